@@ -1,0 +1,28 @@
+// Number texts shared by every library: shortest round-trip decimals in the plain, debug and exponent forms.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Shortest round-trip decimal without exponent: "12.5", "0.000001", "-0", "1", "NaN", "inf", "-inf".
+std::string display(double v);
+std::string display(float v);
+
+// Debug form: always shows a fraction or an exponent: "1.0", "-2.5", "0.0001", "1e-7", "1e16", "-0.0".
+std::string debug(double v);
+std::string debug(float v);
+
+// Exponent form: "2.5e-5", "0e0", "1e2", "-1.25e0", "NaN", "inf".
+std::string exponent(double v);
+std::string exponent(float v);
+
+// Appends the debug form of a struct of doubles: "Vec3 { x: 0.0, y: 0.0, z: 5.0 }".
+struct DebugField {
+  std::string_view name;
+  double value;
+};
+std::string debug_struct(std::string_view type, std::initializer_list<DebugField> fields);
+
+}  // namespace base

@@ -1,0 +1,78 @@
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "base/numtext.hpp"
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct Case {
+  double v;
+  const char* display;
+  const char* debug;
+  const char* exponent;
+};
+
+TEST(NumText, Table) {
+  const Case cases[] = {
+      {0.0, "0", "0.0", "0e0"},
+      {-0.0, "-0", "-0.0", "-0e0"},
+      {1.0, "1", "1.0", "1e0"},
+      {-2.5, "-2.5", "-2.5", "-2.5e0"},
+      {12.5, "12.5", "12.5", "1.25e1"},
+      {0.000001, "0.000001", "1e-6", "1e-6"},
+      {1e-7, "0.0000001", "1e-7", "1e-7"},
+      {0.0001, "0.0001", "0.0001", "1e-4"},
+      {2.5e-5, "0.000025", "2.5e-5", "2.5e-5"},
+      {100.0, "100", "100.0", "1e2"},
+      {1e16, "10000000000000000", "1e16", "1e16"},
+      {9999999999999998.0, "9999999999999998", "9999999999999998.0", "9.999999999999998e15"},
+      {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004", "3.0000000000000004e-1"},
+      {9.999999999999999e-6, "0.000009999999999999999", "9.999999999999999e-6", "9.999999999999999e-6"},
+      {1e300, nullptr, "1e300", "1e300"},
+      {5e-324, nullptr, "5e-324", "5e-324"},
+      {inf, "inf", "inf", "inf"},
+      {-inf, "-inf", "-inf", "-inf"},
+      {nan, "NaN", "NaN", "NaN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.debug);
+    if (c.display) {
+      EXPECT_EQ(base::display(c.v), c.display);
+    }
+    EXPECT_EQ(base::debug(c.v), c.debug);
+    EXPECT_EQ(base::exponent(c.v), c.exponent);
+  }
+}
+
+TEST(NumText, FloatUsesItsOwnShortestDigits) {
+  EXPECT_EQ(base::display(0.1f), "0.1");
+  EXPECT_EQ(base::debug(1.0f), "1.0");
+  EXPECT_EQ(base::exponent(0.1f), "1e-1");
+}
+
+TEST(NumText, DebugStruct) {
+  EXPECT_EQ(base::debug_struct("Vec3", {{"x", 0.0}, {"y", 0.0}, {"z", 5.0}}), "Vec3 { x: 0.0, y: 0.0, z: 5.0 }");
+  EXPECT_EQ(base::debug_struct("Empty", {}), "Empty {}");
+}
+
+// Every form must read back as the same double.
+TEST(NumText, RoundTripsRandomBits) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    double v = std::bit_cast<double>(rng());
+    if (!std::isfinite(v)) continue;
+    for (const auto& s : {base::display(v), base::debug(v), base::exponent(v)}) {
+      double back = std::strtod(s.c_str(), nullptr);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v)) << s;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/convert.hpp"
+#include "base/hash.hpp"
+#include "base/order.hpp"
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(TotalOrder, SortsNanAndSignedZerosDeterministically) {
+  std::vector<double> v = {1.0, nan, -0.0, -inf, 0.0, -nan, inf, -1.0};
+  std::sort(v.begin(), v.end(), base::TotalLess{});
+  EXPECT_TRUE(std::isnan(v[0]) && std::signbit(v[0]));
+  EXPECT_EQ(v[1], -inf);
+  EXPECT_EQ(v[2], -1.0);
+  EXPECT_TRUE(v[3] == 0 && std::signbit(v[3]));
+  EXPECT_TRUE(v[4] == 0 && !std::signbit(v[4]));
+  EXPECT_EQ(v[5], 1.0);
+  EXPECT_EQ(v[6], inf);
+  EXPECT_TRUE(std::isnan(v[7]) && !std::signbit(v[7]));
+}
+
+TEST(TotalOrder, AgreesWithLessOnOrdinaryNumbers) {
+  const double xs[] = {-1e300, -2.5, -1e-300, 0.0, 5e-324, 1.0, 3.5, 1e300};
+  for (double a : xs)
+    for (double b : xs) {
+      EXPECT_EQ(base::total_less(a, b), a < b) << a << " " << b;
+      EXPECT_EQ(base::total_cmp(a, b), (a > b) - (a < b));
+    }
+  EXPECT_TRUE(base::total_less_then_index(1.0, 2, 1.0, 3));
+  EXPECT_FALSE(base::total_less_then_index(1.0, 3, 1.0, 2));
+}
+
+TEST(Convert, SaturatingCast) {
+  EXPECT_EQ(base::saturating_cast<std::int32_t>(nan), 0);
+  EXPECT_EQ(base::saturating_cast<std::int32_t>(1e20), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(base::saturating_cast<std::int32_t>(-1e20), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(base::saturating_cast<std::int32_t>(-2.9), -2);
+  EXPECT_EQ(base::saturating_cast<std::uint8_t>(-3.0), 0);
+  EXPECT_EQ(base::saturating_cast<std::uint8_t>(255.9), 255);
+  EXPECT_EQ(base::saturating_cast<std::uint8_t>(256.0), 255);
+  EXPECT_EQ(base::saturating_cast<std::int64_t>(9.3e18), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(base::saturating_cast<std::uint64_t>(inf), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(base::saturating_cast<std::size_t>(12.0), 12u);
+}
+
+TEST(Convert, ExactCast) {
+  EXPECT_EQ(base::exact_cast<int>(3.0), 3);
+  EXPECT_FALSE(base::exact_cast<int>(3.5));
+  EXPECT_FALSE(base::exact_cast<int>(nan));
+  EXPECT_FALSE(base::exact_cast<int>(3e9));
+  EXPECT_FALSE(base::exact_cast<unsigned>(-1.0));
+  EXPECT_EQ(base::exact_cast<std::int64_t>(-9223372036854775808.0), std::numeric_limits<std::int64_t>::min());
+  EXPECT_FALSE(base::exact_cast<std::int64_t>(9223372036854775808.0));
+}
+
+TEST(Hash, StableAndFoldsSignedZero) {
+  EXPECT_EQ(base::hash_bytes(""), 0xcbf29ce484222325ull);
+  EXPECT_EQ(base::hash_bytes("a"), 0xaf63dc4c8601ec8cull);
+  base::Hasher a, b;
+  a.f64(0.0);
+  b.f64(-0.0);
+  EXPECT_EQ(a.finish(), b.finish());
+}
+
+}  // namespace
