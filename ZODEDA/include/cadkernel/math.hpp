@@ -1,0 +1,133 @@
+// Plain value types every kernel module computes with: vectors, frames, rigid transforms, boxes,
+// and two small root solvers.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cadkernel::math {
+
+struct Vec2 {
+  double x = 0.0;
+  double y = 0.0;
+
+  friend Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+  friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+  friend Vec2 operator-(Vec2 a) { return {-a.x, -a.y}; }
+  friend Vec2 operator*(Vec2 a, double s) { return {a.x * s, a.y * s}; }
+  friend Vec2 operator*(double s, Vec2 a) { return {s * a.x, s * a.y}; }
+  friend Vec2 operator/(Vec2 a, double s) { return {a.x / s, a.y / s}; }
+  friend bool operator==(Vec2, Vec2) = default;
+
+  double dot(Vec2 b) const { return x * b.x + y * b.y; }
+  // z of the 3-D cross product.
+  double cross(Vec2 b) const { return x * b.y - y * b.x; }
+  double length() const { return std::sqrt(dot(*this)); }
+  // "Vec2 { x: 1.0, y: 0.0 }"
+  std::string debug() const;
+};
+
+struct Vec3 {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+
+  friend Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+  friend Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+  friend Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
+  friend Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+  friend Vec3 operator*(double s, Vec3 a) { return {s * a.x, s * a.y, s * a.z}; }
+  friend Vec3 operator/(Vec3 a, double s) { return {a.x / s, a.y / s, a.z / s}; }
+  Vec3& operator+=(Vec3 b) { return *this = *this + b; }
+  Vec3& operator-=(Vec3 b) { return *this = *this - b; }
+  Vec3& operator*=(double s) { return *this = *this * s; }
+  friend bool operator==(Vec3, Vec3) = default;
+
+  double dot(Vec3 b) const { return x * b.x + y * b.y + z * b.z; }
+  Vec3 cross(Vec3 b) const { return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x}; }
+  double length() const { return std::sqrt(dot(*this)); }
+  double distance(Vec3 b) const { return (*this - b).length(); }
+  // Divided by its length, unguarded: a zero vector gives NaN components.
+  Vec3 unit() const { return *this / length(); }
+
+  // |a × b| ≤ 1e-6·|a|·|b|; opposite directions count, a zero vector is parallel to everything.
+  bool is_parallel(Vec3 b) const;
+  // A unit vector perpendicular to this one (NaN for a zero vector).
+  Vec3 any_perp() const;
+  // "Vec3 { x: 0.0, y: 0.0, z: 5.0 }"
+  std::string debug() const;
+};
+
+std::ostream& operator<<(std::ostream& os, Vec2 v);
+std::ostream& operator<<(std::ostream& os, Vec3 v);
+
+struct Transform;
+
+// A placement: origin and axes. Frames from new_ are right-handed and orthonormal.
+struct Frame {
+  Vec3 o;
+  Vec3 x{1.0, 0.0, 0.0};
+  Vec3 y{0.0, 1.0, 0.0};
+  Vec3 z{0.0, 0.0, 1.0};
+
+  // z normalised; x is x_hint made perpendicular to z, or a fallback when the hint is parallel to z.
+  static Frame new_(Vec3 o, Vec3 z, Vec3 x_hint);
+  Vec3 to_local(Vec3 p) const;
+  // Moves the origin and turns the axes, without re-normalising them.
+  Frame transform(const Transform& t) const;
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+// p ↦ r·p + t with r stored by rows; the kernel uses rigid transforms only.
+struct Transform {
+  std::array<std::array<double, 3>, 3> r{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
+  Vec3 t;
+
+  static Transform identity() { return {}; }
+  // Right-hand rotation by angle about the line through origin along axis.
+  static Transform rotation(Vec3 origin, Vec3 axis, double angle);
+
+  Vec3 apply(Vec3 p) const { return apply_dir(p) + t; }
+  // Directions turn but do not move.
+  Vec3 apply_dir(Vec3 d) const {
+    return {r[0][0] * d.x + r[0][1] * d.y + r[0][2] * d.z, r[1][0] * d.x + r[1][1] * d.y + r[1][2] * d.z,
+            r[2][0] * d.x + r[2][1] * d.y + r[2][2] * d.z};
+  }
+  // b first, then this.
+  Transform then_after(const Transform& b) const;
+  // Exact only for rigid transforms.
+  Transform inverse() const;
+  bool is_rigid(double tol) const;
+  friend bool operator==(const Transform&, const Transform&) = default;
+};
+
+// Axis-aligned box; empty when min.x > max.x. Growing ignores NaN coordinates.
+struct BBox {
+  Vec3 min{INFINITY, INFINITY, INFINITY};
+  Vec3 max{-INFINITY, -INFINITY, -INFINITY};
+
+  static BBox empty() { return {}; }
+  static BBox of_points(std::span<const Vec3> points);
+  bool is_empty() const { return min.x > max.x; }
+  void grow(Vec3 p) {
+    min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
+    max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+  }
+  // Union; an empty b leaves the box as it is.
+  void grow(const BBox& b) {
+    min = {std::fmin(min.x, b.min.x), std::fmin(min.y, b.min.y), std::fmin(min.z, b.min.z)};
+    max = {std::fmax(max.x, b.max.x), std::fmax(max.y, b.max.y), std::fmax(max.z, b.max.z)};
+  }
+  friend bool operator==(const BBox&, const BBox&) = default;
+};
+
+// Angles in [0, 2π) with a·cos θ + b·sin θ + c = 0: none, one or two.
+std::vector<double> solve_trig(double a, double b, double c);
+// Real roots of a·t² + b·t + c = 0, ascending: none, one or two.
+std::vector<double> solve_quadratic(double a, double b, double c);
+
+}  // namespace cadkernel::math
