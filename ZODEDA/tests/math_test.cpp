@@ -187,11 +187,18 @@ TEST(BBox, GrowByAnEmptyBoxKeepsTheBox) {
   EXPECT_EQ(e, before);
 }
 
+struct RootCase {
+  double a, b, c;
+  std::vector<double> roots;
+};
+
+void expect_roots(const std::vector<double>& r, const RootCase& c) {
+  ASSERT_EQ(r.size(), c.roots.size()) << c.a << " " << c.b << " " << c.c;
+  for (std::size_t i = 0; i < r.size(); ++i) EXPECT_NEAR(r[i], c.roots[i], 1e-12) << i;
+}
+
 TEST(SolveTrig, Table) {
-  struct Case {
-    double a, b, c;
-    std::vector<double> roots;
-  };
+  using Case = RootCase;
   const Case cases[] = {
       {1, 0, 0, {PI / 2, 3 * PI / 2}},
       {1, 0, -1, {0}},
@@ -202,11 +209,7 @@ TEST(SolveTrig, Table) {
       {-1, 0, -1, {PI}},
       {1, 1, -1, {PI / 2, 0}},  // φ − δ is −1e-16: wraps to 0, not to 2π
   };
-  for (const auto& c : cases) {
-    const auto r = solve_trig(c.a, c.b, c.c);
-    ASSERT_EQ(r.size(), c.roots.size()) << c.a << " " << c.b << " " << c.c;
-    for (std::size_t i = 0; i < r.size(); ++i) EXPECT_NEAR(r[i], c.roots[i], 1e-12) << i;
-  }
+  for (const auto& c : cases) expect_roots(solve_trig(c.a, c.b, c.c), c);
 }
 
 TEST(SolveTrig, RootsSolveTheEquation) {
@@ -225,10 +228,7 @@ TEST(SolveTrig, RootsSolveTheEquation) {
 }
 
 TEST(SolveQuadratic, Table) {
-  struct Case {
-    double a, b, c;
-    std::vector<double> roots;
-  };
+  using Case = RootCase;
   const Case cases[] = {
       {1, -3, 2, {1, 2}},
       {0, 2, -4, {2}},
@@ -243,9 +243,7 @@ TEST(SolveQuadratic, Table) {
   };
   for (const auto& c : cases) {
     const auto r = solve_quadratic(c.a, c.b, c.c);
-    if (std::isnan(c.b)) continue;  // only: no crash
-    ASSERT_EQ(r.size(), c.roots.size()) << c.a << " " << c.b << " " << c.c;
-    for (std::size_t i = 0; i < r.size(); ++i) EXPECT_NEAR(r[i], c.roots[i], 1e-12) << i;
+    if (!std::isnan(c.b)) expect_roots(r, c);  // NaN: only no crash
   }
 }
 
