@@ -1,0 +1,12 @@
+// Fixed thresholds of the sketch library, named once.
+#pragma once
+
+namespace ombric_sketch::tolerance {
+
+// Floor (in mm or unit-vector length) below which a plane direction counts as zero, and the
+// allowed drift of a stored frame from orthonormal.
+inline constexpr double plane_eps = 1e-12;
+// Smallest text height in mm; below it the lettering collapses.
+inline constexpr double min_text_height = 1e-9;
+
+}  // namespace ombric_sketch::tolerance
