@@ -1,0 +1,133 @@
+// The data-parallel map over item indices that the kernel's heavy loops run on.
+// The templates only adapt the item function; threads, the pool and the backend hand-over live in par.cpp.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/control.hpp"
+#include "cadkernel/error.hpp"
+
+namespace cadkernel::par {
+
+// An external worker pool a host may supply.
+class Pool {
+ public:
+  virtual ~Pool() = default;
+  // Calls item exactly once for every index below n, on any threads in any order; returns when all have returned.
+  virtual void run(std::size_t n, const std::function<void(std::size_t)>& item) const = 0;
+};
+
+// The process-wide pool slot; empty unless a host fills it (under the lock).
+struct PoolSlot {
+  std::mutex lock;
+  std::shared_ptr<const Pool> pool;
+};
+extern PoolSlot POOL;
+
+// The installed pool, or none.
+std::shared_ptr<const Pool> pool();
+
+// The worker count, fixed on first use from the processor count and CADKERNEL_THREADS.
+std::size_t workers();
+
+// The worker count for a CADKERNEL_THREADS value (none when absent) and the online processor count.
+std::size_t workers_from(std::optional<std::string_view> env, std::size_t online);
+
+// Maps of at most this many items run on the calling thread.
+inline constexpr std::size_t INLINE_ITEMS = 7;
+
+namespace detail {
+
+// A borrowed callable storing the result of item i; slot_lock is set on the pool path, where the store must
+// take it.
+struct StoreRef {
+  void* context;
+  void (*call)(void* context, std::size_t i, std::mutex* slot_lock);
+};
+
+// True when a map of n items runs plainly on the calling thread.
+bool runs_inline(std::size_t n);
+
+// Calls store for every index below n on the pool or the workers, under the caller's backend override;
+// rethrows an item's exception in the caller once every worker has stopped.
+void run(std::size_t n, StoreRef store);
+
+[[noreturn]] void skipped(std::size_t i);
+
+template <class R, class F>
+std::vector<R> map(std::size_t n, F& f) {
+  std::vector<R> out;
+  if (runs_inline(n)) {
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(f(i));
+    return out;
+  }
+  struct Context {
+    F& f;
+    std::vector<std::optional<R>> slots;
+  } context{f, std::vector<std::optional<R>>(n)};
+  auto call = [](void* raw, std::size_t i, std::mutex* slot_lock) {
+    auto& c = *static_cast<Context*>(raw);
+    R r = c.f(i);
+    if (slot_lock) {
+      std::lock_guard guard(*slot_lock);
+      c.slots[i] = std::move(r);
+    } else {
+      c.slots[i].emplace(std::move(r));
+    }
+  };
+  run(n, StoreRef{&context, call});
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!context.slots[i]) skipped(i);
+    out.push_back(std::move(*context.slots[i]));
+  }
+  return out;
+}
+
+}  // namespace detail
+
+// f(0) ... f(n - 1), called concurrently, with the results in index order.
+template <class F>
+auto par_map(std::size_t n, F&& f) {
+  using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
+  return detail::map<R>(n, f);
+}
+
+// par_map honouring the stop flag (Cancelled, with f called for no later item) and reporting progress with
+// the given stage byte.
+template <class F>
+auto par_map_with(const control::Control& options, std::uint8_t stage, std::size_t n, F&& f)
+    -> Result<std::vector<std::decay_t<std::invoke_result_t<F&, std::size_t>>>> {
+  using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
+  std::atomic<std::uint64_t> finished{0};
+  auto item = [&](std::size_t i) -> std::optional<R> {
+    if (options.cancelled()) return std::nullopt;
+    std::optional<R> r(f(i));
+    if (options.progress) {
+      const std::uint64_t done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
+      options.report(done, n, stage);
+    }
+    return r;
+  };
+  auto marked = detail::map<std::optional<R>>(n, item);
+  std::vector<R> out;
+  out.reserve(n);
+  for (auto& r : marked) {
+    if (!r) return std::unexpected(Error::cancelled());
+    out.push_back(std::move(*r));
+  }
+  return out;
+}
+
+}  // namespace cadkernel::par

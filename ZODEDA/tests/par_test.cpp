@@ -1,0 +1,281 @@
+// The parallel map: worker count parsing, order of results, exceptions, cancellation, progress, the pool
+// path and the backend hand-over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "base/panic.hpp"
+#include "cadkernel/debug_enabled.hpp"
+#include "cadkernel/par.hpp"
+#include "cadkernel/vfs.hpp"
+
+namespace {
+
+namespace par = cadkernel::par;
+namespace vfs = cadkernel::vfs;
+using cadkernel::control::Control;
+
+bool threaded(std::size_t n) { return !cadkernel::debug_enabled() && !par::pool() && std::min(n, par::workers()) >= 2 && n > par::INLINE_ITEMS; }
+
+TEST(ParWorkers, FromEnvironmentValue) {
+  struct Case {
+    std::optional<std::string_view> env;
+    std::size_t online;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"0", 8, 1},
+      {"+3", 8, 3},
+      {"+3", 3, 3},
+      {"+3", 2, 2},
+      {"64", 8, 8},
+      {"1", 8, 1},
+      {"007", 8, 7},
+      {"-2", 8, 8},
+      {"", 8, 8},
+      {"four", 8, 8},
+      {"+", 8, 8},
+      {"++3", 8, 8},
+      {" 3", 8, 8},
+      {"3 ", 8, 8},
+      {"3.0", 8, 8},
+      {"99999999999999999999999", 8, 8},  // overflow is not a number
+      {std::nullopt, 8, 8},
+      {std::nullopt, 0, 1},  // a failed processor query counts as one
+      {"5", 0, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(par::workers_from(c.env, c.online), c.expected) << (c.env ? std::string(*c.env) : "absent") << " on " << c.online;
+  }
+  EXPECT_GE(par::workers(), 1u);
+  EXPECT_EQ(par::workers(), par::workers());
+}
+
+TEST(ParMap, SmallAndEmptyMapsRunOnTheCallingThread) {
+  const auto caller = std::this_thread::get_id();
+  // With diagnostics on, every map runs in order on the calling thread.
+  const std::vector<std::size_t> sizes = cadkernel::debug_enabled() ? std::vector<std::size_t>{0, 1, 7, 8, 100}
+                                                                    : std::vector<std::size_t>{0, 1, 7};
+  for (std::size_t n : sizes) {
+    const auto ids = par::par_map(n, [](std::size_t) { return std::this_thread::get_id(); });
+    ASSERT_EQ(ids.size(), n);
+    for (const auto& id : ids) EXPECT_EQ(id, caller);
+  }
+}
+
+TEST(ParMap, EightItemsStartMinOfEightAndWorkers) {
+  if (!threaded(8)) GTEST_SKIP() << "one worker or diagnostics on";
+  const std::size_t w = std::min<std::size_t>(8, par::workers());
+  // Every item waits until w distinct threads hold one, so all w workers must have started.
+  std::atomic<std::size_t> arrived{0};
+  const auto ids = par::par_map(8, [&](std::size_t) {
+    arrived.fetch_add(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (arrived.load() < w && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return std::this_thread::get_id();
+  });
+  const std::set<std::thread::id> distinct(ids.begin(), ids.end());
+  EXPECT_EQ(distinct.size(), w);
+  EXPECT_FALSE(distinct.contains(std::this_thread::get_id()));
+}
+
+TEST(ParMap, ResultsInIndexOrderWhateverTheItemTimes) {
+  for (std::size_t n : {8u, 20u, 1000u}) {
+    const auto out = par::par_map(n, [](std::size_t i) {
+      // Early items take longest, so workers finish them last.
+      if (i < 8) std::this_thread::sleep_for(std::chrono::milliseconds(8 - i));
+      return std::to_string(i * i);
+    });
+    ASSERT_EQ(out.size(), n);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], std::to_string(i * i));
+  }
+}
+
+TEST(ParMap, MoveOnlyResults) {
+  const auto out = par::par_map(50, [](std::size_t i) { return std::make_unique<std::size_t>(i); });
+  for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(*out[i], i);
+}
+
+TEST(ParMap, ExceptionOfItemFiveReachesTheCaller) {
+  std::atomic<int> calls{0};
+  try {
+    par::par_map(20, [&](std::size_t i) {
+      calls.fetch_add(1);
+      if (i == 5) base::panic("item 5 failed");
+      return i;
+    });
+    FAIL() << "no exception";
+  } catch (const base::InternalError& e) {
+    EXPECT_STREQ(e.what(), "item 5 failed");
+  }
+  // Threaded, the other workers still take every remaining item; in order, the map stops at the item.
+  EXPECT_EQ(calls.load(), threaded(20) ? 20 : 6);
+}
+
+TEST(ParMapWith, PlainOptionsBehaveLikeTheMap) {
+  const auto out = par::par_map_with(Control{}, 0, 30, [](std::size_t i) { return 2 * i; });
+  ASSERT_TRUE(out.has_value());
+  ASSERT_EQ(out->size(), 30u);
+  for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ((*out)[i], 2 * i);
+}
+
+TEST(ParMapWith, RaisedFlagGivesCancelledWithoutCallingTheItem) {
+  for (std::size_t n : {3u, 40u}) {
+    Control options;
+    options.cancel = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<int> calls{0};
+    const auto out = par::par_map_with(options, 1, n, [&](std::size_t i) {
+      calls.fetch_add(1);
+      return i;
+    });
+    ASSERT_FALSE(out.has_value());
+    EXPECT_TRUE(out.error().is_cancelled());
+    EXPECT_EQ(calls.load(), 0);
+  }
+}
+
+TEST(ParMapWith, FlagRaisedMidwayStopsLaterItems) {
+  Control options;
+  options.cancel = std::make_shared<std::atomic<bool>>(false);
+  std::atomic<int> calls{0};
+  const auto out = par::par_map_with(options, 1, 200, [&](std::size_t i) {
+    calls.fetch_add(1);
+    if (i == 10) options.cancel->store(true);
+    return i;
+  });
+  ASSERT_FALSE(out.has_value());
+  EXPECT_TRUE(out.error().is_cancelled());
+  EXPECT_LT(calls.load(), 200);
+}
+
+TEST(ParMapWith, ProgressCountsEveryItemOnceWithTheStage) {
+  for (std::size_t n : {5u, 64u}) {
+    std::mutex lock;
+    std::vector<cadkernel::control::Progress> reports;
+    Control options;
+    options.progress = std::make_shared<const cadkernel::control::ProgressFn>([&](const cadkernel::control::Progress& p) {
+      const std::lock_guard guard(lock);
+      reports.push_back(p);
+    });
+    const auto out = par::par_map_with(options, 3, n, [](std::size_t i) { return i; });
+    ASSERT_TRUE(out.has_value());
+    ASSERT_EQ(reports.size(), n);
+    std::set<std::uint64_t> done;
+    for (const auto& p : reports) {
+      EXPECT_EQ(p.total, n);
+      EXPECT_EQ(p.stage, 3);
+      done.insert(p.done);
+    }
+    EXPECT_EQ(done.size(), n);  // never repeats
+    EXPECT_EQ(*done.begin(), 1u);
+    EXPECT_EQ(*done.rbegin(), n);
+  }
+}
+
+// A backend that only stands for an identity: items check that they see it.
+class FakeBackend final : public vfs::Backend {
+ public:
+  vfs::IoResult<vfs::Bytes> read(const vfs::Path&) const override { return none(); }
+  vfs::IoResult<void> write(const vfs::Path&, const vfs::Bytes&) const override { return none(); }
+  vfs::IoResult<void> create_dir_all(const vfs::Path&) const override { return none(); }
+  vfs::IoResult<std::vector<vfs::DirEntry>> read_dir(const vfs::Path&) const override { return none(); }
+  vfs::IoResult<vfs::Metadata> metadata(const vfs::Path&) const override { return none(); }
+  vfs::IoResult<void> remove_file(const vfs::Path&) const override { return none(); }
+  vfs::IoResult<void> remove_dir_all(const vfs::Path&) const override { return none(); }
+  vfs::IoResult<void> rename(const vfs::Path&, const vfs::Path&) const override { return none(); }
+  vfs::IoResult<void> append(const vfs::Path&, const vfs::Bytes&) const override { return none(); }
+  vfs::IoResult<void> write_atomic(const vfs::Path&, const vfs::Bytes&) const override { return none(); }
+
+ private:
+  static std::unexpected<vfs::IoError> none() { return std::unexpected(vfs::IoError{vfs::IoError::Kind::NotFound, 0, "fake"}); }
+};
+
+void expect_override_reaches_every_item() {
+  const auto fake = std::make_shared<const FakeBackend>();
+  const vfs::Restore guard(fake);
+  for (std::size_t n : {4u, 8u, 100u}) {
+    const auto seen = par::par_map(n, [](std::size_t) { return vfs::scoped().get(); });
+    for (const auto* backend : seen) EXPECT_EQ(backend, fake.get());
+  }
+  EXPECT_EQ(vfs::scoped(), fake);
+}
+
+TEST(ParMap, BackendOverrideReachesEveryItem) {
+  expect_override_reaches_every_item();
+  // Without an override, items see none.
+  const auto seen = par::par_map(100, [](std::size_t) { return vfs::scoped() == nullptr; });
+  for (bool none : seen) EXPECT_TRUE(none);
+}
+
+// Installs a pool for one test and takes it out again.
+class PoolGuard {
+ public:
+  explicit PoolGuard(std::shared_ptr<const par::Pool> pool) {
+    const std::lock_guard guard(par::POOL.lock);
+    par::POOL.pool = std::move(pool);
+  }
+  ~PoolGuard() {
+    const std::lock_guard guard(par::POOL.lock);
+    par::POOL.pool.reset();
+  }
+};
+
+// Runs the items backwards on two fresh threads, optionally skipping one index or repeating every call.
+class TestPool final : public par::Pool {
+ public:
+  std::optional<std::size_t> skip;
+  bool twice = false;
+  void run(std::size_t n, const std::function<void(std::size_t)>& item) const override {
+    auto half = [&](std::size_t parity) {
+      for (std::size_t k = n; k-- > 0;) {
+        if (k % 2 != parity || k == skip) continue;
+        item(k);
+        if (twice) item(k);
+      }
+    };
+    std::thread a(half, 0), b(half, 1);
+    a.join();
+    b.join();
+  }
+};
+
+TEST(ParPool, InstalledPoolComputesEveryItemInIndexOrder) {
+  EXPECT_EQ(par::pool(), nullptr);
+  auto pool = std::make_shared<TestPool>();
+  pool->twice = true;  // a repeated call replaces the earlier result
+  const PoolGuard guard(pool);
+  EXPECT_EQ(par::pool(), pool);
+  const auto out = par::par_map(30, [](std::size_t i) { return 3 * i; });
+  ASSERT_EQ(out.size(), 30u);
+  for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(out[i], 3 * i);
+  // Small maps do not reach the pool.
+  const auto caller = std::this_thread::get_id();
+  for (const auto& id : par::par_map(7, [](std::size_t) { return std::this_thread::get_id(); })) EXPECT_EQ(id, caller);
+  expect_override_reaches_every_item();
+}
+
+TEST(ParPool, SkippedItemStopsTheProgram) {
+  auto pool = std::make_shared<TestPool>();
+  pool->skip = 13;
+  const PoolGuard guard(pool);
+  if (cadkernel::debug_enabled()) GTEST_SKIP() << "diagnostics on: no map reaches the pool";
+  try {
+    par::par_map(20, [](std::size_t i) { return i; });
+    FAIL() << "no internal error";
+  } catch (const base::InternalError& e) {
+    EXPECT_STREQ(e.what(), "the pool skipped item 13");
+  }
+}
+
+TEST(ParPool, ItemExceptionReachesTheCaller) {
+  const PoolGuard guard(std::make_shared<TestPool>());
+  EXPECT_THROW(par::par_map(20, [](std::size_t i) -> int { if (i == 5 || i == 9) throw std::runtime_error("item"); return 0; }),
+               std::runtime_error);
+}
+
+}  // namespace
