@@ -1,0 +1,56 @@
+// Raw DEFLATE decoder: every block type, canonical codes decoded bit by bit without lookup tables.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cadkernel::io::inflate {
+
+// Output ceiling for a stream whose decoded size nobody declared: 1 GiB.
+inline constexpr std::size_t MAX_OUTPUT = std::size_t{1} << 30;
+
+// Failures are static lower-case texts ("truncated", "invalid code", ...).
+template <class T>
+using Step = std::expected<T, const char*>;
+
+// Bits taken one at a time, least significant bit of each byte first.
+struct BitInput {
+  std::span<const std::uint8_t> bytes;
+  std::uint64_t pos = 0;  // in bits from the first byte's least significant bit
+
+  Step<std::uint32_t> bit() {
+    if (pos >= std::uint64_t{bytes.size()} * 8) return std::unexpected("truncated");
+    const std::uint32_t b = (bytes[pos >> 3] >> (pos & 7)) & 1u;
+    ++pos;
+    return b;
+  }
+  // `count` bits (at most 16), the first taken as the least significant.
+  Step<std::uint32_t> bits(std::uint32_t count);
+};
+
+// Canonical decoding table.
+struct Huffman {
+  std::array<std::uint16_t, 16> counts{};  // counts[len]: symbols of code length len; counts[0] is 0
+  std::vector<std::uint16_t> symbols;      // by code length, then by symbol value
+
+  // One length per symbol (0 to 15, 0 = absent); completeness is not checked.
+  explicit Huffman(std::span<const std::uint8_t> lengths);
+
+  Step<std::uint32_t> decode(BitInput& in) const;
+};
+
+// Decodes one block's symbols up to its end code, appending to `out`, never past `limit` bytes.
+Step<void> codes(BitInput& in, std::vector<std::uint8_t>& out, const Huffman& lit, const Huffman& dist,
+                 std::size_t limit);
+
+// Decodes a whole stream; bytes after the final block are ignored. Output beyond `limit` bytes fails with
+// "output too large" instead of growing without bound.
+std::expected<std::vector<std::uint8_t>, std::string> inflate(std::span<const std::uint8_t> data,
+                                                              std::size_t limit = MAX_OUTPUT);
+
+}  // namespace cadkernel::io::inflate
