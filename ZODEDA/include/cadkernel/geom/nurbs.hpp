@@ -1,0 +1,48 @@
+// Homogeneous points and the dense linear solves under NURBS fitting (interpolation, degree
+// elevation, skinning).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+
+namespace cadkernel::geom::nurbs {
+
+// A weighted control point (w·x, w·y, w·z, w), weight last.
+struct Hp {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  double w = 0.0;
+
+  static Hp of(math::Vec3 p, double weight) { return {p.x * weight, p.y * weight, p.z * weight, weight}; }
+  // The Cartesian point (divided by w).
+  math::Vec3 point() const { return {x / w, y / w, z / w}; }
+  // The weighted part, not divided by w.
+  math::Vec3 xyz() const { return {x, y, z}; }
+
+  friend Hp operator+(Hp a, Hp b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+  friend Hp operator-(Hp a, Hp b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+  friend Hp operator*(Hp a, double s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
+  friend Hp operator*(double s, Hp a) { return {s * a.x, s * a.y, s * a.z, s * a.w}; }
+  Hp& operator+=(Hp b) { return *this = *this + b; }
+  Hp& operator-=(Hp b) { return *this = *this - b; }
+  Hp& operator*=(double s) { return *this = *this * s; }
+  friend bool operator==(Hp, Hp) = default;
+};
+
+// Rows of a square system, one per right-hand side.
+using DenseMatrix = std::vector<std::vector<double>>;
+
+// Gaussian elimination with partial pivoting (later row on equal magnitudes); none when a pivot
+// is at most 1e-12 times the largest entry. Works in place on both arguments.
+std::optional<std::vector<Hp>> solve_dense(DenseMatrix a, std::vector<Hp> rhs);
+
+// Control points whose spline interpolates rhs[k] at params[k]; none when singular.
+std::optional<std::vector<Hp>> collocate(std::span<const double> knots, std::size_t degree,
+                                         std::span<const double> params, std::vector<Hp> rhs);
+
+}  // namespace cadkernel::geom::nurbs
