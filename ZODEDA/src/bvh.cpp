@@ -1,0 +1,192 @@
+// Building the box tree by median splits and walking it with explicit stacks.
+#include "cadkernel/bvh.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/order.hpp"
+
+namespace cadkernel::bvh {
+namespace {
+
+using math::BBox;
+using math::Vec3;
+
+// Leaves hold at most this many items.
+constexpr std::size_t LEAF_ITEMS = 4;
+// Ray direction components below this magnitude count as zero: the ray stays in the slab or misses.
+constexpr double RAY_AXIS_FLOOR = 1e-12;
+
+double along(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+Vec3 centre(const BBox& b) { return (b.min + b.max) / 2.0; }
+
+double diagonal(const BBox& b) { return (b.max - b.min).length(); }
+
+struct Builder {
+  std::span<const BBox> boxes;
+  Bvh& tree;
+
+  void build(std::size_t node) {
+    const std::size_t start = tree.nodes[node].start;
+    const std::size_t count = tree.nodes[node].count;
+    const auto range = std::span(tree.items).subspan(start, count);
+    BBox bbox;
+    BBox centres;
+    for (const std::size_t i : range) {
+      bbox.grow(boxes[i]);
+      centres.grow(centre(boxes[i]));
+    }
+    tree.nodes[node].bbox = bbox;
+    if (count <= LEAF_ITEMS) return;
+
+    const Vec3 extent = centres.max - centres.min;
+    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+    const std::size_t half = count / 2;
+    std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(half), range.end(),
+                     [&](std::size_t a, std::size_t b) {
+                       return base::total_less_then_index(along(centre(boxes[a]), axis), a,
+                                                          along(centre(boxes[b]), axis), b);
+                     });
+    const std::size_t first = tree.nodes.size();
+    tree.nodes.push_back(Node{BBox::empty(), start, half});
+    tree.nodes.push_back(Node{BBox::empty(), start + half, count - half});
+    tree.nodes[node].start = first;
+    tree.nodes[node].count = 0;
+    build(first);
+    build(first + 1);
+  }
+};
+
+// Walks every pair of leaves whose boxes meet and hands each meeting item pair to visit, which returns
+// false to stop the walk.
+template <class Visit>
+void walk_pairs(const Bvh& a, std::span<const BBox> a_boxes, const Bvh& b, std::span<const BBox> b_boxes,
+                double margin, Visit&& visit) {
+  if (a.nodes.empty() || b.nodes.empty()) return;
+  std::vector<std::pair<std::size_t, std::size_t>> stack{{0, 0}};
+  while (!stack.empty()) {
+    const auto [ia, ib] = stack.back();
+    stack.pop_back();
+    const Node& na = a.nodes[ia];
+    const Node& nb = b.nodes[ib];
+    if (!boxes_meet(na.bbox, nb.bbox, margin)) continue;
+    const bool a_leaf = na.count > 0;
+    const bool b_leaf = nb.count > 0;
+    if (a_leaf && b_leaf) {
+      for (std::size_t p = na.start; p < na.start + na.count; ++p) {
+        for (std::size_t q = nb.start; q < nb.start + nb.count; ++q) {
+          const std::size_t i = a.items[p];
+          const std::size_t j = b.items[q];
+          if (boxes_meet(a_boxes[i], b_boxes[j], margin) && !visit(i, j)) return;
+        }
+      }
+      continue;
+    }
+    const bool open_b =
+        a_leaf || (!b_leaf && !nb.bbox.is_empty() && diagonal(na.bbox) < diagonal(nb.bbox));
+    if (open_b) {
+      stack.push_back({ia, nb.start});
+      stack.push_back({ia, nb.start + 1});
+    } else {
+      stack.push_back({na.start, ib});
+      stack.push_back({na.start + 1, ib});
+    }
+  }
+}
+
+// Collects the items of every leaf reached through nodes that pass the test.
+template <class Test>
+std::vector<std::size_t> collect(const Bvh& tree, std::span<const BBox> boxes, Test&& test) {
+  std::vector<std::size_t> found;
+  if (tree.nodes.empty()) return found;
+  std::vector<std::size_t> stack{0};
+  while (!stack.empty()) {
+    const Node& node = tree.nodes[stack.back()];
+    stack.pop_back();
+    if (!test(node.bbox)) continue;
+    if (node.count == 0) {
+      stack.push_back(node.start);
+      stack.push_back(node.start + 1);
+      continue;
+    }
+    for (std::size_t p = node.start; p < node.start + node.count; ++p) {
+      if (test(boxes[tree.items[p]])) found.push_back(tree.items[p]);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+bool boxes_meet(const BBox& a, const BBox& b, double margin) {
+  return a.min.x <= b.max.x + margin && b.min.x <= a.max.x + margin && a.min.y <= b.max.y + margin &&
+         b.min.y <= a.max.y + margin && a.min.z <= b.max.z + margin && b.min.z <= a.max.z + margin;
+}
+
+bool ray_crosses(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
+  double start = -INFINITY;
+  double end = INFINITY;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double o = along(origin, axis);
+    const double d = along(direction, axis);
+    const double lo = along(box.min, axis);
+    const double hi = along(box.max, axis);
+    if (std::fabs(d) >= RAY_AXIS_FLOOR) {
+      const double t1 = (lo - o) / d;
+      const double t2 = (hi - o) / d;
+      if (std::isnan(t1) || std::isnan(t2)) return false;
+      start = std::max(start, std::min(t1, t2));
+      end = std::min(end, std::max(t1, t2));
+    } else if (!(lo <= o && o <= hi)) {
+      return false;  // parallel to the slab and outside it (or NaN)
+    }
+  }
+  return start <= end && t_min <= end;
+}
+
+Bvh Bvh::new_(std::span<const BBox> boxes) {
+  Bvh tree;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (!(boxes[i].min.x > boxes[i].max.x)) tree.items.push_back(i);
+  }
+  if (tree.items.empty()) return tree;
+  tree.nodes.reserve(2 * (tree.items.size() / 2 + 1));
+  tree.nodes.push_back(Node{BBox::empty(), 0, tree.items.size()});
+  Builder{boxes, tree}.build(0);
+  return tree;
+}
+
+std::vector<std::size_t> Bvh::overlapping(std::span<const BBox> boxes, const BBox& query, double margin) const {
+  return collect(*this, boxes, [&](const BBox& b) { return boxes_meet(b, query, margin); });
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> Bvh::pairs(std::span<const BBox> boxes, const Bvh& other,
+                                                            std::span<const BBox> other_boxes,
+                                                            double margin) const {
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  walk_pairs(*this, boxes, other, other_boxes, margin, [&](std::size_t i, std::size_t j) {
+    found.emplace_back(i, j);
+    return true;
+  });
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool Bvh::any_pair(std::span<const BBox> boxes, const Bvh& other, std::span<const BBox> other_boxes,
+                   double margin) const {
+  bool found = false;
+  walk_pairs(*this, boxes, other, other_boxes, margin, [&](std::size_t, std::size_t) {
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+std::vector<std::size_t> Bvh::along_ray(std::span<const BBox> boxes, Vec3 origin, Vec3 direction,
+                                        double t_min) const {
+  return collect(*this, boxes, [&](const BBox& b) { return ray_crosses(b, origin, direction, t_min); });
+}
+
+}  // namespace cadkernel::bvh
