@@ -1,0 +1,82 @@
+// The 2D sketch document: points, curves, relations, dimensions and their side tables under 64-bit ids.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "ombric_sketch/conic.hpp"
+#include "ombric_sketch/group.hpp"
+#include "ombric_sketch/idmap.hpp"
+#include "ombric_sketch/model/constraint.hpp"
+#include "ombric_sketch/model/entity.hpp"
+#include "ombric_sketch/model/vec2.hpp"
+#include "ombric_sketch/picture.hpp"
+
+namespace ombric_sketch::ellipse {
+struct EllipseParams;
+}
+
+namespace ombric_sketch::model {
+
+// A frozen display name of an entity: its noun and number.
+struct KeptName {
+  std::string noun;
+  std::uint64_t number = 0;
+
+  friend bool operator==(const KeptName&, const KeptName&) = default;
+};
+
+// Ids of points, entities, constraints, groups and pictures come from one counter and are never
+// reused. Id 0 is the fixed origin at (0, 0): never stored, accepted wherever a point id is.
+// Lengths are mm, constraint angles radians.
+struct Sketch {
+  idmap::IdMap<Vec2> points;
+  idmap::IdMap<Entity> entities;
+  idmap::IdMap<Constraint> constraints;
+  idmap::IdMap<Vec2> dimension_positions;
+  std::set<std::uint64_t> construction;
+  std::set<std::uint64_t> linked;  // owned by the host; ordinary removal leaves them alone
+  std::set<std::uint64_t> lost;    // linked entities whose source no longer resolves
+  std::set<std::uint64_t> driven;  // reference dimensions
+  idmap::IdMap<std::string> expressions;
+  idmap::IdMap<std::string> dimension_names;
+  idmap::IdMap<std::uint64_t> text_along;
+  idmap::IdMap<picture::Picture> pictures;
+  idmap::IdMap<group::Group> groups;
+  std::set<std::uint64_t> ordinate;
+  idmap::IdMap<conic::ConicKind> conic_kinds;
+  idmap::IdMap<KeptName> kept_names;
+  std::uint64_t next_id = 1;
+
+  friend bool operator==(const Sketch&, const Sketch&) = default;
+
+  // Allocates the next free id above the watermark; stops the program when the id space is spent.
+  std::uint64_t id();
+
+  std::uint64_t add_point(double x, double y);
+  std::uint64_t add_line(double x1, double y1, double x2, double y2);
+  std::uint64_t add_arc(double cx, double cy, double sx, double sy, double ex, double ey);
+  std::uint64_t add_circle(double cx, double cy, double radius);
+
+  std::optional<Vec2> point(std::uint64_t id) const;
+  // Start and end positions of a line entity.
+  std::optional<std::pair<Vec2, Vec2>> line(std::uint64_t id) const;
+  // Centre and radius of a circle or an arc.
+  std::optional<std::pair<Vec2, double>> round(std::uint64_t id) const;
+  // A line's length or a round's radius.
+  std::optional<double> measure(std::uint64_t id) const;
+
+  // Centre, axis vector and minor semi-axis of an ellipse entity whose points exist.
+  std::optional<ellipse::EllipseParams> ellipse_of(const Entity& entity) const;
+  std::optional<ellipse::EllipseParams> ellipse(std::uint64_t id) const;
+  // A circle's or arc's radius, or an ellipse's minor semi-axis.
+  std::optional<double> radius_of(std::uint64_t id) const;
+
+ private:
+  bool id_in_use(std::uint64_t id) const;
+};
+
+}  // namespace ombric_sketch::model
