@@ -10,7 +10,6 @@ namespace {
 
 using namespace cadkernel::deflate_tables;
 
-constexpr const char* TOO_LARGE = "output too large";
 constexpr std::array<std::uint8_t, 19> CLEN_ORDER = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 const Huffman& fixed_lit() {

@@ -14,6 +14,9 @@ namespace cadkernel::io::inflate {
 // Output ceiling for a stream whose decoded size nobody declared: 1 GiB.
 inline constexpr std::size_t MAX_OUTPUT = std::size_t{1} << 30;
 
+// The failure when the output would pass the limit given to `inflate`.
+inline constexpr const char* TOO_LARGE = "output too large";
+
 // Failures are static lower-case texts ("truncated", "invalid code", ...).
 template <class T>
 using Step = std::expected<T, const char*>;

@@ -1,0 +1,40 @@
+// ZIP archives built and read wholly in memory: every entry deflated on writing; stored and deflated
+// entries accepted on reading.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cadkernel/error.hpp"
+
+namespace cadkernel::io::zip {
+
+// An entry to write; name and data are borrowed from the caller.
+struct WriteEntry {
+  std::string_view name;  // written as its UTF-8 bytes
+  std::span<const std::uint8_t> data;
+};
+
+// An entry read back, owning its name and data.
+struct Entry {
+  std::string name;
+  std::vector<std::uint8_t> data;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+// The standard ZIP checksum; 0 for no bytes.
+std::uint32_t crc32(std::span<const std::uint8_t> data);
+
+// Archive bytes in the caller's order of entries. Refuses, with an InvalidInput sentence, what the
+// format's 16- and 32-bit fields cannot hold (more than 65 535 entries, names over 65 535 bytes,
+// sizes or offsets of 4 GiB and more) instead of writing truncated values.
+Result<std::vector<std::uint8_t>> zip(std::span<const WriteEntry> entries);
+
+// Entries in central-directory order, or the first problem as an InvalidInput error. Names that would
+// lead out of an extraction folder (absolute, with a drive, or with a ".." component) are refused.
+Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive);
+
+}  // namespace cadkernel::io::zip
