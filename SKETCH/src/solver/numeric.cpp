@@ -1,11 +1,15 @@
-// Dense helpers of the solver core: sparse-to-dense rows and the pivoting linear solve.
+// Numeric core of the solver: cluster split, normal equations, dense solve and freedom analysis.
 #include "ombric_sketch/solver/numeric.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <string>
 
 #include "base/panic.hpp"
 #include "ombric_sketch/solver/thresholds.hpp"
+#include "ombric_sketch/sparse.hpp"
 
 namespace ombric_sketch::solver::numeric {
 
@@ -58,6 +62,383 @@ std::optional<std::vector<double>> linear_solve(DenseMatrix a, std::vector<doubl
     if (!std::isfinite(x[i])) return std::nullopt;
   }
   return x;
+}
+
+namespace {
+
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+double row_norm(const std::vector<double>& row) {
+  double sum = 0.0;
+  for (const double v : row) sum += v * v;
+  return std::sqrt(sum);
+}
+
+double hypot_norm(const std::vector<double>& v) {
+  double norm = 0.0;
+  for (const double x : v) norm = std::hypot(norm, x);
+  return norm;
+}
+
+std::size_t find_root(std::vector<std::size_t>& parent, std::size_t x) {
+  while (parent[x] != x) {
+    parent[x] = parent[parent[x]];
+    x = parent[x];
+  }
+  return x;
+}
+
+void check_unknown(std::size_t unknown, std::size_t count) {
+  if (unknown >= count) {
+    base::panic("unknown " + std::to_string(unknown) + " outside a problem of " + std::to_string(count));
+  }
+}
+
+// Null-space column for free column f from reduced pivot rows, walked from the last pivot up.
+template <class PivotRows>
+std::vector<double> null_vector(std::size_t n, std::size_t f, const PivotRows& walk) {
+  std::vector<double> v(n, 0.0);
+  v[f] = 1.0;
+  walk(v);
+  const double norm = hypot_norm(v);
+  for (auto& x : v) x /= norm;
+  return v;
+}
+
+}  // namespace
+
+namespace detail {
+
+Partition partition(std::size_t n, std::vector<std::vector<std::size_t>> block_vars,
+                    const std::vector<std::vector<std::size_t>>& items) {
+  std::vector<std::size_t> parent(n);
+  for (std::size_t u = 0; u < n; ++u) parent[u] = u;
+  for (const auto& vars : block_vars) {
+    for (const std::size_t u : vars) check_unknown(u, n);
+    for (std::size_t t = 0; t + 1 < vars.size(); ++t) {
+      const std::size_t a = find_root(parent, vars[t]), b = find_root(parent, vars[t + 1]);
+      if (a != b) parent[a] = b;
+    }
+  }
+  Partition out;
+  std::vector<std::size_t> cluster_of_root(n, none), cluster_of(n), local_of(n);
+  for (std::size_t u = 0; u < n; ++u) {
+    const std::size_t root = find_root(parent, u);
+    if (cluster_of_root[root] == none) {
+      cluster_of_root[root] = out.vars.size();
+      out.vars.emplace_back();
+    }
+    const std::size_t c = cluster_of_root[root];
+    cluster_of[u] = c;
+    local_of[u] = out.vars[c].size();
+    out.vars[c].push_back(u);
+  }
+  const std::size_t count = out.vars.size();
+  out.blocks.resize(count);
+  out.local_vars.resize(count);
+  out.items.resize(count);
+  for (std::size_t b = 0; b < block_vars.size(); ++b) {
+    auto& vars = block_vars[b];
+    if (vars.empty()) {
+      out.without_unknowns.push_back(b);
+      continue;
+    }
+    const std::size_t c = cluster_of[vars.front()];
+    for (auto& u : vars) u = local_of[u];
+    out.blocks[c].push_back(b);
+    out.local_vars[c].push_back(std::move(vars));
+  }
+  std::vector<std::size_t> owners;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    owners.clear();
+    for (const std::size_t u : items[i]) {
+      check_unknown(u, n);
+      owners.push_back(cluster_of[u]);
+    }
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    for (const std::size_t c : owners) out.items[c].push_back(i);
+  }
+  return out;
+}
+
+double max_magnitude(const std::vector<double>& values) {
+  double m = 0.0;
+  for (const double v : values) {
+    if (!std::isnan(v) && std::fabs(v) > m) m = std::fabs(v);
+  }
+  return m;
+}
+
+double sum_of_squares(const std::vector<double>& values) {
+  double sum = 0.0;
+  for (const double v : values) sum += v * v;
+  return sum;
+}
+
+void gradient_rows_overflow() { base::panic("gradient gives more rows than its block's residual"); }
+
+void add_entry(SparseRow& row, std::size_t column, double value) {
+  auto it = std::lower_bound(row.begin(), row.end(), column,
+                             [](const auto& e, std::size_t c) { return e.first < c; });
+  if (it == row.end() || it->first != column) it = row.insert(it, {column, 0.0});
+  it->second += value;
+}
+
+void set_entry(SparseRow& row, std::size_t column, double value) {
+  auto it = std::lower_bound(row.begin(), row.end(), column,
+                             [](const auto& e, std::size_t c) { return e.first < c; });
+  if (it == row.end() || it->first != column) {
+    row.insert(it, {column, value});
+  } else {
+    it->second = value;
+  }
+}
+
+Step damped_step(const Jacobian& jacobian, const std::vector<double>& r, std::size_t n, double damping,
+                 double gradient_floor, std::vector<double>& step, SolveScratch& s) {
+  const std::size_t rows = std::min(jacobian.size(), r.size());
+  s.g.assign(n, 0.0);
+  for (std::size_t m = 0; m < rows; ++m) {
+    for (const auto& [i, v] : jacobian[m]) s.g[i] -= r[m] * v;
+  }
+  if (max_magnitude(s.g) < gradient_floor) return Step::small_gradient;
+
+  std::optional<std::vector<double>> solution;
+  if (n <= thresholds::dense_limit) {
+    DenseMatrix a(n, std::vector<double>(n, 0.0));
+    for (std::size_t m = 0; m < rows; ++m) {
+      const auto& row = jacobian[m];
+      for (const auto& [i, vi] : row) {
+        auto& ai = a[i];
+        for (const auto& [j, vj] : row) ai[j] += vi * vj;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) a[i][i] += damping * (a[i][i] + 1.0);
+    solution = linear_solve(std::move(a), s.g);
+  } else {
+    // Upper triangle only, each entry summed over the Jacobian rows in order.
+    s.incidence.resize(n);
+    for (auto& list : s.incidence) list.clear();
+    for (std::size_t m = 0; m < rows; ++m) {
+      const auto& row = jacobian[m];
+      for (std::size_t p = 0; p < row.size(); ++p) s.incidence[row[p].first].emplace_back(m, p);
+    }
+    s.slot.assign(n, none);
+    std::vector<sparse::Row> upper(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto& out = upper[i];
+      for (const auto& [m, p] : s.incidence[i]) {
+        const auto& row = jacobian[m];
+        const double vi = row[p].second;
+        for (std::size_t q = p; q < row.size(); ++q) {
+          const auto [j, vj] = row[q];
+          if (s.slot[j] == none) {
+            s.slot[j] = out.size();
+            out.emplace_back(j, 0.0);
+          }
+          out[s.slot[j]].second += vi * vj;
+        }
+      }
+      for (const auto& e : out) s.slot[e.first] = none;
+      std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      if (out.empty() || out.front().first != i) out.insert(out.begin(), {i, 0.0});
+      out.front().second += damping * (out.front().second + 1.0);
+    }
+    solution = sparse::solve_spd(std::move(upper), s.g);
+  }
+  if (!solution) return Step::singular;
+  step = std::move(*solution);
+  return Step::found;
+}
+
+}  // namespace detail
+
+Echelon echelon(DenseMatrix m, std::size_t columns) {
+  for (auto& row : m) {
+    if (row.size() != columns) base::panic("echelon: row length differs from the column count");
+    const double norm = row_norm(row);
+    if (norm > thresholds::row_norm_floor) {
+      for (auto& v : row) v /= norm;
+    }
+  }
+  Echelon out;
+  const std::size_t rows = m.size();
+  std::size_t j = 0, k = 0;
+  while (j < rows && k < columns) {
+    std::size_t best = j;
+    double best_mag = std::fabs(m[j][k]);
+    for (std::size_t r = j + 1; r < rows; ++r) {
+      const double mag = std::fabs(m[r][k]);
+      if (mag >= best_mag) {
+        best = r;
+        best_mag = mag;
+      }
+    }
+    if (best_mag < thresholds::rank_pivot) {
+      ++k;
+      continue;
+    }
+    std::swap(m[j], m[best]);
+    auto& pivot_row = m[j];
+    const double p = pivot_row[k];
+    for (std::size_t c = k; c < columns; ++c) pivot_row[c] /= p;
+    for (std::size_t r = j + 1; r < rows; ++r) {
+      auto& row = m[r];
+      const double f = row[k];
+      for (std::size_t c = k; c < columns; ++c) row[c] -= f * pivot_row[c];
+    }
+    out.pivots.push_back(k);
+    ++j;
+    ++k;
+  }
+  out.reduced = std::move(m);
+  return out;
+}
+
+namespace {
+
+ClusterFreedom dense_freedom(const Jacobian& rows, std::size_t n) {
+  ClusterFreedom out;
+  const DenseMatrix full = dense(rows, n);
+  const Echelon e = echelon(full, n);
+  out.rank = e.pivots.size();
+  std::vector<char> is_pivot(n, 0);
+  for (const std::size_t p : e.pivots) is_pivot[p] = 1;
+  out.basis.assign(n, {});
+  for (std::size_t f = 0; f < n; ++f) {
+    if (is_pivot[f]) continue;
+    const auto v = null_vector(n, f, [&](std::vector<double>& v) {
+      for (std::size_t t = e.pivots.size(); t-- > 0;) {
+        const std::size_t p = e.pivots[t];
+        const auto& row = e.reduced[t];
+        double sum = 0.0;
+        for (std::size_t c = p + 1; c < n; ++c) sum += row[c] * v[c];
+        v[p] = -sum;
+      }
+    });
+    for (std::size_t u = 0; u < n; ++u) out.basis[u].push_back(v[u]);
+  }
+  for (std::size_t u = 0; u < n; ++u) {
+    const double s = hypot_norm(out.basis[u]);
+    if (!(s > 0.0 && s < thresholds::ambiguity_band)) continue;
+    DenseMatrix without(full.size());
+    for (std::size_t r = 0; r < full.size(); ++r) {
+      without[r].reserve(n - 1);
+      for (std::size_t c = 0; c < n; ++c) {
+        if (c != u) without[r].push_back(full[r][c]);
+      }
+    }
+    const std::size_t reduced_rank = echelon(std::move(without), n - 1).pivots.size();
+    if (reduced_rank + 1 == out.rank) {
+      std::fill(out.basis[u].begin(), out.basis[u].end(), 0.0);
+    } else if (reduced_rank != out.rank) {
+      out.unambiguous = false;
+    }
+  }
+  return out;
+}
+
+// Removes column c (known to be stored) from a row.
+void erase_column(SparseRow& row, std::size_t c) {
+  const auto it = std::lower_bound(row.begin(), row.end(), c,
+                                   [](const auto& e, std::size_t col) { return e.first < col; });
+  if (it != row.end() && it->first == c) row.erase(it);
+}
+
+ClusterFreedom sparse_freedom(const Jacobian& rows, std::size_t n) {
+  ClusterFreedom out;
+  std::vector<SparseRow> pivot_of(n);
+  std::vector<char> has_pivot(n, 0);
+  SparseRow row, merged;
+  for (const auto& source : rows) {
+    if (source.empty()) continue;
+    double sum = 0.0;
+    for (const auto& e : source) sum += e.second * e.second;
+    const double norm = std::sqrt(sum);
+    if (!(norm > thresholds::row_norm_floor)) continue;
+    row = source;
+    for (auto& e : row) e.second /= norm;
+    while (true) {
+      std::erase_if(row, [](const auto& e) { return std::fabs(e.second) < thresholds::rank_drop; });
+      const auto first = std::find_if(row.begin(), row.end(),
+                                      [](const auto& e) { return std::fabs(e.second) >= thresholds::rank_pivot; });
+      if (first == row.end()) break;
+      row.erase(row.begin(), first);
+      const std::size_t c = row.front().first;
+      if (!has_pivot[c]) {
+        const double p = row.front().second;
+        for (auto& e : row) e.second /= p;
+        pivot_of[c] = row;
+        has_pivot[c] = 1;
+        ++out.rank;
+        break;
+      }
+      const double f = row.front().second;
+      const SparseRow& pivot = pivot_of[c];
+      merged.clear();
+      std::size_t a = 0, b = 0;
+      while (a < row.size() || b < pivot.size()) {
+        if (b == pivot.size() || (a < row.size() && row[a].first < pivot[b].first)) {
+          merged.push_back(row[a++]);
+        } else if (a == row.size() || pivot[b].first < row[a].first) {
+          merged.emplace_back(pivot[b].first, 0.0 - f * pivot[b].second);
+          ++b;
+        } else {
+          merged.emplace_back(row[a].first, row[a].second - f * pivot[b].second);
+          ++a;
+          ++b;
+        }
+      }
+      row.swap(merged);
+      erase_column(row, c);
+    }
+  }
+  out.basis.assign(n, {});
+  for (std::size_t f = 0; f < n; ++f) {
+    if (has_pivot[f]) continue;
+    const auto v = null_vector(n, f, [&](std::vector<double>& v) {
+      for (std::size_t p = n; p-- > 0;) {
+        if (!has_pivot[p]) continue;
+        double sum = 0.0;
+        for (const auto& [c, value] : pivot_of[p]) {
+          if (c > p) sum += value * v[c];
+        }
+        v[p] = -sum;
+      }
+    });
+    for (std::size_t u = 0; u < n; ++u) out.basis[u].push_back(v[u]);
+  }
+  return out;
+}
+
+}  // namespace
+
+ClusterFreedom cluster_freedom(const Jacobian& rows, std::size_t row_count, std::size_t unknown_count) {
+  const auto solve = [&](const Jacobian& used) {
+    return unknown_count <= thresholds::dense_limit ? dense_freedom(used, unknown_count)
+                                                   : sparse_freedom(used, unknown_count);
+  };
+  if (row_count >= rows.size()) return solve(rows);
+  return solve(Jacobian(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(row_count)));
+}
+
+std::size_t projected_rank(const std::vector<Location>& locations, const std::vector<NullSpace>& freedom,
+                           const std::vector<std::size_t>& unknowns) {
+  std::map<std::size_t, DenseMatrix> groups;
+  for (const std::size_t u : unknowns) {
+    check_unknown(u, locations.size());
+    const Location at = locations[u];
+    std::vector<double> row = freedom.at(at.cluster).basis.at(at.local);
+    const double norm = row_norm(row);
+    if (norm > 0.0) {
+      for (auto& v : row) v /= norm;
+    }
+    groups[at.cluster].push_back(std::move(row));
+  }
+  std::size_t rank = 0;
+  for (auto& [cluster, rows] : groups) rank += echelon(std::move(rows), freedom[cluster].nullity).pivots.size();
+  return rank;
 }
 
 }  // namespace ombric_sketch::solver::numeric

@@ -1,0 +1,24 @@
+// Sparse symmetric positive-definite solve of the large clusters' damped normal equations.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ombric_sketch::sparse {
+
+// One matrix row: (column, value) entries sorted by column, at most one per column.
+using Row = std::vector<std::pair<std::size_t, double>>;
+
+// Solves A·x = b by LDLᵀ elimination on the upper triangle (entries left of the diagonal are
+// ignored), in the natural order of the unknowns while its fill stays within `fill_budget`
+// stored entries, otherwise in minimum-degree order. Gives nothing on a missing or tiny pivot or
+// a solution that is not finite.
+std::optional<std::vector<double>> solve_spd(std::vector<Row> matrix, std::vector<double> rhs);
+
+// Entries the natural-order elimination may store before the solve reorders (a bound on memory:
+// a hub unknown tied to thousands of others would otherwise fill a dense block).
+std::size_t fill_budget(std::size_t upper_entries);
+
+}  // namespace ombric_sketch::sparse

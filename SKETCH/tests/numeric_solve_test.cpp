@@ -1,0 +1,145 @@
+// Damped least-squares cluster solve on small test problems and on grids of points.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+
+#include "test_problem.hpp"
+
+namespace {
+
+using namespace ombric_sketch::testing;
+namespace numeric = ombric_sketch::solver::numeric;
+
+numeric::ClusterSolution<TestBlock> solve_first(TestProblem& p, std::size_t max_iterations = 100,
+                                                double tolerance = 1e-7) {
+  const auto split = numeric::clusters(p);
+  return numeric::solve_cluster(p, split.clusters.at(0), max_iterations, tolerance);
+}
+
+double max_abs(const std::vector<double>& v) {
+  double m = 0.0;
+  for (const double x : v) m = std::max(m, std::fabs(x));
+  return m;
+}
+
+TEST(SolveCluster, StartWithinToleranceTakesNoIteration) {
+  TestProblem p;
+  p.x = {0.1, 0.2, 3.1, 4.2};
+  p.list = {distance(0, 1, 5.0)};
+  const std::vector<double> before = p.x;
+  const auto s = solve_first(p);
+  EXPECT_EQ(s.iterations, 0u);
+  EXPECT_FALSE(s.stalled);
+  for (std::size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(p.x[i]), std::bit_cast<std::uint64_t>(before[i]));
+  EXPECT_EQ(s.jacobian.size(), 1u);
+  EXPECT_EQ(s.residuals.size(), 1u);
+}
+
+TEST(SolveCluster, ContradictoryRowsEndStalled) {
+  TestProblem p;
+  p.x = {0.0};
+  p.list = {value(0, 1.0), value(0, 2.0)};
+  const auto s = solve_first(p);
+  EXPECT_TRUE(s.stalled);
+  EXPECT_LT(s.iterations, 100u);
+  EXPECT_NEAR(p.x[0], 1.5, 1e-9);
+  EXPECT_NEAR(max_abs(s.residuals), 0.5, 1e-9);
+  EXPECT_EQ(s.owners, p.list);
+}
+
+TEST(SolveCluster, RefusedStepsRaiseTheDampingToItsCap) {
+  TestProblem p;
+  p.x = {0.0, 0.0, 1.0, 0.0};
+  p.list = {distance(0, 1, 2.0)};
+  p.owned = {{0, 1, 2, 3}};
+  p.ok = [](std::size_t, const std::vector<double>&) { return false; };
+  const std::vector<double> before = p.x;
+  const auto s = solve_first(p);
+  EXPECT_EQ(s.iterations, 19u);
+  EXPECT_TRUE(s.stalled);
+  EXPECT_EQ(p.x, before);
+  // With fewer iterations allowed the cap is not reached.
+  const auto short_run = solve_first(p, 5);
+  EXPECT_EQ(short_run.iterations, 5u);
+  EXPECT_FALSE(short_run.stalled);
+}
+
+TEST(SolveCluster, DegenerateStepIsUndone) {
+  // A target length of 0 pulls the points together; the item refuses lengths below 0.5.
+  TestProblem p;
+  p.x = {0.0, 0.0, 3.0, 4.0};
+  p.list = {distance(0, 1, 0.0)};
+  p.owned = {{0, 1, 2, 3}};
+  p.ok = [](std::size_t, const std::vector<double>& x) { return std::hypot(x[2] - x[0], x[3] - x[1]) > 0.5; };
+  const auto s = solve_first(p);
+  EXPECT_TRUE(s.stalled);
+  EXPECT_GT(std::hypot(p.x[2] - p.x[0], p.x[3] - p.x[1]), 0.5);
+  EXPECT_LT(std::hypot(p.x[2] - p.x[0], p.x[3] - p.x[1]), 1.0);
+}
+
+TEST(SolveCluster, IterationMaximumStopsUnstalled) {
+  TestProblem p;
+  p.x = {0.0, 0.0, 1.0, 0.3};
+  p.list = {value(0, 0.0), value(1, 0.0), distance(0, 1, 100.0)};
+  const auto s = solve_first(p, 1);
+  EXPECT_EQ(s.iterations, 1u);
+  EXPECT_FALSE(s.stalled);
+  EXPECT_GT(max_abs(s.residuals), 1e-7);
+}
+
+TEST(SolveCluster, NumericAndAnalyticGradientsSolveAlike) {
+  for (const bool analytic : {true, false}) {
+    TestProblem p = grid(3, 3, 10.0, 0.8);
+    for (auto& b : p.list) b.analytic = analytic;
+    const auto s = solve_first(p);
+    EXPECT_FALSE(s.stalled) << analytic;
+    EXPECT_LE(max_abs(s.residuals), 1e-7) << analytic;
+    EXPECT_LT(s.iterations, 20u) << analytic;
+  }
+}
+
+// Grids on both sides of the dense limit: 128 points (256 unknowns) and one more point.
+TEST(SolveCluster, DenseAndSparseSidesConverge) {
+  struct Case {
+    std::size_t columns, rows, extra;
+  };
+  for (const Case c : {Case{16, 8, 0}, Case{16, 8, 1}, Case{20, 15, 0}}) {
+    TestProblem p = grid(c.columns, c.rows, 5.0, 0.6);
+    if (c.extra) {
+      // One more point hanging off the last one.
+      const std::size_t id = p.x.size() / 2;
+      p.x.push_back(p.x[2 * id - 2] + 3.0);
+      p.x.push_back(p.x[2 * id - 1] + 1.0);
+      p.list.push_back(distance(id - 1, id, 4.0));
+      p.owned.push_back({2 * id, 2 * id + 1});
+    }
+    const auto split = numeric::clusters(p);
+    ASSERT_EQ(split.clusters.size(), 1u);
+    const std::size_t n = split.clusters[0].vars.size();
+    EXPECT_EQ(n, 2 * c.columns * c.rows + 2 * c.extra);
+    const auto s = numeric::solve_cluster(p, split.clusters[0], 100, 1e-7);
+    EXPECT_FALSE(s.stalled) << n;
+    EXPECT_LE(max_abs(s.residuals), 1e-7) << n;
+  }
+}
+
+TEST(SolveCluster, RandomStartsConvergeOrStallWithinBounds) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  int converged = 0;
+  for (int trial = 0; trial < 30; ++trial) {
+    TestProblem p = grid(4, 4, 10.0, 0.0);
+    for (auto& v : p.x) v += u(rng) * 3.0;
+    p.list.back().target = p.x[1];
+    p.list[p.list.size() - 2].target = p.x[0];
+    const auto s = solve_first(p);
+    EXPECT_LE(s.iterations, 100u);
+    if (!s.stalled && max_abs(s.residuals) <= 1e-7) ++converged;
+    for (const double v : p.x) EXPECT_TRUE(std::isfinite(v));
+  }
+  EXPECT_GE(converged, 28);
+}
+
+}  // namespace
