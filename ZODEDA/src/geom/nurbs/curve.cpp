@@ -1,0 +1,421 @@
+// NURBS curves: checked construction, homogeneous evaluation and derivatives, knot insertion,
+// splitting, trimming, reversal, transformation, smooth pieces; length, sampling and inversion.
+#include "cadkernel/geom/nurbs/curve.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/order.hpp"
+#include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::geom::nurbs::curve {
+
+using math::Vec3;
+
+namespace {
+
+// Degrees up to this evaluate with stack tables; higher degrees allocate.
+constexpr std::size_t STACK_DEGREE = knot::MAX_INTO_DEGREE;
+constexpr std::size_t STACK_WIDTH = STACK_DEGREE + 1;
+
+// Halving depth of the adaptive quadrature and of the chord refinement.
+constexpr int REFINE_DEPTH = 20;
+// Relative accuracy at which the adaptive length rule stops halving.
+constexpr double LENGTH_REL = 1e-12;
+// Five-point Gauss–Legendre nodes and weights on [−1, 1].
+constexpr double GL_X1 = 0.5384693101056831, GL_X2 = 0.906179845938664;
+constexpr double GL_W0 = 0.5688888888888889, GL_W1 = 0.4786286704993665, GL_W2 = 0.2369268850561891;
+
+// Point inversion: samples per knot span, golden ratio search, Newton refinement.
+constexpr std::size_t INVERT_SAMPLES = 8;
+constexpr double GOLDEN = 0.6180339887498949;
+constexpr int GOLDEN_STEPS = 80;
+constexpr double GOLDEN_REL = 1e-14;
+constexpr int NEWTON_STEPS = 30;
+constexpr double NEWTON_REL = 1e-13;
+
+double clamp_t(double t, double lo, double hi) { return t < lo ? lo : (t > hi ? hi : t); }
+
+double dist2(Vec3 a, Vec3 b) {
+  const Vec3 d = a - b;
+  return d.dot(d);
+}
+
+// Homogeneous derivatives at t and the rational quotient rule; out gets n + 1 vectors.
+// nd holds (n + 1)(degree + 1) basis derivatives; hd n + 1 homogeneous sums.
+void derivs_core(const NurbsCurve& c, std::size_t n, double t, std::span<double> ndu, std::span<double> lr,
+                 std::span<double> a, std::span<double> nd, Hp* hd, Vec3* out) {
+  const std::size_t p = c.degree, w = p + 1;
+  t = clamp_t(t, c.t0(), c.t1());
+  const std::size_t span = knot::find_span(c.knots, p, t);
+  knot::basis_ders_in(c.knots, p, span, n, t, ndu, lr, a, nd);
+  for (std::size_t k = std::min(n, p) + 1; k <= n; ++k)
+    std::fill(nd.begin() + static_cast<std::ptrdiff_t>(k * w), nd.begin() + static_cast<std::ptrdiff_t>((k + 1) * w), 0.0);
+  for (std::size_t k = 0; k <= n; ++k) {
+    Hp s;
+    for (std::size_t j = 0; j <= p; ++j) {
+      const std::size_t i = span - p + j;
+      s += Hp::of(c.ctrl[i], c.weights[i]) * nd[k * w + j];
+    }
+    hd[k] = s;
+  }
+  for (std::size_t k = 0; k <= n; ++k) {
+    Vec3 v = hd[k].xyz();
+    double binom = 1.0;
+    for (std::size_t i = 1; i <= k; ++i) {
+      binom = binom * static_cast<double>(k - i + 1) / static_cast<double>(i);
+      v -= binom * hd[i].w * out[k - i];
+    }
+    out[k] = v / hd[0].w;
+  }
+}
+
+// Point and derivatives up to N without touching the heap (for degrees up to 15).
+template <std::size_t N>
+std::array<Vec3, N + 1> derivs_upto(const NurbsCurve& c, double t) {
+  std::array<Vec3, N + 1> out;
+  std::array<Hp, N + 1> hd;
+  if (c.degree <= STACK_DEGREE) {
+    std::array<double, STACK_WIDTH * STACK_WIDTH> ndu;
+    std::array<double, 2 * STACK_WIDTH> lr, a;
+    std::array<double, (N + 1) * STACK_WIDTH> nd;
+    derivs_core(c, N, t, ndu, lr, a, nd, hd.data(), out.data());
+  } else {
+    knot::DersScratch s(c.degree, N);
+    derivs_core(c, N, t, s.ndu, s.left_right, s.a, s.out, hd.data(), out.data());
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<NurbsCurve, std::string> NurbsCurve::new_(std::size_t degree, std::vector<double> knots,
+                                                        std::vector<Vec3> ctrl, std::vector<double> weights) {
+  if (weights.size() != ctrl.size())
+    return std::unexpected(std::to_string(weights.size()) + " weights for " + std::to_string(ctrl.size()) +
+                           " control points");
+  if (auto ok = knot::validate(knots, degree, weights.size()); !ok) return std::unexpected(std::move(ok.error()));
+  for (const Vec3& p : ctrl)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+      return std::unexpected(std::string("control points must be finite"));
+  for (double w : weights)
+    if (!std::isfinite(w) || !(w > 0.0)) return std::unexpected(std::string("weights must be finite and positive"));
+  NurbsCurve c;
+  c.degree = degree;
+  c.knots = std::move(knots);
+  c.ctrl = std::move(ctrl);
+  c.weights = std::move(weights);
+  return c;
+}
+
+std::expected<NurbsCurve, std::string> NurbsCurve::polynomial(std::size_t degree, std::vector<double> knots,
+                                                              std::vector<Vec3> ctrl) {
+  std::vector<double> weights(ctrl.size(), 1.0);
+  return new_(degree, std::move(knots), std::move(ctrl), std::move(weights));
+}
+
+NurbsCurve NurbsCurve::from_h(std::size_t degree, std::vector<double> knots, std::span<const Hp> points) {
+  NurbsCurve c;
+  c.degree = degree;
+  c.knots = std::move(knots);
+  c.ctrl.reserve(points.size());
+  c.weights.reserve(points.size());
+  for (const Hp& h : points) {
+    c.ctrl.push_back(h.point());
+    c.weights.push_back(h.w);
+  }
+  return c;
+}
+
+Hp NurbsCurve::heval(double t) const {
+  t = clamp_t(t, t0(), t1());
+  const std::size_t span = knot::find_span(knots, degree, t);
+  Hp s;
+  auto sum = [&](const double* n) {
+    for (std::size_t j = 0; j <= degree; ++j) {
+      const std::size_t i = span - degree + j;
+      s += Hp::of(ctrl[i], weights[i]) * n[j];
+    }
+  };
+  if (degree <= STACK_DEGREE) {
+    knot::BasisArray n;
+    knot::basis_into(knots, degree, span, t, n);
+    sum(n.data());
+  } else {
+    sum(knot::basis(knots, degree, span, t).data());
+  }
+  return s;
+}
+
+std::vector<Vec3> NurbsCurve::derivs(std::size_t n, double t) const {
+  knot::DersScratch s(degree, n);
+  std::vector<Hp> hd(n + 1);
+  std::vector<Vec3> out(n + 1);
+  derivs_core(*this, n, t, s.ndu, s.left_right, s.a, s.out, hd.data(), out.data());
+  return out;
+}
+
+std::optional<Vec3> NurbsCurve::tangent(double t) const {
+  const double scale = ctrl.empty() ? 0.0 : [&] {
+    const math::BBox b = math::BBox::of_points(ctrl);
+    return (b.max - b.min).length() * tol::PARAM;
+  }();
+  const auto d = derivs(degree, t);
+  const double range = t1() - t0();
+  for (std::size_t k = 1; k <= degree; ++k) {
+    const double len = d[k].length();
+    if (len > scale / std::pow(range, static_cast<double>(k))) {
+      if (len > tol::DIVISOR_FLOOR) return d[k] / len;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+NurbsCurve NurbsCurve::insert_knot(std::size_t r, double t) const {
+  const double a = t0(), b = t1();
+  const double snap = (b - a) * tol::PARAM;
+  for (double k : knots)
+    if (std::abs(k - t) <= snap) {
+      t = k;
+      break;
+    }
+  const auto s = static_cast<std::size_t>(std::count(knots.begin(), knots.end(), t));
+  const std::size_t p = degree;
+  r = s >= p ? 0 : std::min(r, p - s);
+  if (!(t > a && t < b) || r == 0) return *this;
+
+  const std::size_t k = knot::find_span(knots, p, t);
+  const std::size_t n = ctrl.size();
+  std::vector<double> nk;
+  nk.reserve(knots.size() + r);
+  nk.insert(nk.end(), knots.begin(), knots.begin() + static_cast<std::ptrdiff_t>(k + 1));
+  nk.insert(nk.end(), r, t);
+  nk.insert(nk.end(), knots.begin() + static_cast<std::ptrdiff_t>(k + 1), knots.end());
+
+  std::vector<Hp> pw(n), qw(n + r), rw(p + 1);
+  for (std::size_t i = 0; i < n; ++i) pw[i] = Hp::of(ctrl[i], weights[i]);
+  for (std::size_t i = 0; i + p <= k; ++i) qw[i] = pw[i];
+  for (std::size_t i = k - s; i < n; ++i) qw[i + r] = pw[i];
+  for (std::size_t i = 0; i + s <= p; ++i) rw[i] = pw[k - p + i];
+  std::size_t l = 0;
+  for (std::size_t j = 1; j <= r; ++j) {
+    l = k - p + j;
+    for (std::size_t i = 0; i + j + s <= p; ++i) {
+      const double alpha = (t - knots[l + i]) / (knots[i + k + 1] - knots[l + i]);
+      rw[i] = alpha * rw[i + 1] + (1.0 - alpha) * rw[i];
+    }
+    qw[l] = rw[0];
+    qw[k + r - j - s] = rw[p - j - s];
+  }
+  for (std::size_t i = l + 1; i + s < k; ++i) qw[i] = rw[i - l];
+  return from_h(p, std::move(nk), qw);
+}
+
+std::optional<std::pair<NurbsCurve, NurbsCurve>> NurbsCurve::split(double t) const {
+  const double a = t0(), b = t1();
+  const double h = (b - a) * tol::PARAM;
+  if (!(t > a + h && t < b - h)) return std::nullopt;
+  const NurbsCurve full = insert_knot(degree, t);
+  const auto& k = full.knots;
+  std::size_t i = 0;
+  while (i < k.size() && !(std::abs(k[i] - t) <= h)) ++i;
+  if (i == k.size()) return std::nullopt;
+  const double v = k[i];
+  const std::size_t p = degree;
+  std::vector<Hp> hp(full.ctrl.size());
+  for (std::size_t j = 0; j < hp.size(); ++j) hp[j] = Hp::of(full.ctrl[j], full.weights[j]);
+
+  std::vector<double> k1(k.begin(), k.begin() + static_cast<std::ptrdiff_t>(i + p));
+  k1.push_back(v);
+  std::vector<double> k2{v};
+  k2.insert(k2.end(), k.begin() + static_cast<std::ptrdiff_t>(i), k.end());
+  // The shared point at t is copied from the refined curve, not rebuilt from Hp, so both halves
+  // meet exactly.
+  NurbsCurve first, second;
+  first.degree = second.degree = p;
+  first.knots = std::move(k1);
+  second.knots = std::move(k2);
+  first.ctrl.assign(full.ctrl.begin(), full.ctrl.begin() + static_cast<std::ptrdiff_t>(i));
+  first.weights.assign(full.weights.begin(), full.weights.begin() + static_cast<std::ptrdiff_t>(i));
+  second.ctrl.assign(full.ctrl.begin() + static_cast<std::ptrdiff_t>(i - 1), full.ctrl.end());
+  second.weights.assign(full.weights.begin() + static_cast<std::ptrdiff_t>(i - 1), full.weights.end());
+  return std::pair{std::move(first), std::move(second)};
+}
+
+NurbsCurve NurbsCurve::trimmed(double a, double b) const {
+  auto lo = split(a);
+  NurbsCurve rest = lo ? std::move(lo->second) : *this;
+  auto hi = rest.split(b);
+  return hi ? std::move(hi->first) : rest;
+}
+
+NurbsCurve NurbsCurve::reverse() const {
+  NurbsCurve c;
+  c.degree = degree;
+  const double sum = t0() + t1();
+  const std::size_t len = knots.size();
+  c.knots.resize(len);
+  for (std::size_t i = 0; i < len; ++i) c.knots[i] = sum - knots[len - 1 - i];
+  c.ctrl.assign(ctrl.rbegin(), ctrl.rend());
+  c.weights.assign(weights.rbegin(), weights.rend());
+  return c;
+}
+
+NurbsCurve NurbsCurve::transform(const math::Transform& t) const {
+  return map_points([&t](Vec3 p) { return t.apply(p); });
+}
+
+std::vector<NurbsCurve> NurbsCurve::smooth_pieces() const {
+  const double a = t0(), b = t1();
+  const double tol = (b - a) * tol::PARAM;
+  std::vector<NurbsCurve> out;
+  NurbsCurve rest = *this;
+  std::size_t first = 0;
+  for (std::size_t i = 1; i <= knots.size(); ++i) {
+    if (i < knots.size() && knots[i] - knots[first] <= tol) continue;
+    const double v = knots[first];
+    if (v > a && v < b && i - first >= degree) {
+      if (auto parts = rest.split(v)) {
+        out.push_back(std::move(parts->first));
+        rest = std::move(parts->second);
+      }
+    }
+    first = i;
+  }
+  out.push_back(std::move(rest));
+  return out;
+}
+
+// ---- Length, sampling and point inversion ----
+
+std::vector<double> NurbsCurve::breaks_in(std::span<const double> knots, double a, double b) {
+  std::vector<double> out{a};
+  for (double k : knots)
+    if (k > a && k < b && k != out.back()) out.push_back(k);
+  out.push_back(b);
+  return out;
+}
+
+namespace {
+
+// Five-point Gauss–Legendre value of the speed over [x, y].
+double gauss5(const NurbsCurve& c, double x, double y) {
+  const double m = 0.5 * (x + y), h = 0.5 * (y - x);
+  auto speed = [&](double t) { return derivs_upto<1>(c, t)[1].length(); };
+  const double s = GL_W2 * speed(m - GL_X2 * h) + GL_W1 * speed(m - GL_X1 * h) + GL_W0 * speed(m) +
+                   GL_W1 * speed(m + GL_X1 * h) + GL_W2 * speed(m + GL_X2 * h);
+  return h * s;
+}
+
+double adaptive_length(const NurbsCurve& c, int depth, double x, double y, double whole) {
+  const double m = 0.5 * (x + y);
+  const double left = gauss5(c, x, m), right = gauss5(c, m, y);
+  const double both = left + right;
+  if (depth == 0 || std::abs(both - whole) <= both * LENGTH_REL) return both;
+  return adaptive_length(c, depth - 1, x, m, left) + adaptive_length(c, depth - 1, m, y, right);
+}
+
+void refine_chord(const NurbsCurve& c, int depth, double x, double y, double tol, std::vector<double>& out) {
+  const double mid = 0.5 * (x + y);
+  const Vec3 p = c.point(x), q = c.point(y), m = c.point(mid);
+  const Vec3 d = q - p;
+  const double s = std::clamp((m - p).dot(d) / std::max(d.dot(d), tol::DIVISOR_FLOOR), 0.0, 1.0);
+  const double dev = (m - (p + s * d)).length();
+  if (depth == 0 || dev <= tol) {
+    out.push_back(y);
+    return;
+  }
+  refine_chord(c, depth - 1, x, mid, tol, out);
+  refine_chord(c, depth - 1, mid, y, tol, out);
+}
+
+}  // namespace
+
+double NurbsCurve::length(double a, double b) const {
+  if (a > b) return -length(b, a);
+  a = clamp_t(a, t0(), t1());
+  b = clamp_t(b, t0(), t1());
+  const auto br = breaks_in(knots, a, b);
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 1 < br.size(); ++i)
+    sum += adaptive_length(*this, REFINE_DEPTH, br[i], br[i + 1], gauss5(*this, br[i], br[i + 1]));
+  return sum;
+}
+
+std::vector<double> NurbsCurve::sample(double tol) const {
+  // No chord test below the kernel's linear tolerance: a zero, negative or NaN tolerance would
+  // otherwise halve every sub-interval to the full depth (a million pieces each).
+  if (!(tol >= tol::LINEAR)) tol = tol::LINEAR;
+  std::vector<double> out{t0()};
+  const auto br = breaks_in(knots, t0(), t1());
+  const double p = static_cast<double>(degree);
+  for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+    const double c = br[k], e = br[k + 1];
+    for (std::size_t i = 0; i < degree; ++i) {
+      const double x = c + (e - c) * static_cast<double>(i) / p;
+      const double y = i + 1 == degree ? e : c + (e - c) * static_cast<double>(i + 1) / p;
+      refine_chord(*this, REFINE_DEPTH, x, y, tol, out);
+    }
+  }
+  return out;
+}
+
+double NurbsCurve::closest_param(Vec3 p) const {
+  const auto samples = knot::sample_params(knots, degree, INVERT_SAMPLES);
+  auto d2 = [&](double t) { return dist2(point(t), p); };
+  std::size_t best = 0;
+  double best_d = d2(samples[0]);
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const double d = d2(samples[i]);
+    if (base::total_less(d, best_d)) {
+      best = i;
+      best_d = d;
+    }
+  }
+  double b = samples[best == 0 ? 0 : best - 1];
+  double c = samples[std::min(best + 1, samples.size() - 1)];
+
+  double e = c - GOLDEN * (c - b), f = b + GOLDEN * (c - b);
+  double de = d2(e), df = d2(f);
+  for (int step = 0; step < GOLDEN_STEPS && std::abs(c - b) >= (std::abs(b) + 1.0) * GOLDEN_REL; ++step) {
+    if (base::total_less(de, df)) {
+      c = f;
+      f = e;
+      df = de;
+      e = c - GOLDEN * (c - b);
+      de = d2(e);
+    } else {
+      b = e;
+      e = f;
+      de = df;
+      f = b + GOLDEN * (c - b);
+      df = d2(f);
+    }
+  }
+  double u = base::total_less(de, df) ? e : f;
+
+  const double lo = t0(), hi = t1();
+  for (int step = 0; step < NEWTON_STEPS; ++step) {
+    const auto d = derivs_upto<2>(*this, u);
+    const Vec3 r = d[0] - p;
+    const double den = d[1].dot(d[1]) + r.dot(d[2]);
+    if (!(den > 0.0)) break;
+    const double next = clamp_t(u - r.dot(d[1]) / den, lo, hi);
+    if (base::total_less(r.dot(r), d2(next))) break;
+    const double moved = std::abs(next - u);
+    u = next;
+    if (moved < (hi - lo) * NEWTON_REL) break;
+  }
+  double du = d2(u);
+  if (const double d0 = d2(lo); base::total_less(d0, du)) {
+    u = lo;
+    du = d0;
+  }
+  if (base::total_less(d2(hi), du)) u = hi;
+  return u;
+}
+
+}  // namespace cadkernel::geom::nurbs::curve
