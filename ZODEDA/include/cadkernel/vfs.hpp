@@ -1,4 +1,5 @@
-// The replaceable file-system backend through which every file access goes, and its per-thread override.
+// The replaceable file-system backend through which every file access goes, its implementation on the real
+// file system, the per-thread override and whole-file helpers.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,41 @@ class Backend {
 };
 
 using BackendHandle = std::shared_ptr<const Backend>;
+
+// The real file system through POSIX calls. Stateless.
+class Std final : public Backend {
+ public:
+  IoResult<Bytes> read(const Path& path) const override;
+  IoResult<void> write(const Path& path, const Bytes& bytes) const override;
+  IoResult<void> create_dir_all(const Path& path) const override;
+  // Entries in the order the system lists them; `is_dir` does not follow symbolic links.
+  IoResult<std::vector<DirEntry>> read_dir(const Path& path) const override;
+  // Follows symbolic links.
+  IoResult<Metadata> metadata(const Path& path) const override;
+  IoResult<void> remove_file(const Path& path) const override;
+  // Symbolic links inside are removed, not followed.
+  IoResult<void> remove_dir_all(const Path& path) const override;
+  IoResult<void> rename(const Path& from, const Path& to) const override;
+  IoResult<void> append(const Path& path, const Bytes& bytes) const override;
+  // Writes a synced temporary file beside the target and renames it over the target, so the target
+  // never holds a partial write; the temporary file is removed on failure. The folder must exist.
+  IoResult<void> write_atomic(const Path& path, const Bytes& bytes) const override;
+};
+
+// The backend in force on this thread: its override, else the process-wide one, else a new `Std`.
+BackendHandle backend();
+
+// The temporary file `write_atomic` uses for a target: ".{name}.{pid}.{counter}.tmp" in the target's
+// folder. A path without a file name (the root, or one ending in "..") is an invalid-input error.
+IoResult<Path> temp_beside(const Path& target);
+
+// One call each on the backend in force.
+IoResult<Bytes> read(const Path& path);
+// Fails with an invalid-data error naming the first invalid byte unless the file is UTF-8.
+IoResult<std::string> read_to_string(const Path& path);
+// False only when the path is not found; other failures (such as no search permission) are errors.
+IoResult<bool> exists(const Path& path);
+IoResult<void> remove_dir_all(const Path& path);
 
 // SCOPED: the calling thread's override, empty when it has none. Only `Restore` writes it.
 BackendHandle scoped();
