@@ -320,6 +320,7 @@ P BSplineN<P>::point(double t) const {
 template <SplinePoint P>
 BSplineN<P> BSplineN<P>::derivative() const {
   check_shape(*this);
+  if (degree == 0) base::panic("a spline of degree 0 has no hodograph");
   const std::size_t n = control_points.size();
   const auto q = hodograph<P>(degree, knots.data(), [this](std::size_t i) { return control_points[i]; });
   BSplineN out;
@@ -572,7 +573,8 @@ bool Hermite::split(std::size_t depth, std::vector<Piece>& pieces, double a, dou
 }
 
 Outcome<BSplineN<model::Vec2>> approximate(const CurveFunction& curve, double a, double b, double tolerance) {
-  if (!(std::isfinite(a) && std::isfinite(b) && a < b && tolerance > 0.0))
+  // The length must be finite too, or the quarter bounds are not numbers.
+  if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(b - a) && a < b && tolerance > 0.0))
     return refuse("Approximation needs a finite, nonempty interval and positive tolerance");
   const Hermite hermite{curve, tolerance};
   std::vector<Hermite::Piece> pieces;

@@ -139,7 +139,7 @@ TEST(SplineApproximate, Refusals) {
     double a, b, tolerance;
   };
   for (const auto& c : std::vector<Case>{{1, 1, 0.1}, {2, 1, 0.1}, {0, INFINITY, 0.1}, {-INFINITY, 0, 0.1},
-                                         {nan, 1, 0.1}, {0, 1, 0}, {0, 1, -1}, {0, 1, nan}})
+                                         {nan, 1, 0.1}, {-1e308, 1e308, 0.1}, {0, 1, 0}, {0, 1, -1}, {0, 1, nan}})
     EXPECT_EQ(approximate(line, c.a, c.b, c.tolerance).error(), sentence) << c.a << " " << c.b << " " << c.tolerance;
 }
 
@@ -169,37 +169,30 @@ TEST(SplineApproximate, CircleWithinTolerance) {
   }
 }
 
-TEST(SplineApproximate, CurvesWithoutNumbersStopEarly) {
+// Approximates f over [0, 1], expecting the refusal for points that are not numbers; gives the call count.
+template <class F>
+int refused_after(const F& f) {
   int calls = 0;
-  const auto nowhere = [&calls](double) {
+  const auto counted = [&](double t) {
     ++calls;
-    return Vec2{std::nan(""), 0};
+    return f(t);
   };
-  const auto none = approximate(nowhere, 0, 1, 0.01);
-  ASSERT_FALSE(none);
-  EXPECT_EQ(none.error(), "Spline control points must be finite");
-  EXPECT_LT(calls, 10);
+  const auto fit = approximate(counted, 0, 1, 0.01);
+  EXPECT_FALSE(fit);
+  if (!fit) {
+    EXPECT_EQ(fit.error(), "Spline control points must be finite");
+  }
+  return calls;
+}
+
+TEST(SplineApproximate, CurvesWithoutNumbersStopEarly) {
+  const double nan = std::nan("");
+  EXPECT_LT(refused_after([nan](double) { return Vec2{nan, 0}; }), 10);
   // No number on a stretch inside the interval.
-  calls = 0;
-  const auto gap = [&calls](double t) {
-    ++calls;
-    return t > 0.3 && t < 0.45 ? Vec2{std::nan(""), 0} : Vec2{t, t * t};
-  };
-  const auto holed = approximate(gap, 0, 1, 0.01);
-  ASSERT_FALSE(holed);
-  EXPECT_EQ(holed.error(), "Spline control points must be finite");
-  EXPECT_LT(calls, 2000);
-  // Tangent estimates that are not numbers make pieces that cannot be kept.
-  calls = 0;
-  const auto pocked = [&calls](double t) {
-    ++calls;
-    const double f = std::round(t * 1e6);
-    return f == t * 1e6 ? Vec2{t, 0} : Vec2{t, std::nan("")};
-  };
-  const auto pocks = approximate(pocked, 0, 1, 0.01);
-  ASSERT_FALSE(pocks);
-  EXPECT_EQ(pocks.error(), "Spline control points must be finite");
-  EXPECT_LT(calls, 12 * (ombric_sketch::spline::Hermite::max_pieces + 200) * 2);
+  EXPECT_LT(refused_after([nan](double t) { return t > 0.3 && t < 0.45 ? Vec2{nan, 0} : Vec2{t, t * t}; }), 2000);
+  // Numbers only on a grid: tangent estimates are not numbers, and neither are deeper piece ends.
+  const auto pocked = [nan](double t) { return std::round(t * 1e6) == t * 1e6 ? Vec2{t, 0} : Vec2{t, nan}; };
+  EXPECT_LT(refused_after(pocked), 2000);
 }
 
 TEST(SplineApproximate, JumpsStayBounded) {

@@ -282,6 +282,7 @@ TEST(SplineEvaluation, HodographAndHomogeneousForm) {
   EXPECT_EQ(std::get<2>(line.derivatives(1)), (Vec2{0, 0}));
   EXPECT_EQ(line.derivative().degree, 0u);
   EXPECT_EQ(line.derivative().point(0.5), (Vec2{2, 1}));
+  EXPECT_THROW(line.derivative().derivative(), base::InternalError);
 }
 
 template <class P>
