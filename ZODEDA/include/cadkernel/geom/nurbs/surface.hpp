@@ -1,0 +1,157 @@
+// The kernel's free-form surface: a rational tensor-product B-spline with evaluation, edits, point
+// inversion over a lazily built seed grid and line intersection.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/bvh.hpp"
+#include "cadkernel/geom/nurbs.hpp"
+#include "cadkernel/math.hpp"
+
+namespace cadkernel::geom::nurbs::surface {
+
+// One grid sample: its parameters and the surface point there.
+struct SeedSample {
+  double u = 0.0;
+  double v = 0.0;
+  math::Vec3 point;
+};
+
+// Surface samples indexed for nearest-sample search; sample index = iu · nv + iv.
+struct SeedGrid {
+  std::vector<SeedSample> samples;
+  std::size_t nv = 0;
+  std::vector<math::BBox> boxes;  // one point box per sample
+  bvh::Bvh bvh;
+  double spacing = 0.0;  // largest distance between grid neighbours
+};
+
+// A once-initialised cell: the first reader builds, concurrent readers wait, later reads take no lock.
+// A copy carries the grid only when it was already built.
+class SeedCell {
+ public:
+  SeedCell() = default;
+  SeedCell(const SeedCell& other) { copy_from(other); }
+  SeedCell& operator=(const SeedCell& other) {
+    if (this != &other) copy_from(other);
+    return *this;
+  }
+  ~SeedCell() = default;
+
+  // The grid, or none while it is not built.
+  const SeedGrid* built() const { return ready_.load(std::memory_order_acquire); }
+  template <class Build>
+  const SeedGrid& get_or_build(Build&& build) const {
+    if (const SeedGrid* grid = built()) return *grid;
+    const std::lock_guard guard(lock_);
+    if (const SeedGrid* grid = ready_.load(std::memory_order_relaxed)) return *grid;
+    owner_ = std::make_shared<const SeedGrid>(build());
+    ready_.store(owner_.get(), std::memory_order_release);
+    return *owner_;
+  }
+
+ private:
+  void copy_from(const SeedCell& other) {
+    const SeedGrid* grid = other.built();
+    // owner_ is written once, before ready_ is published, so it is safe to read after the acquire.
+    owner_ = grid ? other.owner_ : nullptr;
+    ready_.store(grid, std::memory_order_release);
+  }
+
+  mutable std::mutex lock_;
+  mutable std::shared_ptr<const SeedGrid> owner_;
+  mutable std::atomic<const SeedGrid*> ready_{nullptr};
+};
+
+using Net = std::vector<std::vector<math::Vec3>>;
+using WeightNet = std::vector<std::vector<double>>;
+using HpNet = std::vector<std::vector<Hp>>;
+// (d + 1) × (d + 1) derivatives: entry [k][l] = ∂^(k+l) S / ∂u^k ∂v^l, zero where k + l > d.
+using DerivTable = std::vector<std::vector<math::Vec3>>;
+
+struct Derivs {
+  math::Vec3 point;
+  math::Vec3 du;
+  math::Vec3 dv;
+};
+
+struct Domain {
+  std::pair<double, double> u;
+  std::pair<double, double> v;
+};
+
+// An immutable value: every edit returns a new surface, which starts with an empty seed grid.
+class NurbsSurface {
+ public:
+  // Validates the net shapes, both knot vectors, finiteness and positive weights.
+  static std::expected<NurbsSurface, std::string> new_(std::size_t degree_u, std::size_t degree_v,
+                                                       std::vector<double> knots_u, std::vector<double> knots_v,
+                                                       Net ctrl, WeightNet weights);
+  // From rows of homogeneous points; no checks.
+  static NurbsSurface from_h(std::size_t degree_u, std::size_t degree_v, std::vector<double> knots_u,
+                             std::vector<double> knots_v, const HpNet& rows);
+
+  std::size_t degree_u() const { return degree_u_; }
+  std::size_t degree_v() const { return degree_v_; }
+  const std::vector<double>& knots_u() const { return knots_u_; }
+  const std::vector<double>& knots_v() const { return knots_v_; }
+  const Net& ctrl() const { return ctrl_; }
+  const WeightNet& weights() const { return weights_; }
+  const SeedCell& samples() const { return samples_; }
+
+  Hp h(std::size_t i, std::size_t j) const { return Hp::of(ctrl_[i][j], weights_[i][j]); }
+  Domain domain() const;
+  std::pair<double, double> clamp(double u, double v) const;
+
+  // Parameters outside the domain are clamped; no allocation up to degree 15.
+  math::Vec3 eval(double u, double v) const;
+  Derivs derivs(double u, double v) const;
+  DerivTable derivs_n(std::size_t d, double u, double v) const;
+  // Unit Su × Sv, stepping inside at collapsed sides and cusps; none where even that vanishes.
+  std::optional<math::Vec3> normal(double u, double v) const;
+  // One (first point, true for a row side) per collapsed side: first row, last row, first column, last column.
+  std::vector<std::pair<math::Vec3, bool>> poles() const;
+
+  NurbsSurface transposed() const;
+  NurbsSurface reversed_u() const;
+  NurbsSurface transform(const math::Transform& t) const;
+
+  // Parameters of the surface point nearest p.
+  std::pair<double, double> closest_point(math::Vec3 p) const;
+  // Newton refinement of the distance to p from (u, v); never fails.
+  std::pair<double, double> closest_point_from(math::Vec3 p, double u, double v) const;
+  // Ascending line parameters t where o + t·d lies on the surface.
+  std::vector<double> line_hits(math::Vec3 o, math::Vec3 d) const;
+  // The seed grid of closest_point, built on first use.
+  const SeedGrid& seed_grid() const;
+
+ private:
+  NurbsSurface(std::size_t degree_u, std::size_t degree_v, std::vector<double> knots_u, std::vector<double> knots_v,
+               Net ctrl, WeightNet weights)
+      : degree_u_(degree_u),
+        degree_v_(degree_v),
+        knots_u_(std::move(knots_u)),
+        knots_v_(std::move(knots_v)),
+        ctrl_(std::move(ctrl)),
+        weights_(std::move(weights)) {}
+
+  std::size_t degree_u_;
+  std::size_t degree_v_;
+  std::vector<double> knots_u_;
+  std::vector<double> knots_v_;
+  Net ctrl_;
+  WeightNet weights_;
+  SeedCell samples_;
+};
+
+}  // namespace cadkernel::geom::nurbs::surface

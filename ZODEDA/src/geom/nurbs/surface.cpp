@@ -1,0 +1,198 @@
+// NURBS surface construction checks, evaluation with derivatives and normals, collapsed sides and the
+// shape-preserving edits.
+#include "cadkernel/geom/nurbs/surface.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "surface_eval.hpp"
+
+namespace cadkernel::geom::nurbs::surface {
+namespace {
+
+using math::Vec3;
+
+// The normal's fallback step inside the domain, as a fraction of the parameter range.
+constexpr double NORMAL_STEP = 1e-6;
+// A partial derivative this much shorter than the other counts as vanished.
+constexpr double DEGENERATE_RATIO = 1e-12;
+
+bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// All points of a side lie closer than the linear tolerance to its first point.
+template <class At>
+bool collapsed(std::size_t count, At&& at) {
+  const Vec3 first = at(0);
+  for (std::size_t k = 1; k < count; ++k) {
+    if (!(at(k).distance(first) < tol::LINEAR)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<NurbsSurface, std::string> NurbsSurface::new_(std::size_t degree_u, std::size_t degree_v,
+                                                             std::vector<double> knots_u, std::vector<double> knots_v,
+                                                             Net ctrl, WeightNet weights) {
+  const std::size_t nu = ctrl.size();
+  const std::size_t nv = ctrl.empty() ? 0 : ctrl[0].size();
+  const bool rectangular = weights.size() == nu &&
+                           std::all_of(ctrl.begin(), ctrl.end(), [&](const auto& row) { return row.size() == nv; }) &&
+                           std::all_of(weights.begin(), weights.end(), [&](const auto& row) { return row.size() == nv; });
+  if (!rectangular) return std::unexpected("control points and weights must form matching rectangular grids");
+  if (auto ok = knot::validate(knots_u, degree_u, nu); !ok) return std::unexpected("u: " + ok.error());
+  if (auto ok = knot::validate(knots_v, degree_v, nv); !ok) return std::unexpected("v: " + ok.error());
+  for (const auto& row : ctrl) {
+    if (!std::all_of(row.begin(), row.end(), finite)) return std::unexpected("control points must be finite");
+  }
+  for (const auto& row : weights) {
+    for (const double w : row) {
+      if (!(std::isfinite(w) && w > 0.0)) return std::unexpected("weights must be finite and positive");
+    }
+  }
+  return NurbsSurface(degree_u, degree_v, std::move(knots_u), std::move(knots_v), std::move(ctrl), std::move(weights));
+}
+
+NurbsSurface NurbsSurface::from_h(std::size_t degree_u, std::size_t degree_v, std::vector<double> knots_u,
+                                  std::vector<double> knots_v, const HpNet& rows) {
+  Net ctrl(rows.size());
+  WeightNet weights(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ctrl[i].reserve(rows[i].size());
+    weights[i].reserve(rows[i].size());
+    for (const Hp& h : rows[i]) {
+      ctrl[i].push_back(h.point());
+      weights[i].push_back(h.w);
+    }
+  }
+  return NurbsSurface(degree_u, degree_v, std::move(knots_u), std::move(knots_v), std::move(ctrl), std::move(weights));
+}
+
+Domain NurbsSurface::domain() const {
+  return {{knots_u_[degree_u_], knots_u_[knots_u_.size() - 1 - degree_u_]},
+          {knots_v_[degree_v_], knots_v_[knots_v_.size() - 1 - degree_v_]}};
+}
+
+std::pair<double, double> NurbsSurface::clamp(double u, double v) const {
+  const Domain d = domain();
+  // Written so that NaN stays NaN.
+  const auto limit = [](double x, std::pair<double, double> r) { return x < r.first ? r.first : x > r.second ? r.second : x; };
+  return {limit(u, d.u), limit(v, d.v)};
+}
+
+Vec3 NurbsSurface::eval(double u, double v) const {
+  if (!detail::fixed_degrees(*this)) return derivs_n(0, u, v)[0][0];
+  const auto [cu, cv] = clamp(u, v);
+  const std::size_t p = degree_u_, q = degree_v_;
+  const std::size_t su = knot::find_span(knots_u_, p, cu);
+  const std::size_t sv = knot::find_span(knots_v_, q, cv);
+  knot::BasisArray nu;
+  knot::BasisArray nv;
+  knot::basis_into(knots_u_, p, su, cu, nu);
+  knot::basis_into(knots_v_, q, sv, cv, nv);
+  Hp sum{};
+  for (std::size_t r = 0; r <= p; ++r) {
+    const auto& row = ctrl_[su - p + r];
+    const auto& wrow = weights_[su - p + r];
+    Hp part{};
+    for (std::size_t c = 0; c <= q; ++c) part += Hp::of(row[sv - q + c], wrow[sv - q + c]) * nv[c];
+    sum += part * nu[r];
+  }
+  return sum.point();
+}
+
+Derivs NurbsSurface::derivs(double u, double v) const {
+  if (!detail::fixed_degrees(*this)) {
+    const DerivTable t = derivs_n(1, u, v);
+    return {t[0][0], t[1][0], t[0][1]};
+  }
+  const auto s = detail::fixed_ders<1>(*this, u, v);
+  return {s[0], s[2], s[1]};
+}
+
+DerivTable NurbsSurface::derivs_n(std::size_t d, double u, double v) const {
+  const auto [cu, cv] = clamp(u, v);
+  const std::size_t p = degree_u_, q = degree_v_;
+  const std::size_t su = knot::find_span(knots_u_, p, cu);
+  const std::size_t sv = knot::find_span(knots_v_, q, cv);
+  const auto bu = knot::basis_ders(knots_u_, p, su, d, cu);
+  const auto bv = knot::basis_ders(knots_v_, q, sv, d, cv);
+  const std::size_t w = d + 1;
+  std::vector<Hp> temp(q + 1);
+  std::vector<Hp> aw(w * w);
+  detail::homogeneous_ders(
+      *this, su, sv, d, [&](std::size_t k, std::size_t i) { return bu[k][i]; },
+      [&](std::size_t l, std::size_t j) { return bv[l][j]; }, aw.data(), temp.data());
+  std::vector<Vec3> flat(w * w);
+  detail::rational_ders(aw.data(), d, flat.data());
+  DerivTable table(w);
+  for (std::size_t k = 0; k < w; ++k) table[k].assign(flat.begin() + static_cast<std::ptrdiff_t>(k * w), flat.begin() + static_cast<std::ptrdiff_t>((k + 1) * w));
+  return table;
+}
+
+std::optional<Vec3> NurbsSurface::normal(double u, double v) const {
+  const auto [cu, cv] = clamp(u, v);
+  const Domain d = domain();
+  const double du = (cu <= (d.u.first + d.u.second) / 2.0 ? NORMAL_STEP : -NORMAL_STEP) * (d.u.second - d.u.first);
+  const double dv = (cv <= (d.v.first + d.v.second) / 2.0 ? NORMAL_STEP : -NORMAL_STEP) * (d.v.second - d.v.first);
+  const std::pair<double, double> tries[] = {{cu, cv}, {cu + du, cv}, {cu, cv + dv}, {cu + du, cv + dv}};
+  for (const auto& [tu, tv] : tries) {
+    const Derivs s = derivs(tu, tv);
+    const double lu = s.du.length(), lv = s.dv.length();
+    const Vec3 n = s.du.cross(s.dv);
+    const double ln = n.length();
+    if (std::min(lu, lv) > DEGENERATE_RATIO * std::max(lu, lv) && ln > tol::LINEAR * lu * lv) return n / ln;
+  }
+  const Derivs s = derivs(cu, cv);
+  const Vec3 n = s.du.cross(s.dv);
+  const double ln = n.length();
+  if (ln > tol::DIVISOR_FLOOR) return n / ln;
+  return std::nullopt;
+}
+
+std::vector<std::pair<Vec3, bool>> NurbsSurface::poles() const {
+  std::vector<std::pair<Vec3, bool>> out;
+  const std::size_t nu = ctrl_.size();
+  if (nu == 0 || ctrl_[0].empty()) return out;
+  const std::size_t nv = ctrl_[0].size();
+  for (const std::size_t i : {std::size_t{0}, nu - 1}) {
+    if (collapsed(nv, [&](std::size_t j) { return ctrl_[i][j]; })) out.emplace_back(ctrl_[i][0], true);
+  }
+  for (const std::size_t j : {std::size_t{0}, nv - 1}) {
+    if (collapsed(nu, [&](std::size_t i) { return ctrl_[i][j]; })) out.emplace_back(ctrl_[0][j], false);
+  }
+  return out;
+}
+
+NurbsSurface NurbsSurface::transposed() const {
+  const std::size_t nu = ctrl_.size(), nv = ctrl_[0].size();
+  Net ctrl(nv, std::vector<Vec3>(nu));
+  WeightNet weights(nv, std::vector<double>(nu));
+  for (std::size_t i = 0; i < nu; ++i) {
+    for (std::size_t j = 0; j < nv; ++j) {
+      ctrl[j][i] = ctrl_[i][j];
+      weights[j][i] = weights_[i][j];
+    }
+  }
+  return NurbsSurface(degree_v_, degree_u_, knots_v_, knots_u_, std::move(ctrl), std::move(weights));
+}
+
+NurbsSurface NurbsSurface::reversed_u() const {
+  const std::size_t last = knots_u_.size() - 1;
+  std::vector<double> knots(knots_u_.size());
+  for (std::size_t i = 0; i <= last; ++i) knots[i] = (knots_u_[0] + knots_u_[last]) - knots_u_[last - i];
+  return NurbsSurface(degree_u_, degree_v_, std::move(knots), knots_v_, Net(ctrl_.rbegin(), ctrl_.rend()),
+                      WeightNet(weights_.rbegin(), weights_.rend()));
+}
+
+NurbsSurface NurbsSurface::transform(const math::Transform& t) const {
+  Net ctrl = ctrl_;
+  for (auto& row : ctrl) {
+    for (auto& p : row) p = t.apply(p);
+  }
+  return NurbsSurface(degree_u_, degree_v_, knots_u_, knots_v_, std::move(ctrl), weights_);
+}
+
+}  // namespace cadkernel::geom::nurbs::surface

@@ -1,0 +1,97 @@
+// Shared by the surface sources: homogeneous derivative sums and the rational rule, with a fixed-size,
+// allocation-free path for low orders and degrees up to 15.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+
+namespace cadkernel::geom::nurbs::surface::detail {
+
+inline constexpr std::size_t FIXED_DEGREE = knot::MAX_INTO_DEGREE;
+inline constexpr std::size_t FIXED_WIDTH = FIXED_DEGREE + 1;
+
+// Binomial coefficient as a running product in floating point.
+inline double binomial(std::size_t n, std::size_t k) {
+  double c = 1.0;
+  for (std::size_t i = 1; i <= k; ++i) c = c * static_cast<double>(n - k + i) / static_cast<double>(i);
+  return c;
+}
+
+// aw[k·(d+1) + l] = Σ Nu(k, i)·Nv(l, j)·h(su − p + i, sv − q + j) for k + l ≤ d; nu(k, i) and nv(l, j) read the
+// basis derivative tables (zero above the degree); temp holds q + 1 entries.
+template <class Nu, class Nv>
+void homogeneous_ders(const NurbsSurface& s, std::size_t su, std::size_t sv, std::size_t d, Nu&& nu, Nv&& nv, Hp* aw,
+                      Hp* temp) {
+  const std::size_t p = s.degree_u(), q = s.degree_v();
+  const auto& ctrl = s.ctrl();
+  const auto& weights = s.weights();
+  for (std::size_t k = 0; k <= d; ++k) {
+    for (std::size_t c = 0; c <= q; ++c) {
+      Hp sum{};
+      for (std::size_t r = 0; r <= p; ++r) {
+        const std::size_t i = su - p + r, j = sv - q + c;
+        sum += Hp::of(ctrl[i][j], weights[i][j]) * nu(k, r);
+      }
+      temp[c] = sum;
+    }
+    for (std::size_t l = 0; l + k <= d; ++l) {
+      Hp sum{};
+      for (std::size_t c = 0; c <= q; ++c) sum += temp[c] * nv(l, c);
+      aw[k * (d + 1) + l] = sum;
+    }
+  }
+}
+
+// The Cartesian derivatives from the homogeneous ones (rational rule); out has the layout of aw and is
+// zero where k + l > d.
+inline void rational_ders(const Hp* aw, std::size_t d, math::Vec3* out) {
+  const std::size_t w = d + 1;
+  for (std::size_t i = 0; i < w * w; ++i) out[i] = math::Vec3{};
+  for (std::size_t k = 0; k <= d; ++k) {
+    for (std::size_t l = 0; l + k <= d; ++l) {
+      math::Vec3 v = aw[k * w + l].xyz();
+      for (std::size_t j = 1; j <= l; ++j) v -= binomial(l, j) * aw[j].w * out[k * w + (l - j)];
+      for (std::size_t i = 1; i <= k; ++i) {
+        v -= binomial(k, i) * aw[i * w].w * out[(k - i) * w + l];
+        math::Vec3 v2{};
+        for (std::size_t j = 1; j <= l; ++j) v2 += binomial(l, j) * aw[i * w + j].w * out[(k - i) * w + (l - j)];
+        v -= binomial(k, i) * v2;
+      }
+      out[k * w + l] = v / aw[0].w;
+    }
+  }
+}
+
+// Derivatives up to order D without allocation; the caller makes sure both degrees are at most 15.
+template <std::size_t D>
+std::array<math::Vec3, (D + 1) * (D + 1)> fixed_ders(const NurbsSurface& s, double u, double v) {
+  const auto [cu, cv] = s.clamp(u, v);
+  const std::size_t p = s.degree_u(), q = s.degree_v();
+  const std::size_t su = knot::find_span(s.knots_u(), p, cu);
+  const std::size_t sv = knot::find_span(s.knots_v(), q, cv);
+  std::array<double, FIXED_WIDTH * FIXED_WIDTH> ndu;
+  std::array<double, 2 * FIXED_WIDTH> left_right;
+  std::array<double, 2 * FIXED_WIDTH> a;
+  std::array<double, (D + 1) * FIXED_WIDTH> bu{};
+  std::array<double, (D + 1) * FIXED_WIDTH> bv{};
+  knot::basis_ders_in(s.knots_u(), p, su, D, cu, ndu, left_right, a, std::span(bu).first((D + 1) * (p + 1)));
+  knot::basis_ders_in(s.knots_v(), q, sv, D, cv, ndu, left_right, a, std::span(bv).first((D + 1) * (q + 1)));
+  // Rows above a degree are not written: they stay zero from the initialisation.
+  std::array<Hp, FIXED_WIDTH> temp;
+  std::array<Hp, (D + 1) * (D + 1)> aw;
+  homogeneous_ders(
+      s, su, sv, D, [&](std::size_t k, std::size_t i) { return k <= p ? bu[k * (p + 1) + i] : 0.0; },
+      [&](std::size_t l, std::size_t j) { return l <= q ? bv[l * (q + 1) + j] : 0.0; }, aw.data(), temp.data());
+  std::array<math::Vec3, (D + 1) * (D + 1)> out;
+  rational_ders(aw.data(), D, out.data());
+  return out;
+}
+
+inline bool fixed_degrees(const NurbsSurface& s) {
+  return s.degree_u() <= FIXED_DEGREE && s.degree_v() <= FIXED_DEGREE;
+}
+
+}  // namespace cadkernel::geom::nurbs::surface::detail

@@ -1,0 +1,297 @@
+// Point inversion on a NURBS surface from its seed grid, local Newton refinement, and line intersection
+// by Newton iterations seeded in every Bezier patch whose control box the line meets.
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "base/order.hpp"
+#include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "surface_eval.hpp"
+
+namespace cadkernel::geom::nurbs::surface {
+namespace {
+
+using math::BBox;
+using math::Vec3;
+
+// Grid samples per non-empty knot span.
+constexpr std::size_t SEED_SAMPLES_PER_SPAN = 6;
+// Seeds tried for points on the surface whose nearest sample leads the refinement astray.
+constexpr std::size_t MAX_SEEDS = 4;
+// Seeds closer than this many rows and columns to one already taken are skipped.
+constexpr std::size_t SEED_SEPARATION = 3;
+// Accepted refinement steps, and halvings tried per step (the last factor 2^-29).
+constexpr int REFINE_STEPS = 40;
+constexpr int STEP_HALVINGS = 30;
+// Newton steps per line-intersection seed.
+constexpr int LINE_STEPS = 30;
+// Direction components below this magnitude are parallel to the slab.
+constexpr double PARALLEL_AXIS = 1e-12;
+// Depth bound of the explicit search stack: a median-split tree over fewer than 2^64 samples is shallower.
+constexpr std::size_t STACK_DEPTH = 130;
+
+double box_distance(const BBox& b, Vec3 p) {
+  const Vec3 c{std::clamp(p.x, b.min.x, b.max.x), std::clamp(p.y, b.min.y, b.max.y), std::clamp(p.z, b.min.z, b.max.z)};
+  return c.distance(p);
+}
+
+double squared(Vec3 v) { return v.dot(v); }
+
+// Distinct knot values (grouped within the parameter tolerance) inside [lo, hi].
+std::vector<double> span_breaks(const std::vector<double>& knots, double lo, double hi) {
+  std::vector<double> groups;
+  for (const double k : knots) {
+    if (groups.empty() || !(std::fabs(k - groups.back()) <= tol::PARAM)) groups.push_back(k);
+  }
+  std::vector<double> out;
+  for (const double g : groups) {
+    if (g >= lo && g <= hi) out.push_back(g);
+  }
+  return out;
+}
+
+// Second-order derivatives S, Su, Sv, Suu, Suv, Svv; allocation-free up to degree 15.
+struct Second {
+  Vec3 s, su, sv, suu, suv, svv;
+};
+
+Second second_derivs(const NurbsSurface& surface, double u, double v) {
+  if (detail::fixed_degrees(surface)) {
+    const auto t = detail::fixed_ders<2>(surface, u, v);
+    return {t[0], t[3], t[1], t[6], t[4], t[2]};
+  }
+  const DerivTable t = surface.derivs_n(2, u, v);
+  return {t[0][0], t[1][0], t[0][1], t[2][0], t[1][1], t[0][2]};
+}
+
+SeedGrid build_seed_grid(const NurbsSurface& s) {
+  SeedGrid grid;
+  const auto us = knot::sample_params(s.knots_u(), s.degree_u(), SEED_SAMPLES_PER_SPAN);
+  const auto vs = knot::sample_params(s.knots_v(), s.degree_v(), SEED_SAMPLES_PER_SPAN);
+  grid.nv = vs.size();
+  if (us.empty() || vs.empty()) return grid;
+  grid.samples.reserve(us.size() * vs.size());
+  for (const double u : us) {
+    for (const double v : vs) grid.samples.push_back({u, v, s.eval(u, v)});
+  }
+  grid.boxes.reserve(grid.samples.size());
+  for (const auto& sample : grid.samples) grid.boxes.push_back(BBox{sample.point, sample.point});
+  grid.bvh = bvh::Bvh::new_(grid.boxes);
+  for (std::size_t i = 0; i < grid.samples.size(); ++i) {
+    if ((i + 1) % grid.nv != 0) {
+      grid.spacing = std::max(grid.spacing, grid.samples[i].point.distance(grid.samples[i + 1].point));
+    }
+    if (i + grid.nv < grid.samples.size()) {
+      grid.spacing = std::max(grid.spacing, grid.samples[i].point.distance(grid.samples[i + grid.nv].point));
+    }
+  }
+  return grid;
+}
+
+// Branch-and-bound search for the sample nearest p: (index, distance); ties go to the smaller index.
+std::pair<std::size_t, double> nearest_sample(const SeedGrid& grid, Vec3 p) {
+  const auto& nodes = grid.bvh.nodes;
+  std::array<std::pair<std::size_t, double>, STACK_DEPTH> stack;
+  std::size_t top = 0;
+  stack[top++] = {0, box_distance(nodes[0].bbox, p)};
+  bool found = false;
+  std::size_t best = 0;
+  double best_distance = INFINITY;
+  while (top > 0) {
+    const auto [index, distance] = stack[--top];
+    if (found && !(distance <= best_distance)) continue;
+    const bvh::Node& node = nodes[index];
+    if (node.count > 0) {
+      for (std::size_t k = node.start; k < node.start + node.count; ++k) {
+        const std::size_t i = grid.bvh.items[k];
+        const double dist = grid.samples[i].point.distance(p);
+        if (!found || dist < best_distance || (dist == best_distance && i < best)) {
+          found = true;
+          best = i;
+          best_distance = dist;
+        }
+      }
+      continue;
+    }
+    const double d0 = box_distance(nodes[node.start].bbox, p);
+    const double d1 = box_distance(nodes[node.start + 1].bbox, p);
+    // The nearer child goes on top, so it is visited first; the first child on a tie.
+    if (d1 < d0) {
+      stack[top++] = {node.start, d0};
+      stack[top++] = {node.start + 1, d1};
+    } else {
+      stack[top++] = {node.start + 1, d1};
+      stack[top++] = {node.start, d0};
+    }
+  }
+  return {best, best_distance};
+}
+
+bool near_boundary(double x, std::pair<double, double> range) {
+  return std::min(std::fabs(x - range.first), std::fabs(range.second - x)) < tol::LINEAR * (range.second - range.first);
+}
+
+}  // namespace
+
+const SeedGrid& NurbsSurface::seed_grid() const {
+  return samples_.get_or_build([this] { return build_seed_grid(*this); });
+}
+
+std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
+  const Domain dom = domain();
+  const SeedGrid& grid = seed_grid();
+  if (grid.bvh.nodes.empty()) return closest_point_from(p, dom.u.first, dom.v.first);
+  const auto [b, m] = nearest_sample(grid, p);
+  const auto first = closest_point_from(p, grid.samples[b].u, grid.samples[b].v);
+  if (!near_boundary(first.first, dom.u) && !near_boundary(first.second, dom.v)) return first;
+  if (eval(first.first, first.second).distance(p) < tol::LINEAR) return first;
+
+  // The refinement ran into the boundary: try further seeds away from the first, nearest first.
+  const double r = m + grid.spacing;
+  const BBox around{p - Vec3{r, r, r}, p + Vec3{r, r, r}};
+  std::vector<std::pair<double, std::size_t>> candidates;
+  for (const std::size_t i : grid.bvh.overlapping(grid.boxes, around, 0.0)) {
+    const double dist = grid.samples[i].point.distance(p);
+    if (dist <= r) candidates.emplace_back(dist, i);
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const auto& a, const auto& c) { return base::total_less_then_index(a.first, a.second, c.first, c.second); });
+  std::array<std::size_t, MAX_SEEDS> seeds{b};
+  std::size_t count = 1;
+  const auto apart = [&](std::size_t a, std::size_t c) {
+    const std::size_t ra = a / grid.nv, ca = a % grid.nv, rc = c / grid.nv, cc = c % grid.nv;
+    const std::size_t rows = ra > rc ? ra - rc : rc - ra, cols = ca > cc ? ca - cc : cc - ca;
+    return rows >= SEED_SEPARATION || cols >= SEED_SEPARATION;
+  };
+  for (const auto& [dist, i] : candidates) {
+    if (count == MAX_SEEDS) break;
+    if (std::all_of(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(count), [&](std::size_t s) { return apart(i, s); })) {
+      seeds[count++] = i;
+    }
+  }
+  for (std::size_t k = 1; k < count; ++k) {
+    const auto& seed = grid.samples[seeds[k]];
+    const auto found = closest_point_from(p, seed.u, seed.v);
+    if (eval(found.first, found.second).distance(p) < tol::LINEAR) return found;
+  }
+  return first;
+}
+
+std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, double v) const {
+  const Domain dom = domain();
+  const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
+  double current = squared(eval(u, v) - p);
+  // Halves the step until the distance drops; the accepted parameters, or none.
+  const auto search = [&](double du, double dv) -> std::optional<std::pair<double, double>> {
+    double f = 1.0;
+    for (int k = 0; k < STEP_HALVINGS; ++k, f *= 0.5) {
+      const auto [cu, cv] = clamp(u + f * du, v + f * dv);
+      const double dist = squared(eval(cu, cv) - p);
+      if (dist < current) {
+        current = dist;
+        return std::pair{cu, cv};
+      }
+    }
+    return std::nullopt;
+  };
+  for (int step = 0; step < REFINE_STEPS; ++step) {
+    const Second s = second_derivs(*this, u, v);
+    const Vec3 e = s.s - p;
+    const double eu = e.dot(s.su), ev = e.dot(s.sv);
+    std::optional<std::pair<double, double>> next;
+    const double E = s.su.dot(s.su) + e.dot(s.suu), F = s.su.dot(s.sv) + e.dot(s.suv), G = s.sv.dot(s.sv) + e.dot(s.svv);
+    const double J = E * G - F * F;
+    if (J > tol::DIVISOR_FLOOR && E > 0.0) next = search((ev * F - eu * G) / J, (eu * F - ev * E) / J);
+    if (!next) {
+      const double E1 = s.su.dot(s.su), F1 = s.su.dot(s.sv), G1 = s.sv.dot(s.sv);
+      const double K = E1 * G1 - F1 * F1;
+      if (K > tol::DIVISOR_FLOOR && E1 > 0.0) next = search((F1 * ev - eu * G1) / K, (eu * F1 - E1 * ev) / K);
+    }
+    if (!next) return {u, v};
+    const double moved = std::fabs(next->first - u) / wu + std::fabs(next->second - v) / wv;
+    u = next->first;
+    v = next->second;
+    if (moved < tol::REFINE) break;
+  }
+  return {u, v};
+}
+
+std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
+  const Domain dom = domain();
+  const std::size_t p = degree_u_, q = degree_v_;
+  const auto ub = span_breaks(knots_u_, dom.u.first, dom.u.second);
+  const auto vb = span_breaks(knots_v_, dom.v.first, dom.v.second);
+  const double os[] = {o.x, o.y, o.z}, ds[] = {d.x, d.y, d.z};
+  const double dd = d.dot(d);
+  struct Hit {
+    double t, u, v;
+  };
+  std::vector<Hit> found;
+  for (std::size_t a = 0; a + 1 < ub.size(); ++a) {
+    for (std::size_t c = 0; c + 1 < vb.size(); ++c) {
+      const double u0 = ub[a], u1 = ub[a + 1], v0 = vb[c], v1 = vb[c + 1];
+      const std::size_t su = knot::find_span(knots_u_, p, (u0 + u1) / 2.0);
+      const std::size_t sv = knot::find_span(knots_v_, q, (v0 + v1) / 2.0);
+      BBox hull;
+      for (std::size_t i = su - p; i <= su; ++i) {
+        for (std::size_t j = sv - q; j <= sv; ++j) hull.grow(ctrl_[i][j]);
+      }
+      const double lo[] = {hull.min.x - tol::LINEAR, hull.min.y - tol::LINEAR, hull.min.z - tol::LINEAR};
+      const double hi[] = {hull.max.x + tol::LINEAR, hull.max.y + tol::LINEAR, hull.max.z + tol::LINEAR};
+      double start = -INFINITY, end = INFINITY;
+      bool misses = false;
+      for (int k = 0; k < 3 && !misses; ++k) {
+        if (std::fabs(ds[k]) < PARALLEL_AXIS) {
+          misses = os[k] < lo[k] || os[k] > hi[k];
+          continue;
+        }
+        const double t1 = (lo[k] - os[k]) / ds[k], t2 = (hi[k] - os[k]) / ds[k];
+        start = std::max(start, std::min(t1, t2));
+        end = std::min(end, std::max(t1, t2));
+      }
+      if (misses || !(start <= end)) continue;
+      for (int k = 0; k < 9; ++k) {
+        double u = u0 + (u1 - u0) * (static_cast<double>(k % 3) + 0.5) / 3.0;
+        double v = v0 + (v1 - v0) * (static_cast<double>(k / 3) + 0.5) / 3.0;
+        const Vec3 p0 = eval(u, v);
+        double t = (p0 - o).dot(d) / dd;
+        const double tau = tol::REFINE * std::max({1.0, o.length(), p0.length()});
+        for (int step = 0; step < LINE_STEPS; ++step) {
+          const Derivs s = derivs(u, v);
+          const Vec3 f = s.point - (o + t * d);
+          const double det = s.du.dot(d.cross(s.dv));
+          if (std::fabs(det) < tol::DIVISOR_FLOOR || f.length() < tau) break;
+          // Cramer's rule on [Su Sv −d]·(Δu, Δv, Δt) = −F.
+          const Vec3 nd = -d, rhs = -f;
+          const double dU = rhs.dot(s.dv.cross(nd)) / det;
+          const double dV = s.du.dot(rhs.cross(nd)) / det;
+          const double dT = s.du.dot(s.dv.cross(rhs)) / det;
+          std::tie(u, v) = clamp(u + dU, v + dV);
+          t += dT;
+        }
+        if (eval(u, v).distance(o + t * d) < tol::LINEAR) found.push_back({t, u, v});
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const Hit& a, const Hit& b) { return base::total_less(a.t, b.t); });
+  std::vector<double> out;
+  const Hit* last = nullptr;
+  const double len = d.length();
+  for (const Hit& hit : found) {
+    if (last && len * std::fabs(hit.t - last->t) < tol::LINEAR) continue;
+    // Seeds converging on a touching point from either side stop about sqrt(τ) apart; the line staying on
+    // the surface between two values makes them one contact.
+    if (last) {
+      const Vec3 mid = o + ((last->t + hit.t) / 2.0) * d;
+      const auto [mu, mv] = closest_point_from(mid, last->u, last->v);
+      if (eval(mu, mv).distance(mid) < tol::LINEAR) continue;
+    }
+    out.push_back(hit.t);
+    last = &hit;
+  }
+  return out;
+}
+
+}  // namespace cadkernel::geom::nurbs::surface

@@ -1,0 +1,441 @@
+// NURBS surfaces: construction checks, evaluation against independent forms, derivatives against finite
+// differences, normals, collapsed sides, edits, point inversion and line intersection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "alloc_count.hpp"
+#include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+
+namespace {
+
+using cadkernel::geom::nurbs::Hp;
+using cadkernel::geom::nurbs::surface::Net;
+using cadkernel::geom::nurbs::surface::NurbsSurface;
+using cadkernel::geom::nurbs::surface::WeightNet;
+using cadkernel::math::Vec3;
+namespace knot = cadkernel::geom::nurbs::knot;
+
+NurbsSurface make(std::size_t p, std::size_t q, std::vector<double> ku, std::vector<double> kv, Net ctrl, WeightNet w) {
+  auto s = NurbsSurface::new_(p, q, std::move(ku), std::move(kv), std::move(ctrl), std::move(w));
+  if (!s) throw std::runtime_error(s.error());
+  return std::move(*s);
+}
+
+WeightNet ones(std::size_t nu, std::size_t nv) { return WeightNet(nu, std::vector<double>(nv, 1.0)); }
+
+// A height field over [0, nu - 1] × [0, nv - 1] with clamped uniform knots; z and weights from rng.
+NurbsSurface random_field(std::mt19937_64& rng, std::size_t p, std::size_t q, std::size_t nu, std::size_t nv,
+                          double bump = 0.3, bool rational = true) {
+  std::uniform_real_distribution<double> z(-bump, bump);
+  std::uniform_real_distribution<double> w(0.6, 1.8);
+  Net ctrl(nu, std::vector<Vec3>(nv));
+  WeightNet weights = ones(nu, nv);
+  for (std::size_t i = 0; i < nu; ++i) {
+    for (std::size_t j = 0; j < nv; ++j) {
+      ctrl[i][j] = {double(i), double(j), z(rng)};
+      if (rational) weights[i][j] = w(rng);
+    }
+  }
+  return make(p, q, knot::clamped_uniform(p, nu), knot::clamped_uniform(q, nv), std::move(ctrl), std::move(weights));
+}
+
+// A full cylinder of radius 1 about z, height 1: exact circle (nine points, degree 2) in u, a line in v.
+NurbsSurface cylinder() {
+  const double h = std::sqrt(0.5);
+  const Vec3 circle[] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {1, 0, 0}};
+  const double cw[] = {1, h, 1, h, 1, h, 1, h, 1};
+  Net ctrl;
+  WeightNet weights;
+  for (int i = 0; i < 9; ++i) {
+    ctrl.push_back({circle[i], circle[i] + Vec3{0, 0, 1}});
+    weights.push_back({cw[i], cw[i]});
+  }
+  return make(2, 1, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}, {0, 0, 1, 1}, std::move(ctrl), std::move(weights));
+}
+
+double gap(Vec3 a, Vec3 b) { return a.distance(b); }
+
+TEST(NurbsSurfaceNew, MessagesInCheckOrder) {
+  const Net grid{{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}};
+  const std::vector<double> good{0, 0, 1, 1};
+  const std::vector<double> bad{0, 0, 1};  // wrong length
+  struct Case {
+    const char* name;
+    std::vector<double> ku, kv;
+    Net ctrl;
+    WeightNet weights;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"ragged net", bad, bad, {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}}}, ones(2, 2),
+       "control points and weights must form matching rectangular grids"},
+      {"short weight net", good, good, grid, ones(1, 2), "control points and weights must form matching rectangular grids"},
+      {"short weight row", good, good, grid, {{1, 1}, {1}}, "control points and weights must form matching rectangular grids"},
+      {"bad v", good, bad, grid, ones(2, 2), "v: expected 4 knots, got 3"},
+      {"both bad", bad, bad, grid, ones(2, 2), "u: expected 4 knots, got 3"},
+      {"NaN point", good, good, {{{0, 0, NAN}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}}, ones(2, 2), "control points must be finite"},
+      {"infinite point", good, good, {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, INFINITY, 0}}}, ones(2, 2),
+       "control points must be finite"},
+      {"negative zero weight", good, good, grid, {{1, 1}, {-0.0, 1}}, "weights must be finite and positive"},
+      {"infinite weight", good, good, grid, {{1, INFINITY}, {1, 1}}, "weights must be finite and positive"},
+      {"negative weight", good, good, grid, {{1, 1}, {1, -2}}, "weights must be finite and positive"},
+      {"NaN weight", good, good, grid, {{NAN, 1}, {1, 1}}, "weights must be finite and positive"},
+  };
+  for (const auto& c : cases) {
+    const auto s = NurbsSurface::new_(1, 1, c.ku, c.kv, c.ctrl, c.weights);
+    ASSERT_FALSE(s.has_value()) << c.name;
+    EXPECT_EQ(s.error(), c.message) << c.name;
+  }
+  const auto ok = NurbsSurface::new_(1, 1, good, good, grid, ones(2, 2));
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->samples().built(), nullptr);
+}
+
+TEST(NurbsSurfaceEval, ClampsAndHitsCornersOfAClampedNet) {
+  std::mt19937_64 rng(11);
+  const auto s = random_field(rng, 3, 2, 6, 5);
+  const auto d = s.domain();
+  EXPECT_EQ(s.eval(d.u.first - 1, d.v.second + 1), s.eval(d.u.first, d.v.second));
+  const Vec3 corner = s.ctrl()[0].back();
+  EXPECT_LT(gap(s.eval(d.u.first, d.v.second), corner), 1e-14);
+  EXPECT_LT(gap(s.eval(d.u.second, d.v.first), s.ctrl().back()[0]), 1e-14);
+  const auto [cu, cv] = s.clamp(NAN, 7.0);
+  EXPECT_TRUE(std::isnan(cu));
+  EXPECT_EQ(cv, d.v.second);
+}
+
+// Points and derivatives against a brute-force sum over every control point with the allocating basis.
+TEST(NurbsSurfaceEval, AgreesWithTheDefinitionAndFiniteDifferences) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> unit(0.02, 0.98);
+  for (int round = 0; round < 20; ++round) {
+    const std::size_t p = 1 + round % 3, q = 1 + (round / 3) % 3;
+    const auto s = random_field(rng, p, q, p + 1 + round % 4, q + 2);
+    const auto dom = s.domain();
+    for (int k = 0; k < 10; ++k) {
+      const double u = dom.u.first + unit(rng) * (dom.u.second - dom.u.first);
+      const double v = dom.v.first + unit(rng) * (dom.v.second - dom.v.first);
+      Hp sum{};
+      for (std::size_t i = 0; i < s.ctrl().size(); ++i) {
+        for (std::size_t j = 0; j < s.ctrl()[0].size(); ++j) {
+          // N(i) at u: the basis row of the span holding u, zero elsewhere.
+          const std::size_t su = knot::find_span(s.knots_u(), p, u), sv = knot::find_span(s.knots_v(), q, v);
+          if (i + p < su || i > su || j + q < sv || j > sv) continue;
+          const double nu = knot::basis(s.knots_u(), p, su, u)[i + p - su];
+          const double nv = knot::basis(s.knots_v(), q, sv, v)[j + q - sv];
+          sum += s.h(i, j) * (nu * nv);
+        }
+      }
+      EXPECT_LT(gap(s.eval(u, v), sum.point()), 1e-12);
+
+      const double h = 1e-5;
+      const auto t = s.derivs_n(2, u, v);
+      const auto d = s.derivs(u, v);
+      EXPECT_LT(gap(d.point, t[0][0]), 1e-12);
+      EXPECT_LT(gap(d.du, t[1][0]), 1e-9);
+      EXPECT_LT(gap(d.dv, t[0][1]), 1e-9);
+      const Vec3 fu = (s.eval(u + h, v) - s.eval(u - h, v)) / (2 * h);
+      const Vec3 fv = (s.eval(u, v + h) - s.eval(u, v - h)) / (2 * h);
+      const double scale = 1.0 + t[1][0].length() + t[0][1].length();
+      EXPECT_LT(gap(fu, t[1][0]), 1e-5 * scale);
+      EXPECT_LT(gap(fv, t[0][1]), 1e-5 * scale);
+      const Vec3 fuu = (s.derivs(u + h, v).du - s.derivs(u - h, v).du) / (2 * h);
+      const Vec3 fuv = (s.derivs(u, v + h).du - s.derivs(u, v - h).du) / (2 * h);
+      const Vec3 fvv = (s.derivs(u, v + h).dv - s.derivs(u, v - h).dv) / (2 * h);
+      const double scale2 = 1.0 + t[2][0].length() + t[1][1].length() + t[0][2].length();
+      EXPECT_LT(gap(fuu, t[2][0]), 1e-4 * scale2) << p << q;
+      EXPECT_LT(gap(fuv, t[1][1]), 1e-4 * scale2) << p << q;
+      EXPECT_LT(gap(fvv, t[0][2]), 1e-4 * scale2) << p << q;
+      EXPECT_EQ(t[2][1], Vec3{});
+      EXPECT_EQ(t[1][2], Vec3{});
+      EXPECT_EQ(t[2][2], Vec3{});
+    }
+  }
+}
+
+TEST(NurbsSurfaceEval, BilinearDerivativesToOrderThree) {
+  const Vec3 p00{0, 0, 0}, p01{0, 2, 1}, p10{3, 0, -1}, p11{3.5, 2.5, 4};
+  const auto s = make(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, {{p00, p01}, {p10, p11}}, ones(2, 2));
+  const auto t = s.derivs_n(3, 0.3, 0.6);
+  ASSERT_EQ(t.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    ASSERT_EQ(t[k].size(), 4u);
+    for (std::size_t l = 0; l < 4; ++l) {
+      if (k > 1 || l > 1) {
+        EXPECT_EQ(t[k][l], Vec3{}) << k << l;
+      }
+    }
+  }
+  EXPECT_LT(gap(t[1][1], p11 - p10 - p01 + p00), 1e-14);
+}
+
+// A degree-16 patch in u whose rows are evenly spaced on the segment between two rows is the same shape as
+// the degree-1 patch over those rows (degree elevation keeps the linear parameterisation).
+TEST(NurbsSurfaceEval, DegreeSixteenAgreesWithItsLinearForm) {
+  const std::vector<Vec3> a{{0, 0, 0}, {0, 1, 1}, {0, 2, 0}}, b{{4, 0, 1}, {4, 1, 3}, {5, 2, 0}};
+  const WeightNet w{{1, 2, 1}, {1, 2, 1}};
+  Net high;
+  for (int i = 0; i <= 16; ++i) {
+    std::vector<Vec3> row;
+    for (int j = 0; j < 3; ++j) row.push_back(a[j] + (b[j] - a[j]) * (i / 16.0));
+    high.push_back(row);
+  }
+  const auto low = make(1, 2, {0, 0, 1, 1}, {0, 0, 0, 1, 1, 1}, {a, b}, w);
+  const auto elevated = make(16, 2, knot::clamped_uniform(16, 17), {0, 0, 0, 1, 1, 1}, high, WeightNet(17, w[0]));
+  for (double u : {0.0, 0.1, 0.5, 0.77, 1.0}) {
+    for (double v : {0.0, 0.3, 0.9}) {
+      EXPECT_LT(gap(elevated.eval(u, v), low.eval(u, v)), 1e-12);
+      const auto dh = elevated.derivs(u, v), dl = low.derivs(u, v);
+      EXPECT_LT(gap(dh.du, dl.du), 1e-10);
+      EXPECT_LT(gap(dh.dv, dl.dv), 1e-10);
+      EXPECT_LT(gap(*elevated.normal(u, v), *low.normal(u, v)), 1e-10);
+    }
+  }
+}
+
+TEST(NurbsSurfaceEval, NoHeapAllocationUpToDegreeFifteen) {
+  std::mt19937_64 rng(2);
+  const auto s = random_field(rng, 15, 15, 17, 16);
+  const auto before = testing_alloc::count();
+  double sink = 0.0;
+  for (int k = 0; k < 20; ++k) {
+    const double u = k / 19.0, v = 1.0 - k / 19.0;
+    sink += s.eval(u, v).z + s.derivs(u, v).du.x + s.normal(u, v)->y;
+    sink += s.closest_point_from(s.eval(u, v) + Vec3{0, 0, 0.01}, u, v).first;
+  }
+  EXPECT_EQ(testing_alloc::count(), before);
+  EXPECT_TRUE(std::isfinite(sink));
+}
+
+TEST(NurbsSurfaceNormal, CollapsedRowStepsInside) {
+  // A cone-like net: every point of row 0 is the apex.
+  const Vec3 apex{0, 0, 2};
+  const auto s = make(1, 2, {0, 0, 1, 1}, {0, 0, 0, 1, 1, 1}, {{apex, apex, apex}, {{1, -1, 0}, {1.5, 0, 0}, {1, 1, 0}}},
+                      {{1, 1, 1}, {1, 0.7, 1}});
+  for (double v : {0.2, 0.5, 0.8}) {
+    const auto n = s.normal(0.0, v);
+    ASSERT_TRUE(n.has_value());
+    const auto d = s.derivs(1e-6, v);
+    const Vec3 inside = d.du.cross(d.dv).unit();
+    EXPECT_LT(gap(*n, inside), 1e-12);
+  }
+  // Where the net has no extent at all there is no normal.
+  const auto dot = make(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, {{apex, apex}, {apex, apex}}, ones(2, 2));
+  EXPECT_FALSE(dot.normal(0.5, 0.5).has_value());
+}
+
+TEST(NurbsSurfacePoles, CollapsedSidesInOrder) {
+  struct Case {
+    double spread;
+    std::size_t expected;
+  };
+  for (const auto& c : {Case{5e-7, 1}, Case{2e-6, 0}, Case{0.0, 1}}) {
+    const Net net{{{0, 0, 0}, {c.spread, 0, 0}, {0, c.spread, 0}}, {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}}};
+    const auto s = make(1, 2, {0, 0, 1, 1}, {0, 0, 0, 1, 1, 1}, net, ones(2, 3));
+    const auto poles = s.poles();
+    ASSERT_EQ(poles.size(), c.expected) << c.spread;
+    if (c.expected == 1) {
+      EXPECT_EQ(poles[0].first, Vec3{});
+      EXPECT_TRUE(poles[0].second);
+    }
+  }
+  // Sphere-like: both rows collapse; a collapsed last column is reported after them, as a column side.
+  const Vec3 n{0, 0, 1}, s_{0, 0, -1};
+  const auto sphere = make(2, 1, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1}, {{n, n}, {{1, 0, 0}, {0, 1, 0}}, {s_, s_}}, ones(3, 2));
+  const auto poles = sphere.poles();
+  ASSERT_EQ(poles.size(), 2u);
+  EXPECT_EQ(poles[0], std::make_pair(n, true));
+  EXPECT_EQ(poles[1], std::make_pair(s_, true));
+  const auto cone = make(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, {{{0, 0, 0}, {5, 5, 5}}, {{1, 0, 0}, {5, 5, 5}}}, ones(2, 2));
+  ASSERT_EQ(cone.poles().size(), 1u);
+  EXPECT_EQ(cone.poles()[0], std::make_pair(Vec3{5, 5, 5}, false));
+  EXPECT_TRUE(cylinder().poles().empty());
+}
+
+TEST(NurbsSurfaceEdits, TransposeReverseTransform) {
+  std::mt19937_64 rng(17);
+  const auto s = random_field(rng, 3, 2, 5, 4);
+  const auto t = s.transposed();
+  EXPECT_EQ(t.degree_u(), 2u);
+  EXPECT_EQ(t.knots_u(), s.knots_v());
+  const auto back = t.transposed();
+  EXPECT_EQ(back.ctrl(), s.ctrl());
+  EXPECT_EQ(back.weights(), s.weights());
+  const auto r = s.reversed_u();
+  EXPECT_EQ(r.domain().u, s.domain().u);
+  for (double u : {0.0, 0.2, 0.5, 0.9, 1.0}) {
+    for (double v : {0.0, 0.4, 1.0}) {
+      EXPECT_LT(gap(t.eval(v, u), s.eval(u, v)), 1e-13);
+      EXPECT_LT(gap(r.eval(1.0 - u, v), s.eval(u, v)), 1e-12);
+    }
+  }
+  const auto n = s.normal(0.3, 0.6), nt = t.normal(0.6, 0.3);
+  EXPECT_LT(gap(*n, -*nt), 1e-12);
+  const auto turn = cadkernel::math::Transform::rotation({1, 2, 3}, {0, 0, 1}, std::numbers::pi / 2);
+  const auto moved = s.transform(turn);
+  EXPECT_LT(gap(moved.eval(0.3, 0.7), turn.apply(s.eval(0.3, 0.7))), 1e-12);
+  EXPECT_EQ(moved.weights(), s.weights());
+}
+
+TEST(NurbsSurfaceEdits, CopiesCarryOnlyABuiltGrid) {
+  std::mt19937_64 rng(1);
+  const auto s = random_field(rng, 2, 2, 4, 4);
+  const NurbsSurface early = s;
+  s.closest_point({1, 1, 0});
+  const NurbsSurface late = s;
+  EXPECT_EQ(early.samples().built(), nullptr);
+  ASSERT_NE(s.samples().built(), nullptr);
+  EXPECT_EQ(late.samples().built(), s.samples().built());
+  EXPECT_EQ(s.transposed().samples().built(), nullptr);
+  EXPECT_EQ(s.reversed_u().samples().built(), nullptr);
+}
+
+TEST(NurbsSurfaceInversion, SeedGridSize) {
+  std::mt19937_64 rng(3);
+  const auto one = random_field(rng, 3, 3, 4, 4);
+  EXPECT_EQ(one.seed_grid().samples.size(), 49u);
+  EXPECT_EQ(one.seed_grid().nv, 7u);
+  const auto s = random_field(rng, 2, 3, 5, 5);  // 3 spans in u, 2 in v
+  const auto& grid = s.seed_grid();
+  EXPECT_EQ(grid.nv, 13u);
+  EXPECT_EQ(grid.samples.size(), 19u * 13u);
+  EXPECT_EQ(grid.boxes.size(), grid.samples.size());
+  EXPECT_EQ(grid.samples[13].u, grid.samples[14].u);
+  EXPECT_EQ(grid.samples[13].point, s.eval(grid.samples[13].u, grid.samples[13].v));
+  double spacing = 0.0;
+  for (std::size_t i = 0; i < grid.samples.size(); ++i) {
+    for (std::size_t j = 0; j < grid.samples.size(); ++j) {
+      const bool row_neighbour = j == i + 1 && j % 13 != 0, column_neighbour = j == i + 13;
+      if (row_neighbour || column_neighbour) spacing = std::max(spacing, gap(grid.samples[i].point, grid.samples[j].point));
+    }
+  }
+  EXPECT_EQ(grid.spacing, spacing);
+}
+
+TEST(NurbsSurfaceInversion, RandomSurfacesInvertTheirOwnPoints) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 12; ++round) {
+    const std::size_t p = 2 + round % 2, q = 1 + round % 3;
+    const auto s = random_field(rng, p, q, p + 2 + round % 3, q + 3);
+    const auto dom = s.domain();
+    for (int k = 0; k < 25; ++k) {
+      const double u = dom.u.first + unit(rng) * (dom.u.second - dom.u.first);
+      const double v = dom.v.first + unit(rng) * (dom.v.second - dom.v.first);
+      const auto [fu, fv] = s.closest_point(s.eval(u, v));
+      EXPECT_NEAR(fu, u, 1e-9) << round << " " << k;
+      EXPECT_NEAR(fv, v, 1e-9) << round << " " << k;
+    }
+  }
+}
+
+TEST(NurbsSurfaceInversion, PointsOffTheSurfaceFindTheFootOfTheNormal) {
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<double> unit(0.1, 0.9);
+  const auto s = random_field(rng, 3, 3, 6, 6, 0.2);
+  for (int k = 0; k < 50; ++k) {
+    const double u = unit(rng), v = unit(rng);
+    const Vec3 p = s.eval(u, v) + *s.normal(u, v) * 0.05;
+    const auto [fu, fv] = s.closest_point(p);
+    EXPECT_NEAR(fu, u, 1e-7);
+    EXPECT_NEAR(fv, v, 1e-7);
+  }
+}
+
+TEST(NurbsSurfaceInversion, SeamPointsUseTheFurtherSeeds) {
+  const auto s = cylinder();
+  // Samples at u = 0 and u = 1 coincide; the smaller index (u = 0) seeds the first refinement, which cannot
+  // cross the seam.
+  const double u = 1.0 - 1e-4;
+  const auto [fu, fv] = s.closest_point(s.eval(u, 0.5));
+  EXPECT_NEAR(fu, u, 1e-9);
+  EXPECT_NEAR(fv, 0.5, 1e-9);
+  const Vec3 off = s.eval(u, 0.5) * 1.001;  // 1e-3 outside the unit cylinder
+  const auto [ou, ov] = s.closest_point({off.x, off.y, 0.5});
+  EXPECT_LT(ou, 1e-6);
+  EXPECT_NEAR(ov, 0.5, 1e-9);
+}
+
+TEST(NurbsSurfaceInversion, RefinementFromTheAnswerOrOutside) {
+  std::mt19937_64 rng(31);
+  const auto s = random_field(rng, 2, 2, 4, 4);
+  const Vec3 p = s.eval(1.0 / 3.0, 0.25);
+  const auto [u, v] = s.closest_point_from(p, 1.0 / 3.0, 0.25);
+  EXPECT_EQ(u, 1.0 / 3.0);
+  EXPECT_EQ(v, 0.25);
+  // Far outside the domain toward the corner, every clamped step lands on the corner point.
+  const auto far = s.closest_point_from(s.eval(0, 0), -5.0, -5.0);
+  EXPECT_EQ(far, std::make_pair(-5.0, -5.0));
+}
+
+TEST(NurbsSurfaceInversion, EightThreadsShareOneGrid) {
+  std::mt19937_64 rng(37);
+  const auto s = random_field(rng, 3, 3, 8, 8);
+  std::vector<Vec3> points;
+  for (int k = 0; k < 16; ++k) points.push_back(s.eval(k / 15.0, 1.0 - k / 15.0) + Vec3{0, 0, 0.01 * k});
+  std::vector<std::vector<std::pair<double, double>>> answers(8);
+  std::vector<const void*> grids(8);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < 8) std::this_thread::yield();
+      for (const auto& p : points) answers[t].push_back(s.closest_point(p));
+      grids[t] = &s.seed_grid();
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 1; t < 8; ++t) {
+    EXPECT_EQ(answers[t], answers[0]);
+    EXPECT_EQ(grids[t], grids[0]);
+  }
+}
+
+TEST(NurbsSurfaceLine, CrossingsTouchingAndFolds) {
+  // Flat patch z = 0 over [0, 3] × [0, 3].
+  std::mt19937_64 rng(41);
+  const auto flat = random_field(rng, 2, 2, 4, 4, 0.0, false);
+  struct Case {
+    const char* name;
+    Vec3 o, d;
+    std::vector<double> expected;
+  };
+  const Case flat_cases[] = {
+      {"down through", {1, 1, 5}, {0, 0, -2}, {2.5}},
+      {"behind the origin", {1, 1, -5}, {0, 0, -1}, {-5}},
+      {"tilted", {0, 0, 2}, {0.5, 0.5, -1}, {2}},
+      {"misses the patch", {10, 10, 5}, {0, 0, -1}, {}},
+      {"near-zero components are parallel", {1.5, 1.5, 5}, {1e-13, -1e-13, -1}, {5}},
+  };
+  for (const auto& c : flat_cases) {
+    const auto hits = flat.line_hits(c.o, c.d);
+    ASSERT_EQ(hits.size(), c.expected.size()) << c.name;
+    for (std::size_t k = 0; k < hits.size(); ++k) EXPECT_NEAR(hits[k], c.expected[k], 1e-9) << c.name;
+  }
+  // A parabolic fold z = x² (x in [-1, 1]) crossed twice along x at z = 0.25.
+  const auto fold = make(2, 1, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1}, {{{-1, 0, 1}, {-1, 1, 1}}, {{0, 0, -1}, {0, 1, -1}}, {{1, 0, 1}, {1, 1, 1}}},
+                         ones(3, 2));
+  const auto two = fold.line_hits({-5, 0.5, 0.25}, {1, 0, 0});
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_NEAR(two[0], 4.5, 1e-9);
+  EXPECT_NEAR(two[1], 5.5, 1e-9);
+  // Tangent to the unit cylinder inside one patch: one touching parameter.
+  const double c = std::sqrt(0.5);
+  const auto touch = cylinder().line_hits({c + 5, c - 5, 0.5}, {-1, 1, 0});
+  ASSERT_EQ(touch.size(), 1u) << touch[0] << " " << touch[1];
+  EXPECT_NEAR(touch[0], 5.0, 1e-6);
+  // Through the cylinder: both walls, in order.
+  const auto through = cylinder().line_hits({-3, 0.6, 0.25}, {2, 0, 0});
+  ASSERT_EQ(through.size(), 2u);
+  EXPECT_NEAR(through[0], (3 - 0.8) / 2, 1e-9);
+  EXPECT_NEAR(through[1], (3 + 0.8) / 2, 1e-9);
+}
+
+}  // namespace
