@@ -28,4 +28,12 @@ inline constexpr double rank_drop = rank_pivot * rank_pivot;
 // Basis rows with a norm in (0, this) are re-checked by the ambiguity test.
 inline constexpr double ambiguity_band = 1e-7;
 
+// Jacobi eigen-decomposition: sweep limit, and the off-diagonal share of the squares that ends it.
+inline constexpr int eigen_sweeps = 64;
+inline constexpr double eigen_off_diagonal = 1e-24;
+// A translation is open when its blocked part squared is at most this per point.
+inline constexpr double translation_per_point = 1e-12;
+// A rotation or resize is open when its blocked part is at most this fraction of the field.
+inline constexpr double motion_fraction = 1e-6;
+
 }  // namespace ombric_sketch::solver::thresholds

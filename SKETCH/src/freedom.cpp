@@ -1,0 +1,161 @@
+// Jacobi eigen-decomposition and the naming of open motions (translate, rotate, resize).
+#include "ombric_sketch/freedom.hpp"
+
+#include <cmath>
+
+#include "base/panic.hpp"
+#include "ombric_sketch/solver/thresholds.hpp"
+
+namespace ombric_sketch::freedom {
+
+namespace th = solver::thresholds;
+
+ConstraintAnalysis ConstraintAnalysis::unknown(const std::vector<std::uint64_t>& points,
+                                               const std::vector<std::uint64_t>& entities, std::string message) {
+  ConstraintAnalysis out;
+  out.message = std::move(message);
+  for (const auto id : points) out.points[id] = {std::nullopt, FreedomState::Unknown};
+  for (const auto id : entities) out.entities[id] = {std::nullopt, FreedomState::Unknown};
+  out.points[0] = {0, FreedomState::Fixed};
+  return out;
+}
+
+Eigen symmetric_eigen(Matrix a) {
+  const std::size_t n = a.size();
+  Eigen out;
+  out.vectors.assign(n, std::vector<double>(n, 0.0));
+  for (std::size_t i = 0; i < n; ++i) out.vectors[i][i] = 1.0;
+  double total = 0.0;
+  for (const auto& row : a)
+    for (const double v : row) total += v * v;
+  auto& v = out.vectors;
+  for (int sweep = 0; sweep < th::eigen_sweeps; ++sweep) {
+    double off = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        if (i != j) off += a[i][j] * a[i][j];
+    if (off <= th::eigen_off_diagonal * total) break;
+    for (std::size_t k = 0; k < n; ++k) {
+      for (std::size_t e = k + 1; e < n; ++e) {
+        if (a[k][e] == 0.0) continue;
+        const double theta = (a[e][e] - a[k][k]) / (2.0 * a[k][e]);
+        // sign(0) is +1: equal diagonal entries still need a quarter turn.
+        const double sign = theta < 0.0 ? -1.0 : 1.0;
+        const double t = sign / (std::fabs(theta) + std::hypot(theta, 1.0));
+        const double c = 1.0 / std::hypot(t, 1.0);
+        const double s = t * c;
+        for (std::size_t r = 0; r < n; ++r) {
+          const double rk = a[r][k], re = a[r][e];
+          a[r][k] = c * rk - s * re;
+          a[r][e] = s * rk + c * re;
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+          const double kj = a[k][j], ej = a[e][j];
+          a[k][j] = c * kj - s * ej;
+          a[e][j] = s * kj + c * ej;
+        }
+        for (std::size_t r = 0; r < n; ++r) {
+          const double rk = v[r][k], re = v[r][e];
+          v[r][k] = c * rk - s * re;
+          v[r][e] = s * rk + c * re;
+        }
+      }
+    }
+  }
+  out.values.resize(n);
+  for (std::size_t i = 0; i < n; ++i) out.values[i] = a[i][i];
+  return out;
+}
+
+namespace {
+
+double dot(const std::vector<double>& a, const std::vector<double>& b) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
+  return sum;
+}
+
+double norm(const std::vector<double>& a) { return std::sqrt(dot(a, a)); }
+
+// The part of a field the geometry cannot follow: F - Σ (F·Yᵢ) Yᵢ.
+std::vector<double> blocked(const std::vector<double>& field, const Matrix& basis) {
+  std::vector<double> coefficients;
+  coefficients.reserve(basis.size());
+  for (const auto& y : basis) coefficients.push_back(dot(field, y));
+  std::vector<double> out = field;
+  for (std::size_t i = 0; i < basis.size(); ++i) {
+    for (std::size_t s = 0; s < out.size(); ++s) out[s] -= coefficients[i] * basis[i][s];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Motion> motions(const std::vector<model::Vec2>& points, std::size_t extra, const Matrix& basis,
+                            const std::optional<std::vector<double>>& resize, std::optional<model::Vec2> pivot,
+                            std::size_t dof) {
+  const std::size_t count = points.size();
+  const std::size_t slots = 2 * count + extra;
+  for (const auto& y : basis) {
+    if (y.size() != slots) base::panic("motions: basis vector length differs from the slot count");
+  }
+  if (resize && resize->size() != slots) base::panic("motions: resize pattern length differs from the slot count");
+  model::Vec2 centroid;
+  for (const auto& p : points) centroid = centroid + p;
+  centroid = centroid / static_cast<double>(std::max<std::size_t>(count, 1));
+
+  std::vector<double> tx(slots, 0.0), ty(slots, 0.0), rot(slots, 0.0);
+  for (std::size_t i = 0; i < count; ++i) {
+    tx[2 * i] = 1.0;
+    ty[2 * i + 1] = 1.0;
+    rot[2 * i] = centroid.y - points[i].y;
+    rot[2 * i + 1] = points[i].x - centroid.x;
+  }
+  const auto tx_b = blocked(tx, basis), ty_b = blocked(ty, basis);
+  const double cross = dot(tx_b, ty_b);
+  const Eigen m = symmetric_eigen({{dot(tx_b, tx_b), cross}, {cross, dot(ty_b, ty_b)}});
+  const double tau = static_cast<double>(count) * th::translation_per_point;
+
+  std::vector<Motion> out;
+  std::vector<model::Vec2> translations;
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (m.values[i] <= tau) open.push_back(i);
+  }
+  if (open.size() == 1) {
+    translations.push_back({m.vectors[0][open[0]], m.vectors[1][open[0]]});
+  } else if (open.size() == 2) {
+    translations = {{1.0, 0.0}, {0.0, 1.0}};
+  }
+  for (const auto& u : translations) out.push_back(Translate{u});
+
+  const double rot_norm = norm(rot);
+  if (rot_norm != 0.0) {
+    const auto rot_b = blocked(rot, basis);
+    const double a = dot(rot_b, tx_b), b = dot(rot_b, ty_b);
+    model::Vec2 t;
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (!(m.values[i] > tau)) continue;
+      const model::Vec2 w{m.vectors[0][i], m.vectors[1][i]};
+      t = t - w * ((w.x * a + w.y * b) / m.values[i]);
+    }
+    std::vector<double> rest = rot_b;
+    for (std::size_t s = 0; s < slots; ++s) rest[s] += t.x * tx_b[s] + t.y * ty_b[s];
+    if (norm(rest) <= th::motion_fraction * rot_norm) {
+      const model::Vec2 p = pivot.value_or(centroid);
+      for (const auto& u : translations) {
+        const double alpha = u.x * (p.y - centroid.y - t.x) + u.y * (centroid.x - p.x - t.y);
+        t = t + u * alpha;
+      }
+      out.push_back(Rotate{{centroid.x - t.y, centroid.y + t.x}});
+    }
+  }
+
+  if (resize) {
+    if (norm(blocked(*resize, basis)) <= th::motion_fraction * norm(*resize)) out.push_back(Resize{});
+  }
+  if (out.size() > dof) out.resize(dof);
+  return out;
+}
+
+}  // namespace ombric_sketch::freedom
