@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "alloc_count.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 
@@ -281,6 +282,53 @@ TEST(NurbsSurfaceEdits, TransposeReverseTransform) {
   const auto moved = s.transform(turn);
   EXPECT_LT(gap(moved.eval(0.3, 0.7), turn.apply(s.eval(0.3, 0.7))), 1e-12);
   EXPECT_EQ(moved.weights(), s.weights());
+}
+
+TEST(NurbsSurfaceEdits, IsoCurves) {
+  std::mt19937_64 rng(43);
+  const auto s = random_field(rng, 3, 2, 6, 5);
+  const auto first = s.iso_u(-1.0);  // clamped to u0
+  EXPECT_EQ(first.degree, 2u);
+  EXPECT_EQ(first.knots, s.knots_v());
+  ASSERT_EQ(first.ctrl.size(), 5u);
+  for (std::size_t j = 0; j < 5; ++j) {
+    EXPECT_LT(gap(first.ctrl[j], s.ctrl()[0][j]), 1e-15);
+    EXPECT_NEAR(first.weights[j], s.weights()[0][j], 1e-15);
+  }
+  for (double u : {0.1, 0.45, 0.9}) {
+    const auto c = s.iso_u(u);
+    for (double v : {0.0, 0.3, 0.7, 1.0}) EXPECT_LT(gap(c.point(v), s.eval(u, v)), 1e-13);
+  }
+}
+
+TEST(NurbsSurfaceEdits, Split) {
+  std::mt19937_64 rng(47);
+  const auto s = random_field(rng, 2, 2, 5, 4);
+  for (double u : {0.0, 1.0, 1e-13, -0.5, 1.5}) EXPECT_FALSE(s.split_u(u).has_value()) << u;
+  for (double u : {0.3, 0.5}) {  // inside a span, and at the interior knot 0.5 of multiplicity 1
+    const auto parts = s.split_u(u);
+    ASSERT_TRUE(parts.has_value());
+    const auto& [low, high] = *parts;
+    EXPECT_EQ(low.domain().u, std::make_pair(0.0, u));
+    EXPECT_EQ(high.domain().u, std::make_pair(u, 1.0));
+    EXPECT_EQ(low.knots_v(), s.knots_v());
+    for (double v : {0.0, 0.35, 1.0}) {
+      for (double f : {0.0, 0.4, 1.0}) {
+        EXPECT_LT(gap(low.eval(u * f, v), s.eval(u * f, v)), 1e-13);
+        EXPECT_LT(gap(high.eval(u + (1 - u) * f, v), s.eval(u + (1 - u) * f, v)), 1e-13);
+      }
+    }
+  }
+  // An interior knot already of multiplicity p: the halves share the net's row at that knot.
+  Net net;
+  for (int i = 0; i < 5; ++i) net.push_back({{double(i), 0, 0}, {double(i), 1, i * 0.5}, {double(i), 2, 0}});
+  const auto kinked = make(2, 2, {0, 0, 0, 0.5, 0.5, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, net, ones(5, 3));
+  const auto parts = kinked.split_u(0.5);
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->first.ctrl().back(), net[2]);
+  EXPECT_EQ(parts->second.ctrl().front(), net[2]);
+  EXPECT_EQ(parts->first.ctrl().size(), 3u);
+  EXPECT_EQ(parts->second.ctrl().size(), 3u);
 }
 
 TEST(NurbsSurfaceEdits, CopiesCarryOnlyABuiltGrid) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "surface_eval.hpp"
@@ -164,6 +165,57 @@ std::vector<std::pair<Vec3, bool>> NurbsSurface::poles() const {
     if (collapsed(nu, [&](std::size_t i) { return ctrl_[i][j]; })) out.emplace_back(ctrl_[0][j], false);
   }
   return out;
+}
+
+curve::NurbsCurve NurbsSurface::iso_u(double u) const {
+  const double cu = clamp(u, domain().v.first).first;
+  const std::size_t p = degree_u_;
+  const std::size_t su = knot::find_span(knots_u_, p, cu);
+  const auto nu = knot::basis(knots_u_, p, su, cu);
+  const std::size_t nv = ctrl_[0].size();
+  std::vector<Hp> points(nv);
+  for (std::size_t j = 0; j < nv; ++j) {
+    Hp sum{};
+    for (std::size_t r = 0; r <= p; ++r) sum += h(su - p + r, j) * nu[r];
+    points[j] = sum;
+  }
+  return curve::NurbsCurve::from_h(degree_v_, knots_v_, points);
+}
+
+std::optional<std::pair<NurbsSurface, NurbsSurface>> NurbsSurface::split_u(double u) const {
+  const std::size_t nu = ctrl_.size(), nv = ctrl_[0].size();
+  std::vector<std::pair<curve::NurbsCurve, curve::NurbsCurve>> halves;
+  halves.reserve(nv);
+  for (std::size_t j = 0; j < nv; ++j) {
+    curve::NurbsCurve column;
+    column.degree = degree_u_;
+    column.knots = knots_u_;
+    column.ctrl.reserve(nu);
+    column.weights.reserve(nu);
+    for (std::size_t i = 0; i < nu; ++i) {
+      column.ctrl.push_back(ctrl_[i][j]);
+      column.weights.push_back(weights_[i][j]);
+    }
+    auto split = column.split(u);
+    if (!split) return std::nullopt;
+    halves.push_back(std::move(*split));
+  }
+  const auto assemble = [&](auto half) {
+    const curve::NurbsCurve& first = halves[0].*half;
+    Net ctrl(first.ctrl.size(), std::vector<Vec3>(nv));
+    WeightNet weights(first.ctrl.size(), std::vector<double>(nv));
+    for (std::size_t j = 0; j < nv; ++j) {
+      const curve::NurbsCurve& c = halves[j].*half;
+      for (std::size_t i = 0; i < c.ctrl.size(); ++i) {
+        ctrl[i][j] = c.ctrl[i];
+        weights[i][j] = c.weights[i];
+      }
+    }
+    return NurbsSurface(degree_u_, degree_v_, first.knots, knots_v_, std::move(ctrl), std::move(weights));
+  };
+  using Half = curve::NurbsCurve std::pair<curve::NurbsCurve, curve::NurbsCurve>::*;
+  return std::pair{assemble(Half{&std::pair<curve::NurbsCurve, curve::NurbsCurve>::first}),
+                   assemble(Half{&std::pair<curve::NurbsCurve, curve::NurbsCurve>::second})};
 }
 
 NurbsSurface NurbsSurface::transposed() const {

@@ -18,6 +18,10 @@
 #include "cadkernel/geom/nurbs.hpp"
 #include "cadkernel/math.hpp"
 
+namespace cadkernel::geom::nurbs::curve {
+struct NurbsCurve;
+}
+
 namespace cadkernel::geom::nurbs::surface {
 
 // One grid sample: its parameters and the surface point there.
@@ -122,6 +126,10 @@ class NurbsSurface {
   // One (first point, true for a row side) per collapsed side: first row, last row, first column, last column.
   std::vector<std::pair<math::Vec3, bool>> poles() const;
 
+  // The curve of the surface at u (clamped), running in v over the v-domain.
+  curve::NurbsCurve iso_u(double u) const;
+  // The parts below and above u, not reparameterised; none at or beyond either end of the u-domain.
+  std::optional<std::pair<NurbsSurface, NurbsSurface>> split_u(double u) const;
   NurbsSurface transposed() const;
   NurbsSurface reversed_u() const;
   NurbsSurface transform(const math::Transform& t) const;
