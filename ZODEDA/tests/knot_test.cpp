@@ -259,3 +259,50 @@ TEST(Collocate, InterpolatesAtTheParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cadkernel::geom::nurbs;
+
+// Banded and dense elimination pick the same pivots: the results agree bit for bit.
+TEST(SolveBanded, MatchesTheDenseSolveExactly) {
+  std::mt19937_64 rng(47);
+  std::uniform_real_distribution<double> u(0, 1), d(-1, 1);
+  int solved = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t p = 1 + trial % 4, n = p + 1 + trial % 25;
+    const std::vector<double> k = knot::clamped_uniform(p, n);
+    std::vector<double> params(n);
+    for (auto& t : params) t = u(rng);
+    std::sort(params.begin(), params.end());
+    if (trial % 3 == 0) params = knot::greville(k, p);
+    DenseMatrix dense(n, std::vector<double>(n, 0.0));
+    std::vector<BandRow> rows(n);
+    std::vector<Hp> rhs(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t span = knot::find_span(k, p, params[i]);
+      rows[i] = {span - p, knot::basis(k, p, span, params[i])};
+      for (std::size_t j = 0; j <= p; ++j) dense[i][span - p + j] = rows[i].values[j];
+      rhs[i] = {d(rng), d(rng), d(rng), d(rng)};
+    }
+    const auto a = solve_dense(dense, rhs);
+    const auto b = solve_banded(rows, rhs);
+    ASSERT_EQ(a.has_value(), b.has_value()) << trial;
+    if (!a) continue;
+    ++solved;
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ((*a)[i], (*b)[i]) << trial << " " << i;
+  }
+  EXPECT_GT(solved, 60);
+}
+
+TEST(SolveBanded, UnorderedRowsAndSingularSystems) {
+  // Rows out of start order still solve (the search then covers every row).
+  const auto r = solve_banded({{1, {1, 0}}, {0, {2, 1}}}, {Hp{3, 0, 0, 0}, Hp{5, 0, 0, 0}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)[0].x, 1.0);
+  EXPECT_EQ((*r)[1].x, 3.0);
+  EXPECT_FALSE(solve_banded({{0, {1, 1}}, {0, {2, 2}}}, {Hp{}, Hp{}}));
+  EXPECT_FALSE(solve_banded({{0, {0}}, {1, {0}}}, {Hp{}, Hp{}}));
+}
+
+}  // namespace

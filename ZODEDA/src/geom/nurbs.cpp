@@ -1,6 +1,7 @@
 // Dense Gaussian elimination over homogeneous right-hand sides, and collocation on a knot vector.
 #include "cadkernel/geom/nurbs.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -47,19 +48,75 @@ std::optional<std::vector<Hp>> solve_dense(DenseMatrix a, std::vector<Hp> rhs) {
   return rhs;
 }
 
+namespace {
+
+double entry(const BandRow& row, std::size_t col) {
+  return col >= row.start && col - row.start < row.values.size() ? row.values[col - row.start] : 0.0;
+}
+
+}  // namespace
+
+std::optional<std::vector<Hp>> solve_banded(std::vector<BandRow> rows, std::vector<Hp> rhs) {
+  const std::size_t n = rhs.size();
+  double scale = 0.0;
+  for (const auto& row : rows)
+    for (double v : row.values) scale = std::fmax(scale, std::abs(v));
+  if (n == 0) return rhs;
+  if (rows.size() < n)
+    base::panic("solve_banded: " + std::to_string(rows.size()) + " rows for " + std::to_string(n) + " right-hand sides");
+  const double threshold = scale * SINGULAR_REL;
+  // Rows past `reach` have not been touched and still come ordered by start column, so the first
+  // of them starting past column c ends the search for non-zeros in that column.
+  std::size_t reach = 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if (rows[i].start < rows[i - 1].start) reach = n - 1;
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t best = c, last = c;
+    for (std::size_t r = c; r < n; ++r) {
+      if (r > reach && rows[r].start > c) break;
+      if (std::abs(entry(rows[r], c)) >= std::abs(entry(rows[best], c))) best = r;
+      last = r;
+    }
+    reach = std::max(reach, last);
+    if (!(std::abs(entry(rows[best], c)) > threshold)) return std::nullopt;
+    std::swap(rows[c], rows[best]);
+    std::swap(rhs[c], rhs[best]);
+    const BandRow& pivot = rows[c];
+    const double pv = entry(pivot, c);
+    const std::size_t end = pivot.start + pivot.values.size();
+    for (std::size_t j = c + 1; j <= last; ++j) {
+      BandRow& row = rows[j];
+      const double f = entry(row, c) / pv;
+      if (f == 0.0) continue;
+      // A non-zero in column c means the row is stored from c or earlier.
+      if (row.start + row.values.size() < end) row.values.resize(end - row.start, 0.0);
+      for (std::size_t k = c; k < end; ++k) row.values[k - row.start] -= f * pivot.values[k - pivot.start];
+      rhs[j] -= f * rhs[c];
+    }
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    const BandRow& row = rows[i];
+    const std::size_t end = std::min(row.start + row.values.size(), n);
+    for (std::size_t k = i + 1; k < end; ++k) rhs[i] -= row.values[k - row.start] * rhs[k];
+    rhs[i] *= 1.0 / entry(row, i);
+  }
+  return rhs;
+}
+
 std::optional<std::vector<Hp>> collocate(std::span<const double> knots, std::size_t degree,
                                          std::span<const double> params, std::vector<Hp> rhs) {
   const std::size_t n = rhs.size();
   if (params.size() != n)
     base::panic("collocate: " + std::to_string(params.size()) + " parameters for " + std::to_string(n) + " right-hand sides");
-  DenseMatrix a(n, std::vector<double>(n, 0.0));
+  // Each row holds degree + 1 basis values; the banded elimination picks the same pivots as the
+  // dense one, so long curves do not need an n × n matrix.
+  std::vector<BandRow> rows(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t span = knot::find_span(knots, degree, params[i]);
     if (span >= n) base::panic("collocate: span " + std::to_string(span) + " beyond " + std::to_string(n) + " columns");
-    const auto values = knot::basis(knots, degree, span, params[i]);
-    for (std::size_t j = 0; j <= degree; ++j) a[i][span - degree + j] = values[j];
+    rows[i] = {span - degree, knot::basis(knots, degree, span, params[i])};
   }
-  return solve_dense(std::move(a), std::move(rhs));
+  return solve_banded(std::move(rows), std::move(rhs));
 }
 
 }  // namespace cadkernel::geom::nurbs

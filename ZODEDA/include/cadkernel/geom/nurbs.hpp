@@ -41,6 +41,16 @@ using DenseMatrix = std::vector<std::vector<double>>;
 // is at most 1e-12 times the largest entry. Works in place on both arguments.
 std::optional<std::vector<Hp>> solve_dense(DenseMatrix a, std::vector<Hp> rhs);
 
+// One matrix row stored from its first non-zero column; later columns past the end are zero.
+struct BandRow {
+  std::size_t start = 0;
+  std::vector<double> values;
+};
+
+// The same elimination as solve_dense (same pivots, same results) on a banded system whose rows
+// come ordered by start column; costs O(n·band²) instead of O(n³).
+std::optional<std::vector<Hp>> solve_banded(std::vector<BandRow> rows, std::vector<Hp> rhs);
+
 // Control points whose spline interpolates rhs[k] at params[k]; none when singular.
 std::optional<std::vector<Hp>> collocate(std::span<const double> knots, std::size_t degree,
                                          std::span<const double> params, std::vector<Hp> rhs);

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
+#include "base/numtext.hpp"
 #include "base/order.hpp"
+#include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/tolerance.hpp"
 
@@ -37,6 +40,12 @@ constexpr int NEWTON_STEPS = 30;
 constexpr double NEWTON_REL = 1e-13;
 
 double clamp_t(double t, double lo, double hi) { return t < lo ? lo : (t > hi ? hi : t); }
+
+std::vector<Hp> homogeneous(const NurbsCurve& c) {
+  std::vector<Hp> h(c.ctrl.size());
+  for (std::size_t i = 0; i < h.size(); ++i) h[i] = Hp::of(c.ctrl[i], c.weights[i]);
+  return h;
+}
 
 double dist2(Vec3 a, Vec3 b) {
   const Vec3 d = a - b;
@@ -150,10 +159,18 @@ Hp NurbsCurve::heval(double t) const {
 }
 
 std::vector<Vec3> NurbsCurve::derivs(std::size_t n, double t) const {
-  knot::DersScratch s(degree, n);
-  std::vector<Hp> hd(n + 1);
   std::vector<Vec3> out(n + 1);
-  derivs_core(*this, n, t, s.ndu, s.left_right, s.a, s.out, hd.data(), out.data());
+  if (degree <= STACK_DEGREE && n <= STACK_DEGREE) {
+    // Only the result is allocated.
+    std::array<double, STACK_WIDTH * STACK_WIDTH> ndu, nd;
+    std::array<double, 2 * STACK_WIDTH> lr, a;
+    std::array<Hp, STACK_WIDTH> hd;
+    derivs_core(*this, n, t, ndu, lr, a, nd, hd.data(), out.data());
+  } else {
+    knot::DersScratch s(degree, n);
+    std::vector<Hp> hd(n + 1);
+    derivs_core(*this, n, t, s.ndu, s.left_right, s.a, s.out, hd.data(), out.data());
+  }
   return out;
 }
 
@@ -195,8 +212,8 @@ NurbsCurve NurbsCurve::insert_knot(std::size_t r, double t) const {
   nk.insert(nk.end(), r, t);
   nk.insert(nk.end(), knots.begin() + static_cast<std::ptrdiff_t>(k + 1), knots.end());
 
-  std::vector<Hp> pw(n), qw(n + r), rw(p + 1);
-  for (std::size_t i = 0; i < n; ++i) pw[i] = Hp::of(ctrl[i], weights[i]);
+  const std::vector<Hp> pw = homogeneous(*this);
+  std::vector<Hp> qw(n + r), rw(p + 1);
   for (std::size_t i = 0; i + p <= k; ++i) qw[i] = pw[i];
   for (std::size_t i = k - s; i < n; ++i) qw[i + r] = pw[i];
   for (std::size_t i = 0; i + s <= p; ++i) rw[i] = pw[k - p + i];
@@ -225,8 +242,6 @@ std::optional<std::pair<NurbsCurve, NurbsCurve>> NurbsCurve::split(double t) con
   if (i == k.size()) return std::nullopt;
   const double v = k[i];
   const std::size_t p = degree;
-  std::vector<Hp> hp(full.ctrl.size());
-  for (std::size_t j = 0; j < hp.size(); ++j) hp[j] = Hp::of(full.ctrl[j], full.weights[j]);
 
   std::vector<double> k1(k.begin(), k.begin() + static_cast<std::ptrdiff_t>(i + p));
   k1.push_back(v);
@@ -416,6 +431,214 @@ double NurbsCurve::closest_param(Vec3 p) const {
   }
   if (base::total_less(d2(hi), du)) u = hi;
   return u;
+}
+
+// ---- Construction ----
+
+namespace {
+
+// A sweep past 2π by more than about 1e-12 of it is refused.
+constexpr double MAX_SWEEP = 6.28318530718587;
+// Slightly below 1 so that a sweep of exactly k quarter turns takes k segments.
+constexpr double ARC_SEGMENT_SHRINK = 0.999999999999;
+// Helix sampling: angular step from a chord-error model, at least this many points per turn,
+// extra points past each end so the ends are interpolated like the middle.
+constexpr double HELIX_ERROR_MODEL = 0.0027;
+constexpr double HELIX_MIN_PER_TURN = 16.0;
+constexpr long HELIX_OVERHANG = 8;
+// More sample points than this would exhaust memory; such helices are refused.
+constexpr double HELIX_MAX_POINTS = 4e6;
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The knots mapped linearly from [a, b] onto [lo, lo + 1]; b itself maps to exactly lo + 1.
+void map_knots(std::vector<double>& knots, double a, double b, double lo) {
+  for (double& k : knots) k = k == b ? lo + 1.0 : lo + (k - a) / (b - a);
+}
+
+}  // namespace
+
+std::expected<NurbsCurve, std::string> NurbsCurve::interpolate(std::span<const Vec3> points, std::size_t degree) {
+  if (points.size() < 2 || degree == 0)
+    return std::unexpected(std::string("interpolation needs at least 2 points and degree >= 1"));
+  for (const Vec3& q : points)
+    if (!finite(q)) return std::unexpected(std::string("points must be finite"));
+  const std::size_t m = points.size() - 1;
+  std::vector<double> u(m + 1, 0.0);
+  double total = 0.0;
+  for (std::size_t k = 1; k <= m; ++k) {
+    const double d = points[k].distance(points[k - 1]);
+    if (!(d > tol::LINEAR)) return std::unexpected(std::string("coincident consecutive points"));
+    total += d;
+    u[k] = total;
+  }
+  for (std::size_t k = 1; k < m; ++k) u[k] /= total;
+  u[m] = 1.0;
+  const std::size_t p = std::min(degree, m);
+  std::vector<double> knots = knot::averaged(u, p);
+  // Banded: the dense elimination's pivots on O(n) storage.
+  std::vector<BandRow> rows(m + 1);
+  std::vector<Hp> rhs(m + 1);
+  for (std::size_t k = 0; k <= m; ++k) {
+    const std::size_t span = knot::find_span(knots, p, u[k]);
+    rows[k] = {span - p, knot::basis(knots, p, span, u[k])};
+    rhs[k] = {points[k].x, points[k].y, points[k].z, 0.0};
+  }
+  auto solved = solve_banded(std::move(rows), std::move(rhs));
+  if (!solved) return std::unexpected(std::string("singular interpolation system"));
+  std::vector<Vec3> ctrl(m + 1);
+  for (std::size_t k = 0; k <= m; ++k) ctrl[k] = (*solved)[k].xyz();
+  return polynomial(p, std::move(knots), std::move(ctrl));
+}
+
+std::expected<NurbsCurve, std::string> NurbsCurve::from_circle_arc(const math::Frame& frame, double r, double a0,
+                                                                   double a1) {
+  const double s = a1 - a0;
+  if (!std::isfinite(r) || r < 0.0 || !(s > 0.0) || s > MAX_SWEEP || !finite(frame.o) || !finite(frame.x) ||
+      !finite(frame.y) || !finite(frame.z))
+    return std::unexpected("invalid arc: r = " + base::display(r) + ", angles [" + base::display(a0) + ", " +
+                           base::display(a1) + "]");
+  const double segs = std::max(std::ceil(s / (std::numbers::pi / 2) * ARC_SEGMENT_SHRINK), 1.0);
+  const auto n = static_cast<std::size_t>(segs);
+  const double w = std::cos(s / (2.0 * segs));
+  std::vector<Vec3> ctrl(2 * n + 1);
+  std::vector<double> weights(2 * n + 1);
+  for (std::size_t k = 0; k <= 2 * n; ++k) {
+    const double theta = k == 2 * n ? a0 + s : a0 + static_cast<double>(k) * s / (2.0 * segs);
+    const double rho = k % 2 == 0 ? r : r / w;
+    ctrl[k] = frame.o + rho * (std::cos(theta) * frame.x + std::sin(theta) * frame.y);
+    weights[k] = k % 2 == 0 ? 1.0 : w;
+  }
+  std::vector<double> knots{0.0, 0.0, 0.0};
+  for (std::size_t i = 1; i < n; ++i) knots.insert(knots.end(), 2, static_cast<double>(i) / segs);
+  knots.insert(knots.end(), 3, 1.0);
+  return new_(2, std::move(knots), std::move(ctrl), std::move(weights));
+}
+
+NurbsCurve NurbsCurve::from_line(Vec3 a, Vec3 b) {
+  NurbsCurve c;
+  c.degree = 1;
+  c.knots = {0.0, 0.0, 1.0, 1.0};
+  c.ctrl = {a, b};
+  c.weights = {1.0, 1.0};
+  return c;
+}
+
+std::expected<NurbsCurve, std::string> NurbsCurve::helix(const math::Frame& frame, bool left_handed, double radius,
+                                                         double pitch, double turns) {
+  // An infinite radius is refused too: it would ask for unboundedly many points.
+  if (!(radius > tol::LINEAR) || !std::isfinite(radius) || !std::isfinite(pitch) || !(std::abs(pitch) > tol::LINEAR) ||
+      !std::isfinite(turns) || !(turns > 0.0))
+    return std::unexpected(std::string("a helix needs a positive radius and turns and a non-zero pitch"));
+  const double theta = std::pow(tol::LINEAR / (HELIX_ERROR_MODEL * std::max(radius, tol::LINEAR)), 0.25);
+  const double per_turn = std::max(2.0 * std::numbers::pi / theta, HELIX_MIN_PER_TURN);
+  const double count = std::ceil(turns * per_turn);
+  if (!(count <= HELIX_MAX_POINTS))
+    return std::unexpected("a helix of " + base::display(turns) + " turns needs more than " +
+                           base::display(HELIX_MAX_POINTS) + " points");
+  const auto c = static_cast<long>(count);
+  const double sigma = left_handed ? -1.0 : 1.0;
+  std::vector<Vec3> pts;
+  pts.reserve(static_cast<std::size_t>(c + 2 * HELIX_OVERHANG + 1));
+  for (long k = -HELIX_OVERHANG; k <= c + HELIX_OVERHANG; ++k) {
+    const double t = static_cast<double>(k) * turns / count;
+    const double phi = sigma * 2.0 * std::numbers::pi * t;
+    pts.push_back(frame.o + radius * std::cos(phi) * frame.x + radius * std::sin(phi) * frame.y + pitch * t * frame.z);
+  }
+  auto curve = interpolate(pts, 3);
+  if (!curve) return curve;
+  const double end_angle = sigma * 2.0 * std::numbers::pi * turns;
+  const Vec3 start = frame.o + radius * frame.x;
+  const Vec3 end = frame.o + radius * (std::cos(end_angle) * frame.x + std::sin(end_angle) * frame.y) +
+                   pitch * turns * frame.z;
+  return curve->trimmed(curve->closest_param(start), curve->closest_param(end));
+}
+
+NurbsCurve NurbsCurve::elevate(std::size_t t) const {
+  const double a = t0(), b = t1();
+  const double tol = (b - a) * tol::PARAM;
+  const std::size_t q = degree + t;
+  std::vector<double> nk(q + 1, a);
+  std::size_t first = 0;
+  for (std::size_t i = 1; i <= knots.size(); ++i) {
+    if (i < knots.size() && knots[i] - knots[first] <= tol) continue;
+    const double v = knots[first];
+    if (v > a + tol && v < b - tol) nk.insert(nk.end(), i - first + t, v);
+    first = i;
+  }
+  nk.insert(nk.end(), q + 1, b);
+  const auto params = knot::greville(nk, q);
+  std::vector<Hp> values(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) values[i] = heval(params[i]);
+  auto solved = collocate(nk, q, params, std::move(values));
+  if (!solved) base::panic("Greville collocation is non-singular");
+  return from_h(q, std::move(nk), *solved);
+}
+
+std::expected<NurbsCurve, std::string> NurbsCurve::join(std::span<const NurbsCurve> pieces) {
+  if (pieces.empty()) return std::unexpected(std::string("nothing to join"));
+  std::size_t p = 0;
+  for (const auto& c : pieces) p = std::max(p, c.degree);
+  NurbsCurve out;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    NurbsCurve piece = pieces[k].elevate(p - pieces[k].degree);
+    map_knots(piece.knots, piece.t0(), piece.t1(), static_cast<double>(k));
+    if (k == 0) {
+      out = std::move(piece);
+      continue;
+    }
+    if (!(piece.ctrl.front().distance(out.ctrl.back()) <= tol::SECOND))
+      return std::unexpected("piece " + std::to_string(k) + " does not start where the previous one ends");
+    const double scale = out.weights.back() / piece.weights.front();
+    out.knots.pop_back();
+    out.knots.insert(out.knots.end(), piece.knots.begin() + static_cast<std::ptrdiff_t>(p + 1), piece.knots.end());
+    out.ctrl.insert(out.ctrl.end(), piece.ctrl.begin() + 1, piece.ctrl.end());
+    for (std::size_t i = 1; i < piece.weights.size(); ++i) out.weights.push_back(piece.weights[i] * scale);
+  }
+  return new_(p, std::move(out.knots), std::move(out.ctrl), std::move(out.weights));
+}
+
+std::vector<NurbsCurve> NurbsCurve::make_compatible(std::span<const NurbsCurve> curves) {
+  std::size_t p = 0;
+  for (const auto& c : curves) p = std::max(p, c.degree);
+  std::vector<NurbsCurve> out;
+  out.reserve(curves.size());
+  for (const auto& src : curves) {
+    NurbsCurve c = src;
+    map_knots(c.knots, c.t0(), c.t1(), 0.0);
+    const auto& k = c.knots;
+    const bool clamped = std::all_of(k.begin(), k.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                                     [&](double v) { return v == k.front(); }) &&
+                         std::all_of(k.end() - static_cast<std::ptrdiff_t>(p + 1), k.end(),
+                                     [&](double v) { return v == k.back(); });
+    if (c.degree < p || !clamped) c = c.elevate(p - c.degree);
+    out.push_back(std::move(c));
+  }
+  // (value, multiplicity) of every knot group of every curve, merged within the absolute tolerance.
+  std::vector<std::pair<double, std::size_t>> merged;
+  for (const auto& c : out) {
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= c.knots.size(); ++i) {
+      if (i < c.knots.size() && c.knots[i] - c.knots[first] <= tol::PARAM) continue;
+      const double v = c.knots[first];
+      const std::size_t size = i - first;
+      auto hit = std::find_if(merged.begin(), merged.end(),
+                              [&](const auto& e) { return std::abs(e.first - v) <= tol::PARAM; });
+      if (hit != merged.end()) {
+        hit->second = std::max(hit->second, size);
+      } else {
+        merged.emplace_back(v, size);
+      }
+      first = i;
+    }
+  }
+  for (auto& c : out)
+    for (const auto& [v, m] : merged) {
+      const auto have = static_cast<std::size_t>(
+          std::count_if(c.knots.begin(), c.knots.end(), [&](double k) { return std::abs(k - v) <= tol::PARAM; }));
+      if (have < m) c = c.insert_knot(m - have, v);
+    }
+  return out;
 }
 
 }  // namespace cadkernel::geom::nurbs::curve

@@ -69,6 +69,23 @@ struct NurbsCurve {
   // The parameter of the closest curve point found.
   double closest_param(math::Vec3 p) const;
 
+  // A polynomial curve through the points at chord-length parameters; the degree is lowered to
+  // fit the point count.
+  static std::expected<NurbsCurve, std::string> interpolate(std::span<const math::Vec3> points, std::size_t degree);
+  // The exact rational arc from a0 to a1 about the frame's z axis, on [0, 1].
+  static std::expected<NurbsCurve, std::string> from_circle_arc(const math::Frame& frame, double r, double a0,
+                                                                double a1);
+  static NurbsCurve from_line(math::Vec3 a, math::Vec3 b);
+  // A cubic helix about the frame's z axis; left_handed turns clockwise when the pitch is positive.
+  static std::expected<NurbsCurve, std::string> helix(const math::Frame& frame, bool left_handed, double radius,
+                                                      double pitch, double turns);
+  // Pieces end to end on [0, count], each on [k, k + 1].
+  static std::expected<NurbsCurve, std::string> join(std::span<const NurbsCurve> pieces);
+  // The same curve at degree + t on a clamped knot vector.
+  NurbsCurve elevate(std::size_t t) const;
+  // The curves at one degree on [0, 1] with the same knots, in input order.
+  static std::vector<NurbsCurve> make_compatible(std::span<const NurbsCurve> curves);
+
   friend bool operator==(const NurbsCurve&, const NurbsCurve&) = default;
 };
 
