@@ -25,37 +25,34 @@ NurbsCurve long_cubic() {
   return *NurbsCurve::new_(3, cadkernel::geom::nurbs::knot::clamped_uniform(3, n), std::move(pts), std::move(w));
 }
 
-void BM_PointAndFirstDerivative(benchmark::State& state) {
-  const NurbsCurve c = long_cubic();
+// Steps through the domain so that every call lands in another span.
+template <class F>
+void over_domain(benchmark::State& state, double step, F&& f) {
   double t = 0.0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(c.derivs(1, t));
-    t += 0.000123;
+    f(t);
+    t += step;
     if (t > 1.0) t -= 1.0;
   }
+}
+
+void BM_PointAndFirstDerivative(benchmark::State& state) {
+  const NurbsCurve c = long_cubic();
+  over_domain(state, 0.000123, [&](double t) { benchmark::DoNotOptimize(c.derivs(1, t)); });
 }
 BENCHMARK(BM_PointAndFirstDerivative);
 
 void BM_Point(benchmark::State& state) {
   const NurbsCurve c = long_cubic();
-  double t = 0.0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(c.heval(t));
-    t += 0.000123;
-    if (t > 1.0) t -= 1.0;
-  }
+  over_domain(state, 0.000123, [&](double t) { benchmark::DoNotOptimize(c.heval(t)); });
 }
 BENCHMARK(BM_Point);
 
 void BM_ClosestParam(benchmark::State& state) {
   const NurbsCurve c = long_cubic();
-  double t = 0.0;
-  for (auto _ : state) {
-    const Vec3 p = c.point(t) + Vec3{0.3, -0.2, 0.1};
-    benchmark::DoNotOptimize(c.closest_param(p));
-    t += 0.0123;
-    if (t > 1.0) t -= 1.0;
-  }
+  over_domain(state, 0.0123, [&](double t) {
+    benchmark::DoNotOptimize(c.closest_param(c.point(t) + Vec3{0.3, -0.2, 0.1}));
+  });
 }
 BENCHMARK(BM_ClosestParam)->Unit(benchmark::kMicrosecond);
 
