@@ -1,11 +1,14 @@
 // The 2D sketch document: points, curves, relations, dimensions and their side tables under 64-bit ids.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ombric_sketch/conic.hpp"
 #include "ombric_sketch/group.hpp"
@@ -14,6 +17,7 @@
 #include "ombric_sketch/model/entity.hpp"
 #include "ombric_sketch/model/vec2.hpp"
 #include "ombric_sketch/picture.hpp"
+#include "ombric_sketch/spline.hpp"
 
 namespace ombric_sketch::ellipse {
 struct EllipseParams;
@@ -60,12 +64,23 @@ struct Sketch {
   std::uint64_t add_line(double x1, double y1, double x2, double y2);
   std::uint64_t add_arc(double cx, double cy, double sx, double sy, double ex, double ey);
   std::uint64_t add_circle(double cx, double cy, double radius);
+  // One point per control position, then the spline entity; the curve's own message on refusal.
+  std::expected<std::uint64_t, std::string> add_spline(std::size_t degree, std::vector<double> knots,
+                                                       std::vector<Vec2> positions);
+  // The knots count the first position once more at the end; that copy shares the first point.
+  std::expected<std::uint64_t, std::string> add_closed_spline(std::size_t degree, std::vector<double> knots,
+                                                              std::vector<Vec2> positions);
+  // Checks knots, weights and control points before taking any id.
+  std::expected<std::uint64_t, std::string> add_curve(const spline::BSplineN<Vec2>& curve);
 
   std::optional<Vec2> point(std::uint64_t id) const;
   // Start and end positions of a line entity.
   std::optional<std::pair<Vec2, Vec2>> line(std::uint64_t id) const;
   // Centre and radius of a circle or an arc.
   std::optional<std::pair<Vec2, double>> round(std::uint64_t id) const;
+  std::optional<spline::BSplineN<Vec2>> spline(std::uint64_t id) const;
+  // The entity's curve with its control positions looked up; unchecked beyond the lookups.
+  std::optional<spline::BSplineN<Vec2>> spline_curve(const Entity& entity) const;
   // A line's length or a round's radius.
   std::optional<double> measure(std::uint64_t id) const;
 

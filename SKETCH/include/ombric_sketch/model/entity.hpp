@@ -1,6 +1,7 @@
 // Sketch curves: the six entity kinds and the point ids each one uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,7 +36,7 @@ struct Entity {
     std::vector<double> knots;
     std::vector<std::uint64_t> points;
     std::vector<double> weights;  // empty when not rational
-    std::uint32_t degree = 0;
+    std::size_t degree = 0;
     friend bool operator==(const Spline&, const Spline&) = default;
   };
   struct Ellipse {
