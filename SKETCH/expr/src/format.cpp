@@ -1,0 +1,169 @@
+// Formatting of quantities for display, messages and callouts.
+#include "ombric_expr/format.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "base/panic.hpp"
+#include "ombric_expr/quantity.hpp"
+#include "tolerance.hpp"
+
+namespace ombric_expr::format {
+namespace {
+
+constexpr std::string_view kNarrowNbsp = "\u202f";
+constexpr std::string_view kNbsp = "\u00a0";
+constexpr std::string_view kMinus = "\u2212";
+constexpr std::size_t kPlainGroupFrom = 4;  // integer digits from which plain numbers are grouped
+constexpr std::size_t kUnitGroupFrom = 5;   // and other kinds
+constexpr std::size_t kFineDecimals = 6;    // style 3
+constexpr std::size_t kMaxExactDecimals = 1100;
+
+bool is_length_kind(Kind k) { return k == Kind::Length || (k >= Kind::Diameter && k <= Kind::SphereRadius); }
+
+// Puts `sep` before every integer digit whose count of remaining integer digits is a multiple of 3.
+std::string group(const std::string& text, std::string_view sep, std::size_t from) {
+  const std::size_t lead = (!text.empty() && text[0] == '-') ? 1 : 0;
+  std::size_t stop = text.find('.', lead);
+  if (stop == std::string::npos) stop = text.size();
+  const std::size_t digits = stop - lead;
+  if (digits < from) return text;
+  std::string out = text.substr(0, lead);
+  for (std::size_t i = lead; i < stop; ++i) {
+    const std::size_t remaining = stop - i;
+    if (i > lead && remaining % 3 == 0) out += sep;
+    out += text[i];
+  }
+  out.append(text, stop);
+  return out;
+}
+
+bool converts_back_to(const std::string& text, double x) {
+  double back = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(back)) return false;
+  return !(std::fabs(back - x) > std::max(std::fabs(x), 1.0) * kExactTolerance);
+}
+
+}  // namespace
+
+std::string decimal(double value, std::size_t places, bool keep) {
+  // A double has at most 1074 exact decimals; further places are zeros appended below.
+  const std::size_t exact = std::min<std::size_t>(places, kMaxExactDecimals);
+  std::string out(exact + 320, '\0');  // room for 309 integer digits, sign and point
+  const auto res = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed,
+                                 static_cast<int>(exact));
+  out.resize(res.ec == std::errc() ? static_cast<std::size_t>(res.ptr - out.data()) : 0);
+  if (keep && places > exact && std::isfinite(value)) out.append(places - exact, '0');
+  if (!keep && places > 0 && out.find('.') != std::string::npos) {
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+  }
+  if (out.size() > 1 && out[0] == '-' &&
+      out.find_first_not_of("0.", 1) == std::string::npos)
+    out.erase(0, 1);
+  return out;
+}
+
+Parts parts(Kind kind, std::uint8_t style, std::uint8_t unit, double value) {
+  if (style > 7) base::panic("format style out of range: " + std::to_string(style));
+  const auto du = quantity::display_unit(unit);
+  const int h = style >= 2 ? style - 2 : 6;
+  const bool drawing = style == kDrawingStyle;
+  const bool length = is_length_kind(kind);
+  const bool imperial = unit == 3 || unit == 4;
+  double x = value;
+  if (length) x = x / du.factor;
+
+  Parts p;
+  bool check_approx = h != 1 && h != 6;
+  if (kind == Kind::Count) {
+    p.text = decimal(x, 0, h == 5);
+  } else if (h == 1) {
+    p.text = decimal(x, kFineDecimals, false);
+  } else if (kind == Kind::Angle) {
+    p.text = decimal(x, 1, h == 5);
+  } else {
+    const std::size_t places = imperial ? 3 : 2;
+    if (length && drawing) {
+      p.text = decimal(x, places, imperial);
+      if (imperial && p.text.starts_with("0.")) p.text.erase(0, 1);
+      check_approx = false;
+    } else {
+      p.text = decimal(x, places, h == 5);
+    }
+  }
+  if (check_approx) p.approx = !converts_back_to(p.text, x);
+
+  if (kind == Kind::Plain) {
+    p.text = group(p.text, ",", kPlainGroupFrom);
+  } else if (kind != Kind::Count && h != 6) {
+    p.text = group(p.text, kNarrowNbsp, kUnitGroupFrom);
+  }
+
+  if (p.text.starts_with('-')) {
+    const bool nonzero = p.text.find_first_of("123456789") != std::string::npos;
+    p.text.erase(0, 1);
+    if (nonzero) p.text.insert(0, kMinus);
+  }
+
+  switch (kind) {
+    case Kind::Count: p.text += drawing ? "X" : "\u00d7"; break;
+    case Kind::Diameter: p.text.insert(0, "\u2300"); break;
+    case Kind::Radius: p.text.insert(0, "R"); break;
+    case Kind::SphereDiameter: p.text.insert(0, "S\u2300"); break;
+    case Kind::SphereRadius: p.text.insert(0, "SR"); break;
+    default: break;
+  }
+
+  if (kind == Kind::Angle) {
+    p.unit = "\u00b0";
+  } else if (length && h != 2 && h != 6) {
+    p.unit = du.name;
+  }
+  return p;
+}
+
+std::string Parts::display() const {
+  std::string out;
+  if (approx) out += "\u2248";
+  out += text;
+  if (unit) {
+    if (*unit != "\u00b0") out += kNbsp;
+    out += *unit;
+  }
+  return out;
+}
+
+std::string fmt(Kind kind, std::uint8_t style, std::uint8_t unit, double value) {
+  return parts(kind, style, unit, value).display();
+}
+
+std::string thread(std::uint32_t count, std::string_view thread_class, std::optional<double> depth,
+                   std::uint8_t style, std::uint8_t unit, double major, double pitch) {
+  std::string out;
+  if (count >= 2) {
+    out += fmt(Kind::Count, style, unit, static_cast<double>(count));
+    out += ' ';
+  }
+  out += 'M';
+  out += decimal(major, 2, false);
+  out += "\u00d7";
+  out += decimal(pitch, 2, false);
+  if (!thread_class.empty()) {
+    out += '-';
+    out += thread_class;
+  }
+  out += ' ';
+  if (depth) {
+    out += "\u21a7";
+    out += decimal(*depth, 2, false);
+  } else {
+    out += "THRU";
+  }
+  return out;
+}
+
+}  // namespace ombric_expr::format
