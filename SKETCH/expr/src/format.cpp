@@ -103,20 +103,25 @@ Parts parts(Kind kind, std::uint8_t style, std::uint8_t unit, double value) {
     p.text = group(p.text, kNarrowNbsp, kUnitGroupFrom);
   }
 
+  // Sign and decoration go around the digits: "−", "⌀", "R", "S⌀", "SR" before; "×" or "X" after.
+  std::string_view sign;
   if (p.text.starts_with('-')) {
-    const bool nonzero = p.text.find_first_of("123456789") != std::string::npos;
+    if (p.text.find_first_of("123456789") != std::string::npos) sign = kMinus;
     p.text.erase(0, 1);
-    if (nonzero) p.text.insert(0, kMinus);
   }
-
+  std::string_view before, after;
   switch (kind) {
-    case Kind::Count: p.text += drawing ? "X" : "\u00d7"; break;
-    case Kind::Diameter: p.text.insert(0, "\u2300"); break;
-    case Kind::Radius: p.text.insert(0, "R"); break;
-    case Kind::SphereDiameter: p.text.insert(0, "S\u2300"); break;
-    case Kind::SphereRadius: p.text.insert(0, "SR"); break;
+    case Kind::Count: after = drawing ? "X" : "\u00d7"; break;
+    case Kind::Diameter: before = "\u2300"; break;
+    case Kind::Radius: before = "R"; break;
+    case Kind::SphereDiameter: before = "S\u2300"; break;
+    case Kind::SphereRadius: before = "SR"; break;
     default: break;
   }
+  std::string decorated;
+  decorated.reserve(before.size() + sign.size() + p.text.size() + after.size());
+  decorated.append(before).append(sign).append(p.text).append(after);
+  p.text = std::move(decorated);
 
   if (kind == Kind::Angle) {
     p.unit = "\u00b0";

@@ -121,8 +121,7 @@ TEST(Format, UnitsByStyle) {
   for (std::uint8_t style = 0; style < 8; ++style) {
     const Parts p = parts(Kind::Length, style, kFt, 304.8);
     const bool want = style != 0 && style != 1 && style != 4;
-    EXPECT_EQ(p.unit.has_value(), want) << int(style);
-    if (want) EXPECT_EQ(*p.unit, "ft");
+    EXPECT_EQ(p.unit, want ? std::optional<std::string_view>("ft") : std::nullopt) << int(style);
     EXPECT_FALSE(parts(Kind::Plain, style, kMm, 1).unit);
     EXPECT_FALSE(parts(Kind::Count, style, kMm, 1).unit);
     EXPECT_EQ(parts(Kind::Angle, style, kMm, 1).unit, std::optional<std::string_view>("°"));
