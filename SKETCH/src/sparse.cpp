@@ -31,46 +31,6 @@ void keep_upper(std::vector<Row>& rows) {
   }
 }
 
-// Stored off-diagonal entries after natural-order elimination of the upper rows, counted on the
-// elimination tree; stops counting once above `limit`.
-std::size_t natural_fill_upto(const std::vector<Row>& rows, std::size_t limit) {
-  const std::size_t n = rows.size();
-  // below[k]: the rows i < k holding entry (i, k).
-  std::vector<std::size_t> start(n + 1, 0);
-  for (const auto& row : rows)
-    for (const auto& [k, v] : row) start[k + 1] += 1;
-  for (std::size_t k = 0; k < n; ++k) start[k + 1] += start[k];
-  std::vector<std::size_t> below(start[n]);
-  std::vector<std::size_t> fill_at(start.begin(), start.end() - 1);
-  for (std::size_t i = 0; i < n; ++i)
-    for (const auto& [k, v] : rows[i])
-      if (k > i) below[fill_at[k]++] = i;
-  std::vector<std::size_t> parent(n, none), ancestor(n, none), mark(n, none);
-  std::size_t count = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    for (std::size_t p = start[k]; p < fill_at[k]; ++p) {
-      std::size_t r = below[p];
-      while (ancestor[r] != none && ancestor[r] != k) {
-        const std::size_t next = ancestor[r];
-        ancestor[r] = k;
-        r = next;
-      }
-      if (ancestor[r] == none) {
-        ancestor[r] = k;
-        parent[r] = k;
-      }
-    }
-    mark[k] = k;
-    for (std::size_t p = start[k]; p < fill_at[k]; ++p) {
-      for (std::size_t r = below[p]; mark[r] != k; r = parent[r]) {
-        mark[r] = k;
-        if (++count > limit) return count;
-      }
-    }
-  }
-  return count;
-}
-
 // Minimum-degree elimination order of the symmetric pattern (ties: lowest index first).
 std::vector<std::size_t> minimum_degree_order(const std::vector<Row>& rows) {
   const std::size_t n = rows.size();
@@ -110,68 +70,96 @@ std::vector<std::size_t> minimum_degree_order(const std::vector<Row>& rows) {
   return order;
 }
 
-// Subtracts f·(entries of `pivot` from position `from` on) from `row`, creating missing entries
-// at 0 first. `scratch` is reused between calls.
-void subtract_scaled(Row& row, const Row& pivot, std::size_t from, double f, Row& scratch) {
-  // Fast path: every column already stored, update in place.
-  std::size_t r = 0;
-  bool all_present = true;
-  for (std::size_t p = from; p < pivot.size(); ++p) {
-    while (r < row.size() && row[r].first < pivot[p].first) ++r;
-    if (r == row.size() || row[r].first != pivot[p].first) {
-      all_present = false;
-      break;
+// Structure of the eliminated upper rows, stored row after row.
+struct Pattern {
+  std::vector<std::size_t> start;    // row k holds columns[start[k] .. start[k + 1])
+  std::vector<std::size_t> columns;  // increasing within a row; the diagonal first when present
+};
+
+// The entries natural-order elimination creates: a row gets the columns of its own entries and of
+// every earlier row whose first entry right of the diagonal is this row (its children in the
+// elimination tree), which carry the fill of all earlier rows. Gives nothing above `limit` entries.
+std::optional<Pattern> eliminated_pattern(const std::vector<Row>& rows, std::size_t limit) {
+  const std::size_t n = rows.size();
+  Pattern out;
+  out.start.reserve(n + 1);
+  out.start.push_back(0);
+  std::vector<std::vector<std::size_t>> children(n);
+  std::vector<std::size_t> mark(n, none);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t first = out.columns.size();
+    for (const auto& [c, v] : rows[k]) {
+      mark[c] = k;
+      out.columns.push_back(c);
     }
-    ++r;
-  }
-  if (all_present) {
-    r = 0;
-    for (std::size_t p = from; p < pivot.size(); ++p) {
-      while (row[r].first < pivot[p].first) ++r;
-      row[r].second -= f * pivot[p].second;
-      ++r;
+    bool sorted = true;
+    for (const std::size_t child : children[k]) {
+      for (std::size_t p = out.start[child]; p < out.start[child + 1]; ++p) {
+        const std::size_t c = out.columns[p];
+        if (c < k || mark[c] == k) continue;
+        mark[c] = k;
+        out.columns.push_back(c);
+        sorted = false;
+      }
     }
-    return;
-  }
-  scratch.clear();
-  scratch.reserve(row.size() + pivot.size() - from);
-  r = 0;
-  for (std::size_t p = from; p < pivot.size(); ++p) {
-    const std::size_t c = pivot[p].first;
-    while (r < row.size() && row[r].first < c) scratch.push_back(row[r++]);
-    if (r < row.size() && row[r].first == c) {
-      scratch.emplace_back(c, row[r].second - f * pivot[p].second);
-      ++r;
-    } else {
-      scratch.emplace_back(c, 0.0 - f * pivot[p].second);
+    std::vector<std::size_t>().swap(children[k]);
+    if (!sorted) std::sort(out.columns.begin() + static_cast<std::ptrdiff_t>(first), out.columns.end());
+    out.start.push_back(out.columns.size());
+    if (out.columns.size() > limit) return std::nullopt;
+    // The parent is the first column right of the diagonal.
+    for (std::size_t p = first; p < out.columns.size(); ++p) {
+      if (out.columns[p] > k) {
+        children[out.columns[p]].push_back(k);
+        break;
+      }
     }
   }
-  while (r < row.size()) scratch.push_back(row[r++]);
-  row.swap(scratch);
+  return out;
 }
 
-// Elimination in the natural order of upper rows, then back substitution.
-std::optional<std::vector<double>> eliminate(std::vector<Row>& a, std::vector<double>& b) {
+// Natural-order LDLᵀ elimination of upper rows on a precomputed pattern, then back substitution.
+// Row k is finished by gathering, in increasing order, the updates of the earlier rows holding
+// column k into a dense accumulator: the same operations in the same order as eliminating row by
+// row and pushing each row's updates into later rows (entries created at 0), without merging.
+std::optional<std::vector<double>> eliminate(const std::vector<Row>& a, const Pattern& pattern,
+                                             std::vector<double>& b) {
   const std::size_t n = a.size();
-  Row scratch;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Row& row = a[i];
-    if (row.empty() || row.front().first != i) return std::nullopt;
-    const double d = row.front().second;
-    if (std::fabs(d) < solver::thresholds::pivot_floor) return std::nullopt;
-    for (std::size_t p = 1; p < row.size(); ++p) {
-      const auto [k, aik] = row[p];
-      const double f = aik / d;
-      subtract_scaled(a[k], row, p, f, scratch);
-      b[k] -= f * b[i];
+  const auto& start = pattern.start;
+  const auto& cols = pattern.columns;
+  std::vector<double> vals(cols.size(), 0.0);
+  // For column k: (row i < k, position of k among all stored entries), rows increasing.
+  std::vector<std::size_t> above_start(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t p = start[i]; p < start[i + 1]; ++p)
+      if (cols[p] > i) ++above_start[cols[p] + 1];
+  for (std::size_t k = 0; k < n; ++k) above_start[k + 1] += above_start[k];
+  std::vector<std::pair<std::size_t, std::size_t>> above(above_start[n]);
+  std::vector<std::size_t> fill = above_start;
+  std::vector<double> acc(n, 0.0);
+  for (std::size_t k = 0; k < n; ++k) {
+    for (const auto& [c, v] : a[k]) acc[c] = v;
+    double bk = b[k];
+    for (std::size_t t = above_start[k]; t < above_start[k + 1]; ++t) {
+      const auto [i, p] = above[t];
+      const double f = vals[p] / vals[start[i]];
+      const std::size_t end = start[i + 1];
+      for (std::size_t q = p; q < end; ++q) acc[cols[q]] -= f * vals[q];
+      bk -= f * b[i];
     }
+    b[k] = bk;
+    for (std::size_t p = start[k]; p < start[k + 1]; ++p) {
+      vals[p] = acc[cols[p]];
+      acc[cols[p]] = 0.0;
+    }
+    if (start[k] == start[k + 1] || cols[start[k]] != k) return std::nullopt;
+    if (std::fabs(vals[start[k]]) < solver::thresholds::pivot_floor) return std::nullopt;
+    for (std::size_t p = start[k] + 1; p < start[k + 1]; ++p) above[fill[cols[p]]++] = {k, p};
   }
   std::vector<double> x(n, 0.0);
   for (std::size_t i = n; i-- > 0;) {
     double sum = 0.0;
-    const Row& row = a[i];
-    for (std::size_t p = 1; p < row.size(); ++p) sum += row[p].second * x[row[p].first];
-    x[i] = (b[i] - sum) / row.front().second;
+    for (std::size_t p = start[i] + 1; p < start[i + 1]; ++p) sum += vals[p] * x[cols[p]];
+    x[i] = (b[i] - sum) / vals[start[i]];
     if (!std::isfinite(x[i])) return std::nullopt;
   }
   return x;
@@ -189,8 +177,7 @@ std::optional<std::vector<double>> solve_spd(std::vector<Row> a, std::vector<dou
   keep_upper(a);
   std::size_t entries = 0;
   for (const auto& row : a) entries += row.size();
-  const std::size_t budget = fill_budget(entries);
-  if (natural_fill_upto(a, budget) <= budget) return eliminate(a, b);
+  if (const auto pattern = eliminated_pattern(a, fill_budget(entries))) return eliminate(a, *pattern, b);
 
   // Reordered: a row without its own diagonal cannot be a positive-definite row.
   for (std::size_t i = 0; i < n; ++i) {
@@ -211,7 +198,8 @@ std::optional<std::vector<double>> solve_spd(std::vector<Row> a, std::vector<dou
   for (std::size_t i = 0; i < n; ++i) pb[position[i]] = b[i];
   a.clear();
   a.shrink_to_fit();
-  auto px = eliminate(pa, pb);
+  const auto pattern = eliminated_pattern(pa, none);
+  auto px = eliminate(pa, *pattern, pb);
   if (!px) return std::nullopt;
   std::vector<double> x(n);
   for (std::size_t i = 0; i < n; ++i) x[i] = (*px)[position[i]];

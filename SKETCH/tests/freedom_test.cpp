@@ -186,7 +186,7 @@ TEST(ProjectedRank, PointsOnLinesAndFixed) {
     std::vector<std::size_t> unknowns;
     std::size_t rank;
   };
-  for (const Case c : {Case{{0, 1}, 2}, Case{{2, 3}, 1}, Case{{4, 5}, 0}, Case{{6, 7}, 1}, Case{{4, 5, 6, 7}, 1},
+  for (const Case& c : {Case{{0, 1}, 2}, Case{{2, 3}, 1}, Case{{4, 5}, 0}, Case{{6, 7}, 1}, Case{{4, 5, 6, 7}, 1},
                        Case{{0, 1, 2, 3}, 3}, Case{{}, 0}}) {
     EXPECT_EQ(solved.projected_rank(c.unknowns), c.rank) << c.unknowns.size();
   }

@@ -1,6 +1,7 @@
 // Sparse symmetric positive-definite solve against the dense solve and known solutions.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "ombric_sketch/solver/numeric.hpp"
@@ -109,6 +110,55 @@ TEST(SolveSpd, HubUnknownSolvesWithinTheMemoryBudget) {
 TEST(SolveSpd, BudgetGrowsWithTheMatrix) {
   EXPECT_EQ(ombric_sketch::sparse::fill_budget(10), std::size_t{1} << 20);
   EXPECT_EQ(ombric_sketch::sparse::fill_budget(1'000'000), 8'000'000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The elimination written plainly on ordered maps, row by row pushing updates into later rows.
+std::optional<std::vector<double>> reference_spd(const std::vector<Row>& rows, std::vector<double> b) {
+  const std::size_t n = rows.size();
+  std::vector<std::map<std::size_t, double>> a(n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (const auto& [c, v] : rows[i])
+      if (c >= i) a[i][c] = v;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto d = a[i].find(i);
+    if (d == a[i].end() || std::fabs(d->second) < 1e-20) return std::nullopt;
+    std::vector<std::pair<std::size_t, double>> right(std::next(d), a[i].end());
+    for (std::size_t p = 0; p < right.size(); ++p) {
+      const auto [k, aik] = right[p];
+      const double f = aik / d->second;
+      for (std::size_t q = p; q < right.size(); ++q) {
+        auto [it, fresh] = a[k].try_emplace(right[q].first, 0.0);
+        it->second = it->second - f * right[q].second;
+      }
+      b[k] -= f * b[i];
+    }
+  }
+  std::vector<double> x(n);
+  for (std::size_t i = n; i-- > 0;) {
+    double sum = 0.0;
+    for (auto it = std::next(a[i].find(i)); it != a[i].end(); ++it) sum += it->second * x[it->first];
+    x[i] = (b[i] - sum) / a[i].at(i);
+    if (!std::isfinite(x[i])) return std::nullopt;
+  }
+  return x;
+}
+
+TEST(SolveSpd, NaturalOrderMatchesThePlainEliminationBitForBit) {
+  std::mt19937_64 rng(77);
+  for (int trial = 0; trial < 20; ++trial) {
+    const std::size_t n = 5 + static_cast<std::size_t>(trial) * 7;
+    System s = random_spd(rng, n, n, 2 + trial % 3);
+    if (trial % 4 == 1) s.sparse[n / 2].clear();                            // missing pivot
+    if (trial % 4 == 2) s.sparse[n / 3].front().second = 0.0;               // cancelling pivot
+    const auto got = solve_spd(s.sparse, s.b);
+    const auto want = reference_spd(s.sparse, s.b);
+    ASSERT_EQ(got.has_value(), want.has_value()) << trial;
+    if (got) EXPECT_EQ(*got, *want) << trial;
+  }
 }
 
 }  // namespace

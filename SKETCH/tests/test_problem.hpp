@@ -113,9 +113,9 @@ inline TestBlock distance(std::size_t p, std::size_t q, double target, bool anal
   return {Kind::distance, {2 * p, 2 * p + 1, 2 * q, 2 * q + 1}, target, analytic};
 }
 
-// A grid of points joined by distance rows to their right and lower neighbours, its first point
-// fixed, slightly out of shape; every point is an item.
-inline TestProblem grid(std::size_t columns, std::size_t rows, double spacing, double skew) {
+// A grid of points joined by distance rows to their right and lower neighbours (and, braced, across
+// each cell), its first point fixed, slightly out of shape; every point is an item.
+inline TestProblem grid(std::size_t columns, std::size_t rows, double spacing, double skew, bool braced = true) {
   TestProblem p;
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < columns; ++c) {
@@ -126,7 +126,7 @@ inline TestProblem grid(std::size_t columns, std::size_t rows, double spacing, d
       p.owned.push_back({2 * id, 2 * id + 1});
       if (c + 1 < columns) p.list.push_back(distance(id, id + 1, spacing));
       if (r + 1 < rows) p.list.push_back(distance(id, id + columns, spacing));
-      if (c + 1 < columns && r + 1 < rows) {
+      if (braced && c + 1 < columns && r + 1 < rows) {
         p.list.push_back(distance(id, id + columns + 1, spacing * std::sqrt(2.0)));
       }
     }
