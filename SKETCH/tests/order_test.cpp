@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/panic.hpp"
+#include "ombric_sketch/idmap.hpp"
 
 namespace ombric_sketch::order {
 namespace {
@@ -70,6 +71,31 @@ TEST(Order, CollectMapAndSet) {
   EXPECT_EQ(m.at(5), "z");
   const auto s = collect_set(std::vector<int>{3, 1, 3, 2});
   EXPECT_EQ(std::vector<int>(s.begin(), s.end()), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(Order, CollectMapFromAnIdMap) {
+  idmap::IdMap<std::string> m;
+  m.insert(7, "g");
+  m.insert(2, "b");
+  static_assert(std::ranges::forward_range<idmap::IdMap<std::string>>);
+  const auto ordered = collect_map(m);
+  EXPECT_EQ(ordered, (std::map<std::uint64_t, std::string>{{2, "b"}, {7, "g"}}));
+}
+
+TEST(Order, FreedomTable) {
+  EXPECT_EQ(freedom_state(0, 6), 0);
+  EXPECT_EQ(freedom_state(0, 0), 0);
+  EXPECT_EQ(freedom_state(3, 6), 1);
+  EXPECT_EQ(freedom_state(6, 6), 2);
+  EXPECT_EQ(freedom_state(7, 6), 2);
+  // A line (6 coordinates), a point (3) and a spline with two distinct control points (6), out of id order.
+  const std::vector<std::pair<std::uint64_t, std::vector<int>>> items{
+      {9, {0, 1, 2, 3, 4, 5}}, {2, {6, 7, 8}}, {5, {9, 10, 11, 12, 13, 14}}};
+  const auto table = freedom_table(items, [](const std::vector<int>& c) -> std::size_t {
+    return c.front() == 0 ? 6 : c.front() == 6 ? 0 : 4;
+  });
+  using Entry = std::pair<std::size_t, std::uint8_t>;
+  EXPECT_EQ(table, (std::map<std::uint64_t, Entry>{{2, {0, 0}}, {5, {4, 1}}, {9, {6, 2}}}));
 }
 
 }  // namespace

@@ -69,14 +69,22 @@ struct IdMap {
   // Iteration yields (id, value) pairs in ascending id order.
   template <class V>
   struct Iter {
-    const std::uint64_t* id;
-    V* value;
+    using value_type = std::pair<std::uint64_t, V&>;
+    using difference_type = std::ptrdiff_t;
 
-    std::pair<std::uint64_t, V&> operator*() const { return {*id, *value}; }
+    const std::uint64_t* id = nullptr;
+    V* value = nullptr;
+
+    value_type operator*() const { return {*id, *value}; }
     Iter& operator++() {
       ++id;
       ++value;
       return *this;
+    }
+    Iter operator++(int) {
+      Iter old = *this;
+      ++*this;
+      return old;
     }
     bool operator==(const Iter& o) const { return id == o.id; }
   };

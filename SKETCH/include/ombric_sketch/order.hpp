@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <ranges>
@@ -74,6 +76,21 @@ std::vector<T> reorder(std::vector<T> list, std::span<const std::size_t> perm) {
     out.push_back(std::move(list[i]));
   }
   return out;
+}
+
+// Definition state of a group of n coordinates from the rank r of the solved system projected on
+// them: 0 when r = 0 (free), 1 when r < n (partly defined), 2 otherwise (fully defined).
+std::uint8_t freedom_state(std::size_t rank, std::size_t coordinates);
+
+// Freedom table by id: `items` yields (id, coordinates); `rank` gives the projected rank of a
+// coordinate list. Each entry is (rank, state).
+template <std::ranges::input_range R, class Rank>
+std::map<std::uint64_t, std::pair<std::size_t, std::uint8_t>> freedom_table(R&& items, Rank&& rank) {
+  return collect_map(items | std::views::transform([&](const auto& item) {
+                       const auto& [id, coordinates] = item;
+                       const std::size_t r = rank(coordinates);
+                       return std::pair{std::uint64_t{id}, std::pair{r, freedom_state(r, std::size(coordinates))}};
+                     }));
 }
 
 }  // namespace ombric_sketch::order

@@ -11,6 +11,11 @@ std::vector<std::size_t> order_f64(std::span<const double> keys) {
                              [&](std::size_t a, std::size_t b) { return base::total_less(keys[a], keys[b]); });
 }
 
+std::uint8_t freedom_state(std::size_t rank, std::size_t coordinates) {
+  if (rank == 0) return 0;
+  return rank < coordinates ? 1 : 2;
+}
+
 void index_out_of_range() { base::panic("reorder index is past the end of the list"); }
 
 }  // namespace ombric_sketch::order
