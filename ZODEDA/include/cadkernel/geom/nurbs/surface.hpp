@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cadkernel/bvh.hpp"
+#include "cadkernel/error.hpp"
 #include "cadkernel/geom/nurbs.hpp"
 #include "cadkernel/math.hpp"
 
@@ -143,6 +144,23 @@ class NurbsSurface {
   // The seed grid of closest_point, built on first use.
   const SeedGrid& seed_grid() const;
 
+  // u along the curves (made compatible), v from c0 (0) to c1 (1).
+  static NurbsSurface ruled(const curve::NurbsCurve& c0, const curve::NurbsCurve& c1);
+  // The ruled surface from c (v = 0) to c moved by direction (v = 1).
+  static NurbsSurface extrude(const curve::NurbsCurve& c, math::Vec3 direction);
+  // Exact rational revolution: u around the axis (right-hand sense, over [0, 1]), v along the profile.
+  static std::expected<NurbsSurface, std::string> revolve(const curve::NurbsCurve& profile, math::Vec3 axis_origin,
+                                                          math::Vec3 axis_direction, double angle);
+  // Skinned through the sections at the parameters, degree min(n − 1, 3) across them.
+  static std::expected<NurbsSurface, std::string> loft_with_params(std::span<const curve::NurbsCurve> sections,
+                                                                   std::span<const double> params);
+  // As loft_with_params, with optional v-derivatives along the first and last section and a degree cap.
+  static std::expected<NurbsSurface, std::string> loft_with_ends(std::span<const curve::NurbsCurve> sections,
+                                                                 std::span<const double> params,
+                                                                 std::optional<math::Vec3> start,
+                                                                 std::optional<math::Vec3> end,
+                                                                 std::size_t max_degree);
+
  private:
   NurbsSurface(std::size_t degree_u, std::size_t degree_v, std::vector<double> knots_u, std::vector<double> knots_v,
                Net ctrl, WeightNet weights)
@@ -161,5 +179,9 @@ class NurbsSurface {
   WeightNet weights_;
   SeedCell samples_;
 };
+
+// The NURBS case of the face offset: s moved by a signed distance along its normal, approximated by a bicubic
+// loft of 17 offset iso-curves over [0, 1] × [0, 1]; failures are Failed with "offset: {}".
+Result<NurbsSurface> offset_nurbs_surface(const NurbsSurface& s, double distance);
 
 }  // namespace cadkernel::geom::nurbs::surface

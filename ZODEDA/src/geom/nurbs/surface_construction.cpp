@@ -1,0 +1,185 @@
+// New NURBS surfaces from curves: ruled and extruded surfaces, exact surfaces of revolution, lofts through
+// sections with optional end derivatives, and the loft that approximates an offset surface.
+#include <algorithm>
+#include <cmath>
+
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::geom::nurbs::surface {
+namespace {
+
+using curve::NurbsCurve;
+using math::Vec3;
+
+// Highest degree across the sections of a plain loft.
+constexpr std::size_t LOFT_DEGREE = 3;
+// Offset iso-curves and points per curve, at steps of 1/16 across the domain.
+constexpr std::size_t OFFSET_CURVES = 17;
+constexpr double OFFSET_STEP = 0.0625;
+// Normal used where the surface has none.
+constexpr Vec3 OFFSET_FALLBACK_NORMAL{0.0, 0.0, 1.0};
+
+Hp hp_of(const NurbsCurve& c, std::size_t i) { return Hp::of(c.ctrl[i], c.weights[i]); }
+
+bool increasing(std::span<const double> params) {
+  for (std::size_t k = 0; k + 1 < params.size(); ++k) {
+    if (!(params[k + 1] - params[k] > tol::PARAM)) return false;
+  }
+  return true;
+}
+
+bool positive_weights(const HpNet& rows) {
+  return std::all_of(rows.begin(), rows.end(), [](const auto& row) {
+    return std::all_of(row.begin(), row.end(), [](const Hp& h) { return h.w > 0.0; });
+  });
+}
+
+// One row of length n with the basis values (or their first derivatives) at t in their control columns.
+std::vector<double> basis_row(std::span<const double> knots, std::size_t degree, double t, std::size_t order,
+                              std::size_t n) {
+  const std::size_t span = knot::find_span(knots, degree, t);
+  const auto ders = knot::basis_ders(knots, degree, span, order, t);
+  std::vector<double> row(n, 0.0);
+  for (std::size_t r = 0; r <= degree; ++r) row[span - degree + r] = ders[order][r];
+  return row;
+}
+
+}  // namespace
+
+NurbsSurface NurbsSurface::ruled(const NurbsCurve& c0, const NurbsCurve& c1) {
+  const NurbsCurve pair[] = {c0, c1};
+  const auto compatible = NurbsCurve::make_compatible(pair);
+  const auto& a = compatible[0];
+  const auto& b = compatible[1];
+  const std::size_t rows = std::min(a.ctrl.size(), b.ctrl.size());
+  HpNet net(rows);
+  for (std::size_t i = 0; i < rows; ++i) net[i] = {hp_of(a, i), hp_of(b, i)};
+  return from_h(a.degree, 1, a.knots, {0.0, 0.0, 1.0, 1.0}, net);
+}
+
+NurbsSurface NurbsSurface::extrude(const NurbsCurve& c, Vec3 direction) {
+  math::Transform shift;
+  shift.t = direction;
+  return ruled(c, c.transform(shift));
+}
+
+std::expected<NurbsSurface, std::string> NurbsSurface::revolve(const NurbsCurve& profile, Vec3 axis_origin,
+                                                                Vec3 axis_direction, double angle) {
+  const double length = axis_direction.length();
+  if (!(length > tol::DIVISOR_FLOOR)) return std::unexpected("zero revolution axis");
+  const Vec3 a = axis_direction / length;
+  std::vector<NurbsCurve> arcs;
+  arcs.reserve(profile.ctrl.size());
+  for (const Vec3 p : profile.ctrl) {
+    const Vec3 centre = axis_origin + a * (p - axis_origin).dot(a);
+    const Vec3 radial = p - centre;
+    auto arc = NurbsCurve::from_circle_arc(math::Frame::new_(centre, a, radial), radial.length(), 0.0, angle);
+    if (!arc) return std::unexpected(arc.error());
+    arcs.push_back(std::move(*arc));
+  }
+  const std::size_t rows = arcs[0].ctrl.size();
+  HpNet net(rows, std::vector<Hp>(arcs.size()));
+  for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t k = 0; k < arcs.size(); ++k) {
+      net[i][k] = Hp::of(arcs[k].ctrl[i], profile.weights[k] * arcs[k].weights[i]);
+    }
+  }
+  return from_h(2, profile.degree, arcs[0].knots, profile.knots, net);
+}
+
+std::expected<NurbsSurface, std::string> NurbsSurface::loft_with_params(std::span<const NurbsCurve> sections,
+                                                                        std::span<const double> params) {
+  const std::size_t n = sections.size();
+  if (n < 2 || params.size() != n) return std::unexpected("loft needs at least 2 sections and one parameter per section");
+  if (!increasing(params)) return std::unexpected("coincident sections");
+  const auto compatible = NurbsCurve::make_compatible(sections);
+  const std::size_t q = std::min(n - 1, LOFT_DEGREE);
+  auto knots_v = knot::averaged(params, q);
+  const std::size_t m = compatible[0].ctrl.size();
+  HpNet net(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    std::vector<Hp> rhs(n);
+    for (std::size_t k = 0; k < n; ++k) rhs[k] = hp_of(compatible[k], i);
+    auto row = collocate(knots_v, q, params, std::move(rhs));
+    if (!row) return std::unexpected("singular skinning system");
+    net[i] = std::move(*row);
+  }
+  if (!positive_weights(net)) return std::unexpected("skinning produced non-positive weights");
+  return from_h(compatible[0].degree, q, compatible[0].knots, std::move(knots_v), net);
+}
+
+std::expected<NurbsSurface, std::string> NurbsSurface::loft_with_ends(std::span<const NurbsCurve> sections,
+                                                                      std::span<const double> params,
+                                                                      std::optional<Vec3> start, std::optional<Vec3> end,
+                                                                      std::size_t max_degree) {
+  if (!start && !end && max_degree == LOFT_DEGREE) return loft_with_params(sections, params);
+  const std::size_t n = sections.size();
+  if (n < 2 || params.size() != n || !increasing(params)) {
+    return std::unexpected("loft needs at least 2 sections at increasing parameters");
+  }
+  const auto compatible = NurbsCurve::make_compatible(sections);
+  std::vector<double> knot_params;
+  if (start) knot_params.push_back(params.front());
+  knot_params.insert(knot_params.end(), params.begin(), params.end());
+  if (end) knot_params.push_back(params.back());
+  const std::size_t count = knot_params.size();
+  const std::size_t q = std::min(count - 1, max_degree);
+  auto knots_v = knot::averaged(knot_params, q);
+
+  // The same matrix serves every control index; only the right-hand sides change.
+  DenseMatrix matrix;
+  matrix.reserve(count);
+  for (std::size_t k = 0; k < n; ++k) {
+    matrix.push_back(basis_row(knots_v, q, params[k], 0, count));
+    if (k == 0 && start) matrix.push_back(basis_row(knots_v, q, params.front(), 1, count));
+    if (k + 1 == n && end) matrix.push_back(basis_row(knots_v, q, params.back(), 1, count));
+  }
+  const std::size_t m = compatible[0].ctrl.size();
+  HpNet net(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    std::vector<Hp> rhs;
+    rhs.reserve(count);
+    for (std::size_t k = 0; k < n; ++k) {
+      rhs.push_back(hp_of(compatible[k], i));
+      const double w = compatible[k].weights[i];
+      if (k == 0 && start) rhs.push_back(Hp{w * start->x, w * start->y, w * start->z, 0.0});
+      if (k + 1 == n && end) rhs.push_back(Hp{w * end->x, w * end->y, w * end->z, 0.0});
+    }
+    auto row = solve_dense(matrix, std::move(rhs));
+    if (!row) return std::unexpected("singular skinning system");
+    net[i] = std::move(*row);
+  }
+  if (!positive_weights(net)) return std::unexpected("skinning produced non-positive weights");
+  return from_h(compatible[0].degree, q, compatible[0].knots, std::move(knots_v), net);
+}
+
+Result<NurbsSurface> offset_nurbs_surface(const NurbsSurface& s, double distance) {
+  const Domain dom = s.domain();
+  const auto [u0, u1] = dom.u;
+  const auto [v0, v1] = dom.v;
+  std::vector<NurbsCurve> curves;
+  curves.reserve(OFFSET_CURVES);
+  std::vector<double> params;
+  params.reserve(OFFSET_CURVES);
+  for (std::size_t k = 0; k < OFFSET_CURVES; ++k) {
+    const double u = u0 + ((u1 - u0) * static_cast<double>(k)) * OFFSET_STEP;
+    std::vector<Vec3> points;
+    points.reserve(OFFSET_CURVES);
+    for (std::size_t i = 0; i < OFFSET_CURVES; ++i) {
+      const double v = v0 + ((v1 - v0) * static_cast<double>(i)) * OFFSET_STEP;
+      points.push_back(s.eval(u, v) + distance * s.normal(u, v).value_or(OFFSET_FALLBACK_NORMAL));
+    }
+    auto c = NurbsCurve::interpolate(points, 3);
+    if (!c) return std::unexpected(Error::failed("offset: " + c.error()));
+    curves.push_back(std::move(*c));
+    params.push_back(static_cast<double>(k) / static_cast<double>(OFFSET_CURVES - 1));
+  }
+  auto loft = NurbsSurface::loft_with_params(curves, params);
+  if (!loft) return std::unexpected(Error::failed("offset: " + loft.error()));
+  return loft->transposed();
+}
+
+}  // namespace cadkernel::geom::nurbs::surface

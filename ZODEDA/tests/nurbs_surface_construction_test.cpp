@@ -1,0 +1,198 @@
+// Surfaces made from curves: ruled, extruded, revolved (against the analytic torus and sphere), lofted with
+// and without end derivatives, and the offset loft.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+
+namespace {
+
+using cadkernel::geom::nurbs::curve::NurbsCurve;
+using cadkernel::geom::nurbs::surface::NurbsSurface;
+using cadkernel::math::Frame;
+using cadkernel::math::Vec3;
+constexpr double pi = std::numbers::pi;
+
+NurbsCurve arc(Frame f, double r, double a0, double a1) { return *NurbsCurve::from_circle_arc(f, r, a0, a1); }
+Frame frame(Vec3 o, Vec3 z, Vec3 x) { return Frame::new_(o, z, x); }
+double gap(Vec3 a, Vec3 b) { return a.distance(b); }
+
+// A cubic section through four points at height z, bent by b.
+NurbsCurve section(double z, double b) {
+  const Vec3 pts[] = {{0, 0, z}, {1, b, z}, {2, -b, z + 0.1 * b}, {3, 0, z}};
+  return *NurbsCurve::interpolate(pts, 3);
+}
+
+TEST(NurbsSurfaceRuled, LineAndArcRaiseTheLine) {
+  const auto line = NurbsCurve::from_line({0, 0, 0}, {2, 0, 0});
+  const auto bow = arc(frame({1, 1, 0}, {0, 0, 1}, {1, 0, 0}), 1.0, pi, 2 * pi);
+  const auto s = NurbsSurface::ruled(line, bow);
+  EXPECT_EQ(s.degree_u(), 2u);
+  EXPECT_EQ(s.degree_v(), 1u);
+  EXPECT_EQ(s.knots_v(), (std::vector<double>{0, 0, 1, 1}));
+  for (double u : {0.0, 0.25, 0.6, 1.0}) {
+    EXPECT_LT(gap(s.eval(u, 0), line.point(u)), 1e-12);
+    EXPECT_LT(gap(s.eval(u, 1), bow.point(u)), 1e-12);
+    // Straight rulings: inner points lie on the segment between the two curves (not at the midpoint, as the
+    // weights differ).
+    const Vec3 a = line.point(u), b = bow.point(u), m = s.eval(u, 0.5);
+    EXPECT_LT((m - a).cross(b - a).length(), 1e-12);
+    EXPECT_GT((m - a).dot(b - a), 0.0);
+    EXPECT_LT((m - a).length(), (b - a).length());
+  }
+}
+
+TEST(NurbsSurfaceRuled, ExtrudedClosedCurve) {
+  const auto circle = arc(frame({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 2.0, 0, 2 * pi);
+  const auto s = NurbsSurface::extrude(circle, {0, 0, 10});
+  const auto top = s.iso_u(0.0);
+  for (double u : {0.0, 0.1, 0.5, 0.93, 1.0}) {
+    EXPECT_LT(gap(s.eval(u, 1), circle.point(u) + Vec3{0, 0, 10}), 1e-12);
+    EXPECT_LT(gap(s.eval(u, 0), circle.point(u)), 1e-12);
+  }
+  EXPECT_LT(gap(top.point(1.0), circle.point(0) + Vec3{0, 0, 10}), 1e-12);
+}
+
+TEST(NurbsSurfaceRevolve, AxisChecksAndLength) {
+  const auto profile = NurbsCurve::from_line({1, 0, 0}, {2, 0, 1});
+  const auto zero = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 0}, pi);
+  ASSERT_FALSE(zero.has_value());
+  EXPECT_EQ(zero.error(), "zero revolution axis");
+  const auto unit = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 1}, pi);
+  const auto longer = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 2}, pi);
+  ASSERT_TRUE(unit && longer);
+  EXPECT_EQ(unit->ctrl(), longer->ctrl());
+  EXPECT_EQ(unit->weights(), longer->weights());
+  EXPECT_EQ(unit->knots_u(), longer->knots_u());
+  // The arc's own refusal comes back unchanged.
+  const auto bad = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 1}, 7.0);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error(), NurbsCurve::from_circle_arc(frame({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 1.0, 0.0, 7.0).error());
+  // Right-hand sense: a quarter turn about +z takes x towards y.
+  const auto quarter = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 1}, pi / 2);
+  EXPECT_LT(gap(quarter->eval(1, 0), {0, 1, 0}), 1e-12);
+  EXPECT_EQ(quarter->degree_u(), 2u);
+  EXPECT_EQ(quarter->degree_v(), 1u);
+}
+
+TEST(NurbsSurfaceRevolve, CircleGivesTorusAndSphere) {
+  // Torus: a circle of radius 1 about (3, 0, 0) in the xz-plane, turned fully about z.
+  const auto tube = arc(frame({3, 0, 0}, {0, 1, 0}, {1, 0, 0}), 1.0, 0, 2 * pi);
+  const auto torus = *NurbsSurface::revolve(tube, {0, 0, 0}, {0, 0, 1}, 2 * pi);
+  // Sphere: a half circle from the south pole to the north pole through (1, 0, 0).
+  const auto half = arc(frame({0, 0, 0}, {0, -1, 0}, {1, 0, 0}), 1.0, -pi / 2, pi / 2);
+  const auto sphere = *NurbsSurface::revolve(half, {0, 0, 0}, {0, 0, 1}, 2 * pi);
+  for (int i = 0; i <= 20; ++i) {
+    for (int j = 0; j <= 20; ++j) {
+      const Vec3 t = torus.eval(i / 20.0, j / 20.0);
+      EXPECT_NEAR(std::hypot(std::hypot(t.x, t.y) - 3.0, t.z), 1.0, 1e-12);
+      EXPECT_NEAR(sphere.eval(i / 20.0, j / 20.0).length(), 1.0, 1e-12);
+    }
+  }
+  for (double v : {0.0, 0.3, 1.0}) {
+    EXPECT_LT(gap(torus.eval(0, v), tube.point(v)), 1e-12);
+    EXPECT_LT(gap(torus.eval(1, v), tube.point(v)), 1e-12);
+  }
+  // The profile ends on the axis: both end columns collapse to the poles.
+  const auto poles = sphere.poles();
+  ASSERT_EQ(poles.size(), 2u);
+  EXPECT_LT(gap(poles[0].first, {0, 0, -1}), 1e-15);
+  EXPECT_FALSE(poles[0].second);
+  EXPECT_LT(gap(poles[1].first, {0, 0, 1}), 1e-15);
+  EXPECT_FALSE(poles[1].second);
+  EXPECT_EQ(sphere.samples().built(), nullptr);
+}
+
+TEST(NurbsSurfaceLoft, DegreeAcrossSectionsAndReproduction) {
+  const std::vector<NurbsCurve> all{section(0, 0.5), section(1, -0.3), section(2.5, 0.8), section(3, 0.1), section(5, 0)};
+  const std::vector<double> params{0, 1, 2.5, 3, 5};
+  for (std::size_t n : {2u, 3u, 5u}) {
+    const auto s = NurbsSurface::loft_with_params(std::span(all).first(n), std::span(params).first(n));
+    ASSERT_TRUE(s.has_value()) << s.error();
+    EXPECT_EQ(s->degree_v(), std::min<std::size_t>(n - 1, 3));
+    EXPECT_EQ(s->domain().v, std::make_pair(0.0, params[n - 1]));
+    for (std::size_t k = 0; k < n; ++k) {
+      for (double u : {0.0, 0.3, 0.8, 1.0}) EXPECT_LT(gap(s->eval(u, params[k]), all[k].point(u)), 1e-12) << n << k;
+    }
+  }
+}
+
+TEST(NurbsSurfaceLoft, Messages) {
+  const std::vector<NurbsCurve> three{section(0, 0.5), section(1, -0.3), section(2, 0.8)};
+  struct Case {
+    std::vector<double> params;
+    std::size_t sections;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{0, 1, 1}, 3, "coincident sections"},
+      {{0, 1, 0.5}, 3, "coincident sections"},
+      {{0, 1, 1 + 1e-13}, 3, "coincident sections"},
+      {{0, 1}, 3, "loft needs at least 2 sections and one parameter per section"},
+      {{0}, 1, "loft needs at least 2 sections and one parameter per section"},
+  };
+  for (const auto& c : cases) {
+    const auto sections = std::span(three).first(c.sections);
+    const auto plain = NurbsSurface::loft_with_params(sections, c.params);
+    ASSERT_FALSE(plain.has_value());
+    EXPECT_EQ(plain.error(), c.message);
+    // Without end vectors and at the default degree the loft with ends is the plain loft, messages included.
+    const auto same = NurbsSurface::loft_with_ends(sections, c.params, std::nullopt, std::nullopt, 3);
+    EXPECT_EQ(same.error(), c.message);
+    const auto other = NurbsSurface::loft_with_ends(sections, c.params, std::nullopt, std::nullopt, 2);
+    EXPECT_EQ(other.error(), "loft needs at least 2 sections at increasing parameters");
+  }
+  const std::vector<double> good{0, 1, 2};
+  const auto a = NurbsSurface::loft_with_params(three, good);
+  const auto b = NurbsSurface::loft_with_ends(three, good, std::nullopt, std::nullopt, 3);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->ctrl(), b->ctrl());
+  EXPECT_EQ(a->weights(), b->weights());
+  EXPECT_EQ(a->knots_v(), b->knots_v());
+}
+
+TEST(NurbsSurfaceLoft, EndDerivatives) {
+  const std::vector<NurbsCurve> two{section(0, 0.5), section(2, -0.3)};
+  const std::vector<double> params{0, 2};
+  const Vec3 t0{0.5, -1, 3};
+  const auto s = NurbsSurface::loft_with_ends(two, params, t0, std::nullopt, 3);
+  ASSERT_TRUE(s.has_value()) << s.error();
+  EXPECT_EQ(s->degree_v(), 2u);
+  EXPECT_EQ(s->ctrl()[0].size(), 3u);
+  const Vec3 t1{0, 0, -2};
+  const auto both = NurbsSurface::loft_with_ends(two, params, t0, t1, 3);
+  ASSERT_TRUE(both.has_value()) << both.error();
+  EXPECT_EQ(both->degree_v(), 3u);
+  for (double u : {0.0, 0.2, 0.5, 0.9, 1.0}) {
+    EXPECT_LT(gap(s->derivs(u, 0).dv, t0), 1e-10);
+    EXPECT_LT(gap(s->eval(u, 0), two[0].point(u)), 1e-12);
+    EXPECT_LT(gap(s->eval(u, 2), two[1].point(u)), 1e-12);
+    EXPECT_LT(gap(both->derivs(u, 0).dv, t0), 1e-10);
+    EXPECT_LT(gap(both->derivs(u, 2).dv, t1), 1e-10);
+  }
+}
+
+TEST(NurbsSurfaceOffset, FlatPatchMovesAlongItsNormal) {
+  namespace knot = cadkernel::geom::nurbs::knot;
+  cadkernel::geom::nurbs::surface::Net net;
+  for (int i = 0; i < 4; ++i) net.push_back({{double(i), 0, 0}, {double(i), 1.5, 0}, {double(i), 3, 0}});
+  const auto flat = *NurbsSurface::new_(2, 2, knot::clamped_uniform(2, 4), {2, 2, 2, 5, 5, 5}, net,
+                                        cadkernel::geom::nurbs::surface::WeightNet(4, {1, 1, 1}));
+  const auto moved = cadkernel::geom::nurbs::surface::offset_nurbs_surface(flat, 2.0);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->domain().u, std::make_pair(0.0, 1.0));
+  EXPECT_EQ(moved->domain().v, std::make_pair(0.0, 1.0));
+  EXPECT_EQ(moved->degree_u(), 3u);
+  EXPECT_EQ(moved->degree_v(), 3u);
+  EXPECT_LT(gap(moved->eval(0, 0), flat.eval(0, 2) + Vec3{0, 0, 2}), 1e-12);
+  for (int i = 0; i <= 10; ++i) {
+    for (int j = 0; j <= 10; ++j) EXPECT_NEAR(moved->eval(i / 10.0, j / 10.0).z, 2.0, 1e-12);
+  }
+  EXPECT_LT(gap(moved->eval(1, 1), flat.eval(1, 5) + Vec3{0, 0, 2}), 1e-12);
+}
+
+}  // namespace
