@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/order.hpp"
+#include "cadkernel/tolerance.hpp"
 
 namespace cadkernel::bvh {
 namespace {
@@ -14,8 +15,6 @@ using math::Vec3;
 
 // Leaves hold at most this many items.
 constexpr std::size_t LEAF_ITEMS = 4;
-// Ray direction components below this magnitude count as zero: the ray stays in the slab or misses.
-constexpr double RAY_AXIS_FLOOR = 1e-12;
 
 double along(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
@@ -133,7 +132,7 @@ bool ray_crosses(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
     const double d = along(direction, axis);
     const double lo = along(box.min, axis);
     const double hi = along(box.max, axis);
-    if (std::fabs(d) >= RAY_AXIS_FLOOR) {
+    if (std::fabs(d) >= tol::SLAB_PARALLEL) {
       const double t1 = (lo - o) / d;
       const double t2 = (hi - o) / d;
       if (std::isnan(t1) || std::isnan(t2)) return false;

@@ -14,5 +14,7 @@ inline constexpr double PARAM = 1e-12;
 inline constexpr double DIVISOR_FLOOR = 1e-300;
 // Relative convergence of point refinement: the tolerance is REFINE * max(|p|, 1).
 inline constexpr double REFINE = 1e-13;
+// Ray and line direction components below this magnitude are parallel to a box slab.
+inline constexpr double SLAB_PARALLEL = 1e-12;
 
 }  // namespace cadkernel::tol

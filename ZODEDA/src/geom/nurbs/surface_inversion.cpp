@@ -27,8 +27,6 @@ constexpr int REFINE_STEPS = 40;
 constexpr int STEP_HALVINGS = 30;
 // Newton steps per line-intersection seed.
 constexpr int LINE_STEPS = 30;
-// Direction components below this magnitude are parallel to the slab.
-constexpr double PARALLEL_AXIS = 1e-12;
 // Depth bound of the explicit search stack: a median-split tree over fewer than 2^64 samples is shallower.
 constexpr std::size_t STACK_DEPTH = 130;
 
@@ -243,7 +241,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
       double start = -INFINITY, end = INFINITY;
       bool misses = false;
       for (int k = 0; k < 3 && !misses; ++k) {
-        if (std::fabs(ds[k]) < PARALLEL_AXIS) {
+        if (std::fabs(ds[k]) < tol::SLAB_PARALLEL) {
           misses = os[k] < lo[k] || os[k] > hi[k];
           continue;
         }
