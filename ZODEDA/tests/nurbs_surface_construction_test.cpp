@@ -195,4 +195,18 @@ TEST(NurbsSurfaceOffset, FlatPatchMovesAlongItsNormal) {
   EXPECT_LT(gap(moved->eval(1, 1), flat.eval(1, 5) + Vec3{0, 0, 2}), 1e-12);
 }
 
+TEST(NurbsSurfaceOffset, CollapsingCurveFailsWithItsMessage) {
+  // A cylinder with v around the axis and its normal pointing inward: moving by the radius sends every
+  // point of an offset iso-curve to the axis.
+  const auto wall = NurbsSurface::revolve(NurbsCurve::from_line({1, 0, 0}, {1, 0, 1}), {0, 0, 0}, {0, 0, 1}, 2 * pi);
+  ASSERT_TRUE(wall.has_value());
+  const auto inward = wall->transposed();
+  EXPECT_LT(gap(*inward.normal(0.5, 0.0), {-1, 0, 0}), 1e-12);
+  const auto collapsed = cadkernel::geom::nurbs::surface::offset_nurbs_surface(inward, 1.0);
+  ASSERT_FALSE(collapsed.has_value());
+  EXPECT_EQ(collapsed.error().kind(), cadkernel::Error::Kind::Failed);
+  EXPECT_EQ(collapsed.error().message(), "offset: coincident consecutive points");
+  EXPECT_TRUE(cadkernel::geom::nurbs::surface::offset_nurbs_surface(inward, 0.5).has_value());
+}
+
 }  // namespace
