@@ -3,18 +3,13 @@
 
 #include <ostream>
 
-#include "base/panic.hpp"
 #include "ombric_expr/format.hpp"
+#include "overloaded.hpp"
 
 namespace ombric_expr::error {
 namespace {
 
 using quantity::Dim;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 constexpr std::string_view kThis = "This";
 

@@ -11,6 +11,7 @@
 #include "eval/context.hpp"
 #include "ombric_expr/name.hpp"
 #include "ombric_expr/parse.hpp"
+#include "overloaded.hpp"
 #include "tolerance.hpp"
 
 namespace ombric_expr::eval {
@@ -23,11 +24,6 @@ using parse::NodeId;
 using parse::Span;
 using quantity::Dim;
 using quantity::Quantity;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 constexpr std::string_view kDegree = "\u00b0";
 

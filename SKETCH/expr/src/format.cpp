@@ -20,6 +20,7 @@ constexpr std::size_t kPlainGroupFrom = 4;  // integer digits from which plain n
 constexpr std::size_t kUnitGroupFrom = 5;   // and other kinds
 constexpr std::size_t kFineDecimals = 6;    // style 3
 constexpr std::size_t kMaxExactDecimals = 1100;
+constexpr std::uint8_t kStyleCount = 8;
 
 bool is_length_kind(Kind k) { return k == Kind::Length || (k >= Kind::Diameter && k <= Kind::SphereRadius); }
 
@@ -68,12 +69,12 @@ std::string decimal(double value, std::size_t places, bool keep) {
 }
 
 Parts parts(Kind kind, std::uint8_t style, std::uint8_t unit, double value) {
-  if (style > 7) base::panic("format style out of range: " + std::to_string(style));
+  if (style >= kStyleCount) base::panic("format style out of range: " + std::to_string(style));
   const auto du = quantity::display_unit(unit);
   const int h = style >= 2 ? style - 2 : 6;
   const bool drawing = style == kDrawingStyle;
   const bool length = is_length_kind(kind);
-  const bool imperial = unit == 3 || unit == 4;
+  const bool imperial = du.name == "in" || du.name == "ft";  // three decimals
   double x = value;
   if (length) x = x / du.factor;
 

@@ -10,7 +10,6 @@
 namespace ombric_expr::quantity {
 namespace {
 
-constexpr double kRadianFactor = 57.29577951308232;  // degrees per radian, 180/pi
 constexpr int kMaxPowExponent = 127;
 
 constexpr std::array<UnitWord, 41> kUnitWords{{
@@ -48,9 +47,9 @@ constexpr std::array<UnitWord, 41> kUnitWords{{
     {"degree", UnitKind::Angle, 1},
     {"degrees", UnitKind::Angle, 1},
     {"\u00b0", UnitKind::Angle, 1},
-    {"rad", UnitKind::Angle, kRadianFactor},
-    {"radian", UnitKind::Angle, kRadianFactor},
-    {"radians", UnitKind::Angle, kRadianFactor},
+    {"rad", UnitKind::Angle, kDegreesPerRadian},
+    {"radian", UnitKind::Angle, kDegreesPerRadian},
+    {"radians", UnitKind::Angle, kDegreesPerRadian},
     {"'", UnitKind::FootMark, 0},
     {"\u2032", UnitKind::FootMark, 0},
     {"\"", UnitKind::InchMark, 0},

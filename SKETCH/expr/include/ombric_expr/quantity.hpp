@@ -53,6 +53,9 @@ inline constexpr double kFootFactor = 304.8;
 inline constexpr double kInchFactor = 25.4;
 inline constexpr double kArcMinuteFactor = 1.0 / 60.0;
 inline constexpr double kArcSecondFactor = 1.0 / 3600.0;
+// Degrees per radian (180/pi) and radians per degree (pi/180).
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // The 41 unit words in search order.
 std::span<const UnitWord> unit_words();

@@ -16,8 +16,6 @@ using parse::NodeId;
 using parse::Span;
 using quantity::Quantity;
 
-constexpr double kRadPerDeg = 0.017453292519943295;  // pi/180
-constexpr double kDegPerRad = 57.29577951308232;     // 180/pi
 constexpr std::size_t kInlineArgs = 8;               // argument values kept without allocation
 
 enum Function : std::uint8_t {
@@ -87,7 +85,7 @@ QResult Eval::call(std::uint8_t function, std::span<const NodeId> args, Span spa
     case Cos:
     case Tan: {
       if (first.dim != quantity::kAngle && !first.dim.is_plain()) return cant_take();
-      const double r = first.value * kRadPerDeg;
+      const double r = first.value * quantity::kRadiansPerDegree;
       const double v = function == Sin ? std::sin(r) : function == Cos ? std::cos(r) : std::tan(r);
       return Quantity{v, quantity::kPlain};
     }
@@ -97,13 +95,16 @@ QResult Eval::call(std::uint8_t function, std::span<const NodeId> args, Span spa
       if (!first.dim.is_plain()) return cant_take();
       const double x = first.value;
       const double r = function == Asin ? std::asin(x) : function == Acos ? std::acos(x) : std::atan(x);
-      return Quantity{r * kDegPerRad, quantity::kAngle};
+      return Quantity{r * quantity::kDegreesPerRadian, quantity::kAngle};
     }
     case Min:
     case Max:
     case Atan2: {
       if (auto u = unify(values, args, span, false); !u) return std::unexpected(std::move(u.error()));
-      if (function == Atan2) return Quantity{std::atan2(values[0].value, values[1].value) * kDegPerRad, quantity::kAngle};
+      if (function == Atan2) {
+        const double degrees = std::atan2(values[0].value, values[1].value) * quantity::kDegreesPerRadian;
+        return Quantity{degrees, quantity::kAngle};
+      }
       Quantity best = values[0];
       for (const auto& v : values.subspan(1))
         if (function == Min ? v.value < best.value : v.value > best.value) best = v;
