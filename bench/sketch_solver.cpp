@@ -18,15 +18,6 @@ std::size_t solve_all(TestProblem& p, std::size_t max_iterations) {
   return iterations;
 }
 
-// An unbraced (flexible) grid with its far corner held by two value rows, the handle a drag moves.
-TestProblem held_grid(std::size_t columns, std::size_t rows) {
-  TestProblem p = grid(columns, rows, 10.0, 0.4, false);
-  const std::size_t corner = columns * rows - 1;
-  p.list.push_back(value(2 * corner, p.x[2 * corner]));
-  p.list.push_back(value(2 * corner + 1, p.x[2 * corner + 1]));
-  return p;
-}
-
 void solve_grid(benchmark::State& state) {
   const auto columns = static_cast<std::size_t>(state.range(0));
   const auto rows = static_cast<std::size_t>(state.range(1));
@@ -42,21 +33,18 @@ void solve_grid(benchmark::State& state) {
 }
 BENCHMARK(solve_grid)->Args({10, 20})->Args({50, 50})->Unit(benchmark::kMillisecond);
 
-// The editor's drag: move the held corner a little and re-solve with the drag's 40 iterations.
+// The editor's drag: the far corner of the small grid is moved a little (the editor puts it at the
+// pointer) and its cluster is solved again from there with the drag's 40 iterations.
 void drag_step(benchmark::State& state) {
-  TestProblem p = held_grid(10, 20);
+  TestProblem p = grid(10, 20, 10.0, 0.4);
   solve_all(p, 100);
-  const std::size_t hx = p.list.size() - 2, hy = p.list.size() - 1;
-  const std::size_t ux = p.list[hx].vars[0], uy = p.list[hy].vars[0];
+  const std::size_t ux = p.x.size() - 2, uy = p.x.size() - 1;
   double phase = 0.0;
   std::size_t iterations = 0, steps = 0;
   for (auto _ : state) {
     phase += 0.05;
-    const double dx = 0.2 * std::cos(phase), dy = 0.2 * std::sin(phase);
-    p.list[hx].target += dx;
-    p.list[hy].target += dy;
-    p.x[ux] += dx;
-    p.x[uy] += dy;
+    p.x[ux] += 0.2 * std::cos(phase);
+    p.x[uy] += 0.2 * std::sin(phase);
     iterations += solve_all(p, 40);
     ++steps;
   }

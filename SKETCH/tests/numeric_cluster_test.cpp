@@ -11,7 +11,11 @@ namespace {
 using namespace ombric_sketch::testing;
 namespace numeric = ombric_sketch::solver::numeric;
 
-TestBlock vars_block(std::vector<std::size_t> vars) { return {Kind::constant, std::move(vars), 0.0, true}; }
+TestBlock vars_block(const std::vector<std::size_t>& vars) {
+  TestBlock b{Kind::constant, {}, 0.0, true};
+  for (const auto u : vars) b.vars.at.at(b.vars.count++) = u;
+  return b;
+}
 
 TEST(Clusters, SplitTable) {
   struct Case {

@@ -153,11 +153,44 @@ TEST(SolveSpd, NaturalOrderMatchesThePlainEliminationBitForBit) {
     const std::size_t n = 5 + static_cast<std::size_t>(trial) * 7;
     System s = random_spd(rng, n, n, 2 + trial % 3);
     if (trial % 4 == 1) s.sparse[n / 2].clear();                            // missing pivot
-    if (trial % 4 == 2) s.sparse[n / 3].front().second = 0.0;               // cancelling pivot
+    if (trial % 4 == 2) {
+      for (auto& [c, v] : s.sparse[n / 3])
+        if (c == n / 3) v = 0.0;  // a pivot that only fill-in can rescue
+    }
     const auto got = solve_spd(s.sparse, s.b);
     const auto want = reference_spd(s.sparse, s.b);
     ASSERT_EQ(got.has_value(), want.has_value()) << trial;
-    if (got) EXPECT_EQ(*got, *want) << trial;
+    if (got) {
+      EXPECT_EQ(*got, *want) << trial;
+    }
+  }
+}
+
+// Banded systems (stored as dense spans inside the solve) and repeated solves sharing a scratch.
+TEST(SolveSpd, BandedSystemsAndReusedScratchMatchThePlainElimination) {
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  ombric_sketch::sparse::Scratch scratch;
+  for (int trial = 0; trial < 12; ++trial) {
+    const std::size_t n = 300, band = 1 + static_cast<std::size_t>(trial % 3) * 9;
+    std::vector<Row> a(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      a[i].emplace_back(i, 2.0 * static_cast<double>(band) + 1.0 + u(rng));
+      for (std::size_t j = i + 1; j < std::min(n, i + band + 1); ++j) {
+        if (u(rng) < 0.4) a[i].emplace_back(j, u(rng));  // gaps inside the band
+      }
+    }
+    std::vector<double> b(n);
+    for (auto& v : b) v = u(rng);
+    const auto want = reference_spd(a, b);
+    ASSERT_TRUE(want.has_value());
+    const auto got = solve_spd(a, b, scratch);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, *want) << trial;
+    // Same structure, new values: the kept analysis serves again.
+    for (auto& row : a)
+      for (auto& [c, v] : row) v *= 1.5;
+    EXPECT_EQ(solve_spd(a, b, scratch), reference_spd(a, b)) << trial;
   }
 }
 

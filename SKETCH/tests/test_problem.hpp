@@ -1,13 +1,18 @@
 // A small least-squares problem for the solver core's tests: points, values and distances.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "ombric_sketch/solver/numeric.hpp"
 
 namespace ombric_sketch::testing {
+
+inline double sq(double v) { return v * v; }
 
 enum class Kind {
   value,       // x[v0] - target
@@ -18,9 +23,25 @@ enum class Kind {
   wobbly,      // rows x[v0] and, while x[v0] > 0, 2 x[v0]
 };
 
+// Up to four unknowns held inline, so that blocks copy without allocating.
+struct Vars {
+  std::array<std::size_t, 4> at{};
+  std::size_t count = 0;
+  Vars() = default;
+  Vars(std::initializer_list<std::size_t> list) {
+    for (const auto u : list) at.at(count++) = u;
+  }
+  std::size_t operator[](std::size_t i) const { return at[i]; }
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  const std::size_t* begin() const { return at.data(); }
+  const std::size_t* end() const { return at.data() + count; }
+  bool operator==(const Vars& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+};
+
 struct TestBlock {
   Kind kind = Kind::value;
-  std::vector<std::size_t> vars;
+  Vars vars;
   double target = 0.0;
   bool analytic = true;
   bool operator==(const TestBlock&) const = default;
@@ -35,7 +56,7 @@ class TestProblem : public solver::numeric::Problem<TestBlock> {
   std::function<bool(std::size_t item, const std::vector<double>& x)> ok;
 
   std::size_t unknown_count() const override { return x.size(); }
-  std::vector<std::size_t> block_vars(const TestBlock& b) const override { return b.vars; }
+  std::vector<std::size_t> block_vars(const TestBlock& b) const override { return {b.vars.begin(), b.vars.end()}; }
   double get(std::size_t u) const override { return x.at(u); }
   void set(std::size_t u, double v) override { x.at(u) = v; }
   std::vector<std::vector<std::size_t>> items() const override { return owned; }
@@ -57,7 +78,7 @@ class TestProblem : public solver::numeric::Problem<TestBlock> {
         break;
       case Kind::distance: {
         const double dx = x[v[2]] - x[v[0]], dy = x[v[3]] - x[v[1]];
-        const double len = std::hypot(dx, dy);
+        const double len = std::sqrt(dx * dx + dy * dy);
         out.add(v[0], -dx / len);
         out.add(v[1], -dy / len);
         out.add(v[2], dx / len);
@@ -90,7 +111,7 @@ class TestProblem : public solver::numeric::Problem<TestBlock> {
         out.push_back(x[v[1]] - x[v[0]] - b.target);
         break;
       case Kind::distance:
-        out.push_back(std::hypot(x[v[2]] - x[v[0]], x[v[3]] - x[v[1]]) - b.target);
+        out.push_back(std::sqrt(sq(x[v[2]] - x[v[0]]) + sq(x[v[3]] - x[v[1]])) - b.target);
         break;
       case Kind::square:
         out.push_back(x[v[0]] * x[v[1]] - b.target);

@@ -225,8 +225,10 @@ Step damped_step(const Jacobian& jacobian, const std::vector<double>& r, std::si
       for (std::size_t p = 0; p < row.size(); ++p) s.incidence[row[p].first].emplace_back(m, p);
     }
     s.slot.assign(n, none);
-    std::vector<sparse::Row> upper(n);
+    auto& upper = s.upper;
+    upper.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
+      upper[i].clear();
       auto& out = upper[i];
       for (const auto& [m, p] : s.incidence[i]) {
         const auto& row = jacobian[m];
@@ -245,7 +247,7 @@ Step damped_step(const Jacobian& jacobian, const std::vector<double>& r, std::si
       if (out.empty() || out.front().first != i) out.insert(out.begin(), {i, 0.0});
       out.front().second += damping * (out.front().second + 1.0);
     }
-    solution = sparse::solve_spd(std::move(upper), s.g);
+    solution = sparse::solve_spd(upper, s.g, s.spd);
   }
   if (!solution) return Step::singular;
   step = std::move(*solution);

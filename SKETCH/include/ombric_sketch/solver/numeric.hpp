@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ombric_sketch/solver/thresholds.hpp"
+#include "ombric_sketch/sparse.hpp"
 
 namespace ombric_sketch::solver::numeric {
 
@@ -195,6 +196,8 @@ struct SolveScratch {
   std::vector<double> g;
   std::vector<std::vector<std::pair<std::size_t, std::size_t>>> incidence;  // column -> (row, slot)
   std::vector<std::size_t> slot;
+  std::vector<SparseRow> upper;  // normal matrix of a large cluster, upper triangle
+  sparse::Scratch spd;
 };
 
 enum class Step { small_gradient, singular, found };
@@ -288,14 +291,23 @@ void jacobian_into(Problem<B>& problem, const Cluster<B>& cluster, const std::ve
     s.analytic[b] = 1;
     const std::size_t block_rows = offsets[b + 1] - offsets[b];
     if (s.gradient.row_count() > block_rows) gradient_rows_overflow();
+    const auto& locals = cluster.local_vars[b];
     std::size_t begin = 0;
     for (std::size_t r = 0; r < s.gradient.row_count(); ++r) {
       const std::size_t end = s.gradient.ends[r];
       for (std::size_t e = begin; e < end; ++e) {
         const auto [unknown, derivative] = s.gradient.entries[e];
-        const auto it = std::lower_bound(vars.begin(), vars.end(), unknown);
-        if (it == vars.end() || *it != unknown) continue;
-        add_entry(out[offsets[b] + r], static_cast<std::size_t>(it - vars.begin()), derivative);
+        // Rows usually list the block's unknowns in their own order: try that place first.
+        const std::size_t t = e - begin;
+        std::size_t local;
+        if (t < locals.size() && vars[locals[t]] == unknown) {
+          local = locals[t];
+        } else {
+          const auto it = std::lower_bound(vars.begin(), vars.end(), unknown);
+          if (it == vars.end() || *it != unknown) continue;
+          local = static_cast<std::size_t>(it - vars.begin());
+        }
+        add_entry(out[offsets[b] + r], local, derivative);
       }
       begin = end;
     }
