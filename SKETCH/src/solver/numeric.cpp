@@ -195,6 +195,73 @@ void set_entry(SparseRow& row, std::size_t column, double value) {
   }
 }
 
+namespace {
+
+bool same_structure(const Jacobian& jacobian, std::size_t rows, const std::vector<std::size_t>& start,
+                    const std::vector<std::size_t>& columns) {
+  if (start.size() != rows + 1) return false;
+  for (std::size_t m = 0; m < rows; ++m) {
+    const auto& row = jacobian[m];
+    if (start[m + 1] - start[m] != row.size()) return false;
+    for (std::size_t p = 0; p < row.size(); ++p) {
+      if (columns[start[m] + p] != row[p].first) return false;
+    }
+  }
+  return true;
+}
+
+// Lays out the upper triangle of JᵀJ (every diagonal entry present) and, for every product of
+// two entries of one Jacobian row in row order, the entry it adds to.
+void lay_out_normal_matrix(const Jacobian& jacobian, std::size_t rows, std::size_t n, SolveScratch& s) {
+  s.key_start.assign(1, 0);
+  s.key_columns.clear();
+  for (std::size_t m = 0; m < rows; ++m) {
+    for (const auto& e : jacobian[m]) s.key_columns.push_back(e.first);
+    s.key_start.push_back(s.key_columns.size());
+  }
+  s.incidence.resize(n);
+  for (auto& list : s.incidence) list.clear();
+  for (std::size_t m = 0; m < rows; ++m) {
+    const auto& row = jacobian[m];
+    for (std::size_t p = 0; p < row.size(); ++p) s.incidence[row[p].first].emplace_back(m, p);
+  }
+  s.slot.assign(n, none);
+  auto& upper = s.upper;
+  upper.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& out = upper[i];
+    out.clear();
+    out.emplace_back(i, 0.0);
+    s.slot[i] = 0;
+    for (const auto& [m, p] : s.incidence[i]) {
+      const auto& row = jacobian[m];
+      for (std::size_t q = p; q < row.size(); ++q) {
+        const std::size_t j = row[q].first;
+        if (s.slot[j] == none) {
+          s.slot[j] = out.size();
+          out.emplace_back(j, 0.0);
+        }
+      }
+    }
+    for (const auto& e : out) s.slot[e.first] = none;
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  s.targets.clear();
+  for (std::size_t m = 0; m < rows; ++m) {
+    const auto& row = jacobian[m];
+    for (std::size_t p = 0; p < row.size(); ++p) {
+      const auto& out = upper[row[p].first];
+      for (std::size_t q = p; q < row.size(); ++q) {
+        const auto at = std::lower_bound(out.begin(), out.end(), row[q].first,
+                                         [](const auto& e, std::size_t c) { return e.first < c; });
+        s.targets.emplace_back(row[p].first, static_cast<std::size_t>(at - out.begin()));
+      }
+    }
+  }
+}
+
+}  // namespace
+
 Step damped_step(const Jacobian& jacobian, const std::vector<double>& r, std::size_t n, double damping,
                  double gradient_floor, std::vector<double>& step, SolveScratch& s) {
   const std::size_t rows = std::min(jacobian.size(), r.size());
@@ -217,36 +284,27 @@ Step damped_step(const Jacobian& jacobian, const std::vector<double>& r, std::si
     for (std::size_t i = 0; i < n; ++i) a[i][i] += damping * (a[i][i] + 1.0);
     solution = linear_solve(std::move(a), s.g);
   } else {
-    // Upper triangle only, each entry summed over the Jacobian rows in order.
-    s.incidence.resize(n);
-    for (auto& list : s.incidence) list.clear();
+    // Upper triangle only, each entry summed over the Jacobian rows in order. The structure
+    // follows from the Jacobian's, which seldom changes between iterations: it is laid out once
+    // together with the entry every product of two row entries lands in.
+    auto& upper = s.upper;
+    if (!same_structure(jacobian, rows, s.key_start, s.key_columns)) {
+      lay_out_normal_matrix(jacobian, rows, n, s);
+    }
+    for (auto& row : upper)
+      for (auto& e : row) e.second = 0.0;
+    std::size_t t = 0;
     for (std::size_t m = 0; m < rows; ++m) {
       const auto& row = jacobian[m];
-      for (std::size_t p = 0; p < row.size(); ++p) s.incidence[row[p].first].emplace_back(m, p);
-    }
-    s.slot.assign(n, none);
-    auto& upper = s.upper;
-    upper.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      upper[i].clear();
-      auto& out = upper[i];
-      for (const auto& [m, p] : s.incidence[i]) {
-        const auto& row = jacobian[m];
+      for (std::size_t p = 0; p < row.size(); ++p) {
         const double vi = row[p].second;
-        for (std::size_t q = p; q < row.size(); ++q) {
-          const auto [j, vj] = row[q];
-          if (s.slot[j] == none) {
-            s.slot[j] = out.size();
-            out.emplace_back(j, 0.0);
-          }
-          out[s.slot[j]].second += vi * vj;
+        for (std::size_t q = p; q < row.size(); ++q, ++t) {
+          const auto [i, at] = s.targets[t];
+          upper[i][at].second += vi * row[q].second;
         }
       }
-      for (const auto& e : out) s.slot[e.first] = none;
-      std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      if (out.empty() || out.front().first != i) out.insert(out.begin(), {i, 0.0});
-      out.front().second += damping * (out.front().second + 1.0);
     }
+    for (std::size_t i = 0; i < n; ++i) upper[i].front().second += damping * (upper[i].front().second + 1.0);
     solution = sparse::solve_spd(upper, s.g, s.spd);
   }
   if (!solution) return Step::singular;

@@ -196,7 +196,10 @@ struct SolveScratch {
   std::vector<double> g;
   std::vector<std::vector<std::pair<std::size_t, std::size_t>>> incidence;  // column -> (row, slot)
   std::vector<std::size_t> slot;
-  std::vector<SparseRow> upper;  // normal matrix of a large cluster, upper triangle
+  // Normal matrix of a large cluster (upper triangle), laid out for one Jacobian structure.
+  std::vector<std::size_t> key_start, key_columns;
+  std::vector<SparseRow> upper;
+  std::vector<std::pair<std::size_t, std::size_t>> targets;  // (row, entry) of each product
   sparse::Scratch spd;
 };
 
