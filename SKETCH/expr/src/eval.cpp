@@ -201,6 +201,7 @@ std::expected<Evaluation, ExprError> evaluate(std::string_view text, const Scope
 
 std::expected<Evaluation, ExprError> evaluate(const parse::Expr& expr, std::string_view text, const Scope& scope,
                                               quantity::Expect expect, const quantity::Options& options) {
+  if (expr.root_id >= expr.nodes.size()) base::panic("evaluating an expression tree without its root");
   if (expr.name) {
     if (auto ok = name::check(*expr.name); !ok) return std::unexpected(error_at(std::move(ok.error()), expr.name_span));
   }

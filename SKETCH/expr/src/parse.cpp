@@ -145,7 +145,7 @@ class Parser {
 
   NodeId add(NodeKind::Variant kind, std::size_t start, std::size_t end) {
     if (nodes_.size() >= std::numeric_limits<NodeId>::max()) base::panic("expression tree too large");
-    nodes_.push_back(Node{std::move(kind), start, end, false});
+    nodes_.emplace_back(std::move(kind), start, end, false);
     return static_cast<NodeId>(nodes_.size() - 1);
   }
 

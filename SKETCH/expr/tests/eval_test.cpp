@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/numtext.hpp"
+#include "base/panic.hpp"
 #include "ombric_expr/eval.hpp"
 #include "ombric_expr/parse.hpp"
 #include "support.hpp"
@@ -283,6 +284,8 @@ TEST(Eval, ParsedEntryEvaluatesTheSame) {
   ASSERT_TRUE(once && direct);
   EXPECT_EQ(once->value, direct->value);
   EXPECT_EQ(once->canonical(), "a * n + 1 mm");
+  // A tree without nodes is a caller's fault, reported as an internal error rather than read out of bounds.
+  EXPECT_THROW((void)eval::evaluate(parse::Expr{}, "", s, Expect::Plain, {}), base::InternalError);
 }
 
 }  // namespace
