@@ -1,0 +1,52 @@
+// Named constants of the meshing modules: relative test margins, floors and work limits.
+#pragma once
+
+#include <cstddef>
+
+namespace cadkernel::tess::limits {
+
+// In-circle test: D is inside when the determinant exceeds this times W^4 (W the largest |X - D|).
+inline constexpr double INCIRCLE = 1e-10;
+// A flipped or new triangle must have a cross product above this times its longer side squared.
+inline constexpr double CONVEX = 1e-12;
+// Legalization flip budget per point, and the point count it never goes below.
+inline constexpr std::size_t FLIPS_PER_POINT = 64;
+inline constexpr std::size_t FLIP_MIN_POINTS = 16;
+
+// Chord tolerance relative to the model's box diagonal: the finest allowed and the floor of the diagonal.
+inline constexpr double CHORD_REL_MIN = 1e-6;
+inline constexpr double DIAGONAL_FLOOR = 1e-6;
+// Angle tolerance bounds (radians) and the value used for a non-finite request.
+inline constexpr double ANGLE_MIN = 0.01;
+inline constexpr double ANGLE_MAX = 0.7853981633974483;
+inline constexpr double ANGLE_DEFAULT = 0.35;
+// Model tolerance: the largest vertex coordinate times 2^-23, at least the linear tolerance.
+inline constexpr double MODEL_TOL_REL = 1.1920928955078125e-7;
+
+// Crossing resolution and seam repair pass limits.
+inline constexpr int CROSSING_PASSES = 8;
+inline constexpr int SEAM_PASSES = 8;
+
+// Face meshing: the ear-cut area may differ from the polygon area by this relative amount.
+inline constexpr double AREA_MISMATCH = 1e-9;
+// Smallest scale factor of a parameter direction.
+inline constexpr double SCALE_FLOOR = 1e-12;
+
+// Grid seeding of four-sided patches.
+inline constexpr int GRID_ISO_CURVES = 5;
+inline constexpr std::size_t GRID_MAX_POINTS = 40000;
+inline constexpr double GRID_FILL = 0.95;
+// Margin and merge distance of grid lines, relative to the box side.
+inline constexpr double GRID_MARGIN = 0.001;
+inline constexpr double GRID_CHORD_FACTOR = 0.5;
+inline constexpr double GRID_ANGLE_FACTOR = 0.7071067811865476;
+
+// Point insertion: a point within this fraction of twice the triangle's area of an edge lies on it.
+inline constexpr double ON_EDGE = 0.001;
+// Refinement pass and point limits.
+inline constexpr int REFINE_PASSES = 24;
+inline constexpr std::size_t MAX_POINTS = 200000;
+// Sliver flip passes inside one face.
+inline constexpr int SLIVER_PASSES = 8;
+
+}  // namespace cadkernel::tess::limits

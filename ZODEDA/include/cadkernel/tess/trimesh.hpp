@@ -1,0 +1,76 @@
+// Editable planar triangle mesh of a face's parameter plane: point insertion by splits, Delaunay flips,
+// and a directed-side map that finds the neighbour across a side in one lookup.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+
+namespace cadkernel::tess::trimesh {
+
+using Side = std::pair<std::size_t, std::size_t>;
+using Tri = std::array<std::size_t, 3>;
+
+// Open-addressing map from a directed side to a triangle index (linear probing, backward-shift erase).
+// Point indices must stay below 2^32 - 1.
+class SideMap {
+ public:
+  std::optional<std::size_t> get(std::size_t a, std::size_t b) const;
+  bool contains(std::size_t a, std::size_t b) const { return get(a, b).has_value(); }
+  void put(std::size_t a, std::size_t b, std::size_t t);
+  // Removes the entry of (a, b) when it names t; other entries stay.
+  void erase_if_names(std::size_t a, std::size_t b, std::size_t t);
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Every key, in no particular order.
+  std::vector<Side> keys() const;
+
+ private:
+  struct Slot {
+    std::uint64_t key;
+    std::size_t tri;
+  };
+  static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
+  static std::uint64_t pack(std::size_t a, std::size_t b);
+  std::size_t find(std::uint64_t key) const;
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+struct TriMesh {
+  std::vector<math::Vec2> points;
+  std::vector<Tri> tris;
+  SideMap edges;
+
+  TriMesh() = default;
+  // Takes the points as they are and the corners three at a time, each triangle indexed at once.
+  TriMesh(std::vector<math::Vec2> points, std::span<const std::size_t> corners);
+
+  // Enters the three directed sides of triangle t.
+  void index(std::size_t t);
+  // Replaces triangle t, dropping only the map entries that still name it.
+  void set(std::size_t t, Tri corners);
+  // Splits the interior side a-b at (u, v); the new point's index is the previous point count.
+  void split_edge_at(std::size_t a, std::size_t b, double u, double v);
+  // Delaunay flips starting from the given sides (taken from the back); the list is consumed.
+  void legalize(std::vector<Side>& sides);
+  // Every interior side once, as (a, b) with a < b, ascending.
+  std::vector<Side> interior_edges() const;
+  // (repeated directed sides, triangles that are not strictly counter-clockwise).
+  std::pair<std::size_t, std::size_t> defects() const;
+
+  // The triangle holding the directed side a -> b.
+  std::optional<std::size_t> tri_of(std::size_t a, std::size_t b) const { return edges.get(a, b); }
+  // The first corner of triangle t that is neither a nor b.
+  std::size_t third(std::size_t t, std::size_t a, std::size_t b) const;
+};
+
+}  // namespace cadkernel::tess::trimesh

@@ -1,0 +1,210 @@
+// Planar triangle mesh editing: the side map, splits and Delaunay legalization.
+#include "cadkernel/tess/trimesh.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "base/panic.hpp"
+#include "cadkernel/tess/limits.hpp"
+
+namespace cadkernel::tess::trimesh {
+
+using math::Vec2;
+
+namespace {
+
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return x;
+}
+
+constexpr std::size_t MAX_INDEX = 0xffffffffull;
+
+}  // namespace
+
+std::uint64_t SideMap::pack(std::size_t a, std::size_t b) {
+  if (a >= MAX_INDEX || b >= MAX_INDEX) base::panic("triangle mesh: point index out of range");
+  return (std::uint64_t{a} << 32) | std::uint64_t{b};
+}
+
+std::size_t SideMap::find(std::uint64_t key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = mix(key) & mask;
+  while (slots_[i].key != EMPTY && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+std::optional<std::size_t> SideMap::get(std::size_t a, std::size_t b) const {
+  if (slots_.empty()) return std::nullopt;
+  const auto& s = slots_[find(pack(a, b))];
+  if (s.key == EMPTY) return std::nullopt;
+  return s.tri;
+}
+
+void SideMap::grow() {
+  std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2), Slot{EMPTY, 0});
+  old.swap(slots_);
+  for (const auto& s : old)
+    if (s.key != EMPTY) slots_[find(s.key)] = s;
+}
+
+void SideMap::put(std::size_t a, std::size_t b, std::size_t t) {
+  const std::uint64_t key = pack(a, b);
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  auto& s = slots_[find(key)];
+  if (s.key == EMPTY) {
+    s.key = key;
+    ++count_;
+  }
+  s.tri = t;
+}
+
+void SideMap::erase_if_names(std::size_t a, std::size_t b, std::size_t t) {
+  if (slots_.empty()) return;
+  std::size_t i = find(pack(a, b));
+  if (slots_[i].key == EMPTY || slots_[i].tri != t) return;
+  // Backward shift keeps every probe chain unbroken without tombstones.
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t j = i;
+  for (;;) {
+    j = (j + 1) & mask;
+    if (slots_[j].key == EMPTY) break;
+    const std::size_t home = mix(slots_[j].key) & mask;
+    const bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
+    if (movable) {
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+  slots_[i].key = EMPTY;
+  --count_;
+}
+
+std::vector<Side> SideMap::keys() const {
+  std::vector<Side> out;
+  out.reserve(count_);
+  for (const auto& s : slots_)
+    if (s.key != EMPTY) out.emplace_back(static_cast<std::size_t>(s.key >> 32), static_cast<std::size_t>(s.key & MAX_INDEX));
+  return out;
+}
+
+TriMesh::TriMesh(std::vector<Vec2> pts, std::span<const std::size_t> corners) : points(std::move(pts)) {
+  if (corners.size() % 3 != 0) base::panic("triangle mesh: corner list is not made of whole triples");
+  tris.reserve(corners.size() / 3);
+  for (std::size_t i = 0; i < corners.size(); i += 3) {
+    tris.push_back({corners[i], corners[i + 1], corners[i + 2]});
+    index(tris.size() - 1);
+  }
+}
+
+void TriMesh::index(std::size_t t) {
+  const Tri& p = tris.at(t);
+  const std::size_t n = points.size();
+  if (p[0] >= n || p[1] >= n || p[2] >= n) base::panic("triangle mesh: corner index out of range");
+  edges.put(p[0], p[1], t);
+  edges.put(p[1], p[2], t);
+  edges.put(p[2], p[0], t);
+}
+
+void TriMesh::set(std::size_t t, Tri corners) {
+  const Tri old = tris.at(t);
+  edges.erase_if_names(old[0], old[1], t);
+  edges.erase_if_names(old[1], old[2], t);
+  edges.erase_if_names(old[2], old[0], t);
+  tris[t] = corners;
+  index(t);
+}
+
+std::size_t TriMesh::third(std::size_t t, std::size_t a, std::size_t b) const {
+  for (std::size_t c : tris.at(t))
+    if (c != a && c != b) return c;
+  base::panic("triangle mesh: triangle " + std::to_string(t) + " has no third corner");
+}
+
+void TriMesh::split_edge_at(std::size_t a, std::size_t b, double u, double v) {
+  const auto t1 = tri_of(a, b);
+  const auto t2 = tri_of(b, a);
+  if (!t1 || !t2) base::panic("triangle mesh: split of a side that is not interior");
+  const std::size_t c = third(*t1, a, b);
+  const std::size_t d = third(*t2, a, b);
+  const std::size_t m = points.size();
+  points.push_back({u, v});
+  set(*t1, {a, m, c});
+  set(*t2, {b, m, d});
+  tris.push_back({m, b, c});
+  index(tris.size() - 1);
+  tris.push_back({m, a, d});
+  index(tris.size() - 1);
+  std::vector<Side> sides{{b, c}, {c, a}, {a, d}, {d, b}};
+  legalize(sides);
+}
+
+namespace {
+
+double sq(double x) { return x * x; }
+
+// D strictly inside the circle through A, B, C, relative to the size of the four points.
+bool in_circle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  const Vec2 ad = a - d, bd = b - d, cd = c - d;
+  const double la = ad.dot(ad), lb = bd.dot(bd), lc = cd.dot(cd);
+  const double det = la * bd.cross(cd) + lb * cd.cross(ad) + lc * ad.cross(bd);
+  const double w2 = std::max({la, lb, lc});
+  return det > limits::INCIRCLE * (w2 * w2);
+}
+
+}  // namespace
+
+void TriMesh::legalize(std::vector<Side>& sides) {
+  std::size_t budget = std::max(points.size(), limits::FLIP_MIN_POINTS) * limits::FLIPS_PER_POINT;
+  while (!sides.empty() && !edges.empty()) {
+    const auto [a, b] = sides.back();
+    sides.pop_back();
+    const auto t1 = tri_of(a, b);
+    const auto t2 = tri_of(b, a);
+    if (!t1 || !t2) continue;
+    const std::size_t c = third(*t1, a, b);
+    const std::size_t d = third(*t2, a, b);
+    const Vec2 pa = points[a], pb = points[b], pc = points[c], pd = points[d];
+    if (!in_circle(pa, pb, pc, pd)) continue;
+    const bool convex =
+        (pa - pc).cross(pd - pc) > limits::CONVEX * sq(std::max((pc - pa).length(), (pa - pd).length())) &&
+        (pb - pd).cross(pc - pd) > limits::CONVEX * sq(std::max((pd - pb).length(), (pb - pc).length()));
+    if (!convex) continue;
+    if (budget == 0) break;
+    set(*t1, {c, a, d});
+    set(*t2, {d, b, c});
+    sides.insert(sides.end(), {{c, a}, {a, d}, {d, b}, {b, c}});
+    --budget;
+  }
+  sides.clear();
+}
+
+std::vector<Side> TriMesh::interior_edges() const {
+  std::vector<Side> out;
+  for (const auto& [a, b] : edges.keys())
+    if (a < b && edges.contains(b, a)) out.emplace_back(a, b);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::pair<std::size_t, std::size_t> TriMesh::defects() const {
+  std::vector<Side> all;
+  all.reserve(tris.size() * 3);
+  std::size_t flat = 0;
+  for (const Tri& p : tris) {
+    all.emplace_back(p[0], p[1]);
+    all.emplace_back(p[1], p[2]);
+    all.emplace_back(p[2], p[0]);
+    const double area = (points[p[1]] - points[p[0]]).cross(points[p[2]] - points[p[0]]);
+    if (area <= 0) ++flat;
+  }
+  std::sort(all.begin(), all.end());
+  const std::size_t distinct = static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin());
+  return {all.size() - distinct, flat};
+}
+
+}  // namespace cadkernel::tess::trimesh
