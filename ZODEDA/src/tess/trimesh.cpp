@@ -65,8 +65,18 @@ void SideMap::put(std::size_t a, std::size_t b, std::size_t t) {
 
 void SideMap::erase_if_names(std::size_t a, std::size_t b, std::size_t t) {
   if (slots_.empty()) return;
-  std::size_t i = find(pack(a, b));
+  const std::size_t i = find(pack(a, b));
   if (slots_[i].key == EMPTY || slots_[i].tri != t) return;
+  erase_slot(i);
+}
+
+void SideMap::erase(std::size_t a, std::size_t b) {
+  if (slots_.empty()) return;
+  const std::size_t i = find(pack(a, b));
+  if (slots_[i].key != EMPTY) erase_slot(i);
+}
+
+void SideMap::erase_slot(std::size_t i) {
   // Backward shift keeps every probe chain unbroken without tombstones.
   const std::size_t mask = slots_.size() - 1;
   std::size_t j = i;

@@ -25,7 +25,10 @@ TEST(SideMap, MatchesOrderedMapUnderRandomEdits) {
   std::map<Side, std::size_t> ref;
   for (int step = 0; step < 20000; ++step) {
     const std::size_t a = rng() % 60, b = rng() % 60, t = rng() % 5;
-    if (rng() % 3 == 0) {
+    if (rng() % 7 == 0) {
+      map.erase(a, b);
+      ref.erase({a, b});
+    } else if (rng() % 3 == 0) {
       map.erase_if_names(a, b, t);
       auto it = ref.find({a, b});
       if (it != ref.end() && it->second == t) ref.erase(it);

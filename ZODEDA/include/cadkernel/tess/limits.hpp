@@ -13,8 +13,9 @@ inline constexpr double CONVEX = 1e-12;
 inline constexpr std::size_t FLIPS_PER_POINT = 64;
 inline constexpr std::size_t FLIP_MIN_POINTS = 16;
 
-// Chord tolerance relative to the model's box diagonal: the finest allowed and the floor of the diagonal.
-inline constexpr double CHORD_REL_MIN = 1e-6;
+// The finest chord is the model's box diagonal divided by this (a division keeps 100 mm -> 1e-4 exact);
+// the diagonal is never taken below DIAGONAL_FLOOR.
+inline constexpr double CHORD_DIVISOR = 1e6;
 inline constexpr double DIAGONAL_FLOOR = 1e-6;
 // Angle tolerance bounds (radians) and the value used for a non-finite request.
 inline constexpr double ANGLE_MIN = 0.01;

@@ -26,6 +26,7 @@ class SideMap {
   void put(std::size_t a, std::size_t b, std::size_t t);
   // Removes the entry of (a, b) when it names t; other entries stay.
   void erase_if_names(std::size_t a, std::size_t b, std::size_t t);
+  void erase(std::size_t a, std::size_t b);
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // Every key, in no particular order.
@@ -39,6 +40,7 @@ class SideMap {
   static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
   static std::uint64_t pack(std::size_t a, std::size_t b);
   std::size_t find(std::uint64_t key) const;
+  void erase_slot(std::size_t i);
   void grow();
 
   std::vector<Slot> slots_;
