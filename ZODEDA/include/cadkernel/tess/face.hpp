@@ -1,0 +1,69 @@
+// Meshing one face from its boundary in the scaled parameter plane: strip stitching, point insertion,
+// grid seeding, refinement to the tolerances, sliver flips and the output in shared mesh numbering.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/tess.hpp"
+
+namespace cadkernel::tess::trimesh {
+struct TriMesh;
+}
+
+namespace cadkernel::tess::face {
+
+// What meshing asks of a face's surface, at unscaled parameters.
+class SurfaceAccess {
+ public:
+  virtual ~SurfaceAccess() = default;
+  virtual math::Vec3 eval(double u, double v) const = 0;
+  // Unit normal.
+  virtual math::Vec3 normal(double u, double v) const = 0;
+};
+
+// Parameter lists of the densest iso-curves of a four-sided patch over [ua, ub] × [va, vb], sampled at the
+// given tolerances: (u values, v values), unscaled.
+using GridLines = std::function<std::pair<std::vector<double>, std::vector<double>>(
+    double ua, double ub, double va, double vb, double chord, double angle)>;
+
+// A face's boundary mapped to the scaled plane, loops concatenated.
+struct Boundary {
+  std::vector<math::Vec2> points;
+  // Index of the first point of every loop after the first.
+  std::vector<std::size_t> hole_starts;
+  // Shared mesh index of every boundary point.
+  std::vector<std::uint32_t> mesh_index;
+  double su = 1.0;
+  double sv = 1.0;
+};
+
+struct FaceJob {
+  std::size_t face = 0;  // for diagnostics only
+  bool planar = false;
+  bool reversed = false;
+  TessParams params;
+  double tol = 0.0;
+  // Shared mesh positions; base is their count.
+  std::span<const math::Vec3> shared;
+};
+
+// Triangles of a single loop zipped along its longest direction, counter-clockwise.
+std::vector<std::size_t> strip_stitch(std::span<const math::Vec2> points, bool reversed);
+
+// Inserts q by locating it from triangle start; returns whether it was inserted and where the next walk starts.
+std::pair<bool, std::size_t> insert_point(trimesh::TriMesh& mesh, math::Vec2 q, std::size_t start);
+
+// Keeps the values strictly inside (lo, lo + w) by the grid margin, sorted, without values closer than the margin.
+std::vector<double> clean_grid_lines(std::vector<double> xs, double lo, double w);
+
+// Runs the stages after ear cutting on the given corner triples and returns the face's mesh.
+FaceMesh mesh_face(const FaceJob& job, const Boundary& boundary, std::vector<std::size_t> corners,
+                   const SurfaceAccess& surface, const GridLines* grid);
+
+}  // namespace cadkernel::tess::face

@@ -1,0 +1,415 @@
+// Face meshing after the boundary is mapped: the working triangulation is seeded, refined to the chord and
+// angle tolerances, cleaned of slivers and renumbered into the shared mesh.
+#include "cadkernel/tess/face.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "base/hash.hpp"
+#include "base/numtext.hpp"
+#include "base/order.hpp"
+#include "base/panic.hpp"
+#include "cadkernel/debug_enabled.hpp"
+#include "cadkernel/tess/assemble.hpp"
+#include "cadkernel/tess/limits.hpp"
+#include "cadkernel/tess/trimesh.hpp"
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::tess::face {
+
+using math::Vec2;
+using math::Vec3;
+using trimesh::Side;
+using trimesh::Tri;
+using trimesh::TriMesh;
+
+std::vector<std::size_t> strip_stitch(std::span<const Vec2> p, bool reversed) {
+  const std::size_t n = p.size();
+  std::vector<std::size_t> out;
+  if (n == 0) return out;
+  Vec2 c{0, 0};
+  for (Vec2 q : p) c = c + q;
+  c = c / static_cast<double>(n);
+  std::size_t f = 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if (!base::total_less((p[i] - c).length(), (p[f] - c).length())) f = i;
+  const Vec2 fc = p[f] - c;
+  const double len = fc.length();
+  const Vec2 w = len > tol::DIVISOR_FLOOR ? fc / len : Vec2{1, 0};
+  std::vector<double> key(n);
+  for (std::size_t i = 0; i < n; ++i) key[i] = (p[i] - c).dot(w);
+  std::size_t lo = 0, hi = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (base::total_less(key[i], key[lo])) lo = i;
+    if (!base::total_less(key[i], key[hi])) hi = i;
+  }
+  std::vector<std::size_t> c1{lo}, c2{lo};
+  for (std::size_t i = lo; i != hi;) c1.push_back(i = (i + 1) % n);
+  for (std::size_t i = lo; i != hi;) c2.push_back(i = (i + n - 1) % n);
+  auto emit = [&](std::size_t a, std::size_t b, std::size_t d) {
+    if (a == b || b == d || a == d) return;
+    if (reversed) std::swap(b, d);
+    out.insert(out.end(), {a, b, d});
+  };
+  std::size_t i = 0, j = 0;
+  while (i + 1 < c1.size()) {
+    // An unordered comparison advances the second chain.
+    if (j + 1 < c2.size() && !(key[c1[i + 1]] <= key[c2[j + 1]])) {
+      emit(c1[i], c2[j + 1], c2[j]);
+      ++j;
+    } else {
+      emit(c1[i], c1[i + 1], c2[j]);
+      ++i;
+    }
+  }
+  for (; j + 1 < c2.size(); ++j) emit(c1[i], c2[j + 1], c2[j]);
+  return out;
+}
+
+namespace {
+
+bool outside(const TriMesh& m, std::size_t x, std::size_t y, Vec2 q) {
+  return (m.points[y] - m.points[x]).cross(q - m.points[x]) < 0;
+}
+
+bool inside_tri(const TriMesh& m, std::size_t t, Vec2 q) {
+  const Tri& p = m.tris[t];
+  return !outside(m, p[0], p[1], q) && !outside(m, p[1], p[2], q) && !outside(m, p[2], p[0], q);
+}
+
+std::optional<std::size_t> locate(const TriMesh& m, Vec2 q, std::size_t start) {
+  const std::size_t count = m.tris.size();
+  std::size_t t = std::min(start, count - 1);
+  for (std::size_t steps = 0;;) {
+    const Tri& p = m.tris[t];
+    std::optional<Side> out;
+    for (int k = 0; k < 3; ++k)
+      if (outside(m, p[k], p[(k + 1) % 3], q)) {
+        out = Side{p[k], p[(k + 1) % 3]};
+        break;
+      }
+    if (!out) return t;
+    const auto next = m.tri_of(out->second, out->first);
+    if (!next || steps >= count) break;
+    t = *next;
+    ++steps;
+  }
+  for (std::size_t s = 0; s < count; ++s)
+    if (inside_tri(m, s, q)) return s;
+  return std::nullopt;
+}
+
+// Splits triangle t at a new point strictly inside it.
+void split_triangle(TriMesh& m, std::size_t t, Vec2 q) {
+  const auto [a, b, c] = m.tris[t];
+  const std::size_t n = m.points.size();
+  m.points.push_back(q);
+  m.set(t, {a, b, n});
+  m.tris.push_back({b, c, n});
+  m.index(m.tris.size() - 1);
+  m.tris.push_back({c, a, n});
+  m.index(m.tris.size() - 1);
+  std::vector<Side> sides{{a, b}, {b, c}, {c, a}};
+  m.legalize(sides);
+}
+
+}  // namespace
+
+std::pair<bool, std::size_t> insert_point(TriMesh& m, Vec2 q, std::size_t start) {
+  if (m.tris.empty()) return {false, start};
+  const auto found = locate(m, q, start);
+  if (!found) return {false, start};
+  const std::size_t t = *found;
+  const auto [a, b, c] = m.tris[t];
+  const double e = limits::ON_EDGE * (m.points[b] - m.points[a]).cross(m.points[c] - m.points[a]);
+  std::vector<Side> near;
+  for (Side s : {Side{a, b}, Side{b, c}, Side{c, a}})
+    if ((m.points[s.second] - m.points[s.first]).cross(q - m.points[s.first]) <= e) near.push_back(s);
+  if (near.empty()) {
+    split_triangle(m, t, q);
+    return {true, t};
+  }
+  if (near.size() == 1 && m.tri_of(near[0].second, near[0].first)) {
+    m.split_edge_at(near[0].first, near[0].second, q.x, q.y);
+    return {true, t};
+  }
+  return {false, start};
+}
+
+std::vector<double> clean_grid_lines(std::vector<double> xs, double lo, double w) {
+  const double margin = limits::GRID_MARGIN * w;
+  std::vector<double> in;
+  for (double x : xs)
+    if (lo + margin < x && x < lo + (1 - limits::GRID_MARGIN) * w) in.push_back(x);
+  std::sort(in.begin(), in.end(), base::TotalLess{});
+  std::vector<double> out;
+  for (double x : in)
+    if (out.empty() || !(x - out.back() < margin)) out.push_back(x);
+  return out;
+}
+
+namespace {
+
+std::string defects_text(const TriMesh& m) {
+  const auto [r, f] = m.defects();
+  return "(" + std::to_string(r) + ", " + std::to_string(f) + ")";
+}
+
+void diagnose(const std::string& line) {
+  if (debug_enabled()) std::cerr << line << '\n';
+}
+
+double twice_area(Vec2 a, Vec2 b, Vec2 c) { return (b - a).cross(c - a); }
+
+// The working state of one face: triangulation, memos of positions and normals, the surface.
+class Work {
+ public:
+  Work(const FaceJob& job, const Boundary& b, const SurfaceAccess& s, TriMesh mesh)
+      : job_(job), b_(b), s_(s), mesh(std::move(mesh)), nb(b.points.size()) {}
+
+  Vec3 eval_scaled(Vec2 p) const { return s_.eval(p.x / b_.su, p.y / b_.sv); }
+
+  Vec3 pos(std::size_t k) {
+    if (k < nb) return job_.shared[b_.mesh_index[k]];
+    grow(k);
+    if (!has_pos_[k]) {
+      pos_[k] = eval_scaled(mesh.points[k]);
+      has_pos_[k] = 1;
+    }
+    return pos_[k];
+  }
+
+  Vec3 normal(std::size_t k) {
+    grow(k);
+    if (!has_normal_[k]) {
+      const Vec2 p = mesh.points[k];
+      normal_[k] = s_.normal(p.x / b_.su, p.y / b_.sv);
+      has_normal_[k] = 1;
+    }
+    return normal_[k];
+  }
+
+  void seed_grid(const GridLines& grid, double poly_area);
+  void refine();
+  void flip_slivers();
+  FaceMesh output();
+
+ private:
+  void grow(std::size_t k) {
+    if (k < pos_.size()) return;
+    const std::size_t n = std::max(k + 1, mesh.points.size());
+    pos_.resize(n);
+    has_pos_.resize(n, 0);
+    normal_.resize(n);
+    has_normal_.resize(n, 0);
+  }
+
+  const FaceJob& job_;
+  const Boundary& b_;
+  const SurfaceAccess& s_;
+  std::vector<Vec3> pos_, normal_;
+  std::vector<std::uint8_t> has_pos_, has_normal_;
+
+ public:
+  TriMesh mesh;
+  const std::size_t nb;
+};
+
+void Work::seed_grid(const GridLines& grid, double poly_area) {
+  double umin = INFINITY, umax = -INFINITY, vmin = INFINITY, vmax = -INFINITY;
+  for (const Vec2 p : mesh.points) {
+    umin = std::fmin(umin, p.x), umax = std::fmax(umax, p.x);
+    vmin = std::fmin(vmin, p.y), vmax = std::fmax(vmax, p.y);
+  }
+  const double w = umax - umin, h = vmax - vmin;
+  if (!(h > 0 && w > 0 && std::fabs(poly_area) >= limits::GRID_FILL * w * h)) return;
+  auto [us, vs] = grid(umin / b_.su, umax / b_.su, vmin / b_.sv, vmax / b_.sv,
+                       job_.params.chord * limits::GRID_CHORD_FACTOR, job_.params.angle * limits::GRID_ANGLE_FACTOR);
+  for (double& u : us) u *= b_.su;
+  for (double& v : vs) v *= b_.sv;
+  us = clean_grid_lines(std::move(us), umin, w);
+  vs = clean_grid_lines(std::move(vs), vmin, h);
+  const std::size_t nu = us.size(), nv = vs.size();
+  if (nu == 0 || nv == 0 || nu * nv > limits::GRID_MAX_POINTS) return;
+  diagnose("face " + std::to_string(job_.face) + ": seeding a grid of " + std::to_string(nu * nv) + " points");
+  std::size_t start = 0;
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) {
+      const double u = j % 2 == 0 ? us[i] : us[nu - 1 - i];
+      start = insert_point(mesh, {u, vs[j]}, start).second;
+    }
+  diagnose("face " + std::to_string(job_.face) + ": " + std::to_string(mesh.points.size()) + " points after seeding");
+}
+
+struct TripleHash {
+  std::size_t operator()(const Tri& t) const {
+    return base::hash_combine(base::hash_combine(std::hash<std::size_t>{}(t[0]), t[1]), t[2]);
+  }
+};
+
+struct SideHash {
+  std::size_t operator()(const Side& s) const { return base::hash_combine(std::hash<std::size_t>{}(s.first), s.second); }
+};
+
+void Work::refine() {
+  const double chord = job_.params.chord;
+  const double c = std::cos(job_.params.angle);
+  std::unordered_set<Side, SideHash> settled_edges;
+  std::unordered_set<Tri, TripleHash> settled_tris;
+  auto full = [&] { return mesh.points.size() >= limits::MAX_POINTS; };
+  std::vector<Side> marked;
+  for (int pass = 0; pass < limits::REFINE_PASSES; ++pass) {
+    bool changed = false;
+    marked.clear();
+    for (const Side& e : mesh.interior_edges()) {
+      if (settled_edges.contains(e)) continue;
+      const auto [a, b] = e;
+      if (a < nb && b < nb) {
+        marked.push_back(e);
+        continue;
+      }
+      const Vec3 pa = pos(a), pb = pos(b);
+      const Vec3 m = eval_scaled((mesh.points[a] + mesh.points[b]) / 2);
+      const double len = (pb - pa).length();
+      const double dev = len > tol::DIVISOR_FLOOR ? ((m - pa).cross(pb - pa) / len).length() : (m - pa).length();
+      if (dev > chord || normal(a).dot(normal(b)) < c)
+        marked.push_back(e);
+      else
+        settled_edges.insert(e);
+    }
+    std::stable_sort(marked.begin(), marked.end(), [&](const Side& x, const Side& y) {
+      return (mesh.points[y.second] - mesh.points[y.first]).length() <
+             (mesh.points[x.second] - mesh.points[x.first]).length();
+    });
+    for (const auto& [a, b] : marked) {
+      if (full()) return;
+      if (!mesh.tri_of(a, b) || !mesh.tri_of(b, a)) continue;
+      const Vec2 mid = (mesh.points[a] + mesh.points[b]) / 2;
+      mesh.split_edge_at(a, b, mid.x, mid.y);
+      changed = true;
+    }
+    const std::size_t count = mesh.tris.size();
+    for (std::size_t t = 0; t < count; ++t) {
+      if (full()) return;
+      const Tri tri = mesh.tris[t];
+      if (settled_tris.contains(tri)) continue;
+      const auto [a, b, cc] = tri;
+      const Vec2 centroid = (mesh.points[a] + mesh.points[b] + mesh.points[cc]) / 3;
+      const Vec3 g = eval_scaled(centroid);
+      const Vec3 pa = pos(a), pb = pos(b), pc = pos(cc);
+      const Vec3 n = (pb - pa).cross(pc - pa);
+      const double nl = n.length();
+      const double dev = nl > tol::DIVISOR_FLOOR ? std::fabs((g - pa).dot(n / nl)) : (g - (pa + pb + pc) / 3).length();
+      if (dev <= chord) {
+        settled_tris.insert(tri);
+      } else {
+        split_triangle(mesh, t, centroid);
+        changed = true;
+      }
+    }
+    if (!changed) return;
+  }
+}
+
+void Work::flip_slivers() {
+  if (mesh.tris.empty()) return;
+  for (int pass = 0; pass < limits::SLIVER_PASSES; ++pass) {
+    bool changed = false;
+    for (std::size_t t = 0; t < mesh.tris.size(); ++t) {
+      const Tri p = mesh.tris[t];
+      const auto [k, h] = assemble::smallest_height(pos(p[0]), pos(p[1]), pos(p[2]));
+      const std::size_t a = p[k], x = p[(k + 1) % 3], y = p[(k + 2) % 3];
+      const auto n = mesh.tri_of(y, x);
+      if (!n || !(h < job_.tol)) continue;
+      const std::size_t d = mesh.third(*n, x, y);
+      const Vec2 qa = mesh.points[a], qx = mesh.points[x], qy = mesh.points[y], qd = mesh.points[d];
+      const double l1 = std::max((qa - qx).length(), (qx - qd).length());
+      const double l2 = std::max((qd - qy).length(), (qy - qa).length());
+      if (!((qx - qa).cross(qd - qa) > l1 * l1 * limits::CONVEX && (qy - qd).cross(qa - qd) > l2 * l2 * limits::CONVEX))
+        continue;
+      if (!(assemble::smallest_height(pos(a), pos(x), pos(d)).second > h &&
+            assemble::smallest_height(pos(d), pos(y), pos(a)).second > h))
+        continue;
+      mesh.set(t, {a, x, d});
+      mesh.set(*n, {d, y, a});
+      changed = true;
+    }
+    if (!changed) return;
+  }
+}
+
+FaceMesh Work::output() {
+  FaceMesh out;
+  const std::size_t base = job_.shared.size();
+  auto to_mesh = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(k < nb ? std::size_t{b_.mesh_index[k]} : base + (k - nb));
+  };
+  const double s = job_.reversed ? -1.0 : 1.0;
+  out.positions.reserve(mesh.points.size() - nb);
+  for (std::size_t k = nb; k < mesh.points.size(); ++k) out.positions.push_back(pos(k));
+  out.triangles.reserve(mesh.tris.size());
+  out.normals.reserve(mesh.tris.size());
+  for (const Tri& t : mesh.tris) {
+    const std::uint32_t a = to_mesh(t[0]), b = to_mesh(t[1]), c = to_mesh(t[2]);
+    if (a == b || b == c || a == c) continue;
+    const Vec3 na = s * normal(t[0]), nb_ = s * normal(t[1]), nc = s * normal(t[2]);
+    if (job_.reversed) {
+      out.triangles.push_back({a, c, b});
+      out.normals.push_back({na, nc, nb_});
+    } else {
+      out.triangles.push_back({a, b, c});
+      out.normals.push_back({na, nb_, nc});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+FaceMesh mesh_face(const FaceJob& job, const Boundary& boundary, std::vector<std::size_t> corners,
+                   const SurfaceAccess& surface, const GridLines* grid) {
+  const auto& pts = boundary.points;
+  const std::size_t n = pts.size();
+  if (boundary.mesh_index.size() != n) base::panic("face meshing: boundary index map does not match its points");
+  if (n + limits::MAX_POINTS >= 0xffffffffull) base::panic("face meshing: boundary too large");
+  double tri_area = 0.0;
+  for (std::size_t i = 0; i + 2 < corners.size(); i += 3)
+    tri_area += twice_area(pts.at(corners[i]), pts.at(corners[i + 1]), pts.at(corners[i + 2])) / 2;
+  double poly_area = 0.0;
+  for (std::size_t l = 0; l <= boundary.hole_starts.size(); ++l) {
+    const std::size_t from = l == 0 ? 0 : boundary.hole_starts[l - 1];
+    const std::size_t to = l < boundary.hole_starts.size() ? boundary.hole_starts[l] : n;
+    double twice = 0.0;
+    for (std::size_t i = from; i < to; ++i) twice += pts[i].cross(pts[i + 1 < to ? i + 1 : from]);
+    poly_area += twice / 2;
+  }
+  const std::string name = "face " + std::to_string(job.face);
+  bool kept = true;
+  if (std::fabs(tri_area - std::fabs(poly_area)) > std::max(std::fabs(poly_area), 1.0) * limits::AREA_MISMATCH &&
+      boundary.hole_starts.empty()) {
+    corners = strip_stitch(pts, job.reversed);
+    kept = false;
+    diagnose("triangulation of " + name + " covers area " + base::display(tri_area) + ", polygon area " +
+             base::display(poly_area) + ": stitched as a strip");
+  }
+  Work work(job, boundary, surface, TriMesh(pts, corners));
+  TriMesh& mesh = work.mesh;
+  if (debug_enabled()) diagnose(name + ": after earcut defects " + defects_text(mesh));
+  if (kept) {
+    auto sides = mesh.interior_edges();
+    mesh.legalize(sides);
+    if (grid && *grid) work.seed_grid(*grid, poly_area);
+  }
+  if (debug_enabled()) diagnose(name + ": after delaunay defects " + defects_text(mesh));
+  if (kept && !job.planar) work.refine();
+  if (debug_enabled())
+    diagnose(name + ": after refine defects " + defects_text(mesh) + " (" + std::to_string(mesh.points.size()) + " points)");
+  work.flip_slivers();
+  return work.output();
+}
+
+}  // namespace cadkernel::tess::face

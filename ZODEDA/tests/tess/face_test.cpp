@@ -1,0 +1,394 @@
+// Face meshing stages on analytic surfaces: strip stitching, point insertion, grid lines, and whole faces
+// checked against the surface they stand for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <random>
+#include <set>
+
+#include "cadkernel/tess/assemble.hpp"
+#include "cadkernel/tess/face.hpp"
+#include "cadkernel/tess/trimesh.hpp"
+
+namespace {
+
+using cadkernel::math::Vec2;
+using cadkernel::math::Vec3;
+using namespace cadkernel::tess;
+using namespace cadkernel::tess::face;
+using trimesh::TriMesh;
+
+double cross_area(std::span<const Vec2> p, const std::vector<std::size_t>& c, bool* all_ccw) {
+  double s = 0;
+  *all_ccw = true;
+  for (std::size_t i = 0; i < c.size(); i += 3) {
+    const double a = (p[c[i + 1]] - p[c[i]]).cross(p[c[i + 2]] - p[c[i]]) / 2;
+    if (!(a > 0)) *all_ccw = false;
+    s += a;
+  }
+  return s;
+}
+
+double polygon_area(std::span<const Vec2> p) {
+  double s = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) s += p[i].cross(p[(i + 1) % p.size()]);
+  return s / 2;
+}
+
+TEST(StripStitch, CoversConvexPolygonsCounterClockwise) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::size_t n = 3 + trial % 40;
+    std::vector<double> angles(n);
+    for (auto& a : angles) a = unit(rng) * 2 * std::numbers::pi;
+    std::sort(angles.begin(), angles.end());
+    const double rx = 0.1 + 10 * unit(rng), ry = 0.1 + 10 * unit(rng), tilt = unit(rng) * 3;
+    std::vector<Vec2> p;
+    for (double a : angles) {
+      const Vec2 e{rx * std::cos(a), ry * std::sin(a)};
+      p.push_back({e.x * std::cos(tilt) - e.y * std::sin(tilt) + 7, e.x * std::sin(tilt) + e.y * std::cos(tilt) - 3});
+    }
+    const double area = polygon_area(p);
+    bool ccw = false;
+    const auto tris = strip_stitch(p, false);
+    EXPECT_EQ(tris.size(), 3 * (n - 2)) << trial;
+    EXPECT_NEAR(cross_area(p, tris, &ccw), area, 1e-9 * area) << trial;
+    EXPECT_TRUE(ccw) << trial;
+    // The same loop clockwise on a reversed face.
+    std::vector<Vec2> q(p.rbegin(), p.rend());
+    const auto rtris = strip_stitch(q, true);
+    EXPECT_NEAR(cross_area(q, rtris, &ccw), area, 1e-9 * area) << trial;
+    EXPECT_TRUE(ccw) << trial;
+  }
+  EXPECT_TRUE(strip_stitch({}, false).empty());
+  // Two points: every triangle repeats an index.
+  const std::vector<Vec2> two{{0, 0}, {1, 1}};
+  EXPECT_TRUE(strip_stitch(two, false).empty());
+}
+
+TriMesh unit_square() {
+  return TriMesh({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, std::vector<std::size_t>{0, 1, 2, 0, 2, 3});
+}
+
+double mesh_area(const TriMesh& m) {
+  double s = 0;
+  for (const auto& t : m.tris) s += (m.points[t[1]] - m.points[t[0]]).cross(m.points[t[2]] - m.points[t[0]]) / 2;
+  return s;
+}
+
+TEST(PointInsertion, Cases) {
+  struct Case {
+    const char* name;
+    Vec2 q;
+    bool inserted;
+    std::size_t tris;
+  };
+  const Case cases[] = {
+      {"inside a triangle", {0.7, 0.2}, true, 4},
+      {"on the interior diagonal", {0.5, 0.5}, true, 4},
+      {"on a boundary side", {0.5, 0.0}, false, 2},
+      {"near a corner", {0.9999, 0.0001}, false, 2},
+      {"outside", {2, 2}, false, 2},
+  };
+  for (const auto& c : cases) {
+    TriMesh m = unit_square();
+    const auto [ok, next] = insert_point(m, c.q, 1);
+    EXPECT_EQ(ok, c.inserted) << c.name;
+    EXPECT_EQ(m.tris.size(), c.tris) << c.name;
+    EXPECT_EQ(m.points.size(), c.inserted ? 5u : 4u) << c.name;
+    if (!ok) {
+      EXPECT_EQ(next, 1u) << c.name;
+    }
+    EXPECT_EQ(m.defects(), (std::pair<std::size_t, std::size_t>{0, 0})) << c.name;
+    EXPECT_DOUBLE_EQ(mesh_area(m), 1.0) << c.name;
+  }
+}
+
+TEST(PointInsertion, RandomPointsKeepTheMeshValid) {
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> coord(0.01, 0.99);
+  TriMesh m = unit_square();
+  std::size_t start = 0, inserted = 0;
+  for (int i = 0; i < 800; ++i) {
+    const auto r = insert_point(m, {coord(rng), coord(rng)}, start);
+    start = r.second;
+    inserted += r.first;
+  }
+  EXPECT_GT(inserted, 700u);
+  EXPECT_EQ(m.points.size(), 4 + inserted);
+  EXPECT_EQ(m.defects(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_NEAR(mesh_area(m), 1.0, 1e-12);
+  // Euler: a triangulated disc with n points, h on the hull, has 2n - h - 2 triangles.
+  EXPECT_EQ(m.tris.size(), 2 * m.points.size() - 4 - 2);
+}
+
+TEST(GridLines, CleaningDropsMarginsAndNearDuplicates) {
+  struct Case {
+    std::vector<double> xs;
+    std::vector<double> want;
+  };
+  const Case cases[] = {
+      {{0, 0.0005, 0.5, 0.9995, 1}, {0.5}},
+      {{0.7, 0.2, 0.2005, 0.4}, {0.2, 0.4, 0.7}},
+      {{0.2, 0.201, 0.2015}, {0.2, 0.201}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clean_grid_lines(c.xs, 0, 1), c.want);
+  EXPECT_EQ(clean_grid_lines({10, 12, 19.995}, 10, 10), (std::vector<double>{12}));
+}
+
+// Analytic surfaces for the tests.
+struct Plane final : SurfaceAccess {
+  Vec3 eval(double u, double v) const override { return {u, v, 0}; }
+  Vec3 normal(double, double) const override { return {0, 0, 1}; }
+};
+
+struct Cylinder final : SurfaceAccess {
+  double r;
+  explicit Cylinder(double r) : r(r) {}
+  Vec3 eval(double u, double v) const override { return {r * std::cos(u), r * std::sin(u), v}; }
+  Vec3 normal(double u, double) const override { return {std::cos(u), std::sin(u), 0}; }
+};
+
+struct Sphere final : SurfaceAccess {
+  double r;
+  explicit Sphere(double r) : r(r) {}
+  Vec3 eval(double u, double v) const override { return normal(u, v) * r; }
+  Vec3 normal(double u, double v) const override {
+    return {std::cos(v) * std::cos(u), std::cos(v) * std::sin(u), std::sin(v)};
+  }
+};
+
+// A face built from unscaled boundary loops; shared positions are the boundary points themselves.
+struct Fixture {
+  std::vector<Vec3> shared;
+  Boundary boundary;
+  std::vector<std::vector<Vec2>> scaled_loops;
+
+  Fixture(const SurfaceAccess& s, const std::vector<std::vector<Vec2>>& loops, double su, double sv) {
+    boundary.su = su;
+    boundary.sv = sv;
+    for (const auto& loop : loops) {
+      if (!boundary.points.empty()) boundary.hole_starts.push_back(boundary.points.size());
+      scaled_loops.emplace_back();
+      for (Vec2 uv : loop) {
+        const Vec2 p{uv.x * su, uv.y * sv};
+        boundary.points.push_back(p);
+        scaled_loops.back().push_back(p);
+        boundary.mesh_index.push_back(static_cast<std::uint32_t>(shared.size()));
+        shared.push_back(s.eval(uv.x, uv.y));
+      }
+    }
+  }
+};
+
+// Points along the sides of a parameter rectangle, counter-clockwise, n per side.
+std::vector<Vec2> rectangle(Vec2 lo, Vec2 hi, std::size_t nu, std::size_t nv) {
+  std::vector<Vec2> out;
+  for (std::size_t i = 0; i < nu; ++i) out.push_back({lo.x + (hi.x - lo.x) * double(i) / double(nu), lo.y});
+  for (std::size_t i = 0; i < nv; ++i) out.push_back({hi.x, lo.y + (hi.y - lo.y) * double(i) / double(nv)});
+  for (std::size_t i = 0; i < nu; ++i) out.push_back({hi.x - (hi.x - lo.x) * double(i) / double(nu), hi.y});
+  for (std::size_t i = 0; i < nv; ++i) out.push_back({lo.x, hi.y - (hi.y - lo.y) * double(i) / double(nv)});
+  return out;
+}
+
+Vec3 mesh_point(const Fixture& f, const FaceMesh& m, std::uint32_t k) {
+  return k < f.shared.size() ? f.shared[k] : m.positions[k - f.shared.size()];
+}
+
+// Each directed side once; returns the sides without a reverse (the boundary).
+std::set<std::pair<std::uint32_t, std::uint32_t>> open_sides(const FaceMesh& m) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> sides;
+  for (const auto& t : m.triangles)
+    for (int i = 0; i < 3; ++i) ++sides[{t[i], t[(i + 1) % 3]}];
+  std::set<std::pair<std::uint32_t, std::uint32_t>> open;
+  for (const auto& [s, n] : sides) {
+    EXPECT_EQ(n, 1);
+    if (!sides.count({s.second, s.first})) open.insert(s);
+  }
+  return open;
+}
+
+TEST(FaceMeshing, PlanarFaceWithHoleUsesBoundaryOnly) {
+  const Plane plane;
+  const std::vector<Vec2> outer{{0, 0}, {3, 0}, {3, 3}, {0, 3}}, hole{{1, 1}, {1, 2}, {2, 2}, {2, 1}};
+  // The ring between the loops, counter-clockwise.
+  const std::vector<std::size_t> ring{0, 1, 7, 0, 7, 4, 1, 2, 6, 1, 6, 7, 2, 3, 5, 2, 5, 6, 3, 0, 4, 3, 4, 5};
+  for (bool reversed : {false, true}) {
+    Fixture f(plane, {outer, hole}, 1, 1);
+    const FaceJob job{7, true, reversed, {0.01, 0.3}, 1e-6, f.shared};
+    const FaceMesh m = mesh_face(job, f.boundary, ring, plane, nullptr);
+    EXPECT_TRUE(m.positions.empty());
+    ASSERT_EQ(m.triangles.size(), 8u);
+    ASSERT_EQ(m.normals.size(), 8u);
+    double area = 0;
+    for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+      const auto& t = m.triangles[i];
+      const Vec3 n = (f.shared[t[1]] - f.shared[t[0]]).cross(f.shared[t[2]] - f.shared[t[0]]);
+      EXPECT_GT(n.z * (reversed ? -1 : 1), 0);
+      area += n.length() / 2;
+      for (const Vec3& cn : m.normals[i]) EXPECT_EQ(cn, (Vec3{0, 0, reversed ? -1.0 : 1.0}));
+    }
+    EXPECT_EQ(area, 8.0);
+  }
+}
+
+struct Deviation {
+  double chord = 0, angle = 0;
+};
+
+// Largest distance of triangle centroids and interior side midpoints from the surface (boundary sides are
+// the caller's sampling), and the largest normal turn along a side.
+template <class Dist>
+Deviation deviation(const Fixture& f, const FaceMesh& m, Dist dist) {
+  std::set<std::pair<std::uint32_t, std::uint32_t>> sides;
+  for (const auto& t : m.triangles)
+    for (int k = 0; k < 3; ++k) sides.insert({t[k], t[(k + 1) % 3]});
+  Deviation d;
+  for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+    const auto& t = m.triangles[i];
+    const Vec3 a = mesh_point(f, m, t[0]), b = mesh_point(f, m, t[1]), c = mesh_point(f, m, t[2]);
+    d.chord = std::max(d.chord, dist((a + b + c) / 3));
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t x = t[k], y = t[(k + 1) % 3];
+      if (sides.count({y, x})) d.chord = std::max(d.chord, dist((mesh_point(f, m, x) + mesh_point(f, m, y)) / 2));
+      const double dot = std::clamp(m.normals[i][k].dot(m.normals[i][(k + 1) % 3]), -1.0, 1.0);
+      d.angle = std::max(d.angle, std::acos(dot));
+    }
+  }
+  return d;
+}
+
+TEST(FaceMeshing, CylinderPatchMeetsTolerances) {
+  const double r = 10, h = 8;
+  const Cylinder cyl(r);
+  const TessParams params{0.01, 0.2};
+  for (bool reversed : {false, true}) {
+    auto loop = rectangle({0, 0}, {std::numbers::pi / 2, h}, 24, 1);
+    if (reversed) std::reverse(loop.begin(), loop.end());
+    Fixture f(cyl, {loop}, r, 1);
+    const auto corners = strip_stitch(f.boundary.points, reversed);
+    const FaceJob job{0, false, reversed, params, 1e-6, f.shared};
+    const FaceMesh m = mesh_face(job, f.boundary, corners, cyl, nullptr);
+    EXPECT_FALSE(m.positions.empty());
+    for (const Vec3& p : m.positions) EXPECT_NEAR(std::hypot(p.x, p.y), r, 1e-9);
+    const auto dev = deviation(f, m, [&](Vec3 p) { return std::fabs(std::hypot(p.x, p.y) - r); });
+    EXPECT_LE(dev.chord, params.chord);
+    EXPECT_LE(dev.angle, params.angle + 1e-9);
+    // Wound about the outward normal; normals are the surface's, flipped on a reversed face.
+    double area = 0;
+    for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+      const auto& t = m.triangles[i];
+      const Vec3 a = mesh_point(f, m, t[0]), b = mesh_point(f, m, t[1]), c = mesh_point(f, m, t[2]);
+      const Vec3 n = (b - a).cross(c - a);
+      area += n.length() / 2;
+      const Vec3 radial = Vec3{(a + b + c).x, (a + b + c).y, 0}.unit() * (reversed ? -1.0 : 1.0);
+      EXPECT_GT(n.dot(radial), 0);
+      EXPECT_NEAR(m.normals[i][0].dot(Vec3{a.x, a.y, 0}.unit() * (reversed ? -1.0 : 1.0)), 1.0, 1e-12);
+    }
+    EXPECT_NEAR(area, r * std::numbers::pi / 2 * h, 0.01 * r * h);
+    // The boundary of the mesh is exactly the input loop, in loop order (a reversed face's loop runs the
+    // other way in (u, v), and its triangles are turned over).
+    const auto open = open_sides(m);
+    EXPECT_EQ(open.size(), loop.size());
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const std::uint32_t a = static_cast<std::uint32_t>(i), b = static_cast<std::uint32_t>((i + 1) % loop.size());
+      EXPECT_TRUE(open.count({a, b})) << i;
+    }
+  }
+}
+
+TEST(FaceMeshing, SpherePatchRefinesToChord) {
+  const double r = 50;
+  const Sphere sphere(r);
+  for (double chord : {1.0, 0.05}) {
+    const TessParams params{chord, 0.5};
+    // Sides sampled to the chord, as the shared edge chains would be.
+    const auto n = static_cast<std::size_t>(std::ceil(1.3 / std::sqrt(8 * chord / r))) + 1;
+    auto loop = rectangle({0.3, -0.6}, {1.5, 0.7}, n, n);
+    const Vec2 mid{0.9, 0.05};
+    Fixture f(sphere, {loop}, r * std::cos(mid.y), r);
+    const FaceJob job{0, false, false, params, 1e-6, f.shared};
+    const FaceMesh m = mesh_face(job, f.boundary, strip_stitch(f.boundary.points, false), sphere, nullptr);
+    const auto dev = deviation(f, m, [&](Vec3 p) { return std::fabs(p.length() - r); });
+    EXPECT_LE(dev.chord, chord) << chord;
+    EXPECT_LE(dev.angle, params.angle + 1e-9) << chord;
+    EXPECT_EQ(open_sides(m).size(), loop.size());
+  }
+}
+
+TEST(FaceMeshing, AreaMismatchFallsBackToStrip) {
+  const double r = 10;
+  const Cylinder cyl(r);
+  auto loop = rectangle({0, 0}, {1, 5}, 8, 2);
+  Fixture f(cyl, {loop}, r, 1);
+  auto corners = strip_stitch(f.boundary.points, false);
+  corners.resize(corners.size() - 3);
+  const FaceJob job{3, false, false, {0.01, 0.2}, 1e-6, f.shared};
+  const FaceMesh m = mesh_face(job, f.boundary, corners, cyl, nullptr);
+  EXPECT_TRUE(m.positions.empty());
+  EXPECT_EQ(m.triangles.size(), loop.size() - 2);
+}
+
+TEST(FaceMeshing, PoleCopiesNeverShareATriangle) {
+  // A cone-like face: the apex appears twice in a row in the polygon with different (u, v).
+  const Plane plane;
+  std::vector<Vec2> loop{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}};
+  Fixture f(plane, {loop}, 1, 1);
+  f.boundary.mesh_index[4] = f.boundary.mesh_index[3];
+  const FaceJob job{0, true, false, {0.01, 0.2}, 1e-6, f.shared};
+  const FaceMesh m = mesh_face(job, f.boundary, strip_stitch(f.boundary.points, false), plane, nullptr);
+  EXPECT_FALSE(m.triangles.empty());
+  for (const auto& t : m.triangles) EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]);
+}
+
+TEST(FaceMeshing, GridSeedingPlacesPointsOnTheLines) {
+  const Cylinder cyl(5);
+  auto loop = rectangle({0, 0}, {1, 2}, 4, 4);
+  Fixture f(cyl, {loop}, 5, 1);
+  const FaceJob job{0, false, false, {0.5, 0.7}, 1e-6, f.shared};
+  std::vector<double> us{0.0, 0.25, 0.5, 0.50001, 0.75, 1.0}, vs{1.0};
+  GridLines grid = [&](double ua, double ub, double va, double vb, double chord, double angle) {
+    EXPECT_DOUBLE_EQ(ua, 0);
+    EXPECT_DOUBLE_EQ(ub, 1);
+    EXPECT_DOUBLE_EQ(va, 0);
+    EXPECT_DOUBLE_EQ(vb, 2);
+    EXPECT_EQ(chord, 0.25);
+    EXPECT_EQ(angle, 0.7 * 0.7071067811865476);
+    return std::pair{us, vs};
+  };
+  // Planar so that no refinement adds further points.
+  FaceJob flat = job;
+  flat.planar = true;
+  const FaceMesh m = mesh_face(flat, f.boundary, strip_stitch(f.boundary.points, false), cyl, &grid);
+  ASSERT_EQ(m.positions.size(), 3u);
+  for (const Vec3& p : m.positions) EXPECT_NEAR(p.z, 1.0, 1e-12);
+  // Too many points: refused.
+  us.assign(201, 0);
+  vs.assign(201, 0);
+  for (int i = 0; i < 201; ++i) us[i] = vs[i] = 0.005 + 0.99 * i / 200.0;
+  const FaceMesh none = mesh_face(flat, f.boundary, strip_stitch(f.boundary.points, false), cyl, &grid);
+  EXPECT_TRUE(none.positions.empty());
+}
+
+TEST(FaceMeshing, SliverInsideFaceIsFlipped) {
+  // A thin triangle (apex 1e-9 above the diagonal of a planar quad) with its neighbour across the long side.
+  const Plane plane;
+  const std::vector<Vec2> loop{{0, 0}, {1, 0}, {1, 1}, {0.5, 0.5 + 1e-9}};
+  Fixture f(plane, {loop}, 1, 1);
+  const FaceJob job{0, true, false, {0.01, 0.2}, 1e-6, f.shared};
+  // (0, 2, 3) is the sliver; the flip to the diagonal 1-3 makes both triangles fuller.
+  const std::vector<std::size_t> corners{0, 1, 2, 0, 2, 3};
+  const FaceMesh m = mesh_face(job, f.boundary, corners, plane, nullptr);
+  ASSERT_EQ(m.triangles.size(), 2u);
+  for (const auto& t : m.triangles) {
+    EXPECT_NE(std::find(t.begin(), t.end(), 1u), t.end());
+    EXPECT_NE(std::find(t.begin(), t.end(), 3u), t.end());
+    EXPECT_GT(assemble::smallest_height(f.shared[t[0]], f.shared[t[1]], f.shared[t[2]]).second, 1e-6);
+  }
+}
+
+}  // namespace
