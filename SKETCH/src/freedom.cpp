@@ -22,6 +22,9 @@ ConstraintAnalysis ConstraintAnalysis::unknown(const std::vector<std::uint64_t>&
 
 Eigen symmetric_eigen(Matrix a) {
   const std::size_t n = a.size();
+  for (const auto& row : a) {
+    if (row.size() != n) base::panic("symmetric_eigen: matrix is not square");
+  }
   Eigen out;
   out.vectors.assign(n, std::vector<double>(n, 0.0));
   for (std::size_t i = 0; i < n; ++i) out.vectors[i][i] = 1.0;

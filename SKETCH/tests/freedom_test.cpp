@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "base/panic.hpp"
 #include "ombric_sketch/freedom.hpp"
 #include "test_problem.hpp"
 
@@ -221,6 +222,10 @@ TEST(SymmetricEigen, Table) {
   std::sort(equal.values.begin(), equal.values.end());
   EXPECT_NEAR(equal.values[0], 0.0, 1e-15);
   EXPECT_NEAR(equal.values[1], 2.0, 1e-15);
+}
+
+TEST(SymmetricEigen, NonSquareInputIsAnInternalError) {
+  EXPECT_THROW(freedom::symmetric_eigen({{1, 2}}), base::InternalError);
 }
 
 TEST(SymmetricEigen, RandomMatricesDecompose) {

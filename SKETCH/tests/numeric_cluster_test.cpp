@@ -4,6 +4,7 @@
 #include <bit>
 #include <random>
 
+#include "base/panic.hpp"
 #include "test_problem.hpp"
 
 namespace {
@@ -152,6 +153,15 @@ TEST(ClusterJacobian, IgnoresUnknownsOutsideTheCluster) {
   const auto j = numeric::cluster_jacobian(p, cl, {0, 1});
   ASSERT_EQ(j.size(), 1u);
   EXPECT_EQ(j[0], (numeric::SparseRow{{0, 0.6}, {1, 0.8}}));
+}
+
+TEST(ClusterJacobian, OffsetsOfAnotherBlockListAreAnInternalError) {
+  TestProblem p;
+  p.x = {0.0, 0.0, 3.0, 4.0};
+  p.list = {distance(0, 1, 5.0), value(0, 0.0)};
+  const auto split = numeric::clusters(p);
+  EXPECT_TRUE(numeric::cluster_jacobian(p, split.clusters[0], {}).empty());
+  EXPECT_THROW(numeric::cluster_jacobian(p, split.clusters[0], {0, 1}), base::InternalError);
 }
 
 TEST(ClusterJacobian, LeavesEveryUnknownBitIdentical) {

@@ -177,6 +177,7 @@ double sum_of_squares(const std::vector<double>& values) {
 }
 
 void gradient_rows_overflow() { base::panic("gradient gives more rows than its block's residual"); }
+void offsets_mismatch() { base::panic("row offsets do not belong to the cluster's blocks"); }
 
 void add_entry(SparseRow& row, std::size_t column, double value) {
   auto it = std::lower_bound(row.begin(), row.end(), column,

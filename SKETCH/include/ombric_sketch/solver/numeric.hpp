@@ -180,8 +180,10 @@ Partition partition(std::size_t unknown_count, std::vector<std::vector<std::size
 double max_magnitude(const std::vector<double>& values);
 double sum_of_squares(const std::vector<double>& values);
 
-// Stops on a gradient with more rows than its block has residual rows.
+// Stop on a gradient with more rows than its block has residual rows, and on offsets that are
+// not those of the cluster's residuals.
 [[noreturn]] void gradient_rows_overflow();
+[[noreturn]] void offsets_mismatch();
 
 // Adds to (creating at 0) or replaces the entry of a sparse row.
 void add_entry(SparseRow& row, std::size_t column, double value);
@@ -287,6 +289,8 @@ void jacobian_into(Problem<B>& problem, const Cluster<B>& cluster, const std::ve
   for (auto& row : out) row.clear();
   const auto& vars = cluster.vars;
   const std::size_t nblocks = cluster.blocks.size();
+  if (offsets.empty()) return;  // no rows to fill
+  if (offsets.size() != nblocks + 1) offsets_mismatch();
   s.analytic.assign(nblocks, 0);
   for (std::size_t b = 0; b < nblocks; ++b) {
     s.gradient.clear();
