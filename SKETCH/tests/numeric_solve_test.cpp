@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <map>
 #include <random>
 
 #include "test_problem.hpp"
@@ -140,6 +141,52 @@ TEST(SolveCluster, RandomStartsConvergeOrStallWithinBounds) {
     for (const double v : p.x) EXPECT_TRUE(std::isfinite(v));
   }
   EXPECT_GE(converged, 28);
+}
+
+}  // namespace
+
+namespace {
+
+// The damped normal equations written out plainly, on ordered maps holding both triangles.
+std::vector<numeric::SparseRow> reference_normal(const numeric::Jacobian& j, const std::vector<double>& r,
+                                                 std::size_t n, double damping, std::vector<double>& g) {
+  std::vector<std::map<std::size_t, double>> a(n);
+  g.assign(n, 0.0);
+  for (std::size_t m = 0; m < j.size(); ++m) {
+    for (const auto& [i, vi] : j[m]) {
+      g[i] -= r[m] * vi;
+      for (const auto& [k, vk] : j[m]) a[i][k] += vi * vk;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) a[i][i] += damping * (a[i][i] + 1.0);
+  std::vector<numeric::SparseRow> rows(n);
+  for (std::size_t i = 0; i < n; ++i) rows[i].assign(a[i].begin(), a[i].end());
+  return rows;
+}
+
+TEST(SolveCluster, StepUsesTheDenseSolveUpTo256UnknownsAndTheSparseOneAbove) {
+  std::mt19937_64 rng(256);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const std::size_t n : {std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{300}}) {
+    numeric::Jacobian j;
+    std::vector<double> r;
+    // Small own entries and large couplings, so that the dense solve swaps rows.
+    for (std::size_t m = 0; m + 1 < n; ++m) {
+      j.push_back({{m, 0.1 + 0.05 * u(rng)}, {m + 1, 3.0 + u(rng)}});
+      r.push_back(u(rng));
+    }
+    std::vector<double> g;
+    const auto rows = reference_normal(j, r, n, 0.01, g);
+    const auto by_dense = numeric::linear_solve(numeric::dense(rows, n), g);
+    const auto by_sparse = ombric_sketch::sparse::solve_spd(rows, g);
+    ASSERT_TRUE(by_dense.has_value());
+    ASSERT_TRUE(by_sparse.has_value());
+    ASSERT_NE(*by_dense, *by_sparse) << "the two solves must differ in their last bits";
+    numeric::detail::SolveScratch scratch;
+    std::vector<double> step;
+    ASSERT_EQ(numeric::detail::damped_step(j, r, n, 0.01, 0.0, step, scratch), numeric::detail::Step::found);
+    EXPECT_EQ(step, n <= 256 ? *by_dense : *by_sparse) << n;
+  }
 }
 
 }  // namespace
