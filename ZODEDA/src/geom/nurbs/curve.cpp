@@ -174,16 +174,20 @@ std::vector<Vec3> NurbsCurve::derivs(std::size_t n, double t) const {
   return out;
 }
 
-std::optional<Vec3> NurbsCurve::tangent(double t) const {
-  const double scale = ctrl.empty() ? 0.0 : [&] {
-    const math::BBox b = math::BBox::of_points(ctrl);
-    return (b.max - b.min).length() * tol::PARAM;
-  }();
+double NurbsCurve::negligible_size() const {
+  if (ctrl.empty()) return 0.0;
+  const math::BBox b = math::BBox::of_points(ctrl);
+  return (b.max - b.min).length() * tol::PARAM;
+}
+
+std::optional<Vec3> NurbsCurve::tangent(double t) const { return tangent_with(t, negligible_size()); }
+
+std::optional<Vec3> NurbsCurve::tangent_with(double t, double negligible) const {
   const auto d = derivs(degree, t);
   const double range = t1() - t0();
   for (std::size_t k = 1; k <= degree; ++k) {
     const double len = d[k].length();
-    if (len > scale / std::pow(range, static_cast<double>(k))) {
+    if (len > negligible / std::pow(range, static_cast<double>(k))) {
       if (len > tol::DIVISOR_FLOOR) return d[k] / len;
       return std::nullopt;
     }

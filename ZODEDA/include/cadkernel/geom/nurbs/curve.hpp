@@ -41,6 +41,9 @@ struct NurbsCurve {
   std::vector<math::Vec3> derivs(std::size_t n, double t) const;
   // Unit tangent; falls back to higher derivatives where the first vanishes; none when all do.
   std::optional<math::Vec3> tangent(double t) const;
+  // As tangent, with the negligible size (1e-12 × the control box diagonal) computed once by the caller.
+  std::optional<math::Vec3> tangent_with(double t, double negligible) const;
+  double negligible_size() const;
 
   // Inserts t up to r times (never past multiplicity degree); same shape.
   NurbsCurve insert_knot(std::size_t r, double t) const;
