@@ -203,7 +203,7 @@ TEST(NurbsElevate, KeepsTheShapeOnRandomCurves) {
     EXPECT_EQ(e.t1(), c.t1());
     EXPECT_TRUE(cadkernel::geom::nurbs::knot::validate(e.knots, e.degree, e.ctrl.size()));
     // Points are compared relative to the control polygon's size (coordinates up to 10).
-    EXPECT_LT(max_gap(c, e, [](double u) { return u; }), 1e-12 * 100) << trial;
+    EXPECT_LT(max_gap(c, e, [](double u) { return u; }), 1e-12 * 10) << trial;
   }
 }
 
