@@ -1,0 +1,90 @@
+// Mapping of boundary point chains into a face's parameter plane.
+#include "cadkernel/tess/chain.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::tess::chain {
+
+using geom::surface::Surface;
+using math::Vec2;
+using math::Vec3;
+
+double unwrap(double x, double c) {
+  constexpr double two_pi = 2 * std::numbers::pi;
+  double w = std::fmod(x - c, two_pi);
+  if (w > std::numbers::pi)
+    w -= two_pi;
+  else if (w <= -std::numbers::pi)
+    w += two_pi;
+  return c + w;
+}
+
+namespace {
+
+// Which parameter a pole leaves undefined.
+enum class Undefined { None, U, V };
+
+Undefined pole_at(const Surface& s, const std::vector<std::pair<Vec3, bool>>& nurbs_poles, Vec3 p) {
+  auto off_axis = [&](const math::Frame& f) {
+    const Vec3 d = p - f.o;
+    return std::hypot(d.dot(f.x), d.dot(f.y)) < tol::LINEAR;
+  };
+  if (const auto* c = s.as<Surface::Cone>()) return off_axis(c->f) ? Undefined::U : Undefined::None;
+  if (const auto* sp = s.as<Surface::Sphere>()) return off_axis(sp->f) ? Undefined::U : Undefined::None;
+  if (s.as<Surface::Nurbs>())
+    for (const auto& [q, row] : nurbs_poles)
+      if ((p - q).length() < tol::LINEAR) return row ? Undefined::V : Undefined::U;
+  return Undefined::None;
+}
+
+}  // namespace
+
+std::vector<ChainPoint> map_chain(const Surface& s, Vec2 center, std::span<const Vec3> pts) {
+  const std::size_t n = pts.size();
+  std::vector<ChainPoint> out;
+  if (n == 0) return out;
+  const auto* nurbs = s.as<Surface::Nurbs>();
+  const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
+  const bool unwrap_u = s.as<Surface::Cylinder>() || s.as<Surface::Cone>() || s.as<Surface::Sphere>() || s.as<Surface::Torus>();
+  const bool unwrap_v = s.as<Surface::Torus>() != nullptr;
+  const Undefined first = pole_at(s, nurbs_poles, pts[0]);
+  const Undefined last = n > 1 ? pole_at(s, nurbs_poles, pts[n - 1]) : first;
+
+  std::vector<Vec2> uv(n);
+  auto global = [&](Vec3 p) {
+    const auto [u, v] = s.uv(p);
+    return Vec2{unwrap_u ? unwrap(u, center.x) : u, unwrap_v ? unwrap(v, center.y) : v};
+  };
+  const bool backwards = first != Undefined::None && last == Undefined::None;
+  std::optional<Vec2> prev;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = backwards ? n - 1 - k : k;
+    if (nurbs && prev) {
+      const auto [u, v] = nurbs->s->closest_point_from(pts[i], prev->x, prev->y);
+      uv[i] = (nurbs->s->eval(u, v) - pts[i]).length() > tol::SECOND ? global(pts[i]) : Vec2{u, v};
+    } else {
+      uv[i] = global(pts[i]);
+    }
+    prev = uv[i];
+  }
+  auto repair = [](Vec2& at, Vec2 from, Undefined which) {
+    if (which == Undefined::U) at.x = from.x;
+    if (which == Undefined::V) at.y = from.y;
+  };
+  if (n > 1) {
+    repair(uv[0], uv[1], first);
+    repair(uv[n - 1], uv[n - 2], last);
+  }
+  out.reserve(n);
+  for (std::size_t i = 0; i + 1 < n; ++i) out.push_back({uv[i], i});
+  if (last != Undefined::None) out.push_back({uv[n - 1], n - 1});
+  return out;
+}
+
+}  // namespace cadkernel::tess::chain
