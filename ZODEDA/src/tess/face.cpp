@@ -7,9 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
-#include "base/hash.hpp"
 #include "base/numtext.hpp"
 #include "base/order.hpp"
 #include "base/panic.hpp"
@@ -245,28 +243,21 @@ void Work::seed_grid(const GridLines& grid, double poly_area) {
   diagnose("face " + std::to_string(job_.face) + ": " + std::to_string(mesh.points.size()) + " points after seeding");
 }
 
-struct TripleHash {
-  std::size_t operator()(const Tri& t) const {
-    return base::hash_combine(base::hash_combine(std::hash<std::size_t>{}(t[0]), t[1]), t[2]);
-  }
-};
-
-struct SideHash {
-  std::size_t operator()(const Side& s) const { return base::hash_combine(std::hash<std::size_t>{}(s.first), s.second); }
-};
-
 void Work::refine() {
   const double chord = job_.params.chord;
   const double c = std::cos(job_.params.angle);
-  std::unordered_set<Side, SideHash> settled_edges;
-  std::unordered_set<Tri, TripleHash> settled_tris;
+  // Settled edges as keys of a side map; a settled triangle is remembered by the corners it had at its index
+  // (a triple that comes back elsewhere is tested again and passes again: the test reads only its corners).
+  trimesh::SideMap settled_edges;
+  constexpr std::size_t none = ~std::size_t{0};
+  std::vector<Tri> settled_tris;
   auto full = [&] { return mesh.points.size() >= limits::MAX_POINTS; };
   std::vector<Side> marked;
   for (int pass = 0; pass < limits::REFINE_PASSES; ++pass) {
     bool changed = false;
     marked.clear();
     for (const Side& e : mesh.interior_edges()) {
-      if (settled_edges.contains(e)) continue;
+      if (settled_edges.contains(e.first, e.second)) continue;
       const auto [a, b] = e;
       if (a < nb && b < nb) {
         marked.push_back(e);
@@ -279,7 +270,7 @@ void Work::refine() {
       if (dev > chord || normal(a).dot(normal(b)) < c)
         marked.push_back(e);
       else
-        settled_edges.insert(e);
+        settled_edges.put(e.first, e.second, 0);
     }
     std::stable_sort(marked.begin(), marked.end(), [&](const Side& x, const Side& y) {
       return (mesh.points[y.second] - mesh.points[y.first]).length() <
@@ -293,10 +284,11 @@ void Work::refine() {
       changed = true;
     }
     const std::size_t count = mesh.tris.size();
+    settled_tris.resize(count, Tri{none, none, none});
     for (std::size_t t = 0; t < count; ++t) {
       if (full()) return;
       const Tri tri = mesh.tris[t];
-      if (settled_tris.contains(tri)) continue;
+      if (settled_tris[t] == tri) continue;
       const auto [a, b, cc] = tri;
       const Vec2 centroid = (mesh.points[a] + mesh.points[b] + mesh.points[cc]) / 3;
       const Vec3 g = eval_scaled(centroid);
@@ -305,7 +297,7 @@ void Work::refine() {
       const double nl = n.length();
       const double dev = nl > tol::DIVISOR_FLOOR ? std::fabs((g - pa).dot(n / nl)) : (g - (pa + pb + pc) / 3).length();
       if (dev <= chord) {
-        settled_tris.insert(tri);
+        settled_tris[t] = tri;
       } else {
         split_triangle(mesh, t, centroid);
         changed = true;

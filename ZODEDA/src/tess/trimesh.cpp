@@ -32,73 +32,81 @@ std::uint64_t SideMap::pack(std::size_t a, std::size_t b) {
 }
 
 std::size_t SideMap::find(std::uint64_t key) const {
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = keys_.size() - 1;
   std::size_t i = mix(key) & mask;
-  while (slots_[i].key != EMPTY && slots_[i].key != key) i = (i + 1) & mask;
+  while (keys_[i] != EMPTY && keys_[i] != key) i = (i + 1) & mask;
   return i;
 }
 
 std::optional<std::size_t> SideMap::get(std::size_t a, std::size_t b) const {
-  if (slots_.empty()) return std::nullopt;
-  const auto& s = slots_[find(pack(a, b))];
-  if (s.key == EMPTY) return std::nullopt;
-  return s.tri;
+  if (keys_.empty()) return std::nullopt;
+  const std::size_t i = find(pack(a, b));
+  if (keys_[i] == EMPTY) return std::nullopt;
+  return tris_[i];
 }
 
 void SideMap::grow() {
-  std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2), Slot{EMPTY, 0});
-  old.swap(slots_);
-  for (const auto& s : old)
-    if (s.key != EMPTY) slots_[find(s.key)] = s;
+  std::vector<std::uint64_t> keys(std::max<std::size_t>(16, keys_.size() * 2), EMPTY);
+  std::vector<std::uint32_t> tris(keys.size(), 0);
+  keys.swap(keys_);
+  tris.swap(tris_);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] != EMPTY) {
+      const std::size_t j = find(keys[i]);
+      keys_[j] = keys[i];
+      tris_[j] = tris[i];
+    }
 }
 
 void SideMap::put(std::size_t a, std::size_t b, std::size_t t) {
   const std::uint64_t key = pack(a, b);
-  if ((count_ + 1) * 2 > slots_.size()) grow();
-  auto& s = slots_[find(key)];
-  if (s.key == EMPTY) {
-    s.key = key;
+  if (t > MAX_INDEX) base::panic("triangle mesh: triangle index out of range");
+  if ((count_ + 1) * 2 > keys_.size()) grow();
+  const std::size_t i = find(key);
+  if (keys_[i] == EMPTY) {
+    keys_[i] = key;
     ++count_;
   }
-  s.tri = t;
+  tris_[i] = static_cast<std::uint32_t>(t);
 }
 
 void SideMap::erase_if_names(std::size_t a, std::size_t b, std::size_t t) {
-  if (slots_.empty()) return;
+  if (keys_.empty()) return;
   const std::size_t i = find(pack(a, b));
-  if (slots_[i].key == EMPTY || slots_[i].tri != t) return;
+  if (keys_[i] == EMPTY || tris_[i] != t) return;
   erase_slot(i);
 }
 
 void SideMap::erase(std::size_t a, std::size_t b) {
-  if (slots_.empty()) return;
+  if (keys_.empty()) return;
   const std::size_t i = find(pack(a, b));
-  if (slots_[i].key != EMPTY) erase_slot(i);
+  if (keys_[i] != EMPTY) erase_slot(i);
 }
 
 void SideMap::erase_slot(std::size_t i) {
   // Backward shift keeps every probe chain unbroken without tombstones.
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = keys_.size() - 1;
   std::size_t j = i;
   for (;;) {
     j = (j + 1) & mask;
-    if (slots_[j].key == EMPTY) break;
-    const std::size_t home = mix(slots_[j].key) & mask;
+    if (keys_[j] == EMPTY) break;
+    const std::size_t home = mix(keys_[j]) & mask;
     const bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
     if (movable) {
-      slots_[i] = slots_[j];
+      keys_[i] = keys_[j];
+      tris_[i] = tris_[j];
       i = j;
     }
   }
-  slots_[i].key = EMPTY;
+  keys_[i] = EMPTY;
   --count_;
 }
 
 std::vector<Side> SideMap::keys() const {
   std::vector<Side> out;
   out.reserve(count_);
-  for (const auto& s : slots_)
-    if (s.key != EMPTY) out.emplace_back(static_cast<std::size_t>(s.key >> 32), static_cast<std::size_t>(s.key & MAX_INDEX));
+  for (const std::uint64_t k : keys_)
+    if (k != EMPTY) out.emplace_back(static_cast<std::size_t>(k >> 32), static_cast<std::size_t>(k & MAX_INDEX));
   return out;
 }
 
@@ -194,10 +202,18 @@ void TriMesh::legalize(std::vector<Side>& sides) {
 }
 
 std::vector<Side> TriMesh::interior_edges() const {
+  // Keys are unique, so an unordered pair that occurs twice has both directions.
+  std::vector<std::uint64_t> pairs;
+  pairs.reserve(edges.size());
+  for (const auto& [a, b] : edges.keys()) pairs.push_back(a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a);
+  std::sort(pairs.begin(), pairs.end());
   std::vector<Side> out;
-  for (const auto& [a, b] : edges.keys())
-    if (a < b && edges.contains(b, a)) out.emplace_back(a, b);
-  std::sort(out.begin(), out.end());
+  out.reserve(pairs.size() / 2);
+  for (std::size_t i = 0; i + 1 < pairs.size(); ++i)
+    if (pairs[i] == pairs[i + 1]) {
+      out.emplace_back(static_cast<std::size_t>(pairs[i] >> 32), static_cast<std::size_t>(pairs[i] & MAX_INDEX));
+      ++i;
+    }
   return out;
 }
 

@@ -33,17 +33,15 @@ class SideMap {
   std::vector<Side> keys() const;
 
  private:
-  struct Slot {
-    std::uint64_t key;
-    std::size_t tri;
-  };
   static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
   static std::uint64_t pack(std::size_t a, std::size_t b);
   std::size_t find(std::uint64_t key) const;
   void erase_slot(std::size_t i);
   void grow();
 
-  std::vector<Slot> slots_;
+  // Keys apart from values, so probing reads only keys.
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> tris_;
   std::size_t count_ = 0;
 };
 
