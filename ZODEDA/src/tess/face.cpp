@@ -111,8 +111,8 @@ void split_triangle(TriMesh& m, std::size_t t, Vec2 q) {
   m.index(m.tris.size() - 1);
   m.tris.push_back({c, a, n});
   m.index(m.tris.size() - 1);
-  std::vector<Side> sides{{a, b}, {b, c}, {c, a}};
-  m.legalize(sides);
+  m.scratch.assign({{a, b}, {b, c}, {c, a}});
+  m.legalize(m.scratch);
 }
 
 }  // namespace

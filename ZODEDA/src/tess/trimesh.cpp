@@ -157,8 +157,8 @@ void TriMesh::split_edge_at(std::size_t a, std::size_t b, double u, double v) {
   index(tris.size() - 1);
   tris.push_back({m, a, d});
   index(tris.size() - 1);
-  std::vector<Side> sides{{b, c}, {c, a}, {a, d}, {d, b}};
-  legalize(sides);
+  scratch.assign({{b, c}, {c, a}, {a, d}, {d, b}});
+  legalize(scratch);
 }
 
 namespace {
@@ -202,18 +202,30 @@ void TriMesh::legalize(std::vector<Side>& sides) {
 }
 
 std::vector<Side> TriMesh::interior_edges() const {
-  // Keys are unique, so an unordered pair that occurs twice has both directions.
-  std::vector<std::uint64_t> pairs;
-  pairs.reserve(edges.size());
-  for (const auto& [a, b] : edges.keys()) pairs.push_back(a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a);
-  std::sort(pairs.begin(), pairs.end());
+  // Keys are unique, so an unordered pair that occurs twice has both directions. The pairs are bucketed by
+  // their smaller end (a counting sort) and each small bucket is sorted by the larger end.
+  const auto keys = edges.keys();
+  std::size_t top = 0;
+  for (const auto& [a, b] : keys) top = std::max(top, std::min(a, b) + 1);
+  std::vector<std::uint32_t> start(top + 1, 0);
+  for (const auto& [a, b] : keys) ++start[std::min(a, b) + 1];
+  for (std::size_t i = 0; i < top; ++i) start[i + 1] += start[i];
+  std::vector<std::uint32_t> hi(keys.size());
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (const auto& [a, b] : keys) hi[fill[std::min(a, b)]++] = static_cast<std::uint32_t>(std::max(a, b));
+  }
   std::vector<Side> out;
-  out.reserve(pairs.size() / 2);
-  for (std::size_t i = 0; i + 1 < pairs.size(); ++i)
-    if (pairs[i] == pairs[i + 1]) {
-      out.emplace_back(static_cast<std::size_t>(pairs[i] >> 32), static_cast<std::size_t>(pairs[i] & MAX_INDEX));
-      ++i;
-    }
+  out.reserve(keys.size() / 2);
+  for (std::size_t lo = 0; lo < top; ++lo) {
+    const auto first = hi.begin() + start[lo], last = hi.begin() + start[lo + 1];
+    std::sort(first, last);
+    for (auto it = first; it != last && it + 1 != last; ++it)
+      if (*it == *(it + 1)) {
+        out.emplace_back(lo, *it);
+        ++it;
+      }
+  }
   return out;
 }
 

@@ -71,6 +71,9 @@ struct TriMesh {
   std::optional<std::size_t> tri_of(std::size_t a, std::size_t b) const { return edges.get(a, b); }
   // The first corner of triangle t that is neither a nor b.
   std::size_t third(std::size_t t, std::size_t a, std::size_t b) const;
+
+  // Reused side list for the legalization after a split (no allocation per split).
+  std::vector<Side> scratch;
 };
 
 }  // namespace cadkernel::tess::trimesh
