@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,9 @@
 #include "base/order.hpp"
 #include "base/panic.hpp"
 #include "cadkernel/debug_enabled.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/tess/assemble.hpp"
 #include "cadkernel/tess/limits.hpp"
 #include "cadkernel/tess/trimesh.hpp"
@@ -148,6 +152,27 @@ std::vector<double> clean_grid_lines(std::vector<double> xs, double lo, double w
   for (double x : in)
     if (out.empty() || !(x - out.back() < margin)) out.push_back(x);
   return out;
+}
+
+GridLines nurbs_grid_lines(const geom::nurbs::surface::NurbsSurface& patch) {
+  using geom::nurbs::surface::NurbsSurface;
+  // Iso-curves at v run in u on the transposed patch; built once per face.
+  auto transposed = std::make_shared<const NurbsSurface>(patch.transposed());
+  return [&patch, transposed](double ua, double ub, double va, double vb, double chord, double angle) {
+    auto densest = [&](const NurbsSurface& s, double lo, double hi, double at_lo, double at_hi) {
+      std::vector<double> best;
+      for (int k = 0; k < limits::GRID_ISO_CURVES; ++k) {
+        const double at = at_lo + (at_hi - at_lo) * k * 0.25;
+        const geom::curve::Curve c = geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(s.iso_u(at))};
+        auto ts = c.sample(lo, hi, chord, angle);
+        if (ts.size() >= best.size()) best = std::move(ts);
+      }
+      return best;
+    };
+    auto us = densest(*transposed, ua, ub, va, vb);
+    auto vs = densest(patch, va, vb, ua, ub);
+    return std::pair{std::move(us), std::move(vs)};
+  };
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "../surface_fixture.hpp"
 #include "cadkernel/tess/assemble.hpp"
 #include "cadkernel/tess/face.hpp"
 #include "cadkernel/tess/trimesh.hpp"
@@ -389,6 +390,42 @@ TEST(FaceMeshing, SliverInsideFaceIsFlipped) {
     EXPECT_NE(std::find(t.begin(), t.end(), 3u), t.end());
     EXPECT_GT(assemble::smallest_height(f.shared[t[0]], f.shared[t[1]], f.shared[t[2]]).second, 1e-6);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FaceMeshing, NurbsGridLinesSeedAPatch) {
+  using cadkernel::geom::surface::Surface;
+  const auto bump = surface_fixture::bump();
+  const auto grid = nurbs_grid_lines(*bump);
+  // The tolerances face meshing passes for (chord, angle) = (0.01, 0.2).
+  const auto [us, vs] = grid(0.0, 1.0, 0.0, 1.0, 0.005, 0.2 * 0.7071067811865476);
+  for (const auto* xs : {&us, &vs}) {
+    ASSERT_GE(xs->size(), 3u);
+    EXPECT_EQ(xs->front(), 0.0);
+    EXPECT_EQ(xs->back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(xs->begin(), xs->end()));
+  }
+  struct View final : SurfaceAccess {
+    const cadkernel::geom::nurbs::surface::NurbsSurface& s;
+    explicit View(const cadkernel::geom::nurbs::surface::NurbsSurface& s) : s(s) {}
+    Vec3 eval(double u, double v) const override { return s.eval(u, v); }
+    Vec3 normal(double u, double v) const override { return *s.normal(u, v); }
+  } view(*bump);
+  auto loop = rectangle({0, 0}, {1, 1}, 8, 8);
+  const auto d = bump->derivs(0.5, 0.5);
+  Fixture f(view, {loop}, d.du.length(), d.dv.length());
+  FaceJob job{0, true, false, {0.01, 0.2}, 1e-6, f.shared};
+  const FaceMesh m = mesh_face(job, f.boundary, strip_stitch(f.boundary.points, false), view, &grid);
+  // Lines within the margin of the box sides are dropped.
+  EXPECT_EQ(m.positions.size(), (us.size() - 2) * (vs.size() - 2));
+  for (const Vec3& p : m.positions) {
+    const auto [u, v] = bump->closest_point(p);
+    EXPECT_LT((bump->eval(u, v) - p).length(), 1e-9);
+  }
+  EXPECT_EQ(open_sides(m).size(), loop.size());
 }
 
 }  // namespace

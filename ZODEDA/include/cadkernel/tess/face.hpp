@@ -15,6 +15,9 @@
 namespace cadkernel::tess::trimesh {
 struct TriMesh;
 }
+namespace cadkernel::geom::nurbs::surface {
+class NurbsSurface;
+}
 
 namespace cadkernel::tess::face {
 
@@ -31,6 +34,10 @@ class SurfaceAccess {
 // given tolerances: (u values, v values), unscaled.
 using GridLines = std::function<std::pair<std::vector<double>, std::vector<double>>(
     double ua, double ub, double va, double vb, double chord, double angle)>;
+
+// Grid lines of a NURBS patch: of five iso-curves per direction (at 0, 1/4, 1/2, 3/4 and 1 of the other
+// range) the one with the most samples, the later one on equal counts. The patch must outlive the result.
+GridLines nurbs_grid_lines(const geom::nurbs::surface::NurbsSurface& patch);
 
 // A face's boundary mapped to the scaled plane, loops concatenated.
 struct Boundary {
