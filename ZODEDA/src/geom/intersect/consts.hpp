@@ -1,0 +1,36 @@
+// Constants of the intersection methods that no other module uses.
+#pragma once
+
+#include <numbers>
+
+namespace cadkernel::geom::intersect::k {
+
+inline constexpr double PI = std::numbers::pi;
+inline constexpr double TWO_PI = 2.0 * std::numbers::pi;
+// Degenerate centre distance or direction in the planar routines.
+inline constexpr double PLANAR_DEGENERATE = 1e-12;
+// |axis.x| from which the circle frame takes the y axis as its hint instead of x.
+inline constexpr double AUX_SWITCH = 0.9;
+// cos 4°: the largest turn allowed between neighbouring tangents when tracing or sampling.
+inline constexpr double COS_4_DEG = 0.9975640502598242;
+// tan(1°)/2: the largest midpoint deviation per unit chord.
+inline constexpr double HALF_TAN_1_DEG = 0.008727532464108793;
+// Relative bracket width at which root refinement and golden-section search stop.
+inline constexpr double BRACKET_REL = 1e-14;
+inline constexpr int REFINE_ITERATIONS = 100;
+inline constexpr int GOLDEN_ITERATIONS = 80;
+// (√5 − 1)/2.
+inline constexpr double GOLDEN = 0.6180339887498949;
+// 2^-46: relative floor of the sign test that tells a crossing contact from a touching one.
+inline constexpr double CROSSING_FLOOR = 1.4210854715202004e-14;
+// Below this sine the axes of two cylinders count as too close to parallel for the crossing method.
+inline constexpr double CROSSING_MIN_SINE = 0.02;
+// Starting intervals and depth limit of the adaptive sampler.
+inline constexpr int SAMPLE_STARTS = 16;
+inline constexpr int SAMPLE_MAX_DEPTH = 30;
+// Fraction of a segment used to probe the direction at its ends.
+inline constexpr double SAMPLE_PROBE = 1e-4;
+// The marching and crossing step is the box diagonal over this.
+inline constexpr double STEPS_PER_DIAGONAL = 24.0;
+
+}  // namespace cadkernel::geom::intersect::k

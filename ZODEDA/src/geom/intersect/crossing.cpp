@@ -1,0 +1,121 @@
+// Two cylinders with crossing axes: closed branch loops sampled adaptively and cut to a box.
+#include <cmath>
+
+#include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "consts.hpp"
+
+namespace cadkernel::geom::intersect {
+
+using math::BBox;
+using math::Vec3;
+
+namespace {
+
+// Closed comparisons on every axis; an empty box overlaps nothing.
+bool overlaps(const BBox& a, const BBox& b) {
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+         a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+BBox box_of(Vec3 a, Vec3 b) {
+  BBox r;
+  r.grow(a);
+  r.grow(b);
+  return r;
+}
+
+struct Segment {
+  double u;
+  Vec3 fu;
+  double v;
+  Vec3 fv;
+  int depth;
+};
+
+}  // namespace
+
+std::vector<Vec3> sampled(const std::function<Vec3(double)>& f, bool keep_last, bool singular_start,
+                          bool singular_end, const BBox& box, double max_chord) {
+  std::vector<Vec3> out;
+  Vec3 grid_prev = f(0.0);
+  out.push_back(grid_prev);
+  std::vector<Segment> stack;
+  for (int j = 0; j < k::SAMPLE_STARTS; ++j) {
+    const double u0 = static_cast<double>(j) / k::SAMPLE_STARTS;
+    const double v0 = static_cast<double>(j + 1) / k::SAMPLE_STARTS;
+    const Vec3 fv0 = f(v0);
+    stack.push_back({u0, grid_prev, v0, fv0, 0});
+    grid_prev = fv0;
+    while (!stack.empty()) {
+      const Segment s = stack.back();
+      stack.pop_back();
+      const double mid = 0.5 * (s.u + s.v);
+      const Vec3 fm = f(mid);
+      const Vec3 chord_vec = s.fv - s.fu;
+      const double chord = chord_vec.length();
+      bool split = false;
+      if (s.depth < k::SAMPLE_MAX_DEPTH && chord > tol::LINEAR) {
+        const double dev = (fm - s.fu).cross(chord_vec).length() / std::fmax(chord, tol::DIVISOR_FLOOR);
+        const bool too_far = dev > chord * k::HALF_TAN_1_DEG;
+        BBox three = box_of(s.fu, s.fv);
+        three.grow(fm);
+        const bool singular = (s.u == 0.0 && singular_start) || (s.v == 1.0 && singular_end);
+        bool decided = false;
+        if (overlaps(three, box)) {
+          if (chord > max_chord) {
+            split = true;
+            decided = true;
+          } else if (!singular) {
+            const Vec3 d0 = f(s.u + (s.v - s.u) * k::SAMPLE_PROBE) - s.fu;
+            const Vec3 d1 = s.fv - f(s.v - (s.v - s.u) * k::SAMPLE_PROBE);
+            const double l0 = d0.length();
+            const double l1 = d1.length();
+            if (l0 > tol::DIVISOR_FLOOR && l1 > tol::DIVISOR_FLOOR) {
+              split = (d0 / l0).dot(d1 / l1) < k::COS_4_DEG || too_far;
+              decided = true;
+            }
+          }
+        }
+        if (!decided) split = too_far;
+      }
+      if (split) {
+        stack.push_back({mid, fm, s.v, s.fv, s.depth + 1});
+        stack.push_back({s.u, s.fu, mid, fm, s.depth + 1});
+      } else {
+        out.push_back(s.fv);
+      }
+    }
+  }
+  if (!keep_last) out.pop_back();
+  return out;
+}
+
+std::vector<Run> runs_in(std::span<const Vec3> points, const BBox& box) {
+  const std::size_t n = points.size();
+  std::vector<bool> inside(n);
+  std::size_t first_out = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    inside[i] = overlaps(box_of(points[i], points[(i + 1) % n]), box);
+    if (!inside[i] && first_out == n) first_out = i;
+  }
+  std::vector<Run> runs;
+  if (first_out == n) {
+    runs.push_back({std::vector<Vec3>(points.begin(), points.end()), true});
+    return runs;
+  }
+  std::optional<Run> open;
+  for (std::size_t step = 1; step <= n; ++step) {
+    const std::size_t s = (first_out + step) % n;
+    if (inside[s]) {
+      if (!open) open = Run{{points[s]}, false};
+      open->points.push_back(points[(s + 1) % n]);
+    } else if (open) {
+      runs.push_back(std::move(*open));
+      open.reset();
+    }
+  }
+  return runs;
+}
+
+}  // namespace cadkernel::geom::intersect
