@@ -25,6 +25,8 @@ inline constexpr double GOLDEN = 0.6180339887498949;
 inline constexpr double CROSSING_FLOOR = 1.4210854715202004e-14;
 // Below this sine the axes of two cylinders count as too close to parallel for the crossing method.
 inline constexpr double CROSSING_MIN_SINE = 0.02;
+// Angle tolerance of the sampled plane section of an extrusion (radians).
+inline constexpr double SECTION_ANGLE = 0.05;
 // Starting intervals and depth limit of the adaptive sampler.
 inline constexpr int SAMPLE_STARTS = 16;
 inline constexpr int SAMPLE_MAX_DEPTH = 30;

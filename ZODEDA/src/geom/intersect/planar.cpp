@@ -1,14 +1,18 @@
-// Planar closed forms: two circles in a plane.
+// Planar closed forms (two circles, two meridians) and the touching points of spheres and cylinders.
 #include <algorithm>
 #include <cmath>
 
 #include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "consts.hpp"
 
 namespace cadkernel::geom::intersect {
 
 using math::Vec2;
+using math::Vec3;
+using surface::Meridian;
+using surface::Surface;
 
 std::vector<Vec2> circle_circle(double x1, double y1, double r1, double x2, double y2, double r2) {
   const Vec2 c1{x1, y1};
@@ -26,6 +30,67 @@ std::vector<Vec2> circle_circle(double x1, double y1, double r1, double x2, doub
   if (h2 <= floor * floor) return {foot};
   const double h = std::sqrt(h2);
   return {foot + Vec2{-u.y, u.x} * h, foot + Vec2{u.y, -u.x} * h};
+}
+
+std::vector<Vec2> meridian_points(const Meridian& m1, const Meridian& m2) {
+  const auto* l1 = std::get_if<Meridian::Line>(&m1.kind);
+  const auto* l2 = std::get_if<Meridian::Line>(&m2.kind);
+  const auto* c1 = std::get_if<Meridian::Circle>(&m1.kind);
+  const auto* c2 = std::get_if<Meridian::Circle>(&m2.kind);
+  if (l1 && l2) {
+    const double cross = l1->d.cross(l2->d);
+    if (std::abs(cross) < k::PLANAR_DEGENERATE) return {};
+    const Vec2 w = l2->p - l1->p;
+    const double s = (l2->d.y * w.x - l2->d.x * w.y) / cross;
+    return {l1->p + l1->d * s};
+  }
+  if (c1 && c2) return circle_circle(c1->c.x, c1->c.y, c1->r, c2->c.x, c2->c.y, c2->r);
+  const Meridian::Line& l = l1 ? *l1 : *l2;
+  const Meridian::Circle& c = c1 ? *c1 : *c2;
+  const double len = l.d.length();
+  if (len <= tol::DIVISOR_FLOOR) return {};
+  const Vec2 d = l.d / len;
+  const Vec2 foot = l.p + d * (c.c - l.p).dot(d);
+  const double dist = (foot - c.c).length();
+  if (dist > c.r + tol::LINEAR) return {};
+  if (dist > c.r - tol::LINEAR) return {foot};
+  const double h = std::sqrt(c.r * c.r - dist * dist);
+  return {foot - d * h, foot + d * h};
+}
+
+std::vector<Vec3> touch_points(const Surface& a, const Surface& b) {
+  std::vector<Vec3> out;
+  const auto keep_on = [&](const Surface& s, Vec3 p) {
+    if (std::abs(s.sdf(p)) < tol::LINEAR) out.push_back(p);
+  };
+  const auto* ca = a.as<Surface::Cylinder>();
+  const auto* cb = b.as<Surface::Cylinder>();
+  const auto* sa = a.as<Surface::Sphere>();
+  const auto* sb = b.as<Surface::Sphere>();
+  if ((sa && cb) || (ca && sb)) {
+    const auto& sph = sa ? *sa : *sb;
+    const auto& cyl = ca ? *ca : *cb;
+    const Surface& cyl_surface = ca ? a : b;
+    const Vec3 rel = sph.f.o - cyl.f.o;
+    const Vec3 off = rel - cyl.f.z * rel.dot(cyl.f.z);
+    const double len = off.length();
+    if (len < tol::LINEAR) return out;
+    const Vec3 m = off / len;
+    keep_on(cyl_surface, sph.f.o + m * sph.r);
+    keep_on(cyl_surface, sph.f.o - m * sph.r);
+  } else if (ca && cb) {
+    const Vec3 za = ca->f.z;
+    const Vec3 zb = cb->f.z;
+    const Vec3 cross = za.cross(zb);
+    if (cross.length() < tol::LINEAR) return out;
+    const Vec3 w = ca->f.o - cb->f.o;
+    const double ab = za.dot(zb);
+    const Vec3 p = ca->f.o + za * ((ab * zb.dot(w) - za.dot(w)) / (1.0 - ab * ab));
+    const Vec3 m = cross.unit();
+    keep_on(b, p + m * ca->r);
+    keep_on(b, p - m * ca->r);
+  }
+  return out;
 }
 
 }  // namespace cadkernel::geom::intersect

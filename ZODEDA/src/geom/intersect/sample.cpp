@@ -1,4 +1,4 @@
-// Two cylinders with crossing axes: closed branch loops sampled adaptively and cut to a box.
+// Adaptive sampling of a space curve against a box, and the runs of a closed polygon inside a box.
 #include <cmath>
 
 #include "cadkernel/geom/intersect.hpp"

@@ -1,0 +1,76 @@
+// Meridian crossings in the (radius, height) plane and touching points of spheres and cylinders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cadkernel/geom/intersect.hpp"
+#include "intersect_fixture.hpp"
+
+namespace {
+
+using cadkernel::geom::surface::Meridian;
+using cadkernel::math::Vec2;
+using namespace ixtest;
+namespace ix = cadkernel::geom::intersect;
+
+Meridian mline(Vec2 p, Vec2 d) { return Meridian{Meridian::Line{p, d}}; }
+Meridian mcircle(Vec2 c, double r) { return Meridian{Meridian::Circle{c, r}}; }
+
+struct MeridianCase {
+  const char* name;
+  Meridian a;
+  Meridian b;
+  std::vector<Vec2> expected;
+};
+
+TEST(MeridianPoints, Table) {
+  const std::vector<MeridianCase> cases = {
+      {"crossing lines", mline({1, 0}, {0, 1}), mline({0, 2}, {1, 0}), {{1, 2}}},
+      {"parallel lines", mline({1, 0}, {0, 1}), mline({2, 0}, {0, 1}), {}},
+      {"line through circle, along the line", mline({1, -5}, {0, 1}), mcircle({0, 0}, 2),
+       {{1, -std::sqrt(3.0)}, {1, std::sqrt(3.0)}}},
+      {"circle first", mcircle({0, 0}, 2), mline({1, -5}, {0, 1}), {{1, -std::sqrt(3.0)}, {1, std::sqrt(3.0)}}},
+      {"tangent line gives the foot", mline({2 + 5e-7, 7}, {0, -3}), mcircle({0, 0}, 2), {{2 + 5e-7, 0}}},
+      {"line misses", mline({3, 0}, {0, 1}), mcircle({0, 0}, 2), {}},
+      {"two circles", mcircle({0, 0}, 1), mcircle({3, 0}, 2), {{1, 0}}},
+  };
+  for (const auto& c : cases) {
+    const auto got = ix::meridian_points(c.a, c.b);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x, c.expected[i].x, 1e-12) << c.name;
+      EXPECT_NEAR(got[i].y, c.expected[i].y, 1e-12) << c.name;
+    }
+  }
+}
+
+TEST(TouchPoints, SphereBesideCylinder) {
+  const Surface cyl = cylinder(world(), 1.0);
+  const Surface sph = sphere(world({2, 0, 5}), 1.0);
+  for (const auto& [a, b] : {std::pair{cyl, sph}, std::pair{sph, cyl}}) {
+    const auto pts = ix::touch_points(a, b);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_NEAR(pts[0].distance({1, 0, 5}), 0.0, 1e-12);
+  }
+  // Centred on the axis, and apart.
+  EXPECT_TRUE(ix::touch_points(cyl, sphere(world({0, 0, 3}), 1.0)).empty());
+  EXPECT_TRUE(ix::touch_points(cyl, sphere(world({3, 0, 3}), 1.0)).empty());
+  // A sphere around the cylinder touching it from outside.
+  const auto inner = ix::touch_points(sphere(world({0.5, 0, 0}), 1.5), cyl);
+  ASSERT_EQ(inner.size(), 1u);
+  EXPECT_NEAR(inner[0].distance({-1, 0, 0}), 0.0, 1e-12);
+}
+
+TEST(TouchPoints, CrossingCylinders) {
+  const Surface a = cylinder(world(), 1.0);
+  // Axis along x at height 2 above a's axis: the cylinders touch at (0, 1, 0)... along y.
+  const Surface b = cylinder(frame({0, 2, 0}, {1, 0, 0}), 1.0);
+  const auto pts = ix::touch_points(a, b);
+  ASSERT_EQ(pts.size(), 1u);
+  EXPECT_NEAR(pts[0].distance({0, 1, 0}), 0.0, 1e-12);
+  EXPECT_TRUE(ix::touch_points(a, cylinder(frame({0, 3, 0}, {1, 0, 0}), 1.0)).empty());
+  EXPECT_TRUE(ix::touch_points(a, cylinder(world({0.5, 0, 0}), 1.0)).empty());
+  EXPECT_TRUE(ix::touch_points(a, plane(world())).empty());
+}
+
+}  // namespace
