@@ -1,0 +1,258 @@
+// Where a curve meets a surface: closed forms for lines and circles against the analytic kinds, sampled
+// signed distance otherwise, then merging of repeated parameters and of stretches of contact.
+#include <algorithm>
+#include <cmath>
+
+#include "base/convert.hpp"
+#include "base/order.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "consts.hpp"
+
+namespace cadkernel::geom::intersect {
+
+using curve::Curve;
+using math::Vec3;
+using surface::Surface;
+
+namespace {
+
+// Samples per full turn of a periodic parameter, and the bounds of the sampled kinds.
+constexpr double SAMPLES_PER_TURN = 128.0;
+constexpr std::size_t MIN_TURN_SAMPLES = 24;
+constexpr std::size_t POLY_SAMPLES_PER_POINT = 4;
+constexpr std::size_t MIN_POLY_SAMPLES = 64;
+constexpr std::size_t MAX_POLY_SAMPLES = 4096;
+constexpr std::size_t TORUS_LINE_SAMPLES = 256;
+// Samples of the coincidence test across the range: 0, 1/8, …, 1.
+constexpr int COINCIDENCE_STEPS = 8;
+
+double sdf_at(const Surface& s, const Curve& c, double t) { return s.sdf(c.eval(t)); }
+
+// Roots of A·t² + B·t + C with a near-double root replaced by the vertex when the line touches there.
+std::vector<double> tangent_rule(double a, double b, double c, const Surface& s, Vec3 o, Vec3 d) {
+  std::vector<double> roots = math::solve_quadratic(a, b, c);
+  if (roots.size() == 1 || std::abs(a) < tol::DIVISOR_FLOOR) return roots;
+  const double vertex = -b / (2.0 * a);
+  if (std::abs(s.sdf(o + d * vertex)) <= tol::LINEAR) return {vertex};
+  return roots;
+}
+
+// Across-axis part of a vector.
+Vec3 across(Vec3 v, Vec3 z) { return v - z * v.dot(z); }
+
+std::optional<std::vector<double>> line_candidates(const Curve::Line& l, const Surface& s) {
+  const Vec3 o = l.o;
+  const Vec3 d = l.d;
+  if (const auto* p = s.as<Surface::Plane>()) {
+    const Vec3 n = p->f.z;
+    const double nd = n.dot(d);
+    if (std::abs(nd) < tol::PARAM) return std::vector<double>{};
+    return std::vector<double>{-n.dot(o - p->f.o) / nd};
+  }
+  if (const auto* cy = s.as<Surface::Cylinder>()) {
+    const Vec3 z = cy->f.z;
+    const Vec3 w0 = across(o - cy->f.o, z);
+    const Vec3 wd = across(d, z);
+    const double a = wd.dot(wd);
+    if (a < tol::PARAM) return std::vector<double>{};
+    return tangent_rule(a, 2.0 * w0.dot(wd), w0.dot(w0) - cy->r * cy->r, s, o, d);
+  }
+  if (const auto* co = s.as<Surface::Cone>()) {
+    const Vec3 z = co->f.z;
+    const double ta = std::tan(co->a);
+    const double h0 = (o - co->f.o).dot(z);
+    const double hd = d.dot(z);
+    const Vec3 w0 = across(o - co->f.o, z);
+    const Vec3 wd = across(d, z);
+    const double r0 = co->r + ta * h0;
+    const double a = wd.dot(wd) - ta * ta * hd * hd;
+    const double b = 2.0 * w0.dot(wd) - 2.0 * ta * r0 * hd;
+    const double c = w0.dot(w0) - r0 * r0;
+    std::vector<double> roots = math::solve_quadratic(a, b, c);
+    if (!(roots.size() == 2 && a < 0.0)) roots = tangent_rule(a, b, c, s, o, d);
+    std::erase_if(roots, [&](double t) { return co->r + ta * (h0 + t * hd) < -tol::LINEAR; });
+    return roots;
+  }
+  if (const auto* sp = s.as<Surface::Sphere>()) {
+    const Vec3 q = o - sp->f.o;
+    return tangent_rule(d.dot(d), 2.0 * q.dot(d), q.dot(q) - sp->r * sp->r, s, o, d);
+  }
+  if (const auto* nu = s.as<Surface::Nurbs>()) return nu->s->line_hits(o, d);
+  return std::nullopt;
+}
+
+std::optional<std::vector<double>> circle_plane(const Curve::Circle& c, const Surface::Plane& p) {
+  const Vec3 n = p.f.z;
+  const double a = c.r * n.dot(c.f.x);
+  const double b = c.r * n.dot(c.f.y);
+  const double v = n.dot(c.f.o - p.f.o);
+  const double h = std::hypot(a, b);
+  if (std::abs(v) > h + tol::LINEAR) return std::vector<double>{};
+  if (std::abs(v) >= h - tol::LINEAR) {
+    double t = std::atan2(b, a) + (v < 0.0 ? 0.0 : k::PI);
+    t = std::fmod(t, k::TWO_PI);
+    if (t < 0.0) t += k::TWO_PI;
+    if (t >= k::TWO_PI) t = 0.0;
+    return std::vector<double>{t};
+  }
+  return math::solve_trig(a, b, v);
+}
+
+std::size_t turn_samples(double t0, double t1) {
+  const double n = std::ceil((t1 - t0) / k::TWO_PI * SAMPLES_PER_TURN);
+  return std::max(MIN_TURN_SAMPLES, base::saturating_cast<std::size_t>(n));
+}
+
+// The closed-form candidates kept within the range, or none when the pair needs sampling.
+std::optional<std::vector<double>> closed_form(const Curve& c, const Surface& s, double t0, double t1) {
+  std::optional<std::vector<double>> cand;
+  bool periodic = false;
+  if (const auto* l = c.as<Curve::Line>()) {
+    if (s.as<Surface::Torus>()) {
+      cand = numeric_roots([&](double t) { return sdf_at(s, c, t); }, TORUS_LINE_SAMPLES, t0, t1);
+      std::erase_if(*cand, [&](double t) { return !(std::abs(sdf_at(s, c, t)) < tol::SECOND); });
+    } else {
+      cand = line_candidates(*l, s);
+    }
+  } else if (const auto* ci = c.as<Curve::Circle>()) {
+    if (const auto* p = s.as<Surface::Plane>()) {
+      cand = circle_plane(*ci, *p);
+      periodic = true;
+    }
+  }
+  if (!cand) return std::nullopt;
+  const double eps = tol::LINEAR / std::max(c.deriv((t0 + t1) * 0.5).length(), tol::DIVISOR_FLOOR);
+  const double lo = t0 - eps;
+  std::vector<double> kept;
+  for (double t : *cand) {
+    if (periodic) {
+      t -= k::TWO_PI * std::floor((t - lo) / k::TWO_PI);
+      if (t >= lo + k::TWO_PI) t -= k::TWO_PI;
+      if (t < lo) t += k::TWO_PI;
+    }
+    if (t >= lo && t <= t1 + eps) kept.push_back(std::clamp(t, t0, t1));
+  }
+  std::sort(kept.begin(), kept.end(), base::TotalLess{});
+  return kept;
+}
+
+std::vector<double> sampled_candidates(const Curve& c, const Surface& s, double t0, double t1) {
+  std::size_t n = 0;
+  if (const auto* p = c.as<Curve::Poly>()) {
+    n = std::clamp(p->c->pts.size() * POLY_SAMPLES_PER_POINT, MIN_POLY_SAMPLES, MAX_POLY_SAMPLES);
+  } else {
+    n = turn_samples(t0, t1);
+  }
+  surface::Probe probe(s);
+  const auto f = [&](double t) { return probe.at(c.eval(t)).first; };
+  std::vector<double> roots = numeric_roots(f, n, t0, t1);
+  std::erase_if(roots, [&](double t) { return !(std::abs(sdf_at(s, c, t)) < tol::SECOND); });
+  return roots;
+}
+
+}  // namespace
+
+std::optional<std::vector<double>> curve_surface(const Curve& c, const Surface& s, double t0, double t1) {
+  bool coincident = true;
+  for (int i = 0; i <= COINCIDENCE_STEPS && coincident; ++i) {
+    const double t = t0 + (t1 - t0) * static_cast<double>(i) * (1.0 / COINCIDENCE_STEPS);
+    coincident = std::abs(sdf_at(s, c, t)) < tol::LINEAR;
+  }
+  if (coincident) return std::nullopt;
+  auto cand = closed_form(c, s, t0, t1);
+  std::vector<double> list = cand ? std::move(*cand) : sampled_candidates(c, s, t0, t1);
+  return merge_contact_runs(c, s, dedup_params(c, std::move(list)), t0, t1);
+}
+
+std::vector<double> dedup_params(const Curve& c, std::vector<double> list) {
+  std::sort(list.begin(), list.end(), base::TotalLess{});
+  std::vector<double> out;
+  Vec3 last;
+  for (double t : list) {
+    const Vec3 p = c.eval(t);
+    if (out.empty() || p.distance(last) > tol::LINEAR) {
+      out.push_back(t);
+      last = p;
+    }
+  }
+  return out;
+}
+
+std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::vector<double> list, double t0,
+                                       double t1) {
+  if (list.empty()) return list;
+  struct Entry {
+    double t;
+    bool found;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(list.size() + 2);
+  for (double t : list) entries.push_back({t, true});
+  for (double te : {t0, t1}) {
+    const bool present = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.t == te; });
+    if (!present && std::abs(sdf_at(s, c, te)) < tol::LINEAR) entries.push_back({te, false});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& x, const Entry& y) { return base::total_less(x.t, y.t); });
+  const auto f = [&](double t) { return sdf_at(s, c, t); };
+  const auto quarter = [](double g, double t, int q) { return g + (t - g) * static_cast<double>(q) * 0.25; };
+
+  std::vector<double> out;
+  std::size_t start = 0;
+  while (start < entries.size()) {
+    std::size_t end = start + 1;
+    while (end < entries.size()) {
+      const double g = entries[end - 1].t;
+      const double t = entries[end].t;
+      bool along = true;
+      for (int q = 1; q <= 3 && along; ++q) along = std::abs(f(quarter(g, t, q))) < tol::LINEAR;
+      if (!along) break;
+      ++end;
+    }
+    const double v = entries[start].t;
+    const double w = entries[end - 1].t;
+    std::vector<double> values;
+    for (std::size_t i = start; i < end; ++i) {
+      values.push_back(f(entries[i].t));
+      if (i + 1 < end) {
+        for (int q = 1; q <= 3; ++q) values.push_back(f(quarter(entries[i].t, entries[i + 1].t, q)));
+      }
+    }
+    if (v > t0) values.push_back(f(std::max(v - (w - v), t0)));
+    if (w < t1) values.push_back(f(std::min(w + (w - v), t1)));
+    double largest = 0.0;
+    for (double y : values) largest = std::max(largest, std::abs(y));
+    const double floor = std::max(0.001 * largest, (c.eval(v).length() + 1.0) * k::CROSSING_FLOOR);
+    const bool below = std::any_of(values.begin(), values.end(), [&](double y) { return y < -floor; });
+    const bool above = std::any_of(values.begin(), values.end(), [&](double y) { return y > floor; });
+    if (below && above) {
+      for (std::size_t i = start; i < end; ++i) {
+        if (entries[i].found) out.push_back(entries[i].t);
+      }
+    } else {
+      std::optional<double> pick;
+      std::optional<double> best;
+      double best_f = INFINITY;
+      for (std::size_t i = start; i < end; ++i) {
+        const Entry& e = entries[i];
+        if (!pick && (!e.found || e.t == t0 || e.t == t1)) pick = e.t;
+        if (e.found) {
+          const double af = std::abs(f(e.t));
+          if (!best || af < best_f) {
+            best = e.t;
+            best_f = af;
+          }
+        }
+      }
+      if (best) out.push_back(pick ? *pick : *best);
+    }
+    start = end;
+  }
+  return out;
+}
+
+}  // namespace cadkernel::geom::intersect

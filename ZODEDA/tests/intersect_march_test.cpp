@@ -1,0 +1,259 @@
+// Curve-surface parameters against closed forms and sampled answers, contact stretches, marching of a
+// tilted torus against a plane, and crossing cylinders on random poses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/intersect.hpp"
+#include "intersect_fixture.hpp"
+
+namespace {
+
+using cadkernel::geom::curve::Curve;
+using cadkernel::geom::curve::PolyCurve;
+using cadkernel::math::BBox;
+using namespace ixtest;
+namespace ix = cadkernel::geom::intersect;
+
+constexpr double PI = std::numbers::pi;
+
+Curve line(Vec3 o, Vec3 d) { return Curve{Curve::Line{o, d.unit()}}; }
+Curve circle(const Frame& f, double r) { return Curve{Curve::Circle{f, r}}; }
+Curve polyline(std::vector<Vec3> pts) {
+  return Curve{Curve::Poly{std::make_shared<const PolyCurve>(PolyCurve::new_(std::move(pts), false, std::nullopt))}};
+}
+
+struct CsCase {
+  const char* name;
+  Curve c;
+  Surface s;
+  double t0, t1;
+  std::optional<std::vector<double>> expected;  // none: the curve lies in the surface
+  double tol = 1e-9;
+};
+
+TEST(CurveSurface, Table) {
+  const std::vector<CsCase> cases = {
+      {"line in plane", line({0, 0, 0}, {1, 1, 0}), plane(world()), -5, 5, std::nullopt},
+      {"line parallel to plane", line({0, 0, 1}, {1, 1, 0}), plane(world()), -5, 5, std::vector<double>{}},
+      {"line across plane", line({0, 0, 1}, {0, 0, -1}), plane(world()), -5, 5, std::vector<double>{1.0}},
+      {"line across plane out of range", line({0, 0, 1}, {0, 0, -1}), plane(world()), 2, 5, std::vector<double>{}},
+      {"line through sphere centre", line({-5, 0, 0}, {1, 0, 0}), sphere(world(), 2), -10, 10,
+       std::vector<double>{3.0, 7.0}},
+      {"line tangent to sphere", line({-5, 2 + 5e-7, 0}, {1, 0, 0}), sphere(world(), 2), -10, 10,
+       std::vector<double>{5.0}},
+      {"line across cylinder", line({-5, 0, 3}, {1, 0, 0}), cylinder(world(), 1), -10, 10,
+       std::vector<double>{4.0, 6.0}},
+      {"line along cylinder axis", line({0, 0, 0}, {0, 0, 1}), cylinder(world(), 1), -10, 10, std::vector<double>{}},
+      // The cone opens upwards from its apex at z = -1; the line meets the near nappe twice, the mirror
+      // nappe below the apex not at all.
+      {"line through cone and mirror nappe", line({0.5, 0, 5}, {0, 0, -1}), cone(world(), 1, PI / 4), -20, 20,
+       std::vector<double>{5.5}},
+      {"horizontal line through cone", line({-5, 0, 1}, {1, 0, 0}), cone(world(), 1, PI / 4), -20, 20,
+       std::vector<double>{3.0, 7.0}},
+      {"line through torus", line({-10, 0, 0}, {1, 0, 0}), torus(world(), 5, 1), -20, 20,
+       std::vector<double>{4.0, 6.0, 14.0, 16.0}, 1e-8},
+      {"circle parallel to plane", circle(world({0, 0, 1}), 1), plane(world()), 0, 2 * PI, std::vector<double>{}},
+      {"circle in plane", circle(world(), 1), plane(world()), 0, 2 * PI, std::nullopt},
+      {"circle across plane", circle(Frame::new_({0, 0, 0}, {0, 1, 0}, {0, 0, 1}), 1), plane(world()), 0, 2 * PI,
+       std::vector<double>{PI / 2, 3 * PI / 2}},
+      {"circle range past a turn", circle(Frame::new_({0, 0, 0}, {0, 1, 0}, {0, 0, 1}), 1), plane(world()), 2 * PI,
+       3 * PI, std::vector<double>{2 * PI + PI / 2}},
+      {"circle against sphere", circle(world({0, 0, 0}), 2), sphere(world({2, 0, 0}), 2), 0, 2 * PI,
+       std::vector<double>{PI / 3, 5 * PI / 3}, 1e-9},
+      {"polyline through sphere", polyline({{-3, 0, 0}, {0, 0, 0}, {3, 0, 0}}), sphere(world(), 1), 0, 6,
+       std::vector<double>{2.0, 4.0}},
+  };
+  for (const auto& c : cases) {
+    const auto got = ix::curve_surface(c.c, c.s, c.t0, c.t1);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+    if (!got) continue;
+    ASSERT_EQ(got->size(), c.expected->size()) << c.name;
+    for (std::size_t i = 0; i < got->size(); ++i) EXPECT_NEAR((*got)[i], (*c.expected)[i], c.tol) << c.name;
+  }
+}
+
+TEST(CurveSurface, CircleTouchingPlaneGivesOneParameter) {
+  // The circle stands on the plane, touching it at its lowest point (angle π from its x axis).
+  const Curve c = circle(Frame::new_({0, 0, 1}, {0, 1, 0}, {0, 0, 1}), 1);
+  const auto got = ix::curve_surface(c, plane(world()), 0, 2 * PI);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_EQ(got->size(), 1u);
+  EXPECT_NEAR(c.eval((*got)[0]).distance({0, 0, 0}), 0.0, 1e-9);
+}
+
+TEST(CurveSurface, RandomLinesAgainstAnalyticSurfaces) {
+  std::mt19937_64 rng(5);
+  const std::vector<Surface> surfaces = {plane(random_frame(rng, 2)), cylinder(random_frame(rng, 2), 1.5),
+                                         cone(random_frame(rng, 2), 1.0, 0.5), sphere(random_frame(rng, 2), 2.0),
+                                         torus(random_frame(rng, 2), 3.0, 1.0)};
+  int hits = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Curve l = line(random_point(rng, 4), random_unit(rng));
+    for (const Surface& s : surfaces) {
+      const auto got = ix::curve_surface(l, s, -10, 10);
+      ASSERT_TRUE(got.has_value());
+      for (double t : *got) {
+        EXPECT_LT(std::abs(s.sdf(l.eval(t))), 1e-5);
+        ++hits;
+      }
+      // Every sign change of the distance along the line is found (the torus is sampled more coarsely).
+      if (s.as<Surface::Torus>()) continue;
+      double prev = s.sdf(l.eval(-10));
+      for (int k = 1; k <= 400; ++k) {
+        const double t = -10 + 20.0 * k / 400;
+        const double y = s.sdf(l.eval(t));
+        if ((prev < -1e-3 && y > 1e-3) || (prev > 1e-3 && y < -1e-3)) {
+          const bool found = std::any_of(got->begin(), got->end(), [&](double r) { return r >= t - 0.05 && r <= t + 1e-9; });
+          EXPECT_TRUE(found);
+        }
+        prev = y;
+      }
+    }
+  }
+  EXPECT_GT(hits, 500);
+}
+
+TEST(DedupParams, SortsAndDropsRepeatedPoints) {
+  EXPECT_EQ(ix::dedup_params(line({0, 0, 0}, {1, 0, 0}), {0.3, 0.1, 0.1 + 1e-9}), (std::vector<double>{0.1, 0.3}));
+  EXPECT_TRUE(ix::dedup_params(line({0, 0, 0}, {1, 0, 0}), {}).empty());
+}
+
+TEST(MergeContactRuns, StretchAlongTheSurface) {
+  // Runs along the plane z = 0 over [1, 2], leaving upwards on both sides: one parameter.
+  const Curve same_side = polyline({{0, 0, 1}, {1, 0, 0}, {2, 0, 0}, {3, 0, 1}});
+  auto got = ix::curve_surface(same_side, plane(world()), 0, same_side.domain()->second);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_EQ(got->size(), 1u);
+  EXPECT_NEAR(same_side.eval((*got)[0]).z, 0.0, 1e-9);
+  // Leaving on the other side: the crossing keeps every found parameter.
+  const Curve through = polyline({{0, 0, 1}, {1, 0, 0}, {2, 0, 0}, {3, 0, -1}});
+  got = ix::curve_surface(through, plane(world()), 0, through.domain()->second);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_GE(got->size(), 1u);
+  for (double t : *got) EXPECT_NEAR(through.eval(t).z, 0.0, 1e-9);
+  // An isolated crossing survives on its own.
+  const Curve l = line({0, 0, -1}, {0, 0, 1});
+  EXPECT_EQ(ix::merge_contact_runs(l, plane(world()), {1.0}, 0.0, 2.0), (std::vector<double>{1.0}));
+  EXPECT_TRUE(ix::merge_contact_runs(l, plane(world()), {}, 0.0, 2.0).empty());
+}
+
+BBox box_around(Vec3 c, double h) { return {c - Vec3{h, h, h}, c + Vec3{h, h, h}}; }
+
+TEST(March, TiltedTorusAgainstPlaneLiesOnBoth) {
+  const Surface to = torus(Frame::new_({0.3, -0.2, 0.1}, {0.1, 0.05, 1.0}, {1, 0, 0}), 4.0, 1.0);
+  const Surface pl = plane(world({0, 0, 0.4}));
+  const BBox box = box_around({0, 0, 0}, 7);
+  // The plane cuts the tube all round: an outer and an inner loop, each seeded twice.
+  const std::vector<Vec3> seeds{{5, 0, 0.4}, {3, 0, 0.4}, {-5, 0, 0.4}, {0, 3, 0.4}};
+  const auto curves = ix::march(pl, to, seeds, box);
+  ASSERT_EQ(curves.size(), 2u);
+  for (const Curve& c : curves) {
+    const auto* p = c.as<Curve::Poly>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->c->closed);
+    for (const Vec3 q : p->c->pts) {
+      EXPECT_LT(std::abs(pl.sdf(q)), 1e-6);
+      EXPECT_LT(std::abs(to.sdf(q)), 1e-6);
+    }
+    const auto d = c.domain();
+    for (int i = 0; i <= 200; ++i) {
+      const Vec3 q = c.eval(d->first + (d->second - d->first) * i / 200.0);
+      EXPECT_LT(std::abs(pl.sdf(q)), 1e-6);
+      EXPECT_LT(std::abs(to.sdf(q)), 1e-6);
+    }
+  }
+}
+
+TEST(March, ClosedLoopInsideTheBox) {
+  const Surface sp = sphere(world(), 2.0);
+  const Surface pl = plane(world({0, 0, 1}));
+  const BBox box = box_around({0, 0, 0}, 3);
+  const auto curves = ix::march(sp, pl, std::vector<Vec3>{{1.7, 0, 1}, {-1.7, 0, 1}}, box);
+  ASSERT_EQ(curves.size(), 1u);
+  const auto& pc = *curves[0].as<Curve::Poly>()->c;
+  EXPECT_TRUE(pc.closed);
+  const double step = (box.max - box.min).length() / 24.0;
+  EXPECT_LT(pc.pts.back().distance(pc.pts.front()), 1.5 * step);
+  for (const Vec3 q : pc.pts) EXPECT_NEAR(std::hypot(q.x, q.y), std::sqrt(3.0), 1e-6);
+}
+
+TEST(March, OpenCurveLeavesTheBoxAndTouchingGivesNothing) {
+  const Surface a = plane(world());
+  const Surface b = plane(frame({0, 0, 0}, {1, 0, 0}));
+  const BBox box = box_around({0, 0, 0}, 1);
+  const auto curves = ix::march(a, b, std::vector<Vec3>{{0, 0.2, 0}}, box);
+  ASSERT_EQ(curves.size(), 1u);
+  const auto& pc = *curves[0].as<Curve::Poly>()->c;
+  EXPECT_FALSE(pc.closed);
+  EXPECT_LE(pc.pts.front().y, -1.0);
+  EXPECT_GE(pc.pts.back().y, 1.0);
+  // A sphere resting on a plane: crossed gradients vanish, no curve.
+  EXPECT_TRUE(ix::march(plane(world()), sphere(world({0, 0, 1}), 1), std::vector<Vec3>{{0.01, 0, 0}}, box).empty());
+  // Seeds far outside the box are skipped.
+  EXPECT_TRUE(ix::march(a, b, std::vector<Vec3>{{0, 50, 0}}, box).empty());
+}
+
+TEST(CrossingCylinders, Table) {
+  const BBox big = box_around({0, 0, 0}, 10);
+  const Surface a = cylinder(world(), 1.0);
+  // Perpendicular unit cylinders through one point: two closed curves.
+  auto got = ix::crossing_cylinders(a, cylinder(frame({0, 0, 0}, {1, 0, 0}), 1.0), big);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_EQ(got->size(), 2u);
+  for (const Curve& c : *got) EXPECT_TRUE(c.as<Curve::Poly>()->c->closed);
+  // A thin cylinder piercing a thick one: two full loops.
+  got = ix::crossing_cylinders(cylinder(frame({0, 0, 0}, {1, 0, 0}), 0.5), cylinder(world(), 2.0), big);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_EQ(got->size(), 2u);
+  // Axes less than about 1.15° apart: no answer; not two cylinders: no answer.
+  EXPECT_FALSE(ix::crossing_cylinders(a, cylinder(frame({3, 0, 0}, {0.019, 0, 1}), 1.0), big).has_value());
+  EXPECT_FALSE(ix::crossing_cylinders(a, plane(world()), big).has_value());
+  // Axes farther apart than the radii: an empty answer.
+  got = ix::crossing_cylinders(a, cylinder(frame({0, 3, 0}, {1, 0, 0}), 1.5), big);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->empty());
+  // A loop leaving a small box comes back as open runs.
+  got = ix::crossing_cylinders(cylinder(frame({0, 0, 0}, {1, 0, 0}), 0.5), cylinder(world(), 2.0),
+                               {{1.5, 0, -2}, {3, 2, 2}});
+  ASSERT_TRUE(got.has_value());
+  ASSERT_FALSE(got->empty());
+  for (const Curve& c : *got) EXPECT_FALSE(c.as<Curve::Poly>()->c->closed);
+  // The same loop wholly inside its box: one closed curve.
+  got = ix::crossing_cylinders(cylinder(frame({0, 0, 0}, {1, 0, 0}), 0.5), cylinder(world(), 2.0),
+                               {{1.5, -2, -2}, {3, 2, 2}});
+  ASSERT_TRUE(got.has_value());
+  ASSERT_EQ(got->size(), 1u);
+  EXPECT_TRUE((*got)[0].as<Curve::Poly>()->c->closed);
+}
+
+TEST(CrossingCylinders, RandomPosesLieOnBothCylinders) {
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> rad(0.3, 2.5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  int curves = 0;
+  for (int i = 0; i < 200; ++i) {
+    const Frame f = random_frame(rng, 5);
+    const double ra = rad(rng);
+    const double rb = rad(rng);
+    const Vec3 other = (random_unit(rng) + f.z * u(rng)).unit();
+    const Frame g = Frame::new_(f.o + f.z.cross(other).unit() * ((ra + rb) * u(rng)) + other * u(rng), other, f.z);
+    const Surface a = cylinder(f, ra);
+    const Surface b = cylinder(g, rb);
+    const auto got = ix::crossing_cylinders(a, b, box_around(f.o, 6));
+    if (!got) continue;
+    for (const Curve& c : *got) {
+      ++curves;
+      for (const Vec3 q : c.as<Curve::Poly>()->c->pts) {
+        ASSERT_LT(std::abs(a.sdf(q)), 1e-6);
+        ASSERT_LT(std::abs(b.sdf(q)), 1e-6);
+      }
+    }
+  }
+  EXPECT_GT(curves, 150);
+}
+
+}  // namespace
