@@ -34,23 +34,28 @@ void solve_grid(benchmark::State& state) {
 BENCHMARK(solve_grid)->Args({10, 20})->Args({50, 50})->Unit(benchmark::kMillisecond);
 
 // The editor's drag: the far corner of the small grid is moved a little (the editor puts it at the
-// pointer) and its cluster is solved again from there with the drag's 40 iterations.
+// pointer), the problem is split again and the corner's cluster solved from there with the drag's
+// 40 iterations. With a kept scratch the sparse analysis of the first step serves every later one.
 void drag_step(benchmark::State& state) {
+  const bool keep_scratch = state.range(0) != 0;
   TestProblem p = grid(10, 20, 10.0, 0.4);
   solve_all(p, 100);
   const std::size_t ux = p.x.size() - 2, uy = p.x.size() - 1;
   double phase = 0.0;
   std::size_t iterations = 0, steps = 0;
+  numeric::SolveScratch kept;
   for (auto _ : state) {
     phase += 0.05;
     p.x[ux] += 0.2 * std::cos(phase);
     p.x[uy] += 0.2 * std::sin(phase);
-    iterations += solve_all(p, 40);
+    const auto split = numeric::clusters(p);
+    numeric::SolveScratch fresh;
+    iterations += numeric::solve_cluster(p, split.clusters.back(), 40, 1e-7, keep_scratch ? kept : fresh).iterations;
     ++steps;
   }
   state.counters["iterations per step"] = static_cast<double>(iterations) / static_cast<double>(steps);
   state.counters["unknowns"] = static_cast<double>(p.x.size());
 }
-BENCHMARK(drag_step)->Unit(benchmark::kMicrosecond);
+BENCHMARK(drag_step)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

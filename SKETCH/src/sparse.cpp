@@ -86,7 +86,8 @@ std::optional<Pattern> eliminated_pattern(const Upper& rows, std::size_t limit) 
   Pattern out;
   out.start.reserve(n + 1);
   out.start.push_back(0);
-  std::vector<std::vector<std::size_t>> children(n);
+  // Children in the elimination tree as linked lists: first child of a row, next sibling.
+  std::vector<std::size_t> first_child(n, none), next_sibling(n, none);
   std::vector<std::size_t> mark(n, none);
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t first = out.columns.size();
@@ -95,7 +96,7 @@ std::optional<Pattern> eliminated_pattern(const Upper& rows, std::size_t limit) 
       out.columns.push_back(c);
     });
     bool sorted = true;
-    for (const std::size_t child : children[k]) {
+    for (std::size_t child = first_child[k]; child != none; child = next_sibling[child]) {
       for (std::size_t p = out.start[child]; p < out.start[child + 1]; ++p) {
         const std::size_t c = out.columns[p];
         if (c < k || mark[c] == k) continue;
@@ -104,14 +105,15 @@ std::optional<Pattern> eliminated_pattern(const Upper& rows, std::size_t limit) 
         sorted = false;
       }
     }
-    std::vector<std::size_t>().swap(children[k]);
     if (!sorted) std::sort(out.columns.begin() + static_cast<std::ptrdiff_t>(first), out.columns.end());
     out.start.push_back(out.columns.size());
     if (out.columns.size() > limit) return std::nullopt;
     // The parent is the first column right of the diagonal.
     for (std::size_t p = first; p < out.columns.size(); ++p) {
       if (out.columns[p] > k) {
-        children[out.columns[p]].push_back(k);
+        const std::size_t parent = out.columns[p];
+        next_sibling[k] = first_child[parent];
+        first_child[parent] = k;
         break;
       }
     }
@@ -128,11 +130,11 @@ struct Plan {
   std::vector<std::size_t> position;                // new index of each unknown; empty: natural
   Pattern pattern;
   // For column k: the rows i < k holding it, increasing, with the index of k in the pattern.
-  std::vector<std::size_t> above_start;
-  std::vector<std::pair<std::size_t, std::size_t>> above;
+  std::vector<std::size_t> above_start, above_row, above_at;
   // Dense row spans [k, last column of row k] at span_start[k], used when they stay compact.
   bool spans = false;
   std::vector<std::size_t> span_start;
+  std::vector<char> paired;  // row k is finished together with row k + 1
   std::vector<double> values, acc;
   std::vector<Row> permuted;
 };
@@ -181,17 +183,48 @@ void analyse(Plan& plan, const Upper& upper) {
     for (std::size_t p = start[i]; p < start[i + 1]; ++p)
       if (cols[p] > i) ++plan.above_start[cols[p] + 1];
   for (std::size_t k = 0; k < n; ++k) plan.above_start[k + 1] += plan.above_start[k];
-  plan.above.resize(plan.above_start[n]);
+  plan.above_row.resize(plan.above_start[n]);
+  plan.above_at.resize(plan.above_start[n]);
   std::vector<std::size_t> fill(plan.above_start.begin(), plan.above_start.end() - 1);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t p = start[i]; p < start[i + 1]; ++p)
-      if (cols[p] > i) plan.above[fill[cols[p]]++] = {i, p};
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t p = start[i]; p < start[i + 1]; ++p) {
+      if (cols[p] <= i) continue;
+      const std::size_t t = fill[cols[p]]++;
+      plan.above_row[t] = i;
+      plan.above_at[t] = p;
+    }
+  }
   plan.span_start.assign(n + 1, 0);
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t width = start[k] == start[k + 1] ? 0 : cols[start[k + 1] - 1] - k + 1;
     plan.span_start[k + 1] = plan.span_start[k] + width;
   }
   plan.spans = plan.span_start[n] <= 2 * cols.size() + n;
+  // Rows k and k + 1 (the two coordinates of one point, typically) are finished together when row
+  // k + 1 is updated by the same earlier rows as row k, then by row k, and ends where row k ends.
+  plan.paired.assign(n, 0);
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const std::size_t a0 = plan.above_start[k], a1 = plan.above_start[k + 1], a2 = plan.above_start[k + 2];
+    bool same = a2 - a1 == a1 - a0 + 1 && plan.above_row[a2 - 1] == k &&
+                plan.span_start[k + 1] - plan.span_start[k] == plan.span_start[k + 2] - plan.span_start[k + 1] + 1;
+    for (std::size_t t = 0; same && t < a1 - a0; ++t) same = plan.above_row[a0 + t] == plan.above_row[a1 + t];
+    plan.paired[k] = same ? 1 : 0;
+  }
+}
+
+// row -= f·from over `count` entries; the two spans never overlap.
+inline void update(double* __restrict row, const double* __restrict from, double f, std::size_t count) {
+  for (std::size_t q = 0; q < count; ++q) row[q] -= f * from[q];
+}
+
+// The same for two rows at once: row0 over `count` entries, row1 (one column later) over the rest.
+inline void update_two(double* __restrict row0, double* __restrict row1, const double* __restrict from, double f0,
+                       double f1, std::size_t count) {
+  row0[0] -= f0 * from[0];
+  for (std::size_t q = 1; q < count; ++q) {
+    row0[q] -= f0 * from[q];
+    row1[q - 1] -= f1 * from[q];
+  }
 }
 
 // Natural-order LDLᵀ elimination of upper rows on a precomputed pattern, then back substitution.
@@ -205,30 +238,64 @@ std::optional<std::vector<double>> eliminate(Plan& plan, const Upper& a, std::ve
   const auto& start = plan.pattern.start;
   const auto& cols = plan.pattern.columns;
   const auto& above_start = plan.above_start;
-  const auto& above = plan.above;
+  const auto& above_row = plan.above_row;
+  const auto& above_at = plan.above_at;
   const auto has_pivot = [&](std::size_t k) { return start[k] != start[k + 1] && cols[start[k]] == k; };
   std::vector<double> x(n, 0.0);
   if (plan.spans) {
     const auto& span = plan.span_start;
     auto& v = plan.values;
     v.assign(span[n], 0.0);
-    for (std::size_t k = 0; k < n; ++k) {
+    // The multipliers a(i, k) / a(i, i) of each finished row, divided once in a tight loop.
+    auto& mult = plan.acc;
+    mult.assign(span[n], 0.0);
+    // Checks the pivot of a row whose updates are all in and records its multipliers.
+    const auto finish = [&](std::size_t k) {
+      const double* row = v.data() + span[k];
+      if (!has_pivot(k)) return false;
+      const double d = row[0];
+      if (std::fabs(d) < solver::thresholds::pivot_floor) return false;
+      double* m = mult.data() + span[k];
+      for (std::size_t q = 1; q < span[k + 1] - span[k]; ++q) m[q] = row[q] / d;
+      return true;
+    };
+    for (std::size_t k = 0; k < n;) {
       double* row = v.data() + span[k];
       a.each(k, [&](std::size_t c, double value) { row[c - k] = value; });
       double bk = b[k];
       const std::size_t width = span[k + 1] - span[k];
+      if (plan.paired[k]) {
+        double* next = v.data() + span[k + 1];
+        a.each(k + 1, [&](std::size_t c, double value) { next[c - k - 1] = value; });
+        double bn = b[k + 1];
+        for (std::size_t t = above_start[k]; t < above_start[k + 1]; ++t) {
+          const std::size_t i = above_row[t];
+          const double* m = mult.data() + span[i] + (k - i);
+          const double f0 = m[0], f1 = m[1];
+          const std::size_t count = std::min(span[i + 1] - span[i] - (k - i), width);
+          update_two(row, next, v.data() + span[i] + (k - i), f0, f1, count);
+          bk -= f0 * b[i];
+          bn -= f1 * b[i];
+        }
+        b[k] = bk;
+        if (!finish(k)) return std::nullopt;
+        const double f = mult[span[k] + 1];
+        update(next, row + 1, f, width - 1);
+        b[k + 1] = bn - f * bk;
+        if (!finish(k + 1)) return std::nullopt;
+        k += 2;
+        continue;
+      }
       for (std::size_t t = above_start[k]; t < above_start[k + 1]; ++t) {
-        const std::size_t i = above[t].first;
-        const double* pivot = v.data() + span[i];
-        const double f = pivot[k - i] / pivot[0];
+        const std::size_t i = above_row[t];
+        const double f = mult[span[i] + (k - i)];
         const std::size_t count = std::min(span[i + 1] - span[i] - (k - i), width);
-        const double* from = pivot + (k - i);
-        for (std::size_t q = 0; q < count; ++q) row[q] -= f * from[q];
+        update(row, v.data() + span[i] + (k - i), f, count);
         bk -= f * b[i];
       }
       b[k] = bk;
-      if (!has_pivot(k)) return std::nullopt;
-      if (std::fabs(row[0]) < solver::thresholds::pivot_floor) return std::nullopt;
+      if (!finish(k)) return std::nullopt;
+      ++k;
     }
     for (std::size_t i = n; i-- > 0;) {
       const double* row = v.data() + span[i];
@@ -248,7 +315,7 @@ std::optional<std::vector<double>> eliminate(Plan& plan, const Upper& a, std::ve
     a.each(k, [&](std::size_t c, double value) { acc[c] = value; });
     double bk = b[k];
     for (std::size_t t = above_start[k]; t < above_start[k + 1]; ++t) {
-      const auto [i, p] = above[t];
+      const std::size_t i = above_row[t], p = above_at[t];
       const double f = vals[p] / vals[start[i]];
       const std::size_t end = start[i + 1];
       for (std::size_t q = p; q < end; ++q) acc[cols[q]] -= f * vals[q];

@@ -126,6 +126,27 @@ TEST(SolveCluster, DenseAndSparseSidesConverge) {
   }
 }
 
+TEST(SolveCluster, KeptScratchGivesTheSameSolves) {
+  // Drag-like steps on a large cluster (sparse path), and a switch to another cluster.
+  TestProblem a = grid(15, 10, 5.0, 0.5), b = a;
+  numeric::SolveScratch kept;
+  for (int step = 0; step < 4; ++step) {
+    a.x[a.x.size() - 2] += 0.3;
+    b.x[b.x.size() - 2] += 0.3;
+    const auto sa = solve_first(a);
+    const auto split = numeric::clusters(b);
+    const auto sb = numeric::solve_cluster(b, split.clusters[0], 100, 1e-7, kept);
+    EXPECT_EQ(a.x, b.x) << step;
+    EXPECT_EQ(sa.iterations, sb.iterations) << step;
+    EXPECT_EQ(sa.residuals, sb.residuals) << step;
+  }
+  TestProblem c = grid(9, 15, 5.0, 0.5), d = c;
+  const auto sc = solve_first(c);
+  const auto sd = numeric::solve_cluster(d, numeric::clusters(d).clusters[0], 100, 1e-7, kept);
+  EXPECT_EQ(c.x, d.x);
+  EXPECT_EQ(sc.iterations, sd.iterations);
+}
+
 TEST(SolveCluster, RandomStartsConvergeOrStallWithinBounds) {
   std::mt19937_64 rng(99);
   std::uniform_real_distribution<double> u(-0.5, 0.5);

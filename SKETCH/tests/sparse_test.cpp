@@ -189,8 +189,45 @@ TEST(SolveSpd, BandedSystemsAndReusedScratchMatchThePlainElimination) {
     EXPECT_EQ(*got, *want) << trial;
     // Same structure, new values: the kept analysis serves again.
     for (auto& row : a)
+      for (auto& [c, v] : row) v *= 1.25;
+    EXPECT_EQ(solve_spd(a, b, scratch), reference_spd(a, b)) << trial;
+    for (auto& row : a)
       for (auto& [c, v] : row) v *= 1.5;
     EXPECT_EQ(solve_spd(a, b, scratch), reference_spd(a, b)) << trial;
+  }
+}
+
+// Normal matrices of points joined by distances: 2 x 2 blocks, the shape the solve takes rows of
+// in pairs for.
+TEST(SolveSpd, PointBlocksMatchThePlainElimination) {
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  ombric_sketch::sparse::Scratch scratch;
+  for (int trial = 0; trial < 8; ++trial) {
+    const std::size_t points = 150 + static_cast<std::size_t>(trial) * 7, n = 2 * points;
+    const std::size_t reach = 1 + static_cast<std::size_t>(trial) % 6;
+    std::vector<std::map<std::size_t, double>> full(n);
+    for (std::size_t p = 0; p < points; ++p) {
+      for (std::size_t q = p + 1; q < std::min(points, p + reach + 1); ++q) {
+        if (q != p + 1 && u(rng) < 0.0) continue;
+        const double jx = u(rng), jy = u(rng);
+        const std::size_t idx[4] = {2 * p, 2 * p + 1, 2 * q, 2 * q + 1};
+        const double val[4] = {-jx, -jy, jx, jy};
+        for (int s1 = 0; s1 < 4; ++s1)
+          for (int s2 = 0; s2 < 4; ++s2) full[idx[s1]][idx[s2]] += val[s1] * val[s2];
+      }
+    }
+    std::vector<Row> a(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      full[i][i] += 0.01 * (full[i][i] + 1.0);
+      a[i].assign(full[i].begin(), full[i].end());
+    }
+    std::vector<double> b(n);
+    for (auto& v : b) v = u(rng);
+    const auto want = reference_spd(a, b);
+    ASSERT_TRUE(want.has_value()) << trial;
+    EXPECT_EQ(solve_spd(a, b, scratch), want) << trial;
+    EXPECT_EQ(solve_spd(a, b), want) << trial;
   }
 }
 

@@ -189,7 +189,7 @@ double sum_of_squares(const std::vector<double>& values);
 void add_entry(SparseRow& row, std::size_t column, double value);
 void set_entry(SparseRow& row, std::size_t column, double value);
 
-// Scratch buffers kept across the iterations of one cluster solve.
+// Scratch buffers kept across the iterations of cluster solves.
 struct SolveScratch {
   GradientRows gradient;
   std::vector<double> plus, minus;
@@ -271,11 +271,18 @@ Jacobian cluster_jacobian(Problem<B>& problem, const Cluster<B>& cluster, const 
   return out;
 }
 
+// Buffers and the sparse analysis a cluster solve keeps. A caller solving the same cluster again
+// and again (a drag) may pass one scratch to every solve, so the structure is analysed once.
+using SolveScratch = detail::SolveScratch;
+
 // Damped least squares (Levenberg-Marquardt) on one cluster; leaves the problem at the last
 // accepted values.
 template <class B>
 ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster, std::size_t max_iterations,
                                  double tolerance);
+template <class B>
+ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster, std::size_t max_iterations,
+                                 double tolerance, SolveScratch& scratch);
 
 // ---- template bodies ----
 
@@ -358,6 +365,13 @@ void jacobian_into(Problem<B>& problem, const Cluster<B>& cluster, const std::ve
 template <class B>
 ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster, std::size_t max_iterations,
                                  double tolerance) {
+  SolveScratch scratch;
+  return solve_cluster(problem, cluster, max_iterations, tolerance, scratch);
+}
+
+template <class B>
+ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster, std::size_t max_iterations,
+                                 double tolerance, SolveScratch& scratch) {
   const std::size_t n = cluster.vars.size();
   std::vector<double> x(n), trial(n), step;
   for (std::size_t i = 0; i < n; ++i) x[i] = problem.get(cluster.vars[i]);
@@ -369,7 +383,6 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
   std::size_t k = 0;
   bool stalled = false;
   Jacobian jacobian;
-  detail::SolveScratch scratch;
   while (detail::max_magnitude(r) > tolerance) {
     detail::jacobian_into(problem, cluster, offsets, jacobian, scratch);
     ++k;
