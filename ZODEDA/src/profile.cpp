@@ -1,0 +1,366 @@
+// Planar profiles: segment evaluation, splitting and reversal, loop polygons, the checks run on
+// construction and the default naming tags.
+#include "cadkernel/profile.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "base/numtext.hpp"
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::profile {
+
+using math::Vec2;
+using math::Vec3;
+using geom::nurbs::curve::NurbsCurve;
+
+namespace {
+
+// Polygon points of a full circle; an arc gets its share, at least two.
+constexpr double ARC_SAMPLES_PER_TURN = 64.0;
+// Polygon points per knot span of a spline.
+constexpr std::size_t SPLINE_SAMPLES_PER_SPAN = 16;
+// First tag of the default numbering of a profile's or chain's segments.
+constexpr std::uint64_t FIRST_SEGMENT_TAG = 10;
+
+Error bad(std::string message) { return Error::invalid_profile(std::move(message)); }
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool frame_finite(const math::Frame& f) { return finite(f.o) && finite(f.x) && finite(f.y) && finite(f.z); }
+
+Vec2 flat(Vec3 p) { return {p.x, p.y}; }
+
+// Distinct knot values minus one; a value is distinct when it leaves the last one kept by more than 1e-12.
+std::size_t knot_spans(std::span<const double> knots) {
+  if (knots.empty()) return 0;
+  std::size_t distinct = 1;
+  double last = knots[0];
+  for (double k : knots)
+    if (std::fabs(k - last) > tol::PARAM) {
+      ++distinct;
+      last = k;
+    }
+  return distinct - 1;
+}
+
+std::shared_ptr<const Spline2> share(NurbsCurve c) { return std::make_shared<const Spline2>(Spline2{std::move(c)}); }
+
+std::vector<Seg2> reversed_loop(const std::vector<Seg2>& loop) {
+  std::vector<Seg2> out;
+  out.reserve(loop.size());
+  for (auto it = loop.rbegin(); it != loop.rend(); ++it) out.push_back(it->reversed());
+  return out;
+}
+
+// Validation of one closed loop: segments, self-crossing, area.
+Result<void> check_loop(std::span<const Seg2> loop, std::string_view name) {
+  if (auto ok = check_segments(loop, true, name); !ok) return ok;
+  const auto poly = loop_polygon(loop);
+  if (polygons_cross(poly, poly, true)) return std::unexpected(bad(std::string(name) + ": loop intersects itself"));
+  if (std::fabs(signed_area(poly)) < tol::PARAM) return std::unexpected(bad(std::string(name) + ": zero area"));
+  return {};
+}
+
+double point_segment_distance(Vec2 p, Vec2 a, Vec2 b) {
+  const Vec2 d = b - a;
+  const double len2 = d.dot(d);
+  double t = len2 > 0.0 ? (p - a).dot(d) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return (a + d * t - p).length();
+}
+
+// Some point of one polygon lies within the linear tolerance of the other's boundary.
+bool polygons_touch(std::span<const Vec2> a, std::span<const Vec2> b) {
+  const auto near = [](std::span<const Vec2> pts, std::span<const Vec2> poly) {
+    for (Vec2 p : pts)
+      for (std::size_t j = 0; j < poly.size(); ++j)
+        if (point_segment_distance(p, poly[j], poly[(j + 1) % poly.size()]) < tol::LINEAR) return true;
+    return false;
+  };
+  return near(a, b) || near(b, a);
+}
+
+struct Box2 {
+  Vec2 lo{INFINITY, INFINITY};
+  Vec2 hi{-INFINITY, -INFINITY};
+};
+
+Box2 box_of(std::span<const Vec2> poly) {
+  Box2 b;
+  for (Vec2 p : poly) {
+    b.lo = {std::fmin(b.lo.x, p.x), std::fmin(b.lo.y, p.y)};
+    b.hi = {std::fmax(b.hi.x, p.x), std::fmax(b.hi.y, p.y)};
+  }
+  return b;
+}
+
+// Boxes further apart than the linear tolerance: the polygons can neither cross, nest nor touch.
+bool apart(const Box2& a, const Box2& b) {
+  return a.hi.x + tol::LINEAR < b.lo.x || b.hi.x + tol::LINEAR < a.lo.x || a.hi.y + tol::LINEAR < b.lo.y ||
+         b.hi.y + tol::LINEAR < a.lo.y;
+}
+
+}  // namespace
+
+// ---- Spline2 ----
+
+Result<Spline2> Spline2::new_(std::size_t degree, std::vector<double> knots, std::span<const Vec2> ctrl,
+                              std::vector<double> weights) {
+  for (Vec2 p : ctrl)
+    if (!finite(p)) return std::unexpected(bad("spline control points must be finite"));
+  std::vector<Vec3> pts;
+  pts.reserve(ctrl.size());
+  for (Vec2 p : ctrl) pts.push_back({p.x, p.y, 0.0});
+  auto c = NurbsCurve::new_(degree, std::move(knots), std::move(pts), std::move(weights));
+  if (!c) return std::unexpected(bad("spline: " + c.error()));
+  const auto& k = c->knots;
+  const std::size_t p = c->degree;
+  for (std::size_t i = 1; i <= p; ++i)
+    if (k[i] != k[0] || k[k.size() - 1 - i] != k.back())
+      return std::unexpected(bad("spline knot vector must be clamped"));
+  return Spline2{std::move(*c)};
+}
+
+NurbsCurve Spline2::curve_on(const math::Frame& f) const {
+  return curve.map_points([&f](Vec3 p) { return f.o + p.x * f.x + p.y * f.y + p.z * f.z; });
+}
+
+// ---- Seg2 ----
+
+Vec2 Seg2::eval(double t) const {
+  if (const auto* l = as<Line>()) return l->start + t * (l->end - l->start);
+  if (const auto* a = as<Arc>()) {
+    const double ang = a->start + t * a->sweep;
+    return a->centre + a->radius * Vec2{std::cos(ang), std::sin(ang)};
+  }
+  const Spline2& s = *as<Spline>()->s;
+  return flat(s.curve.point(s.u0() + t * (s.u1() - s.u0())));
+}
+
+std::size_t Seg2::samples() const {
+  if (as<Line>()) return 1;
+  if (const auto* a = as<Arc>()) {
+    const double n = std::ceil(std::fabs(a->sweep) / (2.0 * std::numbers::pi) * ARC_SAMPLES_PER_TURN);
+    return std::max<std::size_t>(2, static_cast<std::size_t>(n));
+  }
+  return SPLINE_SAMPLES_PER_SPAN * std::max<std::size_t>(1, knot_spans(as<Spline>()->s->curve.knots));
+}
+
+std::vector<Seg2> Seg2::split(double max_sweep) const {
+  if (as<Line>()) return {*this};
+  if (const auto* a = as<Arc>()) {
+    if (!(std::fabs(a->sweep) > max_sweep + tol::PARAM)) return {*this};
+    const auto n = static_cast<std::size_t>(std::ceil(std::fabs(a->sweep) / max_sweep));
+    std::vector<Seg2> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+      out.push_back(Arc{a->radius, a->start + a->sweep * static_cast<double>(i) / static_cast<double>(n),
+                        a->sweep / static_cast<double>(n), a->centre});
+    return out;
+  }
+  const auto& shared = as<Spline>()->s;
+  auto pieces = shared->curve.smooth_pieces();
+  if (pieces.size() == 1) {
+    const NurbsCurve& c = pieces[0];
+    if (c.point(c.t0()).distance(c.point(c.t1())) < tol::LINEAR) {
+      if (auto halves = c.split((c.t0() + c.t1()) / 2.0))
+        return {Spline{share(std::move(halves->first))}, Spline{share(std::move(halves->second))}};
+    }
+    return {*this};
+  }
+  std::vector<Seg2> out;
+  out.reserve(pieces.size());
+  for (auto& c : pieces) out.push_back(Spline{share(std::move(c))});
+  return out;
+}
+
+Seg2 Seg2::reversed() const {
+  if (const auto* l = as<Line>()) return Line{l->end, l->start};
+  if (const auto* a = as<Arc>()) return Arc{a->radius, a->start + a->sweep, -a->sweep, a->centre};
+  return Spline{share(as<Spline>()->s->curve.reverse())};
+}
+
+// ---- loop functions ----
+
+std::vector<Vec2> loop_polygon(std::span<const Seg2> segments) {
+  std::size_t total = 0;
+  for (const Seg2& s : segments) total += s.samples();
+  std::vector<Vec2> out;
+  out.reserve(total);
+  for (const Seg2& s : segments) {
+    const std::size_t c = s.samples();
+    for (std::size_t i = 0; i < c; ++i) out.push_back(s.eval(static_cast<double>(i) / static_cast<double>(c)));
+  }
+  return out;
+}
+
+Result<void> check_segments(std::span<const Seg2> segs, bool closed, std::string_view name) {
+  const std::string n(name);
+  if (segs.empty()) return std::unexpected(bad(n + ": no segments"));
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    bool ok = true;
+    if (const auto* l = segs[i].as<Seg2::Line>()) ok = finite(l->start) && finite(l->end);
+    if (const auto* a = segs[i].as<Seg2::Arc>())
+      ok = finite(a->centre) && std::isfinite(a->radius) && std::isfinite(a->start) && std::isfinite(a->sweep) &&
+           a->radius > tol::LINEAR;
+    if (!ok)
+      return std::unexpected(bad(n + ": segment " + std::to_string(i) + " is not finite or has a non-positive radius"));
+  }
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const Vec2 s = segs[i].start(), e = segs[i].end();
+    if (closed || i + 1 < segs.size()) {
+      const Vec2 next = segs[(i + 1) % segs.size()].start();
+      if ((next - e).length() > tol::LINEAR) return std::unexpected(bad(n + ": gap after segment " + std::to_string(i)));
+    }
+    if (segs[i].as<Seg2::Line>() && (e - s).length() < tol::LINEAR)
+      return std::unexpected(bad(n + ": zero-length segment " + std::to_string(i)));
+  }
+  return {};
+}
+
+bool polygons_cross(std::span<const Vec2> a, std::span<const Vec2> b, bool same) {
+  const std::size_t na = a.size(), nb = b.size();
+  if (na == 0 || nb == 0) return false;
+  for (std::size_t i = 0; i < na; ++i) {
+    const Vec2 a0 = a[i], a1 = a[(i + 1) % na];
+    const double axlo = std::min(a0.x, a1.x), axhi = std::max(a0.x, a1.x);
+    const double aylo = std::min(a0.y, a1.y), ayhi = std::max(a0.y, a1.y);
+    for (std::size_t j = 0; j < nb; ++j) {
+      if (same && (j == i || j == (i + 1) % na || i == (j + 1) % nb)) continue;
+      const Vec2 b0 = b[j], b1 = b[(j + 1) % nb];
+      if (std::max(b0.x, b1.x) < axlo || std::min(b0.x, b1.x) > axhi || std::max(b0.y, b1.y) < aylo ||
+          std::min(b0.y, b1.y) > ayhi)
+        continue;
+      const Vec2 da = a1 - a0, db = b1 - b0;
+      if (da.cross(b0 - a0) * da.cross(b1 - a0) < 0.0 && db.cross(a0 - b0) * db.cross(a1 - b0) < 0.0) return true;
+    }
+  }
+  return false;
+}
+
+double signed_area(std::span<const Vec2> poly) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const Vec2 p = poly[i], q = poly[(i + 1) % poly.size()];
+    sum += p.x * q.y - q.x * p.y;
+  }
+  return 0.5 * sum;
+}
+
+bool point_in_polygon(Vec2 pt, std::span<const Vec2> poly) {
+  bool inside = false;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const Vec2 p = poly[i], q = poly[(i + 1) % poly.size()];
+    if ((pt.y < p.y) != (pt.y < q.y) && pt.x < p.x + (pt.y - p.y) / (q.y - p.y) * (q.x - p.x)) inside = !inside;
+  }
+  return inside;
+}
+
+// ---- Chain ----
+
+Result<Chain> Chain::new_(const math::Frame& frame, std::vector<Seg2> segments) {
+  if (!frame_finite(frame)) return std::unexpected(bad("plane is not finite"));
+  if (auto ok = check_segments(segments, false, "chain"); !ok) return std::unexpected(ok.error());
+  std::vector<std::uint64_t> tags(segments.size());
+  for (std::size_t i = 0; i < tags.size(); ++i) tags[i] = FIRST_SEGMENT_TAG + i;
+  return Chain{std::move(segments), std::move(tags), frame};
+}
+
+Result<Chain> Chain::with_tags(std::vector<std::uint64_t> new_tags) && {
+  if (new_tags.size() != segments.size()) return std::unexpected(bad("chain tags must match its segments"));
+  tags = std::move(new_tags);
+  return std::move(*this);
+}
+
+std::vector<std::pair<Seg2, std::uint64_t>> Chain::pieces() const {
+  std::vector<std::pair<Seg2, std::uint64_t>> out;
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    for (auto& piece : segments[i].split(std::numbers::pi)) out.emplace_back(std::move(piece), tags[i]);
+  return out;
+}
+
+// ---- Profile ----
+
+Result<Profile> Profile::new_(const math::Frame& frame, std::vector<Seg2> outer, std::vector<std::vector<Seg2>> holes) {
+  if (!frame_finite(frame)) return std::unexpected(bad("plane is not finite"));
+  Profile p;
+  p.frame = frame;
+  p.reversed.assign(1 + holes.size(), false);
+  p.tags.reserve(1 + holes.size());
+  std::uint64_t next_tag = FIRST_SEGMENT_TAG;
+  const auto number = [&next_tag](std::size_t count) {
+    std::vector<std::uint64_t> t(count);
+    for (auto& v : t) v = next_tag++;
+    return t;
+  };
+
+  if (auto ok = check_loop(outer, "outer"); !ok) return std::unexpected(ok.error());
+  p.tags.push_back(number(outer.size()));
+  if (signed_area(loop_polygon(outer)) < 0.0) {
+    outer = reversed_loop(outer);
+    p.reversed[0] = true;
+  }
+  for (std::size_t k = 0; k < holes.size(); ++k) {
+    if (auto ok = check_loop(holes[k], "hole " + std::to_string(k)); !ok) return std::unexpected(ok.error());
+    p.tags.push_back(number(holes[k].size()));
+    if (signed_area(loop_polygon(holes[k])) > 0.0) {
+      holes[k] = reversed_loop(holes[k]);
+      p.reversed[k + 1] = true;
+    }
+  }
+  for (std::size_t k = 0; k < p.tags.size(); ++k)
+    if (p.reversed[k]) std::reverse(p.tags[k].begin(), p.tags[k].end());
+
+  const auto outer_poly = loop_polygon(outer);
+  std::vector<std::vector<Vec2>> hole_polys;
+  std::vector<Box2> hole_boxes;
+  hole_polys.reserve(holes.size());
+  hole_boxes.reserve(holes.size());
+  for (const auto& h : holes) {
+    hole_polys.push_back(loop_polygon(h));
+    hole_boxes.push_back(box_of(hole_polys.back()));
+  }
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    const auto& hi = hole_polys[i];
+    const std::string si = std::to_string(i);
+    if (polygons_cross(hi, outer_poly, false) || !point_in_polygon(hi[0], outer_poly))
+      return std::unexpected(bad("hole " + si + " is not inside the outer loop"));
+    // A hole meeting the outer loop pinches the region: its vertex or edge would be shared by four faces.
+    if (polygons_touch(hi, outer_poly)) return std::unexpected(bad("hole " + si + " touches the outer loop"));
+    for (std::size_t j = i + 1; j < holes.size(); ++j) {
+      if (apart(hole_boxes[i], hole_boxes[j])) continue;
+      const auto& hj = hole_polys[j];
+      const std::string pair = si + " and " + std::to_string(j);
+      if (polygons_cross(hi, hj, false) || point_in_polygon(hi[0], hj) || point_in_polygon(hj[0], hi))
+        return std::unexpected(bad("holes " + pair + " overlap"));
+      if (polygons_touch(hi, hj)) return std::unexpected(bad("holes " + pair + " touch"));
+    }
+  }
+  p.outer = std::move(outer);
+  p.holes = std::move(holes);
+  p.start_cap_tag = 1;
+  p.end_cap_tag = 2;
+  return p;
+}
+
+Result<Profile> Profile::with_tags(std::vector<std::vector<std::uint64_t>> new_tags) && {
+  bool fits = new_tags.size() == loop_count();
+  for (std::size_t k = 0; fits && k < new_tags.size(); ++k) fits = new_tags[k].size() == loop(k).size();
+  if (!fits) return std::unexpected(bad("tags must match the loops and their segments"));
+  for (std::size_t k = 0; k < new_tags.size(); ++k)
+    if (reversed[k]) std::reverse(new_tags[k].begin(), new_tags[k].end());
+  tags = std::move(new_tags);
+  return std::move(*this);
+}
+
+Profile Profile::on_plane(const math::Frame& f) const {
+  Profile p = *this;
+  p.frame = f;
+  return p;
+}
+
+}  // namespace cadkernel::profile
