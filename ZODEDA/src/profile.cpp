@@ -7,7 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#include "base/numtext.hpp"
+#include "base/order.hpp"
 #include "cadkernel/tolerance.hpp"
 
 namespace cadkernel::profile {
@@ -102,6 +102,35 @@ Box2 box_of(std::span<const Vec2> poly) {
 bool apart(const Box2& a, const Box2& b) {
   return a.hi.x + tol::LINEAR < b.lo.x || b.hi.x + tol::LINEAR < a.lo.x || a.hi.y + tol::LINEAR < b.lo.y ||
          b.hi.y + tol::LINEAR < a.lo.y;
+}
+
+struct EdgeSpan {
+  double xlo;
+  double xhi;
+  std::size_t index;
+};
+
+// The polygon's edges (i, i + 1) by the low end of their x range.
+std::vector<EdgeSpan> sorted_edges(std::span<const Vec2> poly) {
+  std::vector<EdgeSpan> out;
+  out.reserve(poly.size());
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const double x0 = poly[i].x, x1 = poly[(i + 1) % poly.size()].x;
+    out.push_back({std::min(x0, x1), std::max(x0, x1), i});
+  }
+  std::sort(out.begin(), out.end(), [](const EdgeSpan& p, const EdgeSpan& q) {
+    return base::total_less_then_index(p.xlo, p.index, q.xlo, q.index);
+  });
+  return out;
+}
+
+// Proper crossing: touching boxes count as overlapping, touching ends and collinear overlap do not cross.
+bool edges_cross(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1) {
+  if (std::max(b0.x, b1.x) < std::min(a0.x, a1.x) || std::min(b0.x, b1.x) > std::max(a0.x, a1.x) ||
+      std::max(b0.y, b1.y) < std::min(a0.y, a1.y) || std::min(b0.y, b1.y) > std::max(a0.y, a1.y))
+    return false;
+  const Vec2 da = a1 - a0, db = b1 - b0;
+  return da.cross(b0 - a0) * da.cross(b1 - a0) < 0.0 && db.cross(a0 - b0) * db.cross(a1 - b0) < 0.0;
 }
 
 }  // namespace
@@ -223,21 +252,24 @@ Result<void> check_segments(std::span<const Seg2> segs, bool closed, std::string
 }
 
 bool polygons_cross(std::span<const Vec2> a, std::span<const Vec2> b, bool same) {
+  if (a.empty() || b.empty()) return false;
+  // Sweep along x: only edges whose x ranges overlap are compared, each pair once.
+  const auto ea = sorted_edges(a);
+  const auto eb = same ? std::vector<EdgeSpan>{} : sorted_edges(b);
   const std::size_t na = a.size(), nb = b.size();
-  if (na == 0 || nb == 0) return false;
-  for (std::size_t i = 0; i < na; ++i) {
-    const Vec2 a0 = a[i], a1 = a[(i + 1) % na];
-    const double axlo = std::min(a0.x, a1.x), axhi = std::max(a0.x, a1.x);
-    const double aylo = std::min(a0.y, a1.y), ayhi = std::max(a0.y, a1.y);
-    for (std::size_t j = 0; j < nb; ++j) {
+  std::vector<EdgeSpan> active_a, active_b;
+  std::size_t ia = 0, ib = 0;
+  while (ia < ea.size() || ib < eb.size()) {
+    const bool from_a = ib == eb.size() || (ia < ea.size() && !base::total_less(eb[ib].xlo, ea[ia].xlo));
+    const EdgeSpan e = from_a ? ea[ia++] : eb[ib++];
+    auto& others = same ? active_a : from_a ? active_b : active_a;
+    std::erase_if(others, [&e](const EdgeSpan& o) { return o.xhi < e.xlo; });
+    for (const EdgeSpan& o : others) {
+      const std::size_t i = from_a ? e.index : o.index, j = from_a ? o.index : e.index;
       if (same && (j == i || j == (i + 1) % na || i == (j + 1) % nb)) continue;
-      const Vec2 b0 = b[j], b1 = b[(j + 1) % nb];
-      if (std::max(b0.x, b1.x) < axlo || std::min(b0.x, b1.x) > axhi || std::max(b0.y, b1.y) < aylo ||
-          std::min(b0.y, b1.y) > ayhi)
-        continue;
-      const Vec2 da = a1 - a0, db = b1 - b0;
-      if (da.cross(b0 - a0) * da.cross(b1 - a0) < 0.0 && db.cross(a0 - b0) * db.cross(a1 - b0) < 0.0) return true;
+      if (edges_cross(a[i], a[(i + 1) % na], b[j], b[(j + 1) % nb])) return true;
     }
+    (from_a ? active_a : active_b).push_back(e);
   }
   return false;
 }

@@ -283,6 +283,26 @@ TEST(Polygons, CrossingAgreesWithASegmentSolve) {
   EXPECT_FALSE(polygons_cross(sq, sq, true));
 }
 
+TEST(Polygons, SelfCrossingAgreesWithAllPairs) {
+  std::mt19937_64 rng(3);
+  std::uniform_int_distribution<int> coord(0, 40);
+  int crossing = 0;
+  for (int n = 0; n < 300; ++n) {
+    const std::size_t k = 3 + n % 40;
+    std::vector<Vec2> poly;
+    for (std::size_t i = 0; i < k; ++i) poly.push_back({double(coord(rng)), double(coord(rng) % (2 + n % 20))});
+    bool want = false;
+    for (std::size_t i = 0; i < k; ++i)
+      for (std::size_t j = 0; j < k; ++j)
+        if (j != i && j != (i + 1) % k && i != (j + 1) % k)
+          want = want || segments_cross(poly[i], poly[(i + 1) % k], poly[j], poly[(j + 1) % k]);
+    crossing += want;
+    ASSERT_EQ(polygons_cross(poly, poly, true), want) << n;
+  }
+  EXPECT_GT(crossing, 50);
+  EXPECT_LT(crossing, 300);
+}
+
 TEST(Polygons, EvenOddInside) {
   const std::vector<Vec2> u{{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
   EXPECT_TRUE(point_in_polygon({0.5, 2}, u));
