@@ -1,0 +1,290 @@
+// Ear-cutting: coverage and orientation on small fixtures, random polygons with holes, and the work bound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "cadkernel/tess/earcut.hpp"
+
+namespace {
+
+using cadkernel::math::Vec2;
+using cadkernel::tess::earcut::earcut;
+constexpr double PI = std::numbers::pi;
+
+double tri_area(Vec2 a, Vec2 b, Vec2 c) { return 0.5 * (b - a).cross(c - a); }
+
+// Signed shoelace area of points [start, end).
+double ring_area(const std::vector<Vec2>& p, std::size_t start, std::size_t end) {
+  double s = 0;
+  for (std::size_t i = start; i < end; ++i) s += p[i].cross(p[i + 1 < end ? i + 1 : start]);
+  return 0.5 * s;
+}
+
+// Area of the outer ring minus its holes, whatever the orientations.
+double polygon_area(const std::vector<Vec2>& p, const std::vector<std::size_t>& holes) {
+  double a = std::abs(ring_area(p, 0, holes.empty() ? p.size() : holes[0]));
+  for (std::size_t k = 0; k < holes.size(); ++k)
+    a -= std::abs(ring_area(p, holes[k], k + 1 < holes.size() ? holes[k + 1] : p.size()));
+  return a;
+}
+
+double covered_area(const std::vector<Vec2>& p, const std::vector<std::size_t>& t) {
+  double s = 0;
+  for (std::size_t i = 0; i < t.size(); i += 3) s += tri_area(p[t[i]], p[t[i + 1]], p[t[i + 2]]);
+  return s;
+}
+
+void expect_counter_clockwise(const std::vector<Vec2>& p, const std::vector<std::size_t>& t) {
+  ASSERT_EQ(t.size() % 3, 0u);
+  for (std::size_t i = 0; i < t.size(); i += 3)
+    EXPECT_GE(tri_area(p[t[i]], p[t[i + 1]], p[t[i + 2]]), 0.0) << "triangle " << i / 3;
+}
+
+// Separating-axis test on the triangles' edge normals; touching along an edge or corner does not count.
+bool interiors_overlap(const Vec2 a[3], const Vec2 b[3], double eps) {
+  for (int side = 0; side < 2; ++side) {
+    const Vec2* t = side == 0 ? a : b;
+    for (int e = 0; e < 3; ++e) {
+      const Vec2 d = t[(e + 1) % 3] - t[e];
+      const Vec2 n{-d.y, d.x};
+      double amin = INFINITY, amax = -INFINITY, bmin = INFINITY, bmax = -INFINITY;
+      for (int k = 0; k < 3; ++k) {
+        amin = std::min(amin, n.dot(a[k]));
+        amax = std::max(amax, n.dot(a[k]));
+        bmin = std::min(bmin, n.dot(b[k]));
+        bmax = std::max(bmax, n.dot(b[k]));
+      }
+      const double slack = eps * n.length();
+      if (amax <= bmin + slack || bmax <= amin + slack) return false;
+    }
+  }
+  return true;
+}
+
+void expect_no_overlap(const std::vector<Vec2>& p, const std::vector<std::size_t>& t) {
+  const std::size_t m = t.size() / 3;
+  for (std::size_t i = 0; i < m; ++i) {
+    const Vec2 a[3] = {p[t[3 * i]], p[t[3 * i + 1]], p[t[3 * i + 2]]};
+    for (std::size_t j = i + 1; j < m; ++j) {
+      const Vec2 b[3] = {p[t[3 * j]], p[t[3 * j + 1]], p[t[3 * j + 2]]};
+      ASSERT_FALSE(interiors_overlap(a, b, 1e-9)) << "triangles " << i << " and " << j;
+    }
+  }
+}
+
+std::vector<Vec2> square(double x0, double y0, double side, bool ccw) {
+  std::vector<Vec2> s{{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
+  if (!ccw) std::reverse(s.begin(), s.end());
+  return s;
+}
+
+std::vector<Vec2> concat(std::vector<Vec2> a, const std::vector<Vec2>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(Earcut, FewerThanThreeDistinctPointsGiveNothing) {
+  const std::vector<std::vector<Vec2>> cases{
+      {},
+      {{1, 1}},
+      {{0, 0}, {1, 0}},
+      {{0, 0}, {1, 0}, {0, 0}},
+      {{2, 2}, {2, 2}, {2, 2}, {2, 2}},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(earcut(c, {}).empty()) << c.size() << " points";
+}
+
+TEST(Earcut, UnitSquareEitherOrientationGivesTwoCounterClockwiseTriangles) {
+  for (const bool ccw : {true, false}) {
+    const auto s = square(0, 0, 1, ccw);
+    const auto t = earcut(s, {});
+    ASSERT_EQ(t.size(), 6u) << ccw;
+    expect_counter_clockwise(s, t);
+    EXPECT_DOUBLE_EQ(covered_area(s, t), 1.0);
+  }
+}
+
+TEST(Earcut, CollinearPointsStayCorners) {
+  const std::vector<Vec2> p{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 1}, {0, 1}};
+  const auto t = earcut(p, {});
+  ASSERT_EQ(t.size(), 3 * (p.size() - 2));
+  for (std::size_t i = 0; i < p.size(); ++i) EXPECT_NE(std::find(t.begin(), t.end(), i), t.end()) << i;
+  expect_counter_clockwise(p, t);
+  expect_no_overlap(p, t);
+  EXPECT_DOUBLE_EQ(covered_area(p, t), 4.0);
+}
+
+TEST(Earcut, SquareWithSquareHoleGivesEightTrianglesAroundTheHole) {
+  for (const bool outer_ccw : {true, false}) {
+    for (const bool hole_ccw : {true, false}) {
+      const auto p = concat(square(0, 0, 4, outer_ccw), square(1, 1, 2, hole_ccw));
+      const std::vector<std::size_t> holes{4};
+      const auto t = earcut(p, holes);
+      ASSERT_EQ(t.size(), 24u) << outer_ccw << hole_ccw;
+      expect_counter_clockwise(p, t);
+      expect_no_overlap(p, t);
+      EXPECT_DOUBLE_EQ(covered_area(p, t), 12.0);
+      for (std::size_t i = 0; i < t.size(); i += 3) {
+        const Vec2 c = (p[t[i]] + p[t[i + 1]] + p[t[i + 2]]) / 3.0;
+        EXPECT_FALSE(c.x > 1 && c.x < 3 && c.y > 1 && c.y < 3) << "triangle in the hole";
+      }
+    }
+  }
+}
+
+TEST(Earcut, SinglePointHoleIsBridgedAndKept) {
+  auto p = square(0, 0, 4, true);
+  p.push_back({1.5, 2.5});
+  const std::vector<std::size_t> holes{4};
+  const auto t = earcut(p, holes);
+  EXPECT_NE(std::find(t.begin(), t.end(), 4u), t.end());
+  expect_counter_clockwise(p, t);
+  expect_no_overlap(p, t);
+  EXPECT_DOUBLE_EQ(covered_area(p, t), 16.0);
+}
+
+TEST(Earcut, SeveralHolesAndAnEmptyHoleRing) {
+  // Two holes with equal leftmost x, an empty hole ring in between.
+  auto p = concat(concat(square(0, 0, 10, true), square(2, 2, 2, false)), square(2, 6, 2, true));
+  const std::vector<std::size_t> holes{4, 8, 8};
+  const auto t = earcut(p, holes);
+  expect_counter_clockwise(p, t);
+  expect_no_overlap(p, t);
+  EXPECT_NEAR(covered_area(p, t), 92.0, 1e-12);
+  for (std::size_t i = 0; i < p.size(); ++i) EXPECT_NE(std::find(t.begin(), t.end(), i), t.end()) << i;
+}
+
+TEST(Earcut, RepeatedClosingPointIsDropped) {
+  auto p = square(0, 0, 1, true);
+  p.push_back(p.front());
+  const auto t = earcut(p, {});
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(std::find(t.begin(), t.end(), 4u), t.end());
+  EXPECT_DOUBLE_EQ(covered_area(p, t), 1.0);
+}
+
+// A comb: teeth along the top edge, so many corners are reflex.
+std::vector<Vec2> comb(std::size_t points) {
+  std::vector<Vec2> p{{0, 0}};
+  const std::size_t top = points - 2;
+  p.push_back({static_cast<double>(top), 0});
+  for (std::size_t i = 0; i < top; ++i) {
+    const double x = static_cast<double>(top - i);
+    p.push_back({x - 0.5, i % 2 == 0 ? 3.0 : 1.0});
+  }
+  return p;
+}
+
+TEST(Earcut, EightyAndEightyOnePointsAreCoveredExactly) {
+  for (const std::size_t n : {80u, 81u}) {
+    const auto p = comb(n);
+    ASSERT_EQ(p.size(), n);
+    const auto t = earcut(p, {});
+    EXPECT_EQ(t.size(), 3 * (n - 2)) << n;
+    expect_counter_clockwise(p, t);
+    expect_no_overlap(p, t);
+    EXPECT_NEAR(covered_area(p, t), polygon_area(p, {}), 1e-9) << n;
+  }
+}
+
+// Star-shaped outer ring around the origin (at least 8 points, so it contains the disc of radius 4) with up
+// to four star-shaped holes inside radius 3.5.
+struct RandomPolygon {
+  std::vector<Vec2> points;
+  std::vector<std::size_t> holes;
+};
+
+void star(std::mt19937_64& rng, Vec2 centre, double r_lo, double r_hi, std::size_t n, bool ccw,
+          std::vector<Vec2>& out) {
+  // Jittered even angles keep every gap below pi, so the centre stays inside and the ring is simple.
+  std::uniform_real_distribution<double> jitter(0, 0.4), radius(r_lo, r_hi);
+  std::vector<double> a(n);
+  for (std::size_t i = 0; i < n; ++i) a[i] = 2 * PI * (static_cast<double>(i) + jitter(rng)) / static_cast<double>(n);
+  if (!ccw) std::reverse(a.begin(), a.end());
+  for (const double t : a) {
+    const double r = radius(rng);
+    out.push_back({centre.x + r * std::cos(t), centre.y + r * std::sin(t)});
+  }
+}
+
+RandomPolygon random_polygon(std::mt19937_64& rng) {
+  RandomPolygon poly;
+  std::uniform_int_distribution<std::size_t> outer_n(8, 160), hole_n(3, 24), holes(0, 4), coin(0, 1);
+  star(rng, {0, 0}, 5, 10, outer_n(rng), coin(rng) == 1, poly.points);
+  const std::size_t k = holes(rng);
+  const double phase = std::uniform_real_distribution<double>(0, 2 * PI)(rng);
+  for (std::size_t j = 0; j < k; ++j) {
+    const double t = phase + 2 * PI * static_cast<double>(j) / static_cast<double>(k);
+    const Vec2 c = k == 1 ? Vec2{0, 0} : Vec2{2.5 * std::cos(t), 2.5 * std::sin(t)};
+    poly.holes.push_back(poly.points.size());
+    star(rng, c, 0.3, 1.0, hole_n(rng), coin(rng) == 1, poly.points);
+  }
+  return poly;
+}
+
+TEST(Earcut, RandomPolygonsWithHolesAreCoveredWithoutOverlap) {
+  std::mt19937_64 rng(20261216);
+  for (int round = 0; round < 300; ++round) {
+    const auto poly = random_polygon(rng);
+    const auto t = earcut(poly.points, poly.holes);
+    const double want = polygon_area(poly.points, poly.holes);
+    ASSERT_NEAR(covered_area(poly.points, t), want, 1e-9 * want) << "round " << round;
+    expect_counter_clockwise(poly.points, t);
+    expect_no_overlap(poly.points, t);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(Earcut, LargeOrdinaryLoopIsCoveredCompletely) {
+  // 20 000 points on a wavy circle with a hole: ordinary input well past the work ceiling's size.
+  std::vector<Vec2> p;
+  const std::size_t n = 20000;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = 2 * PI * static_cast<double>(i) / static_cast<double>(n);
+    const double r = 10 + 0.5 * std::sin(37 * t);
+    p.push_back({r * std::cos(t), r * std::sin(t)});
+  }
+  const std::vector<std::size_t> holes{p.size()};
+  for (int i = 0; i < 64; ++i) {
+    const double t = -2 * PI * i / 64.0;
+    p.push_back({3 * std::cos(t), 3 * std::sin(t)});
+  }
+  const auto t = earcut(p, holes);
+  EXPECT_EQ(t.size(), 3 * (p.size() + 2 * holes.size() - 2)) << "n + 2h - 2 triangles";
+  EXPECT_NEAR(covered_area(p, t), polygon_area(p, holes), 1e-9 * polygon_area(p, holes));
+}
+
+TEST(Earcut, WorkBudgetGrowsWithTheSquareBetweenFloorAndCeiling) {
+  using cadkernel::tess::earcut::work_budget;
+  const struct {
+    std::size_t n;
+    std::uint64_t units;
+  } cases[] = {
+      {0, 1u << 20}, {3, 1u << 20}, {128, 1u << 20}, {129, 64u * 129 * 129}, {1000, 64'000'000},
+      {1448, 64u * 1448 * 1448}, {1449, 1u << 27}, {20000, 1u << 27}, {std::size_t{1} << 40, 1u << 27},
+  };
+  for (const auto& c : cases) EXPECT_EQ(work_budget(c.n), c.units) << c.n;
+}
+
+TEST(Earcut, PathologicalLoopEndsWhenTheBudgetRunsOut) {
+  // All points on one line: no ear anywhere, so every fall-back pass runs until the budget ends it.
+  std::vector<Vec2> p;
+  for (int i = 0; i < 300; ++i) p.push_back({static_cast<double>(i % 2 == 0 ? i : 300 - i), 0.0});
+  const auto t = earcut(p, {});
+  EXPECT_EQ(covered_area(p, t), 0.0);
+}
+
+TEST(Earcut, HoleStartsOutOfOrderAreAnInternalError) {
+  const auto p = square(0, 0, 1, true);
+  const std::vector<std::size_t> descending{3, 2};
+  const std::vector<std::size_t> beyond{5};
+  EXPECT_THROW(earcut(p, descending), base::InternalError);
+  EXPECT_THROW(earcut(p, beyond), base::InternalError);
+}
+
+}  // namespace
