@@ -1,0 +1,69 @@
+// A face's trimming loops as closed polygons in its (u, v) plane, with point location against the
+// trimmed face, the nearest boundary edge, an interior point and the face's box.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+
+namespace cadkernel::topo {
+struct Solid;
+struct Face;
+struct Coedge;
+}  // namespace cadkernel::topo
+
+namespace cadkernel::topo::facepoly {
+
+using Loop = std::vector<Coedge>;
+
+// Location of a point against a face or a solid; declared order is part of the contract.
+enum class Loc : std::uint8_t { In = 0, On = 1, Out = 2 };
+
+// One boundary sample: its (u, v) and the 3-D point it came from.
+struct LoopSample {
+  math::Vec2 uv;
+  math::Vec3 p;
+};
+
+struct NearestBoundary {
+  std::size_t edge = 0;
+  bool fwd = true;
+  double distance = 0.0;
+  // Curve parameter of the nearest point.
+  double t = 0.0;
+};
+
+struct FacePoly {
+  // Closed polygons in (u, v), one per input loop; the closing segment is implied.
+  std::vector<std::vector<math::Vec2>> loops;
+  // The 3-D points behind loops, same shape.
+  std::vector<std::vector<math::Vec3>> pts;
+  // Chord tolerance the loops were sampled with.
+  double tol = 0.0;
+
+  static FacePoly of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol);
+  // Even-odd rule over all loops; no tolerance at the boundary.
+  bool contains_uv(double u, double v) const;
+  // Centroid of the largest ear-cut triangle; none when nothing can be cut.
+  std::optional<math::Vec2> interior_uv() const;
+};
+
+// One loop sampled along its coedges, the shared vertex between coedges kept once (twice at a pole).
+std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol);
+// All points in one list and the start of every loop after the first: the input of ear cutting.
+std::pair<std::vector<math::Vec2>, std::vector<std::size_t>> flatten(std::span<const std::vector<math::Vec2>> loops);
+// The coedge whose edge passes closest to p; coarse measures polyline edges against their vertex chain.
+std::optional<NearestBoundary> nearest_boundary(const Solid& solid, std::span<const Loop> loops, math::Vec3 p,
+                                                bool coarse);
+Loc locate_in_face(const Solid& solid, const Face& face, const FacePoly& fp, math::Vec3 p, double tol);
+// A point of the face bounded by loops, well away from that boundary.
+std::optional<math::Vec3> interior_point(const Solid& solid, const Face& face, std::span<const Loop> loops,
+                                         const FacePoly& fp);
+math::BBox face_bbox(const Solid& solid, std::size_t face);
+
+}  // namespace cadkernel::topo::facepoly

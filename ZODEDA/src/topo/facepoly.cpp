@@ -1,0 +1,422 @@
+// Face parameter polygons: loop sampling with NURBS continuation and pole repair, even-odd containment,
+// nearest boundary by box lower bounds, face location, interior points and face boxes.
+#include "cadkernel/topo/facepoly.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/order.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/tess/earcut.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+
+namespace cadkernel::topo::facepoly {
+
+namespace {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using math::Vec2;
+using math::Vec3;
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+// A loop of one or two coedges whose polygon area is at most this times its box diagonal squared is
+// sampled again at RESAMPLE_FACTOR times the tolerance.
+constexpr double SLIVER_AREA_RATIO = 0.001;
+constexpr double RESAMPLE_FACTOR = 0.001;
+// The side test applies while the offset's component along the boundary stays below this times its length.
+constexpr double PERPENDICULAR_RATIO = 0.001;
+// Interior points: ear-cut first on NURBS faces up to this many polygon points.
+constexpr std::size_t EARCUT_POINT_LIMIT = 256;
+// Minimum clearance of an ear-cut interior point, relative to the boundary's box diagonal.
+constexpr double CLEARANCE_RATIO = 0.02;
+// Interior points: coedges tried, first inward step relative to the coedge, halvings, and the step
+// growth of the refinement (outwards by GROWTH, inwards by its inverse, up to STEP_LIMIT coedge lengths).
+constexpr std::size_t COEDGES_TRIED = 4;
+constexpr double FIRST_STEP_RATIO = 0.1;
+constexpr int STEP_ATTEMPTS = 30;
+constexpr double GROWTH = 1.5;
+constexpr double SHRINK = 2.0 / 3.0;
+constexpr double STEP_LIMIT = 4.0;
+// Face boxes: sampling chord relative to the longest edge, grid divisions, margin relative to the diagonal.
+constexpr double BOX_CHORD_RATIO = 0.001;
+constexpr int BOX_GRID = 16;
+constexpr double BOX_MARGIN_RATIO = 0.02;
+
+bool is_periodic_kind(const Surface& s) {
+  return s.as<Surface::Cylinder>() || s.as<Surface::Cone>() || s.as<Surface::Sphere>() || s.as<Surface::Torus>();
+}
+
+// A pole sample and which parameter is undefined there.
+struct Pole {
+  bool at = false;
+  bool undefined_u = false;
+};
+
+Pole pole_of(const Surface& s, const std::vector<std::pair<Vec3, bool>>& nurbs_poles, Vec3 p) {
+  const math::Frame* f = nullptr;
+  if (const auto* c = s.as<Surface::Cone>()) f = &c->f;
+  if (const auto* c = s.as<Surface::Sphere>()) f = &c->f;
+  if (f) {
+    const Vec3 d = p - f->o;
+    return {std::hypot(d.dot(f->x), d.dot(f->y)) < tol::LINEAR, true};
+  }
+  for (const auto& [q, row] : nurbs_poles) {
+    if (q.distance(p) < tol::LINEAR) return {true, !row};
+  }
+  return {};
+}
+
+double shoelace(std::span<const LoopSample> s) {
+  double a = 0.0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const Vec2 p = s[i].uv, q = s[(i + 1) % s.size()].uv;
+    a += p.cross(q);
+  }
+  return 0.5 * a;
+}
+
+// Distance from p to a box; zero inside.
+double box_distance(const math::BBox& b, Vec3 p) {
+  const auto axis = [](double x, double lo, double hi) { return x < lo ? lo - x : (x > hi ? x - hi : 0.0); };
+  return Vec3{axis(p.x, b.min.x, b.max.x), axis(p.y, b.min.y, b.max.y), axis(p.z, b.min.z, b.max.z)}.length();
+}
+
+double polyline_distance(const Curve& c, double t0, double t1, Vec3 p) {
+  const auto ts = c.sample(t0, t1, INF, INF);
+  double best = INF;
+  Vec3 a = c.eval(ts.front());
+  if (ts.size() == 1) return a.distance(p);
+  for (std::size_t i = 1; i < ts.size(); ++i) {
+    const Vec3 b = c.eval(ts[i]);
+    const Vec3 d = b - a;
+    const double s = std::clamp((p - a).dot(d) / std::max(d.dot(d), tol::DIVISOR_FLOOR), 0.0, 1.0);
+    best = std::min(best, (a + d * s).distance(p));
+    a = b;
+  }
+  return best;
+}
+
+// A coedge with a sort key computed from its edge.
+struct KeyedCoedge {
+  double key;
+  std::size_t edge;
+  bool fwd;
+};
+
+// Every coedge of the loops with its key, stably sorted by the key in the total order.
+template <class Key>
+std::vector<KeyedCoedge> keyed_coedges(const Solid& solid, std::span<const Loop> loops, Key key, bool descending) {
+  std::vector<KeyedCoedge> out;
+  for (const Loop& loop : loops) {
+    for (const Coedge& ce : loop) out.push_back({key(solid.edge(ce.edge)), ce.edge, ce.fwd});
+  }
+  std::stable_sort(out.begin(), out.end(), [&](const KeyedCoedge& a, const KeyedCoedge& b) {
+    return descending ? base::total_less(b.key, a.key) : base::total_less(a.key, b.key);
+  });
+  return out;
+}
+
+math::BBox points_box(const FacePoly& fp) {
+  math::BBox box;
+  for (const auto& l : fp.pts) {
+    for (const Vec3 q : l) box.grow(q);
+  }
+  return box;
+}
+
+Vec3 project(const Surface& s, Vec3 p) {
+  const auto [u, v] = s.uv(p);
+  return s.eval(u, v);
+}
+
+}  // namespace
+
+std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol) {
+  const Surface& surf = face.surface;
+  const auto* nurbs = surf.as<Surface::Nurbs>();
+  const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
+  std::vector<LoopSample> out;
+  std::vector<double> ts;
+  std::vector<LoopSample> s;
+  std::vector<Pole> poles;
+  for (const Coedge& ce : loop) {
+    const Edge& e = solid.edge(ce.edge);
+    ts = e.curve.sample(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE);
+    if (ts.empty()) continue;
+    if (!ce.fwd) std::reverse(ts.begin(), ts.end());
+    s.assign(ts.size(), {});
+    for (std::size_t i = 0; i < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
+    s.front().p = solid.vertex(ce.fwd ? e.v0 : e.v1);
+    s.back().p = solid.vertex(ce.fwd ? e.v1 : e.v0);
+
+    poles.assign(s.size(), {});
+    for (std::size_t i = 0; i < s.size(); ++i) poles[i] = pole_of(surf, nurbs_poles, s[i].p);
+
+    const std::size_t n = s.size();
+    const bool backwards = poles.front().at && !poles.back().at;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = backwards ? n - 1 - k : k;
+      Vec2 uv;
+      if (k > 0 && nurbs) {
+        const Vec2 prev = s[backwards ? i + 1 : i - 1].uv;
+        const auto [u, v] = nurbs->s->closest_point_from(s[i].p, prev.x, prev.y);
+        uv = {u, v};
+        if (nurbs->s->eval(u, v).distance(s[i].p) > tol::SECOND) {
+          const auto [gu, gv] = surf.uv(s[i].p);
+          uv = {gu, gv};
+        }
+      } else {
+        const auto [u, v] = surf.uv(s[i].p);
+        uv = face.unwrapped(u, v);
+      }
+      s[i].uv = uv;
+    }
+
+    const auto repair = [&](std::size_t at, std::size_t from) {
+      if (poles[at].undefined_u) {
+        s[at].uv.x = s[from].uv.x;
+      } else {
+        s[at].uv.y = s[from].uv.y;
+      }
+    };
+    if (n > 1 && poles.front().at) repair(0, 1);
+    if (n > 1 && poles.back().at) repair(n - 1, n - 2);
+
+    out.insert(out.end(), s.begin(), s.end() - (poles.back().at ? 0 : 1));
+  }
+  return out;
+}
+
+FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol) {
+  FacePoly fp;
+  fp.tol = tol;
+  fp.loops.reserve(loops.size());
+  fp.pts.reserve(loops.size());
+  for (const Loop& loop : loops) {
+    auto samples = loop_samples(solid, face, loop, tol);
+    if ((loop.size() == 1 || loop.size() == 2) && !samples.empty()) {
+      double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
+      for (const auto& x : samples) {
+        umin = std::fmin(umin, x.uv.x);
+        umax = std::fmax(umax, x.uv.x);
+        vmin = std::fmin(vmin, x.uv.y);
+        vmax = std::fmax(vmax, x.uv.y);
+      }
+      const double diag2 = (umax - umin) * (umax - umin) + (vmax - vmin) * (vmax - vmin);
+      if (std::abs(shoelace(samples)) <= SLIVER_AREA_RATIO * diag2)
+        samples = loop_samples(solid, face, loop, tol * RESAMPLE_FACTOR);
+    }
+    auto& uv = fp.loops.emplace_back();
+    auto& pts = fp.pts.emplace_back();
+    uv.reserve(samples.size());
+    pts.reserve(samples.size());
+    for (const auto& x : samples) {
+      uv.push_back(x.uv);
+      pts.push_back(x.p);
+    }
+  }
+  return fp;
+}
+
+bool FacePoly::contains_uv(double u, double v) const {
+  bool inside = false;
+  for (const auto& loop : loops) {
+    for (std::size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+      const Vec2 a = loop[j], b = loop[i];
+      if ((v < a.y) != (v < b.y) && u < a.x + (v - a.y) / (b.y - a.y) * (b.x - a.x)) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+std::pair<std::vector<Vec2>, std::vector<std::size_t>> flatten(std::span<const std::vector<Vec2>> loops) {
+  std::pair<std::vector<Vec2>, std::vector<std::size_t>> out;
+  auto& [all, starts] = out;
+  for (std::size_t k = 0; k < loops.size(); ++k) {
+    if (k > 0) starts.push_back(all.size());
+    all.insert(all.end(), loops[k].begin(), loops[k].end());
+  }
+  return out;
+}
+
+std::optional<Vec2> FacePoly::interior_uv() const {
+  const auto [all, starts] = flatten(loops);
+  const auto tris = tess::earcut::earcut(all, starts);
+  std::optional<Vec2> best;
+  double best_score = -INF;
+  for (std::size_t i = 0; i < tris.size(); i += 3) {
+    const Vec2 a = all[tris[i]], b = all[tris[i + 1]], c = all[tris[i + 2]];
+    const double score = std::abs((b - a).cross(c - a));
+    // NaN coordinates leave no trustworthy interior.
+    if (std::isnan(score)) return std::nullopt;
+    if (score >= best_score) {
+      best_score = score;
+      best = (a + b + c) / 3.0;
+    }
+  }
+  return best;
+}
+
+std::optional<NearestBoundary> nearest_boundary(const Solid& solid, std::span<const Loop> loops, Vec3 p,
+                                                bool coarse) {
+  const auto cands = keyed_coedges(
+      solid, loops, [&](const Edge& e) { return box_distance(e.curve.bound(e.t0, e.t1), p); }, false);
+  std::optional<NearestBoundary> best;
+  for (const KeyedCoedge& c : cands) {
+    if (best && best->distance < c.key) break;
+    const Edge& e = solid.edges[c.edge];
+    NearestBoundary nb{c.edge, c.fwd, 0.0, 0.0};
+    if (coarse && e.curve.as<Curve::Poly>()) {
+      nb.distance = polyline_distance(e.curve, e.t0, e.t1, p);
+      nb.t = e.t0;
+    } else {
+      nb.t = e.curve.param_in(p, e.t0, e.t1);
+      nb.distance = e.curve.eval(nb.t).distance(p);
+    }
+    if (!best || nb.distance < best->distance) best = nb;
+  }
+  return best;
+}
+
+Loc locate_in_face(const Solid& solid, const Face& face, const FacePoly& fp, Vec3 p, double tol) {
+  const auto b = nearest_boundary(solid, face.loops, p, false);
+  if (b && b->distance < tol) return Loc::On;
+  if (b) {
+    const Curve& c = solid.edges[b->edge].curve;
+    const Vec3 q = c.eval(b->t);
+    Vec3 t = c.deriv(b->t);
+    if (!b->fwd) t = -t;
+    const double len = t.length();
+    const double d = b->distance;
+    if (len > tol::DIVISOR_FLOOR && d < 2.0 * fp.tol && std::abs((t / len).dot(p - q)) < PERPENDICULAR_RATIO * d) {
+      const Vec3 n = face.normal_at(q);
+      return (p - q).dot(n.cross(t)) > 0 ? Loc::In : Loc::Out;
+    }
+  }
+  const auto [u, v] = face.surface.uv(p);
+  const Vec2 w = face.unwrapped(u, v);
+  return fp.contains_uv(w.x, w.y) ? Loc::In : Loc::Out;
+}
+
+std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::span<const Loop> loops,
+                                   const FacePoly& fp) {
+  Face bounded{face.surface, std::vector<Loop>(loops.begin(), loops.end()), face.uv_center, face.tag, face.reversed};
+  const auto inside = [&](Vec3 q) { return locate_in_face(solid, bounded, fp, q, tol::LINEAR); };
+  const auto clearance = [&](Vec3 q) {
+    const auto nb = nearest_boundary(solid, loops, q, true);
+    return nb ? nb->distance : INF;
+  };
+
+  std::size_t count = 0;
+  for (const auto& l : fp.loops) count += l.size();
+  if (face.surface.as<Surface::Nurbs>() && count <= EARCUT_POINT_LIMIT) {
+    if (const auto uv = fp.interior_uv()) {
+      const Vec3 p = face.surface.eval(uv->x, uv->y);
+      const math::BBox box = points_box(fp);
+      const double m = box.is_empty() ? 0.0 : CLEARANCE_RATIO * (box.max - box.min).length();
+      const auto nb = nearest_boundary(solid, loops, p, true);
+      if (inside(p) == Loc::In && nb && nb->distance >= m) return p;
+    }
+  }
+
+  auto entries = keyed_coedges(
+      solid, loops,
+      [](const Edge& e) {
+        const Vec3 m = e.curve.eval(0.5 * (e.t0 + e.t1));
+        return e.curve.eval(e.t0).distance(m) + m.distance(e.curve.eval(e.t1));
+      },
+      true);
+  if (entries.size() > COEDGES_TRIED) entries.resize(COEDGES_TRIED);
+
+  for (const KeyedCoedge& en : entries) {
+    const Edge& e = solid.edges[en.edge];
+    const double tm = 0.5 * (e.t0 + e.t1);
+    const Vec3 m = e.curve.eval(tm);
+    const Vec3 nt = face.normal_at(m).cross(e.curve.deriv(tm));
+    const double nt_len = nt.length();
+    if (nt_len <= tol::DIVISOR_FLOOR) continue;
+    const Vec3 dir = nt * ((en.fwd ? 1.0 : -1.0) / nt_len);
+    const double len = en.key;
+    const auto at = [&](double step) { return project(face.surface, m + dir * step); };
+
+    double g = FIRST_STEP_RATIO * len;
+    for (int attempt = 0; attempt < STEP_ATTEMPTS && g > tol::SECOND; ++attempt, g *= 0.5) {
+      const Vec3 first = at(g);
+      if (inside(first) != Loc::In) continue;
+      Vec3 best = first;
+      double best_clear = clearance(first);
+      for (const double factor : {GROWTH, SHRINK}) {
+        for (double step = g * factor; step > tol::SECOND && step < STEP_LIMIT * len; step *= factor) {
+          const Vec3 q = at(step);
+          if (inside(q) != Loc::In) break;
+          const double c = clearance(q);
+          if (c > best_clear) {
+            best = q;
+            best_clear = c;
+          }
+        }
+      }
+      return best;
+    }
+  }
+  if (const auto uv = fp.interior_uv()) return face.surface.eval(uv->x, uv->y);
+  return std::nullopt;
+}
+
+math::BBox face_bbox(const Solid& solid, std::size_t i) {
+  const Face& f = solid.face(i);
+  double longest = 0.0;
+  for (const auto& loop : f.loops) {
+    for (const Coedge& ce : loop) {
+      const Edge& e = solid.edge(ce.edge);
+      longest = std::max(longest, e.curve.length(e.t0, e.t1));
+    }
+  }
+  const double tol = std::max(BOX_CHORD_RATIO * longest, tol::LINEAR);
+  const FacePoly fp = FacePoly::of_loops(solid, f, f.loops, tol);
+  math::BBox box = points_box(fp);
+  const auto widen = [&](double m) {
+    box.min -= Vec3{m, m, m};
+    box.max += Vec3{m, m, m};
+  };
+  const Surface& s = f.surface;
+  if (s.as<Surface::Plane>() || s.as<Surface::Cylinder>() || s.as<Surface::Cone>()) {
+    widen(fp.tol + tol::LINEAR);
+    return box;
+  }
+  double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
+  for (const auto& l : fp.loops) {
+    for (const Vec2 q : l) {
+      umin = std::fmin(umin, q.x);
+      umax = std::fmax(umax, q.x);
+      vmin = std::fmin(vmin, q.y);
+      vmax = std::fmax(vmax, q.y);
+    }
+  }
+  if (umin <= umax && vmin <= vmax) {
+    for (int a = 0; a <= BOX_GRID; ++a) {
+      const double u = umin + (umax - umin) * a / BOX_GRID;
+      for (int b = 0; b <= BOX_GRID; ++b) {
+        const double v = vmin + (vmax - vmin) * b / BOX_GRID;
+        if (fp.contains_uv(u, v)) box.grow(s.eval(u, v));
+      }
+    }
+  }
+  widen(box.is_empty() ? tol::LINEAR : BOX_MARGIN_RATIO * (box.max - box.min).length() + tol::LINEAR);
+  return box;
+}
+
+}  // namespace cadkernel::topo::facepoly
+
+namespace cadkernel::topo {
+
+math::BBox Solid::bbox() const {
+  math::BBox box;
+  for (std::size_t i = 0; i < faces.size(); ++i) box.grow(facepoly::face_bbox(*this, i));
+  return box;
+}
+
+}  // namespace cadkernel::topo

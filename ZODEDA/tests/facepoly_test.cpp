@@ -1,0 +1,299 @@
+// Face parameter polygons: sampling, containment, nearest boundary, location, interior points and boxes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+
+#include "base/panic.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+#include "topo_fixture.hpp"
+
+namespace {
+
+using namespace topo_fixture;
+using namespace cadkernel::topo::facepoly;
+constexpr double PI = std::numbers::pi;
+
+// The square [0, 10]² in the xy plane (identity frame, so (u, v) = (x, y)), optionally with the
+// clockwise square hole [4, 6]².
+Solid square_face(bool with_hole, bool hole_ccw = false) {
+  Solid s;
+  s.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  std::vector<std::vector<Coedge>> loops{loop_through(s, {0, 1, 2, 3})};
+  if (with_hole) {
+    s.vertices.insert(s.vertices.end(), {{4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 6, 0}});
+    loops.push_back(hole_ccw ? loop_through(s, {4, 5, 6, 7}) : loop_through(s, {4, 7, 6, 5}));
+  }
+  s.faces.push_back(plane_face(Frame{}, std::move(loops), 1));
+  return s;
+}
+
+// A plane face bounded by the full circle of radius 5 about the origin: one closed edge.
+Solid disc_face() {
+  Solid s;
+  s.vertices = {{5, 0, 0}};
+  s.edges.push_back(Edge{Curve(Curve::Circle{Frame{}, 5.0}), 0.0, 2 * PI, 0, 0});
+  s.faces.push_back(plane_face(Frame{}, {{{0, true}}}));
+  return s;
+}
+
+TEST(FacePoly, SquareLoopGivesItsCornersOnce) {
+  const Solid s = square_face(false);
+  const auto samples = loop_samples(s, s.faces[0], s.faces[0].loops[0], 0.1);
+  ASSERT_EQ(samples.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(samples[i].p, s.vertices[i]);
+    EXPECT_NEAR(samples[i].uv.x, s.vertices[i].x, 1e-12);
+    EXPECT_NEAR(samples[i].uv.y, s.vertices[i].y, 1e-12);
+  }
+}
+
+TEST(FacePoly, ClosedCircleLoopHasNoRepeatedPoint) {
+  const Solid s = disc_face();
+  const FacePoly fp = FacePoly::of_loops(s, s.faces[0], s.faces[0].loops, 0.01);
+  ASSERT_EQ(fp.loops.size(), 1u);
+  const auto& l = fp.loops[0];
+  const auto params = s.edges[0].curve.sample(0, 2 * PI, 0.01, cadkernel::topo::EDGE_SAMPLE_ANGLE);
+  EXPECT_EQ(l.size(), params.size() - 1);
+  EXPECT_GT((l.back() - l.front()).length(), 0.1);
+  EXPECT_EQ(fp.pts[0].front(), s.vertices[0]);
+  EXPECT_EQ(fp.tol, 0.01);
+}
+
+TEST(FacePoly, FlatTwoCoedgeLoopIsSampledFiner) {
+  // A line from (0,0) to (10,0) and a shallow arc back (sagitta 0.05): at tol 1 both give their ends
+  // only, a loop of zero area, so it is sampled again at tol 0.001.
+  Solid s;
+  s.vertices = {{0, 0, 0}, {10, 0, 0}};
+  s.edges.push_back(line_edge(s, 0, 1));
+  const double r = (25.0 + 0.05 * 0.05) / (2 * 0.05);
+  const double half = std::asin(5.0 / r);
+  const Frame f = Frame::new_({5, 0.05 - r, 0}, {0, 0, 1}, {1, 0, 0});
+  s.edges.push_back(Edge{Curve(Curve::Circle{f, r}), PI / 2 - half, PI / 2 + half, 1, 0});
+  s.faces.push_back(plane_face(Frame{}, {{{0, true}, {1, true}}}));
+  EXPECT_EQ(loop_samples(s, s.faces[0], s.faces[0].loops[0], 1.0).size(), 2u);
+  const FacePoly fp = FacePoly::of_loops(s, s.faces[0], s.faces[0].loops, 1.0);
+  EXPECT_EQ(fp.loops[0].size(), loop_samples(s, s.faces[0], s.faces[0].loops[0], 0.001).size());
+  EXPECT_GT(fp.loops[0].size(), 2u);
+  EXPECT_EQ(fp.tol, 1.0);
+}
+
+TEST(FacePoly, ConeLoopThroughTheApexTakesItsNeighboursU) {
+  // Cone of half-angle 45° with radius 1 at v = 0: apex at v = -1 on the axis.
+  const Surface cone(Surface::Cone{Frame{}, 1.0, PI / 4});
+  Solid s;
+  s.vertices = {{0, 0, -1}, {1, 0, 0}, {std::cos(1.0), std::sin(1.0), 0}};
+  s.edges.push_back(line_edge(s, 0, 1));
+  s.edges.push_back(Edge{Curve(Curve::Circle{Frame{}, 1.0}), 0.0, 1.0, 1, 2});
+  s.edges.push_back(line_edge(s, 2, 0));
+  s.faces.push_back(Face{cone, {{{0, true}, {1, true}, {2, true}}}, Vec2{0.5, 0}, 0, false});
+  const auto samples = loop_samples(s, s.faces[0], s.faces[0].loops[0], 0.01);
+  ASSERT_GE(samples.size(), 4u);
+  const auto& first = samples.front();
+  const auto& last = samples.back();
+  EXPECT_EQ(first.p, s.vertices[0]);
+  EXPECT_EQ(last.p, s.vertices[0]);
+  EXPECT_NEAR(first.uv.y, -1.0, 1e-12);
+  EXPECT_NEAR(last.uv.y, -1.0, 1e-12);
+  EXPECT_NEAR(first.uv.x, 0.0, 1e-12);
+  EXPECT_NEAR(last.uv.x, 1.0, 1e-12);
+}
+
+TEST(FacePoly, ContainsUvWithAHoleOfEitherOrientation) {
+  for (const bool ccw : {false, true}) {
+    const Solid s = square_face(true, ccw);
+    const FacePoly fp = FacePoly::of_loops(s, s.faces[0], s.faces[0].loops, 0.1);
+    const struct {
+      double u, v;
+      bool in;
+    } cases[] = {{1, 1, true}, {5, 5, false}, {11, 5, false}, {3, 5, true}, {-1, -1, false}, {7, 5, true}};
+    for (const auto& c : cases) EXPECT_EQ(fp.contains_uv(c.u, c.v), c.in) << c.u << " " << c.v << " " << ccw;
+  }
+  const FacePoly single{{{{1, 1}}}, {{{1, 1, 0}}}, 0.1};
+  EXPECT_FALSE(single.contains_uv(0, 1));
+  EXPECT_FALSE(FacePoly{}.contains_uv(0, 0));
+}
+
+TEST(FacePoly, FlattenRecordsEveryLaterLoopStart) {
+  const std::vector<std::vector<Vec2>> loops{{{0, 0}, {1, 0}, {0, 1}}, {}, {{0.2, 0.2}}};
+  const auto [all, starts] = flatten(loops);
+  EXPECT_EQ(all.size(), 4u);
+  EXPECT_EQ(starts, (std::vector<std::size_t>{3, 3}));
+}
+
+TEST(FacePoly, InteriorUvIsTheCentroidOfTheLargestTriangle) {
+  const Solid s = square_face(true);
+  const FacePoly fp = FacePoly::of_loops(s, s.faces[0], s.faces[0].loops, 0.1);
+  const auto uv = fp.interior_uv();
+  ASSERT_TRUE(uv);
+  EXPECT_TRUE(fp.contains_uv(uv->x, uv->y));
+  EXPECT_FALSE(FacePoly{}.interior_uv());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const FacePoly broken{{{{0, 0}, {1, 0}, {nan, 1}, {0, 1}}}, {}, 0.1};
+  EXPECT_FALSE(broken.interior_uv());
+}
+
+TEST(FacePoly, NearestBoundary) {
+  const Solid s = square_face(true);
+  const auto& loops = s.faces[0].loops;
+  EXPECT_FALSE(nearest_boundary(s, {}, {1, 1, 0}, false));
+
+  const struct {
+    Vec3 p;
+    std::size_t coedge_loop, coedge;
+    double d;
+  } cases[] = {
+      {{5, -1, 0}, 0, 0, 1.0},
+      {{5, 4.5, 0}, 1, 3, 0.5},
+      {{10.5, 3, 2}, 0, 1, std::hypot(0.5, 2.0)},
+      // Equidistant from the bottom and left edges: the first after the stable sort wins.
+      {{-1, -1, 0}, 0, 0, std::sqrt(2.0)},
+  };
+  for (const auto& c : cases) {
+    const auto nb = nearest_boundary(s, loops, c.p, false);
+    ASSERT_TRUE(nb) << c.p;
+    EXPECT_EQ(nb->edge, loops[c.coedge_loop][c.coedge].edge) << c.p;
+    EXPECT_EQ(nb->fwd, loops[c.coedge_loop][c.coedge].fwd) << c.p;
+    EXPECT_NEAR(nb->distance, c.d, 1e-12) << c.p;
+  }
+}
+
+TEST(FacePoly, NearestBoundaryCoarseMeasuresPolylinesAgainstTheirVertices) {
+  Solid s;
+  s.vertices = {{0, 0, 0}, {4, 0, 0}};
+  const auto pc = std::make_shared<const cadkernel::geom::curve::PolyCurve>(cadkernel::geom::curve::PolyCurve::new_(
+      {{0, 0, 0}, {2, 1, 0}, {4, 0, 0}}, false, std::nullopt));
+  s.edges.push_back(Edge{Curve(Curve::Poly{pc}), 0.0, pc->cum.back(), 0, 1});
+  const std::vector<std::vector<Coedge>> loops{{{0, true}}};
+  const auto coarse = nearest_boundary(s, loops, {2, 3, 0}, true);
+  const auto exact = nearest_boundary(s, loops, {2, 3, 0}, false);
+  ASSERT_TRUE(coarse && exact);
+  EXPECT_NEAR(coarse->distance, 2.0, 1e-12);
+  EXPECT_EQ(coarse->t, 0.0);
+  EXPECT_NEAR(exact->distance, 2.0, 1e-12);
+  EXPECT_NEAR(exact->t, pc->cum[1], 1e-9);
+}
+
+TEST(FacePoly, LocateInFace) {
+  const Solid sq = square_face(true);
+  const FacePoly fp = FacePoly::of_loops(sq, sq.faces[0], sq.faces[0].loops, 0.01);
+  const double tol = 1e-3;
+  const struct {
+    Vec3 p;
+    Loc want;
+  } cases[] = {
+      {{5, 0.5 * tol, 0}, Loc::On},  {{5, -0.5 * tol, 0}, Loc::On}, {{5, 0.015, 0}, Loc::In},
+      {{5, -0.015, 0}, Loc::Out},    {{1, 1, 0}, Loc::In},           {{5, 5, 0}, Loc::Out},
+      {{5, 4.5, 0}, Loc::Out},       {{-0.005, -0.005, 0}, Loc::Out}, {{0.005, 0.005, 0}, Loc::In},
+      {{12, 5, 0}, Loc::Out},
+  };
+  for (const auto& c : cases) EXPECT_EQ(locate_in_face(sq, sq.faces[0], fp, c.p, tol), c.want) << c.p;
+
+  // Beside the middle of a circle edge, inside the circle but outside its coarse polygon: the side test
+  // decides In where the (u, v) polygon would say Out.
+  const Solid disc = disc_face();
+  const FacePoly coarse = FacePoly::of_loops(disc, disc.faces[0], disc.faces[0].loops, 0.5);
+  const double step = 2 * PI / static_cast<double>(coarse.loops[0].size());
+  const Vec3 p{4.99 * std::cos(step / 2), 4.99 * std::sin(step / 2), 0};
+  EXPECT_FALSE(coarse.contains_uv(p.x, p.y));
+  EXPECT_EQ(locate_in_face(disc, disc.faces[0], coarse, p, tol), Loc::In);
+  const Vec3 q{5.01 * std::cos(step / 2), 5.01 * std::sin(step / 2), 0};
+  EXPECT_EQ(locate_in_face(disc, disc.faces[0], coarse, q, tol), Loc::Out);
+  // A reversed face swaps the sides.
+  Face flipped = disc.faces[0];
+  flipped.reversed = true;
+  EXPECT_EQ(locate_in_face(disc, flipped, coarse, p, tol), Loc::Out);
+}
+
+TEST(FacePoly, InteriorPointOfASliverKeepsTheBestClearance) {
+  Solid s;
+  s.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 0.2, 0}, {0, 0.2, 0}};
+  auto loop = loop_through(s, {0, 1, 2, 3});
+  s.faces.push_back(plane_face(Frame{}, {loop}));
+  const FacePoly fp = FacePoly::of_loops(s, s.faces[0], s.faces[0].loops, 0.01);
+  const auto p = interior_point(s, s.faces[0], s.faces[0].loops, fp);
+  ASSERT_TRUE(p);
+  // Steps 1, 0.5 and 0.25 leave the face; 0.125 is inside with clearance 0.075, and the inward walk
+  // finds 0.125·2/3 with clearance 0.0833.
+  EXPECT_NEAR(p->x, 5.0, 1e-12);
+  EXPECT_NEAR(p->y, 0.125 * 2.0 / 3.0, 1e-12);
+  EXPECT_EQ(locate_in_face(s, s.faces[0], fp, *p, 1e-6), Loc::In);
+}
+
+TEST(FacePoly, InteriorPointOfASquareWithAHoleIsInside) {
+  const Solid s = square_face(true);
+  const FacePoly fp = FacePoly::of_loops(s, s.faces[0], s.faces[0].loops, 0.01);
+  const auto p = interior_point(s, s.faces[0], s.faces[0].loops, fp);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(locate_in_face(s, s.faces[0], fp, *p, 1e-6), Loc::In);
+  const auto nb = nearest_boundary(s, s.faces[0].loops, *p, true);
+  EXPECT_GT(nb->distance, 0.5);
+}
+
+TEST(FacePoly, PlaneFaceBoxIsTheSampleBoxWidenedByTheTolerance) {
+  const Solid s = square_face(false);
+  const auto b = face_bbox(s, 0);
+  const double m = 0.001 * 10 + cadkernel::tol::LINEAR;
+  EXPECT_DOUBLE_EQ(b.min.x, -m);
+  EXPECT_DOUBLE_EQ(b.min.y, -m);
+  EXPECT_DOUBLE_EQ(b.min.z, -m);
+  EXPECT_DOUBLE_EQ(b.max.x, 10 + m);
+  EXPECT_DOUBLE_EQ(b.max.y, 10 + m);
+  EXPECT_DOUBLE_EQ(b.max.z, m);
+}
+
+TEST(FacePoly, SphereFaceBoxHoldsTheBulge) {
+  // The patch |u|, |v| ≤ 0.5 of a sphere of radius 2: its middle (2, 0, 0) lies beyond every boundary point.
+  const double r = 2.0, h = 0.5;
+  const Surface sphere(Surface::Sphere{Frame{}, r});
+  Solid s;
+  s.vertices = {sphere.eval(-h, -h), sphere.eval(h, -h), sphere.eval(h, h), sphere.eval(-h, h)};
+  const auto latitude = [&](double v) {
+    return Curve(Curve::Circle{Frame::new_({0, 0, r * std::sin(v)}, {0, 0, 1}, {1, 0, 0}), r * std::cos(v)});
+  };
+  const auto meridian = [&](double u) {
+    // x along e(u) and y along the axis, so the angle is the latitude v.
+    return Curve(Curve::Circle{Frame::new_({0, 0, 0}, {std::sin(u), -std::cos(u), 0}, {std::cos(u), std::sin(u), 0}), r});
+  };
+  s.edges.push_back(Edge{latitude(-h), -h, h, 0, 1});
+  s.edges.push_back(Edge{meridian(h), -h, h, 1, 2});
+  s.edges.push_back(Edge{latitude(h), -h, h, 3, 2});
+  s.edges.push_back(Edge{meridian(-h), -h, h, 0, 3});
+  for (const auto& e : s.edges) {
+    ASSERT_LT(e.curve.eval(e.t0).distance(s.vertices[e.v0]), 1e-12);
+    ASSERT_LT(e.curve.eval(e.t1).distance(s.vertices[e.v1]), 1e-12);
+  }
+  s.faces.push_back(Face{sphere, {{{0, true}, {1, true}, {2, false}, {3, false}}}, Vec2{}, 0, false});
+  const auto b = face_bbox(s, 0);
+  EXPECT_GT(b.max.x, r);
+  double boundary_max_x = 0;
+  for (const Vec3 v : s.vertices) boundary_max_x = std::max(boundary_max_x, v.x);
+  EXPECT_LT(boundary_max_x, r * std::cos(h) + 1e-9);
+  for (int i = 0; i <= 10; ++i) {
+    for (int j = 0; j <= 10; ++j) {
+      const Vec3 p = sphere.eval(-h + 0.1 * i, -h + 0.1 * j);
+      EXPECT_TRUE(p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
+                  p.z <= b.max.z)
+          << p;
+    }
+  }
+}
+
+TEST(FacePoly, SolidBox) {
+  EXPECT_TRUE(Solid{}.bbox().is_empty());
+  Solid wire;
+  wire.vertices = {{0, 0, 0}, {1, 0, 0}};
+  wire.edges.push_back(line_edge(wire, 0, 1));
+  EXPECT_TRUE(wire.bbox().is_empty());
+  const auto b = box({0, 0, 0}, {1, 2, 3}).bbox();
+  EXPECT_NEAR(b.min.x, 0, 0.01);
+  EXPECT_NEAR(b.max.z, 3, 0.01);
+  EXPECT_LE(b.min.x, 0);
+  EXPECT_GE(b.max.y, 2);
+  EXPECT_THROW((void)face_bbox(wire, 0), base::InternalError);
+}
+
+}  // namespace
