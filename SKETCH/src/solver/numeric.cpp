@@ -179,7 +179,7 @@ double sum_of_squares(const std::vector<double>& values) {
 void gradient_rows_overflow() { base::panic("gradient gives more rows than its block's residual"); }
 void offsets_mismatch() { base::panic("row offsets do not belong to the cluster's blocks"); }
 
-void add_entry(SparseRow& row, std::size_t column, double value) {
+void add_entry_inside(SparseRow& row, std::size_t column, double value) {
   auto it = std::lower_bound(row.begin(), row.end(), column,
                              [](const auto& e, std::size_t c) { return e.first < c; });
   if (it == row.end() || it->first != column) it = row.insert(it, {column, 0.0});

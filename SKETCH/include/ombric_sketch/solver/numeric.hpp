@@ -186,7 +186,16 @@ double sum_of_squares(const std::vector<double>& values);
 [[noreturn]] void offsets_mismatch();
 
 // Adds to (creating at 0) or replaces the entry of a sparse row.
-void add_entry(SparseRow& row, std::size_t column, double value);
+void add_entry_inside(SparseRow& row, std::size_t column, double value);
+inline void add_entry(SparseRow& row, std::size_t column, double value) {
+  // Rows are mostly filled in column order: append without a search.
+  if (row.empty() || row.back().first < column) {
+    row.emplace_back(column, 0.0);
+    row.back().second += value;
+  } else {
+    add_entry_inside(row, column, value);
+  }
+}
 void set_entry(SparseRow& row, std::size_t column, double value);
 
 // Scratch buffers kept across the iterations of cluster solves.
