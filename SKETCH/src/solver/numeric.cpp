@@ -226,6 +226,13 @@ void lay_out_normal_matrix(const Jacobian& jacobian, std::size_t rows, std::size
     const auto& row = jacobian[m];
     for (std::size_t p = 0; p < row.size(); ++p) s.incidence[row[p].first].emplace_back(m, p);
   }
+  // Products of one Jacobian row are numbered row after row, (p, q >= p) in order.
+  std::vector<std::size_t> base(rows + 1, 0);
+  for (std::size_t m = 0; m < rows; ++m) {
+    const std::size_t len = jacobian[m].size();
+    base[m + 1] = base[m] + len * (len + 1) / 2;
+  }
+  s.targets.resize(base[rows]);
   s.slot.assign(n, none);
   auto& upper = s.upper;
   upper.resize(n);
@@ -244,20 +251,15 @@ void lay_out_normal_matrix(const Jacobian& jacobian, std::size_t rows, std::size
         }
       }
     }
-    for (const auto& e : out) s.slot[e.first] = none;
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  }
-  s.targets.clear();
-  for (std::size_t m = 0; m < rows; ++m) {
-    const auto& row = jacobian[m];
-    for (std::size_t p = 0; p < row.size(); ++p) {
-      const auto& out = upper[row[p].first];
-      for (std::size_t q = p; q < row.size(); ++q) {
-        const auto at = std::lower_bound(out.begin(), out.end(), row[q].first,
-                                         [](const auto& e, std::size_t c) { return e.first < c; });
-        s.targets.emplace_back(row[p].first, static_cast<std::size_t>(at - out.begin()));
-      }
+    for (std::size_t at = 0; at < out.size(); ++at) s.slot[out[at].first] = at;
+    for (const auto& [m, p] : s.incidence[i]) {
+      const auto& row = jacobian[m];
+      const std::size_t len = row.size();
+      std::size_t t = base[m] + p * len - p * (p - 1) / 2;  // first product of entry p
+      for (std::size_t q = p; q < len; ++q, ++t) s.targets[t] = {i, s.slot[row[q].first]};
     }
+    for (const auto& e : out) s.slot[e.first] = none;
   }
 }
 
