@@ -96,16 +96,29 @@ std::optional<Pattern> eliminated_pattern(const Upper& rows, std::size_t limit) 
       out.columns.push_back(c);
     });
     bool sorted = true;
+    std::size_t last = out.columns.size() > first ? out.columns.back() : k;
     for (std::size_t child = first_child[k]; child != none; child = next_sibling[child]) {
       for (std::size_t p = out.start[child]; p < out.start[child + 1]; ++p) {
         const std::size_t c = out.columns[p];
         if (c < k || mark[c] == k) continue;
         mark[c] = k;
         out.columns.push_back(c);
+        last = std::max(last, c);
         sorted = false;
       }
     }
-    if (!sorted) std::sort(out.columns.begin() + static_cast<std::ptrdiff_t>(first), out.columns.end());
+    if (!sorted) {
+      const std::size_t count = out.columns.size() - first;
+      if (last - k < 4 * count) {
+        // Narrow rows: read the marks back in column order instead of sorting.
+        std::size_t at = first;
+        for (std::size_t c = k; c <= last; ++c) {
+          if (mark[c] == k) out.columns[at++] = c;
+        }
+      } else {
+        std::sort(out.columns.begin() + static_cast<std::ptrdiff_t>(first), out.columns.end());
+      }
+    }
     out.start.push_back(out.columns.size());
     if (out.columns.size() > limit) return std::nullopt;
     // The parent is the first column right of the diagonal.
