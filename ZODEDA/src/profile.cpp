@@ -213,6 +213,22 @@ Seg2 Seg2::reversed() const {
   return Spline{share(as<Spline>()->s->curve.reverse())};
 }
 
+PlacedCurve Seg2::to_curve(const math::Frame& f) const {
+  using geom::curve::Curve;
+  const auto place = [&f](Vec2 p) { return f.o + p.x * f.x + p.y * f.y; };
+  if (const auto* l = as<Line>()) {
+    const Vec3 a = place(l->start), b = place(l->end);
+    return {Curve::Line{a, (b - a).unit()}, 0.0, (l->end - l->start).length()};
+  }
+  if (const auto* a = as<Arc>()) {
+    math::Frame cf = f;
+    cf.o = place(a->centre);
+    return {Curve::Circle{cf, a->radius}, a->start, a->start + a->sweep};
+  }
+  const Spline2& s = *as<Spline>()->s;
+  return {Curve::Nurbs{std::make_shared<const NurbsCurve>(s.curve_on(f))}, s.u0(), s.u1()};
+}
+
 // ---- loop functions ----
 
 std::vector<Vec2> loop_polygon(std::span<const Seg2> segments) {

@@ -313,3 +313,33 @@ TEST(Polygons, EvenOddInside) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Seg2, PlacedOnAFrameTracesStartToEnd) {
+  const Frame f = Frame::new_({1, -2, 3}, {1, 1, 1}, {0, 0, 1});
+  const auto place = [&f](Vec2 p) { return f.o + p.x * f.x + p.y * f.y; };
+  const auto spline = Spline2::new_(2, {2, 2, 2, 3, 5, 5, 5}, std::vector<Vec2>{{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {1, 2, 1, 1});
+  ASSERT_TRUE(spline);
+  const Seg2 segs[] = {Seg2::line({1, 1}, {4, 5}), Seg2::arc({1, 1}, 2, 0.5, -2.0), Seg2::spline(*spline)};
+  for (const Seg2& s : segs) {
+    const auto placed = s.to_curve(f);
+    for (double t : {0.0, 0.25, 1.0}) {
+      const cadkernel::math::Vec3 want = place(s.eval(t));
+      const cadkernel::math::Vec3 got = placed.curve.eval(placed.t0 + t * (placed.t1 - placed.t0));
+      EXPECT_LT(got.distance(want), 1e-12);
+    }
+  }
+  const auto line = segs[0].to_curve(f);
+  EXPECT_EQ(line.t0, 0.0);
+  EXPECT_DOUBLE_EQ(line.t1, 5.0);
+  const auto arc = segs[1].to_curve(f);
+  EXPECT_EQ(arc.t0, 0.5);
+  EXPECT_EQ(arc.t1, -1.5);
+  EXPECT_EQ(arc.curve.as<cadkernel::geom::curve::Curve::Circle>()->f.z, f.z);
+  const auto sp = segs[2].to_curve(f);
+  EXPECT_EQ(sp.t0, 2.0);
+  EXPECT_EQ(sp.t1, 5.0);
+}
+
+}  // namespace

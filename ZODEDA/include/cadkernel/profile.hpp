@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cadkernel/error.hpp"
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/math.hpp"
 
@@ -28,6 +29,14 @@ struct Spline2 {
   // Natural domain [k[p], k[n−1−p]].
   double u0() const { return curve.t0(); }
   double u1() const { return curve.t1(); }
+};
+
+// A segment placed in space: the curve and the range tracing it from start to end (t1 < t0 for a
+// clockwise arc).
+struct PlacedCurve {
+  geom::curve::Curve curve;
+  double t0 = 0.0;
+  double t1 = 0.0;
 };
 
 struct Seg2 {
@@ -74,6 +83,8 @@ struct Seg2 {
   std::vector<Seg2> split(double max_sweep) const;
   // The same points run from end to start.
   Seg2 reversed() const;
+  // The segment on the frame: plane point (X, Y) maps to origin + X·x + Y·y.
+  PlacedCurve to_curve(const math::Frame& frame) const;
 };
 
 // An open run of segments joined end to start.
