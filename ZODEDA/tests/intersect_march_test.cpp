@@ -181,6 +181,42 @@ TEST(March, ClosedLoopInsideTheBox) {
   for (const Vec3 q : pc.pts) EXPECT_NEAR(std::hypot(q.x, q.y), std::sqrt(3.0), 1e-6);
 }
 
+TEST(March, SeedWhoseProjectionFailsIsNudged) {
+  // The seed lies on the common axis, where neither surface has a gradient and projection fails; the
+  // nudged seeds reach the loops where the cone crosses the sphere.
+  const Surface co = cone(world(), 1.0, 0.5);
+  const Surface sp = sphere(world(), 1.0);
+  ASSERT_FALSE(cadkernel::geom::surface::project_to_intersection(co, sp, {0, 0, 0}).has_value());
+  const auto curves = ix::march(co, sp, std::vector<Vec3>{{0, 0, 0}}, box_around({0, 0, 0}, 2));
+  ASSERT_EQ(curves.size(), 1u);
+  const auto& pc = *curves[0].as<Curve::Poly>()->c;
+  EXPECT_TRUE(pc.closed);
+  for (const Vec3 q : pc.pts) {
+    EXPECT_LT(std::abs(co.sdf(q)), 1e-6);
+    EXPECT_LT(std::abs(sp.sdf(q)), 1e-6);
+  }
+}
+
+TEST(Trace, ClosedLoopEndsNearItsStart) {
+  const Surface cy = cylinder(world(), 1.0);
+  const Surface pl = plane(frame({0, 0, 0}, {0.3, 0, 1}));
+  const Vec3 p0 = *cadkernel::geom::surface::project_to_intersection(cy, pl, {1, 0, 0});
+  const Vec3 t0 = cy.grad(p0)->cross(*pl.grad(p0)).unit();
+  const double step = 0.2;
+  const auto tr = ix::trace(cy, pl, p0, t0, box_around({0, 0, 0}, 3), step);
+  EXPECT_TRUE(tr.closed);
+  EXPECT_GT(tr.points.size(), 20u);
+  EXPECT_LT(tr.points.back().distance(p0), 1.5 * step);
+  for (std::size_t i = 1; i < tr.points.size(); ++i) EXPECT_LE(tr.points[i].distance(tr.points[i - 1]), 2 * step);
+  // The same loop cut by a box: open, ending on the first point outside.
+  const Vec3 p1 = *cadkernel::geom::surface::project_to_intersection(cy, pl, {-1, 0, 0});
+  const Vec3 t1 = cy.grad(p1)->cross(*pl.grad(p1)).unit();
+  const auto cut = ix::trace(cy, pl, p1, t1, {{-3, -3, -3}, {0.5, 3, 3}}, step);
+  EXPECT_FALSE(cut.closed);
+  EXPECT_GE(cut.points.back().x, 0.5);
+  for (std::size_t i = 0; i + 1 < cut.points.size(); ++i) EXPECT_LT(cut.points[i].x, 0.5);
+}
+
 TEST(March, OpenCurveLeavesTheBoxAndTouchingGivesNothing) {
   const Surface a = plane(world());
   const Surface b = plane(frame({0, 0, 0}, {1, 0, 0}));

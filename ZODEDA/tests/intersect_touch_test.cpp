@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "cadkernel/geom/intersect.hpp"
 #include "intersect_fixture.hpp"
@@ -71,6 +72,31 @@ TEST(TouchPoints, CrossingCylinders) {
   EXPECT_TRUE(ix::touch_points(a, cylinder(frame({0, 3, 0}, {1, 0, 0}), 1.0)).empty());
   EXPECT_TRUE(ix::touch_points(a, cylinder(world({0.5, 0, 0}), 1.0)).empty());
   EXPECT_TRUE(ix::touch_points(a, plane(world())).empty());
+}
+
+TEST(TouchPoints, RandomTangentPosesGiveOnePointOnBoth) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> rad(0.2, 3.0);
+  for (int i = 0; i < 500; ++i) {
+    const Frame f = random_frame(rng, 5);
+    const double r = rad(rng);
+    const double rs = rad(rng);
+    const Vec3 out = f.z.cross(random_unit(rng)).unit();
+    // A sphere resting on the cylinder from outside, at a random height.
+    const Surface cyl = cylinder(f, r);
+    const Surface sph = sphere(Frame::new_(f.o + out * (r + rs) + f.z * rad(rng), f.z, out), rs);
+    auto pts = ix::touch_points(sph, cyl);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_LT(std::abs(cyl.sdf(pts[0])), 1e-6);
+    EXPECT_LT(std::abs(sph.sdf(pts[0])), 1e-9);
+    // A crossing cylinder resting on it.
+    const Vec3 z2 = random_unit(rng).cross(out).unit();
+    const Surface other = cylinder(Frame::new_(f.o + out * (r + rs) + f.z * rad(rng), z2, out), rs);
+    pts = ix::touch_points(cyl, other);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_LT(std::abs(cyl.sdf(pts[0])), 1e-6);
+    EXPECT_LT(std::abs(other.sdf(pts[0])), 1e-6);
+  }
 }
 
 }  // namespace
