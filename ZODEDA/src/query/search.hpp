@@ -1,0 +1,59 @@
+// The best-first walk shared by every nearest-item search over a box hierarchy.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "base/panic.hpp"
+#include "cadkernel/bvh.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/query.hpp"
+#include "constants.hpp"
+
+namespace cadkernel::query::detail {
+
+struct Best {
+  double distance = INFINITY;
+  math::Vec3 point;
+  std::size_t item = 0;
+  bool found = false;
+};
+
+// Walks the tree nearer child first, skipping nodes farther than the best so far. measure(item) gives
+// (distance, point) of one item; an equal distance goes to the smaller item.
+template <class Measure>
+Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure) {
+  Best best;
+  if (tree.nodes.empty()) return best;
+  std::array<std::size_t, consts::SEARCH_STACK> stack;
+  std::size_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const bvh::Node& node = tree.nodes[stack[--top]];
+    if (best.found && box_distance(node.bbox, p) > best.distance) continue;
+    if (node.count > 0) {
+      for (std::size_t k = node.start; k < node.start + node.count; ++k) {
+        const std::size_t item = tree.items[k];
+        const auto [d, q] = measure(item);
+        if (!best.found || d < best.distance || (d == best.distance && item < best.item)) {
+          best = Best{d, q, item, true};
+        }
+      }
+      continue;
+    }
+    if (top + 2 > stack.size()) base::panic("box hierarchy deeper than the search stack");
+    const double d0 = box_distance(tree.nodes[node.start].bbox, p);
+    const double d1 = box_distance(tree.nodes[node.start + 1].bbox, p);
+    // The nearer child goes on top; the first child wins a tie.
+    if (d1 < d0) {
+      stack[top++] = node.start;
+      stack[top++] = node.start + 1;
+    } else {
+      stack[top++] = node.start + 1;
+      stack[top++] = node.start;
+    }
+  }
+  return best;
+}
+
+}  // namespace cadkernel::query::detail
