@@ -5,6 +5,7 @@
 #include <random>
 
 #include "cadkernel/query.hpp"
+#include "cadkernel/tess.hpp"
 
 namespace {
 
@@ -36,6 +37,13 @@ Vec3 brute_closest(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
     if ((q - p).length() < (best - p).length()) best = q;
   }
   return best;
+}
+
+TriIndex mesh_index(std::vector<Vec3> positions, std::vector<Triangle> triangles) {
+  cadkernel::tess::Mesh mesh;
+  mesh.positions = std::move(positions);
+  mesh.triangles = std::move(triangles);
+  return TriIndex::new_(mesh);
 }
 
 Vec3 random_point(std::mt19937_64& rng, double lo, double hi) {
@@ -81,7 +89,7 @@ TriIndex unit_cube_mesh() {
   for (int i = 0; i < 8; ++i) pos.push_back({double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)});
   std::vector<Triangle> tris = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                                 {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-  return TriIndex::new_(std::move(pos), std::move(tris));
+  return mesh_index(std::move(pos), std::move(tris));
 }
 
 TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
@@ -93,7 +101,7 @@ TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
     for (int k = 0; k < 3; ++k) pos.push_back(centre + random_point(rng, -1, 1));
     tris.push_back({3 * t, 3 * t + 1, 3 * t + 2});
   }
-  const TriIndex index = TriIndex::new_(pos, tris);
+  const TriIndex index = mesh_index(pos, tris);
   for (int k = 0; k < 500; ++k) {
     const Vec3 p = random_point(rng, -14, 14);
     double want = INFINITY;
@@ -112,7 +120,7 @@ TEST(TriIndex, EqualDistancesGoToTheSmallerTriangle) {
   for (bool swapped : {false, true}) {
     std::vector<Triangle> tris = {{0, 1, 2}, {3, 4, 5}};
     if (swapped) std::swap(tris[0], tris[1]);
-    const TriIndex index = TriIndex::new_(pos, tris);
+    const TriIndex index = mesh_index(pos, tris);
     const auto [d, q] = index.nearest({0, 0, 0});
     EXPECT_EQ(d, 1.0);
     EXPECT_EQ(q.x, swapped ? 1.0 : -1.0);
@@ -120,7 +128,7 @@ TEST(TriIndex, EqualDistancesGoToTheSmallerTriangle) {
 }
 
 TEST(TriIndex, EmptyMeshAndPointOnATriangle) {
-  const TriIndex empty = TriIndex::new_({}, {});
+  const TriIndex empty = mesh_index({}, {});
   const auto [d, q] = empty.nearest({1, 2, 3});
   EXPECT_EQ(d, INFINITY);
   EXPECT_EQ(q.z, 3.0);
@@ -160,9 +168,9 @@ TEST(TriIndex, ClearlyOutside) {
 TEST(TriIndex, ClearlyOutsideFailsWhenANearTriangleFacesAway) {
   // One triangle facing up and one facing down at the same height: the point above sees the back of one.
   const std::vector<Vec3> pos = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-  EXPECT_TRUE(TriIndex::new_(pos, {{0, 1, 2}}).clearly_outside({0.2, 0.2, 2}, 1));
-  EXPECT_FALSE(TriIndex::new_(pos, {{0, 2, 1}}).clearly_outside({0.2, 0.2, 2}, 1));
-  EXPECT_FALSE(TriIndex::new_(pos, {{0, 1, 2}, {0, 2, 1}}).clearly_outside({0.2, 0.2, 2}, 1));
+  EXPECT_TRUE(mesh_index(pos, {{0, 1, 2}}).clearly_outside({0.2, 0.2, 2}, 1));
+  EXPECT_FALSE(mesh_index(pos, {{0, 2, 1}}).clearly_outside({0.2, 0.2, 2}, 1));
+  EXPECT_FALSE(mesh_index(pos, {{0, 1, 2}, {0, 2, 1}}).clearly_outside({0.2, 0.2, 2}, 1));
 }
 
 TEST(Samples, NearestMatchesBruteForceWithEntities) {

@@ -15,6 +15,10 @@
 #include "cadkernel/bvh.hpp"
 #include "cadkernel/math.hpp"
 
+namespace cadkernel::tess {
+struct Mesh;
+}
+
 namespace cadkernel::query {
 
 // A distance with the closest point on each side, first side first. +∞ with both points at the origin
@@ -59,19 +63,19 @@ math::Vec3 closest_on_triangle(math::Vec3 p, math::Vec3 a, math::Vec3 b, math::V
 // Distance from p to a box (zero inside); +∞ for an empty box.
 double box_distance(const math::BBox& box, math::Vec3 p);
 
-// Corner indices of one mesh triangle; the same layout as a tessellation triangle.
+// Corner indices of one mesh triangle, as in a tessellation.
 using Triangle = std::array<std::uint32_t, 3>;
 
-// Nearest-point and clearly-outside queries over a triangle list. It keeps its own copy of the positions
-// and triangles, so it never dangles on the mesh it was built from.
+// Nearest-point and clearly-outside queries over the triangles of a mesh. It keeps its own copy of the
+// positions and triangles, so it never dangles on the mesh it was built from.
 struct TriIndex {
   std::vector<math::BBox> boxes;  // one per triangle, in triangle order
   bvh::Bvh bvh;                   // over boxes; its items are triangle indices
   std::vector<math::Vec3> positions;
   std::vector<Triangle> triangles;
 
-  // Every corner index must lie within positions.
-  static TriIndex new_(std::vector<math::Vec3> positions, std::vector<Triangle> triangles);
+  // Every corner index must lie within the mesh positions.
+  static TriIndex new_(const tess::Mesh& mesh);
 
   // (distance, nearest point); (+∞, p) without triangles. Equal distances go to the smaller triangle.
   std::pair<double, math::Vec3> nearest(math::Vec3 p) const;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cadkernel/query.hpp"
+#include "cadkernel/tess.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "constants.hpp"
 #include "search.hpp"
@@ -70,18 +71,18 @@ double box_distance(const BBox& box, Vec3 p) {
   return (q - p).length();
 }
 
-TriIndex TriIndex::new_(std::vector<Vec3> positions, std::vector<Triangle> triangles) {
+TriIndex TriIndex::new_(const tess::Mesh& mesh) {
   TriIndex index;
-  index.boxes.reserve(triangles.size());
-  for (const Triangle& t : triangles) {
+  index.positions = mesh.positions;
+  index.triangles = mesh.triangles;
+  index.boxes.reserve(index.triangles.size());
+  for (const Triangle& t : index.triangles) {
     for (std::uint32_t k : t) {
-      if (k >= positions.size()) base::panic("triangle corner outside the mesh positions");
+      if (k >= index.positions.size()) base::panic("triangle corner outside the mesh positions");
     }
-    index.boxes.push_back(corner_box(positions[t[0]], positions[t[1]], positions[t[2]]));
+    index.boxes.push_back(corner_box(index.positions[t[0]], index.positions[t[1]], index.positions[t[2]]));
   }
   index.bvh = bvh::Bvh::new_(index.boxes);
-  index.positions = std::move(positions);
-  index.triangles = std::move(triangles);
   return index;
 }
 

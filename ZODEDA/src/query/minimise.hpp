@@ -1,0 +1,125 @@
+// Bounded damped least squares for the distance between two parametric features of at most two
+// parameters each; fixed-size storage, no allocation.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "base/panic.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "constants.hpp"
+
+namespace cadkernel::query::detail {
+
+inline constexpr std::size_t MAX_PARAMS = 4;
+
+// A feature's point and its derivatives, one per parameter (at most two).
+struct FeaturePoint {
+  math::Vec3 p;
+  std::array<math::Vec3, 2> d{};
+};
+
+// Parameters of both features together, the first feature's na entries first.
+struct ParamSet {
+  std::array<double, MAX_PARAMS> x{};
+  std::array<std::pair<double, double>, MAX_PARAMS> bounds{};
+  std::size_t na = 0;
+  std::size_t nb = 0;
+};
+
+// Solves m·dx = g in place by elimination with partial pivoting (the last of equal pivots); false when a
+// pivot magnitude falls below the divisor floor.
+inline bool solve_small(std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS>& m, std::array<double, MAX_PARAMS>& g,
+                        std::size_t n, std::array<double, MAX_PARAMS>& dx) {
+  for (std::size_t col = 0; col < n; ++col) {
+    std::size_t pivot = col;
+    double largest = -1.0;
+    for (std::size_t row = col; row < n; ++row) {
+      if (std::fabs(m[row][col]) >= largest) {
+        largest = std::fabs(m[row][col]);
+        pivot = row;
+      }
+    }
+    if (!(largest >= tol::DIVISOR_FLOOR)) return false;
+    std::swap(m[col], m[pivot]);
+    std::swap(g[col], g[pivot]);
+    for (std::size_t row = col + 1; row < n; ++row) {
+      const double f = m[row][col] / m[col][col];
+      for (std::size_t k = col; k < n; ++k) m[row][k] -= f * m[col][k];
+      g[row] -= f * g[col];
+    }
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    double s = g[i];
+    for (std::size_t k = i + 1; k < n; ++k) s -= m[i][k] * dx[k];
+    dx[i] = s / m[i][i];
+  }
+  return true;
+}
+
+// Minimises |A(x_a) − B(x_b)| from the start in params; eval_a / eval_b map a parameter pointer to a
+// FeaturePoint. Returns the final (point on A, point on B), or none for a singular system.
+template <class EvalA, class EvalB>
+std::optional<std::pair<math::Vec3, math::Vec3>> minimise_distance(ParamSet params, EvalA&& eval_a,
+                                                                   EvalB&& eval_b) {
+  const std::size_t n = params.na + params.nb;
+  auto clamp_all = [&](std::array<double, MAX_PARAMS>& x) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto [lo, hi] = params.bounds[i];
+      if (!(lo <= hi)) base::panic("empty parameter bounds in the distance minimisation");
+      x[i] = std::clamp(x[i], lo, hi);
+    }
+  };
+  struct State {
+    math::Vec3 pa, pb;
+    std::array<math::Vec3, MAX_PARAMS> jac{};  // columns: A's derivatives, then B's negated
+  };
+  auto evaluate = [&](const std::array<double, MAX_PARAMS>& x) {
+    const FeaturePoint a = eval_a(x.data());
+    const FeaturePoint b = eval_b(x.data() + params.na);
+    State s{a.p, b.p, {}};
+    for (std::size_t i = 0; i < params.na; ++i) s.jac[i] = a.d[i];
+    for (std::size_t i = 0; i < params.nb; ++i) s.jac[params.na + i] = -b.d[i];
+    return s;
+  };
+  std::array<double, MAX_PARAMS> x = params.x;
+  clamp_all(x);
+  State cur = evaluate(x);
+  if (n == 0) return std::pair{cur.pa, cur.pb};
+  double lambda = consts::LM_LAMBDA;
+  for (int iter = 0; iter < consts::LM_ITERATIONS; ++iter) {
+    const math::Vec3 r = cur.pa - cur.pb;
+    std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS> m{};
+    std::array<double, MAX_PARAMS> g{};
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) m[i][j] = cur.jac[i].dot(cur.jac[j]);
+      m[i][i] *= 1.0 + lambda;
+      g[i] = -cur.jac[i].dot(r);
+    }
+    std::array<double, MAX_PARAMS> dx{};
+    if (!solve_small(m, g, n, dx)) return std::nullopt;
+    std::array<double, MAX_PARAMS> next = x;
+    for (std::size_t i = 0; i < n; ++i) next[i] += dx[i];
+    clamp_all(next);
+    const State trial = evaluate(next);
+    const double before = (cur.pa - cur.pb).length();
+    const double after = (trial.pa - trial.pb).length();
+    if (after < before) {
+      const double scale = std::max(cur.pa.length(), 1.0);
+      x = next;
+      cur = trial;
+      if (before - after <= scale * tol::REFINE) break;
+      lambda /= consts::LM_LAMBDA_STEP;
+    } else {
+      lambda *= consts::LM_LAMBDA_STEP;
+    }
+  }
+  return std::pair{cur.pa, cur.pb};
+}
+
+}  // namespace cadkernel::query::detail
