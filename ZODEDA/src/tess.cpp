@@ -3,12 +3,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <limits>
+#include <optional>
 
+#include "base/panic.hpp"
+#include "cadkernel/control.hpp"
+#include "cadkernel/debug_enabled.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/par.hpp"
+#include "cadkernel/tess/assemble.hpp"
+#include "cadkernel/tess/chain.hpp"
+#include "cadkernel/tess/earcut.hpp"
+#include "cadkernel/tess/face.hpp"
 #include "cadkernel/tess/limits.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::tess {
 
+using math::Vec2;
 using math::Vec3;
 
 TessParams TessParams::sanitized(TessParams params, std::span<const Vec3> vertices) {
@@ -42,6 +59,165 @@ double Mesh::volume() const {
   double sum = 0.0;
   for (const Triangle& t : triangles) sum += positions[t[0]].dot(positions[t[1]].cross(positions[t[2]]));
   return sum / 6.0;
+}
+
+namespace {
+
+// Face meshing's view of a surface.
+class SurfaceView final : public face::SurfaceAccess {
+ public:
+  explicit SurfaceView(const geom::surface::Surface& s) : s_(s) {}
+  Vec3 eval(double u, double v) const override { return s_.eval(u, v); }
+  Vec3 normal(double u, double v) const override { return s_.normal(u, v); }
+
+ private:
+  const geom::surface::Surface& s_;
+};
+
+}  // namespace
+
+TessParams TessParams::sanitized(TessParams params, const topo::Solid& solid) {
+  return sanitized(params, solid.vertices);
+}
+
+FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
+                         double tol) {
+  if (index >= faces.size()) base::panic("tessellation: face index out of range");
+  const topo::Face& f = faces[index];
+  const auto& s = f.surface;
+  std::vector<std::vector<Vec2>> loops;
+  face::Boundary b;
+  std::vector<Vec3> pts;
+  std::vector<std::uint32_t> chain;
+  for (const auto& loop : f.loops) {
+    auto& uvs = loops.emplace_back();
+    for (const topo::Coedge& ce : loop) {
+      chain = mesh.edges.at(ce.edge);
+      if (!ce.fwd) std::reverse(chain.begin(), chain.end());
+      pts.clear();
+      for (auto k : chain) pts.push_back(mesh.positions.at(k));
+      for (const auto& c : chain::map_chain(s, f.uv_center, pts)) {
+        uvs.push_back(c.uv);
+        b.mesh_index.push_back(chain[c.at]);
+      }
+    }
+  }
+  // Scale the plane so that lengths in it are close to lengths on the surface.
+  if (!s.as<geom::surface::Surface::Plane>()) {
+    Vec2 mean{0, 0};
+    std::size_t count = 0;
+    for (const auto& l : loops)
+      for (Vec2 p : l) mean = mean + p, ++count;
+    if (count) mean = mean / static_cast<double>(count);
+    const auto [du, dv] = s.derivs(mean.x, mean.y);
+    b.su = std::max(du.length(), limits::SCALE_FLOOR);
+    b.sv = std::max(dv.length(), limits::SCALE_FLOOR);
+  }
+  for (auto& l : loops)
+    for (Vec2& p : l) p = {p.x * b.su, p.y * b.sv};
+  auto [points, holes] = topo::facepoly::flatten(loops);
+  b.points = std::move(points);
+  b.hole_starts = std::move(holes);
+  auto corners = earcut::earcut(b.points, b.hole_starts);
+  const face::FaceJob job{index, s.as<geom::surface::Surface::Plane>() != nullptr, f.reversed, params, tol, mesh.positions};
+  const SurfaceView view(s);
+  const auto* nurbs = s.as<geom::surface::Surface::Nurbs>();
+  if (nurbs && f.loops.size() == 1 && f.loops[0].size() == 4) {
+    const face::GridLines grid = face::nurbs_grid_lines(*nurbs->s);
+    return face::mesh_face(job, b, std::move(corners), view, &grid);
+  }
+  return face::mesh_face(job, b, std::move(corners), view, nullptr);
+}
+
+namespace {
+
+// Tags of the segments of one face whose chords cross or whose loops run the wrong way.
+std::vector<assemble::Tag> face_crossings(const topo::Face& f, const std::vector<assemble::EdgeSamples>& samples) {
+  std::vector<std::vector<assemble::BoundarySample>> loops;
+  std::vector<Vec3> pts;
+  for (const auto& loop : f.loops) {
+    auto& out = loops.emplace_back();
+    for (const topo::Coedge& ce : loop) {
+      const auto& es = samples.at(ce.edge);
+      const std::size_t n = es.p.size();
+      pts.assign(es.p.begin(), es.p.end());
+      if (!ce.fwd) std::reverse(pts.begin(), pts.end());
+      for (const auto& c : chain::map_chain(f.surface, f.uv_center, pts)) {
+        std::optional<assemble::Tag> tag;
+        if (c.at + 1 < n) tag = assemble::Tag{ce.edge, ce.fwd ? c.at : n - 2 - c.at};
+        out.push_back({c.uv, tag});
+      }
+    }
+  }
+  return assemble::crossing_tags(loops, f.reversed);
+}
+
+}  // namespace
+
+Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
+                                   const control::Control& control) {
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+  if (!accept) base::panic("tessellation: no face filter");
+  params = TessParams::sanitized(params, solid);
+  Mesh mesh;
+  mesh.positions = solid.vertices;
+  const double tol = model_tolerance(solid.vertices);
+  const auto& edges = solid.edges;
+  auto samples = par::par_map(edges.size(), [&](std::size_t e) {
+    const topo::Edge& edge = edges[e];
+    const auto ts = edge.curve.sample(edge.t0, edge.t1, params.chord, params.angle);
+    std::vector<Vec3> pts;
+    pts.reserve(ts.size());
+    for (double t : ts) pts.push_back(edge.curve.eval(t));
+    return assemble::thin_samples(ts, pts);
+  });
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+  auto selected = [&] {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < solid.faces.size(); ++i)
+      if ((*accept)(i)) out.push_back(i);
+    return out;
+  };
+  const auto chosen = selected();
+  for (int pass = 0; pass < limits::CROSSING_PASSES; ++pass) {
+    auto per_face = par::par_map(chosen.size(), [&](std::size_t i) { return face_crossings(solid.faces[chosen[i]], samples); });
+    std::vector<assemble::Tag> tags;
+    for (auto& t : per_face) tags.insert(tags.end(), t.begin(), t.end());
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    if (debug_enabled()) std::cerr << "resolve_crossings: " << tags.size() << " segments to refine\n";
+    if (tags.empty()) break;
+    assemble::halve_segments(samples, std::move(tags), [&](std::size_t e, double t) { return edges[e].curve.eval(t); });
+  }
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+  mesh.edges.reserve(edges.size());
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const auto& es = samples[e];
+    auto& chain = mesh.edges.emplace_back();
+    chain.reserve(es.p.size());
+    chain.push_back(static_cast<std::uint32_t>(edges[e].v0));
+    for (std::size_t i = 1; i + 1 < es.p.size(); ++i) {
+      chain.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+      mesh.positions.push_back(es.p[i]);
+    }
+    chain.push_back(static_cast<std::uint32_t>(edges[e].v1));
+  }
+  const std::size_t base = mesh.positions.size();
+  if (base > std::numeric_limits<std::uint32_t>::max()) base::panic("tessellation: more than 2^32 positions");
+  const auto faces = selected();
+  auto meshed = par::par_map_with(control, 2, faces.size(), [&](std::size_t i) {
+    return tessellate_face(solid.faces, faces[i], params, mesh, tol);
+  });
+  if (!meshed) return std::unexpected(meshed.error());
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    assemble::append_face(mesh, (*meshed)[i], static_cast<std::uint32_t>(faces[i]), base);
+  assemble::repair_seams(mesh, tol);
+  return mesh;
+}
+
+Mesh tessellate(const topo::Solid& solid, TessParams params) {
+  static const FaceFilter all = std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });
+  return control::unstoppable(tessellate_faces_with(solid, params, all, control::Control{}));
 }
 
 }  // namespace cadkernel::tess

@@ -3,11 +3,23 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
+
+namespace cadkernel::topo {
+struct Solid;
+struct Face;
+}  // namespace cadkernel::topo
+namespace cadkernel::control {
+struct Control;
+}
 
 namespace cadkernel::tess {
 
@@ -17,7 +29,9 @@ struct TessParams {
   // Largest angle between the unit normals at the two ends of a mesh edge, in radians.
   double angle = 0.0;
 
-  // The request fitted to the size of a model with these vertex positions.
+  // The request fitted to the size of the model.
+  static TessParams sanitized(TessParams params, const topo::Solid& solid);
+  // The same for a model with these vertex positions.
   static TessParams sanitized(TessParams params, std::span<const math::Vec3> vertices);
 };
 
@@ -49,5 +63,19 @@ struct FaceMesh {
   std::vector<Triangle> triangles;
   std::vector<CornerNormals> normals;
 };
+
+// Which faces to mesh; called on the calling thread only.
+using FaceFilter = std::shared_ptr<const std::function<bool(std::size_t)>>;
+
+// Meshes face `face` of `faces` against the mesh built so far (its positions and edge chains); tol is the
+// model tolerance (the sliver threshold).
+FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t face, TessParams params, const Mesh& mesh,
+                         double tol);
+
+// One crack-free mesh of the accepted faces; Cancelled when the control's flag is raised.
+Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
+                                   const control::Control& control);
+// Every face, without progress or cancellation.
+Mesh tessellate(const topo::Solid& solid, TessParams params);
 
 }  // namespace cadkernel::tess

@@ -38,7 +38,7 @@ TEST(TessParams, SanitizedFitsTheModel) {
     EXPECT_EQ(p.angle, c.want_angle) << c.angle;
   }
   // Without vertices, or on a model below 1e-5, the chord floor wins.
-  EXPECT_EQ(TessParams::sanitized({1, 1}, {}).chord, 9.999999999999999e-6);
+  EXPECT_EQ(TessParams::sanitized({1, 1}, std::span<const Vec3>{}).chord, 9.999999999999999e-6);
   const std::vector<Vec3> tiny{{0, 0, 0}, {1e-7, 0, 0}};
   EXPECT_EQ(TessParams::sanitized({0, 1}, tiny).chord, 9.999999999999999e-6);
   const std::vector<Vec3> nan_only{{NAN, NAN, NAN}};

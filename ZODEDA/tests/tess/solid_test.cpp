@@ -1,0 +1,294 @@
+// Whole-solid meshing on hand-built bodies: a cube, a cylinder and a sphere made of half faces. Checks
+// watertightness, shared edge runs, volume and chord against the exact shapes, order independence of the
+// parallel map, cancellation, progress and face selection.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <set>
+
+#include "cadkernel/control.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/par.hpp"
+#include "cadkernel/tess.hpp"
+#include "cadkernel/topo.hpp"
+
+namespace {
+
+using cadkernel::geom::curve::Curve;
+using cadkernel::geom::surface::Surface;
+using cadkernel::math::Frame;
+using cadkernel::math::Vec2;
+using cadkernel::math::Vec3;
+using cadkernel::topo::Coedge;
+using cadkernel::topo::Edge;
+using cadkernel::topo::Face;
+using cadkernel::topo::Solid;
+using namespace cadkernel::tess;
+constexpr double pi = std::numbers::pi;
+
+Edge line(const std::vector<Vec3>& v, std::size_t a, std::size_t b) {
+  const Vec3 d = v[b] - v[a];
+  return Edge{Curve::Line{v[a], d.unit()}, 0.0, d.length(), a, b};
+}
+
+Surface plane(Vec3 o, Vec3 normal) { return Surface::Plane{Frame::new_(o, normal, normal.any_perp())}; }
+
+// Unit cube; vertex i at (i & 1, i >> 1 & 1, i >> 2 & 1); faces wound counter-clockwise about outward normals.
+Solid cube() {
+  Solid s;
+  for (int i = 0; i < 8; ++i) s.vertices.push_back({double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)});
+  const std::size_t pairs[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  for (const auto& p : pairs) s.edges.push_back(line(s.vertices, p[0], p[1]));
+  auto edge_of = [&](std::size_t a, std::size_t b) {
+    for (std::size_t e = 0; e < 12; ++e) {
+      if (s.edges[e].v0 == a && s.edges[e].v1 == b) return Coedge{e, true};
+      if (s.edges[e].v0 == b && s.edges[e].v1 == a) return Coedge{e, false};
+    }
+    throw std::logic_error("no edge");
+  };
+  const std::size_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  const Vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  for (int f = 0; f < 6; ++f) {
+    std::vector<Coedge> loop;
+    for (int k = 0; k < 4; ++k) loop.push_back(edge_of(quads[f][k], quads[f][(k + 1) % 4]));
+    s.faces.push_back(Face{plane(s.vertices[quads[f][0]], normals[f]), {loop}, {0, 0}, 0, false});
+  }
+  return s;
+}
+
+// Cylinder of radius r and height h on the z axis, its side split into two halves at x = ±r.
+Solid cylinder(double r, double h) {
+  Solid s;
+  s.vertices = {{r, 0, 0}, {-r, 0, 0}, {r, 0, h}, {-r, 0, h}};
+  const Frame bottom{}, top{{0, 0, h}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  s.edges = {
+      Edge{Curve::Circle{bottom, r}, 0, pi, 0, 1},  Edge{Curve::Circle{bottom, r}, pi, 2 * pi, 1, 0},
+      Edge{Curve::Circle{top, r}, 0, pi, 2, 3},     Edge{Curve::Circle{top, r}, pi, 2 * pi, 3, 2},
+      line(s.vertices, 0, 2),                       line(s.vertices, 1, 3),
+  };
+  const Surface side = Surface::Cylinder{Frame{}, r};
+  s.faces = {
+      Face{side, {{{0, true}, {5, true}, {2, false}, {4, false}}}, {pi / 2, h / 2}, 0, false},
+      Face{side, {{{1, true}, {4, true}, {3, false}, {5, false}}}, {3 * pi / 2, h / 2}, 0, false},
+      Face{plane({0, 0, 0}, {0, 0, -1}), {{{0, false}, {1, false}}}, {0, 0}, 0, false},
+      Face{plane({0, 0, h}, {0, 0, 1}), {{{2, true}, {3, true}}}, {0, 0}, 0, false},
+  };
+  return s;
+}
+
+// Sphere of radius r about the origin: two half faces between the meridians at x > 0 and x < 0.
+Solid sphere(double r) {
+  Solid s;
+  s.vertices = {{0, 0, -r}, {0, 0, r}};
+  const Frame east{{0, 0, 0}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, west{{0, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}};
+  s.edges = {Edge{Curve::Circle{east, r}, 0, pi, 0, 1}, Edge{Curve::Circle{west, r}, 0, pi, 0, 1}};
+  const Surface surface = Surface::Sphere{Frame{}, r};
+  s.faces = {
+      Face{surface, {{{1, true}, {0, false}}}, {pi / 2, 0}, 0, false},
+      Face{surface, {{{0, true}, {1, false}}}, {3 * pi / 2, 0}, 0, false},
+  };
+  return s;
+}
+
+// Every directed side once, each with its reverse.
+void expect_watertight(const Mesh& m) {
+  std::set<std::pair<std::uint32_t, std::uint32_t>> sides;
+  for (const auto& t : m.triangles) {
+    EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(sides.insert({t[i], t[(i + 1) % 3]}).second) << t[i] << "," << t[(i + 1) % 3];
+  }
+  for (const auto& [a, b] : sides) EXPECT_TRUE(sides.count({b, a})) << a << "," << b;
+}
+
+// Along every edge chain, the two faces using the edge hold its steps in opposite directions.
+void expect_shared_runs(const Solid& s, const Mesh& m) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> face_of_side;
+  for (std::size_t i = 0; i < m.triangles.size(); ++i)
+    for (int k = 0; k < 3; ++k) face_of_side[{m.triangles[i][k], m.triangles[i][(k + 1) % 3]}] = m.face_of[i];
+  const auto uses = s.edge_faces();
+  for (std::size_t e = 0; e < m.edges.size(); ++e) {
+    const auto& c = m.edges[e];
+    ASSERT_GE(c.size(), 2u);
+    EXPECT_EQ(c.front(), s.edges[e].v0);
+    EXPECT_EQ(c.back(), s.edges[e].v1);
+    for (std::size_t i = 0; i + 1 < c.size(); ++i)
+      for (const auto& use : uses[e]) {
+        const auto side = use.fwd ? std::pair{c[i], c[i + 1]} : std::pair{c[i + 1], c[i]};
+        const auto it = face_of_side.find(side);
+        ASSERT_NE(it, face_of_side.end()) << "edge " << e << " step " << i;
+        EXPECT_EQ(it->second, use.face) << "edge " << e << " step " << i;
+      }
+  }
+}
+
+TEST(Tessellate, CubeStartsWithCornersAndMeasuresExactly) {
+  const Solid s = cube();
+  const Mesh m = tessellate(s, {0.01, 0.2});
+  ASSERT_GE(m.positions.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(m.positions[i], s.vertices[i]);
+  ASSERT_EQ(m.edges.size(), 12u);
+  for (std::size_t e = 0; e < 12; ++e)
+    EXPECT_EQ(m.edges[e], (std::vector<std::uint32_t>{std::uint32_t(s.edges[e].v0), std::uint32_t(s.edges[e].v1)}));
+  EXPECT_EQ(m.positions.size(), 8u);
+  EXPECT_EQ(m.triangles.size(), 12u);
+  EXPECT_EQ(m.volume(), 1.0);
+  EXPECT_EQ(m.area(), 6.0);
+  expect_watertight(m);
+  expect_shared_runs(s, m);
+  ASSERT_EQ(m.normals.size(), m.triangles.size());
+  ASSERT_EQ(m.face_of.size(), m.triangles.size());
+  for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+    const auto& t = m.triangles[i];
+    const Vec3 n = (m.positions[t[1]] - m.positions[t[0]]).cross(m.positions[t[2]] - m.positions[t[0]]);
+    for (const Vec3& c : m.normals[i]) EXPECT_EQ(c, n.unit());
+    if (i) {
+      EXPECT_LE(m.face_of[i - 1], m.face_of[i]);
+    }
+  }
+}
+
+struct Curved {
+  const char* name;
+  Solid solid;
+  double volume;
+  // Distance from a point to the exact surface of the solid.
+  std::function<double(Vec3)> dist;
+};
+
+std::vector<Curved> curved() {
+  const double r = 10, h = 25, R = 50;
+  auto cyl = [=](Vec3 p) {
+    return std::min({std::fabs(std::hypot(p.x, p.y) - r), std::fabs(p.z), std::fabs(p.z - h)});
+  };
+  return {
+      {"cylinder", cylinder(r, h), pi * r * r * h, cyl},
+      {"sphere", sphere(R), 4 * pi * R * R * R / 3, [=](Vec3 p) { return std::fabs(p.length() - R); }},
+  };
+}
+
+TEST(Tessellate, CurvedSolidsAreWatertightAndCloseToTheirShape) {
+  for (const auto& c : curved()) {
+    for (double chord : {0.5, 0.05}) {
+      const Mesh m = tessellate(c.solid, {chord, 0.3});
+      expect_watertight(m);
+      expect_shared_runs(c.solid, m);
+      EXPECT_GT(m.volume(), 0) << c.name;
+      // A chord of 0.5 % of the radius keeps the volume within 0.5 %.
+      if (chord <= 0.05) {
+        EXPECT_NEAR(m.volume(), c.volume, 0.005 * c.volume) << c.name << " at " << chord;
+      }
+      EXPECT_LT(m.volume(), c.volume) << c.name;
+      double worst = 0;
+      for (const auto& t : m.triangles) {
+        const Vec3 g = (m.positions[t[0]] + m.positions[t[1]] + m.positions[t[2]]) / 3;
+        worst = std::max(worst, c.dist(g));
+      }
+      EXPECT_LE(worst, chord) << c.name << " at " << chord;
+      for (const Vec3& p : m.positions) EXPECT_LT(c.dist(p), 1e-9) << c.name;
+    }
+  }
+}
+
+// Runs the items in reverse order on the calling thread.
+class ReversePool final : public cadkernel::par::Pool {
+ public:
+  void run(std::size_t n, const std::function<void(std::size_t)>& item) const override {
+    for (std::size_t i = n; i-- > 0;) item(i);
+  }
+};
+
+TEST(Tessellate, SameBitsWhateverTheOrderOfWork) {
+  for (const auto& c : curved()) {
+    const Mesh plain = tessellate(c.solid, {0.1, 0.3});
+    Mesh reversed;
+    {
+      const std::lock_guard guard(cadkernel::par::POOL.lock);
+      cadkernel::par::POOL.pool = std::make_shared<ReversePool>();
+    }
+    reversed = tessellate(c.solid, {0.1, 0.3});
+    {
+      const std::lock_guard guard(cadkernel::par::POOL.lock);
+      cadkernel::par::POOL.pool.reset();
+    }
+    EXPECT_EQ(plain.positions, reversed.positions) << c.name;
+    EXPECT_EQ(plain.triangles, reversed.triangles) << c.name;
+    EXPECT_EQ(plain.normals, reversed.normals) << c.name;
+    EXPECT_EQ(plain.face_of, reversed.face_of) << c.name;
+    EXPECT_EQ(plain.edges, reversed.edges) << c.name;
+  }
+}
+
+FaceFilter filter(std::function<bool(std::size_t)> f) { return std::make_shared<const std::function<bool(std::size_t)>>(std::move(f)); }
+
+TEST(Tessellate, CancelAndProgress) {
+  const Solid s = cylinder(10, 25);
+  cadkernel::control::Control raised;
+  raised.cancel = std::make_shared<std::atomic<bool>>(true);
+  int calls = 0;
+  const auto r = tessellate_faces_with(s, {0.1, 0.3}, filter([&](std::size_t) { return ++calls, true; }), raised);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is_cancelled());
+  EXPECT_EQ(calls, 0);
+
+  // Raised while the faces are meshed.
+  cadkernel::control::Control midway;
+  midway.cancel = std::make_shared<std::atomic<bool>>(false);
+  auto flag = midway.cancel;
+  midway.progress = std::make_shared<const cadkernel::control::ProgressFn>(
+      [flag](const cadkernel::control::Progress&) { flag->store(true); });
+  const auto m = tessellate_faces_with(s, {0.1, 0.3}, filter([](std::size_t) { return true; }), midway);
+  ASSERT_FALSE(m.has_value());
+  EXPECT_TRUE(m.error().is_cancelled());
+
+  cadkernel::control::Control watched;
+  std::mutex lock;
+  std::vector<cadkernel::control::Progress> seen;
+  watched.progress = std::make_shared<const cadkernel::control::ProgressFn>([&](const cadkernel::control::Progress& p) {
+    const std::lock_guard guard(lock);
+    seen.push_back(p);
+  });
+  const auto ok = tessellate_faces_with(s, {0.1, 0.3}, filter([](std::size_t f) { return f != 2; }), watched);
+  ASSERT_TRUE(ok.has_value());
+  ASSERT_EQ(seen.size(), 3u);
+  std::set<std::uint64_t> done;
+  for (const auto& p : seen) {
+    EXPECT_EQ(p.total, 3u);
+    EXPECT_EQ(p.stage, 2u);
+    done.insert(p.done);
+  }
+  EXPECT_EQ(done, (std::set<std::uint64_t>{1, 2, 3}));
+  for (auto f : ok->face_of) EXPECT_NE(f, 2u);
+}
+
+TEST(Tessellate, NoFaceSelected) {
+  const Solid s = sphere(5);
+  std::vector<std::size_t> asked;
+  const auto m = tessellate_faces_with(s, {0.05, 0.3}, filter([&](std::size_t f) {
+                                         asked.push_back(f);
+                                         return false;
+                                       }),
+                                       cadkernel::control::Control{});
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 0, 1}));
+  EXPECT_TRUE(m->triangles.empty());
+  ASSERT_EQ(m->edges.size(), 2u);
+  // Vertices, then the interior samples of both meridians in edge order.
+  EXPECT_EQ(m->positions.size(), 2 + (m->edges[0].size() - 2) + (m->edges[1].size() - 2));
+  EXPECT_EQ(m->edges[0][1], 2u);
+  EXPECT_EQ(m->edges[1][1], m->edges[0].size());
+}
+
+TEST(Tessellate, SanitizedFromTheSolid) {
+  Solid s = cube();
+  for (auto& v : s.vertices) v = v * (100 / std::sqrt(3.0));
+  const auto p = TessParams::sanitized({0, 2}, s);
+  EXPECT_NEAR(p.chord, 1e-4, 1e-18);
+  EXPECT_EQ(p.angle, 0.7853981633974483);
+}
+
+}  // namespace
