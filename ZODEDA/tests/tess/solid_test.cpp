@@ -16,6 +16,7 @@
 #include "cadkernel/par.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
+#include "solids.hpp"
 
 namespace {
 
@@ -29,71 +30,8 @@ using cadkernel::topo::Edge;
 using cadkernel::topo::Face;
 using cadkernel::topo::Solid;
 using namespace cadkernel::tess;
+using namespace solids;
 constexpr double pi = std::numbers::pi;
-
-Edge line(const std::vector<Vec3>& v, std::size_t a, std::size_t b) {
-  const Vec3 d = v[b] - v[a];
-  return Edge{Curve::Line{v[a], d.unit()}, 0.0, d.length(), a, b};
-}
-
-Surface plane(Vec3 o, Vec3 normal) { return Surface::Plane{Frame::new_(o, normal, normal.any_perp())}; }
-
-// Unit cube; vertex i at (i & 1, i >> 1 & 1, i >> 2 & 1); faces wound counter-clockwise about outward normals.
-Solid cube() {
-  Solid s;
-  for (int i = 0; i < 8; ++i) s.vertices.push_back({double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)});
-  const std::size_t pairs[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-  for (const auto& p : pairs) s.edges.push_back(line(s.vertices, p[0], p[1]));
-  auto edge_of = [&](std::size_t a, std::size_t b) {
-    for (std::size_t e = 0; e < 12; ++e) {
-      if (s.edges[e].v0 == a && s.edges[e].v1 == b) return Coedge{e, true};
-      if (s.edges[e].v0 == b && s.edges[e].v1 == a) return Coedge{e, false};
-    }
-    throw std::logic_error("no edge");
-  };
-  const std::size_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  const Vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-  for (int f = 0; f < 6; ++f) {
-    std::vector<Coedge> loop;
-    for (int k = 0; k < 4; ++k) loop.push_back(edge_of(quads[f][k], quads[f][(k + 1) % 4]));
-    s.faces.push_back(Face{plane(s.vertices[quads[f][0]], normals[f]), {loop}, {0, 0}, 0, false});
-  }
-  return s;
-}
-
-// Cylinder of radius r and height h on the z axis, its side split into two halves at x = ±r.
-Solid cylinder(double r, double h) {
-  Solid s;
-  s.vertices = {{r, 0, 0}, {-r, 0, 0}, {r, 0, h}, {-r, 0, h}};
-  const Frame bottom{}, top{{0, 0, h}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  s.edges = {
-      Edge{Curve::Circle{bottom, r}, 0, pi, 0, 1},  Edge{Curve::Circle{bottom, r}, pi, 2 * pi, 1, 0},
-      Edge{Curve::Circle{top, r}, 0, pi, 2, 3},     Edge{Curve::Circle{top, r}, pi, 2 * pi, 3, 2},
-      line(s.vertices, 0, 2),                       line(s.vertices, 1, 3),
-  };
-  const Surface side = Surface::Cylinder{Frame{}, r};
-  s.faces = {
-      Face{side, {{{0, true}, {5, true}, {2, false}, {4, false}}}, {pi / 2, h / 2}, 0, false},
-      Face{side, {{{1, true}, {4, true}, {3, false}, {5, false}}}, {3 * pi / 2, h / 2}, 0, false},
-      Face{plane({0, 0, 0}, {0, 0, -1}), {{{0, false}, {1, false}}}, {0, 0}, 0, false},
-      Face{plane({0, 0, h}, {0, 0, 1}), {{{2, true}, {3, true}}}, {0, 0}, 0, false},
-  };
-  return s;
-}
-
-// Sphere of radius r about the origin: two half faces between the meridians at x > 0 and x < 0.
-Solid sphere(double r) {
-  Solid s;
-  s.vertices = {{0, 0, -r}, {0, 0, r}};
-  const Frame east{{0, 0, 0}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, west{{0, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}};
-  s.edges = {Edge{Curve::Circle{east, r}, 0, pi, 0, 1}, Edge{Curve::Circle{west, r}, 0, pi, 0, 1}};
-  const Surface surface = Surface::Sphere{Frame{}, r};
-  s.faces = {
-      Face{surface, {{{1, true}, {0, false}}}, {pi / 2, 0}, 0, false},
-      Face{surface, {{{0, true}, {1, false}}}, {3 * pi / 2, 0}, 0, false},
-  };
-  return s;
-}
 
 // Every directed side once, each with its reverse.
 void expect_watertight(const Mesh& m) {
@@ -168,6 +106,8 @@ std::vector<Curved> curved() {
   return {
       {"cylinder", cylinder(r, h), pi * r * r * h, cyl},
       {"sphere", sphere(R), 4 * pi * R * R * R / 3, [=](Vec3 p) { return std::fabs(p.length() - R); }},
+      {"torus", torus(30, 8), 2 * pi * pi * 30 * 8 * 8,
+       [](Vec3 p) { return std::fabs(std::hypot(std::hypot(p.x, p.y) - 30, p.z) - 8); }},
   };
 }
 

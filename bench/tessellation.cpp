@@ -1,0 +1,32 @@
+// Meshing whole solids: a sphere of radius 50 at chord 0.01 and 0.001 and a torus; items are triangles.
+#include <benchmark/benchmark.h>
+
+#include "../ZODEDA/tests/tess/solids.hpp"
+#include "cadkernel/tess.hpp"
+
+namespace {
+
+void run(benchmark::State& state, const cadkernel::topo::Solid& solid, double chord) {
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    auto m = cadkernel::tess::tessellate(solid, {chord, 0.35});
+    triangles = m.triangles.size();
+    benchmark::DoNotOptimize(m.triangles.data());
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(triangles));
+}
+
+void BM_TessSphereChord0_01(benchmark::State& state) { run(state, solids::sphere(50), 0.01); }
+BENCHMARK(BM_TessSphereChord0_01)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TessSphereChord0_001(benchmark::State& state) { run(state, solids::sphere(50), 0.001); }
+BENCHMARK(BM_TessSphereChord0_001)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TessTorus(benchmark::State& state) { run(state, solids::torus(40, 10), 0.01); }
+BENCHMARK(BM_TessTorus)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TessCylinder(benchmark::State& state) { run(state, solids::cylinder(20, 50), 0.01); }
+BENCHMARK(BM_TessCylinder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
