@@ -271,9 +271,11 @@ void Work::seed_grid(const GridLines& grid, double poly_area) {
 void Work::refine() {
   const double chord = job_.params.chord;
   const double c = std::cos(job_.params.angle);
-  // Settled edges as keys of a side map; a settled triangle is remembered by the corners it had at its index
-  // (a triple that comes back elsewhere is tested again and passes again: the test reads only its corners).
-  trimesh::SideMap settled_edges;
+  // Settled edges as a sorted list of packed pairs, walked beside the sorted interior edges; a settled triangle
+  // is remembered by the corners it had at its index (a triple that comes back elsewhere is tested again and
+  // passes again: the test reads only its corners).
+  std::vector<std::uint64_t> settled_edges, newly_settled, merged;
+  auto pack = [](const Side& e) { return (std::uint64_t{e.first} << 32) | std::uint64_t{e.second}; };
   constexpr std::size_t none = ~std::size_t{0};
   std::vector<Tri> settled_tris;
   auto full = [&] { return mesh.points.size() >= limits::MAX_POINTS; };
@@ -281,8 +283,12 @@ void Work::refine() {
   for (int pass = 0; pass < limits::REFINE_PASSES; ++pass) {
     bool changed = false;
     marked.clear();
+    newly_settled.clear();
+    auto known = settled_edges.cbegin();
     for (const Side& e : mesh.interior_edges()) {
-      if (settled_edges.contains(e.first, e.second)) continue;
+      const std::uint64_t key = pack(e);
+      while (known != settled_edges.cend() && *known < key) ++known;
+      if (known != settled_edges.cend() && *known == key) continue;
       const auto [a, b] = e;
       if (a < nb && b < nb) {
         marked.push_back(e);
@@ -295,8 +301,11 @@ void Work::refine() {
       if (dev > chord || normal(a).dot(normal(b)) < c)
         marked.push_back(e);
       else
-        settled_edges.put(e.first, e.second, 0);
+        newly_settled.push_back(key);
     }
+    merged.resize(settled_edges.size() + newly_settled.size());
+    std::merge(settled_edges.begin(), settled_edges.end(), newly_settled.begin(), newly_settled.end(), merged.begin());
+    settled_edges.swap(merged);
     std::stable_sort(marked.begin(), marked.end(), [&](const Side& x, const Side& y) {
       return (mesh.points[y.second] - mesh.points[y.first]).length() <
              (mesh.points[x.second] - mesh.points[x.first]).length();
