@@ -20,18 +20,8 @@
 
 namespace {
 
-using cadkernel::geom::curve::Curve;
-using cadkernel::geom::surface::Surface;
-using cadkernel::math::Frame;
-using cadkernel::math::Vec2;
-using cadkernel::math::Vec3;
-using cadkernel::topo::Coedge;
-using cadkernel::topo::Edge;
-using cadkernel::topo::Face;
-using cadkernel::topo::Solid;
 using namespace cadkernel::tess;
 using namespace solids;
-constexpr double pi = std::numbers::pi;
 
 // Every directed side once, each with its reverse.
 void expect_watertight(const Mesh& m) {
