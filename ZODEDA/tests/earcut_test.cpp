@@ -180,6 +180,26 @@ std::vector<Vec2> comb(std::size_t points) {
   return p;
 }
 
+TEST(Earcut, DegenerateRingsAreStillCovered) {
+  // A figure eight touching itself at (1, 1) needs the repair and split passes; repeated points and a
+  // zero-width slit are handled by the first pass.
+  const struct {
+    const char* name;
+    std::vector<Vec2> ring;
+    double area;
+  } cases[] = {
+      {"figure eight", {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}, 2.0},
+      {"repeated points", {{0, 0}, {3, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}, {0, 3}}, 7.0},
+      {"zero-width slit", {{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 2}, {2, 4}, {0, 4}}, 16.0},
+  };
+  for (const auto& c : cases) {
+    const auto t = earcut(c.ring, {});
+    EXPECT_DOUBLE_EQ(covered_area(c.ring, t), c.area) << c.name;
+    expect_counter_clockwise(c.ring, t);
+    expect_no_overlap(c.ring, t);
+  }
+}
+
 TEST(Earcut, EightyAndEightyOnePointsAreCoveredExactly) {
   for (const std::size_t n : {80u, 81u}) {
     const auto p = comb(n);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "base/panic.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "topo_fixture.hpp"
@@ -100,6 +101,43 @@ TEST(FacePoly, ConeLoopThroughTheApexTakesItsNeighboursU) {
   EXPECT_NEAR(last.uv.y, -1.0, 1e-12);
   EXPECT_NEAR(first.uv.x, 0.0, 1e-12);
   EXPECT_NEAR(last.uv.x, 1.0, 1e-12);
+}
+
+// Bilinear NURBS patch S(u, v) = (10u, 10uv): its first row collapses to the origin, so v is undefined there.
+Solid nurbs_triangle() {
+  using cadkernel::geom::nurbs::surface::NurbsSurface;
+  auto ns = NurbsSurface::new_(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, {{{0, 0, 0}, {0, 0, 0}}, {{10, 0, 0}, {10, 10, 0}}},
+                               {{1, 1}, {1, 1}});
+  EXPECT_TRUE(ns.has_value());
+  Solid s;
+  s.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+  auto loop = loop_through(s, {0, 1, 2});
+  const Surface surf(Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*ns))});
+  s.faces.push_back(Face{surf, {std::move(loop)}, Vec2{}, 0, false});
+  return s;
+}
+
+TEST(FacePoly, NurbsLoopRepairsThePoleFromBothNeighbours) {
+  const Solid s = nurbs_triangle();
+  const auto samples = loop_samples(s, s.faces[0], s.faces[0].loops[0], 0.01);
+  // Apex (v from the next sample), (1, 0), (1, 1), apex again (v from the previous sample).
+  const Vec2 want[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  ASSERT_EQ(samples.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(samples[i].uv.x, want[i].x, 1e-9) << i;
+    EXPECT_NEAR(samples[i].uv.y, want[i].y, 1e-9) << i;
+  }
+  const FacePoly fp = FacePoly::of_loops(s, s.faces[0], s.faces[0].loops, 0.01);
+  EXPECT_TRUE(fp.contains_uv(0.5, 0.5));
+  EXPECT_EQ(locate_in_face(s, s.faces[0], fp, {6, 2, 0}, 1e-6), Loc::In);
+  EXPECT_EQ(locate_in_face(s, s.faces[0], fp, {2, 6, 0}, 1e-6), Loc::Out);
+  // The ear-cut interior point is accepted on a small NURBS face.
+  const auto p = interior_point(s, s.faces[0], s.faces[0].loops, fp);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(locate_in_face(s, s.faces[0], fp, *p, 1e-6), Loc::In);
+  const auto b = face_bbox(s, 0);
+  EXPECT_LE(b.min.x, 0.0);
+  EXPECT_GE(b.max.y, 10.0);
 }
 
 TEST(FacePoly, ContainsUvWithAHoleOfEitherOrientation) {

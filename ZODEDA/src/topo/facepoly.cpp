@@ -45,10 +45,6 @@ constexpr double BOX_CHORD_RATIO = 0.001;
 constexpr int BOX_GRID = 16;
 constexpr double BOX_MARGIN_RATIO = 0.02;
 
-bool is_periodic_kind(const Surface& s) {
-  return s.as<Surface::Cylinder>() || s.as<Surface::Cone>() || s.as<Surface::Sphere>() || s.as<Surface::Torus>();
-}
-
 // A pole sample and which parameter is undefined there.
 struct Pole {
   bool at = false;
