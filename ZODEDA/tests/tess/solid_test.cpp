@@ -96,6 +96,8 @@ std::vector<Curved> curved() {
   return {
       {"cylinder", cylinder(r, h), pi * r * r * h, cyl},
       {"sphere", sphere(R), 4 * pi * R * R * R / 3, [=](Vec3 p) { return std::fabs(p.length() - R); }},
+      {"cone", cone(10, 20), pi * 100 * 20 / 3,
+       [](Vec3 p) { return std::min(std::fabs(std::hypot(p.x, p.y) + p.z / 2 - 10) * 2 / std::sqrt(5.0), std::fabs(p.z)); }},
       {"torus", torus(30, 8), 2 * pi * pi * 30 * 8 * 8,
        [](Vec3 p) { return std::fabs(std::hypot(std::hypot(p.x, p.y) - 30, p.z) - 8); }},
   };

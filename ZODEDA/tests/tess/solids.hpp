@@ -57,6 +57,27 @@ inline Solid sphere(double r) {
   return s;
 }
 
+// Upright cone of base radius r and height h (apex on top), its side split into two halves at x = ±r; the
+// apex is a pole of both halves.
+inline Solid cone(double r, double h) {
+  Solid s;
+  s.vertices = {{r, 0, 0}, {-r, 0, 0}, {0, 0, h}};
+  const Frame base{};
+  s.edges = {
+      Edge{Curve::Circle{base, r}, 0, pi, 0, 1},
+      Edge{Curve::Circle{base, r}, pi, 2 * pi, 1, 0},
+      line_edge(s, 0, 2),
+      line_edge(s, 1, 2),
+  };
+  const Surface side = Surface::Cone{Frame{}, r, -std::atan(r / h)};
+  s.faces = {
+      Face{side, {{{0, true}, {3, true}, {2, false}}}, {pi / 2, h / 2}, 0, false},
+      Face{side, {{{1, true}, {2, true}, {3, false}}}, {3 * pi / 2, h / 2}, 0, false},
+      Face{plane({0, 0, 0}, {0, 0, -1}), {{{0, false}, {1, false}}}, {0, 0}, 0, false},
+  };
+  return s;
+}
+
 // Torus about the z axis (major radius a, tube radius b), cut into four faces along u = 0, π and v = 0, π.
 inline Solid torus(double a, double b) {
   Solid s;
