@@ -1,0 +1,194 @@
+// Vertex welding on a grid, edge reuse between equal end pairs, face parameter centres and window turning.
+#include "cadkernel/topo/builder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/convert.hpp"
+#include "base/hash.hpp"
+#include "base/panic.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+
+namespace cadkernel::topo::builder {
+
+namespace {
+
+using geom::surface::Surface;
+using math::Vec2;
+using math::Vec3;
+
+// Side of a welding cell in mm; four times the welding distance so a 27-cell scan covers it.
+constexpr double CELL = 4e-6;
+// Angle tolerance (radians) of the boundary sampling behind a face centre; the chord is unbounded.
+constexpr double CENTER_SAMPLE_ANGLE = 0.5;
+// Circular means whose |Σcos| + |Σsin| fall below this have no direction and are 0.
+constexpr double EMPTY_SUM = 1e-12;
+// Window sampling tolerance relative to the face box diagonal.
+constexpr double WINDOW_TOL_RATIO = 0.001;
+
+std::int64_t cell_of(double c) { return base::saturating_cast<std::int64_t>(std::floor(c / CELL)); }
+
+double circular_mean(double c, double s) { return std::abs(c) + std::abs(s) < EMPTY_SUM ? 0.0 : std::atan2(s, c); }
+
+// The window test: no polygon, or an outer polygon of positive area about the outward normal.
+bool window_ok(const Solid& solid, std::size_t f, double tol) {
+  const Face& face = solid.faces[f];
+  const auto fp = facepoly::FacePoly::of_loops(solid, face, face.loops, tol);
+  if (fp.loops.empty()) return true;
+  const double area = signed_area(fp.loops[0]);
+  return (face.reversed ? -area : area) > 0.0;
+}
+
+}  // namespace
+
+std::size_t CellHash::operator()(const std::array<std::int64_t, 3>& c) const {
+  base::Hasher h;
+  for (auto v : c) h.u64(static_cast<std::uint64_t>(v));
+  return static_cast<std::size_t>(h.finish());
+}
+
+std::size_t PairHash::operator()(const std::pair<std::size_t, std::size_t>& k) const {
+  base::Hasher h;
+  h.u64(k.first);
+  h.u64(k.second);
+  return static_cast<std::size_t>(h.finish());
+}
+
+std::size_t Builder::vertex(Vec3 p) {
+  const std::array<std::int64_t, 3> cell{cell_of(p.x), cell_of(p.y), cell_of(p.z)};
+  if (!cells.empty()) {
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy)
+        for (std::int64_t dz = -1; dz <= 1; ++dz) {
+          const auto it = cells.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+          if (it == cells.end()) continue;
+          for (std::size_t i : it->second)
+            if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
+        }
+  }
+  const std::size_t i = solid.vertices.size();
+  solid.vertices.push_back(p);
+  cells[cell].push_back(i);
+  return i;
+}
+
+Coedge Builder::edge_between(const geom::curve::Curve& curve, std::size_t a, std::size_t b, double t0, double t1) {
+  if (a >= solid.vertices.size() || b >= solid.vertices.size()) base::panic("builder: edge names a missing vertex");
+  if (a == b && !problem)
+    problem = "an edge of the result has no length (both its ends at " + solid.vertices[a].debug() + ")";
+  const Vec3 m = curve.eval((t0 + t1) * 0.5);
+  const std::pair key{std::min(a, b), std::max(a, b)};
+  if (!edges_by_ends.empty()) {
+    if (const auto it = edges_by_ends.find(key); it != edges_by_ends.end()) {
+      for (std::size_t i : it->second) {
+        const Edge& e = solid.edges[i];
+        const double d = std::min({m.distance(e.curve.eval(e.curve.param_in(m, e.t0, e.t1))),
+                                   m.distance(e.curve.eval(e.t0)), m.distance(e.curve.eval(e.t1))});
+        if (d < tol::SECOND) return {i, a == e.v0};
+      }
+    }
+  }
+  const std::size_t i = solid.edges.size();
+  const bool fwd = t0 < t1;
+  if (fwd)
+    solid.edges.push_back(Edge{curve, t0, t1, a, b});
+  else
+    solid.edges.push_back(Edge{curve, t1, t0, b, a});
+  edges_by_ends[key].push_back(i);
+  return {i, fwd};
+}
+
+std::size_t Builder::face(Surface surface, bool reversed, std::vector<std::vector<Coedge>> loops, std::uint64_t tag) {
+  const Vec2 c = uv_center(solid.edges, surface, loops);
+  return face_with_center(std::move(surface), reversed, std::move(loops), tag, c.x, c.y);
+}
+
+std::size_t Builder::face_with_center(Surface surface, bool reversed, std::vector<std::vector<Coedge>> loops,
+                                      std::uint64_t tag, double u, double v) {
+  const std::size_t i = solid.faces.size();
+  solid.faces.push_back(Face{std::move(surface), std::move(loops), Vec2{u, v}, tag, reversed});
+  return i;
+}
+
+std::size_t Builder::face_from_curves(Surface surface, bool reversed, std::span<const std::vector<Piece>> loops,
+                                      std::uint64_t tag) {
+  std::vector<std::vector<Coedge>> coedges;
+  coedges.reserve(loops.size());
+  for (const auto& loop : loops) {
+    auto& out = coedges.emplace_back();
+    out.reserve(loop.size());
+    for (const Piece& piece : loop) {
+      const std::size_t a = vertex(piece.curve.eval(piece.t0));
+      const std::size_t b = vertex(piece.curve.eval(piece.t1));
+      out.push_back(edge_between(piece.curve, a, b, piece.t0, piece.t1));
+    }
+  }
+  return face(std::move(surface), reversed, std::move(coedges), tag);
+}
+
+Result<Solid> Builder::checked() && {
+  if (problem) return std::unexpected(Error::failed(std::move(*problem)));
+  return std::move(solid);
+}
+
+Vec2 uv_center(std::span<const Edge> edges, const Surface& surface, std::span<const std::vector<Coedge>> loops) {
+  const auto* torus = surface.as<Surface::Torus>();
+  if (!periodic_u(surface)) return {0.0, 0.0};
+  double cu = 0.0, su = 0.0, cv = 0.0, sv = 0.0;
+  for (const auto& loop : loops)
+    for (const Coedge& ce : loop) {
+      if (ce.edge >= edges.size()) base::panic("uv_center: coedge names a missing edge");
+      const Edge& e = edges[ce.edge];
+      for (double t : e.curve.sample(e.t0, e.t1, INFINITY, CENTER_SAMPLE_ANGLE)) {
+        const Vec3 p = e.curve.eval(t);
+        if (surface.singular_axis(p)) continue;  // the apex or a pole has no u
+        const auto [u, v] = surface.uv(p);
+        cu += std::cos(u);
+        su += std::sin(u);
+        if (torus) {
+          cv += std::cos(v);
+          sv += std::sin(v);
+        }
+      }
+    }
+  return {circular_mean(cu, su), torus ? circular_mean(cv, sv) : 0.0};
+}
+
+void orient_window(Solid& solid, std::size_t f) {
+  if (f >= solid.faces.size()) base::panic("orient_window: missing face");
+  const math::BBox box = facepoly::face_bbox(solid, f);
+  const double tol = box.is_empty() ? tol::LINEAR
+                                    : std::max(WINDOW_TOL_RATIO * (box.max - box.min).length(), tol::LINEAR);
+  if (window_ok(solid, f, tol)) return;
+  Face& face = solid.faces[f];
+  const bool pu = periodic_u(face.surface);
+  const bool pv = face.surface.as<Surface::Torus>() != nullptr;
+  const Vec2 before = face.uv_center;
+  constexpr double half = std::numbers::pi;
+  const std::array<std::pair<double, double>, 3> moves{{{half, 0.0}, {0.0, half}, {half, half}}};
+  for (const auto& [du, dv] : moves) {
+    if ((du != 0.0 && !pu) || (dv != 0.0 && !pv)) continue;
+    solid.faces[f].uv_center = {before.x + du, before.y + dv};
+    if (window_ok(solid, f, tol)) return;
+  }
+  solid.faces[f].uv_center = before;
+}
+
+bool periodic_u(const Surface& s) {
+  return s.as<Surface::Cylinder>() || s.as<Surface::Cone>() || s.as<Surface::Sphere>() || s.as<Surface::Torus>();
+}
+
+double signed_area(std::span<const Vec2> polygon) {
+  double sum = 0.0;
+  const std::size_t n = polygon.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 a = polygon[i];
+    const Vec2 b = polygon[(i + 1) % n];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return n == 0 ? -0.0 : 0.5 * sum;
+}
+
+}  // namespace cadkernel::topo::builder

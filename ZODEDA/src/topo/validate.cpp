@@ -1,0 +1,236 @@
+// Body validation: edge ends on their vertices, loops closed and on their surfaces, edge use counts,
+// parameter windows and loop orientation; size warnings and the gap measure.
+#include "cadkernel/topo/validate.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/numtext.hpp"
+#include "base/panic.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+
+namespace cadkernel::topo::validate {
+
+namespace {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using math::Vec3;
+
+// Window sampling tolerance relative to the diagonal of the vertex box.
+constexpr double WINDOW_TOL_RATIO = 0.001;
+// A periodic boundary parameter must stay strictly closer than this to the face's centre (radians).
+constexpr double WINDOW_MARGIN = std::numbers::pi - 0.01;
+// Polygons spanning at least this in a periodic direction cover a full period.
+constexpr double FULL_PERIOD = 2.0 * std::numbers::pi - 1e-12;
+// Angle tolerance (radians) of the boundary sampling tested against the window.
+constexpr double WINDOW_SAMPLE_ANGLE = 0.2;
+// Bodies smaller than this many linear tolerances are too small to model reliably.
+constexpr double SIZE_FACTOR = 1000.0;
+// Chord and angle tolerance of the length estimate of ellipse and NURBS edges.
+constexpr double LENGTH_CHORD = 1e-4;
+constexpr double LENGTH_ANGLE = 0.05;
+
+// The allowance of edge ends and edge samples off their vertices and surfaces.
+double geometric_tolerance(const Solid& s) { return s.gap + tol::SECOND; }
+
+std::string num(std::size_t i) { return std::to_string(i); }
+
+// x already brought into the window around c.
+bool outside_window(double x, double c) { return !(std::abs(x - c) < WINDOW_MARGIN); }
+
+// Largest distance from the surface of the edge's points at a quarter, half and three quarters of its range.
+double edge_off_surface(const Edge& e, const Surface& s) {
+  double worst = 0.0;
+  for (int j = 1; j <= 3; ++j) {
+    const double t = e.t0 + (e.t1 - e.t0) * static_cast<double>(j) * 0.25;
+    const double d = std::abs(s.sdf(e.curve.eval(t)));
+    if (std::isnan(d) || d > worst) worst = d;  // NaN stays: a point nowhere is off the surface
+  }
+  return worst;
+}
+
+double window_tolerance(const Solid& s) {
+  if (s.vertices.empty()) return tol::LINEAR;
+  const math::BBox box = math::BBox::of_points(s.vertices);
+  return std::max(WINDOW_TOL_RATIO * (box.max - box.min).length(), tol::LINEAR);
+}
+
+const Edge& edge_of(const Solid& s, std::size_t i) {
+  if (i >= s.edges.size()) base::panic("validate: coedge names a missing edge");
+  return s.edges[i];
+}
+
+// The estimate of an edge's length that decides the short-edge warning.
+double length_estimate(const Edge& e) {
+  const double span = e.t1 - e.t0;
+  if (e.curve.as<Curve::Line>() || e.curve.as<Curve::Poly>()) return span;
+  if (const auto* c = e.curve.as<Curve::Circle>()) return span * c->r;
+  const auto ts = e.curve.sample(e.t0, e.t1, LENGTH_CHORD, LENGTH_ANGLE);
+  double len = 0.0;
+  for (std::size_t i = 1; i < ts.size(); ++i) len += e.curve.eval(ts[i - 1]).distance(e.curve.eval(ts[i]));
+  return len;
+}
+
+}  // namespace
+
+std::vector<std::string> check(const Solid& solid, bool open) {
+  std::vector<std::string> out;
+  const double gtol = geometric_tolerance(solid);
+  const std::size_t nv = solid.vertices.size();
+  for (std::size_t i = 0; i < solid.edges.size(); ++i) {
+    const Edge& e = solid.edges[i];
+    const std::string name = "edge " + num(i);
+    if (e.v0 == e.v1) out.push_back(name + ": closed edge");
+    if (!(e.t0 < e.t1)) out.push_back(name + ": empty parameter range");
+    for (const auto& [t, v] : {std::pair{e.t0, e.v0}, std::pair{e.t1, e.v1}}) {
+      if (v >= nv) {
+        out.push_back(name + ": vertex " + num(v) + " does not exist");
+        continue;
+      }
+      const double d = e.curve.eval(t).distance(solid.vertices[v]);
+      if (!(d <= gtol)) out.push_back(name + ": end off vertex " + num(v) + " by " + base::exponent(d));
+    }
+  }
+  bool vertices_ok = true;
+  for (const Edge& e : solid.edges) vertices_ok = vertices_ok && e.v0 < nv && e.v1 < nv;
+  const double wtol = window_tolerance(solid);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> uses(solid.edges.size());
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    const Face& face = solid.faces[f];
+    const std::string fname = "face " + num(f);
+    if (face.loops.empty()) {
+      out.push_back(fname + ": no loops");
+      continue;
+    }
+    bool indices_ok = true;
+    for (std::size_t l = 0; l < face.loops.size(); ++l) {
+      const auto& loop = face.loops[l];
+      for (std::size_t k = 0; k < loop.size(); ++k) {
+        const Coedge ce = loop[k];
+        const Coedge next = loop[(k + 1) % loop.size()];
+        if (ce.edge >= solid.edges.size() || next.edge >= solid.edges.size()) {
+          if (ce.edge >= solid.edges.size())
+            out.push_back(fname + " loop " + num(l) + ": coedge " + num(k) + " names missing edge " + num(ce.edge));
+          indices_ok = false;
+          continue;
+        }
+        const Edge& e = solid.edges[ce.edge];
+        const Edge& n = solid.edges[next.edge];
+        const std::size_t end = ce.fwd ? e.v1 : e.v0;
+        const std::size_t start = next.fwd ? n.v0 : n.v1;
+        if (end != start) out.push_back(fname + " loop " + num(l) + ": not closed at coedge " + num(k));
+        auto& [fwd, back] = uses[ce.edge];
+        ++(ce.fwd ? fwd : back);
+        const double d = edge_off_surface(e, face.surface);
+        if (!(d <= gtol)) out.push_back(fname + ": edge " + num(ce.edge) + " off surface by " + base::exponent(d));
+      }
+    }
+    if (!indices_ok || !vertices_ok) continue;
+    auto window = window_errors(solid, f, wtol);
+    out.insert(out.end(), std::make_move_iterator(window.begin()), std::make_move_iterator(window.end()));
+  }
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    const auto [fwd, back] = uses[i];
+    const bool ok = open ? (fwd + back == 1 || (fwd == 1 && back == 1)) : (fwd == 1 && back == 1);
+    if (!ok)
+      out.push_back("edge " + num(i) + ": used " + num(fwd) + " forward / " + num(back) +
+                    " backward (expected 1/1)");
+  }
+  return out;
+}
+
+std::vector<std::string> window_errors(const Solid& solid, std::size_t f, double tol) {
+  if (f >= solid.faces.size()) base::panic("window_errors: missing face");
+  const Face& face = solid.faces[f];
+  const Surface& s = face.surface;
+  const std::string fname = "face " + num(f);
+  std::vector<std::string> out;
+  const bool periodic = builder::periodic_u(s);
+  const bool torus = s.as<Surface::Torus>() != nullptr;
+  if (periodic) {
+    bool outside = false;
+    for (const auto& loop : face.loops) {
+      for (const Coedge& ce : loop) {
+        const Edge& e = edge_of(solid, ce.edge);
+        for (double t : e.curve.sample(e.t0, e.t1, INFINITY, WINDOW_SAMPLE_ANGLE)) {
+          const Vec3 p = e.curve.eval(t);
+          if (s.singular_axis(p)) continue;  // the apex or a pole has no u
+          const auto [u, v] = s.uv(p);
+          const math::Vec2 w = face.unwrapped(u, v);
+          if (outside_window(w.x, face.uv_center.x) || (torus && outside_window(w.y, face.uv_center.y))) {
+            outside = true;
+            break;
+          }
+        }
+        if (outside) break;
+      }
+      if (outside) break;
+    }
+    if (outside) out.push_back(fname + ": its boundary reaches the edge of its parameter window");
+  }
+  const auto fp = facepoly::FacePoly::of_loops(solid, face, face.loops, tol);
+  for (std::size_t i = 0; i < fp.loops.size(); ++i) {
+    double area = builder::signed_area(fp.loops[i]);
+    if (face.reversed) area = -area;
+    const bool ok = i == 0 ? area > 0.0 : area <= 0.0;
+    if (!ok) out.push_back(fname + " loop " + num(i) + ": wrong orientation (area " + base::exponent(area) + ")");
+  }
+  if (periodic) {
+    double umin = INFINITY, umax = -INFINITY, vmin = INFINITY, vmax = -INFINITY;
+    bool any = false;
+    for (const auto& loop : fp.loops)
+      for (const math::Vec2 q : loop) {
+        any = true;
+        umin = std::min(umin, q.x);
+        umax = std::max(umax, q.x);
+        vmin = std::min(vmin, q.y);
+        vmax = std::max(vmax, q.y);
+      }
+    if (any && (umax - umin >= FULL_PERIOD || (torus && vmax - vmin >= FULL_PERIOD)))
+      out.push_back(fname + ": spans a full period");
+  }
+  return out;
+}
+
+std::vector<std::string> validate_warnings(const Solid& solid) {
+  std::vector<std::string> out;
+  if (!solid.vertices.empty()) {
+    const math::BBox box = math::BBox::of_points(solid.vertices);
+    const double size = (box.max - box.min).length();
+    if (size < SIZE_FACTOR * tol::LINEAR)
+      out.push_back("body size " + base::exponent(size) + " is below " + base::display(SIZE_FACTOR) +
+                    " × the kernel tolerance " + base::exponent(tol::LINEAR) + "; scale the model up");
+  }
+  for (std::size_t i = 0; i < solid.edges.size(); ++i) {
+    const Edge& e = solid.edges[i];
+    if (length_estimate(e) < tol::SECOND)
+      out.push_back("edge " + num(i) + ": length " + base::exponent(e.curve.length(e.t0, e.t1)) +
+                    " is below the tolerance");
+  }
+  return out;
+}
+
+double measure_gap(const Solid& solid) {
+  double gap = 0.0;
+  const std::size_t nv = solid.vertices.size();
+  for (const Edge& e : solid.edges) {
+    if (e.v0 >= nv || e.v1 >= nv) base::panic("measure_gap: edge names a missing vertex");
+    gap = std::fmax(gap, std::fmax(e.curve.eval(e.t0).distance(solid.vertices[e.v0]),
+                                   e.curve.eval(e.t1).distance(solid.vertices[e.v1])));
+  }
+  for (const Face& face : solid.faces)
+    for (const auto& loop : face.loops)
+      for (const Coedge& ce : loop) gap = std::fmax(gap, edge_off_surface(edge_of(solid, ce.edge), face.surface));
+  return gap;
+}
+
+}  // namespace cadkernel::topo::validate

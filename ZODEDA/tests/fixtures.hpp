@@ -1,0 +1,24 @@
+// Closed test bodies made through the solid builder, shared by the kernel's test programs.
+#pragma once
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/topo.hpp"
+
+namespace cadkernel::fixtures {
+
+// Axis-aligned box from lo to hi: 8 vertices, 12 line edges, 6 plane faces (-x, +x, -y, +y, -z, +z).
+topo::Solid box(math::Vec3 lo, math::Vec3 hi);
+// The box [0, 1]³.
+topo::Solid unit_cube();
+// Radius r about the z axis from z = 0 to z = h: two plane caps and two half-cylinder faces.
+topo::Solid cylinder(double r, double h);
+// Radius r about the origin: two half-sphere lunes between the meridians at u = 0 and u = π.
+topo::Solid sphere(double r);
+// Major radius big, minor radius small about the z axis: four patches split at u, v ∈ {0, π}.
+topo::Solid torus(double big, double small);
+// The plate [0, w] × [0, d] × [0, t] with a through hole of radius r on the vertical axis at its centre.
+topo::Solid plate_with_hole(double w, double d, double t, double r);
+// The unit cube with a biquadratic NURBS top whose middle control point rises by 0.5: volume 1 + 1/18.
+topo::Solid pillow();
+
+}  // namespace cadkernel::fixtures

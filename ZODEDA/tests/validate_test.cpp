@@ -1,0 +1,201 @@
+// Body validation: every fixture is valid; each kind of damage gives its sentence; warnings and the gap.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
+#include "cadkernel/topo/validate.hpp"
+#include "fixtures.hpp"
+
+namespace cadkernel::topo::validate {
+namespace {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using math::Vec3;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+constexpr double PI = std::numbers::pi;
+
+struct Named {
+  const char* name;
+  Solid solid;
+};
+
+std::vector<Named> all_fixtures() {
+  return {{"unit cube", fixtures::unit_cube()},
+          {"box", fixtures::box({-1, 2, -3}, {4, 2.5, 7})},
+          {"cylinder", fixtures::cylinder(2.0, 3.0)},
+          {"sphere", fixtures::sphere(2.0)},
+          {"torus", fixtures::torus(5.0, 1.0)},
+          {"plate with hole", fixtures::plate_with_hole(4.0, 3.0, 0.5, 1.0)},
+          {"pillow", fixtures::pillow()}};
+}
+
+std::vector<std::string> matching(const std::vector<std::string>& all, const std::string& part) {
+  std::vector<std::string> out;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+               [&](const std::string& s) { return s.find(part) != std::string::npos; });
+  return out;
+}
+
+TEST(Validate, EveryFixtureIsAValidClosedSolidWithoutWarnings) {
+  for (const auto& [name, s] : all_fixtures()) {
+    EXPECT_THAT(check(s, false), ElementsAre()) << name;
+    EXPECT_THAT(check(s, true), ElementsAre()) << name;
+    EXPECT_THAT(validate_warnings(s), ElementsAre()) << name;
+    EXPECT_LT(measure_gap(s), 1e-9) << name;
+    EXPECT_EQ(s.kind(), BodyKind::Solid) << name;
+  }
+}
+
+TEST(Validate, OpenBoxReportsItsBoundaryEdgesUnlessOpenIsAllowed) {
+  Solid s = fixtures::unit_cube();
+  const Face top = s.faces.back();
+  s.faces.pop_back();
+  std::vector<std::pair<std::size_t, bool>> rim;
+  for (const Coedge c : top.loops[0]) rim.emplace_back(c.edge, c.fwd);
+  std::sort(rim.begin(), rim.end());
+  std::vector<std::string> expected;
+  // The remaining face uses each rim edge the other way round.
+  for (const auto& [e, fwd] : rim)
+    expected.push_back("edge " + std::to_string(e) + ": used " + (fwd ? "0" : "1") + " forward / " +
+                       (fwd ? "1" : "0") + " backward (expected 1/1)");
+  EXPECT_EQ(check(s, false), expected);
+  EXPECT_THAT(check(s, true), ElementsAre());
+}
+
+TEST(Validate, EdgeUseCountsBeyondOneEachWay) {
+  Solid s = fixtures::unit_cube();
+  // An edge used twice in one direction, and an edge nothing uses: problems in both modes.
+  s.faces.push_back(s.faces[0]);
+  s.edges.push_back(Edge{Curve::Line{{0, 0, 0}, {0, 0, 1}}, 0.0, 1.0, 0, s.edges[0].v1});
+  s.edges.back().v1 = s.edges.back().v0 == 0 ? 1 : 0;
+  s.edges.back().curve = Curve::Line{s.vertices[s.edges.back().v0],
+                                     (s.vertices[s.edges.back().v1] - s.vertices[s.edges.back().v0]).unit()};
+  const std::string unused = "edge 12: used 0 forward / 0 backward (expected 1/1)";
+  for (const bool open : {false, true}) {
+    const auto problems = check(s, open);
+    EXPECT_EQ(matching(problems, "backward (expected 1/1)").size(), 5u) << open;
+    EXPECT_THAT(problems, ::testing::Contains(unused)) << open;
+  }
+}
+
+TEST(Validate, EdgeRangeAndEndsAgainstTheGap) {
+  Solid s = fixtures::unit_cube();
+  // Slide edge 0 along itself by 2^-15: both ends off their vertices, still on both faces.
+  Edge& e = s.edges[0];
+  const auto* l = e.curve.as<Curve::Line>();
+  ASSERT_NE(l, nullptr);
+  const double shift = std::ldexp(1.0, -15);
+  e.curve = Curve::Line{l->o + shift * l->d, l->d};
+  EXPECT_THAT(check(s, false),
+              ElementsAre("edge 0: end off vertex " + std::to_string(e.v0) + " by 3.0517578125e-5",
+                          "edge 0: end off vertex " + std::to_string(e.v1) + " by 3.0517578125e-5"));
+  EXPECT_EQ(measure_gap(s), shift);
+  s.gap = 1e-4;
+  EXPECT_THAT(check(s, false), ElementsAre());
+  s.gap = measure_gap(s);
+  EXPECT_THAT(check(s, false), ElementsAre()) << "a body is valid within its own measured gap";
+
+  Solid flat = fixtures::unit_cube();
+  flat.edges[3].t1 = flat.edges[3].t0;
+  EXPECT_THAT(check(flat, false), ::testing::Contains("edge 3: empty parameter range"));
+}
+
+TEST(Validate, OffSurfaceClosedEdgeAndBrokenLoops) {
+  Solid s = fixtures::unit_cube();
+  // Lifting one face's plane off its edges.
+  auto plane = *s.faces[5].surface.as<Surface::Plane>();
+  plane.f.o = plane.f.o + 0.25 * plane.f.z;
+  s.faces[5].surface = plane;
+  const auto problems = check(s, false);
+  EXPECT_EQ(matching(problems, "face 5: edge").size(), 4u);
+  EXPECT_THAT(problems, ::testing::Contains(HasSubstr("off surface by 2.5e-1")));
+
+  // Coedges out of order: one break per coedge whose successor does not start where it ends.
+  Solid t = fixtures::unit_cube();
+  auto& loop = t.faces[2].loops[0];
+  std::swap(loop[1], loop[2]);
+  EXPECT_THAT(matching(check(t, false), "not closed"),
+              ElementsAre("face 2 loop 0: not closed at coedge 0", "face 2 loop 0: not closed at coedge 1",
+                          "face 2 loop 0: not closed at coedge 2"));
+
+  Solid c = fixtures::unit_cube();
+  c.edges[1].v1 = c.edges[1].v0;
+  EXPECT_THAT(check(c, true), ::testing::Contains("edge 1: closed edge"));
+}
+
+TEST(Validate, FaceWithoutLoopsGivesOneSentence) {
+  Solid s;
+  s.faces.push_back(Face{Surface::Plane{math::Frame{}}, {}, {}, 0, false});
+  EXPECT_THAT(check(s, false), ElementsAre("face 0: no loops"));
+  EXPECT_THAT(check(Solid{}, false), ElementsAre());
+}
+
+TEST(Validate, WrongOrientationReportsTheSignedArea) {
+  Solid s = fixtures::unit_cube();
+  s.faces[0].reversed = true;
+  EXPECT_THAT(check(s, false), ElementsAre("face 0 loop 0: wrong orientation (area -1e0)"));
+
+  // A hole running the same way as its outer loop.
+  Solid p = fixtures::plate_with_hole(4.0, 3.0, 0.5, 1.0);
+  const std::size_t top = p.faces.size() - 1;
+  auto& hole = p.faces[top].loops[1];
+  std::reverse(hole.begin(), hole.end());
+  for (auto& c : hole) c.fwd = !c.fwd;
+  const auto problems = window_errors(p, top, 1e-3);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_THAT(problems[0], HasSubstr("face 7 loop 1: wrong orientation (area 3.1"));
+}
+
+TEST(Validate, PeriodicWindowProblems) {
+  // A band bounded by two full circles goes all the way round, so it cannot lie inside one window
+  // (closed edges: made by hand, the builder refuses them).
+  const math::Frame lo{}, hi{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  Solid band;
+  band.vertices = {{1, 0, 0}, {1, 0, 1}};
+  band.edges = {Edge{Curve::Circle{lo, 1.0}, 0, 2 * PI, 0, 0}, Edge{Curve::Circle{hi, 1.0}, 0, 2 * PI, 1, 1},
+                Edge{Curve::Line{{1, 0, 0}, {0, 0, 1}}, 0, 1, 0, 1}};
+  const std::vector<std::vector<Coedge>> loops{{{0, true}, {2, true}, {1, false}, {2, false}}};
+  band.faces.push_back(Face{Surface::Cylinder{lo, 1.0}, loops,
+                            builder::uv_center(band.edges, Surface::Cylinder{lo, 1.0}, loops), 0, false});
+  EXPECT_THAT(window_errors(band, 0, 1e-3),
+              ::testing::Contains("face 0: its boundary reaches the edge of its parameter window"));
+
+  // A half cylinder whose centre sits 0.005 from one side: the other side is within 0.01 of the window edge.
+  Solid s = fixtures::cylinder(1.0, 1.0);
+  s.faces[0].uv_center.x = 0.005;
+  EXPECT_THAT(window_errors(s, 0, 1e-3),
+              ::testing::Contains("face 0: its boundary reaches the edge of its parameter window"));
+  s.faces[0].uv_center.x = 0.02;
+  EXPECT_THAT(window_errors(s, 0, 1e-3), ElementsAre());
+}
+
+TEST(ValidateWarnings, TinyBodiesAndShortEdges) {
+  const auto tiny = validate_warnings(fixtures::box({0, 0, 0}, {0.0005, 0.0005, 0.0005}));
+  ASSERT_EQ(tiny.size(), 1u);
+  EXPECT_THAT(tiny[0], ::testing::StartsWith("body size 8.66025403784438"));
+  EXPECT_THAT(tiny[0], ::testing::EndsWith("e-4 is below 1000 × the kernel tolerance 1e-6; scale the model up"));
+
+  const double h = std::ldexp(1.0, -18);
+  const Solid thin = fixtures::box({0, 0, 0}, {1, 1, h});
+  EXPECT_THAT(check(thin, false), ElementsAre());
+  const auto warnings = validate_warnings(thin);
+  EXPECT_EQ(warnings.size(), 4u);
+  for (const auto& w : warnings) EXPECT_THAT(w, ::testing::MatchesRegex("edge [0-9]+: length 3.814697265625e-6 is below the tolerance"));
+
+  EXPECT_THAT(validate_warnings(Solid{}), ElementsAre());
+  EXPECT_EQ(measure_gap(Solid{}), 0.0);
+}
+
+}  // namespace
+}  // namespace cadkernel::topo::validate
