@@ -1,0 +1,236 @@
+// Face integrals by Green's theorem in the surface's parameter plane: Gauss–Legendre along each boundary
+// edge, and along u from a reference u at each boundary point's v.
+#include "cadkernel/integrate.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <tuple>
+#include <vector>
+
+#include "base/order.hpp"
+#include "base/panic.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/par.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+
+namespace cadkernel::integrate {
+
+namespace {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using math::Vec3;
+
+// 8-point Gauss–Legendre rule on [−1, 1], nodes ascending.
+constexpr std::array<double, 8> NODES{-0.9602898564975363, -0.7966664774136267, -0.525532409916329,
+                                      -0.1834346424956498, 0.1834346424956498,  0.525532409916329,
+                                      0.7966664774136267,  0.9602898564975363};
+constexpr std::array<double, 8> WEIGHTS{0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                        0.362683783378362,  0.362683783378362,  0.3137066458778873,
+                                        0.2223810344533745, 0.1012285362903763};
+// Angle tolerance (radians) of the boundary sampling; the chord is unbounded.
+constexpr double BOUNDARY_SAMPLE_ANGLE = 0.25;
+// Inner pieces per radian of u on the periodic analytic surfaces.
+constexpr double PIECES_PER_RADIAN = 4.0;
+
+// The 14 integrands in record order: area, area moment (3), volume, volume moment (3), second moment (6).
+using Sums = std::array<double, 14>;
+
+void add_integrands(Sums& s, double w, Vec3 p, Vec3 su, Vec3 sv, Vec3 c, double sigma) {
+  const Vec3 n = sigma * su.cross(sv);
+  const double a = n.length();
+  const Vec3 r = p - c;
+  const double x = r.x, y = r.y, z = r.z;
+  s[0] += w * a;
+  s[1] += w * (x * a);
+  s[2] += w * (y * a);
+  s[3] += w * (z * a);
+  s[4] += w * (n.dot(r) / 3.0);
+  s[5] += w * (n.x * x * x / 2.0);
+  s[6] += w * (n.y * y * y / 2.0);
+  s[7] += w * (n.z * z * z / 2.0);
+  s[8] += w * (n.x * x * x * x / 3.0);
+  s[9] += w * (n.y * y * y * y / 3.0);
+  s[10] += w * (n.z * z * z * z / 3.0);
+  s[11] += w * (n.x * x * x * y / 2.0);
+  s[12] += w * (n.y * y * y * z / 2.0);
+  s[13] += w * (n.z * z * z * x / 2.0);
+}
+
+enum class InnerKind { Plane, Periodic, Nurbs };
+
+// Breakpoints along u from lo to hi (lo ≤ hi) into out, ascending.
+void inner_breaks(InnerKind kind, const std::vector<double>* knots, double lo, double hi, std::vector<double>& out) {
+  out.clear();
+  switch (kind) {
+    case InnerKind::Plane:
+      out.push_back(lo);
+      out.push_back(hi);
+      return;
+    case InnerKind::Periodic: {
+      const double k = std::ceil(PIECES_PER_RADIAN * (hi - lo));
+      if (!(k >= 2.0)) {
+        out.push_back(lo);
+        out.push_back(hi);
+        return;
+      }
+      const auto n = static_cast<std::size_t>(k);
+      for (std::size_t i = 0; i <= n; ++i) out.push_back(lo + (hi - lo) * static_cast<double>(i) / k);
+      return;
+    }
+    case InnerKind::Nurbs: {
+      out.push_back(lo);
+      double prev = lo;
+      bool have_prev_knot = false;
+      double last_knot = 0.0;
+      for (double kn : *knots) {
+        if (!(kn > lo && kn < hi)) continue;
+        if (have_prev_knot && kn == last_knot) continue;
+        have_prev_knot = true;
+        last_knot = kn;
+        out.push_back(0.5 * (prev + kn));
+        out.push_back(kn);
+        prev = kn;
+      }
+      out.push_back(0.5 * (prev + hi));
+      out.push_back(hi);
+      return;
+    }
+  }
+}
+
+// Period of a curve for moving a parameter by whole turns; 0 when it has none.
+double curve_period(const Curve& c) {
+  if (c.as<Curve::Circle>() || c.as<Curve::Ellipse>()) return 2.0 * std::numbers::pi;
+  if (const auto* p = c.as<Curve::Poly>(); p && p->c->closed) return p->c->total();
+  return 0.0;
+}
+
+}  // namespace
+
+FaceIntegrals& FaceIntegrals::operator+=(const FaceIntegrals& b) {
+  area += b.area;
+  area_moment += b.area_moment;
+  volume += b.volume;
+  volume_moment += b.volume_moment;
+  for (std::size_t i = 0; i < second_moment.size(); ++i) second_moment[i] += b.second_moment[i];
+  return *this;
+}
+
+FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3 c) {
+  if (f >= solid.faces.size()) base::panic("face_integrals_about: missing face");
+  const topo::Face& face = solid.faces[f];
+  const Surface& s = face.surface;
+  const double sigma = face.reversed ? -1.0 : 1.0;
+  const auto* nurbs = s.as<Surface::Nurbs>();
+  const InnerKind kind = nurbs                        ? InnerKind::Nurbs
+                         : s.as<Surface::Plane>()     ? InnerKind::Plane
+                                                      : InnerKind::Periodic;
+  const double u_ref = nurbs ? nurbs->s->domain().u.first : face.uv_center.x;
+  const std::vector<double>* knots = nurbs ? &nurbs->s->knots_u() : nullptr;
+  const std::vector<Vec3> singular = s.singular_points();
+
+  Sums totals{};
+  std::vector<double> ts;
+  std::vector<double> breaks;
+  for (const auto& loop : face.loops) {
+    for (const topo::Coedge& ce : loop) {
+      if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
+      const topo::Edge& e = solid.edges[ce.edge];
+      const Curve& curve = e.curve;
+      const double tstart = ce.fwd ? e.t0 : e.t1;
+      const double tend = ce.fwd ? e.t1 : e.t0;
+      const double lo = std::min(tstart, tend);
+      const double hi = std::max(tstart, tend);
+      const double orient = tend > tstart ? 1.0 : -1.0;
+
+      ts = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
+      if (!singular.empty()) {
+        const double period = curve_period(curve);
+        for (const Vec3 q : singular) {
+          const double t = curve.param_of(q);
+          for (const double cand : {t, t - period, t + period}) {
+            if (cand > lo && cand < hi && curve.eval(cand).distance(q) < tol::LINEAR) {
+              ts.push_back(cand);
+              break;
+            }
+          }
+        }
+      }
+      std::sort(ts.begin(), ts.end(), base::TotalLess{});
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < ts.size(); ++i)
+        if (kept == 0 || !(ts[i] - ts[kept - 1] < tol::DIVISOR_FLOOR)) ts[kept++] = ts[i];
+      ts.resize(kept);
+
+      bool first = true;
+      double pu = 0.0, pv = 0.0;
+      for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
+        const double a = ts[k], b = ts[k + 1];
+        const double half = (b - a) / 2.0, mid = (a + b) / 2.0;
+        for (std::size_t j = 0; j < NODES.size(); ++j) {
+          const double t = mid + half * NODES[j];
+          const Vec3 cp = curve.eval(t);
+          double u, v;
+          if (first || !nurbs) {
+            std::tie(u, v) = s.uv(cp);
+          } else {
+            std::tie(u, v) = nurbs->s->closest_point_from(cp, pu, pv);
+            if (!(nurbs->s->eval(u, v).distance(cp) <= tol::SECOND)) std::tie(u, v) = s.uv(cp);
+          }
+          first = false;
+          pu = u;
+          pv = v;
+          if (kind == InnerKind::Periodic) {
+            const math::Vec2 w = face.unwrapped(u, v);
+            u = w.x;
+            v = w.y;
+          }
+          const auto [su, sv] = s.derivs(u, v);
+          const Vec3 dc = curve.deriv(t);
+          const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
+          const double det = ee * gg - ff * ff;
+          if (std::abs(det) < tol::DIVISOR_FLOOR) continue;
+          const double dvdt = (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+          if (dvdt == 0.0) continue;
+
+          inner_breaks(kind, knots, std::min(u_ref, u), std::max(u_ref, u), breaks);
+          if (u < u_ref) std::reverse(breaks.begin(), breaks.end());
+          Sums inner{};
+          for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
+            const double a2 = breaks[p], b2 = breaks[p + 1];
+            const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
+            for (std::size_t i = 0; i < NODES.size(); ++i) {
+              const double su_node = m2 + h2 * NODES[i];
+              const auto [du, dv] = s.derivs(su_node, v);
+              add_integrands(inner, h2 * WEIGHTS[i], s.eval(su_node, v), du, dv, c, sigma);
+            }
+          }
+          const double weight = WEIGHTS[j] * half * (orient * dvdt);
+          for (std::size_t i = 0; i < totals.size(); ++i) totals[i] += weight * inner[i];
+        }
+      }
+    }
+  }
+  FaceIntegrals r;
+  r.area = sigma * totals[0];
+  r.area_moment = sigma * Vec3{totals[1], totals[2], totals[3]};
+  r.volume = sigma * totals[4];
+  r.volume_moment = sigma * Vec3{totals[5], totals[6], totals[7]};
+  for (std::size_t i = 0; i < 6; ++i) r.second_moment[i] = sigma * totals[8 + i];
+  return r;
+}
+
+FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
+  const auto records =
+      par::par_map(solid.faces.size(), [&](std::size_t f) { return face_integrals_about(solid, f, c); });
+  FaceIntegrals sum;
+  for (const auto& r : records) sum += r;
+  return sum;
+}
+
+}  // namespace cadkernel::integrate

@@ -1,0 +1,170 @@
+// Face and solid integrals against closed-form volumes, areas and moments of the fixture bodies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+
+#include "cadkernel/integrate.hpp"
+#include "cadkernel/topo.hpp"
+#include "fixtures.hpp"
+
+namespace cadkernel::integrate {
+namespace {
+
+using math::Vec3;
+constexpr double PI = std::numbers::pi;
+
+void expect_rel(double got, double want, double rel, const char* what) {
+  EXPECT_LE(std::abs(got - want), rel * std::abs(want)) << what << ": " << got << " vs " << want;
+}
+
+bool same_bits(const FaceIntegrals& a, const FaceIntegrals& b) {
+  const double x[] = {a.area, a.area_moment.x, a.area_moment.y, a.area_moment.z, a.volume,
+                      a.volume_moment.x, a.volume_moment.y, a.volume_moment.z};
+  const double y[] = {b.area, b.area_moment.x, b.area_moment.y, b.area_moment.z, b.volume,
+                      b.volume_moment.x, b.volume_moment.y, b.volume_moment.z};
+  return std::memcmp(x, y, sizeof x) == 0 &&
+         std::memcmp(a.second_moment.data(), b.second_moment.data(), sizeof a.second_moment) == 0;
+}
+
+TEST(Integrate, UnitCubeAboutTheOriginAndItsCentre) {
+  const topo::Solid cube = fixtures::unit_cube();
+  const FaceIntegrals r = solid_integrals_about(cube, {0, 0, 0});
+  constexpr double tol = 1e-12;
+  EXPECT_NEAR(r.area, 6.0, tol);
+  EXPECT_NEAR(r.area_moment.x, 3.0, tol);
+  EXPECT_NEAR(r.area_moment.y, 3.0, tol);
+  EXPECT_NEAR(r.area_moment.z, 3.0, tol);
+  EXPECT_NEAR(r.volume, 1.0, tol);
+  EXPECT_NEAR(r.volume_moment.x, 0.5, tol);
+  EXPECT_NEAR(r.volume_moment.y, 0.5, tol);
+  EXPECT_NEAR(r.volume_moment.z, 0.5, tol);
+  const double want[] = {1.0 / 3, 1.0 / 3, 1.0 / 3, 0.25, 0.25, 0.25};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(r.second_moment[i], want[i], tol) << i;
+
+  const FaceIntegrals c = solid_integrals_about(cube, {0.5, 0.5, 0.5});
+  EXPECT_NEAR(c.volume, 1.0, tol);
+  EXPECT_NEAR(c.volume_moment.length(), 0.0, tol);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(c.second_moment[i], 1.0 / 12, tol);
+  for (int i = 3; i < 6; ++i) EXPECT_NEAR(c.second_moment[i], 0.0, tol);
+}
+
+TEST(Integrate, BoxesAgainstTheirClosedForms) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> pos(-5, 5), len(0.1, 4);
+  for (int n = 0; n < 25; ++n) {
+    const Vec3 lo{pos(rng), pos(rng), pos(rng)};
+    const Vec3 hi = lo + Vec3{len(rng), len(rng), len(rng)};
+    const Vec3 c{pos(rng), pos(rng), pos(rng)};
+    const FaceIntegrals r = solid_integrals_about(fixtures::box(lo, hi), c);
+    // ∫ of 1, x, x² over [a, b] about c.
+    const auto i0 = [](double a, double b) { return b - a; };
+    const auto i1 = [](double a, double b) { return (b * b - a * a) / 2; };
+    const auto i2 = [](double a, double b) { return (b * b * b - a * a * a) / 3; };
+    const double ax = lo.x - c.x, bx = hi.x - c.x, ay = lo.y - c.y, by = hi.y - c.y, az = lo.z - c.z,
+                 bz = hi.z - c.z;
+    const double v = i0(ax, bx) * i0(ay, by) * i0(az, bz);
+    expect_rel(r.volume, v, 1e-12, "volume");
+    expect_rel(r.area, 2 * (i0(ax, bx) * i0(ay, by) + i0(ay, by) * i0(az, bz) + i0(az, bz) * i0(ax, bx)), 1e-12,
+               "area");
+    EXPECT_NEAR(r.volume_moment.x, i1(ax, bx) * i0(ay, by) * i0(az, bz), 1e-10);
+    EXPECT_NEAR(r.volume_moment.z, i0(ax, bx) * i0(ay, by) * i1(az, bz), 1e-10);
+    EXPECT_NEAR(r.second_moment[0], i2(ax, bx) * i0(ay, by) * i0(az, bz), 1e-9);
+    EXPECT_NEAR(r.second_moment[3], i1(ax, bx) * i1(ay, by) * i0(az, bz), 1e-9);
+    EXPECT_NEAR(r.second_moment[4], i0(ax, bx) * i1(ay, by) * i1(az, bz), 1e-9);
+    EXPECT_NEAR(r.second_moment[5], i1(ax, bx) * i0(ay, by) * i1(az, bz), 1e-9);
+  }
+}
+
+TEST(Integrate, CurvedSolidsMatchTheirFormulas) {
+  {
+    const double R = 2.0;
+    const FaceIntegrals r = solid_integrals_about(fixtures::sphere(R), {0, 0, 0});
+    expect_rel(r.volume, 4 * PI * R * R * R / 3, 1e-9, "sphere volume");
+    expect_rel(r.area, 4 * PI * R * R, 1e-9, "sphere area");
+    EXPECT_NEAR(r.volume_moment.length(), 0.0, 1e-9);
+    for (int i = 0; i < 3; ++i) expect_rel(r.second_moment[i], 4 * PI * std::pow(R, 5) / 15, 1e-9, "sphere xx");
+    for (int i = 3; i < 6; ++i) EXPECT_NEAR(r.second_moment[i], 0.0, 1e-9);
+  }
+  {
+    const double big = 5.0, small = 1.0;
+    const FaceIntegrals r = solid_integrals_about(fixtures::torus(big, small), {0, 0, 0});
+    expect_rel(r.volume, 2 * PI * PI * big * small * small, 1e-9, "torus volume");
+    expect_rel(r.area, 4 * PI * PI * big * small, 1e-9, "torus area");
+    // ∫ z² dV = 2π R · π r⁴ / 4.
+    expect_rel(r.second_moment[2], 2 * PI * big * PI * std::pow(small, 4) / 4, 1e-9, "torus zz");
+  }
+  {
+    const double r0 = 1.5, h = 2.0;
+    const FaceIntegrals r = solid_integrals_about(fixtures::cylinder(r0, h), {0.3, -0.2, 1.0});
+    expect_rel(r.volume, PI * r0 * r0 * h, 1e-9, "cylinder volume");
+    expect_rel(r.area, 2 * PI * r0 * r0 + 2 * PI * r0 * h, 1e-9, "cylinder area");
+    // Centroid (0, 0, h/2) about c.
+    EXPECT_NEAR(r.volume_moment.x, -0.3 * r.volume, 1e-9);
+    EXPECT_NEAR(r.volume_moment.z, 0.0, 1e-9);
+  }
+  {
+    const double w = 4, d = 3, t = 0.5, hole = 1;
+    const FaceIntegrals r = solid_integrals_about(fixtures::plate_with_hole(w, d, t, hole), {2, 1.5, 0.25});
+    expect_rel(r.volume, w * d * t - PI * hole * hole * t, 1e-9, "plate volume");
+    expect_rel(r.area, 2 * (w * d - PI * hole * hole) + 2 * (w + d) * t + 2 * PI * hole * t, 1e-9, "plate area");
+    EXPECT_NEAR(r.volume_moment.length(), 0.0, 1e-9);
+  }
+  {
+    const FaceIntegrals r = solid_integrals_about(fixtures::pillow(), {0.5, 0.5, 0.5});
+    expect_rel(r.volume, 1.0 + 1.0 / 18, 1e-9, "pillow volume");
+  }
+}
+
+TEST(Integrate, MovingTheReferencePointShiftsTheMoments) {
+  const topo::Solid s = fixtures::plate_with_hole(4, 3, 0.5, 1);
+  const Vec3 c{1, 1, 0}, dvec{0.5, -2, 3};
+  const FaceIntegrals a = solid_integrals_about(s, c);
+  const FaceIntegrals b = solid_integrals_about(s, c + dvec);
+  EXPECT_NEAR(b.volume, a.volume, 1e-12);
+  const Vec3 want = a.volume_moment - a.volume * dvec;
+  EXPECT_NEAR(b.volume_moment.x, want.x, 1e-9);
+  EXPECT_NEAR(b.volume_moment.y, want.y, 1e-9);
+  EXPECT_NEAR(b.volume_moment.z, want.z, 1e-9);
+}
+
+TEST(Integrate, ReversedFaceKeepsAreaAndNegatesVolumeTerms) {
+  topo::Solid s = fixtures::cylinder(1, 2);
+  const Vec3 c{0.1, 0.2, 0.3};
+  const FaceIntegrals before = face_integrals_about(s, 0, c);
+  auto& face = s.faces[0];
+  face.reversed = !face.reversed;
+  for (auto& loop : face.loops) {
+    std::reverse(loop.begin(), loop.end());
+    for (auto& ce : loop) ce.fwd = !ce.fwd;
+  }
+  const FaceIntegrals after = face_integrals_about(s, 0, c);
+  EXPECT_NEAR(after.area, before.area, 1e-12);
+  EXPECT_NEAR((after.area_moment - before.area_moment).length(), 0.0, 1e-12);
+  EXPECT_NEAR(after.volume, -before.volume, 1e-12);
+  EXPECT_NEAR((after.volume_moment + before.volume_moment).length(), 0.0, 1e-12);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(after.second_moment[i], -before.second_moment[i], 1e-12);
+}
+
+TEST(Integrate, EmptyInputsGiveZero) {
+  EXPECT_EQ(solid_integrals_about(topo::Solid{}, {1, 2, 3}), FaceIntegrals{});
+  topo::Solid s = fixtures::unit_cube();
+  s.faces[2].loops.clear();
+  EXPECT_EQ(face_integrals_about(s, 2, {0, 0, 0}), FaceIntegrals{});
+}
+
+TEST(Integrate, SumIsTheFaceOrderSumWhateverTheThreads) {
+  // 4 faces run on the calling thread, 8 on the parallel map; both must equal the plain ordered sum.
+  for (const topo::Solid& s : {fixtures::torus(5, 1), fixtures::plate_with_hole(4, 3, 0.5, 1)}) {
+    const Vec3 c{0.25, -0.5, 0.125};
+    FaceIntegrals sum;
+    for (std::size_t f = 0; f < s.faces.size(); ++f) sum += face_integrals_about(s, f, c);
+    EXPECT_TRUE(same_bits(solid_integrals_about(s, c), sum)) << s.faces.size();
+  }
+}
+
+}  // namespace
+}  // namespace cadkernel::integrate
