@@ -8,7 +8,11 @@
 #include <random>
 
 #include "cadkernel/integrate.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "fixtures.hpp"
 
 namespace cadkernel::integrate {
@@ -117,6 +121,26 @@ TEST(Integrate, CurvedSolidsMatchTheirFormulas) {
     const FaceIntegrals r = solid_integrals_about(fixtures::pillow(), {0.5, 0.5, 0.5});
     expect_rel(r.volume, 1.0 + 1.0 / 18, 1e-9, "pillow volume");
   }
+}
+
+TEST(Integrate, EdgesThroughThePolesBreakThereAndStayExact) {
+  // Two hemispheres split by the great circle in the x-z plane: each edge runs through a pole.
+  const double r = 2.0;
+  topo::builder::Builder b;
+  const geom::surface::Surface s = geom::surface::Surface::Sphere{math::Frame{}, r};
+  const geom::curve::Curve c = geom::curve::Curve::Circle{math::Frame{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, r};
+  const std::size_t east = b.vertex(c.eval(0.0)), west = b.vertex(c.eval(PI));
+  const topo::Coedge top = b.edge_between(c, east, west, 0.0, PI);
+  const topo::Coedge bottom = b.edge_between(c, west, east, PI, 2 * PI);
+  const auto flip = [](topo::Coedge e) { return topo::Coedge{e.edge, !e.fwd}; };
+  b.face_with_center(s, false, {{flip(bottom), flip(top)}}, 1, PI / 2, 0.0);
+  b.face_with_center(s, false, {{top, bottom}}, 2, -PI / 2, 0.0);
+  const topo::Solid ball = std::move(b).checked().value();
+  EXPECT_TRUE(topo::validate::check(ball, false).empty());
+  const FaceIntegrals i = solid_integrals_about(ball, {0, 0, 0});
+  expect_rel(i.volume, 4 * PI * r * r * r / 3, 1e-9, "volume");
+  expect_rel(i.area, 4 * PI * r * r, 1e-9, "area");
+  expect_rel(i.second_moment[2], 4 * PI * std::pow(r, 5) / 15, 1e-9, "zz");
 }
 
 TEST(Integrate, MovingTheReferencePointShiftsTheMoments) {
