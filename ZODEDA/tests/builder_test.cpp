@@ -35,12 +35,14 @@ TEST(BuilderVertex, WeldsWithinTheLinearToleranceAcrossCells) {
       {{0, 0, 0}, {0.6e-6, 0.6e-6, 0.6e-6}, false},  // closer per axis, 1.04e-6 in space
       {{1e300, -1e300, 0}, {1e300, -1e300, 0}, true},  // saturated cells still weld equal points
       {{5, 5, 5}, {5, 5, 5 + 8e-6}, false},
+      {{NAN, 0, 0}, {NAN, 0, 0}, false},  // points without a position never weld
+      {{INFINITY, 0, 0}, {INFINITY, 0, 0}, false},
   };
   for (const auto& c : cases) {
     Builder b;
     EXPECT_EQ(b.vertex(c.a), 0u);
     EXPECT_EQ(b.vertex(c.b) == 0u, c.same) << c.a << " " << c.b;
-    EXPECT_EQ(b.solid.vertices[0], c.a) << "a welded vertex keeps the first position";
+    if (c.same) EXPECT_EQ(b.solid.vertices[0], c.a) << "a welded vertex keeps the first position";
   }
 }
 

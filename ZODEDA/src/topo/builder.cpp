@@ -62,7 +62,12 @@ std::size_t Builder::vertex(Vec3 p) {
     for (std::int64_t dx = -1; dx <= 1; ++dx)
       for (std::int64_t dy = -1; dy <= 1; ++dy)
         for (std::int64_t dz = -1; dz <= 1; ++dz) {
-          const auto it = cells.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+          std::array<std::int64_t, 3> near{};
+          // Cells past the saturated edge of the grid do not exist.
+          if (__builtin_add_overflow(cell[0], dx, &near[0]) || __builtin_add_overflow(cell[1], dy, &near[1]) ||
+              __builtin_add_overflow(cell[2], dz, &near[2]))
+            continue;
+          const auto it = cells.find(near);
           if (it == cells.end()) continue;
           for (std::size_t i : it->second)
             if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
