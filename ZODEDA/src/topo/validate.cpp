@@ -35,9 +35,6 @@ constexpr double FULL_PERIOD = 2.0 * std::numbers::pi - 1e-12;
 constexpr double WINDOW_SAMPLE_ANGLE = 0.2;
 // Bodies smaller than this many linear tolerances are too small to model reliably.
 constexpr double SIZE_FACTOR = 1000.0;
-// Chord and angle tolerance of the length estimate of ellipse and NURBS edges.
-constexpr double LENGTH_CHORD = 1e-4;
-constexpr double LENGTH_ANGLE = 0.05;
 
 // The allowance of edge ends and edge samples off their vertices and surfaces.
 double geometric_tolerance(const Solid& s) { return s.gap + tol::SECOND; }
@@ -67,17 +64,6 @@ double window_tolerance(const Solid& s) {
 const Edge& edge_of(const Solid& s, std::size_t i) {
   if (i >= s.edges.size()) base::panic("validate: coedge names a missing edge");
   return s.edges[i];
-}
-
-// The estimate of an edge's length that decides the short-edge warning.
-double length_estimate(const Edge& e) {
-  const double span = e.t1 - e.t0;
-  if (e.curve.as<Curve::Line>() || e.curve.as<Curve::Poly>()) return span;
-  if (const auto* c = e.curve.as<Curve::Circle>()) return span * c->r;
-  const auto ts = e.curve.sample(e.t0, e.t1, LENGTH_CHORD, LENGTH_ANGLE);
-  double len = 0.0;
-  for (std::size_t i = 1; i < ts.size(); ++i) len += e.curve.eval(ts[i - 1]).distance(e.curve.eval(ts[i]));
-  return len;
 }
 
 }  // namespace
@@ -212,9 +198,10 @@ std::vector<std::string> validate_warnings(const Solid& solid) {
   }
   for (std::size_t i = 0; i < solid.edges.size(); ++i) {
     const Edge& e = solid.edges[i];
-    if (length_estimate(e) < tol::SECOND)
-      out.push_back("edge " + num(i) + ": length " + base::exponent(e.curve.length(e.t0, e.t1)) +
-                    " is below the tolerance");
+    // The curve's own length is the range times the speed on lines, polylines and circles and a fine chord
+    // sum on the other kinds, which is the estimate the warning is defined by.
+    const double len = e.curve.length(e.t0, e.t1);
+    if (len < tol::SECOND) out.push_back("edge " + num(i) + ": length " + base::exponent(len) + " is below the tolerance");
   }
   return out;
 }
