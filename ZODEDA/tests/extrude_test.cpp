@@ -1,0 +1,273 @@
+// Extrusion: counts, tags and cap placement, surface kinds and orientation, volumes against the
+// profile's area, refusals, and the builder's problems passed on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <random>
+
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/integrate.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/tess.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/validate.hpp"
+
+namespace {
+
+using cadkernel::Error;
+using cadkernel::geom::surface::Surface;
+using cadkernel::math::Frame;
+using cadkernel::math::Vec2;
+using cadkernel::math::Vec3;
+using cadkernel::topo::Solid;
+using namespace cadkernel::profile;
+using cadkernel::ops::sweep::extrude;
+using cadkernel::ops::sweep::split_loops;
+
+constexpr double PI = std::numbers::pi;
+
+std::vector<Seg2> polyline(const std::vector<Vec2>& pts) {
+  std::vector<Seg2> out;
+  for (std::size_t i = 0; i < pts.size(); ++i) out.push_back(Seg2::line(pts[i], pts[(i + 1) % pts.size()]));
+  return out;
+}
+
+std::vector<Seg2> square(double x0, double y0, double s) {
+  return polyline({{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}});
+}
+
+std::vector<std::uint64_t> tags_of(const Solid& s) {
+  std::vector<std::uint64_t> out;
+  for (const auto& f : s.faces) out.push_back(f.tag);
+  return out;
+}
+
+double volume(const Solid& s) { return cadkernel::integrate::solid_integrals_about(s, {}).volume; }
+
+void expect_valid_closed(const Solid& s) {
+  EXPECT_EQ(s.kind(), cadkernel::topo::BodyKind::Solid);
+  const auto problems = cadkernel::topo::validate::check(s, false);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(s.gap, 0.0);
+}
+
+// Height of a planar face's surface along the world z axis.
+double plane_z(const Solid& s, std::size_t face) { return s.faces[face].surface.as<Surface::Plane>()->f.o.z; }
+
+// Every directed mesh side is matched by exactly one side running the other way.
+bool watertight(const cadkernel::tess::Mesh& m) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> sides;
+  for (const auto& t : m.triangles)
+    for (int i = 0; i < 3; ++i) ++sides[{t[i], t[(i + 1) % 3]}];
+  for (const auto& [side, n] : sides) {
+    const auto back = sides.find({side.second, side.first});
+    if (n != 1 || back == sides.end() || back->second != 1) return false;
+  }
+  return !m.triangles.empty();
+}
+
+TEST(Extrude, SquareBox) {
+  const auto p = Profile::new_(Frame{}, square(0, 0, 10), {});
+  ASSERT_TRUE(p);
+  const auto up = extrude(*p, 5);
+  ASSERT_TRUE(up) << up.error().display();
+  EXPECT_EQ(up->faces.size(), 6u);
+  EXPECT_EQ(up->edges.size(), 12u);
+  EXPECT_EQ(up->vertices.size(), 8u);
+  EXPECT_EQ(tags_of(*up), (std::vector<std::uint64_t>{10, 11, 12, 13, 1, 2}));
+  expect_valid_closed(*up);
+  EXPECT_NEAR(volume(*up), 500.0, 1e-9);
+  EXPECT_TRUE(up->faces[4].reversed);
+  EXPECT_FALSE(up->faces[5].reversed);
+  EXPECT_EQ(plane_z(*up, 4), 0.0);
+  EXPECT_EQ(plane_z(*up, 5), 5.0);
+  // The side along +x faces −y.
+  EXPECT_NEAR(up->faces[0].normal_at({5, 0, 2}).y, -1.0, 1e-12);
+  const auto mesh = cadkernel::tess::tessellate(*up, {0.01, 0.3});
+  EXPECT_TRUE(watertight(mesh));
+  EXPECT_NEAR(mesh.volume(), 500.0, 1e-9);
+
+  const auto down = extrude(*p, -5);
+  ASSERT_TRUE(down);
+  expect_valid_closed(*down);
+  EXPECT_NEAR(volume(*down), 500.0, 1e-9);
+  EXPECT_EQ(tags_of(*down), (std::vector<std::uint64_t>{10, 11, 12, 13, 1, 2}));
+  EXPECT_EQ(plane_z(*down, 4), -5.0);
+  EXPECT_EQ(plane_z(*down, 5), 0.0);
+}
+
+TEST(Extrude, FullCircleMakesTwoHalfCylinders) {
+  const auto p = Profile::new_(Frame{}, {Seg2::arc({1, 2}, 3, 0, 2 * PI)}, {});
+  ASSERT_TRUE(p);
+  const auto s = extrude(*p, 4);
+  ASSERT_TRUE(s) << s.error().display();
+  EXPECT_EQ(tags_of(*s), (std::vector<std::uint64_t>{10, 10, 1, 2}));
+  EXPECT_EQ(s->edges.size(), 6u);
+  EXPECT_EQ(s->vertices.size(), 4u);
+  for (std::size_t f : {0u, 1u}) {
+    EXPECT_NE(s->faces[f].surface.as<Surface::Cylinder>(), nullptr);
+    EXPECT_FALSE(s->faces[f].reversed);
+  }
+  EXPECT_EQ(s->faces[2].loops[0].size(), 2u);
+  EXPECT_EQ(s->faces[3].loops[0].size(), 2u);
+  expect_valid_closed(*s);
+  EXPECT_NEAR(volume(*s), PI * 9 * 4, 1e-9);
+}
+
+TEST(Extrude, HolesPointIntoTheHoleAndKeepTheirTags) {
+  const auto tri = Profile::new_(Frame{}, square(0, 0, 10), {polyline({{2, 2}, {6, 2}, {4, 6}})});
+  ASSERT_TRUE(tri);
+  const auto t = extrude(*tri, 3);
+  ASSERT_TRUE(t) << t.error().display();
+  EXPECT_EQ(tags_of(*t), (std::vector<std::uint64_t>{10, 11, 12, 13, 16, 15, 14, 1, 2}));
+  expect_valid_closed(*t);
+  EXPECT_NEAR(volume(*t), (100.0 - 8.0) * 3.0, 1e-9);
+
+  const auto round = Profile::new_(Frame{}, square(0, 0, 10), {{Seg2::arc({5, 5}, 2, 0, 2 * PI)}});
+  ASSERT_TRUE(round);
+  const auto r = extrude(*round, 2);
+  ASSERT_TRUE(r) << r.error().display();
+  ASSERT_EQ(r->faces.size(), 8u);
+  for (std::size_t f : {4u, 5u}) {
+    EXPECT_NE(r->faces[f].surface.as<Surface::Cylinder>(), nullptr);
+    EXPECT_TRUE(r->faces[f].reversed);
+    EXPECT_EQ(r->faces[f].tag, 14u);
+  }
+  EXPECT_EQ(r->faces[6].loops.size(), 2u);
+  EXPECT_EQ(r->faces[7].loops.size(), 2u);
+  expect_valid_closed(*r);
+  EXPECT_NEAR(volume(*r), (100.0 - PI * 4) * 2, 1e-9);
+  const auto mesh = cadkernel::tess::tessellate(*r, {0.001, 0.1});
+  EXPECT_TRUE(watertight(mesh));
+  EXPECT_NEAR(mesh.volume(), volume(*r), 0.05);
+  // The hole's wall faces its axis.
+  EXPECT_NEAR(r->faces[4].normal_at({7, 5, 1}).x, -1.0, 1e-12);
+}
+
+TEST(Extrude, ArcPiecesAndSplineLoops) {
+  // Three quarters of a disc: the arc becomes two faces of 3π/4.
+  const auto pac = Profile::new_(Frame{},
+                                 {Seg2::line({0, 0}, {2, 0}), Seg2::arc({0, 0}, 2, 0, 1.5 * PI), Seg2::line({0, -2}, {0, 0})},
+                                 {});
+  ASSERT_TRUE(pac) << pac.error().display();
+  const auto s = extrude(*pac, 1);
+  ASSERT_TRUE(s) << s.error().display();
+  EXPECT_EQ(tags_of(*s), (std::vector<std::uint64_t>{10, 11, 11, 12, 1, 2}));
+  expect_valid_closed(*s);
+  EXPECT_NEAR(volume(*s), 0.75 * PI * 4, 1e-9);
+
+  // A closed spline loop is cut at the middle of its domain into two ruled faces.
+  const std::vector<Vec2> ctrl{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+  const auto spline = Spline2::new_(2, {0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1}, ctrl, {1, 1, 1, 1, 1});
+  ASSERT_TRUE(spline);
+  const auto sp = Profile::new_(Frame{}, {Seg2::spline(*spline)}, {});
+  ASSERT_TRUE(sp);
+  const auto r = extrude(*sp, 2);
+  ASSERT_TRUE(r) << r.error().display();
+  EXPECT_EQ(tags_of(*r), (std::vector<std::uint64_t>{10, 10, 1, 2}));
+  EXPECT_NE(r->faces[0].surface.as<Surface::Nurbs>(), nullptr);
+  expect_valid_closed(*r);
+  // Area by Green's theorem over a fine run of the curve.
+  double area = 0.0;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) {
+    const auto a = spline->curve.point(double(i) / n), b = spline->curve.point(double(i + 1) / n);
+    area += 0.5 * (a.x * b.y - b.x * a.y);
+  }
+  EXPECT_NEAR(volume(*r), std::fabs(area) * 2, 1e-5);
+}
+
+TEST(Extrude, VolumeIsAreaTimesDistanceOnAnyFrame) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int n = 0; n < 40; ++n) {
+    // A convex polygon: points on an ellipse at sorted angles.
+    const int k = 3 + n % 7;
+    std::vector<double> ang;
+    for (int i = 0; i < k; ++i) ang.push_back(2 * PI * (i + 0.4 * u(rng) + 0.5) / k);
+    std::vector<Vec2> pts;
+    for (double a : ang) pts.push_back({3 * std::cos(a) + u(rng) * 0.01, 2 * std::sin(a)});
+    double area = 0.0;
+    for (int i = 0; i < k; ++i) area += 0.5 * pts[i].cross(pts[(i + 1) % k]);
+    const Frame f = Frame::new_({u(rng) * 50, u(rng) * 50, u(rng) * 50}, {u(rng), u(rng), u(rng) + 0.1}, {u(rng), 1, 0});
+    const double d = (n % 2 ? -1 : 1) * (0.5 + 3 * (u(rng) + 1));
+    const auto p = Profile::new_(f, polyline(pts), {});
+    ASSERT_TRUE(p) << n;
+    const auto s = extrude(*p, d);
+    ASSERT_TRUE(s) << n << s.error().display();
+    expect_valid_closed(*s);
+    EXPECT_EQ(s->faces.size(), std::size_t(k + 2));
+    EXPECT_EQ(s->edges.size(), std::size_t(3 * k));
+    EXPECT_EQ(s->vertices.size(), std::size_t(2 * k));
+    const double c = std::fabs(area * d);
+    EXPECT_NEAR(cadkernel::integrate::solid_integrals_about(*s, f.o).volume, c,
+                1e-9 * std::max(1.0, c))
+        << n;
+  }
+}
+
+TEST(Extrude, Refusals) {
+  const auto p = Profile::new_(Frame{}, square(0, 0, 10), {});
+  ASSERT_TRUE(p);
+  struct Case {
+    double d;
+    const char* want;
+  };
+  const Case cases[] = {
+      {1e-6, "invalid input: extrusion distance must be finite and non-zero, got 0.000001"},
+      {-1e-6, "invalid input: extrusion distance must be finite and non-zero, got -0.000001"},
+      {0.0, "invalid input: extrusion distance must be finite and non-zero, got 0"},
+      {NAN, "invalid input: extrusion distance must be finite and non-zero, got NaN"},
+      {-INFINITY, "invalid input: extrusion distance must be finite and non-zero, got -inf"},
+  };
+  for (const auto& c : cases) {
+    const auto r = extrude(*p, c.d);
+    ASSERT_FALSE(r) << c.d;
+    EXPECT_EQ(r.error().display(), c.want);
+  }
+  EXPECT_TRUE(extrude(*p, 1.1e-6));
+  EXPECT_TRUE(extrude(*p, -1.1e-6));
+
+  Frame bad;
+  bad.o.x = INFINITY;
+  // The distance is checked before the plane.
+  EXPECT_EQ(extrude(p->on_plane(bad), 0).error().kind(), Error::Kind::InvalidInput);
+  EXPECT_EQ(extrude(p->on_plane(bad), 1).error().display(), "invalid input: the profile's plane is not finite");
+
+  // A frame squashed along x welds the ends of the circle's halves: the builder's sentence comes back.
+  Frame squashed;
+  squashed.x = {1e-8, 0, 0};
+  const auto disc = Profile::new_(Frame{}, {Seg2::arc({0, 0}, 5, 0, 2 * PI)}, {});
+  const auto w = extrude(disc->on_plane(squashed), 1);
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error().kind(), Error::Kind::Failed);
+  EXPECT_EQ(w.error().message().rfind("an edge of the result has no length (both its ends at ", 0), 0u)
+      << w.error().message();
+}
+
+TEST(SplitLoops, PiecesCarryTheirSegmentTags) {
+  auto p = Profile::new_(Frame{}, {Seg2::line({-1, 0}, {1, 0}), Seg2::arc({0, 0}, 1, 0, PI)},
+                         {{Seg2::arc({0, 0.5}, 0.2, 0, 2 * PI)}});
+  ASSERT_TRUE(p);
+  auto q = std::move(*p).with_tags({{5, 6}, {9}});
+  ASSERT_TRUE(q);
+  const auto loops = split_loops(*q);
+  ASSERT_EQ(loops.size(), 2u);
+  ASSERT_EQ(loops[0].size(), 2u);
+  EXPECT_EQ(loops[0][1].second, 6u);
+  ASSERT_EQ(loops[1].size(), 2u);
+  EXPECT_EQ(loops[1][0].second, 9u);
+  EXPECT_EQ(loops[1][1].second, 9u);
+  EXPECT_DOUBLE_EQ(loops[1][0].first.as<Seg2::Arc>()->sweep, -PI);
+  // Mismatched lists are cut to the shorter one.
+  Profile broken = *q;
+  broken.tags = {{5}};
+  const auto cut = split_loops(broken);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].size(), 1u);
+}
+
+}  // namespace
