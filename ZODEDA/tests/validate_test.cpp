@@ -141,6 +141,15 @@ TEST(Validate, FaceWithoutLoopsGivesOneSentence) {
   EXPECT_THAT(check(Solid{}, false), ElementsAre());
 }
 
+TEST(Validate, IndicesOutOfRangeAreReportedNotFollowed) {
+  Solid s = fixtures::unit_cube();
+  s.edges[4].v1 = 99;
+  s.faces[1].loops[0][2].edge = 77;
+  const auto problems = check(s, false);
+  EXPECT_THAT(problems, ::testing::Contains("edge 4: vertex 99 does not exist"));
+  EXPECT_THAT(problems, ::testing::Contains("face 1 loop 0: coedge 2 names missing edge 77"));
+}
+
 TEST(Validate, WrongOrientationReportsTheSignedArea) {
   Solid s = fixtures::unit_cube();
   s.faces[0].reversed = true;
