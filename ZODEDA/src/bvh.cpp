@@ -124,7 +124,7 @@ bool boxes_meet(const BBox& a, const BBox& b, double margin) {
          b.min.y <= a.max.y + margin && a.min.z <= b.max.z + margin && b.min.z <= a.max.z + margin;
 }
 
-bool ray_crosses(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
+std::optional<std::pair<double, double>> ray_interval(const BBox& box, Vec3 origin, Vec3 direction) {
   double start = -INFINITY;
   double end = INFINITY;
   for (int axis = 0; axis < 3; ++axis) {
@@ -135,14 +135,20 @@ bool ray_crosses(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
     if (std::fabs(d) >= tol::SLAB_PARALLEL) {
       const double t1 = (lo - o) / d;
       const double t2 = (hi - o) / d;
-      if (std::isnan(t1) || std::isnan(t2)) return false;
+      if (std::isnan(t1) || std::isnan(t2)) return std::nullopt;
       start = std::max(start, std::min(t1, t2));
       end = std::min(end, std::max(t1, t2));
     } else if (!(lo <= o && o <= hi)) {
-      return false;  // parallel to the slab and outside it (or NaN)
+      return std::nullopt;  // parallel to the slab and outside it (or NaN)
     }
   }
-  return start <= end && t_min <= end;
+  if (!(start <= end)) return std::nullopt;
+  return std::pair{start, end};
+}
+
+bool ray_crosses(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
+  const auto span = ray_interval(box, origin, direction);
+  return span && t_min <= span->second;
 }
 
 Bvh Bvh::new_(std::span<const BBox> boxes) {

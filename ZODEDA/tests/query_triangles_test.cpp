@@ -83,6 +83,18 @@ TEST(BoxDistance, InsideOutsideAndEmpty) {
   EXPECT_EQ(cadkernel::query::box_distance(cadkernel::math::BBox::empty(), {0, 0, 0}), INFINITY);
 }
 
+TEST(RayInterval, SlabSpanOrNone) {
+  const cadkernel::math::BBox box{{0, 0, 0}, {1, 2, 4}};
+  const auto span = cadkernel::bvh::ray_interval(box, {-1, 1, 1}, {1, 0, 0});
+  ASSERT_TRUE(span);
+  EXPECT_EQ(span->first, 1.0);
+  EXPECT_EQ(span->second, 2.0);
+  // Behind the origin still counts; only a miss gives none.
+  EXPECT_EQ(cadkernel::bvh::ray_interval(box, {3, 1, 1}, {1, 0, 0})->second, -2.0);
+  EXPECT_FALSE(cadkernel::bvh::ray_interval(box, {-1, 3, 1}, {1, 0, 0}));
+  EXPECT_FALSE(cadkernel::bvh::ray_interval(box, {-1, 1, 1}, {NAN, 0, 0}));
+}
+
 // Twelve outward-wound triangles of the box [0, 1]³.
 TriIndex unit_cube_mesh() {
   std::vector<Vec3> pos;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ struct Bvh {
 
 // The closed box test with margin used by the queries: on every axis a.min ≤ b.max + m and b.min ≤ a.max + m.
 bool boxes_meet(const math::BBox& a, const math::BBox& b, double margin);
+
+// The parameter interval (start, end) of the ray inside the box's slabs; none when it misses the box.
+std::optional<std::pair<double, double>> ray_interval(const math::BBox& box, math::Vec3 origin, math::Vec3 direction);
 
 // Whether the ray crosses the box at or after t_min; NaN never crosses.
 bool ray_crosses(const math::BBox& box, math::Vec3 origin, math::Vec3 direction, double t_min);

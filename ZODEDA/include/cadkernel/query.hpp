@@ -1,11 +1,13 @@
-// Spatial questions asked of meshes and picked elements: closest points on triangles, the triangle index,
-// sampled entities with their nearest-sample search, and the distance answer they share.
+// Spatial questions asked of solids and meshes: the solid index (location, ray hits, normals, closest
+// points), triangle and sample searches, distances between picked entities and face separation proofs.
 #pragma once
 
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -14,6 +16,7 @@
 
 #include "cadkernel/bvh.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::tess {
 struct Mesh;
@@ -100,11 +103,108 @@ struct Samples {
   bvh::Bvh bvh;  // over the samples' corner boxes
   double chord = 0.0;
 
+  // Face triangles meshed at a chord of 1% of the vertex box, then edge segments and vertex points.
+  static Samples new_(const topo::Solid& solid, std::span<const Entity> entities);
   // Adds the corners of every sample and builds the hierarchy.
   static Samples of_samples(std::vector<Sample> samples, double chord);
 
   // (distance, nearest point, entity); (+∞, p, Vertex(0)) without samples. Ties go to the smaller sample.
   std::tuple<double, math::Vec3, Entity> nearest(math::Vec3 p) const;
 };
+
+// One face crossing of a ray.
+struct RayHit {
+  double t = 0.0;  // distance along the normalised direction
+  std::size_t face = 0;
+  math::Vec3 point;
+  math::Vec3 normal;     // outward face normal at point
+  bool on_edge = false;  // the point lies on the face's boundary
+  bool grazing = false;  // the ray is nearly tangent to the face there
+};
+
+// The closest boundary point of a solid to a query point.
+struct ClosestPoint {
+  double distance = INFINITY;
+  math::Vec3 point;
+  std::size_t face = 0;
+};
+
+// Point and ray questions over one solid, answered from per-face parameter polygons and box hierarchies.
+// Built once and read-only afterwards; it shares ownership of the solid, which must not change.
+struct SolidIndex {
+  std::shared_ptr<const topo::Solid> solid;
+  std::vector<topo::facepoly::FacePoly> polys;  // one per face, at the index tolerance
+  std::vector<math::BBox> face_boxes;
+  std::vector<math::BBox> edge_boxes;
+  bvh::Bvh faces;  // over face_boxes
+  bvh::Bvh edges;  // over edge_boxes
+  math::BBox bbox;  // union of the face boxes
+
+  static SolidIndex new_(std::shared_ptr<const topo::Solid> solid);
+  // Indexes a copy of the solid.
+  static SolidIndex new_(const topo::Solid& solid);
+
+  topo::facepoly::Loc classify(math::Vec3 p) const;
+  // Hits with t > 1e-6 sorted by t, and whether some face could not be intersected.
+  std::pair<std::vector<RayHit>, bool> ray_hits(math::Vec3 origin, math::Vec3 direction) const;
+  // The first face (by index) that p lies on.
+  std::optional<std::size_t> face_at(math::Vec3 p) const;
+  topo::facepoly::Loc point_in_face(std::size_t face, math::Vec3 p) const;
+  // One outward normal per face that p lies on, by face index.
+  std::vector<math::Vec3> normals_at(math::Vec3 p) const;
+  // (+∞, p, 0) without faces; equal distances go to the smaller face.
+  ClosestPoint closest_point(math::Vec3 p) const;
+};
+
+// A geometric feature of an indexed solid: a face (u, v), an edge (t) or a fixed point (no parameter).
+struct Feature {
+  struct Face {
+    std::size_t index = 0;
+  };
+  struct Edge {
+    std::size_t index = 0;
+  };
+  struct Point {
+    math::Vec3 p;
+  };
+  using Kind = std::variant<Face, Edge, Point>;
+  Kind kind;
+
+  Feature(Face v) : kind(v) {}   // NOLINT: a feature is one of its kinds
+  Feature(Edge v) : kind(v) {}   // NOLINT
+  Feature(Point v) : kind(v) {}  // NOLINT
+
+  // Start parameters and bounds: none for a point, t for an edge, (u, v) for a face.
+  struct Params {
+    std::size_t count = 0;
+    std::array<double, 2> x0{};
+    std::array<std::pair<double, double>, 2> bounds{};
+  };
+  // Position and one derivative per parameter.
+  struct Eval {
+    math::Vec3 point;
+    std::array<math::Vec3, 2> derivs{};
+  };
+
+  Params params(const SolidIndex& index, math::Vec3 hint) const;
+  // x holds as many parameters as params gives; a shorter list is an internal error.
+  Eval eval(const topo::Solid& solid, std::span<const double> x) const;
+};
+
+// (distance, point on a, point on b) of the closest pair of the two features near the hints; none for a
+// singular step or a face point outside its face.
+std::optional<std::tuple<double, math::Vec3, math::Vec3>> closest_features(const SolidIndex& ia, const Feature& fa,
+                                                                           math::Vec3 hint_a, const SolidIndex& ib,
+                                                                           const Feature& fb, math::Vec3 hint_b);
+
+// Shortest distance between two sets of picked entities, each on its own solid; +∞ with zero points when
+// none was found.
+Distance entity_distance(const topo::Solid& a, std::span<const Entity> entities_a, const topo::Solid& b,
+                         std::span<const Entity> entities_b);
+
+// A value not above d·x for any point x of the face (d unit); none when no bound is available.
+std::optional<double> face_lower_bound(const topo::Solid& solid, std::size_t face, math::Vec3 d);
+// True when no face of a can pass through a face of b (a proof); false means not proved.
+bool faces_cannot_cross(const SolidIndex& a, const SolidIndex& b, double margin);
 
 }  // namespace cadkernel::query

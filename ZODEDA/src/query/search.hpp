@@ -12,6 +12,9 @@
 
 namespace cadkernel::query::detail {
 
+// Nearest point of segment a-b; a itself when the segment has no length.
+math::Vec3 closest_on_segment(math::Vec3 p, math::Vec3 a, math::Vec3 b);
+
 struct Best {
   double distance = INFINITY;
   math::Vec3 point;

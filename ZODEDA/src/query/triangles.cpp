@@ -1,9 +1,14 @@
 // Closest points on triangles and segments, the triangle index and the nearest-sample search.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "cadkernel/query.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/tess.hpp"
+#include "cadkernel/topo.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "constants.hpp"
 #include "search.hpp"
@@ -23,8 +28,11 @@ BBox corner_box(Vec3 a, Vec3 b, Vec3 c) {
   return box;
 }
 
-// Nearest point of segment a-b; a itself when the segment has no length.
-Vec3 closest_on_segment(Vec3 p, Vec3 a, Vec3 b) {
+bool same_point(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+}  // namespace
+
+Vec3 detail::closest_on_segment(Vec3 p, Vec3 a, Vec3 b) {
   const Vec3 ab = b - a;
   const double len2 = ab.dot(ab);
   if (len2 <= tol::DIVISOR_FLOOR) return a;
@@ -33,10 +41,6 @@ Vec3 closest_on_segment(Vec3 p, Vec3 a, Vec3 b) {
   if (t > 1.0) t = 1.0;
   return a + ab * t;
 }
-
-bool same_point(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-}  // namespace
 
 Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
   const Vec3 ab = b - a;
@@ -129,10 +133,54 @@ Samples Samples::of_samples(std::vector<Sample> samples, double chord) {
   return out;
 }
 
+Samples Samples::new_(const topo::Solid& solid, std::span<const Entity> entities) {
+  const BBox vbox = BBox::of_points(solid.vertices);
+  double chord = tol::SECOND;
+  if (!solid.vertices.empty() && !vbox.is_empty()) {
+    chord = std::fmax(consts::SAMPLE_CHORD_FRACTION * (vbox.max - vbox.min).length(), tol::SECOND);
+  }
+  std::vector<std::size_t> face_list;
+  for (const Entity& e : entities) {
+    if (const auto* f = e.as<Entity::Face>()) face_list.push_back(f->index);
+  }
+  for (const std::size_t f : face_list) {
+    if (f >= solid.faces.size()) base::panic("picked face outside the solid");
+  }
+  const tess::FaceFilter accept = std::make_shared<const std::function<bool(std::size_t)>>(
+      [&face_list](std::size_t f) { return std::find(face_list.begin(), face_list.end(), f) != face_list.end(); });
+  const tess::Mesh mesh = control::unstoppable(
+      tess::tessellate_faces_with(solid, tess::TessParams{chord, consts::SAMPLE_ANGLE}, accept, control::Control{}));
+
+  std::vector<Sample> samples;
+  const std::size_t tris = std::min(mesh.triangles.size(), mesh.face_of.size());
+  for (std::size_t k = 0; k < tris; ++k) {
+    const tess::Triangle& t = mesh.triangles[k];
+    samples.push_back(Sample{mesh.positions.at(t[0]), mesh.positions.at(t[1]), mesh.positions.at(t[2]),
+                             Entity::Face{mesh.face_of[k]}});
+  }
+  for (const Entity& e : entities) {
+    if (const auto* ed = e.as<Entity::Edge>()) {
+      if (ed->index >= solid.edges.size()) base::panic("picked edge outside the solid");
+      if (ed->index >= mesh.edges.size()) continue;
+      const auto& line = mesh.edges[ed->index];
+      for (std::size_t k = 1; k < line.size(); ++k) {
+        const Vec3 p = mesh.positions.at(line[k - 1]);
+        const Vec3 q = mesh.positions.at(line[k]);
+        samples.push_back(Sample{p, q, q, e});
+      }
+    } else if (const auto* v = e.as<Entity::Vertex>()) {
+      const Vec3 p = solid.vertex(v->index);
+      samples.push_back(Sample{p, p, p, e});
+    }
+  }
+  return of_samples(std::move(samples), chord);
+}
+
 std::tuple<double, Vec3, Entity> Samples::nearest(Vec3 p) const {
   const auto best = detail::nearest_item(bvh, p, [&](std::size_t i) {
     const Sample& s = samples[i];
-    const Vec3 q = same_point(s.b, s.c) ? closest_on_segment(p, s.a, s.b) : closest_on_triangle(p, s.a, s.b, s.c);
+    const Vec3 q =
+        same_point(s.b, s.c) ? detail::closest_on_segment(p, s.a, s.b) : closest_on_triangle(p, s.a, s.b, s.c);
     return std::pair{(q - p).length(), q};
   });
   if (!best.found) return {INFINITY, p, Entity::Vertex{0}};

@@ -1,0 +1,172 @@
+// The solid index: face polygons and box hierarchies built once, then point location, ray hits, normals
+// and closest boundary points.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "cadkernel/bvh.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/par.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "constants.hpp"
+#include "search.hpp"
+
+namespace cadkernel::query {
+
+using math::BBox;
+using math::Vec3;
+using topo::facepoly::FacePoly;
+using topo::facepoly::Loc;
+
+namespace {
+
+// Classification rays: six skewed away from the axes (used as stored), then the six axis directions.
+constexpr std::array<Vec3, 12> CLASSIFY_RAYS = {{
+    {0.5773, 0.5211, 0.6285},
+    {-0.3124, 0.8517, 0.4207},
+    {0.7071, -0.4082, -0.5774},
+    {-0.6389, -0.5417, 0.5462},
+    {0.1353, -0.9048, 0.4036},
+    {0.866, 0.2887, -0.4082},
+    {0, 0, 1},
+    {0, 0, -1},
+    {1, 0, 0},
+    {-1, 0, 0},
+    {0, 1, 0},
+    {0, -1, 0},
+}};
+
+BBox widened(Vec3 p, double h) { return BBox{p - Vec3{h, h, h}, p + Vec3{h, h, h}}; }
+
+}  // namespace
+
+SolidIndex SolidIndex::new_(const topo::Solid& solid) {
+  return new_(std::make_shared<const topo::Solid>(solid));
+}
+
+SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
+  if (!solid) base::panic("solid index of no solid");
+  const topo::Solid& s = *solid;
+  const double tol = std::fmax(consts::INDEX_TOL_FRACTION * s.size(), tol::LINEAR);
+  auto per_face = par::par_map(s.faces.size(), [&](std::size_t i) {
+    const topo::Face& f = s.faces[i];
+    return std::pair{FacePoly::of_loops(s, f, f.loops, tol), topo::facepoly::face_bbox(s, i)};
+  });
+  SolidIndex index;
+  index.polys.reserve(per_face.size());
+  index.face_boxes.reserve(per_face.size());
+  for (auto& [poly, box] : per_face) {
+    index.polys.push_back(std::move(poly));
+    index.face_boxes.push_back(box);
+    index.bbox.grow(box);
+  }
+  index.edge_boxes = par::par_map(s.edges.size(), [&](std::size_t i) { return s.edge_bbox(i); });
+  index.faces = bvh::Bvh::new_(index.face_boxes);
+  index.edges = bvh::Bvh::new_(index.edge_boxes);
+  index.solid = std::move(solid);
+  return index;
+}
+
+Loc SolidIndex::point_in_face(std::size_t face, Vec3 p) const {
+  if (face >= polys.size()) base::panic("face index outside the indexed solid");
+  return topo::facepoly::locate_in_face(*solid, solid->faces[face], polys[face], p, tol::LINEAR);
+}
+
+std::optional<std::size_t> SolidIndex::face_at(Vec3 p) const {
+  for (std::size_t f : faces.overlapping(face_boxes, BBox{p, p}, tol::LINEAR)) {
+    if (std::fabs(solid->faces[f].surface.sdf(p)) < tol::LINEAR && point_in_face(f, p) != Loc::Out) return f;
+  }
+  return std::nullopt;
+}
+
+std::vector<Vec3> SolidIndex::normals_at(Vec3 p) const {
+  std::vector<Vec3> out;
+  for (std::size_t f : faces.overlapping(face_boxes, widened(p, tol::SECOND), tol::LINEAR)) {
+    if (std::fabs(solid->faces[f].surface.sdf(p)) < tol::SECOND && point_in_face(f, p) != Loc::Out) {
+      out.push_back(solid->faces[f].normal_at(p));
+    }
+  }
+  return out;
+}
+
+std::pair<std::vector<RayHit>, bool> SolidIndex::ray_hits(Vec3 origin, Vec3 direction) const {
+  const Vec3 d = direction / direction.length();
+  std::vector<RayHit> hits;
+  bool failed = false;
+  for (std::size_t f : faces.along_ray(face_boxes, origin, d, tol::LINEAR)) {
+    const auto span = bvh::ray_interval(face_boxes[f], origin, d);
+    if (!span) continue;
+    const topo::Face& face = solid->faces[f];
+    const geom::curve::Curve line(geom::curve::Curve::Line{origin, d});
+    const auto ts = geom::intersect::curve_surface(line, face.surface, tol::LINEAR, span->second + tol::LINEAR);
+    if (!ts) {
+      failed = true;
+      continue;
+    }
+    for (double t : *ts) {
+      if (!(t > tol::LINEAR)) continue;
+      const Vec3 p = origin + d * t;
+      const Loc loc = point_in_face(f, p);
+      if (loc == Loc::Out) continue;
+      const Vec3 n = face.normal_at(p);
+      hits.push_back(RayHit{t, f, p, n, loc == Loc::On, std::fabs(n.dot(d)) < consts::GRAZING_COS});
+    }
+  }
+  std::stable_sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.t < b.t; });
+  return {std::move(hits), failed};
+}
+
+Loc SolidIndex::classify(Vec3 p) const {
+  const bool in_box = bbox.min.x <= p.x + tol::LINEAR && p.x <= bbox.max.x + tol::LINEAR &&
+                      bbox.min.y <= p.y + tol::LINEAR && p.y <= bbox.max.y + tol::LINEAR &&
+                      bbox.min.z <= p.z + tol::LINEAR && p.z <= bbox.max.z + tol::LINEAR;
+  if (!in_box) return Loc::Out;
+  if (face_at(p)) return Loc::On;
+  // Cheapest rays first: fewest face boxes along them, table order on ties.
+  std::array<std::pair<std::size_t, std::size_t>, CLASSIFY_RAYS.size()> order;
+  for (std::size_t k = 0; k < CLASSIFY_RAYS.size(); ++k) {
+    order[k] = {faces.along_ray(face_boxes, p, CLASSIFY_RAYS[k], tol::LINEAR).size(), k};
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [count, k] : order) {
+    const auto [hits, failed] = ray_hits(p, CLASSIFY_RAYS[k]);
+    if (failed) continue;
+    const bool clean =
+        std::none_of(hits.begin(), hits.end(), [](const RayHit& h) { return h.on_edge || h.grazing; });
+    if (clean) return hits.size() % 2 == 1 ? Loc::In : Loc::Out;
+  }
+  return Loc::Out;
+}
+
+ClosestPoint SolidIndex::closest_point(Vec3 p) const {
+  const auto best = detail::nearest_item(faces, p, [&](std::size_t f) {
+    const topo::Face& face = solid->faces[f];
+    const auto [u, v] = face.surface.uv(p);
+    Vec3 q = face.surface.eval(u, v);
+    if (point_in_face(f, q) == Loc::Out) {
+      double nearest = INFINITY;
+      bool any = false;
+      for (const auto& loop : face.loops) {
+        for (const topo::Coedge& ce : loop) {
+          const topo::Edge& e = solid->edge(ce.edge);
+          const Vec3 b = e.curve.eval(e.curve.param_in(p, e.t0, e.t1));
+          const double d = (b - p).length();
+          if (!any || d < nearest) {
+            nearest = d;
+            q = b;
+            any = true;
+          }
+        }
+      }
+    }
+    return std::pair{(q - p).length(), q};
+  });
+  if (!best.found) return ClosestPoint{INFINITY, p, 0};
+  return ClosestPoint{best.distance, best.point, best.item};
+}
+
+}  // namespace cadkernel::query

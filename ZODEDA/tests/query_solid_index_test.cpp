@@ -1,0 +1,208 @@
+// The solid index on fixture bodies: point location against the analytic answer, ray hits, normals and
+// closest boundary points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <random>
+
+#include "cadkernel/query.hpp"
+#include "cadkernel/topo.hpp"
+#include "fixtures.hpp"
+
+namespace {
+
+namespace fx = cadkernel::fixtures;
+using cadkernel::math::Vec3;
+using cadkernel::query::SolidIndex;
+using cadkernel::topo::Solid;
+using cadkernel::topo::facepoly::Loc;
+
+const char* name(Loc l) { return l == Loc::In ? "In" : l == Loc::On ? "On" : "Out"; }
+
+TEST(SolidIndex, UnitCubeLocations) {
+  const SolidIndex index = SolidIndex::new_(fx::unit_cube());
+  struct Case {
+    Vec3 p;
+    Loc want;
+  };
+  const Case cases[] = {
+      {{0.5, 0.5, 0.5}, Loc::In},     {{0.5, 0.5, 1.0}, Loc::On},      {{2, 2, 2}, Loc::Out},
+      {{1, 1, 1}, Loc::On},           {{1, 0.5, 0}, Loc::On},          {{0.5, 0.5, 1 + 5e-7}, Loc::On},
+      {{0.5, 0.5, 1 + 2e-6}, Loc::Out}, {{0.5, 0.5, -0.25}, Loc::Out}, {{0.999, 0.001, 0.5}, Loc::In},
+      {{0.5, 1.5, 0.5}, Loc::Out},
+  };
+  for (const Case& c : cases) EXPECT_EQ(name(index.classify(c.p)), name(c.want)) << c.p.debug();
+}
+
+TEST(SolidIndex, NormalsOnFacesEdgesAndCorners) {
+  const SolidIndex index = SolidIndex::new_(fx::unit_cube());
+  EXPECT_EQ(index.normals_at({0.5, 0.5, 1}).size(), 1u);
+  EXPECT_EQ(index.normals_at({0.5, 1, 1}).size(), 2u);
+  EXPECT_EQ(index.normals_at({1, 1, 1}).size(), 3u);
+  EXPECT_TRUE(index.normals_at({0.5, 0.5, 0.5}).empty());
+  const auto top = index.normals_at({0.25, 0.75, 1});
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_NEAR(top[0].z, 1.0, 1e-12);
+  EXPECT_FALSE(index.face_at({0.5, 0.5, 0.5}));
+  ASSERT_TRUE(index.face_at({0.5, 0.5, 0}));
+  EXPECT_EQ(index.point_in_face(*index.face_at({0.5, 0.5, 0}), {0.5, 0.5, 0}), Loc::In);
+}
+
+TEST(SolidIndex, RayHits) {
+  const SolidIndex cube = SolidIndex::new_(fx::unit_cube());
+  // From inside along a skew direction: one hit, on the far face.
+  auto [hits, failed] = cube.ray_hits({0.5, 0.5, 0.5}, {0.2, 0.1, 1.0});
+  EXPECT_FALSE(failed);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].point.z, 1.0, 1e-12);
+  EXPECT_NEAR(hits[0].normal.z, 1.0, 1e-12);
+  // Starting on the bottom face: that face is not hit at t = 0; the direction need not be unit.
+  std::tie(hits, failed) = cube.ray_hits({0.5, 0.5, 0}, {0, 0, 3});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].t, 1.0, 1e-12);
+  // From outside through two faces, sorted by t.
+  std::tie(hits, failed) = cube.ray_hits({0.3, 0.4, -2}, {0, 0, 1});
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_NEAR(hits[0].t, 2.0, 1e-12);
+  EXPECT_NEAR(hits[1].t, 3.0, 1e-12);
+  EXPECT_FALSE(hits[0].on_edge);
+  // Through an edge: one hit per face, both on the edge.
+  std::tie(hits, failed) = cube.ray_hits({-1, 0.5, 2}, {1, 0, -1});
+  ASSERT_GE(hits.size(), 2u);
+  EXPECT_TRUE(hits[0].on_edge);
+  EXPECT_TRUE(hits[1].on_edge);
+  EXPECT_NE(hits[0].face, hits[1].face);
+
+  // Tangent to the cylinder's side.
+  const SolidIndex cyl = SolidIndex::new_(fx::cylinder(1.0, 2.0));
+  std::tie(hits, failed) = cyl.ray_hits({1, -3, 1}, {0, 1, 0});
+  ASSERT_FALSE(hits.empty());
+  EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [](const auto& h) { return h.grazing; }));
+}
+
+TEST(SolidIndex, RaysFromInsideCrossAnOddNumberOfFaces) {
+  const SolidIndex torus = SolidIndex::new_(fx::torus(3.0, 1.0));
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> u(-1, 1);
+  int counted = 0;
+  for (int k = 0; k < 60; ++k) {
+    const Vec3 d{u(rng), u(rng), u(rng)};
+    const auto [hits, failed] = torus.ray_hits({3.2, 0.1, 0.2}, d);
+    if (failed || std::any_of(hits.begin(), hits.end(), [](const auto& h) { return h.on_edge || h.grazing; })) {
+      continue;
+    }
+    ++counted;
+    EXPECT_EQ(hits.size() % 2, 1u) << d.debug();
+  }
+  EXPECT_GT(counted, 40);
+}
+
+TEST(SolidIndex, ClosestPoints) {
+  const SolidIndex cube = SolidIndex::new_(fx::unit_cube());
+  auto c = cube.closest_point({0.25, 0.5, 3});
+  EXPECT_NEAR(c.distance, 2.0, 1e-12);
+  EXPECT_NEAR(c.point.x, 0.25, 1e-12);
+  EXPECT_NEAR(c.point.z, 1.0, 1e-12);
+  // Beyond the top face's trim: the nearest point of the edge.
+  c = cube.closest_point({3, 0.5, 5});
+  EXPECT_NEAR(c.point.x, 1.0, 1e-12);
+  EXPECT_NEAR(c.point.y, 0.5, 1e-12);
+  EXPECT_NEAR(c.point.z, 1.0, 1e-12);
+  EXPECT_NEAR(c.distance, std::hypot(2.0, 4.0), 1e-12);
+  // The centre is equally far from all six faces: the smallest index wins.
+  EXPECT_EQ(cube.closest_point({0.5, 0.5, 0.5}).face, 0u);
+
+  const SolidIndex sphere = SolidIndex::new_(fx::sphere(2.0));
+  c = sphere.closest_point({3, 4, 0});
+  EXPECT_NEAR(c.distance, 3.0, 1e-9);
+}
+
+TEST(SolidIndex, EmptySolid) {
+  const SolidIndex empty = SolidIndex::new_(Solid{});
+  EXPECT_EQ(empty.classify({0, 0, 0}), Loc::Out);
+  EXPECT_TRUE(empty.ray_hits({0, 0, 0}, {1, 0, 0}).first.empty());
+  const auto c = empty.closest_point({1, 2, 3});
+  EXPECT_EQ(c.distance, INFINITY);
+  EXPECT_EQ(c.point.y, 2.0);
+  EXPECT_EQ(c.face, 0u);
+}
+
+TEST(SolidIndex, OutlivesTheSolidItWasBuiltFrom) {
+  std::optional<SolidIndex> index;
+  {
+    auto solid = std::make_shared<const Solid>(fx::unit_cube());
+    index = SolidIndex::new_(solid);
+  }
+  EXPECT_EQ(index->classify({0.5, 0.5, 0.5}), Loc::In);
+  EXPECT_EQ(index->normals_at({1, 1, 1}).size(), 3u);
+}
+
+struct Body {
+  const char* label;
+  std::function<Solid()> make;
+  // Signed distance to the boundary: negative inside.
+  std::function<double(Vec3)> sdf;
+  Vec3 lo, hi;  // sampling box
+};
+
+double box_sdf(Vec3 p, Vec3 lo, Vec3 hi) {
+  const Vec3 c = (lo + hi) * 0.5;
+  const Vec3 h = (hi - lo) * 0.5;
+  const Vec3 q{std::fabs(p.x - c.x) - h.x, std::fabs(p.y - c.y) - h.y, std::fabs(p.z - c.z) - h.z};
+  const Vec3 out{std::fmax(q.x, 0), std::fmax(q.y, 0), std::fmax(q.z, 0)};
+  return out.length() + std::fmin(std::fmax(q.x, std::fmax(q.y, q.z)), 0.0);
+}
+
+// Not a true distance but zero on the boundary with the right sign; points near it are skipped by the
+// caller's margin through a scale that keeps it below the true distance.
+double pillow_sdf(Vec3 p) {
+  const double top = 1.0 + 2.0 * p.x * (1 - p.x) * p.y * (1 - p.y);
+  const double s = std::fmax(std::fmax(-p.x, p.x - 1), std::fmax(-p.y, p.y - 1));
+  return std::fmax(std::fmax(s, -p.z), (p.z - top) * 0.5);
+}
+
+TEST(SolidIndex, ClassificationAgreesWithTheAnalyticAnswer) {
+  const double r = 1.5, h = 2.0, big = 3.0, small = 1.0, w = 4.0, d = 3.0, t = 1.0, hole = 0.75;
+  const Body bodies[] = {
+      {"box", [] { return fx::box({-1, 0, 2}, {2, 1, 4}); }, [](Vec3 p) { return box_sdf(p, {-1, 0, 2}, {2, 1, 4}); },
+       {-2, -1, 1}, {3, 2, 5}},
+      {"cylinder", [&] { return fx::cylinder(r, h); },
+       [&](Vec3 p) {
+         return std::fmax(std::hypot(p.x, p.y) - r, std::fabs(p.z - h / 2) - h / 2);
+       },
+       {-2, -2, -0.5}, {2, 2, 2.5}},
+      {"sphere", [] { return fx::sphere(2.0); }, [](Vec3 p) { return p.length() - 2.0; }, {-2.5, -2.5, -2.5},
+       {2.5, 2.5, 2.5}},
+      {"torus", [&] { return fx::torus(big, small); },
+       [&](Vec3 p) { return std::hypot(std::hypot(p.x, p.y) - big, p.z) - small; }, {-4.5, -4.5, -1.5},
+       {4.5, 4.5, 1.5}},
+      {"plate", [&] { return fx::plate_with_hole(w, d, t, hole); },
+       [&](Vec3 p) {
+         return std::fmax(box_sdf(p, {0, 0, 0}, {w, d, t}), hole - std::hypot(p.x - w / 2, p.y - d / 2));
+       },
+       {-0.5, -0.5, -0.5}, {4.5, 3.5, 1.5}},
+      {"pillow", [] { return fx::pillow(); }, pillow_sdf, {-0.25, -0.25, -0.25}, {1.25, 1.25, 1.75}},
+  };
+  for (const Body& b : bodies) {
+    const SolidIndex index = SolidIndex::new_(b.make());
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<double> ux(b.lo.x, b.hi.x), uy(b.lo.y, b.hi.y), uz(b.lo.z, b.hi.z);
+    int checked = 0, inside = 0;
+    for (int k = 0; k < 2000; ++k) {
+      const Vec3 p{ux(rng), uy(rng), uz(rng)};
+      const double s = b.sdf(p);
+      if (std::fabs(s) < 1e-5) continue;
+      const Loc want = s < 0 ? Loc::In : Loc::Out;
+      ++checked;
+      inside += want == Loc::In;
+      ASSERT_EQ(name(index.classify(p)), name(want)) << b.label << " " << p.debug();
+    }
+    EXPECT_GT(checked, 1900) << b.label;
+    EXPECT_GT(inside, 100) << b.label;
+  }
+}
+
+}  // namespace
