@@ -180,6 +180,20 @@ TEST(Validate, PeriodicWindowProblems) {
   EXPECT_THAT(window_errors(band, 0, 1e-3),
               ::testing::Contains("face 0: its boundary reaches the edge of its parameter window"));
 
+  // The same band with its seam leaning across u = ±π: its two vertices fall on opposite ends of the
+  // window, so the polygon spans the whole period.
+  const double lean = 1e-13;
+  const Vec3 p0 = Vec3{-1, -lean, 0}.unit(), p1 = Vec3{-1, lean, 0}.unit() + Vec3{0, 0, 1};
+  const Vec3 z{0, 0, 1};
+  const math::Frame f0{{0, 0, 0}, p0, z.cross(p0), z}, f1{{0, 0, 1}, p1 - z, z.cross(p1 - z), z};
+  Solid full;
+  full.vertices = {p0, p1};
+  full.edges = {Edge{Curve::Circle{f0, 1.0}, 0, 2 * PI, 0, 0}, Edge{Curve::Circle{f1, 1.0}, 0, 2 * PI, 1, 1},
+                Edge{Curve::Line{p0, (p1 - p0).unit()}, 0, (p1 - p0).length(), 0, 1}};
+  full.faces.push_back(Face{Surface::Cylinder{lo, 1.0}, loops, {0.0, 0.0}, 0, false});
+  EXPECT_THAT(window_errors(full, 0, 1e-3), ::testing::Contains("face 0: spans a full period"));
+  EXPECT_THAT(window_errors(band, 0, 1e-3), ::testing::Not(::testing::Contains("face 0: spans a full period")));
+
   // A half cylinder whose centre sits 0.005 from one side: the other side is within 0.01 of the window edge.
   Solid s = fixtures::cylinder(1.0, 1.0);
   s.faces[0].uv_center.x = 0.005;
