@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "cadkernel/geom/curve.hpp"
@@ -186,6 +187,24 @@ TEST(FacesCannotCross, Cases) {
   EXPECT_FALSE(check(plate, moved(fx::cylinder(1.0, 3), {2, 1.5, -1})));
   // Far apart: no pair of boxes meets.
   EXPECT_TRUE(check(fx::unit_cube(), fx::box({5, 5, 5}, {6, 6, 6})));
+}
+
+}  // namespace
+
+namespace {
+
+// Diagnostics are read once per process, so the line is checked in a fresh child that sees the variable.
+TEST(FacesCannotCrossDeathTest, NamesTheFirstUnprovedPairWhenDiagnosticsAreOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("CADKERNEL_DEBUG", "1", 1);
+  EXPECT_EXIT(
+      {
+        const SolidIndex a = SolidIndex::new_(fx::unit_cube());
+        const SolidIndex b = SolidIndex::new_(fx::box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}));
+        std::exit(cadkernel::query::faces_cannot_cross(a, b, 1e-5) ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "touching not proved: faces A[0-9]+ and B[0-9]+ might cross \\(Plane \\{ f: Frame");
+  unsetenv("CADKERNEL_DEBUG");
 }
 
 }  // namespace
