@@ -73,15 +73,114 @@ double point_segment_distance(Vec2 p, Vec2 a, Vec2 b) {
   return (a + d * t - p).length();
 }
 
-// Some point of one polygon lies within the linear tolerance of the other's boundary.
-bool polygons_touch(std::span<const Vec2> a, std::span<const Vec2> b) {
-  const auto near = [](std::span<const Vec2> pts, std::span<const Vec2> poly) {
-    for (Vec2 p : pts)
-      for (std::size_t j = 0; j < poly.size(); ++j)
-        if (point_segment_distance(p, poly[j], poly[(j + 1) % poly.size()]) < tol::LINEAR) return true;
-    return false;
+// A piece of a loop's boundary for the touching test: splines enter as their sampled chords.
+struct Piece {
+  bool is_arc = false;
+  Vec2 a, b;  // line ends
+  Seg2::Arc arc;
+};
+
+std::vector<Piece> touch_pieces(std::span<const Seg2> loop) {
+  std::vector<Piece> out;
+  for (const Seg2& s : loop) {
+    if (const auto* l = s.as<Seg2::Line>()) {
+      out.push_back({false, l->start, l->end, {}});
+    } else if (const auto* arc = s.as<Seg2::Arc>()) {
+      out.push_back({true, {}, {}, *arc});
+    } else {
+      const std::size_t n = s.samples();
+      for (std::size_t i = 0; i < n; ++i)
+        out.push_back({false, s.eval(double(i) / double(n)), s.eval(double(i + 1) / double(n)), {}});
+    }
+  }
+  return out;
+}
+
+// The angle lies on the arc's sweep.
+bool on_sweep(const Seg2::Arc& arc, double angle) {
+  constexpr double TURN = 2.0 * std::numbers::pi;
+  if (std::fabs(arc.sweep) >= TURN) return true;
+  const double from_start = arc.sweep > 0.0 ? angle - arc.start : arc.start - angle;
+  double r = std::fmod(from_start, TURN);
+  if (r < 0.0) r += TURN;
+  return r <= std::fabs(arc.sweep);
+}
+
+Vec2 arc_point(const Seg2::Arc& arc, double angle) {
+  return arc.centre + arc.radius * Vec2{std::cos(angle), std::sin(angle)};
+}
+
+double point_arc_distance(Vec2 p, const Seg2::Arc& arc) {
+  const Vec2 d = p - arc.centre;
+  if (on_sweep(arc, std::atan2(d.y, d.x))) return std::fabs(d.length() - arc.radius);
+  return std::min((arc_point(arc, arc.start) - p).length(), (arc_point(arc, arc.start + arc.sweep) - p).length());
+}
+
+double point_piece_distance(Vec2 p, const Piece& q) {
+  return q.is_arc ? point_arc_distance(p, q.arc) : point_segment_distance(p, q.a, q.b);
+}
+
+// Points of an arc where its distance to the other piece can be smallest away from the ends: towards and
+// away from a line's foot or the other arc's centre, and the crossings with a line's carrier.
+std::vector<Vec2> arc_candidates(const Seg2::Arc& arc, const Piece& other) {
+  std::vector<Vec2> out{arc_point(arc, arc.start), arc_point(arc, arc.start + arc.sweep)};
+  const auto add = [&](double angle) {
+    if (on_sweep(arc, angle)) out.push_back(arc_point(arc, angle));
   };
-  return near(a, b) || near(b, a);
+  if (other.is_arc) {
+    const Vec2 d = other.arc.centre - arc.centre;
+    add(std::atan2(d.y, d.x));
+    add(std::atan2(-d.y, -d.x));
+    // Where the two circles cross, in case the arcs overlap between their polygon samples.
+    const double dist = d.length(), r1 = arc.radius, r2 = other.arc.radius;
+    if (dist > 0.0 && dist <= r1 + r2 && dist >= std::fabs(r1 - r2)) {
+      const Vec2 u = d / dist;
+      const double along = (r1 * r1 - r2 * r2 + dist * dist) / (2.0 * dist);
+      const double off = std::sqrt(std::max(0.0, r1 * r1 - along * along));
+      for (double sgn : {1.0, -1.0}) add(std::atan2(along * u.y + sgn * off * u.x, along * u.x - sgn * off * u.y));
+    }
+    return out;
+  }
+  const Vec2 dir = other.b - other.a;
+  const Vec2 n{-dir.y, dir.x};
+  add(std::atan2(n.y, n.x));
+  add(std::atan2(-n.y, -n.x));
+  // The carrier line meets the circle where |c + r·u − a| lies along dir.
+  const double len = dir.length();
+  if (len > 0.0) {
+    const Vec2 u = dir / len;
+    const double h = (arc.centre - other.a).cross(u);
+    if (std::fabs(h) <= arc.radius) {
+      const Vec2 foot = arc.centre - Vec2{-u.y, u.x} * h;
+      const double half = std::sqrt(arc.radius * arc.radius - h * h);
+      for (Vec2 x : {foot + u * half, foot - u * half}) add(std::atan2(x.y - arc.centre.y, x.x - arc.centre.x));
+    }
+  }
+  return out;
+}
+
+// Smallest distance between two pieces: at an end of one, or at an arc's critical points.
+double piece_distance(const Piece& p, const Piece& q) {
+  double best = INFINITY;
+  const auto from = [&best](const Piece& x, const Piece& y) {
+    if (x.is_arc) {
+      for (Vec2 c : arc_candidates(x.arc, y)) best = std::min(best, point_piece_distance(c, y));
+    } else {
+      best = std::min({best, point_piece_distance(x.a, y), point_piece_distance(x.b, y)});
+    }
+  };
+  from(p, q);
+  from(q, p);
+  return best;
+}
+
+// Some part of one loop comes within the linear tolerance of the other.
+bool loops_touch(std::span<const Seg2> a, std::span<const Seg2> b) {
+  const auto pa = touch_pieces(a), pb = touch_pieces(b);
+  for (const Piece& p : pa)
+    for (const Piece& q : pb)
+      if (piece_distance(p, q) < tol::LINEAR) return true;
+  return false;
 }
 
 struct Box2 {
@@ -89,16 +188,27 @@ struct Box2 {
   Vec2 hi{-INFINITY, -INFINITY};
 };
 
-Box2 box_of(std::span<const Vec2> poly) {
+// Contains the loop's true curves: whole circles for arcs, control points for splines.
+Box2 loop_box(std::span<const Seg2> loop) {
   Box2 b;
-  for (Vec2 p : poly) {
-    b.lo = {std::fmin(b.lo.x, p.x), std::fmin(b.lo.y, p.y)};
-    b.hi = {std::fmax(b.hi.x, p.x), std::fmax(b.hi.y, p.y)};
+  const auto grow = [&b](Vec2 lo, Vec2 hi) {
+    b.lo = {std::fmin(b.lo.x, lo.x), std::fmin(b.lo.y, lo.y)};
+    b.hi = {std::fmax(b.hi.x, hi.x), std::fmax(b.hi.y, hi.y)};
+  };
+  for (const Seg2& s : loop) {
+    if (const auto* l = s.as<Seg2::Line>()) {
+      grow(l->start, l->start);
+      grow(l->end, l->end);
+    } else if (const auto* a = s.as<Seg2::Arc>()) {
+      grow(a->centre - Vec2{a->radius, a->radius}, a->centre + Vec2{a->radius, a->radius});
+    } else {
+      for (Vec3 p : s.as<Seg2::Spline>()->s->curve.ctrl) grow(flat(p), flat(p));
+    }
   }
   return b;
 }
 
-// Boxes further apart than the linear tolerance: the polygons can neither cross, nest nor touch.
+// Boxes further apart than the linear tolerance: the loops can neither cross, nest nor touch.
 bool apart(const Box2& a, const Box2& b) {
   return a.hi.x + tol::LINEAR < b.lo.x || b.hi.x + tol::LINEAR < a.lo.x || a.hi.y + tol::LINEAR < b.lo.y ||
          b.hi.y + tol::LINEAR < a.lo.y;
@@ -370,7 +480,7 @@ Result<Profile> Profile::new_(const math::Frame& frame, std::vector<Seg2> outer,
   hole_boxes.reserve(holes.size());
   for (const auto& h : holes) {
     hole_polys.push_back(loop_polygon(h));
-    hole_boxes.push_back(box_of(hole_polys.back()));
+    hole_boxes.push_back(loop_box(h));
   }
   for (std::size_t i = 0; i < holes.size(); ++i) {
     const auto& hi = hole_polys[i];
@@ -378,14 +488,14 @@ Result<Profile> Profile::new_(const math::Frame& frame, std::vector<Seg2> outer,
     if (polygons_cross(hi, outer_poly, false) || !point_in_polygon(hi[0], outer_poly))
       return std::unexpected(bad("hole " + si + " is not inside the outer loop"));
     // A hole meeting the outer loop pinches the region: its vertex or edge would be shared by four faces.
-    if (polygons_touch(hi, outer_poly)) return std::unexpected(bad("hole " + si + " touches the outer loop"));
+    if (loops_touch(holes[i], outer)) return std::unexpected(bad("hole " + si + " touches the outer loop"));
     for (std::size_t j = i + 1; j < holes.size(); ++j) {
       if (apart(hole_boxes[i], hole_boxes[j])) continue;
       const auto& hj = hole_polys[j];
       const std::string pair = si + " and " + std::to_string(j);
       if (polygons_cross(hi, hj, false) || point_in_polygon(hi[0], hj) || point_in_polygon(hj[0], hi))
         return std::unexpected(bad("holes " + pair + " overlap"));
-      if (polygons_touch(hi, hj)) return std::unexpected(bad("holes " + pair + " touch"));
+      if (loops_touch(holes[i], holes[j])) return std::unexpected(bad("holes " + pair + " touch"));
     }
   }
   p.outer = std::move(outer);

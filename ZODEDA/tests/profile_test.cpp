@@ -87,10 +87,46 @@ TEST(Profile, RefusalsInCheckOrder) {
        "invalid profile: hole 0 touches the outer loop"},
       {"holes sharing a corner", Profile::new_(f, square(0, 0, 100), {square(10, 10, 10), square(20, 20, 10)}),
        "invalid profile: holes 0 and 1 touch"},
+      {"round hole tangent to a side between its samples",
+       Profile::new_(f, square(0, 0, 10), {{Seg2::arc({5, 3}, 3, 0.1, 2 * PI)}}),
+       "invalid profile: hole 0 touches the outer loop"},
+      {"round hole 1e-5 from a side", Profile::new_(f, square(0, 0, 10), {{Seg2::arc({5, 3 + 1e-5}, 3, 0.1, 2 * PI)}}),
+       "accepted"},
+      {"round holes tangent between their samples",
+       Profile::new_(f, square(0, 0, 100), {{Seg2::arc({20, 20}, 5, 0.02, 2 * PI)}, {Seg2::arc({30, 20}, 5, 0.03, 2 * PI)}}),
+       "invalid profile: holes 0 and 1 touch"},
+      {"round holes overlapping between samples",
+       Profile::new_(f, square(0, 0, 100), {{Seg2::arc({20, 20}, 5, 0.02, 2 * PI)}, {Seg2::arc({30 - 1e-4, 20}, 5, 0.03, 2 * PI)}}),
+       "invalid profile: holes 0 and 1 touch"},
+      {"round holes apart", Profile::new_(f, square(0, 0, 100), {circle({20, 20}, 5), circle({30 + 1e-5, 20}, 5)}),
+       "accepted"},
+      {"spline hole on a side", Profile::new_(f, square(-1, 0, 10), {{Seg2::spline(closed_spline())}}),
+       "invalid profile: hole 0 touches the outer loop"},
       {"holes 1e-5 apart", Profile::new_(f, square(0, 0, 100), {square(10, 10, 10), square(20 + 1e-5, 10, 10)}),
        "accepted"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.got), c.want) << c.what;
+}
+
+TEST(Profile, RoundHolesAreRefusedExactlyWhenTheyMeet) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double gaps[] = {-1e-3, -1e-5, -5e-7, 0.0, 5e-7, 2e-6, 1e-4, 0.5};
+  for (int n = 0; n < 400; ++n) {
+    const double gap = gaps[n % 8];
+    const double r1 = 1 + 4 * unit(rng), r2 = 1 + 4 * unit(rng), dir = 2 * PI * unit(rng);
+    const Vec2 c1{50, 50};
+    const Vec2 c2 = c1 + (r1 + r2 + gap) * Vec2{std::cos(dir), std::sin(dir)};
+    const auto p = Profile::new_(Frame{}, square(0, 0, 100),
+                                 {{Seg2::arc(c1, r1, 2 * PI * unit(rng), 2 * PI)}, {Seg2::arc(c2, r2, 2 * PI * unit(rng), -2 * PI)}});
+    if (gap > 1e-6) {
+      EXPECT_TRUE(p) << n << " " << p.error().message();
+    } else {
+      ASSERT_FALSE(p) << n;
+      EXPECT_TRUE(p.error().message() == "holes 0 and 1 touch" || p.error().message() == "holes 0 and 1 overlap")
+          << p.error().message();
+    }
+  }
 }
 
 TEST(Profile, ClockwiseOuterIsReversedAndTagsFollowTheirSegments) {
