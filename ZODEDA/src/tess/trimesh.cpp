@@ -204,19 +204,18 @@ void TriMesh::legalize(std::vector<Side>& sides) {
 std::vector<Side> TriMesh::interior_edges() const {
   // Keys are unique, so an unordered pair that occurs twice has both directions. The pairs are bucketed by
   // their smaller end (a counting sort) and each small bucket is sorted by the larger end.
-  const auto keys = edges.keys();
   std::size_t top = 0;
-  for (const auto& [a, b] : keys) top = std::max(top, std::min(a, b) + 1);
+  edges.each_key([&](std::size_t a, std::size_t b) { top = std::max(top, std::min(a, b) + 1); });
   std::vector<std::uint32_t> start(top + 1, 0);
-  for (const auto& [a, b] : keys) ++start[std::min(a, b) + 1];
+  edges.each_key([&](std::size_t a, std::size_t b) { ++start[std::min(a, b) + 1]; });
   for (std::size_t i = 0; i < top; ++i) start[i + 1] += start[i];
-  std::vector<std::uint32_t> hi(keys.size());
+  std::vector<std::uint32_t> hi(edges.size());
   {
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (const auto& [a, b] : keys) hi[fill[std::min(a, b)]++] = static_cast<std::uint32_t>(std::max(a, b));
+    edges.each_key([&](std::size_t a, std::size_t b) { hi[fill[std::min(a, b)]++] = static_cast<std::uint32_t>(std::max(a, b)); });
   }
   std::vector<Side> out;
-  out.reserve(keys.size() / 2);
+  out.reserve(edges.size() / 2);
   for (std::size_t lo = 0; lo < top; ++lo) {
     const auto first = hi.begin() + start[lo], last = hi.begin() + start[lo + 1];
     std::sort(first, last);

@@ -31,6 +31,12 @@ class SideMap {
   bool empty() const { return count_ == 0; }
   // Every key, in no particular order.
   std::vector<Side> keys() const;
+  // f(a, b) for every key, in no particular order.
+  template <class F>
+  void each_key(F&& f) const {
+    for (const std::uint64_t k : keys_)
+      if (k != EMPTY) f(static_cast<std::size_t>(k >> 32), static_cast<std::size_t>(k & 0xffffffffull));
+  }
 
  private:
   static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
