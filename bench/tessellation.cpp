@@ -1,10 +1,13 @@
-// Meshing whole solids: a sphere of radius 50 at chord 0.01 and 0.001 and a torus; items are triangles.
+// Meshing whole solids: a sphere of radius 50 at chord 0.01 and 0.001, a torus and the cube with a NURBS
+// top; items are triangles.
 #include <benchmark/benchmark.h>
 
-#include "../ZODEDA/tests/tess/solids.hpp"
+#include "../ZODEDA/tests/fixtures.hpp"
 #include "cadkernel/tess.hpp"
 
 namespace {
+
+namespace fixtures = cadkernel::fixtures;
 
 void run(benchmark::State& state, const cadkernel::topo::Solid& solid, double chord) {
   std::size_t triangles = 0;
@@ -17,16 +20,16 @@ void run(benchmark::State& state, const cadkernel::topo::Solid& solid, double ch
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(triangles));
 }
 
-void BM_TessSphereChord0_01(benchmark::State& state) { run(state, solids::sphere(50), 0.01); }
+void BM_TessSphereChord0_01(benchmark::State& state) { run(state, fixtures::sphere(50), 0.01); }
 BENCHMARK(BM_TessSphereChord0_01)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_TessSphereChord0_001(benchmark::State& state) { run(state, solids::sphere(50), 0.001); }
+void BM_TessSphereChord0_001(benchmark::State& state) { run(state, fixtures::sphere(50), 0.001); }
 BENCHMARK(BM_TessSphereChord0_001)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_TessTorus(benchmark::State& state) { run(state, solids::torus(40, 10), 0.01); }
+void BM_TessTorus(benchmark::State& state) { run(state, fixtures::torus(40, 10), 0.01); }
 BENCHMARK(BM_TessTorus)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_TessCylinder(benchmark::State& state) { run(state, solids::cylinder(20, 50), 0.01); }
-BENCHMARK(BM_TessCylinder)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_TessNurbsPillow(benchmark::State& state) { run(state, fixtures::pillow(), 0.001); }
+BENCHMARK(BM_TessNurbsPillow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

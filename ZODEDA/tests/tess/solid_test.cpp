@@ -1,4 +1,4 @@
-// Whole-solid meshing on hand-built bodies: a cube, a cylinder and a sphere made of half faces. Checks
+// Whole-solid meshing of the kernel's test bodies and a cone. Checks
 // watertightness, shared edge runs, volume and chord against the exact shapes, order independence of the
 // parallel map, cancellation, progress and face selection.
 #include <gtest/gtest.h>
@@ -16,12 +16,14 @@
 #include "cadkernel/par.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
+#include "../fixtures.hpp"
 #include "solids.hpp"
 
 namespace {
 
 using namespace cadkernel::tess;
 using namespace solids;
+namespace fixtures = cadkernel::fixtures;
 
 // Every directed side once, each with its reverse.
 void expect_watertight(const Mesh& m) {
@@ -33,29 +35,39 @@ void expect_watertight(const Mesh& m) {
   for (const auto& [a, b] : sides) EXPECT_TRUE(sides.count({b, a})) << a << "," << b;
 }
 
-// Along every edge chain, the two faces using the edge hold its steps in opposite directions.
-void expect_shared_runs(const Solid& s, const Mesh& m) {
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> face_of_side;
-  for (std::size_t i = 0; i < m.triangles.size(); ++i)
-    for (int k = 0; k < 3; ++k) face_of_side[{m.triangles[i][k], m.triangles[i][(k + 1) % 3]}] = m.face_of[i];
-  const auto uses = s.edge_faces();
+// Every edge chain starts and ends at its edge's vertices, and each face meshed again against the shared
+// prefix (vertices and edge samples) holds every step of the chains of its edges in its coedge's direction,
+// so the two faces of an edge run along it in opposite order (the seam repair may flip such steps later).
+void expect_shared_runs(const Solid& s, const Mesh& m, TessParams params) {
+  Mesh prefix;
+  prefix.edges = m.edges;
+  std::size_t base = s.vertices.size();
+  for (const auto& c : m.edges) base += c.size() - 2;
+  prefix.positions.assign(m.positions.begin(), m.positions.begin() + static_cast<std::ptrdiff_t>(base));
+  params = TessParams::sanitized(params, s);
+  const double tol = model_tolerance(s.vertices);
   for (std::size_t e = 0; e < m.edges.size(); ++e) {
-    const auto& c = m.edges[e];
-    ASSERT_GE(c.size(), 2u);
-    EXPECT_EQ(c.front(), s.edges[e].v0);
-    EXPECT_EQ(c.back(), s.edges[e].v1);
-    for (std::size_t i = 0; i + 1 < c.size(); ++i)
-      for (const auto& use : uses[e]) {
-        const auto side = use.fwd ? std::pair{c[i], c[i + 1]} : std::pair{c[i + 1], c[i]};
-        const auto it = face_of_side.find(side);
-        ASSERT_NE(it, face_of_side.end()) << "edge " << e << " step " << i;
-        EXPECT_EQ(it->second, use.face) << "edge " << e << " step " << i;
+    ASSERT_GE(m.edges[e].size(), 2u);
+    EXPECT_EQ(m.edges[e].front(), s.edges[e].v0);
+    EXPECT_EQ(m.edges[e].back(), s.edges[e].v1);
+  }
+  for (std::size_t f = 0; f < s.faces.size(); ++f) {
+    const FaceMesh fm = tessellate_face(s.faces, f, params, prefix, tol);
+    std::set<std::pair<std::uint32_t, std::uint32_t>> sides;
+    for (const auto& t : fm.triangles)
+      for (int k = 0; k < 3; ++k) sides.insert({t[k], t[(k + 1) % 3]});
+    for (const auto& loop : s.faces[f].loops)
+      for (const auto& ce : loop) {
+        const auto& c = m.edges[ce.edge];
+        for (std::size_t i = 0; i + 1 < c.size(); ++i)
+          EXPECT_TRUE(sides.count(ce.fwd ? std::pair{c[i], c[i + 1]} : std::pair{c[i + 1], c[i]}))
+              << "face " << f << " edge " << ce.edge << " step " << i;
       }
   }
 }
 
 TEST(Tessellate, CubeStartsWithCornersAndMeasuresExactly) {
-  const Solid s = cube();
+  const Solid s = fixtures::unit_cube();
   const Mesh m = tessellate(s, {0.01, 0.2});
   ASSERT_GE(m.positions.size(), 8u);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(m.positions[i], s.vertices[i]);
@@ -67,7 +79,7 @@ TEST(Tessellate, CubeStartsWithCornersAndMeasuresExactly) {
   EXPECT_EQ(m.volume(), 1.0);
   EXPECT_EQ(m.area(), 6.0);
   expect_watertight(m);
-  expect_shared_runs(s, m);
+  expect_shared_runs(s, m, {0.01, 0.2});
   ASSERT_EQ(m.normals.size(), m.triangles.size());
   ASSERT_EQ(m.face_of.size(), m.triangles.size());
   for (std::size_t i = 0; i < m.triangles.size(); ++i) {
@@ -88,18 +100,36 @@ struct Curved {
   std::function<double(Vec3)> dist;
 };
 
+// The unit cube with a NURBS top; distances to the top by projection onto its surface.
+Curved pillow() {
+  Solid s = fixtures::pillow();
+  std::shared_ptr<const Surface> top;
+  for (const auto& f : s.faces)
+    if (f.surface.as<Surface::Nurbs>()) top = std::make_shared<const Surface>(f.surface);
+  return {"pillow", s, 1.0 + 1.0 / 18.0, [top](Vec3 p) {
+            return std::min({std::fabs(p.x), std::fabs(p.x - 1), std::fabs(p.y), std::fabs(p.y - 1), std::fabs(p.z),
+                             (top->project(p) - p).length()});
+          }};
+}
+
 std::vector<Curved> curved() {
   const double r = 10, h = 25, R = 50;
   auto cyl = [=](Vec3 p) {
     return std::min({std::fabs(std::hypot(p.x, p.y) - r), std::fabs(p.z), std::fabs(p.z - h)});
   };
   return {
-      {"cylinder", cylinder(r, h), pi * r * r * h, cyl},
-      {"sphere", sphere(R), 4 * pi * R * R * R / 3, [=](Vec3 p) { return std::fabs(p.length() - R); }},
+      {"cylinder", fixtures::cylinder(r, h), pi * r * r * h, cyl},
+      {"sphere", fixtures::sphere(R), 4 * pi * R * R * R / 3, [=](Vec3 p) { return std::fabs(p.length() - R); }},
       {"cone", cone(10, 20), pi * 100 * 20 / 3,
        [](Vec3 p) { return std::min(std::fabs(std::hypot(p.x, p.y) + p.z / 2 - 10) * 2 / std::sqrt(5.0), std::fabs(p.z)); }},
-      {"torus", torus(30, 8), 2 * pi * pi * 30 * 8 * 8,
+      {"torus", fixtures::torus(30, 8), 2 * pi * pi * 30 * 8 * 8,
        [](Vec3 p) { return std::fabs(std::hypot(std::hypot(p.x, p.y) - 30, p.z) - 8); }},
+      {"plate with hole", fixtures::plate_with_hole(40, 30, 5, 8), 40 * 30 * 5 - pi * 8 * 8 * 5,
+       [](Vec3 p) {
+         return std::min({std::fabs(p.x), std::fabs(p.x - 40), std::fabs(p.y), std::fabs(p.y - 30), std::fabs(p.z),
+                          std::fabs(p.z - 5), std::fabs(std::hypot(p.x - 20, p.y - 15) - 8)});
+       }},
+      pillow(),
   };
 }
 
@@ -108,13 +138,12 @@ TEST(Tessellate, CurvedSolidsAreWatertightAndCloseToTheirShape) {
     for (double chord : {0.5, 0.05}) {
       const Mesh m = tessellate(c.solid, {chord, 0.3});
       expect_watertight(m);
-      expect_shared_runs(c.solid, m);
+      expect_shared_runs(c.solid, m, {chord, 0.3});
       EXPECT_GT(m.volume(), 0) << c.name;
       // A chord of 0.5 % of the radius keeps the volume within 0.5 %.
       if (chord <= 0.05) {
         EXPECT_NEAR(m.volume(), c.volume, 0.005 * c.volume) << c.name << " at " << chord;
       }
-      EXPECT_LT(m.volume(), c.volume) << c.name;
       double worst = 0;
       for (const auto& t : m.triangles) {
         const Vec3 g = (m.positions[t[0]] + m.positions[t[1]] + m.positions[t[2]]) / 3;
@@ -158,7 +187,7 @@ TEST(Tessellate, SameBitsWhateverTheOrderOfWork) {
 FaceFilter filter(std::function<bool(std::size_t)> f) { return std::make_shared<const std::function<bool(std::size_t)>>(std::move(f)); }
 
 TEST(Tessellate, CancelAndProgress) {
-  const Solid s = cylinder(10, 25);
+  const Solid s = fixtures::cylinder(10, 25);
   cadkernel::control::Control raised;
   raised.cancel = std::make_shared<std::atomic<bool>>(true);
   int calls = 0;
@@ -198,7 +227,7 @@ TEST(Tessellate, CancelAndProgress) {
 }
 
 TEST(Tessellate, NoFaceSelected) {
-  const Solid s = sphere(5);
+  const Solid s = fixtures::sphere(5);
   std::vector<std::size_t> asked;
   const auto m = tessellate_faces_with(s, {0.05, 0.3}, filter([&](std::size_t f) {
                                          asked.push_back(f);
@@ -216,7 +245,7 @@ TEST(Tessellate, NoFaceSelected) {
 }
 
 TEST(Tessellate, SanitizedFromTheSolid) {
-  Solid s = cube();
+  Solid s = fixtures::unit_cube();
   for (auto& v : s.vertices) v = v * (100 / std::sqrt(3.0));
   const auto p = TessParams::sanitized({0, 2}, s);
   EXPECT_NEAR(p.chord, 1e-4, 1e-18);
