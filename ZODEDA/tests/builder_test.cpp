@@ -42,7 +42,9 @@ TEST(BuilderVertex, WeldsWithinTheLinearToleranceAcrossCells) {
     Builder b;
     EXPECT_EQ(b.vertex(c.a), 0u);
     EXPECT_EQ(b.vertex(c.b) == 0u, c.same) << c.a << " " << c.b;
-    if (c.same) EXPECT_EQ(b.solid.vertices[0], c.a) << "a welded vertex keeps the first position";
+    if (c.same) {
+      EXPECT_EQ(b.solid.vertices[0], c.a) << "a welded vertex keeps the first position";
+    }
   }
 }
 

@@ -138,7 +138,9 @@ TEST(Surface, AxesAndSingularPoints) {
   for (const auto& n : analytic()) {
     const auto axis = n.s.axis();
     EXPECT_EQ(axis.has_value(), n.name != "plane") << n.name;
-    if (axis) EXPECT_EQ(axis->second, f.z);
+    if (axis) {
+      EXPECT_EQ(axis->second, f.z);
+    }
   }
   EXPECT_FALSE(Surface(Surface::Cylinder{f, 1.0}).singular_axis(f.o));
   EXPECT_TRUE(Surface(Surface::Plane{f}).singular_points().empty());
