@@ -9,33 +9,22 @@
 #include <vector>
 
 #include "cadkernel/geom/curve.hpp"
-#include "cadkernel/integrate.hpp"
 #include "cadkernel/ops/transform.hpp"
 #include "cadkernel/topo.hpp"
-#include "cadkernel/topo/validate.hpp"
+#include "body_checks.hpp"
 #include "../fixtures.hpp"
 
 namespace {
 
+using body_checks::expect_valid;
+using body_checks::tags_of;
+using body_checks::volume;
 using cadkernel::geom::curve::Curve;
 using cadkernel::math::Vec3;
 using cadkernel::topo::Solid;
 namespace tf = cadkernel::ops::transform;
 namespace fx = cadkernel::fixtures;
 constexpr double PI = std::numbers::pi;
-
-double volume(const Solid& s) { return cadkernel::integrate::solid_integrals_about(s, {}).volume; }
-
-void expect_valid(const Solid& s, const std::string& what) {
-  const auto problems = cadkernel::topo::validate::check(s, false);
-  EXPECT_TRUE(problems.empty()) << what << ": " << problems.front();
-}
-
-std::vector<std::uint64_t> tags_of(const Solid& s) {
-  std::vector<std::uint64_t> t;
-  for (const auto& f : s.faces) t.push_back(f.tag);
-  return t;
-}
 
 TEST(Scale, BoxDoublesWithLineRangesAndTagsKept) {
   Solid box = fx::unit_cube();

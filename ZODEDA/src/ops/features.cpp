@@ -1,0 +1,102 @@
+// Hole tools: the checks of a hole description in their fixed order, its half cross-section in the
+// (radius, depth) plane, and a full revolution of it about the hole axis.
+#include "cadkernel/ops/features.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "base/numtext.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep/revolve.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+
+namespace cadkernel::ops::features {
+
+namespace {
+
+using math::Vec2;
+
+constexpr double PI = std::numbers::pi;
+// Open bounds of an included cone angle: (1e-6, π − 1e-6).
+constexpr double MIN_CONE_ANGLE = tol::LINEAR;
+constexpr double MAX_CONE_ANGLE = PI - tol::LINEAR;
+
+bool cone_angle_ok(double a) { return std::isfinite(a) && a > MIN_CONE_ANGLE && a < MAX_CONE_ANGLE; }
+
+Error refuse(std::string text) { return Error::invalid_input(std::move(text)); }
+
+// The hole's half cross-section as (radius, depth) corners, or the first refusal of the description.
+Result<std::vector<Vec2>> cross_section(const HoleSpec& spec, double reach, double b) {
+  const double d = spec.diameter;
+  if (auto ok = primitives::check_size("hole diameter", d); !ok) return std::unexpected(ok.error());
+  if (auto ok = primitives::check_size("hole tool reach", reach); !ok) return std::unexpected(ok.error());
+  if (!(std::isfinite(b) && b >= 0.0)) return std::unexpected(refuse("hole lead-in " + base::display(b) + " must be 0 or more"));
+  double H = reach;
+  if (const auto* blind = std::get_if<HoleDepth::Blind>(&spec.depth.kind)) {
+    if (auto ok = primitives::check_size("hole depth", blind->depth); !ok) return std::unexpected(ok.error());
+    H = blind->depth;
+  }
+  if (spec.counterbore && spec.countersink)
+    return std::unexpected(refuse("a hole has either a counterbore or a countersink"));
+  if (spec.counterbore) {
+    const auto [D, L] = *spec.counterbore;
+    if (!(d < D && L > tol::LINEAR && H > L))
+      return std::unexpected(refuse("counterbore " + base::display(D) + " x " + base::display(L) +
+                                    " must be wider than the hole and shallower than it"));
+  }
+  if (spec.countersink) {
+    const auto [D, theta] = *spec.countersink;
+    if (!(d < D && cone_angle_ok(theta)))
+      return std::unexpected(refuse("countersink " + base::display(D) + " at " + base::display(theta) +
+                                    " rad must be wider than the hole"));
+  }
+  if (spec.tip_angle && !cone_angle_ok(*spec.tip_angle))
+    return std::unexpected(refuse("drill point angle " + base::display(*spec.tip_angle) + " rad out of range"));
+
+  const double h = d / 2.0;
+  const double T = spec.tip_angle ? H + h / std::tan(*spec.tip_angle / 2.0) : H;
+  if (spec.counterbore) {
+    const auto [D, L] = *spec.counterbore;
+    return std::vector<Vec2>{{0.0, -b}, {D / 2.0, -b}, {D / 2.0, L}, {h, L}, {h, H}, {0.0, T}};
+  }
+  if (spec.countersink) {
+    const auto [D, theta] = *spec.countersink;
+    const double c = (D / 2.0 - h) / std::tan(theta / 2.0);
+    if (b > 0.0) return std::vector<Vec2>{{0.0, -b}, {D / 2.0, -b}, {D / 2.0, 0.0}, {h, c}, {h, H}, {0.0, T}};
+    return std::vector<Vec2>{{0.0, -b}, {D / 2.0, 0.0}, {h, c}, {h, H}, {0.0, T}};
+  }
+  return std::vector<Vec2>{{0.0, -b}, {h, -b}, {h, H}, {0.0, T}};
+}
+
+}  // namespace
+
+Result<topo::Solid> hole_tool_led(const math::Frame& frame, const HoleSpec& spec, double reach, double b) {
+  const auto pts = cross_section(spec, reach, b);
+  if (!pts) return std::unexpected(pts.error());
+  const std::size_t n = pts->size();
+  std::vector<profile::Seg2> segs;
+  std::vector<std::uint64_t> tags;
+  segs.reserve(n);
+  tags.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    segs.push_back(profile::Seg2::line((*pts)[i], (*pts)[(i + 1) % n]));
+    tags.push_back(10 + i);
+  }
+  // The lead-in wall above a countersink takes the last tag so the cone, wall and bottom keep theirs.
+  if (spec.countersink && b > 0.0) {
+    tags.insert(tags.begin() + 1, tags.back());
+    tags.pop_back();
+  }
+  const math::Frame plane = math::Frame::new_(frame.o, -frame.y, frame.x);
+  auto p = profile::Profile::new_(plane, std::move(segs), {});
+  if (!p) return std::unexpected(p.error());
+  auto tagged = std::move(*p).with_tags({std::move(tags)});
+  if (!tagged) return std::unexpected(tagged.error());
+  return sweep::revolve(*tagged, 0.0, 0.0, 0.0, 1.0, 2.0 * PI);
+}
+
+}  // namespace cadkernel::ops::features

@@ -1,0 +1,204 @@
+// Revolution: argument refusals in order, tags per face, full and partial turns, discs and caps, volumes
+// against the closed-form solids of revolution, validity of every body, and the swept analytic surfaces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/ops/sweep/revolve.hpp"
+#include "cadkernel/ops/transform.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/topo.hpp"
+#include "body_checks.hpp"
+#include "cadkernel/topo/validate.hpp"
+
+namespace {
+
+using body_checks::expect_valid;
+using body_checks::tags_of;
+using body_checks::volume;
+using cadkernel::Error;
+using cadkernel::geom::curve::Curve;
+using cadkernel::geom::surface::Surface;
+using cadkernel::math::Frame;
+using cadkernel::math::Vec2;
+using cadkernel::math::Vec3;
+using cadkernel::profile::Chain;
+using cadkernel::profile::Profile;
+using cadkernel::profile::Seg2;
+using cadkernel::topo::Solid;
+namespace sweep = cadkernel::ops::sweep;
+constexpr double PI = std::numbers::pi;
+
+std::vector<Seg2> rect(double x0, double y0, double x1, double y1) {
+  return {Seg2::line({x0, y0}, {x1, y0}), Seg2::line({x1, y0}, {x1, y1}), Seg2::line({x1, y1}, {x0, y1}),
+          Seg2::line({x0, y1}, {x0, y0})};
+}
+
+Profile profile_of(std::vector<Seg2> outer, std::vector<std::vector<Seg2>> holes = {}) {
+  auto p = Profile::new_(Frame{}, std::move(outer), std::move(holes));
+  EXPECT_TRUE(p.has_value()) << p.error().display();
+  return *p;
+}
+
+TEST(Revolve, RectangleAboutItsSideFullTurnIsACylinderWithDiscs) {
+  const auto s = sweep::revolve(profile_of(rect(0, 0, 5, 10)), 0, 0, 0, 1, 2 * PI);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  EXPECT_EQ(tags_of(*s), (std::vector<std::uint64_t>{10, 11, 11, 12}));
+  expect_valid(*s);
+  EXPECT_NEAR(volume(*s), PI * 25 * 10, 1e-9 * PI * 250);
+  EXPECT_NEAR(volume(*s), 785.398, 5e-4);
+}
+
+TEST(Revolve, PartialTurnsGetCapsAndSplitAtHalfAngle) {
+  struct Case {
+    double angle;
+    std::vector<std::uint64_t> tags;
+  };
+  const std::vector<Case> cases = {
+      {PI / 2, {10, 11, 12, 1, 2}},
+      {3 * PI / 2, {10, 10, 11, 11, 12, 12, 1, 2}},
+      {2 * PI - 1e-3, {10, 10, 11, 11, 12, 12, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    const auto s = sweep::revolve(profile_of(rect(0, 0, 5, 10)), 0, 0, 0, 1, c.angle);
+    ASSERT_TRUE(s.has_value()) << s.error().display();
+    EXPECT_EQ(tags_of(*s), c.tags) << c.angle;
+    expect_valid(*s);
+    EXPECT_NEAR(volume(*s), 0.5 * c.angle * 25 * 10, 1e-9 * 785.4) << c.angle;
+  }
+}
+
+TEST(Revolve, NearlyFullTurnCountsAsFull) {
+  const auto s = sweep::revolve(profile_of(rect(0, 0, 10, 10)), 0, 0, 0, 1, 2 * PI - 1e-7);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  EXPECT_EQ(tags_of(*s), (std::vector<std::uint64_t>{10, 11, 11, 12}));
+  expect_valid(*s);
+}
+
+TEST(Revolve, RefusalsInOrder) {
+  struct Case {
+    std::vector<double> axis;  // ax, ay, dx, dy
+    double angle;
+    std::string text;
+  };
+  const std::string axis_msg = "invalid input: revolve axis must be finite with a non-zero direction";
+  const std::vector<Case> cases = {
+      {{0, 0, 0, 0}, 7, axis_msg},
+      {{NAN, 0, 0, 1}, 1, axis_msg},
+      {{0, 0, 1e-13, 0}, 1, axis_msg},
+      {{0, 0, 0, 1}, 0, "invalid input: revolve angle 0 outside (0, 2π]"},
+      {{0, 0, 0, 1}, -1, "invalid input: revolve angle -1 outside (0, 2π]"},
+      {{0, 0, 0, 1}, 7, "invalid input: revolve angle 7 outside (0, 2π]"},
+      {{0, 0, 0, 1}, 1e-6, "invalid input: revolve angle 0.000001 outside (0, 2π]"},
+      {{0, 0, 0, 1}, NAN, "invalid input: revolve angle NaN outside (0, 2π]"},
+      {{0, 0, 1, 0}, 1, "invalid profile: profile crosses the revolution axis"},
+  };
+  const Profile square = profile_of(rect(1, -1, 3, 1));
+  for (const auto& c : cases) {
+    const auto s = sweep::revolve(square, c.axis[0], c.axis[1], c.axis[2], c.axis[3], c.angle);
+    ASSERT_FALSE(s.has_value());
+    EXPECT_EQ(s.error().display(), c.text);
+  }
+  EXPECT_TRUE(sweep::revolve(square, 0, 0, 0, 1, 2 * PI + 1e-13).has_value());
+}
+
+TEST(Revolve, SquareTouchingTheAxisIsAccepted) {
+  const auto s = sweep::revolve(profile_of(rect(1, 0, 3, 2)), 0, 0, 1, 0, 2 * PI);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  expect_valid(*s);
+  EXPECT_NEAR(volume(*s), PI * 4 * 2, 1e-9 * 30);
+}
+
+TEST(Revolve, CircleGivesTorusOfFourFaces) {
+  const auto s = sweep::revolve(profile_of({Seg2::arc({3, 0}, 1, 0, 2 * PI)}), 0, 0, 0, 1, 2 * PI);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  EXPECT_EQ(tags_of(*s), (std::vector<std::uint64_t>{10, 10, 10, 10}));
+  for (const auto& f : s->faces) EXPECT_TRUE(f.surface.as<Surface::Torus>());
+  expect_valid(*s);
+  EXPECT_NEAR(volume(*s), 2 * PI * PI * 3 * 1, 1e-9 * 60);
+}
+
+TEST(Revolve, HalfDiscGivesSphereOfTwoFaces) {
+  const double r = 2.5;
+  const auto s = sweep::revolve(
+      profile_of({Seg2::arc({0, 0}, r, -PI / 2, PI), Seg2::line({0, r}, {0, -r})}), 0, 0, 0, 1, 2 * PI);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  EXPECT_EQ(tags_of(*s), (std::vector<std::uint64_t>{10, 10}));
+  EXPECT_EQ(s->vertices.size(), 2u);
+  expect_valid(*s);
+  EXPECT_NEAR(volume(*s), 4.0 / 3.0 * PI * r * r * r, 1e-9 * 70);
+}
+
+TEST(Revolve, ProfileWithHoleGivesInnerFaces) {
+  const auto s = sweep::revolve(profile_of(rect(2, 0, 6, 4), {rect(3, 1, 5, 3)}), 0, 0, 0, 1, PI);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  expect_valid(*s);
+  const double ring = (36 - 4) * 4 - (25 - 9) * 2;
+  EXPECT_NEAR(volume(*s), 0.5 * PI * ring, 1e-9 * 300);
+}
+
+TEST(Revolve, TurnAboutAnotherDirectionKeepsVolume) {
+  // Pappus: the area times the path of its centroid.
+  Frame f = Frame::new_({1, 2, 3}, {1, 1, 1}, {0, 1, 0});
+  auto p = Profile::new_(f, rect(2, 0, 4, 1), {});
+  ASSERT_TRUE(p.has_value());
+  const auto s = sweep::revolve(*p, 0, 0, 1, 1, 1.0);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  expect_valid(*s);
+  const double centroid_distance = 2.5 / std::sqrt(2.0);
+  EXPECT_NEAR(volume(*s), 2.0 * centroid_distance * 1.0, 1e-9);
+}
+
+TEST(Revolve, SplineProfileMatchesItsPolygonNearly) {
+  // A quadratic spline bulge on the outer side of a rectangle.
+  auto sp = cadkernel::profile::Spline2::new_(2, {0, 0, 0, 1, 1, 1}, std::vector<Vec2>{{2, 0}, {3, 1}, {2, 2}},
+                                              {1, 1, 1});
+  ASSERT_TRUE(sp.has_value()) << sp.error().display();
+  const auto p = profile_of({Seg2::line({1, 0}, {2, 0}), Seg2::spline(*sp), Seg2::line({2, 2}, {1, 2}),
+                             Seg2::line({1, 2}, {1, 0})});
+  const auto s = sweep::revolve(p, 0, 0, 0, 1, 2 * PI);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  expect_valid(*s);
+  // The bulge x = 2 + 2t(1 − t), y = 2t: V = π∫(x² − 1)dy.
+  double v = 0;
+  const int n = 2000;
+  for (int i = 0; i < n; ++i) {
+    const double t = (i + 0.5) / n;
+    const double x = 2 + 2 * t * (1 - t);
+    v += PI * (x * x - 1) * 2.0 / n;
+  }
+  EXPECT_NEAR(volume(*s), v, 1e-5 * v);
+}
+
+TEST(Revolve, MirroredRevolutionStaysValidWithItsVolume) {
+  // Line, circle and rational spline edges, caps, and faces of 3π/4.
+  auto sp = cadkernel::profile::Spline2::new_(2, {0, 0, 0, 1, 1, 1}, std::vector<Vec2>{{2, 0}, {3, 1}, {2, 2}},
+                                              {1, 2, 1});
+  ASSERT_TRUE(sp.has_value());
+  const auto p = profile_of({Seg2::line({1.5, 0}, {2, 0}), Seg2::spline(*sp), Seg2::line({2, 2}, {1.5, 2}),
+                             Seg2::arc({1.5, 1}, 1, PI / 2, PI)});
+  const auto s = sweep::revolve(p, 0, 0, 0, 1, 1.5 * PI);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  expect_valid(*s);
+  const auto m = cadkernel::ops::transform::mirror(*s, {1, 0, 0}, {1, 2, 0});
+  ASSERT_TRUE(m.has_value());
+  expect_valid(*m);
+  EXPECT_GT(volume(*s), 0);
+  EXPECT_NEAR(volume(*m), volume(*s), 1e-9 * volume(*s));
+}
+
+TEST(RevolveSheet, LineParallelToTheAxisGivesHalfCylinder) {
+  auto c = Chain::new_(Frame{}, {Seg2::line({2, 0}, {2, 5})});
+  ASSERT_TRUE(c.has_value());
+  const auto s = sweep::revolve_sheet(*c, 0, 0, 0, 1, PI);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  ASSERT_EQ(s->faces.size(), 1u);
+  EXPECT_TRUE(s->faces[0].surface.as<Surface::Cylinder>());
+  EXPECT_TRUE(cadkernel::topo::validate::check(*s, true).empty());
+}
+
+}  // namespace
