@@ -2,6 +2,7 @@
 // (radius, depth) plane, and a full revolution of it about the hole axis.
 #include "cadkernel/ops/features.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -26,6 +28,13 @@ constexpr double MIN_CONE_ANGLE = tol::LINEAR;
 constexpr double MAX_CONE_ANGLE = PI - tol::LINEAR;
 
 bool cone_angle_ok(double a) { return std::isfinite(a) && a > MIN_CONE_ANGLE && a < MAX_CONE_ANGLE; }
+
+// First crossing of the ray with one body, by distance along the ray.
+std::optional<double> first_hit(const query::SolidIndex& index, math::Vec3 from, math::Vec3 dir) {
+  const auto hits = index.ray_hits(from, dir).first;
+  if (hits.empty()) return std::nullopt;
+  return hits.front().t;
+}
 
 Error refuse(std::string text) { return Error::invalid_input(std::move(text)); }
 
@@ -97,6 +106,36 @@ Result<topo::Solid> hole_tool_led(const math::Frame& frame, const HoleSpec& spec
   auto tagged = std::move(*p).with_tags({std::move(tags)});
   if (!tagged) return std::unexpected(tagged.error());
   return sweep::revolve(*tagged, 0.0, 0.0, 0.0, 1.0, 2.0 * PI);
+}
+
+std::vector<double> hole_lead_ins(std::span<const topo::Solid> bodies, std::span<const math::Frame> frames,
+                                  double d) {
+  std::vector<query::SolidIndex> index;
+  index.reserve(bodies.size());
+  for (const auto& b : bodies) index.push_back(query::SolidIndex::new_(b));
+  std::vector<double> out;
+  out.reserve(frames.size());
+  for (const auto& f : frames) {
+    const math::Vec3 up = -f.z;
+    // Walk out of the material one body at a time, each step starting just past the last exit.
+    double s = 0.0;
+    for (std::size_t step = 0; step < index.size(); ++step) {
+      const math::Vec3 p = f.o + (s + tol::SECOND) * up;
+      const auto inside = std::find_if(index.begin(), index.end(),
+                                       [&](const query::SolidIndex& i) { return i.classify(p) == topo::facepoly::Loc::In; });
+      if (inside == index.end()) break;
+      const auto exit = first_hit(*inside, p, up);
+      if (!exit) break;
+      s = (s + tol::SECOND) + *exit;
+    }
+    const math::Vec3 q = f.o + (s + tol::SECOND) * up;
+    double next = INFINITY;
+    for (const auto& i : index)
+      if (const auto t = first_hit(i, q, up)) next = std::min(next, (s + tol::SECOND) + *t);
+    const double clearance = std::isinf(next) ? d / 4.0 : std::min(d / 4.0, (next - s) / 2.0);
+    out.push_back(s + clearance);
+  }
+  return out;
 }
 
 }  // namespace cadkernel::ops::features

@@ -9,6 +9,7 @@
 
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/features.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/topo.hpp"
 #include "body_checks.hpp"
 
@@ -19,6 +20,7 @@ using body_checks::volume;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
+using cadkernel::ops::features::hole_lead_ins;
 using cadkernel::ops::features::hole_tool_led;
 using cadkernel::ops::features::HoleDepth;
 using cadkernel::ops::features::HoleSpec;
@@ -143,6 +145,37 @@ TEST(HoleTool, PlainHoleTags) {
   std::vector<std::uint64_t> tags;
   for (const auto& f : s->faces) tags.push_back(f.tag);
   EXPECT_EQ(tags, (std::vector<std::uint64_t>{10, 11, 11, 12, 12}));
+}
+
+TEST(HoleLeadIns, WalkOutOfTheMaterialThenHalfwayToTheNextBody) {
+  namespace prim = cadkernel::ops::primitives;
+  const Solid plate = *prim::make_box({-20, -20, -10}, {20, 20, 0});
+  const Solid hover = *prim::make_box({-5, -5, 1}, {5, 5, 2});
+  const Solid stacked = *prim::make_box({-20, -20, 0}, {20, 20, 4});
+  const Frame top{{0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+  const Frame sunk{{0, 0, -3}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+  const Frame aside{{10, 10, -3}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+  struct Case {
+    const char* what;
+    std::vector<Solid> bodies;
+    std::vector<Frame> frames;
+    double d;
+    std::vector<double> want;
+  };
+  const std::vector<Case> cases = {
+      {"no frames", {plate}, {}, 6, {}},
+      {"no bodies", {}, {top, sunk}, 6, {1.5, 1.5}},
+      {"on top", {plate}, {top}, 6, {1.5}},
+      {"sunk", {plate}, {sunk}, 6, {3 + 1.5}},
+      {"sunk below a hovering body", {plate, hover}, {sunk, aside}, 6, {3 + 0.5, 3 + 1.5}},
+      {"small hole below a hovering body", {plate, hover}, {sunk}, 1, {3 + 0.25}},
+      {"through two stacked bodies", {plate, stacked}, {sunk}, 6, {7 + 1.5}},
+  };
+  for (const auto& c : cases) {
+    const auto got = hole_lead_ins(c.bodies, c.frames, c.d);
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-9) << c.what << " " << i;
+  }
 }
 
 }  // namespace

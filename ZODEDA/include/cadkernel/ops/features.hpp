@@ -4,8 +4,10 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
@@ -51,5 +53,10 @@ struct HoleSpec {
 // The cutter for a hole whose frame has its origin at the entry and z pointing into the material; it
 // starts lead_in above the entry and, through all, reaches reach below it.
 Result<topo::Solid> hole_tool_led(const math::Frame& frame, const HoleSpec& spec, double reach, double lead_in);
+
+// Per hole frame: how far out of the model bodies its tool must start, with a clearance of at most d/4
+// that stops halfway to the next body above.
+std::vector<double> hole_lead_ins(std::span<const topo::Solid> bodies, std::span<const math::Frame> frames,
+                                  double d);
 
 }  // namespace cadkernel::ops::features
