@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "cadkernel/integrate.hpp"
+#include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
 
@@ -23,11 +26,28 @@ inline double volume(const cadkernel::topo::Solid& s) {
   return cadkernel::integrate::solid_integrals_about(s, {}).volume;
 }
 
-// A closed body without validation problems.
+// Its mesh closes: every mesh side is used once each way, and it encloses a positive volume.
+inline void expect_watertight(const cadkernel::topo::Solid& s, const std::string& what) {
+  const auto mesh = cadkernel::tess::tessellate(s, {0.01, 0.3});
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> sides;
+  for (const auto& t : mesh.triangles)
+    for (int k = 0; k < 3; ++k) ++sides[{t[k], t[(k + 1) % 3]}];
+  std::size_t open = 0;
+  for (const auto& [side, n] : sides) {
+    const auto back = sides.find({side.second, side.first});
+    if (n != 1 || back == sides.end() || back->second != 1) ++open;
+  }
+  EXPECT_FALSE(mesh.triangles.empty()) << what;
+  EXPECT_EQ(open, 0u) << what << ": mesh sides not matched once each way";
+  EXPECT_GT(mesh.volume(), 0.0) << what;
+}
+
+// A closed body without validation problems whose mesh closes.
 inline void expect_valid(const cadkernel::topo::Solid& s, const std::string& what = "") {
   EXPECT_EQ(s.kind(), cadkernel::topo::BodyKind::Solid) << what;
   const auto problems = cadkernel::topo::validate::check(s, false);
   EXPECT_TRUE(problems.empty()) << what << ": " << problems.front();
+  expect_watertight(s, what);
 }
 
 }  // namespace body_checks
