@@ -199,6 +199,9 @@ TEST(RevolveSheet, LineParallelToTheAxisGivesHalfCylinder) {
   ASSERT_EQ(s->faces.size(), 1u);
   EXPECT_TRUE(s->faces[0].surface.as<Surface::Cylinder>());
   EXPECT_TRUE(cadkernel::topo::validate::check(*s, true).empty());
+  const auto refused = sweep::revolve_sheet(*c, 0, 0, 0, 1, 7);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().display(), "invalid input: revolve angle 7 outside (0, 2π]");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/panic.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/ops/transform.hpp"
 #include "cadkernel/topo.hpp"
@@ -141,6 +142,8 @@ TEST(Patterns, CopiesSitWhereTheyShould) {
   ASSERT_EQ(row.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(row[i].vertices[0], (corner + Vec3{10.0 * static_cast<double>(i), 0, 0}));
   EXPECT_TRUE(tf::linear_pattern(box, {1, 0, 0}, 0).empty());
+  // A zero axis has no rotation; callers promise a direction, so this is an internal error, not NaN copies.
+  EXPECT_THROW(tf::circular_pattern(box, {}, {0, 0, 0}, 3, PI), base::InternalError);
 }
 
 }  // namespace
