@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -185,6 +187,26 @@ TEST(BBox, GrowByAnEmptyBoxKeepsTheBox) {
   BBox e;
   e.grow(before);
   EXPECT_EQ(e, before);
+}
+
+// Every pair of special values against the C library, bit for bit (through volatile pointers so the
+// compiler's own folding of fmin / fmax does not stand in for the library).
+TEST(BBox, MinNumMaxNumMatchTheLibraryBitForBit) {
+  double (*volatile lib_min)(double, double) = std::fmin;
+  double (*volatile lib_max)(double, double) = std::fmax;
+  const double values[] = {0.0, -0.0, 1.0, -1.0, 2.5, INFINITY, -INFINITY, NaN, -NaN,
+                           std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()};
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (double a : values)
+    for (double b : values) {
+      EXPECT_EQ(bits(min_num(a, b)), bits(lib_min(a, b))) << a << " " << b;
+      EXPECT_EQ(bits(max_num(a, b)), bits(lib_max(a, b))) << a << " " << b;
+    }
+  // Signed zeros: the later coordinate wins between equals, as with the library.
+  BBox z = BBox::of_points(std::vector<Vec3>{{0.0, -0.0, 0.0}, {-0.0, 0.0, 0.0}});
+  EXPECT_EQ(bits(z.min.x), bits(-0.0));
+  EXPECT_EQ(bits(z.min.y), bits(0.0));
+  EXPECT_EQ(bits(z.max.x), bits(-0.0));
 }
 
 struct RootCase {

@@ -105,6 +105,11 @@ struct Transform {
   friend bool operator==(const Transform&, const Transform&) = default;
 };
 
+// IEEE minNum / maxNum as the C library's fmin / fmax give them, inline so box growing stays free of calls:
+// a NaN never replaces a number, and between equal values (±0 included) the second argument wins.
+inline double min_num(double a, double b) { return (a < b || b != b) ? a : b; }
+inline double max_num(double a, double b) { return (a > b || b != b) ? a : b; }
+
 // Axis-aligned box; empty when min.x > max.x. Growing ignores NaN coordinates.
 struct BBox {
   Vec3 min{INFINITY, INFINITY, INFINITY};
@@ -114,13 +119,13 @@ struct BBox {
   static BBox of_points(std::span<const Vec3> points);
   bool is_empty() const { return min.x > max.x; }
   void grow(Vec3 p) {
-    min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
-    max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+    min = {min_num(min.x, p.x), min_num(min.y, p.y), min_num(min.z, p.z)};
+    max = {max_num(max.x, p.x), max_num(max.y, p.y), max_num(max.z, p.z)};
   }
   // Union; an empty b leaves the box as it is.
   void grow(const BBox& b) {
-    min = {std::fmin(min.x, b.min.x), std::fmin(min.y, b.min.y), std::fmin(min.z, b.min.z)};
-    max = {std::fmax(max.x, b.max.x), std::fmax(max.y, b.max.y), std::fmax(max.z, b.max.z)};
+    min = {min_num(min.x, b.min.x), min_num(min.y, b.min.y), min_num(min.z, b.min.z)};
+    max = {max_num(max.x, b.max.x), max_num(max.y, b.max.y), max_num(max.z, b.max.z)};
   }
   friend bool operator==(const BBox&, const BBox&) = default;
 };
