@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <random>
 #include <vector>
 
+#include "base/convert.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/topo/builder.hpp"
@@ -54,6 +57,47 @@ TEST(BuilderVertex, FirstHitInScanOrderWinsOverACloserOne) {
   EXPECT_EQ(b.vertex({-0.9e-6, 0, 0}), 1u);  // cell -1, scanned first
   EXPECT_EQ(b.vertex({0, 0, 0}), 1u);
   EXPECT_EQ(b.solid.vertices.size(), 2u);
+}
+
+// Points crowded about cell corners, checked against a brute-force reading of the welding rule: among all
+// stored vertices in the 27 cells about the point and closer than the welding distance, the first by scan
+// position (dx, then dy, then dz from -1 to 1), then by insertion order.
+TEST(BuilderVertex, MatchesABruteForceScanNearCellCorners) {
+  constexpr double cell = 4e-6;
+  const auto cell_of = [](double c) { return static_cast<__int128>(base::saturating_cast<std::int64_t>(std::floor(c / cell))); };
+  // The index the rule gives p, appending p to stored when nothing welds.
+  const auto reference = [&](std::vector<Vec3>& stored, Vec3 p) {
+    std::size_t want = stored.size();
+    int best_rank = 27;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      const Vec3 q = stored[i];
+      const __int128 d[3] = {cell_of(q.x) - cell_of(p.x), cell_of(q.y) - cell_of(p.y), cell_of(q.z) - cell_of(p.z)};
+      if (d[0] < -1 || d[0] > 1 || d[1] < -1 || d[1] > 1 || d[2] < -1 || d[2] > 1) continue;
+      if (!(q.distance(p) < 1e-6)) continue;
+      const int rank = static_cast<int>((d[0] + 1) * 9 + (d[1] + 1) * 3 + (d[2] + 1));
+      if (rank < best_rank) best_rank = rank, want = i;
+    }
+    if (want == stored.size()) stored.push_back(p);
+    return want;
+  };
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> corner(-2, 2);
+  std::uniform_real_distribution<double> off(-1.6e-6, 1.6e-6);
+  std::uniform_int_distribution<int> pick(0, 3);
+  for (const double origin : {0.0, -4e-3, 1000.0}) {
+    Builder b;
+    std::vector<Vec3> stored;
+    for (int n = 0; n < 1500; ++n) {
+      const Vec3 p{origin + corner(rng) * cell + off(rng), origin + corner(rng) * cell + off(rng),
+                   corner(rng) * cell + off(rng)};
+      ASSERT_EQ(b.vertex(p), reference(stored, p)) << p << " at call " << n;
+      // Now and then an earlier point again, nudged within the welding distance.
+      if (pick(rng) == 0) {
+        const Vec3 q = stored[rng() % stored.size()] + Vec3{off(rng), off(rng), off(rng)} * 0.3;
+        ASSERT_EQ(b.vertex(q), reference(stored, q)) << q;
+      }
+    }
+  }
 }
 
 TEST(BuilderEdge, ZeroLengthEdgeIsMadeButFailsTheBody) {

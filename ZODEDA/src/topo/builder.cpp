@@ -21,6 +21,9 @@ using math::Vec3;
 
 // Side of a welding cell in mm; four times the welding distance so a 27-cell scan covers it.
 constexpr double CELL = 4e-6;
+// Reach of the neighbour scan in mm: past the welding distance by far more than the distance's rounding,
+// so a neighbour cell this far from the point along an axis holds no vertex that can weld.
+constexpr double REACH = 1.5e-6;
 // Angle tolerance (radians) of the boundary sampling behind a face centre; the chord is unbounded.
 constexpr double CENTER_SAMPLE_ANGLE = 0.5;
 // Circular means whose |Σcos| + |Σsin| fall below this have no direction and are 0.
@@ -43,10 +46,62 @@ bool window_ok(const Solid& solid, std::size_t f, double tol) {
 
 }  // namespace
 
-std::size_t CellHash::operator()(const std::array<std::int64_t, 3>& c) const {
-  base::Hasher h;
-  for (auto v : c) h.u64(static_cast<std::uint64_t>(v));
-  return static_cast<std::size_t>(h.finish());
+namespace {
+
+// Slot of a cell before probing; only lookups are made, so the mixing need not be stable or keyed.
+std::size_t cell_slot(const std::array<std::int64_t, 3>& c, std::size_t mask) {
+  std::uint64_t h = static_cast<std::uint64_t>(c[0]) * 0x9e3779b97f4a7c15ull ^
+                    static_cast<std::uint64_t>(c[1]) * 0xc2b2ae3d27d4eb4full ^
+                    static_cast<std::uint64_t>(c[2]) * 0x165667b19e3779f9ull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h) & mask;
+}
+
+// Table size of an empty grid's first insertion.
+constexpr std::size_t FIRST_SLOTS = 64;
+
+bool same_cell(const std::array<std::int64_t, 3>& a, const std::array<std::int64_t, 3>& b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+}  // namespace
+
+std::size_t CellTable::first(const std::array<std::int64_t, 3>& cell) const {
+  if (slots.empty()) return NONE;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t s = cell_slot(cell, mask);; s = (s + 1) & mask) {
+    const Slot& slot = slots[s];
+    if (slot.head == NONE) return NONE;
+    if (same_cell(slot.cell, cell)) return slot.head;
+  }
+}
+
+void CellTable::push(const std::array<std::int64_t, 3>& cell, std::size_t i) {
+  if (next.size() <= i) next.resize(i + 1, NONE);
+  if (2 * (used + 1) > slots.size()) {
+    std::vector<Slot> old(std::max(FIRST_SLOTS, 2 * slots.size()));
+    old.swap(slots);
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& o : old) {
+      if (o.head == NONE) continue;
+      std::size_t s = cell_slot(o.cell, mask);
+      while (slots[s].head != NONE) s = (s + 1) & mask;
+      slots[s] = o;
+    }
+  }
+  const std::size_t mask = slots.size() - 1;
+  std::size_t s = cell_slot(cell, mask);
+  while (slots[s].head != NONE && !same_cell(slots[s].cell, cell)) s = (s + 1) & mask;
+  Slot& slot = slots[s];
+  if (slot.head == NONE) {
+    slot = {cell, i, i};
+    ++used;
+  } else {
+    next[slot.tail] = i;
+    slot.tail = i;
+  }
 }
 
 std::size_t PairHash::operator()(const std::pair<std::size_t, std::size_t>& k) const {
@@ -59,23 +114,29 @@ std::size_t PairHash::operator()(const std::pair<std::size_t, std::size_t>& k) c
 std::size_t Builder::vertex(Vec3 p) {
   const std::array<std::int64_t, 3> cell{cell_of(p.x), cell_of(p.y), cell_of(p.z)};
   if (!cells.empty()) {
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy)
-        for (std::int64_t dz = -1; dz <= 1; ++dz) {
+    // The 27-cell scan, skipping neighbours out of reach; cell_of is monotone, so a vertex in a skipped
+    // cell lies farther than REACH along that axis and never welds. The scan order is unchanged.
+    const double c[3] = {p.x, p.y, p.z};
+    std::int64_t lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = cell_of(c[k] - REACH) < cell[k] ? -1 : 0;
+      hi[k] = cell_of(c[k] + REACH) > cell[k] ? 1 : 0;
+    }
+    for (std::int64_t dx = lo[0]; dx <= hi[0]; ++dx)
+      for (std::int64_t dy = lo[1]; dy <= hi[1]; ++dy)
+        for (std::int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
           std::array<std::int64_t, 3> near{};
           // Cells past the saturated edge of the grid do not exist.
           if (__builtin_add_overflow(cell[0], dx, &near[0]) || __builtin_add_overflow(cell[1], dy, &near[1]) ||
               __builtin_add_overflow(cell[2], dz, &near[2]))
             continue;
-          const auto it = cells.find(near);
-          if (it == cells.end()) continue;
-          for (std::size_t i : it->second)
+          for (std::size_t i = cells.first(near); i != CellTable::NONE; i = cells.after(i))
             if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
         }
   }
   const std::size_t i = solid.vertices.size();
   solid.vertices.push_back(p);
-  cells[cell].push_back(i);
+  cells.push(cell, i);
   return i;
 }
 

@@ -27,8 +27,25 @@ struct Piece {
   double t1 = 0.0;
 };
 
-struct CellHash {
-  std::size_t operator()(const std::array<std::int64_t, 3>& c) const;
+// The welding grid: an open-addressing table from cell to the chain of vertex indices that fell in it, in
+// insertion order. Chains run through one link per vertex, so no cell owns an allocation of its own.
+struct CellTable {
+  static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::array<std::int64_t, 3> cell{};
+    std::size_t head = NONE;  // NONE marks a free slot
+    std::size_t tail = NONE;
+  };
+  std::vector<Slot> slots;  // size a power of two, at most half full
+  std::vector<std::size_t> next;  // per vertex index: the next one in its cell, or NONE
+  std::size_t used = 0;
+
+  bool empty() const { return used == 0; }
+  // The first vertex index in the cell, or NONE.
+  std::size_t first(const std::array<std::int64_t, 3>& cell) const;
+  std::size_t after(std::size_t i) const { return next[i]; }
+  // Appends vertex index i to its cell's chain; indices come in increasing order.
+  void push(const std::array<std::int64_t, 3>& cell, std::size_t i);
 };
 struct PairHash {
   std::size_t operator()(const std::pair<std::size_t, std::size_t>& k) const;
@@ -37,7 +54,7 @@ struct PairHash {
 struct Builder {
   Solid solid;
   // Welding grid: vertex indices per occupied cell, in insertion order.
-  std::unordered_map<std::array<std::int64_t, 3>, std::vector<std::size_t>, CellHash> cells;
+  CellTable cells;
   // Edges per unordered pair of end vertices (smaller index first), in insertion order.
   std::unordered_map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>, PairHash> edges_by_ends;
   // The first problem met; later ones never replace it.
