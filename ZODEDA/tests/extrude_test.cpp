@@ -14,6 +14,7 @@
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
+#include "ops/body_checks.hpp"
 
 namespace {
 
@@ -26,6 +27,9 @@ using cadkernel::topo::Solid;
 using namespace cadkernel::profile;
 using cadkernel::ops::sweep::extrude;
 using cadkernel::ops::sweep::split_loops;
+using body_checks::tags_of;
+using body_checks::volume;
+using body_checks::watertight;
 
 constexpr double PI = std::numbers::pi;
 
@@ -39,14 +43,6 @@ std::vector<Seg2> square(double x0, double y0, double s) {
   return polyline({{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}});
 }
 
-std::vector<std::uint64_t> tags_of(const Solid& s) {
-  std::vector<std::uint64_t> out;
-  for (const auto& f : s.faces) out.push_back(f.tag);
-  return out;
-}
-
-double volume(const Solid& s) { return cadkernel::integrate::solid_integrals_about(s, {}).volume; }
-
 void expect_valid_closed(const Solid& s) {
   EXPECT_EQ(s.kind(), cadkernel::topo::BodyKind::Solid);
   const auto problems = cadkernel::topo::validate::check(s, false);
@@ -56,18 +52,6 @@ void expect_valid_closed(const Solid& s) {
 
 // Height of a planar face's surface along the world z axis.
 double plane_z(const Solid& s, std::size_t face) { return s.faces[face].surface.as<Surface::Plane>()->f.o.z; }
-
-// Every directed mesh side is matched by exactly one side running the other way.
-bool watertight(const cadkernel::tess::Mesh& m) {
-  std::map<std::pair<std::uint32_t, std::uint32_t>, int> sides;
-  for (const auto& t : m.triangles)
-    for (int i = 0; i < 3; ++i) ++sides[{t[i], t[(i + 1) % 3]}];
-  for (const auto& [side, n] : sides) {
-    const auto back = sides.find({side.second, side.first});
-    if (n != 1 || back == sides.end() || back->second != 1) return false;
-  }
-  return !m.triangles.empty();
-}
 
 TEST(Extrude, SquareBox) {
   const auto p = Profile::new_(Frame{}, square(0, 0, 10), {});

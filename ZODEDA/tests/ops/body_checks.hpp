@@ -26,19 +26,22 @@ inline double volume(const cadkernel::topo::Solid& s) {
   return cadkernel::integrate::solid_integrals_about(s, {}).volume;
 }
 
-// Its mesh closes: every mesh side is used once each way, and it encloses a positive volume.
-inline void expect_watertight(const cadkernel::topo::Solid& s, const std::string& what) {
-  const auto mesh = cadkernel::tess::tessellate(s, {0.01, 0.3});
+// Every directed mesh side is matched by exactly one side running the other way, and there are triangles.
+inline bool watertight(const cadkernel::tess::Mesh& m) {
   std::map<std::pair<std::uint32_t, std::uint32_t>, int> sides;
-  for (const auto& t : mesh.triangles)
+  for (const auto& t : m.triangles)
     for (int k = 0; k < 3; ++k) ++sides[{t[k], t[(k + 1) % 3]}];
-  std::size_t open = 0;
   for (const auto& [side, n] : sides) {
     const auto back = sides.find({side.second, side.first});
-    if (n != 1 || back == sides.end() || back->second != 1) ++open;
+    if (n != 1 || back == sides.end() || back->second != 1) return false;
   }
-  EXPECT_FALSE(mesh.triangles.empty()) << what;
-  EXPECT_EQ(open, 0u) << what << ": mesh sides not matched once each way";
+  return !m.triangles.empty();
+}
+
+// Its mesh closes and encloses a positive volume.
+inline void expect_watertight(const cadkernel::topo::Solid& s, const std::string& what) {
+  const auto mesh = cadkernel::tess::tessellate(s, {0.01, 0.3});
+  EXPECT_TRUE(watertight(mesh)) << what << ": mesh sides not matched once each way";
   EXPECT_GT(mesh.volume(), 0.0) << what;
 }
 
