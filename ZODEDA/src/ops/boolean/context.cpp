@@ -1,0 +1,253 @@
+// The raw boolean's working context: set-up, incidence tables, candidate points of face pairs, vertex
+// contacts, the quick rejection test and the points where edges of one side meet the other side.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/panic.hpp"
+#include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "common.hpp"
+
+namespace cadkernel::ops::boolean {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using math::BBox;
+using math::Vec3;
+using topo::facepoly::Loc;
+
+namespace detail {
+
+BBox around(Vec3 p, double h) { return BBox{p - Vec3{h, h, h}, p + Vec3{h, h, h}}; }
+
+bool inside_grown(const BBox& box, double h, Vec3 p) {
+  return box.min.x - h <= p.x && p.x <= box.max.x + h && box.min.y - h <= p.y && p.y <= box.max.y + h &&
+         box.min.z - h <= p.z && p.z <= box.max.z + h;
+}
+
+PointSet::PointSet(std::span<const Vec3> points) {
+  boxes.reserve(points.size());
+  for (Vec3 p : points) boxes.push_back(BBox{p, p});
+  tree = bvh::Bvh::new_(boxes);
+}
+
+std::vector<std::size_t> PointSet::inside(const BBox& box, double h) const {
+  std::vector<std::size_t> out = tree.overlapping(boxes, box, h + SEARCH_SLACK);
+  std::erase_if(out, [&](std::size_t i) { return !inside_grown(box, h, boxes[i].min); });
+  return out;
+}
+
+std::optional<BBox> rejection_box(const query::SolidIndex& index, std::size_t face) {
+  const Surface& s = index.solid->face(face).surface;
+  if (s.as<Surface::Plane>() || s.as<Surface::Cylinder>() || s.as<Surface::Cone>()) return index.face_boxes[face];
+  if (const auto* n = s.as<Surface::Nurbs>()) {
+    BBox b;
+    for (const auto& row : n->s->ctrl())
+      for (Vec3 p : row) b.grow(p);
+    return b;
+  }
+  return std::nullopt;
+}
+
+const char* loc_name(Loc l) {
+  switch (l) {
+    case Loc::In:
+      return "In";
+    case Loc::On:
+      return "On";
+    case Loc::Out:
+      return "Out";
+  }
+  base::unreachable("location out of range");
+}
+
+std::string sci2(double v) {
+  if (!std::isfinite(v)) return fmt::format("{}", v);
+  std::string s = fmt::format("{:.2e}", v);
+  const auto e = s.find('e');
+  std::string exp = s.substr(e + 1);
+  bool neg = false;
+  if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) {
+    neg = exp[0] == '-';
+    exp.erase(0, 1);
+  }
+  while (exp.size() > 1 && exp[0] == '0') exp.erase(0, 1);
+  return s.substr(0, e + 1) + (neg ? "-" : "") + exp;
+}
+
+}  // namespace detail
+
+std::string_view op_name(BoolOp op) {
+  switch (op) {
+    case BoolOp::Union:
+      return "Union";
+    case BoolOp::Intersect:
+      return "Intersect";
+    case BoolOp::Subtract:
+      return "Subtract";
+  }
+  base::unreachable("boolean operation out of range");
+}
+
+Incidence Incidence::new_(const topo::Solid& solid) {
+  Incidence inc;
+  inc.faces_of_vertex.resize(solid.vertices.size());
+  inc.faces_of_edge.resize(solid.edges.size());
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    for (const auto& loop : solid.faces[f].loops) {
+      for (const topo::Coedge& c : loop) {
+        const topo::Edge& e = solid.edge(c.edge);
+        inc.faces_of_edge[c.edge].push_back(f);
+        for (std::size_t v : {e.v0, e.v1}) {
+          auto& list = inc.faces_of_vertex.at(v);
+          if (std::find(list.begin(), list.end(), f) == list.end()) list.push_back(f);
+        }
+      }
+    }
+  }
+  return inc;
+}
+
+Ctx Ctx::new_(query::SolidIndex a, query::SolidIndex b) {
+  Ctx ctx;
+  BBox all = a.bbox;
+  all.grow(b.bbox);
+  if (all.is_empty()) {
+    ctx.tol = tol::LINEAR;
+  } else {
+    constexpr double FRAGMENT_TOL_FRACTION = 1e-3;
+    ctx.tol = std::fmax(FRAGMENT_TOL_FRACTION * (all.max - all.min).length(), tol::LINEAR);
+  }
+  ctx.solid_index = {std::move(a), std::move(b)};
+  for (int s = 0; s < 2; ++s) {
+    for (Vec3 p : ctx.solid(s).vertices) ctx.vertex_map[s].push_back(ctx.builder.vertex(p));
+  }
+  for (int s = 0; s < 2; ++s) {
+    const topo::Solid& solid = ctx.solid(s);
+    ctx.incidence[s] = Incidence::new_(solid);
+    ctx.face_edges[s].resize(solid.faces.size());
+    ctx.edge_pieces[s].resize(solid.edges.size());
+  }
+  return ctx;
+}
+
+void Ctx::add_pair_pt(int side, std::size_t f, std::size_t g, std::size_t v) {
+  auto& list = pair_pts[side == 0 ? FacePair{f, g} : FacePair{g, f}];
+  if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
+}
+
+bool surely_apart(const Surface& surface, const BBox& box) {
+  constexpr double M = tol::SECOND;
+  std::array<Vec3, 8> corners;
+  for (int k = 0; k < 8; ++k) {
+    corners[k] = {(k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y, (k & 4) ? box.max.z : box.min.z};
+  }
+  if (const auto* pl = surface.as<Surface::Plane>()) {
+    bool above = true, below = true;
+    for (Vec3 c : corners) {
+      const double d = (c - pl->f.o).dot(pl->f.z);
+      above = above && d > M;
+      below = below && d < -M;
+    }
+    return above || below;
+  }
+  if (const auto* cy = surface.as<Surface::Cylinder>()) {
+    return std::all_of(corners.begin(), corners.end(), [&](Vec3 c) {
+      const Vec3 q = c - cy->f.o;
+      return (q - cy->f.z * q.dot(cy->f.z)).length() < cy->r - M;
+    });
+  }
+  if (const auto* sp = surface.as<Surface::Sphere>()) {
+    return std::all_of(corners.begin(), corners.end(),
+                       [&](Vec3 c) { return (c - sp->f.o).length() < sp->r - M; });
+  }
+  return false;
+}
+
+double edge_param(const topo::Edge& edge, Vec3 q) { return edge.curve.param_in(q, edge.t0, edge.t1); }
+
+void Ctx::vertex_contacts(int s) {
+  const int o = 1 - s;
+  const query::SolidIndex& other = solid_index[o];
+  const topo::Solid& mine = solid(s);
+  for (std::size_t w = 0; w < mine.vertices.size(); ++w) {
+    const Vec3 p = mine.vertices[w];
+    for (std::size_t g : other.faces.overlapping(other.face_boxes, BBox{p, p}, tol::LINEAR)) {
+      const topo::Face& face = other.solid->face(g);
+      if (!(std::fabs(face.surface.sdf(p)) < tol::LINEAR)) continue;
+      if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
+      for (std::size_t f : incidence[s].faces_of_vertex[w]) add_pair_pt(s, f, g, vertex_map[s][w]);
+    }
+  }
+}
+
+namespace {
+
+// The circle's plane misses the face's box, or its cylinder holds the box inside.
+bool circle_misses(const Curve::Circle& c, const BBox& box) {
+  return surely_apart(Surface{Surface::Plane{c.f}}, box) || surely_apart(Surface{Surface::Cylinder{c.f, c.r}}, box);
+}
+
+// Distance from q to the curve at t or to either end, the smallest.
+double near_edge(const topo::Edge& e, double t, Vec3 q) {
+  return std::fmin(q.distance(e.curve.eval(t)), std::fmin(q.distance(e.curve.eval(e.t0)), q.distance(e.curve.eval(e.t1))));
+}
+
+}  // namespace
+
+Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& cancel) {
+  const int o = 1 - s;
+  const query::SolidIndex& mine = solid_index[s];
+  const query::SolidIndex& other = solid_index[o];
+  const detail::PointSet other_vertices(other.solid->vertices);
+  struct Record {
+    std::size_t edge;
+    std::size_t face;
+    Vec3 p;
+  };
+  std::vector<Record> records;
+  Hits out;
+  out.reserve(mine.solid->edges.size());
+  for (std::size_t j = 0; j < mine.solid->edges.size(); ++j) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) return std::unexpected(Error::cancelled());
+    const topo::Edge& edge = mine.solid->edges[j];
+    const Curve& c = edge.curve;
+    std::vector<Hit> hits;
+    const BBox& ebox = mine.edge_boxes[j];
+    const auto* circle = c.as<Curve::Circle>();
+    for (std::size_t g : other.faces.overlapping(other.face_boxes, ebox, tol::LINEAR)) {
+      if (circle) {
+        if (const auto rb = detail::rejection_box(other, g); rb && circle_misses(*circle, *rb)) continue;
+      }
+      const topo::Face& face = other.solid->face(g);
+      const auto params = geom::intersect::curve_surface(c, face.surface, edge.t0, edge.t1);
+      if (!params) continue;
+      for (double t : *params) {
+        const Vec3 p = c.eval(t);
+        if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
+        hits.push_back(Hit{t, p});
+        records.push_back(Record{j, g, p});
+      }
+    }
+    for (std::size_t w : other_vertices.inside(ebox, tol::LINEAR)) {
+      const Vec3 q = other.solid->vertices[w];
+      const double t = edge_param(edge, q);
+      if (near_edge(edge, t, q) < tol::LINEAR) hits.push_back(Hit{t, q});
+    }
+    out.push_back(std::move(hits));
+  }
+  for (const Record& r : records) {
+    const std::size_t v = builder.vertex(r.p);
+    for (std::size_t f : incidence[s].faces_of_edge[r.edge]) add_pair_pt(s, f, r.face, v);
+  }
+  return out;
+}
+
+}  // namespace cadkernel::ops::boolean

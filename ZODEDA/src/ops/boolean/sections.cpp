@@ -1,0 +1,315 @@
+// Face-pair sections: the intersection curves of every pair of faces with overlapping boxes, found one
+// pair per item on the parallel map, then cut at the pair's candidate points into builder edges that run
+// inside both faces. Notation: fa, fb are faces of A and B; sa, sb their surfaces; C a section curve.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/order.hpp"
+#include "cadkernel/debug_enabled.hpp"
+#include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/par.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "common.hpp"
+
+namespace cadkernel::ops::boolean {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using math::BBox;
+using math::Vec3;
+using topo::facepoly::Loc;
+
+namespace {
+
+// Stage byte of the section search in progress reports.
+constexpr std::uint8_t SECTION_STAGE = 0;
+// The region box is the overlap grown by this fraction of its diagonal (plus the linear tolerance).
+constexpr double REGION_PAD = 0.1;
+// Snapping distance of candidate points onto polylines, relative to the overlap's diagonal.
+constexpr double SNAP_FRACTION = 1e-5;
+// Iso-line seeds: lines per direction minus one, and samples per line minus one.
+constexpr int ISO_LINES = 8;
+constexpr int ISO_SAMPLES = 24;
+constexpr int ROOT_STEPS = 100;
+constexpr double ROOT_REL = 1e-14;
+
+BBox grown(const BBox& b, double h) { return BBox{b.min - Vec3{h, h, h}, b.max + Vec3{h, h, h}}; }
+
+// Working boxes and snapping tolerance of one pair.
+struct PairBoxes {
+  BBox region;
+  BBox seed;
+  double ptol = tol::SECOND;
+};
+
+PairBoxes pair_boxes(const BBox& a, const BBox& b) {
+  const BBox o{{std::fmax(a.min.x, b.min.x), std::fmax(a.min.y, b.min.y), std::fmax(a.min.z, b.min.z)},
+               {std::fmin(a.max.x, b.max.x), std::fmin(a.max.y, b.max.y), std::fmin(a.max.z, b.max.z)}};
+  const double d = (o.max - o.min).length();
+  if (o.is_empty()) return {grown(o, tol::LINEAR), o, tol::SECOND};
+  return {grown(o, REGION_PAD * d + tol::LINEAR), grown(o, d), std::fmax(SNAP_FRACTION * d, tol::SECOND)};
+}
+
+// The natural parameter range written by the diagnostics: 0..0 for a line.
+std::pair<double, double> natural_range(const Curve& c) {
+  if (const auto d = c.domain()) return *d;
+  return {0.0, 0.0};
+}
+
+double dist_to(const Curve& c, Vec3 q) { return c.eval(c.param_of(q)).distance(q); }
+
+// A root of g on [lo, hi] (one end negative, the other not), by alternating bisection and secant steps.
+template <class G>
+double bracket_root(G&& g, double lo, double hi, double g_lo, double g_hi) {
+  for (int step = 0; step < ROOT_STEPS; ++step) {
+    double x = 0.5 * (lo + hi);
+    if (step % 2 == 1) {
+      const double s = (lo * g_hi - hi * g_lo) / (g_hi - g_lo);
+      if (std::isfinite(s) && lo < s && s < hi) x = s;
+    }
+    const double gx = g(x);
+    if (gx == 0.0 || std::fabs(hi - lo) < (std::fabs(lo) + 1.0) * ROOT_REL) return x;
+    if ((gx < 0.0) == (g_lo < 0.0)) {
+      lo = x;
+      g_lo = gx;
+    } else {
+      hi = x;
+      g_hi = gx;
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+std::vector<Vec3> Ctx::iso_seeds(int side, std::size_t f, const Surface& other, const BBox& box) const {
+  const query::SolidIndex& index = solid_index[side];
+  const Surface& surface = index.solid->face(f).surface;
+  double u_lo = INFINITY, u_hi = -INFINITY, v_lo = INFINITY, v_hi = -INFINITY;
+  for (const auto& loop : index.polys.at(f).loops) {
+    for (math::Vec2 q : loop) {
+      u_lo = std::fmin(u_lo, q.x);
+      u_hi = std::fmax(u_hi, q.x);
+      v_lo = std::fmin(v_lo, q.y);
+      v_hi = std::fmax(v_hi, q.y);
+    }
+  }
+  std::vector<Vec3> seeds;
+  if (!(u_lo <= u_hi && v_lo <= v_hi)) return seeds;
+  const auto inside = [&](Vec3 p) {
+    return box.min.x <= p.x && p.x <= box.max.x && box.min.y <= p.y && p.y <= box.max.y && box.min.z <= p.z &&
+           p.z <= box.max.z;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int kk = 0; kk <= ISO_LINES; ++kk) {
+      const double k = static_cast<double>(kk) / ISO_LINES;
+      const auto point = [&](double x) {
+        return pass == 0 ? surface.eval(u_lo + k * (u_hi - u_lo), v_lo + x * (v_hi - v_lo))
+                         : surface.eval(u_lo + x * (u_hi - u_lo), v_lo + k * (v_hi - v_lo));
+      };
+      const auto g = [&](double x) { return other.sdf(point(x)); };
+      bool prev_valid = false;
+      double prev_g = 0.0;
+      for (int j = 0; j <= ISO_SAMPLES; ++j) {
+        const double x = static_cast<double>(j) / ISO_SAMPLES;
+        const Vec3 p = point(x);
+        const bool valid = inside(p);
+        const double gj = valid ? other.sdf(p) : 0.0;
+        if (j >= 1 && valid && prev_valid && ((prev_g < 0.0) != (gj < 0.0))) {
+          const double x0 = static_cast<double>(j - 1) / ISO_SAMPLES;
+          double root;
+          if (prev_g == 0.0) {
+            root = x0;
+          } else if (gj == 0.0) {
+            root = x;
+          } else {
+            root = bracket_root(g, x0, x, prev_g, gj);
+          }
+          seeds.push_back(point(root));
+        }
+        prev_valid = valid;
+        prev_g = gj;
+      }
+    }
+  }
+  return seeds;
+}
+
+std::optional<PairCurves> Ctx::pair_curves(FacePair pair, const control::Control& options) const {
+  if (options.cancelled()) return std::nullopt;
+  const auto [fa, fb] = pair;
+  const query::SolidIndex& ia = solid_index[0];
+  const query::SolidIndex& ib = solid_index[1];
+  const Surface& sa = ia.solid->face(fa).surface;
+  const Surface& sb = ib.solid->face(fb).surface;
+  PairCurves out;
+  if (const auto it = pair_pts.find(pair); it != pair_pts.end()) {
+    for (std::size_t v : it->second) out.cands.emplace_back(builder.solid.vertices[v], v);
+  }
+  const PairBoxes boxes = pair_boxes(ia.face_boxes[fa], ib.face_boxes[fb]);
+  const bool debug = debug_enabled();
+  bool rejected = false;
+  if (out.cands.empty()) {
+    const auto rb = detail::rejection_box(ib, fb);
+    const auto ra = detail::rejection_box(ia, fa);
+    rejected = (rb && surely_apart(sa, *rb)) || (ra && surely_apart(sb, *ra));
+  }
+  bool coincident = false;
+  if (!rejected) {
+    std::optional<std::vector<Curve>> curves;
+    const auto* pa = sa.as<Surface::Plane>();
+    const auto* pb = sb.as<Surface::Plane>();
+    const auto* na = sa.as<Surface::Nurbs>();
+    const auto* nb = sb.as<Surface::Nurbs>();
+    if (pa && nb) curves = geom::intersect::extrusion_section(pa->f, nb->s);
+    if (!curves && pb && na) curves = geom::intersect::extrusion_section(pb->f, na->s);
+    if (!curves && sa.same_as(sb)) coincident = true;
+    if (!curves && !coincident) {
+      auto ssi = geom::intersect::analytic_ssi(sa, sb);
+      if (ssi.answered()) {
+        curves = std::move(ssi.curves);
+      } else if (ssi.try_swapped) {
+        auto swapped = geom::intersect::analytic_ssi(sb, sa);
+        if (swapped.answered()) curves = std::move(swapped.curves);
+      }
+    }
+    if (!curves && !coincident) curves = geom::intersect::crossing_cylinders(sa, sb, boxes.region);
+    if (!curves && !coincident) {
+      std::vector<Vec3> seeds;
+      for (const auto& c : out.cands) seeds.push_back(c.first);
+      for (Vec3 p : iso_seeds(0, fa, sb, boxes.seed)) seeds.push_back(p);
+      for (Vec3 p : iso_seeds(1, fb, sa, boxes.seed)) seeds.push_back(p);
+      curves = geom::intersect::march(sa, sb, seeds, boxes.region);
+    }
+    if (curves) out.curves = std::move(*curves);
+  }
+  for (Curve& c : out.curves) {
+    const auto* poly = c.as<Curve::Poly>();
+    if (!poly) continue;
+    std::vector<Vec3> near;
+    for (const auto& [q, v] : out.cands) {
+      if (dist_to(c, q) < boxes.ptol) near.push_back(q);
+    }
+    c = Curve{Curve::Poly{std::make_shared<const geom::curve::PolyCurve>(poly->c->through(near))}};
+  }
+  if (debug) {
+    std::string text;
+    if (coincident) {
+      text = fmt::format("pair A{} B{}: coincident\n", fa, fb);
+    } else {
+      text = fmt::format("pair A{} B{}: {} curves, {} candidate points\n", fa, fb, out.curves.size(), out.cands.size());
+      for (const Curve& c : out.curves) {
+        const auto [r0, r1] = natural_range(c);
+        text += fmt::format("   curve closed={} range [{:.3f},{:.3f}] ends {} {}\n", c.period().has_value(), r0, r1,
+                            c.eval(r0).debug(), c.eval(r1).debug());
+      }
+      for (const auto& [q, v] : out.cands) {
+        std::string dists;
+        for (const Curve& c : out.curves) dists += (dists.empty() ? "" : " ") + detail::sci2(dist_to(c, q));
+        text += fmt::format("   cand v{} {} dist to curves {}\n", v, q.debug(), dists);
+      }
+    }
+    std::cerr << text;
+  }
+  return out;
+}
+
+Result<void> Ctx::sections(const control::Control& options) {
+  query::SolidIndex& ia = solid_index[0];
+  query::SolidIndex& ib = solid_index[1];
+  const auto pairs = ia.faces.pairs(ia.face_boxes, ib.faces, ib.face_boxes, tol::LINEAR);
+  for (const auto& [fa, fb] : pairs) {
+    const topo::Face& a = ia.solid->face(fa);
+    const topo::Face& b = ib.solid->face(fb);
+    for (Vec3 p : geom::intersect::touch_points(a.surface, b.surface)) {
+      if (topo::facepoly::locate_in_face(*ia.solid, a, ia.polys[fa], p, tol::LINEAR) == Loc::Out) continue;
+      if (topo::facepoly::locate_in_face(*ib.solid, b, ib.polys[fb], p, tol::LINEAR) == Loc::Out) continue;
+      add_pair_pt(0, fa, fb, builder.vertex(p));
+    }
+  }
+  auto found = par::par_map_with(options, SECTION_STAGE, pairs.size(),
+                                 [&](std::size_t i) { return pair_curves(pairs[i], options); });
+  if (!found) return std::unexpected(found.error());
+  for (const auto& r : *found) {
+    if (!r) return std::unexpected(Error::cancelled());
+  }
+  const bool debug = debug_enabled();
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const auto [fa, fb] = pairs[i];
+    const PairCurves& pc = *(*found)[i];
+    const topo::Face& face_a = ia.solid->face(fa);
+    const topo::Face& face_b = ib.solid->face(fb);
+    const auto strictly_in_both = [&](Vec3 p, Loc* la, Loc* lb) {
+      const Loc a = topo::facepoly::locate_in_face(*ia.solid, face_a, ia.polys[fa], p, tol::LINEAR);
+      const Loc b = topo::facepoly::locate_in_face(*ib.solid, face_b, ib.polys[fb], p, tol::LINEAR);
+      if (la) *la = a;
+      if (lb) *lb = b;
+      return a == Loc::In && b == Loc::In;
+    };
+    for (const Curve& c : pc.curves) {
+      struct Cut {
+        double t;
+        std::size_t v;
+      };
+      std::vector<Cut> cuts;
+      for (const auto& [q, v] : pc.cands) {
+        const double t = c.param_of(q);
+        if (c.eval(t).distance(q) < tol::SECOND) cuts.push_back(Cut{t, v});
+      }
+      std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& x, const Cut& y) { return base::total_less(x.t, y.t); });
+      std::vector<Cut> kept;
+      for (const Cut& cut : cuts) {
+        if (kept.empty() || kept.back().v != cut.v) kept.push_back(cut);
+      }
+      struct Piece {
+        double ta, tb;
+        std::size_t va, vb;
+      };
+      std::vector<Piece> pieces;
+      if (const auto period = c.period()) {
+        const double p = *period;
+        if (kept.empty()) {
+          if (strictly_in_both(c.eval(0.0), nullptr, nullptr)) kept.push_back(Cut{0.0, builder.vertex(c.eval(0.0))});
+        }
+        if (kept.size() == 1) {
+          const double t = kept[0].t + p / 2;
+          kept.push_back(Cut{t, builder.vertex(c.eval(t))});
+        }
+        for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+          pieces.push_back(Piece{kept[k].t, kept[k + 1].t, kept[k].v, kept[k + 1].v});
+        }
+        if (!kept.empty()) pieces.push_back(Piece{kept.back().t, kept[0].t + p, kept.back().v, kept[0].v});
+      } else {
+        for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+          pieces.push_back(Piece{kept[k].t, kept[k + 1].t, kept[k].v, kept[k + 1].v});
+        }
+      }
+      for (const Piece& piece : pieces) {
+        const Vec3 m = c.eval(0.5 * (piece.ta + piece.tb));
+        Loc la = Loc::Out, lb = Loc::Out;
+        const bool inside = strictly_in_both(m, &la, &lb);
+        const bool keep = piece.va != piece.vb && inside;
+        if (keep) {
+          const topo::Coedge e = builder.edge_between(c, piece.va, piece.vb, piece.ta, piece.tb);
+          face_edges[0][fa].push_back(e);
+          face_edges[1][fb].push_back(e);
+        }
+        if (debug) {
+          std::cerr << fmt::format("   A{} B{} interval [{:.4f}, {:.4f}] v{}->v{} keep={} (mid in A: {}, in B: {})\n",
+                                   fa, fb, piece.ta, piece.tb, piece.va, piece.vb, keep, detail::loc_name(la),
+                                   detail::loc_name(lb));
+        }
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace cadkernel::ops::boolean

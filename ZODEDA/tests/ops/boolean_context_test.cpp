@@ -1,0 +1,406 @@
+// The raw boolean's context and first intersection steps: the rejection test, edge parameters, incidence,
+// vertex contacts, edge hits, edge splitting and the face-pair sections.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "../../src/ops/boolean/common.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/query.hpp"
+#include "../fixtures.hpp"
+
+namespace {
+
+namespace fx = cadkernel::fixtures;
+using cadkernel::Error;
+using cadkernel::geom::curve::Curve;
+using cadkernel::geom::surface::Surface;
+using cadkernel::math::BBox;
+using cadkernel::math::Frame;
+using cadkernel::math::Transform;
+using cadkernel::math::Vec3;
+using cadkernel::ops::boolean::Ctx;
+using cadkernel::ops::boolean::FacePair;
+using cadkernel::ops::boolean::Hits;
+using cadkernel::query::SolidIndex;
+using cadkernel::topo::Solid;
+constexpr double PI = std::numbers::pi;
+
+Solid moved(const Solid& s, Vec3 by) {
+  Transform t;
+  t.t = by;
+  return s.transformed(t);
+}
+
+// The cube (0..10)³ and the cylinder r 2 about the vertical line through (5, 5), z from −1 to 11.
+Solid cube10() { return fx::box({0, 0, 0}, {10, 10, 10}); }
+Solid through_cylinder() { return moved(fx::cylinder(2, 12), {5, 5, -1}); }
+
+std::vector<Vec3> hit_points(const Hits& hits) {
+  std::vector<Vec3> out;
+  for (const auto& list : hits)
+    for (const auto& h : list) out.push_back(h.p);
+  return out;
+}
+
+// Context, vertex contacts, edge hits and edge splitting of both sides, then the sections.
+Ctx sectioned(const Solid& a, const Solid& b, const cadkernel::control::Control& options = {}) {
+  Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
+  ctx.vertex_contacts(0);
+  ctx.vertex_contacts(1);
+  const Hits ha = ctx.edge_hits(0, nullptr).value();
+  const Hits hb = ctx.edge_hits(1, nullptr).value();
+  ctx.split_edges(0, ha, hit_points(hb));
+  ctx.split_edges(1, hb, hit_points(ha));
+  EXPECT_TRUE(ctx.sections(options).has_value());
+  return ctx;
+}
+
+TEST(SurelyApart, CasesOfTheRejectionTest) {
+  const BBox cube{{0, 0, 0}, {1, 1, 1}};
+  const auto plane_at = [](double z) { return Surface{Surface::Plane{Frame{{0, 0, z}}}}; };
+  const Surface sphere10{Surface::Sphere{Frame{}, 10}};
+  const double c = 9.99 / std::sqrt(3.0);
+  const double far = 9.999995 / std::sqrt(3.0);
+  const Surface cyl{Surface::Cylinder{Frame{{0.5, 0.5, 0}}, 1}};
+  const struct {
+    const char* what;
+    Surface surface;
+    BBox box;
+    bool apart;
+  } cases[] = {
+      {"plane through the box", plane_at(0.5), cube, false},
+      {"plane 1 mm above", plane_at(2), cube, true},
+      {"plane 1 mm below", plane_at(-1), cube, true},
+      {"one corner 9e-6 below the plane", plane_at(1 + 9e-6), cube, false},
+      {"one corner 1.1e-5 below the plane", plane_at(1 + 1.1e-5), cube, true},
+      {"sphere r 10, corners within 9.99", sphere10, BBox{{-c, -c, -c}, {c, c, c}}, true},
+      {"sphere r 10, one corner at 9.999995", sphere10, BBox{{0, 0, 0}, {far, far, far}}, false},
+      {"cylinder holding the box", cyl, BBox{{0.2, 0.2, -5}, {0.8, 0.8, 5}}, true},
+      {"cylinder crossing the box", cyl, BBox{{0, 0, 0}, {2, 2, 1}}, false},
+      {"cone", Surface{Surface::Cone{Frame{}, 1, 0.3}}, BBox{{50, 50, 50}, {51, 51, 51}}, false},
+      {"torus", Surface{Surface::Torus{Frame{}, 5, 1}}, BBox{{50, 50, 50}, {51, 51, 51}}, false},
+      {"NaN corner", plane_at(5), BBox{{0, 0, 0}, {1, NAN, 1}}, false},
+      {"NaN corner, sphere", sphere10, BBox{{0, 0, 0}, {1, NAN, 1}}, false},
+  };
+  for (const auto& k : cases) EXPECT_EQ(cadkernel::ops::boolean::surely_apart(k.surface, k.box), k.apart) << k.what;
+}
+
+TEST(EdgeParam, PeriodicCurvesReduceOrGoToTheNearerEndOthersClamp) {
+  const Curve circle = Curve::Circle{Frame{}, 1};
+  const auto on_circle = [](double a) { return Vec3{std::cos(a), std::sin(a), 0}; };
+  const Curve line = Curve::Line{{0, 0, 0}, {1, 0, 0}};
+  const struct {
+    const char* what;
+    cadkernel::topo::Edge edge;
+    Vec3 q;
+    double t;
+  } cases[] = {
+      {"arc 0..pi, angle -0.5", {circle, 0, PI, 0, 1}, on_circle(-0.5), 0},
+      {"arc 0..pi, angle -2.5", {circle, 0, PI, 0, 1}, on_circle(-2.5), PI},
+      {"arc 1.5..2.5, angle 2", {circle, 1.5, 2.5, 0, 1}, on_circle(2), 2},
+      {"arc 5..7 across 2pi, angle 0.5", {circle, 5, 7, 0, 1}, on_circle(0.5), 0.5 + 2 * PI},
+      {"line past its end", {line, 0, 3, 0, 1}, {4, 0.5, 0}, 3},
+      {"line before its start", {line, 1, 3, 0, 1}, {-4, 0, 0}, 1},
+  };
+  for (const auto& k : cases) EXPECT_NEAR(cadkernel::ops::boolean::edge_param(k.edge, k.q), k.t, 1e-12) << k.what;
+}
+
+TEST(Incidence, CubeVerticesMeetThreeFacesAndEdgesTwoUses) {
+  const Solid cube = fx::unit_cube();
+  const auto inc = cadkernel::ops::boolean::Incidence::new_(cube);
+  ASSERT_EQ(inc.faces_of_vertex.size(), 8u);
+  for (const auto& faces : inc.faces_of_vertex) {
+    ASSERT_EQ(faces.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end()));
+  }
+  for (const auto& faces : inc.faces_of_edge) {
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_LT(faces[0], faces[1]);
+  }
+}
+
+TEST(Context, SharedVerticesWeldAndTheToleranceFollowsTheJointBox) {
+  const Solid a = fx::unit_cube();
+  const Solid b = fx::box({1, 0, 0}, {2, 1, 1});
+  const Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
+  EXPECT_EQ(ctx.builder.solid.vertices.size(), 12u);
+  for (std::size_t w = 0; w < b.vertices.size(); ++w) {
+    if (b.vertices[w].x != 1.0) continue;
+    const auto it = std::find(a.vertices.begin(), a.vertices.end(), b.vertices[w]);
+    ASSERT_NE(it, a.vertices.end());
+    EXPECT_EQ(ctx.vertex_map[1][w], ctx.vertex_map[0][static_cast<std::size_t>(it - a.vertices.begin())]);
+  }
+  // From the index boxes, which stand slightly off the faces.
+  EXPECT_NEAR(ctx.tol, 1e-3 * std::sqrt(6.0), 1e-5);
+  EXPECT_EQ(Ctx::new_(SolidIndex::new_(Solid{}), SolidIndex::new_(Solid{})).tol, 1e-6);
+}
+
+TEST(VertexContacts, VerticesOnFacesBecomeCandidatePointsStoredOnce) {
+  // B sits on A's top, overlapping a quarter of it: B's corner (1, 1, 2) lies inside A's top face and A's
+  // corner (2, 2, 2) inside B's bottom face. Faces are -x, +x, -y, +y, -z, +z.
+  const Solid a = fx::box({0, 0, 0}, {2, 2, 2});
+  const Solid b = fx::box({1, 1, 2}, {3, 3, 4});
+  Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
+  ctx.vertex_contacts(0);
+  ctx.vertex_contacts(1);
+  const auto before = ctx.pair_pts;
+  ctx.vertex_contacts(1);
+  ctx.vertex_contacts(0);
+  EXPECT_EQ(ctx.pair_pts, before);
+  const auto vertex_of = [](const Solid& s, Vec3 p) {
+    return static_cast<std::size_t>(std::find(s.vertices.begin(), s.vertices.end(), p) - s.vertices.begin());
+  };
+  const std::size_t vb = ctx.vertex_map[1][vertex_of(b, {1, 1, 2})];
+  const std::size_t va = ctx.vertex_map[0][vertex_of(a, {2, 2, 2})];
+  const std::map<FacePair, std::vector<std::size_t>> expected = {
+      {{5, 0}, {vb}}, {{5, 2}, {vb}}, {{5, 4}, {va, vb}}, {{1, 4}, {va}}, {{3, 4}, {va}},
+  };
+  std::map<FacePair, std::vector<std::size_t>> got(ctx.pair_pts.begin(), ctx.pair_pts.end());
+  // Within each pair the order is the order of discovery: side 0's vertices first.
+  EXPECT_EQ(got, expected);
+}
+
+TEST(EdgeHits, SeamsOfACylinderThroughACubeHitTopAndBottom) {
+  Ctx ctx = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
+  const Hits ha = ctx.edge_hits(0, nullptr).value();
+  for (const auto& list : ha) EXPECT_TRUE(list.empty());
+  const Hits hb = ctx.edge_hits(1, nullptr).value();
+  const Solid& b = ctx.solid(1);
+  std::size_t seams = 0;
+  for (std::size_t j = 0; j < b.edges.size(); ++j) {
+    if (!b.edges[j].curve.as<Curve::Line>()) {
+      EXPECT_TRUE(hb[j].empty()) << "circle " << j;
+      continue;
+    }
+    ++seams;
+    ASSERT_EQ(hb[j].size(), 2u) << "seam " << j;
+    std::set<double> zs;
+    for (const auto& h : hb[j]) {
+      zs.insert(h.p.z);
+      EXPECT_LT(h.p.distance(b.edges[j].curve.eval(h.t)), 1e-12);
+    }
+    EXPECT_EQ(zs, (std::set<double>{0.0, 10.0}));
+  }
+  EXPECT_EQ(seams, 2u);
+  // Both seams give candidates to the pairs of A's top and bottom with both half-cylinders.
+  for (std::size_t face_a : {4u, 5u})
+    for (std::size_t face_b : {0u, 1u}) EXPECT_EQ(ctx.pair_pts.at({face_a, face_b}).size(), 2u);
+}
+
+TEST(EdgeHits, VerticesOfTheOtherSideOnAnEdgeAreFoundLikeABruteForceScan) {
+  // A box whose edges carry many vertices of a row of thin boxes standing on its top edge line.
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> x(0.0, 9.0);
+  for (int round = 0; round < 5; ++round) {
+    const Solid a = fx::box({0, 0, 0}, {10, 2, 2});
+    Solid b;
+    for (int i = 0; i < 12; ++i) {
+      const double x0 = x(rng);
+      b = b.merged(fx::box({x0, 2, 2}, {x0 + 0.3, 2.5, 2.5}));
+    }
+    Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
+    const Hits ha = ctx.edge_hits(0, nullptr).value();
+    for (std::size_t j = 0; j < a.edges.size(); ++j) {
+      const auto& e = a.edges[j];
+      std::vector<Vec3> expected;
+      for (Vec3 q : b.vertices) {
+        const double t = cadkernel::ops::boolean::edge_param(e, q);
+        if (std::fmin(q.distance(e.curve.eval(t)), std::fmin(q.distance(e.curve.eval(e.t0)),
+                                                              q.distance(e.curve.eval(e.t1)))) < 1e-6) {
+          expected.push_back(q);
+        }
+      }
+      std::vector<Vec3> got;
+      for (const auto& h : ha[j]) {
+        if (std::find(b.vertices.begin(), b.vertices.end(), h.p) != b.vertices.end()) got.push_back(h.p);
+      }
+      // Face crossings of the same points come first; the vertex hits are the tail in vertex order.
+      ASSERT_GE(got.size(), expected.size()) << "edge " << j;
+      EXPECT_EQ(std::vector<Vec3>(got.end() - static_cast<std::ptrdiff_t>(expected.size()), got.end()), expected)
+          << "edge " << j;
+    }
+  }
+}
+
+TEST(PointSet, FindsThePointsOfAGrownBoxInOrder) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<Vec3> pts;
+  for (int i = 0; i < 3000; ++i) pts.push_back({u(rng), u(rng), u(rng)});
+  // Points exactly on and just off the grown bounds of one box.
+  const BBox box{{0.25, 0.25, 0.25}, {0.5, 0.5, 0.5}};
+  const double h = 1e-6;
+  for (double d : {0.0, 1e-12, -1e-12}) {
+    pts.push_back({box.min.x - h + d, 0.3, 0.3});
+    pts.push_back({0.3, box.max.y + h + d, 0.3});
+  }
+  const cadkernel::ops::boolean::detail::PointSet set(pts);
+  for (int k = 0; k < 50; ++k) {
+    BBox q{{u(rng), u(rng), u(rng)}, {}};
+    q.max = q.min + Vec3{0.2 * u(rng), 0.2 * u(rng), 0.2 * u(rng)};
+    if (k == 0) q = box;
+    std::vector<std::size_t> brute;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      if (cadkernel::ops::boolean::detail::inside_grown(q, h, pts[i])) brute.push_back(i);
+    EXPECT_EQ(set.inside(q, h), brute);
+  }
+}
+
+TEST(EdgeHits, ARaisedFlagStopsBeforeTheFirstEdge) {
+  Ctx ctx = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
+  const auto flag = std::make_shared<std::atomic<bool>>(true);
+  const auto r = ctx.edge_hits(0, flag);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), Error::cancelled());
+}
+
+TEST(SplitEdges, SeamsAreCutInThreeAndEveryPieceJoinsItsEnds) {
+  const Ctx ctx = sectioned(cube10(), through_cylinder());
+  const Solid& b = ctx.solid(1);
+  for (std::size_t j = 0; j < b.edges.size(); ++j) {
+    const auto& pieces = ctx.edge_pieces[1][j];
+    ASSERT_EQ(pieces.size(), b.edges[j].curve.as<Curve::Line>() ? 3u : 1u) << "edge " << j;
+    // The pieces run from the edge's first vertex to its second, end to end.
+    std::size_t at = ctx.vertex_map[1][b.edges[j].v0];
+    for (const auto& c : pieces) {
+      const auto& e = ctx.builder.solid.edges[c.edge];
+      EXPECT_EQ(c.fwd ? e.v0 : e.v1, at);
+      at = c.fwd ? e.v1 : e.v0;
+    }
+    EXPECT_EQ(at, ctx.vertex_map[1][b.edges[j].v1]);
+  }
+  // A's edges stay whole.
+  for (const auto& pieces : ctx.edge_pieces[0]) EXPECT_EQ(pieces.size(), 1u);
+}
+
+TEST(SplitEdges, AnEdgeLyingInAFaceOfTheOtherSideIsRecordedOnIt) {
+  // B's bottom edges at z = 2 lie inside A's top face.
+  const Solid a = fx::box({0, 0, 0}, {4, 4, 2});
+  const Solid b = fx::box({1, 1, 2}, {3, 3, 3});
+  const Ctx ctx = sectioned(a, b);
+  const auto& on_top = ctx.face_edges[0][5];
+  std::set<std::size_t> edges;
+  for (const auto& c : on_top) edges.insert(c.edge);
+  EXPECT_EQ(edges.size(), 4u);
+  for (std::size_t e : edges) {
+    const auto& edge = ctx.builder.solid.edges[e];
+    EXPECT_EQ(edge.curve.eval(0.5 * (edge.t0 + edge.t1)).z, 2.0);
+  }
+}
+
+TEST(Sections, ACylinderThroughACubeLeavesHalfCirclesOnBothSides) {
+  std::vector<cadkernel::control::Progress> reports;
+  std::mutex lock;
+  cadkernel::control::Control options;
+  options.progress = std::make_shared<const cadkernel::control::ProgressFn>([&](const cadkernel::control::Progress& p) {
+    std::lock_guard g(lock);
+    reports.push_back(p);
+  });
+  const Ctx ctx = sectioned(cube10(), through_cylinder(), options);
+  std::set<std::size_t> on_a, on_b;
+  for (std::size_t f : {4u, 5u}) {
+    ASSERT_EQ(ctx.face_edges[0][f].size(), 2u) << "face " << f;
+    for (const auto& c : ctx.face_edges[0][f]) on_a.insert(c.edge);
+  }
+  for (std::size_t f : {0u, 1u}) {
+    ASSERT_EQ(ctx.face_edges[1][f].size(), 2u) << "face " << f;
+    for (const auto& c : ctx.face_edges[1][f]) on_b.insert(c.edge);
+  }
+  EXPECT_EQ(on_a, on_b);
+  ASSERT_EQ(on_a.size(), 4u);
+  const Surface cyl = ctx.solid(1).faces[0].surface;
+  double length = 0;
+  for (std::size_t e : on_a) {
+    const auto& edge = ctx.builder.solid.edges[e];
+    ASSERT_TRUE(edge.curve.as<Curve::Circle>());
+    length += edge.curve.length(edge.t0, edge.t1);
+    const Vec3 mid = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+    EXPECT_LT(std::fabs(cyl.sdf(mid)), 1e-9);
+    EXPECT_TRUE(mid.z == 0.0 || mid.z == 10.0);
+  }
+  EXPECT_NEAR(length, 2 * 2 * PI * 2, 1e-9);
+  // Other faces of A get no section edges.
+  for (std::size_t f : {0u, 1u, 2u, 3u}) EXPECT_TRUE(ctx.face_edges[0][f].empty());
+  // One report per candidate pair, stage 0, the last reaching the total.
+  ASSERT_FALSE(reports.empty());
+  std::uint64_t most = 0;
+  for (const auto& p : reports) {
+    EXPECT_EQ(p.stage, 0);
+    EXPECT_EQ(p.total, reports.size());
+    most = std::max(most, p.done);
+  }
+  EXPECT_EQ(most, reports.size());
+}
+
+TEST(Sections, APairWithoutCandidatesThatIsSurelyApartIsNotIntersected) {
+  // A's top face z = 1 against B's side x = 0.2 of a box floating 0.01 above it.
+  const Solid a = fx::unit_cube();
+  const Solid b = fx::box({0.2, 0.2, 1.01}, {0.8, 0.8, 2});
+  Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
+  const FacePair pair{5, 0};
+  EXPECT_TRUE(ctx.pair_curves(pair, {})->curves.empty());
+  // The same pair with a candidate point is intersected: the planes meet along a line.
+  ctx.add_pair_pt(0, 5, 0, ctx.builder.vertex({0.2, 0.5, 1}));
+  const auto r = ctx.pair_curves(pair, {});
+  ASSERT_EQ(r->curves.size(), 1u);
+  EXPECT_TRUE(r->curves[0].as<Curve::Line>());
+  ASSERT_EQ(r->cands.size(), 1u);
+  // And a raised flag gives the stop marker.
+  cadkernel::control::Control stop;
+  stop.cancel = std::make_shared<std::atomic<bool>>(true);
+  EXPECT_FALSE(ctx.pair_curves(pair, stop).has_value());
+  Ctx crossing = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
+  const auto r2 = crossing.sections(stop);
+  ASSERT_FALSE(r2.has_value());
+  EXPECT_EQ(r2.error(), Error::cancelled());
+}
+
+TEST(IsoSeeds, SignChangesAlongIsoLinesLieOnBothSurfaces) {
+  // The top face z = 2 of a 4 mm cube about the origin against a sphere r 3: the circle of radius √5 meets
+  // the face only where |x| ≥ 1 (or |y| ≥ 1), so 6 of the 9 lines in each direction cross it twice.
+  const Solid a = fx::box({-2, -2, -2}, {2, 2, 2});
+  const Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(Solid{}));
+  const Surface sphere{Surface::Sphere{Frame{}, 3}};
+  const auto seeds = ctx.iso_seeds(0, 5, sphere, BBox{{-5, -5, -5}, {5, 5, 5}});
+  ASSERT_EQ(seeds.size(), 24u);
+  for (Vec3 p : seeds) {
+    EXPECT_EQ(p.z, 2.0);
+    EXPECT_NEAR(std::hypot(p.x, p.y), std::sqrt(5.0), 1e-12);
+  }
+  // Samples outside the box are not used: a box around the half x > 0 keeps only crossings there.
+  const auto half = ctx.iso_seeds(0, 5, sphere, BBox{{0.1, -5, -5}, {5, 5, 5}});
+  EXPECT_FALSE(half.empty());
+  for (Vec3 p : half) EXPECT_GT(p.x, 0.1);
+}
+
+// Diagnostics are read once per process, so the lines are checked in a fresh child that sees the variable.
+TEST(SectionsDeathTest, CoincidentFacesAndPiecesWriteTheirLines) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("CADKERNEL_DEBUG", "1", 1);
+  EXPECT_EXIT(
+      {
+        sectioned(fx::unit_cube(), fx::box({0.5, 0, 0}, {1.5, 1, 1}));
+        sectioned(cube10(), through_cylinder());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "pair A4 B4: coincident(.|\n)*pair A5 B0: 1 curves, 2 candidate points\n   curve closed=true range "
+      "\\[0.000,6.283\\] ends Vec3 \\{ [^}]* \\} Vec3 \\{ [^}]* \\}\n   cand v[0-9]+ "
+      "Vec3 \\{ x: [37].0, y: 5.0, z: 10.0 \\} dist to curves [0-9]\\.[0-9][0-9]e-?[0-9]+\n(.|\n)*   A5 B0 interval \\[[0-9.]+, "
+      "[0-9.]+\\] v[0-9]+->v[0-9]+ keep=true \\(mid in A: In, in B: In\\)");
+  unsetenv("CADKERNEL_DEBUG");
+}
+
+}  // namespace
