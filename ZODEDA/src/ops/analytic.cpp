@@ -1,0 +1,222 @@
+// Recognition of analytic geometry in freeform bodies: NURBS edges that are lines or arcs and selected NURBS
+// faces that a fit matches within tolerance get their exact forms on a working copy, which is given up
+// when it would not validate where the input did.
+#include "cadkernel/ops/analytic.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "cadkernel/control.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo/builder.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+#include "cadkernel/topo/validate.hpp"
+#include "analytic/detail.hpp"
+
+namespace cadkernel::ops::analytic {
+
+namespace {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using math::Frame;
+using math::Vec3;
+using topo::Solid;
+
+// Samples along an edge: 16 equal parameter steps.
+constexpr int EDGE_STEPS = 16;
+// Every edge sample must lie this close to a line or circle taking its place.
+constexpr double EDGE_FIT = tol::LINEAR;
+constexpr double TWO_PI = 2.0 * std::numbers::pi;
+// Progress phase of analytic-surface recognition.
+constexpr std::uint8_t PROGRESS_PHASE = 7;
+
+// max(min(max(gap, linear), ratio × box diagonal), linear); an empty box has diagonal 0.
+double face_tolerance(double gap, const math::BBox& box) {
+  const double d = box.is_empty() ? 0.0 : (box.max - box.min).length();
+  return std::max(std::min(std::max(gap, tol::LINEAR), detail::BOX_TOL_RATIO * d), tol::LINEAR);
+}
+
+double wrap_angle(double a) {
+  double r = std::fmod(a, TWO_PI);
+  if (r < 0.0) r += TWO_PI;
+  return r < TWO_PI ? r : 0.0;
+}
+
+bool all_on(const Curve& c, std::span<const Vec3> samples) {
+  return std::all_of(samples.begin(), samples.end(),
+                     [&](Vec3 p) { return c.eval(c.param_of(p)).distance(p) <= EDGE_FIT; });
+}
+
+struct ExactEdge {
+  Curve curve;
+  double t0 = 0.0;
+  double t1 = 0.0;
+};
+
+// The line or circle through an open NURBS edge's 17 samples, running the edge's way.
+std::optional<ExactEdge> exact_edge(const topo::Edge& e) {
+  std::array<Vec3, EDGE_STEPS + 1> s;
+  for (int k = 0; k <= EDGE_STEPS; ++k) s[k] = e.curve.eval(e.t0 + (e.t1 - e.t0) * k / EDGE_STEPS);
+  const Vec3 first = s.front(), last = s.back();
+  if (!(first.distance(last) > EDGE_FIT)) return std::nullopt;  // closed: no single range describes it
+
+  const Curve line = Curve::Line{first, (last - first).unit()};
+  if (all_on(line, s)) return ExactEdge{line, line.param_of(first), line.param_of(last)};
+
+  const Surface plane = fit_plane(s);
+  if (!std::all_of(s.begin(), s.end(), [&](Vec3 p) { return std::abs(plane.sdf(p)) <= EDGE_FIT; }))
+    return std::nullopt;
+  const Frame& pf = plane.as<Surface::Plane>()->f;
+  // Kåsa fit in the plane about the samples' centroid: Σ u uᵀ · a = ½ Σ |u|² u.
+  std::array<math::Vec2, EDGE_STEPS + 1> u;
+  math::Vec2 centroid;
+  for (int k = 0; k <= EDGE_STEPS; ++k) {
+    u[k] = {(s[k] - pf.o).dot(pf.x), (s[k] - pf.o).dot(pf.y)};
+    centroid = centroid + u[k];
+  }
+  centroid = centroid / static_cast<double>(u.size());
+  double sxx = 0.0, syy = 0.0, sxy = 0.0, bx = 0.0, by = 0.0, sq = 0.0;
+  for (auto& q : u) {
+    q = q - centroid;
+    const double l2 = q.dot(q);
+    sxx += q.x * q.x;
+    syy += q.y * q.y;
+    sxy += q.x * q.y;
+    bx += l2 * q.x;
+    by += l2 * q.y;
+    sq += l2;
+  }
+  const double det = sxx * syy - sxy * sxy;
+  if (!(std::abs(2.0 * det) > tol::DIVISOR_FLOOR)) return std::nullopt;
+  const math::Vec2 a{0.5 * (bx * syy - by * sxy) / det, 0.5 * (by * sxx - bx * sxy) / det};
+  const double r2 = sq / static_cast<double>(u.size()) + a.dot(a);
+  if (!(r2 > 0.0)) return std::nullopt;
+  const Vec3 centre = pf.o + (centroid.x + a.x) * pf.x + (centroid.y + a.y) * pf.y;
+  const double r = std::sqrt(r2);
+  Curve circle = Curve::Circle{Frame::new_(centre, pf.z, pf.x), r};
+  if (!all_on(circle, s)) return std::nullopt;
+
+  // The axis is chosen so that the edge runs counter-clockwise about it.
+  const double a0 = circle.param_of(s[0]);
+  const double a8 = circle.param_of(s[EDGE_STEPS / 2]);
+  const double a16 = circle.param_of(s[EDGE_STEPS]);
+  if (wrap_angle(a8 - a0) > wrap_angle(a16 - a0)) circle = Curve::Circle{Frame::new_(centre, -pf.z, pf.x), r};
+  const double t0 = circle.param_of(first);
+  double t1 = circle.param_of(last);
+  while (t1 <= t0) t1 += TWO_PI;
+  return ExactEdge{std::move(circle), t0, t1};
+}
+
+bool flat(const Solid& solid, std::size_t f) {
+  const auto* nurbs = solid.face(f).surface.as<Surface::Nurbs>();
+  if (!nurbs) return false;
+  std::vector<Vec3> ctrl;
+  for (const auto& row : nurbs->s->ctrl()) ctrl.insert(ctrl.end(), row.begin(), row.end());
+  const Surface plane = fit_plane(ctrl);
+  const double tol = face_tolerance(solid.gap, topo::facepoly::face_bbox(solid, f));
+  return std::all_of(ctrl.begin(), ctrl.end(), [&](Vec3 p) { return std::abs(plane.sdf(p)) <= tol; });
+}
+
+std::string joined(const std::vector<std::string>& problems) {
+  std::string out;
+  for (const auto& p : problems) {
+    if (!out.empty()) out += "; ";
+    out += p;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool holds(AnalyticFaces selection, const Solid& solid, std::size_t face) {
+  if (!solid.face(face).surface.as<Surface::Nurbs>()) return false;
+  switch (selection) {
+    case AnalyticFaces::All: return true;
+    case AnalyticFaces::Curved: return !flat(solid, face);
+    case AnalyticFaces::Flat: return flat(solid, face);
+  }
+  return false;
+}
+
+std::size_t count(AnalyticFaces selection, const Solid& solid) {
+  std::size_t n = 0;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) n += holds(selection, solid, f) ? 1 : 0;
+  return n;
+}
+
+Result<std::pair<Solid, AnalyticReport>> make_analytic_faces_with(const Solid& solid, AnalyticFaces selection,
+                                                                 const control::Control& control) {
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+  Solid work = solid;
+  AnalyticReport report;
+
+  for (std::size_t i = 0; i < solid.edges.size(); ++i) {
+    const topo::Edge& e = solid.edges[i];
+    if (!e.curve.as<Curve::Nurbs>()) continue;
+    auto exact = exact_edge(e);
+    if (!exact) continue;
+    work.edges[i].curve = std::move(exact->curve);
+    work.edges[i].t0 = exact->t0;
+    work.edges[i].t1 = exact->t1;
+    ++report.edges;
+  }
+
+  const double body_tol = std::max(detail::BOX_TOL_RATIO * solid.size(), tol::LINEAR);
+  std::vector<std::size_t> candidates;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f)
+    if (holds(selection, solid, f)) candidates.push_back(f);
+  const double gap = std::max(solid.gap, tol::LINEAR);
+
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (control.cancelled()) return std::unexpected(Error::cancelled());
+    const std::size_t f = candidates[k];
+    const math::BBox box = topo::facepoly::face_bbox(solid, f);
+    const auto fit = detail::fit_face(solid, f, box);
+    if (!fit || !(fit->deviation <= face_tolerance(gap, box))) {
+      ++report.kept;
+    } else {
+      topo::Face& face = work.faces[f];
+      const topo::Face old = face;
+      const topo::Coedge first = old.loops.at(0).at(0);
+      const topo::Edge& fe = work.edge(first.edge);
+      const Vec3 p = work.vertex(first.fwd ? fe.v1 : fe.v0);
+      const Vec3 n_old = old.normal_at(p);
+      Vec3 n_new;
+      if (const auto g = fit->surface.grad(p)) {
+        n_new = *g;
+      } else {
+        const auto [u, v] = fit->surface.uv(p);
+        n_new = fit->surface.normal(u, v);
+      }
+      face.surface = fit->surface;
+      face.uv_center = topo::builder::uv_center(work.edges, face.surface, face.loops);
+      face.reversed = n_old.dot(n_new) < 0.0;
+      topo::builder::orient_window(work, f);
+      if (topo::validate::window_errors(work, f, body_tol).empty()) {
+        report.faces.emplace_back(f, fit->kind);
+      } else {
+        work.faces[f] = old;
+        ++report.kept;
+      }
+    }
+    control.report(k + 1, candidates.size(), PROGRESS_PHASE);
+  }
+
+  if (report.faces.empty() && report.edges == 0) return std::pair{std::move(work), std::move(report)};
+  const double measured = topo::validate::measure_gap(work);
+  work.gap = measured <= tol::SECOND ? 0.0 : measured;
+  const auto problems = topo::validate::check(work, false);
+  if (!problems.empty() && topo::validate::check(solid, false).empty()) {
+    AnalyticReport given_up;
+    given_up.kept = report.kept + report.faces.size();
+    given_up.note = "the exact body would not validate: " + joined(problems);
+    return std::pair{solid, std::move(given_up)};
+  }
+  return std::pair{std::move(work), std::move(report)};
+}
+
+}  // namespace cadkernel::ops::analytic

@@ -1,0 +1,20 @@
+// Pieces shared by the fitting and the recognition pass.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/analytic.hpp"
+
+namespace cadkernel::ops::analytic::detail {
+
+// Sampling and fit tolerances relative to the diagonal of a box.
+inline constexpr double BOX_TOL_RATIO = 0.001;
+
+// BOX_TOL_RATIO × the box diagonal, at least the linear tolerance (which an empty box gets).
+double tolerance_of_box(const math::BBox& box);
+// best_fit with the face's box already at hand.
+std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t face, const math::BBox& box);
+
+}  // namespace cadkernel::ops::analytic::detail
