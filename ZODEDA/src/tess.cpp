@@ -56,8 +56,12 @@ double Mesh::area() const {
 }
 
 double Mesh::volume() const {
+  // About the box centre rather than the origin: far from the origin the terms cancel badly.
+  if (triangles.empty()) return 0.0;
+  const math::BBox box = math::BBox::of_points(positions);
+  const Vec3 c = (box.min + box.max) * 0.5;
   double sum = 0.0;
-  for (const Triangle& t : triangles) sum += positions[t[0]].dot(positions[t[1]].cross(positions[t[2]]));
+  for (const Triangle& t : triangles) sum += (positions[t[0]] - c).dot((positions[t[1]] - c).cross(positions[t[2]] - c));
   return sum / 6.0;
 }
 

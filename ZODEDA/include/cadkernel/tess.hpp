@@ -52,7 +52,8 @@ struct Mesh {
   std::vector<std::vector<std::uint32_t>> edges;
 
   double area() const;
-  // Enclosed volume of a closed outward-wound mesh; negative when wound inward.
+  // Enclosed volume of a closed outward-wound mesh (summed about the centre of its box); negative when wound
+  // inward.
   double volume() const;
 };
 

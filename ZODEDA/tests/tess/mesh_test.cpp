@@ -88,6 +88,22 @@ TEST(MeshMeasures, OctahedronMatchesFormula) {
   EXPECT_NEAR(m.area(), 4 * std::sqrt(3.0) * r * r, 1e-12);
 }
 
+// A small octahedron far from the origin: summing about the origin loses the volume to cancellation.
+TEST(MeshMeasures, SmallMeshFarFromTheOriginKeepsItsVolume) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> size(1e-3, 1.0), far(-5e3, 5e3);
+  for (int i = 0; i < 200; ++i) {
+    const double r = size(rng);
+    const Vec3 c{far(rng), far(rng), far(rng)};
+    Mesh m;
+    m.positions = {{r, 0, 0}, {-r, 0, 0}, {0, r, 0}, {0, -r, 0}, {0, 0, r}, {0, 0, -r}};
+    for (Vec3& p : m.positions) p = p + c;
+    m.triangles = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+    const double want = 4 * r * r * r / 3;
+    EXPECT_NEAR(m.volume(), want, 1e-9 * want) << r << " at " << c.x << ", " << c.y << ", " << c.z;
+  }
+}
+
 TEST(EdgeSamples, ThinningKeepsEndsAndDropsNearPoints) {
   struct Case {
     const char* name;

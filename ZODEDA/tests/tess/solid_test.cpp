@@ -13,6 +13,7 @@
 #include "cadkernel/control.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/par.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
@@ -153,6 +154,14 @@ TEST(Tessellate, CurvedSolidsAreWatertightAndCloseToTheirShape) {
       for (const Vec3& p : m.positions) EXPECT_LT(c.dist(p), 1e-9) << c.name;
     }
   }
+}
+
+TEST(Tessellate, SmallCylinderFarFromTheOriginKeepsItsVolume) {
+  const auto s = cadkernel::ops::primitives::make_cylinder(Frame::new_({2000, 1000, 1000}, {0, 0, 1}, {1, 0, 0}), 0.01, 0.02);
+  ASSERT_TRUE(s.has_value());
+  const Mesh m = tessellate(*s, {1e-5, 0.5});
+  const double want = pi * 0.01 * 0.01 * 0.02;
+  EXPECT_NEAR(m.volume(), want, 1e-3 * want);
 }
 
 // Runs the items in reverse order on the calling thread.
