@@ -115,6 +115,49 @@ TEST(Curve, SampledChordsStayWithinTheTolerance) {
   }
 }
 
+// Largest distance from the curve to the chord segment between a and b, at 64 steps.
+double dense_deviation(const Curve& c, double a, double b) {
+  const Vec3 p = c.eval(a), d = c.eval(b) - p;
+  double worst = 0;
+  for (int i = 1; i < 64; ++i) {
+    const Vec3 m = c.eval(a + (b - a) * i / 64.0);
+    const double s = std::clamp((m - p).dot(d) / std::max(d.dot(d), 1e-300), 0.0, 1.0);
+    worst = std::max(worst, (m - (p + s * d)).length());
+  }
+  return worst;
+}
+
+double worst_chord(const Curve& c, const std::vector<double>& s) {
+  double worst = 0;
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) worst = std::max(worst, dense_deviation(c, s[i], s[i + 1]));
+  return worst;
+}
+
+// An S-shaped span: its midpoint lies on the chord and its end tangents are parallel.
+TEST(Curve, NurbsSamplingFollowsAnSShapedSpan) {
+  const NurbsCurve s = *NurbsCurve::polynomial(3, V{0, 0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1, 1},
+                                               P{{10, 3, 0}, {8, 7, 0}, {6, 2, 0}, {4, 9, 0}, {2, 4, 0}, {0, 3, 0}});
+  const Curve c = nurbs(s);
+  for (double chord : {0.2, 1e-2, 1e-4}) EXPECT_LE(worst_chord(c, c.sample(0, 1, chord, 0.2)), chord) << chord;
+}
+
+// Random cubics over three equal spans with a zigzag of control points: spans whose midpoint lies near
+// their chord, bending to both sides of it.
+TEST(Curve, RandomNurbsSamplesStayWithinTheChord) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> y(0, 10), exponent(-3, -0.5), w(0.5, 2);
+  for (int i = 0; i < 200; ++i) {
+    P pts;
+    V ws;
+    for (int k = 0; k < 6; ++k) pts.push_back({10.0 - 2 * k, y(rng), i % 4 == 0 ? y(rng) : 0.0}), ws.push_back(i % 3 == 0 ? w(rng) : 1.0);
+    const NurbsCurve n = *NurbsCurve::new_(3, V{0, 0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1, 1}, pts, ws);
+    const double chord = std::pow(10.0, exponent(rng));
+    const Curve c = nurbs(n);
+    const auto s = c.sample(0, 1, chord, 0.5);
+    EXPECT_LE(worst_chord(c, s), chord) << i << " chord " << chord;
+  }
+}
+
 TEST(Curve, PointParameterPointRoundTrips) {
   std::mt19937_64 rng(53);
   std::uniform_real_distribution<double> u(0, 1);

@@ -35,6 +35,8 @@ constexpr std::size_t POLY_MAX_STEPS = 16;
 constexpr double BREAK_GAP = 1e-12;
 // NURBS chord refinement halves an interval at most this often.
 constexpr int NURBS_MAX_DEPTH = 12;
+// Halvings of an accepted NURBS interval's control polygon when checking that the piece stays near its chord.
+constexpr int NURBS_HULL_DEPTH = 8;
 // Relative step of the difference quotient on projected polyline segments.
 constexpr double POLY_DIFF_STEP = 1e-4;
 // Newton steps that refine a projected polyline's inversion.
@@ -157,6 +159,40 @@ std::vector<double> sample_poly(const PolyCurve& c, double t0, double t1, double
   return out;
 }
 
+double segment_distance(Vec3 p, Vec3 a, Vec3 b) {
+  const Vec3 d = b - a;
+  const double s = std::clamp((p - a).dot(d) / std::max(d.dot(d), tol::DIVISOR_FLOOR), 0.0, 1.0);
+  return (p - (a + d * s)).length();
+}
+
+// True when the curve between a and b leaves the chord segment by more than chord. With positive weights
+// each piece lies in the hull of its control points, so a piece whose control points all lie near the chord
+// is settled; the others are halved until one of their points lies too far, or the depth runs out.
+bool leaves_chord(const NurbsCurve& c, double a, double b, double chord) {
+  for (double w : c.weights)
+    if (!(w > 0.0)) return false;
+  const Vec3 pa = c.point(a), pb = c.point(b);
+  struct Piece {
+    double lo, hi;
+    int depth;
+  };
+  std::vector<Piece> stack{{a, b, 0}};
+  while (!stack.empty()) {
+    const Piece top = stack.back();
+    stack.pop_back();
+    const NurbsCurve piece = c.trimmed(top.lo, top.hi);
+    double bound = 0.0;
+    for (const Vec3& q : piece.ctrl) bound = std::fmax(bound, segment_distance(q, pa, pb));
+    if (bound <= chord) continue;
+    const double m = 0.5 * (top.lo + top.hi);
+    if (segment_distance(c.point(m), pa, pb) > chord) return true;
+    if (top.depth >= NURBS_HULL_DEPTH) continue;
+    stack.push_back({m, top.hi, top.depth + 1});
+    stack.push_back({top.lo, m, top.depth + 1});
+  }
+  return false;
+}
+
 std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, double chord, double angle) {
   std::vector<double> breaks{t0};
   for (double k : c.knots)
@@ -188,7 +224,7 @@ std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, doub
           const auto tb = c.tangent_with(top.b, negligible);
           last_at = top.b;
           last_tangent = tb;
-          split = ta && tb && ta->dot(*tb) < cos_angle;
+          split = (ta && tb && ta->dot(*tb) < cos_angle) || leaves_chord(c, top.a, top.b, chord);
         }
       }
       if (!split) {
