@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -41,6 +42,19 @@ TEST(KnotValidate, MessagesInOrder) {
       {{0, 0, 0.5, 0.5 + 5e-13, 1, 1}, 1, 4, "interior knot multiplicity exceeds degree 1"},
       {{0, 0, 0.5, 0.5 + 5e-12, 1, 1}, 1, 4, "ok"},
       {{-1, 0, 0.5, 1, 2}, 1, 3, "ok"},  // unclamped
+      // Sizes that would wrap count + degree + 1, and degrees past the stated maximum.
+      {{0}, SIZE_MAX, 1, "degree must be at most 32"},
+      {{0, 1}, SIZE_MAX - 1, 2, "degree must be at most 32"},
+      {V(67, 0.0), 33, 34, "degree must be at most 32"},
+      {knot::clamped_uniform(32, 33), 32, 33, "ok"},
+      {{0, 0, 1, 1}, 1, SIZE_MAX, "expected more than 18446744073709551615 knots, got 4"},
+      {{0, 0, 1, 1}, 1, SIZE_MAX - 2, "expected 18446744073709551615 knots, got 4"},
+      // Magnitudes and spans whose basis values would overflow.
+      {{0, 0, 1e31, 1e31}, 1, 2, "knots must be between -1e30 and 1e30"},
+      {{-1e30, -1e30, 1e30, 1e30}, 1, 2, "ok"},
+      {{0, 0, 4.9e-324, 4.9e-324}, 1, 2, "non-empty knot spans must be at least 1e-50 long"},
+      {{0, 0, 1e-51, 1, 1}, 1, 3, "non-empty knot spans must be at least 1e-50 long"},
+      {{0, 0, 1e-50, 1e-50}, 1, 2, "ok"},
   };
   for (const auto& c : cases) EXPECT_EQ(message_of(c.knots, c.degree, c.count), c.message) << c.message;
 }

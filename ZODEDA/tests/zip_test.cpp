@@ -314,3 +314,60 @@ TEST(Zip, FlippedBytesNeverPassUnnoticed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Extra central records, copies of the first, all pointing at its local entry.
+Bytes with_shared_records(Bytes a, std::size_t copies) {
+  const std::size_t end = a.size() - 22, cd = get32(a, end + 16);
+  const std::size_t record = 46 + get16(a, cd + 28);
+  const Bytes first(a.begin() + static_cast<std::ptrdiff_t>(cd), a.begin() + static_cast<std::ptrdiff_t>(cd + record));
+  Bytes tail(a.begin() + static_cast<std::ptrdiff_t>(end), a.end());
+  a.resize(end);
+  for (std::size_t k = 0; k < copies; ++k) a.insert(a.end(), first.begin(), first.end());
+  const std::uint32_t count = get16(tail, 10) + static_cast<std::uint32_t>(copies);
+  set16(tail, 8, count);
+  set16(tail, 10, count);
+  set32(tail, 12, get32(tail, 12) + static_cast<std::uint32_t>(copies * record));
+  a.insert(a.end(), tail.begin(), tail.end());
+  return a;
+}
+
+TEST(Zip, RecordsSharingDataAreRefused) {
+  // 3000 records naming one well-compressed MiB would read back as 3 GiB.
+  const Bytes mib(1 << 20, 'z');
+  const std::vector<WriteEntry> one{{"a.bin", mib}};
+  const Bytes a = zip(one).value();
+  EXPECT_EQ(unzip(a).value().size(), 1u);
+  EXPECT_EQ(message(unzip(with_shared_records(a, 3000))), "zip: a.bin: overlapping entries");
+
+  const Sample two = {{{"a.bin", random_bytes(500, 6)}, {"b.bin", random_bytes(700, 7)}}};
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&, std::size_t)> edit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"second record names the first entry",
+       [](Bytes& a, std::size_t cd) { set32(a, cd + 46 + 5 + 42, 0); }, "zip: b.bin: overlapping entries"},
+      {"first entry's data runs into the second's header",
+       [](Bytes& a, std::size_t cd) { set32(a, cd + 20, get32(a, cd + 20) + 1); }, "zip: b.bin: overlapping entries"},
+      {"second entry's data runs into the central directory",
+       [](Bytes& a, std::size_t cd) { set32(a, cd + 46 + 5 + 20, get32(a, cd + 46 + 5 + 20) + 1); },
+       "zip: b.bin: overlapping entries"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_damaged(two, c.edit), c.message) << c.what;
+}
+
+TEST(Zip, TotalOutputIsCapped) {
+  const Sample s = mixed_sample();
+  const Bytes a = zip(s.refs()).value();
+  std::size_t total = 0;
+  for (const auto& [name, data] : s.items) total += data.size();
+  EXPECT_EQ(unzip(a, total).value(), s.expected());
+  // The first entry alone passes a limit one byte short of the total; the last one does not fit.
+  EXPECT_EQ(message(unzip(a, total - 1)), "zip: empty.txt: output too large");
+  EXPECT_EQ(message(unzip(a, 0)), "zip: 3D/3dmodel.model: output too large");
+}
+
+}  // namespace

@@ -16,6 +16,19 @@ namespace {
 constexpr double SINGULAR_REL = 1e-12;
 }  // namespace
 
+const char* point_problem(math::Vec3 p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "control points must be finite";
+  if (std::abs(p.x) > MAX_COORD || std::abs(p.y) > MAX_COORD || std::abs(p.z) > MAX_COORD)
+    return "control point coordinates must be between -1e30 and 1e30";
+  return nullptr;
+}
+
+const char* weight_problem(double w) {
+  if (!(std::isfinite(w) && w > 0.0)) return "weights must be finite and positive";
+  if (w < MIN_WEIGHT || w > MAX_WEIGHT) return "weights must be between 1e-15 and 1e15";
+  return nullptr;
+}
+
 std::optional<std::vector<Hp>> solve_dense(DenseMatrix a, std::vector<Hp> rhs) {
   const std::size_t n = rhs.size();
   double scale = 0.0;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
+#include <map>
 
 namespace cadkernel::io::zip {
 namespace {
@@ -113,6 +115,15 @@ void central_header(Bytes& out, std::uint32_t crc, std::size_t csize, std::size_
   out.insert(out.end(), name.begin(), name.end());
 }
 
+// Records [from, to) unless it overlaps a range already taken.
+bool take(std::map<std::size_t, std::size_t>& taken, std::size_t from, std::size_t to) {
+  auto next = taken.lower_bound(from);
+  if (next != taken.end() && next->first < to) return false;
+  if (next != taken.begin() && std::prev(next)->second > from) return false;
+  taken.emplace_hint(next, from, to);
+  return true;
+}
+
 }  // namespace
 
 std::uint32_t crc32(std::span<const std::uint8_t> data) {
@@ -157,7 +168,7 @@ Result<Bytes> zip(std::span<const WriteEntry> entries) {
   return out;
 }
 
-Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive) {
+Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive, std::size_t limit) {
   const std::size_t len = archive.size();
   const std::size_t first = len >= END_LEN ? len - END_LEN : 0;
   const std::size_t last = len >= END_LEN + MAX_COMMENT ? len - END_LEN - MAX_COMMENT : 0;
@@ -172,6 +183,11 @@ Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive) {
   if (!has(archive, end, 20)) return std::unexpected(fail("truncated"));
   const std::size_t count = get16(archive, end + 10);
   std::size_t at = get32(archive, end + 16);
+
+  // Byte ranges taken so far, by start: each entry's local header and data, and everything from the
+  // central directory on. Records sharing data would multiply the output of a small archive.
+  std::map<std::size_t, std::size_t> taken{{std::min(at, end), len}};
+  std::size_t total = 0;
 
   std::vector<Entry> result;
   result.reserve(std::min(count, len / CENTRAL_LEN));
@@ -200,6 +216,9 @@ Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive) {
     const std::size_t start = local + LOCAL_LEN + get16(archive, local + 26) + get16(archive, local + 28);
     if (!has(archive, start, csize)) return std::unexpected(fail("truncated entry"));
     const auto packed = archive.subspan(start, csize);
+    if (!take(taken, local, start + csize)) return std::unexpected(fail(name + ": overlapping entries"));
+    if (usize > limit - total) return std::unexpected(fail(name + ": output too large"));
+    total += usize;
 
     Bytes data;
     if (method == METHOD_STORED) {

@@ -34,6 +34,16 @@ struct Hp {
   friend bool operator==(Hp, Hp) = default;
 };
 
+// Bounds on checked control points and weights, far beyond any model: with the knot limits they keep
+// evaluation and the first derivatives finite.
+inline constexpr double MAX_COORD = 1e30;
+inline constexpr double MIN_WEIGHT = 1e-15;
+inline constexpr double MAX_WEIGHT = 1e15;
+
+// The refusal for a control point or weight outside the bounds (or not finite), or nullptr.
+const char* point_problem(math::Vec3 p);
+const char* weight_problem(double w);
+
 // Rows of a square system, one per right-hand side.
 using DenseMatrix = std::vector<std::vector<double>>;
 

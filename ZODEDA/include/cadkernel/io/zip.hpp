@@ -2,6 +2,7 @@
 // entries accepted on reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,8 +34,13 @@ std::uint32_t crc32(std::span<const std::uint8_t> data);
 // sizes or offsets of 4 GiB and more) instead of writing truncated values.
 Result<std::vector<std::uint8_t>> zip(std::span<const WriteEntry> entries);
 
+// Default ceiling on the bytes one `unzip` produces: 1 GiB.
+inline constexpr std::size_t MAX_OUTPUT = std::size_t{1} << 30;
+
 // Entries in central-directory order, or the first problem as an InvalidInput error. Names that would
-// lead out of an extraction folder (absolute, with a drive, or with a ".." component) are refused.
-Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive);
+// lead out of an extraction folder (absolute, with a drive, or with a ".." component) are refused, and so
+// are entries whose data overlaps another entry's or the central directory, and entries that would take
+// the total output past `limit` bytes.
+Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive, std::size_t limit = MAX_OUTPUT);
 
 }  // namespace cadkernel::io::zip

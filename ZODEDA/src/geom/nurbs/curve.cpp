@@ -107,10 +107,9 @@ std::expected<NurbsCurve, std::string> NurbsCurve::new_(std::size_t degree, std:
                            " control points");
   if (auto ok = knot::validate(knots, degree, weights.size()); !ok) return std::unexpected(std::move(ok.error()));
   for (const Vec3& p : ctrl)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-      return std::unexpected(std::string("control points must be finite"));
+    if (const char* problem = point_problem(p)) return std::unexpected(std::string(problem));
   for (double w : weights)
-    if (!std::isfinite(w) || !(w > 0.0)) return std::unexpected(std::string("weights must be finite and positive"));
+    if (const char* problem = weight_problem(w)) return std::unexpected(std::string(problem));
   NurbsCurve c;
   c.degree = degree;
   c.knots = std::move(knots);
@@ -188,8 +187,12 @@ std::optional<Vec3> NurbsCurve::tangent_with(double t, double negligible) const 
   for (std::size_t k = 1; k <= degree; ++k) {
     const double len = d[k].length();
     if (len > negligible / std::pow(range, static_cast<double>(k))) {
-      if (len > tol::DIVISOR_FLOOR) return d[k] / len;
-      return std::nullopt;
+      if (std::isfinite(len)) return len > tol::DIVISOR_FLOOR ? std::optional(d[k] / len) : std::nullopt;
+      // Orders past the second may overflow on the shortest spans: scale before normalising.
+      const double big = std::max({std::abs(d[k].x), std::abs(d[k].y), std::abs(d[k].z)});
+      if (!std::isfinite(big)) return std::nullopt;
+      const Vec3 v = d[k] / big;
+      return v / v.length();
     }
   }
   return std::nullopt;
@@ -329,12 +332,30 @@ double gauss5(const NurbsCurve& c, double x, double y) {
   return h * s;
 }
 
-double adaptive_length(const NurbsCurve& c, int depth, double x, double y, double whole) {
+// Halving stops when the halves agree with the whole, relatively or within `floor` per unit of parameter
+// (rounding noise on a nearly stationary stretch never meets the relative test). Arc length is never
+// below the polygon through the ends and the midpoint, so a value under it is halved further, and it is
+// the answer's floor at the last depth: a spike the nodes miss cannot make the length too short.
+double adaptive_length(const NurbsCurve& c, int depth, double x, double y, double whole, Vec3 px, Vec3 py,
+                       double floor) {
   const double m = 0.5 * (x + y);
+  const Vec3 pm = c.point(m);
   const double left = gauss5(c, x, m), right = gauss5(c, m, y);
   const double both = left + right;
-  if (depth == 0 || std::abs(both - whole) <= both * LENGTH_REL) return both;
-  return adaptive_length(c, depth - 1, x, m, left) + adaptive_length(c, depth - 1, m, y, right);
+  const double polygon = px.distance(pm) + pm.distance(py);
+  if (depth == 0) return std::max(both, polygon);
+  const double err = std::abs(both - whole), slack = std::max(both * LENGTH_REL, floor * (y - x));
+  if (err <= slack && both + slack >= polygon) return both;
+  return adaptive_length(c, depth - 1, x, m, left, px, pm, floor) +
+         adaptive_length(c, depth - 1, m, y, right, pm, py, floor);
+}
+
+// Whether the control points acting on the knot span holding t all coincide: the curve stands still there.
+bool stationary_span(const NurbsCurve& c, double t) {
+  const std::size_t span = knot::find_span(c.knots, c.degree, t);
+  for (std::size_t i = span - c.degree + 1; i <= span; ++i)
+    if (!(c.ctrl[i] == c.ctrl[span - c.degree])) return false;
+  return true;
 }
 
 void refine_chord(const NurbsCurve& c, int depth, double x, double y, double tol, std::vector<double>& out) {
@@ -358,9 +379,16 @@ double NurbsCurve::length(double a, double b) const {
   a = clamp_t(a, t0(), t1());
   b = clamp_t(b, t0(), t1());
   const auto br = breaks_in(knots, a, b);
+  // Rounding in the points and speeds scales with the coordinates, not with the curve's own size.
+  double magnitude = 0.0;
+  for (const Vec3& p : ctrl) magnitude = std::max({magnitude, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+  const double floor = std::max(negligible_size(), magnitude * tol::PARAM) / (t1() - t0());
   double sum = 0.0;
-  for (std::size_t i = 0; i + 1 < br.size(); ++i)
-    sum += adaptive_length(*this, REFINE_DEPTH, br[i], br[i + 1], gauss5(*this, br[i], br[i + 1]));
+  for (std::size_t i = 0; i + 1 < br.size(); ++i) {
+    if (br[i] == br[i + 1] || stationary_span(*this, br[i])) continue;
+    sum += adaptive_length(*this, REFINE_DEPTH, br[i], br[i + 1], gauss5(*this, br[i], br[i + 1]), point(br[i]),
+                           point(br[i + 1]), floor);
+  }
   return sum;
 }
 

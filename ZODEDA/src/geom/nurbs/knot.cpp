@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "base/panic.hpp"
@@ -35,17 +36,30 @@ void basis_core(std::span<const double> knots, std::size_t degree, std::size_t s
 
 std::expected<void, std::string> validate(std::span<const double> knots, std::size_t degree, std::size_t count) {
   if (degree == 0) return std::unexpected(std::string("degree must be at least 1"));
+  // Bounding the degree first keeps count + degree + 1 from wrapping below.
+  if (degree > MAX_DEGREE) return std::unexpected("degree must be at most " + num(MAX_DEGREE));
   if (count < degree + 1)
     return std::unexpected("degree " + num(degree) + " needs at least " + num(degree + 1) + " control points, got " +
                            num(count));
+  constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+  if (count > most - degree - 1)
+    return std::unexpected("expected more than " + num(most) + " knots, got " + num(knots.size()));
   if (knots.size() != count + degree + 1)
     return std::unexpected("expected " + num(count + degree + 1) + " knots, got " + num(knots.size()));
   for (double k : knots)
     if (!std::isfinite(k)) return std::unexpected(std::string("knots must be finite"));
+  for (double k : knots)
+    if (std::abs(k) > MAX_KNOT) return std::unexpected(std::string("knots must be between -1e30 and 1e30"));
   for (std::size_t i = 0; i + 1 < knots.size(); ++i)
     if (knots[i] > knots[i + 1]) return std::unexpected(std::string("knots must be non-decreasing"));
   const double start = knots[degree], end = knots[knots.size() - 1 - degree];
   if (start >= end) return std::unexpected(std::string("empty parameter domain"));
+  // Basis values divide by span lengths: a subnormal span would overflow them.
+  for (std::size_t i = 0; i + 1 < knots.size(); ++i) {
+    const double span = knots[i + 1] - knots[i];
+    if (span > 0.0 && span < MIN_SPAN)
+      return std::unexpected(std::string("non-empty knot spans must be at least 1e-50 long"));
+  }
   const double tol = (end - start) * tol::PARAM;
   std::size_t first = 0;
   for (std::size_t i = 1; i <= knots.size(); ++i) {

@@ -20,8 +20,6 @@ constexpr double NORMAL_STEP = 1e-6;
 // A partial derivative this much shorter than the other counts as vanished.
 constexpr double DEGENERATE_RATIO = 1e-12;
 
-bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // All points of a side lie closer than the linear tolerance to its first point.
 template <class At>
 bool collapsed(std::size_t count, At&& at) {
@@ -46,11 +44,13 @@ std::expected<NurbsSurface, std::string> NurbsSurface::new_(std::size_t degree_u
   if (auto ok = knot::validate(knots_u, degree_u, nu); !ok) return std::unexpected("u: " + ok.error());
   if (auto ok = knot::validate(knots_v, degree_v, nv); !ok) return std::unexpected("v: " + ok.error());
   for (const auto& row : ctrl) {
-    if (!std::all_of(row.begin(), row.end(), finite)) return std::unexpected("control points must be finite");
+    for (const Vec3& p : row) {
+      if (const char* problem = point_problem(p)) return std::unexpected(problem);
+    }
   }
   for (const auto& row : weights) {
     for (const double w : row) {
-      if (!(std::isfinite(w) && w > 0.0)) return std::unexpected("weights must be finite and positive");
+      if (const char* problem = weight_problem(w)) return std::unexpected(problem);
     }
   }
   return NurbsSurface(degree_u, degree_v, std::move(knots_u), std::move(knots_v), std::move(ctrl), std::move(weights));

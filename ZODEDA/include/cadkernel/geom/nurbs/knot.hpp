@@ -13,6 +13,11 @@ namespace cadkernel::geom::nurbs::knot {
 
 // Highest degree basis_into serves (its tables are fixed arrays).
 inline constexpr std::size_t MAX_INTO_DEGREE = 15;
+
+// Limits of `validate`, far beyond any model, that keep evaluation and the first derivatives finite.
+inline constexpr std::size_t MAX_DEGREE = 32;
+inline constexpr double MAX_KNOT = 1e30;  // largest knot magnitude
+inline constexpr double MIN_SPAN = 1e-50;  // shortest non-empty knot span
 using BasisArray = std::array<double, MAX_INTO_DEGREE + 1>;
 
 // Nothing when the vector suits degree and count control points, else the first problem in words.
