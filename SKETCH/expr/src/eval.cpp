@@ -165,12 +165,16 @@ std::expected<void, ExprError> Eval::unify(std::span<Quantity> values, std::span
       if (v.dim != d) return mismatch();
     return {};
   }
-  for (std::size_t i = 0; i < values.size(); ++i)
-    if (values[i].dim.is_plain()) values[i] = assume(nodes[i], values[i].value, d, false);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i].dim.is_plain()) continue;
+    auto q = assume(nodes[i], values[i].value, d, false);
+    if (!q) return std::unexpected(std::move(q.error()));
+    values[i] = *q;
+  }
   return {};
 }
 
-Quantity Eval::assume(NodeId id, double value, Dim target, bool top_level) {
+QResult Eval::assume(NodeId id, double value, Dim target, bool top_level) {
   std::string_view unit;
   double factor = 1;
   if (target == quantity::kLength) {
@@ -188,8 +192,10 @@ Quantity Eval::assume(NodeId id, double value, Dim target, bool top_level) {
     const Node& child = at(neg->child);
     bare = bare || (child.as<parse::node::Number>() && !child.parenthesized);
   }
+  const double scaled = value * factor;
+  if (!std::isfinite(scaled)) return std::unexpected(error_at(ErrorKind::NoValue{text(n.span())}, n.span()));
   assumptions.push_back(Assumption{n.start, n.end, unit, top_level, !bare});
-  return Quantity{value * factor, target};
+  return Quantity{scaled, target};
 }
 
 std::expected<Evaluation, ExprError> evaluate(std::string_view text, const Scope& scope, quantity::Expect expect,
@@ -218,7 +224,8 @@ std::expected<Evaluation, ExprError> evaluate(const parse::Expr& expr, std::stri
     case quantity::Expect::Angle: {
       const Dim want = expect == quantity::Expect::Length ? quantity::kLength : quantity::kAngle;
       if (q->dim.is_plain()) {
-        *q = ev.assume(expr.root_id, x, want, true);
+        q = ev.assume(expr.root_id, x, want, true);
+        if (!q) return std::unexpected(std::move(q.error()));
       } else if (q->dim != want) {
         return wrong_kind();
       }

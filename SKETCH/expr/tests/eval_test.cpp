@@ -288,4 +288,37 @@ TEST(Eval, ParsedEntryEvaluatesTheSame) {
   EXPECT_THROW((void)eval::evaluate(parse::Expr{}, "", s, Expect::Plain, {}), base::InternalError);
 }
 
+// A bare number that the assumed unit's factor takes past the largest double has no value, wherever the
+// assumption is made: at the top, inside min() and max(), in an if() comparison, next to a length in a sum.
+TEST(Eval, AssumedUnitsNeverOverflow) {
+  struct Case {
+    const char* text;
+    Expect expect;
+    const char* message;
+    std::size_t start, end;
+  };
+  const Case cases[] = {
+      {"1e308", Expect::Length, "1e308 has no value.", 0, 5},
+      {"w = 1e308", Expect::Length, "1e308 has no value.", 4, 9},
+      {"min(1e308, 1 mm)", Expect::Length, "1e308 has no value.", 4, 9},
+      {"max(2 mm, -1e308)", Expect::Length, "-1e308 has no value.", 10, 16},
+      {"if(1e308 > 1 mm, 1 mm, 2 mm)", Expect::Length, "1e308 has no value.", 3, 8},
+      {"1 mm + 2e307 * 5", Expect::Length, "2e307 * 5 has no value.", 7, 16},
+  };
+  for (std::uint8_t unit = 1; unit < 5; ++unit) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " with display unit " + std::to_string(unit));
+      const auto r = eval::evaluate(c.text, eval::MapScope{}, c.expect, Options{false, unit});
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().display(), c.message);
+      EXPECT_EQ(r.error().start, c.start);
+      EXPECT_EQ(r.error().end, c.end);
+    }
+  }
+  // In millimetres the same numbers fit; the largest double in metres does not.
+  EXPECT_EQ(eval::evaluate("min(1e308, 1 mm)", eval::MapScope{}, Expect::Length, {}).value().value.value, 1.0);
+  EXPECT_EQ(expr_test::eval_message("1.7976931348623157e308", Expect::Length, Options{false, 2}),
+            "1.7976931348623157e308 has no value.");
+}
+
 }  // namespace

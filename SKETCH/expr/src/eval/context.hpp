@@ -31,8 +31,9 @@ class Eval {
   // Brings operands to one dimension: bare numbers next to a length or an angle take its unit.
   std::expected<void, error::ExprError> unify(std::span<quantity::Quantity> values,
                                               std::span<const parse::NodeId> nodes, parse::Span span, bool add);
-  // Gives a bare number the unit of a length or an angle, recording the assumption.
-  quantity::Quantity assume(parse::NodeId id, double value, quantity::Dim target, bool top_level);
+  // Gives a bare number the unit of a length or an angle, recording the assumption; a value the unit's
+  // factor takes past the largest number has no value.
+  QResult assume(parse::NodeId id, double value, quantity::Dim target, bool top_level);
   // The trimmed text of a span, for messages.
   std::string text(parse::Span span) const;
 
