@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <random>
+#include <vector>
 
+#include "cadkernel/geom/nurbs.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -174,6 +178,88 @@ TEST(NurbsSurfaceLoft, EndDerivatives) {
     EXPECT_LT(gap(both->derivs(u, 0).dv, t0), 1e-10);
     EXPECT_LT(gap(both->derivs(u, 2).dv, t1), 1e-10);
   }
+}
+
+// The skinning system written out as one dense matrix and solved per control index, as the textbook does.
+std::optional<cadkernel::geom::nurbs::surface::HpNet> dense_skin(const std::vector<NurbsCurve>& compatible,
+                                                         const std::vector<double>& params, std::optional<Vec3> start,
+                                                         std::optional<Vec3> end, std::size_t q,
+                                                         const std::vector<double>& knots_v) {
+  namespace knot = cadkernel::geom::nurbs::knot;
+  using cadkernel::geom::nurbs::Hp;
+  const std::size_t n = params.size();
+  const std::size_t count = n + (start ? 1 : 0) + (end ? 1 : 0);
+  const auto row = [&](double t, std::size_t order) {
+    const std::size_t span = knot::find_span(knots_v, q, t);
+    const auto ders = knot::basis_ders(knots_v, q, span, order, t);
+    std::vector<double> r(count, 0.0);
+    for (std::size_t k = 0; k <= q; ++k) r[span - q + k] = ders[order][k];
+    return r;
+  };
+  cadkernel::geom::nurbs::DenseMatrix a;
+  for (std::size_t k = 0; k < n; ++k) {
+    a.push_back(row(params[k], 0));
+    if (k == 0 && start) a.push_back(row(params[0], 1));
+    if (k + 1 == n && end) a.push_back(row(params[n - 1], 1));
+  }
+  cadkernel::geom::nurbs::surface::HpNet net;
+  for (std::size_t i = 0; i < compatible[0].ctrl.size(); ++i) {
+    std::vector<Hp> rhs;
+    for (std::size_t k = 0; k < n; ++k) {
+      rhs.push_back(Hp::of(compatible[k].ctrl[i], compatible[k].weights[i]));
+      const double w = compatible[k].weights[i];
+      if (k == 0 && start) rhs.push_back(Hp{w * start->x, w * start->y, w * start->z, 0.0});
+      if (k + 1 == n && end) rhs.push_back(Hp{w * end->x, w * end->y, w * end->z, 0.0});
+    }
+    auto solved = cadkernel::geom::nurbs::solve_dense(a, rhs);
+    if (!solved) return std::nullopt;
+    net.push_back(std::move(*solved));
+  }
+  return net;
+}
+
+// One factorisation of the banded skinning matrix gives the dense solve's bits for every control index.
+TEST(NurbsSurfaceLoft, EndConditionsMatchTheDenseSolveBitForBit) {
+  namespace knot = cadkernel::geom::nurbs::knot;
+  std::mt19937_64 rng(34);
+  std::uniform_real_distribution<double> d(-1, 1), gap_dist(0.2, 2.0);
+  int solved = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const std::size_t n = 2 + static_cast<std::size_t>(trial) % 23;
+    const std::size_t degree = 1 + static_cast<std::size_t>(trial) % 5;
+    std::vector<NurbsCurve> sections;
+    std::vector<double> params;
+    double t = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      sections.push_back(trial % 2 ? section(static_cast<double>(k), d(rng))
+                                   : arc(frame({d(rng), d(rng), static_cast<double>(k)}, {0, 0, 1}, {1, 0, 0}),
+                                         1.5 + d(rng), 0, pi / 2));
+      params.push_back(t);
+      t += gap_dist(rng);
+    }
+    const std::optional<Vec3> start = trial % 3 != 1 ? std::optional<Vec3>{{d(rng), d(rng), 3}} : std::nullopt;
+    const std::optional<Vec3> end = trial % 3 != 2 ? std::optional<Vec3>{{d(rng), d(rng), 2}} : std::nullopt;
+    const auto s = NurbsSurface::loft_with_ends(sections, params, start, end, degree);
+    const auto compatible = NurbsCurve::make_compatible(sections);
+    std::vector<double> knot_params;
+    if (start) knot_params.push_back(params.front());
+    knot_params.insert(knot_params.end(), params.begin(), params.end());
+    if (end) knot_params.push_back(params.back());
+    const std::size_t q = std::min(knot_params.size() - 1, degree);
+    const auto knots_v = knot::averaged(knot_params, q);
+    const auto net = dense_skin(compatible, params, start, end, q, knots_v);
+    // Degree 1 cannot take a value and a slope at one end: both refuse those.
+    ASSERT_EQ(s.has_value(), net.has_value()) << trial;
+    if (!net) continue;
+    ++solved;
+    ASSERT_EQ(s->knots_v(), knots_v);
+    for (std::size_t i = 0; i < net->size(); ++i)
+      for (std::size_t k = 0; k < (*net)[i].size(); ++k) {
+        EXPECT_EQ(s->ctrl()[i][k], (*net)[i][k].point()) << trial << " " << i << " " << k;
+        EXPECT_EQ(s->weights()[i][k], (*net)[i][k].w) << trial << " " << i << " " << k;
+      }
+  }
+  EXPECT_GT(solved, 40);
 }
 
 TEST(NurbsSurfaceOffset, FlatPatchMovesAlongItsNormal) {

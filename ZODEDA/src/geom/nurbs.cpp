@@ -71,13 +71,26 @@ double entry(const BandRow& row, std::size_t col) {
 
 std::optional<std::vector<Hp>> solve_banded(std::vector<BandRow> rows, std::vector<Hp> rhs) {
   const std::size_t n = rhs.size();
-  double scale = 0.0;
-  for (const auto& row : rows)
-    for (double v : row.values) scale = std::fmax(scale, std::abs(v));
   if (n == 0) return rhs;
   if (rows.size() < n)
     base::panic("solve_banded: " + std::to_string(rows.size()) + " rows for " + std::to_string(n) + " right-hand sides");
+  const auto lu = BandedLu::factor(std::move(rows), n);
+  if (!lu) return std::nullopt;
+  lu->solve_in_place(rhs);
+  return rhs;
+}
+
+std::optional<BandedLu> BandedLu::factor(std::vector<BandRow> rows, std::size_t n) {
+  double scale = 0.0;
+  for (const auto& row : rows)
+    for (double v : row.values) scale = std::fmax(scale, std::abs(v));
+  if (rows.size() < n)
+    base::panic("BandedLu: " + std::to_string(rows.size()) + " rows for a system of " + std::to_string(n));
+  rows.resize(n);
   const double threshold = scale * SINGULAR_REL;
+  BandedLu lu;
+  lu.swaps_.reserve(n);
+  lu.steps_start_.reserve(n + 1);
   // Rows past `reach` have not been touched and still come ordered by start column, so the first
   // of them starting past column c ends the search for non-zeros in that column.
   std::size_t reach = 0;
@@ -93,7 +106,8 @@ std::optional<std::vector<Hp>> solve_banded(std::vector<BandRow> rows, std::vect
     reach = std::max(reach, last);
     if (!(std::abs(entry(rows[best], c)) > threshold)) return std::nullopt;
     std::swap(rows[c], rows[best]);
-    std::swap(rhs[c], rhs[best]);
+    lu.swaps_.push_back(best);
+    lu.steps_start_.push_back(lu.steps_.size());
     const BandRow& pivot = rows[c];
     const double pv = entry(pivot, c);
     const std::size_t end = pivot.start + pivot.values.size();
@@ -104,16 +118,28 @@ std::optional<std::vector<Hp>> solve_banded(std::vector<BandRow> rows, std::vect
       // A non-zero in column c means the row is stored from c or earlier.
       if (row.start + row.values.size() < end) row.values.resize(end - row.start, 0.0);
       for (std::size_t k = c; k < end; ++k) row.values[k - row.start] -= f * pivot.values[k - pivot.start];
-      rhs[j] -= f * rhs[c];
+      lu.steps_.push_back({j, f});
     }
   }
+  lu.steps_start_.push_back(lu.steps_.size());
+  lu.upper_ = std::move(rows);
+  return lu;
+}
+
+void BandedLu::solve_in_place(std::span<Hp> rhs) const {
+  const std::size_t n = upper_.size();
+  if (rhs.size() != n)
+    base::panic("BandedLu: " + std::to_string(rhs.size()) + " right-hand sides for a system of " + std::to_string(n));
+  for (std::size_t c = 0; c < n; ++c) {
+    std::swap(rhs[c], rhs[swaps_[c]]);
+    for (std::size_t s = steps_start_[c]; s < steps_start_[c + 1]; ++s) rhs[steps_[s].row] -= steps_[s].factor * rhs[c];
+  }
   for (std::size_t i = n; i-- > 0;) {
-    const BandRow& row = rows[i];
+    const BandRow& row = upper_[i];
     const std::size_t end = std::min(row.start + row.values.size(), n);
     for (std::size_t k = i + 1; k < end; ++k) rhs[i] -= row.values[k - row.start] * rhs[k];
     rhs[i] *= 1.0 / entry(row, i);
   }
-  return rhs;
 }
 
 std::optional<std::vector<Hp>> collocate(std::span<const double> knots, std::size_t degree,

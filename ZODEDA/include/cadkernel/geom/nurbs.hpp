@@ -61,6 +61,27 @@ struct BandRow {
 // come ordered by start column; costs O(n·band²) instead of O(n³).
 std::optional<std::vector<Hp>> solve_banded(std::vector<BandRow> rows, std::vector<Hp> rhs);
 
+// The elimination of solve_banded recorded once, for many right-hand sides over one matrix: each solve
+// gives the bits solve_banded gives and costs O(n·band).
+class BandedLu {
+ public:
+  // The first n rows eliminated (the singular threshold scaled by every row); none when singular.
+  static std::optional<BandedLu> factor(std::vector<BandRow> rows, std::size_t n);
+  std::size_t size() const { return upper_.size(); }
+  // rhs holds size() values.
+  void solve_in_place(std::span<Hp> rhs) const;
+
+ private:
+  struct Step {
+    std::size_t row;
+    double factor;
+  };
+  std::vector<std::size_t> swaps_;        // per column: the row swapped into its place
+  std::vector<std::size_t> steps_start_;  // per column: its first step; one more entry closes the last
+  std::vector<Step> steps_;
+  std::vector<BandRow> upper_;
+};
+
 // Control points whose spline interpolates rhs[k] at params[k]; none when singular.
 std::optional<std::vector<Hp>> collocate(std::span<const double> knots, std::size_t degree,
                                          std::span<const double> params, std::vector<Hp> rhs);

@@ -37,14 +37,31 @@ bool positive_weights(const HpNet& rows) {
   });
 }
 
-// One row of length n with the basis values (or their first derivatives) at t in their control columns.
-std::vector<double> basis_row(std::span<const double> knots, std::size_t degree, double t, std::size_t order,
-                              std::size_t n) {
+// The basis values at t, stored from their first control column.
+BandRow value_row(std::span<const double> knots, std::size_t degree, double t) {
   const std::size_t span = knot::find_span(knots, degree, t);
-  const auto ders = knot::basis_ders(knots, degree, span, order, t);
-  std::vector<double> row(n, 0.0);
-  for (std::size_t r = 0; r <= degree; ++r) row[span - degree + r] = ders[order][r];
-  return row;
+  return {span - degree, knot::basis(knots, degree, span, t)};
+}
+
+// The basis values (order 0) or their first derivatives (order 1) at t from the derivative table.
+BandRow derivative_row(std::span<const double> knots, std::size_t degree, double t, std::size_t order) {
+  const std::size_t span = knot::find_span(knots, degree, t);
+  auto ders = knot::basis_ders(knots, degree, span, order, t);
+  return {span - degree, std::move(ders[order])};
+}
+
+// Solves the skinning system once per control index: row i of the net holds control point i of every
+// section's curve, and one factorisation of the shared matrix serves them all.
+std::optional<HpNet> skin_rows(std::vector<BandRow> rows, std::size_t m, const auto& rhs_of) {
+  const std::size_t count = rows.size();
+  const auto lu = BandedLu::factor(std::move(rows), count);
+  if (!lu) return std::nullopt;
+  HpNet net(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    net[i] = rhs_of(i);
+    lu->solve_in_place(net[i]);
+  }
+  return net;
 }
 
 }  // namespace
@@ -98,17 +115,17 @@ std::expected<NurbsSurface, std::string> NurbsSurface::loft_with_params(std::spa
   const auto compatible = NurbsCurve::make_compatible(sections);
   const std::size_t q = std::min(n - 1, LOFT_DEGREE);
   auto knots_v = knot::averaged(params, q);
-  const std::size_t m = compatible[0].ctrl.size();
-  HpNet net(m);
-  for (std::size_t i = 0; i < m; ++i) {
+  std::vector<BandRow> rows;
+  rows.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) rows.push_back(value_row(knots_v, q, params[k]));
+  const auto net = skin_rows(std::move(rows), compatible[0].ctrl.size(), [&](std::size_t i) {
     std::vector<Hp> rhs(n);
     for (std::size_t k = 0; k < n; ++k) rhs[k] = hp_of(compatible[k], i);
-    auto row = collocate(knots_v, q, params, std::move(rhs));
-    if (!row) return std::unexpected("singular skinning system");
-    net[i] = std::move(*row);
-  }
-  if (!positive_weights(net)) return std::unexpected("skinning produced non-positive weights");
-  return from_h(compatible[0].degree, q, compatible[0].knots, std::move(knots_v), net);
+    return rhs;
+  });
+  if (!net) return std::unexpected("singular skinning system");
+  if (!positive_weights(*net)) return std::unexpected("skinning produced non-positive weights");
+  return from_h(compatible[0].degree, q, compatible[0].knots, std::move(knots_v), *net);
 }
 
 std::expected<NurbsSurface, std::string> NurbsSurface::loft_with_ends(std::span<const NurbsCurve> sections,
@@ -130,16 +147,14 @@ std::expected<NurbsSurface, std::string> NurbsSurface::loft_with_ends(std::span<
   auto knots_v = knot::averaged(knot_params, q);
 
   // The same matrix serves every control index; only the right-hand sides change.
-  DenseMatrix matrix;
-  matrix.reserve(count);
+  std::vector<BandRow> rows;
+  rows.reserve(count);
   for (std::size_t k = 0; k < n; ++k) {
-    matrix.push_back(basis_row(knots_v, q, params[k], 0, count));
-    if (k == 0 && start) matrix.push_back(basis_row(knots_v, q, params.front(), 1, count));
-    if (k + 1 == n && end) matrix.push_back(basis_row(knots_v, q, params.back(), 1, count));
+    rows.push_back(derivative_row(knots_v, q, params[k], 0));
+    if (k == 0 && start) rows.push_back(derivative_row(knots_v, q, params.front(), 1));
+    if (k + 1 == n && end) rows.push_back(derivative_row(knots_v, q, params.back(), 1));
   }
-  const std::size_t m = compatible[0].ctrl.size();
-  HpNet net(m);
-  for (std::size_t i = 0; i < m; ++i) {
+  const auto net = skin_rows(std::move(rows), compatible[0].ctrl.size(), [&](std::size_t i) {
     std::vector<Hp> rhs;
     rhs.reserve(count);
     for (std::size_t k = 0; k < n; ++k) {
@@ -148,12 +163,11 @@ std::expected<NurbsSurface, std::string> NurbsSurface::loft_with_ends(std::span<
       if (k == 0 && start) rhs.push_back(Hp{w * start->x, w * start->y, w * start->z, 0.0});
       if (k + 1 == n && end) rhs.push_back(Hp{w * end->x, w * end->y, w * end->z, 0.0});
     }
-    auto row = solve_dense(matrix, std::move(rhs));
-    if (!row) return std::unexpected("singular skinning system");
-    net[i] = std::move(*row);
-  }
-  if (!positive_weights(net)) return std::unexpected("skinning produced non-positive weights");
-  return from_h(compatible[0].degree, q, compatible[0].knots, std::move(knots_v), net);
+    return rhs;
+  });
+  if (!net) return std::unexpected("singular skinning system");
+  if (!positive_weights(*net)) return std::unexpected("skinning produced non-positive weights");
+  return from_h(compatible[0].degree, q, compatible[0].knots, std::move(knots_v), *net);
 }
 
 Result<NurbsSurface> offset_nurbs_surface(const NurbsSurface& s, double distance) {
