@@ -1,0 +1,280 @@
+// Sections of lofts and sweeps and the frames that place them: segment curves in space, centres, turning a
+// section over, chord-length parameters, rotation-minimising frames by double reflection, mitres and runs.
+#include "cadkernel/ops/freeform/section.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::ops::freeform {
+
+using geom::nurbs::curve::NurbsCurve;
+using math::Frame;
+using math::Transform;
+using math::Vec2;
+using math::Vec3;
+using profile::Seg2;
+
+namespace {
+
+// cos(0.001): the start frame's z axis may lean this far from the path's start tangent.
+constexpr double START_TILT_COS = 0.9999995000000417;
+// Cosine of half the turn below which a mitre is refused.
+constexpr double MIN_MITER_COS = 0.001;
+// Steps of the centreline frame march between two requested parameters.
+constexpr std::size_t CENTRELINE_STEPS = 256;
+// Fewest stations of a sweep, and spans per skinning run with the overlap on each side.
+constexpr std::size_t MIN_STATIONS = 8;
+constexpr std::size_t RUN_SPANS = 32;
+constexpr std::size_t RUN_OVERLAP = 3;
+// The perpendicular rule takes the world y axis once |T.x| reaches this.
+constexpr double PERP_X_LIMIT = 0.9;
+
+Vec3 column(const Transform& t, int j) { return {t.r[0][j], t.r[1][j], t.r[2][j]}; }
+
+Vec3 on_plane(Vec2 p) { return {p.x, p.y, 0.0}; }
+
+// Double reflection: the reference vector r carried from a frame at x0 with tangent t0 to a point x1 with
+// tangent t1; none when the points coincide.
+std::optional<Vec3> reflect_reference(Vec3 x0, Vec3 r, Vec3 t0, Vec3 x1, Vec3 t1) {
+  const Vec3 s = x1 - x0;
+  const double q = s.dot(s);
+  if (q < tol::DIVISOR_FLOOR) return std::nullopt;
+  const Vec3 rl = r - (2.0 * s.dot(r) / q) * s;
+  const Vec3 tl = t0 - (2.0 * s.dot(t0) / q) * s;
+  const Vec3 g = t1 - tl;
+  const double h = g.dot(g);
+  if (h < tol::DIVISOR_FLOOR) return rl;
+  return rl - (2.0 * g.dot(rl) / h) * g;
+}
+
+Seg2 mirrored_y(const Seg2& s) {
+  if (const auto* l = s.as<Seg2::Line>()) return Seg2::line({l->start.x, -l->start.y}, {l->end.x, -l->end.y});
+  if (const auto* a = s.as<Seg2::Arc>()) return Seg2::arc({a->centre.x, -a->centre.y}, a->radius, -a->start, -a->sweep);
+  const auto& spline = *s.as<Seg2::Spline>()->s;
+  return Seg2::Spline{std::make_shared<const profile::Spline2>(
+      profile::Spline2{spline.curve.map_points([](Vec3 p) { return Vec3{p.x, -p.y, p.z}; })})};
+}
+
+}  // namespace
+
+Error fail(std::string_view text) { return Error::invalid_input(std::string(text)); }
+
+Transform frame_transform(const Frame& f) {
+  Transform t;
+  t.r = {{{f.x.x, f.y.x, f.z.x}, {f.x.y, f.y.y, f.z.y}, {f.x.z, f.y.z, f.z.z}}};
+  t.t = f.o;
+  return t;
+}
+
+Transform frame_local(const Frame& f) {
+  Transform t;
+  t.r = {{{f.x.x, f.x.y, f.x.z}, {f.y.x, f.y.y, f.y.z}, {f.z.x, f.z.y, f.z.z}}};
+  t.t = -Vec3{f.x.dot(f.o), f.y.dot(f.o), f.z.dot(f.o)};
+  return t;
+}
+
+Section Section::on_frame(const Frame& frame, std::vector<std::pair<Seg2, std::uint64_t>> segments) {
+  Section s;
+  s.plane = frame;
+  s.segments = std::move(segments);
+  s.placement = frame_transform(frame);
+  return s;
+}
+
+Vec3 Section::normal() const { return column(placement, 2); }
+
+Result<std::vector<NurbsCurve>> Section::curves() const {
+  if (explicit_curves) return *explicit_curves;
+  std::vector<NurbsCurve> out;
+  out.reserve(segments.size());
+  for (const auto& [seg, tag] : segments) {
+    auto c = segment_curve(seg, placement);
+    if (!c) return std::unexpected(c.error());
+    out.push_back(std::move(*c));
+  }
+  return out;
+}
+
+Vec3 Section::centroid() const {
+  if (explicit_curves) {
+    Vec3 sum;
+    for (const auto& c : *explicit_curves) sum += c.point(c.t0());
+    if (explicit_curves->empty()) return placement.t;
+    return sum / static_cast<double>(explicit_curves->size());
+  }
+  std::vector<Seg2> segs;
+  segs.reserve(segments.size());
+  for (const auto& [seg, tag] : segments) segs.push_back(seg);
+  const auto poly = profile::loop_polygon(segs);
+  if (poly.empty()) return placement.t;
+  Vec2 sum;
+  for (const Vec2 p : poly) sum = sum + p;
+  return placement.apply(on_plane(sum / static_cast<double>(poly.size())));
+}
+
+Result<profile::PlacedCurve> Section::edge_curve(std::size_t j) const {
+  const Seg2& seg = segments.at(j).first;
+  if (plane) return seg.to_curve(*plane);
+  auto c = segment_curve(seg, placement);
+  if (!c) return std::unexpected(c.error());
+  const double t0 = c->t0(), t1 = c->t1();
+  return profile::PlacedCurve{geom::curve::Curve::Nurbs{std::make_shared<const NurbsCurve>(std::move(*c))}, t0, t1};
+}
+
+Section Section::turned_over(bool reverse) const {
+  const Frame& f = plane.value();
+  const Frame turned{f.o, f.x, -f.y, -f.z};
+  std::vector<std::pair<Seg2, std::uint64_t>> segs;
+  segs.reserve(segments.size());
+  for (const auto& [seg, tag] : segments) segs.emplace_back(mirrored_y(seg), tag);
+  if (reverse) {
+    std::reverse(segs.begin(), segs.end());
+    for (auto& [seg, tag] : segs) seg = seg.reversed();
+  }
+  return on_frame(turned, std::move(segs));
+}
+
+Result<NurbsCurve> segment_curve(const Seg2& seg, const Transform& t) {
+  const auto place = [&t](Vec3 p) { return t.apply(p); };
+  if (const auto* l = seg.as<Seg2::Line>()) return NurbsCurve::from_line(place(on_plane(l->start)), place(on_plane(l->end)));
+  if (const auto* a = seg.as<Seg2::Arc>()) {
+    const Frame f{on_plane(a->centre)};
+    auto arc = a->sweep > 0.0 ? NurbsCurve::from_circle_arc(f, a->radius, a->start, a->start + a->sweep)
+                              : NurbsCurve::from_circle_arc(f, a->radius, a->start + a->sweep, a->start);
+    if (!arc) return std::unexpected(Error::invalid_input(arc.error()));
+    if (!(a->sweep > 0.0)) *arc = arc->reverse();
+    return arc->map_points(place);
+  }
+  return seg.as<Seg2::Spline>()->s->curve.map_points(place);
+}
+
+bool is_closed(const NurbsCurve& c) { return c.point(c.t0()).distance(c.point(c.t1())) < tol::LINEAR; }
+
+Result<std::vector<double>> section_params(std::span<const Section> sections) {
+  std::vector<double> out;
+  out.reserve(sections.size());
+  double total = 0.0;
+  Vec3 prev;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const Vec3 c = sections[i].centroid();
+    if (i > 0) total += c.distance(prev);
+    out.push_back(total);
+    prev = c;
+  }
+  // All centroids in one place leave nothing to divide by.
+  if (!(total > tol::DIVISOR_FLOOR)) return std::unexpected(fail("coincident sections"));
+  for (double& l : out) l /= total;
+  return out;
+}
+
+std::size_t sweep_station_count(std::span<const double> knots) {
+  std::size_t distinct = 0;
+  double last = 0.0;
+  for (const double k : knots) {
+    if (distinct == 0 || std::fabs(k - last) > tol::PARAM) {
+      ++distinct;
+      last = k;
+    }
+  }
+  return distinct < 2 ? MIN_STATIONS : std::max(2 * (distinct - 1), MIN_STATIONS);
+}
+
+Result<std::vector<Frame>> sweep_frames(const Frame& start, const NurbsCurve& path) {
+  const double ts = path.t0(), te = path.t1();
+  const auto t_start = path.tangent(ts);
+  if (!t_start) return std::unexpected(fail("degenerate path"));
+  if (!(start.o.distance(path.point(ts)) <= tol::SECOND) || !(t_start->dot(start.z) >= START_TILT_COS))
+    return std::unexpected(fail("the profile plane must start the path, facing along its tangent"));
+  const std::size_t n = sweep_station_count(path.knots);
+  std::vector<Frame> out;
+  out.reserve(n + 1);
+  out.push_back(start);
+  for (std::size_t i = 1; i <= n; ++i) {
+    const double t = ts + (te - ts) * static_cast<double>(i) / static_cast<double>(n);
+    const Vec3 x = path.point(t);
+    const auto tangent = path.tangent(t);
+    if (!tangent) return std::unexpected(fail("degenerate path"));
+    const Frame& prev = out.back();
+    const auto r = reflect_reference(prev.o, prev.x, prev.z, x, *tangent);
+    if (!r) return std::unexpected(fail("path stations coincide"));
+    out.push_back(Frame::new_(x, *tangent, *r));
+  }
+  return out;
+}
+
+Result<std::vector<Frame>> centreline_frames(const NurbsCurve& c, std::span<const double> params) {
+  double a = c.t0();
+  const auto t = c.tangent(a);
+  if (!t) return std::unexpected(fail("degenerate centreline"));
+  const Vec3 helper = std::fabs(t->x) < PERP_X_LIMIT ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
+  Frame frame = Frame::new_(c.point(a), *t, t->cross(helper).unit());
+  std::vector<Frame> out;
+  out.reserve(params.size());
+  for (const double v : params) {
+    for (std::size_t j = 1; j <= CENTRELINE_STEPS; ++j) {
+      const double w = a + (v - a) * static_cast<double>(j) / static_cast<double>(CENTRELINE_STEPS);
+      const Vec3 x = c.point(w);
+      const auto tw = c.tangent(w);
+      if (!tw) return std::unexpected(fail("degenerate centreline"));
+      const Vec3 s = x - frame.o;
+      if (!(s.dot(s) > tol::DIVISOR_FLOOR)) continue;
+      const auto r = reflect_reference(frame.o, frame.x, frame.z, x, *tw);
+      frame = Frame::new_(x, *tw, *r);
+    }
+    out.push_back(frame);
+    a = v;
+  }
+  return out;
+}
+
+Transform rotation_between(Vec3 a, Vec3 b) {
+  const Vec3 n = a.cross(b);
+  const double s = n.length();
+  if (s <= tol::DIVISOR_FLOOR) return Transform::identity();
+  return Transform::rotation({}, (n / s).unit(), std::atan2(s, a.dot(b)));
+}
+
+Result<std::pair<Vec3, double>> miter_normal(Vec3 a, Vec3 b) {
+  const Vec3 m = a + b;
+  const double len = m.length();
+  if (len <= tol::DIVISOR_FLOOR) return std::unexpected(fail("the sweep path folds back on itself"));
+  const Vec3 n = m / len;
+  const double c = a.dot(n);
+  if (!(c >= MIN_MITER_COS)) return std::unexpected(fail("the sweep path folds back on itself"));
+  return std::pair{n, c};
+}
+
+std::vector<std::vector<Section>> split_runs(std::vector<Section> sections) {
+  const std::size_t n = sections.size();
+  if (n < 2) {
+    for (auto& s : sections) s.margin = false;
+    return {std::move(sections)};
+  }
+  const std::size_t spans = n - 1;
+  const std::size_t runs = (spans + RUN_SPANS - 1) / RUN_SPANS;
+  const std::size_t per_run = (spans + runs - 1) / runs;
+  std::vector<std::vector<Section>> out;
+  out.reserve(runs);
+  for (std::size_t k = 0; k < runs; ++k) {
+    const std::size_t core_lo = per_run * k;
+    if (core_lo >= spans) break;
+    const std::size_t core_hi = std::min(per_run * (k + 1), spans);
+    const std::size_t lo = core_lo > RUN_OVERLAP ? core_lo - RUN_OVERLAP : 0;
+    const std::size_t hi = std::min(core_hi + RUN_OVERLAP, spans);
+    std::vector<Section> run;
+    run.reserve(hi - lo + 1);
+    for (std::size_t i = lo; i <= hi; ++i) {
+      run.push_back(sections[i]);
+      run.back().margin = i < core_lo || i > core_hi;
+    }
+    out.push_back(std::move(run));
+  }
+  return out;
+}
+
+}  // namespace cadkernel::ops::freeform
