@@ -1,0 +1,118 @@
+// Skinning runs of sections into faces: one NURBS face per segment through every section of a run, trimmed
+// to the run's core and bounded by two section edges and two side edges, and planar caps at the ends.
+#include <memory>
+
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
+
+namespace cadkernel::ops::freeform {
+
+using geom::curve::Curve;
+using geom::nurbs::curve::NurbsCurve;
+using geom::nurbs::surface::NurbsSurface;
+using geom::surface::Surface;
+using math::Vec3;
+using topo::Coedge;
+
+namespace {
+
+// The surface between the sections at parameters a and b across them (v), unchanged at the ends.
+NurbsSurface trimmed_across(const NurbsSurface& s, double a, double b) {
+  NurbsSurface t = s.transposed();
+  if (auto parts = t.split_u(a)) t = std::move(parts->second);
+  if (auto parts = t.split_u(b)) t = std::move(parts->first);
+  return t.transposed();
+}
+
+Coedge edge_on(topo::builder::Builder& b, const Curve& c, double t0, double t1) {
+  const std::size_t v0 = b.vertex(c.eval(t0)), v1 = b.vertex(c.eval(t1));
+  return b.edge_between(c, v0, v1, t0, t1);
+}
+
+}  // namespace
+
+Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs, std::optional<CapTags> caps,
+                                     const EndCondition& start, const EndCondition& end, std::size_t degree) {
+  const std::size_t m = runs.empty() || runs.front().empty() ? 0 : runs.front().front().segments.size();
+  for (const auto& run : runs)
+    for (const auto& s : run)
+      if (s.segments.size() != m) return std::unexpected(fail("loft sections need the same number of segments"));
+
+  topo::builder::Builder b;
+  std::vector<Coedge> start_cap, end_cap;
+  const Section* first_core = nullptr;
+  const Section* last_core = nullptr;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const auto& run = runs[r];
+    const std::size_t n = run.size();
+    if (n < 2) return std::unexpected(fail("loft needs at least two sections"));
+    std::vector<Vec3> centres;
+    centres.reserve(n);
+    for (const auto& s : run) centres.push_back(s.centroid());
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      if (run[i].explicit_curves) continue;
+      if (!(run[i].normal().dot(centres[i + 1] - centres[i]) > 0.0))
+        return std::unexpected(fail("section planes must face the next section"));
+    }
+    auto params = section_params(run);
+    if (!params) return std::unexpected(params.error());
+    const std::vector<double>& t = *params;
+    double chord = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i) chord += centres[i + 1].distance(centres[i]);
+    std::optional<Vec3> d_start, d_end;
+    if (runs.size() == 1) {
+      if (start.on) d_start = start.direction * (start.weight * chord);
+      if (end.on) d_end = end.direction * (end.weight * chord);
+    }
+    std::vector<std::vector<NurbsCurve>> curves;
+    curves.reserve(n);
+    for (const auto& s : run) {
+      auto c = s.curves();
+      if (!c) return std::unexpected(c.error());
+      if (c->size() != m) return std::unexpected(fail("loft sections need the same number of segments"));
+      curves.push_back(std::move(*c));
+    }
+    std::size_t lo = 0;
+    while (lo < n && run[lo].margin) ++lo;
+    std::size_t hi = n;
+    while (hi > lo && run[hi - 1].margin) --hi;
+    if (lo == n) return std::unexpected(fail("loft needs at least two sections"));
+    const std::size_t q_index = hi - 1;
+    if (r == 0) first_core = &run[lo];
+    if (r + 1 == runs.size()) last_core = &run[q_index];
+
+    std::vector<NurbsCurve> across(n);
+    for (std::size_t j = 0; j < m; ++j) {
+      for (std::size_t i = 0; i < n; ++i) across[i] = curves[i][j];
+      auto skin = NurbsSurface::loft_with_ends(across, t, d_start, d_end, degree);
+      if (!skin) return std::unexpected(fail(skin.error()));
+      auto surface = std::make_shared<const NurbsSurface>(trimmed_across(*skin, t[lo], t[q_index]));
+      const auto dom = surface->domain();
+      auto a = run[lo].edge_curve(j);
+      if (!a) return std::unexpected(a.error());
+      auto bq = run[q_index].edge_curve(j);
+      if (!bq) return std::unexpected(bq.error());
+      const Curve side_hi = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.second))};
+      const Curve side_lo = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.first))};
+      const Coedge e1 = edge_on(b, a->curve, a->t0, a->t1);
+      const Coedge e2 = edge_on(b, side_hi, dom.v.first, dom.v.second);
+      const Coedge e3 = edge_on(b, bq->curve, bq->t1, bq->t0);
+      const Coedge e4 = edge_on(b, side_lo, dom.v.second, dom.v.first);
+      b.face(Surface::Nurbs{surface}, false, {{e1, e2, e3, e4}}, run[lo].segments[j].second);
+      if (r == 0) start_cap.push_back({e1.edge, !e1.fwd});
+      if (r + 1 == runs.size()) end_cap.push_back({e3.edge, !e3.fwd});
+    }
+  }
+  if (!caps) return std::move(b).checked();
+  if (!first_core || !last_core || !first_core->plane || !last_core->plane)
+    return std::unexpected(fail("caps need planar end sections"));
+  std::vector<Coedge> start_loop(start_cap.rbegin(), start_cap.rend());
+  b.face(Surface::Plane{*first_core->plane}, true, {std::move(start_loop)}, caps->first);
+  b.face(Surface::Plane{*last_core->plane}, false, {std::move(end_cap)}, caps->second);
+  return std::move(b).checked();
+}
+
+}  // namespace cadkernel::ops::freeform
