@@ -182,4 +182,10 @@ topo::Solid pillow() {
   return finish(std::move(b));
 }
 
+topo::Solid moved(const topo::Solid& s, Vec3 by) {
+  math::Transform t;
+  t.t = by;
+  return s.transformed(t);
+}
+
 }  // namespace cadkernel::fixtures

@@ -20,5 +20,7 @@ topo::Solid torus(double big, double small);
 topo::Solid plate_with_hole(double w, double d, double t, double r);
 // The unit cube with a biquadratic NURBS top whose middle control point rises by 0.5: volume 1 + 1/18.
 topo::Solid pillow();
+// A copy moved by the offset.
+topo::Solid moved(const topo::Solid& s, math::Vec3 by);
 
 }  // namespace cadkernel::fixtures

@@ -1,5 +1,6 @@
 // Kernel answers must not depend on the worker count: a fresh child process running on one worker
-// reproduces the fingerprint of meshes, integrals and classifications computed here on all workers.
+// reproduces the fingerprint of meshes, integrals, classifications and boolean results computed here on all
+// workers.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "base/hash.hpp"
 #include "cadkernel/integrate.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo/facepoly.hpp"
@@ -23,6 +25,40 @@ void vec(base::Hasher& h, cadkernel::math::Vec3 v) {
   h.f64(v.x);
   h.f64(v.y);
   h.f64(v.z);
+}
+
+// Every vertex, edge and face of a boolean's raw result, in order.
+void body(base::Hasher& h, const cadkernel::topo::Solid& s) {
+  for (const auto& v : s.vertices) vec(h, v);
+  for (const auto& e : s.edges) {
+    h.u64(e.curve.kind.index());
+    h.f64(e.t0);
+    h.f64(e.t1);
+    h.u64(e.v0);
+    h.u64(e.v1);
+    vec(h, e.curve.eval(0.5 * (e.t0 + e.t1)));
+  }
+  for (const auto& f : s.faces) {
+    h.u64(f.tag);
+    h.u64(f.reversed ? 1 : 0);
+    for (const auto& loop : f.loops) {
+      h.u64(loop.size());
+      for (const auto& c : loop) h.u64(c.edge * 2 + (c.fwd ? 1 : 0));
+    }
+  }
+}
+
+// Booleans with more than eight face pairs and fragments, so both of their parallel phases use workers.
+void booleans(base::Hasher& h) {
+  using cadkernel::ops::boolean::BoolOp;
+  cadkernel::topo::Solid holes;
+  for (int i = 0; i < 4; ++i) holes = holes.merged(fx::moved(fx::cylinder(2, 4), {10.0 * i + 5, 5, -1}));
+  const cadkernel::topo::Solid plate = fx::box({0, 0, 0}, {40, 10, 2});
+  const cadkernel::topo::Solid cubes[] = {fx::box({0, 0, 0}, {2, 2, 2}), fx::box({1, 1, 1}, {3, 3, 3})};
+  for (BoolOp op : {BoolOp::Union, BoolOp::Intersect, BoolOp::Subtract}) {
+    body(h, cadkernel::ops::boolean::boolean_raw_with(plate, holes, op, {}).value());
+    body(h, cadkernel::ops::boolean::boolean_raw_with(cubes[0], cubes[1], op, {}).value());
+  }
 }
 
 std::uint64_t fingerprint() {
@@ -49,6 +85,7 @@ std::uint64_t fingerprint() {
     const auto index = cadkernel::query::SolidIndex::new_(body);
     for (int i = 0; i < 200; ++i) h.u64(static_cast<std::uint64_t>(index.classify({coord(rng), coord(rng), coord(rng)})));
   }
+  booleans(h);
   return h.finish();
 }
 

@@ -37,15 +37,9 @@ using cadkernel::query::SolidIndex;
 using cadkernel::topo::Solid;
 constexpr double PI = std::numbers::pi;
 
-Solid moved(const Solid& s, Vec3 by) {
-  Transform t;
-  t.t = by;
-  return s.transformed(t);
-}
-
 // The cube (0..10)³ and the cylinder r 2 about the vertical line through (5, 5), z from −1 to 11.
 Solid cube10() { return fx::box({0, 0, 0}, {10, 10, 10}); }
-Solid through_cylinder() { return moved(fx::cylinder(2, 12), {5, 5, -1}); }
+Solid through_cylinder() { return fx::moved(fx::cylinder(2, 12), {5, 5, -1}); }
 
 std::vector<Vec3> hit_points(const Hits& hits) {
   std::vector<Vec3> out;
@@ -283,6 +277,30 @@ TEST(SplitEdges, SeamsAreCutInThreeAndEveryPieceJoinsItsEnds) {
   }
   // A's edges stay whole.
   for (const auto& pieces : ctx.edge_pieces[0]) EXPECT_EQ(pieces.size(), 1u);
+}
+
+TEST(SplitEdges, ANaNHitParameterLeavesTheOtherCutsInOrder) {
+  // A's edge 0..10 along x at y = z = 0, cut at 3 and 1 with a NaN parameter between them.
+  const Solid a = fx::box({0, 0, 0}, {10, 1, 1});
+  Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(Solid{}));
+  std::size_t j = 0;
+  while (!(a.edges[j].curve.as<Curve::Line>() && a.vertices[a.edges[j].v0] == Vec3{0, 0, 0} &&
+           a.vertices[a.edges[j].v1] == Vec3{10, 0, 0}))
+    ++j;
+  Hits hits(a.edges.size());
+  const auto& line = *a.edges[j].curve.as<Curve::Line>();
+  const auto t_of = [&](double x) { return (Vec3{x, 0, 0} - line.o).dot(line.d); };
+  hits[j] = {{t_of(3), {3, 0, 0}}, {NAN, {5, 0.5, 0}}, {t_of(1), {1, 0, 0}}};
+  ctx.split_edges(0, hits, {});
+  const auto& pieces = ctx.edge_pieces[0][j];
+  ASSERT_GE(pieces.size(), 3u);
+  std::vector<double> xs;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto& e = ctx.builder.solid.edges[pieces[k].edge];
+    xs.push_back(ctx.builder.solid.vertices[pieces[k].fwd ? e.v0 : e.v1].x);
+    if (k == 2) xs.push_back(ctx.builder.solid.vertices[pieces[k].fwd ? e.v1 : e.v0].x);
+  }
+  EXPECT_EQ(xs, (std::vector<double>{0, 1, 3, 10}));
 }
 
 TEST(SplitEdges, AnEdgeLyingInAFaceOfTheOtherSideIsRecordedOnIt) {

@@ -1,0 +1,218 @@
+// The raw boolean from end to end: the box shortcut, the intersection steps, face fragments from the split
+// boundaries and section edges, their classification against the other solid on the parallel map, and
+// the result built from the fragments the operation keeps.
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/panic.hpp"
+#include "cadkernel/debug_enabled.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/facegraph.hpp"
+#include "cadkernel/par.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+
+namespace cadkernel::ops::boolean {
+
+using math::Vec3;
+using topo::Coedge;
+using topo::Solid;
+using topo::facepoly::Loc;
+using Loop = std::vector<Coedge>;
+
+namespace {
+
+// Stage byte of the fragment classification in progress reports.
+constexpr std::uint8_t CLASSIFY_STAGE = 1;
+
+// "[4, 3]"
+std::string loop_lengths(const std::vector<Loop>& loops) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < loops.size(); ++i) out += (i ? ", " : "") + std::to_string(loops[i].size());
+  return out + "]";
+}
+
+// An index over a solid that outlives neither the call nor the solid: no copy is made.
+query::SolidIndex borrowed_index(const Solid& s) {
+  return query::SolidIndex::new_(std::shared_ptr<const Solid>(std::shared_ptr<const void>(), &s));
+}
+
+bool boxes_apart(const math::BBox& a, const math::BBox& b) {
+  const double m = tol::LINEAR;
+  const bool meet = a.min.x <= b.max.x + m && b.min.x <= a.max.x + m && a.min.y <= b.max.y + m &&
+                    b.min.y <= a.max.y + m && a.min.z <= b.max.z + m && b.min.z <= a.max.z + m;
+  return !meet;
+}
+
+// The face's loops on builder edges: every coedge replaced by its edge's pieces, in the coedge's direction.
+std::vector<Loop> rewritten_loops(const Ctx& ctx, int side, const topo::Face& face) {
+  std::vector<Loop> out;
+  out.reserve(face.loops.size());
+  for (const Loop& loop : face.loops) {
+    Loop l;
+    for (const Coedge& c : loop) {
+      const auto& pieces = ctx.edge_pieces[side].at(c.edge);
+      if (c.fwd) {
+        l.insert(l.end(), pieces.begin(), pieces.end());
+      } else {
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) l.push_back(Coedge{it->edge, !it->fwd});
+      }
+    }
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+// The fragments of one face: its rewritten loops alone, or the groups of loops traced through them and the
+// section and contact edges lying on it.
+Result<void> face_fragments(Ctx& ctx, int side, std::size_t f, std::vector<Fragment>& out) {
+  const topo::Face& face = ctx.solid(side).face(f);
+  std::vector<Loop> loops = rewritten_loops(ctx, side, face);
+  std::unordered_set<std::size_t> boundary;
+  for (const Loop& l : loops)
+    for (const Coedge& c : l) boundary.insert(c.edge);
+  std::vector<Coedge> extra;
+  std::unordered_set<std::size_t> taken;
+  for (const Coedge& c : ctx.face_edges[side][f]) {
+    if (boundary.contains(c.edge) || !taken.insert(c.edge).second) continue;
+    extra.push_back(c);
+    extra.push_back(Coedge{c.edge, !c.fwd});
+  }
+  if (extra.empty()) {
+    out.push_back(Fragment{std::move(loops), side, f});
+    return {};
+  }
+  std::vector<Coedge> half_edges;
+  for (const Loop& l : loops) half_edges.insert(half_edges.end(), l.begin(), l.end());
+  half_edges.insert(half_edges.end(), extra.begin(), extra.end());
+  std::vector<Loop> traced = facegraph::trace_loops(ctx.builder.solid, face, half_edges);
+  if (debug_enabled()) {
+    std::cerr << fmt::format("face {}:{}: {} half-edges -> loops {}\n", side, f, half_edges.size(),
+                             loop_lengths(traced));
+  }
+  for (auto& group : facegraph::group_loops(ctx.builder.solid, face, std::move(traced), ctx.tol)) {
+    out.push_back(Fragment{std::move(group), side, f});
+  }
+  return {};
+}
+
+// The class of one fragment against the other solid; none without an interior point.
+std::optional<Class> classify(const Ctx& ctx, const Fragment& frag) {
+  const topo::Face& face = ctx.solid(frag.side).face(frag.face);
+  const Solid& built = ctx.builder.solid;
+  const auto fp = topo::facepoly::FacePoly::of_loops(built, face, frag.loops, ctx.tol);
+  const auto p = topo::facepoly::interior_point(built, face, frag.loops, fp);
+  if (!p) return std::nullopt;
+  if (debug_enabled()) std::cerr << fmt::format("fragment {}:{} probe {}\n", frag.side, frag.face, p->debug());
+  const Vec3 n = face.normal_at(*p);
+  const query::SolidIndex& other = ctx.solid_index[1 - frag.side];
+  if (const auto g = other.face_at(*p)) {
+    const Vec3 n2 = other.solid->face(*g).normal_at(*p);
+    return n.dot(n2) > 0.0 ? Class::OnSame : Class::OnOpp;
+  }
+  return other.classify(*p) == Loc::In ? Class::In : Class::Out;
+}
+
+}  // namespace
+
+std::string_view class_name(Class c) {
+  switch (c) {
+    case Class::In:
+      return "In";
+    case Class::Out:
+      return "Out";
+    case Class::OnSame:
+      return "OnSame";
+    case Class::OnOpp:
+      return "OnOpp";
+  }
+  base::unreachable("fragment class out of range");
+}
+
+Selection select(BoolOp op, int side, Class c) {
+  switch (op) {
+    case BoolOp::Union:
+      return {side == 0 ? (c == Class::Out || c == Class::OnSame) : c == Class::Out, false};
+    case BoolOp::Intersect:
+      return {side == 0 ? (c == Class::In || c == Class::OnSame) : c == Class::In, false};
+    case BoolOp::Subtract:
+      if (side == 0) return {c == Class::Out || c == Class::OnOpp, false};
+      return {c == Class::In, c == Class::In};
+  }
+  base::unreachable("boolean operation out of range");
+}
+
+Result<Solid> boolean_raw_with(const Solid& a, const Solid& b, BoolOp op, const control::Control& options) {
+  query::SolidIndex ia = borrowed_index(a);
+  query::SolidIndex ib = borrowed_index(b);
+  if (boxes_apart(ia.bbox, ib.bbox)) {
+    switch (op) {
+      case BoolOp::Union:
+        return a.merged(b);
+      case BoolOp::Intersect:
+        return Solid{};
+      case BoolOp::Subtract:
+        return a;
+    }
+  }
+  Ctx ctx = Ctx::new_(std::move(ia), std::move(ib));
+  ctx.vertex_contacts(0);
+  ctx.vertex_contacts(1);
+  auto hits_a = ctx.edge_hits(0, options.cancel);
+  if (!hits_a) return std::unexpected(hits_a.error());
+  auto hits_b = ctx.edge_hits(1, options.cancel);
+  if (!hits_b) return std::unexpected(hits_b.error());
+  std::vector<Vec3> points_a, points_b;
+  for (const auto& list : *hits_a)
+    for (const Hit& h : list) points_a.push_back(h.p);
+  for (const auto& list : *hits_b)
+    for (const Hit& h : list) points_b.push_back(h.p);
+  ctx.split_edges(0, *hits_a, points_b);
+  ctx.split_edges(1, *hits_b, points_a);
+  if (auto r = ctx.sections(options); !r) return std::unexpected(r.error());
+
+  std::vector<Fragment> fragments;
+  for (int side = 0; side < 2; ++side) {
+    for (std::size_t f = 0; f < ctx.solid(side).faces.size(); ++f) {
+      if (options.cancelled()) return std::unexpected(Error::cancelled());
+      if (auto r = face_fragments(ctx, side, f, fragments); !r) return std::unexpected(r.error());
+    }
+  }
+  auto classes = par::par_map_with(options, CLASSIFY_STAGE, fragments.size(),
+                                   [&](std::size_t i) { return classify(ctx, fragments[i]); });
+  if (!classes) return std::unexpected(classes.error());
+
+  const bool debug = debug_enabled();
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    const auto c = (*classes)[i];
+    if (!c) continue;
+    Fragment& frag = fragments[i];
+    if (debug) {
+      std::cerr << fmt::format("fragment {}:{} loops {} -> {}\n", frag.side, frag.face, loop_lengths(frag.loops),
+                               class_name(*c));
+    }
+    const Selection sel = select(op, frag.side, *c);
+    if (!sel.keep) continue;
+    const topo::Face& in = ctx.solid(frag.side).face(frag.face);
+    if (sel.flip) {
+      for (Loop& l : frag.loops) {
+        std::reverse(l.begin(), l.end());
+        for (Coedge& ce : l) ce.fwd = !ce.fwd;
+      }
+    }
+    ctx.builder.solid.faces.push_back(
+        topo::Face{in.surface, std::move(frag.loops), in.uv_center, in.tag, in.reversed != sel.flip});
+  }
+  auto r = std::move(ctx.builder).checked();
+  if (!r) return std::unexpected(r.error());
+  r->compact();
+  return r;
+}
+
+}  // namespace cadkernel::ops::boolean
