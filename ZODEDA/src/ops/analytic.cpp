@@ -111,35 +111,31 @@ std::optional<ExactEdge> exact_edge(const topo::Edge& e) {
   return ExactEdge{std::move(circle), t0, t1};
 }
 
-bool flat(const Solid& solid, std::size_t f) {
+// All control points within the face tolerance of their fitted plane; box is the face's box.
+bool flat(const Solid& solid, std::size_t f, const math::BBox& box) {
   const auto* nurbs = solid.face(f).surface.as<Surface::Nurbs>();
   if (!nurbs) return false;
   std::vector<Vec3> ctrl;
   for (const auto& row : nurbs->s->ctrl()) ctrl.insert(ctrl.end(), row.begin(), row.end());
   const Surface plane = fit_plane(ctrl);
-  const double tol = face_tolerance(solid.gap, topo::facepoly::face_bbox(solid, f));
+  const double tol = face_tolerance(solid.gap, box);
   return std::all_of(ctrl.begin(), ctrl.end(), [&](Vec3 p) { return std::abs(plane.sdf(p)) <= tol; });
 }
 
-std::string joined(const std::vector<std::string>& problems) {
-  std::string out;
-  for (const auto& p : problems) {
-    if (!out.empty()) out += "; ";
-    out += p;
-  }
-  return out;
+// holds, with the face's box computed once when the selection needs it.
+bool takes(AnalyticFaces selection, const Solid& solid, std::size_t face, std::optional<math::BBox>& box) {
+  if (!solid.face(face).surface.as<Surface::Nurbs>()) return false;
+  if (selection == AnalyticFaces::All) return true;
+  if (!box) box = topo::facepoly::face_bbox(solid, face);
+  const bool is_flat = flat(solid, face, *box);
+  return selection == AnalyticFaces::Flat ? is_flat : !is_flat;
 }
 
 }  // namespace
 
 bool holds(AnalyticFaces selection, const Solid& solid, std::size_t face) {
-  if (!solid.face(face).surface.as<Surface::Nurbs>()) return false;
-  switch (selection) {
-    case AnalyticFaces::All: return true;
-    case AnalyticFaces::Curved: return !flat(solid, face);
-    case AnalyticFaces::Flat: return flat(solid, face);
-  }
-  return false;
+  std::optional<math::BBox> box;
+  return takes(selection, solid, face, box);
 }
 
 std::size_t count(AnalyticFaces selection, const Solid& solid) {
@@ -167,14 +163,19 @@ Result<std::pair<Solid, AnalyticReport>> make_analytic_faces_with(const Solid& s
 
   const double body_tol = std::max(detail::BOX_TOL_RATIO * solid.size(), tol::LINEAR);
   std::vector<std::size_t> candidates;
-  for (std::size_t f = 0; f < solid.faces.size(); ++f)
-    if (holds(selection, solid, f)) candidates.push_back(f);
+  std::vector<std::optional<math::BBox>> boxes;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    std::optional<math::BBox> box;
+    if (!takes(selection, solid, f, box)) continue;
+    candidates.push_back(f);
+    boxes.push_back(box);
+  }
   const double gap = std::max(solid.gap, tol::LINEAR);
 
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     if (control.cancelled()) return std::unexpected(Error::cancelled());
     const std::size_t f = candidates[k];
-    const math::BBox box = topo::facepoly::face_bbox(solid, f);
+    const math::BBox box = boxes[k] ? *boxes[k] : topo::facepoly::face_bbox(solid, f);
     const auto fit = detail::fit_face(solid, f, box);
     if (!fit || !(fit->deviation <= face_tolerance(gap, box))) {
       ++report.kept;
@@ -213,7 +214,7 @@ Result<std::pair<Solid, AnalyticReport>> make_analytic_faces_with(const Solid& s
   if (!problems.empty() && topo::validate::check(solid, false).empty()) {
     AnalyticReport given_up;
     given_up.kept = report.kept + report.faces.size();
-    given_up.note = "the exact body would not validate: " + joined(problems);
+    given_up.note = "the exact body would not validate: " + topo::validate::joined(problems);
     return std::pair{solid, std::move(given_up)};
   }
   return std::pair{std::move(work), std::move(report)};

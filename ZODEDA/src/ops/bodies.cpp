@@ -29,15 +29,6 @@ using topo::builder::Piece;
 
 namespace {
 
-std::string joined(const std::vector<std::string>& problems) {
-  std::string out;
-  for (const auto& p : problems) {
-    if (!out.empty()) out += "; ";
-    out += p;
-  }
-  return out;
-}
-
 Curve shared(geom::nurbs::curve::NurbsCurve c) {
   return Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
 }
@@ -82,7 +73,7 @@ Result<void> collect_patches(NurbsSurface s, std::vector<NurbsSurface>& out, int
 Result<Solid> checked_sheet(Solid solid) {
   const auto problems = topo::validate::check(solid, true);
   if (problems.empty()) return solid;
-  return std::unexpected(Error::failed("invalid sheet: " + joined(problems)));
+  return std::unexpected(Error::failed("invalid sheet: " + topo::validate::joined(problems)));
 }
 
 Result<Solid> sheet_from_profile(const profile::Profile& profile) {
@@ -174,7 +165,8 @@ Result<Solid> sew(std::span<const Solid> bodies) {
   auto solid = std::move(b).checked();
   if (!solid) return solid;
   const auto problems = topo::validate::check(*solid, true);
-  if (!problems.empty()) return std::unexpected(Error::failed("sewing produced an invalid body: " + joined(problems)));
+  if (!problems.empty())
+    return std::unexpected(Error::failed("sewing produced an invalid body: " + topo::validate::joined(problems)));
   return solid;
 }
 

@@ -94,7 +94,9 @@ std::pair<Solid, std::vector<std::string>> heal(const Solid& solid) {
   const double h = PROBE_RATIO * d;
   const auto uses = solid.edge_faces();
   const auto shells = solid.shells();
-  std::optional<query::SolidIndex> index;  // built when the first closed shell votes
+  // Built when the first closed shell votes; its face polygons serve the loop signs when they were sampled
+  // at tp too (the index samples at the same share of the body's size).
+  std::optional<query::SolidIndex> index;
 
   for (std::size_t k = 0; k < shells.size(); ++k) {
     const auto& shell = shells[k];
@@ -106,7 +108,9 @@ std::pair<Solid, std::vector<std::string>> heal(const Solid& solid) {
     long vote = 0;
     for (std::size_t i = 0; i < shell.size(); ++i) {
       const Face& face = solid.faces[shell[i]];
-      const FacePoly fp = FacePoly::of_loops(solid, face, face.loops, tp);
+      std::optional<FacePoly> own;
+      if (index->polys[shell[i]].tol != tp) own = FacePoly::of_loops(solid, face, face.loops, tp);
+      const FacePoly& fp = own ? *own : index->polys[shell[i]];
       signs[i] = loop_sign(fp, face.reversed);
       if (signs[i] == 0) continue;
       const auto p = topo::facepoly::interior_point(solid, face, face.loops, fp);

@@ -220,4 +220,13 @@ double measure_gap(const Solid& solid) {
   return gap;
 }
 
+std::string joined(std::span<const std::string> problems) {
+  std::string out;
+  for (const auto& p : problems) {
+    if (!out.empty()) out += "; ";
+    out += p;
+  }
+  return out;
+}
+
 }  // namespace cadkernel::topo::validate

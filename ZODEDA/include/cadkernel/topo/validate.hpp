@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,7 @@ std::vector<std::string> window_errors(const Solid& solid, std::size_t face, dou
 std::vector<std::string> validate_warnings(const Solid& solid);
 // Largest distance between the body's vertices, edges and surfaces; ≥ 0.
 double measure_gap(const Solid& solid);
+// Problems as one text, separated by "; ", for the messages that report them.
+std::string joined(std::span<const std::string> problems);
 
 }  // namespace cadkernel::topo::validate
