@@ -137,27 +137,34 @@ topo::Solid torus(double big, double small) {
   return finish(std::move(b));
 }
 
-topo::Solid plate_with_hole(double w, double d, double t, double r) {
+topo::Solid plate_with_hole(double w, double d, double t, double r) { return plate_with_holes(w, d, t, r, 1, 1); }
+
+topo::Solid plate_with_holes(double w, double d, double t, double r, int nx, int ny) {
   Builder b;
   box_sides(b, {0.0, 0.0, 0.0}, {w, d, t}, 1);
-  const Vec3 c{w / 2.0, d / 2.0, 0.0};
-  const Frame bottom = horizontal(c);
-  const Frame top = horizontal(c + t * Z);
-  const Vec3 at0 = c + r * X, atpi = c - r * X;
-  // The hole's wall faces the axis: reversed cylinder halves, clockwise in (u, v).
-  const Surface wall = Surface::Cylinder{bottom, r};
-  b.face_from_curves(wall, true,
-                     std::vector<std::vector<Piece>>{{segment(at0, at0 + t * Z), arc(top, r, 0.0, PI),
-                                                      segment(atpi + t * Z, atpi), arc(bottom, r, PI, 0.0)}},
-                     5);
-  b.face_from_curves(wall, true,
-                     std::vector<std::vector<Piece>>{{segment(atpi, atpi + t * Z), arc(top, r, PI, 2.0 * PI),
-                                                      segment(at0 + t * Z, at0), arc(bottom, r, 2.0 * PI, PI)}},
-                     6);
-  polygon_face(b, {{0.0, 0.0, 0.0}, {0.0, d, 0.0}, {w, d, 0.0}, {w, 0.0, 0.0}}, 7,
-               {{arc(bottom, r, 0.0, PI), arc(bottom, r, PI, 2.0 * PI)}});
-  polygon_face(b, {{0.0, 0.0, t}, {w, 0.0, t}, {w, d, t}, {0.0, d, t}}, 8,
-               {{arc(top, r, 2.0 * PI, PI), arc(top, r, PI, 0.0)}});
+  std::vector<std::vector<Piece>> bottom_loops, top_loops;
+  std::uint64_t tag = 5;
+  for (int i = 0; i < nx; ++i)
+    for (int j = 0; j < ny; ++j) {
+      const Vec3 c{w * (i + 0.5) / nx, d * (j + 0.5) / ny, 0.0};
+      const Frame bottom = horizontal(c);
+      const Frame top = horizontal(c + t * Z);
+      const Vec3 at0 = c + r * X, atpi = c - r * X;
+      // The hole's wall faces the axis: reversed cylinder halves, clockwise in (u, v).
+      const Surface wall = Surface::Cylinder{bottom, r};
+      b.face_from_curves(wall, true,
+                         std::vector<std::vector<Piece>>{{segment(at0, at0 + t * Z), arc(top, r, 0.0, PI),
+                                                          segment(atpi + t * Z, atpi), arc(bottom, r, PI, 0.0)}},
+                         tag++);
+      b.face_from_curves(wall, true,
+                         std::vector<std::vector<Piece>>{{segment(atpi, atpi + t * Z), arc(top, r, PI, 2.0 * PI),
+                                                          segment(at0 + t * Z, at0), arc(bottom, r, 2.0 * PI, PI)}},
+                         tag++);
+      bottom_loops.push_back({arc(bottom, r, 0.0, PI), arc(bottom, r, PI, 2.0 * PI)});
+      top_loops.push_back({arc(top, r, 2.0 * PI, PI), arc(top, r, PI, 0.0)});
+    }
+  polygon_face(b, {{0.0, 0.0, 0.0}, {0.0, d, 0.0}, {w, d, 0.0}, {w, 0.0, 0.0}}, tag, std::move(bottom_loops));
+  polygon_face(b, {{0.0, 0.0, t}, {w, 0.0, t}, {w, d, t}, {0.0, d, t}}, tag + 1, std::move(top_loops));
   return finish(std::move(b));
 }
 

@@ -18,6 +18,9 @@ topo::Solid sphere(double r);
 topo::Solid torus(double big, double small);
 // The plate [0, w] × [0, d] × [0, t] with a through hole of radius r on the vertical axis at its centre.
 topo::Solid plate_with_hole(double w, double d, double t, double r);
+// The same plate with nx × ny holes of radius r centred in the cells of an even grid: faces -x, +x, -y, +y,
+// two wall halves per hole (holes by x, then y), bottom, top; tags 1, 2, ... in that order.
+topo::Solid plate_with_holes(double w, double d, double t, double r, int nx, int ny);
 // The unit cube with a biquadratic NURBS top whose middle control point rises by 0.5: volume 1 + 1/18.
 topo::Solid pillow();
 // A copy moved by the offset.
