@@ -153,17 +153,27 @@ std::optional<Vec3> NurbsSurface::normal(double u, double v) const {
   return std::nullopt;
 }
 
+bool NurbsSurface::side_collapsed(bool row, bool last) const {
+  const Net& net = ctrl_;
+  if (net.empty() || net[0].empty()) return false;
+  const std::size_t nu = net.size(), nv = net[0].size();
+  if (row) {
+    const auto& side = net[last ? nu - 1 : 0];
+    return collapsed(nv, [&](std::size_t j) { return side[j]; });
+  }
+  const std::size_t j = last ? nv - 1 : 0;
+  return collapsed(nu, [&](std::size_t i) { return net[i][j]; });
+}
+
 std::vector<std::pair<Vec3, bool>> NurbsSurface::poles() const {
   std::vector<std::pair<Vec3, bool>> out;
   const std::size_t nu = ctrl_.size();
   if (nu == 0 || ctrl_[0].empty()) return out;
   const std::size_t nv = ctrl_[0].size();
-  for (const std::size_t i : {std::size_t{0}, nu - 1}) {
-    if (collapsed(nv, [&](std::size_t j) { return ctrl_[i][j]; })) out.emplace_back(ctrl_[i][0], true);
-  }
-  for (const std::size_t j : {std::size_t{0}, nv - 1}) {
-    if (collapsed(nu, [&](std::size_t i) { return ctrl_[i][j]; })) out.emplace_back(ctrl_[0][j], false);
-  }
+  if (side_collapsed(true, false)) out.emplace_back(ctrl_[0][0], true);
+  if (side_collapsed(true, true)) out.emplace_back(ctrl_[nu - 1][0], true);
+  if (side_collapsed(false, false)) out.emplace_back(ctrl_[0][0], false);
+  if (side_collapsed(false, true)) out.emplace_back(ctrl_[0][nv - 1], false);
   return out;
 }
 

@@ -27,6 +27,8 @@ constexpr int REFINE_STEPS = 40;
 constexpr int STEP_HALVINGS = 30;
 // Newton steps per line-intersection seed.
 constexpr int LINE_STEPS = 30;
+// Bisection steps placing the seed ring around a pole.
+constexpr int POLE_RING_HALVINGS = 50;
 // Depth bound of the explicit search stack: a median-split tree over fewer than 2^64 samples is shallower.
 constexpr std::size_t STACK_DEPTH = 130;
 
@@ -88,8 +90,10 @@ SeedGrid build_seed_grid(const NurbsSurface& s) {
   return grid;
 }
 
-// Branch-and-bound search for the sample nearest p: (index, distance); ties go to the smaller index.
-std::pair<std::size_t, double> nearest_sample(const SeedGrid& grid, Vec3 p) {
+// Branch-and-bound search for the sample nearest p among those skip refuses: (index, distance), the distance
+// +∞ when every sample is refused; ties go to the smaller index.
+template <class Skip>
+std::pair<std::size_t, double> nearest_sample(const SeedGrid& grid, Vec3 p, Skip&& skip) {
   const auto& nodes = grid.bvh.nodes;
   std::array<std::pair<std::size_t, double>, STACK_DEPTH> stack;
   std::size_t top = 0;
@@ -104,6 +108,7 @@ std::pair<std::size_t, double> nearest_sample(const SeedGrid& grid, Vec3 p) {
     if (node.count > 0) {
       for (std::size_t k = node.start; k < node.start + node.count; ++k) {
         const std::size_t i = grid.bvh.items[k];
+        if (skip(i)) continue;
         const double dist = grid.samples[i].point.distance(p);
         if (!found || dist < best_distance || (dist == best_distance && i < best)) {
           found = true;
@@ -127,6 +132,47 @@ std::pair<std::size_t, double> nearest_sample(const SeedGrid& grid, Vec3 p) {
   return {best, best_distance};
 }
 
+// The collapsed sides of a surface (poles): every u gives one point on a collapsed row, so a refinement
+// started on one cannot leave it. Each side is looked at on first need.
+class PoleSides {
+ public:
+  explicit PoleSides(const NurbsSurface& s) : s_(s) {}
+
+  bool first_row() { return side(0, true, false); }
+  bool last_row() { return side(1, true, true); }
+  bool first_column() { return side(2, false, false); }
+  bool last_column() { return side(3, false, true); }
+
+  // Whether a parameter moving from `from` to `to` (u for a row, v for a column) lands on a collapsed side.
+  bool lands(bool row, double from, double to, std::pair<double, double> range) {
+    if (to == from) return false;
+    if (to == range.first) return row ? first_row() : first_column();
+    if (to == range.second) return row ? last_row() : last_column();
+    return false;
+  }
+
+  // Whether grid sample i lies on a collapsed side.
+  bool holds(const SeedGrid& grid, std::size_t i) {
+    const std::size_t row = i / grid.nv, column = i % grid.nv, rows = grid.samples.size() / grid.nv;
+    return (row == 0 && first_row()) || (row + 1 == rows && last_row()) || (column == 0 && first_column()) ||
+           (column + 1 == grid.nv && last_column());
+  }
+
+ private:
+  bool side(std::size_t k, bool row, bool last) {
+    if (state_[k] < 0) state_[k] = s_.side_collapsed(row, last) ? 1 : 0;
+    return state_[k] == 1;
+  }
+
+  const NurbsSurface& s_;
+  std::array<signed char, 4> state_{-1, -1, -1, -1};
+};
+
+bool on_border(const SeedGrid& grid, std::size_t i) {
+  const std::size_t row = i / grid.nv, column = i % grid.nv;
+  return row == 0 || row + 1 == grid.samples.size() / grid.nv || column == 0 || column + 1 == grid.nv;
+}
+
 bool near_boundary(double x, std::pair<double, double> range) {
   return std::min(std::fabs(x - range.first), std::fabs(range.second - x)) < tol::LINEAR * (range.second - range.first);
 }
@@ -141,18 +187,41 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   const Domain dom = domain();
   const SeedGrid& grid = seed_grid();
   if (grid.bvh.nodes.empty()) return closest_point_from(p, dom.u.first, dom.v.first);
-  const auto [b, m] = nearest_sample(grid, p);
+  auto [b, m] = nearest_sample(grid, p, [](std::size_t) { return false; });
+  // A nearest sample on a pole starts the refinement from the nearest sample off every collapsed side; its
+  // answer, and those of further seeds, are kept only when nearer than the best so far.
+  PoleSides sides(*this);
+  const bool on_pole = on_border(grid, b) && sides.holds(grid, b);
+  std::pair<double, double> best{grid.samples[b].u, grid.samples[b].v};
+  double best_distance = m;
+  if (on_pole) {
+    const auto [c, mc] = nearest_sample(grid, p, [&](std::size_t i) { return sides.holds(grid, i); });
+    if (mc < INFINITY) {
+      b = c;
+      m = mc;
+    }
+  }
+  // Off a pole every answer is kept; on one only an answer nearer than the best so far.
+  const auto keep = [&](std::pair<double, double> uv, double dist) {
+    if (on_pole && !(dist < best_distance)) return false;
+    best = uv;
+    best_distance = dist;
+    return true;
+  };
   const auto first = closest_point_from(p, grid.samples[b].u, grid.samples[b].v);
-  if (!near_boundary(first.first, dom.u) && !near_boundary(first.second, dom.v)) return first;
-  if (eval(first.first, first.second).distance(p) < tol::LINEAR) return first;
+  const bool inside = !near_boundary(first.first, dom.u) && !near_boundary(first.second, dom.v);
+  if (inside && !on_pole) return first;
+  const double first_distance = eval(first.first, first.second).distance(p);
+  if (keep(first, first_distance) && inside) return first;
+  if (first_distance < tol::LINEAR) return best;
 
-  // The refinement ran into the boundary: try further seeds away from the first, nearest first.
+  // The refinement ran into the boundary: try further seeds away from the first, nearest first, none on a pole.
   const double r = m + grid.spacing;
   const BBox around{p - Vec3{r, r, r}, p + Vec3{r, r, r}};
   std::vector<std::pair<double, std::size_t>> candidates;
   for (const std::size_t i : grid.bvh.overlapping(grid.boxes, around, 0.0)) {
     const double dist = grid.samples[i].point.distance(p);
-    if (dist <= r) candidates.emplace_back(dist, i);
+    if (dist <= r && !sides.holds(grid, i)) candidates.emplace_back(dist, i);
   }
   std::sort(candidates.begin(), candidates.end(),
             [](const auto& a, const auto& c) { return base::total_less_then_index(a.first, a.second, c.first, c.second); });
@@ -172,22 +241,31 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   for (std::size_t k = 1; k < count; ++k) {
     const auto& seed = grid.samples[seeds[k]];
     const auto found = closest_point_from(p, seed.u, seed.v);
-    if (eval(found.first, found.second).distance(p) < tol::LINEAR) return found;
+    const double dist = eval(found.first, found.second).distance(p);
+    if (dist < tol::LINEAR) return found;
+    if (on_pole) keep(found, dist);
   }
-  return first;
+  return best;
 }
 
 std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, double v) const {
   const Domain dom = domain();
   const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
   double current = squared(eval(u, v) - p);
+  // A step clamped onto a pole is a trap (every u gives the same point there and no step leaves it), taken only
+  // when the pole is p to the convergence tolerance.
+  PoleSides sides(*this);
+  const double at_pole = tol::REFINE * std::max(p.length(), 1.0);
+  const auto onto_pole = [&](double cu, double cv) {
+    return sides.lands(true, u, cu, dom.u) || sides.lands(false, v, cv, dom.v);
+  };
   // Halves the step until the distance drops; the accepted parameters, or none.
   const auto search = [&](double du, double dv) -> std::optional<std::pair<double, double>> {
     double f = 1.0;
     for (int k = 0; k < STEP_HALVINGS; ++k, f *= 0.5) {
       const auto [cu, cv] = clamp(u + f * du, v + f * dv);
       const double dist = squared(eval(cu, cv) - p);
-      if (dist < current) {
+      if (dist < current && !(dist > at_pole * at_pole && onto_pole(cu, cv))) {
         current = dist;
         return std::pair{cu, cv};
       }
@@ -227,6 +305,32 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     double t, u, v;
   };
   std::vector<Hit> found;
+  PoleSides sides(*this);
+  // Newton on S(u, v) = o + t·d from (u, v); the converged t is recorded.
+  const auto refine = [&](double u, double v) {
+    const Vec3 p0 = eval(u, v);
+    double t = (p0 - o).dot(d) / dd;
+    const double tau = tol::REFINE * std::max({1.0, o.length(), p0.length()});
+    for (int step = 0; step < LINE_STEPS; ++step) {
+      const Derivs s = derivs(u, v);
+      const Vec3 f = s.point - (o + t * d);
+      const double det = s.du.dot(d.cross(s.dv));
+      if (std::fabs(det) < tol::DIVISOR_FLOOR || f.length() < tau) break;
+      // Cramer's rule on [Su Sv −d]·(Δu, Δv, Δt) = −F.
+      const Vec3 nd = -d, rhs = -f;
+      const double dU = rhs.dot(s.dv.cross(nd)) / det;
+      const double dV = s.du.dot(rhs.cross(nd)) / det;
+      const double dT = s.du.dot(s.dv.cross(rhs)) / det;
+      auto [nu, nv] = clamp(u + dU, v + dV);
+      // A step clamped onto a pole would stop there (the Jacobian vanishes): go halfway instead.
+      if (nu != u + dU && sides.lands(true, u, nu, dom.u)) nu = 0.5 * (u + nu);
+      if (nv != v + dV && sides.lands(false, v, nv, dom.v)) nv = 0.5 * (v + nv);
+      u = nu;
+      v = nv;
+      t += dT;
+    }
+    if (eval(u, v).distance(o + t * d) < tol::LINEAR) found.push_back({t, u, v});
+  };
   for (std::size_t a = 0; a + 1 < ub.size(); ++a) {
     for (std::size_t c = 0; c + 1 < vb.size(); ++c) {
       const double u0 = ub[a], u1 = ub[a + 1], v0 = vb[c], v1 = vb[c + 1];
@@ -251,25 +355,40 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
       }
       if (misses || !(start <= end)) continue;
       for (int k = 0; k < 9; ++k) {
-        double u = u0 + (u1 - u0) * (static_cast<double>(k % 3) + 0.5) / 3.0;
-        double v = v0 + (v1 - v0) * (static_cast<double>(k / 3) + 0.5) / 3.0;
-        const Vec3 p0 = eval(u, v);
-        double t = (p0 - o).dot(d) / dd;
-        const double tau = tol::REFINE * std::max({1.0, o.length(), p0.length()});
-        for (int step = 0; step < LINE_STEPS; ++step) {
-          const Derivs s = derivs(u, v);
-          const Vec3 f = s.point - (o + t * d);
-          const double det = s.du.dot(d.cross(s.dv));
-          if (std::fabs(det) < tol::DIVISOR_FLOOR || f.length() < tau) break;
-          // Cramer's rule on [Su Sv −d]·(Δu, Δv, Δt) = −F.
-          const Vec3 nd = -d, rhs = -f;
-          const double dU = rhs.dot(s.dv.cross(nd)) / det;
-          const double dV = s.du.dot(rhs.cross(nd)) / det;
-          const double dT = s.du.dot(s.dv.cross(rhs)) / det;
-          std::tie(u, v) = clamp(u + dU, v + dV);
-          t += dT;
+        refine(u0 + (u1 - u0) * (static_cast<double>(k % 3) + 0.5) / 3.0,
+               v0 + (v1 - v0) * (static_cast<double>(k / 3) + 0.5) / 3.0);
+      }
+      // Next to a pole the crossings can lie much nearer the pole than any seed of the patch (a line through
+      // a thin spike): seed a ring around the pole at twice the line's distance from it.
+      for (const bool row : {true, false}) {
+        for (const bool last : {false, true}) {
+          const auto [a0, a1] = row ? std::pair{u0, u1} : std::pair{v0, v1};  // across the side
+          const auto [b0, b1] = row ? std::pair{v0, v1} : std::pair{u0, u1};  // along the side
+          const double side = last ? (row ? dom.u.second : dom.v.second) : (row ? dom.u.first : dom.v.first);
+          if ((last ? a1 : a0) != side) continue;
+          const bool collapsed =
+              row ? (last ? sides.last_row() : sides.first_row()) : (last ? sides.last_column() : sides.first_column());
+          if (!collapsed) continue;
+          const double far = last ? a0 : a1, mid = (b0 + b1) / 2.0;
+          const auto at = [&](double x, double y) { return row ? eval(x, y) : eval(y, x); };
+          const Vec3 pole = at(side, mid);
+          const double rho = (o + ((pole - o).dot(d) / dd) * d).distance(pole);
+          const double ring = std::max(2.0 * rho, tol::LINEAR);
+          if (!(at(side + (far - side) / 6.0, mid).distance(pole) > ring)) continue;
+          double in = side, out = far;
+          for (int k = 0; k < POLE_RING_HALVINGS; ++k) {
+            const double m = (in + out) / 2.0;
+            (at(m, mid).distance(pole) < ring ? in : out) = m;
+          }
+          for (int k = 0; k < 3; ++k) {
+            const double along = b0 + (b1 - b0) * (static_cast<double>(k) + 0.5) / 3.0;
+            if (row) {
+              refine(out, along);
+            } else {
+              refine(along, out);
+            }
+          }
         }
-        if (eval(u, v).distance(o + t * d) < tol::LINEAR) found.push_back({t, u, v});
       }
     }
   }

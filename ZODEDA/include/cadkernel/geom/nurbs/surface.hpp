@@ -126,6 +126,8 @@ class NurbsSurface {
   std::optional<math::Vec3> normal(double u, double v) const;
   // One (first point, true for a row side) per collapsed side: first row, last row, first column, last column.
   std::vector<std::pair<math::Vec3, bool>> poles() const;
+  // Whether the first or last row (u at an end of the domain; row true) or column (v at an end) collapses.
+  bool side_collapsed(bool row, bool last) const;
 
   // The curve of the surface at u (clamped), running in v over the v-domain.
   curve::NurbsCurve iso_u(double u) const;
