@@ -110,6 +110,27 @@ double curve_period(const Curve& c) {
   return 0.0;
 }
 
+// The direction and start of the inner integral. The boundary has no edge along a collapsed side of a NURBS
+// net, so that side must add nothing to ∮ G dv: it must lie at the reference u, or run along the outer
+// parameter's constant lines. A net collapsed on its last row is integrated from that row, or across
+// (along v, with ∮ H du) when both rows collapse.
+struct Inner {
+  bool across = false;
+  double ref = 0.0;
+};
+
+Inner inner_direction(const topo::Face& face) {
+  const auto* nurbs = face.surface.as<Surface::Nurbs>();
+  if (!nurbs) return {false, face.uv_center.x};
+  const auto& s = *nurbs->s;
+  const auto dom = s.domain();
+  if (!s.side_collapsed(true, true)) return {false, dom.u.first};
+  if (!s.side_collapsed(true, false)) return {false, dom.u.second};
+  if (!s.side_collapsed(false, true)) return {true, dom.v.first};
+  if (!s.side_collapsed(false, false)) return {true, dom.v.second};
+  return {false, dom.u.first};
+}
+
 }  // namespace
 
 FaceIntegrals& FaceIntegrals::operator+=(const FaceIntegrals& b) {
@@ -130,8 +151,8 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   const InnerKind kind = nurbs                        ? InnerKind::Nurbs
                          : s.as<Surface::Plane>()     ? InnerKind::Plane
                                                       : InnerKind::Periodic;
-  const double u_ref = nurbs ? nurbs->s->domain().u.first : face.uv_center.x;
-  const std::vector<double>* knots = nurbs ? &nurbs->s->knots_u() : nullptr;
+  const auto [across, ref] = inner_direction(face);
+  const std::vector<double>* knots = nurbs ? (across ? &nurbs->s->knots_v() : &nurbs->s->knots_u()) : nullptr;
   const std::vector<Vec3> singular = s.singular_points();
 
   Sums totals{};
@@ -195,22 +216,27 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
           const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
           const double det = ee * gg - ff * ff;
           if (std::abs(det) < tol::DIVISOR_FLOOR) continue;
-          const double dvdt = (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
-          if (dvdt == 0.0) continue;
+          // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v.
+          const double rate =
+              across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+          if (rate == 0.0) continue;
 
-          inner_breaks(kind, knots, std::min(u_ref, u), std::max(u_ref, u), breaks);
-          if (u < u_ref) std::reverse(breaks.begin(), breaks.end());
+          const double x = across ? v : u;
+          inner_breaks(kind, knots, std::min(ref, x), std::max(ref, x), breaks);
+          if (x < ref) std::reverse(breaks.begin(), breaks.end());
           Sums inner{};
           for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
             const double a2 = breaks[p], b2 = breaks[p + 1];
             const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
             for (std::size_t i = 0; i < NODES.size(); ++i) {
-              const double su_node = m2 + h2 * NODES[i];
-              const auto [du, dv] = s.derivs(su_node, v);
-              add_integrands(inner, h2 * WEIGHTS[i], s.eval(su_node, v), du, dv, c, sigma);
+              const double node = m2 + h2 * NODES[i];
+              const double nu = across ? u : node, nv = across ? node : v;
+              const auto [du, dv] = s.derivs(nu, nv);
+              add_integrands(inner, h2 * WEIGHTS[i], s.eval(nu, nv), du, dv, c, sigma);
             }
           }
-          const double weight = WEIGHTS[j] * half * (orient * dvdt);
+          // Green's theorem: the region integral is ∮ G dv, or −∮ H du with H integrated along v.
+          const double weight = across ? -(WEIGHTS[j] * half * (orient * rate)) : WEIGHTS[j] * half * (orient * rate);
           for (std::size_t i = 0; i < totals.size(); ++i) totals[i] += weight * inner[i];
         }
       }

@@ -160,6 +160,31 @@ TEST(RevolvePoles, VolumesMatchPappusAndBodiesAreValid) {
   }
 }
 
+TEST(RevolvePoles, IntegralsDoNotDependOnWhichParameterRunsAlongTheProfile) {
+  // Transposed nets put the poles on collapsed rows (u at an end) instead of columns: the boundary has no
+  // edge along them, at the far end of u as well as at the near one, and on both ends at once.
+  for (const Shape& s : shapes()) {
+    const auto body = sweep::revolve(profile_of(s), 0, 0, 0, 1, 1.5 * PI);
+    ASSERT_TRUE(body.has_value());
+    auto turned = *body;
+    for (auto& f : turned.faces) {
+      const auto* n = f.surface.as<cadkernel::geom::surface::Surface::Nurbs>();
+      if (!n) continue;
+      f.surface = cadkernel::geom::surface::Surface::Nurbs{
+          std::make_shared<const cadkernel::geom::nurbs::surface::NurbsSurface>(n->s->transposed())};
+      f.reversed = !f.reversed;
+      f.uv_center = {f.uv_center.y, f.uv_center.x};
+    }
+    EXPECT_TRUE(cadkernel::topo::validate::check(turned, false).empty()) << s.name;
+    const auto a = cadkernel::integrate::solid_integrals_about(*body, {0.5, 1, 0.25});
+    const auto b = cadkernel::integrate::solid_integrals_about(turned, {0.5, 1, 0.25});
+    // The quadratures differ (the inner integral runs along the profile in one of them).
+    EXPECT_NEAR(b.volume, a.volume, 1e-9 * a.volume) << s.name;
+    EXPECT_NEAR(b.area, a.area, 1e-9 * a.area) << s.name;
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.second_moment[k], a.second_moment[k], 1e-8 * a.area) << s.name;
+  }
+}
+
 TEST(RevolvePoles, MeshesCloseAtFineChords) {
   const auto all = shapes();
   for (const Shape& s : all) {
