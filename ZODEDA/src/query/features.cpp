@@ -68,9 +68,12 @@ bool face_point_out(const SolidIndex& index, const Feature& f, Vec3 p) {
 
 }  // namespace
 
-std::optional<std::tuple<double, Vec3, Vec3>> closest_features(const SolidIndex& ia, const Feature& fa, Vec3 hint_a,
-                                                                const SolidIndex& ib, const Feature& fb,
-                                                                Vec3 hint_b) {
+namespace {
+
+// The minimisation from the features' start parameters at their hints: (point on a, point on b), or none for
+// a singular system.
+std::optional<std::pair<Vec3, Vec3>> minimised(const SolidIndex& ia, const Feature& fa, Vec3 hint_a,
+                                               const SolidIndex& ib, const Feature& fb, Vec3 hint_b) {
   const Feature::Params pa = fa.params(ia, hint_a);
   const Feature::Params pb = fb.params(ib, hint_b);
   detail::ParamSet set;
@@ -85,9 +88,21 @@ std::optional<std::tuple<double, Vec3, Vec3>> closest_features(const SolidIndex&
     set.bounds[pa.count + i] = pb.bounds[i];
   }
   const auto as_point = [](const Feature::Eval& e) { return detail::FeaturePoint{e.point, e.derivs}; };
-  const auto found = detail::minimise_distance(
+  return detail::minimise_distance(
       set, [&](const double* x) { return as_point(fa.eval(*ia.solid, std::span(x, pa.count))); },
       [&](const double* x) { return as_point(fb.eval(*ib.solid, std::span(x, pb.count))); });
+}
+
+}  // namespace
+
+std::optional<std::tuple<double, Vec3, Vec3>> closest_features(const SolidIndex& ia, const Feature& fa, Vec3 hint_a,
+                                                                const SolidIndex& ib, const Feature& fb,
+                                                                Vec3 hint_b) {
+  auto found = minimised(ia, fa, hint_a, ib, fb, hint_b);
+  // A hint at a pole or a cone apex starts a face where its u has no effect, and the system is singular: start
+  // that face from the other side's hint instead.
+  if (!found && std::holds_alternative<Feature::Face>(fa.kind)) found = minimised(ia, fa, hint_b, ib, fb, hint_b);
+  if (!found && std::holds_alternative<Feature::Face>(fb.kind)) found = minimised(ia, fa, hint_a, ib, fb, hint_a);
   if (!found) return std::nullopt;
   const auto [a, b] = *found;
   if (face_point_out(ia, fa, a) || face_point_out(ib, fb, b)) return std::nullopt;

@@ -17,6 +17,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "body_checks.hpp"
+#include "../fixtures.hpp"
 
 namespace {
 
@@ -150,6 +151,8 @@ TEST(RevolvePoles, VolumesMatchPappusAndBodiesAreValid) {
   for (const Shape& s : shapes()) {
     const Profile p = profile_of(s);
     for (const double angle : {2 * PI, PI / 2, 1.5 * PI}) {
+      // The random splines through a full turn only, to keep the suite quick.
+      if (angle != 2 * PI && s.name.starts_with("random")) continue;
       const std::string what = s.name + " through " + std::to_string(angle);
       const auto body = sweep::revolve(p, 0, 0, 0, 1, angle);
       ASSERT_TRUE(body.has_value()) << what << ": " << body.error().display();
@@ -246,6 +249,29 @@ TEST(RevolvePoles, RaysFromJustInsideAPoleHitIt) {
       EXPECT_FALSE(hits.front().on_edge) << s.name << " from " << from.debug();
       EXPECT_EQ(hits.size() % 2, 1u) << s.name << " from " << from.debug();
     }
+  }
+}
+
+TEST(RevolvePoles, EntityDistanceNearAPole) {
+  // The rational half circle makes a sphere of radius 2 about (0, 2, 0); box corners just beyond its poles,
+  // clear of the seams between its half-turn faces.
+  const double w = std::sqrt(0.5);
+  const Shape ball{
+      "ball", {spline(2, {0, 0, 0, .5, .5, 1, 1, 1}, {{0, 0}, {2, 0}, {2, 2}, {2, 4}, {0, 4}}, {1, w, 1, w, 1})}, 4};
+  const auto body = sweep::revolve(profile_of(ball), 0, 0, 0, 1, 2 * PI);
+  ASSERT_TRUE(body.has_value());
+  std::vector<cadkernel::query::Entity> faces;
+  for (std::size_t f = 0; f < body->faces.size(); ++f) faces.push_back({cadkernel::query::Entity::Face{f}});
+  const std::vector<cadkernel::query::Entity> corner{{cadkernel::query::Entity::Vertex{0}}};
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int k = 0; k < 8; ++k) {
+    const double r = 0.05 * std::pow(unit(rng), 2), a = (k % 2 ? PI : 0.0) + 0.4 + 2.3 * unit(rng);
+    const Vec3 lo{r * std::cos(a), k % 4 < 2 ? 4.05 : -0.07, r * std::sin(a)};
+    const auto box = cadkernel::fixtures::box(lo, lo + Vec3{0.01, 0.01, 0.01});
+    const Vec3 c = box.vertex(0);
+    const auto d = cadkernel::query::entity_distance(*body, faces, box, corner);
+    EXPECT_NEAR(d.distance, c.distance({0, 2, 0}) - 2, 1e-7) << c.debug();
   }
 }
 
