@@ -34,6 +34,23 @@ bool frame_finite(const math::Frame& f) { return finite(f.o) && finite(f.x) && f
 
 Vec2 flat(Vec3 p) { return {p.x, p.y}; }
 
+// Largest coordinate or radius of a line or an arc: sums and products of such numbers stay finite.
+constexpr double MAX_REACH = 1e30;
+// Largest arc sweep: one turn, with room for rounding.
+constexpr double FULL_TURN = 2.0 * std::numbers::pi * (1.0 + 1e-12);
+
+bool within(Vec2 p) { return std::fabs(p.x) <= MAX_REACH && std::fabs(p.y) <= MAX_REACH; }
+
+bool frame_within_reach(const math::Frame& f) {
+  return std::fabs(f.o.x) <= MAX_REACH && std::fabs(f.o.y) <= MAX_REACH && std::fabs(f.o.z) <= MAX_REACH;
+}
+
+bool within_reach(const Seg2& s) {
+  if (const auto* l = s.as<Seg2::Line>()) return within(l->start) && within(l->end);
+  if (const auto* a = s.as<Seg2::Arc>()) return within(a->centre) && a->radius <= MAX_REACH;
+  return true;  // spline control points are bounded by the curve's own checks
+}
+
 // Distinct knot values minus one; a value is distinct when it leaves the last one kept by more than 1e-12.
 std::size_t knot_spans(std::span<const double> knots) {
   if (knots.empty()) return 0;
@@ -364,6 +381,10 @@ Result<void> check_segments(std::span<const Seg2> segs, bool closed, std::string
            a->radius > tol::LINEAR;
     if (!ok)
       return std::unexpected(bad(n + ": segment " + std::to_string(i) + " is not finite or has a non-positive radius"));
+    if (!within_reach(segs[i]))
+      return std::unexpected(bad(n + ": segment " + std::to_string(i) + " has a coordinate or radius beyond 1e30"));
+    if (const auto* a = segs[i].as<Seg2::Arc>(); a && std::fabs(a->sweep) > FULL_TURN)
+      return std::unexpected(bad(n + ": segment " + std::to_string(i) + " turns more than once"));
   }
   for (std::size_t i = 0; i < segs.size(); ++i) {
     const Vec2 s = segs[i].start(), e = segs[i].end();
@@ -422,6 +443,7 @@ bool point_in_polygon(Vec2 pt, std::span<const Vec2> poly) {
 
 Result<Chain> Chain::new_(const math::Frame& frame, std::vector<Seg2> segments) {
   if (!frame_finite(frame)) return std::unexpected(bad("plane is not finite"));
+  if (!frame_within_reach(frame)) return std::unexpected(bad("plane origin is beyond 1e30"));
   if (auto ok = check_segments(segments, false, "chain"); !ok) return std::unexpected(ok.error());
   std::vector<std::uint64_t> tags(segments.size());
   for (std::size_t i = 0; i < tags.size(); ++i) tags[i] = FIRST_SEGMENT_TAG + i;
@@ -445,6 +467,7 @@ std::vector<std::pair<Seg2, std::uint64_t>> Chain::pieces() const {
 
 Result<Profile> Profile::new_(const math::Frame& frame, std::vector<Seg2> outer, std::vector<std::vector<Seg2>> holes) {
   if (!frame_finite(frame)) return std::unexpected(bad("plane is not finite"));
+  if (!frame_within_reach(frame)) return std::unexpected(bad("plane origin is beyond 1e30"));
   Profile p;
   p.frame = frame;
   p.reversed.assign(1 + holes.size(), false);

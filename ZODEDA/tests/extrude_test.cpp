@@ -206,6 +206,8 @@ TEST(Extrude, Refusals) {
       {0.0, "invalid input: extrusion distance must be finite and non-zero, got 0"},
       {NAN, "invalid input: extrusion distance must be finite and non-zero, got NaN"},
       {-INFINITY, "invalid input: extrusion distance must be finite and non-zero, got -inf"},
+      {-1e31, "invalid input: extrusion distance must be at most 1e30, got -10000000000000000000000000000000"},
+      {2e30, "invalid input: extrusion distance must be at most 1e30, got 2000000000000000000000000000000"},
   };
   for (const auto& c : cases) {
     const auto r = extrude(*p, c.d);
@@ -214,6 +216,7 @@ TEST(Extrude, Refusals) {
   }
   EXPECT_TRUE(extrude(*p, 1.1e-6));
   EXPECT_TRUE(extrude(*p, -1.1e-6));
+  EXPECT_TRUE(extrude(*p, 1e30));
 
   Frame bad;
   bad.o.x = INFINITY;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/panic.hpp"
 #include "cadkernel/geom/nurbs.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 
@@ -178,6 +179,9 @@ TEST(KnotVectors, ClampedUniform) {
   EXPECT_EQ(knot::clamped_uniform(2, 5), (V{0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1}));
   for (std::size_t p = 1; p < 6; ++p)
     for (std::size_t n = p + 1; n < p + 8; ++n) EXPECT_TRUE(knot::validate(knot::clamped_uniform(p, n), p, n));
+  // Sizes that would wrap count − degree stop with an internal error instead of filling memory.
+  for (const auto& [p, n] : {std::pair<std::size_t, std::size_t>{3, 3}, {3, 0}, {0, 5}, {SIZE_MAX, 1}, {33, 40}})
+    EXPECT_THROW(knot::clamped_uniform(p, n), base::InternalError) << p << " " << n;
 }
 
 TEST(KnotVectors, Averaged) {

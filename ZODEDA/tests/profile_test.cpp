@@ -63,6 +63,18 @@ TEST(Profile, RefusalsInCheckOrder) {
        "invalid profile: outer: segment 0 is not finite or has a non-positive radius"},
       {"tiny radius before a gap", Profile::new_(f, {Seg2::line({0, 0}, {5, 5}), Seg2::arc({0, 0}, 1e-6, 0, 1)}, {}),
        "invalid profile: outer: segment 1 is not finite or has a non-positive radius"},
+      // Numbers whose sums and sample counts would overflow: far coordinates, huge radii, arcs of many turns.
+      {"line at 1e308", Profile::new_(f, polyline({{0, 0}, {1e308, 0}, {1, 1}}), {}),
+       "invalid profile: outer: segment 0 has a coordinate or radius beyond 1e30"},
+      {"radius 1e31", Profile::new_(f, {Seg2::arc({0, 0}, 1e31, 0, 2 * M_PI)}, {}),
+       "invalid profile: outer: segment 0 has a coordinate or radius beyond 1e30"},
+      {"sweep 1e300", Profile::new_(f, {Seg2::arc({0, 0}, 1, 0, 1e300), Seg2::line({std::cos(1e300), std::sin(1e300)}, {1, 0})}, {}),
+       "invalid profile: outer: segment 0 turns more than once"},
+      {"circle run twice", Profile::new_(f, {Seg2::arc({0, 0}, 1, 0, 4 * M_PI)}, {}),
+       "invalid profile: outer: segment 0 turns more than once"},
+      {"square of side 2e30", Profile::new_(f, square(-1e30, -1e30, 2e30), {}), "accepted"},
+      {"plane at 1e308", Profile::new_(Frame::new_({0, -1e308, 0}, {0, 0, 1}, {1, 0, 0}), square(0, 0, 1), {}),
+       "invalid profile: plane origin is beyond 1e30"},
       {"gap 1.1e-6", Profile::new_(f, open_gap(1.1e-6), {}), "invalid profile: outer: gap after segment 0"},
       {"gap 0.9e-6", Profile::new_(f, open_gap(0.9e-6), {}), "accepted"},
       {"zero-length line", Profile::new_(f, tiny_line, {}), "invalid profile: outer: zero-length segment 1"},
@@ -273,6 +285,10 @@ TEST(Chain, ConstructionTagsAndPieces) {
   EXPECT_EQ(Chain::new_(Frame{}, {Seg2::line({0, 0}, {1, 0}), Seg2::line({1, 1}, {1, 5})}).error().message(),
             "chain: gap after segment 0");
   EXPECT_EQ(Chain::new_(Frame{}, {Seg2::line({0, 0}, {0, 0})}).error().message(), "chain: zero-length segment 0");
+  // Chains are bounded like loops: an arc of many turns would ask for as many pieces.
+  EXPECT_EQ(Chain::new_(Frame{}, {Seg2::arc({0, 0}, 1, 0, 1e300)}).error().message(), "chain: segment 0 turns more than once");
+  EXPECT_EQ(Chain::new_(Frame::new_({1e31, 0, 0}, {0, 0, 1}, {1, 0, 0}), {Seg2::line({0, 0}, {1, 0})}).error().message(),
+            "plane origin is beyond 1e30");
 
   auto c = Chain::new_(Frame{}, {Seg2::line({-1, 0}, {1, 0}), Seg2::arc({0, 0}, 1, 0, 1.5 * PI)});
   ASSERT_TRUE(c);

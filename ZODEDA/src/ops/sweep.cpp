@@ -27,6 +27,8 @@ namespace {
 
 // Pieces of a segment never sweep more than half a turn, so no side face closes on itself.
 constexpr double MAX_PIECE_SWEEP = std::numbers::pi;
+// Longest extrusion: with profile coordinates up to 1e30 every point of the body stays finite.
+constexpr double MAX_DISTANCE = 1e30;
 // Outside this bound the perpendicular rule takes the world y axis instead of x.
 constexpr double PERP_X_LIMIT = 0.9;
 
@@ -71,6 +73,8 @@ Result<topo::Solid> extrude(const profile::Profile& profile, double d) {
   if (!std::isfinite(d) || !(std::fabs(d) > tol::LINEAR))
     return std::unexpected(
         Error::invalid_input("extrusion distance must be finite and non-zero, got " + base::display(d)));
+  if (std::fabs(d) > MAX_DISTANCE)
+    return std::unexpected(Error::invalid_input("extrusion distance must be at most 1e30, got " + base::display(d)));
   const math::Frame& pf = profile.frame;
   if (!finite(pf.o) || !finite(pf.x) || !finite(pf.y) || !finite(pf.z))
     return std::unexpected(Error::invalid_input("the profile's plane is not finite"));

@@ -22,6 +22,8 @@ using cadkernel::profile::Spline2;
 
 namespace {
 
+constexpr double ORDINARY_REACH = 1e6;
+
 // Segments of one loop, up to the next "loop" word or the end.
 std::vector<Seg2> read_loop(Tokens& in, std::string& next) {
   std::vector<Seg2> segs;
@@ -73,10 +75,18 @@ std::string extrude_text(std::span<const std::uint8_t> data) {
   if (!profile) return {};
   const auto body = cadkernel::ops::sweep::extrude(*profile, distance);
   if (!body) return {};
+  for (const Vec3& v : body->vertices)
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return "vertex not finite";
+  // About a corner of the body, so that its distance from the origin costs no digits.
+  const Vec3 corner = body->vertices.empty() ? Vec3{} : body->vertices.front();
+  const double volume = cadkernel::integrate::solid_integrals_about(*body, corner).volume;
+  if (!std::isfinite(volume)) return "volume " + std::to_string(volume);
+  // With numbers past ORDINARY_REACH the absolute tolerances fall below the rounding of coordinates;
+  // bodies made of ordinary numbers must be valid.
+  if (!(in.largest() <= ORDINARY_REACH)) return {};
+  if (!(volume > 0.0)) return "volume " + std::to_string(volume);
   const auto problems = cadkernel::topo::validate::check(*body, false);
   if (!problems.empty()) return "extruded body invalid: " + problems.front();
-  const double volume = cadkernel::integrate::solid_integrals_about(*body, {}).volume;
-  if (!std::isfinite(volume) || !(volume > 0.0)) return "volume " + std::to_string(volume);
   return {};
 }
 

@@ -75,7 +75,7 @@ std::string check_curve(const NurbsCurve& c) {
   }
   const double len = c.length(a, b), chord = c.point(a).distance(c.point(b));
   if (!std::isfinite(len) || len < 0.0) return "length " + std::to_string(len);
-  if (len < chord * (1.0 - 1e-9)) return "length " + std::to_string(len) + " below the chord " + std::to_string(chord);
+  if (len < chord - 1e-9 * (chord + box.size())) return "length " + std::to_string(len) + " below the chord " + std::to_string(chord);
   const double u = c.closest_param(c.point(0.5 * (a + b)));
   if (!(u >= a && u <= b)) return "closest parameter " + std::to_string(u) + " outside the domain";
   return {};

@@ -2,6 +2,7 @@
 // reach every extreme (huge counts, NaN, infinities, subnormals). A missing token reads as 0.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,8 +32,12 @@ class Tokens {
   }
   double real() {
     const std::string w = word();
-    return std::strtod(w.c_str(), nullptr);
+    const double v = std::strtod(w.c_str(), nullptr);
+    if (!(std::abs(v) <= largest_)) largest_ = std::abs(v);
+    return v;
   }
+  // The largest magnitude read by real() so far (NaN once a NaN was read).
+  double largest() const { return largest_; }
   // Negative texts wrap as strtoull makes them ("-1" is the largest count).
   std::size_t count() {
     const std::string w = word();
@@ -51,6 +56,7 @@ class Tokens {
   }
   std::string_view text_;
   std::size_t at_ = 0;
+  double largest_ = 0.0;
 };
 
 }  // namespace fuzz

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "base/numtext.hpp"
@@ -332,23 +333,38 @@ double gauss5(const NurbsCurve& c, double x, double y) {
   return h * s;
 }
 
-// Halving stops when the halves agree with the whole, relatively or within `floor` per unit of parameter
-// (rounding noise on a nearly stationary stretch never meets the relative test). Arc length is never
-// below the polygon through the ends and the midpoint, so a value under it is halved further, and it is
-// the answer's floor at the last depth: a spike the nodes miss cannot make the length too short.
-double adaptive_length(const NurbsCurve& c, int depth, double x, double y, double whole, Vec3 px, Vec3 py,
-                       double floor) {
-  const double m = 0.5 * (x + y);
-  const Vec3 pm = c.point(m);
-  const double left = gauss5(c, x, m), right = gauss5(c, m, y);
-  const double both = left + right;
-  const double polygon = px.distance(pm) + pm.distance(py);
-  if (depth == 0) return std::max(both, polygon);
-  const double err = std::abs(both - whole), slack = std::max(both * LENGTH_REL, floor * (y - x));
-  if (err <= slack && both + slack >= polygon) return both;
-  return adaptive_length(c, depth - 1, x, m, left, px, pm, floor) +
-         adaptive_length(c, depth - 1, m, y, right, pm, py, floor);
-}
+// Work limits of one length integration: halvings per knot interval, and the rounding of a point
+// relative to the largest coordinate.
+constexpr int LENGTH_BUDGET = 4096;
+constexpr double POINT_ROUNDING = 16 * std::numeric_limits<double>::epsilon();
+// Error of a whole length negligible beside the largest coordinate.
+constexpr double LENGTH_ABS_REL = 1e-14;
+
+struct LengthRule {
+  const NurbsCurve& c;
+  double floor;  // absolute error per unit of parameter below which halving stops
+  double noise;  // rounding of a polygon through evaluated points
+  int budget = LENGTH_BUDGET;
+
+  // Halving stops when the halves agree with the whole, relatively or within `floor` (rounding noise on a
+  // nearly stationary stretch never meets the relative test), or when the budget is spent. Arc length is
+  // never below the polygon through the ends and the midpoint, so a value under it is halved further,
+  // and the polygon is the answer's floor where halving stops early: a spike between the quadrature
+  // nodes cannot make the length too short.
+  double operator()(int depth, double x, double y, double whole, Vec3 px, Vec3 py) {
+    const double m = 0.5 * (x + y);
+    const Vec3 pm = c.point(m);
+    const double left = gauss5(c, x, m), right = gauss5(c, m, y);
+    const double both = left + right;
+    const double polygon = px.distance(pm) + pm.distance(py);
+    if (depth == 0 || budget <= 0) return std::max(both, polygon);
+    const double err = std::abs(both - whole);
+    if ((err <= both * LENGTH_REL || err <= floor * (y - x)) && both + std::max(both * LENGTH_REL, noise) >= polygon)
+      return both;
+    --budget;
+    return (*this)(depth - 1, x, m, left, px, pm) + (*this)(depth - 1, m, y, right, pm, py);
+  }
+};
 
 // Whether the control points acting on the knot span holding t all coincide: the curve stands still there.
 bool stationary_span(const NurbsCurve& c, double t) {
@@ -382,12 +398,12 @@ double NurbsCurve::length(double a, double b) const {
   // Rounding in the points and speeds scales with the coordinates, not with the curve's own size.
   double magnitude = 0.0;
   for (const Vec3& p : ctrl) magnitude = std::max({magnitude, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
-  const double floor = std::max(negligible_size(), magnitude * tol::PARAM) / (t1() - t0());
+  const double floor = std::max(negligible_size(), magnitude * LENGTH_ABS_REL) / (t1() - t0());
   double sum = 0.0;
   for (std::size_t i = 0; i + 1 < br.size(); ++i) {
     if (br[i] == br[i + 1] || stationary_span(*this, br[i])) continue;
-    sum += adaptive_length(*this, REFINE_DEPTH, br[i], br[i + 1], gauss5(*this, br[i], br[i + 1]), point(br[i]),
-                           point(br[i + 1]), floor);
+    LengthRule rule{*this, floor, magnitude * POINT_ROUNDING};
+    sum += rule(REFINE_DEPTH, br[i], br[i + 1], gauss5(*this, br[i], br[i + 1]), point(br[i]), point(br[i + 1]));
   }
   return sum;
 }

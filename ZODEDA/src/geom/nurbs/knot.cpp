@@ -169,6 +169,9 @@ std::vector<std::vector<double>> basis_ders(std::span<const double> knots, std::
 }
 
 std::vector<double> clamped_uniform(std::size_t degree, std::size_t count) {
+  // count − degree below would wrap into an endless fill.
+  if (degree == 0 || degree > MAX_DEGREE || count <= degree)
+    base::panic("clamped_uniform: degree " + num(degree) + " with " + num(count) + " control points");
   std::vector<double> k;
   k.reserve(count + degree + 1);
   k.insert(k.end(), degree + 1, 0.0);

@@ -50,7 +50,8 @@ struct DersScratch {
 void basis_ders_in(std::span<const double> knots, std::size_t degree, std::size_t span, std::size_t n, double t,
                    std::span<double> ndu, std::span<double> left_right, std::span<double> a, std::span<double> out);
 
-// p + 1 zeros, uniform interior knots, p + 1 ones.
+// p + 1 zeros, uniform interior knots, p + 1 ones; 1 ≤ degree ≤ MAX_DEGREE and count > degree, else an
+// internal error.
 std::vector<double> clamped_uniform(std::size_t degree, std::size_t count);
 // Knot averaging of interpolation parameters, clamped at the first and last parameter.
 std::vector<double> averaged(std::span<const double> params, std::size_t degree);
