@@ -367,6 +367,35 @@ TEST(Loft, GuidePullsItsVertexOntoTheCurve) {
   }
 }
 
+// A guide through the start of open chains moves that end only: the far end of the last segment stays on the
+// straight skin between the chains' ends, and the sheet's free edge through the start follows the guide.
+TEST(Loft, GuideAtTheStartOfOpenChainsLeavesTheFarEndAlone) {
+  const auto ell = [](double z) {
+    return chain_on(at_z(z), {Seg2::line({0, 0}, {10, 0}), Seg2::line({10, 0}, {10, 10})});
+  };
+  const std::vector<Chain> chains = {ell(0), ell(10)};
+  const Vec3 pts[] = {{0, 0, 0}, {-2, 0, 5}, {0, 0, 10}};
+  LoftOptions o;
+  o.guides = {*NurbsCurve::interpolate(pts, 2)};
+  const auto& g = o.guides[0];
+  std::vector<Section> sections;
+  for (const auto& c : chains) sections.push_back(Section::on_frame(c.frame, c.pieces()));
+  const auto placed = ff::with_options(sections, o);
+  ASSERT_TRUE(placed.has_value()) << placed.error().display();
+  ASSERT_EQ(placed->size(), 9u);
+  for (std::size_t k = 1; k < 8; ++k) {
+    const double s = static_cast<double>(k) / 8;
+    const auto& curves = *(*placed)[k].explicit_curves;
+    EXPECT_LT(curves[0].point(curves[0].t0()).distance(g.point(g.t0() + s * (g.t1() - g.t0()))), 1e-12) << k;
+    EXPECT_LT(curves[1].point(curves[1].t1()).distance({10, 10, 10 * s}), 1e-12) << k;
+  }
+  const auto sheet = ff::loft_sheet_with(chains, o);
+  ASSERT_TRUE(sheet.has_value()) << sheet.error().display();
+  EXPECT_EQ(sheet->kind(), cadkernel::topo::BodyKind::Sheet);
+  EXPECT_TRUE(sheet->edge_at(g.point(0.5 * (g.t0() + g.t1()))).has_value());
+  EXPECT_TRUE(sheet->edge_at({10, 10, 5}).has_value());
+}
+
 // Forty sections in two runs: faces meet on the shared section, caps close the ends, conditions are off.
 TEST(LoftPieces, TwoRunsShareTheirBoundarySection) {
   std::vector<Section> sections;

@@ -163,6 +163,11 @@ Result<std::vector<Section>> along_guides(std::vector<Section> sections, std::sp
     fits.push_back(std::move(fit));
   }
 
+  // An open run (a sheet's chain) has no segment ending at its first vertex.
+  const NurbsCurve& first = curves[0].front();
+  const NurbsCurve& last = curves[0].back();
+  const bool closed = last.point(last.t1()).distance(first.point(first.t0())) < tol::LINEAR;
+
   std::vector<Section> out;
   out.reserve(n + (INTERVALS - 1) * (n - 1));
   for (std::size_t i = 0; i < n; ++i) {
@@ -179,7 +184,7 @@ Result<std::vector<Section>> along_guides(std::vector<Section> sections, std::sp
           const Vec3 shift = target - from.point(from.t0());
           from.ctrl.front() += shift;
           // The segment ending there, so the loop stays closed at the vertex.
-          cut[(fit.vertex + m - 1) % m].ctrl.back() += shift;
+          if (fit.vertex > 0 || closed) cut[(fit.vertex + m - 1) % m].ctrl.back() += shift;
         }
         out.push_back(between(sections[i - 1], std::move(cut), sections[i - 1].placement));
       }
