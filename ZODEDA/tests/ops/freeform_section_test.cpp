@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/freeform/section.hpp"
@@ -297,6 +298,14 @@ TEST(SegmentCurve, RunsFromStartToEndUnderAnyLinearPlacement) {
             1e-12);
   EXPECT_FALSE(ff::is_closed(*ff::segment_curve(s.segments[0].first, shear)));
   EXPECT_TRUE(ff::is_closed(*ff::segment_curve(Seg2::arc({0, 0}, 1, 0, 2 * PI), shear)));
+}
+
+TEST(Section, MisuseIsAnInternalError) {
+  const Section s = section_at({0, 0, 0}, {0, 0, 1});
+  EXPECT_THROW((void)s.edge_curve(4), base::InternalError);
+  Section without_plane = s;
+  without_plane.plane.reset();
+  EXPECT_THROW((void)without_plane.turned_over(true), base::InternalError);
 }
 
 TEST(SectionParams, ChordLengthsOfTheCentresAndCoincidentSections) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/panic.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/tolerance.hpp"
 
@@ -118,7 +119,9 @@ Vec3 Section::centroid() const {
 }
 
 Result<profile::PlacedCurve> Section::edge_curve(std::size_t j) const {
-  const Seg2& seg = segments.at(j).first;
+  if (j >= segments.size())
+    base::panic("edge curve of segment " + std::to_string(j) + " of a section of " + std::to_string(segments.size()));
+  const Seg2& seg = segments[j].first;
   if (plane) return seg.to_curve(*plane);
   auto c = segment_curve(seg, placement);
   if (!c) return std::unexpected(c.error());
@@ -127,7 +130,8 @@ Result<profile::PlacedCurve> Section::edge_curve(std::size_t j) const {
 }
 
 Section Section::turned_over(bool reverse) const {
-  const Frame& f = plane.value();
+  if (!plane) base::panic("turning over a section without a plane");
+  const Frame& f = *plane;
   const Frame turned{f.o, f.x, -f.y, -f.z};
   std::vector<std::pair<Seg2, std::uint64_t>> segs;
   segs.reserve(segments.size());
