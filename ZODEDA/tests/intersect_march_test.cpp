@@ -122,6 +122,52 @@ TEST(DedupParams, SortsAndDropsRepeatedPoints) {
   EXPECT_TRUE(ix::dedup_params(line({0, 0, 0}, {1, 0, 0}), {}).empty());
 }
 
+// Sign changes of the torus's signed distance along the line, counted at 300 000 steps.
+std::size_t sampled_crossings(const Curve& l, const Surface& s, double t0, double t1) {
+  constexpr int STEPS = 300000;
+  std::size_t n = 0;
+  double prev = s.sdf(l.eval(t0));
+  for (int i = 1; i <= STEPS; ++i) {
+    const double y = s.sdf(l.eval(t0 + (t1 - t0) * i / STEPS));
+    n += (prev < 0) != (y < 0);
+    prev = y;
+  }
+  return n;
+}
+
+// A thin tube crossed along a short chord: its two roots lie closer than one of the 256 samples.
+TEST(CurveSurface, LineThroughAThinTorusKeepsBothCloseRoots) {
+  const Surface s = torus(Frame::new_({3, -2, 5}, {1, 2, 3}, {1, 0, 0}), 10, 0.1);
+  const Curve l = line({11.54148907587915, -7.3387082600307725, 5.6729518235563008}, {0.5773, 0.5211, 0.6285});
+  for (double t1 : {1.0, 2.875}) {
+    const auto got = ix::curve_surface(l, s, 0, t1);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->size(), 2u) << t1;
+    for (double t : *got) EXPECT_LT(std::abs(s.sdf(l.eval(t))), 1e-9) << t1;
+  }
+}
+
+// Tubes thin against the range, so most chords are shorter than one sample step.
+TEST(CurveSurface, RandomLinesThroughThinToriCountEverySignChange) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int i = 0; i < 40; ++i) {
+    const double major = 2 + 18 * u(rng), minor = major * (0.0005 + 0.005 * u(rng));
+    const Frame f = random_frame(rng, 10);
+    const Surface s = torus(f, major, minor);
+    // Through a point inside the tube near its core circle, in a random direction.
+    const double a = 2 * PI * u(rng);
+    const Vec3 core = f.o + (f.x * std::cos(a) + f.y * std::sin(a)) * major;
+    const Vec3 inside = core + random_unit(rng) * (minor * 0.9 * u(rng));
+    const Vec3 d = random_unit(rng);
+    const double reach = major * (2 + 4 * u(rng));
+    const Curve l = line(inside - d * (reach * u(rng)), d);
+    const auto got = ix::curve_surface(l, s, 0, reach);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->size(), sampled_crossings(l, s, 0, reach)) << i;
+  }
+}
+
 TEST(MergeContactRuns, StretchAlongTheSurface) {
   // Runs along the plane z = 0 over [1, 2], leaving upwards on both sides: one parameter.
   const Curve same_side = polyline({{0, 0, 1}, {1, 0, 0}, {2, 0, 0}, {3, 0, 1}});

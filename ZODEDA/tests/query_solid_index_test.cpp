@@ -8,6 +8,7 @@
 #include <numbers>
 #include <random>
 
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 #include "fixtures.hpp"
@@ -203,6 +204,30 @@ TEST(SolidIndex, ClassificationAgreesWithTheAnalyticAnswer) {
     EXPECT_GT(checked, 1900) << b.label;
     EXPECT_GT(inside, 100) << b.label;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A thin tilted torus: points just beside the tube along a line that crosses it along a short chord.
+TEST(SolidIndexClassify, PointsJustBesideAThinTube) {
+  const auto torus = cadkernel::ops::primitives::make_torus(
+      cadkernel::math::Frame::new_({3, -2, 5}, {1, 2, 3}, {1, 0, 0}), 10, 0.1);
+  ASSERT_TRUE(torus.has_value());
+  const SolidIndex index = SolidIndex::new_(*torus);
+  const auto& s = torus->faces.front().surface;
+  const Vec3 o{11.54148907587915, -7.3387082600307725, 5.6729518235563008};
+  const Vec3 d = Vec3{0.5773, 0.5211, 0.6285}.unit();
+  int checked = 0;
+  for (int i = 0; i <= 400; ++i) {
+    const Vec3 p = o + d * (2.875 * i / 400);
+    const double dist = s.sdf(p);
+    if (std::abs(dist) < 1e-5) continue;
+    ++checked;
+    EXPECT_EQ(index.classify(p) == Loc::In, dist < 0) << i << " at distance " << dist;
+  }
+  EXPECT_GT(checked, 390);
 }
 
 }  // namespace

@@ -85,6 +85,77 @@ std::optional<std::vector<double>> line_candidates(const Curve::Line& l, const S
   return std::nullopt;
 }
 
+// Real roots in (lo, hi) of c3·t³ + c2·t² + c1·t + c0 (c3 > 0), by bisection between the turning points.
+std::vector<double> cubic_roots_in(double c3, double c2, double c1, double c0, double lo, double hi) {
+  const auto p = [&](double t) { return ((c3 * t + c2) * t + c1) * t + c0; };
+  std::vector<double> ends{lo};
+  for (double t : math::solve_quadratic(3.0 * c3, 2.0 * c2, c1))
+    if (t > lo && t < hi) ends.push_back(t);
+  ends.push_back(hi);
+  std::vector<double> out;
+  for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+    double u = ends[i], v = ends[i + 1];
+    double pu = p(u);
+    const double pv = p(v);
+    if (pu == 0.0 && u > lo) out.push_back(u);
+    if (!((pu < 0.0 && pv > 0.0) || (pu > 0.0 && pv < 0.0))) continue;
+    for (int it = 0; it < k::REFINE_ITERATIONS && v - u > (std::abs(u) + 1.0) * k::BRACKET_REL; ++it) {
+      const double m = 0.5 * (u + v);
+      const double pm = p(m);
+      if ((pm < 0.0) == (pu < 0.0)) {
+        u = m;
+        pu = pm;
+      } else {
+        v = m;
+      }
+    }
+    out.push_back(0.5 * (u + v));
+  }
+  return out;
+}
+
+// Line against torus: sampled roots of the signed distance, plus the pairs of close roots that hide between
+// two samples of one sign. With A = |p|² + R² − r² and B the squared distance of p from the axis,
+// g = A² − 4R²·B vanishes wherever the distance does, so the turning points of g along the line split each
+// sample step into pieces holding at most one root.
+std::vector<double> line_torus_roots(const Curve& c, const Curve::Line& l, const Surface& s,
+                                     const Surface::Torus& tor, double t0, double t1) {
+  const auto f = [&](double t) { return sdf_at(s, c, t); };
+  std::vector<double> roots = numeric_roots(f, TORUS_LINE_SAMPLES, t0, t1);
+  const Vec3 q0 = l.o - tor.f.o;
+  const Vec3 q{q0.dot(tor.f.x), q0.dot(tor.f.y), q0.dot(tor.f.z)};
+  const Vec3 d{l.d.dot(tor.f.x), l.d.dot(tor.f.y), l.d.dot(tor.f.z)};
+  const double rr = tor.major * tor.major;
+  const double a2 = d.dot(d), a1 = 2.0 * q.dot(d), a0 = q.dot(q) + rr - tor.minor * tor.minor;
+  const double b2 = d.x * d.x + d.y * d.y, b1 = 2.0 * (q.x * d.x + q.y * d.y);
+  if (!(a2 > 0.0) || !(t1 > t0)) return roots;
+  // g′ = 2·A·A′ − 4R²·B′.
+  const auto turns = cubic_roots_in(4.0 * a2 * a2, 6.0 * a1 * a2, 2.0 * (2.0 * a0 * a2 + a1 * a1) - 8.0 * rr * b2,
+                                    2.0 * a0 * a1 - 4.0 * rr * b1, t0, t1);
+  const double n = static_cast<double>(TORUS_LINE_SAMPLES);
+  const auto sample_at = [&](std::size_t i) { return t0 + (t1 - t0) * static_cast<double>(i) / n; };
+  std::size_t i = 0;
+  while (i < turns.size()) {
+    // The sample step holding turns[i], with the same sample values as numeric_roots.
+    const auto step = std::min(TORUS_LINE_SAMPLES - 1, base::saturating_cast<std::size_t>(std::floor((turns[i] - t0) / (t1 - t0) * n)));
+    std::vector<double> cuts{sample_at(step)};
+    do {
+      if (turns[i] > cuts.back() && turns[i] < sample_at(step + 1)) cuts.push_back(turns[i]);
+      ++i;
+    } while (i < turns.size() && turns[i] < sample_at(step + 1));
+    cuts.push_back(sample_at(step + 1));
+    const double ya = f(cuts.front()), yb = f(cuts.back());
+    if (!((ya > 0.0 && yb > 0.0) || (ya < 0.0 && yb < 0.0))) continue;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+      const double u = cuts[k], v = cuts[k + 1];
+      const double yu = f(u), yv = f(v);
+      if ((yu < 0.0 && yv > 0.0) || (yu > 0.0 && yv < 0.0))
+        for (double t : numeric_roots(f, 1, u, v)) roots.push_back(t);
+    }
+  }
+  return roots;
+}
+
 std::optional<std::vector<double>> circle_plane(const Curve::Circle& c, const Surface::Plane& p) {
   const Vec3 n = p.f.z;
   const double a = c.r * n.dot(c.f.x);
@@ -112,8 +183,8 @@ std::optional<std::vector<double>> closed_form(const Curve& c, const Surface& s,
   std::optional<std::vector<double>> cand;
   bool periodic = false;
   if (const auto* l = c.as<Curve::Line>()) {
-    if (s.as<Surface::Torus>()) {
-      cand = numeric_roots([&](double t) { return sdf_at(s, c, t); }, TORUS_LINE_SAMPLES, t0, t1);
+    if (const auto* tor = s.as<Surface::Torus>()) {
+      cand = line_torus_roots(c, *l, s, *tor, t0, t1);
       std::erase_if(*cand, [&](double t) { return !(std::abs(sdf_at(s, c, t)) < tol::SECOND); });
     } else {
       cand = line_candidates(*l, s);
