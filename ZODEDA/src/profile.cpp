@@ -7,6 +7,7 @@
 #include <numbers>
 #include <utility>
 
+#include "base/numtext.hpp"
 #include "base/order.hpp"
 #include "cadkernel/tolerance.hpp"
 
@@ -73,14 +74,6 @@ std::vector<Seg2> reversed_loop(const std::vector<Seg2>& loop) {
   return out;
 }
 
-// Validation of one closed loop: segments, self-crossing, area.
-Result<void> check_loop(std::span<const Seg2> loop, std::string_view name) {
-  if (auto ok = check_segments(loop, true, name); !ok) return ok;
-  const auto poly = loop_polygon(loop);
-  if (polygons_cross(poly, poly, true)) return std::unexpected(bad(std::string(name) + ": loop intersects itself"));
-  if (std::fabs(signed_area(poly)) < tol::PARAM) return std::unexpected(bad(std::string(name) + ": zero area"));
-  return {};
-}
 
 double point_segment_distance(Vec2 p, Vec2 a, Vec2 b) {
   const Vec2 d = b - a;
@@ -176,19 +169,66 @@ std::vector<Vec2> arc_candidates(const Seg2::Arc& arc, const Piece& other) {
   return out;
 }
 
-// Smallest distance between two pieces: at an end of one, or at an arc's critical points.
-double piece_distance(const Piece& p, const Piece& q) {
+// Smallest distance between two pieces, and the point of either piece where it is found: at an end of one,
+// or at an arc's critical points.
+std::pair<double, Vec2> piece_contact(const Piece& p, const Piece& q) {
   double best = INFINITY;
-  const auto from = [&best](const Piece& x, const Piece& y) {
+  Vec2 at;
+  const auto take = [&](Vec2 c, const Piece& y) {
+    const double d = point_piece_distance(c, y);
+    if (d < best) best = d, at = c;
+  };
+  const auto from = [&](const Piece& x, const Piece& y) {
     if (x.is_arc) {
-      for (Vec2 c : arc_candidates(x.arc, y)) best = std::min(best, point_piece_distance(c, y));
+      for (Vec2 c : arc_candidates(x.arc, y)) take(c, y);
     } else {
-      best = std::min({best, point_piece_distance(x.a, y), point_piece_distance(x.b, y)});
+      take(x.a, y);
+      take(x.b, y);
     }
   };
   from(p, q);
   from(q, p);
-  return best;
+  return {best, at};
+}
+
+double piece_distance(const Piece& p, const Piece& q) { return piece_contact(p, q).first; }
+
+Vec2 piece_start(const Piece& p) { return p.is_arc ? arc_point(p.arc, p.arc.start) : p.a; }
+Vec2 piece_end(const Piece& p) { return p.is_arc ? arc_point(p.arc, p.arc.start + p.arc.sweep) : p.b; }
+
+// Where one loop comes within the linear tolerance of itself away from the joins of its pieces: a pinch,
+// a T-touch, a spike doubling back, an arc through a vertex. Neighbours share their join, so only the far
+// end of each is measured against the other; the two pieces of a two-piece loop share both ends.
+std::optional<Vec2> self_touch(std::span<const Seg2> loop) {
+  const auto pieces = touch_pieces(loop);
+  const std::size_t n = pieces.size();
+  if (n < 2) return std::nullopt;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Piece& p = pieces[i];
+    const Piece& next = pieces[(i + 1) % n];
+    if (n > 2) {
+      if (point_piece_distance(piece_end(next), p) < tol::LINEAR) return piece_end(next);
+      if (point_piece_distance(piece_start(p), next) < tol::LINEAR) return piece_start(p);
+    }
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      const auto [d, at] = piece_contact(p, pieces[j]);
+      if (d < tol::LINEAR) return at;
+    }
+  }
+  return std::nullopt;
+}
+
+// Validation of one closed loop: segments, self-crossing, area, self-touching.
+Result<void> check_loop(std::span<const Seg2> loop, std::string_view name) {
+  if (auto ok = check_segments(loop, true, name); !ok) return ok;
+  const auto poly = loop_polygon(loop);
+  if (polygons_cross(poly, poly, true)) return std::unexpected(bad(std::string(name) + ": loop intersects itself"));
+  if (std::fabs(signed_area(poly)) < tol::PARAM) return std::unexpected(bad(std::string(name) + ": zero area"));
+  if (const auto at = self_touch(loop))
+    return std::unexpected(bad(std::string(name) + ": loop touches itself at (" + base::debug(at->x) + ", " +
+                               base::debug(at->y) + ")"));
+  return {};
 }
 
 // Some part of one loop comes within the linear tolerance of the other.

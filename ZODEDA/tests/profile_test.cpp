@@ -116,8 +116,70 @@ TEST(Profile, RefusalsInCheckOrder) {
        "invalid profile: hole 0 touches the outer loop"},
       {"holes 1e-5 apart", Profile::new_(f, square(0, 0, 100), {square(10, 10, 10), square(20 + 1e-5, 10, 10)}),
        "accepted"},
+      {"pinch", Profile::new_(f, polyline({{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}}), {}),
+       "invalid profile: outer: loop touches itself at (1.0, 1.0)"},
+      {"T-touch", Profile::new_(f, polyline({{0, 0}, {4, 0}, {4, 4}, {3, 4}, {2, 0.0}, {1, 4}, {0, 4}}), {}),
+       "invalid profile: outer: loop touches itself at (2.0, 0.0)"},
+      {"spike doubling back", Profile::new_(f, polyline({{0, 0}, {4, 0}, {6, 0}, {5, 0}, {4, 4}, {0, 4}}), {}),
+       "invalid profile: outer: loop touches itself at (5.0, 0.0)"},
+      {"vertex on an arc of its loop",
+       Profile::new_(f, {Seg2::line({0, 0}, {1, 0}), Seg2::line({1, 0}, {2, 6 - std::sqrt(8.0)}),
+                         Seg2::line({2, 6 - std::sqrt(8.0)}, {3, 0}), Seg2::line({3, 0}, {4, 0}), Seg2::line({4, 0}, {4, 4}),
+                         Seg2::arc({2, 6}, std::sqrt(8.0), -PI / 4, -PI / 2), Seg2::line({0, 4}, {0, 0})}, {}),
+       "invalid profile: outer: loop touches itself at (2.0, 3.1715728752538097)"},
+      {"hole pinched", Profile::new_(f, square(-10, -10, 30), {polyline({{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}})}),
+       "invalid profile: hole 0: loop touches itself at (1.0, 1.0)"},
+      {"slot", Profile::new_(f, {Seg2::line({0, 0}, {4, 0}), Seg2::arc({4, 1}, 1, -PI / 2, PI), Seg2::line({4, 2}, {0, 2}),
+                                 Seg2::arc({0, 1}, 1, PI / 2, PI)}, {}),
+       "accepted"},
+      {"two half circles", Profile::new_(f, {Seg2::arc({0, 0}, 1, 0, PI), Seg2::arc({0, 0}, 1, PI, PI)}, {}), "accepted"},
+      {"notch 1e-5 short of the far side", Profile::new_(f, polyline({{0, 0}, {4, 0}, {4, 4}, {3, 4}, {2, 1e-5}, {1, 4}, {0, 4}}), {}),
+       "accepted"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.got), c.want) << c.what;
+}
+
+// Points on a circle (a convex loop) with one side replaced by two lines to a point t of another side, of
+// its arc of the circle, or of its corner; or with a spike doubling back on itself.
+TEST(Profile, RandomSelfTouchingLoopsAreRefused) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t n = 5 + i % 5;
+    const double r = 1 + 20 * unit(rng);
+    const Vec2 c{50 * unit(rng) - 25, 50 * unit(rng) - 25};
+    std::vector<double> angles;
+    for (std::size_t k = 0; k < n; ++k) angles.push_back((k + 0.2 + 0.6 * unit(rng)) * 2 * PI / n);
+    const auto at = [&](double a) { return c + r * Vec2{std::cos(a), std::sin(a)}; };
+    const std::size_t e = static_cast<std::size_t>(unit(rng) * n) % n, f = (e + 2 + i % (n - 3)) % n;
+    const double a0 = angles[e], a1 = e + 1 < n ? angles[e + 1] : angles[0] + 2 * PI;
+    const int kind = i % 4;
+    const double s = 0.2 + 0.6 * unit(rng);
+    Vec2 t = kind == 1 ? at(a0 + s * (a1 - a0)) : kind == 2 ? at(a0) : at(a0) + s * (at(a1) - at(a0));
+    std::vector<Seg2> loop;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Vec2 p = at(angles[k]), q = at(angles[(k + 1) % n]);
+      if (k == e && kind == 1) {
+        loop.push_back(Seg2::arc(c, r, a0, a1 - a0));
+      } else if (k == f && kind != 3) {
+        loop.push_back(Seg2::line(p, t));
+        loop.push_back(Seg2::line(t, q));
+      } else if (k == e && kind == 3) {
+        t = p + s * (q - p);
+        const Vec2 tip = p + (q - p) * (1 + s);
+        loop.push_back(Seg2::line(p, tip));
+        loop.push_back(Seg2::line(tip, t));
+        loop.push_back(Seg2::line(t, q));
+      } else {
+        loop.push_back(Seg2::line(p, q));
+      }
+    }
+    const auto got = Profile::new_(Frame{}, loop, {});
+    ASSERT_FALSE(got) << i << " kind " << kind;
+    // Touching points off the sampled polygon can make its chords cross.
+    const std::string m = got.error().message();
+    EXPECT_TRUE(m.starts_with("outer: loop touches itself at") || m == "outer: loop intersects itself") << m;
+  }
 }
 
 TEST(Profile, RoundHolesAreRefusedExactlyWhenTheyMeet) {
