@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,102 @@ TEST(RevolveSheet, LineParallelToTheAxisGivesHalfCylinder) {
   const auto refused = sweep::revolve_sheet(*c, 0, 0, 0, 1, 7);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().display(), "invalid input: revolve angle 7 outside (0, 2π]");
+}
+
+}  // namespace
+
+namespace {
+
+// An arc beyond the side x = x1 of the rectangle [x0, x1] × [0, h], its centre at (cx, h/2).
+std::vector<Seg2> bulged_rect(double x0, double x1, double h, double cx) {
+  const double r = std::hypot(x1 - cx, h / 2), half = std::atan2(h / 2, x1 - cx);
+  return {Seg2::line({x0, 0}, {x1, 0}), Seg2::arc({cx, h / 2}, r, -half, 2 * half), Seg2::line({x1, h}, {x0, h}),
+          Seg2::line({x0, h}, {x0, 0})};
+}
+
+// π ∫ (x_right² − x0²) dy over the rectangle and the circular segment beyond it, by the midpoint rule.
+double bulged_volume(double x0, double x1, double h, double cx) {
+  const double r = std::hypot(x1 - cx, h / 2);
+  const int n = 20000;
+  double v = 0;
+  for (int i = 0; i < n; ++i) {
+    const double y = (i + 0.5) * h / n;
+    const double x = cx + std::sqrt(r * r - (y - h / 2) * (y - h / 2));
+    v += PI * (x * x - x0 * x0) * h / n;
+  }
+  return v;
+}
+
+TEST(Revolve, ArcWhoseCentreLiesAcrossTheAxisIsRefused) {
+  const double r = std::hypot(15.0, 2.0);
+  const auto p = profile_of({Seg2::line({5, 0}, {10, 0}), Seg2::arc({-5, 2}, r, std::atan2(-2.0, 15.0), 2 * std::atan2(2.0, 15.0)),
+                             Seg2::line({10, 4}, {5, 4}), Seg2::line({5, 4}, {5, 0})});
+  const auto s = sweep::revolve(p, 0, 0, 0, 1, 2 * PI);
+  ASSERT_FALSE(s.has_value());
+  EXPECT_EQ(s.error().display(), "invalid profile: an arc's centre lies across the revolution axis");
+}
+
+TEST(Revolve, RandomBulgedRectanglesAreValidWithThePappusVolumeOrRefused) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int i = 0; i < 16; ++i) {
+    const double x0 = 1 + 4 * u(rng), x1 = x0 + 1 + 4 * u(rng), h = 1 + 4 * u(rng);
+    const double cx = x1 - (0.3 + 2 * x1 * u(rng));
+    const auto s = sweep::revolve(profile_of(bulged_rect(x0, x1, h, cx)), 0, 0, 0, 1, 2 * PI);
+    if (cx < 0) {
+      ASSERT_FALSE(s.has_value()) << i;
+      EXPECT_EQ(s.error().message(), "an arc's centre lies across the revolution axis");
+      continue;
+    }
+    ASSERT_TRUE(s.has_value()) << i << " " << s.error().display();
+    expect_valid(*s, "bulge " + std::to_string(i));
+    const double want = bulged_volume(x0, x1, h, cx);
+    EXPECT_NEAR(volume(*s), want, 1e-7 * want) << i;
+  }
+}
+
+// A top side tilted by less than the linear tolerance sweeps a plane; the body records how far it leaves it.
+TEST(Revolve, NearlySquareSideRecordsItsGapAndScalesValid) {
+  const auto p = profile_of({Seg2::line({5, 0}, {10, 0}), Seg2::line({10, 0}, {10, 4}), Seg2::line({10, 4}, {5, 4.0000008}),
+                             Seg2::line({5, 4.0000008}, {5, 0})});
+  const auto s = sweep::revolve(p, 0, 0, 0, 1, 2 * PI);
+  ASSERT_TRUE(s.has_value());
+  expect_valid(*s);
+  EXPECT_GE(s->gap, cadkernel::topo::validate::measure_gap(*s) - 1e-12);
+  const auto big = cadkernel::ops::transform::scale(*s, {0, 0, 0}, 100);
+  ASSERT_TRUE(big.has_value());
+  const auto problems = cadkernel::topo::validate::check(*big, false);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST(Revolve, RandomNearlySquareSidesStayValidWhenScaled) {
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int i = 0; i < 16; ++i) {
+    const double x0 = 1 + 4 * u(rng), x1 = x0 + 1 + 4 * u(rng), h = 1 + 4 * u(rng);
+    const double tilt = (2 * u(rng) - 1) * 9e-7, lean = (2 * u(rng) - 1) * 9e-7;
+    const auto p = profile_of({Seg2::line({x0, 0}, {x1, 0}), Seg2::line({x1, 0}, {x1 + lean, h}),
+                               Seg2::line({x1 + lean, h}, {x0, h + tilt}), Seg2::line({x0, h + tilt}, {x0, 0})});
+    const auto s = sweep::revolve(p, 0, 0, 0, 1, i % 2 ? 2 * PI : PI / 3);
+    ASSERT_TRUE(s.has_value()) << i;
+    expect_valid(*s, "quad " + std::to_string(i));
+    EXPECT_GE(s->gap, cadkernel::topo::validate::measure_gap(*s) - 1e-12) << i;
+    // Pappus: 2π·x̄·area, for the quad as two triangles.
+    const std::vector<Vec2> q{{x0, 0}, {x1, 0}, {x1 + lean, h}, {x0, h + tilt}};
+    double area = 0, moment = 0;
+    for (int k = 1; k < 3; ++k) {
+      const double a = ((q[k] - q[0]).cross(q[k + 1] - q[0])) / 2;
+      area += a;
+      moment += a * (q[0].x + q[k].x + q[k + 1].x) / 3;
+    }
+    const double want = (i % 2 ? 2 * PI : PI / 3) * moment;
+    // Each face moves by at most the gap: within the gap times a bound of the body's area.
+    EXPECT_NEAR(volume(*s), want, 1e-9 * want + s->gap * 4 * PI * x1 * (x1 + h)) << i;
+    const auto big = cadkernel::ops::transform::scale(*s, {1, 2, 3}, 1000);
+    ASSERT_TRUE(big.has_value());
+    const auto problems = cadkernel::topo::validate::check(*big, false);
+    EXPECT_TRUE(problems.empty()) << i << ": " << problems.front();
+  }
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ constexpr int HULL_DEPTH = 10;
 constexpr double SIDE_SAMPLES[] = {0.0, 0.25, 0.5, 0.75};
 
 const char* const CROSSES_AXIS = "profile crosses the revolution axis";
+// The arc would sweep the inner, self-crossing part of a torus, which the torus surface does not describe.
+const char* const ARC_CENTRE_ACROSS = "an arc's centre lies across the revolution axis";
 
 Vec3 on_plane(const Frame& f, Vec2 p) { return f.o + p.x * f.x + p.y * f.y; }
 
@@ -121,7 +123,21 @@ Result<double> side_extent(const std::vector<std::vector<TaggedPiece>>& loops, d
       }
     }
   if (above && below) return std::unexpected(Error::invalid_profile(CROSSES_AXIS));
+  for (const auto& loop : loops)
+    for (const auto& piece : loop)
+      if (const auto* arc = piece.first.as<profile::Seg2::Arc>()) {
+        const double s = dx * (arc->centre.y - ay) - dy * (arc->centre.x - ax);
+        if ((above && s < -tol::LINEAR) || (below && s > tol::LINEAR))
+          return std::unexpected(Error::invalid_profile(ARC_CENTRE_ACROSS));
+      }
   return most;
+}
+
+// How far a line snapped to a plane or cylinder leaves it: the difference of its ends' heights or radii.
+double snap_gap(const Surface& surface, Vec3 p0, Vec3 p1, Vec3 P, Vec3 D) {
+  if (surface.as<Surface::Plane>()) return std::abs((p1 - p0).dot(D));
+  if (surface.as<Surface::Cylinder>()) return std::abs(axis_distance(p1, P, D) - axis_distance(p0, P, D));
+  return 0.0;
 }
 
 struct Turn {
@@ -213,6 +229,7 @@ Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vec
 
   Builder b;
   std::vector<std::vector<Coedge>> start_loops;
+  double snapped = 0.0;
   for (const auto& loop : loops) {
     std::vector<Coedge> start_cap;
     for (const auto& [seg, tag] : loop) {
@@ -227,6 +244,7 @@ Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vec
       if (with_caps) start_cap.push_back(b.edge_between(sc.curve, b.vertex(p0), b.vertex(p1), sc.t0, sc.t1));
       const auto surface = swept_surface(seg, sc, p0, p1, turn);
       if (!surface) continue;
+      if (seg.as<profile::Seg2::Line>()) snapped = std::fmax(snapped, snap_gap(*surface, p0, p1, turn.P, turn.D));
       if (turn.full && surface->as<Surface::Plane>()) {
         add_disc(b, p0, p1, n, turn, tag);
       } else {
@@ -259,7 +277,9 @@ Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vec
     b.face(Surface::Plane{frame}, w > 0.0, std::move(start_loops), caps->first);
     b.face(Surface::Plane{frame.transform(re)}, !(w > 0.0), std::move(end_loops), caps->second);
   }
-  return std::move(b).checked();
+  auto body = std::move(b).checked();
+  if (body) body->gap = std::fmax(body->gap, snapped);
+  return body;
 }
 
 Result<topo::Solid> revolve(const profile::Profile& profile, double ax, double ay, double dx, double dy,
