@@ -158,8 +158,49 @@ std::vector<assemble::Tag> face_crossings(const topo::Face& f, const std::vector
 
 }  // namespace
 
+namespace {
+
+Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
+                        const control::Control& control);
+
+// The centre of the body's box when the body is small for its distance from the origin: its model
+// tolerance about the origin is more than FAR_RATIO times the one about that centre.
+std::optional<Vec3> far_centre(const topo::Solid& solid) {
+  if (solid.vertices.empty()) return std::nullopt;
+  const math::BBox box = math::BBox::of_points(solid.vertices);
+  const Vec3 c = (box.min + box.max) * 0.5;
+  double spread = 0.0;
+  for (const Vec3& v : solid.vertices) {
+    const Vec3 d = v - c;
+    spread = std::fmax(spread, std::fmax(std::fabs(d.x), std::fmax(std::fabs(d.y), std::fabs(d.z))));
+  }
+  const double tol = model_tolerance(solid.vertices);
+  if (!(tol > tol::LINEAR && tol > limits::FAR_RATIO * std::max(tol::LINEAR, spread * limits::MODEL_TOL_REL)))
+    return std::nullopt;
+  return c;
+}
+
+}  // namespace
+
 Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
                                    const control::Control& control) {
+  // A body far from the origin is meshed about its own centre, where its coordinates keep their precision
+  // and the model tolerance fits its size, and moved back.
+  const auto c = far_centre(solid);
+  if (!c) return mesh_solid(solid, params, accept, control);
+  math::Transform shift;
+  shift.t = Vec3{} - *c;
+  auto mesh = mesh_solid(solid.transformed(shift), params, accept, control);
+  if (!mesh) return mesh;
+  for (Vec3& p : mesh->positions) p = p + *c;
+  for (std::size_t v = 0; v < solid.vertices.size() && v < mesh->positions.size(); ++v) mesh->positions[v] = solid.vertices[v];
+  return mesh;
+}
+
+namespace {
+
+Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
+                        const control::Control& control) {
   if (control.cancelled()) return std::unexpected(Error::cancelled());
   if (!accept) base::panic("tessellation: no face filter");
   params = TessParams::sanitized(params, solid);
@@ -218,6 +259,8 @@ Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, 
   assemble::repair_seams(mesh, tol);
   return mesh;
 }
+
+}  // namespace
 
 Mesh tessellate(const topo::Solid& solid, TessParams params) {
   static const FaceFilter all = std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });

@@ -73,7 +73,8 @@ using FaceFilter = std::shared_ptr<const std::function<bool(std::size_t)>>;
 FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t face, TessParams params, const Mesh& mesh,
                          double tol);
 
-// One crack-free mesh of the accepted faces; Cancelled when the control's flag is raised.
+// One crack-free mesh of the accepted faces; Cancelled when the control's flag is raised. A body small for
+// its distance from the origin is meshed about the centre of its box and moved back.
 Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
                                    const control::Control& control);
 // Every face, without progress or cancellation.

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <random>
 #include <set>
 
 #include "cadkernel/control.hpp"
@@ -162,6 +163,39 @@ TEST(Tessellate, SmallCylinderFarFromTheOriginKeepsItsVolume) {
   const Mesh m = tessellate(*s, {1e-5, 0.5});
   const double want = pi * 0.01 * 0.01 * 0.02;
   EXPECT_NEAR(m.volume(), want, 1e-3 * want);
+}
+
+std::vector<double> face_areas(const Mesh& m, std::size_t faces) {
+  std::vector<double> out(faces);
+  for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+    const auto& t = m.triangles[i];
+    out[m.face_of[i]] += 0.5 * (m.positions[t[1]] - m.positions[t[0]]).cross(m.positions[t[2]] - m.positions[t[0]]).length();
+  }
+  return out;
+}
+
+// A body only a few model tolerances (max |coordinate| × 2^-23) across is meshed about its own centre: its
+// face areas match those of the same body meshed at the origin (the meshes may differ by rounding).
+TEST(Tessellate, SmallBodiesFarFromTheOriginMeshLikeAtTheOrigin) {
+  namespace prim = cadkernel::ops::primitives;
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int i = 0; i < 9; ++i) {
+    const double r = 1e-3 * (0.5 + u(rng));
+    const Vec3 far{4000 * u(rng) - 2000, 4000 * u(rng) - 2000, 2000 + 1000 * u(rng)};
+    const auto make = [&](Vec3 at) {
+      const Frame f = Frame::new_(at, {0, 0, 1}, {1, 0, 0});
+      return i % 3 == 0 ? prim::make_cylinder(f, r, 2 * r) : i % 3 == 1 ? prim::make_sphere(at, r) : prim::make_torus(f, 2 * r, r);
+    };
+    const auto near = make({}), away = make(far);
+    ASSERT_TRUE(near.has_value() && away.has_value());
+    const TessParams params{r / 50, 0.3};
+    const Mesh a = tessellate(*near, params), b = tessellate(*away, params);
+    expect_watertight(b);
+    const auto fa = face_areas(a, near->faces.size()), fb = face_areas(b, away->faces.size());
+    for (std::size_t f = 0; f < fa.size(); ++f) EXPECT_NEAR(fb[f], fa[f], 1e-3 * fa[f]) << i << " face " << f;
+    EXPECT_NEAR(b.volume(), a.volume(), 1e-3 * a.volume()) << i;
+  }
 }
 
 // Runs the items in reverse order on the calling thread.

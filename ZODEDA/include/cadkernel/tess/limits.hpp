@@ -23,6 +23,9 @@ inline constexpr double ANGLE_MAX = 0.7853981633974483;
 inline constexpr double ANGLE_DEFAULT = 0.35;
 // Model tolerance: the largest vertex coordinate times 2^-23, at least the linear tolerance.
 inline constexpr double MODEL_TOL_REL = 1.1920928955078125e-7;
+// A body whose model tolerance about the origin exceeds this many times the one about its box centre is
+// meshed about that centre.
+inline constexpr double FAR_RATIO = 16.0;
 
 // Crossing resolution and seam repair pass limits.
 inline constexpr int CROSSING_PASSES = 8;
