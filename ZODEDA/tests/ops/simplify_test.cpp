@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../fixtures.hpp"
@@ -173,18 +175,22 @@ TEST(Simplify, MergesOrKeepsFaces) {
   }
 }
 
-// The arc joined over the one before it in angle keeps its circle and runs once across the wrap at 0.
-TEST(Simplify, JoinedArcRunsAcrossTheWrap) {
+// Arcs at -1..0.5, 0.5..2 and 2..2π-1: the lowest vertex qualifying first is the one at angle -1, where the
+// first arc takes over the third and then runs once across the wrap from angle 2 - 2π; after that both
+// vertices left have arcs whose far ends meet, so nothing else joins.
+TEST(Simplify, JoinsInVertexOrderAcrossTheWrap) {
   const Solid s = simplify(disk({-1.0, 0.5, 2.0, 2 * PI - 1.0}));
   ASSERT_EQ(s.edges.size(), 2u);
-  double turn = 0.0;
+  std::vector<std::pair<double, double>> ranges;
   for (const auto& e : s.edges) {
-    EXPECT_LE(e.t0, e.t1);
     EXPECT_LT(e.curve.eval(e.t0).distance(s.vertices[e.v0]), 1e-12);
     EXPECT_LT(e.curve.eval(e.t1).distance(s.vertices[e.v1]), 1e-12);
-    turn += e.t1 - e.t0;
+    ranges.push_back({e.t0, e.t1});
   }
-  EXPECT_NEAR(turn, 2 * PI, 1e-12);
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_NEAR(ranges[0].first, 2.0 - 2 * PI, 1e-12);
+  EXPECT_EQ(ranges[0].second, 0.5);
+  EXPECT_EQ(ranges[1], (std::pair{0.5, 2.0}));
 }
 
 TEST(Simplify, KeepsBodiesWithNothingToMergeAsTheyWere) {
