@@ -195,4 +195,12 @@ topo::Solid moved(const topo::Solid& s, Vec3 by) {
   return s.transformed(t);
 }
 
+std::vector<std::pair<std::string, topo::Solid>> named() {
+  return {{"unit cube", unit_cube()},       {"box", box({-1.0, 0.0, 2.0}, {3.0, 1.0, 5.0})},
+          {"cylinder", cylinder(1.5, 2.0)}, {"sphere", sphere(2.0)},
+          {"torus", torus(3.0, 1.0)},       {"plate with hole", plate_with_hole(4.0, 3.0, 1.0, 0.5)},
+          {"plate with holes", plate_with_holes(6.0, 4.0, 1.0, 0.5, 3, 2)},
+          {"pillow", pillow()}};
+}
+
 }  // namespace cadkernel::fixtures

@@ -1,6 +1,10 @@
 // Closed test bodies made through the solid builder, shared by the kernel's test programs.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "cadkernel/math.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -25,5 +29,7 @@ topo::Solid plate_with_holes(double w, double d, double t, double r, int nx, int
 topo::Solid pillow();
 // A copy moved by the offset.
 topo::Solid moved(const topo::Solid& s, math::Vec3 by);
+// One of each body above at a typical size, with its name, for tests that run over all of them.
+std::vector<std::pair<std::string, topo::Solid>> named();
 
 }  // namespace cadkernel::fixtures

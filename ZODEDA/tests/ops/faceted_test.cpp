@@ -123,16 +123,9 @@ TEST(FacetedSolid, RefusesBrokenMeshesInOrder) {
 
 // Every landed body's mesh closes into a valid solid enclosing the mesh's own volume.
 TEST(FacetedSolid, MeshesOfLandedBodiesKeepTheirVolume) {
-  const std::vector<std::pair<std::string, Solid>> bodies = {
-      {"unit cube", fx::unit_cube()},
-      {"cylinder", fx::cylinder(1.5, 2.0)},
-      {"sphere", fx::sphere(2.0)},
-      {"torus", fx::torus(3.0, 1.0)},
-      {"plate with hole", fx::plate_with_hole(4, 3, 1, 0.5)},
-      {"pillow", fx::pillow()},
-      {"frustum", prim::make_cone(Frame::new_({1, 2, 3}, {1, 1, 1}, {1, 0, 0}), 2, 1, 3).value()},
-      {"torus primitive", prim::make_torus(Frame{}, 4, 1).value()},
-  };
+  auto bodies = fx::named();
+  bodies.emplace_back("frustum", prim::make_cone(Frame::new_({1, 2, 3}, {1, 1, 1}, {1, 0, 0}), 2, 1, 3).value());
+  bodies.emplace_back("torus primitive", prim::make_torus(Frame{}, 4, 1).value());
   for (const auto& [name, body] : bodies) {
     const Mesh m = cadkernel::tess::tessellate(body, {0.05, 0.4});
     const auto s = faceted_solid(m);

@@ -1,7 +1,5 @@
 // Face merging: small hand-built bodies whose faces must merge or stay, with counts, tags and measures
 // against closed forms, and every landed test body kept valid with its volume.
-#include "cadkernel/ops/simplify.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/simplify.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
@@ -208,20 +207,13 @@ TEST(Simplify, KeepsBodiesWithNothingToMergeAsTheyWere) {
 }
 
 TEST(Simplify, LandedBodiesStayValidWithTheirVolume) {
-  std::vector<std::pair<std::string, Solid>> bodies = {
-      {"unit cube", fx::unit_cube()},
-      {"cylinder", fx::cylinder(1.5, 2.0)},
-      {"sphere", fx::sphere(2.0)},
-      {"torus", fx::torus(3.0, 1.0)},
-      {"plate with hole", fx::plate_with_hole(4, 3, 1, 0.5)},
-      {"pillow", fx::pillow()},
-      {"box", prim::make_box({-1, 0, 2}, {3, 1, 5}).value()},
-      {"primitive cylinder", prim::make_cylinder(Frame::new_({1, 2, 3}, {1, 1, 1}, X), 2, 3).value()},
-      {"cone", prim::make_cone(Frame{}, 2, 0, 3).value()},
-      {"frustum", prim::make_cone(Frame{}, 2, 1, 3).value()},
-      {"sphere primitive", prim::make_sphere({1, 1, 1}, 2).value()},
-      {"torus primitive", prim::make_torus(Frame{}, 4, 1).value()},
-  };
+  auto bodies = fx::named();
+  bodies.emplace_back("box", prim::make_box({-1, 0, 2}, {3, 1, 5}).value());
+  bodies.emplace_back("primitive cylinder", prim::make_cylinder(Frame::new_({1, 2, 3}, {1, 1, 1}, X), 2, 3).value());
+  bodies.emplace_back("cone", prim::make_cone(Frame{}, 2, 0, 3).value());
+  bodies.emplace_back("frustum", prim::make_cone(Frame{}, 2, 1, 3).value());
+  bodies.emplace_back("sphere primitive", prim::make_sphere({1, 1, 1}, 2).value());
+  bodies.emplace_back("torus primitive", prim::make_torus(Frame{}, 4, 1).value());
   for (const auto& [name, in] : bodies) {
     const Solid s = simplify(in);
     const auto problems = cadkernel::topo::validate::check(s, false);
