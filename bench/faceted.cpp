@@ -32,13 +32,14 @@ void BM_FacetedSphere(benchmark::State& state) {
   const auto rings = static_cast<std::uint32_t>(state.range(0));
   faceted(state, cadkernel::fixtures::uv_sphere(rings * 4 / 5, rings, 100.0));
 }
-BENCHMARK(BM_FacetedSphere)->Arg(112)->Arg(354)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count of runs, so both sizes pay the same share of first-touch page faults.
+BENCHMARK(BM_FacetedSphere)->Arg(112)->Arg(354)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 12 n² triangles.
 void BM_FacetedGriddedCube(benchmark::State& state) {
   faceted(state, cadkernel::fixtures::gridded_cube(static_cast<std::uint32_t>(state.range(0)), 100.0));
 }
-BENCHMARK(BM_FacetedGriddedCube)->Arg(41)->Arg(129)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FacetedGriddedCube)->Arg(41)->Arg(129)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every cell of a k × k grid on z = 0 as a counter-clockwise loop: 4k² half-edges, four leaving each inner
 // vertex.

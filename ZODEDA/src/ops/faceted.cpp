@@ -74,6 +74,11 @@ Result<topo::Solid> faceted_solid(const tess::Mesh& mesh) {
   const bool inward = mesh.volume() < 0.0;
 
   topo::builder::Builder b;
+  // A closed mesh has half as many edges again as triangles, and about half as many corners.
+  b.solid.faces.reserve(tris.size());
+  b.solid.edges.reserve(tris.size() + tris.size() / 2);
+  b.solid.vertices.reserve(tris.size() / 2 + 2);
+  b.edges_by_ends.reserve(tris.size() + tris.size() / 2);
   for (std::size_t i = 0; i < tris.size(); ++i) {
     const Vec3 a = pts[tris[i][0]];
     const Vec3 c1 = pts[tris[i][inward ? 2 : 1]];

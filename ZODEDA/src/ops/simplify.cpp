@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/panic.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -69,6 +70,29 @@ struct UnionFind {
     if (ra < rb) parent[rb] = ra;
     if (rb < ra) parent[ra] = rb;
   }
+};
+
+// The faces using each edge, one entry per coedge, faces ascending: edge e's list is
+// face[start[e] .. start[e + 1]).
+struct EdgeFaces {
+  std::vector<std::size_t> start;
+  std::vector<std::size_t> face;
+
+  explicit EdgeFaces(const Solid& s) : start(s.edges.size() + 1, 0) {
+    for (const Face& f : s.faces)
+      for (const auto& l : f.loops)
+        for (Coedge ce : l) {
+          if (ce.edge >= s.edges.size()) base::panic("simplify: a coedge names a missing edge");
+          ++start[ce.edge + 1];
+        }
+    for (std::size_t e = 0; e < s.edges.size(); ++e) start[e + 1] += start[e];
+    face.resize(start.back());
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t f = 0; f < s.faces.size(); ++f)
+      for (const auto& l : s.faces[f].loops)
+        for (Coedge ce : l) face[fill[ce.edge]++] = f;
+  }
+  std::span<const std::size_t> of(std::size_t e) const { return {face.data() + start[e], start[e + 1] - start[e]}; }
 };
 
 // Only cones, spheres and NURBS surfaces have apexes or poles.
@@ -187,14 +211,15 @@ std::optional<std::vector<Face>> merge_group(const Solid& in, std::span<const st
 }
 
 std::vector<Face> merge_faces(const Solid& in, double tol) {
-  const auto uses = in.edge_faces();
+  const EdgeFaces uses(in);
   UnionFind sets(in.faces.size());
-  for (const auto& u : uses) {
-    if (u.size() != 2 || u[0].face == u[1].face) continue;
-    const Face& a = in.faces[u[0].face];
-    const Face& b = in.faces[u[1].face];
+  for (std::size_t e = 0; e < in.edges.size(); ++e) {
+    const auto u = uses.of(e);
+    if (u.size() != 2 || u[0] == u[1]) continue;
+    const Face& a = in.faces[u[0]];
+    const Face& b = in.faces[u[1]];
     const auto same = a.surface.same_as(b.surface);
-    if (same && (*same == (a.reversed == b.reversed))) sets.join(u[0].face, u[1].face);
+    if (same && (*same == (a.reversed == b.reversed))) sets.join(u[0], u[1]);
   }
   // Members per root, ascending; roots in ascending order are the groups' first faces.
   std::vector<std::vector<std::size_t>> members(in.faces.size());
@@ -252,15 +277,15 @@ double wrap(double x, double period) {
 void join_edges(Solid& s) {
   const std::size_t ne = s.edges.size(), nv = s.vertices.size();
   constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  const auto adjacency = s.edge_faces();
-  std::vector<std::vector<std::size_t>> faces_of(ne);
-  for (std::size_t e = 0; e < ne; ++e)
-    for (const auto& u : adjacency[e]) faces_of[e].push_back(u.face);
+  const EdgeFaces adjacency(s);
+  // A joined-away edge is no longer used.
+  std::vector<std::uint8_t> gone(ne, 0);
+  const auto faces_of = [&](std::size_t e) { return gone[e] ? std::span<const std::size_t>{} : adjacency.of(e); };
   // Ends of used edges per vertex; the first two are kept, for a vertex with more never qualifies.
   std::vector<std::uint32_t> ends(nv, 0);
   std::vector<std::array<std::size_t, 2>> pair(nv, {NONE, NONE});
   for (std::size_t e = 0; e < ne; ++e) {
-    if (faces_of[e].empty()) continue;
+    if (faces_of(e).empty()) continue;
     for (std::size_t v : {s.edges[e].v0, s.edges[e].v1}) {
       if (ends[v] < 2) pair[v][ends[v]] = e;
       ++ends[v];
@@ -270,9 +295,9 @@ void join_edges(Solid& s) {
   const auto qualifies = [&](std::size_t v) {
     if (ends[v] != 2) return false;
     const std::size_t e1 = std::min(pair[v][0], pair[v][1]), e2 = std::max(pair[v][0], pair[v][1]);
-    if (e1 == e2 || faces_of[e1] != faces_of[e2]) return false;
+    if (e1 == e2 || !std::ranges::equal(faces_of(e1), faces_of(e2))) return false;
     if (!same_curve(s.edges[e1].curve, s.edges[e2].curve)) return false;
-    for (std::size_t f : faces_of[e1])
+    for (std::size_t f : faces_of(e1))
       if (s.faces[f].surface.singular_axis(s.vertices[v])) return false;
     return far(e1, v) != far(e2, v);
   };
@@ -280,7 +305,6 @@ void join_edges(Solid& s) {
   for (std::size_t v = 0; v < nv; ++v)
     if (qualifies(v)) ready.insert(v);
 
-  std::vector<std::uint8_t> gone(ne, 0);
   while (!ready.empty()) {
     const std::size_t v = *ready.begin();
     ready.erase(ready.begin());
@@ -297,7 +321,6 @@ void join_edges(Solid& s) {
       e.t1 = period ? e.t0 + std::max(wrap(p - e.t0, *period), e.t1 - e.t0) : p;
     }
     gone[e2] = 1;
-    faces_of[e2].clear();
     ends[v] = 0;
     if (ends[w] == 2) std::replace(pair[w].begin(), pair[w].end(), e2, e1);
     for (std::size_t x : {u, w}) {
