@@ -207,4 +207,21 @@ std::optional<double> face_lower_bound(const topo::Solid& solid, std::size_t fac
 // True when no face of a can pass through a face of b (a proof); false means not proved.
 bool faces_cannot_cross(const SolidIndex& a, const SolidIndex& b, double margin);
 
+// Unit-density mass properties: mass equals volume.
+struct MassProps {
+  double volume = 0.0;
+  double area = 0.0;
+  math::Vec3 centroid;
+  // About the centroid, rows x, y, z: Ixx, Iyy, Izz on the diagonal, products of inertia negated off it.
+  std::array<std::array<double, 3>, 3> inertia{};
+};
+
+// Area and centroid of one face; the centroid is the origin for a face without area.
+std::pair<double, math::Vec3> face_props(const topo::Solid& solid, std::size_t face);
+// Integrated about the centre of the face boxes; a solid without volume keeps that centre (NaN without
+// faces) and zero inertia.
+MassProps mass_props(const topo::Solid& solid);
+// Faces on the plane of the frame, with either orientation, ascending.
+std::vector<std::size_t> faces_on_plane(const topo::Solid& solid, const math::Frame& frame);
+
 }  // namespace cadkernel::query
