@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -55,36 +58,148 @@ void run_in_order(std::size_t n, const vfs::BackendHandle& backend, detail::Stor
   for (std::size_t i = 0; i < n; ++i) vfs::within(backend, [&] { store.call(store.context, i, nullptr); });
 }
 
-// Workers take the next free index one at a time; the first worker (in start order) that failed has its
-// exception rethrown once all have stopped.
-void run_on_threads(std::size_t n, std::size_t w, const vfs::BackendHandle& backend, detail::StoreRef store) {
+// A job handed to the worker threads. It lives on the caller's stack; the caller returns only once the job
+// has left the queue and every worker that joined it has left it.
+struct Job {
+  std::size_t n = 0;
+  std::size_t w = 0;  // most workers that may join
+  const vfs::BackendHandle* backend = nullptr;
+  detail::StoreRef store{};
   std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> failures(w);
-  auto work = [&](std::size_t worker) {
+  std::vector<std::exception_ptr> failures;  // by join order; each written only by its worker
+  std::condition_variable finished;
+  // Under the workers' lock:
+  std::size_t joined = 0;
+  std::size_t active = 0;
+  bool queued = true;
+  std::atomic<bool> complete{false};
+};
+
+thread_local bool on_worker_thread = false;
+
+// How long an idle worker or a waiting caller polls before it sleeps, so that maps in quick succession
+// skip the wake-up through the system.
+constexpr auto SPIN = std::chrono::microseconds(50);
+
+template <class Done>
+bool spin_until(Done done) {
+  const auto until = std::chrono::steady_clock::now() + SPIN;
+  for (;;) {
+    for (int k = 0; k < 64; ++k) {
+      if (done()) return true;
+      spin_hint();
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+  }
+}
+
+// The worker threads, started once on the first threaded map and kept for the life of the process. Each
+// job is served by at most its w workers, which take the next free index one at a time.
+class Workers {
+ public:
+  explicit Workers(std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      try {
+        std::thread(&Workers::serve, this).detach();
+        ++started_;
+      } catch (const std::system_error&) {
+        break;  // the workers already started take every job
+      }
+    }
+  }
+
+  std::size_t started() const { return started_; }
+
+  // Runs the job's items on the workers; rethrows the failure of the first worker to join that failed.
+  void run(Job& job) {
+    job.failures.resize(job.w);
+    {
+      const std::lock_guard guard(lock_);
+      jobs_.push_back(&job);
+      queued_.fetch_add(1, std::memory_order_release);
+    }
+    wake_.notify_all();
+    if (!spin_until([&] { return job.complete.load(std::memory_order_acquire); })) {
+      std::unique_lock guard(lock_);
+      job.finished.wait(guard, [&] { return job.complete.load(std::memory_order_relaxed); });
+    } else {
+      const std::lock_guard guard(lock_);  // the last worker has let go of the job
+    }
+    for (const auto& failure : job.failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  }
+
+ private:
+  void serve() {
+    on_worker_thread = true;
+    for (;;) {
+      spin_until([&] { return queued_.load(std::memory_order_acquire) != 0; });
+      Job* job = nullptr;
+      std::size_t slot = 0;
+      {
+        std::unique_lock guard(lock_);
+        wake_.wait(guard, [&] { return !jobs_.empty(); });
+        job = jobs_.front();
+        slot = job->joined++;
+        ++job->active;
+        if (job->joined == job->w) dequeue(*job);
+      }
+      work(*job, slot);
+      const std::lock_guard guard(lock_);
+      if (job->queued && job->next.load(std::memory_order_relaxed) >= job->n) dequeue(*job);
+      if (--job->active == 0 && !job->queued) {
+        job->complete.store(true, std::memory_order_release);
+        job->finished.notify_one();
+      }
+    }
+  }
+
+  static void work(Job& job, std::size_t slot) {
     try {
       for (;;) {
-        const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= n) return;
-        vfs::within(backend, [&] { store.call(store.context, i, nullptr); });
+        const std::size_t i = job.next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= job.n) return;
+        vfs::within(*job.backend, [&] { job.store.call(job.store.context, i, nullptr); });
       }
     } catch (...) {
-      failures[worker] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(w);
-  for (std::size_t k = 0; k < w; ++k) {
-    try {
-      threads.emplace_back(work, k);
-    } catch (const std::system_error&) {
-      break;  // the workers already started take every item
+      job.failures[slot] = std::current_exception();
     }
   }
-  if (threads.empty()) work(0);
-  for (auto& t : threads) t.join();
-  for (const auto& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
+
+  // Under the lock.
+  void dequeue(Job& job) {
+    jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+    job.queued = false;
+    queued_.fetch_sub(1, std::memory_order_relaxed);
   }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<Job*> jobs_;
+  std::atomic<std::size_t> queued_{0};
+  std::size_t started_ = 0;
+};
+
+// The process's workers, started on first use and never stopped (threads blocked at exit are harmless).
+Workers& the_workers() {
+  static Workers* const W = new Workers(workers());
+  return *W;
+}
+
+void run_on_threads(std::size_t n, std::size_t w, const vfs::BackendHandle& backend, detail::StoreRef store) {
+  Workers& pool = the_workers();
+  w = std::min(w, pool.started());
+  if (w == 0) {
+    run_in_order(n, backend, store);
+    return;
+  }
+  Job job;
+  job.n = n;
+  job.w = w;
+  job.backend = &backend;
+  job.store = store;
+  pool.run(job);
 }
 
 // The pool computes the items; exceptions stay off the pool's threads and the one of the smallest index is
@@ -146,7 +261,7 @@ void run(std::size_t n, StoreRef store) {
     return;
   }
   const std::size_t w = std::min(n, workers());
-  if (w <= 1) {
+  if (w <= 1 || on_worker_thread) {  // a map inside an item runs on that item's worker
     run_in_order(n, backend, store);
     return;
   }

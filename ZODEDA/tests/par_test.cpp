@@ -117,6 +117,41 @@ TEST(ParMap, ExceptionOfItemFiveReachesTheCaller) {
   EXPECT_EQ(calls.load(), threaded(20) ? 20 : 6);
 }
 
+// The workers are kept between maps: maps inside items, maps from several threads at once and many maps
+// in a row all finish with every result in place.
+TEST(ParMap, NestedAndConcurrentMapsShareTheWorkers) {
+  const auto nested = par::par_map(16, [](std::size_t i) {
+    const auto inner = par::par_map(40, [i](std::size_t j) { return i * 100 + j; });
+    std::size_t sum = 0;
+    for (std::size_t v : inner) sum += v;
+    return sum;
+  });
+  for (std::size_t i = 0; i < nested.size(); ++i) EXPECT_EQ(nested[i], i * 4000 + 780);
+
+  std::vector<std::thread> callers;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&wrong, t] {
+      for (std::size_t round = 0; round < 50; ++round) {
+        const std::size_t n = 8 + (round * 7 + static_cast<std::size_t>(t)) % 90;
+        const auto out = par::par_map(n, [t](std::size_t i) { return i * 3 + static_cast<std::size_t>(t); });
+        for (std::size_t i = 0; i < n; ++i) {
+          if (out[i] != i * 3 + static_cast<std::size_t>(t)) wrong.fetch_add(1);
+        }
+      }
+    });
+  }
+  for (auto& c : callers) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// An exception leaves the workers ready for the next map.
+TEST(ParMap, MapAfterEveryItemFailedStillRuns) {
+  EXPECT_THROW(par::par_map(30, [](std::size_t) -> int { base::panic("every item fails"); }), base::InternalError);
+  const auto out = par::par_map(30, [](std::size_t i) { return i + 1; });
+  for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], i + 1);
+}
+
 TEST(ParMapWith, PlainOptionsBehaveLikeTheMap) {
   const auto out = par::par_map_with(Control{}, 0, 30, [](std::size_t i) { return 2 * i; });
   ASSERT_TRUE(out.has_value());
