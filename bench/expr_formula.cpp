@@ -8,7 +8,7 @@ namespace {
 
 using namespace ombric_expr;
 
-constexpr const char* kFormula = "width / 2 + 3 mm * max(depth, 4) - 1/4 in";
+constexpr const char* kFormula = "width / 2 + 3 * max(depth, 4 mm) - 1/4 in";
 
 eval::MapScope dimension_scope() {
   eval::MapScope s;
@@ -21,6 +21,7 @@ void BM_ParseFormula(benchmark::State& state) {
   const quantity::Options options{};
   for (auto _ : state) {
     auto e = parse::Expr::parse(kFormula, options);
+    if (!e) state.SkipWithError("the formula does not parse");
     benchmark::DoNotOptimize(e);
   }
 }
@@ -31,6 +32,7 @@ void BM_ParseAndEvaluateFormula(benchmark::State& state) {
   const quantity::Options options{};
   for (auto _ : state) {
     auto r = eval::evaluate(kFormula, scope, quantity::Expect::Length, options);
+    if (!r) state.SkipWithError("the formula does not evaluate");
     benchmark::DoNotOptimize(r);
   }
 }
@@ -40,8 +42,13 @@ void BM_EvaluateParsedFormula(benchmark::State& state) {
   const auto scope = dimension_scope();
   const quantity::Options options{};
   const auto e = parse::Expr::parse(kFormula, options);
+  if (!e) {
+    state.SkipWithError("the formula does not parse");
+    return;
+  }
   for (auto _ : state) {
     auto r = eval::evaluate(*e, kFormula, scope, quantity::Expect::Length, options);
+    if (!r) state.SkipWithError("the formula does not evaluate");
     benchmark::DoNotOptimize(r);
   }
 }
