@@ -20,18 +20,10 @@ constexpr double TRIG_SLACK = 1.000000000001;
 constexpr double TRIG_DOUBLE_ROOT = 1e-9;
 // Relative size below which a leading coefficient (or negative discriminant) counts as zero.
 constexpr double QUAD_REL = 1e-14;
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
 
 Vec3 perp_of(Vec3 v) {
   const Vec3 w = std::abs(v.x) < PERP_SWITCH ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
   return v.cross(w).unit();
-}
-
-double wrap_angle(double a) {
-  double r = std::fmod(a, TWO_PI);
-  if (r < 0.0) r += TWO_PI;
-  // A tiny negative remainder rounds up to 2π itself, which is outside [0, 2π).
-  return r < TWO_PI ? r : 0.0;
 }
 
 }  // namespace

@@ -28,11 +28,6 @@ constexpr std::uint64_t FIRST_SEGMENT_TAG = 10;
 
 Error bad(std::string message) { return Error::invalid_profile(std::move(message)); }
 
-bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
-bool frame_finite(const math::Frame& f) { return finite(f.o) && finite(f.x) && finite(f.y) && finite(f.z); }
-
 Vec2 flat(Vec3 p) { return {p.x, p.y}; }
 
 // Largest coordinate or radius of a line or an arc: sums and products of such numbers stay finite.
@@ -461,15 +456,6 @@ bool polygons_cross(std::span<const Vec2> a, std::span<const Vec2> b, bool same)
   return false;
 }
 
-double signed_area(std::span<const Vec2> poly) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < poly.size(); ++i) {
-    const Vec2 p = poly[i], q = poly[(i + 1) % poly.size()];
-    sum += p.x * q.y - q.x * p.y;
-  }
-  return 0.5 * sum;
-}
-
 bool point_in_polygon(Vec2 pt, std::span<const Vec2> poly) {
   bool inside = false;
   for (std::size_t i = 0; i < poly.size(); ++i) {
@@ -482,7 +468,7 @@ bool point_in_polygon(Vec2 pt, std::span<const Vec2> poly) {
 // ---- Chain ----
 
 Result<Chain> Chain::new_(const math::Frame& frame, std::vector<Seg2> segments) {
-  if (!frame_finite(frame)) return std::unexpected(bad("plane is not finite"));
+  if (!finite(frame)) return std::unexpected(bad("plane is not finite"));
   if (!frame_within_reach(frame)) return std::unexpected(bad("plane origin is beyond 1e30"));
   if (auto ok = check_segments(segments, false, "chain"); !ok) return std::unexpected(ok.error());
   std::vector<std::uint64_t> tags(segments.size());
@@ -506,7 +492,7 @@ std::vector<std::pair<Seg2, std::uint64_t>> Chain::pieces() const {
 // ---- Profile ----
 
 Result<Profile> Profile::new_(const math::Frame& frame, std::vector<Seg2> outer, std::vector<std::vector<Seg2>> holes) {
-  if (!frame_finite(frame)) return std::unexpected(bad("plane is not finite"));
+  if (!finite(frame)) return std::unexpected(bad("plane is not finite"));
   if (!frame_within_reach(frame)) return std::unexpected(bad("plane origin is beyond 1e30"));
   Profile p;
   p.frame = frame;

@@ -14,7 +14,6 @@
 namespace {
 
 using namespace cadkernel::math;
-constexpr double PI = std::numbers::pi;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 void expect_near(Vec3 a, Vec3 b, double tol = 1e-12) {
@@ -282,6 +281,101 @@ TEST(SolveQuadratic, RootsOfRandomProductsComeBackAscending) {
     EXPECT_LE(r[0], r[1]);
     EXPECT_NEAR(r[0], r0, 1e-9 * std::max(1.0, std::abs(r0)) + 1e-9);
     EXPECT_NEAR(r[1], r1, 1e-9 * std::max(1.0, std::abs(r1)) + 1e-9);
+  }
+}
+
+TEST(Finite, AnyNonFiniteComponentCounts) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {NaN, inf, -inf}) {
+    for (int k = 0; k < 3; ++k) {
+      Vec3 v{1.0, 2.0, 3.0};
+      (k == 0 ? v.x : k == 1 ? v.y : v.z) = bad;
+      EXPECT_FALSE(finite(v)) << v;
+      if (k < 2) EXPECT_FALSE(finite(Vec2{k == 0 ? bad : 1.0, k == 1 ? bad : 1.0}));
+    }
+    for (int part = 0; part < 4; ++part) {
+      Frame f;
+      (part == 0 ? f.o : part == 1 ? f.x : part == 2 ? f.y : f.z).y = bad;
+      EXPECT_FALSE(finite(f)) << part;
+    }
+  }
+  EXPECT_TRUE(finite(Vec2{-1e308, 1e-320}));
+  EXPECT_TRUE(finite(Vec3{1e308, -0.0, 5e-324}));
+  EXPECT_TRUE(finite(Frame::new_({1, 2, 3}, {0, 1, 1}, {1, 0, 0})));
+}
+
+// Each wrapped angle differs from its input by a whole number of turns and lies in its interval.
+TEST(AngleWrap, WholeTurnsIntoTheInterval) {
+  std::mt19937_64 rng(21);
+  std::uniform_real_distribution<double> angle(-50.0, 50.0);
+  for (int i = 0; i < 2000; ++i) {
+    const double a = angle(rng), c = angle(rng);
+    const double w = wrap_angle(a), t = turn_remainder(a), u = unwrap_angle(a, c);
+    EXPECT_TRUE(w >= 0.0 && w < TWO_PI) << a;
+    EXPECT_TRUE(t >= 0.0 && t <= TWO_PI) << a;
+    EXPECT_TRUE(u > c - PI - 1e-12 && u <= c + PI + 1e-12) << a << " about " << c;
+    for (const double r : {w, t, u}) {
+      const double turns = (a - r) / TWO_PI;
+      EXPECT_NEAR(turns, std::round(turns), 1e-12) << a << " -> " << r;
+    }
+  }
+}
+
+TEST(AngleWrap, Boundaries) {
+  // A tiny negative angle is a whole turn short of 2π: the closed remainder keeps 2π, the wrap gives 0.
+  EXPECT_EQ(turn_remainder(-1e-300), TWO_PI);
+  EXPECT_EQ(wrap_angle(-1e-300), 0.0);
+  EXPECT_EQ(wrap_angle(TWO_PI), 0.0);
+  EXPECT_EQ(wrap_angle(-PI / 2), 1.5 * PI);
+  EXPECT_EQ(wrap_angle(PI), PI);
+  EXPECT_EQ(turn_remainder(0.0), 0.0);
+  // The half-open window about c keeps its upper end.
+  EXPECT_EQ(unwrap_angle(PI, 0.0), PI);
+  EXPECT_EQ(unwrap_angle(-PI, 0.0), PI);
+  EXPECT_EQ(unwrap_angle(0.1, TWO_PI), TWO_PI + 0.1);
+  EXPECT_EQ(unwrap_angle(5.0, 5.0), 5.0);
+}
+
+TEST(Shoelace, SignedAreaOfPolygons) {
+  struct Case {
+    std::vector<Vec2> poly;
+    double area;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0.0},
+      {{{3, 4}}, 0.0},
+      {{{3, 4}, {-1, 7}}, 0.0},
+      {{{0, 0}, {2, 0}, {2, 3}, {0, 3}}, 6.0},
+      {{{0, 0}, {0, 3}, {2, 3}, {2, 0}}, -6.0},
+      {{{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}}, 10.0},  // not convex
+      {{{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}}, 1.0},   // closing point repeated
+  };
+  for (const auto& c : cases) {
+    const double a = signed_area(c.poly);
+    EXPECT_EQ(a, c.area) << c.poly.size() << " points";
+    // One answer for no area: +0, never -0.
+    if (c.area == 0.0) EXPECT_FALSE(std::signbit(a));
+  }
+}
+
+// A regular n-gon of radius r turned by any angle: (n/2)·r²·sin(2π/n), counter-clockwise positive.
+TEST(Shoelace, RegularPolygonsAgainstTheFormula) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int n = 3; n < 40; ++n) {
+    const double r = 1.0 + 5.0 * std::abs(u(rng)), phase = 3.0 * u(rng);
+    const Vec2 c{10.0 * u(rng), 10.0 * u(rng)};
+    struct Sample {
+      int id;
+      Vec2 uv;
+    };
+    std::vector<Sample> pts;
+    for (int k = 0; k < n; ++k) pts.push_back({k, c + r * Vec2{std::cos(phase + TWO_PI * k / n), std::sin(phase + TWO_PI * k / n)}});
+    const double expected = 0.5 * n * r * r * std::sin(TWO_PI / n);
+    const double a = shoelace(pts.size(), [&](std::size_t i) { return pts[i].uv; });
+    EXPECT_NEAR(a, expected, 1e-11 * r * r * n) << n;
+    const double back = shoelace(pts.size(), [&](std::size_t i) { return pts[pts.size() - 1 - i].uv; });
+    EXPECT_NEAR(back, -expected, 1e-11 * r * r * n) << n;
   }
 }
 

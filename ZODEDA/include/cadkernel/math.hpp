@@ -4,12 +4,17 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <iosfwd>
+#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace cadkernel::math {
+
+inline constexpr double PI = std::numbers::pi;
+inline constexpr double TWO_PI = 2.0 * PI;
 
 struct Vec2 {
   double x = 0.0;
@@ -129,6 +134,43 @@ struct BBox {
   }
   friend bool operator==(const BBox&, const BBox&) = default;
 };
+
+inline bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+inline bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(const Frame& f) { return finite(f.o) && finite(f.x) && finite(f.y) && finite(f.z); }
+
+// a − 2πk in [0, 2π]: a tiny negative remainder rounds up to 2π itself.
+inline double turn_remainder(double a) {
+  const double r = std::fmod(a, TWO_PI);
+  return r < 0.0 ? r + TWO_PI : r;
+}
+// a − 2πk in [0, 2π).
+inline double wrap_angle(double a) {
+  const double r = turn_remainder(a);
+  return r < TWO_PI ? r : 0.0;
+}
+// a − 2πk in (c − π, c + π].
+inline double unwrap_angle(double a, double c) {
+  double w = std::fmod(a - c, TWO_PI);
+  if (w > PI) {
+    w -= TWO_PI;
+  } else if (w <= -PI) {
+    w += TWO_PI;
+  }
+  return c + w;
+}
+
+// Shoelace area of the closed polygon through point_at(0) … point_at(n − 1), counter-clockwise positive;
+// 0 for fewer than three points.
+template <class PointAt>
+double shoelace(std::size_t n, PointAt point_at) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) sum += Vec2(point_at(i)).cross(point_at((i + 1) % n));
+  return 0.5 * sum;
+}
+inline double signed_area(std::span<const Vec2> polygon) {
+  return shoelace(polygon.size(), [&](std::size_t i) { return polygon[i]; });
+}
 
 // Angles in [0, 2π) with a·cos θ + b·sin θ + c = 0: none, one or two.
 std::vector<double> solve_trig(double a, double b, double c);

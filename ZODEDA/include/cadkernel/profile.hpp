@@ -127,7 +127,7 @@ Result<void> check_segments(std::span<const Seg2> segments, bool closed, std::st
 // True when an edge of a properly crosses an edge of b; `same` skips adjacent edges of one polygon.
 bool polygons_cross(std::span<const math::Vec2> a, std::span<const math::Vec2> b, bool same);
 // Half the cyclic sum of x_i·y_(i+1) − x_(i+1)·y_i; positive counter-clockwise.
-double signed_area(std::span<const math::Vec2> polygon);
+using math::signed_area;
 // Even–odd rule.
 bool point_in_polygon(math::Vec2 p, std::span<const math::Vec2> polygon);
 

@@ -24,8 +24,6 @@ using profile::Seg2;
 
 constexpr double PI = std::numbers::pi;
 
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // Lines between consecutive points, closing back to the first.
 std::vector<Seg2> polygon(const std::vector<Vec2>& pts) {
   std::vector<Seg2> segs;
@@ -43,7 +41,7 @@ Result<void> check_size(std::string_view name, double value) {
 }
 
 Result<void> finite_frame(const Frame& frame) {
-  if (finite(frame.o) && finite(frame.x) && finite(frame.y) && finite(frame.z)) return {};
+  if (finite(frame)) return {};
   return std::unexpected(Error::invalid_input("placement frame is not finite"));
 }
 

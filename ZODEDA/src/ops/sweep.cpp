@@ -32,8 +32,6 @@ constexpr double MAX_DISTANCE = 1e30;
 // Outside this bound the perpendicular rule takes the world y axis instead of x.
 constexpr double PERP_X_LIMIT = 0.9;
 
-bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 Vec3 perpendicular(Vec3 w) {
   const Vec3 axis = std::fabs(w.x) < PERP_X_LIMIT ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
   return w.cross(axis).unit();

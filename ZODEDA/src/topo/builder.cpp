@@ -246,15 +246,4 @@ bool periodic_u(const Surface& s) {
   return s.as<Surface::Cylinder>() || s.as<Surface::Cone>() || s.as<Surface::Sphere>() || s.as<Surface::Torus>();
 }
 
-double signed_area(std::span<const Vec2> polygon) {
-  double sum = 0.0;
-  const std::size_t n = polygon.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vec2 a = polygon[i];
-    const Vec2 b = polygon[(i + 1) % n];
-    sum += a.x * b.y - b.x * a.y;
-  }
-  return n == 0 ? -0.0 : 0.5 * sum;
-}
-
 }  // namespace cadkernel::topo::builder

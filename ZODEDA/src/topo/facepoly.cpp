@@ -65,15 +65,6 @@ Pole pole_of(const Surface& s, const std::vector<std::pair<Vec3, bool>>& nurbs_p
   return {};
 }
 
-double shoelace(std::span<const LoopSample> s) {
-  double a = 0.0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const Vec2 p = s[i].uv, q = s[(i + 1) % s.size()].uv;
-    a += p.cross(q);
-  }
-  return 0.5 * a;
-}
-
 // Distance from p to a box; zero inside.
 double box_distance(const math::BBox& b, Vec3 p) {
   const auto axis = [](double x, double lo, double hi) { return x < lo ? lo - x : (x > hi ? x - hi : 0.0); };
@@ -202,7 +193,8 @@ FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<cons
         vmax = std::fmax(vmax, x.uv.y);
       }
       const double diag2 = (umax - umin) * (umax - umin) + (vmax - vmin) * (vmax - vmin);
-      if (std::abs(shoelace(samples)) <= SLIVER_AREA_RATIO * diag2)
+      const double area = math::shoelace(samples.size(), [&](std::size_t i) { return samples[i].uv; });
+      if (std::abs(area) <= SLIVER_AREA_RATIO * diag2)
         samples = loop_samples(solid, face, loop, tol * RESAMPLE_FACTOR);
     }
     auto& uv = fp.loops.emplace_back();

@@ -85,7 +85,7 @@ void orient_window(Solid& solid, std::size_t face);
 
 // u is an angle: cylinders, cones, spheres and tori (tori also in v).
 bool periodic_u(const geom::surface::Surface& s);
-// Shoelace area of a closed polygon (the last point joins the first); -0 for no points.
-double signed_area(std::span<const math::Vec2> polygon);
+// Shoelace area of a closed polygon (the last point joins the first); 0 for no points.
+using math::signed_area;
 
 }  // namespace cadkernel::topo::builder

@@ -497,8 +497,6 @@ constexpr long HELIX_OVERHANG = 8;
 // More sample points than this would exhaust memory; such helices are refused.
 constexpr double HELIX_MAX_POINTS = 4e6;
 
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The knots mapped linearly from [a, b] onto [lo, lo + 1]; b itself maps to exactly lo + 1.
 void map_knots(std::vector<double>& knots, double a, double b, double lo) {
   for (double& k : knots) k = k == b ? lo + 1.0 : lo + (k - a) / (b - a);
