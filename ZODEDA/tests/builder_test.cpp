@@ -13,7 +13,7 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace cadkernel::topo::builder {
 namespace {
@@ -196,7 +196,7 @@ TEST(UvCenter, CircularMeanOfTheBoundary) {
 }
 
 TEST(UvCenter, TorusPatchesCentreInBothDirections) {
-  const Solid t = fixtures::torus(5.0, 1.0);
+  const Solid t = support::torus(5.0, 1.0);
   const math::Vec2 expected[] = {{PI / 2, PI / 2}, {PI / 2, -PI / 2}, {-PI / 2, PI / 2}, {-PI / 2, -PI / 2}};
   ASSERT_EQ(t.faces.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -206,7 +206,7 @@ TEST(UvCenter, TorusPatchesCentreInBothDirections) {
 }
 
 TEST(OrientWindow, MovesAWrongCentreByHalfAPeriod) {
-  Solid s = fixtures::cylinder(1.0, 2.0);
+  Solid s = support::cylinder(1.0, 2.0);
   const double good = s.faces[0].uv_center.x;
   EXPECT_NEAR(good, PI / 2, 1e-9);
   orient_window(s, 0);
@@ -220,7 +220,7 @@ TEST(OrientWindow, MovesAWrongCentreByHalfAPeriod) {
 
 TEST(OrientWindow, KeepsTheCentreWhenNothingPasses) {
   // A plane face turned the wrong way is only tested.
-  Solid cube = fixtures::unit_cube();
+  Solid cube = support::unit_cube();
   cube.faces[0].reversed = !cube.faces[0].reversed;
   cube.faces[0].uv_center = {0.25, 0.5};
   orient_window(cube, 0);

@@ -14,7 +14,7 @@
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
-#include "ops/body_checks.hpp"
+#include "support/checks.hpp"
 
 namespace {
 
@@ -27,9 +27,9 @@ using cadkernel::topo::Solid;
 using namespace cadkernel::profile;
 using cadkernel::ops::sweep::extrude;
 using cadkernel::ops::sweep::split_loops;
-using body_checks::tags_of;
-using body_checks::volume;
-using body_checks::watertight;
+using cadkernel::support::tags_of;
+using cadkernel::support::volume;
+using cadkernel::support::watertight;
 
 constexpr double PI = std::numbers::pi;
 

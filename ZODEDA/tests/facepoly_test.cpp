@@ -10,11 +10,20 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/facepoly.hpp"
-#include "topo_fixture.hpp"
+#include "support/hand_built.hpp"
 
 namespace {
 
-using namespace topo_fixture;
+using namespace cadkernel::support;
+using cadkernel::geom::curve::Curve;
+using cadkernel::geom::surface::Surface;
+using cadkernel::math::Frame;
+using cadkernel::math::Vec2;
+using cadkernel::math::Vec3;
+using cadkernel::topo::Coedge;
+using cadkernel::topo::Edge;
+using cadkernel::topo::Face;
+using cadkernel::topo::Solid;
 using namespace cadkernel::topo::facepoly;
 constexpr double PI = std::numbers::pi;
 
@@ -326,7 +335,7 @@ TEST(FacePoly, SolidBox) {
   wire.vertices = {{0, 0, 0}, {1, 0, 0}};
   wire.edges.push_back(line_edge(wire, 0, 1));
   EXPECT_TRUE(wire.bbox().is_empty());
-  const auto b = box({0, 0, 0}, {1, 2, 3}).bbox();
+  const auto b = hand_box({0, 0, 0}, {1, 2, 3}).bbox();
   EXPECT_NEAR(b.min.x, 0, 0.01);
   EXPECT_NEAR(b.max.z, 3, 0.01);
   EXPECT_LE(b.min.x, 0);

@@ -13,7 +13,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace cadkernel::integrate {
 namespace {
@@ -35,7 +35,7 @@ bool same_bits(const FaceIntegrals& a, const FaceIntegrals& b) {
 }
 
 TEST(Integrate, UnitCubeAboutTheOriginAndItsCentre) {
-  const topo::Solid cube = fixtures::unit_cube();
+  const topo::Solid cube = support::unit_cube();
   const FaceIntegrals r = solid_integrals_about(cube, {0, 0, 0});
   constexpr double tol = 1e-12;
   EXPECT_NEAR(r.area, 6.0, tol);
@@ -63,7 +63,7 @@ TEST(Integrate, BoxesAgainstTheirClosedForms) {
     const Vec3 lo{pos(rng), pos(rng), pos(rng)};
     const Vec3 hi = lo + Vec3{len(rng), len(rng), len(rng)};
     const Vec3 c{pos(rng), pos(rng), pos(rng)};
-    const FaceIntegrals r = solid_integrals_about(fixtures::box(lo, hi), c);
+    const FaceIntegrals r = solid_integrals_about(support::box(lo, hi), c);
     // ∫ of 1, x, x² over [a, b] about c.
     const auto i0 = [](double a, double b) { return b - a; };
     const auto i1 = [](double a, double b) { return (b * b - a * a) / 2; };
@@ -86,7 +86,7 @@ TEST(Integrate, BoxesAgainstTheirClosedForms) {
 TEST(Integrate, CurvedSolidsMatchTheirFormulas) {
   {
     const double R = 2.0;
-    const FaceIntegrals r = solid_integrals_about(fixtures::sphere(R), {0, 0, 0});
+    const FaceIntegrals r = solid_integrals_about(support::sphere(R), {0, 0, 0});
     expect_rel(r.volume, 4 * PI * R * R * R / 3, 1e-9, "sphere volume");
     expect_rel(r.area, 4 * PI * R * R, 1e-9, "sphere area");
     EXPECT_NEAR(r.volume_moment.length(), 0.0, 1e-9);
@@ -95,7 +95,7 @@ TEST(Integrate, CurvedSolidsMatchTheirFormulas) {
   }
   {
     const double big = 5.0, small = 1.0;
-    const FaceIntegrals r = solid_integrals_about(fixtures::torus(big, small), {0, 0, 0});
+    const FaceIntegrals r = solid_integrals_about(support::torus(big, small), {0, 0, 0});
     expect_rel(r.volume, 2 * PI * PI * big * small * small, 1e-9, "torus volume");
     expect_rel(r.area, 4 * PI * PI * big * small, 1e-9, "torus area");
     // ∫ z² dV = 2π R · π r⁴ / 4.
@@ -103,7 +103,7 @@ TEST(Integrate, CurvedSolidsMatchTheirFormulas) {
   }
   {
     const double r0 = 1.5, h = 2.0;
-    const FaceIntegrals r = solid_integrals_about(fixtures::cylinder(r0, h), {0.3, -0.2, 1.0});
+    const FaceIntegrals r = solid_integrals_about(support::cylinder(r0, h), {0.3, -0.2, 1.0});
     expect_rel(r.volume, PI * r0 * r0 * h, 1e-9, "cylinder volume");
     expect_rel(r.area, 2 * PI * r0 * r0 + 2 * PI * r0 * h, 1e-9, "cylinder area");
     // Centroid (0, 0, h/2) about c.
@@ -112,13 +112,13 @@ TEST(Integrate, CurvedSolidsMatchTheirFormulas) {
   }
   {
     const double w = 4, d = 3, t = 0.5, hole = 1;
-    const FaceIntegrals r = solid_integrals_about(fixtures::plate_with_hole(w, d, t, hole), {2, 1.5, 0.25});
+    const FaceIntegrals r = solid_integrals_about(support::plate_with_hole(w, d, t, hole), {2, 1.5, 0.25});
     expect_rel(r.volume, w * d * t - PI * hole * hole * t, 1e-9, "plate volume");
     expect_rel(r.area, 2 * (w * d - PI * hole * hole) + 2 * (w + d) * t + 2 * PI * hole * t, 1e-9, "plate area");
     EXPECT_NEAR(r.volume_moment.length(), 0.0, 1e-9);
   }
   {
-    const FaceIntegrals r = solid_integrals_about(fixtures::pillow(), {0.5, 0.5, 0.5});
+    const FaceIntegrals r = solid_integrals_about(support::pillow(), {0.5, 0.5, 0.5});
     expect_rel(r.volume, 1.0 + 1.0 / 18, 1e-9, "pillow volume");
   }
 }
@@ -144,7 +144,7 @@ TEST(Integrate, EdgesThroughThePolesBreakThereAndStayExact) {
 }
 
 TEST(Integrate, MovingTheReferencePointShiftsTheMoments) {
-  const topo::Solid s = fixtures::plate_with_hole(4, 3, 0.5, 1);
+  const topo::Solid s = support::plate_with_hole(4, 3, 0.5, 1);
   const Vec3 c{1, 1, 0}, dvec{0.5, -2, 3};
   const FaceIntegrals a = solid_integrals_about(s, c);
   const FaceIntegrals b = solid_integrals_about(s, c + dvec);
@@ -156,7 +156,7 @@ TEST(Integrate, MovingTheReferencePointShiftsTheMoments) {
 }
 
 TEST(Integrate, ReversedFaceKeepsAreaAndNegatesVolumeTerms) {
-  topo::Solid s = fixtures::cylinder(1, 2);
+  topo::Solid s = support::cylinder(1, 2);
   const Vec3 c{0.1, 0.2, 0.3};
   const FaceIntegrals before = face_integrals_about(s, 0, c);
   auto& face = s.faces[0];
@@ -175,14 +175,14 @@ TEST(Integrate, ReversedFaceKeepsAreaAndNegatesVolumeTerms) {
 
 TEST(Integrate, EmptyInputsGiveZero) {
   EXPECT_EQ(solid_integrals_about(topo::Solid{}, {1, 2, 3}), FaceIntegrals{});
-  topo::Solid s = fixtures::unit_cube();
+  topo::Solid s = support::unit_cube();
   s.faces[2].loops.clear();
   EXPECT_EQ(face_integrals_about(s, 2, {0, 0, 0}), FaceIntegrals{});
 }
 
 TEST(Integrate, SumIsTheFaceOrderSumWhateverTheThreads) {
   // 4 faces run on the calling thread, 8 on the parallel map; both must equal the plain ordered sum.
-  for (const topo::Solid& s : {fixtures::torus(5, 1), fixtures::plate_with_hole(4, 3, 0.5, 1)}) {
+  for (const topo::Solid& s : {support::torus(5, 1), support::plate_with_hole(4, 3, 0.5, 1)}) {
     const Vec3 c{0.25, -0.5, 0.125};
     FaceIntegrals sum;
     for (std::size_t f = 0; f < s.faces.size(); ++f) sum += face_integrals_about(s, f, c);

@@ -5,15 +5,17 @@
 #include <set>
 
 #include "cadkernel/topo/naming.hpp"
-#include "topo_fixture.hpp"
+#include "support/hand_built.hpp"
 
 namespace {
 
-using namespace topo_fixture;
+using namespace cadkernel::support;
+using cadkernel::topo::Face;
+using cadkernel::topo::Solid;
 using namespace cadkernel::topo::naming;
 
 TEST(Naming, TagSolidChangesOnlyTags) {
-  Solid s = box({0, 0, 0}, {1, 1, 1});
+  Solid s = hand_box({0, 0, 0}, {1, 1, 1});
   for (auto& f : s.faces) f.tag = 0;
   const Solid a = tag_solid(s, 0);
   const Solid b = tag_solid(s, 0);
@@ -30,7 +32,7 @@ TEST(Naming, TagSolidChangesOnlyTags) {
 }
 
 TEST(Naming, InsideOfMapsEqualTagsAlikeAndDifferentTagsApart) {
-  Solid s = box({0, 0, 0}, {1, 1, 1});
+  Solid s = hand_box({0, 0, 0}, {1, 1, 1});
   s.faces[5].tag = s.faces[0].tag;
   const Solid in = inside_of(s);
   EXPECT_EQ(in.faces[0].tag, inside_tag(s.faces[0].tag));
@@ -44,7 +46,7 @@ TEST(Naming, InsideOfMapsEqualTagsAlikeAndDifferentTagsApart) {
 }
 
 TEST(Naming, FacesWithTag) {
-  Solid s = box({0, 0, 0}, {1, 1, 1});
+  Solid s = hand_box({0, 0, 0}, {1, 1, 1});
   s.faces[4].tag = 2;
   const struct {
     std::uint64_t tag;
@@ -54,7 +56,7 @@ TEST(Naming, FacesWithTag) {
 }
 
 TEST(Naming, CubeCornersAreNamedByTheirThreeFaces) {
-  const Solid s = box({0, 0, 0}, {1, 1, 1});
+  const Solid s = hand_box({0, 0, 0}, {1, 1, 1});
   const auto names = s.vertex_names();
   ASSERT_EQ(names.size(), 8u);
   for (std::size_t v = 0; v < 8; ++v) {
@@ -86,7 +88,7 @@ TEST(Naming, SharedTagListsAreOrderedByQuantisedPosition) {
 }
 
 TEST(Naming, VertexNamesOfABodyAreDistinct) {
-  const Solid two = box({0, 0, 0}, {1, 1, 1}).merged(box({0, 0, 0}, {1, 1, 1}));
+  const Solid two = hand_box({0, 0, 0}, {1, 1, 1}).merged(hand_box({0, 0, 0}, {1, 1, 1}));
   const auto names = two.vertex_names();
   for (std::size_t a = 0; a < names.size(); ++a) {
     for (std::size_t b = a + 1; b < names.size(); ++b) EXPECT_NE(names[a], names[b]) << a << " " << b;

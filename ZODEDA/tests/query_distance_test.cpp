@@ -8,11 +8,11 @@
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace {
 
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 using cadkernel::math::Frame;
 using cadkernel::math::Transform;
 using cadkernel::math::Vec3;

@@ -6,11 +6,11 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace {
 
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 using cadkernel::math::Vec3;
 using cadkernel::query::Entity;
 using cadkernel::query::Samples;

@@ -11,11 +11,11 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace {
 
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 using cadkernel::math::Vec3;
 using cadkernel::query::SolidIndex;
 using cadkernel::topo::Solid;

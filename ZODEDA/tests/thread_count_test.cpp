@@ -15,11 +15,11 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo/facepoly.hpp"
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace {
 
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 
 void vec(base::Hasher& h, cadkernel::math::Vec3 v) {
   h.f64(v.x);

@@ -7,11 +7,20 @@
 
 #include "base/panic.hpp"
 #include "cadkernel/tolerance.hpp"
-#include "topo_fixture.hpp"
+#include "support/hand_built.hpp"
 
 namespace {
 
-using namespace topo_fixture;
+using namespace cadkernel::support;
+using cadkernel::geom::curve::Curve;
+using cadkernel::geom::surface::Surface;
+using cadkernel::math::Frame;
+using cadkernel::math::Vec2;
+using cadkernel::math::Vec3;
+using cadkernel::topo::Coedge;
+using cadkernel::topo::Edge;
+using cadkernel::topo::Face;
+using cadkernel::topo::Solid;
 using cadkernel::topo::BodyKind;
 using cadkernel::topo::EdgeUse;
 
@@ -22,7 +31,7 @@ void expect_near(Vec3 a, Vec3 b, double tol = 1e-12) {
 }
 
 const Solid& unit_cube() {
-  static const Solid s = box({0, 0, 0}, {1, 1, 1});
+  static const Solid s = hand_box({0, 0, 0}, {1, 1, 1});
   return s;
 }
 
@@ -196,7 +205,7 @@ TEST(Face, UnwrapBringsPeriodicParametersAroundTheCentre) {
 
 TEST(Solid, SizeIsTheDiagonalOfTheVertexBox) {
   EXPECT_EQ(Solid{}.size(), 0.0);
-  EXPECT_DOUBLE_EQ(box({1, 1, 1}, {4, 5, 13}).size(), 13.0);
+  EXPECT_DOUBLE_EQ(hand_box({1, 1, 1}, {4, 5, 13}).size(), 13.0);
 }
 
 TEST(Solid, TransformedMovesVerticesCurvesAndSurfaces) {
@@ -232,7 +241,7 @@ TEST(Solid, MergedWithItselfDoublesEveryList) {
 }
 
 TEST(Solid, ShellsAndLumpsOfTwoDisjointCubes) {
-  const Solid b = box({5, 0, 0}, {6, 2, 1});
+  const Solid b = hand_box({5, 0, 0}, {6, 2, 1});
   const Solid two = unit_cube().merged(b);
   const auto groups = two.shells();
   ASSERT_EQ(groups.size(), 2u);

@@ -13,7 +13,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace cadkernel::topo::validate {
 namespace {
@@ -31,13 +31,13 @@ struct Named {
 };
 
 std::vector<Named> all_fixtures() {
-  return {{"unit cube", fixtures::unit_cube()},
-          {"box", fixtures::box({-1, 2, -3}, {4, 2.5, 7})},
-          {"cylinder", fixtures::cylinder(2.0, 3.0)},
-          {"sphere", fixtures::sphere(2.0)},
-          {"torus", fixtures::torus(5.0, 1.0)},
-          {"plate with hole", fixtures::plate_with_hole(4.0, 3.0, 0.5, 1.0)},
-          {"pillow", fixtures::pillow()}};
+  return {{"unit cube", support::unit_cube()},
+          {"box", support::box({-1, 2, -3}, {4, 2.5, 7})},
+          {"cylinder", support::cylinder(2.0, 3.0)},
+          {"sphere", support::sphere(2.0)},
+          {"torus", support::torus(5.0, 1.0)},
+          {"plate with hole", support::plate_with_hole(4.0, 3.0, 0.5, 1.0)},
+          {"pillow", support::pillow()}};
 }
 
 std::vector<std::string> matching(const std::vector<std::string>& all, const std::string& part) {
@@ -58,7 +58,7 @@ TEST(Validate, EveryFixtureIsAValidClosedSolidWithoutWarnings) {
 }
 
 TEST(Validate, OpenBoxReportsItsBoundaryEdgesUnlessOpenIsAllowed) {
-  Solid s = fixtures::unit_cube();
+  Solid s = support::unit_cube();
   const Face top = s.faces.back();
   s.faces.pop_back();
   std::vector<std::pair<std::size_t, bool>> rim;
@@ -74,7 +74,7 @@ TEST(Validate, OpenBoxReportsItsBoundaryEdgesUnlessOpenIsAllowed) {
 }
 
 TEST(Validate, EdgeUseCountsBeyondOneEachWay) {
-  Solid s = fixtures::unit_cube();
+  Solid s = support::unit_cube();
   // An edge used twice in one direction, and an edge nothing uses: problems in both modes.
   s.faces.push_back(s.faces[0]);
   s.edges.push_back(Edge{Curve::Line{{0, 0, 0}, {0, 0, 1}}, 0.0, 1.0, 0, s.edges[0].v1});
@@ -90,7 +90,7 @@ TEST(Validate, EdgeUseCountsBeyondOneEachWay) {
 }
 
 TEST(Validate, EdgeRangeAndEndsAgainstTheGap) {
-  Solid s = fixtures::unit_cube();
+  Solid s = support::unit_cube();
   // Slide edge 0 along itself by 2^-15: both ends off their vertices, still on both faces.
   Edge& e = s.edges[0];
   const auto* l = e.curve.as<Curve::Line>();
@@ -106,13 +106,13 @@ TEST(Validate, EdgeRangeAndEndsAgainstTheGap) {
   s.gap = measure_gap(s);
   EXPECT_THAT(check(s, false), ElementsAre()) << "a body is valid within its own measured gap";
 
-  Solid flat = fixtures::unit_cube();
+  Solid flat = support::unit_cube();
   flat.edges[3].t1 = flat.edges[3].t0;
   EXPECT_THAT(check(flat, false), ::testing::Contains("edge 3: empty parameter range"));
 }
 
 TEST(Validate, OffSurfaceClosedEdgeAndBrokenLoops) {
-  Solid s = fixtures::unit_cube();
+  Solid s = support::unit_cube();
   // Lifting one face's plane off its edges.
   auto plane = *s.faces[5].surface.as<Surface::Plane>();
   plane.f.o = plane.f.o + 0.25 * plane.f.z;
@@ -122,14 +122,14 @@ TEST(Validate, OffSurfaceClosedEdgeAndBrokenLoops) {
   EXPECT_THAT(problems, ::testing::Contains(HasSubstr("off surface by 2.5e-1")));
 
   // Coedges out of order: one break per coedge whose successor does not start where it ends.
-  Solid t = fixtures::unit_cube();
+  Solid t = support::unit_cube();
   auto& loop = t.faces[2].loops[0];
   std::swap(loop[1], loop[2]);
   EXPECT_THAT(matching(check(t, false), "not closed"),
               ElementsAre("face 2 loop 0: not closed at coedge 0", "face 2 loop 0: not closed at coedge 1",
                           "face 2 loop 0: not closed at coedge 2"));
 
-  Solid c = fixtures::unit_cube();
+  Solid c = support::unit_cube();
   c.edges[1].v1 = c.edges[1].v0;
   EXPECT_THAT(check(c, true), ::testing::Contains("edge 1: closed edge"));
 }
@@ -142,7 +142,7 @@ TEST(Validate, FaceWithoutLoopsGivesOneSentence) {
 }
 
 TEST(Validate, IndicesOutOfRangeAreReportedNotFollowed) {
-  Solid s = fixtures::unit_cube();
+  Solid s = support::unit_cube();
   s.edges[4].v1 = 99;
   s.faces[1].loops[0][2].edge = 77;
   const auto problems = check(s, false);
@@ -151,12 +151,12 @@ TEST(Validate, IndicesOutOfRangeAreReportedNotFollowed) {
 }
 
 TEST(Validate, WrongOrientationReportsTheSignedArea) {
-  Solid s = fixtures::unit_cube();
+  Solid s = support::unit_cube();
   s.faces[0].reversed = true;
   EXPECT_THAT(check(s, false), ElementsAre("face 0 loop 0: wrong orientation (area -1e0)"));
 
   // A hole running the same way as its outer loop.
-  Solid p = fixtures::plate_with_hole(4.0, 3.0, 0.5, 1.0);
+  Solid p = support::plate_with_hole(4.0, 3.0, 0.5, 1.0);
   const std::size_t top = p.faces.size() - 1;
   auto& hole = p.faces[top].loops[1];
   std::reverse(hole.begin(), hole.end());
@@ -195,7 +195,7 @@ TEST(Validate, PeriodicWindowProblems) {
   EXPECT_THAT(window_errors(band, 0, 1e-3), ::testing::Not(::testing::Contains("face 0: spans a full period")));
 
   // A half cylinder whose centre sits 0.005 from one side: the other side is within 0.01 of the window edge.
-  Solid s = fixtures::cylinder(1.0, 1.0);
+  Solid s = support::cylinder(1.0, 1.0);
   s.faces[0].uv_center.x = 0.005;
   EXPECT_THAT(window_errors(s, 0, 1e-3),
               ::testing::Contains("face 0: its boundary reaches the edge of its parameter window"));
@@ -204,13 +204,13 @@ TEST(Validate, PeriodicWindowProblems) {
 }
 
 TEST(ValidateWarnings, TinyBodiesAndShortEdges) {
-  const auto tiny = validate_warnings(fixtures::box({0, 0, 0}, {0.0005, 0.0005, 0.0005}));
+  const auto tiny = validate_warnings(support::box({0, 0, 0}, {0.0005, 0.0005, 0.0005}));
   ASSERT_EQ(tiny.size(), 1u);
   EXPECT_THAT(tiny[0], ::testing::StartsWith("body size 8.66025403784438"));
   EXPECT_THAT(tiny[0], ::testing::EndsWith("e-4 is below 1000 × the kernel tolerance 1e-6; scale the model up"));
 
   const double h = std::ldexp(1.0, -18);
-  const Solid thin = fixtures::box({0, 0, 0}, {1, 1, h});
+  const Solid thin = support::box({0, 0, 0}, {1, 1, h});
   EXPECT_THAT(check(thin, false), ElementsAre());
   const auto warnings = validate_warnings(thin);
   EXPECT_EQ(warnings.size(), 4u);

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "cadkernel/vfs.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
 namespace vfs = cadkernel::vfs;
 namespace fs = std::filesystem;
 using Kind = vfs::IoError::Kind;
-using testutil::TempDir;
+using cadkernel::support::TempDir;
 
 vfs::Bytes bytes_of(const std::string& s) { return vfs::Bytes(s.begin(), s.end()); }
 
@@ -98,10 +98,10 @@ TEST(VfsStd, RemoveDirAllLeavesLinkedFoldersAlone) {
   TempDir dir;
   const vfs::Std std_fs;
   fs::create_directories(dir.path() / "keep");
-  testutil::spill(dir / "keep/precious", bytes_of("p"));
+  cadkernel::support::spill(dir / "keep/precious", bytes_of("p"));
   fs::create_directories(dir.path() / "tree/x/y");
-  testutil::spill(dir / "tree/x/y/f", bytes_of("f"));
-  testutil::spill(dir / "tree/g", bytes_of("g"));
+  cadkernel::support::spill(dir / "tree/x/y/f", bytes_of("f"));
+  cadkernel::support::spill(dir / "tree/g", bytes_of("g"));
   fs::create_directory_symlink(dir.path() / "keep", dir.path() / "tree/x/to_keep");
   fs::create_directory_symlink(dir.path() / "keep", dir.path() / "top_link");
 
@@ -109,7 +109,7 @@ TEST(VfsStd, RemoveDirAllLeavesLinkedFoldersAlone) {
   EXPECT_FALSE(fs::exists(dir.path() / "tree"));
   ASSERT_TRUE(std_fs.remove_dir_all(dir / "top_link").has_value());
   EXPECT_FALSE(fs::is_symlink(dir.path() / "top_link"));
-  EXPECT_EQ(testutil::slurp(dir / "keep/precious"), bytes_of("p"));
+  EXPECT_EQ(cadkernel::support::slurp(dir / "keep/precious"), bytes_of("p"));
   EXPECT_EQ(std_fs.remove_dir_all(dir / "keep/precious").error().os_code, ENOTDIR);
   EXPECT_EQ(std_fs.remove_dir_all(dir / "gone").error().kind, Kind::NotFound);
 }
@@ -136,7 +136,7 @@ TEST(VfsAtomic, ReplacesTargetAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(s.write_atomic(dir / "out/part.stl", bytes_of("old")).has_value());
   ASSERT_TRUE(s.write_atomic(dir / "out/part.stl", bytes_of("new bytes")).has_value());
   EXPECT_EQ(names_in(dir.path() / "out"), std::vector<std::string>{"part.stl"});
-  EXPECT_EQ(testutil::slurp(dir / "out/part.stl"), bytes_of("new bytes"));
+  EXPECT_EQ(cadkernel::support::slurp(dir / "out/part.stl"), bytes_of("new bytes"));
 }
 
 TEST(VfsAtomic, FailuresLeaveNothingBehind) {
@@ -172,7 +172,7 @@ TEST(VfsAtomic, ConcurrentWritersLeaveOneWholeFile) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"shared.txt"});
-  const vfs::Bytes got = testutil::slurp(target);
+  const vfs::Bytes got = cadkernel::support::slurp(target);
   ASSERT_GE(got.size(), 1000u);
   EXPECT_EQ(got, vfs::Bytes(got.size(), static_cast<std::uint8_t>('a' + (got.size() - 1000))));
 }
@@ -214,9 +214,9 @@ TEST(VfsTempBeside, Names) {
 
 TEST(VfsHelpers, ExistsAndText) {
   TempDir dir;
-  testutil::spill(dir / "ff", {0xFF});
-  testutil::spill(dir / "empty", {});
-  testutil::spill(dir / "text", bytes_of("caf\xC3\xA9"));
+  cadkernel::support::spill(dir / "ff", {0xFF});
+  cadkernel::support::spill(dir / "empty", {});
+  cadkernel::support::spill(dir / "text", bytes_of("caf\xC3\xA9"));
   EXPECT_EQ(vfs::exists(dir / "ff").value(), true);
   EXPECT_EQ(vfs::exists(dir / "nothing").value(), false);
   // Only not-found means false: a regular file used as a folder is an error.

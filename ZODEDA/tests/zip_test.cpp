@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cadkernel/io/zip.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -135,24 +135,24 @@ TEST(Zip, RoundTripKeepsOrderDuplicatesAndDirectories) {
 }
 
 TEST(Zip, PassesUnzipTest) {
-  if (!testutil::have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
+  if (!cadkernel::support::have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
   Sample s = mixed_sample();
   s.items.pop_back();                    // extraction would overwrite the duplicate
   s.items[3].first = "dir/beta.bin";  // without the UTF-8 flag, unzip reads names in its own code page
-  testutil::TempDir dir;
-  testutil::spill(dir / "a.zip", zip(s.refs()).value());
+  cadkernel::support::TempDir dir;
+  cadkernel::support::spill(dir / "a.zip", zip(s.refs()).value());
   const std::string q = "'" + dir.path().string() + "'";
   ASSERT_EQ(std::system(("unzip -tqq " + q + "/a.zip >/dev/null").c_str()), 0);
   ASSERT_EQ(std::system(("unzip -qq " + q + "/a.zip -d " + q + "/out").c_str()), 0);
   for (const auto& [name, data] : s.items) {
     if (name.back() == '/') continue;
-    EXPECT_EQ(testutil::slurp(dir / ("out/" + name)), data) << name;
+    EXPECT_EQ(cadkernel::support::slurp(dir / ("out/" + name)), data) << name;
   }
 }
 
 TEST(Zip, ReadsArchivesMadeByZip) {
-  if (!testutil::have_tool("zip")) GTEST_SKIP() << "zip not installed";
-  testutil::TempDir dir;
+  if (!cadkernel::support::have_tool("zip")) GTEST_SKIP() << "zip not installed";
+  cadkernel::support::TempDir dir;
   const std::vector<std::pair<std::string, Bytes>> files = {
       {"one.txt", bytes_of("the quick brown fox\n")},
       {"sub/two.bin", random_bytes(120000, 9)},
@@ -162,13 +162,13 @@ TEST(Zip, ReadsArchivesMadeByZip) {
   std::filesystem::create_directories(dir.path() / "src" / "sub");
   std::string list;
   for (const auto& [name, data] : files) {
-    testutil::spill(dir / ("src/" + name), data);
+    cadkernel::support::spill(dir / ("src/" + name), data);
     list += " " + name;
   }
   for (const std::string level : {"-0", "-6", "-9"}) {
     const std::string cmd = "cd '" + dir.path().string() + "/src' && zip -qX " + level + " ../a" + level + ".zip" + list;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const auto read = unzip(testutil::slurp(dir / ("a" + level + ".zip")));
+    const auto read = unzip(cadkernel::support::slurp(dir / ("a" + level + ".zip")));
     ASSERT_TRUE(read.has_value()) << read.error().message();
     ASSERT_EQ(read->size(), files.size());
     for (std::size_t k = 0; k < files.size(); ++k) {

@@ -11,12 +11,12 @@
 #include "cadkernel/ops/features.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/topo.hpp"
-#include "body_checks.hpp"
+#include "support/checks.hpp"
 
 namespace {
 
-using body_checks::expect_valid;
-using body_checks::volume;
+using cadkernel::support::expect_valid;
+using cadkernel::support::volume;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
 using cadkernel::math::Vec3;

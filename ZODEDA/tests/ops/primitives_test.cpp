@@ -12,13 +12,13 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/topo.hpp"
-#include "body_checks.hpp"
+#include "support/checks.hpp"
 
 namespace {
 
-using body_checks::expect_valid;
-using body_checks::tags_of;
-using body_checks::volume;
+using cadkernel::support::expect_valid;
+using cadkernel::support::tags_of;
+using cadkernel::support::volume;
 using cadkernel::Result;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;

@@ -13,14 +13,14 @@
 #include "cadkernel/ops/transform.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
-#include "body_checks.hpp"
+#include "support/checks.hpp"
 #include "cadkernel/topo/validate.hpp"
 
 namespace {
 
-using body_checks::expect_valid;
-using body_checks::tags_of;
-using body_checks::volume;
+using cadkernel::support::expect_valid;
+using cadkernel::support::tags_of;
+using cadkernel::support::volume;
 using cadkernel::Error;
 using cadkernel::geom::curve::Curve;
 using cadkernel::geom::surface::Surface;

@@ -12,19 +12,19 @@
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/ops/transform.hpp"
 #include "cadkernel/topo.hpp"
-#include "body_checks.hpp"
-#include "../fixtures.hpp"
+#include "support/bodies.hpp"
+#include "support/checks.hpp"
 
 namespace {
 
-using body_checks::expect_valid;
-using body_checks::tags_of;
-using body_checks::volume;
+using cadkernel::support::expect_valid;
+using cadkernel::support::tags_of;
+using cadkernel::support::volume;
 using cadkernel::geom::curve::Curve;
 using cadkernel::math::Vec3;
 using cadkernel::topo::Solid;
 namespace tf = cadkernel::ops::transform;
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 constexpr double PI = std::numbers::pi;
 
 TEST(Scale, BoxDoublesWithLineRangesAndTagsKept) {

@@ -1,11 +1,10 @@
 // Test bodies assembled piece by piece through the solid builder, each face's outer loop counter-clockwise
 // about its outward normal.
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 #include <cmath>
 #include <memory>
 #include <tuple>
-#include <numbers>
 #include <vector>
 
 #include "cadkernel/geom/curve.hpp"
@@ -13,7 +12,7 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/topo/builder.hpp"
 
-namespace cadkernel::fixtures {
+namespace cadkernel::support {
 
 namespace {
 
@@ -24,7 +23,7 @@ using math::Vec3;
 using topo::builder::Builder;
 using topo::builder::Piece;
 
-constexpr double PI = std::numbers::pi;
+using math::PI;
 const Vec3 X{1.0, 0.0, 0.0};
 const Vec3 Y{0.0, 1.0, 0.0};
 const Vec3 Z{0.0, 0.0, 1.0};
@@ -203,4 +202,4 @@ std::vector<std::pair<std::string, topo::Solid>> named() {
           {"pillow", pillow()}};
 }
 
-}  // namespace cadkernel::fixtures
+}  // namespace cadkernel::support

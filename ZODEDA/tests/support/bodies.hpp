@@ -8,7 +8,7 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/topo.hpp"
 
-namespace cadkernel::fixtures {
+namespace cadkernel::support {
 
 // Axis-aligned box from lo to hi: 8 vertices, 12 line edges, 6 plane faces (-x, +x, -y, +y, -z, +z).
 topo::Solid box(math::Vec3 lo, math::Vec3 hi);
@@ -32,4 +32,4 @@ topo::Solid moved(const topo::Solid& s, math::Vec3 by);
 // One of each body above at a typical size, with its name, for tests that run over all of them.
 std::vector<std::pair<std::string, topo::Solid>> named();
 
-}  // namespace cadkernel::fixtures
+}  // namespace cadkernel::support

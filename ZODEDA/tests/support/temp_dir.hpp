@@ -1,14 +1,16 @@
 // A fresh folder under the system temporary directory, removed with everything in it at scope exit.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace testutil {
+namespace cadkernel::support {
 
 class TempDir {
  public:
@@ -45,4 +47,4 @@ inline bool have_tool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-}  // namespace testutil
+}  // namespace cadkernel::support

@@ -18,14 +18,17 @@
 #include "cadkernel/par.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
-#include "../fixtures.hpp"
-#include "solids.hpp"
+#include "support/bodies.hpp"
+#include "support/hand_built.hpp"
 
 namespace {
 
 using namespace cadkernel::tess;
-using namespace solids;
-namespace fixtures = cadkernel::fixtures;
+using cadkernel::geom::surface::Surface;
+using cadkernel::math::Vec3;
+using cadkernel::topo::Solid;
+using cadkernel::math::PI;
+namespace support = cadkernel::support;
 
 // Every directed side once, each with its reverse.
 void expect_watertight(const Mesh& m) {
@@ -69,7 +72,7 @@ void expect_shared_runs(const Solid& s, const Mesh& m, TessParams params) {
 }
 
 TEST(Tessellate, CubeStartsWithCornersAndMeasuresExactly) {
-  const Solid s = fixtures::unit_cube();
+  const Solid s = support::unit_cube();
   const Mesh m = tessellate(s, {0.01, 0.2});
   ASSERT_GE(m.positions.size(), 8u);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(m.positions[i], s.vertices[i]);
@@ -104,7 +107,7 @@ struct Curved {
 
 // The unit cube with a NURBS top; distances to the top by projection onto its surface.
 Curved pillow() {
-  Solid s = fixtures::pillow();
+  Solid s = support::pillow();
   std::shared_ptr<const Surface> top;
   for (const auto& f : s.faces)
     if (f.surface.as<Surface::Nurbs>()) top = std::make_shared<const Surface>(f.surface);
@@ -120,13 +123,13 @@ std::vector<Curved> curved() {
     return std::min({std::fabs(std::hypot(p.x, p.y) - r), std::fabs(p.z), std::fabs(p.z - h)});
   };
   return {
-      {"cylinder", fixtures::cylinder(r, h), pi * r * r * h, cyl},
-      {"sphere", fixtures::sphere(R), 4 * pi * R * R * R / 3, [=](Vec3 p) { return std::fabs(p.length() - R); }},
-      {"cone", cone(10, 20), pi * 100 * 20 / 3,
+      {"cylinder", support::cylinder(r, h), PI * r * r * h, cyl},
+      {"sphere", support::sphere(R), 4 * PI * R * R * R / 3, [=](Vec3 p) { return std::fabs(p.length() - R); }},
+      {"cone", support::hand_cone(10, 20), PI * 100 * 20 / 3,
        [](Vec3 p) { return std::min(std::fabs(std::hypot(p.x, p.y) + p.z / 2 - 10) * 2 / std::sqrt(5.0), std::fabs(p.z)); }},
-      {"torus", fixtures::torus(30, 8), 2 * pi * pi * 30 * 8 * 8,
+      {"torus", support::torus(30, 8), 2 * PI * PI * 30 * 8 * 8,
        [](Vec3 p) { return std::fabs(std::hypot(std::hypot(p.x, p.y) - 30, p.z) - 8); }},
-      {"plate with hole", fixtures::plate_with_hole(40, 30, 5, 8), 40 * 30 * 5 - pi * 8 * 8 * 5,
+      {"plate with hole", support::plate_with_hole(40, 30, 5, 8), 40 * 30 * 5 - PI * 8 * 8 * 5,
        [](Vec3 p) {
          return std::min({std::fabs(p.x), std::fabs(p.x - 40), std::fabs(p.y), std::fabs(p.y - 30), std::fabs(p.z),
                           std::fabs(p.z - 5), std::fabs(std::hypot(p.x - 20, p.y - 15) - 8)});
@@ -230,7 +233,7 @@ TEST(Tessellate, SameBitsWhateverTheOrderOfWork) {
 FaceFilter filter(std::function<bool(std::size_t)> f) { return std::make_shared<const std::function<bool(std::size_t)>>(std::move(f)); }
 
 TEST(Tessellate, CancelAndProgress) {
-  const Solid s = fixtures::cylinder(10, 25);
+  const Solid s = support::cylinder(10, 25);
   cadkernel::control::Control raised;
   raised.cancel = std::make_shared<std::atomic<bool>>(true);
   int calls = 0;
@@ -270,7 +273,7 @@ TEST(Tessellate, CancelAndProgress) {
 }
 
 TEST(Tessellate, NoFaceSelected) {
-  const Solid s = fixtures::sphere(5);
+  const Solid s = support::sphere(5);
   std::vector<std::size_t> asked;
   const auto m = tessellate_faces_with(s, {0.05, 0.3}, filter([&](std::size_t f) {
                                          asked.push_back(f);
@@ -288,7 +291,7 @@ TEST(Tessellate, NoFaceSelected) {
 }
 
 TEST(Tessellate, SanitizedFromTheSolid) {
-  Solid s = fixtures::unit_cube();
+  Solid s = support::unit_cube();
   for (auto& v : s.vertices) v = v * (100 / std::sqrt(3.0));
   const auto p = TessParams::sanitized({0, 2}, s);
   EXPECT_NEAR(p.chord, 1e-4, 1e-18);

@@ -1,0 +1,54 @@
+// Checks shared by the kernel's tests: face tags in order, enclosed volume, a watertight mesh, validity.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/integrate.hpp"
+#include "cadkernel/tess.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/validate.hpp"
+
+namespace cadkernel::support {
+
+inline std::vector<std::uint64_t> tags_of(const topo::Solid& s) {
+  std::vector<std::uint64_t> out;
+  for (const auto& f : s.faces) out.push_back(f.tag);
+  return out;
+}
+
+inline double volume(const topo::Solid& s) { return integrate::solid_integrals_about(s, {}).volume; }
+
+// Every directed mesh side is matched by exactly one side running the other way, and there are triangles.
+inline bool watertight(const tess::Mesh& m) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> sides;
+  for (const auto& t : m.triangles)
+    for (int k = 0; k < 3; ++k) ++sides[{t[k], t[(k + 1) % 3]}];
+  for (const auto& [side, n] : sides) {
+    const auto back = sides.find({side.second, side.first});
+    if (n != 1 || back == sides.end() || back->second != 1) return false;
+  }
+  return !m.triangles.empty();
+}
+
+// Its mesh closes and encloses a positive volume.
+inline void expect_watertight(const topo::Solid& s, const std::string& what) {
+  const auto mesh = tess::tessellate(s, {0.01, 0.3});
+  EXPECT_TRUE(watertight(mesh)) << what << ": mesh sides not matched once each way";
+  EXPECT_GT(mesh.volume(), 0.0) << what;
+}
+
+// A closed body without validation problems whose mesh closes.
+inline void expect_valid(const topo::Solid& s, const std::string& what = "") {
+  EXPECT_EQ(s.kind(), topo::BodyKind::Solid) << what;
+  const auto problems = topo::validate::check(s, false);
+  EXPECT_TRUE(problems.empty()) << what << ": " << problems.front();
+  expect_watertight(s, what);
+}
+
+}  // namespace cadkernel::support
