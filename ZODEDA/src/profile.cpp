@@ -103,12 +103,9 @@ std::vector<Piece> touch_pieces(std::span<const Seg2> loop) {
 
 // The angle lies on the arc's sweep.
 bool on_sweep(const Seg2::Arc& arc, double angle) {
-  constexpr double TURN = 2.0 * std::numbers::pi;
-  if (std::fabs(arc.sweep) >= TURN) return true;
+  if (std::fabs(arc.sweep) >= math::TWO_PI) return true;
   const double from_start = arc.sweep > 0.0 ? angle - arc.start : arc.start - angle;
-  double r = std::fmod(from_start, TURN);
-  if (r < 0.0) r += TURN;
-  return r <= std::fabs(arc.sweep);
+  return math::turn_remainder(from_start) <= std::fabs(arc.sweep);
 }
 
 Vec2 arc_point(const Seg2::Arc& arc, double angle) {
@@ -335,7 +332,7 @@ Vec2 Seg2::eval(double t) const {
 std::size_t Seg2::samples() const {
   if (as<Line>()) return 1;
   if (const auto* a = as<Arc>()) {
-    const double n = std::ceil(std::fabs(a->sweep) / (2.0 * std::numbers::pi) * ARC_SAMPLES_PER_TURN);
+    const double n = std::ceil(std::fabs(a->sweep) / math::TWO_PI * ARC_SAMPLES_PER_TURN);
     return std::max<std::size_t>(2, static_cast<std::size_t>(n));
   }
   return SPLINE_SAMPLES_PER_SPAN * std::max<std::size_t>(1, knot_spans(as<Spline>()->s->curve.knots));

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,7 +15,6 @@ namespace cadkernel::topo {
 
 namespace {
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
 // Chord of the samples behind an edge box, relative to the edge length.
 constexpr double EDGE_BOX_CHORD_RATIO = 0.001;
 constexpr std::size_t UNSET = static_cast<std::size_t>(-1);
@@ -26,16 +24,6 @@ constexpr std::size_t UNSET = static_cast<std::size_t>(-1);
 }
 
 // x brought into (c − π, c + π].
-double unwrap(double x, double c) {
-  double w = std::fmod(x - c, TWO_PI);
-  if (w > std::numbers::pi) {
-    w -= TWO_PI;
-  } else if (w <= -std::numbers::pi) {
-    w += TWO_PI;
-  }
-  return c + w;
-}
-
 // A body of copies of the given faces of src: edges renumbered in order of first use, vertices in order of
 // first use by the new edges. src is left untouched, also when a broken index raises the internal error.
 Solid rebuilt(const Solid& src, std::span<const std::size_t> face_ids) {
@@ -84,7 +72,7 @@ math::Vec2 Face::unwrapped(double u, double v) const {
   const bool torus = surface.as<S::Torus>() != nullptr;
   const bool periodic_u =
       torus || surface.as<S::Cylinder>() != nullptr || surface.as<S::Cone>() != nullptr || surface.as<S::Sphere>() != nullptr;
-  return {periodic_u ? unwrap(u, uv_center.x) : u, torus ? unwrap(v, uv_center.y) : v};
+  return {periodic_u ? math::unwrap_angle(u, uv_center.x) : u, torus ? math::unwrap_angle(v, uv_center.y) : v};
 }
 
 math::Vec3 Face::normal_at(math::Vec3 p) const {

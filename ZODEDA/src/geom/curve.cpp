@@ -22,7 +22,7 @@ namespace place = geom::placement;
 
 namespace {
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
+using math::TWO_PI;
 // Chord and angle of the sampling behind the chord-sum length.
 constexpr double LENGTH_CHORD = 1e-4;
 constexpr double LENGTH_ANGLE = 0.05;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,7 @@ namespace {
 
 using math::Vec2;
 
-constexpr double PI = std::numbers::pi;
+using math::PI;
 // Open bounds of an included cone angle: (1e-6, π − 1e-6).
 constexpr double MIN_CONE_ANGLE = tol::LINEAR;
 constexpr double MAX_CONE_ANGLE = PI - tol::LINEAR;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "base/numtext.hpp"
@@ -22,7 +21,7 @@ using math::Vec2;
 using math::Vec3;
 using profile::Seg2;
 
-constexpr double PI = std::numbers::pi;
+using math::PI;
 
 // Lines between consecutive points, closing back to the first.
 std::vector<Seg2> polygon(const std::vector<Vec2>& pts) {

@@ -29,13 +29,6 @@ namespace {
 constexpr double MAX_PIECE_SWEEP = std::numbers::pi;
 // Longest extrusion: with profile coordinates up to 1e30 every point of the body stays finite.
 constexpr double MAX_DISTANCE = 1e30;
-// Outside this bound the perpendicular rule takes the world y axis instead of x.
-constexpr double PERP_X_LIMIT = 0.9;
-
-Vec3 perpendicular(Vec3 w) {
-  const Vec3 axis = std::fabs(w.x) < PERP_X_LIMIT ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
-  return w.cross(axis).unit();
-}
 
 math::Transform translation(Vec3 t) {
   math::Transform m;
@@ -48,7 +41,7 @@ Surface side_plane(Vec3 p0, Vec3 p1, Vec3 z) {
   const Vec3 d = p1 - p0;
   const Vec3 n = d.cross(z).unit();
   const Vec3 along = d - n * d.dot(n);
-  const Vec3 x = along.length() > tol::LINEAR * d.length() ? along.unit() : perpendicular(n);
+  const Vec3 x = along.length() > tol::LINEAR * d.length() ? along.unit() : n.any_perp();
   return Surface::Plane{math::Frame{p0, x, n.cross(x), n}};
 }
 

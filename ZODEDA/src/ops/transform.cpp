@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "base/numtext.hpp"
@@ -22,7 +21,7 @@ using math::Transform;
 using math::Vec3;
 using topo::Solid;
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
+using math::TWO_PI;
 
 // Stores a range that came out decreasing the other way round; true when the edge was turned.
 bool store_increasing(topo::Edge& e, double t0, double t1) {

@@ -25,14 +25,11 @@ using math::Vec3;
 
 namespace {
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
-
 // Lowest d·x over the arc o + α' cos t + β' sin t for t in [t0, t1], where (α, β) are the direction's
 // components scaled by the radii; +∞ when the arc misses the lowest point of its full curve.
 double arc_low(double d_o, double alpha, double beta, double t0, double t1) {
   const double theta = std::atan2(beta, alpha) + std::numbers::pi;
-  double g = std::fmod(theta - t0, TWO_PI);
-  if (g < 0.0) g += TWO_PI;
+  const double g = math::turn_remainder(theta - t0);
   if (t1 <= t0 + g) return INFINITY;
   return d_o - std::hypot(alpha, beta);
 }

@@ -2,7 +2,6 @@
 #include "cadkernel/tess/chain.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <optional>
 
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -15,15 +14,7 @@ using geom::surface::Surface;
 using math::Vec2;
 using math::Vec3;
 
-double unwrap(double x, double c) {
-  constexpr double two_pi = 2 * std::numbers::pi;
-  double w = std::fmod(x - c, two_pi);
-  if (w > std::numbers::pi)
-    w -= two_pi;
-  else if (w <= -std::numbers::pi)
-    w += two_pi;
-  return c + w;
-}
+double unwrap(double x, double c) { return math::unwrap_angle(x, c); }
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Constants of the intersection methods that no other module uses.
 #pragma once
 
-#include <numbers>
+#include "cadkernel/math.hpp"
 
 namespace cadkernel::geom::intersect::k {
 
-inline constexpr double PI = std::numbers::pi;
-inline constexpr double TWO_PI = 2.0 * std::numbers::pi;
+using math::PI;
+using math::TWO_PI;
 // Degenerate centre distance or direction in the planar routines.
 inline constexpr double PLANAR_DEGENERATE = 1e-12;
 // |axis.x| from which the circle frame takes the y axis as its hint instead of x.

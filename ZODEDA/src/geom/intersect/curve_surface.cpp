@@ -164,11 +164,7 @@ std::optional<std::vector<double>> circle_plane(const Curve::Circle& c, const Su
   const double h = std::hypot(a, b);
   if (std::abs(v) > h + tol::LINEAR) return std::vector<double>{};
   if (std::abs(v) >= h - tol::LINEAR) {
-    double t = std::atan2(b, a) + (v < 0.0 ? 0.0 : k::PI);
-    t = std::fmod(t, k::TWO_PI);
-    if (t < 0.0) t += k::TWO_PI;
-    if (t >= k::TWO_PI) t = 0.0;
-    return std::vector<double>{t};
+    return std::vector<double>{math::wrap_angle(std::atan2(b, a) + (v < 0.0 ? 0.0 : k::PI))};
   }
   return math::solve_trig(a, b, v);
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 #include "base/numtext.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -30,8 +29,8 @@ using math::Vec3;
 using topo::Coedge;
 using topo::builder::Builder;
 
-constexpr double PI = std::numbers::pi;
-constexpr double TWO_PI = 2.0 * PI;
+using math::PI;
+using math::TWO_PI;
 // Largest accepted turn: a full turn plus the parameter tolerance (6.283185307180586).
 constexpr double MAX_ANGLE = TWO_PI + tol::PARAM;
 // Halvings of a spline whose control hull straddles the axis before the profile is refused.
