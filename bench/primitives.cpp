@@ -1,7 +1,6 @@
 // Building each primitive solid, a drilled hole's cutter, and a circular pattern of 100 copies.
 #include <benchmark/benchmark.h>
 
-#include <numbers>
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/features.hpp"
@@ -13,7 +12,7 @@ namespace {
 
 using cadkernel::math::Frame;
 namespace prim = cadkernel::ops::primitives;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 template <class Make>
 void build(benchmark::State& state, Make make) {

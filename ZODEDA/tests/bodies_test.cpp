@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -32,7 +31,7 @@ using cadkernel::topo::builder::Piece;
 using namespace cadkernel::profile;
 using namespace cadkernel::ops::bodies;
 
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 std::vector<Seg2> polyline(const std::vector<Vec2>& pts) {
   std::vector<Seg2> out;

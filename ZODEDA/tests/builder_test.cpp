@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <random>
 #include <vector>
 
@@ -22,7 +21,7 @@ using geom::curve::Curve;
 using geom::surface::Surface;
 using math::Frame;
 using math::Vec3;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 Curve line(Vec3 a, Vec3 b) { return Curve::Line{a, (b - a).unit()}; }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <random>
 
 #include "cadkernel/geom/curve.hpp"
@@ -24,7 +23,7 @@ using cadkernel::math::Transform;
 using cadkernel::math::Vec3;
 using V = std::vector<double>;
 using P = std::vector<Vec3>;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 const Frame WORLD = Frame::new_({}, {0, 0, 1}, {1, 0, 0});
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <vector>
 
@@ -14,7 +13,7 @@ namespace {
 
 using cadkernel::math::Vec2;
 using cadkernel::tess::earcut::earcut;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 double tri_area(Vec2 a, Vec2 b, Vec2 c) { return 0.5 * (b - a).cross(c - a); }
 

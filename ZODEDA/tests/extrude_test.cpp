@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <random>
 
 #include "cadkernel/geom/surface.hpp"
@@ -31,7 +30,7 @@ using cadkernel::support::tags_of;
 using cadkernel::support::volume;
 using cadkernel::support::watertight;
 
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 std::vector<Seg2> polyline(const std::vector<Vec2>& pts) {
   std::vector<Seg2> out;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <numbers>
 
 #include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -25,7 +24,7 @@ using cadkernel::topo::Edge;
 using cadkernel::topo::Face;
 using cadkernel::topo::Solid;
 using namespace cadkernel::topo::facepoly;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 // The square [0, 10]² in the xy plane (identity frame, so (u, v) = (x, y)), optionally with the
 // clockwise square hole [4, 6]².

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <random>
 
 #include "cadkernel/integrate.hpp"
@@ -19,7 +18,7 @@ namespace cadkernel::integrate {
 namespace {
 
 using math::Vec3;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 void expect_rel(double got, double want, double rel, const char* what) {
   EXPECT_LE(std::abs(got - want), rel * std::abs(want)) << what << ": " << got << " vs " << want;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 
 #include "cadkernel/geom/curve.hpp"
@@ -18,7 +17,7 @@ using cadkernel::math::BBox;
 using namespace ixtest;
 namespace ix = cadkernel::geom::intersect;
 
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 Curve line(Vec3 o, Vec3 d) { return Curve{Curve::Line{o, d.unit()}}; }
 Curve circle(const Frame& f, double r) { return Curve{Curve::Circle{f, r}}; }

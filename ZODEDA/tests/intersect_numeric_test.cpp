@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 
 #include "cadkernel/geom/intersect.hpp"
@@ -15,7 +14,7 @@ using cadkernel::math::Vec2;
 using cadkernel::math::Vec3;
 namespace ix = cadkernel::geom::intersect;
 
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 struct CircleCase {
   const char* name;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 
 #include "cadkernel/geom/curve.hpp"
@@ -20,7 +19,7 @@ namespace ix = cadkernel::geom::intersect;
 using cadkernel::geom::nurbs::curve::NurbsCurve;
 using cadkernel::geom::nurbs::surface::NurbsSurface;
 
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 // Points of a returned curve: a stretch of a line from its origin onwards (lines through a cone's apex
 // lie on its own nappe that way), the whole of a closed curve.

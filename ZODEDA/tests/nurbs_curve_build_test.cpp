@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <random>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -16,7 +15,7 @@ using namespace curve_fixture;
 using cadkernel::math::Frame;
 using V = std::vector<double>;
 using P = std::vector<Vec3>;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 const Frame WORLD = Frame::new_({}, {0, 0, 1}, {1, 0, 0});

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <random>
 #include <vector>
@@ -19,7 +18,7 @@ using cadkernel::geom::nurbs::curve::NurbsCurve;
 using cadkernel::geom::nurbs::surface::NurbsSurface;
 using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
-constexpr double pi = std::numbers::pi;
+using cadkernel::math::PI;
 
 NurbsCurve arc(Frame f, double r, double a0, double a1) { return *NurbsCurve::from_circle_arc(f, r, a0, a1); }
 Frame frame(Vec3 o, Vec3 z, Vec3 x) { return Frame::new_(o, z, x); }
@@ -33,7 +32,7 @@ NurbsCurve section(double z, double b) {
 
 TEST(NurbsSurfaceRuled, LineAndArcRaiseTheLine) {
   const auto line = NurbsCurve::from_line({0, 0, 0}, {2, 0, 0});
-  const auto bow = arc(frame({1, 1, 0}, {0, 0, 1}, {1, 0, 0}), 1.0, pi, 2 * pi);
+  const auto bow = arc(frame({1, 1, 0}, {0, 0, 1}, {1, 0, 0}), 1.0, PI, 2 * PI);
   const auto s = NurbsSurface::ruled(line, bow);
   EXPECT_EQ(s.degree_u(), 2u);
   EXPECT_EQ(s.degree_v(), 1u);
@@ -51,7 +50,7 @@ TEST(NurbsSurfaceRuled, LineAndArcRaiseTheLine) {
 }
 
 TEST(NurbsSurfaceRuled, ExtrudedClosedCurve) {
-  const auto circle = arc(frame({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 2.0, 0, 2 * pi);
+  const auto circle = arc(frame({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 2.0, 0, 2 * PI);
   const auto s = NurbsSurface::extrude(circle, {0, 0, 10});
   const auto top = s.iso_u(0.0);
   for (double u : {0.0, 0.1, 0.5, 0.93, 1.0}) {
@@ -63,11 +62,11 @@ TEST(NurbsSurfaceRuled, ExtrudedClosedCurve) {
 
 TEST(NurbsSurfaceRevolve, AxisChecksAndLength) {
   const auto profile = NurbsCurve::from_line({1, 0, 0}, {2, 0, 1});
-  const auto zero = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 0}, pi);
+  const auto zero = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 0}, PI);
   ASSERT_FALSE(zero.has_value());
   EXPECT_EQ(zero.error(), "zero revolution axis");
-  const auto unit = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 1}, pi);
-  const auto longer = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 2}, pi);
+  const auto unit = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 1}, PI);
+  const auto longer = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 2}, PI);
   ASSERT_TRUE(unit && longer);
   EXPECT_EQ(unit->ctrl(), longer->ctrl());
   EXPECT_EQ(unit->weights(), longer->weights());
@@ -77,7 +76,7 @@ TEST(NurbsSurfaceRevolve, AxisChecksAndLength) {
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error(), NurbsCurve::from_circle_arc(frame({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 1.0, 0.0, 7.0).error());
   // Right-hand sense: a quarter turn about +z takes x towards y.
-  const auto quarter = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 1}, pi / 2);
+  const auto quarter = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 1}, PI / 2);
   EXPECT_LT(gap(quarter->eval(1, 0), {0, 1, 0}), 1e-12);
   EXPECT_EQ(quarter->degree_u(), 2u);
   EXPECT_EQ(quarter->degree_v(), 1u);
@@ -85,11 +84,11 @@ TEST(NurbsSurfaceRevolve, AxisChecksAndLength) {
 
 TEST(NurbsSurfaceRevolve, CircleGivesTorusAndSphere) {
   // Torus: a circle of radius 1 about (3, 0, 0) in the xz-plane, turned fully about z.
-  const auto tube = arc(frame({3, 0, 0}, {0, 1, 0}, {1, 0, 0}), 1.0, 0, 2 * pi);
-  const auto torus = *NurbsSurface::revolve(tube, {0, 0, 0}, {0, 0, 1}, 2 * pi);
+  const auto tube = arc(frame({3, 0, 0}, {0, 1, 0}, {1, 0, 0}), 1.0, 0, 2 * PI);
+  const auto torus = *NurbsSurface::revolve(tube, {0, 0, 0}, {0, 0, 1}, 2 * PI);
   // Sphere: a half circle from the south pole to the north pole through (1, 0, 0).
-  const auto half = arc(frame({0, 0, 0}, {0, -1, 0}, {1, 0, 0}), 1.0, -pi / 2, pi / 2);
-  const auto sphere = *NurbsSurface::revolve(half, {0, 0, 0}, {0, 0, 1}, 2 * pi);
+  const auto half = arc(frame({0, 0, 0}, {0, -1, 0}, {1, 0, 0}), 1.0, -PI / 2, PI / 2);
+  const auto sphere = *NurbsSurface::revolve(half, {0, 0, 0}, {0, 0, 1}, 2 * PI);
   for (int i = 0; i <= 20; ++i) {
     for (int j = 0; j <= 20; ++j) {
       const Vec3 t = torus.eval(i / 20.0, j / 20.0);
@@ -233,7 +232,7 @@ TEST(NurbsSurfaceLoft, EndConditionsMatchTheDenseSolveBitForBit) {
     for (std::size_t k = 0; k < n; ++k) {
       sections.push_back(trial % 2 ? section(static_cast<double>(k), d(rng))
                                    : arc(frame({d(rng), d(rng), static_cast<double>(k)}, {0, 0, 1}, {1, 0, 0}),
-                                         1.5 + d(rng), 0, pi / 2));
+                                         1.5 + d(rng), 0, PI / 2));
       params.push_back(t);
       t += gap_dist(rng);
     }
@@ -284,7 +283,7 @@ TEST(NurbsSurfaceOffset, FlatPatchMovesAlongItsNormal) {
 TEST(NurbsSurfaceOffset, CollapsingCurveFailsWithItsMessage) {
   // A cylinder with v around the axis and its normal pointing inward: moving by the radius sends every
   // point of an offset iso-curve to the axis.
-  const auto wall = NurbsSurface::revolve(NurbsCurve::from_line({1, 0, 0}, {1, 0, 1}), {0, 0, 0}, {0, 0, 1}, 2 * pi);
+  const auto wall = NurbsSurface::revolve(NurbsCurve::from_line({1, 0, 0}, {1, 0, 1}), {0, 0, 0}, {0, 0, 1}, 2 * PI);
   ASSERT_TRUE(wall.has_value());
   const auto inward = wall->transposed();
   EXPECT_LT(gap(*inward.normal(0.5, 0.0), {-1, 0, 0}), 1e-12);

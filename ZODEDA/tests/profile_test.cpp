@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 
 namespace {
@@ -15,7 +14,7 @@ using cadkernel::math::Frame;
 using cadkernel::math::Vec2;
 using namespace cadkernel::profile;
 
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 std::vector<Seg2> polyline(std::vector<Vec2> pts) {
   std::vector<Seg2> out;

@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <thread>
 
@@ -21,7 +20,7 @@ using cadkernel::math::Vec2;
 using namespace surface_fixture;
 namespace placement = cadkernel::geom::placement;
 namespace nurbs_uv = cadkernel::geom::surface::nurbs_uv;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 void expect_near(Vec3 a, Vec3 b, double tol, const std::string& what = "") {
   EXPECT_LE(a.distance(b), tol) << what << ": " << a << " vs " << b;

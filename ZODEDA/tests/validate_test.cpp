@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,7 @@ using geom::surface::Surface;
 using math::Vec3;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 struct Named {
   const char* name;

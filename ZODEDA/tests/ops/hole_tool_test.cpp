@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,7 @@ using cadkernel::ops::features::hole_tool_led;
 using cadkernel::ops::features::HoleDepth;
 using cadkernel::ops::features::HoleSpec;
 using cadkernel::topo::Solid;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 HoleSpec blind(double d, double depth) { return HoleSpec{d, HoleDepth::Blind{depth}, {}, {}, {}, {}}; }
 

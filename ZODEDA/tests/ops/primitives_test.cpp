@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -25,7 +24,7 @@ using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
 using cadkernel::topo::Solid;
 namespace prim = cadkernel::ops::primitives;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 const Frame TILTED = Frame::new_({1, -2, 3}, {1, 2, 2}, {0, 0, 1});
 

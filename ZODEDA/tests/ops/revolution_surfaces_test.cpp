@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <tuple>
 #include <vector>
 
@@ -15,7 +14,7 @@ using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
 namespace sweep = cadkernel::ops::sweep;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 TEST(RevolutionSurfaces, LineKinds) {
   const Vec3 P{0, 0, 0};

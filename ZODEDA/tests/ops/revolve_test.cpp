@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,7 +31,7 @@ using cadkernel::profile::Profile;
 using cadkernel::profile::Seg2;
 using cadkernel::topo::Solid;
 namespace sweep = cadkernel::ops::sweep;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 std::vector<Seg2> rect(double x0, double y0, double x1, double y1) {
   return {Seg2::line({x0, y0}, {x1, y0}), Seg2::line({x1, y0}, {x1, y1}), Seg2::line({x1, y1}, {x0, y1}),

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,7 @@ using cadkernel::math::Vec3;
 using cadkernel::topo::Solid;
 namespace tf = cadkernel::ops::transform;
 namespace fx = cadkernel::support;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 TEST(Scale, BoxDoublesWithLineRangesAndTagsKept) {
   Solid box = fx::unit_cube();

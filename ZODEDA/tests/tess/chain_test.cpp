@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "../surface_fixture.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -16,14 +15,14 @@ using cadkernel::math::Frame;
 using cadkernel::math::Vec2;
 using cadkernel::math::Vec3;
 using namespace cadkernel::tess::chain;
-constexpr double pi = std::numbers::pi;
+using cadkernel::math::PI;
 
 TEST(ChainUnwrap, IntoTheWindowAroundTheCentre) {
   struct Case {
     double x, c, want;
   };
   const Case cases[] = {
-      {0.5, 0, 0.5}, {pi, 0, pi}, {-pi, 0, pi}, {3 * pi, 0, pi}, {-0.5, pi, 2 * pi - 0.5}, {7, 1, 7 - 2 * pi},
+      {0.5, 0, 0.5}, {PI, 0, PI}, {-PI, 0, PI}, {3 * PI, 0, PI}, {-0.5, PI, 2 * PI - 0.5}, {7, 1, 7 - 2 * PI},
   };
   for (const auto& c : cases) EXPECT_NEAR(unwrap(c.x, c.c), c.want, 1e-12) << c.x << " about " << c.c;
 }
@@ -32,7 +31,7 @@ TEST(ChainMapping, CylinderSeamIsContinuousAroundTheCentre) {
   const Surface s = Surface::Cylinder{Frame{}, 2.0};
   std::vector<Vec3> pts;
   for (double a : {2.8, 3.1, 3.4, 3.7}) pts.push_back({2 * std::cos(a), 2 * std::sin(a), 1.0});
-  const auto got = map_chain(s, {pi, 0}, pts);
+  const auto got = map_chain(s, {PI, 0}, pts);
   ASSERT_EQ(got.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(got[i].at, i);
@@ -46,24 +45,24 @@ TEST(ChainMapping, SpherePolesTakeTheirNeighboursLongitude) {
   const Surface s = Surface::Sphere{Frame{}, r};
   auto at = [&](double u, double v) { return Vec3{r * std::cos(v) * std::cos(u), r * std::cos(v) * std::sin(u), r * std::sin(v)}; };
   // Up a meridian to the north pole: the pole is kept (it ends the chain) with the meridian's u.
-  const std::vector<Vec3> up{at(1.0, 0.0), at(1.0, 0.7), at(1.0, pi / 2)};
+  const std::vector<Vec3> up{at(1.0, 0.0), at(1.0, 0.7), at(1.0, PI / 2)};
   const auto a = map_chain(s, {0, 0}, up);
   ASSERT_EQ(a.size(), 3u);
   EXPECT_NEAR(a[2].uv.x, 1.0, 1e-12);
-  EXPECT_NEAR(a[2].uv.y, pi / 2, 1e-12);
+  EXPECT_NEAR(a[2].uv.y, PI / 2, 1e-12);
   // Down from the pole: the first point takes the second's u, the last point is dropped.
-  const std::vector<Vec3> down{at(0, pi / 2), at(2.0, 0.7), at(2.0, 0.0)};
+  const std::vector<Vec3> down{at(0, PI / 2), at(2.0, 0.7), at(2.0, 0.0)};
   const auto b = map_chain(s, {0, 0}, down);
   ASSERT_EQ(b.size(), 2u);
   EXPECT_NEAR(b[0].uv.x, 2.0, 1e-12);
   EXPECT_NEAR(b[1].uv.x, 2.0, 1e-12);
   // A lone pole sample stays; a lone ordinary one does not.
-  EXPECT_EQ(map_chain(s, {0, 0}, std::vector<Vec3>{at(0, -pi / 2)}).size(), 1u);
+  EXPECT_EQ(map_chain(s, {0, 0}, std::vector<Vec3>{at(0, -PI / 2)}).size(), 1u);
   EXPECT_TRUE(map_chain(s, {0, 0}, std::vector<Vec3>{at(0, 0)}).empty());
 }
 
 TEST(ChainMapping, ConeApexIsAPole) {
-  const Surface s = Surface::Cone{Frame{}, 1.0, pi / 4};
+  const Surface s = Surface::Cone{Frame{}, 1.0, PI / 4};
   // Apex at z = -1; a generator at angle 0.5 up from the apex.
   const Vec3 apex{0, 0, -1};
   const Vec3 rim{2 * std::cos(0.5), 2 * std::sin(0.5), 1};
