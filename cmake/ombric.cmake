@@ -15,9 +15,11 @@ function(ombric_library target)
   endif()
 endfunction()
 
-# ombric_tests(<target> LIBS <targets>... LABEL <label>)
+# ombric_tests(<target> LIBS <targets>... LABEL <label> [ONE_WORKER <gtest filter>])
+# Tests matching ONE_WORKER are listed a second time, as "one_worker.<name>" with the label one-worker,
+# to run with CADKERNEL_THREADS=1.
 function(ombric_tests target)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;ONE_WORKER" "LIBS" ${ARGN})
   if(NOT OMBRIC_TESTS)
     return()
   endif()
@@ -32,4 +34,9 @@ function(ombric_tests target)
   target_compile_definitions(${target} PRIVATE OMBRIC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
+  if(ARG_ONE_WORKER)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_ONE_WORKER}" TEST_PREFIX "one_worker."
+      PROPERTIES LABELS one-worker ENVIRONMENT CADKERNEL_THREADS=1 TIMEOUT 600)
+  endif()
 endfunction()

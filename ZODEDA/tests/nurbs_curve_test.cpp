@@ -321,9 +321,9 @@ TEST(NurbsCurveInvert, RoundTripsOnRandomCurves) {
     } else {
       // Another part of the curve came closer to a sample: the answer is still a local
       // minimum (the distance is stationary) or an end.
-      const auto d = c.derivs(1, u);
+      const auto ds = c.derivs(1, u);
       const bool end = u == c.t0() || u == c.t1();
-      EXPECT_TRUE(end || std::abs((d[0] - p).dot(d[1])) < 1e-8 * std::max(1.0, d[1].length() * dist(d[0], p)))
+      EXPECT_TRUE(end || std::abs((ds[0] - p).dot(ds[1])) < 1e-8 * std::max(1.0, ds[1].length() * dist(ds[0], p)))
           << trial;
     }
   }

@@ -372,7 +372,7 @@ std::expected<Expr, error::ExprError> Expr::parse(std::string_view text, const q
 std::vector<std::pair<std::string, Span>> Expr::names() const {
   std::vector<std::pair<std::string, Span>> out;
   visit([&](const Node& n) {
-    if (const auto* name = n.as<node::Name>()) out.emplace_back(name->name, n.span());
+    if (const auto* named = n.as<node::Name>()) out.emplace_back(named->name, n.span());
   });
   return out;
 }

@@ -371,7 +371,7 @@ ClusterFreedom dense_freedom(const Jacobian& rows, std::size_t n) {
   out.basis.assign(n, {});
   for (std::size_t f = 0; f < n; ++f) {
     if (is_pivot[f]) continue;
-    const auto v = null_vector(n, f, [&](std::vector<double>& v) {
+    const auto null = null_vector(n, f, [&](std::vector<double>& v) {
       for (std::size_t t = e.pivots.size(); t-- > 0;) {
         const std::size_t p = e.pivots[t];
         const auto& row = e.reduced[t];
@@ -380,7 +380,7 @@ ClusterFreedom dense_freedom(const Jacobian& rows, std::size_t n) {
         v[p] = -sum;
       }
     });
-    for (std::size_t u = 0; u < n; ++u) out.basis[u].push_back(v[u]);
+    for (std::size_t u = 0; u < n; ++u) out.basis[u].push_back(null[u]);
   }
   for (std::size_t u = 0; u < n; ++u) {
     const double s = hypot_norm(out.basis[u]);
@@ -460,7 +460,7 @@ ClusterFreedom sparse_freedom(const Jacobian& rows, std::size_t n) {
   out.basis.assign(n, {});
   for (std::size_t f = 0; f < n; ++f) {
     if (has_pivot[f]) continue;
-    const auto v = null_vector(n, f, [&](std::vector<double>& v) {
+    const auto null = null_vector(n, f, [&](std::vector<double>& v) {
       for (std::size_t p = n; p-- > 0;) {
         if (!has_pivot[p]) continue;
         double sum = 0.0;
@@ -470,7 +470,7 @@ ClusterFreedom sparse_freedom(const Jacobian& rows, std::size_t n) {
         v[p] = -sum;
       }
     });
-    for (std::size_t u = 0; u < n; ++u) out.basis[u].push_back(v[u]);
+    for (std::size_t u = 0; u < n; ++u) out.basis[u].push_back(null[u]);
   }
   return out;
 }

@@ -319,22 +319,22 @@ std::pair<std::size_t, double> PolyCurve::locate(double t) const {
 }
 
 PolyCurve PolyCurve::through(std::span<const Vec3> points) const {
-  std::vector<Vec3> pts = this->pts;
-  if (segment_count(*this) == 0) return new_(std::move(pts), closed, on);
+  std::vector<Vec3> out = pts;
+  if (segment_count(*this) == 0) return new_(std::move(out), closed, on);
   for (const Vec3& p : points) {
     PolyCurve probe;
-    probe.pts = pts;
+    probe.pts = out;
     probe.closed = closed;
     const auto [i, s] = nearest_segment(probe, p);
     if (s <= 0.0) {
-      pts[i] = p;
+      out[i] = p;
     } else if (s >= 1.0) {
-      pts[(i + 1) % pts.size()] = p;
+      out[(i + 1) % out.size()] = p;
     } else {
-      pts.insert(pts.begin() + static_cast<std::ptrdiff_t>(i + 1), p);
+      out.insert(out.begin() + static_cast<std::ptrdiff_t>(i + 1), p);
     }
   }
-  return new_(std::move(pts), closed, on);
+  return new_(std::move(out), closed, on);
 }
 
 // ---- Curves ----

@@ -191,8 +191,8 @@ double twice_area(Vec2 a, Vec2 b, Vec2 c) { return (b - a).cross(c - a); }
 // The working state of one face: triangulation, memos of positions and normals, the surface.
 class Work {
  public:
-  Work(const FaceJob& job, const Boundary& b, const SurfaceAccess& s, TriMesh mesh)
-      : job_(job), b_(b), s_(s), mesh(std::move(mesh)), nb(b.points.size()) {}
+  Work(const FaceJob& job, const Boundary& b, const SurfaceAccess& s, TriMesh start)
+      : job_(job), b_(b), s_(s), mesh(std::move(start)), nb(b.points.size()) {}
 
   Vec3 eval_scaled(Vec2 p) const { return s_.eval(p.x / b_.su, p.y / b_.sv); }
 

@@ -149,14 +149,14 @@ struct Plane final : SurfaceAccess {
 
 struct Cylinder final : SurfaceAccess {
   double r;
-  explicit Cylinder(double r) : r(r) {}
+  explicit Cylinder(double radius) : r(radius) {}
   Vec3 eval(double u, double v) const override { return {r * std::cos(u), r * std::sin(u), v}; }
   Vec3 normal(double u, double) const override { return {std::cos(u), std::sin(u), 0}; }
 };
 
 struct Sphere final : SurfaceAccess {
   double r;
-  explicit Sphere(double r) : r(r) {}
+  explicit Sphere(double radius) : r(radius) {}
   Vec3 eval(double u, double v) const override { return normal(u, v) * r; }
   Vec3 normal(double u, double v) const override {
     return {std::cos(v) * std::cos(u), std::cos(v) * std::sin(u), std::sin(v)};
@@ -410,7 +410,7 @@ TEST(FaceMeshing, NurbsGridLinesSeedAPatch) {
   }
   struct View final : SurfaceAccess {
     const cadkernel::geom::nurbs::surface::NurbsSurface& s;
-    explicit View(const cadkernel::geom::nurbs::surface::NurbsSurface& s) : s(s) {}
+    explicit View(const cadkernel::geom::nurbs::surface::NurbsSurface& surface) : s(surface) {}
     Vec3 eval(double u, double v) const override { return s.eval(u, v); }
     Vec3 normal(double u, double v) const override { return *s.normal(u, v); }
   } view(*bump);

@@ -62,7 +62,7 @@ class MapScope final : public Scope {
  public:
   using Map = std::map<std::string, quantity::Quantity, std::less<>>;
   MapScope() = default;
-  explicit MapScope(Map values) : values(std::move(values)) {}
+  explicit MapScope(Map map) : values(std::move(map)) {}
 
   Lookup get(std::string_view name) const override;
   std::vector<std::string> names() const override;
