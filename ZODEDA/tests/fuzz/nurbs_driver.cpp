@@ -19,8 +19,6 @@ using cadkernel::geom::nurbs::surface::NurbsSurface;
 using cadkernel::geom::nurbs::surface::WeightNet;
 using cadkernel::math::Vec3;
 
-bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 std::string at(const char* what, double t) { return std::string(what) + " at " + std::to_string(t); }
 
 // The control points' box with room for rounding.

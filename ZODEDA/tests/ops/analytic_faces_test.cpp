@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 #include "cadkernel/control.hpp"
@@ -17,9 +16,9 @@
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/topo/validate.hpp"
 
-#include "body_checks.hpp"
-#include "../fixtures.hpp"
-#include "../nurbs_forms.hpp"
+#include "support/checks.hpp"
+#include "support/bodies.hpp"
+#include "support/nurbs_forms.hpp"
 
 namespace {
 
@@ -34,10 +33,10 @@ using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
 using cadkernel::topo::Solid;
 namespace analytic = cadkernel::ops::analytic;
-namespace fixtures = cadkernel::fixtures;
+namespace support = cadkernel::support;
 using analytic::AnalyticFaces;
 using Faces = std::vector<std::pair<std::size_t, std::uint8_t>>;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 std::pair<Solid, analytic::AnalyticReport> run(const Solid& s, AnalyticFaces sel) {
   auto r = analytic::make_analytic_faces_with(s, sel, Control{});
@@ -53,7 +52,7 @@ std::size_t edges_of(const Solid& s) {
 }
 
 TEST(AnalyticFaces, NurbsBoxBecomesPlanesAndLines) {
-  const Solid box = fixtures::nurbs_box({0, 0, 0}, {10, 20, 30});
+  const Solid box = support::nurbs_box({0, 0, 0}, {10, 20, 30});
   EXPECT_EQ(analytic::count(AnalyticFaces::All, box), 6u);
   EXPECT_EQ(analytic::count(AnalyticFaces::Flat, box), 6u);
   EXPECT_EQ(analytic::count(AnalyticFaces::Curved, box), 0u);
@@ -65,9 +64,9 @@ TEST(AnalyticFaces, NurbsBoxBecomesPlanesAndLines) {
   EXPECT_FALSE(report.note);
   for (const auto& f : flat.faces) EXPECT_TRUE(f.surface.as<Surface::Plane>());
   EXPECT_EQ(edges_of<Curve::Line>(flat), 12u);
-  EXPECT_EQ(body_checks::tags_of(flat), body_checks::tags_of(box));
-  body_checks::expect_valid(flat, "flat");
-  EXPECT_NEAR(body_checks::volume(flat), 6000.0, 1e-6);
+  EXPECT_EQ(support::tags_of(flat), support::tags_of(box));
+  support::expect_valid(flat, "flat");
+  EXPECT_NEAR(support::volume(flat), 6000.0, 1e-6);
   EXPECT_EQ(flat.gap, 0.0);
 
   const auto [curved, none] = run(box, AnalyticFaces::Curved);
@@ -76,11 +75,11 @@ TEST(AnalyticFaces, NurbsBoxBecomesPlanesAndLines) {
   EXPECT_EQ(none.kept, 0u);
   for (const auto& f : curved.faces) EXPECT_TRUE(f.surface.as<Surface::Nurbs>());
   EXPECT_EQ(edges_of<Curve::Line>(curved), 12u);
-  body_checks::expect_valid(curved, "curved");
+  support::expect_valid(curved, "curved");
 }
 
 TEST(AnalyticFaces, NurbsCylinderBecomesCylindersAndCircles) {
-  const Solid cyl = fixtures::nurbs_form(fixtures::cylinder(5, 10));
+  const Solid cyl = support::nurbs_form(support::cylinder(5, 10));
   ASSERT_TRUE(cadkernel::topo::validate::check(cyl, false).empty());
   EXPECT_EQ(analytic::count(AnalyticFaces::Curved, cyl), 2u);
   EXPECT_EQ(analytic::count(AnalyticFaces::Flat, cyl), 2u);
@@ -92,13 +91,13 @@ TEST(AnalyticFaces, NurbsCylinderBecomesCylindersAndCircles) {
   EXPECT_EQ(edges_of<Curve::Circle>(curved), arcs);
   EXPECT_EQ(edges_of<Curve::Line>(curved), 2u);
   for (const std::size_t f : {0, 1}) EXPECT_NEAR(curved.faces[f].surface.as<Surface::Cylinder>()->r, 5.0, 1e-9);
-  body_checks::expect_valid(curved, "curved");
-  EXPECT_NEAR(body_checks::volume(curved), 785.398163, 1e-6);
+  support::expect_valid(curved, "curved");
+  EXPECT_NEAR(support::volume(curved), 785.398163, 1e-6);
 
   const auto [all, every] = run(cyl, AnalyticFaces::All);
   EXPECT_EQ(every.faces, (Faces{{0, 1}, {1, 1}, {2, 0}, {3, 0}}));
-  body_checks::expect_valid(all, "all");
-  EXPECT_NEAR(body_checks::volume(all), 785.398163, 1e-6);
+  support::expect_valid(all, "all");
+  EXPECT_NEAR(support::volume(all), 785.398163, 1e-6);
 }
 
 TEST(AnalyticFaces, NurbsPlateWithHolesComesBackWhole) {
@@ -150,7 +149,7 @@ TEST(AnalyticFaces, ArcsBecomeCirclesRunningTheirWay) {
 Solid twisted(double delta, double gap) {
   const double s = 1.0 / std::sqrt(2.0);
   auto body = cadkernel::ops::bodies::sheet_from_surface(
-      fixtures::bilinear({0, 0, 0}, {s, 0, 0}, {0, s, 0}, {s, s, delta}));
+      support::bilinear({0, 0, 0}, {s, 0, 0}, {0, s, 0}, {s, s, delta}));
   body->gap = gap;
   return std::move(*body);
 }
@@ -196,7 +195,7 @@ Solid lens(bool nurbs_faces) {
   s.edges.push_back({Curve::Nurbs{std::make_shared<const NurbsCurve>(bumps)}, 0.0, 1.0, 0, 1});
   s.edges.push_back({Curve::Line{{0, 0, 0}, {1, 0, 0}}, 0.0, 10.0, 0, 1});
   const auto patch = [](Vec3 a, Vec3 b, Vec3 c, Vec3 d) -> Surface {
-    return Surface::Nurbs{std::make_shared<const NurbsSurface>(fixtures::bilinear(a, b, c, d))};
+    return Surface::Nurbs{std::make_shared<const NurbsSurface>(support::bilinear(a, b, c, d))};
   };
   const Surface up = nurbs_faces ? patch({-1, -1, 0}, {11, -1, 0}, {-1, 2, 0}, {11, 2, 0})
                                  : Surface(Surface::Plane{Frame{}});
@@ -224,7 +223,7 @@ TEST(AnalyticFaces, BodyThatWouldNotValidateComesBackAsItWas) {
 }
 
 TEST(AnalyticFaces, UnchangedBodyIsReturnedWithoutMeasuring) {
-  Solid box = fixtures::box({0, 0, 0}, {1, 2, 3});
+  Solid box = support::box({0, 0, 0}, {1, 2, 3});
   box.gap = 0.25;
   const auto [out, report] = run(box, AnalyticFaces::All);
   EXPECT_EQ(out.gap, 0.25);
@@ -233,7 +232,7 @@ TEST(AnalyticFaces, UnchangedBodyIsReturnedWithoutMeasuring) {
 }
 
 TEST(AnalyticFaces, CancelAndProgress) {
-  const Solid box = fixtures::nurbs_box({0, 0, 0}, {10, 20, 30});
+  const Solid box = support::nurbs_box({0, 0, 0}, {10, 20, 30});
   std::vector<Progress> seen;
   Control control;
   control.cancel = std::make_shared<std::atomic<bool>>(true);

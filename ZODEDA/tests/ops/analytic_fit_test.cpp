@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <optional>
 #include <random>
 #include <vector>
@@ -16,8 +15,8 @@
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/topo/builder.hpp"
 
-#include "../fixtures.hpp"
-#include "../nurbs_forms.hpp"
+#include "support/bodies.hpp"
+#include "support/nurbs_forms.hpp"
 
 namespace {
 
@@ -30,7 +29,7 @@ using cadkernel::math::Vec3;
 using cadkernel::topo::Solid;
 namespace analytic = cadkernel::ops::analytic;
 using analytic::Mat3;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 Vec3 times(const Mat3& a, Vec3 v) {
   return {a[0][0] * v.x + a[0][1] * v.y + a[0][2] * v.z, a[1][0] * v.x + a[1][1] * v.y + a[1][2] * v.z,
@@ -241,11 +240,11 @@ TEST(BestFit, SliverAndAnalyticFacesGetNone) {
   };
   const std::vector<std::vector<Piece>> loops{ring(c, 4.0), ring(cw, 3.98)};
   b.face_from_curves(Surface::Nurbs{std::make_shared<const NurbsSurface>(
-                         cadkernel::fixtures::bilinear({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}))},
+                         cadkernel::support::bilinear({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}))},
                      false, loops, 1);
   const Solid sliver = std::move(b).checked().value();
   EXPECT_FALSE(analytic::best_fit(sliver, 0));
-  EXPECT_FALSE(analytic::best_fit(cadkernel::fixtures::unit_cube(), 0));
+  EXPECT_FALSE(analytic::best_fit(cadkernel::support::unit_cube(), 0));
 }
 
 }  // namespace

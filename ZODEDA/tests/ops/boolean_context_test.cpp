@@ -8,7 +8,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <numbers>
 #include <random>
 #include <set>
 #include <vector>
@@ -18,11 +17,11 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/query.hpp"
-#include "../fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace {
 
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 using cadkernel::Error;
 using cadkernel::geom::curve::Curve;
 using cadkernel::geom::surface::Surface;
@@ -35,7 +34,7 @@ using cadkernel::ops::boolean::FacePair;
 using cadkernel::ops::boolean::Hits;
 using cadkernel::query::SolidIndex;
 using cadkernel::topo::Solid;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 // The cube (0..10)³ and the cylinder r 2 about the vertical line through (5, 5), z from −1 to 11.
 Solid cube10() { return fx::box({0, 0, 0}, {10, 10, 10}); }

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <numbers>
 #include <random>
 #include <string>
 #include <utility>
@@ -36,7 +35,7 @@ using cadkernel::topo::Edge;
 using cadkernel::topo::Face;
 using cadkernel::topo::Solid;
 using Ring = std::vector<std::size_t>;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 // Straight edges between points of the plane z = 0, made on first use and stored from the smaller index.
 struct Graph {

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +26,7 @@ using cadkernel::profile::Seg2;
 using cadkernel::profile::Spline2;
 namespace ff = cadkernel::ops::freeform;
 using ff::Section;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 NurbsCurve quarter_circle(double r) { return *NurbsCurve::from_circle_arc(Frame{}, r, 0.0, PI / 2); }
 

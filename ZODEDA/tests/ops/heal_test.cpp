@@ -12,9 +12,9 @@
 #include "cadkernel/ops/heal.hpp"
 #include "cadkernel/topo.hpp"
 
-#include "body_checks.hpp"
-#include "../fixtures.hpp"
-#include "../nurbs_forms.hpp"
+#include "support/checks.hpp"
+#include "support/bodies.hpp"
+#include "support/nurbs_forms.hpp"
 
 namespace {
 
@@ -22,9 +22,9 @@ using cadkernel::math::Transform;
 using cadkernel::math::Vec3;
 using cadkernel::ops::heal::heal;
 using cadkernel::topo::Solid;
-namespace fixtures = cadkernel::fixtures;
+namespace support = cadkernel::support;
 
-Solid nurbs_box() { return fixtures::nurbs_box({0, 0, 0}, {10, 20, 30}); }
+Solid nurbs_box() { return support::nurbs_box({0, 0, 0}, {10, 20, 30}); }
 
 void flip_flags(Solid& s, std::size_t from = 0) {
   for (std::size_t f = from; f < s.faces.size(); ++f) s.faces[f].reversed = !s.faces[f].reversed;
@@ -72,10 +72,10 @@ TEST(Heal, NurbsBoxFaults) {
     const auto [healed, notes] = heal(bad);
     EXPECT_EQ(notes, c.notes) << c.name;
     expect_same_orientation(healed, good, c.name);
-    body_checks::expect_valid(healed, c.name);
-    EXPECT_NEAR(body_checks::volume(healed), 6000.0, 1e-6) << c.name;
+    support::expect_valid(healed, c.name);
+    EXPECT_NEAR(support::volume(healed), 6000.0, 1e-6) << c.name;
     EXPECT_EQ(healed.vertices, good.vertices) << c.name;
-    EXPECT_EQ(body_checks::tags_of(healed), body_checks::tags_of(good)) << c.name;
+    EXPECT_EQ(support::tags_of(healed), support::tags_of(good)) << c.name;
   }
 }
 
@@ -104,12 +104,12 @@ TEST(Heal, LumpsAreNumberedAndHealedApart) {
 // Curved, periodic and freeform faces: every fault comes back to the body as built.
 TEST(Heal, FixturesComeBackAsBuilt) {
   const std::vector<std::pair<const char*, Solid>> bodies{
-      {"cylinder", fixtures::cylinder(2, 3)},
-      {"sphere", fixtures::sphere(2)},
-      {"torus", fixtures::torus(3, 1)},
-      {"plate with hole", fixtures::plate_with_hole(10, 8, 2, 1.5)},
-      {"pillow", fixtures::pillow()},
-      {"NURBS plate with hole", fixtures::nurbs_form(fixtures::plate_with_hole(10, 8, 2, 1.5))},
+      {"cylinder", support::cylinder(2, 3)},
+      {"sphere", support::sphere(2)},
+      {"torus", support::torus(3, 1)},
+      {"plate with hole", support::plate_with_hole(10, 8, 2, 1.5)},
+      {"pillow", support::pillow()},
+      {"NURBS plate with hole", support::nurbs_form(support::plate_with_hole(10, 8, 2, 1.5))},
   };
   for (const auto& [name, good] : bodies) {
     Solid alternate = good;

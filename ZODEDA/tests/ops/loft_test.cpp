@@ -5,11 +5,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <numbers>
 #include <string>
 #include <vector>
 
-#include "body_checks.hpp"
+#include "support/checks.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -22,9 +21,9 @@
 
 namespace {
 
-using body_checks::expect_valid;
-using body_checks::tags_of;
-using body_checks::volume;
+using cadkernel::support::expect_valid;
+using cadkernel::support::tags_of;
+using cadkernel::support::volume;
 using cadkernel::Error;
 using cadkernel::Result;
 using cadkernel::geom::nurbs::curve::NurbsCurve;
@@ -40,7 +39,7 @@ namespace ff = cadkernel::ops::freeform;
 using ff::LoftEnd;
 using ff::LoftOptions;
 using ff::Section;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<Seg2> square(double half) {

@@ -27,6 +27,7 @@ using namespace cadkernel::tess;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::Vec3;
 using cadkernel::topo::Solid;
+using cadkernel::math::Frame;
 using cadkernel::math::PI;
 namespace support = cadkernel::support;
 
@@ -164,7 +165,7 @@ TEST(Tessellate, SmallCylinderFarFromTheOriginKeepsItsVolume) {
   const auto s = cadkernel::ops::primitives::make_cylinder(Frame::new_({2000, 1000, 1000}, {0, 0, 1}, {1, 0, 0}), 0.01, 0.02);
   ASSERT_TRUE(s.has_value());
   const Mesh m = tessellate(*s, {1e-5, 0.5});
-  const double want = pi * 0.01 * 0.01 * 0.02;
+  const double want = PI * 0.01 * 0.01 * 0.02;
   EXPECT_NEAR(m.volume(), want, 1e-3 * want);
 }
 

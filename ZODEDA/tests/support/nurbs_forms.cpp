@@ -1,6 +1,6 @@
 // Exact NURBS forms of analytic test bodies: planes as bilinear patches over the face's extent,
 // surfaces of revolution as rational revolves of their meridian, lines and arcs as NURBS curves.
-#include "nurbs_forms.hpp"
+#include "support/nurbs_forms.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 
-namespace cadkernel::fixtures {
+namespace cadkernel::support {
 
 namespace {
 
@@ -150,4 +150,4 @@ topo::Solid nurbs_form(const topo::Solid& solid) {
   return out;
 }
 
-}  // namespace cadkernel::fixtures
+}  // namespace cadkernel::support
