@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "cadkernel/control.hpp"
 #include "cadkernel/geom/curve.hpp"
@@ -30,7 +29,7 @@ using topo::Solid;
 constexpr int EDGE_STEPS = 16;
 // Every edge sample must lie this close to a line or circle taking its place.
 constexpr double EDGE_FIT = tol::LINEAR;
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
+using math::TWO_PI;
 // Progress phase of analytic-surface recognition.
 constexpr std::uint8_t PROGRESS_PHASE = 7;
 
@@ -40,11 +39,7 @@ double face_tolerance(double gap, const math::BBox& box) {
   return std::max(std::min(std::max(gap, tol::LINEAR), detail::BOX_TOL_RATIO * d), tol::LINEAR);
 }
 
-double wrap_angle(double a) {
-  double r = std::fmod(a, TWO_PI);
-  if (r < 0.0) r += TWO_PI;
-  return r < TWO_PI ? r : 0.0;
-}
+using math::wrap_angle;
 
 bool all_on(const Curve& c, std::span<const Vec3> samples) {
   return std::all_of(samples.begin(), samples.end(),

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
-#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +29,7 @@ using topo::Coedge;
 
 namespace {
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
+using math::TWO_PI;
 // Probe radius of a vertex as a share of its shortest edge; the probe settles within half the radius.
 constexpr double PROBE_SHARE = 0.05;
 constexpr int PROBE_STEPS = 4;
@@ -167,8 +166,7 @@ Vec3 probe_at_start(const topo::Solid& solid, Coedge h, double r) {
 
 // (x − y) reduced into [0, 2π), with a turn of nothing counting as a full one.
 double turn(double back, double cand) {
-  double t = std::fmod(back - cand, TWO_PI);
-  if (t < 0.0) t += TWO_PI;
+  const double t = math::turn_remainder(back - cand);
   return t < tol::PARAM ? TWO_PI : t;
 }
 
