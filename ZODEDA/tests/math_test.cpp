@@ -291,7 +291,9 @@ TEST(Finite, AnyNonFiniteComponentCounts) {
       Vec3 v{1.0, 2.0, 3.0};
       (k == 0 ? v.x : k == 1 ? v.y : v.z) = bad;
       EXPECT_FALSE(finite(v)) << v;
-      if (k < 2) EXPECT_FALSE(finite(Vec2{k == 0 ? bad : 1.0, k == 1 ? bad : 1.0}));
+      if (k < 2) {
+        EXPECT_FALSE(finite(Vec2{k == 0 ? bad : 1.0, k == 1 ? bad : 1.0}));
+      }
     }
     for (int part = 0; part < 4; ++part) {
       Frame f;
@@ -354,7 +356,9 @@ TEST(Shoelace, SignedAreaOfPolygons) {
     const double a = signed_area(c.poly);
     EXPECT_EQ(a, c.area) << c.poly.size() << " points";
     // One answer for no area: +0, never -0.
-    if (c.area == 0.0) EXPECT_FALSE(std::signbit(a));
+    if (c.area == 0.0) {
+      EXPECT_FALSE(std::signbit(a));
+    }
   }
 }
 

@@ -349,11 +349,11 @@ TEST(Zip, RecordsSharingDataAreRefused) {
   };
   const Case cases[] = {
       {"second record names the first entry",
-       [](Bytes& a, std::size_t cd) { set32(a, cd + 46 + 5 + 42, 0); }, "zip: b.bin: overlapping entries"},
+       [](Bytes& z, std::size_t cd) { set32(z, cd + 46 + 5 + 42, 0); }, "zip: b.bin: overlapping entries"},
       {"first entry's data runs into the second's header",
-       [](Bytes& a, std::size_t cd) { set32(a, cd + 20, get32(a, cd + 20) + 1); }, "zip: b.bin: overlapping entries"},
+       [](Bytes& z, std::size_t cd) { set32(z, cd + 20, get32(z, cd + 20) + 1); }, "zip: b.bin: overlapping entries"},
       {"second entry's data runs into the central directory",
-       [](Bytes& a, std::size_t cd) { set32(a, cd + 46 + 5 + 20, get32(a, cd + 46 + 5 + 20) + 1); },
+       [](Bytes& z, std::size_t cd) { set32(z, cd + 46 + 5 + 20, get32(z, cd + 46 + 5 + 20) + 1); },
        "zip: b.bin: overlapping entries"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_damaged(two, c.edit), c.message) << c.what;
