@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/panic.hpp"
+#include "base/try.hpp"
 #include "cadkernel/control.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/curve.hpp"
@@ -18,7 +19,7 @@
 #include "cadkernel/tess/chain.hpp"
 #include "cadkernel/tess/earcut.hpp"
 #include "cadkernel/tess/face.hpp"
-#include "cadkernel/tess/limits.hpp"
+#include "tess/limits.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/facepoly.hpp"
@@ -253,7 +254,7 @@ Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceF
   auto meshed = par::par_map_with(control, 2, faces.size(), [&](std::size_t i) {
     return tessellate_face(solid.faces, faces[i], params, mesh, tol);
   });
-  if (!meshed) return std::unexpected(meshed.error());
+  BASE_TRY(meshed);
   for (std::size_t i = 0; i < faces.size(); ++i)
     assemble::append_face(mesh, (*meshed)[i], static_cast<std::uint32_t>(faces[i]), base);
   assemble::repair_seams(mesh, tol);

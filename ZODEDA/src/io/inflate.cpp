@@ -1,7 +1,8 @@
 // Raw DEFLATE decoder: stored, fixed and dynamic blocks; the whole output serves as the window.
 #include "cadkernel/io/inflate.hpp"
 
-#include "cadkernel/deflate_tables.hpp"
+#include "base/try.hpp"
+#include "deflate_tables.hpp"
 
 #include <algorithm>
 
@@ -51,18 +52,18 @@ Step<void> stored(BitInput& in, std::vector<std::uint8_t>& out, std::size_t limi
 
 Step<void> dynamic(BitInput& in, std::vector<std::uint8_t>& out, std::size_t limit) {
   const auto hlit = in.bits(5);
-  if (!hlit) return std::unexpected(hlit.error());
+  BASE_TRY(hlit);
   const auto hdist = in.bits(5);
-  if (!hdist) return std::unexpected(hdist.error());
+  BASE_TRY(hdist);
   const auto hclen = in.bits(4);
-  if (!hclen) return std::unexpected(hclen.error());
+  BASE_TRY(hclen);
   const std::size_t nlit = *hlit + 257;
   const std::size_t total = nlit + *hdist + 1;
 
   std::array<std::uint8_t, 19> clen{};
   for (std::uint32_t k = 0; k < *hclen + 4; ++k) {
     const auto v = in.bits(3);
-    if (!v) return std::unexpected(v.error());
+    BASE_TRY(v);
     clen[CLEN_ORDER[k]] = static_cast<std::uint8_t>(*v);
   }
   const Huffman clen_table(clen);
@@ -72,7 +73,7 @@ Step<void> dynamic(BitInput& in, std::vector<std::uint8_t>& out, std::size_t lim
   std::size_t have = 0;
   while (have < total) {
     const auto sym = clen_table.decode(in);
-    if (!sym) return std::unexpected(sym.error());
+    BASE_TRY(sym);
     std::uint8_t value = 0;
     std::uint32_t repeat = 1;
     if (*sym < 16) {
@@ -81,15 +82,15 @@ Step<void> dynamic(BitInput& in, std::vector<std::uint8_t>& out, std::size_t lim
       if (have == 0) return std::unexpected("repeat with no length");
       value = lengths[have - 1];
       const auto r = in.bits(2);
-      if (!r) return std::unexpected(r.error());
+      BASE_TRY(r);
       repeat = 3 + *r;
     } else if (*sym == 17) {
       const auto r = in.bits(3);
-      if (!r) return std::unexpected(r.error());
+      BASE_TRY(r);
       repeat = 3 + *r;
     } else {
       const auto r = in.bits(7);
-      if (!r) return std::unexpected(r.error());
+      BASE_TRY(r);
       repeat = 11 + *r;
     }
     std::fill_n(lengths.begin() + static_cast<std::ptrdiff_t>(have), repeat, value);
@@ -145,7 +146,7 @@ Step<void> codes(BitInput& in, std::vector<std::uint8_t>& out, const Huffman& li
                  std::size_t limit) {
   for (;;) {
     const auto sym = lit.decode(in);
-    if (!sym) return std::unexpected(sym.error());
+    BASE_TRY(sym);
     if (*sym < 256) {
       if (out.size() >= limit) return std::unexpected(TOO_LARGE);
       out.push_back(static_cast<std::uint8_t>(*sym));
@@ -155,14 +156,14 @@ Step<void> codes(BitInput& in, std::vector<std::uint8_t>& out, const Huffman& li
     if (*sym > 285) return std::unexpected("bad length");
     const std::size_t lc = *sym - 257;
     const auto lextra = in.bits(LENGTH_EXTRA[lc]);
-    if (!lextra) return std::unexpected(lextra.error());
+    BASE_TRY(lextra);
     const std::size_t len = LENGTH_BASE[lc] + *lextra;
 
     const auto dsym = dist.decode(in);
-    if (!dsym) return std::unexpected(dsym.error());
+    BASE_TRY(dsym);
     if (*dsym > 29) return std::unexpected("bad distance");
     const auto dextra = in.bits(DIST_EXTRA[*dsym]);
-    if (!dextra) return std::unexpected(dextra.error());
+    BASE_TRY(dextra);
     const std::size_t d = DIST_BASE[*dsym] + *dextra;
     if (d > out.size()) return std::unexpected("distance before the start");
     if (len > limit - out.size()) return std::unexpected(TOO_LARGE);
@@ -180,9 +181,9 @@ std::expected<std::vector<std::uint8_t>, std::string> inflate(std::span<const st
   out.reserve(std::min(limit, data.size() * 4));
   for (;;) {
     const auto final_block = in.bit();
-    if (!final_block) return std::unexpected(final_block.error());
+    BASE_TRY(final_block);
     const auto type = in.bits(2);
-    if (!type) return std::unexpected(type.error());
+    BASE_TRY(type);
     Step<void> r;
     switch (*type) {
       case 0: r = stored(in, out, limit); break;
@@ -190,7 +191,7 @@ std::expected<std::vector<std::uint8_t>, std::string> inflate(std::span<const st
       case 2: r = dynamic(in, out, limit); break;
       default: return std::unexpected("reserved block type");
     }
-    if (!r) return std::unexpected(r.error());
+    BASE_TRY(r);
     if (*final_block) return out;
   }
 }

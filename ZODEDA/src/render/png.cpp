@@ -1,7 +1,7 @@
 // Raw DEFLATE compressor: a single fixed-Huffman block with greedy LZ77 matching on a hash chain.
 #include "cadkernel/render/png.hpp"
 
-#include "cadkernel/deflate_tables.hpp"
+#include "../io/deflate_tables.hpp"
 
 #include <algorithm>
 #include <array>

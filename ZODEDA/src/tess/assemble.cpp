@@ -9,7 +9,7 @@
 #include "base/order.hpp"
 #include "base/panic.hpp"
 #include "cadkernel/tess.hpp"
-#include "cadkernel/tess/limits.hpp"
+#include "limits.hpp"
 #include "cadkernel/tess/trimesh.hpp"
 #include "cadkernel/tolerance.hpp"
 

@@ -17,7 +17,7 @@
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/tess/assemble.hpp"
-#include "cadkernel/tess/limits.hpp"
+#include "limits.hpp"
 #include "cadkernel/tess/trimesh.hpp"
 #include "cadkernel/tolerance.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/panic.hpp"
-#include "cadkernel/tess/limits.hpp"
+#include "limits.hpp"
 
 namespace cadkernel::tess::trimesh {
 
