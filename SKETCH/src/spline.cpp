@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/panic.hpp"
+#include "base/try.hpp"
 #include "ombric_sketch/model/vec2.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "ombric_sketch/solver/thresholds.hpp"
@@ -277,7 +278,7 @@ std::size_t find_span(std::size_t degree, const double* knots, std::size_t contr
 
 template <SplinePoint P>
 Outcome<BSplineN<P>> BSplineN<P>::new_(std::size_t degree, std::vector<double> knots, std::vector<P> control_points) {
-  if (auto ok = validate_knots(degree, knots, control_points.size()); !ok) return std::unexpected(ok.error());
+  BASE_TRY(validate_knots(degree, knots, control_points.size()));
   for (const P& p : control_points) {
     if (!finite(p)) return refuse("Spline control points must be finite");
   }
@@ -287,7 +288,7 @@ Outcome<BSplineN<P>> BSplineN<P>::new_(std::size_t degree, std::vector<double> k
 template <SplinePoint P>
 Outcome<BSplineN<P>> BSplineN<P>::rational(std::size_t degree, std::vector<double> knots,
                                            std::vector<P> control_points, std::vector<double> weights) {
-  if (auto ok = validate_weights(weights, control_points.size()); !ok) return std::unexpected(ok.error());
+  BASE_TRY(validate_weights(weights, control_points.size()));
   auto curve = new_(degree, std::move(knots), std::move(control_points));
   if (!curve) return curve;
   drop_equal_weights(weights);
@@ -521,7 +522,7 @@ Outcome<BSplineN<P>> interpolate(const std::vector<P>& points) {
     knots.push_back(sum / static_cast<double>(p));
   }
   knots.resize(knots.size() + p + 1, 1.0);
-  if (auto ok = validate_knots(p, knots, n); !ok) return std::unexpected(ok.error());
+  BASE_TRY(validate_knots(p, knots, n));
 
   // Row k holds the basis functions that do not vanish at params[k]: those of its span.
   BandedRows rows{std::vector<std::size_t>(n), std::vector<double>(n * (p + 1)), p + 1};

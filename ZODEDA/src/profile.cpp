@@ -9,6 +9,7 @@
 
 #include "base/numtext.hpp"
 #include "base/order.hpp"
+#include "base/try.hpp"
 #include "cadkernel/tolerance.hpp"
 
 namespace cadkernel::profile {
@@ -467,7 +468,7 @@ bool point_in_polygon(Vec2 pt, std::span<const Vec2> poly) {
 Result<Chain> Chain::new_(const math::Frame& frame, std::vector<Seg2> segments) {
   if (!finite(frame)) return std::unexpected(bad("plane is not finite"));
   if (!frame_within_reach(frame)) return std::unexpected(bad("plane origin is beyond 1e30"));
-  if (auto ok = check_segments(segments, false, "chain"); !ok) return std::unexpected(ok.error());
+  BASE_TRY(check_segments(segments, false, "chain"));
   std::vector<std::uint64_t> tags(segments.size());
   for (std::size_t i = 0; i < tags.size(); ++i) tags[i] = FIRST_SEGMENT_TAG + i;
   return Chain{std::move(segments), std::move(tags), frame};
@@ -502,14 +503,14 @@ Result<Profile> Profile::new_(const math::Frame& frame, std::vector<Seg2> outer,
     return t;
   };
 
-  if (auto ok = check_loop(outer, "outer"); !ok) return std::unexpected(ok.error());
+  BASE_TRY(check_loop(outer, "outer"));
   p.tags.push_back(number(outer.size()));
   if (signed_area(loop_polygon(outer)) < 0.0) {
     outer = reversed_loop(outer);
     p.reversed[0] = true;
   }
   for (std::size_t k = 0; k < holes.size(); ++k) {
-    if (auto ok = check_loop(holes[k], "hole " + std::to_string(k)); !ok) return std::unexpected(ok.error());
+    BASE_TRY(check_loop(holes[k], "hole " + std::to_string(k)));
     p.tags.push_back(number(holes[k].size()));
     if (signed_area(loop_polygon(holes[k])) > 0.0) {
       holes[k] = reversed_loop(holes[k]);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/try.hpp"
 #include "base/utf8.hpp"
 
 namespace cadkernel::vfs {
@@ -80,7 +81,7 @@ IoResult<Bytes> read(const Path& path) { return backend()->read(path); }
 
 IoResult<std::string> read_to_string(const Path& path) {
   auto bytes = backend()->read(path);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  BASE_TRY(bytes);
   std::string text(bytes->begin(), bytes->end());
   if (const auto bad = base::utf8_error(text)) {
     return std::unexpected(

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/panic.hpp"
+#include "base/try.hpp"
 #include "chars.hpp"
 #include "eval/context.hpp"
 #include "ombric_expr/name.hpp"
@@ -87,7 +88,7 @@ QResult Eval::node_value(NodeId id) {
                 std::array<Quantity, 2> values{*left, *right};
                 const std::array<NodeId, 2> ids{k.left, k.right};
                 const bool add = k.op == lex::Op::Add;
-                if (auto u = unify(values, ids, span, add); !u) return std::unexpected(std::move(u.error()));
+                BASE_TRY(unify(values, ids, span, add));
                 const double v = add ? values[0].value + values[1].value : values[0].value - values[1].value;
                 return Quantity{v, values[0].dim};
               }
@@ -168,7 +169,7 @@ std::expected<void, ExprError> Eval::unify(std::span<Quantity> values, std::span
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!values[i].dim.is_plain()) continue;
     auto q = assume(nodes[i], values[i].value, d, false);
-    if (!q) return std::unexpected(std::move(q.error()));
+    BASE_TRY(q);
     values[i] = *q;
   }
   return {};
@@ -201,7 +202,7 @@ QResult Eval::assume(NodeId id, double value, Dim target, bool top_level) {
 std::expected<Evaluation, ExprError> evaluate(std::string_view text, const Scope& scope, quantity::Expect expect,
                                               const quantity::Options& options) {
   auto expr = parse::Expr::parse(text, options);
-  if (!expr) return std::unexpected(std::move(expr.error()));
+  BASE_TRY(expr);
   return evaluate(*expr, text, scope, expect, options);
 }
 
@@ -213,7 +214,7 @@ std::expected<Evaluation, ExprError> evaluate(const parse::Expr& expr, std::stri
   }
   Eval ev(text, expr, scope, options);
   auto q = ev.node(expr.root_id);
-  if (!q) return std::unexpected(std::move(q.error()));
+  BASE_TRY(q);
   const Span root = expr.root().span();
   const auto wrong_kind = [&] {
     return std::unexpected(error_at(ErrorKind::WrongKind{q->dim, expect}, root));
@@ -225,7 +226,7 @@ std::expected<Evaluation, ExprError> evaluate(const parse::Expr& expr, std::stri
       const Dim want = expect == quantity::Expect::Length ? quantity::kLength : quantity::kAngle;
       if (q->dim.is_plain()) {
         q = ev.assume(expr.root_id, x, want, true);
-        if (!q) return std::unexpected(std::move(q.error()));
+        BASE_TRY(q);
       } else if (q->dim != want) {
         return wrong_kind();
       }

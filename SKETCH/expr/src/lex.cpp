@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/try.hpp"
 #include "chars.hpp"
 
 namespace ombric_expr::lex {
@@ -136,7 +137,7 @@ struct Lexer {
       const char c = text[i];
       if (is_digit(c) || c == '.') {
         auto end = number(i);
-        if (!end) return std::unexpected(std::move(end.error()));
+        BASE_TRY(end);
         i = *end;
         continue;
       }

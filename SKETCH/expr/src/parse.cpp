@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/panic.hpp"
+#include "base/try.hpp"
 #include "chars.hpp"
 #include "tolerance.hpp"
 
@@ -337,7 +338,7 @@ std::expected<Expr, error::ExprError> Expr::parse(std::string_view text, const q
   if (text.size() > kMaxEntryChars && chars::count(text) > kMaxEntryChars)
     return std::unexpected(at(ErrorKind::TooLong{kMaxEntryChars}, 0, text.size()));
   auto tokens = lex::lex(text, options);
-  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  BASE_TRY(tokens);
   const std::vector<Token>& toks = *tokens;
 
   Expr out;
@@ -363,7 +364,7 @@ std::expected<Expr, error::ExprError> Expr::parse(std::string_view text, const q
     return std::unexpected(at(Syntax{Syntax::Empty{}}, text.size(), text.size()));
   }
   auto root = p.expr();
-  if (!root) return std::unexpected(std::move(root.error()));
+  BASE_TRY(root);
   if (p.pos < toks.size()) return std::unexpected(p.leftover());
   out.root_id = *root;
   return out;

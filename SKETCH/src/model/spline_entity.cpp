@@ -1,6 +1,7 @@
 // Spline entities of the sketch document: adding open and closed splines, and reading them back as curves.
 #include <cmath>
 
+#include "base/try.hpp"
 #include "ombric_sketch/model.hpp"
 
 namespace ombric_sketch::model {
@@ -8,7 +9,7 @@ namespace ombric_sketch::model {
 std::expected<std::uint64_t, std::string> Sketch::add_spline(std::size_t degree, std::vector<double> knots,
                                                             std::vector<Vec2> positions) {
   auto curve = spline::BSplineN<Vec2>::new_(degree, std::move(knots), std::move(positions));
-  if (!curve) return std::unexpected(std::move(curve.error()));
+  BASE_TRY(curve);
   return add_curve(*curve);
 }
 
@@ -29,8 +30,7 @@ std::expected<std::uint64_t, std::string> Sketch::add_closed_spline(std::size_t 
 
 std::expected<std::uint64_t, std::string> Sketch::add_curve(const spline::BSplineN<Vec2>& curve) {
   const std::size_t n = curve.control_points.size();
-  if (auto knots = spline::validate_knots(curve.degree, curve.knots, n); !knots)
-    return std::unexpected(std::move(knots.error()));
+  BASE_TRY(spline::validate_knots(curve.degree, curve.knots, n));
   if (!curve.weights.empty()) {
     if (curve.weights.size() != n) return std::unexpected("A rational spline needs one weight per control point");
     for (const double w : curve.weights)

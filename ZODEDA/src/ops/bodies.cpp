@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/try.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -96,13 +97,13 @@ Result<Solid> sheet_from_profile(const profile::Profile& profile) {
 
 Result<std::vector<NurbsSurface>> open_patches(NurbsSurface surface) {
   std::vector<NurbsSurface> out;
-  if (auto ok = collect_patches(std::move(surface), out); !ok) return std::unexpected(ok.error());
+  BASE_TRY(collect_patches(std::move(surface), out));
   return out;
 }
 
 Result<Solid> sheet_from_surface(NurbsSurface surface) {
   auto patches = open_patches(std::move(surface));
-  if (!patches) return std::unexpected(patches.error());
+  BASE_TRY(patches);
   Builder b;
   for (auto& patch : *patches) {
     const auto [u, v] = patch.domain();

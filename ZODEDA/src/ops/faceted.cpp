@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/try.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/simplify.hpp"
@@ -93,7 +94,7 @@ Result<topo::Solid> faceted_solid(const tess::Mesh& mesh) {
     b.face(geom::surface::Surface::Plane{math::Frame::new_(a, n, c1 - a)}, false, std::move(loops), i + 1);
   }
   auto built = std::move(b).checked();
-  if (!built) return std::unexpected(built.error());
+  BASE_TRY(built);
 
   if (const auto problems = topo::validate::check(*built, false); !problems.empty())
     return std::unexpected(Error::invalid_input(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/numtext.hpp"
+#include "base/try.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
@@ -40,12 +41,12 @@ Error refuse(std::string text) { return Error::invalid_input(std::move(text)); }
 // The hole's half cross-section as (radius, depth) corners, or the first refusal of the description.
 Result<std::vector<Vec2>> cross_section(const HoleSpec& spec, double reach, double b) {
   const double d = spec.diameter;
-  if (auto ok = primitives::check_size("hole diameter", d); !ok) return std::unexpected(ok.error());
-  if (auto ok = primitives::check_size("hole tool reach", reach); !ok) return std::unexpected(ok.error());
+  BASE_TRY(primitives::check_size("hole diameter", d));
+  BASE_TRY(primitives::check_size("hole tool reach", reach));
   if (!(std::isfinite(b) && b >= 0.0)) return std::unexpected(refuse("hole lead-in " + base::display(b) + " must be 0 or more"));
   double H = reach;
   if (const auto* blind = std::get_if<HoleDepth::Blind>(&spec.depth.kind)) {
-    if (auto ok = primitives::check_size("hole depth", blind->depth); !ok) return std::unexpected(ok.error());
+    BASE_TRY(primitives::check_size("hole depth", blind->depth));
     H = blind->depth;
   }
   if (spec.counterbore && spec.countersink)
@@ -84,7 +85,7 @@ Result<std::vector<Vec2>> cross_section(const HoleSpec& spec, double reach, doub
 
 Result<topo::Solid> hole_tool_led(const math::Frame& frame, const HoleSpec& spec, double reach, double b) {
   const auto pts = cross_section(spec, reach, b);
-  if (!pts) return std::unexpected(pts.error());
+  BASE_TRY(pts);
   const std::size_t n = pts->size();
   std::vector<profile::Seg2> segs;
   std::vector<std::uint64_t> tags;
@@ -101,9 +102,9 @@ Result<topo::Solid> hole_tool_led(const math::Frame& frame, const HoleSpec& spec
   }
   const math::Frame plane = math::Frame::new_(frame.o, -frame.y, frame.x);
   auto p = profile::Profile::new_(plane, std::move(segs), {});
-  if (!p) return std::unexpected(p.error());
+  BASE_TRY(p);
   auto tagged = std::move(*p).with_tags({std::move(tags)});
-  if (!tagged) return std::unexpected(tagged.error());
+  BASE_TRY(tagged);
   return sweep::revolve(*tagged, 0.0, 0.0, 0.0, 1.0, 2.0 * PI);
 }
 

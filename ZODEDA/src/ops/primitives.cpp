@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/numtext.hpp"
+#include "base/try.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
@@ -47,32 +48,32 @@ Result<void> finite_frame(const Frame& frame) {
 Result<topo::Solid> revolve_about_z(const Frame& frame, std::vector<Seg2> segments) {
   const Frame plane = Frame::new_(frame.o, -frame.y, frame.x);
   auto p = profile::Profile::new_(plane, std::move(segments), {});
-  if (!p) return std::unexpected(p.error());
+  BASE_TRY(p);
   return sweep::revolve(*p, 0.0, 0.0, 0.0, 1.0, 2.0 * PI);
 }
 
 Result<topo::Solid> make_box(Vec3 low, Vec3 high) {
   const Vec3 size = high - low;
-  if (auto ok = check_size("box width", size.x); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_size("box depth", size.y); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_size("box height", size.z); !ok) return std::unexpected(ok.error());
+  BASE_TRY(check_size("box width", size.x));
+  BASE_TRY(check_size("box depth", size.y));
+  BASE_TRY(check_size("box height", size.z));
   auto p = profile::Profile::new_(Frame{low}, polygon({{0.0, 0.0}, {size.x, 0.0}, {size.x, size.y}, {0.0, size.y}}), {});
-  if (!p) return std::unexpected(p.error());
+  BASE_TRY(p);
   return sweep::extrude(*p, size.z);
 }
 
 Result<topo::Solid> make_cylinder(const Frame& frame, double radius, double height) {
-  if (auto ok = finite_frame(frame); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_size("cylinder radius", radius); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_size("cylinder height", height); !ok) return std::unexpected(ok.error());
+  BASE_TRY(finite_frame(frame));
+  BASE_TRY(check_size("cylinder radius", radius));
+  BASE_TRY(check_size("cylinder height", height));
   auto p = profile::Profile::new_(frame, {Seg2::arc({0.0, 0.0}, radius, 0.0, 2.0 * PI)}, {});
-  if (!p) return std::unexpected(p.error());
+  BASE_TRY(p);
   return sweep::extrude(*p, height);
 }
 
 Result<topo::Solid> make_cone(const Frame& frame, double r1, double r2, double h) {
-  if (auto ok = finite_frame(frame); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_size("cone height", h); !ok) return std::unexpected(ok.error());
+  BASE_TRY(finite_frame(frame));
+  BASE_TRY(check_size("cone height", h));
   if (!(std::isfinite(r1) && std::isfinite(r2) && r1 >= 0.0 && r2 >= 0.0 && std::max(r1, r2) > tol::LINEAR))
     return std::unexpected(Error::invalid_input("cone radii must be finite, non-negative and not both zero: " +
                                                 base::display(r1) + ", " + base::display(r2)));
@@ -88,16 +89,16 @@ Result<topo::Solid> make_cone(const Frame& frame, double r1, double r2, double h
 }
 
 Result<topo::Solid> make_sphere(Vec3 centre, double radius) {
-  if (auto ok = check_size("sphere radius", radius); !ok) return std::unexpected(ok.error());
+  BASE_TRY(check_size("sphere radius", radius));
   if (!finite(centre)) return std::unexpected(Error::invalid_input("sphere centre is not finite"));
   return revolve_about_z(Frame{centre},
                          {Seg2::arc({0.0, 0.0}, radius, -PI / 2, PI), Seg2::line({0.0, radius}, {0.0, -radius})});
 }
 
 Result<topo::Solid> make_torus(const Frame& frame, double a, double b) {
-  if (auto ok = finite_frame(frame); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_size("torus tube radius", b); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_size("torus major radius - tube radius", a - b); !ok) return std::unexpected(ok.error());
+  BASE_TRY(finite_frame(frame));
+  BASE_TRY(check_size("torus tube radius", b));
+  BASE_TRY(check_size("torus major radius - tube radius", a - b));
   return revolve_about_z(frame, {Seg2::arc({a, 0.0}, b, 0.0, 2.0 * PI)});
 }
 

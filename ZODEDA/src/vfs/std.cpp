@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/try.hpp"
 #include "cadkernel/vfs.hpp"
 
 namespace cadkernel::vfs {
@@ -56,7 +57,7 @@ class Fd {
 
 IoResult<int> open_file(const Path& path, int flags) {
   const auto c = c_path(path);
-  if (!c) return std::unexpected(c.error());
+  BASE_TRY(c);
   for (;;) {
     const int fd = ::open(*c, flags | O_CLOEXEC, FILE_MODE);
     if (fd >= 0) return fd;
@@ -80,7 +81,7 @@ IoResult<void> write_all(int fd, const Bytes& bytes) {
 
 IoResult<void> write_file(const Path& path, const Bytes& bytes, int flags) {
   const auto fd = open_file(path, O_WRONLY | O_CREAT | flags);
-  if (!fd) return std::unexpected(fd.error());
+  BASE_TRY(fd);
   Fd file(*fd);
   if (auto w = write_all(file.get(), bytes); !w) return w;
   return file.close();
@@ -106,7 +107,7 @@ class Dir {
 // Lists a directory: (full path, whether the entry itself is a directory). Links are not followed.
 IoResult<std::vector<DirEntry>> list(const Path& path) {
   const auto c = c_path(path);
-  if (!c) return std::unexpected(c.error());
+  BASE_TRY(c);
   DIR* raw = ::opendir(*c);
   if (raw == nullptr) return last_error();
   Dir dir(raw);
@@ -131,7 +132,7 @@ IoResult<std::vector<DirEntry>> list(const Path& path) {
 
 IoResult<void> remove_tree(const Path& path) {
   auto entries = list(path);
-  if (!entries) return std::unexpected(entries.error());
+  BASE_TRY(entries);
   for (const DirEntry& e : *entries) {
     if (e.is_dir) {
       if (auto r = remove_tree(e.full_path); !r) return r;
@@ -180,7 +181,7 @@ IoResult<void> make_dirs(const Path& path) {
 
 IoResult<Bytes> Std::read(const Path& path) const {
   const auto fd = open_file(path, O_RDONLY);
-  if (!fd) return std::unexpected(fd.error());
+  BASE_TRY(fd);
   Fd file(*fd);
   // Sized from the status when it is known, one byte over so the end shows without a second buffer.
   struct stat st {};
@@ -208,7 +209,7 @@ IoResult<void> Std::append(const Path& path, const Bytes& bytes) const { return 
 
 IoResult<void> Std::create_dir_all(const Path& path) const {
   const auto c = c_path(path);
-  if (!c) return std::unexpected(c.error());
+  BASE_TRY(c);
   return make_dirs(path);
 }
 
@@ -216,7 +217,7 @@ IoResult<std::vector<DirEntry>> Std::read_dir(const Path& path) const { return l
 
 IoResult<Metadata> Std::metadata(const Path& path) const {
   const auto c = c_path(path);
-  if (!c) return std::unexpected(c.error());
+  BASE_TRY(c);
   struct stat st {};
   if (::stat(*c, &st) != 0) return last_error();
   Metadata m;
@@ -230,14 +231,14 @@ IoResult<Metadata> Std::metadata(const Path& path) const {
 
 IoResult<void> Std::remove_file(const Path& path) const {
   const auto c = c_path(path);
-  if (!c) return std::unexpected(c.error());
+  BASE_TRY(c);
   if (::unlink(*c) != 0) return last_error();
   return {};
 }
 
 IoResult<void> Std::remove_dir_all(const Path& path) const {
   const auto c = c_path(path);
-  if (!c) return std::unexpected(c.error());
+  BASE_TRY(c);
   struct stat st {};
   if (::lstat(*c, &st) != 0) return last_error();
   // A link to a folder is removed itself; the folder it names is left alone.
@@ -251,21 +252,21 @@ IoResult<void> Std::remove_dir_all(const Path& path) const {
 
 IoResult<void> Std::rename(const Path& from, const Path& to) const {
   const auto a = c_path(from);
-  if (!a) return std::unexpected(a.error());
+  BASE_TRY(a);
   const auto b = c_path(to);
-  if (!b) return std::unexpected(b.error());
+  BASE_TRY(b);
   if (::rename(*a, *b) != 0) return last_error();
   return {};
 }
 
 IoResult<void> Std::write_atomic(const Path& path, const Bytes& bytes) const {
   const auto c = c_path(path);
-  if (!c) return std::unexpected(c.error());
+  BASE_TRY(c);
   const auto temp = temp_beside(path);
-  if (!temp) return std::unexpected(temp.error());
+  BASE_TRY(temp);
   const auto steps = [&]() -> IoResult<void> {
     const auto fd = open_file(*temp, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!fd) return std::unexpected(fd.error());
+    BASE_TRY(fd);
     Fd file(*fd);
     if (auto w = write_all(file.get(), bytes); !w) return w;
     // fsync is the strongest flush here (there is no full-sync file control on this platform).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "base/try.hpp"
 #include "eval/context.hpp"
 #include "tolerance.hpp"
 
@@ -48,7 +49,7 @@ QResult Eval::call(std::uint8_t function, std::span<const NodeId> args, Span spa
     if (!b) return b;
     std::array<Quantity, 2> values{*a, *b};
     const std::array<NodeId, 2> ids{cmp->left, cmp->right};
-    if (auto u = unify(values, ids, at(args[0]).span(), false); !u) return std::unexpected(std::move(u.error()));
+    BASE_TRY(unify(values, ids, at(args[0]).span(), false));
     return node(compare(cmp->cmp, values[0].value, values[1].value) ? args[1] : args[2]);
   }
 
@@ -100,7 +101,7 @@ QResult Eval::call(std::uint8_t function, std::span<const NodeId> args, Span spa
     case Min:
     case Max:
     case Atan2: {
-      if (auto u = unify(values, args, span, false); !u) return std::unexpected(std::move(u.error()));
+      BASE_TRY(unify(values, args, span, false));
       if (function == Atan2) {
         const double degrees = std::atan2(values[0].value, values[1].value) * quantity::kDegreesPerRadian;
         return Quantity{degrees, quantity::kAngle};

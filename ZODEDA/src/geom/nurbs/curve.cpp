@@ -11,6 +11,7 @@
 #include "base/numtext.hpp"
 #include "base/order.hpp"
 #include "base/panic.hpp"
+#include "base/try.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/tolerance.hpp"
 
@@ -106,7 +107,7 @@ std::expected<NurbsCurve, std::string> NurbsCurve::new_(std::size_t degree, std:
   if (weights.size() != ctrl.size())
     return std::unexpected(std::to_string(weights.size()) + " weights for " + std::to_string(ctrl.size()) +
                            " control points");
-  if (auto ok = knot::validate(knots, degree, weights.size()); !ok) return std::unexpected(std::move(ok.error()));
+  BASE_TRY(knot::validate(knots, degree, weights.size()));
   for (const Vec3& p : ctrl)
     if (const char* problem = point_problem(p)) return std::unexpected(std::string(problem));
   for (double w : weights)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/try.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -94,7 +95,7 @@ std::expected<NurbsSurface, std::string> NurbsSurface::revolve(const NurbsCurve&
     const Vec3 centre = axis_origin + a * (p - axis_origin).dot(a);
     const Vec3 radial = p - centre;
     auto arc = NurbsCurve::from_circle_arc(math::Frame::new_(centre, a, radial), radial.length(), 0.0, angle);
-    if (!arc) return std::unexpected(arc.error());
+    BASE_TRY(arc);
     arcs.push_back(std::move(*arc));
   }
   const std::size_t rows = arcs[0].ctrl.size();

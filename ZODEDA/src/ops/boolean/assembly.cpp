@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/panic.hpp"
+#include "base/try.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/facegraph.hpp"
@@ -165,9 +166,9 @@ Result<Solid> boolean_raw_with(const Solid& a, const Solid& b, BoolOp op, const 
   ctx.vertex_contacts(0);
   ctx.vertex_contacts(1);
   auto hits_a = ctx.edge_hits(0, options.cancel);
-  if (!hits_a) return std::unexpected(hits_a.error());
+  BASE_TRY(hits_a);
   auto hits_b = ctx.edge_hits(1, options.cancel);
-  if (!hits_b) return std::unexpected(hits_b.error());
+  BASE_TRY(hits_b);
   std::vector<Vec3> points_a, points_b;
   for (const auto& list : *hits_a)
     for (const Hit& h : list) points_a.push_back(h.p);
@@ -175,18 +176,18 @@ Result<Solid> boolean_raw_with(const Solid& a, const Solid& b, BoolOp op, const 
     for (const Hit& h : list) points_b.push_back(h.p);
   ctx.split_edges(0, *hits_a, points_b);
   ctx.split_edges(1, *hits_b, points_a);
-  if (auto r = ctx.sections(options); !r) return std::unexpected(r.error());
+  BASE_TRY(ctx.sections(options));
 
   std::vector<Fragment> fragments;
   for (int side = 0; side < 2; ++side) {
     for (std::size_t f = 0; f < ctx.solid(side).faces.size(); ++f) {
       if (options.cancelled()) return std::unexpected(Error::cancelled());
-      if (auto r = face_fragments(ctx, side, f, fragments); !r) return std::unexpected(r.error());
+      BASE_TRY(face_fragments(ctx, side, f, fragments));
     }
   }
   auto classes = par::par_map_with(options, CLASSIFY_STAGE, fragments.size(),
                                    [&](std::size_t i) { return classify(ctx, fragments[i]); });
-  if (!classes) return std::unexpected(classes.error());
+  BASE_TRY(classes);
 
   const bool debug = debug_enabled();
   for (std::size_t i = 0; i < fragments.size(); ++i) {
@@ -210,7 +211,7 @@ Result<Solid> boolean_raw_with(const Solid& a, const Solid& b, BoolOp op, const 
         topo::Face{in.surface, std::move(frag.loops), in.uv_center, in.tag, in.reversed != sel.flip});
   }
   auto r = std::move(ctx.builder).checked();
-  if (!r) return std::unexpected(r.error());
+  BASE_TRY(r);
   r->compact();
   return r;
 }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/order.hpp"
+#include "base/try.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -236,7 +237,7 @@ Result<void> Ctx::sections(const control::Control& options) {
   }
   auto found = par::par_map_with(options, SECTION_STAGE, pairs.size(),
                                  [&](std::size_t i) { return pair_curves(pairs[i], options); });
-  if (!found) return std::unexpected(found.error());
+  BASE_TRY(found);
   for (const auto& r : *found) {
     if (!r) return std::unexpected(Error::cancelled());
   }

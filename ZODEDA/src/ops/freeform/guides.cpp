@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/try.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -38,7 +39,7 @@ Result<std::vector<std::vector<NurbsCurve>>> all_curves(const std::vector<Sectio
   out.reserve(sections.size());
   for (const auto& s : sections) {
     auto c = s.curves();
-    if (!c) return std::unexpected(c.error());
+    BASE_TRY(c);
     out.push_back(std::move(*c));
   }
   return out;
@@ -52,9 +53,9 @@ Result<std::vector<Section>> along_centreline(std::vector<Section> sections, con
   for (std::size_t i = 0; i + 1 < n; ++i)
     if (!(p[i] < p[i + 1])) return std::unexpected(fail("the sections must lie along the centreline in order"));
   auto frames = centreline_frames(centreline, p);
-  if (!frames) return std::unexpected(frames.error());
+  BASE_TRY(frames);
   auto curves = all_curves(sections);
-  if (!curves) return std::unexpected(curves.error());
+  BASE_TRY(curves);
   // Each section's curves in the local coordinates of its own centreline frame.
   for (std::size_t i = 0; i < n; ++i) {
     const auto local = frame_local((*frames)[i]);
@@ -77,7 +78,7 @@ Result<std::vector<Section>> along_centreline(std::vector<Section> sections, con
       std::array<double, INTERVALS - 1> q{};
       for (std::size_t k = 1; k < INTERVALS; ++k) q[k - 1] = eighth(p[i - 1], p[i], k);
       auto stations = centreline_frames(centreline, q);
-      if (!stations) return std::unexpected(stations.error());
+      BASE_TRY(stations);
       for (std::size_t k = 1; k < INTERVALS; ++k) {
         const double s = static_cast<double>(k) / static_cast<double>(INTERVALS);
         const auto place = frame_transform((*stations)[k - 1]);
@@ -108,14 +109,14 @@ Result<std::vector<Section>> along_guides(std::vector<Section> sections, std::sp
   // Nothing lies between fewer than two sections; the skinning refuses them.
   if (n < 2) return sections;
   auto curves_or = all_curves(sections);
-  if (!curves_or) return std::unexpected(curves_or.error());
+  BASE_TRY(curves_or);
   const auto& curves = *curves_or;
   const std::size_t m = curves[0].size();
   if (m == 0) return std::unexpected(fail("empty section"));
   for (const auto& c : curves)
     if (c.size() != m) return std::unexpected(fail("loft sections need the same number of segments"));
   auto params = section_params(sections);
-  if (!params) return std::unexpected(params.error());
+  BASE_TRY(params);
   const std::vector<double>& t = *params;
 
   // Plain skins per segment, u across the sections, so an iso curve is a cross-section.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/try.hpp"
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/sweep.hpp"
@@ -21,8 +22,6 @@ namespace {
 
 // Degree of the skin across the sections.
 constexpr std::size_t LOFT_DEGREE = 3;
-
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool end_finite(const LoftEnd& e) {
   if (const auto* n = std::get_if<LoftEnd::Normal>(&e.kind)) return std::isfinite(n->weight);
@@ -91,7 +90,7 @@ Result<topo::Solid> skin(std::vector<Section> sections, const LoftOptions& optio
   const EndCondition start = condition(options.start, sections.empty() ? nullptr : &sections.front());
   const EndCondition end = condition(options.end, sections.empty() ? nullptr : &sections.back());
   auto placed = with_options(std::move(sections), options);
-  if (!placed) return std::unexpected(placed.error());
+  BASE_TRY(placed);
   const std::vector<Section> runs[] = {std::move(*placed)};
   return loft_pieces_with(runs, caps, start, end, LOFT_DEGREE);
 }
@@ -144,7 +143,7 @@ Result<topo::Solid> loft(std::span<const profile::Profile> profiles) { return lo
 Result<topo::Solid> loft_with(std::span<const profile::Profile> profiles, const LoftOptions& options) {
   for (const auto& p : profiles)
     if (!p.holes.empty()) return std::unexpected(fail("loft sections need one loop each"));
-  if (auto ok = check_ends(options); !ok) return std::unexpected(ok.error());
+  BASE_TRY(check_ends(options));
   std::optional<CapTags> caps;
   if (!profiles.empty()) caps = CapTags{profiles.front().start_cap_tag, profiles.back().end_cap_tag};
   std::vector<Section> sections;
@@ -154,7 +153,7 @@ Result<topo::Solid> loft_with(std::span<const profile::Profile> profiles, const 
     sections.push_back(Section::on_frame(p.frame, loops.empty() ? std::vector<sweep::TaggedPiece>{} : std::move(loops.front())));
   }
   auto facing = facing_along(std::move(sections), options.centreline, true);
-  if (!facing) return std::unexpected(facing.error());
+  BASE_TRY(facing);
   auto solid = skin(std::move(*facing), options, caps);
   if (!solid) return solid;
   const auto problems = topo::validate::check(*solid, false);
@@ -174,12 +173,12 @@ Result<topo::Solid> loft_sheet_with(std::span<const profile::Chain> chains, cons
   };
   for (const auto& c : chains)
     if (closed(c) != closed(chains.front())) return std::unexpected(fail("loft chains must be all open or all closed"));
-  if (auto ok = check_ends(options); !ok) return std::unexpected(ok.error());
+  BASE_TRY(check_ends(options));
   std::vector<Section> sections;
   sections.reserve(chains.size());
   for (const auto& c : chains) sections.push_back(Section::on_frame(c.frame, c.pieces()));
   auto facing = facing_along(std::move(sections), options.centreline, false);
-  if (!facing) return std::unexpected(facing.error());
+  BASE_TRY(facing);
   auto sheet = skin(std::move(*facing), options, std::nullopt);
   if (!sheet) return sheet;
   return bodies::checked_sheet(std::move(*sheet));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/panic.hpp"
+#include "base/try.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/tolerance.hpp"
 
@@ -95,7 +96,7 @@ Result<std::vector<NurbsCurve>> Section::curves() const {
   out.reserve(segments.size());
   for (const auto& [seg, tag] : segments) {
     auto c = segment_curve(seg, placement);
-    if (!c) return std::unexpected(c.error());
+    BASE_TRY(c);
     out.push_back(std::move(*c));
   }
   return out;
@@ -124,7 +125,7 @@ Result<profile::PlacedCurve> Section::edge_curve(std::size_t j) const {
   const Seg2& seg = segments[j].first;
   if (plane) return seg.to_curve(*plane);
   auto c = segment_curve(seg, placement);
-  if (!c) return std::unexpected(c.error());
+  BASE_TRY(c);
   const double t0 = c->t0(), t1 = c->t1();
   return profile::PlacedCurve{geom::curve::Curve::Nurbs{std::make_shared<const NurbsCurve>(std::move(*c))}, t0, t1};
 }

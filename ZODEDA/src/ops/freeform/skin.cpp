@@ -2,6 +2,7 @@
 // to the run's core and bounded by two section edges and two side edges, and planar caps at the ends.
 #include <memory>
 
+#include "base/try.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/freeform.hpp"
@@ -58,7 +59,7 @@ Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs,
         return std::unexpected(fail("section planes must face the next section"));
     }
     auto params = section_params(run);
-    if (!params) return std::unexpected(params.error());
+    BASE_TRY(params);
     const std::vector<double>& t = *params;
     double chord = 0.0;
     for (std::size_t i = 0; i + 1 < n; ++i) chord += centres[i + 1].distance(centres[i]);
@@ -71,7 +72,7 @@ Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs,
     curves.reserve(n);
     for (const auto& s : run) {
       auto c = s.curves();
-      if (!c) return std::unexpected(c.error());
+      BASE_TRY(c);
       if (c->size() != m) return std::unexpected(fail("loft sections need the same number of segments"));
       curves.push_back(std::move(*c));
     }
@@ -92,9 +93,9 @@ Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs,
       auto surface = std::make_shared<const NurbsSurface>(trimmed_across(*skin, t[lo], t[q_index]));
       const auto dom = surface->domain();
       auto a = run[lo].edge_curve(j);
-      if (!a) return std::unexpected(a.error());
+      BASE_TRY(a);
       auto bq = run[q_index].edge_curve(j);
-      if (!bq) return std::unexpected(bq.error());
+      BASE_TRY(bq);
       const Curve side_hi = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.second))};
       const Curve side_lo = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.first))};
       const Coedge e1 = edge_on(b, a->curve, a->t0, a->t1);

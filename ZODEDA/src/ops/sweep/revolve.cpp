@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/numtext.hpp"
+#include "base/try.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/ops/bodies.hpp"
@@ -209,12 +210,12 @@ void add_swept_faces(Builder& b, const Surface& surface, const profile::PlacedCu
 Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vector<TaggedPiece>>& loops,
                                   std::optional<std::pair<std::uint64_t, std::uint64_t>> caps, double ax, double ay,
                                   double dx, double dy, double angle) {
-  if (auto ok = check_turn(ax, ay, dx, dy, angle); !ok) return std::unexpected(ok.error());
+  BASE_TRY(check_turn(ax, ay, dx, dy, angle));
   Turn turn;
   turn.P = on_plane(frame, {ax, ay});
   turn.D = (dx * frame.x + dy * frame.y).unit();
   const auto extent = side_extent(loops, ax, ay, dx, dy);
-  if (!extent) return std::unexpected(extent.error());
+  BASE_TRY(extent);
   const double open = (TWO_PI - angle) * *extent / std::sqrt(dx * dx + dy * dy);
   turn.full = open < tol::SECOND;
   if (turn.full) {
