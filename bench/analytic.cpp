@@ -7,13 +7,13 @@
 #include "cadkernel/ops/analytic.hpp"
 #include "cadkernel/ops/heal.hpp"
 
-#include "../ZODEDA/tests/fixtures.hpp"
-#include "../ZODEDA/tests/nurbs_forms.hpp"
+#include "support/bodies.hpp"
+#include "support/nurbs_forms.hpp"
 
 namespace {
 
 using cadkernel::topo::Solid;
-namespace fixtures = cadkernel::fixtures;
+namespace fixtures = cadkernel::support;
 
 const Solid& analytic_plate() {
   static const Solid plate = fixtures::plate_with_holes(100.0, 100.0, 10.0, 2.0, 10, 10);

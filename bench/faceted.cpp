@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../ZODEDA/tests/mesh_fixtures.hpp"
+#include "support/meshes.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/facegraph.hpp"
@@ -30,14 +30,14 @@ void faceted(benchmark::State& state, const Mesh& mesh) {
 // 2 · segments · rings triangles.
 void BM_FacetedSphere(benchmark::State& state) {
   const auto rings = static_cast<std::uint32_t>(state.range(0));
-  faceted(state, cadkernel::fixtures::uv_sphere(rings * 4 / 5, rings, 100.0));
+  faceted(state, cadkernel::support::uv_sphere(rings * 4 / 5, rings, 100.0));
 }
 // A fixed count of runs, so both sizes pay the same share of first-touch page faults.
 BENCHMARK(BM_FacetedSphere)->Arg(112)->Arg(354)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 12 n² triangles.
 void BM_FacetedGriddedCube(benchmark::State& state) {
-  faceted(state, cadkernel::fixtures::gridded_cube(static_cast<std::uint32_t>(state.range(0)), 100.0));
+  faceted(state, cadkernel::support::gridded_cube(static_cast<std::uint32_t>(state.range(0)), 100.0));
 }
 BENCHMARK(BM_FacetedGriddedCube)->Arg(41)->Arg(129)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

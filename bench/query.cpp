@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "../ZODEDA/tests/fixtures.hpp"
+#include "support/bodies.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -33,21 +33,21 @@ void classify(benchmark::State& state, const SolidIndex& index, const std::vecto
 }
 
 void BM_ClassifyTorus(benchmark::State& state) {
-  static const SolidIndex index = SolidIndex::new_(cadkernel::fixtures::torus(3.0, 1.0));
+  static const SolidIndex index = SolidIndex::new_(cadkernel::support::torus(3.0, 1.0));
   static const auto points = points_in({-4.5, -4.5, -1.5}, {4.5, 4.5, 1.5}, COUNT);
   classify(state, index, points);
 }
 BENCHMARK(BM_ClassifyTorus)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ClassifyNurbsTop(benchmark::State& state) {
-  static const SolidIndex index = SolidIndex::new_(cadkernel::fixtures::pillow());
+  static const SolidIndex index = SolidIndex::new_(cadkernel::support::pillow());
   static const auto points = points_in({-0.25, -0.25, -0.25}, {1.25, 1.25, 1.75}, COUNT);
   classify(state, index, points);
 }
 BENCHMARK(BM_ClassifyNurbsTop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RayHitsTorus(benchmark::State& state) {
-  static const SolidIndex index = SolidIndex::new_(cadkernel::fixtures::torus(3.0, 1.0));
+  static const SolidIndex index = SolidIndex::new_(cadkernel::support::torus(3.0, 1.0));
   static const auto origins = points_in({-4.5, -4.5, -1.5}, {4.5, 4.5, 1.5}, COUNT);
   static const auto directions = points_in({-1, -1, -1}, {1, 1, 1}, COUNT);
   for (auto _ : state) {

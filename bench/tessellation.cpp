@@ -2,12 +2,12 @@
 // top; items are triangles.
 #include <benchmark/benchmark.h>
 
-#include "../ZODEDA/tests/fixtures.hpp"
+#include "support/bodies.hpp"
 #include "cadkernel/tess.hpp"
 
 namespace {
 
-namespace fixtures = cadkernel::fixtures;
+namespace fixtures = cadkernel::support;
 
 void run(benchmark::State& state, const cadkernel::topo::Solid& solid, double chord) {
   std::size_t triangles = 0;

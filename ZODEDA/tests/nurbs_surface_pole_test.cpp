@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -19,7 +18,7 @@ using cadkernel::geom::nurbs::surface::NurbsSurface;
 using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
 namespace knot = cadkernel::geom::nurbs::knot;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 // A random profile in the plane of the axis (origin o, unit direction a, radial direction r) from the axis
 // to the axis (or to a rim when `one_end`), rational, with interior knots; revolved through `angle`.

@@ -42,8 +42,6 @@ std::string joined(const std::vector<std::string>& items, std::size_t count) {
   return out;
 }
 
-bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // The edge along the line from a to b, reused when the neighbouring triangle made it already.
 Coedge side(topo::builder::Builder& b, Vec3 a, Vec3 c) {
   const double len = a.distance(c);

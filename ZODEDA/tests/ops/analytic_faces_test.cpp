@@ -101,13 +101,13 @@ TEST(AnalyticFaces, NurbsCylinderBecomesCylindersAndCircles) {
 }
 
 TEST(AnalyticFaces, NurbsPlateWithHolesComesBackWhole) {
-  const Solid plate = fixtures::nurbs_form(fixtures::plate_with_holes(20, 16, 4, 2, 2, 2));
+  const Solid plate = support::nurbs_form(support::plate_with_holes(20, 16, 4, 2, 2, 2));
   const auto [exact, report] = run(plate, AnalyticFaces::All);
   ASSERT_EQ(report.faces.size(), plate.faces.size());
   for (const auto& [f, kind] : report.faces) EXPECT_EQ(kind, f >= 4 && f < 12 ? 1 : 0) << f;
   EXPECT_EQ(report.edges, plate.edges.size());
-  body_checks::expect_valid(exact, "plate");
-  EXPECT_NEAR(body_checks::volume(exact), 20.0 * 16.0 * 4.0 - 4.0 * PI * 4.0 * 4.0, 1e-6);
+  support::expect_valid(exact, "plate");
+  EXPECT_NEAR(support::volume(exact), 20.0 * 16.0 * 4.0 - 4.0 * PI * 4.0 * 4.0, 1e-6);
 }
 
 // A wire of one NURBS edge: only the edge pass has anything to do.

@@ -7,16 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <numbers>
 #include <vector>
 
-#include "../fixtures.hpp"
-#include "body_checks.hpp"
+#include "support/bodies.hpp"
+#include "support/checks.hpp"
 #include "cadkernel/ops/boolean.hpp"
 
 namespace {
 
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 using cadkernel::Error;
 using cadkernel::control::Control;
 using cadkernel::math::Transform;
@@ -24,7 +23,7 @@ using cadkernel::math::Vec3;
 using cadkernel::ops::boolean::BoolOp;
 using cadkernel::ops::boolean::boolean_raw_with;
 using cadkernel::topo::Solid;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 Solid turned(const Solid& s, Vec3 axis, double angle) {
   return s.transformed(Transform::rotation({0, 0, 0}, axis, angle));
@@ -72,8 +71,8 @@ TEST(BooleanRaw, VolumesAndCountsOfTheReferencePairs) {
     for (int k = 0; k < 3; ++k) {
       const std::string what = std::string(c.what) + " " + std::string(op_name(ops[k]));
       const Solid r = raw(c.a, c.b, ops[k]);
-      body_checks::expect_valid(r, what);
-      EXPECT_NEAR(body_checks::volume(r), c.v[k], c.tol * c.v[k]) << what;
+      cadkernel::support::expect_valid(r, what);
+      EXPECT_NEAR(cadkernel::support::volume(r), c.v[k], c.tol * c.v[k]) << what;
       if (c.counts[k]) {
         EXPECT_EQ(r.faces.size(), c.counts[k]->faces) << what;
         EXPECT_EQ(r.edges.size(), c.counts[k]->edges) << what;
@@ -88,8 +87,8 @@ TEST(BooleanRaw, APlateLosesEveryHoleOfAMergedToolBody) {
   for (int i = 0; i < 6; ++i) holes = holes.merged(fx::moved(fx::cylinder(2, 4), {10.0 * i + 5, 5, -1}));
   const Solid plate = fx::box({0, 0, 0}, {60, 10, 2});
   const Solid r = raw(plate, holes, BoolOp::Subtract);
-  body_checks::expect_valid(r, "plate");
-  EXPECT_NEAR(body_checks::volume(r), 1200 - 6 * PI * 4 * 2, 1e-9 * 1200);
+  cadkernel::support::expect_valid(r, "plate");
+  EXPECT_NEAR(cadkernel::support::volume(r), 1200 - 6 * PI * 4 * 2, 1e-9 * 1200);
   // Top and bottom keep one face each with six holes; each hole keeps its two half-cylinders.
   EXPECT_EQ(r.faces.size(), 6u + 12u);
   EXPECT_EQ(r.faces[4].loops.size(), 7u);
@@ -131,8 +130,8 @@ TEST(BooleanRaw, CoincidentFragmentsFollowTheSelectionTable) {
         EXPECT_TRUE(r.faces.empty()) << what;
         continue;
       }
-      body_checks::expect_valid(r, what);
-      EXPECT_NEAR(body_checks::volume(r), c.v[k], 1e-9 * c.v[k]) << what;
+      cadkernel::support::expect_valid(r, what);
+      EXPECT_NEAR(cadkernel::support::volume(r), c.v[k], 1e-9 * c.v[k]) << what;
       if (c.faces[k]) {
         EXPECT_EQ(r.faces.size(), c.faces[k]) << what;
       }
@@ -144,8 +143,8 @@ TEST(BooleanRaw, ASlotThroughAPlateLeavesTwoTopFacesWithOneTag) {
   const Solid plate = fx::box({0, 0, 0}, {10, 4, 1});
   const Solid slot = fx::box({4, -1, -1}, {6, 5, 2});
   const Solid r = raw(plate, slot, BoolOp::Subtract);
-  body_checks::expect_valid(r, "slot");
-  EXPECT_NEAR(body_checks::volume(r), 32, 1e-9 * 32);
+  cadkernel::support::expect_valid(r, "slot");
+  EXPECT_NEAR(cadkernel::support::volume(r), 32, 1e-9 * 32);
   for (std::size_t f : {4u, 5u}) {  // bottom and top
     const std::uint64_t tag = plate.faces[f].tag;
     EXPECT_EQ(r.faces_with_tag(tag).size(), 2u) << "face " << f;
@@ -180,11 +179,11 @@ TEST(BooleanRaw, OverlappingBoxesOfSolidsApartClassifyEverythingOut) {
   const Solid b = fx::box({0.8, 0.8, 0.8}, {2, 2, 2});
   const Solid u = raw(a, b, BoolOp::Union);
   EXPECT_EQ(u.faces.size(), 8u);
-  body_checks::expect_valid(u, "union");
+  cadkernel::support::expect_valid(u, "union");
   EXPECT_TRUE(raw(a, b, BoolOp::Intersect).faces.empty());
   const Solid s = raw(a, b, BoolOp::Subtract);
   EXPECT_EQ(s.faces.size(), 2u);
-  EXPECT_NEAR(body_checks::volume(s), 4 * PI / 3, 1e-9);
+  EXPECT_NEAR(cadkernel::support::volume(s), 4 * PI / 3, 1e-9);
 }
 
 TEST(BooleanRaw, ARaisedFlagStopsAndProgressCountsPairsThenFragments) {

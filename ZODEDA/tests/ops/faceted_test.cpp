@@ -4,14 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "../fixtures.hpp"
-#include "../mesh_fixtures.hpp"
-#include "body_checks.hpp"
+#include "support/bodies.hpp"
+#include "support/meshes.hpp"
+#include "support/checks.hpp"
 #include "cadkernel/ops/faceted.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/tess.hpp"
@@ -19,18 +18,18 @@
 
 namespace {
 
-using body_checks::expect_valid;
-using body_checks::tags_of;
-using body_checks::volume;
+using cadkernel::support::expect_valid;
+using cadkernel::support::tags_of;
+using cadkernel::support::volume;
 using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
 using cadkernel::ops::faceted::faceted_solid;
 using cadkernel::tess::Mesh;
 using cadkernel::tess::Triangle;
 using cadkernel::topo::Solid;
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 namespace prim = cadkernel::ops::primitives;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 // The unit cube: position x + 2y + 4z at (x, y, z), two outward triangles per side (-z, +z, -y, +y, -x, +x).
 Mesh cube() {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,14 +15,14 @@
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
-#include "body_checks.hpp"
-#include "../fixtures.hpp"
+#include "support/checks.hpp"
+#include "support/bodies.hpp"
 
 namespace {
 
-using body_checks::expect_valid;
-using body_checks::volume;
-using body_checks::watertight;
+using cadkernel::support::expect_valid;
+using cadkernel::support::volume;
+using cadkernel::support::watertight;
 using cadkernel::math::Frame;
 using cadkernel::math::Vec2;
 using cadkernel::math::Vec3;
@@ -34,7 +33,7 @@ using cadkernel::query::SolidIndex;
 using cadkernel::topo::facepoly::Loc;
 namespace sweep = cadkernel::ops::sweep;
 namespace nurbs = cadkernel::geom::nurbs::curve;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 Seg2 spline(std::size_t degree, std::vector<double> knots, std::vector<Vec2> ctrl, std::vector<double> weights) {
   auto s = Spline2::new_(degree, std::move(knots), ctrl, std::move(weights));
@@ -268,7 +267,7 @@ TEST(RevolvePoles, EntityDistanceNearAPole) {
   for (int k = 0; k < 8; ++k) {
     const double r = 0.05 * std::pow(unit(rng), 2), a = (k % 2 ? PI : 0.0) + 0.4 + 2.3 * unit(rng);
     const Vec3 lo{r * std::cos(a), k % 4 < 2 ? 4.05 : -0.07, r * std::sin(a)};
-    const auto box = cadkernel::fixtures::box(lo, lo + Vec3{0.01, 0.01, 0.01});
+    const auto box = cadkernel::support::box(lo, lo + Vec3{0.01, 0.01, 0.01});
     const Vec3 c = box.vertex(0);
     const auto d = cadkernel::query::entity_distance(*body, faces, box, corner);
     EXPECT_NEAR(d.distance, c.distance({0, 2, 0}) - 2, 1e-7) << c.debug();

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "../fixtures.hpp"
-#include "body_checks.hpp"
+#include "support/bodies.hpp"
+#include "support/checks.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -26,8 +25,8 @@
 
 namespace {
 
-using body_checks::tags_of;
-using body_checks::volume;
+using cadkernel::support::tags_of;
+using cadkernel::support::volume;
 using cadkernel::geom::curve::Curve;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
@@ -36,9 +35,9 @@ using cadkernel::ops::simplify::simplify;
 using cadkernel::topo::Solid;
 using cadkernel::topo::builder::Builder;
 using cadkernel::topo::builder::Piece;
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 namespace prim = cadkernel::ops::primitives;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 const Vec3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
 
 Piece line(Vec3 a, Vec3 b) { return {Curve::Line{a, (b - a).unit()}, 0.0, a.distance(b)}; }

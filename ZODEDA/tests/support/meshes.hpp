@@ -5,7 +5,7 @@
 
 #include "cadkernel/tess.hpp"
 
-namespace cadkernel::fixtures {
+namespace cadkernel::support {
 
 // The cube [0, size]³, each side an n × n grid of outward triangle pairs (12 n² triangles); corners along the
 // cube's edges are repeated once per side.
@@ -15,4 +15,4 @@ tess::Mesh gridded_cube(std::uint32_t n, double size);
 // triangles).
 tess::Mesh uv_sphere(std::uint32_t segments, std::uint32_t rings, double r);
 
-}  // namespace cadkernel::fixtures
+}  // namespace cadkernel::support

@@ -1,10 +1,10 @@
 // Closed triangle meshes built from grids, wound counter-clockwise seen from outside.
-#include "mesh_fixtures.hpp"
+#include "support/meshes.hpp"
 
 #include <cmath>
 #include <numbers>
 
-namespace cadkernel::fixtures {
+namespace cadkernel::support {
 
 using math::Vec3;
 
@@ -63,4 +63,4 @@ tess::Mesh uv_sphere(std::uint32_t segments, std::uint32_t rings, double r) {
   return m;
 }
 
-}  // namespace cadkernel::fixtures
+}  // namespace cadkernel::support
