@@ -12,6 +12,7 @@
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/transform.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
@@ -126,6 +127,17 @@ Result<topo::Solid> extrude(const profile::Profile& profile, double d) {
   top_frame.o = base.o + lift;
   b.face(Surface::Plane{top_frame}, false, std::move(top_loops), profile.end_cap_tag);
   return std::move(b).checked();
+}
+
+Result<topo::Solid> extrude_regions(std::span<const profile::Profile> profiles, double d) {
+  std::vector<topo::Solid> bodies;
+  bodies.reserve(profiles.size());
+  for (const profile::Profile& p : profiles) {
+    auto body = extrude(p, d);
+    if (!body) return std::unexpected(body.error());
+    bodies.push_back(std::move(*body));
+  }
+  return transform::union_all(bodies);
 }
 
 }  // namespace cadkernel::ops::sweep

@@ -9,6 +9,7 @@
 #include "base/numtext.hpp"
 #include "base/panic.hpp"
 #include "cadkernel/geom/placement.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -108,6 +109,26 @@ std::vector<Solid> circular_pattern(const Solid& solid, Vec3 point, Vec3 directi
   for (std::size_t i = 0; i < count; ++i)
     out.push_back(solid.transformed(Transform::rotation(point, d, static_cast<double>(i) * step)));
   return out;
+}
+
+Result<Solid> union_all(std::span<const Solid> solids) {
+  if (solids.empty()) return Solid{};
+  if (solids.size() == 1) return solids.front();
+  // Neighbours are united in rounds, so each body takes part in about log n unions instead of the running
+  // result growing through n of them.
+  std::vector<Solid> round(solids.begin(), solids.end());
+  while (round.size() > 1) {
+    std::vector<Solid> next;
+    next.reserve((round.size() + 1) / 2);
+    for (std::size_t i = 0; i + 1 < round.size(); i += 2) {
+      auto r = boolean::union_(round[i], round[i + 1]);
+      if (!r) return std::unexpected(r.error());
+      next.push_back(std::move(*r));
+    }
+    if (round.size() % 2 == 1) next.push_back(std::move(round.back()));
+    round = std::move(next);
+  }
+  return std::move(round.front());
 }
 
 }  // namespace cadkernel::ops::transform

@@ -129,4 +129,13 @@ Selection select(BoolOp op, int side, Class c);
 Result<topo::Solid> boolean_raw_with(const topo::Solid& a, const topo::Solid& b, BoolOp op,
                                      const control::Control& options);
 
+// The boolean of two closed solids (or empty bodies), faces on one surface merged and the result validated;
+// bodies with gaps above 5e-7 are worked on scaled copies. Inputs are never changed.
+Result<topo::Solid> boolean_with(const topo::Solid& a, const topo::Solid& b, BoolOp op,
+                                 const control::Control& options);
+// boolean_with without progress or stop flag.
+Result<topo::Solid> union_(const topo::Solid& a, const topo::Solid& b);
+Result<topo::Solid> intersect(const topo::Solid& a, const topo::Solid& b);
+Result<topo::Solid> subtract(const topo::Solid& a, const topo::Solid& b);
+
 }  // namespace cadkernel::ops::boolean

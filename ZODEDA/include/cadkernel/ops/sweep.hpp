@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,5 +24,8 @@ std::vector<std::vector<TaggedPiece>> split_loops(const profile::Profile& profil
 // The profile swept by a signed distance along its frame's z axis: side faces tagged by segment,
 // the lower cap tagged start_cap_tag and the upper end_cap_tag.
 Result<topo::Solid> extrude(const profile::Profile& profile, double distance);
+
+// Every profile extruded by d (the first failure returned as it came), then the extrusions united.
+Result<topo::Solid> extrude_regions(std::span<const profile::Profile> profiles, double d);
 
 }  // namespace cadkernel::ops::sweep

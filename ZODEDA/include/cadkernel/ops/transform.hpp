@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "cadkernel/error.hpp"
@@ -25,5 +26,9 @@ std::vector<topo::Solid> linear_pattern(const topo::Solid& solid, math::Vec3 ste
 // any other angle puts the last copy at the angle.
 std::vector<topo::Solid> circular_pattern(const topo::Solid& solid, math::Vec3 point, math::Vec3 direction,
                                           std::size_t count, double angle);
+
+// The union of the solids, neighbours united in rounds (first with second, third with fourth, ..., then the
+// results likewise); the empty solid for none. The first failing union's error ends it.
+Result<topo::Solid> union_all(std::span<const topo::Solid> solids);
 
 }  // namespace cadkernel::ops::transform
