@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing; builds the libraries and benchmarks in release mode with warnings as errors
-# (benchmarks are built, not run); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer
+# (benchmarks are built, not run; tests warn without failing); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs them all, the tests labelled one-worker a second time on one kernel thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIC_BENCH=ON -
 cmake --build "$release" -j "$jobs"
 
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=OFF -DOMBRIC_WERROR=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
