@@ -1,7 +1,41 @@
-// Ellipse lookups on the sketch document.
+// Ellipse lookups on the sketch document, points by parametric angle and the spline of an ellipse.
 #include "ombric_sketch/ellipse.hpp"
 
+#include <cmath>
+#include <numbers>
+
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/tolerance.hpp"
+
+namespace ombric_sketch::ellipse {
+
+namespace {
+
+constexpr double two_pi = 2.0 * std::numbers::pi;
+
+double wrap(double a) {
+  double r = std::fmod(a, two_pi);
+  if (r < 0.0) r += two_pi;
+  return r >= two_pi ? 0.0 : r;
+}
+
+}  // namespace
+
+model::Vec2 point_at(model::Vec2 center, model::Vec2 axis, double minor, double t) {
+  const double k = minor / axis.length();
+  const model::Vec2 across{-axis.y * k, axis.x * k};
+  return center + axis * std::cos(t) + across * std::sin(t);
+}
+
+double parameter(model::Vec2 center, model::Vec2 axis, double minor, model::Vec2 position) {
+  const model::Vec2 u = axis / axis.length();
+  const model::Vec2 d = position - center;
+  const double x = d.x * u.x + d.y * u.y;
+  const double y = u.x * d.y - u.y * d.x;
+  return wrap(std::atan2(y / minor, x / axis.length()));
+}
+
+}  // namespace ombric_sketch::ellipse
 
 namespace ombric_sketch::model {
 
@@ -17,6 +51,32 @@ std::optional<ellipse::EllipseParams> Sketch::ellipse(std::uint64_t id) const {
   const Entity* e = entities.get(id);
   if (e == nullptr) return std::nullopt;
   return ellipse_of(*e);
+}
+
+std::optional<std::pair<double, double>> Sketch::ellipse_range(const Entity& entity) const {
+  const auto params = ellipse_of(entity);
+  if (!params) return std::nullopt;
+  const auto& ends = entity.as<Entity::Ellipse>()->ends;
+  if (!ends) return std::pair{0.0, ellipse::two_pi};
+  // A missing end point counts as the centre.
+  const auto angle = [&](std::uint64_t id) {
+    return ellipse::parameter(params->center, params->axis, params->minor, point(id).value_or(params->center));
+  };
+  const double t0 = angle(ends->first);
+  const double sweep = ellipse::wrap(angle(ends->second) - t0);
+  return std::pair{t0, t0 + (sweep == 0.0 ? ellipse::two_pi : sweep)};
+}
+
+std::optional<spline::BSplineN<Vec2>> Sketch::ellipse_spline(const Entity& entity) const {
+  const auto params = ellipse_of(entity);
+  const auto range = ellipse_range(entity);
+  if (!params || !range) return std::nullopt;
+  const spline::CurveFunction at = [&p = *params](double t) {
+    return ellipse::point_at(p.center, p.axis, p.minor, t);
+  };
+  auto fit = spline::approximate(at, range->first, range->second, tolerance::ellipse_fit);
+  if (!fit) return std::nullopt;
+  return std::move(*fit);
 }
 
 std::optional<double> Sketch::radius_of(std::uint64_t id) const {

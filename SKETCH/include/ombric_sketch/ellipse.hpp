@@ -1,4 +1,4 @@
-// Ellipse geometry of sketch entities: centre, axis vector and minor semi-axis.
+// Ellipse geometry of sketch entities: centre, axis vector and minor semi-axis; points by parametric angle.
 #pragma once
 
 #include "ombric_sketch/model/vec2.hpp"
@@ -13,5 +13,10 @@ struct EllipseParams {
 
   friend bool operator==(const EllipseParams&, const EllipseParams&) = default;
 };
+
+// The point at parametric angle t.
+model::Vec2 point_at(model::Vec2 center, model::Vec2 axis, double minor, double t);
+// The parametric angle of a position, in [0, 2π).
+double parameter(model::Vec2 center, model::Vec2 axis, double minor, model::Vec2 position);
 
 }  // namespace ombric_sketch::ellipse

@@ -22,6 +22,9 @@
 namespace ombric_sketch::ellipse {
 struct EllipseParams;
 }
+namespace ombric_sketch::profile {
+struct Curve2;
+}
 
 namespace ombric_sketch::model {
 
@@ -87,8 +90,16 @@ struct Sketch {
   // Centre, axis vector and minor semi-axis of an ellipse entity whose points exist.
   std::optional<ellipse::EllipseParams> ellipse_of(const Entity& entity) const;
   std::optional<ellipse::EllipseParams> ellipse(std::uint64_t id) const;
+  // Parametric angles (t0, t1) of an ellipse entity: (0, 2π) when full, t0 in [0, 2π) < t1 <= t0 + 2π.
+  std::optional<std::pair<double, double>> ellipse_range(const Entity& entity) const;
+  // A cubic spline within the ellipse fit tolerance of the ellipse over its range, or nothing.
+  std::optional<spline::BSplineN<Vec2>> ellipse_spline(const Entity& entity) const;
   // A circle's or arc's radius, or an ellipse's minor semi-axis.
   std::optional<double> radius_of(std::uint64_t id) const;
+
+  // The profile curve of an entity: circles are full arcs, arcs run counter-clockwise from their
+  // start point, ellipses become splines; nothing for text or when a point or the curve is missing.
+  std::optional<profile::Curve2> curve(std::uint64_t id) const;
 
  private:
   bool id_in_use(std::uint64_t id) const;

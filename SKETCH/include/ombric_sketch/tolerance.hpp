@@ -8,5 +8,7 @@ namespace ombric_sketch::tolerance {
 inline constexpr double plane_eps = 1e-12;
 // Smallest text height in mm; below it the lettering collapses.
 inline constexpr double min_text_height = 1e-9;
+// Largest distance (mm) of an ellipse's spline from the ellipse.
+inline constexpr double ellipse_fit = 1e-6;
 
 }  // namespace ombric_sketch::tolerance

@@ -1,0 +1,175 @@
+// Profile curves handed from sketches to features: planar segments, edges tagged with their entity,
+// closed wires with area and centroid, region keys, the profile error, curve crossings and containment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ombric_sketch/model/vec2.hpp"
+#include "ombric_sketch/spline.hpp"
+
+namespace ombric_sketch::profile {
+
+using model::Vec2;
+
+// 2π as a double: an arc whose |sweep| equals it exactly is a full circle (it has no ends).
+inline constexpr double full_turn = 6.283185307179586;
+
+// Axis-aligned box; the empty box runs from +inf to -inf.
+struct Box {
+  Vec2 min;
+  Vec2 max;
+
+  friend bool operator==(const Box&, const Box&) = default;
+
+  static Box empty();
+};
+
+// A planar segment: line, circular arc or B-spline; parameter t in 0..1 covers the segment.
+// Equality is exact per field (NaN unequal to itself, -0 equal to 0, list lengths compared first).
+struct Curve2 {
+  struct Line {
+    Vec2 start;
+    Vec2 end;
+    friend bool operator==(const Line&, const Line&) = default;
+  };
+  // Positive sweep runs counter-clockwise.
+  struct Arc {
+    Vec2 centre;
+    double radius = 0.0;
+    double start_angle = 0.0;
+    double sweep = 0.0;
+    friend bool operator==(const Arc&, const Arc&) = default;
+  };
+  struct Spline {
+    spline::BSplineN<Vec2> spline;
+    friend bool operator==(const Spline&, const Spline&) = default;
+  };
+
+  using Kind = std::variant<Line, Arc, Spline>;
+  Kind kind;
+
+  Curve2(Line v) : kind(v) {}              // NOLINT: a curve is one of its kinds
+  Curve2(Arc v) : kind(v) {}               // NOLINT
+  Curve2(Spline v) : kind(std::move(v)) {}  // NOLINT
+
+  friend bool operator==(const Curve2&, const Curve2&) = default;
+
+  template <class K>
+  const K* as() const {
+    return std::get_if<K>(&kind);
+  }
+
+  // An arc with |sweep| exactly 2π.
+  bool full_circle() const;
+  // Not clamped: lines and arcs extrapolate, splines clamp to their domain.
+  Vec2 evaluate(double t) const;
+  double length() const;
+  // Splines give the box of their control points.
+  Box bounds() const;
+  // Splines are flattened within `tolerance` first.
+  Vec2 closest_point(Vec2 position, double tolerance) const;
+  Curve2 reversed() const;
+};
+
+// A line or arc whole; a spline split at the middle of its domain (none when the split refuses).
+std::vector<Curve2> halves(const Curve2& curve);
+
+// A line or arc as it is; a spline's chord when its control points lie within `tolerance` of it, or
+// when forced; otherwise nothing.
+std::optional<Curve2> flat(const Curve2& curve, bool force, double tolerance);
+
+// One edge of a profile. The low 16 bits of `segment` number the parts of an entity (glyph contours),
+// the high 16 bits the pieces of a curve cut at crossings.
+struct ProfileEdge {
+  Curve2 curve;
+  std::uint64_t entity = 0;
+  std::uint32_t segment = 0;
+
+  friend bool operator==(const ProfileEdge&, const ProfileEdge&) = default;
+};
+
+// Edges in running order, each ending where the next starts, the last where the first starts.
+struct ClosedWire {
+  std::vector<ProfileEdge> edges;
+
+  friend bool operator==(const ClosedWire&, const ClosedWire&) = default;
+
+  // Positive when counter-clockwise; 0 for no edges.
+  double signed_area() const;
+  // The first point when the area is 0; (0, 0) for no edges.
+  Vec2 centroid() const;
+  // Reversed unless already running the asked way (a zero-area wire counts as clockwise).
+  ClosedWire oriented(bool counter_clockwise) const;
+  ClosedWire reversed() const;
+};
+
+// The (entity, segment) pairs of a wire's edges, sorted and without repeats.
+struct RegionKey {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs;
+
+  friend bool operator==(const RegionKey&, const RegionKey&) = default;
+  friend auto operator<=>(const RegionKey&, const RegionKey&) = default;
+
+  static RegionKey of(const ClosedWire& wire);
+};
+
+struct ProfileError {
+  struct Invalid {
+    std::string message;
+    friend bool operator==(const Invalid&, const Invalid&) = default;
+  };
+  struct Unsolved {
+    friend bool operator==(const Unsolved&, const Unsolved&) = default;
+  };
+  struct IntersectingBoundaries {
+    std::vector<std::uint64_t> entities;
+    friend bool operator==(const IntersectingBoundaries&, const IntersectingBoundaries&) = default;
+  };
+  struct OpenVertex {
+    Vec2 position;
+    std::uint64_t entity = 0;
+    friend bool operator==(const OpenVertex&, const OpenVertex&) = default;
+  };
+  struct BranchedVertex {
+    Vec2 position;
+    std::vector<std::uint64_t> entities;
+    friend bool operator==(const BranchedVertex&, const BranchedVertex&) = default;
+  };
+  struct AmbiguousVertex {
+    Vec2 position;
+    friend bool operator==(const AmbiguousVertex&, const AmbiguousVertex&) = default;
+  };
+  struct DegenerateWire {
+    std::vector<std::uint64_t> entities;
+    friend bool operator==(const DegenerateWire&, const DegenerateWire&) = default;
+  };
+
+  using Kind = std::variant<Invalid, Unsolved, IntersectingBoundaries, OpenVertex, BranchedVertex,
+                            AmbiguousVertex, DegenerateWire>;
+  Kind kind;
+
+  ProfileError(Invalid v) : kind(std::move(v)) {}                 // NOLINT: an error is one of its kinds
+  ProfileError(Unsolved v) : kind(v) {}                           // NOLINT
+  ProfileError(IntersectingBoundaries v) : kind(std::move(v)) {}  // NOLINT
+  ProfileError(OpenVertex v) : kind(v) {}                         // NOLINT
+  ProfileError(BranchedVertex v) : kind(std::move(v)) {}          // NOLINT
+  ProfileError(AmbiguousVertex v) : kind(v) {}                    // NOLINT
+  ProfileError(DegenerateWire v) : kind(std::move(v)) {}          // NOLINT
+
+  friend bool operator==(const ProfileError&, const ProfileError&) = default;
+
+  template <class K>
+  const K* as() const {
+    return std::get_if<K>(&kind);
+  }
+
+  // Structural form: `Invalid("...")`, `Unsolved`, `OpenVertex { position: Vec2 { x: 1.0, y: 0.0 }, entity: 3 }`.
+  std::string display() const;
+};
+
+}  // namespace ombric_sketch::profile

@@ -1,0 +1,26 @@
+// Angle arithmetic shared by the profile algorithms.
+#pragma once
+
+#include <cmath>
+
+#include "ombric_sketch/profile.hpp"
+
+namespace ombric_sketch::profile {
+
+// a modulo 2π, in [0, 2π).
+inline double wrap_angle(double a) {
+  double r = std::fmod(a, full_turn);
+  if (r < 0.0) r += full_turn;
+  return r >= full_turn ? 0.0 : r;
+}
+
+// +1 or -1 by the sign bit.
+inline double sign_of(double v) { return std::signbit(v) ? -1.0 : 1.0; }
+
+// How far round the arc, in its running direction, the position lies from the start: [0, 2π).
+inline double angular_offset(const Curve2::Arc& arc, Vec2 position) {
+  const Vec2 v = position - arc.centre;
+  return wrap_angle((std::atan2(v.y, v.x) - arc.start_angle) * sign_of(arc.sweep));
+}
+
+}  // namespace ombric_sketch::profile
