@@ -29,6 +29,9 @@ std::string nurbs_text(std::span<const std::uint8_t> data);
 // point, weight count, weights. The first loop is the outer one.
 std::string extrude_text(std::span<const std::uint8_t> data);
 
+// Native solid text; what reads must write a text that reads back to the same text.
+std::string native_text(std::span<const std::uint8_t> data);
+
 // Problems of an accepted curve or surface: a NaN or infinite answer, or a point outside the control
 // points' box.
 std::string check_curve(const cadkernel::geom::nurbs::curve::NurbsCurve& c);

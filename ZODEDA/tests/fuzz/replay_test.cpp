@@ -31,5 +31,6 @@ TEST(FuzzCorpus, Inflate) { replay("inflate", fuzz::inflate_bytes); }
 TEST(FuzzCorpus, Unzip) { replay("unzip", fuzz::unzip_bytes); }
 TEST(FuzzCorpus, Nurbs) { replay("nurbs", fuzz::nurbs_text); }
 TEST(FuzzCorpus, ProfileExtrude) { replay("extrude", fuzz::extrude_text); }
+TEST(FuzzCorpus, NativeText) { replay("native", fuzz::native_text); }
 
 }  // namespace
