@@ -1,0 +1,186 @@
+// STEP (ISO 10303-21 clear text) reading: the lexer, the table of entity instances, typed accessors, and
+// the readers of points, placements, curves and surfaces built on them. Lengths come back in millimetres.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "cadkernel/error.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/math.hpp"
+
+namespace cadkernel::control {
+struct Control;
+}
+
+namespace cadkernel::io::step_read {
+
+// Deepest nesting of parenthesised lists the lexer accepts.
+inline constexpr int MAX_NESTING = 64;
+// Most references followed in one chain (curve of a curve, shell of a shell, ...) before it counts as cyclic.
+inline constexpr int MAX_LINKS = 64;
+
+// One parameter value.
+struct Arg {
+  struct Ref {
+    std::uint64_t id = 0;
+  };
+  struct Real {
+    double v = 0.0;
+  };
+  struct Int {
+    std::int64_t v = 0;
+  };
+  struct Str {
+    std::string s;
+  };
+  // Upper case, without the points.
+  struct Enum {
+    std::string s;
+  };
+  struct List {
+    std::vector<Arg> items;
+  };
+  // A typed parameter such as LENGTH_MEASURE(2.5); the keyword is upper case.
+  struct Typed {
+    std::string keyword;
+    std::vector<Arg> args;
+  };
+  struct Null {};
+  struct Star {};
+
+  using Kind = std::variant<Ref, Real, Int, Str, Enum, List, Typed, Null, Star>;
+  Kind kind;
+
+  template <class K>
+  const K* as() const {
+    return std::get_if<K>(&kind);
+  }
+};
+
+// The message form of a value: Ref(12), Real(2.5), Str("abc"), Enum("U"), List([Int(1)]),
+// Typed("LENGTH_MEASURE", [Real(2.5)]), Null, Star.
+std::string render(const Arg& a);
+
+// One record of an instance: its keyword (upper case) and parameters.
+struct Part {
+  std::string name;
+  std::vector<Arg> args;
+};
+
+// An instance: one part when simple, one per record in file order when complex, none when empty.
+struct Entity {
+  std::vector<Part> parts;
+
+  // The first part with this name, or null.
+  const Part* find(std::string_view name) const;
+};
+
+// "STEP: " and the message, as an InvalidInput error.
+Error err(std::string_view message);
+template <class... T>
+Error err(fmt::format_string<T...> f, T&&... args) {
+  return err(std::string_view(fmt::format(f, std::forward<T>(args)...)));
+}
+
+// A cursor over the whole file text; offsets in messages are 0-based bytes.
+struct Lexer {
+  std::string_view text;
+  std::size_t pos = 0;
+  int depth = 0;  // lists open around the cursor
+
+  // Over white space and comments.
+  void skip();
+  // Skips, then consumes c.
+  Result<void> eat(char c);
+  // Decimal digits at the cursor, without skipping first.
+  Result<std::uint64_t> uint();
+  // Skips, then a keyword in upper case.
+  Result<std::string> ident();
+  // A parenthesised parameter list.
+  Result<std::vector<Arg>> args();
+};
+
+// Value accessors; a wrong kind of value is reported with its rendering.
+Result<double> num(const Arg& a);  // unwraps single-argument typed parameters
+Result<bool> flag(const Arg& a);
+Result<std::span<const Arg>> list(const Arg& a);
+Result<std::uint64_t> reference(const Arg& a);
+
+// Scale factors of one import: millimetres per file length unit, radians per file angle unit.
+struct Units {
+  double length = 1.0;
+  double angle = 1.0;
+};
+
+// The boundary points of a face, asked for only by surfaces sized to their face.
+using BoundaryFn = std::function<std::vector<math::Vec3>()>;
+
+// The instance table, filled once by `scan` and read-only afterwards.
+struct Reader {
+  std::unordered_map<std::uint64_t, Entity> table;
+
+  // Reads the data section (the first "DATA;" on); progress stage 4 counts bytes about every 64 KiB, where a
+  // raised cancel flag stops the scan.
+  static Result<Reader> scan(std::string_view text, const control::Control& control);
+
+  Result<const Entity*> ent(std::uint64_t id) const;
+  // Argument index of the instance's first part.
+  Result<const Arg*> arg(std::uint64_t id, std::size_t index) const;
+
+  // Argument 1 as up to three coordinates (missing ones 0), times factor.
+  Result<math::Vec3> vec3(std::uint64_t id, double factor) const;
+  // A unit vector.
+  Result<math::Vec3> dir(std::uint64_t id) const;
+  // AXIS2_PLACEMENT_3D.
+  Result<math::Frame> axis(std::uint64_t id, double factor) const;
+  // AXIS1_PLACEMENT: point and unit direction.
+  Result<std::pair<math::Vec3, math::Vec3>> axis1(std::uint64_t id, double factor) const;
+  // The 3-D curve of an edge.
+  Result<geom::curve::Curve> curve(std::uint64_t id, double factor) const;
+  // A B-spline from multiplicities and distinct knots; weights when rational.
+  Result<geom::curve::Curve> bspline(std::size_t degree, std::span<const Arg> points, std::span<const Arg> mults,
+                                     std::span<const Arg> knots, std::optional<std::span<const Arg>> weights,
+                                     double factor) const;
+  // A B-spline from its full knot vector; degree 1 with unit weights gives a polyline.
+  Result<geom::curve::Curve> nurbs_curve(std::size_t degree, std::span<const Arg> points, std::vector<double> knots,
+                                         std::optional<std::span<const Arg>> weights, double factor) const;
+  // SURFACE_OF_LINEAR_EXTRUSION; free-form curves are extruded to cover the boundary samples with room to spare.
+  Result<geom::surface::Surface> extrusion(std::uint64_t id, std::span<const math::Vec3> boundary,
+                                           double factor) const;
+  // SURFACE_OF_REVOLUTION of a line or a circle.
+  Result<geom::surface::Surface> revolution(std::uint64_t id, double factor) const;
+  // The surface of a face and whether its normal runs against the one STEP defines for swept surfaces.
+  Result<std::pair<geom::surface::Surface, bool>> surface(std::uint64_t id, Units units,
+                                                          const BoundaryFn& boundary) const;
+  // A surface instance with a B_SPLINE_SURFACE_WITH_KNOTS part; none when its parts are not laid out as one.
+  Result<std::optional<geom::surface::Surface>> bspline_surface(std::uint64_t id, double factor) const;
+
+ private:
+  Result<geom::curve::Curve> curve_link(std::uint64_t id, double factor, int links) const;
+};
+
+// The error of a reference chain followed MAX_LINKS times from instance id.
+Error chain_error(std::uint64_t id);
+
+// Appends the points of an edge curve between t0 and t1 that size extruded surfaces to their face.
+void sample_edge(const geom::curve::Curve& c, double t0, double t1, std::vector<math::Vec3>& out);
+
+// The exact rational arc of a PARABOLA (focal distance first) or HYPERBOLA (semi-axes first, second) from
+// the conic point with p0's y component to the one with p1's.
+Result<geom::curve::Curve> conic_arc(std::string_view name, const math::Frame& placement, math::Vec3 p0, math::Vec3 p1,
+                                     double first, double second);
+
+}  // namespace cadkernel::io::step_read
