@@ -36,6 +36,8 @@ constexpr std::array<double, 8> WEIGHTS{0.1012285362903763, 0.2223810344533745, 
 constexpr double BOUNDARY_SAMPLE_ANGLE = 0.25;
 // Inner pieces per radian of u on the periodic analytic surfaces.
 constexpr double PIECES_PER_RADIAN = 4.0;
+// Below this ratio of the squared derivatives, one parameter direction is taken as still.
+constexpr double STILL = 1e-20;
 
 // The 14 integrands in record order: area, area moment (3), volume, volume moment (3), second moment (6).
 using Sums = std::array<double, 14>;
@@ -215,10 +217,17 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
           const Vec3 dc = curve.deriv(t);
           const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
           const double det = ee * gg - ff * ff;
-          if (std::abs(det) < tol::DIVISOR_FLOOR) continue;
-          // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v.
-          const double rate =
-              across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+          // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
+          // side where the other derivative vanishes (a swept spline's still end) the edge moves in this one alone.
+          double rate = 0.0;
+          if (!across && ee < STILL * gg)
+            rate = sv.dot(dc) / gg;
+          else if (across && gg < STILL * ee)
+            rate = su.dot(dc) / ee;
+          else if (std::abs(det) < tol::DIVISOR_FLOOR)
+            continue;
+          else
+            rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
           if (rate == 0.0) continue;
 
           const double x = across ? v : u;

@@ -163,6 +163,52 @@ TEST(Extrude, ArcPiecesAndSplineLoops) {
   EXPECT_NEAR(volume(*r), std::fabs(area) * 2, 1e-5);
 }
 
+// Area enclosed by a spline and the two lines from its ends to the origin, by Green's theorem over a fine run.
+double fan_area(const Spline2& s) {
+  double twice = 0.0;
+  const int n = 50000;
+  for (int i = 0; i < n; ++i) {
+    const auto a = s.curve.point(s.u0() + (s.u1() - s.u0()) * i / n);
+    const auto b = s.curve.point(s.u0() + (s.u1() - s.u0()) * (i + 1) / n);
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return std::fabs(twice) / 2;
+}
+
+TEST(Extrude, SplineWithAVanishingEndTangentIsValid) {
+  // A repeated end control point stops the spline at that end: the swept face's derivative across it vanishes
+  // along the whole side, where point inversion once stuck and left the side "off" its own surface.
+  auto check = [](const std::vector<Vec2>& ctrl, const std::vector<double>& w, const std::string& what) {
+    std::vector<double> knots(ctrl.size() + 1 == 4 ? 6 : 8, 0.0);
+    for (std::size_t i = knots.size() / 2; i < knots.size(); ++i) knots[i] = 1.0;
+    const auto spline = Spline2::new_(knots.size() - ctrl.size() - 1, knots, ctrl, w);
+    ASSERT_TRUE(spline) << what;
+    const Vec2 a = ctrl.front(), b = ctrl.back();
+    const auto p = Profile::new_(Frame{}, {Seg2::line({0, 0}, a), Seg2::spline(*spline), Seg2::line(b, {0, 0})}, {});
+    ASSERT_TRUE(p) << what << ": " << p.error().display();
+    const auto body = extrude(*p, 3);
+    ASSERT_TRUE(body) << what << ": " << body.error().display();
+    expect_valid_closed(*body);
+    EXPECT_NEAR(volume(*body), fan_area(*spline) * 3, 1e-7 * fan_area(*spline)) << what;
+    const auto mesh = cadkernel::tess::tessellate(*body, {0.01, 0.3});
+    EXPECT_TRUE(watertight(mesh)) << what;
+    EXPECT_NEAR(mesh.volume(), fan_area(*spline) * 3, 0.05 * fan_area(*spline)) << what;
+  };
+  // The reproduction: a quadratic whose last two control points coincide (it runs along x + y = 10).
+  check({{10, 0}, {0, 10}, {0, 10}}, {1, 0.7071, 1}, "quadratic");
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> u(0.3, 1.2), wt(0.6, 1.6), r(0.5, 20);
+  for (int n = 0; n < 16; ++n) {
+    const double s = r(rng);
+    const Vec2 a{s, 0}, b{0, s * u(rng)}, c{s * u(rng), s * u(rng)};
+    std::vector<Vec2> ctrl = n % 2 == 0 ? std::vector<Vec2>{a, c, b, b} : std::vector<Vec2>{a, a, c, b};
+    if (n % 3 == 0) ctrl = n % 2 == 0 ? std::vector<Vec2>{a, c, b} : std::vector<Vec2>{a, a, b};
+    std::vector<double> w;
+    for (std::size_t i = 0; i < ctrl.size(); ++i) w.push_back(wt(rng));
+    check(ctrl, w, "case " + std::to_string(n));
+  }
+}
+
 TEST(Extrude, VolumeIsAreaTimesDistanceOnAnyFrame) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> u(-1, 1);

@@ -259,6 +259,10 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
   const auto onto_pole = [&](double cu, double cv) {
     return sides.lands(true, u, cu, dom.u) || sides.lands(false, v, cv, dom.v);
   };
+  const auto on_pole = [&](double cu, double cv) {
+    return (cu == dom.u.first && sides.first_row()) || (cu == dom.u.second && sides.last_row()) ||
+           (cv == dom.v.first && sides.first_column()) || (cv == dom.v.second && sides.last_column());
+  };
   // Halves the step until the distance drops; the accepted parameters, or none.
   const auto search = [&](double du, double dv) -> std::optional<std::pair<double, double>> {
     double f = 1.0;
@@ -284,6 +288,14 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
       const double E1 = s.su.dot(s.su), F1 = s.su.dot(s.sv), G1 = s.sv.dot(s.sv);
       const double K = E1 * G1 - F1 * F1;
       if (K > tol::DIVISOR_FLOOR && E1 > 0.0) next = search((F1 * ev - eu * G1) / K, (eu * F1 - E1 * ev) / K);
+      // Where one derivative vanishes off a pole (a spline whose end tangent is zero, swept), step in the other
+      // alone; on such a side the distance may have a maximum across it: step off it, towards the middle.
+      if (!next && !on_pole(u, v)) {
+        if (G1 > tol::DIVISOR_FLOOR) next = search(0.0, -ev / G1);
+        if (!next && E1 > tol::DIVISOR_FLOOR) next = search(-eu / E1, 0.0);
+        if (!next && E < 0.0) next = search((dom.u.first + dom.u.second) / 2 - u, 0.0);
+        if (!next && G < 0.0) next = search(0.0, (dom.v.first + dom.v.second) / 2 - v);
+      }
     }
     if (!next) return {u, v};
     const double moved = std::fabs(next->first - u) / wu + std::fabs(next->second - v) / wv;
