@@ -2,8 +2,10 @@
 // closed wires with area and centroid, region keys, the profile error, curve crossings and containment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -171,5 +173,30 @@ struct ProfileError {
   // Structural form: `Invalid("...")`, `Unsolved`, `OpenVertex { position: Vec2 { x: 1.0, y: 0.0 }, entity: 3 }`.
   std::string display() const;
 };
+
+// Where two curves meet, and whether they share a stretch longer than the tolerance.
+struct Intersections {
+  std::vector<Vec2> points;
+  bool overlap = false;
+
+  friend bool operator==(const Intersections&, const Intersections&) = default;
+};
+
+// Exact for lines and arcs (a tangent contact gives its point twice); splines by subdivision, their
+// points unique within the tolerance.
+Intersections intersections(const Curve2& a, const Curve2& b, double tolerance);
+
+// Adds the meeting points of a and b to `found`, halving splines until flat (forced at depth 40).
+void subdivided_intersections(const Curve2& a, const Curve2& b, std::size_t depth, Intersections& found,
+                              double tolerance);
+
+// Index pairs (i < j, ascending) of the boxes that come within the tolerance of each other.
+std::vector<std::pair<std::size_t, std::size_t>> overlapping_pairs(std::span<const Box> boxes, double tolerance);
+
+// Crossings of a line or spline with the ray from `point` toward +x (half-open in y).
+std::size_t spline_crossings(const Curve2& curve, std::size_t depth, Vec2 point, double tolerance);
+
+// Even-odd test of the point against the loop's edges; the tolerance steers spline flattening only.
+bool contains(Vec2 point, std::span<const ProfileEdge> loop, double tolerance);
 
 }  // namespace ombric_sketch::profile

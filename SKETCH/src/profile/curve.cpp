@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "angles.hpp"
+#include "common.hpp"
 #include "base/panic.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
@@ -24,9 +24,6 @@ const spline::BSplineN<Vec2>& knotted(const Curve2::Spline& s) {
   if (s.spline.knots.empty()) base::panic("profile spline has no knots");
   return s.spline;
 }
-
-double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
 void include(Box& box, Vec2 p) {
   box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common.hpp"
 #include "ombric_sketch/profile.hpp"
 
 namespace ombric_sketch::profile {
@@ -16,8 +17,6 @@ namespace {
 constexpr std::size_t rational_parts = 8;
 
 std::size_t parts(const spline::BSplineN<Vec2>& s) { return s.weights.empty() ? 1 : rational_parts; }
-
-double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
 double area_term(const Curve2& curve, Vec2 o) {
   if (const auto* l = curve.as<Curve2::Line>()) return 0.5 * cross(l->start - o, l->end - o);

@@ -1,0 +1,62 @@
+// Profile curve timings: crossings of two wavy cubic splines and the point-in-loop test on a large loop.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "ombric_sketch/profile.hpp"
+
+namespace {
+
+using ombric_sketch::model::Vec2;
+namespace profile = ombric_sketch::profile;
+
+// A clamped uniform cubic through the given control points.
+profile::Curve2 cubic(std::vector<Vec2> points) {
+  const std::size_t n = points.size();
+  std::vector<double> knots(4, 0.0);
+  for (std::size_t i = 1; i + 3 < n; ++i) knots.push_back(static_cast<double>(i));
+  knots.resize(n + 4, static_cast<double>(n - 3));
+  return profile::Curve2::Spline{{std::move(knots), std::move(points), {}, 3}};
+}
+
+// A wave crossing the x axis ten times against a gently bent spline along it.
+void spline_crossings(benchmark::State& state) {
+  std::vector<Vec2> wave;
+  for (int i = 0; i < 11; ++i) wave.push_back({static_cast<double>(i), i % 2 == 0 ? 1.5 : -1.5});
+  const profile::Curve2 a = cubic(wave);
+  const profile::Curve2 b = cubic({{-1, 0}, {3, 0.1}, {6, -0.1}, {11, 0}});
+  std::size_t points = 0;
+  for (auto _ : state) {
+    const auto found = profile::intersections(a, b, 1e-6);
+    points = found.points.size();
+    benchmark::DoNotOptimize(found.points.data());
+  }
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(spline_crossings)->Unit(benchmark::kMicrosecond);
+
+// A star of 10 000 line edges, one point inside.
+void contains_large_loop(benchmark::State& state) {
+  constexpr int n = 10000;
+  std::vector<Vec2> corners;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / n;
+    const double r = i % 2 == 0 ? 10.0 : 9.0;
+    corners.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  std::vector<profile::ProfileEdge> loop;
+  for (int i = 0; i < n; ++i)
+    loop.push_back({profile::Curve2::Line{corners[static_cast<std::size_t>(i)], corners[static_cast<std::size_t>((i + 1) % n)]},
+                    static_cast<std::uint64_t>(i + 1), 0});
+  bool inside = false;
+  for (auto _ : state) {
+    inside = profile::contains({0.5, 0.25}, loop, 1e-6);
+    benchmark::DoNotOptimize(inside);
+  }
+  state.counters["inside"] = inside ? 1.0 : 0.0;
+}
+BENCHMARK(contains_large_loop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
