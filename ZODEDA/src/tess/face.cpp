@@ -221,6 +221,22 @@ class Work {
   void flip_slivers();
   FaceMesh output();
 
+  // Guarded meshing makes no split or flip that leaves a triangle facing against the surface.
+  void guard() {
+    guarded_ = true;
+    mesh.accept_flip = [](void* w, const Tri& old1, const Tri& old2, const Tri& new1, const Tri& new2) {
+      auto& work = *static_cast<Work*>(w);
+      return work.folded(new1) + work.folded(new2) <= work.folded(old1) + work.folded(old2);
+    };
+    mesh.flip_context = this;
+  }
+  // The triangles whose normal in space opposes the surface's.
+  std::size_t folds() {
+    std::size_t n = 0;
+    for (const Tri& t : mesh.tris) n += folded(t) ? 1 : 0;
+    return n;
+  }
+
  private:
   void grow(std::size_t k) {
     if (k < pos_.size()) return;
@@ -231,11 +247,36 @@ class Work {
     has_normal_.resize(n, 0);
   }
 
+  // Two boundary points standing for one mesh vertex (the copies of a pole): their triangles are dropped.
+  bool same_vertex(std::size_t a, std::size_t b) const {
+    return a < nb && b < nb && b_.mesh_index[a] == b_.mesh_index[b];
+  }
+
+  // Triangle (a, b, q) of two working points and a point not yet inserted faces against the surface there.
+  bool opposes(std::size_t a, std::size_t b, Vec2 q, Vec3 pq) {
+    if (same_vertex(a, b)) return false;
+    const Vec2 qa = mesh.points[a], qb = mesh.points[b];
+    const Vec3 n = (pos(b) - pos(a)).cross(pq - pos(a));
+    const Vec2 g = (qa + qb + q) / 3;
+    return n.dot(s_.normal(g.x / b_.su, g.y / b_.sv)) < 0;
+  }
+
+  bool folded(const Tri& t) {
+    const auto [a, b, c] = t;
+    if (same_vertex(a, b) || same_vertex(b, c) || same_vertex(c, a)) return false;
+    const Vec3 n = (pos(b) - pos(a)).cross(pos(c) - pos(a));
+    // The corner normals settle almost every triangle; the normal at the centroid decides the rest.
+    if (n.dot(normal(a)) > 0 && n.dot(normal(b)) > 0 && n.dot(normal(c)) > 0) return false;
+    const Vec2 g = (mesh.points[a] + mesh.points[b] + mesh.points[c]) / 3;
+    return n.dot(s_.normal(g.x / b_.su, g.y / b_.sv)) < 0;
+  }
+
   const FaceJob& job_;
   const Boundary& b_;
   const SurfaceAccess& s_;
   std::vector<Vec3> pos_, normal_;
   std::vector<std::uint8_t> has_pos_, has_normal_;
+  bool guarded_ = false;
 
  public:
   TriMesh mesh;
@@ -312,8 +353,16 @@ void Work::refine() {
     });
     for (const auto& [a, b] : marked) {
       if (full()) return;
-      if (!mesh.tri_of(a, b) || !mesh.tri_of(b, a)) continue;
+      const auto ab = mesh.tri_of(a, b), ba = mesh.tri_of(b, a);
+      if (!ab || !ba) continue;
       const Vec2 mid = (mesh.points[a] + mesh.points[b]) / 2;
+      if (guarded_) {
+        const std::size_t c1 = mesh.third(*ab, a, b), d1 = mesh.third(*ba, a, b);
+        const Vec3 pm = eval_scaled(mid);
+        if (opposes(c1, a, mid, pm) + opposes(d1, b, mid, pm) + opposes(b, c1, mid, pm) + opposes(a, d1, mid, pm) >
+            folded(mesh.tris[*ab]) + folded(mesh.tris[*ba]))
+          continue;
+      }
       mesh.split_edge_at(a, b, mid.x, mid.y);
       changed = true;
     }
@@ -330,7 +379,8 @@ void Work::refine() {
       const Vec3 n = (pb - pa).cross(pc - pa);
       const double nl = n.length();
       const double dev = nl > tol::DIVISOR_FLOOR ? std::fabs((g - pa).dot(n / nl)) : (g - (pa + pb + pc) / 3).length();
-      if (dev <= chord) {
+      if (dev <= chord || (guarded_ && opposes(a, b, centroid, g) + opposes(b, cc, centroid, g) +
+                                               opposes(cc, a, centroid, g) > folded(tri))) {
         settled_tris[t] = tri;
       } else {
         split_triangle(mesh, t, centroid);
@@ -360,6 +410,7 @@ void Work::flip_slivers() {
       if (!(assemble::smallest_height(pos(a), pos(x), pos(d)).second > h &&
             assemble::smallest_height(pos(d), pos(y), pos(a)).second > h))
         continue;
+      if (guarded_ && folded({a, x, d}) + folded({d, y, a}) > folded(p) + folded(mesh.tris[*n])) continue;
       mesh.set(t, {a, x, d});
       mesh.set(*n, {d, y, a});
       changed = true;
@@ -422,20 +473,37 @@ FaceMesh mesh_face(const FaceJob& job, const Boundary& boundary, std::vector<std
     diagnose("triangulation of " + name + " covers area " + base::display(tri_area) + ", polygon area " +
              base::display(poly_area) + ": stitched as a strip");
   }
-  Work work(job, boundary, surface, TriMesh(pts, corners));
-  TriMesh& mesh = work.mesh;
-  if (debug_enabled()) diagnose(name + ": after earcut defects " + defects_text(mesh));
-  if (kept) {
-    auto sides = mesh.interior_edges();
-    mesh.legalize(sides);
-    if (grid && *grid) work.seed_grid(*grid, poly_area);
+  auto run = [&](bool guarded) {
+    auto work = std::make_unique<Work>(job, boundary, surface, TriMesh(pts, corners));
+    if (guarded) work->guard();
+    TriMesh& mesh = work->mesh;
+    if (debug_enabled()) diagnose(name + ": after earcut defects " + defects_text(mesh));
+    if (kept) {
+      auto sides = mesh.interior_edges();
+      mesh.legalize(sides);
+      if (grid && *grid) work->seed_grid(*grid, poly_area);
+    }
+    if (debug_enabled()) diagnose(name + ": after delaunay defects " + defects_text(mesh));
+    if (kept && !job.planar) work->refine();
+    if (debug_enabled())
+      diagnose(name + ": after refine defects " + defects_text(mesh) + " (" + std::to_string(mesh.points.size()) + " points)");
+    return work;
+  };
+  auto work = run(false);
+  // Refinement can fold the mesh where the surface turns within a few triangles: beside a pole, whose copies
+  // carry the parameters of their neighbours, or on a band narrower than its boundary chords' sagitta. Such a
+  // face is meshed again without the splits and flips that fold it.
+  if (kept && !job.planar) {
+    const std::size_t folds = work->folds();
+    if (folds > 0) {
+      auto again = run(true);
+      const std::size_t left = again->folds();
+      diagnose(name + ": " + std::to_string(folds) + " folded triangles, " + std::to_string(left) + " when guarded");
+      if (left < folds) work = std::move(again);
+    }
   }
-  if (debug_enabled()) diagnose(name + ": after delaunay defects " + defects_text(mesh));
-  if (kept && !job.planar) work.refine();
-  if (debug_enabled())
-    diagnose(name + ": after refine defects " + defects_text(mesh) + " (" + std::to_string(mesh.points.size()) + " points)");
-  work.flip_slivers();
-  return work.output();
+  work->flip_slivers();
+  return work->output();
 }
 
 }  // namespace cadkernel::tess::face

@@ -192,6 +192,7 @@ void TriMesh::legalize(std::vector<Side>& sides) {
         (pa - pc).cross(pd - pc) > limits::CONVEX * sq(std::max((pc - pa).length(), (pa - pd).length())) &&
         (pb - pd).cross(pc - pd) > limits::CONVEX * sq(std::max((pd - pb).length(), (pb - pc).length()));
     if (!convex) continue;
+    if (accept_flip && !accept_flip(flip_context, tris[*t1], tris[*t2], {c, a, d}, {d, b, c})) continue;
     if (budget == 0) break;
     set(*t1, {c, a, d});
     set(*t2, {d, b, c});

@@ -80,6 +80,9 @@ struct TriMesh {
 
   // Reused side list for the legalization after a split (no allocation per split).
   std::vector<Side> scratch;
+  // When set, a Delaunay flip of two triangles is made only when this accepts the two that replace them.
+  bool (*accept_flip)(void* context, const Tri& old1, const Tri& old2, const Tri& new1, const Tri& new2) = nullptr;
+  void* flip_context = nullptr;
 };
 
 }  // namespace cadkernel::tess::trimesh
