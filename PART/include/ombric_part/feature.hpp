@@ -1,0 +1,34 @@
+// One feature of a part design: its kind with the kind's fields, and what every feature carries besides:
+// name, bound expressions, body scope, direction links, tangent seeds, id, colour and flags.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ombric_part/feature/kind.hpp"
+#include "ombric_part/feature/refs.hpp"
+#include "ombric_part/feature/values.hpp"
+#include "ombric_part/part/rgb.hpp"
+
+namespace ombric_part::feature {
+
+struct Feature {
+  std::string name;
+  FeatureKind kind;
+  std::map<std::string, std::string> bindings;  // number slot name to expression text
+  std::vector<BodyKey> scope;                   // the bodies the feature is limited to; empty: all
+  std::map<std::string, AxisRef> directions;    // direction slot name to the axis it follows
+  std::vector<std::uint64_t> tangent_seeds;
+  std::uint64_t id = 1;  // at least 1, unique within the part
+  std::optional<part::Rgb> colour;
+  bool name_generated = false;
+  bool suppressed = false;
+  bool separate_bodies = false;
+
+  friend bool operator==(const Feature&, const Feature&) = default;
+};
+
+}  // namespace ombric_part::feature

@@ -1,0 +1,47 @@
+// Text forms of model references, and the reading of a body key.
+#include "ombric_part/feature/refs.hpp"
+
+#include <charconv>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace ombric_part::feature {
+namespace {
+
+// Plain decimal digits with an optional leading "+", within T's range.
+template <class T>
+std::optional<T> whole(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  T value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string FaceRef::display() const { return fmt::format("face (feature #{}, tag {})", feature, tag); }
+
+std::string EdgeRef::display() const {
+  return fmt::format("edge between {} and {}", faces[0].display(), faces[1].display());
+}
+
+std::string VertexRef::display() const {
+  return fmt::format("vertex of {}, {} and {}", faces[0].display(), faces[1].display(), faces[2].display());
+}
+
+std::string BodyKey::display() const { return fmt::format("{}.{}", feature, index); }
+
+std::optional<BodyKey> BodyKey::parse(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const auto feature = whole<std::uint64_t>(text.substr(0, dot));
+  const auto index = whole<std::uint32_t>(text.substr(dot + 1));
+  if (!feature || !index) return std::nullopt;
+  return BodyKey{*feature, *index};
+}
+
+}  // namespace ombric_part::feature
