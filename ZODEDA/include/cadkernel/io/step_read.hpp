@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -61,12 +63,28 @@ struct Arg {
   struct Null {};
   struct Star {};
 
-  using Kind = std::variant<Ref, Real, Int, Str, Enum, List, Typed, Null, Star>;
+  // Typed parameters are rare and held apart, which keeps every value small.
+  using Kind = std::variant<Ref, Real, Int, Str, Enum, List, std::shared_ptr<const Typed>, Null, Star>;
   Kind kind;
+
+  Arg(Ref v) : kind(v) {}              // NOLINT: a value is one of its kinds
+  Arg(Real v) : kind(v) {}             // NOLINT
+  Arg(Int v) : kind(v) {}              // NOLINT
+  Arg(Str v) : kind(std::move(v)) {}   // NOLINT
+  Arg(Enum v) : kind(std::move(v)) {}  // NOLINT
+  Arg(List v) : kind(std::move(v)) {}  // NOLINT
+  Arg(Typed v) : kind(std::make_shared<const Typed>(std::move(v))) {}  // NOLINT
+  Arg(Null v) : kind(v) {}             // NOLINT
+  Arg(Star v) : kind(v) {}             // NOLINT
 
   template <class K>
   const K* as() const {
-    return std::get_if<K>(&kind);
+    if constexpr (std::is_same_v<K, Typed>) {
+      const auto* p = std::get_if<std::shared_ptr<const Typed>>(&kind);
+      return p ? p->get() : nullptr;
+    } else {
+      return std::get_if<K>(&kind);
+    }
   }
 };
 
@@ -97,9 +115,13 @@ Error err(fmt::format_string<T...> f, T&&... args) {
 
 // A cursor over the whole file text; offsets in messages are 0-based bytes.
 struct Lexer {
+  explicit Lexer(std::string_view t, std::size_t at = 0) : text(t), pos(at) {}
+
   std::string_view text;
   std::size_t pos = 0;
   int depth = 0;  // lists open around the cursor
+  // One buffer per nesting level, so that every list is allocated once at its final size.
+  std::vector<std::vector<Arg>> scratch;
 
   // Over white space and comments.
   void skip();
@@ -150,13 +172,14 @@ struct Reader {
   Result<std::pair<math::Vec3, math::Vec3>> axis1(std::uint64_t id, double factor) const;
   // The 3-D curve of an edge.
   Result<geom::curve::Curve> curve(std::uint64_t id, double factor) const;
-  // A B-spline from multiplicities and distinct knots; weights when rational.
-  Result<geom::curve::Curve> bspline(std::size_t degree, std::span<const Arg> points, std::span<const Arg> mults,
-                                     std::span<const Arg> knots, std::optional<std::span<const Arg>> weights,
-                                     double factor) const;
-  // A B-spline from its full knot vector; degree 1 with unit weights gives a polyline.
-  Result<geom::curve::Curve> nurbs_curve(std::size_t degree, std::span<const Arg> points, std::vector<double> knots,
-                                         std::optional<std::span<const Arg>> weights, double factor) const;
+  // A B-spline of instance id from multiplicities and distinct knots; weights when rational.
+  Result<geom::curve::Curve> bspline(std::uint64_t id, std::size_t degree, std::span<const Arg> points,
+                                     std::span<const Arg> mults, std::span<const Arg> knots,
+                                     std::optional<std::span<const Arg>> weights, double factor) const;
+  // A B-spline of instance id from its full knot vector; degree 1 with unit weights gives a polyline.
+  Result<geom::curve::Curve> nurbs_curve(std::uint64_t id, std::size_t degree, std::span<const Arg> points,
+                                         std::vector<double> knots, std::optional<std::span<const Arg>> weights,
+                                         double factor) const;
   // SURFACE_OF_LINEAR_EXTRUSION; free-form curves are extruded to cover the boundary samples with room to spare.
   Result<geom::surface::Surface> extrusion(std::uint64_t id, std::span<const math::Vec3> boundary,
                                            double factor) const;
@@ -167,6 +190,10 @@ struct Reader {
                                                           const BoundaryFn& boundary) const;
   // A surface instance with a B_SPLINE_SURFACE_WITH_KNOTS part; none when its parts are not laid out as one.
   Result<std::optional<geom::surface::Surface>> bspline_surface(std::uint64_t id, double factor) const;
+  // The point of the VERTEX_POINT that a references.
+  Result<math::Vec3> vertex(const Arg& a, double factor) const;
+  // The placement of a surface instance (its argument 1).
+  Result<math::Frame> position(std::uint64_t surface, double factor) const;
 
  private:
   Result<geom::curve::Curve> curve_link(std::uint64_t id, double factor, int links) const;
@@ -174,6 +201,9 @@ struct Reader {
 
 // The error of a reference chain followed MAX_LINKS times from instance id.
 Error chain_error(std::uint64_t id);
+
+// Whether the curve's point at t lies within 1e-6 of p.
+bool on_curve(const geom::curve::Curve& c, double t, math::Vec3 p);
 
 // Appends the points of an edge curve between t0 and t1 that size extruded surfaces to their face.
 void sample_edge(const geom::curve::Curve& c, double t0, double t1, std::vector<math::Vec3>& out);

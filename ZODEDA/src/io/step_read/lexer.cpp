@@ -1,6 +1,7 @@
 // The STEP lexer: white space and comments, keywords, instance numbers, and parameter lists with their
 // strings (quote doubling and the \X\, \X2\, \X4\, \S\ and \\ escapes) and numbers.
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -244,13 +245,16 @@ Result<std::vector<Arg>> Lexer::args() {
   BASE_TRY(eat('('));
   if (depth >= MAX_NESTING) return std::unexpected(err("lists nested too deeply at byte {}", pos - 1));
   ++depth;
-  std::vector<Arg> out;
   skip();
   if (pos < text.size() && text[pos] == ')') {
     ++pos;
     --depth;
-    return out;
+    return std::vector<Arg>{};
   }
+  // Sized once for every level: a nested call must not move the buffers of the levels above it.
+  if (scratch.size() <= static_cast<std::size_t>(MAX_NESTING)) scratch.resize(MAX_NESTING + 1);
+  std::vector<Arg>& out = scratch[static_cast<std::size_t>(depth)];
+  out.clear();
   for (;;) {
     skip();
     if (pos >= text.size()) return std::unexpected(err("unexpected end"));
@@ -316,7 +320,9 @@ Result<std::vector<Arg>> Lexer::args() {
     if (pos < text.size() && text[pos] == ')') {
       ++pos;
       --depth;
-      return out;
+      std::vector<Arg> list(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+      out.clear();
+      return list;
     }
     return std::unexpected(err("expected `,` or `)` at byte {}", pos));
   }

@@ -66,11 +66,11 @@ void render_into(const Arg& a, std::string& out) {
           out += "List(";
           render_list(v.items, out);
           out += ')';
-        } else if constexpr (std::is_same_v<K, Arg::Typed>) {
+        } else if constexpr (std::is_same_v<K, std::shared_ptr<const Arg::Typed>>) {
           out += "Typed(";
-          render_text(v.keyword, out);
+          render_text(v->keyword, out);
           out += ", ";
-          render_list(v.args, out);
+          render_list(v->args, out);
           out += ')';
         } else if constexpr (std::is_same_v<K, Arg::Null>) {
           out += "Null";
@@ -173,6 +173,8 @@ Result<Reader> Reader::scan(std::string_view text, const control::Control& contr
   if (data == std::string_view::npos) return std::unexpected(err("no DATA section"));
   Lexer lx{text, data + 5};
   Reader out;
+  // Records average well over 32 bytes: room for the instances without rehashing as they come.
+  out.table.reserve((text.size() - data) / 32);
   std::size_t checkpoint = 0;
   for (;;) {
     if (lx.pos >= checkpoint) {
