@@ -31,6 +31,8 @@ std::string extrude_text(std::span<const std::uint8_t> data);
 
 // Native solid text; what reads must write a text that reads back to the same text.
 std::string native_text(std::span<const std::uint8_t> data);
+// STEP text; every curve, surface and conic read from its table refuses with a "STEP: " sentence or is finite.
+std::string step_text(std::span<const std::uint8_t> data);
 
 // Problems of an accepted curve or surface: a NaN or infinite answer, or a point outside the control
 // points' box.

@@ -32,5 +32,6 @@ TEST(FuzzCorpus, Unzip) { replay("unzip", fuzz::unzip_bytes); }
 TEST(FuzzCorpus, Nurbs) { replay("nurbs", fuzz::nurbs_text); }
 TEST(FuzzCorpus, ProfileExtrude) { replay("extrude", fuzz::extrude_text); }
 TEST(FuzzCorpus, NativeText) { replay("native", fuzz::native_text); }
+TEST(FuzzCorpus, StepText) { replay("step", fuzz::step_text); }
 
 }  // namespace

@@ -36,6 +36,17 @@ std::optional<Vec3> unit_of(Vec3 v) {
   return s / len;
 }
 
+Result<std::uint64_t> ref_at(const Reader& r, std::uint64_t id, std::size_t index) {
+  BASE_ASSIGN_OR_RETURN(const Arg* a, r.arg(id, index));
+  return reference(*a);
+}
+
+Result<double> scaled_arg(const Reader& r, std::uint64_t id, std::size_t index, double factor) {
+  BASE_ASSIGN_OR_RETURN(const Arg* a, r.arg(id, index));
+  BASE_ASSIGN_OR_RETURN(const double v, num(*a));
+  return scaled(id, v, factor);
+}
+
 Result<const Arg*> part_arg(std::uint64_t id, const Part& part, std::size_t index) {
   if (index >= part.args.size()) return std::unexpected(err("#{}: missing argument {}", id, index));
   return &part.args[index];
@@ -91,12 +102,8 @@ Result<std::vector<Vec3>> points(const Reader& r, std::span<const Arg> refs, dou
 namespace {
 
 using detail::Knots;
-
-// Reads a reference argument and what it refers to.
-Result<std::uint64_t> ref_at(const Reader& r, std::uint64_t id, std::size_t index) {
-  BASE_ASSIGN_OR_RETURN(const Arg* a, r.arg(id, index));
-  return reference(*a);
-}
+using detail::ref_at;
+using detail::scaled_arg;
 
 Result<Curve> polyline(std::uint64_t id, std::vector<Vec3> pts) {
   if (pts.size() < 2) return std::unexpected(err("#{}: polyline needs two points", id));
@@ -278,20 +285,14 @@ Result<Curve> Reader::curve_link(std::uint64_t id, double factor, int links) con
   if (kw == "CIRCLE") {
     BASE_ASSIGN_OR_RETURN(const std::uint64_t pl, ref_at(*this, id, 1));
     BASE_ASSIGN_OR_RETURN(const math::Frame f, axis(pl, factor));
-    BASE_ASSIGN_OR_RETURN(const Arg* ra, arg(id, 2));
-    BASE_ASSIGN_OR_RETURN(const double rv, num(*ra));
-    BASE_ASSIGN_OR_RETURN(const double r, detail::scaled(id, rv, factor));
+    BASE_ASSIGN_OR_RETURN(const double r, scaled_arg(*this, id, 2, factor));
     return Curve::Circle{f, r};
   }
   if (kw == "ELLIPSE") {
     BASE_ASSIGN_OR_RETURN(const std::uint64_t pl, ref_at(*this, id, 1));
     BASE_ASSIGN_OR_RETURN(const math::Frame f, axis(pl, factor));
-    BASE_ASSIGN_OR_RETURN(const Arg* aa, arg(id, 2));
-    BASE_ASSIGN_OR_RETURN(const double av, num(*aa));
-    BASE_ASSIGN_OR_RETURN(const double a, detail::scaled(id, av, factor));
-    BASE_ASSIGN_OR_RETURN(const Arg* ba, arg(id, 3));
-    BASE_ASSIGN_OR_RETURN(const double bv, num(*ba));
-    BASE_ASSIGN_OR_RETURN(const double b, detail::scaled(id, bv, factor));
+    BASE_ASSIGN_OR_RETURN(const double a, scaled_arg(*this, id, 2, factor));
+    BASE_ASSIGN_OR_RETURN(const double b, scaled_arg(*this, id, 3, factor));
     return Curve::Ellipse{f, a, b};
   }
   if (kw == "POLYLINE") {

@@ -19,6 +19,10 @@ inline constexpr double UNIT_WEIGHT = 1e-12;
 Result<double> scaled(std::uint64_t id, double v, double factor);
 // v divided by its length, scaled first so that no square overflows; none for a length not above 1e-300.
 std::optional<math::Vec3> unit_of(math::Vec3 v);
+// The reference in argument index of the instance's first part.
+Result<std::uint64_t> ref_at(const Reader& r, std::uint64_t id, std::size_t index);
+// The number in argument index of the instance's first part, times factor.
+Result<double> scaled_arg(const Reader& r, std::uint64_t id, std::size_t index, double factor);
 // Argument index of a part of instance id.
 Result<const Arg*> part_arg(std::uint64_t id, const Part& part, std::size_t index);
 // A degree or multiplicity: truncated toward zero, negative and NaN give 0, saturating.

@@ -27,10 +27,8 @@ namespace {
 // Room left beyond the face at each end of an extruded free-form surface, as a share of its extent.
 constexpr double EXTRUSION_MARGIN = 0.1;
 
-Result<std::uint64_t> ref_at(const Reader& r, std::uint64_t id, std::size_t index) {
-  BASE_ASSIGN_OR_RETURN(const Arg* a, r.arg(id, index));
-  return reference(*a);
-}
+using detail::ref_at;
+using detail::scaled_arg;
 
 // The unit direction of the VECTOR in argument 2 of an extrusion.
 Result<Vec3> extrusion_dir(const Reader& r, std::uint64_t id) {
@@ -102,13 +100,6 @@ double middle(const Curve& c) {
     return 0.5 * (k[n->c->degree] + k[k.size() - 1 - n->c->degree]);
   }
   return 0.0;
-}
-
-// The number at argument index of a part, times factor.
-Result<double> scaled_arg(const Reader& r, std::uint64_t id, std::size_t index, double factor) {
-  BASE_ASSIGN_OR_RETURN(const Arg* a, r.arg(id, index));
-  BASE_ASSIGN_OR_RETURN(const double v, num(*a));
-  return detail::scaled(id, v, factor);
 }
 
 Result<std::vector<double>> numbers(std::span<const Arg> xs) {
