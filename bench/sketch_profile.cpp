@@ -1,4 +1,5 @@
-// Profile curve timings: crossings of two wavy cubic splines and the point-in-loop test on a large loop.
+// Profile curve timings: crossings of two wavy cubic splines, the point-in-loop test on a large loop and
+// joining the ends of many lines.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -58,5 +59,27 @@ void contains_large_loop(benchmark::State& state) {
   state.counters["inside"] = inside ? 1.0 : 0.0;
 }
 BENCHMARK(contains_large_loop)->Unit(benchmark::kMicrosecond);
+
+// The 20 000 ends of 2 500 rectangles of four lines in a 50 × 50 grid, each corner shared by two ends.
+void join_rectangle_ends(benchmark::State& state) {
+  std::vector<Vec2> ends;
+  for (int i = 0; i < 2500; ++i) {
+    const double x = 3.0 * (i % 50), y = 3.0 * (i / 50);
+    const Vec2 corners[4] = {{x, y}, {x + 2, y}, {x + 2, y + 1}, {x, y + 1}};
+    for (int k = 0; k < 4; ++k) {
+      ends.push_back(corners[k]);
+      ends.push_back(corners[(k + 1) % 4]);
+    }
+  }
+  std::size_t groups = 0;
+  for (auto _ : state) {
+    const auto joined = profile::join_ends(ends, 1e-6);
+    groups = 0;
+    for (std::size_t i = 0; i < joined->size(); ++i) groups += (*joined)[i] == i;
+    benchmark::DoNotOptimize(joined->data());
+  }
+  state.counters["groups"] = static_cast<double>(groups);
+}
+BENCHMARK(join_rectangle_ends)->Unit(benchmark::kMillisecond);
 
 }  // namespace

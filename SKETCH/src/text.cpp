@@ -1,8 +1,9 @@
-// Checks of text entities.
+// Checks of text entities, their contours placed in the sketch and turned into splines.
 #include "ombric_sketch/text.hpp"
 
 #include <cmath>
 
+#include "ombric_sketch/model.hpp"
 #include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::text {
@@ -26,4 +27,39 @@ std::expected<void, std::string> validate(std::span<const std::vector<model::Vec
   return {};
 }
 
+spline::Outcome<spline::BSplineN<model::Vec2>> contour_spline(std::span<const model::Vec2> points) {
+  // 0, 0, 0, 1, 1, 2, 2, …, n − 1, n − 1, n, n, n for 2n + 1 points.
+  const std::size_t spans = points.empty() ? 0 : (points.size() - 1) / 2;
+  std::vector<double> knots(3, 0.0);
+  for (std::size_t k = 1; k < spans; ++k) knots.insert(knots.end(), 2, static_cast<double>(k));
+  knots.insert(knots.end(), 3, static_cast<double>(spans));
+  return spline::BSplineN<model::Vec2>::new_(2, std::move(knots), {points.begin(), points.end()});
+}
+
 }  // namespace ombric_sketch::text
+
+namespace ombric_sketch::model {
+
+std::optional<std::vector<std::vector<Vec2>>> Sketch::text_contours_of(const Entity& entity) const {
+  const auto* t = entity.as<Entity::Text>();
+  if (t == nullptr) return std::nullopt;
+  const auto anchor = point(t->anchor);
+  if (!anchor) return std::nullopt;
+  const Vec2 a = *anchor;
+  const double s = std::sin(t->angle), c = std::cos(t->angle);
+  std::vector<std::vector<Vec2>> placed;
+  placed.reserve(t->contours.size());
+  for (const auto& contour : t->contours) {
+    auto& out = placed.emplace_back();
+    out.reserve(contour.size());
+    for (const Vec2 p : contour) {
+      // Scaled about the anchor first, then turned: the two steps round as two float operations.
+      const Vec2 q = a + p * t->height;
+      const Vec2 d = q - a;
+      out.push_back({a.x + d.x * c - d.y * s, a.y + d.x * s + d.y * c});
+    }
+  }
+  return placed;
+}
+
+}  // namespace ombric_sketch::model

@@ -97,6 +97,10 @@ struct Sketch {
   // A circle's or arc's radius, or an ellipse's minor semi-axis.
   std::optional<double> radius_of(std::uint64_t id) const;
 
+  // A text entity's contours placed by its anchor, angle and height; nothing for other entities or a
+  // missing anchor point.
+  std::optional<std::vector<std::vector<Vec2>>> text_contours_of(const Entity& entity) const;
+
   // The profile curve of an entity: circles are full arcs, arcs run counter-clockwise from their
   // start point, ellipses become splines; nothing for text or when a point or the curve is missing.
   std::optional<profile::Curve2> curve(std::uint64_t id) const;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -198,5 +199,10 @@ std::size_t spline_crossings(const Curve2& curve, std::size_t depth, Vec2 point,
 
 // Even-odd test of the point against the loop's edges; the tolerance steers spline flattening only.
 bool contains(Vec2 point, std::span<const ProfileEdge> loop, double tolerance);
+
+// For each point, the index of its group's representative: points within the tolerance are united in
+// (later, earlier) index order. AmbiguousVertex at the later point of the first pair of one group that
+// lies farther apart than the tolerance.
+std::expected<std::vector<std::size_t>, ProfileError> join_ends(std::span<const Vec2> points, double tolerance);
 
 }  // namespace ombric_sketch::profile

@@ -8,6 +8,8 @@ namespace ombric_sketch::tolerance {
 inline constexpr double plane_eps = 1e-12;
 // Smallest text height in mm; below it the lettering collapses.
 inline constexpr double min_text_height = 1e-9;
+// Size (mm) at or below which a curve has collapsed: solved sketches and exported curves stay above it.
+inline constexpr double min_size = 1e-9;
 // Largest distance (mm) of an ellipse's spline from the ellipse.
 inline constexpr double ellipse_fit = 1e-6;
 
