@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -252,5 +253,164 @@ struct TrueType {
   }
   Bytes build() const { return sfnt(tables()); }
 };
+
+// GPOS pieces. A value record here holds the fields of its format in order.
+inline Bytes coverage1(const std::vector<unsigned>& glyphs) {
+  Writer w;
+  w.u16(1).u16(static_cast<unsigned>(glyphs.size()));
+  for (unsigned g : glyphs) w.u16(g);
+  return w.b;
+}
+struct Range3 {
+  unsigned start = 0;
+  unsigned end = 0;
+  unsigned value = 0;  // start coverage index, or class
+};
+inline Bytes ranges(unsigned format, const std::vector<Range3>& rs) {
+  Writer w;
+  w.u16(format).u16(static_cast<unsigned>(rs.size()));
+  for (const auto& r : rs) w.u16(r.start).u16(r.end).u16(r.value);
+  return w.b;
+}
+inline Bytes class_def1(unsigned start, const std::vector<unsigned>& classes) {
+  Writer w;
+  w.u16(1).u16(start).u16(static_cast<unsigned>(classes.size()));
+  for (unsigned c : classes) w.u16(c);
+  return w.b;
+}
+
+struct PairRecord {
+  unsigned second = 0;
+  std::vector<int> value1;
+  std::vector<int> value2;
+};
+// Format 1: one pair set per covered glyph, in coverage order.
+inline Bytes pair_format1(const Bytes& coverage, unsigned format1, unsigned format2,
+                          const std::vector<std::vector<PairRecord>>& sets) {
+  Writer w;
+  w.u16(1).u16(0).u16(format1).u16(format2).u16(static_cast<unsigned>(sets.size()));
+  const std::size_t offsets = w.size();
+  w.zeros(2 * sets.size());
+  w.put16(2, static_cast<unsigned>(w.size()));
+  w.bytes(coverage);
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    w.put16(offsets + 2 * i, static_cast<unsigned>(w.size()));
+    w.u16(static_cast<unsigned>(sets[i].size()));
+    for (const auto& r : sets[i]) {
+      w.u16(r.second);
+      for (int v : r.value1) w.i16(v);
+      for (int v : r.value2) w.i16(v);
+    }
+  }
+  return w.b;
+}
+// Format 2: values[class1][class2] is the first value record of that class pair.
+inline Bytes pair_format2(const Bytes& coverage, unsigned format1, unsigned format2, const Bytes& class_def1_table,
+                          const Bytes& class_def2_table, const std::vector<std::vector<std::vector<int>>>& values,
+                          std::size_t value2_size) {
+  Writer w;
+  const unsigned class1 = static_cast<unsigned>(values.size());
+  const unsigned class2 = static_cast<unsigned>(values.empty() ? 0 : values[0].size());
+  w.u16(2).u16(0).u16(format1).u16(format2).u16(0).u16(0).u16(class1).u16(class2);
+  for (const auto& row : values)
+    for (const auto& v : row) {
+      for (int x : v) w.i16(x);
+      w.zeros(2 * value2_size);
+    }
+  w.put16(2, static_cast<unsigned>(w.size()));
+  w.bytes(coverage);
+  w.put16(8, static_cast<unsigned>(w.size()));
+  w.bytes(class_def1_table);
+  w.put16(10, static_cast<unsigned>(w.size()));
+  w.bytes(class_def2_table);
+  return w.b;
+}
+
+struct Lookup {
+  std::vector<Bytes> subtables;
+  unsigned type = 2;
+  bool extension = false;  // type 9 records pointing at the subtables
+};
+struct Tagged {
+  std::string tag;
+  std::vector<unsigned> indices;  // feature indices of a script's default LangSys, or lookups of a feature
+};
+struct Gpos {
+  std::vector<Tagged> scripts{{"latn", {0}}};
+  std::vector<Tagged> features{{"kern", {0}}};
+  std::vector<Lookup> lookups;
+
+  // `entries` lists the lookup behind each lookup list entry; empty means one entry per lookup.
+  Bytes build(std::vector<unsigned> entries = {}) const {
+    Writer w;
+    w.u32(0x00010000).u16(10).u16(0).u16(0);
+    const std::size_t script_list = w.size();
+    w.u16(static_cast<unsigned>(scripts.size()));
+    for (const auto& s : scripts) w.tag(s.tag).u16(0);
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+      w.put16(script_list + 2 + 6 * i + 4, static_cast<unsigned>(w.size() - script_list));
+      w.u16(4).u16(0);  // default LangSys right after, no other language systems
+      w.u16(0).u16(0xFFFF).u16(static_cast<unsigned>(scripts[i].indices.size()));
+      for (unsigned f : scripts[i].indices) w.u16(f);
+    }
+    const std::size_t feature_list = w.size();
+    w.put16(6, static_cast<unsigned>(feature_list));
+    w.u16(static_cast<unsigned>(features.size()));
+    for (const auto& f : features) w.tag(f.tag).u16(0);
+    for (std::size_t i = 0; i < features.size(); ++i) {
+      w.put16(feature_list + 2 + 6 * i + 4, static_cast<unsigned>(w.size() - feature_list));
+      w.u16(0).u16(static_cast<unsigned>(features[i].indices.size()));
+      for (unsigned l : features[i].indices) w.u16(l);
+    }
+    const std::size_t lookup_list = w.size();
+    w.put16(8, static_cast<unsigned>(lookup_list));
+    if (entries.empty())
+      for (unsigned i = 0; i < lookups.size(); ++i) entries.push_back(i);
+    w.u16(static_cast<unsigned>(entries.size()));
+    w.zeros(2 * entries.size());
+    std::vector<std::size_t> at;
+    for (const Lookup& l : lookups) {
+      const std::size_t lookup = w.size();
+      at.push_back(lookup - lookup_list);
+      w.u16(l.extension ? 9 : l.type).u16(0).u16(static_cast<unsigned>(l.subtables.size()));
+      const std::size_t offsets = w.size();
+      w.zeros(2 * l.subtables.size());
+      std::vector<std::size_t> records;
+      if (l.extension) {
+        for (std::size_t k = 0; k < l.subtables.size(); ++k) {
+          w.put16(offsets + 2 * k, static_cast<unsigned>(w.size() - lookup));
+          records.push_back(w.size());
+          w.u16(1).u16(l.type).u32(0);
+        }
+      }
+      for (std::size_t k = 0; k < l.subtables.size(); ++k) {
+        if (l.extension) {
+          w.put32(records[k] + 4, static_cast<std::uint32_t>(w.size() - records[k]));
+        } else {
+          w.put16(offsets + 2 * k, static_cast<unsigned>(w.size() - lookup));
+        }
+        w.bytes(l.subtables[k]);
+      }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      w.put16(lookup_list + 2 + 2 * i, static_cast<unsigned>(at[entries[i]]));
+    return w.b;
+  }
+};
+
+struct KernSubtable {
+  unsigned coverage = 0x0001;  // format in the high byte, horizontal bit 0x01
+  std::vector<std::tuple<unsigned, unsigned, int>> pairs;
+};
+inline Bytes kern(const std::vector<KernSubtable>& subtables, unsigned version = 0) {
+  Writer w;
+  w.u16(version).u16(static_cast<unsigned>(subtables.size()));
+  for (const auto& s : subtables) {
+    w.u16(0).u16(static_cast<unsigned>(14 + 6 * s.pairs.size())).u16(s.coverage);
+    w.u16(static_cast<unsigned>(s.pairs.size())).u16(0).u16(0).u16(0);
+    for (const auto& [l, r, v] : s.pairs) w.u16(l).u16(r).i16(v);
+  }
+  return w.b;
+}
 
 }  // namespace font_fixture
