@@ -28,12 +28,26 @@ struct Curve2;
 
 namespace ombric_sketch::model {
 
+// Longest formula text a dimension may hold, in bytes.
+inline constexpr std::size_t max_expression_bytes = 128;
+
 // A frozen display name of an entity: its noun and number.
 struct KeptName {
   std::string noun;
   std::uint64_t number = 0;
 
   friend bool operator==(const KeptName&, const KeptName&) = default;
+};
+
+// Where an edge distance with one round reaches from: the point, or the foot of the round's centre on
+// the line; and that round with the side measured to.
+struct RoundReach {
+  Vec2 anchor;
+  Vec2 center;
+  double radius = 0.0;
+  ArcCondition far = ArcCondition::Min;
+
+  friend bool operator==(const RoundReach&, const RoundReach&) = default;
 };
 
 // Ids of points, entities, constraints, groups and pictures come from one counter and are never
@@ -104,6 +118,46 @@ struct Sketch {
   // The profile curve of an entity: circles are full arcs, arcs run counter-clockwise from their
   // start point, ellipses become splines; nothing for text or when a point or the curve is missing.
   std::optional<profile::Curve2> curve(std::uint64_t id) const;
+
+  // Checks answer nothing, or the first broken rule's sentence; none changes the sketch.
+  // The whole document, checks in a fixed order.
+  std::expected<void, std::string> validate() const;
+  // Whether the constraint (stored or not) may stand in this sketch.
+  std::expected<void, std::string> validate_constraint(const Constraint& constraint) const;
+  std::expected<void, std::string> validate_groups() const;
+  // Stored dimension names: on dimensions, well formed, unique without regard to ASCII case.
+  std::expected<void, std::string> validate_dimension_names() const;
+  // Stores a checked constraint under a new id.
+  std::expected<std::uint64_t, std::string> add_constraint(Constraint constraint);
+  // Names a dimension; refused for a non-dimension, a malformed name or one another dimension holds.
+  std::expected<void, std::string> set_dimension_name(std::uint64_t id, std::string name);
+
+  // What a dimension currently spans, in mm or degrees; nothing for relations and missing geometry.
+  std::optional<double> measured_value(const Constraint& constraint) const;
+  // The point's position and its foot on the infinite line through the line entity.
+  std::optional<std::pair<Vec2, Vec2>> point_line_foot(std::uint64_t point, std::uint64_t line) const;
+  // Distance from b's start to the line through a, or b's radius minus a's for two rounds.
+  std::optional<double> offset_gap(std::uint64_t a, std::uint64_t b) const;
+  // For a point-round or line-round distance.
+  std::optional<RoundReach> round_reach(const Constraint& constraint) const;
+  // The two ends of the span an edge distance measures.
+  std::optional<std::pair<Vec2, Vec2>> round_span(const Constraint& constraint) const;
+
+  // Ends of lines, arcs and splines, named by the point ids there. Directions are unnormalised and
+  // follow the curve from start to end.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> curve_ends(std::uint64_t entity) const;
+  std::optional<Vec2> end_direction(std::uint64_t entity, std::uint64_t point) const;
+  // (whether the point is the curve's end rather than its start, signed curvature there).
+  std::optional<std::pair<bool, double>> end_curvature(std::uint64_t entity, std::uint64_t point) const;
+  // The first pair of ends (start-start, start-end, end-start, end-end) that share a point or are
+  // joined by a coincident relation, when at least one of the two is a spline.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> spline_contact(std::uint64_t a, std::uint64_t b) const;
+  // Signed distance from the spline's closest point, positive to the left of its running direction.
+  std::optional<double> spline_distance(std::uint64_t spline, Vec2 position) const;
+  // Scaled sine of the angle between the two curves' directions where they meet.
+  std::optional<double> spline_tangency(std::uint64_t a, std::uint64_t b, double scale) const;
+  // Scaled-squared difference of the two curvatures where they meet, both read along one direction.
+  std::optional<double> spline_curvature(std::uint64_t a, std::uint64_t b, double scale) const;
 
  private:
   bool id_in_use(std::uint64_t id) const;

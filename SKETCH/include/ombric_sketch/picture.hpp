@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <string>
 
 #include "ombric_sketch/model/vec2.hpp"
@@ -19,6 +20,9 @@ struct Picture {
   bool locked = false;
 
   friend bool operator==(const Picture&, const Picture&) = default;
+
+  // Pixels in both directions, a finite placement, a width above the length floor, opacity 0 to 1.
+  std::expected<void, std::string> validate() const;
 };
 
 }  // namespace ombric_sketch::picture

@@ -6,6 +6,8 @@ namespace ombric_sketch::tolerance {
 // Floor (in mm or unit-vector length) below which a plane direction counts as zero, and the
 // allowed drift of a stored frame from orthonormal.
 inline constexpr double plane_eps = 1e-12;
+// Floor in mm below which a length (a picture's width, a block's offset) counts as zero.
+inline constexpr double zero_length = 1e-9;
 // Smallest text height in mm; below it the lettering collapses.
 inline constexpr double min_text_height = 1e-9;
 // Size (mm) at or below which a curve has collapsed: solved sketches and exported curves stay above it.

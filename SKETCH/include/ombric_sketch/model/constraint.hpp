@@ -278,6 +278,8 @@ struct Constraint {
   }
 
   std::uint8_t tag() const { return static_cast<std::uint8_t>(kind.index()); }
+  // Distance (tag 3) to Angle (tag 16).
+  bool is_dimension() const { return tag() >= 3 && tag() <= 16; }
   std::vector<std::uint64_t> point_refs() const;
   std::vector<std::uint64_t> entity_refs() const;
   std::string_view name() const;

@@ -17,6 +17,10 @@ struct Vec2 {
   friend Vec2 operator*(double s, Vec2 a) { return {s * a.x, s * a.y}; }
   friend Vec2 operator/(Vec2 a, double s) { return {a.x / s, a.y / s}; }
 
+  double dot(Vec2 o) const { return x * o.x + y * o.y; }
+  // The z of the 3D cross product: positive when o lies counter-clockwise of this.
+  double cross(Vec2 o) const { return x * o.y - y * o.x; }
+
   double length() const;
   double distance(Vec2 other) const;
   bool is_finite() const;
