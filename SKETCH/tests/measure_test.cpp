@@ -41,6 +41,7 @@ TEST(SketchMeasure, ValuesByKind) {
   const auto high = line_at(s, {-5, 10}, {5, 10});
   const auto flat = line_at(s, {2, 2}, {2, 2});
   const auto arc = s.add_arc(0, 0, 5, 0, 0, 5);
+  const auto long_arc = s.add_arc(1, 1, 1, 3, 3, 1);  // three quarters, counter-clockwise from the top
   const auto ellipse = s.id();
   s.entities.insert(ellipse, Entity::Ellipse{o, p10, 1.5, std::nullopt});
   const auto far_line = line_at(s, {0, 3}, {7, 3});
@@ -81,6 +82,10 @@ TEST(SketchMeasure, ValuesByKind) {
       {"length of a point line", C::Length{flat, 1}, 0},
       {"length of a circle", C::Length{c1, 1}, std::nullopt},
       {"radius of an arc", C::Radius{arc, 1}, 5},
+      {"quarter arc length", C::ArcLength{arc, 1}, 2.5 * std::acos(-1.0)},
+      {"three-quarter arc length", C::ArcLength{long_arc, 1}, 3 * std::acos(-1.0)},
+      {"arc length of a line", C::ArcLength{x_axis, 1}, std::nullopt},
+      {"arc length of a missing entity", C::ArcLength{999, 1}, std::nullopt},
       {"radius of an ellipse", C::Radius{ellipse, 1}, 1.5},
       {"diameter", C::Diameter{at_origin, 1}, 4},
       {"diameter of an ellipse", C::Diameter{ellipse, 1}, std::nullopt},

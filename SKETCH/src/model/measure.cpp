@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/profile.hpp"
 
 namespace ombric_sketch::model {
 
@@ -144,6 +145,12 @@ std::optional<double> Sketch::measured_value(const Constraint& constraint) const
     const auto r = round(k->round);
     if (!r) return std::nullopt;
     return 2.0 * r->second;
+  }
+  if (const auto* k = constraint.as<C::ArcLength>()) {
+    const auto curve = this->curve(k->arc);
+    const auto* arc = curve ? curve->as<profile::Curve2::Arc>() : nullptr;
+    if (arc == nullptr) return std::nullopt;
+    return arc->radius * arc->sweep;
   }
   if (const auto* k = constraint.as<C::Angle>()) {
     const auto la = line(k->a), lb = line(k->b);
