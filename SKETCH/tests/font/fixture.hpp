@@ -413,4 +413,155 @@ inline Bytes kern(const std::vector<KernSubtable>& subtables, unsigned version =
   return w.b;
 }
 
+// CFF pieces: a charstring assembler and a whole OpenType face with a `CFF ` table.
+struct Cs {
+  Bytes b;
+  Cs& n(int v) {
+    if (v >= -107 && v <= 107) {
+      b.push_back(static_cast<std::uint8_t>(v + 139));
+    } else if (v >= 108 && v <= 1131) {
+      b.push_back(static_cast<std::uint8_t>((v - 108) / 256 + 247));
+      b.push_back(static_cast<std::uint8_t>((v - 108) % 256));
+    } else if (v <= -108 && v >= -1131) {
+      b.push_back(static_cast<std::uint8_t>((-v - 108) / 256 + 251));
+      b.push_back(static_cast<std::uint8_t>((-v - 108) % 256));
+    } else {
+      b.push_back(28);
+      b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+      b.push_back(static_cast<std::uint8_t>(v));
+    }
+    return *this;
+  }
+  Cs& fixed(double v) {
+    const auto f = static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 65536.0));
+    b.insert(b.end(), {255, static_cast<std::uint8_t>(f >> 24), static_cast<std::uint8_t>(f >> 16),
+                       static_cast<std::uint8_t>(f >> 8), static_cast<std::uint8_t>(f)});
+    return *this;
+  }
+  Cs& ns(std::initializer_list<int> vs) {
+    for (int v : vs) n(v);
+    return *this;
+  }
+  // An operator: 0-31, or 0x0C00 + x for 12 x.
+  Cs& op(unsigned code) {
+    if (code >= 0x0C00) b.push_back(12);
+    b.push_back(static_cast<std::uint8_t>(code & 0xFF));
+    return *this;
+  }
+  Cs& raw(std::initializer_list<unsigned> bytes) {
+    for (unsigned x : bytes) b.push_back(static_cast<std::uint8_t>(x));
+    return *this;
+  }
+  operator Bytes() const { return b; }
+};
+
+// A CFF INDEX with 4-byte offsets.
+inline Bytes cff_index(const std::vector<Bytes>& objects) {
+  Writer w;
+  w.u16(static_cast<unsigned>(objects.size()));
+  if (objects.empty()) return w.b;
+  w.u8(4);
+  std::uint32_t offset = 1;
+  w.u32(offset);
+  for (const Bytes& o : objects) w.u32(offset += static_cast<std::uint32_t>(o.size()));
+  for (const Bytes& o : objects) w.bytes(o);
+  return w.b;
+}
+
+// A DICT integer of fixed size (29 and four bytes), so that offsets can be filled in afterwards.
+inline void dict_int(Writer& w, std::int32_t v) { w.u8(29).u32(static_cast<std::uint32_t>(v)); }
+
+struct CffFont {
+  unsigned units_per_em = 1000;
+  std::vector<Bytes> charstrings{Cs{}.op(14)};
+  std::vector<Bytes> global_subrs;
+  std::vector<Bytes> local_subrs;
+  // CID-keyed when fd_select is not empty: one local Subrs list per font DICT.
+  std::vector<std::vector<Bytes>> fd_subrs;
+  Bytes fd_select;
+  Bytes top_extra;  // DICT entries placed before the generated ones
+
+  // A Private DICT of 6 bytes naming the Subrs INDEX right after it; nothing without subroutines.
+  static Bytes private_dict(const std::vector<Bytes>& subrs) {
+    if (subrs.empty()) return {};
+    Writer w;
+    dict_int(w, 6);
+    w.u8(19);
+    w.bytes(cff_index(subrs));
+    return w.b;
+  }
+
+  Bytes table() const {
+    const bool cid = !fd_select.empty();
+    auto top_dict = [&](std::int32_t char_strings, std::int32_t a, std::int32_t b) {
+      Writer w;
+      w.bytes(top_extra);
+      dict_int(w, char_strings);
+      w.u8(17);
+      if (cid) {
+        dict_int(w, a);
+        w.u8(12).u8(36);
+        dict_int(w, b);
+        w.u8(12).u8(37);
+      } else {
+        dict_int(w, a);
+        dict_int(w, b);
+        w.u8(18);
+      }
+      return w.b;
+    };
+    Writer head;
+    head.u8(1).u8(0).u8(4).u8(4);
+    head.bytes(cff_index({Bytes{'T'}}));
+    const std::size_t top_size = cff_index({top_dict(0, 0, 0)}).size();
+    Writer rest;  // everything after the Top DICT INDEX, from `start`
+    const std::size_t start = head.size() + top_size;
+    rest.bytes(cff_index({}));
+    rest.bytes(cff_index(global_subrs));
+    const std::size_t char_strings = start + rest.size();
+    rest.bytes(cff_index(charstrings));
+    std::int32_t a = 0, b = 0;
+    if (!cid) {
+      const Bytes priv = private_dict(local_subrs);
+      a = priv.empty() ? 0 : 6;
+      b = static_cast<std::int32_t>(start + rest.size());
+      rest.bytes(priv);
+    } else {
+      std::vector<Bytes> privates;
+      for (const auto& subrs : fd_subrs) privates.push_back(private_dict(subrs));
+      // Font DICTs have a fixed size, so the FDArray's size is known before the Private offsets.
+      std::vector<Bytes> dicts(fd_subrs.size(), Bytes(11, 0));
+      const std::size_t fd_array = start + rest.size();
+      std::size_t at = fd_array + cff_index(dicts).size();
+      for (std::size_t i = 0; i < dicts.size(); ++i) {
+        Writer d;
+        dict_int(d, privates[i].empty() ? 0 : 6);
+        dict_int(d, static_cast<std::int32_t>(at));
+        d.u8(18);
+        dicts[i] = d.b;
+        at += privates[i].size();
+      }
+      rest.bytes(cff_index(dicts));
+      for (const Bytes& p : privates) rest.bytes(p);
+      a = static_cast<std::int32_t>(fd_array);
+      b = static_cast<std::int32_t>(start + rest.size());
+      rest.bytes(fd_select);
+    }
+    head.bytes(cff_index({top_dict(static_cast<std::int32_t>(char_strings), a, b)}));
+    head.bytes(rest.b);
+    return head.b;
+  }
+
+  Tables tables() const {
+    const unsigned glyphs = static_cast<unsigned>(charstrings.size());
+    return {{"CFF ", table()},
+            {"cmap", cmap({{3, 1, cmap4({{0x41, 0x41, static_cast<unsigned>(1 - 0x41) & 0xFFFF, {}}})}})},
+            {"head", head(units_per_em, false)},
+            {"hhea", hhea(1)},
+            {"hmtx", hmtx({500})},
+            {"maxp", maxp(glyphs)}};
+  }
+  Bytes build() const { return sfnt(tables(), "OTTO"); }
+};
+
 }  // namespace font_fixture

@@ -1,6 +1,7 @@
 // Installed Debian fonts against fontTools: character maps, outlines, advances and kerning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "font/oracle.hpp"
@@ -15,6 +16,7 @@ using ombric_sketch::model::Vec2;
 
 const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string noto = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+const std::string inter = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
 const std::string ascii_letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 struct Loaded {
@@ -101,17 +103,19 @@ void check_kerning(const Loaded& l) {
   EXPECT_GT(kerned, 100);
 }
 
-void check_truetype(const std::string& path) {
-  const Loaded l = load(path, ascii_letters);
+void check_cmap(const Loaded& l) {
   const auto& a = l.answers;
-  if (!a.error.empty() || l.font.data.empty()) return;
   ASSERT_EQ(l.font.units_per_em, a.units_per_em);
   ASSERT_GT(a.cmap.size(), 1000u);
   int wrong = 0;
   for (const auto& [code, glyph] : a.cmap)
     if (l.font.glyph_index(code) != glyph && ++wrong < 10) ADD_FAILURE() << "U+" << std::hex << code;
   EXPECT_EQ(wrong, 0);
+}
 
+void check_truetype_outlines(const Loaded& l) {
+  const auto& a = l.answers;
+  int wrong = 0;
   std::size_t contours_seen = 0;
   for (const auto& [glyph, contours] : a.quadratic) {
     auto o = l.font.outline_at(static_cast<std::uint16_t>(glyph), 0);
@@ -124,6 +128,142 @@ void check_truetype(const std::string& path) {
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(contours_seen, 1000u);
+}
+
+Vec2 cubic_at(const Vec2 (&p)[4], double t) {
+  const double s = 1.0 - t;
+  return s * s * s * p[0] + 3.0 * s * s * t * p[1] + 3.0 * s * t * t * p[2] + t * t * t * p[3];
+}
+Vec2 quad_at(Vec2 a, Vec2 c, Vec2 b, double t) {
+  const double s = 1.0 - t;
+  return s * s * a + 2.0 * s * t * c + t * t * b;
+}
+
+// Distance from q to a parametric curve on [0, 1]: the nearest of 64 samples, refined by golden section.
+template <class F>
+double distance_to(Vec2 q, F curve) {
+  constexpr int n = 64;
+  int best = 0;
+  double best_d = 1e300;
+  for (int k = 0; k <= n; ++k) {
+    const double d = curve(static_cast<double>(k) / n).distance(q);
+    if (d < best_d) best_d = d, best = k;
+  }
+  double lo = std::max(0, best - 1) / static_cast<double>(n);
+  double hi = std::min(n, best + 1) / static_cast<double>(n);
+  const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+  for (int i = 0; i < 60; ++i) {
+    const double a = hi - g * (hi - lo);
+    const double b = lo + g * (hi - lo);
+    if (curve(a).distance(q) < curve(b).distance(q)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  return std::min(best_d, curve((lo + hi) / 2).distance(q));
+}
+
+// CFF outlines against fontTools' segments: same contours and on-curve ends; lines as midpoint spans;
+// each cubic's quadratic pieces within 1e-4 em of it, sampled both ways.
+void check_cff_outlines(const Loaded& l) {
+  const auto& a = l.answers;
+  const double u = a.units_per_em;
+  constexpr double tolerance = 1e-4;
+  constexpr double same = 1e-12;
+  int wrong = 0;
+  std::size_t cubics = 0;
+  double worst = 0.0;
+  for (const auto& [glyph, segments] : a.cubic) {
+    auto o = l.font.outline_at(static_cast<std::uint16_t>(glyph), 0);
+    ASSERT_TRUE(o) << glyph << ": " << o.error();
+    // fontTools' contours, without those that only move.
+    std::vector<std::vector<font_oracle::Segment>> contours;
+    for (const auto& seg : segments) {
+      if (seg.op == 'M') contours.emplace_back();
+      if (!contours.empty()) contours.back().push_back(seg);
+    }
+    std::erase_if(contours, [](const auto& c) { return c.size() <= 2; });
+    ASSERT_EQ(o->size(), contours.size()) << "glyph " << glyph;
+    for (std::size_t k = 0; k < contours.size(); ++k) {
+      const Contour& c = (*o)[k];
+      auto fail = [&](const char* what) {
+        if (++wrong < 10) ADD_FAILURE() << "glyph " << glyph << " contour " << k << ": " << what;
+      };
+      if (c.size() % 2 == 0 || c.front() != c.back()) {
+        fail("not closed");
+        continue;
+      }
+      const Vec2 start{contours[k][0].xy[0] / u, contours[k][0].xy[1] / u};
+      if (c[0].distance(start) > same) fail("start");
+      std::size_t i = 0;
+      Vec2 cur = start;
+      for (const auto& seg : contours[k]) {
+        if (seg.op == 'L' || seg.op == 'Z') {
+          const Vec2 to = seg.op == 'L' ? Vec2{seg.xy[0] / u, seg.xy[1] / u} : start;
+          if (seg.op == 'Z' && cur.distance(start) <= same) break;
+          if (i + 2 >= c.size() || c[i + 2].distance(to) > same || c[i + 1].distance((c[i] + c[i + 2]) * 0.5) > same)
+            fail("line");
+          i += 2;
+          cur = to;
+        } else if (seg.op == 'C') {
+          const Vec2 p[4] = {
+              cur, {seg.xy[0] / u, seg.xy[1] / u}, {seg.xy[2] / u, seg.xy[3] / u}, {seg.xy[4] / u, seg.xy[5] / u}};
+          const std::size_t from = i;
+          while (i + 2 < c.size() && i - from < 32) {
+            i += 2;
+            if (c[i].distance(p[3]) <= same) break;
+          }
+          if (c[i].distance(p[3]) > same) {
+            fail("cubic end");
+            break;
+          }
+          ++cubics;
+          const auto cubic = [&](double t) { return cubic_at(p, t); };
+          for (std::size_t j = from; j < i; j += 2)
+            for (const double t : {0.25, 0.5, 0.75})
+              worst = std::max(worst, distance_to(quad_at(c[j], c[j + 1], c[j + 2], t), cubic));
+          for (int s = 1; s < 16; ++s) {
+            const Vec2 q = cubic_at(p, s / 16.0);
+            double d = 1e300;
+            for (std::size_t j = from; j < i; j += 2)
+              d = std::min(d, distance_to(q, [&](double t) { return quad_at(c[j], c[j + 1], c[j + 2], t); }));
+            worst = std::max(worst, d);
+          }
+          cur = p[3];
+        }
+      }
+      if (i != c.size() - 1) fail("spans left over");
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(cubics, 10000u);
+  EXPECT_LE(worst, tolerance);
+}
+
+TEST(FontOracle, InterCff) {
+  const Loaded l = load(inter, ascii_letters);
+  if (!l.answers.error.empty() || l.font.data.empty()) return;
+  ASSERT_TRUE(l.font.cff.has_value());
+  check_cmap(l);
+  check_cff_outlines(l);
+  EXPECT_FALSE(l.font.gpos_lookups.empty());
+  check_kerning(l);
+  check_advances(l);
+  const auto pair = [&](char left, char right) {
+    return l.font.kerning(l.font.glyph_index(left), l.font.glyph_index(right)) * l.font.units_per_em;
+  };
+  EXPECT_EQ(pair('A', 'V'), -192);
+  EXPECT_EQ(pair('V', 'A'), -176);
+  EXPECT_EQ(pair('T', 'o'), -224);
+  EXPECT_EQ(pair('o', 'o'), 0);
+}
+
+void check_truetype(const std::string& path) {
+  const Loaded l = load(path, ascii_letters);
+  if (!l.answers.error.empty() || l.font.data.empty()) return;
+  check_cmap(l);
+  check_truetype_outlines(l);
   EXPECT_FALSE(l.font.gpos_lookups.empty());
   check_kerning(l);
   check_advances(l);
