@@ -242,28 +242,34 @@ SolidItems write_solid(Writer& w, const topo::Solid& s, std::string_view name) {
   }
 
   // Shells and voids: a closed shell of negative (or undefined) volume inside a closed shell of positive
-  // volume is a void of the smallest such shell, the earlier one on equal volumes.
+  // volume is a void of the smallest such shell, the earlier one on equal volumes. With fewer than two closed
+  // shells there is no void, and the volumes are not needed.
   const auto shells = s.shells();
-  const auto lumps = s.lumps();
-  if (lumps.size() != shells.size()) base::panic("STEP export: shells and lumps differ in number");
   const std::size_t n = shells.size();
   std::vector<bool> closed(n);
-  std::vector<double> volume(n, 0.0);
+  std::size_t closed_count = 0;
   for (std::size_t k = 0; k < n; ++k) {
     closed[k] = !open_shell(s.faces, shells[k]);
-    if (closed[k]) volume[k] = integrate::solid_integrals_about(lumps[k], {}).volume;
+    closed_count += closed[k];
   }
   constexpr std::size_t NONE = static_cast<std::size_t>(-1);
   std::vector<std::size_t> parent(n, NONE);
-  std::vector<std::optional<query::SolidIndex>> index(n);  // built once per shell, on first need
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!closed[k] || !(volume[k] < 0.0 || std::isnan(volume[k]))) continue;
-    const Vec3 probe = lumps[k].vertices.empty() ? Vec3{} : lumps[k].vertices.front();
-    for (std::size_t j = 0; j < n; ++j) {
-      if (!closed[j] || !(volume[j] > 0.0)) continue;
-      if (parent[k] != NONE && !(volume[j] < volume[parent[k]])) continue;
-      if (!index[j]) index[j] = query::SolidIndex::new_(lumps[j]);
-      if (index[j]->classify(probe) == topo::facepoly::Loc::In) parent[k] = j;
+  if (closed_count >= 2) {
+    const auto lumps = s.lumps();
+    if (lumps.size() != n) base::panic("STEP export: shells and lumps differ in number");
+    std::vector<double> volume(n, 0.0);
+    for (std::size_t k = 0; k < n; ++k)
+      if (closed[k]) volume[k] = integrate::solid_integrals_about(lumps[k], {}).volume;
+    std::vector<std::optional<query::SolidIndex>> index(n);  // built once per shell, on first need
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!closed[k] || !(volume[k] < 0.0 || std::isnan(volume[k]))) continue;
+      const Vec3 probe = lumps[k].vertices.empty() ? Vec3{} : lumps[k].vertices.front();
+      for (std::size_t j = 0; j < n; ++j) {
+        if (!closed[j] || !(volume[j] > 0.0)) continue;
+        if (parent[k] != NONE && !(volume[j] < volume[parent[k]])) continue;
+        if (!index[j]) index[j] = query::SolidIndex::new_(lumps[j]);
+        if (index[j]->classify(probe) == topo::facepoly::Loc::In) parent[k] = j;
+      }
     }
   }
 
