@@ -15,6 +15,7 @@
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/io/step.hpp"
 #include "cadkernel/query.hpp"
+#include "lists.hpp"
 
 namespace cadkernel::io::step {
 namespace {
@@ -151,16 +152,6 @@ Result<void> check(const StepAssembly& a) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Bodies
-
-std::string ref_list(std::span<const std::size_t> ids) {
-  std::string s;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i) s += ',';
-    s += '#';
-    s += std::to_string(ids[i]);
-  }
-  return s;
-}
 
 const char* sense(bool b) { return b ? ".T." : ".F."; }
 

@@ -14,6 +14,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/io/step.hpp"
+#include "lists.hpp"
 
 namespace cadkernel::io::step {
 namespace {
@@ -28,17 +29,6 @@ using math::Vec3;
 constexpr double KNOT_JOIN = 1e-12;
 // A surface weight further than this from 1 makes the surface rational.
 constexpr double UNIT_WEIGHT = 1e-12;
-
-// "#a,#b,#c"
-std::string refs(std::span<const std::size_t> ids) {
-  std::string s;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i) s += ',';
-    s += '#';
-    s += std::to_string(ids[i]);
-  }
-  return s;
-}
 
 std::string reals(std::span<const double> values) {
   std::string s;
@@ -164,7 +154,7 @@ std::size_t Writer::curve(const Curve& c, double t0, double t1, double chord) {
     mults += (i == 0 || i + 1 == ts.size()) ? '2' : '1';
   }
   return add(fmt::format("B_SPLINE_CURVE_WITH_KNOTS('',1,({}),.POLYLINE_FORM.,.F.,.F.,({}),({}),.UNSPECIFIED.)",
-                         refs(pts), mults, reals(ts)));
+                         ref_list(pts), mults, reals(ts)));
 }
 
 std::size_t Writer::bspline_curve(const NurbsCurve& c) {
@@ -177,11 +167,11 @@ std::size_t Writer::bspline_curve(const NurbsCurve& c) {
   for (const double w : c.weights) rational = rational || w != c.weights.front();
   if (!rational)
     return add(fmt::format("B_SPLINE_CURVE_WITH_KNOTS('',{},({}),.UNSPECIFIED.,.F.,.F.,({}),({}),.UNSPECIFIED.)",
-                           c.degree, refs(pts), k.multiplicities, k.values));
+                           c.degree, ref_list(pts), k.multiplicities, k.values));
   return add(fmt::format(
       "( BOUNDED_CURVE() B_SPLINE_CURVE({},({}),.UNSPECIFIED.,.F.,.F.) B_SPLINE_CURVE_WITH_KNOTS(({}),({}),"
       ".UNSPECIFIED.) CURVE() GEOMETRIC_REPRESENTATION_ITEM() RATIONAL_B_SPLINE_CURVE(({})) REPRESENTATION_ITEM('') )",
-      c.degree, refs(pts), k.multiplicities, k.values, reals(c.weights)));
+      c.degree, ref_list(pts), k.multiplicities, k.values, reals(c.weights)));
 }
 
 std::size_t Writer::bspline_surface(const NurbsSurface& s) {
@@ -191,7 +181,7 @@ std::size_t Writer::bspline_surface(const NurbsSurface& s) {
     row.clear();
     for (const Vec3& p : s.ctrl()[i]) row.push_back(point(p));
     if (i) rows += ',';
-    rows += '(' + refs(row) + ')';
+    rows += '(' + ref_list(row) + ')';
   }
   const Knots ku = compress_knots(s.knots_u());
   const Knots kv = compress_knots(s.knots_v());
