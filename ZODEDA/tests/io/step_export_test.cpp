@@ -22,6 +22,7 @@
 #include "io/step_file.hpp"
 #include "support/bodies.hpp"
 #include "support/hand_built.hpp"
+#include "support/nurbs_forms.hpp"
 
 namespace {
 
@@ -297,6 +298,25 @@ TEST(StepExport, FileNamesAndEscapedNames) {
   a.root = 1;
   f = parsed(exported(a));
   EXPECT_EQ(f.header[3], "FILE_NAME('assembly.step','',(''),(''),'cadkernel','cadkernel','');");
+}
+
+// Every test body: one entity per vertex, edge, coedge and face, in a well-formed file.
+TEST(StepExport, EveryBodyWritesEachElementOnce) {
+  auto bodies = support::named();
+  bodies.emplace_back("NURBS box", support::nurbs_box({0, 0, 0}, {2, 1, 1}));
+  bodies.emplace_back("NURBS cylinder", support::nurbs_form(support::cylinder(1, 2)));
+  bodies.emplace_back("cone", value(ops::primitives::make_cone(Frame{}, 2, 0.5, 3)));
+  for (const auto& [name, body] : bodies) {
+    const auto f = parsed(exported(StepAssembly::part(name, {body})));
+    std::size_t coedges = 0;
+    for (const auto& face : body.faces)
+      for (const auto& loop : face.loops) coedges += loop.size();
+    EXPECT_EQ(f.count("VERTEX_POINT"), body.vertices.size()) << name;
+    EXPECT_EQ(f.count("EDGE_CURVE"), body.edges.size()) << name;
+    EXPECT_EQ(f.count("ORIENTED_EDGE"), coedges) << name;
+    EXPECT_EQ(f.count("ADVANCED_FACE"), body.faces.size()) << name;
+    EXPECT_EQ(f.count("MANIFOLD_SOLID_BREP"), 1u) << name;
+  }
 }
 
 TEST(StepExport, EqualInputGivesEqualBytes) {
