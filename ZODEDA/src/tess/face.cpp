@@ -252,11 +252,19 @@ class Work {
     return a < nb && b < nb && b_.mesh_index[a] == b_.mesh_index[b];
   }
 
-  // Triangle (a, b, q) of two working points and a point not yet inserted faces against the surface there.
+  // A triangle without area in space (corners on one line) faces no way; it is left to the sliver flips.
+  static bool flat(Vec3 n, Vec3 pa, Vec3 pb, Vec3 pc) {
+    const double longest = std::max({(pb - pa).length(), (pc - pb).length(), (pa - pc).length()});
+    return !(n.length() > limits::CONVEX * longest * longest);
+  }
+
+  // Triangle (a, b, q) of two working points and a point not yet inserted faces against the surface there, or
+  // has no area in space.
   bool opposes(std::size_t a, std::size_t b, Vec2 q, Vec3 pq) {
     if (same_vertex(a, b)) return false;
     const Vec2 qa = mesh.points[a], qb = mesh.points[b];
     const Vec3 n = (pos(b) - pos(a)).cross(pq - pos(a));
+    if (flat(n, pos(a), pos(b), pq)) return true;
     const Vec2 g = (qa + qb + q) / 3;
     return n.dot(s_.normal(g.x / b_.su, g.y / b_.sv)) < 0;
   }
@@ -264,7 +272,9 @@ class Work {
   bool folded(const Tri& t) {
     const auto [a, b, c] = t;
     if (same_vertex(a, b) || same_vertex(b, c) || same_vertex(c, a)) return false;
-    const Vec3 n = (pos(b) - pos(a)).cross(pos(c) - pos(a));
+    const Vec3 pa = pos(a), pb = pos(b), pc = pos(c);
+    const Vec3 n = (pb - pa).cross(pc - pa);
+    if (flat(n, pa, pb, pc)) return false;
     // The corner normals settle almost every triangle; the normal at the centroid decides the rest.
     if (n.dot(normal(a)) > 0 && n.dot(normal(b)) > 0 && n.dot(normal(c)) > 0) return false;
     const Vec2 g = (mesh.points[a] + mesh.points[b] + mesh.points[c]) / 3;

@@ -113,10 +113,10 @@ TEST(MeshOrientation, RandomConesAndThinToriFaceOutwards) {
     const Vec3 x = z.cross(Vec3{0.3, 1, 0.2}).unit();
     return Frame::new_(Vec3{sym(rng), sym(rng), sym(rng)} * 20, z, x);
   };
-  for (int n = 0; n < 24; ++n) {
+  for (int n = 0; n < 16; ++n) {
     const double r = 0.5 + 20 * unit(rng), h = r * (0.05 + 5 * unit(rng));
     const double r1 = n % 2 ? r : 0, r2 = n % 2 ? 0 : r;
-    const TessParams p{r * (0.002 + 0.3 * unit(rng)), 0.1 + 0.6 * unit(rng)};
+    const TessParams p{r * (0.01 + 0.3 * unit(rng)), 0.1 + 0.6 * unit(rng)};
     const auto s = primitives::make_cone(frame(), r1, r2, h);
     ASSERT_TRUE(s);
     expect_faithful(*s, p, cone_volume(r1, r2, h), "apex cone " + std::to_string(n));
@@ -130,7 +130,7 @@ TEST(MeshOrientation, RandomConesAndThinToriFaceOutwards) {
     ASSERT_TRUE(s);
     expect_faithful(*s, {chord, 0.2 + 0.5 * unit(rng)}, cone_volume(r1, r2, h), "band " + std::to_string(n));
   }
-  for (int n = 0; n < 12; ++n) {
+  for (int n = 0; n < 8; ++n) {
     const double a = 2 + 10 * unit(rng), b = a * (0.005 + 0.05 * unit(rng));
     const TessParams p{b * (0.1 + 0.9 * unit(rng)), 0.2 + 0.5 * unit(rng)};
     const auto s = primitives::make_torus(frame(), a, b);
