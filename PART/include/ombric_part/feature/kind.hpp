@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,6 +18,7 @@
 
 #include "cadkernel/ops/features.hpp"
 #include "ombric_part/feature/bodies.hpp"
+#include "ombric_part/feature/field.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/feature/placement.hpp"
 #include "ombric_part/feature/refs.hpp"
@@ -33,7 +35,8 @@ struct Sketch3;
 }
 namespace ombric_part::schema {
 struct FeatureInfo;
-}
+struct NumberField;
+}  // namespace ombric_part::schema
 
 namespace ombric_part::feature {
 
@@ -620,6 +623,18 @@ struct FeatureKind {
   static FeatureKind sketch3d(ombric_sketch::sketch3d::model::Sketch3 sketch);
   // An import sharing the solids, from the named file, not named.
   static FeatureKind import(std::string source, std::vector<cadkernel::topo::Solid> solids);
+
+  // The numeric slots present in the kind, in slot order; for a sketch its driving dimensions ("d" and the
+  // id; angles in degrees).
+  std::vector<Field> fields() const;
+  // Writes one slot by name; an error sentence leaves the kind unchanged.
+  std::optional<std::string> set_field(std::string_view name, double value);
+  // Sets each row's present slot to the row's default, except the slots named in `keep`; errors ignored.
+  void default_numbers(std::span<const schema::NumberField> numbers, std::span<const Field> keep);
+  // The older extrude and revolve forms folded into the current ones; any other kind unchanged.
+  FeatureKind canonical() const;
+  // The dedicated form of an extrude that a dedicated builder handles, or nothing.
+  std::optional<FeatureKind> special() const;
 };
 
 }  // namespace ombric_part::feature
