@@ -121,7 +121,7 @@ TEST(Zip, RecordFields) {
 
 TEST(Zip, Crc32MatchesZlib) {
   EXPECT_EQ(cadkernel::io::zip::crc32({}), 0u);
-  for (const std::size_t n : {1u, 3u, 1000u, 65537u}) {
+  for (const std::size_t n : {1u, 3u, 7u, 8u, 9u, 15u, 1000u, 65537u}) {
     const Bytes b = random_bytes(n, static_cast<std::uint32_t>(n));
     EXPECT_EQ(cadkernel::io::zip::crc32(b), ::crc32(0, b.data(), static_cast<uInt>(n)));
   }

@@ -31,15 +31,22 @@ constexpr std::size_t MAX_FIELD16 = 0xFFFF;
 // Largest size or offset a 32-bit field holds; 0xFFFFFFFF would tell readers to look for ZIP64 records.
 constexpr std::uint64_t MAX_FIELD32 = 0xFFFFFFFE;
 
-constexpr auto CRC_TABLE = [] {
-  std::array<std::uint32_t, 256> t{};
+// Table k gives the CRC of a byte followed by k zero bytes, so eight bytes are folded in one step.
+constexpr auto CRC_TABLES = [] {
+  std::array<std::array<std::uint32_t, 256>, 8> t{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
+    t[0][i] = c;
   }
+  for (std::size_t k = 1; k < 8; ++k)
+    for (std::size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
   return t;
 }();
+
+std::uint32_t load32le(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
 
 void put16(Bytes& out, std::size_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -127,8 +134,17 @@ bool take(std::map<std::size_t, std::size_t>& taken, std::size_t from, std::size
 }  // namespace
 
 std::uint32_t crc32(std::span<const std::uint8_t> data) {
+  const auto& t = CRC_TABLES;
   std::uint32_t c = 0xFFFFFFFFu;
-  for (const std::uint8_t b : data) c = CRC_TABLE[(c ^ b) & 0xFFu] ^ (c >> 8);
+  const std::uint8_t* p = data.data();
+  std::size_t n = data.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    const std::uint32_t lo = c ^ load32le(p);
+    const std::uint32_t hi = load32le(p + 4);
+    c = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^
+        t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
+  }
+  for (; n > 0; ++p, --n) c = t[0][(c ^ *p) & 0xFFu] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
