@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
-      zlib1g-dev python3 python3-shapely zip unzip
+      zlib1g-dev libpng-dev python3 python3-shapely zip unzip
       fonts-dejavu-core fonts-noto-core fonts-inter python3-fonttools)
 missing=()
 for p in "${pkgs[@]}"; do
