@@ -1,11 +1,12 @@
 // Profile curve timings: crossings of two wavy cubic splines, the point-in-loop test on a large loop and
-// joining the ends of many lines.
+// joining the ends of many lines, and the export of many lines.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
 
 namespace {
@@ -81,5 +82,27 @@ void join_rectangle_ends(benchmark::State& state) {
   state.counters["groups"] = static_cast<double>(groups);
 }
 BENCHMARK(join_rectangle_ends)->Unit(benchmark::kMillisecond);
+
+// Export of 10 000 lines (2 500 squares sharing no points), the sketch's checks included; the relation
+// residuals are left out (answered as holding).
+void export_lines(benchmark::State& state) {
+  ombric_sketch::model::Sketch sketch;
+  for (int i = 0; i < 2500; ++i) {
+    const double x = 3.0 * (i % 50), y = 3.0 * (i / 50);
+    sketch.add_line(x, y, x + 2, y);
+    sketch.add_line(x + 2, y, x + 2, y + 2);
+    sketch.add_line(x + 2, y + 2, x, y + 2);
+    sketch.add_line(x, y + 2, x, y);
+  }
+  const profile::RelationsHold hold = [](const ombric_sketch::model::Sketch&, double) { return true; };
+  std::size_t edges = 0;
+  for (auto _ : state) {
+    const auto exported = profile::export_edges(sketch, false, 1e-6, hold);
+    edges = exported->size();
+    benchmark::DoNotOptimize(exported->data());
+  }
+  state.counters["edges"] = static_cast<double>(edges);
+}
+BENCHMARK(export_lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,10 @@
 
 #include "ombric_sketch/model/vec2.hpp"
 #include "ombric_sketch/spline.hpp"
+
+namespace ombric_sketch::model {
+struct Sketch;
+}
 
 namespace ombric_sketch::profile {
 
@@ -199,6 +204,18 @@ std::size_t spline_crossings(const Curve2& curve, std::size_t depth, Vec2 point,
 
 // Even-odd test of the point against the loop's edges; the tolerance steers spline flattening only.
 bool contains(Vec2 point, std::span<const ProfileEdge> loop, double tolerance);
+
+// Whether every relation and dimension of the sketch holds at the given length scale: every residual of
+// the solver's set-up at that scale finite and at most the solved threshold in magnitude.
+using RelationsHold = std::function<bool(const model::Sketch& sketch, double scale)>;
+
+// The sketch's curves as edges in entity order (one per glyph contour of a text), construction geometry
+// only when asked: refused for a tolerance that is not positive and finite, a broken sketch (Invalid with
+// its sentence), an unsolved one, a glyph contour without spline, and a curve of no length or no curve
+// at all (DegenerateWire with the entity). The solved test asks `relations_hold` for the residuals.
+std::expected<std::vector<ProfileEdge>, ProfileError> export_edges(const model::Sketch& sketch,
+                                                                   bool include_construction, double tolerance,
+                                                                   const RelationsHold& relations_hold);
 
 // For each point, the index of its group's representative: points within the tolerance are united in
 // (later, earlier) index order. AmbiguousVertex at the later point of the first pair of one group that
