@@ -2,6 +2,7 @@
 #include "ombric_sketch/model/constraint.hpp"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace ombric_sketch::model {
 
@@ -10,65 +11,64 @@ namespace {
 using C = Constraint;
 using Ids = std::vector<std::uint64_t>;
 
+// Each visitor appends a kind's references to `out`, in the order of the reference columns.
 struct PointRefs {
-  Ids operator()(const C::Coincident& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Distance& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::HorizontalDistance& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::VerticalDistance& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::PointLineDistance& k) const { return {k.point}; }
-  Ids operator()(const C::PointRoundDistance& k) const { return {k.point}; }
-  Ids operator()(const C::HorizontalPoints& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::VerticalPoints& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Fixed& k) const { return {k.point}; }
-  Ids operator()(const C::OnLine& k) const { return {k.point}; }
-  Ids operator()(const C::OnCircle& k) const { return {k.point}; }
-  Ids operator()(const C::OnSpline& k) const { return {k.point}; }
-  Ids operator()(const C::Midpoint& k) const { return {k.point}; }
-  Ids operator()(const C::Symmetric& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Translated& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Rotated& k) const { return {k.a, k.b, k.center}; }
-  Ids operator()(const C::Rigid& k) const { return {k.a, k.b, k.c}; }
-  Ids operator()(const auto&) const { return {}; }
+  Ids& out;
+  void add(std::initializer_list<std::uint64_t> ids) const { out.insert(out.end(), ids); }
+  void operator()(const C::Coincident& k) const { add({k.a, k.b}); }
+  void operator()(const C::Distance& k) const { add({k.a, k.b}); }
+  void operator()(const C::HorizontalDistance& k) const { add({k.a, k.b}); }
+  void operator()(const C::VerticalDistance& k) const { add({k.a, k.b}); }
+  void operator()(const C::PointLineDistance& k) const { add({k.point}); }
+  void operator()(const C::PointRoundDistance& k) const { add({k.point}); }
+  void operator()(const C::HorizontalPoints& k) const { add({k.a, k.b}); }
+  void operator()(const C::VerticalPoints& k) const { add({k.a, k.b}); }
+  void operator()(const C::Fixed& k) const { add({k.point}); }
+  void operator()(const C::OnLine& k) const { add({k.point}); }
+  void operator()(const C::OnCircle& k) const { add({k.point}); }
+  void operator()(const C::OnSpline& k) const { add({k.point}); }
+  void operator()(const C::Midpoint& k) const { add({k.point}); }
+  void operator()(const C::Symmetric& k) const { add({k.a, k.b}); }
+  void operator()(const C::Translated& k) const { add({k.a, k.b}); }
+  void operator()(const C::Rotated& k) const { add({k.a, k.b, k.center}); }
+  void operator()(const C::Rigid& k) const { add({k.a, k.b, k.c}); }
+  void operator()(const auto&) const {}
 };
 
 struct EntityRefs {
-  Ids operator()(const C::Horizontal& k) const { return {k.line}; }
-  Ids operator()(const C::Vertical& k) const { return {k.line}; }
-  Ids operator()(const C::LineDistance& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::PointLineDistance& k) const { return {k.line}; }
-  Ids operator()(const C::PointRoundDistance& k) const { return {k.round}; }
-  Ids operator()(const C::LineRoundDistance& k) const { return {k.line, k.round}; }
-  Ids operator()(const C::RoundRoundDistance& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Offset& k) const {
-    Ids ids;
-    ids.reserve(k.pairs.size() * 2);
-    for (const auto& [first, second] : k.pairs) {
-      ids.push_back(first);
-      ids.push_back(second);
-    }
-    return ids;
+  Ids& out;
+  void add(std::initializer_list<std::uint64_t> ids) const { out.insert(out.end(), ids); }
+  void operator()(const C::Horizontal& k) const { add({k.line}); }
+  void operator()(const C::Vertical& k) const { add({k.line}); }
+  void operator()(const C::LineDistance& k) const { add({k.a, k.b}); }
+  void operator()(const C::PointLineDistance& k) const { add({k.line}); }
+  void operator()(const C::PointRoundDistance& k) const { add({k.round}); }
+  void operator()(const C::LineRoundDistance& k) const { add({k.line, k.round}); }
+  void operator()(const C::RoundRoundDistance& k) const { add({k.a, k.b}); }
+  void operator()(const C::Offset& k) const {
+    for (const auto& [first, second] : k.pairs) add({first, second});
   }
-  Ids operator()(const C::Length& k) const { return {k.line}; }
-  Ids operator()(const C::Radius& k) const { return {k.entity}; }
-  Ids operator()(const C::Diameter& k) const { return {k.round}; }
-  Ids operator()(const C::ArcLength& k) const { return {k.arc}; }
-  Ids operator()(const C::Angle& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Parallel& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Perpendicular& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Equal& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Tangent& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::InternalTangent& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::EqualCurvature& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Collinear& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Coradial& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::Concentric& k) const { return {k.a, k.b}; }
-  Ids operator()(const C::OnLine& k) const { return {k.line}; }
-  Ids operator()(const C::OnCircle& k) const { return {k.curve}; }
-  Ids operator()(const C::OnSpline& k) const { return {k.spline}; }
-  Ids operator()(const C::Midpoint& k) const { return {k.line}; }
-  Ids operator()(const C::Symmetric& k) const { return {k.line}; }
-  Ids operator()(const C::Translated& k) const { return {k.line}; }
-  Ids operator()(const auto&) const { return {}; }
+  void operator()(const C::Length& k) const { add({k.line}); }
+  void operator()(const C::Radius& k) const { add({k.entity}); }
+  void operator()(const C::Diameter& k) const { add({k.round}); }
+  void operator()(const C::ArcLength& k) const { add({k.arc}); }
+  void operator()(const C::Angle& k) const { add({k.a, k.b}); }
+  void operator()(const C::Parallel& k) const { add({k.a, k.b}); }
+  void operator()(const C::Perpendicular& k) const { add({k.a, k.b}); }
+  void operator()(const C::Equal& k) const { add({k.a, k.b}); }
+  void operator()(const C::Tangent& k) const { add({k.a, k.b}); }
+  void operator()(const C::InternalTangent& k) const { add({k.a, k.b}); }
+  void operator()(const C::EqualCurvature& k) const { add({k.a, k.b}); }
+  void operator()(const C::Collinear& k) const { add({k.a, k.b}); }
+  void operator()(const C::Coradial& k) const { add({k.a, k.b}); }
+  void operator()(const C::Concentric& k) const { add({k.a, k.b}); }
+  void operator()(const C::OnLine& k) const { add({k.line}); }
+  void operator()(const C::OnCircle& k) const { add({k.curve}); }
+  void operator()(const C::OnSpline& k) const { add({k.spline}); }
+  void operator()(const C::Midpoint& k) const { add({k.line}); }
+  void operator()(const C::Symmetric& k) const { add({k.line}); }
+  void operator()(const C::Translated& k) const { add({k.line}); }
+  void operator()(const auto&) const {}
 };
 
 // Indexed by the kind tag.
@@ -95,9 +95,27 @@ constexpr double radians_per_degree = 0.017453292519943295;
 
 }  // namespace
 
-std::vector<std::uint64_t> Constraint::point_refs() const { return std::visit(PointRefs{}, kind); }
+std::vector<std::uint64_t> Constraint::point_refs() const {
+  Ids ids;
+  point_refs_into(ids);
+  return ids;
+}
 
-std::vector<std::uint64_t> Constraint::entity_refs() const { return std::visit(EntityRefs{}, kind); }
+std::vector<std::uint64_t> Constraint::entity_refs() const {
+  Ids ids;
+  entity_refs_into(ids);
+  return ids;
+}
+
+void Constraint::point_refs_into(std::vector<std::uint64_t>& out) const {
+  out.clear();
+  std::visit(PointRefs{out}, kind);
+}
+
+void Constraint::entity_refs_into(std::vector<std::uint64_t>& out) const {
+  out.clear();
+  std::visit(EntityRefs{out}, kind);
+}
 
 std::string_view Constraint::name() const { return names[kind.index()]; }
 

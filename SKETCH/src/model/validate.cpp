@@ -185,10 +185,13 @@ bool group_ok(const Sketch& s, const group::Group& g) {
   return true;
 }
 
-Check check_constraint(const Lookups& l, const Constraint& constraint) {
-  for (const std::uint64_t p : constraint.point_refs())
+// `refs` is scratch space, kept by the caller across constraints.
+Check check_constraint(const Lookups& l, const Constraint& constraint, std::vector<std::uint64_t>& refs) {
+  constraint.point_refs_into(refs);
+  for (const std::uint64_t p : refs)
     if (!l.point(p)) return refuse("Constraint references missing geometry");
-  for (const std::uint64_t e : constraint.entity_refs())
+  constraint.entity_refs_into(refs);
+  for (const std::uint64_t e : refs)
     if (!l.entity(e)) return refuse("Constraint references missing geometry");
   if (!std::visit(KindRule{l}, constraint.kind))
     return std::unexpected("Invalid geometry or value for " + std::string(constraint.name()));
@@ -198,7 +201,8 @@ Check check_constraint(const Lookups& l, const Constraint& constraint) {
 }  // namespace
 
 std::expected<void, std::string> Sketch::validate_constraint(const Constraint& constraint) const {
-  return check_constraint(Lookups{*this}, constraint);
+  std::vector<std::uint64_t> refs;
+  return check_constraint(Lookups{*this}, constraint, refs);
 }
 
 std::expected<std::uint64_t, std::string> Sketch::add_constraint(Constraint constraint) {
@@ -262,7 +266,8 @@ std::expected<void, std::string> Sketch::validate() const {
     BASE_TRY(std::visit(EntityRule{}, e.kind));
   }
   const Lookups trusted{*this, true};
-  for (const Constraint& c : constraints.values) BASE_TRY(check_constraint(trusted, c));
+  std::vector<std::uint64_t> refs;
+  for (const Constraint& c : constraints.values) BASE_TRY(check_constraint(trusted, c, refs));
   return {};
 }
 

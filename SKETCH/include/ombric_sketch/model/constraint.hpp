@@ -282,6 +282,9 @@ struct Constraint {
   bool is_dimension() const { return tag() >= 3 && tag() <= 16; }
   std::vector<std::uint64_t> point_refs() const;
   std::vector<std::uint64_t> entity_refs() const;
+  // The same lists written over `out`, which allocates only when it has to grow.
+  void point_refs_into(std::vector<std::uint64_t>& out) const;
+  void entity_refs_into(std::vector<std::uint64_t>& out) const;
   std::string_view name() const;
   // A copy of a dimension with a new value in display units (mm or degrees), or nothing.
   std::optional<Constraint> with_value(double value) const;
