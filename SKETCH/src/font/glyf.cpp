@@ -91,12 +91,12 @@ Result<void> simple(const Font& font, std::size_t g, std::size_t contours, doubl
   std::vector<Point> pts(flags.size());
   // One axis of coordinates: short flag, same-or-positive flag.
   auto axis = [&](std::uint8_t short_bit, std::uint8_t same_bit, double Vec2::*field) -> Result<void> {
-    std::int32_t v = 0;
+    std::int64_t v = 0;  // a repeat may overshoot to 65,791 deltas of 32,767
     for (std::size_t i = 0; i < flags.size(); ++i) {
       const std::uint8_t f = flags[i];
       if (f & short_bit) {
         BASE_ASSIGN_OR_RETURN(const std::uint8_t delta, read::u8(d, at++));
-        v += (f & same_bit) ? delta : -std::int32_t{delta};
+        v += (f & same_bit) ? delta : -std::int64_t{delta};
       } else if (!(f & same_bit)) {
         BASE_ASSIGN_OR_RETURN(const std::int16_t delta, read::i16(d, at));
         at += 2;

@@ -152,6 +152,19 @@ TEST(GlyphOutline, Errors) {
   EXPECT_EQ(font.outline_at(0, 9).error(), std::string(prefix) + "glyph index or composite depth");
 }
 
+TEST(GlyphOutline, LargestCoordinateSums) {
+  // 65,536 points whose flags overshoot to 65,792, each moving x by +32,767: the running sum passes 2^31.
+  Writer w;
+  w.i16(1).zeros(8).u16(65535).u16(0);
+  // On curve, word x delta, same y: 255 flags, then 256 runs of 256 (the last one overshoots).
+  w.u8(0x01 | 0x08 | 0x20).u8(254);
+  for (int i = 0; i < 256; ++i) w.u8(0x01 | 0x08 | 0x20).u8(255);
+  for (int i = 0; i < 255 + 256 * 256; ++i) w.i16(32767);
+  TrueType face;
+  face.glyphs = {Bytes{}, w.b};
+  EXPECT_EQ(error_of(parsed(face), 1), std::string(prefix) + "glyph too complex");
+}
+
 TEST(GlyphOutline, ContourEndPointsBelowTheirStart) {
   TrueType face;
   Bytes g = simple_glyph({{{0, 0}, {10, 0}, {10, 10}}, {{0, 0}, {10, 0}}});
