@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -256,6 +257,114 @@ TEST(Earcut, RandomPolygonsWithHolesAreCoveredWithoutOverlap) {
     expect_counter_clockwise(poly.points, t);
     expect_no_overlap(poly.points, t);
     if (HasFatalFailure()) return;
+  }
+}
+
+// No point lies strictly inside a side of a triangle it is not a corner of (a crack once meshed).
+void expect_no_point_on_a_side(const std::vector<Vec2>& p, const std::vector<std::size_t>& t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Vec2 a = p[t[i]], b = p[t[i % 3 == 2 ? i - 2 : i + 1]];
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const Vec2 q = p[k];
+      const double along = (q - a).dot(b - a);
+      EXPECT_FALSE((b - a).cross(q - a) == 0 && along > 0 && along < (b - a).dot(b - a)) << "point " << k << " on a side of triangle " << i / 3;
+    }
+  }
+}
+
+// Every triangle of a polygon with holes, all points kept as corners: points + 2 × holes − 2.
+void expect_full_triangulation(const std::vector<Vec2>& p, const std::vector<std::size_t>& holes, const std::string& what) {
+  const auto t = earcut(p, holes);
+  EXPECT_EQ(t.size() / 3, p.size() + 2 * holes.size() - 2) << what;
+  const double want = polygon_area(p, holes);
+  EXPECT_NEAR(covered_area(p, t), want, 1e-9 * want) << what;
+  expect_counter_clockwise(p, t);
+  expect_no_overlap(p, t);
+  expect_no_point_on_a_side(p, t);
+}
+
+// Points apart; sides of the rings [starts[k], starts[k + 1]) meet only at shared corners; each hole lies inside the outer ring
+// and outside the other holes.
+bool simple_rings(const std::vector<Vec2>& p, const std::vector<std::size_t>& starts) {
+  for (std::size_t i = 0; i < p.size(); ++i)
+    for (std::size_t j = i + 1; j < p.size(); ++j)
+      if (p[i] == p[j]) return false;
+  std::vector<std::pair<Vec2, Vec2>> sides;
+  for (std::size_t r = 0; r + 1 < starts.size(); ++r)
+    for (std::size_t i = starts[r]; i < starts[r + 1]; ++i) sides.push_back({p[i], p[i + 1 < starts[r + 1] ? i + 1 : starts[r]]});
+  auto near_segment = [](Vec2 q, Vec2 a, Vec2 b) {
+    const double t = std::clamp((q - a).dot(b - a) / (b - a).dot(b - a), 0.0, 1.0);
+    return (a + (b - a) * t - q).length() < 1e-9;
+  };
+  for (std::size_t i = 0; i < sides.size(); ++i)
+    for (std::size_t j = 0; j < sides.size(); ++j) {
+      if (i == j) continue;
+      const auto [a, b] = sides[i];
+      const auto [c, d] = sides[j];
+      const double d1 = (b - a).cross(c - a), d2 = (b - a).cross(d - a), d3 = (d - c).cross(a - c), d4 = (d - c).cross(b - c);
+      if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return false;
+      if (!(c == a) && !(c == b) && near_segment(c, a, b)) return false;
+    }
+  auto inside = [&](Vec2 q, std::size_t r) {
+    bool in = false;
+    for (std::size_t i = starts[r], j = starts[r + 1] - 1; i < starts[r + 1]; j = i++)
+      if ((p[i].y > q.y) != (p[j].y > q.y) && q.x < (p[j].x - p[i].x) * (q.y - p[i].y) / (p[j].y - p[i].y) + p[i].x) in = !in;
+    return in;
+  };
+  for (std::size_t r = 1; r + 1 < starts.size(); ++r)
+    for (std::size_t i = starts[r]; i < starts[r + 1]; ++i) {
+      if (!inside(p[i], 0)) return false;
+      for (std::size_t o = 1; o + 1 < starts.size(); ++o)
+        if (o != r && inside(p[i], o)) return false;
+    }
+  return true;
+}
+
+TEST(Earcut, PointsInLineWithADiagonalStayCorners) {
+  // A side of one triangular hole points at an outer corner: the last diagonal, from the hole's far corner to
+  // that outer corner, once ran over the hole's middle corner, leaving it on a triangle's side (15 triangles).
+  const std::vector<Vec2> p{{2, 0.125},   {3.25, 3.5},    {-0.125, 2.75}, {-3, 3.125},   {-4.25, 0.25},
+                            {-3, -3.5},   {0.125, -4.5},  {1.75, -1.625}, {0.75, -0.375}, {0.5, -2},
+                            {-0.375, -1}, {-0.5, 0.625},  {-0.875, -1.5}, {-2.125, 0.5}};
+  expect_full_triangulation(p, {8, 11}, "reproduction");
+  // Octagons with two triangular holes on grids of 1/4 and 1/8, often with a hole's side in line with an outer
+  // corner.
+  std::mt19937_64 rng(808);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int tried = 0;
+  for (int round = 0; tried < 3000; ++round) {
+    const double grid = round % 2 ? 4 : 8;
+    auto snap = [&](double x) { return std::round(x * grid) / grid; };
+    std::vector<Vec2> pts;
+    for (int i = 0; i < 8; ++i) {
+      const double a = 2 * PI * (i + 0.3 * (unit(rng) - 0.5)) / 8, r = 2 + 3 * unit(rng);
+      pts.push_back({snap(r * std::cos(a)), snap(r * std::sin(a))});
+    }
+    for (int h = 0; h < 2; ++h) {
+      if (h == 0 && round % 3 != 0) {
+        // Two corners on a line through an outer corner, stepping inwards on the grid, and a third beside it.
+        const Vec2 v = pts[static_cast<std::size_t>(unit(rng) * 8)];
+        const Vec2 step{-snap(v.x * (0.05 + 0.2 * unit(rng))), -snap(v.y * (0.05 + 0.2 * unit(rng)))};
+        const double s1 = 1 + std::floor(3 * unit(rng)), s2 = s1 + 1 + std::floor(3 * unit(rng));
+        const Vec2 side{-step.y, step.x};
+        const Vec2 q1 = v + step * s1, q2 = v + step * s2, q3 = q1 + side * (unit(rng) < 0.5 ? 1.0 : -1.0);
+        for (const Vec2 q : {q1, q2, q3}) pts.push_back(q);
+        if (ring_area(pts, 8, 11) > 0) std::swap(pts[9], pts[10]);
+        continue;
+      }
+      const Vec2 c{4 * unit(rng) - 2, 4 * unit(rng) - 2};
+      const double size = 0.2 + 1.5 * unit(rng), turn = unit(rng);
+      for (int k = 0; k < 3; ++k) {
+        const double a = turn - 2 * PI * (k + 0.4 * (unit(rng) - 0.5)) / 3;
+        pts.push_back({snap(c.x + size * std::cos(a)), snap(c.y + size * std::sin(a))});
+      }
+    }
+    const std::vector<std::size_t> starts{0, 8, 11, 14};
+    if (!(ring_area(pts, 0, 8) > 0 && ring_area(pts, 8, 11) < 0 && ring_area(pts, 11, 14) < 0) || !simple_rings(pts, starts))
+      continue;
+    ++tried;
+    expect_full_triangulation(pts, {8, 11}, "round " + std::to_string(round));
+    if (HasFailure()) return;
   }
 }
 

@@ -209,6 +209,22 @@ TEST(Extrude, SplineWithAVanishingEndTangentIsValid) {
   }
 }
 
+TEST(Extrude, CapWhoseHoleSideLinesUpWithACornerMeshesClosed) {
+  // Hole corners (-0.875, -1.5) and (-0.5, 0.625) lie in line with the outer corner (-0.125, 2.75): the caps'
+  // ear-cutting once left the middle one on a triangle's side, a crack against the hole's wall.
+  const auto p = Profile::new_(Frame{},
+                               polyline({{2, 0.125}, {3.25, 3.5}, {-0.125, 2.75}, {-3, 3.125}, {-4.25, 0.25},
+                                         {-3, -3.5}, {0.125, -4.5}, {1.75, -1.625}}),
+                               {polyline({{0.75, -0.375}, {0.5, -2}, {-0.375, -1}}),
+                                polyline({{-0.5, 0.625}, {-0.875, -1.5}, {-2.125, 0.5}})});
+  ASSERT_TRUE(p) << p.error().display();
+  const auto s = extrude(*p, 2);
+  ASSERT_TRUE(s) << s.error().display();
+  const auto mesh = cadkernel::tess::tessellate(*s, {0.1, 0.5});
+  EXPECT_TRUE(watertight(mesh));
+  EXPECT_NEAR(mesh.volume(), volume(*s), 1e-9);
+}
+
 TEST(Extrude, VolumeIsAreaTimesDistanceOnAnyFrame) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> u(-1, 1);

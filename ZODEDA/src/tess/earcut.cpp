@@ -292,6 +292,11 @@ bool diagonal_crosses_ring(Ctx& c, std::size_t a, std::size_t b, bool& ok) {
     const std::size_t q = c.nodes[p].next;
     const std::size_t ip = c.nodes[p].index, iq = c.nodes[q].index;
     if (ip != ia && iq != ia && ip != ib && iq != ib && c.intersects(p, q, a, b)) return true;
+    // A vertex on the diagonal, which the side tests skip when both its sides end at a or b: cutting there
+    // would leave it on a triangle's side.
+    const Node &np = c.nodes[p], &na = c.nodes[a], &nb = c.nodes[b];
+    if (ip != ia && ip != ib && c.area(a, p, b) == 0 && in_box(np, na, nb) && !same_point(np, na) && !same_point(np, nb))
+      return true;
     p = q;
   } while (p != a);
   return false;
