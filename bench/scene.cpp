@@ -17,7 +17,8 @@ const ombric_core::scene::Scene& sheet() {
     constexpr std::uint32_t nx = 500, ny = 400;
     ombric_part::display::DisplayMesh m;
     for (std::uint32_t j = 0; j <= ny; ++j)
-      for (std::uint32_t i = 0; i <= nx; ++i) m.positions.push_back({i * 0.2, j * 0.2, std::sin(i * 0.05) * std::cos(j * 0.07)});
+      for (std::uint32_t i = 0; i <= nx; ++i)
+        m.positions.push_back({i * 0.2, j * 0.2, std::sin(i * 0.05) * std::cos(j * 0.07)});
     const std::array<Vec3, 3> up{Vec3{0, 0, 1}, Vec3{0, 0, 1}, Vec3{0, 0, 1}};
     for (std::uint32_t j = 0; j < ny; ++j) {
       ombric_part::display::FacePatch f;
@@ -49,8 +50,7 @@ void BM_HitsAlong400kTriangles(benchmark::State& state) {
 BENCHMARK(BM_HitsAlong400kTriangles)->Unit(benchmark::kMillisecond);
 
 void BM_TorusFromSolids(benchmark::State& state) {
-  const cadkernel::topo::Solid torus =
-      cadkernel::ops::primitives::make_torus(cadkernel::math::Frame{}, 40, 10).value();
+  const cadkernel::topo::Solid torus = cadkernel::ops::primitives::make_torus(cadkernel::math::Frame{}, 40, 10).value();
   std::size_t triangles = 0;
   for (auto _ : state) {
     auto s = ombric_core::scene::Scene::from_solids(std::span(&torus, 1), {0, 0, 0});

@@ -20,6 +20,16 @@ constexpr double DEPTH_MARGIN = 1.05;
 constexpr double PARALLEL_UP = 1e-9;
 // Smallest half extent a box fit uses (f64 machine epsilon), so a point-sized box frames finitely.
 constexpr double MIN_EXTENT = 2.220446049250313e-16;
+// Smallest width-to-height ratio.
+constexpr double MIN_ASPECT = 1e-6;
+// The far plane lies at least this share of the eye distance ahead; the perspective near plane at least this
+// share of the far distance.
+constexpr double MIN_FAR = 0.002;
+constexpr double MIN_NEAR = 0.001;
+// Pick rays start this many scene radii behind the eye.
+constexpr double PICK_BACK_RADII = 4.0;
+// Perspective marks shrink no further than at this share of the eye distance.
+constexpr double MIN_DEPTH_RATIO = 0.001;
 // Depth range given to a scene whose own range is empty (a scene radius of 0), relative to its depth.
 constexpr double POINT_SCENE_DEPTH = 1e-3;
 
@@ -43,13 +53,20 @@ struct Dirs {
 
 Dirs standard(StandardView v) {
   switch (v) {
-    case StandardView::Front: return {{0, -1, 0}, {0, 0, 1}};
-    case StandardView::Back: return {{0, 1, 0}, {0, 0, 1}};
-    case StandardView::Top: return {{0, 0, 1}, {0, 1, 0}};
-    case StandardView::Bottom: return {{0, 0, -1}, {0, -1, 0}};
-    case StandardView::Left: return {{-1, 0, 0}, {0, 0, 1}};
-    case StandardView::Right: return {{1, 0, 0}, {0, 0, 1}};
-    case StandardView::Iso: break;
+    case StandardView::Front:
+      return {{0, -1, 0}, {0, 0, 1}};
+    case StandardView::Back:
+      return {{0, 1, 0}, {0, 0, 1}};
+    case StandardView::Top:
+      return {{0, 0, 1}, {0, 1, 0}};
+    case StandardView::Bottom:
+      return {{0, 0, -1}, {0, -1, 0}};
+    case StandardView::Left:
+      return {{-1, 0, 0}, {0, 0, 1}};
+    case StandardView::Right:
+      return {{1, 0, 0}, {0, 0, 1}};
+    case StandardView::Iso:
+      break;
   }
   return {Vec3{1, -1, 1}.unit(), Vec3{-1, 1, 2}.unit()};
 }
@@ -108,7 +125,7 @@ Camera Camera::default_() {
 
 double Camera::eye_distance() const { return (view_height / 2.0) / std::tan(fov_y / 2.0); }
 
-double Camera::aspect() const { return std::max(size_px.x / std::max(size_px.y, 1.0), 1e-6); }
+double Camera::aspect() const { return std::max(size_px.x / std::max(size_px.y, 1.0), MIN_ASPECT); }
 
 void Camera::set_direction(Vec3 d) {
   const double len = d.length();
@@ -170,9 +187,9 @@ Mat4 Camera::view() const {
   const Vec3 f = normalise(target - e);
   const Vec3 s = normalise(f.cross(up()));
   const Vec3 u = s.cross(f);
-  return {s.x, u.x, -f.x, 0.0,  //
-          s.y, u.y, -f.y, 0.0,  //
-          s.z, u.z, -f.z, 0.0,  //
+  return {s.x,       u.x,       -f.x,     0.0,  //
+          s.y,       u.y,       -f.y,     0.0,  //
+          s.z,       u.z,       -f.z,     0.0,  //
           -s.dot(e), -u.dot(e), f.dot(e), 1.0};
 }
 
@@ -181,8 +198,8 @@ Mat4 Camera::proj() const {
   const double zc = depth(scene_centre);
   const double asp = aspect();
   const auto planes = [&](double r) {
-    const double far = std::max(zc + r, 0.002 * d);
-    const double near = orthographic ? zc - r : std::max(zc - r, 0.001 * far);
+    const double far = std::max(zc + r, MIN_FAR * d);
+    const double near = orthographic ? zc - r : std::max(zc - r, MIN_NEAR * far);
     return std::pair{near, far};
   };
   auto [near, far] = planes(DEPTH_MARGIN * scene_radius);
@@ -240,14 +257,14 @@ Ray Camera::ray(double x, double y) const {
 
 Ray Camera::pick_ray(double x, double y) const {
   Ray r = ray(x, y);
-  r.origin -= (eye_distance() + 4.0 * scene_radius) * r.dir;
+  r.origin -= (eye_distance() + PICK_BACK_RADII * scene_radius) * r.dir;
   return r;
 }
 
 double Camera::units_per_px_at(Vec3 p) const {
   const double per_px = view_height / std::max(size_px.y, 1.0);
   if (orthographic) return per_px;
-  return per_px * std::max(depth(p) / eye_distance(), 0.001);
+  return per_px * std::max(depth(p) / eye_distance(), MIN_DEPTH_RATIO);
 }
 
 }  // namespace ombric_core::camera

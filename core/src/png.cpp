@@ -85,9 +85,7 @@ struct StoredWriter {
 
 std::size_t block_count(std::size_t raw) { return raw == 0 ? 1 : (raw + STORED_MAX - 1) / STORED_MAX; }
 
-std::size_t stream_size(std::size_t raw) {
-  return sizeof ZLIB_HEADER + raw + STORED_HEADER * block_count(raw) + 4;
-}
+std::size_t stream_size(std::size_t raw) { return sizeof ZLIB_HEADER + raw + STORED_HEADER * block_count(raw) + 4; }
 
 // The zlib stream of the filtered rows (filter byte 0, then the row unchanged) at dst.
 void write_stream(std::uint8_t* dst, std::size_t row, std::size_t rows, const std::uint8_t* pixels) {

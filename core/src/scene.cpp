@@ -31,9 +31,7 @@ constexpr double MESH_ANGLE = 0.35;
 // A ray closer to parallel with a triangle's plane than this determinant misses it.
 constexpr double PARALLEL_DET = 1e-12;
 
-[[noreturn]] void bad_index(const char* what) {
-  base::panic(std::string("display mesh index out of range: ") + what);
-}
+[[noreturn]] void bad_index(const char* what) { base::panic(std::string("display mesh index out of range: ") + what); }
 
 Vec3 position(const DisplayMesh& m, std::uint32_t i) {
   if (i >= m.positions.size()) bad_index("position");

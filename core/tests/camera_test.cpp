@@ -84,8 +84,14 @@ TEST(Camera, DefaultIsTheFittedIsometricView) {
 TEST(Camera, EqualityCoversEveryField) {
   const Camera base = Camera::default_();
   const std::vector<std::pair<const char*, std::function<void(Camera&)>>> edits{
-      {"frame_box", [](Camera& c) { c.frame_box = BBox{{0, 0, 0}, {1, 1, 1}}; }},
-      {"frame_spheres", [](Camera& c) { c.frame_spheres.push_back({{0, 0, 0}, 1}); }},
+      {"frame_box",
+       [](Camera& c) {
+         c.frame_box = BBox{{0, 0, 0}, {1, 1, 1}};
+       }},
+      {"frame_spheres",
+       [](Camera& c) {
+         c.frame_spheres.push_back({{0, 0, 0}, 1});
+       }},
       {"rotation", [](Camera& c) { c.set_view(StandardView::Top); }},
       {"target", [](Camera& c) { c.target.z = 1; }},
       {"view_height", [](Camera& c) { c.view_height = 3; }},
@@ -127,9 +133,12 @@ TEST(Camera, StandardViews) {
     Vec3 up;
   };
   const std::vector<Case> cases{
-      {StandardView::Front, {0, -1, 0}, {0, 0, 1}},  {StandardView::Back, {0, 1, 0}, {0, 0, 1}},
-      {StandardView::Top, {0, 0, 1}, {0, 1, 0}},     {StandardView::Bottom, {0, 0, -1}, {0, -1, 0}},
-      {StandardView::Left, {-1, 0, 0}, {0, 0, 1}},   {StandardView::Right, {1, 0, 0}, {0, 0, 1}},
+      {StandardView::Front, {0, -1, 0}, {0, 0, 1}},
+      {StandardView::Back, {0, 1, 0}, {0, 0, 1}},
+      {StandardView::Top, {0, 0, 1}, {0, 1, 0}},
+      {StandardView::Bottom, {0, 0, -1}, {0, -1, 0}},
+      {StandardView::Left, {-1, 0, 0}, {0, 0, 1}},
+      {StandardView::Right, {1, 0, 0}, {0, 0, 1}},
       {StandardView::Iso, Vec3{1, -1, 1}.unit(), Vec3{-1, 1, 2}.unit()},
   };
   for (const auto& c : cases) {

@@ -132,11 +132,9 @@ TEST(Png, BlockLayoutAndReadBack) {
     std::size_t file_size;  // 0: not checked
   };
   const std::vector<Case> cases{
-      {1, 1, {5}, 1, 73},
-      {5461, 3, {65535}, 1, 65603},       // R exactly one full block
-      {16384, 1, {65535, 2}, 2, 0},       // one byte past a full block
-      {3, 5, {65}, 1, 0},
-      {1024, 768, {}, 49, 3146804},
+      {1, 1, {5}, 1, 73},           {5461, 3, {65535}, 1, 65603},  // R exactly one full block
+      {16384, 1, {65535, 2}, 2, 0},                                // one byte past a full block
+      {3, 5, {65}, 1, 0},           {1024, 768, {}, 49, 3146804},
   };
   for (const auto& c : cases) {
     const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h);

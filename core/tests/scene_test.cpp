@@ -99,7 +99,10 @@ TEST(Scene, MeshIndicesOutOfRangeAreProgramFaults) {
   const std::vector<std::pair<const char*, std::function<void(DisplayMesh&)>>> breaks{
       {"triangle corner", [](DisplayMesh& m) { m.triangles[1][2] = 4; }},
       {"face past the triangles", [](DisplayMesh& m) { m.faces[0].end = 3; }},
-      {"edge point", [](DisplayMesh& m) { m.edges.push_back(EdgeLine{{}, {0, 9}, 0, 0}); }},
+      {"edge point",
+       [](DisplayMesh& m) {
+         m.edges.push_back(EdgeLine{{}, {0, 9}, 0, 0});
+       }},
       {"missing normals", [](DisplayMesh& m) { m.normals.pop_back(); }},
   };
   for (const auto& [name, brk] : breaks) {
@@ -252,8 +255,8 @@ Solid seam_fixture() {
   Solid s;
   s.vertices = {{0, 0, 0}, {1, 0, 0}};
   for (int e = 0; e < 6; ++e) {
-    s.edges.push_back({cadkernel::geom::curve::Curve(cadkernel::geom::curve::Curve::Line{{0, 0, 0}, {1, 0, 0}}), 0.0,
-                       1.0, 0, 1});
+    s.edges.push_back(
+        {cadkernel::geom::curve::Curve(cadkernel::geom::curve::Curve::Line{{0, 0, 0}, {1, 0, 0}}), 0.0, 1.0, 0, 1});
   }
   const auto plane = [](Vec3 o, Vec3 z) { return Surface(Surface::Plane{Frame::new_(o, z, z.any_perp())}); };
   const auto face = [](Surface surf, std::vector<Coedge> loop) { return Face{surf, {std::move(loop)}, {}, 0, false}; };
