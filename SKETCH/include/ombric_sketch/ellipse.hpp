@@ -18,5 +18,7 @@ struct EllipseParams {
 model::Vec2 point_at(model::Vec2 center, model::Vec2 axis, double minor, double t);
 // The parametric angle of a position, in [0, 2π).
 double parameter(model::Vec2 center, model::Vec2 axis, double minor, model::Vec2 position);
+// Zero on the ellipse, negative inside, positive outside; close to the distance near the curve.
+double residual(model::Vec2 position, model::Vec2 center, model::Vec2 axis, double minor);
 
 }  // namespace ombric_sketch::ellipse

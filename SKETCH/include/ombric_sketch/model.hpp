@@ -6,7 +6,9 @@
 #include <expected>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct EllipseParams;
 namespace ombric_sketch::profile {
 struct Curve2;
 }
+namespace ombric_sketch::linked {
+struct LinkedGeometry;
+struct LinkedMismatch;
+}  // namespace ombric_sketch::linked
 
 namespace ombric_sketch::model {
 
@@ -110,6 +116,25 @@ struct Sketch {
   std::optional<spline::BSplineN<Vec2>> ellipse_spline(const Entity& entity) const;
   // A circle's or arc's radius, or an ellipse's minor semi-axis.
   std::optional<double> radius_of(std::uint64_t id) const;
+  // Adds the centre point, the axis end point, then the ellipse.
+  std::expected<std::uint64_t, std::string> add_ellipse(Vec2 center, Vec2 axis_end, double minor);
+  // An ellipse running counter-clockwise between the parametric angles (radians), with its end points
+  // added after the ellipse.
+  std::expected<std::uint64_t, std::string> add_elliptical_arc(Vec2 center, Vec2 axis_end, double minor, double start,
+                                                               double end);
+  // The display name of a relation or dimension; an ellipse's axis dimensions read as its radii.
+  std::string_view constraint_name(const Constraint& constraint) const;
+
+  // Conic spans are quadratic splines from start through the apex's pull to end, with knots 0,0,0,1,1,1.
+  // rho = w / (1 + w) with w the normalised middle weight; 0.5 is the parabola.
+  std::expected<std::uint64_t, std::string> add_conic_span(conic::ConicKind kind, Vec2 start, Vec2 apex, Vec2 end,
+                                                           double rho);
+  std::optional<double> conic_rho(std::uint64_t id) const;
+  // Keeps the other entities' numbered names when the span's noun changes.
+  std::expected<void, std::string> set_conic_rho(std::uint64_t id, double rho);
+  // A line from the mirror of the end through the middle to the end, its middle point held by a midpoint
+  // relation: (line id, midpoint id).
+  std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> add_midpoint_line(Vec2 middle, Vec2 end);
 
   // A text entity's contours placed by its anchor, angle and height; nothing for other entities or a
   // missing anchor point.
@@ -158,6 +183,43 @@ struct Sketch {
   std::optional<double> spline_tangency(std::uint64_t a, std::uint64_t b, double scale) const;
   // Scaled-squared difference of the two curvatures where they meet, both read along one direction.
   std::optional<double> spline_curvature(std::uint64_t a, std::uint64_t b, double scale) const;
+
+  // Geometry held by the host (the linked set): the guard run after user edits, the host's refresh,
+  // replace, lost and unlink operations, and queries.
+  // Called on the edited sketch with the sketch as it was: refused when linked geometry or its linked
+  // status changed.
+  std::expected<void, std::string> validate_user_edit(const Sketch& before) const;
+  std::expected<void, std::string> refresh_linked_entity(std::uint64_t id, const linked::LinkedGeometry& geometry);
+  // One curve per id, in the same order; every entity is refreshed, then checked against its curve.
+  std::expected<void, linked::LinkedMismatch> replace_linked(std::span<const std::uint64_t> ids,
+                                                             const std::vector<profile::Curve2>& curves);
+  std::expected<void, std::string> set_lost(std::uint64_t id, bool lost);
+  // Unlinked geometry stays where it is under fixed relations (and radius dimensions for circles);
+  // answers the added relations' ids in order.
+  std::expected<std::vector<std::uint64_t>, std::string> unlink_in_place(std::span<const std::uint64_t> ids);
+  // Ties the point to a nearby end of the entity, or onto its curve; answers the relation's id.
+  std::expected<std::uint64_t, std::string> attach(std::uint64_t point, std::uint64_t entity);
+  // The origin and every point of linked geometry.
+  bool is_linked_point(std::uint64_t point) const;
+  std::optional<Vec2> reattach_handle(std::uint64_t entity) const;
+  // Ids of the relations whose entity participants include any of the entities.
+  std::vector<std::uint64_t> linked_dependents(std::span<const std::uint64_t> entities) const;
+
+  // Names for messages. The unit is mm per display unit (1 for mm, 25.4 for inches).
+  // "Line", "Circle", "Arc", "Spline", "Parabola", "Conic", "Text", "Ellipse"; "Entity" when missing.
+  std::string_view entity_noun(std::uint64_t id) const;
+  // Every entity's noun and ordinal number per noun, honouring kept names.
+  idmap::IdMap<KeptName> numbered() const;
+  std::string entity_name_in(std::uint64_t id, double unit) const;
+  std::string point_name_in(std::uint64_t id, double unit) const;
+  // (points, entities) a constraint touches, ascending without repeats.
+  std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>> participants(const Constraint& constraint) const;
+
+  // Point id -> smallest id of its class of coincident points (and, by position, of line and arc ends
+  // within 1e-6); points alone or first in their class are not keys.
+  idmap::IdMap<std::uint64_t> point_classes(bool by_position) const;
+  // Lines and arcs joined end to end with the entity, branches followed, ascending; a circle is alone.
+  std::vector<std::uint64_t> chain_from(std::uint64_t entity, bool by_position) const;
 
  private:
   bool id_in_use(std::uint64_t id) const;

@@ -1,0 +1,101 @@
+// Which sketch points count as one point, and the lines and arcs joined end to end.
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "base/order.hpp"
+#include "ombric_sketch/model.hpp"
+
+namespace ombric_sketch::model {
+
+namespace {
+
+// Union of point classes, each member mapped towards the smallest id of its class.
+struct Classes {
+  std::map<std::uint64_t, std::uint64_t> up;
+
+  std::uint64_t find(std::uint64_t id) const {
+    for (auto it = up.find(id); it != up.end(); it = up.find(id)) id = it->second;
+    return id;
+  }
+  void join(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t ra = find(a), rb = find(b);
+    if (ra != rb) up[std::max(ra, rb)] = std::min(ra, rb);
+  }
+};
+
+// Start and end point ids of a line or an arc.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> line_or_arc_ends(const Entity& e) {
+  if (const auto* l = e.as<Entity::Line>()) return std::pair{l->start, l->end};
+  if (const auto* a = e.as<Entity::Arc>()) return std::pair{a->start, a->end};
+  return std::nullopt;
+}
+
+std::uint64_t class_of(const idmap::IdMap<std::uint64_t>& classes, std::uint64_t id) {
+  const std::uint64_t* c = classes.get(id);
+  return c != nullptr ? *c : id;
+}
+
+}  // namespace
+
+idmap::IdMap<std::uint64_t> Sketch::point_classes(bool by_position) const {
+  Classes classes;
+  for (const Constraint& c : constraints.values)
+    if (const auto* k = c.as<Constraint::Coincident>()) classes.join(k->a, k->b);
+  if (by_position) {
+    std::vector<std::tuple<double, double, std::uint64_t>> ends;
+    for (const Entity& e : entities.values) {
+      const auto pair = line_or_arc_ends(e);
+      if (!pair) continue;
+      for (const std::uint64_t p : {pair->first, pair->second})
+        if (const auto at = point(p)) ends.emplace_back(at->x, at->y, p);
+    }
+    std::ranges::stable_sort(
+        ends, [](const auto& a, const auto& b) { return base::total_less(std::get<0>(a), std::get<0>(b)); });
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const auto& [xi, yi, pi] = ends[i];
+      for (std::size_t j = i + 1; j < ends.size() && std::get<0>(ends[j]) - xi <= 1e-6; ++j) {
+        const auto& [xj, yj, pj] = ends[j];
+        if (Vec2{xi, yi}.distance({xj, yj}) <= 1e-6) classes.join(pi, pj);
+      }
+    }
+  }
+  idmap::IdMap<std::uint64_t> out;
+  for (const auto& [member, rep] : classes.up) {
+    out.ids.push_back(member);
+    out.values.push_back(classes.find(member));
+  }
+  return out;
+}
+
+std::vector<std::uint64_t> Sketch::chain_from(std::uint64_t entity, bool by_position) const {
+  const Entity* start = entities.get(entity);
+  if (start == nullptr) return {};
+  if (start->as<Entity::Circle>() != nullptr) return {entity};
+  if (!line_or_arc_ends(*start)) return {};
+  const auto classes = point_classes(by_position);
+  const auto end_classes = [&](const Entity& e) {
+    const auto ends = *line_or_arc_ends(e);
+    return std::pair{class_of(classes, ends.first), class_of(classes, ends.second)};
+  };
+  std::vector<std::uint64_t> visited;
+  std::vector<std::uint64_t> stack{entity};
+  while (!stack.empty()) {
+    const std::uint64_t id = stack.back();
+    stack.pop_back();
+    const Entity* e = entities.get(id);
+    if (e == nullptr || !line_or_arc_ends(*e)) continue;
+    const auto at = std::ranges::lower_bound(visited, id);
+    if (at != visited.end() && *at == id) continue;
+    visited.insert(at, id);
+    const auto [a, b] = end_classes(*e);
+    for (const auto& [other, o] : entities) {
+      if (!line_or_arc_ends(o)) continue;
+      const auto [c, d] = end_classes(o);
+      if (c == a || c == b || d == a || d == b) stack.push_back(other);
+    }
+  }
+  return visited;
+}
+
+}  // namespace ombric_sketch::model

@@ -1,0 +1,77 @@
+// Kind nouns of sketch curves, their ordinal numbers, and the geometry a relation touches.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "ombric_sketch/model.hpp"
+
+namespace ombric_sketch::model {
+
+std::string_view Sketch::entity_noun(std::uint64_t id) const {
+  const Entity* e = entities.get(id);
+  if (e == nullptr) return "Entity";
+  if (e->as<Entity::Line>() != nullptr) return "Line";
+  if (e->as<Entity::Circle>() != nullptr) return "Circle";
+  if (e->as<Entity::Arc>() != nullptr) return "Arc";
+  if (e->as<Entity::Ellipse>() != nullptr) return "Ellipse";
+  if (e->as<Entity::Text>() != nullptr) return "Text";
+  const auto rho = conic_rho(id);
+  if (!rho) return "Spline";
+  // A marked span is named by its mark; an unmarked one by its shape.
+  if (const auto* kind = conic_kinds.get(id)) return *kind == conic::ConicKind::Parabola ? "Parabola" : "Conic";
+  return std::abs(*rho - 0.5) < 1e-9 ? "Parabola" : "Conic";
+}
+
+idmap::IdMap<KeptName> Sketch::numbered() const {
+  std::vector<std::string_view> nouns;
+  nouns.reserve(entities.size());
+  for (const auto& [id, e] : entities) nouns.push_back(entity_noun(id));
+  const auto kept = [&](std::size_t i) -> const KeptName* {
+    const KeptName* k = kept_names.get(entities.ids[i]);
+    return k != nullptr && k->noun == nouns[i] ? k : nullptr;
+  };
+  std::map<std::string_view, std::uint64_t> counters;
+  for (std::size_t i = 0; i < nouns.size(); ++i) {
+    if (const KeptName* k = kept(i)) {
+      auto& c = counters[nouns[i]];
+      c = std::max(c, k->number);
+    }
+  }
+  idmap::IdMap<KeptName> out;
+  out.ids = entities.ids;
+  out.values.reserve(nouns.size());
+  for (std::size_t i = 0; i < nouns.size(); ++i) {
+    if (const KeptName* k = kept(i)) {
+      out.values.push_back(*k);
+    } else {
+      out.values.push_back({std::string(nouns[i]), ++counters[nouns[i]]});
+    }
+  }
+  return out;
+}
+
+std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>> Sketch::participants(
+    const Constraint& constraint) const {
+  const std::vector<std::uint64_t> own = constraint.point_refs();
+  std::vector<std::uint64_t> touched_points = own;
+  std::vector<std::uint64_t> curves = constraint.entity_refs();
+  for (const std::uint64_t c : curves)
+    if (const Entity* e = entities.get(c)) {
+      const auto ps = e->points();
+      touched_points.insert(touched_points.end(), ps.begin(), ps.end());
+    }
+  if (!own.empty()) {
+    for (const auto& [id, e] : entities) {
+      const auto ps = e.points();
+      if (std::ranges::any_of(ps, [&](std::uint64_t p) { return std::ranges::find(own, p) != own.end(); }))
+        curves.push_back(id);
+    }
+  }
+  for (auto* list : {&touched_points, &curves}) {
+    std::ranges::sort(*list);
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+  return {std::move(touched_points), std::move(curves)};
+}
+
+}  // namespace ombric_sketch::model
