@@ -508,7 +508,8 @@ FaceMesh mesh_face(const FaceJob& job, const Boundary& boundary, std::vector<std
     if (folds > 0) {
       auto again = run(true);
       const std::size_t left = again->folds();
-      diagnose(name + ": " + std::to_string(folds) + " folded triangles, " + std::to_string(left) + " when guarded");
+      if (debug_enabled())
+        diagnose(name + ": " + std::to_string(folds) + " folded triangles, " + std::to_string(left) + " when guarded");
       if (left < folds) work = std::move(again);
     }
   }
