@@ -1,12 +1,8 @@
 // Curve intersections and point containment: the exact cases, spline subdivision against cubic roots,
 // the box sweep against all pairs, and segments and polygons against GEOS (python3-shapely) as oracle.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "ombric_sketch/profile.hpp"
+#include "support/python.hpp"
 
 namespace ombric_sketch::profile {
 namespace {
@@ -42,30 +39,8 @@ std::vector<ProfileEdge> loop_of(const std::vector<Curve2>& curves) {
   return out;
 }
 
-// Runs a Python script on an input file and answers its standard output.
-std::string run_python(const std::string& script, const std::string& input) {
-  const auto dir = std::filesystem::temp_directory_path() / ("profile_oracle_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto script_path = dir / "oracle.py", input_path = dir / "input.txt";
-  std::ofstream(script_path) << script;
-  std::ofstream(input_path) << input;
-  const std::string command = "/usr/bin/python3 " + script_path.string() + " " + input_path.string();
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  std::filesystem::remove_all(dir);
-  return out;
-}
-
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
+using sketch_testing::number;
+using sketch_testing::run_python;
 
 void expect_points(const std::vector<Vec2>& got, const std::vector<Vec2>& want, double within, const std::string& name) {
   ASSERT_EQ(got.size(), want.size()) << name;

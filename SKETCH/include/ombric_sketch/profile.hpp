@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -221,5 +222,56 @@ std::expected<std::vector<ProfileEdge>, ProfileError> export_edges(const model::
 // (later, earlier) index order. AmbiguousVertex at the later point of the first pair of one group that
 // lies farther apart than the tolerance.
 std::expected<std::vector<std::size_t>, ProfileError> join_ends(std::span<const Vec2> points, double tolerance);
+
+// A bounded area of a sketch: its counter-clockwise outer wire with its clockwise holes, named by the key
+// of the outer wire.
+struct Region {
+  RegionKey key;
+  ClosedWire outer;
+  std::vector<ClosedWire> holes;
+
+  friend bool operator==(const Region&, const Region&) = default;
+};
+
+// Regions ordered by key, and the defects that spoiled only part of the sketch, in the order found.
+struct RegionExtraction {
+  std::vector<Region> regions;
+  std::vector<ProfileError> problems;
+
+  friend bool operator==(const RegionExtraction&, const RegionExtraction&) = default;
+};
+
+// The regions bounded by exported edges: groups that meet end to end traced directly, the others cut at
+// crossings and arranged; then wires checked, nested by containment and holes assigned. Fails on a
+// degenerate wire, on boundaries of different regions that meet, and on the arrangement's errors.
+std::expected<RegionExtraction, ProfileError> regions_of_edges(std::span<const ProfileEdge> edges,
+                                                               const std::set<std::uint64_t>& linked,
+                                                               double tolerance);
+
+// The sketch's regions: its curves exported (construction geometry only when asked), then
+// `regions_of_edges` with the sketch's linked entities. The export's solved test asks `relations_hold`.
+std::expected<RegionExtraction, ProfileError> extract_regions(const model::Sketch& sketch, bool include_construction,
+                                                              double tolerance, const RelationsHold& relations_hold);
+
+// A region's signature for finding it again after an edit: box of the outer wire, net area and centroid
+// with the holes taken out, number of holes.
+struct RegionShape {
+  Vec2 min;
+  Vec2 max;
+  Vec2 centroid;
+  double area = 0.0;
+  std::size_t holes = 0;
+
+  friend bool operator==(const RegionShape&, const RegionShape&) = default;
+
+  // The outer wire's centroid when the holes leave no area.
+  static RegionShape of(const ClosedWire& outer, std::span<const ClosedWire> holes);
+};
+
+// For each old shape, the index of the new shape it is taken to be: candidates within 20 % in area and a
+// quarter of √area in centroid, best score first; none for an old shape that is absent, without area,
+// without candidates, ambiguous (its two best scores within 0.05) or outbid for every candidate.
+std::vector<std::optional<std::size_t>> rebind(std::span<const std::optional<RegionShape>> old_shapes,
+                                               std::span<const RegionShape> new_shapes);
 
 }  // namespace ombric_sketch::profile

@@ -6,70 +6,28 @@
 #include <cstdint>
 
 #include "ombric_sketch/profile.hpp"
+#include "steps.hpp"
 
 namespace ombric_sketch::profile {
-
-namespace {
-
-// Cell numbers are clamped here: a point beyond shares the border cell, which keeps neighbours adjacent.
-constexpr double max_cell = 4611686018427387904.0;  // 2^62
-
-struct Cell {
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  std::size_t index = 0;
-
-  friend auto operator<=>(const Cell&, const Cell&) = default;
-};
-
-std::int64_t cell_of(double v, double size) {
-  return static_cast<std::int64_t>(std::clamp(std::floor(v / size), -max_cell, max_cell));
-}
-
-// Path halving keeps chains short; it never changes which index is a root.
-std::size_t root(std::vector<std::size_t>& parent, std::size_t i) {
-  while (parent[i] != i) {
-    parent[i] = parent[parent[i]];
-    i = parent[i];
-  }
-  return i;
-}
-
-}  // namespace
 
 std::expected<std::vector<std::size_t>, ProfileError> join_ends(std::span<const Vec2> points, double tolerance) {
   const std::size_t n = points.size();
   // Points that are not finite are never within any distance of another point and stay out of the grid.
-  // With no positive tolerance only equal points join, and they share a cell of any size.
-  const double size = tolerance > 0.0 ? 2.0 * tolerance : 1.0;
-  const auto cell = [&](std::size_t i) { return Cell{cell_of(points[i].x, size), cell_of(points[i].y, size), i}; };
-  std::vector<Cell> grid;
-  grid.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (points[i].is_finite()) grid.push_back(cell(i));
-  }
-  std::sort(grid.begin(), grid.end());
-
+  const steps::PointGrid grid(points, tolerance);
   std::vector<std::size_t> parent(n);
   for (std::size_t i = 0; i < n; ++i) parent[i] = i;
-  std::vector<std::size_t> close;
+  std::vector<std::size_t> near, close;
   for (std::size_t i = 1; i < n; ++i) {
-    if (!points[i].is_finite()) continue;
+    grid.near(points[i], near);
     close.clear();
-    const Cell own = cell(i);
-    // Cells (x, y − 1), (x, y) and (x, y + 1) of one column lie next to each other in the grid.
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      const std::int64_t column = own.x + dx;
-      for (auto it = std::lower_bound(grid.begin(), grid.end(), Cell{column, own.y - 1, 0});
-           it != grid.end() && it->x == column && it->y <= own.y + 1; ++it) {
-        if (it->index < i && points[i].distance(points[it->index]) <= tolerance) close.push_back(it->index);
-      }
+    for (const std::size_t j : near) {
+      if (j < i && points[i].distance(points[j]) <= tolerance) close.push_back(j);
     }
     std::sort(close.begin(), close.end());
-    for (const std::size_t j : close) parent[root(parent, i)] = root(parent, j);
+    for (const std::size_t j : close) parent[steps::root(parent, i)] = steps::root(parent, j);
   }
 
-  for (std::size_t i = 0; i < n; ++i) parent[i] = root(parent, i);
+  for (std::size_t i = 0; i < n; ++i) parent[i] = steps::root(parent, i);
   const std::vector<std::size_t>& rep = parent;
 
   // Tightness in (i, j) order: the first later point with an earlier member of its group too far away.
