@@ -65,7 +65,9 @@ TEST(ArrangeSplit, InsideCurves) {
   for (const Row& r : rows) {
     const auto t = inside(r.curve, r.point, tol);
     ASSERT_EQ(t.has_value(), r.t.has_value()) << r.name;
-    if (t) EXPECT_NEAR(*t, *r.t, 1e-9) << r.name;
+    if (t) {
+      EXPECT_NEAR(*t, *r.t, 1e-9) << r.name;
+    }
   }
   // A full circle's start is an end too.
   const Curve2 circle = Arc{{0, 0}, 1, 0, profile::full_turn};

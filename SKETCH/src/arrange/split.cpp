@@ -152,6 +152,7 @@ SplitPieces split_pieces(std::span<const ProfileEdge> edges, const std::set<std:
     if (marked[i]) complex_root[profile::steps::root(parent, i)] = true;
   }
   SplitPieces out;
+  out.simple.reserve(n);
   std::vector<std::size_t> complex;
   for (std::size_t i = 0; i < n; ++i) {
     if (complex_root[profile::steps::root(parent, i)]) complex.push_back(i);

@@ -32,11 +32,11 @@ std::expected<std::vector<std::size_t>, ProfileError> join_ends(std::span<const 
 
   // Tightness in (i, j) order: the first later point with an earlier member of its group too far away.
   // Members are listed group by group in index order; each group gives its first such point.
-  std::vector<std::size_t> by_group(n);
-  for (std::size_t i = 0; i < n; ++i) by_group[i] = i;
-  std::sort(by_group.begin(), by_group.end(), [&](std::size_t a, std::size_t b) {
-    return rep[a] != rep[b] ? rep[a] < rep[b] : a < b;
-  });
+  // Counting sort by representative keeps index order within each group.
+  std::vector<std::size_t> first(n + 1, 0), by_group(n);
+  for (std::size_t i = 0; i < n; ++i) ++first[rep[i] + 1];
+  for (std::size_t r = 0; r < n; ++r) first[r + 1] += first[r];
+  for (std::size_t i = 0; i < n; ++i) by_group[first[rep[i]]++] = i;
   std::size_t first_loose = n;
   for (std::size_t start = 0; start < n;) {
     std::size_t end = start + 1;

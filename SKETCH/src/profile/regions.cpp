@@ -74,6 +74,7 @@ std::variant<Wires, ProfileError> walk_group(std::span<const ProfileEdge> simple
       const std::size_t home = vertex[2 * first];
       std::size_t at = home, k = first;
       ClosedWire wire;
+      wire.edges.reserve(m);
       while (true) {
         if (walked[k]) return ProfileError::Invalid{"Wire traversal reused an edge"};
         walked[k] = true;

@@ -4,9 +4,11 @@
 #include "steps.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
+#include "base/hash.hpp"
 #include "base/order.hpp"
 
 namespace ombric_sketch::profile::steps {
@@ -20,6 +22,11 @@ constexpr double max_cell = 4611686018427387904.0;  // 2^62
 // digits) and per unit of coordinate.
 constexpr double size_margin = 1e-6;
 constexpr double coordinate_margin = 1e-9;
+
+// Cell offsets of a position are trusted below this cell number (their rounding stays under a
+// thousandth of a cell), and a position within this fraction of a cell's middle reads both sides.
+constexpr double max_trusted_cell = 1099511627776.0;  // 2^40
+constexpr double middle_band = 1e-3;
 
 std::int64_t cell_of(double v, double size) {
   return static_cast<std::int64_t>(std::clamp(std::floor(v / size), -max_cell, max_cell));
@@ -45,22 +52,58 @@ PointGrid::PointGrid(std::span<const Vec2> points, double reach) : size_(reach >
     if (points[i].is_finite()) cells_.push_back(cell(points[i], i));
   }
   std::sort(cells_.begin(), cells_.end());
+  for (std::size_t k = 0; k < cells_.size();) {
+    std::size_t e = k + 1;
+    while (e < cells_.size() && cells_[e].x == cells_[k].x && cells_[e].y == cells_[k].y) ++e;
+    runs_.push_back({cells_[k].x, cells_[k].y, k, e});
+    k = e;
+  }
+  table_.assign(std::bit_ceil(2 * runs_.size() + 1), 0);
+  shift_ = 64 - std::countr_zero(table_.size());
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    std::size_t s = slot(runs_[r].x, runs_[r].y);
+    while (table_[s] != 0) s = (s + 1) & (table_.size() - 1);
+    table_[s] = r + 1;
+  }
 }
 
 PointGrid::Cell PointGrid::cell(Vec2 p, std::size_t index) const {
   return Cell{cell_of(p.x, size_), cell_of(p.y, size_), index};
 }
 
+std::size_t PointGrid::slot(std::int64_t x, std::int64_t y) const {
+  // Fibonacci scaling spreads the combined key over the table's bits.
+  const std::uint64_t h = base::hash_combine(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+  return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ull) >> shift_);
+}
+
 void PointGrid::near(Vec2 position, std::vector<std::size_t>& out) const {
   out.clear();
-  if (!position.is_finite()) return;
+  if (!position.is_finite() || runs_.empty()) return;
   const Cell own = cell(position, 0);
-  // Cells (x, y − 1), (x, y) and (x, y + 1) of one column lie next to each other in the sorted list.
-  for (std::int64_t dx = -1; dx <= 1; ++dx) {
-    const std::int64_t column = own.x + dx;
-    for (auto it = std::lower_bound(cells_.begin(), cells_.end(), Cell{column, own.y - 1, 0});
-         it != cells_.end() && it->x == column && it->y <= own.y + 1; ++it)
-      out.push_back(it->index);
+  // Cells are twice the reach wide, so only the neighbours on the nearer side can hold points within
+  // reach. Near a cell's middle, and where cell numbers are too large for the offset to be trusted, both
+  // sides are read.
+  const auto sides = [&](double v) {
+    const double c = v / size_;
+    if (!(std::fabs(c) < max_trusted_cell)) return std::pair{true, true};
+    const double f = c - std::floor(c);
+    return std::pair{f < 0.5 + middle_band, f > 0.5 - middle_band};
+  };
+  const auto [left, right] = sides(position.x);
+  const auto [below, above] = sides(position.y);
+  for (const std::int64_t dx : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{1}}) {
+    if ((dx < 0 && !left) || (dx > 0 && !right)) continue;
+    for (const std::int64_t dy : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{1}}) {
+      if ((dy < 0 && !below) || (dy > 0 && !above)) continue;
+      const std::int64_t x = own.x + dx, y = own.y + dy;
+      for (std::size_t s = slot(x, y); table_[s] != 0; s = (s + 1) & (table_.size() - 1)) {
+        const Run& r = runs_[table_[s] - 1];
+        if (r.x != x || r.y != y) continue;
+        for (std::size_t k = r.begin; k < r.end; ++k) out.push_back(cells_[k].index);
+        break;
+      }
+    }
   }
 }
 

@@ -21,14 +21,15 @@ inline std::size_t root(std::vector<std::size_t>& parent, std::size_t i) {
   return i;
 }
 
-// Points binned in square cells at least `reach` wide and sorted by cell: every point within `reach` of a
-// position lies in the 3 × 3 cells around it. Points that are not finite are left out.
+// Points binned in square cells at least `reach` wide: every point within `reach` of a position lies in
+// the 3 × 3 cells around it. Cells are found through an open-addressing table, so a look-up costs the
+// same however many points there are. Points that are not finite are left out.
 class PointGrid {
  public:
   PointGrid(std::span<const Vec2> points, double reach);
 
-  // Indices of the points in the cells around the position (a superset of those within reach), in cell
-  // order; nothing for a position that is not finite.
+  // Indices of the points in the cells around the position (a superset of those within reach); nothing
+  // for a position that is not finite.
   void near(Vec2 position, std::vector<std::size_t>& out) const;
 
  private:
@@ -39,10 +40,22 @@ class PointGrid {
 
     friend auto operator<=>(const Cell&, const Cell&) = default;
   };
+  // A run of equal cells in `cells_`.
+  struct Run {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
   Cell cell(Vec2 p, std::size_t index) const;
+  std::size_t slot(std::int64_t x, std::int64_t y) const;
 
   double size_ = 1.0;
   std::vector<Cell> cells_;
+  std::vector<Run> runs_;
+  // Run number + 1 per slot, 0 for an empty slot; the size is a power of two.
+  std::vector<std::size_t> table_;
+  int shift_ = 64;
 };
 
 // The union of the boxes of the wire's edges.
