@@ -2,6 +2,7 @@
 // the readers of points, placements, curves and surfaces built on them. Lengths come back in millimetres.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,11 +22,10 @@
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/math.hpp"
-
-namespace cadkernel::control {
-struct Control;
-}
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 namespace cadkernel::io::step_read {
 
@@ -147,6 +147,33 @@ struct Units {
   double angle = 1.0;
 };
 
+// Progress stage code of the faces read by the import.
+inline constexpr std::uint8_t STAGE_READ_FACES = 5;
+
+// Faces read against the faces of the whole file, shared by every body of one import (also across threads).
+struct FaceProgress {
+  control::Control control;
+  std::atomic<std::uint64_t> done{0};
+  std::uint64_t total = 0;
+
+  // Counts one more face and reports it.
+  void face_done();
+};
+
+// The body of one shell read under construction: the builder, the box of its vertices (grown as they come),
+// the edges made per EDGE_CURVE and the faces set aside whole for rework.
+struct Assembly {
+  topo::builder::Builder builder;
+  math::BBox box;
+  std::unordered_map<std::uint64_t, std::vector<topo::Coedge>> edges;
+  std::vector<std::size_t> set_aside;
+
+  // Builder::vertex, growing the box.
+  std::size_t vertex(math::Vec3 p);
+  // Sampling tolerance of the body: 0.001 of the vertex box's diagonal, at least 1e-6.
+  double tolerance() const;
+};
+
 // The boundary points of a face, asked for only by surfaces sized to their face.
 using BoundaryFn = std::function<std::vector<math::Vec3>()>;
 
@@ -194,6 +221,10 @@ struct Reader {
   Result<math::Vec3> vertex(const Arg& a, double factor) const;
   // The placement of a surface instance (its argument 1).
   Result<math::Frame> position(std::uint64_t surface, double factor) const;
+  // The coedges of EDGE_CURVE id, from its start vertex to its end vertex: one, or two halves of a closed edge.
+  Result<std::vector<topo::Coedge>> edge(std::uint64_t id, Assembly& assembly, double factor) const;
+  // Reads face id into the assembly: built at once, or set aside when it runs all the way round its surface.
+  Result<void> face(std::uint64_t id, Assembly& assembly, Units units) const;
 
  private:
   Result<geom::curve::Curve> curve_link(std::uint64_t id, double factor, int links) const;
@@ -212,5 +243,29 @@ void sample_edge(const geom::curve::Curve& c, double t0, double t1, std::vector<
 // the conic point with p0's y component to the one with p1's.
 Result<geom::curve::Curve> conic_arc(std::string_view name, const math::Frame& placement, math::Vec3 p0, math::Vec3 p1,
                                      double first, double second);
+
+// The shells (CLOSED_SHELL, OPEN_SHELL or ORIENTED_CLOSED_SHELL instances) as one body, healed when there are
+// two or more; Cancelled before a face when the progress's flag is raised.
+Result<topo::Solid> read_shells(const Reader& reader, std::span<const std::uint64_t> shells, FaceProgress& progress,
+                                Units units);
+
+// The loops with the outer loop first when they form one face with its holes; else as given.
+std::vector<std::vector<topo::Coedge>> order_loops(const Assembly& assembly, const topo::Face& face,
+                                                   std::vector<std::vector<topo::Coedge>> loops);
+// The edges the loops use, but skip, ascending without repeats.
+std::vector<std::size_t> face_edges(std::span<const std::vector<topo::Coedge>> loops,
+                                    std::optional<std::size_t> skip = std::nullopt);
+
+// Exactly two loops of a face on a cylinder, cone, sphere or torus go around the surface's axis.
+bool is_band(const topo::Solid& solid, const topo::Face& face);
+// A loop of a face on a torus goes around the tube.
+bool is_tube_band(const topo::Solid& solid, const topo::Face& face);
+// A (u, v) centre of one loop of the face, unwrapped about a point just inside it; the face's own centre when
+// the loop gives no samples.
+math::Vec2 loop_center(const topo::Solid& solid, const topo::Face& face, std::span<const topo::Coedge> loop,
+                       double tol);
+
+// Reworks set-aside face index of the solid so that it fits the kernel's faces.
+Result<void> rework_face(topo::Solid& solid, std::size_t face);
 
 }  // namespace cadkernel::io::step_read

@@ -1,0 +1,135 @@
+// Faces that run all the way round a closed surface: loops that wind about the axis or the tube, and a
+// parameter centre inside one loop.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "cadkernel/io/step_read.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+
+namespace cadkernel::io::step_read {
+
+using geom::surface::Surface;
+using math::Vec2;
+using math::Vec3;
+
+namespace {
+
+constexpr double TWO_PI = 2.0 * std::numbers::pi;
+// Angle tolerance of the loop sampling; chords are unbounded.
+constexpr double LOOP_TURN = 0.35;
+// Points closer to the axis than this share of the samples' box diagonal have no angle.
+constexpr double AXIS_SHARE = 1e-6;
+// Offset of the inside point from the longest edge, as a share of its length.
+constexpr double INSIDE_SHARE = 0.001;
+
+// The points of one loop, coedge by coedge; shared ends appear twice.
+std::vector<Vec3> loop_points(const topo::Solid& solid, std::span<const topo::Coedge> loop) {
+  std::vector<Vec3> out;
+  for (const topo::Coedge c : loop) {
+    const topo::Edge& e = solid.edge(c.edge);
+    auto ts = e.curve.sample(e.t0, e.t1, std::numeric_limits<double>::infinity(), LOOP_TURN);
+    if (!c.fwd) std::reverse(ts.begin(), ts.end());
+    for (const double t : ts) out.push_back(e.curve.eval(t));
+  }
+  return out;
+}
+
+// The cyclic list of angles turns a non-zero number of times.
+bool winds(std::span<const double> a) {
+  const std::size_t n = a.size();
+  double sum = -0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double d = std::fmod(a[(i + 1) % n] - a[i], TWO_PI);
+    if (d > std::numbers::pi) {
+      d -= TWO_PI;
+    } else if (d <= -std::numbers::pi) {
+      d += TWO_PI;
+    }
+    sum += (a[i] + d) - a[i];
+  }
+  return std::round(sum / TWO_PI) != 0.0;
+}
+
+// The frame of a surface of revolution the kernel treats as periodic about its axis.
+const math::Frame* axis_frame(const Surface& s) {
+  if (const auto* k = s.as<Surface::Cylinder>()) return &k->f;
+  if (const auto* k = s.as<Surface::Cone>()) return &k->f;
+  if (const auto* k = s.as<Surface::Sphere>()) return &k->f;
+  if (const auto* k = s.as<Surface::Torus>()) return &k->f;
+  return nullptr;
+}
+
+}  // namespace
+
+bool is_tube_band(const topo::Solid& solid, const topo::Face& face) {
+  if (!face.surface.as<Surface::Torus>()) return false;
+  std::vector<double> vs;
+  for (const auto& loop : face.loops) {
+    vs.clear();
+    for (const Vec3& p : loop_points(solid, loop)) vs.push_back(face.surface.uv(p).second);
+    if (!vs.empty() && winds(vs)) return true;
+  }
+  return false;
+}
+
+bool is_band(const topo::Solid& solid, const topo::Face& face) {
+  const math::Frame* f = axis_frame(face.surface);
+  if (!f || face.loops.empty()) return false;
+  std::vector<std::vector<Vec3>> samples;
+  math::BBox box;
+  for (const auto& loop : face.loops) {
+    samples.push_back(loop_points(solid, loop));
+    for (const Vec3& p : samples.back()) box.grow(p);
+  }
+  const double e = box.is_empty() ? 0.0 : AXIS_SHARE * (box.max - box.min).length();
+  int counted = 0;
+  std::vector<double> angles;
+  for (const auto& pts : samples) {
+    angles.clear();
+    for (const Vec3& p : pts) {
+      const Vec3 d = p - f->o;
+      if (f->z.cross(d).length() <= e) continue;
+      angles.push_back(std::atan2(f->y.dot(d), f->x.dot(d)));
+    }
+    if (!angles.empty() && winds(angles)) ++counted;
+  }
+  return counted == 2;
+}
+
+Vec2 loop_center(const topo::Solid& solid, const topo::Face& face, std::span<const topo::Coedge> loop, double tol) {
+  if (loop.empty()) return face.uv_center;
+  std::size_t best = 0;
+  double longest = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    const topo::Edge& e = solid.edge(loop[i].edge);
+    const double len = e.curve.length(e.t0, e.t1);
+    if (len >= longest) {
+      longest = len;
+      best = i;
+    }
+  }
+  const topo::Edge& e = solid.edge(loop[best].edge);
+  const double tm = 0.5 * (e.t0 + e.t1);
+  const Vec3 p = e.curve.eval(tm);
+  const Vec3 t = loop[best].fwd ? e.curve.deriv(tm) : -e.curve.deriv(tm);
+  const Vec3 side = face.normal_at(p).cross(t);
+  const Vec3 q = p + side / side.length() * (INSIDE_SHARE * longest);
+  const auto [u, v] = face.surface.uv(q);
+  const auto [cu, cv] = face.surface.uv(face.surface.eval(u, v));
+  topo::Face centred = face;
+  centred.uv_center = Vec2{cu, cv};
+  double umin = std::numeric_limits<double>::infinity(), vmin = umin, umax = -umin, vmax = -umin;
+  for (const auto& s : topo::facepoly::loop_samples(solid, centred, loop, tol)) {
+    umin = std::min(umin, s.uv.x);
+    umax = std::max(umax, s.uv.x);
+    vmin = std::min(vmin, s.uv.y);
+    vmax = std::max(vmax, s.uv.y);
+  }
+  const Vec2 c{0.5 * (umin + umax), 0.5 * (vmin + vmax)};
+  // No samples, or an edge without a side to step to: the face's own centre, which always reads back.
+  return math::finite(c) ? c : face.uv_center;
+}
+
+}  // namespace cadkernel::io::step_read
