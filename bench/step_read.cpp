@@ -1,6 +1,7 @@
 // STEP reading of a generated 50 MB file in the style other systems write (spaced records, seams with
 // parameter-space curves, complex rational B-splines of several degrees): the scan of the data section
-// in MB/s, then every edge curve and every face surface read from the table.
+// in MB/s, then every edge curve and every face surface read from the table, and every face assembled with its
+// edges. Beside it, the whole import of an exported file of 1,000 primitives.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 #include <fmt/format.h>
 
 #include "cadkernel/control.hpp"
+#include "cadkernel/io/step.hpp"
 #include "cadkernel/io/step_read.hpp"
+#include "cadkernel/io/step_structure.hpp"
+#include "cadkernel/ops/primitives.hpp"
 
 namespace {
 
@@ -264,5 +268,67 @@ void BM_Surfaces(benchmark::State& state) {
   state.counters["faces"] = static_cast<double>(f.faces.size());
 }
 BENCHMARK(BM_Surfaces)->Unit(benchmark::kMillisecond);
+
+// Per item: microseconds per face, its edges, loops, surface and placement in the body included. Faces that run
+// round their surface are set aside as the import does.
+void BM_Faces(benchmark::State& state) {
+  const Reader& r = table();
+  const File& f = file();
+  std::size_t aside = 0;
+  for (auto _ : state) {
+    cadkernel::io::step_read::Assembly a;
+    for (const auto face : f.faces) {
+      const auto done = r.face(face, a, {});
+      if (!done) state.SkipWithError(done.error().message().c_str());
+    }
+    aside = a.set_aside.size();
+    benchmark::DoNotOptimize(a);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * f.faces.size()));
+  state.counters["faces"] = static_cast<double>(f.faces.size());
+  state.counters["set_aside"] = static_cast<double>(aside);
+}
+BENCHMARK(BM_Faces)->Unit(benchmark::kMillisecond);
+
+// Boxes, cylinders, spheres and tori in turn, 32 a row, 60 mm apart, exported as one product.
+const std::string& primitives_file() {
+  static const std::string text = [] {
+    using cadkernel::math::Frame;
+    using cadkernel::math::Vec3;
+    namespace prim = cadkernel::ops::primitives;
+    std::vector<cadkernel::topo::Solid> solids;
+    for (int i = 0; i < 1000; ++i) {
+      const Vec3 at{60.0 * (i % 32), 60.0 * (i / 32), 0.0};
+      const Frame f = Frame::new_(at, {0, 0, 1}, {1, 0, 0});
+      switch (i % 4) {
+        case 0: solids.push_back(*prim::make_box(at, at + Vec3{20, 30, 40})); break;
+        case 1: solids.push_back(*prim::make_cylinder(f, 10, 30)); break;
+        case 2: solids.push_back(*prim::make_sphere(at, 15)); break;
+        default: solids.push_back(*prim::make_torus(f, 20, 5)); break;
+      }
+    }
+    return *cadkernel::io::step::write_assembly_with(
+        cadkernel::io::step::StepAssembly::part("primitives", std::move(solids)), {});
+  }();
+  return text;
+}
+
+void BM_ImportPrimitives(benchmark::State& state) {
+  const std::string& text = primitives_file();
+  std::size_t faces = 0;
+  for (auto _ : state) {
+    auto a = cadkernel::io::step_structure::read_assembly_with(text, {});
+    if (!a) {
+      state.SkipWithError(a.error().message().c_str());
+      break;
+    }
+    faces = 0;
+    for (const auto& s : a->products[0].solids) faces += s.faces.size();
+    benchmark::DoNotOptimize(a);
+  }
+  state.counters["faces"] = static_cast<double>(faces);
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_ImportPrimitives)->Unit(benchmark::kMillisecond);
 
 }  // namespace

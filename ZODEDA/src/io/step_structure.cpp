@@ -65,11 +65,9 @@ std::pair<std::uint8_t, double> si_length(const Arg* prefix) {
   return {3, 1000.0};
 }
 
-// A solid item's shells, or none for any other item.
-Result<std::optional<std::vector<std::uint64_t>>> item_shells(const Reader& r, std::uint64_t id) {
-  const auto it = r.table.find(id);
-  if (it == r.table.end() || it->second.parts.size() != 1) return std::nullopt;
-  const std::string& name = it->second.parts[0].name;
+// The shells of a solid item (one that solid_item accepts).
+Result<std::vector<std::uint64_t>> item_shells(const Reader& r, std::uint64_t id) {
+  const std::string& name = r.table.at(id).parts[0].name;
   std::vector<std::uint64_t> shells;
   if (name == "MANIFOLD_SOLID_BREP" || name == "BREP_WITH_VOIDS") {
     BASE_ASSIGN_OR_RETURN(const std::uint64_t outer, ref_arg(r, id, 1));
@@ -82,15 +80,13 @@ Result<std::optional<std::vector<std::uint64_t>>> item_shells(const Reader& r, s
         shells.push_back(s);
       }
     }
-  } else if (name == "SHELL_BASED_SURFACE_MODEL") {
+  } else {
     BASE_ASSIGN_OR_RETURN(const Arg* list_arg, r.arg(id, 1));
     BASE_ASSIGN_OR_RETURN(const auto items, step_read::list(*list_arg));
     for (const Arg& v : items) {
       BASE_ASSIGN_OR_RETURN(const std::uint64_t s, step_read::reference(v));
       shells.push_back(s);
     }
-  } else {
-    return std::nullopt;
   }
   return shells;
 }
@@ -115,7 +111,7 @@ Result<std::vector<std::vector<topo::Solid>>> collect(const Reader& r,
   stop.cancel = progress.control.cancel;
   auto read = par::par_map_with(stop, step_read::STAGE_READ_FACES, jobs.size(), [&](std::size_t j) -> Result<topo::Solid> {
     BASE_ASSIGN_OR_RETURN(const auto shells, item_shells(r, jobs[j].second));
-    return step_read::read_shells(r, *shells, progress, units);
+    return step_read::read_shells(r, shells, progress, units);
   });
   if (!read) return std::unexpected(read.error());
   std::vector<std::vector<topo::Solid>> out(items.size());

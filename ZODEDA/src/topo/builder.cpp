@@ -224,6 +224,8 @@ Vec2 uv_center(std::span<const Edge> edges, const Surface& surface, std::span<co
 
 void orient_window(Solid& solid, std::size_t f) {
   if (f >= solid.faces.size()) base::panic("orient_window: missing face");
+  // Without a periodic parameter there is no other window to move to.
+  if (!periodic_u(solid.faces[f].surface)) return;
   const math::BBox box = facepoly::face_bbox(solid, f);
   const double tol = box.is_empty() ? tol::LINEAR
                                     : std::max(WINDOW_TOL_RATIO * (box.max - box.min).length(), tol::LINEAR);

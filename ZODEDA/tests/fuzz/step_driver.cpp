@@ -13,6 +13,7 @@
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/io/step_read.hpp"
+#include "cadkernel/io/step_structure.hpp"
 #include "drivers.hpp"
 
 namespace fuzz {
@@ -50,6 +51,38 @@ std::string check(const Curve& c) {
 std::string check(const Surface& s) {
   if (const auto* n = s.as<Surface::Nurbs>()) return check_surface(*n->s);
   if (!finite(s.eval(0.25, 0.5))) return "surface point not finite";
+  return {};
+}
+
+// The whole import: a refusal, or products whose instances name them and whose tree walks end.
+std::string import_check(std::string_view text) {
+  const auto a = cadkernel::io::step_structure::read_assembly_with(text, cadkernel::control::Control{});
+  if (!a) return refusal(a.error());
+  const std::size_t n = a->products.size();
+  if (n == 0) return "import without a product";
+  if (a->root >= n) return "root out of range";
+  if (a->unit > 6) return "unit code out of range";
+  std::vector<std::vector<std::size_t>> children(n);
+  for (const auto& i : a->instances) {
+    if (i.parent >= n || i.child >= n) return "instance names a missing product";
+    children[i.parent].push_back(i.child);
+  }
+  // A cycle would make some walk longer than the instances.
+  for (std::size_t p = 0; p < n; ++p) {
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{p, 0}};
+    while (!stack.empty()) {
+      const auto [at, depth] = stack.back();
+      stack.pop_back();
+      if (depth > a->instances.size()) return "cyclic product structure";
+      for (const std::size_t c : children[at]) stack.emplace_back(c, depth + 1);
+    }
+  }
+  for (const auto& product : a->products)
+    for (const auto& s : product.solids) {
+      for (const auto& v : s.vertices)
+        if (!finite(v)) return "vertex not finite";
+      if (auto bad = s.check_indices(); !bad) return "body with a broken index: " + bad.error().message();
+    }
   return {};
 }
 
@@ -94,7 +127,7 @@ std::string step_text(std::span<const std::uint8_t> data) {
       return p;
     }
   }
-  return {};
+  return import_check(text);
 }
 
 }  // namespace fuzz

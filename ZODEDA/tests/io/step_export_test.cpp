@@ -19,6 +19,7 @@
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/profile.hpp"
+#include "io/step_bodies.hpp"
 #include "io/step_file.hpp"
 #include "support/bodies.hpp"
 #include "support/hand_built.hpp"
@@ -32,6 +33,7 @@ using io::step::StepInstance;
 using io::step::StepProduct;
 using math::Frame;
 using math::Vec3;
+using step_test::inside_out;
 using step_test::Record;
 using step_test::Value;
 
@@ -64,17 +66,6 @@ topo::Solid value(Result<topo::Solid> r) {
   return r ? std::move(*r) : topo::Solid{};
 }
 
-// The same faces turned inside out: every face reversed and its loops run backwards.
-topo::Solid inside_out(topo::Solid s) {
-  for (topo::Face& f : s.faces) {
-    f.reversed = !f.reversed;
-    for (auto& loop : f.loops) {
-      std::reverse(loop.begin(), loop.end());
-      for (topo::Coedge& c : loop) c.fwd = !c.fwd;
-    }
-  }
-  return s;
-}
 
 std::vector<std::size_t> refs_of(const Value& list) {
   std::vector<std::size_t> out;

@@ -23,6 +23,7 @@
 #include "cadkernel/topo/validate.hpp"
 #include "support/bodies.hpp"
 #include "support/hand_built.hpp"
+#include "io/step_bodies.hpp"
 
 namespace {
 
@@ -31,36 +32,16 @@ using io::step::StepAssembly;
 using io::step::StepInstance;
 using math::Frame;
 using math::Vec3;
+using step_test::exported;
+using step_test::imported;
+using step_test::inside_out;
+using step_test::value;
+using step_test::volume;
 
-topo::Solid value(Result<topo::Solid> r) {
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().display());
-  return r ? std::move(*r) : topo::Solid{};
-}
 
-std::string exported(const StepAssembly& a) {
-  const auto text = io::step::write_assembly_with(a, {});
-  EXPECT_TRUE(text.has_value()) << (text ? "" : text.error().display());
-  return text ? *text : std::string();
-}
 
-StepAssembly imported(const std::string& text, const control::Control& c = {}) {
-  auto a = io::step_structure::read_assembly_with(text, c);
-  EXPECT_TRUE(a.has_value()) << (a ? "" : a.error().display());
-  return a ? std::move(*a) : StepAssembly{};
-}
 
-double volume(const topo::Solid& s) { return integrate::solid_integrals_about(s, {}).volume; }
 
-topo::Solid inside_out(topo::Solid s) {
-  for (topo::Face& f : s.faces) {
-    f.reversed = !f.reversed;
-    for (auto& loop : f.loops) {
-      std::reverse(loop.begin(), loop.end());
-      for (topo::Coedge& c : loop) c.fwd = !c.fwd;
-    }
-  }
-  return s;
-}
 
 topo::Solid square_sheet() {
   auto p = profile::Profile::new_(Frame{},

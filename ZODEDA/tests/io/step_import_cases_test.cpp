@@ -1,0 +1,643 @@
+// STEP import on hand-written and hand-edited files: declared units, product structure and placements,
+// edges, loops, faces and shells, with their refusals.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cadkernel/integrate.hpp"
+#include "cadkernel/io/step.hpp"
+#include "cadkernel/io/step_read.hpp"
+#include "cadkernel/io/step_structure.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/topo/validate.hpp"
+#include "support/bodies.hpp"
+#include "io/step_bodies.hpp"
+
+namespace {
+
+using namespace cadkernel;
+using io::step::StepAssembly;
+using io::step_read::Reader;
+using math::Frame;
+using math::Vec3;
+using step_test::exported;
+using step_test::imported;
+using step_test::value;
+using step_test::volume;
+
+
+
+Result<StepAssembly> read(const std::string& text, const control::Control& c = {}) {
+  return io::step_structure::read_assembly_with(text, c);
+}
+
+
+std::string message(const Result<StepAssembly>& r) { return r ? std::string("no error") : r.error().message(); }
+
+
+// Text with records added before the end of the data section.
+std::string with(std::string text, const std::string& records) {
+  const std::size_t end = text.rfind("ENDSEC;");
+  text.insert(end, records);
+  return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string step_text(const std::string& records) { return "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n" + records + "ENDSEC;\nEND-ISO-10303-21;\n"; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Units
+
+constexpr const char* MM_UNIT = "( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.) )";
+
+TEST(StepImportUnits, LengthUnitsScaleTheBody) {
+  struct Case {
+    std::string unit;
+    double side;  // of the cube, in file units
+    std::uint8_t code;
+    double volume;  // mm³
+  };
+  const std::vector<Case> cases{
+      {MM_UNIT, 1, 0, 1},
+      {"( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.CENTI.,.METRE.) )", 1, 1, 1e3},
+      {"( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MICRO.,.METRE.) )", 1000, 2, 1},
+      {"( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT($,.METRE.) )", 1, 3, 1e9},
+      {"( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.KILO.,.METRE.) )", 1e-3, 6, 1e9},
+      {"( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.NANO.,.METRE.) )", 1e7, 6, 1e3},
+      {"( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.DECI.,.METRE.) )", 1, 6, 1e6},
+      {"( CONVERSION_BASED_UNIT('INCH',#7) LENGTH_UNIT() NAMED_UNIT(#7) )", 1, 4, 16387.064},
+      {"( CONVERSION_BASED_UNIT('foot',#7) LENGTH_UNIT() NAMED_UNIT(#7) )", 1, 5, 304.8 * 304.8 * 304.8},
+      {"( CONVERSION_BASED_UNIT('yard',#7) LENGTH_UNIT() NAMED_UNIT(#7) )", 1, 6, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    const std::string cube = exported(StepAssembly::part("cube", {value(ops::primitives::make_box({0, 0, 0}, {c.side, c.side, c.side}))}));
+    const StepAssembly a = imported(replaced(cube, MM_UNIT, c.unit));
+    EXPECT_EQ(a.unit, c.code);
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    EXPECT_NEAR(volume(a.products[0].solids[0]), c.volume, 1e-12 * c.volume);
+  }
+}
+
+TEST(StepImportUnits, DeclarationsAndTheirOrder) {
+  using io::step_structure::declared_units;
+  struct Case {
+    std::string what;
+    std::string records;
+    std::uint8_t code;
+    double length;
+    double angle;
+  };
+  const double deg = std::numbers::pi / 180.0;
+  const std::vector<Case> cases{
+      {"no context", "#1=SI_UNIT($,.METRE.);", 6, 1, 1},
+      {"degrees", "#1=( CONVERSION_BASED_UNIT('DEGREE',#3) NAMED_UNIT(*) PLANE_ANGLE_UNIT() );"
+                  "#2=( GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#1)) );",
+       6, 1, deg},
+      {"radians", "#1=( NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.) );"
+                  "#2=( GLOBAL_UNIT_ASSIGNED_CONTEXT((#1)) REPRESENTATION_CONTEXT('','') );",
+       6, 1, 1},
+      {"inch below millimetre",
+       "#1=( CONVERSION_BASED_UNIT('INCH',#9) LENGTH_UNIT() NAMED_UNIT(*) );#2=( LENGTH_UNIT() NAMED_UNIT(*) "
+       "SI_UNIT(.MILLI.,.METRE.) );#3=( GLOBAL_UNIT_ASSIGNED_CONTEXT((#2,#1)) REPRESENTATION_CONTEXT('','') );",
+       0, 1, 1},
+      {"inch above millimetre",
+       "#5=( CONVERSION_BASED_UNIT('INCH',#9) LENGTH_UNIT() NAMED_UNIT(*) );#2=( LENGTH_UNIT() NAMED_UNIT(*) "
+       "SI_UNIT(.MILLI.,.METRE.) );#3=( GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('','') );"
+       "#4=( GLOBAL_UNIT_ASSIGNED_CONTEXT((#5,#99)) REPRESENTATION_CONTEXT('','') );",
+       4, 25.4, 1},
+      {"bad lists are passed over",
+       "#1=( GLOBAL_UNIT_ASSIGNED_CONTEXT(#2) REPRESENTATION_CONTEXT('','') );#2=( LENGTH_UNIT() SI_UNIT($,.METRE.) );"
+       "#3=( GLOBAL_UNIT_ASSIGNED_CONTEXT(('x',#4)) REPRESENTATION_CONTEXT('','') );"
+       "#4=( LENGTH_UNIT() SI_UNIT(.CENTI.,.METRE.) );",
+       1, 10, 1},
+      {"an SI unit without arguments is a metre", "#1=( LENGTH_UNIT() SI_UNIT() );#2=GLOBAL_UNIT_ASSIGNED_CONTEXT((#1));",
+       3, 1000, 1},
+      {"a word that is no prefix is a metre",
+       "#1=( LENGTH_UNIT() SI_UNIT(.WHATEVER.,.METRE.) );#2=GLOBAL_UNIT_ASSIGNED_CONTEXT((#1));", 3, 1000, 1},
+      {"exa", "#1=( LENGTH_UNIT() SI_UNIT(.EXA.,.METRE.) );#2=GLOBAL_UNIT_ASSIGNED_CONTEXT((#1));", 6, 1e21, 1},
+      {"atto", "#1=( LENGTH_UNIT() SI_UNIT(.ATTO.,.METRE.) );#2=GLOBAL_UNIT_ASSIGNED_CONTEXT((#1));", 6, 1e-15, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = Reader::scan(step_text(c.records), {});
+    ASSERT_TRUE(r.has_value()) << r.error().display();
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, e] : r->table) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    const auto u = declared_units(*r, ids);
+    EXPECT_EQ(u.code, c.code);
+    EXPECT_EQ(u.length, c.length);
+    EXPECT_EQ(u.angle, c.angle);
+  }
+}
+
+TEST(StepImportUnits, DegreesReachTheSurfaces) {
+  const std::string cone = exported(StepAssembly::part("cone", {value(ops::primitives::make_cone(Frame{}, 5, 2, 10))}));
+  // Every conical surface's semi-angle rewritten in degrees.
+  std::string text = cone;
+  const std::regex conical(R"(CONICAL_SURFACE\('',(#\d+),([^,]+),([^)]+)\))");
+  std::smatch m;
+  std::string out;
+  auto from = text.cbegin();
+  int rewritten = 0;
+  while (std::regex_search(from, text.cend(), m, conical)) {
+    out.append(from, m[0].first);
+    out += fmt::format("CONICAL_SURFACE('',{},{},{})", m[1].str(), m[2].str(),
+                       io::step::real(std::stod(m[3].str()) * 180.0 / std::numbers::pi));
+    from = m[0].second;
+    ++rewritten;
+  }
+  out.append(from, text.cend());
+  ASSERT_GT(rewritten, 0);
+  out = replaced(out, "( NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.) )",
+                 "( CONVERSION_BASED_UNIT('DEGREE',#99) NAMED_UNIT(*) PLANE_ANGLE_UNIT() )");
+  const StepAssembly a = imported(out);
+  ASSERT_EQ(a.products.size(), 1u);
+  ASSERT_EQ(a.products[0].solids.size(), 1u);
+  const double v = std::numbers::pi * 10 / 3 * (25 + 10 + 4);
+  EXPECT_NEAR(volume(a.products[0].solids[0]), v, 1e-9 * v);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Product structure
+
+// A root with two placed instances of one small box.
+std::string two_instances() {
+  StepAssembly a;
+  a.products.push_back({"root", {}});
+  a.products.push_back({"leaf", {value(ops::primitives::make_box({0, 0, 0}, {1, 2, 3}))}});
+  math::Transform t = math::Transform::rotation({0, 0, 0}, {0, 0, 1}, 0.5);
+  t.t = {7, 8, 9};
+  a.instances.push_back({"a", 0, 1, t});
+  a.instances.push_back({"b", 0, 1, math::Transform::identity()});
+  return exported(a);
+}
+
+void expect_same(const math::Transform& a, const math::Transform& b) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.r[r][c], b.r[r][c], 1e-12);
+  EXPECT_NEAR(a.t.distance(b.t), 0.0, 1e-12);
+}
+
+TEST(StepImportStructure, PlacementsFromTheTransformationItems) {
+  const std::string text = two_instances();
+  const StepAssembly plain = imported(text);
+  ASSERT_EQ(plain.instances.size(), 2u);
+  EXPECT_NEAR(plain.instances[0].transform.t.distance({7, 8, 9}), 0.0, 1e-12);
+
+  // The two items written the other way round: the same placement.
+  const std::regex item(R"(ITEM_DEFINED_TRANSFORMATION\('','',(#\d+),(#\d+)\))");
+  const std::string swapped = std::regex_replace(text, item, "ITEM_DEFINED_TRANSFORMATION('','',$2,$1)");
+  ASSERT_NE(swapped, text);
+  const StepAssembly turned = imported(swapped);
+  ASSERT_EQ(turned.instances.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) expect_same(turned.instances[i].transform, plain.instances[i].transform);
+
+  // Without the context-dependent representations every placement is the identity.
+  const std::regex context(R"(#\d+=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION\([^;]*;\n)");
+  const StepAssembly bare = imported(std::regex_replace(text, context, ""));
+  ASSERT_EQ(bare.instances.size(), 2u);
+  for (const auto& inst : bare.instances) expect_same(inst.transform, math::Transform::identity());
+  EXPECT_EQ(bare.products.size(), 2u);
+}
+
+TEST(StepImportStructure, PlacementRefusals) {
+  const std::string text = two_instances();
+  const std::regex item(R"(ITEM_DEFINED_TRANSFORMATION\('','',#\d+,#\d+\))");
+  struct Case {
+    std::string what;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"functional", std::regex_replace(text, item, "FUNCTIONALLY_DEFINED_TRANSFORMATION('','')"),
+       "STEP: unsupported instance transformation FUNCTIONALLY_DEFINED_TRANSFORMATION"},
+      {"short", std::regex_replace(text, item, "ITEM_DEFINED_TRANSFORMATION('','',#1)"), ""},
+      {"no transformation",
+       std::regex_replace(text, std::regex(R"(REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION\(#\d+\))"),
+                          "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION('x')"),
+       "STEP: instance placement without a transformation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.text, text);
+    const auto r = read(c.text);
+    ASSERT_FALSE(r.has_value());
+    if (c.message.empty()) {
+      EXPECT_NE(message(r).find("missing argument 3"), std::string::npos) << message(r);
+    } else {
+      EXPECT_EQ(message(r), c.message);
+    }
+  }
+}
+
+// Products with empty representations joined by occurrences: (id, parent, child) per occurrence.
+std::string structure(const std::vector<std::tuple<std::string, int, int>>& occurrences, int products) {
+  std::string r;
+  for (int p = 0; p < products; ++p) {
+    const int base = 100 + 10 * p;
+    r += fmt::format("#{}=PRODUCT('p{}','',$,());", base, p);
+    r += fmt::format("#{}=PRODUCT_DEFINITION_FORMATION('','',#{});", base + 1, base);
+    r += fmt::format("#{}=PRODUCT_DEFINITION('','',#{},$);", base + 2, base + 1);
+  }
+  int id = 1000;
+  for (const auto& [name, parent, child] : occurrences)
+    r += fmt::format("#{}=NEXT_ASSEMBLY_USAGE_OCCURRENCE({},'','',#{},#{},$);", id++, name, 102 + 10 * parent,
+                     102 + 10 * child);
+  return step_text(r);
+}
+
+TEST(StepImportStructure, OccurrencesNamesAndRoot) {
+  const StepAssembly a = imported(structure({{"'A1'", 1, 2}, {"'A2'", 0, 1}}, 3));
+  ASSERT_EQ(a.products.size(), 3u);
+  EXPECT_EQ(a.products[1].name, "p1");
+  ASSERT_EQ(a.instances.size(), 2u);
+  EXPECT_EQ(a.instances[0].name, "A1");  // empty name: the id
+  EXPECT_EQ(a.instances[0].parent, 1u);
+  EXPECT_EQ(a.instances[0].child, 2u);
+  EXPECT_EQ(a.root, 0u);
+  const StepAssembly b = imported(structure({{"'A1'", 0, 2}, {"$", 1, 0}}, 3));
+  EXPECT_EQ(b.root, 1u);
+  EXPECT_EQ(b.instances[1].name, "");
+}
+
+TEST(StepImportStructure, CyclesAreCutInOccurrenceOrder) {
+  struct Case {
+    std::string what;
+    std::vector<std::tuple<std::string, int, int>> occurrences;
+    std::vector<std::string> kept;
+    std::size_t root;
+  };
+  const std::vector<Case> cases{
+      {"two", {{"'a'", 0, 1}, {"'b'", 1, 0}}, {"a"}, 0},
+      {"self", {{"'a'", 0, 0}, {"'b'", 0, 1}}, {"b"}, 0},
+      {"three", {{"'a'", 1, 2}, {"'b'", 2, 0}, {"'c'", 0, 1}, {"'d'", 0, 2}}, {"a", "b"}, 1},
+      {"shared child is no cycle", {{"'a'", 0, 1}, {"'b'", 0, 2}, {"'c'", 1, 2}}, {"a", "b", "c"}, 0},
+      {"cycle below a root", {{"'a'", 1, 2}, {"'b'", 2, 1}, {"'c'", 0, 1}}, {"a", "c"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StepAssembly a = imported(structure(c.occurrences, 3));
+    std::vector<std::string> kept;
+    for (const auto& i : a.instances) kept.push_back(i.name);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(a.root, c.root);
+    // Every walk down from any product ends.
+    for (std::size_t p = 0; p < a.products.size(); ++p) {
+      std::vector<std::size_t> stack{p};
+      std::size_t steps = 0;
+      while (!stack.empty() && steps < 100) {
+        const std::size_t at = stack.back();
+        stack.pop_back();
+        ++steps;
+        for (const auto& i : a.instances)
+          if (i.parent == at) stack.push_back(i.child);
+      }
+      EXPECT_LT(steps, 100u);
+    }
+  }
+}
+
+TEST(StepImportStructure, OccurrenceWithoutADefinitionIsRefused) {
+  const auto r = read(step_text("#1=NEXT_ASSEMBLY_USAGE_OCCURRENCE('1','','',#5,'x',$);"));
+  EXPECT_EQ(message(r), "STEP: expected a reference, found Str(\"x\")");
+}
+
+TEST(StepImportStructure, SingleProductNamesAndItems) {
+  // No occurrences: the lowest-numbered PRODUCT names the one product; every solid item in number order.
+  const std::string box = exported(StepAssembly::part("box", {value(ops::primitives::make_box({0, 0, 0}, {1, 1, 1})),
+                                                             value(ops::primitives::make_box({5, 0, 0}, {7, 1, 1}))}));
+  const StepAssembly a = imported(with(box, "#1000000=PRODUCT('later','later','',());"));
+  ASSERT_EQ(a.products.size(), 1u);
+  EXPECT_EQ(a.products[0].name, "box");
+  ASSERT_EQ(a.products[0].solids.size(), 2u);
+  EXPECT_NEAR(volume(a.products[0].solids[0]), 1.0, 1e-12);
+  EXPECT_NEAR(volume(a.products[0].solids[1]), 2.0, 1e-12);
+  struct Case {
+    std::string product;
+    std::string name;
+  };
+  for (const Case& c : std::vector<Case>{{"PRODUCT('id','name','',())", "name"},
+                                         {"PRODUCT('id','','',())", "id"},
+                                         {"PRODUCT($,$,'',())", ""},
+                                         {"PRODUCT()", ""}}) {
+    const StepAssembly n = imported(step_text("#1=" + c.product + ";"));
+    ASSERT_EQ(n.products.size(), 1u);
+    EXPECT_EQ(n.products[0].name, c.name) << c.product;
+    EXPECT_TRUE(n.products[0].solids.empty());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Edges, loops, faces and shells
+
+// A half ball of radius 5: a disc and a hemisphere sharing one circle edge whose start and end are one
+// vertex. The second vertex point of the edge is offset by `gap` along y.
+std::string half_ball(double gap = 0.0) {
+  return step_text(fmt::format(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=DIRECTION('',(0.,0.,1.));#3=DIRECTION('',(1.,0.,0.));"
+      "#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);#5=CIRCLE('',#4,5.);"
+      "#6=CARTESIAN_POINT('',(5.,0.,0.));#7=VERTEX_POINT('',#6);"
+      "#8=CARTESIAN_POINT('',(5.,{},0.));#9=VERTEX_POINT('',#8);"
+      "#10=EDGE_CURVE('',#7,#9,#5,.T.);"
+      "#11=ORIENTED_EDGE('',*,*,#10,.F.);#12=EDGE_LOOP('',(#11));#13=FACE_OUTER_BOUND('',#12,.T.);"
+      "#14=PLANE('',#4);#15=ADVANCED_FACE('',(#13),#14,.F.);"
+      "#16=ORIENTED_EDGE('',*,*,#10,.T.);#17=EDGE_LOOP('',(#16));#18=FACE_BOUND('',#17,.T.);"
+      "#19=SPHERICAL_SURFACE('',#4,5.);#20=ADVANCED_FACE('',(#18),#19,.T.);"
+      "#21=CLOSED_SHELL('',(#15,#20));#22=MANIFOLD_SOLID_BREP('ball',#21);",
+      gap));
+}
+
+TEST(StepImportFaces, FullCircleEdgeBecomesTwoHalvesSharedByBothFaces) {
+  const StepAssembly a = imported(half_ball());
+  ASSERT_EQ(a.products.size(), 1u);
+  ASSERT_EQ(a.products[0].solids.size(), 1u);
+  const topo::Solid& s = a.products[0].solids[0];
+  ASSERT_EQ(s.faces.size(), 2u);
+  EXPECT_EQ(s.faces[0].tag, 15u);
+  EXPECT_EQ(s.faces[1].tag, 20u);
+  EXPECT_TRUE(s.faces[0].reversed);
+  EXPECT_FALSE(s.faces[1].reversed);
+  ASSERT_EQ(s.edges.size(), 2u);
+  EXPECT_EQ(s.vertices.size(), 2u);
+  for (const auto& e : s.edges) {
+    ASSERT_TRUE(e.curve.as<geom::curve::Curve::Circle>());
+    EXPECT_NEAR(e.t1 - e.t0, std::numbers::pi, 1e-12);
+  }
+  // Both faces use both halves, in opposite directions.
+  const auto uses = s.edge_faces();
+  for (const auto& u : uses) {
+    ASSERT_EQ(u.size(), 2u);
+    EXPECT_NE(u[0].face, u[1].face);
+    EXPECT_NE(u[0].fwd, u[1].fwd);
+  }
+}
+
+// One edge of a text read into a fresh assembly.
+struct EdgeRead {
+  topo::Solid solid;
+  std::vector<topo::Coedge> coedges;
+};
+Result<EdgeRead> edge_of(const std::string& records, std::uint64_t id, double factor = 1.0) {
+  const auto r = Reader::scan(step_text(records), {});
+  if (!r) return std::unexpected(r.error());
+  io::step_read::Assembly a;
+  auto c = r->edge(id, a, factor);
+  if (!c) return std::unexpected(c.error());
+  return EdgeRead{a.builder.solid, *c};
+}
+
+std::string circle_edge(double angle, bool same) {
+  return fmt::format(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=DIRECTION('',(0.,0.,1.));#3=DIRECTION('',(1.,0.,0.));"
+      "#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);#5=CIRCLE('',#4,2.);"
+      "#6=CARTESIAN_POINT('',(2.,0.,0.));#7=VERTEX_POINT('',#6);"
+      "#8=CARTESIAN_POINT('',({},{},0.));#9=VERTEX_POINT('',#8);"
+      "#10=EDGE_CURVE('',#7,#9,#5,{});",
+      io::step::real(2.0 * std::cos(angle)), io::step::real(2.0 * std::sin(angle)), same ? ".T." : ".F.");
+}
+
+TEST(StepImportFaces, CircleEdgeSpans) {
+  struct Case {
+    std::string what;
+    double gap;  // arc length from the start vertex to the end vertex, clockwise
+    bool same;
+    std::size_t edges;
+    double span;  // of the coedges in the loop's direction, signed along the circle
+  };
+  const double two_pi = 2.0 * std::numbers::pi;
+  const std::vector<Case> cases{
+      {"1e-7 apart: full turn", 1e-7, true, 2, two_pi},
+      {"1e-7 apart backwards", 1e-7, false, 2, -two_pi},
+      {"1e-3 apart: the long arc", 1e-3, true, 1, two_pi - 0.5e-3},
+      {"1e-3 apart backwards: the short arc", 1e-3, false, 1, -0.5e-3},
+      {"same point", 0.0, true, 2, two_pi},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto e = edge_of(circle_edge(-c.gap / 2.0, c.same), 10);
+    ASSERT_TRUE(e.has_value()) << e.error().display();
+    ASSERT_EQ(e->coedges.size(), c.edges);
+    EXPECT_EQ(e->solid.vertices.size(), 2u);
+    double span = 0.0;
+    for (const auto& ce : e->coedges) {
+      const auto& edge = e->solid.edges[ce.edge];
+      EXPECT_LT(edge.t0, edge.t1);
+      EXPECT_EQ(ce.fwd, c.same);
+      span += ce.fwd ? edge.t1 - edge.t0 : edge.t0 - edge.t1;
+    }
+    EXPECT_NEAR(span, c.span, 1e-9);
+    // The coedges run from the start vertex around to the end vertex.
+    const auto start = [&](const topo::Coedge& ce) {
+      const auto& edge = e->solid.edges[ce.edge];
+      return e->solid.vertices[ce.fwd ? edge.v0 : edge.v1];
+    };
+    EXPECT_NEAR(start(e->coedges[0]).distance({2, 0, 0}), 0.0, 1e-6);
+  }
+}
+
+TEST(StepImportFaces, EdgeRefusals) {
+  struct Case {
+    std::string what;
+    std::string records;
+    std::string message;
+  };
+  const std::string line =
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=VERTEX_POINT('',#1);#3=DIRECTION('',(1.,0.,0.));"
+      "#4=VECTOR('',#3,1.);#5=LINE('',#1,#4);";
+  std::string chain;
+  for (int i = 0; i < 80; ++i) chain += fmt::format("#{}=SURFACE_CURVE('',#{},(),.CURVE_3D.);", 100 + i, 101 + i);
+  chain += "#180=SURFACE_CURVE('',#100,(),.CURVE_3D.);";
+  const std::vector<Case> cases{
+      {"degenerate closed edge", line + "#10=EDGE_CURVE('',#2,#2,#5,.T.);", "STEP: #10: degenerate closed edge"},
+      {"vertex not a reference", line + "#10=EDGE_CURVE('',5,#2,#5,.T.);", "STEP: expected a reference, found Int(5)"},
+      {"missing vertex", line + "#10=EDGE_CURVE('',#2,#77,#5,.T.);", "STEP: missing instance #77"},
+      {"sense", line + "#10=EDGE_CURVE('',#2,#2,#5,.X.);", "STEP: expected .T. or .F., found Enum(\"X\")"},
+      {"short", line + "#10=EDGE_CURVE('',#2,#2,#5);", "STEP: #10: missing argument 4"},
+      {"cyclic surface curves", line + chain + "#10=EDGE_CURVE('',#2,#2,#100,.T.);",
+       "STEP: #165: reference chain too long or cyclic"},
+      {"conic size", line + "#6=AXIS2_PLACEMENT_3D('',#1,$,$);#7=PARABOLA('',#6,'f');#10=EDGE_CURVE('',#2,#2,#7,.T.);",
+       "STEP: expected a number, found Str(\"f\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto e = edge_of(c.records, 10);
+    ASSERT_FALSE(e.has_value());
+    EXPECT_EQ(e.error().message(), c.message);
+  }
+}
+
+TEST(StepImportFaces, ParabolaEdgeIsTheExactArc) {
+  // y² = 4 f x with f = 1: from (1, -2) to (4, 4).
+  const auto e = edge_of(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=DIRECTION('',(0.,0.,1.));#3=DIRECTION('',(1.,0.,0.));"
+      "#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);#5=PARABOLA('',#4,1.);#6=SURFACE_CURVE('',#5,(),.CURVE_3D.);"
+      "#7=CARTESIAN_POINT('',(1.,-2.,0.));#8=VERTEX_POINT('',#7);#9=CARTESIAN_POINT('',(4.,4.,0.));"
+      "#11=VERTEX_POINT('',#9);#10=EDGE_CURVE('',#8,#11,#6,.T.);",
+      10);
+  ASSERT_TRUE(e.has_value()) << e.error().display();
+  ASSERT_EQ(e->coedges.size(), 1u);
+  const auto& edge = e->solid.edges[e->coedges[0].edge];
+  for (int i = 0; i <= 10; ++i) {
+    const Vec3 p = edge.curve.eval(edge.t0 + (edge.t1 - edge.t0) * i / 10.0);
+    EXPECT_NEAR(p.y * p.y, 4.0 * p.x, 1e-9);
+  }
+  EXPECT_NEAR(edge.curve.eval(e->coedges[0].fwd ? edge.t0 : edge.t1).distance({1, -2, 0}), 0.0, 1e-9);
+}
+
+TEST(StepImportFaces, FaceRefusals) {
+  struct Case {
+    std::string what;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"three-argument face", replaced(half_ball(), "#15=ADVANCED_FACE('',(#13),#14,.F.);", "#15=ADVANCED_FACE('',(#13),#14);"),
+       "STEP: #15: missing argument 3"},
+      {"bounds not a list", replaced(half_ball(), "#15=ADVANCED_FACE('',(#13),#14,.F.);", "#15=ADVANCED_FACE('',#13,#14,.F.);"),
+       "STEP: expected a list, found Ref(13)"},
+      {"face not a reference", replaced(half_ball(), "CLOSED_SHELL('',(#15,#20))", "CLOSED_SHELL('',(#15,'f'))"),
+       "STEP: expected a reference, found Str(\"f\")"},
+      {"unsupported surface", replaced(half_ball(), "#14=PLANE('',#4);", "#14=OFFSET_SURFACE('',#19,1.,.F.);"),
+       "STEP: unsupported surface OFFSET_SURFACE (#14)"},
+      {"bound sense", replaced(half_ball(), "FACE_BOUND('',#17,.T.)", "FACE_BOUND('',#17,$)"),
+       "STEP: expected .T. or .F., found Null"},
+      {"cyclic oriented shells",
+       replaced(half_ball(), "#22=MANIFOLD_SOLID_BREP('ball',#21);",
+                "#22=BREP_WITH_VOIDS('ball',#21,(#30));#30=ORIENTED_CLOSED_SHELL('',*,#31,.F.);"
+                "#31=ORIENTED_CLOSED_SHELL('',*,#30,.F.);"),
+       "STEP: #31: reference chain too long or cyclic"},
+      {"a face that wraps round its surface",
+       step_text("#1=CARTESIAN_POINT('',(0.,0.,0.));#2=AXIS2_PLACEMENT_3D('',#1,$,$);#3=CYLINDRICAL_SURFACE('',#2,1.);"
+            "#4=ADVANCED_FACE('',(),#3,.T.);#5=OPEN_SHELL('',(#4));#6=SHELL_BASED_SURFACE_MODEL('',(#5));"),
+       "STEP: #4: faces that go all the way round a closed surface are not supported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = read(c.text);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(message(r), c.message);
+  }
+}
+
+TEST(StepImportFaces, LoopsOrientationsAndSkippedBounds) {
+  // A plate with a hole whose hole is listed first and a VERTEX_LOOP bound on its top face.
+  const topo::Solid plate = support::plate_with_hole(10, 8, 2, 2);
+  std::string text = exported(StepAssembly::part("plate", {plate}));
+  const std::regex two_bounds(R"(ADVANCED_FACE\('',\((#\d+),(#\d+)\),)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, two_bounds));
+  const std::string face = m[0].str();
+  text = replaced(text, face, fmt::format("ADVANCED_FACE('',({},#900001,{}),", m[2].str(), m[1].str()));
+  text = with(text, "#900000=VERTEX_LOOP('',#1);#900001=FACE_BOUND('',#900000,.T.);");
+  const StepAssembly a = imported(text);
+  ASSERT_EQ(a.products.size(), 1u);
+  ASSERT_EQ(a.products[0].solids.size(), 1u);
+  const topo::Solid& s = a.products[0].solids[0];
+  EXPECT_EQ(s.faces.size(), plate.faces.size());
+  EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+  EXPECT_NEAR(volume(s), volume(plate), 1e-9 * volume(plate));
+  for (const auto& f : s.faces)
+    if (f.loops.size() == 2) {
+      // The outer loop first: the larger one.
+      const auto box = [&](const std::vector<topo::Coedge>& loop) {
+        math::BBox b;
+        for (const auto& c : loop) b.grow(s.vertices[s.edges[c.edge].v0]);
+        return (b.max - b.min).length();
+      };
+      EXPECT_GT(box(f.loops[0]), box(f.loops[1]));
+    }
+}
+
+TEST(StepImportFaces, ProgressInOrderAndCancelMidLoop) {
+  const std::string text = exported(StepAssembly::part("box", {value(ops::primitives::make_box({0, 0, 0}, {1, 2, 3}))}));
+  std::vector<control::Progress> seen;
+  control::Control c;
+  c.cancel = std::make_shared<std::atomic<bool>>(false);
+  c.progress = std::make_shared<const control::ProgressFn>([&](const control::Progress& p) {
+    if (p.stage == 5) seen.push_back(p);
+  });
+  ASSERT_TRUE(read(text, c).has_value());
+  ASSERT_EQ(seen.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(seen[i].done, i + 1);
+    EXPECT_EQ(seen[i].total, 6u);
+  }
+  seen.clear();
+  c.progress = std::make_shared<const control::ProgressFn>([&](const control::Progress& p) {
+    if (p.stage != 5) return;
+    seen.push_back(p);
+    if (p.done == 2) c.cancel->store(true);
+  });
+  const auto r = read(text, c);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is_cancelled());
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(StepImportFaces, EmptyShellsAndLists) {
+  io::step_read::FaceProgress progress;
+  const auto r = Reader::scan(step_text("#1=CLOSED_SHELL('',());#2=OPEN_SHELL('',());"), {});
+  ASSERT_TRUE(r.has_value());
+  const auto none = io::step_read::read_shells(*r, {}, progress, {});
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->faces.empty());
+  EXPECT_EQ(none->gap, 0.0);
+  const std::uint64_t both[] = {1, 2};
+  const auto empty = io::step_read::read_shells(*r, both, progress, {});
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->faces.empty());
+  EXPECT_EQ(progress.done.load(), 0u);
+}
+
+TEST(StepImportFaces, PolylineBetweenTwoSurfacesCarriesBoth) {
+  // A box whose edges are all polylines of three points: each joins two planes.
+  std::string text = exported(StepAssembly::part("box", {value(ops::primitives::make_box({0, 0, 0}, {2, 2, 2}))}));
+  // Rewrite every edge curve as a polyline through its two vertices and their midpoint.
+  const auto r = Reader::scan(text, {});
+  ASSERT_TRUE(r.has_value());
+  std::string extra;
+  std::uint64_t next = 2000000;
+  for (const auto& [id, e] : r->table) {
+    if (e.parts.size() != 1 || e.parts[0].name != "EDGE_CURVE") continue;
+    const auto p0 = r->vertex(e.parts[0].args[1], 1.0), p1 = r->vertex(e.parts[0].args[2], 1.0);
+    ASSERT_TRUE(p0 && p1);
+    const Vec3 mid = (*p0 + *p1) * 0.5;
+    const std::uint64_t a = next++, b = next++, c = next++, poly = next++;
+    extra += fmt::format("#{}=CARTESIAN_POINT('',({},{},{}));", a, io::step::real(p0->x), io::step::real(p0->y), io::step::real(p0->z));
+    extra += fmt::format("#{}=CARTESIAN_POINT('',({},{},{}));", b, io::step::real(mid.x), io::step::real(mid.y), io::step::real(mid.z));
+    extra += fmt::format("#{}=CARTESIAN_POINT('',({},{},{}));", c, io::step::real(p1->x), io::step::real(p1->y), io::step::real(p1->z));
+    extra += fmt::format("#{}=POLYLINE('',(#{},#{},#{}));", poly, a, b, c);
+    extra += fmt::format("#{}=EDGE_CURVE('',#{},#{},#{},.T.);", id, e.parts[0].args[1].as<io::step_read::Arg::Ref>()->id,
+                         e.parts[0].args[2].as<io::step_read::Arg::Ref>()->id, poly);
+  }
+  // Later records with the same number replace the earlier ones.
+  const StepAssembly a = imported(with(text, extra));
+  ASSERT_EQ(a.products.size(), 1u);
+  const topo::Solid& s = a.products[0].solids[0];
+  ASSERT_EQ(s.edges.size(), 12u);
+  for (const auto& e : s.edges) {
+    const auto* p = e.curve.as<geom::curve::Curve::Poly>();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->c->on.has_value());
+    EXPECT_FALSE(p->c->on->first.same_as(p->c->on->second).has_value());
+  }
+  EXPECT_NEAR(volume(s), 8.0, 1e-9);
+}
+
+}  // namespace
