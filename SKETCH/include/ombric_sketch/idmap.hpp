@@ -59,6 +59,22 @@ struct IdMap {
     return std::nullopt;
   }
 
+  // Keeps the entries for which keep(id, value) holds, in order; both vectors stay parallel.
+  template <class Keep>
+  void retain(Keep&& keep) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (!keep(ids[i], std::as_const(values[i]))) continue;
+      if (n != i) {
+        ids[n] = ids[i];
+        values[n] = std::move(values[i]);
+      }
+      ++n;
+    }
+    ids.resize(n);
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(n), values.end());
+  }
+
   // Callers index only ids that are present.
   const T& operator[](const std::uint64_t& id) const {
     const T* v = get(id);

@@ -221,6 +221,30 @@ struct Sketch {
   // Lines and arcs joined end to end with the entity, branches followed, ascending; a circle is alone.
   std::vector<std::uint64_t> chain_from(std::uint64_t entity, bool by_position) const;
 
+  // Removal. These keep the side tables consistent with what remains; none validates the sketch.
+  // Removes the listed entities that are not linked, with the points no other entity uses, the
+  // constraints on either, their marks and side-table entries, and every group that loses a member
+  // or a referenced entity. Other ids are skipped.
+  void remove_entities(std::span<const std::uint64_t> ids);
+  // The user's delete: linked entities among the ids are released from `linked` and `lost` first.
+  void delete_entities(std::span<const std::uint64_t> ids);
+  // Removes a stored point no entity uses, with the constraints on it; false (no change) otherwise.
+  bool remove_point(std::uint64_t id);
+  // The removed constraint, if there was one; prunes the dimension side tables either way.
+  std::optional<Constraint> remove_constraint(std::uint64_t id);
+  // Makes a dimension a reference (driven) one, which drops its formula, or a driving one again.
+  std::expected<void, std::string> set_driven(std::uint64_t id, bool make_driven);
+  // Drops label positions, driven marks, formulas, names and ordinate marks of missing constraints.
+  void prune_annotations();
+
+  // Groups.
+  // Stores the group under a new id, unchecked.
+  void add_group(group::Group group);
+  // The first group listing the entity as a member, as a linear pattern's direction or a polygon's guide.
+  std::optional<std::uint64_t> group_of(std::uint64_t id) const;
+  // Dissolves the group; its members stay as plain geometry with their constraints.
+  std::expected<void, std::string> explode_group(std::uint64_t id);
+
  private:
   bool id_in_use(std::uint64_t id) const;
 };

@@ -80,6 +80,8 @@ struct Entity {
 
   // The point ids the entity uses, in a fixed order per kind; 0 is the origin.
   std::vector<std::uint64_t> points() const;
+  // The same list written over `out`, which allocates only when it has to grow.
+  void points_into(std::vector<std::uint64_t>& out) const;
 };
 
 }  // namespace ombric_sketch::model
