@@ -1,29 +1,74 @@
-// Length texts in the display unit.
+// Dimension formulas through the expression language, and length texts in the display unit.
 #include "ombric_sketch/value.hpp"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "base/convert.hpp"
+#include "ombric_expr/format.hpp"
+#include "ombric_expr/parse.hpp"
+
 namespace ombric_sketch::value {
 
-int decimals(double unit) { return std::max(static_cast<int>(std::ceil(std::log10(unit) + 2.0 - 1e-9)), 0); }
+namespace ex = ombric_expr;
+
+ex::eval::Lookup Resolver::get(std::string_view name) const {
+  const std::optional<double> v = lookup_(name);
+  if (!v || !std::isfinite(*v)) return ex::eval::Unknown{};
+  return ex::quantity::Quantity{*v, kind_ == DimensionKind::Angle ? ex::quantity::kAngle : ex::quantity::kLength};
+}
+
+std::expected<double, std::string> evaluate(std::string_view text, DimensionKind kind,
+                                            const ParameterLookup& lookup) {
+  const Resolver scope(lookup, kind);
+  const auto expect = kind == DimensionKind::Angle ? ex::quantity::Expect::Angle : ex::quantity::Expect::Length;
+  auto result = ex::eval::evaluate(text, scope, expect, ex::quantity::Options{});
+  if (!result) return std::unexpected(result.error().display());
+  return result->value.value;
+}
+
+std::vector<std::string> names(std::string_view text) {
+  const auto expr = ex::parse::Expr::parse(text, ex::quantity::Options{});
+  std::vector<std::string> out;
+  if (!expr) return out;
+  for (auto& [name, span] : expr->names()) out.push_back(std::move(name));
+  return out;
+}
+
+namespace {
+
+// The most decimals a finite unit asks for (log10 of the largest double is below 309).
+constexpr int max_decimals = 311;
+
+struct UnitWord {
+  double per;  // mm per shown unit
+  const char* word;
+};
+
+UnitWord unit_word(double unit) {
+  if (std::abs(unit - 10.0) <= 1e-9) return {10.0, "cm"};
+  if (std::abs(unit - 1000.0) <= 1e-9) return {1000.0, "m"};
+  if (std::abs(unit - 25.4) <= 1e-9) return {25.4, "in"};
+  return {1.0, "mm"};
+}
+
+}  // namespace
+
+// A NaN, zero or negative unit gives no decimals rather than an undefined conversion.
+int decimals(double unit) {
+  const int d = base::saturating_cast<int>(std::ceil(std::log10(unit) + 2.0 - 1e-9));
+  return std::clamp(d, 0, max_decimals);
+}
 
 std::string length_text(double mm, double unit) {
-  double shown = mm;
-  const char* word = "mm";
-  if (std::abs(unit - 10.0) <= 1e-9) {
-    shown = mm / 10.0;
-    word = "cm";
-  } else if (std::abs(unit - 1000.0) <= 1e-9) {
-    shown = mm / 1000.0;
-    word = "m";
-  } else if (std::abs(unit - 25.4) <= 1e-9) {
-    shown = mm / 25.4;
-    word = "in";
-  }
-  return fmt::format("{:.{}f} {}", shown, decimals(unit), word);
+  const UnitWord u = unit_word(unit);
+  return ex::format::decimal(mm / u.per, static_cast<std::size_t>(decimals(unit)), true) + " " + u.word;
 }
+
+std::string length_field(double mm, double unit) {
+  return ex::format::decimal(mm / unit_word(unit).per, static_cast<std::size_t>(decimals(unit)), false);
+}
+
+std::string length_label(double mm, double unit) { return length_field(mm, unit) + " " + unit_word(unit).word; }
 
 }  // namespace ombric_sketch::value

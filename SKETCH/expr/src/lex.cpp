@@ -223,4 +223,6 @@ std::expected<std::vector<Token>, error::ExprError> lex(std::string_view text, c
   return lexer.run();
 }
 
+std::string_view trim(std::string_view text) { return chars::trim(text); }
+
 }  // namespace ombric_expr::lex

@@ -20,6 +20,7 @@
 #include "ombric_sketch/model/vec2.hpp"
 #include "ombric_sketch/picture.hpp"
 #include "ombric_sketch/spline.hpp"
+#include "ombric_sketch/value.hpp"
 
 namespace ombric_sketch::ellipse {
 struct EllipseParams;
@@ -43,6 +44,15 @@ struct KeptName {
   std::uint64_t number = 0;
 
   friend bool operator==(const KeptName&, const KeptName&) = default;
+};
+
+// A distance to dimension along one axis between two points.
+struct Span {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  double value = 0.0;
+
+  friend bool operator==(const Span&, const Span&) = default;
 };
 
 // Where an edge distance with one round reaches from: the point, or the foot of the round's centre on
@@ -244,6 +254,50 @@ struct Sketch {
   std::optional<std::uint64_t> group_of(std::uint64_t id) const;
   // Dissolves the group; its members stay as plain geometry with their constraints.
   std::expected<void, std::string> explode_group(std::uint64_t id);
+
+  // Reference pictures.
+  std::expected<std::uint64_t, std::string> add_picture(std::string image, std::uint32_t pixel_width,
+                                                        std::uint32_t pixel_height, double x, double y, double width);
+  // The topmost picture covering the position; later ids lie on top.
+  std::optional<std::uint64_t> picture_at(double x, double y) const;
+  // The picture for changing: refused when missing or locked.
+  std::expected<picture::Picture*, std::string> movable(std::uint64_t id);
+  std::expected<void, std::string> place_picture(std::uint64_t id, double x, double y, double width, double angle);
+  // Scales the picture about the first point so that the two points lie `distance` apart.
+  std::expected<void, std::string> calibrate_picture(std::uint64_t id, double x1, double y1, double x2, double y2,
+                                                     double distance);
+
+  // Formulas of driving dimensions. Lengths in mm, angles in degrees.
+  // The dimension with the formula's value, without changing the sketch.
+  std::expected<Constraint, std::string> evaluated(std::uint64_t id, std::string_view text,
+                                                   const value::Evaluator& evaluator) const;
+  // Sets the dimension's value from the formula and stores the formula, trimmed.
+  std::expected<void, std::string> set_expression_with(std::uint64_t id, std::string_view text,
+                                                       const value::Evaluator& evaluator);
+  // The same with the expression language evaluating against the parameter lookup.
+  std::expected<void, std::string> set_expression(std::uint64_t id, std::string_view text,
+                                                  const value::ParameterLookup& lookup);
+
+  // Dimension label layout.
+  // The two ends of the span an Offset with these pairs measures.
+  std::optional<std::pair<Vec2, Vec2>> offset_span(
+      std::span<const std::pair<std::uint64_t, std::uint64_t>> pairs) const;
+  // Where a dimension's label is anchored to its geometry.
+  std::optional<Vec2> dimension_anchor(std::uint64_t id) const;
+  // Moves each stored label by the motion of its dimension's anchor since `before`, when the edit left
+  // the label, the dimension and its geometry's make-up alone.
+  void rebase_dimension_positions(const Sketch& before);
+
+  // Horizontal (or, with `vertical`, vertical) distances over picked points, added all or none; the new
+  // constraint ids in order. Id 0 is the origin.
+  // Each point to its neighbour along the axis.
+  std::expected<std::vector<std::uint64_t>, std::string> add_chain_dimensions(std::span<const std::uint64_t> points,
+                                                                              bool vertical);
+  // Every point from the base.
+  std::expected<std::vector<std::uint64_t>, std::string> add_baseline_dimensions(
+      std::uint64_t base, std::span<const std::uint64_t> points, bool vertical);
+  // One distance per span (a, b, value) longer than 1e-6.
+  std::expected<std::vector<std::uint64_t>, std::string> add_spans(std::span<const Span> spans, bool vertical);
 
  private:
   bool id_in_use(std::uint64_t id) const;

@@ -1,0 +1,42 @@
+// Formulas of driving dimensions: evaluating one into the dimension's value and storing it.
+#include <fmt/format.h>
+
+#include "base/numtext.hpp"
+#include "ombric_expr/lex.hpp"
+#include "ombric_sketch/model.hpp"
+
+namespace ombric_sketch::model {
+
+std::expected<Constraint, std::string> Sketch::evaluated(std::uint64_t id, std::string_view text,
+                                                         const value::Evaluator& evaluator) const {
+  const Constraint* c = constraints.get(id);
+  if (c == nullptr || !c->is_dimension() || driven.contains(id))
+    return std::unexpected(fmt::format("Constraint {} is not a driving dimension", id));
+  const auto kind = c->as<Constraint::Angle>() != nullptr ? value::DimensionKind::Angle : value::DimensionKind::Length;
+  const auto v = evaluator(text, kind);
+  if (!v) return std::unexpected(v.error());
+  auto updated = c->with_value(*v);
+  if (!updated) return std::unexpected(fmt::format("{} is out of range for {}", base::display(*v), c->name()));
+  return std::move(*updated);
+}
+
+std::expected<void, std::string> Sketch::set_expression_with(std::uint64_t id, std::string_view text,
+                                                             const value::Evaluator& evaluator) {
+  // Longer formulas would fail the sketch's own check, and a saved sketch holding one could not be read.
+  const std::string_view trimmed = ombric_expr::lex::trim(text);
+  if (trimmed.size() > max_expression_bytes) return std::unexpected("Dimension expression is too long.");
+  auto updated = evaluated(id, text, evaluator);
+  if (!updated) return std::unexpected(std::move(updated.error()));
+  constraints.insert(id, std::move(*updated));
+  expressions.insert(id, std::string(trimmed));
+  return {};
+}
+
+std::expected<void, std::string> Sketch::set_expression(std::uint64_t id, std::string_view text,
+                                                        const value::ParameterLookup& lookup) {
+  return set_expression_with(id, text, [&](std::string_view formula, value::DimensionKind kind) {
+    return value::evaluate(formula, kind, lookup);
+  });
+}
+
+}  // namespace ombric_sketch::model
