@@ -7,20 +7,13 @@
 #include <random>
 
 #include "ombric_sketch/model.hpp"
+#include "sketch_support.hpp"
 
 namespace ombric_sketch::model {
 namespace {
 
-std::uint64_t must(std::expected<std::uint64_t, std::string> r) {
-  EXPECT_TRUE(r) << r.error();
-  return r.value_or(0);
-}
-
-std::uint64_t add(Sketch& s, Entity e) {
-  const std::uint64_t id = s.id();
-  s.entities.insert(id, std::move(e));
-  return id;
-}
+using testing::add;
+using testing::must;
 
 // Stores a constraint without checks, for shapes the checks refuse but the layout must survive.
 std::uint64_t raw(Sketch& s, Constraint c) {

@@ -8,18 +8,16 @@
 #include <random>
 
 #include "ombric_sketch/model.hpp"
+#include "sketch_support.hpp"
 
 namespace ombric_sketch::model {
 namespace {
 
+using testing::must;
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr const char* invalid = "Picture needs pixels, a positive width and opacity 0 to 1";
-
-std::uint64_t must(std::expected<std::uint64_t, std::string> r) {
-  EXPECT_TRUE(r) << r.error();
-  return r.value_or(0);
-}
 
 // The sketch position of the picture's fractional position (s, t), built from its corners.
 Vec2 on_picture(const picture::Picture& p, double s, double t) {

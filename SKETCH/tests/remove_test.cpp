@@ -8,23 +8,16 @@
 #include <vector>
 
 #include "ombric_sketch/model.hpp"
+#include "sketch_support.hpp"
 
 namespace ombric_sketch::model {
 namespace {
 
+using testing::add;
+using testing::must;
+
 using group::Group;
 using group::GroupKind;
-
-std::uint64_t add(Sketch& s, Entity e) {
-  const std::uint64_t id = s.id();
-  s.entities.insert(id, std::move(e));
-  return id;
-}
-
-std::uint64_t must(std::expected<std::uint64_t, std::string> r) {
-  EXPECT_TRUE(r) << r.error();
-  return r.value_or(0);
-}
 
 const Entity::Line& line_of(const Sketch& s, std::uint64_t id) { return *s.entities[id].as<Entity::Line>(); }
 

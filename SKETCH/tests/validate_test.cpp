@@ -7,9 +7,13 @@
 #include <string>
 
 #include "ombric_sketch/model.hpp"
+#include "sketch_support.hpp"
 
 namespace ombric_sketch::model {
 namespace {
+
+using testing::add;
+using testing::must;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -23,17 +27,6 @@ struct Full {
   std::uint64_t l1_start = 0, l1_end = 0, l2_start = 0, free_point = 0;
   std::uint64_t dist = 0, hdist = 0, angle = 0, relation = 0;
 };
-
-std::uint64_t add(Sketch& s, Entity e) {
-  const std::uint64_t id = s.id();
-  s.entities.insert(id, std::move(e));
-  return id;
-}
-
-std::uint64_t must(std::expected<std::uint64_t, std::string> r) {
-  EXPECT_TRUE(r) << r.error();
-  return r.value_or(0);
-}
 
 Full full_sketch() {
   Full f;

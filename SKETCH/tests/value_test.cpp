@@ -11,10 +11,13 @@
 
 #include "ombric_expr/eval.hpp"
 #include "ombric_sketch/model.hpp"
+#include "sketch_support.hpp"
 #include "ombric_sketch/value.hpp"
 
 namespace ombric_sketch {
 namespace {
+
+using testing::must;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -151,11 +154,6 @@ TEST(Values, UnitsWithoutALogarithm) {
 
 using model::Constraint;
 using model::Sketch;
-
-std::uint64_t must(std::expected<std::uint64_t, std::string> r) {
-  EXPECT_TRUE(r) << r.error();
-  return r.value_or(0);
-}
 
 struct Dims {
   Sketch s;
