@@ -30,6 +30,59 @@ std::uint64_t radial_entity(const Constraint& c) {
   return c.as<Constraint::ArcLength>()->arc;
 }
 
+// Where a label sits on the constraint's geometry in the sketch.
+std::optional<Vec2> anchor_of(const Sketch& s, const Constraint& c) {
+  const auto between = [&](std::uint64_t a, std::uint64_t b) -> std::optional<Vec2> {
+    const auto pa = s.point(a), pb = s.point(b);
+    if (!pa || !pb) return std::nullopt;
+    return midpoint(*pa, *pb);
+  };
+  std::optional<Vec2> at;
+  if (const auto* d = c.as<Constraint::Distance>()) {
+    at = between(d->a, d->b);
+  } else if (const auto* h = c.as<Constraint::HorizontalDistance>()) {
+    at = between(h->a, h->b);
+  } else if (const auto* v = c.as<Constraint::VerticalDistance>()) {
+    at = between(v->a, v->b);
+  } else if (const auto* ld = c.as<Constraint::LineDistance>()) {
+    const auto la = s.line(ld->a), lb = s.line(ld->b);
+    if (la && lb && long_line(*la)) {
+      const Vec2 u = (la->second - la->first) / (la->second - la->first).length();
+      const Vec2 m = midpoint(lb->first, lb->second);
+      at = midpoint(m, la->first + u * (m - la->first).dot(u));
+    }
+  } else if (const auto* pl = c.as<Constraint::PointLineDistance>()) {
+    if (const auto foot = s.point_line_foot(pl->point, pl->line)) at = midpoint(foot->first, foot->second);
+  } else if (const auto* o = c.as<Constraint::Offset>()) {
+    if (const auto span = s.offset_span(o->pairs)) at = midpoint(span->first, span->second);
+  } else if (const auto* len = c.as<Constraint::Length>()) {
+    if (const auto l = s.line(len->line)) at = midpoint(l->first, l->second);
+  } else if (radial(c)) {
+    const std::uint64_t e = radial_entity(c);
+    if (const auto r = s.round(e)) {
+      at = r->first;
+    } else if (const auto el = s.ellipse(e)) {
+      at = el->center;
+    }
+  } else if (const auto* an = c.as<Constraint::Angle>()) {
+    const auto la = s.line(an->a), lb = s.line(an->b);
+    if (la && lb) {
+      at = midpoint(midpoint(la->first, la->second), midpoint(lb->first, lb->second));
+      if (long_line(*la) && long_line(*lb)) {
+        const Vec2 ua = (la->second - la->first) / (la->second - la->first).length();
+        const Vec2 ub = (lb->second - lb->first) / (lb->second - lb->first).length();
+        const double turn = ua.cross(ub);
+        if (std::abs(turn) > 1e-12) {
+          const Vec2 x = la->first + ua * ((lb->first - la->first).cross(ub) / turn);
+          if (x.is_finite()) at = x;
+        }
+      }
+    }
+  }
+  if (at && !at->is_finite()) return std::nullopt;
+  return at;
+}
+
 }  // namespace
 
 std::optional<std::pair<Vec2, Vec2>> Sketch::offset_span(
@@ -60,55 +113,7 @@ std::optional<std::pair<Vec2, Vec2>> Sketch::offset_span(
 std::optional<Vec2> Sketch::dimension_anchor(std::uint64_t id) const {
   const Constraint* c = constraints.get(id);
   if (c == nullptr) return std::nullopt;
-  const auto between = [&](std::uint64_t a, std::uint64_t b) -> std::optional<Vec2> {
-    const auto pa = point(a), pb = point(b);
-    if (!pa || !pb) return std::nullopt;
-    return midpoint(*pa, *pb);
-  };
-  std::optional<Vec2> at;
-  if (const auto* d = c->as<Constraint::Distance>()) {
-    at = between(d->a, d->b);
-  } else if (const auto* h = c->as<Constraint::HorizontalDistance>()) {
-    at = between(h->a, h->b);
-  } else if (const auto* v = c->as<Constraint::VerticalDistance>()) {
-    at = between(v->a, v->b);
-  } else if (const auto* ld = c->as<Constraint::LineDistance>()) {
-    const auto la = line(ld->a), lb = line(ld->b);
-    if (la && lb && long_line(*la)) {
-      const Vec2 u = (la->second - la->first) / (la->second - la->first).length();
-      const Vec2 m = midpoint(lb->first, lb->second);
-      at = midpoint(m, la->first + u * (m - la->first).dot(u));
-    }
-  } else if (const auto* pl = c->as<Constraint::PointLineDistance>()) {
-    if (const auto foot = point_line_foot(pl->point, pl->line)) at = midpoint(foot->first, foot->second);
-  } else if (const auto* o = c->as<Constraint::Offset>()) {
-    if (const auto span = offset_span(o->pairs)) at = midpoint(span->first, span->second);
-  } else if (const auto* len = c->as<Constraint::Length>()) {
-    if (const auto l = line(len->line)) at = midpoint(l->first, l->second);
-  } else if (radial(*c)) {
-    const std::uint64_t e = radial_entity(*c);
-    if (const auto r = round(e)) {
-      at = r->first;
-    } else if (const auto el = ellipse(e)) {
-      at = el->center;
-    }
-  } else if (const auto* an = c->as<Constraint::Angle>()) {
-    const auto la = line(an->a), lb = line(an->b);
-    if (la && lb) {
-      at = midpoint(midpoint(la->first, la->second), midpoint(lb->first, lb->second));
-      if (long_line(*la) && long_line(*lb)) {
-        const Vec2 ua = (la->second - la->first) / (la->second - la->first).length();
-        const Vec2 ub = (lb->second - lb->first) / (lb->second - lb->first).length();
-        const double turn = ua.cross(ub);
-        if (std::abs(turn) > 1e-12) {
-          const Vec2 x = la->first + ua * ((lb->first - la->first).cross(ub) / turn);
-          if (x.is_finite()) at = x;
-        }
-      }
-    }
-  }
-  if (at && !at->is_finite()) return std::nullopt;
-  return at;
+  return anchor_of(*this, *c);
 }
 
 void Sketch::rebase_dimension_positions(const Sketch& before) {
@@ -137,8 +142,8 @@ void Sketch::rebase_dimension_positions(const Sketch& before) {
       return pts == pts_before;
     });
     if (!same_geometry) continue;
-    const auto anchor = dimension_anchor(id);
-    const auto anchor_before = before.dimension_anchor(id);
+    const auto anchor = anchor_of(*this, *c);
+    const auto anchor_before = anchor_of(before, *cb);
     if (!anchor || !anchor_before) continue;
     Vec2 d = *anchor - *anchor_before;
     if (radial(*c)) {
