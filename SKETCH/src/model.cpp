@@ -2,7 +2,6 @@
 #include "ombric_sketch/model.hpp"
 
 #include <cstdint>
-#include <limits>
 
 #include "base/panic.hpp"
 
@@ -13,11 +12,12 @@ bool Sketch::id_in_use(std::uint64_t id) const {
 }
 
 std::uint64_t Sketch::id() {
-  // The largest id is never handed out: the watermark after it would wrap to 0 and lead to reuse.
-  constexpr std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+  // Ids stop below 2^63: the sketch text reads no larger id, and the watermark after the last one,
+  // 2^63, is the largest it reads.
+  constexpr std::uint64_t last = std::uint64_t{1} << 63;
   std::uint64_t i = next_id > 1 ? next_id : 1;
-  while (i != last && id_in_use(i)) ++i;
-  if (i == last) base::panic("sketch ids are exhausted");
+  while (i < last && id_in_use(i)) ++i;
+  if (i >= last) base::panic("sketch ids are exhausted");
   next_id = i + 1;
   return i;
 }

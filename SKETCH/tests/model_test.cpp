@@ -16,7 +16,8 @@ namespace {
 using Ids = std::vector<std::uint64_t>;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr std::uint64_t max_id = std::numeric_limits<std::uint64_t>::max();
+// One past the largest id a sketch hands out: the largest watermark its text form reads.
+constexpr std::uint64_t max_id = std::uint64_t{1} << 63;
 
 TEST(SketchIds, AddsAllocatePointsBeforeTheirEntity) {
   Sketch s;

@@ -90,8 +90,14 @@ struct Sketch {
 
   friend bool operator==(const Sketch&, const Sketch&) = default;
 
-  // Allocates the next free id above the watermark; stops the program when the id space is spent.
+  // Allocates the next free id above the watermark; stops the program rather than hand out 2^63, which
+  // the sketch text cannot hold.
   std::uint64_t id();
+
+  // The whole sketch as "SKETCH 1" text; never fails, even when the text exceeds what the reader takes.
+  std::string to_text() const;
+  // The sketch a "SKETCH 1" text holds once it validates whole, or the first error's sentence.
+  static std::expected<Sketch, std::string> from_text(std::string_view text);
 
   std::uint64_t add_point(double x, double y);
   std::uint64_t add_line(double x1, double y1, double x2, double y2);
