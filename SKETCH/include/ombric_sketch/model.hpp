@@ -27,6 +27,8 @@ struct EllipseParams;
 }
 namespace ombric_sketch::profile {
 struct Curve2;
+struct ProfileEdge;
+struct ProfileError;
 }
 namespace ombric_sketch::linked {
 struct LinkedGeometry;
@@ -159,6 +161,12 @@ struct Sketch {
   // The profile curve of an entity: circles are full arcs, arcs run counter-clockwise from their
   // start point, ellipses become splines; nothing for text or when a point or the curve is missing.
   std::optional<profile::Curve2> curve(std::uint64_t id) const;
+
+  // The curves as profile edges in entity order, construction geometry only when asked; refused for a
+  // tolerance that is not positive and finite, a sketch that breaks an invariant or is not solved, and
+  // curves of no length.
+  std::expected<std::vector<profile::ProfileEdge>, profile::ProfileError> export_curves(bool include_construction,
+                                                                                       double tolerance) const;
 
   // Checks answer nothing, or the first broken rule's sentence; none changes the sketch.
   // The whole document, checks in a fixed order.

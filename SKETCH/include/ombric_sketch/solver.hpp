@@ -1,14 +1,105 @@
-// The planar solver's view of a sketch: entity sizes and the check that no geometry has collapsed.
+// The planar solver's view of a sketch: which numbers are unknowns, the residual blocks and their
+// rows, the length scale and tangent joints, entity sizes and the check that no geometry has collapsed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
-namespace ombric_sketch::model {
-struct Sketch;
-}
+#include "ombric_sketch/idmap.hpp"
+#include "ombric_sketch/model.hpp"
+#include "ombric_sketch/solver/numeric.hpp"
 
 namespace ombric_sketch::solver {
+
+// Bounds of the length scale (mm) that weighs angular residuals.
+inline constexpr double min_scale = 1.0;
+inline constexpr double max_scale = 1e6;
+
+// The largest of 1, every line's length and every circle's or arc's radius, at most 1e6.
+double length_scale(const model::Sketch& sketch);
+
+struct Setup {
+  double scale = 1.0;
+  // Tangent and internal tangent relation id -> the arc's end point where the two curves meet.
+  idmap::IdMap<std::uint64_t> joints;
+
+  friend bool operator==(const Setup&, const Setup&) = default;
+
+  // Finds the joints of the sketch's tangent relations; the scale is taken as given.
+  static Setup new_(const model::Sketch& sketch, double scale);
+};
+
+// One unknown: a point's x or y, or a circle's radius (an ellipse's minor semi-axis).
+struct Variable {
+  enum class Kind : std::uint8_t { X, Y, Radius };
+  Kind kind = Kind::X;
+  std::uint64_t id = 0;  // point id, or entity id for Radius
+
+  friend bool operator==(const Variable&, const Variable&) = default;
+};
+
+struct Layout {
+  std::vector<Variable> variables;                           // position = global unknown index
+  idmap::IdMap<std::pair<std::size_t, std::size_t>> points;  // point id -> (X index, Y index)
+  idmap::IdMap<std::size_t> radii;                           // entity id -> Radius index
+
+  friend bool operator==(const Layout&, const Layout&) = default;
+};
+
+// One residual block: the internal condition of an arc or partial ellipse, or one relation or driving
+// dimension.
+struct Block {
+  enum class Kind : std::uint8_t { Entity, Constraint };
+  Kind kind = Kind::Constraint;
+  std::uint64_t id = 0;
+
+  static Block entity(std::uint64_t id) { return {Kind::Entity, id}; }
+  static Block constraint(std::uint64_t id) { return {Kind::Constraint, id}; }
+
+  friend bool operator==(const Block&, const Block&) = default;
+};
+
+// Entity blocks of arcs and partial ellipses in entity order, then a block for every constraint that is
+// not a driven dimension, in constraint order.
+std::vector<Block> blocks(const model::Sketch& sketch);
+
+// The planar least-squares problem: unknowns live in the working copy of the sketch.
+struct Planar final : numeric::Problem<Block> {
+  model::Sketch sketch;
+  Layout layout;
+  std::vector<std::uint64_t> item_ids;  // every entity id, increasing; item i is entity item_ids[i]
+  Setup setup;
+  // Per unknown, its value's position in `sketch.points.values` (X, Y) or `sketch.entities.values`.
+  std::vector<std::size_t> slots;
+
+  static Planar new_(const model::Sketch& sketch);
+
+  std::size_t unknown_count() const override { return layout.variables.size(); }
+  std::vector<std::size_t> block_vars(const Block& block) const override;
+  double get(std::size_t unknown) const override;
+  void set(std::size_t unknown, double value) override;
+  // Per item, the unknowns of its points in the entity's point order, then its Radius.
+  std::vector<std::vector<std::size_t>> items() const override;
+  std::vector<Block> blocks() const override { return solver::blocks(sketch); }
+  bool item_ok(std::size_t item) const override;
+  bool gradient(const Block& block, numeric::GradientRows& out) const override;
+  void residual(const Block& block, std::vector<double>& out) const override;
+};
+
+// Appends the block's residual rows, evaluated in `sketch`. A missing id or an entity of the wrong kind
+// stops the program; rows that cannot be evaluated (splines) are not-a-number.
+void block_residual(const model::Sketch& sketch, const Setup& setup, const Block& block, std::vector<double>& out);
+
+struct Residuals {
+  std::vector<double> values;
+  std::vector<Block> owners;  // the block of each row
+};
+
+// The rows of every block of the sketch, block after block.
+Residuals residuals(const model::Sketch& sketch, const Setup& setup);
 
 // Line length, circle or arc radius, spline control polygon length, the smaller ellipse semi-axis, or
 // text height; nothing when a spline's or ellipse's geometry cannot be read. A missing id stops the program.
@@ -16,5 +107,8 @@ std::optional<double> entity_size(const model::Sketch& sketch, std::uint64_t id)
 
 // Every entity has a finite size above the collapse floor and every point finite coordinates.
 bool nondegenerate(const model::Sketch& sketch);
+
+// Entities of `after` (in its order) at most scale × 1e-6 in size there but above it in `before`.
+std::vector<std::uint64_t> collapsed(const model::Sketch& before, const model::Sketch& after, double scale);
 
 }  // namespace ombric_sketch::solver

@@ -6,28 +6,13 @@
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "ombric_sketch/solver/thresholds.hpp"
 #include "ombric_sketch/text.hpp"
 #include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::profile {
 
 namespace {
-
-// The solved test's length scale lies between these (mm).
-constexpr double min_scale = 1.0;
-constexpr double max_scale = 1e6;
-
-// The largest of 1, every line's length and every circle's or arc's radius, capped.
-double length_scale(const model::Sketch& sketch) {
-  double scale = min_scale;
-  for (const std::uint64_t id : sketch.entities.ids) {
-    const auto* e = sketch.entities.get(id);
-    const bool measured = e->as<model::Entity::Line>() != nullptr || e->as<model::Entity::Circle>() != nullptr ||
-                          e->as<model::Entity::Arc>() != nullptr;
-    if (const auto size = measured ? sketch.measure(id) : std::nullopt) scale = std::max(scale, *size);
-  }
-  return std::min(scale, max_scale);
-}
 
 // The curves of one entity: the placed glyph contours of a text, else its one curve.
 std::expected<std::vector<Curve2>, ProfileError> entity_curves(const model::Sketch& sketch, std::uint64_t id) {
@@ -59,7 +44,7 @@ std::expected<std::vector<ProfileEdge>, ProfileError> export_edges(const model::
   if (!(std::isfinite(tolerance) && tolerance > 0.0))
     return std::unexpected(ProfileError::Invalid{"Join tolerance must be positive and finite"});
   if (auto valid = sketch.validate(); !valid) return std::unexpected(ProfileError::Invalid{valid.error()});
-  if (!solver::nondegenerate(sketch) || !relations_hold(sketch, length_scale(sketch)))
+  if (!solver::nondegenerate(sketch) || !relations_hold(sketch, solver::length_scale(sketch)))
     return std::unexpected(ProfileError::Unsolved{});
 
   std::vector<ProfileEdge> edges;
@@ -78,3 +63,19 @@ std::expected<std::vector<ProfileEdge>, ProfileError> export_edges(const model::
 }
 
 }  // namespace ombric_sketch::profile
+
+namespace ombric_sketch::model {
+
+std::expected<std::vector<profile::ProfileEdge>, profile::ProfileError> Sketch::export_curves(
+    bool include_construction, double tolerance) const {
+  // Solved: every residual of the solver's set-up at the export's scale finite and within the tolerance.
+  const auto hold = [](const Sketch& sketch, double scale) {
+    const auto rows = solver::residuals(sketch, solver::Setup::new_(sketch, scale));
+    return std::all_of(rows.values.begin(), rows.values.end(), [](double r) {
+      return std::isfinite(r) && std::fabs(r) <= solver::thresholds::residual_tolerance;
+    });
+  };
+  return profile::export_edges(*this, include_construction, tolerance, hold);
+}
+
+}  // namespace ombric_sketch::model

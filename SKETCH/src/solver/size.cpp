@@ -5,6 +5,7 @@
 #include "ombric_sketch/ellipse.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "ombric_sketch/solver/thresholds.hpp"
 #include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::solver {
@@ -38,6 +39,19 @@ bool nondegenerate(const model::Sketch& sketch) {
   }
   return std::all_of(sketch.points.values.begin(), sketch.points.values.end(),
                      [](const model::Vec2& p) { return p.is_finite(); });
+}
+
+std::vector<std::uint64_t> collapsed(const model::Sketch& before, const model::Sketch& after, double scale) {
+  const double threshold = scale * thresholds::collapse_fraction;
+  std::vector<std::uint64_t> out;
+  for (const std::uint64_t id : after.entities.ids) {
+    // A size that cannot be read counts as infinitely large; NaN passes neither comparison.
+    const auto now = entity_size(after, id);
+    if (!now || !(*now <= threshold)) continue;
+    const auto was = entity_size(before, id);
+    if (!was || *was > threshold) out.push_back(id);
+  }
+  return out;
 }
 
 }  // namespace ombric_sketch::solver

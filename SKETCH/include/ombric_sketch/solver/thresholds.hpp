@@ -28,6 +28,15 @@ inline constexpr double rank_drop = rank_pivot * rank_pivot;
 // Basis rows with a norm in (0, this) are re-checked by the ambiguity test.
 inline constexpr double ambiguity_band = 1e-7;
 
+// Residual magnitude (mm) at or below which a relation holds: solves stop there, exports demand it.
+inline constexpr double residual_tolerance = 1e-7;
+// Residual rows divide by at least this (mm, or mm squared for products of lengths).
+inline constexpr double divisor_floor = 1e-15;
+// Analytic derivatives are refused (left to differences) when a length they divide by is at most this.
+inline constexpr double gradient_floor = 1e-15;
+// A curve has collapsed in a solve when its size fell to at most this fraction of the length scale.
+inline constexpr double collapse_fraction = 1e-6;
+
 // Jacobi eigen-decomposition: sweep limit, and the off-diagonal share of the squares that ends it.
 inline constexpr int eigen_sweeps = 64;
 inline constexpr double eigen_off_diagonal = 1e-24;
