@@ -11,6 +11,7 @@
 
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "solver_fixture.hpp"
 
 namespace ombric_sketch::solver {
 namespace {
@@ -21,21 +22,9 @@ using model::Sketch;
 using model::Vec2;
 using C = Constraint;
 
-std::uint64_t line_on(Sketch& s, std::uint64_t a, std::uint64_t b) {
-  const auto id = s.id();
-  s.entities.insert(id, Entity::Line{a, b});
-  return id;
-}
-std::uint64_t arc_on(Sketch& s, std::uint64_t c, std::uint64_t a, std::uint64_t b) {
-  const auto id = s.id();
-  s.entities.insert(id, Entity::Arc{c, a, b});
-  return id;
-}
-std::uint64_t relate(Sketch& s, Constraint c) {
-  const auto id = s.id();
-  s.constraints.insert(id, std::move(c));
-  return id;
-}
+using testing::arc_on;
+using testing::line_on;
+using testing::relate;
 
 // Sums a block's analytic rows per unknown; every unknown must be one of the block's own.
 std::vector<std::map<std::size_t, double>> analytic_rows(const Planar& p, const Block& block, const std::string& what) {

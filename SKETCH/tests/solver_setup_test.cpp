@@ -13,6 +13,7 @@
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "solver_fixture.hpp"
 
 namespace ombric_sketch::solver {
 namespace {
@@ -27,27 +28,13 @@ using enum model::ArcCondition;
 
 constexpr double pi = std::numbers::pi;
 
-// Geometry built on given point ids, so that curves can share points.
-std::uint64_t line_on(Sketch& s, std::uint64_t a, std::uint64_t b) {
-  const auto id = s.id();
-  s.entities.insert(id, Entity::Line{a, b});
-  return id;
-}
-std::uint64_t arc_on(Sketch& s, std::uint64_t c, std::uint64_t a, std::uint64_t b) {
-  const auto id = s.id();
-  s.entities.insert(id, Entity::Arc{c, a, b});
-  return id;
-}
+using testing::arc_on;
+using testing::line_on;
+using testing::relate;
 std::uint64_t ellipse_on(Sketch& s, std::uint64_t c, std::uint64_t m, double minor,
                          std::optional<std::pair<std::uint64_t, std::uint64_t>> ends = std::nullopt) {
   const auto id = s.id();
   s.entities.insert(id, Entity::Ellipse{c, m, minor, ends});
-  return id;
-}
-// Stores the relation without the model's checks.
-std::uint64_t relate(Sketch& s, Constraint c) {
-  const auto id = s.id();
-  s.constraints.insert(id, std::move(c));
   return id;
 }
 
@@ -132,6 +119,7 @@ TEST(SolverSetup, UnknownsLeaveOutHeldPointsAndRadii) {
   EXPECT_FALSE(planar.layout.radii.contains(arc));
   EXPECT_FALSE(planar.layout.radii.contains(linked_circle));
   EXPECT_FALSE(planar.layout.points.contains(0));
+  for (const std::uint64_t q : s.points.ids) EXPECT_NE(planar.layout.points.contains(q), s.is_linked_point(q)) << q;
   for (std::size_t i = 0; i < want.size(); ++i) {
     const Variable& v = want[i];
     if (v.kind == K::Radius) {

@@ -59,18 +59,11 @@ const Entity& entity(const Sketch& sketch, std::uint64_t id) {
   return *e;
 }
 
-// TEMP until the ellipse helpers land: (hypot(b·u, a·v) - a·b) / ((a + b)/2) in the axis frame.
-double ellipse_residual(Vec2 p, Vec2 center, Vec2 axis, double minor) {
-  const double a = axis.length();
-  const Vec2 unit = axis / a, w = p - center;
-  return (std::hypot(minor * w.dot(unit), a * unit.cross(w)) - a * minor) / ((a + minor) / 2.0);
-}
-
 // The ellipse residual of a position for an ellipse entity.
 double on_ellipse(const Sketch& sketch, std::uint64_t id, Vec2 p) {
   const auto params = sketch.ellipse_of(entity(sketch, id));
   if (!params) bad_entity(sketch, id);
-  return ellipse_residual(p, params->center, params->axis, params->minor);
+  return ellipse::residual(p, params->center, params->axis, params->minor);
 }
 
 // wrap(x) in [-π, π).

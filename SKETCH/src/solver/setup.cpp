@@ -49,7 +49,8 @@ std::optional<std::uint64_t> joint_of(const Sketch& sketch, std::uint64_t arc_id
   return std::nullopt;
 }
 
-// Points held by the host: the origin and every point of linked geometry, sorted.
+// Points held by the host (`Sketch::is_linked_point`), gathered once: the origin and every point of linked
+// geometry, sorted.
 std::vector<std::uint64_t> held_points(const Sketch& sketch) {
   std::vector<std::uint64_t> held{0};
   for (const std::uint64_t id : sketch.linked) {
@@ -126,6 +127,11 @@ Planar Planar::new_(const Sketch& sketch) {
   p.item_ids = sketch.entities.ids;
   const std::vector<std::uint64_t> held = held_points(sketch);
   auto& vars = p.layout.variables;
+  const std::size_t most = 2 * sketch.points.size() + sketch.entities.size();
+  vars.reserve(most);
+  p.slots.reserve(most);
+  p.layout.points.ids.reserve(sketch.points.size());
+  p.layout.points.values.reserve(sketch.points.size());
   for (std::size_t i = 0; i < sketch.points.ids.size(); ++i) {
     const std::uint64_t id = sketch.points.ids[i];
     if (std::binary_search(held.begin(), held.end(), id)) continue;
