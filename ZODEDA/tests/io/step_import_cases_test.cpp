@@ -313,6 +313,36 @@ TEST(StepImportStructure, CyclesAreCutInOccurrenceOrder) {
   }
 }
 
+TEST(StepImportStructure, GraphFollowsLinkedRepresentations) {
+  // Definition #10 has shapes #20 and #21; #21 names representation #30, linked to #31 and on to #32 (and back).
+  const auto r = Reader::scan(step_text(
+                                  "#20=PRODUCT_DEFINITION_SHAPE('','',#10);#21=PRODUCT_DEFINITION_SHAPE('','',#10);"
+                                  "#22=PRODUCT_DEFINITION_SHAPE('','','x');#23=PRODUCT_DEFINITION_SHAPE('','');"
+                                  "#25=SHAPE_DEFINITION_REPRESENTATION(#21,#30);#26=SHAPE_DEFINITION_REPRESENTATION(#21,5);"
+                                  "#30=SHAPE_REPRESENTATION('',(#40,'x',#41),#99);"
+                                  "#31=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#42),#99);#32=SHAPE_REPRESENTATION('',#43,#99);"
+                                  "#33=SHAPE_REPRESENTATION_RELATIONSHIP('','',#31,#30);#34=REPRESENTATION_RELATIONSHIP('','',#31,#32);"
+                                  "#35=REPRESENTATION_RELATIONSHIP('','',#32,#30);"
+                                  "#36=( REPRESENTATION_RELATIONSHIP('','',#30,#50) SHAPE_REPRESENTATION_RELATIONSHIP() );"
+                                  "#37=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#60,#20);#38=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#61,#20);"),
+                              {});
+  ASSERT_TRUE(r.has_value()) << r.error().display();
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, e] : r->table) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  const auto g = io::step_structure::Graph::new_(*r, ids);
+  EXPECT_EQ(g.shapes.at(10), (std::vector<std::uint64_t>{20, 21}));
+  EXPECT_EQ(g.shapes.size(), 1u);
+  EXPECT_EQ(g.reps.at(21), (std::vector<std::uint64_t>{30}));
+  EXPECT_EQ(g.contexts.at(20), 61u);  // the later one
+  EXPECT_FALSE(g.links.contains(50));  // complex instances are reached only through contexts
+  EXPECT_EQ(g.geometry_reps(10), (std::vector<std::uint64_t>{30, 31, 32}));
+  EXPECT_TRUE(g.geometry_reps(11).empty());
+  EXPECT_EQ(g.items(30), (std::vector<std::uint64_t>{40, 41}));
+  EXPECT_TRUE(g.items(32).empty());  // not a list
+  EXPECT_TRUE(g.items(77).empty());  // missing
+}
+
 TEST(StepImportStructure, OccurrenceWithoutADefinitionIsRefused) {
   const auto r = read(step_text("#1=NEXT_ASSEMBLY_USAGE_OCCURRENCE('1','','',#5,'x',$);"));
   EXPECT_EQ(message(r), "STEP: expected a reference, found Str(\"x\")");
@@ -588,6 +618,32 @@ TEST(StepImportFaces, ProgressInOrderAndCancelMidLoop) {
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is_cancelled());
   EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(StepImportFaces, OneShellIsNotHealed) {
+  // An inside-out box alone is written as its own solid and read back as it is; as a void it is kept inside.
+  const topo::Solid box = value(ops::primitives::make_box({0, 0, 0}, {2, 2, 2}));
+  const StepAssembly alone = imported(exported(StepAssembly::part("b", {step_test::inside_out(box)})));
+  ASSERT_EQ(alone.products.size(), 1u);
+  ASSERT_EQ(alone.products[0].solids.size(), 1u);
+  EXPECT_NEAR(volume(alone.products[0].solids[0]), -8.0, 1e-12);
+  // A void written facing outwards is turned round by healing.
+  const topo::Solid outer = value(ops::primitives::make_box({-5, -5, -5}, {5, 5, 5}));
+  std::string text = exported(StepAssembly::part("v", {outer.merged(box)}));
+  const std::regex brep(R"(#(\d+)=MANIFOLD_SOLID_BREP\('v',(#\d+)\);)");
+  std::vector<std::smatch> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), brep); it != std::sregex_iterator(); ++it)
+    found.push_back(*it);
+  ASSERT_EQ(found.size(), 2u);
+  const std::string first = found[0].str(), second = found[1].str();
+  const std::string joined = fmt::format("#{}=BREP_WITH_VOIDS('v',{},({}));", found[0][1].str(), found[0][2].str(),
+                                         found[1][2].str());
+  const std::string unused = fmt::format("#{}=UNUSED('v',{});", found[1][1].str(), found[1][2].str());
+  text = replaced(replaced(text, first, joined), second, unused);
+  const StepAssembly healed = imported(text);
+  ASSERT_EQ(healed.products.size(), 1u);
+  ASSERT_EQ(healed.products[0].solids.size(), 1u);
+  EXPECT_NEAR(volume(healed.products[0].solids[0]), 1000.0 - 8.0, 1e-9);
 }
 
 TEST(StepImportFaces, EmptyShellsAndLists) {
