@@ -1,6 +1,6 @@
 // Region extraction timings on three sketches of 10 000 lines or so: one closed polygon, a plate with
-// 2 499 square holes, and a grid of crossing lines cut into 9 940 pieces and 4 761 faces. The relation
-// residuals of the export are left out (answered as holding).
+// 2 499 square holes, and a grid of crossing lines cut into 9 940 pieces and 4 761 faces; the export
+// with its solved test included.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,13 +12,10 @@
 namespace {
 
 using ombric_sketch::model::Sketch;
-namespace profile = ombric_sketch::profile;
-
 void run(benchmark::State& state, const Sketch& sketch) {
-  const profile::RelationsHold holds = [](const Sketch&, double) { return true; };
   std::size_t regions = 0, holes = 0;
   for (auto _ : state) {
-    const auto got = profile::extract_regions(sketch, false, 1e-6, holds);
+    const auto got = sketch.regions(false, 1e-6);
     if (!got) {
       state.SkipWithError(got.error().display().c_str());
       return;

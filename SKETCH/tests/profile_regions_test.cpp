@@ -27,8 +27,6 @@ using sketch_testing::run_python;
 constexpr double pi = std::numbers::pi;
 constexpr double tol = 1e-6;
 
-const RelationsHold holds = [](const Sketch&, double) { return true; };
-
 // Area of a wire of lines and arcs from its chords and circular segments, not by Green's integrals.
 double chord_area(const ClosedWire& wire) {
   double area = 0.0;
@@ -148,7 +146,7 @@ TEST(ProfileRegions, TableOfSketches) {
   for (const Case& c : cases) {
     Sketch s;
     c.build(s);
-    const auto got = extract_regions(s, false, tol, holds);
+    const auto got = s.regions(false, tol);
     ASSERT_TRUE(got) << c.name << ": " << got.error().display();
     ASSERT_EQ(got->regions.size(), c.areas.size()) << c.name;
     for (std::size_t i = 0; i < c.areas.size(); ++i) {
@@ -173,7 +171,7 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
     Sketch s;
     const auto sides = square(s, 0, 0, 40, 20);
     const auto circle = s.add_circle(20, 10, 5);
-    const auto got = extract_regions(s, false, tol, holds);
+    const auto got = s.regions(false, tol);
     ASSERT_TRUE(got);
     // Holes do not enter the key.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> key;
@@ -186,7 +184,7 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
     Sketch s;
     const auto circle = s.add_circle(0, 0, 5);
     const auto diameter = s.add_line(0, -5, 0, 5);
-    const auto got = extract_regions(s, false, tol, holds);
+    const auto got = s.regions(false, tol);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->regions.size(), 2u);
     for (const Region& r : got->regions) {
@@ -203,7 +201,7 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
     square(s, 0, 0, 10, 10);
     square(s, 5, 5, 15, 15);
     const auto circle = s.add_circle(7.5, 7.5, 20);
-    const auto got = extract_regions(s, false, tol, holds);
+    const auto got = s.regions(false, tol);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->regions.size(), 1u);
     EXPECT_EQ(got->regions[0].key.pairs, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{circle, 0}}));
@@ -215,7 +213,7 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
     // A single line: the open vertex of its first end.
     Sketch s;
     const auto line = s.add_line(1, 2, 5, 2);
-    const auto got = extract_regions(s, false, tol, holds);
+    const auto got = s.regions(false, tol);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->problems, (std::vector<ProfileError>{ProfileError::OpenVertex{{1, 2}, line}}));
   }
@@ -224,14 +222,17 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
 TEST(ProfileRegions, ConstructionAndRefusals) {
   Sketch s;
   for (const auto id : square(s, 0, 0, 10, 10)) s.construction.insert(id);
-  EXPECT_TRUE(extract_regions(s, false, tol, holds)->regions.empty());
-  EXPECT_EQ(extract_regions(s, true, tol, holds)->regions.size(), 1u);
+  EXPECT_TRUE(s.regions(false, tol)->regions.empty());
+  EXPECT_EQ(s.regions(true, tol)->regions.size(), 1u);
   for (const double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
-    EXPECT_EQ(extract_regions(s, true, bad, holds),
+    EXPECT_EQ(s.regions(true, bad),
               std::unexpected(ProfileError{ProfileError::Invalid{"Join tolerance must be positive and finite"}}));
   }
-  const RelationsHold unsolved = [](const Sketch&, double) { return false; };
-  EXPECT_EQ(extract_regions(s, true, tol, unsolved), std::unexpected(ProfileError{ProfileError::Unsolved{}}));
+  // A horizontal relation on a sloping side: not solved.
+  Sketch sloped;
+  const auto sides = polygon(sloped, {{0, 0}, {10, 1}, {10, 10}, {0, 10}});
+  ASSERT_TRUE(sloped.add_constraint(model::Constraint::Horizontal{sides[0]}));
+  EXPECT_EQ(sloped.regions(false, tol), std::unexpected(ProfileError{ProfileError::Unsolved{}}));
   // Arranged pieces that cannot be traced fail the whole call.
   std::vector<ProfileEdge> tiny{{Curve2::Line{{0, 0}, {10, 0}}, 1, 0},
                                 {Curve2::Line{{10, 0}, {0, 1e-13}}, 2, 0},
@@ -248,11 +249,11 @@ TEST(ProfileRegions, SameBitsOnEveryRun) {
   s.add_arc(30, 0, 35, 0, 25, 0);
   s.add_line(25, 0, 35, 0);
   s.add_line(20, 20, 21, 21);
-  const auto first = extract_regions(s, false, tol, holds);
+  const auto first = s.regions(false, tol);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->regions.size(), 5u);
   EXPECT_EQ(first->problems.size(), 1u);
-  for (int run = 0; run < 3; ++run) EXPECT_EQ(extract_regions(s, false, tol, holds), first);
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(s.regions(false, tol), first);
 }
 
 // Nesting as plainly defined: every wire against every other.
@@ -341,7 +342,7 @@ TEST(ProfileRegions, ChordsOfASquareAgreeWithPolygonize) {
       const int a = static_cast<int>(rng() % 4), b = (a + 1 + static_cast<int>(rng() % 3)) % 4;
       add(on_side(rng, a), on_side(rng, b));
     }
-    const auto got = extract_regions(s, false, tol, holds);
+    const auto got = s.regions(false, tol);
     ASSERT_TRUE(got) << round << ": " << got.error().display();
     EXPECT_TRUE(got->problems.empty()) << round;
     std::vector<double> areas;
@@ -411,7 +412,7 @@ TEST(ProfileRegions, NestedRectanglesGiveTheEvenOddArea) {
       input += std::to_string(round) + " " + number(r.x0) + " " + number(r.y0) + " " + number(r.x1) + " " +
                number(r.y1) + "\n";
     }
-    const auto got = extract_regions(s, false, tol, holds);
+    const auto got = s.regions(false, tol);
     ASSERT_TRUE(got);
     double total = 0;
     for (const Region& r : got->regions) total += net_area(r);

@@ -29,6 +29,7 @@ namespace ombric_sketch::profile {
 struct Curve2;
 struct ProfileEdge;
 struct ProfileError;
+struct RegionExtraction;
 }
 namespace ombric_sketch::linked {
 struct LinkedGeometry;
@@ -167,6 +168,11 @@ struct Sketch {
   // curves of no length.
   std::expected<std::vector<profile::ProfileEdge>, profile::ProfileError> export_curves(bool include_construction,
                                                                                        double tolerance) const;
+  // The closed regions bounded by the exported curves, each an outer wire with its holes, ordered by key,
+  // with the defects that spoiled only part of the sketch; refused as the export is, and for boundaries of
+  // different regions that meet or loops without area.
+  std::expected<profile::RegionExtraction, profile::ProfileError> regions(bool include_construction,
+                                                                         double tolerance) const;
 
   // Checks answer nothing, or the first broken rule's sentence; none changes the sketch.
   // The whole document, checks in a fixed order.

@@ -248,11 +248,6 @@ std::expected<RegionExtraction, ProfileError> regions_of_edges(std::span<const P
                                                                const std::set<std::uint64_t>& linked,
                                                                double tolerance);
 
-// The sketch's regions: its curves exported (construction geometry only when asked), then
-// `regions_of_edges` with the sketch's linked entities. The export's solved test asks `relations_hold`.
-std::expected<RegionExtraction, ProfileError> extract_regions(const model::Sketch& sketch, bool include_construction,
-                                                              double tolerance, const RelationsHold& relations_hold);
-
 // A region's signature for finding it again after an edit: box of the outer wire, net area and centroid
 // with the holes taken out, number of holes.
 struct RegionShape {

@@ -265,11 +265,15 @@ std::expected<RegionExtraction, ProfileError> regions_of_edges(std::span<const P
   return out;
 }
 
-std::expected<RegionExtraction, ProfileError> extract_regions(const model::Sketch& sketch, bool include_construction,
-                                                              double tolerance, const RelationsHold& relations_hold) {
-  auto edges = export_edges(sketch, include_construction, tolerance, relations_hold);
+}  // namespace ombric_sketch::profile
+
+namespace ombric_sketch::model {
+
+std::expected<profile::RegionExtraction, profile::ProfileError> Sketch::regions(bool include_construction,
+                                                                               double tolerance) const {
+  auto edges = export_curves(include_construction, tolerance);
   if (!edges) return std::unexpected(std::move(edges.error()));
-  return regions_of_edges(*edges, sketch.linked, tolerance);
+  return profile::regions_of_edges(*edges, linked, tolerance);
 }
 
-}  // namespace ombric_sketch::profile
+}  // namespace ombric_sketch::model
