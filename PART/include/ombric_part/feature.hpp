@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ombric_part/feature/kind.hpp"
@@ -29,6 +30,13 @@ struct Feature {
   bool separate_bodies = false;
 
   friend bool operator==(const Feature&, const Feature&) = default;
+
+  // The feature ids it refers to: the kind's references, then those of its direction links in slot
+  // order (for a sketch: its placement, then its links' sources). Unsorted, duplicates kept.
+  std::vector<std::uint64_t> dependencies() const;
+  // (number name, parameter name) per parameter read by each bound expression in slot order, then for a
+  // sketch by each dimension formula in id order ("d" and the id). Duplicates kept.
+  std::vector<std::pair<std::string, std::string>> parameter_uses() const;
 };
 
 }  // namespace ombric_part::feature

@@ -624,6 +624,10 @@ struct FeatureKind {
   // An import sharing the solids, from the named file, not named.
   static FeatureKind import(std::string source, std::vector<cadkernel::topo::Solid> solids);
 
+  // Every model reference the kind's fields hold, in the fixed order of each kind; for a sketch those of
+  // its placement. Direction links of the feature are not included.
+  std::vector<::ombric_part::refs_mut::RefMut> refs_mut();
+
   // The numeric slots present in the kind, in slot order; for a sketch its driving dimensions ("d" and the
   // id; angles in degrees).
   std::vector<Field> fields() const;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "ombric_part/feature/refs.hpp"
+#include "ombric_part/refs_mut.hpp"
 #include "ombric_sketch/plane.hpp"
 
 namespace ombric_part::feature {
@@ -43,6 +45,9 @@ struct Placement {
   Placement(Vertex v) : kind(std::move(v)) {}  // NOLINT
 
   friend bool operator==(const Placement&, const Placement&) = default;
+
+  // Its face or vertex, then the feature it names.
+  std::vector<::ombric_part::refs_mut::RefMut> refs_mut();
 };
 
 }  // namespace ombric_part::feature

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -62,6 +64,8 @@ struct AxisRef {
   AxisRef(Points v) : kind(std::move(v)) {}  // NOLINT
 
   friend bool operator==(const AxisRef&, const AxisRef&) = default;
+
+  std::vector<::ombric_part::refs_mut::RefMut> refs_mut();
 };
 
 // A line in a sketch's plane (revolve axes).
@@ -141,6 +145,10 @@ struct HoleRow {
   double spacing = 0.0;
   double angle = 0.0;
   friend bool operator==(const HoleRow&, const HoleRow&) = default;
+
+  // The row's centres about each start point, grouped by start point; refuses an empty row, a spacing or
+  // angle that is not finite, and rows of more than 10000 holes.
+  std::expected<std::vector<Vec2>, std::string> centres(std::span<const Vec2> starts) const;
 };
 
 // How copies of a feature or a body are laid out.

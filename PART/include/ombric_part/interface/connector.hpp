@@ -4,6 +4,7 @@
 
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "ombric_part/feature/placement.hpp"
 #include "ombric_part/feature/refs.hpp"
@@ -38,6 +39,8 @@ struct Connector {
   Connector(Plane v) : kind(std::move(v)) {}   // NOLINT
 
   friend bool operator==(const Connector&, const Connector&) = default;
+
+  std::vector<::ombric_part::refs_mut::RefMut> refs_mut();
 };
 
 }  // namespace ombric_part::interface
