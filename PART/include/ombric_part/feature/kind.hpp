@@ -36,6 +36,7 @@ struct Sketch3;
 namespace ombric_part::schema {
 struct FeatureInfo;
 struct NumberField;
+struct ShownWhen;
 }  // namespace ombric_part::schema
 
 namespace ombric_part::feature {
@@ -627,6 +628,18 @@ struct FeatureKind {
   // Every model reference the kind's fields hold, in the fixed order of each kind; for a sketch those of
   // its placement. Direction links of the feature are not included.
   std::vector<::ombric_part::refs_mut::RefMut> refs_mut();
+
+  // The current option word of a choice whatever the schema shows, or nothing when the kind has no such
+  // value.
+  std::optional<std::string_view> choice_raw(std::string_view name) const;
+  // The current value of a toggle, or nothing when the kind has no such toggle.
+  std::optional<bool> toggle_raw(std::string_view name) const;
+  // Whether a shown-when condition holds; no condition always holds.
+  bool shows(const std::optional<schema::ShownWhen>& condition) const;
+  // The option, only when the row has the choice, it is shown and the value is one of its options.
+  std::optional<std::string_view> choice(std::string_view name) const;
+  // The value, only when the row has the toggle and it is shown.
+  std::optional<bool> toggle(std::string_view name) const;
 
   // The numeric slots present in the kind, in slot order; for a sketch its driving dimensions ("d" and the
   // id; angles in degrees).
