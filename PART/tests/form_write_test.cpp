@@ -183,3 +183,45 @@ TEST(FormWrite, HoleTypesInAnInchPart) {
 
 }  // namespace
 }  // namespace ombric_part::feature
+
+namespace ombric_part::feature {
+namespace {
+
+// Every key: the template carries the key, every shown number its default, and every option of every shown
+// choice and every toggle reads back once set.
+TEST(FormWrite, TemplatesAndReadBack) {
+  std::size_t options = 0;
+  for (const auto& row : schema::rows()) {
+    const auto t = FeatureKind::template_(row.key);
+    ASSERT_TRUE(t) << row.key;
+    EXPECT_EQ(t->key(), row.key);
+    const auto fields = t->fields();
+    for (const auto& n : row.numbers) {
+      const auto f = std::ranges::find(fields, std::string(n.name), &Field::name);
+      if (!t->shows(n.shown_when)) continue;
+      ASSERT_NE(f, fields.end()) << row.key << " " << n.name;
+      EXPECT_EQ(f->value, n.default_) << row.key << " " << n.name;
+    }
+    for (const auto& c : row.choices) {
+      if (t->shows(c.shown_when)) EXPECT_EQ(t->choice(c.name), c.default_) << row.key << " " << c.name;
+      for (const auto& o : c.options) {
+        auto k = *t;
+        if (k.set_choice(c.name, o.value)) continue;  // hidden here
+        EXPECT_EQ(k.choice_raw(c.name), o.value) << row.key << " " << c.name;
+        ++options;
+      }
+    }
+    for (const auto& g : row.toggles) {
+      for (const bool on : {true, false}) {
+        auto k = *t;
+        if (k.set_toggle(g.name, on)) continue;
+        EXPECT_EQ(k.toggle_raw(g.name), on) << row.key << " " << g.name;
+      }
+    }
+  }
+  EXPECT_GT(options, 60u);
+  EXPECT_EQ(FeatureKind::template_("fillet"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ombric_part::feature

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "ombric_part/feature/kind.hpp"
@@ -249,6 +250,46 @@ std::optional<std::string> FeatureKind::set_toggle(std::string_view name, bool o
   std::visit([&](auto& k) { change_toggle(k, name, on); }, value);
   default_numbers(row.numbers, noted);
   return std::nullopt;
+}
+
+}  // namespace ombric_part::feature
+
+namespace ombric_part::feature {
+
+namespace {
+
+// The blank kind of a key: the current form of the variant that carries it, empty and zero.
+std::optional<FeatureKind> blank(std::string_view key) {
+  if (key == "pattern.linear") return FeatureKind::Pattern{{}, feature::Pattern::Linear{}, {}};
+  if (key == "pattern.circular") return FeatureKind::Pattern{{}, feature::Pattern::Circular{}, {}};
+  if (key == "pattern.mirror") return FeatureKind::Pattern{{}, feature::Pattern::Mirror{}, {}};
+  if (key == "body_pattern.linear") return FeatureKind::BodyPattern{{}, feature::Pattern::Linear{}, {}};
+  if (key == "body_pattern.circular") return FeatureKind::BodyPattern{{}, feature::Pattern::Circular{}, {}};
+  if (key == "blend.chamfer") return FeatureKind::Blend{BlendKind::Chamfer, {}, 0.0};
+  std::optional<FeatureKind> found;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    const auto try_one = [&](auto tag) {
+      if (found) return;
+      FeatureKind k = typename decltype(tag)::type{};
+      if (k.key() == key && k.canonical() == k) found = std::move(k);
+    };
+    (try_one(std::type_identity<std::variant_alternative_t<I, FeatureKind::Kind>>{}), ...);
+  }
+  (std::make_index_sequence<std::variant_size_v<FeatureKind::Kind>>{});
+  return found;
+}
+
+}  // namespace
+
+std::optional<FeatureKind> FeatureKind::template_(std::string_view key) {
+  const auto* row = schema::feature(key);
+  if (row == nullptr) return std::nullopt;
+  auto kind = blank(key);
+  if (!kind) return std::nullopt;
+  for (const auto& t : row->toggles) (void)kind->set_toggle(t.name, t.default_);
+  for (const auto& c : row->choices) (void)kind->set_choice(c.name, c.default_);
+  kind->default_numbers(row->numbers, {});
+  return kind;
 }
 
 }  // namespace ombric_part::feature

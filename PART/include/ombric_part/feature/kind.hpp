@@ -641,6 +641,10 @@ struct FeatureKind {
   // The value, only when the row has the toggle and it is shown.
   std::optional<bool> toggle(std::string_view name) const;
 
+  // A new kind of the schema key with every toggle, choice and shown number at its default; nothing for an
+  // unknown key.
+  static std::optional<FeatureKind> template_(std::string_view key);
+
   // Sets a choice to one of its options, after checking the row has it and shows it; numbers that appear
   // take their defaults, numbers that were there keep their values. A hole's type is sized in millimetres:
   // `mm_per_unit` is the size of the part's length unit.
