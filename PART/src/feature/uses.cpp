@@ -42,12 +42,12 @@ std::vector<std::uint64_t> Feature::dependencies() const {
 std::vector<std::pair<std::string, std::string>> Feature::parameter_uses() const {
   std::vector<std::pair<std::string, std::string>> uses;
   for (const auto& [slot, text] : bindings)
-    for (auto& name : params::names(text)) uses.emplace_back(slot, std::move(name));
+    for (auto& param : params::names(text)) uses.emplace_back(slot, std::move(param));
   const auto* sketch = kind.as<FeatureKind::Sketch>();
   if (sketch == nullptr || !sketch->sketch) return uses;
   const auto& s = *sketch->sketch;
-  for (const auto& [id, formula] : s.expressions) {
-    const auto* c = s.constraints.get(id);
+  for (const auto& [cid, formula] : s.expressions) {
+    const auto* c = s.constraints.get(cid);
     if (c == nullptr) continue;
     const bool dimension = std::visit(
         [](const auto& k) {
@@ -55,8 +55,8 @@ std::vector<std::pair<std::string, std::string>> Feature::parameter_uses() const
         },
         c->kind);
     if (!dimension) continue;
-    for (auto& name : ombric_sketch::value::names(formula))
-      uses.emplace_back("d" + std::to_string(id), std::move(name));
+    for (auto& param : ombric_sketch::value::names(formula))
+      uses.emplace_back("d" + std::to_string(cid), std::move(param));
   }
   return uses;
 }

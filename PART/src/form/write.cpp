@@ -220,23 +220,23 @@ void change_toggle(K& k, std::string_view name, bool on) {
 
 }  // namespace
 
-std::optional<std::string> FeatureKind::set_choice(std::string_view name, std::string_view value, double mm_per_unit) {
+std::optional<std::string> FeatureKind::set_choice(std::string_view name, std::string_view option, double mm_per_unit) {
   const auto& row = info();
   const auto field = std::ranges::find(row.choices, name, &schema::ChoiceField::name);
   if (field == row.choices.end()) return std::string(row.label) + " has no choice " + std::string(name);
-  if (std::ranges::find(field->options, value, &schema::ChoiceOption::value) == field->options.end()) {
+  if (std::ranges::find(field->options, option, &schema::ChoiceOption::value) == field->options.end()) {
     std::string values;
     for (const auto& o : field->options) {
       if (!values.empty()) values += ", ";
       values += o.value;
     }
-    return std::string(value) + " is not an option of " + std::string(name) + "; pick one of " + values;
+    return std::string(option) + " is not an option of " + std::string(name) + "; pick one of " + values;
   }
   if (!shows(field->shown_when)) return shown_only(name, *field->shown_when);
-  if (choice_raw(name) == value) return std::nullopt;
+  if (choice_raw(name) == option) return std::nullopt;
   if (!(mm_per_unit > 0.0 && std::isfinite(mm_per_unit))) mm_per_unit = 1.0;
   const auto noted = fields();
-  std::visit([&](auto& k) { change_choice(k, name, value, mm_per_unit); }, this->value);
+  std::visit([&](auto& k) { change_choice(k, name, option, mm_per_unit); }, value);
   default_numbers(row.numbers, noted);
   return std::nullopt;
 }

@@ -648,7 +648,7 @@ struct FeatureKind {
   // Sets a choice to one of its options, after checking the row has it and shows it; numbers that appear
   // take their defaults, numbers that were there keep their values. A hole's type is sized in millimetres:
   // `mm_per_unit` is the size of the part's length unit.
-  std::optional<std::string> set_choice(std::string_view name, std::string_view value, double mm_per_unit = 1.0);
+  std::optional<std::string> set_choice(std::string_view name, std::string_view option, double mm_per_unit = 1.0);
   // Sets a shown toggle, adding or removing the value it stands for; numbers as for `set_choice`.
   std::optional<std::string> set_toggle(std::string_view name, bool on);
 
