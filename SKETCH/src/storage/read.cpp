@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <set>
 #include <span>
 #include <string>
@@ -118,26 +119,18 @@ struct Reader {
   bool picture(Tokens t, std::uint64_t id, std::uint64_t line);
 };
 
-template <class... Ids>
-bool read_ids(Tokens t, std::size_t from, Ids&... ids) {
+// Reads the fields from consecutive tokens: std::uint64_t ones as ids, double ones as numbers.
+template <class... Fields>
+bool read_fields(Tokens t, std::size_t from, Fields&... fields) {
   bool ok = true;
   std::size_t at = from;
   ((ok = ok && [&] {
-     const auto v = read_id(t[at++]);
-     if (v) ids = *v;
-     return v.has_value();
-   }()),
-   ...);
-  return ok;
-}
-
-template <class... Numbers>
-bool read_numbers(Tokens t, std::size_t from, Numbers&... numbers) {
-  bool ok = true;
-  std::size_t at = from;
-  ((ok = ok && [&] {
-     const auto v = read_number(t[at++]);
-     if (v) numbers = *v;
+     std::optional<Fields> v;
+     if constexpr (std::same_as<Fields, double>)
+       v = read_number(t[at++]);
+     else
+       v = read_id(t[at++]);
+     if (v) fields = *v;
      return v.has_value();
    }()),
    ...);
@@ -157,7 +150,7 @@ bool Reader::record(Tokens t, std::uint64_t line) {
     switch (tag[0]) {
       case 'F': {
         std::uint64_t to = 0;
-        if (t.size() != 3 || !read_ids(t, 2, to)) return false;
+        if (t.size() != 3 || !read_fields(t, 2, to)) return false;
         along.add(id, line, to);
         return true;
       }
@@ -186,7 +179,7 @@ bool Reader::record(Tokens t, std::uint64_t line) {
       }
       case 'N': {
         Vec2 at;
-        if (t.size() != 4 || !read_numbers(t, 2, at.x, at.y)) return false;
+        if (t.size() != 4 || !read_fields(t, 2, at.x, at.y)) return false;
         positions.add(id, line, at);
         return true;
       }
@@ -219,35 +212,35 @@ bool Reader::registered(char tag, Tokens t, std::uint64_t id, std::uint64_t line
   switch (tag) {
     case 'P': {
       Vec2 p;
-      if (t.size() != 4 || !read_numbers(t, 2, p.x, p.y)) return false;
+      if (t.size() != 4 || !read_fields(t, 2, p.x, p.y)) return false;
       points.add(id, line, p);
       return true;
     }
     case 'L': {
       Entity::Line l;
-      if (t.size() != 4 || !read_ids(t, 2, l.start, l.end)) return false;
+      if (t.size() != 4 || !read_fields(t, 2, l.start, l.end)) return false;
       entities.add(id, line, l);
       return true;
     }
     case 'C': {
       Entity::Circle c;
-      if (t.size() != 4 || !read_ids(t, 2, c.center) || !read_numbers(t, 3, c.radius)) return false;
+      if (t.size() != 4 || !read_fields(t, 2, c.center) || !read_fields(t, 3, c.radius)) return false;
       entities.add(id, line, c);
       return true;
     }
     case 'A': {
       Entity::Arc a;
-      if (t.size() != 5 || !read_ids(t, 2, a.center, a.start, a.end)) return false;
+      if (t.size() != 5 || !read_fields(t, 2, a.center, a.start, a.end)) return false;
       entities.add(id, line, a);
       return true;
     }
     case 'O': {
       Entity::Ellipse o;
       if (t.size() != 5 && t.size() != 7) return false;
-      if (!read_ids(t, 2, o.center, o.major) || !read_numbers(t, 4, o.minor)) return false;
+      if (!read_fields(t, 2, o.center, o.major) || !read_fields(t, 4, o.minor)) return false;
       if (t.size() == 7) {
         std::uint64_t s = 0, e = 0;
-        if (!read_ids(t, 5, s, e)) return false;
+        if (!read_fields(t, 5, s, e)) return false;
         o.ends = std::pair{s, e};
       }
       entities.add(id, line, std::move(o));
@@ -282,11 +275,11 @@ bool Reader::spline(Tokens t, std::uint64_t id, std::uint64_t line) {
   if (t.size() != plain) s.weights.resize(*n);
   std::size_t at = 4;
   for (std::uint64_t& p : s.points)
-    if (!read_ids(t, at++, p)) return false;
+    if (!read_fields(t, at++, p)) return false;
   for (double& k : s.knots)
-    if (!read_numbers(t, at++, k)) return false;
+    if (!read_fields(t, at++, k)) return false;
   for (double& w : s.weights)
-    if (!read_numbers(t, at++, w)) return false;
+    if (!read_fields(t, at++, w)) return false;
   entities.add(id, line, std::move(s));
   return true;
 }
@@ -294,7 +287,7 @@ bool Reader::spline(Tokens t, std::uint64_t id, std::uint64_t line) {
 bool Reader::text(Tokens t, std::uint64_t id, std::uint64_t line) {
   if (t.size() < 8) return false;
   Entity::Text e;
-  if (!read_ids(t, 2, e.anchor) || !read_numbers(t, 3, e.angle, e.height)) return false;
+  if (!read_fields(t, 2, e.anchor) || !read_fields(t, 3, e.angle, e.height)) return false;
   auto font = storage::unhex(t[5]), body = storage::unhex(t[6]);
   const auto m = read_id(t[7]);
   // Every contour takes at least its count's token: no more slots than tokens left.
@@ -309,7 +302,7 @@ bool Reader::text(Tokens t, std::uint64_t id, std::uint64_t line) {
     if (!c || *c > (t.size() - at) / 2) return false;
     contour.resize(*c);
     for (Vec2& p : contour) {
-      if (!read_numbers(t, at, p.x, p.y)) return false;
+      if (!read_fields(t, at, p.x, p.y)) return false;
       at += 2;
     }
   }
@@ -321,13 +314,13 @@ bool Reader::text(Tokens t, std::uint64_t id, std::uint64_t line) {
 bool Reader::group(Tokens t, std::uint64_t id, std::uint64_t line) {
   if (t.size() < 6) return false;
   std::uint64_t reference = 0, k = 0;
-  if (!read_ids(t, 3, reference, k) || k >= t.size() - 5) return false;
+  if (!read_fields(t, 3, reference, k) || k >= t.size() - 5) return false;
   std::vector<std::uint64_t> sources(k), members(t.size() - 5 - k);
   std::size_t at = 5;
   for (std::uint64_t& s : sources)
-    if (!read_ids(t, at++, s)) return false;
+    if (!read_fields(t, at++, s)) return false;
   for (std::uint64_t& m : members)
-    if (!read_ids(t, at++, m)) return false;
+    if (!read_fields(t, at++, m)) return false;
   using group::GroupKind;
   const std::string_view word = t[2];
   std::optional<GroupKind> kind;
@@ -345,13 +338,13 @@ bool Reader::block(Tokens t, std::uint64_t id, std::uint64_t line) {
   if (t.size() < 6) return false;
   std::uint64_t insertion = 0, n = 0;
   auto name = storage::unhex(t[3]);
-  if (!read_ids(t, 2, insertion) || !name || !read_ids(t, 4, n) || n == 0 || n >= t.size() - 5) return false;
+  if (!read_fields(t, 2, insertion) || !name || !read_fields(t, 4, n) || n == 0 || n >= t.size() - 5) return false;
   std::vector<std::uint64_t> members(n);
   std::size_t at = 5;
   for (std::uint64_t& m : members)
-    if (!read_ids(t, at++, m)) return false;
+    if (!read_fields(t, at++, m)) return false;
   std::uint64_t r = 0;
-  if (!read_ids(t, at++, r)) return false;
+  if (!read_fields(t, at++, r)) return false;
   // Every relation takes at least two tokens.
   if (r > (t.size() - at) / 2) return false;
   std::vector<Constraint> relations;
@@ -373,7 +366,7 @@ bool Reader::picture(Tokens t, std::uint64_t id, std::uint64_t line) {
   picture::Picture p;
   auto image = storage::unhex(t[2]);
   const auto w = storage::read_u32(t[3]), h = storage::read_u32(t[4]);
-  if (!image || !w || !h || !read_numbers(t, 5, p.origin.x, p.origin.y, p.width, p.angle, p.opacity)) return false;
+  if (!image || !w || !h || !read_fields(t, 5, p.origin.x, p.origin.y, p.width, p.angle, p.opacity)) return false;
   p.image = std::move(*image);
   p.pixel_width = *w;
   p.pixel_height = *h;
