@@ -73,7 +73,13 @@ struct Gen {
       arcs.push_back(a);
       rounds.push_back(a);
     }
-    // A full and a partial ellipse.
+    // A full and a partial ellipse through their builders, and two stored directly with awkward numbers.
+    const Vec2 center{coord(), coord()};
+    const double major = std::uniform_real_distribution<double>(5, 50)(rng);
+    const Vec2 axis = center + Vec2{major, coin() ? -0.0 : 0.1};
+    const double minor = std::uniform_real_distribution<double>(0.1, 4)(rng);
+    if (auto e = s.add_ellipse(center, axis, minor)) ellipses.push_back(*e);
+    if (auto e = s.add_elliptical_arc(center, axis, minor, 0.25, coin() ? 5.5 : 0.1)) ellipses.push_back(*e);
     const std::uint64_t c = point(), m = point();
     ellipses.push_back(add(Entity::Ellipse{c, m, awkward(), std::nullopt}));
     const std::uint64_t c2 = point(), m2 = point(), a = point(), b = point();
