@@ -1,4 +1,4 @@
-// Hole standards: specifications made from sizes and fits, their refusals, pitch lists, lookups and the
+// Hole standards: `HoleSpec` values made from sizes and fits, their refusals, pitch lists, lookups and the
 // callout number writer.
 #include "ombric_part/hole_presets.hpp"
 

@@ -1,5 +1,5 @@
 // Hole standards: ISO metric coarse and fine pitches, metric clearance and counterbore sizes, inch screws
-// and pipe taps, and the hole specifications made from them. Millimetres and radians throughout.
+// and pipe taps, and the `HoleSpec` values made from them. Millimetres and radians throughout.
 #pragma once
 
 #include <array>

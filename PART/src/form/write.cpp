@@ -32,7 +32,7 @@ E word_value(std::string_view word) {
   return parse<E>(word).value_or(E{});
 }
 
-// Every length of the specification scaled; angles kept.
+// Every length of the hole scaled; angles kept.
 HoleSpec scaled(HoleSpec spec, double s) {
   spec.diameter *= s;
   if (auto* b = std::get_if<HoleDepth::Blind>(&spec.depth.kind)) b->depth *= s;
@@ -42,7 +42,7 @@ HoleSpec scaled(HoleSpec spec, double s) {
   return spec;
 }
 
-// The hole rebuilt as the type at its metric size; the specification is in millimetres.
+// The hole rebuilt as the type at its metric size; `mm` holds millimetres.
 HoleSpec rebuilt(const HoleSpec& mm, std::string_view type) {
   const auto rows = hole_presets::metric_holes();
   const hole_presets::MetricHole* size = nullptr;

@@ -1,4 +1,4 @@
-// The standards tables and the hole specifications made from them.
+// The standards tables and the `HoleSpec` values made from them.
 #include <algorithm>
 #include <cmath>
 
