@@ -25,7 +25,7 @@ constexpr std::uint32_t piece_step = 65536;
 std::optional<double> parameter_on(const Curve2& curve, Vec2 p, double tol) {
   if (const auto* l = curve.as<Line>()) {
     const Vec2 d = l->end - l->start;
-    const double t = profile::dot(p - l->start, d) / profile::dot(d, d);
+    const double t = (p - l->start).dot(d) / d.dot(d);
     if (!(p.distance(l->start + d * t) <= tol)) return std::nullopt;
     return t;
   }

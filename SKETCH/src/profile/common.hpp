@@ -1,4 +1,4 @@
-// Angle and vector arithmetic and the subdivision limit shared by the profile algorithms.
+// Angle arithmetic and the subdivision limit shared by the profile algorithms.
 #pragma once
 
 #include <cmath>
@@ -10,9 +10,6 @@ namespace ombric_sketch::profile {
 
 // Spline subdivision is forced flat at this depth.
 inline constexpr std::size_t max_depth = 40;
-
-inline double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-inline double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
 // a modulo 2π, in [0, 2π).
 inline double wrap_angle(double a) {

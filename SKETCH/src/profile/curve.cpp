@@ -32,7 +32,7 @@ void include(Box& box, Vec2 p) {
 
 Vec2 project(Vec2 start, Vec2 end, Vec2 p) {
   const Vec2 d = end - start;
-  const double s = std::clamp(dot(p - start, d) / std::max(dot(d, d), min_square_length), 0.0, 1.0);
+  const double s = std::clamp((p - start).dot(d) / std::max(d.dot(d), min_square_length), 0.0, 1.0);
   return start + d * s;
 }
 
@@ -136,7 +136,7 @@ std::optional<Curve2> flat(const Curve2& curve, bool force, double tolerance) {
   const Vec2 chord = last - first;
   const double c = chord.length();
   double h = 0.0;
-  for (const Vec2& p : points) h = std::max(h, c > 0.0 ? std::fabs(cross(chord, p - first)) / c : p.distance(first));
+  for (const Vec2& p : points) h = std::max(h, c > 0.0 ? std::fabs(chord.cross(p - first)) / c : p.distance(first));
   // A spline shrunk to within the tolerance of one point is a zero-length chord; a closed spline whose
   // ends meet but whose other control points do not is not flat.
   if (force || h <= tolerance) return Curve2::Line{first, last};

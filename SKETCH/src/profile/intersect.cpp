@@ -32,16 +32,16 @@ bool on_circle(const Arc& arc, Vec2 p, double tol) { return std::fabs(p.distance
 void line_line(const Line& a, const Line& b, double tol, Intersections& out) {
   const Vec2 da = a.end - a.start, db = b.end - b.start, w = b.start - a.start;
   const double la = da.length(), lb = db.length();
-  const double c = cross(da, db);
+  const double c = da.cross(db);
   if (std::fabs(c) <= la * lb * parallel_rounding) {
-    if (!(std::fabs(cross(w, da)) / la <= tol)) return;
-    const double s0 = dot(da, w) / (la * la), s1 = dot(da, b.end - a.start) / (la * la);
+    if (!(std::fabs(w.cross(da)) / la <= tol)) return;
+    const double s0 = da.dot(w) / (la * la), s1 = da.dot(b.end - a.start) / (la * la);
     const double hi = std::min(std::max(s0, s1), 1.0), lo = std::max(std::min(s0, s1), 0.0);
     if ((hi - lo) * la > tol) out.overlap = true;
     else if (hi >= lo - tol / la) out.points.push_back(a.start + da * ((lo + hi) / 2.0));
     return;
   }
-  const double s = cross(w, db) / c, u = cross(w, da) / c;
+  const double s = w.cross(db) / c, u = w.cross(da) / c;
   if (-tol / la <= s && s <= 1.0 + tol / la && -tol / lb <= u && u <= 1.0 + tol / lb) out.points.push_back(a.start + da * s);
 }
 
@@ -49,7 +49,7 @@ void line_arc(const Line& a, const Arc& b, double tol, Intersections& out) {
   const Vec2 da = a.end - a.start;
   const double f = da.length();
   const Vec2 d = da / f;
-  const double along = dot(b.centre - a.start, d);
+  const double along = (b.centre - a.start).dot(d);
   const double e = (a.start + d * along).distance(b.centre);
   if (!(e <= tol + b.radius)) return;
   const double h = std::sqrt(std::max((b.radius - e) * (b.radius + e), 0.0));

@@ -19,14 +19,14 @@ constexpr std::size_t rational_parts = 8;
 std::size_t parts(const spline::BSplineN<Vec2>& s) { return s.weights.empty() ? 1 : rational_parts; }
 
 double area_term(const Curve2& curve, Vec2 o) {
-  if (const auto* l = curve.as<Curve2::Line>()) return 0.5 * cross(l->start - o, l->end - o);
+  if (const auto* l = curve.as<Curve2::Line>()) return 0.5 * (l->start - o).cross(l->end - o);
   if (const auto* a = curve.as<Curve2::Arc>()) {
     const double r = a->radius, a0 = a->start_angle, a1 = a0 + a->sweep;
     const Vec2 c = a->centre - o;
     return 0.5 * (r * r * a->sweep + c.x * r * (std::sin(a1) - std::sin(a0)) + c.y * r * (std::cos(a0) - std::cos(a1)));
   }
   const auto& s = curve.as<Curve2::Spline>()->spline;
-  const auto integrand = [](const Vec2& p, const Vec2& d, const Vec2&) { return cross(p, d); };
+  const auto integrand = [](const Vec2& p, const Vec2& d, const Vec2&) { return p.cross(d); };
   return 0.5 * s.integrate(parts(s), o, integrand);
 }
 
