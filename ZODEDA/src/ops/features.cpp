@@ -1,5 +1,7 @@
-// Hole tools: the checks of a hole description in their fixed order, its half cross-section in the
-// (radius, depth) plane, and a full revolution of it about the hole axis.
+// Feature tool bodies. Hole tools: the checks of a hole description in their fixed order, its half
+// cross-section in the (radius, depth) plane, and a full revolution of it about the hole axis. Splitting
+// and extruding up to a target: one large tool (half-space box, cylinder, sphere or long extrusion), one
+// boolean, and the pieces that still touch the sketch plane.
 #include "cadkernel/ops/features.hpp"
 
 #include <algorithm>
@@ -9,7 +11,11 @@
 
 #include "base/numtext.hpp"
 #include "base/try.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/freeform/section.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
@@ -81,6 +87,22 @@ Result<std::vector<Vec2>> cross_section(const HoleSpec& spec, double reach, doub
   return std::vector<Vec2>{{0.0, -b}, {h, -b}, {h, H}, {0.0, T}};
 }
 
+// Tools are made this long: 4 × max(1, d + |c − o|) for the body's box of diagonal d and centre c. A body
+// without faces has no centre; it counts as d = 0 at the origin o.
+double reach(const topo::Solid& body, math::Vec3 o) {
+  const math::BBox box = body.bbox();
+  if (box.is_empty()) return 4.0;
+  const double d = (box.max - box.min).length();
+  const math::Vec3 c = 0.5 * (box.min + box.max);
+  return 4.0 * std::max(1.0, d + (c - o).length());
+}
+
+using boolean::BoolOp;
+
+Result<topo::Solid> combine(const topo::Solid& a, const topo::Solid& b, BoolOp op) {
+  return boolean::boolean_with(a, b, op, {});
+}
+
 }  // namespace
 
 Result<topo::Solid> hole_tool_led(const math::Frame& frame, const HoleSpec& spec, double reach, double b) {
@@ -136,6 +158,91 @@ std::vector<double> hole_lead_ins(std::span<const topo::Solid> bodies, std::span
     out.push_back(s + clearance);
   }
   return out;
+}
+
+Result<topo::Solid> half_space(const math::Frame& frame, bool positive, double s) {
+  BASE_TRY(primitives::finite_frame(frame));
+  auto box = positive ? primitives::make_box({-s, -s, 0.0}, {s, s, s}) : primitives::make_box({-s, -s, -s}, {s, s, 0.0});
+  BASE_TRY(box);
+  return box->transformed(freeform::frame_transform(frame));
+}
+
+topo::Solid lumps_on_plane(const topo::Solid& solid, const math::Frame& frame) {
+  const geom::surface::Surface plane{geom::surface::Surface::Plane{frame}};
+  topo::Solid out;
+  for (auto& lump : solid.lumps()) {
+    const bool touches = std::any_of(lump.faces.begin(), lump.faces.end(),
+                                     [&](const topo::Face& f) { return f.surface.same_as(plane).has_value(); });
+    if (!touches) continue;
+    out = out.faces.empty() ? std::move(lump) : out.merged(lump);
+  }
+  return out;
+}
+
+Result<std::pair<topo::Solid, topo::Solid>> split(const topo::Solid& solid, const math::Frame& frame) {
+  BASE_TRY(primitives::finite_frame(frame));
+  const double r = reach(solid, frame.o);
+  const auto below = half_space(frame, false, r);
+  BASE_TRY(below);
+  auto part_below = combine(solid, *below, BoolOp::Intersect);
+  BASE_TRY(part_below);
+  const auto above = half_space(frame, true, r);
+  BASE_TRY(above);
+  auto part_above = combine(solid, *above, BoolOp::Intersect);
+  BASE_TRY(part_above);
+  return std::pair{std::move(*part_below), std::move(*part_above)};
+}
+
+Result<topo::Solid> extrude_up_to(const profile::Profile& profile, const topo::Solid& target) {
+  BASE_TRY(primitives::finite_frame(profile.frame));
+  const auto tool = sweep::extrude(profile, reach(target, profile.frame.o));
+  BASE_TRY(tool);
+  const auto rest = combine(*tool, target, BoolOp::Subtract);
+  BASE_TRY(rest);
+  auto kept = lumps_on_plane(*rest, profile.frame);
+  if (kept.faces.empty()) return std::unexpected(Error::failed("nothing remains before the target"));
+  return kept;
+}
+
+Result<topo::Solid> extrude_up_to_surface(const profile::Profile& profile, const geom::surface::Surface& surface) {
+  using geom::surface::Surface;
+  BASE_TRY(primitives::finite_frame(profile.frame));
+  const auto* plane = surface.as<Surface::Plane>();
+  const auto* cylinder = surface.as<Surface::Cylinder>();
+  const auto* sphere = surface.as<Surface::Sphere>();
+  if (plane) BASE_TRY(primitives::finite_frame(plane->f));
+  if (cylinder) BASE_TRY(primitives::finite_frame(cylinder->f));
+  if (sphere) BASE_TRY(primitives::finite_frame(sphere->f));
+
+  const math::Vec3 o = profile.frame.o;
+  const auto probe = sweep::extrude(profile, 1.0);
+  BASE_TRY(probe);
+  const double r = reach(*probe, o);
+  if (!plane && !cylinder && !sphere)
+    return std::unexpected(Error::invalid_input("extrude up to a cone or torus is not supported"));
+  const math::Vec3 p = plane ? plane->f.o : cylinder ? cylinder->f.o : sphere->f.o;
+  const double len = r + (p - o).length();
+
+  Result<topo::Solid> tool = topo::Solid{};
+  if (plane) {
+    tool = half_space(plane->f, (o - plane->f.o).dot(plane->f.z) < 0.0, len);
+  } else if (cylinder) {
+    math::Frame f = cylinder->f;
+    f.o = f.o - len * f.z;
+    tool = primitives::make_cylinder(f, cylinder->r, 2.0 * len);
+  } else {
+    tool = primitives::make_sphere(sphere->f.o, sphere->r);
+  }
+  BASE_TRY(tool);
+  const auto ext = sweep::extrude(profile, len);
+  BASE_TRY(ext);
+  // Beyond a plane is always cut away; a closed surface keeps the side the sketch origin lies on.
+  const bool inside = !plane && surface.sdf(o) < 0.0;
+  const auto result = combine(*ext, *tool, inside ? BoolOp::Intersect : BoolOp::Subtract);
+  BASE_TRY(result);
+  auto kept = lumps_on_plane(*result, profile.frame);
+  if (kept.faces.empty()) return std::unexpected(Error::failed("the surface is not reached"));
+  return kept;
 }
 
 }  // namespace cadkernel::ops::features

@@ -1,5 +1,6 @@
-// Tool bodies of the part's hole features: a solid of revolution drawn from a hole description
-// (plain, counterbored or countersunk, flat or pointed bottom) reaching back past the entry by a lead-in.
+// Tool bodies of the part's features: hole cutters (solids of revolution drawn from a hole description,
+// reaching back past the entry by a lead-in), half-space boxes that split a body by a plane, and
+// extrusions trimmed where they meet a target body or surface.
 #pragma once
 
 #include <array>
@@ -12,6 +13,12 @@
 #include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
 
+namespace cadkernel::geom::surface {
+struct Surface;
+}
+namespace cadkernel::profile {
+struct Profile;
+}
 namespace cadkernel::topo {
 struct Solid;
 }
@@ -58,5 +65,17 @@ Result<topo::Solid> hole_tool_led(const math::Frame& frame, const HoleSpec& spec
 // that stops halfway to the next body above.
 std::vector<double> hole_lead_ins(std::span<const topo::Solid> bodies, std::span<const math::Frame> frames,
                                   double d);
+
+// The box 2s wide and s deep with one face on the frame's x-y plane, on the positive or negative side
+// of its z axis.
+Result<topo::Solid> half_space(const math::Frame& frame, bool positive, double s);
+// The lumps of the solid having a face on the frame's x-y plane (either orientation), in their order.
+topo::Solid lumps_on_plane(const topo::Solid& solid, const math::Frame& frame);
+// (part on the negative side of the frame's z axis, part on the positive side).
+Result<std::pair<topo::Solid, topo::Solid>> split(const topo::Solid& solid, const math::Frame& frame);
+// The profile extruded along its normal and cut back to the pieces before the target body.
+Result<topo::Solid> extrude_up_to(const profile::Profile& profile, const topo::Solid& target);
+// The profile extruded along its normal up to a plane, a cylinder or a sphere.
+Result<topo::Solid> extrude_up_to_surface(const profile::Profile& profile, const geom::surface::Surface& surface);
 
 }  // namespace cadkernel::ops::features
