@@ -1,0 +1,185 @@
+// The viewport renderer's fixed GPU resources: the shader, the 22 pipelines, uniform and colour buffers with
+// their bind groups, and the textures of one view size (`Target`).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+#include "ombric_render/gpu.hpp"
+#include "ombric_render/shader.hpp"
+#include "ombric_render/style.hpp"
+
+namespace ombric_core::camera {
+struct Camera;
+}
+
+namespace ombric_render {
+
+// How the GUI sees the viewport image: a linear view of the sRGB colour, or (GL: no view formats) a copy
+// made by the encode pass.
+enum class UiView : std::uint8_t { UnormView, Encode };
+
+// `Encode` on GL devices, else `UnormView`.
+UiView ui_view_of(const gpu::Device& device);
+// Pick-id texture format: four channels on GL, one elsewhere; the id is always in the first.
+gpu::Format id_format(const gpu::Device& device);
+
+// The textures of one view size; made anew whenever the size changes.
+struct Target {
+  gpu::Texture msaa;
+  gpu::Texture depth;
+  gpu::Texture color;
+  // Only with `UiView::Encode`.
+  std::optional<gpu::Texture> ui;
+  gpu::Texture pick_ids;
+  gpu::Texture pick_depth;
+  gpu::Texture highlight_mask;
+  // What the GUI draws as the viewport image.
+  gpu::TextureView gui_view;
+  gpu::Buffer outline;
+  gpu::BindGroup outline_group;
+  // Only with `UiView::Encode`.
+  std::optional<gpu::BindGroup> encode;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+
+  // A size of 0 counts as 1.
+  static Target with_ui_view(const gpu::Device& device, std::uint32_t width, std::uint32_t height, UiView ui);
+};
+
+// Pipelines by their place in the table; the labels are in `pipeline_label`.
+enum class PipelineId : std::uint8_t {
+  Background,
+  Faces,
+  FaceDepth,
+  Edges,
+  FaceIds,
+  EdgeIds,
+  ReferenceOverlay,
+  FaceTint,
+  EdgeOverlay,
+  FacePreview,
+  FaceHatch,
+  EdgePreview,
+  Grid,
+  MaskDepth,
+  MaskFill,
+  MaskReference,
+  MaskEdges,
+  MaskBands,
+  MaskXray,
+  Outline,
+  Encode,
+  Picture,
+};
+inline constexpr std::size_t PIPELINE_COUNT = 22;
+
+std::string_view pipeline_label(PipelineId id);
+
+struct Pipelines {
+  std::vector<gpu::Pipeline> list;
+
+  const gpu::Pipeline& operator[](PipelineId id) const { return list[static_cast<std::size_t>(id)]; }
+  // nullptr for an unknown label.
+  const gpu::Pipeline* find(std::string_view label) const;
+};
+
+// A uniform buffer with its bind group on the uniform layout.
+struct UniformSlot {
+  gpu::Buffer buffer;
+  gpu::BindGroup group;
+};
+
+struct RoleGpu {
+  // Holds `style.fill`.
+  UniformSlot fill;
+  // Holds `style.rail`.
+  UniformSlot rail;
+  RoleStyle style;
+};
+
+// A section plane: unit normal and offset; p is removed when n·p + w > 0 for every active plane.
+struct SectionPlane {
+  cadkernel::math::Vec3 n;
+  double w = 0.0;
+};
+
+struct Section {
+  // At most the first three take effect.
+  std::vector<SectionPlane> planes;
+  bool hatched = false;
+};
+
+// Light weights and directions the uniform block carries (view space, towards the lights).
+inline constexpr Rgbaf LIGHT_WEIGHTS{0.56f, 0.44f, 0.06f, 64.0f};
+inline constexpr Rgbaf KEY_DIR{-0.5503028f, 0.6003304f, 0.5803193f, 0.0f};
+inline constexpr Rgbaf FILL_DIR{0.7796492f, -0.2998651f, 0.5497527f, 0.08f};
+inline constexpr Rgbaf KIT{0.06f, 0.04f, 4.0f, 0.0f};
+// Share of the light a ghost takes.
+inline constexpr float GHOST_SHARE = 0.35f;
+// Cap stripe period (pixels) of a hatched section, cut outline width (screen derivatives), cap shade.
+inline constexpr float CAP_STRIPE_PERIOD = 8.0f;
+inline constexpr float CUT_OUTLINE_WIDTH = 1.5f;
+inline constexpr float CAP_SHADE = 0.7f;
+// Removed-material hatch pitch and line width at pixel scale 1.
+inline constexpr float HATCH_PITCH = 6.0f;
+inline constexpr float HATCH_WIDTH = 1.0f;
+inline constexpr std::uint32_t ITEM_SIZE = sizeof(Item);
+inline constexpr std::uint32_t INITIAL_INSTANCE_SLOTS = 16;
+
+// Owns the viewport's GPU resources; made once per device and not shared between threads.
+struct Renderer {
+  gpu::ShaderModule shader;
+  gpu::BindGroupLayout uniform_layout;
+  gpu::BindGroupLayout instance_layout;
+  gpu::BindGroupLayout outline_layout;
+  gpu::BindGroupLayout encode_layout;
+  gpu::BindGroupLayout picture_layout;
+  gpu::Sampler sampler;
+
+  // "viewport uniforms"
+  UniformSlot uniforms;
+  // The block with the projection moved one pixel right, then one pixel up.
+  std::array<UniformSlot, 2> pixel_over;
+  std::array<RoleGpu, ROLE_COUNT> roles;
+  // The colour each role writes into the highlight mask.
+  std::array<UniformSlot, ROLE_COUNT> mask_styles;
+  // View palette entries 2, 3, 4 and 5.
+  std::array<UniformSlot, 4> palette_colours;
+  Pipelines pipelines;
+
+  gpu::Buffer instances;
+  gpu::BindGroup instances_group;
+  std::uint32_t instance_stride = 0;
+  std::uint32_t instance_capacity = 0;
+  std::uint64_t generation = 0;
+
+  std::optional<Section> section;
+  bool preview_removes = false;
+  ViewPalette palette;
+  cadkernel::math::Vec3 origin;
+  // Physical pixels per GUI point.
+  float pixel_scale = 1.0f;
+  // 0 shaded, 1 shaded with edges, 2 wireframe, 3 hidden lines.
+  std::uint8_t style = 1;
+
+  static Renderer new_(const gpu::Device& device);
+
+  // The main uniform block for this camera and the renderer's settings.
+  Uniforms uniform_block(const ombric_core::camera::Camera& camera) const;
+  // Writes the main block and the two blocks a pixel over.
+  void write_uniforms(const gpu::Device& queue, const ombric_core::camera::Camera& camera) const;
+  // Light scheme, or dark; rewrites the palette and every role colour.
+  void set_scheme(const gpu::Device& queue, bool dark);
+  // Keeps the role styles.
+  void set_palette(const gpu::Device& queue, const ViewPalette& palette);
+};
+
+// The block moved by one pixel: right (dx 1) or up (dy 1) on a view of w × h pixels.
+Mat4f shifted_pixel(const Mat4f& view_proj, double w, double h, bool up);
+
+}  // namespace ombric_render

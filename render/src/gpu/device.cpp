@@ -1,0 +1,382 @@
+// The GL device: EGL surfaceless context, resource creation, pipelines (one linked program each) and
+// readback. Bind group (g, b) sits at GL uniform-buffer binding point and texture unit 4·g + b.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/glcorearb.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "base/hash.hpp"
+#include "base/panic.hpp"
+#include "gl_detail.hpp"
+#include "ombric_render/gpu.hpp"
+
+namespace ombric_render::gpu {
+
+using detail::gl_format;
+
+std::uint32_t texel_size(Format f) {
+  switch (f) {
+    case Format::Rgba8Srgb:
+    case Format::Rgba8Unorm:
+    case Format::Depth32Float:
+    case Format::R32Uint: return 4;
+    case Format::Rgba32Uint: return 16;
+  }
+  return 4;
+}
+
+Handle& Handle::operator=(Handle&& o) noexcept {
+  if (this != &o) {
+    if (name_ != 0 && del_ != nullptr) del_(name_);
+    name_ = o.name_;
+    del_ = o.del_;
+    o.name_ = 0;
+  }
+  return *this;
+}
+
+Handle::~Handle() {
+  if (name_ != 0 && del_ != nullptr) del_(name_);
+}
+
+namespace detail {
+
+GlFormat gl_format(Format f) {
+  switch (f) {
+    case Format::Rgba8Srgb: return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case Format::Rgba8Unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case Format::Depth32Float: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT};
+    case Format::R32Uint: return {GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT};
+    case Format::Rgba32Uint: return {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT};
+  }
+  return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+void delete_texture(std::uint32_t n) { glDeleteTextures(1, &n); }
+void delete_buffer(std::uint32_t n) { glDeleteBuffers(1, &n); }
+void delete_sampler(std::uint32_t n) { glDeleteSamplers(1, &n); }
+void delete_program(std::uint32_t n) { glDeleteProgram(n); }
+void delete_vao(std::uint32_t n) { glDeleteVertexArrays(1, &n); }
+void delete_framebuffer(std::uint32_t n) { glDeleteFramebuffers(1, &n); }
+
+std::uint32_t texture_target(std::uint32_t samples) {
+  return samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+}
+
+void attach(std::uint32_t attachment, const TextureView& v) {
+  glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, texture_target(v.samples), v.name, 0);
+}
+
+}  // namespace detail
+
+struct Device::State {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  std::function<void(std::string_view)> on_error;
+  std::uint32_t uniform_alignment = 256;
+  std::string renderer;
+  bool has_labels = false;
+  // Compiled stages by entry point and source hash; kept for the device's life.
+  std::map<std::pair<std::string, std::uint64_t>, GLuint> stages;
+
+  void report(std::string_view message) const {
+    if (on_error) {
+      on_error(message);
+    } else {
+      std::fprintf(stderr, "GL error: %.*s\n", static_cast<int>(message.size()), message.data());
+    }
+  }
+
+  ~State() {
+    if (context != EGL_NO_CONTEXT) {
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      // The shader stages die with the context. The display is not terminated: the driver keeps it for the
+      // process, and terminating it leaks a block of the driver's.
+      eglDestroyContext(display, context);
+    }
+  }
+};
+
+namespace {
+
+void APIENTRY on_message(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
+                           const GLchar* message, const void* user) {
+  const bool error = type == GL_DEBUG_TYPE_ERROR || type == GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR ||
+                     severity == GL_DEBUG_SEVERITY_HIGH;
+  if (!error) return;
+  static_cast<const Device::State*>(user)->report(std::string_view(message, length < 0 ? std::strlen(message) : static_cast<std::size_t>(length)));
+}
+
+bool has_extension(std::string_view name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const auto* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (e != nullptr && name == e) return true;
+  }
+  return false;
+}
+
+void label_object(bool enabled, GLenum kind, GLuint name, std::string_view label) {
+  if (enabled && !label.empty()) glObjectLabel(kind, name, static_cast<GLsizei>(label.size()), label.data());
+}
+
+std::string stage_log(GLuint shader) {
+  GLint n = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &n);
+  std::string log(static_cast<std::size_t>(std::max(n, 1)), '\0');
+  glGetShaderInfoLog(shader, n, nullptr, log.data());
+  return log;
+}
+
+std::string program_log(GLuint program) {
+  GLint n = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &n);
+  std::string log(static_cast<std::size_t>(std::max(n, 1)), '\0');
+  glGetProgramInfoLog(program, n, nullptr, log.data());
+  return log;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return out;
+}
+
+}  // namespace
+
+Device::Device(std::unique_ptr<State> s) : s_(std::move(s)) {}
+Device::Device(Device&&) noexcept = default;
+Device& Device::operator=(Device&&) noexcept = default;
+Device::~Device() = default;
+
+std::expected<Device, std::string> Device::new_(DeviceOptions options) {
+  auto s = std::make_unique<State>();
+  s->on_error = std::move(options.on_error);
+  s->display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (s->display == EGL_NO_DISPLAY) return std::unexpected("no surfaceless EGL display");
+  EGLint major = 0, minor = 0;
+  if (eglInitialize(s->display, &major, &minor) != EGL_TRUE) return std::unexpected("EGL display not initialised");
+  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return std::unexpected("EGL without OpenGL");
+  const EGLint attrs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                          3,
+                          EGL_CONTEXT_MINOR_VERSION,
+                          3,
+                          EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                          EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                          EGL_CONTEXT_OPENGL_DEBUG,
+                          options.debug ? EGL_TRUE : EGL_FALSE,
+                          EGL_NONE};
+  s->context = eglCreateContext(s->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attrs);
+  if (s->context == EGL_NO_CONTEXT) return std::unexpected("no OpenGL 3.3 core context");
+  if (eglMakeCurrent(s->display, EGL_NO_SURFACE, EGL_NO_SURFACE, s->context) != EGL_TRUE) {
+    return std::unexpected("the OpenGL context cannot be made current");
+  }
+  GLint gl_major = 0, gl_minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &gl_major);
+  glGetIntegerv(GL_MINOR_VERSION, &gl_minor);
+  const bool at_least_45 = gl_major > 4 || (gl_major == 4 && gl_minor >= 5);
+  if (!at_least_45 && !has_extension("GL_ARB_clip_control")) {
+    return std::unexpected("the OpenGL context has no clip control");
+  }
+  const bool khr_debug = gl_major > 4 || (gl_major == 4 && gl_minor >= 3) || has_extension("GL_KHR_debug");
+  s->has_labels = khr_debug;
+  if (const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) s->renderer = r;
+  GLint align = 256;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+  s->uniform_alignment = static_cast<std::uint32_t>(std::max(align, 1));
+
+  Device device(std::move(s));
+  if (khr_debug) {
+    glEnable(GL_DEBUG_OUTPUT);
+    if (options.debug) glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    // The state lives on the heap, so the pointer stays valid when the device moves.
+    glDebugMessageCallback(on_message, device.s_.get());
+  }
+  glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glEnable(GL_MULTISAMPLE);
+  return device;
+}
+
+void Device::report(std::string_view message) const { s_->report(message); }
+
+std::uint32_t Device::min_uniform_offset_alignment() const { return s_->uniform_alignment; }
+std::string_view Device::renderer_name() const { return s_->renderer; }
+
+void Device::make_current() const { eglMakeCurrent(s_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_->context); }
+
+Texture Device::create_texture(const TextureDesc& d) const {
+  if (d.width == 0 || d.height == 0) base::panic("texture of zero width or height: " + d.label);
+  if (d.samples != 1 && d.samples != 4) base::panic("texture sample count must be 1 or 4: " + d.label);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  const auto f = gl_format(d.format);
+  const auto w = static_cast<GLsizei>(d.width), h = static_cast<GLsizei>(d.height);
+  if (d.samples > 1) {
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, name);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, static_cast<GLsizei>(d.samples), f.internal, w, h, GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), w, h, 0, f.format, f.type, nullptr);
+    // One level only: without this the texture is incomplete and samples black.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    const bool integer = d.format == Format::R32Uint || d.format == Format::Rgba32Uint;
+    const GLint filter = integer ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  label_object(s_->has_labels, GL_TEXTURE, name, d.label);
+  return {d, Handle(name, detail::delete_texture)};
+}
+
+Buffer Device::create_buffer(std::string label, std::uint64_t size, std::uint32_t usage,
+                             std::span<const std::byte> contents) const {
+  if (!contents.empty() && contents.size() != size) base::panic("buffer contents do not match its size: " + label);
+  GLuint name = 0;
+  glGenBuffers(1, &name);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+  const GLenum hint = (usage & USAGE_MAP_READ) != 0 ? GL_STREAM_READ : GL_DYNAMIC_DRAW;
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size), contents.empty() ? nullptr : contents.data(),
+               hint);
+  if (contents.empty() && size > 0) {
+    // Fresh buffers read as zeros, as on every other backend.
+    const std::vector<std::byte> zeros(static_cast<std::size_t>(size));
+    glBufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(size), zeros.data());
+  }
+  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  label_object(s_->has_labels, GL_BUFFER, name, label);
+  return {std::move(label), size, usage, Handle(name, detail::delete_buffer)};
+}
+
+void Device::write_buffer(const Buffer& b, std::uint64_t offset, std::span<const std::byte> bytes) const {
+  if (offset > b.size || bytes.size() > b.size - offset) base::panic("buffer write out of range: " + b.label);
+  if (bytes.empty()) return;
+  glBindBuffer(GL_COPY_WRITE_BUFFER, b.gl.get());
+  glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes.size()),
+                  bytes.data());
+  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+Sampler Device::create_sampler(std::string label) const {
+  GLuint name = 0;
+  glGenSamplers(1, &name);
+  glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(name, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+  glSamplerParameterf(name, GL_TEXTURE_MIN_LOD, 0.0f);
+  glSamplerParameterf(name, GL_TEXTURE_MAX_LOD, 32.0f);
+  label_object(s_->has_labels, GL_SAMPLER, name, label);
+  return {std::move(label), Handle(name, detail::delete_sampler)};
+}
+
+BindGroup Device::create_bind_group(std::string label, const BindGroupLayout& layout,
+                                    std::vector<BindEntry> entries) const {
+  if (entries.size() != layout.entries.size()) base::panic("bind group does not match its layout: " + label);
+  BindGroup bg{std::move(label), std::move(entries), false};
+  for (const BindEntry& e : bg.entries) {
+    const LayoutEntry* le = nullptr;
+    for (const LayoutEntry& l : layout.entries) {
+      if (l.binding == e.binding) le = &l;
+    }
+    if (le == nullptr || le->kind != e.kind) base::panic("bind group does not match its layout: " + bg.label);
+    if (e.kind == BindingKind::UniformBuffer && e.buffer.size < le->min_size) {
+      base::panic("uniform binding below its minimum size: " + bg.label);
+    }
+    if (le->dynamic_offset) bg.dynamic = true;
+  }
+  return bg;
+}
+
+Pipeline Device::create_pipeline(const ShaderModule& module, PipelineDesc desc) const {
+  const std::uint64_t source_hash = base::hash_bytes(module.source);
+  auto stage = [&](GLenum kind, const std::string& entry) -> GLuint {
+    auto key = std::make_pair(entry, source_hash);
+    if (auto it = s_->stages.find(key); it != s_->stages.end()) return it->second;
+    const std::string head = "#version 330 core\n#define " + upper(entry) + " 1\n";
+    const char* parts[] = {head.c_str(), module.source.c_str()};
+    const GLuint sh = glCreateShader(kind);
+    glShaderSource(sh, 2, parts, nullptr);
+    glCompileShader(sh);
+    GLint ok = 0;
+    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) report(module.label + " " + entry + ": " + stage_log(sh));
+    s_->stages.emplace(key, sh);
+    return sh;
+  };
+  const GLuint vs = stage(GL_VERTEX_SHADER, desc.vertex_entry);
+  const GLuint fs = stage(GL_FRAGMENT_SHADER, desc.fragment_entry);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDetachShader(program, vs);
+  glDetachShader(program, fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) report("pipeline " + desc.label + ": " + program_log(program));
+  glUseProgram(program);
+  for (const NamedBinding& b : module.bindings) {
+    const GLuint slot = detail::slot(b.group, b.binding);
+    const std::string name(b.name);
+    if (b.kind == BindingKind::UniformBuffer) {
+      const GLuint index = glGetUniformBlockIndex(program, name.c_str());
+      if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, slot);
+    } else if (b.kind == BindingKind::Texture) {
+      const GLint loc = glGetUniformLocation(program, name.c_str());
+      if (loc >= 0) glUniform1i(loc, static_cast<GLint>(slot));
+    }
+  }
+  glUseProgram(0);
+  label_object(s_->has_labels, GL_PROGRAM, program, desc.label);
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  return {std::move(desc), Handle(program, detail::delete_program), Handle(vao, detail::delete_vao)};
+}
+
+std::vector<std::uint8_t> Device::read_texture(const TextureView& v, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                                               std::uint32_t h) const {
+  if (v.samples != 1) base::panic("reading a multisampled texture");
+  if (x > v.width || w > v.width - x || y > v.height || h > v.height - y) base::panic("texture read out of range");
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * texel_size(v.format));
+  if (out.empty()) return out;
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  const bool depth = v.format == Format::Depth32Float;
+  detail::attach(depth ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0, v);
+  glReadBuffer(depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  const auto f = gl_format(v.format);
+  glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h), f.format,
+               f.type, out.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  return out;
+}
+
+std::vector<std::byte> Device::read_buffer(const Buffer& b, std::uint64_t offset, std::uint64_t size) const {
+  if (offset > b.size || size > b.size - offset) base::panic("buffer read out of range: " + b.label);
+  std::vector<std::byte> out(static_cast<std::size_t>(size));
+  if (out.empty()) return out;
+  glBindBuffer(GL_COPY_READ_BUFFER, b.gl.get());
+  glGetBufferSubData(GL_COPY_READ_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), out.data());
+  glBindBuffer(GL_COPY_READ_BUFFER, 0);
+  return out;
+}
+
+void Device::wait() const { glFinish(); }
+
+}  // namespace ombric_render::gpu

@@ -1,0 +1,371 @@
+// The viewport shader: every entry point in one GLSL 330 text. A stage is compiled with its entry point's
+// name defined in upper case (VS_FACE, FS_FACE_TINT, ...). Colours in uniforms and vertices are linear;
+// lighting and tints work on sRGB-encoded values and decode before output.
+
+layout(std140) uniform Uniforms {
+  mat4 view_proj;
+  mat4 view_rot;
+  vec4 bg_top;
+  vec4 bg_bottom;
+  vec4 edge_color;
+  vec4 light;
+  vec4 key_dir;
+  vec4 fill_dir;
+  vec4 clip[3];
+  vec4 clip_info;
+  vec4 hatch;
+  vec4 kit;
+  vec4 up_dir;
+  vec4 ghost;
+  vec4 ghost_edge;
+} u;
+
+layout(std140) uniform ItemBlock {
+  mat4 model;
+  mat4 rot;
+  uint face_base;
+  uint edge_base;
+  uint clip;
+  uint ghost;
+  vec4 tint;
+  vec4 edge;
+} item;
+
+layout(std140) uniform StyleBlock {
+  vec4 color;
+} style;
+
+layout(std140) uniform OutlineBlock {
+  vec4 rail[7];
+  vec4 rail_outer[7];
+  vec4 dash[7];
+  vec4 px;
+  vec4 band;
+} outline;
+
+const float SQRT2 = 1.4142135;
+const float HOVERED = 0.25;
+const float SELECTED = 0.75;
+const int FIRST_XRAY = 2;
+const int XRAY_ROLES = 5;
+const float XRAY_LEVELS = 8.0;
+const float HALF_PIXEL = 0.5;
+const float FAR = 1e9;
+const float BANDED = 0.5;
+const float NO_SECTION = 1.0e30;
+
+vec3 encode(vec3 c) {
+  vec3 lo = 12.92 * c;
+  vec3 hi = 1.055 * pow(max(c, vec3(0.0)), vec3(1.0 / 2.4)) - 0.055;
+  return mix(lo, hi, greaterThanEqual(c, vec3(0.0031308)));
+}
+
+vec3 decode(vec3 c) {
+  vec3 lo = c / 12.92;
+  vec3 hi = pow(max((c + 0.055) / 1.055, vec3(0.0)), vec3(2.4));
+  return mix(lo, hi, greaterThanEqual(c, vec3(0.0031308 * 12.92)));
+}
+
+// Positive exactly when p lies on the removed side of every active plane.
+float removed(vec3 p) {
+  float d = NO_SECTION;
+  int n = int(u.clip_info.x);
+  for (int i = 0; i < 3; ++i) {
+    if (i < n) d = min(d, dot(u.clip[i].xyz, p) + u.clip[i].w);
+  }
+  return d;
+}
+
+bool sectioned(uint c) { return u.clip_info.x > 0.0 && c == 1u; }
+
+// ---------------------------------------------------------------- stage interfaces
+
+#if defined(VS_FACE)
+#define FACE_IO out
+#elif defined(FS_FACE) || defined(FS_FACE_TINT) || defined(FS_FACE_ID) || defined(FS_STYLE) || defined(FS_HATCH)
+#define FACE_IO in
+#endif
+#ifdef FACE_IO
+FACE_IO vec3 v_local;
+FACE_IO vec3 v_normal;
+FACE_IO vec3 v_color;
+flat FACE_IO uint v_id;
+flat FACE_IO uint v_clip;
+flat FACE_IO float v_share;
+#endif
+
+#if defined(VS_EDGE)
+#define EDGE_IO out
+#elif defined(FS_EDGE) || defined(FS_EDGE_ID) || defined(FS_EDGE_STYLE)
+#define EDGE_IO in
+#endif
+#ifdef EDGE_IO
+EDGE_IO vec3 v_local;
+flat EDGE_IO uint v_id;
+flat EDGE_IO uint v_clip;
+flat EDGE_IO vec3 v_edge_color;
+#endif
+
+#if defined(VS_PICTURE)
+#define PICTURE_IO out
+#elif defined(FS_PICTURE)
+#define PICTURE_IO in
+#endif
+#ifdef PICTURE_IO
+PICTURE_IO vec2 v_uv;
+PICTURE_IO float v_opacity;
+#endif
+
+#if defined(VS_BACKGROUND)
+out float v_t;
+#elif defined(FS_BACKGROUND)
+in float v_t;
+#endif
+
+#if defined(FS_FACE_ID) || defined(FS_EDGE_ID)
+layout(location = 0) out uvec4 o_id;
+#elif !defined(VS_BACKGROUND) && !defined(VS_FACE) && !defined(VS_EDGE) && !defined(VS_PICTURE)
+layout(location = 0) out vec4 o_color;
+#endif
+
+// ---------------------------------------------------------------- vertex stages
+
+#ifdef VS_BACKGROUND
+void main() {
+  int i = gl_VertexID;
+  vec2 uv = vec2(float((i * 2) & 2), float(i & 2));
+  gl_Position = vec4(2.0 * uv - 1.0, 0.0, 1.0);
+  v_t = uv.y;
+}
+#endif
+
+#ifdef VS_FACE
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec3 a_color;
+layout(location = 3) in uint a_id;
+void main() {
+  vec4 local = item.model * vec4(a_position, 1.0);
+  gl_Position = u.view_proj * local;
+  v_normal = (u.view_rot * item.rot * vec4(a_normal, 0.0)).xyz;
+  v_color = mix(a_color, item.tint.rgb, item.tint.w);
+  v_share = 1.0;
+  if (item.ghost == 1u) {
+    v_color = u.ghost.rgb;
+    v_share = u.ghost.w;
+  }
+  v_id = a_id + item.face_base;
+  v_local = local.xyz;
+  v_clip = item.clip;
+}
+#endif
+
+#ifdef VS_EDGE
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in uint a_id;
+void main() {
+  vec4 local = item.model * vec4(a_position, 1.0);
+  gl_Position = u.view_proj * local;
+  v_id = a_id + item.edge_base;
+  v_edge_color = item.ghost == 1u ? u.ghost_edge.rgb : mix(u.edge_color, item.edge, item.edge.w).rgb;
+  v_local = local.xyz;
+  v_clip = item.clip;
+}
+#endif
+
+#ifdef VS_PICTURE
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in float a_opacity;
+void main() {
+  gl_Position = u.view_proj * vec4(a_position, 1.0);
+  v_uv = a_uv;
+  v_opacity = a_opacity;
+}
+#endif
+
+// ---------------------------------------------------------------- fragment stages
+
+#ifdef FS_BACKGROUND
+void main() { o_color = vec4(mix(u.bg_bottom, u.bg_top, clamp(v_t, 0.0, 1.0)).rgb, 1.0); }
+#endif
+
+#if defined(FACE_IO) && !defined(VS_FACE)
+// Base colour b lit with view-space unit normal n, taking the share s of the light.
+vec3 kit_light(vec3 b, vec3 n, float s) {
+  float key = max(dot(n, u.key_dir.xyz), 0.0);
+  float fill_light = max(dot(n, u.fill_dir.xyz), 0.0);
+  float lit = u.light.x + u.light.y * key + u.fill_dir.w * fill_light + u.kit.x * dot(n, u.up_dir.xyz);
+  vec3 halfway = normalize(u.key_dir.xyz + vec3(0.0, 0.0, 1.0));
+  float spec = pow(max(dot(n, halfway), 0.0), u.light.w) * u.light.z;
+  float rim = pow(1.0 - max(n.z, 0.0), u.kit.z) * u.kit.y;
+  vec3 f = encode(b);
+  vec3 c = mix(f, f * lit + (spec + rim), s);
+  return decode(clamp(c, 0.0, 1.0));
+}
+
+// d: removed distance of the fragment, fw: its screen derivative.
+vec4 shade_face(float d, float fw) {
+  vec3 n = normalize(v_normal);
+  if (sectioned(v_clip)) {
+    if (d > 0.0) discard;
+    if (!gl_FrontFacing) {
+      vec3 cap = v_color * u.clip_info.w;
+      if (u.clip_info.y > 0.0 && fract((gl_FragCoord.x + gl_FragCoord.y) / u.clip_info.y) < 0.5) cap *= u.clip_info.w;
+      return vec4(cap, 1.0);
+    }
+    if (-d < fw * u.clip_info.z) return u.edge_color;
+  }
+  if (!gl_FrontFacing) n = -n;
+  return vec4(kit_light(v_color, n, v_share), 1.0);
+}
+#endif
+
+#ifdef FS_FACE
+void main() {
+  float d = removed(v_local);
+  float fw = fwidth(d);
+  o_color = shade_face(d, fw);
+}
+#endif
+
+#ifdef FS_FACE_TINT
+void main() {
+  float d = removed(v_local);
+  float fw = fwidth(d);
+  vec4 shaded = shade_face(d, fw);
+  o_color = vec4(decode(mix(encode(shaded.rgb), encode(style.color.rgb), style.color.a)), 1.0);
+}
+#endif
+
+#if defined(FS_FACE_ID) || defined(FS_EDGE_ID)
+void main() {
+  if (sectioned(v_clip) && removed(v_local) > 0.0) discard;
+  o_id = uvec4(v_id, 0u, 0u, 0u);
+}
+#endif
+
+#if defined(FS_STYLE) || defined(FS_EDGE_STYLE)
+void main() {
+  if (sectioned(v_clip) && removed(v_local) > 0.0) discard;
+  o_color = style.color;
+}
+#endif
+
+#ifdef FS_HATCH
+void main() {
+  if (sectioned(v_clip) && removed(v_local) > 0.0) discard;
+  float across = (gl_FragCoord.x + gl_FragCoord.y) / SQRT2;
+  if (across - floor(across / u.hatch.x) * u.hatch.x >= u.hatch.y) discard;
+  o_color = style.color;
+}
+#endif
+
+#ifdef FS_EDGE
+void main() {
+  if (sectioned(v_clip) && removed(v_local) > 0.0) discard;
+  o_color = vec4(v_edge_color, 1.0);
+}
+#endif
+
+#ifdef FS_OUTLINE
+uniform sampler2D mask;
+
+// 1 selection, 0 hover, -1 none.
+int role_of(float v) { return v > SELECTED ? 1 : (v > HOVERED ? 0 : -1); }
+
+int xray_of(float v) {
+  int k = int(round(XRAY_LEVELS * v)) - 1;
+  return (k >= 0 && k < XRAY_ROLES) ? k : -1;
+}
+
+bool on_dash(int r, vec2 along) {
+  float on = outline.dash[r].x;
+  float off = outline.dash[r].y;
+  float period = on + off;
+  if (off <= 0.0 || period <= 0.0) return true;
+  float t = dot(gl_FragCoord.xy, along);
+  return t - floor(t / period) * period < on;
+}
+
+void main() {
+  ivec2 c = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(mask, 0) - 1;
+  vec4 m0 = texelFetch(mask, c, 0);
+  int here = role_of(m0.r);
+  int here_x = xray_of(m0.b);
+  float far_reach = max(outline.px.y, outline.band.z);
+  int reach = int(ceil(far_reach + HALF_PIXEL));
+  float across[2] = float[2](FAR, FAR);
+  float edge[2] = float[2](FAR, FAR);
+  float picked[2] = float[2](FAR, FAR);
+  float x_across[5] = float[5](FAR, FAR, FAR, FAR, FAR);
+  vec2 x_way[5] = vec2[5](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0));
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      float d = length(vec2(float(dx), float(dy)));
+      if (d > far_reach + HALF_PIXEL) continue;
+      vec4 m = texelFetch(mask, clamp(c + ivec2(dx, dy), ivec2(0), last), 0);
+      int f = role_of(m.r);
+      for (int k = 0; k < 2; ++k) {
+        if ((here == k) != (f == k)) across[k] = min(across[k], d);
+      }
+      int e = role_of(m.g);
+      if (e >= 0) {
+        if (m.a > BANDED) picked[e] = min(picked[e], d);
+        else edge[e] = min(edge[e], d);
+      }
+      int x = xray_of(m.b);
+      for (int k = 0; k < XRAY_ROLES; ++k) {
+        if ((here_x == k) != (x == k) && d < x_across[k]) {
+          x_across[k] = d;
+          x_way[k] = vec2(float(dx), float(dy));
+        }
+      }
+    }
+  }
+  for (int k = 1; k >= 0; --k) {
+    float s = min(across[k] - HALF_PIXEL, edge[k]);
+    float inside = k == 1 ? -1.0 : outline.band.x;
+    bool on_band = inside < picked[k] && picked[k] <= outline.band.y;
+    if (s <= outline.px.x || on_band) {
+      o_color = outline.rail[k];
+      return;
+    }
+    if (s <= outline.px.y || (inside < picked[k] && picked[k] <= outline.band.z)) {
+      o_color = outline.rail_outer[k];
+      return;
+    }
+  }
+  for (int k = 0; k < XRAY_ROLES; ++k) {
+    int r = FIRST_XRAY + k;
+    float s = x_across[k] - HALF_PIXEL;
+    bool two_tone = outline.rail_outer[r].a > 0.0;
+    if (s <= outline.px.x || (two_tone && s <= outline.px.y)) {
+      vec2 along = normalize(vec2(-x_way[k].y, x_way[k].x));
+      if (along.x < 0.0 || (along.x == 0.0 && along.y < 0.0)) along = -along;
+      if (on_dash(r, along)) {
+        o_color = s <= outline.px.x ? outline.rail[r] : outline.rail_outer[r];
+        return;
+      }
+    }
+  }
+  discard;
+}
+#endif
+
+#ifdef FS_ENCODE
+uniform sampler2D resolved;
+void main() {
+  vec4 c = texelFetch(resolved, ivec2(gl_FragCoord.xy), 0);
+  o_color = vec4(encode(c.rgb), c.a);
+}
+#endif
+
+#ifdef FS_PICTURE
+uniform sampler2D picture_tex;
+void main() {
+  vec4 c = texture(picture_tex, v_uv);
+  o_color = vec4(c.rgb, c.a * v_opacity);
+}
+#endif
