@@ -1,0 +1,97 @@
+// The viewport renderer on the off-screen GL device: making a renderer (shader stages and 22 pipelines) and
+// one frame of 400,000 lit triangles at 800 × 600 (background, faces, resolve, finished on the GPU).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ombric_core/camera.hpp"
+#include "ombric_render/renderer.hpp"
+
+namespace {
+
+using namespace ombric_render;
+
+gpu::Device make_device() {
+  auto d = gpu::Device::new_();
+  if (!d) {
+    std::fprintf(stderr, "no GL device: %s\n", d.error().c_str());
+    std::abort();
+  }
+  return std::move(*d);
+}
+
+void BM_RendererNew(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A fresh device each time, so no compiled stage is reused.
+    gpu::Device device = make_device();
+    state.ResumeTiming();
+    Renderer r = Renderer::new_(device);
+    device.wait();
+    benchmark::DoNotOptimize(r.pipelines.list.size());
+  }
+}
+BENCHMARK(BM_RendererNew)->Unit(benchmark::kMillisecond);
+
+struct FaceVertex {
+  float p[3], n[3], c[3];
+  std::uint32_t id;
+};
+
+void BM_Frame400kTriangles(benchmark::State& state) {
+  gpu::Device device = make_device();
+  const Renderer r = Renderer::new_(device);
+  const Target t = Target::with_ui_view(device, 800, 600, ui_view_of(device));
+  // A wavy sheet of 2 × 400 × 500 triangles over 100 × 80 units.
+  constexpr int nx = 500, ny = 400;
+  std::vector<FaceVertex> vs;
+  vs.reserve(std::size_t{nx} * ny * 6);
+  auto corner = [](int i, int j) {
+    const float x = i * 0.2f - 50.0f, y = j * 0.2f - 40.0f;
+    const float z = 3.0f * std::sin(i * 0.05f) * std::cos(j * 0.07f);
+    const float dx = 3.0f * 0.05f / 0.2f * std::cos(i * 0.05f) * std::cos(j * 0.07f);
+    const float dy = -3.0f * 0.07f / 0.2f * std::sin(i * 0.05f) * std::sin(j * 0.07f);
+    const float l = std::sqrt(dx * dx + dy * dy + 1.0f);
+    return FaceVertex{{x, y, z}, {-dx / l, -dy / l, 1.0f / l}, {0.5f, 0.55f, 0.6f}, std::uint32_t(j)};
+  };
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      const FaceVertex a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1), d = corner(i, j + 1);
+      vs.insert(vs.end(), {a, b, c, a, c, d});
+    }
+  }
+  const gpu::Buffer buffer = device.create_buffer("faces", vs.size() * sizeof(FaceVertex), gpu::USAGE_VERTEX,
+                                                  std::as_bytes(std::span(vs)));
+  Item item;
+  for (int i = 0; i < 4; ++i) item.model[i * 5] = item.rot[i * 5] = 1.0f;
+  device.write_buffer(r.instances, r.instance_stride, std::as_bytes(std::span(&item, 1)));
+  ombric_core::camera::Camera cam = ombric_core::camera::Camera::default_();
+  cam.size_px = {800, 600};
+  cam.frame_box = cadkernel::math::BBox{{-50, -40, -3}, {50, 40, 3}};
+  cam.fit();
+  const std::uint32_t slot = r.instance_stride;
+  for (auto _ : state) {
+    r.write_uniforms(device, cam);
+    {
+      gpu::PassDesc d;
+      d.label = "viewport";
+      d.color = {t.msaa.view(), t.color.view(), std::array<double, 4>{0, 0, 0, 1}};
+      d.depth = gpu::DepthAttachment{t.depth.view(), 1.0f};
+      gpu::RenderPass pass = device.begin_pass(d);
+      pass.set_pipeline(r.pipelines[PipelineId::Background]);
+      pass.set_bind_group(0, r.uniforms.group);
+      pass.draw(3);
+      pass.set_pipeline(r.pipelines[PipelineId::Faces]);
+      pass.set_bind_group(1, r.instances_group, std::span(&slot, 1));
+      pass.set_vertex_buffer(buffer);
+      pass.draw(static_cast<std::uint32_t>(vs.size()));
+    }
+    device.wait();
+  }
+  state.counters["triangles"] = double(vs.size() / 3);
+}
+BENCHMARK(BM_Frame400kTriangles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
