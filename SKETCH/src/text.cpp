@@ -2,6 +2,7 @@
 #include "ombric_sketch/text.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/tolerance.hpp"
@@ -60,6 +61,23 @@ std::optional<std::vector<std::vector<Vec2>>> Sketch::text_contours_of(const Ent
     }
   }
   return placed;
+}
+
+void Sketch::after_solve() {
+  for (const std::uint64_t id : driven) {
+    Constraint* c = constraints.get_mut(id);
+    if (c == nullptr) continue;
+    const auto measured = measured_value(*c);
+    if (!measured) continue;
+    if (auto updated = c->with_value(*measured)) *c = std::move(*updated);
+  }
+  for (const auto [text_id, line_id] : text_along) {
+    const auto ends = line(line_id);
+    Entity* e = entities.get_mut(text_id);
+    auto* t = e == nullptr ? nullptr : e->as<Entity::Text>();
+    if (!ends || t == nullptr) continue;
+    t->angle = std::atan2(ends->second.y - ends->first.y, ends->second.x - ends->first.x);
+  }
 }
 
 }  // namespace ombric_sketch::model

@@ -45,6 +45,8 @@ struct ConstraintAnalysis {
   std::map<std::uint64_t, std::vector<Motion>> point_motions;
   std::map<std::uint64_t, std::vector<Motion>> entity_motions;
 
+  friend bool operator==(const ConstraintAnalysis&, const ConstraintAnalysis&) = default;
+
   // Every listed point and entity of unknown freedom; the origin stays fixed.
   static ConstraintAnalysis unknown(const std::vector<std::uint64_t>& points,
                                     const std::vector<std::uint64_t>& entities, std::string message);

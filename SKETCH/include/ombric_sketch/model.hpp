@@ -158,6 +158,9 @@ struct Sketch {
   // A text entity's contours placed by its anchor, angle and height; nothing for other entities or a
   // missing anchor point.
   std::optional<std::vector<std::vector<Vec2>>> text_contours_of(const Entity& entity) const;
+  // Run after every solve: driven dimensions take their measured values and texts that follow a line
+  // turn to its direction.
+  void after_solve();
 
   // The profile curve of an entity: circles are full arcs, arcs run counter-clockwise from their
   // start point, ellipses become splines; nothing for text or when a point or the curve is missing.

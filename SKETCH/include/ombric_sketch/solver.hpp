@@ -5,12 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "ombric_sketch/freedom.hpp"
 #include "ombric_sketch/idmap.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/solver/numeric.hpp"
+#include "ombric_sketch/solver/outcome.hpp"
 
 namespace ombric_sketch::solver {
 
@@ -62,6 +67,12 @@ struct Block {
   friend bool operator==(const Block&, const Block&) = default;
 };
 
+// The relation a block stands for; nothing for a curve's own condition.
+inline std::optional<std::uint64_t> constraint_id(const Block& block) {
+  if (block.kind == Block::Kind::Constraint) return block.id;
+  return std::nullopt;
+}
+
 // Entity blocks of arcs and partial ellipses in entity order, then a block for every constraint that is
 // not a driven dimension, in constraint order.
 std::vector<Block> blocks(const model::Sketch& sketch);
@@ -110,5 +121,66 @@ bool nondegenerate(const model::Sketch& sketch);
 
 // Entities of `after` (in its order) at most scale × 1e-6 in size there but above it in `before`.
 std::vector<std::uint64_t> collapsed(const model::Sketch& before, const model::Sketch& after, double scale);
+
+// How far a sketch is defined, as the interface shows it.
+struct Definition {
+  struct Empty {
+    friend bool operator==(const Empty&, const Empty&) = default;
+  };
+  struct FullyDefined {
+    friend bool operator==(const FullyDefined&, const FullyDefined&) = default;
+  };
+  struct UnderDefined {
+    std::size_t dof = 0;
+    friend bool operator==(const UnderDefined&, const UnderDefined&) = default;
+  };
+  struct Conflicting {
+    std::vector<std::uint64_t> ids;
+    friend bool operator==(const Conflicting&, const Conflicting&) = default;
+  };
+  struct Unsolved {
+    std::string message;
+    friend bool operator==(const Unsolved&, const Unsolved&) = default;
+  };
+  using Kind = std::variant<Empty, FullyDefined, UnderDefined, Conflicting, Unsolved>;
+  Kind kind;
+
+  template <class K>
+    requires(!std::same_as<std::remove_cvref_t<K>, Definition> && std::is_constructible_v<Kind, K &&>)
+  Definition(K&& k) : kind(std::forward<K>(k)) {}  // NOLINT: a definition is one of its kinds
+
+  friend bool operator==(const Definition&, const Definition&) = default;
+
+  // The one-line text of the status bar, e.g. "Under defined · 2 DOF".
+  std::string label() const;
+};
+
+struct SolveReport {
+  SolveStatus status = SolveStatus::Invalid;
+  std::string message;
+  std::vector<std::uint64_t> conflicting;  // increasing; empty after a success and after refusals
+  std::size_t degrees_of_freedom = 0;
+  std::size_t redundant = 0;
+  std::size_t iterations = 0;
+  double max_residual = 0.0;  // +infinity when not computed
+  freedom::ConstraintAnalysis analysis;
+
+  friend bool operator==(const SolveReport&, const SolveReport&) = default;
+
+  Definition definition() const;
+};
+
+// Solves the whole sketch; it is replaced by the solved copy only when the solve converged, and left
+// exactly as it was otherwise.
+SolveReport solve(model::Sketch& sketch, std::size_t max_iterations, double tolerance);
+
+// Re-solves only the clusters holding the moved points (already at their new places), keeping the
+// previous report's analysis; the sketch changes only when the drag can be satisfied.
+SolveReport solve_moved(model::Sketch& sketch, std::span<const std::uint64_t> moved, std::size_t max_iterations,
+                        const SolveReport& previous, double tolerance);
+
+// Freedom and open motions of every point and entity of a solved sketch.
+freedom::ConstraintAnalysis geometry_freedom(const model::Sketch& sketch, const Layout& layout,
+                                             const numeric::Solved<Block>& solved);
 
 }  // namespace ombric_sketch::solver

@@ -1,0 +1,227 @@
+// Freedom left to each point and entity of a solved sketch, from the null spaces of its clusters, and
+// the motions (translations, a rotation, a resize) that name it.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <optional>
+
+#include "ombric_sketch/solver.hpp"
+#include "ombric_sketch/solver/thresholds.hpp"
+
+namespace ombric_sketch::solver {
+
+namespace {
+
+using freedom::FreedomState;
+using freedom::GeometryFreedom;
+using model::Constraint;
+using model::Entity;
+using model::Sketch;
+using model::Vec2;
+
+// Direction floor of a line whose ends meet.
+constexpr double direction_floor = 1e-15;
+
+struct Context {
+  const Sketch& sketch;
+  const Layout& layout;
+  const numeric::Solved<Block>& solved;
+
+  Vec2 position(std::uint64_t id) const {
+    const Vec2* p = id == 0 ? nullptr : sketch.points.get(id);
+    return p == nullptr ? Vec2{} : *p;
+  }
+
+  void append_point_unknowns(std::uint64_t id, std::vector<std::size_t>& out) const {
+    if (const auto* xy = layout.points.get(id)) {
+      out.push_back(xy->first);
+      out.push_back(xy->second);
+    }
+  }
+
+  // The slot's unknown, if the layout has one.
+  std::optional<std::size_t> slot_unknown(const std::vector<std::uint64_t>& points, std::optional<std::uint64_t> radius,
+                                          std::size_t slot) const {
+    if (slot < 2 * points.size()) {
+      const auto* xy = layout.points.get(points[slot / 2]);
+      if (xy == nullptr) return std::nullopt;
+      return slot % 2 == 0 ? xy->first : xy->second;
+    }
+    if (!radius) return std::nullopt;
+    const auto* r = layout.radii.get(*radius);
+    if (r == nullptr) return std::nullopt;
+    return *r;
+  }
+
+  // Motions of one piece of geometry with `dof` free directions; `radius` names the entity whose Radius
+  // unknown is the last slot.
+  std::vector<freedom::Motion> motions_of(const std::vector<std::uint64_t>& points, std::optional<std::uint64_t> radius,
+                                          const std::optional<std::vector<double>>& resize,
+                                          std::optional<Vec2> pivot, std::size_t dof) const {
+    if (dof == 0) return {};
+    const std::size_t slots = 2 * points.size() + (radius ? 1 : 0);
+    std::vector<const std::vector<double>*> rows(slots, nullptr);
+    std::vector<std::size_t> clusters(slots, 0);
+    for (std::size_t k = 0; k < slots; ++k) {
+      const auto u = slot_unknown(points, radius, k);
+      if (!u) continue;
+      const numeric::Location at = solved.locations.at(*u);
+      rows[k] = &solved.freedom.at(at.cluster).basis.at(at.local);
+      clusters[k] = at.cluster;
+    }
+    freedom::Matrix gram(slots, std::vector<double>(slots, 0.0));
+    for (std::size_t a = 0; a < slots; ++a) {
+      for (std::size_t b = 0; b < slots; ++b) {
+        if (rows[a] == nullptr || rows[b] == nullptr || clusters[a] != clusters[b]) continue;
+        const auto& ra = *rows[a];
+        const auto& rb = *rows[b];
+        double sum = 0.0;
+        for (std::size_t i = 0; i < ra.size() && i < rb.size(); ++i) sum += ra[i] * rb[i];
+        gram[a][b] = sum;
+      }
+    }
+    const freedom::Eigen eigen = freedom::symmetric_eigen(std::move(gram));
+    std::vector<std::size_t> order(slots);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return eigen.values[a] > eigen.values[b]; });
+    freedom::Matrix basis;
+    for (std::size_t i = 0; i < std::min(dof, slots); ++i) {
+      auto& column = basis.emplace_back(slots);
+      for (std::size_t s = 0; s < slots; ++s) column[s] = eigen.vectors[s][order[i]];
+    }
+    std::vector<Vec2> positions;
+    positions.reserve(points.size());
+    for (const std::uint64_t p : points) positions.push_back(position(p));
+    return freedom::motions(positions, radius ? 1 : 0, basis, resize, pivot, dof);
+  }
+};
+
+// The line a text follows, when the text's anchor is held on exactly that line.
+std::optional<std::uint64_t> followed_line(const Sketch& sketch, std::uint64_t id, const Entity& e) {
+  const auto* text = e.as<Entity::Text>();
+  const std::uint64_t* line = text == nullptr ? nullptr : sketch.text_along.get(id);
+  if (line == nullptr || !sketch.line(*line)) return std::nullopt;
+  const bool on_line = std::ranges::any_of(sketch.constraints.values, [&](const Constraint& c) {
+    const auto* k = c.as<Constraint::OnLine>();
+    return k != nullptr && k->point == text->anchor && k->line == *line;
+  });
+  if (!on_line) return std::nullopt;
+  return *line;
+}
+
+std::size_t largest_freedom(const Entity& e, std::size_t distinct_points) {
+  if (e.as<Entity::Line>() != nullptr) return 4;
+  if (e.as<Entity::Circle>() != nullptr) return 3;
+  if (e.as<Entity::Arc>() != nullptr) return 5;
+  if (e.as<Entity::Spline>() != nullptr) return 2 * distinct_points;
+  if (const auto* ellipse = e.as<Entity::Ellipse>()) return ellipse->ends ? 7 : 5;
+  return 2;  // text
+}
+
+FreedomState state_of(std::size_t dof, std::size_t most) {
+  if (dof == 0) return FreedomState::Fixed;
+  return dof < most ? FreedomState::Partial : FreedomState::Free;
+}
+
+Vec2 unit(Vec2 v) { return v / std::max(v.length(), direction_floor); }
+
+// Motion slots of an entity's kind: its points (a spline's distinct ones, first seen first), whether a
+// Radius slot follows, the resize pattern and the pivot.
+struct Slots {
+  std::vector<std::uint64_t> points;
+  bool radius = false;
+  std::optional<std::vector<double>> resize;
+  std::optional<Vec2> pivot;
+};
+
+Slots slots_of(const Context& cx, const Entity& e) {
+  Slots s;
+  s.points = e.points();
+  if (e.as<Entity::Spline>() != nullptr) {
+    std::vector<std::uint64_t> distinct;
+    for (const std::uint64_t p : s.points) {
+      if (std::ranges::find(distinct, p) == distinct.end()) distinct.push_back(p);
+    }
+    s.points = std::move(distinct);
+  } else if (const auto* c = e.as<Entity::Circle>()) {
+    s.radius = true;
+    s.resize = std::vector<double>{0.0, 0.0, 1.0};
+    s.pivot = cx.position(c->center);
+  } else if (const auto* a = e.as<Entity::Arc>()) {
+    const Vec2 centre = cx.position(a->center);
+    const Vec2 to_start = unit(cx.position(a->start) - centre), to_end = unit(cx.position(a->end) - centre);
+    s.resize = std::vector<double>{0.0, 0.0, to_start.x, to_start.y, to_end.x, to_end.y};
+    s.pivot = centre;
+  } else if (const auto* el = e.as<Entity::Ellipse>()) {
+    s.radius = true;
+    if (!el->ends) s.resize = std::vector<double>{0.0, 0.0, 0.0, 0.0, 1.0};
+    s.pivot = cx.position(el->center);
+  } else if (const auto* t = e.as<Entity::Text>()) {
+    s.pivot = cx.position(t->anchor);
+  }
+  return s;
+}
+
+}  // namespace
+
+freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout& layout,
+                                             const numeric::Solved<Block>& solved) {
+  const Context cx{sketch, layout, solved};
+  freedom::ConstraintAnalysis out;
+  std::vector<std::size_t> unknowns;
+  for (const std::uint64_t id : sketch.points.ids) {
+    unknowns.clear();
+    cx.append_point_unknowns(id, unknowns);
+    const std::size_t dof = solved.projected_rank(unknowns);
+    out.points[id] = {dof, dof == 0 ? FreedomState::Fixed : dof == 1 ? FreedomState::Partial : FreedomState::Free};
+  }
+  out.points[0] = {0, FreedomState::Fixed};
+
+  std::vector<std::optional<std::uint64_t>> followed(sketch.entities.size());
+  for (std::size_t i = 0; i < sketch.entities.size(); ++i) {
+    const std::uint64_t id = sketch.entities.ids[i];
+    const Entity& e = sketch.entities.values[i];
+    followed[i] = followed_line(sketch, id, e);
+    if (followed[i]) {
+      const auto* line = sketch.entities[*followed[i]].as<Entity::Line>();
+      std::vector<std::size_t> along;
+      cx.append_point_unknowns(line->start, along);
+      cx.append_point_unknowns(line->end, along);
+      unknowns.clear();
+      cx.append_point_unknowns(e.as<Entity::Text>()->anchor, unknowns);
+      unknowns.insert(unknowns.end(), along.begin(), along.end());
+      const std::size_t joint = solved.projected_rank(unknowns);
+      const std::size_t held = solved.projected_rank(along);
+      out.entities[id] = {joint > held ? joint - held : 0, held < joint ? FreedomState::Free : FreedomState::Fixed};
+      continue;
+    }
+    unknowns.clear();
+    for (const std::uint64_t p : e.points()) cx.append_point_unknowns(p, unknowns);
+    if (const auto* r = layout.radii.get(id)) unknowns.push_back(*r);
+    std::ranges::sort(unknowns);
+    unknowns.erase(std::unique(unknowns.begin(), unknowns.end()), unknowns.end());
+    const std::size_t dof = solved.projected_rank(unknowns);
+    const Slots slots = e.as<Entity::Spline>() != nullptr ? slots_of(cx, e) : Slots{};
+    out.entities[id] = {dof, state_of(dof, largest_freedom(e, slots.points.size()))};
+  }
+
+  for (const auto& [id, f] : out.points) {
+    out.point_motions[id] = cx.motions_of({id}, std::nullopt, std::nullopt, std::nullopt, f.dof.value_or(0));
+  }
+  for (std::size_t i = 0; i < sketch.entities.size(); ++i) {
+    const std::uint64_t id = sketch.entities.ids[i];
+    const Entity& e = sketch.entities.values[i];
+    const std::size_t dof = out.entities[id].dof.value_or(0);
+    auto& motions = out.entity_motions[id];
+    if (followed[i]) {
+      const auto ends = sketch.line(*followed[i]);
+      if (dof > 0) motions.push_back(freedom::Translate{unit(ends->second - ends->first)});
+      continue;
+    }
+    const Slots s = slots_of(cx, e);
+    motions = cx.motions_of(s.points, s.radius ? std::optional{id} : std::nullopt, s.resize, s.pivot, dof);
+  }
+  return out;
+}
+
+}  // namespace ombric_sketch::solver
