@@ -35,6 +35,23 @@ namespace ombric_sketch::linked {
 struct LinkedGeometry;
 struct LinkedMismatch;
 }  // namespace ombric_sketch::linked
+namespace ombric_sketch::split {
+struct SplitOutcome;
+}
+namespace ombric_sketch::line_edit {
+struct LineEditOutcome;
+struct LineTarget;
+struct Stretch;
+struct Boundaries;
+struct LinePlan;
+enum class LineEnd : std::uint8_t;
+}  // namespace ombric_sketch::line_edit
+namespace ombric_sketch::curve_edit {
+struct Shape;
+struct Interval;
+struct TrimPlan;
+struct TrimPreview;
+}  // namespace ombric_sketch::curve_edit
 
 namespace ombric_sketch::model {
 
@@ -310,6 +327,55 @@ struct Sketch {
   // Moves each stored label by the motion of its dimension's anchor since `before`, when the edit left
   // the label, the dimension and its geometry's make-up alone.
   void rebase_dimension_positions(const Sketch& before);
+
+  // Geometry edits. Each works on a copy, validates it and only then takes its place; a refusal is one
+  // sentence and changes nothing. Positions are picks in sketch coordinates.
+  // Cuts a line, arc, partial ellipse or spline in two at the pick; the first piece keeps the id.
+  std::expected<split::SplitOutcome, std::string> split(std::uint64_t id, Vec2 pick);
+  // Cuts a circle or a whole ellipse into two arcs between the picks.
+  std::expected<split::SplitOutcome, std::string> split_closed(std::uint64_t id, Vec2 first, Vec2 second);
+
+  // Lines measured as coordinates along themselves: trimmed between crossings, extended to the next one.
+  // Removes the stretch under the pick and ties the new ends to what cut them.
+  std::expected<line_edit::LineEditOutcome, std::string> trim_line(std::uint64_t id, Vec2 pick);
+  // Moves the end nearer the pick to the nearest crossing ahead and ties it there.
+  std::expected<line_edit::LineEditOutcome, std::string> extend_line(std::uint64_t id, Vec2 pick);
+  // Replaces the line by collinear pieces over the stretches; none removes it.
+  std::expected<line_edit::LineEditOutcome, std::string> replace_line_spans(
+      std::uint64_t id, const line_edit::LineTarget& target, std::span<const line_edit::Stretch> stretches);
+  // What a trim at the pick would keep and remove; nothing when nothing crosses the line inside.
+  std::expected<std::optional<line_edit::LinePlan>, std::string> trim_line_plan(std::uint64_t id, Vec2 pick) const;
+  std::expected<line_edit::LineTarget, std::string> line_edit_target(std::uint64_t id, Vec2 pick) const;
+  // Where the other geometry meets the line's infinite extension.
+  std::expected<line_edit::Boundaries, std::string> line_boundaries(std::uint64_t id,
+                                                                    const line_edit::LineTarget& target) const;
+  // Merges the line's end into a point of the first curve through it there, or holds it on that curve.
+  std::expected<void, std::string> join_boundary(std::uint64_t id, line_edit::LineEnd end);
+
+  // Arcs, circles, splines and ellipses trimmed and extended by parameter; lines go to the line edits.
+  std::expected<line_edit::LineEditOutcome, std::string> trim(std::uint64_t id, Vec2 pick);
+  // Lengthens a line or an arc at the end nearer the pick to the nearest crossing beyond it.
+  std::expected<line_edit::LineEditOutcome, std::string> extend(std::uint64_t id, Vec2 pick);
+  // Moves the end nearer the pick to the target, along the line or around the arc's circle.
+  std::expected<line_edit::LineEditOutcome, std::string> extend_to(std::uint64_t id, Vec2 pick, Vec2 target);
+  // The piece a trim at the pick would remove, without changing the sketch.
+  std::expected<curve_edit::TrimPreview, std::string> trim_preview(std::uint64_t id, Vec2 pick) const;
+  // The piece an extend at the pick would add.
+  std::expected<profile::Curve2, std::string> extend_preview(std::uint64_t id, Vec2 pick) const;
+  // An arc or a partial ellipse covers the rest of its circle or ellipse; in place, unvalidated.
+  std::expected<void, std::string> flip_arc(std::uint64_t id);
+  // A quarter-turn arc between the line's ends, bulging to its right, under the line's id.
+  std::expected<line_edit::LineEditOutcome, std::string> replace_line_with_arc(std::uint64_t id);
+  // Steps of trim and extend: the edited curve's shape (nothing for a line), the parameters where other
+  // curves cross it (ascending, no two in one place), the trim plan at a pick, and the rebuild of the
+  // entity from the kept parameter intervals.
+  std::expected<std::optional<curve_edit::Shape>, std::string> curve_target(std::uint64_t id) const;
+  std::expected<std::vector<double>, std::string> cuts(std::uint64_t id, const curve_edit::Shape& shape) const;
+  std::expected<std::optional<curve_edit::TrimPlan>, std::string> trim_plan(std::uint64_t id,
+                                                                           const curve_edit::Shape& shape,
+                                                                           Vec2 pick) const;
+  std::expected<line_edit::LineEditOutcome, std::string> rebuild(std::uint64_t id, const curve_edit::Shape& shape,
+                                                                 std::span<const curve_edit::Interval> kept);
 
   // Horizontal (or, with `vertical`, vertical) distances over picked points, added all or none; the new
   // constraint ids in order. Id 0 is the origin.

@@ -12,6 +12,8 @@ inline constexpr double zero_length = 1e-9;
 inline constexpr double min_text_height = 1e-9;
 // Size (mm) at or below which a curve has collapsed: solved sketches and exported curves stay above it.
 inline constexpr double min_size = 1e-9;
+// Distance (mm) within which geometry edits take two places to be the same: cuts, picks, ends, overlaps.
+inline constexpr double same_place = 1e-6;
 // Largest distance (mm) of an ellipse's spline from the ellipse.
 inline constexpr double ellipse_fit = 1e-6;
 
