@@ -22,6 +22,10 @@
 #include "ombric_sketch/spline.hpp"
 #include "ombric_sketch/value.hpp"
 
+namespace ombric_sketch::dimension_names {
+struct Profile;
+enum class Role : std::uint8_t;
+}  // namespace ombric_sketch::dimension_names
 namespace ombric_sketch::ellipse {
 struct EllipseParams;
 }
@@ -206,6 +210,18 @@ struct Sketch {
   std::expected<std::uint64_t, std::string> add_constraint(Constraint constraint);
   // Names a dimension; refused for a non-dimension, a malformed name or one another dimension holds.
   std::expected<void, std::string> set_dimension_name(std::uint64_t id, std::string name);
+
+  // Default dimension names, from what each dimension measures in the sketch's shape.
+  // The box of the non-construction curves and the regions, built now.
+  dimension_names::Profile profile() const;
+  dimension_names::Role role(const Constraint& constraint, const dimension_names::Profile& shape) const;
+  // Every dimension's stored name, or else its default: the role's word, numbered past the names taken
+  // by stored names and by the defaults of lower ids.
+  idmap::IdMap<std::string> named_dimensions() const;
+  // The entry of named_dimensions for the id; nothing when it is not a dimension.
+  std::optional<std::string> default_dimension_name(std::uint64_t id) const;
+  // Stores the default name of each listed dimension without a stored name; answers those ids, ascending.
+  std::vector<std::uint64_t> name_dimensions(std::span<const std::uint64_t> ids);
 
   // What a dimension currently spans, in mm or degrees; nothing for relations and missing geometry.
   std::optional<double> measured_value(const Constraint& constraint) const;
