@@ -37,6 +37,9 @@ struct Feature {
   // (number name, parameter name) per parameter read by each bound expression in slot order, then for a
   // sketch by each dimension formula in id order ("d" and the id). Duplicates kept.
   std::vector<std::pair<std::string, std::string>> parameter_uses() const;
+  // Brings the name and its generated flag up to date after an edit: an empty name takes the generated
+  // one, a name typed in this edit clears the flag, a generated name follows the settings.
+  void settle_name_after(const Feature* before);
 };
 
 }  // namespace ombric_part::feature

@@ -663,6 +663,8 @@ struct FeatureKind {
   FeatureKind canonical() const;
   // The dedicated form of an extrude that a dedicated builder handles, or nothing.
   std::optional<FeatureKind> special() const;
+  // A hole's name from its settings ("⌀5 ↧12 ×4"); nothing for other kinds.
+  std::optional<std::string> generated_name() const;
 };
 
 }  // namespace ombric_part::feature

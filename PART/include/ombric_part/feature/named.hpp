@@ -48,6 +48,8 @@ enum class GapClose : std::uint8_t { Heal = 0, Cap = 1 };
 enum class Joint : std::uint8_t { Pins = 0, Key = 1, None = 2 };
 enum class ScaleCentre : std::uint8_t { Origin = 0, Centroid = 1 };
 enum class LengthUnit : std::uint8_t { Millimeter = 0, Centimeter = 1, Meter = 2, Inch = 3 };
+// Millimetres per unit: 1, 10, 1000, 25.4.
+double mm_per_unit(LengthUnit unit);
 
 // The unit of a numeric slot; not written as a word.
 enum class Unit : std::uint8_t { Length = 0, Radians = 1, Degrees = 2, Count = 3, Ratio = 4 };

@@ -1,0 +1,174 @@
+// The part design document: the current State, the built result of each feature, undo and redo of whole
+// States, the shared memo store and the report of the last rebuild. Every edit ends in `commit` with a
+// complete new State; the document never rebuilds by itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ombric_part/derived.hpp"
+#include "ombric_part/params.hpp"
+#include "ombric_part/part/report.hpp"
+#include "ombric_part/part/result.hpp"
+#include "ombric_part/part/state.hpp"
+#include "ombric_part/review.hpp"
+
+namespace ombric_sketch::model {
+struct Sketch;
+}
+
+namespace ombric_part::part {
+
+struct MemoStore;
+
+using Done = std::expected<void, std::string>;
+
+// One undo or redo entry; the two labels are carried, never set here.
+struct Step {
+  State state;
+  std::optional<std::string> label;
+  std::optional<std::string> detail;
+
+  friend bool operator==(const Step&, const Step&) = default;
+};
+
+// The unit of a numeric slot against the dimension of an expression: nothing when they agree or the
+// expression is a free number, else "this needs …, but the expression gives …; check its units".
+std::optional<std::string> fits(feature::Unit unit, std::optional<params::Dim> dim);
+
+struct Part {
+  State state;
+  std::vector<FeatureResult> results;  // element i belongs to feature i; may be shorter
+  std::vector<Step> undo;              // oldest first
+  std::vector<Step> redo;              // most recently undone last
+  std::shared_ptr<MemoStore> memos;    // shared with every detached copy
+  RebuildReport report;
+  std::uint64_t next_id = 1;         // the id of the next added feature; only grows
+  std::size_t first_changed = 0;     // first feature whose stored result may be stale
+  std::uint64_t revision = 0;        // effective commits, undos and redos
+  std::uint64_t evaluated = 0;       // features evaluated by rebuilds of this object
+
+  // An empty part in millimetres with a fresh id.
+  static Part new_();
+  // Nothing built, no history, a new memo store.
+  static Part from_state(State state, std::uint64_t next_id);
+  // A copy with the results and memo store, no history, a fresh part id and the source's id as origin.
+  Part duplicate() const;
+
+  // Makes the State current: kinds in canonical form, generated names settled; an equal State is
+  // dropped, else one undo step, redo cleared, `first_changed` lowered.
+  void commit(State next);
+  // Undo (false) or redo (true) one step; false when there is none.
+  bool step(bool redo_flag);
+
+  // Runs the body, which may edit the part any number of times, as one undo step; a failing or throwing
+  // body leaves State, `next_id`, `redo`, `revision` and the undo length as they were.
+  template <class F>
+  std::invoke_result_t<F&, Part&> transaction(F&& body) {
+    Snapshot snapshot = take_snapshot();
+    try {
+      auto out = body(*this);
+      if (out) {
+        keep(std::move(snapshot));
+      } else {
+        roll_back(std::move(snapshot));
+      }
+      return out;
+    } catch (...) {
+      roll_back(std::move(snapshot));
+      throw;
+    }
+  }
+  // The edit on a copy of the State, committed when the copy's metadata passes its check.
+  template <class F>
+  Done transact(F&& edit) {
+    State next = state;
+    edit(next);
+    return commit_checked(std::move(next));
+  }
+  // The edit on the feature with the id in a copy of the State, committed.
+  template <class F>
+  Done modify(std::uint64_t id, F&& edit) {
+    auto at = index(id);
+    if (!at) return std::unexpected(std::move(at.error()));
+    State next = state;
+    edit(next.features[*at]);
+    commit(std::move(next));
+    return {};
+  }
+
+  // Feature list editing; each change is one commit.
+  std::uint64_t add(std::string name, feature::FeatureKind kind);
+  // Bindings are (slot name, expression text); each is checked before anything changes.
+  std::expected<std::uint64_t, std::string> add_bound(std::string name, feature::FeatureKind kind,
+                                                      const std::vector<std::pair<std::string, std::string>>& bindings);
+  std::uint64_t add_sketch(std::string name, ombric_sketch::model::Sketch sketch, feature::Placement placement);
+  Done remove(std::uint64_t id);
+  // The target counts positions in the list without the feature.
+  Done move_feature(std::uint64_t id, std::size_t target);
+  Done can_move(std::uint64_t id, std::size_t target) const;
+  // At or past the end (or none) clears the bar; stored results past the active count are dropped.
+  void set_rollback(std::optional<std::size_t> at);
+  Done set_suppressed(std::uint64_t id, bool flag);
+  std::expected<std::size_t, std::string> index(std::uint64_t id) const;
+  // Ids the feature refers to that are in the part, in feature order.
+  std::vector<std::uint64_t> parents(std::uint64_t id) const;
+  // Features referring to the id, in feature order.
+  std::vector<std::uint64_t> children(std::uint64_t id) const;
+  // Direct and indirect dependents, in feature order.
+  std::vector<std::uint64_t> dependents(std::uint64_t id) const;
+  // 2D sketches nothing refers to.
+  std::vector<std::uint64_t> unconsumed_sketches() const;
+
+  // The feature's name, else its kind's label; "deleted …" or "a deleted feature" for a removed id.
+  std::string feature_label(std::uint64_t id) const;
+  // The feature's name, else its kind's label numbered by occurrence of the kind.
+  std::string row_name(std::uint64_t id) const;
+
+  // The effective parameters evaluated in the part's unit.
+  params::Quantities param_quantities() const;
+
+  // Folders.
+  Done add_folder(std::string_view name, std::uint64_t first, std::uint64_t last);
+  Done remove_folder(std::string_view name);
+  Done rename_folder(std::string_view old_name, std::string_view new_name);
+  // Every feature of the folder as one undo step; the first refusal undoes the others.
+  Done set_folder_suppressed(std::string_view name, bool flag);
+  std::expected<std::vector<std::uint64_t>, std::string> folder_features(std::string_view name) const;
+  // The first folder holding the feature; folders that lost their features are passed over.
+  std::optional<std::string> folder_of(std::uint64_t id) const;
+
+  // Review.
+  Done set_provenance(std::uint64_t id, std::string made_by, std::optional<std::string> accepted_by);
+  // The feature's numeric fields with the expressions bound to them; none for an unknown id.
+  std::vector<review::FieldValue> field_values(std::uint64_t id) const;
+  // One per derived-part feature, in feature order.
+  std::vector<derived::Source> derived_sources() const;
+
+ private:
+  struct Snapshot {
+    State state;
+    std::uint64_t next_id = 0;
+    std::size_t undo_length = 0;
+    std::vector<Step> redo;
+    std::uint64_t revision = 0;
+  };
+  Snapshot take_snapshot() const;
+  // A failed body: the snapshot put back, `first_changed` lowered to where the States differ.
+  void roll_back(Snapshot snapshot);
+  // A successful body: its steps folded into one, none when the State is unchanged.
+  void keep(Snapshot snapshot);
+  Done commit_checked(State next);
+  void lower_first_changed(const State& a, const State& b);
+  std::uint64_t insert_new(feature::Feature feature);
+};
+
+}  // namespace ombric_part::part

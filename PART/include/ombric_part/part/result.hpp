@@ -1,0 +1,106 @@
+// The outcome of one feature in a rebuild: status, the part's bodies after it with their keys, what the
+// feature made and, when it cannot be built, a readable failure.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/math.hpp"
+#include "ombric_part/feature/named.hpp"
+#include "ombric_part/feature/refs.hpp"
+#include "ombric_part/region.hpp"
+#include "ombric_sketch/profile.hpp"
+
+namespace cadkernel::topo {
+struct Solid;
+}
+
+namespace ombric_part::part {
+
+// Numbers are stored: never reorder.
+enum class FailureKind : std::uint8_t {
+  ReferenceLost = 0,
+  ReferenceAmbiguous = 1,
+  UpstreamSuppressed = 2,
+  UpstreamFailed = 3,
+  OutOfOrder = 4,
+  BadValue = 5,
+  SketchProblem = 6,
+  InvalidSolid = 7,
+  Failed = 8,
+};
+
+struct FeatureError {
+  std::string message;                  // the readable sentence
+  std::optional<std::string> note;      // slot name of a failing bound number
+  std::vector<std::uint64_t> dependents;  // features depending on the failed one
+  std::optional<std::string> detail;    // the technical text behind the sentence
+  std::vector<feature::FaceRef> culprits;  // two faces per edge at fault of a too-large blend
+  std::optional<std::uint64_t> upstream;   // the feature that caused the failure
+  std::optional<double> largest;           // largest blend size found to fit
+  FailureKind kind = FailureKind::Failed;
+
+  friend bool operator==(const FeatureError&, const FeatureError&) = default;
+};
+
+struct Status {
+  struct Ok {
+    friend bool operator==(const Ok&, const Ok&) = default;
+  };
+  struct Error {
+    std::string message;
+    friend bool operator==(const Error&, const Error&) = default;
+  };
+  struct Suppressed {
+    friend bool operator==(const Suppressed&, const Suppressed&) = default;
+  };
+  std::variant<Ok, Error, Suppressed> value;
+
+  Status() = default;
+  Status(Ok v) : value(v) {}                  // NOLINT: a status is one of its cases
+  Status(Error v) : value(std::move(v)) {}    // NOLINT
+  Status(Suppressed v) : value(v) {}          // NOLINT
+  friend bool operator==(const Status&, const Status&) = default;
+};
+
+using Bodies = std::shared_ptr<const std::vector<cadkernel::topo::Solid>>;
+using Tools = std::shared_ptr<const std::vector<std::pair<cadkernel::topo::Solid, feature::Mode>>>;
+
+// A clone shares the bodies and the tools.
+struct FeatureResult {
+  Status status;
+  Bodies bodies;  // the part's bodies after this feature
+  std::vector<region::Region> regions;
+  Tools tools;
+  std::vector<std::uint64_t> stamped;  // local tags of the faces this feature made
+  std::vector<ombric_sketch::profile::ProfileEdge> profile_edges;
+  std::optional<std::string> profile_problem;
+  std::vector<std::string> warnings;
+  std::vector<std::string> notes;
+  std::optional<FeatureError> error;  // present exactly when the status is an error
+  std::vector<feature::BodyKey> body_keys;  // one per body
+  std::vector<feature::BodyKey> new_keys;
+  std::vector<feature::BodyKey> changed_keys;
+  std::vector<std::string> body_notes;
+  std::vector<std::pair<feature::BodyKey, feature::BodyKey>> key_origins;  // (new key, key it came from)
+  std::vector<std::pair<feature::BodyKey, feature::BodyKey>> copies;       // (copy, original)
+  std::optional<cadkernel::geom::nurbs::curve::NurbsCurve> path;
+  std::vector<ombric_sketch::profile::Vec2> free_points;
+  std::vector<region::Region> rebound_regions;
+  std::uint64_t feature_id = 0;
+  std::optional<cadkernel::math::Frame> plane;
+  std::optional<cadkernel::math::Frame> axis;
+  std::optional<cadkernel::math::Vec3> point;
+  std::chrono::nanoseconds elapsed{0};
+  std::optional<std::uint64_t> suppressed_by;
+  double import_gap = 0.0;
+};
+
+}  // namespace ombric_part::part

@@ -1,0 +1,117 @@
+// Folders: named runs of neighbouring features, added, renamed, removed, listed and suppressed at once.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ombric_part/part.hpp"
+
+namespace ombric_part::part {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  const auto begin = text.find_first_not_of(" \t\n\r\f\v");
+  if (begin == std::string_view::npos) return {};
+  const auto end = text.find_last_not_of(" \t\n\r\f\v");
+  return text.substr(begin, end - begin + 1);
+}
+
+const folders::Folder* named(const State& state, std::string_view name) {
+  for (const auto& folder : state.folders) {
+    if (folder.name == name) return &folder;
+  }
+  return nullptr;
+}
+
+std::string no_folder(std::string_view name) { return "there is no folder called " + std::string(name); }
+
+// The positions of the lower and the higher end, or nothing when an end is gone.
+std::optional<std::pair<std::size_t, std::size_t>> span_of(const State& state, const folders::Folder& folder) {
+  const auto a = state.find(folder.first);
+  const auto b = state.find(folder.last);
+  if (!a || !b) return std::nullopt;
+  return std::pair{std::min(*a, *b), std::max(*a, *b)};
+}
+
+}  // namespace
+
+Done Part::add_folder(std::string_view name, std::uint64_t first, std::uint64_t last) {
+  const auto clean = trim(name);
+  if (clean.empty()) return std::unexpected("give the folder a name");
+  if (named(state, clean) != nullptr) {
+    return std::unexpected("there is already a folder called " + std::string(clean) + "; pick another name");
+  }
+  const auto a = state.find(first);
+  const auto b = state.find(last);
+  if (!a || !b) return std::unexpected("pick features of this part for the folder");
+  if (*b < *a) return std::unexpected("the folder's first feature must come before its last");
+  for (std::size_t i = *a; i <= *b; ++i) {
+    if (const auto owner = folder_of(state.features[i].id)) {
+      return std::unexpected("some of these features are in folder " + *owner + " already; folders cannot overlap");
+    }
+  }
+  State next = state;
+  next.folders.push_back(folders::Folder{std::string(clean), first, last});
+  commit(std::move(next));
+  return {};
+}
+
+Done Part::remove_folder(std::string_view name) {
+  if (named(state, name) == nullptr) return std::unexpected(no_folder(name));
+  State next = state;
+  std::erase_if(next.folders, [&](const folders::Folder& folder) { return folder.name == name; });
+  commit(std::move(next));
+  return {};
+}
+
+Done Part::rename_folder(std::string_view old_name, std::string_view new_name) {
+  const auto clean = trim(new_name);
+  if (clean.empty() || named(state, clean) != nullptr) {
+    return std::unexpected("\u2018" + std::string(clean) + "\u2019 cannot name the folder: it is empty or taken");
+  }
+  if (named(state, old_name) == nullptr) return std::unexpected(no_folder(old_name));
+  State next = state;
+  for (auto& folder : next.folders) {
+    if (folder.name == old_name) {
+      folder.name = std::string(clean);
+      break;
+    }
+  }
+  commit(std::move(next));
+  return {};
+}
+
+std::expected<std::vector<std::uint64_t>, std::string> Part::folder_features(std::string_view name) const {
+  const auto* folder = named(state, name);
+  if (folder == nullptr) return std::unexpected(no_folder(name));
+  const auto span = span_of(state, *folder);
+  if (!span) return std::unexpected("folder " + std::string(name) + " lost its features");
+  std::vector<std::uint64_t> out;
+  for (std::size_t i = span->first; i <= span->second; ++i) out.push_back(state.features[i].id);
+  return out;
+}
+
+std::optional<std::string> Part::folder_of(std::uint64_t id) const {
+  const auto at = state.find(id);
+  if (!at) return std::nullopt;
+  for (const auto& folder : state.folders) {
+    const auto span = span_of(state, folder);
+    if (span && span->first <= *at && *at <= span->second) return folder.name;
+  }
+  return std::nullopt;
+}
+
+Done Part::set_folder_suppressed(std::string_view name, bool flag) {
+  auto ids = folder_features(name);
+  if (!ids) return std::unexpected(std::move(ids.error()));
+  return transaction([&](Part& part) -> Done {
+    for (const auto id : *ids) {
+      if (auto done = part.set_suppressed(id, flag); !done) return done;
+    }
+    return {};
+  });
+}
+
+}  // namespace ombric_part::part

@@ -1,0 +1,74 @@
+// Feature labels, row names numbered by kind, generated hole names and the rule that keeps them in step.
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/numtext.hpp"
+#include "ombric_part/feature.hpp"
+#include "ombric_part/part.hpp"
+#include "ombric_part/schema.hpp"
+
+namespace ombric_part {
+
+namespace {
+
+// Two decimals, half away from zero, without a negative zero, in the shortest form.
+std::string name_number(double v) {
+  double rounded = std::round(v * 100.0) / 100.0;
+  if (rounded == 0.0) rounded = 0.0;
+  return base::display(rounded);
+}
+
+std::string hole_name(const cadkernel::ops::features::HoleSpec& spec, std::uint64_t count) {
+  std::string out = "\u2300" + name_number(spec.diameter);
+  if (const auto* blind = std::get_if<cadkernel::ops::features::HoleDepth::Blind>(&spec.depth.kind)) {
+    out += " \u21a7" + name_number(blind->depth);
+  }
+  if (count >= 2) out += " \u00d7" + std::to_string(count);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> feature::FeatureKind::generated_name() const {
+  if (const auto* hole = as<Hole>()) return hole_name(hole->spec, hole->centers.size());
+  if (const auto* hole = as<SketchHole>()) return hole_name(hole->spec, hole->row ? hole->row->count : 1);
+  return std::nullopt;
+}
+
+void feature::Feature::settle_name_after(const Feature* before) {
+  const auto generated = kind.generated_name();
+  if (name.empty()) {
+    if (generated) name = *generated;
+    name_generated = generated.has_value();
+    return;
+  }
+  if (before != nullptr && before->name != name && before->name_generated == name_generated) {
+    name_generated = false;
+    return;
+  }
+  if (name_generated && generated) name = *generated;
+}
+
+std::string part::Part::feature_label(std::uint64_t id) const {
+  if (const auto at = state.find(id)) {
+    const auto& f = state.features[*at];
+    return f.name.empty() ? std::string(f.kind.info().label) : f.name;
+  }
+  if (const auto it = state.deleted_names.find(id); it != state.deleted_names.end()) return "deleted " + it->second;
+  return "a deleted feature";
+}
+
+std::string part::Part::row_name(std::uint64_t id) const {
+  const auto at = state.find(id);
+  if (!at || !state.features[*at].name.empty()) return feature_label(id);
+  const auto key = state.features[*at].kind.key();
+  std::size_t count = 0;
+  for (std::size_t i = 0; i <= *at; ++i) {
+    if (state.features[i].kind.key() == key) ++count;
+  }
+  return std::string(state.features[*at].kind.info().label) + " " + std::to_string(count);
+}
+
+}  // namespace ombric_part
