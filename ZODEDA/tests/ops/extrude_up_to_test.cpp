@@ -15,6 +15,7 @@
 #include "cadkernel/topo.hpp"
 #include "support/bodies.hpp"
 #include "support/checks.hpp"
+#include "support/profiles.hpp"
 
 namespace {
 
@@ -22,26 +23,16 @@ using cadkernel::Error;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
 using cadkernel::math::PI;
-using cadkernel::math::Vec2;
 using cadkernel::math::Vec3;
 using cadkernel::ops::features::extrude_up_to;
 using cadkernel::ops::features::extrude_up_to_surface;
 using cadkernel::profile::Profile;
-using cadkernel::profile::Seg2;
 using cadkernel::support::expect_valid;
+using cadkernel::support::rectangle;
 using cadkernel::support::volume;
 using cadkernel::topo::Solid;
 
 namespace support = cadkernel::support;
-
-Profile rect(const Frame& f, Vec2 lo, Vec2 hi) {
-  auto p = Profile::new_(f,
-                         {Seg2::line(lo, {hi.x, lo.y}), Seg2::line({hi.x, lo.y}, hi), Seg2::line(hi, {lo.x, hi.y}),
-                          Seg2::line({lo.x, hi.y}, lo)},
-                         {});
-  EXPECT_TRUE(p.has_value());
-  return *p;
-}
 
 // The tool length the operations use for a body about a point: 4 × max(1, box diagonal + centre distance).
 double reach_of(const Solid& body, Vec3 o) {
@@ -69,11 +60,13 @@ void expect_result(const cadkernel::Result<Solid>& r, double v, std::size_t face
   ASSERT_TRUE(r.has_value()) << what << ": " << r.error();
   expect_valid(*r, what);
   EXPECT_NEAR(volume(*r), v, 1e-9 * v) << what;
-  if (faces != 0) EXPECT_EQ(r->faces.size(), faces) << what;
+  if (faces != 0) {
+    EXPECT_EQ(r->faces.size(), faces) << what;
+  }
 }
 
 TEST(ExtrudeUpTo, StopsAtTheTargetsNearFaces) {
-  const Profile square = rect(Frame{}, {0, 0}, {10, 10});
+  const Profile square = rectangle(Frame{}, {0, 0}, {10, 10});
   const Solid slab = support::box({-5, -5, 7}, {15, 15, 9});
   expect_result(extrude_up_to(square, slab), 700.0, 6, "slab across the prism");
 
@@ -90,11 +83,11 @@ TEST(ExtrudeUpTo, StopsAtTheTargetsNearFaces) {
   const Frame f = Frame::new_({1, 2, 3}, {1, -1, 1}, {1, 1, 0});
   const Solid placed = support::box({-5, -5, 7}, {15, 15, 9}).transformed(
       cadkernel::math::Transform{{{{f.x.x, f.y.x, f.z.x}, {f.x.y, f.y.y, f.z.y}, {f.x.z, f.y.z, f.z.z}}}, f.o});
-  expect_result(extrude_up_to(rect(f, {0, 0}, {10, 10}), placed), 700.0, 6, "turned frame");
+  expect_result(extrude_up_to(rectangle(f, {0, 0}, {10, 10}), placed), 700.0, 6, "turned frame");
 }
 
 TEST(ExtrudeUpTo, MissedTargetKeepsTheFullLengthAndCoveredProfileFails) {
-  const Profile square = rect(Frame{}, {0, 0}, {10, 10});
+  const Profile square = rectangle(Frame{}, {0, 0}, {10, 10});
   const Solid beside = support::box({20, 20, 5}, {30, 30, 9});
   const double len = reach_of(beside, {});
   expect_result(extrude_up_to(square, beside), 100.0 * len, 6, "beside");
@@ -111,7 +104,7 @@ TEST(ExtrudeUpTo, MissedTargetKeepsTheFullLengthAndCoveredProfileFails) {
 }
 
 TEST(ExtrudeUpToSurface, PlanesInFrontAndBehind) {
-  const Profile square = rect(Frame{}, {0, 0}, {10, 10});
+  const Profile square = rectangle(Frame{}, {0, 0}, {10, 10});
   expect_result(extrude_up_to_surface(square, Surface::Plane{Frame{{3, 3, 10}}}), 1000.0, 6, "plane in front");
   expect_result(extrude_up_to_surface(square, Surface::Plane{Frame::new_({0, 0, 10}, {0, 0, -1}, {1, 0, 0})}), 1000.0, 6,
                 "plane in front, turned over");
@@ -133,7 +126,7 @@ TEST(ExtrudeUpToSurface, PlanesInFrontAndBehind) {
 }
 
 TEST(ExtrudeUpToSurface, CylindersAndSpheresFromOutsideAndInside) {
-  const Profile square = rect(Frame{}, {-2, -2}, {2, 2});
+  const Profile square = rectangle(Frame{}, {-2, -2}, {2, 2});
   const Frame along_x = Frame::new_({0, 0, 20}, {1, 0, 0}, {0, 1, 0});
   // Outside: up to z = 20 − sqrt(25 − y²).
   expect_result(extrude_up_to_surface(square, Surface::Cylinder{along_x, 5.0}),
@@ -145,13 +138,13 @@ TEST(ExtrudeUpToSurface, CylindersAndSpheresFromOutsideAndInside) {
                 "sphere, sketch inside");
   EXPECT_NEAR(sphere_over_square(10.0, 2.0), 157.846303, 1e-6);
 
-  const auto missed = extrude_up_to_surface(rect(Frame{}, {20, 20}, {24, 24}), Surface::Sphere{Frame{}, 10.0});
+  const auto missed = extrude_up_to_surface(rectangle(Frame{}, {20, 20}, {24, 24}), Surface::Sphere{Frame{}, 10.0});
   ASSERT_FALSE(missed.has_value());
   EXPECT_EQ(missed.error(), Error::failed("the surface is not reached"));
 }
 
 TEST(ExtrudeUpToSurface, RefusedSurfacesAndFrames) {
-  const Profile square = rect(Frame{}, {0, 0}, {10, 10});
+  const Profile square = rectangle(Frame{}, {0, 0}, {10, 10});
   auto patch = cadkernel::geom::nurbs::surface::NurbsSurface::ruled(
       cadkernel::geom::nurbs::curve::NurbsCurve::from_line({0, 0, 20}, {10, 0, 20}),
       cadkernel::geom::nurbs::curve::NurbsCurve::from_line({0, 10, 20}, {10, 10, 20}));
