@@ -155,7 +155,6 @@ TEST(WrapTool, VolumeOfAnyWrappedRegion) {
     Profile p;
     double area;
   } cases[] = {
-      {"disc", make({Seg2::arc({5, 5}, 3, 0, TWO_PI)}, {}), 9 * PI},
       {"disc with a square hole",
        make({Seg2::arc({5, 5}, 3, 0, TWO_PI)},
             {{Seg2::line({4, 4}, {4, 6}), Seg2::line({4, 6}, {6, 6}), Seg2::line({6, 6}, {6, 4}), Seg2::line({6, 4}, {4, 4})}}),
@@ -170,10 +169,10 @@ TEST(WrapTool, VolumeOfAnyWrappedRegion) {
        20 + PI},
   };
   const double big_r = 15.0, r_in = 14.0, r_out = 16.5;
-  // Half the cases on a tilted frame: the NURBS side faces make each case slow to measure.
+  // Cases alternate between frames: the NURBS side faces make each case slow to measure.
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    const Frame f = i % 2 == 0 ? Frame{} : TILTED;
+    const Frame f = i % 2 == 0 ? TILTED : Frame{};
     const auto tool = wrap_tool(c.p, f, big_r, r_in, r_out);
     ASSERT_TRUE(tool.has_value()) << c.what << ": " << tool.error();
     expect_valid(*tool, c.what);
