@@ -62,9 +62,34 @@ struct Wrap {
 
 Error refuse(std::string text) { return Error::invalid_input(std::move(text)); }
 
+// The smallest distance from q to the curve over [a, b] by golden-section search. It is never below the
+// distance to the whole curve, so a small value settles a check without searching the whole curve.
+double distance_within(const NurbsCurve& c, Vec3 q, double a, double b) {
+  constexpr double SHRINK = 0.6180339887498949;  // (√5 − 1)/2
+  constexpr int STEPS = 48;                        // the bracket shrinks below 1e-9 of its width
+  const auto d2 = [&](double t) {
+    const Vec3 r = c.point(t) - q;
+    return r.dot(r);
+  };
+  double x = b - SHRINK * (b - a), y = a + SHRINK * (b - a);
+  double fx = d2(x), fy = d2(y);
+  for (int i = 0; i < STEPS; ++i) {
+    if (fx < fy) {
+      b = y, y = x, fy = fx;
+      x = b - SHRINK * (b - a), fx = d2(x);
+    } else {
+      a = x, x = y, fx = fy;
+      y = a + SHRINK * (b - a), fy = d2(y);
+    }
+  }
+  return std::sqrt(std::min(fx, fy));
+}
+
 Result<NurbsCurve> fitted(const profile::Seg2& seg, const Wrap& w) {
   std::vector<Vec3> pts;
+  std::vector<double> at;
   pts.reserve(LAST_FIT + 1);
+  at.reserve(LAST_FIT + 1);
   for (std::size_t n = FIRST_FIT;; n *= 2) {
     pts.clear();
     const double step = 1.0 / static_cast<double>(n);
@@ -73,12 +98,18 @@ Result<NurbsCurve> fitted(const profile::Seg2& seg, const Wrap& w) {
     auto c = NurbsCurve::interpolate(pts, 3);
     if (!c) return std::unexpected(refuse(c.error()));
     if (n >= LAST_FIT) return std::move(*c);
-    double err = 0.0;
-    for (std::size_t j = 0; j < n && err <= tol::LINEAR; ++j) {
+    // The chord-length parameters the interpolation passed through the samples at.
+    at.assign(1, 0.0);
+    for (std::size_t i = 1; i <= n; ++i) at.push_back(at.back() + pts[i].distance(pts[i - 1]));
+    const double total = at.back();
+    for (double& t : at) t /= total;
+    bool close = true;
+    for (std::size_t j = 0; j < n && close; ++j) {
       const Vec3 q = w(seg.eval((static_cast<double>(j) + 0.5) * step));
-      err = std::max(err, c->point(c->closest_param(q)).distance(q));
+      close = distance_within(*c, q, at[j], at[j + 1]) <= tol::LINEAR ||
+              c->point(c->closest_param(q)).distance(q) <= tol::LINEAR;
     }
-    if (err <= tol::LINEAR) return std::move(*c);
+    if (close) return std::move(*c);
   }
 }
 

@@ -67,8 +67,16 @@ double off_segment(const Seg2& s, Vec2 p) {
     const double t = std::clamp((p - l->start).dot(d) / d.dot(d), 0.0, 1.0);
     return (l->start + t * d - p).length();
   }
-  const auto* a = s.as<Seg2::Arc>();
-  return std::fabs((p - a->centre).length() - a->radius);
+  if (const auto* a = s.as<Seg2::Arc>()) return std::fabs((p - a->centre).length() - a->radius);
+  const auto& c = s.as<Seg2::Spline>()->s->curve;
+  const Vec3 q{p.x, p.y, 0.0};
+  return c.point(c.closest_param(q)).distance(q);
+}
+
+// A rational quadratic S-curve from (0, 0) to (12, 4).
+Seg2 s_curve() {
+  const Vec2 ctrl[] = {{0, 0}, {4, -3}, {6, 2}, {8, 7}, {12, 4}};
+  return Seg2::spline(*cadkernel::profile::Spline2::new_(2, {0, 0, 0, 0.4, 0.6, 1, 1, 1}, ctrl, {1, 2, 0.5, 1, 1}));
 }
 
 TEST(WrapSegment, StraightArcAndFittedCurvesLieOnTheirSegments) {
@@ -86,6 +94,7 @@ TEST(WrapSegment, StraightArcAndFittedCurvesLieOnTheirSegments) {
       {"steep slant over most of a turn", Seg2::line({-50, -3}, {60, 40}), 3, false},
       {"arc", Seg2::arc({5, 5}, 4, 0.3, 2.5), 3, false},
       {"clockwise arc", Seg2::arc({-5, 0}, 2, 1.0, -3.0), 3, false},
+      {"rational spline", s_curve(), 3, false},
   };
   for (const Frame& f : {Frame{}, TILTED}) {
     for (const auto& c : cases) {
