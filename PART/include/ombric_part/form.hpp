@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "cadkernel/ops/features.hpp"
 #include "ombric_part/feature/placement.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/feature/values.hpp"
 #include "ombric_part/interface/connector.hpp"
+#include "ombric_part/refs_mut.hpp"
 #include "ombric_part/region.hpp"
 
 namespace ombric_part::form {
@@ -100,6 +103,11 @@ struct Ref {
   std::optional<feature::EdgeRef> edge() const;
   std::optional<feature::VertexRef> vertex() const;
   std::optional<std::pair<std::uint64_t, region::RegionKey>> section() const;
+
+  // Every model reference inside the pick, in a fixed order.
+  std::vector<::ombric_part::refs_mut::RefMut> refs_mut();
+  // The variant name with its payload: "Feature(3)", "Face(FaceRef { feature: 3, tag: 7, hint: None })".
+  std::string debug() const;
 };
 
 // An end condition of the word with an empty payload; any unknown word is blind at distance 0.

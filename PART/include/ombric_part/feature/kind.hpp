@@ -33,6 +33,9 @@ struct Sketch;
 namespace ombric_sketch::sketch3d::model {
 struct Sketch3;
 }
+namespace ombric_part::form {
+struct Ref;
+}
 namespace ombric_part::schema {
 struct FeatureInfo;
 struct NumberField;
@@ -644,6 +647,17 @@ struct FeatureKind {
   // A new kind of the schema key with every toggle, choice and shown number at its default; nothing for an
   // unknown key.
   static std::optional<FeatureKind> template_(std::string_view key);
+  // The kind as another schema key: the new key's template with the choices, toggles, numbers and picks the
+  // two share; nothing for an unknown key.
+  std::optional<FeatureKind> with_method(std::string_view key) const;
+
+  // The references a shown pick slot holds; empty for a slot the row lacks or hides, and for an unset one.
+  std::vector<form::Ref> picks(std::string_view slot) const;
+  // Stores references in a pick slot after checking the row has it, shows it and they fit it.
+  std::optional<std::string> set_picks(std::string_view slot, std::span<const form::Ref> refs);
+  // One entry of the slot's list removed or replaced (index from 0), stored through `set_picks`.
+  std::optional<std::string> remove_pick(std::string_view slot, std::size_t index);
+  std::optional<std::string> replace_pick(std::string_view slot, std::size_t index, const form::Ref& ref);
 
   // Sets a choice to one of its options, after checking the row has it and shows it; numbers that appear
   // take their defaults, numbers that were there keep their values. A hole's type is sized in millimetres:

@@ -1,0 +1,428 @@
+// Pick slots through the schema: where each slot stores in a feature kind, reading and storing its
+// references with their checks, one-entry edits, and switching a feature to another method of its family.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "ombric_part/feature/kind.hpp"
+#include "ombric_part/form.hpp"
+#include "ombric_part/schema.hpp"
+
+namespace ombric_part::feature {
+
+namespace {
+
+using FK = FeatureKind;
+using form::Ref;
+using schema::PickType;
+
+template <class T, class K>
+constexpr bool is = std::is_same_v<T, K>;
+
+// The origin and axis of a circular pattern, written by a line pick.
+struct LineTarget {
+  Vec3* origin = nullptr;
+  Vec3* direction = nullptr;
+};
+
+using FaceThicknesses = std::vector<std::pair<FaceRef, double>>;
+
+// The value a pick slot stores into in the kind's current state; monostate when it has none there.
+using Target = std::variant<std::monostate, std::uint64_t*, std::optional<std::uint64_t>*, FK::Ids*, region::RegionKey*,
+                            FK::Regions*, Section*, std::vector<Section>*, FaceRef*, FK::Faces*, FaceThicknesses*,
+                            EdgeRef*, FK::Edges*, VertexRef*, std::array<VertexRef, 3>*, Placement*, AxisRef*,
+                            std::optional<AxisRef>*, Axis*, Vec3*, LineTarget, interface::Connector*>;
+
+template <class P>
+constexpr bool fits = std::is_constructible_v<Target, P> && !std::is_same_v<P, bool*> && !std::is_same_v<P, double*>;
+
+// The field of the slot's own name, when the kind has one a pick can fill.
+#define OMBRIC_SAME_NAME(field)                                        \
+  if (slot == #field) {                                                \
+    if constexpr (requires { k.field; })                               \
+      if constexpr (fits<decltype(&k.field)>) return Target(&k.field); \
+    return {};                                                         \
+  }
+
+template <class E>
+E* extent_as(Extent& e) {
+  return std::get_if<E>(&e.kind);
+}
+
+template <class K>
+Target target(K& k, std::string_view slot) {
+  if constexpr (is<K, FK::ExtrudeEnds> || is<K, FK::ThinExtrude>) {
+    if (slot == "face")
+      if (auto* e = extent_as<Extent::UpToFace>(k.forward)) return &e->face;
+    if (slot == "vertex")
+      if (auto* e = extent_as<Extent::UpToVertex>(k.forward)) return &e->vertex;
+    if (slot == "offset_face")
+      if (auto* e = extent_as<Extent::OffsetFrom>(k.forward)) return &e->face;
+    if (slot == "body")
+      if (auto* e = extent_as<Extent::UpToBody>(k.forward)) return &e->face;
+    if (slot == "vertex2" && k.backward)
+      if (auto* e = extent_as<Extent::UpToVertex>(*k.backward)) return &e->vertex;
+    if (slot == "offset_face2" && k.backward)
+      if (auto* e = extent_as<Extent::OffsetFrom>(*k.backward)) return &e->face;
+  }
+  if constexpr (is<K, FK::TwistExtrude>)
+    if (slot == "regions") return &k.region;
+  if constexpr (is<K, FK::LoftGuided>) {
+    if (slot == "start_direction" || slot == "end_direction") {
+      LoftEnd& end = slot == "start_direction" ? k.start : k.end;
+      if (auto* along = std::get_if<LoftEnd::Along>(&end.kind)) return &along->direction;
+      return {};
+    }
+  }
+  if constexpr (is<K, FK::FaceFillet>) {
+    if (slot == "faces_a") return &k.a;
+    if (slot == "faces_b") return &k.b;
+  }
+  if constexpr (is<K, FK::Pattern> || is<K, FK::BodyPattern>) {
+    if (slot == "direction")
+      if (auto* p = std::get_if<feature::Pattern::Linear>(&k.pattern.kind)) return &p->direction;
+    if (slot == "axis")
+      if (auto* p = std::get_if<feature::Pattern::Circular>(&k.pattern.kind)) return LineTarget{&p->origin, &p->axis};
+    if (slot == "plane")
+      if (auto* p = std::get_if<feature::Pattern::Mirror>(&k.pattern.kind)) return &p->plane;
+  }
+  if constexpr (is<K, FK::GridPattern>) {
+    if (slot == "direction") return &k.first.direction;
+    if (slot == "direction2") return &k.second.direction;
+  }
+  if constexpr (is<K, FK::MoveBody>) {
+    if (slot == "direction")
+      if (auto* m = std::get_if<Motion::Translate>(&k.motion.kind)) return &m->direction;
+    if (slot == "axis")
+      if (auto* m = std::get_if<Motion::Rotate>(&k.motion.kind)) return &m->axis;
+    if (slot == "plane")
+      if (auto* m = std::get_if<Motion::Mirror>(&k.motion.kind)) return &m->plane;
+  }
+  OMBRIC_SAME_NAME(sketch)
+  OMBRIC_SAME_NAME(regions)
+  OMBRIC_SAME_NAME(region)
+  OMBRIC_SAME_NAME(axis)
+  OMBRIC_SAME_NAME(profile)
+  OMBRIC_SAME_NAME(path)
+  OMBRIC_SAME_NAME(sections)
+  OMBRIC_SAME_NAME(guides)
+  OMBRIC_SAME_NAME(centreline)
+  OMBRIC_SAME_NAME(face)
+  OMBRIC_SAME_NAME(faces)
+  OMBRIC_SAME_NAME(up)
+  OMBRIC_SAME_NAME(placement)
+  OMBRIC_SAME_NAME(edge)
+  OMBRIC_SAME_NAME(edges)
+  OMBRIC_SAME_NAME(side1)
+  OMBRIC_SAME_NAME(centre)
+  OMBRIC_SAME_NAME(side2)
+  OMBRIC_SAME_NAME(from)
+  OMBRIC_SAME_NAME(vertex)
+  OMBRIC_SAME_NAME(open)
+  OMBRIC_SAME_NAME(neutral)
+  OMBRIC_SAME_NAME(pull)
+  OMBRIC_SAME_NAME(translation)
+  OMBRIC_SAME_NAME(with)
+  OMBRIC_SAME_NAME(seeds)
+  OMBRIC_SAME_NAME(plane)
+  OMBRIC_SAME_NAME(base)
+  OMBRIC_SAME_NAME(points)
+  OMBRIC_SAME_NAME(first)
+  OMBRIC_SAME_NAME(second)
+  OMBRIC_SAME_NAME(parallel)
+  OMBRIC_SAME_NAME(origin)
+  OMBRIC_SAME_NAME(z)
+  OMBRIC_SAME_NAME(x)
+  OMBRIC_SAME_NAME(through)
+  OMBRIC_SAME_NAME(at)
+  OMBRIC_SAME_NAME(sheet)
+  OMBRIC_SAME_NAME(target)
+  OMBRIC_SAME_NAME(tools)
+  OMBRIC_SAME_NAME(tool)
+  OMBRIC_SAME_NAME(bodies)
+  return {};
+}
+
+#undef OMBRIC_SAME_NAME
+
+// Unset references: no feature has id 0, and a zero vector is no direction.
+bool blank(std::uint64_t id) { return id == 0; }
+bool blank(const FaceRef& f) { return f == FaceRef{}; }
+bool blank(const EdgeRef& e) { return e == EdgeRef{}; }
+bool blank(const VertexRef& v) { return v == VertexRef{}; }
+bool blank(const AxisRef& a) { return a == AxisRef{}; }
+bool blank(const interface::Connector& c) {
+  return c == interface::Connector {};
+}
+bool blank(const Vec3& v) { return v == Vec3{}; }
+bool blank(const Axis& a) { return a.dir == Vec2{}; }
+bool blank(const region::RegionKey& key) { return key.pairs.empty(); }
+bool blank(const Section& s) { return s.sketch == 0 && s.region.pairs.empty(); }
+
+// A face as the slot shows it: one face of a body in a body slot.
+Ref face_ref(const FaceRef& f, PickType type) {
+  if (type == PickType::Body) return Ref::Body{f};
+  return Ref::Face{f};
+}
+
+Ref ref_of(std::uint64_t id, PickType) { return Ref::Feature{id}; }
+Ref ref_of(const region::RegionKey& key, PickType) { return Ref::Region{key}; }
+Ref ref_of(const Section& s, PickType) { return Ref::Section{s.sketch, s.region}; }
+Ref ref_of(const FaceRef& f, PickType type) { return face_ref(f, type); }
+Ref ref_of(const std::pair<FaceRef, double>& f, PickType) { return Ref::FaceThickness{f.first, f.second}; }
+Ref ref_of(const EdgeRef& e, PickType) { return Ref::Edge{e}; }
+Ref ref_of(const VertexRef& v, PickType) { return Ref::Vertex{v}; }
+Ref ref_of(const Placement& p, PickType) { return Ref::Placement{p}; }
+Ref ref_of(const AxisRef& a, PickType) { return Ref::Axis{a}; }
+Ref ref_of(const Axis& a, PickType) { return Ref::SketchAxis{a}; }
+Ref ref_of(const Vec3& v, PickType) { return Ref::Direction{v}; }
+Ref ref_of(const interface::Connector& c, PickType) { return Ref::Point{c}; }
+
+std::vector<Ref> read(const Target& t, PickType type) {
+  std::vector<Ref> out;
+  const auto one = [&](const auto& v) {
+    if constexpr (requires { blank(v); })
+      if (blank(v)) return;
+    out.push_back(ref_of(v, type));
+  };
+  std::visit(
+      [&](const auto& p) {
+        using P = std::remove_cvref_t<decltype(p)>;
+        if constexpr (is<P, std::monostate>) {
+        } else if constexpr (is<P, LineTarget>) {
+          if (!blank(*p.direction)) out.push_back(Ref::Line{*p.origin, *p.direction});
+        } else if constexpr (is<P, std::optional<std::uint64_t>*> || is<P, std::optional<AxisRef>*>) {
+          if (*p) one(**p);
+        } else if constexpr (requires { p->begin(); }) {
+          for (const auto& v : *p) one(v);
+        } else {
+          one(*p);
+        }
+      },
+      t);
+  return out;
+}
+
+// The payload of an accepted ref in the field's type; nothing for a ref of another shape.
+struct Convert {
+  const Ref& r;
+  std::optional<std::uint64_t> id() const { return r.id(); }
+  std::optional<FaceRef> face() const { return r.face(); }
+  std::optional<EdgeRef> edge() const { return r.edge(); }
+  std::optional<VertexRef> vertex() const { return r.vertex(); }
+  template <class K>
+  const K* as() const {
+    return std::get_if<K>(&r.kind);
+  }
+};
+
+template <class F, class Pick>
+void first_of(std::span<const Ref> refs, F& field, Pick pick) {
+  if (refs.empty()) return;
+  if (auto v = pick(Convert{refs.front()})) field = std::move(*v);
+}
+
+template <class F, class Pick>
+void all_of(std::span<const Ref> refs, std::vector<F>& field, Pick pick) {
+  std::vector<F> values;
+  for (const Ref& r : refs)
+    if (auto v = pick(Convert{r})) values.push_back(std::move(*v));
+  field = std::move(values);
+}
+
+std::optional<Placement> placement_of(const Convert& c) {
+  if (const auto* p = c.as<Ref::Placement>()) return p->placement;
+  if (const auto id = c.id()) return Placement::Datum{*id};
+  return std::nullopt;
+}
+
+void write(const Target& t, std::span<const Ref> refs) {
+  const auto id = [](const Convert& c) { return c.id(); };
+  const auto face = [](const Convert& c) { return c.face(); };
+  const auto edge = [](const Convert& c) { return c.edge(); };
+  const auto vertex = [](const Convert& c) { return c.vertex(); };
+  const auto key = [](const Convert& c) -> std::optional<region::RegionKey> {
+    if (const auto* r = c.as<Ref::Region>()) return r->key;
+    return std::nullopt;
+  };
+  const auto section = [](const Convert& c) -> std::optional<Section> {
+    if (const auto s = c.r.section()) return Section{s->first, s->second};
+    return std::nullopt;
+  };
+  const auto axis = [](const Convert& c) -> std::optional<AxisRef> {
+    if (const auto* a = c.as<Ref::Axis>()) return a->axis;
+    return std::nullopt;
+  };
+  std::visit(
+      [&](const auto& p) {
+        using P = std::remove_cvref_t<decltype(p)>;
+        if constexpr (is<P, std::uint64_t*>) {
+          first_of(refs, *p, id);
+        } else if constexpr (is<P, std::optional<std::uint64_t>*>) {
+          if (refs.empty()) p->reset();
+          first_of(refs, *p, id);
+        } else if constexpr (is<P, FK::Ids*>) {
+          all_of(refs, *p, id);
+        } else if constexpr (is<P, region::RegionKey*>) {
+          first_of(refs, *p, key);
+        } else if constexpr (is<P, FK::Regions*>) {
+          all_of(refs, *p, key);
+        } else if constexpr (is<P, Section*>) {
+          form::set(*p, refs, true);
+        } else if constexpr (is<P, std::vector<Section>*>) {
+          all_of(refs, *p, section);
+        } else if constexpr (is<P, FaceRef*>) {
+          first_of(refs, *p, face);
+        } else if constexpr (is<P, FK::Faces*>) {
+          all_of(refs, *p, face);
+        } else if constexpr (is<P, FaceThicknesses*>) {
+          all_of(refs, *p, [](const Convert& c) { return c.r.face_thickness(); });
+        } else if constexpr (is<P, EdgeRef*>) {
+          first_of(refs, *p, edge);
+        } else if constexpr (is<P, FK::Edges*>) {
+          all_of(refs, *p, edge);
+        } else if constexpr (is<P, VertexRef*>) {
+          first_of(refs, *p, vertex);
+        } else if constexpr (is<P, std::array<VertexRef, 3>*>) {
+          std::vector<VertexRef> points;
+          all_of(refs, points, vertex);
+          if (points.size() == 3) std::copy(points.begin(), points.end(), p->begin());
+        } else if constexpr (is<P, Placement*>) {
+          first_of(refs, *p, placement_of);
+        } else if constexpr (is<P, AxisRef*>) {
+          first_of(refs, *p, axis);
+        } else if constexpr (is<P, std::optional<AxisRef>*>) {
+          if (refs.empty()) p->reset();
+          first_of(refs, *p, axis);
+        } else if constexpr (is<P, Axis*>) {
+          first_of(refs, *p, [](const Convert& c) -> std::optional<Axis> {
+            if (const auto* a = c.as<Ref::SketchAxis>()) return a->axis;
+            return std::nullopt;
+          });
+        } else if constexpr (is<P, Vec3*>) {
+          first_of(refs, *p, [](const Convert& c) -> std::optional<Vec3> {
+            if (const auto* d = c.as<Ref::Direction>()) return d->direction;
+            return std::nullopt;
+          });
+        } else if constexpr (is<P, LineTarget>) {
+          if (refs.empty()) return;
+          if (const auto* l = std::get_if<Ref::Line>(&refs.front().kind)) {
+            *p.origin = l->origin;
+            *p.direction = l->direction;
+          }
+        } else if constexpr (is<P, interface::Connector*>) {
+          first_of(refs, *p, [](const Convert& c) -> std::optional<interface::Connector> {
+            if (const auto* pt = c.as<Ref::Point>()) return pt->point;
+            return std::nullopt;
+          });
+        }
+      },
+      t);
+}
+
+// Whether a slot of the pick type takes the ref.
+bool accepts(PickType type, const Ref& r) {
+  using T = PickType;
+  return std::visit(
+      [type](const auto& k) {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (is<K, Ref::Feature>)
+          return type == T::Sketch || type == T::Path || type == T::Feature || type == T::Plane;
+        if constexpr (is<K, Ref::Region>) return type == T::Region;
+        if constexpr (is<K, Ref::Section>) return type == T::Section;
+        if constexpr (is<K, Ref::Face>) return type == T::Face || type == T::CylindricalFace || type == T::Entity;
+        if constexpr (is<K, Ref::FaceThickness>) return type == T::FaceThickness;
+        if constexpr (is<K, Ref::Edge>)
+          return type == T::Edge || type == T::StraightEdge || type == T::CircularEdge || type == T::Entity;
+        if constexpr (is<K, Ref::Vertex>) return type == T::Vertex || type == T::Entity;
+        if constexpr (is<K, Ref::Placement>) return type == T::Plane;
+        if constexpr (is<K, Ref::Axis>) return type == T::Axis;
+        if constexpr (is<K, Ref::SketchAxis>) return type == T::SketchAxis;
+        if constexpr (is<K, Ref::Direction>) return type == T::Direction;
+        if constexpr (is<K, Ref::Line>) return type == T::Line;
+        if constexpr (is<K, Ref::Point>) return type == T::Point;
+        if constexpr (is<K, Ref::Body>) return type == T::Body;
+      },
+      r.kind);
+}
+
+std::string_view type_name(PickType type) {
+  constexpr std::string_view names[] = {"Sketch",     "Region",       "Face",         "Plane",   "CylindricalFace",
+                                        "Edge",       "StraightEdge", "CircularEdge", "Vertex",  "Axis",
+                                        "Path",       "Feature",      "Body",         "Section", "FaceThickness",
+                                        "SketchAxis", "Direction",    "Line",         "Point",   "Entity"};
+  return names[static_cast<std::size_t>(type)];
+}
+
+const schema::PickSlot* find_slot(const schema::FeatureInfo& row, std::string_view name) {
+  const auto slot = std::ranges::find(row.picks, name, &schema::PickSlot::name);
+  return slot == row.picks.end() ? nullptr : &*slot;
+}
+
+Target target_of(FeatureKind::Kind& value, std::string_view slot) {
+  return std::visit([slot](auto& k) { return target(k, slot); }, value);
+}
+
+}  // namespace
+
+std::vector<form::Ref> FeatureKind::picks(std::string_view slot) const {
+  const schema::PickSlot* found = find_slot(info(), slot);
+  if (found == nullptr || !shows(found->shown_when)) return {};
+  // Finding the target takes addresses only; nothing is written through them here.
+  auto& self = const_cast<FeatureKind&>(*this);
+  return read(target_of(self.value, slot), found->accepts);
+}
+
+std::optional<std::string> FeatureKind::set_picks(std::string_view slot, std::span<const form::Ref> refs) {
+  const auto& row = info();
+  const schema::PickSlot* found = find_slot(row, slot);
+  if (found == nullptr) return fmt::format("{} has no pick {}", row.label, slot);
+  if (!shows(found->shown_when))
+    return fmt::format("{} shows only while {} is {}; set that first", slot, found->shown_when->field,
+                       found->shown_when->value);
+  for (const Ref& r : refs)
+    if (!accepts(found->accepts, r))
+      return fmt::format("{} takes a {}, not {}", slot, type_name(found->accepts), r.debug());
+  if (found->count == schema::PickCount::One && refs.size() > 1)
+    return fmt::format("{} takes one pick, not {}", slot, refs.size());
+  if (refs.empty() && found->count == schema::PickCount::One && found->required) return std::string(found->prompt);
+  if (row.key == "plane_through" && slot == "points" && refs.size() != 3)
+    return fmt::format("pick exactly {} points, not {}", 3, refs.size());
+  write(target_of(value, slot), refs);
+  return std::nullopt;
+}
+
+std::optional<std::string> FeatureKind::remove_pick(std::string_view slot, std::size_t index) {
+  std::vector<form::Ref> list = picks(slot);
+  if (index >= list.size()) return fmt::format("{} has no item {}", slot, index + 1);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+  return set_picks(slot, list);
+}
+
+std::optional<std::string> FeatureKind::replace_pick(std::string_view slot, std::size_t index, const form::Ref& ref) {
+  std::vector<form::Ref> list = picks(slot);
+  if (index >= list.size()) return fmt::format("{} has no item {}", slot, index + 1);
+  list[index] = ref;
+  return set_picks(slot, list);
+}
+
+std::optional<FeatureKind> FeatureKind::with_method(std::string_view key) const {
+  auto out = template_(key);
+  if (!out) return std::nullopt;
+  const schema::FeatureInfo& row = out->info();
+  for (const auto& c : row.choices)
+    if (const auto option = choice(c.name)) (void)out->set_choice(c.name, *option);
+  for (const auto& t : row.toggles)
+    if (const auto on = toggle(t.name)) (void)out->set_toggle(t.name, *on);
+  for (const Field& f : fields()) (void)out->set_field(f.name, f.value);
+  for (const auto& p : row.picks)
+    if (const auto refs = picks(p.name); !refs.empty()) (void)out->set_picks(p.name, refs);
+  return out;
+}
+
+}  // namespace ombric_part::feature
