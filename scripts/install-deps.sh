@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
-      zlib1g-dev libpng-dev python3 python3-shapely zip unzip
+      zlib1g-dev libpng-dev python3 python3-shapely zip unzip admesh lib3mf-dev
       fonts-dejavu-core fonts-noto-core fonts-inter python3-fonttools
       libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri)
 missing=()
