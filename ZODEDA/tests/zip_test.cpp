@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cadkernel/io/zip.hpp"
+#include "support/command.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -368,6 +369,140 @@ TEST(Zip, TotalOutputIsCapped) {
   // The first entry alone passes a limit one byte short of the total; the last one does not fit.
   EXPECT_EQ(message(unzip(a, total - 1)), "zip: empty.txt: output too large");
   EXPECT_EQ(message(unzip(a, 0)), "zip: 3D/3dmodel.model: output too large");
+}
+
+}  // namespace
+
+namespace {
+
+// What a ZIP64 writer saturates in the 32- and 16-bit fields and moves into the ZIP64 records.
+struct Zip64Form {
+  bool sizes = false;    // both sizes of every central header
+  bool offsets = false;  // local header offsets, and the central directory's offset and size
+  bool count = false;    // the end record's entry counts
+  bool other_extra_first = false;  // an unrelated extra field before the ZIP64 one
+};
+
+void put_le(Bytes& b, std::uint64_t v, int n) {
+  for (int k = 0; k < n; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+// The same archive with its central directory and end records rewritten in ZIP64 form.
+Bytes as_zip64(const Bytes& a, Zip64Form form) {
+  const std::size_t end = a.size() - 22, cd = get32(a, end + 16), count = get16(a, end + 10);
+  Bytes out(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(cd));
+  std::size_t at = cd;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t name_len = get16(a, at + 28);
+    Bytes head(a.begin() + static_cast<std::ptrdiff_t>(at), a.begin() + static_cast<std::ptrdiff_t>(at + 46));
+    Bytes zip64;
+    if (form.sizes) {
+      put_le(zip64, get32(a, at + 24), 8);
+      put_le(zip64, get32(a, at + 20), 8);
+      set32(head, 20, 0xFFFFFFFF);
+      set32(head, 24, 0xFFFFFFFF);
+    }
+    if (form.offsets) {
+      put_le(zip64, get32(a, at + 42), 8);
+      set32(head, 42, 0xFFFFFFFF);
+    }
+    Bytes extra;
+    if (form.other_extra_first) put_le(extra, 0x5455, 2), put_le(extra, 5, 2), put_le(extra, 0x0102030405, 5);
+    if (!zip64.empty()) {
+      put_le(extra, 1, 2), put_le(extra, zip64.size(), 2);
+      extra.insert(extra.end(), zip64.begin(), zip64.end());
+    }
+    set16(head, 30, static_cast<std::uint32_t>(extra.size()));
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(at + 46),
+               a.begin() + static_cast<std::ptrdiff_t>(at + 46 + name_len));
+    out.insert(out.end(), extra.begin(), extra.end());
+    at += 46 + name_len;
+  }
+  const std::size_t cd_size = out.size() - cd, record = out.size();
+  put_le(out, 0x06064B50, 4), put_le(out, 44, 8), put_le(out, 45, 2), put_le(out, 45, 2);
+  put_le(out, 0, 4), put_le(out, 0, 4), put_le(out, count, 8), put_le(out, count, 8);
+  put_le(out, cd_size, 8), put_le(out, cd, 8);
+  put_le(out, 0x07064B50, 4), put_le(out, 0, 4), put_le(out, record, 8), put_le(out, 1, 4);
+  put_le(out, 0x06054B50, 4), put_le(out, 0, 4);
+  put_le(out, form.count ? 0xFFFF : count, 2), put_le(out, form.count ? 0xFFFF : count, 2);
+  put_le(out, form.offsets ? 0xFFFFFFFF : cd_size, 4), put_le(out, form.offsets ? 0xFFFFFFFF : cd, 4);
+  put_le(out, 0, 2);
+  return out;
+}
+
+TEST(Zip, FollowsZip64Records) {
+  const Sample s = mixed_sample();
+  const Bytes a = zip(s.refs()).value();
+  const Zip64Form forms[] = {
+      {.sizes = true, .offsets = true, .count = true},
+      {.offsets = true},
+      {.count = true},
+      {.sizes = true, .offsets = true, .count = true, .other_extra_first = true},
+  };
+  cadkernel::support::TempDir dir;
+  for (const Zip64Form& form : forms) {
+    const Bytes z = as_zip64(a, form);
+    EXPECT_EQ(unzip(z).value(), s.expected());
+    EXPECT_EQ(cadkernel::io::zip::list(z).value().size(), s.items.size());
+    // Python's zipfile reads the rewritten archive too, so it is sound ZIP64.
+    cadkernel::support::spill(dir / "z.zip", z);
+    const std::string names = cadkernel::support::command_output(
+        "/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        "print(z.testzip(), len(z.infolist()))\" " + (dir / "z.zip"));
+    EXPECT_EQ(names, "None 5\n");
+  }
+}
+
+TEST(Zip, Zip64Failures) {
+  const Sample one = {{{"a.bin", random_bytes(5000, 4)}}};
+  const Bytes z = as_zip64(zip(one.refs()).value(), {.sizes = true, .offsets = true, .count = true});
+  const std::size_t locator = z.size() - 22 - 20, record = locator - 56;
+  const std::size_t cd = record - (46 + 5 + 28);
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> edit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"intact", [](Bytes&) {}, "<no error>"},
+      {"no ZIP64 extra field", [&](Bytes& b) { b[cd + 46 + 5] = 9; }, "zip: a.bin: bad ZIP64 extra field"},
+      {"ZIP64 extra field too short", [&](Bytes& b) { set16(b, cd + 46 + 5 + 2, 16); },
+       "zip: a.bin: bad ZIP64 extra field"},
+      {"locator points at no record", [&](Bytes& b) { set32(b, locator + 8, 0); }, "zip: bad ZIP64 end record"},
+      {"locator points past the end", [&](Bytes& b) { b[locator + 15] = 0x7F; }, "zip: truncated"},
+      {"record's directory past the end", [&](Bytes& b) { set32(b, record + 52, 1); }, "zip: truncated"},
+      {"record's count past the directory", [&](Bytes& b) { set32(b, record + 32, 2); }, "zip: bad central header"},
+      {"huge count", [&](Bytes& b) { set32(b, record + 36, 0xFFFFFFFF); }, "zip: bad central header"},
+      // Without a locator the saturated offset is taken as it stands.
+      {"no locator", [&](Bytes& b) { b[locator] = 'X'; }, "zip: truncated"},
+  };
+  for (const Case& c : cases) {
+    Bytes b = z;
+    c.edit(b);
+    EXPECT_EQ(message(unzip(b)), c.message) << c.what;
+  }
+}
+
+TEST(Zip, ListThenExtractOneEntry) {
+  const Sample s = mixed_sample();
+  const Bytes a = zip(s.refs()).value();
+  const auto listed = cadkernel::io::zip::list(a).value();
+  ASSERT_EQ(listed.size(), s.items.size());
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    EXPECT_EQ(listed[k].name, s.items[k].first);
+    EXPECT_EQ(listed[k].size, s.items[k].second.size());
+    EXPECT_EQ(cadkernel::io::zip::extract(a, listed[k]).value(), s.items[k].second) << k;
+  }
+  // Records sharing one local entry are listed without inflating anything; each extracts on its own.
+  const Bytes shared = with_shared_records(zip(std::vector<WriteEntry>{{"a.bin", Bytes(1 << 20, 'z')}}).value(), 3000);
+  const auto many = cadkernel::io::zip::list(shared).value();
+  ASSERT_EQ(many.size(), 3001u);
+  EXPECT_EQ(cadkernel::io::zip::extract(shared, many.back()).value().size(), std::size_t{1} << 20);
+  // A declared size below the data stops inflation there.
+  auto small = listed[0];
+  small.size = 100;
+  EXPECT_EQ(cadkernel::io::zip::extract(a, small).error().message(), "zip: 3D/3dmodel.model: size or CRC mismatch");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // ZIP writer and reader after the PKWARE layout: no ZIP64, encryption, data descriptors or extra fields
-// on writing.
+// on writing; ZIP64 end records and size fields followed on reading.
 #include "cadkernel/io/zip.hpp"
 
 #include "base/utf8.hpp"
+#include "base/try.hpp"
 #include "cadkernel/io/inflate.hpp"
 #include "cadkernel/render/png.hpp"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <map>
 
 namespace cadkernel::io::zip {
@@ -30,6 +32,14 @@ constexpr std::uint16_t METHOD_DEFLATE = 8;
 constexpr std::size_t MAX_FIELD16 = 0xFFFF;
 // Largest size or offset a 32-bit field holds; 0xFFFFFFFF would tell readers to look for ZIP64 records.
 constexpr std::uint64_t MAX_FIELD32 = 0xFFFFFFFE;
+// Read only: a saturated count, size or offset whose value lies in the ZIP64 records.
+constexpr std::uint64_t SATURATED16 = 0xFFFF;
+constexpr std::uint64_t SATURATED32 = 0xFFFFFFFF;
+constexpr std::uint32_t ZIP64_LOCATOR_SIG = 0x07064B50;
+constexpr std::uint32_t ZIP64_END_SIG = 0x06064B50;
+constexpr std::size_t LOCATOR_LEN = 20;
+constexpr std::size_t ZIP64_END_LEN = 56;
+constexpr std::uint32_t ZIP64_EXTRA_ID = 0x0001;
 
 // Table k gives the CRC of a byte followed by k zero bytes, so eight bytes are folded in one step.
 constexpr auto CRC_TABLES = [] {
@@ -63,6 +73,16 @@ std::uint32_t get16(std::span<const std::uint8_t> b, std::size_t at) {
 
 std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
   return get16(b, at) | (get16(b, at + 2) << 16);
+}
+
+std::uint64_t get64(std::span<const std::uint8_t> b, std::size_t at) {
+  return get32(b, at) | (std::uint64_t{get32(b, at + 4)} << 32);
+}
+
+// A 64-bit offset or size as an index; values past the address space stay past any archive.
+std::size_t clamp_offset(std::uint64_t v) {
+  return v > std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
+                                                      : static_cast<std::size_t>(v);
 }
 
 // Whether `len` bytes are available at `at` (without overflowing on hostile offsets).
@@ -131,6 +151,122 @@ bool take(std::map<std::size_t, std::size_t>& taken, std::size_t from, std::size
   return true;
 }
 
+// Where the central directory lies and how many records it holds, from the end record and, where its
+// fields are saturated, the ZIP64 end record its locator points at.
+struct Directory {
+  std::size_t end = 0;  // the end record
+  std::size_t at = 0;   // the first central header
+  std::uint64_t count = 0;
+};
+
+Result<Directory> find_directory(std::span<const std::uint8_t> archive) {
+  const std::size_t len = archive.size();
+  const std::size_t first = len >= END_LEN ? len - END_LEN : 0;
+  const std::size_t last = len >= END_LEN + MAX_COMMENT ? len - END_LEN - MAX_COMMENT : 0;
+  std::size_t end = len;  // len: not found
+  for (std::size_t p = first + 1; p-- > last;) {
+    if (has(archive, p, 4) && get32(archive, p) == END_SIG) {
+      end = p;
+      break;
+    }
+  }
+  if (end == len) return std::unexpected(fail("no end of central directory"));
+  if (!has(archive, end, 20)) return std::unexpected(fail("truncated"));
+  Directory dir{end, get32(archive, end + 16), get16(archive, end + 10)};
+  const bool saturated = dir.count == SATURATED16 || dir.at == SATURATED32;
+  if (saturated && end >= LOCATOR_LEN && get32(archive, end - LOCATOR_LEN) == ZIP64_LOCATOR_SIG) {
+    const std::uint64_t record = get64(archive, end - LOCATOR_LEN + 8);
+    if (!has(archive, record, 4)) return std::unexpected(fail("truncated"));
+    if (get32(archive, record) != ZIP64_END_SIG) return std::unexpected(fail("bad ZIP64 end record"));
+    if (!has(archive, record, ZIP64_END_LEN)) return std::unexpected(fail("truncated"));
+    if (dir.count == SATURATED16) dir.count = get64(archive, record + 32);
+    if (dir.at == SATURATED32) dir.at = clamp_offset(get64(archive, record + 48));
+  }
+  return dir;
+}
+
+// Replaces the saturated 32-bit values of a central header by the 64-bit ones of its ZIP64 extra field,
+// which holds, in this order, only those that are saturated.
+bool apply_zip64_extra(std::span<const std::uint8_t> extra, Listed& e) {
+  std::uint64_t* wanted[] = {e.size == SATURATED32 ? &e.size : nullptr,
+                             e.compressed_size == SATURATED32 ? &e.compressed_size : nullptr,
+                             e.local_offset == SATURATED32 ? &e.local_offset : nullptr};
+  if (!wanted[0] && !wanted[1] && !wanted[2]) return true;
+  for (std::size_t at = 0; has(extra, at, 4);) {
+    const std::uint32_t id = get16(extra, at);
+    const std::size_t size = get16(extra, at + 2);
+    if (!has(extra, at + 4, size)) break;
+    if (id == ZIP64_EXTRA_ID) {
+      std::size_t field = at + 4;
+      for (std::uint64_t* w : wanted) {
+        if (!w) continue;
+        if (field + 8 > at + 4 + size) return false;
+        *w = get64(extra, field);
+        field += 8;
+      }
+      return true;
+    }
+    at += 4 + size;
+  }
+  return false;
+}
+
+// The central header at `at`, moving `at` past it.
+Result<Listed> next_record(std::span<const std::uint8_t> archive, std::size_t& at) {
+  if (!has(archive, at, 4)) return std::unexpected(fail("truncated"));
+  if (get32(archive, at) != CENTRAL_SIG) return std::unexpected(fail("bad central header"));
+  if (!has(archive, at, CENTRAL_LEN)) return std::unexpected(fail("truncated"));
+  Listed e;
+  e.method = get16(archive, at + 10);
+  e.crc = get32(archive, at + 16);
+  e.compressed_size = get32(archive, at + 20);
+  e.size = get32(archive, at + 24);
+  const std::size_t name_len = get16(archive, at + 28);
+  const std::size_t extra_len = get16(archive, at + 30);
+  const std::size_t comment_len = get16(archive, at + 32);
+  e.local_offset = get32(archive, at + 42);
+  if (!has(archive, at + CENTRAL_LEN, name_len)) return std::unexpected(fail("truncated"));
+  const auto name_bytes = archive.subspan(at + CENTRAL_LEN, name_len);
+  e.name = base::utf8_lossy(std::string_view(reinterpret_cast<const char*>(name_bytes.data()), name_bytes.size()));
+  const std::size_t extra_at = at + CENTRAL_LEN + name_len;
+  const auto extra = archive.subspan(extra_at, has(archive, extra_at, extra_len) ? extra_len : 0);
+  if (!apply_zip64_extra(extra, e)) return std::unexpected(fail(e.name + ": bad ZIP64 extra field"));
+  at += CENTRAL_LEN + name_len + extra_len + comment_len;
+  return e;
+}
+
+// The packed data of an entry, after checking its local header.
+Result<std::span<const std::uint8_t>> locate(std::span<const std::uint8_t> archive, const Listed& e) {
+  const std::size_t local = clamp_offset(e.local_offset);
+  if (!has(archive, local, 4)) return std::unexpected(fail("truncated"));
+  if (get32(archive, local) != LOCAL_SIG) return std::unexpected(fail("bad local header"));
+  if (!has(archive, local, LOCAL_LEN)) return std::unexpected(fail("truncated"));
+  const std::size_t start = local + LOCAL_LEN + get16(archive, local + 26) + get16(archive, local + 28);
+  const std::size_t csize = clamp_offset(e.compressed_size);
+  if (!has(archive, start, csize)) return std::unexpected(fail("truncated entry"));
+  return archive.subspan(start, csize);
+}
+
+// The entry's data from its packed bytes, checked against the declared size and CRC.
+Result<Bytes> decode(std::span<const std::uint8_t> packed, const Listed& e) {
+  Bytes data;
+  if (e.method == METHOD_STORED) {
+    data.assign(packed.begin(), packed.end());
+  } else if (e.method == METHOD_DEFLATE) {
+    // Decoding stops at the declared size, so a small hostile entry cannot exhaust memory.
+    auto inflated = inflate::inflate(packed, clamp_offset(e.size));
+    if (!inflated) {
+      if (inflated.error() == inflate::TOO_LARGE) return std::unexpected(fail(e.name + ": size or CRC mismatch"));
+      return std::unexpected(Error::invalid_input("deflate: " + inflated.error()));
+    }
+    data = std::move(*inflated);
+  } else {
+    return std::unexpected(fail(e.name + ": compression method " + std::to_string(e.method)));
+  }
+  if (data.size() != e.size || crc32(data) != e.crc) return std::unexpected(fail(e.name + ": size or CRC mismatch"));
+  return data;
+}
+
 }  // namespace
 
 std::uint32_t crc32(std::span<const std::uint8_t> data) {
@@ -184,76 +320,42 @@ Result<Bytes> zip(std::span<const WriteEntry> entries) {
   return out;
 }
 
-Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive, std::size_t limit) {
-  const std::size_t len = archive.size();
-  const std::size_t first = len >= END_LEN ? len - END_LEN : 0;
-  const std::size_t last = len >= END_LEN + MAX_COMMENT ? len - END_LEN - MAX_COMMENT : 0;
-  std::size_t end = len;  // len: not found
-  for (std::size_t p = first + 1; p-- > last;) {
-    if (has(archive, p, 4) && get32(archive, p) == END_SIG) {
-      end = p;
-      break;
-    }
+Result<std::vector<Listed>> list(std::span<const std::uint8_t> archive) {
+  BASE_ASSIGN_OR_RETURN(Directory dir, find_directory(archive));
+  std::vector<Listed> result;
+  result.reserve(std::min(dir.count, archive.size() / CENTRAL_LEN));
+  for (std::uint64_t k = 0; k < dir.count; ++k) {
+    BASE_ASSIGN_OR_RETURN(Listed entry, next_record(archive, dir.at));
+    result.push_back(std::move(entry));
   }
-  if (end == len) return std::unexpected(fail("no end of central directory"));
-  if (!has(archive, end, 20)) return std::unexpected(fail("truncated"));
-  const std::size_t count = get16(archive, end + 10);
-  std::size_t at = get32(archive, end + 16);
+  return result;
+}
+
+Result<Bytes> extract(std::span<const std::uint8_t> archive, const Listed& entry) {
+  BASE_ASSIGN_OR_RETURN(const auto packed, locate(archive, entry));
+  return decode(packed, entry);
+}
+
+Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive, std::size_t limit) {
+  BASE_ASSIGN_OR_RETURN(Directory dir, find_directory(archive));
 
   // Byte ranges taken so far, by start: each entry's local header and data, and everything from the
   // central directory on. Records sharing data would multiply the output of a small archive.
-  std::map<std::size_t, std::size_t> taken{{std::min(at, end), len}};
+  std::map<std::size_t, std::size_t> taken{{std::min(dir.at, dir.end), archive.size()}};
   std::size_t total = 0;
 
   std::vector<Entry> result;
-  result.reserve(std::min(count, len / CENTRAL_LEN));
-  for (std::size_t k = 0; k < count; ++k) {
-    if (!has(archive, at, 4)) return std::unexpected(fail("truncated"));
-    if (get32(archive, at) != CENTRAL_SIG) return std::unexpected(fail("bad central header"));
-    if (!has(archive, at, CENTRAL_LEN)) return std::unexpected(fail("truncated"));
-    const std::uint32_t method = get16(archive, at + 10);
-    const std::uint32_t crc = get32(archive, at + 16);
-    const std::size_t csize = get32(archive, at + 20);
-    const std::size_t usize = get32(archive, at + 24);
-    const std::size_t name_len = get16(archive, at + 28);
-    const std::size_t extra_len = get16(archive, at + 30);
-    const std::size_t comment_len = get16(archive, at + 32);
-    const std::size_t local = get32(archive, at + 42);
-    if (!has(archive, at + CENTRAL_LEN, name_len)) return std::unexpected(fail("truncated"));
-    const auto name_bytes = archive.subspan(at + CENTRAL_LEN, name_len);
-    std::string name = base::utf8_lossy(
-        std::string_view(reinterpret_cast<const char*>(name_bytes.data()), name_bytes.size()));
-    if (unsafe_name(name)) return std::unexpected(fail(name + ": unsafe entry name"));
-    at += CENTRAL_LEN + name_len + extra_len + comment_len;
-
-    if (!has(archive, local, 4)) return std::unexpected(fail("truncated"));
-    if (get32(archive, local) != LOCAL_SIG) return std::unexpected(fail("bad local header"));
-    if (!has(archive, local, LOCAL_LEN)) return std::unexpected(fail("truncated"));
-    const std::size_t start = local + LOCAL_LEN + get16(archive, local + 26) + get16(archive, local + 28);
-    if (!has(archive, start, csize)) return std::unexpected(fail("truncated entry"));
-    const auto packed = archive.subspan(start, csize);
-    if (!take(taken, local, start + csize)) return std::unexpected(fail(name + ": overlapping entries"));
-    if (usize > limit - total) return std::unexpected(fail(name + ": output too large"));
-    total += usize;
-
-    Bytes data;
-    if (method == METHOD_STORED) {
-      data.assign(packed.begin(), packed.end());
-    } else if (method == METHOD_DEFLATE) {
-      // Decoding stops at the declared size, so a small hostile entry cannot exhaust memory.
-      auto inflated = inflate::inflate(packed, usize);
-      if (!inflated) {
-        if (inflated.error() == inflate::TOO_LARGE) {
-          return std::unexpected(fail(name + ": size or CRC mismatch"));
-        }
-        return std::unexpected(Error::invalid_input("deflate: " + inflated.error()));
-      }
-      data = std::move(*inflated);
-    } else {
-      return std::unexpected(fail(name + ": compression method " + std::to_string(method)));
-    }
-    if (data.size() != usize || crc32(data) != crc) return std::unexpected(fail(name + ": size or CRC mismatch"));
-    result.push_back({std::move(name), std::move(data)});
+  result.reserve(std::min(dir.count, archive.size() / CENTRAL_LEN));
+  for (std::uint64_t k = 0; k < dir.count; ++k) {
+    BASE_ASSIGN_OR_RETURN(Listed entry, next_record(archive, dir.at));
+    if (unsafe_name(entry.name)) return std::unexpected(fail(entry.name + ": unsafe entry name"));
+    BASE_ASSIGN_OR_RETURN(const auto packed, locate(archive, entry));
+    const std::size_t data_end = static_cast<std::size_t>(packed.data() - archive.data()) + packed.size();
+    if (!take(taken, entry.local_offset, data_end)) return std::unexpected(fail(entry.name + ": overlapping entries"));
+    if (entry.size > limit - total) return std::unexpected(fail(entry.name + ": output too large"));
+    total += entry.size;
+    BASE_ASSIGN_OR_RETURN(Bytes data, decode(packed, entry));
+    result.push_back({std::move(entry.name), std::move(data)});
   }
   return result;
 }

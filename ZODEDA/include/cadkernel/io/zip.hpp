@@ -1,5 +1,5 @@
 // ZIP archives built and read wholly in memory: every entry deflated on writing; stored and deflated
-// entries accepted on reading.
+// entries accepted on reading, with ZIP64 sizes and offsets.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,22 @@ std::uint32_t crc32(std::span<const std::uint8_t> data);
 // format's 16- and 32-bit fields cannot hold (more than 65 535 entries, names over 65 535 bytes,
 // sizes or offsets of 4 GiB and more) instead of writing truncated values.
 Result<std::vector<std::uint8_t>> zip(std::span<const WriteEntry> entries);
+
+// One central-directory record: where an entry's data lies and what it unpacks to.
+struct Listed {
+  std::string name;  // invalid UTF-8 replaced by U+FFFD
+  std::uint32_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t size = 0;  // declared size of the data
+  std::uint64_t local_offset = 0;
+};
+
+// The central directory's records in order, without reading any entry's data; names are not judged.
+Result<std::vector<Listed>> list(std::span<const std::uint8_t> archive);
+
+// The data of one listed entry, inflated only up to its declared size and checked against it and its CRC.
+Result<std::vector<std::uint8_t>> extract(std::span<const std::uint8_t> archive, const Listed& entry);
 
 // Default ceiling on the bytes one `unzip` produces: 1 GiB.
 inline constexpr std::size_t MAX_OUTPUT = std::size_t{1} << 30;
