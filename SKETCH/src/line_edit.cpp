@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "base/try.hpp"
 #include "ombric_sketch/model.hpp"
@@ -132,6 +133,23 @@ std::expected<void, std::string> arc_hits(const LineTarget& t, Vec2 centre, Vec2
   return {};
 }
 
+// Whether all control points lie well to one side of the line's extension. The curve, and so its
+// flattened polyline, stays inside their hull: no segment can then come within the same-place tolerance
+// of the line (segments count a tolerance past their ends), so flattening it would add nothing.
+bool one_side(const LineTarget& t, std::span<const Vec2> control) {
+  bool left = true, right = true;
+  for (const Vec2 p : control) {
+    if (!p.is_finite()) return false;
+    // Room for the rounding of the side test at these magnitudes.
+    const double margin = 4.0 * tol + 1e-9 * (std::abs(p.x - t.start.x) + std::abs(p.y - t.start.y));
+    const double side = t.direction.cross(p - t.start);
+    left = left && side > margin;
+    right = right && side < -margin;
+    if (!left && !right) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::expected<LineTarget, std::string> Sketch::line_edit_target(std::uint64_t id, Vec2 pick) const {
@@ -171,6 +189,7 @@ std::expected<Boundaries, std::string> Sketch::line_boundaries(std::uint64_t id,
       const auto flat = curve(other);
       const auto* s = flat ? flat->as<profile::Curve2::Spline>() : nullptr;
       if (s == nullptr) return refuse("Missing spline or ellipse point");
+      if (one_side(target, s->spline.control_points)) continue;
       const std::vector<Vec2> polyline = s->spline.flatten(tol);
       for (std::size_t i = 1; i < polyline.size(); ++i)
         if (polyline[i - 1].distance(polyline[i]) > zero)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -383,6 +384,44 @@ TEST(LineEdit, MissingGeometryAndBoundsOfTheCuttingShapes) {
   EXPECT_TRUE(hits.empty());
   EXPECT_EQ(circle(target, {3, 4}, 5), "ok");
   EXPECT_EQ(hits, (std::vector<double>{0, 6}));
+}
+
+TEST(LineEdit, SplineCrossingsAgreeWithDenseSampling) {
+  std::mt19937 rng(4808);
+  std::uniform_real_distribution<double> u(-10, 10);
+  int crossings = 0, rounds = 0;
+  for (int round = 0; round < 60; ++round) {
+    Sketch s;
+    const auto line = s.add_line(u(rng), u(rng), u(rng), u(rng));
+    std::vector<Vec2> control;
+    for (int i = 0; i < 6; ++i) control.push_back({u(rng), u(rng)});
+    const auto curve = *s.spline(must(s.add_spline(3, {0, 0, 0, 0, 1, 2, 3, 3, 3, 3}, control)));
+    const auto target = *s.line_edit_target(line, {0, 0});
+    const auto side = [&](double t) { return target.direction.cross(curve.point(t) - target.start); };
+    // Sign changes of the side along the curve, refined by bisection; a near touch makes the round ambiguous.
+    std::vector<double> want;
+    bool ambiguous = false;
+    constexpr int n = 6000;
+    for (int i = 0; i < n; ++i) {
+      double a = 3.0 * i / n, b = 3.0 * (i + 1) / n;
+      if ((side(a) > 0) == (side(b) > 0)) {
+        ambiguous = ambiguous || std::abs(side(a)) < 1e-3;
+        continue;
+      }
+      for (int k = 0; k < 60; ++k) ((side((a + b) / 2) > 0) == (side(a) > 0) ? a : b) = (a + b) / 2;
+      want.push_back(target.coordinate(curve.point(a)));
+    }
+    if (ambiguous) continue;
+    ++rounds;
+    std::ranges::sort(want);
+    const auto found = s.line_boundaries(line, target);
+    ASSERT_TRUE(found) << found.error();
+    ASSERT_EQ(found->crossings.size(), want.size()) << "round " << round;
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(found->crossings[i], want[i], 1e-5) << "round " << round;
+    crossings += static_cast<int>(want.size());
+  }
+  EXPECT_GT(rounds, 30);
+  EXPECT_GT(crossings, 30);
 }
 
 // For each case: the target segment, the pick's coordinate and the cutters. Answers the nearest crossings
