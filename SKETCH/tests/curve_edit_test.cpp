@@ -166,6 +166,27 @@ TEST(CurveTrim, EllipseAcrossALineBecomesAPartialEllipse) {
   EXPECT_TRUE(s.validate());
 }
 
+TEST(CurveTrim, EllipticalArcCrossedTwiceGivesTwoEqualPieces) {
+  Sketch s;
+  const auto el = must(s.add_elliptical_arc({0, 0}, {6, 0}, 3, 0, pi));  // the upper half
+  const auto shape = *s.entities[el].as<Entity::Ellipse>();
+  s.add_line(-2, -1, -2, 5);
+  s.add_line(2, -1, 2, 5);
+  const auto next = s.next_id;
+  const auto out = s.trim(el, {0, 3});
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(out->entities, (std::vector<std::uint64_t>{el, next + 1}));
+  const double y = 3 * std::sqrt(1 - 1.0 / 9);
+  EXPECT_EQ(*s.entities[el].as<Entity::Ellipse>(),
+            (Entity::Ellipse{shape.center, shape.major, 3, std::pair{shape.ends->first, next}}));
+  EXPECT_EQ(*s.entities[next + 1].as<Entity::Ellipse>(),
+            (Entity::Ellipse{shape.center, shape.major, 3, std::pair{next + 2, shape.ends->second}}));
+  expect_near(at(s, next), {2, y}, 1e-5);
+  expect_near(at(s, next + 2), {-2, y}, 1e-5);
+  EXPECT_EQ(s.constraints[next + 3], (Constraint{Constraint::Equal{el, next + 1}}));
+  EXPECT_TRUE(s.validate());
+}
+
 TEST(CurveTrim, WhatCutsAClosedCurve) {
   struct Case {
     const char* name;
