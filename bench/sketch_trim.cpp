@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -24,7 +25,7 @@ Busy busy_sketch() {
   Busy b;
   Sketch& s = b.sketch;
   std::mt19937 rng(1000);
-  std::uniform_real_distribution<double> at(0, 1000), turn(0, 2 * M_PI), length(20, 80), radius(5, 30);
+  std::uniform_real_distribution<double> at(0, 1000), turn(0, 2 * std::numbers::pi), length(20, 80), radius(5, 30);
   for (int i = 0; i < 1000; ++i) {
     const double x = at(rng), y = at(rng), a = turn(rng), l = length(rng);
     const auto id = s.add_line(x, y, x + l * std::cos(a), y + l * std::sin(a));
