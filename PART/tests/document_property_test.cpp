@@ -50,7 +50,7 @@ struct Walk {
 
   // One random edit that may fail; failures change nothing by themselves.
   void edit(Part& p) {
-    switch (below(11)) {
+    switch (below(12)) {
       case 0:
       case 1: {
         const auto id = p.add(below(3) == 0 ? "named" : "", some_kind());
@@ -74,7 +74,14 @@ struct Walk {
         break;
       case 8: (void)p.set_provenance(some_id(), below(4) == 0 ? " " : "ada", std::nullopt); break;
       case 9: (void)p.modify(some_id(), [&](feature::Feature& f) { f.colour = Rgb{1, 2, static_cast<uint8_t>(below(3))}; }); break;
-      default: (void)p.modify(some_id(), [&](feature::Feature& f) { f.name = below(2) == 0 ? "" : "typed"; }); break;
+      case 10: (void)p.modify(some_id(), [&](feature::Feature& f) { f.name = below(2) == 0 ? "" : "typed"; }); break;
+      default:  // a configuration that suppresses features, switched on or off
+        (void)p.transact([&](State& s) {
+          if (below(2) == 0) s.config_suppressed["light"].insert(some_id());
+          s.configs["light"];
+          if (below(2) == 0) s.active_config.reset(); else s.active_config = "light";
+        });
+        break;
     }
   }
 

@@ -6,17 +6,11 @@
 #include <string_view>
 
 #include "ombric_part/part.hpp"
+#include "part/text.hpp"
 
 namespace ombric_part::part {
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-  const auto begin = text.find_first_not_of(" \t\n\r\f\v");
-  if (begin == std::string_view::npos) return {};
-  const auto end = text.find_last_not_of(" \t\n\r\f\v");
-  return text.substr(begin, end - begin + 1);
-}
 
 const folders::Folder* named(const State& state, std::string_view name) {
   for (const auto& folder : state.folders) {

@@ -5,13 +5,14 @@
 #include "base/quote.hpp"
 #include "ombric_part/interface/meta.hpp"
 #include "ombric_part/params.hpp"
+#include "part/text.hpp"
 
 namespace ombric_part::interface {
 
 namespace {
 
 std::optional<std::string> single_line(std::string_view text) {
-  if (text.find_first_of("\n\r") == std::string_view::npos) return std::nullopt;
+  if (!part::has_line_break(text)) return std::nullopt;
   return base::debug_quoted(text) + " must be a single line";
 }
 

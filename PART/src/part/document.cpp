@@ -10,6 +10,7 @@
 #include "ombric_part/interface.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/memos.hpp"
+#include "part/first_change.hpp"
 
 namespace ombric_part::part {
 
@@ -98,8 +99,19 @@ void Part::commit(State next) {
     if (has_older_form(f.kind)) f.kind = f.kind.canonical();
   }
   settle_names(state, next);
-  if (next == state) return;
-  lower_first_changed(state, next);
+  // One pass over the features serves both the equality and the first change.
+  const std::size_t prefix = equal_prefix(state, next);
+  if (prefix == state.features.size() && prefix == next.features.size()) {
+    std::vector<feature::Feature> held = std::move(next.features);
+    next.features.clear();
+    std::vector<feature::Feature> current = std::move(state.features);
+    state.features.clear();
+    const bool same = next == state;
+    state.features = std::move(current);
+    next.features = std::move(held);
+    if (same) return;
+  }
+  first_changed = std::min(first_changed, first_change_after(state, next, prefix));
   undo.push_back(Step{std::move(state), std::nullopt, std::nullopt});
   state = std::move(next);
   redo.clear();

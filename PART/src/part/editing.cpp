@@ -11,19 +11,13 @@
 
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
+#include "part/text.hpp"
 
 namespace ombric_part::part {
 
 namespace {
 
 std::string no_feature(std::uint64_t id) { return "no feature #" + std::to_string(id); }
-
-std::string trimmed(std::string_view text) {
-  const auto begin = text.find_first_not_of(" \t\n\r\f\v");
-  if (begin == std::string_view::npos) return {};
-  const auto end = text.find_last_not_of(" \t\n\r\f\v");
-  return std::string(text.substr(begin, end - begin + 1));
-}
 
 params::Dim required(feature::Unit unit) {
   switch (unit) {
@@ -81,7 +75,7 @@ std::expected<std::uint64_t, std::string> Part::add_bound(
   feature::Feature f;
   f.name = std::move(name);
   f.kind = std::move(kind);
-  for (const auto& [slot, text] : bindings) f.bindings.insert_or_assign(slot, trimmed(text));
+  for (const auto& [slot, text] : bindings) f.bindings.insert_or_assign(slot, std::string(trim(text)));
   return insert_new(std::move(f));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ombric_part/part/state.hpp"
+#include "part/first_change.hpp"
 
 namespace ombric_part::part {
 
@@ -54,9 +55,23 @@ bool differ_in_substance(const feature::Feature& a, const feature::Feature& b) {
   return !(recoloured == b);
 }
 
-std::size_t first_feature_change(const State& a, const State& b) {
+// Equal features differ only in effective suppression, which needs the same configuration suppressing
+// the same ids to agree.
+bool same_suppression(const State& a, const State& b) {
+  if (a.active_config != b.active_config) return false;
+  if (!a.active_config) return true;
+  const auto sa = a.config_suppressed.find(*a.active_config);
+  const auto sb = b.config_suppressed.find(*b.active_config);
+  if (sa == a.config_suppressed.end() || sb == b.config_suppressed.end()) {
+    return (sa == a.config_suppressed.end() || sa->second.empty()) &&
+           (sb == b.config_suppressed.end() || sb->second.empty());
+  }
+  return sa->second == sb->second;
+}
+
+std::size_t first_feature_change(const State& a, const State& b, std::size_t prefix) {
   const std::size_t n = std::min(a.features.size(), b.features.size());
-  for (std::size_t j = 0; j < n; ++j) {
+  for (std::size_t j = same_suppression(a, b) ? prefix : 0; j < n; ++j) {
     const auto& fa = a.features[j];
     const auto& fb = b.features[j];
     if (differ_in_substance(fa, fb)) return j;
@@ -116,8 +131,17 @@ std::size_t first_param_change(const State& a, const State& b) {
 
 }  // namespace
 
-std::size_t first_change(const State& a, const State& b) {
-  return std::min({first_feature_change(a, b), first_link_change(a, b), first_param_change(a, b)});
+std::size_t equal_prefix(const State& a, const State& b) {
+  const std::size_t n = std::min(a.features.size(), b.features.size());
+  std::size_t j = 0;
+  while (j < n && a.features[j] == b.features[j]) ++j;
+  return j;
 }
+
+std::size_t first_change_after(const State& a, const State& b, std::size_t prefix) {
+  return std::min({first_feature_change(a, b, prefix), first_link_change(a, b), first_param_change(a, b)});
+}
+
+std::size_t first_change(const State& a, const State& b) { return first_change_after(a, b, 0); }
 
 }  // namespace ombric_part::part

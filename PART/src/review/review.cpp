@@ -4,15 +4,13 @@
 #include <string_view>
 
 #include "ombric_part/part.hpp"
+#include "part/text.hpp"
 
 namespace ombric_part::part {
 
 namespace {
 
-bool one_line_name(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\f\v") != std::string_view::npos &&
-         text.find_first_of("\n\r") == std::string_view::npos;
-}
+bool one_line_name(std::string_view text) { return !trim(text).empty() && !has_line_break(text); }
 
 }  // namespace
 
