@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ombric_part/part.hpp"
+#include "ombric_sketch/model.hpp"
 #include "part_fixture.hpp"
 
 namespace ombric_part::part {
@@ -60,6 +61,14 @@ TEST(Review, FieldValuesCarryTheirExpressions) {
   EXPECT_EQ(values[1].expression, std::nullopt);
   EXPECT_TRUE(part.field_values(s).empty());  // a sketch without driving dimensions
   EXPECT_TRUE(part.field_values(77).empty());
+  // A sketch's driving dimensions are its fields.
+  FeatureKind sketch;
+  sketch.as<FeatureKind::Sketch>()->sketch->constraints.insert(12, ombric_sketch::model::Constraint::Length{1, 7});
+  const auto dimensioned = *part.add_bound("", sketch, {{"d12", "w / 2"}});
+  const auto dims = part.field_values(dimensioned);
+  ASSERT_EQ(dims.size(), 1u);
+  EXPECT_EQ(dims[0].field, (feature::Field{"d12", 7, feature::Unit::Length}));
+  EXPECT_EQ(dims[0].expression, "w / 2");
 }
 
 TEST(Review, DerivedSourcesInFeatureOrder) {
