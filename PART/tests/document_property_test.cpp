@@ -39,11 +39,16 @@ struct Walk {
   }
   FeatureKind some_kind() {
     switch (below(5)) {
-      case 0: return FeatureKind();
-      case 1: return extrude(some_id(), 1.0 + below(5));
-      case 2: return fillet(some_id(), some_id(), 1.0 + below(3));
-      case 3: return datum(below(2) == 0 ? 0 : some_id(), static_cast<double>(below(4)));
-      default: return hole(2.0 + below(4), below(2) == 0 ? std::nullopt : std::optional(5.0), 1 + below(3));
+      case 0:
+        return FeatureKind();
+      case 1:
+        return extrude(some_id(), 1.0 + below(5));
+      case 2:
+        return fillet(some_id(), some_id(), 1.0 + below(3));
+      case 3:
+        return datum(below(2) == 0 ? 0 : some_id(), static_cast<double>(below(4)));
+      default:
+        return hole(2.0 + below(4), below(2) == 0 ? std::nullopt : std::optional(5.0), 1 + below(3));
     }
   }
   std::string some_folder() { return std::string(1, static_cast<char>('A' + below(3))); }
@@ -58,28 +63,51 @@ struct Walk {
         given.insert(id);
         break;
       }
-      case 2: (void)p.remove(some_id()); break;
-      case 3: (void)p.move_feature(some_id(), below(p.state.features.size() + 1)); break;
+      case 2:
+        (void)p.remove(some_id());
+        break;
+      case 3:
+        (void)p.move_feature(some_id(), below(p.state.features.size() + 1));
+        break;
       case 4:
         p.set_rollback(below(3) == 0 ? std::nullopt : std::optional(below(p.state.features.size() + 2)));
         break;
-      case 5: (void)p.set_suppressed(some_id(), below(2) == 0); break;
-      case 6: (void)p.add_folder(some_folder(), some_id(), some_id()); break;
+      case 5:
+        (void)p.set_suppressed(some_id(), below(2) == 0);
+        break;
+      case 6:
+        (void)p.add_folder(some_folder(), some_id(), some_id());
+        break;
       case 7:
         switch (below(3)) {
-          case 0: (void)p.remove_folder(some_folder()); break;
-          case 1: (void)p.rename_folder(some_folder(), some_folder()); break;
-          default: (void)p.set_folder_suppressed(some_folder(), below(2) == 0); break;
+          case 0:
+            (void)p.remove_folder(some_folder());
+            break;
+          case 1:
+            (void)p.rename_folder(some_folder(), some_folder());
+            break;
+          default:
+            (void)p.set_folder_suppressed(some_folder(), below(2) == 0);
+            break;
         }
         break;
-      case 8: (void)p.set_provenance(some_id(), below(4) == 0 ? " " : "ada", std::nullopt); break;
-      case 9: (void)p.modify(some_id(), [&](feature::Feature& f) { f.colour = Rgb{1, 2, static_cast<uint8_t>(below(3))}; }); break;
-      case 10: (void)p.modify(some_id(), [&](feature::Feature& f) { f.name = below(2) == 0 ? "" : "typed"; }); break;
+      case 8:
+        (void)p.set_provenance(some_id(), below(4) == 0 ? " " : "ada", std::nullopt);
+        break;
+      case 9:
+        (void)p.modify(some_id(), [&](feature::Feature& f) { f.colour = Rgb{1, 2, static_cast<uint8_t>(below(3))}; });
+        break;
+      case 10:
+        (void)p.modify(some_id(), [&](feature::Feature& f) { f.name = below(2) == 0 ? "" : "typed"; });
+        break;
       default:  // a configuration that suppresses features, switched on or off
         (void)p.transact([&](State& s) {
           if (below(2) == 0) s.config_suppressed["light"].insert(some_id());
           s.configs["light"];
-          if (below(2) == 0) s.active_config.reset(); else s.active_config = "light";
+          if (below(2) == 0)
+            s.active_config.reset();
+          else
+            s.active_config = "light";
         });
         break;
     }
@@ -108,8 +136,12 @@ struct Walk {
     for (int i = 0; i < steps; ++i) {
       const auto next_id = part.next_id;
       switch (below(10)) {
-        case 0: part.step(false); break;
-        case 1: part.step(true); break;
+        case 0:
+          part.step(false);
+          break;
+        case 1:
+          part.step(true);
+          break;
         case 2: {  // a transaction that fails or throws after a few edits
           const State state = part.state;
           const auto redo = part.redo;
@@ -154,7 +186,9 @@ struct Walk {
           part.first_changed = part.state.features.size();
           built = part.state;
           break;
-        default: edit(part); break;
+        default:
+          edit(part);
+          break;
       }
       ASSERT_GE(part.next_id, next_id);
       check_invariants();

@@ -131,7 +131,11 @@ TEST(Commit, FirstChangedFallsToTheFirstFeatureThatChanged) {
        },
        4},
       {"the fillet's radius", [](State& s) { s.features[3].kind.as<FeatureKind::Blend>()->size = 3; }, 3},
-      {"a colour only", [](State& s) { s.features[1].colour = Rgb{200, 10, 10}; }, 4},
+      {"a colour only",
+       [](State& s) {
+         s.features[1].colour = Rgb{200, 10, 10};
+       },
+       4},
       {"a colour and a size",
        [](State& s) {
          s.features[1].colour = Rgb{200, 10, 10};
@@ -312,8 +316,7 @@ TEST(Transact, MetadataIsCheckedBeforeTheCommit) {
 
 TEST(Modify, EditsOneFeatureByItsId) {
   auto part = sketch_extrude_fillet();
-  EXPECT_EQ(part.modify(7, [](feature::Feature& f) { f.name = "x"; }),
-            std::unexpected(std::string("no feature #7")));
+  EXPECT_EQ(part.modify(7, [](feature::Feature& f) { f.name = "x"; }), std::unexpected(std::string("no feature #7")));
   EXPECT_EQ(part.undo.size(), 3u);
   ASSERT_TRUE(part.modify(2, [](feature::Feature& f) { f.name = "Boss"; }).has_value());
   EXPECT_EQ(part.state.features[1].name, "Boss");

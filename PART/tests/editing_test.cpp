@@ -270,8 +270,10 @@ TEST(Fits, UnitsAgainstDimensions) {
       {U::Degrees, D{1, 0}, "this needs an angle, but the expression gives a length; check its units"},
       {U::Count, D{0, 0}, std::nullopt},
       {U::Ratio, D{0, 0}, std::nullopt},
-      {U::Count, D{1, 0}, "this needs " + params::dim_name(D{0, 0}) + ", but the expression gives a length; check its units"},
-      {U::Length, D{2, 0}, "this needs a length, but the expression gives " + params::dim_name(D{2, 0}) + "; check its units"},
+      {U::Count, D{1, 0},
+       "this needs " + params::dim_name(D{0, 0}) + ", but the expression gives a length; check its units"},
+      {U::Length, D{2, 0},
+       "this needs a length, but the expression gives " + params::dim_name(D{2, 0}) + "; check its units"},
   };
   for (const auto& c : cases) EXPECT_EQ(fits(c.unit, c.dim), c.refusal);
 }

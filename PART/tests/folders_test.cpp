@@ -22,9 +22,7 @@ Part datums(int n) {
   return part;
 }
 
-std::optional<std::string> error_of(const Done& done) {
-  return done ? std::nullopt : std::optional(done.error());
-}
+std::optional<std::string> error_of(const Done& done) { return done ? std::nullopt : std::optional(done.error()); }
 
 TEST(Folders, AddingAndItsRefusals) {
   auto part = datums(6);

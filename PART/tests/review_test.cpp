@@ -83,9 +83,8 @@ TEST(Review, DerivedSourcesInFeatureOrder) {
   const auto first = part.add("", a);
   part.add("", datum(0));
   const auto second = part.add("", b);
-  EXPECT_EQ(part.derived_sources(),
-            (std::vector<derived::Source>{{"00000000000000aa", "parts/base.ombric", first, 17},
-                                          {"00000000000000bb", "", second, 0}}));
+  EXPECT_EQ(part.derived_sources(), (std::vector<derived::Source>{{"00000000000000aa", "parts/base.ombric", first, 17},
+                                                                  {"00000000000000bb", "", second, 0}}));
 }
 
 }  // namespace

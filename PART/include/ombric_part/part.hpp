@@ -51,10 +51,10 @@ struct Part {
   std::vector<Step> redo;              // most recently undone last
   std::shared_ptr<MemoStore> memos;    // shared with every detached copy
   RebuildReport report;
-  std::uint64_t next_id = 1;         // the id of the next added feature; only grows
-  std::size_t first_changed = 0;     // first feature whose stored result may be stale
-  std::uint64_t revision = 0;        // effective commits, undos and redos
-  std::uint64_t evaluated = 0;       // features evaluated by rebuilds of this object
+  std::uint64_t next_id = 1;      // the id of the next added feature; only grows
+  std::size_t first_changed = 0;  // first feature whose stored result may be stale
+  std::uint64_t revision = 0;     // effective commits, undos and redos
+  std::uint64_t evaluated = 0;    // features evaluated by rebuilds of this object
 
   // An empty part in millimetres with a fresh id.
   static Part new_();

@@ -14,10 +14,14 @@ namespace ombric_part::feature {
 
 double mm_per_unit(LengthUnit unit) {
   switch (unit) {
-    case LengthUnit::Millimeter: return 1.0;
-    case LengthUnit::Centimeter: return 10.0;
-    case LengthUnit::Meter: return 1000.0;
-    case LengthUnit::Inch: return 25.4;
+    case LengthUnit::Millimeter:
+      return 1.0;
+    case LengthUnit::Centimeter:
+      return 10.0;
+    case LengthUnit::Meter:
+      return 1000.0;
+    case LengthUnit::Inch:
+      return 25.4;
   }
   return 1.0;
 }

@@ -21,11 +21,14 @@ std::string no_feature(std::uint64_t id) { return "no feature #" + std::to_strin
 
 params::Dim required(feature::Unit unit) {
   switch (unit) {
-    case feature::Unit::Length: return {1, 0};
+    case feature::Unit::Length:
+      return {1, 0};
     case feature::Unit::Radians:
-    case feature::Unit::Degrees: return {0, 1};
+    case feature::Unit::Degrees:
+      return {0, 1};
     case feature::Unit::Count:
-    case feature::Unit::Ratio: return {0, 0};
+    case feature::Unit::Ratio:
+      return {0, 0};
   }
   return {0, 0};
 }

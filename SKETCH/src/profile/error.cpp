@@ -13,16 +13,15 @@ namespace ombric_sketch::profile {
 
 namespace {
 
-std::string ids(const std::vector<std::uint64_t>& list) {
-  return fmt::format("[{}]", fmt::join(list, ", "));
-}
+std::string ids(const std::vector<std::uint64_t>& list) { return fmt::format("[{}]", fmt::join(list, ", ")); }
 
 }  // namespace
 
 std::string ProfileError::display() const {
   if (const auto* e = as<Invalid>()) return "Invalid(" + base::debug_quoted(e->message) + ")";
   if (as<Unsolved>() != nullptr) return "Unsolved";
-  if (const auto* e = as<IntersectingBoundaries>()) return "IntersectingBoundaries { entities: " + ids(e->entities) + " }";
+  if (const auto* e = as<IntersectingBoundaries>())
+    return "IntersectingBoundaries { entities: " + ids(e->entities) + " }";
   if (const auto* e = as<OpenVertex>())
     return fmt::format("OpenVertex {{ position: {}, entity: {} }}", e->position.debug(), e->entity);
   if (const auto* e = as<BranchedVertex>())

@@ -38,10 +38,10 @@ enum class FailureKind : std::uint8_t {
 };
 
 struct FeatureError {
-  std::string message;                  // the readable sentence
-  std::optional<std::string> note;      // slot name of a failing bound number
-  std::vector<std::uint64_t> dependents;  // features depending on the failed one
-  std::optional<std::string> detail;    // the technical text behind the sentence
+  std::string message;                     // the readable sentence
+  std::optional<std::string> note;         // slot name of a failing bound number
+  std::vector<std::uint64_t> dependents;   // features depending on the failed one
+  std::optional<std::string> detail;       // the technical text behind the sentence
   std::vector<feature::FaceRef> culprits;  // two faces per edge at fault of a too-large blend
   std::optional<std::uint64_t> upstream;   // the feature that caused the failure
   std::optional<double> largest;           // largest blend size found to fit
@@ -64,9 +64,9 @@ struct Status {
   std::variant<Ok, Error, Suppressed> value;
 
   Status() = default;
-  Status(Ok v) : value(v) {}                  // NOLINT: a status is one of its cases
-  Status(Error v) : value(std::move(v)) {}    // NOLINT
-  Status(Suppressed v) : value(v) {}          // NOLINT
+  Status(Ok v) : value(v) {}                // NOLINT: a status is one of its cases
+  Status(Error v) : value(std::move(v)) {}  // NOLINT
+  Status(Suppressed v) : value(v) {}        // NOLINT
   friend bool operator==(const Status&, const Status&) = default;
 };
 
@@ -84,7 +84,7 @@ struct FeatureResult {
   std::optional<std::string> profile_problem;
   std::vector<std::string> warnings;
   std::vector<std::string> notes;
-  std::optional<FeatureError> error;  // present exactly when the status is an error
+  std::optional<FeatureError> error;        // present exactly when the status is an error
   std::vector<feature::BodyKey> body_keys;  // one per body
   std::vector<feature::BodyKey> new_keys;
   std::vector<feature::BodyKey> changed_keys;

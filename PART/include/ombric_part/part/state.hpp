@@ -71,7 +71,7 @@ struct State {
   std::map<feature::BodyKey, bool> body_visible;
   std::map<feature::BodyKey, Rgb> body_colours;
   std::map<std::pair<std::uint64_t, std::uint64_t>, Rgb> face_colours;  // (feature id, local tag)
-  std::map<std::uint64_t, context::External> links;                      // by link id
+  std::map<std::uint64_t, context::External> links;                     // by link id
   std::uint64_t next_link_id = 0;
   std::map<std::uint64_t, std::string> deleted_names;  // removed feature id to its label
   std::map<std::pair<std::uint64_t, region::RegionKey>, region::Region> sketch_regions;
