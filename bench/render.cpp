@@ -43,7 +43,7 @@ struct FaceVertex {
 void BM_Frame400kTriangles(benchmark::State& state) {
   gpu::Device device = make_device();
   const Renderer r = Renderer::new_(device);
-  const Target t = Target::with_ui_view(device, 800, 600, ui_view_of(device));
+  const Target t = Target::with_ui_view(device, 800, 600, UiView::of(device));
   // A wavy sheet of 2 × 400 × 500 triangles over 100 × 80 units.
   constexpr int nx = 500, ny = 400;
   std::vector<FaceVertex> vs;

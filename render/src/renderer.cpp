@@ -119,7 +119,7 @@ void Renderer::set_scheme(const gpu::Device& queue, bool dark) {
   }
 }
 
-UiView ui_view_of(const gpu::Device& device) {
+UiView UiView::of(const gpu::Device& device) {
   return device.backend() == gpu::Backend::Gl ? UiView::Encode : UiView::UnormView;
 }
 

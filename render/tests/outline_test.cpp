@@ -40,11 +40,7 @@ class OutlineShader : public ::testing::Test {
     gltest::frame(t, cam, {});
     std::vector<gpu::Buffer> keep;
     {
-      gpu::PassDesc d;
-      d.label = "highlight mask";
-      d.color = {t.highlight_mask.view(), std::nullopt, std::array<double, 4>{0, 0, 0, 0}};
-      d.depth = gpu::DepthAttachment{t.pick_depth.view(), 1.0f};
-      gpu::RenderPass pass = device().begin_pass(d);
+      gpu::RenderPass pass = gltest::single_pass("highlight mask", t.highlight_mask, true, &t.pick_depth);
       gltest::record(pass, {.pipeline = PipelineId::MaskFill, .faces = pixels(8, 8, 16, 16), .style = &r.mask_styles[1].group}, keep);
       gltest::record(pass, {.pipeline = PipelineId::MaskFill, .faces = pixels(19, 8, 27, 16), .style = &r.mask_styles[0].group}, keep);
       gltest::record(pass, {.pipeline = PipelineId::MaskXray, .faces = pixels(4, 22, 44, 28), .style = &r.mask_styles[2].group}, keep);
@@ -60,10 +56,7 @@ class OutlineShader : public ::testing::Test {
     o.px = {0.75f, 1.75f, 0, 0};
     device().write_buffer(t.outline, 0, std::as_bytes(std::span(&o, 1)));
     {
-      gpu::PassDesc d;
-      d.label = "outline";
-      d.color = {t.color.view(), std::nullopt, std::nullopt};
-      gpu::RenderPass pass = device().begin_pass(d);
+      gpu::RenderPass pass = gltest::single_pass("outline", t.color, false);
       pass.set_scissor(0, 0, W, H);
       pass.set_pipeline(r.pipelines[PipelineId::Outline]);
       pass.set_bind_group(3, t.outline_group);

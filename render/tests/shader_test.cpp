@@ -272,10 +272,7 @@ TEST_F(Shader, EncodePassCopiesTheColourIntoTheLinearTexture) {
   }
   const Picture colour = frame(target, camera, {{.faces = faces}});
   {
-    gpu::PassDesc d;
-    d.label = "encode";
-    d.color = {target.ui->view(), std::nullopt, std::nullopt};
-    gpu::RenderPass pass = device().begin_pass(d);
+    gpu::RenderPass pass = gltest::single_pass("encode", *target.ui, false);
     pass.set_pipeline(renderer().pipelines[PipelineId::Encode]);
     pass.set_bind_group(0, *target.encode);
     pass.draw(3);

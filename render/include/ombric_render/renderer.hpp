@@ -21,10 +21,18 @@ namespace ombric_render {
 
 // How the GUI sees the viewport image: a linear view of the sRGB colour, or (GL: no view formats) a copy
 // made by the encode pass.
-enum class UiView : std::uint8_t { UnormView, Encode };
+struct UiView {
+  enum class Kind : std::uint8_t { UnormView, Encode };
+  Kind kind = Kind::UnormView;
 
-// `Encode` on GL devices, else `UnormView`.
-UiView ui_view_of(const gpu::Device& device);
+  static const UiView UnormView;
+  static const UiView Encode;
+  // `Encode` on GL devices, else `UnormView`.
+  static UiView of(const gpu::Device& device);
+  friend bool operator==(UiView, UiView) = default;
+};
+inline constexpr UiView UiView::UnormView{UiView::Kind::UnormView};
+inline constexpr UiView UiView::Encode{UiView::Kind::Encode};
 // Pick-id texture format: four channels on GL, one elsewhere; the id is always in the first.
 gpu::Format id_format(const gpu::Device& device);
 

@@ -33,14 +33,19 @@ Picture frame(const Target& t, const ombric_core::camera::Camera& camera, const 
   return read(t.color);
 }
 
+gpu::RenderPass single_pass(const char* label, const gpu::Texture& color, bool clear, const gpu::Texture* depth) {
+  gpu::PassDesc d;
+  d.label = label;
+  d.color = {color.view(), std::nullopt, std::nullopt};
+  if (clear) d.color.clear = std::array<double, 4>{0, 0, 0, 0};
+  if (depth != nullptr) d.depth = gpu::DepthAttachment{depth->view(), 1.0f};
+  return device().begin_pass(d);
+}
+
 void id_pass(const Target& t, const ombric_core::camera::Camera& camera, const std::vector<Draw>& draws) {
   renderer().write_uniforms(device(), camera);
   std::vector<gpu::Buffer> keep;
-  gpu::PassDesc d;
-  d.label = "ids";
-  d.color = {t.pick_ids.view(), std::nullopt, std::array<double, 4>{0, 0, 0, 0}};
-  d.depth = gpu::DepthAttachment{t.pick_depth.view(), 1.0f};
-  gpu::RenderPass pass = device().begin_pass(d);
+  gpu::RenderPass pass = single_pass("ids", t.pick_ids, true, &t.pick_depth);
   for (const Draw& dr : draws) record(pass, dr, keep);
 }
 

@@ -27,6 +27,11 @@ Picture frame(const Target& t, const ombric_core::camera::Camera& camera, const 
 // Draws into "pick ids" (cleared to 0) with "pick depth".
 void id_pass(const Target& t, const ombric_core::camera::Camera& camera, const std::vector<Draw>& draws);
 
+// A single-sampled pass over `color` (cleared to zeros when `clear`, else loaded), with `depth` cleared to 1
+// when given.
+gpu::RenderPass single_pass(const char* label, const gpu::Texture& color, bool clear,
+                            const gpu::Texture* depth = nullptr);
+
 void record(gpu::RenderPass& pass, const Draw& d, std::vector<gpu::Buffer>& keep);
 
 }  // namespace ombric_render::gltest
