@@ -148,6 +148,10 @@ TEST_F(Shader, CapsAreFlatOrStripedBackFaces) {
       }
     }
   }
+  // Without a section a back face is no cap: it is lit with its normal turned towards the viewer.
+  renderer().section.reset();
+  const Picture lit_back = frame(target, camera, {{.faces = screen_quad(world_of_view(0, 0, -1), body, true)}});
+  EXPECT_PRED3(gltest::near, lit_back.at(4, 4), lit(body, {0, 0, 1}), 1);
 }
 
 TEST_F(Shader, SectionCutsOnlyFlaggedInstancesAndOnlyTheIntersection) {
