@@ -135,7 +135,7 @@ void write_file(const std::filesystem::path& path, std::span<const std::uint8_t>
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-TEST(Golden, ScenesMatchTheirPictures) {
+TEST(GoldenPictures, ScenesMatchTheirPictures) {
   const Target t = Target::with_ui_view(device(), W, H, UiView::Encode);
   const char* dump = std::getenv("OMBRIC_RENDER_DUMP");
   for (const Scene& s : SCENES) {
@@ -184,7 +184,7 @@ void run_child(const std::filesystem::path& dir, int threads) {
   std::vector<char*> envp;
   for (std::string& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe", filter = "--gtest_filter=Golden.*";
+  std::string exe = "/proc/self/exe", filter = "--gtest_filter=GoldenPictures.*";
   char* argv[] = {exe.data(), filter.data(), nullptr};
   pid_t pid = 0;
   posix_spawn_file_actions_t actions;
@@ -197,7 +197,7 @@ void run_child(const std::filesystem::path& dir, int threads) {
   ASSERT_TRUE(WIFEXITED(status));
 }
 
-TEST(GoldenThreads, SameBytesAtAnyThreadCount) {
+TEST(GoldenPictureThreads, SameBytesAtAnyThreadCount) {
   const Target t = Target::with_ui_view(device(), W, H, UiView::Encode);
   const auto root = std::filesystem::temp_directory_path() / ("ombric_render_threads_" + std::to_string(getpid()));
   for (const int threads : {1, 3}) {
