@@ -1,4 +1,5 @@
-// Checks of text entities, their contours placed in the sketch and turned into splines.
+// Checks of text entities, their contours placed in the sketch and turned into splines, and the refusal of
+// text by operations that cannot take it.
 #include "ombric_sketch/text.hpp"
 
 #include <cmath>
@@ -78,6 +79,16 @@ void Sketch::after_solve() {
     if (!ends || t == nullptr) continue;
     t->angle = std::atan2(ends->second.y - ends->first.y, ends->second.x - ends->first.x);
   }
+}
+
+std::expected<void, std::string> Sketch::reject_text(std::span<const std::uint64_t> ids,
+                                                    std::string_view operation) const {
+  for (const std::uint64_t id : ids) {
+    const Entity* e = entities.get(id);
+    if (e != nullptr && e->as<Entity::Text>() != nullptr)
+      return std::unexpected("Text cannot be used in a " + std::string(operation) + "; explode it first");
+  }
+  return {};
 }
 
 }  // namespace ombric_sketch::model

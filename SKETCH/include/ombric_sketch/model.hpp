@@ -1,6 +1,7 @@
 // The 2D sketch document: points, curves, relations, dimensions and their side tables under 64-bit ids.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -56,6 +57,17 @@ struct Interval;
 struct TrimPlan;
 struct TrimPreview;
 }  // namespace ombric_sketch::curve_edit
+namespace ombric_sketch::shapes {
+struct CenterRectangle;
+struct CenterSlot;
+struct Polygon;
+}  // namespace ombric_sketch::shapes
+namespace ombric_sketch::pattern {
+struct Copies;
+struct Instances;
+struct PatternOutcome;
+struct PointMapper;
+}  // namespace ombric_sketch::pattern
 
 namespace ombric_sketch::model {
 
@@ -310,6 +322,80 @@ struct Sketch {
   std::optional<std::uint64_t> group_of(std::uint64_t id) const;
   // Dissolves the group; its members stay as plain geometry with their constraints.
   std::expected<void, std::string> explode_group(std::uint64_t id);
+
+  // Shape builders: geometry from picked positions with the relations that hold its shape, added in a
+  // fixed order (points, then each curve and its relations, then the group) so that ids are predictable.
+  // Builders of several things work on a copy and change nothing on refusal; none solves.
+  // A line on two existing points (0: the origin) at least 1e-9 apart.
+  std::expected<std::uint64_t, std::string> add_line_between(std::uint64_t start, std::uint64_t end);
+  // Four points, the four lines of the loop q1→q2→q3→q4→q1 and a Rectangle group; in place, no relations.
+  std::expected<std::array<std::uint64_t, 4>, std::string> add_loop(Vec2 q1, Vec2 q2, Vec2 q3, Vec2 q4);
+  // Axis-aligned, from two opposite corners: (bottom, right, top, left), each horizontal or vertical.
+  std::expected<std::array<std::uint64_t, 4>, std::string> add_rectangle(Vec2 a, Vec2 b);
+  // The rectangle about its centre, with construction diagonals halved by a point at the centre.
+  std::expected<shapes::CenterRectangle, std::string> add_center_rectangle(Vec2 center, Vec2 corner);
+  // A side from p1 to p2 and the width to `width` across it; sides held perpendicular, free to turn.
+  std::expected<std::array<std::uint64_t, 4>, std::string> add_three_point_rectangle(Vec2 p1, Vec2 p2, Vec2 width);
+  // The same about a centre and the middle of a side, with halved diagonals.
+  std::expected<shapes::CenterRectangle, std::string> add_three_point_center_rectangle(Vec2 center, Vec2 middle,
+                                                                                       Vec2 width);
+  // Three corners; the fourth completes the parallelogram; opposite sides held parallel.
+  std::expected<std::array<std::uint64_t, 4>, std::string> add_parallelogram(Vec2 p1, Vec2 p2, Vec2 p3);
+  // A regular polygon of 3 to 128 sides on a new construction guide circle, grouped.
+  std::expected<shapes::Polygon, std::string> add_polygon(Vec2 center, double radius, std::size_t sides,
+                                                          bool circumscribed, double rotation);
+  // The polygon's vertices and edges on an existing circle or arc, in place: vertices on the guide
+  // (inscribed) or sides touching it (circumscribed), all edges equal to the first.
+  std::expected<std::vector<std::uint64_t>, std::string> polygon_edges(std::uint64_t guide, std::size_t sides,
+                                                                       bool circumscribed, double rotation);
+  // A straight slot between two end centres: (first side, second-end cap, second side, first-end cap).
+  std::expected<std::array<std::uint64_t, 4>, std::string> add_slot(Vec2 a, Vec2 b, double width);
+  // The slot about its centre, which a point holds on a construction line between the end centres.
+  std::expected<shapes::CenterSlot, std::string> add_center_slot(Vec2 center, Vec2 end, double width);
+  // A slot bent along the arc about `center` from `start` towards `toward`: (outer arc, end cap, inner
+  // arc, start cap) around a construction centre arc.
+  std::expected<std::array<std::uint64_t, 4>, std::string> add_arc_slot(Vec2 center, Vec2 start, Vec2 toward,
+                                                                        double width);
+  // An arc continuing the line or arc from its end point `start` to a new point at `end`, held tangent.
+  std::expected<std::uint64_t, std::string> add_tangent_arc(std::uint64_t curve, std::uint64_t start, Vec2 end);
+  // The arc between two positions through a third, in place.
+  std::expected<std::uint64_t, std::string> add_three_point_arc(Vec2 start, Vec2 end, Vec2 through);
+  // The circle through three positions, in place.
+  std::expected<std::uint64_t, std::string> add_perimeter_circle(Vec2 a, Vec2 b, Vec2 c);
+
+  // Patterns. Counts include the sources; 2 to 64. The patterns work on a copy and keep it only when
+  // it validates; the instance makers add to this sketch, without a group or validation, and keep what
+  // they added before a refusal.
+  // Copies of the entities in source order, their points placed by the mapper; construction marks and
+  // conic kinds carry over. Also answers each (source circle, copy circle).
+  std::expected<pattern::Copies, std::string> copy_entities(std::span<const std::uint64_t> sources,
+                                                            pattern::PointMapper& mapper);
+  // Copies stepped along the direction line, tied by `translated`; circles by `equal` to their sources.
+  std::expected<pattern::Instances, std::string> linear_instances(std::span<const std::uint64_t> sources,
+                                                                  std::uint64_t direction, std::size_t count);
+  // Copies sharing a full turn about the centre point (0: the origin), tied by `rotated`.
+  std::expected<pattern::Instances, std::string> circular_instances(std::span<const std::uint64_t> sources,
+                                                                    std::uint64_t center, std::size_t count);
+  // A construction direction line from the first source's first point, step (dx, dy) long, then the
+  // instances and a group.
+  std::expected<pattern::PatternOutcome, std::string> linear_pattern(std::span<const std::uint64_t> sources,
+                                                                     std::size_t count, double dx, double dy);
+  std::expected<pattern::PatternOutcome, std::string> circular_pattern(std::span<const std::uint64_t> sources,
+                                                                       std::uint64_t center, std::size_t count);
+
+  // Mirror images of the selected entities (the axis itself skipped) about the axis line, each copied
+  // point tied to its source by `symmetric`, or held on the axis by `on_line`; circles made equal.
+  // Answers (the images in selection order, the relations in the order added).
+  std::expected<std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>, std::string> mirror(
+      std::span<const std::uint64_t> selected, std::uint64_t axis);
+  // The two relations that make two lines (ends paired by nearness of their images) or two rounds
+  // symmetric about the axis line; not added.
+  std::expected<std::vector<Constraint>, std::string> symmetric_entities(std::uint64_t a, std::uint64_t b,
+                                                                         std::uint64_t axis) const;
+
+  // Refuses an operation on text: "Text cannot be used in a <operation>; explode it first" when any id
+  // is a text entity.
+  std::expected<void, std::string> reject_text(std::span<const std::uint64_t> ids, std::string_view operation) const;
 
   // Reference pictures.
   std::expected<std::uint64_t, std::string> add_picture(std::string image, std::uint32_t pixel_width,
