@@ -230,16 +230,16 @@ std::expected<std::vector<std::uint64_t>, std::string> Sketch::polygon_edges(std
   if (!circle) return refuse("Polygon guide is missing");
   const auto vertices = polygon_vertices(circle->first, circle->second, sides, circumscribed, rotation);
   if (!finite_vertices(vertices)) return refuse("Polygon coordinates overflow");
-  std::vector<std::uint64_t> points, edges;
-  points.reserve(sides);
+  std::vector<std::uint64_t> corners, edges;
+  corners.reserve(sides);
   edges.reserve(sides);
-  for (const Vec2& v : vertices) points.push_back(add_point(v.x, v.y));
+  for (const Vec2& v : vertices) corners.push_back(add_point(v.x, v.y));
   for (std::size_t k = 0; k < sides; ++k) {
-    edges.push_back(put_line(*this, points[k], points[(k + 1) % sides]));
+    edges.push_back(put_line(*this, corners[k], corners[(k + 1) % sides]));
     if (circumscribed) {
       BASE_TRY(add_constraint(Constraint::Tangent{edges[k], guide}));
     } else {
-      BASE_TRY(add_constraint(Constraint::OnCircle{points[k], guide}));
+      BASE_TRY(add_constraint(Constraint::OnCircle{corners[k], guide}));
     }
     if (k > 0) BASE_TRY(add_constraint(Constraint::Equal{edges[0], edges[k]}));
   }
