@@ -21,6 +21,12 @@ using model::Entity;
 using model::Sketch;
 using model::Vec2;
 
+std::vector<std::uint64_t> Instances::members() const {
+  std::vector<std::uint64_t> out;
+  for (const auto& instance : instances) out.insert(out.end(), instance.begin(), instance.end());
+  return out;
+}
+
 std::string count_refusal() { return fmt::format("A pattern needs {} to {} instances", min_instances, max_instances); }
 
 PointMapper PointMapper::linear(const Sketch& sketch, std::uint64_t direction, std::size_t j,
@@ -271,12 +277,6 @@ std::expected<pattern::Instances, std::string> instances(Sketch& sketch, std::sp
   return out;
 }
 
-std::vector<std::uint64_t> members_of(const pattern::Instances& made) {
-  std::vector<std::uint64_t> members;
-  for (const auto& instance : made.instances) members.insert(members.end(), instance.begin(), instance.end());
-  return members;
-}
-
 }  // namespace
 
 std::expected<pattern::Instances, std::string> Sketch::linear_instances(std::span<const std::uint64_t> sources,
@@ -337,7 +337,7 @@ std::expected<pattern::PatternOutcome, std::string> Sketch::linear_pattern(std::
   BASE_ASSIGN_OR_RETURN(pattern::Instances made, copy.linear_instances(sources, direction, count));
   const std::vector<std::uint64_t> sources_list(sources.begin(), sources.end());
   out.group = copy.id();
-  copy.groups.insert(out.group, {members_of(made), group::GroupKind::LinearPattern{sources_list, direction}});
+  copy.groups.insert(out.group, {made.members(), group::GroupKind::LinearPattern{sources_list, direction}});
   BASE_TRY(copy.validate());
   *this = std::move(copy);
   out.instances = std::move(made.instances);
@@ -353,7 +353,7 @@ std::expected<pattern::PatternOutcome, std::string> Sketch::circular_pattern(std
   const std::vector<std::uint64_t> sources_list(sources.begin(), sources.end());
   pattern::PatternOutcome out;
   out.group = copy.id();
-  copy.groups.insert(out.group, {members_of(made), group::GroupKind::CircularPattern{sources_list, center}});
+  copy.groups.insert(out.group, {made.members(), group::GroupKind::CircularPattern{sources_list, center}});
   BASE_TRY(copy.validate());
   *this = std::move(copy);
   out.instances = std::move(made.instances);

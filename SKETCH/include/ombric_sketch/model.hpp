@@ -322,6 +322,10 @@ struct Sketch {
   std::optional<std::uint64_t> group_of(std::uint64_t id) const;
   // Dissolves the group; its members stay as plain geometry with their constraints.
   std::expected<void, std::string> explode_group(std::uint64_t id);
+  // Rebuilds a pattern (2 to 64 instances) or a polygon (3 to 128 sides) with the new count under the
+  // same group id: the old members go with their cascades, new ones are made from the group's sources,
+  // direction, centre or guide.
+  std::expected<void, std::string> set_group_count(std::uint64_t id, std::size_t count);
 
   // Shape builders: geometry from picked positions with the relations that hold its shape, added in a
   // fixed order (points, then each curve and its relations, then the group) so that ids are predictable.

@@ -43,6 +43,9 @@ struct Instances {
   std::vector<std::uint64_t> relations;
 
   friend bool operator==(const Instances&, const Instances&) = default;
+
+  // Every instance's entities, in copy order: the members of the pattern's group.
+  std::vector<std::uint64_t> members() const;
 };
 
 // What one copy of entities made: the copies in source order and each (source circle, copy circle).
