@@ -238,6 +238,12 @@ std::expected<pattern::Copies, std::string> Sketch::copy_entities(std::span<cons
   const std::uint64_t fresh = next_id;
   pattern::Copies out;
   out.entities.reserve(sources.size());
+  // Room for the copies at once, still growing geometrically when patterns copy again and again.
+  const std::size_t room = std::max(entities.size() + sources.size(), 2 * entities.values.capacity());
+  if (entities.values.capacity() < entities.size() + sources.size()) {
+    entities.ids.reserve(room);
+    entities.values.reserve(room);
+  }
   for (const std::uint64_t source : sources) {
     const Entity* found = entities.get(source);
     if (found != nullptr && source >= fresh && std::ranges::find(out.entities, source) != out.entities.end())
