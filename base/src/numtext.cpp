@@ -8,10 +8,14 @@
 namespace base {
 namespace {
 
-// Shortest digits of |v| as "d1d2...dn" with the decimal exponent of d1 (v = 0.d1d2... x 10^(point)).
+// Shortest digits of |v| as "d1d2...dn" with the decimal exponent of d1 (v = 0.d1d2... x 10^(point)); held
+// in place, so that appending a number allocates nothing but the text it grows.
 struct Digits {
-  std::string digits;
+  char digits[32];
+  std::size_t count = 0;
   int point = 0;  // position of the decimal point counted from the left of digits
+
+  std::string_view view() const { return {digits, count}; }
 };
 
 template <class F>
@@ -22,9 +26,12 @@ Digits digits_of(F v) {
   auto e = s.find('e');
   Digits d;
   for (char c : s.substr(0, e))
-    if (c != '.') d.digits.push_back(c);
-  int exp10 = std::atoi(std::string(s.substr(e + 1)).c_str());
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    if (c != '.') d.digits[d.count++] = c;
+  int exp10 = 0;
+  std::string_view x = s.substr(e + 1);
+  if (x.starts_with('+')) x.remove_prefix(1);
+  std::from_chars(x.data(), x.data() + x.size(), exp10);
+  while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
   d.point = exp10 + 1;
   return d;
 }
@@ -32,57 +39,58 @@ Digits digits_of(F v) {
 template <class F>
 bool special(F v, std::string& out) {
   if (std::isnan(v)) {
-    out = "NaN";
+    out += "NaN";
     return true;
   }
   if (std::isinf(v)) {
-    out = v < 0 ? "-inf" : "inf";
+    out += v < 0 ? "-inf" : "inf";
     return true;
   }
   return false;
 }
 
-std::string plain(const Digits& d, bool neg, bool zero, bool force_fraction) {
-  std::string out = neg ? "-" : "";
+void plain(std::string& out, const Digits& d, bool neg, bool zero, bool force_fraction) {
+  if (neg) out += '-';
   if (zero) {
     out += force_fraction ? "0.0" : "0";
-    return out;
+    return;
   }
-  const int n = static_cast<int>(d.digits.size());
+  const int n = static_cast<int>(d.count);
+  const std::string_view digits = d.view();
   if (d.point <= 0) {
     out += "0.";
     out.append(static_cast<size_t>(-d.point), '0');
-    out += d.digits;
+    out += digits;
   } else if (d.point >= n) {
-    out += d.digits;
+    out += digits;
     out.append(static_cast<size_t>(d.point - n), '0');
     if (force_fraction) out += ".0";
   } else {
-    out += d.digits.substr(0, static_cast<size_t>(d.point));
+    out += digits.substr(0, static_cast<size_t>(d.point));
     out += '.';
-    out += d.digits.substr(static_cast<size_t>(d.point));
+    out += digits.substr(static_cast<size_t>(d.point));
   }
-  return out;
 }
 
-std::string sci(const Digits& d, bool neg, bool zero) {
-  std::string out = neg ? "-" : "";
-  if (zero) return out + "0e0";
+void sci(std::string& out, const Digits& d, bool neg, bool zero) {
+  if (neg) out += '-';
+  if (zero) {
+    out += "0e0";
+    return;
+  }
   out += d.digits[0];
-  if (d.digits.size() > 1) {
+  if (d.count > 1) {
     out += '.';
-    out += d.digits.substr(1);
+    out += d.view().substr(1);
   }
   out += 'e';
   out += std::to_string(d.point - 1);
-  return out;
 }
 
 template <class F>
-std::string display_t(F v) {
-  std::string s;
-  if (special(v, s)) return s;
-  return plain(digits_of(v), std::signbit(v), v == 0, false);
+void display_t(std::string& out, F v) {
+  if (special(v, out)) return;
+  plain(out, digits_of(v), std::signbit(v), v == 0, false);
 }
 
 template <class F>
@@ -91,21 +99,35 @@ std::string debug_t(F v) {
   if (special(v, s)) return s;
   const F a = std::fabs(v);
   const bool zero = v == 0;
-  if (zero || (a >= F(1e-4) && a < F(1e16))) return plain(digits_of(v), std::signbit(v), zero, true);
-  return sci(digits_of(v), std::signbit(v), false);
+  if (zero || (a >= F(1e-4) && a < F(1e16))) {
+    plain(s, digits_of(v), std::signbit(v), zero, true);
+  } else {
+    sci(s, digits_of(v), std::signbit(v), false);
+  }
+  return s;
 }
 
 template <class F>
 std::string exponent_t(F v) {
   std::string s;
   if (special(v, s)) return s;
-  return sci(digits_of(v), std::signbit(v), v == 0);
+  sci(s, digits_of(v), std::signbit(v), v == 0);
+  return s;
 }
 
 }  // namespace
 
-std::string display(double v) { return display_t(v); }
-std::string display(float v) { return display_t(v); }
+std::string display(double v) {
+  std::string s;
+  display_t(s, v);
+  return s;
+}
+std::string display(float v) {
+  std::string s;
+  display_t(s, v);
+  return s;
+}
+void append_display(std::string& out, double v) { display_t(out, v); }
 std::string debug(double v) { return debug_t(v); }
 std::string debug(float v) { return debug_t(v); }
 std::string exponent(double v) { return exponent_t(v); }

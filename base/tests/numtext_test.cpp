@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -73,6 +74,29 @@ TEST(NumText, RoundTripsRandomBits) {
       ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v)) << s;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NumText, AppendedDisplayIsTheSameText) {
+  std::mt19937_64 rng(11);
+  std::string out = "x";
+  std::string expected = "x";
+  const double fixed[] = {0.0, -0.0, 1.0, 1e-7, 1e300, 5e-324, -1.5e-310, inf, -inf, nan, 123456789.125};
+  for (double v : fixed) {
+    base::append_display(out, v);
+    expected += base::display(v);
+  }
+  for (int k = 0; k < 2000; ++k) {
+    const double v = std::bit_cast<double>(rng());
+    base::append_display(out, v);
+    expected += base::display(v);
+    out += ' ';
+    expected += ' ';
+  }
+  EXPECT_EQ(out, expected);
 }
 
 }  // namespace

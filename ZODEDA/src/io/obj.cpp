@@ -21,7 +21,7 @@ void put_vec(std::string& out, std::string_view tag, math::Vec3 v) {
   out += tag;
   for (double c : {v.x, v.y, v.z}) {
     out += ' ';
-    out += base::display(c);
+    base::append_display(out, c);
   }
   out += '\n';
 }

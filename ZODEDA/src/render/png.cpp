@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace cadkernel::render::png {
 namespace {
@@ -40,6 +42,25 @@ constexpr auto FIXED = [] {
   for (std::uint32_t s = 0; s < t.size(); ++s) t[s] = fixed_code(s);
   return t;
 }();
+
+// Bytes a and b agree on from the start, at most cap; eight at a time.
+std::size_t match_length(const std::uint8_t* a, const std::uint8_t* b, std::size_t cap) {
+  std::size_t len = 0;
+  while (len + 8 <= cap) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    if (x != y) {
+      const std::uint64_t diff = x ^ y;
+      if constexpr (std::endian::native == std::endian::little) return len + std::countr_zero(diff) / 8;
+      while (a[len] == b[len]) ++len;
+      return len;
+    }
+    len += 8;
+  }
+  while (len < cap && a[len] == b[len]) ++len;
+  return len;
+}
 
 std::size_t hash_at(const std::uint8_t* p) {
   const std::uint32_t h = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | std::uint32_t{p[2]};
@@ -80,14 +101,21 @@ std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> data) {
   const std::size_t n = data.size();
   const std::uint8_t* in = data.data();
   std::vector<std::int64_t> head(HASH_SIZE, -1);
-  std::vector<std::int64_t> link(n, -1);
+  // Chain links as distances back to the previous position, 0 where that is out of reach, kept by
+  // position modulo the window: a slot is reused only once its position is out of reach itself.
+  std::vector<std::uint16_t> link(std::min<std::size_t>(n, WINDOW), 0);
+  const std::size_t slot_mask = WINDOW - 1;
+  static_assert(std::has_single_bit(WINDOW) && WINDOW <= 0xFFFF);
   Bits bits;
   bits.out.reserve(n / 2 + 16);
   bits.put(3, 3);  // BFINAL = 1, BTYPE = 01 (fixed codes)
 
   auto insert = [&](std::size_t p) {
     const std::size_t h = hash_at(in + p);
-    link[p] = head[h];
+    const std::int64_t previous = head[h];
+    link[p & slot_mask] = previous >= 0 && p - static_cast<std::size_t>(previous) <= WINDOW
+                              ? static_cast<std::uint16_t>(p - static_cast<std::size_t>(previous))
+                              : 0;
     head[h] = static_cast<std::int64_t>(p);
   };
 
@@ -109,18 +137,22 @@ std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> data) {
     std::size_t best_len = 0;
     std::size_t best_dist = 0;
     int examined = 0;
-    for (std::int64_t cand = first; cand >= 0; cand = link[static_cast<std::size_t>(cand)]) {
-      const std::size_t c = static_cast<std::size_t>(cand);
+    for (std::size_t c = static_cast<std::size_t>(first);;) {
       const std::size_t dist = i - c;
       if (dist > WINDOW || examined == MAX_CANDIDATES) break;
       ++examined;
-      std::size_t len = 0;
-      while (len < cap && in[c + len] == in[i + len]) ++len;
-      if (len > best_len) {
-        best_len = len;
-        best_dist = dist;
+      // A candidate that differs at the best length so far cannot beat it.
+      if (best_len == 0 || in[c + best_len] == in[i + best_len]) {
+        const std::size_t len = match_length(in + c, in + i, cap);
+        if (len > best_len) {
+          best_len = len;
+          best_dist = dist;
+        }
+        if (len == cap) break;
       }
-      if (len == cap) break;
+      const std::uint16_t back = link[c & slot_mask];
+      if (back == 0) break;
+      c -= back;
     }
     if (best_len >= MIN_MATCH) {
       emit_match(bits, static_cast<std::uint32_t>(best_len), static_cast<std::uint32_t>(best_dist));

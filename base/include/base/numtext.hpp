@@ -9,6 +9,8 @@ namespace base {
 // Shortest round-trip decimal without exponent: "12.5", "0.000001", "-0", "1", "NaN", "inf", "-inf".
 std::string display(double v);
 std::string display(float v);
+// The same text appended to out, for writers of many numbers.
+void append_display(std::string& out, double v);
 
 // Debug form: always shows a fraction or an exponent: "1.0", "-2.5", "0.0001", "1e-7", "1e16", "-0.0".
 std::string debug(double v);

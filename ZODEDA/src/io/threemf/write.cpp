@@ -155,7 +155,7 @@ void put_uint(std::string& out, std::uint64_t v) {
   out.append(buf, r.ptr);
 }
 
-void put_real(std::string& out, double v) { out += base::display(v); }
+void put_real(std::string& out, double v) { base::append_display(out, v); }
 
 // The matrix by columns, then the translation.
 void put_transform(std::string& out, const math::Transform& t) {
@@ -240,7 +240,12 @@ Result<std::string> build_xml_with(std::span<const Object3mf> objects, std::span
   BASE_ASSIGN_OR_RETURN(const Tables t, check(objects, items));
   const std::uint64_t palette_id = objects.size() + 2;
 
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"";
+  std::string out;
+  // Room for typical vertex and triangle elements, so that the text is seldom moved while it grows.
+  std::size_t estimate = 1024;
+  for (const Object3mf& o : objects) estimate += 64 * o.mesh.positions.size() + 48 * o.mesh.triangles.size();
+  out.reserve(estimate);
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"";
   out += UNIT_WORDS.at(static_cast<std::size_t>(model.unit));
   out += "\" xml:lang=\"en-US\" xmlns=\"";
   out += CORE_NS;
