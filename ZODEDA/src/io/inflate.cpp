@@ -105,6 +105,12 @@ Step<void> dynamic(BitInput& in, std::vector<std::uint8_t>& out, std::size_t lim
 }  // namespace
 
 Step<std::uint32_t> BitInput::bits(std::uint32_t count) {
+  if (pos + count <= std::uint64_t{bytes.size()} * 8) {
+    // All there: no end checks per bit.
+    std::uint32_t v = 0;
+    for (std::uint32_t k = 0; k < count; ++k, ++pos) v |= ((bytes[pos >> 3] >> (pos & 7)) & 1u) << k;
+    return v;
+  }
   std::uint32_t v = 0;
   for (std::uint32_t k = 0; k < count; ++k) {
     const auto b = bit();
@@ -126,13 +132,20 @@ Huffman::Huffman(std::span<const std::uint8_t> lengths) {
 }
 
 Step<std::uint32_t> Huffman::decode(BitInput& in) const {
+  // With the longest code all there, bits are taken without end checks.
+  const bool whole = in.pos + 15 <= std::uint64_t{in.bytes.size()} * 8;
   std::int32_t code = 0;
   std::int32_t first = 0;
   std::int32_t index = 0;
   for (std::size_t len = 1; len < 16; ++len) {
-    const auto b = in.bit();
-    if (!b) return b;
-    code |= static_cast<std::int32_t>(*b);
+    if (whole) {
+      code |= static_cast<std::int32_t>((in.bytes[in.pos >> 3] >> (in.pos & 7)) & 1u);
+      ++in.pos;
+    } else {
+      const auto b = in.bit();
+      if (!b) return b;
+      code |= static_cast<std::int32_t>(*b);
+    }
     const std::int32_t count = counts[len];
     if (code - first < count) return symbols[static_cast<std::size_t>(index + code - first)];
     index += count;
@@ -167,10 +180,11 @@ Step<void> codes(BitInput& in, std::vector<std::uint8_t>& out, const Huffman& li
     const std::size_t d = DIST_BASE[*dsym] + *dextra;
     if (d > out.size()) return std::unexpected("distance before the start");
     if (len > limit - out.size()) return std::unexpected(TOO_LARGE);
-    // Byte by byte, so an overlapping copy repeats the pattern.
+    // Byte by byte, so an overlapping copy repeats the pattern; the room is made first, so that the
+    // bytes copied stay in place.
     const std::size_t start = out.size();
-    out.resize(start + len);
-    for (std::size_t k = start; k < start + len; ++k) out[k] = out[k - d];
+    if (out.capacity() - start < len) out.reserve(std::max(2 * out.capacity(), start + len));
+    for (std::size_t k = start; k < start + len; ++k) out.push_back(out[k - d]);
   }
 }
 
@@ -178,7 +192,8 @@ std::expected<std::vector<std::uint8_t>, std::string> inflate(std::span<const st
                                                               std::size_t limit) {
   BitInput in{data, 0};
   std::vector<std::uint8_t> out;
-  out.reserve(std::min(limit, data.size() * 4));
+  // Deflated text commonly shrinks four to eight times.
+  out.reserve(std::min(limit, data.size() * 8));
   for (;;) {
     const auto final_block = in.bit();
     BASE_TRY(final_block);
