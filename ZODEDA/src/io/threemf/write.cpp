@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/numtext.hpp"
+#include "base/panic.hpp"
 #include "base/try.hpp"
 #include "cadkernel/io/threemf.hpp"
 #include "cadkernel/io/zip.hpp"
@@ -246,7 +247,9 @@ Result<std::string> build_xml_with(std::span<const Object3mf> objects, std::span
   for (const Object3mf& o : objects) estimate += 64 * o.mesh.positions.size() + 48 * o.mesh.triangles.size();
   out.reserve(estimate);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"";
-  out += UNIT_WORDS.at(static_cast<std::size_t>(model.unit));
+  const auto unit = static_cast<std::size_t>(model.unit);
+  if (unit >= UNIT_WORDS.size()) base::panic("3MF: unit number " + std::to_string(unit));
+  out += UNIT_WORDS[unit];
   out += "\" xml:lang=\"en-US\" xmlns=\"";
   out += CORE_NS;
   out += '"';
