@@ -170,30 +170,20 @@ TEST(Mirror, RefusalsChangeNothing) {
   const auto circle = s.add_circle(3, 3, 1);
   const auto text = testing::add(s, Entity::Text{"A", "Inter", {}, s.add_point(2, 2), 0.0, 5.0});
   const auto flat = testing::add(s, Entity::Line{s.add_point(4, 4), s.add_point(4, 4)});
-  const Sketch before = s;
-  struct Case {
-    const char* name;
-    Ids selected;
-    std::uint64_t axis;
-    std::string why;
+  const auto mirror = [](Ids selected, std::uint64_t about) {
+    return [=](Sketch& t) { return testing::outcome(t.mirror(selected, about)); };
   };
-  const Case cases[] = {
-      {"text", {line, text}, axis, "Text cannot be used in a mirror; explode it first"},
-      {"text before a bad axis", {text}, circle, "Text cannot be used in a mirror; explode it first"},
-      {"a circle as axis", {line}, circle, "Mirror needs a line as its axis"},
-      {"a missing axis", {line}, 999, "Mirror needs a line as its axis"},
-      {"an axis of no length", {line}, flat, "Mirror needs a line as its axis"},
-      {"only the axis", {axis, axis}, axis, "Select geometry to mirror"},
-      {"nothing", {}, axis, "Select geometry to mirror"},
-      {"a missing entity", {line, 998}, axis, "Unknown entity 998"},
+  const testing::Refusal cases[] = {
+      {"text", mirror({line, text}, axis), "Text cannot be used in a mirror; explode it first"},
+      {"text before a bad axis", mirror({text}, circle), "Text cannot be used in a mirror; explode it first"},
+      {"a circle as axis", mirror({line}, circle), "Mirror needs a line as its axis"},
+      {"a missing axis", mirror({line}, 999), "Mirror needs a line as its axis"},
+      {"an axis of no length", mirror({line}, flat), "Mirror needs a line as its axis"},
+      {"only the axis", mirror({axis, axis}, axis), "Select geometry to mirror"},
+      {"nothing", mirror({}, axis), "Select geometry to mirror"},
+      {"a missing entity", mirror({line, 998}, axis), "Unknown entity 998"},
   };
-  for (const Case& c : cases) {
-    Sketch t = s;
-    const auto out = t.mirror(c.selected, c.axis);
-    ASSERT_FALSE(out) << c.name;
-    EXPECT_EQ(out.error(), c.why) << c.name;
-    EXPECT_EQ(t, before) << c.name;
-  }
+  testing::expect_refusals(s, cases);
 }
 
 TEST(SymmetricEntities, PairsAndRefusals) {
