@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "ombric_part/derived.hpp"
 #include "ombric_part/params.hpp"
+#include "ombric_part/part/rebuild.hpp"
 #include "ombric_part/part/report.hpp"
 #include "ombric_part/part/result.hpp"
 #include "ombric_part/part/state.hpp"
@@ -23,6 +25,10 @@
 
 namespace ombric_sketch::model {
 struct Sketch;
+}
+
+namespace cadkernel::control {
+struct Control;
 }
 
 namespace ombric_part::part {
@@ -104,6 +110,25 @@ struct Part {
     commit(std::move(next));
     return {};
   }
+
+  // Turns one feature into its result: (part, index, feature, parameter quantities, context).
+  using Evaluate = std::function<FeatureResult(const Part&, std::size_t, const feature::Feature&,
+                                               const params::Quantities&, const cadkernel::control::Control&)>;
+  using Cut = std::function<std::expected<cadkernel::topo::Solid, std::string>()>;
+
+  // Builds the features from the first stale result up to the active count; stops between features when
+  // the stop flag rises, keeping the results before.
+  RebuildOutcome rebuild_with(const RebuildOptions& options, const Evaluate& evaluate);
+  // A copy for a worker: State and results (sharing bodies), same memo store, no history, empty report.
+  Part detached() const;
+  // Takes the worker's results for the features both States agree on; true when fully built now.
+  bool adopt(Part worker);
+  // "Rebuilt N features" with the newly failed, working again and re-found features named.
+  std::string rebuild_summary() const;
+  // The result of the feature with the id when it is built before the position and built well.
+  std::expected<const FeatureResult*, FeatureError> upstream_detail(std::size_t position, std::uint64_t id) const;
+  // The cut under the key from the memo store, else computed and remembered; a busy store is passed by.
+  std::expected<cadkernel::topo::Solid, std::string> memoised(std::uint64_t key, const Cut& cut) const;
 
   // Feature list editing; each change is one commit.
   std::uint64_t add(std::string name, feature::FeatureKind kind);

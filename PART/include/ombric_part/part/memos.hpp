@@ -19,6 +19,9 @@ struct Previewed {
   std::size_t index = 0;
 };
 
+inline constexpr std::size_t max_cuts = 8;
+inline constexpr std::size_t max_previews = 2;
+
 struct Memos {
   std::vector<std::pair<std::uint64_t, cadkernel::topo::Solid>> cuts;  // oldest first; at most 8
   std::vector<Previewed> previews;                                     // oldest first; at most 2
@@ -28,6 +31,9 @@ struct Memos {
 struct MemoStore {
   std::mutex mutex;
   Memos memos;
+
+  // Appends the entry, dropping the oldest when full; nothing is stored when the store is busy.
+  bool add_preview(Previewed entry);
 };
 
 }  // namespace ombric_part::part

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -47,8 +48,15 @@ struct FeatureError {
   std::optional<double> largest;           // largest blend size found to fit
   FailureKind kind = FailureKind::Failed;
 
+  // The first line is the message, what follows the first line break the detail; the kind follows from
+  // the words of the message; a one-line internal kernel text is replaced by a plain sentence.
+  static FeatureError from_message(std::string message);
+
   friend bool operator==(const FeatureError&, const FeatureError&) = default;
 };
+
+// True when the text names raw kernel element numbers ("edge 12", "face 3", ...).
+bool is_internal(std::string_view message);
 
 struct Status {
   struct Ok {
