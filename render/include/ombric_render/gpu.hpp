@@ -257,7 +257,8 @@ class Device {
   std::string_view renderer_name() const;
   void make_current() const;
 
-  Texture create_texture(const TextureDesc& d) const;
+  // `contents`, when given, fills a single-sampled texture: rows top first, tightly packed texels.
+  Texture create_texture(const TextureDesc& d, std::span<const std::byte> contents = {}) const;
   Buffer create_buffer(std::string label, std::uint64_t size, std::uint32_t usage,
                        std::span<const std::byte> contents = {}) const;
   // The queue's buffer write.

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,9 +15,13 @@
 #include "ombric_render/gpu.hpp"
 #include "ombric_render/shader.hpp"
 #include "ombric_render/style.hpp"
+#include "ombric_render/uploads.hpp"
 
 namespace ombric_core::camera {
 struct Camera;
+}
+namespace ombric_core::scene {
+struct Scene;
 }
 
 namespace ombric_render {
@@ -166,6 +173,13 @@ struct Renderer {
   std::uint32_t instance_capacity = 0;
   std::uint64_t generation = 0;
 
+  std::vector<GpuMesh> meshes;
+  std::vector<DrawItem> items;
+  std::vector<LineSet> lines;
+  std::vector<LineSet> grid;
+  std::map<std::string, PictureTexture, std::less<>> pictures;
+  std::vector<PictureQuad> picture_quads;
+
   std::optional<Section> section;
   bool preview_removes = false;
   ViewPalette palette;
@@ -185,6 +199,24 @@ struct Renderer {
   void set_scheme(const gpu::Device& queue, bool dark);
   // Keeps the role styles.
   void set_palette(const gpu::Device& queue, const ViewPalette& palette);
+
+  // The vertex buffers of a scene, with pick ids (face or edge ordinal from 1 with its kind bit).
+  GpuMesh gpu_mesh(const gpu::Device& device, const ombric_core::scene::Scene& scene) const;
+  // Replaces the meshes and the origin, then the items.
+  void upload_instanced(const gpu::Device& device, const gpu::Device& queue,
+                        std::span<const ombric_core::scene::Scene> scenes, std::vector<DrawItem> items,
+                        cadkernel::math::Vec3 origin);
+  // Replaces the items and rewrites every instance slot (slot 0 the identity), growing the buffer when they
+  // do not fit; a new generation.
+  void set_instances(const gpu::Device& queue, std::vector<DrawItem> items);
+  std::vector<LineSet> line_groups(const gpu::Device& device, std::span<const LineGroup> groups) const;
+  void upload_lines(const gpu::Device& device, std::span<const LineGroup> groups);
+  void clear_lines();
+  void upload_grid(const gpu::Device& device, std::span<const LineGroup> groups);
+  void clear_grid();
+  // Uploads pictures of ids not yet known (skipping those without consistent pixels) and rebuilds the quads.
+  void upload_pictures(const gpu::Device& device, const gpu::Device& queue, std::span<const PlanePicture> pictures);
+  bool has_picture(std::string_view id) const;
 };
 
 // The block moved by one pixel: right (dx 1) or up (dy 1) on a view of w × h pixels.

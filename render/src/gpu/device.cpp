@@ -211,9 +211,13 @@ std::string_view Device::renderer_name() const { return s_->renderer; }
 
 void Device::make_current() const { eglMakeCurrent(s_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_->context); }
 
-Texture Device::create_texture(const TextureDesc& d) const {
+Texture Device::create_texture(const TextureDesc& d, std::span<const std::byte> contents) const {
   if (d.width == 0 || d.height == 0) base::panic("texture of zero width or height: " + d.label);
   if (d.samples != 1 && d.samples != 4) base::panic("texture sample count must be 1 or 4: " + d.label);
+  if (!contents.empty() &&
+      (d.samples != 1 || contents.size() != std::uint64_t{d.width} * d.height * texel_size(d.format))) {
+    base::panic("texture contents do not match its size: " + d.label);
+  }
   GLuint name = 0;
   glGenTextures(1, &name);
   const auto f = gl_format(d.format);
@@ -224,7 +228,9 @@ Texture Device::create_texture(const TextureDesc& d) const {
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
   } else {
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), w, h, 0, f.format, f.type, nullptr);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), w, h, 0, f.format, f.type,
+                 contents.empty() ? nullptr : contents.data());
     // One level only: without this the texture is incomplete and samples black.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     const bool integer = d.format == Format::R32Uint || d.format == Format::Rgba32Uint;
