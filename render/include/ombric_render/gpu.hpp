@@ -214,6 +214,23 @@ struct PassDesc {
 
 class Device;
 
+// A fence after the commands given before it; deleted when dropped.
+class Fence {
+ public:
+  Fence() = default;
+  Fence(Fence&& o) noexcept : sync_(o.sync_) { o.sync_ = nullptr; }
+  Fence& operator=(Fence&& o) noexcept;
+  Fence(const Fence&) = delete;
+  Fence& operator=(const Fence&) = delete;
+  ~Fence();
+
+ private:
+  friend class Device;
+  void* sync_ = nullptr;
+};
+
+enum class WaitResult : std::uint8_t { Done, Timeout, Error };
+
 // One render pass; GL runs each draw as it is recorded. Ends (and resolves) when dropped or `end` is called.
 class RenderPass {
  public:
@@ -272,6 +289,14 @@ class Device {
   // Reads a rectangle of a single-sampled colour texture, rows top first, tightly packed texels.
   std::vector<std::uint8_t> read_texture(const TextureView& v, std::uint32_t x, std::uint32_t y, std::uint32_t w,
                                          std::uint32_t h) const;
+  // Starts copying a rectangle of a single-sampled colour texture into `dst` at offset 0, rows `row_pitch` bytes
+  // apart (a multiple of the texel size), and returns a fence after the copy.
+  Fence copy_to_buffer(const TextureView& v, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+                       const Buffer& dst, std::uint32_t row_pitch) const;
+  // Waits up to `timeout_ns` (0: a poll) for the fence.
+  WaitResult wait_fence(const Fence& f, std::uint64_t timeout_ns) const;
+  // Maps the whole buffer for reading and copies it out; none when it cannot be mapped.
+  std::optional<std::vector<std::byte>> map_read(const Buffer& b) const;
   // Copies bytes of a buffer back (waits for the GPU).
   std::vector<std::byte> read_buffer(const Buffer& b, std::uint64_t offset, std::uint64_t size) const;
   // Waits until every command given so far has run.

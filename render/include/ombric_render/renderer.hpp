@@ -13,6 +13,7 @@
 
 #include "cadkernel/math.hpp"
 #include "ombric_render/gpu.hpp"
+#include "ombric_render/picking.hpp"
 #include "ombric_render/shader.hpp"
 #include "ombric_render/style.hpp"
 #include "ombric_render/uploads.hpp"
@@ -179,6 +180,7 @@ struct Renderer {
   std::vector<LineSet> grid;
   std::map<std::string, PictureTexture, std::less<>> pictures;
   std::vector<PictureQuad> picture_quads;
+  PickCache picks;
 
   std::optional<Section> section;
   bool preview_removes = false;
@@ -217,6 +219,21 @@ struct Renderer {
   // Uploads pictures of ids not yet known (skipping those without consistent pixels) and rebuilds the quads.
   void upload_pictures(const gpu::Device& device, const gpu::Device& queue, std::span<const PlanePicture> pictures);
   bool has_picture(std::string_view id) const;
+
+  // Draws the id pass over a window holding [low, high) and starts reading it back.
+  PendingBlock ask_ids(const gpu::Device& device, const gpu::Device& queue, const Target& target,
+                       const ombric_core::camera::Camera& camera, const PickKey& key, std::uint32_t lx,
+                       std::uint32_t ly, std::uint32_t hx, std::uint32_t hy);
+  // What is under pixel (x, y): an edge within `radius` pixels, else what lies exactly there.
+  Pick pick_ids(const gpu::Device& device, const gpu::Device& queue, const Target& target,
+                const ombric_core::camera::Camera& camera, std::uint32_t x, std::uint32_t y, std::uint32_t radius,
+                bool wait);
+  // Faces, then edges, shown in [low, high), each once by ascending number; none when not ready.
+  std::optional<std::vector<BoxHit>> box_hits(const gpu::Device& device, const gpu::Device& queue, const Target& target,
+                                              const ombric_core::camera::Camera& camera, std::uint32_t lx,
+                                              std::uint32_t ly, std::uint32_t hx, std::uint32_t hy, bool wait);
+  // Moves a finished readback into the cache without blocking.
+  void poll_picks(const gpu::Device& device);
 };
 
 // The block moved by one pixel: right (dx 1) or up (dy 1) on a view of w × h pixels.

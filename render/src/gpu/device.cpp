@@ -385,4 +385,73 @@ std::vector<std::byte> Device::read_buffer(const Buffer& b, std::uint64_t offset
 
 void Device::wait() const { glFinish(); }
 
+Fence& Fence::operator=(Fence&& o) noexcept {
+  if (this != &o) {
+    if (sync_ != nullptr) glDeleteSync(static_cast<GLsync>(sync_));
+    sync_ = o.sync_;
+    o.sync_ = nullptr;
+  }
+  return *this;
+}
+
+Fence::~Fence() {
+  if (sync_ != nullptr) glDeleteSync(static_cast<GLsync>(sync_));
+}
+
+Fence Device::copy_to_buffer(const TextureView& v, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                             std::uint32_t h, const Buffer& dst, std::uint32_t row_pitch) const {
+  const std::uint32_t texel = texel_size(v.format);
+  if (v.samples != 1 || v.format == Format::Depth32Float) base::panic("copying a multisampled or depth texture");
+  if (x > v.width || w > v.width - x || y > v.height || h > v.height - y) base::panic("texture copy out of range");
+  if (row_pitch % texel != 0 || std::uint64_t{w} * texel > row_pitch ||
+      (h > 0 && std::uint64_t{row_pitch} * (h - 1) + std::uint64_t{w} * texel > dst.size)) {
+    base::panic("texture copy does not fit its buffer: " + dst.label);
+  }
+  if (w > 0 && h > 0) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    detail::attach(GL_COLOR_ATTACHMENT0, v);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, dst.gl.get());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(row_pitch / texel));
+    const auto f = gl_format(v.format);
+    glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h), f.format,
+                 f.type, nullptr);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+  }
+  Fence fence;
+  fence.sync_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+  return fence;
+}
+
+WaitResult Device::wait_fence(const Fence& f, std::uint64_t timeout_ns) const {
+  if (f.sync_ == nullptr) return WaitResult::Error;
+  switch (glClientWaitSync(static_cast<GLsync>(f.sync_), GL_SYNC_FLUSH_COMMANDS_BIT, timeout_ns)) {
+    case GL_ALREADY_SIGNALED:
+    case GL_CONDITION_SATISFIED: return WaitResult::Done;
+    case GL_TIMEOUT_EXPIRED: return WaitResult::Timeout;
+    default: return WaitResult::Error;
+  }
+}
+
+std::optional<std::vector<std::byte>> Device::map_read(const Buffer& b) const {
+  if (b.size == 0) return std::vector<std::byte>{};
+  glBindBuffer(GL_COPY_READ_BUFFER, b.gl.get());
+  const void* p = glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(b.size), GL_MAP_READ_BIT);
+  std::optional<std::vector<std::byte>> out;
+  if (p != nullptr) {
+    const auto* bytes = static_cast<const std::byte*>(p);
+    out.emplace(bytes, bytes + b.size);
+    glUnmapBuffer(GL_COPY_READ_BUFFER);
+  }
+  glBindBuffer(GL_COPY_READ_BUFFER, 0);
+  return out;
+}
+
 }  // namespace ombric_render::gpu
