@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ombric_core/camera.hpp"
+#include "ombric_core/scene.hpp"
 #include "ombric_render/renderer.hpp"
 
 namespace {
@@ -93,5 +94,69 @@ void BM_Frame400kTriangles(benchmark::State& state) {
   state.counters["triangles"] = double(vs.size() / 3);
 }
 BENCHMARK(BM_Frame400kTriangles)->Unit(benchmark::kMillisecond);
+
+// A scene of 400 flat faces of 1,000 triangles each (a 400 × 500 grid of quads) with one edge line per face.
+ombric_core::scene::Scene grid_scene() {
+  ombric_core::scene::Scene s;
+  constexpr int nx = 500, ny = 400;
+  s.corner_positions.reserve(std::size_t{nx} * ny * 6);
+  for (int j = 0; j < ny; ++j) {
+    const std::uint32_t first = static_cast<std::uint32_t>(s.corner_positions.size());
+    for (int i = 0; i < nx; ++i) {
+      const float x0 = i * 0.2f - 50.0f, x1 = x0 + 0.2f, z0 = j * 0.2f - 40.0f, z1 = z0 + 0.2f;
+      s.corner_positions.insert(s.corner_positions.end(),
+                                {{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z0}, {x1, 0, z1}, {x0, 0, z1}});
+    }
+    s.face_ranges.push_back({first, static_cast<std::uint32_t>(s.corner_positions.size())});
+    const auto e = static_cast<std::uint32_t>(s.edge_points.size());
+    s.edge_points.insert(s.edge_points.end(), {{-50, 0, j * 0.2f - 40.0f}, {50, 0, j * 0.2f - 40.0f}});
+    s.edge_ranges.push_back({e, e + 2});
+  }
+  s.corner_normals.assign(s.corner_positions.size(), {0, -1, 0});
+  s.corner_colours.assign(s.corner_positions.size(), {0.5f, 0.55f, 0.6f});
+  return s;
+}
+
+void BM_UploadInstanced400kTriangles(benchmark::State& state) {
+  gpu::Device device = make_device();
+  Renderer r = Renderer::new_(device);
+  const ombric_core::scene::Scene s = grid_scene();
+  const std::vector<DrawItem> items(8);
+  for (auto _ : state) {
+    r.upload_instanced(device, device, std::span(&s, 1), items, {});
+    device.wait();
+  }
+  state.counters["triangles"] = double(s.corner_positions.size() / 3);
+}
+BENCHMARK(BM_UploadInstanced400kTriangles)->Unit(benchmark::kMillisecond);
+
+// Picking over the 400,000-triangle scene at 800 × 600, front view: a new id pass each time (a new
+// generation), or answered from the cached window.
+void BM_PickIds(benchmark::State& state) {
+  const bool fresh = state.range(0) != 0;
+  gpu::Device device = make_device();
+  Renderer r = Renderer::new_(device);
+  const Target t = Target::with_ui_view(device, 800, 600, UiView::of(device));
+  const ombric_core::scene::Scene s = grid_scene();
+  const std::vector<DrawItem> items(1);
+  r.upload_instanced(device, device, std::span(&s, 1), items, {});
+  ombric_core::camera::Camera cam = ombric_core::camera::Camera::default_();
+  cam.size_px = {800, 600};
+  cam.set_view(ombric_core::camera::StandardView::Front);
+  cam.frame_box = cadkernel::math::BBox{{-50, 0, -40}, {50, 0, 40}};
+  cam.fit();
+  std::uint32_t faces = 0;
+  for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      r.set_instances(device, items);
+      state.ResumeTiming();
+    }
+    const Pick p = r.pick_ids(device, device, t, cam, 400, 300, 4, true);
+    faces += p.kind == Pick::Kind::Face || p.kind == Pick::Kind::Edge;
+  }
+  if (faces != state.iterations()) state.SkipWithError("pick found nothing");
+}
+BENCHMARK(BM_PickIds)->Arg(1)->Arg(0)->ArgNames({"new_pass"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
