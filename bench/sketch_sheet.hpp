@@ -35,4 +35,28 @@ inline Sketch rectangles(int columns, int rows) {
   return s;
 }
 
+// Rectangles of four lines on shared corner points, horizontal and vertical sides and lengths 10 and 5
+// on two sides (six relations each), drawn 12 × 6 in rows of 100.
+inline Sketch corner_rectangles(int count) {
+  Sketch s;
+  for (int i = 0; i < count; ++i) {
+    const double x = 20.0 * (i % 100), y = 10.0 * (i / 100);
+    const auto a = s.add_point(x, y), b = s.add_point(x + 12, y), c = s.add_point(x + 12, y + 6),
+               d = s.add_point(x, y + 6);
+    std::uint64_t sides[4];
+    const std::uint64_t corners[5] = {a, b, c, d, a};
+    for (int k = 0; k < 4; ++k) {
+      sides[k] = s.id();
+      s.entities.insert(sides[k], Entity::Line{corners[k], corners[k + 1]});
+    }
+    s.constraints.insert(s.id(), Constraint::Horizontal{sides[0]});
+    s.constraints.insert(s.id(), Constraint::Vertical{sides[1]});
+    s.constraints.insert(s.id(), Constraint::Horizontal{sides[2]});
+    s.constraints.insert(s.id(), Constraint::Vertical{sides[3]});
+    s.constraints.insert(s.id(), Constraint::Length{sides[0], 10});
+    s.constraints.insert(s.id(), Constraint::Length{sides[1], 5});
+  }
+  return s;
+}
+
 }  // namespace ombric_sketch::bench

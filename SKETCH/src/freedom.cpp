@@ -1,7 +1,9 @@
 // Jacobi eigen-decomposition and the naming of open motions (translate, rotate, resize).
 #include "ombric_sketch/freedom.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "base/panic.hpp"
 #include "ombric_sketch/solver/thresholds.hpp"
@@ -72,24 +74,21 @@ Eigen symmetric_eigen(Matrix a) {
 
 namespace {
 
-double dot(const std::vector<double>& a, const std::vector<double>& b) {
+double dot(std::span<const double> a, std::span<const double> b) {
   double sum = 0.0;
   for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
   return sum;
 }
 
-double norm(const std::vector<double>& a) { return std::sqrt(dot(a, a)); }
+double norm(std::span<const double> a) { return std::sqrt(dot(a, a)); }
 
-// The part of a field the geometry cannot follow: F - Σ (F·Yᵢ) Yᵢ.
-std::vector<double> blocked(const std::vector<double>& field, const Matrix& basis) {
-  std::vector<double> coefficients;
-  coefficients.reserve(basis.size());
-  for (const auto& y : basis) coefficients.push_back(dot(field, y));
-  std::vector<double> out = field;
-  for (std::size_t i = 0; i < basis.size(); ++i) {
-    for (std::size_t s = 0; s < out.size(); ++s) out[s] -= coefficients[i] * basis[i][s];
+// The part of a field the geometry cannot follow, F - Σ (F·Yᵢ) Yᵢ, written to `out`.
+void blocked(std::span<const double> field, const Matrix& basis, std::span<double> out) {
+  std::copy(field.begin(), field.end(), out.begin());
+  for (const auto& y : basis) {
+    const double coefficient = dot(field, y);
+    for (std::size_t s = 0; s < out.size(); ++s) out[s] -= coefficient * y[s];
   }
-  return out;
 }
 
 }  // namespace
@@ -107,34 +106,44 @@ std::vector<Motion> motions(const std::vector<model::Vec2>& points, std::size_t 
   for (const auto& p : points) centroid = centroid + p;
   centroid = centroid / static_cast<double>(std::max<std::size_t>(count, 1));
 
-  std::vector<double> tx(slots, 0.0), ty(slots, 0.0), rot(slots, 0.0);
+  // Fields of the two translations and the turn about the centroid, and their blocked parts.
+  std::vector<double> work(6 * slots, 0.0);
+  const std::span<double> tx(work.data(), slots), ty(work.data() + slots, slots), rot(work.data() + 2 * slots, slots);
+  const std::span<double> tx_b(work.data() + 3 * slots, slots), ty_b(work.data() + 4 * slots, slots),
+      rot_b(work.data() + 5 * slots, slots);
   for (std::size_t i = 0; i < count; ++i) {
     tx[2 * i] = 1.0;
     ty[2 * i + 1] = 1.0;
     rot[2 * i] = centroid.y - points[i].y;
     rot[2 * i + 1] = points[i].x - centroid.x;
   }
-  const auto tx_b = blocked(tx, basis), ty_b = blocked(ty, basis);
+  blocked(tx, basis, tx_b);
+  blocked(ty, basis, ty_b);
   const double cross = dot(tx_b, ty_b);
   const Eigen m = symmetric_eigen({{dot(tx_b, tx_b), cross}, {cross, dot(ty_b, ty_b)}});
   const double tau = static_cast<double>(count) * th::translation_per_point;
 
   std::vector<Motion> out;
-  std::vector<model::Vec2> translations;
-  std::vector<std::size_t> open;
+  model::Vec2 translations[2];
+  std::size_t open_count = 0, open_first = 0;
   for (std::size_t i = 0; i < 2; ++i) {
-    if (m.values[i] <= tau) open.push_back(i);
+    if (m.values[i] <= tau) {
+      if (open_count == 0) open_first = i;
+      ++open_count;
+    }
   }
-  if (open.size() == 1) {
-    translations.push_back({m.vectors[0][open[0]], m.vectors[1][open[0]]});
-  } else if (open.size() == 2) {
-    translations = {{1.0, 0.0}, {0.0, 1.0}};
+  if (open_count == 1) {
+    translations[0] = {m.vectors[0][open_first], m.vectors[1][open_first]};
+  } else if (open_count == 2) {
+    translations[0] = {1.0, 0.0};
+    translations[1] = {0.0, 1.0};
   }
-  for (const auto& u : translations) out.push_back(Translate{u});
+  const std::span<const model::Vec2> open(translations, open_count);
+  for (const auto& u : open) out.push_back(Translate{u});
 
   const double rot_norm = norm(rot);
   if (rot_norm != 0.0) {
-    const auto rot_b = blocked(rot, basis);
+    blocked(rot, basis, rot_b);
     const double a = dot(rot_b, tx_b), b = dot(rot_b, ty_b);
     model::Vec2 t;
     for (std::size_t i = 0; i < 2; ++i) {
@@ -142,11 +151,11 @@ std::vector<Motion> motions(const std::vector<model::Vec2>& points, std::size_t 
       const model::Vec2 w{m.vectors[0][i], m.vectors[1][i]};
       t = t - w * ((w.x * a + w.y * b) / m.values[i]);
     }
-    std::vector<double> rest = rot_b;
-    for (std::size_t s = 0; s < slots; ++s) rest[s] += t.x * tx_b[s] + t.y * ty_b[s];
-    if (norm(rest) <= th::motion_fraction * rot_norm) {
+    // What is left of the turn once the translations the geometry cannot make are added back.
+    for (std::size_t s = 0; s < slots; ++s) rot_b[s] += t.x * tx_b[s] + t.y * ty_b[s];
+    if (norm(rot_b) <= th::motion_fraction * rot_norm) {
       const model::Vec2 p = pivot.value_or(centroid);
-      for (const auto& u : translations) {
+      for (const auto& u : open) {
         const double alpha = u.x * (p.y - centroid.y - t.x) + u.y * (centroid.x - p.x - t.y);
         t = t + u * alpha;
       }
@@ -155,7 +164,8 @@ std::vector<Motion> motions(const std::vector<model::Vec2>& points, std::size_t 
   }
 
   if (resize) {
-    if (norm(blocked(*resize, basis)) <= th::motion_fraction * norm(*resize)) out.push_back(Resize{});
+    blocked(*resize, basis, tx);  // the translation field is no longer needed
+    if (norm(tx) <= th::motion_fraction * norm(*resize)) out.push_back(Resize{});
   }
   if (out.size() > dof) out.resize(dof);
   return out;

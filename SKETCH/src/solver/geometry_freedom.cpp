@@ -60,6 +60,15 @@ struct Context {
                                           std::optional<Vec2> pivot, std::size_t dof) const {
     if (dof == 0) return {};
     const std::size_t slots = 2 * points.size() + (radius ? 1 : 0);
+    std::vector<Vec2> positions;
+    positions.reserve(points.size());
+    for (const std::uint64_t p : points) positions.push_back(position(p));
+    if (dof >= slots) {
+      // Every eigenvector is taken: any orthonormal basis of the slots names the same motions.
+      freedom::Matrix basis(slots, std::vector<double>(slots, 0.0));
+      for (std::size_t k = 0; k < slots; ++k) basis[k][k] = 1.0;
+      return freedom::motions(positions, radius ? 1 : 0, basis, resize, pivot, dof);
+    }
     std::vector<const std::vector<double>*> rows(slots, nullptr);
     std::vector<std::size_t> clusters(slots, 0);
     for (std::size_t k = 0; k < slots; ++k) {
@@ -89,9 +98,6 @@ struct Context {
       auto& column = basis.emplace_back(slots);
       for (std::size_t s = 0; s < slots; ++s) column[s] = eigen.vectors[s][order[i]];
     }
-    std::vector<Vec2> positions;
-    positions.reserve(points.size());
-    for (const std::uint64_t p : points) positions.push_back(position(p));
     return freedom::motions(positions, radius ? 1 : 0, basis, resize, pivot, dof);
   }
 };
@@ -169,11 +175,17 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
   const Context cx{sketch, layout, solved};
   freedom::ConstraintAnalysis out;
   std::vector<std::size_t> unknowns;
+  numeric::RankScratch scratch;
+  // Ids come in increasing order: every entry goes at the end of its map.
+  out.points.emplace(0, GeometryFreedom{0, FreedomState::Fixed});
   for (const std::uint64_t id : sketch.points.ids) {
     unknowns.clear();
     cx.append_point_unknowns(id, unknowns);
-    const std::size_t dof = solved.projected_rank(unknowns);
-    out.points[id] = {dof, dof == 0 ? FreedomState::Fixed : dof == 1 ? FreedomState::Partial : FreedomState::Free};
+    const std::size_t dof = solved.projected_rank(unknowns, scratch);
+    out.points.emplace_hint(out.points.end(), id,
+                            GeometryFreedom{dof, dof == 0   ? FreedomState::Fixed
+                                                 : dof == 1 ? FreedomState::Partial
+                                                            : FreedomState::Free});
   }
   out.points[0] = {0, FreedomState::Fixed};
 
@@ -190,9 +202,9 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
       unknowns.clear();
       cx.append_point_unknowns(e.as<Entity::Text>()->anchor, unknowns);
       unknowns.insert(unknowns.end(), along.begin(), along.end());
-      const std::size_t joint = solved.projected_rank(unknowns);
-      const std::size_t held = solved.projected_rank(along);
-      out.entities[id] = {joint > held ? joint - held : 0, held < joint ? FreedomState::Free : FreedomState::Fixed};
+      const std::size_t joint = solved.projected_rank(unknowns, scratch);
+      const std::size_t held = solved.projected_rank(along, scratch);
+      out.entities.emplace_hint(out.entities.end(), id, GeometryFreedom{joint > held ? joint - held : 0, held < joint ? FreedomState::Free : FreedomState::Fixed});
       continue;
     }
     unknowns.clear();
@@ -200,19 +212,23 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
     if (const auto* r = layout.radii.get(id)) unknowns.push_back(*r);
     std::ranges::sort(unknowns);
     unknowns.erase(std::unique(unknowns.begin(), unknowns.end()), unknowns.end());
-    const std::size_t dof = solved.projected_rank(unknowns);
+    const std::size_t dof = solved.projected_rank(unknowns, scratch);
     const Slots slots = e.as<Entity::Spline>() != nullptr ? slots_of(cx, e) : Slots{};
-    out.entities[id] = {dof, state_of(dof, largest_freedom(e, slots.points.size()))};
+    out.entities.emplace_hint(out.entities.end(), id,
+                              GeometryFreedom{dof, state_of(dof, largest_freedom(e, slots.points.size()))});
   }
 
+  std::vector<std::uint64_t> one(1);
   for (const auto& [id, f] : out.points) {
-    out.point_motions[id] = cx.motions_of({id}, std::nullopt, std::nullopt, std::nullopt, f.dof.value_or(0));
+    one[0] = id;
+    out.point_motions.emplace_hint(out.point_motions.end(), id,
+                                   cx.motions_of(one, std::nullopt, std::nullopt, std::nullopt, f.dof.value_or(0)));
   }
   for (std::size_t i = 0; i < sketch.entities.size(); ++i) {
     const std::uint64_t id = sketch.entities.ids[i];
     const Entity& e = sketch.entities.values[i];
     const std::size_t dof = out.entities[id].dof.value_or(0);
-    auto& motions = out.entity_motions[id];
+    auto& motions = out.entity_motions.emplace_hint(out.entity_motions.end(), id, std::vector<freedom::Motion>{})->second;
     if (followed[i]) {
       const auto ends = sketch.line(*followed[i]);
       if (dof > 0) motions.push_back(freedom::Translate{unit(ends->second - ends->first)});

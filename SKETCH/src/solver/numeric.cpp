@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <string>
 
 #include "base/panic.hpp"
@@ -67,12 +66,6 @@ std::optional<std::vector<double>> linear_solve(DenseMatrix a, std::vector<doubl
 namespace {
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-
-double row_norm(const std::vector<double>& row) {
-  double sum = 0.0;
-  for (const double v : row) sum += v * v;
-  return std::sqrt(sum);
-}
 
 double hypot_norm(const std::vector<double>& v) {
   double norm = 0.0;
@@ -317,15 +310,20 @@ Step damped_step(const Jacobian& jacobian, const std::vector<double>& r, std::si
 
 }  // namespace detail
 
-Echelon echelon(DenseMatrix m, std::size_t columns) {
-  for (auto& row : m) {
-    if (row.size() != columns) base::panic("echelon: row length differs from the column count");
-    const double norm = row_norm(row);
+namespace {
+
+// The row reduction of `echelon` over row pointers: swaps exchange the pointers (and the entries of
+// `order`, when given). Appends the pivot columns.
+void reduce(std::span<double*> m, std::span<std::size_t> order, std::size_t columns,
+            std::vector<std::size_t>& pivots) {
+  for (double* row : m) {
+    double sum = 0.0;
+    for (std::size_t c = 0; c < columns; ++c) sum += row[c] * row[c];
+    const double norm = std::sqrt(sum);
     if (norm > thresholds::row_norm_floor) {
-      for (auto& v : row) v /= norm;
+      for (std::size_t c = 0; c < columns; ++c) row[c] /= norm;
     }
   }
-  Echelon out;
   const std::size_t rows = m.size();
   std::size_t j = 0, k = 0;
   while (j < rows && k < columns) {
@@ -343,19 +341,37 @@ Echelon echelon(DenseMatrix m, std::size_t columns) {
       continue;
     }
     std::swap(m[j], m[best]);
-    auto& pivot_row = m[j];
+    if (!order.empty()) std::swap(order[j], order[best]);
+    double* pivot_row = m[j];
     const double p = pivot_row[k];
     for (std::size_t c = k; c < columns; ++c) pivot_row[c] /= p;
     for (std::size_t r = j + 1; r < rows; ++r) {
-      auto& row = m[r];
+      double* row = m[r];
       const double f = row[k];
       for (std::size_t c = k; c < columns; ++c) row[c] -= f * pivot_row[c];
     }
-    out.pivots.push_back(k);
+    pivots.push_back(k);
     ++j;
     ++k;
   }
-  out.reduced = std::move(m);
+}
+
+}  // namespace
+
+Echelon echelon(DenseMatrix m, std::size_t columns) {
+  std::vector<double*> rows;
+  std::vector<std::size_t> order;
+  rows.reserve(m.size());
+  order.reserve(m.size());
+  for (auto& row : m) {
+    if (row.size() != columns) base::panic("echelon: row length differs from the column count");
+    order.push_back(rows.size());
+    rows.push_back(row.data());
+  }
+  Echelon out;
+  reduce(rows, order, columns, out.pivots);
+  out.reduced.reserve(m.size());
+  for (const std::size_t i : order) out.reduced.push_back(std::move(m[i]));
   return out;
 }
 
@@ -488,19 +504,46 @@ ClusterFreedom cluster_freedom(const Jacobian& rows, std::size_t row_count, std:
 
 std::size_t projected_rank(const std::vector<Location>& locations, const std::vector<NullSpace>& freedom,
                            const std::vector<std::size_t>& unknowns) {
-  std::map<std::size_t, DenseMatrix> groups;
-  for (const std::size_t u : unknowns) {
-    check_unknown(u, locations.size());
-    const Location at = locations[u];
-    std::vector<double> row = freedom.at(at.cluster).basis.at(at.local);
-    const double norm = row_norm(row);
-    if (norm > 0.0) {
-      for (auto& v : row) v /= norm;
-    }
-    groups[at.cluster].push_back(std::move(row));
+  RankScratch scratch;
+  return projected_rank(locations, freedom, unknowns, scratch);
+}
+
+std::size_t projected_rank(const std::vector<Location>& locations, const std::vector<NullSpace>& freedom,
+                           std::span<const std::size_t> unknowns, RankScratch& s) {
+  // Rows grouped by cluster, in increasing cluster order and request order within one.
+  s.requests.clear();
+  for (std::size_t i = 0; i < unknowns.size(); ++i) {
+    check_unknown(unknowns[i], locations.size());
+    s.requests.emplace_back(locations[unknowns[i]].cluster, i);
   }
+  std::ranges::sort(s.requests);
   std::size_t rank = 0;
-  for (auto& [cluster, rows] : groups) rank += echelon(std::move(rows), freedom[cluster].nullity).pivots.size();
+  for (std::size_t first = 0; first < s.requests.size();) {
+    const std::size_t cluster = s.requests[first].first;
+    std::size_t last = first;
+    while (last < s.requests.size() && s.requests[last].first == cluster) ++last;
+    const NullSpace& space = freedom.at(cluster);
+    const std::size_t columns = space.nullity;
+    s.values.resize((last - first) * columns);
+    s.rows.clear();
+    for (std::size_t i = first; i < last; ++i) {
+      const std::vector<double>& source = space.basis.at(locations[unknowns[s.requests[i].second]].local);
+      if (source.size() != columns) base::panic("echelon: row length differs from the column count");
+      double* row = s.values.data() + (i - first) * columns;
+      std::copy(source.begin(), source.end(), row);
+      double sum = 0.0;
+      for (std::size_t c = 0; c < columns; ++c) sum += row[c] * row[c];
+      const double norm = std::sqrt(sum);
+      if (norm > 0.0) {
+        for (std::size_t c = 0; c < columns; ++c) row[c] /= norm;
+      }
+      s.rows.push_back(row);
+    }
+    s.pivots.clear();
+    reduce(s.rows, {}, columns, s.pivots);
+    rank += s.pivots.size();
+    first = last;
+  }
   return rank;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -121,9 +122,19 @@ struct NullSpace {
   std::size_t nullity = 0;
 };
 
+// Buffers of `projected_rank` kept by a caller that asks many times.
+struct RankScratch {
+  std::vector<std::pair<std::size_t, std::size_t>> requests;  // (cluster, position in the request)
+  std::vector<double> values;
+  std::vector<double*> rows;
+  std::vector<std::size_t> pivots;
+};
+
 // Rank of the null-space rows of the given unknowns (their joint freedom).
 std::size_t projected_rank(const std::vector<Location>& locations, const std::vector<NullSpace>& freedom,
                            const std::vector<std::size_t>& unknowns);
+std::size_t projected_rank(const std::vector<Location>& locations, const std::vector<NullSpace>& freedom,
+                           std::span<const std::size_t> unknowns, RankScratch& scratch);
 
 // Gathered result of solving and analysing every cluster of one problem.
 template <class Owner>
@@ -141,6 +152,9 @@ struct Solved {
   // Independent motions left to the given unknowns: 2 for a free point, 1 on a line, 0 fixed.
   std::size_t projected_rank(const std::vector<std::size_t>& unknowns) const {
     return numeric::projected_rank(locations, freedom, unknowns);
+  }
+  std::size_t projected_rank(std::span<const std::size_t> unknowns, RankScratch& scratch) const {
+    return numeric::projected_rank(locations, freedom, unknowns, scratch);
   }
 };
 
