@@ -1,9 +1,15 @@
 // Formulas of driving dimensions: evaluating one into the dimension's value and storing it.
 #include <fmt/format.h>
 
+#include <string>
+#include <utility>
+#include <variant>
+
 #include "base/numtext.hpp"
 #include "ombric_expr/lex.hpp"
+#include "ombric_sketch/expression.hpp"
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/solver.hpp"
 
 namespace ombric_sketch::model {
 
@@ -39,4 +45,38 @@ std::expected<void, std::string> Sketch::set_expression(std::uint64_t id, std::s
   });
 }
 
+std::expected<solver::SolveReport, expression::ReevaluateError> Sketch::reevaluate_with(
+    const value::Evaluator& evaluator, std::size_t max_iterations, double tolerance) {
+  Sketch copy = *this;
+  expression::ReevaluateError::Failures failures;
+  for (const auto& [id, text] : expressions) {
+    auto updated = evaluated(id, text, evaluator);
+    if (updated) {
+      copy.constraints.insert(id, std::move(*updated));
+    } else {
+      failures.emplace_back(id, std::move(updated.error()));
+    }
+  }
+  if (!failures.empty()) return std::unexpected(expression::ReevaluateError{std::move(failures)});
+  solver::SolveReport report = solver::solve(copy, max_iterations, tolerance);
+  if (report.status != solver::SolveStatus::UnderConstrained && report.status != solver::SolveStatus::FullyConstrained)
+    return std::unexpected(expression::ReevaluateError{std::move(report)});
+  *this = std::move(copy);
+  return report;
+}
+
 }  // namespace ombric_sketch::model
+
+namespace ombric_sketch::expression {
+
+std::string ReevaluateError::text() const {
+  if (const auto* report = std::get_if<solver::SolveReport>(&kind)) return report->message;
+  std::string out;
+  for (const auto& [id, sentence] : std::get<Failures>(kind)) {
+    if (!out.empty()) out += "; ";
+    out += fmt::format("dimension {}: {}", id, sentence);
+  }
+  return out;
+}
+
+}  // namespace ombric_sketch::expression

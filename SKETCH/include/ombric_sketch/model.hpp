@@ -68,6 +68,12 @@ struct Instances;
 struct PatternOutcome;
 struct PointMapper;
 }  // namespace ombric_sketch::pattern
+namespace ombric_sketch::solver {
+struct SolveReport;
+}
+namespace ombric_sketch::expression {
+struct ReevaluateError;
+}
 
 namespace ombric_sketch::model {
 
@@ -423,6 +429,11 @@ struct Sketch {
   // The same with the expression language evaluating against the parameter lookup.
   std::expected<void, std::string> set_expression(std::uint64_t id, std::string_view text,
                                                   const value::ParameterLookup& lookup);
+  // Evaluates every stored formula again and solves (declared in "ombric_sketch/expression.hpp"); the
+  // sketch changes only when every formula evaluated and the solve succeeded.
+  std::expected<solver::SolveReport, expression::ReevaluateError> reevaluate_with(const value::Evaluator& evaluator,
+                                                                                 std::size_t max_iterations,
+                                                                                 double tolerance);
 
   // Dimension label layout.
   // The two ends of the span an Offset with these pairs measures.
