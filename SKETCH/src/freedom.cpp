@@ -22,53 +22,62 @@ ConstraintAnalysis ConstraintAnalysis::unknown(const std::vector<std::uint64_t>&
   return out;
 }
 
-Eigen symmetric_eigen(Matrix a) {
-  const std::size_t n = a.size();
-  for (const auto& row : a) {
-    if (row.size() != n) base::panic("symmetric_eigen: matrix is not square");
-  }
-  Eigen out;
-  out.vectors.assign(n, std::vector<double>(n, 0.0));
-  for (std::size_t i = 0; i < n; ++i) out.vectors[i][i] = 1.0;
+void symmetric_eigen_flat(std::span<double> a, std::size_t n, std::span<double> v, std::span<double> values) {
+  if (a.size() < n * n || v.size() < n * n || values.size() < n) base::panic("symmetric_eigen: storage too small");
+  const auto at = [n](std::span<double> m, std::size_t r, std::size_t c) -> double& { return m[r * n + c]; };
+  std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n * n), 0.0);
+  for (std::size_t i = 0; i < n; ++i) at(v, i, i) = 1.0;
   double total = 0.0;
-  for (const auto& row : a)
-    for (const double v : row) total += v * v;
-  auto& v = out.vectors;
+  for (std::size_t i = 0; i < n * n; ++i) total += a[i] * a[i];
   for (int sweep = 0; sweep < th::eigen_sweeps; ++sweep) {
     double off = 0.0;
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = 0; j < n; ++j)
-        if (i != j) off += a[i][j] * a[i][j];
+        if (i != j) off += at(a, i, j) * at(a, i, j);
     if (off <= th::eigen_off_diagonal * total) break;
     for (std::size_t k = 0; k < n; ++k) {
       for (std::size_t e = k + 1; e < n; ++e) {
-        if (a[k][e] == 0.0) continue;
-        const double theta = (a[e][e] - a[k][k]) / (2.0 * a[k][e]);
+        if (at(a, k, e) == 0.0) continue;
+        const double theta = (at(a, e, e) - at(a, k, k)) / (2.0 * at(a, k, e));
         // sign(0) is +1: equal diagonal entries still need a quarter turn.
         const double sign = theta < 0.0 ? -1.0 : 1.0;
         const double t = sign / (std::fabs(theta) + std::hypot(theta, 1.0));
         const double c = 1.0 / std::hypot(t, 1.0);
         const double s = t * c;
         for (std::size_t r = 0; r < n; ++r) {
-          const double rk = a[r][k], re = a[r][e];
-          a[r][k] = c * rk - s * re;
-          a[r][e] = s * rk + c * re;
+          const double rk = at(a, r, k), re = at(a, r, e);
+          at(a, r, k) = c * rk - s * re;
+          at(a, r, e) = s * rk + c * re;
         }
         for (std::size_t j = 0; j < n; ++j) {
-          const double kj = a[k][j], ej = a[e][j];
-          a[k][j] = c * kj - s * ej;
-          a[e][j] = s * kj + c * ej;
+          const double kj = at(a, k, j), ej = at(a, e, j);
+          at(a, k, j) = c * kj - s * ej;
+          at(a, e, j) = s * kj + c * ej;
         }
         for (std::size_t r = 0; r < n; ++r) {
-          const double rk = v[r][k], re = v[r][e];
-          v[r][k] = c * rk - s * re;
-          v[r][e] = s * rk + c * re;
+          const double rk = at(v, r, k), re = at(v, r, e);
+          at(v, r, k) = c * rk - s * re;
+          at(v, r, e) = s * rk + c * re;
         }
       }
     }
   }
+  for (std::size_t i = 0; i < n; ++i) values[i] = at(a, i, i);
+}
+
+Eigen symmetric_eigen(Matrix a) {
+  const std::size_t n = a.size();
+  for (const auto& row : a) {
+    if (row.size() != n) base::panic("symmetric_eigen: matrix is not square");
+  }
+  std::vector<double> flat(n * n), vectors(n * n);
+  for (std::size_t i = 0; i < n; ++i) std::copy(a[i].begin(), a[i].end(), flat.begin() + static_cast<std::ptrdiff_t>(i * n));
+  Eigen out;
   out.values.resize(n);
-  for (std::size_t i = 0; i < n; ++i) out.values[i] = a[i][i];
+  symmetric_eigen_flat(flat, n, vectors, out.values);
+  out.vectors.assign(n, std::vector<double>(n, 0.0));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) out.vectors[i][j] = vectors[i * n + j];
   return out;
 }
 
@@ -120,20 +129,23 @@ std::vector<Motion> motions(const std::vector<model::Vec2>& points, std::size_t 
   blocked(tx, basis, tx_b);
   blocked(ty, basis, ty_b);
   const double cross = dot(tx_b, ty_b);
-  const Eigen m = symmetric_eigen({{dot(tx_b, tx_b), cross}, {cross, dot(ty_b, ty_b)}});
+  // The 2 × 2 Gram matrix of the blocked translations: row-major, eigenvector i in column i.
+  double gram[4] = {dot(tx_b, tx_b), cross, cross, dot(ty_b, ty_b)}, vectors[4], values[2];
+  symmetric_eigen_flat(gram, 2, vectors, values);
+  const auto vec = [&](std::size_t row, std::size_t column) { return vectors[row * 2 + column]; };
   const double tau = static_cast<double>(count) * th::translation_per_point;
 
   std::vector<Motion> out;
   model::Vec2 translations[2];
   std::size_t open_count = 0, open_first = 0;
   for (std::size_t i = 0; i < 2; ++i) {
-    if (m.values[i] <= tau) {
+    if (values[i] <= tau) {
       if (open_count == 0) open_first = i;
       ++open_count;
     }
   }
   if (open_count == 1) {
-    translations[0] = {m.vectors[0][open_first], m.vectors[1][open_first]};
+    translations[0] = {vec(0, open_first), vec(1, open_first)};
   } else if (open_count == 2) {
     translations[0] = {1.0, 0.0};
     translations[1] = {0.0, 1.0};
@@ -147,9 +159,9 @@ std::vector<Motion> motions(const std::vector<model::Vec2>& points, std::size_t 
     const double a = dot(rot_b, tx_b), b = dot(rot_b, ty_b);
     model::Vec2 t;
     for (std::size_t i = 0; i < 2; ++i) {
-      if (!(m.values[i] > tau)) continue;
-      const model::Vec2 w{m.vectors[0][i], m.vectors[1][i]};
-      t = t - w * ((w.x * a + w.y * b) / m.values[i]);
+      if (!(values[i] > tau)) continue;
+      const model::Vec2 w{vec(0, i), vec(1, i)};
+      t = t - w * ((w.x * a + w.y * b) / values[i]);
     }
     // What is left of the turn once the translations the geometry cannot make are added back.
     for (std::size_t s = 0; s < slots; ++s) rot_b[s] += t.x * tx_b[s] + t.y * ty_b[s];

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -61,6 +62,8 @@ struct Eigen {
 
 // Cyclic Jacobi eigen-decomposition of a small symmetric matrix.
 Eigen symmetric_eigen(Matrix a);
+// The same on row-major n × n storage: `a` is overwritten, `vectors` gets eigenvector i as column i.
+void symmetric_eigen_flat(std::span<double> a, std::size_t n, std::span<double> vectors, std::span<double> values);
 
 // Names the motions open to one piece of geometry: slots are x, y per point and then `extra`
 // scalar unknowns; `basis` holds orthonormal slot vectors spanning its moves. At most `dof`

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <span>
 
 #include "ombric_sketch/solver.hpp"
 #include "ombric_sketch/solver/thresholds.hpp"
@@ -27,6 +28,8 @@ struct Context {
   const Layout& layout;
   const numeric::Solved<Block>& solved;
 
+  Context(const Sketch& s, const Layout& l, const numeric::Solved<Block>& f) : sketch(s), layout(l), solved(f) {}
+
   Vec2 position(std::uint64_t id) const {
     const Vec2* p = id == 0 ? nullptr : sketch.points.get(id);
     return p == nullptr ? Vec2{} : *p;
@@ -40,7 +43,7 @@ struct Context {
   }
 
   // The slot's unknown, if the layout has one.
-  std::optional<std::size_t> slot_unknown(const std::vector<std::uint64_t>& points, std::optional<std::uint64_t> radius,
+  std::optional<std::size_t> slot_unknown(std::span<const std::uint64_t> points, std::optional<std::uint64_t> radius,
                                           std::size_t slot) const {
     if (slot < 2 * points.size()) {
       const auto* xy = layout.points.get(points[slot / 2]);
@@ -55,22 +58,25 @@ struct Context {
 
   // Motions of one piece of geometry with `dof` free directions; `radius` names the entity whose Radius
   // unknown is the last slot.
-  std::vector<freedom::Motion> motions_of(const std::vector<std::uint64_t>& points, std::optional<std::uint64_t> radius,
+  std::vector<freedom::Motion> motions_of(std::span<const std::uint64_t> points, std::optional<std::uint64_t> radius,
                                           const std::optional<std::vector<double>>& resize,
-                                          std::optional<Vec2> pivot, std::size_t dof) const {
+                                          std::optional<Vec2> pivot, std::size_t dof) {
     if (dof == 0) return {};
     const std::size_t slots = 2 * points.size() + (radius ? 1 : 0);
-    std::vector<Vec2> positions;
-    positions.reserve(points.size());
+    positions.clear();
     for (const std::uint64_t p : points) positions.push_back(position(p));
+    const std::size_t taken = std::min(dof, slots);
+    basis.resize(taken);
     if (dof >= slots) {
       // Every eigenvector is taken: any orthonormal basis of the slots names the same motions.
-      freedom::Matrix basis(slots, std::vector<double>(slots, 0.0));
-      for (std::size_t k = 0; k < slots; ++k) basis[k][k] = 1.0;
+      for (std::size_t k = 0; k < slots; ++k) {
+        basis[k].assign(slots, 0.0);
+        basis[k][k] = 1.0;
+      }
       return freedom::motions(positions, radius ? 1 : 0, basis, resize, pivot, dof);
     }
-    std::vector<const std::vector<double>*> rows(slots, nullptr);
-    std::vector<std::size_t> clusters(slots, 0);
+    rows.assign(slots, nullptr);
+    clusters.assign(slots, 0);
     for (std::size_t k = 0; k < slots; ++k) {
       const auto u = slot_unknown(points, radius, k);
       if (!u) continue;
@@ -78,7 +84,7 @@ struct Context {
       rows[k] = &solved.freedom.at(at.cluster).basis.at(at.local);
       clusters[k] = at.cluster;
     }
-    freedom::Matrix gram(slots, std::vector<double>(slots, 0.0));
+    gram.assign(slots * slots, 0.0);
     for (std::size_t a = 0; a < slots; ++a) {
       for (std::size_t b = 0; b < slots; ++b) {
         if (rows[a] == nullptr || rows[b] == nullptr || clusters[a] != clusters[b]) continue;
@@ -86,20 +92,32 @@ struct Context {
         const auto& rb = *rows[b];
         double sum = 0.0;
         for (std::size_t i = 0; i < ra.size() && i < rb.size(); ++i) sum += ra[i] * rb[i];
-        gram[a][b] = sum;
+        gram[a * slots + b] = sum;
       }
     }
-    const freedom::Eigen eigen = freedom::symmetric_eigen(std::move(gram));
-    std::vector<std::size_t> order(slots);
+    vectors.resize(slots * slots);
+    values.resize(slots);
+    freedom::symmetric_eigen_flat(gram, slots, vectors, values);
+    // Largest eigenvalues first; equal ones keep their index order.
+    order.resize(slots);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return eigen.values[a] > eigen.values[b]; });
-    freedom::Matrix basis;
-    for (std::size_t i = 0; i < std::min(dof, slots); ++i) {
-      auto& column = basis.emplace_back(slots);
-      for (std::size_t s = 0; s < slots; ++s) column[s] = eigen.vectors[s][order[i]];
+    for (std::size_t i = 1; i < slots; ++i) {
+      for (std::size_t j = i; j > 0 && values[order[j]] > values[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
+    }
+    for (std::size_t i = 0; i < taken; ++i) {
+      auto& column = basis[i];
+      column.resize(slots);
+      for (std::size_t s = 0; s < slots; ++s) column[s] = vectors[s * slots + order[i]];
     }
     return freedom::motions(positions, radius ? 1 : 0, basis, resize, pivot, dof);
   }
+
+  // Buffers kept from one piece of geometry to the next.
+  std::vector<Vec2> positions;
+  freedom::Matrix basis;
+  std::vector<const std::vector<double>*> rows;
+  std::vector<std::size_t> clusters, order;
+  std::vector<double> gram, vectors, values;
 };
 
 // The line a text follows, when the text's anchor is held on exactly that line.
@@ -140,7 +158,7 @@ struct Slots {
   std::optional<Vec2> pivot;
 };
 
-Slots slots_of(const Context& cx, const Entity& e) {
+Slots slots_of(Context& cx, const Entity& e) {
   Slots s;
   s.points = e.points();
   if (e.as<Entity::Spline>() != nullptr) {
@@ -172,7 +190,7 @@ Slots slots_of(const Context& cx, const Entity& e) {
 
 freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout& layout,
                                              const numeric::Solved<Block>& solved) {
-  const Context cx{sketch, layout, solved};
+  Context cx(sketch, layout, solved);
   freedom::ConstraintAnalysis out;
   std::vector<std::size_t> unknowns;
   numeric::RankScratch scratch;

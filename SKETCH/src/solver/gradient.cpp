@@ -508,15 +508,24 @@ namespace ombric_sketch::solver {
 bool Planar::gradient(const Block& block, numeric::GradientRows& out) const {
   gradient::Rows rows;
   if (!gradient::block_gradient(sketch, setup, block, rows)) return false;
-  // Entries on constants (the origin, held points, linked radii) are dropped.
+  // Entries on constants (the origin, held points, linked radii) are dropped. A point's x and y entries
+  // mostly follow each other: its unknowns are looked up once for both.
+  std::uint64_t last_point = 0;
+  const std::pair<std::size_t, std::size_t>* last_xy = nullptr;
+  bool looked_up = false;
   for (const gradient::Row& row : rows.all()) {
     for (const gradient::Entry& entry : row.entries()) {
       const Variable& v = entry.variable;
       if (v.kind == Variable::Kind::Radius) {
         if (const std::size_t* r = layout.radii.get(v.id)) out.add(*r, entry.coefficient);
-      } else if (const auto* xy = layout.points.get(v.id)) {
-        out.add(v.kind == Variable::Kind::X ? xy->first : xy->second, entry.coefficient);
+        continue;
       }
+      if (!looked_up || v.id != last_point) {
+        last_point = v.id;
+        last_xy = layout.points.get(v.id);
+        looked_up = true;
+      }
+      if (last_xy != nullptr) out.add(v.kind == Variable::Kind::X ? last_xy->first : last_xy->second, entry.coefficient);
     }
     out.end_row();
   }
