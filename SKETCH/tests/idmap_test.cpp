@@ -27,6 +27,31 @@ TEST(IdMapFind, MatchesLowerBoundOnRandomSortedLists) {
   }
 }
 
+// Long lists whose ids are spread evenly, in clusters, or with one huge gap, so that the guessed place is
+// right, a few steps off, or far off.
+TEST(IdMapFind, MatchesLowerBoundOnLongLists) {
+  std::mt19937_64 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = 2 + rng() % 3000;
+    std::vector<std::uint64_t> ids;
+    std::uint64_t next = rng() % 5;
+    for (std::size_t i = 0; i < n; ++i) {
+      switch (round % 3) {
+        case 0: next += 1 + rng() % 20; break;                                       // even
+        case 1: next += rng() % 50 == 0 ? 1 + rng() % 100000 : 1 + rng() % 3; break;  // clusters
+        default: next += i == n / 3 ? (std::uint64_t{1} << 62) : 1 + rng() % 4;       // one huge gap
+      }
+      ids.push_back(next);
+    }
+    for (int probe = 0; probe < 200; ++probe) {
+      const std::uint64_t id = probe % 2 == 0 ? ids[rng() % n] + (rng() % 3) - 1 : rng() % (ids.back() + 2);
+      const auto lb = std::lower_bound(ids.begin(), ids.end(), id);
+      const Position expected{lb != ids.end() && *lb == id, static_cast<std::size_t>(lb - ids.begin())};
+      ASSERT_EQ(find(ids, id), expected) << "round " << round << " id " << id;
+    }
+  }
+}
+
 TEST(IdMapFind, EdgePositions) {
   const std::vector<std::uint64_t> ids{2, 4, 6};
   EXPECT_EQ(find({}, 5), (Position{false, 0}));
