@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <initializer_list>
 #include <optional>
 #include <span>
 
@@ -158,32 +159,46 @@ struct Slots {
   std::optional<Vec2> pivot;
 };
 
-Slots slots_of(Context& cx, const Entity& e) {
-  Slots s;
-  s.points = e.points();
+// Fills `s` (its storage is kept from one entity to the next).
+void slots_of(const Context& cx, const Entity& e, Slots& s) {
+  e.points_into(s.points);
+  s.radius = false;
+  s.pivot.reset();
+  const auto set_resize = [&s](std::initializer_list<double> pattern) {
+    if (!s.resize) s.resize.emplace();
+    s.resize->assign(pattern);
+  };
+  bool resizes = false;
   if (e.as<Entity::Spline>() != nullptr) {
-    std::vector<std::uint64_t> distinct;
-    for (const std::uint64_t p : s.points) {
-      if (std::ranges::find(distinct, p) == distinct.end()) distinct.push_back(p);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+      if (std::find(s.points.begin(), s.points.begin() + static_cast<std::ptrdiff_t>(kept), s.points[i]) ==
+          s.points.begin() + static_cast<std::ptrdiff_t>(kept))
+        s.points[kept++] = s.points[i];
     }
-    s.points = std::move(distinct);
+    s.points.resize(kept);
   } else if (const auto* c = e.as<Entity::Circle>()) {
     s.radius = true;
-    s.resize = std::vector<double>{0.0, 0.0, 1.0};
+    set_resize({0.0, 0.0, 1.0});
+    resizes = true;
     s.pivot = cx.position(c->center);
   } else if (const auto* a = e.as<Entity::Arc>()) {
     const Vec2 centre = cx.position(a->center);
     const Vec2 to_start = unit(cx.position(a->start) - centre), to_end = unit(cx.position(a->end) - centre);
-    s.resize = std::vector<double>{0.0, 0.0, to_start.x, to_start.y, to_end.x, to_end.y};
+    set_resize({0.0, 0.0, to_start.x, to_start.y, to_end.x, to_end.y});
+    resizes = true;
     s.pivot = centre;
   } else if (const auto* el = e.as<Entity::Ellipse>()) {
     s.radius = true;
-    if (!el->ends) s.resize = std::vector<double>{0.0, 0.0, 0.0, 0.0, 1.0};
+    if (!el->ends) {
+      set_resize({0.0, 0.0, 0.0, 0.0, 1.0});
+      resizes = true;
+    }
     s.pivot = cx.position(el->center);
   } else if (const auto* t = e.as<Entity::Text>()) {
     s.pivot = cx.position(t->anchor);
   }
-  return s;
+  if (!resizes) s.resize.reset();
 }
 
 }  // namespace
@@ -193,6 +208,8 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
   Context cx(sketch, layout, solved);
   freedom::ConstraintAnalysis out;
   std::vector<std::size_t> unknowns;
+  std::vector<std::uint64_t> own;
+  Slots slots;
   numeric::RankScratch scratch;
   // Ids come in increasing order: every entry goes at the end of its map.
   out.points.emplace(0, GeometryFreedom{0, FreedomState::Fixed});
@@ -226,14 +243,18 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
       continue;
     }
     unknowns.clear();
-    for (const std::uint64_t p : e.points()) cx.append_point_unknowns(p, unknowns);
+    e.points_into(own);
+    for (const std::uint64_t p : own) cx.append_point_unknowns(p, unknowns);
     if (const auto* r = layout.radii.get(id)) unknowns.push_back(*r);
     std::ranges::sort(unknowns);
     unknowns.erase(std::unique(unknowns.begin(), unknowns.end()), unknowns.end());
     const std::size_t dof = solved.projected_rank(unknowns, scratch);
-    const Slots slots = e.as<Entity::Spline>() != nullptr ? slots_of(cx, e) : Slots{};
-    out.entities.emplace_hint(out.entities.end(), id,
-                              GeometryFreedom{dof, state_of(dof, largest_freedom(e, slots.points.size()))});
+    std::size_t distinct = 0;
+    if (e.as<Entity::Spline>() != nullptr) {
+      slots_of(cx, e, slots);
+      distinct = slots.points.size();
+    }
+    out.entities.emplace_hint(out.entities.end(), id, GeometryFreedom{dof, state_of(dof, largest_freedom(e, distinct))});
   }
 
   std::vector<std::uint64_t> one(1);
@@ -252,8 +273,8 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
       if (dof > 0) motions.push_back(freedom::Translate{unit(ends->second - ends->first)});
       continue;
     }
-    const Slots s = slots_of(cx, e);
-    motions = cx.motions_of(s.points, s.radius ? std::optional{id} : std::nullopt, s.resize, s.pivot, dof);
+    slots_of(cx, e, slots);
+    motions = cx.motions_of(slots.points, slots.radius ? std::optional{id} : std::nullopt, slots.resize, slots.pivot, dof);
   }
   return out;
 }
