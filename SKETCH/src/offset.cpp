@@ -3,8 +3,11 @@
 #include <map>
 #include <tuple>
 
+#include <fmt/format.h>
+
 #include "base/order.hpp"
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/offset.hpp"
 
 namespace ombric_sketch::model {
 
@@ -96,6 +99,98 @@ std::vector<std::uint64_t> Sketch::chain_from(std::uint64_t entity, bool by_posi
     }
   }
   return visited;
+}
+
+namespace {
+
+// A line or arc of a selection with the classes of its start and end points.
+struct Piece {
+  std::uint64_t entity = 0;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
+}  // namespace
+
+std::expected<std::vector<offset::Chain>, std::string> Sketch::chains(std::span<const std::uint64_t> ids) const {
+  const auto classes = point_classes(true);
+  std::vector<std::uint64_t> sorted(ids.begin(), ids.end());
+  std::ranges::sort(sorted);
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+
+  std::vector<offset::Chain> out;
+  std::vector<Piece> pieces;
+  for (const std::uint64_t id : sorted) {
+    const Entity* e = entities.get(id);
+    if (e == nullptr) return std::unexpected(fmt::format("Unknown entity {}", id));
+    if (e->as<Entity::Circle>() != nullptr) {
+      out.push_back({{{id, false}}, true});
+    } else if (e->as<Entity::Spline>() != nullptr) {
+      return std::unexpected("Offset a spline on its own (it stays a spline)");
+    } else if (e->as<Entity::Ellipse>() != nullptr) {
+      return std::unexpected("Offset an ellipse on its own (it becomes a spline)");
+    } else if (e->as<Entity::Text>() != nullptr) {
+      return std::unexpected("Text cannot be offset");
+    } else {
+      const auto [a, b] = *line_or_arc_ends(*e);
+      pieces.push_back({id, class_of(classes, a), class_of(classes, b)});
+    }
+  }
+
+  // Piece ends per class: a class with more than two ends branches.
+  std::map<std::uint64_t, std::vector<std::size_t>> at;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    at[pieces[i].start].push_back(i);
+    at[pieces[i].end].push_back(i);
+  }
+  for (const auto& [cls, list] : at)
+    if (list.size() > 2) return std::unexpected("Offset needs unbranched chains");
+  const auto degree = [&](std::uint64_t cls) { return at.find(cls)->second.size(); };
+
+  std::vector<bool> used(pieces.size(), false);
+  std::size_t left = pieces.size();
+  while (left > 0) {
+    std::size_t first = pieces.size();
+    bool reversed = false;
+    for (std::size_t i = 0; i < pieces.size() && first == pieces.size(); ++i) {
+      if (used[i]) continue;
+      if (degree(pieces[i].start) == 1) {
+        first = i;
+      } else if (degree(pieces[i].end) == 1) {
+        first = i;
+        reversed = true;
+      }
+    }
+    if (first == pieces.size())
+      for (std::size_t i = 0; i < pieces.size() && first == pieces.size(); ++i)
+        if (!used[i]) first = i;
+    offset::Chain chain;
+    const std::uint64_t origin = reversed ? pieces[first].end : pieces[first].start;
+    std::uint64_t current = reversed ? pieces[first].start : pieces[first].end;
+    chain.steps.push_back({pieces[first].entity, reversed});
+    used[first] = true;
+    --left;
+    for (;;) {
+      // The remaining piece earliest in the list with an end in the current class.
+      std::size_t next = pieces.size();
+      for (const std::size_t i : at.find(current)->second)
+        if (!used[i]) next = std::min(next, i);
+      if (next == pieces.size()) break;
+      const bool back = pieces[next].start != current;
+      chain.steps.push_back({pieces[next].entity, back});
+      current = back ? pieces[next].start : pieces[next].end;
+      used[next] = true;
+      --left;
+    }
+    chain.closed = current == origin;
+    out.push_back(std::move(chain));
+  }
+
+  const auto smallest = [](const offset::Chain& c) {
+    return std::ranges::min(c.steps, {}, &offset::Step::entity).entity;
+  };
+  std::ranges::stable_sort(out, {}, smallest);
+  return out;
 }
 
 }  // namespace ombric_sketch::model

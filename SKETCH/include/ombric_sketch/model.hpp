@@ -43,6 +43,9 @@ struct LinkedMismatch;
 namespace ombric_sketch::split {
 struct SplitOutcome;
 }
+namespace ombric_sketch::offset {
+struct Chain;
+}
 namespace ombric_sketch::line_edit {
 struct LineEditOutcome;
 struct LineTarget;
@@ -304,6 +307,9 @@ struct Sketch {
   idmap::IdMap<std::uint64_t> point_classes(bool by_position) const;
   // Lines and arcs joined end to end with the entity, branches followed, ascending; a circle is alone.
   std::vector<std::uint64_t> chain_from(std::uint64_t entity, bool by_position) const;
+  // The selection split into unbranched chains (ends joined by relation or by position), ordered by
+  // their smallest entity id; a circle is a closed chain of its own.
+  std::expected<std::vector<offset::Chain>, std::string> chains(std::span<const std::uint64_t> ids) const;
 
   // Removal. These keep the side tables consistent with what remains; none validates the sketch.
   // Removes the listed entities that are not linked, with the points no other entity uses, the
