@@ -72,13 +72,7 @@ Part Part::from_state(State state, std::uint64_t next_id) {
 }
 
 Part Part::duplicate() const {
-  Part copy;
-  copy.state = state;
-  copy.results = results;
-  copy.memos = memos;
-  copy.next_id = next_id;
-  copy.first_changed = first_changed;
-  copy.revision = revision;
+  Part copy = detached();
   State renamed = state;
   renamed.meta.from = renamed.meta.id;
   renamed.meta.id = interface::new_part_id();
