@@ -1,0 +1,113 @@
+// Edge blends: fillets and chamfers of straight and circular edges made by sweeping a small section
+// profile along the edge and combining the tool with the solid, spherical corners where three filleted
+// edges meet, and the part of a tool that lies behind a wall.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cadkernel/error.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/profile.hpp"
+
+namespace cadkernel::query {
+struct SolidIndex;
+}
+namespace cadkernel::topo {
+struct Solid;
+struct Face;
+struct Edge;
+}  // namespace cadkernel::topo
+
+namespace cadkernel::ops::blend {
+
+// Sizes in millimetres.
+struct Blend {
+  struct Fillet {
+    double radius = 0.0;
+    friend bool operator==(Fillet, Fillet) = default;
+  };
+  struct Chamfer {
+    double distance = 0.0;
+    friend bool operator==(Chamfer, Chamfer) = default;
+  };
+  std::variant<Fillet, Chamfer> kind;
+
+  Blend(Fillet v) : kind(v) {}   // NOLINT: a blend is one of its kinds
+  Blend(Chamfer v) : kind(v) {}  // NOLINT
+
+  double size() const;
+  bool is_fillet() const { return std::holds_alternative<Fillet>(kind); }
+  // "Fillet(2.0)" or "Chamfer(2.0)".
+  std::string debug() const;
+  friend bool operator==(const Blend&, const Blend&) = default;
+};
+
+// The trace of one face of an edge in the section plane, with the face's outward normal there and the
+// direction from the edge into the face, all in section coordinates.
+struct Section {
+  geom::surface::Meridian shape = geom::surface::Meridian::Line{};
+  math::Vec2 n;
+  math::Vec2 w;
+
+  std::string debug() const;
+};
+
+// One edge reduced to plane geometry: the frame F at the edge's start (section plane = F's x-y plane).
+struct EdgeSection {
+  std::size_t f0 = 0;
+  std::size_t f1 = 0;
+  Section s0;
+  Section s1;
+  bool convex = false;
+  // The closed profile: blend segment Q0 to Q1, Q1 to K, K to Q0; collapsed segments left out.
+  std::vector<profile::Seg2> segments;
+  math::Vec2 q0;
+  math::Vec2 q1;
+  // Back point beyond the corner, and a point inside the profile.
+  math::Vec2 k;
+  math::Vec2 i;
+  // Fillet ball centre (the origin for a chamfer).
+  math::Vec2 c;
+  math::Frame frame;
+};
+
+// The two face traces, convexity and section profile of edge e of the solid.
+Result<EdgeSection> section(const topo::Solid& solid, std::size_t e, const Blend& blend);
+// The section frame F carried to parameter t of a straight or circular edge.
+math::Frame placement(const topo::Edge& edge, const math::Frame& f, double t);
+// The first profile segment's ends, placed at the middle of edge e, must lie on faces f0 and f1.
+Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
+                       std::size_t e);
+
+// The part of tool on the material side of a planar or cylindrical wall face; e a point of the wall, n
+// its outward unit normal there, size a margin.
+Result<topo::Solid> behind_wall(std::span<const topo::Face> faces, const topo::Solid& tool, std::size_t wall,
+                                math::Vec3 e, math::Vec3 n, double size);
+
+// Corner of three filleted edges between planes: the ball centre, the corner vertex's position, the three
+// edges (ascending) and the tool that carves the spherical patch.
+struct Corner {
+  math::Vec3 centre;
+  math::Vec3 vertex;
+  std::array<std::size_t, 3> edges{};
+  std::shared_ptr<const topo::Solid> tool;
+};
+// The corners of the solid whose three edges are all listed, by ascending vertex index.
+Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+
+// Rounds the listed edges with one radius.
+Result<topo::Solid> fillet(const topo::Solid& solid, std::span<const std::size_t> edges, double radius);
+// Bevels the listed edges by one distance.
+Result<topo::Solid> chamfer(const topo::Solid& solid, std::span<const std::size_t> edges, double distance);
+// The shared routine of fillet and chamfer.
+Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend);
+
+}  // namespace cadkernel::ops::blend

@@ -1,0 +1,42 @@
+// Shared inside the blend module: the per-edge error and angle wrapping.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include <span>
+#include <vector>
+
+#include "cadkernel/error.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/topo.hpp"
+
+namespace cadkernel::ops::blend {
+
+// Kind values folded into the names of tool faces.
+inline constexpr std::uint64_t FILLET_KIND = 0xF111E7;
+inline constexpr std::uint64_t CHAMFER_KIND = 0xC4A3F3;
+inline constexpr std::uint64_t CORNER_KIND = 0xBA11C0;
+
+// The tool of one edge and the pieces behind walls to put back after the cut, start end first.
+struct EdgeTool {
+  topo::Solid tool;
+  std::vector<topo::Solid> kept;
+};
+// A corner the edge stops at: the ball centre and the corner vertex.
+struct CornerStop {
+  math::Vec3 centre;
+  math::Vec3 vertex;
+};
+// The swept tool of edge e of the current solid from its section.
+Result<EdgeTool> edge_tool(const topo::Solid& current, std::size_t e, const EdgeSection& sec, const Blend& blend,
+                           std::span<const math::Vec3> midpoints, std::span<const CornerStop> stops);
+
+// InvalidInput "cannot blend edge {e}: {reason}".
+Error edge_error(std::size_t e, std::string_view reason);
+// x brought into (−π, π].
+double wrap_angle(double x);
+
+}  // namespace cadkernel::ops::blend

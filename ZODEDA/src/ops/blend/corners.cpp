@@ -1,0 +1,112 @@
+// Spherical corners: where three filleted edges between planes meet at a convex vertex, the cell between
+// the vertex and the centre of a ball touching the three planes, less the ball.
+#include <algorithm>
+
+#include "base/try.hpp"
+#include "cadkernel/control.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/features.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/naming.hpp"
+#include "common.hpp"
+
+namespace cadkernel::ops::blend {
+
+using geom::surface::Surface;
+using math::Frame;
+using math::Vec3;
+using topo::facepoly::Loc;
+
+namespace {
+
+// The frame at o with z along z and x from the usual hint.
+Frame cut_frame(Vec3 o, Vec3 z) {
+  return Frame::new_(o, z, std::abs(z.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0});
+}
+
+// The part of the cell on the negative side of the frame.
+Result<topo::Solid> below(const topo::Solid& cell, const Frame& f) {
+  BASE_ASSIGN_OR_RETURN(auto parts, features::split(cell, f));
+  return std::move(parts.first);
+}
+
+}  // namespace
+
+Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
+  std::vector<Corner> out;
+  const auto uses = solid.edge_faces();
+  const auto index = query::SolidIndex::new_(solid);
+  const auto listed = [&](std::size_t e) { return std::find(edges.begin(), edges.end(), e) != edges.end(); };
+
+  for (std::size_t v = 0; v < solid.vertices.size(); ++v) {
+    std::vector<std::size_t> incident;
+    for (std::size_t e = 0; e < solid.edges.size(); ++e)
+      if (solid.edges[e].v0 == v || solid.edges[e].v1 == v) incident.push_back(e);
+    if (incident.size() != 3 || !std::all_of(incident.begin(), incident.end(), listed)) continue;
+
+    std::vector<std::size_t> faces;
+    for (const std::size_t e : incident)
+      for (const auto& u : uses[e]) faces.push_back(u.face);
+    std::sort(faces.begin(), faces.end());
+    faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+    if (faces.size() != 3) continue;
+
+    std::array<Vec3, 3> n;
+    bool planar = true;
+    for (int k = 0; k < 3; ++k) {
+      const auto& face = solid.faces[faces[k]];
+      const auto* pl = face.surface.as<Surface::Plane>();
+      if (!pl) {
+        planar = false;
+        break;
+      }
+      n[k] = face.reversed ? -pl->f.z : pl->f.z;
+    }
+    if (!planar) continue;
+
+    std::array<Vec3, 3> dir;
+    for (int k = 0; k < 3; ++k) {
+      dir[k] = n[(k + 1) % 3].cross(n[(k + 2) % 3]).unit();
+      if (!(dir[k].dot(n[k]) < 0.0)) dir[k] = -dir[k];
+    }
+
+    const Vec3 vp = solid.vertices[v];
+    bool convex = true;
+    for (int k = 0; k < 3 && convex; ++k) {
+      const Vec3 p = vp + (dir[(k + 1) % 3] + dir[(k + 2) % 3]) * (r / 4.0);
+      convex = index.classify(p + n[k] * (r / 8.0)) == Loc::Out && index.classify(p - n[k] * (r / 8.0)) == Loc::In;
+    }
+    if (!convex) continue;
+
+    const double det = n[0].dot(n[1].cross(n[2]));
+    if (!(std::abs(det) >= tol::DIVISOR_FLOOR)) continue;
+    std::array<double, 3> d;
+    for (int k = 0; k < 3; ++k) d[k] = n[k].dot(vp) - r;
+    const Vec3 c = (n[1].cross(n[2]) * d[0] + n[2].cross(n[0]) * d[1] + n[0].cross(n[1]) * d[2]) / det;
+
+    const double h = 2.0 * (vp - c).length();
+    BASE_ASSIGN_OR_RETURN(auto cell, primitives::make_box(c - Vec3{h, h, h}, c + Vec3{h, h, h}));
+    for (int k = 0; k < 3; ++k) {
+      BASE_ASSIGN_OR_RETURN(cell, below(cell, cut_frame(c, dir[k])));
+    }
+    for (int k = 0; k < 3; ++k) {
+      BASE_ASSIGN_OR_RETURN(cell, below(cell, cut_frame(vp + n[k] * (r / 4.0), n[k])));
+    }
+    BASE_ASSIGN_OR_RETURN(const auto ball, primitives::make_sphere(c, r));
+    BASE_ASSIGN_OR_RETURN(auto tool, boolean::boolean_with(cell, ball, boolean::BoolOp::Subtract, control::Control{}));
+
+    std::array<std::uint64_t, 3> tags{solid.faces[faces[0]].tag, solid.faces[faces[1]].tag, solid.faces[faces[2]].tag};
+    std::sort(tags.begin(), tags.end());
+    const std::uint64_t m = topo::naming::salted_tag(
+        CORNER_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
+    out.push_back(Corner{c, vp, {incident[0], incident[1], incident[2]},
+                         std::make_shared<const topo::Solid>(topo::naming::tag_solid(tool, m))});
+  }
+  return out;
+}
+
+}  // namespace cadkernel::ops::blend

@@ -1,0 +1,199 @@
+// The blend section of one edge: the two faces cut by the plane across the edge at its start, convexity,
+// and the closed profile (fillet arc or bevel, closed through a back point) swept into the tool.
+//
+// Section coordinates: (u, v) stands for F.o + u·F.x + v·F.y, F the frame at the edge's start.
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "base/numtext.hpp"
+#include "cadkernel/debug_enabled.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+#include "base/try.hpp"
+#include "common.hpp"
+
+namespace cadkernel::ops::blend {
+
+using geom::curve::Curve;
+using geom::surface::Meridian;
+using geom::surface::Surface;
+using math::Frame;
+using math::Vec2;
+using math::Vec3;
+
+namespace {
+
+Vec2 to_section(const Frame& f, Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }
+Vec2 dir_to_section(const Frame& f, Vec3 a) { return {a.dot(f.x), a.dot(f.y)}; }
+Vec2 unit2(Vec2 a) { return a / a.length(); }
+
+std::string meridian_debug(const Meridian& m) {
+  if (const auto* l = std::get_if<Meridian::Line>(&m.kind)) return fmt::format("Line {{ p: {}, d: {} }}", l->p.debug(), l->d.debug());
+  const auto& c = std::get<Meridian::Circle>(m.kind);
+  return fmt::format("Circle {{ c: {}, r: {} }}", c.c.debug(), base::debug(c.r));
+}
+
+// The trace of face f (edge direction d) in the section plane.
+Result<Section> trace(const topo::Face& face, const Frame& f, Vec3 d, std::size_t e) {
+  const Vec3 normal = face.normal_at(f.o);
+  const Surface plane = Surface::Plane{f};
+  if (face.surface.same_as(plane)) return std::unexpected(edge_error(e, "face section is not analytic"));
+  auto answer = geom::intersect::analytic_ssi(face.surface, plane);
+  if (!answer.answered()) answer = geom::intersect::analytic_ssi(plane, face.surface);
+  if (!answer.answered()) return std::unexpected(edge_error(e, "face section is not analytic"));
+  const auto& curves = *answer.curves;
+  if (curves.empty()) return std::unexpected(edge_error(e, "empty section"));
+  std::size_t best = 0;
+  double best_d = INFINITY;
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    const double dist = (curves[i].eval(curves[i].param_of(f.o)) - f.o).length();
+    if (i == 0 || dist < best_d) {
+      best = i;
+      best_d = dist;
+    }
+  }
+  const Curve& c = curves[best];
+  std::optional<Meridian> shape;
+  if (const auto* l = c.as<Curve::Line>()) {
+    shape = Meridian{Meridian::Line{to_section(f, l->o), unit2(dir_to_section(f, l->d))}};
+  } else if (const auto* ci = c.as<Curve::Circle>()) {
+    shape = Meridian{Meridian::Circle{to_section(f, ci->f.o), ci->r}};
+  } else {
+    return std::unexpected(edge_error(e, "face section is not a line or circle"));
+  }
+  return Section{*shape, unit2(dir_to_section(f, normal)), unit2(dir_to_section(f, normal.cross(d)))};
+}
+
+// The trace moved by r towards the ball centre (s = +1 convex, −1 concave).
+Meridian offset(const Section& s, double sign, double r) {
+  if (const auto* l = std::get_if<Meridian::Line>(&s.shape.kind)) return Meridian::Line{l->p - s.n * (sign * r), l->d};
+  const auto& c = std::get<Meridian::Circle>(s.shape.kind);
+  return Meridian::Circle{c.c, c.c.dot(s.n) < 0.0 ? c.r - sign * r : c.r + sign * r};
+}
+
+// The foot of p on the trace.
+Vec2 foot(const Meridian& m, Vec2 p) {
+  if (const auto* l = std::get_if<Meridian::Line>(&m.kind)) return l->p + l->d * (p - l->p).dot(l->d);
+  const auto& c = std::get<Meridian::Circle>(m.kind);
+  const Vec2 v = p - c.c;
+  return c.c + v * (c.r / v.length());
+}
+
+// The point at arc length delta from the edge point along the trace, into the face.
+Vec2 along(const Section& s, double delta) {
+  if (std::holds_alternative<Meridian::Line>(s.shape.kind)) return s.w * delta;
+  const auto& c = std::get<Meridian::Circle>(s.shape.kind);
+  const double side = c.c.y * s.w.x - c.c.x * s.w.y;
+  const double sigma = std::isnan(side) ? NAN : std::copysign(1.0, side);
+  const double a = std::atan2(-c.c.y, -c.c.x) + sigma * delta / c.r;
+  return c.c + Vec2{std::cos(a), std::sin(a)} * c.r;
+}
+
+}  // namespace
+
+std::string Section::debug() const {
+  return fmt::format("Section {{ shape: {}, n: {}, w: {} }}", meridian_debug(shape), n.debug(), w.debug());
+}
+
+double wrap_angle(double x) {
+  double r = std::fmod(x, math::TWO_PI);
+  if (r > math::PI) r -= math::TWO_PI;
+  else if (r <= -math::PI) r += math::TWO_PI;
+  return r;
+}
+
+Result<EdgeSection> section(const topo::Solid& solid, std::size_t e, const Blend& blend) {
+  const auto uses = solid.edge_faces();
+  if (uses[e].size() != 2) return std::unexpected(edge_error(e, "not a manifold edge"));
+  const topo::Edge& edge = solid.edges[e];
+  EdgeSection out;
+  out.f0 = uses[e][0].face;
+  out.f1 = uses[e][1].face;
+
+  const Vec3 p0 = edge.curve.eval(edge.t0);
+  const Vec3 dt = edge.curve.deriv(edge.t0);
+  // A freeform edge may have no tangent at its start; it could not be swept anyway.
+  if (!math::finite(dt) || dt.length() <= tol::DIVISOR_FLOOR) {
+    if (!edge.curve.as<Curve::Line>() && !edge.curve.as<Curve::Circle>())
+      return std::unexpected(edge_error(e, "only straight and circular edges are supported"));
+  }
+  const Vec3 t = dt.unit();
+  const Vec3 h = std::abs(t.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
+  out.frame = Frame::new_(p0, t, t.cross(h).unit());
+
+  const Vec3 d0 = uses[e][0].fwd ? t : -t;
+  BASE_ASSIGN_OR_RETURN(out.s0, trace(solid.faces[out.f0], out.frame, d0, e));
+  BASE_ASSIGN_OR_RETURN(out.s1, trace(solid.faces[out.f1], out.frame, -d0, e));
+  out.convex = out.s0.w.dot(out.s1.n) < 0.0;
+  const double s = out.convex ? 1.0 : -1.0;
+  const double delta = blend.size();
+
+  if (debug_enabled())
+    std::fputs(fmt::format("blend edge {}: {} convex={} sections {} {}\n", e, blend.debug(), out.convex,
+                           out.s0.debug(), out.s1.debug())
+                   .c_str(),
+               stderr);
+
+  std::optional<profile::Seg2> blend_seg;
+  if (blend.is_fillet()) {
+    const Meridian o0 = offset(out.s0, s, delta);
+    const Meridian o1 = offset(out.s1, s, delta);
+    const auto pts = geom::intersect::meridian_points(o0, o1);
+    if (pts.empty()) return std::unexpected(edge_error(e, "radius does not fit"));
+    Vec2 c = pts[0];
+    for (std::size_t i = 1; i < pts.size(); ++i)
+      if (pts[i].length() < c.length()) c = pts[i];
+    out.c = c;
+    out.q0 = foot(out.s0.shape, c);
+    out.q1 = foot(out.s1.shape, c);
+    const Vec2 r0 = out.q0 - c;
+    const Vec2 r1 = out.q1 - c;
+    const double a0 = std::atan2(r0.y, r0.x);
+    const double a1 = std::atan2(r1.y, r1.x);
+    blend_seg = profile::Seg2::arc(c, delta, a0, wrap_angle(a1 - a0));
+  } else {
+    out.q0 = along(out.s0, delta);
+    out.q1 = along(out.s1, delta);
+    blend_seg = profile::Seg2::line(out.q0, out.q1);
+  }
+  out.k = unit2(out.s0.n + out.s1.n) * (delta * s);
+
+  for (auto& seg : {*blend_seg, profile::Seg2::line(out.q1, out.k), profile::Seg2::line(out.k, out.q0)})
+    if ((seg.eval(0.0) - seg.eval(1.0)).length() > tol::LINEAR) out.segments.push_back(seg);
+  if (out.segments.empty()) return std::unexpected(edge_error(e, "degenerate blend section"));
+  out.i = (out.segments.front().eval(0.5) + out.k) * 0.5;
+  return out;
+}
+
+Frame placement(const topo::Edge& edge, const Frame& f, double t) {
+  if (const auto* c = edge.curve.as<Curve::Circle>()) {
+    const auto rot = math::Transform::rotation(c->f.o, c->f.z.unit(), t - edge.t0);
+    return f.transform(rot);
+  }
+  Frame g = f;
+  g.o = edge.curve.eval(t);
+  return g;
+}
+
+Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
+                       std::size_t e) {
+  const topo::Edge& edge = solid.edges[e];
+  const Frame g = placement(edge, sec.frame, 0.5 * (edge.t0 + edge.t1));
+  const auto place = [&](Vec2 p) { return g.o + g.x * p.x + g.y * p.y; };
+  const auto& first = sec.segments.front();
+  const std::pair<std::size_t, Vec3> checks[] = {{sec.f0, place(first.eval(0.0))}, {sec.f1, place(first.eval(1.0))}};
+  for (const auto& [face, p] : checks)
+    if (topo::facepoly::locate_in_face(solid, solid.faces[face], index.polys[face], p, tol::LINEAR) ==
+        topo::facepoly::Loc::Out)
+      return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
+  return {};
+}
+
+}  // namespace cadkernel::ops::blend

@@ -1,0 +1,236 @@
+// The tool body of one edge: how far the section is swept (open ends, walls, spherical corners, arcs of
+// one circle merged), the sweep itself, and the pieces behind walls that the cut must leave in place.
+#include <cmath>
+
+#include "base/try.hpp"
+#include "cadkernel/control.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/ops/sweep/revolve.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+#include "common.hpp"
+
+namespace cadkernel::ops::blend {
+
+using geom::curve::Curve;
+using math::Frame;
+using math::Vec2;
+using math::Vec3;
+using topo::facepoly::Loc;
+
+namespace {
+
+// 2π less the parameter tolerance: a range at least this long is a whole turn.
+constexpr double FULL_TURN = math::TWO_PI - tol::PARAM;
+// Normals closer than this (dot product) make an end open.
+constexpr double PARALLEL_DOT = 0.999999;
+// The wall's slope is taken as at least this in the extension past it.
+constexpr double MIN_WALL_SLOPE = 0.2;
+
+enum class EndKind { Inside, Flush, Open };
+
+Vec2 to_section(const Frame& f, Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }
+
+bool same_circle(const Curve::Circle& a, const Curve::Circle& b) {
+  const Vec3 ax = a.f.z;
+  const Vec3 bx = b.f.z;
+  return std::abs(a.r - b.r) < tol::LINEAR && (a.f.o - b.f.o).length() < tol::LINEAR &&
+         ax.cross(bx).length() <= ax.length() * tol::LINEAR * bx.length();
+}
+
+struct Sweeper {
+  const topo::Solid& current;
+  const topo::Edge& edge;
+  const EdgeSection& sec;
+  const Curve::Circle* circle;
+
+  Result<topo::Solid> profile_sweep(const Frame& g, double angle_or_length) const {
+    BASE_ASSIGN_OR_RETURN(auto profile, profile::Profile::new_(g, sec.segments, {}));
+    if (!circle) return sweep::extrude(profile, angle_or_length);
+    const Vec2 ap = to_section(g, circle->f.o);
+    const Vec3 a = circle->f.z;
+    return sweep::revolve(profile, ap.x, ap.y, a.dot(g.x), a.dot(g.y), angle_or_length);
+  }
+
+  // The section swept over [a, b] of the edge's parameter.
+  Result<topo::Solid> over(double a, double b) const {
+    if (!circle) return profile_sweep(placement(edge, sec.frame, a), b - a);
+    const double angle = std::min(b - a, math::TWO_PI);
+    BASE_ASSIGN_OR_RETURN(auto tool, profile_sweep(placement(edge, sec.frame, a), angle));
+    const Frame mid = placement(edge, sec.frame, 0.5 * (a + b));
+    const auto index = query::SolidIndex::new_(tool);
+    if (index.classify(mid.o + mid.x * sec.i.x + mid.y * sec.i.y) == Loc::In) return tool;
+    return profile_sweep(placement(edge, sec.frame, b), angle);
+  }
+};
+
+}  // namespace
+
+Result<EdgeTool> edge_tool(const topo::Solid& current, std::size_t e, const EdgeSection& sec, const Blend& blend,
+                           std::span<const Vec3> midpoints, std::span<const CornerStop> stops) {
+  const topo::Edge& edge = current.edges[e];
+  const auto* circle = edge.curve.as<Curve::Circle>();
+  if (!circle && !edge.curve.as<Curve::Line>())
+    return std::unexpected(edge_error(e, "only straight and circular edges are supported"));
+  const double delta = blend.size();
+  const bool convex = sec.convex;
+  // Parameter per length along the edge.
+  const double per_length = circle ? 1.0 / circle->r : 1.0;
+
+  double lo = edge.t0;
+  double hi = edge.t1;
+  bool closed = false;
+  if (circle) {
+    std::vector<std::size_t> arcs;
+    double total = 0.0;
+    for (std::size_t i = 0; i < current.edges.size(); ++i) {
+      const auto& other = current.edges[i];
+      const auto* oc = other.curve.as<Curve::Circle>();
+      if (!oc || !same_circle(*oc, *circle)) continue;
+      total += other.t1 - other.t0;
+      for (const Vec3& m : midpoints) {
+        const double on = other.curve.eval(other.curve.param_in(m, other.t0, other.t1)).distance(m);
+        const double d = std::min({on, other.curve.eval(other.t0).distance(m), other.curve.eval(other.t1).distance(m)});
+        if (d < tol::SECOND) {
+          arcs.push_back(i);
+          break;
+        }
+      }
+    }
+    closed = total >= FULL_TURN;
+    const double near_angle = tol::SECOND / circle->r;
+    // Each pass can only add arcs; a pass without change ends the growth.
+    for (bool changed = hi - lo < FULL_TURN; changed && hi - lo < FULL_TURN;) {
+      changed = false;
+      for (const std::size_t i : arcs) {
+        const auto& arc = current.edges[i];
+        const Vec3 pa = current.vertices[arc.v0];
+        const Vec3 pb = current.vertices[arc.v1];
+        const double a = edge.curve.param_of(pa);
+        const double b = edge.curve.param_of(pb);
+        double span = a + wrap_angle(b - a) - a;
+        if (span <= 0.0) span += math::TWO_PI;
+        if (std::abs(hi + wrap_angle(a - hi) - hi) < near_angle && edge.curve.eval(hi).distance(pa) < tol::SECOND) {
+          hi += span;
+          changed = true;
+        } else if (std::abs(lo + wrap_angle(b - lo) - lo) < near_angle &&
+                   edge.curve.eval(lo).distance(pb) < tol::SECOND) {
+          lo -= span;
+          changed = true;
+        }
+      }
+    }
+  }
+
+  const auto index = query::SolidIndex::new_(current);
+  BASE_TRY(fit_check(current, index, sec, e));
+  const Sweeper sweeper{current, edge, sec, circle};
+  if (closed) {
+    BASE_ASSIGN_OR_RETURN(auto tool, sweeper.profile_sweep(sec.frame, math::TWO_PI));
+    return EdgeTool{std::move(tool), {}};
+  }
+
+  const auto uses = current.edge_faces();
+  const auto& s0 = current.faces[sec.f0].surface;
+  const auto& s1 = current.faces[sec.f1].surface;
+  const auto other_surface = [&](const geom::surface::Surface& s) {
+    return !s.same_as(s0).has_value() && !s.same_as(s1).has_value();
+  };
+  const std::array<std::pair<double, double>, 2> ends{{{lo, -1.0}, {hi, 1.0}}};
+  std::array<EndKind, 2> kinds{};
+  for (int j = 0; j < 2; ++j) {
+    const auto [t, sign] = ends[j];
+    const Vec3 p = edge.curve.eval(t);
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < current.edges.size(); ++i) {
+      const auto& other = current.edges[i];
+      if (current.vertices[other.v0].distance(p) >= tol::SECOND && current.vertices[other.v1].distance(p) >= tol::SECOND)
+        continue;
+      for (const auto& u : uses[i])
+        if (other_surface(current.faces[u.face].surface)) candidates.push_back(u.face);
+    }
+    if (candidates.empty()) {
+      kinds[j] = EndKind::Flush;
+      continue;
+    }
+    const Vec3 n0 = current.faces[sec.f0].normal_at(p);
+    const Vec3 n1 = current.faces[sec.f1].normal_at(p);
+    bool open = false;
+    for (const std::size_t f : candidates) {
+      const Vec3 n = current.faces[f].normal_at(p);
+      if (n.dot(n0) > PARALLEL_DOT || n.dot(n1) > PARALLEL_DOT) open = true;
+    }
+    if (open) {
+      kinds[j] = EndKind::Open;
+      continue;
+    }
+    const Vec3 sum = n0 + n1;
+    const double len = sum.length();
+    const Vec3 m = len > tol::DIVISOR_FLOOR ? sum / len : Vec3{};
+    const Vec3 probe = edge.curve.eval(t + sign * delta / 4.0 * per_length) - m * (delta / 4.0);
+    const Loc loc = index.classify(probe);
+    kinds[j] = loc == Loc::In ? EndKind::Inside : loc == Loc::On ? EndKind::Flush : EndKind::Open;
+  }
+
+  std::array<double, 2> extended{};
+  for (int j = 0; j < 2; ++j) {
+    double amount = 0.0;
+    if (kinds[j] == EndKind::Inside && !convex) amount = delta / 2.0;
+    if (kinds[j] == EndKind::Open && convex) amount = 2.0 * delta;
+    extended[j] = ends[j].first + ends[j].second * amount * per_length;
+  }
+
+  // A fillet of a straight edge stops at the ball centre of the corner at each end's own vertex.
+  std::array<std::optional<double>, 2> corner_at{};
+  if (blend.is_fillet() && !circle)
+    for (const CornerStop& stop : stops) {
+      if ((to_section(sec.frame, stop.centre) - sec.c).length() >= tol::SECOND) continue;
+      const double p = edge.curve.param_of(stop.centre);
+      for (int j = 0; j < 2; ++j)
+        if (!corner_at[j] && edge.curve.eval(ends[j].first).distance(stop.vertex) < tol::SECOND) corner_at[j] = p;
+    }
+
+  std::vector<topo::Solid> kept;
+  for (int j = 0; j < 2; ++j) {
+    const auto [tj, sign] = ends[j];
+    if (corner_at[j]) {
+      extended[j] = *corner_at[j];
+      continue;
+    }
+    if (!(kinds[j] == EndKind::Inside && convex)) continue;
+    const Vec3 p = edge.curve.eval(tj);
+    const Vec3 tangent = edge.curve.deriv(tj).unit();
+    std::optional<std::size_t> wall;
+    double best = -INFINITY;
+    for (std::size_t f = 0; f < current.faces.size(); ++f) {
+      const auto& face = current.faces[f];
+      if (!other_surface(face.surface) || !(std::abs(face.surface.sdf(p)) < tol::SECOND)) continue;
+      if (topo::facepoly::locate_in_face(current, face, index.polys[f], p, tol::LINEAR) == Loc::Out) continue;
+      const double slope = std::abs(face.normal_at(p).dot(tangent));
+      if (slope >= best) {
+        best = slope;
+        wall = f;
+      }
+    }
+    if (!wall) return std::unexpected(edge_error(e, "the blend's end meets no wall"));
+    const Vec3 nw = current.faces[*wall].normal_at(p);
+    const double c = std::max(std::abs(nw.dot(tangent)), MIN_WALL_SLOPE);
+    const double ext = (delta / 2.0 + 2.0 * std::sqrt(2.0) * delta * std::sqrt(1.0 - c * c) / c) * per_length;
+    extended[j] = tj + sign * ext;
+    BASE_ASSIGN_OR_RETURN(const auto local, sweeper.over(tj - ext, tj + ext));
+    BASE_ASSIGN_OR_RETURN(const auto behind, behind_wall(current.faces, local, *wall, p, nw, delta));
+    BASE_ASSIGN_OR_RETURN(auto piece, boolean::boolean_with(current, behind, boolean::BoolOp::Intersect,
+                                                            control::Control{}));
+    kept.push_back(std::move(piece));
+  }
+  if (extended[0] >= extended[1]) return std::unexpected(edge_error(e, "the radius does not fit between the corners"));
+  BASE_ASSIGN_OR_RETURN(auto tool, sweeper.over(extended[0], extended[1]));
+  return EdgeTool{std::move(tool), std::move(kept)};
+}
+
+}  // namespace cadkernel::ops::blend
