@@ -1,0 +1,213 @@
+// Fillets and chamfers of whole solids: volumes against closed forms, face names, refusals that leave the
+// input alone, and the spherical corners of rounded boxes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/naming.hpp"
+#include "support/checks.hpp"
+
+namespace {
+
+using cadkernel::math::Frame;
+using cadkernel::math::PI;
+using cadkernel::math::Vec3;
+using cadkernel::ops::blend::chamfer;
+using cadkernel::ops::blend::fillet;
+using cadkernel::support::expect_valid;
+using cadkernel::support::volume;
+using cadkernel::topo::Solid;
+
+namespace prim = cadkernel::ops::primitives;
+namespace boolean = cadkernel::ops::boolean;
+
+Solid box(Vec3 lo, Vec3 hi) { return *prim::make_box(lo, hi); }
+
+std::size_t edge_near(const Solid& s, Vec3 p) {
+  const auto e = s.edge_at(p);
+  EXPECT_TRUE(e.has_value()) << p.debug();
+  return e.value_or(0);
+}
+
+std::vector<std::size_t> all_edges(const Solid& s) {
+  std::vector<std::size_t> out(s.edges.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i;
+  return out;
+}
+
+void expect_volume(const Solid& s, double v, const std::string& what) {
+  expect_valid(s, what);
+  EXPECT_NEAR(volume(s), v, 1e-9 * v) << what;
+}
+
+// Removed by a fillet of radius r along length L of a 90° edge: (1 − π/4)·r²·L; a chamfer: d²/2·L.
+double fillet_loss(double r, double len) { return (1 - PI / 4) * r * r * len; }
+
+TEST(Fillet, OneBoxEdgeOfEachLength) {
+  const Solid b = box({0, 0, 0}, {10, 20, 30});
+  struct Case {
+    Vec3 mid;
+    double len;
+  };
+  for (const Case c : {Case{{10, 20, 15}, 30}, Case{{10, 10, 30}, 20}, Case{{5, 20, 30}, 10}}) {
+    const std::vector<std::size_t> list{edge_near(b, c.mid)};
+    const auto f = fillet(b, list, 2);
+    ASSERT_TRUE(f.has_value()) << f.error().message();
+    expect_volume(*f, 6000 - fillet_loss(2, c.len), "fillet");
+    const auto ch = chamfer(b, list, 2);
+    ASSERT_TRUE(ch.has_value()) << ch.error().message();
+    expect_volume(*ch, 6000 - 2 * c.len, "chamfer");
+  }
+}
+
+TEST(Fillet, AllTwelveBoxEdges) {
+  const Solid b = box({0, 0, 0}, {10, 20, 30});
+  const auto f = fillet(b, all_edges(b), 2);
+  ASSERT_TRUE(f.has_value()) << f.error().message();
+  expect_volume(*f, 5804.696111, "fillet 12");
+}
+
+// Box a × b × c with every edge rounded by r: core, slabs, quarter cylinders and eighth spheres.
+double rounded_box(double a, double b, double c, double r) {
+  const double x = a - 2 * r, y = b - 2 * r, z = c - 2 * r;
+  return x * y * z + 2 * r * (x * y + y * z + x * z) + PI * r * r * (x + y + z) + 4.0 / 3.0 * PI * r * r * r;
+}
+
+TEST(Fillet, RoundedBoxesAgainstTheClosedForm) {
+  struct Case {
+    Vec3 hi;
+    double r;
+  };
+  for (const Case c : {Case{{10, 20, 30}, 2}, Case{{10, 10, 10}, 1}, Case{{10, 10, 10}, 4}}) {
+    const Solid b = box({0, 0, 0}, c.hi);
+    const auto f = fillet(b, all_edges(b), c.r);
+    ASSERT_TRUE(f.has_value()) << f.error().message();
+    expect_volume(*f, rounded_box(c.hi.x, c.hi.y, c.hi.z, c.r), "rounded box");
+  }
+}
+
+TEST(Chamfer, AllTwelveBoxEdgesMeetInPoints) {
+  const Solid b = box({0, 0, 0}, {10, 20, 30});
+  const auto ch = chamfer(b, all_edges(b), 2);
+  ASSERT_TRUE(ch.has_value()) << ch.error().message();
+  expect_volume(*ch, 5568, "chamfer 12");
+  EXPECT_EQ(ch->faces.size(), 18u);
+  EXPECT_EQ(ch->edges.size(), 48u);
+  EXPECT_EQ(ch->vertices.size(), 32u);
+}
+
+TEST(Blend, ConcaveWallAndCircularEdges) {
+  const Solid l = *boolean::union_(box({0, 0, 0}, {20, 10, 10}), box({0, 0, 10}, {10, 10, 20}));
+  const Solid step = *boolean::union_(box({0, 0, 0}, {20, 20, 5}), box({10, 0, 5}, {20, 20, 15}));
+  const Solid cyl = *prim::make_cylinder(Frame{}, 5, 10);
+  const Solid plate = *boolean::subtract(box({-10, -10, 0}, {10, 10, 10}), *prim::make_cylinder(Frame{{0, 0, -1}}, 3, 12));
+  const Solid boss = *boolean::union_(box({-10, -10, 0}, {10, 10, 5}), *prim::make_cylinder(Frame{{0, 0, 5}}, 5, 10));
+  struct Case {
+    std::string name;
+    const Solid* solid;
+    Vec3 mid;
+    double fillet_volume;
+    double chamfer_volume;  // NaN: not checked
+  };
+  const std::vector<Case> cases{
+      {"L block", &l, {10, 5, 10}, 3000 + fillet_loss(2, 10), 3020},
+      {"step into wall", &step, {5, 0, 5}, 4000 - fillet_loss(2, 10), 3980},
+      {"cylinder rim", &cyl, {5 * std::sqrt(0.5), 5 * std::sqrt(0.5), 10}, 778.957433, 770.737398},
+      {"hole rim", &plate, {3 * std::sqrt(0.5), 3 * std::sqrt(0.5), 10}, 3712.910326, NAN},
+      {"boss foot", &boss, {5 * std::sqrt(0.5), 5 * std::sqrt(0.5), 5}, 2792.441264, NAN},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::size_t> list{edge_near(*c.solid, c.mid)};
+    const auto f = fillet(*c.solid, list, c.name == "hole rim" || c.name == "boss foot" || c.name == "cylinder rim" ? 1 : 2);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().message();
+    expect_volume(*f, c.fillet_volume, c.name);
+    if (std::isnan(c.chamfer_volume)) continue;
+    const auto ch = chamfer(*c.solid, list, c.name == "cylinder rim" ? 1 : 2);
+    ASSERT_TRUE(ch.has_value()) << c.name << ": " << ch.error().message();
+    expect_volume(*ch, c.chamfer_volume, c.name + " chamfer");
+  }
+}
+
+using cadkernel::geom::surface::Surface;
+
+// Names of the new faces come from the tags of the faces they join, not from edge indices.
+TEST(Blend, ToolFaceTags) {
+  const Solid b = box({0, 0, 0}, {10, 20, 30});
+  // The 30 mm edge between the side faces tagged 10 and 11.
+  const std::vector<std::size_t> one{edge_near(b, {10, 0, 15})};
+  const auto f = fillet(b, one, 2);
+  ASSERT_TRUE(f.has_value());
+  const auto round = f->faces_with_tag(0xa7bc1bd31c7bb4bd);
+  ASSERT_EQ(round.size(), 1u);
+  EXPECT_NE(f->faces[round[0]].surface.as<Surface::Cylinder>(), nullptr);
+  const auto ch = chamfer(b, one, 2);
+  ASSERT_TRUE(ch.has_value());
+  const auto bevel = ch->faces_with_tag(0x90020baf2d94b9f6);
+  ASSERT_EQ(bevel.size(), 1u);
+  EXPECT_NE(ch->faces[bevel[0]].surface.as<Surface::Plane>(), nullptr);
+
+  const auto all = fillet(b, all_edges(b), 2);
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->faces_with_tag(0xa7bc1bd31c7bb4bd).size(), 1u);
+  const auto patch = all->faces_with_tag(0xfd07ec824fad6cb8);
+  ASSERT_EQ(patch.size(), 1u);
+  const auto* sphere = all->faces[patch[0]].surface.as<Surface::Sphere>();
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_LT((sphere->f.o - Vec3{8, 2, 28}).length(), 1e-9);
+}
+
+TEST(Blend, InputChecks) {
+  const Solid b = box({0, 0, 0}, {10, 20, 30});
+  const std::vector<std::size_t> one{edge_near(b, {10, 20, 15})};
+  for (const double size : {1e-6, 0.0, -1.0, std::nan(""), HUGE_VAL}) {
+    const auto r = fillet(b, one, size);
+    ASSERT_FALSE(r.has_value()) << size;
+    EXPECT_EQ(r.error().message(), "blend size must be positive and finite");
+  }
+  // Just above the floor passes the size check (what the booleans make of it is their business).
+  const auto tiny = chamfer(b, one, 1.0000001e-6);
+  EXPECT_TRUE(tiny.has_value() || tiny.error().message() != "blend size must be positive and finite");
+  const std::vector<std::size_t> none;
+  const auto copy = fillet(b, none, 1);
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(copy->faces.size(), b.faces.size());
+  EXPECT_NEAR(volume(*copy), 6000, 1e-9);
+  const std::vector<std::size_t> bad{one[0], 12};
+  const auto r = fillet(b, bad, 1);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "no edge 12");
+  // The same edge twice: the second finds no edge any more and is skipped.
+  const std::vector<std::size_t> twice{one[0], one[0]};
+  const auto t = fillet(b, twice, 2);
+  ASSERT_TRUE(t.has_value()) << t.error().message();
+  expect_volume(*t, 6000 - fillet_loss(2, 30), "twice");
+}
+
+// Sizes that do not fit give an error and no body.
+TEST(Blend, SizesThatDoNotFit) {
+  const Solid b = box({0, 0, 0}, {10, 20, 30});
+  const Solid cube = box({0, 0, 0}, {10, 10, 10});
+  const Solid cyl = *prim::make_cylinder(Frame{}, 5, 10);
+  const std::size_t long_edge = edge_near(b, {10, 20, 15});
+  const auto r11 = fillet(b, std::vector<std::size_t>{long_edge}, 11);
+  ASSERT_FALSE(r11.has_value());
+  EXPECT_EQ(r11.error().message(), "cannot blend edge " + std::to_string(long_edge) + ": blend size exceeds the adjacent face");
+  for (const double r : {5.0, 6.0}) {
+    const auto f = fillet(cube, all_edges(cube), r);
+    ASSERT_FALSE(f.has_value()) << r;
+    EXPECT_EQ(f.error().kind(), cadkernel::Error::Kind::InvalidInput) << f.error().message();
+  }
+  const std::vector<std::size_t> rim{edge_near(cyl, {5 * std::sqrt(0.5), 5 * std::sqrt(0.5), 10})};
+  for (const double r : {5.5, 7.0}) {
+    EXPECT_FALSE(fillet(cyl, rim, r).has_value()) << r;
+  }
+}
+
+}  // namespace
