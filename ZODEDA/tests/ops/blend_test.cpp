@@ -203,10 +203,15 @@ TEST(Blend, SizesThatDoNotFit) {
     const auto f = fillet(cube, all_edges(cube), r);
     ASSERT_FALSE(f.has_value()) << r;
     EXPECT_EQ(f.error().kind(), cadkernel::Error::Kind::InvalidInput) << f.error().message();
+    // Each end stops at the corner at its own vertex, so past half the edge the stops cross.
+    EXPECT_TRUE(f.error().message().ends_with(": the radius does not fit between the corners")) << f.error().message();
   }
   const std::vector<std::size_t> rim{edge_near(cyl, {5 * std::sqrt(0.5), 5 * std::sqrt(0.5), 10})};
   for (const double r : {5.5, 7.0}) {
-    EXPECT_FALSE(fillet(cyl, rim, r).has_value()) << r;
+    const auto f = fillet(cyl, rim, r);
+    ASSERT_FALSE(f.has_value()) << r;
+    // The tool's profile would reach past the axis; the revolution refuses it.
+    EXPECT_EQ(f.error().message(), "profile crosses the revolution axis");
   }
 }
 
