@@ -17,6 +17,7 @@
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
+#include "blend_fixture.hpp"
 #include "support/checks.hpp"
 
 namespace {
@@ -40,13 +41,8 @@ using cadkernel::topo::Solid;
 namespace prim = cadkernel::ops::primitives;
 namespace boolean = cadkernel::ops::boolean;
 
-Solid box(Vec3 lo, Vec3 hi) { return *prim::make_box(lo, hi); }
-
-std::size_t edge_near(const Solid& s, Vec3 p) {
-  const auto e = s.edge_at(p);
-  EXPECT_TRUE(e.has_value()) << p.debug();
-  return e.value_or(0);
-}
+using blend_fixture::box;
+using blend_fixture::edge_near;
 
 Vec3 in_space(const EdgeSection& sec, Vec2 p) { return sec.frame.o + sec.frame.x * p.x + sec.frame.y * p.y; }
 

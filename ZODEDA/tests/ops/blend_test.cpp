@@ -12,6 +12,7 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
+#include "blend_fixture.hpp"
 #include "support/checks.hpp"
 
 namespace {
@@ -28,13 +29,8 @@ using cadkernel::topo::Solid;
 namespace prim = cadkernel::ops::primitives;
 namespace boolean = cadkernel::ops::boolean;
 
-Solid box(Vec3 lo, Vec3 hi) { return *prim::make_box(lo, hi); }
-
-std::size_t edge_near(const Solid& s, Vec3 p) {
-  const auto e = s.edge_at(p);
-  EXPECT_TRUE(e.has_value()) << p.debug();
-  return e.value_or(0);
-}
+using blend_fixture::box;
+using blend_fixture::edge_near;
 
 std::vector<std::size_t> all_edges(const Solid& s) {
   std::vector<std::size_t> out(s.edges.size());

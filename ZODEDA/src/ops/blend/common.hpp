@@ -34,6 +34,9 @@ struct CornerStop {
 Result<EdgeTool> edge_tool(const topo::Solid& current, std::size_t e, const EdgeSection& sec, const Blend& blend,
                            std::span<const math::Vec3> midpoints, std::span<const CornerStop> stops);
 
+// Section coordinates of q on the frame's x-y plane.
+inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }
+
 // InvalidInput "cannot blend edge {e}: {reason}".
 Error edge_error(std::size_t e, std::string_view reason);
 // x brought into (−π, π].

@@ -30,7 +30,6 @@ using math::Vec3;
 
 namespace {
 
-Vec2 to_section(const Frame& f, Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }
 Vec2 dir_to_section(const Frame& f, Vec3 a) { return {a.dot(f.x), a.dot(f.y)}; }
 Vec2 unit2(Vec2 a) { return a / a.length(); }
 

@@ -34,7 +34,6 @@ constexpr double MIN_WALL_SLOPE = 0.2;
 
 enum class EndKind { Inside, Flush, Open };
 
-Vec2 to_section(const Frame& f, Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }
 
 bool same_circle(const Curve::Circle& a, const Curve::Circle& b) {
   const Vec3 ax = a.f.z;

@@ -1,0 +1,25 @@
+// Boxes and edges picked by a point, shared by the blend tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/topo.hpp"
+
+namespace blend_fixture {
+
+inline cadkernel::topo::Solid box(cadkernel::math::Vec3 lo, cadkernel::math::Vec3 hi) {
+  return *cadkernel::ops::primitives::make_box(lo, hi);
+}
+
+// The edge passing through p (a failure when there is none).
+inline std::size_t edge_near(const cadkernel::topo::Solid& s, cadkernel::math::Vec3 p) {
+  const auto e = s.edge_at(p);
+  EXPECT_TRUE(e.has_value()) << p.debug();
+  return e.value_or(0);
+}
+
+}  // namespace blend_fixture
