@@ -59,15 +59,12 @@ Result<Section> trace(const topo::Face& face, const Frame& f, Vec3 d, std::size_
     }
   }
   const Curve& c = curves[best];
-  std::optional<Meridian> shape;
-  if (const auto* l = c.as<Curve::Line>()) {
-    shape = Meridian{Meridian::Line{to_section(f, l->o), unit2(dir_to_section(f, l->d))}};
-  } else if (const auto* ci = c.as<Curve::Circle>()) {
-    shape = Meridian{Meridian::Circle{to_section(f, ci->f.o), ci->r}};
-  } else {
-    return std::unexpected(edge_error(e, "face section is not a line or circle"));
-  }
-  return Section{*shape, unit2(dir_to_section(f, normal)), unit2(dir_to_section(f, normal.cross(d)))};
+  const Vec2 n = unit2(dir_to_section(f, normal));
+  const Vec2 w = unit2(dir_to_section(f, normal.cross(d)));
+  if (const auto* l = c.as<Curve::Line>())
+    return Section{Meridian::Line{to_section(f, l->o), unit2(dir_to_section(f, l->d))}, n, w};
+  if (const auto* ci = c.as<Curve::Circle>()) return Section{Meridian::Circle{to_section(f, ci->f.o), ci->r}, n, w};
+  return std::unexpected(edge_error(e, "face section is not a line or circle"));
 }
 
 // The trace moved by r towards the ball centre (s = +1 convex, −1 concave).
