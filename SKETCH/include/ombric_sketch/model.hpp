@@ -46,6 +46,11 @@ struct SplitOutcome;
 namespace ombric_sketch::offset {
 struct Chain;
 }
+namespace ombric_sketch::transform {
+struct Transform2;
+struct TransformOutcome;
+struct Scope;
+}  // namespace ombric_sketch::transform
 namespace ombric_sketch::line_edit {
 struct LineEditOutcome;
 struct LineTarget;
@@ -408,6 +413,19 @@ struct Sketch {
   // symmetric about the axis line; not added.
   std::expected<std::vector<Constraint>, std::string> symmetric_entities(std::uint64_t a, std::uint64_t b,
                                                                          std::uint64_t axis) const;
+
+  // Moves, turns and scales the selected entities with their points in place; relations inside the
+  // selection are adapted or removed. Not solved.
+  std::expected<transform::TransformOutcome, std::string> transform(std::span<const std::uint64_t> selected,
+                                                                    const transform::Transform2& t);
+  // A transformed copy of the selected entities with copies of the relations among them, `fixed` aside.
+  std::expected<transform::TransformOutcome, std::string> copy_transformed(std::span<const std::uint64_t> selected,
+                                                                           const transform::Transform2& t);
+  // Moves the points by the offset, holds them there while solving, and keeps the solved sketch.
+  std::expected<void, std::string> stretch(std::span<const std::uint64_t> point_ids, double dx, double dy);
+  std::expected<void, std::string> check_transform(std::span<const std::uint64_t> selected,
+                                                   const transform::Transform2& t) const;
+  transform::Scope selection_scope(std::span<const std::uint64_t> selected) const;
 
   // Refuses an operation on text: "Text cannot be used in a <operation>; explode it first" when any id
   // is a text entity.

@@ -2,7 +2,7 @@
 #include "ombric_sketch/model/constraint.hpp"
 
 #include <cmath>
-#include <initializer_list>
+#include <concepts>
 
 namespace ombric_sketch::model {
 
@@ -11,65 +11,80 @@ namespace {
 using C = Constraint;
 using Ids = std::vector<std::uint64_t>;
 
-// Each visitor appends a kind's references to `out`, in the order of the reference columns.
-struct PointRefs {
-  Ids& out;
-  void add(std::initializer_list<std::uint64_t> ids) const { out.insert(out.end(), ids); }
-  void operator()(const C::Coincident& k) const { add({k.a, k.b}); }
-  void operator()(const C::Distance& k) const { add({k.a, k.b}); }
-  void operator()(const C::HorizontalDistance& k) const { add({k.a, k.b}); }
-  void operator()(const C::VerticalDistance& k) const { add({k.a, k.b}); }
-  void operator()(const C::PointLineDistance& k) const { add({k.point}); }
-  void operator()(const C::PointRoundDistance& k) const { add({k.point}); }
-  void operator()(const C::HorizontalPoints& k) const { add({k.a, k.b}); }
-  void operator()(const C::VerticalPoints& k) const { add({k.a, k.b}); }
-  void operator()(const C::Fixed& k) const { add({k.point}); }
-  void operator()(const C::OnLine& k) const { add({k.point}); }
-  void operator()(const C::OnCircle& k) const { add({k.point}); }
-  void operator()(const C::OnSpline& k) const { add({k.point}); }
-  void operator()(const C::Midpoint& k) const { add({k.point}); }
-  void operator()(const C::Symmetric& k) const { add({k.a, k.b}); }
-  void operator()(const C::Translated& k) const { add({k.a, k.b}); }
-  void operator()(const C::Rotated& k) const { add({k.a, k.b, k.center}); }
-  void operator()(const C::Rigid& k) const { add({k.a, k.b, k.c}); }
-  void operator()(const auto&) const {}
+template <class K, class T>
+constexpr bool is = std::same_as<std::remove_const_t<K>, T>;
+
+// Calls `fn` on each point reference of a kind (const or not), in the order of the reference columns.
+template <class Fn>
+struct EachPoint {
+  Fn fn;
+  template <class K>
+  void operator()(K& k) const {
+    if constexpr (is<K, C::Coincident> || is<K, C::Distance> || is<K, C::HorizontalDistance> ||
+                  is<K, C::VerticalDistance> || is<K, C::HorizontalPoints> || is<K, C::VerticalPoints> ||
+                  is<K, C::Symmetric> || is<K, C::Translated>) {
+      fn(k.a);
+      fn(k.b);
+    } else if constexpr (is<K, C::PointLineDistance> || is<K, C::PointRoundDistance> || is<K, C::Fixed> ||
+                         is<K, C::OnLine> || is<K, C::OnCircle> || is<K, C::OnSpline> || is<K, C::Midpoint>) {
+      fn(k.point);
+    } else if constexpr (is<K, C::Rotated>) {
+      fn(k.a);
+      fn(k.b);
+      fn(k.center);
+    } else if constexpr (is<K, C::Rigid>) {
+      fn(k.a);
+      fn(k.b);
+      fn(k.c);
+    }
+  }
 };
 
-struct EntityRefs {
-  Ids& out;
-  void add(std::initializer_list<std::uint64_t> ids) const { out.insert(out.end(), ids); }
-  void operator()(const C::Horizontal& k) const { add({k.line}); }
-  void operator()(const C::Vertical& k) const { add({k.line}); }
-  void operator()(const C::LineDistance& k) const { add({k.a, k.b}); }
-  void operator()(const C::PointLineDistance& k) const { add({k.line}); }
-  void operator()(const C::PointRoundDistance& k) const { add({k.round}); }
-  void operator()(const C::LineRoundDistance& k) const { add({k.line, k.round}); }
-  void operator()(const C::RoundRoundDistance& k) const { add({k.a, k.b}); }
-  void operator()(const C::Offset& k) const {
-    for (const auto& [first, second] : k.pairs) add({first, second});
+// The same for entity references.
+template <class Fn>
+struct EachEntity {
+  Fn fn;
+  template <class K>
+  void operator()(K& k) const {
+    if constexpr (is<K, C::Horizontal> || is<K, C::Vertical> || is<K, C::Length>) {
+      fn(k.line);
+    } else if constexpr (is<K, C::LineDistance> || is<K, C::RoundRoundDistance> || is<K, C::Angle> ||
+                         is<K, C::Parallel> || is<K, C::Perpendicular> || is<K, C::Equal> || is<K, C::Tangent> ||
+                         is<K, C::InternalTangent> || is<K, C::EqualCurvature> || is<K, C::Collinear> ||
+                         is<K, C::Coradial> || is<K, C::Concentric>) {
+      fn(k.a);
+      fn(k.b);
+    } else if constexpr (is<K, C::PointLineDistance> || is<K, C::OnLine> || is<K, C::Midpoint> ||
+                         is<K, C::Symmetric> || is<K, C::Translated>) {
+      fn(k.line);
+    } else if constexpr (is<K, C::PointRoundDistance>) {
+      fn(k.round);
+    } else if constexpr (is<K, C::LineRoundDistance>) {
+      fn(k.line);
+      fn(k.round);
+    } else if constexpr (is<K, C::Offset>) {
+      for (auto& pair : k.pairs) {
+        fn(pair.first);
+        fn(pair.second);
+      }
+    } else if constexpr (is<K, C::Radius>) {
+      fn(k.entity);
+    } else if constexpr (is<K, C::Diameter>) {
+      fn(k.round);
+    } else if constexpr (is<K, C::ArcLength>) {
+      fn(k.arc);
+    } else if constexpr (is<K, C::OnCircle>) {
+      fn(k.curve);
+    } else if constexpr (is<K, C::OnSpline>) {
+      fn(k.spline);
+    }
   }
-  void operator()(const C::Length& k) const { add({k.line}); }
-  void operator()(const C::Radius& k) const { add({k.entity}); }
-  void operator()(const C::Diameter& k) const { add({k.round}); }
-  void operator()(const C::ArcLength& k) const { add({k.arc}); }
-  void operator()(const C::Angle& k) const { add({k.a, k.b}); }
-  void operator()(const C::Parallel& k) const { add({k.a, k.b}); }
-  void operator()(const C::Perpendicular& k) const { add({k.a, k.b}); }
-  void operator()(const C::Equal& k) const { add({k.a, k.b}); }
-  void operator()(const C::Tangent& k) const { add({k.a, k.b}); }
-  void operator()(const C::InternalTangent& k) const { add({k.a, k.b}); }
-  void operator()(const C::EqualCurvature& k) const { add({k.a, k.b}); }
-  void operator()(const C::Collinear& k) const { add({k.a, k.b}); }
-  void operator()(const C::Coradial& k) const { add({k.a, k.b}); }
-  void operator()(const C::Concentric& k) const { add({k.a, k.b}); }
-  void operator()(const C::OnLine& k) const { add({k.line}); }
-  void operator()(const C::OnCircle& k) const { add({k.curve}); }
-  void operator()(const C::OnSpline& k) const { add({k.spline}); }
-  void operator()(const C::Midpoint& k) const { add({k.line}); }
-  void operator()(const C::Symmetric& k) const { add({k.line}); }
-  void operator()(const C::Translated& k) const { add({k.line}); }
-  void operator()(const auto&) const {}
 };
+
+template <class Fn>
+EachPoint(Fn) -> EachPoint<Fn>;
+template <class Fn>
+EachEntity(Fn) -> EachEntity<Fn>;
 
 // Indexed by the kind tag.
 constexpr std::string_view names[] = {
@@ -109,12 +124,18 @@ std::vector<std::uint64_t> Constraint::entity_refs() const {
 
 void Constraint::point_refs_into(std::vector<std::uint64_t>& out) const {
   out.clear();
-  std::visit(PointRefs{out}, kind);
+  std::visit(EachPoint{[&out](std::uint64_t id) { out.push_back(id); }}, kind);
 }
 
 void Constraint::entity_refs_into(std::vector<std::uint64_t>& out) const {
   out.clear();
-  std::visit(EntityRefs{out}, kind);
+  std::visit(EachEntity{[&out](std::uint64_t id) { out.push_back(id); }}, kind);
+}
+
+void Constraint::map_refs(const std::function<std::uint64_t(std::uint64_t)>& point,
+                          const std::function<std::uint64_t(std::uint64_t)>& entity) {
+  std::visit(EachPoint{[&point](std::uint64_t& id) { id = point(id); }}, kind);
+  std::visit(EachEntity{[&entity](std::uint64_t& id) { id = entity(id); }}, kind);
 }
 
 std::string_view Constraint::name() const { return names[kind.index()]; }

@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -285,6 +286,9 @@ struct Constraint {
   // The same lists written over `out`, which allocates only when it has to grow.
   void point_refs_into(std::vector<std::uint64_t>& out) const;
   void entity_refs_into(std::vector<std::uint64_t>& out) const;
+  // Replaces every point and entity reference by what the functions answer for it.
+  void map_refs(const std::function<std::uint64_t(std::uint64_t)>& point,
+                const std::function<std::uint64_t(std::uint64_t)>& entity);
   std::string_view name() const;
   // A copy of a dimension with a new value in display units (mm or degrees), or nothing.
   std::optional<Constraint> with_value(double value) const;
