@@ -1,4 +1,4 @@
-// Boxes and edges picked by a point, shared by the blend tests.
+// Boxes, edges and faces picked by a point, shared by the blend tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 
 namespace blend_fixture {
@@ -20,6 +21,13 @@ inline std::size_t edge_near(const cadkernel::topo::Solid& s, cadkernel::math::V
   const auto e = s.edge_at(p);
   EXPECT_TRUE(e.has_value()) << p.debug();
   return e.value_or(0);
+}
+
+// The first face that p lies on (a failure when there is none).
+inline std::size_t face_near(const cadkernel::topo::Solid& s, cadkernel::math::Vec3 p) {
+  const auto f = cadkernel::query::SolidIndex::new_(s).face_at(p);
+  EXPECT_TRUE(f.has_value()) << p.debug();
+  return f.value_or(0);
 }
 
 }  // namespace blend_fixture

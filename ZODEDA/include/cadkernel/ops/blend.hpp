@@ -1,6 +1,7 @@
-// Edge blends: fillets and chamfers of straight and circular edges made by sweeping a small section
-// profile along the edge and combining the tool with the solid, spherical corners where three filleted
-// edges meet, and the part of a tool that lies behind a wall.
+// Blends: fillets and chamfers of straight and circular edges made by sweeping a small section profile
+// along the edge and combining the tool with the solid, spherical corners where three filleted edges meet,
+// the part of a tool that lies behind a wall; fillets between face sets, with a radius varying along an
+// edge, and full rounds of rib tops.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -109,5 +111,27 @@ Result<topo::Solid> fillet(const topo::Solid& solid, std::span<const std::size_t
 Result<topo::Solid> chamfer(const topo::Solid& solid, std::span<const std::size_t> edges, double distance);
 // The shared routine of fillet and chamfer.
 Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend);
+
+// Rounds the meeting of two face sets, on two planes or on surfaces about one axis, with a rolling ball
+// of the given radius; the sets need not share an edge.
+Result<topo::Solid> fillet_faces(const topo::Solid& solid, std::span<const std::size_t> a,
+                                 std::span<const std::size_t> b, double radius);
+
+// The radius law of one edge: (fraction of the edge from its first vertex, radius) pairs.
+struct VariableRadius {
+  std::size_t edge = 0;
+  std::vector<std::pair<double, double>> stations;
+
+  // start at the edge's first vertex, end at its second.
+  static VariableRadius linear(std::size_t edge, double start, double end);
+  friend bool operator==(const VariableRadius&, const VariableRadius&) = default;
+};
+// Rounds straight edges between planes, each with its own linear radius law, one after another.
+Result<topo::Solid> fillet_variable(const topo::Solid& solid, std::span<const VariableRadius> laws);
+
+// Replaces a straight rib's top (centre faces) by one round tangent to both sides and the top plane,
+// restoring the material of any wall the rib runs into.
+Result<topo::Solid> fillet_full_round(const topo::Solid& solid, std::span<const std::size_t> side,
+                                      std::span<const std::size_t> centre, std::span<const std::size_t> other_side);
 
 }  // namespace cadkernel::ops::blend

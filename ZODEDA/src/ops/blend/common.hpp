@@ -41,5 +41,7 @@ inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - 
 Error edge_error(std::size_t e, std::string_view reason);
 // x brought into (−π, π].
 double wrap_angle(double x);
+// The part of the solid on the negative side of the frame's x-y plane.
+Result<topo::Solid> below(const topo::Solid& solid, const math::Frame& f);
 
 }  // namespace cadkernel::ops::blend

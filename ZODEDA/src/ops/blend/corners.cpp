@@ -28,13 +28,12 @@ Frame cut_frame(Vec3 o, Vec3 z) {
   return Frame::new_(o, z, std::abs(z.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0});
 }
 
-// The part of the cell on the negative side of the frame.
-Result<topo::Solid> below(const topo::Solid& cell, const Frame& f) {
-  BASE_ASSIGN_OR_RETURN(auto parts, features::split(cell, f));
+}  // namespace
+
+Result<topo::Solid> below(const topo::Solid& solid, const Frame& f) {
+  BASE_ASSIGN_OR_RETURN(auto parts, features::split(solid, f));
   return std::move(parts.first);
 }
-
-}  // namespace
 
 Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
   std::vector<Corner> out;
