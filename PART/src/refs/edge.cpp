@@ -1,0 +1,160 @@
+// Edge references found again: the edge between two named faces, or, when those faces have come apart, the
+// edge the first one now makes with a flat face parallel to the second, near where the edge was.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/order.hpp"
+#include "cadkernel/integrate.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+#include "cadkernel/topo/naming.hpp"
+#include "ombric_part/feature/refs.hpp"
+#include "ombric_part/refs.hpp"
+
+namespace ombric_part::refs {
+
+namespace {
+
+using cadkernel::math::Vec3;
+using cadkernel::topo::EdgeUse;
+using cadkernel::topo::Solid;
+
+// Lying on a plane, lying on an edge.
+constexpr double TOL = cadkernel::tol::SECOND;
+// Two unit normals at least this aligned count as parallel.
+constexpr double PARALLEL_NORMALS = 0.99999;
+
+std::uint64_t stamped(const feature::FaceRef& face) {
+  return cadkernel::topo::naming::salted_tag(face.tag, face.feature);
+}
+
+Vec3 edge_middle(const cadkernel::topo::Edge& e) { return e.curve.eval((e.t0 + e.t1) * 0.5); }
+
+// Outward normal of a flat face; none for other surfaces.
+std::optional<Vec3> flat_normal(const cadkernel::topo::Face& f) {
+  const auto* plane = f.surface.as<cadkernel::geom::surface::Surface::Plane>();
+  if (plane == nullptr) return std::nullopt;
+  return f.reversed ? -plane->f.z : plane->f.z;
+}
+
+bool carries(std::span<const Solid> bodies, std::uint64_t tag) {
+  return std::any_of(bodies.begin(), bodies.end(), [&](const Solid& b) {
+    return std::any_of(b.faces.begin(), b.faces.end(), [&](const auto& f) { return f.tag == tag; });
+  });
+}
+
+// Edges of body b where a face tagged n meets a flat face parallel to a flat face tagged o, accepted when the
+// hint lies on o's plane but outside o, or on the edge itself.
+void moved_edges(const Solid& body, std::size_t b, const std::vector<std::vector<EdgeUse>>& uses, std::uint64_t n,
+                 std::uint64_t o, Vec3 hint, std::vector<Found>& out) {
+  std::optional<cadkernel::query::SolidIndex> index;
+  for (const std::size_t p : body.faces_with_tag(o)) {
+    const auto& face_p = body.faces[p];
+    const auto np = flat_normal(face_p);
+    if (!np) continue;
+    const auto* plane = face_p.surface.as<cadkernel::geom::surface::Surface::Plane>();
+    bool outside = false;
+    if (std::fabs((hint - plane->f.o).dot(*np)) <= TOL) {
+      // Borrowed without copying: the index lives only inside this call.
+      if (!index)
+        index = cadkernel::query::SolidIndex::new_(std::shared_ptr<const Solid>(std::shared_ptr<void>(), &body));
+      outside = index->point_in_face(p, hint) == cadkernel::topo::facepoly::Loc::Out;
+    }
+    for (std::size_t m = 0; m < uses.size(); ++m) {
+      if (uses[m].size() != 2) continue;
+      const std::uint64_t t0 = body.faces[uses[m][0].face].tag;
+      const std::uint64_t t1 = body.faces[uses[m][1].face].tag;
+      std::size_t x = 0;
+      if (t0 == n && t1 != n && t1 != o) {
+        x = uses[m][1].face;
+      } else if (t1 == n && t0 != n && t0 != o) {
+        x = uses[m][0].face;
+      } else {
+        continue;
+      }
+      const auto nx = flat_normal(body.faces[x]);
+      if (!nx || np->dot(*nx) < PARALLEL_NORMALS) continue;
+      if (!outside && !(body.edges[m].dist(hint) <= TOL)) continue;
+      const Found found{b, m};
+      if (std::find(out.begin(), out.end(), found) == out.end()) out.push_back(found);
+    }
+  }
+}
+
+std::string lost(const feature::EdgeRef& ref) {
+  return fmt::format("reference lost: {} no longer exists", ref.display());
+}
+
+}  // namespace
+
+Vec3 face_hint(const Solid& body, std::size_t face) {
+  const auto& f = body.face(face);
+  Vec3 sum;
+  double weight = 0.0;
+  for (const auto& loop : f.loops) {
+    for (const auto c : loop) {
+      const auto& e = body.edge(c.edge);
+      sum += 0.25 * (body.vertex(e.v0) + body.vertex(e.v1)) + 0.5 * edge_middle(e);
+      weight += 1.0;
+    }
+  }
+  if (weight > 0.0) return sum / weight;
+  const auto integrals = cadkernel::integrate::face_integrals_about(body, face, Vec3{});
+  if (integrals.area > cadkernel::tol::DIVISOR_FLOOR) return integrals.area_moment / integrals.area;
+  return Vec3{};
+}
+
+std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, const feature::EdgeRef& ref) {
+  const std::uint64_t a = stamped(ref.faces[0]);
+  const std::uint64_t b = stamped(ref.faces[1]);
+  const auto [lo, hi] = std::minmax(a, b);
+  std::vector<std::vector<std::vector<EdgeUse>>> uses;
+  uses.reserve(bodies.size());
+  std::vector<Found> found;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const Solid& body = bodies[i];
+    uses.push_back(body.edge_faces());
+    const auto& u = uses.back();
+    for (std::size_t e = 0; e < u.size(); ++e) {
+      if (u[e].size() != 2) continue;
+      const auto pair = std::minmax(body.faces[u[e][0].face].tag, body.faces[u[e][1].face].tag);
+      if (pair.first == lo && pair.second == hi) found.push_back({i, e});
+    }
+  }
+  if (found.empty()) {
+    if (!ref.hint || bodies.empty() || !carries(bodies, a) || !carries(bodies, b)) return std::unexpected(lost(ref));
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      const auto start = found.size();
+      for (const auto& [n, o] : {std::pair{a, b}, std::pair{b, a}})
+        moved_edges(bodies[i], i, uses[i], n, o, *ref.hint, found);
+      std::sort(found.begin() + static_cast<std::ptrdiff_t>(start), found.end(),
+                [](Found l, Found r) { return l.index < r.index; });
+    }
+    if (found.empty()) return std::unexpected(lost(ref));
+  }
+  if (found.size() == 1) return found.front();
+  if (!ref.hint) {
+    return std::unexpected(fmt::format("reference ambiguous: {} matches {} entities and has no position hint",
+                                       ref.display(), found.size()));
+  }
+  std::size_t best = 0;
+  double best_d = 0.0;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const double d = edge_middle(bodies[found[k].body].edges[found[k].index]).distance(*ref.hint);
+    if (k == 0 || base::total_less(d, best_d)) {
+      best = k;
+      best_d = d;
+    }
+  }
+  return found[best];
+}
+
+}  // namespace ombric_part::refs
