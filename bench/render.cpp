@@ -1,5 +1,6 @@
-// The viewport renderer on the off-screen GL device: making a renderer (shader stages and 22 pipelines) and
-// one frame of 400,000 lit triangles at 800 × 600 (background, faces, resolve, finished on the GPU).
+// The viewport renderer on the off-screen GL device: making a renderer (shader stages and 22 pipelines), one
+// frame of 400,000 lit triangles at 800 × 600 (background, faces, resolve, finished on the GPU), uploads,
+// picking and whole frames with a selection.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -158,5 +159,31 @@ void BM_PickIds(benchmark::State& state) {
   if (faces != state.iterations()) state.SkipWithError("pick found nothing");
 }
 BENCHMARK(BM_PickIds)->Arg(1)->Arg(0)->ArgNames({"new_pass"})->Unit(benchmark::kMicrosecond);
+
+// A frame of the 400,000-triangle scene at 800 × 600 (shaded with edges) with one face of 1,000 triangles
+// selected: main pass, highlight mask, outline inside the scissor, encode; finished on the GPU.
+void BM_RenderRoles(benchmark::State& state) {
+  gpu::Device device = make_device();
+  Renderer r = Renderer::new_(device);
+  const Target t = Target::with_ui_view(device, 800, 600, UiView::of(device));
+  const ombric_core::scene::Scene s = grid_scene();
+  r.upload_instanced(device, device, std::span(&s, 1), std::vector<DrawItem>(1), {});
+  ombric_core::camera::Camera cam = ombric_core::camera::Camera::default_();
+  cam.size_px = {800, 600};
+  cam.set_view(ombric_core::camera::StandardView::Front);
+  cam.frame_box = cadkernel::math::BBox{{-50, 0, -40}, {50, 0, 40}};
+  cam.fit();
+  const SpanBox& face = r.meshes[0].face_spans[200];
+  const std::vector<RoleEntry> roles{{1, {{{0, face.first, face.end}}, {}, {}}}};
+  std::size_t passes = 0;
+  for (auto _ : state) {
+    gpu::CommandEncoder encoder(device);
+    r.render_roles(device, encoder, t, cam, roles);
+    device.wait();
+    passes = encoder.passes().size();
+  }
+  if (passes != 4) state.SkipWithError("the highlight passes were not drawn");
+}
+BENCHMARK(BM_RenderRoles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "layouts.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_core/tokens.hpp"
+#include "matrix.hpp"
 #include "ombric_render/renderer.hpp"
 
 namespace ombric_render {
@@ -66,17 +67,7 @@ F3 relative(const std::array<double, 3>& p, const cadkernel::math::Vec3& o) {
 
 using M4 = std::array<double, 16>;
 
-M4 multiply(const M4& a, const M4& b) {
-  M4 m{};
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      double s = 0.0;
-      for (int k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
-      m[c * 4 + r] = s;
-    }
-  }
-  return m;
-}
+using matrix::multiply;
 
 // The rotation of a scale-rotation-translation matrix, through its unit quaternion.
 Mat4f rotation_of(const M4& m) {
@@ -171,6 +162,11 @@ std::array<float, 3> tint_edge_colour(const std::array<float, 3>& tint) {
           static_cast<float>(ombric_core::tokens::linear_of(e.b))};
 }
 
+std::array<double, 16> origin_relative(const std::array<double, 16>& transform, cadkernel::math::Vec3 o) {
+  const M4 shift{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -o.x, -o.y, -o.z, 1};
+  return multiply(shift, transform);
+}
+
 std::uint32_t instance_slots_for(std::size_t n, std::uint32_t capacity) {
   if (n < capacity) return capacity;
   if (n >= (std::size_t{1} << 31)) base::panic("too many draw items");
@@ -240,10 +236,9 @@ void Renderer::set_instances(const gpu::Device& queue, std::vector<DrawItem> new
   identity.rot = identity.model;
   identity.clip = 1;
   put(0, identity);
-  const M4 shift{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -origin.x, -origin.y, -origin.z, 1};
   for (std::size_t i = 0; i < new_items.size(); ++i) {
     const DrawItem& d = new_items[i];
-    const M4 model = multiply(shift, d.transform);
+    const M4 model = origin_relative(d.transform, origin);
     Item item;
     item.model = to_f32(model);
     item.rot = rotation_of(model);

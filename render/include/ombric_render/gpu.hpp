@@ -253,6 +253,20 @@ class RenderPass {
   std::unique_ptr<State> s_;
 };
 
+// The passes of one frame. GL runs each command as it is given, so an encoder only begins passes on its
+// device and names them in order; there is nothing left to submit.
+class CommandEncoder {
+ public:
+  explicit CommandEncoder(const Device& device) : device_(&device) {}
+  RenderPass begin_pass(const PassDesc& d);
+  // Labels of the passes begun so far.
+  const std::vector<std::string>& passes() const { return passes_; }
+
+ private:
+  const Device* device_;
+  std::vector<std::string> passes_;
+};
+
 struct DeviceOptions {
   // A debug context with synchronous messages.
   bool debug = false;

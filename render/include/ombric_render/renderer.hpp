@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cadkernel/math.hpp"
+#include "ombric_render/frame.hpp"
 #include "ombric_render/gpu.hpp"
 #include "ombric_render/picking.hpp"
 #include "ombric_render/shader.hpp"
@@ -182,6 +183,10 @@ struct Renderer {
   std::vector<PictureQuad> picture_quads;
   PickCache picks;
 
+  // Preview A (added material, or removed with `preview_removes`) and preview B (removed material).
+  std::array<std::optional<GpuMesh>, 2> previews;
+  // Flat meshes in palette entries 2 and 3 (the first) and 4 and 5 (the second).
+  std::array<std::optional<GpuMesh>, 2> overlays;
   std::optional<Section> section;
   bool preview_removes = false;
   ViewPalette palette;
@@ -220,6 +225,21 @@ struct Renderer {
   void upload_pictures(const gpu::Device& device, const gpu::Device& queue, std::span<const PlanePicture> pictures);
   bool has_picture(std::string_view id) const;
 
+  // Draws one frame into the target: the main pass, the highlight mask and outline passes when something is
+  // highlighted, then the encode pass when the target has one. Writes only the uniform and outline buffers.
+  void render_roles(const gpu::Device& queue, gpu::CommandEncoder& encoder, const Target& target,
+                    const ombric_core::camera::Camera& camera, std::span<const RoleEntry> roles) const;
+  // Each item of the layer whose mesh exists, at its instance slot: its whole face (or edge) buffer.
+  void draw_roles(gpu::RenderPass& pass, bool faces, std::uint8_t layer) const;
+  // False when a span names a missing item, mesh or buffer, runs backwards or past its buffer's end.
+  bool spans_ok(const RoleSpans& spans) const;
+  // The outline uniform for this pixel scale; `banded` when some role draws picked-edge bands.
+  Outline outline_block(bool banded) const;
+  // Where the mask and outline passes draw: the highlighted span boxes and previews on screen with a margin
+  // for the outline; the whole target when one lies at or behind the eye; none when nothing shows.
+  std::optional<PixelRect> highlight_scissor(const Target& target, const ombric_core::camera::Camera& camera,
+                                             std::span<const RoleEntry> roles) const;
+
   // Draws the id pass over a window holding [low, high) and starts reading it back.
   PendingBlock ask_ids(const gpu::Device& device, const gpu::Device& queue, const Target& target,
                        const ombric_core::camera::Camera& camera, const PickKey& key, std::uint32_t lx,
@@ -235,6 +255,9 @@ struct Renderer {
   // Moves a finished readback into the cache without blocking.
   void poll_picks(const gpu::Device& device);
 };
+
+// An item's placement relative to the origin (column-major).
+std::array<double, 16> origin_relative(const std::array<double, 16>& transform, cadkernel::math::Vec3 origin);
 
 // The block moved by one pixel: right (dx 1) or up (dy 1) on a view of w × h pixels.
 Mat4f shifted_pixel(const Mat4f& view_proj, double w, double h, bool up);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,17 @@ inline constexpr std::uint32_t FACE_VERTEX_SIZE = 40;
 inline constexpr std::uint32_t EDGE_VERTEX_SIZE = 16;
 inline constexpr std::uint32_t PICTURE_VERTEX_SIZE = 24;
 
+struct ItemSpan;
+
 // A vertex buffer and its vertex count.
 struct VertexBuf {
   gpu::Buffer buffer;
   std::uint32_t count = 0;
+
+  // Binds the buffer, when present, and draws the spans of item `item` in list order; empty spans and spans
+  // past the buffer's end are skipped.
+  static void draw(const std::optional<VertexBuf>& buffer, gpu::RenderPass& pass, std::span<const ItemSpan> spans,
+                   std::uint64_t item);
 };
 
 // A span of vertices and the box of their positions; an empty span keeps the inverted infinite box.

@@ -82,6 +82,11 @@ RenderPass Device::begin_pass(const PassDesc& d) const {
   return RenderPass(std::move(s));
 }
 
+RenderPass CommandEncoder::begin_pass(const PassDesc& d) {
+  passes_.push_back(d.label);
+  return device_->begin_pass(d);
+}
+
 void RenderPass::set_pipeline(const Pipeline& p) {
   s_->pipeline = &p;
   const PipelineDesc& d = p.desc;

@@ -1,0 +1,356 @@
+// One viewport frame: the lit model with edges, grid, pictures, references, overlays, lines and the command
+// preview; the highlight mask and the outline drawn from it inside the highlighted region; the sRGB encode.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "matrix.hpp"
+#include "ombric_core/camera.hpp"
+#include "ombric_render/renderer.hpp"
+
+namespace ombric_render {
+
+namespace {
+
+using M4 = std::array<double, 16>;
+
+constexpr std::uint32_t IDENTITY_SLOT = 0;
+constexpr double NONE = std::numeric_limits<double>::infinity();
+// Outline widths and picked-edge band reaches at pixel scale 1.
+constexpr float RAIL_INNER = 0.75f;
+constexpr float RAIL_OUTER = 1.75f;
+constexpr std::array<float, 3> BAND{3.0f, 4.5f, 5.5f};
+// Pixels kept around the highlighted region beyond the outline's reach.
+constexpr double SCISSOR_MARGIN = 2.0;
+
+// A role number past the last role takes the last role's colours.
+std::size_t role_index(std::uint8_t role) { return std::min<std::size_t>(role, ROLE_COUNT - 1); }
+
+const std::optional<VertexBuf>& buffer_of(const GpuMesh& m, bool faces) { return faces ? m.faces : m.edges; }
+
+void draw_whole(gpu::RenderPass& pass, const std::optional<VertexBuf>& b) {
+  if (!b) return;
+  pass.set_vertex_buffer(b->buffer);
+  pass.draw(b->count);
+}
+
+using matrix::multiply;
+
+// The screen extent of span boxes.
+struct Extent {
+  double width;
+  double height;
+  double x0 = NONE, y0 = NONE, x1 = -NONE, y1 = -NONE;
+  bool any = false;
+  // A corner at or behind the eye.
+  bool whole = false;
+
+  void add(const M4& m, const SpanBox& b) {
+    // An empty span has no box.
+    if (!(b.min[0] <= b.max[0] && b.min[1] <= b.max[1] && b.min[2] <= b.max[2])) return;
+    any = true;
+    for (int c = 0; c < 8; ++c) {
+      const double p[3] = {(c & 1) != 0 ? b.max[0] : b.min[0], (c & 2) != 0 ? b.max[1] : b.min[1],
+                           (c & 4) != 0 ? b.max[2] : b.min[2]};
+      double clip[4];
+      for (int r = 0; r < 4; ++r) clip[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+      if (!(clip[3] > 0.0)) {
+        whole = true;
+        continue;
+      }
+      const double x = (clip[0] / clip[3] + 1.0) * 0.5 * width;
+      const double y = (1.0 - clip[1] / clip[3]) * 0.5 * height;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+
+  // The boxes of `boxes` overlapping vertices [first, end); they are ordered by vertex range.
+  void add_span(const M4& m, const std::vector<SpanBox>& boxes, std::uint32_t first, std::uint32_t end) {
+    auto it = std::partition_point(boxes.begin(), boxes.end(), [&](const SpanBox& b) { return b.end <= first; });
+    for (; it != boxes.end() && it->first < end; ++it) add(m, *it);
+  }
+};
+
+// The renderer's drawing of span lists on its items, one frame.
+struct SpanDraw {
+  const Renderer& r;
+  gpu::RenderPass& pass;
+  // Scratch list of the items a span list names.
+  std::vector<std::uint64_t> named;
+
+  // Items of layer `layer` (any layer when none) whose mesh exists, in item order, each at its slot: the spans of
+  // `list` that name it, on its face or edge buffer. Items the list does not name are not visited.
+  void spans(std::span<const ItemSpan> list, bool faces, std::optional<std::uint8_t> layer) {
+    if (list.empty()) return;
+    named.clear();
+    for (const ItemSpan& s : list) named.push_back(s.item);
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    for (const std::uint64_t i : named) {
+      if (i >= r.items.size()) break;
+      const DrawItem& item = r.items[i];
+      if ((layer && item.layer != *layer) || item.mesh >= r.meshes.size()) continue;
+      const auto offset = static_cast<std::uint32_t>((i + 1) * r.instance_stride);
+      pass.set_bind_group(1, r.instances_group, std::span(&offset, 1));
+      VertexBuf::draw(buffer_of(r.meshes[item.mesh], faces), pass, list, i);
+    }
+  }
+
+  void identity_slot() {
+    const std::uint32_t offset = IDENTITY_SLOT;
+    pass.set_bind_group(1, r.instances_group, std::span(&offset, 1));
+  }
+};
+
+}  // namespace
+
+void VertexBuf::draw(const std::optional<VertexBuf>& buffer, gpu::RenderPass& pass, std::span<const ItemSpan> spans,
+                     std::uint64_t item) {
+  if (!buffer) return;
+  pass.set_vertex_buffer(buffer->buffer);
+  for (const ItemSpan& s : spans) {
+    if (s.item == item && s.first < s.end && s.end <= buffer->count) pass.draw(s.end - s.first, s.first);
+  }
+}
+
+void Renderer::draw_roles(gpu::RenderPass& pass, bool faces, std::uint8_t layer) const {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& item = items[i];
+    if (item.layer != layer || item.mesh >= meshes.size()) continue;
+    const auto offset = static_cast<std::uint32_t>((i + 1) * instance_stride);
+    pass.set_bind_group(1, instances_group, std::span(&offset, 1));
+    draw_whole(pass, buffer_of(meshes[item.mesh], faces));
+  }
+}
+
+bool Renderer::spans_ok(const RoleSpans& spans) const {
+  const auto ok = [&](const std::vector<ItemSpan>& list, bool faces) {
+    return std::all_of(list.begin(), list.end(), [&](const ItemSpan& s) {
+      if (s.item >= items.size() || items[s.item].mesh >= meshes.size() || s.end < s.first) return false;
+      const std::optional<VertexBuf>& b = buffer_of(meshes[items[s.item].mesh], faces);
+      return b && s.end <= b->count;
+    });
+  };
+  return ok(spans.faces, true) && ok(spans.edges, false) && ok(spans.bands, false);
+}
+
+Outline Renderer::outline_block(bool banded) const {
+  const float s = pixel_scale;
+  Outline o;
+  for (std::size_t k = 0; k < ROLE_COUNT; ++k) {
+    const RoleStyle& st = roles[k].style;
+    o.rail[k] = st.rail;
+    o.rail_outer[k] = st.rail_outer;
+    o.dash[k] = {st.dash[0] * s, st.dash[1] * s, 0.0f, 0.0f};
+  }
+  o.px = {RAIL_INNER * s, RAIL_OUTER * s, 0.0f, 0.0f};
+  if (banded) o.band = {BAND[0] * s, BAND[1] * s, BAND[2] * s, 0.0f};
+  return o;
+}
+
+std::optional<PixelRect> Renderer::highlight_scissor(const Target& target, const ombric_core::camera::Camera& camera,
+                                                     std::span<const RoleEntry> role_list) const {
+  const Mat4f vpf = camera.view_proj(origin);
+  M4 vp{};
+  for (int i = 0; i < 16; ++i) vp[i] = vpf[i];
+  Extent e{.width = double(target.width), .height = double(target.height)};
+  bool banded = false;
+  for (const auto& [role, spans] : role_list) {
+    if (!spans_ok(spans)) continue;
+    banded |= !spans.bands.empty();
+    const auto add = [&](const std::vector<ItemSpan>& list, bool faces) {
+      for (const ItemSpan& s : list) {
+        const DrawItem& item = items[s.item];
+        const GpuMesh& mesh = meshes[item.mesh];
+        e.add_span(multiply(vp, origin_relative(item.transform, origin)), faces ? mesh.face_spans : mesh.edge_spans,
+                   s.first, s.end);
+      }
+    };
+    add(spans.faces, true);
+    add(spans.edges, false);
+    add(spans.bands, false);
+  }
+  for (const std::optional<GpuMesh>& p : previews) {
+    if (!p) continue;
+    for (const SpanBox& b : p->face_spans) e.add(vp, b);
+  }
+  if (!e.any) return std::nullopt;
+  if (e.whole) return PixelRect{0, 0, target.width, target.height};
+  const Outline o = outline_block(banded);
+  const double m = std::max(o.px[1], o.band[2]) + SCISSOR_MARGIN;
+  const double x0 = std::floor(std::max(e.x0 - m, 0.0)), x1 = std::ceil(std::min(e.x1 + m, e.width));
+  const double y0 = std::floor(std::max(e.y0 - m, 0.0)), y1 = std::ceil(std::min(e.y1 + m, e.height));
+  if (!(x0 < x1) || !(y0 < y1)) return std::nullopt;
+  return PixelRect{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), static_cast<std::uint32_t>(x1 - x0),
+                   static_cast<std::uint32_t>(y1 - y0)};
+}
+
+void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encoder, const Target& target,
+                            const ombric_core::camera::Camera& camera, std::span<const RoleEntry> role_list) const {
+  // A role entry with a bad span draws nothing.
+  static const RoleSpans NOTHING;
+  std::vector<const RoleSpans*> checked;
+  checked.reserve(role_list.size());
+  bool banded = false;
+  for (const auto& [role, spans] : role_list) {
+    checked.push_back(spans_ok(spans) ? &spans : &NOTHING);
+    banded |= !checked.back()->bands.empty();
+  }
+  write_uniforms(queue, camera);
+  {
+    gpu::RenderPass pass =
+        encoder.begin_pass({"viewport",
+                            {target.msaa.view(), target.color.view(), std::array{0.0, 0.0, 0.0, 1.0}},
+                            gpu::DepthAttachment{target.depth.view(), 1.0f}});
+    SpanDraw d{*this, pass, {}};
+    pass.set_bind_group(0, uniforms.group);
+    pass.set_pipeline(pipelines[PipelineId::Background]);
+    pass.draw(3);
+
+    d.identity_slot();
+    pass.set_pipeline(pipelines[PipelineId::Grid]);
+    for (const LineSet& g : grid) {
+      pass.set_bind_group(2, g.style);
+      draw_whole(pass, g.lines);
+    }
+
+    if (style != 2) {
+      pass.set_pipeline(pipelines[style == 3 ? PipelineId::FaceDepth : PipelineId::Faces]);
+      draw_roles(pass, true, 0);
+      for (const auto& [pipeline, layer] : {std::pair{PipelineId::FaceTint, std::uint8_t{0}},
+                                            std::pair{PipelineId::ReferenceOverlay, std::uint8_t{1}}}) {
+        pass.set_pipeline(pipelines[pipeline]);
+        for (std::size_t e = 0; e < role_list.size(); ++e) {
+          if (checked[e]->faces.empty()) continue;
+          pass.set_bind_group(2, roles[role_index(role_list[e].first)].fill.group);
+          d.spans(checked[e]->faces, true, layer);
+        }
+      }
+    }
+
+    if (style != 0) {
+      pass.set_pipeline(pipelines[PipelineId::Edges]);
+      draw_roles(pass, false, 0);
+      if (style >= 2) {
+        // Thick: again one pixel right and one pixel up.
+        for (const UniformSlot& over : pixel_over) {
+          pass.set_bind_group(0, over.group);
+          draw_roles(pass, false, 0);
+        }
+        pass.set_bind_group(0, uniforms.group);
+      }
+    }
+
+    if (!picture_quads.empty()) {
+      pass.set_pipeline(pipelines[PipelineId::Picture]);
+      for (const PictureQuad& q : picture_quads) {
+        const auto it = pictures.find(q.id);
+        if (it == pictures.end()) continue;
+        pass.set_bind_group(1, it->second.group);
+        pass.set_vertex_buffer(q.quad.buffer);
+        pass.draw(q.quad.count);
+      }
+    }
+
+    pass.set_pipeline(pipelines[PipelineId::ReferenceOverlay]);
+    pass.set_bind_group(2, palette_colours[0].group);
+    draw_roles(pass, true, 1);
+    pass.set_pipeline(pipelines[PipelineId::EdgeOverlay]);
+    pass.set_bind_group(2, palette_colours[1].group);
+    draw_roles(pass, false, 1);
+
+    d.identity_slot();
+    for (std::size_t o = 0; o < overlays.size(); ++o) {
+      if (!overlays[o]) continue;
+      pass.set_pipeline(pipelines[PipelineId::ReferenceOverlay]);
+      pass.set_bind_group(2, palette_colours[2 * o].group);
+      draw_whole(pass, overlays[o]->faces);
+      pass.set_pipeline(pipelines[PipelineId::EdgeOverlay]);
+      pass.set_bind_group(2, palette_colours[2 * o + 1].group);
+      draw_whole(pass, overlays[o]->edges);
+    }
+
+    pass.set_pipeline(pipelines[PipelineId::EdgeOverlay]);
+    for (const LineSet& g : lines) {
+      pass.set_bind_group(2, g.style);
+      draw_whole(pass, g.lines);
+    }
+
+    // Previews pass the depth test always: they show through the model.
+    const auto preview = [&](const GpuMesh& m, std::size_t role, PipelineId faces) {
+      pass.set_pipeline(pipelines[faces]);
+      pass.set_bind_group(2, roles[role].fill.group);
+      draw_whole(pass, m.faces);
+      pass.set_pipeline(pipelines[PipelineId::EdgePreview]);
+      pass.set_bind_group(2, roles[role].rail.group);
+      draw_whole(pass, m.edges);
+    };
+    if (previews[0]) {
+      preview(*previews[0], preview_removes ? 6 : 5, preview_removes ? PipelineId::FaceHatch : PipelineId::FacePreview);
+    }
+    if (previews[1]) preview(*previews[1], 6, PipelineId::FaceHatch);
+  }
+
+  if (const std::optional<PixelRect> rect = highlight_scissor(target, camera, role_list)) {
+    {
+      gpu::RenderPass pass =
+          encoder.begin_pass({"highlight mask",
+                              {target.highlight_mask.view(), std::nullopt, std::array{0.0, 0.0, 0.0, 0.0}},
+                              gpu::DepthAttachment{target.pick_depth.view(), 1.0f}});
+      pass.set_scissor(rect->x, rect->y, rect->width, rect->height);
+      SpanDraw d{*this, pass, {}};
+      pass.set_bind_group(0, uniforms.group);
+      pass.set_pipeline(pipelines[PipelineId::MaskDepth]);
+      draw_roles(pass, true, 0);
+      for (std::size_t e = 0; e < role_list.size(); ++e) {
+        const std::size_t k = role_index(role_list[e].first);
+        const RoleSpans& s = *checked[e];
+        pass.set_bind_group(2, mask_styles[k].group);
+        if (k <= 1) {
+          pass.set_pipeline(pipelines[PipelineId::MaskFill]);
+          d.spans(s.faces, true, 0);
+          pass.set_pipeline(pipelines[PipelineId::MaskReference]);
+          d.spans(s.faces, true, 1);
+          pass.set_pipeline(pipelines[PipelineId::MaskEdges]);
+          d.spans(s.edges, false, std::nullopt);
+          pass.set_pipeline(pipelines[PipelineId::MaskBands]);
+          d.spans(s.bands, false, std::nullopt);
+        } else {
+          pass.set_pipeline(pipelines[PipelineId::MaskXray]);
+          d.spans(s.faces, true, std::nullopt);
+        }
+      }
+      d.identity_slot();
+      pass.set_pipeline(pipelines[PipelineId::MaskXray]);
+      if (previews[0]) {
+        pass.set_bind_group(2, mask_styles[preview_removes ? 6 : 5].group);
+        draw_whole(pass, previews[0]->faces);
+      }
+      if (previews[1]) {
+        pass.set_bind_group(2, mask_styles[6].group);
+        draw_whole(pass, previews[1]->faces);
+      }
+    }
+    const Outline o = outline_block(banded);
+    queue.write_buffer(target.outline, 0, std::as_bytes(std::span(&o, 1)));
+    gpu::RenderPass pass =
+        encoder.begin_pass({"outline", {target.color.view(), std::nullopt, std::nullopt}, std::nullopt});
+    pass.set_scissor(rect->x, rect->y, rect->width, rect->height);
+    pass.set_pipeline(pipelines[PipelineId::Outline]);
+    pass.set_bind_group(3, target.outline_group);
+    pass.draw(3);
+  }
+
+  if (target.encode && target.ui) {
+    gpu::RenderPass pass =
+        encoder.begin_pass({"encode", {target.ui->view(), std::nullopt, std::nullopt}, std::nullopt});
+    pass.set_pipeline(pipelines[PipelineId::Encode]);
+    pass.set_bind_group(0, *target.encode);
+    pass.draw(3);
+  }
+}
+
+}  // namespace ombric_render
