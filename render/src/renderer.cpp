@@ -90,6 +90,9 @@ Renderer Renderer::new_(const gpu::Device& device) {
   r.instance_stride = (ITEM_SIZE + align - 1) / align * align;
   r.instance_capacity = INITIAL_INSTANCE_SLOTS;
   r.instances = device.create_buffer("instances", std::uint64_t{r.instance_capacity} * r.instance_stride, COLOUR_USAGE);
+  // The identity slot holds from the start, so content drawn through it shows before any items are set.
+  const Item identity = Item::identity();
+  device.write_buffer(r.instances, 0, std::as_bytes(std::span(&identity, 1)));
   r.instances_group = device.create_bind_group(
       "instances", r.instance_layout,
       {{0, gpu::BindingKind::UniformBuffer, {r.instances.gl.get(), 0, ITEM_SIZE}, 0}});

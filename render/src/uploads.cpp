@@ -162,6 +162,14 @@ std::array<float, 3> tint_edge_colour(const std::array<float, 3>& tint) {
           static_cast<float>(ombric_core::tokens::linear_of(e.b))};
 }
 
+Item Item::identity() {
+  Item i;
+  i.model = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  i.rot = i.model;
+  i.clip = 1;
+  return i;
+}
+
 std::array<double, 16> origin_relative(const std::array<double, 16>& transform, cadkernel::math::Vec3 o) {
   const M4 shift{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -o.x, -o.y, -o.z, 1};
   return multiply(shift, transform);
@@ -231,11 +239,7 @@ void Renderer::set_instances(const gpu::Device& queue, std::vector<DrawItem> new
   auto put = [&](std::size_t slot, const Item& item) {
     std::memcpy(block.data() + slot * instance_stride, &item, sizeof(Item));
   };
-  Item identity;
-  identity.model = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  identity.rot = identity.model;
-  identity.clip = 1;
-  put(0, identity);
+  put(0, Item::identity());
   for (std::size_t i = 0; i < new_items.size(); ++i) {
     const DrawItem& d = new_items[i];
     const M4 model = origin_relative(d.transform, origin);

@@ -242,13 +242,15 @@ TEST(Frame, HoverThenSelectionLeavesTheSelectionLevelInTheMask) {
     std::uint8_t first, second;
     std::uint8_t red;
   };
-  for (const Case c : {Case{0, 1, 255}, Case{1, 0, 128}, Case{1, 1, 255}}) {
+  for (const Case c : {Case{0, 1, 255}, Case{1, 0, 128}, Case{1, 1, 255}, Case{1, 9, 255}}) {
     SCOPED_TRACE(int(c.first) * 10 + c.second);
     BoxFrame f;
     f.render({BoxFrame::faces(c.first, {f.front_span()}), BoxFrame::faces(c.second, {f.front_span()})});
     const gltest::Picture mask = read_back(f.t.highlight_mask);
     const Rgba8 m = f.at(mask, FRONT_CENTRE);
     EXPECT_NEAR(m.r, c.red, 1);
+    // A role number past the last takes the last role's x-ray code (blue 0.625).
+    EXPECT_NEAR(m.b, c.second == 9 ? 159 : 0, 1);
     // Outside the face the mask is clear.
     EXPECT_EQ(f.at(mask, LEFT_MID, -4), (Rgba8{0, 0, 0, 0}));
   }
@@ -510,6 +512,19 @@ TEST(Frame, FlatContentOnTheIdentitySlot) {
   }();
   // Item 0 a reference (layer 1) at x −100..−80; overlays at −60 and −20; the grid line at z = 60 and a line
   // group at z = −60 across the view; a picture over x 40..60.
+  const Rgbaf green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+  r.upload_grid(device(), std::vector{LineGroup{green, {{{-128, 0, 60.5}, {128, 0, 60.5}}}}});
+  r.upload_lines(device(), std::vector{LineGroup{blue, {{{-128, 0, -60.5}, {128, 0, -60.5}}}}});
+  const auto frame = [&] {
+    gpu::CommandEncoder encoder(device());
+    r.render_roles(device(), encoder, t, cam, {});
+    return read_back(t.color);
+  };
+  // Before any items are set the identity slot already places them.
+  const gltest::Picture bare = frame();
+  EXPECT_EQ(bare.at(10, 96 - 60 - 1), (Rgba8{0, 255, 0, 255}));
+  EXPECT_EQ(bare.at(10, 96 + 60), (Rgba8{0, 0, 255, 255}));
+
   DrawItem reference;
   reference.layer = 1;
   reference.transform[12] = -100;
@@ -522,9 +537,6 @@ TEST(Frame, FlatContentOnTheIdentitySlot) {
   };
   r.overlays[0] = shifted(-60);
   r.overlays[1] = shifted(-20);
-  const Rgbaf green{0, 1, 0, 1}, blue{0, 0, 1, 1};
-  r.upload_grid(device(), std::vector{LineGroup{green, {{{-128, 0, 60.5}, {128, 0, 60.5}}}}});
-  r.upload_lines(device(), std::vector{LineGroup{blue, {{{-128, 0, -60.5}, {128, 0, -60.5}}}}});
   const std::vector<std::uint8_t> magenta{255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255};
   r.upload_pictures(
       device(), device(),
@@ -534,11 +546,6 @@ TEST(Frame, FlatContentOnTheIdentitySlot) {
   const auto over_bg = [](const Rgbaf& c) {
     return Rgba8{srgb(c[0] * c[3] + lin(BACKGROUND.r) * (1 - c[3])), srgb(c[1] * c[3] + lin(BACKGROUND.g) * (1 - c[3])),
                  srgb(c[2] * c[3] + lin(BACKGROUND.b) * (1 - c[3])), 255};
-  };
-  const auto frame = [&] {
-    gpu::CommandEncoder encoder(device());
-    r.render_roles(device(), encoder, t, cam, {});
-    return read_back(t.color);
   };
   const gltest::Picture p = frame();
   const Rgba8 entry2 = over_bg(r.palette.entries[2]), entry4 = over_bg(r.palette.entries[4]);

@@ -55,6 +55,9 @@ struct Item {
   Rgbaf tint{};
   // The edge colour the tint gives, and w = 1 to use it.
   Rgbaf edge{};
+
+  // Slot 0: no placement, cut by the section. The grid, lines, overlays and previews draw through it.
+  static Item identity();
 };
 static_assert(sizeof(Item) == 176);
 
