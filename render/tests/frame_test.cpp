@@ -103,13 +103,13 @@ struct BoxFrame {
     return pic.at(x, y);
   }
   // Pixels of edge colour `edge` across the vertical outline through p on its row: each pixel near it taken in
-  // linear light as a mix of the edge and the background (left) or `right`, whichever side its centre lies on.
-  double edge_coverage(const gltest::Picture& pic, Vec3 p, Rgba8 edge, Rgba8 right) const {
+  // linear light as a mix of the edge and `left` or `right`, whichever side of the outline its centre lies on.
+  double edge_coverage(const gltest::Picture& pic, Vec3 p, Rgba8 edge, Rgba8 right, Rgba8 left = BACKGROUND) const {
     const double x = cam.project(p).x;
     double sum = 0;
     for (int dx = -3; dx <= 3; ++dx) {
       const Rgba8 c = at(pic, p, dx);
-      const Rgba8 o = std::floor(x + dx) + 0.5 < x ? BACKGROUND : right;
+      const Rgba8 o = std::floor(x + dx) + 0.5 < x ? left : right;
       const std::array<double, 3> oc{lin(o.r) - lin(c.r), lin(o.g) - lin(c.g), lin(o.b) - lin(c.b)};
       const std::array<double, 3> oe{lin(o.r) - lin(edge.r), lin(o.g) - lin(edge.g), lin(o.b) - lin(edge.b)};
       sum += std::clamp(
@@ -469,10 +469,25 @@ TEST(Frame, PreviewsShowThroughTheModel) {
     f.r.previews[0] = f.r.gpu_mesh(device(), inner);
     const gltest::Picture p = f.render();
     EXPECT_TRUE(gltest::near(f.at(p, FRONT_CENTRE), added, 2)) << ::testing::PrintToString(f.at(p, FRONT_CENTRE));
-    // The preview's edges in its line colour, through the face; its silhouette in the mask as role 5.
+    // Its silhouette in the mask as role 5, outlined in its line colour with the white halo outside.
     EXPECT_TRUE(f.near_point(p, {2, 0, 15}, LIGHT.preview_line, 2));
+    EXPECT_TRUE(f.near_point(p, {2, 0, 15}, LIGHT.preview_halo, 0));
     const Rgba8 m = f.at(read_back(f.t.highlight_mask), FRONT_CENTRE);
     EXPECT_NEAR(m.b, 128, 1);
+  }
+  {
+    // Without triangles: its edges still show, and nothing reaches the mask.
+    Scene wire = inner;
+    wire.corner_positions.clear();
+    wire.corner_normals.clear();
+    wire.corner_colours.clear();
+    BoxFrame f;
+    f.r.previews[0] = f.r.gpu_mesh(device(), wire);
+    ASSERT_FALSE(f.r.previews[0]->faces);
+    const gltest::Picture p = f.render();
+    EXPECT_NEAR(f.edge_coverage(p, {2, 0, 15}, LIGHT.preview_line, FACE, FACE), 1.0, 0.3);
+    EXPECT_TRUE(gltest::near(f.at(p, FRONT_CENTRE), FACE, 1));
+    EXPECT_EQ(f.passes, (Passes{"viewport", "encode"}));
   }
   // Removed material: hatched (some pixels of a row keep the plain face, others are covered); B always.
   for (const bool as_b : {false, true}) {
