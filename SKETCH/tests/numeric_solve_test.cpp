@@ -164,6 +164,58 @@ TEST(SolveCluster, RandomStartsConvergeOrStallWithinBounds) {
   EXPECT_GE(converged, 28);
 }
 
+// The Jacobian handed back belongs to the final values even when the last steps were refused (it is then
+// kept from before them); a solve asked for no final Jacobian moves the same way bit for bit.
+TEST(SolveCluster, FinalJacobianIsTheOneAtTheFinalValues) {
+  std::vector<TestProblem> problems;
+  {
+    TestProblem p;  // steps refused by the item check, then stalled
+    p.x = {0.0, 0.0, 3.0, 4.0};
+    p.list = {distance(0, 1, 0.0)};
+    p.owned = {{0, 1, 2, 3}};
+    p.ok = [](std::size_t, const std::vector<double>& x) { return std::hypot(x[2] - x[0], x[3] - x[1]) > 0.5; };
+    problems.push_back(p);
+  }
+  {
+    TestProblem p;  // stopped by the iteration maximum
+    p.x = {0.0, 0.0, 1.0, 0.3};
+    p.list = {value(0, 0.0), value(1, 0.0), distance(0, 1, 100.0)};
+    problems.push_back(p);
+  }
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(-1.5, 1.5);
+  for (int trial = 0; trial < 6; ++trial) {  // random starts, numeric rows too, dense and sparse sides
+    TestProblem p = grid(trial < 3 ? 4 : 12, trial < 3 ? 4 : 12, 10.0, 0.0);
+    for (auto& v : p.x) v += u(rng);
+    for (std::size_t b = 0; b < p.list.size(); b += 3) p.list[b].analytic = false;
+    problems.push_back(p);
+  }
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    TestProblem built = problems[i], omitted = problems[i];
+    const std::size_t most = i == 1 ? 1 : 100;
+    const auto cluster = numeric::clusters(built).clusters.at(0);
+    numeric::SolveScratch scratch;
+    const auto a = numeric::solve_cluster(built, cluster, most, 1e-7, scratch);
+    const auto b = numeric::solve_cluster(omitted, cluster, most, 1e-7, scratch, numeric::FinalJacobian::omit);
+    const auto fresh = numeric::cluster_jacobian(built, cluster, numeric::cluster_residuals(built, cluster.blocks).offsets);
+    ASSERT_EQ(a.jacobian.size(), fresh.size()) << i;
+    for (std::size_t r = 0; r < fresh.size(); ++r) {
+      ASSERT_EQ(a.jacobian[r].size(), fresh[r].size()) << i << " row " << r;
+      for (std::size_t e = 0; e < fresh[r].size(); ++e) {
+        EXPECT_EQ(a.jacobian[r][e].first, fresh[r][e].first) << i << " row " << r;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.jacobian[r][e].second), std::bit_cast<std::uint64_t>(fresh[r][e].second))
+            << i << " row " << r;
+      }
+    }
+    EXPECT_TRUE(b.jacobian.empty()) << i;
+    EXPECT_EQ(a.iterations, b.iterations) << i;
+    EXPECT_EQ(a.stalled, b.stalled) << i;
+    for (std::size_t k = 0; k < built.x.size(); ++k)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(built.x[k]), std::bit_cast<std::uint64_t>(omitted.x[k])) << i;
+    EXPECT_EQ(a.residuals, b.residuals) << i;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 // scan over every relation), size checks, and one row table per relation kind with hand-worked values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -443,18 +445,18 @@ struct Fixture {
   }
 };
 
-TEST(SolverResiduals, RowsOfEveryKind) {
-  Fixture f;
-  Sketch& s = f.s;
+// One relation of every kind on the fixture, with its rows at scale 2.
+struct KindCase {
+  const char* what;
+  Constraint c;
+  std::vector<double> rows;
+};
+
+std::vector<KindCase> every_kind(const Fixture& f) {
   const double S = 2.0;
   const double nan = std::nan("");
-  struct Case {
-    const char* what;
-    Constraint c;
-    std::vector<double> rows;
-  };
   const double r101 = std::sqrt(101.0), r104 = std::sqrt(104.0);
-  const std::vector<Case> cases = {
+  return {
       {"coincident", C::Coincident{f.p12, f.p46}, {-3, -4}},
       {"coincident with the origin", C::Coincident{f.p34, 0}, {3, 4}},
       {"horizontal", C::Horizontal{f.slanted}, {2}},
@@ -508,6 +510,13 @@ TEST(SolverResiduals, RowsOfEveryKind) {
       {"rigid, held", C::Rigid{f.rig_p, 0, f.rig_t, 3, 4}, {0, 0}},
       {"rigid, distance only", C::Rigid{f.rig_p, 0, f.rig_p, 3, 4}, {2}},
   };
+}
+
+TEST(SolverResiduals, RowsOfEveryKind) {
+  Fixture f;
+  Sketch& s = f.s;
+  const double S = 2.0;
+  const auto cases = every_kind(f);
   const solver::Setup setup = solver::Setup::new_(s, S);
   for (const auto& c : cases) {
     const auto id = relate(s, c.c);
@@ -528,6 +537,79 @@ TEST(SolverResiduals, RowsOfEveryKind) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_NEAR(rows[0], 7, 1e-12);
   EXPECT_NEAR(rows[1], 1, 1e-12);
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+           return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+         });
+}
+
+// The planar problem reads the sketch through a table of positions by id; every answer is the one the
+// search over the sketch's own lists gives (the table leaves holes for unused ids and is skipped for
+// sparse ids).
+TEST(SolverSetup, TableLookupsAnswerAsTheSearch) {
+  Fixture f;
+  Sketch& s = f.s;
+  for (const auto& c : every_kind(f)) {
+    (void)s.id();  // a hole
+    relate(s, c.c);
+  }
+  const auto arc = s.add_arc(0, 0, 5, 0, 0, 5);  // an entity block
+  relate(s, C::Tangent{arc, f.r3});
+  const Planar table = Planar::new_(s);
+  ASSERT_FALSE(table.index.empty());
+  Planar search = table;
+  search.index.clear();
+  std::vector<double> a, b, plain;
+  for (const Block& block : blocks(s)) {
+    a.clear();
+    b.clear();
+    plain.clear();
+    table.residual(block, a);
+    search.residual(block, b);
+    block_residual(s, table.setup, block, plain);
+    EXPECT_TRUE(same_bits(a, b) && same_bits(a, plain)) << block.id;
+    numeric::GradientRows ga, gb;
+    ASSERT_EQ(table.gradient(block, ga), search.gradient(block, gb)) << block.id;
+    EXPECT_EQ(ga.ends, gb.ends) << block.id;
+    ASSERT_EQ(ga.entries.size(), gb.entries.size()) << block.id;
+    for (std::size_t e = 0; e < ga.entries.size(); ++e) {
+      EXPECT_EQ(ga.entries[e].first, gb.entries[e].first) << block.id;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(ga.entries[e].second), std::bit_cast<std::uint64_t>(gb.entries[e].second));
+    }
+    EXPECT_EQ(table.block_vars(block), search.block_vars(block)) << block.id;
+  }
+  EXPECT_EQ(table.items(), search.items());
+  for (std::size_t i = 0; i < table.item_ids.size(); ++i) EXPECT_EQ(table.item_ok(i), search.item_ok(i)) << i;
+  // Ids of every kind, the origin, holes and ids past the last: unknowns only for points and radii.
+  for (std::uint64_t id = 0; id < s.next_id + 3; ++id) {
+    EXPECT_EQ(table.point_x(id), search.point_x(id)) << id;
+    EXPECT_EQ(table.radius(id), search.radius(id)) << id;
+  }
+  EXPECT_EQ(table.point_x(f.r2), Planar::none);
+  EXPECT_NE(table.radius(f.r2), Planar::none);
+
+  // Ids far apart: no table, and the solve moves the geometry exactly as with close ids.
+  Sketch close, far;
+  far.next_id = std::uint64_t{1} << 40;
+  for (Sketch* k : {&close, &far}) {
+    const auto l1 = k->add_line(0, 0, 9, 1), l2 = k->add_line(9, 1, 9.5, 7);
+    const auto c = k->add_circle(3, 3, 1.5);
+    relate(*k, C::Coincident{k->entities[l1].as<Entity::Line>()->end, k->entities[l2].as<Entity::Line>()->start});
+    relate(*k, C::Perpendicular{l1, l2});
+    relate(*k, C::Length{l2, 5});
+    relate(*k, C::Tangent{l1, c});
+  }
+  EXPECT_TRUE(Planar::new_(far).index.empty());
+  const SolveReport rc = solve(close, 100, 1e-7), rf = solve(far, 100, 1e-7);
+  EXPECT_EQ(rc.status, SolveStatus::UnderConstrained);
+  EXPECT_EQ(rc.iterations, rf.iterations);
+  EXPECT_EQ(rc.max_residual, rf.max_residual);
+  EXPECT_EQ(close.points.values, far.points.values);
+  EXPECT_EQ(close.entities.values.back().as<Entity::Circle>()->radius,
+            far.entities.values.back().as<Entity::Circle>()->radius);
 }
 
 TEST(SolverResiduals, EntityBlocksOffsetsAndJointRows) {

@@ -85,6 +85,12 @@ struct Planar final : numeric::Problem<Block> {
   Setup setup;
   // Per unknown, its value's position in `sketch.points.values` (X, Y) or `sketch.entities.values`.
   std::vector<std::size_t> slots;
+  // Id -> position in the sketch's points, entities or constraints, so that evaluation does not search;
+  // empty when the ids are too sparse for a table.
+  std::vector<std::uint32_t> index;
+  // Per point position its X unknown (Y is the next), per entity position its Radius unknown, or `none`.
+  std::vector<std::size_t> point_unknown, radius_unknown;
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
   static Planar new_(const model::Sketch& sketch);
 
@@ -98,6 +104,9 @@ struct Planar final : numeric::Problem<Block> {
   bool item_ok(std::size_t item) const override;
   bool gradient(const Block& block, numeric::GradientRows& out) const override;
   void residual(const Block& block, std::vector<double>& out) const override;
+  // The X unknown of a point (its Y is the next) and the Radius unknown of an entity, or `none`.
+  std::size_t point_x(std::uint64_t id) const;
+  std::size_t radius(std::uint64_t id) const;
 };
 
 // Appends the block's residual rows, evaluated in `sketch`. A missing id or an entity of the wrong kind

@@ -16,6 +16,7 @@ namespace ombric_sketch::solver::gradient {
 namespace {
 
 using detail::LineAt;
+using detail::Lookup;
 using detail::RoundAt;
 using model::Constraint;
 using model::Entity;
@@ -44,20 +45,20 @@ std::optional<OnLine> on_line(Vec2 d, Vec2 w) {
 
 // The rows of one constraint; `rows` is filled only through these members.
 struct Builder {
-  const Sketch& sketch;
+  const Lookup& at;
   const Setup& setup;
   std::uint64_t id;
   Rows& rows;
 
-  std::optional<Vec2> pos(std::uint64_t p) const { return sketch.point(p); }
+  std::optional<Vec2> pos(std::uint64_t p) const { return at.point(p); }
   // Rows that read no geometry still answer nothing for a missing point.
   bool known(std::initializer_list<std::uint64_t> points) const {
     for (const std::uint64_t p : points) {
-      if (!sketch.point(p)) return false;
+      if (!at.point(p)) return false;
     }
     return true;
   }
-  std::optional<LineAt> line(std::uint64_t l) const { return detail::line_at(sketch, l); }
+  std::optional<LineAt> line(std::uint64_t l) const { return detail::line_at(at, l); }
 
   bool coordinate_difference(K kind, std::uint64_t plus, std::uint64_t minus) const {
     if (!known({plus, minus})) return false;
@@ -75,7 +76,7 @@ struct Builder {
   }
   // u = unit direction (a, b): [(a, u), (b, -u)].
   bool distance(std::uint64_t a, std::uint64_t b) const {
-    const auto u = unit_direction(sketch, a, b);
+    const auto u = unit_direction(at, a, b);
     if (!u) return false;
     Row& row = rows.next();
     point(row, a, *u);
@@ -93,7 +94,7 @@ struct Builder {
     return true;
   }
   bool centres(std::uint64_t a, std::uint64_t b) const {
-    const auto ca = center_of(sketch, a), cb = center_of(sketch, b);
+    const auto ca = center_of(at, a), cb = center_of(at, b);
     if (!ca || !cb) return false;
     return two_points(*ca, *cb);
   }
@@ -114,11 +115,11 @@ struct Builder {
     const auto l = line(k.line);
     return l && distance(l->end, l->start);
   }
-  bool operator()(const C::Radius& k) const { return radius_row(sketch, k.entity, 1.0, rows.next()); }
-  bool operator()(const C::Diameter& k) const { return radius_row(sketch, k.round, 2.0, rows.next()); }
+  bool operator()(const C::Radius& k) const { return radius_row(at, k.entity, 1.0, rows.next()); }
+  bool operator()(const C::Diameter& k) const { return radius_row(at, k.round, 2.0, rows.next()); }
   bool operator()(const C::ArcLength& k) const {
     // r · sweep, with r = |p0 - c| and the sweep running from the start's angle to the end's.
-    const Entity* e = sketch.entities.get(k.arc);
+    const Entity* e = at.entity(k.arc);
     const auto* arc = e != nullptr ? e->as<Entity::Arc>() : nullptr;
     if (arc == nullptr) return false;
     const auto c = pos(arc->center), p0 = pos(arc->start), p1 = pos(arc->end);
@@ -126,7 +127,7 @@ struct Builder {
     const Vec2 w0 = *p0 - *c, w1 = *p1 - *c;
     const double q0 = w0.dot(w0), q1 = w1.dot(w1);
     if (q0 <= floor_ || q1 <= floor_) return false;
-    const auto curve = sketch.curve(k.arc);
+    const auto curve = at.sketch.curve(k.arc);
     const auto* profile_arc = curve ? curve->as<profile::Curve2::Arc>() : nullptr;
     if (profile_arc == nullptr) return false;
     const double r = std::sqrt(q0), sweep = profile_arc->sweep;
@@ -153,32 +154,32 @@ struct Builder {
     point(row, b->start, gb * -1.0);
     return true;
   }
-  bool operator()(const C::Parallel& k) const { return line_pair(sketch, setup.scale, k.a, k.b, true, rows.next()); }
+  bool operator()(const C::Parallel& k) const { return line_pair(at, setup.scale, k.a, k.b, true, rows.next()); }
   bool operator()(const C::Perpendicular& k) const {
-    return line_pair(sketch, setup.scale, k.a, k.b, false, rows.next());
+    return line_pair(at, setup.scale, k.a, k.b, false, rows.next());
   }
   bool operator()(const C::Equal& k) const {
     Row& row = rows.next();
-    return size_row(sketch, k.a, 1.0, row) && size_row(sketch, k.b, -1.0, row);
+    return size_row(at, k.a, 1.0, row) && size_row(at, k.b, -1.0, row);
   }
   bool operator()(const C::Tangent& k) const {
-    if (sketch.spline_contact(k.a, k.b)) return false;
-    return tangent_row(sketch, setup.joints, id, k.a, k.b, false, rows.next());
+    if (at.sketch.spline_contact(k.a, k.b)) return false;
+    return tangent_row(at, setup.joints, id, k.a, k.b, false, rows.next());
   }
   bool operator()(const C::InternalTangent& k) const {
-    return tangent_row(sketch, setup.joints, id, k.a, k.b, true, rows.next());
+    return tangent_row(at, setup.joints, id, k.a, k.b, true, rows.next());
   }
   bool operator()(const C::HorizontalPoints& k) const { return coordinate_difference(K::Y, k.b, k.a); }
   bool operator()(const C::VerticalPoints& k) const { return coordinate_difference(K::X, k.b, k.a); }
   bool operator()(const C::Collinear& k) const {
     const auto b = line(k.b);
-    return b && line_pair(sketch, setup.scale, k.a, k.b, true, rows.next()) &&
-           point_on_line(sketch, b->start, k.a, 1.0, rows.next());
+    return b && line_pair(at, setup.scale, k.a, k.b, true, rows.next()) &&
+           point_on_line(at, b->start, k.a, 1.0, rows.next());
   }
   bool operator()(const C::Coradial& k) const {
     if (!centres(k.a, k.b)) return false;
     Row& row = rows.next();
-    return radius_row(sketch, k.a, 1.0, row) && radius_row(sketch, k.b, -1.0, row);
+    return radius_row(at, k.a, 1.0, row) && radius_row(at, k.b, -1.0, row);
   }
   bool operator()(const C::Concentric& k) const { return centres(k.a, k.b); }
   bool operator()(const C::Fixed& k) const {
@@ -187,19 +188,19 @@ struct Builder {
     rows.next().add({K::Y, k.point}, 1.0);
     return true;
   }
-  bool operator()(const C::OnLine& k) const { return point_on_line(sketch, k.point, k.line, 1.0, rows.next()); }
+  bool operator()(const C::OnLine& k) const { return point_on_line(at, k.point, k.line, 1.0, rows.next()); }
   bool operator()(const C::OnCircle& k) const {
-    const Entity* e = sketch.entities.get(k.curve);
+    const Entity* e = at.entity(k.curve);
     if (e == nullptr) return false;
     if (e->as<Entity::Ellipse>() != nullptr) return ellipse_point(k.curve, k.point);
-    const auto centre = center_of(sketch, k.curve);
+    const auto centre = center_of(at, k.curve);
     if (!centre) return false;
-    const auto u = unit_direction(sketch, k.point, *centre);
+    const auto u = unit_direction(at, k.point, *centre);
     if (!u) return false;
     Row& row = rows.next();
     point(row, k.point, *u);
     point(row, *centre, *u * -1.0);
-    return radius_row(sketch, k.curve, -1.0, row);
+    return radius_row(at, k.curve, -1.0, row);
   }
   bool operator()(const C::Midpoint& k) const {
     const auto l = line(k.line);
@@ -261,8 +262,8 @@ struct Builder {
 
   // A point on an ellipse: offset, centre, axis point and minor semi-axis.
   bool ellipse_point(std::uint64_t ellipse_id, std::uint64_t point_id) const {
-    const Entity* e = sketch.entities.get(ellipse_id);
-    const auto params = e != nullptr ? sketch.ellipse_of(*e) : std::nullopt;
+    const Entity* e = at.entity(ellipse_id);
+    const auto params = e != nullptr ? at.sketch.ellipse_of(*e) : std::nullopt;
     const auto p = pos(point_id);
     if (!params || !p) return false;
     const auto g = ellipse_gradient(*p - params->center, params->axis, params->minor);
@@ -277,12 +278,12 @@ struct Builder {
   }
 };
 
-bool entity_gradient(const Sketch& sketch, const Setup& setup, std::uint64_t id, Rows& rows) {
-  const Entity* e = sketch.entities.get(id);
+bool entity_gradient(const Lookup& at, const Setup& setup, std::uint64_t id, Rows& rows) {
+  const Entity* e = at.entity(id);
   if (e == nullptr) return false;
   if (const auto* arc = e->as<Entity::Arc>()) {
     // |p0 - c| - |p1 - c|
-    const auto u0 = unit_direction(sketch, arc->center, arc->start), u1 = unit_direction(sketch, arc->center, arc->end);
+    const auto u0 = unit_direction(at, arc->center, arc->start), u1 = unit_direction(at, arc->center, arc->end);
     if (!u0 || !u1) return false;
     Row& row = rows.next();
     point(row, arc->center, *u0 - *u1);
@@ -292,7 +293,7 @@ bool entity_gradient(const Sketch& sketch, const Setup& setup, std::uint64_t id,
   }
   const auto* el = e->as<Entity::Ellipse>();
   if (el == nullptr || !el->ends) return false;
-  const Builder b{sketch, setup, id, rows};
+  const Builder b{at, setup, id, rows};
   return b.ellipse_point(id, el->ends->first) && b.ellipse_point(id, el->ends->second);
 }
 
@@ -330,8 +331,8 @@ void difference(std::span<const Weighted> plus, std::span<const Weighted> minus,
   }
 }
 
-bool radius_row(const Sketch& sketch, std::uint64_t entity, double factor, Row& row) {
-  const Entity* e = sketch.entities.get(entity);
+bool radius_row(const Lookup& at, std::uint64_t entity, double factor, Row& row) {
+  const Entity* e = at.entity(entity);
   if (e == nullptr) return false;
   if (e->as<Entity::Circle>() != nullptr || e->as<Entity::Ellipse>() != nullptr) {
     row.add({K::Radius, entity}, factor);
@@ -339,39 +340,39 @@ bool radius_row(const Sketch& sketch, std::uint64_t entity, double factor, Row& 
   }
   const auto* arc = e->as<Entity::Arc>();
   if (arc == nullptr) return false;
-  const auto u = unit_direction(sketch, arc->start, arc->center);
+  const auto u = unit_direction(at, arc->start, arc->center);
   if (!u) return false;
   point(row, arc->start, *u * factor);
   point(row, arc->center, *u * -factor);
   return true;
 }
 
-bool size_row(const Sketch& sketch, std::uint64_t entity, double factor, Row& row) {
-  const Entity* e = sketch.entities.get(entity);
+bool size_row(const Lookup& at, std::uint64_t entity, double factor, Row& row) {
+  const Entity* e = at.entity(entity);
   if (e == nullptr) return false;
   if (const auto* l = e->as<Entity::Line>()) {
-    const auto u = unit_direction(sketch, l->end, l->start);
+    const auto u = unit_direction(at, l->end, l->start);
     if (!u) return false;
     point(row, l->end, *u * factor);
     point(row, l->start, *u * -factor);
     return true;
   }
-  return radius_row(sketch, entity, factor, row);
+  return radius_row(at, entity, factor, row);
 }
 
-std::optional<std::uint64_t> center_of(const Sketch& sketch, std::uint64_t entity) {
-  const Entity* e = sketch.entities.get(entity);
+std::optional<std::uint64_t> center_of(const Lookup& at, std::uint64_t entity) {
+  const Entity* e = at.entity(entity);
   if (e == nullptr) return std::nullopt;
   if (const auto* c = e->as<Entity::Circle>()) return c->center;
   if (const auto* a = e->as<Entity::Arc>()) return a->center;
   return std::nullopt;
 }
 
-bool point_on_line(const Sketch& sketch, std::uint64_t p, std::uint64_t line_id, double factor, Row& row) {
-  const auto l = detail::line_at(sketch, line_id);
-  const auto at = sketch.point(p);
-  if (!l || !at) return false;
-  const auto g = on_line(l->d(), *at - l->s);
+bool point_on_line(const Lookup& at, std::uint64_t p, std::uint64_t line_id, double factor, Row& row) {
+  const auto l = detail::line_at(at, line_id);
+  const auto position = at.point(p);
+  if (!l || !position) return false;
+  const auto g = on_line(l->d(), *position - l->s);
   if (!g) return false;
   point(row, p, g->p * factor);
   point(row, l->start, g->s * factor);
@@ -379,8 +380,8 @@ bool point_on_line(const Sketch& sketch, std::uint64_t p, std::uint64_t line_id,
   return true;
 }
 
-std::optional<Vec2> unit_direction(const Sketch& sketch, std::uint64_t p, std::uint64_t q) {
-  const auto a = sketch.point(p), b = sketch.point(q);
+std::optional<Vec2> unit_direction(const Lookup& at, std::uint64_t p, std::uint64_t q) {
+  const auto a = at.point(p), b = at.point(q);
   if (!a || !b) return std::nullopt;
   const Vec2 w = *a - *b;
   const double length = w.length();
@@ -388,8 +389,8 @@ std::optional<Vec2> unit_direction(const Sketch& sketch, std::uint64_t p, std::u
   return w / length;
 }
 
-bool line_pair(const Sketch& sketch, double scale, std::uint64_t a, std::uint64_t b, bool use_cross, Row& row) {
-  const auto la = detail::line_at(sketch, a), lb = detail::line_at(sketch, b);
+bool line_pair(const Lookup& at, double scale, std::uint64_t a, std::uint64_t b, bool use_cross, Row& row) {
+  const auto la = detail::line_at(at, a), lb = detail::line_at(at, b);
   if (!la || !lb) return false;
   const Vec2 da = la->d(), db = lb->d();
   const double qa = da.dot(da), qb = db.dot(db), product = std::sqrt(qa) * std::sqrt(qb);
@@ -428,12 +429,12 @@ std::optional<EllipseDerivatives> ellipse_gradient(Vec2 w, Vec2 axis, double b) 
   return EllipseDerivatives{hw / m, (ha - unit * b) / m - unit * (ell / (2.0 * m)), (hb - a) / m - ell / (2.0 * m)};
 }
 
-bool tangent_row(const Sketch& sketch, const idmap::IdMap<std::uint64_t>& joints, std::uint64_t constraint,
+bool tangent_row(const Lookup& at, const idmap::IdMap<std::uint64_t>& joints, std::uint64_t constraint,
                  std::uint64_t a, std::uint64_t b, bool internal, Row& row) {
-  const auto ra = detail::round_at(sketch, a), rb = detail::round_at(sketch, b);
-  const bool a_is_line = detail::line_at(sketch, a).has_value();
+  const auto ra = detail::round_at(at, a), rb = detail::round_at(at, b);
+  const bool a_is_line = detail::line_at(at, a).has_value();
   if (const std::uint64_t* j = joints.get(constraint)) {
-    const auto joint = sketch.point(*j);
+    const auto joint = at.point(*j);
     if (!joint) return false;
     if (ra && rb) {
       // cross(cB - cA, J - cA) / |cB - cA|
@@ -450,7 +451,7 @@ bool tangent_row(const Sketch& sketch, const idmap::IdMap<std::uint64_t>& joints
       return true;
     }
     // dot(d, J - c) / L
-    const auto l = detail::line_at(sketch, a_is_line ? a : b);
+    const auto l = detail::line_at(at, a_is_line ? a : b);
     const auto& r = a_is_line ? rb : ra;
     if (!l || !r) return false;
     const Vec2 d = l->d(), w = *joint - r->c;
@@ -466,31 +467,31 @@ bool tangent_row(const Sketch& sketch, const idmap::IdMap<std::uint64_t>& joints
   }
   if (ra && rb) {
     // |cA - cB| - rA - rB, or |cA - cB| - |rA - rB| inside.
-    const auto u = unit_direction(sketch, ra->center, rb->center);
+    const auto u = unit_direction(at, ra->center, rb->center);
     if (!u) return false;
     point(row, ra->center, *u);
     point(row, rb->center, *u * -1.0);
     const double side = internal ? sign(ra->r - rb->r) : -1.0;
-    return radius_row(sketch, a, internal ? -side : -1.0, row) && radius_row(sketch, b, side, row);
+    return radius_row(at, a, internal ? -side : -1.0, row) && radius_row(at, b, side, row);
   }
   if (internal) return false;
   // |cross(d, c - s)| / L - r
-  const auto l = detail::line_at(sketch, a_is_line ? a : b);
+  const auto l = detail::line_at(at, a_is_line ? a : b);
   const auto& r = a_is_line ? rb : ra;
   if (!l || !r) return false;
   const double across = l->d().cross(r->c - l->s);
   if (across == 0.0) return false;  // the centre on the line: |·| has no derivative
-  return point_on_line(sketch, r->center, a_is_line ? a : b, sign(across), row) &&
-         radius_row(sketch, a_is_line ? b : a, -1.0, row);
+  return point_on_line(at, r->center, a_is_line ? a : b, sign(across), row) &&
+         radius_row(at, a_is_line ? b : a, -1.0, row);
 }
 
-bool block_gradient(const Sketch& sketch, const Setup& setup, const Block& block, Rows& out) {
+bool block_gradient(const Lookup& at, const Setup& setup, const Block& block, Rows& out) {
   out.count = 0;
   bool found = false;
   if (block.kind == Block::Kind::Entity) {
-    found = entity_gradient(sketch, setup, block.id, out);
-  } else if (const Constraint* c = sketch.constraints.get(block.id)) {
-    found = std::visit(Builder{sketch, setup, block.id, out}, c->kind);
+    found = entity_gradient(at, setup, block.id, out);
+  } else if (const Constraint* c = at.constraint(block.id)) {
+    found = std::visit(Builder{at, setup, block.id, out}, c->kind);
   }
   if (!found) return false;
   for (const Row& row : out.all()) {
@@ -507,25 +508,25 @@ namespace ombric_sketch::solver {
 
 bool Planar::gradient(const Block& block, numeric::GradientRows& out) const {
   gradient::Rows rows;
-  if (!gradient::block_gradient(sketch, setup, block, rows)) return false;
+  if (!gradient::block_gradient(detail::Lookup{sketch, index}, setup, block, rows)) return false;
   // Entries on constants (the origin, held points, linked radii) are dropped. A point's x and y entries
   // mostly follow each other: its unknowns are looked up once for both.
   std::uint64_t last_point = 0;
-  const std::pair<std::size_t, std::size_t>* last_xy = nullptr;
+  std::size_t last_x = none;
   bool looked_up = false;
   for (const gradient::Row& row : rows.all()) {
     for (const gradient::Entry& entry : row.entries()) {
       const Variable& v = entry.variable;
       if (v.kind == Variable::Kind::Radius) {
-        if (const std::size_t* r = layout.radii.get(v.id)) out.add(*r, entry.coefficient);
+        if (const std::size_t r = radius(v.id); r != none) out.add(r, entry.coefficient);
         continue;
       }
       if (!looked_up || v.id != last_point) {
         last_point = v.id;
-        last_xy = layout.points.get(v.id);
+        last_x = point_x(v.id);
         looked_up = true;
       }
-      if (last_xy != nullptr) out.add(v.kind == Variable::Kind::X ? last_xy->first : last_xy->second, entry.coefficient);
+      if (last_x != none) out.add(v.kind == Variable::Kind::X ? last_x : last_x + 1, entry.coefficient);
     }
     out.end_row();
   }

@@ -172,13 +172,6 @@ double sum_of_squares(const std::vector<double>& values) {
 void gradient_rows_overflow() { base::panic("gradient gives more rows than its block's residual"); }
 void offsets_mismatch() { base::panic("row offsets do not belong to the cluster's blocks"); }
 
-void add_entry_inside(SparseRow& row, std::size_t column, double value) {
-  auto it = std::lower_bound(row.begin(), row.end(), column,
-                             [](const auto& e, std::size_t c) { return e.first < c; });
-  if (it == row.end() || it->first != column) it = row.insert(it, {column, 0.0});
-  it->second += value;
-}
-
 void set_entry(SparseRow& row, std::size_t column, double value) {
   auto it = std::lower_bound(row.begin(), row.end(), column,
                              [](const auto& e, std::size_t c) { return e.first < c; });
@@ -187,6 +180,27 @@ void set_entry(SparseRow& row, std::size_t column, double value) {
   } else {
     it->second = value;
   }
+}
+
+void put_row(std::vector<std::pair<std::size_t, double>>& pairs, SparseRow& row) {
+  // Stable insertion sort (rows are short and mostly in order), then the pairs of one column merged.
+  auto* p = pairs.data();
+  const std::size_t n = pairs.size();
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto pair = p[i];
+    std::size_t j = i;
+    for (; j > 0 && p[j - 1].first > pair.first; --j) p[j] = p[j - 1];
+    p[j] = pair;
+  }
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (m > 0 && p[m - 1].first == p[i].first) {
+      p[m - 1].second += p[i].second;
+    } else {
+      p[m++] = {p[i].first, 0.0 + p[i].second};
+    }
+  }
+  row.assign(p, p + m);
 }
 
 namespace {

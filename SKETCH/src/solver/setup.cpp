@@ -5,6 +5,7 @@
 
 #include "ombric_sketch/solver.hpp"
 #include "ombric_sketch/tolerance.hpp"
+#include "solver/geometry.hpp"
 
 namespace ombric_sketch::solver {
 
@@ -64,6 +65,25 @@ std::vector<std::uint64_t> held_points(const Sketch& sketch) {
 }
 
 bool has_radius_unknown(const Entity& e) { return e.as<Entity::Circle>() != nullptr || e.as<Entity::Ellipse>() != nullptr; }
+
+constexpr std::uint32_t no_position = static_cast<std::uint32_t>(-1);
+
+// Id -> position in the points', entities' or relations' list; empty when the largest id is far above
+// their count (a table would waste memory on ids the sketch no longer holds).
+std::vector<std::uint32_t> position_table(const Sketch& sketch) {
+  std::uint64_t top = 0;
+  for (const auto* ids : {&sketch.points.ids, &sketch.entities.ids, &sketch.constraints.ids}) {
+    if (!ids->empty()) top = std::max(top, ids->back());
+  }
+  const std::size_t count = sketch.points.size() + sketch.entities.size() + sketch.constraints.size();
+  std::vector<std::uint32_t> table;
+  if (count == 0 || count >= no_position || top > 4 * count + 1024) return table;
+  table.assign(top + 1, no_position);
+  for (const auto* ids : {&sketch.points.ids, &sketch.entities.ids, &sketch.constraints.ids}) {
+    for (std::size_t i = 0; i < ids->size(); ++i) table[(*ids)[i]] = static_cast<std::uint32_t>(i);
+  }
+  return table;
+}
 
 }  // namespace
 
@@ -125,6 +145,9 @@ Planar Planar::new_(const Sketch& sketch) {
   p.sketch = sketch;
   p.setup = Setup::new_(sketch, length_scale(sketch));
   p.item_ids = sketch.entities.ids;
+  p.index = position_table(sketch);
+  p.point_unknown.assign(sketch.points.size(), none);
+  p.radius_unknown.assign(sketch.entities.size(), none);
   const std::vector<std::uint64_t> held = held_points(sketch);
   auto& vars = p.layout.variables;
   const std::size_t most = 2 * sketch.points.size() + sketch.entities.size();
@@ -136,6 +159,7 @@ Planar Planar::new_(const Sketch& sketch) {
     const std::uint64_t id = sketch.points.ids[i];
     if (std::binary_search(held.begin(), held.end(), id)) continue;
     p.layout.points.insert(id, {vars.size(), vars.size() + 1});
+    p.point_unknown[i] = vars.size();
     vars.push_back({Variable::Kind::X, id});
     vars.push_back({Variable::Kind::Y, id});
     p.slots.push_back(i);
@@ -145,41 +169,63 @@ Planar Planar::new_(const Sketch& sketch) {
     const std::uint64_t id = sketch.entities.ids[i];
     if (!has_radius_unknown(sketch.entities.values[i]) || sketch.linked.contains(id)) continue;
     p.layout.radii.insert(id, vars.size());
+    p.radius_unknown[i] = vars.size();
     vars.push_back({Variable::Kind::Radius, id});
     p.slots.push_back(i);
   }
   return p;
 }
 
+std::size_t Planar::point_x(std::uint64_t id) const {
+  if (index.empty()) {
+    const auto* xy = layout.points.get(id);
+    return xy != nullptr ? xy->first : none;
+  }
+  if (id >= index.size()) return none;
+  const std::size_t at = index[id];
+  return at < sketch.points.size() && sketch.points.ids[at] == id ? point_unknown[at] : none;
+}
+
+std::size_t Planar::radius(std::uint64_t id) const {
+  if (index.empty()) {
+    const auto* r = layout.radii.get(id);
+    return r != nullptr ? *r : none;
+  }
+  if (id >= index.size()) return none;
+  const std::size_t at = index[id];
+  return at < sketch.entities.size() && sketch.entities.ids[at] == id ? radius_unknown[at] : none;
+}
+
 std::vector<std::size_t> Planar::block_vars(const Block& block) const {
-  std::vector<std::uint64_t> points, entities;
+  const detail::Lookup at{sketch, index};
+  std::vector<std::uint64_t> points, entities, own;
   if (block.kind == Block::Kind::Constraint) {
-    const Constraint* c = sketch.constraints.get(block.id);
+    const Constraint* c = at.constraint(block.id);
     if (c == nullptr) idmap::missing_id();
     c->point_refs_into(points);
     c->entity_refs_into(entities);
     for (const std::uint64_t e : entities) {
-      const Entity* entity = sketch.entities.get(e);
+      const Entity* entity = at.entity(e);
       if (entity == nullptr) idmap::missing_id();
-      const auto own = entity->points();
+      entity->points_into(own);
       points.insert(points.end(), own.begin(), own.end());
     }
   } else {
-    const Entity* entity = sketch.entities.get(block.id);
+    const Entity* entity = at.entity(block.id);
     if (entity == nullptr) idmap::missing_id();
-    points = entity->points();
+    entity->points_into(points);
     if (entity->as<Entity::Ellipse>() != nullptr) entities.push_back(block.id);
   }
   std::vector<std::size_t> out;
   out.reserve(2 * points.size() + entities.size());
   for (const std::uint64_t q : points) {
-    if (const auto* xy = layout.points.get(q)) {
-      out.push_back(xy->first);
-      out.push_back(xy->second);
+    if (const std::size_t x = point_x(q); x != none) {
+      out.push_back(x);
+      out.push_back(x + 1);
     }
   }
   for (const std::uint64_t e : entities) {
-    if (const auto* r = layout.radii.get(e)) out.push_back(*r);
+    if (const std::size_t r = radius(e); r != none) out.push_back(r);
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -223,25 +269,25 @@ void Planar::set(std::size_t unknown, double value) {
 std::vector<std::vector<std::size_t>> Planar::items() const {
   std::vector<std::vector<std::size_t>> out;
   out.reserve(item_ids.size());
-  for (const std::uint64_t id : item_ids) {
+  std::vector<std::uint64_t> points;
+  for (std::size_t i = 0; i < item_ids.size(); ++i) {
     auto& unknowns = out.emplace_back();
-    for (const std::uint64_t q : sketch.entities[id].points()) {
-      if (const auto* xy = layout.points.get(q)) {
-        unknowns.push_back(xy->first);
-        unknowns.push_back(xy->second);
+    sketch.entities.values[i].points_into(points);
+    for (const std::uint64_t q : points) {
+      if (const std::size_t x = point_x(q); x != none) {
+        unknowns.push_back(x);
+        unknowns.push_back(x + 1);
       }
     }
-    if (const auto* r = layout.radii.get(id)) unknowns.push_back(*r);
+    if (radius_unknown[i] != none) unknowns.push_back(radius_unknown[i]);
   }
   return out;
 }
 
 bool Planar::item_ok(std::size_t item) const {
-  const auto size = entity_size(sketch, item_ids.at(item));
+  const auto size = detail::entity_size(detail::Lookup{sketch, index}, item_ids.at(item));
   return size && std::isfinite(*size) && *size > tolerance::min_size;
 }
-
-void Planar::residual(const Block& block, std::vector<double>& out) const { block_residual(sketch, setup, block, out); }
 
 Residuals residuals(const Sketch& sketch, const Setup& setup) {
   Residuals out;

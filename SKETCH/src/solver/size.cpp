@@ -7,15 +7,28 @@
 #include "ombric_sketch/solver.hpp"
 #include "ombric_sketch/solver/thresholds.hpp"
 #include "ombric_sketch/tolerance.hpp"
+#include "solver/geometry.hpp"
 
 namespace ombric_sketch::solver {
 
-std::optional<double> entity_size(const model::Sketch& sketch, std::uint64_t id) {
+namespace detail {
+
+std::optional<double> entity_size(const Lookup& at, std::uint64_t id) {
   using model::Entity;
-  const Entity* entity = sketch.entities.get(id);
+  const Entity* entity = at.entity(id);
   if (entity == nullptr) idmap::missing_id();
-  if (entity->as<Entity::Line>() != nullptr) return sketch.measure(id);
-  if (entity->as<Entity::Circle>() != nullptr || entity->as<Entity::Arc>() != nullptr) return sketch.measure(id);
+  // Lines and rounds measured as the sketch model measures them.
+  if (entity->as<Entity::Line>() != nullptr) {
+    const auto l = line_at(at, id);
+    if (!l) return std::nullopt;
+    return l->s.distance(l->e);
+  }
+  if (entity->as<Entity::Circle>() != nullptr || entity->as<Entity::Arc>() != nullptr) {
+    const auto r = round_at(at, id);
+    if (!r) return std::nullopt;
+    return r->r;
+  }
+  const model::Sketch& sketch = at.sketch;
   if (entity->as<Entity::Spline>() != nullptr) {
     const auto curve = sketch.spline_curve(*entity);
     if (!curve) return std::nullopt;
@@ -30,6 +43,12 @@ std::optional<double> entity_size(const model::Sketch& sketch, std::uint64_t id)
     return std::min(e->axis.length(), e->minor);
   }
   return entity->as<Entity::Text>()->height;
+}
+
+}  // namespace detail
+
+std::optional<double> entity_size(const model::Sketch& sketch, std::uint64_t id) {
+  return detail::entity_size(detail::Lookup{sketch, {}}, id);
 }
 
 bool nondegenerate(const model::Sketch& sketch) {

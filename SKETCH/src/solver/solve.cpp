@@ -279,7 +279,8 @@ SolveReport solve_moved(Sketch& sketch, std::span<const std::uint64_t> moved, st
     if (!std::ranges::any_of(cluster.vars, [&](std::size_t u) { return dragged[u] != 0; })) continue;
     if (cluster.vars.size() > max_cluster_unknowns)
       return drag_refusal(sketch, "Dense solver limit exceeded", previous);
-    const auto result = numeric::solve_cluster(planar, cluster, max_iterations, tolerance, scratch);
+    const auto result =
+        numeric::solve_cluster(planar, cluster, max_iterations, tolerance, scratch, numeric::FinalJacobian::omit);
     solved_any = true;
     iterations += result.iterations;
     stalled = stalled || result.stalled;

@@ -199,22 +199,33 @@ double sum_of_squares(const std::vector<double>& values);
 [[noreturn]] void gradient_rows_overflow();
 [[noreturn]] void offsets_mismatch();
 
-// Adds to (creating at 0) or replaces the entry of a sparse row.
-void add_entry_inside(SparseRow& row, std::size_t column, double value);
-inline void add_entry(SparseRow& row, std::size_t column, double value) {
-  // Rows are mostly filled in column order: append without a search.
-  if (row.empty() || row.back().first < column) {
-    row.emplace_back(column, 0.0);
-    row.back().second += value;
-  } else {
-    add_entry_inside(row, column, value);
-  }
-}
+// Replaces (or creates) the entry of a sparse row.
 void set_entry(SparseRow& row, std::size_t column, double value);
+
+// Writes the pairs over `row` in column order, the pairs of one column summed from 0 in their given
+// order. The pairs are reordered.
+void put_row(std::vector<std::pair<std::size_t, double>>& pairs, SparseRow& row);
+
+// Clears the cluster's entries of a local-index map when a Jacobian is done (or abandoned).
+struct LocalMapGuard {
+  std::vector<std::size_t>& local_of;
+  const std::vector<std::size_t>& vars;
+  LocalMapGuard(std::vector<std::size_t>& map, const std::vector<std::size_t>& cluster_vars)
+      : local_of(map), vars(cluster_vars) {}
+  LocalMapGuard(const LocalMapGuard&) = delete;
+  LocalMapGuard& operator=(const LocalMapGuard&) = delete;
+  ~LocalMapGuard() {
+    for (const std::size_t u : vars) local_of[u] = 0;
+  }
+};
 
 // Scratch buffers kept across the iterations of cluster solves.
 struct SolveScratch {
   GradientRows gradient;
+  // Global unknown -> local index (+1; 0 outside the cluster), set while a Jacobian is built.
+  std::vector<std::size_t> local_of;
+  // One analytic row's (local, derivative) pairs before they are put in column order.
+  std::vector<std::pair<std::size_t, double>> row;
   std::vector<double> plus, minus;
   std::vector<std::vector<std::size_t>> numeric_blocks;  // per local unknown
   std::vector<char> analytic;
@@ -298,6 +309,10 @@ Jacobian cluster_jacobian(Problem<B>& problem, const Cluster<B>& cluster, const 
 // and again (a drag) may pass one scratch to every solve, so the structure is analysed once.
 using SolveScratch = detail::SolveScratch;
 
+// Whether a cluster solve hands back the Jacobian at its final values (the freedom analysis needs it,
+// a drag does not).
+enum class FinalJacobian : bool { omit, build };
+
 // Damped least squares (Levenberg-Marquardt) on one cluster; leaves the problem at the last
 // accepted values.
 template <class B>
@@ -305,7 +320,8 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
                                  double tolerance);
 template <class B>
 ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster, std::size_t max_iterations,
-                                 double tolerance, SolveScratch& scratch);
+                                 double tolerance, SolveScratch& scratch,
+                                 FinalJacobian final_jacobian = FinalJacobian::build);
 
 // ---- template bodies ----
 
@@ -322,30 +338,25 @@ void jacobian_into(Problem<B>& problem, const Cluster<B>& cluster, const std::ve
   if (offsets.empty()) return;  // no rows to fill
   if (offsets.size() != nblocks + 1) offsets_mismatch();
   s.analytic.assign(nblocks, 0);
+  if (!vars.empty() && s.local_of.size() <= vars.back()) s.local_of.resize(vars.back() + 1, 0);
+  for (std::size_t j = 0; j < vars.size(); ++j) s.local_of[vars[j]] = j + 1;
+  const LocalMapGuard guard(s.local_of, vars);
   for (std::size_t b = 0; b < nblocks; ++b) {
     s.gradient.clear();
     if (!problem.gradient(cluster.blocks[b], s.gradient)) continue;
     s.analytic[b] = 1;
     const std::size_t block_rows = offsets[b + 1] - offsets[b];
     if (s.gradient.row_count() > block_rows) gradient_rows_overflow();
-    const auto& locals = cluster.local_vars[b];
     std::size_t begin = 0;
     for (std::size_t r = 0; r < s.gradient.row_count(); ++r) {
       const std::size_t end = s.gradient.ends[r];
+      s.row.clear();
       for (std::size_t e = begin; e < end; ++e) {
         const auto [unknown, derivative] = s.gradient.entries[e];
-        // Rows usually list the block's unknowns in their own order: try that place first.
-        const std::size_t t = e - begin;
-        std::size_t local;
-        if (t < locals.size() && vars[locals[t]] == unknown) {
-          local = locals[t];
-        } else {
-          const auto it = std::lower_bound(vars.begin(), vars.end(), unknown);
-          if (it == vars.end() || *it != unknown) continue;
-          local = static_cast<std::size_t>(it - vars.begin());
-        }
-        add_entry(out[offsets[b] + r], local, derivative);
+        const std::size_t local = unknown < s.local_of.size() ? s.local_of[unknown] : 0;
+        if (local != 0) s.row.emplace_back(local - 1, derivative);
       }
+      put_row(s.row, out[offsets[b] + r]);
       begin = end;
     }
   }
@@ -394,7 +405,7 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
 
 template <class B>
 ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster, std::size_t max_iterations,
-                                 double tolerance, SolveScratch& scratch) {
+                                 double tolerance, SolveScratch& scratch, FinalJacobian final_jacobian) {
   const std::size_t n = cluster.vars.size();
   std::vector<double> x(n), trial(n), step;
   for (std::size_t i = 0; i < n; ++i) x[i] = problem.get(cluster.vars[i]);
@@ -406,8 +417,10 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
   std::size_t k = 0;
   bool stalled = false;
   Jacobian jacobian;
+  bool current = false;  // the Jacobian belongs to the current values (none moved since it was built)
   while (detail::max_magnitude(r) > tolerance) {
-    detail::jacobian_into(problem, cluster, offsets, jacobian, scratch);
+    if (!current) detail::jacobian_into(problem, cluster, offsets, jacobian, scratch);
+    current = true;
     ++k;
     const detail::Step outcome =
         detail::damped_step(jacobian, r, n, damping, tolerance * thresholds::gradient_fraction, step, scratch);
@@ -432,6 +445,7 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
     const double trial_squares = accept ? detail::sum_of_squares(r_trial) : 0.0;
     accept = accept && trial_squares < r_squares;
     if (accept) {
+      current = false;
       x.swap(trial);
       r.swap(r_trial);
       r_squares = trial_squares;
@@ -448,7 +462,11 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
   }
   ClusterResiduals<B> final_rows = cluster_residuals(problem, cluster.blocks);
   ClusterSolution<B> out;
-  detail::jacobian_into(problem, cluster, final_rows.offsets, jacobian, scratch);
+  if (final_jacobian == FinalJacobian::build) {
+    if (!current) detail::jacobian_into(problem, cluster, final_rows.offsets, jacobian, scratch);
+  } else {
+    jacobian.clear();
+  }
   out.residuals = std::move(final_rows.values);
   out.owners = std::move(final_rows.owners);
   out.jacobian = std::move(jacobian);
