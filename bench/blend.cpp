@@ -1,12 +1,16 @@
-// Edge blend benchmark: fillet r2 of one 30 mm edge of a 10 × 20 × 30 box, fillet r2 of all 12 edges
-// (13 subtractions plus 8 corner cells) and chamfer 2 of all 12 (12 subtractions).
+// Blend benchmark: fillet r2 of one 30 mm edge of a 10 × 20 × 30 box, fillet r2 of all 12 edges
+// (13 subtractions plus 8 corner cells) and chamfer 2 of all 12 (12 subtractions); the same box's 30 mm
+// edge rounded from 1 to 3, its top and side rounded as face sets with r2, and the full round of a rib
+// that runs into a wall.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 
 namespace {
@@ -14,7 +18,12 @@ namespace {
 using cadkernel::topo::Solid;
 namespace blend = cadkernel::ops::blend;
 
-Solid box() { return *cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 20, 30}); }
+Solid box(cadkernel::math::Vec3 lo, cadkernel::math::Vec3 hi) { return *cadkernel::ops::primitives::make_box(lo, hi); }
+Solid box() { return box({0, 0, 0}, {10, 20, 30}); }
+
+std::vector<std::size_t> face_at(const Solid& s, cadkernel::math::Vec3 p) {
+  return {*cadkernel::query::SolidIndex::new_(s).face_at(p)};
+}
 
 std::vector<std::size_t> all_edges(const Solid& s) {
   std::vector<std::size_t> out(s.edges.size());
@@ -42,5 +51,33 @@ void BM_ChamferAllEdges(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(blend::chamfer(b, edges, 2));
 }
 BENCHMARK(BM_ChamferAllEdges)->Unit(benchmark::kMillisecond);
+
+void BM_FilletVariableOneToThree(benchmark::State& state) {
+  const Solid b = box();
+  const std::size_t e = *b.edge_at({10, 0, 15});
+  const bool up = b.vertices[b.edges[e].v0].z < 15;
+  const std::vector<blend::VariableRadius> laws{blend::VariableRadius::linear(e, up ? 1 : 3, up ? 3 : 1)};
+  for (auto _ : state) benchmark::DoNotOptimize(blend::fillet_variable(b, laws));
+}
+BENCHMARK(BM_FilletVariableOneToThree)->Unit(benchmark::kMillisecond);
+
+void BM_FilletFacesTopAndSide(benchmark::State& state) {
+  const Solid b = box();
+  const auto top = face_at(b, {5, 10, 30});
+  const auto side = face_at(b, {10, 10, 15});
+  for (auto _ : state) benchmark::DoNotOptimize(blend::fillet_faces(b, top, side, 2));
+}
+BENCHMARK(BM_FilletFacesTopAndSide)->Unit(benchmark::kMillisecond);
+
+void BM_FullRoundIntoWall(benchmark::State& state) {
+  namespace boolean = cadkernel::ops::boolean;
+  const Solid s = *boolean::union_(*boolean::union_(box({0, 0, 0}, {40, 30, 5}), box({0, 20, 5}, {40, 30, 25})),
+                                   box({18, 0, 5}, {22, 20, 15}));
+  const auto a = face_at(s, {18, 10, 10});
+  const auto top = face_at(s, {20, 10, 15});
+  const auto c = face_at(s, {22, 10, 10});
+  for (auto _ : state) benchmark::DoNotOptimize(blend::fillet_full_round(s, a, top, c));
+}
+BENCHMARK(BM_FullRoundIntoWall)->Unit(benchmark::kMillisecond);
 
 }  // namespace
