@@ -33,10 +33,9 @@ namespace boolean = cadkernel::ops::boolean;
 using blend_fixture::box;
 using blend_fixture::edge_near;
 using blend_fixture::face_near;
+using blend_fixture::spandrel;
 
-// Area between a 90° corner and the quarter circle of radius r tangent to both sides, and its centroid's
-// distance from each side.
-double spandrel(double r) { return (1 - PI / 4) * r * r; }
+// The centroid's distance from each side of the area between a 90° corner and its quarter circle.
 double spandrel_centroid(double r) { return r * (10 - 3 * PI) / (12 - 3 * PI); }
 
 Set cylinder_faces(const Solid& s) {

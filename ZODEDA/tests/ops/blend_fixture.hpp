@@ -23,6 +23,9 @@ inline std::size_t edge_near(const cadkernel::topo::Solid& s, cadkernel::math::V
   return e.value_or(0);
 }
 
+// Area between a 90° corner and the quarter circle of radius r tangent to both sides.
+inline double spandrel(double r) { return (1 - cadkernel::math::PI / 4) * r * r; }
+
 // The first face that p lies on (a failure when there is none).
 inline std::size_t face_near(const cadkernel::topo::Solid& s, cadkernel::math::Vec3 p) {
   const auto f = cadkernel::query::SolidIndex::new_(s).face_at(p);

@@ -17,7 +17,6 @@
 namespace {
 
 using cadkernel::math::Frame;
-using cadkernel::math::PI;
 using cadkernel::math::Vec3;
 using cadkernel::ops::blend::fillet_variable;
 using cadkernel::ops::blend::VariableRadius;
@@ -31,8 +30,7 @@ namespace boolean = cadkernel::ops::boolean;
 
 using blend_fixture::box;
 using blend_fixture::edge_near;
-
-double spandrel(double r) { return (1 - PI / 4) * r * r; }
+using blend_fixture::spandrel;
 
 // The law of the edge through mid with radius ra at its end a and rb at the other end.
 VariableRadius law(const Solid& s, Vec3 mid, Vec3 a, double ra, double rb) {

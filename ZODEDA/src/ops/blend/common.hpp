@@ -15,6 +15,9 @@
 
 namespace cadkernel::ops::blend {
 
+// A wall's slope along a blend is taken as at least this in the cut past it.
+inline constexpr double MIN_WALL_SLOPE = 0.2;
+
 // Kind values folded into the names of tool faces.
 inline constexpr std::uint64_t FILLET_KIND = 0xF111E7;
 inline constexpr std::uint64_t CHAMFER_KIND = 0xC4A3F3;

@@ -34,8 +34,6 @@ namespace {
 
 // The determinant of the three tangency equations must be at least this.
 constexpr double MIN_DETERMINANT = 1e-12;
-// The wall's slope along the rib is taken as at least this in the cut past it.
-constexpr double MIN_WALL_SLOPE = 0.2;
 
 std::unexpected<Error> refuse(std::string_view reason) {
   return std::unexpected(Error::invalid_input(fmt::format("cannot round this rib: {}", reason)));

@@ -29,8 +29,6 @@ namespace {
 constexpr double FULL_TURN = math::TWO_PI - tol::PARAM;
 // Normals closer than this (dot product) make an end open.
 constexpr double PARALLEL_DOT = 0.999999;
-// The wall's slope is taken as at least this in the extension past it.
-constexpr double MIN_WALL_SLOPE = 0.2;
 
 enum class EndKind { Inside, Flush, Open };
 
