@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/geom/surface.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using cadkernel::math::Frame;
 using cadkernel::math::PI;
+using cadkernel::math::Vec2;
 using cadkernel::math::Vec3;
 using cadkernel::ops::blend::chamfer;
 using cadkernel::ops::blend::fillet_faces;
@@ -87,6 +89,69 @@ TEST(FilletFaces, VolumesAgainstClosedForms) {
   EXPECT_NEAR(cases[1].expect, 5931.327412, 1e-6);
   EXPECT_NEAR(cases[2].expect, 3008.584073, 1e-6);
   EXPECT_NEAR(cases[3].expect, 2792.441264, 1e-6);
+}
+
+// Area and centroid distance from the axis of the region between a corner (radial, axial) with unit
+// directions d1, d2 along its two faces and the circle of radius r tangent to both, from a fine polygon.
+std::pair<double, double> corner_region(Vec2 corner, Vec2 d1, Vec2 d2, double r) {
+  const double phi = std::acos(d1.dot(d2));
+  const double l = r / std::tan(phi / 2);
+  const Vec2 bis = (d1 + d2) / (d1 + d2).length();
+  const Vec2 c = corner + bis * (r / std::sin(phi / 2));
+  const Vec2 f1 = corner + d1 * l;
+  const Vec2 f2 = corner + d2 * l;
+  const double a1 = std::atan2(f1.y - c.y, f1.x - c.x);
+  double sweep = std::atan2(f2.y - c.y, f2.x - c.x) - a1;
+  if (sweep > PI) sweep -= 2 * PI;
+  if (sweep < -PI) sweep += 2 * PI;
+  std::vector<Vec2> pts{corner};
+  const int n = 20000;
+  for (int i = 0; i <= n; ++i) {
+    const double a = a1 + sweep * i / n;
+    pts.push_back(c + Vec2{std::cos(a), std::sin(a)} * r);
+  }
+  double area = 0;
+  double mx = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const Vec2 p = pts[i];
+    const Vec2 q = pts[(i + 1) % pts.size()];
+    const double cr = p.cross(q);
+    area += cr / 2;
+    mx += (p.x + q.x) * cr / 6;
+  }
+  return {std::abs(area), mx / area};
+}
+
+// A frustum boss on a plate: its foot (concave, filled) and its top rim (convex, cut), at slanted corners.
+TEST(FilletFaces, ConeBossRoundsByPappus) {
+  const Solid s = *boolean::union_(box({-10, -10, 0}, {10, 10, 5}), *prim::make_cone(Frame{{0, 0, 5}}, 5, 3, 10));
+  Set cone;
+  for (std::size_t i = 0; i < s.faces.size(); ++i)
+    if (s.faces[i].surface.as<cadkernel::geom::surface::Surface::Cone>()) cone.push_back(i);
+  ASSERT_FALSE(cone.empty());
+  const double body = 2000 + PI * 10 / 3 * (25 + 15 + 9);
+  const Vec2 up = Vec2{-2, 10} / std::sqrt(104.0);
+  struct Case {
+    std::string name;
+    Set plane;
+    Vec2 corner;
+    Vec2 d1;
+    Vec2 d2;
+    double r;
+    double sign;
+  };
+  const Case cases[] = {
+      {"foot", {face_near(s, {8, 8, 5})}, {5, 5}, {1, 0}, up, 1, 1},
+      {"top rim", {face_near(s, {0, 1, 15})}, {3, 15}, {-1, 0}, -up, 0.5, -1},
+  };
+  for (const Case& c : cases) {
+    const auto [area, x] = corner_region(c.corner, c.d1, c.d2, c.r);
+    const double expect = body + c.sign * 2 * PI * x * area;
+    const auto r = fillet_faces(s, cone, c.plane, c.r);
+    ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
+    expect_valid(*r, c.name);
+    EXPECT_NEAR(volume(*r), expect, 1e-9 * expect) << c.name;
+  }
 }
 
 TEST(FilletFaces, Refusals) {
