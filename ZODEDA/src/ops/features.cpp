@@ -179,13 +179,17 @@ topo::Solid lumps_on_plane(const topo::Solid& solid, const math::Frame& frame) {
   return out;
 }
 
-Result<std::pair<topo::Solid, topo::Solid>> split(const topo::Solid& solid, const math::Frame& frame) {
+Result<topo::Solid> split_below(const topo::Solid& solid, const math::Frame& frame) {
   BASE_TRY(primitives::finite_frame(frame));
-  const double r = reach(solid, frame.o);
-  const auto below = half_space(frame, false, r);
+  const auto below = half_space(frame, false, reach(solid, frame.o));
   BASE_TRY(below);
-  auto part_below = combine(solid, *below, BoolOp::Intersect);
+  return combine(solid, *below, BoolOp::Intersect);
+}
+
+Result<std::pair<topo::Solid, topo::Solid>> split(const topo::Solid& solid, const math::Frame& frame) {
+  auto part_below = split_below(solid, frame);
   BASE_TRY(part_below);
+  const double r = reach(solid, frame.o);
   const auto above = half_space(frame, true, r);
   BASE_TRY(above);
   auto part_above = combine(solid, *above, BoolOp::Intersect);

@@ -30,10 +30,7 @@ Frame cut_frame(Vec3 o, Vec3 z) {
 
 }  // namespace
 
-Result<topo::Solid> below(const topo::Solid& solid, const Frame& f) {
-  BASE_ASSIGN_OR_RETURN(auto parts, features::split(solid, f));
-  return std::move(parts.first);
-}
+Result<topo::Solid> below(const topo::Solid& solid, const Frame& f) { return features::split_below(solid, f); }
 
 Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
   std::vector<Corner> out;
