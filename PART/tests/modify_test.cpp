@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cadkernel/integrate.hpp"
+#include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "named_box.hpp"
@@ -203,6 +205,46 @@ TEST(ModifyBodies, KernelOperationTakesTheVolumeItShould) {
     ++stamped;
   }
   EXPECT_EQ(stamped, 8u);
+}
+
+TEST(ModifyBodies, KernelBlendsRemoveTheirCrossSectionAlongTheEdge) {
+  // Box 2 x 3 x 4: the top-right edge runs 3 along y. A fillet of radius r takes (1 - pi/4) r^2 per unit
+  // length, a chamfer of distance d takes d^2 / 2; two parallel edges take twice that.
+  const auto box = named_box(7, {0, 0, 0}, {2, 3, 4});
+  const std::vector<Solid> bodies{box.body};
+  const struct {
+    const char* name;
+    EdgeOp op;
+    double size;
+    std::vector<EdgeRef> refs;
+    double removed;
+  } cases[] = {
+      {"fillet", cadkernel::ops::blend::fillet, 0.5, {box.edge(PZ, PX)}, (1 - std::numbers::pi / 4) * 0.25 * 3},
+      {"chamfer", cadkernel::ops::blend::chamfer, 0.4, {box.edge(PZ, PX)}, 0.16 / 2 * 3},
+      {"fillet of two edges",
+       cadkernel::ops::blend::fillet,
+       0.5,
+       {box.edge(PZ, PX), box.edge(NZ, NX)},
+       2 * (1 - std::numbers::pi / 4) * 0.25 * 3},
+  };
+  for (const auto& c : cases) {
+    const auto got = modify_bodies(bodies, c.refs, c.op, c.size);
+    ASSERT_TRUE(got) << c.name << ": " << got.error();
+    const auto& body = got->bodies->at(0);
+    EXPECT_NEAR(cadkernel::integrate::solid_integrals_about(body, {}).volume, 24.0 - c.removed, 1e-6) << c.name;
+    // Every face the blend made is named by the stamped list, the others kept their names.
+    const auto before = tags_of(box.body);
+    std::size_t made = 0;
+    for (const auto& f : body.faces) {
+      if (std::find(before.begin(), before.end(), f.tag) != before.end()) continue;
+      ++made;
+      EXPECT_TRUE(std::any_of(got->new_tags.begin(), got->new_tags.end(), [&](std::uint64_t l) {
+        return salted_tag(l, 0) == f.tag;
+      })) << c.name;
+    }
+    EXPECT_EQ(made, got->new_tags.size()) << c.name;
+    EXPECT_EQ(made, c.refs.size()) << c.name;
+  }
 }
 
 TEST(ModifyBodies, FirstFailureEndsIt) {
