@@ -46,9 +46,8 @@ std::optional<std::uint64_t> Sketch::group_of(std::uint64_t id) const {
 std::expected<void, std::string> Sketch::explode_group(std::uint64_t id) {
   const group::Group* g = groups.get(id);
   if (g == nullptr) return std::unexpected(fmt::format("Unknown group {}", id));
-  // A block holds its geometry with relations of its own, which only the block operations undo.
-  if (std::holds_alternative<group::GroupKind::Block>(g->kind.kind))
-    return std::unexpected(fmt::format("Group {} is a block, which cannot be exploded here", id));
+  // A block holds its geometry with relations of its own, which its explode takes away.
+  if (std::holds_alternative<group::GroupKind::Block>(g->kind.kind)) return explode_block(id);
   groups.retain([&](std::uint64_t gid, const group::Group&) { return gid != id; });
   return {};
 }

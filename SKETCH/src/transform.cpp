@@ -7,6 +7,7 @@
 
 #include "base/try.hpp"
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/order.hpp"
 #include "ombric_sketch/pattern.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "ombric_sketch/tolerance.hpp"
@@ -81,22 +82,6 @@ using transform::TransformOutcome;
 
 namespace {
 
-// The selection without repeats, first occurrences kept in order.
-std::vector<std::uint64_t> distinct(std::span<const std::uint64_t> ids) {
-  std::vector<std::uint64_t> out;
-  out.reserve(ids.size());
-  std::vector<std::uint64_t> seen(ids.begin(), ids.end());
-  std::ranges::sort(seen);
-  std::vector<bool> taken(seen.size(), false);
-  for (const std::uint64_t id : ids) {
-    const auto at = static_cast<std::size_t>(std::ranges::lower_bound(seen, id) - seen.begin());
-    if (taken[at]) continue;
-    taken[at] = true;
-    out.push_back(id);
-  }
-  return out;
-}
-
 // A circle's radius, an ellipse's minor semi-axis and a text's size scale; a text turns.
 void resize(Entity& e, const Transform2& t) {
   if (auto* c = e.as<Entity::Circle>()) c->radius *= t.scale;
@@ -163,7 +148,7 @@ std::expected<TransformOutcome, std::string> Sketch::transform(std::span<const s
   Sketch copy = *this;
   for (const std::uint64_t p : scope.points)
     if (Vec2* at = copy.points.get_mut(p)) *at = t.apply(*at);
-  for (const std::uint64_t id : distinct(selected)) resize(*copy.entities.get_mut(id), t);
+  for (const std::uint64_t id : order::first_occurrences(selected)) resize(*copy.entities.get_mut(id), t);
 
   TransformOutcome out;
   out.entities.assign(selected.begin(), selected.end());
@@ -190,7 +175,7 @@ std::expected<TransformOutcome, std::string> Sketch::transform(std::span<const s
 std::expected<TransformOutcome, std::string> Sketch::copy_transformed(std::span<const std::uint64_t> selected,
                                                                       const Transform2& t) {
   BASE_TRY(check_transform(selected, t));
-  const std::vector<std::uint64_t> sources = distinct(selected);
+  const std::vector<std::uint64_t> sources = order::first_occurrences(selected);
   Sketch copy = *this;
   auto mapper = pattern::PointMapper::transform(t.centre, t.angle, t.scale, t.translation);
   BASE_ASSIGN_OR_RETURN(pattern::Copies copies, copy.copy_entities(sources, mapper));
@@ -229,7 +214,7 @@ std::expected<void, std::string> Sketch::stretch(std::span<const std::uint64_t> 
   Sketch copy = *this;
   std::vector<std::uint64_t> pins;
   pins.reserve(point_ids.size());
-  for (const std::uint64_t p : distinct(point_ids)) {
+  for (const std::uint64_t p : order::first_occurrences(point_ids)) {
     if (is_linked_point(p)) return std::unexpected("The origin and model references cannot be stretched");
     Vec2* at = copy.points.get_mut(p);
     if (at == nullptr) return std::unexpected("Unknown point");

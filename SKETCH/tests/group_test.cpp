@@ -62,7 +62,8 @@ TEST(Groups, Explode) {
   ASSERT_TRUE(horizontal);
   s.add_group(Group{{l1, l2}, GroupKind::Rectangle{}});
   const auto rectangle = s.groups.ids.back();
-  s.add_group(Group{{l2}, GroupKind::Block{s.add_point(0, 0), {}, "b"}});
+  const auto insertion = s.add_point(0, 0);
+  s.add_group(Group{{l2}, GroupKind::Block{insertion, {}, "b"}});
   const auto block = s.groups.ids.back();
 
   Sketch t = s;
@@ -73,8 +74,10 @@ TEST(Groups, Explode) {
 
   EXPECT_EQ(t.explode_group(rectangle).error(), "Unknown group " + std::to_string(rectangle));
   EXPECT_EQ(t, want);
-  EXPECT_FALSE(t.explode_group(block));
-  EXPECT_EQ(t, want) << "a block is left to the block operations";
+  ASSERT_TRUE(t.explode_group(block));
+  want.groups = {};
+  want.points.retain([&](std::uint64_t id, const Vec2&) { return id != insertion; });
+  EXPECT_EQ(t, want) << "a block is exploded: its record and its insertion point go";
 }
 
 // The positions of the members' points, member by member in `Entity::points` order.

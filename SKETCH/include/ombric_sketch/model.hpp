@@ -337,7 +337,7 @@ struct Sketch {
   void add_group(group::Group group);
   // The first group listing the entity as a member, as a linear pattern's direction or a polygon's guide.
   std::optional<std::uint64_t> group_of(std::uint64_t id) const;
-  // Dissolves the group; its members stay as plain geometry with their constraints.
+  // Dissolves the group; its members stay as plain geometry with their constraints. A block is exploded.
   std::expected<void, std::string> explode_group(std::uint64_t id);
   // Rebuilds a pattern (2 to 64 instances) or a polygon (3 to 128 sides) with the new count under the
   // same group id: the old members go with their cascades, new ones are made from the group's sources,
@@ -426,6 +426,27 @@ struct Sketch {
   std::expected<void, std::string> check_transform(std::span<const std::uint64_t> selected,
                                                    const transform::Transform2& t) const;
   transform::Scope selection_scope(std::span<const std::uint64_t> selected) const;
+
+  // Blocks: named groups whose geometry `rigid` relations hold at fixed places in the frame of an
+  // insertion point and one reference point, with `radius` relations on their rounds; the relations that
+  // held the geometry before wait in the group record until the block is exploded.
+  // Why the entities cannot become a block, or nothing.
+  std::optional<std::string> block_problem(std::span<const std::uint64_t> ids) const;
+  // The block's group id; the insertion point sits at the centre of the member points' box.
+  std::expected<std::uint64_t, std::string> make_block(std::span<const std::uint64_t> ids, std::string name);
+  // An independent copy of the block with its insertion point at (x, y), same shape and turn; its group id.
+  std::expected<std::uint64_t, std::string> insert_block(std::uint64_t block, double x, double y);
+  // The block's points and curves placed with the insertion point at (x, y), alone in a new sketch;
+  // nothing for an id that is no block or a missing insertion point.
+  std::optional<Sketch> block_ghost(std::uint64_t block, double x, double y) const;
+  // Plain geometry again, with the set-aside relations added back where the sketch still takes them.
+  std::expected<void, std::string> explode_block(std::uint64_t block);
+  // The point ids of the entities in `Entity::points` order, each at its first appearance.
+  std::vector<std::uint64_t> member_points(std::span<const std::uint64_t> ids) const;
+  // The `rigid` relations of the member points about the insertion point, then a `radius` per round and
+  // ellipse; may add a reference point when every member point sits on the insertion point.
+  std::expected<std::vector<Constraint>, std::string> rigidity(std::span<const std::uint64_t> ids,
+                                                               std::uint64_t insertion);
 
   // Refuses an operation on text: "Text cannot be used in a <operation>; explode it first" when any id
   // is a text entity.

@@ -60,6 +60,9 @@ std::vector<std::size_t> order_ord(const std::vector<T>& keys) {
   return order_ord(std::span<const T>(keys));
 }
 
+// The ids without repeats, each kept at its first occurrence.
+std::vector<std::uint64_t> first_occurrences(std::span<const std::uint64_t> ids);
+
 // Stops the program: a permutation named an index past the list's end.
 [[noreturn]] void index_out_of_range();
 

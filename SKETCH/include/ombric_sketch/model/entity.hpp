@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -82,6 +83,8 @@ struct Entity {
   std::vector<std::uint64_t> points() const;
   // The same list written over `out`, which allocates only when it has to grow.
   void points_into(std::vector<std::uint64_t>& out) const;
+  // Replaces every point id by what the function answers for it.
+  void map_points(const std::function<std::uint64_t(std::uint64_t)>& point);
 };
 
 }  // namespace ombric_sketch::model
