@@ -448,6 +448,12 @@ struct Sketch {
   std::expected<std::vector<Constraint>, std::string> rigidity(std::span<const std::uint64_t> ids,
                                                                std::uint64_t insertion);
 
+  // Clipboard. A fragment is a stand-alone sketch of the selected entities with their points and the
+  // relations among them (no `fixed`), keeping the source's ids and positions.
+  std::expected<Sketch, std::string> fragment(std::span<const std::uint64_t> ids) const;
+  // Adds the fragment under new ids, moved by (dx, dy); answers the new entities and relations.
+  std::expected<transform::TransformOutcome, std::string> paste(const Sketch& fragment, double dx, double dy);
+
   // Refuses an operation on text: "Text cannot be used in a <operation>; explode it first" when any id
   // is a text entity.
   std::expected<void, std::string> reject_text(std::span<const std::uint64_t> ids, std::string_view operation) const;
