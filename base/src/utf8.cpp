@@ -78,4 +78,37 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::optional<Utf8Char> utf8_decode(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return std::nullopt;
+  std::size_t bad = 0;
+  const std::size_t n = sequence(bytes, at, bad);
+  if (n == 0) return std::nullopt;
+  const auto b0 = static_cast<std::uint8_t>(bytes[at]);
+  // Payload bits of the lead byte for sequences of 1 to 4 bytes.
+  constexpr std::uint8_t lead_mask[] = {0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = b0 & lead_mask[n - 1];
+  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<std::uint8_t>(bytes[at + k]) & 0x3F);
+  return Utf8Char{cp, n};
+}
+
+void utf8_append(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  const auto byte = [&](std::uint32_t v) { out.push_back(static_cast<char>(v)); };
+  if (cp < 0x80) {
+    byte(cp);
+  } else if (cp < 0x800) {
+    byte(0xC0 | (cp >> 6));
+    byte(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    byte(0xE0 | (cp >> 12));
+    byte(0x80 | ((cp >> 6) & 0x3F));
+    byte(0x80 | (cp & 0x3F));
+  } else {
+    byte(0xF0 | (cp >> 18));
+    byte(0x80 | ((cp >> 12) & 0x3F));
+    byte(0x80 | ((cp >> 6) & 0x3F));
+    byte(0x80 | (cp & 0x3F));
+  }
+}
+
 }  // namespace base
