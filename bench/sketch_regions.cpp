@@ -3,11 +3,9 @@
 // with its solved test included.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
-
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
+#include "sketch_boards.hpp"
 
 namespace {
 
@@ -29,49 +27,13 @@ void run(benchmark::State& state, const Sketch& sketch) {
   state.counters["holes"] = static_cast<double>(holes);
 }
 
-// B1: a closed 10 000-gon of radius 100.
-void regions_polygon(benchmark::State& state) {
-  constexpr int n = 10000;
-  Sketch s;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * std::numbers::pi * i / n, b = 2.0 * std::numbers::pi * ((i + 1) % n) / n;
-    s.add_line(100 * std::cos(a), 100 * std::sin(a), 100 * std::cos(b), 100 * std::sin(b));
-  }
-  run(state, s);
-}
+void regions_polygon(benchmark::State& state) { run(state, ombric_sketch::bench::polygon_board()); }
 BENCHMARK(regions_polygon)->Unit(benchmark::kMillisecond);
 
-void square(Sketch& s, double x0, double y0, double x1, double y1) {
-  s.add_line(x0, y0, x1, y0);
-  s.add_line(x1, y0, x1, y1);
-  s.add_line(x1, y1, x0, y1);
-  s.add_line(x0, y1, x0, y0);
-}
-
-// B2: a 1000 × 1000 plate with square holes of side 10 on a 20 mm grid, one place left empty.
-void regions_plate(benchmark::State& state) {
-  Sketch s;
-  square(s, 0, 0, 1000, 1000);
-  for (int i = 0; i < 50; ++i) {
-    for (int j = 0; j < 50; ++j) {
-      if (i == 0 && j == 0) continue;
-      square(s, 20.0 * i + 5, 20.0 * j + 5, 20.0 * i + 15, 20.0 * j + 15);
-    }
-  }
-  run(state, s);
-}
+void regions_plate(benchmark::State& state) { run(state, ombric_sketch::bench::plate_board()); }
 BENCHMARK(regions_plate)->Unit(benchmark::kMillisecond);
 
-// B3: 70 horizontal and 70 vertical lines 10 apart across a 700 × 700 square, each cut into 71 pieces.
-void regions_grid(benchmark::State& state) {
-  Sketch s;
-  for (int k = 0; k < 70; ++k) {
-    const double at = 5.0 + 10.0 * k;
-    s.add_line(0, at, 700, at);
-    s.add_line(at, 0, at, 700);
-  }
-  run(state, s);
-}
+void regions_grid(benchmark::State& state) { run(state, ombric_sketch::bench::grid_board()); }
 BENCHMARK(regions_grid)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <span>
 
+#include "base/casemap.hpp"
+#include "curve_names.hpp"
+#include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/value.hpp"
 
@@ -17,8 +22,8 @@ constexpr double degrees_per_radian = 57.29577951308232;
 
 // "top", "bottom", "left" or "right" when the line is an outer horizontal or vertical edge of the
 // chain it belongs to.
-const char* side_in_chain(const Sketch& sketch, std::uint64_t id, Vec2 start, bool horizontal, bool vertical) {
-  const auto chain = sketch.chain_from(id, false);
+const char* side_in_chain(const Sketch& sketch, std::span<const std::uint64_t> chain, Vec2 start, bool horizontal,
+                          bool vertical) {
   if (chain.size() <= 1) return nullptr;
   constexpr double inf = std::numeric_limits<double>::infinity();
   Vec2 lo{inf, inf}, hi{-inf, -inf};
@@ -39,7 +44,9 @@ const char* side_in_chain(const Sketch& sketch, std::uint64_t id, Vec2 start, bo
   return nullptr;
 }
 
-std::string line_name(const Sketch& sketch, std::uint64_t id, double unit) {
+// `chain_of(id)` gives the line's chain (`Sketch::chain_from` by relation).
+template <class ChainOf>
+std::string line_name(const Sketch& sketch, std::uint64_t id, double unit, ChainOf&& chain_of) {
   const auto ends = sketch.line(id);
   if (!ends) return "the line";
   const Vec2 d = ends->second - ends->first;
@@ -47,7 +54,7 @@ std::string line_name(const Sketch& sketch, std::uint64_t id, double unit) {
   const bool horizontal = std::abs(d.y) <= 1e-6 * length;
   const bool vertical = std::abs(d.x) <= 1e-6 * length;
   std::string word;
-  if (const char* side = side_in_chain(sketch, id, ends->first, horizontal, vertical)) {
+  if (const char* side = side_in_chain(sketch, chain_of(id), ends->first, horizontal, vertical)) {
     word = fmt::format("{} line", side);
   } else if (horizontal) {
     word = "horizontal line";
@@ -59,6 +66,24 @@ std::string line_name(const Sketch& sketch, std::uint64_t id, double unit) {
     word = fmt::format("line at {:.0f}\u00b0", std::round(a));
   }
   return fmt::format("the {} ({})", word, value::length_text(length, unit));
+}
+
+template <class ChainOf>
+std::string curve_name(const Sketch& sketch, std::uint64_t id, double unit, ChainOf&& chain_of) {
+  const Entity* e = sketch.entities.get(id);
+  if (e == nullptr) return "a removed curve";
+  if (e->as<Entity::Line>() != nullptr) return line_name(sketch, id, unit, chain_of);
+  if (e->as<Entity::Circle>() != nullptr) {
+    const auto r = sketch.round(id);
+    return r ? fmt::format("the circle (\u00d8 {})", value::length_text(2.0 * r->second, unit)) : "the circle";
+  }
+  if (e->as<Entity::Arc>() != nullptr) {
+    const auto r = sketch.round(id);
+    return r ? fmt::format("the arc (R {})", value::length_text(r->second, unit)) : "the arc";
+  }
+  if (e->as<Entity::Spline>() != nullptr) return "the spline";
+  if (const auto* el = e->as<Entity::Ellipse>()) return el->ends ? "the partial ellipse" : "the ellipse";
+  return fmt::format("the text \"{}\"", e->as<Entity::Text>()->text);
 }
 
 // The word for one end of a line, told by where it lies from the other end.
@@ -95,20 +120,67 @@ std::string role_of(const Entity& e, std::uint64_t id) {
 }  // namespace
 
 std::string Sketch::entity_name_in(std::uint64_t id, double unit) const {
-  const Entity* e = entities.get(id);
-  if (e == nullptr) return "a removed curve";
-  if (e->as<Entity::Line>() != nullptr) return line_name(*this, id, unit);
-  if (e->as<Entity::Circle>() != nullptr) {
-    const auto r = round(id);
-    return r ? fmt::format("the circle (\u00d8 {})", value::length_text(2.0 * r->second, unit)) : "the circle";
+  return curve_name(*this, id, unit, [&](std::uint64_t line) { return chain_from(line, false); });
+}
+
+std::string CurveNames::of(std::uint64_t id) {
+  return curve_name(sketch_, id, unit_, [&](std::uint64_t line) -> std::span<const std::uint64_t> {
+    const Chains& c = chains();
+    const auto at = std::ranges::lower_bound(c.entities, line);
+    if (at == c.entities.end() || *at != line) return {};
+    return c.members[c.component[static_cast<std::size_t>(at - c.entities.begin())]];
+  });
+}
+
+// Lines and arcs joined through their end points' classes (coincident relations): the classes are
+// united through every curve, so each chain is one group of classes.
+const CurveNames::Chains& CurveNames::chains() {
+  if (chains_) return *chains_;
+  const auto classes = sketch_.point_classes(false);
+  const auto class_of = [&](std::uint64_t point) {
+    const std::uint64_t* c = classes.get(point);
+    return c != nullptr ? *c : point;
+  };
+  Chains out;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ends;
+  for (const auto& [id, e] : sketch_.entities) {
+    if (const auto* l = e.as<Entity::Line>()) {
+      ends.emplace_back(class_of(l->start), class_of(l->end));
+    } else if (const auto* a = e.as<Entity::Arc>()) {
+      ends.emplace_back(class_of(a->start), class_of(a->end));
+    } else {
+      continue;
+    }
+    out.entities.push_back(id);
   }
-  if (e->as<Entity::Arc>() != nullptr) {
-    const auto r = round(id);
-    return r ? fmt::format("the arc (R {})", value::length_text(r->second, unit)) : "the arc";
+  std::vector<std::uint64_t> keys;
+  for (const auto& [a, b] : ends) keys.insert(keys.end(), {a, b});
+  std::ranges::sort(keys);
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  const auto key = [&](std::uint64_t c) {
+    return static_cast<std::size_t>(std::ranges::lower_bound(keys, c) - keys.begin());
+  };
+  std::vector<std::size_t> parent(keys.size());
+  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  const auto root = [&](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (const auto& [a, b] : ends) {
+    const std::size_t ra = root(key(a)), rb = root(key(b));
+    if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
   }
-  if (e->as<Entity::Spline>() != nullptr) return "the spline";
-  if (const auto* el = e->as<Entity::Ellipse>()) return el->ends ? "the partial ellipse" : "the ellipse";
-  return fmt::format("the text \"{}\"", e->as<Entity::Text>()->text);
+  std::vector<std::size_t> number(keys.size(), keys.size());
+  for (std::size_t k = 0; k < out.entities.size(); ++k) {
+    std::size_t& n = number[root(key(ends[k].first))];
+    if (n == keys.size()) {
+      n = out.members.size();
+      out.members.emplace_back();
+    }
+    out.component.push_back(n);
+    out.members[n].push_back(out.entities[k]);
+  }
+  return chains_.emplace(std::move(out));
 }
 
 std::string Sketch::point_name_in(std::uint64_t id, double unit) const {
@@ -136,3 +208,9 @@ std::string Sketch::point_name_in(std::uint64_t id, double unit) const {
 }
 
 }  // namespace ombric_sketch::model
+
+namespace ombric_sketch::editor {
+
+std::string lowercase_first(std::string_view text) { return base::lower_first(text); }
+
+}  // namespace ombric_sketch::editor

@@ -2,6 +2,9 @@
 // relation touches, and the lines and arcs joined end to end.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "curve_names.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/value.hpp"
 
@@ -164,6 +167,43 @@ TEST(RelationNames, ChainsFollowSharedAndCoincidentEnds) {
   const auto r = t.add_line(2 + 2e-6, 0, 3, 0);
   EXPECT_EQ(t.chain_from(p, true), (Ids{p, q}));
   EXPECT_EQ(t.chain_from(r, true), (Ids{r}));
+}
+
+// Names of many curves, with the chains found once for the whole sketch, equal the names one by one:
+// random lines on shared points, coincident relations, rectangles, arcs, circles and a missing id.
+TEST(RelationNames, BatchNamesEqualSingleNames) {
+  std::mt19937_64 rng(109);
+  std::uniform_int_distribution<int> pick(0, 99), grid(0, 8);
+  for (int round = 0; round < 30; ++round) {
+    Sketch s;
+    std::vector<std::uint64_t> points{0};
+    for (int k = 0; k < 12; ++k) points.push_back(s.add_point(5.0 * grid(rng), 5.0 * grid(rng)));
+    const auto any_point = [&] { return points[static_cast<std::size_t>(pick(rng)) % points.size()]; };
+    for (int k = 0; k < 25; ++k) {
+      const int what = pick(rng);
+      if (what < 45) {
+        (void)s.add_line_between(any_point(), any_point());
+      } else if (what < 60) {
+        const double x = 5.0 * grid(rng), y = 5.0 * grid(rng);
+        (void)s.add_rectangle({x, y}, {x + 5.0 + grid(rng), y + 5.0 + grid(rng)});
+      } else if (what < 75) {
+        const auto a = any_point(), b = any_point();
+        if (a != b) (void)s.add_constraint(Constraint::Coincident{a, b});
+      } else if (what < 88) {
+        const double x = 5.0 * grid(rng), y = 5.0 * grid(rng);
+        s.add_arc(x, y, x + 5, y, x, y + 5);
+      } else if (what < 94) {
+        s.add_circle(5.0 * grid(rng), 5.0 * grid(rng), 2.0);
+      } else {
+        s.add_line(5.0 * grid(rng), 5.0 * grid(rng), 5.0 * grid(rng) + 1, 5.0 * grid(rng));
+      }
+    }
+    for (const double unit : {1.0, 25.4}) {
+      CurveNames names(s, unit);
+      for (const std::uint64_t id : s.entities.ids) ASSERT_EQ(names.of(id), s.entity_name_in(id, unit)) << id;
+      EXPECT_EQ(names.of(s.next_id + 5), "a removed curve");
+    }
+  }
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ struct ProfileEdge;
 struct ProfileError;
 struct RegionExtraction;
 }
+namespace ombric_sketch::check {
+struct SketchCheck;
+struct OpenEndPoint;
+struct Gap;
+}  // namespace ombric_sketch::check
 namespace ombric_sketch::linked {
 struct LinkedGeometry;
 struct LinkedMismatch;
@@ -223,6 +228,15 @@ struct Sketch {
   // different regions that meet or loops without area.
   std::expected<profile::RegionExtraction, profile::ProfileError> regions(bool include_construction,
                                                                          double tolerance) const;
+  // What would spoil the sketch's profiles (curves of no size, open ends, branching points, crossings and
+  // overlaps that no region resolves), with a sentence per problem naming geometry in the display unit
+  // (mm per unit), and the number of regions; never fails: a failed export is the one problem.
+  check::SketchCheck check_for_feature_in(bool include_construction, double tolerance, double unit) const;
+  // The open ends of the check (tolerance 1e-6, construction left out) as the curves' nearest points.
+  std::vector<check::OpenEndPoint> open_ends() const;
+  // Open ends of different curves at most half a millimetre over the unit's size apart, nearest first,
+  // each point in one gap at most.
+  std::vector<check::Gap> gaps_in(double unit) const;
 
   // Checks answer nothing, or the first broken rule's sentence; none changes the sketch.
   // The whole document, checks in a fixed order.
