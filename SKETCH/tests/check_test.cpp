@@ -224,6 +224,26 @@ TEST(SketchCheck, ConstructionCurvesOnlyWhenAsked) {
   EXPECT_EQ(with.regions, 1u);
 }
 
+// Ends chained within the tolerance but farther apart than it at the chain's ends: region extraction
+// fails, so nothing is resolved and no region is counted beside the closed rectangle; the check itself
+// still answers.
+TEST(SketchCheck, FailedRegionExtractionResolvesNothing) {
+  Sketch s;
+  rectangle(s, {20, 20}, {30, 30});
+  s.add_line(-10, 0, 0, 0);
+  s.add_line(0.5e-6, 0, 3, 10);
+  s.add_line(1.2e-6, 0, 10, -1);
+  const auto rx = s.regions(false, tol);
+  ASSERT_FALSE(rx);
+  ASSERT_TRUE(rx.error().as<profile::ProfileError::AmbiguousVertex>());
+  const SketchCheck got = s.check_for_feature_in(false, tol, 1.0);
+  std::vector<ProblemKind> kinds;
+  for (const auto& p : got.problems) kinds.push_back(p.kind);
+  EXPECT_EQ(kinds, (std::vector<ProblemKind>{ProblemKind::OpenEnd, ProblemKind::OpenEnd, ProblemKind::OpenEnd,
+                                             ProblemKind::OpenEnd, ProblemKind::Crossing, ProblemKind::Crossing}));
+  EXPECT_EQ(got.regions, 0u);
+}
+
 // ---- Against plain loops -------------------------------------------------------------------------------
 
 struct Plain {
