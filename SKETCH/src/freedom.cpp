@@ -16,9 +16,11 @@ ConstraintAnalysis ConstraintAnalysis::unknown(const std::vector<std::uint64_t>&
                                                const std::vector<std::uint64_t>& entities, std::string message) {
   ConstraintAnalysis out;
   out.message = std::move(message);
-  for (const auto id : points) out.points[id] = {std::nullopt, FreedomState::Unknown};
-  for (const auto id : entities) out.entities[id] = {std::nullopt, FreedomState::Unknown};
-  out.points[0] = {0, FreedomState::Fixed};
+  out.points.ids.reserve(points.size() + 1);
+  out.points.values.reserve(points.size() + 1);
+  for (const auto id : points) out.points.insert(id, {std::nullopt, FreedomState::Unknown});
+  for (const auto id : entities) out.entities.insert(id, {std::nullopt, FreedomState::Unknown});
+  out.points.insert(0, {0, FreedomState::Fixed});
   return out;
 }
 

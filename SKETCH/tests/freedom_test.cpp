@@ -197,12 +197,12 @@ TEST(ConstraintAnalysis, UnknownKeepsTheOriginFixed) {
   const auto none = freedom::ConstraintAnalysis::unknown({}, {}, "Numerical rank is ambiguous for local mobility");
   EXPECT_EQ(none.message, "Numerical rank is ambiguous for local mobility");
   ASSERT_EQ(none.points.size(), 1u);
-  EXPECT_EQ(none.points.at(0), (freedom::GeometryFreedom{0, freedom::FreedomState::Fixed}));
+  EXPECT_EQ(none.points[0], (freedom::GeometryFreedom{0, freedom::FreedomState::Fixed}));
   EXPECT_TRUE(none.entities.empty());
   const auto some = freedom::ConstraintAnalysis::unknown({0, 4, 7}, {9}, "x");
-  EXPECT_EQ(some.points.at(0), (freedom::GeometryFreedom{0, freedom::FreedomState::Fixed}));
-  EXPECT_EQ(some.points.at(4), (freedom::GeometryFreedom{std::nullopt, freedom::FreedomState::Unknown}));
-  EXPECT_EQ(some.entities.at(9), (freedom::GeometryFreedom{std::nullopt, freedom::FreedomState::Unknown}));
+  EXPECT_EQ(some.points[0], (freedom::GeometryFreedom{0, freedom::FreedomState::Fixed}));
+  EXPECT_EQ(some.points[4], (freedom::GeometryFreedom{std::nullopt, freedom::FreedomState::Unknown}));
+  EXPECT_EQ(some.entities[9], (freedom::GeometryFreedom{std::nullopt, freedom::FreedomState::Unknown}));
   EXPECT_TRUE(some.point_motions.empty());
   EXPECT_TRUE(some.entity_motions.empty());
 }

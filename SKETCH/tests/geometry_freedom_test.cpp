@@ -174,14 +174,14 @@ TEST(GeometryFreedom, Table) {
     const SolveReport r = solve(c.sketch, 100, 1e-7);
     ASSERT_TRUE(r.status == SolveStatus::UnderConstrained || r.status == SolveStatus::FullyConstrained) << r.message;
     ASSERT_FALSE(r.analysis.message);
-    EXPECT_EQ(r.analysis.points.at(0), (freedom::GeometryFreedom{0, Fixed}));
-    EXPECT_TRUE(r.analysis.point_motions.at(0).empty());
+    EXPECT_EQ(r.analysis.points[0], (freedom::GeometryFreedom{0, Fixed}));
+    EXPECT_TRUE(r.analysis.point_motions[0].empty());
     EXPECT_EQ(r.analysis.points.size(), c.sketch.points.size() + 1);
     EXPECT_EQ(r.analysis.entities.size(), c.sketch.entities.size());
     for (const auto& e : c.expect) {
       SCOPED_TRACE(e.id);
-      const auto& f = e.entity ? r.analysis.entities.at(e.id) : r.analysis.points.at(e.id);
-      const auto& m = e.entity ? r.analysis.entity_motions.at(e.id) : r.analysis.point_motions.at(e.id);
+      const auto& f = e.entity ? r.analysis.entities[e.id] : r.analysis.points[e.id];
+      const auto& m = e.entity ? r.analysis.entity_motions[e.id] : r.analysis.point_motions[e.id];
       EXPECT_EQ(f.dof, e.dof);
       EXPECT_EQ(f.state, e.state);
       EXPECT_TRUE(same_motions(m, e.motions)) << show(m);

@@ -137,10 +137,10 @@ TEST(Solve, ReportTable) {
         r.status == SolveStatus::DidNotConverge) {
       // Freedom is unknown for every point and entity, for the report's own reason.
       EXPECT_EQ(r.analysis.message, c.message);
-      for (const auto id : before.points.ids) EXPECT_EQ(r.analysis.points.at(id).state, freedom::FreedomState::Unknown);
+      for (const auto id : before.points.ids) EXPECT_EQ(r.analysis.points[id].state, freedom::FreedomState::Unknown);
       for (const auto id : before.entities.ids)
-        EXPECT_EQ(r.analysis.entities.at(id).state, freedom::FreedomState::Unknown);
-      EXPECT_EQ(r.analysis.points.at(0), (freedom::GeometryFreedom{0, freedom::FreedomState::Fixed}));
+        EXPECT_EQ(r.analysis.entities[id].state, freedom::FreedomState::Unknown);
+      EXPECT_EQ(r.analysis.points[0], (freedom::GeometryFreedom{0, freedom::FreedomState::Fixed}));
     } else {
       EXPECT_FALSE(r.analysis.message);
     }
@@ -219,7 +219,7 @@ TEST(Solve, RectangleToItsCorners) {
       EXPECT_NEAR(s.points[corners[i]].x, want[i].x, slack);
       EXPECT_NEAR(s.points[corners[i]].y, want[i].y, slack);
     }
-    for (const auto id : s.points.ids) EXPECT_EQ(r.analysis.points.at(id).state, freedom::FreedomState::Fixed);
+    for (const auto id : s.points.ids) EXPECT_EQ(r.analysis.points[id].state, freedom::FreedomState::Fixed);
 
     // Solved already: no iteration, the same verdict.
     const Sketch solved = s;

@@ -3,13 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "ombric_sketch/idmap.hpp"
 #include "ombric_sketch/model/vec2.hpp"
 
 namespace ombric_sketch::freedom {
@@ -41,10 +41,10 @@ using Motion = std::variant<Translate, Rotate, Resize>;
 
 struct ConstraintAnalysis {
   std::optional<std::string> message;  // why freedom is unknown; empty after a normal analysis
-  std::map<std::uint64_t, GeometryFreedom> points;  // always holds the origin (id 0)
-  std::map<std::uint64_t, GeometryFreedom> entities;
-  std::map<std::uint64_t, std::vector<Motion>> point_motions;
-  std::map<std::uint64_t, std::vector<Motion>> entity_motions;
+  idmap::IdMap<GeometryFreedom> points;  // always holds the origin (id 0)
+  idmap::IdMap<GeometryFreedom> entities;
+  idmap::IdMap<std::vector<Motion>> point_motions;
+  idmap::IdMap<std::vector<Motion>> entity_motions;
 
   friend bool operator==(const ConstraintAnalysis&, const ConstraintAnalysis&) = default;
 

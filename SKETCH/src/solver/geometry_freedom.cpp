@@ -212,17 +212,23 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
   Slots slots;
   numeric::RankScratch scratch;
   // Ids come in increasing order: every entry goes at the end of its map.
-  out.points.emplace(0, GeometryFreedom{0, FreedomState::Fixed});
+  const auto reserve = [](auto& map, std::size_t n) {
+    map.ids.reserve(n);
+    map.values.reserve(n);
+  };
+  reserve(out.points, sketch.points.size() + 1);
+  reserve(out.point_motions, sketch.points.size() + 1);
+  reserve(out.entities, sketch.entities.size());
+  reserve(out.entity_motions, sketch.entities.size());
+  out.points.insert(0, GeometryFreedom{0, FreedomState::Fixed});
   for (const std::uint64_t id : sketch.points.ids) {
     unknowns.clear();
     cx.append_point_unknowns(id, unknowns);
     const std::size_t dof = solved.projected_rank(unknowns, scratch);
-    out.points.emplace_hint(out.points.end(), id,
-                            GeometryFreedom{dof, dof == 0   ? FreedomState::Fixed
-                                                 : dof == 1 ? FreedomState::Partial
-                                                            : FreedomState::Free});
+    const FreedomState state = dof == 0 ? FreedomState::Fixed : dof == 1 ? FreedomState::Partial : FreedomState::Free;
+    out.points.insert(id, GeometryFreedom{dof, state});
   }
-  out.points[0] = {0, FreedomState::Fixed};
+  out.points.insert(0, {0, FreedomState::Fixed});
 
   std::vector<std::optional<std::uint64_t>> followed(sketch.entities.size());
   for (std::size_t i = 0; i < sketch.entities.size(); ++i) {
@@ -239,7 +245,7 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
       unknowns.insert(unknowns.end(), along.begin(), along.end());
       const std::size_t joint = solved.projected_rank(unknowns, scratch);
       const std::size_t held = solved.projected_rank(along, scratch);
-      out.entities.emplace_hint(out.entities.end(), id, GeometryFreedom{joint > held ? joint - held : 0, held < joint ? FreedomState::Free : FreedomState::Fixed});
+      out.entities.insert(id, GeometryFreedom{joint > held ? joint - held : 0, held < joint ? FreedomState::Free : FreedomState::Fixed});
       continue;
     }
     unknowns.clear();
@@ -254,20 +260,20 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
       slots_of(cx, e, slots);
       distinct = slots.points.size();
     }
-    out.entities.emplace_hint(out.entities.end(), id, GeometryFreedom{dof, state_of(dof, largest_freedom(e, distinct))});
+    out.entities.insert(id, GeometryFreedom{dof, state_of(dof, largest_freedom(e, distinct))});
   }
 
   std::vector<std::uint64_t> one(1);
   for (const auto& [id, f] : out.points) {
     one[0] = id;
-    out.point_motions.emplace_hint(out.point_motions.end(), id,
-                                   cx.motions_of(one, std::nullopt, std::nullopt, std::nullopt, f.dof.value_or(0)));
+    out.point_motions.insert(id, cx.motions_of(one, std::nullopt, std::nullopt, std::nullopt, f.dof.value_or(0)));
   }
   for (std::size_t i = 0; i < sketch.entities.size(); ++i) {
     const std::uint64_t id = sketch.entities.ids[i];
     const Entity& e = sketch.entities.values[i];
     const std::size_t dof = out.entities[id].dof.value_or(0);
-    auto& motions = out.entity_motions.emplace_hint(out.entity_motions.end(), id, std::vector<freedom::Motion>{})->second;
+    out.entity_motions.insert(id, {});
+    auto& motions = out.entity_motions.values.back();
     if (followed[i]) {
       const auto ends = sketch.line(*followed[i]);
       if (dof > 0) motions.push_back(freedom::Translate{unit(ends->second - ends->first)});
