@@ -66,17 +66,31 @@ struct Pattern {
   std::vector<std::size_t> columns;  // increasing within a row; the diagonal first when present
 };
 
-// Upper rows as (row, index of its first entry on or right of the diagonal).
+// Upper rows stored flat.
 struct Upper {
-  const std::vector<Row>* rows = nullptr;
-  std::vector<std::size_t> first;
-  std::size_t size() const { return first.size(); }
+  const std::size_t* start = nullptr;
+  const std::pair<std::size_t, double>* entries = nullptr;
+  std::size_t n = 0;
+  std::size_t size() const { return n; }
   template <class F>
   void each(std::size_t k, F&& f) const {
-    const Row& row = (*rows)[k];
-    for (std::size_t p = first[k]; p < row.size(); ++p) f(row[p].first, row[p].second);
+    for (std::size_t p = start[k]; p < start[k + 1]; ++p) f(entries[p].first, entries[p].second);
   }
 };
+
+// Sorted rows laid out flat, from the first entry of each on or right of its diagonal.
+void flatten(const std::vector<Row>& rows, std::vector<std::size_t>& start,
+             std::vector<std::pair<std::size_t, double>>& entries) {
+  start.assign(1, 0);
+  entries.clear();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const auto first =
+        std::lower_bound(row.begin(), row.end(), i, [](const auto& e, std::size_t c) { return e.first < c; });
+    entries.insert(entries.end(), first, row.end());
+    start.push_back(entries.size());
+  }
+}
 
 // The entries natural-order elimination creates: a row gets the columns of its own entries and of
 // every earlier row whose first entry right of the diagonal is this row (its children in the
@@ -150,6 +164,8 @@ struct Plan {
   std::vector<char> paired;  // row k is finished together with row k + 1
   std::vector<double> values, acc;
   std::vector<Row> permuted;
+  std::vector<std::size_t> permuted_start;
+  std::vector<std::pair<std::size_t, double>> permuted_entries;
 };
 
 namespace {
@@ -159,7 +175,6 @@ void analyse(Plan& plan, const Upper& upper) {
   const std::size_t entries = plan.key_columns.size();
   plan.refuse = false;
   plan.position.clear();
-  Upper order_rows = upper;
   if (auto natural = eliminated_pattern(upper, fill_budget(entries))) {
     plan.pattern = std::move(*natural);
   } else {
@@ -185,8 +200,8 @@ void analyse(Plan& plan, const Upper& upper) {
       });
     }
     for (auto& row : plan.permuted) std::sort(row.begin(), row.end());
-    order_rows.rows = &plan.permuted;
-    order_rows.first.assign(n, 0);
+    flatten(plan.permuted, plan.permuted_start, plan.permuted_entries);
+    const Upper order_rows{plan.permuted_start.data(), plan.permuted_entries.data(), n};
     plan.pattern = *eliminated_pattern(order_rows, none);
   }
   const auto& start = plan.pattern.start;
@@ -363,32 +378,25 @@ std::size_t fill_budget(std::size_t upper_entries) {
 }
 
 std::optional<std::vector<double>> solve_spd(const std::vector<Row>& a, std::vector<double> b, Scratch& scratch) {
-  const std::size_t n = a.size();
-  if (b.size() != n) base::panic("solve_spd: matrix and right-hand side differ in size");
+  std::vector<std::size_t> start;
+  std::vector<std::pair<std::size_t, double>> entries;
+  flatten(a, start, entries);
+  return solve_spd(UpperRows{start, entries}, std::move(b), scratch);
+}
+
+std::optional<std::vector<double>> solve_spd(UpperRows a, std::vector<double> b, Scratch& scratch) {
+  const std::size_t n = b.size();
+  if (a.start.size() != n + 1) base::panic("solve_spd: matrix and right-hand side differ in size");
   if (!scratch.plan_) scratch.plan_ = std::make_unique<Plan>();
   Plan& plan = *scratch.plan_;
-  Upper upper{&a, std::vector<std::size_t>(n)};
-  bool same = plan.key_start.size() == n + 1;
-  std::size_t entries = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Row& row = a[i];
-    upper.first[i] = static_cast<std::size_t>(
-        std::lower_bound(row.begin(), row.end(), i, [](const auto& e, std::size_t c) { return e.first < c; }) -
-        row.begin());
-    const std::size_t count = row.size() - upper.first[i];
-    same = same && plan.key_start[i] == entries && plan.key_start[i + 1] == entries + count;
-    for (std::size_t p = upper.first[i]; same && p < row.size(); ++p) {
-      same = plan.key_columns[entries + p - upper.first[i]] == row[p].first;
-    }
-    entries += count;
-  }
+  const Upper upper{a.start.data(), a.entries.data(), n};
+  bool same = plan.key_start.size() == n + 1 && plan.key_columns.size() == a.entries.size() &&
+              std::equal(plan.key_start.begin(), plan.key_start.end(), a.start.begin());
+  for (std::size_t p = 0; same && p < a.entries.size(); ++p) same = plan.key_columns[p] == a.entries[p].first;
   if (!same) {
-    plan.key_start.assign(1, 0);
-    plan.key_columns.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-      upper.each(i, [&](std::size_t c, double) { plan.key_columns.push_back(c); });
-      plan.key_start.push_back(plan.key_columns.size());
-    }
+    plan.key_start.assign(a.start.begin(), a.start.end());
+    plan.key_columns.resize(a.entries.size());
+    for (std::size_t p = 0; p < a.entries.size(); ++p) plan.key_columns[p] = a.entries[p].first;
     analyse(plan, upper);
   }
   if (plan.refuse) return std::nullopt;
@@ -402,9 +410,10 @@ std::optional<std::vector<double>> solve_spd(const std::vector<Row>& a, std::vec
     });
   }
   for (auto& row : plan.permuted) std::sort(row.begin(), row.end());
+  flatten(plan.permuted, plan.permuted_start, plan.permuted_entries);
   std::vector<double> pb(n);
   for (std::size_t i = 0; i < n; ++i) pb[plan.position[i]] = b[i];
-  const Upper permuted{&plan.permuted, std::vector<std::size_t>(n, 0)};
+  const Upper permuted{plan.permuted_start.data(), plan.permuted_entries.data(), n};
   const auto px = eliminate(plan, permuted, pb);
   if (!px) return std::nullopt;
   std::vector<double> x(n);

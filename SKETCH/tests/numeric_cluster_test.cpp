@@ -164,6 +164,38 @@ TEST(ClusterJacobian, OffsetsOfAnotherBlockListAreAnInternalError) {
   EXPECT_THROW(numeric::cluster_jacobian(p, split.clusters[0], {0, 1}), base::InternalError);
 }
 
+// A Jacobian rewritten over the layout of the last one equals a fresh one bit for bit, also when a block
+// changes the order of its unknowns, turns numeric or analytic, or a wobbly block changes its rows.
+TEST(ClusterJacobian, RewrittenOverTheLastLayoutEqualsAFreshOne) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  TestProblem p;
+  p.x = {2.0, 1.0, 0.5, -1.5, 3.0, 2.0};
+  p.list = {distance(0, 1, 3.0),  {Kind::turning, {0, 1}, 1.0, true}, {Kind::square, {2, 2}, 1.0, true},
+            {Kind::wobbly, {2}, 0.0, false}, {Kind::turning, {3, 5}, 1.0, true}, {Kind::constant, {4, 5}, 2.0, true},
+            value(4, 1.0)};
+  const auto cluster = numeric::clusters(p).clusters.at(0);
+  ASSERT_EQ(cluster.vars.size(), 6u);
+  numeric::detail::SolveScratch scratch;
+  numeric::Jacobian kept;
+  for (int step = 0; step < 200; ++step) {
+    const auto offsets = numeric::cluster_residuals(p, cluster.blocks).offsets;
+    numeric::detail::jacobian_into(p, cluster, offsets, kept, scratch, step > 0);
+    const auto fresh = numeric::cluster_jacobian(p, cluster, offsets);
+    ASSERT_EQ(kept.size(), fresh.size()) << step;
+    for (std::size_t r = 0; r < fresh.size(); ++r) {
+      ASSERT_EQ(kept[r].size(), fresh[r].size()) << step << " row " << r;
+      for (std::size_t e = 0; e < fresh[r].size(); ++e) {
+        EXPECT_EQ(kept[r][e].first, fresh[r][e].first) << step << " row " << r;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept[r][e].second), std::bit_cast<std::uint64_t>(fresh[r][e].second))
+            << step << " row " << r;
+      }
+    }
+    // Small moves keep the layout; every fifth step jumps across the turning points.
+    for (auto& v : p.x) v = step % 5 == 4 ? u(rng) : v + 0.01 * u(rng);
+  }
+}
+
 TEST(ClusterJacobian, LeavesEveryUnknownBitIdentical) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> u(-1e3, 1e3);

@@ -562,6 +562,7 @@ TEST(SolverSetup, TableLookupsAnswerAsTheSearch) {
   ASSERT_FALSE(table.index.empty());
   Planar search = table;
   search.index.clear();
+  search.unknown_of.clear();
   std::vector<double> a, b, plain;
   for (const Block& block : blocks(s)) {
     a.clear();

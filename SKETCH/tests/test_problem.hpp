@@ -21,6 +21,8 @@ enum class Kind {
   square,      // x[v0] * x[v1] - target (a repeated unknown gives x^2)
   constant,    // target, whatever the unknowns
   wobbly,      // rows x[v0] and, while x[v0] > 0, 2 x[v0]
+  turning,     // x[v0] * x[v1] - target; its gradient lists v1 first while x[v0] < 0 and is numeric while
+               // |x[v0]| < 1
 };
 
 // Up to four unknowns held inline, so that blocks copy without allocating.
@@ -97,6 +99,13 @@ class TestProblem : public solver::numeric::Problem<TestBlock> {
         break;
       case Kind::wobbly:
         return false;
+      case Kind::turning:
+        if (std::fabs(x[v[0]]) < 1.0) return false;
+        if (x[v[0]] < 0.0) out.add(v[1], x[v[0]]);
+        out.add(v[0], x[v[1]]);
+        if (x[v[0]] > 0.0) out.add(v[1], x[v[0]]);
+        out.end_row();
+        break;
     }
     return true;
   }
@@ -114,6 +123,7 @@ class TestProblem : public solver::numeric::Problem<TestBlock> {
         out.push_back(std::sqrt(sq(x[v[2]] - x[v[0]]) + sq(x[v[3]] - x[v[1]])) - b.target);
         break;
       case Kind::square:
+      case Kind::turning:
         out.push_back(x[v[0]] * x[v[1]] - b.target);
         break;
       case Kind::constant:

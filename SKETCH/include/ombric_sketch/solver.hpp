@@ -2,6 +2,7 @@
 // rows, the length scale and tangent joints, entity sizes and the check that no geometry has collapsed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -88,8 +89,9 @@ struct Planar final : numeric::Problem<Block> {
   // Id -> position in the sketch's points, entities or constraints, so that evaluation does not search;
   // empty when the ids are too sparse for a table.
   std::vector<std::uint32_t> index;
-  // Per point position its X unknown (Y is the next), per entity position its Radius unknown, or `none`.
-  std::vector<std::size_t> point_unknown, radius_unknown;
+  // Id -> the point's X unknown (its Y is the next) or the entity's Radius unknown, or 2^32 - 1; empty
+  // with `index`.
+  std::vector<std::uint32_t> unknown_of;
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
   static Planar new_(const model::Sketch& sketch);
@@ -107,6 +109,10 @@ struct Planar final : numeric::Problem<Block> {
   // The X unknown of a point (its Y is the next) and the Radius unknown of an entity, or `none`.
   std::size_t point_x(std::uint64_t id) const;
   std::size_t radius(std::uint64_t id) const;
+
+ private:
+  // Id lists reused by `block_vars`: points, entities, an entity's own points.
+  mutable std::array<std::vector<std::uint64_t>, 3> refs_;
 };
 
 // Appends the block's residual rows, evaluated in `sketch`. A missing id or an entity of the wrong kind

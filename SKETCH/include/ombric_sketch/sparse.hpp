@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace ombric_sketch::sparse {
 using Row = std::vector<std::pair<std::size_t, double>>;
 
 struct Plan;
+
+// An upper triangle stored row after row: row k holds entries[start[k] .. start[k + 1]), columns
+// increasing and none left of the diagonal.
+struct UpperRows {
+  std::span<const std::size_t> start;  // one more than the rows
+  std::span<const std::pair<std::size_t, double>> entries;
+};
 
 // Keeps the analysis of the last sparsity structure solved (fill pattern, order, buffers), so that
 // the iterations of one cluster solve analyse their common structure once.
@@ -24,7 +32,7 @@ class Scratch {
   Scratch& operator=(Scratch&&) noexcept;
 
  private:
-  friend std::optional<std::vector<double>> solve_spd(const std::vector<Row>&, std::vector<double>, Scratch&);
+  friend std::optional<std::vector<double>> solve_spd(UpperRows, std::vector<double>, Scratch&);
   std::unique_ptr<Plan> plan_;
 };
 
@@ -35,6 +43,8 @@ class Scratch {
 std::optional<std::vector<double>> solve_spd(std::vector<Row> matrix, std::vector<double> rhs);
 std::optional<std::vector<double>> solve_spd(const std::vector<Row>& matrix, std::vector<double> rhs,
                                              Scratch& scratch);
+// The same on rows stored flat.
+std::optional<std::vector<double>> solve_spd(UpperRows matrix, std::vector<double> rhs, Scratch& scratch);
 
 // Entries the natural-order elimination may store before the solve reorders (a bound on memory:
 // a hub unknown tied to thousands of others would otherwise fill a dense block).

@@ -218,8 +218,8 @@ bool same_structure(const Jacobian& jacobian, std::size_t rows, const std::vecto
   return true;
 }
 
-// Lays out the upper triangle of JᵀJ (every diagonal entry present) and, for every product of
-// two entries of one Jacobian row in row order, the entry it adds to.
+// Lays out the upper triangle of JᵀJ row after row (every diagonal entry present, first in its row) and,
+// for every product of two entries of one Jacobian row in row order, the entry it adds to.
 void lay_out_normal_matrix(const Jacobian& jacobian, std::size_t rows, std::size_t n, SolveScratch& s) {
   s.key_start.assign(1, 0);
   s.key_columns.clear();
@@ -227,46 +227,53 @@ void lay_out_normal_matrix(const Jacobian& jacobian, std::size_t rows, std::size
     for (const auto& e : jacobian[m]) s.key_columns.push_back(e.first);
     s.key_start.push_back(s.key_columns.size());
   }
-  s.incidence.resize(n);
-  for (auto& list : s.incidence) list.clear();
+  // The (row, position) of every entry of each column, rows increasing.
+  s.incidence_start.assign(n + 1, 0);
+  for (const std::size_t c : s.key_columns) ++s.incidence_start[c + 1];
+  for (std::size_t c = 0; c < n; ++c) s.incidence_start[c + 1] += s.incidence_start[c];
+  s.incidence.resize(s.key_columns.size());
+  s.slot.assign(s.incidence_start.begin(), s.incidence_start.end() - 1);  // next free place per column
   for (std::size_t m = 0; m < rows; ++m) {
     const auto& row = jacobian[m];
-    for (std::size_t p = 0; p < row.size(); ++p) s.incidence[row[p].first].emplace_back(m, p);
+    for (std::size_t p = 0; p < row.size(); ++p) s.incidence[s.slot[row[p].first]++] = {m, p};
   }
   // Products of one Jacobian row are numbered row after row, (p, q >= p) in order.
-  std::vector<std::size_t> base(rows + 1, 0);
+  s.product_base.assign(rows + 1, 0);
   for (std::size_t m = 0; m < rows; ++m) {
     const std::size_t len = jacobian[m].size();
-    base[m + 1] = base[m] + len * (len + 1) / 2;
+    s.product_base[m + 1] = s.product_base[m] + len * (len + 1) / 2;
   }
-  s.targets.resize(base[rows]);
+  s.targets.resize(s.product_base[rows]);
   s.slot.assign(n, none);
-  auto& upper = s.upper;
-  upper.resize(n);
+  s.upper_start.assign(1, 0);
+  s.upper_entries.clear();
   for (std::size_t i = 0; i < n; ++i) {
-    auto& out = upper[i];
-    out.clear();
-    out.emplace_back(i, 0.0);
+    const std::size_t first = s.upper_entries.size();
+    s.upper_entries.emplace_back(i, 0.0);
     s.slot[i] = 0;
-    for (const auto& [m, p] : s.incidence[i]) {
+    for (std::size_t e = s.incidence_start[i]; e < s.incidence_start[i + 1]; ++e) {
+      const auto [m, p] = s.incidence[e];
       const auto& row = jacobian[m];
       for (std::size_t q = p; q < row.size(); ++q) {
         const std::size_t j = row[q].first;
         if (s.slot[j] == none) {
-          s.slot[j] = out.size();
-          out.emplace_back(j, 0.0);
+          s.slot[j] = 0;
+          s.upper_entries.emplace_back(j, 0.0);
         }
       }
     }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t at = 0; at < out.size(); ++at) s.slot[out[at].first] = at;
-    for (const auto& [m, p] : s.incidence[i]) {
+    const auto begin = s.upper_entries.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(begin, s.upper_entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (std::size_t at = first; at < s.upper_entries.size(); ++at) s.slot[s.upper_entries[at].first] = at;
+    for (std::size_t e = s.incidence_start[i]; e < s.incidence_start[i + 1]; ++e) {
+      const auto [m, p] = s.incidence[e];
       const auto& row = jacobian[m];
       const std::size_t len = row.size();
-      std::size_t t = base[m] + p * len - p * (p - 1) / 2;  // first product of entry p
-      for (std::size_t q = p; q < len; ++q, ++t) s.targets[t] = {i, s.slot[row[q].first]};
+      std::size_t t = s.product_base[m] + p * len - p * (p - 1) / 2;  // first product of entry p
+      for (std::size_t q = p; q < len; ++q, ++t) s.targets[t] = s.slot[row[q].first];
     }
-    for (const auto& e : out) s.slot[e.first] = none;
+    for (std::size_t at = first; at < s.upper_entries.size(); ++at) s.slot[s.upper_entries[at].first] = none;
+    s.upper_start.push_back(s.upper_entries.size());
   }
 }
 
@@ -297,25 +304,25 @@ Step damped_step(const Jacobian& jacobian, const std::vector<double>& r, std::si
     // Upper triangle only, each entry summed over the Jacobian rows in order. The structure
     // follows from the Jacobian's, which seldom changes between iterations: it is laid out once
     // together with the entry every product of two row entries lands in.
-    auto& upper = s.upper;
     if (!same_structure(jacobian, rows, s.key_start, s.key_columns)) {
       lay_out_normal_matrix(jacobian, rows, n, s);
     }
-    for (auto& row : upper)
-      for (auto& e : row) e.second = 0.0;
-    std::size_t t = 0;
+    auto* upper = s.upper_entries.data();
+    for (auto& e : s.upper_entries) e.second = 0.0;
+    const std::size_t* target = s.targets.data();
     for (std::size_t m = 0; m < rows; ++m) {
       const auto& row = jacobian[m];
-      for (std::size_t p = 0; p < row.size(); ++p) {
+      const std::size_t len = row.size();
+      for (std::size_t p = 0; p < len; ++p) {
         const double vi = row[p].second;
-        for (std::size_t q = p; q < row.size(); ++q, ++t) {
-          const auto [i, at] = s.targets[t];
-          upper[i][at].second += vi * row[q].second;
-        }
+        for (std::size_t q = p; q < len; ++q) upper[*target++].second += vi * row[q].second;
       }
     }
-    for (std::size_t i = 0; i < n; ++i) upper[i].front().second += damping * (upper[i].front().second + 1.0);
-    solution = sparse::solve_spd(upper, s.g, s.spd);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto& diagonal = upper[s.upper_start[i]].second;
+      diagonal += damping * (diagonal + 1.0);
+    }
+    solution = sparse::solve_spd(sparse::UpperRows{s.upper_start, s.upper_entries}, s.g, s.spd);
   }
   if (!solution) return Step::singular;
   step = std::move(*solution);

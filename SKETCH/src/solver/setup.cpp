@@ -77,7 +77,7 @@ std::vector<std::uint32_t> position_table(const Sketch& sketch) {
   }
   const std::size_t count = sketch.points.size() + sketch.entities.size() + sketch.constraints.size();
   std::vector<std::uint32_t> table;
-  if (count == 0 || count >= no_position || top > 4 * count + 1024) return table;
+  if (count == 0 || 3 * count >= no_position || top > 4 * count + 1024) return table;
   table.assign(top + 1, no_position);
   for (const auto* ids : {&sketch.points.ids, &sketch.entities.ids, &sketch.constraints.ids}) {
     for (std::size_t i = 0; i < ids->size(); ++i) table[(*ids)[i]] = static_cast<std::uint32_t>(i);
@@ -146,8 +146,7 @@ Planar Planar::new_(const Sketch& sketch) {
   p.setup = Setup::new_(sketch, length_scale(sketch));
   p.item_ids = sketch.entities.ids;
   p.index = position_table(sketch);
-  p.point_unknown.assign(sketch.points.size(), none);
-  p.radius_unknown.assign(sketch.entities.size(), none);
+  p.unknown_of.assign(p.index.size(), no_position);
   const std::vector<std::uint64_t> held = held_points(sketch);
   auto& vars = p.layout.variables;
   const std::size_t most = 2 * sketch.points.size() + sketch.entities.size();
@@ -159,7 +158,7 @@ Planar Planar::new_(const Sketch& sketch) {
     const std::uint64_t id = sketch.points.ids[i];
     if (std::binary_search(held.begin(), held.end(), id)) continue;
     p.layout.points.insert(id, {vars.size(), vars.size() + 1});
-    p.point_unknown[i] = vars.size();
+    if (!p.unknown_of.empty()) p.unknown_of[id] = static_cast<std::uint32_t>(vars.size());
     vars.push_back({Variable::Kind::X, id});
     vars.push_back({Variable::Kind::Y, id});
     p.slots.push_back(i);
@@ -169,7 +168,7 @@ Planar Planar::new_(const Sketch& sketch) {
     const std::uint64_t id = sketch.entities.ids[i];
     if (!has_radius_unknown(sketch.entities.values[i]) || sketch.linked.contains(id)) continue;
     p.layout.radii.insert(id, vars.size());
-    p.radius_unknown[i] = vars.size();
+    if (!p.unknown_of.empty()) p.unknown_of[id] = static_cast<std::uint32_t>(vars.size());
     vars.push_back({Variable::Kind::Radius, id});
     p.slots.push_back(i);
   }
@@ -177,28 +176,28 @@ Planar Planar::new_(const Sketch& sketch) {
 }
 
 std::size_t Planar::point_x(std::uint64_t id) const {
-  if (index.empty()) {
+  if (unknown_of.empty()) {
     const auto* xy = layout.points.get(id);
     return xy != nullptr ? xy->first : none;
   }
-  if (id >= index.size()) return none;
-  const std::size_t at = index[id];
-  return at < sketch.points.size() && sketch.points.ids[at] == id ? point_unknown[at] : none;
+  const std::size_t u = id < unknown_of.size() ? unknown_of[id] : no_position;
+  return u != no_position && layout.variables[u].kind == Variable::Kind::X ? u : none;
 }
 
 std::size_t Planar::radius(std::uint64_t id) const {
-  if (index.empty()) {
+  if (unknown_of.empty()) {
     const auto* r = layout.radii.get(id);
     return r != nullptr ? *r : none;
   }
-  if (id >= index.size()) return none;
-  const std::size_t at = index[id];
-  return at < sketch.entities.size() && sketch.entities.ids[at] == id ? radius_unknown[at] : none;
+  const std::size_t u = id < unknown_of.size() ? unknown_of[id] : no_position;
+  return u != no_position && layout.variables[u].kind == Variable::Kind::Radius ? u : none;
 }
 
 std::vector<std::size_t> Planar::block_vars(const Block& block) const {
   const detail::Lookup at{sketch, index};
-  std::vector<std::uint64_t> points, entities, own;
+  auto& [points, entities, own] = refs_;
+  points.clear();
+  entities.clear();
   if (block.kind == Block::Kind::Constraint) {
     const Constraint* c = at.constraint(block.id);
     if (c == nullptr) idmap::missing_id();
@@ -279,7 +278,7 @@ std::vector<std::vector<std::size_t>> Planar::items() const {
         unknowns.push_back(x + 1);
       }
     }
-    if (radius_unknown[i] != none) unknowns.push_back(radius_unknown[i]);
+    if (const std::size_t r = radius(item_ids[i]); r != none) unknowns.push_back(r);
   }
   return out;
 }

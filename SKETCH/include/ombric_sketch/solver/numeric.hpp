@@ -229,13 +229,22 @@ struct SolveScratch {
   std::vector<double> plus, minus;
   std::vector<std::vector<std::size_t>> numeric_blocks;  // per local unknown
   std::vector<char> analytic;
+  // The analytic rows of the last Jacobian built in full: per block its gradient row count, per row its
+  // entry end, per entry its unknown and the position its derivative adds to in its Jacobian row (or
+  // `dropped` for an unknown outside the cluster). While the blocks answer the same unknowns in the same
+  // order, a later Jacobian of the same cluster is written over these positions.
+  std::vector<std::size_t> replay_offsets, replay_rows, replay_ends, replay_unknowns, replay_positions;
+  static constexpr std::size_t dropped = static_cast<std::size_t>(-1);
   std::vector<double> g;
-  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> incidence;  // column -> (row, slot)
-  std::vector<std::size_t> slot;
-  // Normal matrix of a large cluster (upper triangle), laid out for one Jacobian structure.
+  // Jacobian entries by column: (row, position) pairs of column c at [incidence_start[c], incidence_start[c + 1]).
+  std::vector<std::size_t> incidence_start;
+  std::vector<std::pair<std::size_t, std::size_t>> incidence;
+  std::vector<std::size_t> slot, product_base;
+  // Normal matrix of a large cluster (upper triangle, rows stored flat), laid out for one Jacobian structure.
   std::vector<std::size_t> key_start, key_columns;
-  std::vector<SparseRow> upper;
-  std::vector<std::pair<std::size_t, std::size_t>> targets;  // (row, entry) of each product
+  std::vector<std::size_t> upper_start;
+  std::vector<std::pair<std::size_t, double>> upper_entries;
+  std::vector<std::size_t> targets;  // the entry of each product
   sparse::Scratch spd;
 };
 
@@ -251,9 +260,12 @@ void residual_values(const Problem<B>& problem, const std::vector<B>& blocks, st
   for (const auto& block : blocks) problem.residual(block, out);
 }
 
+// Builds the cluster's Jacobian into `out`. With `replay`, `out` must hold the Jacobian this scratch last
+// built for the same cluster and offsets: its analytic rows are then rewritten in place when the blocks
+// answer the unknowns recorded then (and built in full otherwise).
 template <class B>
 void jacobian_into(Problem<B>& problem, const Cluster<B>& cluster, const std::vector<std::size_t>& offsets,
-                   Jacobian& out, SolveScratch& s);
+                   Jacobian& out, SolveScratch& s, bool replay = false);
 
 }  // namespace detail
 
@@ -327,37 +339,102 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
 
 namespace detail {
 
+// Rewrites the analytic rows of `out` over the recorded positions; false (with `out` partly written) as soon
+// as a block answers otherwise than recorded.
+template <class B>
+bool replay_analytic(Problem<B>& problem, const Cluster<B>& cluster, const std::vector<std::size_t>& offsets,
+                     Jacobian& out, SolveScratch& s) {
+  std::size_t end_at = 0, entry_at = 0;
+  for (std::size_t b = 0; b < cluster.blocks.size(); ++b) {
+    s.gradient.clear();
+    const bool analytic = problem.gradient(cluster.blocks[b], s.gradient);
+    if (analytic != (s.analytic[b] != 0)) return false;
+    if (!analytic) continue;
+    const std::size_t count = s.gradient.row_count();
+    if (count != s.replay_rows[b]) return false;
+    for (std::size_t r = 0; r < count; ++r) {
+      if (s.gradient.ends[r] != s.replay_ends[end_at + r]) return false;
+    }
+    const std::size_t entries = s.gradient.entries.size();
+    for (std::size_t e = 0; e < entries; ++e) {
+      if (s.gradient.entries[e].first != s.replay_unknowns[entry_at + e]) return false;
+    }
+    std::size_t begin = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+      SparseRow& row = out[offsets[b] + r];
+      for (auto& entry : row) entry.second = 0.0;
+      const std::size_t end = s.gradient.ends[r];
+      for (std::size_t e = begin; e < end; ++e) {
+        const std::size_t at = s.replay_positions[entry_at + e];
+        if (at != SolveScratch::dropped) row[at].second += s.gradient.entries[e].second;
+      }
+      begin = end;
+    }
+    end_at += count;
+    entry_at += entries;
+  }
+  return true;
+}
+
 template <class B>
 void jacobian_into(Problem<B>& problem, const Cluster<B>& cluster, const std::vector<std::size_t>& offsets,
-                   Jacobian& out, SolveScratch& s) {
+                   Jacobian& out, SolveScratch& s, bool replay) {
   const std::size_t rows = offsets.empty() ? 0 : offsets.back();
-  out.resize(rows);
-  for (auto& row : out) row.clear();
   const auto& vars = cluster.vars;
   const std::size_t nblocks = cluster.blocks.size();
-  if (offsets.empty()) return;  // no rows to fill
-  if (offsets.size() != nblocks + 1) offsets_mismatch();
-  s.analytic.assign(nblocks, 0);
-  if (!vars.empty() && s.local_of.size() <= vars.back()) s.local_of.resize(vars.back() + 1, 0);
-  for (std::size_t j = 0; j < vars.size(); ++j) s.local_of[vars[j]] = j + 1;
-  const LocalMapGuard guard(s.local_of, vars);
-  for (std::size_t b = 0; b < nblocks; ++b) {
-    s.gradient.clear();
-    if (!problem.gradient(cluster.blocks[b], s.gradient)) continue;
-    s.analytic[b] = 1;
-    const std::size_t block_rows = offsets[b + 1] - offsets[b];
-    if (s.gradient.row_count() > block_rows) gradient_rows_overflow();
-    std::size_t begin = 0;
-    for (std::size_t r = 0; r < s.gradient.row_count(); ++r) {
-      const std::size_t end = s.gradient.ends[r];
-      s.row.clear();
-      for (std::size_t e = begin; e < end; ++e) {
-        const auto [unknown, derivative] = s.gradient.entries[e];
-        const std::size_t local = unknown < s.local_of.size() ? s.local_of[unknown] : 0;
-        if (local != 0) s.row.emplace_back(local - 1, derivative);
+  if (!offsets.empty() && offsets.size() != nblocks + 1) offsets_mismatch();
+  replay = replay && !offsets.empty() && out.size() == rows && offsets == s.replay_offsets &&
+           replay_analytic(problem, cluster, offsets, out, s);
+  if (replay) {
+    for (std::size_t b = 0; b < nblocks; ++b) {
+      if (s.analytic[b]) continue;
+      for (std::size_t r = offsets[b]; r < offsets[b + 1]; ++r) out[r].clear();
+    }
+  } else {
+    out.resize(rows);
+    for (auto& row : out) row.clear();
+    if (offsets.empty()) return;  // no rows to fill
+    s.analytic.assign(nblocks, 0);
+    s.replay_offsets = offsets;
+    s.replay_rows.assign(nblocks, 0);
+    s.replay_ends.clear();
+    s.replay_unknowns.clear();
+    s.replay_positions.clear();
+    if (!vars.empty() && s.local_of.size() <= vars.back()) s.local_of.resize(vars.back() + 1, 0);
+    for (std::size_t j = 0; j < vars.size(); ++j) s.local_of[vars[j]] = j + 1;
+    const LocalMapGuard guard(s.local_of, vars);
+    for (std::size_t b = 0; b < nblocks; ++b) {
+      s.gradient.clear();
+      if (!problem.gradient(cluster.blocks[b], s.gradient)) continue;
+      s.analytic[b] = 1;
+      const std::size_t block_rows = offsets[b + 1] - offsets[b];
+      if (s.gradient.row_count() > block_rows) gradient_rows_overflow();
+      s.replay_rows[b] = s.gradient.row_count();
+      s.replay_ends.insert(s.replay_ends.end(), s.gradient.ends.begin(), s.gradient.ends.end());
+      std::size_t begin = 0;
+      for (std::size_t r = 0; r < s.gradient.row_count(); ++r) {
+        const std::size_t end = s.gradient.ends[r];
+        s.row.clear();
+        for (std::size_t e = begin; e < end; ++e) {
+          const auto [unknown, derivative] = s.gradient.entries[e];
+          const std::size_t local = unknown < s.local_of.size() ? s.local_of[unknown] : 0;
+          if (local != 0) s.row.emplace_back(local - 1, derivative);
+        }
+        SparseRow& row = out[offsets[b] + r];
+        put_row(s.row, row);
+        for (std::size_t e = begin; e < end; ++e) {
+          const std::size_t unknown = s.gradient.entries[e].first;
+          const std::size_t local = unknown < s.local_of.size() ? s.local_of[unknown] : 0;
+          s.replay_unknowns.push_back(unknown);
+          std::size_t at = SolveScratch::dropped;
+          if (local != 0) {
+            at = 0;
+            while (row[at].first != local - 1) ++at;
+          }
+          s.replay_positions.push_back(at);
+        }
+        begin = end;
       }
-      put_row(s.row, out[offsets[b] + r]);
-      begin = end;
     }
   }
   // Central differences for the blocks without analytic rows, unknown by unknown.
@@ -419,7 +496,7 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
   Jacobian jacobian;
   bool current = false;  // the Jacobian belongs to the current values (none moved since it was built)
   while (detail::max_magnitude(r) > tolerance) {
-    if (!current) detail::jacobian_into(problem, cluster, offsets, jacobian, scratch);
+    if (!current) detail::jacobian_into(problem, cluster, offsets, jacobian, scratch, k > 0);
     current = true;
     ++k;
     const detail::Step outcome =
@@ -463,7 +540,7 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
   ClusterResiduals<B> final_rows = cluster_residuals(problem, cluster.blocks);
   ClusterSolution<B> out;
   if (final_jacobian == FinalJacobian::build) {
-    if (!current) detail::jacobian_into(problem, cluster, final_rows.offsets, jacobian, scratch);
+    if (!current) detail::jacobian_into(problem, cluster, final_rows.offsets, jacobian, scratch, k > 0);
   } else {
     jacobian.clear();
   }
