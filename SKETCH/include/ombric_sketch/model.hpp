@@ -50,7 +50,16 @@ struct SplitOutcome;
 }
 namespace ombric_sketch::offset {
 struct Chain;
-}
+struct OffsetOutcome;
+struct OffsetOptions;
+}  // namespace ombric_sketch::offset
+namespace ombric_sketch::corner {
+struct Corner;
+struct FilletFit;
+struct CornerOutcome;
+struct ChamferSizes;
+struct ExistingFillet;
+}  // namespace ombric_sketch::corner
 namespace ombric_sketch::transform {
 struct Transform2;
 struct TransformOutcome;
@@ -329,6 +338,35 @@ struct Sketch {
   // The selection split into unbranched chains (ends joined by relation or by position), ordered by
   // their smallest entity id; a circle is a closed chain of its own.
   std::expected<std::vector<offset::Chain>, std::string> chains(std::span<const std::uint64_t> ids) const;
+  // Offsets at the distance on the pick's side (the other with `flip`): chains of lines and arcs re-joined
+  // at their corners under one offset relation, a circle concentric, a spline or an ellipse as a spline.
+  std::expected<offset::OffsetOutcome, std::string> offset_by(std::span<const std::uint64_t> ids, bool flip,
+                                                              double distance, Vec2 pick);
+  // The offset on one side or both, with end caps on open chains and the base made construction as asked.
+  std::expected<offset::OffsetOutcome, std::string> offset_with(std::span<const std::uint64_t> ids,
+                                                                const offset::OffsetOptions& options,
+                                                                double distance, Vec2 pick);
+
+  // Corners of two curves (lines, arcs, open splines), fillets and chamfers.
+  // The two curves where they meet at an end, shared or joined by a coincident relation.
+  std::expected<corner::Corner, std::string> corner(std::uint64_t first, std::uint64_t second) const;
+  // The fillet of radius r touching both curves inside their pieces, centre nearest the corner.
+  std::optional<corner::FilletFit> fillet_fit(const corner::Corner& corner, double radius) const;
+  // The largest radius found to fit, by doubling from 1e-6 and bisecting; nothing when none fits.
+  std::optional<double> max_fillet_radius(std::uint64_t first, std::uint64_t second) const;
+  // The curves (first, second) of the corner or earlier fillet nearest (x, y), strictly within tolerance.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> corner_near(double x, double y, double tolerance) const;
+  // The first arc tangent to both curves that shares an end with each, with the points held on both.
+  std::optional<corner::ExistingFillet> existing_fillet(std::uint64_t first, std::uint64_t second) const;
+  // Moves each curve's corner end to its new position (a spline is cut there) and holds the old corner
+  // point on trimmed lines and arcs; answers the new end ids. In place, unvalidated.
+  std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> cut_corner(const corner::Corner& corner,
+                                                                              std::array<Vec2, 2> ends);
+  // Rounds the corner with a tangent arc; on an earlier fillet, sets its radius instead.
+  std::expected<corner::CornerOutcome, std::string> fillet(std::uint64_t first, std::uint64_t second,
+                                                           double radius);
+  std::expected<corner::CornerOutcome, std::string> chamfer_by(std::uint64_t first, std::uint64_t second,
+                                                               const corner::ChamferSizes& sizes);
 
   // Removal. These keep the side tables consistent with what remains; none validates the sketch.
   // Removes the listed entities that are not linked, with the points no other entity uses, the

@@ -1,0 +1,17 @@
+// Angles reduced into one turn, as the corner and offset sweeps compare them.
+#pragma once
+
+#include <cmath>
+
+namespace ombric_sketch {
+
+inline constexpr double two_pi = 6.283185307179586;
+
+// The angle modulo 2π, a negative remainder lifted by 2π (so it can reach 2π by rounding).
+inline double wrap_turn(double a) {
+  double r = std::fmod(a, two_pi);
+  if (r < 0.0) r += two_pi;
+  return r;
+}
+
+}  // namespace ombric_sketch
