@@ -46,6 +46,7 @@ void BM_CornerNear(benchmark::State& state) {
   Sketch s = polygon(true, lines);
   for (int k = 5; k < sides; k += 50) (void)s.fillet(lines[k], lines[k + 1], 0.05);
   const Vec2 pick = vertex(sides / 3);
+  if (!s.corner_near(pick.x + 0.01, pick.y, 0.5)) state.SkipWithError("no corner found");
   for (auto _ : state) benchmark::DoNotOptimize(s.corner_near(pick.x + 0.01, pick.y, 0.5));
 }
 BENCHMARK(BM_CornerNear)->Unit(benchmark::kMillisecond);
@@ -55,7 +56,9 @@ void BM_OffsetPolygon(benchmark::State& state) {
   const Sketch base = polygon(false, lines);
   for (auto _ : state) {
     Sketch s = base;
-    benchmark::DoNotOptimize(s.offset_by(lines, false, 0.2, {500, 0}));
+    const auto out = s.offset_by(lines, false, 0.2, {500, 0});
+    if (!out || !out->dropped.empty()) state.SkipWithError("the offset failed or dropped pieces");
+    benchmark::DoNotOptimize(out);
   }
 }
 BENCHMARK(BM_OffsetPolygon)->Unit(benchmark::kMillisecond);

@@ -225,10 +225,15 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> meeting(cons
   const auto b = corner_ends(sketch, second);
   if (!b) return std::unexpected(b.error());
   if (first != second)
-    for (const std::uint64_t p : {a->start, a->end})
-      for (const std::uint64_t q : {b->start, b->end})
-        if (joins.joined(p, q)) return std::pair{p, q};
+    if (const auto met = joins.first_joined(*a, *b)) return *met;
   return std::unexpected("The curves do not meet at an endpoint");
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Joins::first_joined(const Ends& a, const Ends& b) const {
+  for (const std::uint64_t p : {a.start, a.end})
+    for (const std::uint64_t q : {b.start, b.end})
+      if (joined(p, q)) return std::pair{p, q};
+  return std::nullopt;
 }
 
 Tangents::Tangents(const model::Sketch& sketch) {
@@ -380,31 +385,42 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Sketch::corner_near(doubl
   // The relations are indexed once: every pair's tests then look up, not scan.
   const corner::Joins joins(*this);
   const corner::Tangents tangents(*this);
-  std::vector<std::uint64_t> candidates;
-  for (const auto& [id, e] : entities)
-    if (e.as<Entity::Line>() != nullptr || e.as<Entity::Arc>() != nullptr) {
-      candidates.push_back(id);
-    } else if (const auto* s = e.as<Entity::Spline>();
-               s != nullptr && !s->points.empty() && s->points.front() != s->points.back()) {
-      candidates.push_back(id);
+  // Candidates with their ends (none when linked: no corner then, only an earlier fillet) and whether
+  // any arc is held tangent to them.
+  struct Candidate {
+    std::uint64_t id = 0;
+    std::optional<corner::Ends> ends;
+    bool tangent = false;
+  };
+  std::vector<Candidate> candidates;
+  for (const auto& [id, e] : entities) {
+    const auto* s = e.as<Entity::Spline>();
+    if (e.as<Entity::Line>() != nullptr || e.as<Entity::Arc>() != nullptr ||
+        (s != nullptr && !s->points.empty() && s->points.front() != s->points.back())) {
+      const auto ends = corner::corner_ends(*this, id);
+      candidates.push_back({id, ends ? std::optional{*ends} : std::nullopt, tangents.touches(id)});
     }
+  }
   const Vec2 pick{x, y};
   std::optional<std::pair<std::uint64_t, std::uint64_t>> best;
   double best_distance = 0.0;
   for (std::size_t i = 0; i < candidates.size(); ++i)
     for (std::size_t j = i + 1; j < candidates.size(); ++j) {
-      const std::uint64_t a = candidates[i], b = candidates[j];
+      const Candidate& a = candidates[i];
+      const Candidate& b = candidates[j];
       std::optional<Vec2> at;
-      if (const auto met = corner::meeting(*this, a, b, joins)) {
+      std::optional<std::pair<std::uint64_t, std::uint64_t>> met;
+      if (a.ends && b.ends) met = joins.first_joined(*a.ends, *b.ends);
+      if (met) {
         at = must_point(*this, met->first);
-      } else if (tangents.touches(a) && tangents.touches(b)) {
-        const auto fillet = corner::find_fillet(*this, a, b, tangents);
+      } else if (a.tangent && b.tangent) {
+        const auto fillet = corner::find_fillet(*this, a.id, b.id, tangents);
         if (fillet && !fillet->points.empty()) at = must_point(*this, fillet->points.front());
       }
       if (!at) continue;
       const double distance = at->distance(pick);
       if (distance < tolerance && (!best || distance < best_distance)) {
-        best = std::pair{a, b};
+        best = std::pair{a.id, b.id};
         best_distance = distance;
       }
     }

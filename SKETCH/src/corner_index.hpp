@@ -18,6 +18,11 @@ struct Sketch;
 
 namespace ombric_sketch::corner {
 
+struct Ends {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
 // The coincident relations of a sketch.
 struct Joins {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;  // (smaller, larger), sorted
@@ -25,6 +30,8 @@ struct Joins {
   explicit Joins(const model::Sketch& sketch);
   // Equal ids, or a coincident relation between them in either order.
   bool joined(std::uint64_t a, std::uint64_t b) const;
+  // The first joined pair of ends (start-start, start-end, end-start, end-end).
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> first_joined(const Ends& a, const Ends& b) const;
 };
 
 // The tangent relations of a sketch: for each entity the arcs held tangent to it.
@@ -33,11 +40,6 @@ struct Tangents {
 
   explicit Tangents(const model::Sketch& sketch);
   bool touches(std::uint64_t entity) const { return arcs.contains(entity); }
-};
-
-struct Ends {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
 };
 
 // The end point ids of a line, an arc or an open spline; refused for linked or other curves.
