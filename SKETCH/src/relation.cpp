@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "ombric_sketch/model.hpp"
 
@@ -72,6 +73,57 @@ std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>> Sketch::partic
     list->erase(std::unique(list->begin(), list->end()), list->end());
   }
   return {std::move(touched_points), std::move(curves)};
+}
+
+std::vector<std::uint64_t> Sketch::connected_relations(const Constraint& constraint) const {
+  // Participant points of a constraint: its own points and those of the curves it names, without the
+  // origin, which links nothing.
+  std::vector<std::uint64_t> refs, curve_points;
+  const auto points_of = [&](const Constraint& c, std::vector<std::uint64_t>& out) {
+    c.point_refs_into(refs);
+    for (const std::uint64_t p : refs)
+      if (p != 0) out.push_back(p);
+    c.entity_refs_into(refs);
+    for (const std::uint64_t id : refs)
+      if (const Entity* e = entities.get(id)) {
+        e->points_into(curve_points);
+        for (const std::uint64_t p : curve_points)
+          if (p != 0) out.push_back(p);
+      }
+  };
+  std::vector<std::uint64_t> first;
+  points_of(constraint, first);
+  std::set<std::uint64_t> reached(first.begin(), first.end());
+  // Every constraint's points once, flat: constraint i owns points[starts[i]..starts[i + 1]).
+  std::vector<std::uint64_t> points;
+  std::vector<std::size_t> starts{0};
+  starts.reserve(constraints.size() + 1);
+  for (const Constraint& c : constraints.values) {
+    points_of(c, points);
+    starts.push_back(points.size());
+  }
+  std::vector<std::size_t> rest(constraints.size());
+  for (std::size_t i = 0; i < rest.size(); ++i) rest[i] = i;
+  std::vector<std::uint64_t> out;
+  std::vector<std::size_t> ring, left;
+  while (!rest.empty()) {
+    ring.clear();
+    left.clear();
+    for (const std::size_t i : rest) {
+      const bool touches = std::any_of(points.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                                       points.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]),
+                                       [&](std::uint64_t p) { return reached.contains(p); });
+      (touches ? ring : left).push_back(i);
+    }
+    if (ring.empty()) break;
+    for (const std::size_t i : ring) {
+      out.push_back(constraints.ids[i]);
+      reached.insert(points.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                     points.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]));
+    }
+    rest.swap(left);
+  }
+  return out;
 }
 
 }  // namespace ombric_sketch::model

@@ -96,6 +96,16 @@ struct SolveReport;
 namespace ombric_sketch::expression {
 struct ReevaluateError;
 }
+namespace ombric_sketch::arc_condition {
+struct DimensionEnd;
+}
+namespace ombric_sketch::fix {
+struct Fix;
+}
+namespace ombric_sketch::fully_define {
+struct DefineOptions;
+struct DefineResult;
+}  // namespace ombric_sketch::fully_define
 
 namespace ombric_sketch::model {
 
@@ -329,6 +339,9 @@ struct Sketch {
   std::string point_name_in(std::uint64_t id, double unit) const;
   // (points, entities) a constraint touches, ascending without repeats.
   std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>> participants(const Constraint& constraint) const;
+  // Constraints linked to the given one (stored or only proposed) through shared points, ring by ring
+  // outwards and in id order within a ring; the origin links nothing.
+  std::vector<std::uint64_t> connected_relations(const Constraint& constraint) const;
 
   // Point id -> smallest id of its class of coincident points (and, by position, of line and arc ends
   // within 1e-6); points alone or first in their class are not keys.
@@ -537,6 +550,33 @@ struct Sketch {
   std::expected<solver::SolveReport, expression::ReevaluateError> reevaluate_with(const value::Evaluator& evaluator,
                                                                                  std::size_t max_iterations,
                                                                                  double tolerance);
+
+  // Conflicts, on solved copies (the sketch itself is left alone) with the given iteration limit and
+  // tolerance. A small set of relations and dimensions that fails on its own; nothing when the sketch solves.
+  std::optional<std::vector<std::uint64_t>> minimal_conflict(std::size_t max_iterations, double tolerance) const;
+  // Up to `max_count` checked deletions and driven dimensions that resolve the conflict, least movement
+  // first (declared in "ombric_sketch/fix.hpp"); empty when the sketch solves.
+  std::vector<fix::Fix> fix_suggestions(std::size_t max_count, std::size_t max_iterations, double tolerance) const;
+  // The value nearest the request (mm, or degrees for an angle) at which the sketch still solves; nothing
+  // when the request solves, the current value does not, or the id is no dimension.
+  std::optional<double> feasible_value(std::uint64_t id, std::size_t max_iterations, double requested,
+                                       double tolerance) const;
+
+  // Adds relations and dimensions at their current values, each kept only when the sketch still solves
+  // with fewer degrees of freedom; the sketch becomes the solved result. Refused when it does not solve.
+  std::expected<::ombric_sketch::fully_define::DefineResult, std::string> fully_define(
+      const ::ombric_sketch::fully_define::DefineOptions& options);
+
+  // Arc conditions of distance dimensions (ends declared in "ombric_sketch/arc_condition.hpp").
+  // The dimension's two ends; nothing for kinds that measure to no circle's or arc's centre or edge.
+  std::optional<std::pair<arc_condition::DimensionEnd, arc_condition::DimensionEnd>> dimension_ends(
+      const Constraint& dimension) const;
+  // The circle and arc ends of the stored dimension with their conditions (absent: the centre), by id.
+  std::optional<std::vector<std::pair<std::uint64_t, std::optional<ArcCondition>>>> arc_ends(std::uint64_t id) const;
+  // Rewrites the dimension to measure to the round's centre (absent), near or far edge, at the value the
+  // geometry has now, under the same id.
+  std::expected<void, std::string> set_arc_condition_on(std::uint64_t dimension, std::uint64_t round,
+                                                        std::optional<ArcCondition> condition);
 
   // Dimension label layout.
   // The two ends of the span an Offset with these pairs measures.

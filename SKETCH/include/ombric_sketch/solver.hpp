@@ -183,6 +183,8 @@ struct SolveReport {
   friend bool operator==(const SolveReport&, const SolveReport&) = default;
 
   Definition definition() const;
+  // Under or fully constrained; the other statuses are failures.
+  bool solved() const { return status == SolveStatus::UnderConstrained || status == SolveStatus::FullyConstrained; }
 };
 
 // Solves the whole sketch; it is replaced by the solved copy only when the solve converged, and left

@@ -1,0 +1,345 @@
+// Fully Define: the additions for small drawings, selections and switched-off lists, the refusal of a
+// sketch that does not solve, and SolveSpace's solver agreeing that random line sketches end with no freedom
+// and nothing redundant, with no point moved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ombric_sketch/fully_define.hpp"
+#include "ombric_sketch/model.hpp"
+#include "ombric_sketch/solver.hpp"
+#include "solver_fixture.hpp"
+
+#ifdef OMBRIC_HAVE_SLVS
+#include <slvs.h>
+#endif
+
+namespace ombric_sketch::model {
+namespace {
+
+using C = Constraint;
+using fully_define::DefineOptions;
+using fully_define::DefineResult;
+using testing::line_on;
+using testing::relate;
+
+const DefineOptions everything{std::nullopt, true, true};
+
+std::vector<Constraint> stored(const Sketch& s, const std::vector<std::uint64_t>& ids) {
+  std::vector<Constraint> out;
+  for (const auto id : ids) out.push_back(s.constraints[id]);
+  return out;
+}
+
+// Fully defined where it was: no point moved past 1e-9, and a fresh solve agrees there is no freedom left.
+void expect_defined_in_place(const Sketch& before, const Sketch& after) {
+  for (const auto& [id, p] : before.points) EXPECT_LE(p.distance(after.points[id]), 1e-9) << "point " << id;
+  Sketch again = after;
+  const auto report = solver::solve(again, 100, 1e-7);
+  EXPECT_EQ(report.status, solver::SolveStatus::FullyConstrained) << report.message;
+  EXPECT_EQ(report.degrees_of_freedom, 0u);
+  EXPECT_EQ(report.redundant, 0u);
+}
+
+TEST(FullyDefine, FreeRectangle) {
+  Sketch s;
+  const auto sides = s.add_rectangle({2, 3}, {12, 8});
+  ASSERT_TRUE(sides);
+  const Sketch before = s;
+  const auto r = s.fully_define(everything);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->relations.empty());
+  const auto corner = before.entities[(*sides)[0]].as<Entity::Line>()->start;
+  EXPECT_EQ(stored(s, r->dimensions),
+            (std::vector<Constraint>{C::Length{(*sides)[0], 10.0}, C::Length{(*sides)[1], 5.0},
+                                     C::HorizontalDistance{0, corner, 2.0}, C::VerticalDistance{0, corner, 3.0}}));
+  EXPECT_EQ(r->degrees_of_freedom, 0u);
+  EXPECT_EQ(s.constraints.size(), before.constraints.size() + 4);
+  expect_defined_in_place(before, s);
+}
+
+TEST(FullyDefine, SmallDrawings) {
+  struct Case {
+    const char* what;
+    Sketch sketch;
+    DefineOptions options;
+    std::vector<Constraint> relations, dimensions;
+  };
+  std::vector<Case> cases;
+  {
+    Sketch s;
+    const auto end = s.add_point(10, 0);
+    const auto line = line_on(s, 0, end);
+    cases.push_back({"line from the origin along x", s, everything, {C::Horizontal{line}}, {C::Length{line, 10.0}}});
+  }
+  {
+    Sketch s;
+    const auto a = s.add_point(1, 1), b = s.add_point(5, 2), c = s.add_point(5, 2), d = s.add_point(8, 6);
+    const auto first = line_on(s, a, b), second = line_on(s, c, d);
+    relate(s, C::Fixed{a, 1, 1});
+    relate(s, C::Fixed{d, 8, 6});
+    const double slant = Vec2{1, 1}.distance(Vec2{5, 2});
+    cases.push_back({"unjoined ends on top of each other",
+                     s,
+                     everything,
+                     {C::Coincident{b, c}},
+                     {C::Length{first, slant}, C::Length{second, 5.0}}});
+    // Each free end slides on its circle until a distance from the origin holds it; the second distance
+    // of the first end is redundant.
+    cases.push_back({"the same, relations off",
+                     s,
+                     DefineOptions{std::nullopt, false, true},
+                     {},
+                     {C::Length{first, slant}, C::Length{second, 5.0}, C::HorizontalDistance{0, b, 5.0},
+                      C::HorizontalDistance{0, c, 5.0}}});
+  }
+  {
+    Sketch s;
+    const auto p = s.add_point(0, 5);
+    cases.push_back(
+        {"point on the y axis", s, everything, {C::VerticalPoints{0, p}}, {C::VerticalDistance{0, p, 5.0}}});
+  }
+  {
+    Sketch s;
+    const auto p = s.add_point(0, 0);
+    cases.push_back({"point at the origin", s, everything, {}, {C::Coincident{p, 0}}});
+  }
+  {
+    Sketch s;
+    s.add_line(1, 1, 4, 5);
+    relate(s, C::Fixed{1, 1, 1});
+    relate(s, C::Fixed{2, 4, 5});
+    cases.push_back({"already fully defined", s, everything, {}, {}});
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Sketch before = c.sketch;
+    const auto r = c.sketch.fully_define(c.options);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(stored(c.sketch, r->relations), c.relations);
+    EXPECT_EQ(stored(c.sketch, r->dimensions), c.dimensions);
+    EXPECT_EQ(r->degrees_of_freedom, 0u);
+    expect_defined_in_place(before, c.sketch);
+  }
+}
+
+TEST(FullyDefine, CircleAndArcTakeTheirSizesFirst) {
+  Sketch s;
+  const auto circle = s.add_circle(0, 0, 2);
+  const auto arc = s.add_arc(4, 0, 5, 0, 4, 1);
+  const Sketch before = s;
+  const auto r = s.fully_define(DefineOptions{std::nullopt, false, true});
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_GE(r->dimensions.size(), 2u);
+  EXPECT_EQ(s.constraints[r->dimensions[0]], C(C::Diameter{circle, 4.0}));
+  EXPECT_EQ(s.constraints[r->dimensions[1]], C(C::Radius{arc, 1.0}));
+  EXPECT_EQ(r->degrees_of_freedom, 0u);
+  expect_defined_in_place(before, s);
+}
+
+TEST(FullyDefine, SelectionDimensionsOnlyItsGeometry) {
+  Sketch s;
+  const auto first = s.add_rectangle({2, 3}, {12, 8});
+  const auto second = s.add_rectangle({20, 3}, {30, 8});
+  const auto free_point = s.add_point(40, 40);
+  ASSERT_TRUE(first && second);
+  const Sketch before = s;
+  const auto r =
+      s.fully_define(DefineOptions{std::vector<std::uint64_t>((*first).begin(), (*first).end()), true, true});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->dimensions.size(), 4u);
+  EXPECT_EQ(r->degrees_of_freedom, 6u) << "the other rectangle and the free point";
+  std::vector<std::uint64_t> own{0};
+  for (const auto line : *first) {
+    const auto* l = before.entities[line].as<Entity::Line>();
+    own.insert(own.end(), {l->start, l->end});
+  }
+  for (const auto id : r->dimensions) {
+    for (const auto p : s.constraints[id].point_refs()) EXPECT_NE(std::ranges::find(own, p), own.end()) << p;
+    for (const auto e : s.constraints[id].entity_refs()) EXPECT_NE(std::ranges::find(*first, e), (*first).end()) << e;
+  }
+  EXPECT_EQ(s.points[free_point], before.points[free_point]);
+  Sketch empty_selection = before;
+  const auto none =
+      empty_selection.fully_define(DefineOptions{std::vector<std::uint64_t>{free_point, 9999}, true, true});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->relations.empty() && none->dimensions.empty()) << "ids that are no entities are ignored";
+}
+
+TEST(FullyDefine, RefusesAConflict) {
+  Sketch s;
+  const auto p = s.add_point(0, 0);
+  relate(s, C::Fixed{p, 0, 0});
+  relate(s, C::Fixed{p, 1, 0});
+  const Sketch before = s;
+  const auto r = s.fully_define(everything);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Solve the sketch first: Conflicting constraints: they cannot all be met");
+  EXPECT_EQ(s, before);
+}
+
+#ifdef OMBRIC_HAVE_SLVS
+
+// The fully defined sketch in SolveSpace's solver, all in one free group; the origin and the axis lines
+// are held. Answers (result, degrees of freedom).
+std::pair<int, int> reference_freedom(const Sketch& s) {
+  constexpr Slvs_hGroup held = 1, free = 2;
+  constexpr Slvs_hEntity workplane = 3, origin = 10, up = 11, x_axis = 12, y_axis = 13;
+  std::vector<Slvs_Param> params;
+  std::vector<Slvs_Entity> entities;
+  std::vector<Slvs_Constraint> constraints;
+  Slvs_hParam next = 1;
+  const auto param = [&](Slvs_hGroup g, double v) {
+    params.push_back(Slvs_MakeParam(next, g, v));
+    return next++;
+  };
+  const Slvs_hParam o[3] = {param(held, 0), param(held, 0), param(held, 0)};
+  entities.push_back(Slvs_MakePoint3d(1, held, o[0], o[1], o[2]));
+  double qw, qx, qy, qz;
+  Slvs_MakeQuaternion(1, 0, 0, 0, 1, 0, &qw, &qx, &qy, &qz);
+  const Slvs_hParam q[4] = {param(held, qw), param(held, qx), param(held, qy), param(held, qz)};
+  entities.push_back(Slvs_MakeNormal3d(2, held, q[0], q[1], q[2], q[3]));
+  entities.push_back(Slvs_MakeWorkplane(workplane, held, 1, 2));
+  const auto held_point = [&](Slvs_hEntity h, double x, double y) {
+    const Slvs_hParam u = param(held, x), v = param(held, y);
+    entities.push_back(Slvs_MakePoint2d(h, held, workplane, u, v));
+  };
+  held_point(origin, 0, 0);
+  held_point(up, 0, 1);
+  held_point(14, 1, 0);
+  entities.push_back(Slvs_MakeLineSegment(x_axis, held, workplane, origin, 14));
+  entities.push_back(Slvs_MakeLineSegment(y_axis, held, workplane, origin, up));
+  // Point p is entity 1000 + its index; line i entity 100000 + its index.
+  const auto point = [&](std::uint64_t id) {
+    if (id == 0) return origin;
+    return static_cast<Slvs_hEntity>(1000 + idmap::find(s.points.ids, id).index);
+  };
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const Vec2 p = s.points.values[i];
+    const Slvs_hParam u = param(free, p.x), v = param(free, p.y);
+    entities.push_back(Slvs_MakePoint2d(static_cast<Slvs_hEntity>(1000 + i), free, workplane, u, v));
+  }
+  const auto line = [&](std::uint64_t id) {
+    return static_cast<Slvs_hEntity>(100000 + idmap::find(s.entities.ids, id).index);
+  };
+  for (std::size_t i = 0; i < s.entities.size(); ++i) {
+    const auto* l = s.entities.values[i].as<Entity::Line>();
+    EXPECT_NE(l, nullptr);
+    entities.push_back(
+        Slvs_MakeLineSegment(static_cast<Slvs_hEntity>(100000 + i), free, workplane, point(l->start), point(l->end)));
+  }
+  Slvs_hConstraint h = 1;
+  const auto add = [&](int type, double value, Slvs_hEntity a, Slvs_hEntity b, Slvs_hEntity ea, Slvs_hEntity eb) {
+    constraints.push_back(Slvs_MakeConstraint(h++, free, type, workplane, value, a, b, ea, eb));
+  };
+  const auto reference = [&](const Constraint& c) {
+    if (const auto* k = c.as<C::Coincident>()) return add(SLVS_C_POINTS_COINCIDENT, 0, point(k->a), point(k->b), 0, 0);
+    if (const auto* k = c.as<C::Horizontal>()) return add(SLVS_C_HORIZONTAL, 0, 0, 0, line(k->line), 0);
+    if (const auto* k = c.as<C::Vertical>()) return add(SLVS_C_VERTICAL, 0, 0, 0, line(k->line), 0);
+    if (const auto* k = c.as<C::HorizontalPoints>()) return add(SLVS_C_HORIZONTAL, 0, point(k->a), point(k->b), 0, 0);
+    if (const auto* k = c.as<C::VerticalPoints>()) return add(SLVS_C_VERTICAL, 0, point(k->a), point(k->b), 0, 0);
+    if (const auto* k = c.as<C::Length>()) {
+      const auto* l = s.entities[k->line].as<Entity::Line>();
+      return add(SLVS_C_PT_PT_DISTANCE, k->value, point(l->start), point(l->end), 0, 0);
+    }
+    if (const auto* k = c.as<C::Equal>()) return add(SLVS_C_EQUAL_LENGTH_LINES, 0, 0, 0, line(k->a), line(k->b));
+    // A distance from the origin along x is the point's distance from the y axis, and along y from the x axis;
+    // the reference's distances are signed, positive to the right of each axis.
+    if (const auto* k = c.as<C::HorizontalDistance>()) {
+      EXPECT_EQ(k->a, 0u);
+      EXPECT_EQ(std::abs(s.points[k->b].x), k->value);
+      return add(SLVS_C_PT_LINE_DISTANCE, s.points[k->b].x, point(k->b), 0, y_axis, 0);
+    }
+    if (const auto* k = c.as<C::VerticalDistance>()) {
+      EXPECT_EQ(k->a, 0u);
+      EXPECT_EQ(std::abs(s.points[k->b].y), k->value);
+      return add(SLVS_C_PT_LINE_DISTANCE, -s.points[k->b].y, point(k->b), 0, x_axis, 0);
+    }
+    ADD_FAILURE() << "no reference form for tag " << int(c.tag());
+  };
+  for (const Constraint& c : s.constraints.values) reference(c);
+  Slvs_System sys{};
+  sys.param = params.data();
+  sys.params = static_cast<int>(params.size());
+  sys.entity = entities.data();
+  sys.entities = static_cast<int>(entities.size());
+  sys.constraint = constraints.data();
+  sys.constraints = static_cast<int>(constraints.size());
+  std::vector<Slvs_hConstraint> failed(constraints.size() + 1);
+  sys.failed = failed.data();
+  sys.faileds = static_cast<int>(failed.size());
+  Slvs_Solve(&sys, free);
+  return {sys.result, sys.dof};
+}
+
+// Random sketches of lines: some chained, some drawn along an axis, some ends dropped on others or on
+// the y axis, lone points there, a few lines held equal. Fully defined, the reference finds no freedom
+// and no redundancy.
+TEST(FullyDefine, ReferenceSolverFindsNoFreedom) {
+  std::mt19937_64 rng(111);
+  std::uniform_real_distribution<double> coordinate(-10.0, 10.0);
+  std::uniform_int_distribution<int> coin(0, 3);
+  std::set<std::uint8_t> added;  // kinds the rounds added, so that every candidate list is exercised
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    Sketch s;
+    const int count = std::uniform_int_distribution<int>(1, 4)(rng);
+    std::vector<std::uint64_t> lines;
+    Vec2 last{coordinate(rng), coordinate(rng)};
+    std::uint64_t last_point = s.add_point(last.x, last.y);
+    for (int i = 0; i < count; ++i) {
+      Vec2 start = last;
+      std::uint64_t a = last_point;
+      if (coin(rng) == 0) {  // a new start, sometimes on an axis or on the last end without a join
+        start = Vec2{coordinate(rng), coordinate(rng)};
+        if (coin(rng) == 0) start.x = 0.0;
+        if (coin(rng) == 0) start = last;
+        a = s.add_point(start.x, start.y);
+      }
+      Vec2 end{coordinate(rng), coordinate(rng)};
+      if (coin(rng) == 0)
+        end.y = start.y;
+      else if (coin(rng) == 0)
+        end.x = start.x;
+      if (end.distance(start) < 1.0) end = start + Vec2{2.0, 1.0};
+      const auto b = s.add_point(end.x, end.y);
+      lines.push_back(line_on(s, a, b));
+      last = end;
+      last_point = b;
+    }
+    if (coin(rng) == 0) s.add_point(0.0, coordinate(rng));  // a lone point on the y axis
+    if (lines.size() >= 2 && coin(rng) == 0) {
+      const auto la = *s.line(lines[0]), lb = *s.line(lines[1]);
+      relate(s, C::Equal{lines[0], lines[1]});
+      // Drawn equal: the second line's end moved to the first one's length.
+      const Vec2 d = lb.second - lb.first;
+      const Vec2 e = lb.first + d * (la.first.distance(la.second) / d.length());
+      s.points.insert(s.entities[lines[1]].as<Entity::Line>()->end, e);
+    }
+    const Sketch before = s;
+    const auto r = s.fully_define(everything);
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->degrees_of_freedom, 0u);
+    expect_defined_in_place(before, s);
+    const auto [result, dof] = reference_freedom(s);
+    EXPECT_EQ(result, SLVS_RESULT_OKAY);
+    EXPECT_EQ(dof, 0);
+    for (const auto& ids : {r->relations, r->dimensions})
+      for (const auto id : ids) added.insert(s.constraints[id].tag());
+  }
+  for (const C& kind : {C(C::Coincident{}), C(C::Horizontal{}), C(C::Vertical{}), C(C::VerticalPoints{}),
+                        C(C::Length{}), C(C::HorizontalDistance{}), C(C::VerticalDistance{})})
+    EXPECT_TRUE(added.contains(kind.tag())) << int(kind.tag());
+}
+
+#endif  // OMBRIC_HAVE_SLVS
+
+}  // namespace
+}  // namespace ombric_sketch::model
