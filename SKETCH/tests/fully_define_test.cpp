@@ -18,7 +18,7 @@
 #include "solver_fixture.hpp"
 
 #ifdef OMBRIC_HAVE_SLVS
-#include <slvs.h>
+#include "support/slvs.hpp"
 #endif
 
 namespace ombric_sketch::model {
@@ -187,96 +187,64 @@ TEST(FullyDefine, RefusesAConflict) {
 
 #ifdef OMBRIC_HAVE_SLVS
 
+using sketch_testing::SlvsSystem;
+
 // The fully defined sketch in SolveSpace's solver, all in one free group; the origin and the axis lines
-// are held. Answers (result, degrees of freedom).
-std::pair<int, int> reference_freedom(const Sketch& s) {
-  constexpr Slvs_hGroup held = 1, free = 2;
-  constexpr Slvs_hEntity workplane = 3, origin = 10, up = 11, x_axis = 12, y_axis = 13;
-  std::vector<Slvs_Param> params;
-  std::vector<Slvs_Entity> entities;
-  std::vector<Slvs_Constraint> constraints;
-  Slvs_hParam next = 1;
-  const auto param = [&](Slvs_hGroup g, double v) {
-    params.push_back(Slvs_MakeParam(next, g, v));
-    return next++;
-  };
-  const Slvs_hParam o[3] = {param(held, 0), param(held, 0), param(held, 0)};
-  entities.push_back(Slvs_MakePoint3d(1, held, o[0], o[1], o[2]));
-  double qw, qx, qy, qz;
-  Slvs_MakeQuaternion(1, 0, 0, 0, 1, 0, &qw, &qx, &qy, &qz);
-  const Slvs_hParam q[4] = {param(held, qw), param(held, qx), param(held, qy), param(held, qz)};
-  entities.push_back(Slvs_MakeNormal3d(2, held, q[0], q[1], q[2], q[3]));
-  entities.push_back(Slvs_MakeWorkplane(workplane, held, 1, 2));
-  const auto held_point = [&](Slvs_hEntity h, double x, double y) {
-    const Slvs_hParam u = param(held, x), v = param(held, y);
-    entities.push_back(Slvs_MakePoint2d(h, held, workplane, u, v));
-  };
-  held_point(origin, 0, 0);
-  held_point(up, 0, 1);
-  held_point(14, 1, 0);
-  entities.push_back(Slvs_MakeLineSegment(x_axis, held, workplane, origin, 14));
-  entities.push_back(Slvs_MakeLineSegment(y_axis, held, workplane, origin, up));
+// are held.
+SlvsSystem::Outcome reference_freedom(const Sketch& s) {
+  constexpr Slvs_hEntity origin = 10, up = 11, right = 14, x_axis = 12, y_axis = 13;
+  SlvsSystem sys;
+  sys.point(origin, SlvsSystem::held, 0, 0);
+  sys.point(up, SlvsSystem::held, 0, 1);
+  sys.point(right, SlvsSystem::held, 1, 0);
+  sys.line(x_axis, SlvsSystem::held, origin, right);
+  sys.line(y_axis, SlvsSystem::held, origin, up);
   // Point p is entity 1000 + its index; line i entity 100000 + its index.
   const auto point = [&](std::uint64_t id) {
     if (id == 0) return origin;
     return static_cast<Slvs_hEntity>(1000 + idmap::find(s.points.ids, id).index);
   };
-  for (std::size_t i = 0; i < s.points.size(); ++i) {
-    const Vec2 p = s.points.values[i];
-    const Slvs_hParam u = param(free, p.x), v = param(free, p.y);
-    entities.push_back(Slvs_MakePoint2d(static_cast<Slvs_hEntity>(1000 + i), free, workplane, u, v));
-  }
   const auto line = [&](std::uint64_t id) {
     return static_cast<Slvs_hEntity>(100000 + idmap::find(s.entities.ids, id).index);
   };
+  for (std::size_t i = 0; i < s.points.size(); ++i)
+    sys.point(static_cast<Slvs_hEntity>(1000 + i), SlvsSystem::free, s.points.values[i].x, s.points.values[i].y);
   for (std::size_t i = 0; i < s.entities.size(); ++i) {
     const auto* l = s.entities.values[i].as<Entity::Line>();
     EXPECT_NE(l, nullptr);
-    entities.push_back(
-        Slvs_MakeLineSegment(static_cast<Slvs_hEntity>(100000 + i), free, workplane, point(l->start), point(l->end)));
+    sys.line(static_cast<Slvs_hEntity>(100000 + i), SlvsSystem::free, point(l->start), point(l->end));
   }
-  Slvs_hConstraint h = 1;
-  const auto add = [&](int type, double value, Slvs_hEntity a, Slvs_hEntity b, Slvs_hEntity ea, Slvs_hEntity eb) {
-    constraints.push_back(Slvs_MakeConstraint(h++, free, type, workplane, value, a, b, ea, eb));
-  };
   const auto reference = [&](const Constraint& c) {
-    if (const auto* k = c.as<C::Coincident>()) return add(SLVS_C_POINTS_COINCIDENT, 0, point(k->a), point(k->b), 0, 0);
-    if (const auto* k = c.as<C::Horizontal>()) return add(SLVS_C_HORIZONTAL, 0, 0, 0, line(k->line), 0);
-    if (const auto* k = c.as<C::Vertical>()) return add(SLVS_C_VERTICAL, 0, 0, 0, line(k->line), 0);
-    if (const auto* k = c.as<C::HorizontalPoints>()) return add(SLVS_C_HORIZONTAL, 0, point(k->a), point(k->b), 0, 0);
-    if (const auto* k = c.as<C::VerticalPoints>()) return add(SLVS_C_VERTICAL, 0, point(k->a), point(k->b), 0, 0);
+    if (const auto* k = c.as<C::Coincident>())
+      return sys.constrain(SLVS_C_POINTS_COINCIDENT, 0, point(k->a), point(k->b), 0, 0);
+    if (const auto* k = c.as<C::Horizontal>()) return sys.constrain(SLVS_C_HORIZONTAL, 0, 0, 0, line(k->line), 0);
+    if (const auto* k = c.as<C::Vertical>()) return sys.constrain(SLVS_C_VERTICAL, 0, 0, 0, line(k->line), 0);
+    if (const auto* k = c.as<C::HorizontalPoints>())
+      return sys.constrain(SLVS_C_HORIZONTAL, 0, point(k->a), point(k->b), 0, 0);
+    if (const auto* k = c.as<C::VerticalPoints>())
+      return sys.constrain(SLVS_C_VERTICAL, 0, point(k->a), point(k->b), 0, 0);
     if (const auto* k = c.as<C::Length>()) {
       const auto* l = s.entities[k->line].as<Entity::Line>();
-      return add(SLVS_C_PT_PT_DISTANCE, k->value, point(l->start), point(l->end), 0, 0);
+      return sys.constrain(SLVS_C_PT_PT_DISTANCE, k->value, point(l->start), point(l->end), 0, 0);
     }
-    if (const auto* k = c.as<C::Equal>()) return add(SLVS_C_EQUAL_LENGTH_LINES, 0, 0, 0, line(k->a), line(k->b));
+    if (const auto* k = c.as<C::Equal>())
+      return sys.constrain(SLVS_C_EQUAL_LENGTH_LINES, 0, 0, 0, line(k->a), line(k->b));
     // A distance from the origin along x is the point's distance from the y axis, and along y from the x axis;
     // the reference's distances are signed, positive to the right of each axis.
     if (const auto* k = c.as<C::HorizontalDistance>()) {
       EXPECT_EQ(k->a, 0u);
       EXPECT_EQ(std::abs(s.points[k->b].x), k->value);
-      return add(SLVS_C_PT_LINE_DISTANCE, s.points[k->b].x, point(k->b), 0, y_axis, 0);
+      return sys.constrain(SLVS_C_PT_LINE_DISTANCE, s.points[k->b].x, point(k->b), 0, y_axis, 0);
     }
     if (const auto* k = c.as<C::VerticalDistance>()) {
       EXPECT_EQ(k->a, 0u);
       EXPECT_EQ(std::abs(s.points[k->b].y), k->value);
-      return add(SLVS_C_PT_LINE_DISTANCE, -s.points[k->b].y, point(k->b), 0, x_axis, 0);
+      return sys.constrain(SLVS_C_PT_LINE_DISTANCE, -s.points[k->b].y, point(k->b), 0, x_axis, 0);
     }
     ADD_FAILURE() << "no reference form for tag " << int(c.tag());
   };
   for (const Constraint& c : s.constraints.values) reference(c);
-  Slvs_System sys{};
-  sys.param = params.data();
-  sys.params = static_cast<int>(params.size());
-  sys.entity = entities.data();
-  sys.entities = static_cast<int>(entities.size());
-  sys.constraint = constraints.data();
-  sys.constraints = static_cast<int>(constraints.size());
-  std::vector<Slvs_hConstraint> failed(constraints.size() + 1);
-  sys.failed = failed.data();
-  sys.faileds = static_cast<int>(failed.size());
-  Slvs_Solve(&sys, free);
-  return {sys.result, sys.dof};
+  return sys.solve();
 }
 
 // Random sketches of lines: some chained, some drawn along an axis, some ends dropped on others or on
@@ -328,9 +296,9 @@ TEST(FullyDefine, ReferenceSolverFindsNoFreedom) {
     ASSERT_TRUE(r) << r.error();
     ASSERT_EQ(r->degrees_of_freedom, 0u);
     expect_defined_in_place(before, s);
-    const auto [result, dof] = reference_freedom(s);
-    EXPECT_EQ(result, SLVS_RESULT_OKAY);
-    EXPECT_EQ(dof, 0);
+    const auto reference = reference_freedom(s);
+    EXPECT_EQ(reference.result, SLVS_RESULT_OKAY);
+    EXPECT_EQ(reference.dof, 0);
     for (const auto& ids : {r->relations, r->dimensions})
       for (const auto id : ids) added.insert(s.constraints[id].tag());
   }

@@ -20,7 +20,7 @@
 #include "support/python.hpp"
 
 #ifdef OMBRIC_HAVE_SLVS
-#include <slvs.h>
+#include "support/slvs.hpp"
 #endif
 
 namespace ombric_sketch::solver {
@@ -43,8 +43,7 @@ struct Drawn {
 
 #ifdef OMBRIC_HAVE_SLVS
 
-constexpr Slvs_hGroup held_group = 1, free_group = 2;
-constexpr Slvs_hEntity workplane = 3;
+using sketch_testing::SlvsSystem;
 
 struct Reference {
   int result = -1;
@@ -55,29 +54,13 @@ struct Reference {
 // Solves the sketch with the reference library: the first point's parameters are held, as a fixed relation
 // holds it in ours.
 Reference reference_solve(const Drawn& d, const std::vector<Constraint>& relations) {
-  std::vector<Slvs_Param> params;
-  std::vector<Slvs_Entity> entities;
-  std::vector<Slvs_Constraint> constraints;
-  Slvs_hParam next_param = 1;
-  const auto param = [&](Slvs_hGroup g, double v) {
-    params.push_back(Slvs_MakeParam(next_param, g, v));
-    return next_param++;
-  };
-  const Slvs_hParam o[3] = {param(held_group, 0), param(held_group, 0), param(held_group, 0)};
-  entities.push_back(Slvs_MakePoint3d(1, held_group, o[0], o[1], o[2]));
-  double qw, qx, qy, qz;
-  Slvs_MakeQuaternion(1, 0, 0, 0, 1, 0, &qw, &qx, &qy, &qz);
-  const Slvs_hParam q[4] = {param(held_group, qw), param(held_group, qx), param(held_group, qy), param(held_group, qz)};
-  entities.push_back(Slvs_MakeNormal3d(2, held_group, q[0], q[1], q[2], q[3]));
-  entities.push_back(Slvs_MakeWorkplane(workplane, held_group, 1, 2));
+  SlvsSystem sys;
   // Point i is entity 100 + i, line j entity 1000 + j.
   std::vector<Slvs_hParam> first_param;
   for (std::size_t i = 0; i < d.points.size(); ++i) {
     const Vec2 p = d.sketch.points[d.points[i]];
-    const Slvs_hGroup g = i == 0 ? held_group : free_group;
-    first_param.push_back(next_param);
-    const Slvs_hParam u = param(g, p.x), v = param(g, p.y);
-    entities.push_back(Slvs_MakePoint2d(static_cast<Slvs_hEntity>(100 + i), g, workplane, u, v));
+    first_param.push_back(
+        sys.point(static_cast<Slvs_hEntity>(100 + i), i == 0 ? SlvsSystem::held : SlvsSystem::free, p.x, p.y));
   }
   const auto point_entity = [&](std::uint64_t id) {
     for (std::size_t i = 0; i < d.points.size(); ++i)
@@ -92,13 +75,12 @@ Reference reference_solve(const Drawn& d, const std::vector<Constraint>& relatio
     return Slvs_hEntity{0};
   };
   for (std::size_t j = 0; j < d.lines.size(); ++j) {
-    entities.push_back(Slvs_MakeLineSegment(static_cast<Slvs_hEntity>(1000 + j), free_group, workplane,
-                                            point_entity(d.ends[j].first), point_entity(d.ends[j].second)));
+    sys.line(static_cast<Slvs_hEntity>(1000 + j), SlvsSystem::free, point_entity(d.ends[j].first),
+             point_entity(d.ends[j].second));
   }
-  Slvs_hConstraint h = 1;
   for (const Constraint& c : relations) {
     const auto add = [&](int type, double value, Slvs_hEntity a, Slvs_hEntity b, Slvs_hEntity ea, Slvs_hEntity eb) {
-      constraints.push_back(Slvs_MakeConstraint(h++, free_group, type, workplane, value, a, b, ea, eb));
+      sys.constrain(type, value, a, b, ea, eb);
     };
     if (const auto* k = c.as<C::Coincident>()) add(SLVS_C_POINTS_COINCIDENT, 0, point_entity(k->a), point_entity(k->b), 0, 0);
     if (const auto* k = c.as<C::Horizontal>()) add(SLVS_C_HORIZONTAL, 0, 0, 0, line_entity(k->line), 0);
@@ -112,23 +94,11 @@ Reference reference_solve(const Drawn& d, const std::vector<Constraint>& relatio
     if (const auto* k = c.as<C::OnLine>()) add(SLVS_C_PT_ON_LINE, 0, point_entity(k->point), 0, line_entity(k->line), 0);
     if (const auto* k = c.as<C::Midpoint>()) add(SLVS_C_AT_MIDPOINT, 0, point_entity(k->point), 0, line_entity(k->line), 0);
   }
-  Slvs_System sys{};
-  sys.param = params.data();
-  sys.params = static_cast<int>(params.size());
-  sys.entity = entities.data();
-  sys.entities = static_cast<int>(entities.size());
-  sys.constraint = constraints.data();
-  sys.constraints = static_cast<int>(constraints.size());
-  std::vector<Slvs_hConstraint> failed(constraints.size() + 1);
-  sys.failed = failed.data();
-  sys.faileds = static_cast<int>(failed.size());
-  Slvs_Solve(&sys, free_group);
+  const auto outcome = sys.solve();
   Reference out;
-  out.result = sys.result;
-  out.dof = sys.dof;
-  for (const Slvs_hParam first : first_param) {
-    out.positions.push_back({params[first - 1].val, params[first].val});
-  }
+  out.result = outcome.result;
+  out.dof = outcome.dof;
+  for (const Slvs_hParam first : first_param) out.positions.push_back({sys.value(first), sys.value(first + 1)});
   return out;
 }
 
