@@ -1,10 +1,13 @@
 // Fully Define: relations and dimensions proposed from the geometry as it lies, each measured where it
 // is and kept only when the sketch still solves with fewer degrees of freedom, so nothing moves and
-// nothing is over-defined.
+// nothing is over-defined. A candidate is tried on the part of the sketch it touches, which answers as
+// the whole sketch would, and on the whole sketch only when that part has to move.
 #include "ombric_sketch/fully_define.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,117 @@ std::vector<Candidate> candidates(const Sketch& s, const Listed& list, const ful
   return relations;
 }
 
+// Points and entities joined through curves and constraints; the origin joins nothing. Each class holds
+// whole solver clusters, so a candidate changes the solve of its own classes only.
+class Joins {
+ public:
+  explicit Joins(const Sketch& s) : ids_(s.points.ids) {
+    ids_.insert(ids_.end(), s.entities.ids.begin(), s.entities.ids.end());
+    std::ranges::sort(ids_);
+    parent_.resize(ids_.size());
+    for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = i;
+    std::vector<std::uint64_t> nodes;
+    for (const auto& [id, e] : s.entities) {
+      e.points_into(nodes);
+      for (const std::uint64_t p : nodes) join(id, p);
+    }
+    for (const Constraint& c : s.constraints.values) add(c);
+  }
+
+  void add(const Constraint& c) {
+    std::vector<std::uint64_t> nodes;
+    nodes_of(c, nodes);
+    for (std::size_t i = 1; i < nodes.size(); ++i) join(nodes[0], nodes[i]);
+  }
+
+  // The stored points and entities a constraint names.
+  static void nodes_of(const Constraint& c, std::vector<std::uint64_t>& out) {
+    c.point_refs_into(out);
+    std::vector<std::uint64_t> entities;
+    c.entity_refs_into(entities);
+    out.insert(out.end(), entities.begin(), entities.end());
+    std::erase(out, 0);
+  }
+
+  std::size_t root(std::uint64_t id) {
+    std::size_t i = index(id);
+    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+    return i;
+  }
+
+ private:
+  std::size_t index(std::uint64_t id) const {
+    return static_cast<std::size_t>(std::ranges::lower_bound(ids_, id) - ids_.begin());
+  }
+  void join(std::uint64_t a, std::uint64_t b) {
+    if (a == 0 || b == 0) return;
+    const std::size_t ra = root(a), rb = root(b);
+    if (ra != rb) parent_[std::max(ra, rb)] = std::min(ra, rb);
+  }
+
+  std::vector<std::uint64_t> ids_;
+  std::vector<std::size_t> parent_;
+};
+
+// The classes the candidate touches, cut out of the working sketch with the candidate's constraints and
+// the marks the solve reads, plus a free line as long as the whole sketch's length scale so that the
+// scale, and with it every row, is the same as in the whole sketch.
+Sketch touched_part(const Sketch& work, Joins& joins, const Constraint& candidate) {
+  std::vector<std::uint64_t> nodes;
+  Joins::nodes_of(candidate, nodes);
+  std::vector<std::size_t> roots;
+  for (const std::uint64_t n : nodes) roots.push_back(joins.root(n));
+  const auto in = [&](std::uint64_t id) { return id != 0 && std::ranges::find(roots, joins.root(id)) != roots.end(); };
+  Sketch part;
+  part.next_id = work.next_id;
+  for (const auto& [id, p] : work.points)
+    if (in(id)) part.points.insert(id, p);
+  for (const auto& [id, e] : work.entities)
+    if (in(id)) part.entities.insert(id, e);
+  for (const auto& [id, c] : work.constraints) {
+    Joins::nodes_of(c, nodes);
+    if (!nodes.empty() && in(nodes[0])) part.constraints.insert(id, c);
+  }
+  const auto kept = [&](const std::set<std::uint64_t>& marks) {
+    std::set<std::uint64_t> out;
+    for (const std::uint64_t id : marks)
+      if (part.entities.contains(id) || part.constraints.contains(id)) out.insert(id);
+    return out;
+  };
+  part.construction = kept(work.construction);
+  part.linked = kept(work.linked);
+  part.lost = kept(work.lost);
+  part.driven = kept(work.driven);
+  for (const auto& [id, line] : work.text_along)
+    if (part.entities.contains(id)) part.text_along.insert(id, line);
+  for (const auto& [id, kind] : work.conic_kinds)
+    if (part.entities.contains(id)) part.conic_kinds.insert(id, kind);
+  part.add_line(0.0, 0.0, solver::length_scale(work), 0.0);
+  return part;
+}
+
+// What the candidate does to the touched part alone, when the part behaves there as it does inside the
+// whole sketch (it was solved where it lies).
+struct LocalTrial {
+  bool helps = false;       // solved with less freedom
+  std::size_t removed = 0;  // degrees of freedom it removes
+  bool moved = false;       // the solve had to move geometry
+};
+
+std::optional<LocalTrial> try_locally(const Sketch& work, Joins& joins, const Constraint& candidate) {
+  Sketch before = touched_part(work, joins, candidate);
+  Sketch after = before;
+  if (!after.add_constraint(candidate)) return std::nullopt;
+  const solver::SolveReport was = solver::solve(before, solve_iterations, solve_tolerance);
+  if (!was.solved() || was.iterations != 0) return std::nullopt;
+  const solver::SolveReport now = solver::solve(after, solve_iterations, solve_tolerance);
+  LocalTrial out;
+  out.helps = now.solved() && now.degrees_of_freedom < was.degrees_of_freedom;
+  out.removed = out.helps ? was.degrees_of_freedom - now.degrees_of_freedom : 0;
+  out.moved = now.iterations != 0;
+  return out;
+}
+
 }  // namespace
 
 std::expected<fully_define::DefineResult, std::string> Sketch::fully_define(
@@ -146,6 +260,7 @@ std::expected<fully_define::DefineResult, std::string> Sketch::fully_define(
   std::size_t freedom = first.degrees_of_freedom;
 
   fully_define::DefineResult result;
+  Joins joins(work);
   for (Candidate& candidate : candidates(work, listed(work, options.selection), options)) {
     if (freedom == 0) break;
     Constraint& c = candidate.constraint;
@@ -156,15 +271,32 @@ std::expected<fully_define::DefineResult, std::string> Sketch::fully_define(
       c = *measured;
     }
     if (std::ranges::find(work.constraints.values, c) != work.constraints.values.end()) continue;
-    Sketch trial = work;
-    const auto id = trial.add_constraint(c);
-    if (!id) continue;
-    const solver::SolveReport report = solver::solve(trial, solve_iterations, solve_tolerance);
-    if (!report.solved() || report.degrees_of_freedom >= freedom) continue;
-    work = std::move(trial);
-    freedom = report.degrees_of_freedom;
-    (candidate.source == Source::Dimension ? result.dimensions : result.relations).push_back(*id);
+    // The candidate's own part of the sketch answers as the whole would: the rest solves as before. When
+    // nothing moves there, the whole sketch's solve would leave it as it is.
+    const auto local = try_locally(work, joins, c);
+    if (local && !local->helps) continue;
+    std::optional<std::uint64_t> added;
+    if (local && !local->moved) {
+      const auto id = work.add_constraint(c);
+      if (!id) continue;
+      added = *id;
+      freedom -= local->removed;
+    } else {
+      Sketch trial = work;
+      const auto id = trial.add_constraint(c);
+      if (!id) continue;
+      const solver::SolveReport report = solver::solve(trial, solve_iterations, solve_tolerance);
+      if (!report.solved() || report.degrees_of_freedom >= freedom) continue;
+      work = std::move(trial);
+      freedom = report.degrees_of_freedom;
+      added = *id;
+    }
+    joins.add(c);
+    (candidate.source == Source::Dimension ? result.dimensions : result.relations).push_back(*added);
   }
+  // Once more as a whole, so that what runs after a solve has run on the additions kept without one.
+  const solver::SolveReport last = solver::solve(work, solve_iterations, solve_tolerance);
+  if (last.solved()) freedom = last.degrees_of_freedom;
   result.degrees_of_freedom = freedom;
   *this = std::move(work);
   return result;

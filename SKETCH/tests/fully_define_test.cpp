@@ -15,6 +15,7 @@
 #include "ombric_sketch/fully_define.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "sketch_support.hpp"
 #include "solver_fixture.hpp"
 
 #ifdef OMBRIC_HAVE_SLVS
@@ -183,6 +184,49 @@ TEST(FullyDefine, RefusesAConflict) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Solve the sketch first: Conflicting constraints: they cannot all be met");
   EXPECT_EQ(s, before);
+}
+
+// Random sketches of circles (some about the origin itself), arcs, ellipses and lines at sizes from 1 to
+// 1000, some sharing points: every one ends fully defined where it lay, with nothing redundant.
+TEST(FullyDefine, MixedCurvesEndFullyDefined) {
+  std::mt19937_64 rng(9111);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), turn(0.4, 2.0);
+  std::uniform_int_distribution<int> kind(0, 4);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    Sketch s;
+    const int count = std::uniform_int_distribution<int>(2, 5)(rng);
+    for (int i = 0; i < count; ++i) {
+      const double size = i == 0 ? 1000.0 : std::uniform_real_distribution<double>(1.0, 20.0)(rng);
+      const Vec2 c{size * unit(rng) * 3, size * unit(rng) * 3};
+      switch (kind(rng)) {
+        case 0:
+          testing::add(s, Entity::Circle{0, size});
+          break;
+        case 1:
+          s.add_circle(c.x, c.y, size);
+          break;
+        case 2: {
+          const double a = turn(rng), b = a + turn(rng);
+          s.add_arc(c.x, c.y, c.x + size * std::cos(a), c.y + size * std::sin(a), c.x + size * std::cos(b),
+                    c.y + size * std::sin(b));
+          break;
+        }
+        case 3:
+          ASSERT_TRUE(s.add_ellipse(c, c + Vec2{size, size / 2}, size / 3));
+          break;
+        default: {
+          const auto start = s.points.empty() ? s.add_point(c.x, c.y) : s.points.ids.back();
+          line_on(s, start, s.add_point(c.x + size, c.y + size * unit(rng)));
+        }
+      }
+    }
+    const Sketch before = s;
+    const auto r = s.fully_define(everything);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->degrees_of_freedom, 0u);
+    expect_defined_in_place(before, s);
+  }
 }
 
 #ifdef OMBRIC_HAVE_SLVS
