@@ -94,13 +94,13 @@ std::vector<std::uint64_t> Sketch::connected_relations(const Constraint& constra
   std::vector<std::uint64_t> first;
   points_of(constraint, first);
   std::set<std::uint64_t> reached(first.begin(), first.end());
-  // Every constraint's points once, flat: constraint i owns points[starts[i]..starts[i + 1]).
-  std::vector<std::uint64_t> points;
+  // Every constraint's points once: constraint i owns flat[starts[i]..starts[i + 1]).
+  std::vector<std::uint64_t> flat;
   std::vector<std::size_t> starts{0};
   starts.reserve(constraints.size() + 1);
   for (const Constraint& c : constraints.values) {
-    points_of(c, points);
-    starts.push_back(points.size());
+    points_of(c, flat);
+    starts.push_back(flat.size());
   }
   std::vector<std::size_t> rest(constraints.size());
   for (std::size_t i = 0; i < rest.size(); ++i) rest[i] = i;
@@ -110,16 +110,16 @@ std::vector<std::uint64_t> Sketch::connected_relations(const Constraint& constra
     ring.clear();
     left.clear();
     for (const std::size_t i : rest) {
-      const bool touches = std::any_of(points.begin() + static_cast<std::ptrdiff_t>(starts[i]),
-                                       points.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]),
+      const bool touches = std::any_of(flat.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                                       flat.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]),
                                        [&](std::uint64_t p) { return reached.contains(p); });
       (touches ? ring : left).push_back(i);
     }
     if (ring.empty()) break;
     for (const std::size_t i : ring) {
       out.push_back(constraints.ids[i]);
-      reached.insert(points.begin() + static_cast<std::ptrdiff_t>(starts[i]),
-                     points.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]));
+      reached.insert(flat.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                     flat.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]));
     }
     rest.swap(left);
   }

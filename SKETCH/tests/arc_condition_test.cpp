@@ -197,7 +197,9 @@ TEST(ArcCondition, RewritesMeasureTheEdgesAndMoveNothing) {
       EXPECT_NEAR(*value, expected, 1e-12);
       std::visit(
           [&](const auto& k) {
-            if constexpr (requires { k.value; }) EXPECT_EQ(k.value, *value);
+            if constexpr (requires { k.value; }) {
+              EXPECT_EQ(k.value, *value);
+            }
           },
           s.constraints[d].kind);
       const auto ends = s.arc_ends(d);
