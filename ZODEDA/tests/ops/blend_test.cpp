@@ -1,9 +1,11 @@
 // Fillets and chamfers of whole solids: volumes against closed forms, face names, refusals that leave the
 // input alone, and the spherical corners of rounded boxes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,52 @@ TEST(Blend, SizesThatDoNotFit) {
     // The tool's profile would reach past the axis; the revolution refuses it.
     EXPECT_EQ(f.error().message(), "profile crosses the revolution axis");
   }
+}
+
+// An edge of an open sheet has one face: neither blend can be built there.
+TEST(Blend, SheetEdgeIsNotManifold) {
+  Solid sheet = box({0, 0, 0}, {10, 20, 30});
+  sheet.faces.pop_back();
+  const auto uses = sheet.edge_faces();
+  std::size_t open = uses.size();
+  for (std::size_t e = 0; e < uses.size(); ++e)
+    if (uses[e].size() == 1) open = e;
+  ASSERT_LT(open, uses.size());
+  const std::string want = "cannot blend edge " + std::to_string(open) + ": not a manifold edge";
+  for (const bool round : {true, false}) {
+    const std::vector<std::size_t> edges{open};
+    const auto r = round ? fillet(sheet, edges, 1) : chamfer(sheet, edges, 1);
+    ASSERT_FALSE(r.has_value()) << round;
+    EXPECT_EQ(r.error().kind(), cadkernel::Error::Kind::InvalidInput);
+    EXPECT_EQ(r.error().message(), want) << round;
+  }
+}
+
+// Diagnostics are read once per process, so each case runs in a fresh child: one line per blended edge with the
+// variable set, none without.
+TEST(BlendDeathTest, DebugLinePerBlendedEdge) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [] {
+    const Solid b = box({0, 0, 0}, {10, 20, 30});
+    const std::vector<std::size_t> edges{edge_near(b, {10, 20, 15}), edge_near(b, {5, 0, 0})};
+    (void)fillet(b, edges, 2);
+    (void)chamfer(b, std::vector<std::size_t>{edges[0]}, 1);
+    std::exit(0);
+  };
+  const auto lines = [](const std::string& err) {
+    std::size_t n = 0;
+    for (std::size_t at = err.find("blend edge "); at != std::string::npos; at = err.find("blend edge ", at + 1)) ++n;
+    return n;
+  };
+  setenv("CADKERNEL_DEBUG", "1", 1);
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+              testing::AllOf(testing::ContainsRegex("blend edge [0-9]+: Fillet\\(2\\.0\\) convex=true sections Section "
+                                                    "\\{ shape: Line \\{ p: Vec2 \\{ x: [^\n]* \\} Section "
+                                                    "\\{ shape: Line [^\n]* w: Vec2 \\{ [^\n]* \\} \\}\n"),
+                             testing::ContainsRegex("blend edge [0-9]+: Chamfer\\(1\\.0\\) convex=true sections "),
+                             testing::ResultOf(lines, 3u)));
+  unsetenv("CADKERNEL_DEBUG");
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("blend edge")));
 }
 
 }  // namespace
