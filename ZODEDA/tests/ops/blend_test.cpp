@@ -21,6 +21,7 @@ namespace {
 
 using cadkernel::math::Frame;
 using cadkernel::math::PI;
+using cadkernel::math::Transform;
 using cadkernel::math::Vec3;
 using cadkernel::ops::blend::chamfer;
 using cadkernel::ops::blend::fillet;
@@ -89,6 +90,12 @@ TEST(Fillet, RoundedBoxesAgainstTheClosedForm) {
     ASSERT_TRUE(f.has_value()) << f.error().message();
     expect_volume(*f, rounded_box(c.hi.x, c.hi.y, c.hi.z, c.r), "rounded box");
   }
+  // Turned off the axes: the corner cells are cut from planes rather than made as boxes.
+  const Solid b = box({0, 0, 0}, {10, 20, 30});
+  const Solid turned = b.transformed(Transform::rotation({1, 2, 3}, Vec3{1, 2, 3}.unit(), 0.7));
+  const auto f = fillet(turned, all_edges(turned), 2);
+  ASSERT_TRUE(f.has_value()) << f.error().message();
+  expect_volume(*f, rounded_box(10, 20, 30, 2), "turned rounded box");
 }
 
 TEST(Chamfer, AllTwelveBoxEdgesMeetInPoints) {

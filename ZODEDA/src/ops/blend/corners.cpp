@@ -1,6 +1,9 @@
 // Spherical corners: where three filleted edges between planes meet at a convex vertex, the cell between
 // the vertex and the centre of a ball touching the three planes, less the ball.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
 
 #include "base/try.hpp"
 #include "cadkernel/control.hpp"
@@ -23,9 +26,52 @@ using topo::facepoly::Loc;
 
 namespace {
 
+// Off-axis slack of a face normal still taken as an axis.
+constexpr double AXIS_SLACK = 1e-12;
+
 // The frame at o with z along z and x from the usual hint.
 Frame cut_frame(Vec3 o, Vec3 z) {
   return Frame::new_(o, z, std::abs(z.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0});
+}
+
+// Index of the axis n lies along, when it is a unit axis up to rounding.
+std::optional<int> axis_of(Vec3 n) {
+  const std::array<double, 3> v{n.x, n.y, n.z};
+  for (int j = 0; j < 3; ++j)
+    if (std::abs(std::abs(v[j]) - 1.0) <= AXIS_SLACK && std::abs(v[(j + 1) % 3]) <= AXIS_SLACK &&
+        std::abs(v[(j + 2) % 3]) <= AXIS_SLACK)
+      return j;
+  return std::nullopt;
+}
+
+double coord(Vec3 p, int j) { return j == 0 ? p.x : j == 1 ? p.y : p.z; }
+
+// The cell between the ball centre c and the corner vp, a quarter radius past each face: a box cut by the
+// three planes through c across the edges and the three faces moved out. Faces along the axes give an
+// axis-aligned box straight away.
+Result<topo::Solid> corner_cell(Vec3 c, Vec3 vp, const std::array<Vec3, 3>& n, const std::array<Vec3, 3>& dir,
+                                double r) {
+  std::array<std::optional<int>, 3> axes{axis_of(n[0]), axis_of(n[1]), axis_of(n[2])};
+  if (axes[0] && axes[1] && axes[2] && *axes[0] != *axes[1] && *axes[1] != *axes[2] && *axes[0] != *axes[2]) {
+    std::array<double, 3> lo{}, hi{};
+    for (int k = 0; k < 3; ++k) {
+      const int j = *axes[k];
+      const double a = coord(c, j);
+      const double b = coord(vp + n[k] * (r / 4.0), j);
+      lo[j] = std::min(a, b);
+      hi[j] = std::max(a, b);
+    }
+    return primitives::make_box({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]});
+  }
+  const double h = 2.0 * (vp - c).length();
+  BASE_ASSIGN_OR_RETURN(auto cell, primitives::make_box(c - Vec3{h, h, h}, c + Vec3{h, h, h}));
+  for (int k = 0; k < 3; ++k) {
+    BASE_ASSIGN_OR_RETURN(cell, below(cell, cut_frame(c, dir[k])));
+  }
+  for (int k = 0; k < 3; ++k) {
+    BASE_ASSIGN_OR_RETURN(cell, below(cell, cut_frame(vp + n[k] * (r / 4.0), n[k])));
+  }
+  return cell;
 }
 
 }  // namespace
@@ -84,14 +130,7 @@ Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const st
     for (int k = 0; k < 3; ++k) d[k] = n[k].dot(vp) - r;
     const Vec3 c = (n[1].cross(n[2]) * d[0] + n[2].cross(n[0]) * d[1] + n[0].cross(n[1]) * d[2]) / det;
 
-    const double h = 2.0 * (vp - c).length();
-    BASE_ASSIGN_OR_RETURN(auto cell, primitives::make_box(c - Vec3{h, h, h}, c + Vec3{h, h, h}));
-    for (int k = 0; k < 3; ++k) {
-      BASE_ASSIGN_OR_RETURN(cell, below(cell, cut_frame(c, dir[k])));
-    }
-    for (int k = 0; k < 3; ++k) {
-      BASE_ASSIGN_OR_RETURN(cell, below(cell, cut_frame(vp + n[k] * (r / 4.0), n[k])));
-    }
+    BASE_ASSIGN_OR_RETURN(auto cell, corner_cell(c, vp, n, dir, r));
     BASE_ASSIGN_OR_RETURN(const auto ball, primitives::make_sphere(c, r));
     BASE_ASSIGN_OR_RETURN(auto tool, boolean::boolean_with(cell, ball, boolean::BoolOp::Subtract, control::Control{}));
 
