@@ -1,5 +1,5 @@
 // Blend benchmark: fillet r2 of one 30 mm edge of a 10 × 20 × 30 box, fillet r2 of all 12 edges
-// (13 subtractions plus 8 corner cells) and chamfer 2 of all 12 (12 subtractions); the same box's 30 mm
+// (12 tool subtractions, then the 8 corner tools in one) and chamfer 2 of all 12 (12 subtractions); the same box's 30 mm
 // edge rounded from 1 to 3, its top and side rounded as face sets with r2, and the full round of a rib
 // that runs into a wall.
 #include <benchmark/benchmark.h>

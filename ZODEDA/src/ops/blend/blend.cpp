@@ -19,6 +19,27 @@ namespace cadkernel::ops::blend {
 
 using math::Vec3;
 
+namespace {
+
+// Whether the corner tools' boxes are pairwise separated by a clear gap.
+bool apart(const std::vector<Corner>& corners) {
+  std::vector<math::BBox> boxes;
+  boxes.reserve(corners.size());
+  for (const Corner& c : corners) boxes.push_back(c.tool->bbox());
+  const double gap = tol::SECOND;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const math::BBox& a = boxes[i];
+      const math::BBox& b = boxes[j];
+      const bool sep = a.max.x + gap < b.min.x || b.max.x + gap < a.min.x || a.max.y + gap < b.min.y ||
+                       b.max.y + gap < a.min.y || a.max.z + gap < b.min.z || b.max.z + gap < a.min.z;
+      if (!sep) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 Error edge_error(std::size_t e, std::string_view reason) {
   return Error::invalid_input(fmt::format("cannot blend edge {}: {}", e, reason));
 }
@@ -81,6 +102,12 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
     } else {
       BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, tool, boolean::BoolOp::Union, plain));
     }
+  }
+  // Corner tools well apart go in one subtraction.
+  if (corner_list.size() > 1 && apart(corner_list)) {
+    topo::Solid tools = *corner_list.front().tool;
+    for (std::size_t k = 1; k < corner_list.size(); ++k) tools = tools.merged(*corner_list[k].tool);
+    return boolean::boolean_with(current, tools, boolean::BoolOp::Subtract, plain);
   }
   for (const Corner& c : corner_list) {
     BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, *c.tool, boolean::BoolOp::Subtract, plain));
