@@ -90,12 +90,14 @@ TEST(Fillet, RoundedBoxesAgainstTheClosedForm) {
     ASSERT_TRUE(f.has_value()) << f.error().message();
     expect_volume(*f, rounded_box(c.hi.x, c.hi.y, c.hi.z, c.r), "rounded box");
   }
-  // Turned off the axes: the corner cells are cut from planes rather than made as boxes.
-  const Solid b = box({0, 0, 0}, {10, 20, 30});
-  const Solid turned = b.transformed(Transform::rotation({1, 2, 3}, Vec3{1, 2, 3}.unit(), 0.7));
-  const auto f = fillet(turned, all_edges(turned), 2);
-  ASSERT_TRUE(f.has_value()) << f.error().message();
-  expect_volume(*f, rounded_box(10, 20, 30, 2), "turned rounded box");
+  // Turned off the axes: the corner cells are cut from planes rather than made as boxes; on the cube their
+  // boxes overlap, so the corners go one at a time.
+  for (const Case c : {Case{{10, 20, 30}, 2}, Case{{10, 10, 10}, 4}}) {
+    const Solid turned = box({0, 0, 0}, c.hi).transformed(Transform::rotation({1, 2, 3}, Vec3{1, 2, 3}.unit(), 0.7));
+    const auto f = fillet(turned, all_edges(turned), c.r);
+    ASSERT_TRUE(f.has_value()) << f.error().message();
+    expect_volume(*f, rounded_box(c.hi.x, c.hi.y, c.hi.z, c.r), "turned rounded box");
+  }
 }
 
 TEST(Chamfer, AllTwelveBoxEdgesMeetInPoints) {
