@@ -15,7 +15,7 @@ namespace cadkernel::topo {
 
 namespace {
 
-// Chord of the samples behind an edge box, relative to the edge length.
+// Chord of the samples behind an edge box, relative to the bound on the edge length.
 constexpr double EDGE_BOX_CHORD_RATIO = 0.001;
 constexpr std::size_t UNSET = static_cast<std::size_t>(-1);
 
@@ -183,7 +183,7 @@ std::vector<math::Vec3> Solid::edge_points(std::size_t i, double chord) const {
 
 math::BBox Solid::edge_bbox(std::size_t i) const {
   const Edge& e = edge(i);
-  const double h = std::max(EDGE_BOX_CHORD_RATIO * e.curve.length(e.t0, e.t1), tol::LINEAR);
+  const double h = std::max(EDGE_BOX_CHORD_RATIO * e.curve.length_bound(e.t0, e.t1), tol::LINEAR);
   const auto pts = edge_points(i, h);
   math::BBox box = math::BBox::of_points(pts);
   const double m = h + tol::LINEAR;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -155,6 +156,13 @@ TEST(Curve, RandomNurbsSamplesStayWithinTheChord) {
     const auto s = c.sample(0, 1, chord, 0.5);
     EXPECT_LE(worst_chord(c, s), chord) << i << " chord " << chord;
   }
+  // Degrees 1 to 5 over uneven knots, clamped or not: the hull test works span by span.
+  for (int i = 0; i < 60; ++i) {
+    const NurbsCurve n = curve_fixture::random_curve(rng, i % 2 == 0, i % 3 != 0);
+    const double chord = std::pow(10.0, exponent(rng));
+    const Curve c = nurbs(n);
+    EXPECT_LE(worst_chord(c, c.sample(n.t0(), n.t1(), chord, 0.5)), chord) << "random " << i << " chord " << chord;
+  }
 }
 
 TEST(Curve, PointParameterPointRoundTrips) {
@@ -252,6 +260,46 @@ TEST(Curve, DomainPeriodAndLength) {
   const double a = 4, b = 1.5, h = (a - b) * (a - b) / ((a + b) * (a + b));
   const double ramanujan = PI * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
   EXPECT_NEAR(kinds[2].curve.length(0, 2 * PI), ramanujan, ramanujan * 2e-5);
+}
+
+// The inscribed polygon through n + 1 points on [a, b]: never longer than the arc.
+template <class Eval>
+double inscribed(Eval&& eval, double a, double b, int n) {
+  double sum = 0.0;
+  Vec3 prev = eval(a);
+  for (int i = 1; i <= n; ++i) {
+    const Vec3 q = eval(a + (b - a) * i / n);
+    sum += prev.distance(q);
+    prev = q;
+  }
+  return sum;
+}
+
+TEST(Curve, LengthBoundHoldsTheArc) {
+  for (const auto& k : every_kind()) {
+    const double bound = k.curve.length_bound(k.lo, k.hi);
+    const double below = inscribed([&](double t) { return k.curve.eval(t); }, k.lo, k.hi, 4000);
+    EXPECT_GE(bound, below * (1 - 1e-12)) << k.name;
+    // Close enough to pick a sampling chord from: exact for lines, circles and polylines, an exact arc's
+    // control polygon within 30 %.
+    if (!k.curve.as<Curve::Ellipse>() && k.name != std::string("nurbs wave")) EXPECT_LE(bound, 1.3 * below) << k.name;
+  }
+  EXPECT_DOUBLE_EQ(every_kind()[0].curve.length_bound(-4, 7), 11.0);
+  EXPECT_DOUBLE_EQ(every_kind()[1].curve.length_bound(0.5, 2.0), 1.5 * 2.5);
+  EXPECT_DOUBLE_EQ(every_kind()[4].curve.length_bound(1, 5), 4.0);
+  // Random rational and polynomial curves, clamped or not, on random pieces of their domain, against an
+  // inscribed polygon of the independent evaluator.
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 120; ++i) {
+    const NurbsCurve c = curve_fixture::random_curve(rng, i % 2 == 0, i % 3 != 0);
+    const double lo = c.t0(), w = c.t1() - lo;
+    double a = lo + w * (1e-9 + unit(rng) * 0.98), b = lo + w * (1e-9 + unit(rng) * 0.98);
+    if (i % 5 == 0) a = lo + 1e-9 * w, b = c.t1() - 1e-9 * w;
+    if (a > b) std::swap(a, b);
+    const double arc = inscribed([&](double t) { return curve_fixture::brute_point(c, t); }, a, b, 400);
+    EXPECT_GE(nurbs(c).length_bound(a, b), arc * (1 - 1e-12)) << i << " on [" << a << ", " << b << "]";
+  }
 }
 
 TEST(PolyCurve, Locate) {

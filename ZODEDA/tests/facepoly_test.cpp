@@ -9,7 +9,9 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/facepoly.hpp"
+#include "support/bodies.hpp"
 #include "support/hand_built.hpp"
+#include "support/nurbs_forms.hpp"
 
 namespace {
 
@@ -324,6 +326,61 @@ TEST(FacePoly, SphereFaceBoxHoldsTheBulge) {
       EXPECT_TRUE(p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
                   p.z <= b.max.z)
           << p;
+    }
+  }
+}
+
+// Boxes against dense sampling: every boundary point at chord 1e-4 and every surface point of a 48 × 48 grid
+// over the face's parameter range that a polygon sampled at 1e-4 holds, on the test bodies as built and in
+// exact NURBS form (whose edges get their sampling chord from a length bound); edge boxes likewise.
+TEST(FacePoly, FaceAndEdgeBoxesHoldDenseSamples) {
+  const auto holds = [](const cadkernel::math::BBox& b, Vec3 p) {
+    return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z && p.z <= b.max.z;
+  };
+  for (const auto& [name, body] : named()) {
+    for (const bool exact : {false, true}) {
+      const Solid s = exact ? nurbs_form(body) : body;
+      for (std::size_t i = 0; i < s.edges.size(); ++i) {
+        const Edge& e = s.edges[i];
+        const auto b = s.edge_bbox(i);
+        for (const double t : e.curve.sample(e.t0, e.t1, 1e-4, 0.05)) {
+          ASSERT_TRUE(holds(b, e.curve.eval(t))) << name << " " << exact << " edge " << i << " at " << t;
+        }
+      }
+      for (std::size_t i = 0; i < s.faces.size(); ++i) {
+        const Face& f = s.faces[i];
+        const auto b = face_bbox(s, i);
+        cadkernel::math::BBox dense;
+        for (const auto& loop : f.loops) {
+          for (const Coedge& ce : loop) {
+            const Edge& e = s.edges[ce.edge];
+            for (const double t : e.curve.sample(e.t0, e.t1, 1e-4, 0.05)) {
+              const Vec3 p = e.curve.eval(t);
+              dense.grow(p);
+              ASSERT_TRUE(holds(b, p)) << name << " " << exact << " face " << i << " edge point " << p;
+            }
+          }
+        }
+        const FacePoly fine = FacePoly::of_loops(s, f, f.loops, 1e-4);
+        double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
+        for (const auto& l : fine.loops) {
+          for (const Vec2 q : l) {
+            u0 = std::min(u0, q.x), u1 = std::max(u1, q.x), v0 = std::min(v0, q.y), v1 = std::max(v1, q.y);
+          }
+        }
+        for (int a = 0; a <= 48; ++a) {
+          for (int c = 0; c <= 48; ++c) {
+            const double u = u0 + (u1 - u0) * a / 48, v = v0 + (v1 - v0) * c / 48;
+            if (!fine.contains_uv(u, v)) continue;
+            const Vec3 p = f.surface.eval(u, v);
+            dense.grow(p);
+            ASSERT_TRUE(holds(b, p)) << name << " " << exact << " face " << i << " surface point " << p;
+          }
+        }
+        // Not needlessly loose either: the margins add 2 % of the diagonal a side at most.
+        EXPECT_LE((b.max - b.min).length(), 1.1 * (dense.max - dense.min).length() + 1e-5)
+            << name << " " << exact << " face " << i;
+      }
     }
   }
 }

@@ -3,12 +3,14 @@
 #include "cadkernel/geom/curve.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "base/convert.hpp"
 #include "base/order.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/placement.hpp"
 #include "cadkernel/tolerance.hpp"
 
@@ -165,6 +167,28 @@ double segment_distance(Vec3 p, Vec3 a, Vec3 b) {
   return (p - (a + d * s)).length();
 }
 
+// Control points of the piece of c over [lo, hi], which lies in one knot span: the blossom values
+// b(lo, …, lo, hi, …, hi) by de Boor steps in homogeneous form; false beyond MAX_INTO_DEGREE.
+bool piece_ctrl(const NurbsCurve& c, double lo, double hi, std::array<Vec3, nurbs::knot::MAX_INTO_DEGREE + 1>& out) {
+  const std::size_t p = c.degree;
+  if (p > nurbs::knot::MAX_INTO_DEGREE) return false;
+  const std::size_t s = nurbs::knot::find_span(c.knots, p, 0.5 * (lo + hi));
+  std::array<nurbs::Hp, nurbs::knot::MAX_INTO_DEGREE + 1> d;
+  for (std::size_t k = 0; k <= p; ++k) {
+    for (std::size_t i = 0; i <= p; ++i) d[i] = nurbs::Hp::of(c.ctrl[s - p + i], c.weights[s - p + i]);
+    for (std::size_t r = 1; r <= p; ++r) {
+      const double x = r <= p - k ? lo : hi;
+      for (std::size_t i = p; i >= r; --i) {
+        const double k0 = c.knots[s - p + i], k1 = c.knots[s + i + 1 - r];
+        const double alpha = (x - k0) / (k1 - k0);
+        d[i] = d[i - 1] * (1.0 - alpha) + d[i] * alpha;
+      }
+    }
+    out[k] = d[p].point();
+  }
+  return true;
+}
+
 // True when the curve between a and b leaves the chord segment by more than chord. With positive weights
 // each piece lies in the hull of its control points, so a piece whose control points all lie near the chord
 // is settled; the others are halved until one of their points lies too far, or the depth runs out.
@@ -177,12 +201,16 @@ bool leaves_chord(const NurbsCurve& c, double a, double b, double chord) {
     int depth;
   };
   std::vector<Piece> stack{{a, b, 0}};
+  std::array<Vec3, nurbs::knot::MAX_INTO_DEGREE + 1> ctrl;
   while (!stack.empty()) {
     const Piece top = stack.back();
     stack.pop_back();
-    const NurbsCurve piece = c.trimmed(top.lo, top.hi);
     double bound = 0.0;
-    for (const Vec3& q : piece.ctrl) bound = std::fmax(bound, segment_distance(q, pa, pb));
+    if (piece_ctrl(c, top.lo, top.hi, ctrl)) {
+      for (std::size_t k = 0; k <= c.degree; ++k) bound = std::fmax(bound, segment_distance(ctrl[k], pa, pb));
+    } else {
+      for (const Vec3& q : c.trimmed(top.lo, top.hi).ctrl) bound = std::fmax(bound, segment_distance(q, pa, pb));
+    }
     if (bound <= chord) continue;
     const double m = 0.5 * (top.lo + top.hi);
     if (segment_distance(c.point(m), pa, pb) > chord) return true;
@@ -384,6 +412,23 @@ double Curve::length(double t0, double t1) const {
   if (const Circle* c = as<Circle>()) return (t1 - t0) * c->r;
   if (as<Poly>()) return t1 - t0;
   return chord_sum(*this, t0, t1);
+}
+
+double Curve::length_bound(double t0, double t1) const {
+  if (as<Line>() || as<Poly>()) return t1 - t0;
+  if (const Circle* c = as<Circle>()) return (t1 - t0) * c->r;
+  if (const Ellipse* e = as<Ellipse>()) return (t1 - t0) * std::max(e->a, e->b);
+  // Positive weights: knot insertion puts every new control point on a leg of the old polygon, so the polygon
+  // of the control points whose support meets [t0, t1] never gets shorter than that arc.
+  const NurbsCurve& n = *as<Nurbs>()->c;
+  const double lo = std::max(t0, n.t0()), hi = std::min(t1, n.t1());
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 1 < n.ctrl.size(); ++i) {
+    const bool meets = n.knots[i] < hi && n.knots[i + n.degree + 1] > lo;
+    const bool next_meets = n.knots[i + 1] < hi && n.knots[i + n.degree + 2] > lo;
+    if (meets && next_meets) sum += n.ctrl[i].distance(n.ctrl[i + 1]);
+  }
+  return sum;
 }
 
 double Curve::dt_for_length(double t, double len) const {

@@ -3,6 +3,7 @@
 #include "cadkernel/topo/facepoly.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -40,7 +41,8 @@ constexpr int STEP_ATTEMPTS = 30;
 constexpr double GROWTH = 1.5;
 constexpr double SHRINK = 2.0 / 3.0;
 constexpr double STEP_LIMIT = 4.0;
-// Face boxes: sampling chord relative to the longest edge, grid divisions, margin relative to the diagonal.
+// Face boxes: sampling chord relative to the longest edge's length bound, grid divisions, margin relative to
+// the diagonal.
 constexpr double BOX_CHORD_RATIO = 0.001;
 constexpr int BOX_GRID = 16;
 constexpr double BOX_MARGIN_RATIO = 0.02;
@@ -177,14 +179,19 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
   return out;
 }
 
-FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol) {
+namespace {
+
+// The loops' polygons at chord tol; a loop of one or two coedges whose polygon is a sliver is sampled again
+// finer when resample_slivers is set.
+FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                       bool resample_slivers) {
   FacePoly fp;
   fp.tol = tol;
   fp.loops.reserve(loops.size());
   fp.pts.reserve(loops.size());
   for (const Loop& loop : loops) {
     auto samples = loop_samples(solid, face, loop, tol);
-    if ((loop.size() == 1 || loop.size() == 2) && !samples.empty()) {
+    if (resample_slivers && (loop.size() == 1 || loop.size() == 2) && !samples.empty()) {
       double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
       for (const auto& x : samples) {
         umin = std::fmin(umin, x.uv.x);
@@ -207,6 +214,12 @@ FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<cons
     }
   }
   return fp;
+}
+
+}  // namespace
+
+FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol) {
+  return sampled_loops(solid, face, loops, tol, true);
 }
 
 bool FacePoly::contains_uv(double u, double v) const {
@@ -360,11 +373,12 @@ math::BBox face_bbox(const Solid& solid, std::size_t i) {
   for (const auto& loop : f.loops) {
     for (const Coedge& ce : loop) {
       const Edge& e = solid.edge(ce.edge);
-      longest = std::max(longest, e.curve.length(e.t0, e.t1));
+      longest = std::max(longest, e.curve.length_bound(e.t0, e.t1));
     }
   }
   const double tol = std::max(BOX_CHORD_RATIO * longest, tol::LINEAR);
-  const FacePoly fp = FacePoly::of_loops(solid, f, f.loops, tol);
+  // A sliver loop is not sampled again finer: the margins below cover its chord error as any other loop's.
+  const FacePoly fp = sampled_loops(solid, f, f.loops, tol, false);
   math::BBox box = points_box(fp);
   const auto widen = [&](double m) {
     box.min -= Vec3{m, m, m};
@@ -385,11 +399,23 @@ math::BBox face_bbox(const Solid& solid, std::size_t i) {
     }
   }
   if (umin <= umax && vmin <= vmax) {
+    // One pass over the polygon edges per grid row: the even-odd test of contains_uv on its crossings.
+    std::array<std::vector<double>, BOX_GRID + 1> rows;
+    for (int b = 0; b <= BOX_GRID; ++b) {
+      const double v = vmin + (vmax - vmin) * b / BOX_GRID;
+      for (const auto& loop : fp.loops) {
+        for (std::size_t k = 0, j = loop.size() - 1; k < loop.size(); j = k++) {
+          const Vec2 p = loop[j], q = loop[k];
+          if ((v < p.y) != (v < q.y)) rows[b].push_back(p.x + (v - p.y) / (q.y - p.y) * (q.x - p.x));
+        }
+      }
+    }
     for (int a = 0; a <= BOX_GRID; ++a) {
       const double u = umin + (umax - umin) * a / BOX_GRID;
       for (int b = 0; b <= BOX_GRID; ++b) {
         const double v = vmin + (vmax - vmin) * b / BOX_GRID;
-        if (fp.contains_uv(u, v)) box.grow(s.eval(u, v));
+        const auto beyond = std::count_if(rows[b].begin(), rows[b].end(), [&](double x) { return u < x; });
+        if (beyond % 2 == 1) box.grow(s.eval(u, v));
       }
     }
   }

@@ -84,6 +84,9 @@ struct Curve {
   std::optional<std::pair<double, double>> domain() const;
   std::optional<double> period() const;
   double length(double t0, double t1) const;
+  // At least length(t0, t1) for t0 ≤ t1, without sampling: exact for lines, circles and polylines, the longer
+  // semi-axis times the angle for ellipses, the control polygon of the spans met for NURBS.
+  double length_bound(double t0, double t1) const;
   // The parameter step covering about len at t.
   double dt_for_length(double t, double len) const;
   // Ascending parameters from t0 to t1 whose chords stay within chord and turn by at most angle.

@@ -268,6 +268,8 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
     double f = 1.0;
     for (int k = 0; k < STEP_HALVINGS; ++k, f *= 0.5) {
       const auto [cu, cv] = clamp(u + f * du, v + f * dv);
+      // The step no longer moves the parameters, nor will any shorter one: the distance cannot drop.
+      if (cu == u && cv == v) break;
       const double dist = squared(eval(cu, cv) - p);
       if (dist < current && !(dist > at_pole * at_pole && onto_pole(cu, cv))) {
         current = dist;
