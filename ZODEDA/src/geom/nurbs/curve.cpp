@@ -184,8 +184,13 @@ double NurbsCurve::negligible_size() const {
 std::optional<Vec3> NurbsCurve::tangent(double t) const { return tangent_with(t, negligible_size()); }
 
 std::optional<Vec3> NurbsCurve::tangent_with(double t, double negligible) const {
-  const auto d = derivs(degree, t);
   const double range = t1() - t0();
+  // The first derivative alone (the same values as in the full table) settles the usual case.
+  const Vec3 d1 = derivs_upto<1>(*this, t)[1];
+  const double len1 = d1.length();
+  if (len1 > negligible / range && std::isfinite(len1))
+    return len1 > tol::DIVISOR_FLOOR ? std::optional(d1 / len1) : std::nullopt;
+  const auto d = derivs(degree, t);
   for (std::size_t k = 1; k <= degree; ++k) {
     const double len = d[k].length();
     if (len > negligible / std::pow(range, static_cast<double>(k))) {
