@@ -153,6 +153,19 @@ TEST(ClusterJacobian, IgnoresUnknownsOutsideTheCluster) {
   const auto j = numeric::cluster_jacobian(p, cl, {0, 1});
   ASSERT_EQ(j.size(), 1u);
   EXPECT_EQ(j[0], (numeric::SparseRow{{0, 0.6}, {1, 0.8}}));
+  // The same with the two points' unknowns far apart (the local indices are then searched, not tabled).
+  TestProblem far;
+  far.x.assign(1000, 0.0);
+  far.x[900] = 3.0;
+  far.x[901] = 4.0;
+  far.list = {distance(0, 450, 5.0)};
+  const auto split = numeric::clusters(far);
+  const auto& spread = split.clusters.at(0);
+  ASSERT_EQ(spread.vars, (std::vector<std::size_t>{0, 1, 900, 901}));
+  EXPECT_EQ(numeric::cluster_jacobian(far, spread, {0, 1}).at(0),
+            (numeric::SparseRow{{0, -0.6}, {1, -0.8}, {2, 0.6}, {3, 0.8}}));
+  numeric::Cluster<TestBlock> second{{900, 901}, {far.list[0]}, {{0, 0, 0, 1}}, {}};
+  EXPECT_EQ(numeric::cluster_jacobian(far, second, {0, 1}).at(0), (numeric::SparseRow{{0, 0.6}, {1, 0.8}}));
 }
 
 TEST(ClusterJacobian, OffsetsOfAnotherBlockListAreAnInternalError) {

@@ -206,23 +206,49 @@ void set_entry(SparseRow& row, std::size_t column, double value);
 // order. The pairs are reordered.
 void put_row(std::vector<std::pair<std::size_t, double>>& pairs, SparseRow& row);
 
-// Clears the cluster's entries of a local-index map when a Jacobian is done (or abandoned).
-struct LocalMapGuard {
-  std::vector<std::size_t>& local_of;
-  const std::vector<std::size_t>& vars;
-  LocalMapGuard(std::vector<std::size_t>& map, const std::vector<std::size_t>& cluster_vars)
-      : local_of(map), vars(cluster_vars) {}
-  LocalMapGuard(const LocalMapGuard&) = delete;
-  LocalMapGuard& operator=(const LocalMapGuard&) = delete;
-  ~LocalMapGuard() {
-    for (const std::size_t u : vars) local_of[u] = 0;
+// Local index of the cluster's global unknowns while a Jacobian is built: a table over the span of the
+// cluster's unknowns when that span is not much wider than the cluster, a search otherwise. The table's
+// entries are cleared when the Jacobian is done (or abandoned).
+class LocalMap {
+ public:
+  static constexpr std::size_t outside = static_cast<std::size_t>(-1);
+
+  LocalMap(std::vector<std::size_t>& table, const std::vector<std::size_t>& vars) : table_(table), vars_(vars) {
+    if (vars.empty()) return;
+    first_ = vars.front();
+    const std::size_t span = vars.back() - first_ + 1;
+    use_table_ = span <= 8 * vars.size() + 64;
+    if (!use_table_) return;
+    if (table.size() < span) table.resize(span, 0);
+    for (std::size_t j = 0; j < vars.size(); ++j) table[vars[j] - first_] = j + 1;
   }
+  LocalMap(const LocalMap&) = delete;
+  LocalMap& operator=(const LocalMap&) = delete;
+  ~LocalMap() {
+    if (use_table_)
+      for (const std::size_t u : vars_) table_[u - first_] = 0;
+  }
+
+  std::size_t operator()(std::size_t unknown) const {
+    if (use_table_) {
+      const std::size_t at = unknown - first_;  // wraps for unknowns below the first
+      return at < table_.size() && table_[at] != 0 ? table_[at] - 1 : outside;
+    }
+    const auto it = std::lower_bound(vars_.begin(), vars_.end(), unknown);
+    return it != vars_.end() && *it == unknown ? static_cast<std::size_t>(it - vars_.begin()) : outside;
+  }
+
+ private:
+  std::vector<std::size_t>& table_;
+  const std::vector<std::size_t>& vars_;
+  std::size_t first_ = 0;
+  bool use_table_ = false;
 };
 
 // Scratch buffers kept across the iterations of cluster solves.
 struct SolveScratch {
   GradientRows gradient;
-  // Global unknown -> local index (+1; 0 outside the cluster), set while a Jacobian is built.
+  // Table of `LocalMap`: unknown - the cluster's first -> local index + 1, 0 outside the cluster.
   std::vector<std::size_t> local_of;
   // One analytic row's (local, derivative) pairs before they are put in column order.
   std::vector<std::pair<std::size_t, double>> row;
@@ -400,9 +426,7 @@ void jacobian_into(Problem<B>& problem, const Cluster<B>& cluster, const std::ve
     s.replay_ends.clear();
     s.replay_unknowns.clear();
     s.replay_positions.clear();
-    if (!vars.empty() && s.local_of.size() <= vars.back()) s.local_of.resize(vars.back() + 1, 0);
-    for (std::size_t j = 0; j < vars.size(); ++j) s.local_of[vars[j]] = j + 1;
-    const LocalMapGuard guard(s.local_of, vars);
+    const LocalMap local_index(s.local_of, vars);
     for (std::size_t b = 0; b < nblocks; ++b) {
       s.gradient.clear();
       if (!problem.gradient(cluster.blocks[b], s.gradient)) continue;
@@ -417,19 +441,19 @@ void jacobian_into(Problem<B>& problem, const Cluster<B>& cluster, const std::ve
         s.row.clear();
         for (std::size_t e = begin; e < end; ++e) {
           const auto [unknown, derivative] = s.gradient.entries[e];
-          const std::size_t local = unknown < s.local_of.size() ? s.local_of[unknown] : 0;
-          if (local != 0) s.row.emplace_back(local - 1, derivative);
+          const std::size_t local = local_index(unknown);
+          if (local != LocalMap::outside) s.row.emplace_back(local, derivative);
         }
         SparseRow& row = out[offsets[b] + r];
         put_row(s.row, row);
         for (std::size_t e = begin; e < end; ++e) {
           const std::size_t unknown = s.gradient.entries[e].first;
-          const std::size_t local = unknown < s.local_of.size() ? s.local_of[unknown] : 0;
+          const std::size_t local = local_index(unknown);
           s.replay_unknowns.push_back(unknown);
           std::size_t at = SolveScratch::dropped;
-          if (local != 0) {
+          if (local != LocalMap::outside) {
             at = 0;
-            while (row[at].first != local - 1) ++at;
+            while (row[at].first != local) ++at;
           }
           s.replay_positions.push_back(at);
         }
