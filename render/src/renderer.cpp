@@ -2,6 +2,7 @@
 #include "ombric_render/renderer.hpp"
 
 #include <cstring>
+#include <tuple>
 
 #include "layouts.hpp"
 
@@ -60,6 +61,14 @@ gpu::BindGroup uniform_group(const gpu::Device& device, const gpu::BindGroupLayo
                                   {{0, gpu::BindingKind::UniformBuffer, {buffer.gl.get(), 0, buffer.size}, 0}});
 }
 
+std::pair<gpu::Buffer, gpu::BindGroup> instance_slots(const gpu::Device& device, const gpu::BindGroupLayout& layout,
+                                                      std::uint32_t slots, std::uint32_t stride) {
+  gpu::Buffer buffer = device.create_buffer("instances", std::uint64_t{slots} * stride, COLOUR_USAGE);
+  gpu::BindGroup group = device.create_bind_group(
+      "instances", layout, {{0, gpu::BindingKind::UniformBuffer, {buffer.gl.get(), 0, ITEM_SIZE}, 0}});
+  return {std::move(buffer), std::move(group)};
+}
+
 }  // namespace layouts
 
 Renderer Renderer::new_(const gpu::Device& device) {
@@ -89,13 +98,11 @@ Renderer Renderer::new_(const gpu::Device& device) {
   const std::uint32_t align = device.min_uniform_offset_alignment();
   r.instance_stride = (ITEM_SIZE + align - 1) / align * align;
   r.instance_capacity = INITIAL_INSTANCE_SLOTS;
-  r.instances = device.create_buffer("instances", std::uint64_t{r.instance_capacity} * r.instance_stride, COLOUR_USAGE);
+  std::tie(r.instances, r.instances_group) =
+      layouts::instance_slots(device, r.instance_layout, r.instance_capacity, r.instance_stride);
   // The identity slot holds from the start, so content drawn through it shows before any items are set.
   const Item identity = Item::identity();
   device.write_buffer(r.instances, 0, std::as_bytes(std::span(&identity, 1)));
-  r.instances_group = device.create_bind_group(
-      "instances", r.instance_layout,
-      {{0, gpu::BindingKind::UniformBuffer, {r.instances.gl.get(), 0, ITEM_SIZE}, 0}});
   r.outline_layout = layouts::outline();
   r.encode_layout = layouts::encode();
   r.picture_layout = layouts::picture();

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "base/panic.hpp"
 #include "layouts.hpp"
@@ -230,10 +231,7 @@ void Renderer::set_instances(const gpu::Device& queue, std::vector<DrawItem> new
   const std::uint32_t slots = instance_slots_for(new_items.size(), instance_capacity);
   if (slots != instance_capacity) {
     instance_capacity = slots;
-    instances = queue.create_buffer("instances", std::uint64_t{slots} * instance_stride,
-                                    gpu::USAGE_UNIFORM | gpu::USAGE_COPY_DST);
-    instances_group = queue.create_bind_group(
-        "instances", instance_layout, {{0, gpu::BindingKind::UniformBuffer, {instances.gl.get(), 0, ITEM_SIZE}, 0}});
+    std::tie(instances, instances_group) = layouts::instance_slots(queue, instance_layout, slots, instance_stride);
   }
   std::vector<std::byte> block((new_items.size() + 1) * instance_stride);
   auto put = [&](std::size_t slot, const Item& item) {
