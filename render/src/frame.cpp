@@ -78,24 +78,28 @@ struct Extent {
 struct SpanDraw {
   const Renderer& r;
   gpu::RenderPass& pass;
-  // Scratch list of the items a span list names.
-  std::vector<std::uint64_t> named;
+  // Scratch copy of a span list, grouped by item.
+  std::vector<ItemSpan> by_item;
 
   // Items of layer `layer` (any layer when none) whose mesh exists, in item order, each at its slot: the spans of
   // `list` that name it, on its face or edge buffer. Items the list does not name are not visited.
   void spans(std::span<const ItemSpan> list, bool faces, std::optional<std::uint8_t> layer) {
     if (list.empty()) return;
-    named.clear();
-    for (const ItemSpan& s : list) named.push_back(s.item);
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    for (const std::uint64_t i : named) {
+    // Each item's spans stay in list order and are drawn from its own run, not found again in the whole list.
+    by_item.assign(list.begin(), list.end());
+    std::stable_sort(by_item.begin(), by_item.end(),
+                     [](const ItemSpan& a, const ItemSpan& b) { return a.item < b.item; });
+    for (auto run = by_item.begin(); run != by_item.end();) {
+      const std::uint64_t i = run->item;
+      const auto next = std::find_if(run, by_item.end(), [&](const ItemSpan& s) { return s.item != i; });
+      const std::span<const ItemSpan> own(run, next);
+      run = next;
       if (i >= r.items.size()) break;
       const DrawItem& item = r.items[i];
       if ((layer && item.layer != *layer) || item.mesh >= r.meshes.size()) continue;
       const auto offset = static_cast<std::uint32_t>((i + 1) * r.instance_stride);
       pass.set_bind_group(1, r.instances_group, std::span(&offset, 1));
-      VertexBuf::draw(buffer_of(r.meshes[item.mesh], faces), pass, list, i);
+      VertexBuf::draw(buffer_of(r.meshes[item.mesh], faces), pass, own, i);
     }
   }
 

@@ -256,6 +256,34 @@ TEST(Frame, HoverThenSelectionLeavesTheSelectionLevelInTheMask) {
   }
 }
 
+TEST(Frame, SpansOfSeveralItemsInAnyOrderAllDraw) {
+  // The front face in two halves, listed apart and mixed with spans of an item off screen: both halves still
+  // reach the mask; one half alone leaves part of the face clear, so the halves are told apart.
+  BoxFrame f;
+  DrawItem aside;
+  aside.transform[12] = 1000;
+  f.r.set_instances(device(), {DrawItem{}, aside});
+  const ItemSpan whole = f.front_span();
+  const std::uint32_t mid = whole.first + (whole.end - whole.first) / 6 * 3;
+  ASSERT_LT(whole.first, mid);
+  ASSERT_LT(mid, whole.end);
+  const ItemSpan low{0, whole.first, mid}, high{0, mid, whole.end}, other = f.front_span(1);
+  const auto selected_everywhere = [&](const std::vector<ItemSpan>& spans) {
+    f.render({BoxFrame::faces(1, spans)});
+    const gltest::Picture mask = read_back(f.t.highlight_mask);
+    bool all = true;
+    for (const double x : {1.5, 5.0, 8.5}) {
+      for (const double z : {1.5, 15.0, 28.5}) all &= f.at(mask, {x, 0, z}).r >= 254;
+    }
+    return all;
+  };
+  EXPECT_TRUE(selected_everywhere({whole}));
+  EXPECT_TRUE(selected_everywhere({other, high, other, low}));
+  EXPECT_TRUE(selected_everywhere({high, other, low}));
+  EXPECT_FALSE(selected_everywhere({other, high, other}));
+  EXPECT_FALSE(selected_everywhere({low, other}));
+}
+
 TEST(Frame, RoleListCheck) {
   BoxFrame f;
   Scene wire = box_scene({0, 0, 0}, {1, 1, 1});
