@@ -180,8 +180,6 @@ const DoneBlock* find_block(Renderer& r, const gpu::Device& device, const gpu::D
   return collect(cache) ? &*cache.done : nullptr;
 }
 
-bool is_edge(std::uint32_t id) { return (id & KIND_MASK) == EDGE_BIT && (id & NUMBER_MASK) != 0; }
-
 }  // namespace
 
 Pick Renderer::pick_ids(const gpu::Device& device, const gpu::Device& queue, const Target& target,
@@ -209,13 +207,12 @@ Pick Renderer::pick_ids(const gpu::Device& device, const gpu::Device& queue, con
       const std::uint64_t d2 = dx * dx + dy * dy;
       if (d2 < dx * dx || d2 > r2) continue;
       const std::uint32_t id = at(px, py);
-      if (!is_edge(id) || (best && d2 >= best_d2)) continue;
+      if (decode_id(id).kind != Pick::Kind::Edge || (best && d2 >= best_d2)) continue;
       best = id;
       best_d2 = d2;
     }
   }
-  if (best) return {Pick::Kind::Edge, (*best & NUMBER_MASK) - 1};
-  return decode_id(at(x, y));
+  return decode_id(best ? *best : at(x, y));
 }
 
 std::optional<std::vector<BoxHit>> Renderer::box_hits(const gpu::Device& device, const gpu::Device& queue,
