@@ -70,6 +70,12 @@ using M4 = std::array<double, 16>;
 
 using matrix::multiply;
 
+Mat4f to_f32(const M4& m) {
+  Mat4f out{};
+  for (int i = 0; i < 16; ++i) out[i] = static_cast<float>(m[i]);
+  return out;
+}
+
 // The rotation of a scale-rotation-translation matrix, through its unit quaternion.
 Mat4f rotation_of(const M4& m) {
   std::array<std::array<double, 3>, 3> col{};
@@ -136,15 +142,7 @@ Mat4f rotation_of(const M4& m) {
              0,
              0,
              1};
-  Mat4f out{};
-  for (int i = 0; i < 16; ++i) out[i] = static_cast<float>(r[i]);
-  return out;
-}
-
-Mat4f to_f32(const M4& m) {
-  Mat4f out{};
-  for (int i = 0; i < 16; ++i) out[i] = static_cast<float>(m[i]);
-  return out;
+  return to_f32(r);
 }
 
 }  // namespace
