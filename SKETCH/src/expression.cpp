@@ -59,8 +59,7 @@ std::expected<solver::SolveReport, expression::ReevaluateError> Sketch::reevalua
   }
   if (!failures.empty()) return std::unexpected(expression::ReevaluateError{std::move(failures)});
   solver::SolveReport report = solver::solve(copy, max_iterations, tolerance);
-  if (report.status != solver::SolveStatus::UnderConstrained && report.status != solver::SolveStatus::FullyConstrained)
-    return std::unexpected(expression::ReevaluateError{std::move(report)});
+  if (!report.solved()) return std::unexpected(expression::ReevaluateError{std::move(report)});
   *this = std::move(copy);
   return report;
 }
