@@ -170,6 +170,21 @@ struct Plan {
 
 namespace {
 
+// The upper triangle in the plan's order, its rows laid out flat in `permuted_start` and `permuted_entries`.
+void permute(Plan& plan, const Upper& upper) {
+  const std::size_t n = upper.size();
+  plan.permuted.resize(n);
+  for (auto& row : plan.permuted) row.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    upper.each(i, [&](std::size_t k, double value) {
+      const std::size_t p = plan.position[i], q = plan.position[k];
+      plan.permuted[std::min(p, q)].emplace_back(std::max(p, q), value);
+    });
+  }
+  for (auto& row : plan.permuted) std::sort(row.begin(), row.end());
+  flatten(plan.permuted, plan.permuted_start, plan.permuted_entries);
+}
+
 void analyse(Plan& plan, const Upper& upper) {
   const std::size_t n = upper.size();
   const std::size_t entries = plan.key_columns.size();
@@ -192,15 +207,7 @@ void analyse(Plan& plan, const Upper& upper) {
     const std::vector<std::size_t> order = minimum_degree_order(structure);
     plan.position.resize(n);
     for (std::size_t p = 0; p < n; ++p) plan.position[order[p]] = p;
-    plan.permuted.assign(n, {});
-    for (std::size_t i = 0; i < n; ++i) {
-      upper.each(i, [&](std::size_t k, double) {
-        const std::size_t p = plan.position[i], q = plan.position[k];
-        plan.permuted[std::min(p, q)].emplace_back(std::max(p, q), 0.0);
-      });
-    }
-    for (auto& row : plan.permuted) std::sort(row.begin(), row.end());
-    flatten(plan.permuted, plan.permuted_start, plan.permuted_entries);
+    permute(plan, upper);
     const Upper order_rows{plan.permuted_start.data(), plan.permuted_entries.data(), n};
     plan.pattern = *eliminated_pattern(order_rows, none);
   }
@@ -402,15 +409,7 @@ std::optional<std::vector<double>> solve_spd(UpperRows a, std::vector<double> b,
   if (plan.refuse) return std::nullopt;
   if (plan.position.empty()) return eliminate(plan, upper, b);
 
-  for (auto& row : plan.permuted) row.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    upper.each(i, [&](std::size_t k, double value) {
-      const std::size_t p = plan.position[i], q = plan.position[k];
-      plan.permuted[std::min(p, q)].emplace_back(std::max(p, q), value);
-    });
-  }
-  for (auto& row : plan.permuted) std::sort(row.begin(), row.end());
-  flatten(plan.permuted, plan.permuted_start, plan.permuted_entries);
+  permute(plan, upper);
   std::vector<double> pb(n);
   for (std::size_t i = 0; i < n; ++i) pb[plan.position[i]] = b[i];
   const Upper permuted{plan.permuted_start.data(), plan.permuted_entries.data(), n};
