@@ -1,4 +1,4 @@
-// Shared inside the blend module: the per-edge error and angle wrapping.
+// Shared inside the blend module: the per-edge error and the cut below a plane.
 #pragma once
 
 #include <cstddef>
@@ -42,8 +42,6 @@ inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - 
 
 // InvalidInput "cannot blend edge {e}: {reason}".
 Error edge_error(std::size_t e, std::string_view reason);
-// x brought into (−π, π].
-double wrap_angle(double x);
 // The part of the solid on the negative side of the frame's x-y plane.
 Result<topo::Solid> below(const topo::Solid& solid, const math::Frame& f);
 

@@ -225,9 +225,7 @@ Result<topo::Solid> fillet_faces(const topo::Solid& solid, std::span<const std::
   const Vec2 back = k - bis * v;
   const double a1 = std::atan2(found->fa.y - c.y, found->fa.x - c.x);
   const double a2 = std::atan2(found->fb.y - c.y, found->fb.x - c.x);
-  double sweep = std::fmod(a2 - a1, math::TWO_PI);
-  if (sweep < 0.0) sweep += math::TWO_PI;
-  if (sweep >= math::TWO_PI) sweep -= math::TWO_PI;
+  const double sweep = math::wrap_angle(a2 - a1);
   const double other = sweep - math::TWO_PI;
   const auto mid_gap = [&](double s) {
     const double m = a1 + 0.5 * s;

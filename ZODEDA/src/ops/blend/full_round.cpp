@@ -91,14 +91,10 @@ struct Rib {
       const Vec2 q = at(p) - c;
       return std::atan2(q.y, q.x);
     };
-    const auto ccw = [](double from, double to) {
-      double s = std::fmod(to - from, math::TWO_PI);
-      if (s < 0.0) s += math::TWO_PI;
-      return s >= math::TWO_PI ? s - math::TWO_PI : s;
-    };
+    // Counter-clockwise turns from TC.
     const double start = angle(tc);
-    const double to_a = ccw(start, angle(ta));
-    const double sweep = ccw(start, angle(tb)) < to_a ? to_a : to_a - math::TWO_PI;
+    const double to_a = math::wrap_angle(angle(ta) - start);
+    const double sweep = math::wrap_angle(angle(tb) - start) < to_a ? to_a : to_a - math::TWO_PI;
     std::vector<profile::Seg2> segs{profile::Seg2::line(at(ta), at(x1)), profile::Seg2::line(at(x1), at(x2)),
                                     profile::Seg2::line(at(x2), at(tc)), profile::Seg2::arc(c, rho, start, sweep)};
     BASE_ASSIGN_OR_RETURN(const auto profile, profile::Profile::new_(g, std::move(segs), {}));

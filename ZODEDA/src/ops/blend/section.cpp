@@ -98,13 +98,6 @@ std::string Section::debug() const {
   return fmt::format("Section {{ shape: {}, n: {}, w: {} }}", meridian_debug(shape), n.debug(), w.debug());
 }
 
-double wrap_angle(double x) {
-  double r = std::fmod(x, math::TWO_PI);
-  if (r > math::PI) r -= math::TWO_PI;
-  else if (r <= -math::PI) r += math::TWO_PI;
-  return r;
-}
-
 Result<EdgeSection> section(const topo::Solid& solid, std::size_t e, const Blend& blend) {
   const auto uses = solid.edge_faces();
   if (uses[e].size() != 2) return std::unexpected(edge_error(e, "not a manifold edge"));
@@ -153,7 +146,7 @@ Result<EdgeSection> section(const topo::Solid& solid, std::size_t e, const Blend
     const Vec2 r1 = out.q1 - c;
     const double a0 = std::atan2(r0.y, r0.x);
     const double a1 = std::atan2(r1.y, r1.x);
-    blend_seg = profile::Seg2::arc(c, delta, a0, wrap_angle(a1 - a0));
+    blend_seg = profile::Seg2::arc(c, delta, a0, math::unwrap_angle(a1 - a0, 0.0));
   } else {
     out.q0 = along(out.s0, delta);
     out.q1 = along(out.s1, delta);

@@ -110,12 +110,12 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, std::size_t e, const Edge
         const Vec3 pb = current.vertices[arc.v1];
         const double a = edge.curve.param_of(pa);
         const double b = edge.curve.param_of(pb);
-        double span = a + wrap_angle(b - a) - a;
+        double span = math::unwrap_angle(b, a) - a;
         if (span <= 0.0) span += math::TWO_PI;
-        if (std::abs(hi + wrap_angle(a - hi) - hi) < near_angle && edge.curve.eval(hi).distance(pa) < tol::SECOND) {
+        if (std::abs(math::unwrap_angle(a, hi) - hi) < near_angle && edge.curve.eval(hi).distance(pa) < tol::SECOND) {
           hi += span;
           changed = true;
-        } else if (std::abs(lo + wrap_angle(b - lo) - lo) < near_angle &&
+        } else if (std::abs(math::unwrap_angle(b, lo) - lo) < near_angle &&
                    edge.curve.eval(lo).distance(pb) < tol::SECOND) {
           lo -= span;
           changed = true;
