@@ -55,7 +55,7 @@ Result<SetPlane> set_plane(const topo::Solid& solid, std::span<const std::size_t
     if (i >= solid.faces.size()) return refuse("no such face");
     const topo::Face& face = solid.faces[i];
     const auto* pl = face.surface.as<Surface::Plane>();
-    const bool same = pl && pl->f.z.cross(g->f.z).length() <= g->f.z.length() * pl->f.z.length() * tol::LINEAR &&
+    const bool same = pl && pl->f.z.is_parallel(g->f.z) &&
                       std::abs(g->f.z.dot(pl->f.o - g->f.o)) < tol::SECOND &&
                       (face.reversed ? -pl->f.z : pl->f.z).dot(out) >= 0.0;
     if (!same) return refuse("a face set's faces are not on one plane");
@@ -116,8 +116,7 @@ Result<topo::Solid> fillet_full_round(const topo::Solid& solid, std::span<const 
   rib.d = dir.unit();
   if (std::abs(rib.d.dot(c.n)) > tol::SECOND)
     return refuse("the sides and the centre do not run the same way (not a straight rib)");
-  const Vec3 hint = std::abs(rib.d.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
-  const Vec3 sx = rib.d.cross(hint).unit();
+  const Vec3 sx = rib.d.any_perp();
   rib.f = Frame{b.p, sx, rib.d.cross(sx), rib.d};
 
   // (n·x)·u + (n·y)·v + ρ = (p − pB)·n, rows A, C, B, by Cramer's rule.

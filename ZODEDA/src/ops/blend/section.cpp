@@ -114,8 +114,7 @@ Result<EdgeSection> section(const topo::Solid& solid, std::size_t e, const Blend
       return std::unexpected(edge_error(e, "only straight and circular edges are supported"));
   }
   const Vec3 t = dt.unit();
-  const Vec3 h = std::abs(t.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
-  out.frame = Frame::new_(p0, t, t.cross(h).unit());
+  out.frame = Frame::new_(p0, t, t.any_perp());
 
   const Vec3 d0 = uses[e][0].fwd ? t : -t;
   BASE_ASSIGN_OR_RETURN(out.s0, trace(solid.faces[out.f0], out.frame, d0, e));

@@ -34,10 +34,7 @@ enum class EndKind { Inside, Flush, Open };
 
 
 bool same_circle(const Curve::Circle& a, const Curve::Circle& b) {
-  const Vec3 ax = a.f.z;
-  const Vec3 bx = b.f.z;
-  return std::abs(a.r - b.r) < tol::LINEAR && (a.f.o - b.f.o).length() < tol::LINEAR &&
-         ax.cross(bx).length() <= ax.length() * tol::LINEAR * bx.length();
+  return std::abs(a.r - b.r) < tol::LINEAR && (a.f.o - b.f.o).length() < tol::LINEAR && a.f.z.is_parallel(b.f.z);
 }
 
 struct Sweeper {

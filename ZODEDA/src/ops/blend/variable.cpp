@@ -53,15 +53,9 @@ struct Record {
   Vec3 m;
 };
 
-// x hint of a cutting frame: the normal crossed with a world axis not near it.
-Vec3 world_perp(Vec3 n) {
-  const Vec3 axis = std::abs(n.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
-  return n.cross(axis).unit();
-}
-
 // The part of s on the side of the plane (point o, unit normal n) opposite to n.
 Result<topo::Solid> keep_behind(const topo::Solid& s, Vec3 o, Vec3 n) {
-  return wrap(below(s, Frame::new_(o, n, world_perp(n))));
+  return wrap(below(s, Frame::new_(o, n, n.any_perp())));
 }
 
 // The working solid with one edge rounded.
@@ -128,7 +122,7 @@ Result<topo::Solid> round_edge(const topo::Solid& work, std::size_t e, const Rec
   const double ext = d * 1.5 * g / len;
   const Vec3 hint = b * q - w * w.dot(b * q);
   const Frame env_frame =
-      Frame::new_(c0 - w * ext, w, hint.length() > tol::DIVISOR_FLOOR ? hint.unit() : world_perp(w));
+      Frame::new_(c0 - w * ext, w, hint.length() > tol::DIVISOR_FLOOR ? hint.unit() : w.any_perp());
   const double slope = (r1 - r0) / d;
   const double height = d + 2.0 * ext;
   topo::Solid envelope;
