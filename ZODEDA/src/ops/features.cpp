@@ -179,20 +179,17 @@ topo::Solid lumps_on_plane(const topo::Solid& solid, const math::Frame& frame) {
   return out;
 }
 
-Result<topo::Solid> split_below(const topo::Solid& solid, const math::Frame& frame) {
+Result<topo::Solid> split_part(const topo::Solid& solid, const math::Frame& frame, bool positive) {
   BASE_TRY(primitives::finite_frame(frame));
-  const auto below = half_space(frame, false, reach(solid, frame.o));
-  BASE_TRY(below);
-  return combine(solid, *below, BoolOp::Intersect);
+  const auto side = half_space(frame, positive, reach(solid, frame.o));
+  BASE_TRY(side);
+  return combine(solid, *side, BoolOp::Intersect);
 }
 
 Result<std::pair<topo::Solid, topo::Solid>> split(const topo::Solid& solid, const math::Frame& frame) {
-  auto part_below = split_below(solid, frame);
+  auto part_below = split_part(solid, frame, false);
   BASE_TRY(part_below);
-  const double r = reach(solid, frame.o);
-  const auto above = half_space(frame, true, r);
-  BASE_TRY(above);
-  auto part_above = combine(solid, *above, BoolOp::Intersect);
+  auto part_above = split_part(solid, frame, true);
   BASE_TRY(part_above);
   return std::pair{std::move(*part_below), std::move(*part_above)};
 }

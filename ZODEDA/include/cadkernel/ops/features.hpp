@@ -73,8 +73,9 @@ Result<topo::Solid> half_space(const math::Frame& frame, bool positive, double s
 topo::Solid lumps_on_plane(const topo::Solid& solid, const math::Frame& frame);
 // (part on the negative side of the frame's z axis, part on the positive side).
 Result<std::pair<topo::Solid, topo::Solid>> split(const topo::Solid& solid, const math::Frame& frame);
-// The first part of split alone, for callers that keep only the negative side.
-Result<topo::Solid> split_below(const topo::Solid& solid, const math::Frame& frame);
+// One part of split alone, for callers that keep one side: the first (negative) part, or the second when
+// positive is set.
+Result<topo::Solid> split_part(const topo::Solid& solid, const math::Frame& frame, bool positive);
 // The profile extruded along its normal and cut back to the pieces before the target body.
 Result<topo::Solid> extrude_up_to(const profile::Profile& profile, const topo::Solid& target);
 // The profile extruded along its normal up to a plane, a cylinder or a sphere.

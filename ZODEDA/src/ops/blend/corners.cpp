@@ -76,7 +76,7 @@ Result<topo::Solid> corner_cell(Vec3 c, Vec3 vp, const std::array<Vec3, 3>& n, c
 
 }  // namespace
 
-Result<topo::Solid> below(const topo::Solid& solid, const Frame& f) { return features::split_below(solid, f); }
+Result<topo::Solid> below(const topo::Solid& solid, const Frame& f) { return features::split_part(solid, f, false); }
 
 Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
   std::vector<Corner> out;

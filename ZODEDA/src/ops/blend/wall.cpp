@@ -16,9 +16,8 @@ Result<topo::Solid> behind_wall(std::span<const topo::Face> faces, const topo::S
                                 Vec3 e, Vec3 n, double size) {
   const auto& surface = faces[wall].surface;
   if (const auto* pl = surface.as<geom::surface::Surface::Plane>()) {
-    auto parts = features::split(tool, pl->f);
-    if (!parts) return std::unexpected(parts.error());
-    return pl->f.z.dot(n) > 0.0 ? std::move(parts->first) : std::move(parts->second);
+    // The side opposite to n: below the plane when its z runs along n.
+    return features::split_part(tool, pl->f, !(pl->f.z.dot(n) > 0.0));
   }
   if (const auto* cy = surface.as<geom::surface::Surface::Cylinder>()) {
     const math::Frame& f = cy->f;
