@@ -7,6 +7,7 @@
 
 #include "base/numtext.hpp"
 #include "base/try.hpp"
+#include "cadkernel/bvh.hpp"
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -26,15 +27,9 @@ bool apart(const std::vector<Corner>& corners) {
   std::vector<math::BBox> boxes;
   boxes.reserve(corners.size());
   for (const Corner& c : corners) boxes.push_back(c.tool->bbox());
-  const double gap = tol::SECOND;
   for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-      const math::BBox& a = boxes[i];
-      const math::BBox& b = boxes[j];
-      const bool sep = a.max.x + gap < b.min.x || b.max.x + gap < a.min.x || a.max.y + gap < b.min.y ||
-                       b.max.y + gap < a.min.y || a.max.z + gap < b.min.z || b.max.z + gap < a.min.z;
-      if (!sep) return false;
-    }
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      if (bvh::boxes_meet(boxes[i], boxes[j], tol::SECOND)) return false;
   return true;
 }
 

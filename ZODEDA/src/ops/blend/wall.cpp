@@ -6,7 +6,6 @@
 #include "cadkernel/ops/features.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/topo.hpp"
-#include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -21,8 +20,7 @@ Result<topo::Solid> behind_wall(std::span<const topo::Face> faces, const topo::S
   }
   if (const auto* cy = surface.as<geom::surface::Surface::Cylinder>()) {
     const math::Frame& f = cy->f;
-    math::BBox box;
-    for (std::size_t i = 0; i < tool.faces.size(); ++i) box.grow(topo::facepoly::face_bbox(tool, i));
+    const math::BBox box = tool.bbox();
     double smin = INFINITY;
     double smax = -INFINITY;
     for (int c = 0; c < 8; ++c) {
