@@ -38,25 +38,6 @@ std::optional<std::uint32_t> hex_at(std::string_view s, std::size_t i, std::size
   return v;
 }
 
-void put_utf8(std::uint32_t cp, std::string& out) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The code points of a \X2\ (width 4, UTF-16 units) or \X4\ (width 8) run starting at s[i], ending with
 // \X0\; the offset after it, or none when the run is malformed.
 std::optional<std::size_t> decode_run(std::string_view s, std::size_t i, std::size_t width, std::string& out) {
@@ -67,19 +48,19 @@ std::optional<std::size_t> decode_run(std::string_view s, std::size_t i, std::si
     if (!v) return std::nullopt;
     i += width;
     if (width == 4 && *v >= 0xDC00 && *v <= 0xDFFF && high != 0) {
-      put_utf8(0x10000 + ((high - 0xD800) << 10) + (*v - 0xDC00), run);
+      base::utf8_append(run, 0x10000 + ((high - 0xD800) << 10) + (*v - 0xDC00));
       high = 0;
       continue;
     }
-    if (high != 0) put_utf8(0xFFFD, run);
+    if (high != 0) base::utf8_append(run, 0xFFFD);
     high = 0;
     if (width == 4 && *v >= 0xD800 && *v <= 0xDBFF) {
       high = *v;
     } else {
-      put_utf8(*v, run);
+      base::utf8_append(run, *v);
     }
   }
-  if (high != 0) put_utf8(0xFFFD, run);
+  if (high != 0) base::utf8_append(run, 0xFFFD);
   out += run;
   return i + 4;
 }
@@ -106,7 +87,7 @@ std::string decode_string(std::string_view s) {
     }
     if (rest.starts_with("\\X\\")) {
       if (const auto v = hex_at(s, i + 3, 2)) {
-        put_utf8(*v, out);
+        base::utf8_append(out, *v);
         i += 5;
         continue;
       }
@@ -118,7 +99,7 @@ std::string decode_string(std::string_view s) {
       }
     }
     if (rest.starts_with("\\S\\") && rest.size() > 3) {
-      put_utf8(static_cast<unsigned char>(rest[3]) + 128u, out);
+      base::utf8_append(out, static_cast<unsigned char>(rest[3]) + 128u);
       i += 4;
       continue;
     }
