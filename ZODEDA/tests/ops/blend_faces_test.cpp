@@ -33,6 +33,7 @@ namespace prim = cadkernel::ops::primitives;
 namespace boolean = cadkernel::ops::boolean;
 
 using blend_fixture::box;
+using blend_fixture::l_block;
 using blend_fixture::edge_near;
 using blend_fixture::face_near;
 using blend_fixture::spandrel;
@@ -52,7 +53,7 @@ Solid boss() { return *boolean::union_(box({-10, -10, 0}, {10, 10, 5}), *prim::m
 TEST(FilletFaces, VolumesAgainstClosedForms) {
   const Solid b = box({0, 0, 0}, {10, 20, 30});
   const Solid chamfered = *chamfer(b, Set{edge_near(b, {10, 10, 30})}, 2);
-  const Solid l = *boolean::union_(box({0, 0, 0}, {20, 10, 10}), box({0, 0, 10}, {10, 10, 20}));
+  const Solid l = l_block();
   const Solid bossed = boss();
   const double boss_body = 2000 + PI * 25 * 10;
   struct Case {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
@@ -14,6 +15,12 @@ namespace blend_fixture {
 
 inline cadkernel::topo::Solid box(cadkernel::math::Vec3 lo, cadkernel::math::Vec3 hi) {
   return *cadkernel::ops::primitives::make_box(lo, hi);
+}
+
+// The L of a 20 × 10 × 10 box with a 10 × 10 × 10 box on its x < 10 half: a concave edge from (10, 0, 10)
+// to (10, 10, 10).
+inline cadkernel::topo::Solid l_block() {
+  return *cadkernel::ops::boolean::union_(box({0, 0, 0}, {20, 10, 10}), box({0, 0, 10}, {10, 10, 20}));
 }
 
 // The edge passing through p (a failure when there is none).

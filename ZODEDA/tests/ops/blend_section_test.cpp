@@ -42,6 +42,7 @@ namespace prim = cadkernel::ops::primitives;
 namespace boolean = cadkernel::ops::boolean;
 
 using blend_fixture::box;
+using blend_fixture::l_block;
 using blend_fixture::edge_near;
 
 Vec3 in_space(const EdgeSection& sec, Vec2 p) { return sec.frame.o + sec.frame.x * p.x + sec.frame.y * p.y; }
@@ -88,7 +89,7 @@ TEST(BlendSection, ConvexBoxEdgeFilletAndChamfer) {
 
 // The inside edge of an L block: concave, the centre and back point on the material side.
 TEST(BlendSection, ConcaveEdgeOfAnLBlock) {
-  const Solid l = *boolean::union_(box({0, 0, 0}, {20, 10, 10}), box({0, 0, 10}, {10, 10, 20}));
+  const Solid l = l_block();
   const std::size_t e = edge_near(l, {10, 5, 10});
   const auto f = section(l, e, Blend::Fillet{2});
   ASSERT_TRUE(f.has_value()) << f.error().message();

@@ -33,6 +33,7 @@ namespace prim = cadkernel::ops::primitives;
 namespace boolean = cadkernel::ops::boolean;
 
 using blend_fixture::box;
+using blend_fixture::l_block;
 using blend_fixture::edge_near;
 
 std::vector<std::size_t> all_edges(const Solid& s) {
@@ -111,7 +112,7 @@ TEST(Chamfer, AllTwelveBoxEdgesMeetInPoints) {
 }
 
 TEST(Blend, ConcaveWallAndCircularEdges) {
-  const Solid l = *boolean::union_(box({0, 0, 0}, {20, 10, 10}), box({0, 0, 10}, {10, 10, 20}));
+  const Solid l = l_block();
   const Solid step = *boolean::union_(box({0, 0, 0}, {20, 20, 5}), box({10, 0, 5}, {20, 20, 15}));
   const Solid cyl = *prim::make_cylinder(Frame{}, 5, 10);
   const Solid plate = *boolean::subtract(box({-10, -10, 0}, {10, 10, 10}), *prim::make_cylinder(Frame{{0, 0, -1}}, 3, 12));

@@ -30,6 +30,7 @@ namespace boolean = cadkernel::ops::boolean;
 
 using blend_fixture::box;
 using blend_fixture::edge_near;
+using blend_fixture::l_block;
 using blend_fixture::spandrel;
 
 // The law of the edge through mid with radius ra at its end a and rb at the other end.
@@ -40,7 +41,6 @@ VariableRadius law(const Solid& s, Vec3 mid, Vec3 a, double ra, double rb) {
 }
 
 Solid box30() { return box({0, 0, 0}, {10, 20, 30}); }
-Solid l_block() { return *boolean::union_(box({0, 0, 0}, {20, 10, 10}), box({0, 0, 10}, {10, 10, 20})); }
 
 double volume_of(const Solid& s, const Laws& laws, const std::string& what) {
   const auto r = fillet_variable(s, laws);
