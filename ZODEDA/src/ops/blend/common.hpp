@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/error.hpp"
@@ -42,6 +43,9 @@ inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - 
 
 // InvalidInput "cannot blend edge {e}: {reason}".
 Error edge_error(std::size_t e, std::string_view reason);
+// [min, max] of the loop vertices of the set's faces along d, measured from o.
+std::pair<double, double> extent(const topo::Solid& solid, std::span<const std::size_t> set, math::Vec3 o,
+                                 math::Vec3 d);
 // The part of the solid on the negative side of the frame's x-y plane.
 Result<topo::Solid> below(const topo::Solid& solid, const math::Frame& f);
 

@@ -104,22 +104,21 @@ Result<Vec3> boundary_point(const topo::Solid& solid, std::size_t face) {
   return e.curve.eval(0.5 * (e.t0 + e.t1));
 }
 
-// [min, max] of the set's loop vertices along the common line.
-std::pair<double, double> extent(const topo::Solid& solid, std::span<const std::size_t> set, const Frame& f) {
+}  // namespace
+
+std::pair<double, double> extent(const topo::Solid& solid, std::span<const std::size_t> set, Vec3 o, Vec3 d) {
   double lo = INFINITY;
   double hi = -INFINITY;
   for (const std::size_t i : set)
     for (const auto& loop : solid.faces[i].loops)
       for (const topo::Coedge& c : loop) {
         const topo::Edge& e = solid.edges[c.edge];
-        const double s = (solid.vertices[c.fwd ? e.v1 : e.v0] - f.o).dot(f.z);
+        const double s = (solid.vertices[c.fwd ? e.v1 : e.v0] - o).dot(d);
         lo = std::min(lo, s);
         hi = std::max(hi, s);
       }
   return {lo, hi};
 }
-
-}  // namespace
 
 Result<topo::Solid> fillet_faces(const topo::Solid& solid, std::span<const std::size_t> a,
                                  std::span<const std::size_t> b, double radius) {
@@ -174,8 +173,8 @@ Result<topo::Solid> fillet_faces(const topo::Solid& solid, std::span<const std::
     for (int i = 0; i < AXIS_STATIONS; ++i)
       turns.push_back(Transform::rotation(sec.f.o, sec.f.y, i * (math::TWO_PI / AXIS_STATIONS)));
   } else {
-    const auto [a_lo, a_hi] = extent(solid, a, sec.f);
-    const auto [b_lo, b_hi] = extent(solid, b, sec.f);
+    const auto [a_lo, a_hi] = extent(solid, a, sec.f.o, sec.f.z);
+    const auto [b_lo, b_hi] = extent(solid, b, sec.f.o, sec.f.z);
     w = std::max(a_lo, b_lo);
     x = std::min(a_hi, b_hi);
     if (!(x > w + tol::LINEAR)) return refuse("the face sets do not run alongside each other");

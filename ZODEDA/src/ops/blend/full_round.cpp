@@ -147,16 +147,7 @@ Result<topo::Solid> fillet_full_round(const topo::Solid& solid, std::span<const 
   rib.tb = rib.x + b.n * rib.rho;
   rib.tc = rib.x + c.n * rib.rho;
 
-  double s_lo = INFINITY;
-  double s_hi = -INFINITY;
-  for (const std::size_t i : centre)
-    for (const auto& loop : solid.faces[i].loops)
-      for (const topo::Coedge& ce : loop) {
-        const topo::Edge& e = solid.edges[ce.edge];
-        const double s = (solid.vertices[ce.fwd ? e.v1 : e.v0] - b.p).dot(rib.d);
-        s_lo = std::min(s_lo, s);
-        s_hi = std::max(s_hi, s);
-      }
+  const auto [s_lo, s_hi] = extent(solid, centre, b.p, rib.d);
 
   const auto index = query::SolidIndex::new_(solid);
   const double mid = 0.5 * (s_lo + s_hi);
