@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "ombric_sketch/corner.hpp"
 #include "ombric_sketch/ellipse.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/offset.hpp"
@@ -19,12 +20,8 @@
 namespace ombric_sketch::offset {
 
 std::vector<model::Vec2> line_circle(model::Vec2 a, model::Vec2 b, model::Vec2 center, double radius) {
-  const model::Vec2 u = (b - a) / (b - a).length();
-  const model::Vec2 foot = a + u * (center - a).dot(u);
-  const double h2 = radius * radius - (foot - center).dot(foot - center);
-  if (h2 < 0.0) return {};
-  const double h = std::sqrt(h2);
-  return {foot + u * h, foot - u * h};
+  return corner::intersect({corner::Shape::Line{a, (b - a) / (b - a).length()}},
+                           {corner::Shape::Circle{center, radius}});
 }
 
 }  // namespace ombric_sketch::offset
@@ -87,13 +84,10 @@ std::optional<Joint> join(const Piece& prev, const Piece& next) {
     const Piece& arc = prev.arc ? prev : next;
     candidates = offset::line_circle(line.start, line.end, arc.center, arc.radius);
   } else {
-    const Vec2 v = next.center - prev.center;
-    const double len = v.length(), r1 = prev.radius, r2 = next.radius;
-    if (len <= tolerance::same_place || len > r1 + r2 || len < std::abs(r1 - r2)) return std::nullopt;
-    const double along = (len * len + r1 * r1 - r2 * r2) / (2.0 * len);
-    const double h = std::sqrt(std::max(r1 * r1 - along * along, 0.0));
-    const Vec2 m = prev.center + v * (along / len), o = Vec2{-v.y, v.x} * (h / len);
-    candidates = {m + o, m - o};
+    // Centres this near count as one here, a wider margin than the plain intersection's.
+    if (prev.center.distance(next.center) <= tolerance::same_place) return std::nullopt;
+    candidates = corner::intersect({corner::Shape::Circle{prev.center, prev.radius}},
+                                   {corner::Shape::Circle{next.center, next.radius}});
   }
   if (candidates.empty()) return std::nullopt;
   const Vec2* best = &candidates.front();
