@@ -203,16 +203,19 @@ bool Joins::joined(std::uint64_t a, std::uint64_t b) const {
   return a == b || std::ranges::binary_search(pairs, std::pair<std::uint64_t, std::uint64_t>(std::minmax(a, b)));
 }
 
+std::optional<Ends> curve_ends(const model::Entity& e) {
+  if (const auto* l = e.as<model::Entity::Line>()) return Ends{l->start, l->end};
+  if (const auto* a = e.as<model::Entity::Arc>()) return Ends{a->start, a->end};
+  if (const auto* s = e.as<model::Entity::Spline>();
+      s != nullptr && !s->points.empty() && s->points.front() != s->points.back())
+    return Ends{s->points.front(), s->points.back()};
+  return std::nullopt;
+}
+
 std::expected<Ends, std::string> corner_ends(const model::Sketch& sketch, std::uint64_t id) {
   if (sketch.linked.contains(id)) return std::unexpected("Linked geometry is owned by the host");
-  const model::Entity* e = sketch.entities.get(id);
-  if (e != nullptr) {
-    if (const auto* l = e->as<model::Entity::Line>()) return Ends{l->start, l->end};
-    if (const auto* a = e->as<model::Entity::Arc>()) return Ends{a->start, a->end};
-    if (const auto* s = e->as<model::Entity::Spline>(); s != nullptr && !s->points.empty() &&
-                                                        s->points.front() != s->points.back())
-      return Ends{s->points.front(), s->points.back()};
-  }
+  if (const model::Entity* e = sketch.entities.get(id))
+    if (const auto ends = curve_ends(*e)) return *ends;
   return std::unexpected("Fillet and chamfer need lines, arcs or open splines");
 }
 
@@ -393,14 +396,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Sketch::corner_near(doubl
     bool tangent = false;
   };
   std::vector<Candidate> candidates;
-  for (const auto& [id, e] : entities) {
-    const auto* s = e.as<Entity::Spline>();
-    if (e.as<Entity::Line>() != nullptr || e.as<Entity::Arc>() != nullptr ||
-        (s != nullptr && !s->points.empty() && s->points.front() != s->points.back())) {
-      const auto ends = corner::corner_ends(*this, id);
-      candidates.push_back({id, ends ? std::optional{*ends} : std::nullopt, tangents.touches(id)});
-    }
-  }
+  for (const auto& [id, e] : entities)
+    if (const auto ends = corner::curve_ends(e))
+      candidates.push_back({id, linked.contains(id) ? std::nullopt : ends, tangents.touches(id)});
   const Vec2 pick{x, y};
   std::optional<std::pair<std::uint64_t, std::uint64_t>> best;
   double best_distance = 0.0;

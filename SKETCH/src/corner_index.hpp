@@ -13,6 +13,7 @@
 #include "ombric_sketch/corner.hpp"
 
 namespace ombric_sketch::model {
+struct Entity;
 struct Sketch;
 }
 
@@ -42,7 +43,9 @@ struct Tangents {
   bool touches(std::uint64_t entity) const { return arcs.contains(entity); }
 };
 
-// The end point ids of a line, an arc or an open spline; refused for linked or other curves.
+// The end point ids of a line, an arc or an open spline; nothing for other entities.
+std::optional<Ends> curve_ends(const model::Entity& e);
+// The same for the entity under the id, refused with the reason for linked or other curves.
 std::expected<Ends, std::string> corner_ends(const model::Sketch& sketch, std::uint64_t id);
 // The corner point ids (on first, on second) of the first joined pair of ends.
 std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> meeting(const model::Sketch& sketch,
