@@ -29,19 +29,18 @@ Vec2 unit_towards(Vec2 from, Vec2 to) {
   return d / std::max(d.length(), tolerance::zero_length);
 }
 
-// The ends of the selection's open chains (or of its one spline or ellipse), start before finish.
+// The ends of the selection's open chains (or of its one spline or ellipse), start before finish. The
+// selection has been offset already, so a spline or an ellipse stands alone in it.
 std::vector<ChainEnd> chain_ends(const Sketch& s, std::span<const std::uint64_t> ids) {
   std::vector<ChainEnd> out;
-  for (const std::uint64_t id : ids) {
-    const Entity* e = s.entities.get(id);
-    if (e == nullptr || (e->as<Entity::Spline>() == nullptr && e->as<Entity::Ellipse>() == nullptr &&
-                         e->as<Entity::Text>() == nullptr))
-      continue;
-    const Entity& first = s.entities[ids.front()];
+  const Entity* single = ids.size() == 1 ? s.entities.get(ids.front()) : nullptr;
+  const auto* sp = single != nullptr ? single->as<Entity::Spline>() : nullptr;
+  const auto* el = single != nullptr ? single->as<Entity::Ellipse>() : nullptr;
+  if (sp != nullptr || el != nullptr) {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> ends;
-    if (const auto* sp = first.as<Entity::Spline>(); sp != nullptr && !sp->points.empty())
+    if (sp != nullptr && !sp->points.empty())
       ends = std::pair{sp->points.front(), sp->points.back()};
-    else if (const auto* el = first.as<Entity::Ellipse>(); el != nullptr && el->ends)
+    else if (el != nullptr && el->ends)
       ends = *el->ends;
     const auto curve = s.curve(ids.front());
     if (!ends || ends->first == ends->second || !curve) return out;
