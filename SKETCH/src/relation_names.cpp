@@ -13,6 +13,7 @@
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/value.hpp"
+#include "profile/steps.hpp"
 
 namespace ombric_sketch::model {
 
@@ -162,10 +163,7 @@ const CurveNames::Chains& CurveNames::chains() {
   };
   std::vector<std::size_t> parent(keys.size());
   std::iota(parent.begin(), parent.end(), std::size_t{0});
-  const auto root = [&](std::size_t i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  };
+  const auto root = [&](std::size_t i) { return profile::steps::root(parent, i); };
   for (const auto& [a, b] : ends) {
     const std::size_t ra = root(key(a)), rb = root(key(b));
     if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
