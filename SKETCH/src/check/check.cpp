@@ -8,12 +8,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "base/casemap.hpp"
 #include "base/convert.hpp"
 #include "base/hash.hpp"
 #include "check/steps.hpp"
 #include "curve_names.hpp"
+#include "profile/steps.hpp"
 #include "ombric_sketch/arrange.hpp"
 #include "ombric_sketch/check.hpp"
 #include "ombric_sketch/model.hpp"
@@ -182,15 +184,18 @@ SketchCheck checked(const model::Sketch& sketch, bool include_construction, doub
 
   // Crossings, overlaps and branching points among curves that only meet end to end are never resolved,
   // so the curves are split only when one of them is found.
+  // The split, once made, serves the regions too.
   std::optional<std::expected<profile::RegionExtraction, profile::ProfileError>> extraction;
+  std::optional<arrange::SplitPieces> split;
   if (std::ranges::any_of(problems, [](const Problem& p) { return resolvable(p.kind); })) {
+    split = arrange::split_pieces(*edges, sketch.linked, tolerance);
     std::set<std::uint64_t> all, simple;
     for (const auto& e : *edges) all.insert(e.entity);
-    for (const auto& e : arrange::split_pieces(*edges, sketch.linked, tolerance).simple) simple.insert(e.entity);
+    for (const auto& e : split->simple) simple.insert(e.entity);
     std::set<std::uint64_t> complex;
     std::ranges::set_difference(all, simple, std::inserter(complex, complex.end()));
     if (!complex.empty()) {
-      extraction = profile::regions_of_edges(*edges, sketch.linked, tolerance);
+      extraction = profile::steps::regions_of_split(std::move(*split), tolerance);
       if (*extraction) {
         std::set<std::uint64_t> boundary;
         for (const auto& region : (*extraction)->regions) {
@@ -211,7 +216,9 @@ SketchCheck checked(const model::Sketch& sketch, bool include_construction, doub
     return p.kind == ProblemKind::Crossing || p.kind == ProblemKind::Overlap || p.kind == ProblemKind::NoSize;
   });
   if (!blocked) {
-    if (!extraction) extraction = profile::regions_of_edges(*edges, sketch.linked, tolerance);
+    if (!extraction)
+      extraction = split ? profile::steps::regions_of_split(std::move(*split), tolerance)
+                         : profile::regions_of_edges(*edges, sketch.linked, tolerance);
     out.regions = *extraction ? (*extraction)->regions.size() : 0;
   }
 

@@ -175,8 +175,11 @@ void sort_by_key(std::vector<Region>& regions) {
 std::expected<RegionExtraction, ProfileError> regions_of_edges(std::span<const ProfileEdge> edges,
                                                                const std::set<std::uint64_t>& linked,
                                                                double tolerance) {
+  return steps::regions_of_split(arrange::split_pieces(edges, linked, tolerance), tolerance);
+}
+
+std::expected<RegionExtraction, ProfileError> steps::regions_of_split(arrange::SplitPieces split, double tolerance) {
   const double tol = tolerance;
-  arrange::SplitPieces split = arrange::split_pieces(edges, linked, tol);
   RegionExtraction out;
 
   Wires w;

@@ -10,6 +10,10 @@
 
 #include "ombric_sketch/profile.hpp"
 
+namespace ombric_sketch::arrange {
+struct SplitPieces;
+}
+
 namespace ombric_sketch::profile::steps {
 
 // Root of i, halving the path on the way (which never changes which index is a root).
@@ -89,5 +93,8 @@ std::vector<std::vector<std::size_t>> points_maybe_inside(std::span<const Closed
 // |area|, the earlier on equal areas.
 std::vector<std::optional<std::size_t>> nesting_parents(std::span<const ClosedWire> wires,
                                                         std::span<const double> areas, double tolerance);
+
+// `regions_of_edges` of edges already sorted by `arrange::split_pieces`.
+std::expected<RegionExtraction, ProfileError> regions_of_split(arrange::SplitPieces split, double tolerance);
 
 }  // namespace ombric_sketch::profile::steps
