@@ -223,7 +223,7 @@ std::expected<void, std::string> Sketch::stretch(std::span<const std::uint64_t> 
     pins.push_back(pin);  // ascending: fresh ids
   }
   const solver::SolveReport report = solver::solve(copy, 100, 1e-7);
-  if (report.status != solver::SolveStatus::UnderConstrained && report.status != solver::SolveStatus::FullyConstrained)
+  if (!report.solved())
     return std::unexpected("Cannot stretch: relations or dimensions hold the selection in place (" + report.message +
                            ")");
   copy.constraints.retain(
