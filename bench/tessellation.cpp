@@ -1,4 +1,4 @@
-// Meshing whole solids: a 10 x 20 x 30 box, a sphere of radius 50 at chord 0.01 and 0.001, a torus and the cube with a NURBS
+// Meshing whole solids: a 10 x 20 x 30 box, a cylinder of radius 10 and height 30 at chord 0.01, a sphere of radius 50 at chord 0.01 and 0.001, a torus and the cube with a NURBS
 // top; items are triangles.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +23,9 @@ void run(benchmark::State& state, const cadkernel::topo::Solid& solid, double ch
 // Twelve edges and six faces: the cost is mostly the parallel map's own.
 void BM_TessBox(benchmark::State& state) { run(state, fixtures::box({0, 0, 0}, {10, 20, 30}), 0.01); }
 BENCHMARK(BM_TessBox)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_TessCylinder(benchmark::State& state) { run(state, fixtures::cylinder(10, 30), 0.01); }
+BENCHMARK(BM_TessCylinder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TessSphereChord0_01(benchmark::State& state) { run(state, fixtures::sphere(50), 0.01); }
 BENCHMARK(BM_TessSphereChord0_01)->Unit(benchmark::kMillisecond)->UseRealTime();

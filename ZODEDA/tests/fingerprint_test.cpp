@@ -1,0 +1,193 @@
+// Stored hashes of what the meshing, integration and compression paths give today: meshes of every test body at
+// three chords, the integrals of each face and body, and the compressed benchmark input. Work that makes these
+// paths faster must leave every bit as it was; a failure prints the hash it got.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/hash.hpp"
+#include "base/numtext.hpp"
+#include "cadkernel/integrate.hpp"
+#include "cadkernel/io/inflate.hpp"
+#include "cadkernel/render/png.hpp"
+#include "cadkernel/tess.hpp"
+#include "cadkernel/topo.hpp"
+#include "support/bodies.hpp"
+#include "support/codec_inputs.hpp"
+#include "support/hand_built.hpp"
+
+namespace cadkernel {
+namespace {
+
+using math::Vec3;
+
+// Doubles by their bits: -0 and +0 differ here.
+void bits(base::Hasher& h, double x) { h.u64(std::bit_cast<std::uint64_t>(x)); }
+void bits(base::Hasher& h, Vec3 v) { bits(h, v.x), bits(h, v.y), bits(h, v.z); }
+
+std::uint64_t mesh_hash(const tess::Mesh& m) {
+  base::Hasher h;
+  h.u64(m.positions.size());
+  for (const Vec3 p : m.positions) bits(h, p);
+  h.u64(m.triangles.size());
+  for (const auto& t : m.triangles) h.u64(t[0]), h.u64(t[1]), h.u64(t[2]);
+  for (const auto f : m.face_of) h.u64(f);
+  for (const auto& n : m.normals) bits(h, n[0]), bits(h, n[1]), bits(h, n[2]);
+  h.u64(m.edges.size());
+  for (const auto& e : m.edges) {
+    h.u64(e.size());
+    for (const auto k : e) h.u64(k);
+  }
+  return h.finish();
+}
+
+void integrals(base::Hasher& h, const integrate::FaceIntegrals& r) {
+  bits(h, r.area), bits(h, r.area_moment), bits(h, r.volume), bits(h, r.volume_moment);
+  for (const double x : r.second_moment) bits(h, x);
+}
+
+std::vector<std::pair<std::string, topo::Solid>> bodies() {
+  auto out = support::named();
+  out.emplace_back("cone", support::hand_cone(1.0, 2.0));
+  out.emplace_back("tall cylinder", support::cylinder(10.0, 30.0));
+  out.emplace_back("far box", support::moved(support::box({0, 0, 0}, {1, 2, 3}), {1e5, -2e5, 3e5}));
+  return out;
+}
+
+std::string hex(std::uint64_t v) {
+  static const char* digits = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = digits[v & 15];
+  return s;
+}
+
+struct Pinned {
+  std::string body;
+  double chord;
+  std::uint64_t hash;
+  friend bool operator==(const Pinned&, const Pinned&) = default;
+};
+
+std::string listed(const std::vector<Pinned>& v) {
+  std::string s;
+  for (const Pinned& p : v)
+    s += "      {\"" + p.body + "\", " + base::display(p.chord) + ", 0x" + hex(p.hash) + "ull},\n";
+  return s;
+}
+
+void expect_pinned(const std::vector<Pinned>& pinned, const std::vector<Pinned>& got) {
+  ASSERT_EQ(pinned.size(), got.size()) << "hashes now:\n" << listed(got);
+  for (std::size_t k = 0; k < got.size(); ++k)
+    EXPECT_EQ(pinned[k], got[k]) << got[k].body << " at chord " << got[k].chord << " hashes to 0x" << hex(got[k].hash);
+}
+
+TEST(Fingerprint, MeshesOfEveryTestBodyAtThreeChords) {
+  const std::vector<Pinned> pinned = {
+      {"unit cube", 0.05, 0xb20cd33fb367c2edull},
+      {"unit cube", 0.01, 0xb20cd33fb367c2edull},
+      {"unit cube", 0.002, 0xb20cd33fb367c2edull},
+      {"box", 0.05, 0x0fe14d130b2e5f1dull},
+      {"box", 0.01, 0x0fe14d130b2e5f1dull},
+      {"box", 0.002, 0x0fe14d130b2e5f1dull},
+      {"cylinder", 0.05, 0xfa59f75f4e56c37aull},
+      {"cylinder", 0.01, 0x50675988c10545d7ull},
+      {"cylinder", 0.002, 0x649979fc057e9db3ull},
+      {"sphere", 0.05, 0x3eb8e022ca716ae6ull},
+      {"sphere", 0.01, 0x47578d78def0bf43ull},
+      {"sphere", 0.002, 0x7ce178c95e82ff4aull},
+      {"torus", 0.05, 0x16ec8d5eeb3ac78full},
+      {"torus", 0.01, 0x0b14e323a343809aull},
+      {"torus", 0.002, 0x85e762e4ecae0f96ull},
+      {"plate with hole", 0.05, 0x6ae504cc92f8525eull},
+      {"plate with hole", 0.01, 0x025466c82a2e342full},
+      {"plate with hole", 0.002, 0x828cd58c06039b26ull},
+      {"plate with holes", 0.05, 0x4312e61ecb37cec3ull},
+      {"plate with holes", 0.01, 0x40eaf53df8b5b877ull},
+      {"plate with holes", 0.002, 0x8c2bd74b8ca13470ull},
+      {"pillow", 0.05, 0xe720444f7f84885cull},
+      {"pillow", 0.01, 0x1a7b323a75410fb4ull},
+      {"pillow", 0.002, 0xba5a1a17ed83abcfull},
+      {"cone", 0.05, 0x092b6e87ffc2935cull},
+      {"cone", 0.01, 0xbc811923bf5e1a5full},
+      {"cone", 0.002, 0x87b2ee04a047f16dull},
+      {"tall cylinder", 0.05, 0x1506760375ec936bull},
+      {"tall cylinder", 0.01, 0x93dfb1ae924add0cull},
+      {"tall cylinder", 0.002, 0xfab312cb2742bdf9ull},
+      {"far box", 0.05, 0x4493b6918b1199cdull},
+      {"far box", 0.01, 0x4493b6918b1199cdull},
+      {"far box", 0.002, 0x4493b6918b1199cdull},
+  };
+  std::vector<Pinned> got;
+  for (const auto& [name, solid] : bodies())
+    for (const double chord : {0.05, 0.01, 0.002})
+      got.push_back({name, chord, mesh_hash(tess::tessellate(solid, {chord, 0.35}))});
+  expect_pinned(pinned, got);
+}
+
+TEST(Fingerprint, IntegralsOfEveryFaceAndBody) {
+  const std::vector<Pinned> pinned = {
+      {"unit cube", 0, 0x7990bda1f49ff63cull},
+      {"box", 0, 0x61e2765dce0a2aa3ull},
+      {"cylinder", 0, 0xfac45a1f44fa389eull},
+      {"sphere", 0, 0xf526da7c150e5df1ull},
+      {"torus", 0, 0xf91da899b409f953ull},
+      {"plate with hole", 0, 0xa8418e4dcb05976cull},
+      {"plate with holes", 0, 0x175793aa8f98767aull},
+      {"pillow", 0, 0xe3922efc21250406ull},
+      {"cone", 0, 0xb6c73ca7030d129eull},
+      {"tall cylinder", 0, 0x78ddae3e09776c7aull},
+      {"far box", 0, 0x7a67fdaded1b65f1ull},
+  };
+  std::vector<Pinned> got;
+  for (const auto& [name, solid] : bodies()) {
+    base::Hasher h;
+    const Vec3 c{0.25, -0.5, 1.0};
+    for (std::size_t f = 0; f < solid.faces.size(); ++f) integrals(h, integrate::face_integrals_about(solid, f, c));
+    integrals(h, integrate::solid_integrals_about(solid, c));
+    integrals(h, integrate::solid_integrals_about(solid, {}));
+    got.push_back({name, 0, h.finish()});
+  }
+  expect_pinned(pinned, got);
+}
+
+// The archive benchmark's 10 MB input and its first 100 kB, a pseudo-random text over four letters (short matches
+// everywhere) and a long run of one byte (overlapping matches of the longest length).
+TEST(Fingerprint, DeflateOfTheBenchmarkInputs) {
+  const std::vector<std::uint8_t> mesh = support::mesh_like_bytes(10u << 20);
+  std::vector<std::uint8_t> letters(200000);
+  std::uint32_t seed = 7;
+  for (auto& b : letters) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>('a' + (seed >> 30));
+  }
+  const std::vector<std::uint8_t> run(100000, 'x');
+  struct Case {
+    const char* name;
+    std::span<const std::uint8_t> in;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {"mesh 100 kB", {mesh.data(), 100000}, 0x7a92a65c519d6537ull},
+      {"mesh 10 MB", mesh, 0xed53d17642cd2b02ull},
+      {"letters", letters, 0xd2c332d6f1dcd267ull},
+      {"run", run, 0x8bac97dc972af2b8ull},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> packed = render::png::deflate(c.in);
+    base::Hasher h;
+    h.bytes(packed.data(), packed.size());
+    EXPECT_EQ(c.hash, h.finish()) << c.name << " hashes to 0x" << hex(h.finish());
+    const auto back = io::inflate::inflate(packed);
+    ASSERT_TRUE(back.has_value()) << back.error();
+    EXPECT_TRUE(std::equal(back->begin(), back->end(), c.in.begin(), c.in.end())) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace cadkernel
