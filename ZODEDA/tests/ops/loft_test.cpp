@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/checks.hpp"
+#include "support/profiles.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -21,7 +22,10 @@
 
 namespace {
 
+using cadkernel::support::centred_square;
 using cadkernel::support::expect_valid;
+using cadkernel::support::full_circle;
+using cadkernel::support::profile_on;
 using cadkernel::support::tags_of;
 using cadkernel::support::volume;
 using cadkernel::Error;
@@ -41,19 +45,6 @@ using ff::LoftOptions;
 using ff::Section;
 using cadkernel::math::PI;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-std::vector<Seg2> square(double half) {
-  return {Seg2::line({-half, -half}, {half, -half}), Seg2::line({half, -half}, {half, half}),
-          Seg2::line({half, half}, {-half, half}), Seg2::line({-half, half}, {-half, -half})};
-}
-
-std::vector<Seg2> circle(double r) { return {Seg2::arc({0, 0}, r, 0, 2 * PI)}; }
-
-Profile profile_on(const Frame& f, std::vector<Seg2> outer, std::vector<std::vector<Seg2>> holes = {}) {
-  auto p = Profile::new_(f, std::move(outer), std::move(holes));
-  EXPECT_TRUE(p.has_value()) << p.error().display();
-  return *p;
-}
 
 Frame at_z(double z) { return Frame{{0, 0, z}}; }
 // The plane at height z sketched from above, its normal pointing down.
@@ -82,7 +73,7 @@ NurbsCurve bulging_guide() {
 }
 
 TEST(Loft, TwoSquaresMakeATaggedBox) {
-  const std::vector<Profile> ps = {profile_on(at_z(0), square(5)), profile_on(at_z(10), square(5))};
+  const std::vector<Profile> ps = {profile_on(at_z(0), centred_square(5)), profile_on(at_z(10), centred_square(5))};
   const auto s = ff::loft(ps);
   ASSERT_TRUE(s.has_value()) << s.error().display();
   EXPECT_EQ(tags_of(*s), (std::vector<std::uint64_t>{10, 11, 12, 13, 1, 2}));
@@ -106,20 +97,20 @@ TEST(Loft, VolumesAgainstClosedForms) {
     double rel;
   };
   const std::vector<Case> cases = {
-      {"box", {profile_on(at_z(0), square(5)), profile_on(at_z(10), square(5))}, {}, 1000, 1e-9},
-      {"second sketched facing back", {profile_on(at_z(0), square(5)), profile_on(facing_down(10), square(5))}, {}, 1000,
+      {"box", {profile_on(at_z(0), centred_square(5)), profile_on(at_z(10), centred_square(5))}, {}, 1000, 1e-9},
+      {"second sketched facing back", {profile_on(at_z(0), centred_square(5)), profile_on(facing_down(10), centred_square(5))}, {}, 1000,
        1e-9},
       // Straight rulings between squares 10 and 5: the frustum h/3 (A + a + √(A a)).
-      {"frustum", {profile_on(at_z(0), square(5)), profile_on(at_z(10), square(2.5))}, {}, 1750.0 / 3, 1e-9},
+      {"frustum", {profile_on(at_z(0), centred_square(5)), profile_on(at_z(10), centred_square(2.5))}, {}, 1750.0 / 3, 1e-9},
       // Quadratic across: r(v) = 3 + 8 (v − 1/2)², z = 20 v, so V = 20π ∫ r² dv = 276π.
       {"r5 r3 r5",
-       {profile_on(at_z(0), circle(5)), profile_on(at_z(10), circle(3)), profile_on(at_z(20), circle(5))},
+       {profile_on(at_z(0), full_circle(5)), profile_on(at_z(10), full_circle(3)), profile_on(at_z(20), full_circle(5))},
        {},
        276 * PI,
        1e-9},
       {"quarter torus",
-       {profile_on(Frame::new_({10, 0, 0}, {0, 1, 0}, {1, 0, 0}), circle(1)),
-        profile_on(Frame::new_({0, 10, 0}, {-1, 0, 0}, {0, 1, 0}), circle(1))},
+       {profile_on(Frame::new_({10, 0, 0}, {0, 1, 0}, {1, 0, 0}), full_circle(1)),
+        profile_on(Frame::new_({0, 10, 0}, {-1, 0, 0}, {0, 1, 0}), full_circle(1))},
        bent,
        5 * PI * PI,
        1e-4},
@@ -134,9 +125,9 @@ TEST(Loft, VolumesAgainstClosedForms) {
 
 // A turned square starts at its corner nearest the neighbour's start; a sheet chain is only mirrored.
 TEST(Loft, TurnedSectionsAndTheirStartSegment) {
-  std::vector<Seg2> from_corner_two = square(5);
+  std::vector<Seg2> from_corner_two = centred_square(5);
   std::rotate(from_corner_two.begin(), from_corner_two.begin() + 2, from_corner_two.end());
-  const std::vector<Profile> ps = {profile_on(at_z(0), square(5)), profile_on(facing_down(10), from_corner_two)};
+  const std::vector<Profile> ps = {profile_on(at_z(0), centred_square(5)), profile_on(facing_down(10), from_corner_two)};
   const auto start_of = [](const Section& s, std::size_t j) {
     const Vec2 p = s.segments[j].first.start();
     return s.placement.apply({p.x, p.y, 0});
@@ -173,8 +164,8 @@ TEST(Loft, SheetsThroughOpenChains) {
 }
 
 TEST(Loft, RefusalsWithTheirSentences) {
-  const Profile sq0 = profile_on(at_z(0), square(5)), sq10 = profile_on(at_z(10), square(5));
-  const Profile holed = profile_on(at_z(20), square(5), {{Seg2::arc({0, 0}, 1, 0, 2 * PI)}});
+  const Profile sq0 = profile_on(at_z(0), centred_square(5)), sq10 = profile_on(at_z(10), centred_square(5));
+  const Profile holed = profile_on(at_z(20), centred_square(5), {{Seg2::arc({0, 0}, 1, 0, 2 * PI)}});
   LoftOptions nan_weight;
   nan_weight.start = LoftEnd::Normal{NaN};
   LoftOptions inf_direction;
@@ -213,25 +204,25 @@ TEST(Loft, RefusalsWithTheirSentences) {
        Error::invalid_input("loft needs at least two sections")},
       {"plane along the loft",
        [&] {
-         return ff::loft(std::vector<Profile>{sq0, profile_on(Frame::new_({0, 0, 10}, {1, 0, 0}, {0, 1, 0}), square(5))});
+         return ff::loft(std::vector<Profile>{sq0, profile_on(Frame::new_({0, 0, 10}, {1, 0, 0}, {0, 1, 0}), centred_square(5))});
        },
        Error::invalid_input(along)},
       {"open and closed chains", [&] { return ff::loft_sheet(std::vector<Chain>{open, open, open, closed}); },
        Error::invalid_input("loft chains must be all open or all closed")},
-      {"square and circle", [&] { return ff::loft(std::vector<Profile>{sq0, profile_on(at_z(10), circle(5))}); },
+      {"square and circle", [&] { return ff::loft(std::vector<Profile>{sq0, profile_on(at_z(10), full_circle(5))}); },
        Error::invalid_input("loft sections need the same number of segments")},
       {"square and circle with a guide",
-       [&] { return ff::loft_with(std::vector<Profile>{sq0, profile_on(at_z(10), circle(5))}, guide); },
+       [&] { return ff::loft_with(std::vector<Profile>{sq0, profile_on(at_z(10), full_circle(5))}, guide); },
        Error::invalid_input("loft sections need the same number of segments")},
       {"against the centreline", [&] { return ff::loft_with(std::vector<Profile>{sq0, sq10}, backwards); },
        Error::invalid_input("the sections must lie along the centreline in order")},
       {"two sections at one centreline point",
-       [&] { return ff::loft_with(std::vector<Profile>{sq0, profile_on(at_z(0), square(3))}, on_a_line); },
+       [&] { return ff::loft_with(std::vector<Profile>{sq0, profile_on(at_z(0), centred_square(3))}, on_a_line); },
        Error::invalid_input("the sections must lie along the centreline in order")},
       {"guide switching vertex", [&] { return ff::loft_with(std::vector<Profile>{sq0, sq10}, switching_guide); },
        Error::invalid_input("each guide must pass through the same vertex of every section")},
       {"guide 1e-3 off at a 100 mm loft",
-       [&] { return ff::loft_with(std::vector<Profile>{sq0, profile_on(at_z(100), square(5))}, guide_1e3_off); },
+       [&] { return ff::loft_with(std::vector<Profile>{sq0, profile_on(at_z(100), centred_square(5))}, guide_1e3_off); },
        Error::invalid_input("each guide must pass through the same vertex of every section")},
       // Both centres in one place: no chord length to divide by.
       {"coincident sections with a guide",
@@ -243,7 +234,7 @@ TEST(Loft, RefusalsWithTheirSentences) {
   // 89.99° between the normal and the loft still faces along it.
   const double a = 89.99 * PI / 180;
   const auto tilted = ff::facing_along(
-      sections_of({sq0, profile_on(Frame::new_({0, 0, 10}, {std::sin(a), 0, std::cos(a)}, {0, 1, 0}), square(5))}),
+      sections_of({sq0, profile_on(Frame::new_({0, 0, 10}, {std::sin(a), 0, std::cos(a)}, {0, 1, 0}), centred_square(5))}),
       std::nullopt, true);
   EXPECT_TRUE(tilted.has_value());
 }
@@ -272,7 +263,7 @@ TEST(Loft, InvalidResultReportsEveryProblem) {
 }
 
 TEST(Loft, EndConditions) {
-  const std::vector<Profile> ps = {profile_on(at_z(0), circle(5)), profile_on(at_z(10), circle(3))};
+  const std::vector<Profile> ps = {profile_on(at_z(0), full_circle(5)), profile_on(at_z(10), full_circle(3))};
   const auto surfaces = [](const Solid& s) {
     std::vector<Surface> out;
     for (const auto& f : s.faces) out.push_back(f.surface);
@@ -307,8 +298,8 @@ TEST(Loft, EndConditions) {
 }
 
 TEST(Loft, CentrelineAndGuideSectionCounts) {
-  const std::vector<Profile> ps = {profile_on(at_z(0), square(5)), profile_on(at_z(8), square(3)),
-                                   profile_on(at_z(20), square(5))};
+  const std::vector<Profile> ps = {profile_on(at_z(0), centred_square(5)), profile_on(at_z(8), centred_square(3)),
+                                   profile_on(at_z(20), centred_square(5))};
   LoftOptions o;
   o.centreline = line({0, 0, -2}, {0, 0, 30});
   const auto with_line = ff::with_options(sections_of(ps), o);
@@ -331,8 +322,8 @@ TEST(Loft, CentrelineAndGuideSectionCounts) {
   o.guides = {line({5, 5, -5}, {5, 5, 25})};
   EXPECT_EQ(ff::with_options(sections_of(ps), o).error(),
             Error::invalid_input("each guide must pass through the same vertex of every section"));
-  const std::vector<Profile> even = {profile_on(at_z(0), square(5)), profile_on(at_z(10), square(5)),
-                                     profile_on(at_z(20), square(5))};
+  const std::vector<Profile> even = {profile_on(at_z(0), centred_square(5)), profile_on(at_z(10), centred_square(5)),
+                                     profile_on(at_z(20), centred_square(5))};
   const auto guided = ff::with_options(sections_of(even), o);
   ASSERT_TRUE(guided.has_value()) << guided.error().display();
   EXPECT_EQ(guided->size(), 8u * (8 * 3 - 7) - 7);
@@ -340,8 +331,8 @@ TEST(Loft, CentrelineAndGuideSectionCounts) {
 
 // The guide passes through corner 2 of every square; the loft's edge through that corner follows it.
 TEST(Loft, GuidePullsItsVertexOntoTheCurve) {
-  const std::vector<Profile> ps = {profile_on(at_z(0), square(5)), profile_on(at_z(10), square(5)),
-                                   profile_on(at_z(20), square(5))};
+  const std::vector<Profile> ps = {profile_on(at_z(0), centred_square(5)), profile_on(at_z(10), centred_square(5)),
+                                   profile_on(at_z(20), centred_square(5))};
   LoftOptions o;
   o.guides = {bulging_guide()};
   const auto& g = o.guides[0];

@@ -1,5 +1,6 @@
 // Lofts: solids skinned through planar profiles and sheets through planar chains, with tangent conditions
-// at the ends, guide curves and a centreline; and the skinning of runs of sections into faces.
+// at the ends, guide curves and a centreline; sweeps of a profile or chain along a path, framed or locked
+// to an axis; and the skinning of runs of sections into faces.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +64,8 @@ struct EndCondition {
 };
 
 using CapTags = std::pair<std::uint64_t, std::uint64_t>;
+// (point, direction) of the line a sweep's sections keep their attitude to.
+using SweepAxis = std::pair<math::Vec3, math::Vec3>;
 
 Result<topo::Solid> loft(std::span<const profile::Profile> profiles);
 Result<topo::Solid> loft_with(std::span<const profile::Profile> profiles, const LoftOptions& options);
@@ -81,6 +84,23 @@ Result<std::vector<Section>> with_options(std::vector<Section> sections, const L
 // the body is built but not validated.
 Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs, std::optional<CapTags> caps,
                                      const EndCondition& start, const EndCondition& end, std::size_t degree);
+// The profile along the path: carried by rotation-minimising frames without an axis, else turned only about
+// the axis. Caps on an open path take the profile's cap tags; side faces their segment's tag.
+Result<topo::Solid> sweep_along_framed(const profile::Profile& profile, const geom::nurbs::curve::NurbsCurve& path,
+                                       const std::optional<SweepAxis>& axis);
+// The chain along the path as a sheet; the path is never split.
+Result<topo::Solid> sweep_sheet_framed(const profile::Chain& chain, const geom::nurbs::curve::NurbsCurve& path,
+                                       const std::optional<SweepAxis>& axis);
+// Sections on transported frames, piece by piece, mitred at every joint and at a closing corner, in runs.
+Result<std::vector<std::vector<Section>>> sweep_sections(
+    const math::Frame& frame, const geom::nurbs::curve::NurbsCurve& path,
+    std::span<const std::pair<profile::Seg2, std::uint64_t>> segments);
+// Sections keeping the frame's attitude to the axis, turned about it as the path goes round it, in runs.
+Result<std::vector<std::vector<Section>>> axis_sections(
+    const math::Frame& frame, const geom::nurbs::curve::NurbsCurve& path,
+    std::span<const std::pair<profile::Seg2, std::uint64_t>> segments, math::Vec3 axis_point,
+    math::Vec3 axis_direction);
+
 // InvalidInput carrying the text.
 Error fail(std::string_view text);
 

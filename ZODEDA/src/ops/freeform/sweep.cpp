@@ -1,0 +1,71 @@
+// Sweep entry points: a one-loop profile into a solid or a chain into a sheet along a path, framed or locked
+// to an axis.
+#include <cmath>
+#include <string>
+
+#include "base/try.hpp"
+#include "cadkernel/ops/bodies.hpp"
+#include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/validate.hpp"
+#include "sweep_path.hpp"
+
+namespace cadkernel::ops::freeform {
+
+using geom::nurbs::curve::NurbsCurve;
+using math::Frame;
+using math::Vec3;
+
+namespace {
+
+// Skinning degree across the sections: framed sweeps, and axis-locked ones whose stations lie further apart.
+constexpr std::size_t FRAMED_DEGREE = 3;
+constexpr std::size_t AXIS_DEGREE = 5;
+
+using Runs = std::vector<std::vector<Section>>;
+
+Result<Runs> sections_for(const Frame& frame, const NurbsCurve& path,
+                          std::span<const std::pair<profile::Seg2, std::uint64_t>> segments,
+                          const std::optional<SweepAxis>& axis) {
+  if (axis) return axis_sections(frame, path, segments, axis->first, axis->second);
+  return sweep_sections(frame, path, segments);
+}
+
+// The profile's outer loop along a path with no corner to split at, validated as a closed solid.
+Result<topo::Solid> swept_solid(const profile::Profile& profile, const NurbsCurve& path,
+                                const std::optional<SweepAxis>& axis) {
+  const std::optional<CapTags> caps =
+      is_closed(path) ? std::nullopt : std::optional<CapTags>{{profile.start_cap_tag, profile.end_cap_tag}};
+  const auto loops = sweep::split_loops(profile);
+  auto runs = sections_for(profile.frame, path, loops.front(), axis);
+  BASE_TRY(runs);
+  auto body = loft_pieces_with(*runs, caps, {}, {}, axis ? AXIS_DEGREE : FRAMED_DEGREE);
+  BASE_TRY(body);
+  const auto problems = topo::validate::check(*body, false);
+  if (!problems.empty())
+    return std::unexpected(Error::failed("sweep produced an invalid solid: " + topo::validate::joined(problems)));
+  return body;
+}
+
+}  // namespace
+
+Result<topo::Solid> sweep_along_framed(const profile::Profile& profile, const NurbsCurve& path,
+                                       const std::optional<SweepAxis>& axis) {
+  if (!profile.holes.empty()) return std::unexpected(fail("swept profiles need one loop"));
+  return swept_solid(profile, path, axis);
+}
+
+Result<topo::Solid> sweep_sheet_framed(const profile::Chain& chain, const NurbsCurve& path,
+                                       const std::optional<SweepAxis>& axis) {
+  const auto pieces = chain.pieces();
+  auto runs = sections_for(chain.frame, path, pieces, axis);
+  BASE_TRY(runs);
+  auto body = loft_pieces_with(*runs, std::nullopt, {}, {}, axis ? AXIS_DEGREE : FRAMED_DEGREE);
+  BASE_TRY(body);
+  return bodies::checked_sheet(std::move(*body));
+}
+
+}  // namespace cadkernel::ops::freeform

@@ -1,0 +1,178 @@
+// Sections of sweeps along a path: on rotation-minimising frames piece by piece, with mitred sections at
+// every joint and at a closing corner; or keeping their attitude to an axis, turned only about it.
+// Notation: a joint is where one smooth piece of the path ends and the next begins; a corner is a joint whose
+// tangents differ by more than 0.001 rad.
+#include <cmath>
+#include <string>
+
+#include "base/try.hpp"
+#include "cadkernel/ops/freeform.hpp"
+#include "sweep_path.hpp"
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::ops::freeform {
+
+using geom::nurbs::curve::NurbsCurve;
+using math::Frame;
+using math::Transform;
+using math::Vec3;
+
+namespace {
+
+using Segments = std::vector<std::pair<profile::Seg2, std::uint64_t>>;
+
+// sin(0.001): the profile plane's normal must lean at least this far along the path for an axis sweep.
+constexpr double MIN_CROSSING_SIN = 0.0009999998333333417;
+// An axis sweep's station count N gives N / 2 stations above this, else the fewest stations.
+constexpr std::size_t AXIS_HALVING_FROM = 17;
+constexpr std::size_t AXIS_MIN_STATIONS = 8;
+
+// The in-plane axes of a mitred section.
+struct MitreAxes {
+  Vec3 x;
+  Vec3 y;
+};
+
+// e carried along `along` onto the mitre plane of normal n.
+Vec3 sheared(Vec3 e, Vec3 along, Vec3 n) { return e - along * (n.dot(e) / n.dot(along)); }
+
+MitreAxes sheared_axes(Vec3 x, Vec3 y, Vec3 along, Vec3 n) { return {sheared(x, along, n), sheared(y, along, n)}; }
+
+// The section in the mitre plane through origin, its placement's columns the sheared axes and z.
+Section mitred(const Segments& segments, Vec3 origin, const MitreAxes& axes, Vec3 z) {
+  Section s;
+  s.segments = segments;
+  s.placement.r = {{{axes.x.x, axes.y.x, z.x}, {axes.x.y, axes.y.y, z.y}, {axes.x.z, axes.y.z, z.z}}};
+  s.placement.t = origin;
+  return s;
+}
+
+Frame turned(const Frame& f, const Transform& r, Vec3 z) { return {f.o, r.apply_dir(f.x), r.apply_dir(f.y), z}; }
+
+void append_runs(std::vector<std::vector<Section>>& out, std::vector<Section> sections) {
+  for (auto& run : split_runs(std::move(sections))) out.push_back(std::move(run));
+}
+
+}  // namespace
+
+bool is_straight(const NurbsCurve& c) {
+  const Vec3 a = c.ctrl.front();
+  const Vec3 d = c.ctrl.back() - a;
+  const double len = d.length();
+  if (!(len > tol::DIVISOR_FLOOR)) return false;
+  const Vec3 u = d / len;
+  for (const Vec3 p : c.ctrl)
+    if (!((p - a).cross(u).length() <= tol::LINEAR)) return false;
+  return true;
+}
+
+std::optional<Joint> joint_between(const NurbsCurve& a, const NurbsCurve& b) {
+  const auto ta = a.tangent(a.t1());
+  const auto tb = b.tangent(b.t0());
+  if (!ta || !tb) return std::nullopt;
+  return Joint{*ta, *tb, ta->dot(*tb) < CORNER_COS};
+}
+
+Result<std::vector<std::vector<Section>>> sweep_sections(const Frame& frame, const NurbsCurve& path,
+                                                         std::span<const std::pair<profile::Seg2, std::uint64_t>> segs) {
+  const auto pieces = path.smooth_pieces();
+  const std::size_t count = pieces.size();
+  const bool closed = is_closed(path);
+  const Segments segments(segs.begin(), segs.end());
+  std::vector<bool> straight(count);
+  for (std::size_t k = 0; k < count; ++k) straight[k] = is_straight(pieces[k]);
+  const std::size_t joints = count == 0 ? 0 : closed ? count : count - 1;
+  for (std::size_t k = 0; k < joints; ++k) {
+    const std::size_t next = (k + 1) % count;
+    const auto j = joint_between(pieces[k], pieces[next]);
+    if (!j) return std::unexpected(fail("degenerate path"));
+    if (j->corner && !(straight[k] && straight[next]))
+      return std::unexpected(fail("sweep path corners must join straight segments (round the corner with a tangent arc)"));
+  }
+
+  std::optional<MitreAxes> closing;
+  if (closed && count > 0) {
+    const auto te = pieces.back().tangent(pieces.back().t1());
+    if (!te) return std::unexpected(fail("degenerate path"));
+    if (!(te->dot(frame.z) >= CORNER_COS)) {
+      const auto mitre = miter_normal(*te, frame.z);
+      BASE_TRY(mitre);
+      const Transform r = rotation_between(frame.z, *te);
+      closing = sheared_axes(r.apply_dir(frame.x), r.apply_dir(frame.y), *te, mitre->first);
+    }
+  }
+
+  std::vector<std::vector<Section>> out;
+  Frame current = frame;
+  std::optional<MitreAxes> start_mitre = closing;
+  for (std::size_t k = 0; k < count; ++k) {
+    auto frames = sweep_frames(current, pieces[k]);
+    BASE_TRY(frames);
+    if (straight[k]) frames->erase(frames->begin() + 1, frames->end() - 1);
+    std::vector<Section> sections;
+    sections.reserve(frames->size());
+    for (const Frame& f : *frames) sections.push_back(Section::on_frame(f, segments));
+    if (start_mitre) sections.front() = mitred(segments, current.o, *start_mitre, current.z);
+    const Frame& e = frames->back();
+    start_mitre.reset();
+    if (k + 1 < count) {
+      const auto b = pieces[k + 1].tangent(pieces[k + 1].t0());
+      if (!b) return std::unexpected(fail("degenerate path"));
+      const auto mitre = miter_normal(e.z, *b);
+      BASE_TRY(mitre);
+      const Vec3 n = mitre->first;
+      sections.back() = mitred(segments, e.o, sheared_axes(e.x, e.y, e.z, n), e.z);
+      current = turned(e, rotation_between(e.z, *b), *b);
+      start_mitre = sheared_axes(current.x, current.y, *b, n);
+    } else if (closing) {
+      sections.back() = mitred(segments, e.o, *closing, e.z);
+    }
+    append_runs(out, std::move(sections));
+  }
+  return out;
+}
+
+Result<std::vector<std::vector<Section>>> axis_sections(const Frame& frame, const NurbsCurve& path,
+                                                        std::span<const std::pair<profile::Seg2, std::uint64_t>> segs,
+                                                        Vec3 axis_point, Vec3 axis_direction) {
+  // A direction with a NaN would pass the length test and fill every section with NaN.
+  if (!math::finite(axis_direction) || !(axis_direction.length() > tol::DIVISOR_FLOOR))
+    return std::unexpected(fail("the sweep axis has no direction"));
+  if (!math::finite(axis_point)) return std::unexpected(fail("the sweep axis point is not finite"));
+  const double largest =
+      std::fmax(std::fabs(axis_direction.x), std::fmax(std::fabs(axis_direction.y), std::fabs(axis_direction.z)));
+  const Vec3 d = (axis_direction / largest).unit();
+  if (path.smooth_pieces().size() > 1) return std::unexpected(fail("axis-locked sweeps need a smooth path"));
+  const double ts = path.t0(), te = path.t1();
+  const auto t = path.tangent(ts);
+  if (!t) return std::unexpected(fail("degenerate path"));
+  const Vec3 start = path.point(ts);
+  if (!(start.distance(frame.o) <= tol::SECOND) || !(t->dot(frame.z) >= MIN_CROSSING_SIN))
+    return std::unexpected(fail("the profile plane must start the path and cross it"));
+  const auto radial = [&](Vec3 p) {
+    const Vec3 r = p - axis_point;
+    return r - d * r.dot(d);
+  };
+  if (!(radial(start).length() > tol::SECOND)) return std::unexpected(fail("the sweep path starts on its axis"));
+
+  const std::size_t n = sweep_station_count(path.knots);
+  const std::size_t stations = n > AXIS_HALVING_FROM ? n / 2 : AXIS_MIN_STATIONS;
+  const Segments segments(segs.begin(), segs.end());
+  std::vector<Section> sections;
+  sections.reserve(stations + 1);
+  double theta = 0.0;
+  Vec3 r_prev;
+  for (std::size_t i = 0; i <= stations; ++i) {
+    const double ti = i == stations ? te : ts + (te - ts) * static_cast<double>(i) / static_cast<double>(stations);
+    const Vec3 x = path.point(ti);
+    const Vec3 r = radial(x);
+    if (i > 0) theta += std::atan2(d.dot(r_prev.cross(r)), r_prev.dot(r));
+    r_prev = r;
+    const Transform turn = Transform::rotation({}, d, theta);
+    sections.push_back(Section::on_frame(Frame{x, turn.apply_dir(frame.x), turn.apply_dir(frame.y), turn.apply_dir(frame.z)},
+                                         segments));
+  }
+  return split_runs(std::move(sections));
+}
+
+}  // namespace cadkernel::ops::freeform
