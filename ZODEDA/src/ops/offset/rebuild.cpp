@@ -1,0 +1,320 @@
+// Closing a body again after its faces got new surfaces: new vertex positions where the new surfaces meet,
+// new edge curves between changed faces, the same faces, loops and tags, and the checks of the result.
+// Notation: a face's distance d moves it along its outward normal n; P0, P1 are an edge's new end points.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/panic.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/offset.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+#include "cadkernel/topo/validate.hpp"
+
+namespace cadkernel::ops::offset {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using math::Vec3;
+using topo::Coedge;
+using topo::Solid;
+
+namespace {
+
+// Correction steps of a vertex before the looser acceptance test.
+constexpr int MAX_STEPS = 50;
+// A row is independent of the rows picked before it when the cross product (or triple product) of the
+// unit gradients exceeds this.
+constexpr double INDEPENDENT = 1e-6;
+// Faces whose unit normals cross by less than this meet tangentially.
+constexpr double TANGENT = 1e-6;
+// Points of a carried edge that is neither a line nor a circle, interpolated by a cubic.
+constexpr int CARRIED_POINTS = 17;
+// Share of the face box diagonal used as the chord of the loop polygons in the crossing check, as the
+// validation samples them.
+constexpr double LOOP_TOL_RATIO = 0.001;
+
+std::string invalid_result(std::string_view problems) {
+  return fmt::format("result is invalid (distance too large for this part?): {}", problems);
+}
+
+// For every vertex, the distinct faces met through its edges, in order of first meeting.
+std::vector<std::vector<std::size_t>> vertex_faces(const Solid& solid,
+                                                   const std::vector<std::vector<topo::EdgeUse>>& uses) {
+  std::vector<std::vector<std::size_t>> out(solid.vertices.size());
+  const auto add = [&](std::size_t v, std::size_t f) {
+    if (v >= out.size()) base::panic("rebuild: edge names a missing vertex");
+    auto& list = out[v];
+    if (std::find(list.begin(), list.end(), f) == list.end()) list.push_back(f);
+  };
+  for (std::size_t e = 0; e < solid.edges.size(); ++e)
+    for (const topo::EdgeUse& use : uses[e]) {
+      add(solid.edges[e].v0, use.face);
+      add(solid.edges[e].v1, use.face);
+    }
+  return out;
+}
+
+struct Row {
+  Vec3 g;
+  double s = 0.0;
+};
+
+// The point where the new surfaces of the vertex's faces meet, started from the old position.
+Result<Vec3> vertex_position(const Solid& solid, std::span<const Surface> surfaces, std::span<const double> distances,
+                             Vec3 old, const std::vector<std::size_t>& faces) {
+  std::vector<std::size_t> kept;
+  kept.reserve(faces.size());
+  for (std::size_t f : faces) {
+    const bool repeat = std::any_of(kept.begin(), kept.end(),
+                                    [&](std::size_t k) { return surfaces[k].same_as(surfaces[f]).has_value(); });
+    if (!repeat) kept.push_back(f);
+  }
+  if (kept.empty()) return old;
+  Vec3 shift;
+  for (std::size_t f : kept) shift += solid.faces[f].normal_at(old) * distances[f];
+  Vec3 p = old + shift / static_cast<double>(kept.size());
+
+  std::vector<Row> rows;
+  rows.reserve(kept.size());
+  for (int step = 0; step < MAX_STEPS; ++step) {
+    rows.clear();
+    for (std::size_t f : kept)
+      if (const auto g = surfaces[f].grad(p)) rows.push_back({*g, surfaces[f].sdf(p)});
+    const double stop = tol::REFINE * std::max(p.length(), 1.0);
+    if (std::all_of(rows.begin(), rows.end(), [&](const Row& r) { return std::abs(r.s) < stop; })) return p;
+    const Row* pick[3] = {&rows[0], nullptr, nullptr};
+    std::size_t n = 1;
+    for (std::size_t i = 1; i < rows.size() && n < 3; ++i) {
+      const Vec3 g = rows[i].g;
+      if (n == 1 && g.cross(pick[0]->g).length() > INDEPENDENT) {
+        pick[n++] = &rows[i];
+      } else if (n == 2 && std::abs(pick[0]->g.cross(pick[1]->g).dot(g)) > INDEPENDENT) {
+        pick[n++] = &rows[i];
+      }
+    }
+    if (n == 1) {
+      p -= pick[0]->g * pick[0]->s;
+    } else if (n == 2) {
+      // δ = a·g1 + b·g2 with g1·δ = −s1, g2·δ = −s2.
+      const Vec3 g1 = pick[0]->g, g2 = pick[1]->g;
+      const double a11 = g1.dot(g1), a12 = g1.dot(g2), a22 = g2.dot(g2);
+      const double det = a11 * a22 - a12 * a12;
+      const double r1 = -pick[0]->s, r2 = -pick[1]->s;
+      const double a = (r1 * a22 - a12 * r2) / det;
+      const double b = (a11 * r2 - a12 * r1) / det;
+      p += g1 * a + g2 * b;
+    } else {
+      const Vec3 g1 = pick[0]->g, g2 = pick[1]->g, g3 = pick[2]->g;
+      const double det = g1.dot(g2.cross(g3));
+      if (!(std::abs(det) >= tol::DIVISOR_FLOOR)) return std::unexpected(fail("singular vertex"));
+      // Cramer's rule on the rows g1, g2, g3 with right-hand side r.
+      const Vec3 r{-pick[0]->s, -pick[1]->s, -pick[2]->s};
+      const Vec3 c1{g1.x, g2.x, g3.x}, c2{g1.y, g2.y, g3.y}, c3{g1.z, g2.z, g3.z};
+      p += Vec3{r.dot(c2.cross(c3)), c1.dot(r.cross(c3)), c1.dot(c2.cross(r))} / det;
+    }
+  }
+  const bool close =
+      std::all_of(kept.begin(), kept.end(), [&](std::size_t f) { return std::abs(surfaces[f].sdf(p)) < tol::SECOND; });
+  if (!close) return std::unexpected(fail("a vertex does not converge"));
+  return p;
+}
+
+Curve shared(geom::nurbs::curve::NurbsCurve c) {
+  return Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
+}
+
+// An edge between tangent faces carried along face A's offset by dA.
+Result<Curve> carried_curve(const topo::Edge& e, const topo::Face& face_a, double da, Vec3 p0, Vec3 p1) {
+  if (const auto* line = e.curve.as<Curve::Line>()) {
+    const Vec3 chord = p1 - p0;
+    const double len = chord.length();
+    return Curve{Curve::Line{p0, len > tol::DIVISOR_FLOOR ? chord / len : line->d}};
+  }
+  const auto moved = [&](double t) {
+    const Vec3 q = e.curve.eval(t);
+    return q + face_a.normal_at(q) * da;
+  };
+  if (const auto* circle = e.curve.as<Curve::Circle>()) {
+    const Vec3 q0 = moved(e.t0), qm = moved((e.t0 + e.t1) * 0.5), q1 = moved(e.t1);
+    const Vec3 u = qm - q0, v = q1 - q0;
+    const Vec3 w = u.cross(v);
+    const double wl = w.length();
+    if (!(wl > tol::DIVISOR_FLOOR)) return std::unexpected(fail("degenerate offset circle"));
+    Vec3 axis = w / wl;
+    if (axis.dot(circle->f.z) < 0.0) axis = -axis;
+    const Vec3 centre = q0 + (v * u.dot(u) - u * v.dot(v)).cross(w) / (2.0 * wl * wl);
+    const double r = q0.distance(centre);
+    return Curve{Curve::Circle{math::Frame::new_(centre, axis, q0 - centre), r}};
+  }
+  std::vector<Vec3> pts;
+  pts.reserve(CARRIED_POINTS);
+  for (int i = 0; i < CARRIED_POINTS; ++i)
+    pts.push_back(moved(e.t0 + (e.t1 - e.t0) * static_cast<double>(i) / static_cast<double>(CARRIED_POINTS - 1)));
+  pts.front() = p0;
+  pts.back() = p1;
+  auto c = geom::nurbs::curve::NurbsCurve::interpolate(pts, 3);
+  if (!c) return std::unexpected(fail(c.error()));
+  return shared(std::move(*c));
+}
+
+// The curve where the new surfaces of faces A and B meet, through both new end points.
+Result<Curve> meeting_curve(const Surface& sa, const Surface& sb, const topo::Edge& e, Vec3 r, Vec3 p0, Vec3 p1) {
+  const auto q = geom::surface::project_to_intersection(sa, sb, r);
+  if (!q) return std::unexpected(fail("offset faces do not meet"));
+  std::vector<Curve> candidates;
+  auto answer = geom::intersect::analytic_ssi(sa, sb);
+  if (!answer.answered()) answer = geom::intersect::analytic_ssi(sb, sa);
+  if (answer.answered()) {
+    candidates = std::move(*answer.curves);
+  } else {
+    math::BBox box = math::BBox::of_points(std::vector<Vec3>{p0, p1, *q});
+    const double grow = p1.distance(p0) + e.curve.length(e.t0, e.t1);
+    box.min -= Vec3{grow, grow, grow};
+    box.max += Vec3{grow, grow, grow};
+    const Vec3 seeds[] = {*q, p0, p1};
+    candidates = geom::intersect::march(sa, sb, seeds, box);
+  }
+  const Curve* best = nullptr;
+  double best_d = INFINITY;
+  for (const Curve& c : candidates) {
+    const double d = c.eval(c.param_of(*q)).distance(*q);
+    if (d < best_d || (!best && !std::isnan(d))) {
+      best = &c;
+      best_d = d;
+    }
+  }
+  const auto through = [&](Vec3 p) { return best->eval(best->param_of(p)).distance(p) < tol::SECOND; };
+  if (!best || !through(p0) || !through(p1)) return std::unexpected(fail("no offset edge curve through its vertices"));
+  return *best;
+}
+
+// Curve parameters of the new end points; a periodic curve runs forward or backward, whichever passes the
+// reference point more closely at its middle.
+std::pair<double, double> edge_range(const Curve& c, Vec3 p0, Vec3 p1, Vec3 r) {
+  const double s0 = c.param_of(p0), s1 = c.param_of(p1);
+  const auto period = c.period();
+  if (!period) return {s0, s1};
+  double w = std::fmod(s1 - s0, *period);
+  if (w < 0.0) w += *period;
+  if (w >= *period) w = 0.0;
+  const double fwd = s0 + w, back = s0 + w - *period;
+  const double d_fwd = c.eval((s0 + fwd) * 0.5).distance(r);
+  const double d_back = c.eval((s0 + back) * 0.5).distance(r);
+  return {s0, d_back < d_fwd ? back : fwd};
+}
+
+// The first face whose loops cross one another or whose holes leave the outer loop, in its face polygon.
+std::optional<std::size_t> crossing_loops(const Solid& solid) {
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    const topo::Face& face = solid.faces[f];
+    if (face.loops.size() < 2) continue;
+    const math::BBox box = topo::facepoly::face_bbox(solid, f);
+    const double chord =
+        box.is_empty() ? tol::LINEAR : std::max(LOOP_TOL_RATIO * (box.max - box.min).length(), tol::LINEAR);
+    const auto fp = topo::facepoly::FacePoly::of_loops(solid, face, face.loops, chord);
+    const auto& loops = fp.loops;
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      if (loops[i].empty()) continue;
+      if (i > 0 && !profile::point_in_polygon(loops[i][0], loops[0])) return f;
+      for (std::size_t j = i + 1; j < loops.size(); ++j)
+        if (profile::polygons_cross(loops[i], loops[j], false)) return f;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Error fail(std::string_view reason) { return Error::failed(fmt::format("offset: {}", reason)); }
+
+Result<Solid> rebuild(const Solid& solid, std::span<const Surface> surfaces, std::span<const double> distances,
+                      const std::vector<bool>& recompute) {
+  const std::size_t nf = solid.faces.size(), ne = solid.edges.size(), nv = solid.vertices.size();
+  if (surfaces.size() != nf || distances.size() != nf || recompute.size() != ne)
+    base::panic("rebuild: one surface and distance per face and one flag per edge");
+  const auto uses = solid.edge_faces();
+  std::vector<bool> unchanged(nf);
+  for (std::size_t f = 0; f < nf; ++f) unchanged[f] = surfaces[f] == solid.faces[f].surface;
+
+  // Vertices.
+  const auto faces_of = vertex_faces(solid, uses);
+  topo::builder::Builder b;
+  std::vector<Vec3> moved(nv);
+  std::vector<std::size_t> vmap(nv);
+  for (std::size_t v = 0; v < nv; ++v) {
+    auto p = vertex_position(solid, surfaces, distances, solid.vertices[v], faces_of[v]);
+    if (!p) return std::unexpected(std::move(p).error());
+    moved[v] = *p;
+  }
+  for (std::size_t v = 0; v < nv; ++v) vmap[v] = b.vertex(moved[v]);
+  if (b.solid.vertices.size() < nv)
+    return std::unexpected(fail("vertices merge: the distance exceeds a feature of the part"));
+
+  // Edges.
+  std::vector<Coedge> emap(ne);
+  for (std::size_t i = 0; i < ne; ++i) {
+    const topo::Edge& e = solid.edges[i];
+    if (uses[i].size() != 2) return std::unexpected(fail("non-manifold edge"));
+    const std::size_t fa = uses[i][0].face, fb = uses[i][1].face;
+    const topo::Face& face_a = solid.faces[fa];
+    const double da = distances[fa], db = distances[fb];
+    const Vec3 m = e.curve.eval((e.t0 + e.t1) * 0.5);
+    const Vec3 na = face_a.normal_at(m), nb = solid.faces[fb].normal_at(m);
+    const Vec3 r = m + (na * da + nb * db) / 2.0;
+    const Vec3 p0 = moved[e.v0], p1 = moved[e.v1];
+    std::optional<Curve> curve;
+    if (!recompute[i] && unchanged[fa] && unchanged[fb]) {
+      curve = e.curve;
+    } else if (na.cross(nb).length() < TANGENT || surfaces[fa].same_as(surfaces[fb])) {
+      if (std::abs(da - db) > tol::SECOND) return std::unexpected(fail("tangent faces offset by different distances"));
+      auto c = carried_curve(e, face_a, da, p0, p1);
+      if (!c) return std::unexpected(std::move(c).error());
+      curve = std::move(*c);
+    } else {
+      auto c = meeting_curve(surfaces[fa], surfaces[fb], e, r, p0, p1);
+      if (!c) return std::unexpected(std::move(c).error());
+      curve = std::move(*c);
+    }
+    const Vec3 old_chord = solid.vertices[e.v1] - solid.vertices[e.v0];
+    if (old_chord.length() > tol::SECOND && !(old_chord.dot(p1 - p0) > 0.0))
+      return std::unexpected(fail("the distance exceeds a feature of the part (an edge collapses)"));
+    const auto [s0, s1] = edge_range(*curve, p0, p1, r);
+    emap[i] = b.edge_between(*curve, vmap[e.v0], vmap[e.v1], s0, s1);
+  }
+
+  // Faces.
+  for (std::size_t f = 0; f < nf; ++f) {
+    const topo::Face& face = solid.faces[f];
+    std::vector<std::vector<Coedge>> loops;
+    loops.reserve(face.loops.size());
+    for (const auto& loop : face.loops) {
+      auto& out = loops.emplace_back();
+      out.reserve(loop.size());
+      for (const Coedge ce : loop) out.push_back({emap[ce.edge].edge, emap[ce.edge].fwd ? ce.fwd : !ce.fwd});
+    }
+    b.face_with_center(surfaces[f], face.reversed, std::move(loops), face.tag, face.uv_center.x, face.uv_center.y);
+  }
+
+  auto result = std::move(b).checked();
+  if (!result) return result;
+  const auto problems = topo::validate::check(*result, false);
+  if (!problems.empty()) return std::unexpected(fail(invalid_result(topo::validate::joined(problems))));
+  if (const auto f = crossing_loops(*result))
+    return std::unexpected(fail(invalid_result(fmt::format("face {}: its loops cross", *f))));
+  return result;
+}
+
+}  // namespace cadkernel::ops::offset
