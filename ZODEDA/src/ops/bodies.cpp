@@ -3,14 +3,19 @@
 #include "cadkernel/ops/bodies.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "base/numtext.hpp"
 #include "base/try.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/offset.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -21,6 +26,7 @@
 namespace cadkernel::ops::bodies {
 
 using geom::curve::Curve;
+using geom::nurbs::curve::NurbsCurve;
 using geom::nurbs::surface::NurbsSurface;
 using geom::surface::Surface;
 using math::Vec3;
@@ -68,6 +74,44 @@ Result<void> collect_patches(NurbsSurface s, std::vector<NurbsSurface>& out, int
   out.push_back(std::move(s));
   return {};
 }
+
+// Points of a curve interpolated when thickening: the wall edges of curved faces and of ellipses and polylines.
+constexpr int WALL_POINTS = 25;
+// Tag of the sheet's own side of a thickened sheet, of its offset copy, and of the first wall.
+constexpr std::uint64_t BACK_TAG = 1;
+constexpr std::uint64_t FRONT_TAG = 2;
+constexpr std::uint64_t FIRST_WALL_TAG = 10;
+
+Result<NurbsCurve> interpolated(const std::vector<Vec3>& points) {
+  auto c = NurbsCurve::interpolate(points, 3);
+  if (!c) return std::unexpected(Error::failed(c.error()));
+  return std::move(*c);
+}
+
+// The edge's curve from lo to hi as a NURBS curve.
+Result<NurbsCurve> base_curve(const Curve& curve, double lo, double hi) {
+  if (curve.as<Curve::Line>()) return NurbsCurve::from_line(curve.eval(lo), curve.eval(hi));
+  if (const auto* c = curve.as<Curve::Circle>()) {
+    auto arc = NurbsCurve::from_circle_arc(c->f, c->r, lo, hi);
+    if (!arc) return std::unexpected(Error::failed(arc.error()));
+    return std::move(*arc);
+  }
+  if (const auto* n = curve.as<Curve::Nurbs>()) {
+    NurbsCurve out = *n->c;
+    if (hi < out.t1() - tol::PARAM)
+      if (auto parts = out.split(hi)) out = std::move(parts->first);
+    if (lo > out.t0() + tol::PARAM)
+      if (auto parts = out.split(lo)) out = std::move(parts->second);
+    return out;
+  }
+  std::vector<Vec3> points;
+  points.reserve(WALL_POINTS);
+  for (int i = 0; i < WALL_POINTS; ++i)
+    points.push_back(curve.eval(lo + (hi - lo) * static_cast<double>(i) / static_cast<double>(WALL_POINTS - 1)));
+  return interpolated(points);
+}
+
+Curve line_from(Vec3 a, Vec3 b) { return Curve::Line{a, (b - a).unit()}; }
 
 }  // namespace
 
@@ -168,6 +212,70 @@ Result<Solid> sew(std::span<const Solid> bodies) {
   const auto problems = topo::validate::check(*solid, true);
   if (!problems.empty())
     return std::unexpected(Error::failed("sewing produced an invalid body: " + topo::validate::joined(problems)));
+  return solid;
+}
+
+Result<Solid> thicken_sheet(const Solid& sheet, double thickness) {
+  if (!(std::isfinite(thickness) && thickness > tol::LINEAR))
+    return std::unexpected(Error::invalid_input("thickness must be positive, got " + base::display(thickness)));
+  if (sheet.faces.size() != 1)
+    return std::unexpected(Error::invalid_input("thicken_sheet expects a sheet with one face"));
+  const topo::Face& face = sheet.faces[0];
+  auto front_surface = offset::offset_surface(face.surface, thickness, face.reversed ? -1.0 : 1.0);
+  BASE_TRY(front_surface);
+  const bool planar = face.surface.as<Surface::Plane>() != nullptr;
+
+  Builder b;
+  std::vector<std::vector<topo::Coedge>> back_loops, front_loops;
+  std::uint64_t wall_tag = FIRST_WALL_TAG;
+  for (const auto& loop : face.loops) {
+    std::vector<topo::Coedge> bottoms, tops;
+    for (const topo::Coedge& ce : loop) {
+      const topo::Edge& e = sheet.edge(ce.edge);
+      const double a = ce.fwd ? e.t0 : e.t1, z = ce.fwd ? e.t1 : e.t0;
+      auto base = base_curve(e.curve, std::min(a, z), std::max(a, z));
+      BASE_TRY(base);
+      if (z < a) base = base->reverse();
+      const double s0 = base->t0(), s1 = base->t1();
+      NurbsCurve top;
+      if (planar) {
+        const Vec3 shift = face.normal_at(e.curve.eval((e.t0 + e.t1) * 0.5)) * thickness;
+        top = base->map_points([&](Vec3 p) { return p + shift; });
+      } else {
+        std::vector<Vec3> points;
+        points.reserve(WALL_POINTS);
+        for (int i = 0; i < WALL_POINTS; ++i) {
+          const Vec3 p = base->point(s0 + (s1 - s0) * static_cast<double>(i) / static_cast<double>(WALL_POINTS - 1));
+          points.push_back(p + face.normal_at(p) * thickness);
+        }
+        auto c = interpolated(points);
+        BASE_TRY(c);
+        top = std::move(*c);
+      }
+      const Surface wall = Surface::Nurbs{std::make_shared<const NurbsSurface>(NurbsSurface::ruled(*base, top))};
+      const Vec3 p0 = base->point(s0), p1 = base->point(s1), q0 = top.point(top.t0()), q1 = top.point(top.t1());
+      const topo::Coedge bottom = b.edge_between(e.curve, b.vertex(e.curve.eval(a)), b.vertex(e.curve.eval(z)), a, z);
+      const topo::Coedge rising = b.edge_between(line_from(p1, q1), b.vertex(p1), b.vertex(q1), 0.0, p1.distance(q1));
+      const topo::Coedge upper = b.edge_between(shared(top), b.vertex(q1), b.vertex(q0), top.t1(), top.t0());
+      const topo::Coedge falling = b.edge_between(line_from(p0, q0), b.vertex(q0), b.vertex(p0), p0.distance(q0), 0.0);
+      b.face(wall, false, {{bottom, rising, upper, falling}}, wall_tag++);
+      bottoms.push_back(bottom);
+      tops.push_back({upper.edge, !upper.fwd});
+    }
+    std::vector<topo::Coedge> back;
+    back.reserve(bottoms.size());
+    for (auto it = bottoms.rbegin(); it != bottoms.rend(); ++it) back.push_back({it->edge, !it->fwd});
+    back_loops.push_back(std::move(back));
+    front_loops.push_back(std::move(tops));
+  }
+  b.face_with_center(face.surface, !face.reversed, std::move(back_loops), BACK_TAG, face.uv_center.x, face.uv_center.y);
+  b.face_with_center(std::move(*front_surface), face.reversed, std::move(front_loops), FRONT_TAG, face.uv_center.x,
+                     face.uv_center.y);
+  auto solid = std::move(b).checked();
+  if (!solid) return solid;
+  const auto problems = topo::validate::check(*solid, false);
+  if (!problems.empty())
+    return std::unexpected(Error::failed("thicken produced an invalid solid: " + topo::validate::joined(problems)));
   return solid;
 }
 

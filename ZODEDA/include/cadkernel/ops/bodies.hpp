@@ -35,5 +35,8 @@ Result<topo::Solid> wire_from_curves(std::span<const topo::builder::Piece> piece
 // The faces of every body in one body, coincident vertices and boundary edges merged; the result
 // must validate with open boundaries allowed.
 Result<topo::Solid> sew(std::span<const topo::Solid> bodies);
+// The one face of the sheet and its copy offset by the thickness along the outward normal, joined by a
+// ruled wall along every boundary edge: back face tag 1, front 2, walls 10, 11, ... in coedge order.
+Result<topo::Solid> thicken_sheet(const topo::Solid& sheet, double thickness);
 
 }  // namespace cadkernel::ops::bodies

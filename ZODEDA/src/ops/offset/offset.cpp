@@ -1,0 +1,153 @@
+// Offset surfaces (new radii or a moved frame for analytic kinds, a fresh approximation for NURBS), faces
+// moved by a per-face rule and shells: an inner body offset from every face, subtracted from the solid.
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/numtext.hpp"
+#include "cadkernel/control.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/offset.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/naming.hpp"
+
+namespace cadkernel::ops::offset {
+
+using geom::nurbs::surface::NurbsSurface;
+using geom::surface::Surface;
+using math::Vec3;
+using topo::Solid;
+
+namespace {
+
+// Samples per direction of the fold test, the grid of the NURBS offset's iso-curves.
+constexpr int FOLD_SAMPLES = 17;
+// A shell must take away more than this share of the solid's volume.
+constexpr double HOLLOWED = 0.999999999;
+
+Error collapses() { return fail("a curved face collapses at this distance"); }
+
+// A radius after the offset must stay above the linear tolerance (NaN fails too).
+Result<double> kept_radius(double r) {
+  if (!(r > tol::LINEAR)) return std::unexpected(collapses());
+  return r;
+}
+
+// Whether moving s by a along its normal turns the surface over somewhere on the sample grid: the exact
+// offset's tangents Su + a·Nu and Sv + a·Nv span a normal against N where a passes a radius of curvature.
+bool folds(const NurbsSurface& s, double a) {
+  const auto dom = s.domain();
+  const auto [u0, u1] = dom.u;
+  const auto [v0, v1] = dom.v;
+  const double step = 1.0 / static_cast<double>(FOLD_SAMPLES - 1);
+  for (int i = 0; i < FOLD_SAMPLES; ++i) {
+    const double u = u0 + ((u1 - u0) * static_cast<double>(i)) * step;
+    for (int j = 0; j < FOLD_SAMPLES; ++j) {
+      const double v = v0 + ((v1 - v0) * static_cast<double>(j)) * step;
+      const auto d = s.derivs_n(2, u, v);
+      const Vec3 su = d[1][0], sv = d[0][1];
+      const Vec3 n = su.cross(sv);
+      const double len = n.length();
+      if (!(len > tol::DIVISOR_FLOOR)) continue;  // no normal at a pole
+      const Vec3 unit = n / len;
+      const Vec3 nu = d[2][0].cross(sv) + su.cross(d[1][1]);
+      const Vec3 nv = d[1][1].cross(sv) + su.cross(d[0][2]);
+      const Vec3 unit_u = (nu - unit * unit.dot(nu)) / len;
+      const Vec3 unit_v = (nv - unit * unit.dot(nv)) / len;
+      if (!((su + unit_u * a).cross(sv + unit_v * a).dot(unit) > 0.0)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<Surface> offset_surface(const Surface& surface, double distance, double sign) {
+  const double a = distance * sign;
+  return std::visit(
+      [&](const auto& k) -> Result<Surface> {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, Surface::Plane>) {
+          math::Frame f = k.f;
+          f.o += f.z * a;
+          return Surface{Surface::Plane{f}};
+        } else if constexpr (std::is_same_v<K, Surface::Cylinder>) {
+          const auto r = kept_radius(k.r + a);
+          if (!r) return std::unexpected(r.error());
+          return Surface{Surface::Cylinder{k.f, *r}};
+        } else if constexpr (std::is_same_v<K, Surface::Sphere>) {
+          const auto r = kept_radius(k.r + a);
+          if (!r) return std::unexpected(r.error());
+          return Surface{Surface::Sphere{k.f, *r}};
+        } else if constexpr (std::is_same_v<K, Surface::Torus>) {
+          const auto r = kept_radius(k.minor + a);
+          if (!r) return std::unexpected(r.error());
+          return Surface{Surface::Torus{k.f, k.major, *r}};
+        } else if constexpr (std::is_same_v<K, Surface::Cone>) {
+          math::Frame f = k.f;
+          f.o -= f.z * (a * std::sin(k.a));
+          return Surface{Surface::Cone{f, k.r + a * std::cos(k.a), k.a}};
+        } else {
+          if (folds(*k.s, a)) return std::unexpected(collapses());
+          auto s = geom::nurbs::surface::offset_nurbs_surface(*k.s, a);
+          if (!s) return std::unexpected(std::move(s).error());
+          return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*s))}};
+        }
+      },
+      surface.kind);
+}
+
+namespace {
+
+// Every face on its surface moved by its distance.
+Result<std::vector<Surface>> moved_surfaces(const Solid& solid, const std::vector<double>& distances) {
+  for (double d : distances)
+    if (!std::isfinite(d)) return std::unexpected(Error::invalid_input("offset distances must be finite"));
+  std::vector<Surface> out;
+  out.reserve(solid.faces.size());
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    const topo::Face& face = solid.faces[f];
+    auto s = offset_surface(face.surface, distances[f], face.reversed ? -1.0 : 1.0);
+    if (!s) return std::unexpected(std::move(s).error());
+    out.push_back(std::move(*s));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<Solid> offset_faces(const Solid& solid, const DistanceRule& rule) {
+  std::vector<double> distances;
+  distances.reserve(solid.faces.size());
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) distances.push_back(rule(f));
+  auto surfaces = moved_surfaces(solid, distances);
+  if (!surfaces) return std::unexpected(std::move(surfaces).error());
+  return rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false));
+}
+
+Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces, double thickness) {
+  if (!(thickness > tol::LINEAR && thickness < std::numeric_limits<double>::infinity()))
+    return std::unexpected(Error::invalid_input("shell thickness must be positive, got " + base::display(thickness)));
+  std::vector<double> distances(solid.faces.size(), -thickness);
+  for (std::size_t f : open_faces)
+    if (f < distances.size()) distances[f] = thickness;
+  auto surfaces = moved_surfaces(solid, distances);
+  if (!surfaces) return std::unexpected(std::move(surfaces).error());
+  auto inner = rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false));
+  if (!inner) return inner;
+  auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*inner)), boolean::BoolOp::Subtract,
+                                      control::Control{});
+  if (!hollow) return hollow;
+  if (query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume) return hollow;
+  return std::unexpected(fail("the walls are as thick as the part: nothing is left to hollow"));
+}
+
+}  // namespace cadkernel::ops::offset

@@ -1,0 +1,175 @@
+// Thickened sheets: volumes from the closed form, which side the solid grows on, the tags of its faces,
+// and the refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/bodies.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
+
+#include "support/checks.hpp"
+#include "support/profiles.hpp"
+
+namespace {
+
+using cadkernel::geom::curve::Curve;
+using cadkernel::geom::surface::Surface;
+using cadkernel::math::Frame;
+using cadkernel::math::Vec3;
+using cadkernel::ops::bodies::thicken_sheet;
+using cadkernel::profile::Seg2;
+using cadkernel::topo::Solid;
+using cadkernel::topo::builder::Piece;
+namespace support = cadkernel::support;
+using cadkernel::math::PI;
+
+Solid unwrap(cadkernel::Result<Solid> r) {
+  EXPECT_TRUE(r.has_value()) << r.error();
+  return r ? std::move(*r) : Solid{};
+}
+
+Solid sheet_of(std::vector<Seg2> outer, std::vector<std::vector<Seg2>> holes = {}) {
+  auto p = cadkernel::profile::Profile::new_(Frame{}, std::move(outer), std::move(holes));
+  EXPECT_TRUE(p.has_value()) << p.error();
+  return unwrap(cadkernel::ops::bodies::sheet_from_profile(*p));
+}
+
+Solid square(double side) {
+  return unwrap(cadkernel::ops::bodies::sheet_from_profile(support::rectangle(Frame{}, {0, 0}, {side, side})));
+}
+
+Seg2 circle(double r) { return Seg2::arc({5, 5}, r, 0, 2 * PI); }
+
+// The half of the cylinder of radius r about z with y ≥ 0, from z = 0 to len, normal outward.
+Solid half_cylinder(double r, double len) {
+  const Frame low{}, high{{0, 0, len}};
+  const Piece loop[] = {
+      {Curve::Circle{low, r}, 0, PI},
+      {Curve::Line{{-r, 0, 0}, {0, 0, 1}}, 0, len},
+      {Curve::Circle{high, r}, PI, 0},
+      {Curve::Line{{r, 0, len}, {0, 0, -1}}, 0, len},
+  };
+  cadkernel::topo::builder::Builder b;
+  const std::vector<std::vector<Piece>> loops{{std::begin(loop), std::end(loop)}};
+  b.face_from_curves(Surface::Cylinder{low, r}, false, loops, 7);
+  return unwrap(cadkernel::ops::bodies::checked_sheet(unwrap(std::move(b).checked())));
+}
+
+// Turned over: the same face with its outward normal the other way.
+Solid flipped(Solid s) {
+  for (auto& f : s.faces) {
+    f.reversed = !f.reversed;
+    for (auto& loop : f.loops) {
+      std::reverse(loop.begin(), loop.end());
+      for (auto& ce : loop) ce.fwd = !ce.fwd;
+    }
+  }
+  return s;
+}
+
+TEST(ThickenSheet, VolumesAgainstTheirClosedForms) {
+  struct Case {
+    std::string name;
+    Solid sheet;
+    double t;
+    double volume;
+    double rel;
+  };
+  const Case cases[] = {
+      {"square", square(10), 2, 200, 1e-9},
+      {"disc", sheet_of({circle(5)}), 2, PI * 25 * 2, 1e-9},
+      {"square with a hole",
+       sheet_of({Seg2::line({0, 0}, {10, 0}), Seg2::line({10, 0}, {10, 10}), Seg2::line({10, 10}, {0, 10}),
+                 Seg2::line({0, 10}, {0, 0})},
+                {{circle(2)}}),
+       1.5, (100 - PI * 4) * 1.5, 1e-9},
+      {"square turned over", flipped(square(10)), 2, 200, 1e-9},
+      // Its wall tops are cubics through 25 points of the offset arcs.
+      {"half cylinder outward", half_cylinder(5, 10), 1, PI * (36 - 25) / 2 * 10, 1e-5},
+      {"half cylinder inward", flipped(half_cylinder(5, 10)), 1, PI * (25 - 16) / 2 * 10, 1e-5},
+      {"just above the tolerance", square(10), 1.000001e-6, 100 * 1.000001e-6, 1e-6},
+  };
+  for (const auto& c : cases) {
+    const auto out = thicken_sheet(c.sheet, c.t);
+    ASSERT_TRUE(out.has_value()) << c.name << ": " << out.error();
+    support::expect_valid(*out, c.name);
+    EXPECT_NEAR(support::volume(*out), c.volume, c.rel * c.volume) << c.name;
+  }
+}
+
+TEST(ThickenSheet, SquareFacesAndTags) {
+  const Solid out = unwrap(thicken_sheet(square(10), 2));
+  ASSERT_EQ(out.faces.size(), 6u);
+  EXPECT_EQ(support::tags_of(out), (std::vector<std::uint64_t>{10, 11, 12, 13, 1, 2}));
+  const auto& back = out.faces[4];
+  const auto& front = out.faces[5];
+  EXPECT_LT(back.normal_at({5, 5, 0}).distance({0, 0, -1}), 1e-12);
+  EXPECT_LT(front.normal_at({5, 5, 2}).distance({0, 0, 1}), 1e-12);
+  EXPECT_NEAR(front.surface.sdf({5, 5, 2}), 0.0, 1e-12);
+  // Walls in the order of the square's sides: y = 0, x = 10, y = 10, x = 0, each facing out.
+  const Vec3 mids[] = {{5, 0, 1}, {10, 5, 1}, {5, 10, 1}, {0, 5, 1}};
+  const Vec3 outs[] = {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(out.faces[i].surface.sdf(mids[i]), 0.0, 1e-12) << i;
+    EXPECT_LT(out.faces[i].normal_at(mids[i]).distance(outs[i]), 1e-9) << i;
+  }
+  // The turned-over square grows downwards.
+  const auto below = unwrap(thicken_sheet(flipped(square(10)), 2)).vertices;
+  ASSERT_EQ(below.size(), 8u);
+  for (const Vec3 v : below) EXPECT_TRUE(v.z == 0 || std::abs(v.z + 2) < 1e-12) << v;
+}
+
+TEST(ThickenSheet, HoleWallsFaceIntoTheHole) {
+  const Solid out = unwrap(thicken_sheet(sheet_of({Seg2::line({0, 0}, {10, 0}), Seg2::line({10, 0}, {10, 10}),
+                                                   Seg2::line({10, 10}, {0, 10}), Seg2::line({0, 10}, {0, 0})},
+                                                  {{circle(2)}}),
+                                         1));
+  // Four outer walls first, then the hole's two halves.
+  ASSERT_EQ(out.faces.size(), 8u);
+  EXPECT_EQ(support::tags_of(out), (std::vector<std::uint64_t>{10, 11, 12, 13, 14, 15, 1, 2}));
+  for (int i = 4; i < 6; ++i) {
+    const auto& e = out.edges[out.faces[i].loops[0][0].edge];
+    const Vec3 p = e.curve.eval((e.t0 + e.t1) / 2) + Vec3{0, 0, 0.5};
+    const Vec3 towards_axis = (Vec3{5, 5, p.z} - p).unit();
+    EXPECT_LT(out.faces[i].normal_at(p).distance(towards_axis), 1e-6) << i;
+  }
+}
+
+TEST(ThickenSheet, Refusals) {
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  Solid two = square(10).merged(square(10).transformed(cadkernel::math::Transform{{}, {10, 0, 0}}));
+  struct Case {
+    std::string name;
+    Solid sheet;
+    double t;
+    std::string display;
+  };
+  const Case cases[] = {
+      {"the tolerance", square(10), 1e-6, "invalid input: thickness must be positive, got 0.000001"},
+      {"zero", square(10), 0, "invalid input: thickness must be positive, got 0"},
+      {"NaN", square(10), NaN, "invalid input: thickness must be positive, got NaN"},
+      {"infinite", square(10), INFINITY, "invalid input: thickness must be positive, got inf"},
+      {"two coplanar faces", two, 1, "invalid input: thicken_sheet expects a sheet with one face"},
+      {"no face", Solid{}, 1, "invalid input: thicken_sheet expects a sheet with one face"},
+      {"concave side past the axis", flipped(half_cylinder(5, 10)), 5,
+       "operation failed: offset: a curved face collapses at this distance"},
+  };
+  for (const auto& c : cases) {
+    const auto out = thicken_sheet(c.sheet, c.t);
+    ASSERT_FALSE(out.has_value()) << c.name;
+    EXPECT_EQ(out.error().display(), c.display) << c.name;
+  }
+}
+
+}  // namespace
