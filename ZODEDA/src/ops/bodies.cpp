@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/numtext.hpp"
@@ -113,6 +114,16 @@ Result<NurbsCurve> base_curve(const Curve& curve, double lo, double hi) {
 
 Curve line_from(Vec3 a, Vec3 b) { return Curve::Line{a, (b - a).unit()}; }
 
+// The builder's body when it validates (open boundaries allowed when open), else Failed with the problems
+// after the prefix.
+Result<Solid> validated(Builder b, bool open, std::string_view prefix) {
+  auto solid = std::move(b).checked();
+  if (!solid) return solid;
+  const auto problems = topo::validate::check(*solid, open);
+  if (!problems.empty()) return std::unexpected(Error::failed(std::string(prefix) + topo::validate::joined(problems)));
+  return solid;
+}
+
 }  // namespace
 
 Result<Solid> checked_sheet(Solid solid) {
@@ -207,12 +218,7 @@ Result<Solid> sew(std::span<const Solid> bodies) {
       b.face_with_center(f.surface, f.reversed, std::move(loops), f.tag, f.uv_center.x, f.uv_center.y);
     }
   }
-  auto solid = std::move(b).checked();
-  if (!solid) return solid;
-  const auto problems = topo::validate::check(*solid, true);
-  if (!problems.empty())
-    return std::unexpected(Error::failed("sewing produced an invalid body: " + topo::validate::joined(problems)));
-  return solid;
+  return validated(std::move(b), true, "sewing produced an invalid body: ");
 }
 
 Result<Solid> thicken_sheet(const Solid& sheet, double thickness) {
@@ -271,12 +277,7 @@ Result<Solid> thicken_sheet(const Solid& sheet, double thickness) {
   b.face_with_center(face.surface, !face.reversed, std::move(back_loops), BACK_TAG, face.uv_center.x, face.uv_center.y);
   b.face_with_center(std::move(*front_surface), face.reversed, std::move(front_loops), FRONT_TAG, face.uv_center.x,
                      face.uv_center.y);
-  auto solid = std::move(b).checked();
-  if (!solid) return solid;
-  const auto problems = topo::validate::check(*solid, false);
-  if (!problems.empty())
-    return std::unexpected(Error::failed("thicken produced an invalid solid: " + topo::validate::joined(problems)));
-  return solid;
+  return validated(std::move(b), false, "thicken produced an invalid solid: ");
 }
 
 }  // namespace cadkernel::ops::bodies

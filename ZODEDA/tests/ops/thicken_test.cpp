@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/bodies.hpp"
@@ -66,6 +68,28 @@ Solid half_cylinder(double r, double len) {
   return unwrap(cadkernel::ops::bodies::checked_sheet(unwrap(std::move(b).checked())));
 }
 
+Solid nurbs_sheet(cadkernel::geom::nurbs::surface::NurbsSurface s) {
+  return unwrap(cadkernel::ops::bodies::sheet_from_surface(std::move(s)));
+}
+
+// The square [0, 10]² at z = 0 as a bilinear patch.
+Solid flat_nurbs() {
+  using cadkernel::geom::nurbs::surface::NurbsSurface;
+  auto s = NurbsSurface::new_(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, {{{0, 0, 0}, {0, 10, 0}}, {{10, 0, 0}, {10, 10, 0}}},
+                              {{1, 1}, {1, 1}});
+  EXPECT_TRUE(s.has_value()) << s.error();
+  return nurbs_sheet(std::move(*s));
+}
+
+// A quarter of the cylinder of radius 1 about z, from z = 0 to 1, its normal outward.
+Solid quarter_nurbs() {
+  using cadkernel::geom::nurbs::curve::NurbsCurve;
+  using cadkernel::geom::nurbs::surface::NurbsSurface;
+  auto s = NurbsSurface::revolve(NurbsCurve::from_line({1, 0, 0}, {1, 0, 1}), {0, 0, 0}, {0, 0, 1}, PI / 2);
+  EXPECT_TRUE(s.has_value()) << s.error();
+  return nurbs_sheet(std::move(*s));
+}
+
 // Turned over: the same face with its outward normal the other way.
 Solid flipped(Solid s) {
   for (auto& f : s.faces) {
@@ -98,6 +122,9 @@ TEST(ThickenSheet, VolumesAgainstTheirClosedForms) {
       // Its wall tops are cubics through 25 points of the offset arcs.
       {"half cylinder outward", half_cylinder(5, 10), 1, PI * (36 - 25) / 2 * 10, 1e-5},
       {"half cylinder inward", flipped(half_cylinder(5, 10)), 1, PI * (25 - 16) / 2 * 10, 1e-5},
+      // NURBS faces: their edges trimmed as NURBS curves, their offsets approximated.
+      {"flat NURBS patch", flat_nurbs(), 2, 200, 1e-9},
+      {"NURBS quarter cylinder", quarter_nurbs(), 0.5, PI / 4 * (2.25 - 1), 1e-5},
       {"just above the tolerance", square(10), 1.000001e-6, 100 * 1.000001e-6, 1e-6},
   };
   for (const auto& c : cases) {
