@@ -12,6 +12,7 @@
 #include "base/hash.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/offset.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo/facepoly.hpp"
@@ -48,7 +49,7 @@ void body(base::Hasher& h, const cadkernel::topo::Solid& s) {
   }
 }
 
-// Booleans with more than eight face pairs and fragments, so both of their parallel phases use workers.
+// Booleans with more than eight face pairs and fragments, so both of their parallel phases use workers; a shell.
 void booleans(base::Hasher& h) {
   using cadkernel::ops::boolean::BoolOp;
   cadkernel::topo::Solid holes;
@@ -59,6 +60,9 @@ void booleans(base::Hasher& h) {
     body(h, cadkernel::ops::boolean::boolean_raw_with(plate, holes, op, {}).value());
     body(h, cadkernel::ops::boolean::boolean_raw_with(cubes[0], cubes[1], op, {}).value());
   }
+  // A shell subtracts its inner body with the full boolean.
+  const std::size_t top[] = {7};
+  body(h, cadkernel::ops::offset::shell(fx::plate_with_hole(4, 3, 1, 0.5), top, 0.2).value());
 }
 
 std::uint64_t fingerprint() {
