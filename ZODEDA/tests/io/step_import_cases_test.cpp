@@ -555,7 +555,7 @@ TEST(StepImportFaces, FaceRefusals) {
       {"a face that wraps round its surface",
        step_text("#1=CARTESIAN_POINT('',(0.,0.,0.));#2=AXIS2_PLACEMENT_3D('',#1,$,$);#3=CYLINDRICAL_SURFACE('',#2,1.);"
             "#4=ADVANCED_FACE('',(),#3,.T.);#5=OPEN_SHELL('',(#4));#6=SHELL_BASED_SURFACE_MODEL('',(#5));"),
-       "STEP: #4: faces that go all the way round a closed surface are not supported"},
+       "STEP: a face bounded only by seams on an unsupported surface"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -265,7 +265,50 @@ bool is_tube_band(const topo::Solid& solid, const topo::Face& face);
 math::Vec2 loop_center(const topo::Solid& solid, const topo::Face& face, std::span<const topo::Coedge> loop,
                        double tol);
 
+// The box of a solid's vertices, caught up with the vertices appended since it was last asked, so that a run
+// of reworks that each append a few vertices costs no pass over all of them.
+struct VertexBox {
+  math::BBox box;
+  std::size_t seen = 0;
+
+  // Tolerance of a rework: 0.001 of the diagonal of the box of all the solid's vertices, at least 1e-6.
+  double tolerance(const topo::Solid& solid);
+};
+
+// A signed parameter distance of a point from a cut line: zero on it, of opposite signs on its two sides.
+using Coordinate = std::function<double(math::Vec3)>;
+// The surface of the half on side 0 (second false) or side 1 (second true).
+using PieceSurface = std::function<geom::surface::Surface(bool second)>;
+
+// v − vc of p on a torus, wrapped into (−π, π], never −0.
+double tube_offset(const geom::surface::Surface& torus, double vc, math::Vec3 p);
+// u − uc of the patch point closest to p, not wrapped.
+double patch_offset(const geom::nurbs::surface::NurbsSurface& patch, double uc, math::Vec3 p);
+
+// Splits each listed edge where the coordinate changes sign (not where it jumps by about a period), no
+// closer than about 1e-5 to either end.
+void split_crossings(topo::Solid& solid, std::span<const std::size_t> edges, const Coordinate& coordinate,
+                     double period, double tol);
+// Cuts a face that goes once round a periodic surface along the cut curve, away from its seam edge, into
+// halves on the piece surfaces; the first half takes the face's index.
+Result<void> split_along_iso(topo::Solid& solid, VertexBox& box, std::size_t face, std::size_t seam,
+                             const Coordinate& coordinate, const geom::curve::Curve& cut, const PieceSurface& piece,
+                             double period, bool recentre);
+// Cuts a torus face that goes once round the tube along the parallel opposite its seam.
+Result<void> split_torus_tube(topo::Solid& solid, VertexBox& box, std::size_t face, std::size_t seam);
+
+// Cuts a face on a cylinder, cone, sphere or torus along the meridians at the angles (radians about the
+// axis), into pieces on its surface; the first piece takes the face's index.
+Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std::span<const double> angles,
+                      std::optional<std::size_t> seam);
+// q lies within 1e-6 of the axis through o along unit d.
+bool on_axis(math::Vec3 o, math::Vec3 d, math::Vec3 q);
+
+// Puts the faces of the kernel's own sphere or torus in place of a face covering the whole surface, with
+// the face's tag and side; changes nothing on failure.
+Result<void> replace_whole_surface(topo::Solid& solid, std::size_t face);
+
 // Reworks set-aside face index of the solid so that it fits the kernel's faces.
-Result<void> rework_face(topo::Solid& solid, std::size_t face);
+Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face);
 
 }  // namespace cadkernel::io::step_read

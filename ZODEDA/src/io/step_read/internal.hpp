@@ -6,9 +6,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/io/step_read.hpp"
+#include "cadkernel/tolerance.hpp"
 
 namespace cadkernel::io::step_read::detail {
 
@@ -43,5 +45,31 @@ std::string knot_count_problem(std::size_t degree, std::size_t count, std::uint6
 
 // Control points of a list of point references.
 Result<std::vector<math::Vec3>> points(const Reader& r, std::span<const Arg> refs, double factor);
+
+// A cut point lies this close to the curve it is cut along: ten times the second tolerance.
+inline constexpr double NEAR_CUT = 10.0 * tol::SECOND;
+static_assert(NEAR_CUT == 9.999999999999999e-5);
+
+// The frame of a cylinder, cone, sphere or torus, whose axis runs through its origin along z; null otherwise.
+const math::Frame* axis_frame(const geom::surface::Surface& s);
+// An angle difference wrapped into (−π, π].
+double wrap_angle(double d);
+// The coedges of the loops, loop after loop.
+std::vector<topo::Coedge> flattened(std::span<const std::vector<topo::Coedge>> loops);
+// The vertex a coedge starts at.
+std::size_t start_of(const topo::Solid& s, topo::Coedge c);
+// The two ends b′ ≥ a and b″ = b′ − period of the arcs from a to b on a periodic curve.
+std::pair<double, double> arc_ends(double a, double b, double period);
+// Loops in their debug form: [[Coedge { edge: 3, fwd: true }, ...], ...].
+std::string debug_loops(std::span<const std::vector<topo::Coedge>> loops);
+// The first piece takes the place of the face, the others are appended.
+void place_pieces(topo::Solid& s, std::size_t face, std::vector<topo::Face> pieces);
+// The new face whose outer loop is `loop` when the loops are grouped on `at` (the surface, centre, tag and side
+// of the piece); none when the loop is a hole of another.
+std::optional<topo::Face> piece_of(const topo::Solid& s, const topo::Face& at,
+                                   const std::vector<std::vector<topo::Coedge>>& loops,
+                                   const std::vector<topo::Coedge>& loop, double tol);
+// place_pieces for a split, which must give two pieces or more.
+Result<void> place_split(topo::Solid& s, std::size_t face, std::vector<topo::Face> pieces);
 
 }  // namespace cadkernel::io::step_read::detail

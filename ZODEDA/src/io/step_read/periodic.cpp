@@ -5,8 +5,8 @@
 #include <limits>
 #include <numbers>
 
-#include "cadkernel/io/step_read.hpp"
 #include "cadkernel/topo/facepoly.hpp"
+#include "internal.hpp"
 
 namespace cadkernel::io::step_read {
 
@@ -52,15 +52,6 @@ bool winds(std::span<const double> a) {
   return std::round(sum / TWO_PI) != 0.0;
 }
 
-// The frame of a surface of revolution the kernel treats as periodic about its axis.
-const math::Frame* axis_frame(const Surface& s) {
-  if (const auto* k = s.as<Surface::Cylinder>()) return &k->f;
-  if (const auto* k = s.as<Surface::Cone>()) return &k->f;
-  if (const auto* k = s.as<Surface::Sphere>()) return &k->f;
-  if (const auto* k = s.as<Surface::Torus>()) return &k->f;
-  return nullptr;
-}
-
 }  // namespace
 
 bool is_tube_band(const topo::Solid& solid, const topo::Face& face) {
@@ -75,7 +66,7 @@ bool is_tube_band(const topo::Solid& solid, const topo::Face& face) {
 }
 
 bool is_band(const topo::Solid& solid, const topo::Face& face) {
-  const math::Frame* f = axis_frame(face.surface);
+  const math::Frame* f = detail::axis_frame(face.surface);
   if (!f || face.loops.empty()) return false;
   std::vector<std::vector<Vec3>> samples;
   math::BBox box;

@@ -1,10 +1,284 @@
-// Rework of faces set aside because they run all the way round a closed surface.
-#include "cadkernel/io/step_read.hpp"
+// Rework of faces set aside because they run all the way round a closed surface, are bounded only by seams or
+// keep a bridge edge: each is cut, re-looped or replaced so that it fits the kernel's faces.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include <fmt/core.h>
+
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/ops/facegraph.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "internal.hpp"
 
 namespace cadkernel::io::step_read {
 
-Result<void> rework_face(topo::Solid& solid, std::size_t face) {
-  return std::unexpected(err("#{}: faces that go all the way round a closed surface are not supported", solid.face(face).tag));
+using geom::curve::Curve;
+using geom::nurbs::surface::NurbsSurface;
+using geom::surface::Surface;
+using math::Vec3;
+using topo::Coedge;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double TWO_PI = 2.0 * PI;
+// Share of the tolerance's box diagonal, and its floor (the linear tolerance).
+constexpr double BOX_SHARE = 0.001;
+// A tube band's cut points lie this close to the cut circle: a hundred times the linear tolerance.
+constexpr double ON_CIRCLE = 100.0 * tol::LINEAR;
+// A B-spline seam this far from a rim, as a share of the domain width, lies inside the patch.
+constexpr double RIM_SHARE = 0.001;
+
+// The edges some coedge uses forwards and another backwards, ascending.
+std::vector<std::size_t> both_ways(std::span<const Coedge> all) {
+  std::vector<Coedge> sorted(all.begin(), all.end());
+  std::sort(sorted.begin(), sorted.end(),
+            [](Coedge a, Coedge b) { return a.edge != b.edge ? a.edge < b.edge : a.fwd < b.fwd; });
+  std::vector<std::size_t> out;
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    if (sorted[i].edge == sorted[i - 1].edge && sorted[i].fwd != sorted[i - 1].fwd) out.push_back(sorted[i].edge);
+  return out;
+}
+
+// Angle of p about the frame's z axis, from x towards y.
+double angle_about(const math::Frame& f, Vec3 p) {
+  const Vec3 d = p - f.o;
+  return std::atan2(f.y.dot(d), f.x.dot(d));
+}
+
+// The circle of a torus at tube angle a, its parameter the angle about the axis.
+Curve parallel(const Surface::Torus& t, double a) {
+  return Curve::Circle{math::Frame{t.f.o + t.f.z * (t.minor * std::sin(a)), t.f.x, t.f.y, t.f.z},
+                       t.major + t.minor * std::cos(a)};
+}
+
+// A torus face that goes round the tube without a seam: a seam laid along the parallel a quarter turn from its
+// first vertex, then the split opposite it.
+Result<void> seam_tube_band(topo::Solid& solid, VertexBox& box, std::size_t face) {
+  const double tol = box.tolerance(solid);
+  const Surface surface = solid.face(face).surface;
+  const auto& torus = *surface.as<Surface::Torus>();
+  const auto& first = solid.face(face).loops.front().front();
+  const double a = surface.uv(solid.vertex(detail::start_of(solid, first))).second + 0.5 * PI;
+  const Curve circle = parallel(torus, a);
+  split_crossings(solid, face_edges(solid.face(face).loops), [&](Vec3 p) { return tube_offset(surface, a, p); },
+                  TWO_PI, tol);
+
+  const topo::Face f = solid.face(face);
+  std::vector<std::size_t> points;
+  for (const auto& loop : f.loops)
+    for (const Coedge c : loop) {
+      const std::size_t v = detail::start_of(solid, c);
+      const Vec3 p = solid.vertex(v);
+      if (circle.eval(circle.param_of(p)).distance(p) < ON_CIRCLE) points.push_back(v);
+    }
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  if (points.size() != 2) return std::unexpected(err("could not find where to cut a tube band"));
+
+  // The face's extent about the axis, from the first cut point.
+  const Vec3 pa = solid.vertex(points[0]), pb = solid.vertex(points[1]);
+  const double ua = surface.uv(pa).first;
+  double umin = INFINITY, umax = -INFINITY;
+  for (const auto& loop : f.loops)
+    for (const Coedge c : loop) {
+      const topo::Edge& e = solid.edge(c.edge);
+      const double u = detail::wrap_angle(surface.uv(e.curve.eval(0.5 * (e.t0 + e.t1))).first - ua);
+      umin = std::min(umin, u);
+      umax = std::max(umax, u);
+    }
+  const auto turn = [](double from, double to) {
+    const double s = std::fmod(to - from, TWO_PI);
+    return s < 0.0 ? s + TWO_PI : s;
+  };
+  const double ta = circle.param_of(pa), tb = circle.param_of(pb);
+  const double s = turn(ta, tb);
+  const double w = detail::wrap_angle(ta + 0.5 * s - ua);
+  const std::size_t cut = solid.edges.size();
+  if (umin <= w && w <= umax) {
+    solid.edges.push_back(topo::Edge{circle, ta, ta + s, points[0], points[1]});
+  } else {
+    solid.edges.push_back(topo::Edge{circle, tb, tb + turn(tb, ta), points[1], points[0]});
+  }
+
+  std::vector<Coedge> half = detail::flattened(f.loops);
+  half.push_back({cut, true});
+  half.push_back({cut, false});
+  auto loops = ops::facegraph::trace_loops(solid, f, half);
+  if (loops.size() != 1) return std::unexpected(err("seaming a tube band did not join its loops"));
+  solid.faces[face].loops = std::move(loops);
+  return split_torus_tube(solid, box, face, cut);
+}
+
+// A closed B-spline face with a seam on a rim of its patch, split in the middle of the patch across the seam.
+Result<void> split_closed_nurbs(topo::Solid& solid, VertexBox& box, std::size_t face, std::size_t seam) {
+  const NurbsSurface& patch = *solid.face(face).surface.as<Surface::Nurbs>()->s;
+  const auto dom = patch.domain();
+  const topo::Edge& e = solid.edge(seam);
+  const auto [u, v] = patch.closest_point(e.curve.eval(0.5 * (e.t0 + e.t1)));
+  const double du = std::min(std::abs(u - dom.u.first), std::abs(u - dom.u.second));
+  const double dv = std::min(std::abs(v - dom.v.first), std::abs(v - dom.v.second));
+  const bool off_u = du >= RIM_SHARE * (dom.u.second - dom.u.first);
+  if (off_u && dv >= RIM_SHARE * (dom.v.second - dom.v.first))
+    return std::unexpected(err("a closed B-spline face's seam is not on the patch rim"));
+  // In s the seam runs along a u rim.
+  const auto s = std::make_shared<const NurbsSurface>(off_u ? patch.transposed() : patch);
+  const auto& k = s->knots_u();
+  const std::size_t p = s->degree_u(), n = k.size();
+  const double um = 0.5 * (k[p] + k[n - 1 - p]);
+  auto halves = s->split_u(um);
+  if (!halves) return std::unexpected(err("could not split a closed B-spline patch"));
+  if (off_u) halves = std::pair{halves->first.transposed(), halves->second.transposed()};
+  const std::array<Surface, 2> pieces{
+      Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(halves->first))},
+      Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(halves->second))}};
+  const Curve cut = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(s->iso_u(um))};
+  return split_along_iso(
+      solid, box, face, seam, [&](Vec3 q) { return patch_offset(*s, um, q); }, cut,
+      [&](bool second) { return pieces[second ? 1 : 0]; }, k[n - 1 - p] - k[p], false);
+}
+
+// A planar face whose hole hangs on a bridge edge used both ways: the loops traced without the bridge.
+Result<void> remove_bridge(topo::Solid& solid, VertexBox& box, std::size_t face, std::size_t bridge) {
+  const double tol = box.tolerance(solid);
+  const topo::Face& f = solid.face(face);
+  std::vector<Coedge> half;
+  for (const auto& loop : f.loops)
+    for (const Coedge c : loop)
+      if (c.edge != bridge) half.push_back(c);
+  auto groups = ops::facegraph::group_loops(solid, f, ops::facegraph::trace_loops(solid, f, half), tol);
+  if (groups.size() != 1)
+    return std::unexpected(err("a planar face's bridge edge does not join one outer loop and its holes"));
+  solid.faces[face].loops = std::move(groups[0]);
+  return {};
+}
+
+// A face on a cylinder, cone, sphere or torus with a seam along the axis, cut along the meridian opposite it.
+Result<void> split_full_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std::size_t seam) {
+  const math::Frame f = *detail::axis_frame(solid.face(face).surface);
+  const topo::Edge& e = solid.edge(seam);
+  const Vec3 p0 = solid.vertex(e.v0), p1 = solid.vertex(e.v1);
+  if (!on_axis(f.o, f.z, p0) && !on_axis(f.o, f.z, p1)) {
+    const double a0 = angle_about(f, p0), a1 = angle_about(f, p1);
+    if (std::abs((a1 + detail::wrap_angle(a0 - a1)) - a1) > tol::LINEAR)
+      return std::unexpected(err("only seams along the axial direction are supported"));
+  }
+  const double opposite = angle_about(f, e.curve.eval(0.5 * (e.t0 + e.t1))) + PI;
+  return cut_turn(solid, box, face, std::span<const double>(&opposite, 1), seam);
+}
+
+// The seam lies at one tube angle of the torus.
+bool along_tube_angle(const topo::Solid& solid, const Surface& torus, std::size_t seam) {
+  const topo::Edge& e = solid.edge(seam);
+  const double va = torus.uv(solid.vertex(e.v0)).second, vb = torus.uv(solid.vertex(e.v1)).second;
+  const double vm = torus.uv(e.curve.eval(0.5 * (e.t0 + e.t1))).second;
+  return std::abs((vb + detail::wrap_angle(va - vb)) - vb) < tol::LINEAR && std::abs(vm - vb) < tol::LINEAR;
+}
+
+}  // namespace
+
+namespace detail {
+
+const math::Frame* axis_frame(const Surface& s) {
+  if (const auto* k = s.as<Surface::Cylinder>()) return &k->f;
+  if (const auto* k = s.as<Surface::Cone>()) return &k->f;
+  if (const auto* k = s.as<Surface::Sphere>()) return &k->f;
+  if (const auto* k = s.as<Surface::Torus>()) return &k->f;
+  return nullptr;
+}
+
+double wrap_angle(double d) {
+  double r = std::fmod(d, TWO_PI);
+  if (r > PI) {
+    r -= TWO_PI;
+  } else if (r <= -PI) {
+    r += TWO_PI;
+  }
+  return r;
+}
+
+std::vector<Coedge> flattened(std::span<const std::vector<Coedge>> loops) {
+  std::vector<Coedge> out;
+  for (const auto& loop : loops) out.insert(out.end(), loop.begin(), loop.end());
+  return out;
+}
+
+std::size_t start_of(const topo::Solid& s, Coedge c) {
+  const topo::Edge& e = s.edge(c.edge);
+  return c.fwd ? e.v0 : e.v1;
+}
+
+std::pair<double, double> arc_ends(double a, double b, double period) {
+  double r = std::fmod(b - a, period);
+  if (r < 0.0) r += std::abs(period);
+  return {a + r, a + r - period};
+}
+
+std::string debug_loops(std::span<const std::vector<Coedge>> loops) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    out += i == 0 ? "[" : ", [";
+    for (std::size_t k = 0; k < loops[i].size(); ++k)
+      out += fmt::format("{}Coedge {{ edge: {}, fwd: {} }}", k == 0 ? "" : ", ", loops[i][k].edge, loops[i][k].fwd);
+    out += "]";
+  }
+  return out + "]";
+}
+
+void place_pieces(topo::Solid& s, std::size_t face, std::vector<topo::Face> pieces) {
+  s.faces[face] = std::move(pieces.front());
+  for (std::size_t i = 1; i < pieces.size(); ++i) s.faces.push_back(std::move(pieces[i]));
+}
+
+std::optional<topo::Face> piece_of(const topo::Solid& s, const topo::Face& at,
+                                   const std::vector<std::vector<Coedge>>& loops, const std::vector<Coedge>& loop,
+                                   double tol) {
+  for (auto& group : ops::facegraph::group_loops(s, at, loops, tol))
+    if (!group.empty() && group.front() == loop)
+      return topo::Face{at.surface, std::move(group), at.uv_center, at.tag, at.reversed};
+  return std::nullopt;
+}
+
+Result<void> place_split(topo::Solid& s, std::size_t face, std::vector<topo::Face> pieces) {
+  if (pieces.size() < 2) return std::unexpected(err("splitting a full-turn face failed"));
+  place_pieces(s, face, std::move(pieces));
+  return {};
+}
+
+}  // namespace detail
+
+double VertexBox::tolerance(const topo::Solid& solid) {
+  for (; seen < solid.vertices.size(); ++seen) box.grow(solid.vertices[seen]);
+  if (box.is_empty()) return tol::LINEAR;
+  return std::max(BOX_SHARE * (box.max - box.min).length(), tol::LINEAR);
+}
+
+Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
+  const topo::Face f = solid.face(face);
+  if (f.loops.empty()) return replace_whole_surface(solid, face);
+  const std::vector<Coedge> all = detail::flattened(f.loops);
+  const std::vector<std::size_t> seams = both_ways(all);
+  const auto is_seam = [&](Coedge c) { return std::binary_search(seams.begin(), seams.end(), c.edge); };
+  const auto first_seam = std::find_if(all.begin(), all.end(), is_seam);
+  const std::optional<std::size_t> seam =
+      first_seam == all.end() ? std::nullopt : std::optional<std::size_t>(first_seam->edge);
+  if (!seam) {
+    if (is_tube_band(solid, f)) return seam_tube_band(solid, box, face);
+    double theta = 0.0;
+    if (const math::Frame* axes = detail::axis_frame(f.surface))
+      theta = angle_about(*axes, solid.vertex(detail::start_of(solid, f.loops.front().front()))) + 0.5 * PI;
+    const std::array<double, 2> angles{theta, theta + PI};
+    return cut_turn(solid, box, face, angles, std::nullopt);
+  }
+  if (f.surface.as<Surface::Nurbs>()) return split_closed_nurbs(solid, box, face, *seam);
+  if (f.surface.as<Surface::Plane>()) return remove_bridge(solid, box, face, *seam);
+  if (std::all_of(all.begin(), all.end(), is_seam)) return replace_whole_surface(solid, face);
+  if (f.surface.as<Surface::Torus>() && along_tube_angle(solid, f.surface, *seam))
+    return split_torus_tube(solid, box, face, *seam);
+  return split_full_turn(solid, box, face, *seam);
 }
 
 }  // namespace cadkernel::io::step_read

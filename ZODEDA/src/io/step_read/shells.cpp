@@ -62,9 +62,10 @@ Result<topo::Solid> read_shells(const Reader& r, std::span<const std::uint64_t> 
   }
   std::vector<std::size_t> set_aside = std::move(a.set_aside);
   BASE_ASSIGN_OR_RETURN(topo::Solid solid, std::move(a.builder).checked());
+  VertexBox box;
   for (const std::size_t f : set_aside) {
     if (progress.control.cancelled()) return std::unexpected(Error::cancelled());
-    BASE_TRY(rework_face(solid, f));
+    BASE_TRY(rework_face(solid, box, f));
   }
   solid.compact();
   attach_surfaces(solid);
