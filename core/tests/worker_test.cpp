@@ -2,10 +2,10 @@
 // panics turned into answers, dead threads revived, thread names and ends, and jobs run without a thread.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <dirent.h>
 #include <fstream>
 #include <latch>
 #include <mutex>
@@ -193,10 +193,14 @@ TEST(Worker, PanicsComeBackAsTextsAndTheThreadLivesOn) {
           threads.insert(std::this_thread::get_id());
         }
         switch (job) {
-          case 0: base::panic("boom");
-          case 1: throw 42;
-          case 2: throw std::string("thrown text");
-          default: return "fine";
+          case 0:
+            base::panic("boom");
+          case 1:
+            throw 42;
+          case 2:
+            throw std::string("thrown text");
+          default:
+            return "fine";
         }
       },
       wakes.callable());
