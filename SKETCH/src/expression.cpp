@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "base/numtext.hpp"
-#include "ombric_expr/lex.hpp"
+#include "base/white_space.hpp"
 #include "ombric_sketch/expression.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/solver.hpp"
@@ -29,7 +29,7 @@ std::expected<Constraint, std::string> Sketch::evaluated(std::uint64_t id, std::
 std::expected<void, std::string> Sketch::set_expression_with(std::uint64_t id, std::string_view text,
                                                              const value::Evaluator& evaluator) {
   // Longer formulas would fail the sketch's own check, and a saved sketch holding one could not be read.
-  const std::string_view trimmed = ombric_expr::lex::trim(text);
+  const std::string_view trimmed = base::trim(text);
   if (trimmed.size() > max_expression_bytes) return std::unexpected("Dimension expression is too long.");
   auto updated = evaluated(id, text, evaluator);
   if (!updated) return std::unexpected(std::move(updated.error()));

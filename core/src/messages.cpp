@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "ombric_expr/lex.hpp"
+#include "base/white_space.hpp"
 
 namespace ombric_core::messages {
 namespace {
@@ -42,7 +42,7 @@ std::string io_why(const IoError& error) {
     text.remove_prefix(colon + 2);
   }
   if (const auto tail = text.find(" (os error"); tail != std::string_view::npos) text = text.substr(0, tail);
-  text = ombric_expr::lex::trim(text);
+  text = base::trim(text);
   if (text.empty()) return "it couldn't be read or written";
   return std::string(text);
 }

@@ -1,4 +1,4 @@
-// UTF-8 decoding, whitespace and trimming for entry texts.
+// UTF-8 decoding and character counts for entry texts.
 #include "chars.hpp"
 
 namespace ombric_expr::chars {
@@ -29,33 +29,10 @@ Char decode(std::string_view text, std::size_t at) {
   return {cp, len, true};
 }
 
-bool is_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
 std::size_t count(std::string_view text) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < text.size(); i += decode(text, i).len) ++n;
   return n;
-}
-
-std::string_view trim(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const Char c = decode(text, begin);
-    if (!c.valid || !is_space(c.cp)) break;
-    begin += c.len;
-  }
-  // Scan forward so that multi-byte characters are decoded from their first byte.
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < text.size();) {
-    const Char c = decode(text, i);
-    i += c.len;
-    if (!c.valid || !is_space(c.cp)) end = i;
-  }
-  return text.substr(begin, end - begin);
 }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -1,4 +1,4 @@
-// UTF-8 decoding that never fails, the whitespace set, trimming and character counts of entry texts.
+// UTF-8 decoding that never fails and character counts of entry texts.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +17,8 @@ struct Char {
 inline constexpr char32_t kReplacement = 0xFFFD;
 
 Char decode(std::string_view text, std::size_t at);
-// Characters with the Unicode White_Space property.
-bool is_space(char32_t cp);
 // Unicode scalar values in the text, each invalid byte counted as one.
 std::size_t count(std::string_view text);
-// The text without leading and trailing whitespace.
-std::string_view trim(std::string_view text);
 // Lower-cases ASCII letters only.
 char ascii_lower(char c);
 

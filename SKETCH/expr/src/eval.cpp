@@ -8,6 +8,7 @@
 
 #include "base/panic.hpp"
 #include "base/try.hpp"
+#include "base/white_space.hpp"
 #include "chars.hpp"
 #include "eval/context.hpp"
 #include "ombric_expr/name.hpp"
@@ -42,7 +43,7 @@ ExprError error_at(ErrorKind kind, Span span) { return ExprError{std::move(kind)
 std::string Eval::text(Span span) const {
   const std::size_t start = std::min(span.start, text_.size());
   const std::size_t end = std::clamp(span.end, start, text_.size());
-  return std::string(chars::trim(text_.substr(start, end - start)));
+  return std::string(base::trim(text_.substr(start, end - start)));
 }
 
 QResult Eval::node(NodeId id) {
@@ -279,7 +280,7 @@ std::string Evaluation::canonical() const {
   std::string out = text;
   for (const auto& ins : inserts) out.insert(std::min(ins.at, out.size()), ins.text);
   const std::size_t from = std::min(start, out.size());
-  return std::string(chars::trim(std::string_view(out).substr(from)));
+  return std::string(base::trim(std::string_view(out).substr(from)));
 }
 
 Lookup MapScope::get(std::string_view name) const {

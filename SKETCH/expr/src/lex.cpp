@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/try.hpp"
+#include "base/white_space.hpp"
 #include "chars.hpp"
 
 namespace ombric_expr::lex {
@@ -185,7 +186,7 @@ struct Lexer {
       }
       const chars::Char ch = chars::decode(text, i);
       if (!ch.valid) return std::unexpected(bad_char("\ufffd", i, i + 1));
-      if (chars::is_space(ch.cp) || (ch.cp == 0x2248 && tokens.empty())) {
+      if (base::is_white_space(ch.cp) || (ch.cp == 0x2248 && tokens.empty())) {
         i += ch.len;
         continue;
       }
@@ -222,7 +223,5 @@ std::expected<std::vector<Token>, error::ExprError> lex(std::string_view text, c
   lexer.tokens.reserve(text.size() / 4 + 4);
   return lexer.run();
 }
-
-std::string_view trim(std::string_view text) { return chars::trim(text); }
 
 }  // namespace ombric_expr::lex

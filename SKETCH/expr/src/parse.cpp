@@ -5,6 +5,7 @@
 
 #include "base/panic.hpp"
 #include "base/try.hpp"
+#include "base/white_space.hpp"
 #include "chars.hpp"
 #include "tolerance.hpp"
 
@@ -94,7 +95,7 @@ class Parser {
         auto inner = expr();
         if (!inner) return inner;
         if (kind_at(pos) != TokenKind::RParen) {
-          const std::string_view written = chars::trim(text_.substr(t.start, nodes_[*inner].end - t.start));
+          const std::string_view written = base::trim(text_.substr(t.start, nodes_[*inner].end - t.start));
           return std::unexpected(
               at(Syntax{Syntax::UnclosedParen{std::string(written)}}, t.start, text_.size()));
         }
@@ -133,7 +134,7 @@ class Parser {
   std::string_view text_of(const Token& t) const { return text_.substr(t.start, t.end - t.start); }
   // The entry between two byte offsets, trimmed.
   std::string slice(std::size_t start, std::size_t end) const {
-    return std::string(chars::trim(text_.substr(start, end - start)));
+    return std::string(base::trim(text_.substr(start, end - start)));
   }
 
   std::optional<TokenKind> kind_at(std::size_t i) const {

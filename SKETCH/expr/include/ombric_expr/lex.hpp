@@ -35,7 +35,4 @@ struct Token {
 // Fails with Syntax::BadChar on a character that can't go in a formula or a number that can't be read.
 std::expected<std::vector<Token>, error::ExprError> lex(std::string_view text, const quantity::Options& options);
 
-// The text without the leading and trailing white space the lexer skips (Unicode White_Space).
-std::string_view trim(std::string_view text);
-
 }  // namespace ombric_expr::lex
