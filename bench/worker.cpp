@@ -37,7 +37,7 @@ void BM_WorkerRoundTrip(benchmark::State& state) {
   auto signal = std::make_shared<Signal>();
   auto worker = wk::Worker<std::uint64_t, std::uint64_t>::new_(
       "bench",
-      [](std::uint64_t, std::uint64_t job, const std::atomic<bool>&) -> std::optional<std::uint64_t> {
+      [](std::uint64_t, std::uint64_t job, std::atomic<bool>&) -> std::optional<std::uint64_t> {
         return job + 1;
       },
       [signal] { signal->raise(); });

@@ -84,7 +84,7 @@ TEST(Worker, RunsOnlyTheNewestOfJobsThatArriveWhileBusy) {
   std::vector<int> seen;
   auto worker = W::new_(
       "rebuild",
-      [&](std::uint64_t id, int job, const std::atomic<bool>& stop) -> std::optional<std::string> {
+      [&](std::uint64_t id, int job, std::atomic<bool>& stop) -> std::optional<std::string> {
         {
           std::lock_guard lock(seen_mutex);
           seen.push_back(job);
@@ -122,7 +122,7 @@ struct Blocked {
   std::vector<int> ran;  // read after the thread is idle
   W worker = W::new_(
       "preview",
-      [this](std::uint64_t, int job, const std::atomic<bool>& stop) -> std::optional<std::string> {
+      [this](std::uint64_t, int job, std::atomic<bool>& stop) -> std::optional<std::string> {
         ran.push_back(job);
         if (job == 1) {
           first_started.count_down();
@@ -187,7 +187,7 @@ TEST(Worker, PanicsComeBackAsTextsAndTheThreadLivesOn) {
   std::set<std::thread::id> threads;
   auto worker = W::new_(
       "import check",
-      [&](std::uint64_t, int job, const std::atomic<bool>&) -> std::optional<std::string> {
+      [&](std::uint64_t, int job, std::atomic<bool>&) -> std::optional<std::string> {
         {
           std::lock_guard lock(threads_mutex);
           threads.insert(std::this_thread::get_id());
@@ -246,7 +246,7 @@ struct Threads {
   }
 };
 
-auto echo = [](std::uint64_t, int job, const std::atomic<bool>&) -> std::optional<std::string> {
+auto echo = [](std::uint64_t, int job, std::atomic<bool>&) -> std::optional<std::string> {
   return std::to_string(job);
 };
 
@@ -369,7 +369,7 @@ TEST(Worker, WithoutAThreadJobsRunAtOnceWithTheirProgress) {
   std::thread::id ran_on;
   auto worker = W::unstarted(
       "preview",
-      [&](std::uint64_t id, int job, const std::atomic<bool>& stop) -> std::optional<std::string> {
+      [&](std::uint64_t id, int job, std::atomic<bool>& stop) -> std::optional<std::string> {
         ran_on = std::this_thread::get_id();
         EXPECT_FALSE(stop.load());
         ombric_core::jobs::current()->set("Extrude", 1, 2);
@@ -393,7 +393,7 @@ TEST(Worker, ProgressIsClearedAndInstalledAroundEachJob) {
   Wakes wakes;
   auto worker = W::new_(
       "rebuild",
-      [](std::uint64_t, int job, const std::atomic<bool>&) -> std::optional<std::string> {
+      [](std::uint64_t, int job, std::atomic<bool>&) -> std::optional<std::string> {
         auto progress = ombric_core::jobs::current();
         const auto before = progress->read();
         progress->set("Feature " + std::to_string(job), 1, 3);

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "cadkernel/math.hpp"
@@ -14,6 +17,10 @@
 
 namespace cadkernel::topo {
 struct Solid;
+}
+
+namespace ombric_part::part {
+struct Part;
 }
 
 namespace ombric_core::scene {
@@ -35,6 +42,17 @@ struct Hit {
   std::size_t face = 0;
   friend bool operator==(Hit, Hit) = default;
 };
+
+// Chord tolerance of the normal display, mm.
+inline constexpr double NORMAL_TOLERANCE = 0.001;
+
+// The part library's display mesh of a part's bodies at a chord tolerance, checking the stop flag when one
+// is given; none when it was stopped or failed. Handed in by the caller until the part library meshes
+// parts itself.
+using DisplayMeshFn = std::function<std::optional<ombric_part::display::DisplayMesh>(
+    const ombric_part::part::Part& part, double tolerance, const std::atomic<bool>* stop)>;
+
+struct Finer;
 
 // One flag per edge of the solid: true for a seam, an edge between two uses of one face or of two faces on
 // the same surface (whichever way their normals point).
@@ -64,6 +82,17 @@ struct Scene {
   // Tessellates the solids (solid i is body i) and returns their scene with seams hidden.
   static Scene from_solids(std::span<const cadkernel::topo::Solid> solids, math::Vec3 origin);
 
+  // The scene of the part's visible bodies at the normal tolerance, seams hidden. A mesher that fails here,
+  // without a stop flag, is a program fault.
+  static Scene shown(const ombric_part::part::Part& part, const DisplayMeshFn& mesh);
+  // The same at a finer tolerance, refused whole when the mesh has more triangles than the budget.
+  static Finer shown_finer(const ombric_part::part::Part& part, std::size_t budget, const std::atomic<bool>& stop,
+                           double tolerance, const DisplayMeshFn& mesh);
+  // The scene restricted to the part's visible bodies; the scene itself when none is hidden.
+  static Scene shown_of(const ombric_part::part::Part& part, Scene scene);
+  // Indices of the last result's bodies not hidden by the part's body visibility, ascending.
+  static std::vector<std::size_t> visible_bodies(const ombric_part::part::Part& part);
+
   // Empties the edge ranges of the seams of the given solids (solid i is body i).
   void hide_seams(std::span<const cadkernel::topo::Solid> solids);
   // A new scene holding only the faces, edge lines and vertices of those bodies.
@@ -75,6 +104,18 @@ struct Scene {
   std::vector<Hit> hits_along(math::Vec3 origin, math::Vec3 dir) const;
 
   friend bool operator==(const Scene&, const Scene&) = default;
+};
+
+// A finer scene, or why there is none.
+struct Finer {
+  struct TooMany {
+    std::size_t triangles = 0;
+    friend bool operator==(TooMany, TooMany) = default;
+  };
+  struct Stopped {
+    friend bool operator==(Stopped, Stopped) = default;
+  };
+  std::variant<Scene, TooMany, Stopped> value;
 };
 
 }  // namespace ombric_core::scene

@@ -141,7 +141,7 @@ void serve(channel::Receiver<std::pair<std::uint64_t, J>>& jobs, channel::Sender
 template <class J, class R>
 struct Worker {
   // Polls the stop flag at its own points; none means the job has no answer.
-  using Run = std::function<std::optional<R>(std::uint64_t id, J job, const std::atomic<bool>& stop)>;
+  using Run = std::function<std::optional<R>(std::uint64_t id, J job, std::atomic<bool>& stop)>;
   using Mode = std::variant<Idle, Threaded<J, R>, Ready<R>>;
 
   std::optional<std::uint64_t> busy;  // the job the owner waits for
