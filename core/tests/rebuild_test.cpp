@@ -13,6 +13,7 @@
 #include "ombric_core/document.hpp"
 #include "ombric_core/jobs.hpp"
 #include "ombric_core/rebuild.hpp"
+#include "support/wakes.hpp"
 
 namespace {
 
@@ -31,6 +32,7 @@ using ombric_part::part::Part;
 using Solid = cadkernel::topo::Solid;
 using Vec3 = cadkernel::math::Vec3;
 using Steps = std::pair<std::uint64_t, std::uint64_t>;
+using ombric_core::testing::Wakes;
 
 // Feature i of the part leaves i + 1 unit cubes stacked along x, the cube k at x = 2k.
 FeatureResult cubes(const feature::Feature& f, std::size_t i) {
@@ -117,29 +119,6 @@ TEST(RebuildJob, ADesignWithoutFeaturesGivesAnEmptyScene) {
   EXPECT_TRUE(rebuilt.shown->scene->mesh.faces.empty());
   EXPECT_FALSE(rebuilt.shown->bbox);
 }
-
-// Counts wakes; shared with the callable, which the thread may still be leaving.
-struct Wakes {
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
-  };
-  std::shared_ptr<State> state = std::make_shared<State>();
-  ombric_core::worker::Callable callable() {
-    return [s = state] {
-      {
-        std::lock_guard lock(s->mutex);
-        ++s->count;
-      }
-      s->changed.notify_all();
-    };
-  }
-  bool wait_for(int n) {
-    std::unique_lock lock(state->mutex);
-    return state->changed.wait_for(lock, std::chrono::seconds(20), [&] { return state->count >= n; });
-  }
-};
 
 TEST(RebuildJob, AnOvertakenGenerationMergesButOnlyTheNewestIsAdopted) {
   doc::Document d = doc::Document::new_(datums(3));

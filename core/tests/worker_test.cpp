@@ -16,6 +16,7 @@
 
 #include "base/panic.hpp"
 #include "ombric_core/worker.hpp"
+#include "support/wakes.hpp"
 
 namespace {
 
@@ -23,37 +24,7 @@ using namespace std::chrono_literals;
 namespace wk = ombric_core::worker;
 using W = wk::Worker<int, std::string>;
 using Answer = wk::Answer<std::string>;
-
-// Counts wakes; tests wait on the count instead of sleeping. The count is shared with the callable, which
-// a thread may still be leaving after the test has seen the count.
-class Wakes {
- public:
-  wk::Callable callable() {
-    return [state = state_] {
-      {
-        std::lock_guard lock(state->mutex);
-        ++state->count;
-      }
-      state->changed.notify_all();
-    };
-  }
-  bool wait_for(int n) {
-    std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, 20s, [&] { return state_->count >= n; });
-  }
-  int count() {
-    std::lock_guard lock(state_->mutex);
-    return state_->count;
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+using ombric_core::testing::Wakes;
 
 // Yields until the condition holds, for states no callback announces (a skipped job, an ended thread).
 template <class F>
