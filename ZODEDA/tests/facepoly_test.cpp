@@ -7,6 +7,8 @@
 
 #include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/ops/sweep/revolve.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "support/bodies.hpp"
@@ -383,6 +385,67 @@ TEST(FacePoly, FaceAndEdgeBoxesHoldDenseSamples) {
       }
     }
   }
+}
+
+// Boundary samples on NURBS faces are followed from one to the next: on every test body in exact NURBS form,
+// a NURBS triangle with a pole and rational spline profiles revolved (full turns: seams and poles; a part
+// turn), at a coarse and a fine chord, each sample's (u, v) maps back onto its point, and it is the foot point
+// that the full refinement reaches from the previous sample.
+TEST(FacePoly, NurbsLoopSamplesAreFootPointsOfTheirPoints) {
+  using cadkernel::profile::Profile;
+  using cadkernel::profile::Seg2;
+  using cadkernel::profile::Spline2;
+  std::vector<std::pair<std::string, Solid>> bodies;
+  for (const auto& [name, body] : named()) bodies.emplace_back(name, nurbs_form(body));
+  bodies.emplace_back("pole triangle", nurbs_triangle());
+  const auto bezier = [](std::vector<Vec2> ctrl, std::vector<double> weights) {
+    const std::size_t p = ctrl.size() - 1;
+    std::vector<double> knots(p + 1, 0.0);
+    knots.resize(2 * p + 2, 1.0);
+    return Seg2::spline(*Spline2::new_(p, std::move(knots), ctrl, std::move(weights)));
+  };
+  const std::vector<Seg2> dome{bezier({{0, 0}, {2.5, 0.5}, {1.5, 2}, {2, 3}}, {1, 0.7, 1.6, 1}),
+                               Seg2::line({2, 3}, {0, 3}), Seg2::line({0, 3}, {0, 0})};
+  const std::vector<Seg2> ring{Seg2::line({1, 0}, {3, 0}), bezier({{3, 0}, {4.5, 1}, {3, 2}}, {1, 0.6, 1}),
+                               Seg2::line({3, 2}, {1, 2}), Seg2::line({1, 2}, {1, 0})};
+  for (const auto& [name, loop] : {std::pair{"dome", dome}, std::pair{"ring", ring}}) {
+    for (const double turn : {2 * PI, 1.5 * PI}) {
+      const auto body = cadkernel::ops::sweep::revolve(*Profile::new_(Frame{}, loop, {}), 0, 0, 0, 1, turn);
+      ASSERT_TRUE(body.has_value()) << name;
+      bodies.emplace_back(std::string(name) + " turned " + std::to_string(turn), *body);
+    }
+  }
+  std::size_t compared = 0;
+  for (const auto& [name, s] : bodies) {
+    const double size = s.size();
+    for (std::size_t i = 0; i < s.faces.size(); ++i) {
+      const Face& f = s.faces[i];
+      const auto* nurbs = f.surface.as<Surface::Nurbs>();
+      if (!nurbs) continue;
+      const auto dom = nurbs->s->domain();
+      const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
+      for (const double chord : {1e-2 * size, 1e-4 * size}) {
+        for (const auto& loop : f.loops) {
+          const auto samples = loop_samples(s, f, loop, chord);
+          for (std::size_t k = 0; k < samples.size(); ++k) {
+            const Vec2 uv = samples[k].uv;
+            ASSERT_LE(nurbs->s->eval(uv.x, uv.y).distance(samples[k].p), 1e-9 * size)
+                << name << " face " << i << " chord " << chord << " sample " << k;
+            if (k == 0) continue;
+            const Vec2 prev = samples[k - 1].uv;
+            const auto [u, v] = nurbs->s->closest_point_from(samples[k].p, prev.x, prev.y);
+            if (!(nurbs->s->eval(u, v).distance(samples[k].p) <= 1e-9 * size)) continue;
+            // At a pole every u gives the point: only v is settled there.
+            const bool pole = nurbs->s->eval(dom.u.first, v).distance(samples[k].p) < 1e-9 * size;
+            if (!pole) EXPECT_NEAR(u, uv.x, 1e-9 * wu) << name << " face " << i << " sample " << k;
+            EXPECT_NEAR(v, uv.y, 1e-9 * wv) << name << " face " << i << " sample " << k;
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000u);
 }
 
 TEST(FacePoly, SolidBox) {

@@ -189,22 +189,24 @@ bool piece_ctrl(const NurbsCurve& c, double lo, double hi, std::array<Vec3, nurb
   return true;
 }
 
-// True when the curve between a and b leaves the chord segment by more than chord. With positive weights
-// each piece lies in the hull of its control points, so a piece whose control points all lie near the chord
-// is settled; the others are halved until one of their points lies too far, or the depth runs out.
-bool leaves_chord(const NurbsCurve& c, double a, double b, double chord) {
+// True when the curve between a and b (points pa and pb, midpoint pm) leaves the chord segment by more than
+// chord. With positive weights each piece lies in the hull of its control points, so a piece whose control
+// points all lie near the chord is settled; the others are halved until one of their points lies too far, or
+// the depth runs out.
+bool leaves_chord(const NurbsCurve& c, double a, double b, Vec3 pa, Vec3 pb, Vec3 pm, double chord) {
   for (double w : c.weights)
     if (!(w > 0.0)) return false;
-  const Vec3 pa = c.point(a), pb = c.point(b);
   struct Piece {
     double lo, hi;
     int depth;
   };
-  std::vector<Piece> stack{{a, b, 0}};
+  // Depth first, one pending sibling per level.
+  std::array<Piece, NURBS_HULL_DEPTH + 2> stack;
+  std::size_t top_at = 0;
+  stack[top_at++] = {a, b, 0};
   std::array<Vec3, nurbs::knot::MAX_INTO_DEGREE + 1> ctrl;
-  while (!stack.empty()) {
-    const Piece top = stack.back();
-    stack.pop_back();
+  while (top_at > 0) {
+    const Piece top = stack[--top_at];
     double bound = 0.0;
     if (piece_ctrl(c, top.lo, top.hi, ctrl)) {
       for (std::size_t k = 0; k <= c.degree; ++k) bound = std::fmax(bound, segment_distance(ctrl[k], pa, pb));
@@ -213,10 +215,10 @@ bool leaves_chord(const NurbsCurve& c, double a, double b, double chord) {
     }
     if (bound <= chord) continue;
     const double m = 0.5 * (top.lo + top.hi);
-    if (segment_distance(c.point(m), pa, pb) > chord) return true;
+    if (segment_distance(top.depth == 0 ? pm : c.point(m), pa, pb) > chord) return true;
     if (top.depth >= NURBS_HULL_DEPTH) continue;
-    stack.push_back({m, top.hi, top.depth + 1});
-    stack.push_back({top.lo, m, top.depth + 1});
+    stack[top_at++] = {m, top.hi, top.depth + 1};
+    stack[top_at++] = {top.lo, m, top.depth + 1};
   }
   return false;
 }
@@ -229,30 +231,47 @@ std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, doub
   std::vector<double> out{breaks.front()};
   const double negligible = c.negligible_size();
   const double cos_angle = std::cos(angle);
+  // A tangent, once it has been asked for.
+  struct Tangent {
+    bool known = false;
+    std::optional<Vec3> t;
+  };
+  // An interval with the curve points at its ends, each evaluated once, and their tangents once known.
   struct Interval {
     double a, b;
     int depth;
+    Vec3 pa, pb;
+    Tangent ta, tb;
+  };
+  const auto tangent = [&](Tangent& t, double at) -> const std::optional<Vec3>& {
+    if (!t.known) t = {true, c.tangent_with(at, negligible)};
+    return t.t;
   };
   std::vector<Interval> stack;
+  Tangent last;
   double last_at = NAN;
-  std::optional<Vec3> last_tangent;
+  Vec3 next_start = c.point(breaks.front());
   for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
-    stack.push_back({breaks[i], breaks[i + 1], 0});
+    const Vec3 end = c.point(breaks[i + 1]);
+    stack.push_back({breaks[i], breaks[i + 1], 0, next_start, end, {}, {}});
+    next_start = end;
     while (!stack.empty()) {
-      const Interval top = stack.back();
+      Interval top = stack.back();
+      const double m = 0.5 * (top.a + top.b);
       bool split = false;
+      Vec3 pm;
       if (top.depth < NURBS_MAX_DEPTH) {
-        const double m = 0.5 * (top.a + top.b);
-        const Vec3 pa = c.point(top.a), pb = c.point(top.b);
-        if ((c.point(m) - (pa + pb) * 0.5).length() > chord) {
+        pm = c.point(m);
+        if ((pm - (top.pa + top.pb) * 0.5).length() > chord) {
           split = true;
         } else {
           // The interval after an accepted one starts where it ended: reuse that tangent.
-          const auto ta = top.a == last_at ? last_tangent : c.tangent_with(top.a, negligible);
-          const auto tb = c.tangent_with(top.b, negligible);
+          if (!top.ta.known && top.a == last_at) top.ta = last;
+          const auto& ta = tangent(top.ta, top.a);
+          const auto& tb = tangent(top.tb, top.b);
           last_at = top.b;
-          last_tangent = tb;
-          split = (ta && tb && ta->dot(*tb) < cos_angle) || leaves_chord(c, top.a, top.b, chord);
+          last = top.tb;
+          split = (ta && tb && ta->dot(*tb) < cos_angle) || leaves_chord(c, top.a, top.b, top.pa, top.pb, pm, chord);
         }
       }
       if (!split) {
@@ -260,9 +279,8 @@ std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, doub
         stack.pop_back();
         continue;
       }
-      const double m = 0.5 * (top.a + top.b);
-      stack.back() = {m, top.b, top.depth + 1};
-      stack.push_back({top.a, m, top.depth + 1});
+      stack.back() = {m, top.b, top.depth + 1, pm, top.pb, {}, top.tb};
+      stack.push_back({top.a, m, top.depth + 1, top.pa, pm, top.ta, {}});
     }
   }
   return out;

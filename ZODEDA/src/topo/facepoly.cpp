@@ -47,6 +47,13 @@ constexpr double BOX_CHORD_RATIO = 0.001;
 constexpr int BOX_GRID = 16;
 constexpr double BOX_MARGIN_RATIO = 0.02;
 
+// Following boundary samples on NURBS surfaces: Gauss–Newton steps tried, the relative move (as in the full
+// refinement, per domain width) that ends them, and the smallest sin² of the angle between the first
+// derivatives they accept.
+constexpr int FOLLOW_STEPS = 6;
+constexpr double FOLLOW_SETTLED = 1e-9;
+constexpr double FOLLOW_FRAME = 1e-10;
+
 // A pole sample and which parameter is undefined there.
 struct Pole {
   bool at = false;
@@ -121,12 +128,61 @@ Vec3 project(const Surface& s, Vec3 p) {
   return s.eval(u, v);
 }
 
+// The last boundary sample placed on a NURBS surface, with the first derivatives found next to it.
+struct Trail {
+  Vec2 uv;
+  Vec3 p;
+  Vec3 su, sv;
+  bool tangents = false;
+};
+
+// Parameters of a boundary sample p on a NURBS surface, followed from the previous sample: a first-order
+// prediction from the previous tangents, then Gauss–Newton steps (for a point on the surface they converge
+// quadratically to its foot point, the answer of the full refinement). None when the steps leave the domain,
+// meet a degenerate frame, do not settle within a few steps or end farther than tol::SECOND from p: the full
+// refinement takes over.
+std::optional<Vec2> follow(const geom::nurbs::surface::NurbsSurface& s, const geom::nurbs::surface::Domain& dom,
+                           Vec3 p, Trail& trail) {
+  const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
+  const auto solve = [](Vec3 su, Vec3 sv, Vec3 e) -> std::optional<Vec2> {
+    const double E = su.dot(su), F = su.dot(sv), G = sv.dot(sv);
+    const double K = E * G - F * F;
+    if (!(E > 0.0 && G > 0.0 && K > FOLLOW_FRAME * E * G)) return std::nullopt;
+    const double eu = e.dot(su), ev = e.dot(sv);
+    return Vec2{(G * eu - F * ev) / K, (E * ev - F * eu) / K};
+  };
+  double u = trail.uv.x, v = trail.uv.y;
+  if (trail.tangents) {
+    if (const auto d = solve(trail.su, trail.sv, p - trail.p)) {
+      u = std::clamp(u + d->x, dom.u.first, dom.u.second);
+      v = std::clamp(v + d->y, dom.v.first, dom.v.second);
+    }
+  }
+  for (int step = 0; step < FOLLOW_STEPS; ++step) {
+    const auto d = s.derivs(u, v);
+    const auto delta = solve(d.du, d.dv, p - d.point);
+    if (!delta) return std::nullopt;
+    u += delta->x;
+    v += delta->y;
+    if (!(u >= dom.u.first && u <= dom.u.second && v >= dom.v.first && v <= dom.v.second)) return std::nullopt;
+    if (std::fabs(delta->x) / wu + std::fabs(delta->y) / wv < FOLLOW_SETTLED) {
+      // The last step moves the point by about |Su·du + Sv·dv|: twice that bounds the change of distance.
+      const double far = (p - d.point).length() + 2.0 * (d.du * delta->x + d.dv * delta->y).length();
+      if (!(far <= tol::SECOND) && !(s.eval(u, v).distance(p) <= tol::SECOND)) return std::nullopt;
+      trail = {{u, v}, p, d.du, d.dv, true};
+      return Vec2{u, v};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol) {
   const Surface& surf = face.surface;
   const auto* nurbs = surf.as<Surface::Nurbs>();
   const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
+  const geom::nurbs::surface::Domain dom = nurbs ? nurbs->s->domain() : geom::nurbs::surface::Domain{};
   std::vector<LoopSample> out;
   std::vector<double> ts;
   std::vector<LoopSample> s;
@@ -146,20 +202,27 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
 
     const std::size_t n = s.size();
     const bool backwards = poles.front().at && !poles.back().at;
+    Trail trail;
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = backwards ? n - 1 - k : k;
       Vec2 uv;
       if (k > 0 && nurbs) {
         const Vec2 prev = s[backwards ? i + 1 : i - 1].uv;
-        const auto [u, v] = nurbs->s->closest_point_from(s[i].p, prev.x, prev.y);
-        uv = {u, v};
-        if (nurbs->s->eval(u, v).distance(s[i].p) > tol::SECOND) {
-          const auto [gu, gv] = surf.uv(s[i].p);
-          uv = {gu, gv};
+        if (const auto fast = follow(*nurbs->s, dom, s[i].p, trail)) {
+          uv = *fast;
+        } else {
+          const auto [u, v] = nurbs->s->closest_point_from(s[i].p, prev.x, prev.y);
+          uv = {u, v};
+          if (nurbs->s->eval(u, v).distance(s[i].p) > tol::SECOND) {
+            const auto [gu, gv] = surf.uv(s[i].p);
+            uv = {gu, gv};
+          }
+          trail = {uv, s[i].p, {}, {}, false};
         }
       } else {
         const auto [u, v] = surf.uv(s[i].p);
         uv = face.unwrapped(u, v);
+        trail = {uv, s[i].p, {}, {}, false};
       }
       s[i].uv = uv;
     }
@@ -231,6 +294,15 @@ bool FacePoly::contains_uv(double u, double v) const {
     }
   }
   return inside;
+}
+
+void FacePoly::row_crossings(double v, std::vector<double>& out) const {
+  for (const auto& loop : loops) {
+    for (std::size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+      const Vec2 a = loop[j], b = loop[i];
+      if ((v < a.y) != (v < b.y)) out.push_back(a.x + (v - a.y) / (b.y - a.y) * (b.x - a.x));
+    }
+  }
 }
 
 std::pair<std::vector<Vec2>, std::vector<std::size_t>> flatten(std::span<const std::vector<Vec2>> loops) {
@@ -403,12 +475,7 @@ math::BBox face_bbox(const Solid& solid, std::size_t i) {
     std::array<std::vector<double>, BOX_GRID + 1> rows;
     for (int b = 0; b <= BOX_GRID; ++b) {
       const double v = vmin + (vmax - vmin) * b / BOX_GRID;
-      for (const auto& loop : fp.loops) {
-        for (std::size_t k = 0, j = loop.size() - 1; k < loop.size(); j = k++) {
-          const Vec2 p = loop[j], q = loop[k];
-          if ((v < p.y) != (v < q.y)) rows[b].push_back(p.x + (v - p.y) / (q.y - p.y) * (q.x - p.x));
-        }
-      }
+      fp.row_crossings(v, rows[b]);
     }
     for (int a = 0; a <= BOX_GRID; ++a) {
       const double u = umin + (umax - umin) * a / BOX_GRID;

@@ -2,6 +2,7 @@
 // Notation: d the axis direction, (e1, e2) a perpendicular pair completing it, C the axis point, and for a
 // sample z its axial and ρ its radial coordinate about the axis.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -243,11 +244,14 @@ std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t f, con
   std::vector<std::optional<Vec3>> normals;
   points.reserve(GRID * GRID);
   normals.reserve(GRID * GRID);
+  // The even-odd test of contains_uv, from each grid row's crossings.
+  std::array<std::vector<double>, GRID> rows;
+  for (int j = 0; j < GRID; ++j) fp.row_crossings(vmin + (vmax - vmin) * static_cast<double>(j) / (GRID - 1), rows[j]);
   for (int i = 0; i < GRID; ++i) {
     const double u = umin + (umax - umin) * static_cast<double>(i) / (GRID - 1);
     for (int j = 0; j < GRID; ++j) {
       const double v = vmin + (vmax - vmin) * static_cast<double>(j) / (GRID - 1);
-      if (!fp.contains_uv(u, v)) continue;
+      if (std::count_if(rows[j].begin(), rows[j].end(), [&](double x) { return u < x; }) % 2 == 0) continue;
       points.push_back(s.eval(u, v));
       normals.push_back(s.normal(u, v));
     }
