@@ -116,6 +116,24 @@ TEST(NurbsCurveDerivs, MatchCentralDifferencesOnRandomRationalCurves) {
   EXPECT_EQ(d[3], Vec3{});
 }
 
+// The tangent takes the first derivative from its own fixed-size path: the same bits as the general table,
+// on random curves (clamped or not, rational or not, degrees 1 to 5) at random parameters and on the knots.
+TEST(NurbsCurveTangent, FirstDerivativeMatchesTheGeneralTableBitForBit) {
+  std::mt19937_64 rng(31);
+  for (int trial = 0; trial < 60; ++trial) {
+    const NurbsCurve c = random_curve(rng, trial % 2 == 0, trial % 3 != 0);
+    std::uniform_real_distribution<double> d(c.t0(), c.t1());
+    std::vector<double> ts(c.knots.begin(), c.knots.end());
+    for (int k = 0; k < 8; ++k) ts.push_back(d(rng));
+    for (const double t : ts) {
+      const Vec3 d1 = c.derivs(1, t)[1];
+      const auto tangent = c.tangent_with(t, 0.0);
+      ASSERT_TRUE(tangent) << trial << " at " << t;
+      EXPECT_EQ(*tangent, d1 / d1.length()) << trial << " at " << t;
+    }
+  }
+}
+
 TEST(NurbsCurveTangent, FallsBackToHigherDerivatives) {
   const NurbsCurve doubled = make(3, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
   const auto t = doubled.tangent(0);

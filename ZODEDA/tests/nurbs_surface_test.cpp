@@ -160,6 +160,30 @@ TEST(NurbsSurfaceEval, AgreesWithTheDefinitionAndFiniteDifferences) {
   }
 }
 
+// The first derivatives have their own fixed-size path: the same bits as the general table, on random
+// rational nets of degrees 1 to 5, at random parameters, on knots and at the ends of the domain.
+TEST(NurbsSurfaceEval, FirstDerivativesMatchTheGeneralTableBitForBit) {
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 25; ++round) {
+    const std::size_t p = 1 + round % 5, q = 1 + (round / 5) % 5;
+    const auto s = random_field(rng, p, q, p + 1 + round % 3, q + 1 + round % 4);
+    const auto dom = s.domain();
+    std::vector<std::pair<double, double>> at{{dom.u.first, dom.v.first}, {dom.u.second, dom.v.second}};
+    for (const double k : s.knots_u()) at.emplace_back(k, dom.v.first + unit(rng) * (dom.v.second - dom.v.first));
+    for (int k = 0; k < 10; ++k)
+      at.emplace_back(dom.u.first + unit(rng) * (dom.u.second - dom.u.first),
+                      dom.v.first + unit(rng) * (dom.v.second - dom.v.first));
+    for (const auto& [u, v] : at) {
+      const auto d = s.derivs(u, v);
+      const auto t = s.derivs_n(1, u, v);
+      EXPECT_EQ(d.point, t[0][0]) << p << q << " at " << u << ", " << v;
+      EXPECT_EQ(d.du, t[1][0]) << p << q << " at " << u << ", " << v;
+      EXPECT_EQ(d.dv, t[0][1]) << p << q << " at " << u << ", " << v;
+    }
+  }
+}
+
 TEST(NurbsSurfaceEval, BilinearDerivativesToOrderThree) {
   const Vec3 p00{0, 0, 0}, p01{0, 2, 1}, p10{3, 0, -1}, p11{3.5, 2.5, 4};
   const auto s = make(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, {{p00, p01}, {p10, p11}}, ones(2, 2));

@@ -88,6 +88,27 @@ template <std::size_t N>
 std::array<Vec3, N + 1> derivs_upto(const NurbsCurve& c, double t) {
   std::array<Vec3, N + 1> out;
   std::array<Hp, N + 1> hd;
+  if constexpr (N == 1) {
+    if (c.degree <= STACK_DEGREE) {
+      // derivs_core for order 1, step for step.
+      const std::size_t p = c.degree;
+      t = clamp_t(t, c.t0(), c.t1());
+      const std::size_t span = knot::find_span(c.knots, p, t);
+      knot::BasisArray n, dn;
+      knot::first_ders_into(c.knots, p, span, t, n, dn);
+      Hp h0, h1;
+      for (std::size_t j = 0; j <= p; ++j) {
+        const Hp h = Hp::of(c.ctrl[span - p + j], c.weights[span - p + j]);
+        h0 += h * n[j];
+        h1 += h * dn[j];
+      }
+      out[0] = h0.xyz() / h0.w;
+      Vec3 v = h1.xyz();
+      v -= h1.w * out[0];
+      out[1] = v / h0.w;
+      return out;
+    }
+  }
   if (c.degree <= STACK_DEGREE) {
     std::array<double, STACK_WIDTH * STACK_WIDTH> ndu;
     std::array<double, 2 * STACK_WIDTH> lr, a;

@@ -157,6 +157,41 @@ void basis_ders_in(std::span<const double> knots, std::size_t degree, std::size_
   }
 }
 
+void first_ders_into(std::span<const double> knots, std::size_t degree, std::size_t span, double t, BasisArray& n,
+                     BasisArray& dn) {
+  if (degree > MAX_INTO_DEGREE) base::panic("first_ders_into serves degrees up to 15, got " + num(degree));
+  const std::size_t p = degree, w = p + 1;
+  std::array<double, (MAX_INTO_DEGREE + 1) * (MAX_INTO_DEGREE + 1)> ndu;
+  BasisArray left, right;
+  // The table of basis_ders_in: basis values above the diagonal, knot differences below.
+  const auto at = [&](std::size_t j, std::size_t r) -> double& { return ndu[j * w + r]; };
+  at(0, 0) = 1.0;
+  for (std::size_t j = 1; j <= p; ++j) {
+    left[j] = t - knots[span + 1 - j];
+    right[j] = knots[span + j] - t;
+    double saved = 0.0;
+    for (std::size_t r = 0; r < j; ++r) {
+      at(j, r) = right[r + 1] + left[j - r];
+      const double temp = at(r, j - 1) / at(j, r);
+      at(r, j) = saved + right[r + 1] * temp;
+      saved = left[j - r] * temp;
+    }
+    at(j, j) = saved;
+  }
+  for (std::size_t j = 0; j <= p; ++j) n[j] = at(j, p);
+  if (p == 0) {
+    dn[0] = 0.0;
+    return;
+  }
+  const double f = static_cast<double>(p);
+  for (std::size_t r = 0; r <= p; ++r) {
+    double d = 0.0;
+    if (r >= 1) d = (1.0 / at(p, r - 1)) * at(r - 1, p - 1);
+    if (r + 1 <= p) d += (-1.0 / at(p, r)) * at(r, p - 1);
+    dn[r] = d * f;
+  }
+}
+
 std::vector<std::vector<double>> basis_ders(std::span<const double> knots, std::size_t degree, std::size_t span,
                                             std::size_t n, double t) {
   DersScratch s(degree, n);

@@ -65,9 +65,43 @@ inline void rational_ders(const Hp* aw, std::size_t d, math::Vec3* out) {
   }
 }
 
+// S, Sv, Su and a zero (the layout of fixed_ders<1>) with the arithmetic of the general path.
+inline std::array<math::Vec3, 4> first_ders(const NurbsSurface& s, double u, double v) {
+  const auto [cu, cv] = s.clamp(u, v);
+  const std::size_t p = s.degree_u(), q = s.degree_v();
+  const std::size_t su = knot::find_span(s.knots_u(), p, cu);
+  const std::size_t sv = knot::find_span(s.knots_v(), q, cv);
+  knot::BasisArray nu, dnu, nv, dnv;
+  knot::first_ders_into(s.knots_u(), p, su, cu, nu, dnu);
+  knot::first_ders_into(s.knots_v(), q, sv, cv, nv, dnv);
+  const auto& ctrl = s.ctrl();
+  const auto& weights = s.weights();
+  // a00 = Σ Nu Nv h, a01 = Σ Nu N'v h, a10 = Σ N'u Nv h, summed in the order of homogeneous_ders.
+  Hp a00{}, a01{}, a10{};
+  for (std::size_t c = 0; c <= q; ++c) {
+    Hp t0{}, t1{};
+    for (std::size_t r = 0; r <= p; ++r) {
+      const std::size_t i = su - p + r, j = sv - q + c;
+      const Hp h = Hp::of(ctrl[i][j], weights[i][j]);
+      t0 += h * nu[r];
+      t1 += h * dnu[r];
+    }
+    a00 += t0 * nv[c];
+    a01 += t0 * dnv[c];
+    a10 += t1 * nv[c];
+  }
+  const math::Vec3 point = a00.xyz() / a00.w;
+  math::Vec3 dv = a01.xyz();
+  dv -= a01.w * point;
+  math::Vec3 du = a10.xyz();
+  du -= a10.w * point;
+  return {point, dv / a00.w, du / a00.w, math::Vec3{}};
+}
+
 // Derivatives up to order D without allocation; the caller makes sure both degrees are at most 15.
 template <std::size_t D>
 std::array<math::Vec3, (D + 1) * (D + 1)> fixed_ders(const NurbsSurface& s, double u, double v) {
+  if constexpr (D == 1) return first_ders(s, u, v);
   const auto [cu, cv] = s.clamp(u, v);
   const std::size_t p = s.degree_u(), q = s.degree_v();
   const std::size_t su = knot::find_span(s.knots_u(), p, cu);

@@ -50,6 +50,11 @@ struct DersScratch {
 void basis_ders_in(std::span<const double> knots, std::size_t degree, std::size_t span, std::size_t n, double t,
                    std::span<double> ndu, std::span<double> left_right, std::span<double> a, std::span<double> out);
 
+// Basis values and first derivatives into the first degree + 1 entries of n and dn, with the arithmetic of
+// basis_ders_in for order 1 (the same bits); no allocation; degree ≤ 15.
+void first_ders_into(std::span<const double> knots, std::size_t degree, std::size_t span, double t, BasisArray& n,
+                     BasisArray& dn);
+
 // p + 1 zeros, uniform interior knots, p + 1 ones; 1 ≤ degree ≤ MAX_DEGREE and count > degree, else an
 // internal error.
 std::vector<double> clamped_uniform(std::size_t degree, std::size_t count);
