@@ -1,9 +1,11 @@
 // Face parameter polygons: sampling, containment, nearest boundary, location, interior points and boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -165,6 +167,39 @@ TEST(FacePoly, ContainsUvWithAHoleOfEitherOrientation) {
   const FacePoly single{{{{1, 1}}}, {{{1, 1, 0}}}, 0.1};
   EXPECT_FALSE(single.contains_uv(0, 1));
   EXPECT_FALSE(FacePoly{}.contains_uv(0, 0));
+}
+
+// Row crossings against contains_uv on random star-shaped loops (several at once, some with repeated rows
+// and rows through vertices, one NaN point): the parity beyond u is the even-odd answer at every grid point.
+TEST(FacePoly, RowCrossingsAgreeWithContainsUv) {
+  std::mt19937_64 rng(13);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 40; ++trial) {
+    FacePoly fp;
+    for (int l = 0; l < 1 + trial % 3; ++l) {
+      const Vec2 c{unit(rng) * 4, unit(rng) * 4};
+      auto& loop = fp.loops.emplace_back();
+      const int n = 3 + trial % 17;
+      for (int k = 0; k < n; ++k) {
+        const double a = 2 * PI * k / n, r = 0.5 + 2 * unit(rng);
+        // Vertices on a coarse grid put some rows exactly through them.
+        loop.push_back({std::round(8 * (c.x + r * std::cos(a))) / 8, std::round(8 * (c.y + r * std::sin(a))) / 8});
+      }
+      if (trial == 7) loop[1].y = NAN;
+    }
+    std::vector<double> vs;
+    for (int r = 0; r <= 24; ++r) vs.push_back(-2.0 + 8.0 * r / 24);
+    vs.insert(vs.begin() + 5, vs[5]);
+    std::vector<std::vector<double>> rows(vs.size());
+    fp.rows_crossings(vs, rows);
+    for (std::size_t r = 0; r < vs.size(); ++r) {
+      for (int k = 0; k <= 40; ++k) {
+        const double u = -2.0 + 8.0 * k / 40;
+        const auto beyond = std::count_if(rows[r].begin(), rows[r].end(), [&](double x) { return u < x; });
+        ASSERT_EQ(beyond % 2 == 1, fp.contains_uv(u, vs[r])) << trial << " at " << u << ", " << vs[r];
+      }
+    }
+  }
 }
 
 TEST(FacePoly, FlattenRecordsEveryLaterLoopStart) {

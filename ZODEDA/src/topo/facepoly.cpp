@@ -296,11 +296,25 @@ bool FacePoly::contains_uv(double u, double v) const {
   return inside;
 }
 
-void FacePoly::row_crossings(double v, std::vector<double>& out) const {
+void FacePoly::rows_crossings(std::span<const double> vs, std::span<std::vector<double>> rows) const {
+  const bool ordered = std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); }) &&
+                       std::is_sorted(vs.begin(), vs.end());
   for (const auto& loop : loops) {
     for (std::size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
       const Vec2 a = loop[j], b = loop[i];
-      if ((v < a.y) != (v < b.y)) out.push_back(a.x + (v - a.y) / (b.y - a.y) * (b.x - a.x));
+      // The rows crossed have lo ≤ v < hi: a run of the ascending rows, found by bisection (every row is
+      // tested when a coordinate is NaN); each with the test of contains_uv.
+      const double lo = std::fmin(a.y, b.y), hi = std::fmax(a.y, b.y);
+      std::size_t first = 0, last = vs.size();
+      if (ordered && !std::isnan(a.y) && !std::isnan(b.y)) {
+        first = static_cast<std::size_t>(std::lower_bound(vs.begin(), vs.end(), lo) - vs.begin());
+        last = static_cast<std::size_t>(std::lower_bound(vs.begin() + static_cast<std::ptrdiff_t>(first), vs.end(), hi) -
+                                        vs.begin());
+      }
+      for (std::size_t r = first; r < last; ++r) {
+        const double v = vs[r];
+        if ((v < a.y) != (v < b.y)) rows[r].push_back(a.x + (v - a.y) / (b.y - a.y) * (b.x - a.x));
+      }
     }
   }
 }
@@ -471,12 +485,11 @@ math::BBox face_bbox(const Solid& solid, std::size_t i) {
     }
   }
   if (umin <= umax && vmin <= vmax) {
-    // One pass over the polygon edges per grid row: the even-odd test of contains_uv on its crossings.
+    // The even-odd test of contains_uv on each grid row's crossings, from one pass over the polygon edges.
     std::array<std::vector<double>, BOX_GRID + 1> rows;
-    for (int b = 0; b <= BOX_GRID; ++b) {
-      const double v = vmin + (vmax - vmin) * b / BOX_GRID;
-      fp.row_crossings(v, rows[b]);
-    }
+    std::array<double, BOX_GRID + 1> vs;
+    for (int b = 0; b <= BOX_GRID; ++b) vs[b] = vmin + (vmax - vmin) * b / BOX_GRID;
+    fp.rows_crossings(vs, rows);
     for (int a = 0; a <= BOX_GRID; ++a) {
       const double u = umin + (umax - umin) * a / BOX_GRID;
       for (int b = 0; b <= BOX_GRID; ++b) {

@@ -49,9 +49,9 @@ struct FacePoly {
   static FacePoly of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol);
   // Even-odd rule over all loops; no tolerance at the boundary.
   bool contains_uv(double u, double v) const;
-  // Appends the u of every polygon edge crossing the row v: (u, v) is inside when an odd number lie beyond u,
-  // the same test as contains_uv.
-  void row_crossings(double v, std::vector<double>& out) const;
+  // Appends to rows[r] the u of every polygon edge crossing the row vs[r] (ascending), in polygon order: (u,
+  // vs[r]) is inside when an odd number lie beyond u, the test of contains_uv. Each edge is visited once.
+  void rows_crossings(std::span<const double> vs, std::span<std::vector<double>> rows) const;
   // Centroid of the largest ear-cut triangle; none when nothing can be cut.
   std::optional<math::Vec2> interior_uv() const;
 };

@@ -246,7 +246,9 @@ std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t f, con
   normals.reserve(GRID * GRID);
   // The even-odd test of contains_uv, from each grid row's crossings.
   std::array<std::vector<double>, GRID> rows;
-  for (int j = 0; j < GRID; ++j) fp.row_crossings(vmin + (vmax - vmin) * static_cast<double>(j) / (GRID - 1), rows[j]);
+  std::array<double, GRID> vs;
+  for (int j = 0; j < GRID; ++j) vs[j] = vmin + (vmax - vmin) * static_cast<double>(j) / (GRID - 1);
+  fp.rows_crossings(vs, rows);
   for (int i = 0; i < GRID; ++i) {
     const double u = umin + (umax - umin) * static_cast<double>(i) / (GRID - 1);
     for (int j = 0; j < GRID; ++j) {
