@@ -167,13 +167,20 @@ double segment_distance(Vec3 p, Vec3 a, Vec3 b) {
   return (p - (a + d * s)).length();
 }
 
-// Control points of the piece of c over [lo, hi], which lies in one knot span: the blossom values
-// b(lo, …, lo, hi, …, hi) by de Boor steps in homogeneous form; false beyond MAX_INTO_DEGREE.
-bool piece_ctrl(const NurbsCurve& c, double lo, double hi, std::array<Vec3, nurbs::knot::MAX_INTO_DEGREE + 1>& out) {
+// Tables of the hull test, set up once per sampling.
+struct HullScratch {
+  std::array<nurbs::Hp, nurbs::knot::MAX_INTO_DEGREE + 1> d;
+  std::array<Vec3, nurbs::knot::MAX_INTO_DEGREE + 1> ctrl;
+};
+
+// Control points of the piece of c over [lo, hi], which lies in one knot span, into scratch.ctrl: the blossom
+// values b(lo, …, lo, hi, …, hi) by de Boor steps in homogeneous form; false beyond MAX_INTO_DEGREE.
+bool piece_ctrl(const NurbsCurve& c, double lo, double hi, HullScratch& scratch) {
   const std::size_t p = c.degree;
   if (p > nurbs::knot::MAX_INTO_DEGREE) return false;
   const std::size_t s = nurbs::knot::find_span(c.knots, p, 0.5 * (lo + hi));
-  std::array<nurbs::Hp, nurbs::knot::MAX_INTO_DEGREE + 1> d;
+  auto& d = scratch.d;
+  auto& out = scratch.ctrl;
   for (std::size_t k = 0; k <= p; ++k) {
     for (std::size_t i = 0; i <= p; ++i) d[i] = nurbs::Hp::of(c.ctrl[s - p + i], c.weights[s - p + i]);
     for (std::size_t r = 1; r <= p; ++r) {
@@ -193,7 +200,8 @@ bool piece_ctrl(const NurbsCurve& c, double lo, double hi, std::array<Vec3, nurb
 // chord. With positive weights each piece lies in the hull of its control points, so a piece whose control
 // points all lie near the chord is settled; the others are halved until one of their points lies too far, or
 // the depth runs out.
-bool leaves_chord(const NurbsCurve& c, double a, double b, Vec3 pa, Vec3 pb, Vec3 pm, double chord) {
+bool leaves_chord(const NurbsCurve& c, double a, double b, Vec3 pa, Vec3 pb, Vec3 pm, double chord,
+                  HullScratch& scratch) {
   for (double w : c.weights)
     if (!(w > 0.0)) return false;
   struct Piece {
@@ -204,11 +212,11 @@ bool leaves_chord(const NurbsCurve& c, double a, double b, Vec3 pa, Vec3 pb, Vec
   std::array<Piece, NURBS_HULL_DEPTH + 2> stack;
   std::size_t top_at = 0;
   stack[top_at++] = {a, b, 0};
-  std::array<Vec3, nurbs::knot::MAX_INTO_DEGREE + 1> ctrl;
+  const auto& ctrl = scratch.ctrl;
   while (top_at > 0) {
     const Piece top = stack[--top_at];
     double bound = 0.0;
-    if (piece_ctrl(c, top.lo, top.hi, ctrl)) {
+    if (piece_ctrl(c, top.lo, top.hi, scratch)) {
       for (std::size_t k = 0; k <= c.degree; ++k) bound = std::fmax(bound, segment_distance(ctrl[k], pa, pb));
     } else {
       for (const Vec3& q : c.trimmed(top.lo, top.hi).ctrl) bound = std::fmax(bound, segment_distance(q, pa, pb));
@@ -248,6 +256,7 @@ std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, doub
     return t.t;
   };
   std::vector<Interval> stack;
+  HullScratch scratch;
   Tangent last;
   double last_at = NAN;
   Vec3 next_start = c.point(breaks.front());
@@ -271,7 +280,7 @@ std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, doub
           const auto& tb = tangent(top.tb, top.b);
           last_at = top.b;
           last = top.tb;
-          split = (ta && tb && ta->dot(*tb) < cos_angle) || leaves_chord(c, top.a, top.b, top.pa, top.pb, pm, chord);
+          split = (ta && tb && ta->dot(*tb) < cos_angle) || leaves_chord(c, top.a, top.b, top.pa, top.pb, pm, chord, scratch);
         }
       }
       if (!split) {
