@@ -99,14 +99,13 @@ void basis_into(std::span<const double> knots, std::size_t degree, std::size_t s
   basis_core(knots, degree, span, t, out.data(), left.data(), right.data());
 }
 
-void basis_ders_in(std::span<const double> knots, std::size_t degree, std::size_t span, std::size_t n, double t,
-                   std::span<double> ndu, std::span<double> left_right, std::span<double> a, std::span<double> out) {
-  const std::size_t p = degree, w = p + 1;
-  if (ndu.size() < w * w || left_right.size() < 2 * w || a.size() < 2 * w || out.size() < (n + 1) * w)
-    base::panic("basis_ders_in: scratch tables too small for degree " + num(p) + " and order " + num(n));
-  double* left = left_right.data();
-  double* right = left_right.data() + w;
-  // ndu(j, r) = ndu[j * w + r]: basis values above the diagonal, knot differences below.
+namespace {
+
+// The table of basis_ders_in, ndu[j * (p + 1) + r]: basis values of every degree up to p above the diagonal,
+// knot differences below; left and right hold p + 1 entries each.
+void ders_table(std::span<const double> knots, std::size_t p, std::size_t span, double t, double* ndu, double* left,
+                double* right) {
+  const std::size_t w = p + 1;
   auto at = [&](std::size_t j, std::size_t r) -> double& { return ndu[j * w + r]; };
   at(0, 0) = 1.0;
   for (std::size_t j = 1; j <= p; ++j) {
@@ -121,6 +120,18 @@ void basis_ders_in(std::span<const double> knots, std::size_t degree, std::size_
     }
     at(j, j) = saved;
   }
+}
+
+}  // namespace
+
+void basis_ders_in(std::span<const double> knots, std::size_t degree, std::size_t span, std::size_t n, double t,
+                   std::span<double> ndu, std::span<double> left_right, std::span<double> a, std::span<double> out) {
+  const std::size_t p = degree, w = p + 1;
+  if (ndu.size() < w * w || left_right.size() < 2 * w || a.size() < 2 * w || out.size() < (n + 1) * w)
+    base::panic("basis_ders_in: scratch tables too small for degree " + num(p) + " and order " + num(n));
+  ders_table(knots, p, span, t, ndu.data(), left_right.data(), left_right.data() + w);
+  // ndu(j, r) = ndu[j * w + r]: basis values above the diagonal, knot differences below.
+  auto at = [&](std::size_t j, std::size_t r) -> double& { return ndu[j * w + r]; };
   for (std::size_t j = 0; j <= p; ++j) out[j] = at(j, p);
   const std::size_t top = std::min(n, p);
   const auto ip = static_cast<std::ptrdiff_t>(p);
@@ -163,21 +174,8 @@ void first_ders_into(std::span<const double> knots, std::size_t degree, std::siz
   const std::size_t p = degree, w = p + 1;
   std::array<double, (MAX_INTO_DEGREE + 1) * (MAX_INTO_DEGREE + 1)> ndu;
   BasisArray left, right;
-  // The table of basis_ders_in: basis values above the diagonal, knot differences below.
+  ders_table(knots, p, span, t, ndu.data(), left.data(), right.data());
   const auto at = [&](std::size_t j, std::size_t r) -> double& { return ndu[j * w + r]; };
-  at(0, 0) = 1.0;
-  for (std::size_t j = 1; j <= p; ++j) {
-    left[j] = t - knots[span + 1 - j];
-    right[j] = knots[span + j] - t;
-    double saved = 0.0;
-    for (std::size_t r = 0; r < j; ++r) {
-      at(j, r) = right[r + 1] + left[j - r];
-      const double temp = at(r, j - 1) / at(j, r);
-      at(r, j) = saved + right[r + 1] * temp;
-      saved = left[j - r] * temp;
-    }
-    at(j, j) = saved;
-  }
   for (std::size_t j = 0; j <= p; ++j) n[j] = at(j, p);
   if (p == 0) {
     dn[0] = 0.0;
