@@ -15,11 +15,16 @@
 #include <vector>
 
 #include "cadkernel/bvh.hpp"
+#include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/topo.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::tess {
 struct Mesh;
+}
+namespace cadkernel::control {
+struct Control;
 }
 
 namespace cadkernel::query {
@@ -223,5 +228,79 @@ std::pair<double, math::Vec3> face_props(const topo::Solid& solid, std::size_t f
 MassProps mass_props(const topo::Solid& solid);
 // Faces on the plane of the frame, with either orientation, ascending.
 std::vector<std::size_t> faces_on_plane(const topo::Solid& solid, const math::Frame& frame);
+
+// How two solids relate in space.
+struct Proximity {
+  // Farther apart than the limit.
+  struct Beyond {};
+  // Apart by the distance, which is not above the limit.
+  struct Apart {
+    Distance distance;
+  };
+  // Within the touching distance with no overlap found near the contact; face crossings not excluded.
+  struct TouchingUnproved {
+    Distance distance;
+  };
+  // Within the touching distance, no overlap found, and no face of one can cross a face of the other.
+  struct Touching {
+    Distance distance;
+  };
+  // The point lies inside both solids.
+  struct Overlapping {
+    math::Vec3 point;
+  };
+  using Kind = std::variant<Beyond, Apart, TouchingUnproved, Touching, Overlapping>;
+  Kind kind;
+
+  template <class K>
+  const K* as() const {
+    return std::get_if<K>(&kind);
+  }
+};
+
+// Coarse meshes, the nearest candidates tested for lying inside the other solid, the best refined on the
+// exact geometry, and probes beside a contact; check_crossing asks for the face-crossing proof when they
+// touch. The limit may be +∞. Cancelled when the control's flag is raised.
+Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool check_crossing,
+                            const control::Control& control, double limit);
+
+// Two solids apart, touching, or overlapping with their common volume.
+struct Contact {
+  struct Apart {
+    Distance distance;
+  };
+  struct Touching {
+    Distance distance;
+  };
+  // The common volume.
+  struct Overlap {
+    topo::Solid solid;
+  };
+  // The solids overlap at the point, but their common volume could not be built; the error says why.
+  struct OverlapUnbuilt {
+    math::Vec3 point;
+    Error error;
+  };
+  using Kind = std::variant<Apart, Touching, Overlap, OverlapUnbuilt>;
+  Kind kind;
+
+  template <class K>
+  const K* as() const {
+    return std::get_if<K>(&kind);
+  }
+};
+
+// The proximity of the solids with their common volume built where they overlap or may; none when they
+// are farther apart than the limit.
+Result<std::optional<Contact>> contact_of(const topo::Solid& a, const topo::Solid& b, const control::Control& options,
+                                          double limit);
+// The common volume of two solids; none when they are apart or only touch.
+Result<std::optional<topo::Solid>> interference(const topo::Solid& a, const topo::Solid& b);
+// The shortest distance between two solids, zero at a common point when they overlap.
+Distance min_distance(const topo::Solid& a, const topo::Solid& b);
+
+// The part of the solid on the negative side of the frame's z axis, its cut faces tagged by the cutting box;
+// none when nothing of the solid lies there.
+Result<std::optional<topo::Solid>> half_space(const topo::Solid& solid, const math::Frame& frame);
 
 }  // namespace cadkernel::query

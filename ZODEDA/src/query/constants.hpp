@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace cadkernel::query::consts {
 
@@ -23,6 +24,8 @@ inline constexpr std::size_t REFINED_CANDIDATES = 8;
 inline constexpr double LM_LAMBDA = 0.001;
 inline constexpr double LM_LAMBDA_STEP = 10.0;
 inline constexpr int LM_ITERATIONS = 50;
+// Salt of the tags of the box that cuts a solid at a plane, so its cut faces get tags of their own.
+inline constexpr std::uint64_t HALF_SPACE_SALT = 0x5EC710;
 // Deepest hierarchy a search walks with its fixed stack; median splits stay far below it.
 inline constexpr std::size_t SEARCH_STACK = 128;
 

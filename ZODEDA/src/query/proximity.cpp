@@ -1,0 +1,275 @@
+// How two solids relate in space: coarse meshes give nearest-vertex candidates, the nearest are tested for
+// lying inside the other solid on finer meshes, the best are refined on the exact geometry, and probes
+// beside a contact tell touching from overlapping.
+//
+// Notation: a, b the solids; cA, cB their coarse chords; Ia, Ib their solid indexes; Ta, Tb the triangle
+// indexes of their coarse meshes.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "base/order.hpp"
+#include "cadkernel/control.hpp"
+#include "cadkernel/par.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tess.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "constants.hpp"
+
+namespace cadkernel::query {
+
+using math::BBox;
+using math::Vec3;
+using topo::facepoly::Loc;
+
+namespace {
+
+// Stage byte of the progress reports of the exact passes.
+constexpr std::uint8_t EXACT_STAGE = 3;
+// Fine chord of the inside test as a fraction of the solid's vertex-box diagonal.
+constexpr double FINE_CHORD_FRACTION = 0.001;
+// Feature refinement passes per candidate.
+constexpr int REFINE_PASSES = 8;
+// Growth of successive probe offsets.
+constexpr double PROBE_GROWTH = 4.0;
+
+// A mesh vertex of one solid with its nearest point on the other solid's mesh.
+struct VertexCandidate {
+  double distance = INFINITY;
+  Vec3 pa;
+  Vec3 pb;
+  bool from_first = true;
+};
+
+// A pair of points on the exact geometry with the faces they lie on.
+struct Refined {
+  double distance = INFINITY;
+  Vec3 pa;
+  std::size_t fa = 0;
+  Vec3 pb;
+  std::size_t fb = 0;
+};
+
+double chord_of(const topo::Solid& s, double fraction) {
+  if (s.vertices.empty()) return tol::SECOND;
+  const BBox box = BBox::of_points(s.vertices);
+  return std::fmax(fraction * (box.max - box.min).length(), tol::SECOND);
+}
+
+// An index over a solid the caller keeps alive for the index's whole life.
+SolidIndex borrowed_index(const topo::Solid& s) {
+  return SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const topo::Solid>{}, &s));
+}
+
+Result<tess::Mesh> mesh_of(const topo::Solid& s, double chord, tess::FaceFilter accept,
+                           const control::Control& control) {
+  return tess::tessellate_faces_with(s, tess::TessParams{chord, consts::SAMPLE_ANGLE}, accept, control);
+}
+
+BBox around(Vec3 p, double r) { return {p - Vec3{r, r, r}, p + Vec3{r, r, r}}; }
+
+// Alternating projection between the solids from p, kept at the first pair that does not improve.
+Refined project(const SolidIndex& ia, const SolidIndex& ib, Vec3 p) {
+  auto pair_from = [&](Vec3 q) {
+    const ClosestPoint pa = ia.closest_point(q);
+    const ClosestPoint pb = ib.closest_point(pa.point);
+    return Refined{pb.distance, pa.point, pa.face, pb.point, pb.face};
+  };
+  Refined prev = pair_from(p);
+  for (int k = 0; k < 3; ++k) {
+    const Refined next = pair_from(prev.pb);
+    if (prev.distance <= next.distance) return prev;
+    prev = next;
+  }
+  return prev;
+}
+
+// The face at the start and every edge whose box meets the cube of half-width r about p.
+std::vector<Feature> features_near(const SolidIndex& index, std::size_t face, Vec3 p, double r) {
+  std::vector<Feature> out{Feature::Face{face}};
+  for (std::size_t e : index.edges.overlapping(index.edge_boxes, around(p, r), 0.0)) out.push_back(Feature::Edge{e});
+  return out;
+}
+
+// Closest pairs of the features around a projected pair, moving to the faces of a better pair until it
+// settles within half the chords.
+Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start, double ra, double rb) {
+  Refined best = start;
+  Vec3 pa = start.pa, pb = start.pb;
+  std::size_t fa = start.fa, fb = start.fb;
+  for (int pass = 0; pass < REFINE_PASSES; ++pass) {
+    const auto near_a = features_near(ia, fa, pa, ra);
+    const auto near_b = features_near(ib, fb, pb, rb);
+    for (const Feature& x : near_a) {
+      for (const Feature& y : near_b) {
+        const auto r = closest_features(ia, x, pa, ib, y, pb);
+        if (r && std::get<0>(*r) < best.distance) {
+          best.distance = std::get<0>(*r);
+          best.pa = std::get<1>(*r);
+          best.pb = std::get<2>(*r);
+        }
+      }
+    }
+    if ((best.pa - pa).length() <= ra / 2 && (best.pb - pb).length() <= rb / 2) break;
+    fa = ia.closest_point(best.pa).face;
+    fb = ib.closest_point(best.pb).face;
+    best.fa = fa;
+    best.fb = fb;
+    pa = best.pa;
+    pb = best.pb;
+  }
+  return best;
+}
+
+// Unit probe directions: each negated normal, the negated sum of each pair, the negated sum of all.
+std::vector<Vec3> probe_directions(const std::vector<Vec3>& normals) {
+  std::vector<Vec3> dirs;
+  auto add = [&](Vec3 v) {
+    const double len = v.length();
+    if (len > tol::DIVISOR_FLOOR) dirs.push_back(v * (-1.0 / len));
+  };
+  for (const Vec3& n : normals) add(n);
+  for (std::size_t i = 0; i < normals.size(); ++i) {
+    for (std::size_t j = i + 1; j < normals.size(); ++j) add(normals[i] + normals[j]);
+  }
+  Vec3 sum;
+  for (const Vec3& n : normals) sum = sum + n;
+  add(sum);
+  return dirs;
+}
+
+}  // namespace
+
+Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool check_crossing,
+                            const control::Control& control, double limit) {
+  // Coarse stage.
+  const double ca = chord_of(a, consts::SAMPLE_CHORD_FRACTION);
+  const double cb = chord_of(b, consts::SAMPLE_CHORD_FRACTION);
+  const tess::FaceFilter every = std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });
+  auto mesh_a = mesh_of(a, ca, every, control);
+  if (!mesh_a) return std::unexpected(std::move(mesh_a.error()));
+  auto mesh_b = mesh_of(b, cb, every, control);
+  if (!mesh_b) return std::unexpected(std::move(mesh_b.error()));
+  const TriIndex ta = TriIndex::new_(*mesh_a);
+  const TriIndex tb = TriIndex::new_(*mesh_b);
+  const SolidIndex ia = borrowed_index(a);
+  const SolidIndex ib = borrowed_index(b);
+
+  std::optional<Vec3> inside;
+  if (!a.vertices.empty() && ib.classify(a.vertices.front()) == Loc::In) {
+    inside = a.vertices.front();
+  } else if (!b.vertices.empty() && ia.classify(b.vertices.front()) == Loc::In) {
+    inside = b.vertices.front();
+  }
+  if (std::isfinite(limit) && !inside &&
+      !ta.bvh.any_pair(ta.boxes, tb.bvh, tb.boxes, limit + ca + cb + tol::LINEAR)) {
+    return Proximity{Proximity::Beyond{}};
+  }
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+
+  auto candidates = par::par_map(ta.positions.size(), [&](std::size_t i) {
+    const Vec3 p = ta.positions[i];
+    const auto [d, q] = tb.nearest(p);
+    return VertexCandidate{d, p, q, true};
+  });
+  const auto backward = par::par_map(tb.positions.size(), [&](std::size_t i) {
+    const Vec3 p = tb.positions[i];
+    const auto [d, q] = ta.nearest(p);
+    return VertexCandidate{d, q, p, false};
+  });
+  candidates.insert(candidates.end(), backward.begin(), backward.end());
+  std::stable_sort(candidates.begin(), candidates.end(), [](const VertexCandidate& x, const VertexCandidate& y) {
+    return base::total_less(x.distance, y.distance);
+  });
+  const double reach = ca + cb + tol::LINEAR;
+  std::size_t near = 0;
+  while (near < candidates.size() && candidates[near].distance <= reach) ++near;
+
+  if (inside) return Proximity{Proximity::Overlapping{*inside}};
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+
+  // Inside test near the contact, on meshes fine only where the near candidates lie.
+  if (near > 0) {
+    BBox region;
+    for (std::size_t k = 0; k < near; ++k) {
+      region.grow(candidates[k].pa);
+      region.grow(candidates[k].pb);
+    }
+    region = {region.min - Vec3{reach, reach, reach}, region.max + Vec3{reach, reach, reach}};
+    auto fine_filter = [&region](const SolidIndex& index) {
+      return std::make_shared<const std::function<bool(std::size_t)>>(
+          [&index, region](std::size_t f) { return bvh::boxes_meet(index.face_boxes[f], region, 0.0); });
+    };
+    const double fine_a = chord_of(a, FINE_CHORD_FRACTION);
+    const double fine_b = chord_of(b, FINE_CHORD_FRACTION);
+    auto fine_mesh_a = mesh_of(a, fine_a, fine_filter(ia), control);
+    if (!fine_mesh_a) return std::unexpected(std::move(fine_mesh_a.error()));
+    auto fine_mesh_b = mesh_of(b, fine_b, fine_filter(ib), control);
+    if (!fine_mesh_b) return std::unexpected(std::move(fine_mesh_b.error()));
+    const TriIndex fa = TriIndex::new_(*fine_mesh_a);
+    const TriIndex fb = TriIndex::new_(*fine_mesh_b);
+    const auto in_other = par::par_map(near, [&](std::size_t k) {
+      if (control.cancelled()) return false;
+      const VertexCandidate& c = candidates[k];
+      if (c.from_first) return !fb.clearly_outside(c.pa, fine_b) && ib.classify(c.pa) == Loc::In;
+      return !fa.clearly_outside(c.pb, fine_a) && ia.classify(c.pb) == Loc::In;
+    });
+    for (std::size_t k = 0; k < near; ++k) {
+      if (in_other[k]) {
+        const VertexCandidate& c = candidates[k];
+        return Proximity{Proximity::Overlapping{c.from_first ? c.pa : c.pb}};
+      }
+    }
+  }
+
+  // Exact stage.
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+  const std::size_t count = std::min(candidates.size(), consts::REFINED_CANDIDATES);
+  auto projected = par::par_map_with(control, EXACT_STAGE, count,
+                                     [&](std::size_t k) { return project(ia, ib, candidates[k].pa); });
+  if (!projected) return std::unexpected(std::move(projected.error()));
+  std::vector<Refined> kept;
+  for (const Refined& r : *projected) {
+    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Refined& k) {
+      return (k.pa - r.pa).length() <= tol::LINEAR && (k.pb - r.pb).length() <= tol::LINEAR;
+    });
+    if (!seen) kept.push_back(r);
+  }
+  const double ra = ca + tol::LINEAR, rb = cb + tol::LINEAR;
+  auto refined = par::par_map_with(control, EXACT_STAGE, kept.size(),
+                                   [&](std::size_t k) { return refine(ia, ib, kept[k], ra, rb); });
+  if (!refined) return std::unexpected(std::move(refined.error()));
+  Distance best;
+  for (const Refined& r : *refined) {
+    if (base::total_less(r.distance, best.distance)) best = Distance{r.distance, r.pa, r.pb};
+  }
+
+  // Classification.
+  if (!(best.distance <= tol::SECOND)) {
+    if (limit >= best.distance) return Proximity{Proximity::Apart{best}};
+    return Proximity{Proximity::Beyond{}};
+  }
+  const double s = std::fmax(a.size(), b.size()) * tol::LINEAR + tol::SECOND;
+  const double largest = std::fmin(ra, rb);
+  for (const Refined& r : *refined) {
+    if (!(r.distance <= tol::SECOND)) continue;
+    std::vector<Vec3> normals = ia.normals_at(r.pa);
+    const std::vector<Vec3> nb = ib.normals_at(r.pb);
+    normals.insert(normals.end(), nb.begin(), nb.end());
+    for (const Vec3& dir : probe_directions(normals)) {
+      for (double offset = s; offset <= largest; offset *= PROBE_GROWTH) {
+        const Vec3 p = r.pa + dir * offset;
+        if (ia.classify(p) == Loc::In && ib.classify(p) == Loc::In) return Proximity{Proximity::Overlapping{p}};
+      }
+    }
+  }
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+  if (check_crossing && faces_cannot_cross(ia, ib, a.gap + tol::SECOND + b.gap)) {
+    return Proximity{Proximity::Touching{best}};
+  }
+  return Proximity{Proximity::TouchingUnproved{best}};
+}
+
+}  // namespace cadkernel::query
