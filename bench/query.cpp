@@ -1,6 +1,8 @@
 // Point classification against the torus and the NURBS-topped fixture, and ray hits; items are points or rays.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -58,5 +60,56 @@ void BM_RayHitsTorus(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(COUNT));
 }
 BENCHMARK(BM_RayHitsTorus)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+// Minimum distance between solids a small gap apart, and mass properties; items are queries.
+namespace {
+
+using cadkernel::topo::Solid;
+
+void min_distance(benchmark::State& state, const Solid& a, const Solid& b, double want) {
+  for (auto _ : state) {
+    const auto d = cadkernel::query::min_distance(a, b);
+    if (std::abs(d.distance - want) > 1e-6) state.SkipWithError("wrong distance");
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MinDistanceSpheres(benchmark::State& state) {
+  static const Solid a = cadkernel::support::sphere(50.0);
+  static const Solid b = cadkernel::support::moved(cadkernel::support::sphere(50.0), {101.0, 0.0, 0.0});
+  min_distance(state, a, b, 1.0);
+}
+BENCHMARK(BM_MinDistanceSpheres)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MinDistanceBoxes(benchmark::State& state) {
+  static const Solid a = cadkernel::support::box({0, 0, 0}, {10, 10, 10});
+  static const Solid b = cadkernel::support::box({10.5, 2, -3}, {20.5, 12, 7});
+  min_distance(state, a, b, 0.5);
+}
+BENCHMARK(BM_MinDistanceBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Links of a chain: one torus about z at the origin, one about y through its tube.
+void BM_MinDistanceTori(benchmark::State& state) {
+  using cadkernel::math::Transform;
+  static const Solid a = cadkernel::support::torus(20.0, 5.0);
+  static const Solid b = [] {
+    Transform t = Transform::rotation({0, 0, 0}, {1, 0, 0}, std::numbers::pi / 2);
+    t.t = {20.0, 0.0, 0.0};
+    return cadkernel::support::torus(20.0, 5.0).transformed(t);
+  }();
+  // Every point of the first core circle lies 20 from the second core circle: the tubes are 10 apart.
+  min_distance(state, a, b, 10.0);
+}
+BENCHMARK(BM_MinDistanceTori)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MassPropsTorus(benchmark::State& state) {
+  static const Solid t = cadkernel::support::torus(20.0, 5.0);
+  for (auto _ : state) benchmark::DoNotOptimize(cadkernel::query::mass_props(t));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MassPropsTorus)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -109,6 +109,27 @@ TEST(Proximity, BoxesCrossingSidewaysOverlapAtAProbe) {
   }
 }
 
+// Nothing to measure against: no distance is found, and min_distance says so instead of failing.
+TEST(Proximity, SolidWithoutFacesIsNeverNear) {
+  const Solid cube = fixtures::unit_cube();
+  for (const bool swap : {false, true}) {
+    SCOPED_TRACE(swap);
+    const Solid none;
+    const auto r = swap ? run(cube, none, true, INFINITY) : run(none, cube, true, INFINITY);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    const auto* apart = r->as<Proximity::Apart>();
+    ASSERT_TRUE(apart) << r->kind.index();
+    EXPECT_EQ(apart->distance.distance, INFINITY);
+    const auto limited = swap ? run(cube, none, true, 1.0) : run(none, cube, true, 1.0);
+    ASSERT_TRUE(limited.has_value());
+    EXPECT_TRUE(limited->as<Proximity::Beyond>());
+    const Distance d = swap ? min_distance(cube, none) : min_distance(none, cube);
+    EXPECT_EQ(d.distance, INFINITY);
+    EXPECT_EQ(d.on_a, Vec3{});
+    EXPECT_EQ(d.on_b, Vec3{});
+  }
+}
+
 TEST(Proximity, RaisedFlagCancels) {
   control::Control c;
   c.cancel = std::make_shared<std::atomic<bool>>(true);

@@ -226,7 +226,9 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
 
   // Exact stage.
   if (control.cancelled()) return std::unexpected(Error::cancelled());
-  const std::size_t count = std::min(candidates.size(), consts::REFINED_CANDIDATES);
+  // A solid without faces has no boundary to measure to: nothing is found.
+  const bool measurable = !a.faces.empty() && !b.faces.empty();
+  const std::size_t count = measurable ? std::min(candidates.size(), consts::REFINED_CANDIDATES) : 0;
   auto projected = par::par_map_with(control, EXACT_STAGE, count,
                                      [&](std::size_t k) { return project(ia, ib, candidates[k].pa); });
   if (!projected) return std::unexpected(std::move(projected.error()));
