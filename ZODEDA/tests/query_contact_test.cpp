@@ -163,6 +163,34 @@ TEST(MinDistance, OverlappingSolidsAreZeroAtACommonPoint) {
   EXPECT_LE(box_distance(common, d.on_a), 1e-6) << d.on_a.debug();
 }
 
+// Equal spheres 1 apart along random directions: the facing surfaces are nearly parallel, where refining on
+// first derivatives alone stalls well short of the gap.
+TEST(MinDistance, FacingSpheresAcrossASmallGap) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (const double r : {1.0, 5.0, 20.0, 50.0}) {
+    Vec3 dir{unit(rng), unit(rng), unit(rng)};
+    dir = dir / dir.length();
+    SCOPED_TRACE(r);
+    const Distance d = min_distance(fixtures::sphere(r), fixtures::moved(fixtures::sphere(r), dir * (2 * r + 1)));
+    EXPECT_NEAR(d.distance, 1.0, 1e-9);
+    EXPECT_NEAR(d.on_a.length(), r, 1e-9);
+    EXPECT_NEAR((d.on_a - dir * r).length(), 0.0, 1e-5);
+  }
+}
+
+// Two links of a chain: tori R 20, r 5 about z at the origin and about y at (20, 0, 0). Every point of the
+// first core circle lies 20 from the second, so the tubes are 10 apart along a whole curve.
+TEST(MinDistance, ChainLinksOfTori) {
+  const topo::Solid a = fixtures::torus(20, 5);
+  math::Transform t = math::Transform::rotation({0, 0, 0}, {1, 0, 0}, PI / 2);
+  t.t = {20, 0, 0};
+  const topo::Solid b = fixtures::torus(20, 5).transformed(t);
+  const Distance d = min_distance(a, b);
+  EXPECT_NEAR(d.distance, 10.0, 1e-6);
+  EXPECT_NEAR((d.on_a - d.on_b).length(), d.distance, 1e-9);
+}
+
 // Random pairs against the exact answer: the gap (zero when overlapping) and the common volume, with the
 // depth of overlap (largest ball inside both) or the gap deciding which contact answers are wrong.
 struct Exact {
@@ -224,11 +252,17 @@ std::vector<Pair> random_pairs() {
                    [=](Vec3 p) { return box_boundary_distance(p, alo, ahi); },
                    [=](Vec3 p) { return box_boundary_distance(p, blo, bhi); }});
   }
-  std::uniform_real_distribution<double> centre(-2.0, 2.0), radius(0.5, 1.5);
-  for (int i = 0; i < 8; ++i) {
-    const Vec3 ca{centre(rng), centre(rng), centre(rng)}, cb{centre(rng), centre(rng), centre(rng)};
-    const double ra = radius(rng), rb = radius(rng);
-    const double d = (cb - ca).length();
+  // Spheres of very different sizes along a random direction: apart by a gap small beside large radii (nearly
+  // parallel surfaces), or overlapping by part of the smaller radius.
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), log_radius(std::log(0.5), std::log(60.0)),
+      gap(0.05, 2.0), depth(0.05, 0.6);
+  for (int i = 0; i < 10; ++i) {
+    const double ra = std::exp(log_radius(rng)), rb = std::exp(log_radius(rng));
+    const Vec3 ca{unit(rng), unit(rng), unit(rng)};
+    Vec3 dir{unit(rng), unit(rng), unit(rng)};
+    dir = dir / dir.length();
+    const double d = i % 2 == 0 ? ra + rb + gap(rng) : ra + rb - depth(rng) * std::fmin(ra, rb);
+    const Vec3 cb = ca + dir * d;
     Exact e;
     e.gap = std::fmax(d - ra - rb, 0.0);
     e.depth = std::fmax(std::fmin(ra + rb - d, 2 * std::fmin(ra, rb)), 0.0) / 2.0;

@@ -5,6 +5,10 @@
 // Notation: a, b the solids; cA, cB their coarse chords; Ia, Ib their solid indexes; Ta, Tb the triangle
 // indexes of their coarse meshes.
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <tuple>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -17,6 +21,7 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "constants.hpp"
+#include "minimise.hpp"
 
 namespace cadkernel::query {
 
@@ -32,6 +37,10 @@ constexpr std::uint8_t EXACT_STAGE = 3;
 constexpr double FINE_CHORD_FRACTION = 0.001;
 // Feature refinement passes per candidate.
 constexpr int REFINE_PASSES = 8;
+// Newton polish of a refined pair: step limit, damped retries of a step, relative difference step.
+constexpr int POLISH_STEPS = 30;
+constexpr int POLISH_DAMPINGS = 8;
+constexpr double POLISH_DIFF = 1e-6;
 // Growth of successive probe offsets.
 constexpr double PROBE_GROWTH = 4.0;
 
@@ -93,6 +102,108 @@ std::vector<Feature> features_near(const SolidIndex& index, std::size_t face, Ve
   return out;
 }
 
+// Newton steps on |Pa − Pb|²/2 over two features' parameters, with the curvature terms r·∂²(Pa − Pb) that the
+// damped least squares of closest_features leaves out (second derivatives by differences of the first).
+// Surfaces facing each other across a gap need them: moving both points together along the surfaces leaves
+// the residual unchanged to first order, so least squares stalls there. None for a face point outside its face.
+std::optional<std::tuple<double, Vec3, Vec3>> polish(const SolidIndex& ia, const Feature& fa, Vec3 hint_a,
+                                                     const SolidIndex& ib, const Feature& fb, Vec3 hint_b) {
+  constexpr std::size_t MAX = detail::MAX_PARAMS;
+  const Feature::Params pa = fa.params(ia, hint_a);
+  const Feature::Params pb = fb.params(ib, hint_b);
+  const std::size_t na = pa.count, n = pa.count + pb.count;
+  if (n == 0) return std::nullopt;
+  std::array<double, MAX> x{};
+  std::array<std::pair<double, double>, MAX> bounds{};
+  for (std::size_t i = 0; i < na; ++i) {
+    x[i] = pa.x0[i];
+    bounds[i] = pa.bounds[i];
+  }
+  for (std::size_t i = 0; i < pb.count; ++i) {
+    x[na + i] = pb.x0[i];
+    bounds[na + i] = pb.bounds[i];
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(bounds[i].first <= bounds[i].second)) return std::nullopt;
+    x[i] = std::clamp(x[i], bounds[i].first, bounds[i].second);
+  }
+  struct State {
+    Vec3 pa, pb;
+    std::array<Vec3, MAX> jac{};  // A's derivatives, then B's negated: the residual is pa − pb
+  };
+  auto evaluate = [&](const std::array<double, MAX>& at) {
+    const Feature::Eval ea = fa.eval(*ia.solid, std::span(at.data(), na));
+    const Feature::Eval eb = fb.eval(*ib.solid, std::span(at.data() + na, n - na));
+    State st{ea.point, eb.point, {}};
+    for (std::size_t i = 0; i < na; ++i) st.jac[i] = ea.derivs[i];
+    for (std::size_t i = na; i < n; ++i) st.jac[i] = -eb.derivs[i - na];
+    return st;
+  };
+  State cur = evaluate(x);
+  for (int iter = 0; iter < POLISH_STEPS; ++iter) {
+    const Vec3 r = cur.pa - cur.pb;
+    // Rows of ∂J/∂x_i by differences inside the bounds; a feature's columns do not depend on the other's.
+    std::array<std::array<double, MAX>, MAX> h{};
+    std::array<double, MAX> g{};
+    for (std::size_t i = 0; i < n; ++i) {
+      const double step = POLISH_DIFF * std::fmax(1.0, std::fabs(x[i]));
+      std::array<double, MAX> up = x, down = x;
+      up[i] = std::fmin(x[i] + step, bounds[i].second);
+      down[i] = std::fmax(x[i] - step, bounds[i].first);
+      const double span = up[i] - down[i];
+      const bool first = i < na;
+      std::array<Vec3, MAX> djac{};
+      if (span > 0.0) {
+        const State su = evaluate(up), sd = evaluate(down);
+        for (std::size_t j = 0; j < n; ++j) {
+          if ((j < na) == first) djac[j] = (su.jac[j] - sd.jac[j]) / span;
+        }
+      }
+      for (std::size_t j = 0; j < n; ++j) h[i][j] = cur.jac[i].dot(cur.jac[j]) + r.dot(djac[j]);
+      g[i] = -cur.jac[i].dot(r);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i + 1; j < n; ++j) h[i][j] = h[j][i] = 0.5 * (h[i][j] + h[j][i]);
+    }
+    // A plain Newton step first, then ever more damped ones, until the distance falls.
+    const double before = r.length();
+    bool moved = false;
+    double damping = 0.0;
+    for (int attempt = 0; attempt < POLISH_DAMPINGS && !moved; ++attempt) {
+      auto m = h;
+      auto rhs = g;
+      for (std::size_t i = 0; i < n; ++i) m[i][i] += damping * (std::fabs(h[i][i]) + tol::DIVISOR_FLOOR);
+      std::array<double, MAX> dx{};
+      damping = damping == 0.0 ? consts::LM_LAMBDA : damping * consts::LM_LAMBDA_STEP;
+      if (!detail::solve_small(m, rhs, n, dx)) continue;
+      std::array<double, MAX> next = x;
+      for (std::size_t i = 0; i < n; ++i) next[i] = std::clamp(x[i] + dx[i], bounds[i].first, bounds[i].second);
+      const State trial = evaluate(next);
+      if ((trial.pa - trial.pb).length() < before) {
+        x = next;
+        cur = trial;
+        moved = true;
+      }
+    }
+    if (!moved || before - (cur.pa - cur.pb).length() <= std::fmax(cur.pa.length(), 1.0) * tol::REFINE) break;
+  }
+  auto outside = [](const SolidIndex& index, const Feature& f, Vec3 p) {
+    const auto* face = std::get_if<Feature::Face>(&f.kind);
+    return face && index.point_in_face(face->index, p) == Loc::Out;
+  };
+  if (outside(ia, fa, cur.pa) || outside(ib, fb, cur.pb)) return std::nullopt;
+  return std::tuple{(cur.pa - cur.pb).length(), cur.pa, cur.pb};
+}
+
+// The face that holds p and the edge through it, if any.
+std::vector<Feature> features_at(const SolidIndex& index, Vec3 p) {
+  std::vector<Feature> out;
+  if (index.solid->faces.empty()) return out;
+  out.push_back(Feature::Face{index.closest_point(p).face});
+  if (const auto e = index.solid->edge_at(p)) out.push_back(Feature::Edge{*e});
+  return out;
+}
+
 // Closest pairs of the features around a projected pair, moving to the faces of a better pair until it
 // settles within half the chords.
 Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start, double ra, double rb) {
@@ -119,6 +230,22 @@ Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start,
     best.fb = fb;
     pa = best.pa;
     pb = best.pb;
+  }
+  // Settle the pair on the features it ended on.
+  if (best.distance > tol::SECOND) {
+    const auto at_a = features_at(ia, best.pa);
+    const auto at_b = features_at(ib, best.pb);
+    const Vec3 ha = best.pa, hb = best.pb;
+    for (const Feature& x : at_a) {
+      for (const Feature& y : at_b) {
+        const auto r = polish(ia, x, ha, ib, y, hb);
+        if (r && std::get<0>(*r) < best.distance) {
+          best.distance = std::get<0>(*r);
+          best.pa = std::get<1>(*r);
+          best.pb = std::get<2>(*r);
+        }
+      }
+    }
   }
   return best;
 }
