@@ -123,6 +123,14 @@ TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
     const auto [d, q] = index.nearest(p);
     ASSERT_EQ(d, want) << k;
     ASSERT_DOUBLE_EQ((q - p).length(), d);
+    // A bound at or above the nearest distance gives the same bits, a lower one nothing.
+    for (const double bound : {d, d * 1.5 + 0.1}) {
+      const auto within = index.nearest_within(p, bound);
+      ASSERT_TRUE(within.has_value()) << k;
+      ASSERT_EQ(within->first, d);
+      ASSERT_EQ(within->second, q);
+    }
+    ASSERT_FALSE(index.nearest_within(p, std::nextafter(d, 0.0)).has_value()) << k;
   }
 }
 

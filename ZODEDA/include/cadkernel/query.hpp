@@ -87,6 +87,8 @@ struct TriIndex {
 
   // (distance, nearest point); (+∞, p) without triangles. Equal distances go to the smaller triangle.
   std::pair<double, math::Vec3> nearest(math::Vec3 p) const;
+  // The same answer when the mesh comes within bound of p, else none.
+  std::optional<std::pair<double, math::Vec3>> nearest_within(math::Vec3 p, double bound) const;
   // True only when p is farther than limit from the mesh and on the outer side of every triangle near it.
   bool clearly_outside(math::Vec3 p, double limit) const;
 };

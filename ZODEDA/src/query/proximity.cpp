@@ -41,6 +41,8 @@ constexpr int REFINE_PASSES = 8;
 constexpr int POLISH_STEPS = 30;
 constexpr int POLISH_DAMPINGS = 8;
 constexpr double POLISH_DIFF = 1e-6;
+// Every this many-th mesh vertex bounds the nearest candidates before the full pass.
+constexpr std::size_t CANDIDATE_SAMPLE = 16;
 // Growth of successive probe offsets.
 constexpr double PROBE_GROWTH = 4.0;
 
@@ -250,6 +252,57 @@ Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start,
   return best;
 }
 
+// Every mesh vertex of each solid with its nearest point on the other mesh (a's vertices first), sorted
+// stably by distance. Only the leading REFINED_CANDIDATES and those within reach are ever read, so the list
+// keeps just those and the ones as near: every CANDIDATE_SAMPLE-th vertex is measured first, the
+// REFINED_CANDIDATES-th smallest of those bounds the ones that matter from above, and the full pass skips
+// what lies beyond that bound (and reach). What it keeps comes out as the full list would give it.
+std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriIndex& tb, double reach) {
+  const std::size_t na = ta.positions.size(), n = na + tb.positions.size();
+  auto measure = [&](std::size_t i, double bound) -> std::optional<VertexCandidate> {
+    if (i < na) {
+      const Vec3 p = ta.positions[i];
+      const auto hit = tb.nearest_within(p, bound);
+      if (!hit) return std::nullopt;
+      return VertexCandidate{hit->first, p, hit->second, true};
+    }
+    const Vec3 p = tb.positions[i - na];
+    const auto hit = ta.nearest_within(p, bound);
+    if (!hit) return std::nullopt;
+    return VertexCandidate{hit->first, hit->second, p, false};
+  };
+  double bound = INFINITY;
+  const std::size_t samples = (n + CANDIDATE_SAMPLE - 1) / CANDIDATE_SAMPLE;
+  if (samples >= consts::REFINED_CANDIDATES) {
+    auto sampled = par::par_map(samples, [&](std::size_t k) {
+      const auto c = measure(k * CANDIDATE_SAMPLE, INFINITY);
+      return c ? c->distance : INFINITY;
+    });
+    std::nth_element(sampled.begin(), sampled.begin() + (consts::REFINED_CANDIDATES - 1), sampled.end(),
+                     base::TotalLess{});
+    const double upper = sampled[consts::REFINED_CANDIDATES - 1];
+    // A NaN distance sorts after everything; no bound then.
+    if (!std::isnan(upper)) bound = std::fmax(upper, reach);
+  }
+  auto found = par::par_map(n, [&](std::size_t i) {
+    // Without a bound every vertex answers, as the plain nearest search does.
+    if (std::isinf(bound)) {
+      const Vec3 p = i < na ? ta.positions[i] : tb.positions[i - na];
+      const auto [d, q] = i < na ? tb.nearest(p) : ta.nearest(p);
+      return std::optional{i < na ? VertexCandidate{d, p, q, true} : VertexCandidate{d, q, p, false}};
+    }
+    return measure(i, bound);
+  });
+  std::vector<VertexCandidate> out;
+  for (auto& c : found) {
+    if (c) out.push_back(*c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const VertexCandidate& x, const VertexCandidate& y) {
+    return base::total_less(x.distance, y.distance);
+  });
+  return out;
+}
+
 // Unit probe directions: each negated normal, the negated sum of each pair, the negated sum of all.
 std::vector<Vec3> probe_directions(const std::vector<Vec3>& normals) {
   std::vector<Vec3> dirs;
@@ -296,21 +349,8 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   }
   if (control.cancelled()) return std::unexpected(Error::cancelled());
 
-  auto candidates = par::par_map(ta.positions.size(), [&](std::size_t i) {
-    const Vec3 p = ta.positions[i];
-    const auto [d, q] = tb.nearest(p);
-    return VertexCandidate{d, p, q, true};
-  });
-  const auto backward = par::par_map(tb.positions.size(), [&](std::size_t i) {
-    const Vec3 p = tb.positions[i];
-    const auto [d, q] = ta.nearest(p);
-    return VertexCandidate{d, q, p, false};
-  });
-  candidates.insert(candidates.end(), backward.begin(), backward.end());
-  std::stable_sort(candidates.begin(), candidates.end(), [](const VertexCandidate& x, const VertexCandidate& y) {
-    return base::total_less(x.distance, y.distance);
-  });
   const double reach = ca + cb + tol::LINEAR;
+  std::vector<VertexCandidate> candidates = vertex_candidates(ta, tb, reach);
   std::size_t near = 0;
   while (near < candidates.size() && candidates[near].distance <= reach) ++near;
 

@@ -23,9 +23,10 @@ struct Best {
 };
 
 // Walks the tree nearer child first, skipping nodes farther than the best so far. measure(item) gives
-// (distance, point) of one item; an equal distance goes to the smaller item.
+// (distance, point) of one item; an equal distance goes to the smaller item. Items and nodes farther than
+// bound are skipped, so a bound at or above the nearest distance gives the same answer, and a lower one none.
 template <class Measure>
-Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure) {
+Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double bound = INFINITY) {
   Best best;
   if (tree.nodes.empty()) return best;
   std::array<std::size_t, consts::SEARCH_STACK> stack;
@@ -33,12 +34,12 @@ Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure) {
   stack[top++] = 0;
   while (top > 0) {
     const bvh::Node& node = tree.nodes[stack[--top]];
-    if (best.found && box_distance(node.bbox, p) > best.distance) continue;
+    if (box_distance(node.bbox, p) > (best.found ? best.distance : bound)) continue;
     if (node.count > 0) {
       for (std::size_t k = node.start; k < node.start + node.count; ++k) {
         const std::size_t item = tree.items[k];
         const auto [d, q] = measure(item);
-        if (!best.found || d < best.distance || (d == best.distance && item < best.item)) {
+        if (!best.found ? !(d > bound) : d < best.distance || (d == best.distance && item < best.item)) {
           best = Best{d, q, item, true};
         }
       }

@@ -91,13 +91,20 @@ TriIndex TriIndex::new_(const tess::Mesh& mesh) {
 }
 
 std::pair<double, Vec3> TriIndex::nearest(Vec3 p) const {
-  const auto best = detail::nearest_item(bvh, p, [&](std::size_t t) {
-    const Triangle& tri = triangles[t];
-    const Vec3 q = closest_on_triangle(p, positions[tri[0]], positions[tri[1]], positions[tri[2]]);
-    return std::pair{(q - p).length(), q};
-  });
-  if (!best.found) return {INFINITY, p};
-  return {best.distance, best.point};
+  return nearest_within(p, INFINITY).value_or(std::pair{INFINITY, p});
+}
+
+std::optional<std::pair<double, Vec3>> TriIndex::nearest_within(Vec3 p, double bound) const {
+  const auto best = detail::nearest_item(
+      bvh, p,
+      [&](std::size_t t) {
+        const Triangle& tri = triangles[t];
+        const Vec3 q = closest_on_triangle(p, positions[tri[0]], positions[tri[1]], positions[tri[2]]);
+        return std::pair{(q - p).length(), q};
+      },
+      bound);
+  if (!best.found) return std::nullopt;
+  return std::pair{best.distance, best.point};
 }
 
 bool TriIndex::clearly_outside(Vec3 p, double limit) const {
