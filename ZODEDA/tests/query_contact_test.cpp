@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 
@@ -254,8 +254,8 @@ std::vector<Pair> random_pairs() {
   }
   // Spheres of very different sizes along a random direction: apart by a gap small beside large radii (nearly
   // parallel surfaces), or overlapping by part of the smaller radius.
-  std::uniform_real_distribution<double> unit(-1.0, 1.0), log_radius(std::log(0.5), std::log(60.0)),
-      gap(0.05, 2.0), depth(0.05, 0.6);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), log_radius(std::log(0.5), std::log(60.0)), gap(0.05, 2.0),
+      depth(0.05, 0.6);
   for (int i = 0; i < 10; ++i) {
     const double ra = std::exp(log_radius(rng)), rb = std::exp(log_radius(rng));
     const Vec3 ca{unit(rng), unit(rng), unit(rng)};

@@ -103,8 +103,8 @@ TEST(Proximity, BoxesCrossingSidewaysOverlapAtAProbe) {
     EXPECT_TRUE(inside_box(o->point, alo, ahi, 0.0) && inside_box(o->point, blo, bhi, 0.0)) << o->point.debug();
     // A probe lies beside the contact, within the coarse chords of the common box [3, 4] × [0, 4] × [1, 3].
     const Vec3 p = o->point;
-    const double depth = std::fmin(std::fmin(std::fmin(p.x - 3, 4 - p.x), std::fmin(p.y, 4 - p.y)),
-                                   std::fmin(p.z - 1, 3 - p.z));
+    const double depth =
+        std::fmin(std::fmin(std::fmin(p.x - 3, 4 - p.x), std::fmin(p.y, 4 - p.y)), std::fmin(p.z - 1, 3 - p.z));
     EXPECT_LT(depth, 0.2) << p.debug();
   }
 }

@@ -59,7 +59,8 @@ Result<std::optional<Contact>> contact_of(const topo::Solid& a, const topo::Soli
   }
   if (common->faces.empty()) {
     return Answer{Contact{Contact::OverlapUnbuilt{
-        p, Error::failed(fmt::format("their common volume came out empty, though {} lies inside both", point_text(p)))}}};
+        p,
+        Error::failed(fmt::format("their common volume came out empty, though {} lies inside both", point_text(p)))}}};
   }
   return Answer{Contact{Contact::Overlap{std::move(*common)}}};
 }
@@ -71,8 +72,9 @@ Result<std::optional<topo::Solid>> interference(const topo::Solid& a, const topo
   if (!*contact) base::panic("an unlimited contact query always answers");
   if (auto* overlap = std::get_if<Contact::Overlap>(&(*contact)->kind)) return Answer{std::move(overlap->solid)};
   if (const auto* unbuilt = (*contact)->as<Contact::OverlapUnbuilt>()) {
-    return std::unexpected(Error::failed(fmt::format("the solids overlap at {} but their common volume could not be built ({})",
-                                                     point_text(unbuilt->point), unbuilt->error.display())));
+    return std::unexpected(
+        Error::failed(fmt::format("the solids overlap at {} but their common volume could not be built ({})",
+                                  point_text(unbuilt->point), unbuilt->error.display())));
   }
   return Answer{};
 }

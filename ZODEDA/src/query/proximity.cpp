@@ -6,12 +6,12 @@
 // indexes of their coarse meshes.
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <span>
-#include <tuple>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <tuple>
 
 #include "base/order.hpp"
 #include "cadkernel/control.hpp"
@@ -74,7 +74,7 @@ SolidIndex borrowed_index(const topo::Solid& s) {
   return SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const topo::Solid>{}, &s));
 }
 
-Result<tess::Mesh> mesh_of(const topo::Solid& s, double chord, tess::FaceFilter accept,
+Result<tess::Mesh> mesh_of(const topo::Solid& s, double chord, const tess::FaceFilter& accept,
                            const control::Control& control) {
   return tess::tessellate_faces_with(s, tess::TessParams{chord, consts::SAMPLE_ANGLE}, accept, control);
 }
@@ -327,7 +327,8 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   // Coarse stage.
   const double ca = chord_of(a, consts::SAMPLE_CHORD_FRACTION);
   const double cb = chord_of(b, consts::SAMPLE_CHORD_FRACTION);
-  const tess::FaceFilter every = std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });
+  const tess::FaceFilter every =
+      std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });
   auto mesh_a = mesh_of(a, ca, every, control);
   if (!mesh_a) return std::unexpected(std::move(mesh_a.error()));
   auto mesh_b = mesh_of(b, cb, every, control);
@@ -343,8 +344,7 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   } else if (!b.vertices.empty() && ia.classify(b.vertices.front()) == Loc::In) {
     inside = b.vertices.front();
   }
-  if (std::isfinite(limit) && !inside &&
-      !ta.bvh.any_pair(ta.boxes, tb.bvh, tb.boxes, limit + ca + cb + tol::LINEAR)) {
+  if (std::isfinite(limit) && !inside && !ta.bvh.any_pair(ta.boxes, tb.bvh, tb.boxes, limit + ca + cb + tol::LINEAR)) {
     return Proximity{Proximity::Beyond{}};
   }
   if (control.cancelled()) return std::unexpected(Error::cancelled());
@@ -396,8 +396,8 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   // A solid without faces has no boundary to measure to: nothing is found.
   const bool measurable = !a.faces.empty() && !b.faces.empty();
   const std::size_t count = measurable ? std::min(candidates.size(), consts::REFINED_CANDIDATES) : 0;
-  auto projected = par::par_map_with(control, EXACT_STAGE, count,
-                                     [&](std::size_t k) { return project(ia, ib, candidates[k].pa); });
+  auto projected =
+      par::par_map_with(control, EXACT_STAGE, count, [&](std::size_t k) { return project(ia, ib, candidates[k].pa); });
   if (!projected) return std::unexpected(std::move(projected.error()));
   std::vector<Refined> kept;
   for (const Refined& r : *projected) {
