@@ -105,6 +105,88 @@ void inner_breaks(InnerKind kind, const std::vector<double>* knots, double lo, d
   }
 }
 
+// Points and first derivatives along the inner lines of a Cylinder, Cone, Sphere or Torus face, with the very
+// operations of `Surface::eval` and `Surface::derivs`: the sine and cosine of the fixed v are taken once per line,
+// and the radial directions of the u nodes once per list of breakpoints (the inner lines of one edge mostly share
+// theirs).
+class AnalyticLine {
+ public:
+  explicit AnalyticLine(const Surface& s) {
+    if (const auto* c = s.as<Surface::Cylinder>()) {
+      kind_ = Kind::Cylinder, f_ = c->f, r_ = c->r;
+    } else if (const auto* k = s.as<Surface::Cone>()) {
+      kind_ = Kind::Cone, f_ = k->f, r_ = k->r, tan_ = std::tan(k->a);
+    } else if (const auto* p = s.as<Surface::Sphere>()) {
+      kind_ = Kind::Sphere, f_ = p->f, r_ = p->r;
+    } else if (const auto* t = s.as<Surface::Torus>()) {
+      kind_ = Kind::Torus, f_ = t->f, r_ = t->major, minor_ = t->minor;
+    }
+  }
+
+  bool usable() const { return kind_ != Kind::None; }
+
+  // The line at v through the u nodes of these breakpoints.
+  void start(double v, const std::vector<double>& breaks) {
+    v_ = v;
+    if (kind_ == Kind::Sphere || kind_ == Kind::Torus) cos_v_ = std::cos(v), sin_v_ = std::sin(v);
+    if (breaks == breaks_) return;
+    breaks_ = breaks;
+    radial_.clear();
+    radial_d_.clear();
+    for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
+      const double h2 = (breaks[p + 1] - breaks[p]) / 2.0, m2 = (breaks[p] + breaks[p + 1]) / 2.0;
+      for (const double x : NODES) {
+        const double u = m2 + h2 * x;
+        const double cu = std::cos(u), su = std::sin(u);
+        radial_.push_back(cu * f_.x + su * f_.y);
+        radial_d_.push_back(-su * f_.x + cu * f_.y);
+      }
+    }
+  }
+
+  // Point, ∂/∂u and ∂/∂v at node k of the line (piece k / 8, node k % 8).
+  void at(std::size_t k, Vec3& p, Vec3& du, Vec3& dv) const {
+    const Vec3 rad = radial_[k], rad_d = radial_d_[k];
+    switch (kind_) {
+      case Kind::Cylinder:
+        p = f_.o + r_ * rad + v_ * f_.z;
+        du = r_ * rad_d;
+        dv = f_.z;
+        return;
+      case Kind::Cone: {
+        const double r = r_ + v_ * tan_;
+        p = f_.o + r * rad + v_ * f_.z;
+        du = r * rad_d;
+        dv = f_.z + tan_ * rad;
+        return;
+      }
+      case Kind::Sphere:
+        p = f_.o + r_ * (cos_v_ * rad + sin_v_ * f_.z);
+        du = r_ * cos_v_ * rad_d;
+        dv = r_ * (cos_v_ * f_.z - sin_v_ * rad);
+        return;
+      case Kind::Torus: {
+        const double r = r_ + minor_ * cos_v_;
+        p = f_.o + r * rad + minor_ * sin_v_ * f_.z;
+        du = r * rad_d;
+        dv = minor_ * (cos_v_ * f_.z - sin_v_ * rad);
+        return;
+      }
+      case Kind::None: break;
+    }
+    base::panic("integrals: inner line of a surface without one");
+  }
+
+ private:
+  enum class Kind { None, Cylinder, Cone, Sphere, Torus };
+  Kind kind_ = Kind::None;
+  math::Frame f_;
+  double r_ = 0.0, tan_ = 0.0, minor_ = 0.0;
+  double v_ = 0.0, cos_v_ = 0.0, sin_v_ = 0.0;
+  std::vector<double> breaks_;
+  std::vector<Vec3> radial_, radial_d_;
+};
+
 // Period of a curve for moving a parameter by whole turns; 0 when it has none.
 double curve_period(const Curve& c) {
   if (c.as<Curve::Circle>() || c.as<Curve::Ellipse>()) return 2.0 * std::numbers::pi;
@@ -157,6 +239,7 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   const std::vector<double>* knots = nurbs ? (across ? &nurbs->s->knots_v() : &nurbs->s->knots_u()) : nullptr;
   const std::vector<Vec3> singular = s.singular_points();
 
+  AnalyticLine line(s);
   Sums totals{};
   std::vector<double> ts;
   std::vector<double> breaks;
@@ -234,10 +317,17 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
           inner_breaks(kind, knots, std::min(ref, x), std::max(ref, x), breaks);
           if (x < ref) std::reverse(breaks.begin(), breaks.end());
           Sums inner{};
+          if (line.usable()) line.start(v, breaks);
           for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
             const double a2 = breaks[p], b2 = breaks[p + 1];
             const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
             for (std::size_t i = 0; i < NODES.size(); ++i) {
+              if (line.usable()) {
+                Vec3 point, du, dv;
+                line.at(p * NODES.size() + i, point, du, dv);
+                add_integrands(inner, h2 * WEIGHTS[i], point, du, dv, c, sigma);
+                continue;
+              }
               const double node = m2 + h2 * NODES[i];
               const double nu = across ? u : node, nv = across ? node : v;
               const auto [du, dv] = s.derivs(nu, nv);
