@@ -63,6 +63,39 @@ void add_integrands(Sums& s, double w, Vec3 p, Vec3 su, Vec3 sv, Vec3 c, double 
   s[13] += w * (n.z * z * z * x / 2.0);
 }
 
+// Two nodes at once, lane by lane with the operations of add_integrands, added to the sums in node order.
+using Lanes = double __attribute__((vector_size(16)));
+struct Lanes3 {
+  Lanes x, y, z;
+};
+
+void add_integrands_pair(Sums& s, Lanes w, const Lanes3& p, const Lanes3& su, const Lanes3& sv, Vec3 c,
+                         double sigma) {
+  const Lanes nx = sigma * (su.y * sv.z - su.z * sv.y);
+  const Lanes ny = sigma * (su.z * sv.x - su.x * sv.z);
+  const Lanes nz = sigma * (su.x * sv.y - su.y * sv.x);
+  const Lanes len2 = nx * nx + ny * ny + nz * nz;
+  const Lanes a = {std::sqrt(len2[0]), std::sqrt(len2[1])};
+  const Lanes x = p.x - c.x, y = p.y - c.y, z = p.z - c.z;
+  const Lanes nxx = nx * x * x, nyy = ny * y * y, nzz = nz * z * z;
+  const Lanes t[14] = {w * a,
+                       w * (x * a),
+                       w * (y * a),
+                       w * (z * a),
+                       w * ((nx * x + ny * y + nz * z) / 3.0),
+                       w * (nxx / 2.0),
+                       w * (nyy / 2.0),
+                       w * (nzz / 2.0),
+                       w * (nxx * x / 3.0),
+                       w * (nyy * y / 3.0),
+                       w * (nzz * z / 3.0),
+                       w * (nxx * y / 2.0),
+                       w * (nyy * z / 2.0),
+                       w * (nzz * x / 2.0)};
+  for (std::size_t k = 0; k < 14; ++k) s[k] += t[k][0];
+  for (std::size_t k = 0; k < 14; ++k) s[k] += t[k][1];
+}
+
 enum class InnerKind { Plane, Periodic, Nurbs };
 
 // Breakpoints along u from lo to hi (lo ≤ hi) into out, ascending.
@@ -131,45 +164,52 @@ class AnalyticLine {
     if (kind_ == Kind::Sphere || kind_ == Kind::Torus) cos_v_ = std::cos(v), sin_v_ = std::sin(v);
     if (breaks == breaks_) return;
     breaks_ = breaks;
-    radial_.clear();
-    radial_d_.clear();
+    for (auto& c : rad_) c.clear();
+    for (auto& c : rad_d_) c.clear();
     for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
       const double h2 = (breaks[p + 1] - breaks[p]) / 2.0, m2 = (breaks[p] + breaks[p + 1]) / 2.0;
       for (const double x : NODES) {
         const double u = m2 + h2 * x;
         const double cu = std::cos(u), su = std::sin(u);
-        radial_.push_back(cu * f_.x + su * f_.y);
-        radial_d_.push_back(-su * f_.x + cu * f_.y);
+        push(rad_, cu * f_.x + su * f_.y);
+        push(rad_d_, -su * f_.x + cu * f_.y);
       }
     }
   }
 
-  // Point, ∂/∂u and ∂/∂v at node k of the line (piece k / 8, node k % 8).
-  void at(std::size_t k, Vec3& p, Vec3& du, Vec3& dv) const {
-    const Vec3 rad = radial_[k], rad_d = radial_d_[k];
+  // Point, ∂/∂u and ∂/∂v at nodes k and k + 1 of the line (node k is node k % 8 of piece k / 8).
+  void at_pair(std::size_t k, Lanes3& p, Lanes3& du, Lanes3& dv) const {
+    const Lanes3 rad{load(rad_[0], k), load(rad_[1], k), load(rad_[2], k)};
+    const Lanes3 rad_d{load(rad_d_[0], k), load(rad_d_[1], k), load(rad_d_[2], k)};
+    const Vec3 o = f_.o, z = f_.z;
     switch (kind_) {
       case Kind::Cylinder:
-        p = f_.o + r_ * rad + v_ * f_.z;
-        du = r_ * rad_d;
-        dv = f_.z;
+        p = {o.x + r_ * rad.x + v_ * z.x, o.y + r_ * rad.y + v_ * z.y, o.z + r_ * rad.z + v_ * z.z};
+        du = {r_ * rad_d.x, r_ * rad_d.y, r_ * rad_d.z};
+        dv = {Lanes{z.x, z.x}, Lanes{z.y, z.y}, Lanes{z.z, z.z}};
         return;
       case Kind::Cone: {
         const double r = r_ + v_ * tan_;
-        p = f_.o + r * rad + v_ * f_.z;
-        du = r * rad_d;
-        dv = f_.z + tan_ * rad;
+        p = {o.x + r * rad.x + v_ * z.x, o.y + r * rad.y + v_ * z.y, o.z + r * rad.z + v_ * z.z};
+        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
+        dv = {z.x + tan_ * rad.x, z.y + tan_ * rad.y, z.z + tan_ * rad.z};
         return;
       }
-      case Kind::Sphere:
-        p = f_.o + r_ * (cos_v_ * rad + sin_v_ * f_.z);
-        du = r_ * cos_v_ * rad_d;
-        dv = r_ * (cos_v_ * f_.z - sin_v_ * rad);
+      case Kind::Sphere: {
+        const double rc = r_ * cos_v_;
+        p = {o.x + r_ * (cos_v_ * rad.x + sin_v_ * z.x), o.y + r_ * (cos_v_ * rad.y + sin_v_ * z.y),
+             o.z + r_ * (cos_v_ * rad.z + sin_v_ * z.z)};
+        du = {rc * rad_d.x, rc * rad_d.y, rc * rad_d.z};
+        dv = {r_ * (cos_v_ * z.x - sin_v_ * rad.x), r_ * (cos_v_ * z.y - sin_v_ * rad.y),
+              r_ * (cos_v_ * z.z - sin_v_ * rad.z)};
         return;
+      }
       case Kind::Torus: {
-        const double r = r_ + minor_ * cos_v_;
-        p = f_.o + r * rad + minor_ * sin_v_ * f_.z;
-        du = r * rad_d;
-        dv = minor_ * (cos_v_ * f_.z - sin_v_ * rad);
+        const double r = r_ + minor_ * cos_v_, h = minor_ * sin_v_;
+        p = {o.x + r * rad.x + h * z.x, o.y + r * rad.y + h * z.y, o.z + r * rad.z + h * z.z};
+        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
+        dv = {minor_ * (cos_v_ * z.x - sin_v_ * rad.x), minor_ * (cos_v_ * z.y - sin_v_ * rad.y),
+              minor_ * (cos_v_ * z.z - sin_v_ * rad.z)};
         return;
       }
       case Kind::None: break;
@@ -184,7 +224,13 @@ class AnalyticLine {
   double r_ = 0.0, tan_ = 0.0, minor_ = 0.0;
   double v_ = 0.0, cos_v_ = 0.0, sin_v_ = 0.0;
   std::vector<double> breaks_;
-  std::vector<Vec3> radial_, radial_d_;
+  // The radial directions (cos u, sin u) and their derivatives at the nodes, component by component.
+  std::array<std::vector<double>, 3> rad_, rad_d_;
+
+  static void push(std::array<std::vector<double>, 3>& to, Vec3 w) {
+    to[0].push_back(w.x), to[1].push_back(w.y), to[2].push_back(w.z);
+  }
+  static Lanes load(const std::vector<double>& c, std::size_t k) { return Lanes{c[k], c[k + 1]}; }
 };
 
 // Period of a curve for moving a parameter by whole turns; 0 when it has none.
@@ -321,13 +367,15 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
           for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
             const double a2 = breaks[p], b2 = breaks[p + 1];
             const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
-            for (std::size_t i = 0; i < NODES.size(); ++i) {
-              if (line.usable()) {
-                Vec3 point, du, dv;
-                line.at(p * NODES.size() + i, point, du, dv);
-                add_integrands(inner, h2 * WEIGHTS[i], point, du, dv, c, sigma);
-                continue;
+            if (line.usable()) {
+              for (std::size_t i = 0; i < NODES.size(); i += 2) {
+                Lanes3 point, du, dv;
+                line.at_pair(p * NODES.size() + i, point, du, dv);
+                add_integrands_pair(inner, Lanes{h2 * WEIGHTS[i], h2 * WEIGHTS[i + 1]}, point, du, dv, c, sigma);
               }
+              continue;
+            }
+            for (std::size_t i = 0; i < NODES.size(); ++i) {
               const double node = m2 + h2 * NODES[i];
               const double nu = across ? u : node, nv = across ? node : v;
               const auto [du, dv] = s.derivs(nu, nv);
