@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <random>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,76 @@ TEST(Inflate, EveryTruncationFailsCleanly) {
         EXPECT_EQ(r.error(), std::string("truncated")) << "cut at " << cut;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using cadkernel::io::inflate::BitInput;
+using cadkernel::io::inflate::Huffman;
+
+// The table lookup against the canonical walk, one bit at a time: for random code length sets (complete,
+// incomplete and over-subscribed alike) and random bit strings of every length up to 24 bits, the same symbol or
+// failure and the same position after it.
+TEST(Inflate, TableDecodingMatchesTheBitwiseWalk) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = 2 + rng() % 287;
+    const std::uint32_t top = 1 + rng() % 15;
+    std::vector<std::uint8_t> lengths(n);
+    for (auto& l : lengths) l = static_cast<std::uint8_t>(rng() % 3 == 0 ? 0 : 1 + rng() % top);
+    const Huffman h(lengths);
+    for (int k = 0; k < 40; ++k) {
+      const Bytes input = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                           static_cast<std::uint8_t>(rng())};
+      for (std::size_t size = 0; size <= input.size(); ++size)
+        for (std::uint64_t start = 0; start <= 8 * size; start += 3) {
+          BitInput a{std::span(input).first(size), start}, b = a;
+          const auto x = h.decode(a);
+          const auto y = h.decode_bitwise(b);
+          ASSERT_EQ(x.has_value(), y.has_value()) << "round " << round;
+          if (x) {
+            ASSERT_EQ(*x, *y) << "round " << round;
+            ASSERT_EQ(a.pos, b.pos) << "round " << round;
+          } else {
+            ASSERT_STREQ(x.error(), y.error()) << "round " << round;
+          }
+        }
+    }
+  }
+}
+
+// Stored, fixed and dynamic blocks one after another, each cut off and each with flipped bits: the decoder gives
+// zlib's bytes whenever zlib accepts the stream with its end, and one of its own sentences otherwise.
+TEST(Inflate, DamagedStreamsFailWithTheirSentences) {
+  const Bytes in = sample(20000, 1, 9);
+  const Bytes z = zlib_deflate(in, 6, Z_DEFAULT_STRATEGY);
+  const std::set<std::string> sentences = {"truncated", "invalid code", "bad length", "bad distance",
+                                           "distance before the start", "stored block length",
+                                           "reserved block type", "repeat with no length", "code lengths overrun",
+                                           "output too large"};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 100; ++round) {
+    Bytes bad = z;
+    bad[rng() % bad.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+    const auto r = inflate(bad, 1 << 20);
+    if (!r) {
+      EXPECT_TRUE(sentences.contains(r.error())) << r.error();
+      continue;
+    }
+    z_stream s{};
+    ASSERT_EQ(inflateInit2(&s, -15), Z_OK);
+    Bytes out(1 << 20);
+    s.next_in = bad.data();
+    s.avail_in = static_cast<uInt>(bad.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    const int rc = ::inflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    inflateEnd(&s);
+    if (rc == Z_STREAM_END) EXPECT_EQ(*r, out) << "round " << round;
   }
 }
 

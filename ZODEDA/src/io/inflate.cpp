@@ -5,11 +5,37 @@
 #include "deflate_tables.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace cadkernel::io::inflate {
 namespace {
 
 using namespace cadkernel::deflate_tables;
+
+// Bytes the output grows by when a block runs out of room.
+constexpr std::size_t OUTPUT_STEP = std::size_t{1} << 16;
+
+// The bits of the input as a local cursor: the block loop keeps the position and the output in locals, which
+// the byte stores of the output cannot alias.
+struct Cursor {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::uint64_t pos;
+
+  std::uint64_t left() const { return std::uint64_t{size} * 8 - pos; }
+  // As BitInput::peek.
+  std::uint64_t peek() const {
+    const std::size_t at = static_cast<std::size_t>(pos >> 3);
+    std::uint64_t w = 0;
+    if (std::endian::native == std::endian::little && at + 8 <= size) {
+      std::memcpy(&w, data + at, 8);
+    } else {
+      for (std::size_t k = 0; k < 8 && at + k < size; ++k) w |= std::uint64_t{data[at + k]} << (8 * k);
+    }
+    return w >> (pos & 7);
+  }
+};
 
 constexpr std::array<std::uint8_t, 19> CLEN_ORDER = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
@@ -104,11 +130,11 @@ Step<void> dynamic(BitInput& in, std::vector<std::uint8_t>& out, std::size_t lim
 
 }  // namespace
 
+std::uint64_t BitInput::peek() const { return Cursor{bytes.data(), bytes.size(), pos}.peek(); }
 Step<std::uint32_t> BitInput::bits(std::uint32_t count) {
-  if (pos + count <= std::uint64_t{bytes.size()} * 8) {
-    // All there: no end checks per bit.
-    std::uint32_t v = 0;
-    for (std::uint32_t k = 0; k < count; ++k, ++pos) v |= ((bytes[pos >> 3] >> (pos & 7)) & 1u) << k;
+  if (count <= left()) {
+    const auto v = static_cast<std::uint32_t>(peek() & ((std::uint64_t{1} << count) - 1));
+    pos += count;
     return v;
   }
   std::uint32_t v = 0;
@@ -129,9 +155,24 @@ Huffman::Huffman(std::span<const std::uint8_t> lengths) {
   for (std::size_t s = 0; s < lengths.size(); ++s) {
     if (lengths[s] != 0) symbols[offset[lengths[s]]++] = static_cast<std::uint16_t>(s);
   }
+  // The patterns of the first TABLE_BITS bits that the canonical walk of decode_bitwise settles: the k-th symbol of
+  // length len has code first + k, read most significant bit first, when that fits in len bits. A pattern that
+  // reaches length len has a code of at least first there, so no shorter code takes it first.
+  std::uint32_t first = 0, index = 0;
+  for (std::uint32_t len = 1; len <= TABLE_BITS; ++len) {
+    for (std::uint32_t k = 0; k < counts[len] && first + k < (1u << len); ++k) {
+      const std::uint32_t code = first + k;
+      std::uint32_t reversed = 0;
+      for (std::uint32_t i = 0; i < len; ++i) reversed |= ((code >> i) & 1u) << (len - 1 - i);
+      const auto entry = static_cast<std::uint16_t>(symbols[index + k] << 4 | len);
+      for (std::uint32_t at = reversed; at < table.size(); at += 1u << len) table[at] = entry;
+    }
+    index += counts[len];
+    first = (first + counts[len]) << 1;
+  }
 }
 
-Step<std::uint32_t> Huffman::decode(BitInput& in) const {
+Step<std::uint32_t> Huffman::decode_bitwise(BitInput& in) const {
   // With the longest code all there, bits are taken without end checks.
   const bool whole = in.pos + 15 <= std::uint64_t{in.bytes.size()} * 8;
   std::int32_t code = 0;
@@ -155,36 +196,99 @@ Step<std::uint32_t> Huffman::decode(BitInput& in) const {
   return std::unexpected("invalid code");
 }
 
+namespace {
+
+// Huffman::decode on the cursor.
+inline Step<std::uint32_t> symbol(const Huffman& h, BitInput& in, Cursor& c) {
+  const std::uint16_t hit = h.table[c.peek() & (h.table.size() - 1)];
+  const std::uint32_t len = hit & 15u;
+  if (len == 0 || len > c.left()) [[unlikely]] {
+    in.pos = c.pos;
+    const auto r = h.decode_bitwise(in);
+    c.pos = in.pos;
+    return r;
+  }
+  c.pos += len;
+  return std::uint32_t{hit} >> 4;
+}
+
+// BitInput::bits on the cursor.
+inline Step<std::uint32_t> take(BitInput& in, Cursor& c, std::uint32_t count) {
+  if (count > c.left()) [[unlikely]] {
+    in.pos = c.pos;
+    const auto r = in.bits(count);
+    c.pos = in.pos;
+    return r;
+  }
+  const auto v = static_cast<std::uint32_t>(c.peek() & ((std::uint64_t{1} << count) - 1));
+  c.pos += count;
+  return v;
+}
+
+}  // namespace
+
+Step<std::uint32_t> Huffman::decode(BitInput& in) const {
+  Cursor c{in.bytes.data(), in.bytes.size(), in.pos};
+  const auto r = symbol(*this, in, c);
+  in.pos = c.pos;
+  return r;
+}
+
 Step<void> codes(BitInput& in, std::vector<std::uint8_t>& out, const Huffman& lit, const Huffman& dist,
                  std::size_t limit) {
+  Cursor c{in.bytes.data(), in.bytes.size(), in.pos};
+  // The output is grown a step at a time (the vector's storage still grows geometrically; never past the limit)
+  // and cut to the n bytes written on leaving.
+  std::size_t n = out.size();
+  std::uint8_t* buf = out.data();
+  std::size_t have = out.size();
+  const auto room = [&](std::size_t count) {
+    if (have - n < count) {
+      out.resize(std::min(limit, n + std::max(count, OUTPUT_STEP)));
+      buf = out.data();
+      have = out.size();
+    }
+  };
+  const auto leave = [&](Step<void> r) {
+    in.pos = c.pos;
+    out.resize(n);
+    return r;
+  };
   for (;;) {
-    const auto sym = lit.decode(in);
-    BASE_TRY(sym);
+    const auto sym = symbol(lit, in, c);
+    if (!sym) return leave(std::unexpected(sym.error()));
     if (*sym < 256) {
-      if (out.size() >= limit) return std::unexpected(TOO_LARGE);
-      out.push_back(static_cast<std::uint8_t>(*sym));
+      if (n >= limit) return leave(std::unexpected(TOO_LARGE));
+      room(1);
+      buf[n++] = static_cast<std::uint8_t>(*sym);
       continue;
     }
-    if (*sym == END_OF_BLOCK) return {};
-    if (*sym > 285) return std::unexpected("bad length");
+    if (*sym == END_OF_BLOCK) return leave({});
+    if (*sym > 285) return leave(std::unexpected("bad length"));
     const std::size_t lc = *sym - 257;
-    const auto lextra = in.bits(LENGTH_EXTRA[lc]);
-    BASE_TRY(lextra);
+    const auto lextra = take(in, c, LENGTH_EXTRA[lc]);
+    if (!lextra) return leave(std::unexpected(lextra.error()));
     const std::size_t len = LENGTH_BASE[lc] + *lextra;
 
-    const auto dsym = dist.decode(in);
-    BASE_TRY(dsym);
-    if (*dsym > 29) return std::unexpected("bad distance");
-    const auto dextra = in.bits(DIST_EXTRA[*dsym]);
-    BASE_TRY(dextra);
+    const auto dsym = symbol(dist, in, c);
+    if (!dsym) return leave(std::unexpected(dsym.error()));
+    if (*dsym > 29) return leave(std::unexpected("bad distance"));
+    const auto dextra = take(in, c, DIST_EXTRA[*dsym]);
+    if (!dextra) return leave(std::unexpected(dextra.error()));
     const std::size_t d = DIST_BASE[*dsym] + *dextra;
-    if (d > out.size()) return std::unexpected("distance before the start");
-    if (len > limit - out.size()) return std::unexpected(TOO_LARGE);
-    // Byte by byte, so an overlapping copy repeats the pattern; the room is made first, so that the
-    // bytes copied stay in place.
-    const std::size_t start = out.size();
-    if (out.capacity() - start < len) out.reserve(std::max(2 * out.capacity(), start + len));
-    for (std::size_t k = start; k < start + len; ++k) out.push_back(out[k - d]);
+    if (d > n) return leave(std::unexpected("distance before the start"));
+    if (len > limit - n) return leave(std::unexpected(TOO_LARGE));
+    room(len + 8 <= limit - n ? len + 8 : len);
+    std::uint8_t* to = buf + n;
+    const std::uint8_t* from = to - d;
+    if (d >= 8 && have - n >= len + 8) {
+      // Eight bytes at a time, up to seven past the end; each piece reads only bytes already final.
+      for (std::size_t k = 0; k < len; k += 8) std::memcpy(to + k, from + k, 8);
+    } else {
+      // Byte by byte, so an overlapping copy repeats the pattern.
+      for (std::size_t k = 0; k < len; ++k) to[k] = from[k];
+    }
+    n += len;
   }
 }
 
