@@ -188,6 +188,27 @@ void diagnose(const std::string& line) {
 
 double twice_area(Vec2 a, Vec2 b, Vec2 c) { return (b - a).cross(c - a); }
 
+// The distinct sides of `in` (each with first < second < points), ascending, into out: a counting sort by the
+// first end, then each small bucket sorted by the second.
+void sorted_sides(const std::vector<Side>& in, std::size_t points, std::vector<Side>& out,
+                  std::vector<std::uint32_t>& start) {
+  start.assign(points + 1, 0);
+  for (const Side& e : in) ++start[e.first + 1];
+  for (std::size_t i = 0; i < points; ++i) start[i + 1] += start[i];
+  out.resize(in.size());
+  for (const Side& e : in) out[start[e.first]++] = e;
+  // start[i] is now the end of bucket i.
+  std::size_t kept = 0, from = 0;
+  for (std::size_t i = 0; i < points; ++i) {
+    const std::size_t to = start[i];
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to));
+    for (std::size_t k = from; k < to; ++k)
+      if (kept == 0 || out[kept - 1] != out[k]) out[kept++] = out[k];
+    from = to;
+  }
+  out.resize(kept);
+}
+
 // The working state of one face: triangulation, memos of positions and normals, the surface.
 class Work {
  public:
@@ -330,13 +351,27 @@ void Work::refine() {
   constexpr std::size_t none = ~std::size_t{0};
   std::vector<Tri> settled_tris;
   auto full = [&] { return mesh.points.size() >= limits::MAX_POINTS; };
-  std::vector<Side> marked;
+  // The interior edges of a pass: all of them on the first; later, those among the sides entered since the last
+  // pass began and the edges it marked (every other interior edge was settled then), ascending.
+  std::vector<Side> marked, entered, edges = mesh.interior_edges();
+  std::vector<std::uint32_t> order;
+  mesh.entered = &entered;
+  struct Unhook {
+    TriMesh& m;
+    ~Unhook() { m.entered = nullptr; }
+  } unhook{mesh};
   for (int pass = 0; pass < limits::REFINE_PASSES; ++pass) {
     bool changed = false;
+    if (pass > 0) {
+      entered.insert(entered.end(), marked.begin(), marked.end());
+      sorted_sides(entered, mesh.points.size(), edges, order);
+      std::erase_if(edges, [&](const Side& e) { return !mesh.tri_of(e.first, e.second) || !mesh.tri_of(e.second, e.first); });
+    }
+    entered.clear();
     marked.clear();
     newly_settled.clear();
     auto known = settled_edges.cbegin();
-    for (const Side& e : mesh.interior_edges()) {
+    for (const Side& e : edges) {
       const std::uint64_t key = pack(e);
       while (known != settled_edges.cend() && *known < key) ++known;
       if (known != settled_edges.cend() && *known == key) continue;

@@ -126,6 +126,12 @@ void TriMesh::index(std::size_t t) {
   edges.put(p[0], p[1], t);
   edges.put(p[1], p[2], t);
   edges.put(p[2], p[0], t);
+  if (entered) {
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t a = p[k], b = p[(k + 1) % 3];
+      entered->emplace_back(std::min(a, b), std::max(a, b));
+    }
+  }
 }
 
 void TriMesh::set(std::size_t t, Tri corners) {

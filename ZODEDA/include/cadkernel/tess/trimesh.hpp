@@ -78,6 +78,9 @@ struct TriMesh {
   // The first corner of triangle t that is neither a nor b.
   std::size_t third(std::size_t t, std::size_t a, std::size_t b) const;
 
+  // When set, every side entered by `index` is appended here as (smaller end, larger end): with the sides
+  // known before, these are all the sides that can have become interior since.
+  std::vector<Side>* entered = nullptr;
   // Reused side list for the legalization after a split (no allocation per split).
   std::vector<Side> scratch;
   // When set, a Delaunay flip of two triangles is made only when this accepts the two that replace them.
