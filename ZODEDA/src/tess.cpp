@@ -255,8 +255,16 @@ Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceF
     return tessellate_face(solid.faces, faces[i], params, mesh, tol);
   });
   BASE_TRY(meshed);
-  for (std::size_t i = 0; i < faces.size(); ++i)
+  std::size_t positions = mesh.positions.size(), triangles = 0;
+  for (const auto& m : *meshed) positions += m.positions.size(), triangles += m.triangles.size();
+  mesh.positions.reserve(positions);
+  mesh.triangles.reserve(triangles);
+  mesh.normals.reserve(triangles);
+  mesh.face_of.reserve(triangles);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
     assemble::append_face(mesh, (*meshed)[i], static_cast<std::uint32_t>(faces[i]), base);
+    if ((*meshed)[i].capped_chord > 0) mesh.capped_faces.push_back(static_cast<std::uint32_t>(faces[i]));
+  }
   assemble::repair_seams(mesh, tol);
   return mesh;
 }

@@ -50,6 +50,8 @@ struct Mesh {
   std::vector<CornerNormals> normals;
   // Per solid edge: the position indices along it, start vertex to end vertex.
   std::vector<std::vector<std::uint32_t>> edges;
+  // Faces, ascending, whose refinement reached the working point limit at the chord asked (see FaceMesh).
+  std::vector<std::uint32_t> capped_faces;
 
   double area() const;
   // Enclosed volume of a closed outward-wound mesh (summed about the centre of its box); negative when wound
@@ -63,6 +65,10 @@ struct FaceMesh {
   std::vector<math::Vec3> positions;
   std::vector<Triangle> triangles;
   std::vector<CornerNormals> normals;
+  // 0 when refinement met the chord asked. Otherwise refinement at that chord reached the working point limit
+  // (which leaves part of the face coarse), and this is the chord the face was meshed at instead: the smallest
+  // found whose refinement ends within the limit (or the chord asked, when none was found).
+  double capped_chord = 0.0;
 };
 
 // Which faces to mesh; called on the calling thread only.

@@ -238,7 +238,8 @@ class Work {
   }
 
   void seed_grid(const GridLines& grid, double poly_area);
-  void refine();
+  // True when refinement stopped at the working point limit.
+  bool refine();
   void flip_slivers();
   FaceMesh output();
 
@@ -302,7 +303,7 @@ class Work {
     return n.dot(s_.normal(g.x / b_.su, g.y / b_.sv)) < 0;
   }
 
-  const FaceJob& job_;
+  const FaceJob job_;
   const Boundary& b_;
   const SurfaceAccess& s_;
   std::vector<Vec3> pos_, normal_;
@@ -340,7 +341,7 @@ void Work::seed_grid(const GridLines& grid, double poly_area) {
   diagnose("face " + std::to_string(job_.face) + ": " + std::to_string(mesh.points.size()) + " points after seeding");
 }
 
-void Work::refine() {
+bool Work::refine() {
   const double chord = job_.params.chord;
   const double c = std::cos(job_.params.angle);
   // Settled edges as a sorted list of packed pairs, walked beside the sorted interior edges; a settled triangle
@@ -350,7 +351,8 @@ void Work::refine() {
   auto pack = [](const Side& e) { return (std::uint64_t{e.first} << 32) | std::uint64_t{e.second}; };
   constexpr std::size_t none = ~std::size_t{0};
   std::vector<Tri> settled_tris;
-  auto full = [&] { return mesh.points.size() >= limits::MAX_POINTS; };
+  const std::size_t limit = job_.max_points > 0 ? job_.max_points : limits::MAX_POINTS;
+  auto full = [&] { return mesh.points.size() >= limit; };
   // The interior edges of a pass: all of them on the first; later, those among the sides entered since the last
   // pass began and the edges it marked (every other interior edge was settled then), ascending.
   std::vector<Side> marked, entered, edges = mesh.interior_edges();
@@ -397,7 +399,7 @@ void Work::refine() {
              (mesh.points[x.second] - mesh.points[x.first]).length();
     });
     for (const auto& [a, b] : marked) {
-      if (full()) return;
+      if (full()) return true;
       const auto ab = mesh.tri_of(a, b), ba = mesh.tri_of(b, a);
       if (!ab || !ba) continue;
       const Vec2 mid = (mesh.points[a] + mesh.points[b]) / 2;
@@ -414,7 +416,7 @@ void Work::refine() {
     const std::size_t count = mesh.tris.size();
     settled_tris.resize(count, Tri{none, none, none});
     for (std::size_t t = 0; t < count; ++t) {
-      if (full()) return;
+      if (full()) return true;
       const Tri tri = mesh.tris[t];
       if (settled_tris[t] == tri) continue;
       const auto [a, b, cc] = tri;
@@ -432,8 +434,9 @@ void Work::refine() {
         changed = true;
       }
     }
-    if (!changed) return;
+    if (!changed) return false;
   }
+  return false;
 }
 
 void Work::flip_slivers() {
@@ -518,8 +521,8 @@ FaceMesh mesh_face(const FaceJob& job, const Boundary& boundary, std::vector<std
     diagnose("triangulation of " + name + " covers area " + base::display(tri_area) + ", polygon area " +
              base::display(poly_area) + ": stitched as a strip");
   }
-  auto run = [&](bool guarded) {
-    auto work = std::make_unique<Work>(job, boundary, surface, TriMesh(pts, corners));
+  auto run = [&](const FaceJob& at, bool guarded) {
+    auto work = std::make_unique<Work>(at, boundary, surface, TriMesh(pts, corners));
     if (guarded) work->guard();
     TriMesh& mesh = work->mesh;
     if (debug_enabled()) diagnose(name + ": after earcut defects " + defects_text(mesh));
@@ -529,27 +532,65 @@ FaceMesh mesh_face(const FaceJob& job, const Boundary& boundary, std::vector<std
       if (grid && *grid) work->seed_grid(*grid, poly_area);
     }
     if (debug_enabled()) diagnose(name + ": after delaunay defects " + defects_text(mesh));
-    if (kept && !job.planar) work->refine();
+    const bool capped = kept && !at.planar && work->refine();
     if (debug_enabled())
       diagnose(name + ": after refine defects " + defects_text(mesh) + " (" + std::to_string(mesh.points.size()) + " points)");
-    return work;
+    return std::pair{std::move(work), capped};
   };
-  auto work = run(false);
   // Refinement can fold the mesh where the surface turns within a few triangles: beside a pole, whose copies
   // carry the parameters of their neighbours, or on a band narrower than its boundary chords' sagitta. Such a
   // face is meshed again without the splits and flips that fold it.
-  if (kept && !job.planar) {
-    const std::size_t folds = work->folds();
-    if (folds > 0) {
-      auto again = run(true);
-      const std::size_t left = again->folds();
-      if (debug_enabled())
-        diagnose(name + ": " + std::to_string(folds) + " folded triangles, " + std::to_string(left) + " when guarded");
-      if (left < folds) work = std::move(again);
+  auto mesh_at = [&](const FaceJob& at) {
+    auto [work, capped] = run(at, false);
+    if (kept && !at.planar) {
+      const std::size_t folds = work->folds();
+      if (folds > 0) {
+        auto [again, again_capped] = run(at, true);
+        const std::size_t left = again->folds();
+        if (debug_enabled())
+          diagnose(name + ": " + std::to_string(folds) + " folded triangles, " + std::to_string(left) + " when guarded");
+        if (left < folds) work = std::move(again), capped = again_capped;
+      }
     }
+    return std::pair{std::move(work), capped};
+  };
+  auto [work, capped] = mesh_at(job);
+  double used = job.params.chord;
+  if (capped) {
+    // Stopped at the point limit, refinement leaves part of the face coarser than a mesh at a larger chord would
+    // be. The face is meshed instead at the smallest chord found whose refinement ends within the limit: the
+    // chord doubled until one does, then the last ratio halved three times.
+    FaceJob at = job;
+    double lo = job.params.chord, hi = lo;
+    std::unique_ptr<Work> best;
+    for (int k = 0; k < limits::CAPPED_DOUBLINGS && !best; ++k) {
+      at.params.chord = hi *= 2;
+      auto [w, c] = mesh_at(at);
+      if (c)
+        lo = hi;
+      else
+        best = std::move(w);
+    }
+    for (int k = 0; best && k < limits::CAPPED_HALVINGS; ++k) {
+      const double mid = std::sqrt(lo * hi);
+      at.params.chord = mid;
+      auto [w, c] = mesh_at(at);
+      if (c) {
+        lo = mid;
+      } else {
+        hi = mid;
+        best = std::move(w);
+      }
+    }
+    if (best) work = std::move(best), used = hi;
+    diagnose(name + ": refinement reached the limit of " +
+             std::to_string(job.max_points > 0 ? job.max_points : limits::MAX_POINTS) + " points at chord " +
+             base::display(job.params.chord) + "; meshed at chord " + base::display(used));
   }
   work->flip_slivers();
-  return work->output();
+  FaceMesh out = work->output();
+  if (capped) out.capped_chord = used;
+  return out;
 }
 
 }  // namespace cadkernel::tess::face

@@ -50,6 +50,10 @@ inline constexpr double ON_EDGE = 0.001;
 // Refinement pass and point limits.
 inline constexpr int REFINE_PASSES = 24;
 inline constexpr std::size_t MAX_POINTS = 200000;
+// A face whose refinement reaches the point limit is meshed again at the chord doubled up to this many times,
+// then with the last ratio halved this many times.
+inline constexpr int CAPPED_DOUBLINGS = 6;
+inline constexpr int CAPPED_HALVINGS = 3;
 // Sliver flip passes inside one face.
 inline constexpr int SLIVER_PASSES = 8;
 

@@ -321,6 +321,39 @@ TEST(FaceMeshing, SpherePatchRefinesToChord) {
   }
 }
 
+// Refinement that reaches the working point limit says so and never leaves the face coarser than a mesh at a larger
+// chord that fits the limit: the face is meshed at the smallest such chord found instead.
+TEST(FaceMeshing, PointLimitMeshesAtTheSmallestChordThatFits) {
+  const double r = 50;
+  const Sphere sphere(r);
+  // Sides sampled finely enough for the finest chord below.
+  auto loop = rectangle({0.3, -0.6}, {1.5, 0.7}, 48, 48);
+  Fixture f(sphere, {loop}, r * std::cos(0.05), r);
+  const auto dist = [&](Vec3 p) { return std::fabs(p.length() - r); };
+  const auto mesh = [&](double chord, std::size_t limit) {
+    FaceJob job{0, false, false, {chord, 0.5}, 1e-6, f.shared};
+    job.max_points = limit;
+    return mesh_face(job, f.boundary, strip_stitch(f.boundary.points, false), sphere, nullptr);
+  };
+  const FaceMesh free = mesh(0.01, 0);
+  EXPECT_EQ(free.capped_chord, 0.0);
+  EXPECT_LE(deviation(f, free, dist).chord, 0.01);
+  const std::size_t limit = (free.positions.size() + f.shared.size()) / 3;
+  for (const double chord : {0.01, 0.005}) {
+    const FaceMesh capped = mesh(chord, limit);
+    ASSERT_GT(capped.capped_chord, chord) << chord;
+    EXPECT_LE(capped.positions.size() + f.shared.size(), limit) << chord;
+    const double dev = deviation(f, capped, dist).chord;
+    EXPECT_LE(dev, capped.capped_chord) << chord;
+    // Against every larger chord on a ladder whose mesh fits the limit.
+    for (double larger = chord * 1.25; larger < 2.0; larger *= 1.25) {
+      const FaceMesh m = mesh(larger, limit);
+      if (m.capped_chord > 0) continue;
+      EXPECT_LE(dev, deviation(f, m, dist).chord) << chord << " against " << larger;
+    }
+  }
+}
+
 TEST(FaceMeshing, AreaMismatchFallsBackToStrip) {
   const double r = 10;
   const Cylinder cyl(r);

@@ -58,6 +58,8 @@ struct FaceJob {
   double tol = 0.0;
   // Shared mesh positions; base is their count.
   std::span<const math::Vec3> shared;
+  // Working point limit of refinement; 0 for the kernel's (200000).
+  std::size_t max_points = 0;
 };
 
 // Triangles of a single loop zipped along its longest direction, counter-clockwise.
