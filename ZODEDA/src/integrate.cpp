@@ -138,14 +138,16 @@ void inner_breaks(InnerKind kind, const std::vector<double>* knots, double lo, d
   }
 }
 
-// Points and first derivatives along the inner lines of a Cylinder, Cone, Sphere or Torus face, with the very
-// operations of `Surface::eval` and `Surface::derivs`: the sine and cosine of the fixed v are taken once per line,
-// and the radial directions of the u nodes once per list of breakpoints (the inner lines of one edge mostly share
-// theirs).
+// Points and first derivatives along the inner lines of a Plane, Cylinder, Cone, Sphere or Torus face, with the
+// very operations of `Surface::eval` and `Surface::derivs`: the sine and cosine of the fixed v are taken once per
+// line, and the radial directions of the u nodes (u·x on a plane) once per list of breakpoints (the inner lines of
+// one edge mostly share theirs).
 class AnalyticLine {
  public:
   explicit AnalyticLine(const Surface& s) {
-    if (const auto* c = s.as<Surface::Cylinder>()) {
+    if (const auto* q = s.as<Surface::Plane>()) {
+      kind_ = Kind::Plane, f_ = q->f;
+    } else if (const auto* c = s.as<Surface::Cylinder>()) {
       kind_ = Kind::Cylinder, f_ = c->f, r_ = c->r;
     } else if (const auto* k = s.as<Surface::Cone>()) {
       kind_ = Kind::Cone, f_ = k->f, r_ = k->r, tan_ = std::tan(k->a);
@@ -170,6 +172,10 @@ class AnalyticLine {
       const double h2 = (breaks[p + 1] - breaks[p]) / 2.0, m2 = (breaks[p] + breaks[p + 1]) / 2.0;
       for (const double x : NODES) {
         const double u = m2 + h2 * x;
+        if (kind_ == Kind::Plane) {
+          push(rad_, u * f_.x);
+          continue;
+        }
         const double cu = std::cos(u), su = std::sin(u);
         push(rad_, cu * f_.x + su * f_.y);
         push(rad_d_, -su * f_.x + cu * f_.y);
@@ -180,8 +186,16 @@ class AnalyticLine {
   // Point, ∂/∂u and ∂/∂v at nodes k and k + 1 of the line (node k is node k % 8 of piece k / 8).
   void at_pair(std::size_t k, Lanes3& p, Lanes3& du, Lanes3& dv) const {
     const Lanes3 rad{load(rad_[0], k), load(rad_[1], k), load(rad_[2], k)};
-    const Lanes3 rad_d{load(rad_d_[0], k), load(rad_d_[1], k), load(rad_d_[2], k)};
     const Vec3 o = f_.o, z = f_.z;
+    if (kind_ == Kind::Plane) {
+      // rad holds u·x here.
+      const Vec3 x = f_.x, y = f_.y;
+      p = {o.x + rad.x + v_ * y.x, o.y + rad.y + v_ * y.y, o.z + rad.z + v_ * y.z};
+      du = {Lanes{x.x, x.x}, Lanes{x.y, x.y}, Lanes{x.z, x.z}};
+      dv = {Lanes{y.x, y.x}, Lanes{y.y, y.y}, Lanes{y.z, y.z}};
+      return;
+    }
+    const Lanes3 rad_d{load(rad_d_[0], k), load(rad_d_[1], k), load(rad_d_[2], k)};
     switch (kind_) {
       case Kind::Cylinder:
         p = {o.x + r_ * rad.x + v_ * z.x, o.y + r_ * rad.y + v_ * z.y, o.z + r_ * rad.z + v_ * z.z};
@@ -212,13 +226,14 @@ class AnalyticLine {
               minor_ * (cos_v_ * z.z - sin_v_ * rad.z)};
         return;
       }
+      case Kind::Plane:
       case Kind::None: break;
     }
     base::panic("integrals: inner line of a surface without one");
   }
 
  private:
-  enum class Kind { None, Cylinder, Cone, Sphere, Torus };
+  enum class Kind { None, Plane, Cylinder, Cone, Sphere, Torus };
   Kind kind_ = Kind::None;
   math::Frame f_;
   double r_ = 0.0, tan_ = 0.0, minor_ = 0.0;
