@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
 #include <span>
@@ -21,19 +22,26 @@ using cadkernel::render::png::deflate;
 
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes zlib_inflate(const Bytes& in, std::size_t expected) {
+// zlib's raw decoding into at most `room` bytes; none unless it reaches the stream's end.
+std::optional<Bytes> zlib_raw_inflate(std::span<const std::uint8_t> in, std::size_t room) {
   z_stream z{};
-  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
-  Bytes out(expected + 1);
+  if (inflateInit2(&z, -15) != Z_OK) return std::nullopt;
+  Bytes out(room);
   z.next_in = const_cast<Bytef*>(in.data());
   z.avail_in = static_cast<uInt>(in.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
   const int rc = inflate(&z, Z_FINISH);
-  EXPECT_EQ(rc, Z_STREAM_END);
   out.resize(z.total_out);
   inflateEnd(&z);
+  if (rc != Z_STREAM_END) return std::nullopt;
   return out;
+}
+
+Bytes zlib_inflate(const Bytes& in, std::size_t expected) {
+  const auto out = zlib_raw_inflate(in, expected + 1);
+  EXPECT_TRUE(out.has_value());
+  return out.value_or(Bytes{});
 }
 
 Bytes zlib_deflate(const Bytes& in, int level, int strategy) {
@@ -361,17 +369,7 @@ TEST(Inflate, DamagedStreamsFailWithTheirSentences) {
       EXPECT_TRUE(sentences.contains(r.error())) << r.error();
       continue;
     }
-    z_stream s{};
-    ASSERT_EQ(inflateInit2(&s, -15), Z_OK);
-    Bytes out(1 << 20);
-    s.next_in = bad.data();
-    s.avail_in = static_cast<uInt>(bad.size());
-    s.next_out = out.data();
-    s.avail_out = static_cast<uInt>(out.size());
-    const int rc = ::inflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    inflateEnd(&s);
-    if (rc == Z_STREAM_END) EXPECT_EQ(*r, out) << "round " << round;
+    if (const auto z_out = zlib_raw_inflate(bad, 1 << 20)) EXPECT_EQ(*r, *z_out) << "round " << round;
   }
 }
 
