@@ -1,10 +1,13 @@
 // STEP reading of a generated 50 MB file in the style other systems write (spaced records, seams with
 // parameter-space curves, complex rational B-splines of several degrees): the scan of the data section
 // in MB/s, then every edge curve and every face surface read from the table, and every face assembled with its
-// edges. Beside it, the whole import of an exported file of 1,000 primitives.
+// edges. Beside it, the whole import of an exported file of 1,000 primitives, and imports whose faces go all the
+// way round their surfaces (cylinder sides with seams, whole tori) and must be reworked.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -17,6 +20,7 @@
 #include "cadkernel/io/step_read.hpp"
 #include "cadkernel/io/step_structure.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "io/step_wrap_files.hpp"
 
 namespace {
 
@@ -330,5 +334,86 @@ void BM_ImportPrimitives(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 BENCHMARK(BM_ImportPrimitives)->Unit(benchmark::kMillisecond);
+
+// Per reworked face: the whole import of 1,000 bodies, each one file's body.
+void import_reworked(benchmark::State& state, const std::string& text, std::size_t reworked) {
+  for (auto _ : state) {
+    auto a = cadkernel::io::step_structure::read_assembly_with(text, {});
+    if (!a) {
+      state.SkipWithError(a.error().message().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(a);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * reworked));
+  state.counters["us_per_reworked_face"] =
+      benchmark::Counter(static_cast<double>(reworked), benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+// 1,000 cylinders whose lateral faces carry a seam line.
+void BM_ImportSeamedCylinders(benchmark::State& state) {
+  static const std::string text = step_wrap::joined(std::vector<std::string>(1000, step_wrap::cylinder(10, 30, true)));
+  import_reworked(state, text, 1000);
+}
+BENCHMARK(BM_ImportSeamedCylinders)->Unit(benchmark::kMillisecond);
+
+// 1,000 tori, each one face bounded by its two seam circles.
+void BM_ImportWholeTori(benchmark::State& state) {
+  static const std::string text = step_wrap::joined(std::vector<std::string>(1000, step_wrap::torus(20, 5)));
+  import_reworked(state, text, 1000);
+}
+BENCHMARK(BM_ImportWholeTori)->Unit(benchmark::kMillisecond);
+
+// One sheet body of 1,000 concentric cylinder sides with seams: every rework in one body.
+void BM_ImportOneBodyOfSeamedSides(benchmark::State& state) {
+  static const std::string text = [] {
+    step_wrap::Writer w;
+    std::vector<int> faces;
+    for (int i = 1; i <= 1000; ++i) {
+      const double r = 0.5 * i;
+      const int s = w.add(fmt::format("CYLINDRICAL_SURFACE('',#{},{})", w.axis({}), step_wrap::Writer::num(r)));
+      faces.push_back(step_wrap::side(w, s, r, 0, r, 30, true, true).face);
+    }
+    w.sheet(faces);
+    return w.text();
+  }();
+  import_reworked(state, text, 1000);
+}
+BENCHMARK(BM_ImportOneBodyOfSeamedSides)->Unit(benchmark::kMillisecond);
+
+// Per set-aside face of the generated file: every face assembled into one body as BM_Faces does, then the
+// faces set aside reworked (those refused counted apart).
+void BM_FacesReworked(benchmark::State& state) {
+  const Reader& r = table();
+  const File& f = file();
+  std::size_t aside = 0, refused = 0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    cadkernel::io::step_read::Assembly a;
+    for (const auto face : f.faces) (void)r.face(face, a, {});
+    const std::vector<std::size_t> list = std::move(a.set_aside);
+    auto solid = std::move(a.builder).checked();
+    if (!solid) {
+      state.SkipWithError(solid.error().message().c_str());
+      break;
+    }
+    cadkernel::io::step_read::VertexBox box;
+    refused = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::size_t i : list)
+      if (auto r = cadkernel::io::step_read::rework_face(*solid, box, i); !r) {
+        if (refused++ == 0) std::fprintf(stderr, "first refusal: %s\n", r.error().message().c_str());
+      }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    aside = list.size();
+    benchmark::DoNotOptimize(solid);
+  }
+  state.counters["set_aside"] = static_cast<double>(aside);
+  state.counters["refused"] = static_cast<double>(refused);
+  state.counters["us_per_reworked_face"] = aside ? 1e6 * seconds / static_cast<double>(aside) : 0.0;
+}
+BENCHMARK(BM_FacesReworked)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

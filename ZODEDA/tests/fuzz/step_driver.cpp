@@ -57,7 +57,13 @@ std::string check(const Surface& s) {
 // The whole import: a refusal, or products whose instances name them and whose tree walks end.
 std::string import_check(std::string_view text) {
   const auto a = cadkernel::io::step_structure::read_assembly_with(text, cadkernel::control::Control{});
-  if (!a) return refusal(a.error());
+  if (!a) {
+    // A whole sphere or torus refused by the kernel's primitive keeps the primitive's own sentence.
+    const std::string& m = a.error().message();
+    for (const std::string_view own : {"sphere ", "torus ", "placement frame ", "plane origin "})
+      if (m.rfind(own, 0) == 0) return base::utf8_error(m) ? "refusal that is not UTF-8" : "";
+    return refusal(a.error());
+  }
   const std::size_t n = a->products.size();
   if (n == 0) return "import without a product";
   if (a->root >= n) return "root out of range";

@@ -374,4 +374,26 @@ inline std::string bridged_plate(double a, double b, double t) {
   return w.text();
 }
 
+// The data sections of several files as one file, each renumbered past the one before: one body per file.
+inline std::string joined(const std::vector<std::string>& files) {
+  std::string records;
+  std::size_t offset = 0;
+  for (const std::string& f : files) {
+    const std::size_t begin = f.find("DATA;\n") + 6, end = f.rfind("ENDSEC;");
+    std::size_t top = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      records += f[i];
+      if (f[i] != '#') continue;
+      std::size_t j = i + 1;
+      while (j < end && f[j] >= '0' && f[j] <= '9') ++j;
+      const std::size_t n = std::stoull(f.substr(i + 1, j - i - 1));
+      top = std::max(top, n);
+      records += std::to_string(n + offset);
+      i = j - 1;
+    }
+    offset += top;
+  }
+  return "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n" + records + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
 }  // namespace step_wrap

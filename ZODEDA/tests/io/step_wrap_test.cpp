@@ -57,6 +57,15 @@ double outer_band_volume(double major, double minor, double d) {
   return 2.0 * PI * (major * area + moment);
 }
 
+// The first face of a file with an EDGE_LOOP of no edges listed before its bounds.
+std::string with_empty_first_bound(std::string text) {
+  const std::size_t end = text.rfind("ENDSEC;");
+  text.insert(end, "#9000=EDGE_LOOP('',());\n#9001=FACE_BOUND('',#9000,.T.);\n");
+  const std::size_t face = text.find("ADVANCED_FACE('',(");
+  text.insert(face + 18, "#9001,");
+  return text;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Whole bodies: valid, closed, watertight, of their exact volume, split faces keeping tag and side.
 
@@ -88,6 +97,8 @@ TEST(StepWrap, FixturesImportAsValidBodiesOfTheirVolume) {
       {"B-spline side seamed on a u rim", step_wrap::spline_cylinder(5, 10, false), 250.0 * PI, 4},
       {"B-spline side seamed on a v rim", step_wrap::spline_cylinder(5, 10, true), 250.0 * PI, 4},
       {"plate whose hole hangs on a bridge", step_wrap::bridged_plate(10, 4, 2), (100.0 - 16.0) * 2.0, 10},
+      {"band whose first bound is an empty loop", with_empty_first_bound(step_wrap::cylinder(5, 10, false)),
+       250.0 * PI, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,6 +306,25 @@ TEST(StepWrap, OnAxisWithinTheLinearTolerance) {
   EXPECT_FALSE(io::step_read::on_axis(o, d, o + Vec3{0, 1e-5, -40}));
 }
 
+// The box kept across reworks gives the tolerance of the box of all vertices, however they were appended.
+TEST(StepWrap, VertexBoxFollowsAppendedVertices) {
+  topo::Solid s;
+  io::step_read::VertexBox box;
+  EXPECT_EQ(box.tolerance(s), 1e-6);
+  std::uint32_t seed = 7;
+  const auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) * (1.0 / 16777216.0) - 0.5;
+  };
+  for (int round = 0; round < 20; ++round) {
+    for (int k = 0; k < round % 4; ++k) s.vertices.push_back(Vec3{rnd(), rnd(), rnd()} * (round * 3.0));
+    math::BBox all;
+    for (const Vec3& p : s.vertices) all.grow(p);
+    const double want = all.is_empty() ? 1e-6 : std::max(0.001 * (all.max - all.min).length(), 1e-6);
+    EXPECT_EQ(box.tolerance(s), want) << round;
+  }
+}
+
 TEST(StepWrap, CutTurnRefusesSurfacesWithoutAnAxis) {
   topo::Solid s;
   s.faces.push_back(topo::Face{Surface::Plane{math::Frame{}}, {}, {}, 1, false});
@@ -370,28 +400,7 @@ TEST(StepWrap, WorkersGiveTheBitsOfAReadInOrder) {
                                        step_wrap::sphere(5), step_wrap::ring_segment(20, 5, 0, PI / 2, false),
                                        step_wrap::outer_band(20, 5, PI / 3, true), step_wrap::spline_cylinder(5, 10, true),
                                        step_wrap::bridged_plate(10, 4, 2)};
-  // One file of all the bodies: each file's data section renumbered past the one before.
-  std::string records;
-  std::size_t offset = 0;
-  for (const std::string& f : files) {
-    const std::size_t begin = f.find("DATA;\n") + 6, end = f.rfind("ENDSEC;");
-    std::string data = f.substr(begin, end - begin);
-    std::string moved;
-    std::size_t top = 0;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-      moved += data[i];
-      if (data[i] != '#') continue;
-      std::size_t j = i + 1;
-      while (j < data.size() && std::isdigit(static_cast<unsigned char>(data[j]))) ++j;
-      const std::size_t n = std::stoull(data.substr(i + 1, j - i - 1));
-      top = std::max(top, n);
-      moved += std::to_string(n + offset);
-      i = j - 1;
-    }
-    records += moved;
-    offset += top;
-  }
-  const std::string text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n" + records + "ENDSEC;\nEND-ISO-10303-21;\n";
+  const std::string text = step_wrap::joined(files);
   const auto all = read(text);
   ASSERT_TRUE(all.has_value()) << all.error().display();
   ASSERT_EQ(all->products.size(), 1u);

@@ -60,10 +60,7 @@ std::size_t Assembly::vertex(Vec3 p) {
   return v;
 }
 
-double Assembly::tolerance() const {
-  if (box.is_empty()) return POINT_TOL;
-  return std::max(0.001 * (box.max - box.min).length(), POINT_TOL);
-}
+double Assembly::tolerance() const { return detail::box_tolerance(box); }
 
 Result<std::vector<Coedge>> Reader::edge(std::uint64_t id, Assembly& a, double factor) const {
   BASE_ASSIGN_OR_RETURN(const Arg* start, arg(id, 1));

@@ -50,6 +50,9 @@ Result<std::vector<math::Vec3>> points(const Reader& r, std::span<const Arg> ref
 inline constexpr double NEAR_CUT = 10.0 * tol::SECOND;
 static_assert(NEAR_CUT == 9.999999999999999e-5);
 
+// 0.001 of the box's diagonal, at least the linear tolerance (also for an empty box).
+double box_tolerance(const math::BBox& box);
+
 // The frame of a cylinder, cone, sphere or torus, whose axis runs through its origin along z; null otherwise.
 const math::Frame* axis_frame(const geom::surface::Surface& s);
 // An angle difference wrapped into (−π, π].

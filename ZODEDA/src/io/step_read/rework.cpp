@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/ops/facegraph.hpp"
@@ -43,6 +44,13 @@ std::vector<std::size_t> both_ways(std::span<const Coedge> all) {
   return out;
 }
 
+// The start of the face's first coedge; a loop listed without edges is passed over.
+std::size_t first_vertex(const topo::Solid& solid, const topo::Face& f) {
+  for (const auto& loop : f.loops)
+    if (!loop.empty()) return detail::start_of(solid, loop.front());
+  base::panic("a set-aside face without edges");
+}
+
 // Angle of p about the frame's z axis, from x towards y.
 double angle_about(const math::Frame& f, Vec3 p) {
   const Vec3 d = p - f.o;
@@ -61,8 +69,7 @@ Result<void> seam_tube_band(topo::Solid& solid, VertexBox& box, std::size_t face
   const double tol = box.tolerance(solid);
   const Surface surface = solid.face(face).surface;
   const auto& torus = *surface.as<Surface::Torus>();
-  const auto& first = solid.face(face).loops.front().front();
-  const double a = surface.uv(solid.vertex(detail::start_of(solid, first))).second + 0.5 * PI;
+  const double a = surface.uv(solid.vertex(first_vertex(solid, solid.face(face)))).second + 0.5 * PI;
   const Curve circle = parallel(torus, a);
   split_crossings(solid, face_edges(solid.face(face).loops), [&](Vec3 p) { return tube_offset(surface, a, p); },
                   TWO_PI, tol);
@@ -233,6 +240,11 @@ void place_pieces(topo::Solid& s, std::size_t face, std::vector<topo::Face> piec
   for (std::size_t i = 1; i < pieces.size(); ++i) s.faces.push_back(std::move(pieces[i]));
 }
 
+double box_tolerance(const math::BBox& box) {
+  if (box.is_empty()) return tol::LINEAR;
+  return std::max(BOX_SHARE * (box.max - box.min).length(), tol::LINEAR);
+}
+
 std::optional<topo::Face> piece_of(const topo::Solid& s, const topo::Face& at,
                                    const std::vector<std::vector<Coedge>>& loops, const std::vector<Coedge>& loop,
                                    double tol) {
@@ -252,8 +264,7 @@ Result<void> place_split(topo::Solid& s, std::size_t face, std::vector<topo::Fac
 
 double VertexBox::tolerance(const topo::Solid& solid) {
   for (; seen < solid.vertices.size(); ++seen) box.grow(solid.vertices[seen]);
-  if (box.is_empty()) return tol::LINEAR;
-  return std::max(BOX_SHARE * (box.max - box.min).length(), tol::LINEAR);
+  return detail::box_tolerance(box);
 }
 
 Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
@@ -269,7 +280,7 @@ Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
     if (is_tube_band(solid, f)) return seam_tube_band(solid, box, face);
     double theta = 0.0;
     if (const math::Frame* axes = detail::axis_frame(f.surface))
-      theta = angle_about(*axes, solid.vertex(detail::start_of(solid, f.loops.front().front()))) + 0.5 * PI;
+      theta = angle_about(*axes, solid.vertex(first_vertex(solid, f))) + 0.5 * PI;
     const std::array<double, 2> angles{theta, theta + PI};
     return cut_turn(solid, box, face, angles, std::nullopt);
   }
