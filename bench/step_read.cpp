@@ -403,8 +403,8 @@ void BM_FacesReworked(benchmark::State& state) {
     refused = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const std::size_t i : list)
-      if (auto r = cadkernel::io::step_read::rework_face(*solid, box, i); !r) {
-        if (refused++ == 0) std::fprintf(stderr, "first refusal: %s\n", r.error().message().c_str());
+      if (auto done = cadkernel::io::step_read::rework_face(*solid, box, i); !done) {
+        if (refused++ == 0) std::fprintf(stderr, "first refusal: %s\n", done.error().message().c_str());
       }
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     aside = list.size();
