@@ -105,7 +105,9 @@ TEST(StepWrap, FixturesImportAsValidBodiesOfTheirVolume) {
     const topo::Solid s = body(c.text);
     support::expect_valid(s, c.what);
     EXPECT_NEAR(support::volume(s), c.volume, 1e-6 * c.volume);
-    if (c.faces > 0) EXPECT_EQ(s.faces.size(), c.faces);
+    if (c.faces > 0) {
+      EXPECT_EQ(s.faces.size(), c.faces);
+    }
     // Every piece carries the tag of an ADVANCED_FACE of the file.
     const auto ids = face_ids(c.text);
     for (const auto& f : s.faces) EXPECT_NE(std::find(ids.begin(), ids.end(), f.tag), ids.end()) << f.tag;
