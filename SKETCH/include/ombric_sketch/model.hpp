@@ -30,6 +30,10 @@ enum class Role : std::uint8_t;
 namespace ombric_sketch::ellipse {
 struct EllipseParams;
 }
+namespace ombric_sketch::dxf {
+struct Shape;
+struct DxfImport;
+}  // namespace ombric_sketch::dxf
 namespace ombric_sketch::profile {
 struct Curve2;
 struct ProfileEdge;
@@ -212,6 +216,12 @@ struct Sketch {
   // added after the ellipse.
   std::expected<std::uint64_t, std::string> add_elliptical_arc(Vec2 center, Vec2 axis_end, double minor, double start,
                                                                double end);
+  // Imported shapes (declared in "ombric_sketch/dxf.hpp"), scaled to mm, with end points within the join
+  // distance of a point this call made sharing it; zero-length lines are counted, not added. Unchecked:
+  // callers run it on a copy and validate.
+  std::expected<void, std::string> add_shapes(std::vector<dxf::Shape> shapes, dxf::DxfImport& report, double scale);
+  // The 2D geometry of an ASCII DXF text added; the sketch changes only on success.
+  std::expected<dxf::DxfImport, std::string> import_dxf(std::string_view text);
   // The display name of a relation or dimension; an ellipse's axis dimensions read as its radii.
   std::string_view constraint_name(const Constraint& constraint) const;
 

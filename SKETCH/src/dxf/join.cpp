@@ -1,0 +1,88 @@
+// Hashed grid of the join table. Cells are twice the reach wide, so the cells of two positions within
+// reach differ by at most one in each direction, rounding included.
+#include "dxf/join.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "base/hash.hpp"
+
+namespace ombric_sketch::dxf {
+
+namespace {
+
+// Cell numbers are kept within ±2^50, where doubles still count whole cells; farther positions share the
+// outermost cells, which stays correct and only searches longer.
+constexpr double max_cell = 1125899906842624.0;
+
+}  // namespace
+
+JoinTable::JoinTable(double reach) : reach_(reach), size_(reach > 0.0 ? 2.0 * reach : 1.0) {
+  slots_.assign(16, Slot{});
+  shift_ = 64 - std::countr_zero(slots_.size());
+}
+
+std::int64_t JoinTable::cell(double v) const {
+  const double c = std::clamp(std::floor(v / size_), -max_cell, max_cell);
+  return static_cast<std::int64_t>(c);
+}
+
+std::size_t JoinTable::slot_of(std::int64_t x, std::int64_t y) const {
+  const std::uint64_t h = base::hash_combine(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+  return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ull) >> shift_);
+}
+
+std::optional<std::size_t> JoinTable::find(model::Vec2 p) const {
+  if (!p.is_finite() || used_ == 0) return std::nullopt;
+  const std::int64_t cx = cell(p.x), cy = cell(p.y);
+  const std::size_t mask = slots_.size() - 1;
+  std::optional<std::size_t> best;
+  for (std::int64_t dx = -1; dx <= 1; ++dx) {
+    for (std::int64_t dy = -1; dy <= 1; ++dy) {
+      const std::int64_t x = cx + dx, y = cy + dy;
+      for (std::size_t s = slot_of(x, y); slots_[s].head != 0; s = (s + 1) & mask) {
+        if (slots_[s].x != x || slots_[s].y != y) continue;
+        for (std::size_t k = slots_[s].head; k != 0; k = next_[k - 1]) {
+          const std::size_t i = k - 1;
+          if ((!best || i < *best) && positions_[i].distance(p) <= reach_) best = i;
+        }
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+void JoinTable::add(model::Vec2 p) {
+  positions_.push_back(p);
+  next_.push_back(0);
+  if (!p.is_finite()) return;
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const std::int64_t x = cell(p.x), y = cell(p.y);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t s = slot_of(x, y);
+  while (slots_[s].head != 0 && (slots_[s].x != x || slots_[s].y != y)) s = (s + 1) & mask;
+  if (slots_[s].head == 0) {
+    slots_[s].x = x;
+    slots_[s].y = y;
+    ++used_;
+  }
+  next_.back() = slots_[s].head;
+  slots_[s].head = positions_.size();
+}
+
+void JoinTable::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.size() * 2, Slot{});
+  shift_ = 64 - std::countr_zero(slots_.size());
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& o : old) {
+    if (o.head == 0) continue;
+    std::size_t s = slot_of(o.x, o.y);
+    while (slots_[s].head != 0) s = (s + 1) & mask;
+    slots_[s] = o;
+  }
+}
+
+}  // namespace ombric_sketch::dxf
