@@ -6,6 +6,8 @@
 namespace ombric_sketch {
 
 inline constexpr double two_pi = 6.283185307179586;
+// π / 180, for angles given in degrees.
+inline constexpr double radians_per_degree = 0.017453292519943295;
 
 // The angle modulo 2π, a negative remainder lifted by 2π (so it can reach 2π by rounding).
 inline double wrap_turn(double a) {

@@ -125,6 +125,11 @@ TEST(DxfImport, LinesPairsAndSections) {
   EXPECT_EQ(r.imported, (Tally{{"LINE", 1}}));
   ASSERT_EQ(r.entities.size(), 1u);
   EXPECT_EQ(*s.line(r.entities[0]), (std::pair{Vec2{0, 0}, Vec2{1, 0}}));
+  // White space beyond ASCII (an em space, a no-break space) is trimmed too.
+  Sketch u;
+  const DxfImport wide = imported(u, drawing({{0, "LINE"}, {10, "\u2003" "2"}, {20, "0\u00a0"}, {11, "3"}, {21, "0"}}));
+  ASSERT_EQ(wide.entities.size(), 1u);
+  EXPECT_EQ(u.line(wide.entities[0])->first, (Vec2{2, 0}));
 }
 
 TEST(DxfImport, UnitsScaleToMillimetres) {

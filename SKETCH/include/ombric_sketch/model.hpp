@@ -220,8 +220,9 @@ struct Sketch {
   // distance of a point this call made sharing it; zero-length lines are counted, not added. Unchecked:
   // callers run it on a copy and validate.
   std::expected<void, std::string> add_shapes(std::vector<dxf::Shape> shapes, dxf::DxfImport& report, double scale);
-  // The 2D geometry of an ASCII DXF text added; the sketch changes only on success.
+  // The 2D geometry of an ASCII DXF text or of an SVG text added; the sketch changes only on success.
   std::expected<dxf::DxfImport, std::string> import_dxf(std::string_view text);
+  std::expected<dxf::DxfImport, std::string> import_svg(std::string_view text);
   // The display name of a relation or dimension; an ellipse's axis dimensions read as its radii.
   std::string_view constraint_name(const Constraint& constraint) const;
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 #include "base/convert.hpp"
 #include "dxf/reader.hpp"
 #include "ombric_sketch/tolerance.hpp"
+#include "turn.hpp"
 #include "storage/fields.hpp"
 
 namespace ombric_sketch::dxf {
@@ -18,8 +18,6 @@ namespace {
 
 using model::Vec2;
 
-constexpr double two_pi = 2.0 * std::numbers::pi;
-constexpr double radians_per_degree = std::numbers::pi / 180.0;
 // A bulge below this is straight.
 constexpr double straight_bulge = 1e-12;
 // Weights this close to the first are equal, and the spline is not rational.
@@ -355,6 +353,7 @@ std::expected<std::vector<Shape>, std::string> collect(std::span<const Record> r
                                                        double unit, DxfImport& report) {
   Collector collector{drawing, unit, {}};
   std::vector<Shape> out;
+  out.reserve(records.size());
   Tallies tallies{std::move(report.imported), std::move(report.approximated), std::move(report.skipped)};
   auto done = collector.run(records, 0, out, tallies);
   report.imported = std::move(tallies.imported);

@@ -1,10 +1,11 @@
-// Hashed grid of the join table. Cells are twice the reach wide, so the cells of two positions within
-// reach differ by at most one in each direction, rounding included.
+// Hashed grid of the join table. Cells are many times the reach wide, so a look-up usually reads the one
+// cell of the position, and its neighbours only when it lies within reach of their border.
 #include "dxf/join.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "base/hash.hpp"
 
@@ -15,12 +16,27 @@ namespace {
 // Cell numbers are kept within ±2^50, where doubles still count whole cells; farther positions share the
 // outermost cells, which stays correct and only searches longer.
 constexpr double max_cell = 1125899906842624.0;
+// Cell width in reaches.
+constexpr double cell_reaches = 64.0;
+// Beyond 2^40 cells a cell number's rounding nears the border band's margin; every neighbour is read.
+constexpr double exact_cells = 1099511627776.0;
+// Margin (in cells) added to the border band for the rounding of cell numbers.
+constexpr double band_margin = 1e-3;
 
 }  // namespace
 
-JoinTable::JoinTable(double reach) : reach_(reach), size_(reach > 0.0 ? 2.0 * reach : 1.0) {
+JoinTable::JoinTable(double reach) : reach_(reach), size_(reach > 0.0 ? cell_reaches * reach : 1.0) {
   slots_.assign(16, Slot{});
   shift_ = 64 - std::countr_zero(slots_.size());
+}
+
+void JoinTable::reserve(std::size_t count) {
+  positions_.reserve(count);
+  next_.reserve(count);
+  if (used_ == 0 && slots_.size() < 2 * count) {
+    slots_.assign(std::bit_ceil(2 * count), Slot{});
+    shift_ = 64 - std::countr_zero(slots_.size());
+  }
 }
 
 std::int64_t JoinTable::cell(double v) const {
@@ -29,17 +45,32 @@ std::int64_t JoinTable::cell(double v) const {
 }
 
 std::size_t JoinTable::slot_of(std::int64_t x, std::int64_t y) const {
-  const std::uint64_t h = base::hash_combine(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
-  return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ull) >> shift_);
+  // Drawings put points on regular lattices; a byte-wise hash keeps their cells from clustering.
+  base::Hasher h;
+  h.u64(static_cast<std::uint64_t>(x));
+  h.u64(static_cast<std::uint64_t>(y));
+  return static_cast<std::size_t>(h.finish()) & (slots_.size() - 1);
 }
 
 std::optional<std::size_t> JoinTable::find(model::Vec2 p) const {
   if (!p.is_finite() || used_ == 0) return std::nullopt;
   const std::int64_t cx = cell(p.x), cy = cell(p.y);
+  // Which neighbours along an axis can hold a position within reach: (lower, upper).
+  const double band = reach_ / size_ + band_margin;
+  const auto sides = [&](double v) {
+    const double c = v / size_;
+    if (!(std::fabs(c) < exact_cells)) return std::pair{true, true};
+    const double f = c - std::floor(c);
+    return std::pair{f < band, f > 1.0 - band};
+  };
+  const auto [left, right] = sides(p.x);
+  const auto [below, above] = sides(p.y);
   const std::size_t mask = slots_.size() - 1;
   std::optional<std::size_t> best;
   for (std::int64_t dx = -1; dx <= 1; ++dx) {
+    if ((dx < 0 && !left) || (dx > 0 && !right)) continue;
     for (std::int64_t dy = -1; dy <= 1; ++dy) {
+      if ((dy < 0 && !below) || (dy > 0 && !above)) continue;
       const std::int64_t x = cx + dx, y = cy + dy;
       for (std::size_t s = slot_of(x, y); slots_[s].head != 0; s = (s + 1) & mask) {
         if (slots_[s].x != x || slots_[s].y != y) continue;

@@ -15,6 +15,9 @@ class JoinTable {
  public:
   explicit JoinTable(double reach);
 
+  // Room for this many positions without growing.
+  void reserve(std::size_t count);
+
   // The index of the earliest added position at most `reach` from p, if any.
   std::optional<std::size_t> find(model::Vec2 p) const;
   // Adds p under the next index; a position that is not finite is kept but never found.

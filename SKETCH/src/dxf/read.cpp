@@ -1,10 +1,12 @@
 // DXF text into group pairs, and the pairs into the header's units, the entities and the blocks; the
 // import that runs the steps on a copy of the sketch.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "base/quote.hpp"
+#include "base/white_space.hpp"
 #include "base/try.hpp"
 #include "dxf/reader.hpp"
 #include "ombric_sketch/model.hpp"
@@ -17,11 +19,14 @@ namespace {
 // Extrusion components below this in x and y leave an entity in the drawing plane.
 constexpr double planar_limit = 1.0 / 64.0;
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// White space trimmed: ASCII ends directly, the rare other ends through the Unicode trim.
 std::string_view trim(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (!s.empty() && (!ascii(s.front()) || !ascii(s.back()))) return base::trim(s);
   return s;
 }
 
@@ -40,34 +45,40 @@ std::optional<I> read_integer(std::string_view s) {
   return v;
 }
 
-// The text's lines: split at line feeds, a carriage return before one removed, no empty line after the
-// final line feed.
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
+// The text's lines one after another: split at line feeds, a carriage return before one removed, no empty
+// line after the final line feed.
+struct Lines {
+  std::string_view text;
   std::size_t at = 0;
-  while (at < text.size()) {
+
+  std::string_view next() {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
     at = end + 1;
+    return line;
   }
-  return lines;
-}
+};
 
 std::expected<std::vector<Pair>, std::string> pairs_of(std::string_view text) {
-  std::vector<std::string_view> lines = lines_of(text);
-  if (lines.size() % 2 == 1) {
-    if (!trim(lines.back()).empty()) return std::unexpected("DXF: odd number of lines (expected code/value pairs)");
-    lines.pop_back();
+  // The line count decides first whether the text holds whole pairs at all.
+  std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (!text.empty() && text.back() != '\n') ++count;
+  if (count % 2 == 1) {
+    const std::size_t last = text.empty() ? 0 : text.rfind('\n', text.size() - 2);
+    Lines tail{text, last == std::string_view::npos ? 0 : last + 1};
+    if (!trim(tail.next()).empty()) return std::unexpected("DXF: odd number of lines (expected code/value pairs)");
+    --count;
   }
   std::vector<Pair> pairs;
-  pairs.reserve(lines.size() / 2);
-  for (std::size_t i = 0; i < lines.size(); i += 2) {
-    const auto code = read_integer<std::int32_t>(trim(lines[i]));
-    if (!code) return std::unexpected("DXF: bad group code " + base::debug_quoted(lines[i]));
-    pairs.push_back({*code, trim(lines[i + 1])});
+  pairs.reserve(count / 2);
+  Lines lines{text};
+  for (std::size_t i = 0; i < count; i += 2) {
+    const std::string_view code_line = lines.next();
+    const auto code = read_integer<std::int32_t>(trim(code_line));
+    if (!code) return std::unexpected("DXF: bad group code " + base::debug_quoted(code_line));
+    pairs.push_back({*code, trim(lines.next())});
   }
   return pairs;
 }

@@ -54,6 +54,13 @@ void drop_point(Sketch& sketch, std::uint64_t id) {
 std::expected<void, std::string> Sketch::add_shapes(std::vector<dxf::Shape> shapes, dxf::DxfImport& report,
                                                     double scale) {
   Joins joins(*this);
+  // Most shapes add an entity and two or three points, about one of them to join.
+  joins.table.reserve(shapes.size());
+  joins.ids.reserve(shapes.size());
+  entities.ids.reserve(entities.size() + shapes.size());
+  entities.values.reserve(entities.size() + shapes.size());
+  points.ids.reserve(points.size() + 2 * shapes.size());
+  points.values.reserve(points.size() + 2 * shapes.size());
   for (dxf::Shape& shape : shapes) {
     std::uint64_t made = 0;
     if (const auto* l = shape.as<dxf::Shape::Line>()) {
