@@ -2,6 +2,7 @@
 #include "cadkernel/tess/trimesh.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "base/panic.hpp"
@@ -24,7 +25,38 @@ std::uint64_t mix(std::uint64_t x) {
 
 constexpr std::size_t MAX_INDEX = 0xffffffffull;
 
+// Storage of side maps that are gone, kept for the next ones grown on the same thread: a mesh's maps grow
+// through the same sizes, and fresh memory costs a page fault per page. Two sets, since a growth needs the new
+// storage while the old is still read; none above SPARE_SLOTS slots.
+constexpr std::size_t SPARE_SLOTS = std::size_t{1} << 18;
+struct Storage {
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> tris;
+};
+thread_local std::array<Storage, 2> spare;
+
+// Keeps s in place of the smaller spare set when it is larger.
+void give_back(Storage&& s) {
+  if (s.keys.capacity() > SPARE_SLOTS || s.tris.capacity() != s.keys.capacity()) return;
+  Storage& low = spare[0].keys.capacity() <= spare[1].keys.capacity() ? spare[0] : spare[1];
+  if (s.keys.capacity() > low.keys.capacity()) low = std::move(s);
+}
+
+// Storage for n slots: the smallest spare set that holds them, else new.
+Storage take(std::size_t n) {
+  Storage* best = nullptr;
+  for (Storage& s : spare)
+    if (s.keys.capacity() >= n && (!best || s.keys.capacity() < best->keys.capacity())) best = &s;
+  Storage out;
+  if (best) out = std::move(*best), *best = Storage{};
+  out.keys.assign(n, ~std::uint64_t{0});
+  out.tris.assign(n, 0);
+  return out;
+}
+
 }  // namespace
+
+SideMap::~SideMap() { give_back(Storage{std::move(keys_), std::move(tris_)}); }
 
 std::uint64_t SideMap::pack(std::size_t a, std::size_t b) {
   if (a >= MAX_INDEX || b >= MAX_INDEX) base::panic("triangle mesh: point index out of range");
@@ -46,8 +78,9 @@ std::optional<std::size_t> SideMap::get(std::size_t a, std::size_t b) const {
 }
 
 void SideMap::grow() {
-  std::vector<std::uint64_t> keys(std::max<std::size_t>(16, keys_.size() * 2), EMPTY);
-  std::vector<std::uint32_t> tris(keys.size(), 0);
+  Storage fresh = take(std::max<std::size_t>(16, keys_.size() * 2));
+  std::vector<std::uint64_t> keys = std::move(fresh.keys);
+  std::vector<std::uint32_t> tris = std::move(fresh.tris);
   keys.swap(keys_);
   tris.swap(tris_);
   for (std::size_t i = 0; i < keys.size(); ++i)
@@ -56,6 +89,7 @@ void SideMap::grow() {
       keys_[j] = keys[i];
       tris_[j] = tris[i];
     }
+  give_back(Storage{std::move(keys), std::move(tris)});
 }
 
 void SideMap::put(std::size_t a, std::size_t b, std::size_t t) {

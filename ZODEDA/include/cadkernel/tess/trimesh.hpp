@@ -21,6 +21,14 @@ using Tri = std::array<std::size_t, 3>;
 // Point indices must stay below 2^32 - 1.
 class SideMap {
  public:
+  SideMap() = default;
+  SideMap(const SideMap&) = default;
+  SideMap(SideMap&&) noexcept = default;
+  SideMap& operator=(const SideMap&) = default;
+  SideMap& operator=(SideMap&&) noexcept = default;
+  // Leaves its storage to the next map grown on this thread.
+  ~SideMap();
+
   std::optional<std::size_t> get(std::size_t a, std::size_t b) const;
   bool contains(std::size_t a, std::size_t b) const { return get(a, b).has_value(); }
   void put(std::size_t a, std::size_t b, std::size_t t);
