@@ -71,4 +71,12 @@ void BM_SweepTwoHundredTangentArcs(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepTwoHundredTangentArcs)->Unit(benchmark::kMillisecond);
 
+// The path is split at the corner, and the two sub-sweeps and both corner pieces are united.
+void BM_SweepLineAndArcCorner(benchmark::State& state) {
+  std::vector<NurbsCurve> pieces = {NurbsCurve::from_line({}, {10, 0, 0}),
+                                    *NurbsCurve::from_circle_arc(Frame{}, 10, 0, PI / 2)};
+  run(state, circle_on(Frame::new_({}, {1, 0, 0}, {0, 0, 1})), *NurbsCurve::join(pieces), std::nullopt);
+}
+BENCHMARK(BM_SweepLineAndArcCorner)->Unit(benchmark::kMillisecond);
+
 }  // namespace

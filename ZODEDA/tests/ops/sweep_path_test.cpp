@@ -3,17 +3,15 @@
 // refusal with its sentence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "support/checks.hpp"
-#include "support/profiles.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -23,17 +21,13 @@
 #include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
+#include "support/checks.hpp"
+#include "support/profiles.hpp"
 
 namespace {
 
 using cadkernel::Error;
 using cadkernel::Result;
-using cadkernel::support::centred_square;
-using cadkernel::support::expect_valid;
-using cadkernel::support::full_circle;
-using cadkernel::support::profile_on;
-using cadkernel::support::tags_of;
-using cadkernel::support::volume;
 using cadkernel::geom::nurbs::curve::NurbsCurve;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
@@ -43,6 +37,12 @@ using cadkernel::math::Vec3;
 using cadkernel::profile::Chain;
 using cadkernel::profile::Profile;
 using cadkernel::profile::Seg2;
+using cadkernel::support::centred_square;
+using cadkernel::support::expect_valid;
+using cadkernel::support::full_circle;
+using cadkernel::support::profile_on;
+using cadkernel::support::tags_of;
+using cadkernel::support::volume;
 using cadkernel::topo::Solid;
 namespace ff = cadkernel::ops::freeform;
 using ff::Section;
@@ -55,7 +55,9 @@ Frame facing(Vec3 o, Vec3 t) { return Frame::new_(o, t, {0, 0, 1}); }
 NurbsCurve line(Vec3 a, Vec3 b) { return NurbsCurve::from_line(a, b); }
 
 // Counter-clockwise about the world z axis through centre, at height 0.
-NurbsCurve arc(Vec3 centre, double r, double a0, double a1) { return *NurbsCurve::from_circle_arc(Frame{centre}, r, a0, a1); }
+NurbsCurve arc(Vec3 centre, double r, double a0, double a1) {
+  return *NurbsCurve::from_circle_arc(Frame{centre}, r, a0, a1);
+}
 
 NurbsCurve joined(std::vector<NurbsCurve> pieces) {
   auto c = NurbsCurve::join(pieces);
@@ -65,6 +67,9 @@ NurbsCurve joined(std::vector<NurbsCurve> pieces) {
 
 // A 10 mm line along x, then a quarter arc of radius 10 turning left, tangent to it.
 NurbsCurve line_then_tangent_arc() { return joined({line({0, 0, 0}, {10, 0, 0}), arc({10, 10, 0}, 10, -PI / 2, 0)}); }
+
+// A 10 mm line along x, then a quarter arc of radius 10 about the origin leaving it at a right angle.
+NurbsCurve line_then_square_arc() { return joined({line({0, 0, 0}, {10, 0, 0}), arc({}, 10, 0, PI / 2)}); }
 
 NurbsCurve square_loop(double side) {
   const Vec3 c[] = {{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}};
@@ -81,8 +86,8 @@ NurbsCurve round_loop(double r) {
 // A smooth closed cubic leaving and returning along +x through points at heights ±3: not planar, so frames
 // transported round it arrive turned.
 NurbsCurve twisted_loop() {
-  const std::vector<Vec3> ctrl = {{0, 0, 0},   {4, 0, 0},   {8, 4, 3}, {4, 8, -3},
-                                  {-4, 8, 3},  {-8, 4, -3}, {-4, 0, 0}, {0, 0, 0}};
+  const std::vector<Vec3> ctrl = {{0, 0, 0},  {4, 0, 0},   {8, 4, 3},  {4, 8, -3},
+                                  {-4, 8, 3}, {-8, 4, -3}, {-4, 0, 0}, {0, 0, 0}};
   return *NurbsCurve::polynomial(3, {0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1}, ctrl);
 }
 
@@ -94,56 +99,120 @@ std::size_t count_tag(const Solid& s, std::uint64_t tag) {
   return n;
 }
 
-// The acceptance shapes: volumes by the body's integrals against closed forms.
-TEST(Sweep, VolumesAgainstClosedForms) {
+// A sweep checked against the closed form of its volume, its face tags and its caps.
+struct SweepCase {
+  std::string name;
+  Profile profile;
+  NurbsCurve path;
+  std::optional<SweepAxis> axis;
+  double volume;
+  double rel;
+  // Face tags in order where they are known: the sides run by run, then the caps.
+  std::vector<std::uint64_t> tags;
+  bool capped;
+};
+
+void expect_sweep(const SweepCase& c) {
+  const auto s = ff::sweep_along_framed(c.profile, c.path, c.axis);
+  ASSERT_TRUE(s.has_value()) << c.name << ": " << s.error().display();
+  expect_valid(*s, c.name);
+  EXPECT_NEAR(volume(*s), c.volume, c.rel * c.volume) << c.name;
+  if (!c.tags.empty()) {
+    EXPECT_EQ(tags_of(*s), c.tags) << c.name;
+  }
+  EXPECT_EQ(count_tag(*s, 1), c.capped ? 1u : 0u) << c.name;
+  EXPECT_EQ(count_tag(*s, 2), c.capped ? 1u : 0u) << c.name;
+  // Every other face, whichever piece, run or sub-path it comes from, is named after a profile segment.
+  const auto& segment_tags = c.profile.tags[0];
+  for (const auto& f : s->faces) {
+    if (f.tag > 2) {
+      EXPECT_NE(std::find(segment_tags.begin(), segment_tags.end(), f.tag), segment_tags.end()) << c.name;
+    }
+  }
+}
+
+// The sides run by run, then the caps.
+std::vector<std::uint64_t> sides(std::vector<std::uint64_t> run, std::size_t runs, bool capped) {
+  std::vector<std::uint64_t> out;
+  for (std::size_t k = 0; k < runs; ++k) out.insert(out.end(), run.begin(), run.end());
+  if (capped) out.insert(out.end(), {1, 2});
+  return out;
+}
+
+// Straight pieces and mitred joints give prisms of profile area × centreline length.
+TEST(Sweep, MitredPrismsAgainstClosedForms) {
+  const std::vector<std::uint64_t> square_tags = {10, 11, 12, 13};
+  const Profile square = profile_on(facing({0, 0, 0}, {1, 0, 0}), centred_square(1));
+  const std::vector<SweepCase> cases = {
+      {"square along a line", square, line({0, 0, 0}, {10, 0, 0}), std::nullopt, 40, 1e-9, sides(square_tags, 1, true),
+       true},
+      {"square along an L", square, joined({line({0, 0, 0}, {10, 0, 0}), line({10, 0, 0}, {10, 10, 0})}), std::nullopt,
+       80, 1e-9, sides(square_tags, 2, true), true},
+      {"square round a closed square", square, square_loop(20), std::nullopt, 320, 1e-9, sides(square_tags, 4, false),
+       false},
+      // Bent out of the x-y plane: the two arms meet at an oblique bisector.
+      {"square along a tilted L", square, joined({line({0, 0, 0}, {10, 0, 0}), line({10, 0, 0}, {16, 3, 4})}),
+       std::nullopt, 4 * (10 + std::sqrt(61.0)), 1e-9, sides(square_tags, 2, true), true},
+  };
+  for (const auto& c : cases) expect_sweep(c);
+}
+
+// Curved runs: tubes of π r² × length, and tori and helical tubes by Pappus.
+TEST(Sweep, CurvedPathsAgainstClosedForms) {
   const double helix_length = 3 * std::sqrt(std::pow(2 * PI * 5, 2) + 16);
   const Vec3 helix_start{5, 0, 0};
   const auto helix_tangent = *helix().tangent(helix().t0());
-  struct Case {
-    std::string name;
-    Profile profile;
-    NurbsCurve path;
-    std::optional<SweepAxis> axis;
-    double volume;
-    double rel;
-    std::size_t faces;
-    bool capped;
-  };
-  const std::vector<Case> cases = {
-      {"square along a line", profile_on(facing({0, 0, 0}, {1, 0, 0}), centred_square(1)), line({0, 0, 0}, {10, 0, 0}),
-       std::nullopt, 40, 1e-9, 6, true},
-      {"square along an L", profile_on(facing({0, 0, 0}, {1, 0, 0}), centred_square(1)),
-       joined({line({0, 0, 0}, {10, 0, 0}), line({10, 0, 0}, {10, 10, 0})}), std::nullopt, 80, 1e-9, 10, true},
-      {"square round a closed square", profile_on(facing({0, 0, 0}, {1, 0, 0}), centred_square(1)), square_loop(20),
-       std::nullopt, 320, 1e-9, 16, false},
-      // A mitred prism bent out of the x-y plane: the two arms meet at an oblique bisector.
-      {"square along a tilted L", profile_on(facing({0, 0, 0}, {1, 0, 0}), centred_square(1)),
-       joined({line({0, 0, 0}, {10, 0, 0}), line({10, 0, 0}, {16, 3, 4})}), std::nullopt, 4 * (10 + std::sqrt(61.0)),
-       1e-9, 10, true},
+  const std::vector<SweepCase> cases = {
       {"circle along a line and a tangent arc", profile_on(facing({0, 0, 0}, {1, 0, 0}), full_circle(1)),
-       line_then_tangent_arc(), std::nullopt, 10 * PI + 5 * PI * PI, 1e-4, 6, true},
-      // Pappus: a closed circle path gives a torus without caps.
-      {"circle round a circle", profile_on(facing({10, 0, 0}, {0, 1, 0}), full_circle(1)), arc({}, 10, 0, 2 * PI),
-       std::nullopt, 2 * PI * PI * 10, 1e-4, 0, false},
-      {"circle along the helix, framed", profile_on(Frame::new_(helix_start, helix_tangent, {0, 0, 1}), full_circle(1)),
-       helix(), std::nullopt, PI * helix_length, 1e-4, 0, true},
+       line_then_tangent_arc(), std::nullopt, 10 * PI + 5 * PI * PI, 1e-4, sides({10, 10}, 2, true), true},
+      {"circle round a circle",
+       profile_on(facing({10, 0, 0}, {0, 1, 0}), full_circle(1)),
+       arc({}, 10, 0, 2 * PI),
+       std::nullopt,
+       2 * PI * PI * 10,
+       1e-4,
+       {},
+       false},
+      {"circle along the helix, framed",
+       profile_on(Frame::new_(helix_start, helix_tangent, {0, 0, 1}), full_circle(1)),
+       helix(),
+       std::nullopt,
+       PI * helix_length,
+       1e-4,
+       {},
+       true},
       // Sections stay in planes through the axis: each turn sweeps the torus of Pappus.
-      {"circle along the helix, locked to z", profile_on(Frame::new_(helix_start, {0, 1, 0}, {1, 0, 0}), full_circle(1)),
-       helix(), SweepAxis{{0, 0, 0}, {0, 0, 1}}, 2 * PI * PI * 5 * 3, 1e-4, 0, true},
-      {"circle round a circle, locked to z", profile_on(Frame::new_({10, 0, 0}, {0, 1, 0}, {1, 0, 0}), full_circle(1)),
-       round_loop(10), SweepAxis{{0, 0, -3}, {0, 0, 2}}, 2 * PI * PI * 10, 1e-4, 0, false},
+      {"circle along the helix, locked to z",
+       profile_on(Frame::new_(helix_start, {0, 1, 0}, {1, 0, 0}), full_circle(1)),
+       helix(),
+       SweepAxis{{0, 0, 0}, {0, 0, 1}},
+       2 * PI * PI * 5 * 3,
+       1e-4,
+       {},
+       true},
+      {"circle round a circle, locked to z",
+       profile_on(Frame::new_({10, 0, 0}, {0, 1, 0}, {1, 0, 0}), full_circle(1)),
+       round_loop(10),
+       SweepAxis{{0, 0, -3}, {0, 0, 2}},
+       2 * PI * PI * 10,
+       1e-4,
+       {},
+       false},
   };
-  for (const auto& c : cases) {
-    const auto s = ff::sweep_along_framed(c.profile, c.path, c.axis);
-    ASSERT_TRUE(s.has_value()) << c.name << ": " << s.error().display();
-    expect_valid(*s, c.name);
-    EXPECT_NEAR(volume(*s), c.volume, c.rel * c.volume) << c.name;
-    if (c.faces) {
-      EXPECT_EQ(s->faces.size(), c.faces) << c.name;
-    }
-    EXPECT_EQ(count_tag(*s, 1), c.capped ? 1u : 0u) << c.name;
-    EXPECT_EQ(count_tag(*s, 2), c.capped ? 1u : 0u) << c.name;
-  }
+  for (const auto& c : cases) expect_sweep(c);
+}
+
+// A sharp corner next to an arc splits the path; the sub-sweeps are joined by two extensions of the profile
+// cut at the mitre plane, and all four are united.
+TEST(Sweep, CornerNextToAnArcIsSplitAndFilled) {
+  expect_sweep({"circle along a line and an arc at a right angle",
+                profile_on(facing({0, 0, 0}, {1, 0, 0}), full_circle(1)),
+                line_then_square_arc(),
+                std::nullopt,
+                80.743657,
+                1e-4,
+                {},
+                true});
 }
 
 // The control points of a section's curves in space, in order.
@@ -261,7 +330,6 @@ TEST(Sweep, RefusalsWithTheirSentences) {
                         std::vector<std::vector<Seg2>> holes = {}) {
     return [=] { return ff::sweep_along_framed(profile_on(f, loop, holes), path, axis); };
   };
-  const auto line_then_right_angle_arc = joined({line({0, 0, 0}, {10, 0, 0}), arc({}, 10, 0, PI / 2)});
   const std::string facing_along = "the profile plane must start the path, facing along its tangent";
   const std::string cross_it = "the profile plane must start the path and cross it";
   const std::string no_direction = "the sweep axis has no direction";
@@ -308,9 +376,13 @@ TEST(Sweep, RefusalsWithTheirSentences) {
       {"turn of 179.95 degrees",
        solid(start, centred_square(1), joined({straight, line({10, 0, 0}, {0, 0.01, 0})}), std::nullopt), Kind::InvalidInput,
        folds},
+      {"closed loop with a sharp corner at an arc",
+       solid(start, centred_square(1), joined({straight, arc({}, 10, 0, PI / 2), line({0, 10, 0}, {0, 0, 0})}),
+             std::nullopt),
+       Kind::InvalidInput, "closed sweep paths with sharp corners next to curved segments are not supported"},
       {"sheet with a sharp corner at an arc",
        [&] {
-         return ff::sweep_sheet_framed(*Chain::new_(start, {Seg2::line({-1, 0}, {1, 0})}), line_then_right_angle_arc,
+         return ff::sweep_sheet_framed(*Chain::new_(start, {Seg2::line({-1, 0}, {1, 0})}), line_then_square_arc(),
                                        std::nullopt);
        },
        Kind::InvalidInput, "sweep path corners must join straight segments (round the corner with a tangent arc)"},
@@ -332,7 +404,8 @@ TEST(Sweep, RefusalsWithTheirSentences) {
 TEST(Sweep, TwistedClosedLoopIsRefusedOrClosed) {
   const auto path = twisted_loop();
   ASSERT_TRUE(ff::is_closed(path));
-  const auto r = ff::sweep_along_framed(profile_on(facing({0, 0, 0}, {1, 0, 0}), centred_square(0.5)), path, std::nullopt);
+  const auto r =
+      ff::sweep_along_framed(profile_on(facing({0, 0, 0}, {1, 0, 0}), centred_square(0.5)), path, std::nullopt);
   if (r) {
     expect_valid(*r, "twisted loop");
     return;
@@ -408,9 +481,9 @@ TEST(Sweep, SheetsAgainstClosedFormAreas) {
   EXPECT_EQ(tags_of(*tube), (std::vector<std::uint64_t>{10, 10, 10, 10}));
   EXPECT_NEAR(area(*tube), 2 * PI * (10 + 5 * PI), 1e-4 * 2 * PI * (10 + 5 * PI));
 
-  const auto strip = ff::sweep_sheet_framed(*Chain::new_(Frame::new_({5, 0, 0}, {0, 1, 0}, {1, 0, 0}),
-                                                         {Seg2::line({-1, 0}, {1, 0})}),
-                                            helix(), SweepAxis{{0, 0, 0}, {0, 0, 1}});
+  const auto strip =
+      ff::sweep_sheet_framed(*Chain::new_(Frame::new_({5, 0, 0}, {0, 1, 0}, {1, 0, 0}), {Seg2::line({-1, 0}, {1, 0})}),
+                             helix(), SweepAxis{{0, 0, 0}, {0, 0, 1}});
   ASSERT_TRUE(strip.has_value()) << strip.error().display();
   EXPECT_EQ(strip->kind(), cadkernel::topo::BodyKind::Sheet);
   // |∂(r cos φ, r sin φ, c φ) / ∂r × ∂ / ∂φ| = √(r² + c²), integrated over r in [4, 6] and three turns.

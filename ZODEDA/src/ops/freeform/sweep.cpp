@@ -1,5 +1,6 @@
 // Sweep entry points: a one-loop profile into a solid or a chain into a sheet along a path, framed or locked
-// to an axis.
+// to an axis; framed solid sweeps split their path at sharp corners next to curved pieces and fill each
+// such corner with two extensions cut at the mitre plane.
 #include <cmath>
 #include <string>
 
@@ -50,12 +51,26 @@ Result<topo::Solid> swept_solid(const profile::Profile& profile, const NurbsCurv
   return body;
 }
 
+// Indices of the pieces that begin after a corner with a curved piece on either side.
+std::vector<std::size_t> curved_corners(std::span<const NurbsCurve> pieces) {
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+    const auto corner = corner_between(pieces[k], pieces[k + 1]);
+    if (corner.value_or(false) && !(is_straight(pieces[k]) && is_straight(pieces[k + 1]))) out.push_back(k + 1);
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<topo::Solid> sweep_along_framed(const profile::Profile& profile, const NurbsCurve& path,
                                        const std::optional<SweepAxis>& axis) {
   if (!profile.holes.empty()) return std::unexpected(fail("swept profiles need one loop"));
-  return swept_solid(profile, path, axis);
+  if (axis) return swept_solid(profile, path, axis);
+  const auto pieces = path.smooth_pieces();
+  const auto corners = curved_corners(pieces);
+  if (corners.empty()) return swept_solid(profile, path, std::nullopt);
+  return split_at_corners(profile, pieces, corners);
 }
 
 Result<topo::Solid> sweep_sheet_framed(const profile::Chain& chain, const NurbsCurve& path,

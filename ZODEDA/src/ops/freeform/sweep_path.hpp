@@ -8,7 +8,6 @@
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
-#include "cadkernel/math.hpp"
 
 namespace cadkernel::profile {
 struct Profile;
@@ -22,16 +21,13 @@ namespace cadkernel::ops::freeform {
 // cos(0.001): tangents meeting at a smaller dot product make a corner.
 inline constexpr double CORNER_COS = 0.9999995000000417;
 
-// The unit tangents where one piece ends and the next begins.
-struct Joint {
-  math::Vec3 in;
-  math::Vec3 out;
-  bool corner = false;
-};
-
 // Every control point within the linear tolerance of the line through the first and last, which has a length.
 bool is_straight(const geom::nurbs::curve::NurbsCurve& piece);
-// None when either tangent cannot be formed.
-std::optional<Joint> joint_between(const geom::nurbs::curve::NurbsCurve& a, const geom::nurbs::curve::NurbsCurve& b);
+// Whether the tangents where a ends and b begins make a corner; none when either cannot be formed.
+std::optional<bool> corner_between(const geom::nurbs::curve::NurbsCurve& a, const geom::nurbs::curve::NurbsCurve& b);
+// The framed sweep of an open path cut before each listed piece, with the corners filled and all united.
+Result<topo::Solid> split_at_corners(const profile::Profile& profile,
+                                     std::span<const geom::nurbs::curve::NurbsCurve> pieces,
+                                     std::span<const std::size_t> corners);
 
 }  // namespace cadkernel::ops::freeform

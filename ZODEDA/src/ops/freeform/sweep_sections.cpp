@@ -7,8 +7,8 @@
 
 #include "base/try.hpp"
 #include "cadkernel/ops/freeform.hpp"
-#include "sweep_path.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "sweep_path.hpp"
 
 namespace cadkernel::ops::freeform {
 
@@ -66,15 +66,15 @@ bool is_straight(const NurbsCurve& c) {
   return true;
 }
 
-std::optional<Joint> joint_between(const NurbsCurve& a, const NurbsCurve& b) {
+std::optional<bool> corner_between(const NurbsCurve& a, const NurbsCurve& b) {
   const auto ta = a.tangent(a.t1());
   const auto tb = b.tangent(b.t0());
   if (!ta || !tb) return std::nullopt;
-  return Joint{*ta, *tb, ta->dot(*tb) < CORNER_COS};
+  return ta->dot(*tb) < CORNER_COS;
 }
 
-Result<std::vector<std::vector<Section>>> sweep_sections(const Frame& frame, const NurbsCurve& path,
-                                                         std::span<const std::pair<profile::Seg2, std::uint64_t>> segs) {
+Result<std::vector<std::vector<Section>>> sweep_sections(
+    const Frame& frame, const NurbsCurve& path, std::span<const std::pair<profile::Seg2, std::uint64_t>> segs) {
   const auto pieces = path.smooth_pieces();
   const std::size_t count = pieces.size();
   const bool closed = is_closed(path);
@@ -84,10 +84,11 @@ Result<std::vector<std::vector<Section>>> sweep_sections(const Frame& frame, con
   const std::size_t joints = count == 0 ? 0 : closed ? count : count - 1;
   for (std::size_t k = 0; k < joints; ++k) {
     const std::size_t next = (k + 1) % count;
-    const auto j = joint_between(pieces[k], pieces[next]);
-    if (!j) return std::unexpected(fail("degenerate path"));
-    if (j->corner && !(straight[k] && straight[next]))
-      return std::unexpected(fail("sweep path corners must join straight segments (round the corner with a tangent arc)"));
+    const auto corner = corner_between(pieces[k], pieces[next]);
+    if (!corner) return std::unexpected(fail("degenerate path"));
+    if (*corner && !(straight[k] && straight[next]))
+      return std::unexpected(
+          fail("sweep path corners must join straight segments (round the corner with a tangent arc)"));
   }
 
   std::optional<MitreAxes> closing;
@@ -169,8 +170,8 @@ Result<std::vector<std::vector<Section>>> axis_sections(const Frame& frame, cons
     if (i > 0) theta += std::atan2(d.dot(r_prev.cross(r)), r_prev.dot(r));
     r_prev = r;
     const Transform turn = Transform::rotation({}, d, theta);
-    sections.push_back(Section::on_frame(Frame{x, turn.apply_dir(frame.x), turn.apply_dir(frame.y), turn.apply_dir(frame.z)},
-                                         segments));
+    sections.push_back(Section::on_frame(
+        Frame{x, turn.apply_dir(frame.x), turn.apply_dir(frame.y), turn.apply_dir(frame.z)}, segments));
   }
   return split_runs(std::move(sections));
 }
