@@ -112,9 +112,11 @@ struct SweepCase {
   bool capped;
 };
 
-void expect_sweep(const SweepCase& c) {
-  const auto s = ff::sweep_along_framed(c.profile, c.path, c.axis);
-  ASSERT_TRUE(s.has_value()) << c.name << ": " << s.error().display();
+// The body, for further checks.
+std::optional<Solid> expect_sweep(const SweepCase& c) {
+  auto s = ff::sweep_along_framed(c.profile, c.path, c.axis);
+  EXPECT_TRUE(s.has_value()) << c.name << ": " << s.error().display();
+  if (!s) return std::nullopt;
   expect_valid(*s, c.name);
   EXPECT_NEAR(volume(*s), c.volume, c.rel * c.volume) << c.name;
   if (!c.tags.empty()) {
@@ -129,6 +131,7 @@ void expect_sweep(const SweepCase& c) {
       EXPECT_NE(std::find(segment_tags.begin(), segment_tags.end(), f.tag), segment_tags.end()) << c.name;
     }
   }
+  return std::move(*s);
 }
 
 // The sides run by run, then the caps.
@@ -205,14 +208,19 @@ TEST(Sweep, CurvedPathsAgainstClosedForms) {
 // A sharp corner next to an arc splits the path; the sub-sweeps are joined by two extensions of the profile
 // cut at the mitre plane, and all four are united.
 TEST(Sweep, CornerNextToAnArcIsSplitAndFilled) {
-  expect_sweep({"circle along a line and an arc at a right angle",
-                profile_on(facing({0, 0, 0}, {1, 0, 0}), full_circle(1)),
-                line_then_square_arc(),
-                std::nullopt,
-                80.743657,
-                1e-4,
-                {},
-                true});
+  const auto s = expect_sweep({"circle along a line and an arc at a right angle",
+                               profile_on(facing({0, 0, 0}, {1, 0, 0}), full_circle(1)),
+                               line_then_square_arc(),
+                               std::nullopt,
+                               80.743657,
+                               1e-4,
+                               {},
+                               true});
+  ASSERT_TRUE(s.has_value());
+  // The extensions are extrusions: their sides are what is left of two cylinders.
+  std::size_t cylinders = 0;
+  for (const auto& f : s->faces) cylinders += std::holds_alternative<Surface::Cylinder>(f.surface.kind);
+  EXPECT_GE(cylinders, 2u);
 }
 
 // The control points of a section's curves in space, in order.
@@ -411,8 +419,9 @@ TEST(Sweep, TwistedClosedLoopIsRefusedOrClosed) {
     return;
   }
   EXPECT_EQ(r.error().kind(), Error::Kind::Failed);
-  EXPECT_TRUE(r.error().message().starts_with("sweep produced an invalid solid: ")) << r.error().message();
-  EXPECT_GT(r.error().message().size(), std::string("sweep produced an invalid solid: ").size());
+  EXPECT_TRUE(r.error().message().starts_with("sweep produced an invalid solid: edge ")) << r.error().message();
+  // Every open edge is listed, not only the first.
+  EXPECT_NE(r.error().message().find("; edge "), std::string::npos) << r.error().message();
 }
 
 }  // namespace
