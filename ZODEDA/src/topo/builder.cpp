@@ -2,6 +2,7 @@
 #include "cadkernel/topo/builder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -20,10 +21,11 @@ using math::Vec2;
 using math::Vec3;
 
 // Side of a welding cell in mm; four times the welding distance so a 27-cell scan covers it.
-constexpr double CELL = 4e-6;
+constexpr double CELL = 4 * tol::LINEAR;
 // Reach of the neighbour scan in mm: past the welding distance by far more than the distance's rounding,
 // so a neighbour cell this far from the point along an axis holds no vertex that can weld.
 constexpr double REACH = 1.5e-6;
+static_assert(tol::LINEAR < REACH && REACH < CELL);
 // Angle tolerance (radians) of the boundary sampling behind a face centre; the chord is unbounded.
 constexpr double CENTER_SAMPLE_ANGLE = 0.5;
 // Circular means whose |Σcos| + |Σsin| fall below this have no direction and are 0.
@@ -45,6 +47,26 @@ bool window_ok(const Solid& solid, std::size_t f, double tol) {
 }
 
 }  // namespace
+
+// An open-addressing table from cell to the chain of vertex indices that fell in it, in insertion order.
+// Chains run through one link per vertex, so no cell owns an allocation of its own.
+struct Builder::Cells {
+  static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::array<std::int64_t, 3> cell{};
+    std::size_t head = NONE;  // NONE marks a free slot
+    std::size_t tail = NONE;
+  };
+  std::vector<Slot> slots;  // size a power of two, at most half full
+  std::vector<std::size_t> next;  // per vertex index: the next one in its cell, or NONE
+  std::size_t used = 0;
+
+  // The first vertex index in the cell, or NONE.
+  std::size_t first(const std::array<std::int64_t, 3>& cell) const;
+  std::size_t after(std::size_t i) const { return next[i]; }
+  // Appends vertex index i to its cell's chain; indices come in increasing order.
+  void push(const std::array<std::int64_t, 3>& cell, std::size_t i);
+};
 
 namespace {
 
@@ -68,7 +90,7 @@ bool same_cell(const std::array<std::int64_t, 3>& a, const std::array<std::int64
 
 }  // namespace
 
-std::size_t CellTable::first(const std::array<std::int64_t, 3>& cell) const {
+std::size_t Builder::Cells::first(const std::array<std::int64_t, 3>& cell) const {
   if (slots.empty()) return NONE;
   const std::size_t mask = slots.size() - 1;
   for (std::size_t s = cell_slot(cell, mask);; s = (s + 1) & mask) {
@@ -78,7 +100,7 @@ std::size_t CellTable::first(const std::array<std::int64_t, 3>& cell) const {
   }
 }
 
-void CellTable::push(const std::array<std::int64_t, 3>& cell, std::size_t i) {
+void Builder::Cells::push(const std::array<std::int64_t, 3>& cell, std::size_t i) {
   if (next.size() <= i) next.resize(i + 1, NONE);
   if (2 * (used + 1) > slots.size()) {
     std::vector<Slot> old(std::max(FIRST_SLOTS, 2 * slots.size()));
@@ -104,16 +126,14 @@ void CellTable::push(const std::array<std::int64_t, 3>& cell, std::size_t i) {
   }
 }
 
-std::size_t PairHash::operator()(const std::pair<std::size_t, std::size_t>& k) const {
-  base::Hasher h;
-  h.u64(k.first);
-  h.u64(k.second);
-  return static_cast<std::size_t>(h.finish());
-}
+Builder::Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+Builder::~Builder() = default;
 
 std::size_t Builder::vertex(Vec3 p) {
   const std::array<std::int64_t, 3> cell{cell_of(p.x), cell_of(p.y), cell_of(p.z)};
-  if (!cells.empty()) {
+  if (cells_) {
     // The 27-cell scan, skipping neighbours out of reach; cell_of is monotone, so a vertex in a skipped
     // cell lies farther than REACH along that axis and never welds. The scan order is unchanged.
     const double c[3] = {p.x, p.y, p.z};
@@ -130,13 +150,14 @@ std::size_t Builder::vertex(Vec3 p) {
           if (__builtin_add_overflow(cell[0], dx, &near[0]) || __builtin_add_overflow(cell[1], dy, &near[1]) ||
               __builtin_add_overflow(cell[2], dz, &near[2]))
             continue;
-          for (std::size_t i = cells.first(near); i != CellTable::NONE; i = cells.after(i))
+          for (std::size_t i = cells_->first(near); i != Cells::NONE; i = cells_->after(i))
             if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
         }
   }
   const std::size_t i = solid.vertices.size();
   solid.vertices.push_back(p);
-  cells.push(cell, i);
+  if (!cells_) cells_ = std::make_unique<Cells>();
+  cells_->push(cell, i);
   return i;
 }
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "../fixtures.hpp"
-#include "body_checks.hpp"
+#include "support/bodies.hpp"
+#include "support/checks.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/transform.hpp"
 
 namespace {
 
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 using cadkernel::Error;
 using cadkernel::control::Control;
 using cadkernel::math::Transform;
@@ -31,7 +31,7 @@ constexpr BoolOp OPS[] = {BoolOp::Union, BoolOp::Intersect, BoolOp::Subtract};
 std::string named(const char* what, BoolOp op) { return std::string(what) + " " + std::string(op_name(op)); }
 
 // The result's volume, or NaN for an error.
-double volume_of(const cadkernel::Result<Solid>& r) { return r ? body_checks::volume(*r) : NAN; }
+double volume_of(const cadkernel::Result<Solid>& r) { return r ? fx::volume(*r) : NAN; }
 
 TEST(Boolean, MergedResultsOfTheReferencePairs) {
   const Solid a2 = fx::box({0, 0, 0}, {2, 2, 2});
@@ -56,8 +56,8 @@ TEST(Boolean, MergedResultsOfTheReferencePairs) {
         EXPECT_TRUE(r->faces.empty() && r->edges.empty() && r->vertices.empty()) << what;
         continue;
       }
-      body_checks::expect_valid(*r, what);
-      EXPECT_NEAR(body_checks::volume(*r), c.v[k], 1e-9 * c.v[k]) << what;
+      fx::expect_valid(*r, what);
+      EXPECT_NEAR(fx::volume(*r), c.v[k], 1e-9 * c.v[k]) << what;
       if (c.faces[k]) {
         EXPECT_EQ(r->faces.size(), c.faces[k]) << what;
       }
@@ -106,8 +106,8 @@ TEST(Boolean, NearlyCoincidentAndTouchingBodiesGiveValidBodiesOrCleanErrors) {
         EXPECT_TRUE(r->faces.empty()) << what;
         continue;
       }
-      body_checks::expect_valid(*r, what);
-      EXPECT_NEAR(body_checks::volume(*r), row.v[k], row.tol * row.v[k]) << what;
+      fx::expect_valid(*r, what);
+      EXPECT_NEAR(fx::volume(*r), row.v[k], row.tol * row.v[k]) << what;
     }
   }
 }
@@ -130,8 +130,8 @@ TEST(Boolean, ResultsKeepTheirLumpsAndFaces) {
       EXPECT_LT(expected[k], 1e-4) << named("moved 1e-5", OPS[k]);
       continue;
     }
-    body_checks::expect_valid(*r, named("moved 1e-5", OPS[k]));
-    EXPECT_NEAR(body_checks::volume(*r), expected[k], 1e-4) << named("moved 1e-5", OPS[k]);
+    fx::expect_valid(*r, named("moved 1e-5", OPS[k]));
+    EXPECT_NEAR(fx::volume(*r), expected[k], 1e-4) << named("moved 1e-5", OPS[k]);
   }
 }
 
@@ -148,7 +148,7 @@ TEST(Boolean, SolidsTouchingAlongOneEdgeAreNonManifoldForUnion) {
   EXPECT_TRUE(i->faces.empty());
   const auto s = boolean_with(a, b, BoolOp::Subtract, {});
   ASSERT_TRUE(s.has_value()) << s.error().display();
-  EXPECT_NEAR(body_checks::volume(*s), 1, 1e-12);
+  EXPECT_NEAR(fx::volume(*s), 1, 1e-12);
 }
 
 TEST(Boolean, BodiesWithoutAnInsideOrBrokenNumbersAreRefused) {
@@ -201,8 +201,8 @@ TEST(Boolean, GapsAboveFiveTenthsOfAMicronAreWorkedOnScaledCopies) {
   b.gap = 1e-4;
   const auto scaled = boolean_with(a, b, BoolOp::Union, {});
   ASSERT_TRUE(scaled.has_value()) << scaled.error().display();
-  body_checks::expect_valid(*scaled, "scaled");
-  EXPECT_NEAR(body_checks::volume(*scaled), 15, 1e-9);
+  fx::expect_valid(*scaled, "scaled");
+  EXPECT_NEAR(fx::volume(*scaled), 15, 1e-9);
   EXPECT_EQ(scaled->gap, 0.0);
   // A non-finite gap makes a factor of 0, which scaling refuses.
   b.gap = INFINITY;
@@ -219,7 +219,7 @@ TEST(Boolean, ARaisedFlagCancelsEvenBodiesFarApart) {
   const auto u = cadkernel::ops::boolean::union_(fx::unit_cube(), fx::box({5, 5, 5}, {6, 6, 6}));
   ASSERT_TRUE(u.has_value());
   EXPECT_EQ(u->lumps().size(), 2u);
-  EXPECT_NEAR(body_checks::volume(*u), 2, 1e-12);
+  EXPECT_NEAR(fx::volume(*u), 2, 1e-12);
 }
 
 // Shapes with an analytic point test for the Monte Carlo estimate of the common volume.
@@ -304,7 +304,7 @@ TEST(BooleanProperty, VolumeIdentitiesHoldOnRandomPairs) {
     bool all = true;
     for (int k = 0; k < 3; ++k) {
       if (r[k]) {
-        if (!r[k]->faces.empty()) body_checks::expect_valid(*r[k], named(what.c_str(), OPS[k]));
+        if (!r[k]->faces.empty()) fx::expect_valid(*r[k], named(what.c_str(), OPS[k]));
         continue;
       }
       all = false;

@@ -4,15 +4,15 @@
 #include <set>
 #include <vector>
 
-#include "../fixtures.hpp"
-#include "body_checks.hpp"
+#include "support/bodies.hpp"
+#include "support/checks.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/transform.hpp"
 #include "cadkernel/profile.hpp"
 
 namespace {
 
-namespace fx = cadkernel::fixtures;
+namespace fx = cadkernel::support;
 using cadkernel::Error;
 using cadkernel::math::Frame;
 using cadkernel::math::Vec2;
@@ -32,7 +32,7 @@ TEST(UnionAll, NoneOneOrSeveralBodies) {
   const auto one = cadkernel::ops::transform::union_all(std::vector<Solid>{cube});
   ASSERT_TRUE(one.has_value());
   EXPECT_EQ(one->vertices, cube.vertices);
-  EXPECT_EQ(body_checks::tags_of(*one), body_checks::tags_of(cube));
+  EXPECT_EQ(fx::tags_of(*one), fx::tags_of(cube));
   // Three disjoint boxes: one body of three lumps keeping every tag.
   std::vector<Solid> boxes;
   for (int i = 0; i < 3; ++i) boxes.push_back(fx::box({3.0 * i, 0, 0}, {3.0 * i + 1, 1, 1}));
@@ -50,8 +50,8 @@ TEST(UnionAll, NoneOneOrSeveralBodies) {
   for (int i = 0; i < 10; ++i) chain.push_back(fx::box({0.7 * i, 0.3 * (i % 7), 0.1 * (i % 3)}, {0.7 * i + 1, 0.3 * (i % 7) + 1, 0.1 * (i % 3) + 1}));
   const auto u = cadkernel::ops::transform::union_all(chain);
   ASSERT_TRUE(u.has_value()) << u.error().display();
-  body_checks::expect_valid(*u, "chain");
-  EXPECT_NEAR(body_checks::volume(*u), 8.551, 1e-9);
+  fx::expect_valid(*u, "chain");
+  EXPECT_NEAR(fx::volume(*u), 8.551, 1e-9);
   EXPECT_EQ(u->lumps().size(), 2u);
 }
 
@@ -59,8 +59,8 @@ TEST(ExtrudeRegions, OverlappingSquaresGiveOneSolid) {
   const std::vector<Profile> squares{square({0, 0}, {10, 10}), square({5, 5}, {15, 15})};
   const auto r = cadkernel::ops::sweep::extrude_regions(squares, 5);
   ASSERT_TRUE(r.has_value()) << r.error().display();
-  body_checks::expect_valid(*r, "squares");
-  EXPECT_NEAR(body_checks::volume(*r), 875, 1e-9);
+  fx::expect_valid(*r, "squares");
+  EXPECT_NEAR(fx::volume(*r), 875, 1e-9);
   EXPECT_EQ(r->faces.size(), 10u);
   EXPECT_TRUE(cadkernel::ops::sweep::extrude_regions({}, 5)->faces.empty());
   const auto zero = cadkernel::ops::sweep::extrude_regions(squares, 0);

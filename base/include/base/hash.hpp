@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace base {
 
@@ -33,6 +34,16 @@ inline std::uint64_t hash_bytes(std::string_view s) {
   h.bytes(s.data(), s.size());
   return h.finish();
 }
+
+// Hash of a pair of indices, for unordered containers keyed by index pairs.
+struct PairHash {
+  std::size_t operator()(const std::pair<std::size_t, std::size_t>& k) const {
+    Hasher h;
+    h.u64(k.first);
+    h.u64(k.second);
+    return static_cast<std::size_t>(h.finish());
+  }
+};
 
 // Mixes a second hash into a first (for composite keys in unordered containers).
 inline std::size_t hash_combine(std::size_t seed, std::size_t v) {

@@ -72,7 +72,7 @@ struct Ctx {
   // Per side and input face: builder edges lying inside or on it (sections, edges of the other side).
   std::array<std::vector<std::vector<topo::Coedge>>, 2> face_edges;
   // (face of A, face of B) -> builder vertices known to lie on both, without repeats, in insertion order.
-  std::unordered_map<FacePair, std::vector<std::size_t>, topo::builder::PairHash> pair_pts;
+  std::unordered_map<FacePair, std::vector<std::size_t>, base::PairHash> pair_pts;
   // Fragment tolerance: 1e-3 of the diagonal of both solids' box, at least the linear tolerance.
   double tol = 0.0;
 

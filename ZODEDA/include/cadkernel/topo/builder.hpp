@@ -2,9 +2,9 @@
 // faces and places each face's periodic parameter window.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash.hpp"
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -27,36 +28,10 @@ struct Piece {
   double t1 = 0.0;
 };
 
-// The welding grid: an open-addressing table from cell to the chain of vertex indices that fell in it, in
-// insertion order. Chains run through one link per vertex, so no cell owns an allocation of its own.
-struct CellTable {
-  static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  struct Slot {
-    std::array<std::int64_t, 3> cell{};
-    std::size_t head = NONE;  // NONE marks a free slot
-    std::size_t tail = NONE;
-  };
-  std::vector<Slot> slots;  // size a power of two, at most half full
-  std::vector<std::size_t> next;  // per vertex index: the next one in its cell, or NONE
-  std::size_t used = 0;
-
-  bool empty() const { return used == 0; }
-  // The first vertex index in the cell, or NONE.
-  std::size_t first(const std::array<std::int64_t, 3>& cell) const;
-  std::size_t after(std::size_t i) const { return next[i]; }
-  // Appends vertex index i to its cell's chain; indices come in increasing order.
-  void push(const std::array<std::int64_t, 3>& cell, std::size_t i);
-};
-struct PairHash {
-  std::size_t operator()(const std::pair<std::size_t, std::size_t>& k) const;
-};
-
 struct Builder {
   Solid solid;
-  // Welding grid: vertex indices per occupied cell, in insertion order.
-  CellTable cells;
   // Edges per unordered pair of end vertices (smaller index first), in insertion order.
-  std::unordered_map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>, PairHash> edges_by_ends;
+  std::unordered_map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>, base::PairHash> edges_by_ends;
   // The first problem met; later ones never replace it.
   std::optional<std::string> problem;
 
@@ -74,6 +49,16 @@ struct Builder {
                                std::span<const std::vector<Piece>> loops, std::uint64_t tag);
   // The finished body, or Failed with the recorded problem.
   Result<Solid> checked() &&;
+
+  Builder();
+  Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
+  ~Builder();
+
+ private:
+  // Welding grid: vertex indices per occupied cell, in insertion order; made on the first vertex.
+  struct Cells;
+  std::unique_ptr<Cells> cells_;
 };
 
 // Parameter centre of a face's loops: circular means of the periodic parameters of its boundary samples.
