@@ -12,8 +12,8 @@ constexpr const char* kFormula = "width / 2 + 3 * max(depth, 4 mm) - 1/4 in";
 
 eval::MapScope dimension_scope() {
   eval::MapScope s;
-  s.values["width"] = {120, quantity::kLength};
-  s.values["depth"] = {7.5, quantity::kLength};
+  s.values["width"] = {120, quantity::LENGTH};
+  s.values["depth"] = {7.5, quantity::LENGTH};
   return s;
 }
 

@@ -409,14 +409,14 @@ std::uint64_t splitmix(std::uint64_t z) {
 std::uint64_t rotr(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
 
 TEST(PartIds, MixSeedClockAndCounter) {
-  constexpr std::uint64_t gamma = 0x9E3779B97F4A7C15ull;
+  constexpr std::uint64_t GAMMA = 0x9E3779B97F4A7C15ull;
   const std::uint64_t seed = 0x0123456789abcdefull;
   const std::uint64_t t = 1'700'000'000'123'456'789ull;
   const std::uint64_t c = 41;
-  const std::uint64_t a = splitmix((seed + gamma) ^ rotr(t, 35));
-  const std::uint64_t id = splitmix((c + gamma) ^ rotr(a, 35));
+  const std::uint64_t a = splitmix((seed + GAMMA) ^ rotr(t, 35));
+  const std::uint64_t id = splitmix((c + GAMMA) ^ rotr(a, 35));
   EXPECT_EQ(interface::part_id_bits(seed, t, c), id);
-  EXPECT_EQ(interface::part_id_bits(0, 0, 0), splitmix(gamma ^ rotr(splitmix(gamma), 35)));
+  EXPECT_EQ(interface::part_id_bits(0, 0, 0), splitmix(GAMMA ^ rotr(splitmix(GAMMA), 35)));
   EXPECT_EQ(interface::part_id_text(0xabcull), "0000000000000abc");
   EXPECT_EQ(interface::part_id_text(id).size(), 16u);
   // Same nanosecond, next counter value: a different id.
@@ -424,14 +424,14 @@ TEST(PartIds, MixSeedClockAndCounter) {
 }
 
 TEST(PartIds, DistinctAcrossThreads) {
-  constexpr int threads = 8;
-  constexpr int each = 12'500;
-  std::vector<std::vector<std::string>> made(threads);
+  constexpr int THREADS = 8;
+  constexpr int EACH = 12'500;
+  std::vector<std::vector<std::string>> made(THREADS);
   std::vector<std::thread> workers;
-  for (int k = 0; k < threads; ++k) {
+  for (int k = 0; k < THREADS; ++k) {
     workers.emplace_back([&made, k] {
-      made[k].reserve(each);
-      for (int i = 0; i < each; ++i) made[k].push_back(interface::new_part_id());
+      made[k].reserve(EACH);
+      for (int i = 0; i < EACH; ++i) made[k].push_back(interface::new_part_id());
     });
   }
   for (auto& w : workers) w.join();
@@ -443,7 +443,7 @@ TEST(PartIds, DistinctAcrossThreads) {
       all.insert(id);
     }
   }
-  EXPECT_EQ(all.size(), static_cast<std::size_t>(threads * each));
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(THREADS * EACH));
 }
 
 TEST(Meta, CheckRefusesTheFirstFault) {

@@ -19,7 +19,7 @@ using arc_condition::DimensionEnd;
 using EndKind = DimensionEnd::Kind;
 
 // Below this (mm) a rewritten distance measures nothing: the round reaches over what it measures from.
-constexpr double min_edge_distance = 1e-6;
+constexpr double MIN_EDGE_DISTANCE = 1e-6;
 
 constexpr const char* not_an_arc_end = "An arc condition is for a distance to a circle's or an arc's centre.";
 constexpr const char* set_by_formula = "A formula sets this distance; clear its formula to change what it measures to.";
@@ -134,7 +134,7 @@ std::expected<void, std::string> Sketch::set_arc_condition_on(std::uint64_t dime
   if (!shape) return refuse(not_an_arc_end);
   const bool both_rounds = ends->first.kind == EndKind::Round && ends->second.kind == EndKind::Round;
   const auto value = measured_value(*shape);
-  const auto measured = value && *value > min_edge_distance ? shape->with_value(*value) : std::nullopt;
+  const auto measured = value && *value > MIN_EDGE_DISTANCE ? shape->with_value(*value) : std::nullopt;
   if (!measured) return refuse(both_rounds ? rounds_overlap : round_overlaps);
   BASE_TRY(validate_constraint(*measured));
   // Same id, so its name, driven mark and label position stay with it.

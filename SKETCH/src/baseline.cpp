@@ -12,7 +12,7 @@ namespace ombric_sketch::model {
 namespace {
 
 // Spans this short are level points, not distances.
-constexpr double level = 1e-6;
+constexpr double LEVEL = 1e-6;
 
 // The points' coordinates along the axis, in the given order.
 std::expected<std::vector<double>, std::string> coordinates(const Sketch& sketch,
@@ -59,7 +59,7 @@ std::expected<std::vector<std::uint64_t>, std::string> Sketch::add_baseline_dime
 std::expected<std::vector<std::uint64_t>, std::string> Sketch::add_spans(std::span<const Span> spans, bool vertical) {
   std::vector<Span> kept;
   for (const Span& s : spans)
-    if (!(s.value <= level)) kept.push_back(s);
+    if (!(s.value <= LEVEL)) kept.push_back(s);
   if (kept.empty())
     return std::unexpected(fmt::format(
         "These points lie level, so there is no distance between them along {} to dimension.", vertical ? "Y" : "X"));

@@ -101,7 +101,7 @@ std::expected<std::vector<Constraint>, std::string> Sketch::rigidity(std::span<c
       reference = p;
     }
   }
-  if (d <= tolerance::zero_length) {
+  if (d <= tolerance::ZERO_LENGTH) {
     double r = sizes.empty() ? 1.0 : -std::numeric_limits<double>::infinity();
     for (const auto& [id, size] : sizes) r = std::max(r, size);
     reference = add_point(origin->x + r, origin->y);

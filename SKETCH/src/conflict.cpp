@@ -14,9 +14,9 @@ namespace ombric_sketch::model {
 namespace {
 
 // Candidates the narrowing starts from, so that it costs at most this many solves and two more.
-constexpr std::size_t max_candidates = 32;
+constexpr std::size_t MAX_CANDIDATES = 32;
 // Halvings of the gap between the current and the requested value.
-constexpr int bisection_steps = 30;
+constexpr int BISECTION_STEPS = 30;
 
 // Whether only the listed relations and dimensions (all geometry kept) fail to solve.
 bool subset_fails(const Sketch& sketch, std::span<const std::uint64_t> subset, std::size_t max_iterations,
@@ -38,12 +38,12 @@ std::optional<std::vector<std::uint64_t>> Sketch::minimal_conflict(std::size_t m
 
   std::vector<std::uint64_t> candidates;
   const auto take = [&](std::uint64_t id) {
-    if (candidates.size() < max_candidates && std::ranges::find(candidates, id) == candidates.end())
+    if (candidates.size() < MAX_CANDIDATES && std::ranges::find(candidates, id) == candidates.end())
       candidates.push_back(id);
   };
   for (const std::uint64_t id : report.conflicting) take(id);
   for (const std::uint64_t id : report.conflicting) {
-    if (candidates.size() == max_candidates) break;
+    if (candidates.size() == MAX_CANDIDATES) break;
     if (const Constraint* c = constraints.get(id))
       for (const std::uint64_t linked_id : connected_relations(*c)) take(linked_id);
   }
@@ -84,7 +84,7 @@ std::optional<double> Sketch::feasible_value(std::uint64_t id, std::size_t max_i
   };
   if (feasible(requested) || !feasible(current)) return std::nullopt;
   double good = current, bad = requested;
-  for (int step = 0; step < bisection_steps; ++step) {
+  for (int step = 0; step < BISECTION_STEPS; ++step) {
     const double middle = (good + bad) / 2.0;
     (feasible(middle) ? good : bad) = middle;
   }

@@ -17,10 +17,10 @@ namespace ombric_sketch::corner {
 namespace {
 
 // A spline fillet's centre must lie this near its radius from the other curve.
-constexpr double spline_fit = 1e-6;
+constexpr double SPLINE_FIT = 1e-6;
 // Pieces of a spline's parameter range searched for a sign change, and bisections per piece.
-constexpr int root_pieces = 64;
-constexpr int bisections = 60;
+constexpr int ROOT_PIECES = 64;
+constexpr int BISECTIONS = 60;
 
 double angle_from(Vec2 from, Vec2 p) { return std::atan2(p.y - from.y, p.x - from.x); }
 
@@ -36,11 +36,11 @@ template <class G>
 std::optional<double> root_from_corner(const Support::Spline& s, const G& g) {
   const double first = s.curve.knots.front(), last = s.curve.knots.back();
   const double t0 = s.at_start ? first : last, t1 = s.at_start ? last : first;
-  const double step = (t1 - t0) / root_pieces;
-  for (int i = 1; i <= root_pieces; ++i) {
+  const double step = (t1 - t0) / ROOT_PIECES;
+  for (int i = 1; i <= ROOT_PIECES; ++i) {
     double a = t0 + (i - 1) * step, b = t0 + i * step;
     if (same_sign(g(a), g(b))) continue;
-    for (int k = 0; k < bisections; ++k) {
+    for (int k = 0; k < BISECTIONS; ++k) {
       const double m = (a + b) / 2.0;
       if (same_sign(g(m), g(a)))
         a = m;
@@ -48,7 +48,7 @@ std::optional<double> root_from_corner(const Support::Spline& s, const G& g) {
         b = m;
     }
     const double root = (a + b) / 2.0;
-    if (std::abs(root - t0) > tolerance::zero_length) return root;
+    if (std::abs(root - t0) > tolerance::ZERO_LENGTH) return root;
   }
   return std::nullopt;
 }
@@ -64,8 +64,8 @@ std::vector<Shape> Support::offsets(double r) const {
     out.push_back({Shape::Line{l->corner + n * r, d}});
     out.push_back({Shape::Line{l->corner - n * r, d}});
   } else if (const auto* a = std::get_if<Arc>(&kind)) {
-    if (a->radius + r > tolerance::zero_length) out.push_back({Shape::Circle{a->center, a->radius + r}});
-    if (a->radius - r > tolerance::zero_length) out.push_back({Shape::Circle{a->center, a->radius - r}});
+    if (a->radius + r > tolerance::ZERO_LENGTH) out.push_back({Shape::Circle{a->center, a->radius + r}});
+    if (a->radius - r > tolerance::ZERO_LENGTH) out.push_back({Shape::Circle{a->center, a->radius - r}});
   } else {
     const auto& s = std::get<Spline>(kind);
     out.push_back({Shape::Spline{s.curve, r}});
@@ -75,7 +75,7 @@ std::vector<Shape> Support::offsets(double r) const {
 }
 
 bool Support::holds(Vec2 p, Vec2 corner) const {
-  if (p.distance(corner) <= tolerance::zero_length) return false;
+  if (p.distance(corner) <= tolerance::ZERO_LENGTH) return false;
   if (const auto* l = std::get_if<Line>(&kind)) {
     const Vec2 d = l->far - l->corner;
     const double t = (p - l->corner).dot(d) / d.dot(d);
@@ -132,7 +132,7 @@ std::vector<Vec2> intersect(const Shape& a, const Shape& b) {
   if (la != nullptr && lb != nullptr) {
     const Vec2 d1 = la->direction, d2 = lb->direction, p1 = la->point, p2 = lb->point;
     const double k = d1.x * d2.y - d1.y * d2.x;
-    if (std::abs(k) <= tolerance::zero_length) return {};
+    if (std::abs(k) <= tolerance::ZERO_LENGTH) return {};
     const double t = (d2.y * (p2.x - p1.x) - d2.x * (p2.y - p1.y)) / k;
     return {p1 + d1 * t};
   }
@@ -141,7 +141,7 @@ std::vector<Vec2> intersect(const Shape& a, const Shape& b) {
   if (ca != nullptr && cb != nullptr) {
     const Vec2 v = cb->center - ca->center;
     const double len = v.length(), r1 = ca->radius, r2 = cb->radius;
-    if (len <= tolerance::zero_length || len > r1 + r2 || len < std::abs(r1 - r2)) return {};
+    if (len <= tolerance::ZERO_LENGTH || len > r1 + r2 || len < std::abs(r1 - r2)) return {};
     const double along = (len * len + r1 * r1 - r2 * r2) / (2.0 * len);
     const double h = std::sqrt(std::max(r1 * r1 - along * along, 0.0));
     const Vec2 m = ca->center + v * (along / len), o = left_normal(v) * (h / len);
@@ -176,7 +176,7 @@ std::optional<FilletFit> spline_fillet(const Support& spline, const Support& oth
       if (!root) continue;
       const Vec2 center = center_at(*root, side);
       const Vec2 foot = other.closest(center);
-      if (std::abs(center.distance(foot) - radius) > spline_fit || !other.holds(foot, corner)) continue;
+      if (std::abs(center.distance(foot) - radius) > SPLINE_FIT || !other.holds(foot, corner)) continue;
       const double distance = center.distance(corner);
       if (!best || distance < best_distance) {
         best = FilletFit{center, s->curve.point(*root), foot};

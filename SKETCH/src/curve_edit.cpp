@@ -18,7 +18,7 @@ namespace ombric_sketch::curve_edit {
 namespace {
 
 // Parameters of a spline this close are one parameter.
-constexpr double parameter_step = 2.220446049250313e-16;  // 2^-52
+constexpr double PARAMETER_STEP = 2.220446049250313e-16;  // 2^-52
 
 }  // namespace
 
@@ -48,11 +48,11 @@ double Shape::distance(double a, double b) const {
   if (const auto* arc = as<Arc>()) return std::abs(a - b) * arc->radius;
   if (const auto* c = as<Circle>()) {
     const double f = profile::wrap_angle(a - b);
-    return std::min(f, profile::full_turn - f) * c->radius;
+    return std::min(f, profile::FULL_TURN - f) * c->radius;
   }
   if (as<Spline>() != nullptr) {
-    if (std::abs(a - b) <= parameter_step) return 0.0;
-    return std::max(point(a).distance(point(b)), tolerance::zero_length);
+    if (std::abs(a - b) <= PARAMETER_STEP) return 0.0;
+    return std::max(point(a).distance(point(b)), tolerance::ZERO_LENGTH);
   }
   return point(a).distance(point(b));
 }
@@ -76,7 +76,7 @@ std::optional<profile::Curve2> Shape::span(double a, double b) const {
     return Curve2::Spline{std::move(piece)};
   }
   const spline::CurveFunction at = [this](double t) { return point(t); };
-  auto fit = spline::approximate(at, a, b, tolerance::same_place);
+  auto fit = spline::approximate(at, a, b, tolerance::SAME_PLACE);
   if (!fit) return std::nullopt;
   return Curve2::Spline{std::move(*fit)};
 }
@@ -88,7 +88,7 @@ bool Shape::closed() const {
 
 std::pair<double, double> Shape::domain() const {
   if (const auto* a = as<Arc>()) return {0.0, a->sweep};
-  if (as<Circle>() != nullptr) return {0.0, profile::full_turn};
+  if (as<Circle>() != nullptr) return {0.0, profile::FULL_TURN};
   if (const auto* s = as<Spline>()) return {s->curve.knots.front(), s->curve.knots.back()};
   return {0.0, as<Ellipse>()->sweep};
 }
@@ -106,8 +106,8 @@ using profile::Curve2;
 
 namespace {
 
-constexpr double tol = tolerance::same_place;
-constexpr double zero = tolerance::zero_length;
+constexpr double TOL = tolerance::SAME_PLACE;
+constexpr double ZERO = tolerance::ZERO_LENGTH;
 
 using Outcome = std::expected<LineEditOutcome, std::string>;
 
@@ -122,7 +122,7 @@ std::expected<void, std::string> finite_pick(Vec2 pick) {
 // The edited shape as a profile curve; an ellipse is approximated.
 std::optional<Curve2> whole_curve(const Shape& shape) {
   if (const auto* a = shape.as<Shape::Arc>()) return Curve2::Arc{a->centre, a->radius, a->start, a->sweep};
-  if (const auto* c = shape.as<Shape::Circle>()) return Curve2::Arc{c->centre, c->radius, 0.0, profile::full_turn};
+  if (const auto* c = shape.as<Shape::Circle>()) return Curve2::Arc{c->centre, c->radius, 0.0, profile::FULL_TURN};
   if (const auto* s = shape.as<Shape::Spline>()) return Curve2::Spline{s->curve};
   return shape.span(0.0, shape.as<Shape::Ellipse>()->sweep);
 }
@@ -187,7 +187,7 @@ std::expected<std::vector<double>, std::string> Sketch::cuts(std::uint64_t id, c
     if (other == id) continue;
     const auto c = curve(other);
     if (!c) continue;
-    const profile::Intersections meet = profile::intersections(*target, *c, tol);
+    const profile::Intersections meet = profile::intersections(*target, *c, TOL);
     if (meet.overlap)
       return refuse(
           "Another curve lies along this one, so there is no single place to stop; pick a line that crosses it");
@@ -196,7 +196,7 @@ std::expected<std::vector<double>, std::string> Sketch::cuts(std::uint64_t id, c
   std::ranges::stable_sort(found);
   std::size_t n = 0;
   for (const double t : found)
-    if (n == 0 || shape.distance(t, found[n - 1]) > tol) found[n++] = t;
+    if (n == 0 || shape.distance(t, found[n - 1]) > TOL) found[n++] = t;
   found.resize(n);
   return found;
 }
@@ -207,12 +207,12 @@ std::expected<std::optional<TrimPlan>, std::string> Sketch::trim_plan(std::uint6
   const double p = shape.parameter(pick);
   const auto [first, last] = shape.domain();
   for (const double c : at)
-    if (shape.distance(c, p) <= tol) return refuse("Pick inside the span to remove, away from a cutting intersection");
+    if (shape.distance(c, p) <= TOL) return refuse("Pick inside the span to remove, away from a cutting intersection");
 
   if (shape.closed()) {
     if (at.size() < 2) return std::nullopt;
     // The first and the last cut may be one place seen from both sides of the seam.
-    if (shape.distance(at.front(), at.back()) <= tol) {
+    if (shape.distance(at.front(), at.back()) <= TOL) {
       if (at.size() == 2) return std::nullopt;
       at.pop_back();
     }
@@ -220,20 +220,20 @@ std::expected<std::optional<TrimPlan>, std::string> Sketch::trim_plan(std::uint6
     const double next = above != at.end() ? *above : at.front();
     const auto below = std::find_if(at.rbegin(), at.rend(), [&](double c) { return c < p; });
     const double prev = below != at.rend() ? *below : at.back();
-    return TrimPlan{{{next, prev}}, {prev, next <= prev ? next + profile::full_turn : next}};
+    return TrimPlan{{{next, prev}}, {prev, next <= prev ? next + profile::FULL_TURN : next}};
   }
 
   if (at.empty()) return std::nullopt;
-  std::erase_if(at, [&](double c) { return shape.distance(c, first) <= tol || shape.distance(c, last) <= tol; });
+  std::erase_if(at, [&](double c) { return shape.distance(c, first) <= TOL || shape.distance(c, last) <= TOL; });
   if (at.empty()) return std::nullopt;
   const auto below = std::find_if(at.rbegin(), at.rend(), [&](double c) { return c < p; });
   const double from = below != at.rend() ? *below : first;
   const auto above = std::ranges::find_if(at, [&](double c) { return c > p; });
   const double to = above != at.end() ? *above : last;
   TrimPlan plan{{}, {from, to}};
-  if (shape.distance(from, first) > tol) {
+  if (shape.distance(from, first) > TOL) {
     plan.kept.push_back({first, from});
-    if (shape.distance(to, last) > tol) plan.kept.push_back({to, last});
+    if (shape.distance(to, last) > TOL) plan.kept.push_back({to, last});
   } else {
     plan.kept.push_back({to, last});
   }
@@ -252,8 +252,8 @@ Outcome Sketch::rebuild(std::uint64_t id, const Shape& shape, std::span<const In
   LineEditOutcome out;
   for (const Interval& piece : kept) {
     const std::uint64_t piece_id = out.entities.empty() ? id : w.id();
-    const bool at_start = ends && shape.distance(piece.from, first) <= tol;
-    const bool at_end = ends && shape.distance(piece.to, last) <= tol;
+    const bool at_start = ends && shape.distance(piece.from, first) <= TOL;
+    const bool at_end = ends && shape.distance(piece.to, last) <= TOL;
     const auto new_point = [&](Vec2 p) { return w.add_point(p.x, p.y); };
     if (const auto* sp = shape.as<Shape::Spline>()) {
       spline::BSplineN<Vec2> c = sp->curve;
@@ -326,19 +326,19 @@ Outcome Sketch::extend(std::uint64_t id, Vec2 pick) {
   const auto* arc = target->as<Shape::Arc>();
   if (arc == nullptr) return refuse("Only lines and arcs can be extended");
   BASE_TRY(finite_pick(pick));
-  const Shape circle = Shape::Arc{arc->center, arc->radius, arc->start, profile::full_turn, arc->centre};
+  const Shape circle = Shape::Arc{arc->center, arc->radius, arc->start, profile::FULL_TURN, arc->centre};
   BASE_ASSIGN_OR_RETURN(const std::vector<double> at, cuts(id, circle));
-  const double slack = tol / arc->radius;
+  const double slack = TOL / arc->radius;
   std::optional<double> smallest, largest;
   for (const double c : at) {
-    if (!(arc->sweep + slack < c && c < profile::full_turn - slack)) continue;
+    if (!(arc->sweep + slack < c && c < profile::FULL_TURN - slack)) continue;
     if (!smallest) smallest = c;
     largest = c;
   }
   if (!smallest)
     return refuse("Nothing lies ahead of this end for Extend to reach; draw a line across its path first");
   const bool at_end = pick.distance(target->point(arc->sweep)) <= pick.distance(target->point(0.0));
-  const Interval piece = at_end ? Interval{0.0, *smallest} : Interval{*largest - profile::full_turn, arc->sweep};
+  const Interval piece = at_end ? Interval{0.0, *smallest} : Interval{*largest - profile::FULL_TURN, arc->sweep};
   return rebuild(id, *target, std::span<const Interval>(&piece, 1));
 }
 
@@ -348,18 +348,18 @@ Outcome Sketch::extend_to(std::uint64_t id, Vec2 pick, Vec2 target_position) {
     BASE_ASSIGN_OR_RETURN(const line_edit::LineTarget line, line_edit_target(id, pick));
     const double c = line.coordinate(target_position);
     const bool at_start = pick.distance(line.start) < pick.distance(*point(line.end_point));
-    const line_edit::Stretch st = at_start ? line_edit::Stretch{std::min(c, line.length - zero), line.length}
-                                           : line_edit::Stretch{0.0, std::max(c, zero)};
+    const line_edit::Stretch st = at_start ? line_edit::Stretch{std::min(c, line.length - ZERO), line.length}
+                                           : line_edit::Stretch{0.0, std::max(c, ZERO)};
     return replace_line_spans(id, line, std::span<const line_edit::Stretch>(&st, 1));
   }
   const auto* arc = target->as<Shape::Arc>();
   if (arc == nullptr) return refuse("Only lines and arcs can be extended");
   BASE_TRY(finite_pick(pick));
-  const double eps = zero / arc->radius;
+  const double eps = ZERO / arc->radius;
   const double q = target->parameter(target_position);
   Interval piece{0.0, std::max(q, eps)};
   if (pick.distance(target->point(arc->sweep)) > pick.distance(target->point(0.0)))
-    piece = q < arc->sweep - eps ? Interval{q, arc->sweep} : Interval{q - profile::full_turn, arc->sweep};
+    piece = q < arc->sweep - eps ? Interval{q, arc->sweep} : Interval{q - profile::FULL_TURN, arc->sweep};
   return rebuild(id, *target, std::span<const Interval>(&piece, 1));
 }
 
@@ -390,7 +390,7 @@ std::expected<Curve2, std::string> Sketch::extend_preview(std::uint64_t id, Vec2
   BASE_TRY(w.extend(id, pick));
   const auto after = w.curve(id);
   if (!after) return refuse("Unknown entity");
-  const bool start_moved = before->evaluate(0.0).distance(after->evaluate(0.0)) > tol;
+  const bool start_moved = before->evaluate(0.0).distance(after->evaluate(0.0)) > TOL;
   const auto* b = before->as<Curve2::Arc>();
   const auto* a = after->as<Curve2::Arc>();
   if (a != nullptr && b != nullptr)

@@ -15,7 +15,7 @@ Vec2 midpoint(Vec2 a, Vec2 b) { return (a + b) * 0.5; }
 
 bool long_line(const std::pair<Vec2, Vec2>& l) {
   const double n = (l.second - l.first).length();
-  return std::isfinite(n) && n > tolerance::zero_length;
+  return std::isfinite(n) && n > tolerance::ZERO_LENGTH;
 }
 
 // The kinds whose label also follows a change of radius.
@@ -104,7 +104,7 @@ std::optional<std::pair<Vec2, Vec2>> Sketch::offset_span(
   if (!inner || !outer) return std::nullopt;
   double g = 0.0;
   if (const auto c = curve(pairs.front().second))
-    if (const auto* arc = c->as<profile::Curve2::Arc>(); arc != nullptr && std::abs(arc->sweep) < profile::full_turn)
+    if (const auto* arc = c->as<profile::Curve2::Arc>(); arc != nullptr && std::abs(arc->sweep) < profile::FULL_TURN)
       g = arc->start_angle + 0.5 * arc->sweep;
   const Vec2 dir{std::cos(g), std::sin(g)};
   return std::pair{inner->first + inner->second * dir, inner->first + outer->second * dir};

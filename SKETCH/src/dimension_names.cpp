@@ -18,7 +18,7 @@ namespace ombric_sketch::dimension_names {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> unit_words = {"m", "mm", "cm", "in", "ft", "deg", "rad"};
+constexpr std::array<std::string_view, 7> UNIT_WORDS = {"m", "mm", "cm", "in", "ft", "deg", "rad"};
 
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -33,21 +33,21 @@ std::string fold_case(std::string_view name) {
 }
 
 std::expected<void, std::string> check_name(std::string_view name) {
-  bool ok = !name.empty() && name.size() <= max_name_length && (letter(name[0]) || name[0] == '_');
+  bool ok = !name.empty() && name.size() <= MAX_NAME_LENGTH && (letter(name[0]) || name[0] == '_');
   for (std::size_t i = 1; ok && i < name.size(); ++i) ok = letter(name[i]) || digit(name[i]) || name[i] == '_';
   if (!ok)
     return std::unexpected(fmt::format(
-        "\"{}\" isn't a name: start with a letter, then letters, digits or _ (at most {})", name, max_name_length));
+        "\"{}\" isn't a name: start with a letter, then letters, digits or _ (at most {})", name, MAX_NAME_LENGTH));
   const std::string folded = fold_case(name);
-  for (const std::string_view unit : unit_words)
+  for (const std::string_view unit : UNIT_WORDS)
     if (folded == unit) return std::unexpected(fmt::format("\"{}\" is a unit", name));
   return {};
 }
 
 std::string_view base_word(Role role) {
-  constexpr std::array<std::string_view, 9> words = {"Width",  "Height", "Thickness", "Gap",     "Diameter",
+  constexpr std::array<std::string_view, 9> WORDS = {"Width",  "Height", "Thickness", "Gap",     "Diameter",
                                                      "Radius", "Angle",  "Length",    "Distance"};
-  return words[static_cast<std::size_t>(role)];
+  return WORDS[static_cast<std::size_t>(role)];
 }
 
 }  // namespace ombric_sketch::dimension_names
@@ -72,7 +72,7 @@ bool spans(const names::Profile& shape, double extent, bool across) {
   if (!shape.bounds) return false;
   const profile::Box& box = *shape.bounds;
   const double size = across ? box.max.x - box.min.x : box.max.y - box.min.y;
-  return std::fabs(extent - size) <= names::role_tolerance;
+  return std::fabs(extent - size) <= names::ROLE_TOLERANCE;
 }
 
 // The wire's box grown by the tolerance; the crossing count finds no point outside it.
@@ -83,7 +83,7 @@ profile::Box grown_box(const profile::ClosedWire& wire) {
     box.min = {std::min(box.min.x, b.min.x), std::min(box.min.y, b.min.y)};
     box.max = {std::max(box.max.x, b.max.x), std::max(box.max.y, b.max.y)};
   }
-  const Vec2 grow{names::role_tolerance, names::role_tolerance};
+  const Vec2 grow{names::ROLE_TOLERANCE, names::ROLE_TOLERANCE};
   return {box.min - grow, box.max + grow};
 }
 
@@ -103,7 +103,7 @@ names::Role wall_or_gap(const names::Profile& shape, Vec2 point) {
     const auto inside = [&](std::size_t k) {
       const profile::ClosedWire& wire = k == 0 ? region.outer : region.holes[k - 1];
       return (boxes == nullptr || in_box((*boxes)[k], point)) &&
-             profile::contains(point, wire.edges, names::role_tolerance);
+             profile::contains(point, wire.edges, names::ROLE_TOLERANCE);
     };
     if (!inside(0)) continue;
     bool in_hole = false;
@@ -176,7 +176,7 @@ names::Profile Sketch::profile() const {
     any = true;
   }
   if (any) shape.bounds = box;
-  if (auto found = regions(false, names::role_tolerance)) {
+  if (auto found = regions(false, names::ROLE_TOLERANCE)) {
     for (const profile::Region& region : found->regions) {
       std::vector<profile::Box>& boxes = shape.wire_boxes.emplace_back();
       boxes.reserve(region.holes.size() + 1);

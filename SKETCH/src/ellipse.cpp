@@ -2,21 +2,19 @@
 #include "ombric_sketch/ellipse.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/tolerance.hpp"
+#include "turn.hpp"
 
 namespace ombric_sketch::ellipse {
 
 namespace {
 
-constexpr double two_pi = 2.0 * std::numbers::pi;
-
 double wrap(double a) {
-  double r = std::fmod(a, two_pi);
-  if (r < 0.0) r += two_pi;
-  return r >= two_pi ? 0.0 : r;
+  double r = std::fmod(a, TWO_PI);
+  if (r < 0.0) r += TWO_PI;
+  return r >= TWO_PI ? 0.0 : r;
 }
 
 }  // namespace
@@ -67,14 +65,14 @@ std::optional<std::pair<double, double>> Sketch::ellipse_range(const Entity& ent
   const auto params = ellipse_of(entity);
   if (!params) return std::nullopt;
   const auto& ends = entity.as<Entity::Ellipse>()->ends;
-  if (!ends) return std::pair{0.0, ellipse::two_pi};
+  if (!ends) return std::pair{0.0, TWO_PI};
   // A missing end point counts as the centre.
   const auto angle = [&](std::uint64_t id) {
     return ellipse::parameter(params->center, params->axis, params->minor, point(id).value_or(params->center));
   };
   const double t0 = angle(ends->first);
   const double sweep = ellipse::wrap(angle(ends->second) - t0);
-  return std::pair{t0, t0 + (sweep == 0.0 ? ellipse::two_pi : sweep)};
+  return std::pair{t0, t0 + (sweep == 0.0 ? TWO_PI : sweep)};
 }
 
 std::optional<spline::BSplineN<Vec2>> Sketch::ellipse_spline(const Entity& entity) const {
@@ -82,7 +80,7 @@ std::optional<spline::BSplineN<Vec2>> Sketch::ellipse_spline(const Entity& entit
   const auto range = ellipse_range(entity);
   if (!params || !range) return std::nullopt;
   const spline::CurveFunction at = [&p = *params](double t) { return ellipse::point_at(p.center, p.axis, p.minor, t); };
-  auto fit = spline::approximate(at, range->first, range->second, tolerance::ellipse_fit);
+  auto fit = spline::approximate(at, range->first, range->second, tolerance::ELLIPSE_FIT);
   if (!fit) return std::nullopt;
   return std::move(*fit);
 }
@@ -90,7 +88,7 @@ std::optional<spline::BSplineN<Vec2>> Sketch::ellipse_spline(const Entity& entit
 std::expected<std::uint64_t, std::string> Sketch::add_ellipse(Vec2 center, Vec2 axis_end, double minor) {
   if (!center.is_finite() || !axis_end.is_finite() || !std::isfinite(minor))
     return std::unexpected("Ellipse needs finite values");
-  if (!(minor > tolerance::zero_length) || !(center.distance(axis_end) > tolerance::zero_length))
+  if (!(minor > tolerance::ZERO_LENGTH) || !(center.distance(axis_end) > tolerance::ZERO_LENGTH))
     return std::unexpected("Ellipse semi-axes must be positive");
   const std::uint64_t c = add_point(center.x, center.y);
   const std::uint64_t k = add_point(axis_end.x, axis_end.y);
@@ -101,7 +99,7 @@ std::expected<std::uint64_t, std::string> Sketch::add_ellipse(Vec2 center, Vec2 
 
 std::expected<std::uint64_t, std::string> Sketch::add_elliptical_arc(Vec2 center, Vec2 axis_end, double minor,
                                                                      double start, double end) {
-  if (!std::isfinite(start) || !std::isfinite(end) || !(ellipse::wrap(end - start) > tolerance::zero_length))
+  if (!std::isfinite(start) || !std::isfinite(end) || !(ellipse::wrap(end - start) > tolerance::ZERO_LENGTH))
     return std::unexpected("Elliptical arc needs distinct end angles");
   const auto e = add_ellipse(center, axis_end, minor);
   if (!e) return e;

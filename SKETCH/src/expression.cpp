@@ -30,7 +30,7 @@ std::expected<void, std::string> Sketch::set_expression_with(std::uint64_t id, s
                                                              const value::Evaluator& evaluator) {
   // Longer formulas would fail the sketch's own check, and a saved sketch holding one could not be read.
   const std::string_view trimmed = base::trim(text);
-  if (trimmed.size() > max_expression_bytes) return std::unexpected("Dimension expression is too long.");
+  if (trimmed.size() > MAX_EXPRESSION_BYTES) return std::unexpected("Dimension expression is too long.");
   auto updated = evaluated(id, text, evaluator);
   if (!updated) return std::unexpected(std::move(updated.error()));
   constraints.insert(id, std::move(*updated));

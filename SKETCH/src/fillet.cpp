@@ -9,6 +9,7 @@
 #include "ombric_sketch/corner.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/tolerance.hpp"
+#include "ombric_expr/quantity.hpp"
 
 namespace ombric_sketch::model {
 
@@ -16,12 +17,12 @@ namespace {
 
 using C = Constraint;
 
-constexpr double degrees_per_radian = 180.0 / std::numbers::pi;
+using ombric_expr::quantity::DEGREES_PER_RADIAN;
 
-bool positive_size(double v) { return v > tolerance::zero_length && std::isfinite(v); }
+bool positive_size(double v) { return v > tolerance::ZERO_LENGTH && std::isfinite(v); }
 
 std::string length_text(double mm) {
-  return ombric_expr::format::fmt(ombric_expr::format::Kind::Length, ombric_expr::format::kMessageStyle, 0, mm);
+  return ombric_expr::format::fmt(ombric_expr::format::Kind::Length, ombric_expr::format::MESSAGE_STYLE, 0, mm);
 }
 
 // Cuts a spline back to the parameter nearest `end`, keeping the piece away from the corner under the
@@ -134,7 +135,7 @@ std::expected<corner::CornerOutcome, std::string> Sketch::fillet(std::uint64_t f
                              length_text(*largest));
     return std::unexpected("No fillet fits this corner");
   }
-  if (fit->on_first.distance(fit->on_second) <= tolerance::same_place)
+  if (fit->on_first.distance(fit->on_second) <= tolerance::SAME_PLACE)
     return std::unexpected("The curves are tangent at this corner");
 
   Sketch copy = *this;
@@ -180,7 +181,7 @@ std::expected<corner::CornerOutcome, std::string> Sketch::chamfer_by(std::uint64
   double d2 = equal != nullptr ? d1 : two != nullptr ? two->second : 0.0;
   if (angled != nullptr) {
     const auto probe = c->second.at_distance(at, d1 * 0.001);
-    if (!probe || probe->distance(at) <= tolerance::zero_length)
+    if (!probe || probe->distance(at) <= tolerance::ZERO_LENGTH)
       return std::unexpected("Chamfer distance does not fit the corner");
     const Vec2 u = (*p1 - at) / p1->distance(at), v = (*probe - at) / probe->distance(at);
     const double opening = std::acos(std::clamp(u.dot(v), -1.0, 1.0));
@@ -202,14 +203,14 @@ std::expected<corner::CornerOutcome, std::string> Sketch::chamfer_by(std::uint64
 
   std::optional<Constraint> second_dimension;
   if (angled != nullptr && std::holds_alternative<corner::Support::Line>(c->first.kind)) {
-    const double alpha = angled->angle * degrees_per_radian;
+    const double alpha = angled->angle * DEGREES_PER_RADIAN;
     const auto v = copy.measured_value({C::Angle{first, chamfer, 0.0}});
     if (v && std::abs(std::abs(*v) - alpha) > std::abs(180.0 - std::abs(*v) - alpha)) {
       auto& line = *copy.entities.get_mut(chamfer)->as<Entity::Line>();
       std::swap(line.start, line.end);
     }
     if (const auto w = copy.measured_value({C::Angle{first, chamfer, 0.0}})) {
-      const double value = std::abs(*w) / degrees_per_radian;
+      const double value = std::abs(*w) / DEGREES_PER_RADIAN;
       second_dimension = *w < 0.0 ? Constraint{C::Angle{chamfer, first, value}} : Constraint{C::Angle{first, chamfer, value}};
     }
   }

@@ -13,7 +13,7 @@ namespace ombric_sketch::font {
 namespace read {
 
 std::string corrupt(std::string_view short_text) {
-  std::string s(prefix);
+  std::string s(PREFIX);
   s += short_text;
   return s;
 }
@@ -27,7 +27,7 @@ namespace {
 using read::fail;
 using read::Result;
 
-constexpr std::string_view no_unicode_cmap = "no Unicode cmap";
+constexpr std::string_view NO_UNICODE_CMAP = "no Unicode cmap";
 
 // Table directory of one face.
 struct Directory {
@@ -80,8 +80,8 @@ std::expected<Font, std::string> Font::parse(Bytes bytes, std::uint32_t index) {
 
   BASE_TRY(read::check(data, directory, 4));
   const std::uint8_t* version = data.data() + directory;
-  static constexpr std::array<std::uint8_t, 4> truetype{0, 1, 0, 0};
-  if (std::memcmp(version, truetype.data(), 4) != 0 && std::memcmp(version, "OTTO", 4) != 0 &&
+  static constexpr std::array<std::uint8_t, 4> TRUETYPE{0, 1, 0, 0};
+  if (std::memcmp(version, TRUETYPE.data(), 4) != 0 && std::memcmp(version, "OTTO", 4) != 0 &&
       std::memcmp(version, "true", 4) != 0)
     return fail("not a TrueType or OpenType font");
 
@@ -132,7 +132,7 @@ std::expected<Font, std::string> Font::parse(Bytes bytes, std::uint32_t index) {
 std::expected<std::size_t, std::string> Font::pick_cmap(Bytes data, std::size_t cmap_table) {
   BASE_TRY(read::check(data, cmap_table, 4));
   BASE_ASSIGN_OR_RETURN(const std::uint16_t count, read::u16(data, cmap_table + 2));
-  if (count == 0) return fail(no_unicode_cmap);
+  if (count == 0) return fail(NO_UNICODE_CMAP);
   std::optional<std::size_t> chosen;
   int chosen_rank = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -149,7 +149,7 @@ std::expected<std::size_t, std::string> Font::pick_cmap(Bytes data, std::size_t 
       chosen_rank = rank;
     }
   }
-  if (!chosen) return fail(no_unicode_cmap);
+  if (!chosen) return fail(NO_UNICODE_CMAP);
   return *chosen;
 }
 

@@ -31,12 +31,12 @@ void symmetric_eigen_flat(std::span<double> a, std::size_t n, std::span<double> 
   for (std::size_t i = 0; i < n; ++i) at(v, i, i) = 1.0;
   double total = 0.0;
   for (std::size_t i = 0; i < n * n; ++i) total += a[i] * a[i];
-  for (int sweep = 0; sweep < th::eigen_sweeps; ++sweep) {
+  for (int sweep = 0; sweep < th::EIGEN_SWEEPS; ++sweep) {
     double off = 0.0;
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = 0; j < n; ++j)
         if (i != j) off += at(a, i, j) * at(a, i, j);
-    if (off <= th::eigen_off_diagonal * total) break;
+    if (off <= th::EIGEN_OFF_DIAGONAL * total) break;
     for (std::size_t k = 0; k < n; ++k) {
       for (std::size_t e = k + 1; e < n; ++e) {
         if (at(a, k, e) == 0.0) continue;
@@ -135,7 +135,7 @@ std::vector<Motion> motions(const std::vector<model::Vec2>& points, std::size_t 
   double gram[4] = {dot(tx_b, tx_b), cross, cross, dot(ty_b, ty_b)}, vectors[4], values[2];
   symmetric_eigen_flat(gram, 2, vectors, values);
   const auto vec = [&](std::size_t row, std::size_t column) { return vectors[row * 2 + column]; };
-  const double tau = static_cast<double>(count) * th::translation_per_point;
+  const double tau = static_cast<double>(count) * th::TRANSLATION_PER_POINT;
 
   std::vector<Motion> out;
   model::Vec2 translations[2];
@@ -167,7 +167,7 @@ std::vector<Motion> motions(const std::vector<model::Vec2>& points, std::size_t 
     }
     // What is left of the turn once the translations the geometry cannot make are added back.
     for (std::size_t s = 0; s < slots; ++s) rot_b[s] += t.x * tx_b[s] + t.y * ty_b[s];
-    if (norm(rot_b) <= th::motion_fraction * rot_norm) {
+    if (norm(rot_b) <= th::MOTION_FRACTION * rot_norm) {
       const model::Vec2 p = pivot.value_or(centroid);
       for (const auto& u : open) {
         const double alpha = u.x * (p.y - centroid.y - t.x) + u.y * (centroid.x - p.x - t.y);
@@ -179,7 +179,7 @@ std::vector<Motion> motions(const std::vector<model::Vec2>& points, std::size_t 
 
   if (resize) {
     blocked(*resize, basis, tx);  // the translation field is no longer needed
-    if (norm(tx) <= th::motion_fraction * norm(*resize)) out.push_back(Resize{});
+    if (norm(tx) <= th::MOTION_FRACTION * norm(*resize)) out.push_back(Resize{});
   }
   if (out.size() > dof) out.resize(dof);
   return out;

@@ -21,11 +21,11 @@ namespace ombric_sketch::model {
 namespace {
 
 using C = Constraint;
-using tolerance::same_place;
+using tolerance::SAME_PLACE;
 
 // The editor's solve.
-constexpr std::size_t solve_iterations = 100;
-constexpr double solve_tolerance = 1e-7;
+constexpr std::size_t SOLVE_ITERATIONS = 100;
+constexpr double SOLVE_TOLERANCE = 1e-7;
 
 // Which list a candidate came from: relations, dimensions (with origin coincidences), origin relations.
 enum class Source : std::uint8_t { Relation, Dimension, OriginRelation };
@@ -83,8 +83,8 @@ std::vector<std::pair<std::size_t, std::size_t>> near_pairs(const std::vector<Ve
   });
   std::vector<std::pair<std::size_t, std::size_t>> out;
   for (std::size_t u = 0; u < by_x.size(); ++u)
-    for (std::size_t v = u + 1; v < by_x.size() && positions[by_x[v]].x - positions[by_x[u]].x <= same_place; ++v)
-      if (positions[by_x[u]].distance(positions[by_x[v]]) <= same_place)
+    for (std::size_t v = u + 1; v < by_x.size() && positions[by_x[v]].x - positions[by_x[u]].x <= SAME_PLACE; ++v)
+      if (positions[by_x[u]].distance(positions[by_x[v]]) <= SAME_PLACE)
         out.emplace_back(std::min(by_x[u], by_x[v]), std::max(by_x[u], by_x[v]));
   std::ranges::sort(out);
   return out;
@@ -101,9 +101,9 @@ std::vector<Candidate> candidates(const Sketch& s, const Listed& list, const ful
       const auto l = s.line(id);
       if (s.entities[id].as<Entity::Line>() == nullptr || !l) continue;
       const Vec2 d = l->second - l->first;
-      if (std::abs(d.y) <= same_place * d.length()) {
+      if (std::abs(d.y) <= SAME_PLACE * d.length()) {
         relations.push_back({C::Horizontal{id}, Source::Relation});
-      } else if (std::abs(d.x) <= same_place * d.length()) {
+      } else if (std::abs(d.x) <= SAME_PLACE * d.length()) {
         relations.push_back({C::Vertical{id}, Source::Relation});
       }
     }
@@ -123,15 +123,15 @@ std::vector<Candidate> candidates(const Sketch& s, const Listed& list, const ful
     for (std::size_t i = 0; i < list.points.size(); ++i) {
       const std::uint64_t p = list.points[i];
       const Vec2 at = list.positions[i];
-      const bool at_origin = at.length() <= same_place;
+      const bool at_origin = at.length() <= SAME_PLACE;
       if (at_origin) {
         dimension(C::Coincident{p, 0});
         continue;
       }
-      if (std::abs(at.x) > same_place) dimension(C::HorizontalDistance{0, p, 0.0});
-      if (std::abs(at.y) > same_place) dimension(C::VerticalDistance{0, p, 0.0});
-      if (std::abs(at.x) <= same_place) origin.push_back({C::VerticalPoints{0, p}, Source::OriginRelation});
-      if (std::abs(at.y) <= same_place) origin.push_back({C::HorizontalPoints{0, p}, Source::OriginRelation});
+      if (std::abs(at.x) > SAME_PLACE) dimension(C::HorizontalDistance{0, p, 0.0});
+      if (std::abs(at.y) > SAME_PLACE) dimension(C::VerticalDistance{0, p, 0.0});
+      if (std::abs(at.x) <= SAME_PLACE) origin.push_back({C::VerticalPoints{0, p}, Source::OriginRelation});
+      if (std::abs(at.y) <= SAME_PLACE) origin.push_back({C::HorizontalPoints{0, p}, Source::OriginRelation});
     }
   }
   relations.insert(relations.end(), dimensions.begin(), dimensions.end());
@@ -240,9 +240,9 @@ std::optional<LocalTrial> try_locally(const Sketch& work, Joins& joins, const Co
   Sketch before = touched_part(work, joins, candidate);
   Sketch after = before;
   if (!after.add_constraint(candidate)) return std::nullopt;
-  const solver::SolveReport was = solver::solve(before, solve_iterations, solve_tolerance);
+  const solver::SolveReport was = solver::solve(before, SOLVE_ITERATIONS, SOLVE_TOLERANCE);
   if (!was.solved() || was.iterations != 0) return std::nullopt;
-  const solver::SolveReport now = solver::solve(after, solve_iterations, solve_tolerance);
+  const solver::SolveReport now = solver::solve(after, SOLVE_ITERATIONS, SOLVE_TOLERANCE);
   LocalTrial out;
   out.helps = now.solved() && now.degrees_of_freedom < was.degrees_of_freedom;
   out.removed = out.helps ? was.degrees_of_freedom - now.degrees_of_freedom : 0;
@@ -255,7 +255,7 @@ std::optional<LocalTrial> try_locally(const Sketch& work, Joins& joins, const Co
 std::expected<fully_define::DefineResult, std::string> Sketch::fully_define(
     const fully_define::DefineOptions& options) {
   Sketch work = *this;
-  const solver::SolveReport first = solver::solve(work, solve_iterations, solve_tolerance);
+  const solver::SolveReport first = solver::solve(work, SOLVE_ITERATIONS, SOLVE_TOLERANCE);
   if (!first.solved()) return std::unexpected("Solve the sketch first: " + first.message);
   std::size_t freedom = first.degrees_of_freedom;
 
@@ -285,7 +285,7 @@ std::expected<fully_define::DefineResult, std::string> Sketch::fully_define(
       Sketch trial = work;
       const auto id = trial.add_constraint(c);
       if (!id) continue;
-      const solver::SolveReport report = solver::solve(trial, solve_iterations, solve_tolerance);
+      const solver::SolveReport report = solver::solve(trial, SOLVE_ITERATIONS, SOLVE_TOLERANCE);
       if (!report.solved() || report.degrees_of_freedom >= freedom) continue;
       work = std::move(trial);
       freedom = report.degrees_of_freedom;
@@ -295,7 +295,7 @@ std::expected<fully_define::DefineResult, std::string> Sketch::fully_define(
     (candidate.source == Source::Dimension ? result.dimensions : result.relations).push_back(*added);
   }
   // Once more as a whole, so that what runs after a solve has run on the additions kept without one.
-  const solver::SolveReport last = solver::solve(work, solve_iterations, solve_tolerance);
+  const solver::SolveReport last = solver::solve(work, SOLVE_ITERATIONS, SOLVE_TOLERANCE);
   if (last.solved()) freedom = last.degrees_of_freedom;
   result.degrees_of_freedom = freedom;
   *this = std::move(work);

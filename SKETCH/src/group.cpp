@@ -57,7 +57,7 @@ namespace {
 using group::GroupKind;
 using Members = std::expected<std::vector<std::uint64_t>, std::string>;
 
-bool pattern_count(std::size_t count) { return count >= pattern::min_instances && count <= pattern::max_instances; }
+bool pattern_count(std::size_t count) { return count >= pattern::MIN_INSTANCES && count <= pattern::MAX_INSTANCES; }
 
 // The polygon's new edges, turned as the old first edge was: its middle points along the rotation when
 // the edges touch the guide, its start when they end on it.

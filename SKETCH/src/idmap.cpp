@@ -16,19 +16,19 @@ Position find(std::span<const std::uint64_t> ids, std::uint64_t id) {
   // Ids come from one counter shared by every table, so each table's ids are spread fairly evenly: a
   // guess from the id's place between the first and the last, and a few steps from it, find most of them
   // without a search over the whole list. The answer is the first index whose id is not below `id`.
-  constexpr int walk = 4;
+  constexpr int WALK = 4;
   const double place = static_cast<double>(id - ids[0]) / static_cast<double>(ids[n - 1] - ids[0]);
   const std::size_t guess = std::min(static_cast<std::size_t>(place * static_cast<double>(n - 1)), n - 1);
   std::size_t lo = 0, hi = n;  // the answer lies in [lo, hi]
   if (ids[guess] < id) {
     lo = guess + 1;
-    for (int k = 0; k < walk && lo < n; ++k, ++lo) {
+    for (int k = 0; k < WALK && lo < n; ++k, ++lo) {
       if (ids[lo] >= id) return {ids[lo] == id, lo};
     }
   } else {
     if (ids[guess] == id) return {true, guess};
     hi = guess;
-    for (int k = 0; k < walk && hi > 0; ++k, --hi) {
+    for (int k = 0; k < WALK && hi > 0; ++k, --hi) {
       if (ids[hi - 1] <= id) return ids[hi - 1] == id ? Position{true, hi - 1} : Position{false, hi};
     }
   }

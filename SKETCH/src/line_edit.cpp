@@ -17,10 +17,10 @@ namespace ombric_sketch::line_edit {
 
 namespace {
 
-constexpr double tol = tolerance::same_place;
-constexpr double zero = tolerance::zero_length;
+constexpr double TOL = tolerance::SAME_PLACE;
+constexpr double ZERO = tolerance::ZERO_LENGTH;
 // A segment is parallel to the line when |d × w| is at most 16 units in the last place of |w|.
-constexpr double parallel_ratio = 16.0 * std::numeric_limits<double>::epsilon();
+constexpr double PARALLEL_RATIO = 16.0 * std::numeric_limits<double>::epsilon();
 
 std::unexpected<std::string> refuse(const char* sentence) { return std::unexpected(std::string(sentence)); }
 
@@ -28,11 +28,11 @@ std::unexpected<std::string> refuse(const char* sentence) { return std::unexpect
 std::expected<void, std::string> segment_hits(const LineTarget& t, Vec2 p, Vec2 q, Boundaries& out) {
   const Vec2 w = q - p;
   const double g = w.length();
-  if (!(g > zero) || !std::isfinite(g)) return refuse("Cutting line has invalid or zero length");
+  if (!(g > ZERO) || !std::isfinite(g)) return refuse("Cutting line has invalid or zero length");
   const double r = t.direction.cross(w);
   const double u = t.direction.cross(t.start - p);
-  if (std::abs(r) <= g * parallel_ratio) {
-    if (std::abs(u) <= tol) {
+  if (std::abs(r) <= g * PARALLEL_RATIO) {
+    if (std::abs(u) <= TOL) {
       const double a = t.coordinate(p), b = t.coordinate(q);
       out.overlaps.push_back({std::min(a, b), std::max(a, b)});
     }
@@ -40,7 +40,7 @@ std::expected<void, std::string> segment_hits(const LineTarget& t, Vec2 p, Vec2 
   }
   // u / r is how far along the segment the line passes; a little past either end still counts.
   const double along = u / r;
-  if (along >= -tol / g && along <= 1.0 + tol / g) {
+  if (along >= -TOL / g && along <= 1.0 + TOL / g) {
     const double s = (p - t.start).cross(w) / r;
     if (std::isfinite(s)) out.crossings.push_back(s);
   }
@@ -51,7 +51,7 @@ std::expected<void, std::string> segment_hits(const LineTarget& t, Vec2 p, Vec2 
 void drop_repeats(std::vector<double>& values) {
   std::size_t n = 0;
   for (const double v : values)
-    if (n == 0 || !(v - values[n - 1] <= tol)) values[n++] = v;
+    if (n == 0 || !(v - values[n - 1] <= TOL)) values[n++] = v;
   values.resize(n);
 }
 
@@ -59,13 +59,13 @@ void drop_repeats(std::vector<double>& values) {
 
 std::expected<void, std::string> circle_hits(const LineTarget& target, Vec2 centre, double radius,
                                              std::vector<double>& hits) {
-  if (!centre.is_finite() || !(radius > zero) || !std::isfinite(radius))
+  if (!centre.is_finite() || !(radius > ZERO) || !std::isfinite(radius))
     return refuse("Invalid circular cutting boundary");
   const Vec2 v = centre - target.start;
   const double m = std::abs(v.cross(target.direction));
   const double a = v.dot(target.direction);
   if (!std::isfinite(m) || !std::isfinite(a)) return refuse("Cutting boundary exceeds finite coordinate range");
-  if (m > radius + tol) return {};
+  if (m > radius + TOL) return {};
   const double h2 = std::max((radius - m) * (radius + m), 0.0);
   if (!std::isfinite(h2)) return refuse("Circular cutting boundary exceeds finite coordinate range");
   const double h = std::sqrt(h2);
@@ -87,8 +87,8 @@ using line_edit::Stretch;
 
 namespace {
 
-constexpr double tol = tolerance::same_place;
-constexpr double zero = tolerance::zero_length;
+constexpr double TOL = tolerance::SAME_PLACE;
+constexpr double ZERO = tolerance::ZERO_LENGTH;
 
 std::unexpected<std::string> refuse(const char* sentence) { return std::unexpected(std::string(sentence)); }
 
@@ -116,19 +116,19 @@ std::vector<std::uint64_t> gone_relations(const std::vector<std::uint64_t>& befo
 std::expected<void, std::string> arc_hits(const LineTarget& t, Vec2 centre, Vec2 start, Vec2 end,
                                           std::vector<double>& scratch, std::vector<double>& hits) {
   const double w = start.distance(centre);
-  if (!(w > zero) || !std::isfinite(w) || std::abs(w - end.distance(centre)) > tol)
+  if (!(w > ZERO) || !std::isfinite(w) || std::abs(w - end.distance(centre)) > TOL)
     return refuse("Cutting arc must have finite equal endpoint radii");
   const double from = std::atan2(start.y - centre.y, start.x - centre.x);
   const double sweep = profile::wrap_angle(std::atan2(end.y - centre.y, end.x - centre.x) - from);
-  if (!(w * sweep > tol)) return refuse("Cutting arc has an ambiguous or zero extent");
+  if (!(w * sweep > TOL)) return refuse("Cutting arc has an ambiguous or zero extent");
   scratch.clear();
   BASE_TRY(line_edit::circle_hits(t, centre, w, scratch));
   // Hits within the tolerance (as an angle at this radius) before the start or past the end still count.
-  const double slack = tol / w;
+  const double slack = TOL / w;
   for (const double s : scratch) {
     const Vec2 v = t.at(s) - centre;
     const double z = profile::wrap_angle(std::atan2(v.y, v.x) - from);
-    if (z <= sweep + slack || profile::full_turn - z <= slack) hits.push_back(s);
+    if (z <= sweep + slack || profile::FULL_TURN - z <= slack) hits.push_back(s);
   }
   return {};
 }
@@ -141,7 +141,7 @@ bool one_side(const LineTarget& t, std::span<const Vec2> control) {
   for (const Vec2 p : control) {
     if (!p.is_finite()) return false;
     // Room for the rounding of the side test at these magnitudes.
-    const double margin = 4.0 * tol + 1e-9 * (std::abs(p.x - t.start.x) + std::abs(p.y - t.start.y));
+    const double margin = 4.0 * TOL + 1e-9 * (std::abs(p.x - t.start.x) + std::abs(p.y - t.start.y));
     const double side = t.direction.cross(p - t.start);
     left = left && side > margin;
     right = right && side < -margin;
@@ -164,7 +164,7 @@ std::expected<LineTarget, std::string> Sketch::line_edit_target(std::uint64_t id
   BASE_ASSIGN_OR_RETURN(const Vec2 end, position(*this, l->end, "Missing line end"));
   const Vec2 v = end - start;
   const double length = v.length();
-  if (!(length > tol) || !std::isfinite(length)) return refuse("Target line is too short to edit");
+  if (!(length > TOL) || !std::isfinite(length)) return refuse("Target line is too short to edit");
   return LineTarget{start, v / length, l->start, l->end, length};
 }
 
@@ -190,9 +190,9 @@ std::expected<Boundaries, std::string> Sketch::line_boundaries(std::uint64_t id,
       const auto* s = flat ? flat->as<profile::Curve2::Spline>() : nullptr;
       if (s == nullptr) return refuse("Missing spline or ellipse point");
       if (one_side(target, s->spline.control_points)) continue;
-      const std::vector<Vec2> polyline = s->spline.flatten(tol);
+      const std::vector<Vec2> polyline = s->spline.flatten(TOL);
       for (std::size_t i = 1; i < polyline.size(); ++i)
-        if (polyline[i - 1].distance(polyline[i]) > zero)
+        if (polyline[i - 1].distance(polyline[i]) > ZERO)
           BASE_TRY(line_edit::segment_hits(target, polyline[i - 1], polyline[i], out));
     }
   }
@@ -206,25 +206,25 @@ std::expected<std::optional<LinePlan>, std::string> Sketch::trim_line_plan(std::
   BASE_ASSIGN_OR_RETURN(const Boundaries found, line_boundaries(id, target));
   const double length = target.length;
   for (const Stretch& o : found.overlaps)
-    if (std::min(o.to, length) - std::max(o.from, 0.0) > tol)
+    if (std::min(o.to, length) - std::max(o.from, 0.0) > TOL)
       return refuse("Trim can't cut at a line lying along this one; pick a line that crosses it");
   std::vector<double> stops{0.0};
   for (const double c : found.crossings)
-    if (c > tol && c < length - tol) stops.push_back(c);
+    if (c > TOL && c < length - TOL) stops.push_back(c);
   stops.push_back(length);
   line_edit::drop_repeats(stops);
   if (stops.size() <= 2) return std::nullopt;
 
   const double k = target.coordinate(pick);
-  if (k < -tol || k > length + tol) return refuse("Pick a span on the line to trim");
+  if (k < -TOL || k > length + TOL) return refuse("Pick a span on the line to trim");
   for (std::size_t i = 1; i + 1 < stops.size(); ++i)
-    if (std::abs(stops[i] - k) <= tol)
+    if (std::abs(stops[i] - k) <= TOL)
       return refuse("Pick inside the span to remove, away from a cutting intersection");
   std::size_t i = 0;
   while (i + 2 < stops.size() && !(k <= stops[i + 1])) ++i;
   LinePlan plan{{}, target, {stops[i], stops[i + 1]}};
-  if (stops[i] > tol) plan.kept.push_back({0.0, stops[i]});
-  if (length - stops[i + 1] > tol) plan.kept.push_back({stops[i + 1], length});
+  if (stops[i] > TOL) plan.kept.push_back({0.0, stops[i]});
+  if (length - stops[i + 1] > TOL) plan.kept.push_back({stops[i + 1], length});
   return plan;
 }
 
@@ -243,7 +243,7 @@ std::expected<LineEditOutcome, std::string> Sketch::replace_line_spans(std::uint
   LineEditOutcome out;
   for (const Stretch& st : stretches) {
     const Vec2 a = target.at(st.from), b = target.at(st.to);
-    if (!std::isfinite(st.from) || !std::isfinite(st.to) || !(st.to - st.from > tol) || !a.is_finite() ||
+    if (!std::isfinite(st.from) || !std::isfinite(st.to) || !(st.to - st.from > TOL) || !a.is_finite() ||
         !b.is_finite())
       return refuse("Edited line would be degenerate or non-finite");
     // Exact ends keep the line's own points.
@@ -285,14 +285,14 @@ std::expected<LineEditOutcome, std::string> Sketch::extend_line(std::uint64_t id
   const double length = target.length;
   const bool at_start = pick.distance(target.start) < pick.distance(*point(target.end_point));
   for (const Stretch& o : found.overlaps) {
-    const bool ahead = at_start ? o.from < -tol : o.to > length + tol;
-    if (ahead && o.to - o.from > tol)
+    const bool ahead = at_start ? o.from < -TOL : o.to > length + TOL;
+    if (ahead && o.to - o.from > TOL)
       return refuse("Extend can't stop at a line lying along this one; pick a line that crosses it");
   }
   std::optional<double> stop;
   for (const double c : found.crossings) {
-    if (at_start && c < -tol) stop = c;  // ascending: the last one is the largest
-    if (!at_start && c > length + tol) {
+    if (at_start && c < -TOL) stop = c;  // ascending: the last one is the largest
+    if (!at_start && c > length + TOL) {
       stop = c;
       break;
     }
@@ -319,7 +319,7 @@ std::expected<void, std::string> Sketch::join_boundary(std::uint64_t id, LineEnd
   for (const auto& [other, oe] : entities) {
     if (other == id) continue;
     const auto c = curve(other);
-    if (c && c->closest_point(at, tol).distance(at) <= tol) {
+    if (c && c->closest_point(at, TOL).distance(at) <= TOL) {
       boundary = other;
       break;
     }
@@ -328,7 +328,7 @@ std::expected<void, std::string> Sketch::join_boundary(std::uint64_t id, LineEnd
   const Entity& b = entities[*boundary];
   for (const std::uint64_t q : b.points()) {
     const auto there = point(q);
-    if (q == p || !there || there->distance(at) > tol) continue;
+    if (q == p || !there || there->distance(at) > TOL) continue;
     auto& ends = *entities.get_mut(id)->as<Entity::Line>();
     (end == LineEnd::Start ? ends.start : ends.end) = q;
     remove_point(p);  // kept while other geometry still uses it

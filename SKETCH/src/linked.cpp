@@ -20,9 +20,9 @@ constexpr const char* status_refusal = "Only the host can change linked geometry
 constexpr const char* missing_linked = "Linked flag references missing geometry";
 constexpr const char* kind_refusal = "Linked refresh must preserve the entity type";
 // How far an attached point may lie from an end or a curve, in mm.
-constexpr double attach_reach = 0.001;
+constexpr double ATTACH_REACH = 0.001;
 // How far a replaced entity's curve may stray from its new curve, in mm.
-constexpr double replace_fit = 1e-6;
+constexpr double REPLACE_FIT = 1e-6;
 
 // Calls f with each point id of the entity in its fixed order, without building the list.
 template <class F>
@@ -52,12 +52,12 @@ std::optional<linked::LinkedGeometry> shape_for(const Sketch& before, const Enti
   }
   if (e.as<Entity::Circle>() != nullptr) {
     const auto* c = curve.as<profile::Curve2::Arc>();
-    if (c == nullptr || !(std::abs(c->sweep) >= profile::full_turn)) return std::nullopt;
+    if (c == nullptr || !(std::abs(c->sweep) >= profile::FULL_TURN)) return std::nullopt;
     return linked::LinkedGeometry::Circle{c->centre, c->radius};
   }
   if (e.as<Entity::Arc>() != nullptr) {
     const auto* c = curve.as<profile::Curve2::Arc>();
-    if (c == nullptr || !(std::abs(c->sweep) < profile::full_turn)) return std::nullopt;
+    if (c == nullptr || !(std::abs(c->sweep) < profile::FULL_TURN)) return std::nullopt;
     // A clockwise curve becomes the counter-clockwise arc over the same points.
     const double a0 = c->start_angle + std::min(c->sweep, 0.0);
     const double a1 = a0 + std::abs(c->sweep);
@@ -82,7 +82,7 @@ std::optional<linked::LinkedGeometry> shape_for(const Sketch& before, const Enti
 bool follows(const profile::Curve2& from, const profile::Curve2& to) {
   for (int k = 0; k <= 16; ++k) {
     const Vec2 p = from.evaluate(k / 16.0);
-    if (!(p.distance(to.closest_point(p, replace_fit)) <= replace_fit)) return false;
+    if (!(p.distance(to.closest_point(p, REPLACE_FIT)) <= REPLACE_FIT)) return false;
   }
   return true;
 }
@@ -121,19 +121,19 @@ std::expected<void, std::string> Sketch::refresh_linked_entity(std::uint64_t id,
   if (const auto* l = e->as<Entity::Line>(); l != nullptr && std::holds_alternative<G::Line>(geometry.kind)) {
     const auto& g = std::get<G::Line>(geometry.kind);
     const double length = g.start.distance(g.end);
-    if (!(length > tolerance::zero_length) || !std::isfinite(length))
+    if (!(length > tolerance::ZERO_LENGTH) || !std::isfinite(length))
       return std::unexpected("Linked line must have nonzero length");
     moves = {{l->start, g.start}, {l->end, g.end}};
   } else if (auto* c = e->as<Entity::Circle>(); c != nullptr && std::holds_alternative<G::Circle>(geometry.kind)) {
     const auto& g = std::get<G::Circle>(geometry.kind);
-    if (!(g.radius > tolerance::zero_length) || !std::isfinite(g.radius))
+    if (!(g.radius > tolerance::ZERO_LENGTH) || !std::isfinite(g.radius))
       return std::unexpected("Linked circle radius must be positive and finite");
     c->radius = g.radius;
     moves = {{c->center, g.center}};
   } else if (const auto* a = e->as<Entity::Arc>(); a != nullptr && std::holds_alternative<G::Arc>(geometry.kind)) {
     const auto& g = std::get<G::Arc>(geometry.kind);
     const double r1 = g.center.distance(g.start), r2 = g.center.distance(g.end);
-    const auto good = [](double r) { return std::isfinite(r) && r > tolerance::zero_length; };
+    const auto good = [](double r) { return std::isfinite(r) && r > tolerance::ZERO_LENGTH; };
     if (!good(r1) || !good(r2) || !(std::abs(r1 - r2) <= 1e-7))
       return std::unexpected("Linked arc endpoints must have equal positive radii");
     moves = {{a->center, g.center}, {a->start, g.start}, {a->end, g.end}};
@@ -255,9 +255,9 @@ std::expected<std::uint64_t, std::string> Sketch::attach(std::uint64_t point_id,
   for (const std::uint64_t c : candidates) {
     if (c == point_id) continue;
     const auto there = point(c);
-    if (there && at->distance(*there) <= attach_reach) return add_constraint(Constraint::Coincident{point_id, c});
+    if (there && at->distance(*there) <= ATTACH_REACH) return add_constraint(Constraint::Coincident{point_id, c});
   }
-  if (const auto path = curve(entity); path && at->distance(path->closest_point(*at, attach_reach)) <= attach_reach) {
+  if (const auto path = curve(entity); path && at->distance(path->closest_point(*at, ATTACH_REACH)) <= ATTACH_REACH) {
     if (e->as<Entity::Line>() != nullptr) return add_constraint(Constraint::OnLine{point_id, entity});
     if (e->as<Entity::Spline>() != nullptr) return add_constraint(Constraint::OnSpline{point_id, entity});
     return add_constraint(Constraint::OnCircle{point_id, entity});

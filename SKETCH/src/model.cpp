@@ -14,10 +14,10 @@ bool Sketch::id_in_use(std::uint64_t id) const {
 std::uint64_t Sketch::id() {
   // Ids stop below 2^63: the sketch text reads no larger id, and the watermark after the last one,
   // 2^63, is the largest it reads.
-  constexpr std::uint64_t last = std::uint64_t{1} << 63;
+  constexpr std::uint64_t LAST = std::uint64_t{1} << 63;
   std::uint64_t i = next_id > 1 ? next_id : 1;
-  while (i < last && id_in_use(i)) ++i;
-  if (i >= last) base::panic("sketch ids are exhausted");
+  while (i < LAST && id_in_use(i)) ++i;
+  if (i >= LAST) base::panic("sketch ids are exhausted");
   next_id = i + 1;
   return i;
 }

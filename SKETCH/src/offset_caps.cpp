@@ -26,7 +26,7 @@ struct ChainEnd {
 
 Vec2 unit_towards(Vec2 from, Vec2 to) {
   const Vec2 d = to - from;
-  return d / std::max(d.length(), tolerance::zero_length);
+  return d / std::max(d.length(), tolerance::ZERO_LENGTH);
 }
 
 // The ends of the selection's open chains (or of its one spline or ellipse), start before finish. The

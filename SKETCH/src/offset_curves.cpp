@@ -67,15 +67,15 @@ struct Joint {
 // The meeting point of two neighbouring pieces, or nothing when their carriers do not meet.
 std::optional<Joint> join(const Piece& prev, const Piece& next) {
   const Vec2 mid = (prev.end + next.start) / 2.0;
-  if (prev.end.distance(next.start) <= tolerance::same_place) return Joint{mid, true};
+  if (prev.end.distance(next.start) <= tolerance::SAME_PLACE) return Joint{mid, true};
   std::vector<Vec2> candidates;
   if (!prev.arc && !next.arc) {
     const Vec2 d1 = prev.end - prev.start, d2 = next.end - next.start;
     const double k = d1.cross(d2);
-    if (std::abs(k) <= tolerance::same_place * d1.length() * d2.length()) {
+    if (std::abs(k) <= tolerance::SAME_PLACE * d1.length() * d2.length()) {
       // Parallel: only a continuation of the same carrier joins.
       const double off = std::abs(d1.cross(next.start - prev.start)) / d1.length();
-      if (off <= tolerance::same_place) return Joint{mid, false};
+      if (off <= tolerance::SAME_PLACE) return Joint{mid, false};
       return std::nullopt;
     }
     candidates.push_back(prev.start + d1 * ((next.start - prev.start).cross(d2) / k));
@@ -85,7 +85,7 @@ std::optional<Joint> join(const Piece& prev, const Piece& next) {
     candidates = offset::line_circle(line.start, line.end, arc.center, arc.radius);
   } else {
     // Centres this near count as one here, a wider margin than the plain intersection's.
-    if (prev.center.distance(next.center) <= tolerance::same_place) return std::nullopt;
+    if (prev.center.distance(next.center) <= tolerance::SAME_PLACE) return std::nullopt;
     candidates = corner::intersect({corner::Shape::Circle{prev.center, prev.radius}},
                                    {corner::Shape::Circle{next.center, next.radius}});
   }
@@ -149,12 +149,12 @@ std::expected<Trial, std::string> try_pieces(Sketch& work, const std::vector<Pie
       const double base_sweep = sweep_of(c, *work.point(b.start), *work.point(b.end));
       const double sweep = sweep_of(c, *work.point(m.start), *work.point(m.end));
       if (std::abs(base_sweep - sweep) > std::numbers::pi ||
-          work.point(m.start)->distance(c) * sweep <= tolerance::zero_length)
+          work.point(m.start)->distance(c) * sweep <= tolerance::ZERO_LENGTH)
         return Trial{{}, {}, k};
     } else {
       const auto [bs, be] = *work.line(p.entity);
       const auto [ms, me] = *work.line(out.made[k]);
-      if ((be - bs).dot(me - ms) <= 0.0 || ms.distance(me) <= tolerance::zero_length) return Trial{{}, {}, k};
+      if ((be - bs).dot(me - ms) <= 0.0 || ms.distance(me) <= tolerance::ZERO_LENGTH) return Trial{{}, {}, k};
     }
   }
   for (std::size_t k = 0; k < n; ++k) {
@@ -173,7 +173,7 @@ std::expected<Trial, std::string> try_pieces(Sketch& work, const std::vector<Pie
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 2; j < n; ++j) {
       if (closed && i == 0 && j == n - 1) continue;
-      const auto hits = profile::intersections(curves[i], curves[j], tolerance::same_place);
+      const auto hits = profile::intersections(curves[i], curves[j], tolerance::SAME_PLACE);
       if (!hits.points.empty() || hits.overlap)
         return std::unexpected(fmt::format("The offset crosses itself (offsets of #{} and #{}); use a smaller distance",
                                            pieces[i].entity, pieces[j].entity));
@@ -210,7 +210,7 @@ std::expected<void, std::string> offset_chain(Sketch& work, const offset::Chain&
   const std::uint64_t first = chain.steps.front().entity;
   if (const auto* circle = work.entities[first].as<Entity::Circle>()) {
     const double r = circle->radius + s;
-    if (r <= tolerance::zero_length) return std::unexpected(fmt::format("Offset collapses entity #{}", first));
+    if (r <= tolerance::ZERO_LENGTH) return std::unexpected(fmt::format("Offset collapses entity #{}", first));
     const std::uint64_t id = work.id();
     work.entities.insert(id, Entity::Circle{circle->center, r});
     out.entities.push_back(id);
@@ -236,7 +236,7 @@ std::expected<void, std::string> offset_chain(Sketch& work, const offset::Chain&
       Vec2 a = *work.point(arc.start), b = *work.point(arc.end);
       const double r = a.distance(c);
       const double radius = step.reversed ? r + s : r - s;
-      if (radius <= tolerance::zero_length) {
+      if (radius <= tolerance::ZERO_LENGTH) {
         out.dropped.push_back(step.entity);
         continue;
       }
@@ -272,7 +272,7 @@ std::expected<void, std::string> offset_chain(Sketch& work, const offset::Chain&
 
 // The pick mirrored through its closest point on the curve.
 Vec2 mirrored(const Sketch& s, std::uint64_t id, Vec2 pick) {
-  const Vec2 q = s.curve(id)->closest_point(pick, tolerance::same_place);
+  const Vec2 q = s.curve(id)->closest_point(pick, tolerance::SAME_PLACE);
   return q * 2.0 - pick;
 }
 
@@ -312,7 +312,7 @@ std::expected<std::uint64_t, std::string> offset_spline(Sketch& work, std::uint6
         const auto [p, d1, d2] = curve.derivatives(x);
         return p + Vec2{-d1.y, d1.x} * (s / d1.length());
       },
-      u0, u1, tolerance::same_place);
+      u0, u1, tolerance::SAME_PLACE);
   if (!fit) return std::unexpected(fit.error());
   return add_fitted(work, *fit, closed, id);
 }
@@ -342,7 +342,7 @@ std::expected<std::uint64_t, std::string> offset_ellipse(Sketch& work, std::uint
         const Vec2 dt = m * -std::sin(t) + across * std::cos(t);
         return p + Vec2{dt.y, -dt.x} * (s / dt.length());
       },
-      range->first, range->second, tolerance::same_place);
+      range->first, range->second, tolerance::SAME_PLACE);
   if (!fit) return std::unexpected(fit.error());
   return add_fitted(work, *fit, !entity.as<Entity::Ellipse>()->ends.has_value(), id);
 }
@@ -351,7 +351,7 @@ std::expected<std::uint64_t, std::string> offset_ellipse(Sketch& work, std::uint
 
 std::expected<OffsetOutcome, std::string> Sketch::offset_by(std::span<const std::uint64_t> ids, bool flip,
                                                             double distance, Vec2 pick) {
-  if (ids.empty() || !(distance > tolerance::zero_length) || !std::isfinite(distance))
+  if (ids.empty() || !(distance > tolerance::ZERO_LENGTH) || !std::isfinite(distance))
     return std::unexpected("Offset needs entities and a positive distance");
   Sketch work = *this;
   OffsetOutcome out;

@@ -27,7 +27,7 @@ std::vector<std::uint64_t> Instances::members() const {
   return out;
 }
 
-std::string count_refusal() { return fmt::format("A pattern needs {} to {} instances", min_instances, max_instances); }
+std::string count_refusal() { return fmt::format("A pattern needs {} to {} instances", MIN_INSTANCES, MAX_INSTANCES); }
 
 PointMapper PointMapper::linear(const Sketch& sketch, std::uint64_t direction, std::size_t j,
                                 std::span<const std::uint64_t> sources, std::span<const std::uint64_t> previous) {
@@ -55,7 +55,7 @@ std::optional<PointMapper> PointMapper::mirror(const Sketch& sketch, std::uint64
   const Vec2 d = ends->second - ends->first;
   const double length = d.length();
   // A line without length has no direction to reflect across.
-  if (!(length > tolerance::zero_length) || !std::isfinite(length)) return std::nullopt;
+  if (!(length > tolerance::ZERO_LENGTH) || !std::isfinite(length)) return std::nullopt;
   return PointMapper{Mirror{line, l->start, l->end, ends->first, d / length}, {}, {}};
 }
 
@@ -93,7 +93,7 @@ struct Decide {
     if (point == r.start || point == r.end) return {std::nullopt, point, std::nullopt};
     const Vec2 d = p - r.origin;
     const Vec2 image = r.origin + r.unit * (2.0 * d.dot(r.unit)) - d;
-    if (image.distance(p) <= tolerance::same_place)
+    if (image.distance(p) <= tolerance::SAME_PLACE)
       return {std::nullopt, point, Constraint::OnLine{point, r.line}};
     return {image, 0, Constraint::Symmetric{point, 0, r.line}};
   }
@@ -290,7 +290,7 @@ std::expected<pattern::Instances, std::string> Sketch::linear_instances(std::spa
   const Entity* d = entities.get(direction);
   if (d == nullptr || d->as<Entity::Line>() == nullptr || !line(direction))
     return std::unexpected("Linear pattern direction line is missing");
-  if (count > pattern::max_instances) return std::unexpected(pattern::count_refusal());
+  if (count > pattern::MAX_INSTANCES) return std::unexpected(pattern::count_refusal());
   return instances(*this, sources, count, [&](std::size_t j, std::span<const std::uint64_t> previous) {
     return PointMapper::linear(*this, direction, j, sources, previous);
   });
@@ -299,9 +299,9 @@ std::expected<pattern::Instances, std::string> Sketch::linear_instances(std::spa
 std::expected<pattern::Instances, std::string> Sketch::circular_instances(std::span<const std::uint64_t> sources,
                                                                           std::uint64_t center, std::size_t count) {
   if (!point(center)) return std::unexpected("Unknown pattern center");
-  if (sources.empty() || count < pattern::min_instances)
+  if (sources.empty() || count < pattern::MIN_INSTANCES)
     return std::unexpected("A circular pattern needs geometry and 2+ instances");
-  if (count > pattern::max_instances) return std::unexpected(pattern::count_refusal());
+  if (count > pattern::MAX_INSTANCES) return std::unexpected(pattern::count_refusal());
   return instances(*this, sources, count, [&](std::size_t j, std::span<const std::uint64_t> previous) {
     return PointMapper::circular(*this, center, j, count, sources, previous);
   });
@@ -313,10 +313,10 @@ std::expected<pattern::PatternOutcome, std::string> Sketch::linear_pattern(std::
   const Entity* first = sources.empty() ? nullptr : entities.get(sources.front());
   std::vector<std::uint64_t> first_points;
   if (first != nullptr) first->points_into(first_points);
-  if (first_points.empty() || count < pattern::min_instances || !std::isfinite(spacing))
+  if (first_points.empty() || count < pattern::MIN_INSTANCES || !std::isfinite(spacing))
     return std::unexpected("A linear pattern needs geometry and 2+ instances");
-  if (count > pattern::max_instances) return std::unexpected(pattern::count_refusal());
-  if (spacing <= tolerance::zero_length) return std::unexpected("A linear pattern needs a nonzero spacing");
+  if (count > pattern::MAX_INSTANCES) return std::unexpected(pattern::count_refusal());
+  if (spacing <= tolerance::ZERO_LENGTH) return std::unexpected("A linear pattern needs a nonzero spacing");
 
   Sketch copy = *this;
   const std::uint64_t start = first_points.front();
@@ -332,11 +332,11 @@ std::expected<pattern::PatternOutcome, std::string> Sketch::linear_pattern(std::
   out.direction = direction;
   BASE_ASSIGN_OR_RETURN(const std::uint64_t length, copy.add_constraint(Constraint::Length{direction, spacing}));
   out.relations.push_back(length);
-  if (std::abs(dy) <= tolerance::zero_length) {
+  if (std::abs(dy) <= tolerance::ZERO_LENGTH) {
     BASE_ASSIGN_OR_RETURN(const std::uint64_t flat, copy.add_constraint(Constraint::Horizontal{direction}));
     out.relations.push_back(flat);
   }
-  if (std::abs(dx) <= tolerance::zero_length) {
+  if (std::abs(dx) <= tolerance::ZERO_LENGTH) {
     BASE_ASSIGN_OR_RETURN(const std::uint64_t upright, copy.add_constraint(Constraint::Vertical{direction}));
     out.relations.push_back(upright);
   }

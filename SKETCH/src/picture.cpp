@@ -16,7 +16,7 @@ constexpr const char* invalid = "Picture needs pixels, a positive width and opac
 
 std::expected<void, std::string> Picture::validate() const {
   const bool ok = pixel_width != 0 && pixel_height != 0 && origin.is_finite() && std::isfinite(width) &&
-                  width > tolerance::zero_length && std::isfinite(angle) && opacity >= 0.0 && opacity <= 1.0;
+                  width > tolerance::ZERO_LENGTH && std::isfinite(angle) && opacity >= 0.0 && opacity <= 1.0;
   if (!ok) return std::unexpected(invalid);
   return {};
 }
@@ -77,7 +77,7 @@ std::expected<void, std::string> Sketch::calibrate_picture(std::uint64_t id, dou
                                                            double y2, double distance) {
   const Vec2 p1{x1, y1};
   const double d = p1.distance({x2, y2});
-  if (d <= tolerance::zero_length || distance <= tolerance::zero_length || !std::isfinite(distance))
+  if (d <= tolerance::ZERO_LENGTH || distance <= tolerance::ZERO_LENGTH || !std::isfinite(distance))
     return std::unexpected("Calibrate with two distinct points and a positive distance");
   auto p = movable(id);
   if (!p) return std::unexpected(std::move(p.error()));

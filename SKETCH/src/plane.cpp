@@ -8,7 +8,7 @@
 
 namespace ombric_sketch::plane {
 
-using tolerance::plane_eps;
+using tolerance::PLANE_EPS;
 
 bool Vec3::is_finite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
@@ -19,7 +19,7 @@ double Vec3::distance(Vec3 other) const { return (*this - other).length(); }
 std::optional<Vec3> Vec3::normalized() const {
   if (!is_finite()) return std::nullopt;
   const double len = length();
-  if (!std::isfinite(len) || len <= plane_eps) return std::nullopt;
+  if (!std::isfinite(len) || len <= PLANE_EPS) return std::nullopt;
   return *this / len;
 }
 
@@ -42,12 +42,12 @@ std::expected<SketchPlane, std::string> SketchPlane::from_basis(Vec3 origin, Vec
                                                                 Vec3 normal) {
   if (!origin.is_finite() || !x_axis.is_finite() || !y_axis.is_finite() || !normal.is_finite())
     return std::unexpected("Plane components must be finite");
-  const auto unit = [](Vec3 v) { return std::abs(v.length() - 1.0) <= plane_eps; };
+  const auto unit = [](Vec3 v) { return std::abs(v.length() - 1.0) <= PLANE_EPS; };
   const bool orthonormal = unit(x_axis) && unit(y_axis) && unit(normal) &&
-                           std::abs(x_axis.dot(y_axis)) <= plane_eps &&
-                           std::abs(x_axis.dot(normal)) <= plane_eps &&
-                           std::abs(y_axis.dot(normal)) <= plane_eps &&
-                           (x_axis.cross(y_axis) - normal).length() <= plane_eps;
+                           std::abs(x_axis.dot(y_axis)) <= PLANE_EPS &&
+                           std::abs(x_axis.dot(normal)) <= PLANE_EPS &&
+                           std::abs(y_axis.dot(normal)) <= PLANE_EPS &&
+                           (x_axis.cross(y_axis) - normal).length() <= PLANE_EPS;
   if (!orthonormal) return std::unexpected("Plane basis must be orthonormal and right-handed");
   return SketchPlane{origin, x_axis, y_axis, normal};
 }
@@ -62,7 +62,7 @@ std::optional<RayHit> SketchPlane::intersect_ray(Vec3 ray_origin, Vec3 ray_direc
   const auto u = ray_direction.normalized();
   if (!u) return std::nullopt;
   const double denom = u->dot(normal);
-  if (std::abs(denom) <= plane_eps) return std::nullopt;
+  if (std::abs(denom) <= PLANE_EPS) return std::nullopt;
   const double t = normal.dot(origin - ray_origin) / denom;
   // -0 compares equal to 0, so a hit exactly at the ray origin counts.
   if (!std::isfinite(t) || t < 0.0) return std::nullopt;

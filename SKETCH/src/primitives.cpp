@@ -1,13 +1,13 @@
 // Round shape builders: straight and arc slots, tangent arcs, arcs and circles through three positions,
 // each with the relations that hold its shape.
 #include <cmath>
-#include <numbers>
 
 #include "base/try.hpp"
 #include "builders.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/shapes.hpp"
 #include "ombric_sketch/tolerance.hpp"
+#include "turn.hpp"
 
 namespace ombric_sketch::shapes {
 
@@ -15,7 +15,7 @@ std::optional<std::pair<model::Vec2, double>> circle_through(model::Vec2 a, mode
   const model::Vec2 u = b - a, v = c - a;
   const double d = 2.0 * (u.x * v.y - u.y * v.x);
   const double uu = u.dot(u), vv = v.dot(v);
-  if (!(std::abs(d) > std::max({u.length(), v.length(), 1.0}) * tolerance::same_place)) return std::nullopt;
+  if (!(std::abs(d) > std::max({u.length(), v.length(), 1.0}) * tolerance::SAME_PLACE)) return std::nullopt;
   const model::Vec2 center = a + model::Vec2{(v.y * uu - u.y * vv) / d, (u.x * vv - v.x * uu) / d};
   const double radius = center.distance(a);
   if (!center.is_finite() || !std::isfinite(radius)) return std::nullopt;
@@ -28,7 +28,7 @@ namespace ombric_sketch::model {
 
 namespace {
 
-constexpr double same_place = tolerance::same_place;
+constexpr double SAME_PLACE = tolerance::SAME_PLACE;
 
 using builders::all_finite;
 using builders::put;
@@ -42,17 +42,16 @@ std::expected<void, std::string> relate(Sketch& s, std::initializer_list<Constra
 
 // The angle of a position about a centre, from the first one, in [0, 2π).
 double sweep_to(Vec2 center, double from, Vec2 p) {
-  constexpr double turn = 2.0 * std::numbers::pi;
-  double a = std::fmod(std::atan2(p.y - center.y, p.x - center.x) - from, turn);
-  if (a < 0.0) a += turn;
-  return a < turn ? a : 0.0;
+  double a = std::fmod(std::atan2(p.y - center.y, p.x - center.x) - from, TWO_PI);
+  if (a < 0.0) a += TWO_PI;
+  return a < TWO_PI ? a : 0.0;
 }
 
 }  // namespace
 
 std::expected<shapes::Sides, std::string> Sketch::add_slot(Vec2 a, Vec2 b, double width) {
   const double h = a.distance(b);
-  if (!all_finite({a, b}) || !(width > same_place) || !std::isfinite(width) || !(h > same_place) || !std::isfinite(h))
+  if (!all_finite({a, b}) || !(width > SAME_PLACE) || !std::isfinite(width) || !(h > SAME_PLACE) || !std::isfinite(h))
     return refuse("Slot requires distinct finite centers and a positive width");
   const Vec2 n = Vec2{-(b.y - a.y), b.x - a.x} * (width / 2.0) / h;
   if (!all_finite({a - n, a + n, b - n, b + n})) return refuse("Slot coordinates overflow");
@@ -90,11 +89,11 @@ std::expected<shapes::Sides, std::string> Sketch::add_arc_slot(Vec2 center, Vec2
   if (!all_finite({center, start, toward}) || !std::isfinite(r) || !std::isfinite(reach))
     return refuse("Shape coordinates must be finite");
   const double h = width / 2.0;
-  if (!std::isfinite(width) || !(h > same_place) || !(r > h + same_place))
+  if (!std::isfinite(width) || !(h > SAME_PLACE) || !(r > h + SAME_PLACE))
     return refuse("Arc slot needs a width smaller than its diameter");
-  if (!(reach > same_place)) return refuse("Arc slot needs an end direction");
+  if (!(reach > SAME_PLACE)) return refuse("Arc slot needs an end direction");
   const Vec2 us = (start - center) / r, ue = (toward - center) / reach;
-  if (!(us.distance(ue) > same_place)) return refuse("Arc slot needs distinct start and end angles");
+  if (!(us.distance(ue) > SAME_PLACE)) return refuse("Arc slot needs distinct start and end angles");
   const Vec2 end = center + ue * r;
   const Vec2 outer_start = start + us * h, outer_end = end + ue * h;
   const Vec2 inner_start = start - us * h, inner_end = end - ue * h;
@@ -141,7 +140,7 @@ std::expected<std::uint64_t, std::string> Sketch::add_tangent_arc(std::uint64_t 
   const double tl = t->length();
   const Vec2 n = tl > 0.0 ? Vec2{-t->y, t->x} / tl : Vec2{};
   const double off = (end - *q).dot(n);
-  if (!(tl > same_place) || !(std::abs(off) > same_place))
+  if (!(tl > SAME_PLACE) || !(std::abs(off) > SAME_PLACE))
     return refuse("A tangent arc needs an end point off the tangent line");
   const Vec2 d = end - *q;
   const Vec2 centre = *q + n * (d.dot(d) / (2.0 * off));

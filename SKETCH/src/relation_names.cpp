@@ -14,20 +14,21 @@
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/value.hpp"
 #include "profile/steps.hpp"
+#include "ombric_expr/quantity.hpp"
 
 namespace ombric_sketch::model {
 
 namespace {
 
-constexpr double degrees_per_radian = 57.29577951308232;
+using ombric_expr::quantity::DEGREES_PER_RADIAN;
 
 // "top", "bottom", "left" or "right" when the line is an outer horizontal or vertical edge of the
 // chain it belongs to.
 const char* side_in_chain(const Sketch& sketch, std::span<const std::uint64_t> chain, Vec2 start, bool horizontal,
                           bool vertical) {
   if (chain.size() <= 1) return nullptr;
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  Vec2 lo{inf, inf}, hi{-inf, -inf};
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  Vec2 lo{INF, INF}, hi{-INF, -INF};
   for (const std::uint64_t c : chain)
     for (const std::uint64_t p : sketch.entities[c].points())
       if (const auto at = sketch.point(p)) {
@@ -62,7 +63,7 @@ std::string line_name(const Sketch& sketch, std::uint64_t id, double unit, Chain
   } else if (vertical) {
     word = "vertical line";
   } else {
-    double a = std::fmod(std::atan2(d.y, d.x) * degrees_per_radian, 180.0);
+    double a = std::fmod(std::atan2(d.y, d.x) * DEGREES_PER_RADIAN, 180.0);
     if (a < 0.0) a += 180.0;
     word = fmt::format("line at {:.0f}\u00b0", std::round(a));
   }

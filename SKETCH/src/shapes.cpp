@@ -16,9 +16,9 @@ namespace ombric_sketch::model {
 
 namespace {
 
-constexpr std::size_t min_sides = 3;
-constexpr std::size_t max_sides = 128;
-constexpr double same_place = tolerance::same_place;
+constexpr std::size_t MIN_SIDES = 3;
+constexpr std::size_t MAX_SIDES = 128;
+constexpr double SAME_PLACE = tolerance::SAME_PLACE;
 
 using builders::all_finite;
 using builders::refuse;
@@ -88,7 +88,7 @@ struct Across {
 std::optional<Across> across(Vec2 from, Vec2 to, Vec2 pick) {
   const Vec2 d = to - from;
   const double h = d.length();
-  if (!(h > same_place)) return std::nullopt;
+  if (!(h > SAME_PLACE)) return std::nullopt;
   const Vec2 n = Vec2{-d.y, d.x} / h;
   return Across{n, (pick - from).dot(n)};
 }
@@ -110,7 +110,7 @@ std::expected<std::uint64_t, std::string> Sketch::add_line_between(std::uint64_t
   const auto b = point(end);
   if (!b) return refuse("Missing end point");
   const double length = a->distance(*b);
-  if (!all_finite({*a, *b}) || !(length > tolerance::zero_length) || !std::isfinite(length))
+  if (!all_finite({*a, *b}) || !(length > tolerance::ZERO_LENGTH) || !std::isfinite(length))
     return refuse("Line requires distinct finite endpoints");
   return put_line(*this, start, end);
 }
@@ -127,7 +127,7 @@ std::expected<shapes::Sides, std::string> Sketch::add_loop(Vec2 q1, Vec2 q2, Vec
 
 std::expected<shapes::Sides, std::string> Sketch::add_rectangle(Vec2 a, Vec2 b) {
   const double width = std::abs(a.x - b.x), height = std::abs(a.y - b.y);
-  if (!all_finite({a, b}) || !(width > same_place) || !(height > same_place) || !std::isfinite(width) ||
+  if (!all_finite({a, b}) || !(width > SAME_PLACE) || !(height > SAME_PLACE) || !std::isfinite(width) ||
       !std::isfinite(height))
     return refuse("Rectangle needs nonzero finite width and height");
   const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
@@ -153,7 +153,7 @@ std::expected<shapes::Sides, std::string> Sketch::add_rectangle(Vec2 a, Vec2 b) 
 std::expected<shapes::CenterRectangle, std::string> Sketch::add_center_rectangle(Vec2 center, Vec2 corner) {
   const Vec2 d = corner - center;
   if (!all_finite({center, corner, center - d, center + d})) return refuse("Shape coordinates must be finite");
-  if (!(std::abs(d.x) > same_place) || !(std::abs(d.y) > same_place))
+  if (!(std::abs(d.x) > SAME_PLACE) || !(std::abs(d.y) > SAME_PLACE))
     return refuse("Rectangle needs nonzero width and height");
   Sketch copy = *this;
   BASE_ASSIGN_OR_RETURN(const shapes::Sides sides, copy.add_rectangle(center - d, center + d));
@@ -166,7 +166,7 @@ std::expected<shapes::Sides, std::string> Sketch::add_three_point_rectangle(Vec2
   if (!all_finite({p1, p2, width})) return refuse("Shape coordinates must be finite");
   const auto a = across(p1, p2, width);
   if (!a) return refuse("Rectangle needs distinct first and second corners");
-  if (!(std::abs(a->width) > same_place)) return refuse("Rectangle needs a nonzero width");
+  if (!(std::abs(a->width) > SAME_PLACE)) return refuse("Rectangle needs a nonzero width");
   const Vec2 k = a->normal * a->width;
   Sketch copy = *this;
   BASE_ASSIGN_OR_RETURN(const shapes::Sides sides, square_loop(copy, {p1, p2, p2 + k, p1 + k}));
@@ -179,7 +179,7 @@ std::expected<shapes::CenterRectangle, std::string> Sketch::add_three_point_cent
   if (!all_finite({center, middle, width})) return refuse("Shape coordinates must be finite");
   const auto a = across(center, middle, width);
   if (!a) return refuse("Rectangle needs a side midpoint away from the center");
-  if (!(std::abs(a->width) > same_place)) return refuse("Rectangle needs a nonzero width");
+  if (!(std::abs(a->width) > SAME_PLACE)) return refuse("Rectangle needs a nonzero width");
   const Vec2 d = middle - center, k = a->normal * a->width;
   Sketch copy = *this;
   BASE_ASSIGN_OR_RETURN(const shapes::Sides sides,
@@ -193,7 +193,7 @@ std::expected<shapes::Sides, std::string> Sketch::add_parallelogram(Vec2 p1, Vec
   if (!all_finite({p1, p2, p3})) return refuse("Shape coordinates must be finite");
   const Vec2 side = p2 - p1;
   const double h = side.length();
-  if (!(h > same_place) || !(std::abs(side.cross(p3 - p2)) > same_place * h))
+  if (!(h > SAME_PLACE) || !(std::abs(side.cross(p3 - p2)) > SAME_PLACE * h))
     return refuse("Parallelogram needs three corners not in a line");
   const Vec2 p4 = p1 + (p3 - p2);
   if (!p4.is_finite()) return refuse("Shape coordinates must be finite");
@@ -206,7 +206,7 @@ std::expected<shapes::Sides, std::string> Sketch::add_parallelogram(Vec2 p1, Vec
 
 std::expected<shapes::Polygon, std::string> Sketch::add_polygon(Vec2 center, double radius, std::size_t sides,
                                                                 bool circumscribed, double rotation) {
-  if (!center.is_finite() || sides < min_sides || sides > max_sides || !(radius > same_place) ||
+  if (!center.is_finite() || sides < MIN_SIDES || sides > MAX_SIDES || !(radius > SAME_PLACE) ||
       !std::isfinite(radius) || !std::isfinite(rotation))
     return refuse("Invalid polygon center, radius, side count, or rotation");
   if (!finite_vertices(polygon_vertices(center, radius, sides, circumscribed, rotation)))
@@ -224,8 +224,8 @@ std::expected<shapes::Polygon, std::string> Sketch::add_polygon(Vec2 center, dou
 
 std::expected<std::vector<std::uint64_t>, std::string> Sketch::polygon_edges(std::uint64_t guide, std::size_t sides,
                                                                              bool circumscribed, double rotation) {
-  if (sides < min_sides || sides > max_sides)
-    return std::unexpected(fmt::format("A polygon needs {} to {} sides", min_sides, max_sides));
+  if (sides < MIN_SIDES || sides > MAX_SIDES)
+    return std::unexpected(fmt::format("A polygon needs {} to {} sides", MIN_SIDES, MAX_SIDES));
   const auto circle = round(guide);
   if (!circle) return refuse("Polygon guide is missing");
   const auto vertices = polygon_vertices(circle->first, circle->second, sides, circumscribed, rotation);

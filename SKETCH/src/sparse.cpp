@@ -14,12 +14,12 @@ namespace ombric_sketch::sparse {
 
 namespace {
 
-constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 
 // The natural order's fill is always allowed up to this many entries (16 bytes each).
-constexpr std::size_t fill_floor = std::size_t{1} << 20;
+constexpr std::size_t FILL_FLOOR = std::size_t{1} << 20;
 // ... and up to this multiple of the entries the matrix brings.
-constexpr std::size_t fill_factor = 8;
+constexpr std::size_t FILL_FACTOR = 8;
 
 // Minimum-degree elimination order of the symmetric pattern (ties: lowest index first).
 std::vector<std::size_t> minimum_degree_order(const std::vector<Row>& rows) {
@@ -101,8 +101,8 @@ std::optional<Pattern> eliminated_pattern(const Upper& rows, std::size_t limit) 
   out.start.reserve(n + 1);
   out.start.push_back(0);
   // Children in the elimination tree as linked lists: first child of a row, next sibling.
-  std::vector<std::size_t> first_child(n, none), next_sibling(n, none);
-  std::vector<std::size_t> mark(n, none);
+  std::vector<std::size_t> first_child(n, NONE), next_sibling(n, NONE);
+  std::vector<std::size_t> mark(n, NONE);
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t first = out.columns.size();
     rows.each(k, [&](std::size_t c, double) {
@@ -111,7 +111,7 @@ std::optional<Pattern> eliminated_pattern(const Upper& rows, std::size_t limit) 
     });
     bool sorted = true;
     std::size_t last = out.columns.size() > first ? out.columns.back() : k;
-    for (std::size_t child = first_child[k]; child != none; child = next_sibling[child]) {
+    for (std::size_t child = first_child[k]; child != NONE; child = next_sibling[child]) {
       for (std::size_t p = out.start[child]; p < out.start[child + 1]; ++p) {
         const std::size_t c = out.columns[p];
         if (c < k || mark[c] == k) continue;
@@ -209,7 +209,7 @@ void analyse(Plan& plan, const Upper& upper) {
     for (std::size_t p = 0; p < n; ++p) plan.position[order[p]] = p;
     permute(plan, upper);
     const Upper order_rows{plan.permuted_start.data(), plan.permuted_entries.data(), n};
-    plan.pattern = *eliminated_pattern(order_rows, none);
+    plan.pattern = *eliminated_pattern(order_rows, NONE);
   }
   const auto& start = plan.pattern.start;
   const auto& cols = plan.pattern.columns;
@@ -289,7 +289,7 @@ std::optional<std::vector<double>> eliminate(Plan& plan, const Upper& a, std::ve
       const double* row = v.data() + span[k];
       if (!has_pivot(k)) return false;
       const double d = row[0];
-      if (std::fabs(d) < solver::thresholds::pivot_floor) return false;
+      if (std::fabs(d) < solver::thresholds::PIVOT_FLOOR) return false;
       double* m = mult.data() + span[k];
       for (std::size_t q = 1; q < span[k + 1] - span[k]; ++q) m[q] = row[q] / d;
       return true;
@@ -362,7 +362,7 @@ std::optional<std::vector<double>> eliminate(Plan& plan, const Upper& a, std::ve
       acc[cols[p]] = 0.0;
     }
     if (!has_pivot(k)) return std::nullopt;
-    if (std::fabs(vals[start[k]]) < solver::thresholds::pivot_floor) return std::nullopt;
+    if (std::fabs(vals[start[k]]) < solver::thresholds::PIVOT_FLOOR) return std::nullopt;
   }
   for (std::size_t i = n; i-- > 0;) {
     double sum = 0.0;
@@ -381,7 +381,7 @@ Scratch::Scratch(Scratch&&) noexcept = default;
 Scratch& Scratch::operator=(Scratch&&) noexcept = default;
 
 std::size_t fill_budget(std::size_t upper_entries) {
-  return std::max(fill_floor, fill_factor * upper_entries);
+  return std::max(FILL_FLOOR, FILL_FACTOR * upper_entries);
 }
 
 std::optional<std::vector<double>> solve_spd(const std::vector<Row>& a, std::vector<double> b, Scratch& scratch) {

@@ -17,19 +17,19 @@ namespace ombric_sketch::spline {
 namespace {
 
 // Consecutive interpolation points this close (mm) or closer count as one point.
-constexpr double min_point_gap = 1e-9;
+constexpr double MIN_POINT_GAP = 1e-9;
 // Step of the central tangent differences, relative to a piece's parameter length.
-constexpr double tangent_step = 1e-6;
-// Flattening always halves a span this often, and never more than `flatten_max_depth` times.
-constexpr std::size_t flatten_min_depth = 2;
-constexpr std::size_t flatten_max_depth = 10;
+constexpr double TANGENT_STEP = 1e-6;
+// Flattening always halves a span this often, and never more than `FLATTEN_MAX_DEPTH` times.
+constexpr std::size_t FLATTEN_MIN_DEPTH = 2;
+constexpr std::size_t FLATTEN_MAX_DEPTH = 10;
 // Coarse samples per span of the closest-point search, and its ternary refinement rounds.
-constexpr std::size_t closest_samples = 32;
-constexpr std::size_t closest_rounds = 80;
+constexpr std::size_t CLOSEST_SAMPLES = 32;
+constexpr std::size_t CLOSEST_ROUNDS = 80;
 // Five-point Gauss-Legendre nodes (in half-widths from the centre) and weights.
-constexpr std::array<double, 5> gauss_nodes{0.0, -0.538469310105683, 0.538469310105683, -0.906179845938664,
+constexpr std::array<double, 5> GAUSS_NODES{0.0, -0.538469310105683, 0.538469310105683, -0.906179845938664,
                                             0.906179845938664};
-constexpr std::array<double, 5> gauss_weights{0.568888888888889, 0.478628670499366, 0.478628670499366,
+constexpr std::array<double, 5> GAUSS_WEIGHTS{0.568888888888889, 0.478628670499366, 0.478628670499366,
                                               0.236926885056189, 0.236926885056189};
 
 std::unexpected<std::string> refuse(const char* sentence) { return std::unexpected(std::string(sentence)); }
@@ -68,7 +68,7 @@ P de_boor(std::size_t p, const double* u, std::size_t n, const Ctrl& ctrl, doubl
   if (t < lo) t = lo;
   if (t > hi) t = hi;
   const std::size_t k = find_span(p, u, n, t);
-  std::array<P, max_degree + 1> d;
+  std::array<P, MAX_DEGREE + 1> d;
   for (std::size_t j = 0; j <= p; ++j) d[j] = ctrl(k - p + j);
   for (std::size_t r = 1; r <= p; ++r) {
     for (std::size_t j = p; j >= r; --j) {
@@ -121,7 +121,7 @@ std::array<P, 3> curve_jet(const BSplineN<P>& c, double t, bool second) {
 template <class P>
 void check_shape(const BSplineN<P>& c) {
   const std::size_t n = c.control_points.size();
-  if (c.degree > max_degree || n <= c.degree || c.knots.size() != n + c.degree + 1)
+  if (c.degree > MAX_DEGREE || n <= c.degree || c.knots.size() != n + c.degree + 1)
     base::panic("spline shape is broken: degree " + std::to_string(c.degree) + ", " + std::to_string(n) +
                 " control points, " + std::to_string(c.knots.size()) + " knots");
 }
@@ -149,8 +149,8 @@ void flatten_span(const BSplineN<P>& c, double tolerance, std::size_t depth, dou
                   const P& cb, std::vector<P>& out) {
   const double m = (a + b) / 2.0;
   const P cm = c.point(m);
-  if (depth == flatten_max_depth ||
-      (depth >= flatten_min_depth && !(distance(cm, (ca + cb) / 2.0) > tolerance))) {
+  if (depth == FLATTEN_MAX_DEPTH ||
+      (depth >= FLATTEN_MIN_DEPTH && !(distance(cm, (ca + cb) / 2.0) > tolerance))) {
     out.push_back(cb);
     return;
   }
@@ -198,7 +198,7 @@ std::optional<std::vector<std::vector<double>>> solve_banded(const BandedRows& r
         best_mag = mag;
       }
     }
-    if (best_mag < solver::thresholds::pivot_floor) return std::nullopt;
+    if (best_mag < solver::thresholds::PIVOT_FLOOR) return std::nullopt;
     if (best != c) {
       for (std::size_t j = c; j <= last_col; ++j) std::swap(at(best, j), at(c, j));
       for (auto& b : rhs) std::swap(b[best], b[c]);
@@ -229,8 +229,8 @@ model::Vec2 bezier(const Hermite::Piece& b, double s) {
 }  // namespace
 
 Outcome<void> validate_knots(std::size_t degree, const std::vector<double>& knots, std::size_t control_count) {
-  if (degree < 1 || degree > max_degree)
-    return std::unexpected("Spline degree must be 1 to " + std::to_string(max_degree));
+  if (degree < 1 || degree > MAX_DEGREE)
+    return std::unexpected("Spline degree must be 1 to " + std::to_string(MAX_DEGREE));
   if (control_count <= degree) return refuse("Spline needs more control points than its degree");
   if (knots.size() != control_count + degree + 1) return refuse("Spline needs control count + degree + 1 knots");
   for (std::size_t i = 0; i < knots.size(); ++i) {
@@ -360,8 +360,8 @@ void BSplineN<P>::insert_knot(double t) {
   const std::size_t k = span(t);
   const bool rational_curve = !weights.empty();
   // New points k - p + 1 .. k blend their two old neighbours in homogeneous space.
-  std::array<P, max_degree> blended;
-  std::array<double, max_degree> blended_w{};
+  std::array<P, MAX_DEGREE> blended;
+  std::array<double, MAX_DEGREE> blended_w{};
   for (std::size_t i = k - p + 1; i <= k; ++i) {
     const double den = knots[i + p] - knots[i];
     const double alpha = den > 0.0 ? (t - knots[i]) / den : 0.0;
@@ -444,8 +444,8 @@ double BSplineN<P>::closest_parameter(const model::Vec2& q) const
   double best_distance = 0.0;
   double best_step = 0.0;
   for_each_span(knots, [&](double a, double b) {
-    const double h = (b - a) / static_cast<double>(closest_samples);
-    for (std::size_t j = 0; j <= closest_samples; ++j) {
+    const double h = (b - a) / static_cast<double>(CLOSEST_SAMPLES);
+    for (std::size_t j = 0; j <= CLOSEST_SAMPLES; ++j) {
       const double t = a + static_cast<double>(j) * h;
       const double d = point(t).distance(q);
       if (!found || d < best_distance) {
@@ -458,7 +458,7 @@ double BSplineN<P>::closest_parameter(const model::Vec2& q) const
   });
   double l = std::max(best - best_step, knots.front());
   double r = std::min(best + best_step, knots.back());
-  for (std::size_t round = 0; round < closest_rounds; ++round) {
+  for (std::size_t round = 0; round < CLOSEST_ROUNDS; ++round) {
     const double o = (r - l) / 3.0;
     const double d1 = point(l + o).distance(q);
     const double d2 = point(r - o).distance(q);
@@ -482,9 +482,9 @@ double BSplineN<P>::integrate(std::size_t per_span, const model::Vec2& q, const 
       const double c = (lo + hi) / 2.0;
       const double h = (hi - lo) / 2.0;
       double sum = 0.0;
-      for (std::size_t g = 0; g < gauss_nodes.size(); ++g) {
-        const auto j = curve_jet(*this, c + gauss_nodes[g] * h, false);
-        sum += gauss_weights[g] * integrand(j[0] - q, j[1], q);
+      for (std::size_t g = 0; g < GAUSS_NODES.size(); ++g) {
+        const auto j = curve_jet(*this, c + GAUSS_NODES[g] * h, false);
+        sum += GAUSS_WEIGHTS[g] * integrand(j[0] - q, j[1], q);
       }
       total += h * sum;
     }
@@ -506,7 +506,7 @@ Outcome<BSplineN<P>> interpolate(const std::vector<P>& points) {
   bool distinct = true;
   for (std::size_t k = 1; k <= m; ++k) {
     const double d = distance(points[k], points[k - 1]);
-    distinct = distinct && !(d <= min_point_gap);
+    distinct = distinct && !(d <= MIN_POINT_GAP);
     params[k] = d;
     total += d;
   }
@@ -514,7 +514,7 @@ Outcome<BSplineN<P>> interpolate(const std::vector<P>& points) {
   for (std::size_t k = 1; k <= m; ++k) params[k] = params[k - 1] + params[k] / total;
   params[m] = 1.0;
 
-  const std::size_t p = std::min(max_degree, m);
+  const std::size_t p = std::min(MAX_DEGREE, m);
   std::vector<double> knots(p + 1, 0.0);
   for (std::size_t j = 1; j + p <= m; ++j) {
     double sum = 0.0;
@@ -551,7 +551,7 @@ template Outcome<BSplineN<plane::Vec3>> interpolate(const std::vector<plane::Vec
 
 bool Hermite::split(std::size_t depth, std::vector<Piece>& pieces, double a, double b) const {
   const double h = b - a;
-  const double v = h * tangent_step;
+  const double v = h * TANGENT_STEP;
   const model::Vec2 pa = curve(a);
   const model::Vec2 pb = curve(b);
   if (!pa.is_finite() || !pb.is_finite()) return false;

@@ -20,7 +20,7 @@ using split::SplitOutcome;
 using Result = std::expected<SplitOutcome, std::string>;
 
 // Lengths (and, for arcs, arc lengths) at or below this leave no piece.
-constexpr double gap = tolerance::zero_length;
+constexpr double GAP = tolerance::ZERO_LENGTH;
 
 std::unexpected<std::string> refuse(const char* sentence) { return std::unexpected(std::string(sentence)); }
 
@@ -46,7 +46,7 @@ Result split_line(Sketch& w, std::uint64_t id, const Entity::Line& line, Vec2 q)
   const Vec2 ab = b - a;
   const double s = (q - a).dot(ab) / ab.dot(ab);
   const Vec2 p = a + s * ab;
-  if (!(p.distance(a) > gap && p.distance(b) > gap && s >= 0.0 && s <= 1.0))
+  if (!(p.distance(a) > GAP && p.distance(b) > GAP && s >= 0.0 && s <= 1.0))
     return refuse("Split point must lie inside the line");
   const std::uint64_t cut = w.add_point(p.x, p.y);
   w.entities.insert(id, Entity::Line{line.start, cut});
@@ -65,7 +65,7 @@ Result split_arc(Sketch& w, std::uint64_t id, const Entity::Arc& arc, Vec2 q) {
   const double from = angle_of(s - c);
   const double sweep = profile::wrap_angle(angle_of(e - c) - from);
   const double a = profile::wrap_angle(angle_of(q - c) - from);
-  if (!(r * a > gap && a < sweep && r * (sweep - a) > gap)) return refuse("Split point must lie inside the arc");
+  if (!(r * a > GAP && a < sweep && r * (sweep - a) > GAP)) return refuse("Split point must lie inside the arc");
   const Vec2 p = c + (q - c) * r / (q - c).length();
   const std::uint64_t cut = w.add_point(p.x, p.y);
   w.entities.insert(id, Entity::Arc{arc.center, arc.start, cut});
@@ -86,7 +86,7 @@ Result split_elliptical_arc(Sketch& w, std::uint64_t id, const Entity& entity, V
   const double t = ellipse::parameter(params->center, params->axis, params->minor, q);
   const double tc = t0 + profile::wrap_angle(t - t0);
   const Vec2 p = ellipse::point_at(params->center, params->axis, params->minor, tc);
-  if (!(tc < t1 && p.distance(start) > gap && p.distance(end) > gap))
+  if (!(tc < t1 && p.distance(start) > GAP && p.distance(end) > GAP))
     return refuse("Split point must lie inside the elliptical arc");
   const std::uint64_t cut = w.add_point(p.x, p.y);
   w.entities.insert(id, Entity::Ellipse{el.center, el.major, el.minor, std::pair{from_id, cut}});
@@ -107,7 +107,7 @@ std::vector<std::uint64_t> piece_points(Sketch& w, std::uint64_t first, const st
 
 bool collapsed(const spline::BSplineN<Vec2>& piece) {
   const Vec2 first = piece.control_points.front();
-  return std::ranges::all_of(piece.control_points, [&](Vec2 p) { return !(p.distance(first) > gap); });
+  return std::ranges::all_of(piece.control_points, [&](Vec2 p) { return !(p.distance(first) > GAP); });
 }
 
 Result split_spline(Sketch& w, std::uint64_t id, const Entity::Spline& sp, Vec2 q) {
@@ -193,7 +193,7 @@ Result Sketch::split_closed(std::uint64_t id, Vec2 first, Vec2 second) {
     BASE_ASSIGN_OR_RETURN(const Vec2 centre, position(w, c->center));
     p1 = centre + (first - centre) * c->radius / (first - centre).length();
     p2 = centre + (second - centre) * c->radius / (second - centre).length();
-    if (!p1.is_finite() || !p2.is_finite() || !(p1.distance(p2) > gap))
+    if (!p1.is_finite() || !p2.is_finite() || !(p1.distance(p2) > GAP))
       return refuse("Split a circle at two distinct points");
   } else if (const auto* el = entity.as<Entity::Ellipse>(); el != nullptr && !el->ends) {
     const auto params = w.ellipse_of(entity);
@@ -210,7 +210,7 @@ Result Sketch::split_closed(std::uint64_t id, Vec2 first, Vec2 second) {
     p1 = on_ellipse(first);
     p2 = on_ellipse(second);
     // Picks that are not finite give no distinct points either.
-    if (!(p1.distance(p2) > gap)) return refuse("Split an ellipse at two distinct points");
+    if (!(p1.distance(p2) > GAP)) return refuse("Split an ellipse at two distinct points");
   } else {
     return refuse("Split at two points needs a circle or a full ellipse");
   }

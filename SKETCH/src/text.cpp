@@ -23,7 +23,7 @@ bool closed_contour(const std::vector<model::Vec2>& c) {
 
 std::expected<void, std::string> validate(std::span<const std::vector<model::Vec2>> contours, double angle,
                                           double height) {
-  bool ok = std::isfinite(angle) && std::isfinite(height) && height > tolerance::min_text_height;
+  bool ok = std::isfinite(angle) && std::isfinite(height) && height > tolerance::MIN_TEXT_HEIGHT;
   for (const auto& c : contours) ok = ok && closed_contour(c);
   if (!ok) return std::unexpected("Text needs a finite angle, positive height and closed contours");
   return {};

@@ -142,7 +142,7 @@ std::expected<TransformOutcome, std::string> Sketch::transform(std::span<const s
     if (const auto* fixed = c.as<Constraint::Fixed>(); fixed != nullptr && scope.holds(fixed->point))
       return std::unexpected("Fixed geometry cannot move");
   // The origin stays where it is: only a turn or a scaling about it keeps it in place.
-  if (scope.holds(0) && t.apply(Vec2{}).distance(Vec2{}) > tolerance::same_place)
+  if (scope.holds(0) && t.apply(Vec2{}).distance(Vec2{}) > tolerance::SAME_PLACE)
     return std::unexpected("Fixed geometry cannot move");
 
   Sketch copy = *this;

@@ -5,14 +5,14 @@
 
 namespace ombric_sketch {
 
-inline constexpr double two_pi = 6.283185307179586;
+inline constexpr double TWO_PI = 6.283185307179586;
 // π / 180, for angles given in degrees.
-inline constexpr double radians_per_degree = 0.017453292519943295;
+inline constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
 
 // The angle modulo 2π, a negative remainder lifted by 2π (so it can reach 2π by rounding).
 inline double wrap_turn(double a) {
-  double r = std::fmod(a, two_pi);
-  if (r < 0.0) r += two_pi;
+  double r = std::fmod(a, TWO_PI);
+  if (r < 0.0) r += TWO_PI;
   return r;
 }
 

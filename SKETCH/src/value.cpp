@@ -15,7 +15,7 @@ namespace ex = ombric_expr;
 ex::eval::Lookup Resolver::get(std::string_view name) const {
   const std::optional<double> v = lookup_(name);
   if (!v || !std::isfinite(*v)) return ex::eval::Unknown{};
-  return ex::quantity::Quantity{*v, kind_ == DimensionKind::Angle ? ex::quantity::kAngle : ex::quantity::kLength};
+  return ex::quantity::Quantity{*v, kind_ == DimensionKind::Angle ? ex::quantity::ANGLE : ex::quantity::LENGTH};
 }
 
 std::expected<double, std::string> evaluate(std::string_view text, DimensionKind kind,
@@ -38,7 +38,7 @@ std::vector<std::string> names(std::string_view text) {
 namespace {
 
 // The most decimals a finite unit asks for (log10 of the largest double is below 309).
-constexpr int max_decimals = 311;
+constexpr int MAX_DECIMALS = 311;
 
 struct UnitWord {
   double per;  // mm per shown unit
@@ -57,7 +57,7 @@ UnitWord unit_word(double unit) {
 // A NaN, zero or negative unit gives no decimals rather than an undefined conversion.
 int decimals(double unit) {
   const int d = base::saturating_cast<int>(std::ceil(std::log10(unit) + 2.0 - 1e-9));
-  return std::clamp(d, 0, max_decimals);
+  return std::clamp(d, 0, MAX_DECIMALS);
 }
 
 std::string length_text(double mm, double unit) {

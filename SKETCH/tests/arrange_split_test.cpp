@@ -20,8 +20,8 @@ using profile::Box;
 using Line = Curve2::Line;
 using Arc = Curve2::Arc;
 
-constexpr double pi = std::numbers::pi;
-constexpr double tol = 1e-6;
+constexpr double PI = std::numbers::pi;
+constexpr double TOL = 1e-6;
 
 Curve2 bezier(std::vector<Vec2> points) {
   const std::size_t n = points.size();
@@ -38,7 +38,7 @@ std::vector<ProfileEdge> edges_of(const std::vector<Curve2>& curves) {
 
 TEST(ArrangeSplit, InsideCurves) {
   const Curve2 line = Line{{0, 0}, {10, 0}};
-  const Curve2 arc = Arc{{0, 0}, 2, 0, pi / 2};
+  const Curve2 arc = Arc{{0, 0}, 2, 0, PI / 2};
   const Curve2 arch = bezier({{0, 0}, {1, 2}, {2, 0}});
   struct Row {
     std::string name;
@@ -48,14 +48,14 @@ TEST(ArrangeSplit, InsideCurves) {
   };
   const std::vector<Row> rows = {
       {"line middle", line, {2.5, 0}, 0.25},
-      {"line off by the tolerance", line, {2.5, tol}, 0.25},
-      {"line off by more", line, {2.5, 2 * tol}, std::nullopt},
+      {"line off by the tolerance", line, {2.5, TOL}, 0.25},
+      {"line off by more", line, {2.5, 2 * TOL}, std::nullopt},
       {"line at its end", line, {10, 0}, std::nullopt},
-      {"line within the tolerance of its start", line, {0.5 * tol, 0}, std::nullopt},
+      {"line within the tolerance of its start", line, {0.5 * TOL, 0}, std::nullopt},
       {"line past its end", line, {11, 0}, std::nullopt},
       {"arc middle", arc, {std::sqrt(2.0), std::sqrt(2.0)}, 0.5},
       {"arc at its end", arc, {0, 2}, std::nullopt},
-      {"arc just before its start", arc, {2 * std::cos(-0.4 * tol), 2 * std::sin(-0.4 * tol)}, std::nullopt},
+      {"arc just before its start", arc, {2 * std::cos(-0.4 * TOL), 2 * std::sin(-0.4 * TOL)}, std::nullopt},
       {"arc off its circle", arc, {1.5, 1.5}, std::nullopt},
       {"arc beyond its sweep", arc, {-2, 0}, std::nullopt},
       {"spline apex", arch, {1, 1}, 0.5},
@@ -63,16 +63,16 @@ TEST(ArrangeSplit, InsideCurves) {
       {"spline off", arch, {1, 1.1}, std::nullopt},
   };
   for (const Row& r : rows) {
-    const auto t = inside(r.curve, r.point, tol);
+    const auto t = inside(r.curve, r.point, TOL);
     ASSERT_EQ(t.has_value(), r.t.has_value()) << r.name;
     if (t) {
       EXPECT_NEAR(*t, *r.t, 1e-9) << r.name;
     }
   }
   // A full circle's start is an end too.
-  const Curve2 circle = Arc{{0, 0}, 1, 0, profile::full_turn};
-  EXPECT_FALSE(inside(circle, {1, 0}, tol));
-  EXPECT_NEAR(*inside(circle, {-1, 0}, tol), 0.5, 1e-12);
+  const Curve2 circle = Arc{{0, 0}, 1, 0, profile::FULL_TURN};
+  EXPECT_FALSE(inside(circle, {1, 0}, TOL));
+  EXPECT_NEAR(*inside(circle, {-1, 0}, TOL), 0.5, 1e-12);
 }
 
 TEST(ArrangeSplit, PiecesBetweenCuts) {
@@ -95,13 +95,13 @@ TEST(ArrangeSplit, PiecesBetweenCuts) {
 }
 
 TEST(ArrangeSplit, SamePieces) {
-  const Curve2 upper = Arc{{0, 0}, 1, 0, pi};
-  const Curve2 lower = Arc{{0, 0}, 1, 0, -pi};
-  EXPECT_TRUE(same_piece(upper, upper.reversed(), tol));
-  EXPECT_FALSE(same_piece(upper, lower, tol));  // same ends, other side
-  EXPECT_FALSE(same_piece(upper, Line{{1, 0}, {-1, 0}}, tol));
-  EXPECT_TRUE(same_piece(Line{{0, 0}, {1, 0}}, Line{{1, 0.5 * tol}, {0, 0}}, tol));
-  EXPECT_FALSE(same_piece(Line{{0, 0}, {1, 0}}, Line{{0, 0}, {2, 0}}, tol));
+  const Curve2 upper = Arc{{0, 0}, 1, 0, PI};
+  const Curve2 lower = Arc{{0, 0}, 1, 0, -PI};
+  EXPECT_TRUE(same_piece(upper, upper.reversed(), TOL));
+  EXPECT_FALSE(same_piece(upper, lower, TOL));  // same ends, other side
+  EXPECT_FALSE(same_piece(upper, Line{{1, 0}, {-1, 0}}, TOL));
+  EXPECT_TRUE(same_piece(Line{{0, 0}, {1, 0}}, Line{{1, 0.5 * TOL}, {0, 0}}, TOL));
+  EXPECT_FALSE(same_piece(Line{{0, 0}, {1, 0}}, Line{{0, 0}, {2, 0}}, TOL));
 }
 
 struct Tag {
@@ -116,7 +116,7 @@ std::vector<Tag> tags(const std::vector<ProfileEdge>& edges) {
   return out;
 }
 
-constexpr std::uint32_t k1 = 65536;
+constexpr std::uint32_t K1 = 65536;
 
 TEST(ArrangeSplit, SplitCases) {
   struct Row {
@@ -136,32 +136,32 @@ TEST(ArrangeSplit, SplitCases) {
        {Line{{0, 0}, {1, 0}}, Line{{0, 0}, {0, 1}}, Line{{-1, -1}, {0, 0}}},
        {},
        {},
-       {{1, k1}, {2, k1}, {3, k1}}},
+       {{1, K1}, {2, K1}, {3, K1}}},
       {"line across a circle",
-       {Arc{{0, 0}, 1, 0, profile::full_turn}, Line{{-2, 0.5}, {2, 0.5}}},
+       {Arc{{0, 0}, 1, 0, profile::FULL_TURN}, Line{{-2, 0.5}, {2, 0.5}}},
        {},
        {},
-       {{1, k1}, {1, 2 * k1}, {1, 3 * k1}, {2, k1}, {2, 2 * k1}, {2, 3 * k1}}},
-      {"a T", {Line{{1, 0}, {1, 2}}, Line{{0, 0}, {2, 0}}}, {}, {}, {{1, k1}, {2, k1}, {2, 2 * k1}}},
-      {"coincident lines", {Line{{0, 0}, {2, 0}}, Line{{0, 0}, {2, 0}}}, {}, {}, {{1, k1}}},
-      {"coincident lines, the first linked", {Line{{0, 0}, {2, 0}}, Line{{2, 0}, {0, 0}}}, {1}, {}, {{2, k1}}},
+       {{1, K1}, {1, 2 * K1}, {1, 3 * K1}, {2, K1}, {2, 2 * K1}, {2, 3 * K1}}},
+      {"a T", {Line{{1, 0}, {1, 2}}, Line{{0, 0}, {2, 0}}}, {}, {}, {{1, K1}, {2, K1}, {2, 2 * K1}}},
+      {"coincident lines", {Line{{0, 0}, {2, 0}}, Line{{0, 0}, {2, 0}}}, {}, {}, {{1, K1}}},
+      {"coincident lines, the first linked", {Line{{0, 0}, {2, 0}}, Line{{2, 0}, {0, 0}}}, {1}, {}, {{2, K1}}},
       {"a separate circle stays simple",
-       {Arc{{9, 9}, 1, 0, profile::full_turn}, Line{{1, 0}, {1, 2}}, Line{{0, 0}, {2, 0}}},
+       {Arc{{9, 9}, 1, 0, profile::FULL_TURN}, Line{{1, 0}, {1, 2}}, Line{{0, 0}, {2, 0}}},
        {},
        {{1, 0}},
-       {{2, k1}, {3, k1}, {3, 2 * k1}}},
+       {{2, K1}, {3, K1}, {3, 2 * K1}}},
   };
   for (const Row& r : rows) {
-    const SplitPieces got = split_pieces(edges_of(r.curves), r.linked, tol);
+    const SplitPieces got = split_pieces(edges_of(r.curves), r.linked, TOL);
     EXPECT_EQ(tags(got.simple), r.simple) << r.name;
     EXPECT_EQ(tags(got.pieces), r.pieces) << r.name;
   }
   // The circle's chain starts and ends at its start point; the T's foot cuts the bar.
-  const SplitPieces circle = split_pieces(edges_of({Arc{{0, 0}, 1, 0, profile::full_turn}, Line{{-2, 0.5}, {2, 0.5}}}), {}, tol);
+  const SplitPieces circle = split_pieces(edges_of({Arc{{0, 0}, 1, 0, profile::FULL_TURN}, Line{{-2, 0.5}, {2, 0.5}}}), {}, TOL);
   EXPECT_EQ(circle.pieces[0].curve.evaluate(0), (Vec2{1, 0}));
   EXPECT_NEAR(circle.pieces[2].curve.evaluate(1).distance({1, 0}), 0, 1e-15);
   EXPECT_NEAR(circle.pieces[0].curve.evaluate(1).distance({std::sqrt(0.75), 0.5}), 0, 1e-12);
-  const SplitPieces t = split_pieces(edges_of({Line{{1, 0}, {1, 2}}, Line{{0, 0}, {2, 0}}}), {}, tol);
+  const SplitPieces t = split_pieces(edges_of({Line{{1, 0}, {1, 2}}, Line{{0, 0}, {2, 0}}}), {}, TOL);
   EXPECT_EQ(t.pieces[1].curve, Curve2(Line{{0, 0}, {1, 0}}));
   EXPECT_EQ(t.pieces[2].curve, Curve2(Line{{1, 0}, {2, 0}}));
 }
@@ -181,11 +181,11 @@ SplitPieces plain_split(const std::vector<ProfileEdge>& edges, const std::set<st
   std::vector<std::vector<Vec2>> splits(n);
   std::vector<bool> marked(n, false);
   const auto interior = [&](const Curve2& c, Vec2 p) {
-    return c.full_circle() || (p.distance(c.evaluate(0)) > tol && p.distance(c.evaluate(1)) > tol);
+    return c.full_circle() || (p.distance(c.evaluate(0)) > TOL && p.distance(c.evaluate(1)) > TOL);
   };
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i + 1; j < n; ++j) {
-      const auto r = profile::intersections(edges[i].curve, edges[j].curve, tol);
+      const auto r = profile::intersections(edges[i].curve, edges[j].curve, TOL);
       bool crossing = r.overlap;
       for (const Vec2 p : r.points) {
         if (interior(edges[i].curve, p)) splits[i].push_back(p), crossing = true;
@@ -203,7 +203,7 @@ SplitPieces plain_split(const std::vector<ProfileEdge>& edges, const std::set<st
     if (!e.curve.full_circle()) ends.push_back(e.curve.evaluate(0)), ends.push_back(e.curve.evaluate(1));
   }
   const auto count = [&](Vec2 p) {
-    return std::count_if(ends.begin(), ends.end(), [&](Vec2 q) { return q.distance(p) <= tol; });
+    return std::count_if(ends.begin(), ends.end(), [&](Vec2 q) { return q.distance(p) <= TOL; });
   };
   for (std::size_t k = 0; k < n; ++k) {
     if (edges[k].curve.full_circle()) continue;
@@ -231,27 +231,27 @@ SplitPieces plain_split(const std::vector<ProfileEdge>& edges, const std::set<st
     std::vector<Vec2> candidates = complex_ends;
     candidates.insert(candidates.end(), splits[i].begin(), splits[i].end());
     for (const Vec2 p : candidates) {
-      if (const auto t = inside(e.curve, p, tol)) cuts.push_back({*t, p});
+      if (const auto t = inside(e.curve, p, TOL)) cuts.push_back({*t, p});
     }
     std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.t < b.t; });
     std::vector<Cut> chain{{0, e.curve.evaluate(0)}};
     std::optional<Vec2> last;
     for (const Cut& c : cuts) {
-      if (last && c.point.distance(*last) <= tol) continue;
+      if (last && c.point.distance(*last) <= TOL) continue;
       chain.push_back(c);
       last = c.point;
     }
     chain.push_back({1, e.curve.evaluate(1)});
     for (std::size_t k = 1; k < chain.size(); ++k)
-      pieces.push_back({piece(e.curve, chain[k - 1], chain[k]), e.entity, e.segment + k1 * static_cast<std::uint32_t>(k)});
+      pieces.push_back({piece(e.curve, chain[k - 1], chain[k]), e.entity, e.segment + K1 * static_cast<std::uint32_t>(k)});
   }
   std::vector<bool> kept(pieces.size(), true);
   for (std::size_t a = 0; a < pieces.size(); ++a) {
     for (std::size_t b = a + 1; b < pieces.size(); ++b) {
       const Box ba = pieces[a].curve.bounds(), bb = pieces[b].curve.bounds();
-      const bool near = !(ba.min.x > bb.max.x + tol || bb.min.x > ba.max.x + tol || ba.min.y > bb.max.y + tol ||
-                          bb.min.y > ba.max.y + tol);
-      if (!near || !kept[a] || !kept[b] || !same_piece(pieces[a].curve, pieces[b].curve, tol)) continue;
+      const bool near = !(ba.min.x > bb.max.x + TOL || bb.min.x > ba.max.x + TOL || ba.min.y > bb.max.y + TOL ||
+                          bb.min.y > ba.max.y + TOL);
+      if (!near || !kept[a] || !kept[b] || !same_piece(pieces[a].curve, pieces[b].curve, TOL)) continue;
       const bool la = linked.contains(pieces[a].entity), lb = linked.contains(pieces[b].entity);
       if (la != lb) kept[la ? a : b] = false;
       else kept[std::pair{pieces[a].entity, pieces[a].segment} > std::pair{pieces[b].entity, pieces[b].segment} ? a : b] = false;
@@ -276,9 +276,9 @@ std::vector<ProfileEdge> random_sketch(std::mt19937& rng, std::size_t count) {
       if (a == b) continue;
       edges.push_back({Line{a, b}, edges.size() + 1, 0});
     } else if (k == 4) {
-      edges.push_back({Arc{a, double(radius(rng)), quarter(rng) * pi / 2, (quarter(rng) - 2.5) * pi / 2}, edges.size() + 1, 0});
+      edges.push_back({Arc{a, double(radius(rng)), quarter(rng) * PI / 2, (quarter(rng) - 2.5) * PI / 2}, edges.size() + 1, 0});
     } else {
-      edges.push_back({Arc{a, double(radius(rng)), 0, profile::full_turn}, edges.size() + 1, 0});
+      edges.push_back({Arc{a, double(radius(rng)), 0, profile::FULL_TURN}, edges.size() + 1, 0});
     }
   }
   return edges;
@@ -290,7 +290,7 @@ TEST(ArrangeSplit, MatchesThePlainSplitOnRandomSketches) {
   for (int round = 0; round < 60; ++round) {
     const auto edges = random_sketch(rng, 2 + static_cast<std::size_t>(round % 9));
     const std::set<std::uint64_t> linked{1, 3};
-    const SplitPieces got = split_pieces(edges, linked, tol);
+    const SplitPieces got = split_pieces(edges, linked, TOL);
     EXPECT_EQ(got, plain_split(edges, linked)) << "round " << round;
     simple += got.simple.size();
     pieces += got.pieces.size();
@@ -306,7 +306,7 @@ TEST(ArrangeSplit, GridStepsMatchAllPairs) {
     auto edges = random_sketch(rng, 3 + static_cast<std::size_t>(round % 12));
     // Ends nudged within and just beyond the tolerance of each other.
     for (auto& e : edges) {
-      if (auto* l = std::get_if<Line>(&e.curve.kind)) l->end = l->end + Vec2{u(rng) * tol / 2, 0};
+      if (auto* l = std::get_if<Line>(&e.curve.kind)) l->end = l->end + Vec2{u(rng) * TOL / 2, 0};
     }
     std::vector<Vec2> ends;
     for (const auto& e : edges) {
@@ -314,7 +314,7 @@ TEST(ArrangeSplit, GridStepsMatchAllPairs) {
       ends.push_back(circle ? Vec2{NAN, NAN} : e.curve.evaluate(0));
       ends.push_back(circle ? Vec2{NAN, NAN} : e.curve.evaluate(1));
     }
-    const auto near = [&](Vec2 p, Vec2 q) { return p.distance(q) <= tol; };
+    const auto near = [&](Vec2 p, Vec2 q) { return p.distance(q) <= TOL; };
     // Branch marks.
     std::vector<bool> marks(edges.size(), false);
     for (std::size_t k = 0; k < edges.size(); ++k) {
@@ -323,7 +323,7 @@ TEST(ArrangeSplit, GridStepsMatchAllPairs) {
         if (std::count_if(ends.begin(), ends.end(), [&](Vec2 q) { return near(ends[s], q); }) >= 3) marks[k] = true;
       }
     }
-    EXPECT_EQ(profile::steps::branched(edges, tol), marks) << round;
+    EXPECT_EQ(profile::steps::branched(edges, TOL), marks) << round;
     // Groups, breadth first with neighbours ascending.
     std::vector<std::vector<std::size_t>> groups;
     std::vector<bool> grouped(edges.size(), false);
@@ -342,10 +342,10 @@ TEST(ArrangeSplit, GridStepsMatchAllPairs) {
       }
       groups.push_back(g);
     }
-    EXPECT_EQ(profile::steps::end_groups(edges, tol), groups) << round;
+    EXPECT_EQ(profile::steps::end_groups(edges, TOL), groups) << round;
     // Points in boxes.
     std::vector<Box> boxes;
-    for (const auto& e : edges) boxes.push_back(profile::steps::grown(e.curve.bounds(), tol));
+    for (const auto& e : edges) boxes.push_back(profile::steps::grown(e.curve.bounds(), TOL));
     const auto in_boxes = profile::steps::points_in_boxes(boxes, ends);
     for (std::size_t b = 0; b < boxes.size(); ++b) {
       std::vector<std::size_t> want;

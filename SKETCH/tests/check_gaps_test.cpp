@@ -136,7 +136,7 @@ TEST(SketchGaps, GapsOfSketches) {
 TEST(SketchGaps, PairingMatchesAllPairsOnRandomEnds) {
   std::mt19937_64 rng(55);
   std::uniform_int_distribution<int> coarse(0, 12), entity(1, 6), count(0, 60), fine(-3, 3);
-  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double INF = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::size_t gaps = 0;
   for (int round = 0; round < 150; ++round) {
@@ -146,11 +146,11 @@ TEST(SketchGaps, PairingMatchesAllPairsOnRandomEnds) {
     const int n = count(rng);
     for (int k = 0; k < n; ++k) {
       Vec2 at{0.1 * coarse(rng) + 1e-9 * fine(rng), 0.1 * coarse(rng)};
-      if (k % 25 == 24) at.y = k % 2 == 0 ? inf : nan;  // never within a finite limit
+      if (k % 25 == 24) at.y = k % 2 == 0 ? INF : nan;  // never within a finite limit
       const std::uint64_t point = 100 + static_cast<std::uint64_t>(k % 40 == 39 ? 0 : k);
       ends.push_back({at, point, static_cast<std::uint64_t>(entity(rng))});
     }
-    for (const double limit : {0.5, 0.05, 0.15, 0.0, 1e9, inf, -1.0, nan}) {
+    for (const double limit : {0.5, 0.05, 0.15, 0.0, 1e9, INF, -1.0, nan}) {
       const auto want = plain_gaps(ends, limit);
       ASSERT_EQ(steps::gaps_between(ends, limit), want) << "round " << round << " limit " << limit;
       gaps += want.size();

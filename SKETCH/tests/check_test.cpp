@@ -43,8 +43,8 @@ using profile::Curve2;
 using profile::ProfileEdge;
 using Ids = std::vector<std::uint64_t>;
 
-constexpr double tol = 1e-6;
-constexpr double pi = std::numbers::pi;
+constexpr double TOL = 1e-6;
+constexpr double PI = std::numbers::pi;
 
 Ids rectangle(Sketch& s, Vec2 a, Vec2 b) {
   const auto sides = s.add_rectangle(a, b);
@@ -69,7 +69,7 @@ struct Case {
   std::vector<Want> problems;
   std::size_t regions = 0;
   double unit = 1.0;
-  double tolerance = tol;
+  double tolerance = TOL;
 };
 
 TEST(SketchCheck, TableOfSketches) {
@@ -216,10 +216,10 @@ TEST(SketchCheck, ConstructionCurvesOnlyWhenAsked) {
   Sketch s;
   for (const auto id : rectangle(s, {0, 0}, {20, 10})) s.construction.insert(id);
   s.add_line(30, 0, 40, 0);
-  const SketchCheck without = s.check_for_feature_in(false, tol, 1.0);
+  const SketchCheck without = s.check_for_feature_in(false, TOL, 1.0);
   EXPECT_EQ(without.problems.size(), 2u);
   EXPECT_EQ(without.regions, 0u);
-  const SketchCheck with = s.check_for_feature_in(true, tol, 1.0);
+  const SketchCheck with = s.check_for_feature_in(true, TOL, 1.0);
   EXPECT_EQ(with.problems.size(), 2u);
   EXPECT_EQ(with.regions, 1u);
 }
@@ -233,10 +233,10 @@ TEST(SketchCheck, FailedRegionExtractionResolvesNothing) {
   s.add_line(-10, 0, 0, 0);
   s.add_line(0.5e-6, 0, 3, 10);
   s.add_line(1.2e-6, 0, 10, -1);
-  const auto rx = s.regions(false, tol);
+  const auto rx = s.regions(false, TOL);
   ASSERT_FALSE(rx);
   ASSERT_TRUE(rx.error().as<profile::ProfileError::AmbiguousVertex>());
-  const SketchCheck got = s.check_for_feature_in(false, tol, 1.0);
+  const SketchCheck got = s.check_for_feature_in(false, TOL, 1.0);
   std::vector<ProblemKind> kinds;
   for (const auto& p : got.problems) kinds.push_back(p.kind);
   EXPECT_EQ(kinds, (std::vector<ProblemKind>{ProblemKind::OpenEnd, ProblemKind::OpenEnd, ProblemKind::OpenEnd,
@@ -305,7 +305,7 @@ Plain plain_find(const std::vector<ProfileEdge>& edges, double tolerance) {
 std::vector<ProfileEdge> random_edges(std::mt19937_64& rng) {
   std::uniform_int_distribution<int> lattice(0, 6), count(3, 40), pick(0, 99), nudge(-1, 1);
   const auto point = [&] {
-    return Vec2{1.5 * lattice(rng) + 0.45 * tol * nudge(rng), 1.5 * lattice(rng) + 0.45 * tol * nudge(rng)};
+    return Vec2{1.5 * lattice(rng) + 0.45 * TOL * nudge(rng), 1.5 * lattice(rng) + 0.45 * TOL * nudge(rng)};
   };
   std::vector<ProfileEdge> edges;
   const int n = count(rng);
@@ -317,13 +317,13 @@ std::vector<ProfileEdge> random_edges(std::mt19937_64& rng) {
       if (a.distance(b) < 1.0) b = b + Vec2{3, 1};
       e.curve = Curve2::Line{a, b};
     } else if (what < 80) {
-      const double sweeps[] = {pi / 2, pi, -pi / 2, 1.5 * pi, -pi};
-      e.curve = Curve2::Arc{point(), 1.5 * (1 + pick(rng) % 2), pi / 4 * (pick(rng) % 8), sweeps[pick(rng) % 5]};
+      const double sweeps[] = {PI / 2, PI, -PI / 2, 1.5 * PI, -PI};
+      e.curve = Curve2::Arc{point(), 1.5 * (1 + pick(rng) % 2), PI / 4 * (pick(rng) % 8), sweeps[pick(rng) % 5]};
     } else if (what < 86) {
-      e.curve = Curve2::Arc{point(), 1.5 + 0.75 * (pick(rng) % 3), 0.0, profile::full_turn};
+      e.curve = Curve2::Arc{point(), 1.5 + 0.75 * (pick(rng) % 3), 0.0, profile::FULL_TURN};
     } else if (what < 90) {
       const Vec2 a = point();
-      e.curve = Curve2::Line{a, a + Vec2{0.5 * tol, 0}};
+      e.curve = Curve2::Line{a, a + Vec2{0.5 * TOL, 0}};
     } else if (what < 95 && !edges.empty()) {
       e.curve = edges[pick(rng) % edges.size()].curve;  // the same curve again
     } else if (!edges.empty()) {
@@ -341,8 +341,8 @@ TEST(SketchCheck, ProblemsMatchPlainLoopsOnRandomCurves) {
   std::size_t crossings = 0, overlaps = 0, branches = 0, joined = 0;
   for (int round = 0; round < 150; ++round) {
     const auto edges = random_edges(rng);
-    const auto got = steps::find(edges, tol);
-    const Plain want = plain_find(edges, tol);
+    const auto got = steps::find(edges, TOL);
+    const Plain want = plain_find(edges, TOL);
     ASSERT_EQ(got.clusters.clusters(), want.clusters) << "round " << round;
     ASSERT_EQ(got.problems, want.problems) << "round " << round;
     for (const auto& p : want.problems) {
@@ -363,9 +363,9 @@ TEST(SketchCheck, ProblemsMatchPlainLoopsOnRandomCurves) {
 // positions saturate: a cell read through several saturated neighbours counts its clusters once, and a
 // NaN end never joins anything.
 TEST(SketchCheck, ClusterGrid) {
-  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double INF = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  Clusters c(tol);
+  Clusters c(TOL);
   EXPECT_EQ(c.count_near({0, 0}), 0u);
   EXPECT_EQ(c.add({0, 0}, 1), 0u);
   EXPECT_EQ(c.add({1.5e-6, 0}, 2), 1u);
@@ -374,11 +374,11 @@ TEST(SketchCheck, ClusterGrid) {
   EXPECT_EQ(c.count_near({0.8e-6, 0}), 2u);
   EXPECT_EQ(c.add({1e300, -1e300}, 5), 3u);
   EXPECT_EQ(c.add({1e300, -1e300}, 6), 3u);
-  EXPECT_EQ(c.add({inf, 5}, 7), 4u);
+  EXPECT_EQ(c.add({INF, 5}, 7), 4u);
   EXPECT_EQ(c.add({nan, 0}, 8), 5u);
   EXPECT_EQ(c.add({nan, 0}, 9), 6u);
   EXPECT_EQ(c.count_near({1e300, -1e300}), 1u);
-  EXPECT_EQ(c.count_near({inf, 5}), 0u);  // inf - inf is no distance
+  EXPECT_EQ(c.count_near({INF, 5}), 0u);  // inf - inf is no distance
   EXPECT_EQ(c.count_near({nan, 0}), 0u);
   EXPECT_EQ(c.clusters()[0].entities, (Ids{1, 3}));
   EXPECT_EQ(c.clusters()[3].entities, (Ids{5, 6}));

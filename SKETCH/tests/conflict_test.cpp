@@ -23,10 +23,10 @@ using C = Constraint;
 using testing::line_on;
 using testing::relate;
 
-constexpr std::size_t iterations = 100;
-constexpr double tolerance = 1e-7;
+constexpr std::size_t ITERATIONS = 100;
+constexpr double TOLERANCE = 1e-7;
 
-bool solves(Sketch s) { return solver::solve(s, iterations, tolerance).solved(); }
+bool solves(Sketch s) { return solver::solve(s, ITERATIONS, TOLERANCE).solved(); }
 
 // Only the listed relations and dimensions kept.
 Sketch keeping(Sketch s, const std::vector<std::uint64_t>& ids) {
@@ -74,7 +74,7 @@ void expect_moves_as_listed(const Sketch& before, const fix::Fix& f) {
 void expect_sound(const Sketch& before, const std::vector<fix::Fix>& fixes) {
   for (const fix::Fix& f : fixes) {
     Sketch again = f.sketch;
-    const auto report = solver::solve(again, iterations, tolerance);
+    const auto report = solver::solve(again, ITERATIONS, TOLERANCE);
     EXPECT_TRUE(report.solved()) << report.message;
     EXPECT_EQ(report.redundant, 0u);
     EXPECT_EQ(f.remove.size() + f.make_driven.size(), 1u);
@@ -90,8 +90,8 @@ TEST(Conflict, SolvableSketchHasNone) {
   Triangle t = triangle();
   relate(t.sketch, C::Length{t.bottom, 3.0});
   const Sketch before = t.sketch;
-  EXPECT_EQ(t.sketch.minimal_conflict(iterations, tolerance), std::nullopt);
-  EXPECT_TRUE(t.sketch.fix_suggestions(5, iterations, tolerance).empty());
+  EXPECT_EQ(t.sketch.minimal_conflict(ITERATIONS, TOLERANCE), std::nullopt);
+  EXPECT_TRUE(t.sketch.fix_suggestions(5, ITERATIONS, TOLERANCE).empty());
   EXPECT_EQ(t.sketch, before);
 }
 
@@ -103,9 +103,9 @@ TEST(Conflict, TwoDistancesBetweenTheSamePoints) {
   const auto ten = relate(s, C::Distance{a, b, 10.0});
   const auto twelve = relate(s, C::Distance{a, b, 12.0});
   const Sketch before = s;
-  EXPECT_EQ(s.minimal_conflict(iterations, tolerance), (std::vector<std::uint64_t>{ten, twelve}));
+  EXPECT_EQ(s.minimal_conflict(ITERATIONS, TOLERANCE), (std::vector<std::uint64_t>{ten, twelve}));
 
-  const auto fixes = s.fix_suggestions(10, iterations, tolerance);
+  const auto fixes = s.fix_suggestions(10, ITERATIONS, TOLERANCE);
   EXPECT_EQ(s, before);
   expect_sound(before, fixes);
   ASSERT_EQ(fixes.size(), 4u);
@@ -127,11 +127,11 @@ TEST(Conflict, TriangleBreakingItsInequality) {
   const auto four = relate(s, C::Length{t.right, 4.0});
   const auto ten = relate(s, C::Length{t.hypotenuse, 10.0});
   const Sketch before = s;
-  const auto conflict = s.minimal_conflict(iterations, tolerance);
+  const auto conflict = s.minimal_conflict(ITERATIONS, TOLERANCE);
   ASSERT_TRUE(conflict);
   EXPECT_EQ(*conflict, (std::vector<std::uint64_t>{three, four, ten}));
 
-  const auto fixes = s.fix_suggestions(10, iterations, tolerance);
+  const auto fixes = s.fix_suggestions(10, ITERATIONS, TOLERANCE);
   EXPECT_EQ(s, before);
   expect_sound(before, fixes);
   ASSERT_EQ(fixes.size(), 6u);
@@ -154,7 +154,7 @@ TEST(Conflict, TriangleBreakingItsInequality) {
   EXPECT_EQ(rest,
             (std::vector<std::pair<std::uint64_t, bool>>{{three, false}, {three, true}, {four, false}, {four, true}}));
 
-  const auto best = s.fix_suggestions(1, iterations, tolerance);
+  const auto best = s.fix_suggestions(1, ITERATIONS, TOLERANCE);
   ASSERT_EQ(best.size(), 1u);
   EXPECT_EQ(best[0], fixes[0]);
 }
@@ -167,8 +167,8 @@ TEST(Conflict, RelationsAreOfferedOnlyAsDeletions) {
   const auto square = relate(s, C::Perpendicular{first, second});
   const auto angle = relate(s, C::Angle{first, second, std::numbers::pi / 3.0});
   const Sketch before = s;
-  ASSERT_EQ(s.minimal_conflict(iterations, tolerance), (std::vector<std::uint64_t>{square, angle}));
-  const auto fixes = s.fix_suggestions(10, iterations, tolerance);
+  ASSERT_EQ(s.minimal_conflict(ITERATIONS, TOLERANCE), (std::vector<std::uint64_t>{square, angle}));
+  const auto fixes = s.fix_suggestions(10, ITERATIONS, TOLERANCE);
   expect_sound(before, fixes);
   ASSERT_EQ(fixes.size(), 3u);
   EXPECT_EQ(fixes[0].make_driven, std::vector<std::uint64_t>{angle});
@@ -199,7 +199,7 @@ TEST(Conflict, NarrowedSetIsMinimalByBruteForce) {
       relate(s, C::Horizontal{ab});
       if (k == broken) broken_ids = lengths;
     }
-    const auto conflict = s.minimal_conflict(iterations, tolerance);
+    const auto conflict = s.minimal_conflict(ITERATIONS, TOLERANCE);
     ASSERT_TRUE(conflict);
     EXPECT_FALSE(solves(keeping(s, *conflict)));
     for (std::size_t j = 0; j < conflict->size(); ++j) {
@@ -218,19 +218,19 @@ TEST(FeasibleValue, TriangleSideReachesTheSumOfTheOthers) {
   relate(s, C::Length{t.right, 4.0});
   const auto side = relate(s, C::Length{t.hypotenuse, 5.0});
   const Sketch before = s;
-  const auto longest = s.feasible_value(side, iterations, 10.0, tolerance);
+  const auto longest = s.feasible_value(side, ITERATIONS, 10.0, TOLERANCE);
   ASSERT_TRUE(longest);
   EXPECT_NEAR(*longest, 7.0, 1e-6);
   EXPECT_LE(*longest, 10.0);
-  const auto shortest = s.feasible_value(side, iterations, 0.5, tolerance);
+  const auto shortest = s.feasible_value(side, ITERATIONS, 0.5, TOLERANCE);
   ASSERT_TRUE(shortest);
   EXPECT_NEAR(*shortest, 1.0, 1e-6);
-  EXPECT_EQ(s.feasible_value(side, iterations, 6.0, tolerance), std::nullopt) << "already possible";
-  const auto negative = s.feasible_value(side, iterations, -1.0, tolerance);
+  EXPECT_EQ(s.feasible_value(side, ITERATIONS, 6.0, TOLERANCE), std::nullopt) << "already possible";
+  const auto negative = s.feasible_value(side, ITERATIONS, -1.0, TOLERANCE);
   ASSERT_TRUE(negative) << "no length at all is infeasible too";
   EXPECT_NEAR(*negative, 1.0, 1e-6);
-  EXPECT_EQ(s.feasible_value(t.hypotenuse, iterations, 10.0, tolerance), std::nullopt) << "a line, not a dimension";
-  EXPECT_EQ(s.feasible_value(9999, iterations, 10.0, tolerance), std::nullopt);
+  EXPECT_EQ(s.feasible_value(t.hypotenuse, ITERATIONS, 10.0, TOLERANCE), std::nullopt) << "a line, not a dimension";
+  EXPECT_EQ(s.feasible_value(9999, ITERATIONS, 10.0, TOLERANCE), std::nullopt);
   EXPECT_EQ(s, before);
 }
 
@@ -250,11 +250,11 @@ TEST(FeasibleValue, RandomTrianglesMeetTheTriangleInequality) {
     const double drawn = *s.measure(third);
     const auto d = relate(s, C::Length{third, drawn});
     const double high = p + q, low = std::abs(p - q);
-    const auto up = s.feasible_value(d, iterations, high + 5.0, tolerance);
+    const auto up = s.feasible_value(d, ITERATIONS, high + 5.0, TOLERANCE);
     ASSERT_TRUE(up);
     EXPECT_NEAR(*up, high, 1e-6);
     if (low > 0.2) {
-      const auto down = s.feasible_value(d, iterations, low / 2.0, tolerance);
+      const auto down = s.feasible_value(d, ITERATIONS, low / 2.0, TOLERANCE);
       ASSERT_TRUE(down);
       EXPECT_NEAR(*down, low, 1e-6);
     }
@@ -280,14 +280,14 @@ TEST(FeasibleValue, NegativeAngleInPositiveDegrees) {
   const Sketch before = s;
   ASSERT_TRUE(solves(s));
   const double steepest = (std::atan(0.4) + std::asin(6.0 / std::sqrt(116.0))) * 180.0 / std::numbers::pi;
-  EXPECT_EQ(s.feasible_value(angle, iterations, 50.0, tolerance), std::nullopt) << "50 below the axis is possible";
-  const auto v = s.feasible_value(angle, iterations, 70.0, tolerance);
+  EXPECT_EQ(s.feasible_value(angle, ITERATIONS, 50.0, TOLERANCE), std::nullopt) << "50 below the axis is possible";
+  const auto v = s.feasible_value(angle, ITERATIONS, 70.0, TOLERANCE);
   ASSERT_TRUE(v);
   EXPECT_NEAR(*v, steepest, 1e-5);
   EXPECT_EQ(s, before);
   Sketch at = s;
   *at.constraints.get_mut(angle) = *at.constraints[angle].with_value(*v);
-  ASSERT_TRUE(solver::solve(at, iterations, tolerance).solved());
+  ASSERT_TRUE(solver::solve(at, ITERATIONS, TOLERANCE).solved());
   EXPECT_LT(at.points[tip].y, 0.0) << "the angle keeps its sign";
 }
 

@@ -126,7 +126,7 @@ TEST(Conic, MidpointLineRunsThroughItsMiddle) {
   EXPECT_EQ(s.constraints.values.back(), Constraint(Constraint::Midpoint{mid, line}));
   EXPECT_TRUE(s.validate().has_value());
 
-  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double INF = std::numeric_limits<double>::infinity();
   const std::string finite = "Shape coordinates must be finite";
   struct Case {
     Vec2 m, e;
@@ -134,7 +134,7 @@ TEST(Conic, MidpointLineRunsThroughItsMiddle) {
   };
   const Case refused[] = {
       {{1, 1}, {1 + 5e-7, 1}, "A midpoint line needs its end away from its middle."},
-      {{inf, 0}, {1, 1}, finite},
+      {{INF, 0}, {1, 1}, finite},
       {{0, 0}, {NAN, 1}, finite},
       // Both ends finite, but the mirrored start overflows.
       {{1e308, 0}, {-1e308, 0}, finite},

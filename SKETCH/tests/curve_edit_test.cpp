@@ -25,7 +25,7 @@ using profile::Curve2;
 using testing::add;
 using testing::must;
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 const Entity::Arc& arc_of(const Sketch& s, std::uint64_t id) { return *s.entities[id].as<Entity::Arc>(); }
 Vec2 at(const Sketch& s, std::uint64_t point) { return *s.point(point); }
@@ -168,7 +168,7 @@ TEST(CurveTrim, EllipseAcrossALineBecomesAPartialEllipse) {
 
 TEST(CurveTrim, EllipticalArcCrossedTwiceGivesTwoEqualPieces) {
   Sketch s;
-  const auto el = must(s.add_elliptical_arc({0, 0}, {6, 0}, 3, 0, pi));  // the upper half
+  const auto el = must(s.add_elliptical_arc({0, 0}, {6, 0}, 3, 0, PI));  // the upper half
   const auto shape = *s.entities[el].as<Entity::Ellipse>();
   s.add_line(-2, -1, -2, 5);
   s.add_line(2, -1, 2, 5);
@@ -227,7 +227,7 @@ std::vector<double> circle_line_angles(Vec2 centre, double r, Vec2 p, Vec2 q) {
     if (u < 0 || u > 1) continue;
     const Vec2 x = p + u * d - centre;
     double t = std::atan2(x.y, x.x);
-    if (t < 0) t += 2 * pi;
+    if (t < 0) t += 2 * PI;
     out.push_back(t);
   }
   return out;
@@ -235,7 +235,7 @@ std::vector<double> circle_line_angles(Vec2 centre, double r, Vec2 p, Vec2 q) {
 
 TEST(CurveTrim, RandomCirclesAndArcsCutByRandomLines) {
   std::mt19937 rng(4807);
-  std::uniform_real_distribution<double> u(-10, 10), turn(0, 2 * pi), radius(1, 6);
+  std::uniform_real_distribution<double> u(-10, 10), turn(0, 2 * PI), radius(1, 6);
   int circles = 0, arcs = 0;
   for (int round = 0; round < 120; ++round) {
     const std::string name = "round " + std::to_string(round);
@@ -243,7 +243,7 @@ TEST(CurveTrim, RandomCirclesAndArcsCutByRandomLines) {
     const Vec2 centre{u(rng), u(rng)};
     const double r = radius(rng);
     const bool closed = round % 2 == 0;
-    const double a0 = turn(rng), sweep = 0.5 + 5 * (turn(rng) / (2 * pi));
+    const double a0 = turn(rng), sweep = 0.5 + 5 * (turn(rng) / (2 * PI));
     const auto on_circle = [&](double t) { return centre + r * Vec2{std::cos(t), std::sin(t)}; };
     const auto id = closed ? s.add_circle(centre.x, centre.y, r)
                            : s.add_arc(centre.x, centre.y, on_circle(a0).x, on_circle(a0).y, on_circle(a0 + sweep).x,
@@ -253,7 +253,7 @@ TEST(CurveTrim, RandomCirclesAndArcsCutByRandomLines) {
       const Vec2 p{u(rng), u(rng)}, q{u(rng), u(rng)};
       s.add_line(p.x, p.y, q.x, q.y);
       for (double t : circle_line_angles(centre, r, p, q)) {
-        if (!closed) t = std::fmod(t - a0 + 4 * pi, 2 * pi);
+        if (!closed) t = std::fmod(t - a0 + 4 * PI, 2 * PI);
         if (closed || t < sweep) angles.push_back(t);
       }
     }
@@ -392,23 +392,23 @@ TEST(CurveTrim, PreviewOfEachKind) {
 }
 
 TEST(CurveEdit, ShapeQueries) {
-  const Shape arc = Shape::Arc{1, 2.0, pi / 2, pi, {1, 1}};
-  expect_near(arc.point(pi / 2), {-1, 1}, 1e-15);
-  EXPECT_NEAR(arc.parameter({1, -5}), pi, 1e-15);
-  EXPECT_NEAR(arc.parameter({5, 1}), 1.5 * pi, 1e-15) << "behind the start wraps forward";
+  const Shape arc = Shape::Arc{1, 2.0, PI / 2, PI, {1, 1}};
+  expect_near(arc.point(PI / 2), {-1, 1}, 1e-15);
+  EXPECT_NEAR(arc.parameter({1, -5}), PI, 1e-15);
+  EXPECT_NEAR(arc.parameter({5, 1}), 1.5 * PI, 1e-15) << "behind the start wraps forward";
   EXPECT_NEAR(arc.distance(0.5, 1.5), 2.0, 1e-15);
 
   const Shape circle = Shape::Circle{1, 3.0, {0, 0}};
-  EXPECT_NEAR(circle.distance(0.1, 2 * pi - 0.1), 0.6, 1e-12) << "across the seam";
+  EXPECT_NEAR(circle.distance(0.1, 2 * PI - 0.1), 0.6, 1e-12) << "across the seam";
   EXPECT_TRUE(circle.closed());
-  EXPECT_EQ(circle.domain(), (std::pair{0.0, 2 * pi}));
+  EXPECT_EQ(circle.domain(), (std::pair{0.0, 2 * PI}));
 
-  const Shape el = Shape::Ellipse{false, 1, 2, 1.0, {0, 0}, {0, 2}, pi / 2, pi};
+  const Shape el = Shape::Ellipse{false, 1, 2, 1.0, {0, 0}, {0, 2}, PI / 2, PI};
   expect_near(el.point(0), {-1, 0}, 1e-15, "a quarter turn past the axis lies a minor semi-axis across");
-  EXPECT_NEAR(el.parameter({1, 0}), pi, 1e-15);
-  EXPECT_NEAR(el.distance(0, pi), 2.0, 1e-15);
+  EXPECT_NEAR(el.parameter({1, 0}), PI, 1e-15);
+  EXPECT_NEAR(el.distance(0, PI), 2.0, 1e-15);
   EXPECT_FALSE(el.closed());
-  const auto piece = el.span(0, pi / 2);
+  const auto piece = el.span(0, PI / 2);
   ASSERT_TRUE(piece);
   for (int i = 0; i <= 10; ++i) {
     const Vec2 p = piece->evaluate(i / 10.0);
@@ -440,7 +440,7 @@ TEST(CurveEdit, LineToArcAndFlips) {
   EXPECT_EQ(arc_of(s, line), (Entity::Arc{next, a, b}));
   EXPECT_EQ(at(s, next), (Vec2{0, 1 / 0.9999999999999999}));
   expect_near(s.curve(line)->evaluate(0.5), {0, -0.414214}, 1e-6);
-  EXPECT_NEAR(sweep_of(s, line), pi / 2, 1e-12);
+  EXPECT_NEAR(sweep_of(s, line), PI / 2, 1e-12);
 
   const Sketch arc = s;
   ASSERT_TRUE(s.flip_arc(line));

@@ -21,7 +21,7 @@ using model::Entity;
 using model::Sketch;
 using model::Vec2;
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 using Pairs = std::vector<std::pair<int, std::string>>;
 
@@ -174,7 +174,7 @@ TEST(DxfImport, EntityKinds) {
   // End 0.5 before start 1 wraps by a whole turn.
   const auto range = *s.ellipse_range(s.entities[r.entities[2]]);
   EXPECT_NEAR(range.first, 1.0, 1e-12);
-  EXPECT_NEAR(range.second, 0.5 + 2 * pi, 1e-12);
+  EXPECT_NEAR(range.second, 0.5 + 2 * PI, 1e-12);
   EXPECT_EQ(s.ellipse(r.entities[2])->minor, 2.0);
 }
 
@@ -260,7 +260,7 @@ TEST(DxfPolyline, BulgesGiveTheirArcs) {
     EXPECT_EQ(v[0].bulge > 0 ? arc2->start : arc2->end, p0);
     const Vec2 s = arc2->start - arc2->center, e = arc2->end - arc2->center;
     double sweep = std::atan2(s.cross(e), s.dot(e));
-    if (sweep < 0) sweep += 2 * pi;
+    if (sweep < 0) sweep += 2 * PI;
     EXPECT_NEAR(sweep, 4 * std::atan(std::fabs(v[0].bulge)), 1e-9);
   }
 

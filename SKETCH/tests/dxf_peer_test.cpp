@@ -126,11 +126,11 @@ print('==DXF==')
 sys.stdout.write(text)
 )PY";
 
-constexpr double tol = 1e-9;
+constexpr double TOL = 1e-9;
 
 void near(Vec2 got, double x, double y, double scale, const std::string& what) {
-  EXPECT_NEAR(got.x, x * scale, tol) << what;
-  EXPECT_NEAR(got.y, y * scale, tol) << what;
+  EXPECT_NEAR(got.x, x * scale, TOL) << what;
+  EXPECT_NEAR(got.y, y * scale, TOL) << what;
 }
 
 // The chord-length parameters at which an interpolating spline passes its points.
@@ -173,7 +173,7 @@ void check(const std::string& version, double want_scale) {
       ASSERT_NE(e.as<Entity::Circle>(), nullptr) << what;
       const auto c = *s.round(id);
       near(c.first, v[0], v[1], k, what);
-      EXPECT_NEAR(c.second, v[2] * k, tol) << what;
+      EXPECT_NEAR(c.second, v[2] * k, TOL) << what;
     } else if (kind == "ARC") {
       const auto* a = e.as<Entity::Arc>();
       ASSERT_NE(a, nullptr) << what;
@@ -185,8 +185,8 @@ void check(const std::string& version, double want_scale) {
       ASSERT_TRUE(p) << what;
       const auto range = *s.ellipse_range(e);
       near(p->center, v[0], v[1], k, what);
-      EXPECT_NEAR(std::max(p->axis.length(), p->minor), std::max(v[2], v[3]) * k, tol) << what;
-      EXPECT_NEAR(std::min(p->axis.length(), p->minor), std::min(v[2], v[3]) * k, tol) << what;
+      EXPECT_NEAR(std::max(p->axis.length(), p->minor), std::max(v[2], v[3]) * k, TOL) << what;
+      EXPECT_NEAR(std::min(p->axis.length(), p->minor), std::min(v[2], v[3]) * k, TOL) << what;
       const auto at = [&](double t) { return ellipse::point_at(p->center, p->axis, p->minor, t); };
       near(at(range.first), v[4], v[5], k, what);
       near(at(range.second), v[6], v[7], k, what);

@@ -12,7 +12,7 @@
 namespace ombric_sketch::model {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 TEST(Ellipse, ResidualIsSignedAndMeasuresNearTheCurve) {
   struct Case {
@@ -28,9 +28,9 @@ TEST(Ellipse, ResidualIsSignedAndMeasuresNearTheCurve) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (int i = 0; i < 200; ++i) {
     const Vec2 c{20 * u(rng), 20 * u(rng)};
-    const double turn = pi * u(rng), a = 1 + 9 * (u(rng) + 1), b = 1 + 9 * (u(rng) + 1);
+    const double turn = PI * u(rng), a = 1 + 9 * (u(rng) + 1), b = 1 + 9 * (u(rng) + 1);
     const Vec2 axis{a * std::cos(turn), a * std::sin(turn)};
-    const double t = pi * u(rng), s = 0.5 * u(rng);
+    const double t = PI * u(rng), s = 0.5 * u(rng);
     const Vec2 on = ellipse::point_at(c, axis, b, t);
     EXPECT_NEAR(ellipse::residual(on, c, axis, b), 0.0, 1e-12);
     const double r = ellipse::residual(c + (on - c) * (1 + s), c, axis, b);
@@ -43,8 +43,8 @@ TEST(Ellipse, ResidualIsSignedAndMeasuresNearTheCurve) {
 }
 
 TEST(Ellipse, ParameterInvertsPointAt) {
-  EXPECT_NEAR(ellipse::parameter({0, 0}, {0, 10}, 5, {-5, 0}), pi / 2, 1e-15);
-  const Vec2 q = ellipse::point_at({0, 0}, {0, 10}, 5, pi / 2);
+  EXPECT_NEAR(ellipse::parameter({0, 0}, {0, 10}, 5, {-5, 0}), PI / 2, 1e-15);
+  const Vec2 q = ellipse::point_at({0, 0}, {0, 10}, 5, PI / 2);
   EXPECT_NEAR(q.x, -5, 1e-15);
   EXPECT_NEAR(q.y, 0, 1e-14);
 
@@ -52,12 +52,12 @@ TEST(Ellipse, ParameterInvertsPointAt) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   for (int i = 0; i < 200; ++i) {
     const Vec2 c{100 * u(rng) - 50, 100 * u(rng) - 50};
-    const double turn = 2 * pi * u(rng), a = 0.1 + 20 * u(rng), b = 0.1 + 20 * u(rng);
-    const double t = 2 * pi * u(rng);
+    const double turn = 2 * PI * u(rng), a = 0.1 + 20 * u(rng), b = 0.1 + 20 * u(rng);
+    const double t = 2 * PI * u(rng);
     const double back = ellipse::parameter(c, {a * std::cos(turn), a * std::sin(turn)}, b,
                                            ellipse::point_at(c, {a * std::cos(turn), a * std::sin(turn)}, b, t));
     EXPECT_GE(back, 0.0);
-    EXPECT_LT(back, 2 * pi);
+    EXPECT_LT(back, 2 * PI);
     // Compared round the circle, so 2π - ε and 0 agree.
     EXPECT_NEAR(std::sin((back - t) / 2), 0.0, 1e-9);
   }
@@ -73,7 +73,7 @@ TEST(Ellipse, AddEllipseChecksBeforeAddingPointsAndEntity) {
   EXPECT_EQ(s.entities[3], Entity(Entity::Ellipse{1, 2, 5, std::nullopt}));
   EXPECT_TRUE(s.validate().has_value());
 
-  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double INF = std::numeric_limits<double>::infinity();
   struct Case {
     Vec2 c, k;
     double b;
@@ -81,8 +81,8 @@ TEST(Ellipse, AddEllipseChecksBeforeAddingPointsAndEntity) {
   };
   const Case refused[] = {
       {{NAN, 0}, {1, 0}, 1, "Ellipse needs finite values"},
-      {{0, 0}, {1, inf}, 1, "Ellipse needs finite values"},
-      {{0, 0}, {1, 0}, inf, "Ellipse needs finite values"},
+      {{0, 0}, {1, INF}, 1, "Ellipse needs finite values"},
+      {{0, 0}, {1, 0}, INF, "Ellipse needs finite values"},
       {{0, 0}, {1, 0}, 1e-9, "Ellipse semi-axes must be positive"},
       {{0, 0}, {1, 0}, -2, "Ellipse semi-axes must be positive"},
       {{0, 0}, {1e-9, 0}, 1, "Ellipse semi-axes must be positive"},
@@ -96,7 +96,7 @@ TEST(Ellipse, AddEllipseChecksBeforeAddingPointsAndEntity) {
 
 TEST(Ellipse, EllipticalArcsRunCounterClockwiseBetweenTheirAngles) {
   Sketch s;
-  const auto id = s.add_elliptical_arc({0, 0}, {10, 0}, 5, 350 * pi / 180, 10 * pi / 180);
+  const auto id = s.add_elliptical_arc({0, 0}, {10, 0}, 5, 350 * PI / 180, 10 * PI / 180);
   ASSERT_TRUE(id.has_value());
   const Entity& e = s.entities[*id];
   const auto& ends = e.as<Entity::Ellipse>()->ends;
@@ -104,14 +104,14 @@ TEST(Ellipse, EllipticalArcsRunCounterClockwiseBetweenTheirAngles) {
   // Centre, axis point, ellipse, then the start and end points.
   EXPECT_EQ(*id, 3u);
   EXPECT_EQ(*ends, (std::pair<std::uint64_t, std::uint64_t>{4, 5}));
-  EXPECT_NEAR(s.points[4].distance(ellipse::point_at({0, 0}, {10, 0}, 5, -10 * pi / 180)), 0, 1e-14);
+  EXPECT_NEAR(s.points[4].distance(ellipse::point_at({0, 0}, {10, 0}, 5, -10 * PI / 180)), 0, 1e-14);
   const auto range = s.ellipse_range(e);
   ASSERT_TRUE(range.has_value());
   EXPECT_NEAR(range->first, 6.108652381980153, 1e-9);
   EXPECT_NEAR(range->second, 6.457718232379019, 1e-9);
   EXPECT_TRUE(s.validate().has_value());
 
-  const double refused[][2] = {{1, 1}, {0, 2 * pi}, {1, 1 + 4 * pi}, {NAN, 1}, {0, INFINITY}};
+  const double refused[][2] = {{1, 1}, {0, 2 * PI}, {1, 1 + 4 * PI}, {NAN, 1}, {0, INFINITY}};
   for (const auto& [a, b] : refused) {
     Sketch t = s;
     EXPECT_EQ(t.add_elliptical_arc({0, 0}, {10, 0}, 5, a, b),

@@ -236,16 +236,16 @@ using sketch_testing::SlvsSystem;
 // The fully defined sketch in SolveSpace's solver, all in one free group; the origin and the axis lines
 // are held.
 SlvsSystem::Outcome reference_freedom(const Sketch& s) {
-  constexpr Slvs_hEntity origin = 10, up = 11, right = 14, x_axis = 12, y_axis = 13;
+  constexpr Slvs_hEntity ORIGIN = 10, up = 11, right = 14, x_axis = 12, y_axis = 13;
   SlvsSystem sys;
-  sys.point(origin, SlvsSystem::held, 0, 0);
-  sys.point(up, SlvsSystem::held, 0, 1);
-  sys.point(right, SlvsSystem::held, 1, 0);
-  sys.line(x_axis, SlvsSystem::held, origin, right);
-  sys.line(y_axis, SlvsSystem::held, origin, up);
+  sys.point(ORIGIN, SlvsSystem::HELD, 0, 0);
+  sys.point(up, SlvsSystem::HELD, 0, 1);
+  sys.point(right, SlvsSystem::HELD, 1, 0);
+  sys.line(x_axis, SlvsSystem::HELD, ORIGIN, right);
+  sys.line(y_axis, SlvsSystem::HELD, ORIGIN, up);
   // Point p is entity 1000 + its index; line i entity 100000 + its index.
   const auto point = [&](std::uint64_t id) {
-    if (id == 0) return origin;
+    if (id == 0) return ORIGIN;
     return static_cast<Slvs_hEntity>(1000 + idmap::find(s.points.ids, id).index);
   };
   const auto line = [&](std::uint64_t id) {

@@ -215,7 +215,7 @@ TEST(Linked, RefreshMovesOneEntityOrRefuses) {
 }
 
 using C2 = profile::Curve2;
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 TEST(Linked, ReplaceTakesNewCurvesInOneGo) {
   Sketch base = held();
@@ -233,7 +233,7 @@ TEST(Linked, ReplaceTakesNewCurvesInOneGo) {
   const Case refused[] = {
       {{3}, {C2::Line{{0, 0}, {1, 0}}, C2::Line{{0, 0}, {1, 0}}}, "1 linked entities but 2 new curves"},
       {{3, 6}, {C2::Line{{0, 0}, {1, 0}}, C2::Line{{0, 0}, {1, 0}}}, "#6 is not linked geometry"},
-      {{3, 12}, {C2::Line{{0, 0}, {1, 0}}, C2::Arc{{30, 0}, 3, 0, 2 * pi}}, "#12 cannot take the new curve's kind"},
+      {{3, 12}, {C2::Line{{0, 0}, {1, 0}}, C2::Arc{{30, 0}, 3, 0, 2 * PI}}, "#12 cannot take the new curve's kind"},
       {{3, 8}, {C2::Line{{0, 0}, {1, 0}}, C2::Arc{{20, 0}, 2, 0, 6.28}}, "#8 cannot take the new curve's kind"},
       {{3}, {C2::Arc{{0, 0}, 1, 0, 1}}, "#3 cannot take the new curve's kind"},
       {{3}, {C2::Line{{0, 0}, {0, 1e-10}}}, "#3: Linked line must have nonzero length"},
@@ -248,8 +248,8 @@ TEST(Linked, ReplaceTakesNewCurvesInOneGo) {
   Sketch s = base;
   // The line given end-first is stored start-first (closer to its ends as they were); the clockwise
   // arc becomes the counter-clockwise one over the same points; the circle takes a full turn either way.
-  const std::vector<C2> curves{C2::Line{{11, 1}, {1, 1}}, C2::Arc{{30, 0}, 4, pi / 2, -pi / 2},
-                               C2::Arc{{21, 0}, 2.5, 1, -2 * pi}};
+  const std::vector<C2> curves{C2::Line{{11, 1}, {1, 1}}, C2::Arc{{30, 0}, 4, PI / 2, -PI / 2},
+                               C2::Arc{{21, 0}, 2.5, 1, -2 * PI}};
   const Ids ids{3, 12, 8};
   ASSERT_TRUE(s.replace_linked(ids, curves).has_value());
   EXPECT_EQ(s.line(3), (std::pair{Vec2{1, 1}, Vec2{11, 1}}));

@@ -22,7 +22,7 @@ using testing::expect_relations_hold;
 using testing::relation_kinds;
 using Ids = std::vector<std::uint64_t>;
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 // The reflection of p across the line through a and b, written from the angle of the line.
 Vec2 reflect(Vec2 p, Vec2 a, Vec2 b) {
@@ -47,8 +47,8 @@ TEST(Mirror, QuarterArcAboutItsOwnCentre) {
   const auto curve = s.curve(images[0]);
   const auto* piece = std::get_if<profile::Curve2::Arc>(&curve->kind);
   ASSERT_NE(piece, nullptr);
-  EXPECT_NEAR(piece->start_angle, pi / 2, 1e-15);
-  EXPECT_NEAR(piece->sweep, pi / 2, 1e-15) << "90° to 180°";
+  EXPECT_NEAR(piece->start_angle, PI / 2, 1e-15);
+  EXPECT_NEAR(piece->sweep, PI / 2, 1e-15) << "90° to 180°";
   EXPECT_EQ(relation_kinds(s, relations), (std::map<std::string, int>{{"Point on line", 2}, {"Symmetric", 1}}));
   // Mapped in the order centre, end, start: two on_line, then the new point and its symmetric.
   EXPECT_EQ(s.constraints[relations[0]], Constraint(Constraint::OnLine{1, axis}));
@@ -114,7 +114,7 @@ TEST(Mirror, EllipticalArcCoversTheMirroredRange) {
 // counter-clockwise over the mirrored run, and the relations hold.
 TEST(Mirror, RandomFiguresAreReflected) {
   std::mt19937_64 rng(8106);
-  std::uniform_real_distribution<double> u(-20.0, 20.0), angle(0, 2 * pi), sweep(0.1, 6.0);
+  std::uniform_real_distribution<double> u(-20.0, 20.0), angle(0, 2 * PI), sweep(0.1, 6.0);
   for (int round = 0; round < 60; ++round) {
     Sketch s;
     const Vec2 a{u(rng), u(rng)}, b{u(rng), u(rng)};

@@ -14,10 +14,10 @@ namespace ombric_sketch::model {
 namespace {
 
 using Ids = std::vector<std::uint64_t>;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
 // One past the largest id a sketch hands out: the largest watermark its text form reads.
-constexpr std::uint64_t max_id = std::uint64_t{1} << 63;
+constexpr std::uint64_t MAX_ID = std::uint64_t{1} << 63;
 
 TEST(SketchIds, AddsAllocatePointsBeforeTheirEntity) {
   Sketch s;
@@ -66,22 +66,22 @@ TEST(SketchIds, LaggingWatermarkSkipsIdsInUse) {
 
 TEST(SketchIds, AllocationNearTheTopOfTheIdSpaceRefusesRatherThanWraps) {
   Sketch s;
-  s.next_id = max_id - 2;
-  EXPECT_EQ(s.id(), max_id - 2);
-  EXPECT_EQ(s.id(), max_id - 1);
-  EXPECT_EQ(s.next_id, max_id);
+  s.next_id = MAX_ID - 2;
+  EXPECT_EQ(s.id(), MAX_ID - 2);
+  EXPECT_EQ(s.id(), MAX_ID - 1);
+  EXPECT_EQ(s.next_id, MAX_ID);
   EXPECT_THROW(s.id(), base::InternalError);
-  EXPECT_EQ(s.next_id, max_id);
+  EXPECT_EQ(s.next_id, MAX_ID);
 
   // The last free ids are in use: skipping them must not run past the top either.
   Sketch t;
-  t.next_id = max_id - 1;
-  t.points.insert(max_id - 1, {0, 0});
+  t.next_id = MAX_ID - 1;
+  t.points.insert(MAX_ID - 1, {0, 0});
   EXPECT_THROW(t.id(), base::InternalError);
 
   // An add that cannot get all its ids stores nothing.
   Sketch u;
-  u.next_id = max_id - 2;
+  u.next_id = MAX_ID - 2;
   EXPECT_THROW(u.add_line(0, 0, 1, 0), base::InternalError);
   EXPECT_TRUE(u.points.empty());
   EXPECT_TRUE(u.entities.empty());
@@ -206,7 +206,7 @@ TEST(Constraint, TagsNamesAndReferences) {
 }
 
 TEST(Constraint, WithValue) {
-  constexpr double deg = 0.017453292519943295;
+  constexpr double DEG = 0.017453292519943295;
   struct Case {
     const char* what;
     Constraint c;
@@ -217,19 +217,19 @@ TEST(Constraint, WithValue) {
       {"length", Constraint::Length{3, 5.0}, 7.5, Constraint::Length{3, 7.5}},
       {"length zero", Constraint::Length{3, 5.0}, 0.0, std::nullopt},
       {"length negative", Constraint::Length{3, 5.0}, -1.0, std::nullopt},
-      {"length nan", Constraint::Length{3, 5.0}, nan, std::nullopt},
-      {"length inf", Constraint::Length{3, 5.0}, inf, std::nullopt},
+      {"length nan", Constraint::Length{3, 5.0}, NOT_A_NUMBER, std::nullopt},
+      {"length inf", Constraint::Length{3, 5.0}, INF, std::nullopt},
       {"distance", Constraint::Distance{1, 2, 1.0}, 2.0, Constraint::Distance{1, 2, 2.0}},
       {"arc length", Constraint::ArcLength{4, 1.0}, 9.0, Constraint::ArcLength{4, 9.0}},
       {"keeps far sides", Constraint::RoundRoundDistance{4, 5, 1.0, ArcCondition::Max, ArcCondition::Min}, 3.0,
        Constraint::RoundRoundDistance{4, 5, 3.0, ArcCondition::Max, ArcCondition::Min}},
       {"keeps offset pairs", Constraint::Offset{1.0, {{1, 2}, {3, 4}}}, 2.0, Constraint::Offset{2.0, {{1, 2}, {3, 4}}}},
-      {"angle keeps negative orientation", Constraint::Angle{1, 2, -0.5}, 30.0, Constraint::Angle{1, 2, -(30.0 * deg)}},
-      {"angle positive", Constraint::Angle{1, 2, 0.5}, 30.0, Constraint::Angle{1, 2, 30.0 * deg}},
-      {"angle typed negative", Constraint::Angle{1, 2, -0.5}, -45.0, Constraint::Angle{1, 2, -45.0 * deg}},
-      {"angle flipped by typed sign", Constraint::Angle{1, 2, 0.5}, -45.0, Constraint::Angle{1, 2, -45.0 * deg}},
+      {"angle keeps negative orientation", Constraint::Angle{1, 2, -0.5}, 30.0, Constraint::Angle{1, 2, -(30.0 * DEG)}},
+      {"angle positive", Constraint::Angle{1, 2, 0.5}, 30.0, Constraint::Angle{1, 2, 30.0 * DEG}},
+      {"angle typed negative", Constraint::Angle{1, 2, -0.5}, -45.0, Constraint::Angle{1, 2, -45.0 * DEG}},
+      {"angle flipped by typed sign", Constraint::Angle{1, 2, 0.5}, -45.0, Constraint::Angle{1, 2, -45.0 * DEG}},
       {"angle zero", Constraint::Angle{1, 2, 0.5}, 0.0, Constraint::Angle{1, 2, 0.0}},
-      {"angle nan", Constraint::Angle{1, 2, 0.5}, nan, std::nullopt},
+      {"angle nan", Constraint::Angle{1, 2, 0.5}, NOT_A_NUMBER, std::nullopt},
       {"coincident", Constraint::Coincident{1, 2}, 3.0, std::nullopt},
       {"fixed", Constraint::Fixed{1, 0.0, 0.0}, 3.0, std::nullopt},
       {"rotated", Constraint::Rotated{1, 2, 3, 0.1}, 3.0, std::nullopt},

@@ -23,7 +23,7 @@ using pattern::PointMapper;
 using testing::expect_relations_hold;
 using Ids = std::vector<std::uint64_t>;
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 Vec2 turned(Vec2 v, double a) { return {v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)}; }
 
@@ -155,10 +155,10 @@ TEST(CircularPattern, CircleAboutTheOrigin) {
     const auto* c = s.entities[out->instances[j][0]].as<Entity::Circle>();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->radius, 2.0);
-    const Vec2 expected = turned({10, 0}, pi / 2 * static_cast<double>(j + 1));
+    const Vec2 expected = turned({10, 0}, PI / 2 * static_cast<double>(j + 1));
     EXPECT_LT(s.points[c->center].distance(expected), 1e-14);
     // Each copy: its centre rotated by 90° from the previous centre, then equal to the source.
-    EXPECT_EQ(s.constraints[out->relations[2 * j]], Constraint(Constraint::Rotated{previous, c->center, 0, pi / 2}));
+    EXPECT_EQ(s.constraints[out->relations[2 * j]], Constraint(Constraint::Rotated{previous, c->center, 0, PI / 2}));
     EXPECT_EQ(s.constraints[out->relations[2 * j + 1]], Constraint(Constraint::Equal{circle, out->instances[j][0]}));
     previous = c->center;
   }
@@ -291,7 +291,7 @@ TEST(Patterns, RandomFiguresLandWhereTheStepsPutThem) {
     ASSERT_EQ(out->instances.size(), count - 1);
     EXPECT_TRUE(s.validate());
     const Vec2 hub = *s.point(centre);
-    const double alpha = 2 * pi / static_cast<double>(count);
+    const double alpha = 2 * PI / static_cast<double>(count);
     for (std::size_t j = 1; j < count; ++j) {
       const Ids& copy = out->instances[j - 1];
       ASSERT_EQ(copy.size(), sources.size());
@@ -361,7 +361,7 @@ TEST(CopyEntities, TransformMapperAndMarks) {
 
   // A quarter turn about (1, 0), doubled and moved: p -> c + 2·R(p − c) + t.
   Sketch r = s;
-  PointMapper turn = PointMapper::transform({1, 0}, pi / 2, 2.0, {10, 0});
+  PointMapper turn = PointMapper::transform({1, 0}, PI / 2, 2.0, {10, 0});
   const auto moved = r.copy_entities(Ids{spoke}, turn);
   ASSERT_TRUE(moved);
   EXPECT_LT(r.line(moved->entities[0])->first.distance({11, -2}), 1e-14);

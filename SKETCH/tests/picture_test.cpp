@@ -15,8 +15,8 @@ namespace {
 
 using testing::must;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr const char* invalid = "Picture needs pixels, a positive width and opacity 0 to 1";
 
 // The sketch position of the picture's fractional position (s, t), built from its corners.
@@ -40,10 +40,10 @@ TEST(Pictures, Add) {
   };
   const Case refused[] = {
       {"no pixel width", 0, 100, 0, 0, 50},   {"no pixel height", 200, 0, 0, 0, 50},
-      {"x not a number", 200, 100, nan, 0, 50}, {"y infinite", 200, 100, 0, inf, 50},
+      {"x not a number", 200, 100, NOT_A_NUMBER, 0, 50}, {"y infinite", 200, 100, 0, INF, 50},
       {"width 1e-10", 200, 100, 0, 0, 1e-10},  {"width at the floor", 200, 100, 0, 0, 1e-9},
-      {"negative width", 200, 100, 0, 0, -5}, {"infinite width", 200, 100, 0, 0, inf},
-      {"width not a number", 200, 100, 0, 0, nan},
+      {"negative width", 200, 100, 0, 0, -5}, {"infinite width", 200, 100, 0, 0, INF},
+      {"width not a number", 200, 100, 0, 0, NOT_A_NUMBER},
   };
   for (const Case& c : refused) {
     const Sketch before = s;
@@ -99,9 +99,9 @@ TEST(Pictures, Place) {
   EXPECT_EQ(s.pictures[id], (picture::Picture{"a", 200, 100, {3, 4}, 20, 0.5, 0.25, false}));
 
   const Sketch placed = s;
-  EXPECT_EQ(s.place_picture(id, nan, 4, 20, 0).error(), invalid);
+  EXPECT_EQ(s.place_picture(id, NOT_A_NUMBER, 4, 20, 0).error(), invalid);
   EXPECT_EQ(s.place_picture(id, 3, 4, 0, 0).error(), invalid);
-  EXPECT_EQ(s.place_picture(id, 3, 4, 20, inf).error(), invalid);
+  EXPECT_EQ(s.place_picture(id, 3, 4, 20, INF).error(), invalid);
   EXPECT_EQ(s.place_picture(id + 1, 3, 4, 20, 0).error(), "Unknown picture");
   s.pictures.get_mut(id)->locked = true;
   const Sketch locked = s;
@@ -129,8 +129,8 @@ TEST(Pictures, Calibrate) {
       {"one point twice", 5, 5, 5, 5, 10, pick},
       {"points 1e-9 apart", 0, 5, 1e-9, 5, 10, pick},
       {"zero distance", 0, 0, 1, 0, 0, pick},
-      {"infinite distance", 0, 0, 1, 0, inf, pick},
-      {"distance not a number", 0, 0, 1, 0, nan, pick},
+      {"infinite distance", 0, 0, 1, 0, INF, pick},
+      {"distance not a number", 0, 0, 1, 0, NOT_A_NUMBER, pick},
       {"a scale past the largest width", 0, 0, 1e-8, 0, 1e308, invalid},
   };
   for (const Case& c : refused) {

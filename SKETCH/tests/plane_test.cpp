@@ -10,8 +10,8 @@
 namespace ombric_sketch::plane {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 void expect_near(Vec3 a, Vec3 b) {
   EXPECT_NEAR(a.x, b.x, 1e-15);
@@ -39,14 +39,14 @@ TEST(SketchPlane, NewRefusals) {
     const char* message;
   };
   const Case cases[] = {
-      {{nan, 0, 0}, {0, 0, 1}, {1, 0, 0}, "Plane origin must be finite"},
-      {{0, inf, 0}, {0, 0, 1}, {1, 0, 0}, "Plane origin must be finite"},
+      {{NOT_A_NUMBER, 0, 0}, {0, 0, 1}, {1, 0, 0}, "Plane origin must be finite"},
+      {{0, INF, 0}, {0, 0, 1}, {1, 0, 0}, "Plane origin must be finite"},
       {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, "Plane normal must be nonzero and finite"},
       {{0, 0, 0}, {0, 0, 1e-13}, {1, 0, 0}, "Plane normal must be nonzero and finite"},
-      {{0, 0, 0}, {0, nan, 1}, {1, 0, 0}, "Plane normal must be nonzero and finite"},
+      {{0, 0, 0}, {0, NOT_A_NUMBER, 1}, {1, 0, 0}, "Plane normal must be nonzero and finite"},
       {{0, 0, 0}, {1e200, 1e200, 0}, {1, 0, 0}, "Plane normal must be nonzero and finite"},
       {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, "Plane X direction must be nonzero and finite"},
-      {{0, 0, 0}, {0, 0, 1}, {inf, 0, 0}, "Plane X direction must be nonzero and finite"},
+      {{0, 0, 0}, {0, 0, 1}, {INF, 0, 0}, "Plane X direction must be nonzero and finite"},
       {{0, 0, 0}, {0, 0, 1}, {0, 0, 5}, "Plane X direction is parallel to its normal"},
       {{0, 0, 0}, {0, 0, 1}, {0, 0, -5}, "Plane X direction is parallel to its normal"},
   };
@@ -75,8 +75,8 @@ TEST(SketchPlane, NewGivesAnOrthonormalRightHandedFrameThatFromBasisAccepts) {
 TEST(SketchPlane, FromBasisRefusals) {
   const Vec3 o{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
   EXPECT_TRUE(SketchPlane::from_basis(o, x, y, z));
-  EXPECT_EQ(SketchPlane::from_basis({nan, 0, 0}, x, y, z).error(), "Plane components must be finite");
-  EXPECT_EQ(SketchPlane::from_basis(o, x, y, {0, 0, inf}).error(), "Plane components must be finite");
+  EXPECT_EQ(SketchPlane::from_basis({NOT_A_NUMBER, 0, 0}, x, y, z).error(), "Plane components must be finite");
+  EXPECT_EQ(SketchPlane::from_basis(o, x, y, {0, 0, INF}).error(), "Plane components must be finite");
   const char* bad = "Plane basis must be orthonormal and right-handed";
   EXPECT_EQ(SketchPlane::from_basis(o, x, y, y.cross(x)).error(), bad);  // left-handed
   EXPECT_EQ(SketchPlane::from_basis(o, x * 2.0, y, z).error(), bad);
@@ -115,8 +115,8 @@ TEST(SketchPlane, RayHits) {
   EXPECT_FALSE(xy->intersect_ray({0, 0, 10}, {0, 0, 3}));   // pointing away
   EXPECT_FALSE(xy->intersect_ray({0, 0, 10}, {1, 0, 0}));   // parallel
   EXPECT_FALSE(xy->intersect_ray({0, 0, 10}, {0, 0, 0}));   // no direction
-  EXPECT_FALSE(xy->intersect_ray({nan, 0, 10}, {0, 0, -1}));
-  EXPECT_FALSE(xy->intersect_ray({0, 0, 10}, {0, inf, -1}));
+  EXPECT_FALSE(xy->intersect_ray({NOT_A_NUMBER, 0, 10}, {0, 0, -1}));
+  EXPECT_FALSE(xy->intersect_ray({0, 0, 10}, {0, INF, -1}));
   EXPECT_FALSE(xy->intersect_ray({0, 0, 1e308}, {1, 0, -1e-11}));  // hit far beyond the finite range
 }
 
@@ -126,7 +126,7 @@ TEST(Vec3, NormalizedLengthDistance) {
   EXPECT_EQ(*(Vec3{0, 0, -2}).normalized(), (Vec3{0, 0, -1}));
   EXPECT_FALSE((Vec3{1e-13, 0, 0}).normalized());
   EXPECT_FALSE((Vec3{1e300, 1e300, 0}).normalized());
-  EXPECT_FALSE((Vec3{nan, 1, 0}).normalized());
+  EXPECT_FALSE((Vec3{NOT_A_NUMBER, 1, 0}).normalized());
   EXPECT_EQ((Vec3{0, 0, 5}).debug(), "Vec3 { x: 0.0, y: 0.0, z: 5.0 }");
 }
 

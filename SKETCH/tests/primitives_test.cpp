@@ -22,7 +22,7 @@ using testing::expect_near;
 using testing::expect_relations_hold;
 using Sides = shapes::Sides;
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 // The middle of an arc entity, along its counter-clockwise run.
 Vec2 middle(const Sketch& s, std::uint64_t arc) { return s.curve(arc)->evaluate(0.5); }
@@ -33,7 +33,7 @@ bool covers(const Sketch& s, std::uint64_t arc, Vec2 p) {
   const Vec2 c = *s.point(a->center), from = *s.point(a->start) - c, to = *s.point(a->end) - c, v = p - c;
   const auto angle = [](Vec2 x, Vec2 y) {
     const double t = std::atan2(x.cross(y), x.dot(y));
-    return t < 0 ? t + 2 * pi : t;
+    return t < 0 ? t + 2 * PI : t;
   };
   return angle(from, v) <= angle(from, to);
 }
@@ -143,7 +143,7 @@ TEST(TangentArc, ContinuesLinesAndArcs) {
 // same direction there, reaches the picked point, and its tangent relation holds.
 TEST(TangentArc, RandomContinuationsAreSmooth) {
   std::mt19937_64 rng(8116);
-  std::uniform_real_distribution<double> u(-30.0, 30.0), angle(0.0, 2 * pi), sweep(0.2, 6.0);
+  std::uniform_real_distribution<double> u(-30.0, 30.0), angle(0.0, 2 * PI), sweep(0.2, 6.0);
   int built = 0;
   for (int i = 0; i < 200; ++i) {
     Sketch s;

@@ -16,8 +16,8 @@ namespace ombric_sketch::profile {
 namespace {
 
 using model::Sketch;
-constexpr double pi = std::numbers::pi;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double PI = std::numbers::pi;
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 Curve2 spline_of(std::size_t degree, std::vector<double> knots, std::vector<Vec2> points,
                  std::vector<double> weights = {}) {
@@ -68,7 +68,7 @@ TEST(ProfileCurve, ArchLengthByQuadratureAndAgainstDenseSampling) {
   EXPECT_DOUBLE_EQ(arch().length(), 2.9578857214627847);
   EXPECT_NEAR(arch().length(), 2.957885715, 1e-8);  // √5 + asinh(2)/2
   EXPECT_DOUBLE_EQ(Curve2(Curve2::Line{{1, 1}, {4, 5}}).length(), 5.0);
-  EXPECT_DOUBLE_EQ(Curve2(Curve2::Arc{{0, 0}, 2.0, 1.0, -pi}).length(), 2 * pi);
+  EXPECT_DOUBLE_EQ(Curve2(Curve2::Arc{{0, 0}, 2.0, 1.0, -PI}).length(), 2 * PI);
 
   std::mt19937 rng(7);
   for (int i = 0; i < 20; ++i) {
@@ -79,7 +79,7 @@ TEST(ProfileCurve, ArchLengthByQuadratureAndAgainstDenseSampling) {
 }
 
 TEST(ProfileCurve, EvaluateRunsEachKindOverItsParameter) {
-  const Curve2 circle = Curve2::Arc{{1, 2}, 3.0, 0.0, full_turn};
+  const Curve2 circle = Curve2::Arc{{1, 2}, 3.0, 0.0, FULL_TURN};
   EXPECT_TRUE(circle.full_circle());
   EXPECT_EQ(circle.evaluate(0), (Vec2{4, 2}));
   EXPECT_NEAR(circle.evaluate(1).x, 4, 1e-14);
@@ -93,14 +93,14 @@ TEST(ProfileCurve, EvaluateRunsEachKindOverItsParameter) {
 }
 
 TEST(ProfileCurve, BoundsHoldEverySampleAndTouchItsSides) {
-  const Curve2 circle = Curve2::Arc{{1, 2}, 3.0, 0.7, full_turn};
+  const Curve2 circle = Curve2::Arc{{1, 2}, 3.0, 0.7, FULL_TURN};
   EXPECT_EQ(circle.bounds(), (Box{{-2, -1}, {4, 5}}));
   // 350° to 10° passes the point at angle 0 and no other axis point.
-  const Curve2 small = Curve2::Arc{{0, 0}, 1.0, 350 * pi / 180, 20 * pi / 180};
+  const Curve2 small = Curve2::Arc{{0, 0}, 1.0, 350 * PI / 180, 20 * PI / 180};
   const Box b = small.bounds();
   EXPECT_EQ(b.max.x, 1.0);
-  EXPECT_NEAR(b.min.x, std::cos(10 * pi / 180), 1e-15);
-  EXPECT_NEAR(b.min.y, -std::sin(10 * pi / 180), 1e-15);
+  EXPECT_NEAR(b.min.x, std::cos(10 * PI / 180), 1e-15);
+  EXPECT_NEAR(b.min.y, -std::sin(10 * PI / 180), 1e-15);
   EXPECT_EQ(Curve2(spline_of(1, {0, 0, 1, 1}, {{3, -1}, {-2, 4}})).bounds(), (Box{{-2, -1}, {3, 4}}));
   EXPECT_EQ(Box::empty().min.x, std::numeric_limits<double>::infinity());
 
@@ -140,7 +140,7 @@ TEST(ProfileCurve, ClosestPointMatchesDenseSearch) {
     EXPECT_LT(off, 2e-3) << i;  // on the curve
   }
   // Off the sweep, the nearer end; the centre itself has no direction and gets the start.
-  const Curve2 quarter = Curve2::Arc{{0, 0}, 1.0, 0.0, pi / 2};
+  const Curve2 quarter = Curve2::Arc{{0, 0}, 1.0, 0.0, PI / 2};
   EXPECT_EQ(quarter.closest_point({0.5, -1}, 1e-6), quarter.evaluate(0));
   EXPECT_EQ(quarter.closest_point({-1, -0.1}, 1e-6), quarter.evaluate(1));
   EXPECT_EQ(quarter.closest_point({0, 0}, 1e-6), quarter.evaluate(0));
@@ -174,7 +174,7 @@ TEST(ProfileCurve, HalvesSplitSplinesAtTheMiddleOfTheDomain) {
   EXPECT_EQ(parts[1].evaluate(0), (Vec2{1, 1}));
   EXPECT_EQ(parts[1].evaluate(0.5), arch().evaluate(0.75));
   // A domain with no middle cannot be split.
-  EXPECT_TRUE(halves(spline_of(1, {nan, nan, 1, 1}, {{0, 0}, {1, 1}})).empty());
+  EXPECT_TRUE(halves(spline_of(1, {NOT_A_NUMBER, NOT_A_NUMBER, 1, 1}, {{0, 0}, {1, 1}})).empty());
 }
 
 TEST(ProfileCurve, FlatTakesTheChordWithinTheTolerance) {
@@ -208,16 +208,16 @@ TEST(ProfileWire, AreaAndCentroidOfClosedForms) {
   EXPECT_NEAR(arch_wire.centroid().x, 1.0, 1e-14);
   EXPECT_NEAR(arch_wire.centroid().y, 0.4, 1e-14);
 
-  const ClosedWire half_disc = wire_of({Curve2::Line{{-2, 0}, {2, 0}}, Curve2::Arc{{0, 0}, 2, 0, pi}});
-  EXPECT_NEAR(half_disc.signed_area(), 2 * pi, 1e-14);
+  const ClosedWire half_disc = wire_of({Curve2::Line{{-2, 0}, {2, 0}}, Curve2::Arc{{0, 0}, 2, 0, PI}});
+  EXPECT_NEAR(half_disc.signed_area(), 2 * PI, 1e-14);
   EXPECT_NEAR(half_disc.centroid().x, 0.0, 1e-14);
-  EXPECT_NEAR(half_disc.centroid().y, 8 / (3 * pi), 1e-14);
+  EXPECT_NEAR(half_disc.centroid().y, 8 / (3 * PI), 1e-14);
 
-  const ClosedWire circle = wire_of({Curve2::Arc{{3, -1}, 2.5, 0, full_turn}});
-  EXPECT_NEAR(circle.signed_area(), pi * 6.25, 1e-13);
+  const ClosedWire circle = wire_of({Curve2::Arc{{3, -1}, 2.5, 0, FULL_TURN}});
+  EXPECT_NEAR(circle.signed_area(), PI * 6.25, 1e-13);
   EXPECT_NEAR(circle.centroid().x, 3, 1e-13);
   EXPECT_NEAR(circle.centroid().y, -1, 1e-13);
-  EXPECT_NEAR(circle.oriented(false).signed_area(), -pi * 6.25, 1e-13);
+  EXPECT_NEAR(circle.oriented(false).signed_area(), -PI * 6.25, 1e-13);
   EXPECT_EQ(circle.oriented(true), circle);
 
   EXPECT_EQ(ClosedWire{}.signed_area(), 0.0);
@@ -258,8 +258,8 @@ TEST(ProfileWire, AreaAndCentroidMatchPolygonSumsOnMixedWires) {
     const Vec2 mid = (b + c) / 2, half = (c - b) / 2;
     const Vec2 centre = mid + Vec2{-half.y, half.x} * (bulge(rng) * 3);
     const double a0 = std::atan2(b.y - centre.y, b.x - centre.x);
-    double sweep = std::remainder(std::atan2(c.y - centre.y, c.x - centre.x) - a0, 2 * pi);
-    if (i % 2 == 0) sweep += sweep > 0 ? -2 * pi : 2 * pi;
+    double sweep = std::remainder(std::atan2(c.y - centre.y, c.x - centre.x) - a0, 2 * PI);
+    if (i % 2 == 0) sweep += sweep > 0 ? -2 * PI : 2 * PI;
     const Curve2 arc = Curve2::Arc{centre, centre.distance(b), a0, sweep};
     const Vec2 arc_end = arc.evaluate(1);
     std::vector<double> weights;
@@ -313,7 +313,7 @@ TEST(ProfileError, StructuralText) {
        "BranchedVertex { position: Vec2 { x: 1e-7, y: 1.5e16 }, entities: [3, 6, 9] }"},
       {E::AmbiguousVertex{{-0.0001, 9999999999999998.0}},
        "AmbiguousVertex { position: Vec2 { x: -0.0001, y: 9999999999999998.0 } }"},
-      {E::AmbiguousVertex{{nan, -std::numeric_limits<double>::infinity()}},
+      {E::AmbiguousVertex{{NOT_A_NUMBER, -std::numeric_limits<double>::infinity()}},
        "AmbiguousVertex { position: Vec2 { x: NaN, y: -inf } }"},
       {E::DegenerateWire{{}}, "DegenerateWire { entities: [] }"},
       {E::IntersectingBoundaries{{2, 18446744073709551615u}},
@@ -323,7 +323,7 @@ TEST(ProfileError, StructuralText) {
 }
 
 TEST(ProfileCurve, EqualityIsExactPerField) {
-  const Curve2 with_nan = Curve2::Line{{nan, 0}, {1, 1}};
+  const Curve2 with_nan = Curve2::Line{{NOT_A_NUMBER, 0}, {1, 1}};
   EXPECT_NE(with_nan, with_nan);
   EXPECT_EQ(Curve2(Curve2::Line{{-0.0, 0}, {1, 1}}), Curve2(Curve2::Line{{0.0, 0}, {1, 1}}));
   EXPECT_NE(Curve2(Curve2::Line{{0, 0}, {1, 1}}), Curve2(Curve2::Arc{{0, 0}, 1, 0, 1}));
@@ -347,8 +347,8 @@ TEST(SketchCurve, EachEntityKind) {
   s.entities.insert(broken, model::Entity::Line{1, 999});
 
   EXPECT_EQ(s.curve(line), Curve2(Curve2::Line{{1, 2}, {3, 4}}));
-  EXPECT_EQ(s.curve(circle), Curve2(Curve2::Arc{{1, 1}, 2, 0, full_turn}));
-  EXPECT_EQ(s.curve(arc), Curve2(Curve2::Arc{{0, 0}, 5, pi / 2, 1.5 * pi}));
+  EXPECT_EQ(s.curve(circle), Curve2(Curve2::Arc{{1, 1}, 2, 0, FULL_TURN}));
+  EXPECT_EQ(s.curve(arc), Curve2(Curve2::Arc{{0, 0}, 5, PI / 2, 1.5 * PI}));
   EXPECT_EQ(s.curve(stalled), Curve2(Curve2::Arc{{0, 0}, 2, 0, 0}));
   EXPECT_EQ(s.curve(spline), arch());
   EXPECT_EQ(s.curve(text), std::nullopt);
@@ -364,7 +364,7 @@ TEST(SketchCurve, EllipsesBecomeSplinesWithinTheFitTolerance) {
   s.entities.insert(full, model::Entity::Ellipse{c, major, 2.5, std::nullopt});
   // Partial from parametric angle 350° to 10°.
   const auto at = [&](double deg) {
-    const double t = deg * pi / 180;
+    const double t = deg * PI / 180;
     const Vec2 p = ellipse::point_at({1, -2}, {6 * std::cos(0.4), 6 * std::sin(0.4)}, 2.5, t);
     return s.add_point(p.x, p.y);
   };
@@ -376,7 +376,7 @@ TEST(SketchCurve, EllipsesBecomeSplinesWithinTheFitTolerance) {
   ASSERT_TRUE(range);
   EXPECT_NEAR(range->first, 6.108652, 1e-6);
   EXPECT_NEAR(range->second, 6.457718, 1e-6);
-  EXPECT_EQ(s.ellipse_range(*s.entities.get(full)), (std::pair{0.0, 2 * pi}));
+  EXPECT_EQ(s.ellipse_range(*s.entities.get(full)), (std::pair{0.0, 2 * PI}));
 
   for (const auto id : {full, partial}) {
     const auto curve = s.curve(id);

@@ -17,8 +17,8 @@
 namespace ombric_sketch::profile {
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double tol = 1e-6;
+constexpr double PI = std::numbers::pi;
+constexpr double TOL = 1e-6;
 
 Curve2 spline_of(std::size_t degree, std::vector<double> knots, std::vector<Vec2> points) {
   return Curve2::Spline{{std::move(knots), std::move(points), {}, degree}};
@@ -51,9 +51,9 @@ void expect_points(const std::vector<Vec2>& got, const std::vector<Vec2>& want, 
 }
 
 TEST(ProfileIntersections, ExactCases) {
-  const Curve2 circle5 = Curve2::Arc{{0, 0}, 5, 0, full_turn};
-  const Curve2 quarter = Curve2::Arc{{0, 0}, 1, 0, pi / 2};
-  const Curve2 next_quarter = Curve2::Arc{{0, 0}, 1, pi / 2, pi / 2};
+  const Curve2 circle5 = Curve2::Arc{{0, 0}, 5, 0, FULL_TURN};
+  const Curve2 quarter = Curve2::Arc{{0, 0}, 1, 0, PI / 2};
+  const Curve2 next_quarter = Curve2::Arc{{0, 0}, 1, PI / 2, PI / 2};
   const double c45 = std::sqrt(0.5);
   struct Case {
     const char* name;
@@ -64,7 +64,7 @@ TEST(ProfileIntersections, ExactCases) {
   const std::vector<Case> cases = {
       {"line through a circle", Curve2::Line{{-10, 3}, {10, 3}}, circle5, {{-4, 3}, {4, 3}}, false},
       {"circle and line", circle5, Curve2::Line{{-10, 3}, {10, 3}}, {{-4, 3}, {4, 3}}, false},
-      {"crossing circles", circle5, Curve2::Arc{{6, 0}, 5, 0, full_turn}, {{3, 4}, {3, -4}}, false},
+      {"crossing circles", circle5, Curve2::Arc{{6, 0}, 5, 0, FULL_TURN}, {{3, 4}, {3, -4}}, false},
       {"crossing lines", Curve2::Line{{0, 0}, {2, 2}}, Curve2::Line{{0, 2}, {2, 0}}, {{1, 1}}, false},
       {"lines end to end", Curve2::Line{{0, 0}, {1, 0}}, Curve2::Line{{1, 0}, {1, 5}}, {{1, 0}}, false},
       {"lines just apart", Curve2::Line{{0, 0}, {1, 0}}, Curve2::Line{{1 + 2e-6, -1}, {1 + 2e-6, 1}}, {}, false},
@@ -74,33 +74,33 @@ TEST(ProfileIntersections, ExactCases) {
       {"parallel", Curve2::Line{{0, 0}, {2, 0}}, Curve2::Line{{0, 1}, {2, 1}}, {}, false},
       {"tangent line", Curve2::Line{{-10, 5}, {10, 5}}, circle5, {{0, 5}, {0, 5}}, false},
       {"line misses the arc's sweep", Curve2::Line{{-2, 0.5}, {0, 0.5}}, quarter, {}, false},
-      {"equal full circles", circle5, Curve2::Arc{{0, 0}, 5, 0, full_turn},
+      {"equal full circles", circle5, Curve2::Arc{{0, 0}, 5, 0, FULL_TURN},
        {{5, 0}, {-5, 0}, {5, 0}, {5, 0}, {-5, 0}, {5, 0}}, true},
       {"arcs meeting at an end", quarter, next_quarter, {{0, 1}, {0, 1}}, false},
-      {"arcs of one circle sharing a stretch", quarter, Curve2::Arc{{0, 0}, 1, pi / 4, pi / 2},
+      {"arcs of one circle sharing a stretch", quarter, Curve2::Arc{{0, 0}, 1, PI / 4, PI / 2},
        {{c45, c45}, {0, 1}, {c45, c45}, {0, 1}}, true},
-      {"circle inside a circle", circle5, Curve2::Arc{{1, 0}, 2, 0, full_turn}, {}, false},
+      {"circle inside a circle", circle5, Curve2::Arc{{1, 0}, 2, 0, FULL_TURN}, {}, false},
   };
   for (const Case& c : cases) {
-    const Intersections got = intersections(c.a, c.b, tol);
+    const Intersections got = intersections(c.a, c.b, TOL);
     EXPECT_EQ(got.overlap, c.overlap) << c.name;
     expect_points(got.points, c.points, 1e-12, c.name);
   }
 }
 
 TEST(ProfileIntersections, SplinesGiveEachCrossingOnce) {
-  const auto arch_line = intersections(arch(), Curve2::Line{{1.5, -1}, {1.5, 2}}, tol);
+  const auto arch_line = intersections(arch(), Curve2::Line{{1.5, -1}, {1.5, 2}}, TOL);
   expect_points(arch_line.points, {{1.5, 0.75}}, 1e-6, "arch and line");
   EXPECT_FALSE(arch_line.overlap);
   // Either order, and a line through a knot of a two-span spline.
-  const auto line_arch = intersections(Curve2::Line{{-1, 0.5}, {3, 0.5}}, arch(), tol);
+  const auto line_arch = intersections(Curve2::Line{{-1, 0.5}, {3, 0.5}}, arch(), TOL);
   const double r = 1 - std::sqrt(0.5);
   expect_points(line_arch.points, {{r, 0.5}, {2 - r, 0.5}}, 1e-6, "line and arch");
   const Curve2 kinked = spline_of(1, {0, 0, 0.5, 1, 1}, {{0, 0}, {1, 1}, {2, 0}});
-  expect_points(intersections(kinked, Curve2::Line{{1, -1}, {1, 3}}, tol).points, {{1, 1}}, 1e-9, "through a knot");
+  expect_points(intersections(kinked, Curve2::Line{{1, -1}, {1, 3}}, TOL).points, {{1, 1}}, 1e-9, "through a knot");
   // A circle about (1, 1) of radius ½ crosses y = 1 − s², s = x − 1, where s² + s⁴ = ¼.
   const double s = std::sqrt((std::sqrt(2.0) - 1) / 2);
-  const auto with_circle = intersections(arch(), Curve2::Arc{{1, 1}, 0.5, 0, full_turn}, tol);
+  const auto with_circle = intersections(arch(), Curve2::Arc{{1, 1}, 0.5, 0, FULL_TURN}, TOL);
   expect_points(with_circle.points, {{1 - s, 1 - s * s}, {1 + s, 1 - s * s}}, 1e-6, "arch and circle");
 }
 
@@ -120,13 +120,13 @@ TEST(ProfileIntersections, CubicCrossingsMatchPolynomialRoots) {
     // Bisection of each sign change; a near touch (small value and slope together) is skipped.
     std::vector<Vec2> roots;
     bool grazing = std::fabs(y(0) - level) < 1e-3 || std::fabs(y(1) - level) < 1e-3;
-    constexpr int steps = 3000;
-    for (int k = 0; k <= steps; ++k) {
-      const double t = static_cast<double>(k) / steps;
+    constexpr int STEPS = 3000;
+    for (int k = 0; k <= STEPS; ++k) {
+      const double t = static_cast<double>(k) / STEPS;
       const double slope = (y(t + 1e-6) - y(t - 1e-6)) / 2e-6;
       if (std::fabs(y(t) - level) < 1e-2 && std::fabs(slope) < 0.3) grazing = true;
-      if (k == steps) break;
-      double lo = t, hi = static_cast<double>(k + 1) / steps;
+      if (k == STEPS) break;
+      double lo = t, hi = static_cast<double>(k + 1) / STEPS;
       const double flo = y(lo) - level;
       if ((flo < 0) == (y(hi) - level < 0)) continue;
       for (int b = 0; b < 80; ++b) {
@@ -138,7 +138,7 @@ TEST(ProfileIntersections, CubicCrossingsMatchPolynomialRoots) {
     if (grazing) continue;
     ++checked;
     const Curve2 cubic = bezier({{0, ys[0]}, {1, ys[1]}, {2, ys[2]}, {3, ys[3]}});
-    const auto got = intersections(cubic, Curve2::Line{{-1, level}, {4, level}}, tol);
+    const auto got = intersections(cubic, Curve2::Line{{-1, level}, {4, level}}, TOL);
     std::vector<Vec2> points = got.points;
     std::sort(points.begin(), points.end(), [](Vec2 a, Vec2 b) { return a.x < b.x; });
     expect_points(points, roots, 2e-5, "cubic " + std::to_string(i));
@@ -150,21 +150,21 @@ TEST(ProfileIntersections, SplineShrunkToAPointEndsAtOnce) {
   // Every control point at the arch's apex: flat as a point, not halved forty levels deep on every branch.
   const Curve2 point = bezier({{1, 1}, {1, 1}, {1, 1}, {1, 1}});
   // As the first curve its zero-length chord meets nothing; as the second it lies on the arch's chords.
-  EXPECT_EQ(intersections(point, arch(), tol), Intersections{});
-  const auto on_arch = intersections(arch(), point, tol);
+  EXPECT_EQ(intersections(point, arch(), TOL), Intersections{});
+  const auto on_arch = intersections(arch(), point, TOL);
   EXPECT_FALSE(on_arch.overlap);
   expect_points(on_arch.points, {{1, 1}}, 1e-6, "point on the arch");
-  EXPECT_EQ(spline_crossings(point, 0, {0, 1}, tol), 0u);
+  EXPECT_EQ(spline_crossings(point, 0, {0, 1}, TOL), 0u);
   // Crossings next to a spline shrunk to within the tolerance of a point are still found on the others.
   const Curve2 speck = bezier({{1, 1}, {1 + 1e-7, 1}, {1, 1 + 1e-7}, {1, 1}});
-  EXPECT_EQ(intersections(speck, Curve2::Line{{0, 0}, {2, 2}}, tol).overlap, false);
+  EXPECT_EQ(intersections(speck, Curve2::Line{{0, 0}, {2, 2}}, TOL).overlap, false);
 }
 
 TEST(ProfileOverlappingPairs, MatchAllPairsWithinTheTolerance) {
-  EXPECT_TRUE(overlapping_pairs({}, tol).empty());
+  EXPECT_TRUE(overlapping_pairs({}, TOL).empty());
   const std::vector<Box> touching{{{0, 0}, {1, 1}}, {{1 + 1e-6, 0}, {2, 1}}, {{0, 1 + 2e-6}, {1, 2}}};
   using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
-  EXPECT_EQ(overlapping_pairs(touching, tol), (Pairs{{0, 1}}));
+  EXPECT_EQ(overlapping_pairs(touching, TOL), (Pairs{{0, 1}}));
 
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> at(0, 100), size(0, 8);
@@ -180,11 +180,11 @@ TEST(ProfileOverlappingPairs, MatchAllPairsWithinTheTolerance) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
         const Box &a = boxes[i], &b = boxes[j];
-        if (a.min.x <= b.max.x + tol && b.min.x <= a.max.x + tol && a.min.y <= b.max.y + tol && b.min.y <= a.max.y + tol)
+        if (a.min.x <= b.max.x + TOL && b.min.x <= a.max.x + TOL && a.min.y <= b.max.y + TOL && b.min.y <= a.max.y + TOL)
           brute.emplace_back(i, j);
       }
     }
-    EXPECT_EQ(overlapping_pairs(boxes, tol), brute) << round;
+    EXPECT_EQ(overlapping_pairs(boxes, TOL), brute) << round;
   }
 }
 
@@ -272,7 +272,7 @@ for l in lines:
 )";
 
 double segment_distance(Vec2 p, Vec2 a, Vec2 b) {
-  return Curve2(Curve2::Line{a, b}).closest_point(p, tol).distance(p);
+  return Curve2(Curve2::Line{a, b}).closest_point(p, TOL).distance(p);
 }
 
 TEST(ProfileContains, PolygonsAgreeWithGeos) {
@@ -284,7 +284,7 @@ TEST(ProfileContains, PolygonsAgreeWithGeos) {
     // Star-shaped about the origin, so simple.
     std::vector<double> angles;
     const int n = 5 + k * 3;
-    for (int i = 0; i < n; ++i) angles.push_back(unit(rng) * 2 * pi);
+    for (int i = 0; i < n; ++i) angles.push_back(unit(rng) * 2 * PI);
     std::sort(angles.begin(), angles.end());
     std::vector<Vec2> poly;
     for (const double a : angles) {
@@ -323,7 +323,7 @@ TEST(ProfileContains, PolygonsAgreeWithGeos) {
     const auto& poly = polygons[q.polygon];
     std::vector<Curve2> edges;
     for (std::size_t e = 0; e < poly.size(); ++e) edges.push_back(Curve2::Line{poly[e], poly[(e + 1) % poly.size()]});
-    EXPECT_EQ(contains(q.point, loop_of(edges), tol), expected == 1)
+    EXPECT_EQ(contains(q.point, loop_of(edges), TOL), expected == 1)
         << "polygon " << q.polygon << " at " << q.point.debug();
     inside += expected;
   }
@@ -351,9 +351,9 @@ TEST(ProfileContains, ArcAndSplineLoopsAgreeWithDensePolygons) {
   // A slot: two half circles joined by lines, one running each way round; a closed cubic spline; and an arch
   // closed by a line.
   const std::vector<std::vector<Curve2>> loops = {
-      {Curve2::Line{{0, -1}, {4, -1}}, Curve2::Arc{{4, 0}, 1, -pi / 2, pi}, Curve2::Line{{4, 1}, {0, 1}},
-       Curve2::Arc{{0, 0}, 1, pi / 2, pi}},
-      {Curve2::Arc{{0, 0}, 1, 3 * pi / 2, -pi}, Curve2::Line{{0, 1}, {4, 1}}, Curve2::Arc{{4, 0}, 1, pi / 2, -pi},
+      {Curve2::Line{{0, -1}, {4, -1}}, Curve2::Arc{{4, 0}, 1, -PI / 2, PI}, Curve2::Line{{4, 1}, {0, 1}},
+       Curve2::Arc{{0, 0}, 1, PI / 2, PI}},
+      {Curve2::Arc{{0, 0}, 1, 3 * PI / 2, -PI}, Curve2::Line{{0, 1}, {4, 1}}, Curve2::Arc{{4, 0}, 1, PI / 2, -PI},
        Curve2::Line{{4, -1}, {0, -1}}},
       {spline_of(3, {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1},
                  {{0, -2}, {3, -2}, {4, 1}, {1, 3}, {-2, 2}, {-3, -2}, {0, -2}})},
@@ -371,32 +371,32 @@ TEST(ProfileContains, ArcAndSplineLoopsAgreeWithDensePolygons) {
       for (const Curve2& c : loops[k]) near = near || c.closest_point(p, 1e-6).distance(p) < 1e-3;
       if (near) continue;
       ++tested;
-      EXPECT_EQ(contains(p, edges, tol), inside_dense(p, poly)) << "loop " << k << " at " << p.debug();
+      EXPECT_EQ(contains(p, edges, TOL), inside_dense(p, poly)) << "loop " << k << " at " << p.debug();
     }
     EXPECT_GT(tested, 200);
   }
 }
 
 TEST(ProfileContains, HalfOpenEdgeCases) {
-  const auto circle = loop_of({Curve2::Arc{{1, 2}, 3, 0, full_turn}});
-  EXPECT_TRUE(contains({1, 2}, circle, tol));
+  const auto circle = loop_of({Curve2::Arc{{1, 2}, 3, 0, FULL_TURN}});
+  EXPECT_TRUE(contains({1, 2}, circle, TOL));
   // Level with the top and left of it: the two parts meeting at the top have equal heights there.
-  EXPECT_FALSE(contains({-5, 5}, circle, tol));
-  EXPECT_FALSE(contains({-5, -1}, circle, tol));
-  EXPECT_TRUE(contains({-1.9, 2}, circle, tol));
-  EXPECT_FALSE(contains({1, 2}, {}, tol));
+  EXPECT_FALSE(contains({-5, 5}, circle, TOL));
+  EXPECT_FALSE(contains({-5, -1}, circle, TOL));
+  EXPECT_TRUE(contains({-1.9, 2}, circle, TOL));
+  EXPECT_FALSE(contains({1, 2}, {}, TOL));
   const auto square = loop_of({Curve2::Line{{0, 0}, {2, 0}}, Curve2::Line{{2, 0}, {2, 2}}, Curve2::Line{{2, 2}, {0, 2}},
                                Curve2::Line{{0, 2}, {0, 0}}});
-  EXPECT_FALSE(contains({3, 1}, square, tol));
-  EXPECT_TRUE(contains({1, 1}, square, tol));
+  EXPECT_FALSE(contains({3, 1}, square, TOL));
+  EXPECT_TRUE(contains({1, 1}, square, TOL));
   // Level with the arch's lowest control points: both halves cross once left of it, the closing line never.
   const auto closed_arch = loop_of({arch(), Curve2::Line{{2, 0}, {0, 0}}});
-  EXPECT_FALSE(contains({-1, 0}, closed_arch, tol));
-  EXPECT_EQ(spline_crossings(arch(), 0, {-1, 0}, tol), 2u);
-  EXPECT_EQ(spline_crossings(arch(), 0, {1, 0}, tol), 1u);
-  EXPECT_EQ(spline_crossings(arch(), 0, {2, 0}, tol), 0u);
-  EXPECT_EQ(spline_crossings(Curve2::Line{{0, 0}, {0, 1}}, 0, {-1, 0}, tol), 1u);
-  EXPECT_EQ(spline_crossings(Curve2::Line{{0, 0}, {0, 1}}, 0, {-1, 1}, tol), 0u);
+  EXPECT_FALSE(contains({-1, 0}, closed_arch, TOL));
+  EXPECT_EQ(spline_crossings(arch(), 0, {-1, 0}, TOL), 2u);
+  EXPECT_EQ(spline_crossings(arch(), 0, {1, 0}, TOL), 1u);
+  EXPECT_EQ(spline_crossings(arch(), 0, {2, 0}, TOL), 0u);
+  EXPECT_EQ(spline_crossings(Curve2::Line{{0, 0}, {0, 1}}, 0, {-1, 0}, TOL), 1u);
+  EXPECT_EQ(spline_crossings(Curve2::Line{{0, 0}, {0, 1}}, 0, {-1, 1}, TOL), 0u);
 }
 
 }  // namespace

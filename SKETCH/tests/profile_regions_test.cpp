@@ -24,8 +24,8 @@ using model::Sketch;
 using sketch_testing::number;
 using sketch_testing::run_python;
 
-constexpr double pi = std::numbers::pi;
-constexpr double tol = 1e-6;
+constexpr double PI = std::numbers::pi;
+constexpr double TOL = 1e-6;
 
 // Area of a wire of lines and arcs from its chords and circular segments, not by Green's integrals.
 double chord_area(const ClosedWire& wire) {
@@ -87,7 +87,7 @@ TEST(ProfileRegions, TableOfSketches) {
          s.add_circle(20, 10, 5);
          s.add_circle(21, 10, 2);
        },
-       {721.460184, 4 * pi}, {1, 0}, {}},
+       {721.460184, 4 * PI}, {1, 0}, {}},
       {"single line", [](Sketch& s) { s.add_line(0, 0, 5, 0); }, {}, {}, {"OpenVertex"}},
       {"three lines meeting in a Y",
        [](Sketch& s) {
@@ -122,7 +122,7 @@ TEST(ProfileRegions, TableOfSketches) {
          s.add_line(0, 0, 20, 10);
          s.add_circle(15, 3, 1);
        },
-       {100 - pi, 100}, {1, 0}, {}},
+       {100 - PI, 100}, {1, 0}, {}},
       {"square and an open chain",
        [](Sketch& s) {
          square(s, 0, 0, 10, 10);
@@ -146,7 +146,7 @@ TEST(ProfileRegions, TableOfSketches) {
   for (const Case& c : cases) {
     Sketch s;
     c.build(s);
-    const auto got = s.regions(false, tol);
+    const auto got = s.regions(false, TOL);
     ASSERT_TRUE(got) << c.name << ": " << got.error().display();
     ASSERT_EQ(got->regions.size(), c.areas.size()) << c.name;
     for (std::size_t i = 0; i < c.areas.size(); ++i) {
@@ -171,7 +171,7 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
     Sketch s;
     const auto sides = square(s, 0, 0, 40, 20);
     const auto circle = s.add_circle(20, 10, 5);
-    const auto got = s.regions(false, tol);
+    const auto got = s.regions(false, TOL);
     ASSERT_TRUE(got);
     // Holes do not enter the key.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> key;
@@ -184,7 +184,7 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
     Sketch s;
     const auto circle = s.add_circle(0, 0, 5);
     const auto diameter = s.add_line(0, -5, 0, 5);
-    const auto got = s.regions(false, tol);
+    const auto got = s.regions(false, TOL);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->regions.size(), 2u);
     for (const Region& r : got->regions) {
@@ -201,7 +201,7 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
     square(s, 0, 0, 10, 10);
     square(s, 5, 5, 15, 15);
     const auto circle = s.add_circle(7.5, 7.5, 20);
-    const auto got = s.regions(false, tol);
+    const auto got = s.regions(false, TOL);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->regions.size(), 1u);
     EXPECT_EQ(got->regions[0].key.pairs, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{circle, 0}}));
@@ -213,7 +213,7 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
     // A single line: the open vertex of its first end.
     Sketch s;
     const auto line = s.add_line(1, 2, 5, 2);
-    const auto got = s.regions(false, tol);
+    const auto got = s.regions(false, TOL);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->problems, (std::vector<ProfileError>{ProfileError::OpenVertex{{1, 2}, line}}));
   }
@@ -222,8 +222,8 @@ TEST(ProfileRegions, KeysHolesAndProblemsInDetail) {
 TEST(ProfileRegions, ConstructionAndRefusals) {
   Sketch s;
   for (const auto id : square(s, 0, 0, 10, 10)) s.construction.insert(id);
-  EXPECT_TRUE(s.regions(false, tol)->regions.empty());
-  EXPECT_EQ(s.regions(true, tol)->regions.size(), 1u);
+  EXPECT_TRUE(s.regions(false, TOL)->regions.empty());
+  EXPECT_EQ(s.regions(true, TOL)->regions.size(), 1u);
   for (const double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_EQ(s.regions(true, bad),
               std::unexpected(ProfileError{ProfileError::Invalid{"Join tolerance must be positive and finite"}}));
@@ -232,13 +232,13 @@ TEST(ProfileRegions, ConstructionAndRefusals) {
   Sketch sloped;
   const auto sides = polygon(sloped, {{0, 0}, {10, 1}, {10, 10}, {0, 10}});
   ASSERT_TRUE(sloped.add_constraint(model::Constraint::Horizontal{sides[0]}));
-  EXPECT_EQ(sloped.regions(false, tol), std::unexpected(ProfileError{ProfileError::Unsolved{}}));
+  EXPECT_EQ(sloped.regions(false, TOL), std::unexpected(ProfileError{ProfileError::Unsolved{}}));
   // Arranged pieces that cannot be traced fail the whole call.
   std::vector<ProfileEdge> tiny{{Curve2::Line{{0, 0}, {10, 0}}, 1, 0},
                                 {Curve2::Line{{10, 0}, {0, 1e-13}}, 2, 0},
                                 {Curve2::Line{{0, 1e-13}, {0, 0}}, 3, 0},
                                 {Curve2::Line{{0, 0}, {-1, 0}}, 4, 0}};
-  EXPECT_EQ(regions_of_edges(tiny, {}, tol), std::unexpected(ProfileError{ProfileError::IntersectingBoundaries{{}}}));
+  EXPECT_EQ(regions_of_edges(tiny, {}, TOL), std::unexpected(ProfileError{ProfileError::IntersectingBoundaries{{}}}));
 }
 
 TEST(ProfileRegions, SameBitsOnEveryRun) {
@@ -249,11 +249,11 @@ TEST(ProfileRegions, SameBitsOnEveryRun) {
   s.add_arc(30, 0, 35, 0, 25, 0);
   s.add_line(25, 0, 35, 0);
   s.add_line(20, 20, 21, 21);
-  const auto first = s.regions(false, tol);
+  const auto first = s.regions(false, TOL);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->regions.size(), 5u);
   EXPECT_EQ(first->problems.size(), 1u);
-  for (int run = 0; run < 3; ++run) EXPECT_EQ(s.regions(false, tol), first);
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(s.regions(false, TOL), first);
 }
 
 // Nesting as plainly defined: every wire against every other.
@@ -263,7 +263,7 @@ std::vector<std::optional<std::size_t>> plain_parents(const std::vector<ClosedWi
     const double ai = std::fabs(wires[i].signed_area());
     for (std::size_t j = 0; j < wires.size(); ++j) {
       const double aj = std::fabs(wires[j].signed_area());
-      if (j == i || !(aj > ai) || !contains(wires[i].edges[0].curve.evaluate(0), wires[j].edges, tol)) continue;
+      if (j == i || !(aj > ai) || !contains(wires[i].edges[0].curve.evaluate(0), wires[j].edges, TOL)) continue;
       if (!parent[i] || aj < std::fabs(wires[*parent[i]].signed_area())) parent[i] = j;
     }
   }
@@ -281,7 +281,7 @@ TEST(ProfileRegions, NestingMatchesAllPairs) {
       const double x = lattice(rng), y = lattice(rng), d = size(rng);
       ClosedWire w;
       if (rng() % 3 == 0) {
-        w.edges.push_back({Curve2::Arc{{x, y}, d / 2, 0, full_turn}, 1, 0});
+        w.edges.push_back({Curve2::Arc{{x, y}, d / 2, 0, FULL_TURN}, 1, 0});
       } else {
         const std::vector<Vec2> c{{x, y}, {x + d, y}, {x + d, y + d}, {x, y + d}};
         for (std::size_t e = 0; e < 4; ++e) w.edges.push_back({Curve2::Line{c[e], c[(e + 1) % 4]}, e, 0});
@@ -292,7 +292,7 @@ TEST(ProfileRegions, NestingMatchesAllPairs) {
     std::vector<double> areas;
     for (const auto& w : wires) areas.push_back(w.signed_area());
     const auto want = plain_parents(wires);
-    EXPECT_EQ(steps::nesting_parents(wires, areas, tol), want) << round;
+    EXPECT_EQ(steps::nesting_parents(wires, areas, TOL), want) << round;
     nested += static_cast<std::size_t>(std::count_if(want.begin(), want.end(), [](const auto& p) { return p.has_value(); }));
   }
   EXPECT_GT(nested, 50u);
@@ -327,10 +327,10 @@ Vec2 on_side(std::mt19937& rng, int side) {
 
 TEST(ProfileRegions, ChordsOfASquareAgreeWithPolygonize) {
   std::mt19937 rng(58);
-  constexpr int rounds = 12;
+  constexpr int ROUNDS = 12;
   std::string input;
   std::vector<std::vector<double>> ours;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < ROUNDS; ++round) {
     Sketch s;
     const auto add = [&](Vec2 a, Vec2 b) {
       s.add_line(a.x, a.y, b.x, b.y);
@@ -342,7 +342,7 @@ TEST(ProfileRegions, ChordsOfASquareAgreeWithPolygonize) {
       const int a = static_cast<int>(rng() % 4), b = (a + 1 + static_cast<int>(rng() % 3)) % 4;
       add(on_side(rng, a), on_side(rng, b));
     }
-    const auto got = s.regions(false, tol);
+    const auto got = s.regions(false, TOL);
     ASSERT_TRUE(got) << round << ": " << got.error().display();
     EXPECT_TRUE(got->problems.empty()) << round;
     std::vector<double> areas;
@@ -351,7 +351,7 @@ TEST(ProfileRegions, ChordsOfASquareAgreeWithPolygonize) {
     ours.push_back(areas);
   }
   std::istringstream oracle(run_python(polygonize_oracle, input));
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < ROUNDS; ++round) {
     std::size_t count = 0;
     ASSERT_TRUE(oracle >> count) << "python3-shapely gave no answer";
     const auto& areas = ours[static_cast<std::size_t>(round)];
@@ -381,10 +381,10 @@ for r in sorted(rounds):
 TEST(ProfileRegions, NestedRectanglesGiveTheEvenOddArea) {
   std::mt19937 rng(59);
   std::uniform_real_distribution<double> u(0, 100);
-  constexpr int rounds = 6;
+  constexpr int ROUNDS = 6;
   std::string input;
   std::vector<double> totals;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < ROUNDS; ++round) {
     // Rectangles whose boundaries keep 0.5 apart: each pair nested or disjoint.
     struct Rect {
       double x0, y0, x1, y1;
@@ -412,14 +412,14 @@ TEST(ProfileRegions, NestedRectanglesGiveTheEvenOddArea) {
       input += std::to_string(round) + " " + number(r.x0) + " " + number(r.y0) + " " + number(r.x1) + " " +
                number(r.y1) + "\n";
     }
-    const auto got = s.regions(false, tol);
+    const auto got = s.regions(false, TOL);
     ASSERT_TRUE(got);
     double total = 0;
     for (const Region& r : got->regions) total += net_area(r);
     totals.push_back(total);
   }
   std::istringstream oracle(run_python(even_odd_oracle, input));
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < ROUNDS; ++round) {
     double want = -1;
     oracle >> want;
     ASSERT_GT(want, 0) << "python3-shapely gave no answer";

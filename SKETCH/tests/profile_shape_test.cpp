@@ -14,10 +14,10 @@
 namespace ombric_sketch::profile {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 ClosedWire circle(Vec2 c, double r, bool clockwise = false) {
-  return {{{Curve2::Arc{c, r, 0, clockwise ? -full_turn : full_turn}, 1, 0}}};
+  return {{{Curve2::Arc{c, r, 0, clockwise ? -FULL_TURN : FULL_TURN}, 1, 0}}};
 }
 
 ClosedWire square(double x, double y, double side) {
@@ -40,7 +40,7 @@ TEST(RegionShape, DiscWithAnOffCentreHole) {
   // Holes that cover the outer loop leave its centroid and a non-positive area.
   const std::vector<ClosedWire> cover{circle({1, 1}, 1), circle({-1, 1}, 1.5)};
   const RegionShape covered = RegionShape::of(circle({3, 4}, 1), cover);
-  EXPECT_NEAR(covered.area, pi - pi - 2.25 * pi, 1e-12);
+  EXPECT_NEAR(covered.area, PI - PI - 2.25 * PI, 1e-12);
   EXPECT_NEAR(covered.centroid.distance({3, 4}), 0, 1e-12);
 }
 

@@ -150,10 +150,10 @@ Constraint random_constraint(std::size_t tag, std::mt19937_64& rng) {
 
 TEST(RelationWords, EveryKindRoundTripsWithItsTokenCount) {
   // Token counts of the word table, kind by kind ("offset" is 3 + 2k).
-  constexpr std::array<std::size_t, 37> tokens = {3, 2, 2, 4, 4, 4, 4, 4, 5, 5, 6, 0, 3, 3, 3, 3, 4, 3, 3,
+  constexpr std::array<std::size_t, 37> TOKENS = {3, 2, 2, 4, 4, 4, 4, 4, 5, 5, 6, 0, 3, 3, 3, 3, 4, 3, 3,
                                                   3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 3, 3, 3, 3, 4, 4, 5, 6};
   std::mt19937_64 rng(43);
-  for (std::size_t tag = 0; tag < tokens.size(); ++tag) {
+  for (std::size_t tag = 0; tag < TOKENS.size(); ++tag) {
     for (int round = 0; round < 20; ++round) {
       const Constraint c = random_constraint(tag, rng);
       ASSERT_EQ(c.tag(), tag);
@@ -162,7 +162,7 @@ TEST(RelationWords, EveryKindRoundTripsWithItsTokenCount) {
       EXPECT_NE(words.back(), ' ') << words;
       EXPECT_GE(words.find(' '), 5u);
       EXPECT_LE(words.find(' '), 20u);
-      const std::size_t expected = tag == 11 ? 3 + 2 * c.as<C::Offset>()->pairs.size() : tokens[tag];
+      const std::size_t expected = tag == 11 ? 3 + 2 * c.as<C::Offset>()->pairs.size() : TOKENS[tag];
       // A trailing token from the next relation is left alone.
       const auto got = parse(words + " coincident 1 2");
       ASSERT_TRUE(got) << words;

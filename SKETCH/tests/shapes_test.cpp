@@ -24,7 +24,7 @@ using testing::relation_kinds;
 using testing::expect_relations_hold;
 using Sides = shapes::Sides;
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 std::vector<Vec2> corners(const Sketch& s, const Sides& sides) {
   std::vector<Vec2> out;
@@ -190,7 +190,7 @@ TEST(Polygon, RandomPolygonsMatchTheClosedForms) {
     const auto out = s.add_polygon(c, r, n, outside, theta);
     ASSERT_TRUE(out) << out.error();
     ASSERT_EQ(out->edges.size(), n);
-    const double reach = outside ? r / std::cos(pi / static_cast<double>(n)) : r;
+    const double reach = outside ? r / std::cos(PI / static_cast<double>(n)) : r;
     const double tol = 1e-12 * (100 + c.length() + reach);
     const Vec2 aim = c + Vec2{std::cos(theta), std::sin(theta)} * r;
     const auto first = *s.line(out->edges[0]);
@@ -199,11 +199,11 @@ TEST(Polygon, RandomPolygonsMatchTheClosedForms) {
     for (std::size_t k = 0; k < n; ++k) {
       const auto [a, b] = *s.line(out->edges[k]);
       EXPECT_NEAR(a.distance(c), reach, tol);
-      EXPECT_NEAR(a.distance(b), 2 * reach * std::sin(pi / static_cast<double>(n)), tol);
+      EXPECT_NEAR(a.distance(b), 2 * reach * std::sin(PI / static_cast<double>(n)), tol);
       EXPECT_EQ(b, s.line(out->edges[(k + 1) % n])->first);
       area += (a - c).cross(b - c) / 2;
     }
-    EXPECT_NEAR(area, n * reach * reach * std::sin(2 * pi / static_cast<double>(n)) / 2, 1e-9 * reach * reach * n);
+    EXPECT_NEAR(area, n * reach * reach * std::sin(2 * PI / static_cast<double>(n)) / 2, 1e-9 * reach * reach * n);
     expect_relations_hold(s, 1e-9);
   }
 }

@@ -234,7 +234,7 @@ TEST(SketchText, RefusalsWithTheirSentences) {
 
 TEST(SketchText, SizeCap) {
   std::string text = "SKETCH 1\n";
-  text += std::string(storage::max_text_bytes - text.size(), ' ');
+  text += std::string(storage::MAX_TEXT_BYTES - text.size(), ' ');
   ASSERT_EQ(text.size(), 2000000u);
   EXPECT_EQ(must_read(text), Sketch{});
   text += '\n';
@@ -245,7 +245,7 @@ TEST(SketchText, SizeCap) {
   Sketch big;
   while (big.points.size() < 150000) big.add_point(123.456, -7.25);
   const std::string written = big.to_text();
-  EXPECT_GT(written.size(), storage::max_text_bytes);
+  EXPECT_GT(written.size(), storage::MAX_TEXT_BYTES);
   EXPECT_EQ(error_of(written), "Sketch file exceeds 2 MB");
 }
 

@@ -60,7 +60,7 @@ Reference reference_solve(const Drawn& d, const std::vector<Constraint>& relatio
   for (std::size_t i = 0; i < d.points.size(); ++i) {
     const Vec2 p = d.sketch.points[d.points[i]];
     first_param.push_back(
-        sys.point(static_cast<Slvs_hEntity>(100 + i), i == 0 ? SlvsSystem::held : SlvsSystem::free, p.x, p.y));
+        sys.point(static_cast<Slvs_hEntity>(100 + i), i == 0 ? SlvsSystem::HELD : SlvsSystem::free, p.x, p.y));
   }
   const auto point_entity = [&](std::uint64_t id) {
     for (std::size_t i = 0; i < d.points.size(); ++i)

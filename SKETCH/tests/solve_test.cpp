@@ -25,8 +25,8 @@ using C = Constraint;
 using testing::line_on;
 using testing::relate;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 SolveReport solve_default(Sketch& s) { return solve(s, 100, 1e-7); }
 
@@ -58,7 +58,7 @@ TEST(Solve, ReportTable) {
     Sketch s;
     s.add_point(3, 4);
     cases.push_back({"free point", s, 100, 1e-7, SolveStatus::UnderConstrained, "2 degrees of freedom", true});
-    for (const auto& [n, tol] : std::vector<std::pair<std::size_t, double>>{{100, 0.0}, {100, inf}, {100, nan},
+    for (const auto& [n, tol] : std::vector<std::pair<std::size_t, double>>{{100, 0.0}, {100, INF}, {100, NOT_A_NUMBER},
                                                                               {100, -1e-7}, {0, 1e-7}}) {
       cases.push_back({"bad options", s, n, tol, SolveStatus::Invalid, "Invalid solver options", false});
     }
@@ -130,7 +130,7 @@ TEST(Solve, ReportTable) {
       EXPECT_EQ(r.degrees_of_freedom, 0u);
       EXPECT_EQ(r.redundant, 0u);
       EXPECT_EQ(r.iterations, 0u);
-      EXPECT_EQ(r.max_residual, inf);
+      EXPECT_EQ(r.max_residual, INF);
       EXPECT_TRUE(r.conflicting.empty());
     }
     if (r.status == SolveStatus::Invalid || r.status == SolveStatus::Inconsistent ||
@@ -355,7 +355,7 @@ TEST(SolveMoved, DragVerdicts) {
     EXPECT_EQ(r.status, SolveStatus::Invalid);
     EXPECT_EQ(r.message, "Invalid solver options");
     EXPECT_EQ(r.degrees_of_freedom, full.degrees_of_freedom);
-    EXPECT_EQ(r.max_residual, inf);
+    EXPECT_EQ(r.max_residual, INF);
     EXPECT_EQ(d, s);
   }
 }

@@ -28,7 +28,7 @@ using C = Constraint;
 using K = Variable::Kind;
 using enum model::ArcCondition;
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 using testing::arc_on;
 using testing::line_on;
@@ -476,11 +476,11 @@ std::vector<KindCase> every_kind(const Fixture& f) {
       {"radius of an arc", C::Radius{f.quarter, 1}, {4}},
       {"radius of an ellipse", C::Radius{f.ellipse, 1}, {1}},
       {"diameter", C::Diameter{f.r2, 3}, {1}},
-      {"arc length", C::ArcLength{f.quarter, 5}, {5 * pi / 2 - 5}},
-      {"angle between the axes", C::Angle{f.x_axis, f.y_axis, pi / 2}, {0}},
-      {"angle wraps", C::Angle{f.x_axis, f.y_axis, -3 * pi / 2}, {0}},
-      {"angle off by a quarter turn", C::Angle{f.x_axis, f.y_axis, 0}, {S * pi / 2}},
-      {"angle the other way", C::Angle{f.y_axis, f.x_axis, pi / 2}, {-S * pi}},
+      {"arc length", C::ArcLength{f.quarter, 5}, {5 * PI / 2 - 5}},
+      {"angle between the axes", C::Angle{f.x_axis, f.y_axis, PI / 2}, {0}},
+      {"angle wraps", C::Angle{f.x_axis, f.y_axis, -3 * PI / 2}, {0}},
+      {"angle off by a quarter turn", C::Angle{f.x_axis, f.y_axis, 0}, {S * PI / 2}},
+      {"angle the other way", C::Angle{f.y_axis, f.x_axis, PI / 2}, {-S * PI}},
       {"parallel at 90°", C::Parallel{f.x_axis, f.twenty_up}, {S}},
       {"parallel at 0°", C::Parallel{f.x_axis, f.twenty_along}, {0}},
       {"perpendicular", C::Perpendicular{f.x_axis, f.slanted}, {S * 100 / (10 * r104)}},
@@ -506,7 +506,7 @@ std::vector<KindCase> every_kind(const Fixture& f) {
       {"midpoint", C::Midpoint{f.p34, f.x_axis}, {-2, 4}},
       {"symmetric", C::Symmetric{f.sym_a, f.sym_b, f.y_axis}, {0, -3}},
       {"translated", C::Translated{f.p12, f.p46, f.x_axis}, {-7, 4}},
-      {"rotated", C::Rotated{f.rot_p, f.rot_q, 0, pi / 2}, {0, 1}},
+      {"rotated", C::Rotated{f.rot_p, f.rot_q, 0, PI / 2}, {0, 1}},
       {"rigid, held", C::Rigid{f.rig_p, 0, f.rig_t, 3, 4}, {0, 0}},
       {"rigid, distance only", C::Rigid{f.rig_p, 0, f.rig_p, 3, 4}, {2}},
   };

@@ -11,7 +11,7 @@ namespace {
 
 using Ids = std::vector<std::uint64_t>;
 using Curve = spline::BSplineN<Vec2>;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 TEST(SketchSpline, AddStoresPointsThenTheEntityAndReadsBack) {
   Sketch s;
@@ -71,8 +71,8 @@ TEST(SketchSpline, RefusalsLeaveTheSketchUnchanged) {
       {"weight count", {{0, 0, 1, 1}, {{0, 0}, {1, 0}}, {1, 1, 1}, 1},
        "A rational spline needs one weight per control point"},
       {"zero weight", {{0, 0, 1, 1}, {{0, 0}, {1, 0}}, {1, 0}, 1}, "Spline weights must be finite and positive"},
-      {"nan weight", {{0, 0, 1, 1}, {{0, 0}, {1, 0}}, {nan, 1}, 1}, "Spline weights must be finite and positive"},
-      {"nan point", {{0, 0, 1, 1}, {{0, 0}, {1, nan}}, {}, 1}, "Spline control points must be finite"},
+      {"nan weight", {{0, 0, 1, 1}, {{0, 0}, {1, 0}}, {NOT_A_NUMBER, 1}, 1}, "Spline weights must be finite and positive"},
+      {"nan point", {{0, 0, 1, 1}, {{0, 0}, {1, NOT_A_NUMBER}}, {}, 1}, "Spline control points must be finite"},
   };
   for (const Case& c : cases) {
     const auto r = s.add_curve(c.curve);
@@ -80,7 +80,7 @@ TEST(SketchSpline, RefusalsLeaveTheSketchUnchanged) {
     EXPECT_EQ(r.error(), c.message) << c.what;
     EXPECT_EQ(s, before) << c.what;
   }
-  EXPECT_EQ(s.add_spline(1, {0, 0, 1, 1}, {{0, 0}, {nan, 0}}).error(), "Spline control points must be finite");
+  EXPECT_EQ(s.add_spline(1, {0, 0, 1, 1}, {{0, 0}, {NOT_A_NUMBER, 0}}).error(), "Spline control points must be finite");
   EXPECT_EQ(s.add_spline(0, {0, 1}, {{0, 0}}).error(), "Spline degree must be 1 to 3");
   EXPECT_EQ(s, before);
 }

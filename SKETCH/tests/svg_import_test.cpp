@@ -22,7 +22,7 @@ using model::Entity;
 using model::Sketch;
 using model::Vec2;
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 // A document in millimetres with y pointing up: user unit 1 mm, the origin at the view box's top left.
 std::string mm(const std::string& body) {
@@ -155,8 +155,8 @@ TEST(SvgImport, TheArcOfTheFlagsWithoutSeparators) {
   EXPECT_NEAR(s.point(arc.center)->distance(*s.point(arc.start)), 2.6458333, 1e-7);
   const Vec2 a = *s.point(arc.start) - *s.point(arc.center), b = *s.point(arc.end) - *s.point(arc.center);
   double sweep = std::atan2(a.cross(b), a.dot(b));
-  if (sweep < 0) sweep += 2 * pi;
-  EXPECT_NEAR(sweep, 300 * pi / 180, 1e-9);
+  if (sweep < 0) sweep += 2 * PI;
+  EXPECT_NEAR(sweep, 300 * PI / 180, 1e-9);
 }
 
 TEST(SvgImport, ElementsAndWhatIsLeftOut) {
@@ -291,7 +291,7 @@ TEST(SvgConic, PiecesFollowTheCurveTheyDescribe) {
       s1 = arc->end;
       const Vec2 p = s0 - arc->center, q = s1 - arc->center;
       double sweep = std::atan2(p.cross(q), p.dot(q));
-      if (sweep < 0) sweep += 2 * pi;
+      if (sweep < 0) sweep += 2 * PI;
       const double m = std::atan2(p.y, p.x) + sweep / 2;
       mid = arc->center + Vec2{std::cos(m), std::sin(m)} * p.length();
     } else {

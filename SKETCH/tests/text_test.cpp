@@ -10,8 +10,8 @@ namespace {
 
 using model::Vec2;
 using Contours = std::vector<std::vector<Vec2>>;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 TEST(TextValidate, Table) {
   const std::vector<Vec2> tri{{0, 0}, {0.5, 0}, {1, 0}, {0.5, 1}, {0, 0}};
@@ -29,12 +29,12 @@ TEST(TextValidate, Table) {
       {"two points", {{{0, 0}, {0, 0}}}, 0.0, 1.0, false},
       {"even count", {{{0, 0}, {1, 0}, {1, 1}, {0, 0}}}, 0.0, 1.0, false},
       {"open", {{{0, 0}, {1, 0}, {1, 1}}}, 0.0, 1.0, false},
-      {"nan point", {{{0, 0}, {nan, 0}, {0, 0}}}, 0.0, 1.0, false},
+      {"nan point", {{{0, 0}, {NOT_A_NUMBER, 0}, {0, 0}}}, 0.0, 1.0, false},
       {"second contour bad", {tri, {{0, 0}}}, 0.0, 1.0, false},
-      {"nan angle", {tri}, nan, 1.0, false},
+      {"nan angle", {tri}, NOT_A_NUMBER, 1.0, false},
       {"tiny height", {tri}, 0.0, 1e-9, false},
       {"negative height", {}, 0.0, -1.0, false},
-      {"infinite height", {}, 0.0, inf, false},
+      {"infinite height", {}, 0.0, INF, false},
   };
   for (const Case& c : cases) {
     const auto r = validate(c.contours, c.angle, c.height);

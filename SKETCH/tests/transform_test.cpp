@@ -22,7 +22,7 @@ using transform::Transform2;
 using C = Constraint;
 using Ids = std::vector<std::uint64_t>;
 
-constexpr double pi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 // The image of p written in polar form about the centre.
 Vec2 image(Vec2 p, const Transform2& t) {
@@ -39,7 +39,7 @@ TEST(Adapt, TurnsAndScales) {
     double scale;
     std::optional<C> want;
   };
-  const double q = pi / 2;
+  const double q = PI / 2;
   const Case cases[] = {
       {"quarter: horizontal", C::Horizontal{4}, q, 1, C::Vertical{4}},
       {"quarter: vertical", C::Vertical{4}, q, 1, C::Horizontal{4}},
@@ -47,14 +47,14 @@ TEST(Adapt, TurnsAndScales) {
       {"three quarters back: v distance", C::VerticalDistance{1, 2, 3}, -q, 1, C::HorizontalDistance{1, 2, 3}},
       {"quarter: horizontal points", C::HorizontalPoints{1, 2}, q, 1, C::VerticalPoints{1, 2}},
       {"quarter: vertical points", C::VerticalPoints{1, 2}, 3 * q, 1, C::HorizontalPoints{1, 2}},
-      {"half: horizontal", C::Horizontal{4}, pi, 1, C::Horizontal{4}},
-      {"half: h distance", C::HorizontalDistance{1, 2, 3}, -pi, 1, C::HorizontalDistance{1, 2, 3}},
-      {"half: horizontal points", C::HorizontalPoints{1, 2}, pi, 1, C::HorizontalPoints{1, 2}},
-      {"30°: horizontal", C::Horizontal{4}, pi / 6, 1, std::nullopt},
-      {"30°: v distance", C::VerticalDistance{1, 2, 3}, pi / 6, 1, std::nullopt},
-      {"30°: horizontal points", C::HorizontalPoints{1, 2}, pi / 6, 1, std::nullopt},
-      {"30°: vertical points", C::VerticalPoints{1, 2}, pi / 6, 1, std::nullopt},
-      {"30°: parallel stays", C::Parallel{4, 5}, pi / 6, 1, C::Parallel{4, 5}},
+      {"half: horizontal", C::Horizontal{4}, PI, 1, C::Horizontal{4}},
+      {"half: h distance", C::HorizontalDistance{1, 2, 3}, -PI, 1, C::HorizontalDistance{1, 2, 3}},
+      {"half: horizontal points", C::HorizontalPoints{1, 2}, PI, 1, C::HorizontalPoints{1, 2}},
+      {"30°: horizontal", C::Horizontal{4}, PI / 6, 1, std::nullopt},
+      {"30°: v distance", C::VerticalDistance{1, 2, 3}, PI / 6, 1, std::nullopt},
+      {"30°: horizontal points", C::HorizontalPoints{1, 2}, PI / 6, 1, std::nullopt},
+      {"30°: vertical points", C::VerticalPoints{1, 2}, PI / 6, 1, std::nullopt},
+      {"30°: parallel stays", C::Parallel{4, 5}, PI / 6, 1, C::Parallel{4, 5}},
       {"near quarter counts", C::Horizontal{4}, q + 1e-13, 1, C::Vertical{4}},
       {"off quarter does not", C::Horizontal{4}, q + 1e-9, 1, std::nullopt},
       {"quarter and double", C::HorizontalDistance{1, 2, 3}, q, 2, C::VerticalDistance{1, 2, 6}},
@@ -107,7 +107,7 @@ TEST(Transform, RefusalsChangeNothing) {
       {"linked copy", cp({host}, move), "Linked geometry is owned by the host"},
       {"fixed end", tr({pinned}, move), "Fixed geometry cannot move"},
       {"origin moved", tr({at_origin}, move), "Fixed geometry cannot move"},
-      {"origin turned about another centre", tr({at_origin}, {pi / 2, 1, {1, 0}, {}}), "Fixed geometry cannot move"},
+      {"origin turned about another centre", tr({at_origin}, {PI / 2, 1, {1, 0}, {}}), "Fixed geometry cannot move"},
   };
   testing::expect_refusals(s, cases);
   // A copy of fixed geometry or of the origin is a new free point.
@@ -119,7 +119,7 @@ TEST(Transform, OriginKeptByTurnsAndScalesAboutIt) {
   Sketch s;
   const auto spoke = testing::add(s, Entity::Line{0, s.add_point(3, 0)});
   const auto end = s.entities[spoke].as<Entity::Line>()->end;
-  ASSERT_TRUE(s.transform(Ids{spoke}, {pi / 2, 2, {}, {}}));
+  ASSERT_TRUE(s.transform(Ids{spoke}, {PI / 2, 2, {}, {}}));
   testing::expect_near(*s.point(end), {0, 6}, 1e-12, "turned end");
   EXPECT_FALSE(s.points.contains(0));
 }
@@ -167,7 +167,7 @@ TEST(Transform, RelationsInsideAdaptedOutsideLeft) {
   const auto straight = testing::must(s.add_constraint(C::Horizontal{outside}));
 
   Sketch quarter = s;
-  const auto q = quarter.transform(Ids{a, b}, {pi / 2, 2, {0, 1}, {}});
+  const auto q = quarter.transform(Ids{a, b}, {PI / 2, 2, {0, 1}, {}});
   ASSERT_TRUE(q) << q.error();
   EXPECT_TRUE(q->removed.empty());
   EXPECT_EQ(quarter.constraints[flat], C(C::Vertical{a}));
@@ -182,7 +182,7 @@ TEST(Transform, RelationsInsideAdaptedOutsideLeft) {
     EXPECT_LE(testing::relation_gap(quarter, quarter.constraints[id]).value_or(1), 1e-12) << id;
 
   Sketch tilted = s;
-  const auto t = tilted.transform(Ids{a, b}, {pi / 6, 1, {}, {}});
+  const auto t = tilted.transform(Ids{a, b}, {PI / 6, 1, {}, {}});
   ASSERT_TRUE(t) << t.error();
   EXPECT_EQ(t->removed, (Ids{flat, upright, level}));
   EXPECT_EQ(tilted.constraints.ids, (Ids{length, across, straight}));
@@ -203,7 +203,7 @@ TEST(CopyTransformed, SharedCornerAndRelationsAmongTheCopies) {
   const auto flat = testing::must(s.add_constraint(C::Horizontal{a}));
   const Sketch before = s;
 
-  const Transform2 t{pi / 2, 2, {0, 0}, {10, 0}};
+  const Transform2 t{PI / 2, 2, {0, 0}, {10, 0}};
   const auto out = s.copy_transformed(Ids{a, b, a}, t);
   ASSERT_TRUE(out) << out.error();
   ASSERT_EQ(out->entities.size(), 2u);

@@ -15,8 +15,8 @@ namespace {
 using testing::add;
 using testing::must;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
 using group::Group;
 using group::GroupKind;
 
@@ -71,7 +71,7 @@ Full full_sketch() {
   s.ordinate = {f.hdist};
   s.pictures.insert(s.id(), picture::Picture{"scan", 200, 100, {0, 0}, 50.0, 0.5, 0.3, false});
   s.text_along.insert(f.text, f.l1);
-  s.expressions.insert(f.dist, std::string(max_expression_bytes, '1'));
+  s.expressions.insert(f.dist, std::string(MAX_EXPRESSION_BYTES, '1'));
   s.dimension_names.insert(f.dist, "Width");
   s.dimension_names.insert(f.angle, "_a1");
   return f;
@@ -119,7 +119,7 @@ std::vector<Fault> faults() {
        "A conic's kind references missing geometry"},
       {6, "kept name of a missing entity", [](Full& f) { f.s.kept_names.insert(999, {"Line", 9}); }, kept},
       {6, "kept name taken twice", [](Full& f) { f.s.kept_names.insert(f.circle, {"Line", 2}); }, kept},
-      {7, "label not finite", [](Full& f) { f.s.dimension_positions.insert(f.dist, {nan, 0}); }, label},
+      {7, "label not finite", [](Full& f) { f.s.dimension_positions.insert(f.dist, {NOT_A_NUMBER, 0}); }, label},
       {7, "label on a relation", [](Full& f) { f.s.dimension_positions.insert(f.relation, {0, 0}); }, label},
       {7, "label on nothing", [](Full& f) { f.s.dimension_positions.insert(999, {0, 0}); }, label},
       {8, "group without members", [](Full& f) { f.s.groups.insert(900, Group{{}, GroupKind::Rectangle{}}); }, group},
@@ -138,14 +138,14 @@ std::vector<Fault> faults() {
       {13, "formula on a relation", [](Full& f) { f.s.expressions.insert(f.relation, "1"); }, expression},
       {14, "bad dimension name", [](Full& f) { f.s.dimension_names.insert(f.hdist, "9a"); },
        "\"9a\" isn't a name: start with a letter, then letters, digits or _ (at most 64)"},
-      {15, "non-finite point", [](Full& f) { f.s.points.insert(f.free_point, {-3, inf}); }, "Non-finite point"},
+      {15, "non-finite point", [](Full& f) { f.s.points.insert(f.free_point, {-3, INF}); }, "Non-finite point"},
       {16, "entity's point missing", [](Full& f) { f.s.entities.insert(903, Entity::Line{f.l1_start, 999}); },
        "Entity references missing point"},
       {16, "line on one point", [](Full& f) { f.s.entities.insert(903, Entity::Line{f.l1_start, f.l1_start}); },
        "Line needs distinct endpoint IDs"},
       {16, "circle of radius 0", [](Full& f) { f.s.entities.insert(903, Entity::Circle{f.l1_start, 0.0}); },
        "Radius must be positive and finite"},
-      {16, "circle of infinite radius", [](Full& f) { f.s.entities.insert(903, Entity::Circle{f.l1_start, inf}); },
+      {16, "circle of infinite radius", [](Full& f) { f.s.entities.insert(903, Entity::Circle{f.l1_start, INF}); },
        "Radius must be positive and finite"},
       {16, "arc ending at its centre",
        [](Full& f) { f.s.entities.insert(903, Entity::Arc{f.l1_start, f.l1_end, f.l1_start}); },
@@ -196,7 +196,7 @@ TEST(SketchValidate, ConstraintKindRules) {
   const Full f = full_sketch();
   const auto l1 = f.l1, l2 = f.l2, circle = f.circle, arc = f.arc, ellipse = f.ellipse, spline = f.spline;
   const auto p1 = f.l1_start, p2 = f.l1_end, p4 = f.l2_start, q = f.free_point;
-  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  constexpr double TINY = std::numeric_limits<double>::denorm_min();
   using C = Constraint;
   using enum ArcCondition;
   struct Case {
@@ -211,11 +211,11 @@ TEST(SketchValidate, ConstraintKindRules) {
       {C::Vertical{l2}, true},
       {C::Vertical{spline}, false},
       {C::Distance{p1, p2, 3}, true},
-      {C::Distance{p1, p2, tiny}, true},
+      {C::Distance{p1, p2, TINY}, true},
       {C::Distance{p1, p2, 0}, false},
       {C::Distance{p1, p2, -1}, false},
-      {C::Distance{p1, p2, nan}, false},
-      {C::Distance{p1, p2, inf}, false},
+      {C::Distance{p1, p2, NOT_A_NUMBER}, false},
+      {C::Distance{p1, p2, INF}, false},
       {C::Distance{p1, p1, 3}, false},
       {C::HorizontalDistance{0, p1, 2}, true},
       {C::HorizontalDistance{p1, p2, -2}, false},
@@ -248,7 +248,7 @@ TEST(SketchValidate, ConstraintKindRules) {
       {C::ArcLength{circle, 7}, false},
       {C::Angle{l1, l2, -1.2}, true},
       {C::Angle{l1, l2, 0}, true},
-      {C::Angle{l1, l2, nan}, false},
+      {C::Angle{l1, l2, NOT_A_NUMBER}, false},
       {C::Angle{l1, l1, 1}, false},
       {C::Parallel{l1, l2}, true},
       {C::Perpendicular{l1, circle}, false},
@@ -278,7 +278,7 @@ TEST(SketchValidate, ConstraintKindRules) {
       {C::VerticalPoints{p1, p1}, false},
       {C::Fixed{p1, 1, 1}, true},
       {C::Fixed{0, 1, 1}, false},
-      {C::Fixed{p1, nan, 0}, false},
+      {C::Fixed{p1, NOT_A_NUMBER, 0}, false},
       {C::OnLine{q, l1}, true},
       {C::OnLine{q, circle}, false},
       {C::OnCircle{q, circle}, true},
@@ -297,14 +297,14 @@ TEST(SketchValidate, ConstraintKindRules) {
       {C::Rotated{p1, p2, 0, 0.5}, true},
       {C::Rotated{p1, p2, p1, 0.5}, false},
       {C::Rotated{p1, p2, p2, 0.5}, false},
-      {C::Rotated{p1, p2, 0, inf}, false},
+      {C::Rotated{p1, p2, 0, INF}, false},
       {C::Rigid{p1, p2, p4, 0, 0}, true},
       {C::Rigid{p1, p2, p1, 0, 0}, false},
       {C::Rigid{p1, p2, p1, 1e-9, 0}, false},
       {C::Rigid{p1, p2, p1, 2, 0}, true},
       {C::Rigid{p1, p1, p4, 0, 0}, false},
       {C::Rigid{p1, p2, p2, 0, 0}, false},
-      {C::Rigid{p1, p2, p4, 0, nan}, false},
+      {C::Rigid{p1, p2, p4, 0, NOT_A_NUMBER}, false},
   };
   for (const Case& c : cases) {
     const std::string expected = c.ok ? "" : "Invalid geometry or value for " + std::string(c.c.name());
@@ -315,7 +315,7 @@ TEST(SketchValidate, ConstraintKindRules) {
 
   // Missing references are found before any kind rule.
   for (const Constraint& c : {Constraint(C::Coincident{p1, 999}), Constraint(C::Tangent{l1, 999}),
-                              Constraint(C::Offset{0, {{l1, 999}}}), Constraint(C::Rotated{p1, p2, 999, nan})})
+                              Constraint(C::Offset{0, {{l1, 999}}}), Constraint(C::Rotated{p1, p2, 999, NOT_A_NUMBER})})
     EXPECT_EQ(message(f.s.validate_constraint(c)), "Constraint references missing geometry");
 }
 
@@ -402,14 +402,14 @@ TEST(SketchValidate, PictureInvariant) {
       {"width just above the floor", [](auto& p) { p.width = 1.1e-9; }, true},
       {"no pixel width", [](auto& p) { p.pixel_width = 0; }, false},
       {"no pixel height", [](auto& p) { p.pixel_height = 0; }, false},
-      {"origin not finite", [](auto& p) { p.origin.y = nan; }, false},
+      {"origin not finite", [](auto& p) { p.origin.y = NOT_A_NUMBER; }, false},
       {"width at the floor", [](auto& p) { p.width = 1e-9; }, false},
       {"width 1e-10", [](auto& p) { p.width = 1e-10; }, false},
-      {"width infinite", [](auto& p) { p.width = inf; }, false},
-      {"angle not finite", [](auto& p) { p.angle = -inf; }, false},
+      {"width infinite", [](auto& p) { p.width = INF; }, false},
+      {"angle not finite", [](auto& p) { p.angle = -INF; }, false},
       {"opacity above 1", [](auto& p) { p.opacity = 1.0000001; }, false},
       {"opacity negative", [](auto& p) { p.opacity = -0.1; }, false},
-      {"opacity nan", [](auto& p) { p.opacity = nan; }, false},
+      {"opacity nan", [](auto& p) { p.opacity = NOT_A_NUMBER; }, false},
   };
   for (const Case& c : cases) {
     picture::Picture p = good;

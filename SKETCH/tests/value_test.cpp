@@ -19,8 +19,8 @@ namespace {
 
 using testing::must;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
 using value::DimensionKind;
 
 value::ParameterLookup params(std::map<std::string, double, std::less<>> values) {
@@ -32,7 +32,7 @@ value::ParameterLookup params(std::map<std::string, double, std::less<>> values)
 }
 
 TEST(Values, Evaluate) {
-  const auto lookup = params({{"a", 10}, {"b", 90}, {"bad", nan}, {"far", inf}});
+  const auto lookup = params({{"a", 10}, {"b", 90}, {"bad", NOT_A_NUMBER}, {"far", INF}});
   EXPECT_EQ(value::evaluate("2*a + 5", DimensionKind::Length, lookup), 25);
   EXPECT_EQ(value::evaluate("b/2", DimensionKind::Angle, lookup), 45) << "parameters read as degrees";
   EXPECT_EQ(value::evaluate("a + 1 cm", DimensionKind::Length, lookup), 20) << "parameters read as millimetres";
@@ -89,7 +89,7 @@ TEST(Values, AgreesWithAMapScope) {
     const DimensionKind kind = i % 2 ? DimensionKind::Angle : DimensionKind::Length;
     const double a = number(rng), b = number(rng);
     const std::string text = formula(rng, 3);
-    const ex::quantity::Dim dim = kind == DimensionKind::Angle ? ex::quantity::kAngle : ex::quantity::kLength;
+    const ex::quantity::Dim dim = kind == DimensionKind::Angle ? ex::quantity::ANGLE : ex::quantity::LENGTH;
     const ex::eval::MapScope scope({{"a", {a, dim}}, {"b", {b, dim}}});
     const auto want = ex::eval::evaluate(text, scope,
                                          kind == DimensionKind::Angle ? ex::quantity::Expect::Angle
@@ -142,14 +142,14 @@ TEST(Values, LengthTexts) {
 
 // Units that have no logarithm give no decimals instead of converting NaN or -inf to an integer.
 TEST(Values, UnitsWithoutALogarithm) {
-  for (const double unit : {nan, 0.0, -0.0, -1.0, -inf}) {
+  for (const double unit : {NOT_A_NUMBER, 0.0, -0.0, -1.0, -INF}) {
     EXPECT_EQ(value::decimals(unit), 0) << unit;
     EXPECT_EQ(value::length_text(12.5, unit), "12 mm") << unit;
   }
   EXPECT_EQ(value::decimals(1e-300), 0);
   EXPECT_EQ(value::decimals(std::numeric_limits<double>::max()), 311);
-  EXPECT_EQ(value::decimals(inf), 311) << "bounded by what a finite unit can ask for";
-  EXPECT_EQ(value::length_field(1.5, inf), "1.5");
+  EXPECT_EQ(value::decimals(INF), 311) << "bounded by what a finite unit can ask for";
+  EXPECT_EQ(value::length_field(1.5, INF), "1.5");
 }
 
 using model::Constraint;

@@ -85,8 +85,8 @@ std::optional<Utf8Char> utf8_decode(std::string_view bytes, std::size_t at) {
   if (n == 0) return std::nullopt;
   const auto b0 = static_cast<std::uint8_t>(bytes[at]);
   // Payload bits of the lead byte for sequences of 1 to 4 bytes.
-  constexpr std::uint8_t lead_mask[] = {0x7F, 0x1F, 0x0F, 0x07};
-  char32_t cp = b0 & lead_mask[n - 1];
+  constexpr std::uint8_t LEAD_MASK[] = {0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = b0 & LEAD_MASK[n - 1];
   for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<std::uint8_t>(bytes[at + k]) & 0x3F);
   return Utf8Char{cp, n};
 }

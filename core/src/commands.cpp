@@ -7,10 +7,10 @@ namespace {
 using ombric_part::schema::PickType;
 using T = NeedKind::Tag;
 
-constexpr Need mirror_features[] = {{{T::Pick, PickType::Feature}, {1, std::nullopt}},
+constexpr Need MIRROR_FEATURES[] = {{{T::Pick, PickType::Feature}, {1, std::nullopt}},
                                     {{T::Pick, PickType::Plane}, {1, 1}}};
-constexpr Need mirror_bodies[] = {{{T::Pick, PickType::Body}, {1, std::nullopt}}, {{T::Pick, PickType::Plane}, {1, 1}}};
-constexpr Alternative mirror_needs[] = {Alternative(mirror_features), Alternative(mirror_bodies)};
+constexpr Need MIRROR_BODIES[] = {{{T::Pick, PickType::Body}, {1, std::nullopt}}, {{T::Pick, PickType::Plane}, {1, 1}}};
+constexpr Alternative MIRROR_NEEDS[] = {Alternative(MIRROR_FEATURES), Alternative(MIRROR_BODIES)};
 
 }  // namespace
 
@@ -29,7 +29,7 @@ const Command* command(std::string_view id) {
 }
 
 std::optional<Takes> takes(std::string_view id) {
-  if (id == "part.pattern.mirror") return Takes{"features | bodies, then a plane", mirror_needs};
+  if (id == "part.pattern.mirror") return Takes{"features | bodies, then a plane", MIRROR_NEEDS};
   const Command* row = command(id);
   if (row == nullptr || !row->takes_text) return std::nullopt;
   return Takes{*row->takes_text, row->needs};

@@ -92,9 +92,9 @@ void write_stream(std::uint8_t* dst, std::size_t row, std::size_t rows, const st
   std::memcpy(dst, ZLIB_HEADER, sizeof ZLIB_HEADER);
   StoredWriter w{dst + sizeof ZLIB_HEADER, (row + 1) * rows, 0, Adler{}};
   if (w.left_total == 0) w.block_header();
-  constexpr std::uint8_t filter_none = 0;
+  constexpr std::uint8_t FILTER_NONE = 0;
   for (std::size_t y = 0; y < rows; ++y) {
-    w.put(&filter_none, 1);
+    w.put(&FILTER_NONE, 1);
     w.put(pixels + y * row, row);
   }
   put32(w.p, w.adler.value());

@@ -12,6 +12,7 @@
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/schema.hpp"
 #include "ombric_sketch/model.hpp"
+#include "ombric_expr/quantity.hpp"
 
 namespace ombric_part::feature {
 
@@ -22,8 +23,7 @@ constexpr Unit L = Unit::Length;
 constexpr Unit A = Unit::Radians;
 constexpr Unit R = Unit::Ratio;
 
-// Degrees per radian, as sketch angle dimensions are listed.
-constexpr double degrees_per_radian = 57.29577951308232;
+using ombric_expr::quantity::DEGREES_PER_RADIAN;
 
 template <class T, class K>
 constexpr bool is = std::is_same_v<std::remove_const_t<K>, T>;
@@ -223,7 +223,7 @@ struct Finder {
 };
 
 // 2^64: the first real a 64-bit count cannot hold.
-constexpr double count_limit = 18446744073709551616.0;
+constexpr double COUNT_LIMIT = 18446744073709551616.0;
 
 // The value of a dimension constraint, or nothing for a relation.
 std::optional<double> dimension_value(const ombric_sketch::model::Constraint& c) {
@@ -277,7 +277,7 @@ std::vector<Field> FeatureKind::fields() const {
       const auto v = dimension_value(c);
       if (!v) continue;
       if (c.as<ombric_sketch::model::Constraint::Angle>() != nullptr)
-        out.push_back({"d" + std::to_string(id), std::fabs(*v) * degrees_per_radian, Unit::Degrees});
+        out.push_back({"d" + std::to_string(id), std::fabs(*v) * DEGREES_PER_RADIAN, Unit::Degrees});
       else
         out.push_back({"d" + std::to_string(id), *v, Unit::Length});
     }
@@ -295,7 +295,7 @@ std::optional<std::string> FeatureKind::set_field(std::string_view name, double 
   if (!finder.found()) return "this feature has no value " + std::string(name) + " to bind";
   if (finder.count_slot != nullptr) {
     // Also refuses NaN, infinities and reals past the 64-bit range.
-    if (!(v >= 0.0 && v < count_limit && std::trunc(v) == v))
+    if (!(v >= 0.0 && v < COUNT_LIMIT && std::trunc(v) == v))
       return std::string(name) + " must be a whole number, not " + base::display(v);
     *finder.count_slot = static_cast<std::uint64_t>(v);
   } else {

@@ -13,7 +13,7 @@ namespace ombric_part::feature {
 namespace {
 
 // Rows longer than this are refused before any centre is made.
-constexpr std::uint64_t max_row = 10000;
+constexpr std::uint64_t MAX_ROW = 10000;
 
 }  // namespace
 
@@ -64,7 +64,7 @@ std::vector<std::pair<std::string, std::string>> Feature::parameter_uses() const
 std::expected<std::vector<Vec2>, std::string> HoleRow::centres(std::span<const Vec2> starts) const {
   if (count == 0 || !std::isfinite(spacing) || !std::isfinite(angle))
     return std::unexpected(std::string("a row needs at least one hole and a spacing"));
-  if (count > max_row) return std::unexpected(std::string("a row has at most 10000 holes"));
+  if (count > MAX_ROW) return std::unexpected(std::string("a row has at most 10000 holes"));
   const double m = (static_cast<double>(count) - 1.0) / 2.0;
   const double c = std::cos(angle);
   const double s = std::sin(angle);

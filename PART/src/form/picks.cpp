@@ -352,11 +352,11 @@ bool accepts(PickType type, const Ref& r) {
 }
 
 std::string_view type_name(PickType type) {
-  constexpr std::string_view names[] = {"Sketch",     "Region",       "Face",         "Plane",   "CylindricalFace",
+  constexpr std::string_view NAMES[] = {"Sketch",     "Region",       "Face",         "Plane",   "CylindricalFace",
                                         "Edge",       "StraightEdge", "CircularEdge", "Vertex",  "Axis",
                                         "Path",       "Feature",      "Body",         "Section", "FaceThickness",
                                         "SketchAxis", "Direction",    "Line",         "Point",   "Entity"};
-  return names[static_cast<std::size_t>(type)];
+  return NAMES[static_cast<std::size_t>(type)];
 }
 
 const schema::PickSlot* find_slot(const schema::FeatureInfo& row, std::string_view name) {

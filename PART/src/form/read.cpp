@@ -18,13 +18,13 @@ template <class T, class K>
 constexpr bool is = std::is_same_v<T, K>;
 
 std::string_view extent_word(const Extent& e) {
-  constexpr std::string_view words[] = {"blind", "through", "next", "vertex", "offset", "body", "face"};
-  return words[e.kind.index()];
+  constexpr std::string_view WORDS[] = {"blind", "through", "next", "vertex", "offset", "body", "face"};
+  return WORDS[e.kind.index()];
 }
 
 std::string_view loft_word(const LoftEnd& e) {
-  constexpr std::string_view words[] = {"free", "normal", "along"};
-  return words[e.kind.index()];
+  constexpr std::string_view WORDS[] = {"free", "normal", "along"};
+  return WORDS[e.kind.index()];
 }
 
 template <class K>
@@ -69,8 +69,8 @@ Word choice_of(const K& k, std::string_view name) {
     if constexpr (is<K, FK::Scale>) return feature::name(k.about);
   } else if (name == "motion") {
     if constexpr (is<K, FK::MoveBody>) {
-      constexpr std::string_view words[] = {"translate", "rotate", "mirror"};
-      return words[k.motion.kind.index()];
+      constexpr std::string_view WORDS[] = {"translate", "rotate", "mirror"};
+      return WORDS[k.motion.kind.index()];
     }
   }
   return std::nullopt;

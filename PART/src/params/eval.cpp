@@ -12,14 +12,14 @@ namespace ombric_part::params {
 namespace {
 
 // Deepest nesting of parentheses, negations and calls in one text.
-constexpr int max_depth = 256;
-constexpr int max_exponent = 127;
+constexpr int MAX_DEPTH = 256;
+constexpr int MAX_EXPONENT = 127;
 
 struct Function {
   std::string_view name;
   std::size_t args;
 };
-constexpr Function functions[] = {{"sin", 1},  {"cos", 1},  {"tan", 1}, {"asin", 1},  {"acos", 1},
+constexpr Function FUNCTIONS[] = {{"sin", 1},  {"cos", 1},  {"tan", 1}, {"asin", 1},  {"acos", 1},
                                   {"atan", 1}, {"sqrt", 1}, {"abs", 1}, {"round", 1}, {"floor", 1},
                                   {"ceil", 1}, {"min", 2},  {"max", 2}};
 
@@ -28,7 +28,7 @@ struct UnitWord {
   double factor;
   bool length;
 };
-constexpr UnitWord unit_words[] = {{"mm", 1.0, true},  {"cm", 10.0, true},  {"m", 1000.0, true},
+constexpr UnitWord UNIT_WORDS[] = {{"mm", 1.0, true},  {"cm", 10.0, true},  {"m", 1000.0, true},
                                    {"in", 25.4, true}, {"ft", 304.8, true}, {"deg", 0.017453292519943295, false},
                                    {"rad", 1.0, false}};
 
@@ -105,7 +105,7 @@ std::expected<std::vector<Token>, std::string> tokenise(std::string_view text) {
   return tokens;
 }
 
-bool fits(int e) { return e >= -max_exponent && e <= max_exponent; }
+bool fits(int e) { return e >= -MAX_EXPONENT && e <= MAX_EXPONENT; }
 
 }  // namespace
 
@@ -126,7 +126,7 @@ std::string_view number(std::string_view text) {
 }
 
 std::optional<std::size_t> arity(std::string_view name) {
-  for (const auto& f : functions)
+  for (const auto& f : FUNCTIONS)
     if (f.name == name) return f.args;
   return std::nullopt;
 }
@@ -232,7 +232,7 @@ QuantityResult Parser::term() {
 
 QuantityResult Parser::unit(Quantity q) {
   if (next >= tokens.size() || tokens[next].kind != Token::Kind::Name) return q;
-  for (const auto& u : unit_words) {
+  for (const auto& u : UNIT_WORDS) {
     if (u.word != tokens[next].name) continue;
     ++next;
     Dim d = q.dim.value_or(Dim{});
@@ -280,7 +280,7 @@ QuantityResult Parser::factor() {
   if (t.kind == Token::Kind::Number) return unit(Quantity{t.number, std::nullopt});
   if (t.kind == Token::Kind::Symbol) {
     if (t.symbol != '-' && t.symbol != '(') return fail_symbol(t.symbol);
-    if (++depth > max_depth) return fail_nested(text);
+    if (++depth > MAX_DEPTH) return fail_nested(text);
     auto q = t.symbol == '-' ? factor() : expr();
     --depth;
     if (!q) return q;
@@ -301,7 +301,7 @@ QuantityResult Parser::call(std::string_view name) {
   const auto n = arity(name);
   if (!n) return std::unexpected("unknown function " + quoted(name));
   ++next;
-  if (++depth > max_depth) return fail_nested(text);
+  if (++depth > MAX_DEPTH) return fail_nested(text);
   double values[2] = {0.0, 0.0};
   std::optional<Dim> dims[2];
   std::size_t given = 0;

@@ -9,9 +9,9 @@ namespace ombric_part::params {
 namespace {
 
 // Longest chain of parameters read while evaluating one.
-constexpr std::size_t max_chain = 1000;
+constexpr std::size_t MAX_CHAIN = 1000;
 
-constexpr std::string_view reserved_words[] = {"sin", "cos",   "tan",   "asin", "acos", "atan", "sqrt",
+constexpr std::string_view RESERVED_WORDS[] = {"sin", "cos",   "tan",   "asin", "acos", "atan", "sqrt",
                                                "abs", "round", "floor", "ceil", "min",  "max",  "mm",
                                                "cm",  "m",     "in",    "ft",   "deg",  "rad",  "pi"};
 
@@ -32,7 +32,7 @@ bool is_name(std::string_view text) {
   return std::ranges::all_of(text, is_word_char);
 }
 
-bool reserved(std::string_view text) { return std::ranges::find(reserved_words, text) != std::end(reserved_words); }
+bool reserved(std::string_view text) { return std::ranges::find(RESERVED_WORDS, text) != std::end(RESERVED_WORDS); }
 
 std::optional<std::pair<std::uint64_t, std::string>> feature_ref(std::string_view text) {
   if (text.empty() || text[0] != '#') return std::nullopt;
@@ -128,7 +128,7 @@ QuantityResult value_in(std::string_view name, Context<Memo>& ctx) {
   if (feature_ref(name)) return feature_value(name);
   if (slot.text == nullptr) return std::unexpected(unknown(name));
   // Refused like a cycle: not stored, so the parameter is read again from a shallower chain.
-  if (ctx.stack.size() >= max_chain) return fail_chain();
+  if (ctx.stack.size() >= MAX_CHAIN) return fail_chain();
 
   ctx.stack.emplace_back(name);
   const Lookup lookup = [c = &ctx](std::string_view n) { return value_in(n, *c); };

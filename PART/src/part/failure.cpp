@@ -9,8 +9,8 @@
 namespace ombric_part::part {
 
 bool is_internal(std::string_view message) {
-  static constexpr std::array<std::string_view, 5> words{"edge ", "face ", "vertex ", "loop ", "lump "};
-  for (const std::string_view word : words) {
+  static constexpr std::array<std::string_view, 5> WORDS{"edge ", "face ", "vertex ", "loop ", "lump "};
+  for (const std::string_view word : WORDS) {
     for (std::size_t at = message.find(word); at != std::string_view::npos; at = message.find(word, at + 1)) {
       const std::size_t next = at + word.size();
       if (next < message.size() && message[next] >= '0' && message[next] <= '9') return true;

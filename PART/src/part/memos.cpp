@@ -12,7 +12,7 @@ bool MemoStore::add_preview(Previewed entry) {
   std::unique_lock lock(mutex, std::try_to_lock);
   if (!lock.owns_lock()) return false;
   auto& previews = memos.previews;
-  if (previews.size() >= max_previews) previews.erase(previews.begin(), previews.end() - (max_previews - 1));
+  if (previews.size() >= MAX_PREVIEWS) previews.erase(previews.begin(), previews.end() - (MAX_PREVIEWS - 1));
   previews.push_back(std::move(entry));
   return true;
 }
@@ -32,7 +32,7 @@ std::expected<cadkernel::topo::Solid, std::string> Part::memoised(std::uint64_t 
     std::unique_lock lock(memos->mutex, std::try_to_lock);
     if (lock.owns_lock()) {
       auto& cuts = memos->memos.cuts;
-      if (cuts.size() >= max_cuts) cuts.erase(cuts.begin(), cuts.end() - (max_cuts - 1));
+      if (cuts.size() >= MAX_CUTS) cuts.erase(cuts.begin(), cuts.end() - (MAX_CUTS - 1));
       cuts.emplace_back(key, *solid);
     }
   }

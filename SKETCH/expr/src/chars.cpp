@@ -17,15 +17,15 @@ Char decode(std::string_view text, std::size_t at) {
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     len = 4, cp = b0 & 0x07, min = 0x10000;
   } else {
-    return {kReplacement, 1, false};
+    return {REPLACEMENT, 1, false};
   }
-  if (at + len > text.size()) return {kReplacement, 1, false};
+  if (at + len > text.size()) return {REPLACEMENT, 1, false};
   for (std::size_t i = 1; i < len; ++i) {
     const unsigned char b = byte(at + i);
-    if ((b & 0xC0) != 0x80) return {kReplacement, 1, false};
+    if ((b & 0xC0) != 0x80) return {REPLACEMENT, 1, false};
     cp = (cp << 6) | (b & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {kReplacement, 1, false};
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {REPLACEMENT, 1, false};
   return {cp, len, true};
 }
 

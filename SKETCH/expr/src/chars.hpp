@@ -14,7 +14,7 @@ struct Char {
   bool valid;
 };
 
-inline constexpr char32_t kReplacement = 0xFFFD;
+inline constexpr char32_t REPLACEMENT = 0xFFFD;
 
 Char decode(std::string_view text, std::size_t at);
 // Unicode scalar values in the text, each invalid byte counted as one.

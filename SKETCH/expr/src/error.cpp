@@ -11,7 +11,7 @@ namespace {
 
 using quantity::Dim;
 
-constexpr std::string_view kThis = "This";
+constexpr std::string_view THIS = "This";
 
 // Quoted with typographic single quotes: ‘text’.
 std::string quoted(std::string_view text) {
@@ -21,14 +21,14 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-std::string plain_number(double v) { return format::fmt(format::Kind::Plain, format::kMessageStyle, 0, v); }
+std::string plain_number(double v) { return format::fmt(format::Kind::Plain, format::MESSAGE_STYLE, 0, v); }
 
 // A quantity written by its dimension: lengths and angles with their unit, anything else as a plain number.
 std::string quantity_text(const quantity::Quantity& q) {
-  const format::Kind k = q.dim == quantity::kLength  ? format::Kind::Length
-                         : q.dim == quantity::kAngle ? format::Kind::Angle
+  const format::Kind k = q.dim == quantity::LENGTH  ? format::Kind::Length
+                         : q.dim == quantity::ANGLE ? format::Kind::Angle
                                                      : format::Kind::Plain;
-  return format::fmt(k, format::kMessageStyle, 0, q.value);
+  return format::fmt(k, format::MESSAGE_STYLE, 0, q.value);
 }
 
 std::string describe(Dim d) { return Dim::describe(d.length, d.angle); }
@@ -71,7 +71,7 @@ std::string Syntax::display() const {
       value);
 }
 
-std::string ErrorKind::display() const { return message(kThis); }
+std::string ErrorKind::display() const { return message(THIS); }
 
 std::string ErrorKind::message(std::string_view field) const {
   const std::string subject(field);

@@ -27,7 +27,7 @@ using parse::Span;
 using quantity::Dim;
 using quantity::Quantity;
 
-constexpr std::string_view kDegree = "\u00b0";
+constexpr std::string_view DEGREE = "\u00b0";
 
 // Exponents as signed 8-bit values; none when they leave the range.
 std::optional<Dim> dim_of(int length, int angle) {
@@ -58,9 +58,9 @@ QResult Eval::node_value(NodeId id) {
   const auto no_value = [&] { return std::unexpected(error_at(ErrorKind::NoValue{text(span)}, span)); };
   return std::visit(
       Overloaded{
-          [](const parse::node::Number& k) -> QResult { return Quantity{k.value, quantity::kPlain}; },
+          [](const parse::node::Number& k) -> QResult { return Quantity{k.value, quantity::PLAIN}; },
           [](const parse::node::Quantity& k) -> QResult { return k.value; },
-          [](const parse::node::Const& k) -> QResult { return Quantity{k.value, quantity::kPlain}; },
+          [](const parse::node::Const& k) -> QResult { return Quantity{k.value, quantity::PLAIN}; },
           [&](const parse::node::Name& k) -> QResult {
             return std::visit(
                 Overloaded{
@@ -131,8 +131,8 @@ QResult Eval::node_value(NodeId id) {
             switch (k.kind) {
               case quantity::UnitKind::Length: ++length; break;
               case quantity::UnitKind::Angle: ++angle; break;
-              case quantity::UnitKind::FootMark: ++length, factor = quantity::kFootFactor; break;
-              case quantity::UnitKind::InchMark: ++length, factor = quantity::kInchFactor; break;
+              case quantity::UnitKind::FootMark: ++length, factor = quantity::FOOT_FACTOR; break;
+              case quantity::UnitKind::InchMark: ++length, factor = quantity::INCH_FACTOR; break;
             }
             const auto d = dim_of(length, angle);
             if (!d) return no_value();
@@ -154,7 +154,7 @@ std::expected<void, ExprError> Eval::unify(std::span<Quantity> values, std::span
       }
     return std::unexpected(error_at(ErrorKind::Mismatch{add, first, other, text(span)}, span));
   };
-  Dim d = quantity::kPlain;
+  Dim d = quantity::PLAIN;
   for (const auto& v : values)
     if (!v.dim.is_plain()) {
       d = v.dim;
@@ -162,7 +162,7 @@ std::expected<void, ExprError> Eval::unify(std::span<Quantity> values, std::span
     }
   for (const auto& v : values)
     if (!v.dim.is_plain() && v.dim != d) return mismatch();
-  if (d != quantity::kLength && d != quantity::kAngle) {
+  if (d != quantity::LENGTH && d != quantity::ANGLE) {
     for (const auto& v : values)
       if (v.dim != d) return mismatch();
     return {};
@@ -179,12 +179,12 @@ std::expected<void, ExprError> Eval::unify(std::span<Quantity> values, std::span
 QResult Eval::assume(NodeId id, double value, Dim target, bool top_level) {
   std::string_view unit;
   double factor = 1;
-  if (target == quantity::kLength) {
+  if (target == quantity::LENGTH) {
     const auto du = quantity::display_unit(options_.length_unit);
     unit = du.name;
     factor = du.factor;
-  } else if (target == quantity::kAngle) {
-    unit = kDegree;
+  } else if (target == quantity::ANGLE) {
+    unit = DEGREE;
   } else {
     base::unreachable("a bare number takes only a length or an angle unit");
   }
@@ -224,7 +224,7 @@ std::expected<Evaluation, ExprError> evaluate(const parse::Expr& expr, std::stri
   switch (expect) {
     case quantity::Expect::Length:
     case quantity::Expect::Angle: {
-      const Dim want = expect == quantity::Expect::Length ? quantity::kLength : quantity::kAngle;
+      const Dim want = expect == quantity::Expect::Length ? quantity::LENGTH : quantity::ANGLE;
       if (q->dim.is_plain()) {
         q = ev.assume(expr.root_id, x, want, true);
         BASE_TRY(q);
@@ -236,7 +236,7 @@ std::expected<Evaluation, ExprError> evaluate(const parse::Expr& expr, std::stri
     case quantity::Expect::Whole: {
       if (!q->dim.is_plain()) return wrong_kind();
       const double r = std::round(x);
-      if (!(std::fabs(x - r) <= std::max({std::fabs(x), std::fabs(r), 1.0}) * kCompareTolerance))
+      if (!(std::fabs(x - r) <= std::max({std::fabs(x), std::fabs(r), 1.0}) * COMPARE_TOLERANCE))
         return std::unexpected(error_at(ErrorKind::NotWhole{x}, root));
       q->value = r;
       break;
@@ -246,7 +246,7 @@ std::expected<Evaluation, ExprError> evaluate(const parse::Expr& expr, std::stri
       break;
     case quantity::Expect::YesNo: {
       if (!q->dim.is_plain()) return wrong_kind();
-      const double tol = std::max(std::fabs(x), 1.0) * kCompareTolerance;
+      const double tol = std::max(std::fabs(x), 1.0) * COMPARE_TOLERANCE;
       if (!(std::fabs(x) <= tol || std::fabs(x - 1) <= tol))
         return std::unexpected(error_at(ErrorKind::NotYesNo{x}, root));
       q->value = std::round(x);
@@ -265,7 +265,7 @@ std::string Evaluation::canonical() const {
   };
   std::vector<Insertion> inserts;
   for (const auto& a : assumptions) {
-    const std::string sep = a.unit == kDegree ? "" : " ";
+    const std::string sep = a.unit == DEGREE ? "" : " ";
     if (a.parens) {
       inserts.push_back({a.start, "(", true});
       inserts.push_back({a.end, ")" + sep + std::string(a.unit), false});

@@ -13,14 +13,14 @@
 namespace ombric_expr::format {
 namespace {
 
-constexpr std::string_view kNarrowNbsp = "\u202f";
-constexpr std::string_view kNbsp = "\u00a0";
-constexpr std::string_view kMinus = "\u2212";
-constexpr std::size_t kPlainGroupFrom = 4;  // integer digits from which plain numbers are grouped
-constexpr std::size_t kUnitGroupFrom = 5;   // and other kinds
-constexpr std::size_t kFineDecimals = 6;    // style 3
-constexpr std::size_t kMaxExactDecimals = 1100;
-constexpr std::uint8_t kStyleCount = 8;
+constexpr std::string_view NARROW_NBSP = "\u202f";
+constexpr std::string_view NBSP = "\u00a0";
+constexpr std::string_view MINUS = "\u2212";
+constexpr std::size_t PLAIN_GROUP_FROM = 4;  // integer digits from which plain numbers are grouped
+constexpr std::size_t UNIT_GROUP_FROM = 5;   // and other kinds
+constexpr std::size_t FINE_DECIMALS = 6;    // style 3
+constexpr std::size_t MAX_EXACT_DECIMALS = 1100;
+constexpr std::uint8_t STYLE_COUNT = 8;
 
 bool is_length_kind(Kind k) { return k == Kind::Length || (k >= Kind::Diameter && k <= Kind::SphereRadius); }
 
@@ -45,14 +45,14 @@ bool converts_back_to(const std::string& text, double x) {
   double back = 0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
   if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(back)) return false;
-  return !(std::fabs(back - x) > std::max(std::fabs(x), 1.0) * kExactTolerance);
+  return !(std::fabs(back - x) > std::max(std::fabs(x), 1.0) * EXACT_TOLERANCE);
 }
 
 }  // namespace
 
 std::string decimal(double value, std::size_t places, bool keep) {
   // A double has at most 1074 exact decimals; further places are zeros appended below.
-  const std::size_t exact = std::min<std::size_t>(places, kMaxExactDecimals);
+  const std::size_t exact = std::min<std::size_t>(places, MAX_EXACT_DECIMALS);
   std::string out(exact + 320, '\0');  // room for 309 integer digits, sign and point
   const auto res = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed,
                                  static_cast<int>(exact));
@@ -69,10 +69,10 @@ std::string decimal(double value, std::size_t places, bool keep) {
 }
 
 Parts parts(Kind kind, std::uint8_t style, std::uint8_t unit, double value) {
-  if (style >= kStyleCount) base::panic("format style out of range: " + std::to_string(style));
+  if (style >= STYLE_COUNT) base::panic("format style out of range: " + std::to_string(style));
   const auto du = quantity::display_unit(unit);
   const int h = style >= 2 ? style - 2 : 6;
-  const bool drawing = style == kDrawingStyle;
+  const bool drawing = style == DRAWING_STYLE;
   const bool length = is_length_kind(kind);
   const bool imperial = du.name == "in" || du.name == "ft";  // three decimals
   double x = value;
@@ -83,7 +83,7 @@ Parts parts(Kind kind, std::uint8_t style, std::uint8_t unit, double value) {
   if (kind == Kind::Count) {
     p.text = decimal(x, 0, h == 5);
   } else if (h == 1) {
-    p.text = decimal(x, kFineDecimals, false);
+    p.text = decimal(x, FINE_DECIMALS, false);
   } else if (kind == Kind::Angle) {
     p.text = decimal(x, 1, h == 5);
   } else {
@@ -99,15 +99,15 @@ Parts parts(Kind kind, std::uint8_t style, std::uint8_t unit, double value) {
   if (check_approx) p.approx = !converts_back_to(p.text, x);
 
   if (kind == Kind::Plain) {
-    p.text = group(p.text, ",", kPlainGroupFrom);
+    p.text = group(p.text, ",", PLAIN_GROUP_FROM);
   } else if (kind != Kind::Count && h != 6) {
-    p.text = group(p.text, kNarrowNbsp, kUnitGroupFrom);
+    p.text = group(p.text, NARROW_NBSP, UNIT_GROUP_FROM);
   }
 
   // Sign and decoration go around the digits: "−", "⌀", "R", "S⌀", "SR" before; "×" or "X" after.
   std::string_view sign;
   if (p.text.starts_with('-')) {
-    if (p.text.find_first_of("123456789") != std::string::npos) sign = kMinus;
+    if (p.text.find_first_of("123456789") != std::string::npos) sign = MINUS;
     p.text.erase(0, 1);
   }
   std::string_view before, after;
@@ -137,7 +137,7 @@ std::string Parts::display() const {
   if (approx) out += "\u2248";
   out += text;
   if (unit) {
-    if (*unit != "\u00b0") out += kNbsp;
+    if (*unit != "\u00b0") out += NBSP;
     out += *unit;
   }
   return out;

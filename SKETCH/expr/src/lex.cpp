@@ -15,9 +15,9 @@ namespace {
 using error::ExprError;
 using error::Syntax;
 
-constexpr std::string_view kNarrowNbsp = "\u202f";
-constexpr std::string_view kApprox = "\u2248";
-constexpr std::size_t kGroupDigits = 3;
+constexpr std::string_view NARROW_NBSP = "\u202f";
+constexpr std::string_view APPROX = "\u2248";
+constexpr std::size_t GROUP_DIGITS = 3;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -29,12 +29,12 @@ ExprError bad_char(std::string text, std::size_t start, std::size_t end) {
 
 // Whether a U+202F at `at` is followed by exactly three digits, which continue the integer part.
 bool digit_group_at(std::string_view text, std::size_t at) {
-  if (text.substr(at, kNarrowNbsp.size()) != kNarrowNbsp) return false;
-  const std::size_t d = at + kNarrowNbsp.size();
-  if (d + kGroupDigits > text.size()) return false;
-  for (std::size_t k = 0; k < kGroupDigits; ++k)
+  if (text.substr(at, NARROW_NBSP.size()) != NARROW_NBSP) return false;
+  const std::size_t d = at + NARROW_NBSP.size();
+  if (d + GROUP_DIGITS > text.size()) return false;
+  for (std::size_t k = 0; k < GROUP_DIGITS; ++k)
     if (!is_digit(text[d + k])) return false;
-  return d + kGroupDigits == text.size() || !is_digit(text[d + kGroupDigits]);
+  return d + GROUP_DIGITS == text.size() || !is_digit(text[d + GROUP_DIGITS]);
 }
 
 // Decimal exponent of the leading digit of a literal that from_chars found out of range: above 0 is an
@@ -98,7 +98,7 @@ struct Lexer {
       if (i >= text.size() || !is_digit(text[i])) return std::unexpected(bad_char(".", start, i));
     } else {
       digits();
-      while (digit_group_at(text, i)) i += kNarrowNbsp.size() + kGroupDigits;
+      while (digit_group_at(text, i)) i += NARROW_NBSP.size() + GROUP_DIGITS;
       if (i < text.size() && (text[i] == '.' || (options.decimal_comma && text[i] == ','))) ++i;
     }
     digits();
@@ -112,8 +112,8 @@ struct Lexer {
     }
     literal.clear();
     for (std::size_t k = start; k < i;) {
-      if (text.substr(k, kNarrowNbsp.size()) == kNarrowNbsp) {
-        k += kNarrowNbsp.size();
+      if (text.substr(k, NARROW_NBSP.size()) == NARROW_NBSP) {
+        k += NARROW_NBSP.size();
         continue;
       }
       literal += text[k] == ',' ? '.' : text[k];

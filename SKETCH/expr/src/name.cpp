@@ -51,7 +51,7 @@ std::size_t osa_distance(const std::u32string& a, const std::u32string& b, std::
 }  // namespace
 
 bool is_identifier(std::string_view name) {
-  if (name.empty() || name.size() > kMaxNameBytes) return false;
+  if (name.empty() || name.size() > MAX_NAME_BYTES) return false;
   const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
   if (!letter(name[0])) return false;
   return std::all_of(name.begin() + 1, name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
@@ -81,7 +81,7 @@ std::optional<std::string> nearest(std::string_view name, const std::vector<std:
   std::vector<std::size_t> rows;
   lowered_chars(name, target);
   const std::string* best = nullptr;
-  std::size_t best_distance = kMaxSuggestDistance + 1;
+  std::size_t best_distance = MAX_SUGGEST_DISTANCE + 1;
   for (const auto& c : candidates) {
     lowered_chars(c, other);
     const std::size_t gap = other.size() > target.size() ? other.size() - target.size() : target.size() - other.size();

@@ -20,8 +20,8 @@ using lex::Token;
 using lex::TokenKind;
 using quantity::UnitKind;
 
-constexpr std::uint8_t kMin = 2, kMax = 3, kAtan2 = 13, kIf = 14;
-constexpr std::string_view kComparisonPhrase = "a comparison";
+constexpr std::uint8_t FN_MIN = 2, FN_MAX = 3, FN_ATAN2 = 13, FN_IF = 14;
+constexpr std::string_view COMPARISON_PHRASE = "a comparison";
 
 using Parsed = std::expected<NodeId, ExprError>;
 
@@ -153,7 +153,7 @@ class Parser {
 
   // One more nesting level, refused past the limit at the token that opens it.
   std::optional<ExprError> enter(const Token& t) {
-    if (depth_ + 1 > kMaxDepth) return at(ErrorKind::TooDeep{kMaxDepth}, t.start, t.end);
+    if (depth_ + 1 > MAX_DEPTH) return at(ErrorKind::TooDeep{MAX_DEPTH}, t.start, t.end);
     ++depth_;
     return std::nullopt;
   }
@@ -235,7 +235,7 @@ class Parser {
     if (u.state == UnitAnswer::State::None) return add({node::Number{v}}, first.start, tokens_[pos - 1].end);
     if (u.state == UnitAnswer::State::Unknown) return std::unexpected(unknown_unit(pos));
     const bool angle = u.kind == UnitKind::Angle;
-    const quantity::Dim dim = angle ? quantity::kAngle : quantity::kLength;
+    const quantity::Dim dim = angle ? quantity::ANGLE : quantity::LENGTH;
     double total = 0;
     while (true) {
       double factor = u.factor;
@@ -243,12 +243,12 @@ class Parser {
       switch (u.kind) {
         case UnitKind::Length: mismatch = angle; break;
         case UnitKind::Angle: mismatch = !angle; break;
-        case UnitKind::FootMark: factor = angle ? quantity::kArcMinuteFactor : quantity::kFootFactor; break;
-        case UnitKind::InchMark: factor = angle ? quantity::kArcSecondFactor : quantity::kInchFactor; break;
+        case UnitKind::FootMark: factor = angle ? quantity::ARC_MINUTE_FACTOR : quantity::FOOT_FACTOR; break;
+        case UnitKind::InchMark: factor = angle ? quantity::ARC_SECOND_FACTOR : quantity::INCH_FACTOR; break;
       }
       const Token& unit_token = tokens_[pos];
       if (mismatch) {
-        const quantity::Dim other = angle ? quantity::kLength : quantity::kAngle;
+        const quantity::Dim other = angle ? quantity::LENGTH : quantity::ANGLE;
         return std::unexpected(at(ErrorKind::Mismatch{true, dim, other, slice(first.start, unit_token.end)},
                                   first.start, unit_token.end));
       }
@@ -291,7 +291,7 @@ class Parser {
       while (true) {
         auto arg = expr();
         if (!arg) return arg;
-        if (*index == kIf && args.empty() && kind_at(pos) == TokenKind::Cmp) {
+        if (*index == FN_IF && args.empty() && kind_at(pos) == TokenKind::Cmp) {
           const Token& cmp = tokens_[pos];
           if (auto e = operand_after(cmp)) return std::unexpected(std::move(*e));
           ++pos;
@@ -318,14 +318,14 @@ class Parser {
     }
     const Token& close = tokens_[pos];
     ++pos;
-    const bool at_least = *index == kMin || *index == kMax;
-    const std::size_t expected = at_least || *index == kAtan2 ? 2 : *index == kIf ? 3 : 1;
+    const bool at_least = *index == FN_MIN || *index == FN_MAX;
+    const std::size_t expected = at_least || *index == FN_ATAN2 ? 2 : *index == FN_IF ? 3 : 1;
     if (at_least ? args.size() < expected : args.size() != expected)
       return std::unexpected(
           at(ErrorKind::Arity{expected, args.size(), std::string(word)}, name.start, close.end));
-    if (*index == kIf && !nodes_[args[0]].as<node::Compare>()) {
+    if (*index == FN_IF && !nodes_[args[0]].as<node::Compare>()) {
       const Node& first = nodes_[args[0]];
-      return std::unexpected(at(Syntax{Syntax::Expected{slice(first.start, first.end), std::string(kComparisonPhrase)}},
+      return std::unexpected(at(Syntax{Syntax::Expected{slice(first.start, first.end), std::string(COMPARISON_PHRASE)}},
                                 first.start, first.end));
     }
     const NodeId id = add({node::Call{*index, std::move(args)}}, name.start, close.end);
@@ -336,8 +336,8 @@ class Parser {
 }  // namespace
 
 std::expected<Expr, error::ExprError> Expr::parse(std::string_view text, const quantity::Options& options) {
-  if (text.size() > kMaxEntryChars && chars::count(text) > kMaxEntryChars)
-    return std::unexpected(at(ErrorKind::TooLong{kMaxEntryChars}, 0, text.size()));
+  if (text.size() > MAX_ENTRY_CHARS && chars::count(text) > MAX_ENTRY_CHARS)
+    return std::unexpected(at(ErrorKind::TooLong{MAX_ENTRY_CHARS}, 0, text.size()));
   auto tokens = lex::lex(text, options);
   BASE_TRY(tokens);
   const std::vector<Token>& toks = *tokens;

@@ -10,9 +10,9 @@
 namespace ombric_expr::quantity {
 namespace {
 
-constexpr int kMaxPowExponent = 127;
+constexpr int MAX_POW_EXPONENT = 127;
 
-constexpr std::array<UnitWord, 41> kUnitWords{{
+constexpr std::array<UnitWord, 41> UNIT_WORDS{{
     {"mm", UnitKind::Length, 1},
     {"millimetre", UnitKind::Length, 1},
     {"millimetres", UnitKind::Length, 1},
@@ -47,21 +47,21 @@ constexpr std::array<UnitWord, 41> kUnitWords{{
     {"degree", UnitKind::Angle, 1},
     {"degrees", UnitKind::Angle, 1},
     {"\u00b0", UnitKind::Angle, 1},
-    {"rad", UnitKind::Angle, kDegreesPerRadian},
-    {"radian", UnitKind::Angle, kDegreesPerRadian},
-    {"radians", UnitKind::Angle, kDegreesPerRadian},
+    {"rad", UnitKind::Angle, DEGREES_PER_RADIAN},
+    {"radian", UnitKind::Angle, DEGREES_PER_RADIAN},
+    {"radians", UnitKind::Angle, DEGREES_PER_RADIAN},
     {"'", UnitKind::FootMark, 0},
     {"\u2032", UnitKind::FootMark, 0},
     {"\"", UnitKind::InchMark, 0},
     {"\u2033", UnitKind::InchMark, 0},
 }};
 
-constexpr std::array<std::string_view, kFunctionCount> kFunctionWords{
+constexpr std::array<std::string_view, FUNCTION_COUNT> FUNCTION_WORDS{
     "sqrt", "abs", "min", "max", "round", "floor", "ceil", "sin",
     "cos",  "tan", "asin", "acos", "atan", "atan2", "if",
 };
 
-constexpr std::array<ConstWord, 5> kConstWords{{
+constexpr std::array<ConstWord, 5> CONST_WORDS{{
     {"pi", 3.141592653589793},
     {"yes", 1},
     {"no", 0},
@@ -69,7 +69,7 @@ constexpr std::array<ConstWord, 5> kConstWords{{
     {"false", 0},
 }};
 
-constexpr std::array<DisplayUnit, kDisplayUnitCount> kDisplayUnits{{
+constexpr std::array<DisplayUnit, DISPLAY_UNIT_COUNT> DISPLAY_UNITS{{
     {"mm", 1.0},
     {"cm", 10.0},
     {"m", 1000.0},
@@ -80,7 +80,7 @@ constexpr std::array<DisplayUnit, kDisplayUnitCount> kDisplayUnits{{
 // p times an exponent, when that is a whole number within the allowed range.
 std::optional<std::int8_t> scaled_exponent(double p, std::int8_t e) {
   const double x = p * static_cast<double>(e);
-  if (x - std::trunc(x) != 0 || std::fabs(x) > kMaxPowExponent) return std::nullopt;
+  if (x - std::trunc(x) != 0 || std::fabs(x) > MAX_POW_EXPONENT) return std::nullopt;
   return static_cast<std::int8_t>(x);
 }
 
@@ -105,11 +105,11 @@ std::optional<Dim> Dim::pow(double p) const {
 
 std::string Dim::describe(std::int8_t length, std::int8_t angle) {
   const Dim d{length, angle};
-  if (d == kPlain) return "a plain number";
-  if (d == kAngle) return "an angle";
-  if (d == kLength) return "a length";
-  if (d == kArea) return "an area (mm\u00b2)";
-  if (d == kVolume) return "a volume (mm\u00b3)";
+  if (d == PLAIN) return "a plain number";
+  if (d == ANGLE) return "an angle";
+  if (d == LENGTH) return "a length";
+  if (d == AREA) return "an area (mm\u00b2)";
+  if (d == VOLUME) return "a volume (mm\u00b3)";
   std::string inner;
   if (length != 0) inner = piece("mm", length);
   if (angle != 0) {
@@ -119,38 +119,38 @@ std::string Dim::describe(std::int8_t length, std::int8_t angle) {
   return "a value in " + inner;
 }
 
-std::span<const UnitWord> unit_words() { return kUnitWords; }
+std::span<const UnitWord> unit_words() { return UNIT_WORDS; }
 
 std::optional<UnitWord> unit(std::string_view word) {
-  for (const auto& u : kUnitWords)
+  for (const auto& u : UNIT_WORDS)
     if (u.word == word) return u;
   return std::nullopt;
 }
 
 std::optional<std::uint8_t> function_index(std::string_view word) {
-  for (std::size_t i = 0; i < kFunctionWords.size(); ++i)
-    if (kFunctionWords[i] == word) return static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < FUNCTION_WORDS.size(); ++i)
+    if (FUNCTION_WORDS[i] == word) return static_cast<std::uint8_t>(i);
   return std::nullopt;
 }
 
 std::string_view function_word(std::uint8_t index) {
-  if (index >= kFunctionWords.size()) base::panic("function index out of range: " + std::to_string(index));
-  return kFunctionWords[index];
+  if (index >= FUNCTION_WORDS.size()) base::panic("function index out of range: " + std::to_string(index));
+  return FUNCTION_WORDS[index];
 }
 
-std::span<const std::string_view> function_words() { return kFunctionWords; }
+std::span<const std::string_view> function_words() { return FUNCTION_WORDS; }
 
-std::span<const ConstWord> constant_words() { return kConstWords; }
+std::span<const ConstWord> constant_words() { return CONST_WORDS; }
 
 std::optional<ConstWord> constant(std::string_view word) {
-  for (const auto& c : kConstWords)
+  for (const auto& c : CONST_WORDS)
     if (c.word == word) return c;
   return std::nullopt;
 }
 
 DisplayUnit display_unit(std::uint8_t index) {
-  if (index >= kDisplayUnits.size()) base::panic("display unit out of range: " + std::to_string(index));
-  return kDisplayUnits[index];
+  if (index >= DISPLAY_UNITS.size()) base::panic("display unit out of range: " + std::to_string(index));
+  return DISPLAY_UNITS[index];
 }
 
 std::string_view label(Expect expect) {

@@ -6,16 +6,16 @@
 namespace ombric_expr {
 
 // Relative tolerance (of max(|values|, 1)) for whole numbers, yes/no values and comparisons in if().
-inline constexpr double kCompareTolerance = 1e-8;
+inline constexpr double COMPARE_TOLERANCE = 1e-8;
 // Relative tolerance (of max(|x|, 1)) under which shown digits count as exact in formatting.
-inline constexpr double kExactTolerance = 1e-9;
+inline constexpr double EXACT_TOLERANCE = 1e-9;
 // Longest entry, in characters (Unicode scalar values).
-inline constexpr std::size_t kMaxEntryChars = 128;
+inline constexpr std::size_t MAX_ENTRY_CHARS = 128;
 // Deepest nesting of signs, parentheses, power exponents and argument lists.
-inline constexpr std::size_t kMaxDepth = 16;
+inline constexpr std::size_t MAX_DEPTH = 16;
 // Longest parameter name, in bytes.
-inline constexpr std::size_t kMaxNameBytes = 64;
+inline constexpr std::size_t MAX_NAME_BYTES = 64;
 // Largest edit distance at which a known name is suggested.
-inline constexpr std::size_t kMaxSuggestDistance = 2;
+inline constexpr std::size_t MAX_SUGGEST_DISTANCE = 2;
 
 }  // namespace ombric_expr

@@ -20,16 +20,16 @@ using quantity::Expect;
 using quantity::Options;
 using quantity::Quantity;
 
-constexpr std::uint8_t kCm = 1, kIn = 3;
+constexpr std::uint8_t CM = 1, IN = 3;
 
 MapScope scope() {
   MapScope s;
-  s.values["a"] = {2, quantity::kLength};
-  s.values["b"] = {2, quantity::kLength};
-  s.values["n"] = {3, quantity::kPlain};
-  s.values["t"] = {45, quantity::kAngle};
-  s.values["width"] = {10, quantity::kLength};
-  s.values["big"] = {std::numeric_limits<double>::infinity(), quantity::kPlain};
+  s.values["a"] = {2, quantity::LENGTH};
+  s.values["b"] = {2, quantity::LENGTH};
+  s.values["n"] = {3, quantity::PLAIN};
+  s.values["t"] = {45, quantity::ANGLE};
+  s.values["width"] = {10, quantity::LENGTH};
+  s.values["big"] = {std::numeric_limits<double>::infinity(), quantity::PLAIN};
   return s;
 }
 
@@ -45,53 +45,53 @@ struct ValueCase {
 TEST(Eval, ValuesAndCanonicalText) {
   const MapScope s = scope();
   const ValueCase cases[] = {
-      {"10", Expect::Length, 0, 10, quantity::kLength, "10 mm"},
-      {"5", Expect::Length, kIn, 127, quantity::kLength, "5 in"},
-      {"2*3", Expect::Length, 0, 6, quantity::kLength, "(2*3) mm"},
-      {"2*3", Expect::Length, kIn, 6 * 25.4, quantity::kLength, "(2*3) in"},
-      {"=10", Expect::Length, 0, 10, quantity::kLength, "10 mm"},
-      {"# 10", Expect::Length, 0, 10, quantity::kLength, "10 mm"},
-      {"  10  ", Expect::Length, 0, 10, quantity::kLength, "10 mm"},
-      {"w = 10", Expect::Length, 0, 10, quantity::kLength, "w = 10 mm"},
-      {"w = 2*3", Expect::Length, 0, 6, quantity::kLength, "w = (2*3) mm"},
-      {"30", Expect::Angle, 0, 30, quantity::kAngle, "30°"},
-      {"30 + 1°", Expect::Angle, 0, 31, quantity::kAngle, "30° + 1°"},
-      {"a + 5", Expect::Length, 0, 7, quantity::kLength, "a + 5 mm"},
-      {"5 + a", Expect::Length, kCm, 52, quantity::kLength, "5 cm + a"},
-      {"-5", Expect::Length, 0, -5, quantity::kLength, "-5 mm"},
-      {"-(5)", Expect::Length, 0, -5, quantity::kLength, "(-(5)) mm"},
-      {"pi", Expect::Length, 0, 3.141592653589793, quantity::kLength, "(pi) mm"},
-      {"n", Expect::Length, 0, 3, quantity::kLength, "(n) mm"},
-      {"(1+2)", Expect::Length, 0, 3, quantity::kLength, "(1+2) mm"},
-      {"sqrt(16)", Expect::Length, 0, 4, quantity::kLength, "sqrt(16) mm"},
-      {"max(1, 2 mm)", Expect::Length, 0, 2, quantity::kLength, "max(1 mm, 2 mm)"},
-      {"min(1 mm, 2)", Expect::Length, kCm, 1, quantity::kLength, "min(1 mm, 2 cm)"},
-      {"2*(3 + a)", Expect::Length, 0, 10, quantity::kLength, "2*(3 mm + a)"},
-      {"if(a > 1, 2, 3)", Expect::Length, 0, 2, quantity::kLength, "if(a > 1 mm, 2, 3) mm"},
-      {"if(a > 0, 1, 0)", Expect::YesNo, 0, 1, quantity::kPlain, "if(a > 0 mm, 1, 0)"},
-      {"1 mm + 2", Expect::Length, 0, 3, quantity::kLength, "1 mm + 2 mm"},
-      {"t + 15", Expect::Angle, 0, 60, quantity::kAngle, "t + 15°"},
-      {"5' 3 1/2″", Expect::Length, 0, 1612.9, quantity::kLength, "5' 3 1/2″"},
-      {"1 m 3 mm", Expect::Length, 0, 1003, quantity::kLength, "1 m 3 mm"},
-      {"30° 15′ 36″", Expect::Angle, 0, 30.26, quantity::kAngle, "30° 15′ 36″"},
-      {"(3 mm) mm", Expect::Plain, 0, 0, quantity::kArea, ""},  // checked below: an area
-      {"(1 + 1) in", Expect::Length, 0, 50.8, quantity::kLength, "(1 + 1) in"},
-      {"(1)'", Expect::Length, 0, 304.8, quantity::kLength, "(1)'"},
-      {"(30)″", Expect::Length, 0, 762, quantity::kLength, "(30)″"},
-      {"(2) rad", Expect::Angle, 0, 2 * 57.29577951308232, quantity::kAngle, "(2) rad"},
-      {"3.000000001", Expect::Whole, 0, 3, quantity::kPlain, "3.000000001"},
-      {"-2.9999999999", Expect::Whole, 0, -3, quantity::kPlain, "-2.9999999999"},
-      {"1", Expect::YesNo, 0, 1, quantity::kPlain, "1"},
-      {"0", Expect::YesNo, 0, 0, quantity::kPlain, "0"},
-      {"yes", Expect::YesNo, 0, 1, quantity::kPlain, "yes"},
-      {"false", Expect::YesNo, 0, 0, quantity::kPlain, "false"},
-      {"0.999999999", Expect::YesNo, 0, 1, quantity::kPlain, "0.999999999"},
-      {"2.5", Expect::Plain, 0, 2.5, quantity::kPlain, "2.5"},
+      {"10", Expect::Length, 0, 10, quantity::LENGTH, "10 mm"},
+      {"5", Expect::Length, IN, 127, quantity::LENGTH, "5 in"},
+      {"2*3", Expect::Length, 0, 6, quantity::LENGTH, "(2*3) mm"},
+      {"2*3", Expect::Length, IN, 6 * 25.4, quantity::LENGTH, "(2*3) in"},
+      {"=10", Expect::Length, 0, 10, quantity::LENGTH, "10 mm"},
+      {"# 10", Expect::Length, 0, 10, quantity::LENGTH, "10 mm"},
+      {"  10  ", Expect::Length, 0, 10, quantity::LENGTH, "10 mm"},
+      {"w = 10", Expect::Length, 0, 10, quantity::LENGTH, "w = 10 mm"},
+      {"w = 2*3", Expect::Length, 0, 6, quantity::LENGTH, "w = (2*3) mm"},
+      {"30", Expect::Angle, 0, 30, quantity::ANGLE, "30°"},
+      {"30 + 1°", Expect::Angle, 0, 31, quantity::ANGLE, "30° + 1°"},
+      {"a + 5", Expect::Length, 0, 7, quantity::LENGTH, "a + 5 mm"},
+      {"5 + a", Expect::Length, CM, 52, quantity::LENGTH, "5 cm + a"},
+      {"-5", Expect::Length, 0, -5, quantity::LENGTH, "-5 mm"},
+      {"-(5)", Expect::Length, 0, -5, quantity::LENGTH, "(-(5)) mm"},
+      {"pi", Expect::Length, 0, 3.141592653589793, quantity::LENGTH, "(pi) mm"},
+      {"n", Expect::Length, 0, 3, quantity::LENGTH, "(n) mm"},
+      {"(1+2)", Expect::Length, 0, 3, quantity::LENGTH, "(1+2) mm"},
+      {"sqrt(16)", Expect::Length, 0, 4, quantity::LENGTH, "sqrt(16) mm"},
+      {"max(1, 2 mm)", Expect::Length, 0, 2, quantity::LENGTH, "max(1 mm, 2 mm)"},
+      {"min(1 mm, 2)", Expect::Length, CM, 1, quantity::LENGTH, "min(1 mm, 2 cm)"},
+      {"2*(3 + a)", Expect::Length, 0, 10, quantity::LENGTH, "2*(3 mm + a)"},
+      {"if(a > 1, 2, 3)", Expect::Length, 0, 2, quantity::LENGTH, "if(a > 1 mm, 2, 3) mm"},
+      {"if(a > 0, 1, 0)", Expect::YesNo, 0, 1, quantity::PLAIN, "if(a > 0 mm, 1, 0)"},
+      {"1 mm + 2", Expect::Length, 0, 3, quantity::LENGTH, "1 mm + 2 mm"},
+      {"t + 15", Expect::Angle, 0, 60, quantity::ANGLE, "t + 15°"},
+      {"5' 3 1/2″", Expect::Length, 0, 1612.9, quantity::LENGTH, "5' 3 1/2″"},
+      {"1 m 3 mm", Expect::Length, 0, 1003, quantity::LENGTH, "1 m 3 mm"},
+      {"30° 15′ 36″", Expect::Angle, 0, 30.26, quantity::ANGLE, "30° 15′ 36″"},
+      {"(3 mm) mm", Expect::Plain, 0, 0, quantity::AREA, ""},  // checked below: an area
+      {"(1 + 1) in", Expect::Length, 0, 50.8, quantity::LENGTH, "(1 + 1) in"},
+      {"(1)'", Expect::Length, 0, 304.8, quantity::LENGTH, "(1)'"},
+      {"(30)″", Expect::Length, 0, 762, quantity::LENGTH, "(30)″"},
+      {"(2) rad", Expect::Angle, 0, 2 * 57.29577951308232, quantity::ANGLE, "(2) rad"},
+      {"3.000000001", Expect::Whole, 0, 3, quantity::PLAIN, "3.000000001"},
+      {"-2.9999999999", Expect::Whole, 0, -3, quantity::PLAIN, "-2.9999999999"},
+      {"1", Expect::YesNo, 0, 1, quantity::PLAIN, "1"},
+      {"0", Expect::YesNo, 0, 0, quantity::PLAIN, "0"},
+      {"yes", Expect::YesNo, 0, 1, quantity::PLAIN, "yes"},
+      {"false", Expect::YesNo, 0, 0, quantity::PLAIN, "false"},
+      {"0.999999999", Expect::YesNo, 0, 1, quantity::PLAIN, "0.999999999"},
+      {"2.5", Expect::Plain, 0, 2.5, quantity::PLAIN, "2.5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto r = eval::evaluate(c.text, s, c.expect, Options{false, c.unit});
-    if (c.dim == quantity::kArea) {
+    if (c.dim == quantity::AREA) {
       EXPECT_EQ(expr_test::eval_message(c.text, Expect::Plain), "That’s an area (mm²). This needs a plain number.");
       continue;
     }
@@ -232,7 +232,7 @@ class CyclicScope final : public eval::Scope {
  public:
   eval::Lookup get(std::string_view name) const override {
     if (name == "a") return error::ErrorKind::Cycle{{"a"}};
-    if (name == "one") return Quantity{1, quantity::kLength};
+    if (name == "one") return Quantity{1, quantity::LENGTH};
     return eval::Unknown{};
   }
 };
@@ -251,7 +251,7 @@ TEST(Eval, ScopeErrorsAndSuggestions) {
 
 TEST(Eval, AssumptionsRecordSpansAndPlaces) {
   const MapScope s = scope();
-  auto r = eval::evaluate("min(1 mm, 2)", s, Expect::Length, {false, kCm});
+  auto r = eval::evaluate("min(1 mm, 2)", s, Expect::Length, {false, CM});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->value.value, 1);
   ASSERT_EQ(r->assumptions.size(), 1u);

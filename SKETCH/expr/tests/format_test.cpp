@@ -12,7 +12,7 @@ namespace {
 
 using namespace ombric_expr::format;
 
-constexpr std::uint8_t kMm = 0, kCm = 1, kM = 2, kIn = 3, kFt = 4;
+constexpr std::uint8_t MM = 0, CM = 1, M = 2, IN = 3, FT = 4;
 
 TEST(Format, DecimalTable) {
   struct Case {
@@ -60,43 +60,43 @@ struct PartsCase {
 
 TEST(Format, PartsTable) {
   const PartsCase cases[] = {
-      {Kind::Length, 5, kMm, 12.3456, "12.35", "≈12.35\u00a0mm"},
-      {Kind::Length, 5, kMm, 12.5, "12.5", "12.5\u00a0mm"},
-      {Kind::Length, 5, kIn, 25.4, "1", "1\u00a0in"},
-      {Kind::Length, 7, kIn, 25.4, "1.000", "1.000\u00a0in"},
-      {Kind::Length, 1, kIn, 6.35, ".250", ".250"},
-      {Kind::Length, 1, kFt, 304.8 * 2.5, "2.500", "2.500"},
-      {Kind::Length, 1, kMm, 6.356, "6.36", "6.36"},
-      {Kind::Plain, 5, kMm, 1234.5, "1,234.5", "1,234.5"},
-      {Kind::Plain, 5, kMm, 12345678, "12,345,678", "12,345,678"},
-      {Kind::Plain, 5, kMm, 123, "123", "123"},
-      {Kind::Plain, 0, kMm, 1234, "1,234", "1,234"},
-      {Kind::Length, 5, kMm, 1234.5, "1234.5", "1234.5\u00a0mm"},
-      {Kind::Length, 5, kMm, 12345.5, "12\u202f345.5", "12\u202f345.5\u00a0mm"},
-      {Kind::Length, 5, kMm, -12345.5, "−12\u202f345.5", "−12\u202f345.5\u00a0mm"},
-      {Kind::Length, 5, kMm, 1234567, "1\u202f234\u202f567", "1\u202f234\u202f567\u00a0mm"},
-      {Kind::Length, 0, kMm, 12345.5, "12345.5", "12345.5"},
-      {Kind::Length, 5, kMm, -0.001, "0", "≈0\u00a0mm"},
-      {Kind::Length, 5, kMm, -3, "−3", "−3\u00a0mm"},
-      {Kind::Length, 5, kCm, 25, "2.5", "2.5\u00a0cm"},
-      {Kind::Length, 5, kM, 1234, "1.23", "≈1.23\u00a0m"},
-      {Kind::Angle, 5, kMm, 30, "30", "30°"},
-      {Kind::Angle, 0, kIn, 30, "30", "30°"},
-      {Kind::Angle, 1, kMm, 30, "30", "30°"},
-      {Kind::Angle, 7, kMm, 30, "30.0", "30.0°"},
-      {Kind::Angle, 5, kMm, 30.26, "30.3", "≈30.3°"},
-      {Kind::Angle, 3, kMm, 30.26, "30.26", "30.26°"},
-      {Kind::Count, 4, kMm, 4, "4×", "4×"},
-      {Kind::Count, 1, kMm, 4, "4X", "4X"},
-      {Kind::Count, 5, kMm, 12345, "12345×", "12345×"},
-      {Kind::Diameter, 4, kMm, 6.5, "⌀6.5", "⌀6.5"},
-      {Kind::Diameter, 5, kMm, 6.5, "⌀6.5", "⌀6.5\u00a0mm"},
-      {Kind::Radius, 5, kMm, 3, "R3", "R3\u00a0mm"},
-      {Kind::SphereDiameter, 2, kMm, 10, "S⌀10", "S⌀10\u00a0mm"},
-      {Kind::SphereRadius, 6, kIn, 25.4, "SR1", "SR1\u00a0in"},
-      {Kind::Length, 3, kMm, 1.23456789, "1.234568", "1.234568\u00a0mm"},
-      {Kind::Length, 3, kMm, 12345.5, "12\u202f345.5", "12\u202f345.5\u00a0mm"},
-      {Kind::Length, 4, kMm, 2.001, "2", "≈2"},
+      {Kind::Length, 5, MM, 12.3456, "12.35", "≈12.35\u00a0mm"},
+      {Kind::Length, 5, MM, 12.5, "12.5", "12.5\u00a0mm"},
+      {Kind::Length, 5, IN, 25.4, "1", "1\u00a0in"},
+      {Kind::Length, 7, IN, 25.4, "1.000", "1.000\u00a0in"},
+      {Kind::Length, 1, IN, 6.35, ".250", ".250"},
+      {Kind::Length, 1, FT, 304.8 * 2.5, "2.500", "2.500"},
+      {Kind::Length, 1, MM, 6.356, "6.36", "6.36"},
+      {Kind::Plain, 5, MM, 1234.5, "1,234.5", "1,234.5"},
+      {Kind::Plain, 5, MM, 12345678, "12,345,678", "12,345,678"},
+      {Kind::Plain, 5, MM, 123, "123", "123"},
+      {Kind::Plain, 0, MM, 1234, "1,234", "1,234"},
+      {Kind::Length, 5, MM, 1234.5, "1234.5", "1234.5\u00a0mm"},
+      {Kind::Length, 5, MM, 12345.5, "12\u202f345.5", "12\u202f345.5\u00a0mm"},
+      {Kind::Length, 5, MM, -12345.5, "−12\u202f345.5", "−12\u202f345.5\u00a0mm"},
+      {Kind::Length, 5, MM, 1234567, "1\u202f234\u202f567", "1\u202f234\u202f567\u00a0mm"},
+      {Kind::Length, 0, MM, 12345.5, "12345.5", "12345.5"},
+      {Kind::Length, 5, MM, -0.001, "0", "≈0\u00a0mm"},
+      {Kind::Length, 5, MM, -3, "−3", "−3\u00a0mm"},
+      {Kind::Length, 5, CM, 25, "2.5", "2.5\u00a0cm"},
+      {Kind::Length, 5, M, 1234, "1.23", "≈1.23\u00a0m"},
+      {Kind::Angle, 5, MM, 30, "30", "30°"},
+      {Kind::Angle, 0, IN, 30, "30", "30°"},
+      {Kind::Angle, 1, MM, 30, "30", "30°"},
+      {Kind::Angle, 7, MM, 30, "30.0", "30.0°"},
+      {Kind::Angle, 5, MM, 30.26, "30.3", "≈30.3°"},
+      {Kind::Angle, 3, MM, 30.26, "30.26", "30.26°"},
+      {Kind::Count, 4, MM, 4, "4×", "4×"},
+      {Kind::Count, 1, MM, 4, "4X", "4X"},
+      {Kind::Count, 5, MM, 12345, "12345×", "12345×"},
+      {Kind::Diameter, 4, MM, 6.5, "⌀6.5", "⌀6.5"},
+      {Kind::Diameter, 5, MM, 6.5, "⌀6.5", "⌀6.5\u00a0mm"},
+      {Kind::Radius, 5, MM, 3, "R3", "R3\u00a0mm"},
+      {Kind::SphereDiameter, 2, MM, 10, "S⌀10", "S⌀10\u00a0mm"},
+      {Kind::SphereRadius, 6, IN, 25.4, "SR1", "SR1\u00a0in"},
+      {Kind::Length, 3, MM, 1.23456789, "1.234568", "1.234568\u00a0mm"},
+      {Kind::Length, 3, MM, 12345.5, "12\u202f345.5", "12\u202f345.5\u00a0mm"},
+      {Kind::Length, 4, MM, 2.001, "2", "≈2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.kind) << " style " << int(c.style) << " unit " << int(c.unit) << " "
@@ -110,33 +110,33 @@ TEST(Format, PartsTable) {
 
 TEST(Format, ApproxMarkOnlyWhereTheStyleShowsIt) {
   for (std::uint8_t style = 0; style < 8; ++style) {
-    const Parts p = parts(Kind::Length, style, kMm, 12.3456);
+    const Parts p = parts(Kind::Length, style, MM, 12.3456);
     const bool want = style == 2 || style == 4 || style == 5 || style == 6 || style == 7;
     EXPECT_EQ(p.approx, want) << int(style);
   }
-  EXPECT_FALSE(parts(Kind::Length, 5, kMm, 12.3400000001).approx);  // within 1e-9 relative
+  EXPECT_FALSE(parts(Kind::Length, 5, MM, 12.3400000001).approx);  // within 1e-9 relative
 }
 
 TEST(Format, UnitsByStyle) {
   for (std::uint8_t style = 0; style < 8; ++style) {
-    const Parts p = parts(Kind::Length, style, kFt, 304.8);
+    const Parts p = parts(Kind::Length, style, FT, 304.8);
     const bool want = style != 0 && style != 1 && style != 4;
     EXPECT_EQ(p.unit, want ? std::optional<std::string_view>("ft") : std::nullopt) << int(style);
-    EXPECT_FALSE(parts(Kind::Plain, style, kMm, 1).unit);
-    EXPECT_FALSE(parts(Kind::Count, style, kMm, 1).unit);
-    EXPECT_EQ(parts(Kind::Angle, style, kMm, 1).unit, std::optional<std::string_view>("°"));
+    EXPECT_FALSE(parts(Kind::Plain, style, MM, 1).unit);
+    EXPECT_FALSE(parts(Kind::Count, style, MM, 1).unit);
+    EXPECT_EQ(parts(Kind::Angle, style, MM, 1).unit, std::optional<std::string_view>("°"));
   }
 }
 
 TEST(Format, Thread) {
-  EXPECT_EQ(thread(4, "6H", 12.0, 4, kMm, 6, 1), "4× M6×1-6H ↧12");
-  EXPECT_EQ(thread(1, "", std::nullopt, 4, kMm, 8, 1.25), "M8×1.25 THRU");
-  EXPECT_EQ(thread(2, "6g", std::nullopt, 1, kIn, 10, 1.5), "2X M10×1.5-6g THRU");
-  EXPECT_EQ(thread(0, "", 7.5, 5, kIn, 3, 0.5), "M3×0.5 ↧7.5");
+  EXPECT_EQ(thread(4, "6H", 12.0, 4, MM, 6, 1), "4× M6×1-6H ↧12");
+  EXPECT_EQ(thread(1, "", std::nullopt, 4, MM, 8, 1.25), "M8×1.25 THRU");
+  EXPECT_EQ(thread(2, "6g", std::nullopt, 1, IN, 10, 1.5), "2X M10×1.5-6g THRU");
+  EXPECT_EQ(thread(0, "", 7.5, 5, IN, 3, 0.5), "M3×0.5 ↧7.5");
 }
 
 TEST(Format, BadStylePanics) {
-  EXPECT_ANY_THROW(parts(Kind::Length, 8, kMm, 1));
+  EXPECT_ANY_THROW(parts(Kind::Length, 8, MM, 1));
   EXPECT_ANY_THROW(parts(Kind::Length, 5, 5, 1));
 }
 

@@ -28,7 +28,7 @@ std::string shape(const Expr& e, parse::NodeId id) {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, NodeKind::Number>) return base::display(k.value);
         if constexpr (std::is_same_v<K, NodeKind::Quantity>)
-          return "Q(" + base::display(k.value.value) + (k.value.dim == quantity::kAngle ? "°" : "mm") + ")";
+          return "Q(" + base::display(k.value.value) + (k.value.dim == quantity::ANGLE ? "°" : "mm") + ")";
         if constexpr (std::is_same_v<K, NodeKind::Name>) return k.name;
         if constexpr (std::is_same_v<K, NodeKind::Const>) return "C:" + std::string(k.word);
         if constexpr (std::is_same_v<K, NodeKind::Neg>) return "neg(" + shape(e, k.child) + ")";
@@ -126,7 +126,7 @@ TEST(Parse, AngleAndLengthValues) {
   ASSERT_TRUE(angle);
   const auto* q = angle->root().as<NodeKind::Quantity>();
   ASSERT_TRUE(q);
-  EXPECT_EQ(q->value.dim, quantity::kAngle);
+  EXPECT_EQ(q->value.dim, quantity::ANGLE);
   EXPECT_NEAR(q->value.value, 30.26, 1e-12);
   auto len = Expr::parse("5' 3 1/2″", kPlainOptions);
   EXPECT_NEAR(len->root().as<NodeKind::Quantity>()->value.value, 1612.9, 1e-9);

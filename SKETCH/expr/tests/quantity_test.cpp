@@ -19,22 +19,22 @@ TEST(Dim, PowTable) {
     std::optional<Dim> want;
   };
   const Case cases[] = {
-      {kLength, 0.5, std::nullopt},
-      {kArea, 0.5, kLength},
-      {kPlain, 0.5, kPlain},
-      {kPlain, 123.456, kPlain},
+      {LENGTH, 0.5, std::nullopt},
+      {AREA, 0.5, LENGTH},
+      {PLAIN, 0.5, PLAIN},
+      {PLAIN, 123.456, PLAIN},
       {{100, 0}, 2, std::nullopt},
       {{127, 0}, 1, Dim{127, 0}},
       {{-127, 0}, 1, Dim{-127, 0}},
       {{64, 0}, 2, std::nullopt},
       {{-64, 0}, 2, std::nullopt},
-      {kLength, -1, Dim{-1, 0}},
+      {LENGTH, -1, Dim{-1, 0}},
       {{1, 2}, 2, Dim{2, 4}},
       {{2, 1}, 0.5, std::nullopt},
-      {kArea, 1.5, kVolume},
-      {kLength, std::numeric_limits<double>::quiet_NaN(), std::nullopt},
-      {kLength, std::numeric_limits<double>::infinity(), std::nullopt},
-      {kVolume, 1.0 / 3.0, kLength},  // 3 × 0.333… rounds to exactly 1
+      {AREA, 1.5, VOLUME},
+      {LENGTH, std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      {LENGTH, std::numeric_limits<double>::infinity(), std::nullopt},
+      {VOLUME, 1.0 / 3.0, LENGTH},  // 3 × 0.333… rounds to exactly 1
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.d.length) << "," << int(c.d.angle) << " ^ " << c.p);
@@ -149,8 +149,8 @@ TEST(Vocabulary, FunctionsConstantsUnitsLabels) {
   EXPECT_EQ(label(Expect::Whole), "a whole number");
   EXPECT_EQ(label(Expect::Plain), "a plain number");
   EXPECT_EQ(label(Expect::YesNo), "yes or no");
-  EXPECT_EQ(kArcMinuteFactor, 0.016666666666666666);
-  EXPECT_EQ(kArcSecondFactor, 0.0002777777777777778);
+  EXPECT_EQ(ARC_MINUTE_FACTOR, 0.016666666666666666);
+  EXPECT_EQ(ARC_SECOND_FACTOR, 0.0002777777777777778);
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ bool valid_utf8(const std::string& s) {
 
 eval::MapScope fuzz_scope() {
   eval::MapScope s;
-  s.values["a"] = {2, quantity::kLength};
-  s.values["n"] = {3, quantity::kPlain};
-  s.values["t"] = {30, quantity::kAngle};
-  s.values["width"] = {0, quantity::kLength};
+  s.values["a"] = {2, quantity::LENGTH};
+  s.values["n"] = {3, quantity::PLAIN};
+  s.values["t"] = {30, quantity::ANGLE};
+  s.values["width"] = {0, quantity::LENGTH};
   return s;
 }
 
@@ -228,7 +228,7 @@ struct Gen {
 
 TEST(Totality, PrecedenceAgainstGeneratedTrees) {
   eval::MapScope scope;
-  scope.values["n"] = {3, quantity::kPlain};
+  scope.values["n"] = {3, quantity::PLAIN};
   Gen gen{std::mt19937_64(99)};
   int checked = 0;
   for (int i = 0; i < 3000; ++i) {

@@ -15,12 +15,12 @@
 namespace ombric_sketch::dimension_names {
 
 // Longest name, in bytes.
-inline constexpr std::size_t max_name_length = 64;
+inline constexpr std::size_t MAX_NAME_LENGTH = 64;
 // Distance (mm) within which a dimension spans the profile's width or height; also the tolerance of
 // the regions and containment tests that tell a wall from a gap.
-inline constexpr double role_tolerance = 1e-6;
+inline constexpr double ROLE_TOLERANCE = 1e-6;
 
-// An ASCII letter or "_", then letters, digits or "_", at most max_name_length bytes, and no unit
+// An ASCII letter or "_", then letters, digits or "_", at most MAX_NAME_LENGTH bytes, and no unit
 // word (m, mm, cm, in, ft, deg, rad) in any case.
 std::expected<void, std::string> check_name(std::string_view name);
 
@@ -33,7 +33,7 @@ struct Profile {
   std::optional<profile::Box> bounds;
   // The closed regions with their holes; nothing when they cannot be built.
   std::optional<std::vector<profile::Region>> regions;
-  // Per region, the box of its outer wire, then of each hole, grown by role_tolerance: containment tests
+  // Per region, the box of its outer wire, then of each hole, grown by ROLE_TOLERANCE: containment tests
   // skip a wire whose box misses the point. Empty (or not matching the regions): every wire is tested.
   std::vector<std::vector<profile::Box>> wire_boxes;
 

@@ -18,7 +18,7 @@
 namespace ombric_sketch::dxf {
 
 // Distance (mm) within which the end points of imported shapes become one point.
-inline constexpr double join_distance = 1e-6;
+inline constexpr double JOIN_DISTANCE = 1e-6;
 
 struct Shape {
   struct Line {

@@ -114,7 +114,7 @@ struct DefineResult;
 namespace ombric_sketch::model {
 
 // Longest formula text a dimension may hold, in bytes.
-inline constexpr std::size_t max_expression_bytes = 128;
+inline constexpr std::size_t MAX_EXPRESSION_BYTES = 128;
 
 // A frozen display name of an entity: its noun and number.
 struct KeptName {

@@ -22,8 +22,8 @@ struct Sketch;
 namespace ombric_sketch::pattern {
 
 // Instances a pattern may have, its sources counted.
-inline constexpr std::size_t min_instances = 2;
-inline constexpr std::size_t max_instances = 64;
+inline constexpr std::size_t MIN_INSTANCES = 2;
+inline constexpr std::size_t MAX_INSTANCES = 64;
 // "A pattern needs 2 to 64 instances"
 std::string count_refusal();
 

@@ -26,7 +26,7 @@ namespace ombric_sketch::profile {
 using model::Vec2;
 
 // 2π as a double: an arc whose |sweep| equals it exactly is a full circle (it has no ends).
-inline constexpr double full_turn = 6.283185307179586;
+inline constexpr double FULL_TURN = 6.283185307179586;
 
 // Axis-aligned box; the empty box runs from +inf to -inf.
 struct Box {

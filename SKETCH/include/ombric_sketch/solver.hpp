@@ -21,8 +21,8 @@
 namespace ombric_sketch::solver {
 
 // Bounds of the length scale (mm) that weighs angular residuals.
-inline constexpr double min_scale = 1.0;
-inline constexpr double max_scale = 1e6;
+inline constexpr double MIN_SCALE = 1.0;
+inline constexpr double MAX_SCALE = 1e6;
 
 // The largest of 1, every line's length and every circle's or arc's radius, at most 1e6.
 double length_scale(const model::Sketch& sketch);

@@ -22,7 +22,7 @@ struct Vec3;
 namespace ombric_sketch::spline {
 
 // Highest degree a curve may have.
-inline constexpr std::size_t max_degree = 3;
+inline constexpr std::size_t MAX_DEGREE = 3;
 
 // A result, or the English sentence that says why there is none.
 template <class T>

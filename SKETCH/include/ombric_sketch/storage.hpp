@@ -14,7 +14,7 @@
 namespace ombric_sketch::storage {
 
 // Longest sketch text read, in bytes.
-inline constexpr std::size_t max_text_bytes = 2000000;
+inline constexpr std::size_t MAX_TEXT_BYTES = 2000000;
 
 // Each byte as two lowercase hex digits; the empty text is "-".
 std::string hex(std::string_view bytes);

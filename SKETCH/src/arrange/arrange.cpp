@@ -24,9 +24,9 @@ using Line = Curve2::Line;
 using Arc = Curve2::Arc;
 
 // Departure directions are sampled this fraction of the shortest kept edge along each edge.
-constexpr double sample_fraction = 0.001;
+constexpr double SAMPLE_FRACTION = 0.001;
 // The bits of `segment` that name the part of an entity (as opposed to the piece number).
-constexpr std::uint32_t part_bits = 0xFFFF;
+constexpr std::uint32_t PART_BITS = 0xFFFF;
 
 std::size_t half(std::size_t edge, bool forward) { return 2 * edge + (forward ? 1 : 0); }
 std::size_t edge_of(std::size_t h) { return h / 2; }
@@ -53,7 +53,7 @@ std::expected<Traced, ProfileError> trace(const std::vector<ProfileEdge>& edges,
     lengths[i] = edges[i].curve.length();
     shortest = std::min(shortest, lengths[i]);
   }
-  const double sample = sample_fraction * shortest;
+  const double sample = SAMPLE_FRACTION * shortest;
 
   std::vector<Departure> rotation;
   rotation.reserve(2 * kept.size());
@@ -112,7 +112,7 @@ std::expected<Traced, ProfileError> trace(const std::vector<ProfileEdge>& edges,
 
 // Whether b continues a on the same curve of the same entity part and can be merged into one edge.
 bool joinable(const ProfileEdge& a, const ProfileEdge& b) {
-  if (a.entity != b.entity || (a.segment & part_bits) != (b.segment & part_bits)) return false;
+  if (a.entity != b.entity || (a.segment & PART_BITS) != (b.segment & PART_BITS)) return false;
   if (a.curve.as<Line>() != nullptr && b.curve.as<Line>() != nullptr) return true;
   const auto* x = a.curve.as<Arc>();
   const auto* y = b.curve.as<Arc>();
@@ -133,7 +133,7 @@ ClosedWire joined_copy(const ClosedWire& wire) {
     if (!out.edges.empty() && joinable(out.edges.back(), e))
       out.edges.back().curve = merged(out.edges.back().curve, e.curve);
     else
-      out.edges.push_back({e.curve, e.entity, e.segment & part_bits});
+      out.edges.push_back({e.curve, e.entity, e.segment & PART_BITS});
   }
   while (out.edges.size() >= 2 && joinable(out.edges.back(), out.edges.front())) {
     out.edges.front().curve = merged(out.edges.back().curve, out.edges.front().curve);

@@ -19,7 +19,7 @@ using Arc = Curve2::Arc;
 using Spline = Curve2::Spline;
 
 // Piece k of an edge (from 1) carries its source's segment plus this times k.
-constexpr std::uint32_t piece_step = 65536;
+constexpr std::uint32_t PIECE_STEP = 65536;
 
 // Parameter of the point's nearest position, when it lies within the tolerance of the curve.
 std::optional<double> parameter_on(const Curve2& curve, Vec2 p, double tol) {
@@ -34,7 +34,7 @@ std::optional<double> parameter_on(const Curve2& curve, Vec2 p, double tol) {
     const double h = profile::angular_offset(*a, p);
     const double slack = tol / a->radius, sweep = std::fabs(a->sweep);
     if (h <= slack + sweep) return std::fmin(h / sweep, 1.0);
-    if (profile::full_turn - h <= slack) return 0.0;
+    if (profile::FULL_TURN - h <= slack) return 0.0;
     return std::nullopt;
   }
   const auto& s = curve.as<Spline>()->spline;
@@ -67,7 +67,7 @@ void cut_edge(const ProfileEdge& edge, std::vector<Cut>& cuts, double tol, std::
   chain.push_back({1.0, edge.curve.evaluate(1.0)});
   for (std::size_t k = 1; k < chain.size(); ++k) {
     out.push_back({piece(edge.curve, chain[k - 1], chain[k]), edge.entity,
-                   edge.segment + piece_step * static_cast<std::uint32_t>(k)});
+                   edge.segment + PIECE_STEP * static_cast<std::uint32_t>(k)});
   }
 }
 

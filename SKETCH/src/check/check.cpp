@@ -24,7 +24,7 @@ namespace ombric_sketch::check {
 
 namespace {
 
-constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
@@ -61,23 +61,23 @@ void Clusters::near(Vec2 position, Visit&& visit) const {
       seen[count++] = c;
       const auto it = heads_.find(c);
       if (it == heads_.end()) continue;
-      for (std::size_t i = it->second; i != none; i = next_[i]) visit(i);
+      for (std::size_t i = it->second; i != NONE; i = next_[i]) visit(i);
     }
 }
 
 std::size_t Clusters::add(Vec2 position, std::uint64_t entity) {
-  std::size_t best = none;
+  std::size_t best = NONE;
   near(position, [&](std::size_t i) {
     if (i < best && clusters_[i].at.distance(position) <= cell_) best = i;
   });
-  if (best != none) {
+  if (best != NONE) {
     clusters_[best].entities.push_back(entity);
     return best;
   }
   const std::size_t index = clusters_.size();
   clusters_.push_back({position, {entity}});
   auto [it, inserted] = heads_.try_emplace(cell_of(position), index);
-  next_.push_back(inserted ? none : it->second);
+  next_.push_back(inserted ? NONE : it->second);
   it->second = index;
   return index;
 }

@@ -73,10 +73,10 @@ namespace ombric_sketch::model {
 std::vector<check::OpenEndPoint> Sketch::open_ends() const {
   // The check's open ends are those found before crossings are resolved (resolving never takes an open
   // end away), so neither sentences nor regions are needed; a failed export has none.
-  constexpr double tolerance = 1e-6;
-  const auto edges = export_curves(false, tolerance);
+  constexpr double TOLERANCE = 1e-6;
+  const auto edges = export_curves(false, TOLERANCE);
   if (!edges) return {};
-  const auto found = check::steps::find(*edges, tolerance);
+  const auto found = check::steps::find(*edges, TOLERANCE);
   std::vector<check::OpenEndPoint> out;
   for (const auto& problem : found.problems) {
     if (problem.kind != check::ProblemKind::OpenEnd || problem.entities.empty()) continue;

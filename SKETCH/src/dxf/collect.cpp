@@ -19,15 +19,15 @@ namespace {
 using model::Vec2;
 
 // A bulge below this is straight.
-constexpr double straight_bulge = 1e-12;
+constexpr double STRAIGHT_BULGE = 1e-12;
 // Weights this close to the first are equal, and the spline is not rational.
-constexpr double equal_weight = 1e-12;
+constexpr double EQUAL_WEIGHT = 1e-12;
 // A sweep this close to a whole turn is a full ellipse.
-constexpr double full_turn = 1e-9;
+constexpr double FULL_TURN = 1e-9;
 // Inserts scale alike in x and y when their sizes differ by at most this.
-constexpr double uniform_scale = 1e-12;
+constexpr double UNIFORM_SCALE = 1e-12;
 // Largest distance (mm) of an approximated spline from the one the data describe.
-constexpr double approximation = 1e-6;
+constexpr double APPROXIMATION = 1e-6;
 
 // The three tallies a run of records adds to.
 struct Tallies {
@@ -53,8 +53,8 @@ struct RawSpline {
     const std::size_t p = degree, n = control.size();
     t = std::clamp(t, knots[p], knots[n]);
     const std::size_t k = spline::find_span(p, knots.data(), n, t);
-    std::array<Vec2, max_read_degree + 1> d;
-    std::array<double, max_read_degree + 1> w;
+    std::array<Vec2, MAX_READ_DEGREE + 1> d;
+    std::array<double, MAX_READ_DEGREE + 1> w;
     for (std::size_t j = 0; j <= p; ++j) {
       w[j] = weights.empty() ? 1.0 : weights[k - p + j];
       d[j] = control[k - p + j] * w[j];
@@ -110,7 +110,7 @@ std::optional<Shape> Collector::arc(const Record& r, bool m) const {
   const auto x = r.get(10), y = r.get(20), radius = r.get(40), a = r.get(50), b = r.get(51);
   if (!x || !y || !radius || !a || !b || !(*radius > 0.0)) return std::nullopt;
   const Vec2 c{*x, *y};
-  const double s = *a * radians_per_degree, e = *b * radians_per_degree;
+  const double s = *a * RADIANS_PER_DEGREE, e = *b * RADIANS_PER_DEGREE;
   Shape::Arc arc{c, c + Vec2{std::cos(s), std::sin(s)} * *radius, c + Vec2{std::cos(e), std::sin(e)} * *radius};
   if (m) arc = {flip(arc.center, true), flip(arc.end, true), flip(arc.start, true)};
   return arc;
@@ -122,10 +122,10 @@ std::optional<Shape> Collector::ellipse(const Record& r, bool m) const {
   const Vec2 center{*x, *y}, axis{*ax, *ay};
   const double minor = *ratio * axis.length();
   // Axes that would collapse in millimetres are left out rather than refuse the drawing.
-  if (!(axis.length() * unit > tolerance::zero_length) || !(minor * unit > tolerance::zero_length)) return std::nullopt;
-  double start = r.or_(41, 0.0), end = r.or_(42, two_pi);
-  if (end <= start) end += two_pi;
-  Shape::Ellipse e{std::fabs((end - start) - two_pi) > full_turn, start, end, center, center + axis, minor};
+  if (!(axis.length() * unit > tolerance::ZERO_LENGTH) || !(minor * unit > tolerance::ZERO_LENGTH)) return std::nullopt;
+  double start = r.or_(41, 0.0), end = r.or_(42, TWO_PI);
+  if (end <= start) end += TWO_PI;
+  Shape::Ellipse e{std::fabs((end - start) - TWO_PI) > FULL_TURN, start, end, center, center + axis, minor};
   if (m) {
     e.center = flip(e.center, true);
     e.major = flip(e.major, true);
@@ -168,7 +168,7 @@ std::optional<std::pair<Shape, bool>> Collector::spline(const Record& r, bool m)
   const auto degree_value = r.get(71);
   if (!degree_value) return std::nullopt;
   const auto degree = base::saturating_cast<std::size_t>(*degree_value);
-  if (degree > max_read_degree) return std::nullopt;
+  if (degree > MAX_READ_DEGREE) return std::nullopt;
   std::vector<double> knots, xs, ys, weights;
   for (const Pair& p : r.pairs) {
     if (p.code != 40 && p.code != 10 && p.code != 20 && p.code != 41) continue;
@@ -196,7 +196,7 @@ std::optional<std::pair<Shape, bool>> Collector::spline(const Record& r, bool m)
   if (weights.empty()) weights.assign(n, 1.0);
   // Degree is at most 25 here, so the sum cannot wrap.
   if (weights.size() != n || knots.size() != n + degree + 1) return std::nullopt;
-  if (std::all_of(weights.begin(), weights.end(), [&](double w) { return std::fabs(w - weights.front()) <= equal_weight; }))
+  if (std::all_of(weights.begin(), weights.end(), [&](double w) { return std::fabs(w - weights.front()) <= EQUAL_WEIGHT; }))
     weights.clear();
   auto curve = spline::BSplineN<Vec2>::rational(degree, knots, control, weights);
   if (curve) return std::pair{Shape(Shape::Spline{std::move(*curve)}), false};
@@ -207,7 +207,7 @@ std::optional<std::pair<Shape, bool>> Collector::spline(const Record& r, bool m)
     return std::nullopt;
   const RawSpline raw{degree, knots, control, weights};
   const spline::CurveFunction at = [&raw](double t) { return raw.point(t); };
-  auto fit = spline::approximate(at, knots[degree], knots[n], approximation);
+  auto fit = spline::approximate(at, knots[degree], knots[n], APPROXIMATION);
   if (!fit) return std::nullopt;
   return std::pair{Shape(Shape::Spline{std::move(*fit)}), true};
 }
@@ -259,7 +259,7 @@ std::expected<const Collector::Expansion*, std::string> Collector::expansion(std
 }
 
 std::unexpected<std::string> too_many() {
-  return std::unexpected("DXF: block inserts expand to more than " + std::to_string(max_insert_shapes) + " shapes");
+  return std::unexpected("DXF: block inserts expand to more than " + std::to_string(MAX_INSERT_SHAPES) + " shapes");
 }
 
 std::expected<void, std::string> Collector::run(std::span<const Record> records, int depth, std::vector<Shape>& out,
@@ -294,17 +294,17 @@ std::expected<void, std::string> Collector::run(std::span<const Record> records,
       const std::string_view name = r.text(2).value_or("");
       const auto block = drawing.blocks.find(name);
       const double sx = r.or_(41, 1.0), sy = r.or_(42, 1.0);
-      if (block == drawing.blocks.end() || depth > max_insert_depth ||
-          std::fabs(std::fabs(sx) - std::fabs(sy)) > uniform_scale || sx * sy == 0.0 || m) {
+      if (block == drawing.blocks.end() || depth > MAX_INSERT_DEPTH ||
+          std::fabs(std::fabs(sx) - std::fabs(sy)) > UNIFORM_SCALE || sx * sy == 0.0 || m) {
         skip();
         continue;
       }
       const auto x = r.get(10), y = r.get(20);
-      const double turn = r.or_(50, 0.0) * radians_per_degree;
+      const double turn = r.or_(50, 0.0) * RADIANS_PER_DEGREE;
       const Placement place{x && y ? Vec2{*x, *y} : Vec2{}, block->second.base, sx, sy, std::cos(turn), std::sin(turn)};
       const auto e = expansion(block->first, block->second, depth + 1);
       if (!e) return std::unexpected(e.error());
-      if ((*e)->shapes.size() > max_insert_shapes - inserted) return too_many();
+      if ((*e)->shapes.size() > MAX_INSERT_SHAPES - inserted) return too_many();
       inserted += (*e)->shapes.size();
       for (const Shape& s : (*e)->shapes) out.push_back(place.place(s));
       add_into(tallies.imported, (*e)->tallies.imported);
@@ -373,7 +373,7 @@ std::vector<Shape> polyline(std::span<const Vertex> vertices, bool closed) {
     const Vec2 p0{a.x, a.y}, p1{b.x, b.y};
     const double l = p0.distance(p1);
     // Coincident vertices have no arc between them: a zero-length line stands in, dropped as degenerate.
-    if (std::fabs(a.bulge) < straight_bulge || !(l > 0.0)) {
+    if (std::fabs(a.bulge) < STRAIGHT_BULGE || !(l > 0.0)) {
       out.emplace_back(Shape::Line{p0, p1});
       continue;
     }

@@ -15,17 +15,17 @@ namespace {
 
 // Cell numbers are kept within ±2^50, where doubles still count whole cells; farther positions share the
 // outermost cells, which stays correct and only searches longer.
-constexpr double max_cell = 1125899906842624.0;
+constexpr double MAX_CELL = 1125899906842624.0;
 // Cell width in reaches.
-constexpr double cell_reaches = 64.0;
+constexpr double CELL_REACHES = 64.0;
 // Beyond 2^40 cells a cell number's rounding nears the border band's margin; every neighbour is read.
-constexpr double exact_cells = 1099511627776.0;
+constexpr double EXACT_CELLS = 1099511627776.0;
 // Margin (in cells) added to the border band for the rounding of cell numbers.
-constexpr double band_margin = 1e-3;
+constexpr double BAND_MARGIN = 1e-3;
 
 }  // namespace
 
-JoinTable::JoinTable(double reach) : reach_(reach), size_(reach > 0.0 ? cell_reaches * reach : 1.0) {
+JoinTable::JoinTable(double reach) : reach_(reach), size_(reach > 0.0 ? CELL_REACHES * reach : 1.0) {
   slots_.assign(16, Slot{});
   shift_ = 64 - std::countr_zero(slots_.size());
 }
@@ -40,7 +40,7 @@ void JoinTable::reserve(std::size_t count) {
 }
 
 std::int64_t JoinTable::cell(double v) const {
-  const double c = std::clamp(std::floor(v / size_), -max_cell, max_cell);
+  const double c = std::clamp(std::floor(v / size_), -MAX_CELL, MAX_CELL);
   return static_cast<std::int64_t>(c);
 }
 
@@ -56,10 +56,10 @@ std::optional<std::size_t> JoinTable::find(model::Vec2 p) const {
   if (!p.is_finite() || used_ == 0) return std::nullopt;
   const std::int64_t cx = cell(p.x), cy = cell(p.y);
   // Which neighbours along an axis can hold a position within reach: (lower, upper).
-  const double band = reach_ / size_ + band_margin;
+  const double band = reach_ / size_ + BAND_MARGIN;
   const auto sides = [&](double v) {
     const double c = v / size_;
-    if (!(std::fabs(c) < exact_cells)) return std::pair{true, true};
+    if (!(std::fabs(c) < EXACT_CELLS)) return std::pair{true, true};
     const double f = c - std::floor(c);
     return std::pair{f < band, f > 1.0 - band};
   };

@@ -17,7 +17,7 @@ namespace ombric_sketch::dxf {
 namespace {
 
 // Extrusion components below this in x and y leave an entity in the drawing plane.
-constexpr double planar_limit = 1.0 / 64.0;
+constexpr double PLANAR_LIMIT = 1.0 / 64.0;
 
 bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -122,7 +122,7 @@ std::optional<std::string_view> Record::text(std::int32_t code) const {
 
 std::optional<bool> Record::mirrored() const {
   const double x = or_(210, 0.0), y = or_(220, 0.0), z = or_(230, 1.0);
-  if (!(std::fabs(x) < planar_limit && std::fabs(y) < planar_limit)) return std::nullopt;
+  if (!(std::fabs(x) < PLANAR_LIMIT && std::fabs(y) < PLANAR_LIMIT)) return std::nullopt;
   return z < 0.0;
 }
 

@@ -19,11 +19,11 @@
 namespace ombric_sketch::dxf {
 
 // Deepest block insert that is still expanded; inserts met deeper are skipped.
-inline constexpr int max_insert_depth = 7;
+inline constexpr int MAX_INSERT_DEPTH = 7;
 // Most shapes that block inserts may expand to.
-inline constexpr std::uint64_t max_insert_shapes = 1000000;
+inline constexpr std::uint64_t MAX_INSERT_SHAPES = 1000000;
 // Highest spline degree the reader approximates; higher ones are skipped.
-inline constexpr std::size_t max_read_degree = 25;
+inline constexpr std::size_t MAX_READ_DEGREE = 25;
 
 struct Pair {
   std::int32_t code = 0;

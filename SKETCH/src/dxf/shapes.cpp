@@ -28,7 +28,7 @@ struct Joins {
   explicit Joins(Sketch& s) : sketch(s) {}
 
   Sketch& sketch;
-  dxf::JoinTable table{dxf::join_distance};
+  dxf::JoinTable table{dxf::JOIN_DISTANCE};
   std::vector<std::uint64_t> ids;
 
   std::uint64_t at(Vec2 p) {
@@ -65,7 +65,7 @@ std::expected<void, std::string> Sketch::add_shapes(std::vector<dxf::Shape> shap
     std::uint64_t made = 0;
     if (const auto* l = shape.as<dxf::Shape::Line>()) {
       const Vec2 a = l->start * scale, b = l->end * scale;
-      if (a.distance(b) <= dxf::join_distance) {
+      if (a.distance(b) <= dxf::JOIN_DISTANCE) {
         dxf::count(report.skipped, "degenerate");
         continue;
       }

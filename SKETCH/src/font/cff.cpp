@@ -29,12 +29,12 @@ namespace {
 using read::fail;
 using read::Result;
 
-constexpr std::uint16_t op_charstring_type = 0x0C06;
-constexpr std::uint16_t op_char_strings = 17;
-constexpr std::uint16_t op_private = 18;
-constexpr std::uint16_t op_subrs = 19;
-constexpr std::uint16_t op_fd_array = 0x0C24;
-constexpr std::uint16_t op_fd_select = 0x0C25;
+constexpr std::uint16_t OP_CHARSTRING_TYPE = 0x0C06;
+constexpr std::uint16_t OP_CHAR_STRINGS = 17;
+constexpr std::uint16_t OP_PRIVATE = 18;
+constexpr std::uint16_t OP_SUBRS = 19;
+constexpr std::uint16_t OP_FD_ARRAY = 0x0C24;
+constexpr std::uint16_t OP_FD_SELECT = 0x0C25;
 
 const cff::DictEntry* first(const std::vector<cff::DictEntry>& entries, std::uint16_t op) {
   for (const auto& e : entries)
@@ -160,14 +160,14 @@ std::expected<std::vector<cff::DictEntry>, std::string> Font::dict(Bytes data, s
 
 std::expected<cff::Index, std::string> Font::private_subrs(Bytes data, std::size_t table,
                                                            const std::vector<cff::DictEntry>& entries) {
-  const cff::DictEntry* priv = first(entries, op_private);
+  const cff::DictEntry* priv = first(entries, OP_PRIVATE);
   if (!priv) return cff::Index{};
   if (priv->operands.size() != 2) return fail("CFF Private");
   BASE_ASSIGN_OR_RETURN(const std::size_t start, read::add(table, to_offset(priv->operands[1])));
   BASE_ASSIGN_OR_RETURN(const std::size_t end, read::add(start, to_offset(priv->operands[0])));
   BASE_ASSIGN_OR_RETURN(const auto private_dict, dict(data, start, end));
   for (const auto& e : private_dict) {
-    if (e.op != op_subrs || e.operands.empty()) continue;
+    if (e.op != OP_SUBRS || e.operands.empty()) continue;
     BASE_ASSIGN_OR_RETURN(const std::size_t at, read::add(start, to_offset(e.operands[0])));
     BASE_ASSIGN_OR_RETURN(const auto subrs, index(data, at));
     return subrs.first;
@@ -187,16 +187,16 @@ std::expected<cff::Cff, std::string> Font::parse_cff(Bytes data, std::size_t tab
   const auto top_range = top_dicts.first.object(data.data(), 0);
   BASE_ASSIGN_OR_RETURN(const auto top, dict(data, top_range.start, top_range.end));
 
-  if (const auto* type = first(top, op_charstring_type))
+  if (const auto* type = first(top, OP_CHARSTRING_TYPE))
     if (type->operands.empty() || type->operands[0] != 2.0) return fail("CFF charstring type");
-  const auto* char_strings = first(top, op_char_strings);
+  const auto* char_strings = first(top, OP_CHAR_STRINGS);
   if (!char_strings || char_strings->operands.size() != 1) return fail("CFF CharStrings");
   BASE_ASSIGN_OR_RETURN(const std::size_t char_strings_at, read::add(table, to_offset(char_strings->operands[0])));
   BASE_ASSIGN_OR_RETURN(const auto glyphs, index(data, char_strings_at));
   result.char_strings = glyphs.first;
 
-  const auto* fd_array = first(top, op_fd_array);
-  const auto* fd_select = first(top, op_fd_select);
+  const auto* fd_array = first(top, OP_FD_ARRAY);
+  const auto* fd_select = first(top, OP_FD_SELECT);
   if (fd_array && fd_array->operands.size() == 1 && fd_select && fd_select->operands.size() == 1) {
     result.cid = true;
     BASE_ASSIGN_OR_RETURN(const std::size_t fd_array_at, read::add(table, to_offset(fd_array->operands[0])));
@@ -207,7 +207,7 @@ std::expected<cff::Cff, std::string> Font::parse_cff(Bytes data, std::size_t tab
     for (std::size_t k = 0; k < fonts.first.count; ++k) {
       const auto range = fonts.first.object(data.data(), k);
       BASE_ASSIGN_OR_RETURN(const auto font_dict, dict(data, range.start, range.end));
-      const cff::DictEntry* priv = first(font_dict, op_private);
+      const cff::DictEntry* priv = first(font_dict, OP_PRIVATE);
       if (priv && priv->operands.size() == 2) {
         const std::pair<double, double> key(priv->operands[0], priv->operands[1]);
         if (const auto it = seen.find(key); it != seen.end()) {

@@ -19,10 +19,10 @@ using read::Result;
 
 // sqrt(3) / 36: the largest distance between a cubic and its midpoint quadratic per unit of the length of
 // the cubic's third difference P0 - 3 P1 + 3 P2 - P3, over one piece.
-constexpr double cubic_error = 0.048112522432468816;
-constexpr double max_pieces = 16.0;
-constexpr unsigned max_call_depth = 10;
-constexpr std::size_t max_stack = 48;
+constexpr double CUBIC_ERROR = 0.048112522432468816;
+constexpr double MAX_PIECES = 16.0;
+constexpr unsigned MAX_CALL_DEPTH = 10;
+constexpr std::size_t MAX_STACK = 48;
 
 Vec2 mid(Vec2 a, Vec2 b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
 
@@ -59,9 +59,9 @@ void Pen::cubic(double dxa, double dya, double dxb, double dyb, double dxc, doub
   const Vec2 p2 = p1 + Vec2{dxb, dyb};
   const Vec2 p3 = p2 + Vec2{dxc, dyc};
   const double third = (p0 - 3.0 * p1 + 3.0 * p2 - p3).length();
-  double n = std::ceil(std::cbrt(third * cubic_error / tolerance));
+  double n = std::ceil(std::cbrt(third * CUBIC_ERROR / tolerance));
   if (!(n >= 1.0)) n = 1.0;
-  n = std::min(n, max_pieces);
+  n = std::min(n, MAX_PIECES);
   auto at = [&](double t) {
     const double s = 1.0 - t;
     return s * s * s * p0 + 3.0 * s * s * t * p1 + 3.0 * s * t * t * p2 + t * t * t * p3;
@@ -135,7 +135,7 @@ void Charstring::alternating(bool start_horizontal, bool alternate) {
 }
 
 std::expected<bool, std::string> Charstring::execute(std::size_t start, std::size_t end, unsigned depth) {
-  if (depth > max_call_depth) return fail("CFF subroutine depth");
+  if (depth > MAX_CALL_DEPTH) return fail("CFF subroutine depth");
   const Bytes d(font->data);
   std::size_t at = start;
   auto push = [&](double v) {
@@ -150,7 +150,7 @@ std::expected<bool, std::string> Charstring::execute(std::size_t start, std::siz
     width_seen = true;
   };
   while (at < end) {
-    if (++operators > read::max_charstring_operators) return fail("glyph too complex");
+    if (++operators > read::MAX_CHARSTRING_OPERATORS) return fail("glyph too complex");
     BASE_ASSIGN_OR_RETURN(const std::uint8_t b0, read::u8(d, at));
     if (b0 == 28) {
       BASE_ASSIGN_OR_RETURN(const std::int16_t v, read::i16(d, at + 1));
@@ -177,7 +177,7 @@ std::expected<bool, std::string> Charstring::execute(std::size_t start, std::siz
       op = static_cast<std::uint16_t>(0x0C00 + x);
       ++at;
     }
-    if (size > max_stack) return fail("CFF stack overflow");
+    if (size > MAX_STACK) return fail("CFF stack overflow");
     const double* s = stack.data();
     bool clear = true;
     switch (op) {
@@ -297,7 +297,7 @@ std::expected<bool, std::string> Charstring::execute(std::size_t start, std::siz
         return fail("CFF charstring operator");
     }
     if (clear) size = 0;
-    if (pen.points > read::max_outline_points) return fail("glyph too complex");
+    if (pen.points > read::MAX_OUTLINE_POINTS) return fail("glyph too complex");
   }
   return false;
 }
@@ -342,7 +342,7 @@ read::Result<void> append_cff(const Font& font, std::uint16_t glyph, Outline& ou
   run.pen.tolerance = font.units_per_em * 1e-4;
   BASE_TRY(run.execute(range.start, range.end, 0));
   run.pen.close();
-  if (run.pen.points > read::max_outline_points) return read::fail("glyph too complex");
+  if (run.pen.points > read::MAX_OUTLINE_POINTS) return read::fail("glyph too complex");
   for (auto& c : run.pen.contours) out.push_back(std::move(c));
   return {};
 }

@@ -14,7 +14,7 @@ using model::Vec2;
 using read::fail;
 using read::Result;
 
-constexpr unsigned max_depth = 8;
+constexpr unsigned MAX_DEPTH = 8;
 
 Vec2 mid(Vec2 a, Vec2 b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
 
@@ -117,7 +117,7 @@ Result<void> simple(const Font& font, std::size_t g, std::size_t contours, doubl
     const std::size_t m = end - first + 1;
     if (m >= 2) {
       budget.points += 2 * m + 1;
-      if (budget.points > read::max_outline_points) return fail("glyph too complex");
+      if (budget.points > read::MAX_OUTLINE_POINTS) return fail("glyph too complex");
       contour(pts.data() + first, m, out);
     }
     first = end + 1;
@@ -129,7 +129,7 @@ Result<void> composite(const Font& font, std::size_t g, unsigned depth, Outline&
   const Bytes d(font.data);
   std::size_t at = g + 10;
   for (;;) {
-    if (++budget.components > read::max_components) return fail("glyph too complex");
+    if (++budget.components > read::MAX_COMPONENTS) return fail("glyph too complex");
     BASE_ASSIGN_OR_RETURN(const std::uint16_t flags, read::u16(d, at));
     BASE_ASSIGN_OR_RETURN(const std::uint16_t glyph, read::u16(d, at + 2));
     at += 4;
@@ -177,7 +177,7 @@ Result<void> composite(const Font& font, std::size_t g, unsigned depth, Outline&
 }  // namespace
 
 Result<void> append(const Font& font, std::uint16_t glyph, unsigned depth, Outline& out, Budget& budget) {
-  if (depth > max_depth || glyph >= font.glyph_count) return fail("glyph index or composite depth");
+  if (depth > MAX_DEPTH || glyph >= font.glyph_count) return fail("glyph index or composite depth");
   if (font.cff) return append_cff(font, glyph, out);
   const Bytes d(font.data);
   std::size_t start = 0;

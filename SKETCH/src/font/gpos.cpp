@@ -14,7 +14,7 @@ using read::fail;
 using read::Result;
 
 // Subtables looked at while reading the lookups of the "kern" feature, pair or not.
-constexpr std::size_t max_examined_subtables = 65536;
+constexpr std::size_t MAX_EXAMINED_SUBTABLES = 65536;
 
 // Coverage index of a glyph in the coverage table at `table`; none when not covered.
 Result<std::optional<std::size_t>> coverage(Bytes d, std::size_t table, std::uint16_t glyph) {
@@ -217,7 +217,7 @@ std::expected<std::vector<std::vector<std::size_t>>, std::string> Font::gpos_ker
     if (type != 2 && type != 9) continue;  // no pair adjustments in it
     std::vector<std::size_t> pairs;
     for (std::size_t k = 0; k < count; ++k) {
-      if (++examined > max_examined_subtables) return fail("GPOS too many subtables");
+      if (++examined > MAX_EXAMINED_SUBTABLES) return fail("GPOS too many subtables");
       std::size_t sub = lookup + read::be16(data.data() + lookup + 6 + 2 * k);
       std::uint16_t sub_type = type;
       if (type == 9) {
@@ -226,7 +226,7 @@ std::expected<std::vector<std::vector<std::size_t>>, std::string> Font::gpos_ker
         sub += extension;
       }
       if (sub_type != 2) continue;
-      if (++kept > read::max_pair_subtables) return fail("GPOS too many subtables");
+      if (++kept > read::MAX_PAIR_SUBTABLES) return fail("GPOS too many subtables");
       pairs.push_back(sub);
     }
     if (!pairs.empty()) lookups.push_back(std::move(pairs));
@@ -302,7 +302,7 @@ std::expected<Outline, std::string> Font::layout(std::string_view text) const {
       points += out[k].size();
       for (model::Vec2& p : out[k]) p = {p.x + x, p.y + 0.0};
     }
-    if (points > read::max_layout_points) return std::unexpected("Text outline too large to lay out");
+    if (points > read::MAX_LAYOUT_POINTS) return std::unexpected("Text outline too large to lay out");
     const std::size_t metric = g < h_metric_count ? g : h_metric_count - 1u;
     const auto advance = read::u16(d, hmtx + 4 * metric);
     x += (advance ? *advance : 0) / units_per_em;

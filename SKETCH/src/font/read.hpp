@@ -16,15 +16,15 @@ template <class T>
 using Result = std::expected<T, std::string>;
 
 // Every font error but the two complete texts below is a short text behind this prefix.
-inline constexpr std::string_view prefix = "Unsupported or corrupt font: ";
+inline constexpr std::string_view PREFIX = "Unsupported or corrupt font: ";
 
 // Limits against hostile files: composite component visits and points per outline, operators run per
 // CFF glyph, pair subtables kept from GPOS, points of a laid-out text.
-inline constexpr std::size_t max_components = 4096;
-inline constexpr std::size_t max_outline_points = 65536;
-inline constexpr std::size_t max_charstring_operators = 1000000;
-inline constexpr std::size_t max_pair_subtables = 4096;
-inline constexpr std::size_t max_layout_points = 4194304;
+inline constexpr std::size_t MAX_COMPONENTS = 4096;
+inline constexpr std::size_t MAX_OUTLINE_POINTS = 65536;
+inline constexpr std::size_t MAX_CHARSTRING_OPERATORS = 1000000;
+inline constexpr std::size_t MAX_PAIR_SUBTABLES = 4096;
+inline constexpr std::size_t MAX_LAYOUT_POINTS = 4194304;
 
 std::string corrupt(std::string_view short_text);
 std::string past_end();

@@ -1,5 +1,6 @@
 // Per-kind reference lists, display names and value edits of sketch constraints.
 #include "ombric_sketch/model/constraint.hpp"
+#include "ombric_expr/quantity.hpp"
 
 #include <cmath>
 #include <concepts>
@@ -87,7 +88,7 @@ template <class Fn>
 EachEntity(Fn) -> EachEntity<Fn>;
 
 // Indexed by the kind tag.
-constexpr std::string_view names[] = {
+constexpr std::string_view NAMES[] = {
     "Coincident",          "Horizontal",          "Vertical",         "Distance",
     "Horizontal distance", "Vertical distance",   "Line distance",    "Point\u2013line distance",
     "Distance to an edge", "Distance to an edge", "Distance to an edge", "Offset",
@@ -99,14 +100,13 @@ constexpr std::string_view names[] = {
     "Midpoint",            "Symmetric",           "Translated",       "Rotated",
     "Block",
 };
-static_assert(std::size(names) == std::variant_size_v<Constraint::Kind>);
+static_assert(std::size(NAMES) == std::variant_size_v<Constraint::Kind>);
 
 // Tags of the dimensions whose value is a positive length (every dimension but the angle).
-constexpr std::uint8_t first_length_dimension = 3;
-constexpr std::uint8_t last_length_dimension = 15;
+constexpr std::uint8_t FIRST_LENGTH_DIMENSION = 3;
+constexpr std::uint8_t LAST_LENGTH_DIMENSION = 15;
 
-// Degrees to radians, the constant written out so the product is the same everywhere.
-constexpr double radians_per_degree = 0.017453292519943295;
+using ombric_expr::quantity::RADIANS_PER_DEGREE;
 
 }  // namespace
 
@@ -138,18 +138,18 @@ void Constraint::map_refs(const std::function<std::uint64_t(std::uint64_t)>& poi
   std::visit(EachEntity{[&entity](std::uint64_t& id) { id = entity(id); }}, kind);
 }
 
-std::string_view Constraint::name() const { return names[kind.index()]; }
+std::string_view Constraint::name() const { return NAMES[kind.index()]; }
 
 std::optional<Constraint> Constraint::with_value(double v) const {
   if (!std::isfinite(v)) return std::nullopt;
   if (const auto* angle = as<Angle>()) {
     Angle copy = *angle;
-    copy.value = v * radians_per_degree;
+    copy.value = v * RADIANS_PER_DEGREE;
     // Typing a magnitude keeps the angle's orientation.
     if (angle->value < 0.0 && !(v < 0.0)) copy.value = -copy.value;
     return Constraint(copy);
   }
-  if (tag() < first_length_dimension || tag() > last_length_dimension || !(v > 0.0)) return std::nullopt;
+  if (tag() < FIRST_LENGTH_DIMENSION || tag() > LAST_LENGTH_DIMENSION || !(v > 0.0)) return std::nullopt;
   Constraint copy = *this;
   std::visit(
       [v](auto& k) {

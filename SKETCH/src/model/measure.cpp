@@ -4,15 +4,15 @@
 
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
+#include "ombric_expr/quantity.hpp"
 
 namespace ombric_sketch::model {
 
 namespace {
 
-// Radians to degrees, written out so the product is the same everywhere.
-constexpr double degrees_per_radian = 57.29577951308232;
+using ombric_expr::quantity::DEGREES_PER_RADIAN;
 // A centre-to-anchor (or centre-to-centre) distance at or below this (mm) gives no direction.
-constexpr double min_span_direction = 1e-15;
+constexpr double MIN_SPAN_DIRECTION = 1e-15;
 
 // +1 towards the far edge, -1 towards the near one.
 double side(ArcCondition far) { return far == ArcCondition::Max ? 1.0 : -1.0; }
@@ -80,7 +80,7 @@ std::optional<std::pair<Vec2, Vec2>> Sketch::round_span(const Constraint& constr
     const auto ra = round(k->a), rb = round(k->b);
     if (!ra || !rb) return std::nullopt;
     const double d = ra->first.distance(rb->first);
-    if (d <= min_span_direction) return std::nullopt;
+    if (d <= MIN_SPAN_DIRECTION) return std::nullopt;
     const Vec2 u = (rb->first - ra->first) / d;
     // a's far edge lies away from b, b's far edge away from a.
     return std::pair{ra->first + u * (-side(k->far_a) * ra->second), rb->first + u * (side(k->far_b) * rb->second)};
@@ -89,7 +89,7 @@ std::optional<std::pair<Vec2, Vec2>> Sketch::round_span(const Constraint& constr
   if (!reach) return std::nullopt;
   const Vec2 out = reach->anchor - reach->center;
   const double h = out.length();
-  if (h <= min_span_direction) return std::nullopt;
+  if (h <= MIN_SPAN_DIRECTION) return std::nullopt;
   return std::pair{reach->anchor, reach->center + out * (-side(reach->far) * reach->radius / h)};
 }
 
@@ -156,7 +156,7 @@ std::optional<double> Sketch::measured_value(const Constraint& constraint) const
     const auto la = line(k->a), lb = line(k->b);
     if (!la || !lb) return std::nullopt;
     const Vec2 da = la->second - la->first, db = lb->second - lb->first;
-    return std::atan2(da.cross(db), da.dot(db)) * degrees_per_radian;
+    return std::atan2(da.cross(db), da.dot(db)) * DEGREES_PER_RADIAN;
   }
   return std::nullopt;
 }

@@ -127,7 +127,7 @@ struct KindRule {
   }
   bool operator()(const C::Rigid& k) const {
     return k.a != k.b && k.b != k.c && std::isfinite(k.x) && std::isfinite(k.y) &&
-           (k.a != k.c || k.x > tolerance::zero_length);
+           (k.a != k.c || k.x > tolerance::ZERO_LENGTH);
   }
 
   // Whether the point id is one of the two end point ids of the line entity.
@@ -255,7 +255,7 @@ std::expected<void, std::string> Sketch::validate() const {
       return refuse("Text alignment needs a text and a line");
   }
   for (const auto& [id, text] : expressions)
-    if (driven.contains(id) || text.size() > max_expression_bytes || !l.dimension(id))
+    if (driven.contains(id) || text.size() > MAX_EXPRESSION_BYTES || !l.dimension(id))
       return refuse("Expression references a missing or driven dimension");
   BASE_TRY(validate_dimension_names());
   for (const Vec2& p : points.values)

@@ -9,13 +9,13 @@
 namespace ombric_sketch::profile {
 
 // Spline subdivision is forced flat at this depth.
-inline constexpr std::size_t max_depth = 40;
+inline constexpr std::size_t MAX_DEPTH = 40;
 
 // a modulo 2π, in [0, 2π).
 inline double wrap_angle(double a) {
-  double r = std::fmod(a, full_turn);
-  if (r < 0.0) r += full_turn;
-  return r >= full_turn ? 0.0 : r;
+  double r = std::fmod(a, FULL_TURN);
+  if (r < 0.0) r += FULL_TURN;
+  return r >= FULL_TURN ? 0.0 : r;
 }
 
 // +1 or -1 by the sign bit.

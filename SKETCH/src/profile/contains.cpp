@@ -15,7 +15,7 @@ namespace ombric_sketch::profile {
 namespace {
 
 // Parameters of the top and bottom of the circle: π/2 and 3π/2.
-constexpr std::array<double, 2> turning_angles{full_turn / 4.0, 4.71238898038469};
+constexpr std::array<double, 2> TURNING_ANGLES{FULL_TURN / 4.0, 4.71238898038469};
 
 bool segment_crossed(Vec2 s, Vec2 e, Vec2 p) {
   return (p.y < e.y) != (p.y < s.y) && p.x < s.x + (p.y - s.y) * (e.x - s.x) / (e.y - s.y);
@@ -26,7 +26,7 @@ std::size_t arc_crossings(const Curve2::Arc& arc, Vec2 p) {
   // Parameters 0, the cuts inside (0, 1) ascending, then 1.
   std::array<double, 4> cuts{0.0, 1.0, 1.0, 1.0};
   std::size_t n = 1;
-  for (const double theta : turning_angles) {
+  for (const double theta : TURNING_ANGLES) {
     const double t = wrap_angle((theta - arc.start_angle) * sign_of(arc.sweep)) / std::fabs(arc.sweep);
     if (0.0 < t && t < 1.0) cuts[n++] = t;
   }
@@ -51,7 +51,7 @@ std::size_t spline_crossings(const Curve2& curve, std::size_t depth, Vec2 point,
   if (curve.as<Curve2::Arc>() != nullptr) base::panic("spline crossings of an arc");
   const Box box = curve.bounds();
   if (point.x >= box.max.x || point.y < box.min.y || point.y > box.max.y) return 0;
-  if (const auto chord = flat(curve, depth >= max_depth, tolerance)) {
+  if (const auto chord = flat(curve, depth >= MAX_DEPTH, tolerance)) {
     const auto& line = *chord->as<Curve2::Line>();
     return segment_crossed(line.start, line.end, point) ? 1 : 0;
   }

@@ -14,11 +14,11 @@ namespace ombric_sketch::profile {
 namespace {
 
 // Parts of each knot span in the spline length quadrature.
-constexpr std::size_t length_parts = 4;
+constexpr std::size_t LENGTH_PARTS = 4;
 // Squared segment length below which a projection treats the segment as a point.
-constexpr double min_square_length = 1e-15;
+constexpr double MIN_SQUARE_LENGTH = 1e-15;
 // Distance from an arc's centre below which a position has no direction.
-constexpr double min_centre_distance = 1e-15;
+constexpr double MIN_CENTRE_DISTANCE = 1e-15;
 
 const spline::BSplineN<Vec2>& knotted(const Curve2::Spline& s) {
   if (s.spline.knots.empty()) base::panic("profile spline has no knots");
@@ -32,20 +32,20 @@ void include(Box& box, Vec2 p) {
 
 Vec2 project(Vec2 start, Vec2 end, Vec2 p) {
   const Vec2 d = end - start;
-  const double s = std::clamp((p - start).dot(d) / std::max(d.dot(d), min_square_length), 0.0, 1.0);
+  const double s = std::clamp((p - start).dot(d) / std::max(d.dot(d), MIN_SQUARE_LENGTH), 0.0, 1.0);
   return start + d * s;
 }
 
 }  // namespace
 
 Box Box::empty() {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  return {{inf, inf}, {-inf, -inf}};
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  return {{INF, INF}, {-INF, -INF}};
 }
 
 bool Curve2::full_circle() const {
   const Arc* a = as<Arc>();
-  return a != nullptr && std::fabs(a->sweep) == full_turn;
+  return a != nullptr && std::fabs(a->sweep) == FULL_TURN;
 }
 
 Vec2 Curve2::evaluate(double t) const {
@@ -63,7 +63,7 @@ double Curve2::length() const {
   if (const Line* l = as<Line>()) return l->start.distance(l->end);
   if (const Arc* a = as<Arc>()) return a->radius * std::fabs(a->sweep);
   const auto speed = [](const Vec2&, const Vec2& d, const Vec2&) { return d.length(); };
-  return knotted(*as<Spline>()).integrate(length_parts, Vec2{}, speed);
+  return knotted(*as<Spline>()).integrate(LENGTH_PARTS, Vec2{}, speed);
 }
 
 Box Curve2::bounds() const {
@@ -78,7 +78,7 @@ Box Curve2::bounds() const {
     const double r = a->radius;
     const Vec2 extremes[4] = {{r, 0.0}, {0.0, r}, {-r, 0.0}, {0.0, -r}};
     for (int j = 0; j < 4; ++j) {
-      if (wrap_angle(j * (full_turn / 4.0) - lowest) <= std::fabs(a->sweep)) include(box, a->centre + extremes[j]);
+      if (wrap_angle(j * (FULL_TURN / 4.0) - lowest) <= std::fabs(a->sweep)) include(box, a->centre + extremes[j]);
     }
   } else {
     for (const Vec2& p : as<Spline>()->spline.control_points) include(box, p);
@@ -91,7 +91,7 @@ Vec2 Curve2::closest_point(Vec2 position, double tolerance) const {
   if (const Arc* a = as<Arc>()) {
     const Vec2 v = position - a->centre;
     const double r = v.length();
-    if (r > min_centre_distance && angular_offset(*a, position) <= std::fabs(a->sweep))
+    if (r > MIN_CENTRE_DISTANCE && angular_offset(*a, position) <= std::fabs(a->sweep))
       return a->centre + v * (a->radius / r);
     const Vec2 start = evaluate(0.0), end = evaluate(1.0);
     return end.distance(position) < start.distance(position) ? end : start;
@@ -159,7 +159,7 @@ std::optional<profile::Curve2> Sketch::curve(std::uint64_t id) const {
   if (const auto* c = entity->as<Entity::Circle>()) {
     const auto centre = point(c->center);
     if (!centre) return std::nullopt;
-    return Curve2::Arc{*centre, c->radius, 0.0, profile::full_turn};
+    return Curve2::Arc{*centre, c->radius, 0.0, profile::FULL_TURN};
   }
   if (const auto* a = entity->as<Entity::Arc>()) {
     const auto centre = point(a->center), start = point(a->start), end = point(a->end);

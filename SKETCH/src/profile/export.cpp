@@ -55,7 +55,7 @@ std::expected<std::vector<ProfileEdge>, ProfileError> export_edges(const model::
     if (!curves) return std::unexpected(std::move(curves.error()));
     for (std::size_t k = 0; k < curves->size(); ++k) {
       Curve2& curve = (*curves)[k];
-      if (!(curve.length() > tolerance::min_size)) return std::unexpected(ProfileError::DegenerateWire{{id}});
+      if (!(curve.length() > tolerance::MIN_SIZE)) return std::unexpected(ProfileError::DegenerateWire{{id}});
       edges.push_back({std::move(curve), id, static_cast<std::uint32_t>(k)});
     }
   }
@@ -72,7 +72,7 @@ std::expected<std::vector<profile::ProfileEdge>, profile::ProfileError> Sketch::
   const auto hold = [](const Sketch& sketch, double scale) {
     const auto rows = solver::residuals(sketch, solver::Setup::new_(sketch, scale));
     return std::all_of(rows.values.begin(), rows.values.end(), [](double r) {
-      return std::isfinite(r) && std::fabs(r) <= solver::thresholds::residual_tolerance;
+      return std::isfinite(r) && std::fabs(r) <= solver::thresholds::RESIDUAL_TOLERANCE;
     });
   };
   return profile::export_edges(*this, include_construction, tolerance, hold);

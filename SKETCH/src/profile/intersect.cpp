@@ -18,13 +18,13 @@ using Line = Curve2::Line;
 using Arc = Curve2::Arc;
 
 // Cross products within this many units of rounding of |da|·|db| count as parallel.
-constexpr double parallel_rounding = 16.0 * 2.220446049250313e-16;
+constexpr double PARALLEL_ROUNDING = 16.0 * 2.220446049250313e-16;
 
 // Inside the arc's angular range, with slack tol/radius past either end.
 bool within_sweep(const Arc& arc, Vec2 p, double tol) {
   const double o = angular_offset(arc, p);
   const double slack = tol / arc.radius;
-  return o <= std::fabs(arc.sweep) + slack || full_turn - o <= slack;
+  return o <= std::fabs(arc.sweep) + slack || FULL_TURN - o <= slack;
 }
 
 bool on_circle(const Arc& arc, Vec2 p, double tol) { return std::fabs(p.distance(arc.centre) - arc.radius) <= tol; }
@@ -33,7 +33,7 @@ void line_line(const Line& a, const Line& b, double tol, Intersections& out) {
   const Vec2 da = a.end - a.start, db = b.end - b.start, w = b.start - a.start;
   const double la = da.length(), lb = db.length();
   const double c = da.cross(db);
-  if (std::fabs(c) <= la * lb * parallel_rounding) {
+  if (std::fabs(c) <= la * lb * PARALLEL_ROUNDING) {
     if (!(std::fabs(w.cross(da)) / la <= tol)) return;
     const double s0 = da.dot(w) / (la * la), s1 = da.dot(b.end - a.start) / (la * la);
     const double hi = std::min(std::max(s0, s1), 1.0), lo = std::max(std::min(s0, s1), 0.0);
@@ -70,7 +70,7 @@ void arc_on_arc(const Arc& first, const Arc& second, double tol, Intersections& 
     const double o = angular_offset(second, p);
     double h = 0.0;
     if (o <= slack + sweep) h = std::fmin(o / sweep, 1.0);
-    else if (!(full_turn - o <= slack)) continue;
+    else if (!(FULL_TURN - o <= slack)) continue;
     out.points.push_back(p);
     if (t == 0.5 || (tol / length < h && h < 1.0 - tol / length)) out.overlap = true;
   }
@@ -124,7 +124,7 @@ Intersections intersections(const Curve2& a, const Curve2& b, double tolerance) 
 void subdivided_intersections(const Curve2& a, const Curve2& b, std::size_t depth, Intersections& found,
                               double tolerance) {
   if (apart(a.bounds(), b.bounds(), tolerance)) return;
-  const bool force = depth >= max_depth;
+  const bool force = depth >= MAX_DEPTH;
   const auto fa = flat(a, force, tolerance);
   if (!fa) {
     for (const Curve2& half : halves(a)) subdivided_intersections(half, b, depth + 1, found, tolerance);

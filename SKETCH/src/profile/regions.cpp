@@ -109,7 +109,7 @@ bool finite_curve(const Curve2& curve) {
   if (const auto* l = curve.as<Curve2::Line>()) return l->start.is_finite() && l->end.is_finite();
   if (const auto* a = curve.as<Curve2::Arc>()) {
     return a->centre.is_finite() && std::isfinite(a->radius) && std::isfinite(a->start_angle) &&
-           std::isfinite(a->sweep) && a->radius > 0.0 && std::fabs(a->sweep) <= full_turn;
+           std::isfinite(a->sweep) && a->radius > 0.0 && std::fabs(a->sweep) <= FULL_TURN;
   }
   const auto& s = curve.as<Curve2::Spline>()->spline;
   return std::all_of(s.control_points.begin(), s.control_points.end(), [](Vec2 p) { return p.is_finite(); }) &&
@@ -218,18 +218,18 @@ std::expected<RegionExtraction, ProfileError> steps::regions_of_split(arrange::S
   std::vector<double> areas(n);
   for (std::size_t i = 0; i < n; ++i) areas[i] = w[i].signed_area();
   const auto parent = steps::nesting_parents(w, areas, tol);
-  constexpr std::size_t unknown = std::numeric_limits<std::size_t>::max();
-  std::vector<std::size_t> depth(n, unknown);
+  constexpr std::size_t UNKNOWN = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> depth(n, UNKNOWN);
   std::vector<std::size_t> chain;
   for (std::size_t i = 0; i < n; ++i) {
     // Parents have strictly larger areas, so every chain ends.
     std::size_t j = i;
     chain.clear();
-    while (depth[j] == unknown && parent[j]) {
+    while (depth[j] == UNKNOWN && parent[j]) {
       chain.push_back(j);
       j = *parent[j];
     }
-    if (depth[j] == unknown) depth[j] = 0;
+    if (depth[j] == UNKNOWN) depth[j] = 0;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) depth[*it] = depth[*parent[*it]] + 1;
   }
   std::vector<std::vector<std::size_t>> children(n);

@@ -13,11 +13,11 @@ namespace ombric_sketch::profile {
 namespace {
 
 // A candidate's area may differ by this fraction of the old area...
-constexpr double max_area_change = 0.2;
+constexpr double MAX_AREA_CHANGE = 0.2;
 // ...and its centroid lie this fraction of √(old area) away.
-constexpr double max_centroid_shift = 0.25;
+constexpr double MAX_CENTROID_SHIFT = 0.25;
 // An old region whose second-best score is within this of its best is ambiguous.
-constexpr double ambiguity_gap = 0.05;
+constexpr double AMBIGUITY_GAP = 0.05;
 
 struct Candidate {
   double score = 0.0;
@@ -64,11 +64,11 @@ std::vector<std::optional<std::size_t>> rebind(std::span<const std::optional<Reg
     for (std::size_t j = 0; j < new_shapes.size(); ++j) {
       const double da = std::fabs(new_shapes[j].area - a) / a;
       const double dc = new_shapes[j].centroid.distance(old_shapes[i]->centroid) / s;
-      if (da <= max_area_change && dc <= max_centroid_shift) own.push_back({da + dc, i, j});
+      if (da <= MAX_AREA_CHANGE && dc <= MAX_CENTROID_SHIFT) own.push_back({da + dc, i, j});
     }
     if (own.size() >= 2) {
       std::sort(own.begin(), own.end(), by_score);
-      ambiguous[i] = own[1].score - own[0].score <= ambiguity_gap;
+      ambiguous[i] = own[1].score - own[0].score <= AMBIGUITY_GAP;
     }
     all.insert(all.end(), own.begin(), own.end());
   }

@@ -16,26 +16,26 @@ namespace ombric_sketch::profile::steps {
 namespace {
 
 // Cell numbers are clamped here: a point beyond shares the border cell, which keeps neighbours adjacent.
-constexpr double max_cell = 4611686018427387904.0;  // 2^62
+constexpr double MAX_CELL = 4611686018427387904.0;  // 2^62
 
 // Rounding margins of `grown`: per unit of box size (square roots near the top of a circle lose half the
 // digits) and per unit of coordinate.
-constexpr double size_margin = 1e-6;
-constexpr double coordinate_margin = 1e-9;
+constexpr double SIZE_MARGIN = 1e-6;
+constexpr double COORDINATE_MARGIN = 1e-9;
 
 // Cell offsets of a position are trusted below this cell number (their rounding stays under a
 // thousandth of a cell), and a position within this fraction of a cell's middle reads both sides.
-constexpr double max_trusted_cell = 1099511627776.0;  // 2^40
-constexpr double middle_band = 1e-3;
+constexpr double MAX_TRUSTED_CELL = 1099511627776.0;  // 2^40
+constexpr double MIDDLE_BAND = 1e-3;
 
 std::int64_t cell_of(double v, double size) {
-  return static_cast<std::int64_t>(std::clamp(std::floor(v / size), -max_cell, max_cell));
+  return static_cast<std::int64_t>(std::clamp(std::floor(v / size), -MAX_CELL, MAX_CELL));
 }
 
 // Slots 2i and 2i + 1 hold edge i's ends; a full circle's stay NaN, so no grid holds them.
 std::vector<Vec2> slot_ends(std::span<const ProfileEdge> edges) {
-  constexpr double none = std::numeric_limits<double>::quiet_NaN();
-  std::vector<Vec2> ends(2 * edges.size(), Vec2{none, none});
+  constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+  std::vector<Vec2> ends(2 * edges.size(), Vec2{NONE, NONE});
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (edges[i].curve.full_circle()) continue;
     ends[2 * i] = edges[i].curve.evaluate(0.0);
@@ -86,9 +86,9 @@ void PointGrid::near(Vec2 position, std::vector<std::size_t>& out) const {
   // sides are read.
   const auto sides = [&](double v) {
     const double c = v / size_;
-    if (!(std::fabs(c) < max_trusted_cell)) return std::pair{true, true};
+    if (!(std::fabs(c) < MAX_TRUSTED_CELL)) return std::pair{true, true};
     const double f = c - std::floor(c);
-    return std::pair{f < 0.5 + middle_band, f > 0.5 - middle_band};
+    return std::pair{f < 0.5 + MIDDLE_BAND, f > 0.5 - MIDDLE_BAND};
   };
   const auto [left, right] = sides(position.x);
   const auto [below, above] = sides(position.y);
@@ -120,7 +120,7 @@ Box wire_box(const ClosedWire& wire) {
 Box grown(const Box& box, double tolerance) {
   const double size = (box.max.x - box.min.x) + (box.max.y - box.min.y);
   const double at = std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x), std::fabs(box.max.y)});
-  const double m = tolerance + size_margin * size + coordinate_margin * at;
+  const double m = tolerance + SIZE_MARGIN * size + COORDINATE_MARGIN * at;
   if (!std::isfinite(m)) return box;
   return {{box.min.x - m, box.min.y - m}, {box.max.x + m, box.max.y + m}};
 }

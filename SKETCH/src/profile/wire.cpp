@@ -14,9 +14,9 @@ namespace ombric_sketch::profile {
 namespace {
 
 // Parts per knot span of the spline integrals: rational splines are cut finer.
-constexpr std::size_t rational_parts = 8;
+constexpr std::size_t RATIONAL_PARTS = 8;
 
-std::size_t parts(const spline::BSplineN<Vec2>& s) { return s.weights.empty() ? 1 : rational_parts; }
+std::size_t parts(const spline::BSplineN<Vec2>& s) { return s.weights.empty() ? 1 : RATIONAL_PARTS; }
 
 double area_term(const Curve2& curve, Vec2 o) {
   if (const auto* l = curve.as<Curve2::Line>()) return 0.5 * (l->start - o).cross(l->end - o);

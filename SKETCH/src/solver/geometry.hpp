@@ -96,6 +96,6 @@ inline bool is_round(const model::Entity& e) {
 }
 
 // The divisor of a residual row, kept off zero.
-inline double safe(double x) { return std::max(x, thresholds::divisor_floor); }
+inline double safe(double x) { return std::max(x, thresholds::DIVISOR_FLOOR); }
 
 }  // namespace ombric_sketch::solver::detail

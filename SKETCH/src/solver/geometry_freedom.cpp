@@ -22,7 +22,7 @@ using model::Sketch;
 using model::Vec2;
 
 // Direction floor of a line whose ends meet.
-constexpr double direction_floor = 1e-15;
+constexpr double DIRECTION_FLOOR = 1e-15;
 
 struct Context {
   const Sketch& sketch;
@@ -148,7 +148,7 @@ FreedomState state_of(std::size_t dof, std::size_t most) {
   return dof < most ? FreedomState::Partial : FreedomState::Free;
 }
 
-Vec2 unit(Vec2 v) { return v / std::max(v.length(), direction_floor); }
+Vec2 unit(Vec2 v) { return v / std::max(v.length(), DIRECTION_FLOOR); }
 
 // Motion slots of an entity's kind: its points (a spline's distinct ones, first seen first), whether a
 // Radius slot follows, the resize pattern and the pivot.

@@ -24,7 +24,7 @@ using model::Sketch;
 using C = Constraint;
 using K = Variable::Kind;
 
-constexpr double floor_ = thresholds::gradient_floor;
+constexpr double FLOOR = thresholds::GRADIENT_FLOOR;
 
 Vec2 perp(Vec2 v) { return {-v.y, v.x}; }  // v turned by +90°
 
@@ -36,7 +36,7 @@ struct OnLine {
 };
 std::optional<OnLine> on_line(Vec2 d, Vec2 w) {
   const double length = d.length();
-  if (length <= floor_) return std::nullopt;
+  if (length <= FLOOR) return std::nullopt;
   const double f = d.cross(w) / length;
   const Vec2 gp = perp(d) / length;
   const Vec2 gd = Vec2{w.y, -w.x} / length - d * (f / (length * length));
@@ -126,7 +126,7 @@ struct Builder {
     if (!c || !p0 || !p1) return false;
     const Vec2 w0 = *p0 - *c, w1 = *p1 - *c;
     const double q0 = w0.dot(w0), q1 = w1.dot(w1);
-    if (q0 <= floor_ || q1 <= floor_) return false;
+    if (q0 <= FLOOR || q1 <= FLOOR) return false;
     const auto curve = at.sketch.curve(k.arc);
     const auto* profile_arc = curve ? curve->as<profile::Curve2::Arc>() : nullptr;
     if (profile_arc == nullptr) return false;
@@ -144,7 +144,7 @@ struct Builder {
     if (!a || !b) return false;
     const Vec2 da = a->d(), db = b->d();
     const double qa = da.dot(da), qb = db.dot(db);
-    if (qa <= floor_ || qb <= floor_) return false;
+    if (qa <= FLOOR || qb <= FLOOR) return false;
     const double s = setup.scale;
     const Vec2 ga = perp(da) / qa * -s, gb = perp(db) / qb * s;
     Row& row = rows.next();
@@ -385,7 +385,7 @@ std::optional<Vec2> unit_direction(const Lookup& at, std::uint64_t p, std::uint6
   if (!a || !b) return std::nullopt;
   const Vec2 w = *a - *b;
   const double length = w.length();
-  if (length <= floor_) return std::nullopt;
+  if (length <= FLOOR) return std::nullopt;
   return w / length;
 }
 
@@ -394,7 +394,7 @@ bool line_pair(const Lookup& at, double scale, std::uint64_t a, std::uint64_t b,
   if (!la || !lb) return false;
   const Vec2 da = la->d(), db = lb->d();
   const double qa = da.dot(da), qb = db.dot(db), product = std::sqrt(qa) * std::sqrt(qb);
-  if (!(product > floor_)) return false;
+  if (!(product > FLOOR)) return false;
   Vec2 ga, gb;
   if (use_cross) {
     const double g = da.cross(db) / product;
@@ -415,11 +415,11 @@ bool line_pair(const Lookup& at, double scale, std::uint64_t a, std::uint64_t b,
 std::optional<EllipseDerivatives> ellipse_gradient(Vec2 w, Vec2 axis, double b) {
   // ell = (h - a·b) / m with a = |A|, U = b·dot(w, A)/a, V = cross(A, w), h = hypot(U, V), m = (a + b)/2.
   const double a = axis.length();
-  if (a <= floor_) return std::nullopt;
+  if (a <= FLOOR) return std::nullopt;
   const double along = w.dot(axis);
   const double u = b * along / a, v = axis.cross(w);
   const double h = std::hypot(u, v);
-  if (h <= floor_) return std::nullopt;
+  if (h <= FLOOR) return std::nullopt;
   const double m = (a + b) / 2.0;
   const double ell = (h - a * b) / m;
   const Vec2 unit = axis / a;
@@ -440,7 +440,7 @@ bool tangent_row(const Lookup& at, const idmap::IdMap<std::uint64_t>& joints, st
       // cross(cB - cA, J - cA) / |cB - cA|
       const Vec2 between = rb->c - ra->c;
       const double length = between.length();
-      if (length <= floor_) return false;
+      if (length <= FLOOR) return false;
       const Vec2 w = *joint - ra->c;
       const double f = between.cross(w) / length;
       const Vec2 gw = perp(between) / length;
@@ -456,7 +456,7 @@ bool tangent_row(const Lookup& at, const idmap::IdMap<std::uint64_t>& joints, st
     if (!l || !r) return false;
     const Vec2 d = l->d(), w = *joint - r->c;
     const double length = d.length();
-    if (length <= floor_) return false;
+    if (length <= FLOOR) return false;
     const double f = d.dot(w) / length;
     const Vec2 gw = d / length, gd = w / length - d * (f / (length * length));
     point(row, *j, gw);

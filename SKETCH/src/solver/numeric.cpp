@@ -39,7 +39,7 @@ std::optional<std::vector<double>> linear_solve(DenseMatrix a, std::vector<doubl
         best_mag = mag;
       }
     }
-    if (best_mag < thresholds::pivot_floor) return std::nullopt;
+    if (best_mag < thresholds::PIVOT_FLOOR) return std::nullopt;
     if (best != c) {
       std::swap(a[best], a[c]);
       std::swap(b[best], b[c]);
@@ -65,7 +65,7 @@ std::optional<std::vector<double>> linear_solve(DenseMatrix a, std::vector<doubl
 
 namespace {
 
-constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 
 double hypot_norm(const std::vector<double>& v) {
   double norm = 0.0;
@@ -114,10 +114,10 @@ Partition partition(std::size_t n, std::vector<std::vector<std::size_t>> block_v
     }
   }
   Partition out;
-  std::vector<std::size_t> cluster_of_root(n, none), cluster_of(n), local_of(n);
+  std::vector<std::size_t> cluster_of_root(n, NONE), cluster_of(n), local_of(n);
   for (std::size_t u = 0; u < n; ++u) {
     const std::size_t root = find_root(parent, u);
-    if (cluster_of_root[root] == none) {
+    if (cluster_of_root[root] == NONE) {
       cluster_of_root[root] = out.vars.size();
       out.vars.emplace_back();
     }
@@ -244,7 +244,7 @@ void lay_out_normal_matrix(const Jacobian& jacobian, std::size_t rows, std::size
     s.product_base[m + 1] = s.product_base[m] + len * (len + 1) / 2;
   }
   s.targets.resize(s.product_base[rows]);
-  s.slot.assign(n, none);
+  s.slot.assign(n, NONE);
   s.upper_start.assign(1, 0);
   s.upper_entries.clear();
   for (std::size_t i = 0; i < n; ++i) {
@@ -256,7 +256,7 @@ void lay_out_normal_matrix(const Jacobian& jacobian, std::size_t rows, std::size
       const auto& row = jacobian[m];
       for (std::size_t q = p; q < row.size(); ++q) {
         const std::size_t j = row[q].first;
-        if (s.slot[j] == none) {
+        if (s.slot[j] == NONE) {
           s.slot[j] = 0;
           s.upper_entries.emplace_back(j, 0.0);
         }
@@ -272,7 +272,7 @@ void lay_out_normal_matrix(const Jacobian& jacobian, std::size_t rows, std::size
       std::size_t t = s.product_base[m] + p * len - p * (p - 1) / 2;  // first product of entry p
       for (std::size_t q = p; q < len; ++q, ++t) s.targets[t] = s.slot[row[q].first];
     }
-    for (std::size_t at = first; at < s.upper_entries.size(); ++at) s.slot[s.upper_entries[at].first] = none;
+    for (std::size_t at = first; at < s.upper_entries.size(); ++at) s.slot[s.upper_entries[at].first] = NONE;
     s.upper_start.push_back(s.upper_entries.size());
   }
 }
@@ -289,7 +289,7 @@ Step damped_step(const Jacobian& jacobian, const std::vector<double>& r, std::si
   if (max_magnitude(s.g) < gradient_floor) return Step::small_gradient;
 
   std::optional<std::vector<double>> solution;
-  if (n <= thresholds::dense_limit) {
+  if (n <= thresholds::DENSE_LIMIT) {
     DenseMatrix a(n, std::vector<double>(n, 0.0));
     for (std::size_t m = 0; m < rows; ++m) {
       const auto& row = jacobian[m];
@@ -341,7 +341,7 @@ void reduce(std::span<double*> m, std::span<std::size_t> order, std::size_t colu
     double sum = 0.0;
     for (std::size_t c = 0; c < columns; ++c) sum += row[c] * row[c];
     const double norm = std::sqrt(sum);
-    if (norm > thresholds::row_norm_floor) {
+    if (norm > thresholds::ROW_NORM_FLOOR) {
       for (std::size_t c = 0; c < columns; ++c) row[c] /= norm;
     }
   }
@@ -357,7 +357,7 @@ void reduce(std::span<double*> m, std::span<std::size_t> order, std::size_t colu
         best_mag = mag;
       }
     }
-    if (best_mag < thresholds::rank_pivot) {
+    if (best_mag < thresholds::RANK_PIVOT) {
       ++k;
       continue;
     }
@@ -421,7 +421,7 @@ ClusterFreedom dense_freedom(const Jacobian& rows, std::size_t n) {
   }
   for (std::size_t u = 0; u < n; ++u) {
     const double s = hypot_norm(out.basis[u]);
-    if (!(s > 0.0 && s < thresholds::ambiguity_band)) continue;
+    if (!(s > 0.0 && s < thresholds::AMBIGUITY_BAND)) continue;
     DenseMatrix without(full.size());
     for (std::size_t r = 0; r < full.size(); ++r) {
       without[r].reserve(n - 1);
@@ -456,13 +456,13 @@ ClusterFreedom sparse_freedom(const Jacobian& rows, std::size_t n) {
     double sum = 0.0;
     for (const auto& e : source) sum += e.second * e.second;
     const double norm = std::sqrt(sum);
-    if (!(norm > thresholds::row_norm_floor)) continue;
+    if (!(norm > thresholds::ROW_NORM_FLOOR)) continue;
     row = source;
     for (auto& e : row) e.second /= norm;
     while (true) {
-      std::erase_if(row, [](const auto& e) { return std::fabs(e.second) < thresholds::rank_drop; });
+      std::erase_if(row, [](const auto& e) { return std::fabs(e.second) < thresholds::RANK_DROP; });
       const auto first = std::find_if(row.begin(), row.end(),
-                                      [](const auto& e) { return std::fabs(e.second) >= thresholds::rank_pivot; });
+                                      [](const auto& e) { return std::fabs(e.second) >= thresholds::RANK_PIVOT; });
       if (first == row.end()) break;
       row.erase(row.begin(), first);
       const std::size_t c = row.front().first;
@@ -516,7 +516,7 @@ ClusterFreedom sparse_freedom(const Jacobian& rows, std::size_t n) {
 
 ClusterFreedom cluster_freedom(const Jacobian& rows, std::size_t row_count, std::size_t unknown_count) {
   const auto solve = [&](const Jacobian& used) {
-    return unknown_count <= thresholds::dense_limit ? dense_freedom(used, unknown_count)
+    return unknown_count <= thresholds::DENSE_LIMIT ? dense_freedom(used, unknown_count)
                                                    : sparse_freedom(used, unknown_count);
   };
   if (row_count >= rows.size()) return solve(rows);

@@ -24,7 +24,7 @@ using model::Sketch;
 using model::Vec2;
 using C = Constraint;
 
-constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 // Stops the program for an entity reference that a validated sketch could not hold.
 [[noreturn]] void bad_entity(const Sketch& sketch, std::uint64_t id) {
@@ -121,7 +121,7 @@ double measured(const Lookup& at, const Constraint& c) {
   if (const auto* k = c.as<C::ArcLength>()) {
     if (round(at, k->arc).arc == nullptr) bad_entity(at.sketch, k->arc);
   }
-  return not_a_number;
+  return NOT_A_NUMBER;
 }
 
 // S · cross(dA, dB) / safe(|dA|·|dB|): the lines are parallel.
@@ -187,7 +187,7 @@ struct Rows {
         round(at, a);
         round(at, b);
       }
-      add(gap ? *gap - k.value : not_a_number);
+      add(gap ? *gap - k.value : NOT_A_NUMBER);
     }
   }
   void operator()(const C::Length& k) const { dimension(k.value); }
@@ -210,7 +210,7 @@ struct Rows {
     entity(at, k.a);
     entity(at, k.b);
     if (at.sketch.spline_contact(k.a, k.b)) {
-      add(at.sketch.spline_tangency(k.a, k.b, setup.scale).value_or(not_a_number));
+      add(at.sketch.spline_tangency(k.a, k.b, setup.scale).value_or(NOT_A_NUMBER));
       return;
     }
     if (const std::uint64_t* j = setup.joints.get(id)) {
@@ -238,8 +238,8 @@ struct Rows {
   void operator()(const C::EqualCurvature& k) const {
     entity(at, k.a);
     entity(at, k.b);
-    add(at.sketch.spline_tangency(k.a, k.b, setup.scale).value_or(not_a_number));
-    add(at.sketch.spline_curvature(k.a, k.b, setup.scale).value_or(not_a_number));
+    add(at.sketch.spline_tangency(k.a, k.b, setup.scale).value_or(NOT_A_NUMBER));
+    add(at.sketch.spline_curvature(k.a, k.b, setup.scale).value_or(NOT_A_NUMBER));
   }
   void operator()(const C::HorizontalPoints& k) const { add(pos(k.b).y - pos(k.a).y); }
   void operator()(const C::VerticalPoints& k) const { add(pos(k.b).x - pos(k.a).x); }
@@ -275,7 +275,7 @@ struct Rows {
   void operator()(const C::OnSpline& k) const {
     const Vec2 p = pos(k.point);
     entity(at, k.spline);
-    add(at.sketch.spline_distance(k.spline, p).value_or(not_a_number));
+    add(at.sketch.spline_distance(k.spline, p).value_or(NOT_A_NUMBER));
   }
   void operator()(const C::Midpoint& k) const {
     const LineAt l = line(at, k.line);

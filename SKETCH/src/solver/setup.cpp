@@ -66,7 +66,7 @@ std::vector<std::uint64_t> held_points(const Sketch& sketch) {
 
 bool has_radius_unknown(const Entity& e) { return e.as<Entity::Circle>() != nullptr || e.as<Entity::Ellipse>() != nullptr; }
 
-constexpr std::uint32_t no_position = static_cast<std::uint32_t>(-1);
+constexpr std::uint32_t NO_POSITION = static_cast<std::uint32_t>(-1);
 
 // Id -> position in the points', entities' or relations' list; empty when the largest id is far above
 // their count (a table would waste memory on ids the sketch no longer holds).
@@ -77,8 +77,8 @@ std::vector<std::uint32_t> position_table(const Sketch& sketch) {
   }
   const std::size_t count = sketch.points.size() + sketch.entities.size() + sketch.constraints.size();
   std::vector<std::uint32_t> table;
-  if (count == 0 || 3 * count >= no_position || top > 4 * count + 1024) return table;
-  table.assign(top + 1, no_position);
+  if (count == 0 || 3 * count >= NO_POSITION || top > 4 * count + 1024) return table;
+  table.assign(top + 1, NO_POSITION);
   for (const auto* ids : {&sketch.points.ids, &sketch.entities.ids, &sketch.constraints.ids}) {
     for (std::size_t i = 0; i < ids->size(); ++i) table[(*ids)[i]] = static_cast<std::uint32_t>(i);
   }
@@ -88,7 +88,7 @@ std::vector<std::uint32_t> position_table(const Sketch& sketch) {
 }  // namespace
 
 double length_scale(const Sketch& sketch) {
-  double scale = min_scale;
+  double scale = MIN_SCALE;
   for (const Entity& e : sketch.entities.values) {
     std::optional<double> size;
     if (const auto* l = e.as<Entity::Line>()) {
@@ -102,7 +102,7 @@ double length_scale(const Sketch& sketch) {
     }
     if (size) scale = std::max(scale, *size);
   }
-  return std::min(std::max(scale, min_scale), max_scale);
+  return std::min(std::max(scale, MIN_SCALE), MAX_SCALE);
 }
 
 Setup Setup::new_(const Sketch& sketch, double scale) {
@@ -146,7 +146,7 @@ Planar Planar::new_(const Sketch& sketch) {
   p.setup = Setup::new_(sketch, length_scale(sketch));
   p.item_ids = sketch.entities.ids;
   p.index = position_table(sketch);
-  p.unknown_of.assign(p.index.size(), no_position);
+  p.unknown_of.assign(p.index.size(), NO_POSITION);
   const std::vector<std::uint64_t> held = held_points(sketch);
   auto& vars = p.layout.variables;
   const std::size_t most = 2 * sketch.points.size() + sketch.entities.size();
@@ -180,8 +180,8 @@ std::size_t Planar::point_x(std::uint64_t id) const {
     const auto* xy = layout.points.get(id);
     return xy != nullptr ? xy->first : none;
   }
-  const std::size_t u = id < unknown_of.size() ? unknown_of[id] : no_position;
-  return u != no_position && layout.variables[u].kind == Variable::Kind::X ? u : none;
+  const std::size_t u = id < unknown_of.size() ? unknown_of[id] : NO_POSITION;
+  return u != NO_POSITION && layout.variables[u].kind == Variable::Kind::X ? u : none;
 }
 
 std::size_t Planar::radius(std::uint64_t id) const {
@@ -189,8 +189,8 @@ std::size_t Planar::radius(std::uint64_t id) const {
     const auto* r = layout.radii.get(id);
     return r != nullptr ? *r : none;
   }
-  const std::size_t u = id < unknown_of.size() ? unknown_of[id] : no_position;
-  return u != no_position && layout.variables[u].kind == Variable::Kind::Radius ? u : none;
+  const std::size_t u = id < unknown_of.size() ? unknown_of[id] : NO_POSITION;
+  return u != NO_POSITION && layout.variables[u].kind == Variable::Kind::Radius ? u : none;
 }
 
 std::vector<std::size_t> Planar::block_vars(const Block& block) const {
@@ -285,7 +285,7 @@ std::vector<std::vector<std::size_t>> Planar::items() const {
 
 bool Planar::item_ok(std::size_t item) const {
   const auto size = detail::entity_size(detail::Lookup{sketch, index}, item_ids.at(item));
-  return size && std::isfinite(*size) && *size > tolerance::min_size;
+  return size && std::isfinite(*size) && *size > tolerance::MIN_SIZE;
 }
 
 Residuals residuals(const Sketch& sketch, const Setup& setup) {

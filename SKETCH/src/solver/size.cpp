@@ -54,14 +54,14 @@ std::optional<double> entity_size(const model::Sketch& sketch, std::uint64_t id)
 bool nondegenerate(const model::Sketch& sketch) {
   for (const std::uint64_t id : sketch.entities.ids) {
     const auto size = entity_size(sketch, id);
-    if (!size || !std::isfinite(*size) || !(*size > tolerance::min_size)) return false;
+    if (!size || !std::isfinite(*size) || !(*size > tolerance::MIN_SIZE)) return false;
   }
   return std::all_of(sketch.points.values.begin(), sketch.points.values.end(),
                      [](const model::Vec2& p) { return p.is_finite(); });
 }
 
 std::vector<std::uint64_t> collapsed(const model::Sketch& before, const model::Sketch& after, double scale) {
-  const double threshold = scale * thresholds::collapse_fraction;
+  const double threshold = scale * thresholds::COLLAPSE_FRACTION;
   std::vector<std::uint64_t> out;
   for (const std::uint64_t id : after.entities.ids) {
     // A size that cannot be read counts as infinitely large; NaN passes neither comparison.

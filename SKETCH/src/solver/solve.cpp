@@ -15,10 +15,10 @@ namespace {
 
 using model::Sketch;
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double INF = std::numeric_limits<double>::infinity();
 // The largest cluster one linear system takes: unknowns and residual rows.
-constexpr std::size_t max_cluster_unknowns = 20000;
-constexpr std::size_t max_cluster_rows = 40000;
+constexpr std::size_t MAX_CLUSTER_UNKNOWNS = 20000;
+constexpr std::size_t MAX_CLUSTER_ROWS = 40000;
 
 constexpr const char* invalid_options = "Invalid solver options";
 constexpr const char* ambiguous_rank = "Numerical rank is ambiguous for local mobility";
@@ -35,7 +35,7 @@ freedom::ConstraintAnalysis unknown_analysis(const Sketch& sketch, std::string m
 SolveReport refusal(const Sketch& sketch, std::string message) {
   SolveReport r;
   r.status = SolveStatus::Invalid;
-  r.max_residual = infinity;
+  r.max_residual = INF;
   r.analysis = unknown_analysis(sketch, message);
   r.message = std::move(message);
   return r;
@@ -64,7 +64,7 @@ bool all_finite(const numeric::DenseMatrix& matrix) {
 // Largest magnitude; a row that is not a number makes it infinite.
 double largest(const std::vector<double>& rows) {
   double out = 0.0;
-  for (const double v : rows) out = std::isnan(v) ? infinity : std::max(out, std::fabs(v));
+  for (const double v : rows) out = std::isnan(v) ? INF : std::max(out, std::fabs(v));
   return out;
 }
 
@@ -178,11 +178,11 @@ SolveReport solve(Sketch& sketch, std::size_t max_iterations, double tolerance) 
       std::size_t rows = 0;
       for (const Block& b : cluster.blocks) rows += counts.of(b);
       const std::size_t n = cluster.vars.size();
-      if (n > max_cluster_unknowns || rows > max_cluster_rows) {
+      if (n > MAX_CLUSTER_UNKNOWNS || rows > MAX_CLUSTER_ROWS) {
         return refusal(sketch, "Dense solver limit exceeded: a connected cluster of " + std::to_string(n) +
                                    " parameters and " + std::to_string(rows) + " equations (maximum " +
-                                   std::to_string(max_cluster_unknowns) + " and " +
-                                   std::to_string(max_cluster_rows) + ")");
+                                   std::to_string(MAX_CLUSTER_UNKNOWNS) + " and " +
+                                   std::to_string(MAX_CLUSTER_ROWS) + ")");
       }
     }
   }
@@ -277,7 +277,7 @@ SolveReport solve_moved(Sketch& sketch, std::span<const std::uint64_t> moved, st
   numeric::SolveScratch scratch;
   for (const auto& cluster : split.clusters) {
     if (!std::ranges::any_of(cluster.vars, [&](std::size_t u) { return dragged[u] != 0; })) continue;
-    if (cluster.vars.size() > max_cluster_unknowns)
+    if (cluster.vars.size() > MAX_CLUSTER_UNKNOWNS)
       return drag_refusal(sketch, "Dense solver limit exceeded", previous);
     const auto result =
         numeric::solve_cluster(planar, cluster, max_iterations, tolerance, scratch, numeric::FinalJacobian::omit);
@@ -290,10 +290,10 @@ SolveReport solve_moved(Sketch& sketch, std::span<const std::uint64_t> moved, st
       if (const auto id = constraint_id(result.owners[i])) unmet.push_back(*id);
     }
     if (!std::ranges::all_of(cluster.items, [&](std::size_t item) { return planar.item_ok(item); }))
-      max_residual = infinity;
+      max_residual = INF;
   }
   // Clusters left alone keep their sizes, so one look after all solves sees every collapse.
-  if (solved_any && !collapsed(sketch, planar.sketch, planar.setup.scale).empty()) max_residual = infinity;
+  if (solved_any && !collapsed(sketch, planar.sketch, planar.setup.scale).empty()) max_residual = INF;
   detail::sort_unique(unmet);
 
   if (!(max_residual <= tolerance)) {

@@ -72,7 +72,7 @@ std::optional<std::uint64_t> read_u64(std::string_view token) {
 
 std::optional<std::uint64_t> read_id(std::string_view token) {
   const auto v = read_u64(token);
-  if (!v || *v >= id_limit) return std::nullopt;
+  if (!v || *v >= ID_LIMIT) return std::nullopt;
   return v;
 }
 
@@ -110,13 +110,13 @@ void append_number(std::string& out, double v) { out += base::display(v); }
 
 std::string hex(std::string_view bytes) {
   if (bytes.empty()) return "-";
-  static constexpr char digits[] = "0123456789abcdef";
+  static constexpr char DIGITS[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size() * 2);
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    out += digits[b >> 4];
-    out += digits[b & 15];
+    out += DIGITS[b >> 4];
+    out += DIGITS[b & 15];
   }
   return out;
 }

@@ -9,7 +9,7 @@
 namespace ombric_sketch::storage {
 
 // Ids and counts lie below 2^63.
-inline constexpr std::uint64_t id_limit = std::uint64_t{1} << 63;
+inline constexpr std::uint64_t ID_LIMIT = std::uint64_t{1} << 63;
 
 // Unsigned decimal with an optional leading "+", up to 2^64 - 1.
 std::optional<std::uint64_t> read_u64(std::string_view token);

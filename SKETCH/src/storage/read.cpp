@@ -81,7 +81,7 @@ struct Table : IdList {
   }
 };
 
-constexpr std::array<std::string_view, 8> kind_words = {"Line", "Circle", "Arc",  "Spline",
+constexpr std::array<std::string_view, 8> KIND_WORDS = {"Line", "Circle", "Arc",  "Spline",
                                                           "Parabola", "Conic", "Text", "Ellipse"};
 
 struct Reader {
@@ -171,7 +171,7 @@ bool Reader::record(Tokens t, std::uint64_t line) {
         return true;
       }
       case 'W': {
-        if (t.size() != 4 || std::find(kind_words.begin(), kind_words.end(), t[2]) == kind_words.end()) return false;
+        if (t.size() != 4 || std::find(KIND_WORDS.begin(), KIND_WORDS.end(), t[2]) == KIND_WORDS.end()) return false;
         const auto number = storage::read_u64(t[3]);
         if (!number || *number == 0) return false;
         kept.add(id, line, KeptName{std::string(t[2]), *number});
@@ -386,7 +386,7 @@ std::string invalid(std::uint64_t line) { return fmt::format("Invalid record on 
 }  // namespace
 
 std::expected<Sketch, std::string> Sketch::from_text(std::string_view text) {
-  if (text.size() > storage::max_text_bytes) return std::unexpected("Sketch file exceeds 2 MB");
+  if (text.size() > storage::MAX_TEXT_BYTES) return std::unexpected("Sketch file exceeds 2 MB");
   auto next_line = [&text](std::size_t& pos) {
     const std::size_t nl = text.find('\n', pos);
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
@@ -406,7 +406,7 @@ std::expected<Sketch, std::string> Sketch::from_text(std::string_view text) {
     if (tokens.empty()) continue;
     if (tokens[0] == "I") {
       const auto v = tokens.size() == 2 ? storage::read_u64(tokens[1]) : std::nullopt;
-      if (r.stated || !v || *v == 0 || *v > storage::id_limit) {
+      if (r.stated || !v || *v == 0 || *v > storage::ID_LIMIT) {
         bad_line = line;
         break;
       }

@@ -15,7 +15,7 @@ using model::ArcCondition;
 using C = model::Constraint;
 
 // Keywords by kind tag.
-constexpr std::array<std::string_view, 37> keywords = {
+constexpr std::array<std::string_view, 37> KEYWORDS = {
     "coincident",        "horizontal",           "vertical",
     "distance",          "horizontal_distance",  "vertical_distance",
     "line_distance",     "point_line_distance",  "point_round_distance",
@@ -29,9 +29,9 @@ constexpr std::array<std::string_view, 37> keywords = {
     "on_circle",         "on_spline",            "midpoint",
     "symmetric",         "translated",           "rotated",
     "rigid"};
-static_assert(keywords.size() == std::variant_size_v<C::Kind>);
+static_assert(KEYWORDS.size() == std::variant_size_v<C::Kind>);
 
-constexpr std::size_t shortest_keyword = 5, longest_keyword = 20;
+constexpr std::size_t SHORTEST_KEYWORD = 5, longest_keyword = 20;
 
 // The fields of each kind in written order (every kind but Offset): ids are u64, numbers double,
 // conditions ArcCondition. Works for both const and mutable kinds.
@@ -143,7 +143,7 @@ template <std::size_t... I>
 constexpr std::array<Reader, sizeof...(I)> make_readers(std::index_sequence<I...>) {
   return {&read_kind<std::variant_alternative_t<I, C::Kind>>...};
 }
-constexpr auto readers = make_readers(std::make_index_sequence<keywords.size()>{});
+constexpr auto READERS = make_readers(std::make_index_sequence<KEYWORDS.size()>{});
 
 }  // namespace
 
@@ -154,7 +154,7 @@ std::optional<ArcCondition> arc_condition(std::string_view word) {
 }
 
 void append_constraint_words(std::string& out, const C& constraint) {
-  out += keywords[constraint.tag()];
+  out += KEYWORDS[constraint.tag()];
   std::visit(
       [&](const auto& k) {
         using K = std::remove_cvref_t<decltype(k)>;
@@ -181,9 +181,9 @@ std::string constraint_words(const C& constraint) {
 std::optional<std::pair<C, std::size_t>> parse_constraint(std::span<const std::string_view> tokens) {
   if (tokens.empty()) return std::nullopt;
   const std::string_view keyword = tokens.front();
-  if (keyword.size() < shortest_keyword || keyword.size() > longest_keyword) return std::nullopt;
-  for (std::size_t tag = 0; tag < keywords.size(); ++tag)
-    if (keywords[tag] == keyword) return readers[tag](tokens);
+  if (keyword.size() < SHORTEST_KEYWORD || keyword.size() > longest_keyword) return std::nullopt;
+  for (std::size_t tag = 0; tag < KEYWORDS.size(); ++tag)
+    if (KEYWORDS[tag] == keyword) return READERS[tag](tokens);
   return std::nullopt;
 }
 

@@ -29,11 +29,11 @@ std::pair<double, Transform> root_frame(const Tag& tag) {
   if (box.size() == 4 && box[2] > 0.0 && box[3] > 0.0) {
     const auto width = tag.attribute("width") ? root(*tag.attribute("width")) : std::nullopt;
     const auto height = tag.attribute("height") ? root(*tag.attribute("height")) : std::nullopt;
-    double s = width ? *width / box[2] : mm_per_px;
+    double s = width ? *width / box[2] : MM_PER_PX;
     if (height) s = std::min(s, *height / box[3]);
     return {s, Transform{s, 0.0, 0.0, -s, -s * box[0], s * box[1]}};
   }
-  return {mm_per_px, Transform{mm_per_px, 0.0, 0.0, -mm_per_px, 0.0, 0.0}};
+  return {MM_PER_PX, Transform{MM_PER_PX, 0.0, 0.0, -MM_PER_PX, 0.0, 0.0}};
 }
 
 // A rect's outline: four lines, or the rounded path.
@@ -127,8 +127,8 @@ std::expected<dxf::DxfImport, std::string> Sketch::import_svg(std::string_view t
       continue;
     }
     const bool opens = !tag.self_closing;
-    if (opens && frames.size() + hidden_depth >= svg::max_open_elements)
-      return std::unexpected("SVG: elements nested more than " + std::to_string(svg::max_open_elements) + " deep");
+    if (opens && frames.size() + hidden_depth >= svg::MAX_OPEN_ELEMENTS)
+      return std::unexpected("SVG: elements nested more than " + std::to_string(svg::MAX_OPEN_ELEMENTS) + " deep");
     if (hidden_depth > 0) {
       hidden_depth += opens ? 1 : 0;
       continue;
@@ -148,8 +148,8 @@ std::expected<dxf::DxfImport, std::string> Sketch::import_svg(std::string_view t
     if (!svg::group(tag.name) && !svg::quiet(tag.name)) {
       BASE_ASSIGN_OR_RETURN(const bool drawn, svg::shape(tag, full, shapes));
       dxf::count(drawn ? report.imported : report.skipped, tag.name);
-      if (shapes.size() > svg::max_shapes)
-        return std::unexpected("SVG: more than " + std::to_string(svg::max_shapes) + " shapes");
+      if (shapes.size() > svg::MAX_SHAPES)
+        return std::unexpected("SVG: more than " + std::to_string(svg::MAX_SHAPES) + " shapes");
     }
     if (opens) {
       frames.push_back(current);

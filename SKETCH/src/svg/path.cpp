@@ -17,16 +17,16 @@ namespace {
 using model::Vec2;
 
 // Segments (user units) this short or shorter are left out; radii this small make an arc straight.
-constexpr double short_segment = 1e-6;
+constexpr double SHORT_SEGMENT = 1e-6;
 // Relative difference of two half-axes below which a conic is a circle.
-constexpr double round_conic = 1e-9;
+constexpr double ROUND_CONIC = 1e-9;
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void line_to(Vec2 a, Vec2 b, const Transform& t, std::vector<dxf::Shape>& out) {
-  if (a.distance(b) <= short_segment) return;
+  if (a.distance(b) <= SHORT_SEGMENT) return;
   out.emplace_back(dxf::Shape::Line{t(a), t(b)});
 }
 
@@ -38,12 +38,12 @@ void arc_to(Vec2 p, double rx, double ry, double rotation, bool large, bool swee
             std::vector<dxf::Shape>& out) {
   rx = std::fabs(rx);
   ry = std::fabs(ry);
-  if (rx <= short_segment || ry <= short_segment) {
+  if (rx <= SHORT_SEGMENT || ry <= SHORT_SEGMENT) {
     line_to(p, q, t, out);
     return;
   }
-  if (p.distance(q) <= short_segment) return;
-  const double phi = rotation * radians_per_degree;
+  if (p.distance(q) <= SHORT_SEGMENT) return;
+  const double phi = rotation * RADIANS_PER_DEGREE;
   const double cs = std::cos(phi), sn = std::sin(phi);
   const Vec2 h = (p - q) / 2.0;
   const Vec2 p1{cs * h.x + sn * h.y, -sn * h.x + cs * h.y};
@@ -60,8 +60,8 @@ void arc_to(Vec2 p, double rx, double ry, double rotation, bool large, bool swee
   const Vec2 center{cs * c1.x - sn * c1.y + mid.x, sn * c1.x + cs * c1.y + mid.y};
   const double start = angle_between({1.0, 0.0}, {(p1.x - c1.x) / rx, (p1.y - c1.y) / ry});
   double delta = angle_between({(p1.x - c1.x) / rx, (p1.y - c1.y) / ry}, {(-p1.x - c1.x) / rx, (-p1.y - c1.y) / ry});
-  if (!sweep && delta > 0.0) delta -= two_pi;
-  if (sweep && delta < 0.0) delta += two_pi;
+  if (!sweep && delta > 0.0) delta -= TWO_PI;
+  if (sweep && delta < 0.0) delta += TWO_PI;
   if (auto s = conic(true, t(center), t.linear(Vec2{cs, sn} * rx), t.linear(Vec2{-sn, cs} * ry), start, start + delta))
     out.push_back(std::move(*s));
 }
@@ -70,10 +70,10 @@ void arc_to(Vec2 p, double rx, double ry, double rotation, bool large, bool swee
 
 std::optional<dxf::Shape> conic(bool partial, Vec2 center, Vec2 u, Vec2 v, double start, double end) {
   const double lu = u.length(), lv = v.length();
-  const double m = round_conic * std::max(lu, lv);
+  const double m = ROUND_CONIC * std::max(lu, lv);
   if (std::fabs(lu - lv) <= m && std::fabs(u.dot(v)) <= m * lu) {
     // Collapsed circles are left out like other degenerate pieces.
-    if (!(lu > tolerance::zero_length)) return std::nullopt;
+    if (!(lu > tolerance::ZERO_LENGTH)) return std::nullopt;
     if (!partial) return dxf::Shape::Circle{center, lu};
     const Vec2 a = center + u * std::cos(start) + v * std::sin(start);
     const Vec2 b = center + u * std::cos(end) + v * std::sin(end);
@@ -84,7 +84,7 @@ std::optional<dxf::Shape> conic(bool partial, Vec2 center, Vec2 u, Vec2 v, doubl
   const double cs = std::cos(theta), sn = std::sin(theta);
   const Vec2 u1 = u * cs + v * sn, v1 = v * cs - u * sn;
   const double minor = v1.length();
-  if (!(u1.length() > tolerance::zero_length) || !(minor > tolerance::zero_length)) return std::nullopt;
+  if (!(u1.length() > tolerance::ZERO_LENGTH) || !(minor > tolerance::ZERO_LENGTH)) return std::nullopt;
   double s = start - theta, e = end - theta;
   if (!(u1.x * v1.y > u1.y * v1.x)) {
     s = theta - start;

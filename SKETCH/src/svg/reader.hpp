@@ -18,10 +18,10 @@
 namespace ombric_sketch::svg {
 
 // Most elements open at once, and most shapes one document may give.
-inline constexpr std::size_t max_open_elements = 1024;
-inline constexpr std::size_t max_shapes = 1000000;
+inline constexpr std::size_t MAX_OPEN_ELEMENTS = 1024;
+inline constexpr std::size_t MAX_SHAPES = 1000000;
 // Millimetres per CSS pixel (25.4 / 96): the user unit without a view box.
-inline constexpr double mm_per_px = 0.26458333333333334;
+inline constexpr double MM_PER_PX = 0.26458333333333334;
 
 struct Tag {
   std::string_view name;

@@ -136,7 +136,7 @@ std::optional<double> root(std::string_view text) {
   if (!v) return std::nullopt;
   const std::string_view unit = text.substr(cut);
   double mm = 0.0;
-  if (unit.empty() || unit == "px") mm = mm_per_px;
+  if (unit.empty() || unit == "px") mm = MM_PER_PX;
   else if (unit == "mm") mm = 1.0;
   else if (unit == "cm") mm = 10.0;
   else if (unit == "in") mm = 25.4;
@@ -178,15 +178,15 @@ std::expected<Transform, std::string> parse_transform(std::string_view text) {
       if (!args.empty()) f = {args[0], 0.0, 0.0, arg(1, args[0]), 0.0, 0.0};
     } else if (name == "rotate") {
       if (!args.empty()) {
-        const double r = args[0] * radians_per_degree, cx = arg(1, 0.0), cy = arg(2, 0.0);
+        const double r = args[0] * RADIANS_PER_DEGREE, cx = arg(1, 0.0), cy = arg(2, 0.0);
         const double cs = std::cos(r), sn = std::sin(r);
         f = Transform{1.0, 0.0, 0.0, 1.0, cx, cy} * Transform{cs, sn, -sn, cs, 0.0, 0.0} *
             Transform{1.0, 0.0, 0.0, 1.0, -cx, -cy};
       }
     } else if (name == "skewX") {
-      f = {1.0, 0.0, std::tan(arg(0, 0.0) * radians_per_degree), 1.0, 0.0, 0.0};
+      f = {1.0, 0.0, std::tan(arg(0, 0.0) * RADIANS_PER_DEGREE), 1.0, 0.0, 0.0};
     } else if (name == "skewY") {
-      f = {1.0, std::tan(arg(0, 0.0) * radians_per_degree), 0.0, 1.0, 0.0, 0.0};
+      f = {1.0, std::tan(arg(0, 0.0) * RADIANS_PER_DEGREE), 0.0, 1.0, 0.0, 0.0};
     } else {
       return unsupported();
     }

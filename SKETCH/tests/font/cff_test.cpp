@@ -18,7 +18,7 @@ using ombric_sketch::model::Vec2;
 
 const std::string prefix = "Unsupported or corrupt font: ";
 
-constexpr unsigned rmoveto = 21, hmoveto = 22, vmoveto = 4, rlineto = 5, hlineto = 6, vlineto = 7, rrcurveto = 8,
+constexpr unsigned RMOVETO = 21, hmoveto = 22, vmoveto = 4, rlineto = 5, hlineto = 6, vlineto = 7, rrcurveto = 8,
                    callsubr = 10, ret = 11, endchar = 14, hstem = 1, vstem = 3, hintmask = 19, cntrmask = 20,
                    rcurveline = 24, rlinecurve = 25, vvcurveto = 26, hhcurveto = 27, callgsubr = 29, vhcurveto = 30,
                    hvcurveto = 31, hflex = 0x0C22, flex = 0x0C23, hflex1 = 0x0C24, flex1 = 0x0C25;
@@ -160,13 +160,13 @@ TEST(Charstring, WidthsAndHints) {
     Cs cs;
     Vec2 start;
   } cases[] = {
-      {"rmoveto with a width", Cs{}.ns({50, 10, 20}).op(rmoveto), {10, 20}},
-      {"rmoveto without", Cs{}.ns({10, 20}).op(rmoveto), {10, 20}},
+      {"rmoveto with a width", Cs{}.ns({50, 10, 20}).op(RMOVETO), {10, 20}},
+      {"rmoveto without", Cs{}.ns({10, 20}).op(RMOVETO), {10, 20}},
       {"hmoveto with a width", Cs{}.ns({50, 10}).op(hmoveto), {10, 0}},
       {"vmoveto without", Cs{}.ns({10}).op(vmoveto), {0, 10}},
       // Five hstem operands: a width and two stems; a vstem makes three: the hintmask skips one byte.
       {"hintmask after 3 stems",
-       Cs{}.ns({50, 1, 2, 3, 4}).op(hstem).ns({5, 6}).op(vstem).op(hintmask).raw({0}).ns({10, 20}).op(rmoveto),
+       Cs{}.ns({50, 1, 2, 3, 4}).op(hstem).ns({5, 6}).op(vstem).op(hintmask).raw({0}).ns({10, 20}).op(RMOVETO),
        {10, 20}},
       // Nine stems (one pair given to the hintmask itself): two mask bytes.
       {"hintmask after 9 stems",
@@ -176,10 +176,10 @@ TEST(Charstring, WidthsAndHints) {
            .op(hintmask)
            .raw({0, 0})
            .ns({10, 20})
-           .op(rmoveto),
+           .op(RMOVETO),
        {10, 20}},
-      {"cntrmask with a width", Cs{}.ns({50, 1, 2}).op(cntrmask).raw({0}).ns({10, 20}).op(rmoveto), {10, 20}},
-      {"later operators take no width", Cs{}.ns({50, 1, 2}).op(vstem).ns({10, 20}).op(rmoveto), {10, 20}},
+      {"cntrmask with a width", Cs{}.ns({50, 1, 2}).op(cntrmask).raw({0}).ns({10, 20}).op(RMOVETO), {10, 20}},
+      {"later operators take no width", Cs{}.ns({50, 1, 2}).op(vstem).ns({10, 20}).op(RMOVETO), {10, 20}},
   };
   for (const auto& c : cases) {
     Cs cs = c.cs;
@@ -191,8 +191,8 @@ TEST(Charstring, WidthsAndHints) {
     EXPECT_NEAR((*o)[0][0].y * 1000, c.start.y, 1e-9) << c.name;
   }
   // endchar with a width (one operand) and the accent form (four) draw nothing more.
-  EXPECT_EQ(run(Cs{}.ns({10, 20}).op(rmoveto).ns({30, 0}).op(rlineto).n(5).op(endchar))->size(), 1u);
-  EXPECT_EQ(run(Cs{}.ns({10, 20}).op(rmoveto).ns({30, 0}).op(rlineto).ns({1, 2, 3, 4}).op(endchar))->size(), 1u);
+  EXPECT_EQ(run(Cs{}.ns({10, 20}).op(RMOVETO).ns({30, 0}).op(rlineto).n(5).op(endchar))->size(), 1u);
+  EXPECT_EQ(run(Cs{}.ns({10, 20}).op(RMOVETO).ns({30, 0}).op(rlineto).ns({1, 2, 3, 4}).op(endchar))->size(), 1u);
 }
 
 TEST(Charstring, LinesAndCurves) {
@@ -221,7 +221,7 @@ TEST(Charstring, LinesAndCurves) {
   };
   for (const auto& c : cases) {
     Cs cs;
-    cs.ns({0, 0}).op(rmoveto);
+    cs.ns({0, 0}).op(RMOVETO);
     cs.b.insert(cs.b.end(), c.cs.b.begin(), c.cs.b.end());
     cs.op(endchar);
     auto o = run(cs);
@@ -240,7 +240,7 @@ TEST(Charstring, CurvePieces) {
     std::size_t pieces;
   } cases[] = {{0, 1, 1, 1}, {0, 2000, 0, 13}, {-20000, 30000, -20000, 16}, {100, 100, 100, 1}};
   for (const auto& k : cases) {
-    auto o = run(Cs{}.ns({0, 0}).op(rmoveto).ns({k.a, 0, k.b, 0, k.c, 0}).op(rrcurveto).op(endchar));
+    auto o = run(Cs{}.ns({0, 0}).op(RMOVETO).ns({k.a, 0, k.b, 0, k.c, 0}).op(rrcurveto).op(endchar));
     ASSERT_TRUE(o) << o.error();
     ASSERT_EQ(o->size(), 1u);
     // The start, two points per piece, and the closing line back to the start.
@@ -250,16 +250,16 @@ TEST(Charstring, CurvePieces) {
 
 TEST(Charstring, ContoursAndEnds) {
   // Without endchar the contours still close; a moveto right after a moveto drops the one-point contour.
-  auto open_end = run(Cs{}.ns({0, 0}).op(rmoveto).ns({10, 0, 0, 10}).op(rlineto));
+  auto open_end = run(Cs{}.ns({0, 0}).op(RMOVETO).ns({10, 0, 0, 10}).op(rlineto));
   ASSERT_TRUE(open_end);
   ASSERT_EQ(open_end->size(), 1u);
   EXPECT_EQ((*open_end)[0].size(), 7u);
-  auto two_moves = run(Cs{}.ns({5, 5}).op(rmoveto).ns({10, 10}).op(rmoveto).ns({10, 0}).op(rlineto).op(endchar));
+  auto two_moves = run(Cs{}.ns({5, 5}).op(RMOVETO).ns({10, 10}).op(RMOVETO).ns({10, 0}).op(rlineto).op(endchar));
   ASSERT_TRUE(two_moves);
   ASSERT_EQ(two_moves->size(), 1u);
   EXPECT_EQ((*two_moves)[0][0], (Vec2{0.015, 0.015}));
   auto two = run(
-      Cs{}.ns({0, 0}).op(rmoveto).ns({10, 0}).op(rlineto).ns({20, 0}).op(rmoveto).ns({0, 10}).op(rlineto).op(endchar));
+      Cs{}.ns({0, 0}).op(RMOVETO).ns({10, 0}).op(rlineto).ns({20, 0}).op(RMOVETO).ns({0, 10}).op(rlineto).op(endchar));
   ASSERT_TRUE(two);
   EXPECT_EQ(two->size(), 2u);
   // Bytes after endchar are never read.
@@ -284,7 +284,7 @@ TEST(Charstring, Errors) {
       {"48 operands", full, ""},
       {"49 operands", over, prefix + "CFF stack overflow"},
       {"100000 operands", flood, prefix + "CFF stack overflow"},
-      {"rmoveto short", Cs{}.n(1).op(rmoveto), prefix + "CFF stack underflow"},
+      {"rmoveto short", Cs{}.n(1).op(RMOVETO), prefix + "CFF stack underflow"},
       {"hmoveto empty", Cs{}.op(hmoveto), prefix + "CFF stack underflow"},
       {"callsubr empty", Cs{}.op(callsubr), prefix + "CFF stack underflow"},
       {"flex short", Cs{}.ns({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).op(flex), prefix + "CFF stack underflow"},
@@ -314,7 +314,7 @@ TEST(Charstring, SubroutineBias) {
     std::vector<Bytes> subrs(count, Cs{}.op(ret));
     subrs[0] = Cs{}.ns({30, 0}).op(rlineto).op(ret);
     const int bias = count < 1240 ? 107 : 1131;
-    const Cs start = Cs{}.ns({0, 0}).op(rmoveto);
+    const Cs start = Cs{}.ns({0, 0}).op(RMOVETO);
     for (const bool global : {false, true}) {
       const unsigned call = global ? callgsubr : callsubr;
       auto sub = [&](int operand) {
@@ -338,7 +338,7 @@ TEST(Charstring, SubroutineNesting) {
     std::vector<Bytes> subrs;
     for (int k = 0; k + 1 < depth; ++k) subrs.push_back(Cs{}.n(k + 1 - 107).op(callsubr).op(ret));
     subrs.push_back(Cs{}.ns({30, 0}).op(rlineto).op(ret));
-    auto o = run(Cs{}.ns({0, 0}).op(rmoveto).n(-107).op(callsubr).ns({0, 30}).op(rlineto).op(endchar), subrs);
+    auto o = run(Cs{}.ns({0, 0}).op(RMOVETO).n(-107).op(callsubr).ns({0, 30}).op(rlineto).op(endchar), subrs);
     if (depth == 10) {
       ASSERT_TRUE(o) << o.error();
       EXPECT_TRUE(passes_through(*o, {{0, 0}, {30, 0}, {30, 30}}));
@@ -347,12 +347,12 @@ TEST(Charstring, SubroutineNesting) {
     }
   }
   // endchar inside a routine ends the glyph; what follows the call is not run.
-  auto o = run(Cs{}.ns({0, 0}).op(rmoveto).n(-107).op(callsubr).op(0), {Cs{}.ns({30, 0}).op(rlineto).op(endchar)});
+  auto o = run(Cs{}.ns({0, 0}).op(RMOVETO).n(-107).op(callsubr).op(0), {Cs{}.ns({30, 0}).op(rlineto).op(endchar)});
   ASSERT_TRUE(o) << o.error();
   EXPECT_EQ(o->size(), 1u);
   // Operands left by a routine are used by the caller.
   auto left =
-      run(Cs{}.ns({0, 0}).op(rmoveto).n(-107).op(callsubr).op(rlineto).op(endchar), {Cs{}.ns({30, 40}).op(ret)});
+      run(Cs{}.ns({0, 0}).op(RMOVETO).n(-107).op(callsubr).op(rlineto).op(endchar), {Cs{}.ns({30, 40}).op(ret)});
   ASSERT_TRUE(left) << left.error();
   EXPECT_TRUE(passes_through(*left, {{0, 0}, {30, 40}}));
 }
@@ -367,7 +367,7 @@ TEST(Charstring, WorkLimits) {
   }
   subrs.push_back(Cs{}.ns({1, 0}).op(rlineto).op(ret));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(run(Cs{}.ns({0, 0}).op(rmoveto).n(-107).op(callsubr).op(endchar), subrs).error(),
+  EXPECT_EQ(run(Cs{}.ns({0, 0}).op(RMOVETO).n(-107).op(callsubr).op(endchar), subrs).error(),
             prefix + "glyph too complex");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   // Points: a routine of 96 lines called 341 times stays under 65,536 points, 342 times does not.
@@ -378,7 +378,7 @@ TEST(Charstring, WorkLimits) {
       routine.op(rlineto);
     }
     Cs body;
-    body.ns({0, 0}).op(rmoveto);
+    body.ns({0, 0}).op(RMOVETO);
     for (int i = 0; i < calls; ++i) body.n(-107).op(callsubr);
     auto o = run(body.op(endchar), {routine.op(ret)});
     // 1 start point, 2 per line (96 per call), 2 to close.
@@ -392,7 +392,7 @@ TEST(Charstring, WorkLimits) {
 
 TEST(CffFdSelect, FontDictOfAGlyph) {
   // Routine 0 of font DICT 0 draws right, of font DICT 1 up; every glyph calls routine 0.
-  const Bytes glyph = Cs{}.ns({0, 0}).op(rmoveto).n(-107).op(callsubr).op(endchar);
+  const Bytes glyph = Cs{}.ns({0, 0}).op(RMOVETO).n(-107).op(callsubr).op(endchar);
   CffFont f;
   f.charstrings.assign(12, glyph);
   f.fd_subrs = {{Cs{}.ns({30, 0}).op(rlineto).op(ret)}, {Cs{}.ns({0, 30}).op(rlineto).op(ret)}};

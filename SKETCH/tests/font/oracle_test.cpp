@@ -169,8 +169,8 @@ double distance_to(Vec2 q, F curve) {
 void check_cff_outlines(const Loaded& l) {
   const auto& a = l.answers;
   const double u = a.units_per_em;
-  constexpr double tolerance = 1e-4;
-  constexpr double same = 1e-12;
+  constexpr double TOLERANCE = 1e-4;
+  constexpr double SAME = 1e-12;
   int wrong = 0;
   std::size_t cubics = 0;
   double worst = 0.0;
@@ -195,14 +195,14 @@ void check_cff_outlines(const Loaded& l) {
         continue;
       }
       const Vec2 start{contours[k][0].xy[0] / u, contours[k][0].xy[1] / u};
-      if (c[0].distance(start) > same) fail("start");
+      if (c[0].distance(start) > SAME) fail("start");
       std::size_t i = 0;
       Vec2 cur = start;
       for (const auto& seg : contours[k]) {
         if (seg.op == 'L' || seg.op == 'Z') {
           const Vec2 to = seg.op == 'L' ? Vec2{seg.xy[0] / u, seg.xy[1] / u} : start;
-          if (seg.op == 'Z' && cur.distance(start) <= same) break;
-          if (i + 2 >= c.size() || c[i + 2].distance(to) > same || c[i + 1].distance((c[i] + c[i + 2]) * 0.5) > same)
+          if (seg.op == 'Z' && cur.distance(start) <= SAME) break;
+          if (i + 2 >= c.size() || c[i + 2].distance(to) > SAME || c[i + 1].distance((c[i] + c[i + 2]) * 0.5) > SAME)
             fail("line");
           i += 2;
           cur = to;
@@ -212,9 +212,9 @@ void check_cff_outlines(const Loaded& l) {
           const std::size_t from = i;
           while (i + 2 < c.size() && i - from < 32) {
             i += 2;
-            if (c[i].distance(p[3]) <= same) break;
+            if (c[i].distance(p[3]) <= SAME) break;
           }
-          if (c[i].distance(p[3]) > same) {
+          if (c[i].distance(p[3]) > SAME) {
             fail("cubic end");
             break;
           }
@@ -238,7 +238,7 @@ void check_cff_outlines(const Loaded& l) {
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(cubics, 10000u);
-  EXPECT_LE(worst, tolerance);
+  EXPECT_LE(worst, TOLERANCE);
 }
 
 TEST(FontOracle, InterCff) {

@@ -16,7 +16,7 @@ using ombric_sketch::font::Font;
 using ombric_sketch::font::Outline;
 using ombric_sketch::model::Vec2;
 
-constexpr std::string_view prefix = "Unsupported or corrupt font: ";
+constexpr std::string_view PREFIX = "Unsupported or corrupt font: ";
 
 Font parsed(const TrueType& face) {
   auto font = Font::parse(face.build(), 0);
@@ -144,12 +144,12 @@ TEST(GlyphOutline, Errors) {
   face.glyphs = {Bytes{}, w.b, h.b, composite_glyph({{1, 0, 0, {}, true, false}})};
   face.advances = {500};
   const Font font = parsed(face);
-  EXPECT_EQ(error_of(font, 1), std::string(prefix) + "contour end points");
+  EXPECT_EQ(error_of(font, 1), std::string(PREFIX) + "contour end points");
   EXPECT_EQ(error_of(font, 2), "Unsupported or corrupt font: read past the end");
-  EXPECT_EQ(error_of(font, 3), std::string(prefix) + "point-matched composite glyphs");
-  EXPECT_EQ(error_of(font, 4), std::string(prefix) + "glyph index or composite depth");
-  EXPECT_EQ(error_of(font, 0xFFFF), std::string(prefix) + "glyph index or composite depth");
-  EXPECT_EQ(font.outline_at(0, 9).error(), std::string(prefix) + "glyph index or composite depth");
+  EXPECT_EQ(error_of(font, 3), std::string(PREFIX) + "point-matched composite glyphs");
+  EXPECT_EQ(error_of(font, 4), std::string(PREFIX) + "glyph index or composite depth");
+  EXPECT_EQ(error_of(font, 0xFFFF), std::string(PREFIX) + "glyph index or composite depth");
+  EXPECT_EQ(font.outline_at(0, 9).error(), std::string(PREFIX) + "glyph index or composite depth");
 }
 
 TEST(GlyphOutline, LargestCoordinateSums) {
@@ -162,7 +162,7 @@ TEST(GlyphOutline, LargestCoordinateSums) {
   for (int i = 0; i < 255 + 256 * 256; ++i) w.i16(32767);
   TrueType face;
   face.glyphs = {Bytes{}, w.b};
-  EXPECT_EQ(error_of(parsed(face), 1), std::string(prefix) + "glyph too complex");
+  EXPECT_EQ(error_of(parsed(face), 1), std::string(PREFIX) + "glyph too complex");
 }
 
 TEST(GlyphOutline, ContourEndPointsBelowTheirStart) {
@@ -172,7 +172,7 @@ TEST(GlyphOutline, ContourEndPointsBelowTheirStart) {
   w.put16(10, 2);  // ends 2, 1, 4 with three contours declared
   w.put16(12, 1);
   face.glyphs = {Bytes{}, w.b};
-  EXPECT_EQ(error_of(parsed(face), 1), std::string(prefix) + "contour end points");
+  EXPECT_EQ(error_of(parsed(face), 1), std::string(PREFIX) + "contour end points");
 }
 
 TEST(CompositeGlyph, Transforms) {
@@ -216,7 +216,7 @@ TEST(CompositeGlyph, NestingDepth) {
   const Outline eight = outline(font, 9);
   ASSERT_EQ(eight.size(), 1u);
   EXPECT_DOUBLE_EQ(eight[0][0].x, 0.008);
-  EXPECT_EQ(error_of(font, 10), std::string(prefix) + "glyph index or composite depth");
+  EXPECT_EQ(error_of(font, 10), std::string(PREFIX) + "glyph index or composite depth");
 }
 
 TEST(CompositeGlyph, WorkLimits) {
@@ -234,7 +234,7 @@ TEST(CompositeGlyph, WorkLimits) {
   face.glyphs.push_back(composite_glyph(std::vector<Component>(32, {7, 0, 0, {}})));
   face.glyphs.push_back(composite_glyph(std::vector<Component>(33, {7, 0, 0, {}})));
   const Font font = parsed(face);
-  const std::string too_complex = std::string(prefix) + "glyph too complex";
+  const std::string too_complex = std::string(PREFIX) + "glyph too complex";
   EXPECT_TRUE(outline(font, 2).empty());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(error_of(font, 3), too_complex);

@@ -24,9 +24,9 @@ struct Gen {
   bool coin() { return rng() % 2 == 0; }
 
   double awkward() {
-    static constexpr std::array<double, 9> special = {0.1, 1e-7, 1e21, 5e-324, 1.7976931348623157e308,
+    static constexpr std::array<double, 9> SPECIAL = {0.1, 1e-7, 1e21, 5e-324, 1.7976931348623157e308,
                                                       3.0, 2.5e-300, 123456.789, 1.0 / 3.0};
-    if (coin()) return special[rng() % special.size()];
+    if (coin()) return SPECIAL[rng() % SPECIAL.size()];
     return std::uniform_real_distribution<double>(1e-3, 1e3)(rng);
   }
   double signed_awkward() {
@@ -216,7 +216,7 @@ struct Gen {
       } else if (coin()) {
         static constexpr std::array<const char*, 4> formulas = {"", "10", "2 * Width + 5 mm", "é"};
         std::string f = formulas[rng() % formulas.size()];
-        if (rng() % 8 == 0) f = std::string(max_expression_bytes, 'x');
+        if (rng() % 8 == 0) f = std::string(MAX_EXPRESSION_BYTES, 'x');
         s.expressions.insert(d, f);
       }
       if (coin()) {

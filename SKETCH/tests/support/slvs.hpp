@@ -10,21 +10,21 @@
 namespace sketch_testing {
 
 struct SlvsSystem {
-  static constexpr Slvs_hGroup held = 1, free = 2;
-  static constexpr Slvs_hEntity workplane = 3;
+  static constexpr Slvs_hGroup HELD = 1, free = 2;
+  static constexpr Slvs_hEntity WORKPLANE = 3;
 
   std::vector<Slvs_Param> params;  // parameter h is params[h - 1]
   std::vector<Slvs_Entity> entities;
   std::vector<Slvs_Constraint> constraints;
 
   SlvsSystem() {
-    const Slvs_hParam o[3] = {param(held, 0), param(held, 0), param(held, 0)};
-    entities.push_back(Slvs_MakePoint3d(1, held, o[0], o[1], o[2]));
+    const Slvs_hParam o[3] = {param(HELD, 0), param(HELD, 0), param(HELD, 0)};
+    entities.push_back(Slvs_MakePoint3d(1, HELD, o[0], o[1], o[2]));
     double qw, qx, qy, qz;
     Slvs_MakeQuaternion(1, 0, 0, 0, 1, 0, &qw, &qx, &qy, &qz);
-    const Slvs_hParam q[4] = {param(held, qw), param(held, qx), param(held, qy), param(held, qz)};
-    entities.push_back(Slvs_MakeNormal3d(2, held, q[0], q[1], q[2], q[3]));
-    entities.push_back(Slvs_MakeWorkplane(workplane, held, 1, 2));
+    const Slvs_hParam q[4] = {param(HELD, qw), param(HELD, qx), param(HELD, qy), param(HELD, qz)};
+    entities.push_back(Slvs_MakeNormal3d(2, HELD, q[0], q[1], q[2], q[3]));
+    entities.push_back(Slvs_MakeWorkplane(WORKPLANE, HELD, 1, 2));
   }
 
   Slvs_hParam param(Slvs_hGroup group, double value) {
@@ -35,15 +35,15 @@ struct SlvsSystem {
   // A point of the workplane; answers its first parameter (x; y follows).
   Slvs_hParam point(Slvs_hEntity h, Slvs_hGroup group, double x, double y) {
     const Slvs_hParam u = param(group, x), v = param(group, y);
-    entities.push_back(Slvs_MakePoint2d(h, group, workplane, u, v));
+    entities.push_back(Slvs_MakePoint2d(h, group, WORKPLANE, u, v));
     return u;
   }
   void line(Slvs_hEntity h, Slvs_hGroup group, Slvs_hEntity a, Slvs_hEntity b) {
-    entities.push_back(Slvs_MakeLineSegment(h, group, workplane, a, b));
+    entities.push_back(Slvs_MakeLineSegment(h, group, WORKPLANE, a, b));
   }
   void constrain(int type, double value, Slvs_hEntity a, Slvs_hEntity b, Slvs_hEntity ea, Slvs_hEntity eb) {
     const auto h = static_cast<Slvs_hConstraint>(constraints.size() + 1);
-    constraints.push_back(Slvs_MakeConstraint(h, free, type, workplane, value, a, b, ea, eb));
+    constraints.push_back(Slvs_MakeConstraint(h, free, type, WORKPLANE, value, a, b, ea, eb));
   }
   double value(Slvs_hParam h) const { return params[h - 1].val; }
 

@@ -19,8 +19,8 @@ struct Previewed {
   std::size_t index = 0;
 };
 
-inline constexpr std::size_t max_cuts = 8;
-inline constexpr std::size_t max_previews = 2;
+inline constexpr std::size_t MAX_CUTS = 8;
+inline constexpr std::size_t MAX_PREVIEWS = 2;
 
 struct Memos {
   std::vector<std::pair<std::uint64_t, cadkernel::topo::Solid>> cuts;  // oldest first; at most 8

@@ -23,9 +23,9 @@ enum class Kind : std::uint8_t {
 };
 
 // Style codes 0..7; code 1 is the drawing style, messages use 5 and hole callouts 4.
-inline constexpr std::uint8_t kDrawingStyle = 1;
-inline constexpr std::uint8_t kMessageStyle = 5;
-inline constexpr std::uint8_t kCalloutStyle = 4;
+inline constexpr std::uint8_t DRAWING_STYLE = 1;
+inline constexpr std::uint8_t MESSAGE_STYLE = 5;
+inline constexpr std::uint8_t CALLOUT_STYLE = 4;
 
 struct Parts {
   std::string text;  // number with sign, grouping, decimals and decoration

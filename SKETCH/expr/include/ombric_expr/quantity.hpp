@@ -25,11 +25,11 @@ struct Dim {
   friend bool operator==(Dim, Dim) = default;
 };
 
-inline constexpr Dim kPlain{0, 0};
-inline constexpr Dim kLength{1, 0};
-inline constexpr Dim kAngle{0, 1};
-inline constexpr Dim kArea{2, 0};
-inline constexpr Dim kVolume{3, 0};
+inline constexpr Dim PLAIN{0, 0};
+inline constexpr Dim LENGTH{1, 0};
+inline constexpr Dim ANGLE{0, 1};
+inline constexpr Dim AREA{2, 0};
+inline constexpr Dim VOLUME{3, 0};
 
 // Lengths are held in millimetres and angles in degrees, raised to the dimension's exponents.
 struct Quantity {
@@ -49,13 +49,13 @@ struct UnitWord {
 };
 
 // Factors of the marks: feet and inches after a length, arc minutes and seconds after an angle.
-inline constexpr double kFootFactor = 304.8;
-inline constexpr double kInchFactor = 25.4;
-inline constexpr double kArcMinuteFactor = 1.0 / 60.0;
-inline constexpr double kArcSecondFactor = 1.0 / 3600.0;
+inline constexpr double FOOT_FACTOR = 304.8;
+inline constexpr double INCH_FACTOR = 25.4;
+inline constexpr double ARC_MINUTE_FACTOR = 1.0 / 60.0;
+inline constexpr double ARC_SECOND_FACTOR = 1.0 / 3600.0;
 // Degrees per radian (180/pi) and radians per degree (pi/180).
-inline constexpr double kDegreesPerRadian = 57.29577951308232;
-inline constexpr double kRadiansPerDegree = 0.017453292519943295;
+inline constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+inline constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
 
 // The 41 unit words in search order.
 std::span<const UnitWord> unit_words();
@@ -63,7 +63,7 @@ std::span<const UnitWord> unit_words();
 std::optional<UnitWord> unit(std::string_view word);
 
 // Function words by index: the index is what a call stores and what evaluation dispatches on.
-inline constexpr std::uint8_t kFunctionCount = 15;
+inline constexpr std::uint8_t FUNCTION_COUNT = 15;
 std::optional<std::uint8_t> function_index(std::string_view word);
 // Panics on an index of 15 or more.
 std::string_view function_word(std::uint8_t index);
@@ -80,7 +80,7 @@ struct DisplayUnit {
   std::string_view name;
   double factor;  // millimetres per unit
 };
-inline constexpr std::uint8_t kDisplayUnitCount = 5;
+inline constexpr std::uint8_t DISPLAY_UNIT_COUNT = 5;
 // Display units 0..4: mm, cm, m, in, ft. Panics on another index.
 DisplayUnit display_unit(std::uint8_t index);
 

@@ -17,14 +17,14 @@ using parse::NodeId;
 using parse::Span;
 using quantity::Quantity;
 
-constexpr std::size_t kInlineArgs = 8;               // argument values kept without allocation
+constexpr std::size_t INLINE_ARGS = 8;               // argument values kept without allocation
 
 enum Function : std::uint8_t {
   Sqrt, Abs, Min, Max, Round, Floor, Ceil, Sin, Cos, Tan, Asin, Acos, Atan, Atan2, If,
 };
 
 bool compare(lex::Cmp cmp, double a, double b) {
-  const double tol = std::max({std::fabs(a), std::fabs(b), 1.0}) * kCompareTolerance;
+  const double tol = std::max({std::fabs(a), std::fabs(b), 1.0}) * COMPARE_TOLERANCE;
   const bool near = std::fabs(a - b) <= tol;
   switch (cmp) {
     case lex::Cmp::Equal: return near;
@@ -53,10 +53,10 @@ QResult Eval::call(std::uint8_t function, std::span<const NodeId> args, Span spa
     return node(compare(cmp->cmp, values[0].value, values[1].value) ? args[1] : args[2]);
   }
 
-  std::array<Quantity, kInlineArgs> inline_values;
+  std::array<Quantity, INLINE_ARGS> inline_values;
   std::vector<Quantity> more;
   std::span<Quantity> values;
-  if (args.size() <= kInlineArgs) {
+  if (args.size() <= INLINE_ARGS) {
     values = std::span(inline_values.data(), args.size());
   } else {
     more.resize(args.size());
@@ -85,10 +85,10 @@ QResult Eval::call(std::uint8_t function, std::span<const NodeId> args, Span spa
     case Sin:
     case Cos:
     case Tan: {
-      if (first.dim != quantity::kAngle && !first.dim.is_plain()) return cant_take();
-      const double r = first.value * quantity::kRadiansPerDegree;
+      if (first.dim != quantity::ANGLE && !first.dim.is_plain()) return cant_take();
+      const double r = first.value * quantity::RADIANS_PER_DEGREE;
       const double v = function == Sin ? std::sin(r) : function == Cos ? std::cos(r) : std::tan(r);
-      return Quantity{v, quantity::kPlain};
+      return Quantity{v, quantity::PLAIN};
     }
     case Asin:
     case Acos:
@@ -96,15 +96,15 @@ QResult Eval::call(std::uint8_t function, std::span<const NodeId> args, Span spa
       if (!first.dim.is_plain()) return cant_take();
       const double x = first.value;
       const double r = function == Asin ? std::asin(x) : function == Acos ? std::acos(x) : std::atan(x);
-      return Quantity{r * quantity::kDegreesPerRadian, quantity::kAngle};
+      return Quantity{r * quantity::DEGREES_PER_RADIAN, quantity::ANGLE};
     }
     case Min:
     case Max:
     case Atan2: {
       BASE_TRY(unify(values, args, span, false));
       if (function == Atan2) {
-        const double degrees = std::atan2(values[0].value, values[1].value) * quantity::kDegreesPerRadian;
-        return Quantity{degrees, quantity::kAngle};
+        const double degrees = std::atan2(values[0].value, values[1].value) * quantity::DEGREES_PER_RADIAN;
+        return Quantity{degrees, quantity::ANGLE};
       }
       Quantity best = values[0];
       for (const auto& v : values.subspan(1))

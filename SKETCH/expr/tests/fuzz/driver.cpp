@@ -16,10 +16,10 @@ using namespace ombric_expr;
 const eval::MapScope& scope() {
   static const eval::MapScope s = [] {
     eval::MapScope m;
-    m.values["a"] = {2, quantity::kLength};
-    m.values["n"] = {3, quantity::kPlain};
-    m.values["t"] = {30, quantity::kAngle};
-    m.values["big"] = {1e308, quantity::kLength};
+    m.values["a"] = {2, quantity::LENGTH};
+    m.values["n"] = {3, quantity::PLAIN};
+    m.values["t"] = {30, quantity::ANGLE};
+    m.values["big"] = {1e308, quantity::LENGTH};
     return m;
   }();
   return s;

@@ -476,7 +476,7 @@ void jacobian_into(Problem<B>& problem, const Cluster<B>& cluster, const std::ve
     if (list.empty()) continue;
     const std::size_t unknown = vars[j];
     const double x = problem.get(unknown);
-    const double h = thresholds::difference_step * std::max(std::fabs(x), 1.0);
+    const double h = thresholds::DIFFERENCE_STEP * std::max(std::fabs(x), 1.0);
     for (const std::size_t b : list) {
       s.plus.clear();
       s.minus.clear();
@@ -514,7 +514,7 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
   const std::vector<std::size_t>& offsets = start.offsets;
   std::vector<double> r = start.values, r_trial;
   double r_squares = detail::sum_of_squares(r);
-  double damping = thresholds::damping_start;
+  double damping = thresholds::DAMPING_START;
   std::size_t k = 0;
   bool stalled = false;
   Jacobian jacobian;
@@ -524,13 +524,13 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
     current = true;
     ++k;
     const detail::Step outcome =
-        detail::damped_step(jacobian, r, n, damping, tolerance * thresholds::gradient_fraction, step, scratch);
+        detail::damped_step(jacobian, r, n, damping, tolerance * thresholds::GRADIENT_FRACTION, step, scratch);
     if (outcome == detail::Step::small_gradient) {
       stalled = true;
       break;
     }
     if (outcome == detail::Step::singular) {
-      damping *= thresholds::damping_grow;
+      damping *= thresholds::DAMPING_GROW;
       if (k >= max_iterations) break;
       continue;
     }
@@ -550,11 +550,11 @@ ClusterSolution<B> solve_cluster(Problem<B>& problem, const Cluster<B>& cluster,
       x.swap(trial);
       r.swap(r_trial);
       r_squares = trial_squares;
-      damping = std::max(thresholds::damping_shrink * damping, thresholds::damping_floor);
+      damping = std::max(thresholds::DAMPING_SHRINK * damping, thresholds::DAMPING_FLOOR);
     } else {
       for (std::size_t i = 0; i < n; ++i) problem.set(cluster.vars[i], x[i]);
-      damping = std::min(thresholds::damping_grow * damping, thresholds::damping_cap);
-      if (damping >= thresholds::damping_cap) {
+      damping = std::min(thresholds::DAMPING_GROW * damping, thresholds::DAMPING_CAP);
+      if (damping >= thresholds::DAMPING_CAP) {
         stalled = true;
         break;
       }
