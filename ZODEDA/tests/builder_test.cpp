@@ -62,8 +62,8 @@ TEST(BuilderVertex, FirstHitInScanOrderWinsOverACloserOne) {
 // stored vertices in the 27 cells about the point and closer than the welding distance, the first by scan
 // position (dx, then dy, then dz from -1 to 1), then by insertion order.
 TEST(BuilderVertex, MatchesABruteForceScanNearCellCorners) {
-  constexpr double cell = 4e-6;
-  const auto cell_of = [](double c) { return static_cast<__int128>(base::saturating_cast<std::int64_t>(std::floor(c / cell))); };
+  constexpr double CELL = 4e-6;
+  const auto cell_of = [](double c) { return static_cast<__int128>(base::saturating_cast<std::int64_t>(std::floor(c / CELL))); };
   // The index the rule gives p, appending p to stored when nothing welds.
   const auto reference = [&](std::vector<Vec3>& stored, Vec3 p) {
     std::size_t want = stored.size();
@@ -87,8 +87,8 @@ TEST(BuilderVertex, MatchesABruteForceScanNearCellCorners) {
     Builder b;
     std::vector<Vec3> stored;
     for (int n = 0; n < 1500; ++n) {
-      const Vec3 p{origin + corner(rng) * cell + off(rng), origin + corner(rng) * cell + off(rng),
-                   corner(rng) * cell + off(rng)};
+      const Vec3 p{origin + corner(rng) * CELL + off(rng), origin + corner(rng) * CELL + off(rng),
+                   corner(rng) * CELL + off(rng)};
       ASSERT_EQ(b.vertex(p), reference(stored, p)) << p << " at call " << n;
       // Now and then an earlier point again, nudged within the welding distance.
       if (pick(rng) == 0) {

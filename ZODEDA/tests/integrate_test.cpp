@@ -36,23 +36,23 @@ bool same_bits(const FaceIntegrals& a, const FaceIntegrals& b) {
 TEST(Integrate, UnitCubeAboutTheOriginAndItsCentre) {
   const topo::Solid cube = support::unit_cube();
   const FaceIntegrals r = solid_integrals_about(cube, {0, 0, 0});
-  constexpr double tol = 1e-12;
-  EXPECT_NEAR(r.area, 6.0, tol);
-  EXPECT_NEAR(r.area_moment.x, 3.0, tol);
-  EXPECT_NEAR(r.area_moment.y, 3.0, tol);
-  EXPECT_NEAR(r.area_moment.z, 3.0, tol);
-  EXPECT_NEAR(r.volume, 1.0, tol);
-  EXPECT_NEAR(r.volume_moment.x, 0.5, tol);
-  EXPECT_NEAR(r.volume_moment.y, 0.5, tol);
-  EXPECT_NEAR(r.volume_moment.z, 0.5, tol);
+  constexpr double TOL = 1e-12;
+  EXPECT_NEAR(r.area, 6.0, TOL);
+  EXPECT_NEAR(r.area_moment.x, 3.0, TOL);
+  EXPECT_NEAR(r.area_moment.y, 3.0, TOL);
+  EXPECT_NEAR(r.area_moment.z, 3.0, TOL);
+  EXPECT_NEAR(r.volume, 1.0, TOL);
+  EXPECT_NEAR(r.volume_moment.x, 0.5, TOL);
+  EXPECT_NEAR(r.volume_moment.y, 0.5, TOL);
+  EXPECT_NEAR(r.volume_moment.z, 0.5, TOL);
   const double want[] = {1.0 / 3, 1.0 / 3, 1.0 / 3, 0.25, 0.25, 0.25};
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(r.second_moment[i], want[i], tol) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(r.second_moment[i], want[i], TOL) << i;
 
   const FaceIntegrals c = solid_integrals_about(cube, {0.5, 0.5, 0.5});
-  EXPECT_NEAR(c.volume, 1.0, tol);
-  EXPECT_NEAR(c.volume_moment.length(), 0.0, tol);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(c.second_moment[i], 1.0 / 12, tol);
-  for (int i = 3; i < 6; ++i) EXPECT_NEAR(c.second_moment[i], 0.0, tol);
+  EXPECT_NEAR(c.volume, 1.0, TOL);
+  EXPECT_NEAR(c.volume_moment.length(), 0.0, TOL);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(c.second_moment[i], 1.0 / 12, TOL);
+  for (int i = 3; i < 6; ++i) EXPECT_NEAR(c.second_moment[i], 0.0, TOL);
 }
 
 TEST(Integrate, BoxesAgainstTheirClosedForms) {

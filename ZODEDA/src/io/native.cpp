@@ -230,8 +230,8 @@ std::optional<double> parse_real(std::string_view s) {
   const bool neg = !s.empty() && s[0] == '-';
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) i = 1;
   const std::string_view body = s.substr(i);
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  if (equal_ignoring_case(body, "inf") || equal_ignoring_case(body, "infinity")) return neg ? -inf : inf;
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  if (equal_ignoring_case(body, "inf") || equal_ignoring_case(body, "infinity")) return neg ? -INF : INF;
   if (equal_ignoring_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
   // Decimal exponent of the leading non-zero digit, for values outside the double range.
   long long lead = 0;
@@ -271,7 +271,7 @@ std::optional<double> parse_real(std::string_view s) {
   double v = 0.0;
   const auto r = std::from_chars(from, s.data() + s.size(), v, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {
-    const double mag = lead > 0 ? inf : 0.0;
+    const double mag = lead > 0 ? INF : 0.0;
     return neg ? -mag : mag;
   }
   if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;

@@ -349,7 +349,7 @@ bool Work::refine() {
   // passes again: the test reads only its corners).
   std::vector<std::uint64_t> settled_edges, newly_settled, merged;
   auto pack = [](const Side& e) { return (std::uint64_t{e.first} << 32) | std::uint64_t{e.second}; };
-  constexpr std::size_t none = ~std::size_t{0};
+  constexpr std::size_t NONE = ~std::size_t{0};
   std::vector<Tri> settled_tris;
   const std::size_t limit = job_.max_points > 0 ? job_.max_points : limits::MAX_POINTS;
   auto full = [&] { return mesh.points.size() >= limit; };
@@ -414,7 +414,7 @@ bool Work::refine() {
       changed = true;
     }
     const std::size_t count = mesh.tris.size();
-    settled_tris.resize(count, Tri{none, none, none});
+    settled_tris.resize(count, Tri{NONE, NONE, NONE});
     for (std::size_t t = 0; t < count; ++t) {
       if (full()) return true;
       const Tri tri = mesh.tris[t];

@@ -255,8 +255,8 @@ void orient_window(Solid& solid, std::size_t f) {
   const bool pu = periodic_u(face.surface);
   const bool pv = face.surface.as<Surface::Torus>() != nullptr;
   const Vec2 before = face.uv_center;
-  constexpr double half = std::numbers::pi;
-  const std::array<std::pair<double, double>, 3> moves{{{half, 0.0}, {0.0, half}, {half, half}}};
+  constexpr double HALF = std::numbers::pi;
+  const std::array<std::pair<double, double>, 3> moves{{{HALF, 0.0}, {0.0, HALF}, {HALF, HALF}}};
   for (const auto& [du, dv] : moves) {
     if ((du != 0.0 && !pu) || (dv != 0.0 && !pv)) continue;
     solid.faces[f].uv_center = {before.x + du, before.y + dv};

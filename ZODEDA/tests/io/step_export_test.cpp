@@ -352,8 +352,8 @@ TEST(StepExport, ProgressAndCancellation) {
 }
 
 TEST(StepExport, RefusesWhatStepCannotHold) {
-  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+  constexpr double INF = std::numeric_limits<double>::infinity();
   using geom::surface::Surface;
   auto with = [](auto change) {
     topo::Solid s = support::cylinder(1, 2);
@@ -377,8 +377,8 @@ TEST(StepExport, RefusesWhatStepCannotHold) {
     return a;
   };
   math::Transform nan_move, inf_turn, flat;
-  nan_move.t.y = nan;
-  inf_turn.r[1][1] = inf;
+  nan_move.t.y = NOT_A_NUMBER;
+  inf_turn.r[1][1] = INF;
   flat.r[0][2] = flat.r[1][2] = flat.r[2][2] = 0.0;
   struct Case {
     std::string what;
@@ -386,20 +386,20 @@ TEST(StepExport, RefusesWhatStepCannotHold) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"vertex", with([&](topo::Solid& s) { s.vertices[1].z = nan; }), "product `bad` has a non-finite coordinate"},
+      {"vertex", with([&](topo::Solid& s) { s.vertices[1].z = NOT_A_NUMBER; }), "product `bad` has a non-finite coordinate"},
       {"radius", with([&](topo::Solid& s) {
-         s.faces[2].surface = Surface::Cylinder{Frame{}, inf};
+         s.faces[2].surface = Surface::Cylinder{Frame{}, INF};
        }),
        "product `bad` has a non-finite radius"},
       {"frame", with([&](topo::Solid& s) {
-         s.faces[0].surface = Surface::Plane{Frame{{0, 0, 0}, {nan, 0, 0}}};
+         s.faces[0].surface = Surface::Plane{Frame{{0, 0, 0}, {NOT_A_NUMBER, 0, 0}}};
        }),
        "product `bad` has a non-finite coordinate"},
-      {"edge range", with([&](topo::Solid& s) { s.edges[0].t1 = -inf; }),
+      {"edge range", with([&](topo::Solid& s) { s.edges[0].t1 = -INF; }),
        "product `bad` has a non-finite edge parameter"},
-      {"knot", with([&](topo::Solid& s) { nurbs_edge(s, [](auto& c) { c.knots[0] = -inf; }); }),
+      {"knot", with([&](topo::Solid& s) { nurbs_edge(s, [](auto& c) { c.knots[0] = -INF; }); }),
        "product `bad` has a non-finite knot"},
-      {"weight", with([&](topo::Solid& s) { nurbs_edge(s, [](auto& c) { c.weights[1] = nan; }); }),
+      {"weight", with([&](topo::Solid& s) { nurbs_edge(s, [](auto& c) { c.weights[1] = NOT_A_NUMBER; }); }),
        "product `bad` has a non-finite weight"},
       {"translation", placed(nan_move), "instance `pin` has a non-finite transform"},
       {"rotation", placed(inf_turn), "instance `pin` has a non-finite transform"},

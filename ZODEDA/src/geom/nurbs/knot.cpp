@@ -41,9 +41,9 @@ std::expected<void, std::string> validate(std::span<const double> knots, std::si
   if (count < degree + 1)
     return std::unexpected("degree " + num(degree) + " needs at least " + num(degree + 1) + " control points, got " +
                            num(count));
-  constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
-  if (count > most - degree - 1)
-    return std::unexpected("expected more than " + num(most) + " knots, got " + num(knots.size()));
+  constexpr std::size_t MOST = std::numeric_limits<std::size_t>::max();
+  if (count > MOST - degree - 1)
+    return std::unexpected("expected more than " + num(MOST) + " knots, got " + num(knots.size()));
   if (knots.size() != count + degree + 1)
     return std::unexpected("expected " + num(count + degree + 1) + " knots, got " + num(knots.size()));
   for (double k : knots)

@@ -60,12 +60,12 @@ Result<Knots> expand_knots(std::span<const Arg> mults, std::span<const Arg> knot
   std::vector<std::pair<std::uint64_t, double>> pairs;
   pairs.reserve(n);
   Knots out;
-  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint64_t MOST = std::numeric_limits<std::uint64_t>::max();
   for (std::size_t i = 0; i < n; ++i) {
     BASE_ASSIGN_OR_RETURN(const double m, num(mults[i]));
     BASE_ASSIGN_OR_RETURN(const double k, num(knots[i]));
     const auto times = base::saturating_cast<std::uint64_t>(m);
-    out.sum = times > most - out.sum ? most : out.sum + times;
+    out.sum = times > MOST - out.sum ? MOST : out.sum + times;
     pairs.emplace_back(times, k);
   }
   // count comes from a list in memory, so count + degree + 1 cannot wrap once the degree is bounded.

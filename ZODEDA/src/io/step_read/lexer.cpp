@@ -200,10 +200,10 @@ Result<void> Lexer::eat(char c) {
 Result<std::uint64_t> Lexer::uint() {
   const std::size_t start = pos;
   std::uint64_t v = 0;
-  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint64_t MOST = std::numeric_limits<std::uint64_t>::max();
   while (pos < text.size() && is_digit(text[pos])) {
     const auto d = static_cast<std::uint64_t>(text[pos] - '0');
-    if (v > (most - d) / 10) return std::unexpected(err("bad instance id at byte {}", start));
+    if (v > (MOST - d) / 10) return std::unexpected(err("bad instance id at byte {}", start));
     v = v * 10 + d;
     ++pos;
   }

@@ -61,8 +61,8 @@ Result<Surface> extrude(std::uint64_t id, const Curve& c, Vec3 d, std::span<cons
     nc = c.as<Curve::Nurbs>()->c;
   }
   if (boundary.empty()) return std::unexpected(err("#{}: an extruded NURBS surface is read with its face", id));
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  double q = inf, p = -inf, u = inf, s = -inf;
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  double q = INF, p = -INF, u = INF, s = -INF;
   for (const Vec3& b : boundary) {
     q = std::min(q, b.dot(d));
     p = std::max(p, b.dot(d));
