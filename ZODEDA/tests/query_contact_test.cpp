@@ -16,7 +16,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "cadkernel/topo/validate.hpp"
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace cadkernel::query {
 namespace {
@@ -41,17 +41,17 @@ const Distance* distance_of(const Contact& c) {
 }
 
 TEST(Contact, CubesTouchingOverlappingAndApart) {
-  const topo::Solid a = fixtures::unit_cube();
+  const topo::Solid a = support::unit_cube();
   const control::Control none;
 
-  const auto touching = contact_of(a, fixtures::box({1, 0, 0}, {2, 1, 1}), none, INFINITY);
+  const auto touching = contact_of(a, support::box({1, 0, 0}, {2, 1, 1}), none, INFINITY);
   ASSERT_TRUE(touching.has_value()) << touching.error();
   ASSERT_TRUE(touching->has_value());
   const auto* t = (*touching)->as<Contact::Touching>();
   ASSERT_TRUE(t) << (*touching)->kind.index();
   EXPECT_LE(t->distance.distance, 1e-5);
 
-  const auto half = contact_of(a, fixtures::box({0.5, 0, 0}, {1.5, 1, 1}), none, INFINITY);
+  const auto half = contact_of(a, support::box({0.5, 0, 0}, {1.5, 1, 1}), none, INFINITY);
   ASSERT_TRUE(half.has_value()) << half.error();
   ASSERT_TRUE(half->has_value());
   const auto* o = (*half)->as<Contact::Overlap>();
@@ -59,7 +59,7 @@ TEST(Contact, CubesTouchingOverlappingAndApart) {
   EXPECT_NEAR(mass_props(o->solid).volume, 0.5, 1e-9);
   EXPECT_NEAR(math::BBox::of_points(o->solid.vertices).min.x, 0.5, 1e-9);
 
-  const topo::Solid one_apart = fixtures::box({2, 0, 0}, {3, 1, 1});
+  const topo::Solid one_apart = support::box({2, 0, 0}, {3, 1, 1});
   const auto far = contact_of(a, one_apart, none, 0.5);
   ASSERT_TRUE(far.has_value()) << far.error();
   EXPECT_FALSE(far->has_value());
@@ -74,8 +74,8 @@ TEST(Contact, CubesTouchingOverlappingAndApart) {
 // A box cap resting on the peak (0.5, 0.5, 1.125) of the curved top: no face-crossing proof, so the
 // common volume decides; the pillow without its first face is a sheet, which the boolean refuses.
 TEST(Contact, UnprovedTouchIsSettledByTheCommonVolume) {
-  const topo::Solid pillow = fixtures::pillow();
-  const topo::Solid cap = fixtures::box({0.4, 0.4, 1.125}, {0.6, 0.6, 1.5});
+  const topo::Solid pillow = support::pillow();
+  const topo::Solid cap = support::box({0.4, 0.4, 1.125}, {0.6, 0.6, 1.5});
   const auto p = proximity(pillow, cap, true, control::Control{}, INFINITY);
   ASSERT_TRUE(p.has_value()) << p.error();
   ASSERT_TRUE(p->as<Proximity::TouchingUnproved>()) << p->kind.index();
@@ -98,9 +98,9 @@ TEST(Contact, UnprovedTouchIsSettledByTheCommonVolume) {
 
 // An open box overlapping a closed one: the overlap is found, the boolean refuses the sheet.
 TEST(Contact, OverlapWithoutACommonVolumeCarriesTheReason) {
-  topo::Solid open = fixtures::unit_cube();
+  topo::Solid open = support::unit_cube();
   open.faces.pop_back();
-  const topo::Solid b = fixtures::box({0.5, 0.25, 0.25}, {1.5, 0.75, 0.75});
+  const topo::Solid b = support::box({0.5, 0.25, 0.25}, {1.5, 0.75, 0.75});
   const auto c = contact_of(open, b, control::Control{}, INFINITY);
   ASSERT_TRUE(c.has_value()) << c.error();
   ASSERT_TRUE(c->has_value());
@@ -121,13 +121,13 @@ TEST(Contact, OverlapWithoutACommonVolumeCarriesTheReason) {
 TEST(Contact, RaisedFlagCancels) {
   control::Control c;
   c.cancel = std::make_shared<std::atomic<bool>>(true);
-  const auto r = contact_of(fixtures::unit_cube(), fixtures::box({0.5, 0, 0}, {1.5, 1, 1}), c, INFINITY);
+  const auto r = contact_of(support::unit_cube(), support::box({0.5, 0, 0}, {1.5, 1, 1}), c, INFINITY);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is_cancelled());
 }
 
 TEST(Interference, NoneUnlessTheCubesShareVolume) {
-  const topo::Solid a = fixtures::unit_cube();
+  const topo::Solid a = support::unit_cube();
   struct Case {
     const char* name;
     Vec3 lo, hi;
@@ -142,7 +142,7 @@ TEST(Interference, NoneUnlessTheCubesShareVolume) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = interference(a, fixtures::box(c.lo, c.hi));
+    const auto r = interference(a, support::box(c.lo, c.hi));
     ASSERT_TRUE(r.has_value()) << r.error();
     if (c.volume == 0.0) {
       EXPECT_FALSE(r->has_value());
@@ -154,8 +154,8 @@ TEST(Interference, NoneUnlessTheCubesShareVolume) {
 }
 
 TEST(MinDistance, OverlappingSolidsAreZeroAtACommonPoint) {
-  const topo::Solid a = fixtures::unit_cube();
-  const topo::Solid b = fixtures::box({0.5, 0.25, 0.5}, {1.5, 0.75, 1.5});
+  const topo::Solid a = support::unit_cube();
+  const topo::Solid b = support::box({0.5, 0.25, 0.5}, {1.5, 0.75, 1.5});
   const Distance d = min_distance(a, b);
   EXPECT_EQ(d.distance, 0.0);
   EXPECT_EQ(d.on_a, d.on_b);
@@ -172,7 +172,7 @@ TEST(MinDistance, FacingSpheresAcrossASmallGap) {
     Vec3 dir{unit(rng), unit(rng), unit(rng)};
     dir = dir / dir.length();
     SCOPED_TRACE(r);
-    const Distance d = min_distance(fixtures::sphere(r), fixtures::moved(fixtures::sphere(r), dir * (2 * r + 1)));
+    const Distance d = min_distance(support::sphere(r), support::moved(support::sphere(r), dir * (2 * r + 1)));
     EXPECT_NEAR(d.distance, 1.0, 1e-9);
     EXPECT_NEAR(d.on_a.length(), r, 1e-9);
     EXPECT_NEAR((d.on_a - dir * r).length(), 0.0, 1e-5);
@@ -182,10 +182,10 @@ TEST(MinDistance, FacingSpheresAcrossASmallGap) {
 // Two links of a chain: tori R 20, r 5 about z at the origin and about y at (20, 0, 0). Every point of the
 // first core circle lies 20 from the second, so the tubes are 10 apart along a whole curve.
 TEST(MinDistance, ChainLinksOfTori) {
-  const topo::Solid a = fixtures::torus(20, 5);
+  const topo::Solid a = support::torus(20, 5);
   math::Transform t = math::Transform::rotation({0, 0, 0}, {1, 0, 0}, PI / 2);
   t.t = {20, 0, 0};
-  const topo::Solid b = fixtures::torus(20, 5).transformed(t);
+  const topo::Solid b = support::torus(20, 5).transformed(t);
   const Distance d = min_distance(a, b);
   EXPECT_NEAR(d.distance, 10.0, 1e-6);
   EXPECT_NEAR((d.on_a - d.on_b).length(), d.distance, 1e-9);
@@ -248,7 +248,7 @@ std::vector<Pair> random_pairs() {
     const Vec3 ahi = alo + Vec3{size(rng), size(rng), size(rng)};
     const Vec3 blo{pos(rng), pos(rng), pos(rng)};
     const Vec3 bhi = blo + Vec3{size(rng), size(rng), size(rng)};
-    out.push_back({fixtures::box(alo, ahi), fixtures::box(blo, bhi), boxes_exact(alo, ahi, blo, bhi),
+    out.push_back({support::box(alo, ahi), support::box(blo, bhi), boxes_exact(alo, ahi, blo, bhi),
                    [=](Vec3 p) { return box_boundary_distance(p, alo, ahi); },
                    [=](Vec3 p) { return box_boundary_distance(p, blo, bhi); }});
   }
@@ -267,7 +267,7 @@ std::vector<Pair> random_pairs() {
     e.gap = std::fmax(d - ra - rb, 0.0);
     e.depth = std::fmax(std::fmin(ra + rb - d, 2 * std::fmin(ra, rb)), 0.0) / 2.0;
     e.volume = lens_volume(ra, rb, d);
-    out.push_back({fixtures::moved(fixtures::sphere(ra), ca), fixtures::moved(fixtures::sphere(rb), cb), e,
+    out.push_back({support::moved(support::sphere(ra), ca), support::moved(support::sphere(rb), cb), e,
                    [=](Vec3 p) { return std::fabs((p - ca).length() - ra); },
                    [=](Vec3 p) { return std::fabs((p - cb).length() - rb); }});
   }
@@ -312,7 +312,7 @@ TEST(ContactOracle, RandomBoxesAndSpheresAgainstExactGapsAndVolumes) {
 }
 
 TEST(SolidBelowPlane, CubeAboutTheFrameKeepsTheLowerHalfWithTheCutFaceTagged) {
-  const topo::Solid cube = fixtures::box({-1, -1, -1}, {1, 1, 1});
+  const topo::Solid cube = support::box({-1, -1, -1}, {1, 1, 1});
   const auto r = half_space(cube, Frame{});
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_TRUE(r->has_value());
@@ -331,7 +331,7 @@ TEST(SolidBelowPlane, CubeAboutTheFrameKeepsTheLowerHalfWithTheCutFaceTagged) {
 }
 
 TEST(SolidBelowPlane, FrameAboveKeepsAllAndBelowKeepsNothing) {
-  const topo::Solid cube = fixtures::box({-1, -1, -1}, {1, 1, 1});
+  const topo::Solid cube = support::box({-1, -1, -1}, {1, 1, 1});
   const auto above = half_space(cube, Frame{{0.3, -0.2, 5.0}});
   ASSERT_TRUE(above.has_value()) << above.error();
   ASSERT_TRUE(above->has_value());
@@ -360,7 +360,7 @@ TEST(SolidBelowPlane, RandomPlanesThroughTheCentreHalveABox) {
   std::mt19937_64 rng(28);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const Vec3 lo{2, -3, 1}, hi{5, 1, 3};
-  const topo::Solid box = fixtures::box(lo, hi);
+  const topo::Solid box = support::box(lo, hi);
   for (int i = 0; i < 6; ++i) {
     const Vec3 z = unit({u(rng), u(rng), u(rng)});
     const Frame f = Frame::new_((lo + hi) * 0.5, z, {u(rng), u(rng), u(rng)});
@@ -376,7 +376,7 @@ TEST(SolidBelowPlane, RandomPlanesThroughTheCentreHalveABox) {
 // The part of a sphere below a plane at height h from its centre: π(r + h)²(2r − h)/3.
 TEST(SolidBelowPlane, SphereCapsAgainstTheClosedForm) {
   const double r = 2.0;
-  const topo::Solid ball = fixtures::sphere(r);
+  const topo::Solid ball = support::sphere(r);
   for (const double h : {-1.2, 0.0, 0.7}) {
     SCOPED_TRACE(h);
     const Frame f = Frame::new_(unit({1, 2, 2}) * h, unit({1, 2, 2}), {1, 0, 0});

@@ -10,7 +10,7 @@
 #include "cadkernel/control.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
-#include "fixtures.hpp"
+#include "support/bodies.hpp"
 
 namespace cadkernel::query {
 namespace {
@@ -29,8 +29,8 @@ Result<Proximity> run(const Solid& a, const Solid& b, bool check_crossing, doubl
 }
 
 TEST(Proximity, CubesApartAreBeyondALimitAndApartWithout) {
-  const Solid a = fixtures::unit_cube();
-  const Solid b = fixtures::box({6, 0, 0}, {7, 1, 1});
+  const Solid a = support::unit_cube();
+  const Solid b = support::box({6, 0, 0}, {7, 1, 1});
   const auto beyond = run(a, b, true, 1.0);
   ASSERT_TRUE(beyond.has_value()) << beyond.error();
   EXPECT_TRUE(beyond->as<Proximity::Beyond>());
@@ -51,8 +51,8 @@ TEST(Proximity, CubesApartAreBeyondALimitAndApartWithout) {
 }
 
 TEST(Proximity, CubesSharingAFaceTouch) {
-  const Solid a = fixtures::unit_cube();
-  const Solid b = fixtures::box({1, 0.25, -0.5}, {2, 0.75, 0.5});
+  const Solid a = support::unit_cube();
+  const Solid b = support::box({1, 0.25, -0.5}, {2, 0.75, 0.5});
   for (const bool check : {true, false}) {
     SCOPED_TRACE(check);
     const auto r = run(a, b, check, INFINITY);
@@ -74,8 +74,8 @@ TEST(Proximity, CubesSharingAFaceTouch) {
 }
 
 TEST(Proximity, SmallCubeInsideALargeOneOverlapsAtItsFirstVertex) {
-  const Solid large = fixtures::box({-5, -5, -5}, {5, 5, 5});
-  const Solid small = fixtures::box({1, 2, -1}, {2, 3, 0.5});
+  const Solid large = support::box({-5, -5, -5}, {5, 5, 5});
+  const Solid small = support::box({1, 2, -1}, {2, 3, 0.5});
   for (const bool swap : {false, true}) {
     SCOPED_TRACE(swap);
     const auto r = swap ? run(large, small, true, 1.0) : run(small, large, true, 1.0);
@@ -90,8 +90,8 @@ TEST(Proximity, SmallCubeInsideALargeOneOverlapsAtItsFirstVertex) {
 // the boundary of both: only a probe along the negated sum of the normals there leads inside both.
 TEST(Proximity, BoxesCrossingSidewaysOverlapAtAProbe) {
   const Vec3 alo{0, 0, 0}, ahi{4, 4, 4}, blo{3, -1, 1}, bhi{8, 5, 3};
-  const Solid a = fixtures::box(alo, ahi);
-  const Solid b = fixtures::box(blo, bhi);
+  const Solid a = support::box(alo, ahi);
+  const Solid b = support::box(blo, bhi);
   for (const Vec3& v : a.vertices) ASSERT_FALSE(inside_box(v, blo, bhi, -1e-9));
   for (const Vec3& v : b.vertices) ASSERT_FALSE(inside_box(v, alo, ahi, -1e-9));
   for (const bool swap : {false, true}) {
@@ -111,7 +111,7 @@ TEST(Proximity, BoxesCrossingSidewaysOverlapAtAProbe) {
 
 // Nothing to measure against: no distance is found, and min_distance says so instead of failing.
 TEST(Proximity, SolidWithoutFacesIsNeverNear) {
-  const Solid cube = fixtures::unit_cube();
+  const Solid cube = support::unit_cube();
   for (const bool swap : {false, true}) {
     SCOPED_TRACE(swap);
     const Solid none;
@@ -133,7 +133,7 @@ TEST(Proximity, SolidWithoutFacesIsNeverNear) {
 TEST(Proximity, RaisedFlagCancels) {
   control::Control c;
   c.cancel = std::make_shared<std::atomic<bool>>(true);
-  const auto r = proximity(fixtures::unit_cube(), fixtures::box({3, 0, 0}, {4, 1, 1}), true, c, INFINITY);
+  const auto r = proximity(support::unit_cube(), support::box({3, 0, 0}, {4, 1, 1}), true, c, INFINITY);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is_cancelled());
 }
@@ -141,8 +141,8 @@ TEST(Proximity, RaisedFlagCancels) {
 // The probe step of a very large solid exceeds the small one's chord: the contact goes straight to the
 // crossing proof.
 TEST(Proximity, TinyCubeOnAHugeBoxTouchesWithoutProbes) {
-  const Solid huge = fixtures::box({-1e4, -1e4, -1e4}, {1e4, 1e4, 0});
-  const Solid tiny = fixtures::box({0.2, 0.3, 0}, {0.3, 0.4, 0.1});
+  const Solid huge = support::box({-1e4, -1e4, -1e4}, {1e4, 1e4, 0});
+  const Solid tiny = support::box({0.2, 0.3, 0}, {0.3, 0.4, 0.1});
   const auto proved = run(huge, tiny, true, INFINITY);
   ASSERT_TRUE(proved.has_value()) << proved.error();
   EXPECT_TRUE(proved->as<Proximity::Touching>()) << proved->kind.index();
