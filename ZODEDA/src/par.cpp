@@ -252,7 +252,7 @@ std::size_t workers() {
 
 namespace detail {
 
-bool runs_inline(std::size_t n) { return n <= INLINE_ITEMS || debug_enabled(); }
+bool runs_inline(std::size_t n, std::size_t inline_items) { return n <= inline_items || debug_enabled(); }
 
 void run(std::size_t n, StoreRef store) {
   const vfs::BackendHandle backend = vfs::scoped();

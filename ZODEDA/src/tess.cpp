@@ -209,14 +209,23 @@ Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceF
   mesh.positions = solid.vertices;
   const double tol = model_tolerance(solid.vertices);
   const auto& edges = solid.edges;
-  auto samples = par::par_map(edges.size(), [&](std::size_t e) {
+  auto sample = [&](std::size_t e) {
     const topo::Edge& edge = edges[e];
     const auto ts = edge.curve.sample(edge.t0, edge.t1, params.chord, params.angle);
     std::vector<Vec3> pts;
     pts.reserve(ts.size());
     for (double t : ts) pts.push_back(edge.curve.eval(t));
     return assemble::thin_samples(ts, pts);
-  });
+  };
+  // A line takes two samples: sampling it here costs less than handing it to a worker.
+  std::vector<std::size_t> curved;
+  for (std::size_t e = 0; e < edges.size(); ++e)
+    if (!edges[e].curve.as<geom::curve::Curve::Line>()) curved.push_back(e);
+  auto curved_samples = par::par_map(curved.size(), [&](std::size_t i) { return sample(curved[i]); });
+  std::vector<assemble::EdgeSamples> samples(edges.size());
+  for (std::size_t i = 0; i < curved.size(); ++i) samples[curved[i]] = std::move(curved_samples[i]);
+  for (std::size_t e = 0; e < edges.size(); ++e)
+    if (edges[e].curve.as<geom::curve::Curve::Line>()) samples[e] = sample(e);
   if (control.cancelled()) return std::unexpected(Error::cancelled());
   auto selected = [&] {
     std::vector<std::size_t> out;
@@ -251,9 +260,13 @@ Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceF
   const std::size_t base = mesh.positions.size();
   if (base > std::numeric_limits<std::uint32_t>::max()) base::panic("tessellation: more than 2^32 positions");
   const auto faces = selected();
-  auto meshed = par::par_map_with(control, 2, faces.size(), [&](std::size_t i) {
-    return tessellate_face(solid.faces, faces[i], params, mesh, tol);
-  });
+  // Curved faces are refined: two of them outweigh the hand-off to the workers, however few the faces.
+  std::size_t curved_faces = 0;
+  for (const std::size_t f : faces) curved_faces += solid.faces[f].surface.as<geom::surface::Surface::Plane>() ? 0 : 1;
+  auto meshed = par::par_map_with(
+      control, 2, faces.size(),
+      [&](std::size_t i) { return tessellate_face(solid.faces, faces[i], params, mesh, tol); },
+      curved_faces >= 2 ? 1 : par::INLINE_ITEMS);
   BASE_TRY(meshed);
   std::size_t positions = mesh.positions.size(), triangles = 0;
   for (const auto& m : *meshed) positions += m.positions.size(), triangles += m.triangles.size();

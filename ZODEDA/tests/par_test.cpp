@@ -159,6 +159,40 @@ TEST(ParMapWith, PlainOptionsBehaveLikeTheMap) {
   for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ((*out)[i], 2 * i);
 }
 
+// A lower count of items kept on the calling thread sends even two heavy items to two workers; one item, or
+// any number with diagnostics on, stays on the caller.
+TEST(ParMapWith, HeavyItemsAboveTheirOwnCountGoToTheWorkers) {
+  const auto caller = std::this_thread::get_id();
+  auto ids = [](std::size_t n, std::size_t wait_for) {
+    std::atomic<std::size_t> arrived{0};
+    auto out = par::par_map_with(
+        Control{}, 2, n,
+        [&](std::size_t) {
+          arrived.fetch_add(1);
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (arrived.load() < wait_for && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+          return std::this_thread::get_id();
+        },
+        1);
+    return out.value();
+  };
+  const auto one = ids(1, 1);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], caller);
+  const bool threaded = !cadkernel::debug_enabled() && !par::pool() && par::workers() >= 2;
+  // Threaded, both items wait until two threads hold one.
+  const auto two = ids(2, threaded ? 2 : 1);
+  ASSERT_EQ(two.size(), 2u);
+  if (threaded) {
+    EXPECT_NE(two[0], two[1]);
+    EXPECT_NE(two[0], caller);
+    EXPECT_NE(two[1], caller);
+  } else {
+    EXPECT_EQ(two[0], caller);
+    EXPECT_EQ(two[1], caller);
+  }
+}
+
 TEST(ParMapWith, RaisedFlagGivesCancelledWithoutCallingTheItem) {
   for (std::size_t n : {3u, 40u}) {
     Control options;

@@ -55,8 +55,8 @@ struct StoreRef {
   void (*call)(void* context, std::size_t i, std::mutex* slot_lock);
 };
 
-// True when a map of n items runs plainly on the calling thread.
-bool runs_inline(std::size_t n);
+// True when a map of n items runs plainly on the calling thread: n is at most inline_items, or diagnostics are on.
+bool runs_inline(std::size_t n, std::size_t inline_items = INLINE_ITEMS);
 
 // Calls store for every index below n on the pool or the workers, under the caller's backend override;
 // rethrows an item's exception in the caller once every worker has stopped.
@@ -65,9 +65,9 @@ void run(std::size_t n, StoreRef store);
 [[noreturn]] void skipped(std::size_t i);
 
 template <class R, class F>
-std::vector<R> map(std::size_t n, F& f) {
+std::vector<R> map(std::size_t n, F& f, std::size_t inline_items = INLINE_ITEMS) {
   std::vector<R> out;
-  if (runs_inline(n)) {
+  if (runs_inline(n, inline_items)) {
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.push_back(f(i));
     return out;
@@ -106,8 +106,11 @@ auto par_map(std::size_t n, F&& f) {
 
 // par_map honouring the stop flag (Cancelled, with f called for no later item) and reporting progress with
 // the given stage byte.
+// The last argument lowers the count of items run on the calling thread for items heavy enough that two of them
+// outweigh the hand-off to the workers.
 template <class F>
-auto par_map_with(const control::Control& options, std::uint8_t stage, std::size_t n, F&& f)
+auto par_map_with(const control::Control& options, std::uint8_t stage, std::size_t n, F&& f,
+                  std::size_t inline_items = INLINE_ITEMS)
     -> Result<std::vector<std::decay_t<std::invoke_result_t<F&, std::size_t>>>> {
   using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
   std::atomic<std::uint64_t> finished{0};
@@ -120,7 +123,7 @@ auto par_map_with(const control::Control& options, std::uint8_t stage, std::size
     }
     return r;
   };
-  auto marked = detail::map<std::optional<R>>(n, item);
+  auto marked = detail::map<std::optional<R>>(n, item, inline_items);
   std::vector<R> out;
   out.reserve(n);
   for (auto& r : marked) {
