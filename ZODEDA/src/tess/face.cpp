@@ -237,6 +237,13 @@ class Work {
     return normal_[k];
   }
 
+  // Point k lies where the surface was already evaluated at p.
+  void remember(std::size_t k, Vec3 p) {
+    grow(k);
+    pos_[k] = p;
+    has_pos_[k] = 1;
+  }
+
   void seed_grid(const GridLines& grid, double poly_area);
   // True when refinement stopped at the working point limit.
   bool refine();
@@ -355,7 +362,15 @@ bool Work::refine() {
   auto full = [&] { return mesh.points.size() >= limit; };
   // The interior edges of a pass: all of them on the first; later, those among the sides entered since the last
   // pass began and the edges it marked (every other interior edge was settled then), ascending.
-  std::vector<Side> marked, entered, edges = mesh.interior_edges();
+  std::vector<Side> entered, edges = mesh.interior_edges();
+  // An edge marked for splitting with its length in the plane and, when tested, the surface at its midpoint.
+  struct Mark {
+    Side e;
+    double length;
+    Vec3 mid;
+    bool evaluated;
+  };
+  std::vector<Mark> marked;
   std::vector<std::uint32_t> order;
   mesh.entered = &entered;
   struct Unhook {
@@ -365,7 +380,7 @@ bool Work::refine() {
   for (int pass = 0; pass < limits::REFINE_PASSES; ++pass) {
     bool changed = false;
     if (pass > 0) {
-      entered.insert(entered.end(), marked.begin(), marked.end());
+      for (const Mark& k : marked) entered.push_back(k.e);
       sorted_sides(entered, mesh.points.size(), edges, order);
       std::erase_if(edges, [&](const Side& e) { return !mesh.tri_of(e.first, e.second) || !mesh.tri_of(e.second, e.first); });
     }
@@ -378,8 +393,9 @@ bool Work::refine() {
       while (known != settled_edges.cend() && *known < key) ++known;
       if (known != settled_edges.cend() && *known == key) continue;
       const auto [a, b] = e;
+      auto length = [&] { return (mesh.points[b] - mesh.points[a]).length(); };
       if (a < nb && b < nb) {
-        marked.push_back(e);
+        marked.push_back({e, length(), {}, false});
         continue;
       }
       const Vec3 pa = pos(a), pb = pos(b);
@@ -387,30 +403,29 @@ bool Work::refine() {
       const double len = (pb - pa).length();
       const double dev = len > tol::DIVISOR_FLOOR ? ((m - pa).cross(pb - pa) / len).length() : (m - pa).length();
       if (dev > chord || normal(a).dot(normal(b)) < c)
-        marked.push_back(e);
+        marked.push_back({e, length(), m, true});
       else
         newly_settled.push_back(key);
     }
     merged.resize(settled_edges.size() + newly_settled.size());
     std::merge(settled_edges.begin(), settled_edges.end(), newly_settled.begin(), newly_settled.end(), merged.begin());
     settled_edges.swap(merged);
-    std::stable_sort(marked.begin(), marked.end(), [&](const Side& x, const Side& y) {
-      return (mesh.points[y.second] - mesh.points[y.first]).length() <
-             (mesh.points[x.second] - mesh.points[x.first]).length();
-    });
-    for (const auto& [a, b] : marked) {
+    std::stable_sort(marked.begin(), marked.end(), [](const Mark& x, const Mark& y) { return y.length < x.length; });
+    for (const Mark& k : marked) {
+      const auto [a, b] = k.e;
       if (full()) return true;
       const auto ab = mesh.tri_of(a, b), ba = mesh.tri_of(b, a);
       if (!ab || !ba) continue;
       const Vec2 mid = (mesh.points[a] + mesh.points[b]) / 2;
       if (guarded_) {
         const std::size_t c1 = mesh.third(*ab, a, b), d1 = mesh.third(*ba, a, b);
-        const Vec3 pm = eval_scaled(mid);
+        const Vec3 pm = k.evaluated ? k.mid : eval_scaled(mid);
         if (opposes(c1, a, mid, pm) + opposes(d1, b, mid, pm) + opposes(b, c1, mid, pm) + opposes(a, d1, mid, pm) >
             folded(mesh.tris[*ab]) + folded(mesh.tris[*ba]))
           continue;
       }
       mesh.split_edge_at(a, b, mid.x, mid.y);
+      if (k.evaluated) remember(mesh.points.size() - 1, k.mid);
       changed = true;
     }
     const std::size_t count = mesh.tris.size();
@@ -431,6 +446,7 @@ bool Work::refine() {
         settled_tris[t] = tri;
       } else {
         split_triangle(mesh, t, centroid);
+        remember(mesh.points.size() - 1, g);
         changed = true;
       }
     }

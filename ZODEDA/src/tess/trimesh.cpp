@@ -14,17 +14,6 @@ using math::Vec2;
 
 namespace {
 
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ull;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebull;
-  x ^= x >> 31;
-  return x;
-}
-
-constexpr std::size_t MAX_INDEX = 0xffffffffull;
-
 // Storage of side maps that are gone, kept for the next ones grown on the same thread: a mesh's maps grow
 // through the same sizes, and fresh memory costs a page fault per page. Two sets, since a growth needs the new
 // storage while the old is still read; none above SPARE_SLOTS slots.
@@ -58,24 +47,7 @@ Storage take(std::size_t n) {
 
 SideMap::~SideMap() { give_back(Storage{std::move(keys_), std::move(tris_)}); }
 
-std::uint64_t SideMap::pack(std::size_t a, std::size_t b) {
-  if (a >= MAX_INDEX || b >= MAX_INDEX) base::panic("triangle mesh: point index out of range");
-  return (std::uint64_t{a} << 32) | std::uint64_t{b};
-}
-
-std::size_t SideMap::find(std::uint64_t key) const {
-  const std::size_t mask = keys_.size() - 1;
-  std::size_t i = mix(key) & mask;
-  while (keys_[i] != EMPTY && keys_[i] != key) i = (i + 1) & mask;
-  return i;
-}
-
-std::optional<std::size_t> SideMap::get(std::size_t a, std::size_t b) const {
-  if (keys_.empty()) return std::nullopt;
-  const std::size_t i = find(pack(a, b));
-  if (keys_[i] == EMPTY) return std::nullopt;
-  return tris_[i];
-}
+void SideMap::index_out_of_range() { base::panic("triangle mesh: point index out of range"); }
 
 void SideMap::grow() {
   Storage fresh = take(std::max<std::size_t>(16, keys_.size() * 2));
@@ -92,16 +64,16 @@ void SideMap::grow() {
   give_back(Storage{std::move(keys), std::move(tris)});
 }
 
-void SideMap::put(std::size_t a, std::size_t b, std::size_t t) {
+bool SideMap::put(std::size_t a, std::size_t b, std::size_t t) {
   const std::uint64_t key = pack(a, b);
   if (t > MAX_INDEX) base::panic("triangle mesh: triangle index out of range");
   if ((count_ + 1) * 2 > keys_.size()) grow();
   const std::size_t i = find(key);
-  if (keys_[i] == EMPTY) {
-    keys_[i] = key;
-    ++count_;
-  }
   tris_[i] = static_cast<std::uint32_t>(t);
+  if (keys_[i] != EMPTY) return false;
+  keys_[i] = key;
+  ++count_;
+  return true;
 }
 
 void SideMap::erase_if_names(std::size_t a, std::size_t b, std::size_t t) {
@@ -157,29 +129,29 @@ void TriMesh::index(std::size_t t) {
   const Tri& p = tris.at(t);
   const std::size_t n = points.size();
   if (p[0] >= n || p[1] >= n || p[2] >= n) base::panic("triangle mesh: corner index out of range");
-  edges.put(p[0], p[1], t);
-  edges.put(p[1], p[2], t);
-  edges.put(p[2], p[0], t);
-  if (entered) {
-    for (int k = 0; k < 3; ++k) {
-      const std::size_t a = p[k], b = p[(k + 1) % 3];
-      entered->emplace_back(std::min(a, b), std::max(a, b));
-    }
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t a = p[k], b = p[k == 2 ? 0 : k + 1];
+    if (edges.put(a, b, t) && entered) entered->emplace_back(std::min(a, b), std::max(a, b));
   }
 }
 
 void TriMesh::set(std::size_t t, Tri corners) {
   const Tri old = tris.at(t);
-  edges.erase_if_names(old[0], old[1], t);
-  edges.erase_if_names(old[1], old[2], t);
-  edges.erase_if_names(old[2], old[0], t);
+  // A side the new corners keep would be entered again for t at once: it stays.
+  auto kept = [&](std::size_t a, std::size_t b) {
+    for (int k = 0; k < 3; ++k)
+      if (corners[k] == a && corners[k == 2 ? 0 : k + 1] == b) return true;
+    return false;
+  };
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t a = old[k], b = old[k == 2 ? 0 : k + 1];
+    if (!kept(a, b)) edges.erase_if_names(a, b, t);
+  }
   tris[t] = corners;
   index(t);
 }
 
-std::size_t TriMesh::third(std::size_t t, std::size_t a, std::size_t b) const {
-  for (std::size_t c : tris.at(t))
-    if (c != a && c != b) return c;
+void TriMesh::no_third(std::size_t t) {
   base::panic("triangle mesh: triangle " + std::to_string(t) + " has no third corner");
 }
 

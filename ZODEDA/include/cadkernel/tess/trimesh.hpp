@@ -29,9 +29,15 @@ class SideMap {
   // Leaves its storage to the next map grown on this thread.
   ~SideMap();
 
-  std::optional<std::size_t> get(std::size_t a, std::size_t b) const;
+  std::optional<std::size_t> get(std::size_t a, std::size_t b) const {
+    if (keys_.empty()) return std::nullopt;
+    const std::size_t i = find(pack(a, b));
+    if (keys_[i] == EMPTY) return std::nullopt;
+    return tris_[i];
+  }
   bool contains(std::size_t a, std::size_t b) const { return get(a, b).has_value(); }
-  void put(std::size_t a, std::size_t b, std::size_t t);
+  // True when the key was not there before.
+  bool put(std::size_t a, std::size_t b, std::size_t t);
   // Removes the entry of (a, b) when it names t; other entries stay.
   void erase_if_names(std::size_t a, std::size_t b, std::size_t t);
   void erase(std::size_t a, std::size_t b);
@@ -48,8 +54,27 @@ class SideMap {
 
  private:
   static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
-  static std::uint64_t pack(std::size_t a, std::size_t b);
-  std::size_t find(std::uint64_t key) const;
+  static constexpr std::size_t MAX_INDEX = 0xffffffffull;
+  static std::uint64_t mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    x ^= x >> 31;
+    return x;
+  }
+  [[noreturn]] static void index_out_of_range();
+  static std::uint64_t pack(std::size_t a, std::size_t b) {
+    if (a >= MAX_INDEX || b >= MAX_INDEX) index_out_of_range();
+    return (std::uint64_t{a} << 32) | std::uint64_t{b};
+  }
+  // The slot of key, or the empty slot where it would go.
+  std::size_t find(std::uint64_t key) const {
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t i = mix(key) & mask;
+    while (keys_[i] != EMPTY && keys_[i] != key) i = (i + 1) & mask;
+    return i;
+  }
   void erase_slot(std::size_t i);
   void grow();
 
@@ -84,16 +109,25 @@ struct TriMesh {
   // The triangle holding the directed side a -> b.
   std::optional<std::size_t> tri_of(std::size_t a, std::size_t b) const { return edges.get(a, b); }
   // The first corner of triangle t that is neither a nor b.
-  std::size_t third(std::size_t t, std::size_t a, std::size_t b) const;
+  std::size_t third(std::size_t t, std::size_t a, std::size_t b) const {
+    const Tri& p = tris.at(t);
+    for (std::size_t c : p)
+      if (c != a && c != b) return c;
+    no_third(t);
+  }
 
-  // When set, every side entered by `index` is appended here as (smaller end, larger end): with the sides
-  // known before, these are all the sides that can have become interior since.
+  // When set, every side whose directed key `index` adds to the side map (it was not there) is appended here as
+  // (smaller end, larger end): a side becomes interior only so, so with the interior sides known before these
+  // are all the sides that can have become interior since.
   std::vector<Side>* entered = nullptr;
   // Reused side list for the legalization after a split (no allocation per split).
   std::vector<Side> scratch;
   // When set, a Delaunay flip of two triangles is made only when this accepts the two that replace them.
   bool (*accept_flip)(void* context, const Tri& old1, const Tri& old2, const Tri& new1, const Tri& new2) = nullptr;
   void* flip_context = nullptr;
+
+ private:
+  [[noreturn]] static void no_third(std::size_t t);
 };
 
 }  // namespace cadkernel::tess::trimesh
