@@ -39,7 +39,8 @@ Storage take(std::size_t n) {
   Storage out;
   if (best) out = std::move(*best), *best = Storage{};
   out.keys.assign(n, ~std::uint64_t{0});
-  out.tris.assign(n, 0);
+  // A value is read only beside its key: old values may stay.
+  out.tris.resize(n);
   return out;
 }
 
@@ -151,6 +152,26 @@ void TriMesh::set(std::size_t t, Tri corners) {
   index(t);
 }
 
+void TriMesh::flip(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
+  // The side map ends as after set(t1, {c, a, d}) then set(t2, {d, b, c}), given that the map names t1 for a -> b
+  // and t2 for b -> a: the shared side goes, the outer sides are named again and the new diagonal enters.
+  const std::size_t n = points.size();
+  if (c >= n || d >= n) base::panic("triangle mesh: corner index out of range");
+  edges.erase_if_names(a, b, t1);
+  edges.erase_if_names(b, a, t2);
+  tris[t1] = {c, a, d};
+  tris[t2] = {d, b, c};
+  auto enter = [&](std::size_t x, std::size_t y, std::size_t t) {
+    if (edges.put(x, y, t) && entered) entered->emplace_back(std::min(x, y), std::max(x, y));
+  };
+  enter(c, a, t1);
+  enter(a, d, t1);
+  enter(d, c, t1);
+  enter(d, b, t2);
+  enter(b, c, t2);
+  enter(c, d, t2);
+}
+
 void TriMesh::no_third(std::size_t t) {
   base::panic("triangle mesh: triangle " + std::to_string(t) + " has no third corner");
 }
@@ -206,8 +227,7 @@ void TriMesh::legalize(std::vector<Side>& sides) {
     if (!convex) continue;
     if (accept_flip && !accept_flip(flip_context, tris[*t1], tris[*t2], {c, a, d}, {d, b, c})) continue;
     if (budget == 0) break;
-    set(*t1, {c, a, d});
-    set(*t2, {d, b, c});
+    flip(*t1, *t2, a, b, c, d);
     sides.insert(sides.end(), {{c, a}, {a, d}, {d, b}, {b, c}});
     --budget;
   }

@@ -127,6 +127,8 @@ struct TriMesh {
   void* flip_context = nullptr;
 
  private:
+  // Replaces triangles t1 = (a, b, c) and t2 = (b, a, d), which share the side a-b, by (c, a, d) and (d, b, c).
+  void flip(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, std::size_t c, std::size_t d);
   [[noreturn]] static void no_third(std::size_t t);
 };
 
