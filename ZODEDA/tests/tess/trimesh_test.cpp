@@ -2,6 +2,7 @@
 // and a global Delaunay check of legalized random grids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -178,6 +179,52 @@ TEST(TriMesh, LegalizedJitteredGridsAreDelaunay) {
     EXPECT_NEAR(signed_area(m), n * n * sx * sy, 1e-9 * n * n * sx * sy);
     EXPECT_EQ(m.interior_edges().size(), 3 * n * n - 2 * n);
   }
+}
+
+// After splits and the flips they start, the side map names for every directed side the triangle that has it and
+// holds nothing else, and the sides listed as entered cover every side that has become interior.
+TEST(TriMesh, EditsKeepTheSideMapAndListNewInteriorSides) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3), along(0.2, 0.8);
+  const std::size_t n = 6;
+  std::vector<Vec2> pts;
+  for (std::size_t j = 0; j <= n; ++j)
+    for (std::size_t i = 0; i <= n; ++i) {
+      const bool inner = i > 0 && i < n && j > 0 && j < n;
+      pts.push_back({i + (inner ? jitter(rng) : 0.0), j + (inner ? jitter(rng) : 0.0)});
+    }
+  std::vector<std::size_t> corners;
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t p = j * (n + 1) + i;
+      corners.insert(corners.end(), {p, p + 1, p + n + 2, p, p + n + 2, p + n + 1});
+    }
+  TriMesh m(pts, corners);
+  std::vector<Side> entered;
+  m.entered = &entered;
+  for (int step = 0; step < 200; ++step) {
+    const auto before = m.interior_edges();
+    entered.clear();
+    const Side e = before[rng() % before.size()];
+    const double s = along(rng);
+    const Vec2 q = m.points[e.first] + (m.points[e.second] - m.points[e.first]) * s;
+    m.split_edge_at(e.first, e.second, q.x, q.y);
+
+    std::map<Side, std::size_t> want;
+    for (std::size_t t = 0; t < m.tris.size(); ++t)
+      for (int k = 0; k < 3; ++k) want[{m.tris[t][k], m.tris[t][(k + 1) % 3]}] = t;
+    ASSERT_EQ(m.edges.size(), want.size()) << "step " << step;
+    for (const auto& [side, t] : want) ASSERT_EQ(m.tri_of(side.first, side.second), t) << "step " << step;
+
+    std::sort(entered.begin(), entered.end());
+    for (const Side& x : m.interior_edges())
+      if (!std::binary_search(before.begin(), before.end(), x))
+        ASSERT_TRUE(std::binary_search(entered.begin(), entered.end(), x))
+            << "step " << step << ": side " << x.first << "-" << x.second << " not listed";
+  }
+  m.entered = nullptr;
+  EXPECT_EQ(m.defects(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_NEAR(signed_area(m), double(n * n), 1e-9);
 }
 
 }  // namespace
