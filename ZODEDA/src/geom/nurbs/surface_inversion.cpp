@@ -71,8 +71,9 @@ Second second_derivs(const NurbsSurface& surface, double u, double v) {
   return {t[0][0], t[1][0], t[0][1], t[2][0], t[1][1], t[0][2]};
 }
 
-// The grid's points, row by row: the basis of each row and column is found once, and every point is summed as
-// eval sums it, so the points are eval's to the bit.
+// The grid's points, summed as eval sums them, so that they are eval's to the bit: eval's inner sum over a
+// control row depends on that row and the column's v alone, so it is formed once per control row and column
+// and shared by every u whose span takes that row.
 std::vector<SeedSample> grid_points(const NurbsSurface& s, std::span<const double> us, std::span<const double> vs) {
   std::vector<SeedSample> out;
   out.reserve(us.size() * vs.size());
@@ -84,32 +85,28 @@ std::vector<SeedSample> grid_points(const NurbsSurface& s, std::span<const doubl
   const std::size_t p = s.degree_u(), q = s.degree_v();
   const auto& ctrl = s.ctrl();
   const auto& weights = s.weights();
-  struct Column {
-    std::size_t span;
-    knot::BasisArray basis;
-  };
-  std::vector<Column> columns(vs.size());
-  for (std::size_t j = 0; j < vs.size(); ++j) {
+  const std::size_t columns = vs.size();
+  // parts[i · columns + j]: the sum over control row i against the basis of column j.
+  std::vector<Hp> parts(ctrl.size() * columns);
+  knot::BasisArray nv;
+  for (std::size_t j = 0; j < columns; ++j) {
     const double cv = s.clamp(us.front(), vs[j]).second;
-    columns[j].span = knot::find_span(s.knots_v(), q, cv);
-    knot::basis_into(s.knots_v(), q, columns[j].span, cv, columns[j].basis);
+    const std::size_t sv = knot::find_span(s.knots_v(), q, cv);
+    knot::basis_into(s.knots_v(), q, sv, cv, nv);
+    for (std::size_t i = 0; i < ctrl.size(); ++i) {
+      Hp part{};
+      for (std::size_t c = 0; c <= q; ++c) part += Hp::of(ctrl[i][sv - q + c], weights[i][sv - q + c]) * nv[c];
+      parts[i * columns + j] = part;
+    }
   }
   knot::BasisArray nu;
   for (const double u : us) {
     const double cu = s.clamp(u, vs.front()).first;
     const std::size_t su = knot::find_span(s.knots_u(), p, cu);
     knot::basis_into(s.knots_u(), p, su, cu, nu);
-    for (std::size_t j = 0; j < vs.size(); ++j) {
-      const std::size_t sv = columns[j].span;
-      const knot::BasisArray& nv = columns[j].basis;
+    for (std::size_t j = 0; j < columns; ++j) {
       Hp sum{};
-      for (std::size_t r = 0; r <= p; ++r) {
-        const auto& row = ctrl[su - p + r];
-        const auto& wrow = weights[su - p + r];
-        Hp part{};
-        for (std::size_t c = 0; c <= q; ++c) part += Hp::of(row[sv - q + c], wrow[sv - q + c]) * nv[c];
-        sum += part * nu[r];
-      }
+      for (std::size_t r = 0; r <= p; ++r) sum += parts[(su - p + r) * columns + j] * nu[r];
       out.push_back({u, vs[j], sum.point()});
     }
   }
