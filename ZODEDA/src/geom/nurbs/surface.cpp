@@ -121,7 +121,7 @@ DerivTable NurbsSurface::derivs_n(std::size_t d, double u, double v) const {
   const auto bu = knot::basis_ders(knots_u_, p, su, d, cu);
   const auto bv = knot::basis_ders(knots_v_, q, sv, d, cv);
   const std::size_t w = d + 1;
-  std::vector<Hp> temp(q + 1);
+  std::vector<Hp> temp(w * (q + 1));
   std::vector<Hp> aw(w * w);
   detail::homogeneous_ders(
       *this, su, sv, d, [&](std::size_t k, std::size_t i) { return bu[k][i]; },
