@@ -1,23 +1,34 @@
-// Stored hashes of what the meshing, integration and compression paths give today: meshes of every test body at
-// three chords, the integrals of each face and body, and the compressed benchmark input. Work that makes these
-// paths faster must leave every bit as it was; a failure prints the hash it got.
+// Stored hashes of what the meshing, integration, compression and NURBS inversion paths give today: meshes of every
+// test body at three chords, the integrals of each face and body, the compressed benchmark input, and points
+// inverted onto swept and freeform surfaces with the checks of the swept bodies. Work that makes these paths
+// faster must leave every bit as it was; a failure prints the hash it got.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <span>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/hash.hpp"
 #include "base/numtext.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/io/inflate.hpp"
+#include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/render/png.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "support/bodies.hpp"
 #include "support/codec_inputs.hpp"
 #include "support/hand_built.hpp"
@@ -187,6 +198,163 @@ TEST(Fingerprint, DeflateOfTheBenchmarkInputs) {
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_TRUE(std::equal(back->begin(), back->end(), c.in.begin(), c.in.end())) << c.name;
   }
+}
+
+using geom::nurbs::curve::NurbsCurve;
+using geom::nurbs::surface::NurbsSurface;
+
+void solid_bits(base::Hasher& h, const topo::Solid& s) {
+  h.u64(s.vertices.size());
+  for (const Vec3 p : s.vertices) bits(h, p);
+  for (const auto& e : s.edges) {
+    bits(h, e.t0), bits(h, e.t1), h.u64(e.v0), h.u64(e.v1);
+    for (int j = 0; j <= 4; ++j) bits(h, e.curve.eval(e.t0 + (e.t1 - e.t0) * j / 4.0));
+  }
+  for (const auto& f : s.faces) {
+    for (const auto& loop : f.loops) {
+      h.u64(loop.size());
+      for (const auto& ce : loop) h.u64(ce.edge), h.u64(ce.fwd);
+    }
+    bits(h, f.uv_center.x), bits(h, f.uv_center.y), h.u64(f.tag), h.u64(f.reversed);
+    if (const auto* n = f.surface.as<geom::surface::Surface::Nurbs>()) {
+      for (const double k : n->s->knots_u()) bits(h, k);
+      for (const double k : n->s->knots_v()) bits(h, k);
+      for (std::size_t i = 0; i < n->s->ctrl().size(); ++i)
+        for (std::size_t j = 0; j < n->s->ctrl()[i].size(); ++j) bits(h, n->s->ctrl()[i][j]), bits(h, n->s->weights()[i][j]);
+    } else {
+      bits(h, f.surface.eval(0.25, 0.5));
+    }
+  }
+}
+
+// Points on the surface, off it along the normal on both sides, and scattered around it, inverted from the seed
+// grid and refined from the middle of the domain.
+void inversions(base::Hasher& h, const NurbsSurface& s, std::mt19937_64& rng) {
+  const auto dom = s.domain();
+  const auto at = [&](double a, double b) {
+    return std::pair{dom.u.first + (dom.u.second - dom.u.first) * a, dom.v.first + (dom.v.second - dom.v.first) * b};
+  };
+  math::BBox box;
+  for (const auto& row : s.ctrl())
+    for (const Vec3 p : row) box.grow(p);
+  const Vec3 pad = (box.max - box.min) * 0.5;
+  std::vector<Vec3> points;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      const auto [u, v] = at(i / 4.0, j / 4.0);
+      const Vec3 p = s.eval(u, v);
+      const Vec3 n = s.normal(u, v).value_or(Vec3{0, 0, 1});
+      for (const double off : {0.0, 0.25, -0.6}) points.push_back(p + off * n);
+    }
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int k = 0; k < 12; ++k) {
+    const Vec3 lo = box.min - pad, hi = box.max + pad;
+    points.push_back({lo.x + (hi.x - lo.x) * unit(rng), lo.y + (hi.y - lo.y) * unit(rng), lo.z + (hi.z - lo.z) * unit(rng)});
+  }
+  const auto [mu, mv] = at(0.5, 0.5);
+  for (const Vec3 p : points) {
+    const auto [u, v] = s.closest_point(p);
+    bits(h, u), bits(h, v);
+    const auto [fu, fv] = s.closest_point_from(p, mu, mv);
+    bits(h, fu), bits(h, fv);
+  }
+}
+
+// What the validation of a body computes: its problems, its gap and the parameter polygons of its faces.
+void checks(base::Hasher& h, const topo::Solid& s) {
+  for (const auto& p : topo::validate::check(s, false)) h.str(p);
+  bits(h, topo::validate::measure_gap(s));
+  for (const auto& f : s.faces) {
+    const auto fp = topo::facepoly::FacePoly::of_loops(s, f, f.loops, 0.01);
+    for (const auto& loop : fp.loops) {
+      h.u64(loop.size());
+      for (const auto q : loop) bits(h, q.x), bits(h, q.y);
+    }
+  }
+}
+
+std::vector<std::pair<std::string, topo::Solid>> helix_sweeps() {
+  namespace ff = ops::freeform;
+  using profile::Profile;
+  using profile::Seg2;
+  const auto helix = *NurbsCurve::helix(math::Frame{}, false, 5, 4, 3);
+  const auto circle = [](const math::Frame& f) { return *Profile::new_(f, {Seg2::arc({0, 0}, 1, 0, 2 * math::PI)}, {}); };
+  std::vector<std::pair<std::string, topo::Solid>> out;
+  auto framed = ff::sweep_along_framed(circle(math::Frame::new_(helix.point(helix.t0()), *helix.tangent(helix.t0()), {0, 0, 1})),
+                                       helix, std::nullopt);
+  auto locked = ff::sweep_along_framed(circle(math::Frame::new_({5, 0, 0}, {0, 1, 0}, {1, 0, 0})), helix,
+                                       ff::SweepAxis{{}, {0, 0, 1}});
+  EXPECT_TRUE(framed.has_value() && locked.has_value());
+  if (framed) out.emplace_back("framed helix sweep", std::move(*framed));
+  if (locked) out.emplace_back("axis-locked helix sweep", std::move(*locked));
+  return out;
+}
+
+TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
+  const std::vector<Pinned> pinned = {
+      {"framed helix sweep body", 0, 0xac97683bf761ee5full},
+      {"framed helix sweep inversions", 0, 0x509d51f0032f6b68ull},
+      {"framed helix sweep checks", 0, 0x7f08a4bf3e52fd82ull},
+      {"axis-locked helix sweep body", 0, 0x3aa9a3df7dae6d6aull},
+      {"axis-locked helix sweep inversions", 0, 0xf4eb117e81170aedull},
+      {"axis-locked helix sweep checks", 0, 0x0946c781df9eeeffull},
+      {"broken framed helix sweep checks", 0, 0x67b8c0eab329cfbbull},
+      {"revolved sphere inversions", 0, 0xc536a8583bc89f73ull},
+      {"rational field inversions", 0, 0x564aa57fa5cb9e6eull},
+  };
+  std::vector<Pinned> got;
+  std::mt19937_64 rng(41);
+  const auto sweeps = helix_sweeps();
+  for (const auto& [name, solid] : sweeps) {
+    base::Hasher body, inverted, checked;
+    solid_bits(body, solid);
+    for (const auto& f : solid.faces)
+      if (const auto* n = f.surface.as<geom::surface::Surface::Nurbs>()) inversions(inverted, *n->s, rng);
+    checks(checked, solid);
+    got.push_back({name + " body", 0, body.finish()});
+    got.push_back({name + " inversions", 0, inverted.finish()});
+    got.push_back({name + " checks", 0, checked.finish()});
+  }
+  // The framed sweep with a vertex moved off its edges and a side face moved off its edges: the sentences carry
+  // the distances the inversion finds.
+  ASSERT_FALSE(sweeps.empty());
+  topo::Solid broken = sweeps.front().second;
+  broken.vertices[0] += Vec3{0, 0, 3e-5};
+  for (auto& f : broken.faces)
+    if (const auto* n = f.surface.as<geom::surface::Surface::Nurbs>()) {
+      math::Transform t;
+      t.t = {2e-5, -1e-5, 0};
+      f.surface = geom::surface::Surface{geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(n->s->transform(t))}};
+      break;
+    }
+  const auto found = topo::validate::check(broken, false);
+  const auto has = [&](std::string_view words) {
+    return std::any_of(found.begin(), found.end(), [&](const std::string& p) { return p.find(words) != std::string::npos; });
+  };
+  EXPECT_TRUE(has(": end off vertex 0 by ") && has(" off surface by ")) << topo::validate::joined(found);
+  base::Hasher problems;
+  checks(problems, broken);
+  got.push_back({"broken framed helix sweep checks", 0, problems.finish()});
+
+  // Freeform surfaces with poles and bumps.
+  const auto half = *NurbsCurve::from_circle_arc(math::Frame::new_({}, {0, 1, 0}, {1, 0, 0}), 2, -math::PI / 2, math::PI / 2);
+  const auto sphere = *NurbsSurface::revolve(half, {}, {0, 0, 1}, 2 * math::PI);
+  geom::nurbs::surface::Net net(6, std::vector<Vec3>(5));
+  geom::nurbs::surface::WeightNet weights(6, std::vector<double>(5));
+  std::uniform_real_distribution<double> bump(-0.4, 0.4), weight(0.6, 1.8);
+  for (std::size_t i = 0; i < 6; ++i)
+    for (std::size_t j = 0; j < 5; ++j) {
+      net[i][j] = {double(i), double(j), bump(rng)};
+      weights[i][j] = weight(rng);
+    }
+  const auto field = *NurbsSurface::new_(3, 2, geom::nurbs::knot::clamped_uniform(3, 6),
+                                         geom::nurbs::knot::clamped_uniform(2, 5), net, weights);
+  for (const auto& [name, s] : {std::pair{"revolved sphere", &sphere}, std::pair{"rational field", &field}}) {
+    base::Hasher h;
+    inversions(h, *s, rng);
+    got.push_back({std::string(name) + " inversions", 0, h.finish()});
+  }
+  expect_pinned(pinned, got);
 }
 
 }  // namespace

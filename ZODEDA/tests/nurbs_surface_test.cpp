@@ -390,6 +390,46 @@ TEST(NurbsSurfaceInversion, SeedGridSize) {
   EXPECT_EQ(grid.spacing, spacing);
 }
 
+// The grid's points are eval's bit for bit, and its search tree holds every sample once in leaves of at most four
+// under boxes that contain them, so box queries find what a scan of every sample finds; thin grids included.
+TEST(NurbsSurfaceInversion, SeedGridPointsAndTreeAgainstAScan) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Shape {
+    std::size_t p, q, nu, nv;
+  };
+  for (const Shape& shape : {Shape{3, 2, 9, 6}, Shape{1, 1, 2, 2}, Shape{2, 1, 12, 2}, Shape{1, 3, 2, 11}}) {
+    const auto s = random_field(rng, shape.p, shape.q, shape.nu, shape.nv, 2.0);
+    const auto& grid = s.seed_grid();
+    const std::size_t n = grid.samples.size();
+    for (const auto& sample : grid.samples) ASSERT_EQ(sample.point, s.eval(sample.u, sample.v));
+    const auto& tree = grid.bvh;
+    ASSERT_EQ(tree.items.size(), n);
+    EXPECT_EQ(std::set<std::size_t>(tree.items.begin(), tree.items.end()).size(), n);
+    const auto holds = [](const cadkernel::math::BBox& outer, const cadkernel::math::BBox& inner) {
+      return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+             inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
+    };
+    for (const auto& node : tree.nodes) {
+      if (node.count > 0) {
+        EXPECT_LE(node.count, 4u);
+        for (std::size_t k = node.start; k < node.start + node.count; ++k) EXPECT_TRUE(holds(node.bbox, grid.boxes[tree.items[k]]));
+      } else {
+        EXPECT_TRUE(holds(node.bbox, tree.nodes[node.start].bbox) && holds(node.bbox, tree.nodes[node.start + 1].bbox));
+      }
+    }
+    for (int k = 0; k < 20; ++k) {
+      const Vec3 c{unit(rng) * double(shape.nu), unit(rng) * double(shape.nv), 4.0 * unit(rng) - 2.0};
+      const double r = 0.05 + unit(rng);
+      const cadkernel::math::BBox query{c - Vec3{r, r, r}, c + Vec3{r, r, r}};
+      std::vector<std::size_t> scan;
+      for (std::size_t i = 0; i < n; ++i)
+        if (cadkernel::bvh::boxes_meet(grid.boxes[i], query, 0.0)) scan.push_back(i);
+      EXPECT_EQ(tree.overlapping(grid.boxes, query, 0.0), scan);
+    }
+  }
+}
+
 TEST(NurbsSurfaceInversion, RandomSurfacesInvertTheirOwnPoints) {
   std::mt19937_64 rng(23);
   std::uniform_real_distribution<double> unit(0.0, 1.0);

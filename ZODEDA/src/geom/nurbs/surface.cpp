@@ -83,8 +83,16 @@ std::pair<double, double> NurbsSurface::clamp(double u, double v) const {
   return {limit(u, d.u), limit(v, d.v)};
 }
 
+// Degrees above the fixed width go through the general table, kept out of line so that it does not weigh on the
+// fixed path of eval.
+namespace {
+[[gnu::noinline]] Vec3 point_above_fixed_degrees(const NurbsSurface& s, double u, double v) {
+  return s.derivs_n(0, u, v)[0][0];
+}
+}  // namespace
+
 Vec3 NurbsSurface::eval(double u, double v) const {
-  if (!detail::fixed_degrees(*this)) return derivs_n(0, u, v)[0][0];
+  if (!detail::fixed_degrees(*this)) return point_above_fixed_degrees(*this, u, v);
   const auto [cu, cv] = clamp(u, v);
   const std::size_t p = degree_u_, q = degree_v_;
   const std::size_t su = knot::find_span(knots_u_, p, cu);
@@ -121,7 +129,7 @@ DerivTable NurbsSurface::derivs_n(std::size_t d, double u, double v) const {
   const auto bu = knot::basis_ders(knots_u_, p, su, d, cu);
   const auto bv = knot::basis_ders(knots_v_, q, sv, d, cv);
   const std::size_t w = d + 1;
-  std::vector<Hp> temp(q + 1);
+  std::vector<Hp> temp(w * (q + 1));
   std::vector<Hp> aw(w * w);
   detail::homogeneous_ders(
       *this, su, sv, d, [&](std::size_t k, std::size_t i) { return bu[k][i]; },

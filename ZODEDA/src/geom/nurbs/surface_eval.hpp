@@ -14,32 +14,48 @@ inline constexpr std::size_t FIXED_DEGREE = knot::MAX_INTO_DEGREE;
 inline constexpr std::size_t FIXED_WIDTH = FIXED_DEGREE + 1;
 
 // Binomial coefficient as a running product in floating point.
-inline double binomial(std::size_t n, std::size_t k) {
+constexpr double running_binomial(std::size_t n, std::size_t k) {
   double c = 1.0;
   for (std::size_t i = 1; i <= k; ++i) c = c * static_cast<double>(n - k + i) / static_cast<double>(i);
   return c;
 }
 
+// The running products for n up to the fixed width, formed once.
+inline constexpr std::size_t BINOMIAL_ROWS = FIXED_WIDTH;
+inline constexpr auto BINOMIALS = [] {
+  std::array<std::array<double, BINOMIAL_ROWS>, BINOMIAL_ROWS> t{};
+  for (std::size_t n = 0; n < BINOMIAL_ROWS; ++n)
+    for (std::size_t k = 0; k <= n; ++k) t[n][k] = running_binomial(n, k);
+  return t;
+}();
+
+inline double binomial(std::size_t n, std::size_t k) {
+  return n < BINOMIAL_ROWS && k <= n ? BINOMIALS[n][k] : running_binomial(n, k);
+}
+
 // aw[k·(d+1) + l] = Σ Nu(k, i)·Nv(l, j)·h(su − p + i, sv − q + j) for k + l ≤ d; nu(k, i) and nv(l, j) read the
-// basis derivative tables (zero above the degree); temp holds q + 1 entries.
+// basis derivative tables (zero above the degree); temp holds (d + 1)·(q + 1) entries. Each control point is
+// weighted once; every sum keeps its order.
 template <class Nu, class Nv>
 void homogeneous_ders(const NurbsSurface& s, std::size_t su, std::size_t sv, std::size_t d, Nu&& nu, Nv&& nv, Hp* aw,
                       Hp* temp) {
   const std::size_t p = s.degree_u(), q = s.degree_v();
   const auto& ctrl = s.ctrl();
   const auto& weights = s.weights();
-  for (std::size_t k = 0; k <= d; ++k) {
-    for (std::size_t c = 0; c <= q; ++c) {
-      Hp sum{};
-      for (std::size_t r = 0; r <= p; ++r) {
-        const std::size_t i = su - p + r, j = sv - q + c;
-        sum += Hp::of(ctrl[i][j], weights[i][j]) * nu(k, r);
-      }
-      temp[c] = sum;
+  // temp[k·(q+1) + c] = Σ_r Nu(k, r)·h(su − p + r, sv − q + c)
+  for (std::size_t c = 0; c <= q; ++c) {
+    for (std::size_t k = 0; k <= d; ++k) temp[k * (q + 1) + c] = Hp{};
+    for (std::size_t r = 0; r <= p; ++r) {
+      const std::size_t i = su - p + r, j = sv - q + c;
+      const Hp h = Hp::of(ctrl[i][j], weights[i][j]);
+      for (std::size_t k = 0; k <= d; ++k) temp[k * (q + 1) + c] += h * nu(k, r);
     }
+  }
+  for (std::size_t k = 0; k <= d; ++k) {
+    const Hp* row = temp + k * (q + 1);
     for (std::size_t l = 0; l + k <= d; ++l) {
       Hp sum{};
-      for (std::size_t c = 0; c <= q; ++c) sum += temp[c] * nv(l, c);
+      for (std::size_t c = 0; c <= q; ++c) sum += row[c] * nv(l, c);
       aw[k * (d + 1) + l] = sum;
     }
   }
@@ -114,7 +130,7 @@ std::array<math::Vec3, (D + 1) * (D + 1)> fixed_ders(const NurbsSurface& s, doub
   knot::basis_ders_in(s.knots_u(), p, su, D, cu, ndu, left_right, a, std::span(bu).first((D + 1) * (p + 1)));
   knot::basis_ders_in(s.knots_v(), q, sv, D, cv, ndu, left_right, a, std::span(bv).first((D + 1) * (q + 1)));
   // Rows above a degree are not written: they stay zero from the initialisation.
-  std::array<Hp, FIXED_WIDTH> temp;
+  std::array<Hp, (D + 1) * FIXED_WIDTH> temp;
   std::array<Hp, (D + 1) * (D + 1)> aw;
   homogeneous_ders(
       s, su, sv, D, [&](std::size_t k, std::size_t i) { return k <= p ? bu[k * (p + 1) + i] : 0.0; },

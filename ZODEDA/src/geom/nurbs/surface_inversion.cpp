@@ -2,7 +2,9 @@
 // by Newton iterations seeded in every Bezier patch whose control box the line meets.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <tuple>
+#include <vector>
 
 #include "base/order.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
@@ -29,8 +31,11 @@ constexpr int STEP_HALVINGS = 30;
 constexpr int LINE_STEPS = 30;
 // Bisection steps placing the seed ring around a pole.
 constexpr int POLE_RING_HALVINGS = 50;
-// Depth bound of the explicit search stack: a median-split tree over fewer than 2^64 samples is shallower.
+// Depth bound of the explicit search stack: a tree halving its index ranges over fewer than 2^64 samples is
+// shallower.
 constexpr std::size_t STACK_DEPTH = 130;
+// Samples per leaf of the grid's search tree.
+constexpr std::size_t LEAF_SAMPLES = 4;
 
 double box_distance(const BBox& b, Vec3 p) {
   const Vec3 c{std::clamp(p.x, b.min.x, b.max.x), std::clamp(p.y, b.min.y, b.max.y), std::clamp(p.z, b.min.z, b.max.z)};
@@ -66,19 +71,103 @@ Second second_derivs(const NurbsSurface& surface, double u, double v) {
   return {t[0][0], t[1][0], t[0][1], t[2][0], t[1][1], t[0][2]};
 }
 
+// The grid's points, summed as eval sums them, so that they are eval's to the bit: eval's inner sum over a
+// control row depends on that row and the column's v alone, so it is formed once per control row and column
+// and shared by every u whose span takes that row.
+std::vector<SeedSample> grid_points(const NurbsSurface& s, std::span<const double> us, std::span<const double> vs) {
+  std::vector<SeedSample> out;
+  out.reserve(us.size() * vs.size());
+  if (!detail::fixed_degrees(s)) {
+    for (const double u : us)
+      for (const double v : vs) out.push_back({u, v, s.eval(u, v)});
+    return out;
+  }
+  const std::size_t p = s.degree_u(), q = s.degree_v();
+  const auto& ctrl = s.ctrl();
+  const auto& weights = s.weights();
+  const std::size_t columns = vs.size();
+  // parts[i · columns + j]: the sum over control row i against the basis of column j.
+  std::vector<Hp> parts(ctrl.size() * columns);
+  knot::BasisArray nv;
+  for (std::size_t j = 0; j < columns; ++j) {
+    const double cv = s.clamp(us.front(), vs[j]).second;
+    const std::size_t sv = knot::find_span(s.knots_v(), q, cv);
+    knot::basis_into(s.knots_v(), q, sv, cv, nv);
+    for (std::size_t i = 0; i < ctrl.size(); ++i) {
+      Hp part{};
+      for (std::size_t c = 0; c <= q; ++c) part += Hp::of(ctrl[i][sv - q + c], weights[i][sv - q + c]) * nv[c];
+      parts[i * columns + j] = part;
+    }
+  }
+  knot::BasisArray nu;
+  for (const double u : us) {
+    const double cu = s.clamp(u, vs.front()).first;
+    const std::size_t su = knot::find_span(s.knots_u(), p, cu);
+    knot::basis_into(s.knots_u(), p, su, cu, nu);
+    for (std::size_t j = 0; j < columns; ++j) {
+      Hp sum{};
+      for (std::size_t r = 0; r <= p; ++r) sum += parts[(su - p + r) * columns + j] * nu[r];
+      out.push_back({u, vs[j], sum.point()});
+    }
+  }
+  return out;
+}
+
+// The search tree of the grid: index rectangles halved across their longer side down to at most four samples,
+// so that each node holds a patch of neighbouring samples. Built in one pass without sorting; any tree gives the
+// searches the same answers, which depend only on the samples.
+struct GridTree {
+  const SeedGrid& grid;
+  bvh::Bvh& tree;
+
+  void build(std::size_t node, std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+    const std::size_t rows = r1 - r0, cols = c1 - c0;
+    if (rows * cols <= LEAF_SAMPLES) {
+      BBox box;
+      tree.nodes[node].start = tree.items.size();
+      tree.nodes[node].count = rows * cols;
+      for (std::size_t r = r0; r < r1; ++r)
+        for (std::size_t c = c0; c < c1; ++c) {
+          const std::size_t i = r * grid.nv + c;
+          tree.items.push_back(i);
+          box.grow(grid.boxes[i]);
+        }
+      tree.nodes[node].bbox = box;
+      return;
+    }
+    const std::size_t first = tree.nodes.size();
+    tree.nodes.push_back(bvh::Node{BBox::empty(), 0, 0});
+    tree.nodes.push_back(bvh::Node{BBox::empty(), 0, 0});
+    tree.nodes[node].start = first;
+    tree.nodes[node].count = 0;
+    if (rows >= cols) {
+      const std::size_t mid = r0 + rows / 2;
+      build(first, r0, mid, c0, c1);
+      build(first + 1, mid, r1, c0, c1);
+    } else {
+      const std::size_t mid = c0 + cols / 2;
+      build(first, r0, r1, c0, mid);
+      build(first + 1, r0, r1, mid, c1);
+    }
+    BBox box = tree.nodes[first].bbox;
+    box.grow(tree.nodes[first + 1].bbox);
+    tree.nodes[node].bbox = box;
+  }
+};
+
 SeedGrid build_seed_grid(const NurbsSurface& s) {
   SeedGrid grid;
   const auto us = knot::sample_params(s.knots_u(), s.degree_u(), SEED_SAMPLES_PER_SPAN);
   const auto vs = knot::sample_params(s.knots_v(), s.degree_v(), SEED_SAMPLES_PER_SPAN);
   grid.nv = vs.size();
   if (us.empty() || vs.empty()) return grid;
-  grid.samples.reserve(us.size() * vs.size());
-  for (const double u : us) {
-    for (const double v : vs) grid.samples.push_back({u, v, s.eval(u, v)});
-  }
+  grid.samples = grid_points(s, us, vs);
   grid.boxes.reserve(grid.samples.size());
   for (const auto& sample : grid.samples) grid.boxes.push_back(BBox{sample.point, sample.point});
-  grid.bvh = bvh::Bvh::new_(grid.boxes);
+  grid.bvh.items.reserve(grid.samples.size());
+  grid.bvh.nodes.reserve(2 * grid.samples.size());
+  grid.bvh.nodes.push_back(bvh::Node{BBox::empty(), 0, 0});
+  GridTree{grid, grid.bvh}.build(0, 0, us.size(), 0, vs.size());
   for (std::size_t i = 0; i < grid.samples.size(); ++i) {
     if ((i + 1) % grid.nv != 0) {
       grid.spacing = std::max(grid.spacing, grid.samples[i].point.distance(grid.samples[i + 1].point));

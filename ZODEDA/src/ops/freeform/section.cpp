@@ -3,9 +3,15 @@
 #include "cadkernel/ops/freeform/section.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/panic.hpp"
 #include "base/try.hpp"
@@ -102,6 +108,54 @@ Result<std::vector<NurbsCurve>> Section::curves() const {
   return out;
 }
 
+namespace {
+
+using Segments = std::vector<std::pair<Seg2, std::uint64_t>>;
+
+// The mean of the segments' polygon in plane coordinates; none for an empty polygon.
+std::optional<Vec2> plane_mean(const Segments& segments) {
+  std::vector<Seg2> segs;
+  segs.reserve(segments.size());
+  for (const auto& [seg, tag] : segments) segs.push_back(seg);
+  const auto poly = profile::loop_polygon(segs);
+  if (poly.empty()) return std::nullopt;
+  Vec2 sum;
+  for (const Vec2 p : poly) sum = sum + p;
+  return sum / static_cast<double>(poly.size());
+}
+
+// Whether the two lists hold the same segments, bit for bit (splines by identity).
+bool same_segments(const Segments& a, const Segments& b) {
+  const auto bits = [](std::initializer_list<double> x, std::initializer_list<double> y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](double p, double q) {
+      return std::bit_cast<std::uint64_t>(p) == std::bit_cast<std::uint64_t>(q);
+    });
+  };
+  const auto same = [&](const Seg2& x, const Seg2& y) {
+    if (x.kind.index() != y.kind.index()) return false;
+    if (const auto* l = x.as<Seg2::Line>()) {
+      const auto* m = y.as<Seg2::Line>();
+      return bits({l->start.x, l->start.y, l->end.x, l->end.y}, {m->start.x, m->start.y, m->end.x, m->end.y});
+    }
+    if (const auto* c = x.as<Seg2::Arc>()) {
+      const auto* d = y.as<Seg2::Arc>();
+      return bits({c->radius, c->start, c->sweep, c->centre.x, c->centre.y},
+                  {d->radius, d->start, d->sweep, d->centre.x, d->centre.y});
+    }
+    return x.as<Seg2::Spline>()->s == y.as<Seg2::Spline>()->s;
+  };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!same(a[i].first, b[i].first)) return false;
+  return true;
+}
+
+Vec3 placed_mean(const Section& s, const std::optional<Vec2>& mean) {
+  return mean ? s.placement.apply(on_plane(*mean)) : s.placement.t;
+}
+
+}  // namespace
+
 Vec3 Section::centroid() const {
   if (explicit_curves) {
     Vec3 sum;
@@ -109,14 +163,24 @@ Vec3 Section::centroid() const {
     if (explicit_curves->empty()) return placement.t;
     return sum / static_cast<double>(explicit_curves->size());
   }
-  std::vector<Seg2> segs;
-  segs.reserve(segments.size());
-  for (const auto& [seg, tag] : segments) segs.push_back(seg);
-  const auto poly = profile::loop_polygon(segs);
-  if (poly.empty()) return placement.t;
-  Vec2 sum;
-  for (const Vec2 p : poly) sum = sum + p;
-  return placement.apply(on_plane(sum / static_cast<double>(poly.size())));
+  return placed_mean(*this, plane_mean(segments));
+}
+
+std::vector<Vec3> centroids(std::span<const Section> sections) {
+  std::vector<Vec3> out;
+  out.reserve(sections.size());
+  const Section* last = nullptr;  // the last section placed from its segments, and its plane mean
+  std::optional<Vec2> mean;
+  for (const Section& s : sections) {
+    if (s.explicit_curves) {
+      out.push_back(s.centroid());
+      continue;
+    }
+    if (!last || !same_segments(last->segments, s.segments)) mean = plane_mean(s.segments);
+    last = &s;
+    out.push_back(placed_mean(s, mean));
+  }
+  return out;
 }
 
 Result<profile::PlacedCurve> Section::edge_curve(std::size_t j) const {
@@ -161,12 +225,16 @@ Result<NurbsCurve> segment_curve(const Seg2& seg, const Transform& t) {
 bool is_closed(const NurbsCurve& c) { return c.point(c.t0()).distance(c.point(c.t1())) < tol::LINEAR; }
 
 Result<std::vector<double>> section_params(std::span<const Section> sections) {
+  return section_params_of(centroids(sections));
+}
+
+Result<std::vector<double>> section_params_of(std::span<const Vec3> centres) {
   std::vector<double> out;
-  out.reserve(sections.size());
+  out.reserve(centres.size());
   double total = 0.0;
   Vec3 prev;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    const Vec3 c = sections[i].centroid();
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    const Vec3 c = centres[i];
     if (i > 0) total += c.distance(prev);
     out.push_back(total);
     prev = c;

@@ -50,15 +50,13 @@ Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs,
     const auto& run = runs[r];
     const std::size_t n = run.size();
     if (n < 2) return std::unexpected(fail("loft needs at least two sections"));
-    std::vector<Vec3> centres;
-    centres.reserve(n);
-    for (const auto& s : run) centres.push_back(s.centroid());
+    const std::vector<Vec3> centres = centroids(run);
     for (std::size_t i = 0; i + 1 < n; ++i) {
       if (run[i].explicit_curves) continue;
       if (!(run[i].normal().dot(centres[i + 1] - centres[i]) > 0.0))
         return std::unexpected(fail("section planes must face the next section"));
     }
-    auto params = section_params(run);
+    auto params = section_params_of(centres);
     BASE_TRY(params);
     const std::vector<double>& t = *params;
     double chord = 0.0;

@@ -52,8 +52,12 @@ math::Transform frame_local(const math::Frame& frame);
 Result<geom::nurbs::curve::NurbsCurve> segment_curve(const profile::Seg2& segment, const math::Transform& placement);
 // The two ends lie within the linear tolerance.
 bool is_closed(const geom::nurbs::curve::NurbsCurve& curve);
+// The sections' centroids; neighbours with the same segments share the work.
+std::vector<math::Vec3> centroids(std::span<const Section> sections);
 // Chord-length parameters of the centroids from 0 to 1; "coincident sections" when all centroids coincide.
 Result<std::vector<double>> section_params(std::span<const Section> sections);
+// The same from the centroids.
+Result<std::vector<double>> section_params_of(std::span<const math::Vec3> centres);
 // Two stations per distinct knot span, never fewer than 8.
 std::size_t sweep_station_count(std::span<const double> knots);
 // The start frame followed by one frame per station, transported by double reflection.
