@@ -196,11 +196,25 @@ const std::vector<LoopSample>* remembered(SampleMemo& memo, const Coedge& ce, st
   return nullptr;
 }
 
+// The memo's chord sampling of an edge, empty until the edge is first sampled.
+geom::curve::SampleTrace& trace_of(SampleMemo& memo, std::size_t edge) {
+  const std::size_t n = memo.traces.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t at = (memo.next_trace + k) % n;
+    if (memo.traces[at].first == edge) {
+      memo.next_trace = at + 1;
+      return memo.traces[at].second;
+    }
+  }
+  memo.next_trace = n + 1;
+  return memo.traces.emplace_back(edge, geom::curve::SampleTrace{}).second;
+}
+
 }  // namespace
 
 std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
                                      SampleMemo* memo) {
-  if (memo && memo->face != &face) *memo = {&face, {}, 0};
+  if (memo && memo->face != &face) *memo = {&face, {}, 0, {}, 0};
   const Surface& surf = face.surface;
   const auto* nurbs = surf.as<Surface::Nurbs>();
   const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
@@ -211,7 +225,9 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
   std::vector<Pole> poles;
   for (const Coedge& ce : loop) {
     const Edge& e = solid.edge(ce.edge);
-    ts = e.curve.sample(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE);
+    ts = memo && e.curve.as<Curve::Nurbs>()
+             ? geom::curve::sample_traced(e.curve, e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, trace_of(*memo, ce.edge))
+             : e.curve.sample(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE);
     if (ts.empty()) continue;
     if (!ce.fwd) std::reverse(ts.begin(), ts.end());
     if (memo) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cadkernel/geom/sample_trace.hpp"
 #include "cadkernel/math.hpp"
 
 namespace cadkernel::topo {
@@ -44,6 +45,9 @@ struct SampleMemo {
   std::vector<Entry> entries;
   // Where the next lookup starts: a second sampling visits the coedges in the same order.
   std::size_t next = 0;
+  // The finest chord sampling of each NURBS edge met, by edge index, looked up the same way.
+  std::vector<std::pair<std::size_t, geom::curve::SampleTrace>> traces;
+  std::size_t next_trace = 0;
 };
 
 struct NearestBoundary {
