@@ -14,6 +14,7 @@
 
 #include "base/hash.hpp"
 #include "base/numtext.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/io/inflate.hpp"
 #include "cadkernel/io/native.hpp"
