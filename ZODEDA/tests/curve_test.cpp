@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
 
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/sample_trace.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "nurbs_curve_fixture.hpp"
@@ -16,6 +19,7 @@ namespace {
 using cadkernel::geom::curve::Curve;
 using cadkernel::geom::curve::ellipse_closest;
 using cadkernel::geom::curve::PolyCurve;
+using cadkernel::geom::curve::sample_traced;
 using cadkernel::geom::nurbs::curve::NurbsCurve;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::BBox;
@@ -163,6 +167,56 @@ TEST(Curve, RandomNurbsSamplesStayWithinTheChord) {
     const Curve c = nurbs(n);
     EXPECT_LE(worst_chord(c, c.sample(n.t0(), n.t1(), chord, 0.5)), chord) << "random " << i << " chord " << chord;
   }
+}
+
+// A sampling replayed from the trace of a finer one equals the sampling taken afresh, bit for bit, on random
+// curves of every degree (rational or not, with near-flat and S-shaped spans where the hull test decides) and
+// arcs, at coarser chords up to far beyond the curve's size; a finer chord or another range or angle samples
+// afresh and the trace keeps the finest sampling.
+TEST(Curve, NurbsSamplingReplayedFromAFinerTraceIsTheFreshSampling) {
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> exponent(-4, -0.5), factor(1.0, 3.0);
+  const auto bits = [](const V& s) {
+    std::vector<std::uint64_t> out;
+    for (const double t : s) out.push_back(std::bit_cast<std::uint64_t>(t));
+    return out;
+  };
+  std::vector<std::pair<Curve, std::pair<double, double>>> curves;
+  for (int i = 0; i < 60; ++i) {
+    const NurbsCurve n = curve_fixture::random_curve(rng, i % 2 == 0, i % 3 != 0);
+    curves.push_back({nurbs(n), {n.t0(), n.t1()}});
+  }
+  curves.push_back({nurbs(*NurbsCurve::from_circle_arc(WORLD, 2, 0, PI)), {0.0, 1.0}});
+  curves.push_back(
+      {nurbs(*NurbsCurve::polynomial(3, V{0, 0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1, 1},
+                                     P{{10, 3, 0}, {8, 7, 0}, {6, 2, 0}, {4, 9, 0}, {2, 4, 0}, {0, 3, 0}})),
+       {0.2, 0.9}});
+  std::size_t replayed = 0;
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    const auto& [c, range] = curves[i];
+    const auto [lo, hi] = range;
+    cadkernel::geom::curve::SampleTrace trace;
+    const double fine = std::pow(10.0, exponent(rng));
+    const double angle = i % 2 == 0 ? 0.2 : 0.5;
+    ASSERT_EQ(bits(sample_traced(c, lo, hi, fine, angle, trace)), bits(c.sample(lo, hi, fine, angle))) << i;
+    for (const double k : {1.0, factor(rng), factor(rng) * 10.0, 1e6}) {
+      EXPECT_EQ(bits(sample_traced(c, lo, hi, fine * k, angle, trace)), bits(c.sample(lo, hi, fine * k, angle)))
+          << i << " chord " << fine << " × " << k;
+      ++replayed;
+    }
+    EXPECT_EQ(trace.chord, fine) << i;
+    EXPECT_EQ(bits(sample_traced(c, lo, 0.5 * (lo + hi), fine, angle, trace)),
+              bits(c.sample(lo, 0.5 * (lo + hi), fine, angle)));
+    EXPECT_EQ(bits(sample_traced(c, lo, hi, fine, 0.7 * angle, trace)), bits(c.sample(lo, hi, fine, 0.7 * angle)));
+    EXPECT_EQ(bits(sample_traced(c, lo, hi, 0.5 * fine, angle, trace)), bits(c.sample(lo, hi, 0.5 * fine, angle)));
+    EXPECT_EQ(trace.chord, 0.5 * fine) << i;
+    EXPECT_EQ(bits(sample_traced(c, lo, hi, 0.75 * fine, angle, trace)), bits(c.sample(lo, hi, 0.75 * fine, angle)));
+  }
+  EXPECT_GT(replayed, 0u);
+  const Curve circle = Curve::Circle{WORLD, 1};
+  cadkernel::geom::curve::SampleTrace untouched;
+  EXPECT_EQ(sample_traced(circle, 0, 2, 0.01, 0.2, untouched), circle.sample(0, 2, 0.01, 0.2));
+  EXPECT_FALSE(untouched.recorded);
 }
 
 TEST(Curve, PointParameterPointRoundTrips) {

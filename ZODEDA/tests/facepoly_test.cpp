@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
@@ -481,6 +483,58 @@ TEST(FacePoly, NurbsLoopSamplesAreFootPointsOfTheirPoints) {
     }
   }
   EXPECT_GT(compared, 1000u);
+}
+
+// Same polygons bit for bit, points and parameters.
+bool same_bits(const FacePoly& a, const FacePoly& b) {
+  const auto eq = [](double x, double y) { return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y); };
+  if (a.loops.size() != b.loops.size()) return false;
+  for (std::size_t i = 0; i < a.loops.size(); ++i) {
+    if (a.loops[i].size() != b.loops[i].size() || a.pts[i].size() != b.pts[i].size()) return false;
+    for (std::size_t k = 0; k < a.loops[i].size(); ++k) {
+      const Vec2 p = a.loops[i][k], q = b.loops[i][k];
+      const Vec3 r = a.pts[i][k], t = b.pts[i][k];
+      if (!eq(p.x, q.x) || !eq(p.y, q.y) || !eq(r.x, t.x) || !eq(r.y, t.y) || !eq(r.z, t.z)) return false;
+    }
+  }
+  return true;
+}
+
+// A memo filled by the box or by a sampling at one tolerance changes nothing that a later sampling of the same
+// face gives at another, finer or coarser; sampling again at the same tolerance takes every coedge from it,
+// and a memo handed another face starts afresh.
+TEST(FacePoly, SampleMemoLeavesPolygonsAsTheyWere) {
+  std::vector<std::pair<std::string, Solid>> bodies;
+  for (const auto& [name, s] : named()) bodies.emplace_back(name, nurbs_form(s));
+  bodies.emplace_back("cone", nurbs_form(hand_cone(1.0, 2.0)));
+  std::size_t reused = 0;
+  for (const auto& [name, s] : bodies) {
+    const double size = s.size();
+    for (std::size_t i = 0; i < s.faces.size(); ++i) {
+      const Face& f = s.faces[i];
+      SampleMemo memo;
+      const auto box = face_bbox(s, i, &memo);
+      EXPECT_EQ(box.min, face_bbox(s, i).min) << name << " face " << i;
+      EXPECT_EQ(box.max, face_bbox(s, i).max) << name << " face " << i;
+      for (const double chord : {1e-3 * size, 1.2e-3 * size, 2e-4 * size, 1e-2 * size}) {
+        const auto fresh = FacePoly::of_loops(s, f, f.loops, chord);
+        EXPECT_TRUE(same_bits(fresh, FacePoly::of_loops(s, f, f.loops, chord, &memo)))
+            << name << " face " << i << " chord " << chord;
+        const std::size_t kept = memo.entries.size();
+        EXPECT_TRUE(same_bits(fresh, FacePoly::of_loops(s, f, f.loops, chord, &memo))) << name << " face " << i;
+        EXPECT_EQ(memo.entries.size(), kept) << name << " face " << i << ": every coedge comes from the memo";
+        reused += kept;
+      }
+      if (i + 1 < s.faces.size()) {
+        const Face& g = s.faces[i + 1];
+        EXPECT_TRUE(same_bits(FacePoly::of_loops(s, g, g.loops, 1e-3 * size),
+                              FacePoly::of_loops(s, g, g.loops, 1e-3 * size, &memo)))
+            << name << " face " << i + 1;
+        EXPECT_EQ(memo.face, &g);
+      }
+    }
+  }
+  EXPECT_GT(reused, 0u);
 }
 
 TEST(FacePoly, SolidBox) {

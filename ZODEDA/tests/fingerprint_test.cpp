@@ -1,7 +1,8 @@
-// Stored hashes of what the meshing, integration, compression and NURBS inversion paths give today: meshes of every
-// test body at three chords, the integrals of each face and body, the compressed benchmark input, and points
-// inverted onto swept and freeform surfaces with the checks of the swept bodies. Work that makes these paths
-// faster must leave every bit as it was; a failure prints the hash it got.
+// Stored hashes of what the meshing, integration, compression, NURBS inversion, analytic-recognition and
+// healing paths give today: meshes of every test body at three chords, the integrals of each face and body, the
+// compressed benchmark input, points inverted onto swept and freeform surfaces with the checks of the swept
+// bodies, and the exact and healed forms of freeform bodies. Work that makes these paths faster must leave every
+// bit as it was; a failure prints the hash it got.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,12 +18,16 @@
 
 #include "base/hash.hpp"
 #include "base/numtext.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/io/inflate.hpp"
+#include "cadkernel/io/native.hpp"
+#include "cadkernel/ops/analytic.hpp"
 #include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/ops/heal.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/render/png.hpp"
 #include "cadkernel/tess.hpp"
@@ -32,6 +37,7 @@
 #include "support/bodies.hpp"
 #include "support/codec_inputs.hpp"
 #include "support/hand_built.hpp"
+#include "support/nurbs_forms.hpp"
 
 namespace cadkernel {
 namespace {
@@ -165,6 +171,159 @@ TEST(Fingerprint, IntegralsOfEveryFaceAndBody) {
     got.push_back({name, 0, h.finish()});
   }
   expect_pinned(pinned, got);
+}
+
+// Hash of what an operation reported (already in h) and of the exact text of the solid it gave.
+std::uint64_t solid_hash(const topo::Solid& s, base::Hasher h = {}) {
+  h.str(io::native::write(s));
+  return h.finish();
+}
+
+std::uint64_t analytic_hash(const topo::Solid& s, ops::analytic::AnalyticFaces sel) {
+  const auto r = ops::analytic::make_analytic_faces_with(s, sel, {});
+  base::Hasher h;
+  if (!r) {
+    h.str(r.error().message());
+    return h.finish();
+  }
+  const auto& [out, report] = *r;
+  h.u64(report.faces.size());
+  for (const auto& [f, kind] : report.faces) h.u64(f), h.u64(kind);
+  h.u64(report.edges), h.u64(report.kept);
+  h.str(report.note.value_or("-"));
+  return solid_hash(out, h);
+}
+
+std::uint64_t heal_hash(const topo::Solid& s) {
+  const auto [out, notes] = ops::heal::heal(s);
+  base::Hasher h;
+  for (const auto& n : notes) h.str(n);
+  return solid_hash(out, h);
+}
+
+// Freeform bodies: the NURBS forms of the test bodies, one with a measured gap, and the benchmark's plate
+// on a 3 × 3 grid of holes.
+std::vector<std::pair<std::string, topo::Solid>> freeform_bodies() {
+  std::vector<std::pair<std::string, topo::Solid>> out;
+  for (auto& [name, solid] : support::named()) out.emplace_back(name, support::nurbs_form(solid));
+  out.emplace_back("cone", support::nurbs_form(support::hand_cone(1.0, 2.0)));
+  out.emplace_back("nurbs box", support::nurbs_box({0, 0, 0}, {10, 20, 30}));
+  topo::Solid gappy = support::nurbs_form(support::plate_with_hole(4.0, 3.0, 1.0, 0.5));
+  gappy.gap = 0.01;
+  out.emplace_back("gappy plate", std::move(gappy));
+  out.emplace_back("holes 3x3", support::nurbs_form(support::plate_with_holes(30.0, 30.0, 3.0, 2.0, 3, 3)));
+  return out;
+}
+
+// Turned versions for healing: every flag inverted, every loop and flag inverted (inside out), and every
+// third face turned.
+std::vector<std::pair<std::string, topo::Solid>> turned_bodies() {
+  std::vector<std::pair<std::string, topo::Solid>> out;
+  for (const auto& [name, solid] : freeform_bodies()) {
+    topo::Solid flags = solid, inside_out = solid, some = solid;
+    for (auto& f : flags.faces) f.reversed = !f.reversed;
+    for (auto& f : inside_out.faces) {
+      f.reversed = !f.reversed;
+      for (auto& loop : f.loops) {
+        std::reverse(loop.begin(), loop.end());
+        for (auto& ce : loop) ce.fwd = !ce.fwd;
+      }
+    }
+    for (std::size_t i = 0; i < some.faces.size(); i += 3) some.faces[i].reversed = !some.faces[i].reversed;
+    out.emplace_back(name + " flags", std::move(flags));
+    out.emplace_back(name + " inside out", std::move(inside_out));
+    out.emplace_back(name + " some", std::move(some));
+  }
+  return out;
+}
+
+std::vector<Pinned> recognition_and_healing() {
+  std::vector<Pinned> got;
+  using ops::analytic::AnalyticFaces;
+  for (const auto& [name, solid] : freeform_bodies())
+    for (const auto sel : {AnalyticFaces::All, AnalyticFaces::Curved, AnalyticFaces::Flat})
+      got.push_back({name, static_cast<double>(sel), analytic_hash(solid, sel)});
+  for (const auto& [name, solid] : turned_bodies()) got.push_back({name, 0, heal_hash(solid)});
+  return got;
+}
+
+TEST(Fingerprint, AnalyticRecognitionAndHealingOfFreeformBodies) {
+  // Recognition hashes carry the selection (0 All, 1 Curved, 2 Flat) in the second field.
+  const std::vector<Pinned> pinned = {
+      {"unit cube", 0, 0xf88dc32cf6055216ull},
+      {"unit cube", 1, 0x28774527bfcbea3eull},
+      {"unit cube", 2, 0xf88dc32cf6055216ull},
+      {"box", 0, 0x740de9cdbd6d33bbull},
+      {"box", 1, 0x9da4e9a02d88fcccull},
+      {"box", 2, 0x740de9cdbd6d33bbull},
+      {"cylinder", 0, 0x2bb8d5aee79d1f30ull},
+      {"cylinder", 1, 0x982842f7b33bde98ull},
+      {"cylinder", 2, 0xeff4ccfb20bcba98ull},
+      {"sphere", 0, 0xbb4f418e462e7894ull},
+      {"sphere", 1, 0xbb4f418e462e7894ull},
+      {"sphere", 2, 0x3c9fbe8b5f697075ull},
+      {"torus", 0, 0x4c97126e3fa41a6bull},
+      {"torus", 1, 0x4c97126e3fa41a6bull},
+      {"torus", 2, 0x4c97126e3fa41a6bull},
+      {"plate with hole", 0, 0x9e502db012769f82ull},
+      {"plate with hole", 1, 0xc01964218f59a710ull},
+      {"plate with hole", 2, 0x8449bb3ab3f15d25ull},
+      {"plate with holes", 0, 0x247291a9bb74865bull},
+      {"plate with holes", 1, 0xe701fd6d6404e6a7ull},
+      {"plate with holes", 2, 0x8bdf38359bad0342ull},
+      {"pillow", 0, 0x4c977fbabef72c5eull},
+      {"pillow", 1, 0xdcf2e5cffb05d154ull},
+      {"pillow", 2, 0xeececebc616aefd1ull},
+      {"cone", 0, 0xefe7d502029d99ecull},
+      {"cone", 1, 0x8db7d4f1c7bea67dull},
+      {"cone", 2, 0x1a2481d677e70b16ull},
+      {"nurbs box", 0, 0x2ffc8aa05ecb5d26ull},
+      {"nurbs box", 1, 0xcfeb3903a6c4adb3ull},
+      {"nurbs box", 2, 0x2ffc8aa05ecb5d26ull},
+      {"gappy plate", 0, 0x9e502db012769f82ull},
+      {"gappy plate", 1, 0xc01964218f59a710ull},
+      {"gappy plate", 2, 0x8449bb3ab3f15d25ull},
+      {"holes 3x3", 0, 0xe404b5a15671bf57ull},
+      {"holes 3x3", 1, 0x7517a7d74a209b9bull},
+      {"holes 3x3", 2, 0x5f8111e86e7e9a11ull},
+      {"unit cube flags", 0, 0x2a46b9c39f6efb3dull},
+      {"unit cube inside out", 0, 0xeeac0fee511f6ee0ull},
+      {"unit cube some", 0, 0x7114ee06487361d3ull},
+      {"box flags", 0, 0xfc04bb9f3b5ae09dull},
+      {"box inside out", 0, 0xb271cc179d00f91cull},
+      {"box some", 0, 0x77671b68a53bba43ull},
+      {"cylinder flags", 0, 0xa38da968b2f4c4a6ull},
+      {"cylinder inside out", 0, 0x0d6fb956a601e395ull},
+      {"cylinder some", 0, 0x071386b996f4c8cfull},
+      {"sphere flags", 0, 0x5c55979a36f4c6c8ull},
+      {"sphere inside out", 0, 0xdf0ebf9fe51fc321ull},
+      {"sphere some", 0, 0x876d0f1da67b1cc1ull},
+      {"torus flags", 0, 0x4157b765fcb8305cull},
+      {"torus inside out", 0, 0x7d1b9237a5b77f23ull},
+      {"torus some", 0, 0xf0e735ca9f17884dull},
+      {"plate with hole flags", 0, 0x19fffb070d9eede3ull},
+      {"plate with hole inside out", 0, 0xcc06b2370c0925eeull},
+      {"plate with hole some", 0, 0xbcf18a6be79e851aull},
+      {"plate with holes flags", 0, 0xf606faa7c75930adull},
+      {"plate with holes inside out", 0, 0xe62197e4474cf9b8ull},
+      {"plate with holes some", 0, 0x356230fac6991057ull},
+      {"pillow flags", 0, 0xbe8b440a248e4f6cull},
+      {"pillow inside out", 0, 0xd6c87c8925b605b1ull},
+      {"pillow some", 0, 0x3097a24106c1d73aull},
+      {"cone flags", 0, 0x90cb8765fc4a8576ull},
+      {"cone inside out", 0, 0xc10b6cbca3e18ebaull},
+      {"cone some", 0, 0x82b849e80ef37843ull},
+      {"nurbs box flags", 0, 0xa1e75c6a147dad23ull},
+      {"nurbs box inside out", 0, 0x132ee7d2c0f7a25cull},
+      {"nurbs box some", 0, 0xdcace831e9fb7eb5ull},
+      {"gappy plate flags", 0, 0x52a941beffcf44afull},
+      {"gappy plate inside out", 0, 0xdb3201a643641c3cull},
+      {"gappy plate some", 0, 0x83b19f382611a418ull},
+      {"holes 3x3 flags", 0, 0x06637e0868867dc8ull},
+      {"holes 3x3 inside out", 0, 0xefa28f5a30e10578ull},
+      {"holes 3x3 some", 0, 0x2e23d8a5fab9cd3aull},
+  };
+  expect_pinned(pinned, recognition_and_healing());
 }
 
 // The archive benchmark's 10 MB input and its first 100 kB, a pseudo-random text over four letters (short matches

@@ -1,10 +1,13 @@
 // Curve kinds of the kernel: per-kind evaluation, sampling, bounds, inversion and copies, and the
 // polyline's arc-length bookkeeping.
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/sample_trace.hpp"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "base/convert.hpp"
@@ -231,7 +234,45 @@ bool leaves_chord(const NurbsCurve& c, double a, double b, Vec3 pa, Vec3 pb, Vec
   return false;
 }
 
-std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, double chord, double angle) {
+// The sampling of trace (taken at a chord no coarser) at this chord: an interval the finer chord kept is kept,
+// and one it split is split again when its findings say so at this chord, looked for afresh only where they
+// were not reached (the turn of its tangents) or depend on the chord (the hull test).
+std::vector<double> replay_nurbs(const NurbsCurve& c, const SampleTrace& trace, double chord) {
+  const auto& nodes = trace.nodes;
+  std::vector<double> out{trace.t0};
+  const double negligible = c.negligible_size();
+  const double cos_angle = std::cos(trace.angle);
+  HullScratch scratch;
+  std::size_t i = 0;
+  while (i < nodes.size()) {
+    const SampleTrace::Node& n = nodes[i];
+    bool split = false;
+    if (n.split) {
+      split = n.off > chord;
+      if (!split) {
+        bool turn = n.turn == 1;
+        if (n.turn < 0) {
+          const auto ta = c.tangent_with(n.a, negligible);
+          const auto tb = c.tangent_with(n.b, negligible);
+          turn = ta && tb && ta->dot(*tb) < cos_angle;
+        }
+        split = turn || leaves_chord(c, n.a, n.b, n.pa, n.pb, n.pm, chord, scratch);
+      }
+    }
+    if (split) {
+      ++i;  // its first half follows it
+      continue;
+    }
+    out.push_back(n.b);
+    // Past the intervals the finer chord made of this one.
+    for (std::size_t open = 1; open > 0; ++i) open += nodes[i].split ? 1 : -1;
+  }
+  return out;
+}
+
+std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, double chord, double angle,
+                                 SampleTrace* trace = nullptr) {
+  if (trace) *trace = {t0, t1, chord, angle, true, {}};
   std::vector<double> breaks{t0};
   for (double k : c.knots)
     if (k > t0 && k < t1) push_break(breaks, k);
@@ -269,9 +310,12 @@ std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, doub
       const double m = 0.5 * (top.a + top.b);
       bool split = false;
       Vec3 pm;
+      SampleTrace::Node* seen = nullptr;
+      if (trace) seen = &trace->nodes.emplace_back(SampleTrace::Node{top.a, top.b, top.pa, top.pb, {}, 0.0, -1, false});
       if (top.depth < NURBS_MAX_DEPTH) {
         pm = c.point(m);
-        if ((pm - (top.pa + top.pb) * 0.5).length() > chord) {
+        const double off = (pm - (top.pa + top.pb) * 0.5).length();
+        if (off > chord) {
           split = true;
         } else {
           // The interval after an accepted one starts where it ended: reuse that tangent.
@@ -280,7 +324,14 @@ std::vector<double> sample_nurbs(const NurbsCurve& c, double t0, double t1, doub
           const auto& tb = tangent(top.tb, top.b);
           last_at = top.b;
           last = top.tb;
-          split = (ta && tb && ta->dot(*tb) < cos_angle) || leaves_chord(c, top.a, top.b, top.pa, top.pb, pm, chord, scratch);
+          const bool turn = ta && tb && ta->dot(*tb) < cos_angle;
+          if (seen) seen->turn = turn ? 1 : 0;
+          split = turn || leaves_chord(c, top.a, top.b, top.pa, top.pb, pm, chord, scratch);
+        }
+        if (seen) {
+          seen->pm = pm;
+          seen->off = off;
+          seen->split = split;
         }
       }
       if (!split) {
@@ -474,6 +525,20 @@ std::vector<double> Curve::sample(double t0, double t1, double chord, double ang
                         [&](const Nurbs& n) { return sample_nurbs(*n.c, t0, t1, chord, angle); },
                     },
                     kind);
+}
+
+std::vector<double> sample_traced(const Curve& c, double t0, double t1, double chord, double angle,
+                                  SampleTrace& trace) {
+  const Curve::Nurbs* n = c.as<Curve::Nurbs>();
+  if (!n) return c.sample(t0, t1, chord, angle);
+  // Bit for bit: the replay holds only for the very range and angle that were traced.
+  const auto same = [](double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+  };
+  if (trace.recorded && same(trace.t0, t0) && same(trace.t1, t1) && same(trace.angle, angle) && trace.chord <= chord)
+    return replay_nurbs(*n->c, trace, chord);
+  if (trace.recorded && !(chord < trace.chord)) return c.sample(t0, t1, chord, angle);
+  return sample_nurbs(*n->c, t0, t1, chord, angle, &trace);
 }
 
 BBox Curve::bound(double t0, double t1) const {

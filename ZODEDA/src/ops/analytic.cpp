@@ -117,11 +117,12 @@ bool flat(const Solid& solid, std::size_t f, const math::BBox& box) {
   return std::all_of(ctrl.begin(), ctrl.end(), [&](Vec3 p) { return std::abs(plane.sdf(p)) <= tol; });
 }
 
-// holds, with the face's box computed once when the selection needs it.
-bool takes(AnalyticFaces selection, const Solid& solid, std::size_t face, std::optional<math::BBox>& box) {
+// holds, with the face's box computed once when the selection needs it (its boundary samples kept in memo).
+bool takes(AnalyticFaces selection, const Solid& solid, std::size_t face, std::optional<math::BBox>& box,
+           topo::facepoly::SampleMemo* memo) {
   if (!solid.face(face).surface.as<Surface::Nurbs>()) return false;
   if (selection == AnalyticFaces::All) return true;
-  if (!box) box = topo::facepoly::face_bbox(solid, face);
+  if (!box) box = topo::facepoly::face_bbox(solid, face, memo);
   const bool is_flat = flat(solid, face, *box);
   return selection == AnalyticFaces::Flat ? is_flat : !is_flat;
 }
@@ -130,7 +131,7 @@ bool takes(AnalyticFaces selection, const Solid& solid, std::size_t face, std::o
 
 bool holds(AnalyticFaces selection, const Solid& solid, std::size_t face) {
   std::optional<math::BBox> box;
-  return takes(selection, solid, face, box);
+  return takes(selection, solid, face, box, nullptr);
 }
 
 std::size_t count(AnalyticFaces selection, const Solid& solid) {
@@ -157,21 +158,27 @@ Result<std::pair<Solid, AnalyticReport>> make_analytic_faces_with(const Solid& s
   }
 
   const double body_tol = std::max(detail::BOX_TOL_RATIO * solid.size(), tol::LINEAR);
+  // The boundary samples of each candidate's box, reused by its fit wherever they come out the same.
   std::vector<std::size_t> candidates;
   std::vector<std::optional<math::BBox>> boxes;
+  std::vector<topo::facepoly::SampleMemo> memos;
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     std::optional<math::BBox> box;
-    if (!takes(selection, solid, f, box)) continue;
+    topo::facepoly::SampleMemo memo;
+    if (!takes(selection, solid, f, box, &memo)) continue;
     candidates.push_back(f);
     boxes.push_back(box);
+    memos.push_back(std::move(memo));
   }
   const double gap = std::max(solid.gap, tol::LINEAR);
 
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     if (control.cancelled()) return std::unexpected(Error::cancelled());
     const std::size_t f = candidates[k];
-    const math::BBox box = boxes[k] ? *boxes[k] : topo::facepoly::face_bbox(solid, f);
-    const auto fit = detail::fit_face(solid, f, box);
+    topo::facepoly::SampleMemo& memo = memos[k];
+    const math::BBox box = boxes[k] ? *boxes[k] : topo::facepoly::face_bbox(solid, f, &memo);
+    const auto fit = detail::fit_face(solid, f, box, &memo);
+    memo = {};
     if (!fit || !(fit->deviation <= face_tolerance(gap, box))) {
       ++report.kept;
     } else {

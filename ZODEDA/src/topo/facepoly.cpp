@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -176,9 +177,44 @@ std::optional<Vec2> follow(const geom::nurbs::surface::NurbsSurface& s, const ge
   return std::nullopt;
 }
 
+// The samples a memo holds for the coedge sampled at exactly these parameters (compared bit for bit).
+const std::vector<LoopSample>* remembered(SampleMemo& memo, const Coedge& ce, std::span<const double> ts) {
+  const auto same = [&](const SampleMemo::Entry& en) {
+    return en.edge == ce.edge && en.fwd == ce.fwd && en.ts.size() == ts.size() &&
+           std::equal(ts.begin(), ts.end(), en.ts.begin(), [](double a, double b) {
+             return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+           });
+  };
+  const std::size_t n = memo.entries.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t at = (memo.next + k) % n;
+    if (same(memo.entries[at])) {
+      memo.next = at + 1;
+      return &memo.entries[at].samples;
+    }
+  }
+  return nullptr;
+}
+
+// The memo's chord sampling of an edge, empty until the edge is first sampled.
+geom::curve::SampleTrace& trace_of(SampleMemo& memo, std::size_t edge) {
+  const std::size_t n = memo.traces.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t at = (memo.next_trace + k) % n;
+    if (memo.traces[at].first == edge) {
+      memo.next_trace = at + 1;
+      return memo.traces[at].second;
+    }
+  }
+  memo.next_trace = n + 1;
+  return memo.traces.emplace_back(edge, geom::curve::SampleTrace{}).second;
+}
+
 }  // namespace
 
-std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol) {
+std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
+                                     SampleMemo* memo) {
+  if (memo && memo->face != &face) *memo = {&face, {}, 0, {}, 0};
   const Surface& surf = face.surface;
   const auto* nurbs = surf.as<Surface::Nurbs>();
   const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
@@ -189,9 +225,17 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
   std::vector<Pole> poles;
   for (const Coedge& ce : loop) {
     const Edge& e = solid.edge(ce.edge);
-    ts = e.curve.sample(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE);
+    ts = memo && e.curve.as<Curve::Nurbs>()
+             ? geom::curve::sample_traced(e.curve, e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, trace_of(*memo, ce.edge))
+             : e.curve.sample(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE);
     if (ts.empty()) continue;
     if (!ce.fwd) std::reverse(ts.begin(), ts.end());
+    if (memo) {
+      if (const auto* kept = remembered(*memo, ce, ts)) {
+        out.insert(out.end(), kept->begin(), kept->end());
+        continue;
+      }
+    }
     s.assign(ts.size(), {});
     for (std::size_t i = 0; i < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
     s.front().p = solid.vertex(ce.fwd ? e.v0 : e.v1);
@@ -237,7 +281,9 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
     if (n > 1 && poles.front().at) repair(0, 1);
     if (n > 1 && poles.back().at) repair(n - 1, n - 2);
 
-    out.insert(out.end(), s.begin(), s.end() - (poles.back().at ? 0 : 1));
+    const auto kept_end = s.end() - (poles.back().at ? 0 : 1);
+    out.insert(out.end(), s.begin(), kept_end);
+    if (memo) memo->entries.push_back({ce.edge, ce.fwd, ts, std::vector<LoopSample>(s.begin(), kept_end)});
   }
   return out;
 }
@@ -247,13 +293,13 @@ namespace {
 // The loops' polygons at chord tol; a loop of one or two coedges whose polygon is a sliver is sampled again
 // finer when resample_slivers is set.
 FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
-                       bool resample_slivers) {
+                       bool resample_slivers, SampleMemo* memo) {
   FacePoly fp;
   fp.tol = tol;
   fp.loops.reserve(loops.size());
   fp.pts.reserve(loops.size());
   for (const Loop& loop : loops) {
-    auto samples = loop_samples(solid, face, loop, tol);
+    auto samples = loop_samples(solid, face, loop, tol, memo);
     if (resample_slivers && (loop.size() == 1 || loop.size() == 2) && !samples.empty()) {
       double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
       for (const auto& x : samples) {
@@ -265,7 +311,7 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
       const double diag2 = (umax - umin) * (umax - umin) + (vmax - vmin) * (vmax - vmin);
       const double area = math::shoelace(samples.size(), [&](std::size_t i) { return samples[i].uv; });
       if (std::abs(area) <= SLIVER_AREA_RATIO * diag2)
-        samples = loop_samples(solid, face, loop, tol * RESAMPLE_FACTOR);
+        samples = loop_samples(solid, face, loop, tol * RESAMPLE_FACTOR, memo);
     }
     auto& uv = fp.loops.emplace_back();
     auto& pts = fp.pts.emplace_back();
@@ -281,8 +327,9 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
 
 }  // namespace
 
-FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol) {
-  return sampled_loops(solid, face, loops, tol, true);
+FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                            SampleMemo* memo) {
+  return sampled_loops(solid, face, loops, tol, true, memo);
 }
 
 bool FacePoly::contains_uv(double u, double v) const {
@@ -453,7 +500,7 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
   return std::nullopt;
 }
 
-math::BBox face_bbox(const Solid& solid, std::size_t i) {
+math::BBox face_bbox(const Solid& solid, std::size_t i, SampleMemo* memo) {
   const Face& f = solid.face(i);
   double longest = 0.0;
   for (const auto& loop : f.loops) {
@@ -464,7 +511,7 @@ math::BBox face_bbox(const Solid& solid, std::size_t i) {
   }
   const double tol = std::max(BOX_CHORD_RATIO * longest, tol::LINEAR);
   // A sliver loop is not sampled again finer: the margins below cover its chord error as any other loop's.
-  const FacePoly fp = sampled_loops(solid, f, f.loops, tol, false);
+  const FacePoly fp = sampled_loops(solid, f, f.loops, tol, false, memo);
   math::BBox box = points_box(fp);
   const auto widen = [&](double m) {
     box.min -= Vec3{m, m, m};

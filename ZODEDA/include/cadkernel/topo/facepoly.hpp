@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cadkernel/geom/sample_trace.hpp"
 #include "cadkernel/math.hpp"
 
 namespace cadkernel::topo {
@@ -30,6 +31,25 @@ struct LoopSample {
   math::Vec3 p;
 };
 
+// Boundary samples of one face kept coedge by coedge, so that sampling the same face again (at another
+// tolerance) takes every coedge whose parameters come out the same from here instead of placing its points on
+// the surface again. Bound to the first face it serves; another face starts it afresh.
+struct SampleMemo {
+  struct Entry {
+    std::size_t edge = 0;
+    bool fwd = true;
+    std::vector<double> ts;
+    std::vector<LoopSample> samples;
+  };
+  const Face* face = nullptr;
+  std::vector<Entry> entries;
+  // Where the next lookup starts: a second sampling visits the coedges in the same order.
+  std::size_t next = 0;
+  // The finest chord sampling of each NURBS edge met, by edge index, looked up the same way.
+  std::vector<std::pair<std::size_t, geom::curve::SampleTrace>> traces;
+  std::size_t next_trace = 0;
+};
+
 struct NearestBoundary {
   std::size_t edge = 0;
   bool fwd = true;
@@ -46,7 +66,8 @@ struct FacePoly {
   // Chord tolerance the loops were sampled with.
   double tol = 0.0;
 
-  static FacePoly of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol);
+  static FacePoly of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                           SampleMemo* memo = nullptr);
   // Even-odd rule over all loops; no tolerance at the boundary.
   bool contains_uv(double u, double v) const;
   // Appends to rows[r] the u of every polygon edge crossing the row vs[r] (ascending), in polygon order: (u,
@@ -57,7 +78,8 @@ struct FacePoly {
 };
 
 // One loop sampled along its coedges, the shared vertex between coedges kept once (twice at a pole).
-std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol);
+std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
+                                     SampleMemo* memo = nullptr);
 // All points in one list and the start of every loop after the first: the input of ear cutting.
 std::pair<std::vector<math::Vec2>, std::vector<std::size_t>> flatten(std::span<const std::vector<math::Vec2>> loops);
 // The coedge whose edge passes closest to p; coarse measures polyline edges against their vertex chain.
@@ -67,6 +89,6 @@ Loc locate_in_face(const Solid& solid, const Face& face, const FacePoly& fp, mat
 // A point of the face bounded by loops, well away from that boundary.
 std::optional<math::Vec3> interior_point(const Solid& solid, const Face& face, std::span<const Loop> loops,
                                          const FacePoly& fp);
-math::BBox face_bbox(const Solid& solid, std::size_t face);
+math::BBox face_bbox(const Solid& solid, std::size_t face, SampleMemo* memo = nullptr);
 
 }  // namespace cadkernel::topo::facepoly

@@ -6,6 +6,7 @@
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/analytic.hpp"
+#include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::ops::analytic::detail {
 
@@ -14,7 +15,8 @@ inline constexpr double BOX_TOL_RATIO = 0.001;
 
 // BOX_TOL_RATIO × the box diagonal, at least the linear tolerance (which an empty box gets).
 double tolerance_of_box(const math::BBox& box);
-// best_fit with the face's box already at hand.
-std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t face, const math::BBox& box);
+// best_fit with the face's box already at hand; memo holds the boundary samples taken for that box, if any.
+std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t face, const math::BBox& box,
+                                    topo::facepoly::SampleMemo* memo = nullptr);
 
 }  // namespace cadkernel::ops::analytic::detail

@@ -226,12 +226,13 @@ double tolerance_of_box(const math::BBox& box) {
   return box.is_empty() ? tol::LINEAR : std::max(BOX_TOL_RATIO * (box.max - box.min).length(), tol::LINEAR);
 }
 
-std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t f, const math::BBox& box) {
+std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t f, const math::BBox& box,
+                                    topo::facepoly::SampleMemo* memo) {
   const topo::Face& face = solid.face(f);
   const auto* nurbs = face.surface.as<Surface::Nurbs>();
   if (!nurbs) return std::nullopt;
   const auto& s = *nurbs->s;
-  const auto fp = topo::facepoly::FacePoly::of_loops(solid, face, face.loops, tolerance_of_box(box));
+  const auto fp = topo::facepoly::FacePoly::of_loops(solid, face, face.loops, tolerance_of_box(box), memo);
   double umin = INFINITY, umax = -INFINITY, vmin = INFINITY, vmax = -INFINITY;
   for (const auto& loop : fp.loops)
     for (const Vec2 q : loop) {
