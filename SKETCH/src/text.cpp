@@ -1,10 +1,15 @@
-// Checks of text entities, their contours placed in the sketch and turned into splines, and the refusal of
-// text by operations that cannot take it.
+// Text entities: adding, changing, following a line and exploding them; the check of their outline, their
+// contours placed in the sketch and turned into splines, and the refusal of text by operations that
+// cannot take it.
 #include "ombric_sketch/text.hpp"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
+#include "base/try.hpp"
+#include "base/utf8.hpp"
+#include "ombric_sketch/font.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/tolerance.hpp"
 
@@ -41,6 +46,79 @@ spline::Outcome<spline::BSplineN<model::Vec2>> contour_spline(std::span<const mo
 }  // namespace ombric_sketch::text
 
 namespace ombric_sketch::model {
+
+namespace {
+
+constexpr std::string_view NOT_TEXT = "Not a text entity";
+
+}  // namespace
+
+// The string and font name are kept as the layout read them: invalid UTF-8 becomes U+FFFD, which the
+// sketch text can store and read back.
+std::expected<std::uint64_t, std::string> Sketch::add_text(std::string_view text, std::string_view font_name,
+                                                          const font::Font& font, double x, double y, double angle,
+                                                          double height) {
+  BASE_ASSIGN_OR_RETURN(auto contours, font.layout(text));
+  BASE_TRY(text::validate(contours, angle, height));
+  const std::uint64_t anchor = add_point(x, y);
+  const std::uint64_t entity = id();
+  entities.insert(entity, Entity::Text{base::utf8_lossy(text), base::utf8_lossy(font_name), std::move(contours),
+                                       anchor, angle, height});
+  return entity;
+}
+
+std::expected<void, std::string> Sketch::set_text(std::uint64_t id, std::string_view text,
+                                                  std::string_view font_name, const font::Font& font,
+                                                  double height) {
+  Entity* e = entities.get_mut(id);
+  auto* t = e == nullptr ? nullptr : e->as<Entity::Text>();
+  if (t == nullptr) return std::unexpected(std::string(NOT_TEXT));
+  if (base::utf8_lossy(font_name) != t->font)
+    return std::unexpected("Text uses font \"" + t->font + "\"; supply that font to edit it");
+  BASE_ASSIGN_OR_RETURN(auto contours, font.layout(text));
+  // The stored angle passed its check when it was set.
+  BASE_TRY(text::validate(contours, 0.0, height));
+  t->text = base::utf8_lossy(text);
+  t->height = height;
+  t->contours = std::move(contours);
+  return {};
+}
+
+std::expected<void, std::string> Sketch::set_text_along(std::uint64_t id, std::optional<std::uint64_t> line_id) {
+  const Entity* e = entities.get(id);
+  if (e == nullptr || e->as<Entity::Text>() == nullptr) return std::unexpected(std::string(NOT_TEXT));
+  if (!line_id) {
+    text_along.retain([&](std::uint64_t text, std::uint64_t) { return text != id; });
+    return {};
+  }
+  if (!line(*line_id)) return std::unexpected("Text can only follow a line");
+  text_along.insert(id, *line_id);
+  after_solve();
+  return {};
+}
+
+std::expected<std::vector<std::uint64_t>, std::string> Sketch::explode_text(std::uint64_t id) {
+  const Entity* e = entities.get(id);
+  const auto placed = e == nullptr ? std::nullopt : text_contours_of(*e);
+  if (!placed) return std::unexpected(std::string(NOT_TEXT));
+  Sketch work = *this;
+  const bool as_construction = construction.contains(id);
+  const std::array<std::uint64_t, 1> gone{id};
+  work.remove_entities(gone);
+  std::vector<std::uint64_t> made;
+  made.reserve(placed->size());
+  for (const auto& contour : *placed) {
+    BASE_ASSIGN_OR_RETURN(auto curve, text::contour_spline(contour));
+    // The closing point is the first one again; the closed spline shares it.
+    std::vector<Vec2> open(contour.begin(), contour.end() - 1);
+    BASE_ASSIGN_OR_RETURN(const std::uint64_t spline, work.add_closed_spline(2, std::move(curve.knots), std::move(open)));
+    if (as_construction) work.construction.insert(spline);
+    made.push_back(spline);
+  }
+  BASE_TRY(work.validate());
+  *this = std::move(work);
+  return made;
+}
 
 std::optional<std::vector<std::vector<Vec2>>> Sketch::text_contours_of(const Entity& entity) const {
   const auto* t = entity.as<Entity::Text>();

@@ -89,4 +89,8 @@ struct Font {
                                                                                std::size_t next);
 };
 
+// The built-in font (an Inter Regular subset with a few Noto symbols), parsed on first use; every call
+// answers the same font.
+const Font& fallback();
+
 }  // namespace ombric_sketch::font

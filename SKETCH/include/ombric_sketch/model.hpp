@@ -34,6 +34,9 @@ namespace ombric_sketch::dxf {
 struct Shape;
 struct DxfImport;
 }  // namespace ombric_sketch::dxf
+namespace ombric_sketch::font {
+struct Font;
+}
 namespace ombric_sketch::profile {
 struct Curve2;
 struct ProfileEdge;
@@ -237,6 +240,20 @@ struct Sketch {
   // relation: (line id, midpoint id).
   std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> add_midpoint_line(Vec2 middle, Vec2 end);
 
+  // Text entities (defined in "src/text.cpp"). None solves; a refusal leaves the sketch as it was.
+  // Lays the string out in the font and adds an anchor point at (x, y), then the text under the next id;
+  // the font name is what set_text must be given again.
+  std::expected<std::uint64_t, std::string> add_text(std::string_view text, std::string_view font_name,
+                                                     const font::Font& font, double x, double y, double angle,
+                                                     double height);
+  // New string and height laid out again in the font the text was set in; anchor and angle stay.
+  std::expected<void, std::string> set_text(std::uint64_t id, std::string_view text, std::string_view font_name,
+                                            const font::Font& font, double height);
+  // The text follows the line (its angle turns to the line's direction now and after every solve), or
+  // with no line stops following, keeping its angle.
+  std::expected<void, std::string> set_text_along(std::uint64_t id, std::optional<std::uint64_t> line);
+  // Replaces the text by one closed quadratic spline per placed contour; answers their ids in order.
+  std::expected<std::vector<std::uint64_t>, std::string> explode_text(std::uint64_t id);
   // A text entity's contours placed by its anchor, angle and height; nothing for other entities or a
   // missing anchor point.
   std::optional<std::vector<std::vector<Vec2>>> text_contours_of(const Entity& entity) const;
