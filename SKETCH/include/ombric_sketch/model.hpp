@@ -226,6 +226,12 @@ struct Sketch {
   // The 2D geometry of an ASCII DXF text or of an SVG text added; the sketch changes only on success.
   std::expected<dxf::DxfImport, std::string> import_dxf(std::string_view text);
   std::expected<dxf::DxfImport, std::string> import_svg(std::string_view text);
+  // The curves as a millimetre ASCII DXF text (text entities as the splines of their glyphs); construction
+  // geometry only when asked.
+  std::string export_dxf(bool include_construction) const;
+  // The curves as a stand-alone SVG document in millimetres, y pointing down, outlines only; construction
+  // geometry only when asked.
+  std::string export_svg(bool include_construction) const;
   // The display name of a relation or dimension; an ellipse's axis dimensions read as its radii.
   std::string_view constraint_name(const Constraint& constraint) const;
 
