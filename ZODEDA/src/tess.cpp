@@ -268,6 +268,8 @@ Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceF
       [&](std::size_t i) { return tessellate_face(solid.faces, faces[i], params, mesh, tol); },
       curved_faces >= 2 ? 1 : par::INLINE_ITEMS);
   BASE_TRY(meshed);
+  // Faces meshed side by side run to their end once started: a flag raised meanwhile still cancels the call.
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
   std::size_t positions = mesh.positions.size(), triangles = 0;
   for (const auto& m : *meshed) positions += m.positions.size(), triangles += m.triangles.size();
   mesh.positions.reserve(positions);
