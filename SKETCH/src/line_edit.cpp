@@ -99,10 +99,10 @@ std::expected<Vec2, std::string> position(const Sketch& s, std::uint64_t id, con
 
 // Relations that still mean the same on each collinear piece of a line.
 bool follows_pieces(const Constraint& c) {
-  using C = Constraint;
-  return c.as<C::Horizontal>() || c.as<C::Vertical>() || c.as<C::LineDistance>() || c.as<C::PointLineDistance>() ||
-         c.as<C::Angle>() || c.as<C::Parallel>() || c.as<C::Perpendicular>() || c.as<C::Tangent>() ||
-         c.as<C::Collinear>() || c.as<C::OnLine>() || c.as<C::Symmetric>();
+  using K = Constraint;
+  return c.as<K::Horizontal>() || c.as<K::Vertical>() || c.as<K::LineDistance>() || c.as<K::PointLineDistance>() ||
+         c.as<K::Angle>() || c.as<K::Parallel>() || c.as<K::Perpendicular>() || c.as<K::Tangent>() ||
+         c.as<K::Collinear>() || c.as<K::OnLine>() || c.as<K::Symmetric>();
 }
 
 // The ids of `before` (ascending) that the sketch no longer holds as relations.

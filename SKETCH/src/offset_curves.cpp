@@ -46,7 +46,7 @@ double segment_distance(Vec2 p, Vec2 a, Vec2 b) {
 }
 
 // The offset of one step before joining, oriented along the chain.
-struct Piece {
+struct CurvePiece {
   std::uint64_t entity = 0;
   bool reversed = false;
   bool arc = false;
@@ -65,7 +65,7 @@ struct Joint {
 };
 
 // The meeting point of two neighbouring pieces, or nothing when their carriers do not meet.
-std::optional<Joint> join(const Piece& prev, const Piece& next) {
+std::optional<Joint> join(const CurvePiece& prev, const CurvePiece& next) {
   const Vec2 mid = (prev.end + next.start) / 2.0;
   if (prev.end.distance(next.start) <= tolerance::SAME_PLACE) return Joint{mid, true};
   std::vector<Vec2> candidates;
@@ -80,8 +80,8 @@ std::optional<Joint> join(const Piece& prev, const Piece& next) {
     }
     candidates.push_back(prev.start + d1 * ((next.start - prev.start).cross(d2) / k));
   } else if (prev.arc != next.arc) {
-    const Piece& line = prev.arc ? next : prev;
-    const Piece& arc = prev.arc ? prev : next;
+    const CurvePiece& line = prev.arc ? next : prev;
+    const CurvePiece& arc = prev.arc ? prev : next;
     candidates = offset::line_circle(line.start, line.end, arc.center, arc.radius);
   } else {
     // Centres this near count as one here, a wider margin than the plain intersection's.
@@ -103,14 +103,14 @@ struct Trial {
   std::optional<std::size_t> drop;
 };
 
-std::expected<Trial, std::string> try_pieces(Sketch& work, const std::vector<Piece>& pieces, bool closed) {
+std::expected<Trial, std::string> try_pieces(Sketch& work, const std::vector<CurvePiece>& pieces, bool closed) {
   const std::size_t n = pieces.size();
   std::vector<Joint> joints;
   joints.reserve(n + 1);
   if (!closed) joints.push_back({pieces.front().start, false});
   for (std::size_t k = closed ? 0 : 1; k < n; ++k) {
-    const Piece& prev = pieces[(k + n - 1) % n];
-    const Piece& next = pieces[k];
+    const CurvePiece& prev = pieces[(k + n - 1) % n];
+    const CurvePiece& next = pieces[k];
     const auto j = join(prev, next);
     if (!j) {
       // The shorter piece goes (the later one on equal chords).
@@ -128,7 +128,7 @@ std::expected<Trial, std::string> try_pieces(Sketch& work, const std::vector<Pie
   }
   Trial out;
   for (std::size_t k = 0; k < n; ++k) {
-    const Piece& p = pieces[k];
+    const CurvePiece& p = pieces[k];
     std::uint64_t a = points[k], b = points[(k + 1) % joints.size()];
     if (p.reversed) std::swap(a, b);
     const std::uint64_t id = work.id();
@@ -139,7 +139,7 @@ std::expected<Trial, std::string> try_pieces(Sketch& work, const std::vector<Pie
     out.made.push_back(id);
   }
   for (std::size_t k = 0; k < n; ++k) {
-    const Piece& p = pieces[k];
+    const CurvePiece& p = pieces[k];
     const Entity& made = work.entities[out.made[k]];
     const Entity& base = work.entities[p.entity];
     if (p.arc) {
@@ -158,7 +158,7 @@ std::expected<Trial, std::string> try_pieces(Sketch& work, const std::vector<Pie
     }
   }
   for (std::size_t k = 0; k < n; ++k) {
-    const Piece& p = pieces[k];
+    const CurvePiece& p = pieces[k];
     if (!p.arc) {
       out.pairs.emplace_back(p.entity, out.made[k]);
     } else if (!joints[k].met && !joints[(k + 1) % joints.size()].met) {
@@ -218,10 +218,10 @@ std::expected<void, std::string> offset_chain(Sketch& work, const offset::Chain&
     return {};
   }
 
-  std::vector<Piece> pieces;
+  std::vector<CurvePiece> pieces;
   for (const offset::Step& step : chain.steps) {
     const Entity& e = work.entities[step.entity];
-    Piece p;
+    CurvePiece p;
     p.entity = step.entity;
     p.reversed = step.reversed;
     if (e.as<Entity::Line>() != nullptr) {

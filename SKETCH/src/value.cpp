@@ -27,14 +27,6 @@ std::expected<double, std::string> evaluate(std::string_view text, DimensionKind
   return result->value.value;
 }
 
-std::vector<std::string> names(std::string_view text) {
-  const auto expr = ex::parse::Expr::parse(text, ex::quantity::Options{});
-  std::vector<std::string> out;
-  if (!expr) return out;
-  for (auto& [name, span] : expr->names()) out.push_back(std::move(name));
-  return out;
-}
-
 namespace {
 
 // The most decimals a finite unit asks for (log10 of the largest double is below 309).

@@ -12,6 +12,7 @@
 
 #include "ombric_sketch/arrange.hpp"
 #include "profile/steps.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::arrange {
 namespace {
@@ -20,7 +21,7 @@ using profile::Box;
 using Line = Curve2::Line;
 using Arc = Curve2::Arc;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 constexpr double TOL = 1e-6;
 
 Curve2 bezier(std::vector<Vec2> points) {

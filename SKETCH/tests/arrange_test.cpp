@@ -18,10 +18,10 @@ namespace {
 using Line = Curve2::Line;
 using Arc = Curve2::Arc;
 
-constexpr double TOL = 1e-6;
-constexpr std::uint32_t K1 = 65536;
+constexpr double ARRANGE_TOL = 1e-6;
+constexpr std::uint32_t ARRANGE_K1 = 65536;
 
-std::vector<ProfileEdge> edges_of(const std::vector<Curve2>& curves) {
+std::vector<ProfileEdge> numbered_edges(const std::vector<Curve2>& curves) {
   std::vector<ProfileEdge> out;
   for (const Curve2& c : curves) out.push_back({c, out.size() + 1, 0});
   return out;
@@ -40,7 +40,7 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> key(const ClosedWire& w) { 
 
 TEST(Arrange, SquareWithAHangingLine) {
   std::vector<ProfileError> warnings;
-  const auto got = arrange(edges_of(joined(square(0, 0, 2, 2), {Line{{2, 2}, {3, 3}}})), warnings, TOL);
+  const auto got = arrange(numbered_edges(joined(square(0, 0, 2, 2), {Line{{2, 2}, {3, 3}}})), warnings, ARRANGE_TOL);
   ASSERT_TRUE(got) << got.error().display();
   ASSERT_EQ(got->size(), 1u);
   const Arranged& a = got->front();
@@ -54,7 +54,7 @@ TEST(Arrange, SquareWithAHangingLine) {
 TEST(Arrange, BridgeBetweenTwoSquares) {
   std::vector<ProfileError> warnings;
   const auto got =
-      arrange(edges_of(joined(joined(square(0, 0, 2, 2), square(5, 0, 7, 2)), {Line{{2, 2}, {5, 2}}})), warnings, TOL);
+      arrange(numbered_edges(joined(joined(square(0, 0, 2, 2), square(5, 0, 7, 2)), {Line{{2, 2}, {5, 2}}})), warnings, ARRANGE_TOL);
   ASSERT_TRUE(got) << got.error().display();
   ASSERT_EQ(got->size(), 2u);
   for (const Arranged& a : *got) {
@@ -66,9 +66,9 @@ TEST(Arrange, BridgeBetweenTwoSquares) {
 }
 
 TEST(Arrange, StrayLineAcrossASideIsPrunedAndTheSideJoined) {
-  const auto pieces = split_pieces(edges_of(joined(square(0, 0, 4, 4), {Line{{3, -1}, {3, 1}}})), {}, TOL).pieces;
+  const auto pieces = split_pieces(numbered_edges(joined(square(0, 0, 4, 4), {Line{{3, -1}, {3, 1}}})), {}, ARRANGE_TOL).pieces;
   std::vector<ProfileError> warnings;
-  const auto got = arrange(pieces, warnings, TOL);
+  const auto got = arrange(pieces, warnings, ARRANGE_TOL);
   ASSERT_TRUE(got) << got.error().display();
   ASSERT_EQ(got->size(), 1u);
   const ClosedWire& face = got->front().faces.at(0);
@@ -85,8 +85,8 @@ TEST(Arrange, StrayLineAcrossASideIsPrunedAndTheSideJoined) {
 TEST(Arrange, FacesKeepTheirPiecesOnlyWhenJoinedKeysRepeat) {
   std::vector<ProfileError> warnings;
   // A circle cut by a diameter: both halves would be (circle, diameter).
-  const auto disc = arrange(split_pieces(edges_of({Arc{{0, 0}, 5, 0, profile::FULL_TURN}, Line{{0, -5}, {0, 5}}}), {}, TOL).pieces,
-                            warnings, TOL);
+  const auto disc = arrange(split_pieces(numbered_edges({Arc{{0, 0}, 5, 0, profile::FULL_TURN}, Line{{0, -5}, {0, 5}}}), {}, ARRANGE_TOL).pieces,
+                            warnings, ARRANGE_TOL);
   ASSERT_TRUE(disc) << disc.error().display();
   ASSERT_EQ(disc->front().faces.size(), 2u);
   for (const ClosedWire& f : disc->front().faces) {
@@ -98,8 +98,8 @@ TEST(Arrange, FacesKeepTheirPiecesOnlyWhenJoinedKeysRepeat) {
   const bool split_half = std::any_of(upper.begin(), upper.end(), [](const ClosedWire& f) { return f.edges.size() == 3; });
   EXPECT_TRUE(split_half);
   // A rectangle divided by a line: different joined keys, so both faces are joined.
-  const auto halves = arrange(split_pieces(edges_of(joined(square(0, 0, 4, 2), {Line{{2, 0}, {2, 2}}})), {}, TOL).pieces,
-                              warnings, TOL);
+  const auto halves = arrange(split_pieces(numbered_edges(joined(square(0, 0, 4, 2), {Line{{2, 0}, {2, 2}}})), {}, ARRANGE_TOL).pieces,
+                              warnings, ARRANGE_TOL);
   ASSERT_TRUE(halves);
   ASSERT_EQ(halves->front().faces.size(), 2u);
   for (const ClosedWire& f : halves->front().faces) {
@@ -110,8 +110,8 @@ TEST(Arrange, FacesKeepTheirPiecesOnlyWhenJoinedKeysRepeat) {
 
 TEST(Arrange, EmptyAndSingleCircle) {
   std::vector<ProfileError> warnings;
-  EXPECT_EQ(arrange({}, warnings, TOL), std::vector<Arranged>{});
-  const auto circle = arrange(edges_of({Arc{{0, 0}, 1, 0, -profile::FULL_TURN}}), warnings, TOL);
+  EXPECT_EQ(arrange({}, warnings, ARRANGE_TOL), std::vector<Arranged>{});
+  const auto circle = arrange(numbered_edges({Arc{{0, 0}, 1, 0, -profile::FULL_TURN}}), warnings, ARRANGE_TOL);
   ASSERT_TRUE(circle);
   ASSERT_EQ(circle->size(), 1u);
   EXPECT_NEAR(circle->front().outline.signed_area(), std::numbers::pi, 1e-12);
@@ -131,16 +131,16 @@ TEST(Arrange, Refusals) {
       {"uncut overlapping squares", joined(square(0, 0, 2, 2), square(1, 1, 3, 3)), ProfileError::IntersectingBoundaries{{2, 5}}},
       {"triangle of area at most tol²", {Line{{0, 0}, {10, 0}}, Line{{10, 0}, {0, 1e-13}}, Line{{0, 1e-13}, {0, 0}}},
        ProfileError::IntersectingBoundaries{{}}},
-      {"ends chained past the tolerance", {Line{{0, 0}, {1, 0}}, Line{{1 + 0.6 * TOL, 0}, {1 + 1.2 * TOL, 1}}, Line{{1 + 1.2 * TOL, 0}, {0, 0}}},
-       ProfileError::AmbiguousVertex{{1 + 1.2 * TOL, 0}}},
+      {"ends chained past the tolerance", {Line{{0, 0}, {1, 0}}, Line{{1 + 0.6 * ARRANGE_TOL, 0}, {1 + 1.2 * ARRANGE_TOL, 1}}, Line{{1 + 1.2 * ARRANGE_TOL, 0}, {0, 0}}},
+       ProfileError::AmbiguousVertex{{1 + 1.2 * ARRANGE_TOL, 0}}},
   };
   for (const Row& r : rows) {
     std::vector<ProfileError> warnings;
-    EXPECT_EQ(arrange(edges_of(r.curves), warnings, TOL), std::unexpected(r.error)) << r.name;
+    EXPECT_EQ(arrange(numbered_edges(r.curves), warnings, ARRANGE_TOL), std::unexpected(r.error)) << r.name;
   }
   // Two lines crossing in an X without being cut are pruned away.
   std::vector<ProfileError> warnings;
-  EXPECT_EQ(arrange(edges_of({Line{{0, 0}, {2, 2}}, Line{{0, 2}, {2, 0}}}), warnings, TOL), std::vector<Arranged>{});
+  EXPECT_EQ(arrange(numbered_edges({Line{{0, 0}, {2, 2}}, Line{{0, 2}, {2, 0}}}), warnings, ARRANGE_TOL), std::vector<Arranged>{});
   EXPECT_EQ(warnings.size(), 4u);
 }
 

@@ -20,6 +20,7 @@
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
+#include "support/numbers.hpp"
 #include "support/python.hpp"
 
 namespace ombric_sketch::check {
@@ -44,7 +45,7 @@ using profile::ProfileEdge;
 using Ids = std::vector<std::uint64_t>;
 
 constexpr double TOL = 1e-6;
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 Ids rectangle(Sketch& s, Vec2 a, Vec2 b) {
   const auto sides = s.add_rectangle(a, b);

@@ -16,6 +16,7 @@
 #include "ombric_sketch/line_edit.hpp"
 #include "ombric_sketch/model.hpp"
 #include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
@@ -25,7 +26,7 @@ using profile::Curve2;
 using testing::add;
 using testing::must;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 const Entity::Arc& arc_of(const Sketch& s, std::uint64_t id) { return *s.entities[id].as<Entity::Arc>(); }
 Vec2 at(const Sketch& s, std::uint64_t point) { return *s.point(point); }

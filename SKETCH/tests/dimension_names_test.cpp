@@ -155,8 +155,8 @@ std::vector<std::uint64_t> polygon(Sketch& s, std::initializer_list<Vec2> corner
   return lines;
 }
 
-std::uint64_t start_of(const Sketch& s, std::uint64_t line) { return s.entities[line].as<Entity::Line>()->start; }
-std::uint64_t end_of(const Sketch& s, std::uint64_t line) { return s.entities[line].as<Entity::Line>()->end; }
+std::uint64_t line_start(const Sketch& s, std::uint64_t line) { return s.entities[line].as<Entity::Line>()->start; }
+std::uint64_t line_end(const Sketch& s, std::uint64_t line) { return s.entities[line].as<Entity::Line>()->end; }
 
 // Stores the dimension at the value it measures, so that a solved sketch stays solved.
 std::uint64_t as_drawn(Sketch& s, const Constraint& c) {
@@ -186,11 +186,11 @@ Plate plate() {
   Sketch& s = p.s;
   p.outer = polygon(s, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   p.hole = polygon(s, {{2, 2}, {8, 2}, {8, 8}, {2, 8}});
-  const std::uint64_t corner = start_of(s, p.outer[0]), right = end_of(s, p.outer[0]);
-  const std::uint64_t top_left = end_of(s, p.outer[2]);
+  const std::uint64_t corner = line_start(s, p.outer[0]), right = line_end(s, p.outer[0]);
+  const std::uint64_t top_left = line_end(s, p.outer[2]);
   p.width = as_drawn(s, Constraint::HorizontalDistance{corner, right});
   p.width2 = as_drawn(s, Constraint::HorizontalDistance{right, corner});
-  p.hole_span = as_drawn(s, Constraint::HorizontalDistance{start_of(s, p.hole[0]), end_of(s, p.hole[0])});
+  p.hole_span = as_drawn(s, Constraint::HorizontalDistance{line_start(s, p.hole[0]), line_end(s, p.hole[0])});
   p.wall = as_drawn(s, Constraint::LineDistance{p.outer[3], p.hole[3]});
   p.gap = as_drawn(s, Constraint::LineDistance{p.hole[3], p.hole[1]});
   p.height = as_drawn(s, Constraint::VerticalDistance{corner, top_left});
@@ -322,7 +322,7 @@ TEST(DimensionNames, RolesOfOtherKinds) {
   const auto hole = s.add_circle(10, 10, 2);
   const auto arc = s.add_arc(10, 10, 14, 10, 10, 14);  // construction, so the regions stay simple
   s.construction.insert(arc);
-  const auto corner = start_of(s, square[0]);
+  const auto corner = line_start(s, square[0]);
   const auto centre = s.entities[hole].as<Entity::Circle>()->center;
 
   const std::uint64_t radius = as_drawn(s, Constraint::Radius{hole});
@@ -365,8 +365,8 @@ TEST(DimensionNames, ProfileBox) {
   EXPECT_NEAR(shape.bounds->min.y, 0, 1e-12);
   EXPECT_NEAR(shape.bounds->max.x, 10, 1e-12);
   EXPECT_NEAR(shape.bounds->max.y, 5, 1e-12);
-  EXPECT_EQ(s.role(Constraint::VerticalDistance{start_of(s, base), top, 5}, shape), Role::Height);
-  EXPECT_EQ(s.role(Constraint::HorizontalDistance{start_of(s, base), end_of(s, base), 10}, shape), Role::Width);
+  EXPECT_EQ(s.role(Constraint::VerticalDistance{line_start(s, base), top, 5}, shape), Role::Height);
+  EXPECT_EQ(s.role(Constraint::HorizontalDistance{line_start(s, base), line_end(s, base), 10}, shape), Role::Width);
   // A span within 1e-6 of the width still is the width.
   EXPECT_EQ(s.role(Constraint::HorizontalDistance{0, s.add_point(10 + 9e-7, 0), 10}, shape), Role::Width);
   EXPECT_EQ(s.role(Constraint::HorizontalDistance{0, s.add_point(10 + 2e-6, 0), 10}, shape), Role::Distance);
@@ -390,7 +390,7 @@ struct Four {
 Four four() {
   Four f;
   const auto sq = polygon(f.s, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-  const auto a = start_of(f.s, sq[0]), b = end_of(f.s, sq[0]), c = end_of(f.s, sq[1]);
+  const auto a = line_start(f.s, sq[0]), b = line_end(f.s, sq[0]), c = line_end(f.s, sq[1]);
   f.w1 = as_drawn(f.s, Constraint::HorizontalDistance{a, b});
   f.w2 = as_drawn(f.s, Constraint::HorizontalDistance{a, c});
   f.d1 = as_drawn(f.s, Constraint::Distance{a, c});

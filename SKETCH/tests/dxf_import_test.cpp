@@ -13,6 +13,7 @@
 #include "ombric_sketch/dxf.hpp"
 #include "ombric_sketch/ellipse.hpp"
 #include "ombric_sketch/model.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::dxf {
 namespace {
@@ -21,7 +22,7 @@ using model::Entity;
 using model::Sketch;
 using model::Vec2;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 using Pairs = std::vector<std::pair<int, std::string>>;
 

@@ -8,11 +8,12 @@
 
 #include "ombric_sketch/ellipse.hpp"
 #include "ombric_sketch/model.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 TEST(Ellipse, ResidualIsSignedAndMeasuresNearTheCurve) {
   struct Case {

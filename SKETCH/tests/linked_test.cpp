@@ -9,6 +9,7 @@
 #include "ombric_sketch/linked.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
@@ -215,7 +216,7 @@ TEST(Linked, RefreshMovesOneEntityOrRefuses) {
 }
 
 using C2 = profile::Curve2;
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 TEST(Linked, ReplaceTakesNewCurvesInOneGo) {
   Sketch base = held();

@@ -14,6 +14,7 @@
 #include "ombric_sketch/profile.hpp"
 #include "relation_check.hpp"
 #include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
@@ -22,7 +23,7 @@ using testing::expect_relations_hold;
 using testing::relation_kinds;
 using Ids = std::vector<std::uint64_t>;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 // The reflection of p across the line through a and b, written from the angle of the line.
 Vec2 reflect(Vec2 p, Vec2 a, Vec2 b) {

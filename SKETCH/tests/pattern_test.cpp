@@ -13,6 +13,7 @@
 #include "ombric_sketch/pattern.hpp"
 #include "relation_check.hpp"
 #include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
@@ -23,7 +24,7 @@ using pattern::PointMapper;
 using testing::expect_relations_hold;
 using Ids = std::vector<std::uint64_t>;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 Vec2 turned(Vec2 v, double a) { return {v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)}; }
 

@@ -13,6 +13,7 @@
 #include "ombric_sketch/profile.hpp"
 #include "ombric_sketch/shapes.hpp"
 #include "relation_check.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
@@ -22,7 +23,7 @@ using testing::expect_near;
 using testing::expect_relations_hold;
 using Sides = shapes::Sides;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 // The middle of an arc entity, along its counter-clockwise run.
 Vec2 middle(const Sketch& s, std::uint64_t arc) { return s.curve(arc)->evaluate(0.5); }

@@ -11,12 +11,13 @@
 #include "ombric_sketch/ellipse.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::profile {
 namespace {
 
 using model::Sketch;
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 Curve2 spline_of(std::size_t degree, std::vector<double> knots, std::vector<Vec2> points,

@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "ombric_sketch/profile.hpp"
+#include "support/numbers.hpp"
 #include "support/python.hpp"
 
 namespace ombric_sketch::profile {
 namespace {
 
-constexpr double PI = std::numbers::pi;
-constexpr double TOL = 1e-6;
+using ::support::PI;
+constexpr double INTERSECT_TOL = 1e-6;
 
-Curve2 spline_of(std::size_t degree, std::vector<double> knots, std::vector<Vec2> points) {
+Curve2 spline_curve(std::size_t degree, std::vector<double> knots, std::vector<Vec2> points) {
   return Curve2::Spline{{std::move(knots), std::move(points), {}, degree}};
 }
 
@@ -28,10 +29,10 @@ Curve2 bezier(std::vector<Vec2> points) {
   const std::size_t n = points.size();
   std::vector<double> knots(n, 0.0);
   knots.resize(2 * n, 1.0);
-  return spline_of(n - 1, knots, std::move(points));
+  return spline_curve(n - 1, knots, std::move(points));
 }
 
-Curve2 arch() { return bezier({{0, 0}, {1, 2}, {2, 0}}); }
+Curve2 bezier_arch() { return bezier({{0, 0}, {1, 2}, {2, 0}}); }
 
 std::vector<ProfileEdge> loop_of(const std::vector<Curve2>& curves) {
   std::vector<ProfileEdge> out;
@@ -82,25 +83,25 @@ TEST(ProfileIntersections, ExactCases) {
       {"circle inside a circle", circle5, Curve2::Arc{{1, 0}, 2, 0, FULL_TURN}, {}, false},
   };
   for (const Case& c : cases) {
-    const Intersections got = intersections(c.a, c.b, TOL);
+    const Intersections got = intersections(c.a, c.b, INTERSECT_TOL);
     EXPECT_EQ(got.overlap, c.overlap) << c.name;
     expect_points(got.points, c.points, 1e-12, c.name);
   }
 }
 
 TEST(ProfileIntersections, SplinesGiveEachCrossingOnce) {
-  const auto arch_line = intersections(arch(), Curve2::Line{{1.5, -1}, {1.5, 2}}, TOL);
+  const auto arch_line = intersections(bezier_arch(), Curve2::Line{{1.5, -1}, {1.5, 2}}, INTERSECT_TOL);
   expect_points(arch_line.points, {{1.5, 0.75}}, 1e-6, "arch and line");
   EXPECT_FALSE(arch_line.overlap);
   // Either order, and a line through a knot of a two-span spline.
-  const auto line_arch = intersections(Curve2::Line{{-1, 0.5}, {3, 0.5}}, arch(), TOL);
+  const auto line_arch = intersections(Curve2::Line{{-1, 0.5}, {3, 0.5}}, bezier_arch(), INTERSECT_TOL);
   const double r = 1 - std::sqrt(0.5);
   expect_points(line_arch.points, {{r, 0.5}, {2 - r, 0.5}}, 1e-6, "line and arch");
-  const Curve2 kinked = spline_of(1, {0, 0, 0.5, 1, 1}, {{0, 0}, {1, 1}, {2, 0}});
-  expect_points(intersections(kinked, Curve2::Line{{1, -1}, {1, 3}}, TOL).points, {{1, 1}}, 1e-9, "through a knot");
+  const Curve2 kinked = spline_curve(1, {0, 0, 0.5, 1, 1}, {{0, 0}, {1, 1}, {2, 0}});
+  expect_points(intersections(kinked, Curve2::Line{{1, -1}, {1, 3}}, INTERSECT_TOL).points, {{1, 1}}, 1e-9, "through a knot");
   // A circle about (1, 1) of radius ½ crosses y = 1 − s², s = x − 1, where s² + s⁴ = ¼.
   const double s = std::sqrt((std::sqrt(2.0) - 1) / 2);
-  const auto with_circle = intersections(arch(), Curve2::Arc{{1, 1}, 0.5, 0, FULL_TURN}, TOL);
+  const auto with_circle = intersections(bezier_arch(), Curve2::Arc{{1, 1}, 0.5, 0, FULL_TURN}, INTERSECT_TOL);
   expect_points(with_circle.points, {{1 - s, 1 - s * s}, {1 + s, 1 - s * s}}, 1e-6, "arch and circle");
 }
 
@@ -138,7 +139,7 @@ TEST(ProfileIntersections, CubicCrossingsMatchPolynomialRoots) {
     if (grazing) continue;
     ++checked;
     const Curve2 cubic = bezier({{0, ys[0]}, {1, ys[1]}, {2, ys[2]}, {3, ys[3]}});
-    const auto got = intersections(cubic, Curve2::Line{{-1, level}, {4, level}}, TOL);
+    const auto got = intersections(cubic, Curve2::Line{{-1, level}, {4, level}}, INTERSECT_TOL);
     std::vector<Vec2> points = got.points;
     std::sort(points.begin(), points.end(), [](Vec2 a, Vec2 b) { return a.x < b.x; });
     expect_points(points, roots, 2e-5, "cubic " + std::to_string(i));
@@ -150,21 +151,21 @@ TEST(ProfileIntersections, SplineShrunkToAPointEndsAtOnce) {
   // Every control point at the arch's apex: flat as a point, not halved forty levels deep on every branch.
   const Curve2 point = bezier({{1, 1}, {1, 1}, {1, 1}, {1, 1}});
   // As the first curve its zero-length chord meets nothing; as the second it lies on the arch's chords.
-  EXPECT_EQ(intersections(point, arch(), TOL), Intersections{});
-  const auto on_arch = intersections(arch(), point, TOL);
+  EXPECT_EQ(intersections(point, bezier_arch(), INTERSECT_TOL), Intersections{});
+  const auto on_arch = intersections(bezier_arch(), point, INTERSECT_TOL);
   EXPECT_FALSE(on_arch.overlap);
   expect_points(on_arch.points, {{1, 1}}, 1e-6, "point on the arch");
-  EXPECT_EQ(spline_crossings(point, 0, {0, 1}, TOL), 0u);
+  EXPECT_EQ(spline_crossings(point, 0, {0, 1}, INTERSECT_TOL), 0u);
   // Crossings next to a spline shrunk to within the tolerance of a point are still found on the others.
   const Curve2 speck = bezier({{1, 1}, {1 + 1e-7, 1}, {1, 1 + 1e-7}, {1, 1}});
-  EXPECT_EQ(intersections(speck, Curve2::Line{{0, 0}, {2, 2}}, TOL).overlap, false);
+  EXPECT_EQ(intersections(speck, Curve2::Line{{0, 0}, {2, 2}}, INTERSECT_TOL).overlap, false);
 }
 
 TEST(ProfileOverlappingPairs, MatchAllPairsWithinTheTolerance) {
-  EXPECT_TRUE(overlapping_pairs({}, TOL).empty());
+  EXPECT_TRUE(overlapping_pairs({}, INTERSECT_TOL).empty());
   const std::vector<Box> touching{{{0, 0}, {1, 1}}, {{1 + 1e-6, 0}, {2, 1}}, {{0, 1 + 2e-6}, {1, 2}}};
   using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
-  EXPECT_EQ(overlapping_pairs(touching, TOL), (Pairs{{0, 1}}));
+  EXPECT_EQ(overlapping_pairs(touching, INTERSECT_TOL), (Pairs{{0, 1}}));
 
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> at(0, 100), size(0, 8);
@@ -180,11 +181,11 @@ TEST(ProfileOverlappingPairs, MatchAllPairsWithinTheTolerance) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
         const Box &a = boxes[i], &b = boxes[j];
-        if (a.min.x <= b.max.x + TOL && b.min.x <= a.max.x + TOL && a.min.y <= b.max.y + TOL && b.min.y <= a.max.y + TOL)
+        if (a.min.x <= b.max.x + INTERSECT_TOL && b.min.x <= a.max.x + INTERSECT_TOL && a.min.y <= b.max.y + INTERSECT_TOL && b.min.y <= a.max.y + INTERSECT_TOL)
           brute.emplace_back(i, j);
       }
     }
-    EXPECT_EQ(overlapping_pairs(boxes, TOL), brute) << round;
+    EXPECT_EQ(overlapping_pairs(boxes, INTERSECT_TOL), brute) << round;
   }
 }
 
@@ -272,7 +273,7 @@ for l in lines:
 )";
 
 double segment_distance(Vec2 p, Vec2 a, Vec2 b) {
-  return Curve2(Curve2::Line{a, b}).closest_point(p, TOL).distance(p);
+  return Curve2(Curve2::Line{a, b}).closest_point(p, INTERSECT_TOL).distance(p);
 }
 
 TEST(ProfileContains, PolygonsAgreeWithGeos) {
@@ -323,7 +324,7 @@ TEST(ProfileContains, PolygonsAgreeWithGeos) {
     const auto& poly = polygons[q.polygon];
     std::vector<Curve2> edges;
     for (std::size_t e = 0; e < poly.size(); ++e) edges.push_back(Curve2::Line{poly[e], poly[(e + 1) % poly.size()]});
-    EXPECT_EQ(contains(q.point, loop_of(edges), TOL), expected == 1)
+    EXPECT_EQ(contains(q.point, loop_of(edges), INTERSECT_TOL), expected == 1)
         << "polygon " << q.polygon << " at " << q.point.debug();
     inside += expected;
   }
@@ -355,9 +356,9 @@ TEST(ProfileContains, ArcAndSplineLoopsAgreeWithDensePolygons) {
        Curve2::Arc{{0, 0}, 1, PI / 2, PI}},
       {Curve2::Arc{{0, 0}, 1, 3 * PI / 2, -PI}, Curve2::Line{{0, 1}, {4, 1}}, Curve2::Arc{{4, 0}, 1, PI / 2, -PI},
        Curve2::Line{{4, -1}, {0, -1}}},
-      {spline_of(3, {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1},
+      {spline_curve(3, {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1},
                  {{0, -2}, {3, -2}, {4, 1}, {1, 3}, {-2, 2}, {-3, -2}, {0, -2}})},
-      {arch(), Curve2::Line{{2, 0}, {0, 0}}},
+      {bezier_arch(), Curve2::Line{{2, 0}, {0, 0}}},
   };
   std::mt19937 rng(43);
   std::uniform_real_distribution<double> u(-4, 6);
@@ -371,7 +372,7 @@ TEST(ProfileContains, ArcAndSplineLoopsAgreeWithDensePolygons) {
       for (const Curve2& c : loops[k]) near = near || c.closest_point(p, 1e-6).distance(p) < 1e-3;
       if (near) continue;
       ++tested;
-      EXPECT_EQ(contains(p, edges, TOL), inside_dense(p, poly)) << "loop " << k << " at " << p.debug();
+      EXPECT_EQ(contains(p, edges, INTERSECT_TOL), inside_dense(p, poly)) << "loop " << k << " at " << p.debug();
     }
     EXPECT_GT(tested, 200);
   }
@@ -379,24 +380,24 @@ TEST(ProfileContains, ArcAndSplineLoopsAgreeWithDensePolygons) {
 
 TEST(ProfileContains, HalfOpenEdgeCases) {
   const auto circle = loop_of({Curve2::Arc{{1, 2}, 3, 0, FULL_TURN}});
-  EXPECT_TRUE(contains({1, 2}, circle, TOL));
+  EXPECT_TRUE(contains({1, 2}, circle, INTERSECT_TOL));
   // Level with the top and left of it: the two parts meeting at the top have equal heights there.
-  EXPECT_FALSE(contains({-5, 5}, circle, TOL));
-  EXPECT_FALSE(contains({-5, -1}, circle, TOL));
-  EXPECT_TRUE(contains({-1.9, 2}, circle, TOL));
-  EXPECT_FALSE(contains({1, 2}, {}, TOL));
+  EXPECT_FALSE(contains({-5, 5}, circle, INTERSECT_TOL));
+  EXPECT_FALSE(contains({-5, -1}, circle, INTERSECT_TOL));
+  EXPECT_TRUE(contains({-1.9, 2}, circle, INTERSECT_TOL));
+  EXPECT_FALSE(contains({1, 2}, {}, INTERSECT_TOL));
   const auto square = loop_of({Curve2::Line{{0, 0}, {2, 0}}, Curve2::Line{{2, 0}, {2, 2}}, Curve2::Line{{2, 2}, {0, 2}},
                                Curve2::Line{{0, 2}, {0, 0}}});
-  EXPECT_FALSE(contains({3, 1}, square, TOL));
-  EXPECT_TRUE(contains({1, 1}, square, TOL));
+  EXPECT_FALSE(contains({3, 1}, square, INTERSECT_TOL));
+  EXPECT_TRUE(contains({1, 1}, square, INTERSECT_TOL));
   // Level with the arch's lowest control points: both halves cross once left of it, the closing line never.
-  const auto closed_arch = loop_of({arch(), Curve2::Line{{2, 0}, {0, 0}}});
-  EXPECT_FALSE(contains({-1, 0}, closed_arch, TOL));
-  EXPECT_EQ(spline_crossings(arch(), 0, {-1, 0}, TOL), 2u);
-  EXPECT_EQ(spline_crossings(arch(), 0, {1, 0}, TOL), 1u);
-  EXPECT_EQ(spline_crossings(arch(), 0, {2, 0}, TOL), 0u);
-  EXPECT_EQ(spline_crossings(Curve2::Line{{0, 0}, {0, 1}}, 0, {-1, 0}, TOL), 1u);
-  EXPECT_EQ(spline_crossings(Curve2::Line{{0, 0}, {0, 1}}, 0, {-1, 1}, TOL), 0u);
+  const auto closed_arch = loop_of({bezier_arch(), Curve2::Line{{2, 0}, {0, 0}}});
+  EXPECT_FALSE(contains({-1, 0}, closed_arch, INTERSECT_TOL));
+  EXPECT_EQ(spline_crossings(bezier_arch(), 0, {-1, 0}, INTERSECT_TOL), 2u);
+  EXPECT_EQ(spline_crossings(bezier_arch(), 0, {1, 0}, INTERSECT_TOL), 1u);
+  EXPECT_EQ(spline_crossings(bezier_arch(), 0, {2, 0}, INTERSECT_TOL), 0u);
+  EXPECT_EQ(spline_crossings(Curve2::Line{{0, 0}, {0, 1}}, 0, {-1, 0}, INTERSECT_TOL), 1u);
+  EXPECT_EQ(spline_crossings(Curve2::Line{{0, 0}, {0, 1}}, 0, {-1, 1}, INTERSECT_TOL), 0u);
 }
 
 }  // namespace

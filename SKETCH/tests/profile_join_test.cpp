@@ -12,9 +12,9 @@
 namespace ombric_sketch::profile {
 namespace {
 
-using Result = std::expected<std::vector<std::size_t>, ProfileError>;
+using JoinResult = std::expected<std::vector<std::size_t>, ProfileError>;
 
-Result all_pairs(const std::vector<Vec2>& p, double tol) {
+JoinResult all_pairs(const std::vector<Vec2>& p, double tol) {
   std::vector<std::size_t> parent(p.size());
   for (std::size_t i = 0; i < p.size(); ++i) parent[i] = i;
   const auto root = [&](std::size_t i) {
@@ -35,16 +35,16 @@ Result all_pairs(const std::vector<Vec2>& p, double tol) {
 TEST(ProfileJoinEnds, PartCases) {
   const double tol = 1e-3;
   using Ids = std::vector<std::size_t>;
-  EXPECT_EQ(join_ends({}, tol), Result(Ids{}));
+  EXPECT_EQ(join_ends({}, tol), JoinResult(Ids{}));
   // Two lines meeting at both ends: (0,0)-(5,0) and (5,0)-(0,0).
   const std::vector<Vec2> two_lines{{0, 0}, {5, 0}, {5, 0.0004}, {0.0002, 0}};
-  EXPECT_EQ(join_ends(two_lines, tol), Result(Ids{0, 1, 1, 0}));
+  EXPECT_EQ(join_ends(two_lines, tol), JoinResult(Ids{0, 1, 1, 0}));
   // Three in a row 0.6·tol apart chain into one group, but the third lies 1.2·tol from the first.
   const std::vector<Vec2> row{{0, 0}, {0.6e-3, 0}, {1.2e-3, 0}};
-  EXPECT_EQ(join_ends(row, tol), Result(std::unexpected(ProfileError::AmbiguousVertex{{1.2e-3, 0}})));
+  EXPECT_EQ(join_ends(row, tol), JoinResult(std::unexpected(ProfileError::AmbiguousVertex{{1.2e-3, 0}})));
   // A point bridging two that are farther apart: refused at the later of the first loose pair.
   const std::vector<Vec2> bridge{{0, 0}, {2, 0}, {1, 0}};
-  EXPECT_EQ(join_ends(bridge, 1.0), Result(std::unexpected(ProfileError::AmbiguousVertex{{2, 0}})));
+  EXPECT_EQ(join_ends(bridge, 1.0), JoinResult(std::unexpected(ProfileError::AmbiguousVertex{{2, 0}})));
 }
 
 TEST(ProfileJoinEnds, MatchesAllPairsOnRandomEnds) {
@@ -68,7 +68,7 @@ TEST(ProfileJoinEnds, MatchesAllPairsOnRandomEnds) {
     if (round % 7 == 0) points.push_back({inf, 7});
     if (round % 11 == 0) points.push_back(points.front());
     std::shuffle(points.begin(), points.end(), rng);
-    const Result expected = all_pairs(points, tol);
+    const JoinResult expected = all_pairs(points, tol);
     EXPECT_EQ(join_ends(points, tol), expected) << "round " << round;
     if (expected) {
       for (std::size_t i = 0; i < points.size(); ++i) joined += (*expected)[i] != i;

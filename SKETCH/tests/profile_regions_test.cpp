@@ -15,6 +15,7 @@
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
 #include "profile/steps.hpp"
+#include "support/numbers.hpp"
 #include "support/python.hpp"
 
 namespace ombric_sketch::profile {
@@ -24,7 +25,7 @@ using model::Sketch;
 using sketch_testing::number;
 using sketch_testing::run_python;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 constexpr double TOL = 1e-6;
 
 // Area of a wire of lines and arcs from its chords and circular segments, not by Green's integrals.

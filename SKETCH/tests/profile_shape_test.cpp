@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "ombric_sketch/profile.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::profile {
 namespace {
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 ClosedWire circle(Vec2 c, double r, bool clockwise = false) {
   return {{{Curve2::Arc{c, r, 0, clockwise ? -FULL_TURN : FULL_TURN}, 1, 0}}};

@@ -14,6 +14,7 @@
 #include "ombric_sketch/shapes.hpp"
 #include "relation_check.hpp"
 #include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
@@ -24,7 +25,7 @@ using testing::relation_kinds;
 using testing::expect_relations_hold;
 using Sides = shapes::Sides;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 std::vector<Vec2> corners(const Sketch& s, const Sides& sides) {
   std::vector<Vec2> out;

@@ -16,6 +16,7 @@
 #include "ombric_sketch/profile.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "solver_fixture.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::solver {
 namespace {
@@ -28,7 +29,7 @@ using C = Constraint;
 using K = Variable::Kind;
 using enum model::ArcCondition;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 using testing::arc_on;
 using testing::line_on;

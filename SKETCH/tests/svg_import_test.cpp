@@ -11,6 +11,7 @@
 #include "ombric_sketch/ellipse.hpp"
 #include "ombric_sketch/model.hpp"
 #include "svg/reader.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::svg {
 namespace {
@@ -22,7 +23,7 @@ using model::Entity;
 using model::Sketch;
 using model::Vec2;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 // A document in millimetres with y pointing up: user unit 1 mm, the origin at the view box's top left.
 std::string mm(const std::string& body) {

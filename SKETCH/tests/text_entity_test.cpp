@@ -16,6 +16,7 @@
 #include "ombric_sketch/text.hpp"
 #include "relation_check.hpp"
 #include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch {
 namespace {
@@ -25,7 +26,7 @@ using model::Entity;
 using model::Sketch;
 using model::Vec2;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 const std::string INVALID = "Text needs a finite angle, positive height and closed contours";

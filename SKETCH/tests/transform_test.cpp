@@ -14,6 +14,7 @@
 #include "ombric_sketch/model.hpp"
 #include "relation_check.hpp"
 #include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
@@ -22,7 +23,7 @@ using transform::Transform2;
 using C = Constraint;
 using Ids = std::vector<std::uint64_t>;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 // The image of p written in polar form about the centre.
 Vec2 image(Vec2 p, const Transform2& t) {

@@ -32,14 +32,14 @@ using cadkernel::support::watertight;
 
 using cadkernel::math::PI;
 
-std::vector<Seg2> polyline(const std::vector<Vec2>& pts) {
+std::vector<Seg2> closed_polyline(const std::vector<Vec2>& pts) {
   std::vector<Seg2> out;
   for (std::size_t i = 0; i < pts.size(); ++i) out.push_back(Seg2::line(pts[i], pts[(i + 1) % pts.size()]));
   return out;
 }
 
 std::vector<Seg2> square(double x0, double y0, double s) {
-  return polyline({{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}});
+  return closed_polyline({{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}});
 }
 
 void expect_valid_closed(const Solid& s) {
@@ -101,7 +101,7 @@ TEST(Extrude, FullCircleMakesTwoHalfCylinders) {
 }
 
 TEST(Extrude, HolesPointIntoTheHoleAndKeepTheirTags) {
-  const auto tri = Profile::new_(Frame{}, square(0, 0, 10), {polyline({{2, 2}, {6, 2}, {4, 6}})});
+  const auto tri = Profile::new_(Frame{}, square(0, 0, 10), {closed_polyline({{2, 2}, {6, 2}, {4, 6}})});
   ASSERT_TRUE(tri);
   const auto t = extrude(*tri, 3);
   ASSERT_TRUE(t) << t.error().display();
@@ -213,10 +213,10 @@ TEST(Extrude, CapWhoseHoleSideLinesUpWithACornerMeshesClosed) {
   // Hole corners (-0.875, -1.5) and (-0.5, 0.625) lie in line with the outer corner (-0.125, 2.75): the caps'
   // ear-cutting once left the middle one on a triangle's side, a crack against the hole's wall.
   const auto p = Profile::new_(Frame{},
-                               polyline({{2, 0.125}, {3.25, 3.5}, {-0.125, 2.75}, {-3, 3.125}, {-4.25, 0.25},
+                               closed_polyline({{2, 0.125}, {3.25, 3.5}, {-0.125, 2.75}, {-3, 3.125}, {-4.25, 0.25},
                                          {-3, -3.5}, {0.125, -4.5}, {1.75, -1.625}}),
-                               {polyline({{0.75, -0.375}, {0.5, -2}, {-0.375, -1}}),
-                                polyline({{-0.5, 0.625}, {-0.875, -1.5}, {-2.125, 0.5}})});
+                               {closed_polyline({{0.75, -0.375}, {0.5, -2}, {-0.375, -1}}),
+                                closed_polyline({{-0.5, 0.625}, {-0.875, -1.5}, {-2.125, 0.5}})});
   ASSERT_TRUE(p) << p.error().display();
   const auto s = extrude(*p, 2);
   ASSERT_TRUE(s) << s.error().display();
@@ -239,7 +239,7 @@ TEST(Extrude, VolumeIsAreaTimesDistanceOnAnyFrame) {
     for (int i = 0; i < k; ++i) area += 0.5 * pts[i].cross(pts[(i + 1) % k]);
     const Frame f = Frame::new_({u(rng) * 50, u(rng) * 50, u(rng) * 50}, {u(rng), u(rng), u(rng) + 0.1}, {u(rng), 1, 0});
     const double d = (n % 2 ? -1 : 1) * (0.5 + 3 * (u(rng) + 1));
-    const auto p = Profile::new_(f, polyline(pts), {});
+    const auto p = Profile::new_(f, closed_polyline(pts), {});
     ASSERT_TRUE(p) << n;
     const auto s = extrude(*p, d);
     ASSERT_TRUE(s) << n << s.error().display();

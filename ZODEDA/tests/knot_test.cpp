@@ -10,12 +10,13 @@
 #include "base/panic.hpp"
 #include "cadkernel/geom/nurbs.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
 using namespace cadkernel::geom::nurbs;
 using V = std::vector<double>;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using cadkernel::support::NaN;
 
 std::string message_of(const V& knots, std::size_t degree, std::size_t count) {
   const auto r = knot::validate(knots, degree, count);

@@ -10,17 +10,14 @@
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
 using namespace cadkernel::math;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using cadkernel::support::NaN;
 
-void expect_near(Vec3 a, Vec3 b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol) << a << " vs " << b;
-  EXPECT_NEAR(a.y, b.y, tol) << a << " vs " << b;
-  EXPECT_NEAR(a.z, b.z, tol) << a << " vs " << b;
-}
+using cadkernel::support::expect_near;
 
 void expect_orthonormal_right_handed(const Frame& f) {
   EXPECT_NEAR(f.x.length(), 1.0, 1e-15);

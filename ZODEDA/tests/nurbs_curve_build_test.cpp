@@ -8,6 +8,7 @@
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/math.hpp"
 #include "nurbs_curve_fixture.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ using cadkernel::math::Frame;
 using V = std::vector<double>;
 using P = std::vector<Vec3>;
 using cadkernel::math::PI;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using cadkernel::support::NaN;
 
 const Frame WORLD = Frame::new_({}, {0, 0, 1}, {1, 0, 0});
 

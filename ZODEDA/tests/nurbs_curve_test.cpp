@@ -9,13 +9,14 @@
 #include "cadkernel/math.hpp"
 #include <numbers>
 #include "nurbs_curve_fixture.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
 using namespace curve_fixture;
 using V = std::vector<double>;
 using P = std::vector<Vec3>;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using cadkernel::support::NaN;
 
 NurbsCurve make(std::size_t p, V k, P c, V w = {}) {
   if (w.empty()) w.assign(c.size(), 1.0);

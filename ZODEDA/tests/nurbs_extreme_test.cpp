@@ -13,6 +13,7 @@
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "fuzz/drivers.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ using V = std::vector<double>;
 using P = std::vector<Vec3>;
 namespace knot = cadkernel::geom::nurbs::knot;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using cadkernel::support::NaN;
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double DENORM = std::numeric_limits<double>::denorm_min();
 constexpr double BIG = 1e308;

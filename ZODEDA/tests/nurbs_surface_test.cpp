@@ -60,7 +60,7 @@ NurbsSurface cylinder() {
   return make(2, 1, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}, {0, 0, 1, 1}, std::move(ctrl), std::move(weights));
 }
 
-double gap(Vec3 a, Vec3 b) { return a.distance(b); }
+double point_gap(Vec3 a, Vec3 b) { return a.distance(b); }
 
 TEST(NurbsSurfaceNew, MessagesInCheckOrder) {
   const Net grid{{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}};
@@ -104,8 +104,8 @@ TEST(NurbsSurfaceEval, ClampsAndHitsCornersOfAClampedNet) {
   const auto d = s.domain();
   EXPECT_EQ(s.eval(d.u.first - 1, d.v.second + 1), s.eval(d.u.first, d.v.second));
   const Vec3 corner = s.ctrl()[0].back();
-  EXPECT_LT(gap(s.eval(d.u.first, d.v.second), corner), 1e-14);
-  EXPECT_LT(gap(s.eval(d.u.second, d.v.first), s.ctrl().back()[0]), 1e-14);
+  EXPECT_LT(point_gap(s.eval(d.u.first, d.v.second), corner), 1e-14);
+  EXPECT_LT(point_gap(s.eval(d.u.second, d.v.first), s.ctrl().back()[0]), 1e-14);
   const auto [cu, cv] = s.clamp(NAN, 7.0);
   EXPECT_TRUE(std::isnan(cu));
   EXPECT_EQ(cv, d.v.second);
@@ -133,26 +133,26 @@ TEST(NurbsSurfaceEval, AgreesWithTheDefinitionAndFiniteDifferences) {
           sum += s.h(i, j) * (nu * nv);
         }
       }
-      EXPECT_LT(gap(s.eval(u, v), sum.point()), 1e-12);
+      EXPECT_LT(point_gap(s.eval(u, v), sum.point()), 1e-12);
 
       const double h = 1e-5;
       const auto t = s.derivs_n(2, u, v);
       const auto d = s.derivs(u, v);
-      EXPECT_LT(gap(d.point, t[0][0]), 1e-12);
-      EXPECT_LT(gap(d.du, t[1][0]), 1e-9);
-      EXPECT_LT(gap(d.dv, t[0][1]), 1e-9);
+      EXPECT_LT(point_gap(d.point, t[0][0]), 1e-12);
+      EXPECT_LT(point_gap(d.du, t[1][0]), 1e-9);
+      EXPECT_LT(point_gap(d.dv, t[0][1]), 1e-9);
       const Vec3 fu = (s.eval(u + h, v) - s.eval(u - h, v)) / (2 * h);
       const Vec3 fv = (s.eval(u, v + h) - s.eval(u, v - h)) / (2 * h);
       const double scale = 1.0 + t[1][0].length() + t[0][1].length();
-      EXPECT_LT(gap(fu, t[1][0]), 1e-5 * scale);
-      EXPECT_LT(gap(fv, t[0][1]), 1e-5 * scale);
+      EXPECT_LT(point_gap(fu, t[1][0]), 1e-5 * scale);
+      EXPECT_LT(point_gap(fv, t[0][1]), 1e-5 * scale);
       const Vec3 fuu = (s.derivs(u + h, v).du - s.derivs(u - h, v).du) / (2 * h);
       const Vec3 fuv = (s.derivs(u, v + h).du - s.derivs(u, v - h).du) / (2 * h);
       const Vec3 fvv = (s.derivs(u, v + h).dv - s.derivs(u, v - h).dv) / (2 * h);
       const double scale2 = 1.0 + t[2][0].length() + t[1][1].length() + t[0][2].length();
-      EXPECT_LT(gap(fuu, t[2][0]), 1e-4 * scale2) << p << q;
-      EXPECT_LT(gap(fuv, t[1][1]), 1e-4 * scale2) << p << q;
-      EXPECT_LT(gap(fvv, t[0][2]), 1e-4 * scale2) << p << q;
+      EXPECT_LT(point_gap(fuu, t[2][0]), 1e-4 * scale2) << p << q;
+      EXPECT_LT(point_gap(fuv, t[1][1]), 1e-4 * scale2) << p << q;
+      EXPECT_LT(point_gap(fvv, t[0][2]), 1e-4 * scale2) << p << q;
       EXPECT_EQ(t[2][1], Vec3{});
       EXPECT_EQ(t[1][2], Vec3{});
       EXPECT_EQ(t[2][2], Vec3{});
@@ -197,7 +197,7 @@ TEST(NurbsSurfaceEval, BilinearDerivativesToOrderThree) {
       }
     }
   }
-  EXPECT_LT(gap(t[1][1], p11 - p10 - p01 + p00), 1e-14);
+  EXPECT_LT(point_gap(t[1][1], p11 - p10 - p01 + p00), 1e-14);
 }
 
 // A degree-16 patch in u whose rows are evenly spaced on the segment between two rows is the same shape as
@@ -215,11 +215,11 @@ TEST(NurbsSurfaceEval, DegreeSixteenAgreesWithItsLinearForm) {
   const auto elevated = make(16, 2, knot::clamped_uniform(16, 17), {0, 0, 0, 1, 1, 1}, high, WeightNet(17, w[0]));
   for (double u : {0.0, 0.1, 0.5, 0.77, 1.0}) {
     for (double v : {0.0, 0.3, 0.9}) {
-      EXPECT_LT(gap(elevated.eval(u, v), low.eval(u, v)), 1e-12);
+      EXPECT_LT(point_gap(elevated.eval(u, v), low.eval(u, v)), 1e-12);
       const auto dh = elevated.derivs(u, v), dl = low.derivs(u, v);
-      EXPECT_LT(gap(dh.du, dl.du), 1e-10);
-      EXPECT_LT(gap(dh.dv, dl.dv), 1e-10);
-      EXPECT_LT(gap(*elevated.normal(u, v), *low.normal(u, v)), 1e-10);
+      EXPECT_LT(point_gap(dh.du, dl.du), 1e-10);
+      EXPECT_LT(point_gap(dh.dv, dl.dv), 1e-10);
+      EXPECT_LT(point_gap(*elevated.normal(u, v), *low.normal(u, v)), 1e-10);
     }
   }
 }
@@ -248,7 +248,7 @@ TEST(NurbsSurfaceNormal, CollapsedRowStepsInside) {
     ASSERT_TRUE(n.has_value());
     const auto d = s.derivs(1e-6, v);
     const Vec3 inside = d.du.cross(d.dv).unit();
-    EXPECT_LT(gap(*n, inside), 1e-12);
+    EXPECT_LT(point_gap(*n, inside), 1e-12);
   }
   // Where the net has no extent at all there is no normal.
   const auto dot = make(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, {{apex, apex}, {apex, apex}}, ones(2, 2));
@@ -296,15 +296,15 @@ TEST(NurbsSurfaceEdits, TransposeReverseTransform) {
   EXPECT_EQ(r.domain().u, s.domain().u);
   for (double u : {0.0, 0.2, 0.5, 0.9, 1.0}) {
     for (double v : {0.0, 0.4, 1.0}) {
-      EXPECT_LT(gap(t.eval(v, u), s.eval(u, v)), 1e-13);
-      EXPECT_LT(gap(r.eval(1.0 - u, v), s.eval(u, v)), 1e-12);
+      EXPECT_LT(point_gap(t.eval(v, u), s.eval(u, v)), 1e-13);
+      EXPECT_LT(point_gap(r.eval(1.0 - u, v), s.eval(u, v)), 1e-12);
     }
   }
   const auto n = s.normal(0.3, 0.6), nt = t.normal(0.6, 0.3);
-  EXPECT_LT(gap(*n, -*nt), 1e-12);
+  EXPECT_LT(point_gap(*n, -*nt), 1e-12);
   const auto turn = cadkernel::math::Transform::rotation({1, 2, 3}, {0, 0, 1}, std::numbers::pi / 2);
   const auto moved = s.transform(turn);
-  EXPECT_LT(gap(moved.eval(0.3, 0.7), turn.apply(s.eval(0.3, 0.7))), 1e-12);
+  EXPECT_LT(point_gap(moved.eval(0.3, 0.7), turn.apply(s.eval(0.3, 0.7))), 1e-12);
   EXPECT_EQ(moved.weights(), s.weights());
 }
 
@@ -316,12 +316,12 @@ TEST(NurbsSurfaceEdits, IsoCurves) {
   EXPECT_EQ(first.knots, s.knots_v());
   ASSERT_EQ(first.ctrl.size(), 5u);
   for (std::size_t j = 0; j < 5; ++j) {
-    EXPECT_LT(gap(first.ctrl[j], s.ctrl()[0][j]), 1e-15);
+    EXPECT_LT(point_gap(first.ctrl[j], s.ctrl()[0][j]), 1e-15);
     EXPECT_NEAR(first.weights[j], s.weights()[0][j], 1e-15);
   }
   for (double u : {0.1, 0.45, 0.9}) {
     const auto c = s.iso_u(u);
-    for (double v : {0.0, 0.3, 0.7, 1.0}) EXPECT_LT(gap(c.point(v), s.eval(u, v)), 1e-13);
+    for (double v : {0.0, 0.3, 0.7, 1.0}) EXPECT_LT(point_gap(c.point(v), s.eval(u, v)), 1e-13);
   }
 }
 
@@ -338,8 +338,8 @@ TEST(NurbsSurfaceEdits, Split) {
     EXPECT_EQ(low.knots_v(), s.knots_v());
     for (double v : {0.0, 0.35, 1.0}) {
       for (double f : {0.0, 0.4, 1.0}) {
-        EXPECT_LT(gap(low.eval(u * f, v), s.eval(u * f, v)), 1e-13);
-        EXPECT_LT(gap(high.eval(u + (1 - u) * f, v), s.eval(u + (1 - u) * f, v)), 1e-13);
+        EXPECT_LT(point_gap(low.eval(u * f, v), s.eval(u * f, v)), 1e-13);
+        EXPECT_LT(point_gap(high.eval(u + (1 - u) * f, v), s.eval(u + (1 - u) * f, v)), 1e-13);
       }
     }
   }
@@ -384,7 +384,7 @@ TEST(NurbsSurfaceInversion, SeedGridSize) {
   for (std::size_t i = 0; i < grid.samples.size(); ++i) {
     for (std::size_t j = 0; j < grid.samples.size(); ++j) {
       const bool row_neighbour = j == i + 1 && j % 13 != 0, column_neighbour = j == i + 13;
-      if (row_neighbour || column_neighbour) spacing = std::max(spacing, gap(grid.samples[i].point, grid.samples[j].point));
+      if (row_neighbour || column_neighbour) spacing = std::max(spacing, point_gap(grid.samples[i].point, grid.samples[j].point));
     }
   }
   EXPECT_EQ(grid.spacing, spacing);

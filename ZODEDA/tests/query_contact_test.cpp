@@ -23,7 +23,7 @@ namespace {
 
 using math::Frame;
 using math::Vec3;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 // The frame's signed height of every vertex of the solid, largest first.
 double highest_above(const topo::Solid& s, const Frame& f) {

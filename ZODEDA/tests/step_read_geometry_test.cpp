@@ -9,6 +9,7 @@
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/io/step_read.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
@@ -33,11 +34,7 @@ std::string msg(const cadkernel::Result<T>& r) {
   return r ? std::string("ok") : r.error().message();
 }
 
-void expect_near(Vec3 a, Vec3 b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using cadkernel::support::expect_near;
 
 // Placements and points shared by the curve and surface fixtures: #1 origin, #2 +z, #3 +x, #4 the world
 // frame at the origin, #5 (1, 0, 0), #6 (0, 1, 0), #7 -z.

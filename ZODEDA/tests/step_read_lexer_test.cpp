@@ -175,7 +175,7 @@ TEST(StepScan, Table) {
       "#7 /*c*/ = /*c*/ (\n/*c*/ first /*c*/ ( /*c*/ ) /*c*/\nSECOND\n(\n3\n,\n2.5\n)\n/*c*/ ) /*c*/ ;\n"
       "#2=LINE('',#7,#7);\n#2=POINT('later');\n#9=();\nENDSEC;\nEND-ISO-10303-21;\n");
   ASSERT_EQ(r.table.size(), 3u);
-  const Entity& e = *r.ent(7).value();
+  const auto& e = *r.ent(7).value();
   ASSERT_EQ(e.parts.size(), 2u);
   EXPECT_EQ(e.parts[0].name, "FIRST");
   EXPECT_TRUE(e.parts[0].args.empty());

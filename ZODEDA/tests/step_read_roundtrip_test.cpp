@@ -13,6 +13,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/io/step.hpp"
 #include "cadkernel/io/step_read.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
@@ -46,11 +47,7 @@ struct Random {
   }
 };
 
-void expect_near(Vec3 a, Vec3 b, double tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using cadkernel::support::expect_near;
 void expect_frame(const Frame& a, const Frame& b) {
   expect_near(a.o, b.o, 0.0);
   // The placement re-normalises its axes: a few ulps.

@@ -22,7 +22,7 @@ namespace placement = cadkernel::geom::placement;
 namespace nurbs_uv = cadkernel::geom::surface::nurbs_uv;
 using cadkernel::math::PI;
 
-void expect_near(Vec3 a, Vec3 b, double tol, const std::string& what = "") {
+void expect_within(Vec3 a, Vec3 b, double tol, const std::string& what = "") {
   EXPECT_LE(a.distance(b), tol) << what << ": " << a << " vs " << b;
 }
 
@@ -39,11 +39,11 @@ TEST(Surface, DerivativesMatchFiniteDifferencesAndNormalIsTheirCross) {
     for (int k = 0; k < 40; ++k) {
       const auto [u, v] = rnd.uv(n);
       const auto [su, sv] = n.s.derivs(u, v);
-      expect_near(su, (n.s.eval(u + h, v) - n.s.eval(u - h, v)) / (2 * h), 1e-6, n.name + " Su");
-      expect_near(sv, (n.s.eval(u, v + h) - n.s.eval(u, v - h)) / (2 * h), 1e-6, n.name + " Sv");
+      expect_within(su, (n.s.eval(u + h, v) - n.s.eval(u - h, v)) / (2 * h), 1e-6, n.name + " Su");
+      expect_within(sv, (n.s.eval(u, v + h) - n.s.eval(u, v - h)) / (2 * h), 1e-6, n.name + " Sv");
       const Vec3 normal = n.s.normal(u, v);
       EXPECT_NEAR(normal.length(), 1.0, 1e-12) << n.name;
-      expect_near(normal, su.cross(sv).unit(), 1e-9, n.name + " normal");
+      expect_within(normal, su.cross(sv).unit(), 1e-9, n.name + " normal");
     }
   }
 }
@@ -57,7 +57,7 @@ TEST(Surface, PointToParametersToPointRoundTrips) {
       const auto [iu, iv] = n.s.uv(p);
       EXPECT_NEAR(iu, u, 1e-9) << n.name;
       EXPECT_NEAR(iv, v, 1e-9) << n.name;
-      expect_near(n.s.project(p), p, 1e-9, n.name);
+      expect_within(n.s.project(p), p, 1e-9, n.name);
     }
   }
 }
@@ -74,7 +74,7 @@ TEST(Surface, SignedDistanceAndGradientAlongTheNormal) {
       EXPECT_NEAR(n.s.sdf(p), d, 1e-8) << n.name;
       const auto g = n.s.grad(p);
       ASSERT_TRUE(g.has_value()) << n.name;
-      expect_near(*g, n.s.normal(u, v), 1e-7, n.name + " grad");
+      expect_within(*g, n.s.normal(u, v), 1e-7, n.name + " grad");
       const auto [iu, iv] = n.s.uv(p);
       EXPECT_NEAR(iu, u, 1e-7) << n.name;
       EXPECT_NEAR(iv, v, 1e-7) << n.name;
@@ -122,17 +122,17 @@ TEST(Surface, AxesAndSingularPoints) {
   const Surface sphere = Surface::Sphere{f, 2.0};
   const auto poles = sphere.singular_points();
   ASSERT_EQ(poles.size(), 2u);
-  expect_near(poles[0], f.o + 2.0 * f.z, 1e-15);
-  expect_near(poles[1], f.o - 2.0 * f.z, 1e-15);
+  expect_within(poles[0], f.o + 2.0 * f.z, 1e-15);
+  expect_within(poles[1], f.o - 2.0 * f.z, 1e-15);
   EXPECT_TRUE(sphere.singular_axis(f.o + 5.0 * f.z + 0.9e-6 * f.x));
   EXPECT_FALSE(sphere.singular_axis(f.o + 1.1e-6 * f.x));
 
   const auto pointed = Surface(Surface::Cone{f, 0.0, 0.5}).singular_points();
   ASSERT_EQ(pointed.size(), 1u);
-  expect_near(pointed[0], f.o, 0.0);
+  expect_within(pointed[0], f.o, 0.0);
   const Surface cone = Surface::Cone{f, 1.0, PI / 4};
-  expect_near(cone.singular_points()[0], f.o - f.z, 1e-12);
-  expect_near(cone.eval(0.7, -1.0), f.o - f.z, 1e-12);
+  expect_within(cone.singular_points()[0], f.o - f.z, 1e-12);
+  expect_within(cone.eval(0.7, -1.0), f.o - f.z, 1e-12);
 
   for (const auto& n : analytic()) {
     const auto axis = n.s.axis();
@@ -292,8 +292,8 @@ TEST(Surface, TransformedCopiesEvaluateToTransformedPoints) {
     const Surface moved = n.s.transform(t);
     for (int k = 0; k < 20; ++k) {
       const auto [u, v] = rnd.uv(n);
-      expect_near(moved.eval(u, v), t.apply(n.s.eval(u, v)), 1e-12, n.name);
-      expect_near(moved.normal(u, v), t.apply_dir(n.s.normal(u, v)), 1e-12, n.name);
+      expect_within(moved.eval(u, v), t.apply(n.s.eval(u, v)), 1e-12, n.name);
+      expect_within(moved.normal(u, v), t.apply_dir(n.s.normal(u, v)), 1e-12, n.name);
     }
   }
 }
@@ -310,7 +310,7 @@ TEST(Surface, ScaledCopiesEvaluateToScaledPoints) {
       const bool u_len = n.name == "plane";
       const bool v_len = n.name == "plane" || n.name == "cylinder" || n.name == "cone";
       const Vec3 p = big.eval(u_len ? u * k : u, v_len ? v * k : v);
-      expect_near(p, placement::scale_point(n.s.eval(u, v), c, k), 1e-11, n.name);
+      expect_within(p, placement::scale_point(n.s.eval(u, v), c, k), 1e-11, n.name);
     }
   }
 }
@@ -327,8 +327,8 @@ TEST(Surface, MirroredCopiesKeepTheOutsideAndFlipOneParameter) {
       if (n.name == "plane") mu = u, mv = -v;
       if (n.name == "nurbs") mu = 1.0 - u;  // u runs the other way over [0, 1]
       const Vec3 image = placement::reflect_point(n.s.eval(u, v), p0, normal);
-      expect_near(m.eval(mu, mv), image, 1e-11, n.name);
-      expect_near(m.normal(mu, mv), placement::reflect_dir(n.s.normal(u, v), normal), 1e-9, n.name);
+      expect_within(m.eval(mu, mv), image, 1e-11, n.name);
+      expect_within(m.normal(mu, mv), placement::reflect_dir(n.s.normal(u, v), normal), 1e-9, n.name);
       // The outside stays outside.
       const Vec3 out = n.s.eval(u, v) + 0.1 * n.s.normal(u, v);
       EXPECT_NEAR(m.sdf(placement::reflect_point(out, p0, normal)), 0.1, 1e-8) << n.name;
@@ -451,7 +451,7 @@ TEST(ProjectToIntersection, PerpendicularPlanesMeetOnTheirLine) {
     EXPECT_LT(std::abs(a.sdf(*x)), 1e-12);
     EXPECT_LT(std::abs(b.sdf(*x)), 1e-12);
     // The closest point of the line: only the component along the line is kept.
-    expect_near(*x, f.o + (p - f.o).dot(f.y) * f.y, 1e-12);
+    expect_within(*x, f.o + (p - f.o).dot(f.y) * f.y, 1e-12);
   }
 }
 
@@ -462,7 +462,7 @@ TEST(ProjectToIntersection, TangentAndCoincidentSurfacesFallBack) {
   const Vec3 p = f.o + Vec3{3.0, 1.0, 0.5};
   const auto x = project_to_intersection(s, s, p);
   ASSERT_TRUE(x.has_value());
-  expect_near(*x, s.project(p), 1e-12);
+  expect_within(*x, s.project(p), 1e-12);
   // Disjoint spheres: no common point.
   Frame far = f;
   far.o = f.o + 10.0 * f.x;

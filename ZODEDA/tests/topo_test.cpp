@@ -8,6 +8,7 @@
 #include "base/panic.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "support/hand_built.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
@@ -24,11 +25,7 @@ using cadkernel::topo::Solid;
 using cadkernel::topo::BodyKind;
 using cadkernel::topo::EdgeUse;
 
-void expect_near(Vec3 a, Vec3 b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol) << a << " vs " << b;
-  EXPECT_NEAR(a.y, b.y, tol) << a << " vs " << b;
-  EXPECT_NEAR(a.z, b.z, tol) << a << " vs " << b;
-}
+using cadkernel::support::expect_near;
 
 const Solid& unit_cube() {
   static const Solid s = hand_box({0, 0, 0}, {1, 1, 1});

@@ -21,7 +21,7 @@ using cadkernel::io::zip::unzip;
 using cadkernel::io::zip::WriteEntry;
 using cadkernel::io::zip::zip;
 
-Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes random_bytes(std::size_t n, std::uint32_t seed) {
   std::mt19937 rng(seed);
@@ -61,7 +61,7 @@ Sample mixed_sample() {
            {"empty.txt", {}},
            {"dir/", {}},
            {"dir/b\xC3\xA9ta.bin", random_bytes(3000, 2)},
-           {"empty.txt", bytes_of("duplicate names come back too")}}};
+           {"empty.txt", to_bytes("duplicate names come back too")}}};
 }
 
 std::string message(const cadkernel::Result<std::vector<Entry>>& r) {
@@ -77,7 +77,7 @@ TEST(Zip, NoEntriesIsOnlyTheEndRecord) {
 }
 
 TEST(Zip, RecordFields) {
-  const Bytes data = bytes_of("hello hello hello");
+  const Bytes data = to_bytes("hello hello hello");
   const std::vector<WriteEntry> in = {{"a.txt", data}, {"e", {}}};
   const Bytes a = zip(in).value();
   const std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0, data.data(), static_cast<uInt>(data.size())));
@@ -155,7 +155,7 @@ TEST(Zip, ReadsArchivesMadeByZip) {
   if (!cadkernel::support::have_tool("zip")) GTEST_SKIP() << "zip not installed";
   cadkernel::support::TempDir dir;
   const std::vector<std::pair<std::string, Bytes>> files = {
-      {"one.txt", bytes_of("the quick brown fox\n")},
+      {"one.txt", to_bytes("the quick brown fox\n")},
       {"sub/two.bin", random_bytes(120000, 9)},
       {"sub/three.bin", Bytes(70000, 0x5A)},
       {"zero", {}},
@@ -290,7 +290,7 @@ TEST(Zip, StoredEntriesAndUnsafeNames) {
     put(static_cast<std::uint32_t>(cd), 4), put(0, 2);
     return a;
   };
-  EXPECT_EQ(unzip(stored("plain.txt", bytes_of("as is"))).value(), (std::vector<Entry>{{"plain.txt", bytes_of("as is")}}));
+  EXPECT_EQ(unzip(stored("plain.txt", to_bytes("as is"))).value(), (std::vector<Entry>{{"plain.txt", to_bytes("as is")}}));
   EXPECT_EQ(unzip(stored("bad\xFFname", {})).value()[0].name, "bad\xEF\xBF\xBDname");
   const std::vector<std::string> unsafe = {"../x", "/etc/passwd", "a/../../b", "a/..",        "..", "..\\x",
                                           "a\\..\\b", "\\x",          "C:x",       std::string("a\0b", 3)};

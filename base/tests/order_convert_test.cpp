@@ -11,19 +11,19 @@
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double INF = std::numeric_limits<double>::infinity();
+const double QNAN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(TotalOrder, SortsNanAndSignedZerosDeterministically) {
-  std::vector<double> v = {1.0, nan, -0.0, -inf, 0.0, -nan, inf, -1.0};
+  std::vector<double> v = {1.0, QNAN, -0.0, -INF, 0.0, -QNAN, INF, -1.0};
   std::sort(v.begin(), v.end(), base::TotalLess{});
   EXPECT_TRUE(std::isnan(v[0]) && std::signbit(v[0]));
-  EXPECT_EQ(v[1], -inf);
+  EXPECT_EQ(v[1], -INF);
   EXPECT_EQ(v[2], -1.0);
   EXPECT_TRUE(v[3] == 0 && std::signbit(v[3]));
   EXPECT_TRUE(v[4] == 0 && !std::signbit(v[4]));
   EXPECT_EQ(v[5], 1.0);
-  EXPECT_EQ(v[6], inf);
+  EXPECT_EQ(v[6], INF);
   EXPECT_TRUE(std::isnan(v[7]) && !std::signbit(v[7]));
 }
 
@@ -39,7 +39,7 @@ TEST(TotalOrder, AgreesWithLessOnOrdinaryNumbers) {
 }
 
 TEST(Convert, SaturatingCast) {
-  EXPECT_EQ(base::saturating_cast<std::int32_t>(nan), 0);
+  EXPECT_EQ(base::saturating_cast<std::int32_t>(QNAN), 0);
   EXPECT_EQ(base::saturating_cast<std::int32_t>(1e20), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(base::saturating_cast<std::int32_t>(-1e20), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(base::saturating_cast<std::int32_t>(-2.9), -2);
@@ -47,14 +47,14 @@ TEST(Convert, SaturatingCast) {
   EXPECT_EQ(base::saturating_cast<std::uint8_t>(255.9), 255);
   EXPECT_EQ(base::saturating_cast<std::uint8_t>(256.0), 255);
   EXPECT_EQ(base::saturating_cast<std::int64_t>(9.3e18), std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(base::saturating_cast<std::uint64_t>(inf), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(base::saturating_cast<std::uint64_t>(INF), std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(base::saturating_cast<std::size_t>(12.0), 12u);
 }
 
 TEST(Convert, ExactCast) {
   EXPECT_EQ(base::exact_cast<int>(3.0), 3);
   EXPECT_FALSE(base::exact_cast<int>(3.5));
-  EXPECT_FALSE(base::exact_cast<int>(nan));
+  EXPECT_FALSE(base::exact_cast<int>(QNAN));
   EXPECT_FALSE(base::exact_cast<int>(3e9));
   EXPECT_FALSE(base::exact_cast<unsigned>(-1.0));
   EXPECT_EQ(base::exact_cast<std::int64_t>(-9223372036854775808.0), std::numeric_limits<std::int64_t>::min());

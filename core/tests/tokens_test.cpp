@@ -13,7 +13,7 @@ using ombric_core::tokens::linear_of;
 using ombric_core::tokens::Rgba8;
 using ombric_core::tokens::srgb_byte;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double QNAN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Lab, KnownColours) {
   // Reference values of the sRGB primaries and greys under D65 (CIE 1976 L*a*b*).
@@ -57,9 +57,9 @@ TEST(Lab, OutOfGamutAndBrokenNumbers) {
   EXPECT_EQ(Rgba8::from_lab({200, 0, 0}, 1), (Rgba8{255, 255, 255, 1}));
   EXPECT_EQ(Rgba8::from_lab({-50, 0, 0}, 1), (Rgba8{0, 0, 0, 1}));
   // A NaN channel counts as 0.
-  EXPECT_EQ(Rgba8::from_lab({NaN, 0, 0}, 3), (Rgba8{0, 0, 0, 3}));
-  EXPECT_EQ(Rgba8::from_lab({50, NaN, 0}, 3), (Rgba8{0, 0, 0, 3}));
-  EXPECT_EQ(srgb_byte(NaN), 0);
+  EXPECT_EQ(Rgba8::from_lab({QNAN, 0, 0}, 3), (Rgba8{0, 0, 0, 3}));
+  EXPECT_EQ(Rgba8::from_lab({50, QNAN, 0}, 3), (Rgba8{0, 0, 0, 3}));
+  EXPECT_EQ(srgb_byte(QNAN), 0);
   EXPECT_EQ(srgb_byte(std::numeric_limits<double>::infinity()), 255);
   EXPECT_EQ(srgb_byte(-std::numeric_limits<double>::infinity()), 0);
 }

@@ -37,7 +37,7 @@ struct Row {
 constexpr auto T = Topology::Triangles;
 constexpr auto L = Topology::Lines;
 constexpr std::uint8_t ALL = gpu::WRITE_ALL;
-constexpr std::uint8_t NONE = 0;
+constexpr std::uint8_t NO_MASK = 0;
 constexpr std::uint8_t RED = gpu::WRITE_RED;
 constexpr std::uint8_t GREEN = gpu::WRITE_GREEN;
 constexpr std::uint8_t BLUE = gpu::WRITE_BLUE;
@@ -47,7 +47,7 @@ constexpr std::uint8_t GREEN_ALPHA = gpu::WRITE_GREEN | gpu::WRITE_ALPHA;
 constexpr std::array<Row, PIPELINE_COUNT> ROWS{{
   {PipelineId::Background,       "background",        "vs_background", "fs_background", Layout::Background, Vertex::None,    T, 4, Depth::Always,         false, Out::Srgb,  false, ALL},
   {PipelineId::Faces,            "faces",             "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, ALL},
-  {PipelineId::FaceDepth,        "face depth",        "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, NONE},
+  {PipelineId::FaceDepth,        "face depth",        "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, NO_MASK},
   {PipelineId::Edges,            "edges",             "vs_edge",       "fs_edge",       Layout::Solid,      Vertex::Edge,    L, 4, Depth::LessEqualWrite, false, Out::Srgb,  false, ALL},
   {PipelineId::FaceIds,          "face ids",          "vs_face",       "fs_face_id",    Layout::Solid,      Vertex::Face,    T, 1, Depth::LessEqualWrite, true,  Out::Ids,   false, ALL},
   {PipelineId::EdgeIds,          "edge ids",          "vs_edge",       "fs_edge_id",    Layout::Solid,      Vertex::Edge,    L, 1, Depth::LessEqualWrite, false, Out::Ids,   false, ALL},
@@ -58,7 +58,7 @@ constexpr std::array<Row, PIPELINE_COUNT> ROWS{{
   {PipelineId::FaceHatch,        "face hatch",        "vs_face",       "fs_hatch",      Layout::Styled,     Vertex::Face,    T, 4, Depth::Always,         false, Out::Srgb,  true,  ALL},
   {PipelineId::EdgePreview,      "edge preview",      "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 4, Depth::Always,         false, Out::Srgb,  true,  ALL},
   {PipelineId::Grid,             "grid",              "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 4, Depth::Always,         false, Out::Srgb,  true,  ALL},
-  {PipelineId::MaskDepth,        "mask depth",        "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 1, Depth::LessEqualWrite, true,  Out::Unorm, false, NONE},
+  {PipelineId::MaskDepth,        "mask depth",        "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 1, Depth::LessEqualWrite, true,  Out::Unorm, false, NO_MASK},
   {PipelineId::MaskFill,         "mask fill",         "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 1, Depth::LessEqual,      true,  Out::Unorm, false, RED},
   {PipelineId::MaskReference,    "mask reference",    "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 1, Depth::LessEqual,      false, Out::Unorm, false, RED},
   {PipelineId::MaskEdges,        "mask edges",        "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 1, Depth::LessEqual,      false, Out::Unorm, false, GREEN},

@@ -23,7 +23,7 @@ using ombric_core::camera::StandardView;
 using ombric_core::scene::Scene;
 using ombric_core::tokens::Rgba8;
 
-constexpr std::uint32_t W = 256, H = 192;
+constexpr std::uint32_t FRAME_W = 256, FRAME_H = 192;
 constexpr Rgba8 BACKGROUND{243, 244, 246, 255};
 constexpr Rgba8 FACE{155, 159, 163, 255};
 constexpr Rgba8 EDGE{68, 71, 73, 255};
@@ -53,7 +53,7 @@ double lin(std::uint8_t b) { return ombric_core::tokens::linear_of(b); }
 struct BoxFrame {
   Scene scene = box_scene({0, 0, 0}, {10, 20, 30});
   Renderer r = Renderer::new_(device());
-  Target t = Target::with_ui_view(device(), W, H, UiView::Encode);
+  Target t = Target::with_ui_view(device(), FRAME_W, FRAME_H, UiView::Encode);
   Camera cam;
   // The face lying at y = 0.
   std::size_t front = 0;
@@ -68,7 +68,7 @@ struct BoxFrame {
     }
     r.upload_instanced(device(), device(), std::span(&scene, 1), std::move(items), {});
     cam.set_view(view);
-    cam.size_px = {double(W), double(H)};
+    cam.size_px = {double(FRAME_W), double(FRAME_H)};
     cam.frame_box = scene.bbox();
     cam.fit();
   }
@@ -150,8 +150,8 @@ TEST(Frame, DisplayStylesOfAKernelBox) {
     EXPECT_NEAR(f.edge_coverage(p, LEFT_MID, EDGE, c.faces ? FACE : BACKGROUND), lines, 0.3);
     // Without faces no pixel anywhere has the face colour; without edges none has the edge colour.
     std::size_t face_pixels = 0, edge_pixels = 0;
-    for (std::uint32_t y = 0; y < H; ++y) {
-      for (std::uint32_t x = 0; x < W; ++x) {
+    for (std::uint32_t y = 0; y < FRAME_H; ++y) {
+      for (std::uint32_t x = 0; x < FRAME_W; ++x) {
         face_pixels += gltest::near(p.at(x, y), FACE, 3);
         edge_pixels += gltest::near(p.at(x, y), EDGE, 3);
       }
@@ -372,7 +372,7 @@ TEST(Frame, PassesRecorded) {
   }
   f.r.previews[0].reset();
   // A target without the encode pass records the main pass alone.
-  f.t = Target::with_ui_view(device(), W, H, UiView::UnormView);
+  f.t = Target::with_ui_view(device(), FRAME_W, FRAME_H, UiView::UnormView);
   f.render();
   EXPECT_EQ(f.passes, Passes{"viewport"});
 }
@@ -420,11 +420,11 @@ TEST(Frame, ScissorHoldsTheHighlightedBoxesOnScreen) {
     const auto e = screen_extent(f.cam, item.transform, box);
     if (!e) {
       ++behind;
-      EXPECT_EQ(rect, (PixelRect{0, 0, W, H})) << i;
+      EXPECT_EQ(rect, (PixelRect{0, 0, FRAME_W, FRAME_H})) << i;
       continue;
     }
-    const double x0 = std::max((*e)[0] - margin, 0.0), x1 = std::min((*e)[2] + margin, double(W));
-    const double y0 = std::max((*e)[1] - margin, 0.0), y1 = std::min((*e)[3] + margin, double(H));
+    const double x0 = std::max((*e)[0] - margin, 0.0), x1 = std::min((*e)[2] + margin, double(FRAME_W));
+    const double y0 = std::max((*e)[1] - margin, 0.0), y1 = std::min((*e)[3] + margin, double(FRAME_H));
     if (x0 >= x1 - 0.01 || y0 >= y1 - 0.01) {
       if (x0 < x1 + 0.01 && y0 < y1 + 0.01) continue;  // on the border: either answer
       EXPECT_FALSE(rect) << i;
@@ -437,8 +437,8 @@ TEST(Frame, ScissorHoldsTheHighlightedBoxesOnScreen) {
     EXPECT_NEAR(rect->y, std::floor(y0), 1.0) << i;
     EXPECT_NEAR(rect->x + rect->width, std::ceil(x1), 1.0) << i;
     EXPECT_NEAR(rect->y + rect->height, std::ceil(y1), 1.0) << i;
-    EXPECT_LE(rect->x + rect->width, W);
-    EXPECT_LE(rect->y + rect->height, H);
+    EXPECT_LE(rect->x + rect->width, FRAME_W);
+    EXPECT_LE(rect->y + rect->height, FRAME_H);
   }
   EXPECT_GT(behind, 5);
   EXPECT_GT(shown, 10);
@@ -455,7 +455,7 @@ TEST(Frame, ItemBehindTheEyeOutlinesTheWholeTarget) {
   around_eye.transform[14] = eye.z - 15;
   f.r.set_instances(device(), {DrawItem{}, around_eye});
   const std::vector<RoleEntry> roles{BoxFrame::faces(1, {f.front_span(1)})};
-  EXPECT_EQ(f.r.highlight_scissor(f.t, f.cam, roles), (PixelRect{0, 0, W, H}));
+  EXPECT_EQ(f.r.highlight_scissor(f.t, f.cam, roles), (PixelRect{0, 0, FRAME_W, FRAME_H}));
   f.render(roles);
   EXPECT_EQ(f.passes, (Passes{"viewport", "highlight mask", "outline", "encode"}));
 }
@@ -539,8 +539,8 @@ TEST(Frame, PreviewsShowThroughTheModel) {
 TEST(Frame, FlatContentOnTheIdentitySlot) {
   // One unit per pixel about the origin: model (x, 0, z) at pixel (128 + x, 96 − z).
   Renderer r = Renderer::new_(device());
-  const Target t = Target::with_ui_view(device(), W, H, UiView::Encode);
-  const Camera cam = gltest::front_camera(W, H);
+  const Target t = Target::with_ui_view(device(), FRAME_W, FRAME_H, UiView::Encode);
+  const Camera cam = gltest::front_camera(FRAME_W, FRAME_H);
   // A 20 × 20 square facing the eye at y = 0 with its four sides as edges.
   const Scene square = [] {
     Scene s;

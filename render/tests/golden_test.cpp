@@ -31,7 +31,7 @@ using gltest::Picture;
 using gltest::renderer;
 using V3 = std::array<float, 3>;
 
-constexpr std::uint32_t W = 96, H = 72;
+constexpr std::uint32_t GOLDEN_W = 96, GOLDEN_H = 72;
 
 struct Mesh {
   std::vector<FaceVertex> faces;
@@ -62,7 +62,7 @@ Mesh box(V3 lo, V3 hi, V3 colour) {
 
 ombric_core::camera::Camera iso_camera(V3 lo, V3 hi) {
   ombric_core::camera::Camera cam = ombric_core::camera::Camera::default_();
-  cam.size_px = {double(W), double(H)};
+  cam.size_px = {double(GOLDEN_W), double(GOLDEN_H)};
   cam.set_view(ombric_core::camera::StandardView::Iso);
   cam.frame_box = cadkernel::math::BBox{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
   cam.fit();
@@ -76,7 +76,7 @@ Item placed(float dx, std::uint32_t clip, std::uint32_t ghost) {
   return it;
 }
 
-struct Scene {
+struct GoldenScene {
   const char* name;
   Picture (*draw)(const Target&);
 };
@@ -117,7 +117,7 @@ Picture ghost_dark(const Target& t) {
   return p;
 }
 
-const Scene SCENES[] = {{"sectioned_box", sectioned_box}, {"ghost_dark", ghost_dark}};
+const GoldenScene SCENES[] = {{"sectioned_box", sectioned_box}, {"ghost_dark", ghost_dark}};
 
 std::filesystem::path golden_dir() { return std::filesystem::path(OMBRIC_SOURCE_DIR) / "render/tests/golden"; }
 
@@ -136,18 +136,18 @@ void write_file(const std::filesystem::path& path, std::span<const std::uint8_t>
 }
 
 TEST(GoldenPictures, ScenesMatchTheirPictures) {
-  const Target t = Target::with_ui_view(device(), W, H, UiView::Encode);
+  const Target t = Target::with_ui_view(device(), GOLDEN_W, GOLDEN_H, UiView::Encode);
   const char* dump = std::getenv("OMBRIC_RENDER_DUMP");
-  for (const Scene& s : SCENES) {
+  for (const GoldenScene& s : SCENES) {
     SCOPED_TRACE(s.name);
     const Picture p = s.draw(t);
     if (dump != nullptr) write_file(std::filesystem::path(dump) / (std::string(s.name) + ".rgba"), p.rgba);
     const auto path = golden_dir() / (std::string(s.name) + ".png");
-    if (std::getenv("OMBRIC_UPDATE_GOLDENS") != nullptr) write_file(path, ombric_core::png::encode_rgba(W, H, p.rgba));
+    if (std::getenv("OMBRIC_UPDATE_GOLDENS") != nullptr) write_file(path, ombric_core::png::encode_rgba(GOLDEN_W, GOLDEN_H, p.rgba));
     const auto golden = read_png(path);
     ASSERT_TRUE(golden.has_value()) << path;
-    ASSERT_EQ(golden->width, W);
-    ASSERT_EQ(golden->height, H);
+    ASSERT_EQ(golden->width, GOLDEN_W);
+    ASSERT_EQ(golden->height, GOLDEN_H);
     int worst = 0, further = 0;
     for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
       int d = 0;
@@ -155,11 +155,11 @@ TEST(GoldenPictures, ScenesMatchTheirPictures) {
       worst = std::max(worst, d);
       further += d > 2;
     }
-    const bool ok = further <= int(W * H) / 200;
+    const bool ok = further <= int(GOLDEN_W * GOLDEN_H) / 200;
     if (!ok) {
       auto actual = path;
       actual.replace_extension(".actual.png");
-      write_file(actual, ombric_core::png::encode_rgba(W, H, p.rgba));
+      write_file(actual, ombric_core::png::encode_rgba(GOLDEN_W, GOLDEN_H, p.rgba));
     }
     EXPECT_TRUE(ok) << further << " pixels differ by more than 2 (worst " << worst << ")";
     // The scene is not blank: both scenes show background and several other colours.
@@ -198,14 +198,14 @@ void run_child(const std::filesystem::path& dir, int threads) {
 }
 
 TEST(GoldenPictureThreads, SameBytesAtAnyThreadCount) {
-  const Target t = Target::with_ui_view(device(), W, H, UiView::Encode);
+  const Target t = Target::with_ui_view(device(), GOLDEN_W, GOLDEN_H, UiView::Encode);
   const auto root = std::filesystem::temp_directory_path() / ("ombric_render_threads_" + std::to_string(getpid()));
   for (const int threads : {1, 3}) {
     SCOPED_TRACE(threads);
     const auto dir = root / std::to_string(threads);
     std::filesystem::create_directories(dir);
     run_child(dir, threads);
-    for (const Scene& s : SCENES) {
+    for (const GoldenScene& s : SCENES) {
       SCOPED_TRACE(s.name);
       std::ifstream in(dir / (std::string(s.name) + ".rgba"), std::ios::binary);
       const std::vector<std::uint8_t> child((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -22,7 +22,7 @@ using ombric_core::tokens::linear_of;
 using ombric_core::tokens::Rgba8;
 using ombric_core::tokens::srgb_byte;
 
-constexpr Rgba8 BACKGROUND{243, 244, 246, 255};
+constexpr Rgba8 SHADER_BACKGROUND{243, 244, 246, 255};
 constexpr Rgba8 GREY{180, 185, 190, 255};
 
 // Front view: view x = world x, view y = world z, view z = −world y.
@@ -72,7 +72,7 @@ TEST_F(Shader, BackgroundFillsEveryPixelWithThePaletteColour) {
   for (const bool dark : {false, true}) {
     renderer().set_scheme(device(), dark);
     const Picture p = frame(target, camera, {});
-    const Rgba8 want = dark ? Rgba8{30, 33, 38, 255} : BACKGROUND;
+    const Rgba8 want = dark ? Rgba8{30, 33, 38, 255} : SHADER_BACKGROUND;
     for (std::uint32_t y = 0; y < H; ++y)
       for (std::uint32_t x = 0; x < W; ++x) ASSERT_EQ(p.at(x, y), want) << x << "," << y;
   }
@@ -163,7 +163,7 @@ TEST_F(Shader, SectionCutsOnlyFlaggedInstancesAndOnlyTheIntersection) {
   gltest::write_item(1, gltest::identity_item(0));
   EXPECT_PRED3(gltest::near, frame(target, camera, {{.faces = screen_quad(n, body)}}).at(9, 9), shaded, 1);
   gltest::write_item(1, gltest::identity_item(1));
-  EXPECT_EQ(frame(target, camera, {{.faces = screen_quad(n, body)}}).at(9, 9), BACKGROUND);
+  EXPECT_EQ(frame(target, camera, {{.faces = screen_quad(n, body)}}).at(9, 9), SHADER_BACKGROUND);
   // Without a section the flag cuts nothing.
   renderer().section.reset();
   EXPECT_PRED3(gltest::near, frame(target, camera, {{.faces = screen_quad(n, body)}}).at(9, 9), shaded, 1);
@@ -172,7 +172,7 @@ TEST_F(Shader, SectionCutsOnlyFlaggedInstancesAndOnlyTheIntersection) {
   renderer().section = Section{{{{1, 0, 0}, 0.0}, {{0, 0, 1}, 0.0}}, false};
   const Picture p = frame(target, camera, {{.faces = screen_quad(n, body)}});
   const std::uint32_t cx = W / 2, cy = H / 2;  // model origin at pixel (cx, cy)
-  EXPECT_EQ(p.at(cx + 6, cy - 6), BACKGROUND);
+  EXPECT_EQ(p.at(cx + 6, cy - 6), SHADER_BACKGROUND);
   EXPECT_PRED3(gltest::near, p.at(cx - 6, cy - 6), shaded, 1);
   EXPECT_PRED3(gltest::near, p.at(cx - 6, cy + 6), shaded, 1);
   EXPECT_PRED3(gltest::near, p.at(cx + 6, cy + 6), shaded, 1);
@@ -199,7 +199,7 @@ TEST_F(Shader, HatchDrawsLinesOfOnePixelEverySix) {
         ++checked;
         const bool on = m < width;
         drawn += on;
-        EXPECT_EQ(p.at(x, y), on ? edge : BACKGROUND) << x << "," << y;
+        EXPECT_EQ(p.at(x, y), on ? edge : SHADER_BACKGROUND) << x << "," << y;
       }
     }
     // One sixth of the pixels lie on lines.
@@ -254,7 +254,7 @@ TEST_F(Shader, PixelOverBlocksMoveTheImageOnePixelRightAndUp) {
     std::array<std::uint32_t, 4> b{W, H, 0, 0};
     for (std::uint32_t y = 0; y < H; ++y)
       for (std::uint32_t x = 0; x < W; ++x)
-        if (p.at(x, y) != BACKGROUND) b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+        if (p.at(x, y) != SHADER_BACKGROUND) b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
     return b;
   };
   const auto base = box(nullptr);

@@ -26,7 +26,7 @@ constexpr Unit R = Unit::Ratio;
 using ombric_expr::quantity::DEGREES_PER_RADIAN;
 
 template <class T, class K>
-constexpr bool is = std::is_same_v<std::remove_const_t<K>, T>;
+constexpr bool is_kind = std::is_same_v<std::remove_const_t<K>, T>;
 
 }  // namespace
 
@@ -77,111 +77,111 @@ void loft_end_slot(std::string_view name, E& end, Sink& s) {
 // non-sketch kind, in slot order; the references are const when the kind is.
 template <class Sink, class K>
 void slots_of(K& k, Sink& s) {
-  if constexpr (is<FK::ExtrudeEnds, K>) {
+  if constexpr (is_kind<FK::ExtrudeEnds, K>) {
     ends_slots(k.forward, k.backward, k.taper, s);
     if (k.thin) s.real("thickness", L, k.thin->thickness);
     if (k.twist) s.real("twist", A, *k.twist);
-  } else if constexpr (is<FK::ThinExtrude, K>) {
+  } else if constexpr (is_kind<FK::ThinExtrude, K>) {
     ends_slots(k.forward, k.backward, k.taper, s);
     s.real("thickness", L, k.thickness);
-  } else if constexpr (is<FK::Extrude, K>) {
+  } else if constexpr (is_kind<FK::Extrude, K>) {
     s.real("distance", L, k.distance);
-  } else if constexpr (is<FK::TwistExtrude, K>) {
+  } else if constexpr (is_kind<FK::TwistExtrude, K>) {
     s.real("distance", L, k.distance);
     s.real("twist", A, k.twist);
-  } else if constexpr (is<FK::RevolveEnds, K>) {
+  } else if constexpr (is_kind<FK::RevolveEnds, K>) {
     s.real("angle", A, k.angle);
     if (k.angle2) s.real("angle2", A, *k.angle2);
     if (k.thin) s.real("thickness", L, k.thin->thickness);
-  } else if constexpr (is<FK::Revolve, K>) {
+  } else if constexpr (is_kind<FK::Revolve, K>) {
     s.real("angle", A, k.angle);
-  } else if constexpr (is<FK::CurvePattern, K>) {
+  } else if constexpr (is_kind<FK::CurvePattern, K>) {
     s.count("count", k.count);
-  } else if constexpr (is<FK::GridPattern, K>) {
+  } else if constexpr (is_kind<FK::GridPattern, K>) {
     s.real("spacing", L, k.first.spacing);
     s.count("count", k.first.count);
     s.real("spacing2", L, k.second.spacing);
     s.count("count2", k.second.count);
-  } else if constexpr (is<FK::FillPattern, K>) {
+  } else if constexpr (is_kind<FK::FillPattern, K>) {
     s.real("spacing", L, k.spacing);
     s.real("angle", A, k.angle);
     s.real("margin", L, k.margin);
-  } else if constexpr (is<FK::Pattern, K> || is<FK::BodyPattern, K>) {
+  } else if constexpr (is_kind<FK::Pattern, K> || is_kind<FK::BodyPattern, K>) {
     pattern_slots(k.pattern, s);
-  } else if constexpr (is<FK::ModelledThread, K> || is<FK::CosmeticThread, K>) {
+  } else if constexpr (is_kind<FK::ModelledThread, K> || is_kind<FK::CosmeticThread, K>) {
     if (k.pitch) s.real("pitch", L, *k.pitch);
     if (k.length) s.real("length", L, *k.length);
-  } else if constexpr (is<FK::BaseFlange, K>) {
+  } else if constexpr (is_kind<FK::BaseFlange, K>) {
     s.real("thickness", L, k.thickness);
     s.real("bend_radius", L, k.bend_radius);
     s.real("k_factor", R, k.k_factor);
-  } else if constexpr (is<FK::EdgeFlange, K>) {
+  } else if constexpr (is_kind<FK::EdgeFlange, K>) {
     s.real("angle", A, k.angle);
     s.real("length", L, k.length);
     s.real("inset", L, k.inset);
-  } else if constexpr (is<FK::SketchedBend, K>) {
+  } else if constexpr (is_kind<FK::SketchedBend, K>) {
     s.real("angle", A, k.angle);
-  } else if constexpr (is<FK::Hem, K>) {
+  } else if constexpr (is_kind<FK::Hem, K>) {
     s.real("length", L, k.length);
     s.real("gap", L, k.gap);
-  } else if constexpr (is<FK::Jog, K>) {
+  } else if constexpr (is_kind<FK::Jog, K>) {
     s.real("offset", L, k.offset);
     s.real("angle", A, k.angle);
-  } else if constexpr (is<FK::PrintSplit, K>) {
+  } else if constexpr (is_kind<FK::PrintSplit, K>) {
     s.real("pin_diameter", L, k.pin_diameter);
     s.real("pin_length", L, k.pin_length);
     s.real("clearance", L, k.clearance);
     s.count("cuts", k.cuts);
     s.real("pitch", L, k.pitch);
-  } else if constexpr (is<FK::Chamfer, K>) {
+  } else if constexpr (is_kind<FK::Chamfer, K>) {
     s.real("distance", L, k.distance);
     if (auto* a = std::get_if<ChamferOther::Angle>(&k.other.kind))
       s.real("angle", A, a->angle);
     else if (auto* d = std::get_if<ChamferOther::Distance>(&k.other.kind))
       s.real("distance2", L, d->distance);
-  } else if constexpr (is<FK::VertexChamfer, K>) {
+  } else if constexpr (is_kind<FK::VertexChamfer, K>) {
     s.real("distance", L, k.distance);
     if (k.others) {
       s.real("distance2", L, k.others->first);
       s.real("distance3", L, k.others->second);
     }
-  } else if constexpr (is<FK::Scale, K>) {
+  } else if constexpr (is_kind<FK::Scale, K>) {
     s.real("factor", R, k.factor);
-  } else if constexpr (is<FK::MoveBody, K>) {
+  } else if constexpr (is_kind<FK::MoveBody, K>) {
     if (auto* t = std::get_if<Motion::Translate>(&k.motion.kind))
       s.real("distance", L, t->distance);
     else if (auto* r = std::get_if<Motion::Rotate>(&k.motion.kind))
       s.real("angle", A, r->angle);
-  } else if constexpr (is<FK::Rib, K>) {
+  } else if constexpr (is_kind<FK::Rib, K>) {
     s.real("thickness", L, k.thickness);
     s.real("draft", A, k.draft);
-  } else if constexpr (is<FK::Helix, K>) {
+  } else if constexpr (is_kind<FK::Helix, K>) {
     s.real("radius", L, k.radius);
     s.real("pitch", L, k.pitch);
     s.real("turns", R, k.turns);
-  } else if constexpr (is<FK::ShellMulti, K> || is<FK::Shell, K> || is<FK::ThickenSheet, K>) {
+  } else if constexpr (is_kind<FK::ShellMulti, K> || is_kind<FK::Shell, K> || is_kind<FK::ThickenSheet, K>) {
     s.real("thickness", L, k.thickness);
-  } else if constexpr (is<FK::Offset, K> || is<FK::SurfaceExtrude, K>) {
+  } else if constexpr (is_kind<FK::Offset, K> || is_kind<FK::SurfaceExtrude, K>) {
     s.real("distance", L, k.distance);
-  } else if constexpr (is<FK::Draft, K> || is<FK::PartingDraft, K> || is<FK::PlaneAngled, K> || is<FK::Teardrop, K> ||
-                       is<FK::SurfaceRevolve, K>) {
+  } else if constexpr (is_kind<FK::Draft, K> || is_kind<FK::PartingDraft, K> || is_kind<FK::PlaneAngled, K> || is_kind<FK::Teardrop, K> ||
+                       is_kind<FK::SurfaceRevolve, K>) {
     s.real("angle", A, k.angle);
-  } else if constexpr (is<FK::Datum, K>) {
+  } else if constexpr (is_kind<FK::Datum, K>) {
     s.real("offset", L, k.offset);
-  } else if constexpr (is<FK::Indent, K>) {
+  } else if constexpr (is_kind<FK::Indent, K>) {
     s.real("clearance", L, k.clearance);
-  } else if constexpr (is<FK::Blend, K>) {
+  } else if constexpr (is_kind<FK::Blend, K>) {
     s.real("size", L, k.size);
-  } else if constexpr (is<FK::Dome, K>) {
+  } else if constexpr (is_kind<FK::Dome, K>) {
     s.real("height", L, k.height);
-  } else if constexpr (is<FK::FaceFillet, K>) {
+  } else if constexpr (is_kind<FK::FaceFillet, K>) {
     s.real("radius", L, k.radius);
-  } else if constexpr (is<FK::VariableFillet, K>) {
+  } else if constexpr (is_kind<FK::VariableFillet, K>) {
     s.real("start", L, k.start);
     s.real("end", L, k.end);
-  } else if constexpr (is<FK::Hole, K>) {
+  } else if constexpr (is_kind<FK::Hole, K>) {
     hole_slots(k.spec, s);
-  } else if constexpr (is<FK::SketchHole, K>) {
+  } else if constexpr (is_kind<FK::SketchHole, K>) {
     hole_slots(k.spec, s);
     if (k.row) {
       s.count("count", k.row->count);
@@ -192,9 +192,9 @@ void slots_of(K& k, Sink& s) {
       s.real("slot_length", L, k.slot->length);
       s.real("slot_angle", A, k.slot->angle);
     }
-  } else if constexpr (is<FK::Wrap, K>) {
+  } else if constexpr (is_kind<FK::Wrap, K>) {
     s.real("depth", L, k.depth);
-  } else if constexpr (is<FK::LoftGuided, K>) {
+  } else if constexpr (is_kind<FK::LoftGuided, K>) {
     loft_end_slot("start_weight", k.start, s);
     loft_end_slot("end_weight", k.end, s);
   }

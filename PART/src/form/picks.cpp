@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "is.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/form.hpp"
 #include "ombric_part/schema.hpp"
@@ -21,8 +22,7 @@ using FK = FeatureKind;
 using form::Ref;
 using schema::PickType;
 
-template <class T, class K>
-constexpr bool is = std::is_same_v<T, K>;
+using form_detail::is;
 
 // The origin and axis of a circular pattern, written by a line pick.
 struct LineTarget {

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "is.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/form.hpp"
 #include "ombric_part/schema.hpp"
@@ -14,8 +15,7 @@ namespace {
 using FK = FeatureKind;
 using Word = std::optional<std::string_view>;
 
-template <class T, class K>
-constexpr bool is = std::is_same_v<T, K>;
+using form_detail::is;
 
 std::string_view extent_word(const Extent& e) {
   constexpr std::string_view WORDS[] = {"blind", "through", "next", "vertex", "offset", "body", "face"};

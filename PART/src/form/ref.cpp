@@ -4,14 +4,14 @@
 #include <fmt/format.h>
 
 #include "base/numtext.hpp"
+#include "is.hpp"
 #include "ombric_part/hole_presets.hpp"
 
 namespace ombric_part::form {
 
 namespace {
 
-template <class T, class K>
-constexpr bool is = std::is_same_v<T, K>;
+using form_detail::is;
 
 std::string hint(const std::optional<Vec3>& h) { return h ? "Some(" + h->debug() + ")" : "None"; }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "is.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/form.hpp"
 #include "ombric_part/hole_presets.hpp"
@@ -19,8 +20,7 @@ using FK = FeatureKind;
 using cadkernel::ops::features::HoleDepth;
 using cadkernel::ops::features::HoleSpec;
 
-template <class T, class K>
-constexpr bool is = std::is_same_v<T, K>;
+using form_detail::is;
 
 std::string shown_only(std::string_view name, const schema::ShownWhen& when) {
   return std::string(name) + " shows only while " + std::string(when.field) + " is " + std::string(when.value) +

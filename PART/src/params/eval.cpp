@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "ombric_part/params.hpp"
 
 namespace ombric_part::params {
@@ -32,10 +33,7 @@ constexpr UnitWord UNIT_WORDS[] = {{"mm", 1.0, true},  {"cm", 10.0, true},  {"m"
                                    {"in", 25.4, true}, {"ft", 304.8, true}, {"deg", 0.017453292519943295, false},
                                    {"rad", 1.0, false}};
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_word_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-bool is_ref_char(char c) { return is_word_char(c) || c == '#' || c == '.'; }
+bool is_ref_char(char c) { return base::is_word_char(c) || c == '#' || c == '.'; }
 bool is_symbol(char c) { return c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' || c == '/'; }
 
 std::string quoted(std::string_view s) { return "\u2018" + std::string(s) + "\u2019"; }
@@ -78,15 +76,15 @@ std::expected<std::vector<Token>, std::string> tokenise(std::string_view text) {
     } else if (is_symbol(c)) {
       tokens.push_back({Token::Kind::Symbol, 0.0, {}, c});
       ++i;
-    } else if (is_digit(c) || c == '.') {
+    } else if (base::is_ascii_digit(c) || c == '.') {
       const auto span = number(text.substr(i));
       const auto v = convert(span);
       if (!v) return std::unexpected("bad number " + quoted(span));
       tokens.push_back({Token::Kind::Number, *v, {}, 0});
       i += span.size();
-    } else if (is_letter(c) || c == '_') {
+    } else if (base::is_ascii_letter(c) || c == '_') {
       std::size_t j = i + 1;
-      while (j < text.size() && is_word_char(text[j])) ++j;
+      while (j < text.size() && base::is_word_char(text[j])) ++j;
       tokens.push_back({Token::Kind::Name, 0.0, text.substr(i, j - i), 0});
       i = j;
     } else if (c == '#') {
@@ -111,12 +109,12 @@ bool fits(int e) { return e >= -MAX_EXPONENT && e <= MAX_EXPONENT; }
 
 std::string_view number(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && (is_digit(text[i]) || text[i] == '.')) ++i;
+  while (i < text.size() && (base::is_ascii_digit(text[i]) || text[i] == '.')) ++i;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < text.size() && is_digit(text[j])) {
-      while (j < text.size() && is_digit(text[j])) ++j;
+    if (j < text.size() && base::is_ascii_digit(text[j])) {
+      while (j < text.size() && base::is_ascii_digit(text[j])) ++j;
       i = j;
     } else {
       i += 1;

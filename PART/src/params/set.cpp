@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "ombric_part/params.hpp"
 
 namespace ombric_part::params {
@@ -15,9 +16,6 @@ constexpr std::string_view RESERVED_WORDS[] = {"sin", "cos",   "tan",   "asin", 
                                                "abs", "round", "floor", "ceil", "min",  "max",  "mm",
                                                "cm",  "m",     "in",    "ft",   "deg",  "rad",  "pi"};
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_word_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 
 std::string unknown(std::string_view name) { return "unknown parameter " + std::string(name); }
 
@@ -28,8 +26,8 @@ std::string unknown(std::string_view name) { return "unknown parameter " + std::
 }  // namespace
 
 bool is_name(std::string_view text) {
-  if (text.empty() || !(is_letter(text[0]) || text[0] == '_')) return false;
-  return std::ranges::all_of(text, is_word_char);
+  if (text.empty() || !(base::is_ascii_letter(text[0]) || text[0] == '_')) return false;
+  return std::ranges::all_of(text, base::is_word_char);
 }
 
 bool reserved(std::string_view text) { return std::ranges::find(RESERVED_WORDS, text) != std::end(RESERVED_WORDS); }
@@ -43,7 +41,7 @@ std::optional<std::pair<std::uint64_t, std::string>> feature_ref(std::string_vie
   if (id_text.empty()) return std::nullopt;
   std::uint64_t id = 0;
   for (const char c : id_text) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!base::is_ascii_digit(c)) return std::nullopt;
     const auto d = static_cast<std::uint64_t>(c - '0');
     if (id > (UINT64_MAX - d) / 10) return std::nullopt;
     id = id * 10 + d;
@@ -232,13 +230,13 @@ std::string rename(std::string_view text, std::string_view old, std::string_view
     const char c = text[i];
     std::size_t j = i + 1;
     if (c == '#') {
-      while (j < text.size() && (is_word_char(text[j]) || text[j] == '#' || text[j] == '.')) ++j;
+      while (j < text.size() && (base::is_word_char(text[j]) || text[j] == '#' || text[j] == '.')) ++j;
       out += text.substr(i, j - i);
-    } else if (is_digit(c) || c == '.') {
+    } else if (base::is_ascii_digit(c) || c == '.') {
       j = i + number(text.substr(i)).size();
       out += text.substr(i, j - i);
-    } else if (is_letter(c) || c == '_') {
-      while (j < text.size() && is_word_char(text[j])) ++j;
+    } else if (base::is_ascii_letter(c) || c == '_') {
+      while (j < text.size() && base::is_word_char(text[j])) ++j;
       const auto word = text.substr(i, j - i);
       out += word == old ? new_ : word;
     } else {

@@ -20,7 +20,7 @@ using quantity::Expect;
 using quantity::Options;
 using quantity::Quantity;
 
-constexpr std::uint8_t CM = 1, IN = 3;
+constexpr std::uint8_t UNIT_CM = 1, UNIT_IN = 3;
 
 MapScope scope() {
   MapScope s;
@@ -46,9 +46,9 @@ TEST(Eval, ValuesAndCanonicalText) {
   const MapScope s = scope();
   const ValueCase cases[] = {
       {"10", Expect::Length, 0, 10, quantity::LENGTH, "10 mm"},
-      {"5", Expect::Length, IN, 127, quantity::LENGTH, "5 in"},
+      {"5", Expect::Length, UNIT_IN, 127, quantity::LENGTH, "5 in"},
       {"2*3", Expect::Length, 0, 6, quantity::LENGTH, "(2*3) mm"},
-      {"2*3", Expect::Length, IN, 6 * 25.4, quantity::LENGTH, "(2*3) in"},
+      {"2*3", Expect::Length, UNIT_IN, 6 * 25.4, quantity::LENGTH, "(2*3) in"},
       {"=10", Expect::Length, 0, 10, quantity::LENGTH, "10 mm"},
       {"# 10", Expect::Length, 0, 10, quantity::LENGTH, "10 mm"},
       {"  10  ", Expect::Length, 0, 10, quantity::LENGTH, "10 mm"},
@@ -57,7 +57,7 @@ TEST(Eval, ValuesAndCanonicalText) {
       {"30", Expect::Angle, 0, 30, quantity::ANGLE, "30°"},
       {"30 + 1°", Expect::Angle, 0, 31, quantity::ANGLE, "30° + 1°"},
       {"a + 5", Expect::Length, 0, 7, quantity::LENGTH, "a + 5 mm"},
-      {"5 + a", Expect::Length, CM, 52, quantity::LENGTH, "5 cm + a"},
+      {"5 + a", Expect::Length, UNIT_CM, 52, quantity::LENGTH, "5 cm + a"},
       {"-5", Expect::Length, 0, -5, quantity::LENGTH, "-5 mm"},
       {"-(5)", Expect::Length, 0, -5, quantity::LENGTH, "(-(5)) mm"},
       {"pi", Expect::Length, 0, 3.141592653589793, quantity::LENGTH, "(pi) mm"},
@@ -65,7 +65,7 @@ TEST(Eval, ValuesAndCanonicalText) {
       {"(1+2)", Expect::Length, 0, 3, quantity::LENGTH, "(1+2) mm"},
       {"sqrt(16)", Expect::Length, 0, 4, quantity::LENGTH, "sqrt(16) mm"},
       {"max(1, 2 mm)", Expect::Length, 0, 2, quantity::LENGTH, "max(1 mm, 2 mm)"},
-      {"min(1 mm, 2)", Expect::Length, CM, 1, quantity::LENGTH, "min(1 mm, 2 cm)"},
+      {"min(1 mm, 2)", Expect::Length, UNIT_CM, 1, quantity::LENGTH, "min(1 mm, 2 cm)"},
       {"2*(3 + a)", Expect::Length, 0, 10, quantity::LENGTH, "2*(3 mm + a)"},
       {"if(a > 1, 2, 3)", Expect::Length, 0, 2, quantity::LENGTH, "if(a > 1 mm, 2, 3) mm"},
       {"if(a > 0, 1, 0)", Expect::YesNo, 0, 1, quantity::PLAIN, "if(a > 0 mm, 1, 0)"},
@@ -251,7 +251,7 @@ TEST(Eval, ScopeErrorsAndSuggestions) {
 
 TEST(Eval, AssumptionsRecordSpansAndPlaces) {
   const MapScope s = scope();
-  auto r = eval::evaluate("min(1 mm, 2)", s, Expect::Length, {false, CM});
+  auto r = eval::evaluate("min(1 mm, 2)", s, Expect::Length, {false, UNIT_CM});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->value.value, 1);
   ASSERT_EQ(r->assumptions.size(), 1u);

@@ -134,13 +134,13 @@ TEST(Parse, AngleAndLengthValues) {
   EXPECT_EQ(Expr::parse("30° 15'", kPlainOptions)->root().as<NodeKind::Quantity>()->value.value, 30.25);
 }
 
-struct ErrorCase {
+struct ParseErrorCase {
   const char* text;
   const char* message;
   std::size_t start, end;
 };
 
-void check_errors(const std::vector<ErrorCase>& cases, const Options& o) {
+void check_errors(const std::vector<ParseErrorCase>& cases, const Options& o) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto r = Expr::parse(c.text, o);

@@ -17,7 +17,7 @@ constexpr bool is = std::same_as<std::remove_const_t<K>, T>;
 
 // Calls `fn` on each point reference of a kind (const or not), in the order of the reference columns.
 template <class Fn>
-struct EachPoint {
+struct EachConstrainedPoint {
   Fn fn;
   template <class K>
   void operator()(K& k) const {
@@ -83,7 +83,7 @@ struct EachEntity {
 };
 
 template <class Fn>
-EachPoint(Fn) -> EachPoint<Fn>;
+EachConstrainedPoint(Fn) -> EachConstrainedPoint<Fn>;
 template <class Fn>
 EachEntity(Fn) -> EachEntity<Fn>;
 
@@ -124,7 +124,7 @@ std::vector<std::uint64_t> Constraint::entity_refs() const {
 
 void Constraint::point_refs_into(std::vector<std::uint64_t>& out) const {
   out.clear();
-  std::visit(EachPoint{[&out](std::uint64_t id) { out.push_back(id); }}, kind);
+  std::visit(EachConstrainedPoint{[&out](std::uint64_t id) { out.push_back(id); }}, kind);
 }
 
 void Constraint::entity_refs_into(std::vector<std::uint64_t>& out) const {
@@ -134,7 +134,7 @@ void Constraint::entity_refs_into(std::vector<std::uint64_t>& out) const {
 
 void Constraint::map_refs(const std::function<std::uint64_t(std::uint64_t)>& point,
                           const std::function<std::uint64_t(std::uint64_t)>& entity) {
-  std::visit(EachPoint{[&point](std::uint64_t& id) { id = point(id); }}, kind);
+  std::visit(EachConstrainedPoint{[&point](std::uint64_t& id) { id = point(id); }}, kind);
   std::visit(EachEntity{[&entity](std::uint64_t& id) { id = entity(id); }}, kind);
 }
 

@@ -335,7 +335,7 @@ namespace {
 
 // The row reduction of `echelon` over row pointers: swaps exchange the pointers (and the entries of
 // `order`, when given). Appends the pivot columns.
-void reduce(std::span<double*> m, std::span<std::size_t> order, std::size_t columns,
+void reduce_rows(std::span<double*> m, std::span<std::size_t> order, std::size_t columns,
             std::vector<std::size_t>& pivots) {
   for (double* row : m) {
     double sum = 0.0;
@@ -390,7 +390,7 @@ Echelon echelon(DenseMatrix m, std::size_t columns) {
     rows.push_back(row.data());
   }
   Echelon out;
-  reduce(rows, order, columns, out.pivots);
+  reduce_rows(rows, order, columns, out.pivots);
   out.reduced.reserve(m.size());
   for (const std::size_t i : order) out.reduced.push_back(std::move(m[i]));
   return out;
@@ -561,7 +561,7 @@ std::size_t projected_rank(const std::vector<Location>& locations, const std::ve
       s.rows.push_back(row);
     }
     s.pivots.clear();
-    reduce(s.rows, {}, columns, s.pivots);
+    reduce_rows(s.rows, {}, columns, s.pivots);
     rank += s.pivots.size();
     first = last;
   }

@@ -21,8 +21,6 @@ constexpr double SHORT_SEGMENT = 1e-6;
 // Relative difference of two half-axes below which a conic is a circle.
 constexpr double ROUND_CONIC = 1e-9;
 
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void line_to(Vec2 a, Vec2 b, const Transform& t, std::vector<dxf::Shape>& out) {

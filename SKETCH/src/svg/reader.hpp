@@ -23,6 +23,10 @@ inline constexpr std::size_t MAX_SHAPES = 1000000;
 // Millimetres per CSS pixel (25.4 / 96): the user unit without a view box.
 inline constexpr double MM_PER_PX = 0.26458333333333334;
 
+// XML and CSS white space, and ASCII letters.
+inline bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 struct Tag {
   std::string_view name;
   // By local name; a repeated attribute keeps its last value.

@@ -9,9 +9,7 @@ namespace ombric_sketch::svg {
 
 namespace {
 
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // XML and CSS white space is ASCII only.
 std::string_view trim(std::string_view s) {

@@ -18,7 +18,7 @@ using ombric_sketch::model::Vec2;
 
 constexpr std::string_view PREFIX = "Unsupported or corrupt font: ";
 
-Font parsed(const TrueType& face) {
+Font parsed_font(const TrueType& face) {
   auto font = Font::parse(face.build(), 0);
   if (!font) ADD_FAILURE() << font.error();
   return font ? std::move(*font) : Font{};
@@ -74,7 +74,7 @@ TEST(GlyphOutline, SpecialContours) {
       simple_glyph({{{5, 5}}, {{0, 0}, {10, 0}}}),  // one-point contour, then a two-point one
   };
   face.advances.assign(face.glyphs.size(), 500);
-  const Font font = parsed(face);
+  const Font font = parsed_font(face);
 
   EXPECT_TRUE(outline(font, 0).empty());
 
@@ -124,7 +124,7 @@ TEST(GlyphOutline, RandomContoursMatchTheExplicitForm) {
     face.long_loca = round % 3 != 0;
     face.glyphs = {Bytes{}, simple_glyph(contours)};
     face.advances = {500, 600};
-    const Font font = parsed(face);
+    const Font font = parsed_font(face);
     const Outline o = outline(font, 1);
     ASSERT_EQ(o.size(), contours.size()) << round;
     for (std::size_t k = 0; k < contours.size(); ++k)
@@ -143,7 +143,7 @@ TEST(GlyphOutline, Errors) {
   h.put16(10, 60000);  // 60001 points: the flags run off the end of the file
   face.glyphs = {Bytes{}, w.b, h.b, composite_glyph({{1, 0, 0, {}, true, false}})};
   face.advances = {500};
-  const Font font = parsed(face);
+  const Font font = parsed_font(face);
   EXPECT_EQ(error_of(font, 1), std::string(PREFIX) + "contour end points");
   EXPECT_EQ(error_of(font, 2), "Unsupported or corrupt font: read past the end");
   EXPECT_EQ(error_of(font, 3), std::string(PREFIX) + "point-matched composite glyphs");
@@ -162,7 +162,7 @@ TEST(GlyphOutline, LargestCoordinateSums) {
   for (int i = 0; i < 255 + 256 * 256; ++i) w.i16(32767);
   TrueType face;
   face.glyphs = {Bytes{}, w.b};
-  EXPECT_EQ(error_of(parsed(face), 1), std::string(PREFIX) + "glyph too complex");
+  EXPECT_EQ(error_of(parsed_font(face), 1), std::string(PREFIX) + "glyph too complex");
 }
 
 TEST(GlyphOutline, ContourEndPointsBelowTheirStart) {
@@ -172,7 +172,7 @@ TEST(GlyphOutline, ContourEndPointsBelowTheirStart) {
   w.put16(10, 2);  // ends 2, 1, 4 with three contours declared
   w.put16(12, 1);
   face.glyphs = {Bytes{}, w.b};
-  EXPECT_EQ(error_of(parsed(face), 1), std::string(PREFIX) + "contour end points");
+  EXPECT_EQ(error_of(parsed_font(face), 1), std::string(PREFIX) + "contour end points");
 }
 
 TEST(CompositeGlyph, Transforms) {
@@ -189,7 +189,7 @@ TEST(CompositeGlyph, Transforms) {
   for (const auto& k : cases) {
     TrueType face;
     face.glyphs = {Bytes{}, square, composite_glyph({k.c, {1, 0, 0, {}}})};
-    const Font font = parsed(face);
+    const Font font = parsed_font(face);
     const Outline part = outline(font, 1);
     const Outline whole = outline(font, 2);
     ASSERT_EQ(whole.size(), 2u);
@@ -204,7 +204,7 @@ TEST(CompositeGlyph, Transforms) {
   // The example of a half-size component moved 100 units right.
   TrueType face;
   face.glyphs = {Bytes{}, square, composite_glyph({{1, 100, 0, {8192}}})};
-  EXPECT_EQ(outline(parsed(face), 2)[0][0], (Vec2{0.2, 0.1}));
+  EXPECT_EQ(outline(parsed_font(face), 2)[0][0], (Vec2{0.2, 0.1}));
 }
 
 TEST(CompositeGlyph, NestingDepth) {
@@ -212,7 +212,7 @@ TEST(CompositeGlyph, NestingDepth) {
   TrueType face;
   face.glyphs = {Bytes{}, simple_glyph({{{0, 0}, {10, 0}, {10, 10}}})};
   for (unsigned k = 1; k <= 9; ++k) face.glyphs.push_back(composite_glyph({{k, 1, 0, {}}}));
-  const Font font = parsed(face);
+  const Font font = parsed_font(face);
   const Outline eight = outline(font, 9);
   ASSERT_EQ(eight.size(), 1u);
   EXPECT_DOUBLE_EQ(eight[0][0].x, 0.008);
@@ -233,7 +233,7 @@ TEST(CompositeGlyph, WorkLimits) {
   face.glyphs.push_back(simple_glyph({ring}));
   face.glyphs.push_back(composite_glyph(std::vector<Component>(32, {7, 0, 0, {}})));
   face.glyphs.push_back(composite_glyph(std::vector<Component>(33, {7, 0, 0, {}})));
-  const Font font = parsed(face);
+  const Font font = parsed_font(face);
   const std::string too_complex = std::string(PREFIX) + "glyph too complex";
   EXPECT_TRUE(outline(font, 2).empty());
   const auto start = std::chrono::steady_clock::now();

@@ -12,7 +12,7 @@ namespace {
 using namespace font_fixture;
 using ombric_sketch::font::Font;
 
-constexpr std::string_view PREFIX = "Unsupported or corrupt font: ";
+constexpr std::string_view CORRUPT = "Unsupported or corrupt font: ";
 
 std::string parse_error(const Bytes& bytes, std::uint32_t index = 0) {
   auto font = Font::parse(bytes, index);
@@ -57,14 +57,14 @@ TEST(FontParse, ContainerAndTableErrors) {
     std::string error;
   } cases[] = {
       {"three bytes", Bytes{0, 1, 0}, "Unsupported or corrupt font: read past the end"},
-      {"woff", sfnt(face.tables(), "wOFF"), std::string(PREFIX) + "not a TrueType or OpenType font"},
+      {"woff", sfnt(face.tables(), "wOFF"), std::string(CORRUPT) + "not a TrueType or OpenType font"},
       {"short collection", Bytes{'t', 't', 'c', 'f', 0, 1, 0, 0}, "Unsupported or corrupt font: read past the end"},
-      {"no glyf", sfnt(without(face.tables(), "glyf")), std::string(PREFIX) + "missing glyf table"},
-      {"no head", sfnt(without(face.tables(), "head")), std::string(PREFIX) + "missing head table"},
-      {"no cmap", sfnt(without(face.tables(), "cmap")), std::string(PREFIX) + "missing cmap table"},
-      {"no hmtx", sfnt(without(face.tables(), "hmtx")), std::string(PREFIX) + "missing hmtx table"},
-      {"CFF2 beside glyf", sfnt(cff2), std::string(PREFIX) + "CFF2 (variable OpenType) outlines"},
-      {"zero units per em", sfnt(no_units), std::string(PREFIX) + "empty metrics"},
+      {"no glyf", sfnt(without(face.tables(), "glyf")), std::string(CORRUPT) + "missing glyf table"},
+      {"no head", sfnt(without(face.tables(), "head")), std::string(CORRUPT) + "missing head table"},
+      {"no cmap", sfnt(without(face.tables(), "cmap")), std::string(CORRUPT) + "missing cmap table"},
+      {"no hmtx", sfnt(without(face.tables(), "hmtx")), std::string(CORRUPT) + "missing hmtx table"},
+      {"CFF2 beside glyf", sfnt(cff2), std::string(CORRUPT) + "CFF2 (variable OpenType) outlines"},
+      {"zero units per em", sfnt(no_units), std::string(CORRUPT) + "empty metrics"},
       {"head cut short", sfnt(last(short_head, "head")), "Unsupported or corrupt font: read past the end"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_error(c.bytes), c.error) << c.name;
@@ -87,8 +87,8 @@ TEST(FontParse, CollectionFaceIndex) {
   TrueType face;
   face.glyphs.assign(2, Bytes{});
   const Bytes ttc = collection(face, 2);
-  EXPECT_EQ(parse_error(ttc, 2), std::string(PREFIX) + "collection index out of range");
-  EXPECT_EQ(parse_error(ttc, 0xFFFFFFFF), std::string(PREFIX) + "collection index out of range");
+  EXPECT_EQ(parse_error(ttc, 2), std::string(CORRUPT) + "collection index out of range");
+  EXPECT_EQ(parse_error(ttc, 0xFFFFFFFF), std::string(CORRUPT) + "collection index out of range");
   auto font = Font::parse(ttc, 1);
   ASSERT_TRUE(font) << font.error();
   EXPECT_EQ(font->glyph_index('A'), 1);

@@ -1,5 +1,6 @@
 // Fixture sketches for the writers' tests and the samples along their curves.
 #include "support/export_sketch.hpp"
+#include "support/numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ using ombric_sketch::model::Sketch;
 using ombric_sketch::model::Vec2;
 using ombric_sketch::spline::BSplineN;
 
-constexpr double PI = std::numbers::pi;
+using ::support::PI;
 
 std::uint64_t store(Sketch& s, Entity e) {
   const std::uint64_t id = s.id();

@@ -186,7 +186,7 @@ std::string difference(const topo::Solid& a, const topo::Solid& b) {
 // ---------------------------------------------------------------------------------------------------------
 // Bodies
 
-topo::Solid value(Result<topo::Solid> r) {
+topo::Solid solid_value(Result<topo::Solid> r) {
   EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().display());
   return r ? std::move(*r) : topo::Solid{};
 }
@@ -238,32 +238,32 @@ Profile rounded_slot() {
 }
 
 // Every kind of body the kernel's builders, operations and tests make, by name.
-std::vector<std::pair<std::string, topo::Solid>> bodies() {
+std::vector<std::pair<std::string, topo::Solid>> native_bodies() {
   auto out = support::named();
   out.emplace_back("empty", topo::Solid{});
   out.emplace_back("hand-built box", support::hand_box({0, 0, 0}, {1, 2, 3}));
   out.emplace_back("NURBS box", support::nurbs_box({0, 0, 0}, {2, 1, 1}));
   out.emplace_back("NURBS form of a cylinder", support::nurbs_form(support::cylinder(1.0, 2.0)));
   out.emplace_back("every curve kind", every_curve_kind());
-  out.emplace_back("cone", value(ops::primitives::make_cone(Frame{}, 2.0, 0.5, 3.0)));
+  out.emplace_back("cone", solid_value(ops::primitives::make_cone(Frame{}, 2.0, 0.5, 3.0)));
   out.emplace_back("primitive torus",
-                   value(ops::primitives::make_torus(Frame::new_({1, 1, 1}, {1, 1, 0}, {0, 0, 1}), 5, 1)));
-  out.emplace_back("extruded slot", value(ops::sweep::extrude(rounded_slot(), 1.5)));
-  out.emplace_back("sheet from a profile", value(ops::bodies::sheet_from_profile(rounded_slot())));
-  out.emplace_back("rational sheet", value(ops::bodies::sheet_from_surface(rational_patch())));
+                   solid_value(ops::primitives::make_torus(Frame::new_({1, 1, 1}, {1, 1, 0}, {0, 0, 1}), 5, 1)));
+  out.emplace_back("extruded slot", solid_value(ops::sweep::extrude(rounded_slot(), 1.5)));
+  out.emplace_back("sheet from a profile", solid_value(ops::bodies::sheet_from_profile(rounded_slot())));
+  out.emplace_back("rational sheet", solid_value(ops::bodies::sheet_from_surface(rational_patch())));
   auto moved = rounded_slot();
   moved.frame = Frame::new_({0, 0, 3}, {0, 0, 1}, {1, 0, 0});
-  out.emplace_back("loft", value(ops::freeform::loft(std::vector<Profile>{rounded_slot(), moved})));
+  out.emplace_back("loft", solid_value(ops::freeform::loft(std::vector<Profile>{rounded_slot(), moved})));
   // Crossing cylinders meet along curves that are no conics.
-  const auto c1 = value(ops::primitives::make_cylinder(Frame::new_({0, 0, -3}, {0, 0, 1}, {1, 0, 0}), 1.0, 6.0));
-  const auto c2 = value(ops::primitives::make_cylinder(Frame::new_({-3, 0.3, 0}, {1, 0, 0}, {0, 1, 0}), 0.8, 6.0));
-  out.emplace_back("crossing cylinders", value(ops::boolean::union_(c1, c2)));
+  const auto c1 = solid_value(ops::primitives::make_cylinder(Frame::new_({0, 0, -3}, {0, 0, 1}, {1, 0, 0}), 1.0, 6.0));
+  const auto c2 = solid_value(ops::primitives::make_cylinder(Frame::new_({-3, 0.3, 0}, {1, 0, 0}, {0, 1, 0}), 0.8, 6.0));
+  out.emplace_back("crossing cylinders", solid_value(ops::boolean::union_(c1, c2)));
   return out;
 }
 
 TEST(NativeFormat, EveryBodyReadsBackBitForBitAndWritesTheSameBytes) {
   bool some_poly_on = false;
-  for (const auto& [name, solid] : bodies()) {
+  for (const auto& [name, solid] : native_bodies()) {
     for (const auto& e : solid.edges)
       if (auto* p = e.curve.as<Curve::Poly>()) some_poly_on = some_poly_on || p->c->on.has_value();
     const std::string text = io::native::write(solid);
@@ -537,7 +537,7 @@ TEST(NativeFormat, DamagedTextsNeverCrash) {
                                              "poly",
                                              "+99"};
   std::vector<std::string> seeds;
-  for (const auto& [name, solid] : bodies())
+  for (const auto& [name, solid] : native_bodies())
     if (solid.faces.size() < 40) seeds.push_back(io::native::write(solid));
   for (int round = 0; round < 1500; ++round) {
     std::string text = seeds[rng() % seeds.size()];

@@ -33,9 +33,11 @@ using io::step::StepInstance;
 using io::step::StepProduct;
 using math::Frame;
 using math::Vec3;
+using step_test::exported;
 using step_test::inside_out;
 using step_test::Record;
 using step_test::Value;
+using step_test::value;
 
 // Parses the file and checks what every export must satisfy: ids 1, 2, 3, ... without gaps, every
 // reference to an earlier record, the nine context entities first.
@@ -55,16 +57,7 @@ step_test::File parsed(const std::string& text) {
   return f;
 }
 
-std::string exported(const StepAssembly& a) {
-  const auto text = io::step::write_assembly_with(a, {});
-  EXPECT_TRUE(text.has_value()) << (text ? "" : text.error().display());
-  return text ? *text : std::string();
-}
 
-topo::Solid value(Result<topo::Solid> r) {
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().display());
-  return r ? std::move(*r) : topo::Solid{};
-}
 
 
 std::vector<std::size_t> refs_of(const Value& list) {

@@ -21,7 +21,7 @@ using math::Vec3;
 using topo::Coedge;
 using Loop = std::vector<Coedge>;
 
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 // A full circle as two half edges, run along (or against) its frame's turn.
 Loop circle(Assembly& a, const Frame& f, double r, bool along = true) {

@@ -19,7 +19,7 @@
 namespace step_wrap {
 
 using cadkernel::math::Vec3;
-inline constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 // Records numbered in the order they are added.
 struct Writer {

@@ -26,11 +26,11 @@ using geom::surface::Surface;
 using math::Vec3;
 using step_wrap::PI;
 
-Result<io::step::StepAssembly> read(const std::string& text) { return io::step_structure::read_assembly_with(text, {}); }
+Result<io::step::StepAssembly> read_text(const std::string& text) { return io::step_structure::read_assembly_with(text, {}); }
 
 // The one body of a file, or an empty one after a test failure naming the error.
 topo::Solid body(const std::string& text) {
-  auto a = read(text);
+  auto a = read_text(text);
   EXPECT_TRUE(a.has_value()) << (a ? "" : a.error().display());
   if (!a || a->products.size() != 1 || a->products[0].solids.size() != 1) {
     ADD_FAILURE() << "expected one body";
@@ -293,7 +293,7 @@ TEST(StepWrap, RefusalMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto r = read(c.text);
+    const auto r = read_text(c.text);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), c.message);
   }
@@ -369,8 +369,8 @@ TEST(StepWrapDeathTest, OneDiagnosticLinePerSplit) {
   const std::string ring = step_wrap::ring_segment(20, 5, 0, PI / 2, false);
   const std::string cylinder = step_wrap::cylinder(5, 10, true);
   const auto run = [&] {
-    (void)read(ring);
-    (void)read(cylinder);
+    (void)read_text(ring);
+    (void)read_text(cylinder);
     std::exit(0);
   };
   const auto count = [](const std::string& what) {
@@ -382,8 +382,8 @@ TEST(StepWrapDeathTest, OneDiagnosticLinePerSplit) {
   };
   if (!debug_enabled()) {
     testing::internal::CaptureStderr();
-    (void)read(ring);
-    (void)read(cylinder);
+    (void)read_text(ring);
+    (void)read_text(cylinder);
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("split: "), std::string::npos);
   }
   setenv("CADKERNEL_DEBUG", "1", 1);
@@ -403,7 +403,7 @@ TEST(StepWrap, WorkersGiveTheBitsOfAReadInOrder) {
                                        step_wrap::outer_band(20, 5, PI / 3, true), step_wrap::spline_cylinder(5, 10, true),
                                        step_wrap::bridged_plate(10, 4, 2)};
   const std::string text = step_wrap::joined(files);
-  const auto all = read(text);
+  const auto all = read_text(text);
   ASSERT_TRUE(all.has_value()) << all.error().display();
   ASSERT_EQ(all->products.size(), 1u);
   ASSERT_EQ(all->products[0].solids.size(), files.size());

@@ -14,6 +14,8 @@ namespace cadkernel::testing::threemf {
 using Bytes = std::vector<std::uint8_t>;
 namespace tm = cadkernel::io::threemf;
 
+inline constexpr tm::Rgb RED{0xFF, 0, 0}, GREEN{0, 0xFF, 0}, BLUE{0, 0, 0xFF};
+
 // A tetrahedron with corners at p, p + (a, 0, 0), p + (0, a, 0), p + (0, 0, a), wound outward.
 inline tess::Mesh tetra(math::Vec3 p = {}, double a = 1.0) {
   tess::Mesh m;

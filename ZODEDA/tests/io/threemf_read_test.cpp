@@ -25,7 +25,9 @@ using tm::Object3mf;
 using tm::Rgb;
 namespace peer = cadkernel::testing::lib3mf;
 
-constexpr Rgb RED{0xFF, 0, 0}, GREEN{0, 0xFF, 0}, BLUE{0, 0, 0xFF};
+using cadkernel::testing::threemf::BLUE;
+using cadkernel::testing::threemf::GREEN;
+using cadkernel::testing::threemf::RED;
 
 // A model part around the given resources and build.
 std::string model(const std::string& resources, const std::string& build = "", const std::string& head = "") {

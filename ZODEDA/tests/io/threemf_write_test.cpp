@@ -30,7 +30,9 @@ using cadkernel::tess::Mesh;
 namespace support = cadkernel::support;
 namespace peer = cadkernel::testing::lib3mf;
 
-constexpr Rgb RED{0xFF, 0, 0}, GREEN{0, 0xFF, 0}, BLUE{0, 0, 0xFF};
+using cadkernel::testing::threemf::BLUE;
+using cadkernel::testing::threemf::GREEN;
+using cadkernel::testing::threemf::RED;
 
 std::string xml(std::span<const Object3mf> objects, std::span<const Item3mf> items, const Model3mf& model = {}) {
   const auto r = tm::build_xml_with(objects, items, model);

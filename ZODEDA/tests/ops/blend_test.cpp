@@ -42,10 +42,7 @@ std::vector<std::size_t> all_edges(const Solid& s) {
   return out;
 }
 
-void expect_volume(const Solid& s, double v, const std::string& what) {
-  expect_valid(s, what);
-  EXPECT_NEAR(volume(s), v, 1e-9 * v) << what;
-}
+using cadkernel::support::expect_volume;
 
 // Removed by a fillet of radius r along length L of a 90° edge: (1 − π/4)·r²·L; a chamfer: d²/2·L.
 double fillet_loss(double r, double len) { return (1 - PI / 4) * r * r * len; }

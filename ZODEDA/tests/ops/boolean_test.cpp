@@ -25,7 +25,7 @@ using cadkernel::math::Vec3;
 using cadkernel::ops::boolean::BoolOp;
 using cadkernel::ops::boolean::boolean_with;
 using cadkernel::topo::Solid;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 constexpr BoolOp OPS[] = {BoolOp::Union, BoolOp::Intersect, BoolOp::Subtract};
 
 std::string named(const char* what, BoolOp op) { return std::string(what) + " " + std::string(op_name(op)); }

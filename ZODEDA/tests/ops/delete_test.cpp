@@ -52,10 +52,7 @@ Solid unwrap(cadkernel::Result<Solid> r) {
   return r ? std::move(*r) : Solid{};
 }
 
-void expect_volume(const Solid& s, double want, const std::string& what) {
-  support::expect_valid(s, what);
-  EXPECT_NEAR(support::volume(s), want, 1e-9 * want) << what;
-}
+using cadkernel::support::expect_volume;
 
 // Faces matching the test, ascending.
 std::vector<std::size_t> faces_where(const Solid& s, const std::function<bool(const Face&)>& test) {

@@ -16,6 +16,7 @@
 
 #include "support/bodies.hpp"
 #include "support/checks.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
@@ -37,9 +38,9 @@ namespace support = cadkernel::support;
 constexpr std::size_t TOP = 5;
 constexpr std::size_t BOTTOM = 4;
 const std::vector<std::size_t> SIDES{0, 1, 2, 3};
-const double NaN = std::nan("");
+using cadkernel::support::NaN;
 
-Solid cube10() { return support::box({0, 0, 0}, {10, 10, 10}); }
+Solid ten_cube() { return support::box({0, 0, 0}, {10, 10, 10}); }
 
 Transform shift(Vec3 by) {
   Transform t;
@@ -112,7 +113,7 @@ TEST(MoveFace, CurvedNeighboursAndFreeformFaces) {
 }
 
 TEST(ReplaceFaces, NewSurfacesAndOrientation) {
-  const Solid cube = cube10();
+  const Solid cube = ten_cube();
   {
     const Replacement r[] = {{TOP, horizontal_plane(12, true)}};
     expect_result(replace_faces(cube, r), cube, 1200, "top on z = 12");
@@ -159,7 +160,7 @@ TEST(ReplaceFaces, LastEntryForAFaceWinsAndTurnsItOnce) {
        1300,
        true},
   };
-  const Solid cube = cube10();
+  const Solid cube = ten_cube();
   for (const auto& c : cases) {
     const auto out = replace_faces(cube, c.list);
     expect_result(out, cube, c.volume, c.name);
@@ -202,7 +203,7 @@ TEST(Draft, CubeSidesAgainstTheFrustum) {
   for (const auto& c : cases) {
     const double s = c.pull.z > 0 ? 1 : -1;
     const double want = drafted_volume(s, c.neutral.z, c.angle);
-    const Solid cube = cube10();
+    const Solid cube = ten_cube();
     const auto out = draft(cube, SIDES, c.pull, c.neutral, c.angle);
     expect_result(out, cube, want, c.name);
     if (!out) continue;
@@ -216,7 +217,7 @@ TEST(Draft, CubeSidesAgainstTheFrustum) {
 }
 
 TEST(Draft, FiguresOfTheTypicalCases) {
-  const Solid cube = cube10();
+  const Solid cube = ten_cube();
   const auto bottom = draft(cube, SIDES, {0, 0, 1}, {0, 0, 0}, 0.1);
   ASSERT_TRUE(bottom.has_value());
   EXPECT_NEAR(support::volume(*bottom), 812.753384, 1e-6);
@@ -232,7 +233,7 @@ TEST(Draft, FiguresOfTheTypicalCases) {
 }
 
 TEST(EditRefusals, EachBadInputHasItsSentence) {
-  const Solid cube = cube10();
+  const Solid cube = ten_cube();
   const Solid cyl = support::cylinder(2, 3);
   const Solid pillow = support::pillow();
   Solid bare = cube;

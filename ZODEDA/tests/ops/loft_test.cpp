@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/checks.hpp"
+#include "support/numbers.hpp"
 #include "support/profiles.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -44,7 +45,7 @@ using ff::LoftEnd;
 using ff::LoftOptions;
 using ff::Section;
 using cadkernel::math::PI;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using cadkernel::support::NaN;
 
 Frame at_z(double z) { return Frame{{0, 0, z}}; }
 // The plane at height z sketched from above, its normal pointing down.

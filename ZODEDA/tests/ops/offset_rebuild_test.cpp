@@ -68,15 +68,9 @@ cadkernel::Result<Solid> moved(const Solid& s, const std::vector<double>& d) {
 
 std::vector<double> each(const Solid& s, double d) { return std::vector<double>(s.faces.size(), d); }
 
-void expect_volume(const Solid& s, double want, const std::string& what) {
-  support::expect_valid(s, what);
-  EXPECT_NEAR(support::volume(s), want, 1e-9 * want) << what;
-}
+using cadkernel::support::expect_volume;
 
-Solid unwrap(cadkernel::Result<Solid> r) {
-  EXPECT_TRUE(r.has_value()) << r.error();
-  return r ? std::move(*r) : Solid{};
-}
+using cadkernel::support::unwrap;
 
 // A square pyramid on [0, 10]² at z = 0 with its apex at the point given.
 Solid pyramid(Vec3 apex) {

@@ -22,6 +22,7 @@
 
 #include "support/bodies.hpp"
 #include "support/checks.hpp"
+#include "support/numbers.hpp"
 
 namespace {
 
@@ -38,19 +39,13 @@ using cadkernel::topo::Solid;
 namespace support = cadkernel::support;
 using cadkernel::math::PI;
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+using cadkernel::support::NaN;
 const double INF = std::numeric_limits<double>::infinity();
 const std::string COLLAPSE = "operation failed: offset: a curved face collapses at this distance";
 
-Solid unwrap(cadkernel::Result<Solid> r) {
-  EXPECT_TRUE(r.has_value()) << r.error();
-  return r ? std::move(*r) : Solid{};
-}
+using cadkernel::support::unwrap;
 
-void expect_volume(const Solid& s, double want, const std::string& what) {
-  support::expect_valid(s, what);
-  EXPECT_NEAR(support::volume(s), want, 1e-9 * want) << what;
-}
+using cadkernel::support::expect_volume;
 
 cadkernel::ops::offset::DistanceRule everywhere(double d) {
   return [d](std::size_t) { return d; };

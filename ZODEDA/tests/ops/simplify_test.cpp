@@ -40,15 +40,15 @@ namespace prim = cadkernel::ops::primitives;
 using cadkernel::math::PI;
 const Vec3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
 
-Piece line(Vec3 a, Vec3 b) { return {Curve::Line{a, (b - a).unit()}, 0.0, a.distance(b)}; }
-Piece arc(Frame f, double r, double t0, double t1) { return {Curve::Circle{f, r}, t0, t1}; }
+Piece piece_line(Vec3 a, Vec3 b) { return {Curve::Line{a, (b - a).unit()}, 0.0, a.distance(b)}; }
+Piece piece_arc(Frame f, double r, double t0, double t1) { return {Curve::Circle{f, r}, t0, t1}; }
 
 // A planar face through corners counter-clockwise about n, on the plane with normal n (or -n, reversed).
 void flat(Builder& b, const std::vector<Vec3>& corners, std::uint64_t tag, Vec3 n = Z, bool flipped = false,
           bool reversed = false, std::vector<std::vector<Piece>> holes = {}) {
   std::vector<std::vector<Piece>> loops(1);
   for (std::size_t i = 0; i < corners.size(); ++i)
-    loops[0].push_back(line(corners[i], corners[(i + 1) % corners.size()]));
+    loops[0].push_back(piece_line(corners[i], corners[(i + 1) % corners.size()]));
   for (auto& h : holes) loops.push_back(std::move(h));
   const Frame f = Frame::new_(corners[0], flipped ? -n : n, corners[1] - corners[0]);
   b.face_from_curves(Surface::Plane{f}, reversed, loops, tag);
@@ -89,7 +89,7 @@ Solid cylinder_strip(const std::vector<double>& cuts) {
     const Vec3 pa{std::cos(a), std::sin(a), 0}, pc{std::cos(c), std::sin(c), 0};
     b.face_from_curves(
         side, false,
-        std::vector<std::vector<Piece>>{{arc(bottom, 1, a, c), line(pc, pc + Z), arc(top, 1, c, a), line(pa + Z, pa)}},
+        std::vector<std::vector<Piece>>{{piece_arc(bottom, 1, a, c), piece_line(pc, pc + Z), piece_arc(top, 1, c, a), piece_line(pa + Z, pa)}},
         10 - i);
   }
   return built(std::move(b));
@@ -110,7 +110,7 @@ Solid ring_of_strips() {
 Solid disk(const std::vector<double>& cuts) {
   Builder b;
   std::vector<std::vector<Piece>> loops(1);
-  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) loops[0].push_back(arc(Frame{}, 1.0, cuts[i], cuts[i + 1]));
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) loops[0].push_back(piece_arc(Frame{}, 1.0, cuts[i], cuts[i + 1]));
   b.face_from_curves(Surface::Plane{Frame{}}, false, loops, 1);
   return built(std::move(b));
 }

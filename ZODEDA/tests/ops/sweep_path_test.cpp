@@ -22,6 +22,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
 #include "support/checks.hpp"
+#include "support/numbers.hpp"
 #include "support/profiles.hpp"
 
 namespace {
@@ -47,15 +48,15 @@ using cadkernel::topo::Solid;
 namespace ff = cadkernel::ops::freeform;
 using ff::Section;
 using ff::SweepAxis;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using cadkernel::support::NaN;
 
 // The plane through o facing along t, its x axis the world z (so paths in the x-y plane keep it there).
 Frame facing(Vec3 o, Vec3 t) { return Frame::new_(o, t, {0, 0, 1}); }
 
-NurbsCurve line(Vec3 a, Vec3 b) { return NurbsCurve::from_line(a, b); }
+NurbsCurve path_line(Vec3 a, Vec3 b) { return NurbsCurve::from_line(a, b); }
 
 // Counter-clockwise about the world z axis through centre, at height 0.
-NurbsCurve arc(Vec3 centre, double r, double a0, double a1) {
+NurbsCurve path_arc(Vec3 centre, double r, double a0, double a1) {
   return *NurbsCurve::from_circle_arc(Frame{centre}, r, a0, a1);
 }
 
@@ -66,14 +67,14 @@ NurbsCurve joined(std::vector<NurbsCurve> pieces) {
 }
 
 // A 10 mm line along x, then a quarter arc of radius 10 turning left, tangent to it.
-NurbsCurve line_then_tangent_arc() { return joined({line({0, 0, 0}, {10, 0, 0}), arc({10, 10, 0}, 10, -PI / 2, 0)}); }
+NurbsCurve line_then_tangent_arc() { return joined({path_line({0, 0, 0}, {10, 0, 0}), path_arc({10, 10, 0}, 10, -PI / 2, 0)}); }
 
 // A 10 mm line along x, then a quarter arc of radius 10 about the origin leaving it at a right angle.
-NurbsCurve line_then_square_arc() { return joined({line({0, 0, 0}, {10, 0, 0}), arc({}, 10, 0, PI / 2)}); }
+NurbsCurve line_then_square_arc() { return joined({path_line({0, 0, 0}, {10, 0, 0}), path_arc({}, 10, 0, PI / 2)}); }
 
 NurbsCurve square_loop(double side) {
   const Vec3 c[] = {{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}};
-  return joined({line(c[0], c[1]), line(c[1], c[2]), line(c[2], c[3]), line(c[3], c[0])});
+  return joined({path_line(c[0], c[1]), path_line(c[1], c[2]), path_line(c[2], c[3]), path_line(c[3], c[0])});
 }
 
 // A closed cubic through 65 points of the circle of radius r about z, in one smooth piece.
@@ -147,14 +148,14 @@ TEST(Sweep, MitredPrismsAgainstClosedForms) {
   const std::vector<std::uint64_t> square_tags = {10, 11, 12, 13};
   const Profile square = profile_on(facing({0, 0, 0}, {1, 0, 0}), centred_square(1));
   const std::vector<SweepCase> cases = {
-      {"square along a line", square, line({0, 0, 0}, {10, 0, 0}), std::nullopt, 40, 1e-9, sides(square_tags, 1, true),
+      {"square along a line", square, path_line({0, 0, 0}, {10, 0, 0}), std::nullopt, 40, 1e-9, sides(square_tags, 1, true),
        true},
-      {"square along an L", square, joined({line({0, 0, 0}, {10, 0, 0}), line({10, 0, 0}, {10, 10, 0})}), std::nullopt,
+      {"square along an L", square, joined({path_line({0, 0, 0}, {10, 0, 0}), path_line({10, 0, 0}, {10, 10, 0})}), std::nullopt,
        80, 1e-9, sides(square_tags, 2, true), true},
       {"square round a closed square", square, square_loop(20), std::nullopt, 320, 1e-9, sides(square_tags, 4, false),
        false},
       // Bent out of the x-y plane: the two arms meet at an oblique bisector.
-      {"square along a tilted L", square, joined({line({0, 0, 0}, {10, 0, 0}), line({10, 0, 0}, {16, 3, 4})}),
+      {"square along a tilted L", square, joined({path_line({0, 0, 0}, {10, 0, 0}), path_line({10, 0, 0}, {16, 3, 4})}),
        std::nullopt, 4 * (10 + std::sqrt(61.0)), 1e-9, sides(square_tags, 2, true), true},
   };
   for (const auto& c : cases) expect_sweep(c);
@@ -170,7 +171,7 @@ TEST(Sweep, CurvedPathsAgainstClosedForms) {
        line_then_tangent_arc(), std::nullopt, 10 * PI + 5 * PI * PI, 1e-4, sides({10, 10}, 2, true), true},
       {"circle round a circle",
        profile_on(facing({10, 0, 0}, {0, 1, 0}), full_circle(1)),
-       arc({}, 10, 0, 2 * PI),
+       path_arc({}, 10, 0, 2 * PI),
        std::nullopt,
        2 * PI * PI * 10,
        1e-4,
@@ -252,7 +253,7 @@ std::vector<std::pair<Seg2, std::uint64_t>> tagged_square() {
 TEST(SweepSections, StationsMitresAndRuns) {
   const auto segs = tagged_square();
   const Frame f = facing({0, 0, 0}, {1, 0, 0});
-  const auto straight = ff::sweep_sections(f, line({0, 0, 0}, {10, 0, 0}), segs);
+  const auto straight = ff::sweep_sections(f, path_line({0, 0, 0}, {10, 0, 0}), segs);
   ASSERT_TRUE(straight.has_value());
   ASSERT_EQ(straight->size(), 1u);
   ASSERT_EQ((*straight)[0].size(), 2u);
@@ -262,7 +263,7 @@ TEST(SweepSections, StationsMitresAndRuns) {
 
   // A 3-D L: the arms meet on the plane bisecting their directions.
   const Vec3 bend{10, 0, 0}, out = Vec3{6, 3, 4}.unit();
-  const auto ell = ff::sweep_sections(f, joined({line({0, 0, 0}, bend), line(bend, bend + 5 * out)}), segs);
+  const auto ell = ff::sweep_sections(f, joined({path_line({0, 0, 0}, bend), path_line(bend, bend + 5 * out)}), segs);
   ASSERT_TRUE(ell.has_value());
   ASSERT_EQ(ell->size(), 2u);
   const Vec3 bisector = (Vec3{1, 0, 0} + out).unit();
@@ -329,7 +330,7 @@ namespace {
 
 TEST(Sweep, RefusalsWithTheirSentences) {
   const Frame start = facing({0, 0, 0}, {1, 0, 0});
-  const auto straight = line({0, 0, 0}, {10, 0, 0});
+  const auto straight = path_line({0, 0, 0}, {10, 0, 0});
   const auto h = helix();
   // The plane through the z axis at the helix start, crossing the helix.
   const Frame meridian = Frame::new_({5, 0, 0}, {0, 1, 0}, {1, 0, 0});
@@ -379,13 +380,13 @@ TEST(Sweep, RefusalsWithTheirSentences) {
        Kind::InvalidInput, "the sweep path starts on its axis"},
       {"axis, two pieces", solid(start, centred_square(1), line_then_tangent_arc(), SweepAxis{{0, 20, 0}, {0, 0, 1}}),
        Kind::InvalidInput, "axis-locked sweeps need a smooth path"},
-      {"U-turn", solid(start, centred_square(1), joined({straight, line({10, 0, 0}, {5, 0, 0})}), std::nullopt),
+      {"U-turn", solid(start, centred_square(1), joined({straight, path_line({10, 0, 0}, {5, 0, 0})}), std::nullopt),
        Kind::InvalidInput, folds},
       {"turn of 179.95 degrees",
-       solid(start, centred_square(1), joined({straight, line({10, 0, 0}, {0, 0.01, 0})}), std::nullopt), Kind::InvalidInput,
+       solid(start, centred_square(1), joined({straight, path_line({10, 0, 0}, {0, 0.01, 0})}), std::nullopt), Kind::InvalidInput,
        folds},
       {"closed loop with a sharp corner at an arc",
-       solid(start, centred_square(1), joined({straight, arc({}, 10, 0, PI / 2), line({0, 10, 0}, {0, 0, 0})}),
+       solid(start, centred_square(1), joined({straight, path_arc({}, 10, 0, PI / 2), path_line({0, 10, 0}, {0, 0, 0})}),
              std::nullopt),
        Kind::InvalidInput, "closed sweep paths with sharp corners next to curved segments are not supported"},
       {"sheet with a sharp corner at an arc",
@@ -431,20 +432,20 @@ namespace {
 // A wiggle in the x-y plane: a line, then tangent arcs turning left and right alternately, then a line and a
 // square corner to a last line. Frames keep their x axis on the world z all along.
 NurbsCurve wiggle(int arcs) {
-  std::vector<NurbsCurve> pieces = {line({0, 0, 0}, {10, 0, 0})};
+  std::vector<NurbsCurve> pieces = {path_line({0, 0, 0}, {10, 0, 0})};
   Vec3 at{10, 0, 0};
   for (int k = 0; k < arcs; ++k) {
     const Vec3 d = *pieces.back().tangent(pieces.back().t1());
     const bool left = k % 2 == 0;
     const Vec3 centre = at + 10 * (left ? Vec3{-d.y, d.x, 0} : Vec3{d.y, -d.x, 0});
     const double a0 = std::atan2(at.y - centre.y, at.x - centre.x);
-    pieces.push_back(left ? arc(centre, 10, a0, a0 + PI / 4) : arc(centre, 10, a0 - PI / 4, a0).reverse());
+    pieces.push_back(left ? path_arc(centre, 10, a0, a0 + PI / 4) : path_arc(centre, 10, a0 - PI / 4, a0).reverse());
     at = pieces.back().point(pieces.back().t1());
   }
   const Vec3 dir = *pieces.back().tangent(pieces.back().t1());
   const Vec3 bend = at + 5 * dir;
-  pieces.push_back(line(at, bend));
-  pieces.push_back(line(bend, bend + 5 * Vec3{-dir.y, dir.x, 0}));
+  pieces.push_back(path_line(at, bend));
+  pieces.push_back(path_line(bend, bend + 5 * Vec3{-dir.y, dir.x, 0}));
   return joined(pieces);
 }
 

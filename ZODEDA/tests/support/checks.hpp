@@ -51,4 +51,16 @@ inline void expect_valid(const topo::Solid& s, const std::string& what = "") {
   expect_watertight(s, what);
 }
 
+// Valid, and of the given volume to 1e-9 relative.
+inline void expect_volume(const topo::Solid& s, double want, const std::string& what) {
+  expect_valid(s, what);
+  EXPECT_NEAR(volume(s), want, 1e-9 * want) << what;
+}
+
+// The body, or an empty one after a test failure naming the error.
+inline topo::Solid unwrap(Result<topo::Solid> r) {
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().display());
+  return r ? std::move(*r) : topo::Solid{};
+}
+
 }  // namespace cadkernel::support

@@ -24,7 +24,7 @@ using topo::Coedge;
 
 namespace {
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
+using math::TWO_PI;
 // Angle tolerance of the crossing search's samples.
 constexpr double CROSSING_TURN = 0.35;
 // Halvings of a sample step that holds a crossing.

@@ -16,7 +16,7 @@ using math::Vec3;
 
 namespace {
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
+using math::TWO_PI;
 // Angle tolerance of the loop sampling; chords are unbounded.
 constexpr double LOOP_TURN = 0.35;
 // Points closer to the axis than this share of the samples' box diagonal have no angle.

@@ -24,8 +24,8 @@ using topo::Coedge;
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
-constexpr double TWO_PI = 2.0 * PI;
+using math::PI;
+using math::TWO_PI;
 // Share of the tolerance's box diagonal, and its floor (the linear tolerance).
 constexpr double BOX_SHARE = 0.001;
 // A tube band's cut points lie this close to the cut circle: a hundred times the linear tolerance.

@@ -46,10 +46,10 @@ std::string hex(Rgb c) {
 
 std::uint32_t key(Rgb c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
-Error fail(const std::string& message) { return Error::invalid_input(message); }
+Error invalid(const std::string& message) { return Error::invalid_input(message); }
 
 Error object_fail(std::size_t i, const Object3mf& o, const std::string& detail) {
-  return fail("3MF object " + std::to_string(i) + " (" + std::string(o.name) + "): " + detail);
+  return invalid("3MF object " + std::to_string(i) + " (" + std::string(o.name) + "): " + detail);
 }
 
 // Colours in first-seen order with their positions.
@@ -77,18 +77,18 @@ struct Tables {
 Result<Tables> check(std::span<const Object3mf> objects, std::span<const Item3mf> items) {
   for (std::size_t k = 0; k < items.size(); ++k) {
     if (items[k].object >= objects.size()) {
-      return std::unexpected(fail("3MF item " + std::to_string(k) + " refers to object " +
+      return std::unexpected(invalid("3MF item " + std::to_string(k) + " refers to object " +
                                   std::to_string(items[k].object) + " of " + std::to_string(objects.size())));
     }
     if (!items[k].transform.is_rigid(RIGID_TOL)) {
-      return std::unexpected(fail("3MF item " + std::to_string(k) + " transform is not a finite rigid motion"));
+      return std::unexpected(invalid("3MF item " + std::to_string(k) + " transform is not a finite rigid motion"));
     }
   }
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const Object3mf& o = objects[i];
     check_mesh(o.mesh, {}, "3MF");
     if (o.triangle_colours && o.triangle_colours->size() != o.mesh.triangles.size()) {
-      return std::unexpected(fail("3MF object " + std::to_string(i) + ": triangle colours do not match its triangles"));
+      return std::unexpected(invalid("3MF object " + std::to_string(i) + ": triangle colours do not match its triangles"));
     }
     for (const math::Vec3& p : o.mesh.positions) {
       if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {

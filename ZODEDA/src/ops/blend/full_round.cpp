@@ -35,7 +35,7 @@ namespace {
 // The determinant of the three tangency equations must be at least this.
 constexpr double MIN_DETERMINANT = 1e-12;
 
-std::unexpected<Error> refuse(std::string_view reason) {
+std::unexpected<Error> refuse_rib(std::string_view reason) {
   return std::unexpected(Error::invalid_input(fmt::format("cannot round this rib: {}", reason)));
 }
 
@@ -45,20 +45,20 @@ struct SetPlane {
 };
 
 Result<SetPlane> set_plane(const topo::Solid& solid, std::span<const std::size_t> set) {
-  if (set.empty()) return refuse("a face set is empty");
-  if (set[0] >= solid.faces.size()) return refuse("no such face");
+  if (set.empty()) return refuse_rib("a face set is empty");
+  if (set[0] >= solid.faces.size()) return refuse_rib("no such face");
   const topo::Face& first = solid.faces[set[0]];
   const auto* g = first.surface.as<Surface::Plane>();
-  if (!g) return refuse("only planar faces are supported");
+  if (!g) return refuse_rib("only planar faces are supported");
   const Vec3 out = first.reversed ? -g->f.z : g->f.z;
   for (const std::size_t i : set) {
-    if (i >= solid.faces.size()) return refuse("no such face");
+    if (i >= solid.faces.size()) return refuse_rib("no such face");
     const topo::Face& face = solid.faces[i];
     const auto* pl = face.surface.as<Surface::Plane>();
     const bool same = pl && pl->f.z.is_parallel(g->f.z) &&
                       std::abs(g->f.z.dot(pl->f.o - g->f.o)) < tol::SECOND &&
                       (face.reversed ? -pl->f.z : pl->f.z).dot(out) >= 0.0;
-    if (!same) return refuse("a face set's faces are not on one plane");
+    if (!same) return refuse_rib("a face set's faces are not on one plane");
   }
   return SetPlane{g->f.o, out};
 }
@@ -112,10 +112,10 @@ Result<topo::Solid> fillet_full_round(const topo::Solid& solid, std::span<const 
 
   Rib rib;
   const Vec3 dir = a.n.cross(b.n);
-  if (dir.length() <= tol::DIVISOR_FLOOR) return refuse("a side is parallel to the centre");
+  if (dir.length() <= tol::DIVISOR_FLOOR) return refuse_rib("a side is parallel to the centre");
   rib.d = dir.unit();
   if (std::abs(rib.d.dot(c.n)) > tol::SECOND)
-    return refuse("the sides and the centre do not run the same way (not a straight rib)");
+    return refuse_rib("the sides and the centre do not run the same way (not a straight rib)");
   const Vec3 sx = rib.d.any_perp();
   rib.f = Frame{b.p, sx, rib.d.cross(sx), rib.d};
 
@@ -134,11 +134,11 @@ Result<topo::Solid> fillet_full_round(const topo::Solid& solid, std::span<const 
            m[0][c2] * (m[1][c0] * m[2][c1] - m[1][c1] * m[2][c0]);
   };
   const double det = det3(0, 1, 2);
-  if (!(std::abs(det) >= MIN_DETERMINANT)) return refuse("the sides and the centre do not bound a section");
+  if (!(std::abs(det) >= MIN_DETERMINANT)) return refuse_rib("the sides and the centre do not bound a section");
   const double u = det3(3, 1, 2) / det;
   const double v = det3(0, 3, 2) / det;
   rib.rho = det3(0, 1, 3) / det;
-  if (!(rib.rho > tol::LINEAR)) return refuse("the rib has no room for a round");
+  if (!(rib.rho > tol::LINEAR)) return refuse_rib("the rib has no room for a round");
   rib.x = b.p + rib.f.x * u + rib.f.y * v;
   rib.na = a.n;
   rib.nb = b.n;
@@ -158,11 +158,11 @@ Result<topo::Solid> fillet_full_round(const topo::Solid& solid, std::span<const 
     const double o = (s.p - b.p).dot(s.n);
     const double dn = ns.cross(nt);
     // A side parallel to the top meets it nowhere.
-    if (!(std::abs(dn) > tol::LINEAR)) return refuse("a side is parallel to the centre");
+    if (!(std::abs(dn) > tol::LINEAR)) return refuse_rib("a side is parallel to the centre");
     const Vec2 q{o * nt.y / dn, -o * nt.x / dn};
     const Vec3 edge_point = b.p + rib.f.x * q.x + rib.f.y * q.y + rib.d * mid;
     if (index.classify(edge_point + (s.n - b.n) * (rib.rho / 4.0)) != Loc::Out)
-      return refuse("the centre meets the sides at inside edges (it is not the rib's top)");
+      return refuse_rib("the centre meets the sides at inside edges (it is not the rib's top)");
   }
 
   rib.w = 2.0 * (rib.rho + (rib.ta - rib.tc).length());
@@ -187,7 +187,7 @@ Result<topo::Solid> fillet_full_round(const topo::Solid& solid, std::span<const 
         wall = i;
       }
     }
-    if (!wall) return refuse("its end meets no wall");
+    if (!wall) return refuse_rib("its end meets no wall");
     const Vec3 nw = solid.faces[*wall].normal_at(e);
     const double slope = std::max(std::abs(rib.d.dot(nw)), MIN_WALL_SLOPE);
     const double reach = rib.rho / 2.0 + rib.w * std::sqrt(1.0 - slope * slope) / slope;
