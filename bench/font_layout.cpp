@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ombric_sketch/font.hpp"
+#include "sample_text.hpp"
 
 namespace {
 
@@ -21,22 +22,13 @@ std::vector<std::uint8_t> file(const char* path) {
 const char* const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const inter = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
 
-std::string line() {
-  const std::string words =
-      "The quick brown fox jumps over the lazy dog; PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS 0123456789. ";
-  std::string s;
-  while (s.size() < 1000) s += words;
-  s.resize(1000);
-  return s;
-}
-
 void layout(benchmark::State& state, const char* path) {
   auto font = Font::parse(file(path), 0);
   if (!font) {
     state.SkipWithError(font.error().c_str());
     return;
   }
-  const std::string text = line();
+  const std::string text = ombric_sketch::bench::sample_line();
   std::size_t points = 0;
   for (auto _ : state) {
     auto o = font->layout(text);

@@ -5,23 +5,15 @@
 
 #include "ombric_sketch/font.hpp"
 #include "ombric_sketch/model.hpp"
+#include "sample_text.hpp"
 
 namespace {
 
 using ombric_sketch::model::Sketch;
 
-std::string line() {
-  const std::string words =
-      "The quick brown fox jumps over the lazy dog; PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS 0123456789. ";
-  std::string s;
-  while (s.size() < 1000) s += words;
-  s.resize(1000);
-  return s;
-}
-
 void add_text_1000(benchmark::State& state) {
   const auto& font = ombric_sketch::font::fallback();
-  const std::string text = line();
+  const std::string text = ombric_sketch::bench::sample_line();
   std::size_t points = 0;
   for (auto _ : state) {
     Sketch s;
