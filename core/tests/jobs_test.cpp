@@ -200,9 +200,15 @@ TEST(Clock, SystemClockIsOneSharedMonotonicClock) {
   EXPECT_LE(second - first, since(a, b));
   // The clock starts at its first use, not at boot.
   EXPECT_LE(second, since(origin, b));
-  const std::time_t before = std::time(nullptr);
+  // std::time reads the kernel's coarse clock, which can lag the real-time clock across a second's turn.
+  const auto real_secs = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+  };
+  const std::time_t before = real_secs();
   const auto secs = clk::unix_secs(*clock);
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = real_secs();
   EXPECT_GE(secs, static_cast<std::uint64_t>(before));
   EXPECT_LE(secs, static_cast<std::uint64_t>(after));
 }
