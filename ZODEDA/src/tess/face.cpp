@@ -201,7 +201,9 @@ void sorted_sides(const std::vector<Side>& in, std::size_t points, std::vector<S
   std::size_t kept = 0, from = 0;
   for (std::size_t i = 0; i < points; ++i) {
     const std::size_t to = start[i];
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to));
+    // One bucket shares its first end.
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to),
+              [](const Side& x, const Side& y) { return x.second < y.second; });
     for (std::size_t k = from; k < to; ++k)
       if (kept == 0 || out[kept - 1] != out[k]) out[kept++] = out[k];
     from = to;
@@ -213,28 +215,26 @@ void sorted_sides(const std::vector<Side>& in, std::size_t points, std::vector<S
 class Work {
  public:
   Work(const FaceJob& job, const Boundary& b, const SurfaceAccess& s, TriMesh start)
-      : job_(job), b_(b), s_(s), mesh(std::move(start)), nb(b.points.size()) {}
+      : job_(job), b_(b), s_(s), mesh(std::move(start)), nb(b.points.size()) {
+    // Boundary points sit on the shared mesh positions.
+    grow(mesh.points.size() > 0 ? mesh.points.size() - 1 : 0);
+    for (std::size_t k = 0; k < nb; ++k) {
+      pos_[k] = job_.shared[b_.mesh_index[k]];
+      has_pos_[k] = 1;
+    }
+  }
 
   Vec3 eval_scaled(Vec2 p) const { return s_.eval(p.x / b_.su, p.y / b_.sv); }
 
+  // Memo lookups, kept small so that they inline; the first request of a point evaluates the surface.
   Vec3 pos(std::size_t k) {
-    if (k < nb) return job_.shared[b_.mesh_index[k]];
-    grow(k);
-    if (!has_pos_[k]) {
-      pos_[k] = eval_scaled(mesh.points[k]);
-      has_pos_[k] = 1;
-    }
-    return pos_[k];
+    if (k < has_pos_.size() && has_pos_[k]) return pos_[k];
+    return first_pos(k);
   }
 
   Vec3 normal(std::size_t k) {
-    grow(k);
-    if (!has_normal_[k]) {
-      const Vec2 p = mesh.points[k];
-      normal_[k] = s_.normal(p.x / b_.su, p.y / b_.sv);
-      has_normal_[k] = 1;
-    }
-    return normal_[k];
+    if (k < has_normal_.size() && has_normal_[k]) return normal_[k];
+    return first_normal(k);
   }
 
   // Point k lies where the surface was already evaluated at p.
@@ -267,9 +267,25 @@ class Work {
   }
 
  private:
+  [[gnu::noinline]] Vec3 first_pos(std::size_t k) {
+    grow(k);
+    pos_[k] = eval_scaled(mesh.points[k]);
+    has_pos_[k] = 1;
+    return pos_[k];
+  }
+
+  [[gnu::noinline]] Vec3 first_normal(std::size_t k) {
+    grow(k);
+    const Vec2 p = mesh.points[k];
+    normal_[k] = s_.normal(p.x / b_.su, p.y / b_.sv);
+    has_normal_[k] = 1;
+    return normal_[k];
+  }
+
   void grow(std::size_t k) {
     if (k < pos_.size()) return;
-    const std::size_t n = std::max(k + 1, mesh.points.size());
+    // Doubling keeps the growth off the per-point path.
+    const std::size_t n = std::max({k + 1, mesh.points.size(), 2 * pos_.size()});
     pos_.resize(n);
     has_pos_.resize(n, 0);
     normal_.resize(n);
@@ -382,7 +398,6 @@ bool Work::refine() {
     if (pass > 0) {
       for (const Mark& k : marked) entered.push_back(k.e);
       sorted_sides(entered, mesh.points.size(), edges, order);
-      std::erase_if(edges, [&](const Side& e) { return !mesh.tri_of(e.first, e.second) || !mesh.tri_of(e.second, e.first); });
     }
     entered.clear();
     marked.clear();
@@ -393,6 +408,8 @@ bool Work::refine() {
       while (known != settled_edges.cend() && *known < key) ++known;
       if (known != settled_edges.cend() && *known == key) continue;
       const auto [a, b] = e;
+      // Sides entered since may have left the interior again (the first pass starts from interior edges only).
+      if (pass > 0 && !(mesh.tri_of(a, b) && mesh.tri_of(b, a))) continue;
       auto length = [&] { return (mesh.points[b] - mesh.points[a]).length(); };
       if (a < nb && b < nb) {
         marked.push_back({e, length(), {}, false});
@@ -411,6 +428,8 @@ bool Work::refine() {
     std::merge(settled_edges.begin(), settled_edges.end(), newly_settled.begin(), newly_settled.end(), merged.begin());
     settled_edges.swap(merged);
     std::stable_sort(marked.begin(), marked.end(), [](const Mark& x, const Mark& y) { return y.length < x.length; });
+    // A split adds six directed sides.
+    mesh.edges.reserve(mesh.edges.size() + 6 * marked.size());
     for (const Mark& k : marked) {
       const auto [a, b] = k.e;
       if (full()) return true;
@@ -433,7 +452,8 @@ bool Work::refine() {
     for (std::size_t t = 0; t < count; ++t) {
       if (full()) return true;
       const Tri tri = mesh.tris[t];
-      if (settled_tris[t] == tri) continue;
+      const Tri& was = settled_tris[t];
+      if (was[0] == tri[0] && was[1] == tri[1] && was[2] == tri[2]) continue;
       const auto [a, b, cc] = tri;
       const Vec2 centroid = (mesh.points[a] + mesh.points[b] + mesh.points[cc]) / 3;
       const Vec3 g = eval_scaled(centroid);
