@@ -105,20 +105,6 @@ std::optional<std::size_t> locate(const TriMesh& m, Vec2 q, std::size_t start) {
   return std::nullopt;
 }
 
-// Splits triangle t at a new point strictly inside it.
-void split_triangle(TriMesh& m, std::size_t t, Vec2 q) {
-  const auto [a, b, c] = m.tris[t];
-  const std::size_t n = m.points.size();
-  m.points.push_back(q);
-  m.set(t, {a, b, n});
-  m.tris.push_back({b, c, n});
-  m.index(m.tris.size() - 1);
-  m.tris.push_back({c, a, n});
-  m.index(m.tris.size() - 1);
-  m.scratch.assign({{a, b}, {b, c}, {c, a}});
-  m.legalize(m.scratch);
-}
-
 }  // namespace
 
 std::pair<bool, std::size_t> insert_point(TriMesh& m, Vec2 q, std::size_t start) {
@@ -132,7 +118,7 @@ std::pair<bool, std::size_t> insert_point(TriMesh& m, Vec2 q, std::size_t start)
   for (Side s : {Side{a, b}, Side{b, c}, Side{c, a}})
     if ((m.points[s.second] - m.points[s.first]).cross(q - m.points[s.first]) <= e) near.push_back(s);
   if (near.empty()) {
-    split_triangle(m, t, q);
+    m.split_triangle_at(t, q.x, q.y);
     return {true, t};
   }
   if (near.size() == 1 && m.tri_of(near[0].second, near[0].first)) {
@@ -465,7 +451,7 @@ bool Work::refine() {
                                                opposes(cc, a, centroid, g) > folded(tri))) {
         settled_tris[t] = tri;
       } else {
-        split_triangle(mesh, t, centroid);
+        mesh.split_triangle_at(t, centroid.x, centroid.y);
         remember(mesh.points.size() - 1, g);
         changed = true;
       }

@@ -151,9 +151,6 @@ void TriMesh::flip(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b,
   edges.erase_if_names(b, a, t2);
   tris[t1] = {c, a, d};
   tris[t2] = {d, b, c};
-  auto enter = [&](std::size_t x, std::size_t y, std::size_t t) {
-    if (edges.put(x, y, t) && entered) entered->emplace_back(std::min(x, y), std::max(x, y));
-  };
   enter(c, a, t1);
   enter(a, d, t1);
   enter(d, c, t1);
@@ -174,14 +171,42 @@ void TriMesh::split_edge_at(std::size_t a, std::size_t b, double u, double v) {
   const std::size_t d = third(*t2, a, b);
   const std::size_t m = points.size();
   points.push_back({u, v});
-  set(*t1, {a, m, c});
-  set(*t2, {b, m, d});
+  // The side map ends as after set(*t1, {a, m, c}), set(*t2, {b, m, d}) and the two new triangles indexed: the
+  // split side goes, and the outer sides b -> c and a -> d, which set would drop and the new triangles enter
+  // again, are named anew in place (they were interior or not before, as after).
+  const std::size_t t3 = tris.size(), t4 = t3 + 1;
+  tris[*t1] = {a, m, c};
+  tris[*t2] = {b, m, d};
   tris.push_back({m, b, c});
-  index(tris.size() - 1);
   tris.push_back({m, a, d});
-  index(tris.size() - 1);
+  edges.erase_if_names(a, b, *t1);
+  edges.erase_if_names(b, a, *t2);
+  enter(a, m, *t1), enter(m, c, *t1), enter(c, a, *t1);
+  enter(b, m, *t2), enter(m, d, *t2), enter(d, b, *t2);
+  enter(m, b, t3), enter(b, c, t3), enter(c, m, t3);
+  enter(m, a, t4), enter(a, d, t4), enter(d, m, t4);
   scratch.assign({{b, c}, {c, a}, {a, d}, {d, b}});
   legalize(scratch);
+}
+
+void TriMesh::split_triangle_at(std::size_t t, double u, double v) {
+  const auto [a, b, c] = tris.at(t);
+  const std::size_t n = points.size();
+  points.push_back({u, v});
+  // As set(t, {a, b, n}) and the two new triangles indexed, with b -> c and c -> a named anew in place.
+  const std::size_t t1 = tris.size(), t2 = t1 + 1;
+  tris[t] = {a, b, n};
+  tris.push_back({b, c, n});
+  tris.push_back({c, a, n});
+  enter(a, b, t), enter(b, n, t), enter(n, a, t);
+  enter(b, c, t1), enter(c, n, t1), enter(n, b, t1);
+  enter(c, a, t2), enter(a, n, t2), enter(n, c, t2);
+  scratch.assign({{a, b}, {b, c}, {c, a}});
+  legalize(scratch);
+}
+
+void TriMesh::enter(std::size_t a, std::size_t b, std::size_t t) {
+  if (edges.put(a, b, t) && entered) entered->emplace_back(std::min(a, b), std::max(a, b));
 }
 
 namespace {

@@ -117,6 +117,8 @@ struct TriMesh {
   void set(std::size_t t, Tri corners);
   // Splits the interior side a-b at (u, v); the new point's index is the previous point count.
   void split_edge_at(std::size_t a, std::size_t b, double u, double v);
+  // Splits triangle t at (u, v), strictly inside it; the new point's index is the previous point count.
+  void split_triangle_at(std::size_t t, double u, double v);
   // Delaunay flips starting from the given sides (taken from the back); the list is consumed.
   void legalize(std::vector<Side>& sides);
   // Every interior side once, as (a, b) with a < b, ascending.
@@ -147,6 +149,8 @@ struct TriMesh {
  private:
   // Replaces triangles t1 = (a, b, c) and t2 = (b, a, d), which share the side a-b, by (c, a, d) and (d, b, c).
   void flip(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, std::size_t c, std::size_t d);
+  // Names t for the directed side a -> b, listing the side when it is new.
+  void enter(std::size_t a, std::size_t b, std::size_t t);
   [[noreturn]] static void no_third(std::size_t t);
 };
 
