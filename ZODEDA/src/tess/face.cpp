@@ -305,9 +305,10 @@ class Work {
     if (same_vertex(a, b) || same_vertex(b, c) || same_vertex(c, a)) return false;
     const Vec3 pa = pos(a), pb = pos(b), pc = pos(c);
     const Vec3 n = (pb - pa).cross(pc - pa);
-    if (flat(n, pa, pb, pc)) return false;
-    // The corner normals settle almost every triangle; the normal at the centroid decides the rest.
+    // The corner normals settle almost every triangle (before the flatness test, which gives the same answer
+    // there); the normal at the centroid decides the rest.
     if (n.dot(normal(a)) > 0 && n.dot(normal(b)) > 0 && n.dot(normal(c)) > 0) return false;
+    if (flat(n, pa, pb, pc)) return false;
     const Vec2 g = (mesh.points[a] + mesh.points[b] + mesh.points[c]) / 3;
     return n.dot(s_.normal(g.x / b_.su, g.y / b_.sv)) < 0;
   }
