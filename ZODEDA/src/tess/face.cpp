@@ -174,27 +174,21 @@ void diagnose(const std::string& line) {
 
 double twice_area(Vec2 a, Vec2 b, Vec2 c) { return (b - a).cross(c - a); }
 
-// The distinct sides of `in` (each with first < second < points), ascending, into out: a counting sort by the
-// first end, then each small bucket sorted by the second.
-void sorted_sides(const std::vector<Side>& in, std::size_t points, std::vector<Side>& out,
-                  std::vector<std::uint32_t>& start) {
-  start.assign(points + 1, 0);
-  for (const Side& e : in) ++start[e.first + 1];
-  for (std::size_t i = 0; i < points; ++i) start[i + 1] += start[i];
-  out.resize(in.size());
-  for (const Side& e : in) out[start[e.first]++] = e;
-  // start[i] is now the end of bucket i.
-  std::size_t kept = 0, from = 0;
-  for (std::size_t i = 0; i < points; ++i) {
-    const std::size_t to = start[i];
-    // One bucket shares its first end.
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to),
-              [](const Side& x, const Side& y) { return x.second < y.second; });
-    for (std::size_t k = from; k < to; ++k)
-      if (kept == 0 || out[kept - 1] != out[k]) out[kept++] = out[k];
-    from = to;
-  }
-  out.resize(kept);
+// The distinct sides of `in` (each with first < second < points), ascending, into out; `in` is left in use as
+// scratch. Two stable counting sorts, by the second end and then by the first.
+void sorted_sides(std::vector<Side>& in, std::size_t points, std::vector<Side>& out, std::vector<std::uint32_t>& start) {
+  auto by = [&](const std::vector<Side>& from, std::vector<Side>& to, auto end) {
+    start.assign(points + 1, 0);
+    for (const Side& e : from) ++start[end(e) + 1];
+    for (std::size_t i = 0; i < points; ++i) start[i + 1] += start[i];
+    to.resize(from.size());
+    for (const Side& e : from) to[start[end(e)]++] = e;
+  };
+  by(in, out, [](const Side& e) { return e.second; });
+  by(out, in, [](const Side& e) { return e.first; });
+  out.clear();
+  for (const Side& e : in)
+    if (out.empty() || out.back() != e) out.push_back(e);
 }
 
 // The working state of one face: triangulation, memos of positions and normals, the surface.
