@@ -462,6 +462,7 @@ void Work::flip_slivers() {
     bool changed = false;
     for (std::size_t t = 0; t < mesh.tris.size(); ++t) {
       const Tri p = mesh.tris[t];
+      if (assemble::heights_surely_at_least(pos(p[0]), pos(p[1]), pos(p[2]), job_.tol)) continue;
       const auto [k, h] = assemble::smallest_height(pos(p[0]), pos(p[1]), pos(p[2]));
       const std::size_t a = p[k], x = p[(k + 1) % 3], y = p[(k + 2) % 3];
       const auto n = mesh.tri_of(y, x);
