@@ -205,10 +205,6 @@ void TriMesh::split_triangle_at(std::size_t t, double u, double v) {
   legalize(scratch);
 }
 
-void TriMesh::enter(std::size_t a, std::size_t b, std::size_t t) {
-  if (edges.put(a, b, t) && entered) entered->emplace_back(std::min(a, b), std::max(a, b));
-}
-
 namespace {
 
 double sq(double x) { return x * x; }

@@ -150,7 +150,9 @@ struct TriMesh {
   // Replaces triangles t1 = (a, b, c) and t2 = (b, a, d), which share the side a-b, by (c, a, d) and (d, b, c).
   void flip(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, std::size_t c, std::size_t d);
   // Names t for the directed side a -> b, listing the side when it is new.
-  void enter(std::size_t a, std::size_t b, std::size_t t);
+  void enter(std::size_t a, std::size_t b, std::size_t t) {
+    if (edges.put(a, b, t) && entered) entered->emplace_back(std::min(a, b), std::max(a, b));
+  }
   [[noreturn]] static void no_third(std::size_t t);
 };
 
