@@ -185,7 +185,8 @@ void TriMesh::split_edge_at(std::size_t a, std::size_t b, double u, double v) {
   enter(b, m, *t2), enter(m, d, *t2), enter(d, b, *t2);
   enter(m, b, t3), enter(b, c, t3), enter(c, m, t3);
   enter(m, a, t4), enter(a, d, t4), enter(d, m, t4);
-  scratch.assign({{b, c}, {c, a}, {a, d}, {d, b}});
+  scratch.clear();
+  scratch.emplace_back(b, c), scratch.emplace_back(c, a), scratch.emplace_back(a, d), scratch.emplace_back(d, b);
   legalize(scratch);
 }
 
@@ -201,7 +202,8 @@ void TriMesh::split_triangle_at(std::size_t t, double u, double v) {
   enter(a, b, t), enter(b, n, t), enter(n, a, t);
   enter(b, c, t1), enter(c, n, t1), enter(n, b, t1);
   enter(c, a, t2), enter(a, n, t2), enter(n, c, t2);
-  scratch.assign({{a, b}, {b, c}, {c, a}});
+  scratch.clear();
+  scratch.emplace_back(a, b), scratch.emplace_back(b, c), scratch.emplace_back(c, a);
   legalize(scratch);
 }
 
