@@ -176,7 +176,8 @@ double twice_area(Vec2 a, Vec2 b, Vec2 c) { return (b - a).cross(c - a); }
 
 // The distinct sides of `in` (each with first < second < points), ascending, into out; `in` is left in use as
 // scratch. Two stable counting sorts, by the second end and then by the first.
-void sorted_sides(std::vector<Side>& in, std::size_t points, std::vector<Side>& out, std::vector<std::uint32_t>& start) {
+void sorted_sides(std::vector<Side>& in, std::size_t points, std::vector<Side>& out,
+                  std::vector<std::uint32_t>& start) {
   auto by = [&](const std::vector<Side>& from, std::vector<Side>& to, auto end) {
     start.assign(points + 1, 0);
     for (const Side& e : from) ++start[end(e) + 1];
