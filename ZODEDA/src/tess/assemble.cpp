@@ -162,6 +162,10 @@ std::pair<int, double> smallest_height_of(const Mesh& m, const Triangle& t) {
   return smallest_height(m.positions[t[0]], m.positions[t[1]], m.positions[t[2]]);
 }
 
+bool thick(const Mesh& m, const Triangle& t, double tol) {
+  return heights_surely_at_least(m.positions[t[0]], m.positions[t[1]], m.positions[t[2]], tol);
+}
+
 int corner_of(const Triangle& t, std::uint32_t v) {
   for (int i = 0; i < 3; ++i)
     if (t[i] == v) return i;
@@ -185,7 +189,7 @@ void drop(trimesh::SideMap& map, const Triangle& t) {
 void repair_seams(Mesh& mesh, double tol) {
   bool any = false;
   for (const Triangle& t : mesh.triangles)
-    if (smallest_height_of(mesh, t).second < tol) {
+    if (!thick(mesh, t, tol) && smallest_height_of(mesh, t).second < tol) {
       any = true;
       break;
     }
@@ -196,6 +200,7 @@ void repair_seams(Mesh& mesh, double tol) {
     bool changed = false;
     for (std::size_t ti = 0; ti < mesh.triangles.size(); ++ti) {
       const Triangle t = mesh.triangles[ti];
+      if (thick(mesh, t, tol)) continue;
       const auto [k, h] = smallest_height_of(mesh, t);
       if (!(h < tol)) continue;
       const std::uint32_t a = t[k], v = t[(k + 1) % 3], w = t[(k + 2) % 3];

@@ -105,20 +105,6 @@ std::optional<std::size_t> locate(const TriMesh& m, Vec2 q, std::size_t start) {
   return std::nullopt;
 }
 
-// Splits triangle t at a new point strictly inside it.
-void split_triangle(TriMesh& m, std::size_t t, Vec2 q) {
-  const auto [a, b, c] = m.tris[t];
-  const std::size_t n = m.points.size();
-  m.points.push_back(q);
-  m.set(t, {a, b, n});
-  m.tris.push_back({b, c, n});
-  m.index(m.tris.size() - 1);
-  m.tris.push_back({c, a, n});
-  m.index(m.tris.size() - 1);
-  m.scratch.assign({{a, b}, {b, c}, {c, a}});
-  m.legalize(m.scratch);
-}
-
 }  // namespace
 
 std::pair<bool, std::size_t> insert_point(TriMesh& m, Vec2 q, std::size_t start) {
@@ -132,7 +118,7 @@ std::pair<bool, std::size_t> insert_point(TriMesh& m, Vec2 q, std::size_t start)
   for (Side s : {Side{a, b}, Side{b, c}, Side{c, a}})
     if ((m.points[s.second] - m.points[s.first]).cross(q - m.points[s.first]) <= e) near.push_back(s);
   if (near.empty()) {
-    split_triangle(m, t, q);
+    m.split_triangle_at(t, q.x, q.y);
     return {true, t};
   }
   if (near.size() == 1 && m.tri_of(near[0].second, near[0].first)) {
@@ -188,53 +174,48 @@ void diagnose(const std::string& line) {
 
 double twice_area(Vec2 a, Vec2 b, Vec2 c) { return (b - a).cross(c - a); }
 
-// The distinct sides of `in` (each with first < second < points), ascending, into out: a counting sort by the
-// first end, then each small bucket sorted by the second.
-void sorted_sides(const std::vector<Side>& in, std::size_t points, std::vector<Side>& out,
+// The distinct sides of `in` (each with first < second < points), ascending, into out; `in` is left in use as
+// scratch. Two stable counting sorts, by the second end and then by the first.
+void sorted_sides(std::vector<Side>& in, std::size_t points, std::vector<Side>& out,
                   std::vector<std::uint32_t>& start) {
-  start.assign(points + 1, 0);
-  for (const Side& e : in) ++start[e.first + 1];
-  for (std::size_t i = 0; i < points; ++i) start[i + 1] += start[i];
-  out.resize(in.size());
-  for (const Side& e : in) out[start[e.first]++] = e;
-  // start[i] is now the end of bucket i.
-  std::size_t kept = 0, from = 0;
-  for (std::size_t i = 0; i < points; ++i) {
-    const std::size_t to = start[i];
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to));
-    for (std::size_t k = from; k < to; ++k)
-      if (kept == 0 || out[kept - 1] != out[k]) out[kept++] = out[k];
-    from = to;
-  }
-  out.resize(kept);
+  auto by = [&](const std::vector<Side>& from, std::vector<Side>& to, auto end) {
+    start.assign(points + 1, 0);
+    for (const Side& e : from) ++start[end(e) + 1];
+    for (std::size_t i = 0; i < points; ++i) start[i + 1] += start[i];
+    to.resize(from.size());
+    for (const Side& e : from) to[start[end(e)]++] = e;
+  };
+  by(in, out, [](const Side& e) { return e.second; });
+  by(out, in, [](const Side& e) { return e.first; });
+  out.clear();
+  for (const Side& e : in)
+    if (out.empty() || out.back() != e) out.push_back(e);
 }
 
 // The working state of one face: triangulation, memos of positions and normals, the surface.
 class Work {
  public:
   Work(const FaceJob& job, const Boundary& b, const SurfaceAccess& s, TriMesh start)
-      : job_(job), b_(b), s_(s), mesh(std::move(start)), nb(b.points.size()) {}
+      : job_(job), b_(b), s_(s), mesh(std::move(start)), nb(b.points.size()) {
+    // Boundary points sit on the shared mesh positions.
+    grow(mesh.points.size() > 0 ? mesh.points.size() - 1 : 0);
+    for (std::size_t k = 0; k < nb; ++k) {
+      pos_[k] = job_.shared[b_.mesh_index[k]];
+      has_pos_[k] = 1;
+    }
+  }
 
   Vec3 eval_scaled(Vec2 p) const { return s_.eval(p.x / b_.su, p.y / b_.sv); }
 
+  // Memo lookups, kept small so that they inline; the first request of a point evaluates the surface.
   Vec3 pos(std::size_t k) {
-    if (k < nb) return job_.shared[b_.mesh_index[k]];
-    grow(k);
-    if (!has_pos_[k]) {
-      pos_[k] = eval_scaled(mesh.points[k]);
-      has_pos_[k] = 1;
-    }
-    return pos_[k];
+    if (k < has_pos_.size() && has_pos_[k]) return pos_[k];
+    return first_pos(k);
   }
 
   Vec3 normal(std::size_t k) {
-    grow(k);
-    if (!has_normal_[k]) {
-      const Vec2 p = mesh.points[k];
-      normal_[k] = s_.normal(p.x / b_.su, p.y / b_.sv);
-      has_normal_[k] = 1;
-    }
-    return normal_[k];
+    if (k < has_normal_.size() && has_normal_[k]) return normal_[k];
+    return first_normal(k);
   }
 
   // Point k lies where the surface was already evaluated at p.
@@ -267,9 +248,25 @@ class Work {
   }
 
  private:
+  [[gnu::noinline]] Vec3 first_pos(std::size_t k) {
+    grow(k);
+    pos_[k] = eval_scaled(mesh.points[k]);
+    has_pos_[k] = 1;
+    return pos_[k];
+  }
+
+  [[gnu::noinline]] Vec3 first_normal(std::size_t k) {
+    grow(k);
+    const Vec2 p = mesh.points[k];
+    normal_[k] = s_.normal(p.x / b_.su, p.y / b_.sv);
+    has_normal_[k] = 1;
+    return normal_[k];
+  }
+
   void grow(std::size_t k) {
     if (k < pos_.size()) return;
-    const std::size_t n = std::max(k + 1, mesh.points.size());
+    // Doubling keeps the growth off the per-point path.
+    const std::size_t n = std::max({k + 1, mesh.points.size(), 2 * pos_.size()});
     pos_.resize(n);
     has_pos_.resize(n, 0);
     normal_.resize(n);
@@ -303,9 +300,10 @@ class Work {
     if (same_vertex(a, b) || same_vertex(b, c) || same_vertex(c, a)) return false;
     const Vec3 pa = pos(a), pb = pos(b), pc = pos(c);
     const Vec3 n = (pb - pa).cross(pc - pa);
-    if (flat(n, pa, pb, pc)) return false;
-    // The corner normals settle almost every triangle; the normal at the centroid decides the rest.
+    // The corner normals settle almost every triangle (before the flatness test, which gives the same answer
+    // there); the normal at the centroid decides the rest.
     if (n.dot(normal(a)) > 0 && n.dot(normal(b)) > 0 && n.dot(normal(c)) > 0) return false;
+    if (flat(n, pa, pb, pc)) return false;
     const Vec2 g = (mesh.points[a] + mesh.points[b] + mesh.points[c]) / 3;
     return n.dot(s_.normal(g.x / b_.su, g.y / b_.sv)) < 0;
   }
@@ -382,7 +380,6 @@ bool Work::refine() {
     if (pass > 0) {
       for (const Mark& k : marked) entered.push_back(k.e);
       sorted_sides(entered, mesh.points.size(), edges, order);
-      std::erase_if(edges, [&](const Side& e) { return !mesh.tri_of(e.first, e.second) || !mesh.tri_of(e.second, e.first); });
     }
     entered.clear();
     marked.clear();
@@ -393,6 +390,8 @@ bool Work::refine() {
       while (known != settled_edges.cend() && *known < key) ++known;
       if (known != settled_edges.cend() && *known == key) continue;
       const auto [a, b] = e;
+      // Sides entered since may have left the interior again (the first pass starts from interior edges only).
+      if (pass > 0 && !(mesh.tri_of(a, b) && mesh.tri_of(b, a))) continue;
       auto length = [&] { return (mesh.points[b] - mesh.points[a]).length(); };
       if (a < nb && b < nb) {
         marked.push_back({e, length(), {}, false});
@@ -411,6 +410,8 @@ bool Work::refine() {
     std::merge(settled_edges.begin(), settled_edges.end(), newly_settled.begin(), newly_settled.end(), merged.begin());
     settled_edges.swap(merged);
     std::stable_sort(marked.begin(), marked.end(), [](const Mark& x, const Mark& y) { return y.length < x.length; });
+    // A split adds six directed sides.
+    mesh.edges.reserve(mesh.edges.size() + 6 * marked.size());
     for (const Mark& k : marked) {
       const auto [a, b] = k.e;
       if (full()) return true;
@@ -433,7 +434,8 @@ bool Work::refine() {
     for (std::size_t t = 0; t < count; ++t) {
       if (full()) return true;
       const Tri tri = mesh.tris[t];
-      if (settled_tris[t] == tri) continue;
+      const Tri& was = settled_tris[t];
+      if (was[0] == tri[0] && was[1] == tri[1] && was[2] == tri[2]) continue;
       const auto [a, b, cc] = tri;
       const Vec2 centroid = (mesh.points[a] + mesh.points[b] + mesh.points[cc]) / 3;
       const Vec3 g = eval_scaled(centroid);
@@ -445,7 +447,7 @@ bool Work::refine() {
                                                opposes(cc, a, centroid, g) > folded(tri))) {
         settled_tris[t] = tri;
       } else {
-        split_triangle(mesh, t, centroid);
+        mesh.split_triangle_at(t, centroid.x, centroid.y);
         remember(mesh.points.size() - 1, g);
         changed = true;
       }
@@ -461,6 +463,7 @@ void Work::flip_slivers() {
     bool changed = false;
     for (std::size_t t = 0; t < mesh.tris.size(); ++t) {
       const Tri p = mesh.tris[t];
+      if (assemble::heights_surely_at_least(pos(p[0]), pos(p[1]), pos(p[2]), job_.tol)) continue;
       const auto [k, h] = assemble::smallest_height(pos(p[0]), pos(p[1]), pos(p[2]));
       const std::size_t a = p[k], x = p[(k + 1) % 3], y = p[(k + 2) % 3];
       const auto n = mesh.tri_of(y, x);

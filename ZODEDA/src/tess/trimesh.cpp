@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 
 #include "base/panic.hpp"
@@ -50,12 +51,20 @@ SideMap::~SideMap() { give_back(Storage{std::move(keys_), std::move(tris_)}); }
 
 void SideMap::index_out_of_range() { base::panic("triangle mesh: point index out of range"); }
 
-void SideMap::grow() {
-  Storage fresh = take(std::max<std::size_t>(16, keys_.size() * 2));
+void SideMap::triangle_out_of_range() { base::panic("triangle mesh: triangle index out of range"); }
+
+void SideMap::reserve(std::size_t n) {
+  if (n * 2 <= keys_.size()) return;
+  rehash(std::max<std::size_t>(16, std::bit_ceil(n * 2)));
+}
+
+void SideMap::rehash(std::size_t slots) {
+  Storage fresh = take(slots);
   std::vector<std::uint64_t> keys = std::move(fresh.keys);
   std::vector<std::uint32_t> tris = std::move(fresh.tris);
   keys.swap(keys_);
   tris.swap(tris_);
+  shift_ = static_cast<unsigned>(64 - std::countr_zero(keys_.size()));
   for (std::size_t i = 0; i < keys.size(); ++i)
     if (keys[i] != EMPTY) {
       const std::size_t j = find(keys[i]);
@@ -63,25 +72,6 @@ void SideMap::grow() {
       tris_[j] = tris[i];
     }
   give_back(Storage{std::move(keys), std::move(tris)});
-}
-
-bool SideMap::put(std::size_t a, std::size_t b, std::size_t t) {
-  const std::uint64_t key = pack(a, b);
-  if (t > MAX_INDEX) base::panic("triangle mesh: triangle index out of range");
-  if ((count_ + 1) * 2 > keys_.size()) grow();
-  const std::size_t i = find(key);
-  tris_[i] = static_cast<std::uint32_t>(t);
-  if (keys_[i] != EMPTY) return false;
-  keys_[i] = key;
-  ++count_;
-  return true;
-}
-
-void SideMap::erase_if_names(std::size_t a, std::size_t b, std::size_t t) {
-  if (keys_.empty()) return;
-  const std::size_t i = find(pack(a, b));
-  if (keys_[i] == EMPTY || tris_[i] != t) return;
-  erase_slot(i);
 }
 
 void SideMap::erase(std::size_t a, std::size_t b) {
@@ -97,8 +87,8 @@ void SideMap::erase_slot(std::size_t i) {
   for (;;) {
     j = (j + 1) & mask;
     if (keys_[j] == EMPTY) break;
-    const std::size_t home = mix(keys_[j]) & mask;
-    const bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
+    const std::size_t h = home(keys_[j]);
+    const bool movable = (j > i) ? (h <= i || h > j) : (h <= i && h > j);
     if (movable) {
       keys_[i] = keys_[j];
       tris_[i] = tris_[j];
@@ -161,9 +151,6 @@ void TriMesh::flip(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b,
   edges.erase_if_names(b, a, t2);
   tris[t1] = {c, a, d};
   tris[t2] = {d, b, c};
-  auto enter = [&](std::size_t x, std::size_t y, std::size_t t) {
-    if (edges.put(x, y, t) && entered) entered->emplace_back(std::min(x, y), std::max(x, y));
-  };
   enter(c, a, t1);
   enter(a, d, t1);
   enter(d, c, t1);
@@ -184,13 +171,39 @@ void TriMesh::split_edge_at(std::size_t a, std::size_t b, double u, double v) {
   const std::size_t d = third(*t2, a, b);
   const std::size_t m = points.size();
   points.push_back({u, v});
-  set(*t1, {a, m, c});
-  set(*t2, {b, m, d});
+  // The side map ends as after set(*t1, {a, m, c}), set(*t2, {b, m, d}) and the two new triangles indexed: the
+  // split side goes, and the outer sides b -> c and a -> d, which set would drop and the new triangles enter
+  // again, are named anew in place (they were interior or not before, as after).
+  const std::size_t t3 = tris.size(), t4 = t3 + 1;
+  tris[*t1] = {a, m, c};
+  tris[*t2] = {b, m, d};
   tris.push_back({m, b, c});
-  index(tris.size() - 1);
   tris.push_back({m, a, d});
-  index(tris.size() - 1);
-  scratch.assign({{b, c}, {c, a}, {a, d}, {d, b}});
+  edges.erase_if_names(a, b, *t1);
+  edges.erase_if_names(b, a, *t2);
+  enter(a, m, *t1), enter(m, c, *t1), enter(c, a, *t1);
+  enter(b, m, *t2), enter(m, d, *t2), enter(d, b, *t2);
+  enter(m, b, t3), enter(b, c, t3), enter(c, m, t3);
+  enter(m, a, t4), enter(a, d, t4), enter(d, m, t4);
+  scratch.clear();
+  scratch.emplace_back(b, c), scratch.emplace_back(c, a), scratch.emplace_back(a, d), scratch.emplace_back(d, b);
+  legalize(scratch);
+}
+
+void TriMesh::split_triangle_at(std::size_t t, double u, double v) {
+  const auto [a, b, c] = tris.at(t);
+  const std::size_t n = points.size();
+  points.push_back({u, v});
+  // As set(t, {a, b, n}) and the two new triangles indexed, with b -> c and c -> a named anew in place.
+  const std::size_t t1 = tris.size(), t2 = t1 + 1;
+  tris[t] = {a, b, n};
+  tris.push_back({b, c, n});
+  tris.push_back({c, a, n});
+  enter(a, b, t), enter(b, n, t), enter(n, a, t);
+  enter(b, c, t1), enter(c, n, t1), enter(n, b, t1);
+  enter(c, a, t2), enter(a, n, t2), enter(n, c, t2);
+  scratch.clear();
+  scratch.emplace_back(a, b), scratch.emplace_back(b, c), scratch.emplace_back(c, a);
   legalize(scratch);
 }
 
@@ -215,8 +228,9 @@ void TriMesh::legalize(std::vector<Side>& sides) {
     const auto [a, b] = sides.back();
     sides.pop_back();
     const auto t1 = tri_of(a, b);
+    if (!t1) continue;
     const auto t2 = tri_of(b, a);
-    if (!t1 || !t2) continue;
+    if (!t2) continue;
     const std::size_t c = third(*t1, a, b);
     const std::size_t d = third(*t2, a, b);
     const Vec2 pa = points[a], pb = points[b], pc = points[c], pd = points[d];

@@ -296,4 +296,31 @@ TEST(SeamRepair, FlipsSliverAcrossSeamOnly) {
   EXPECT_NEAR(m.volume(), volume, 1e-12);
 }
 
+
+// The quick test never claims a height that smallest_height denies: random triangles from needles to fat ones
+// at scales from 1e-150 to 1e150, against thresholds just below and above their smallest height.
+TEST(SeamRepair, QuickHeightTestNeverOverclaims) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> unit(-1, 1), exponent(-150, 150), thin(-12, 0);
+  std::size_t claimed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double s = std::pow(10.0, exponent(rng));
+    const Vec3 a{unit(rng) * s, unit(rng) * s, unit(rng) * s}, b{unit(rng) * s, unit(rng) * s, unit(rng) * s};
+    // The third corner near the line a-b by a factor down to 1e-12.
+    const double off = std::pow(10.0, thin(rng));
+    const Vec3 c = a + (b - a) * unit(rng) + Vec3{unit(rng), unit(rng), unit(rng)} * (s * off);
+    const double h = smallest_height(a, b, c).second;
+    for (const double f : {0.25, 0.5, 0.999, 1.0, 1.001, 4.0}) {
+      const bool quick = heights_surely_at_least(a, b, c, h * f);
+      if (quick) EXPECT_GE(h, h * f) << "triangle " << i << " factor " << f;
+      claimed += quick;
+    }
+  }
+  // Most fat triangles pass the quick test at a quarter of their height.
+  EXPECT_GT(claimed, 5000u);
+  EXPECT_FALSE(heights_surely_at_least({0, 0, 0}, {1, 0, 0}, {0.5, 1e-9, 0}, 1e-6));
+  EXPECT_FALSE(heights_surely_at_least({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0));
+  EXPECT_FALSE(heights_surely_at_least({0, 0, 0}, {1e300, 0, 0}, {0, 1e300, 0}, 1.0));
+}
+
 }  // namespace

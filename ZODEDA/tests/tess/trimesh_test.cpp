@@ -55,6 +55,39 @@ TEST(SideMap, MatchesOrderedMapUnderRandomEdits) {
   EXPECT_EQ(keys, want);
 }
 
+// Reserving rehashes in the middle of edits; wide point indices spread keys over the whole hash range.
+TEST(SideMap, KeepsEveryEntryAcrossReserves) {
+  std::mt19937_64 rng(13);
+  for (const std::size_t spread : {std::size_t{40}, std::size_t{0xfffffffeull}}) {
+    SideMap map;
+    std::map<Side, std::size_t> ref;
+    std::vector<Side> used;
+    for (int step = 0; step < 6000; ++step) {
+      const std::size_t r = rng() % 10;
+      if (r == 0) {
+        map.reserve(map.size() + rng() % 3000);
+      } else if (r < 3 && !used.empty()) {
+        const Side e = used[rng() % used.size()];
+        map.erase(e.first, e.second);
+        ref.erase(e);
+      } else {
+        const Side e{rng() % spread, rng() % spread};
+        const std::size_t t = rng() % 1000;
+        EXPECT_EQ(map.put(e.first, e.second, t), !ref.contains(e));
+        ref[e] = t;
+        used.push_back(e);
+      }
+      ASSERT_EQ(map.size(), ref.size());
+    }
+    for (const Side& e : used) {
+      const auto got = map.get(e.first, e.second);
+      const auto it = ref.find(e);
+      ASSERT_EQ(got.has_value(), it != ref.end());
+      if (got) EXPECT_EQ(*got, it->second);
+    }
+  }
+}
+
 TEST(TriMesh, ConstructionIndexesEverySide) {
   const TriMesh m({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, std::vector<std::size_t>{0, 1, 2, 0, 2, 3});
   EXPECT_EQ(m.tris.size(), 2u);

@@ -2,6 +2,8 @@
 // the refinement it asks for, appending face meshes, and the repair of slivers across face seams.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +53,17 @@ void append_face(Mesh& mesh, const FaceMesh& face, std::uint32_t face_index, std
 
 // The corner of smallest height (first of equal heights) and that height.
 std::pair<int, double> smallest_height(math::Vec3 a, math::Vec3 b, math::Vec3 c);
+
+// True when smallest_height(a, b, c) is surely at least h: twice the area squared beats (2 h times the longest
+// side) squared, in the normal range, without square roots. False says nothing.
+inline bool heights_surely_at_least(math::Vec3 a, math::Vec3 b, math::Vec3 c, double h) {
+  const math::Vec3 n = (b - a).cross(c - a);
+  const math::Vec3 ab = b - a, bc = c - b, ca = a - c;
+  const double longest = std::max({ab.dot(ab), bc.dot(bc), ca.dot(ca)});
+  const double need = 4 * h * h * longest;
+  const double twice = n.dot(n);
+  return std::isnormal(need) && twice > need && twice < INFINITY;
+}
 
 // Flips slivers thinner than tol whose long side is a seam between two faces with the neighbour across it.
 void repair_seams(Mesh& mesh, double tol);

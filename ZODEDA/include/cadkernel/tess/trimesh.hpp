@@ -2,6 +2,7 @@
 // and a directed-side map that finds the neighbour across a side in one lookup.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,10 +38,27 @@ class SideMap {
   }
   bool contains(std::size_t a, std::size_t b) const { return get(a, b).has_value(); }
   // True when the key was not there before.
-  bool put(std::size_t a, std::size_t b, std::size_t t);
+  bool put(std::size_t a, std::size_t b, std::size_t t) {
+    const std::uint64_t key = pack(a, b);
+    if (t > MAX_INDEX) triangle_out_of_range();
+    if ((count_ + 1) * 2 > keys_.size()) grow();
+    const std::size_t i = find(key);
+    tris_[i] = static_cast<std::uint32_t>(t);
+    if (keys_[i] != EMPTY) return false;
+    keys_[i] = key;
+    ++count_;
+    return true;
+  }
   // Removes the entry of (a, b) when it names t; other entries stay.
-  void erase_if_names(std::size_t a, std::size_t b, std::size_t t);
+  void erase_if_names(std::size_t a, std::size_t b, std::size_t t) {
+    if (keys_.empty()) return;
+    const std::size_t i = find(pack(a, b));
+    if (keys_[i] == EMPTY || tris_[i] != t) return;
+    erase_slot(i);
+  }
   void erase(std::size_t a, std::size_t b);
+  // Room for n entries without growing on the way.
+  void reserve(std::size_t n);
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // Every key, in no particular order.
@@ -55,15 +73,12 @@ class SideMap {
  private:
   static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
   static constexpr std::size_t MAX_INDEX = 0xffffffffull;
-  static std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ull;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebull;
-    x ^= x >> 31;
-    return x;
+  // Multiplicative hashing: the top bits of the product pick the slot (one multiply per probe start).
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> shift_);
   }
   [[noreturn]] static void index_out_of_range();
+  [[noreturn]] static void triangle_out_of_range();
   static std::uint64_t pack(std::size_t a, std::size_t b) {
     if (a >= MAX_INDEX || b >= MAX_INDEX) index_out_of_range();
     return (std::uint64_t{a} << 32) | std::uint64_t{b};
@@ -71,17 +86,20 @@ class SideMap {
   // The slot of key, or the empty slot where it would go.
   std::size_t find(std::uint64_t key) const {
     const std::size_t mask = keys_.size() - 1;
-    std::size_t i = mix(key) & mask;
+    std::size_t i = home(key);
     while (keys_[i] != EMPTY && keys_[i] != key) i = (i + 1) & mask;
     return i;
   }
   void erase_slot(std::size_t i);
-  void grow();
+  [[gnu::noinline]] void grow() { rehash(std::max<std::size_t>(16, keys_.size() * 2)); }
+  void rehash(std::size_t slots);
 
   // Keys apart from values, so probing reads only keys.
   std::vector<std::uint64_t> keys_;
   std::vector<std::uint32_t> tris_;
   std::size_t count_ = 0;
+  // 64 - log2 of the slot count.
+  unsigned shift_ = 64;
 };
 
 struct TriMesh {
@@ -99,6 +117,8 @@ struct TriMesh {
   void set(std::size_t t, Tri corners);
   // Splits the interior side a-b at (u, v); the new point's index is the previous point count.
   void split_edge_at(std::size_t a, std::size_t b, double u, double v);
+  // Splits triangle t at (u, v), strictly inside it; the new point's index is the previous point count.
+  void split_triangle_at(std::size_t t, double u, double v);
   // Delaunay flips starting from the given sides (taken from the back); the list is consumed.
   void legalize(std::vector<Side>& sides);
   // Every interior side once, as (a, b) with a < b, ascending.
@@ -129,6 +149,10 @@ struct TriMesh {
  private:
   // Replaces triangles t1 = (a, b, c) and t2 = (b, a, d), which share the side a-b, by (c, a, d) and (d, b, c).
   void flip(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, std::size_t c, std::size_t d);
+  // Names t for the directed side a -> b, listing the side when it is new.
+  void enter(std::size_t a, std::size_t b, std::size_t t) {
+    if (edges.put(a, b, t) && entered) entered->emplace_back(std::min(a, b), std::max(a, b));
+  }
   [[noreturn]] static void no_third(std::size_t t);
 };
 
