@@ -24,6 +24,8 @@ double diagonal(const BBox& b) { return (b.max - b.min).length(); }
 
 struct Builder {
   std::span<const BBox> boxes;
+  // The centre of every box, worked out once for the splits of all levels.
+  std::span<const Vec3> centres;
   Bvh& tree;
 
   void build(std::size_t node) {
@@ -31,21 +33,20 @@ struct Builder {
     const std::size_t count = tree.nodes[node].count;
     const auto range = std::span(tree.items).subspan(start, count);
     BBox bbox;
-    BBox centres;
+    BBox spread;
     for (const std::size_t i : range) {
       bbox.grow(boxes[i]);
-      centres.grow(centre(boxes[i]));
+      spread.grow(centres[i]);
     }
     tree.nodes[node].bbox = bbox;
     if (count <= LEAF_ITEMS) return;
 
-    const Vec3 extent = centres.max - centres.min;
+    const Vec3 extent = spread.max - spread.min;
     const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
     const std::size_t half = count / 2;
     std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(half), range.end(),
                      [&](std::size_t a, std::size_t b) {
-                       return base::total_less_then_index(along(centre(boxes[a]), axis), a,
-                                                          along(centre(boxes[b]), axis), b);
+                       return base::total_less_then_index(along(centres[a], axis), a, along(centres[b], axis), b);
                      });
     const std::size_t first = tree.nodes.size();
     tree.nodes.push_back(Node{BBox::empty(), start, half});
@@ -159,7 +160,9 @@ Bvh Bvh::new_(std::span<const BBox> boxes) {
   if (tree.items.empty()) return tree;
   tree.nodes.reserve(2 * (tree.items.size() / 2 + 1));
   tree.nodes.push_back(Node{BBox::empty(), 0, tree.items.size()});
-  Builder{boxes, tree}.build(0);
+  std::vector<Vec3> centres(boxes.size());
+  for (const std::size_t i : tree.items) centres[i] = centre(boxes[i]);
+  Builder{boxes, centres, tree}.build(0);
   return tree;
 }
 
