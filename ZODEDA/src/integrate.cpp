@@ -65,11 +65,14 @@ void add_integrands(Sums& s, double w, Vec3 p, Vec3 su, Vec3 sv, Vec3 c, double 
 
 // Two nodes at once, lane by lane with the operations of add_integrands, added to the sums in node order.
 using Lanes = double __attribute__((vector_size(16)));
+using LaneIndex = long long __attribute__((vector_size(16)));
 struct Lanes3 {
   Lanes x, y, z;
 };
+// The 14 sums two by two: lane j of entry m is sum 2m + j.
+using PairedSums = std::array<Lanes, 7>;
 
-void add_integrands_pair(Sums& s, Lanes w, const Lanes3& p, const Lanes3& su, const Lanes3& sv, Vec3 c,
+void add_integrands_pair(PairedSums& s, Lanes w, const Lanes3& p, const Lanes3& su, const Lanes3& sv, Vec3 c,
                          double sigma) {
   const Lanes nx = sigma * (su.y * sv.z - su.z * sv.y);
   const Lanes ny = sigma * (su.z * sv.x - su.x * sv.z);
@@ -92,8 +95,11 @@ void add_integrands_pair(Sums& s, Lanes w, const Lanes3& p, const Lanes3& su, co
                        w * (nxx * y / 2.0),
                        w * (nyy * z / 2.0),
                        w * (nzz * x / 2.0)};
-  for (std::size_t k = 0; k < 14; ++k) s[k] += t[k][0];
-  for (std::size_t k = 0; k < 14; ++k) s[k] += t[k][1];
+  // Every sum takes the first node's term, then the second's.
+  for (std::size_t m = 0; m < 7; ++m) {
+    s[m] += __builtin_shuffle(t[2 * m], t[2 * m + 1], LaneIndex{0, 2});
+    s[m] += __builtin_shuffle(t[2 * m], t[2 * m + 1], LaneIndex{1, 3});
+  }
 }
 
 enum class InnerKind { Plane, Periodic, Nurbs };
@@ -378,18 +384,22 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
           inner_breaks(kind, knots, std::min(ref, x), std::max(ref, x), breaks);
           if (x < ref) std::reverse(breaks.begin(), breaks.end());
           Sums inner{};
-          if (line.usable()) line.start(v, breaks);
-          for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
-            const double a2 = breaks[p], b2 = breaks[p + 1];
-            const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
-            if (line.usable()) {
+          if (line.usable()) {
+            line.start(v, breaks);
+            PairedSums paired{};
+            for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
+              const double h2 = (breaks[p + 1] - breaks[p]) / 2.0;
               for (std::size_t i = 0; i < NODES.size(); i += 2) {
                 Lanes3 point, du, dv;
                 line.at_pair(p * NODES.size() + i, point, du, dv);
-                add_integrands_pair(inner, Lanes{h2 * WEIGHTS[i], h2 * WEIGHTS[i + 1]}, point, du, dv, c, sigma);
+                add_integrands_pair(paired, Lanes{h2 * WEIGHTS[i], h2 * WEIGHTS[i + 1]}, point, du, dv, c, sigma);
               }
-              continue;
             }
+            for (std::size_t m = 0; m < paired.size(); ++m) inner[2 * m] = paired[m][0], inner[2 * m + 1] = paired[m][1];
+          }
+          for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
+            const double a2 = breaks[p], b2 = breaks[p + 1];
+            const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
             for (std::size_t i = 0; i < NODES.size(); ++i) {
               const double node = m2 + h2 * NODES[i];
               const double nu = across ? u : node, nv = across ? node : v;
