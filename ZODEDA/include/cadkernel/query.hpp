@@ -68,15 +68,12 @@ struct Entity {
 // The point of triangle (a, b, c) nearest to p, by Voronoi regions; degenerate triangles are not special.
 math::Vec3 closest_on_triangle(math::Vec3 p, math::Vec3 a, math::Vec3 b, math::Vec3 c);
 
-// Distance from p to a box (zero inside); +∞ for an empty box. Inline: the nearest-item walks call it for
-// every node they open. Each coordinate is clamped as fmin(fmax(p, min), max) would, NaN included.
+// Distance from p to a box (zero inside); +∞ for an empty box. Inline, free of calls: the nearest-item walks
+// call it for every node they open.
 inline double box_distance(const math::BBox& box, math::Vec3 p) {
-  const auto clamp = [](double x, double lo, double hi) {
-    const double up = x > lo || lo != lo ? x : lo;
-    return up < hi || hi != hi ? up : hi;
-  };
-  const math::Vec3 q{clamp(p.x, box.min.x, box.max.x), clamp(p.y, box.min.y, box.max.y),
-                     clamp(p.z, box.min.z, box.max.z)};
+  using math::max_num, math::min_num;
+  const math::Vec3 q{min_num(max_num(p.x, box.min.x), box.max.x), min_num(max_num(p.y, box.min.y), box.max.y),
+                     min_num(max_num(p.z, box.min.z), box.max.z)};
   return (q - p).length();
 }
 
