@@ -2,6 +2,8 @@
 #include "cadkernel/bvh.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 
 #include "base/order.hpp"
@@ -24,6 +26,10 @@ double diagonal(const BBox& b) { return (b.max - b.min).length(); }
 
 struct Builder {
   std::span<const BBox> boxes;
+  // The centre of every box and its total-order keys along x, y and z, worked out once for the splits of
+  // all levels.
+  std::span<const Vec3> centres;
+  std::array<std::span<const std::int64_t>, 3> keys;
   Bvh& tree;
 
   void build(std::size_t node) {
@@ -31,21 +37,20 @@ struct Builder {
     const std::size_t count = tree.nodes[node].count;
     const auto range = std::span(tree.items).subspan(start, count);
     BBox bbox;
-    BBox centres;
+    BBox spread;
     for (const std::size_t i : range) {
       bbox.grow(boxes[i]);
-      centres.grow(centre(boxes[i]));
+      spread.grow(centres[i]);
     }
     tree.nodes[node].bbox = bbox;
     if (count <= LEAF_ITEMS) return;
 
-    const Vec3 extent = centres.max - centres.min;
+    const Vec3 extent = spread.max - spread.min;
     const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
     const std::size_t half = count / 2;
     std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(half), range.end(),
-                     [&](std::size_t a, std::size_t b) {
-                       return base::total_less_then_index(along(centre(boxes[a]), axis), a,
-                                                          along(centre(boxes[b]), axis), b);
+                     [key = keys[static_cast<std::size_t>(axis)]](std::size_t a, std::size_t b) {
+                       return key[a] < key[b] || (key[a] == key[b] && a < b);
                      });
     const std::size_t first = tree.nodes.size();
     tree.nodes.push_back(Node{BBox::empty(), start, half});
@@ -159,7 +164,15 @@ Bvh Bvh::new_(std::span<const BBox> boxes) {
   if (tree.items.empty()) return tree;
   tree.nodes.reserve(2 * (tree.items.size() / 2 + 1));
   tree.nodes.push_back(Node{BBox::empty(), 0, tree.items.size()});
-  Builder{boxes, tree}.build(0);
+  std::vector<Vec3> centres(boxes.size());
+  std::array<std::vector<std::int64_t>, 3> keys;
+  for (auto& k : keys) k.resize(boxes.size());
+  for (const std::size_t i : tree.items) {
+    centres[i] = centre(boxes[i]);
+    for (std::size_t axis = 0; axis < 3; ++axis)
+      keys[axis][i] = base::total_key(along(centres[i], static_cast<int>(axis)));
+  }
+  Builder{boxes, centres, {keys[0], keys[1], keys[2]}, tree}.build(0);
   return tree;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/order.hpp"
 #include "base/panic.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -65,11 +66,14 @@ void add_integrands(Sums& s, double w, Vec3 p, Vec3 su, Vec3 sv, Vec3 c, double 
 
 // Two nodes at once, lane by lane with the operations of add_integrands, added to the sums in node order.
 using Lanes = double __attribute__((vector_size(16)));
+using LaneIndex = long long __attribute__((vector_size(16)));
 struct Lanes3 {
   Lanes x, y, z;
 };
+// The 14 sums two by two: lane j of entry m is sum 2m + j.
+using PairedSums = std::array<Lanes, 7>;
 
-void add_integrands_pair(Sums& s, Lanes w, const Lanes3& p, const Lanes3& su, const Lanes3& sv, Vec3 c,
+void add_integrands_pair(PairedSums& s, Lanes w, const Lanes3& p, const Lanes3& su, const Lanes3& sv, Vec3 c,
                          double sigma) {
   const Lanes nx = sigma * (su.y * sv.z - su.z * sv.y);
   const Lanes ny = sigma * (su.z * sv.x - su.x * sv.z);
@@ -92,8 +96,11 @@ void add_integrands_pair(Sums& s, Lanes w, const Lanes3& p, const Lanes3& su, co
                        w * (nxx * y / 2.0),
                        w * (nyy * z / 2.0),
                        w * (nzz * x / 2.0)};
-  for (std::size_t k = 0; k < 14; ++k) s[k] += t[k][0];
-  for (std::size_t k = 0; k < 14; ++k) s[k] += t[k][1];
+  // Every sum takes the first node's term, then the second's.
+  for (std::size_t m = 0; m < 7; ++m) {
+    s[m] += __builtin_shuffle(t[2 * m], t[2 * m + 1], LaneIndex{0, 2});
+    s[m] += __builtin_shuffle(t[2 * m], t[2 * m + 1], LaneIndex{1, 3});
+  }
 }
 
 enum class InnerKind { Plane, Periodic, Nurbs };
@@ -164,6 +171,25 @@ class AnalyticLine {
   void start(double v, const std::vector<double>& breaks) {
     v_ = v;
     if (kind_ == Kind::Sphere || kind_ == Kind::Torus) cos_v_ = std::cos(v), sin_v_ = std::sin(v);
+    // The products that stay fixed along the line, each formed as at_pair would form it.
+    const Vec3 y = f_.y, z = f_.z;
+    switch (kind_) {
+      case Kind::Plane: lift_ = {v_ * y.x, v_ * y.y, v_ * y.z}; break;
+      case Kind::Cylinder: scale_ = r_, lift_ = {v_ * z.x, v_ * z.y, v_ * z.z}; break;
+      case Kind::Cone: scale_ = r_ + v_ * tan_, lift_ = {v_ * z.x, v_ * z.y, v_ * z.z}; break;
+      case Kind::Sphere:
+        scale_ = r_ * cos_v_, lift_ = {sin_v_ * z.x, sin_v_ * z.y, sin_v_ * z.z};
+        tilt_ = {cos_v_ * z.x, cos_v_ * z.y, cos_v_ * z.z};
+        break;
+      case Kind::Torus: {
+        scale_ = r_ + minor_ * cos_v_;
+        const double h = minor_ * sin_v_;
+        lift_ = {h * z.x, h * z.y, h * z.z};
+        tilt_ = {cos_v_ * z.x, cos_v_ * z.y, cos_v_ * z.z};
+        break;
+      }
+      case Kind::None: break;
+    }
     if (breaks == breaks_) return;
     breaks_ = breaks;
     for (auto& c : rad_) c.clear();
@@ -186,46 +212,39 @@ class AnalyticLine {
   // Point, ∂/∂u and ∂/∂v at nodes k and k + 1 of the line (node k is node k % 8 of piece k / 8).
   void at_pair(std::size_t k, Lanes3& p, Lanes3& du, Lanes3& dv) const {
     const Lanes3 rad{load(rad_[0], k), load(rad_[1], k), load(rad_[2], k)};
-    const Vec3 o = f_.o, z = f_.z;
+    const Vec3 o = f_.o, z = f_.z, l = lift_;
     if (kind_ == Kind::Plane) {
       // rad holds u·x here.
       const Vec3 x = f_.x, y = f_.y;
-      p = {o.x + rad.x + v_ * y.x, o.y + rad.y + v_ * y.y, o.z + rad.z + v_ * y.z};
+      p = {o.x + rad.x + l.x, o.y + rad.y + l.y, o.z + rad.z + l.z};
       du = {Lanes{x.x, x.x}, Lanes{x.y, x.y}, Lanes{x.z, x.z}};
       dv = {Lanes{y.x, y.x}, Lanes{y.y, y.y}, Lanes{y.z, y.z}};
       return;
     }
     const Lanes3 rad_d{load(rad_d_[0], k), load(rad_d_[1], k), load(rad_d_[2], k)};
+    const double r = scale_;
+    const Vec3 t = tilt_;
     switch (kind_) {
       case Kind::Cylinder:
-        p = {o.x + r_ * rad.x + v_ * z.x, o.y + r_ * rad.y + v_ * z.y, o.z + r_ * rad.z + v_ * z.z};
-        du = {r_ * rad_d.x, r_ * rad_d.y, r_ * rad_d.z};
+        p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
+        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
         dv = {Lanes{z.x, z.x}, Lanes{z.y, z.y}, Lanes{z.z, z.z}};
         return;
-      case Kind::Cone: {
-        const double r = r_ + v_ * tan_;
-        p = {o.x + r * rad.x + v_ * z.x, o.y + r * rad.y + v_ * z.y, o.z + r * rad.z + v_ * z.z};
+      case Kind::Cone:
+        p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
         du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
         dv = {z.x + tan_ * rad.x, z.y + tan_ * rad.y, z.z + tan_ * rad.z};
         return;
-      }
-      case Kind::Sphere: {
-        const double rc = r_ * cos_v_;
-        p = {o.x + r_ * (cos_v_ * rad.x + sin_v_ * z.x), o.y + r_ * (cos_v_ * rad.y + sin_v_ * z.y),
-             o.z + r_ * (cos_v_ * rad.z + sin_v_ * z.z)};
-        du = {rc * rad_d.x, rc * rad_d.y, rc * rad_d.z};
-        dv = {r_ * (cos_v_ * z.x - sin_v_ * rad.x), r_ * (cos_v_ * z.y - sin_v_ * rad.y),
-              r_ * (cos_v_ * z.z - sin_v_ * rad.z)};
-        return;
-      }
-      case Kind::Torus: {
-        const double r = r_ + minor_ * cos_v_, h = minor_ * sin_v_;
-        p = {o.x + r * rad.x + h * z.x, o.y + r * rad.y + h * z.y, o.z + r * rad.z + h * z.z};
+      case Kind::Sphere:
+        p = {o.x + r_ * (cos_v_ * rad.x + l.x), o.y + r_ * (cos_v_ * rad.y + l.y), o.z + r_ * (cos_v_ * rad.z + l.z)};
         du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
-        dv = {minor_ * (cos_v_ * z.x - sin_v_ * rad.x), minor_ * (cos_v_ * z.y - sin_v_ * rad.y),
-              minor_ * (cos_v_ * z.z - sin_v_ * rad.z)};
+        dv = {r_ * (t.x - sin_v_ * rad.x), r_ * (t.y - sin_v_ * rad.y), r_ * (t.z - sin_v_ * rad.z)};
         return;
-      }
+      case Kind::Torus:
+        p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
+        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
+        dv = {minor_ * (t.x - sin_v_ * rad.x), minor_ * (t.y - sin_v_ * rad.y), minor_ * (t.z - sin_v_ * rad.z)};
+        return;
       case Kind::Plane:
       case Kind::None: break;
     }
@@ -238,6 +257,10 @@ class AnalyticLine {
   math::Frame f_;
   double r_ = 0.0, tan_ = 0.0, minor_ = 0.0;
   double v_ = 0.0, cos_v_ = 0.0, sin_v_ = 0.0;
+  // Per line: the factor of the radial direction in the point (and in ∂/∂u), the offset along the frame's
+  // y (plane) or z axis, and cos v times z for ∂/∂v.
+  double scale_ = 0.0;
+  Vec3 lift_, tilt_;
   std::vector<double> breaks_;
   // The radial directions (cos u, sin u) and their derivatives at the nodes, component by component.
   std::array<std::vector<double>, 3> rad_, rad_d_;
@@ -378,18 +401,22 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
           inner_breaks(kind, knots, std::min(ref, x), std::max(ref, x), breaks);
           if (x < ref) std::reverse(breaks.begin(), breaks.end());
           Sums inner{};
-          if (line.usable()) line.start(v, breaks);
-          for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
-            const double a2 = breaks[p], b2 = breaks[p + 1];
-            const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
-            if (line.usable()) {
+          if (line.usable()) {
+            line.start(v, breaks);
+            PairedSums paired{};
+            for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
+              const double h2 = (breaks[p + 1] - breaks[p]) / 2.0;
               for (std::size_t i = 0; i < NODES.size(); i += 2) {
                 Lanes3 point, du, dv;
                 line.at_pair(p * NODES.size() + i, point, du, dv);
-                add_integrands_pair(inner, Lanes{h2 * WEIGHTS[i], h2 * WEIGHTS[i + 1]}, point, du, dv, c, sigma);
+                add_integrands_pair(paired, Lanes{h2 * WEIGHTS[i], h2 * WEIGHTS[i + 1]}, point, du, dv, c, sigma);
               }
-              continue;
             }
+            for (std::size_t m = 0; m < paired.size(); ++m) inner[2 * m] = paired[m][0], inner[2 * m + 1] = paired[m][1];
+          }
+          for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
+            const double a2 = breaks[p], b2 = breaks[p + 1];
+            const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
             for (std::size_t i = 0; i < NODES.size(); ++i) {
               const double node = m2 + h2 * NODES[i];
               const double nu = across ? u : node, nv = across ? node : v;
@@ -414,8 +441,14 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
 }
 
 FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
-  const auto records =
-      par::par_map(solid.faces.size(), [&](std::size_t f) { return face_integrals_about(solid, f, c); });
+  // A curved face takes an inner line per boundary node: two of them outweigh the hand-off to the workers,
+  // however few the faces.
+  std::size_t curved = 0;
+  for (const topo::Face& face : solid.faces) curved += face.surface.as<Surface::Plane>() ? 0 : 1;
+  const auto records = control::unstoppable(
+      par::par_map_with(control::Control{}, 0, solid.faces.size(),
+                        [&](std::size_t f) { return face_integrals_about(solid, f, c); },
+                        curved >= 2 ? 1 : par::INLINE_ITEMS));
   FaceIntegrals sum;
   for (const auto& r : records) sum += r;
   return sum;

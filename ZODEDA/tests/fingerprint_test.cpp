@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <span>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/heal.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/render/png.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
@@ -512,6 +514,69 @@ TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
     base::Hasher h;
     inversions(h, *s, rng);
     got.push_back({std::string(name) + " inversions", 0, h.finish()});
+  }
+  expect_pinned(pinned, got);
+}
+
+// Minimum distances of the benchmark pairs and of pairs that touch, overlap or meet a NURBS face, and the mass
+// properties of every test body and the benchmark torus: every number by its bits.
+TEST(Fingerprint, MinimumDistancesAndMassProperties) {
+  const std::vector<Pinned> pinned = {
+      {"spheres 1 apart", 0, 0x3871d4bf7f25fdf3ull},
+      {"boxes 0.5 apart", 0, 0x42ae5547d1dcaf51ull},
+      {"linked tori", 0, 0xf9c3ce674bd2e5feull},
+      {"cubes sharing a face", 0, 0x2e07b04bd08d9fa5ull},
+      {"cube inside a box", 0, 0x1fda1b6a70b42605ull},
+      {"cylinder over pillow", 0, 0x56fcb63084b75ca0ull},
+      {"sphere over torus", 0, 0x940ebcb723570e7dull},
+      {"cone over plate", 0, 0x5839c00c3a80f81cull},
+      {"unit cube", 1, 0x583629d5880d84aeull},
+      {"box", 1, 0xd3be6de3438a0a37ull},
+      {"cylinder", 1, 0x6b6174337d1db499ull},
+      {"sphere", 1, 0xfcab4f5b8d05e13dull},
+      {"torus", 1, 0xfd8ab8e86cdd1b62ull},
+      {"plate with hole", 1, 0xb88b5105897475a8ull},
+      {"plate with holes", 1, 0x1a0542a7971fcf6dull},
+      {"pillow", 1, 0xa17eac4539345462ull},
+      {"cone", 1, 0x8f375c3fb267be46ull},
+      {"tall cylinder", 1, 0x26802a85a492dba9ull},
+      {"far box", 1, 0x971600d505c6878full},
+      {"benchmark torus", 1, 0x9422ede95fa206f0ull},
+      {"far torus", 1, 0xde145de9e012068full},
+  };
+  using support::moved;
+  const topo::Solid linked = [] {
+    math::Transform t = math::Transform::rotation({0, 0, 0}, {1, 0, 0}, std::numbers::pi / 2);
+    t.t = {20.0, 0.0, 0.0};
+    return support::torus(20.0, 5.0).transformed(t);
+  }();
+  const std::vector<std::tuple<std::string, topo::Solid, topo::Solid>> pairs = {
+      {"spheres 1 apart", support::sphere(50.0), moved(support::sphere(50.0), {101.0, 0.0, 0.0})},
+      {"boxes 0.5 apart", support::box({0, 0, 0}, {10, 10, 10}), support::box({10.5, 2, -3}, {20.5, 12, 7})},
+      {"linked tori", support::torus(20.0, 5.0), linked},
+      {"cubes sharing a face", support::unit_cube(), moved(support::unit_cube(), {1.0, 0.0, 0.0})},
+      {"cube inside a box", support::box({0, 0, 0}, {10, 10, 10}), support::box({2, 3, 4}, {3, 4, 5})},
+      {"cylinder over pillow", support::pillow(), moved(support::cylinder(0.3, 1.0), {0.4, 0.55, 1.9})},
+      {"sphere over torus", support::torus(5.0, 1.0), moved(support::sphere(2.0), {1.0, 0.5, 3.0})},
+      {"cone over plate", support::plate_with_hole(4.0, 3.0, 1.0, 0.5), moved(support::hand_cone(1.0, 2.0), {2.2, 1.5, 1.25})},
+  };
+  std::vector<Pinned> got;
+  for (const auto& [name, a, b] : pairs) {
+    const query::Distance d = query::min_distance(a, b);
+    base::Hasher h;
+    bits(h, d.distance), bits(h, d.on_a), bits(h, d.on_b);
+    got.push_back({name, 0, h.finish()});
+  }
+  auto solids = bodies();
+  solids.emplace_back("benchmark torus", support::torus(20.0, 5.0));
+  solids.emplace_back("far torus", moved(linked, {-300.0, 40.0, 7.5}));
+  for (const auto& [name, solid] : solids) {
+    const query::MassProps m = query::mass_props(solid);
+    base::Hasher h;
+    bits(h, m.volume), bits(h, m.area), bits(h, m.centroid);
+    for (const auto& row : m.inertia)
+      for (const double x : row) bits(h, x);
+    got.push_back({name, 1, h.finish()});
   }
   expect_pinned(pinned, got);
 }

@@ -68,8 +68,14 @@ struct Entity {
 // The point of triangle (a, b, c) nearest to p, by Voronoi regions; degenerate triangles are not special.
 math::Vec3 closest_on_triangle(math::Vec3 p, math::Vec3 a, math::Vec3 b, math::Vec3 c);
 
-// Distance from p to a box (zero inside); +∞ for an empty box.
-double box_distance(const math::BBox& box, math::Vec3 p);
+// Distance from p to a box (zero inside); +∞ for an empty box. Inline, free of calls: the nearest-item walks
+// call it for every node they open.
+inline double box_distance(const math::BBox& box, math::Vec3 p) {
+  using math::max_num, math::min_num;
+  const math::Vec3 q{min_num(max_num(p.x, box.min.x), box.max.x), min_num(max_num(p.y, box.min.y), box.max.y),
+                     min_num(max_num(p.z, box.min.z), box.max.z)};
+  return (q - p).length();
+}
 
 // Corner indices of one mesh triangle, as in a tessellation.
 using Triangle = std::array<std::uint32_t, 3>;

@@ -47,8 +47,20 @@ Local local(const Frame& f, Vec3 p) {
   return {x, y, d.dot(f.z), std::hypot(x, y)};
 }
 
-Vec3 radial(const Frame& f, double u) { return std::cos(u) * f.x + std::sin(u) * f.y; }
-Vec3 radial_d(const Frame& f, double u) { return -std::sin(u) * f.x + std::cos(u) * f.y; }
+// Sine and cosine of one angle from one call: the bits of std::sin and std::cos, one argument reduction.
+struct SinCos {
+  double s, c;
+};
+SinCos sin_cos(double a) {
+  SinCos r;
+  ::sincos(a, &r.s, &r.c);
+  return r;
+}
+
+Vec3 radial(const Frame& f, SinCos a) { return a.c * f.x + a.s * f.y; }
+Vec3 radial_d(const Frame& f, SinCos a) { return -a.s * f.x + a.c * f.y; }
+Vec3 radial(const Frame& f, double u) { return radial(f, sin_cos(u)); }
+Vec3 radial_d(const Frame& f, double u) { return radial_d(f, sin_cos(u)); }
 
 // atan2 into (−π, π]: −π only arises from a negative zero and belongs to the other side of the seam.
 double angle_of(double y, double x) {
@@ -119,9 +131,13 @@ Vec3 Surface::eval(double u, double v) const {
           [&](const Plane& s) { return s.f.o + u * s.f.x + v * s.f.y; },
           [&](const Cylinder& s) { return s.f.o + s.r * radial(s.f, u) + v * s.f.z; },
           [&](const Cone& s) { return s.f.o + (s.r + v * std::tan(s.a)) * radial(s.f, u) + v * s.f.z; },
-          [&](const Sphere& s) { return s.f.o + s.r * (std::cos(v) * radial(s.f, u) + std::sin(v) * s.f.z); },
+          [&](const Sphere& s) {
+            const SinCos w = sin_cos(v);
+            return s.f.o + s.r * (w.c * radial(s.f, u) + w.s * s.f.z);
+          },
           [&](const Torus& s) {
-            return s.f.o + (s.major + s.minor * std::cos(v)) * radial(s.f, u) + s.minor * std::sin(v) * s.f.z;
+            const SinCos w = sin_cos(v);
+            return s.f.o + (s.major + s.minor * w.c) * radial(s.f, u) + s.minor * w.s * s.f.z;
           },
           [&](const Nurbs& s) { return nurbs_of(s).eval(u, v); },
       },
@@ -136,14 +152,16 @@ std::pair<Vec3, Vec3> Surface::derivs(double u, double v) const {
           [&](const Cylinder& s) { return R{s.r * radial_d(s.f, u), s.f.z}; },
           [&](const Cone& s) {
             const double t = std::tan(s.a);
-            return R{(s.r + v * t) * radial_d(s.f, u), s.f.z + t * radial(s.f, u)};
+            const SinCos a = sin_cos(u);
+            return R{(s.r + v * t) * radial_d(s.f, a), s.f.z + t * radial(s.f, a)};
           },
           [&](const Sphere& s) {
-            return R{s.r * std::cos(v) * radial_d(s.f, u), s.r * (std::cos(v) * s.f.z - std::sin(v) * radial(s.f, u))};
+            const SinCos a = sin_cos(u), w = sin_cos(v);
+            return R{s.r * w.c * radial_d(s.f, a), s.r * (w.c * s.f.z - w.s * radial(s.f, a))};
           },
           [&](const Torus& s) {
-            return R{(s.major + s.minor * std::cos(v)) * radial_d(s.f, u),
-                     s.minor * (std::cos(v) * s.f.z - std::sin(v) * radial(s.f, u))};
+            const SinCos a = sin_cos(u), w = sin_cos(v);
+            return R{(s.major + s.minor * w.c) * radial_d(s.f, a), s.minor * (w.c * s.f.z - w.s * radial(s.f, a))};
           },
           [&](const Nurbs& s) {
             const auto d = nurbs_of(s).derivs(u, v);
@@ -158,8 +176,14 @@ Vec3 Surface::normal(double u, double v) const {
                         [&](const Plane& s) { return s.f.z; },
                         [&](const Cylinder& s) { return radial(s.f, u); },
                         [&](const Cone& s) { return std::cos(s.a) * radial(s.f, u) - std::sin(s.a) * s.f.z; },
-                        [&](const Sphere& s) { return std::cos(v) * radial(s.f, u) + std::sin(v) * s.f.z; },
-                        [&](const Torus& s) { return std::cos(v) * radial(s.f, u) + std::sin(v) * s.f.z; },
+                        [&](const Sphere& s) {
+                          const SinCos w = sin_cos(v);
+                          return w.c * radial(s.f, u) + w.s * s.f.z;
+                        },
+                        [&](const Torus& s) {
+                          const SinCos w = sin_cos(v);
+                          return w.c * radial(s.f, u) + w.s * s.f.z;
+                        },
                         [&](const Nurbs& s) { return nurbs_normal(nurbs_of(s), u, v); },
                     },
                     kind);

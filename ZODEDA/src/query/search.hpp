@@ -29,12 +29,18 @@ template <class Measure>
 Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double bound = INFINITY) {
   Best best;
   if (tree.nodes.empty()) return best;
-  std::array<std::size_t, consts::SEARCH_STACK> stack;
+  // Each node waits with its box distance, worked out once when its parent was opened.
+  struct Waiting {
+    std::size_t node;
+    double distance;
+  };
+  std::array<Waiting, consts::SEARCH_STACK> stack;
   std::size_t top = 0;
-  stack[top++] = 0;
+  stack[top++] = {0, box_distance(tree.nodes[0].bbox, p)};
   while (top > 0) {
-    const bvh::Node& node = tree.nodes[stack[--top]];
-    if (box_distance(node.bbox, p) > (best.found ? best.distance : bound)) continue;
+    const Waiting next = stack[--top];
+    const bvh::Node& node = tree.nodes[next.node];
+    if (next.distance > (best.found ? best.distance : bound)) continue;
     if (node.count > 0) {
       for (std::size_t k = node.start; k < node.start + node.count; ++k) {
         const std::size_t item = tree.items[k];
@@ -50,11 +56,11 @@ Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double 
     const double d1 = box_distance(tree.nodes[node.start + 1].bbox, p);
     // The nearer child goes on top; the first child wins a tie.
     if (d1 < d0) {
-      stack[top++] = node.start;
-      stack[top++] = node.start + 1;
+      stack[top++] = {node.start, d0};
+      stack[top++] = {node.start + 1, d1};
     } else {
-      stack[top++] = node.start + 1;
-      stack[top++] = node.start;
+      stack[top++] = {node.start + 1, d1};
+      stack[top++] = {node.start, d0};
     }
   }
   return best;

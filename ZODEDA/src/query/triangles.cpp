@@ -69,12 +69,6 @@ Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
   return a + ab * (vb * s) + ac * (vc * s);
 }
 
-double box_distance(const BBox& box, Vec3 p) {
-  const Vec3 q{std::fmin(std::fmax(p.x, box.min.x), box.max.x), std::fmin(std::fmax(p.y, box.min.y), box.max.y),
-               std::fmin(std::fmax(p.z, box.min.z), box.max.z)};
-  return (q - p).length();
-}
-
 TriIndex TriIndex::new_(const tess::Mesh& mesh) {
   TriIndex index;
   index.positions = mesh.positions;
