@@ -165,6 +165,64 @@ TEST(Validate, WrongOrientationReportsTheSignedArea) {
   EXPECT_THAT(problems[0], HasSubstr("face 7 loop 1: wrong orientation (area 3.1"));
 }
 
+// Faces are checked side by side; the sentences still come edge by edge, then face by face (each face's loops,
+// surfaces and window in that order), then the use counts: a plate with two holes (10 faces) damaged on
+// several faces.
+TEST(Validate, SentencesOfManyFacesComeInFaceOrder) {
+  Solid s = support::plate_with_holes(6.0, 3.0, 0.5, 0.5, 2, 1);
+  ASSERT_EQ(s.faces.size(), 10u);
+  // Face 9 (top): its hole loops turned to run like the outer loop.
+  for (std::size_t l = 1; l < s.faces[9].loops.size(); ++l) {
+    auto& hole = s.faces[9].loops[l];
+    std::reverse(hole.begin(), hole.end());
+    for (auto& c : hole) c.fwd = !c.fwd;
+  }
+  // Face 1 (+x) out of order; face 8 (bottom) lifted off its edges; face 3 (+y) names a missing edge.
+  std::swap(s.faces[1].loops[0][1], s.faces[1].loops[0][2]);
+  auto plane = *s.faces[8].surface.as<Surface::Plane>();
+  plane.f.o = plane.f.o + 0.25 * plane.f.z;
+  s.faces[8].surface = plane;
+  const std::size_t missing = s.edges.size() + 5;
+  const Coedge dropped = s.faces[3].loops[0].front(), before = s.faces[3].loops[0].back();
+  s.faces[3].loops[0][0].edge = missing;
+  // Edge 0 ends off its vertices.
+  const auto* l = s.edges[0].curve.as<Curve::Line>();
+  ASSERT_NE(l, nullptr);
+  s.edges[0].curve = Curve::Line{l->o + 0.5 * l->d, l->d};
+
+  const auto problems = check(s, false);
+  const auto face_of = [](const std::string& p) -> int {
+    if (p.rfind("face ", 0) != 0) return -1;
+    return std::stoi(p.substr(5));
+  };
+  // Edge sentences first, then faces in ascending order, then use counts.
+  std::size_t k = 0;
+  while (k < problems.size() && problems[k].rfind("edge 0: end off", 0) == 0) ++k;
+  EXPECT_EQ(k, 2u) << ::testing::PrintToString(problems);
+  int last = -1;
+  for (; k < problems.size() && face_of(problems[k]) >= 0; ++k) {
+    EXPECT_GE(face_of(problems[k]), last) << problems[k];
+    last = face_of(problems[k]);
+  }
+  for (; k < problems.size(); ++k) EXPECT_THAT(problems[k], HasSubstr("backward (expected 1/1)"));
+  EXPECT_THAT(matching(problems, "face 1 loop 0: not closed"), ::testing::SizeIs(3));
+  EXPECT_THAT(matching(problems, "face 3 loop 0: coedge 0 names missing edge " + std::to_string(missing)),
+              ::testing::SizeIs(1));
+  std::size_t bottom_coedges = 0;
+  for (const auto& loop : s.faces[8].loops) bottom_coedges += loop.size();
+  EXPECT_THAT(matching(problems, "face 8: edge"), ::testing::SizeIs(bottom_coedges));
+  EXPECT_THAT(matching(problems, "face 9 loop"), ::testing::SizeIs(2));
+  EXPECT_THAT(matching(problems, "face 9 loop 1: wrong orientation (area "), ::testing::SizeIs(1));
+  // Neither the coedge naming the missing edge nor the one before it (whose successor is missing) is counted:
+  // their edges lose face 3's use.
+  for (const Coedge c : {dropped, before})
+    EXPECT_THAT(problems, ::testing::Contains("edge " + std::to_string(c.edge) + ": used " + (c.fwd ? "0" : "1") +
+                                              " forward / " + (c.fwd ? "1" : "0") + " backward (expected 1/1)"));
+  // Faces without damage add nothing, and the same body checks the same in any run.
+  for (const int f : {0, 2, 4, 5, 6, 7}) EXPECT_THAT(matching(problems, "face " + std::to_string(f)), ElementsAre()) << f;
+  EXPECT_EQ(check(s, false), problems);
+}
+
 TEST(Validate, PeriodicWindowProblems) {
   // A band bounded by two full circles goes all the way round, so it cannot lie inside one window
   // (closed edges: made by hand, the builder refuses them).

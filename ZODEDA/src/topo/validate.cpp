@@ -12,6 +12,7 @@
 
 #include "base/numtext.hpp"
 #include "base/panic.hpp"
+#include "cadkernel/par.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
@@ -66,6 +67,43 @@ const Edge& edge_of(const Solid& s, std::size_t i) {
   return s.edges[i];
 }
 
+// The sentences of one face: loops that do not close, edges off its surface and, when every index it names
+// exists, its parameter window. Edge uses are counted by the caller.
+std::vector<std::string> face_problems(const Solid& solid, std::size_t f, double gtol, double wtol, bool vertices_ok) {
+  std::vector<std::string> out;
+  const Face& face = solid.faces[f];
+  const std::string fname = "face " + num(f);
+  if (face.loops.empty()) {
+    out.push_back(fname + ": no loops");
+    return out;
+  }
+  bool indices_ok = true;
+  for (std::size_t l = 0; l < face.loops.size(); ++l) {
+    const auto& loop = face.loops[l];
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const Coedge ce = loop[k];
+      const Coedge next = loop[(k + 1) % loop.size()];
+      if (ce.edge >= solid.edges.size() || next.edge >= solid.edges.size()) {
+        if (ce.edge >= solid.edges.size())
+          out.push_back(fname + " loop " + num(l) + ": coedge " + num(k) + " names missing edge " + num(ce.edge));
+        indices_ok = false;
+        continue;
+      }
+      const Edge& e = solid.edges[ce.edge];
+      const Edge& n = solid.edges[next.edge];
+      const std::size_t end = ce.fwd ? e.v1 : e.v0;
+      const std::size_t start = next.fwd ? n.v0 : n.v1;
+      if (end != start) out.push_back(fname + " loop " + num(l) + ": not closed at coedge " + num(k));
+      const double d = edge_off_surface(e, face.surface);
+      if (!(d <= gtol)) out.push_back(fname + ": edge " + num(ce.edge) + " off surface by " + base::exponent(d));
+    }
+  }
+  if (!indices_ok || !vertices_ok) return out;
+  auto window = window_errors(solid, f, wtol);
+  out.insert(out.end(), std::make_move_iterator(window.begin()), std::make_move_iterator(window.end()));
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> check(const Solid& solid, bool open) {
@@ -89,41 +127,22 @@ std::vector<std::string> check(const Solid& solid, bool open) {
   bool vertices_ok = true;
   for (const Edge& e : solid.edges) vertices_ok = vertices_ok && e.v0 < nv && e.v1 < nv;
   const double wtol = window_tolerance(solid);
+  // Faces are checked side by side (each on its own: surface inversions and parameter polygons), their
+  // sentences joined in face order.
+  auto per_face = par::par_map(solid.faces.size(), [&](std::size_t f) {
+    return face_problems(solid, f, gtol, wtol, vertices_ok);
+  });
+  for (auto& problems : per_face)
+    out.insert(out.end(), std::make_move_iterator(problems.begin()), std::make_move_iterator(problems.end()));
   std::vector<std::pair<std::uint32_t, std::uint32_t>> uses(solid.edges.size());
-  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
-    const Face& face = solid.faces[f];
-    const std::string fname = "face " + num(f);
-    if (face.loops.empty()) {
-      out.push_back(fname + ": no loops");
-      continue;
-    }
-    bool indices_ok = true;
-    for (std::size_t l = 0; l < face.loops.size(); ++l) {
-      const auto& loop = face.loops[l];
+  for (const Face& face : solid.faces)
+    for (const auto& loop : face.loops)
       for (std::size_t k = 0; k < loop.size(); ++k) {
         const Coedge ce = loop[k];
-        const Coedge next = loop[(k + 1) % loop.size()];
-        if (ce.edge >= solid.edges.size() || next.edge >= solid.edges.size()) {
-          if (ce.edge >= solid.edges.size())
-            out.push_back(fname + " loop " + num(l) + ": coedge " + num(k) + " names missing edge " + num(ce.edge));
-          indices_ok = false;
-          continue;
-        }
-        const Edge& e = solid.edges[ce.edge];
-        const Edge& n = solid.edges[next.edge];
-        const std::size_t end = ce.fwd ? e.v1 : e.v0;
-        const std::size_t start = next.fwd ? n.v0 : n.v1;
-        if (end != start) out.push_back(fname + " loop " + num(l) + ": not closed at coedge " + num(k));
+        if (ce.edge >= solid.edges.size() || loop[(k + 1) % loop.size()].edge >= solid.edges.size()) continue;
         auto& [fwd, back] = uses[ce.edge];
         ++(ce.fwd ? fwd : back);
-        const double d = edge_off_surface(e, face.surface);
-        if (!(d <= gtol)) out.push_back(fname + ": edge " + num(ce.edge) + " off surface by " + base::exponent(d));
       }
-    }
-    if (!indices_ok || !vertices_ok) continue;
-    auto window = window_errors(solid, f, wtol);
-    out.insert(out.end(), std::make_move_iterator(window.begin()), std::make_move_iterator(window.end()));
-  }
   for (std::size_t i = 0; i < uses.size(); ++i) {
     const auto [fwd, back] = uses[i];
     const bool ok = open ? (fwd + back == 1 || (fwd == 1 && back == 1)) : (fwd == 1 && back == 1);

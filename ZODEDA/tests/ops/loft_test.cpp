@@ -409,6 +409,43 @@ TEST(LoftPieces, TwoRunsShareTheirBoundarySection) {
   for (std::size_t f = 0; f < plain->faces.size(); ++f) EXPECT_EQ(pulled->faces[f].surface, plain->faces[f].surface) << f;
 }
 
+// Runs are prepared and skinned side by side; the body is assembled run after run, and of several failing runs
+// the first in run order is the one reported.
+TEST(LoftPieces, ManyRunsAssembleInOrderAndReportTheFirstFailure) {
+  const auto square_at = [](double z) {
+    return Section::on_frame(at_z(z), {{Seg2::line({0, 0}, {10, 0}), 10},
+                                       {Seg2::line({10, 0}, {10, 10}), 11},
+                                       {Seg2::line({10, 10}, {0, 10}), 12},
+                                       {Seg2::line({0, 10}, {0, 0}), 13}});
+  };
+  std::vector<Section> sections;
+  for (int i = 0; i <= 300; ++i) sections.push_back(square_at(i));
+  const auto runs = ff::split_runs(sections);
+  ASSERT_EQ(runs.size(), 10u);
+  const auto body = ff::loft_pieces_with(runs, ff::CapTags{1, 2}, {}, {}, 3);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  std::vector<std::uint64_t> tags;
+  for (std::size_t r = 0; r < runs.size(); ++r) tags.insert(tags.end(), {10, 11, 12, 13});
+  tags.insert(tags.end(), {1, 2});
+  EXPECT_EQ(tags_of(*body), tags);
+  expect_valid(*body);
+  EXPECT_NEAR(volume(*body), 30000, 1e-9 * 30000);
+  // Side edges of neighbouring runs meet on their shared section.
+  EXPECT_EQ(body->vertices.size(), 4u * (runs.size() + 1));
+
+  // A run turned sideways (run 4) and a run of one section (run 7), in either order.
+  const Section sideways = Section::on_frame(Frame::new_({5, 5, 0}, {1, 0, 0}, {0, 1, 0}), square_at(0).segments);
+  auto broken = runs;
+  broken[4][2] = sideways;
+  broken[7].resize(1);
+  EXPECT_EQ(message(ff::loft_pieces_with(broken, ff::CapTags{1, 2}, {}, {}, 3)),
+            "section planes must face the next section");
+  broken = runs;
+  broken[3].resize(1);
+  broken[8][2] = sideways;
+  EXPECT_EQ(message(ff::loft_pieces_with(broken, ff::CapTags{1, 2}, {}, {}, 3)), "loft needs at least two sections");
+}
+
 TEST(LoftPieces, FacingAndCapRefusals) {
   const auto loop = [] {
     return std::vector<std::pair<Seg2, std::uint64_t>>{{Seg2::line({0, 0}, {1, 0}), 10},

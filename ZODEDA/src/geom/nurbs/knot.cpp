@@ -2,6 +2,7 @@
 #include "cadkernel/geom/nurbs/knot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -16,8 +17,8 @@ namespace {
 std::string num(std::size_t v) { return std::to_string(v); }
 
 // Cox–de Boor triangle; left and right hold at least degree + 1 entries.
-void basis_core(std::span<const double> knots, std::size_t degree, std::size_t span, double t, double* n,
-                double* left, double* right) {
+[[gnu::always_inline]] inline void basis_core(std::span<const double> knots, std::size_t degree, std::size_t span,
+                                             double t, double* n, double* left, double* right) {
   n[0] = 1.0;
   for (std::size_t j = 1; j <= degree; ++j) {
     left[j] = t - knots[span + 1 - j];
@@ -93,18 +94,35 @@ std::vector<double> basis(std::span<const double> knots, std::size_t degree, std
   return n;
 }
 
+namespace {
+
+template <std::size_t P>
+void fixed_basis(std::span<const double> knots, std::size_t span, double t, double* n, double* left, double* right) {
+  basis_core(knots, P, span, t, n, left, right);
+}
+
+}  // namespace
+
 void basis_into(std::span<const double> knots, std::size_t degree, std::size_t span, double t, BasisArray& out) {
   if (degree > MAX_INTO_DEGREE) base::panic("basis_into serves degrees up to 15, got " + num(degree));
   BasisArray left, right;
-  basis_core(knots, degree, span, t, out.data(), left.data(), right.data());
+  // Degrees up to 5 unrolled, with the same arithmetic.
+  switch (degree) {
+    case 1: return fixed_basis<1>(knots, span, t, out.data(), left.data(), right.data());
+    case 2: return fixed_basis<2>(knots, span, t, out.data(), left.data(), right.data());
+    case 3: return fixed_basis<3>(knots, span, t, out.data(), left.data(), right.data());
+    case 4: return fixed_basis<4>(knots, span, t, out.data(), left.data(), right.data());
+    case 5: return fixed_basis<5>(knots, span, t, out.data(), left.data(), right.data());
+    default: basis_core(knots, degree, span, t, out.data(), left.data(), right.data());
+  }
 }
 
 namespace {
 
 // The table of basis_ders_in, ndu[j * (p + 1) + r]: basis values of every degree up to p above the diagonal,
 // knot differences below; left and right hold p + 1 entries each.
-void ders_table(std::span<const double> knots, std::size_t p, std::size_t span, double t, double* ndu, double* left,
-                double* right) {
+[[gnu::always_inline]] inline void ders_table(std::span<const double> knots, std::size_t p, std::size_t span, double t,
+                                            double* ndu, double* left, double* right) {
   const std::size_t w = p + 1;
   auto at = [&](std::size_t j, std::size_t r) -> double& { return ndu[j * w + r]; };
   at(0, 0) = 1.0;
@@ -124,20 +142,23 @@ void ders_table(std::span<const double> knots, std::size_t p, std::size_t span, 
 
 }  // namespace
 
-void basis_ders_in(std::span<const double> knots, std::size_t degree, std::size_t span, std::size_t n, double t,
-                   std::span<double> ndu, std::span<double> left_right, std::span<double> a, std::span<double> out) {
-  const std::size_t p = degree, w = p + 1;
-  if (ndu.size() < w * w || left_right.size() < 2 * w || a.size() < 2 * w || out.size() < (n + 1) * w)
-    base::panic("basis_ders_in: scratch tables too small for degree " + num(p) + " and order " + num(n));
-  ders_table(knots, p, span, t, ndu.data(), left_right.data(), left_right.data() + w);
+namespace {
+
+// The derivative rows of basis_ders_in from its checked scratch; inlined with constant degree and order below,
+// so that the small cases run unrolled with the same arithmetic.
+[[gnu::always_inline]] inline void ders_rows(std::span<const double> knots, std::size_t p, std::size_t span,
+                                             std::size_t n, double t, double* ndu_data, double* lr, double* a_data,
+                                             double* out) {
+  const std::size_t w = p + 1;
+  ders_table(knots, p, span, t, ndu_data, lr, lr + w);
   // ndu(j, r) = ndu[j * w + r]: basis values above the diagonal, knot differences below.
-  auto at = [&](std::size_t j, std::size_t r) -> double& { return ndu[j * w + r]; };
+  auto at = [&](std::size_t j, std::size_t r) -> double& { return ndu_data[j * w + r]; };
   for (std::size_t j = 0; j <= p; ++j) out[j] = at(j, p);
   const std::size_t top = std::min(n, p);
   const auto ip = static_cast<std::ptrdiff_t>(p);
   for (std::ptrdiff_t r = 0; r <= ip; ++r) {
-    double* s1 = a.data();
-    double* s2 = a.data() + w;
+    double* s1 = a_data;
+    double* s2 = a_data + w;
     s1[0] = 1.0;
     for (std::ptrdiff_t k = 1; k <= static_cast<std::ptrdiff_t>(top); ++k) {
       double d = 0.0;
@@ -168,10 +189,43 @@ void basis_ders_in(std::span<const double> knots, std::size_t degree, std::size_
   }
 }
 
-void first_ders_into(std::span<const double> knots, std::size_t degree, std::size_t span, double t, BasisArray& n,
-                     BasisArray& dn) {
-  if (degree > MAX_INTO_DEGREE) base::panic("first_ders_into serves degrees up to 15, got " + num(degree));
+template <std::size_t P, std::size_t N>
+void fixed_rows(std::span<const double> knots, std::size_t span, double t, double* ndu, double* lr, double* a,
+                double* out) {
+  ders_rows(knots, P, span, N, t, ndu, lr, a, out);
+}
+
+template <std::size_t N>
+bool small_rows(std::span<const double> knots, std::size_t p, std::size_t span, double t, double* ndu, double* lr,
+                double* a, double* out) {
+  switch (p) {
+    case 1: fixed_rows<1, N>(knots, span, t, ndu, lr, a, out); return true;
+    case 2: fixed_rows<2, N>(knots, span, t, ndu, lr, a, out); return true;
+    case 3: fixed_rows<3, N>(knots, span, t, ndu, lr, a, out); return true;
+    case 4: fixed_rows<4, N>(knots, span, t, ndu, lr, a, out); return true;
+    case 5: fixed_rows<5, N>(knots, span, t, ndu, lr, a, out); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void basis_ders_in(std::span<const double> knots, std::size_t degree, std::size_t span, std::size_t n, double t,
+                   std::span<double> ndu, std::span<double> left_right, std::span<double> a, std::span<double> out) {
   const std::size_t p = degree, w = p + 1;
+  if (ndu.size() < w * w || left_right.size() < 2 * w || a.size() < 2 * w || out.size() < (n + 1) * w)
+    base::panic("basis_ders_in: scratch tables too small for degree " + num(p) + " and order " + num(n));
+  // Degrees up to 5 with first or second derivatives: the common cases, unrolled.
+  if (n == 1 && small_rows<1>(knots, p, span, t, ndu.data(), left_right.data(), a.data(), out.data())) return;
+  if (n == 2 && small_rows<2>(knots, p, span, t, ndu.data(), left_right.data(), a.data(), out.data())) return;
+  ders_rows(knots, p, span, n, t, ndu.data(), left_right.data(), a.data(), out.data());
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void first_rows(std::span<const double> knots, std::size_t p, std::size_t span, double t,
+                                              double* n, double* dn) {
+  const std::size_t w = p + 1;
   std::array<double, (MAX_INTO_DEGREE + 1) * (MAX_INTO_DEGREE + 1)> ndu;
   BasisArray left, right;
   ders_table(knots, p, span, t, ndu.data(), left.data(), right.data());
@@ -187,6 +241,27 @@ void first_ders_into(std::span<const double> knots, std::size_t degree, std::siz
     if (r >= 1) d = (1.0 / at(p, r - 1)) * at(r - 1, p - 1);
     if (r + 1 <= p) d += (-1.0 / at(p, r)) * at(r, p - 1);
     dn[r] = d * f;
+  }
+}
+
+template <std::size_t P>
+void fixed_first_rows(std::span<const double> knots, std::size_t span, double t, double* n, double* dn) {
+  first_rows(knots, P, span, t, n, dn);
+}
+
+}  // namespace
+
+void first_ders_into(std::span<const double> knots, std::size_t degree, std::size_t span, double t, BasisArray& n,
+                     BasisArray& dn) {
+  if (degree > MAX_INTO_DEGREE) base::panic("first_ders_into serves degrees up to 15, got " + num(degree));
+  // Degrees up to 5 unrolled, with the same arithmetic.
+  switch (degree) {
+    case 1: return fixed_first_rows<1>(knots, span, t, n.data(), dn.data());
+    case 2: return fixed_first_rows<2>(knots, span, t, n.data(), dn.data());
+    case 3: return fixed_first_rows<3>(knots, span, t, n.data(), dn.data());
+    case 4: return fixed_first_rows<4>(knots, span, t, n.data(), dn.data());
+    case 5: return fixed_first_rows<5>(knots, span, t, n.data(), dn.data());
+    default: first_rows(knots, degree, span, t, n.data(), dn.data());
   }
 }
 

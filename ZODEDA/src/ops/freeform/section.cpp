@@ -264,13 +264,15 @@ Result<std::vector<Frame>> sweep_frames(const Frame& start, const NurbsCurve& pa
   if (!(start.o.distance(path.point(ts)) <= tol::SECOND) || !(t_start->dot(start.z) >= START_TILT_COS))
     return std::unexpected(fail("the profile plane must start the path, facing along its tangent"));
   const std::size_t n = sweep_station_count(path.knots);
+  // The size below which a derivative counts as zero, measured once for every station.
+  const double negligible = path.negligible_size();
   std::vector<Frame> out;
   out.reserve(n + 1);
   out.push_back(start);
   for (std::size_t i = 1; i <= n; ++i) {
     const double t = ts + (te - ts) * static_cast<double>(i) / static_cast<double>(n);
     const Vec3 x = path.point(t);
-    const auto tangent = path.tangent(t);
+    const auto tangent = path.tangent_with(t, negligible);
     if (!tangent) return std::unexpected(fail("degenerate path"));
     const Frame& prev = out.back();
     const auto r = reflect_reference(prev.o, prev.x, prev.z, x, *tangent);
@@ -286,13 +288,14 @@ Result<std::vector<Frame>> centreline_frames(const NurbsCurve& c, std::span<cons
   if (!t) return std::unexpected(fail("degenerate centreline"));
   const Vec3 helper = std::fabs(t->x) < PERP_X_LIMIT ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
   Frame frame = Frame::new_(c.point(a), *t, t->cross(helper).unit());
+  const double negligible = c.negligible_size();
   std::vector<Frame> out;
   out.reserve(params.size());
   for (const double v : params) {
     for (std::size_t j = 1; j <= CENTRELINE_STEPS; ++j) {
       const double w = a + (v - a) * static_cast<double>(j) / static_cast<double>(CENTRELINE_STEPS);
       const Vec3 x = c.point(w);
-      const auto tw = c.tangent(w);
+      const auto tw = c.tangent_with(w, negligible);
       if (!tw) return std::unexpected(fail("degenerate centreline"));
       const Vec3 s = x - frame.o;
       if (!(s.dot(s) > tol::DIVISOR_FLOOR)) continue;

@@ -6,6 +6,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/par.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 
@@ -33,6 +34,78 @@ Coedge edge_on(topo::builder::Builder& b, const Curve& c, double t0, double t1) 
   return b.edge_between(c, v0, v1, t0, t1);
 }
 
+// What the faces of a run are skinned from: the space curves of its sections, their parameters across the
+// run, the tangent conditions and the first and last section of its core.
+struct RunCore {
+  std::vector<std::vector<NurbsCurve>> curves;
+  std::vector<double> t;
+  std::optional<Vec3> d_start, d_end;
+  std::size_t lo = 0, hi = 0;
+};
+
+Result<RunCore> prepare_run(const std::vector<Section>& run, std::size_t m, const EndCondition& start,
+                            const EndCondition& end, bool one_run) {
+  const std::size_t n = run.size();
+  if (n < 2) return std::unexpected(fail("loft needs at least two sections"));
+  const std::vector<Vec3> centres = centroids(run);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (run[i].explicit_curves) continue;
+    if (!(run[i].normal().dot(centres[i + 1] - centres[i]) > 0.0))
+      return std::unexpected(fail("section planes must face the next section"));
+  }
+  RunCore core;
+  auto params = section_params_of(centres);
+  BASE_TRY(params);
+  core.t = std::move(*params);
+  double chord = 0.0;
+  for (std::size_t i = 0; i + 1 < n; ++i) chord += centres[i + 1].distance(centres[i]);
+  if (one_run) {
+    if (start.on) core.d_start = start.direction * (start.weight * chord);
+    if (end.on) core.d_end = end.direction * (end.weight * chord);
+  }
+  core.curves.reserve(n);
+  for (const auto& s : run) {
+    auto c = s.curves();
+    BASE_TRY(c);
+    if (c->size() != m) return std::unexpected(fail("loft sections need the same number of segments"));
+    core.curves.push_back(std::move(*c));
+  }
+  std::size_t lo = 0;
+  while (lo < n && run[lo].margin) ++lo;
+  std::size_t hi = n;
+  while (hi > lo && run[hi - 1].margin) --hi;
+  if (lo == n) return std::unexpected(fail("loft needs at least two sections"));
+  core.lo = lo;
+  core.hi = hi - 1;
+  return core;
+}
+
+// One segment's face before assembly: the skin trimmed to the run's core, its v range, the segment on the
+// first and last core sections and the two side curves along u's ends.
+struct Piece {
+  std::shared_ptr<const NurbsSurface> surface;
+  std::pair<double, double> v;
+  profile::PlacedCurve a, b;
+  Curve side_lo, side_hi;
+};
+
+Result<Piece> skin_piece(const std::vector<Section>& run, const RunCore& core, std::size_t j, std::size_t degree) {
+  const std::size_t n = run.size();
+  std::vector<NurbsCurve> across(n);
+  for (std::size_t i = 0; i < n; ++i) across[i] = core.curves[i][j];
+  auto skin = NurbsSurface::loft_with_ends(across, core.t, core.d_start, core.d_end, degree);
+  if (!skin) return std::unexpected(fail(skin.error()));
+  auto surface = std::make_shared<const NurbsSurface>(trimmed_across(*skin, core.t[core.lo], core.t[core.hi]));
+  const auto dom = surface->domain();
+  auto a = run[core.lo].edge_curve(j);
+  BASE_TRY(a);
+  auto bq = run[core.hi].edge_curve(j);
+  BASE_TRY(bq);
+  Curve side_hi = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.second))};
+  Curve side_lo = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.first))};
+  return Piece{std::move(surface), dom.v, std::move(*a), std::move(*bq), std::move(side_lo), std::move(side_hi)};
+}
+
 }  // namespace
 
 Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs, std::optional<CapTags> caps,
@@ -42,65 +115,37 @@ Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs,
     for (const auto& s : run)
       if (s.segments.size() != m) return std::unexpected(fail("loft sections need the same number of segments"));
 
+  // Each run is prepared and each of its segments skinned side by side; the faces are then assembled run
+  // after run, segment after segment, and the first failure in that order is the one returned.
+  const bool one_run = runs.size() == 1;
+  auto prepared = par::par_map(runs.size(), [&](std::size_t r) { return prepare_run(runs[r], m, start, end, one_run); });
+  std::vector<std::pair<std::size_t, std::size_t>> jobs;
+  for (std::size_t r = 0; r < runs.size() && prepared[r]; ++r)
+    for (std::size_t j = 0; j < m; ++j) jobs.emplace_back(r, j);
+  auto pieces = par::par_map(jobs.size(), [&](std::size_t k) {
+    const auto [r, j] = jobs[k];
+    return skin_piece(runs[r], *prepared[r], j, degree);
+  });
+
   topo::builder::Builder b;
   std::vector<Coedge> start_cap, end_cap;
   const Section* first_core = nullptr;
   const Section* last_core = nullptr;
+  std::size_t k = 0;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const auto& run = runs[r];
-    const std::size_t n = run.size();
-    if (n < 2) return std::unexpected(fail("loft needs at least two sections"));
-    const std::vector<Vec3> centres = centroids(run);
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-      if (run[i].explicit_curves) continue;
-      if (!(run[i].normal().dot(centres[i + 1] - centres[i]) > 0.0))
-        return std::unexpected(fail("section planes must face the next section"));
-    }
-    auto params = section_params_of(centres);
-    BASE_TRY(params);
-    const std::vector<double>& t = *params;
-    double chord = 0.0;
-    for (std::size_t i = 0; i + 1 < n; ++i) chord += centres[i + 1].distance(centres[i]);
-    std::optional<Vec3> d_start, d_end;
-    if (runs.size() == 1) {
-      if (start.on) d_start = start.direction * (start.weight * chord);
-      if (end.on) d_end = end.direction * (end.weight * chord);
-    }
-    std::vector<std::vector<NurbsCurve>> curves;
-    curves.reserve(n);
-    for (const auto& s : run) {
-      auto c = s.curves();
-      BASE_TRY(c);
-      if (c->size() != m) return std::unexpected(fail("loft sections need the same number of segments"));
-      curves.push_back(std::move(*c));
-    }
-    std::size_t lo = 0;
-    while (lo < n && run[lo].margin) ++lo;
-    std::size_t hi = n;
-    while (hi > lo && run[hi - 1].margin) --hi;
-    if (lo == n) return std::unexpected(fail("loft needs at least two sections"));
-    const std::size_t q_index = hi - 1;
-    if (r == 0) first_core = &run[lo];
-    if (r + 1 == runs.size()) last_core = &run[q_index];
-
-    std::vector<NurbsCurve> across(n);
-    for (std::size_t j = 0; j < m; ++j) {
-      for (std::size_t i = 0; i < n; ++i) across[i] = curves[i][j];
-      auto skin = NurbsSurface::loft_with_ends(across, t, d_start, d_end, degree);
-      if (!skin) return std::unexpected(fail(skin.error()));
-      auto surface = std::make_shared<const NurbsSurface>(trimmed_across(*skin, t[lo], t[q_index]));
-      const auto dom = surface->domain();
-      auto a = run[lo].edge_curve(j);
-      BASE_TRY(a);
-      auto bq = run[q_index].edge_curve(j);
-      BASE_TRY(bq);
-      const Curve side_hi = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.second))};
-      const Curve side_lo = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.first))};
-      const Coedge e1 = edge_on(b, a->curve, a->t0, a->t1);
-      const Coedge e2 = edge_on(b, side_hi, dom.v.first, dom.v.second);
-      const Coedge e3 = edge_on(b, bq->curve, bq->t1, bq->t0);
-      const Coedge e4 = edge_on(b, side_lo, dom.v.second, dom.v.first);
-      b.face(Surface::Nurbs{surface}, false, {{e1, e2, e3, e4}}, run[lo].segments[j].second);
+    BASE_TRY(prepared[r]);
+    const RunCore& core = *prepared[r];
+    if (r == 0) first_core = &run[core.lo];
+    if (r + 1 == runs.size()) last_core = &run[core.hi];
+    for (std::size_t j = 0; j < m; ++j, ++k) {
+      BASE_TRY(pieces[k]);
+      const Piece& piece = *pieces[k];
+      const Coedge e1 = edge_on(b, piece.a.curve, piece.a.t0, piece.a.t1);
+      const Coedge e2 = edge_on(b, piece.side_hi, piece.v.first, piece.v.second);
+      const Coedge e3 = edge_on(b, piece.b.curve, piece.b.t1, piece.b.t0);
+      const Coedge e4 = edge_on(b, piece.side_lo, piece.v.second, piece.v.first);
+      b.face(Surface::Nurbs{piece.surface}, false, {{e1, e2, e3, e4}}, run[core.lo].segments[j].second);
       if (r == 0) start_cap.push_back({e1.edge, !e1.fwd});
       if (r + 1 == runs.size()) end_cap.push_back({e3.edge, !e3.fwd});
     }
