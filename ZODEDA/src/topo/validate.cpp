@@ -68,7 +68,9 @@ const Edge& edge_of(const Solid& s, std::size_t i) {
 
 }  // namespace
 
-std::vector<std::string> check(const Solid& solid, bool open) {
+std::vector<std::string> check(const Solid& solid, bool open) { return check(solid, open, {}); }
+
+std::vector<std::string> check(const Solid& solid, bool open, std::span<const std::uint8_t> clean_windows) {
   std::vector<std::string> out;
   const double gtol = geometric_tolerance(solid);
   const std::size_t nv = solid.vertices.size();
@@ -120,7 +122,7 @@ std::vector<std::string> check(const Solid& solid, bool open) {
         if (!(d <= gtol)) out.push_back(fname + ": edge " + num(ce.edge) + " off surface by " + base::exponent(d));
       }
     }
-    if (!indices_ok || !vertices_ok) continue;
+    if (!indices_ok || !vertices_ok || (f < clean_windows.size() && clean_windows[f] != 0)) continue;
     auto window = window_errors(solid, f, wtol);
     out.insert(out.end(), std::make_move_iterator(window.begin()), std::make_move_iterator(window.end()));
   }
@@ -136,7 +138,10 @@ std::vector<std::string> check(const Solid& solid, bool open) {
 
 std::vector<std::string> window_errors(const Solid& solid, std::size_t f, double tol) {
   if (f >= solid.faces.size()) base::panic("window_errors: missing face");
-  const Face& face = solid.faces[f];
+  return window_errors(solid, solid.faces[f], f, tol);
+}
+
+std::vector<std::string> window_errors(const Solid& solid, const Face& face, std::size_t f, double tol) {
   const Surface& s = face.surface;
   const std::string fname = "face " + num(f);
   std::vector<std::string> out;
