@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "base/convert.hpp"
@@ -215,6 +216,17 @@ TEST(OrientWindow, MovesAWrongCentreByHalfAPeriod) {
   orient_window(s, 0);
   EXPECT_EQ(s.faces[0].uv_center.x, good + 2 * PI);
   EXPECT_TRUE(validate::window_errors(s, 0, 1e-3).empty());
+
+  // A face held apart from the solid is turned and tested on its own, the solid's face left as it is.
+  s.faces[0].uv_center.x = good;
+  Face apart = s.faces[0];
+  apart.uv_center.x = good + PI;
+  EXPECT_FALSE(validate::window_errors(s, apart, 0, 1e-3).empty());
+  EXPECT_TRUE(validate::window_errors(s, 0, 1e-3).empty());
+  orient_window(std::as_const(s), apart);
+  EXPECT_EQ(apart.uv_center.x, good + 2 * PI);
+  EXPECT_EQ(s.faces[0].uv_center.x, good);
+  EXPECT_TRUE(validate::window_errors(s, apart, 0, 1e-3).empty());
 }
 
 TEST(OrientWindow, KeepsTheCentreWhenNothingPasses) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,32 @@ TEST(Validate, SentencesOfManyFacesComeInFaceOrder) {
   // Faces without damage add nothing, and the same body checks the same in any run.
   for (const int f : {0, 2, 4, 5, 6, 7}) EXPECT_THAT(matching(problems, "face " + std::to_string(f)), ElementsAre()) << f;
   EXPECT_EQ(check(s, false), problems);
+}
+
+TEST(Validate, FacesMarkedCleanSkipOnlyTheirWindowErrors) {
+  // Marking every face whose window errors are none changes nothing.
+  for (const auto& [name, s] : all_fixtures()) {
+    const double tol = std::max(1e-3 * s.size(), 1e-6);
+    std::vector<std::uint8_t> clean(s.faces.size());
+    for (std::size_t f = 0; f < s.faces.size(); ++f) clean[f] = window_errors(s, f, tol).empty() ? 1 : 0;
+    EXPECT_EQ(check(s, false, clean), check(s, false)) << name;
+  }
+  // A turned face and a broken loop elsewhere: marking the turned face drops its orientation error alone, a
+  // short list marks only the faces it reaches, and a marked face still reports what is not about its window.
+  Solid s = support::unit_cube();
+  s.faces[0].reversed = true;
+  s.faces[1].loops[0].pop_back();
+  const auto all = check(s, false);
+  ASSERT_EQ(matching(all, "face 0 loop 0: wrong orientation").size(), 1u);
+  ASSERT_FALSE(matching(all, "face 1 loop 0: not closed").empty());
+  const std::uint8_t first[] = {1};
+  const auto skipped = check(s, false, first);
+  EXPECT_TRUE(matching(skipped, "face 0 loop 0").empty());
+  EXPECT_EQ(skipped.size() + 1, all.size());
+  const std::uint8_t second[] = {0, 1};
+  const auto kept = check(s, false, second);
+  EXPECT_EQ(matching(kept, "face 0 loop 0: wrong orientation").size(), 1u);
+  EXPECT_EQ(matching(kept, "face 1 loop 0: not closed"), matching(all, "face 1 loop 0: not closed"));
 }
 
 TEST(Validate, PeriodicWindowProblems) {

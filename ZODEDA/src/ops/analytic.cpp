@@ -9,6 +9,7 @@
 #include "cadkernel/control.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/par.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/facepoly.hpp"
@@ -127,6 +128,53 @@ bool takes(AnalyticFaces selection, const Solid& solid, std::size_t face, std::o
   return selection == AnalyticFaces::Flat ? is_flat : !is_flat;
 }
 
+// One candidate face as recognition leaves it: the fitted face, when its fit is within tolerance and its
+// parameter window has no problems; otherwise none, and the face stays freeform.
+struct Converted {
+  bool taken = false;
+  // False when the stop flag was found raised before the fit.
+  bool done = false;
+  std::optional<topo::Face> face;
+  std::uint8_t kind = 0;
+};
+
+// The fit of candidate f of the input solid, tried on the working copy work (the input with its exact edges,
+// face f still as it was): the face with the fitted surface, its reversed flag chosen to keep the normal's
+// side, its parameter centre and window set, and its window checked at body_tol. Reads nothing but face f, the
+// edges and the vertices, so candidates can be tried in any order.
+void convert(const Solid& solid, const Solid& work, std::size_t f, const math::BBox& box, double gap,
+             double body_tol, topo::facepoly::SampleMemo* memo, Converted& out) {
+  const auto fit = detail::fit_face(solid, f, box, memo);
+  out.done = true;
+  if (!fit || !(fit->deviation <= face_tolerance(gap, box))) return;
+  const topo::Face& old = work.faces[f];
+  const topo::Coedge first = old.loops.at(0).at(0);
+  const topo::Edge& fe = work.edge(first.edge);
+  const Vec3 p = work.vertex(first.fwd ? fe.v1 : fe.v0);
+  const Vec3 n_old = old.normal_at(p);
+  Vec3 n_new;
+  if (const auto g = fit->surface.grad(p)) {
+    n_new = *g;
+  } else {
+    const auto [u, v] = fit->surface.uv(p);
+    n_new = fit->surface.normal(u, v);
+  }
+  topo::Face face = old;
+  face.surface = fit->surface;
+  face.uv_center = topo::builder::uv_center(work.edges, face.surface, face.loops);
+  face.reversed = n_old.dot(n_new) < 0.0;
+  topo::builder::orient_window(work, face);
+  if (!topo::validate::window_errors(work, face, f, body_tol).empty()) return;
+  out.face = std::move(face);
+  out.kind = fit->kind;
+}
+
+std::size_t coedge_count(const Solid& solid, std::size_t f) {
+  std::size_t n = 0;
+  for (const auto& loop : solid.face(f).loops) n += loop.size();
+  return n;
+}
+
 }  // namespace
 
 bool holds(AnalyticFaces selection, const Solid& solid, std::size_t face) {
@@ -146,10 +194,14 @@ Result<std::pair<Solid, AnalyticReport>> make_analytic_faces_with(const Solid& s
   Solid work = solid;
   AnalyticReport report;
 
-  for (std::size_t i = 0; i < solid.edges.size(); ++i) {
+  // Each edge's exact form depends on that edge alone.
+  auto exact_edges = par::par_map(solid.edges.size(), [&](std::size_t i) -> std::optional<ExactEdge> {
     const topo::Edge& e = solid.edges[i];
-    if (!e.curve.as<Curve::Nurbs>()) continue;
-    auto exact = exact_edge(e);
+    if (!e.curve.as<Curve::Nurbs>()) return std::nullopt;
+    return exact_edge(e);
+  });
+  for (std::size_t i = 0; i < solid.edges.size(); ++i) {
+    auto& exact = exact_edges[i];
     if (!exact) continue;
     work.edges[i].curve = std::move(exact->curve);
     work.edges[i].t0 = exact->t0;
@@ -158,53 +210,47 @@ Result<std::pair<Solid, AnalyticReport>> make_analytic_faces_with(const Solid& s
   }
 
   const double body_tol = std::max(detail::BOX_TOL_RATIO * solid.size(), tol::LINEAR);
-  // The boundary samples of each candidate's box, reused by its fit wherever they come out the same.
-  std::vector<std::size_t> candidates;
-  std::vector<std::optional<math::BBox>> boxes;
-  std::vector<topo::facepoly::SampleMemo> memos;
-  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+  const double gap = std::max(solid.gap, tol::LINEAR);
+  // Selection, box, fit and window test of a face read the input, the exact edges and that face alone, so all
+  // faces are tried side by side, those with the most coedges first, and the results are taken in face order
+  // below. A raised stop flag leaves fits undone, which that pass never reaches.
+  std::vector<std::size_t> by_weight(solid.faces.size()), weight(solid.faces.size());
+  for (std::size_t f = 0; f < by_weight.size(); ++f) {
+    by_weight[f] = f;
+    weight[f] = coedge_count(solid, f);
+  }
+  std::stable_sort(by_weight.begin(), by_weight.end(),
+                   [&](std::size_t a, std::size_t b) { return weight[a] > weight[b]; });
+  const Solid& exact = work;
+  auto tried = par::par_map(by_weight.size(), [&](std::size_t i) {
+    const std::size_t f = by_weight[i];
+    Converted out;
     std::optional<math::BBox> box;
     topo::facepoly::SampleMemo memo;
-    if (!takes(selection, solid, f, box, &memo)) continue;
-    candidates.push_back(f);
-    boxes.push_back(box);
-    memos.push_back(std::move(memo));
-  }
-  const double gap = std::max(solid.gap, tol::LINEAR);
+    out.taken = takes(selection, solid, f, box, &memo);
+    if (!out.taken || control.cancelled()) return out;
+    convert(solid, exact, f, box ? *box : topo::facepoly::face_bbox(solid, f, &memo), gap, body_tol, &memo, out);
+    return out;
+  });
+  std::vector<Converted*> converted(solid.faces.size());
+  for (std::size_t i = 0; i < by_weight.size(); ++i) converted[by_weight[i]] = &tried[i];
+  std::vector<std::size_t> candidates;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f)
+    if (converted[f]->taken) candidates.push_back(f);
+  // Converted faces, whose window errors were found to be none.
+  std::vector<std::uint8_t> clean_windows(solid.faces.size(), 0);
 
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     if (control.cancelled()) return std::unexpected(Error::cancelled());
     const std::size_t f = candidates[k];
-    topo::facepoly::SampleMemo& memo = memos[k];
-    const math::BBox box = boxes[k] ? *boxes[k] : topo::facepoly::face_bbox(solid, f, &memo);
-    const auto fit = detail::fit_face(solid, f, box, &memo);
-    memo = {};
-    if (!fit || !(fit->deviation <= face_tolerance(gap, box))) {
-      ++report.kept;
+    Converted& c = *converted[f];
+    if (!c.done) convert(solid, work, f, topo::facepoly::face_bbox(solid, f), gap, body_tol, nullptr, c);
+    if (c.face) {
+      work.faces[f] = std::move(*c.face);
+      report.faces.emplace_back(f, c.kind);
+      clean_windows[f] = 1;
     } else {
-      topo::Face& face = work.faces[f];
-      const topo::Face old = face;
-      const topo::Coedge first = old.loops.at(0).at(0);
-      const topo::Edge& fe = work.edge(first.edge);
-      const Vec3 p = work.vertex(first.fwd ? fe.v1 : fe.v0);
-      const Vec3 n_old = old.normal_at(p);
-      Vec3 n_new;
-      if (const auto g = fit->surface.grad(p)) {
-        n_new = *g;
-      } else {
-        const auto [u, v] = fit->surface.uv(p);
-        n_new = fit->surface.normal(u, v);
-      }
-      face.surface = fit->surface;
-      face.uv_center = topo::builder::uv_center(work.edges, face.surface, face.loops);
-      face.reversed = n_old.dot(n_new) < 0.0;
-      topo::builder::orient_window(work, f);
-      if (topo::validate::window_errors(work, f, body_tol).empty()) {
-        report.faces.emplace_back(f, fit->kind);
-      } else {
-        work.faces[f] = old;
-        ++report.kept;
-      }
+      ++report.kept;
     }
     control.report(k + 1, candidates.size(), PROGRESS_PHASE);
   }
@@ -212,7 +258,8 @@ Result<std::pair<Solid, AnalyticReport>> make_analytic_faces_with(const Solid& s
   if (report.faces.empty() && report.edges == 0) return std::pair{std::move(work), std::move(report)};
   const double measured = topo::validate::measure_gap(work);
   work.gap = measured <= tol::SECOND ? 0.0 : measured;
-  const auto problems = topo::validate::check(work, false);
+  // body_tol is the window tolerance of check, and a converted face is not touched after its own window test.
+  const auto problems = topo::validate::check(work, false, clean_windows);
   if (!problems.empty() && topo::validate::check(solid, false).empty()) {
     AnalyticReport given_up;
     given_up.kept = report.kept + report.faces.size();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "base/convert.hpp"
 #include "base/hash.hpp"
@@ -38,8 +39,7 @@ std::int64_t cell_of(double c) { return base::saturating_cast<std::int64_t>(std:
 double circular_mean(double c, double s) { return std::abs(c) + std::abs(s) < EMPTY_SUM ? 0.0 : std::atan2(s, c); }
 
 // The window test: no polygon, or an outer polygon of positive area about the outward normal.
-bool window_ok(const Solid& solid, std::size_t f, double tol) {
-  const Face& face = solid.faces[f];
+bool window_ok(const Solid& solid, const Face& face, double tol) {
   const auto fp = facepoly::FacePoly::of_loops(solid, face, face.loops, tol);
   if (fp.loops.empty()) return true;
   const double area = signed_area(fp.loops[0]);
@@ -245,13 +245,16 @@ Vec2 uv_center(std::span<const Edge> edges, const Surface& surface, std::span<co
 
 void orient_window(Solid& solid, std::size_t f) {
   if (f >= solid.faces.size()) base::panic("orient_window: missing face");
+  orient_window(std::as_const(solid), solid.faces[f]);
+}
+
+void orient_window(const Solid& solid, Face& face) {
   // Without a periodic parameter there is no other window to move to.
-  if (!periodic_u(solid.faces[f].surface)) return;
-  const math::BBox box = facepoly::face_bbox(solid, f);
+  if (!periodic_u(face.surface)) return;
+  const math::BBox box = facepoly::face_bbox(solid, face);
   const double tol = box.is_empty() ? tol::LINEAR
                                     : std::max(WINDOW_TOL_RATIO * (box.max - box.min).length(), tol::LINEAR);
-  if (window_ok(solid, f, tol)) return;
-  Face& face = solid.faces[f];
+  if (window_ok(solid, face, tol)) return;
   const bool pu = periodic_u(face.surface);
   const bool pv = face.surface.as<Surface::Torus>() != nullptr;
   const Vec2 before = face.uv_center;
@@ -259,10 +262,10 @@ void orient_window(Solid& solid, std::size_t f) {
   const std::array<std::pair<double, double>, 3> moves{{{HALF, 0.0}, {0.0, HALF}, {HALF, HALF}}};
   for (const auto& [du, dv] : moves) {
     if ((du != 0.0 && !pu) || (dv != 0.0 && !pv)) continue;
-    solid.faces[f].uv_center = {before.x + du, before.y + dv};
-    if (window_ok(solid, f, tol)) return;
+    face.uv_center = {before.x + du, before.y + dv};
+    if (window_ok(solid, face, tol)) return;
   }
-  solid.faces[f].uv_center = before;
+  face.uv_center = before;
 }
 
 bool periodic_u(const Surface& s) {

@@ -501,7 +501,10 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
 }
 
 math::BBox face_bbox(const Solid& solid, std::size_t i, SampleMemo* memo) {
-  const Face& f = solid.face(i);
+  return face_bbox(solid, solid.face(i), memo);
+}
+
+math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
   double longest = 0.0;
   for (const auto& loop : f.loops) {
     for (const Coedge& ce : loop) {

@@ -68,8 +68,9 @@ const Edge& edge_of(const Solid& s, std::size_t i) {
 }
 
 // The sentences of one face: loops that do not close, edges off its surface and, when every index it names
-// exists, its parameter window. Edge uses are counted by the caller.
-std::vector<std::string> face_problems(const Solid& solid, std::size_t f, double gtol, double wtol, bool vertices_ok) {
+// exists, its parameter window (unless already found clean). Edge uses are counted by the caller.
+std::vector<std::string> face_problems(const Solid& solid, std::size_t f, double gtol, double wtol, bool vertices_ok,
+                                       bool window_clean) {
   std::vector<std::string> out;
   const Face& face = solid.faces[f];
   const std::string fname = "face " + num(f);
@@ -98,7 +99,7 @@ std::vector<std::string> face_problems(const Solid& solid, std::size_t f, double
       if (!(d <= gtol)) out.push_back(fname + ": edge " + num(ce.edge) + " off surface by " + base::exponent(d));
     }
   }
-  if (!indices_ok || !vertices_ok) return out;
+  if (!indices_ok || !vertices_ok || window_clean) return out;
   auto window = window_errors(solid, f, wtol);
   out.insert(out.end(), std::make_move_iterator(window.begin()), std::make_move_iterator(window.end()));
   return out;
@@ -106,7 +107,9 @@ std::vector<std::string> face_problems(const Solid& solid, std::size_t f, double
 
 }  // namespace
 
-std::vector<std::string> check(const Solid& solid, bool open) {
+std::vector<std::string> check(const Solid& solid, bool open) { return check(solid, open, {}); }
+
+std::vector<std::string> check(const Solid& solid, bool open, std::span<const std::uint8_t> clean_windows) {
   std::vector<std::string> out;
   const double gtol = geometric_tolerance(solid);
   const std::size_t nv = solid.vertices.size();
@@ -130,7 +133,7 @@ std::vector<std::string> check(const Solid& solid, bool open) {
   // Faces are checked side by side (each on its own: surface inversions and parameter polygons), their
   // sentences joined in face order.
   auto per_face = par::par_map(solid.faces.size(), [&](std::size_t f) {
-    return face_problems(solid, f, gtol, wtol, vertices_ok);
+    return face_problems(solid, f, gtol, wtol, vertices_ok, f < clean_windows.size() && clean_windows[f] != 0);
   });
   for (auto& problems : per_face)
     out.insert(out.end(), std::make_move_iterator(problems.begin()), std::make_move_iterator(problems.end()));
@@ -155,7 +158,10 @@ std::vector<std::string> check(const Solid& solid, bool open) {
 
 std::vector<std::string> window_errors(const Solid& solid, std::size_t f, double tol) {
   if (f >= solid.faces.size()) base::panic("window_errors: missing face");
-  const Face& face = solid.faces[f];
+  return window_errors(solid, solid.faces[f], f, tol);
+}
+
+std::vector<std::string> window_errors(const Solid& solid, const Face& face, std::size_t f, double tol) {
   const Surface& s = face.surface;
   const std::string fname = "face " + num(f);
   std::vector<std::string> out;

@@ -67,6 +67,8 @@ math::Vec2 uv_center(std::span<const Edge> edges, const geom::surface::Surface& 
 // Moves the face's centre by half a period when its outer loop does not run counter-clockwise about the
 // outward normal in the current window.
 void orient_window(Solid& solid, std::size_t face);
+// The same for a face not (or not yet) in the solid, bounded by the solid's edges and vertices.
+void orient_window(const Solid& solid, Face& face);
 
 // u is an angle: cylinders, cones, spheres and tori (tori also in v).
 bool periodic_u(const geom::surface::Surface& s);

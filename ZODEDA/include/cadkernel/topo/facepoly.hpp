@@ -90,5 +90,7 @@ Loc locate_in_face(const Solid& solid, const Face& face, const FacePoly& fp, mat
 std::optional<math::Vec3> interior_point(const Solid& solid, const Face& face, std::span<const Loop> loops,
                                          const FacePoly& fp);
 math::BBox face_bbox(const Solid& solid, std::size_t face, SampleMemo* memo = nullptr);
+// The box of a face not (or not yet) in the solid, bounded by the solid's edges and vertices.
+math::BBox face_bbox(const Solid& solid, const Face& face, SampleMemo* memo = nullptr);
 
 }  // namespace cadkernel::topo::facepoly

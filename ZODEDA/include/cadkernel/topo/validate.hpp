@@ -3,20 +3,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace cadkernel::topo {
 struct Solid;
-}
+struct Face;
+}  // namespace cadkernel::topo
 
 namespace cadkernel::topo::validate {
 
 // Every problem of the body as a sentence; empty when valid. open accepts edges used once (sheets).
 std::vector<std::string> check(const Solid& solid, bool open);
+// check, with no window errors for the faces f whose clean_windows[f] is nonzero: the caller has found
+// window_errors(solid, f, tol) empty at the tolerance check uses, 0.001 × the diagonal of the vertices' box
+// (at least the linear tolerance), and changed nothing of that face, its edges or vertices since.
+std::vector<std::string> check(const Solid& solid, bool open, std::span<const std::uint8_t> clean_windows);
 // Problems of one face's parameter window, its polygons sampled at tolerance tol.
 std::vector<std::string> window_errors(const Solid& solid, std::size_t face, double tol);
+// The same for face, not (or not yet) in the solid, named as the solid's face f.
+std::vector<std::string> window_errors(const Solid& solid, const Face& face, std::size_t f, double tol);
 // Conditions the user should hear of that do not make the body invalid.
 std::vector<std::string> validate_warnings(const Solid& solid);
 // Largest distance between the body's vertices, edges and surfaces; ≥ 0.
