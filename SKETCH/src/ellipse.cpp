@@ -5,19 +5,12 @@
 
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/tolerance.hpp"
+#include "profile/common.hpp"
 #include "turn.hpp"
 
 namespace ombric_sketch::ellipse {
 
-namespace {
-
-double wrap(double a) {
-  double r = std::fmod(a, TWO_PI);
-  if (r < 0.0) r += TWO_PI;
-  return r >= TWO_PI ? 0.0 : r;
-}
-
-}  // namespace
+using profile::wrap_angle;
 
 model::Vec2 point_at(model::Vec2 center, model::Vec2 axis, double minor, double t) {
   const double k = minor / axis.length();
@@ -30,7 +23,7 @@ double parameter(model::Vec2 center, model::Vec2 axis, double minor, model::Vec2
   const model::Vec2 d = position - center;
   const double x = d.x * u.x + d.y * u.y;
   const double y = u.x * d.y - u.y * d.x;
-  return wrap(std::atan2(y / minor, x / axis.length()));
+  return wrap_angle(std::atan2(y / minor, x / axis.length()));
 }
 
 double residual(model::Vec2 position, model::Vec2 center, model::Vec2 axis, double minor) {
@@ -71,7 +64,7 @@ std::optional<std::pair<double, double>> Sketch::ellipse_range(const Entity& ent
     return ellipse::parameter(params->center, params->axis, params->minor, point(id).value_or(params->center));
   };
   const double t0 = angle(ends->first);
-  const double sweep = ellipse::wrap(angle(ends->second) - t0);
+  const double sweep = profile::wrap_angle(angle(ends->second) - t0);
   return std::pair{t0, t0 + (sweep == 0.0 ? TWO_PI : sweep)};
 }
 
@@ -99,7 +92,7 @@ std::expected<std::uint64_t, std::string> Sketch::add_ellipse(Vec2 center, Vec2 
 
 std::expected<std::uint64_t, std::string> Sketch::add_elliptical_arc(Vec2 center, Vec2 axis_end, double minor,
                                                                      double start, double end) {
-  if (!std::isfinite(start) || !std::isfinite(end) || !(ellipse::wrap(end - start) > tolerance::ZERO_LENGTH))
+  if (!std::isfinite(start) || !std::isfinite(end) || !(profile::wrap_angle(end - start) > tolerance::ZERO_LENGTH))
     return std::unexpected("Elliptical arc needs distinct end angles");
   const auto e = add_ellipse(center, axis_end, minor);
   if (!e) return e;

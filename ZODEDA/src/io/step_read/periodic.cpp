@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "cadkernel/topo/facepoly.hpp"
 #include "internal.hpp"
@@ -41,13 +40,7 @@ bool winds(std::span<const double> a) {
   const std::size_t n = a.size();
   double sum = -0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    double d = std::fmod(a[(i + 1) % n] - a[i], TWO_PI);
-    if (d > std::numbers::pi) {
-      d -= TWO_PI;
-    } else if (d <= -std::numbers::pi) {
-      d += TWO_PI;
-    }
-    sum += (a[i] + d) - a[i];
+    sum += math::unwrap_angle(a[(i + 1) % n], a[i]) - a[i];
   }
   return std::round(sum / TWO_PI) != 0.0;
 }

@@ -97,10 +97,7 @@ Result<void> seam_tube_band(topo::Solid& solid, VertexBox& box, std::size_t face
       umin = std::min(umin, u);
       umax = std::max(umax, u);
     }
-  const auto turn = [](double from, double to) {
-    const double s = std::fmod(to - from, TWO_PI);
-    return s < 0.0 ? s + TWO_PI : s;
-  };
+  const auto turn = [](double from, double to) { return math::turn_remainder(to - from); };
   const double ta = circle.param_of(pa), tb = circle.param_of(pb);
   const double s = turn(ta, tb);
   const double w = detail::wrap_angle(ta + 0.5 * s - ua);
