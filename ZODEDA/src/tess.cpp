@@ -263,24 +263,33 @@ Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceF
   // Curved faces are refined: two of them outweigh the hand-off to the workers, however few the faces.
   std::size_t curved_faces = 0;
   for (const std::size_t f : faces) curved_faces += solid.faces[f].surface.as<geom::surface::Surface::Plane>() ? 0 : 1;
+  // Each face also tells, side by side, whether the seam repair need look at its triangles.
   auto meshed = par::par_map_with(
       control, 2, faces.size(),
-      [&](std::size_t i) { return tessellate_face(solid.faces, faces[i], params, mesh, tol); },
+      [&](std::size_t i) {
+        FaceMesh m = tessellate_face(solid.faces, faces[i], params, mesh, tol);
+        const bool clear = assemble::clear_of_slivers(m, mesh.positions, tol);
+        return std::pair{std::move(m), clear};
+      },
       curved_faces >= 2 ? 1 : par::INLINE_ITEMS);
   BASE_TRY(meshed);
   // Faces meshed side by side run to their end once started: a flag raised meanwhile still cancels the call.
   if (control.cancelled()) return std::unexpected(Error::cancelled());
   std::size_t positions = mesh.positions.size(), triangles = 0;
-  for (const auto& m : *meshed) positions += m.positions.size(), triangles += m.triangles.size();
+  for (const auto& [m, clear] : *meshed) positions += m.positions.size(), triangles += m.triangles.size();
   mesh.positions.reserve(positions);
   mesh.triangles.reserve(triangles);
   mesh.normals.reserve(triangles);
   mesh.face_of.reserve(triangles);
+  std::vector<std::pair<std::size_t, std::size_t>> suspects;
   for (std::size_t i = 0; i < faces.size(); ++i) {
-    assemble::append_face(mesh, (*meshed)[i], static_cast<std::uint32_t>(faces[i]), base);
-    if ((*meshed)[i].capped_chord > 0) mesh.capped_faces.push_back(static_cast<std::uint32_t>(faces[i]));
+    const auto& [m, clear] = (*meshed)[i];
+    const std::size_t first = mesh.triangles.size();
+    assemble::append_face(mesh, m, static_cast<std::uint32_t>(faces[i]), base);
+    if (!clear) suspects.emplace_back(first, mesh.triangles.size());
+    if (m.capped_chord > 0) mesh.capped_faces.push_back(static_cast<std::uint32_t>(faces[i]));
   }
-  assemble::repair_seams(mesh, tol);
+  assemble::repair_seams(mesh, tol, suspects);
   return mesh;
 }
 

@@ -186,14 +186,29 @@ void drop(trimesh::SideMap& map, const Triangle& t) {
 
 }  // namespace
 
+bool clear_of_slivers(const FaceMesh& face, std::span<const Vec3> shared, double tol) {
+  const std::size_t base = shared.size();
+  auto at = [&](std::uint32_t k) { return k < base ? shared[k] : face.positions[k - base]; };
+  for (const Triangle& t : face.triangles)
+    if (!heights_surely_at_least(at(t[0]), at(t[1]), at(t[2]), 2 * tol)) return false;
+  return true;
+}
+
 void repair_seams(Mesh& mesh, double tol) {
-  bool any = false;
-  for (const Triangle& t : mesh.triangles)
-    if (!thick(mesh, t, tol) && smallest_height_of(mesh, t).second < tol) {
-      any = true;
-      break;
-    }
-  if (!any) return;
+  const std::pair<std::size_t, std::size_t> all{0, mesh.triangles.size()};
+  repair_seams(mesh, tol, {&all, 1});
+}
+
+void repair_seams(Mesh& mesh, double tol, std::span<const std::pair<std::size_t, std::size_t>> suspects) {
+  auto any = [&] {
+    for (const auto& [begin, end] : suspects)
+      for (std::size_t i = begin; i < std::min(end, mesh.triangles.size()); ++i) {
+        const Triangle& t = mesh.triangles[i];
+        if (!thick(mesh, t, tol) && smallest_height_of(mesh, t).second < tol) return true;
+      }
+    return false;
+  };
+  if (!any()) return;
   trimesh::SideMap map;
   for (std::size_t i = 0; i < mesh.triangles.size(); ++i) enter(map, mesh.triangles[i], i);
   for (int pass = 0; pass < limits::SEAM_PASSES; ++pass) {

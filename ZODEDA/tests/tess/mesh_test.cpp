@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "base/panic.hpp"
 #include "cadkernel/tess.hpp"
@@ -296,6 +297,62 @@ TEST(SeamRepair, FlipsSliverAcrossSeamOnly) {
   EXPECT_NEAR(m.volume(), volume, 1e-12);
 }
 
+// The repair looks only at the given triangle ranges: the pyramid's sliver is flipped when its range is listed,
+// exactly as by the full repair, and left alone when it is not.
+TEST(SeamRepair, ScansOnlyTheSuspectRanges) {
+  enum : std::uint32_t { a, v, w, d, e };
+  Mesh m;
+  m.positions = {{0.5, 1e-8, 0}, {0, 0, 0}, {1, 0, 0}, {0.5, -1, 0}, {0.5, -0.5, -1}};
+  m.triangles = {{a, v, w}, {w, v, d}, {v, a, e}, {a, w, e}, {d, v, e}, {w, d, e}};
+  m.face_of = {0, 1, 2, 2, 2, 2};
+  m.normals = {CornerNormals{}, {Vec3{0, 1, 0}, Vec3{1, 0, 0}, Vec3{0, 0, 1}}, {}, {}, {}, {}};
+  Mesh full = m;
+  repair_seams(full, 1e-6);
+  ASSERT_NE(full.triangles, m.triangles);
+  using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+  for (const auto& [ranges, repaired] : {std::pair{Ranges{}, false}, {Ranges{{1, 6}}, false},
+                                         {Ranges{{0, 1}}, true}, {Ranges{{2, 6}, {0, 2}}, true}, {Ranges{{0, 99}}, true}}) {
+    Mesh got = m;
+    repair_seams(got, 1e-6, ranges);
+    EXPECT_EQ(got.triangles, repaired ? full.triangles : m.triangles) << ranges.size();
+    EXPECT_EQ(got.face_of, repaired ? full.face_of : m.face_of);
+  }
+}
+
+// A face found clear holds no triangle the repair's own test calls a sliver, in any of the six corner orders;
+// and a face with a triangle lower than tol by smallest_height is never clear. Corners are drawn from both the
+// shared positions and the face's own.
+TEST(SeamRepair, ClearFacesHoldNoSliverInAnyCornerOrder) {
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<double> unit(-1, 1), exponent(-3, 3), thin(-9, 1);
+  const double tol = 1e-4;
+  auto sliver = [&](Vec3 p, Vec3 q, Vec3 r) {
+    return !heights_surely_at_least(p, q, r, tol) && smallest_height(p, q, r).second < tol;
+  };
+  std::size_t clear = 0, low = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double s = std::pow(10.0, exponent(rng));
+    const Vec3 p{unit(rng) * s, unit(rng) * s, unit(rng) * s}, q{unit(rng) * s, unit(rng) * s, unit(rng) * s};
+    const Vec3 r = p + (q - p) * unit(rng) + Vec3{unit(rng), unit(rng), unit(rng)} * (s * std::pow(10.0, thin(rng)));
+    const std::vector<Vec3> shared{{9, 9, 9}, p, q};
+    FaceMesh face;
+    face.positions = {{7, 7, 7}, r};
+    face.triangles = {i % 2 ? Triangle{1, 2, 4} : Triangle{4, 2, 1}};
+    const bool is_clear = clear_of_slivers(face, shared, tol);
+    const bool is_low = smallest_height(p, q, r).second < tol;
+    if (is_low) EXPECT_FALSE(is_clear) << i;
+    if (is_clear) {
+      for (const auto& [x, y, z] : {std::tuple{p, q, r}, {p, r, q}, {q, p, r}, {q, r, p}, {r, p, q}, {r, q, p}})
+        EXPECT_FALSE(sliver(x, y, z)) << i;
+    }
+    clear += is_clear, low += is_low;
+  }
+  // Both kinds are well represented.
+  EXPECT_GT(clear, 4000u);
+  EXPECT_GT(low, 4000u);
+  FaceMesh none;
+  EXPECT_TRUE(clear_of_slivers(none, {}, tol));
+}
 
 // The quick test never claims a height that smallest_height denies: random triangles from needles to fat ones
 // at scales from 1e-150 to 1e150, against thresholds just below and above their smallest height.

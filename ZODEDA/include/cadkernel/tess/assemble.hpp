@@ -65,7 +65,15 @@ inline bool heights_surely_at_least(math::Vec3 a, math::Vec3 b, math::Vec3 c, do
   return std::isnormal(need) && twice > need && twice < INFINITY;
 }
 
+// True when no triangle of the face (its indices below the size of shared name shared positions, the others
+// its own from there on) is a sliver repair_seams would look at, in whatever corner order: every one is surely
+// twice tol high.
+bool clear_of_slivers(const FaceMesh& face, std::span<const math::Vec3> shared, double tol);
+
 // Flips slivers thinner than tol whose long side is a seam between two faces with the neighbour across it.
 void repair_seams(Mesh& mesh, double tol);
+
+// repair_seams when slivers can only be among the triangles in the given [begin, end) index ranges.
+void repair_seams(Mesh& mesh, double tol, std::span<const std::pair<std::size_t, std::size_t>> suspects);
 
 }  // namespace cadkernel::tess::assemble
