@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <random>
 #include <set>
@@ -370,6 +372,170 @@ TEST(Inflate, DamagedStreamsFailWithTheirSentences) {
       continue;
     }
     if (const auto z_out = zlib_raw_inflate(bad, 1 << 20)) EXPECT_EQ(*r, *z_out) << "round " << round;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using cadkernel::io::inflate::BitInput;
+using cadkernel::io::inflate::Huffman;
+using cadkernel::io::inflate::Step;
+
+// A plain decoder for reference: every bit through BitInput and every code through the bitwise walk, each check
+// in the format's order. The real one must agree with it on every stream, sentence for sentence.
+std::expected<Bytes, std::string> reference_inflate(std::span<const std::uint8_t> data, std::size_t limit) {
+  static constexpr std::uint16_t LBASE[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static constexpr std::uint8_t LEXTRA[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static constexpr std::uint16_t DBASE[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                            33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                            1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static constexpr std::uint8_t DEXTRA[] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                            6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+  BitInput in{data, 0};
+  Bytes out;
+  const auto fail = [](const char* s) { return std::unexpected(std::string(s)); };
+  const auto run = [&](const Huffman& lit, const Huffman& dist) -> Step<void> {
+    for (;;) {
+      const auto sym = lit.decode_bitwise(in);
+      if (!sym) return std::unexpected(sym.error());
+      if (*sym < 256) {
+        if (out.size() >= limit) return std::unexpected("output too large");
+        out.push_back(static_cast<std::uint8_t>(*sym));
+        continue;
+      }
+      if (*sym == 256) return {};
+      if (*sym > 285) return std::unexpected("bad length");
+      const auto le = in.bits(LEXTRA[*sym - 257]);
+      if (!le) return std::unexpected(le.error());
+      const std::size_t len = LBASE[*sym - 257] + *le;
+      const auto ds = dist.decode_bitwise(in);
+      if (!ds) return std::unexpected(ds.error());
+      if (*ds > 29) return std::unexpected("bad distance");
+      const auto de = in.bits(DEXTRA[*ds]);
+      if (!de) return std::unexpected(de.error());
+      const std::size_t d = DBASE[*ds] + *de;
+      if (d > out.size()) return std::unexpected("distance before the start");
+      if (len > limit - out.size()) return std::unexpected("output too large");
+      for (std::size_t k = 0; k < len; ++k) out.push_back(out[out.size() - d]);
+    }
+  };
+  for (;;) {
+    const auto last = in.bit();
+    if (!last) return fail(last.error());
+    const auto type = in.bits(2);
+    if (!type) return fail(type.error());
+    Step<void> r;
+    if (*type == 0) {
+      std::size_t at = static_cast<std::size_t>((in.pos + 7) / 8);
+      if (at + 4 > data.size()) return fail("truncated");
+      const std::size_t len = data[at] | data[at + 1] << 8;
+      if ((len ^ (data[at + 2] | data[at + 3] << 8)) != 0xFFFF) return fail("stored block length");
+      at += 4;
+      if (data.size() - at < len) return fail("truncated");
+      if (len > limit - out.size()) return fail("output too large");
+      out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                 data.begin() + static_cast<std::ptrdiff_t>(at + len));
+      in.pos = (at + len) * 8;
+    } else if (*type == 1) {
+      std::vector<std::uint8_t> l(288, 8), d(30, 5);
+      std::fill(l.begin() + 144, l.begin() + 256, 9);
+      std::fill(l.begin() + 256, l.begin() + 280, 7);
+      r = run(Huffman(l), Huffman(d));
+    } else if (*type == 2) {
+      const auto hlit = in.bits(5), hdist = hlit ? in.bits(5) : hlit, hclen = hdist ? in.bits(4) : hdist;
+      if (!hclen) return fail(hclen.error());
+      static constexpr int ORDER[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+      std::vector<std::uint8_t> cl(19, 0);
+      for (std::uint32_t k = 0; k < *hclen + 4; ++k) {
+        const auto v = in.bits(3);
+        if (!v) return fail(v.error());
+        cl[ORDER[k]] = static_cast<std::uint8_t>(*v);
+      }
+      const Huffman clh(cl);
+      const std::size_t nlit = *hlit + 257, total = nlit + *hdist + 1;
+      std::vector<std::uint8_t> lens;
+      while (lens.size() < total) {
+        const auto s = clh.decode_bitwise(in);
+        if (!s) return fail(s.error());
+        if (*s < 16) {
+          lens.push_back(static_cast<std::uint8_t>(*s));
+          continue;
+        }
+        if (*s == 16 && lens.empty()) return fail("repeat with no length");
+        const std::uint32_t extra = *s == 16 ? 2 : *s == 17 ? 3 : 7;
+        const auto rep = in.bits(extra);
+        if (!rep) return fail(rep.error());
+        const std::uint8_t v = *s == 16 ? lens.back() : 0;
+        lens.insert(lens.end(), (*s == 18 ? 11 : 3) + *rep, v);
+        if (lens.size() > total) return fail("code lengths overrun");
+      }
+      r = run(Huffman(std::span(lens).first(nlit)), Huffman(std::span(lens).subspan(nlit)));
+    } else {
+      return fail("reserved block type");
+    }
+    if (!r) return fail(r.error());
+    if (*last) return out;
+  }
+}
+
+// Random inputs through zlib at random levels, strategies and window sizes, then cut short, bit-flipped or
+// byte-scrambled: the decoder agrees with the plain reference on every stream (bytes or sentence), and with zlib
+// whenever zlib decodes the stream to its end.
+TEST(Inflate, AgreesWithReferenceAndZlibOnRandomStreams) {
+  std::mt19937 rng(23);
+  const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+  for (int round = 0; round < 60; ++round) {
+    Bytes in;
+    for (int piece = 0; piece < 1 + static_cast<int>(rng() % 4); ++piece) {
+      const Bytes more = sample(rng() % (round % 10 == 0 ? 300000 : 30000), static_cast<int>(rng() % 4), rng());
+      in.insert(in.end(), more.begin(), more.end());
+    }
+    const int level = static_cast<int>(rng() % 10);
+    const int strategy = strategies[rng() % 5];
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, level, Z_DEFLATED, -static_cast<int>(9 + rng() % 7), 1 + static_cast<int>(rng() % 9),
+                           strategy),
+              Z_OK);
+    Bytes packed(deflateBound(&z, in.size()) + 64);
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+
+    const auto whole = inflate(packed);
+    ASSERT_TRUE(whole.has_value()) << whole.error() << " round " << round;
+    ASSERT_EQ(*whole, in) << "round " << round;
+
+    for (int damage = 0; damage < 12; ++damage) {
+      Bytes bad = packed;
+      const std::size_t at = rng() % bad.size();
+      switch (damage % 3) {
+        case 0: bad.resize(at); break;
+        case 1: bad[at] ^= static_cast<std::uint8_t>(1u << (rng() % 8)); break;
+        default:
+          for (std::size_t k = at; k < std::min(bad.size(), at + 1 + rng() % 40); ++k)
+            bad[k] = static_cast<std::uint8_t>(rng());
+      }
+      const std::size_t limit = damage % 4 == 3 ? rng() % (in.size() + 1) : in.size() + 4096;
+      const auto got = inflate(bad, limit);
+      const auto want = reference_inflate(bad, limit);
+      ASSERT_EQ(got.has_value(), want.has_value()) << "round " << round << " damage " << damage;
+      if (got) {
+        ASSERT_EQ(*got, *want) << "round " << round << " damage " << damage;
+        if (const auto z_out = zlib_raw_inflate(bad, limit)) {
+          EXPECT_EQ(*got, *z_out) << "round " << round;
+        }
+      } else {
+        ASSERT_EQ(got.error(), want.error()) << "round " << round << " damage " << damage;
+      }
+    }
   }
 }
 

@@ -225,6 +225,146 @@ inline Step<std::uint32_t> take(BitInput& in, Cursor& c, std::uint32_t count) {
   return v;
 }
 
+// The fast loop runs while a whole symbol with its extras (at most 48 bits) and one more 8-byte word of input are
+// there, and while the output has room for the longest match plus the 8-byte overshoot of a chunked copy: then no
+// symbol can run out of input or pass the limit, and only the code checks remain, in the same order as below.
+constexpr std::size_t FAST_INPUT = 16;
+constexpr std::size_t FAST_OUTPUT = MAX_MATCH + 8;
+
+inline std::uint64_t load64(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// The canonical walk of decode_bitwise on bits already in hand (at least 15 of them); on failure the symbol is
+// INVALID and nothing is taken.
+constexpr std::uint32_t INVALID = 0xFFFFFFFFu;
+inline std::uint32_t walk(const Huffman& h, std::uint64_t bits, std::uint32_t& used) {
+  std::int32_t code = 0;
+  std::int32_t first = 0;
+  std::int32_t index = 0;
+  for (std::uint32_t len = 1; len < 16; ++len) {
+    code |= static_cast<std::int32_t>(bits & 1u);
+    bits >>= 1;
+    const std::int32_t count = h.counts[len];
+    if (code - first < count) {
+      used = len;
+      return h.symbols[static_cast<std::size_t>(index + code - first)];
+    }
+    index += count;
+    first = (first + count) << 1;
+    code <<= 1;
+  }
+  return INVALID;
+}
+
+// Symbols through a 64-bit bit buffer refilled a word at a time, with no end checks per symbol. Leaves on the end
+// code (true), on a failure, or when the input or output room runs short (false); the cursor and n follow.
+Step<bool> fast_codes(Cursor& c, std::uint8_t* buf, std::size_t& n, std::size_t have, const Huffman& lit,
+                      const Huffman& dist) {
+  const std::uint8_t* const last = c.data + c.size - 8;  // the last place a word may be read from
+  const std::uint8_t* p = c.data + (c.pos >> 3);
+  // p stands 7 bytes on: the buffer holds 56 bits less those already taken of the first byte.
+  std::uint64_t bitbuf = load64(p) >> (c.pos & 7);
+  std::uint32_t bitcount = 56 - static_cast<std::uint32_t>(c.pos & 7);
+  p += 7;
+  std::size_t at = n;
+  const std::size_t out_end = have - FAST_OUTPUT;
+  constexpr std::uint64_t MASK = (std::uint64_t{1} << Huffman::TABLE_BITS) - 1;
+  Step<bool> result = false;
+  for (;;) {
+    // Refill to 56 bits or more; the bits above bitcount are the stream's own or zero.
+    bitbuf |= load64(p) << bitcount;
+    p += (63 - bitcount) >> 3;
+    bitcount |= 56;
+
+    std::uint32_t entry = lit.table[bitbuf & MASK];
+    std::uint32_t sym;
+    std::uint32_t used = entry & 15u;
+    if (used != 0) [[likely]] {
+      sym = entry >> 4;
+    } else {
+      sym = walk(lit, bitbuf, used);
+      if (sym == INVALID) {
+        result = std::unexpected("invalid code");
+        break;
+      }
+    }
+    bitbuf >>= used;
+    bitcount -= used;
+    if (sym < 256) {
+      buf[at++] = static_cast<std::uint8_t>(sym);
+      // A second literal when its code is in the table; the refill left 41 bits or more.
+      entry = lit.table[bitbuf & MASK];
+      used = entry & 15u;
+      if (used != 0 && (entry >> 4) < 256) {
+        buf[at++] = static_cast<std::uint8_t>(entry >> 4);
+        bitbuf >>= used;
+        bitcount -= used;
+      }
+    } else {
+      if (sym == END_OF_BLOCK) {
+        result = true;
+        break;
+      }
+      if (sym > 285) {
+        result = std::unexpected("bad length");
+        break;
+      }
+      const std::uint32_t lc = sym - 257;
+      const std::uint32_t lextra = LENGTH_EXTRA[lc];
+      const std::size_t len = LENGTH_BASE[lc] + static_cast<std::size_t>(bitbuf & ((std::uint64_t{1} << lextra) - 1));
+      bitbuf >>= lextra;
+      bitcount -= lextra;
+
+      entry = dist.table[bitbuf & MASK];
+      used = entry & 15u;
+      if (used != 0) [[likely]] {
+        sym = entry >> 4;
+      } else {
+        sym = walk(dist, bitbuf, used);
+        if (sym == INVALID) {
+          result = std::unexpected("invalid code");
+          break;
+        }
+      }
+      bitbuf >>= used;
+      bitcount -= used;
+      if (sym > 29) {
+        result = std::unexpected("bad distance");
+        break;
+      }
+      const std::uint32_t dextra = DIST_EXTRA[sym];
+      const std::size_t d = DIST_BASE[sym] + static_cast<std::size_t>(bitbuf & ((std::uint64_t{1} << dextra) - 1));
+      bitbuf >>= dextra;
+      bitcount -= dextra;
+      if (d > at) {
+        result = std::unexpected("distance before the start");
+        break;
+      }
+      std::uint8_t* to = buf + at;
+      const std::uint8_t* from = to - d;
+      if (d >= 8) {
+        // Eight bytes at a time, up to seven past the end; each piece reads only bytes already final.
+        std::memcpy(to, from, 8);
+        for (std::size_t k = 8; k < len; k += 8) std::memcpy(to + k, from + k, 8);
+      } else if (d == 1) {
+        std::memset(to, *from, len);
+      } else {
+        // Byte by byte, so an overlapping copy repeats the pattern.
+        for (std::size_t k = 0; k < len; ++k) to[k] = from[k];
+      }
+      at += len;
+    }
+    if (p > last || at > out_end) break;
+  }
+  n = at;
+  c.pos = static_cast<std::uint64_t>(p - c.data) * 8 - bitcount;
+  return result;
+}
+
 }  // namespace
 
 Step<std::uint32_t> Huffman::decode(BitInput& in) const {
@@ -255,6 +395,15 @@ Step<void> codes(BitInput& in, std::vector<std::uint8_t>& out, const Huffman& li
     return r;
   };
   for (;;) {
+    if (c.size - (c.pos >> 3) >= FAST_INPUT) {
+      room(FAST_OUTPUT);
+      if (have - n >= FAST_OUTPUT) {
+        const Step<bool> r = fast_codes(c, buf, n, have, lit, dist);
+        if (!r) return leave(std::unexpected(r.error()));
+        if (*r) return leave({});
+        continue;
+      }
+    }
     const auto sym = symbol(lit, in, c);
     if (!sym) return leave(std::unexpected(sym.error()));
     if (*sym < 256) {
