@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "base/ascii.hpp"
 #include "base/try.hpp"
 #include "ombric_sketch/model.hpp"
 
@@ -20,8 +21,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> UNIT_WORDS = {"m", "mm", "cm", "in", "ft", "deg", "rad"};
 
-bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -33,8 +32,8 @@ std::string fold_case(std::string_view name) {
 }
 
 std::expected<void, std::string> check_name(std::string_view name) {
-  bool ok = !name.empty() && name.size() <= MAX_NAME_LENGTH && (letter(name[0]) || name[0] == '_');
-  for (std::size_t i = 1; ok && i < name.size(); ++i) ok = letter(name[i]) || digit(name[i]) || name[i] == '_';
+  bool ok = !name.empty() && name.size() <= MAX_NAME_LENGTH && (base::is_ascii_letter(name[0]) || name[0] == '_');
+  for (std::size_t i = 1; ok && i < name.size(); ++i) ok = base::is_word_char(name[i]);
   if (!ok)
     return std::unexpected(fmt::format(
         "\"{}\" isn't a name: start with a letter, then letters, digits or _ (at most {})", name, MAX_NAME_LENGTH));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/try.hpp"
 #include "base/white_space.hpp"
 #include "chars.hpp"
@@ -19,9 +20,7 @@ constexpr std::string_view NARROW_NBSP = "\u202f";
 constexpr std::string_view APPROX = "\u2248";
 constexpr std::size_t GROUP_DIGITS = 3;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
+bool is_name_start(char c) { return base::is_ascii_letter(c) || c == '_'; }
 
 ExprError bad_char(std::string text, std::size_t start, std::size_t end) {
   return ExprError{Syntax{Syntax::BadChar{std::move(text)}}, start, end};
@@ -33,8 +32,8 @@ bool digit_group_at(std::string_view text, std::size_t at) {
   const std::size_t d = at + NARROW_NBSP.size();
   if (d + GROUP_DIGITS > text.size()) return false;
   for (std::size_t k = 0; k < GROUP_DIGITS; ++k)
-    if (!is_digit(text[d + k])) return false;
-  return d + GROUP_DIGITS == text.size() || !is_digit(text[d + GROUP_DIGITS]);
+    if (!base::is_ascii_digit(text[d + k])) return false;
+  return d + GROUP_DIGITS == text.size() || !base::is_ascii_digit(text[d + GROUP_DIGITS]);
 }
 
 // Decimal exponent of the leading digit of a literal that from_chars found out of range: above 0 is an
@@ -91,11 +90,11 @@ struct Lexer {
   std::expected<std::size_t, ExprError> number(std::size_t start) {
     std::size_t i = start;
     const auto digits = [&] {
-      while (i < text.size() && is_digit(text[i])) ++i;
+      while (i < text.size() && base::is_ascii_digit(text[i])) ++i;
     };
     if (text[i] == '.') {
       ++i;
-      if (i >= text.size() || !is_digit(text[i])) return std::unexpected(bad_char(".", start, i));
+      if (i >= text.size() || !base::is_ascii_digit(text[i])) return std::unexpected(bad_char(".", start, i));
     } else {
       digits();
       while (digit_group_at(text, i)) i += NARROW_NBSP.size() + GROUP_DIGITS;
@@ -105,7 +104,7 @@ struct Lexer {
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
       std::size_t j = i + 1;
       if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-      if (j < text.size() && is_digit(text[j])) {
+      if (j < text.size() && base::is_ascii_digit(text[j])) {
         i = j;
         digits();
       }
@@ -136,7 +135,7 @@ struct Lexer {
     std::size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
-      if (is_digit(c) || c == '.') {
+      if (base::is_ascii_digit(c) || c == '.') {
         auto end = number(i);
         BASE_TRY(end);
         i = *end;
@@ -144,7 +143,7 @@ struct Lexer {
       }
       if (is_name_start(c)) {
         std::size_t j = i + 1;
-        while (j < text.size() && is_name_char(text[j])) ++j;
+        while (j < text.size() && base::is_word_char(text[j])) ++j;
         push(TokenKind::Name, i, j);
         i = j;
         continue;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/ascii.hpp"
 #include "base/numtext.hpp"
 #include "base/utf8.hpp"
 #include "ombric_sketch/storage.hpp"
@@ -16,7 +17,6 @@ namespace ombric_sketch::storage {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -33,7 +33,7 @@ bool underflows(std::string_view t) {
   // Digits of the integer part from its first non-zero one, or zeros after the point before one.
   std::int64_t int_digits = 0, frac_zeros = 0;
   bool in_fraction = false, seen = false;
-  for (; i < t.size() && (is_digit(t[i]) || t[i] == '.'); ++i) {
+  for (; i < t.size() && (base::is_ascii_digit(t[i]) || t[i] == '.'); ++i) {
     if (t[i] == '.') {
       in_fraction = true;
     } else if (!in_fraction) {
@@ -49,7 +49,7 @@ bool underflows(std::string_view t) {
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) sign = t[i++] == '-' ? -1 : 1;
-    for (; i < t.size() && is_digit(t[i]); ++i)
+    for (; i < t.size() && base::is_ascii_digit(t[i]); ++i)
       exponent = std::min<std::int64_t>(exponent * 10 + (t[i] - '0'), std::int64_t{1} << 40);
   }
   return lead + sign * exponent < 0;
@@ -62,7 +62,7 @@ std::optional<std::uint64_t> read_u64(std::string_view token) {
   if (token.empty()) return std::nullopt;
   std::uint64_t v = 0;
   for (const char c : token) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!base::is_ascii_digit(c)) return std::nullopt;
     const auto d = static_cast<std::uint64_t>(c - '0');
     if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return std::nullopt;
     v = v * 10 + d;

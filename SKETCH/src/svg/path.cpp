@@ -122,7 +122,7 @@ std::expected<void, std::string> path(std::string_view data, const Transform& t,
   char previous = 0;
   Vec2 control;
   const auto unknown = [](char c) { return std::unexpected("SVG: unknown path command " + std::string(1, upper(c))); };
-  if (at < data.size() && !letter(data[at])) {
+  if (at < data.size() && !base::is_ascii_letter(data[at])) {
     // Named whole, even when it takes several bytes.
     const auto c = base::utf8_decode(data, at);
     return std::unexpected("SVG: unknown path command " +
@@ -131,7 +131,7 @@ std::expected<void, std::string> path(std::string_view data, const Transform& t,
   while (at < data.size()) {
     const char command = data[at];
     std::size_t end = at + 1;
-    while (end < data.size() && !(letter(data[end]) && data[end] != 'e' && data[end] != 'E')) ++end;
+    while (end < data.size() && !(base::is_ascii_letter(data[end]) && data[end] != 'e' && data[end] != 'E')) ++end;
     const std::string_view args = data.substr(at + 1, end - at - 1);
     at = end;
     const char kind = upper(command);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "ombric_sketch/dxf.hpp"
 #include "ombric_sketch/model/vec2.hpp"
 
@@ -23,9 +24,8 @@ inline constexpr std::size_t MAX_SHAPES = 1000000;
 // Millimetres per CSS pixel (25.4 / 96): the user unit without a view box.
 inline constexpr double MM_PER_PX = 0.26458333333333334;
 
-// XML and CSS white space, and ASCII letters.
+// XML and CSS white space.
 inline bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-inline bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 struct Tag {
   std::string_view name;

@@ -9,7 +9,6 @@ namespace ombric_sketch::svg {
 
 namespace {
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // XML and CSS white space is ASCII only.
 std::string_view trim(std::string_view s) {
@@ -91,7 +90,7 @@ std::optional<double> next_number(std::string_view text, std::size_t& at) {
     std::size_t j = i;
     if (text[j] == '+' || text[j] == '-') ++j;
     bool point = false;
-    while (j < text.size() && (digit(text[j]) || (text[j] == '.' && !point))) {
+    while (j < text.size() && (base::is_ascii_digit(text[j]) || (text[j] == '.' && !point))) {
       point = point || text[j] == '.';
       ++j;
     }
@@ -99,8 +98,8 @@ std::optional<double> next_number(std::string_view text, std::size_t& at) {
     if (j > i && j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
       std::size_t k = j + 1;
       if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
-      if (k < text.size() && digit(text[k])) {
-        while (k < text.size() && digit(text[k])) ++k;
+      if (k < text.size() && base::is_ascii_digit(text[k])) {
+        while (k < text.size() && base::is_ascii_digit(text[k])) ++k;
         j = k;
       }
     }
@@ -129,7 +128,7 @@ double first_number(std::string_view text) {
 std::optional<double> root(std::string_view text) {
   text = trim(text);
   std::size_t cut = 0;
-  while (cut < text.size() && text[cut] != '%' && !letter(text[cut])) ++cut;
+  while (cut < text.size() && text[cut] != '%' && !base::is_ascii_letter(text[cut])) ++cut;
   const auto v = storage::read_number(trim(text.substr(0, cut)));
   if (!v) return std::nullopt;
   const std::string_view unit = text.substr(cut);

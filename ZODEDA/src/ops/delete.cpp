@@ -34,7 +34,6 @@ constexpr double CAP_CHORD_RATIO = 0.001;
 // Largest distance of a cap sample from the mean plane, relative to max(vertex box diagonal, 1).
 constexpr double CAP_FLATNESS = 1e-9;
 
-
 // Closes every gap with a plane face laid into its boundary; the kept faces stay as they are.
 Result<Solid> cap_gaps(const Gap& gap) {
   const Solid& s = gap.solid;
