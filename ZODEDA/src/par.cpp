@@ -113,12 +113,15 @@ class Workers {
   // Runs the job's items on the workers; rethrows the failure of the first worker to join that failed.
   void run(Job& job) {
     job.failures.resize(job.w);
+    std::size_t wakes = 0;
     {
       const std::lock_guard guard(lock_);
       jobs_.push_back(&job);
       queued_.fetch_add(1, std::memory_order_release);
+      // Polling workers find the job themselves; wake only as many sleepers as may join.
+      wakes = std::min(job.w, sleeping_);
     }
-    wake_.notify_all();
+    for (std::size_t k = 0; k < wakes; ++k) wake_.notify_one();
     if (!spin_until([&] { return job.complete.load(std::memory_order_acquire); })) {
       std::unique_lock guard(lock_);
       job.finished.wait(guard, [&] { return job.complete.load(std::memory_order_relaxed); });
@@ -139,7 +142,11 @@ class Workers {
       std::size_t slot = 0;
       {
         std::unique_lock guard(lock_);
-        wake_.wait(guard, [&] { return !jobs_.empty(); });
+        while (jobs_.empty()) {
+          ++sleeping_;
+          wake_.wait(guard);
+          --sleeping_;
+        }
         job = jobs_.front();
         slot = job->joined++;
         ++job->active;
@@ -179,6 +186,7 @@ class Workers {
   std::deque<Job*> jobs_;
   std::atomic<std::size_t> queued_{0};
   std::size_t started_ = 0;
+  std::size_t sleeping_ = 0;  // under the lock
 };
 
 // The process's workers, started on first use and never stopped (threads blocked at exit are harmless).
