@@ -2,10 +2,13 @@
 #include "cadkernel/tess.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "base/panic.hpp"
 #include "base/try.hpp"
@@ -161,9 +164,6 @@ std::vector<assemble::Tag> face_crossings(const topo::Face& f, const std::vector
 
 namespace {
 
-Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
-                        const control::Control& control);
-
 // The centre of the body's box when the body is small for its distance from the origin: its model
 // tolerance about the origin is more than FAR_RATIO times the one about that centre.
 std::optional<Vec3> far_centre(const topo::Solid& solid) {
@@ -181,33 +181,59 @@ std::optional<Vec3> far_centre(const topo::Solid& solid) {
   return c;
 }
 
-}  // namespace
+// Stage byte of the face meshing progress reports.
+constexpr std::uint8_t FACE_STAGE = 2;
 
-Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
-                                   const control::Control& control) {
-  // A body far from the origin is meshed about its own centre, where its coordinates keep their precision
-  // and the model tolerance fits its size, and moved back.
-  const auto c = far_centre(solid);
-  if (!c) return mesh_solid(solid, params, accept, control);
-  math::Transform shift;
-  shift.t = Vec3{} - *c;
-  auto mesh = mesh_solid(solid.transformed(shift), params, accept, control);
-  if (!mesh) return mesh;
-  for (Vec3& p : mesh->positions) p = p + *c;
-  for (std::size_t v = 0; v < solid.vertices.size() && v < mesh->positions.size(); ++v) mesh->positions[v] = solid.vertices[v];
-  return mesh;
+// A solid ready for face meshing: its edge chains fixed and the faces to mesh chosen.
+struct Prepared {
+  const topo::Solid* original = nullptr;
+  // The body about the centre of its box when it lies far from the origin (see far_centre).
+  std::unique_ptr<const topo::Solid> moved;
+  Vec3 centre;
+  const topo::Solid* solid = nullptr;  // the body meshed: `moved` or the original
+  TessParams params;
+  Mesh mesh;  // vertices, edge samples and chains
+  double tol = 0.0;
+  std::size_t base = 0;
+  std::vector<std::size_t> faces;
+  std::size_t curved_faces = 0;
+};
+
+// One face's mesh, and whether the seam repair may skip its triangles.
+using MeshedFace = std::pair<FaceMesh, bool>;
+
+MeshedFace mesh_one(const Prepared& p, std::size_t i) {
+  FaceMesh m = tessellate_face(p.solid->faces, p.faces[i], p.params, p.mesh, p.tol);
+  const bool clear = assemble::clear_of_slivers(m, p.mesh.positions, p.tol);
+  return {std::move(m), clear};
 }
 
-namespace {
+// Curved faces are refined: two of them outweigh the hand-off to the workers, however few the faces.
+std::size_t face_inline_items(std::size_t curved_faces) { return curved_faces >= 2 ? 1 : par::INLINE_ITEMS; }
 
-Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
-                        const control::Control& control) {
+// Everything before face meshing: edge samples, crossing passes, edge chains and the faces accepted.
+Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, const FaceFilter& accept,
+                         const control::Control& control) {
+  Prepared p;
+  p.original = &original;
+  p.solid = &original;
+  // A body far from the origin is meshed about its own centre, where its coordinates keep their precision
+  // and the model tolerance fits its size, and moved back.
+  if (const auto c = far_centre(original)) {
+    math::Transform shift;
+    shift.t = Vec3{} - *c;
+    p.moved = std::make_unique<const topo::Solid>(original.transformed(shift));
+    p.centre = *c;
+    p.solid = p.moved.get();
+  }
+  const topo::Solid& solid = *p.solid;
   if (control.cancelled()) return std::unexpected(Error::cancelled());
   if (!accept) base::panic("tessellation: no face filter");
   params = TessParams::sanitized(params, solid);
-  Mesh mesh;
+  p.params = params;
+  Mesh& mesh = p.mesh;
   mesh.positions = solid.vertices;
-  const double tol = model_tolerance(solid.vertices);
+  p.tol = model_tolerance(solid.vertices);
   const auto& edges = solid.edges;
   auto sample = [&](std::size_t e) {
     const topo::Edge& edge = edges[e];
@@ -257,43 +283,92 @@ Result<Mesh> mesh_solid(const topo::Solid& solid, TessParams params, const FaceF
     }
     chain.push_back(static_cast<std::uint32_t>(edges[e].v1));
   }
-  const std::size_t base = mesh.positions.size();
-  if (base > std::numeric_limits<std::uint32_t>::max()) base::panic("tessellation: more than 2^32 positions");
-  const auto faces = selected();
-  // Curved faces are refined: two of them outweigh the hand-off to the workers, however few the faces.
-  std::size_t curved_faces = 0;
-  for (const std::size_t f : faces) curved_faces += solid.faces[f].surface.as<geom::surface::Surface::Plane>() ? 0 : 1;
-  // Each face also tells, side by side, whether the seam repair need look at its triangles.
-  auto meshed = par::par_map_with(
-      control, 2, faces.size(),
-      [&](std::size_t i) {
-        FaceMesh m = tessellate_face(solid.faces, faces[i], params, mesh, tol);
-        const bool clear = assemble::clear_of_slivers(m, mesh.positions, tol);
-        return std::pair{std::move(m), clear};
-      },
-      curved_faces >= 2 ? 1 : par::INLINE_ITEMS);
-  BASE_TRY(meshed);
-  // Faces meshed side by side run to their end once started: a flag raised meanwhile still cancels the call.
-  if (control.cancelled()) return std::unexpected(Error::cancelled());
+  p.base = mesh.positions.size();
+  if (p.base > std::numeric_limits<std::uint32_t>::max()) base::panic("tessellation: more than 2^32 positions");
+  p.faces = selected();
+  for (const std::size_t f : p.faces) p.curved_faces += solid.faces[f].surface.as<geom::surface::Surface::Plane>() ? 0 : 1;
+  return p;
+}
+
+// The prepared mesh with its faces appended in face order and its seams repaired, moved back when it was moved.
+Mesh finish_mesh(Prepared& p, std::span<const MeshedFace> meshed) {
+  Mesh mesh = std::move(p.mesh);
   std::size_t positions = mesh.positions.size(), triangles = 0;
-  for (const auto& [m, clear] : *meshed) positions += m.positions.size(), triangles += m.triangles.size();
+  for (const auto& [m, clear] : meshed) positions += m.positions.size(), triangles += m.triangles.size();
   mesh.positions.reserve(positions);
   mesh.triangles.reserve(triangles);
   mesh.normals.reserve(triangles);
   mesh.face_of.reserve(triangles);
   std::vector<std::pair<std::size_t, std::size_t>> suspects;
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    const auto& [m, clear] = (*meshed)[i];
+  for (std::size_t i = 0; i < p.faces.size(); ++i) {
+    const auto& [m, clear] = meshed[i];
     const std::size_t first = mesh.triangles.size();
-    assemble::append_face(mesh, m, static_cast<std::uint32_t>(faces[i]), base);
+    assemble::append_face(mesh, m, static_cast<std::uint32_t>(p.faces[i]), p.base);
     if (!clear) suspects.emplace_back(first, mesh.triangles.size());
-    if (m.capped_chord > 0) mesh.capped_faces.push_back(static_cast<std::uint32_t>(faces[i]));
+    if (m.capped_chord > 0) mesh.capped_faces.push_back(static_cast<std::uint32_t>(p.faces[i]));
   }
-  assemble::repair_seams(mesh, tol, suspects);
+  assemble::repair_seams(mesh, p.tol, suspects);
+  if (p.moved) {
+    const auto& vertices = p.original->vertices;
+    for (Vec3& q : mesh.positions) q = q + p.centre;
+    for (std::size_t v = 0; v < vertices.size() && v < mesh.positions.size(); ++v) mesh.positions[v] = vertices[v];
+  }
   return mesh;
 }
 
+// Meshes the prepared faces; each also tells, side by side, whether the seam repair need look at its triangles.
+Result<Mesh> mesh_prepared(Prepared& p, const control::Control& control) {
+  auto meshed = par::par_map_with(
+      control, FACE_STAGE, p.faces.size(), [&](std::size_t i) { return mesh_one(p, i); },
+      face_inline_items(p.curved_faces));
+  BASE_TRY(meshed);
+  // Faces meshed side by side run to their end once started: a flag raised meanwhile still cancels the call.
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+  return finish_mesh(p, *meshed);
+}
+
 }  // namespace
+
+Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
+                                   const control::Control& control) {
+  BASE_ASSIGN_OR_RETURN(Prepared p, prepare_solid(solid, params, accept, control));
+  return mesh_prepared(p, control);
+}
+
+Result<std::pair<Mesh, Mesh>> tessellate_two_with(const topo::Solid& a, TessParams params_a, const FaceFilter& accept_a,
+                                                  const topo::Solid& b, TessParams params_b, const FaceFilter& accept_b,
+                                                  const control::Control& control) {
+  BASE_ASSIGN_OR_RETURN(Prepared pa, prepare_solid(a, params_a, accept_a, control));
+  BASE_ASSIGN_OR_RETURN(Prepared pb, prepare_solid(b, params_b, accept_b, control));
+  const std::size_t curved = pa.curved_faces + pb.curved_faces;
+  if (face_inline_items(curved) == par::INLINE_ITEMS) {
+    // Light faces: each solid's map stays on the calling thread, as when meshed alone.
+    BASE_ASSIGN_OR_RETURN(Mesh mesh_a, mesh_prepared(pa, control));
+    BASE_ASSIGN_OR_RETURN(Mesh mesh_b, mesh_prepared(pb, control));
+    return std::pair{std::move(mesh_a), std::move(mesh_b)};
+  }
+  // The faces of both in one map; each solid's progress counts its own faces.
+  const std::size_t na = pa.faces.size(), nb = pb.faces.size();
+  std::atomic<std::uint64_t> done_a{0}, done_b{0};
+  const control::Control stop_only{nullptr, control.cancel};
+  auto meshed = par::par_map_with(
+      stop_only, FACE_STAGE, na + nb,
+      [&](std::size_t i) {
+        const bool first = i < na;
+        MeshedFace m = first ? mesh_one(pa, i) : mesh_one(pb, i - na);
+        if (control.progress) {
+          auto& done = first ? done_a : done_b;
+          control.report(done.fetch_add(1, std::memory_order_relaxed) + 1, first ? na : nb, FACE_STAGE);
+        }
+        return m;
+      },
+      face_inline_items(curved));
+  BASE_TRY(meshed);
+  if (control.cancelled()) return std::unexpected(Error::cancelled());
+  const std::span<const MeshedFace> all(*meshed);
+  Mesh mesh_a = finish_mesh(pa, all.first(na));
+  return std::pair{std::move(mesh_a), finish_mesh(pb, all.subspan(na))};
+}
 
 Mesh tessellate(const topo::Solid& solid, TessParams params) {
   static const FaceFilter all = std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/error.hpp"
@@ -83,6 +84,11 @@ FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t face, Te
 // its distance from the origin is meshed about the centre of its box and moved back.
 Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
                                    const control::Control& control);
+// The meshes of two solids, each as tessellate_faces_with makes it, with the curved faces of both meshed in
+// one parallel map; an error of the first solid comes before one of the second.
+Result<std::pair<Mesh, Mesh>> tessellate_two_with(const topo::Solid& a, TessParams params_a, const FaceFilter& accept_a,
+                                                  const topo::Solid& b, TessParams params_b, const FaceFilter& accept_b,
+                                                  const control::Control& control);
 // Every face, without progress or cancellation.
 Mesh tessellate(const topo::Solid& solid, TessParams params);
 

@@ -8,13 +8,19 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
 #include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "base/order.hpp"
+#include "base/try.hpp"
 #include "cadkernel/control.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/par.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
@@ -43,6 +49,11 @@ constexpr int POLISH_DAMPINGS = 8;
 constexpr double POLISH_DIFF = 1e-6;
 // Every this many-th mesh vertex bounds the nearest candidates before the full pass.
 constexpr std::size_t CANDIDATE_SAMPLE = 16;
+// Mesh vertices, and sampled vertices, measured in one work item: small meshes stay on the calling thread.
+constexpr std::size_t VERTEX_BLOCK = 32;
+constexpr std::size_t SAMPLE_BLOCK = 8;
+// Coarse meshes of at least this many triangles in all make the indexes worth building on the workers.
+constexpr std::size_t HEAVY_TRIANGLES = 256;
 // Growth of successive probe offsets.
 constexpr double PROBE_GROWTH = 4.0;
 
@@ -74,9 +85,46 @@ SolidIndex borrowed_index(const topo::Solid& s) {
   return SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const topo::Solid>{}, &s));
 }
 
-Result<tess::Mesh> mesh_of(const topo::Solid& s, double chord, const tess::FaceFilter& accept,
-                           const control::Control& control) {
-  return tess::tessellate_faces_with(s, tess::TessParams{chord, consts::SAMPLE_ANGLE}, accept, control);
+// Meshes of both solids, their faces meshed side by side.
+Result<std::pair<tess::Mesh, tess::Mesh>> meshes_of(const topo::Solid& a, double chord_a, const tess::FaceFilter& accept_a,
+                                                    const topo::Solid& b, double chord_b, const tess::FaceFilter& accept_b,
+                                                    const control::Control& control) {
+  return tess::tessellate_two_with(a, tess::TessParams{chord_a, consts::SAMPLE_ANGLE}, accept_a, b,
+                                   tess::TessParams{chord_b, consts::SAMPLE_ANGLE}, accept_b, control);
+}
+
+// f(0) ... f(n - 1), results in order: heavy items side by side on the workers even when few, light ones in
+// order here, where the hand-off would cost more than they do.
+template <class F>
+auto side_by_side(std::size_t n, bool heavy, F&& f) {
+  using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
+  if (heavy) return control::unstoppable(par::par_map_with(control::Control{}, EXACT_STAGE, n, std::forward<F>(f), 1));
+  std::vector<R> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.push_back(f(i));
+  return out;
+}
+
+// f(i) for every i below n in blocks of `block` items, one work item per block; results in order.
+template <class F>
+auto in_blocks(std::size_t n, std::size_t block, F&& f) {
+  using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
+  auto blocks = par::par_map((n + block - 1) / block, [&](std::size_t k) {
+    std::vector<R> out;
+    out.reserve(std::min(block, n - k * block));
+    for (std::size_t i = k * block; i < n && i < (k + 1) * block; ++i) out.push_back(f(i));
+    return out;
+  });
+  std::vector<R> all;
+  all.reserve(n);
+  for (auto& b : blocks) all.insert(all.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+  return all;
+}
+
+// Closest points on a solid with a face other than a plane take iterations: worth a worker each.
+bool has_curved_face(const topo::Solid& s) {
+  return std::any_of(s.faces.begin(), s.faces.end(),
+                     [](const topo::Face& f) { return !f.surface.as<geom::surface::Surface::Plane>(); });
 }
 
 BBox around(Vec3 p, double r) { return {p - Vec3{r, r, r}, p + Vec3{r, r, r}}; }
@@ -208,21 +256,23 @@ std::vector<Feature> features_at(const SolidIndex& index, Vec3 p) {
 
 // Closest pairs of the features around a projected pair, moving to the faces of a better pair until it
 // settles within half the chords.
-Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start, double ra, double rb) {
+Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start, double ra, double rb, bool heavy) {
   Refined best = start;
   Vec3 pa = start.pa, pb = start.pb;
   std::size_t fa = start.fa, fb = start.fb;
   for (int pass = 0; pass < REFINE_PASSES; ++pass) {
     const auto near_a = features_near(ia, fa, pa, ra);
     const auto near_b = features_near(ib, fb, pb, rb);
-    for (const Feature& x : near_a) {
-      for (const Feature& y : near_b) {
-        const auto r = closest_features(ia, x, pa, ib, y, pb);
-        if (r && std::get<0>(*r) < best.distance) {
-          best.distance = std::get<0>(*r);
-          best.pa = std::get<1>(*r);
-          best.pb = std::get<2>(*r);
-        }
+    // Every pair side by side, folded in pair order (a's features outer).
+    const std::size_t nb = near_b.size();
+    const auto answers = side_by_side(near_a.size() * nb, heavy, [&](std::size_t k) {
+      return closest_features(ia, near_a[k / nb], pa, ib, near_b[k % nb], pb);
+    });
+    for (const auto& r : answers) {
+      if (r && std::get<0>(*r) < best.distance) {
+        best.distance = std::get<0>(*r);
+        best.pa = std::get<1>(*r);
+        best.pb = std::get<2>(*r);
       }
     }
     if ((best.pa - pa).length() <= ra / 2 && (best.pb - pb).length() <= rb / 2) break;
@@ -238,14 +288,15 @@ Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start,
     const auto at_a = features_at(ia, best.pa);
     const auto at_b = features_at(ib, best.pb);
     const Vec3 ha = best.pa, hb = best.pb;
-    for (const Feature& x : at_a) {
-      for (const Feature& y : at_b) {
-        const auto r = polish(ia, x, ha, ib, y, hb);
-        if (r && std::get<0>(*r) < best.distance) {
-          best.distance = std::get<0>(*r);
-          best.pa = std::get<1>(*r);
-          best.pb = std::get<2>(*r);
-        }
+    const std::size_t nb = at_b.size();
+    const auto answers = side_by_side(at_a.size() * nb, heavy, [&](std::size_t k) {
+      return polish(ia, at_a[k / nb], ha, ib, at_b[k % nb], hb);
+    });
+    for (const auto& r : answers) {
+      if (r && std::get<0>(*r) < best.distance) {
+        best.distance = std::get<0>(*r);
+        best.pa = std::get<1>(*r);
+        best.pb = std::get<2>(*r);
       }
     }
   }
@@ -274,7 +325,7 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriInde
   double bound = INFINITY;
   const std::size_t samples = (n + CANDIDATE_SAMPLE - 1) / CANDIDATE_SAMPLE;
   if (samples >= consts::REFINED_CANDIDATES) {
-    auto sampled = par::par_map(samples, [&](std::size_t k) {
+    auto sampled = in_blocks(samples, SAMPLE_BLOCK, [&](std::size_t k) {
       const auto c = measure(k * CANDIDATE_SAMPLE, INFINITY);
       return c ? c->distance : INFINITY;
     });
@@ -284,7 +335,7 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriInde
     // A NaN distance sorts after everything; no bound then.
     if (!std::isnan(upper)) bound = std::fmax(upper, reach);
   }
-  auto found = par::par_map(n, [&](std::size_t i) {
+  auto found = in_blocks(n, VERTEX_BLOCK, [&](std::size_t i) {
     // Without a bound every vertex answers, as the plain nearest search does.
     if (std::isinf(bound)) {
       const Vec3 p = i < na ? ta.positions[i] : tb.positions[i - na];
@@ -329,14 +380,19 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   const double cb = chord_of(b, consts::SAMPLE_CHORD_FRACTION);
   const tess::FaceFilter every =
       std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });
-  auto mesh_a = mesh_of(a, ca, every, control);
-  if (!mesh_a) return std::unexpected(std::move(mesh_a.error()));
-  auto mesh_b = mesh_of(b, cb, every, control);
-  if (!mesh_b) return std::unexpected(std::move(mesh_b.error()));
-  const TriIndex ta = TriIndex::new_(*mesh_a);
-  const TriIndex tb = TriIndex::new_(*mesh_b);
-  const SolidIndex ia = borrowed_index(a);
-  const SolidIndex ib = borrowed_index(b);
+  BASE_ASSIGN_OR_RETURN(const auto meshes, meshes_of(a, ca, every, b, cb, every, control));
+  // The four indexes side by side.
+  TriIndex ta, tb;
+  SolidIndex ia, ib;
+  side_by_side(4, meshes.first.triangles.size() + meshes.second.triangles.size() >= HEAVY_TRIANGLES, [&](std::size_t k) {
+    switch (k) {
+      case 0: ta = TriIndex::new_(meshes.first); break;
+      case 1: tb = TriIndex::new_(meshes.second); break;
+      case 2: ia = borrowed_index(a); break;
+      default: ib = borrowed_index(b); break;
+    }
+    return k;
+  });
 
   std::optional<Vec3> inside;
   if (!a.vertices.empty() && ib.classify(a.vertices.front()) == Loc::In) {
@@ -371,12 +427,12 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
     };
     const double fine_a = chord_of(a, FINE_CHORD_FRACTION);
     const double fine_b = chord_of(b, FINE_CHORD_FRACTION);
-    auto fine_mesh_a = mesh_of(a, fine_a, fine_filter(ia), control);
-    if (!fine_mesh_a) return std::unexpected(std::move(fine_mesh_a.error()));
-    auto fine_mesh_b = mesh_of(b, fine_b, fine_filter(ib), control);
-    if (!fine_mesh_b) return std::unexpected(std::move(fine_mesh_b.error()));
-    const TriIndex fa = TriIndex::new_(*fine_mesh_a);
-    const TriIndex fb = TriIndex::new_(*fine_mesh_b);
+    BASE_ASSIGN_OR_RETURN(const auto fine, meshes_of(a, fine_a, fine_filter(ia), b, fine_b, fine_filter(ib), control));
+    TriIndex fa, fb;
+    side_by_side(2, fine.first.triangles.size() + fine.second.triangles.size() >= HEAVY_TRIANGLES, [&](std::size_t k) {
+      (k == 0 ? fa : fb) = TriIndex::new_(k == 0 ? fine.first : fine.second);
+      return k;
+    });
     const auto in_other = par::par_map(near, [&](std::size_t k) {
       if (control.cancelled()) return false;
       const VertexCandidate& c = candidates[k];
@@ -407,8 +463,11 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
     if (!seen) kept.push_back(r);
   }
   const double ra = ca + tol::LINEAR, rb = cb + tol::LINEAR;
-  auto refined = par::par_map_with(control, EXACT_STAGE, kept.size(),
-                                   [&](std::size_t k) { return refine(ia, ib, kept[k], ra, rb); });
+  // On curved solids even two are worth the workers; a lone one runs here and spreads its own pairs.
+  const bool heavy = has_curved_face(a) || has_curved_face(b);
+  auto refined = par::par_map_with(
+      control, EXACT_STAGE, kept.size(), [&](std::size_t k) { return refine(ia, ib, kept[k], ra, rb, heavy); },
+      heavy ? 1 : par::INLINE_ITEMS);
   if (!refined) return std::unexpected(std::move(refined.error()));
   Distance best;
   for (const Refined& r : *refined) {

@@ -64,7 +64,15 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
     index.face_boxes.push_back(box);
     index.bbox.grow(box);
   }
-  index.edge_boxes = par::par_map(s.edges.size(), [&](std::size_t i) { return s.edge_bbox(i); });
+  // The box of a line costs less than handing it to a worker: only curved edges go to the map.
+  std::vector<std::size_t> curved_edges;
+  for (std::size_t i = 0; i < s.edges.size(); ++i)
+    if (!s.edges[i].curve.as<geom::curve::Curve::Line>()) curved_edges.push_back(i);
+  const auto curved_boxes = par::par_map(curved_edges.size(), [&](std::size_t k) { return s.edge_bbox(curved_edges[k]); });
+  index.edge_boxes.resize(s.edges.size());
+  for (std::size_t k = 0; k < curved_edges.size(); ++k) index.edge_boxes[curved_edges[k]] = curved_boxes[k];
+  for (std::size_t i = 0; i < s.edges.size(); ++i)
+    if (s.edges[i].curve.as<geom::curve::Curve::Line>()) index.edge_boxes[i] = s.edge_bbox(i);
   index.faces = bvh::Bvh::new_(index.face_boxes);
   index.edges = bvh::Bvh::new_(index.edge_boxes);
   index.solid = std::move(solid);

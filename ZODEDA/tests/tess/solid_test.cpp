@@ -10,6 +10,7 @@
 #include <numbers>
 #include <random>
 #include <set>
+#include <string>
 
 #include "cadkernel/control.hpp"
 #include "cadkernel/geom/curve.hpp"
@@ -271,6 +272,86 @@ TEST(Tessellate, CancelAndProgress) {
   }
   EXPECT_EQ(done, (std::set<std::uint64_t>{1, 2, 3}));
   for (auto f : ok->face_of) EXPECT_NE(f, 2u);
+}
+
+void expect_same_mesh(const Mesh& got, const Mesh& want, const std::string& what) {
+  EXPECT_EQ(got.positions, want.positions) << what;
+  EXPECT_EQ(got.triangles, want.triangles) << what;
+  EXPECT_EQ(got.normals, want.normals) << what;
+  EXPECT_EQ(got.face_of, want.face_of) << what;
+  EXPECT_EQ(got.edges, want.edges) << what;
+  EXPECT_EQ(got.capped_faces, want.capped_faces) << what;
+}
+
+// Two solids meshed together give, bit for bit, the meshes each gives alone: curved pairs (one map over the
+// faces of both), planar pairs (each solid's own map), a body far from the origin and face filters.
+TEST(Tessellate, TwoSolidsMeshLikeEachAlone) {
+  namespace prim = cadkernel::ops::primitives;
+  const auto far_torus = prim::make_torus(Frame::new_({-300, 40, 7.5}, {0, 1, 0}, {1, 0, 0}), 2e-3, 1e-3);
+  ASSERT_TRUE(far_torus.has_value());
+  const FaceFilter all = filter([](std::size_t) { return true; });
+  const FaceFilter odd = filter([](std::size_t f) { return f % 2 == 1; });
+  struct Case {
+    std::string name;
+    Solid a;
+    TessParams pa;
+    FaceFilter fa;
+    Solid b;
+    TessParams pb;
+    FaceFilter fb;
+  };
+  const std::vector<Case> cases = {
+      {"spheres", support::sphere(50), {1, 0.35}, all, support::moved(support::sphere(50), {101, 0, 0}), {1, 0.35}, all},
+      {"boxes", support::box({0, 0, 0}, {10, 10, 10}), {0.17, 0.35}, all, support::box({10.5, 2, -3}, {20.5, 12, 7}),
+       {0.17, 0.35}, all},
+      {"torus and far torus", support::torus(20, 5), {0.5, 0.35}, all, *far_torus, {1e-4, 0.3}, all},
+      {"cylinder and cube, filtered", support::cylinder(10, 25), {0.1, 0.3}, odd, support::unit_cube(), {0.01, 0.3}, odd},
+      {"cube and cone", support::unit_cube(), {0.01, 0.3}, all, support::hand_cone(10, 20), {0.2, 0.3}, odd},
+  };
+  for (const auto& c : cases) {
+    const auto both = tessellate_two_with(c.a, c.pa, c.fa, c.b, c.pb, c.fb, cadkernel::control::Control{});
+    ASSERT_TRUE(both.has_value()) << c.name;
+    const auto a = tessellate_faces_with(c.a, c.pa, c.fa, cadkernel::control::Control{});
+    const auto b = tessellate_faces_with(c.b, c.pb, c.fb, cadkernel::control::Control{});
+    ASSERT_TRUE(a.has_value() && b.has_value()) << c.name;
+    EXPECT_FALSE(both->first.triangles.empty()) << c.name;
+    expect_same_mesh(both->first, *a, c.name + ", first");
+    expect_same_mesh(both->second, *b, c.name + ", second");
+  }
+}
+
+// Each solid's filter is asked as when meshed alone, the first solid's first; progress counts each solid's
+// own faces; a raised flag cancels before any filter is asked.
+TEST(Tessellate, TwoSolidsFiltersProgressAndCancel) {
+  const Solid cyl = support::cylinder(10, 25), ball = support::sphere(20);
+  std::vector<std::pair<char, std::size_t>> asked;
+  const auto ask = [&](char who, std::function<bool(std::size_t)> keep) {
+    return filter([&asked, who, keep](std::size_t f) { return asked.emplace_back(who, f), keep(f); });
+  };
+  cadkernel::control::Control watched;
+  std::mutex lock;
+  std::map<std::uint64_t, std::multiset<std::uint64_t>> done_by_total;
+  watched.progress = std::make_shared<const cadkernel::control::ProgressFn>([&](const cadkernel::control::Progress& p) {
+    const std::lock_guard guard(lock);
+    EXPECT_EQ(p.stage, 2u);
+    done_by_total[p.total].insert(p.done);
+  });
+  const auto both = tessellate_two_with(cyl, {0.1, 0.3}, ask('a', [](std::size_t f) { return f != 2; }), ball, {0.1, 0.3},
+                                        ask('b', [](std::size_t) { return true; }), watched);
+  ASSERT_TRUE(both.has_value());
+  const std::vector<std::pair<char, std::size_t>> order = {{'a', 0}, {'a', 1}, {'a', 2}, {'a', 3}, {'a', 0}, {'a', 1},
+                                                           {'a', 2}, {'a', 3}, {'b', 0}, {'b', 1}, {'b', 0}, {'b', 1}};
+  EXPECT_EQ(asked, order);
+  EXPECT_EQ(done_by_total, (std::map<std::uint64_t, std::multiset<std::uint64_t>>{{3, {1, 2, 3}}, {2, {1, 2}}}));
+
+  cadkernel::control::Control raised;
+  raised.cancel = std::make_shared<std::atomic<bool>>(true);
+  asked.clear();
+  const auto r = tessellate_two_with(cyl, {0.1, 0.3}, ask('a', [](std::size_t) { return true; }), ball, {0.1, 0.3},
+                                     ask('b', [](std::size_t) { return true; }), raised);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is_cancelled());
+  EXPECT_TRUE(asked.empty());
 }
 
 TEST(Tessellate, NoFaceSelected) {
