@@ -521,9 +521,9 @@ std::size_t interval_work(InnerKind kind) {
 // Work of one run, enough that handing it over costs little beside it.
 constexpr std::size_t RUN_WORK = 1024;
 // Below this total the workers cost more than they save.
-constexpr std::size_t SPREAD_WORK = 4096;
+constexpr std::size_t SPREAD_WORK = 8192;
 // Boundary points whose products are held at once; the runs are spread in batches of at most this many.
-constexpr std::size_t BATCH_POINTS = std::size_t{1} << 14;
+constexpr std::size_t BATCH_POINTS = std::size_t{1} << 16;
 
 }  // namespace
 
