@@ -9,10 +9,12 @@
 #include <numbers>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/order.hpp"
 #include "base/panic.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -348,6 +350,8 @@ struct CoedgePlan {
   const topo::Edge* edge = nullptr;
   double orient = 1.0;
   std::size_t begin = 0, end = 0;
+  // Where the surface parameters of its boundary points start in a list made beforehand, if there is one.
+  std::size_t uv = SIZE_MAX;
 };
 
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
@@ -361,7 +365,7 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   const double tend = ce.fwd ? e.t1 : e.t0;
   const double lo = std::min(tstart, tend);
   const double hi = std::max(tstart, tend);
-  CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0};
+  CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0, SIZE_MAX};
   const std::vector<double> sampled = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
   ts.insert(ts.end(), sampled.begin(), sampled.end());
   if (!singular.empty()) {
@@ -385,6 +389,45 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   return p;
 }
 
+// Surface parameters of the successive boundary points of one coedge: on a NURBS face each later point is
+// refined from the one before.
+class PointParams {
+ public:
+  explicit PointParams(const FacePlan& fp) : s_(fp.face->surface), nurbs_(fp.nurbs) {}
+
+  std::pair<double, double> next(Vec3 p) {
+    double u, v;
+    if (first_ || !nurbs_) {
+      std::tie(u, v) = s_.uv(p);
+    } else {
+      std::tie(u, v) = nurbs_->s->closest_point_from(p, pu_, pv_);
+      if (!(nurbs_->s->eval(u, v).distance(p) <= tol::SECOND)) std::tie(u, v) = s_.uv(p);
+    }
+    first_ = false;
+    pu_ = u;
+    pv_ = v;
+    return {u, v};
+  }
+
+ private:
+  const Surface& s_;
+  const Surface::Nurbs* nurbs_;
+  bool first_ = true;
+  double pu_ = 0.0, pv_ = 0.0;
+};
+
+// The surface parameters of every boundary point of a coedge, in order, into out.
+void coedge_params(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, math::Vec2* out) {
+  PointParams params(fp);
+  for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
+    const double half = (ts[k + 1] - ts[k]) / 2.0, mid = (ts[k] + ts[k + 1]) / 2.0;
+    for (const double x : NODES) {
+      const auto [u, v] = params.next(cp.edge->curve.eval(mid + half * x));
+      *out++ = {u, v};
+    }
+  }
+}
+
 // Per-thread buffers of the boundary points: the inner lines and their breakpoints.
 struct PointScratch {
   LineBuffers line;
@@ -398,38 +441,31 @@ PointScratch& point_scratch() {
 
 // The boundary points of the sample intervals between the parameters ts (consecutive pairs) of one coedge, in
 // order. Each point that adds to the face contributes W times its inner sums: added to totals when given, else
-// stored in the next entry of out. Gives the number of points stored. A run on a NURBS face must start at the
-// coedge's first parameter, where the seeded inversion starts.
+// stored in the next entry of out. Gives the number of points stored. The points' surface parameters come from
+// uv when given; else a run on a NURBS face must start at the coedge's first parameter, where the seeded
+// inversion starts.
 std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, Vec3 c,
-                            Sums* totals, Sums* out) {
+                            const math::Vec2* uv, Sums* totals, Sums* out) {
   const topo::Face& face = *fp.face;
   const Surface& s = face.surface;
   const Curve& curve = cp.edge->curve;
-  const auto* nurbs = fp.nurbs;
   const bool across = fp.across;
   const double ref = fp.ref, sigma = fp.sigma;
   PointScratch& scr = point_scratch();
   AnalyticLine line(s, scr.line);
   std::vector<double>& breaks = scr.breaks;
-  bool first = true;
-  double pu = 0.0, pv = 0.0;
+  PointParams params(fp);
   std::size_t stored = 0;
   for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
     const double a = ts[k], b = ts[k + 1];
     const double half = (b - a) / 2.0, mid = (a + b) / 2.0;
     for (std::size_t j = 0; j < NODES.size(); ++j) {
       const double t = mid + half * NODES[j];
-      const Vec3 cpt = curve.eval(t);
       double u, v;
-      if (first || !nurbs) {
-        std::tie(u, v) = s.uv(cpt);
-      } else {
-        std::tie(u, v) = nurbs->s->closest_point_from(cpt, pu, pv);
-        if (!(nurbs->s->eval(u, v).distance(cpt) <= tol::SECOND)) std::tie(u, v) = s.uv(cpt);
-      }
-      first = false;
-      pu = u;
-      pv = v;
+      if (uv)
+        u = uv->x, v = uv->y, ++uv;
+      else
+        std::tie(u, v) = params.next(curve.eval(t));
       if (fp.kind == InnerKind::Periodic) {
         const math::Vec2 w = face.unwrapped(u, v);
         u = w.x;
@@ -547,7 +583,7 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
     for (const topo::Coedge& ce : loop) {
       ts.clear();
       const CoedgePlan cp = plan_coedge(solid, ce, singular, ts);
-      boundary_points(fp, cp, ts, c, &totals, nullptr);
+      boundary_points(fp, cp, ts, c, nullptr, &totals, nullptr);
     }
   }
   return face_record(totals, fp.sigma);
@@ -555,11 +591,13 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
 
 FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   // Every face's coedges, cut into runs of sample intervals. The boundary points are independent but for the
-  // seeded inversion along a NURBS edge, which keeps a NURBS coedge in one run.
+  // seeded inversion along a NURBS edge, done first for the whole edge.
   const std::size_t n = solid.faces.size();
   std::vector<FacePlan> faces;
   faces.reserve(n);
   std::vector<CoedgePlan> coedges;
+  std::vector<std::pair<std::size_t, std::size_t>> seeded;  // the NURBS coedges, with their faces
+  std::size_t seeded_points = 0;
   std::vector<double> ts;
   std::vector<PointRun> runs;
   std::size_t work = 0;
@@ -568,12 +606,17 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
     faces.push_back(plan_face(face));
     const std::vector<Vec3> singular = face.surface.singular_points();
     const std::size_t per_interval = interval_work(faces.back().kind);
-    const std::size_t per_run = faces.back().nurbs ? SIZE_MAX : std::max<std::size_t>(1, RUN_WORK / per_interval);
+    const std::size_t per_run = std::max<std::size_t>(1, RUN_WORK / per_interval);
     for (const auto& loop : face.loops) {
       for (const topo::Coedge& ce : loop) {
         coedges.push_back(plan_coedge(solid, ce, singular, ts));
-        const CoedgePlan& cp = coedges.back();
+        CoedgePlan& cp = coedges.back();
         const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
+        if (faces.back().nurbs && intervals > 0) {
+          cp.uv = seeded_points;
+          seeded_points += NODES.size() * intervals;
+          seeded.emplace_back(f, coedges.size() - 1);
+        }
         for (std::size_t k0 = 0; k0 < intervals; k0 += std::min(per_run, intervals - k0))
           runs.push_back({f, coedges.size() - 1, k0, k0 + std::min(per_run, intervals - k0)});
         work += intervals * per_interval;
@@ -584,13 +627,27 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
     const CoedgePlan& cp = coedges[r.coedge];
     return std::span<const double>(ts).subspan(cp.begin + r.k0, r.k1 - r.k0 + 1);
   };
+  std::vector<math::Vec2> uvs(seeded_points);
+  const auto uv_of = [&](const PointRun& r) {
+    const CoedgePlan& cp = coedges[r.coedge];
+    return cp.uv == SIZE_MAX ? nullptr : uvs.data() + cp.uv + NODES.size() * r.k0;
+  };
+  const auto invert = [&](std::size_t i) {
+    const CoedgePlan& cp = coedges[seeded[i].second];
+    coedge_params(faces[seeded[i].first], cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin),
+                  uvs.data() + cp.uv);
+    return true;
+  };
 
   // Each face's totals grow point by point in boundary order, whichever thread computed the points.
   std::vector<Sums> totals(n, Sums{});
   if (work < SPREAD_WORK) {
+    for (std::size_t i = 0; i < seeded.size(); ++i) invert(i);
     for (const PointRun& r : runs)
-      boundary_points(faces[r.face], coedges[r.coedge], params(r), c, &totals[r.face], nullptr);
+      boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), &totals[r.face], nullptr);
   } else {
+    // The inversion along one NURBS edge outweighs the hand-off: two edges fill two workers.
+    control::unstoppable(par::par_map_with(control::Control{}, 0, seeded.size(), invert, 1));
     // The products W × inner sums of a batch of runs on the workers, then added on this thread in order.
     std::vector<Sums> products;
     std::vector<std::size_t> offsets;
@@ -607,7 +664,8 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
       if (products.size() < points) products.resize(points);
       const std::vector<std::size_t> counts = par::par_map(r1 - r0, [&](std::size_t i) {
         const PointRun& r = runs[r0 + i];
-        return boundary_points(faces[r.face], coedges[r.coedge], params(r), c, nullptr, products.data() + offsets[i]);
+        return boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), nullptr,
+                               products.data() + offsets[i]);
       });
       for (std::size_t i = 0; i < counts.size(); ++i) {
         Sums& into = totals[runs[r0 + i].face];
