@@ -77,8 +77,9 @@ struct Lanes3 {
 // The 14 sums two by two: lane j of entry m is sum 2m + j.
 using PairedSums = std::array<Lanes, 7>;
 
-void add_integrands_pair(PairedSums& s, Lanes w, const Lanes3& p, const Lanes3& su, const Lanes3& sv, Vec3 c,
-                         double sigma) {
+// Inlined into the inner loop, as is at_pair: the hot path of the integrals.
+[[gnu::always_inline]] inline void add_integrands_pair(PairedSums& s, Lanes w, const Lanes3& p, const Lanes3& su,
+                                                       const Lanes3& sv, Vec3 c, double sigma) {
   const Lanes nx = sigma * (su.y * sv.z - su.z * sv.y);
   const Lanes ny = sigma * (su.z * sv.x - su.x * sv.z);
   const Lanes nz = sigma * (su.x * sv.y - su.y * sv.x);
@@ -229,7 +230,7 @@ class AnalyticLine {
   }
 
   // Point, ∂/∂u and ∂/∂v at nodes k and k + 1 of the line (node k is node k % 8 of piece k / 8).
-  void at_pair(std::size_t k, Lanes3& p, Lanes3& du, Lanes3& dv) const {
+  [[gnu::always_inline]] void at_pair(std::size_t k, Lanes3& p, Lanes3& du, Lanes3& dv) const {
     const Lanes3 rad{load(rad_[0], k), load(rad_[1], k), load(rad_[2], k)};
     const Vec3 o = f_.o, z = f_.z, l = lift_;
     if (kind_ == Kind::Plane) {
