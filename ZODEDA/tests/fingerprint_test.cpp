@@ -558,6 +558,24 @@ TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
   expect_pinned(pinned, got);
 }
 
+// A framed sweep split at a sharp corner next to an arc: its sub-sweeps and corner pieces are cut and united,
+// so the body carries the boolean's section curves of swept NURBS faces against planes and cylinders.
+TEST(Fingerprint, SweepSplitAtACornerAndUnited) {
+  const std::vector<Pinned> pinned = {
+      {"circle along a line and a square arc", 0, 0x371eb8a9c03099b3ull},
+  };
+  using profile::Profile;
+  using profile::Seg2;
+  const std::vector<NurbsCurve> pieces = {NurbsCurve::from_line({}, {10, 0, 0}),
+                                          *NurbsCurve::from_circle_arc(math::Frame{}, 10, 0, math::PI / 2)};
+  const auto circle = *Profile::new_(math::Frame::new_({}, {1, 0, 0}, {0, 0, 1}), {Seg2::arc({0, 0}, 1, 0, 2 * math::PI)}, {});
+  const auto swept = ops::freeform::sweep_along_framed(circle, *NurbsCurve::join(pieces), std::nullopt);
+  ASSERT_TRUE(swept.has_value()) << swept.error().display();
+  base::Hasher body;
+  solid_bits(body, *swept);
+  expect_pinned(pinned, {{"circle along a line and a square arc", 0, body.finish()}});
+}
+
 // Minimum distances of the benchmark pairs and of pairs that touch, overlap or meet a NURBS face, and the mass
 // properties of every test body and the benchmark torus: every number by its bits.
 TEST(Fingerprint, MinimumDistancesAndMassProperties) {

@@ -12,6 +12,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/par.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "common.hpp"
 
@@ -208,18 +209,24 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
   const query::SolidIndex& other = solid_index[o];
   const detail::PointSet other_vertices(other.solid->vertices);
   struct Record {
-    std::size_t edge;
     std::size_t face;
     Vec3 p;
   };
-  std::vector<Record> records;
-  Hits out;
-  out.reserve(mine.solid->edges.size());
-  for (std::size_t j = 0; j < mine.solid->edges.size(); ++j) {
-    if (cancel && cancel->load(std::memory_order_relaxed)) return std::unexpected(Error::cancelled());
+  struct EdgeHits {
+    std::vector<Hit> hits;
+    std::vector<Record> records;
+    bool cancelled = false;
+  };
+  // Each edge meets the other side's faces and vertices on its own item; the points then join the builder and
+  // the pairs edge after edge, as they are found.
+  auto per_edge = par::par_map(mine.solid->edges.size(), [&](std::size_t j) {
+    EdgeHits r;
+    if (cancel && cancel->load(std::memory_order_relaxed)) {
+      r.cancelled = true;
+      return r;
+    }
     const topo::Edge& edge = mine.solid->edges[j];
     const Curve& c = edge.curve;
-    std::vector<Hit> hits;
     const BBox& ebox = mine.edge_boxes[j];
     const auto* circle = c.as<Curve::Circle>();
     for (std::size_t g : other.faces.overlapping(other.face_boxes, ebox, tol::LINEAR)) {
@@ -232,20 +239,28 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
       for (double t : *params) {
         const Vec3 p = c.eval(t);
         if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
-        hits.push_back(Hit{t, p});
-        records.push_back(Record{j, g, p});
+        r.hits.push_back(Hit{t, p});
+        r.records.push_back(Record{g, p});
       }
     }
     for (std::size_t w : other_vertices.inside(ebox, tol::LINEAR)) {
       const Vec3 q = other.solid->vertices[w];
       const double t = edge_param(edge, q);
-      if (near_edge(edge, t, q) < tol::LINEAR) hits.push_back(Hit{t, q});
+      if (near_edge(edge, t, q) < tol::LINEAR) r.hits.push_back(Hit{t, q});
     }
-    out.push_back(std::move(hits));
+    return r;
+  });
+  Hits out;
+  out.reserve(per_edge.size());
+  for (auto& r : per_edge) {
+    if (r.cancelled) return std::unexpected(Error::cancelled());
+    out.push_back(std::move(r.hits));
   }
-  for (const Record& r : records) {
-    const std::size_t v = builder.vertex(r.p);
-    for (std::size_t f : incidence[s].faces_of_edge[r.edge]) add_pair_pt(s, f, r.face, v);
+  for (std::size_t j = 0; j < per_edge.size(); ++j) {
+    for (const Record& r : per_edge[j].records) {
+      const std::size_t v = builder.vertex(r.p);
+      for (std::size_t f : incidence[s].faces_of_edge[j]) add_pair_pt(s, f, r.face, v);
+    }
   }
   return out;
 }

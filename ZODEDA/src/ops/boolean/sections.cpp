@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -88,121 +89,150 @@ double bracket_root(G&& g, double lo, double hi, double g_lo, double g_hi) {
   return 0.5 * (lo + hi);
 }
 
-}  // namespace
+// The box of a face's parameter polygons, (low, high) in u and in v.
+struct UvBox {
+  std::pair<double, double> u{INFINITY, -INFINITY}, v{INFINITY, -INFINITY};
+  bool empty() const { return !(u.first <= u.second && v.first <= v.second); }
+};
 
-std::vector<Vec3> Ctx::iso_seeds(int side, std::size_t f, const Surface& other, const BBox& box) const {
-  const query::SolidIndex& index = solid_index[side];
-  const Surface& surface = index.solid->face(f).surface;
-  double u_lo = INFINITY, u_hi = -INFINITY, v_lo = INFINITY, v_hi = -INFINITY;
+UvBox uv_box(const query::SolidIndex& index, std::size_t f) {
+  UvBox b;
   for (const auto& loop : index.polys.at(f).loops) {
     for (math::Vec2 q : loop) {
-      u_lo = std::fmin(u_lo, q.x);
-      u_hi = std::fmax(u_hi, q.x);
-      v_lo = std::fmin(v_lo, q.y);
-      v_hi = std::fmax(v_hi, q.y);
+      b.u = {std::fmin(b.u.first, q.x), std::fmax(b.u.second, q.x)};
+      b.v = {std::fmin(b.v.first, q.y), std::fmax(b.v.second, q.y)};
     }
   }
-  std::vector<Vec3> seeds;
-  if (!(u_lo <= u_hi && v_lo <= v_hi)) return seeds;
+  return b;
+}
+
+// The seeds of one iso-line of a face: line kk of ISO_LINES + 1 at fixed u (pass 0) or fixed v (pass 1), in
+// the order of its samples.
+void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& other, const BBox& box, int pass, int kk,
+                    std::vector<Vec3>& seeds) {
+  const double u_lo = uv.u.first, u_hi = uv.u.second, v_lo = uv.v.first, v_hi = uv.v.second;
   const auto inside = [&](Vec3 p) {
     return box.min.x <= p.x && p.x <= box.max.x && box.min.y <= p.y && p.y <= box.max.y && box.min.z <= p.z &&
            p.z <= box.max.z;
   };
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int kk = 0; kk <= ISO_LINES; ++kk) {
-      const double k = static_cast<double>(kk) / ISO_LINES;
-      const auto point = [&](double x) {
-        return pass == 0 ? surface.eval(u_lo + k * (u_hi - u_lo), v_lo + x * (v_hi - v_lo))
-                         : surface.eval(u_lo + x * (u_hi - u_lo), v_lo + k * (v_hi - v_lo));
-      };
-      const auto g = [&](double x) { return other.sdf(point(x)); };
-      bool prev_valid = false;
-      double prev_g = 0.0;
-      for (int j = 0; j <= ISO_SAMPLES; ++j) {
-        const double x = static_cast<double>(j) / ISO_SAMPLES;
-        const Vec3 p = point(x);
-        const bool valid = inside(p);
-        const double gj = valid ? other.sdf(p) : 0.0;
-        if (j >= 1 && valid && prev_valid && ((prev_g < 0.0) != (gj < 0.0))) {
-          const double x0 = static_cast<double>(j - 1) / ISO_SAMPLES;
-          double root;
-          if (prev_g == 0.0) {
-            root = x0;
-          } else if (gj == 0.0) {
-            root = x;
-          } else {
-            root = bracket_root(g, x0, x, prev_g, gj);
-          }
-          seeds.push_back(point(root));
-        }
-        prev_valid = valid;
-        prev_g = gj;
+  const double k = static_cast<double>(kk) / ISO_LINES;
+  const auto point = [&](double x) {
+    return pass == 0 ? surface.eval(u_lo + k * (u_hi - u_lo), v_lo + x * (v_hi - v_lo))
+                     : surface.eval(u_lo + x * (u_hi - u_lo), v_lo + k * (v_hi - v_lo));
+  };
+  const auto g = [&](double x) { return other.sdf(point(x)); };
+  bool prev_valid = false;
+  double prev_g = 0.0;
+  for (int j = 0; j <= ISO_SAMPLES; ++j) {
+    const double x = static_cast<double>(j) / ISO_SAMPLES;
+    const Vec3 p = point(x);
+    const bool valid = inside(p);
+    const double gj = valid ? other.sdf(p) : 0.0;
+    if (j >= 1 && valid && prev_valid && ((prev_g < 0.0) != (gj < 0.0))) {
+      const double x0 = static_cast<double>(j - 1) / ISO_SAMPLES;
+      double root;
+      if (prev_g == 0.0) {
+        root = x0;
+      } else if (gj == 0.0) {
+        root = x;
+      } else {
+        root = bracket_root(g, x0, x, prev_g, gj);
       }
+      seeds.push_back(point(root));
     }
+    prev_valid = valid;
+    prev_g = gj;
   }
+}
+
+// Iso-lines per face and pass.
+constexpr int LINES_PER_PASS = ISO_LINES + 1;
+
+}  // namespace
+
+std::vector<Vec3> Ctx::iso_seeds(int side, std::size_t f, const Surface& other, const BBox& box) const {
+  const query::SolidIndex& index = solid_index[side];
+  const UvBox uv = uv_box(index, f);
+  std::vector<Vec3> seeds;
+  if (uv.empty()) return seeds;
+  for (int line = 0; line < 2 * LINES_PER_PASS; ++line)
+    iso_line_seeds(index.solid->face(f).surface, uv, other, box, line / LINES_PER_PASS, line % LINES_PER_PASS, seeds);
   return seeds;
 }
 
-std::optional<PairCurves> Ctx::pair_curves(FacePair pair, const control::Control& options) const {
-  if (options.cancelled()) return std::nullopt;
+namespace {
+
+// A face pair up to its marching: candidate points, boxes, and the curves when a closed form or the
+// coincidence test settles the pair; march is set when the curves must be marched from seeds.
+struct PairStart {
+  PairCurves out;
+  PairBoxes boxes;
+  bool coincident = false;
+  bool march = false;
+  std::optional<std::vector<Curve>> curves;
+};
+
+PairStart begin_pair(const Ctx& ctx, FacePair pair) {
   const auto [fa, fb] = pair;
-  const query::SolidIndex& ia = solid_index[0];
-  const query::SolidIndex& ib = solid_index[1];
+  const query::SolidIndex& ia = ctx.solid_index[0];
+  const query::SolidIndex& ib = ctx.solid_index[1];
   const Surface& sa = ia.solid->face(fa).surface;
   const Surface& sb = ib.solid->face(fb).surface;
-  PairCurves out;
-  if (const auto it = pair_pts.find(pair); it != pair_pts.end()) {
-    for (std::size_t v : it->second) out.cands.emplace_back(builder.solid.vertices[v], v);
+  PairStart st;
+  if (const auto it = ctx.pair_pts.find(pair); it != ctx.pair_pts.end()) {
+    for (std::size_t v : it->second) st.out.cands.emplace_back(ctx.builder.solid.vertices[v], v);
   }
-  const PairBoxes boxes = pair_boxes(ia.face_boxes[fa], ib.face_boxes[fb]);
-  const bool debug = debug_enabled();
+  st.boxes = pair_boxes(ia.face_boxes[fa], ib.face_boxes[fb]);
   bool rejected = false;
-  if (out.cands.empty()) {
+  if (st.out.cands.empty()) {
     const auto rb = detail::rejection_box(ib, fb);
     const auto ra = detail::rejection_box(ia, fa);
     rejected = (rb && surely_apart(sa, *rb)) || (ra && surely_apart(sb, *ra));
   }
-  bool coincident = false;
-  if (!rejected) {
-    std::optional<std::vector<Curve>> curves;
-    const auto* pa = sa.as<Surface::Plane>();
-    const auto* pb = sb.as<Surface::Plane>();
-    const auto* na = sa.as<Surface::Nurbs>();
-    const auto* nb = sb.as<Surface::Nurbs>();
-    if (pa && nb) curves = geom::intersect::extrusion_section(pa->f, nb->s);
-    if (!curves && pb && na) curves = geom::intersect::extrusion_section(pb->f, na->s);
-    if (!curves && sa.same_as(sb)) coincident = true;
-    if (!curves && !coincident) {
-      auto ssi = geom::intersect::analytic_ssi(sa, sb);
-      if (ssi.answered()) {
-        curves = std::move(ssi.curves);
-      } else if (ssi.try_swapped) {
-        auto swapped = geom::intersect::analytic_ssi(sb, sa);
-        if (swapped.answered()) curves = std::move(swapped.curves);
-      }
+  if (rejected) return st;
+  auto& curves = st.curves;
+  const auto* pa = sa.as<Surface::Plane>();
+  const auto* pb = sb.as<Surface::Plane>();
+  const auto* na = sa.as<Surface::Nurbs>();
+  const auto* nb = sb.as<Surface::Nurbs>();
+  if (pa && nb) curves = geom::intersect::extrusion_section(pa->f, nb->s);
+  if (!curves && pb && na) curves = geom::intersect::extrusion_section(pb->f, na->s);
+  if (!curves && sa.same_as(sb)) st.coincident = true;
+  if (!curves && !st.coincident) {
+    auto ssi = geom::intersect::analytic_ssi(sa, sb);
+    if (ssi.answered()) {
+      curves = std::move(ssi.curves);
+    } else if (ssi.try_swapped) {
+      auto swapped = geom::intersect::analytic_ssi(sb, sa);
+      if (swapped.answered()) curves = std::move(swapped.curves);
     }
-    if (!curves && !coincident) curves = geom::intersect::crossing_cylinders(sa, sb, boxes.region);
-    if (!curves && !coincident) {
-      std::vector<Vec3> seeds;
-      for (const auto& c : out.cands) seeds.push_back(c.first);
-      for (Vec3 p : iso_seeds(0, fa, sb, boxes.seed)) seeds.push_back(p);
-      for (Vec3 p : iso_seeds(1, fb, sa, boxes.seed)) seeds.push_back(p);
-      curves = geom::intersect::march(sa, sb, seeds, boxes.region);
-    }
-    if (curves) out.curves = std::move(*curves);
   }
+  if (!curves && !st.coincident) curves = geom::intersect::crossing_cylinders(sa, sb, st.boxes.region);
+  st.march = !curves && !st.coincident;
+  return st;
+}
+
+// The pair's curves, marched from the seeds when the pair needs it, with polylines passed through the candidate
+// points near them; the diagnostics of the pair are written here.
+PairCurves finish_pair(const Ctx& ctx, FacePair pair, PairStart st, std::span<const Vec3> seeds) {
+  const auto [fa, fb] = pair;
+  const Surface& sa = ctx.solid_index[0].solid->face(fa).surface;
+  const Surface& sb = ctx.solid_index[1].solid->face(fb).surface;
+  PairCurves out = std::move(st.out);
+  if (st.march) st.curves = geom::intersect::march(sa, sb, seeds, st.boxes.region);
+  if (st.curves) out.curves = std::move(*st.curves);
   for (Curve& c : out.curves) {
     const auto* poly = c.as<Curve::Poly>();
     if (!poly) continue;
     std::vector<Vec3> near;
     for (const auto& [q, v] : out.cands) {
-      if (dist_to(c, q) < boxes.ptol) near.push_back(q);
+      if (dist_to(c, q) < st.boxes.ptol) near.push_back(q);
     }
     c = Curve{Curve::Poly{std::make_shared<const geom::curve::PolyCurve>(poly->c->through(near))}};
   }
-  if (debug) {
+  if (debug_enabled()) {
     std::string text;
-    if (coincident) {
+    if (st.coincident) {
       text = fmt::format("pair A{} B{}: coincident\n", fa, fb);
     } else {
       text = fmt::format("pair A{} B{}: {} curves, {} candidate points\n", fa, fb, out.curves.size(), out.cands.size());
@@ -222,6 +252,30 @@ std::optional<PairCurves> Ctx::pair_curves(FacePair pair, const control::Control
   return out;
 }
 
+// One iso-line whose seeds a marched pair needs: the pair, the side whose face carries the line, and the line
+// (pass · LINES_PER_PASS + kk).
+struct SeedLine {
+  std::size_t pair;
+  int side;
+  int line;
+  UvBox uv;
+};
+
+}  // namespace
+
+std::optional<PairCurves> Ctx::pair_curves(FacePair pair, const control::Control& options) const {
+  if (options.cancelled()) return std::nullopt;
+  PairStart st = begin_pair(*this, pair);
+  std::vector<Vec3> seeds;
+  if (st.march) {
+    const auto [fa, fb] = pair;
+    for (const auto& c : st.out.cands) seeds.push_back(c.first);
+    for (Vec3 p : iso_seeds(0, fa, solid_index[1].solid->face(fb).surface, st.boxes.seed)) seeds.push_back(p);
+    for (Vec3 p : iso_seeds(1, fb, solid_index[0].solid->face(fa).surface, st.boxes.seed)) seeds.push_back(p);
+  }
+  return finish_pair(*this, pair, std::move(st), seeds);
+}
+
 Result<void> Ctx::sections(const control::Control& options) {
   query::SolidIndex& ia = solid_index[0];
   query::SolidIndex& ib = solid_index[1];
@@ -235,8 +289,48 @@ Result<void> Ctx::sections(const control::Control& options) {
       add_pair_pt(0, fa, fb, builder.vertex(p));
     }
   }
-  auto found = par::par_map_with(options, SECTION_STAGE, pairs.size(),
-                                 [&](std::size_t i) { return pair_curves(pairs[i], options); });
+  // Each pair as pair_curves finds it, in three maps so that no pair's seeding holds up the rest: the pairs
+  // up to their marching, then every iso-line of the marched pairs on its own, then the marching.
+  auto starts = par::par_map(pairs.size(), [&](std::size_t i) -> std::optional<PairStart> {
+    if (options.cancelled()) return std::nullopt;
+    return begin_pair(*this, pairs[i]);
+  });
+  std::vector<SeedLine> lines;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (!starts[i]) return std::unexpected(Error::cancelled());
+    if (!starts[i]->march) continue;
+    for (int side = 0; side < 2; ++side) {
+      const std::size_t f = side == 0 ? pairs[i].first : pairs[i].second;
+      const UvBox uv = uv_box(solid_index[side], f);
+      if (uv.empty()) continue;
+      for (int line = 0; line < 2 * LINES_PER_PASS; ++line) lines.push_back({i, side, line, uv});
+    }
+  }
+  // The seed grids the signed distances read were built with the solids' face polygons.
+  const auto line_seeds = par::par_map(lines.size(), [&](std::size_t k) {
+    std::vector<Vec3> seeds;
+    if (options.cancelled()) return seeds;
+    const SeedLine& l = lines[k];
+    const auto [fa, fb] = pairs[l.pair];
+    const std::size_t f = l.side == 0 ? fa : fb;
+    const Surface& other = solid_index[1 - l.side].solid->face(l.side == 0 ? fb : fa).surface;
+    iso_line_seeds(solid_index[l.side].solid->face(f).surface, l.uv, other, starts[l.pair]->boxes.seed,
+                   l.line / LINES_PER_PASS, l.line % LINES_PER_PASS, seeds);
+    return seeds;
+  });
+  std::vector<std::size_t> first_line(pairs.size() + 1, 0);
+  for (const SeedLine& l : lines) ++first_line[l.pair + 1];
+  for (std::size_t i = 0; i < pairs.size(); ++i) first_line[i + 1] += first_line[i];
+  auto found = par::par_map_with(options, SECTION_STAGE, pairs.size(), [&](std::size_t i) -> std::optional<PairCurves> {
+    if (options.cancelled()) return std::nullopt;
+    std::vector<Vec3> seeds;
+    if (starts[i]->march) {
+      for (const auto& c : starts[i]->out.cands) seeds.push_back(c.first);
+      for (std::size_t k = first_line[i]; k < first_line[i + 1]; ++k)
+        seeds.insert(seeds.end(), line_seeds[k].begin(), line_seeds[k].end());
+    }
+    return finish_pair(*this, pairs[i], std::move(*starts[i]), seeds);
+  });
   BASE_TRY(found);
   for (const auto& r : *found) {
     if (!r) return std::unexpected(Error::cancelled());
