@@ -3,9 +3,13 @@
 #include "cadkernel/integrate.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/order.hpp"
@@ -73,8 +77,9 @@ struct Lanes3 {
 // The 14 sums two by two: lane j of entry m is sum 2m + j.
 using PairedSums = std::array<Lanes, 7>;
 
-void add_integrands_pair(PairedSums& s, Lanes w, const Lanes3& p, const Lanes3& su, const Lanes3& sv, Vec3 c,
-                         double sigma) {
+// Inlined into the inner loop, as is at_pair: the hot path of the integrals.
+[[gnu::always_inline]] inline void add_integrands_pair(PairedSums& s, Lanes w, const Lanes3& p, const Lanes3& su,
+                                                       const Lanes3& sv, Vec3 c, double sigma) {
   const Lanes nx = sigma * (su.y * sv.z - su.z * sv.y);
   const Lanes ny = sigma * (su.z * sv.x - su.x * sv.z);
   const Lanes nz = sigma * (su.x * sv.y - su.y * sv.x);
@@ -145,13 +150,23 @@ void inner_breaks(InnerKind kind, const std::vector<double>* knots, double lo, d
   }
 }
 
+// Buffers of the inner lines, kept per thread so that the many runs of boundary points allocate nothing. The
+// directions at the nodes of breaks belong to the frame axes x and y (x alone on a plane).
+struct LineBuffers {
+  std::vector<double> breaks;
+  std::array<std::vector<double>, 3> rad, rad_d;
+  bool plane = false;
+  Vec3 x, y;
+};
+
 // Points and first derivatives along the inner lines of a Plane, Cylinder, Cone, Sphere or Torus face, with the
 // very operations of `Surface::eval` and `Surface::derivs`: the sine and cosine of the fixed v are taken once per
 // line, and the radial directions of the u nodes (u·x on a plane) once per list of breakpoints (the inner lines of
 // one edge mostly share theirs).
 class AnalyticLine {
  public:
-  explicit AnalyticLine(const Surface& s) {
+  AnalyticLine(const Surface& s, LineBuffers& buffers)
+      : breaks_(buffers.breaks), rad_(buffers.rad), rad_d_(buffers.rad_d) {
     if (const auto* q = s.as<Surface::Plane>()) {
       kind_ = Kind::Plane, f_ = q->f;
     } else if (const auto* c = s.as<Surface::Cylinder>()) {
@@ -162,6 +177,11 @@ class AnalyticLine {
       kind_ = Kind::Sphere, f_ = p->f, r_ = p->r;
     } else if (const auto* t = s.as<Surface::Torus>()) {
       kind_ = Kind::Torus, f_ = t->f, r_ = t->major, minor_ = t->minor;
+    }
+    const bool plane = kind_ == Kind::Plane;
+    if (buffers.plane != plane || !(buffers.x == f_.x) || !(buffers.y == f_.y)) {
+      breaks_.clear();  // directions along another frame
+      buffers.plane = plane, buffers.x = f_.x, buffers.y = f_.y;
     }
   }
 
@@ -210,7 +230,7 @@ class AnalyticLine {
   }
 
   // Point, ∂/∂u and ∂/∂v at nodes k and k + 1 of the line (node k is node k % 8 of piece k / 8).
-  void at_pair(std::size_t k, Lanes3& p, Lanes3& du, Lanes3& dv) const {
+  [[gnu::always_inline]] void at_pair(std::size_t k, Lanes3& p, Lanes3& du, Lanes3& dv) const {
     const Lanes3 rad{load(rad_[0], k), load(rad_[1], k), load(rad_[2], k)};
     const Vec3 o = f_.o, z = f_.z, l = lift_;
     if (kind_ == Kind::Plane) {
@@ -261,9 +281,10 @@ class AnalyticLine {
   // y (plane) or z axis, and cos v times z for ∂/∂v.
   double scale_ = 0.0;
   Vec3 lift_, tilt_;
-  std::vector<double> breaks_;
+  std::vector<double>& breaks_;
   // The radial directions (cos u, sin u) and their derivatives at the nodes, component by component.
-  std::array<std::vector<double>, 3> rad_, rad_d_;
+  std::array<std::vector<double>, 3>& rad_;
+  std::array<std::vector<double>, 3>& rad_d_;
 
   static void push(std::array<std::vector<double>, 3>& to, Vec3 w) {
     to[0].push_back(w.x), to[1].push_back(w.y), to[2].push_back(w.z);
@@ -299,6 +320,248 @@ Inner inner_direction(const topo::Face& face) {
   return {false, dom.u.first};
 }
 
+// What every boundary point of one face needs.
+struct FacePlan {
+  const topo::Face* face = nullptr;
+  const Surface::Nurbs* nurbs = nullptr;
+  InnerKind kind = InnerKind::Plane;
+  bool across = false;
+  double ref = 0.0;
+  const std::vector<double>* knots = nullptr;
+  double sigma = 1.0;
+};
+
+FacePlan plan_face(const topo::Face& face) {
+  const Surface& s = face.surface;
+  FacePlan p;
+  p.face = &face;
+  p.nurbs = s.as<Surface::Nurbs>();
+  p.kind = p.nurbs ? InnerKind::Nurbs : s.as<Surface::Plane>() ? InnerKind::Plane : InnerKind::Periodic;
+  const Inner inner = inner_direction(face);
+  p.across = inner.across;
+  p.ref = inner.ref;
+  if (p.nurbs) p.knots = p.across ? &p.nurbs->s->knots_v() : &p.nurbs->s->knots_u();
+  p.sigma = face.reversed ? -1.0 : 1.0;
+  return p;
+}
+
+// A coedge's edge, its direction along the edge's parameter, and its boundary parameters [begin, end) in the
+// shared parameter list.
+struct CoedgePlan {
+  const topo::Edge* edge = nullptr;
+  double orient = 1.0;
+  std::size_t begin = 0, end = 0;
+  // Where the surface parameters of its boundary points start in a list made beforehand, if there is one.
+  std::size_t uv = SIZE_MAX;
+};
+
+// Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
+// singular point of the surface, ascending, without repeats.
+CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular,
+                       std::vector<double>& ts) {
+  if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
+  const topo::Edge& e = solid.edges[ce.edge];
+  const Curve& curve = e.curve;
+  const double tstart = ce.fwd ? e.t0 : e.t1;
+  const double tend = ce.fwd ? e.t1 : e.t0;
+  const double lo = std::min(tstart, tend);
+  const double hi = std::max(tstart, tend);
+  CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0, SIZE_MAX};
+  const std::vector<double> sampled = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
+  ts.insert(ts.end(), sampled.begin(), sampled.end());
+  if (!singular.empty()) {
+    const double period = curve_period(curve);
+    for (const Vec3 q : singular) {
+      const double t = curve.param_of(q);
+      for (const double cand : {t, t - period, t + period}) {
+        if (cand > lo && cand < hi && curve.eval(cand).distance(q) < tol::LINEAR) {
+          ts.push_back(cand);
+          break;
+        }
+      }
+    }
+  }
+  std::sort(ts.begin() + static_cast<std::ptrdiff_t>(p.begin), ts.end(), base::TotalLess{});
+  std::size_t kept = p.begin;
+  for (std::size_t i = p.begin; i < ts.size(); ++i)
+    if (kept == p.begin || !(ts[i] - ts[kept - 1] < tol::DIVISOR_FLOOR)) ts[kept++] = ts[i];
+  ts.resize(kept);
+  p.end = kept;
+  return p;
+}
+
+// Surface parameters of the successive boundary points of one coedge: on a NURBS face each later point is
+// refined from the one before.
+class PointParams {
+ public:
+  explicit PointParams(const FacePlan& fp) : s_(fp.face->surface), nurbs_(fp.nurbs) {}
+
+  std::pair<double, double> next(Vec3 p) {
+    double u, v;
+    if (first_ || !nurbs_) {
+      std::tie(u, v) = s_.uv(p);
+    } else {
+      std::tie(u, v) = nurbs_->s->closest_point_from(p, pu_, pv_);
+      if (!(nurbs_->s->eval(u, v).distance(p) <= tol::SECOND)) std::tie(u, v) = s_.uv(p);
+    }
+    first_ = false;
+    pu_ = u;
+    pv_ = v;
+    return {u, v};
+  }
+
+ private:
+  const Surface& s_;
+  const Surface::Nurbs* nurbs_;
+  bool first_ = true;
+  double pu_ = 0.0, pv_ = 0.0;
+};
+
+// The surface parameters of every boundary point of a coedge, in order, into out.
+void coedge_params(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, math::Vec2* out) {
+  PointParams params(fp);
+  for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
+    const double half = (ts[k + 1] - ts[k]) / 2.0, mid = (ts[k] + ts[k + 1]) / 2.0;
+    for (const double x : NODES) {
+      const auto [u, v] = params.next(cp.edge->curve.eval(mid + half * x));
+      *out++ = {u, v};
+    }
+  }
+}
+
+// Per-thread buffers of the boundary points: the inner lines and their breakpoints.
+struct PointScratch {
+  LineBuffers line;
+  std::vector<double> breaks;
+};
+
+PointScratch& point_scratch() {
+  thread_local PointScratch s;
+  return s;
+}
+
+// The boundary points of the sample intervals between the parameters ts (consecutive pairs) of one coedge, in
+// order. Each point that adds to the face contributes W times its inner sums: added to totals when given, else
+// stored in the next entry of out. Gives the number of points stored. The points' surface parameters come from
+// uv when given; else a run on a NURBS face must start at the coedge's first parameter, where the seeded
+// inversion starts.
+std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, Vec3 c,
+                            const math::Vec2* uv, Sums* totals, Sums* out) {
+  const topo::Face& face = *fp.face;
+  const Surface& s = face.surface;
+  const Curve& curve = cp.edge->curve;
+  const bool across = fp.across;
+  const double ref = fp.ref, sigma = fp.sigma;
+  PointScratch& scr = point_scratch();
+  AnalyticLine line(s, scr.line);
+  std::vector<double>& breaks = scr.breaks;
+  PointParams params(fp);
+  std::size_t stored = 0;
+  for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
+    const double a = ts[k], b = ts[k + 1];
+    const double half = (b - a) / 2.0, mid = (a + b) / 2.0;
+    for (std::size_t j = 0; j < NODES.size(); ++j) {
+      const double t = mid + half * NODES[j];
+      double u, v;
+      if (uv)
+        u = uv->x, v = uv->y, ++uv;
+      else
+        std::tie(u, v) = params.next(curve.eval(t));
+      if (fp.kind == InnerKind::Periodic) {
+        const math::Vec2 w = face.unwrapped(u, v);
+        u = w.x;
+        v = w.y;
+      }
+      const auto [su, sv] = s.derivs(u, v);
+      const Vec3 dc = curve.deriv(t);
+      const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
+      const double det = ee * gg - ff * ff;
+      // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
+      // side where the other derivative vanishes (a swept spline's still end) the edge moves in this one alone.
+      double rate = 0.0;
+      if (!across && ee < STILL * gg)
+        rate = sv.dot(dc) / gg;
+      else if (across && gg < STILL * ee)
+        rate = su.dot(dc) / ee;
+      else if (std::abs(det) < tol::DIVISOR_FLOOR)
+        continue;
+      else
+        rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+      if (rate == 0.0) continue;
+
+      const double x = across ? v : u;
+      inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
+      if (x < ref) std::reverse(breaks.begin(), breaks.end());
+      Sums inner{};
+      if (line.usable()) {
+        line.start(v, breaks);
+        PairedSums paired{};
+        for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
+          const double h2 = (breaks[p + 1] - breaks[p]) / 2.0;
+          for (std::size_t i = 0; i < NODES.size(); i += 2) {
+            Lanes3 point, du, dv;
+            line.at_pair(p * NODES.size() + i, point, du, dv);
+            add_integrands_pair(paired, Lanes{h2 * WEIGHTS[i], h2 * WEIGHTS[i + 1]}, point, du, dv, c, sigma);
+          }
+        }
+        for (std::size_t m = 0; m < paired.size(); ++m) inner[2 * m] = paired[m][0], inner[2 * m + 1] = paired[m][1];
+      }
+      for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
+        const double a2 = breaks[p], b2 = breaks[p + 1];
+        const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
+        for (std::size_t i = 0; i < NODES.size(); ++i) {
+          const double node = m2 + h2 * NODES[i];
+          const double nu = across ? u : node, nv = across ? node : v;
+          const auto [du, dv] = s.derivs(nu, nv);
+          add_integrands(inner, h2 * WEIGHTS[i], s.eval(nu, nv), du, dv, c, sigma);
+        }
+      }
+      // Green's theorem: the region integral is ∮ G dv, or −∮ H du with H integrated along v.
+      const double orient = cp.orient;
+      const double weight = across ? -(WEIGHTS[j] * half * (orient * rate)) : WEIGHTS[j] * half * (orient * rate);
+      if (totals) {
+        for (std::size_t i = 0; i < totals->size(); ++i) (*totals)[i] += weight * inner[i];
+      } else {
+        for (std::size_t i = 0; i < inner.size(); ++i) out[stored][i] = weight * inner[i];
+        ++stored;
+      }
+    }
+  }
+  return stored;
+}
+
+FaceIntegrals face_record(const Sums& totals, double sigma) {
+  FaceIntegrals r;
+  r.area = sigma * totals[0];
+  r.area_moment = sigma * Vec3{totals[1], totals[2], totals[3]};
+  r.volume = sigma * totals[4];
+  r.volume_moment = sigma * Vec3{totals[5], totals[6], totals[7]};
+  for (std::size_t i = 0; i < 6; ++i) r.second_moment[i] = sigma * totals[8 + i];
+  return r;
+}
+
+// Consecutive sample intervals [k0, k1) of one coedge, the unit of work spread over the workers.
+struct PointRun {
+  std::size_t face = 0, coedge = 0, k0 = 0, k1 = 0;
+};
+
+// Rough cost of one sample interval (8 boundary points) in surface evaluations: the inner integral's pieces
+// and the point's inversion.
+std::size_t interval_work(InnerKind kind) {
+  switch (kind) {
+    case InnerKind::Plane: return 8 * 16;
+    case InnerKind::Periodic: return 8 * 56;
+    case InnerKind::Nurbs: return 8 * 96;
+  }
+  return 0;
+}
+// Work of one run, enough that handing it over costs little beside it.
+constexpr std::size_t RUN_WORK = 1024;
+// Below this total the workers cost more than they save.
+constexpr std::size_t SPREAD_WORK = 8192;
+// Boundary points whose products are held at once; the runs are spread in batches of at most this many.
+constexpr std::size_t BATCH_POINTS = std::size_t{1} << 16;
+
 }  // namespace
 
 FaceIntegrals& FaceIntegrals::operator+=(const FaceIntegrals& b) {
@@ -313,144 +576,109 @@ FaceIntegrals& FaceIntegrals::operator+=(const FaceIntegrals& b) {
 FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3 c) {
   if (f >= solid.faces.size()) base::panic("face_integrals_about: missing face");
   const topo::Face& face = solid.faces[f];
-  const Surface& s = face.surface;
-  const double sigma = face.reversed ? -1.0 : 1.0;
-  const auto* nurbs = s.as<Surface::Nurbs>();
-  const InnerKind kind = nurbs                        ? InnerKind::Nurbs
-                         : s.as<Surface::Plane>()     ? InnerKind::Plane
-                                                      : InnerKind::Periodic;
-  const auto [across, ref] = inner_direction(face);
-  const std::vector<double>* knots = nurbs ? (across ? &nurbs->s->knots_v() : &nurbs->s->knots_u()) : nullptr;
-  const std::vector<Vec3> singular = s.singular_points();
-
-  AnalyticLine line(s);
+  const FacePlan fp = plan_face(face);
+  const std::vector<Vec3> singular = face.surface.singular_points();
   Sums totals{};
   std::vector<double> ts;
-  std::vector<double> breaks;
   for (const auto& loop : face.loops) {
     for (const topo::Coedge& ce : loop) {
-      if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
-      const topo::Edge& e = solid.edges[ce.edge];
-      const Curve& curve = e.curve;
-      const double tstart = ce.fwd ? e.t0 : e.t1;
-      const double tend = ce.fwd ? e.t1 : e.t0;
-      const double lo = std::min(tstart, tend);
-      const double hi = std::max(tstart, tend);
-      const double orient = tend > tstart ? 1.0 : -1.0;
-
-      ts = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
-      if (!singular.empty()) {
-        const double period = curve_period(curve);
-        for (const Vec3 q : singular) {
-          const double t = curve.param_of(q);
-          for (const double cand : {t, t - period, t + period}) {
-            if (cand > lo && cand < hi && curve.eval(cand).distance(q) < tol::LINEAR) {
-              ts.push_back(cand);
-              break;
-            }
-          }
-        }
-      }
-      std::sort(ts.begin(), ts.end(), base::TotalLess{});
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < ts.size(); ++i)
-        if (kept == 0 || !(ts[i] - ts[kept - 1] < tol::DIVISOR_FLOOR)) ts[kept++] = ts[i];
-      ts.resize(kept);
-
-      bool first = true;
-      double pu = 0.0, pv = 0.0;
-      for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
-        const double a = ts[k], b = ts[k + 1];
-        const double half = (b - a) / 2.0, mid = (a + b) / 2.0;
-        for (std::size_t j = 0; j < NODES.size(); ++j) {
-          const double t = mid + half * NODES[j];
-          const Vec3 cp = curve.eval(t);
-          double u, v;
-          if (first || !nurbs) {
-            std::tie(u, v) = s.uv(cp);
-          } else {
-            std::tie(u, v) = nurbs->s->closest_point_from(cp, pu, pv);
-            if (!(nurbs->s->eval(u, v).distance(cp) <= tol::SECOND)) std::tie(u, v) = s.uv(cp);
-          }
-          first = false;
-          pu = u;
-          pv = v;
-          if (kind == InnerKind::Periodic) {
-            const math::Vec2 w = face.unwrapped(u, v);
-            u = w.x;
-            v = w.y;
-          }
-          const auto [su, sv] = s.derivs(u, v);
-          const Vec3 dc = curve.deriv(t);
-          const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
-          const double det = ee * gg - ff * ff;
-          // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
-          // side where the other derivative vanishes (a swept spline's still end) the edge moves in this one alone.
-          double rate = 0.0;
-          if (!across && ee < STILL * gg)
-            rate = sv.dot(dc) / gg;
-          else if (across && gg < STILL * ee)
-            rate = su.dot(dc) / ee;
-          else if (std::abs(det) < tol::DIVISOR_FLOOR)
-            continue;
-          else
-            rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
-          if (rate == 0.0) continue;
-
-          const double x = across ? v : u;
-          inner_breaks(kind, knots, std::min(ref, x), std::max(ref, x), breaks);
-          if (x < ref) std::reverse(breaks.begin(), breaks.end());
-          Sums inner{};
-          if (line.usable()) {
-            line.start(v, breaks);
-            PairedSums paired{};
-            for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
-              const double h2 = (breaks[p + 1] - breaks[p]) / 2.0;
-              for (std::size_t i = 0; i < NODES.size(); i += 2) {
-                Lanes3 point, du, dv;
-                line.at_pair(p * NODES.size() + i, point, du, dv);
-                add_integrands_pair(paired, Lanes{h2 * WEIGHTS[i], h2 * WEIGHTS[i + 1]}, point, du, dv, c, sigma);
-              }
-            }
-            for (std::size_t m = 0; m < paired.size(); ++m) inner[2 * m] = paired[m][0], inner[2 * m + 1] = paired[m][1];
-          }
-          for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
-            const double a2 = breaks[p], b2 = breaks[p + 1];
-            const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
-            for (std::size_t i = 0; i < NODES.size(); ++i) {
-              const double node = m2 + h2 * NODES[i];
-              const double nu = across ? u : node, nv = across ? node : v;
-              const auto [du, dv] = s.derivs(nu, nv);
-              add_integrands(inner, h2 * WEIGHTS[i], s.eval(nu, nv), du, dv, c, sigma);
-            }
-          }
-          // Green's theorem: the region integral is ∮ G dv, or −∮ H du with H integrated along v.
-          const double weight = across ? -(WEIGHTS[j] * half * (orient * rate)) : WEIGHTS[j] * half * (orient * rate);
-          for (std::size_t i = 0; i < totals.size(); ++i) totals[i] += weight * inner[i];
-        }
-      }
+      ts.clear();
+      const CoedgePlan cp = plan_coedge(solid, ce, singular, ts);
+      boundary_points(fp, cp, ts, c, nullptr, &totals, nullptr);
     }
   }
-  FaceIntegrals r;
-  r.area = sigma * totals[0];
-  r.area_moment = sigma * Vec3{totals[1], totals[2], totals[3]};
-  r.volume = sigma * totals[4];
-  r.volume_moment = sigma * Vec3{totals[5], totals[6], totals[7]};
-  for (std::size_t i = 0; i < 6; ++i) r.second_moment[i] = sigma * totals[8 + i];
-  return r;
+  return face_record(totals, fp.sigma);
 }
 
 FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
-  // A curved face takes an inner line per boundary node: two of them outweigh the hand-off to the workers,
-  // however few the faces.
-  std::size_t curved = 0;
-  for (const topo::Face& face : solid.faces) curved += face.surface.as<Surface::Plane>() ? 0 : 1;
-  const auto records = control::unstoppable(
-      par::par_map_with(control::Control{}, 0, solid.faces.size(),
-                        [&](std::size_t f) { return face_integrals_about(solid, f, c); },
-                        curved >= 2 ? 1 : par::INLINE_ITEMS));
+  // Every face's coedges, cut into runs of sample intervals. The boundary points are independent but for the
+  // seeded inversion along a NURBS edge, done first for the whole edge.
+  const std::size_t n = solid.faces.size();
+  std::vector<FacePlan> faces;
+  faces.reserve(n);
+  std::vector<CoedgePlan> coedges;
+  std::vector<std::pair<std::size_t, std::size_t>> seeded;  // the NURBS coedges, with their faces
+  std::size_t seeded_points = 0;
+  std::vector<double> ts;
+  std::vector<PointRun> runs;
+  std::size_t work = 0;
+  for (std::size_t f = 0; f < n; ++f) {
+    const topo::Face& face = solid.faces[f];
+    faces.push_back(plan_face(face));
+    const std::vector<Vec3> singular = face.surface.singular_points();
+    const std::size_t per_interval = interval_work(faces.back().kind);
+    const std::size_t per_run = std::max<std::size_t>(1, RUN_WORK / per_interval);
+    for (const auto& loop : face.loops) {
+      for (const topo::Coedge& ce : loop) {
+        coedges.push_back(plan_coedge(solid, ce, singular, ts));
+        CoedgePlan& cp = coedges.back();
+        const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
+        if (faces.back().nurbs && intervals > 0) {
+          cp.uv = seeded_points;
+          seeded_points += NODES.size() * intervals;
+          seeded.emplace_back(f, coedges.size() - 1);
+        }
+        for (std::size_t k0 = 0; k0 < intervals; k0 += std::min(per_run, intervals - k0))
+          runs.push_back({f, coedges.size() - 1, k0, k0 + std::min(per_run, intervals - k0)});
+        work += intervals * per_interval;
+      }
+    }
+  }
+  const auto params = [&](const PointRun& r) {
+    const CoedgePlan& cp = coedges[r.coedge];
+    return std::span<const double>(ts).subspan(cp.begin + r.k0, r.k1 - r.k0 + 1);
+  };
+  std::vector<math::Vec2> uvs(seeded_points);
+  const auto uv_of = [&](const PointRun& r) {
+    const CoedgePlan& cp = coedges[r.coedge];
+    return cp.uv == SIZE_MAX ? nullptr : uvs.data() + cp.uv + NODES.size() * r.k0;
+  };
+  const auto invert = [&](std::size_t i) {
+    const CoedgePlan& cp = coedges[seeded[i].second];
+    coedge_params(faces[seeded[i].first], cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin),
+                  uvs.data() + cp.uv);
+    return true;
+  };
+
+  // Each face's totals grow point by point in boundary order, whichever thread computed the points.
+  std::vector<Sums> totals(n, Sums{});
+  if (work < SPREAD_WORK) {
+    for (std::size_t i = 0; i < seeded.size(); ++i) invert(i);
+    for (const PointRun& r : runs)
+      boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), &totals[r.face], nullptr);
+  } else {
+    // The inversion along one NURBS edge outweighs the hand-off: two edges fill two workers.
+    control::unstoppable(par::par_map_with(control::Control{}, 0, seeded.size(), invert, 1));
+    // The products W × inner sums of a batch of runs on the workers, then added on this thread in order.
+    std::vector<Sums> products;
+    std::vector<std::size_t> offsets;
+    for (std::size_t r0 = 0; r0 < runs.size();) {
+      std::size_t r1 = r0, points = 0;
+      offsets.clear();
+      while (r1 < runs.size()) {
+        const std::size_t more = NODES.size() * (runs[r1].k1 - runs[r1].k0);
+        if (r1 > r0 && points + more > BATCH_POINTS) break;
+        offsets.push_back(points);
+        points += more;
+        ++r1;
+      }
+      if (products.size() < points) products.resize(points);
+      const std::vector<std::size_t> counts = par::par_map(r1 - r0, [&](std::size_t i) {
+        const PointRun& r = runs[r0 + i];
+        return boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), nullptr,
+                               products.data() + offsets[i]);
+      });
+      for (std::size_t i = 0; i < counts.size(); ++i) {
+        Sums& into = totals[runs[r0 + i].face];
+        const Sums* from = products.data() + offsets[i];
+        for (std::size_t k = 0; k < counts[i]; ++k)
+          for (std::size_t m = 0; m < into.size(); ++m) into[m] += from[k][m];
+      }
+      r0 = r1;
+    }
+  }
   FaceIntegrals sum;
-  for (const auto& r : records) sum += r;
+  for (std::size_t f = 0; f < n; ++f) sum += face_record(totals[f], faces[f].sigma);
   return sum;
 }
 

@@ -249,6 +249,46 @@ std::vector<Pinned> recognition_and_healing() {
   return got;
 }
 
+// The integrals of each face and the sums of the freeform bodies (seeded inversion along NURBS edges) and of
+// the benchmark bodies (enough boundary points to be spread over the workers in several batches), and their
+// mass properties.
+TEST(Fingerprint, IntegralsOfFreeformAndBenchmarkBodies) {
+  const std::vector<Pinned> pinned = {
+      {"unit cube", 0, 0x75d5bcb3ec240302ull},
+      {"box", 0, 0x2efddbfb6bd5e950ull},
+      {"cylinder", 0, 0x056013460cecd85dull},
+      {"sphere", 0, 0xea4b20d6f2caeab4ull},
+      {"torus", 0, 0x1537959fb2df1693ull},
+      {"plate with hole", 0, 0x340e0702be9b342dull},
+      {"plate with holes", 0, 0x63ec109e127587dbull},
+      {"pillow", 0, 0x3ed10b6ca7dfb865ull},
+      {"cone", 0, 0x61e63e538c38f92full},
+      {"nurbs box", 0, 0x2074cf387f056256ull},
+      {"gappy plate", 0, 0x340e0702be9b342dull},
+      {"holes 3x3", 0, 0xfb3c694d8595c3bcull},
+      {"benchmark torus", 0, 0x0fc39a011fa1393bull},
+      {"benchmark sphere", 0, 0x978d90ca8bd47fd6ull},
+      {"benchmark plate", 0, 0x3e53b64fa739b1e2ull},
+  };
+  auto solids = freeform_bodies();
+  solids.emplace_back("benchmark torus", support::torus(40.0, 10.0));
+  solids.emplace_back("benchmark sphere", support::sphere(50.0));
+  solids.emplace_back("benchmark plate", support::plate_with_holes(200.0, 100.0, 5.0, 2.0, 20, 10));
+  std::vector<Pinned> got;
+  for (const auto& [name, solid] : solids) {
+    base::Hasher h;
+    const Vec3 c{0.25, -0.5, 1.0};
+    for (std::size_t f = 0; f < solid.faces.size(); ++f) integrals(h, integrate::face_integrals_about(solid, f, c));
+    integrals(h, integrate::solid_integrals_about(solid, c));
+    const query::MassProps m = query::mass_props(solid);
+    bits(h, m.volume), bits(h, m.area), bits(h, m.centroid);
+    for (const auto& row : m.inertia)
+      for (const double x : row) bits(h, x);
+    got.push_back({name, 0, h.finish()});
+  }
+  expect_pinned(pinned, got);
+}
+
 TEST(Fingerprint, AnalyticRecognitionAndHealingOfFreeformBodies) {
   // Recognition hashes carry the selection (0 All, 1 Curved, 2 Flat) in the second field.
   const std::vector<Pinned> pinned = {

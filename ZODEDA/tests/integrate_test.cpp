@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/geom/curve.hpp"
@@ -13,6 +14,7 @@
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
 #include "support/bodies.hpp"
+#include "support/nurbs_forms.hpp"
 
 namespace cadkernel::integrate {
 namespace {
@@ -180,12 +182,33 @@ TEST(Integrate, EmptyInputsGiveZero) {
 }
 
 TEST(Integrate, SumIsTheFaceOrderSumWhateverTheThreads) {
-  // 4 faces run on the calling thread, 8 on the parallel map; both must equal the plain ordered sum.
-  for (const topo::Solid& s : {support::torus(5, 1), support::plate_with_hole(4, 3, 0.5, 1)}) {
+  // The solid's boundary points are spread over the workers in runs (several batches of them for the plate with
+  // 200 holes); each face's record must still be the one it has alone, summed in face order. The cube is too
+  // small to spread, the NURBS torus keeps each edge's seeded inversion in one run, and the flipped torus turns
+  // every face.
+  topo::Solid flipped = support::torus(5, 1);
+  for (auto& f : flipped.faces) {
+    f.reversed = !f.reversed;
+    for (auto& loop : f.loops) {
+      std::reverse(loop.begin(), loop.end());
+      for (auto& ce : loop) ce.fwd = !ce.fwd;
+    }
+  }
+  const std::pair<const char*, topo::Solid> cases[] = {
+      {"unit cube", support::unit_cube()},
+      {"torus", support::torus(5, 1)},
+      {"flipped torus", flipped},
+      {"plate with hole", support::plate_with_hole(4, 3, 0.5, 1)},
+      {"sphere", support::sphere(2)},
+      {"pillow", support::pillow()},
+      {"nurbs torus", support::nurbs_form(support::torus(5, 1))},
+      {"plate with 200 holes", support::plate_with_holes(200, 100, 5, 2, 20, 10)},
+  };
+  for (const auto& [name, s] : cases) {
     const Vec3 c{0.25, -0.5, 0.125};
     FaceIntegrals sum;
     for (std::size_t f = 0; f < s.faces.size(); ++f) sum += face_integrals_about(s, f, c);
-    EXPECT_TRUE(same_bits(solid_integrals_about(s, c), sum)) << s.faces.size();
+    EXPECT_TRUE(same_bits(solid_integrals_about(s, c), sum)) << name;
   }
 }
 
