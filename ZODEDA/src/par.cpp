@@ -1,6 +1,7 @@
 // Worker threads, the external pool path and the backend hand-over behind the parallel map.
 #include "cadkernel/par.hpp"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,19 @@ namespace cadkernel::par {
 PoolSlot POOL;
 
 namespace {
+
+// Freed memory stays with the process: bodies, meshes and surface grids are built and dropped call after call,
+// and pages handed back to the system must be faulted in again by the next call. Blocks up to 32 MB come from
+// the heaps, which give back only what lies above 64 MB at their top and keep 4 MB when they do (the ceilings
+// the C library's own adaptive thresholds would reach, fixed from the start).
+[[maybe_unused]] const bool KEEPS_FREED_MEMORY = [] {
+#if defined(__GLIBC__)
+  return ::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 &&
+         ::mallopt(M_TOP_PAD, 4 << 20) == 1;
+#else
+  return false;
+#endif
+}();
 
 void spin_hint() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -78,16 +92,17 @@ struct Job {
 thread_local bool on_worker_thread = false;
 
 // How long an idle worker or a waiting caller polls before it sleeps, so that maps in quick succession
-// skip the wake-up through the system.
-constexpr auto SPIN = std::chrono::microseconds(50);
+// skip the wake-up through the system. A poller yields its processor at every look, so it never holds one
+// that a working thread could use.
+constexpr auto SPIN = std::chrono::microseconds(500);
 
 template <class Done>
 bool spin_until(Done done) {
   const auto until = std::chrono::steady_clock::now() + SPIN;
   for (;;) {
-    for (int k = 0; k < 64; ++k) {
+    for (int k = 0; k < 8; ++k) {
       if (done()) return true;
-      spin_hint();
+      std::this_thread::yield();
     }
     if (std::chrono::steady_clock::now() >= until) return false;
   }
