@@ -260,6 +260,16 @@ Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start,
   Refined best = start;
   Vec3 pa = start.pa, pb = start.pb;
   std::size_t fa = start.fa, fb = start.fb;
+  // Answers in pair order; one replaces best only when strictly nearer.
+  auto take_nearer = [&best](const auto& answers) {
+    for (const auto& r : answers) {
+      if (r && std::get<0>(*r) < best.distance) {
+        best.distance = std::get<0>(*r);
+        best.pa = std::get<1>(*r);
+        best.pb = std::get<2>(*r);
+      }
+    }
+  };
   for (int pass = 0; pass < REFINE_PASSES; ++pass) {
     const auto near_a = features_near(ia, fa, pa, ra);
     const auto near_b = features_near(ib, fb, pb, rb);
@@ -268,13 +278,7 @@ Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start,
     const auto answers = side_by_side(near_a.size() * nb, heavy, [&](std::size_t k) {
       return closest_features(ia, near_a[k / nb], pa, ib, near_b[k % nb], pb);
     });
-    for (const auto& r : answers) {
-      if (r && std::get<0>(*r) < best.distance) {
-        best.distance = std::get<0>(*r);
-        best.pa = std::get<1>(*r);
-        best.pb = std::get<2>(*r);
-      }
-    }
+    take_nearer(answers);
     if ((best.pa - pa).length() <= ra / 2 && (best.pb - pb).length() <= rb / 2) break;
     fa = ia.closest_point(best.pa).face;
     fb = ib.closest_point(best.pb).face;
@@ -292,13 +296,7 @@ Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start,
     const auto answers = side_by_side(at_a.size() * nb, heavy, [&](std::size_t k) {
       return polish(ia, at_a[k / nb], ha, ib, at_b[k % nb], hb);
     });
-    for (const auto& r : answers) {
-      if (r && std::get<0>(*r) < best.distance) {
-        best.distance = std::get<0>(*r);
-        best.pa = std::get<1>(*r);
-        best.pb = std::get<2>(*r);
-      }
-    }
+    take_nearer(answers);
   }
   return best;
 }
