@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "cadkernel/control.hpp"
 #include "cadkernel/query.hpp"
@@ -136,6 +138,29 @@ TEST(Proximity, RaisedFlagCancels) {
   const auto r = proximity(support::unit_cube(), support::box({3, 0, 0}, {4, 1, 1}), true, c, INFINITY);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is_cancelled());
+}
+
+// A flag raised at the first report of the exact passes stops the query before its refinement, on curved
+// and on planar solids.
+TEST(Proximity, FlagRaisedDuringTheExactPassesCancels) {
+  const std::vector<std::pair<Solid, Solid>> cases = {
+      {support::sphere(50.0), support::moved(support::sphere(50.0), {101.0, 0.0, 0.0})},
+      {support::unit_cube(), support::box({3, 0, 0}, {4, 1, 1})},
+  };
+  for (const auto& [a, b] : cases) {
+    control::Control c;
+    c.cancel = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<int> exact_reports{0};
+    c.progress = std::make_shared<const control::ProgressFn>([flag = c.cancel, &exact_reports](const control::Progress& p) {
+      if (p.stage != 3) return;
+      ++exact_reports;
+      flag->store(true);
+    });
+    const auto r = proximity(a, b, true, c, INFINITY);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().is_cancelled());
+    EXPECT_GE(exact_reports.load(), 1);
+  }
 }
 
 // The probe step of a very large solid exceeds the small one's chord: the contact goes straight to the

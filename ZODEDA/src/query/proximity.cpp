@@ -254,51 +254,114 @@ std::vector<Feature> features_at(const SolidIndex& index, Vec3 p) {
   return out;
 }
 
-// Closest pairs of the features around a projected pair, moving to the faces of a better pair until it
-// settles within half the chords.
-Refined refine(const SolidIndex& ia, const SolidIndex& ib, const Refined& start, double ra, double rb, bool heavy) {
-  Refined best = start;
-  Vec3 pa = start.pa, pb = start.pb;
-  std::size_t fa = start.fa, fb = start.fb;
-  // Answers in pair order; one replaces best only when strictly nearer.
-  auto take_nearer = [&best](const auto& answers) {
-    for (const auto& r : answers) {
-      if (r && std::get<0>(*r) < best.distance) {
-        best.distance = std::get<0>(*r);
-        best.pa = std::get<1>(*r);
-        best.pb = std::get<2>(*r);
-      }
+// Replaces best's points and distance by an answer that is strictly nearer.
+void take_nearer(Refined& best, const std::optional<std::tuple<double, Vec3, Vec3>>& r) {
+  if (r && std::get<0>(*r) < best.distance) {
+    best.distance = std::get<0>(*r);
+    best.pa = std::get<1>(*r);
+    best.pb = std::get<2>(*r);
+  }
+}
+
+// For each projected pair: closest pairs of the features around it, moving to the faces of a better pair until
+// it settles within half the chords, then a polish on the features it ended on. A round's pairs of all
+// candidates run side by side and are folded per candidate in pair order (a's features outer), so a candidate
+// comes out as if refined alone.
+Result<std::vector<Refined>> refine_all(const SolidIndex& ia, const SolidIndex& ib, const std::vector<Refined>& starts,
+                                        double ra, double rb, bool heavy, const control::Control& control) {
+  struct State {
+    Refined best;
+    Vec3 pa, pb;
+    std::size_t fa = 0, fb = 0;
+    bool moving = true;
+    std::vector<Feature> near_a, near_b;
+  };
+  struct Pair {
+    std::size_t who;
+    const Feature* fa;
+    const Feature* fb;
+  };
+  std::vector<State> states;
+  states.reserve(starts.size());
+  for (const Refined& r : starts) states.push_back(State{r, r.pa, r.pb, r.fa, r.fb, true, {}, {}});
+  std::vector<Pair> pairs;
+  auto queue = [&pairs](std::size_t who, const State& st) {
+    for (const Feature& x : st.near_a) {
+      for (const Feature& y : st.near_b) pairs.push_back(Pair{who, &x, &y});
     }
   };
   for (int pass = 0; pass < REFINE_PASSES; ++pass) {
-    const auto near_a = features_near(ia, fa, pa, ra);
-    const auto near_b = features_near(ib, fb, pb, rb);
-    // Every pair side by side, folded in pair order (a's features outer).
-    const std::size_t nb = near_b.size();
-    const auto answers = side_by_side(near_a.size() * nb, heavy, [&](std::size_t k) {
-      return closest_features(ia, near_a[k / nb], pa, ib, near_b[k % nb], pb);
+    pairs.clear();
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      State& st = states[i];
+      if (!st.moving) continue;
+      st.near_a = features_near(ia, st.fa, st.pa, ra);
+      st.near_b = features_near(ib, st.fb, st.pb, rb);
+      queue(i, st);
+    }
+    if (pairs.empty()) break;
+    if (control.cancelled()) return std::unexpected(Error::cancelled());
+    const auto answers = side_by_side(pairs.size(), heavy, [&](std::size_t k) {
+      const State& st = states[pairs[k].who];
+      return closest_features(ia, *pairs[k].fa, st.pa, ib, *pairs[k].fb, st.pb);
     });
-    take_nearer(answers);
-    if ((best.pa - pa).length() <= ra / 2 && (best.pb - pb).length() <= rb / 2) break;
-    fa = ia.closest_point(best.pa).face;
-    fb = ib.closest_point(best.pb).face;
-    best.fa = fa;
-    best.fb = fb;
-    pa = best.pa;
-    pb = best.pb;
-  }
-  // Settle the pair on the features it ended on.
-  if (best.distance > tol::SECOND) {
-    const auto at_a = features_at(ia, best.pa);
-    const auto at_b = features_at(ib, best.pb);
-    const Vec3 ha = best.pa, hb = best.pb;
-    const std::size_t nb = at_b.size();
-    const auto answers = side_by_side(at_a.size() * nb, heavy, [&](std::size_t k) {
-      return polish(ia, at_a[k / nb], ha, ib, at_b[k % nb], hb);
+    for (std::size_t k = 0; k < pairs.size(); ++k) take_nearer(states[pairs[k].who].best, answers[k]);
+    // Pairs that moved beyond half the chords go on from the faces they reached.
+    std::vector<std::size_t> moved;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      State& st = states[i];
+      if (!st.moving) continue;
+      if ((st.best.pa - st.pa).length() <= ra / 2 && (st.best.pb - st.pb).length() <= rb / 2) {
+        st.moving = false;
+      } else {
+        moved.push_back(i);
+      }
+    }
+    const auto faces = side_by_side(moved.size(), heavy, [&](std::size_t k) {
+      const Refined& best = states[moved[k]].best;
+      return std::pair{ia.closest_point(best.pa).face, ib.closest_point(best.pb).face};
     });
-    take_nearer(answers);
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+      State& st = states[moved[k]];
+      st.fa = st.best.fa = faces[k].first;
+      st.fb = st.best.fb = faces[k].second;
+      st.pa = st.best.pa;
+      st.pb = st.best.pb;
+    }
   }
-  return best;
+  // Settle each pair on the features it ended on.
+  std::vector<std::size_t> apart;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (states[i].best.distance > tol::SECOND) apart.push_back(i);
+  }
+  auto ends = side_by_side(apart.size(), heavy, [&](std::size_t k) {
+    const Refined& best = states[apart[k]].best;
+    return std::pair{features_at(ia, best.pa), features_at(ib, best.pb)};
+  });
+  pairs.clear();
+  for (std::size_t k = 0; k < apart.size(); ++k) {
+    State& st = states[apart[k]];
+    st.near_a = std::move(ends[k].first);
+    st.near_b = std::move(ends[k].second);
+    st.pa = st.best.pa;
+    st.pb = st.best.pb;
+    queue(apart[k], st);
+  }
+  if (!pairs.empty()) {
+    if (control.cancelled()) return std::unexpected(Error::cancelled());
+    const auto answers = side_by_side(pairs.size(), heavy, [&](std::size_t k) {
+      const State& st = states[pairs[k].who];
+      return polish(ia, *pairs[k].fa, st.pa, ib, *pairs[k].fb, st.pb);
+    });
+    for (std::size_t k = 0; k < pairs.size(); ++k) take_nearer(states[pairs[k].who].best, answers[k]);
+  }
+  std::vector<Refined> out;
+  out.reserve(states.size());
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    out.push_back(states[i].best);
+    control.report(i + 1, states.size(), EXACT_STAGE);
+  }
+  return out;
 }
 
 // Every mesh vertex of each solid with its nearest point on the other mesh (a's vertices first), sorted
@@ -461,11 +524,8 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
     if (!seen) kept.push_back(r);
   }
   const double ra = ca + tol::LINEAR, rb = cb + tol::LINEAR;
-  // On curved solids even two are worth the workers; a lone one runs here and spreads its own pairs.
-  const bool heavy = has_curved_face(a) || has_curved_face(b);
-  auto refined = par::par_map_with(
-      control, EXACT_STAGE, kept.size(), [&](std::size_t k) { return refine(ia, ib, kept[k], ra, rb, heavy); },
-      heavy ? 1 : par::INLINE_ITEMS);
+  // On curved solids even two pairs are worth the workers.
+  auto refined = refine_all(ia, ib, kept, ra, rb, has_curved_face(a) || has_curved_face(b), control);
   if (!refined) return std::unexpected(std::move(refined.error()));
   Distance best;
   for (const Refined& r : *refined) {
