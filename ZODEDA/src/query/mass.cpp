@@ -1,13 +1,10 @@
 // Mass properties of solids, area and centroid of faces, and the faces lying on a plane.
 #include <cmath>
 
-#include "cadkernel/control.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/integrate.hpp"
-#include "cadkernel/par.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
-#include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::query {
 
@@ -20,16 +17,8 @@ std::pair<double, Vec3> face_props(const topo::Solid& solid, std::size_t face) {
 }
 
 MassProps mass_props(const topo::Solid& solid) {
-  // About the centre of the face boxes, so that bodies far from the origin keep their digits. The boxes of
-  // curved faces sample their loops and a grid of surface points: two of them outweigh the hand-off.
-  std::size_t curved = 0;
-  for (const topo::Face& face : solid.faces) curved += face.surface.as<geom::surface::Surface::Plane>() ? 0 : 1;
-  const auto boxes = control::unstoppable(
-      par::par_map_with(control::Control{}, 0, solid.faces.size(),
-                        [&](std::size_t f) { return topo::facepoly::face_bbox(solid, f); },
-                        curved >= 2 ? 1 : par::INLINE_ITEMS));
-  math::BBox box;
-  for (const math::BBox& b : boxes) box.grow(b);
+  // About the centre of the face boxes, so that bodies far from the origin keep their digits.
+  const math::BBox box = solid.bbox();
   const Vec3 c0 = (box.min + box.max) * 0.5;
   const integrate::FaceIntegrals in = integrate::solid_integrals_about(solid, c0);
   const double v = in.volume;

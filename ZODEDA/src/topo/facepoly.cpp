@@ -9,7 +9,10 @@
 #include <limits>
 
 #include "base/order.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/par.hpp"
 #include "cadkernel/tess/earcut.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -558,8 +561,14 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
 namespace cadkernel::topo {
 
 math::BBox Solid::bbox() const {
+  // The box of a curved face samples its loops and a grid of surface points: two of them outweigh the hand-off.
+  std::size_t curved = 0;
+  for (const Face& face : faces) curved += face.surface.as<geom::surface::Surface::Plane>() ? 0 : 1;
+  const auto boxes = control::unstoppable(
+      par::par_map_with(control::Control{}, 0, faces.size(), [&](std::size_t i) { return facepoly::face_bbox(*this, i); },
+                        curved >= 2 ? 1 : par::INLINE_ITEMS));
   math::BBox box;
-  for (std::size_t i = 0; i < faces.size(); ++i) box.grow(facepoly::face_bbox(*this, i));
+  for (const math::BBox& b : boxes) box.grow(b);
   return box;
 }
 
