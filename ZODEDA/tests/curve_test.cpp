@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -244,6 +245,24 @@ TEST(Curve, DerivativesMatchDifferences) {
   }
   // A zero-length polyline segment has the fallback direction.
   EXPECT_EQ(poly({{1, 1, 1}, {1, 1, 1}, {2, 1, 1}}, false).deriv(0), (Vec3{1, 0, 0}));
+}
+
+// The combined evaluation stands in for eval and deriv in hot loops: the same bits, ends and signed zero included.
+TEST(Curve, CombinedEvaluationGivesTheBitsOfEvalAndDeriv) {
+  auto bits = [](Vec3 p) {
+    return std::array{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
+                      std::bit_cast<std::uint64_t>(p.z)};
+  };
+  std::mt19937_64 rng(20261218);
+  for (const auto& k : every_kind()) {
+    for (int i = 0; i < 40; ++i) {
+      const double t = i < 36 ? std::uniform_real_distribution<double>(k.lo, k.hi)(rng)
+                              : std::array{k.lo, k.hi, k.lo == 0.0 ? -0.0 : k.lo, 0.5 * (k.lo + k.hi)}[static_cast<std::size_t>(i - 36)];
+      const auto [at, d] = k.curve.eval_deriv(t);
+      EXPECT_EQ(bits(at), bits(k.curve.eval(t))) << k.name << " at " << t;
+      EXPECT_EQ(bits(d), bits(k.curve.deriv(t))) << k.name << " at " << t;
+    }
+  }
 }
 
 TEST(Curve, CopiesEvaluateToTheMovedPoints) {

@@ -2,10 +2,13 @@
 // normal, comparison, meridians, copies, the NURBS inversion cache and projection onto intersections.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "cadkernel/geom/placement.hpp"
 #include "surface_fixture.hpp"
@@ -44,6 +47,28 @@ TEST(Surface, DerivativesMatchFiniteDifferencesAndNormalIsTheirCross) {
       const Vec3 normal = n.s.normal(u, v);
       EXPECT_NEAR(normal.length(), 1.0, 1e-12) << n.name;
       expect_within(normal, su.cross(sv).unit(), 1e-9, n.name + " normal");
+    }
+  }
+}
+
+// The combined evaluation stands in for eval and derivs in hot loops, so it must give their very bits,
+// also outside the usual parameter boxes and at the special angles.
+TEST(Surface, CombinedEvaluationGivesTheBitsOfEvalAndDerivs) {
+  Sampler rnd;
+  auto bits = [](Vec3 p) {
+    return std::array{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
+                      std::bit_cast<std::uint64_t>(p.z)};
+  };
+  const std::vector<std::pair<double, double>> fixed = {{0.0, 0.0}, {PI, -PI / 2}, {-PI, PI / 2}, {1e-300, -0.0},
+                                                        {40.0, -25.0}};
+  for (const auto& n : all()) {
+    for (int k = 0; k < 60 + static_cast<int>(fixed.size()); ++k) {
+      const auto [u, v] = k < 60 ? rnd.uv(n) : fixed[static_cast<std::size_t>(k - 60)];
+      const auto [at, su, sv] = n.s.eval_derivs(u, v);
+      const auto [du, dv] = n.s.derivs(u, v);
+      EXPECT_EQ(bits(at), bits(n.s.eval(u, v))) << n.name << " at " << u << ", " << v;
+      EXPECT_EQ(bits(su), bits(du)) << n.name << " Su at " << u << ", " << v;
+      EXPECT_EQ(bits(sv), bits(dv)) << n.name << " Sv at " << u << ", " << v;
     }
   }
 }

@@ -467,6 +467,25 @@ Vec3 Curve::deriv(double t) const {
                     kind);
 }
 
+std::pair<Vec3, Vec3> Curve::eval_deriv(double t) const {
+  using R = std::pair<Vec3, Vec3>;
+  // The expressions of eval and deriv over the shared cosine and sine.
+  return std::visit(Overload{
+                        [&](const Line& l) { return R{l.o + t * l.d, l.d}; },
+                        [&](const Circle& c) {
+                          const double ct = std::cos(t), st = std::sin(t);
+                          return R{c.f.o + c.r * (ct * c.f.x + st * c.f.y), c.r * (-st * c.f.x + ct * c.f.y)};
+                        },
+                        [&](const Ellipse& e) {
+                          const double ct = std::cos(t), st = std::sin(t);
+                          return R{e.f.o + e.a * ct * e.f.x + e.b * st * e.f.y, -e.a * st * e.f.x + e.b * ct * e.f.y};
+                        },
+                        [&](const Poly&) { return R{eval(t), deriv(t)}; },
+                        [&](const Nurbs&) { return R{eval(t), deriv(t)}; },
+                    },
+                    kind);
+}
+
 std::optional<std::pair<double, double>> Curve::domain() const {
   using R = std::optional<std::pair<double, double>>;
   return std::visit(Overload{

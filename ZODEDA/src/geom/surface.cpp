@@ -171,6 +171,39 @@ std::pair<Vec3, Vec3> Surface::derivs(double u, double v) const {
       kind);
 }
 
+std::tuple<Vec3, Vec3, Vec3> Surface::eval_derivs(double u, double v) const {
+  using R = std::tuple<Vec3, Vec3, Vec3>;
+  // Each kind repeats the expressions of eval and derivs over the shared sines and cosines.
+  return std::visit(
+      Visit{
+          [&](const Plane& s) { return R{s.f.o + u * s.f.x + v * s.f.y, s.f.x, s.f.y}; },
+          [&](const Cylinder& s) {
+            const SinCos a = sin_cos(u);
+            return R{s.f.o + s.r * radial(s.f, a) + v * s.f.z, s.r * radial_d(s.f, a), s.f.z};
+          },
+          [&](const Cone& s) {
+            const double t = std::tan(s.a);
+            const SinCos a = sin_cos(u);
+            return R{s.f.o + (s.r + v * t) * radial(s.f, a) + v * s.f.z, (s.r + v * t) * radial_d(s.f, a), s.f.z + t * radial(s.f, a)};
+          },
+          [&](const Sphere& s) {
+            const SinCos a = sin_cos(u), w = sin_cos(v);
+            return R{s.f.o + s.r * (w.c * radial(s.f, a) + w.s * s.f.z), s.r * w.c * radial_d(s.f, a),
+                     s.r * (w.c * s.f.z - w.s * radial(s.f, a))};
+          },
+          [&](const Torus& s) {
+            const SinCos a = sin_cos(u), w = sin_cos(v);
+            return R{s.f.o + (s.major + s.minor * w.c) * radial(s.f, a) + s.minor * w.s * s.f.z,
+                     (s.major + s.minor * w.c) * radial_d(s.f, a), s.minor * (w.c * s.f.z - w.s * radial(s.f, a))};
+          },
+          [&](const Nurbs&) {
+            const auto [su, sv] = derivs(u, v);
+            return R{eval(u, v), su, sv};
+          },
+      },
+      kind);
+}
+
 Vec3 Surface::normal(double u, double v) const {
   return std::visit(Visit{
                         [&](const Plane& s) { return s.f.z; },

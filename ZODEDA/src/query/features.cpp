@@ -49,12 +49,13 @@ Feature::Eval Feature::eval(const topo::Solid& solid, std::span<const double> x)
   if (x.size() < needed) base::panic("feature evaluated with too few parameters");
   if (const auto* e = std::get_if<Edge>(&kind)) {
     const topo::Edge& edge = solid.edge(e->index);
-    return Eval{edge.curve.eval(x[0]), {edge.curve.deriv(x[0]), Vec3{}}};
+    const auto [at, d] = edge.curve.eval_deriv(x[0]);
+    return Eval{at, {d, Vec3{}}};
   }
   if (const auto* f = std::get_if<Face>(&kind)) {
     const geom::surface::Surface& s = solid.face(f->index).surface;
-    const auto [su, sv] = s.derivs(x[0], x[1]);
-    return Eval{s.eval(x[0], x[1]), {su, sv}};
+    const auto [at, su, sv] = s.eval_derivs(x[0], x[1]);
+    return Eval{at, {su, sv}};
   }
   return Eval{std::get<Point>(kind).p, {}};
 }

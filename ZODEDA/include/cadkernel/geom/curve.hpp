@@ -80,6 +80,8 @@ struct Curve {
   math::Vec3 eval(double t) const;
   // First derivative with respect to t.
   math::Vec3 deriv(double t) const;
+  // (eval, deriv), bit for bit, with the sine and cosine worked out once.
+  std::pair<math::Vec3, math::Vec3> eval_deriv(double t) const;
   // None for an unbounded line.
   std::optional<std::pair<double, double>> domain() const;
   std::optional<double> period() const;

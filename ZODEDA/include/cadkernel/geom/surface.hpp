@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -90,6 +91,8 @@ struct Surface {
   math::Vec3 eval(double u, double v) const;
   // (S_u, S_v).
   std::pair<math::Vec3, math::Vec3> derivs(double u, double v) const;
+  // (S, S_u, S_v), bit for bit what eval and derivs give, with the sines and cosines worked out once.
+  std::tuple<math::Vec3, math::Vec3, math::Vec3> eval_derivs(double u, double v) const;
   // Unit; a NURBS surface without a normal there gives (0, 0, 1).
   math::Vec3 normal(double u, double v) const;
   // Parameters of the closest surface point; angles in (−π, π].
