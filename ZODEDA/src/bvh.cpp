@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "base/order.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -24,6 +26,11 @@ Vec3 centre(const BBox& b) { return (b.min + b.max) / 2.0; }
 
 double diagonal(const BBox& b) { return (b.max - b.min).length(); }
 
+// Nodes below a node of `count` items: two children per split down to leaves.
+std::size_t nodes_under(std::size_t count) {
+  return count <= LEAF_ITEMS ? 0 : 2 + nodes_under(count / 2) + nodes_under(count - count / 2);
+}
+
 struct Builder {
   std::span<const BBox> boxes;
   // The centre of every box and its total-order keys along x, y and z, worked out once for the splits of
@@ -31,10 +38,30 @@ struct Builder {
   std::span<const Vec3> centres;
   std::array<std::span<const std::int64_t>, 3> keys;
   Bvh& tree;
+  // Slot of the next child pair: the end of the node list, or a slot laid out before.
+  std::size_t next = 0;
+  // Nodes of at most this many items are left for later, their slots laid out (none when 0).
+  std::size_t defer_at = 0;
+  std::vector<std::pair<std::size_t, std::size_t>>* deferred = nullptr;  // (node, first slot below it)
+
+  std::size_t add(const Node& n) {
+    if (next == tree.nodes.size()) {
+      tree.nodes.push_back(n);
+    } else {
+      tree.nodes[next] = n;
+    }
+    return next++;
+  }
 
   void build(std::size_t node) {
     const std::size_t start = tree.nodes[node].start;
     const std::size_t count = tree.nodes[node].count;
+    if (count <= defer_at) {
+      deferred->emplace_back(node, next);
+      next += nodes_under(count);
+      if (tree.nodes.size() < next) tree.nodes.resize(next);
+      return;
+    }
     const auto range = std::span(tree.items).subspan(start, count);
     BBox bbox;
     BBox spread;
@@ -52,15 +79,44 @@ struct Builder {
                      [key = keys[static_cast<std::size_t>(axis)]](std::size_t a, std::size_t b) {
                        return key[a] < key[b] || (key[a] == key[b] && a < b);
                      });
-    const std::size_t first = tree.nodes.size();
-    tree.nodes.push_back(Node{BBox::empty(), start, half});
-    tree.nodes.push_back(Node{BBox::empty(), start + half, count - half});
+    const std::size_t first = add(Node{BBox::empty(), start, half});
+    add(Node{BBox::empty(), start + half, count - half});
     tree.nodes[node].start = first;
     tree.nodes[node].count = 0;
     build(first);
     build(first + 1);
   }
 };
+
+// The items that take part, the root, and the centres and keys of the splits.
+struct TreeSeed {
+  Bvh tree;
+  std::vector<Vec3> centres;
+  std::array<std::vector<std::int64_t>, 3> keys;
+};
+
+TreeSeed seed_tree(std::span<const BBox> boxes) {
+  TreeSeed p;
+  Bvh& tree = p.tree;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (!(boxes[i].min.x > boxes[i].max.x)) tree.items.push_back(i);
+  }
+  if (tree.items.empty()) return p;
+  tree.nodes.reserve(2 * (tree.items.size() / 2 + 1));
+  tree.nodes.push_back(Node{BBox::empty(), 0, tree.items.size()});
+  p.centres.resize(boxes.size());
+  for (auto& k : p.keys) k.resize(boxes.size());
+  for (const std::size_t i : tree.items) {
+    p.centres[i] = centre(boxes[i]);
+    for (std::size_t axis = 0; axis < 3; ++axis)
+      p.keys[axis][i] = base::total_key(along(p.centres[i], static_cast<int>(axis)));
+  }
+  return p;
+}
+
+Builder builder_over(std::span<const BBox> boxes, TreeSeed& p) {
+  return Builder{boxes, p.centres, {p.keys[0], p.keys[1], p.keys[2]}, p.tree, 1};
+}
 
 // Walks every pair of leaves whose boxes meet and hands each meeting item pair to visit, which returns
 // false to stop the walk.
@@ -157,24 +213,45 @@ bool ray_crosses(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
 }
 
 Bvh Bvh::new_(std::span<const BBox> boxes) {
-  Bvh tree;
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (!(boxes[i].min.x > boxes[i].max.x)) tree.items.push_back(i);
-  }
-  if (tree.items.empty()) return tree;
-  tree.nodes.reserve(2 * (tree.items.size() / 2 + 1));
-  tree.nodes.push_back(Node{BBox::empty(), 0, tree.items.size()});
-  std::vector<Vec3> centres(boxes.size());
-  std::array<std::vector<std::int64_t>, 3> keys;
-  for (auto& k : keys) k.resize(boxes.size());
-  for (const std::size_t i : tree.items) {
-    centres[i] = centre(boxes[i]);
-    for (std::size_t axis = 0; axis < 3; ++axis)
-      keys[axis][i] = base::total_key(along(centres[i], static_cast<int>(axis)));
-  }
-  Builder{boxes, centres, {keys[0], keys[1], keys[2]}, tree}.build(0);
-  return tree;
+  TreeSeed p = seed_tree(boxes);
+  if (!p.tree.nodes.empty()) builder_over(boxes, p).build(0);
+  return std::move(p.tree);
 }
+
+struct PartBuild::State {
+  std::span<const BBox> boxes;
+  TreeSeed seed;
+  std::vector<std::pair<std::size_t, std::size_t>> deferred;
+};
+
+PartBuild::PartBuild(std::span<const BBox> boxes, std::size_t parts) : state_(std::make_unique<State>()) {
+  State& st = *state_;
+  st.boxes = boxes;
+  st.seed = seed_tree(boxes);
+  if (st.seed.tree.nodes.empty()) return;
+  Builder top = builder_over(boxes, st.seed);
+  const std::size_t n = st.seed.tree.items.size();
+  parts = std::max<std::size_t>(parts, 1);
+  top.defer_at = (n + parts - 1) / parts;
+  top.deferred = &st.deferred;
+  top.build(0);
+}
+
+PartBuild::PartBuild(PartBuild&&) noexcept = default;
+PartBuild& PartBuild::operator=(PartBuild&&) noexcept = default;
+PartBuild::~PartBuild() = default;
+
+std::size_t PartBuild::parts() const { return state_->deferred.size(); }
+
+void PartBuild::build_part(std::size_t k) {
+  State& st = *state_;
+  const auto [node, slot] = st.deferred.at(k);
+  Builder below = builder_over(st.boxes, st.seed);
+  below.next = slot;
+  below.build(node);
+}
+
+Bvh PartBuild::finish() && { return std::move(state_->seed.tree); }
 
 std::vector<std::size_t> Bvh::overlapping(std::span<const BBox> boxes, const BBox& query, double margin) const {
   return collect(*this, boxes, [&](const BBox& b) { return boxes_meet(b, query, margin); });

@@ -1,8 +1,15 @@
-// The box tree: queries against brute force over random boxes, tree shape and the closed box and ray tests.
+// The box tree: queries against brute force over random boxes, tree shape, building in parts and the closed box
+// and ray tests.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "cadkernel/bvh.hpp"
 
@@ -253,3 +260,57 @@ TEST(Bvh, PairsWithItselfIncludeBothOrdersAndTheDiagonal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Node for node (boxes to the bit, signed zeros included) and item for item.
+void expect_same_tree(const Bvh& a, const Bvh& b, const std::string& what) {
+  ASSERT_EQ(a.items, b.items) << what;
+  ASSERT_EQ(a.nodes.size(), b.nodes.size()) << what;
+  for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+    const auto& x = a.nodes[i];
+    const auto& y = b.nodes[i];
+    EXPECT_EQ(x.start, y.start) << what << " node " << i;
+    EXPECT_EQ(x.count, y.count) << what << " node " << i;
+    for (const auto& [p, q] : {std::pair{x.bbox.min, y.bbox.min}, std::pair{x.bbox.max, y.bbox.max}}) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(q.x)) << what << " node " << i;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(p.y), std::bit_cast<std::uint64_t>(q.y)) << what << " node " << i;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(p.z), std::bit_cast<std::uint64_t>(q.z)) << what << " node " << i;
+    }
+  }
+}
+
+}  // namespace
+
+// A tree built in parts, the parts in any order or on threads of their own, is the tree built at once.
+TEST(Bvh, TreeBuiltInPartsIsTheTreeBuiltAtOnce) {
+  std::mt19937_64 rng(20261218);
+  std::vector<std::vector<BBox>> sets;
+  for (const std::size_t n : {0, 1, 4, 5, 9, 33, 724, 3001}) sets.push_back(random_boxes(rng, n));
+  // Equal centres, signed zeros and NaN coordinates, where the order of the unions and splits shows.
+  std::vector<BBox> awkward;
+  for (int i = 0; i < 400; ++i) {
+    const double z = i % 3 == 0 ? -0.0 : 0.0;
+    BBox b = box({double(i % 4), z, double(i % 7)}, {double(i % 4) + 1.0, i % 5 == 0 ? -0.0 : 0.0, double(i % 7)});
+    if (i % 37 == 0) b.min.y = NAN;
+    if (i % 41 == 0) b = BBox::empty();
+    awkward.push_back(b);
+  }
+  sets.push_back(awkward);
+  for (const auto& boxes : sets) {
+    const Bvh whole = Bvh::new_(boxes);
+    for (const std::size_t parts : {1, 2, 3, 4, 8, 1000}) {
+      const std::string what = std::to_string(boxes.size()) + " boxes in " + std::to_string(parts) + " parts";
+      cadkernel::bvh::PartBuild backwards(boxes, parts);
+      EXPECT_LT(backwards.parts(), 2 * parts) << what;
+      for (std::size_t k = backwards.parts(); k-- > 0;) backwards.build_part(k);
+      expect_same_tree(whole, std::move(backwards).finish(), what + ", backwards");
+
+      cadkernel::bvh::PartBuild threaded(boxes, parts);
+      std::vector<std::thread> threads;
+      for (std::size_t k = 0; k < threaded.parts(); ++k) threads.emplace_back([&threaded, k] { threaded.build_part(k); });
+      for (auto& t : threads) t.join();
+      expect_same_tree(whole, std::move(threaded).finish(), what + ", on threads");
+    }
+  }
+}

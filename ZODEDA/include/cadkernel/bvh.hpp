@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -37,6 +38,26 @@ struct Bvh {
   // Items whose box the ray origin + t·direction crosses at some t ≥ t_min.
   std::vector<std::size_t> along_ray(std::span<const math::BBox> boxes, math::Vec3 origin, math::Vec3 direction,
                                      double t_min) const;
+};
+
+// A tree built in parts that may run side by side, node for node and item for item the tree Bvh::new_ builds.
+// The constructor lays out the top of the tree and leaves about `parts` subtrees (fewer than twice as many),
+// their node slots reserved; build_part fills one (distinct parts may run at once, each exactly once); finish
+// gives the tree once all are built. The boxes must outlive the build.
+class PartBuild {
+ public:
+  PartBuild(std::span<const math::BBox> boxes, std::size_t parts);
+  PartBuild(PartBuild&&) noexcept;
+  PartBuild& operator=(PartBuild&&) noexcept;
+  ~PartBuild();
+
+  std::size_t parts() const;
+  void build_part(std::size_t k);
+  Bvh finish() &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // The closed box test with margin used by the queries: on every axis a.min ≤ b.max + m and b.min ≤ a.max + m.

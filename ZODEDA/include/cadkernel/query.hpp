@@ -90,6 +90,8 @@ struct TriIndex {
 
   // Every corner index must lie within the mesh positions.
   static TriIndex new_(const tess::Mesh& mesh);
+  // The same index before its tree is built: positions, triangles and boxes.
+  static TriIndex unbuilt(const tess::Mesh& mesh);
 
   // (distance, nearest point); (+∞, p) without triangles. Equal distances go to the smaller triangle.
   std::pair<double, math::Vec3> nearest(math::Vec3 p) const;

@@ -51,9 +51,11 @@ constexpr double POLISH_DIFF = 1e-6;
 constexpr std::size_t CANDIDATE_SAMPLE = 16;
 // Mesh vertices, and sampled vertices, measured in one work item: small meshes stay on the calling thread.
 constexpr std::size_t VERTEX_BLOCK = 32;
-constexpr std::size_t SAMPLE_BLOCK = 8;
+constexpr std::size_t SAMPLE_BLOCK = 4;
 // Coarse meshes of at least this many triangles in all make the indexes worth building on the workers.
 constexpr std::size_t HEAVY_TRIANGLES = 256;
+// Subtrees of one triangle tree built side by side once its top is laid out.
+constexpr std::size_t TREE_PARTS = 4;
 // Growth of successive probe offsets.
 constexpr double PROBE_GROWTH = 4.0;
 
@@ -119,6 +121,36 @@ auto in_blocks(std::size_t n, std::size_t block, F&& f) {
   all.reserve(n);
   for (auto& b : blocks) all.insert(all.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
   return all;
+}
+
+// Triangle indexes of two meshes. When heavy, the boxes and the top of each tree are made side by side with
+// `extras` more items (extra(k)), then every subtree of both trees side by side; otherwise all in order here.
+template <class Extra>
+std::pair<TriIndex, TriIndex> triangle_indexes(const tess::Mesh& a, const tess::Mesh& b, bool heavy, std::size_t extras,
+                                               Extra&& extra) {
+  std::pair<TriIndex, TriIndex> out;
+  const std::size_t parts = heavy ? TREE_PARTS : 1;
+  std::optional<bvh::PartBuild> tree_a, tree_b;
+  side_by_side(2 + extras, heavy, [&](std::size_t k) {
+    if (k == 0) {
+      out.first = TriIndex::unbuilt(a);
+      tree_a.emplace(out.first.boxes, parts);
+    } else if (k == 1) {
+      out.second = TriIndex::unbuilt(b);
+      tree_b.emplace(out.second.boxes, parts);
+    } else {
+      extra(k - 2);
+    }
+    return k;
+  });
+  const std::size_t na = tree_a->parts();
+  side_by_side(na + tree_b->parts(), heavy, [&](std::size_t k) {
+    k < na ? tree_a->build_part(k) : tree_b->build_part(k - na);
+    return k;
+  });
+  out.first.bvh = std::move(*tree_a).finish();
+  out.second.bvh = std::move(*tree_b).finish();
+  return out;
 }
 
 // Closest points on a solid with a face other than a plane take iterations: worth a worker each.
@@ -443,17 +475,10 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
       std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });
   BASE_ASSIGN_OR_RETURN(const auto meshes, meshes_of(a, ca, every, b, cb, every, control));
   // The four indexes side by side.
-  TriIndex ta, tb;
   SolidIndex ia, ib;
-  side_by_side(4, meshes.first.triangles.size() + meshes.second.triangles.size() >= HEAVY_TRIANGLES, [&](std::size_t k) {
-    switch (k) {
-      case 0: ta = TriIndex::new_(meshes.first); break;
-      case 1: tb = TriIndex::new_(meshes.second); break;
-      case 2: ia = borrowed_index(a); break;
-      default: ib = borrowed_index(b); break;
-    }
-    return k;
-  });
+  const auto [ta, tb] = triangle_indexes(
+      meshes.first, meshes.second, meshes.first.triangles.size() + meshes.second.triangles.size() >= HEAVY_TRIANGLES, 2,
+      [&](std::size_t k) { (k == 0 ? ia : ib) = borrowed_index(k == 0 ? a : b); });
 
   std::optional<Vec3> inside;
   if (!a.vertices.empty() && ib.classify(a.vertices.front()) == Loc::In) {
@@ -489,11 +514,9 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
     const double fine_a = chord_of(a, FINE_CHORD_FRACTION);
     const double fine_b = chord_of(b, FINE_CHORD_FRACTION);
     BASE_ASSIGN_OR_RETURN(const auto fine, meshes_of(a, fine_a, fine_filter(ia), b, fine_b, fine_filter(ib), control));
-    TriIndex fa, fb;
-    side_by_side(2, fine.first.triangles.size() + fine.second.triangles.size() >= HEAVY_TRIANGLES, [&](std::size_t k) {
-      (k == 0 ? fa : fb) = TriIndex::new_(k == 0 ? fine.first : fine.second);
-      return k;
-    });
+    const auto [fa, fb] = triangle_indexes(fine.first, fine.second,
+                                           fine.first.triangles.size() + fine.second.triangles.size() >= HEAVY_TRIANGLES,
+                                           0, [](std::size_t) {});
     const auto in_other = par::par_map(near, [&](std::size_t k) {
       if (control.cancelled()) return false;
       const VertexCandidate& c = candidates[k];

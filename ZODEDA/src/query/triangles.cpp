@@ -70,6 +70,12 @@ Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
 }
 
 TriIndex TriIndex::new_(const tess::Mesh& mesh) {
+  TriIndex index = unbuilt(mesh);
+  index.bvh = bvh::Bvh::new_(index.boxes);
+  return index;
+}
+
+TriIndex TriIndex::unbuilt(const tess::Mesh& mesh) {
   TriIndex index;
   index.positions = mesh.positions;
   index.triangles = mesh.triangles;
@@ -80,7 +86,6 @@ TriIndex TriIndex::new_(const tess::Mesh& mesh) {
     }
     index.boxes.push_back(corner_box(index.positions[t[0]], index.positions[t[1]], index.positions[t[2]]));
   }
-  index.bvh = bvh::Bvh::new_(index.boxes);
   return index;
 }
 
