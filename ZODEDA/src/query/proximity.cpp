@@ -6,12 +6,17 @@
 // indexes of their coarse meshes.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -295,106 +300,186 @@ void take_nearer(Refined& best, const std::optional<std::tuple<double, Vec3, Vec
   }
 }
 
+// Tasks that may queue more tasks, run by work items of one map that take them one at a time until none is
+// queued or running. A task that throws stops the others from taking new ones; its exception is raised here.
+class TaskQueue {
+ public:
+  using Task = std::function<void()>;
+
+  void push(Task t) {
+    const std::lock_guard guard(lock_);
+    queued_.push_back(std::move(t));
+  }
+
+  // Skips the tasks still queued, so that the run ends once the running ones return.
+  void drop() {
+    const std::lock_guard guard(lock_);
+    queued_.clear();
+  }
+
+  // Runs every task: on `runners` workers side by side, or in order here.
+  void run(std::size_t runners, bool side_by_side) {
+    auto runner = [this](std::size_t) {
+      for (;;) {
+        Task task;
+        {
+          const std::lock_guard guard(lock_);
+          if (failure_ || (queued_.empty() && running_ == 0)) return 0;
+          if (!queued_.empty()) {
+            task = std::move(queued_.front());
+            queued_.pop_front();
+            ++running_;
+          }
+        }
+        if (!task) {
+          std::this_thread::yield();  // more may come from the running tasks
+          continue;
+        }
+        std::exception_ptr failed;
+        try {
+          task();
+        } catch (...) {
+          failed = std::current_exception();
+        }
+        const std::lock_guard guard(lock_);
+        --running_;
+        if (failed && !failure_) failure_ = failed;
+      }
+    };
+    if (side_by_side && runners > 1) {
+      control::unstoppable(par::par_map_with(control::Control{}, EXACT_STAGE, runners, runner, 1));
+    } else {
+      runner(0);
+    }
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::mutex lock_;
+  std::deque<Task> queued_;
+  std::size_t running_ = 0;
+  std::exception_ptr failure_;
+};
+
 // For each projected pair: closest pairs of the features around it, moving to the faces of a better pair until
-// it settles within half the chords, then a polish on the features it ended on. A round's pairs of all
-// candidates run side by side and are folded per candidate in pair order (a's features outer), so a candidate
-// comes out as if refined alone.
-Result<std::vector<Refined>> refine_all(const SolidIndex& ia, const SolidIndex& ib, const std::vector<Refined>& starts,
-                                        double ra, double rb, bool heavy, const control::Control& control) {
+// it settles within half the chords, then a polish on the features it ended on. Every feature pair is a task;
+// the last pair of a candidate's pass folds the answers in pair order (a's features outer) and queues the
+// candidate's next pass, so candidates go on without waiting for each other and each comes out as if refined
+// alone.
+class Refiner {
+ public:
+  Refiner(const SolidIndex& ia, const SolidIndex& ib, double ra, double rb, const control::Control& control)
+      : ia_(ia), ib_(ib), ra_(ra), rb_(rb), control_(control) {}
+
+  Result<std::vector<Refined>> run(const std::vector<Refined>& starts, bool heavy) {
+    states_ = std::vector<State>(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      State& st = states_[i];
+      st.best = starts[i];
+      st.pa = starts[i].pa;
+      st.pb = starts[i].pb;
+      st.fa = starts[i].fa;
+      st.fb = starts[i].fb;
+      begin_pass(i);
+    }
+    tasks_.run(par::workers(), heavy);
+    if (stopped_.load(std::memory_order_relaxed)) return std::unexpected(Error::cancelled());
+    std::vector<Refined> out;
+    out.reserve(states_.size());
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+      out.push_back(states_[i].best);
+      control_.report(i + 1, states_.size(), EXACT_STAGE);
+    }
+    return out;
+  }
+
+ private:
+  using Answer = std::optional<std::tuple<double, Vec3, Vec3>>;
   struct State {
     Refined best;
     Vec3 pa, pb;
     std::size_t fa = 0, fb = 0;
-    bool moving = true;
+    int pass = 0;
+    bool polishing = false;
     std::vector<Feature> near_a, near_b;
+    std::vector<Answer> answers;
+    std::atomic<std::size_t> left{0};
   };
-  struct Pair {
-    std::size_t who;
-    const Feature* fa;
-    const Feature* fb;
-  };
-  std::vector<State> states;
-  states.reserve(starts.size());
-  for (const Refined& r : starts) states.push_back(State{r, r.pa, r.pb, r.fa, r.fb, true, {}, {}});
-  std::vector<Pair> pairs;
-  auto queue = [&pairs](std::size_t who, const State& st) {
-    for (const Feature& x : st.near_a) {
-      for (const Feature& y : st.near_b) pairs.push_back(Pair{who, &x, &y});
+
+  // A raised flag stops the refinement before a candidate's next set of pairs.
+  bool stop_here() {
+    if (!control_.cancelled()) return false;
+    stopped_.store(true, std::memory_order_relaxed);
+    tasks_.drop();
+    return true;
+  }
+
+  void begin_pass(std::size_t i) {
+    State& st = states_[i];
+    st.near_a = features_near(ia_, st.fa, st.pa, ra_);
+    st.near_b = features_near(ib_, st.fb, st.pb, rb_);
+    queue_pairs(i);
+  }
+
+  // Every pair of the candidate's features, a's outer; the last to finish goes on.
+  void queue_pairs(std::size_t i) {
+    State& st = states_[i];
+    const std::size_t nb = st.near_b.size(), n = st.near_a.size() * nb;
+    if (n == 0) return;  // nothing left to improve
+    if (stop_here()) return;
+    st.answers.assign(n, std::nullopt);
+    st.left.store(n, std::memory_order_relaxed);
+    for (std::size_t k = 0; k < n; ++k) {
+      tasks_.push([this, i, k, nb] {
+        State& s = states_[i];
+        const Feature& x = s.near_a[k / nb];
+        const Feature& y = s.near_b[k % nb];
+        s.answers[k] = s.polishing ? polish(ia_, x, s.pa, ib_, y, s.pb) : closest_features(ia_, x, s.pa, ib_, y, s.pb);
+        if (s.left.fetch_sub(1, std::memory_order_acq_rel) == 1) after_pairs(i);
+      });
     }
-  };
-  for (int pass = 0; pass < REFINE_PASSES; ++pass) {
-    pairs.clear();
-    for (std::size_t i = 0; i < states.size(); ++i) {
-      State& st = states[i];
-      if (!st.moving) continue;
-      st.near_a = features_near(ia, st.fa, st.pa, ra);
-      st.near_b = features_near(ib, st.fb, st.pb, rb);
-      queue(i, st);
-    }
-    if (pairs.empty()) break;
-    if (control.cancelled()) return std::unexpected(Error::cancelled());
-    const auto answers = side_by_side(pairs.size(), heavy, [&](std::size_t k) {
-      const State& st = states[pairs[k].who];
-      return closest_features(ia, *pairs[k].fa, st.pa, ib, *pairs[k].fb, st.pb);
-    });
-    for (std::size_t k = 0; k < pairs.size(); ++k) take_nearer(states[pairs[k].who].best, answers[k]);
+  }
+
+  void after_pairs(std::size_t i) {
+    State& st = states_[i];
+    for (const Answer& a : st.answers) take_nearer(st.best, a);
+    if (st.polishing) return;
     // Pairs that moved beyond half the chords go on from the faces they reached.
-    std::vector<std::size_t> moved;
-    for (std::size_t i = 0; i < states.size(); ++i) {
-      State& st = states[i];
-      if (!st.moving) continue;
-      if ((st.best.pa - st.pa).length() <= ra / 2 && (st.best.pb - st.pb).length() <= rb / 2) {
-        st.moving = false;
-      } else {
-        moved.push_back(i);
-      }
+    if ((st.best.pa - st.pa).length() <= ra_ / 2 && (st.best.pb - st.pb).length() <= rb_ / 2) {
+      settle(i);
+      return;
     }
-    const auto faces = side_by_side(moved.size(), heavy, [&](std::size_t k) {
-      const Refined& best = states[moved[k]].best;
-      return std::pair{ia.closest_point(best.pa).face, ib.closest_point(best.pb).face};
-    });
-    for (std::size_t k = 0; k < moved.size(); ++k) {
-      State& st = states[moved[k]];
-      st.fa = st.best.fa = faces[k].first;
-      st.fb = st.best.fb = faces[k].second;
-      st.pa = st.best.pa;
-      st.pb = st.best.pb;
-    }
-  }
-  // Settle each pair on the features it ended on.
-  std::vector<std::size_t> apart;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    if (states[i].best.distance > tol::SECOND) apart.push_back(i);
-  }
-  auto ends = side_by_side(apart.size(), heavy, [&](std::size_t k) {
-    const Refined& best = states[apart[k]].best;
-    return std::pair{features_at(ia, best.pa), features_at(ib, best.pb)};
-  });
-  pairs.clear();
-  for (std::size_t k = 0; k < apart.size(); ++k) {
-    State& st = states[apart[k]];
-    st.near_a = std::move(ends[k].first);
-    st.near_b = std::move(ends[k].second);
+    st.fa = st.best.fa = ia_.closest_point(st.best.pa).face;
+    st.fb = st.best.fb = ib_.closest_point(st.best.pb).face;
     st.pa = st.best.pa;
     st.pb = st.best.pb;
-    queue(apart[k], st);
+    if (++st.pass < REFINE_PASSES) {
+      begin_pass(i);
+    } else {
+      settle(i);
+    }
   }
-  if (!pairs.empty()) {
-    if (control.cancelled()) return std::unexpected(Error::cancelled());
-    const auto answers = side_by_side(pairs.size(), heavy, [&](std::size_t k) {
-      const State& st = states[pairs[k].who];
-      return polish(ia, *pairs[k].fa, st.pa, ib, *pairs[k].fb, st.pb);
-    });
-    for (std::size_t k = 0; k < pairs.size(); ++k) take_nearer(states[pairs[k].who].best, answers[k]);
+
+  // A pair still apart is polished on the features it ended on.
+  void settle(std::size_t i) {
+    State& st = states_[i];
+    if (!(st.best.distance > tol::SECOND)) return;
+    st.near_a = features_at(ia_, st.best.pa);
+    st.near_b = features_at(ib_, st.best.pb);
+    st.pa = st.best.pa;
+    st.pb = st.best.pb;
+    st.polishing = true;
+    queue_pairs(i);
   }
-  std::vector<Refined> out;
-  out.reserve(states.size());
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    out.push_back(states[i].best);
-    control.report(i + 1, states.size(), EXACT_STAGE);
-  }
-  return out;
-}
+
+  const SolidIndex& ia_;
+  const SolidIndex& ib_;
+  double ra_, rb_;
+  const control::Control& control_;
+  std::vector<State> states_;
+  TaskQueue tasks_;
+  std::atomic<bool> stopped_{false};
+};
 
 // Every mesh vertex of each solid with its nearest point on the other mesh (a's vertices first), sorted
 // stably by distance. Only the leading REFINED_CANDIDATES and those within reach are ever read, so the list
@@ -548,7 +633,7 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   }
   const double ra = ca + tol::LINEAR, rb = cb + tol::LINEAR;
   // On curved solids even two pairs are worth the workers.
-  auto refined = refine_all(ia, ib, kept, ra, rb, has_curved_face(a) || has_curved_face(b), control);
+  auto refined = Refiner(ia, ib, ra, rb, control).run(kept, has_curved_face(a) || has_curved_face(b));
   if (!refined) return std::unexpected(std::move(refined.error()));
   Distance best;
   for (const Refined& r : *refined) {
