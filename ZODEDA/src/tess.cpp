@@ -337,7 +337,8 @@ Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, 
 
 Result<std::pair<Mesh, Mesh>> tessellate_two_with(const topo::Solid& a, TessParams params_a, const FaceFilter& accept_a,
                                                   const topo::Solid& b, TessParams params_b, const FaceFilter& accept_b,
-                                                  const control::Control& control) {
+                                                  const control::Control& control, std::size_t besides,
+                                                  const std::function<void(std::size_t)>& beside) {
   BASE_ASSIGN_OR_RETURN(Prepared pa, prepare_solid(a, params_a, accept_a, control));
   BASE_ASSIGN_OR_RETURN(Prepared pb, prepare_solid(b, params_b, accept_b, control));
   const std::size_t curved = pa.curved_faces + pb.curved_faces;
@@ -345,15 +346,20 @@ Result<std::pair<Mesh, Mesh>> tessellate_two_with(const topo::Solid& a, TessPara
     // Light faces: each solid's map stays on the calling thread, as when meshed alone.
     BASE_ASSIGN_OR_RETURN(Mesh mesh_a, mesh_prepared(pa, control));
     BASE_ASSIGN_OR_RETURN(Mesh mesh_b, mesh_prepared(pb, control));
+    for (std::size_t k = 0; k < besides; ++k) beside(k);
     return std::pair{std::move(mesh_a), std::move(mesh_b)};
   }
-  // The faces of both in one map; each solid's progress counts its own faces.
+  // The faces of both in one map, the caller's items after them; each solid's progress counts its own faces.
   const std::size_t na = pa.faces.size(), nb = pb.faces.size();
   std::atomic<std::uint64_t> done_a{0}, done_b{0};
   const control::Control stop_only{nullptr, control.cancel};
   auto meshed = par::par_map_with(
-      stop_only, FACE_STAGE, na + nb,
+      stop_only, FACE_STAGE, na + nb + besides,
       [&](std::size_t i) {
+        if (i >= na + nb) {
+          beside(i - na - nb);
+          return MeshedFace{};
+        }
         const bool first = i < na;
         MeshedFace m = first ? mesh_one(pa, i) : mesh_one(pb, i - na);
         if (control.progress) {
@@ -367,7 +373,7 @@ Result<std::pair<Mesh, Mesh>> tessellate_two_with(const topo::Solid& a, TessPara
   if (control.cancelled()) return std::unexpected(Error::cancelled());
   const std::span<const MeshedFace> all(*meshed);
   Mesh mesh_a = finish_mesh(pa, all.first(na));
-  return std::pair{std::move(mesh_a), finish_mesh(pb, all.subspan(na))};
+  return std::pair{std::move(mesh_a), finish_mesh(pb, all.subspan(na, nb))};
 }
 
 Mesh tessellate(const topo::Solid& solid, TessParams params) {

@@ -85,10 +85,13 @@ FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t face, Te
 Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
                                    const control::Control& control);
 // The meshes of two solids, each as tessellate_faces_with makes it, with the curved faces of both meshed in
-// one parallel map; an error of the first solid comes before one of the second.
+// one parallel map; an error of the first solid comes before one of the second. beside(0) ... beside(besides − 1),
+// the caller's work that needs no mesh, run once each: as more items of that map, else here after the meshes;
+// not at all when an error comes first.
 Result<std::pair<Mesh, Mesh>> tessellate_two_with(const topo::Solid& a, TessParams params_a, const FaceFilter& accept_a,
                                                   const topo::Solid& b, TessParams params_b, const FaceFilter& accept_b,
-                                                  const control::Control& control);
+                                                  const control::Control& control, std::size_t besides = 0,
+                                                  const std::function<void(std::size_t)>& beside = {});
 // Every face, without progress or cancellation.
 Mesh tessellate(const topo::Solid& solid, TessParams params);
 

@@ -92,12 +92,13 @@ SolidIndex borrowed_index(const topo::Solid& s) {
   return SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const topo::Solid>{}, &s));
 }
 
-// Meshes of both solids, their faces meshed side by side.
+// Meshes of both solids, their faces meshed side by side, with beside(k) for k below besides alongside.
 Result<std::pair<tess::Mesh, tess::Mesh>> meshes_of(const topo::Solid& a, double chord_a, const tess::FaceFilter& accept_a,
                                                     const topo::Solid& b, double chord_b, const tess::FaceFilter& accept_b,
-                                                    const control::Control& control) {
+                                                    const control::Control& control, std::size_t besides = 0,
+                                                    const std::function<void(std::size_t)>& beside = {}) {
   return tess::tessellate_two_with(a, tess::TessParams{chord_a, consts::SAMPLE_ANGLE}, accept_a, b,
-                                   tess::TessParams{chord_b, consts::SAMPLE_ANGLE}, accept_b, control);
+                                   tess::TessParams{chord_b, consts::SAMPLE_ANGLE}, accept_b, control, besides, beside);
 }
 
 // f(0) ... f(n - 1), results in order: heavy items side by side on the workers even when few, light ones in
@@ -128,24 +129,16 @@ auto in_blocks(std::size_t n, std::size_t block, F&& f) {
   return all;
 }
 
-// Triangle indexes of two meshes. When heavy, the boxes and the top of each tree are made side by side with
-// `extras` more items (extra(k)), then every subtree of both trees side by side; otherwise all in order here.
-template <class Extra>
-std::pair<TriIndex, TriIndex> triangle_indexes(const tess::Mesh& a, const tess::Mesh& b, bool heavy, std::size_t extras,
-                                               Extra&& extra) {
+// Triangle indexes of two meshes: the boxes and the top of each tree, then every subtree of both, side by side
+// when heavy; otherwise all in order here.
+std::pair<TriIndex, TriIndex> triangle_indexes(const tess::Mesh& a, const tess::Mesh& b, bool heavy) {
   std::pair<TriIndex, TriIndex> out;
   const std::size_t parts = heavy ? TREE_PARTS : 1;
   std::optional<bvh::PartBuild> tree_a, tree_b;
-  side_by_side(2 + extras, heavy, [&](std::size_t k) {
-    if (k == 0) {
-      out.first = TriIndex::unbuilt(a);
-      tree_a.emplace(out.first.boxes, parts);
-    } else if (k == 1) {
-      out.second = TriIndex::unbuilt(b);
-      tree_b.emplace(out.second.boxes, parts);
-    } else {
-      extra(k - 2);
-    }
+  side_by_side(2, heavy, [&](std::size_t k) {
+    TriIndex& index = k == 0 ? out.first : out.second;
+    index = TriIndex::unbuilt(k == 0 ? a : b);
+    (k == 0 ? tree_a : tree_b).emplace(index.boxes, parts);
     return k;
   });
   const std::size_t na = tree_a->parts();
@@ -558,12 +551,14 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   const double cb = chord_of(b, consts::SAMPLE_CHORD_FRACTION);
   const tess::FaceFilter every =
       std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });
-  BASE_ASSIGN_OR_RETURN(const auto meshes, meshes_of(a, ca, every, b, cb, every, control));
-  // The four indexes side by side.
+  // The solid indexes need no mesh: they are built beside the faces.
   SolidIndex ia, ib;
-  const auto [ta, tb] = triangle_indexes(
-      meshes.first, meshes.second, meshes.first.triangles.size() + meshes.second.triangles.size() >= HEAVY_TRIANGLES, 2,
-      [&](std::size_t k) { (k == 0 ? ia : ib) = borrowed_index(k == 0 ? a : b); });
+  BASE_ASSIGN_OR_RETURN(const auto meshes, meshes_of(a, ca, every, b, cb, every, control, 2, [&](std::size_t k) {
+                          (k == 0 ? ia : ib) = borrowed_index(k == 0 ? a : b);
+                        }));
+  const auto [ta, tb] =
+      triangle_indexes(meshes.first, meshes.second,
+                       meshes.first.triangles.size() + meshes.second.triangles.size() >= HEAVY_TRIANGLES);
 
   std::optional<Vec3> inside;
   if (!a.vertices.empty() && ib.classify(a.vertices.front()) == Loc::In) {
@@ -600,8 +595,7 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
     const double fine_b = chord_of(b, FINE_CHORD_FRACTION);
     BASE_ASSIGN_OR_RETURN(const auto fine, meshes_of(a, fine_a, fine_filter(ia), b, fine_b, fine_filter(ib), control));
     const auto [fa, fb] = triangle_indexes(fine.first, fine.second,
-                                           fine.first.triangles.size() + fine.second.triangles.size() >= HEAVY_TRIANGLES,
-                                           0, [](std::size_t) {});
+                                           fine.first.triangles.size() + fine.second.triangles.size() >= HEAVY_TRIANGLES);
     const auto in_other = par::par_map(near, [&](std::size_t k) {
       if (control.cancelled()) return false;
       const VertexCandidate& c = candidates[k];

@@ -3,6 +3,7 @@
 // parallel map, cancellation, progress and face selection.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -309,8 +310,12 @@ TEST(Tessellate, TwoSolidsMeshLikeEachAlone) {
       {"cube and cone", support::unit_cube(), {0.01, 0.3}, all, support::hand_cone(10, 20), {0.2, 0.3}, odd},
   };
   for (const auto& c : cases) {
-    const auto both = tessellate_two_with(c.a, c.pa, c.fa, c.b, c.pb, c.fb, cadkernel::control::Control{});
+    // The caller's items beside the faces run once each, on whatever path the faces take.
+    std::array<std::atomic<int>, 3> ran{};
+    const auto both = tessellate_two_with(c.a, c.pa, c.fa, c.b, c.pb, c.fb, cadkernel::control::Control{}, ran.size(),
+                                          [&ran](std::size_t k) { ran.at(k).fetch_add(1); });
     ASSERT_TRUE(both.has_value()) << c.name;
+    for (const auto& r : ran) EXPECT_EQ(r.load(), 1) << c.name;
     const auto a = tessellate_faces_with(c.a, c.pa, c.fa, cadkernel::control::Control{});
     const auto b = tessellate_faces_with(c.b, c.pb, c.fb, cadkernel::control::Control{});
     ASSERT_TRUE(a.has_value() && b.has_value()) << c.name;
@@ -321,7 +326,7 @@ TEST(Tessellate, TwoSolidsMeshLikeEachAlone) {
 }
 
 // Each solid's filter is asked as when meshed alone, the first solid's first; progress counts each solid's
-// own faces; a raised flag cancels before any filter is asked.
+// own faces; a raised flag cancels before any filter is asked or any item beside the faces runs.
 TEST(Tessellate, TwoSolidsFiltersProgressAndCancel) {
   const Solid cyl = support::cylinder(10, 25), ball = support::sphere(20);
   std::vector<std::pair<char, std::size_t>> asked;
@@ -347,11 +352,14 @@ TEST(Tessellate, TwoSolidsFiltersProgressAndCancel) {
   cadkernel::control::Control raised;
   raised.cancel = std::make_shared<std::atomic<bool>>(true);
   asked.clear();
+  bool beside_ran = false;
   const auto r = tessellate_two_with(cyl, {0.1, 0.3}, ask('a', [](std::size_t) { return true; }), ball, {0.1, 0.3},
-                                     ask('b', [](std::size_t) { return true; }), raised);
+                                     ask('b', [](std::size_t) { return true; }), raised, 1,
+                                     [&beside_ran](std::size_t) { beside_ran = true; });
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is_cancelled());
   EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(beside_ran);
 }
 
 TEST(Tessellate, NoFaceSelected) {
