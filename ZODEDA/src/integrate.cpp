@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <span>
 #include <tuple>
@@ -21,8 +23,31 @@
 #include "cadkernel/par.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "integrate_lanes.hpp"
 
 namespace cadkernel::integrate {
+
+namespace detail {
+
+namespace {
+std::atomic<bool> wide_allowed{true};
+}
+
+bool wide_lanes() {
+#if defined(__x86_64__)
+  static const bool avx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return avx && wide_allowed.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+void allow_wide_lanes(bool allow) { wide_allowed.store(allow, std::memory_order_relaxed); }
+
+}  // namespace detail
 
 namespace {
 
@@ -68,44 +93,92 @@ void add_integrands(Sums& s, double w, Vec3 p, Vec3 su, Vec3 sv, Vec3 c, double 
   s[13] += w * (n.z * z * z * x / 2.0);
 }
 
-// Two nodes at once, lane by lane with the operations of add_integrands, added to the sums in node order.
+// Several nodes at once, lane by lane with the operations of add_integrands; every sum takes the nodes' terms in
+// node order. Two lanes, or four where the processor has AVX: the same operations, so the same bits.
 using Lanes = double __attribute__((vector_size(16)));
+using Lanes4 = double __attribute__((vector_size(32)));
 using LaneIndex = long long __attribute__((vector_size(16)));
+using LaneIndex4 = long long __attribute__((vector_size(32)));
+template <class V>
 struct Lanes3 {
-  Lanes x, y, z;
+  V x, y, z;
 };
-// The 14 sums two by two: lane j of entry m is sum 2m + j.
-using PairedSums = std::array<Lanes, 7>;
+// The 14 sums in lanes: entry m of two lanes holds sums 2m and 2m + 1, entry q of four holds sums 4q to 4q + 3
+// (the last two lanes stay unused).
+template <class V>
+using LaneSums = std::array<V, sizeof(V) == 16 ? 7 : 4>;
 
-// Inlined into the inner loop, as is at_pair: the hot path of the integrals.
-[[gnu::always_inline]] inline void add_integrands_pair(PairedSums& s, Lanes w, const Lanes3& p, const Lanes3& su,
-                                                       const Lanes3& sv, Vec3 c, double sigma) {
-  const Lanes nx = sigma * (su.y * sv.z - su.z * sv.y);
-  const Lanes ny = sigma * (su.z * sv.x - su.x * sv.z);
-  const Lanes nz = sigma * (su.x * sv.y - su.y * sv.x);
-  const Lanes len2 = nx * nx + ny * ny + nz * nz;
-  const Lanes a = {std::sqrt(len2[0]), std::sqrt(len2[1])};
-  const Lanes x = p.x - c.x, y = p.y - c.y, z = p.z - c.z;
-  const Lanes nxx = nx * x * x, nyy = ny * y * y, nzz = nz * z * z;
-  const Lanes t[14] = {w * a,
-                       w * (x * a),
-                       w * (y * a),
-                       w * (z * a),
-                       w * ((nx * x + ny * y + nz * z) / 3.0),
-                       w * (nxx / 2.0),
-                       w * (nyy / 2.0),
-                       w * (nzz / 2.0),
-                       w * (nxx * x / 3.0),
-                       w * (nyy * y / 3.0),
-                       w * (nzz * z / 3.0),
-                       w * (nxx * y / 2.0),
-                       w * (nyy * z / 2.0),
-                       w * (nzz * x / 2.0)};
-  // Every sum takes the first node's term, then the second's.
+// Square roots lane by lane, correctly rounded as std::sqrt.
+[[gnu::always_inline]] inline void lane_sqrt(Lanes& x) {
+#if defined(__x86_64__)
+  x = __builtin_ia32_sqrtpd(x);
+#else
+  x = Lanes{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
+}
+#if defined(__x86_64__)
+[[gnu::target("avx")]] inline void lane_sqrt(Lanes4& x) { x = __builtin_ia32_sqrtpd256(x); }
+#endif
+
+// Lanes are passed by reference: a four-lane value crosses no function boundary outside the AVX code.
+template <class V>
+[[gnu::always_inline]] inline void splat(V& v, double d) {
+  V all{};
+  for (std::size_t i = 0; i < sizeof(V) / sizeof(double); ++i) all[i] = d;
+  v = all;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void load_lanes(V& v, const double* from) {
+  std::memcpy(&v, from, sizeof v);
+}
+
+// Each node's 14 terms into the sums, node after node.
+[[gnu::always_inline]] inline void add_terms(LaneSums<Lanes>& s, const Lanes (&t)[16]) {
   for (std::size_t m = 0; m < 7; ++m) {
     s[m] += __builtin_shuffle(t[2 * m], t[2 * m + 1], LaneIndex{0, 2});
     s[m] += __builtin_shuffle(t[2 * m], t[2 * m + 1], LaneIndex{1, 3});
   }
+}
+[[gnu::always_inline]] inline void add_terms(LaneSums<Lanes4>& s, const Lanes4 (&t)[16]) {
+  for (std::size_t q = 0; q < 4; ++q) {
+    const Lanes4 &a = t[4 * q], &b = t[4 * q + 1], &c = t[4 * q + 2], &d = t[4 * q + 3];
+    const Lanes4 ab0 = __builtin_shuffle(a, b, LaneIndex4{0, 4, 2, 6}), ab1 = __builtin_shuffle(a, b, LaneIndex4{1, 5, 3, 7});
+    const Lanes4 cd0 = __builtin_shuffle(c, d, LaneIndex4{0, 4, 2, 6}), cd1 = __builtin_shuffle(c, d, LaneIndex4{1, 5, 3, 7});
+    s[q] += __builtin_shuffle(ab0, cd0, LaneIndex4{0, 1, 4, 5});
+    s[q] += __builtin_shuffle(ab1, cd1, LaneIndex4{0, 1, 4, 5});
+    s[q] += __builtin_shuffle(ab0, cd0, LaneIndex4{2, 3, 6, 7});
+    s[q] += __builtin_shuffle(ab1, cd1, LaneIndex4{2, 3, 6, 7});
+  }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void add_integrands_lanes(LaneSums<V>& s, const V& w, const Lanes3<V>& p, const Lanes3<V>& su,
+                                                        const Lanes3<V>& sv, Vec3 c, double sigma) {
+  const V nx = sigma * (su.y * sv.z - su.z * sv.y);
+  const V ny = sigma * (su.z * sv.x - su.x * sv.z);
+  const V nz = sigma * (su.x * sv.y - su.y * sv.x);
+  V a = nx * nx + ny * ny + nz * nz;
+  lane_sqrt(a);
+  const V x = p.x - c.x, y = p.y - c.y, z = p.z - c.z;
+  const V nxx = nx * x * x, nyy = ny * y * y, nzz = nz * z * z;
+  const V t[16] = {w * a,
+                   w * (x * a),
+                   w * (y * a),
+                   w * (z * a),
+                   w * ((nx * x + ny * y + nz * z) / 3.0),
+                   w * (nxx / 2.0),
+                   w * (nyy / 2.0),
+                   w * (nzz / 2.0),
+                   w * (nxx * x / 3.0),
+                   w * (nyy * y / 3.0),
+                   w * (nzz * z / 3.0),
+                   w * (nxx * y / 2.0),
+                   w * (nyy * z / 2.0),
+                   w * (nzz * x / 2.0),
+                   V{},
+                   V{}};
+  add_terms(s, t);
 }
 
 enum class InnerKind { Plane, Periodic, Nurbs };
@@ -229,50 +302,49 @@ class AnalyticLine {
     }
   }
 
-  // Point, ∂/∂u and ∂/∂v at nodes k and k + 1 of the line (node k is node k % 8 of piece k / 8).
-  [[gnu::always_inline]] void at_pair(std::size_t k, Lanes3& p, Lanes3& du, Lanes3& dv) const {
-    const Lanes3 rad{load(rad_[0], k), load(rad_[1], k), load(rad_[2], k)};
+  enum class Kind { None, Plane, Cylinder, Cone, Sphere, Torus };
+  Kind kind() const { return kind_; }
+
+  // Point, ∂/∂u and ∂/∂v at the nodes k, k + 1, … of the line, one per lane (node k is node k % 8 of piece k / 8).
+  template <Kind K, class V>
+  [[gnu::always_inline]] void at(std::size_t k, Lanes3<V>& p, Lanes3<V>& du, Lanes3<V>& dv) const {
+    Lanes3<V> rad;
+    load_lanes(rad.x, rad_[0].data() + k), load_lanes(rad.y, rad_[1].data() + k), load_lanes(rad.z, rad_[2].data() + k);
     const Vec3 o = f_.o, z = f_.z, l = lift_;
-    if (kind_ == Kind::Plane) {
+    if constexpr (K == Kind::Plane) {
       // rad holds u·x here.
       const Vec3 x = f_.x, y = f_.y;
       p = {o.x + rad.x + l.x, o.y + rad.y + l.y, o.z + rad.z + l.z};
-      du = {Lanes{x.x, x.x}, Lanes{x.y, x.y}, Lanes{x.z, x.z}};
-      dv = {Lanes{y.x, y.x}, Lanes{y.y, y.y}, Lanes{y.z, y.z}};
-      return;
-    }
-    const Lanes3 rad_d{load(rad_d_[0], k), load(rad_d_[1], k), load(rad_d_[2], k)};
-    const double r = scale_;
-    const Vec3 t = tilt_;
-    switch (kind_) {
-      case Kind::Cylinder:
+      splat(du.x, x.x), splat(du.y, x.y), splat(du.z, x.z);
+      splat(dv.x, y.x), splat(dv.y, y.y), splat(dv.z, y.z);
+    } else {
+      Lanes3<V> rad_d;
+      load_lanes(rad_d.x, rad_d_[0].data() + k), load_lanes(rad_d.y, rad_d_[1].data() + k);
+      load_lanes(rad_d.z, rad_d_[2].data() + k);
+      const double r = scale_;
+      const Vec3 t = tilt_;
+      if constexpr (K == Kind::Cylinder) {
         p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
         du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
-        dv = {Lanes{z.x, z.x}, Lanes{z.y, z.y}, Lanes{z.z, z.z}};
-        return;
-      case Kind::Cone:
+        splat(dv.x, z.x), splat(dv.y, z.y), splat(dv.z, z.z);
+      } else if constexpr (K == Kind::Cone) {
         p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
         du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
         dv = {z.x + tan_ * rad.x, z.y + tan_ * rad.y, z.z + tan_ * rad.z};
-        return;
-      case Kind::Sphere:
+      } else if constexpr (K == Kind::Sphere) {
         p = {o.x + r_ * (cos_v_ * rad.x + l.x), o.y + r_ * (cos_v_ * rad.y + l.y), o.z + r_ * (cos_v_ * rad.z + l.z)};
         du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
         dv = {r_ * (t.x - sin_v_ * rad.x), r_ * (t.y - sin_v_ * rad.y), r_ * (t.z - sin_v_ * rad.z)};
-        return;
-      case Kind::Torus:
+      } else {
+        static_assert(K == Kind::Torus);
         p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
         du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
         dv = {minor_ * (t.x - sin_v_ * rad.x), minor_ * (t.y - sin_v_ * rad.y), minor_ * (t.z - sin_v_ * rad.z)};
-        return;
-      case Kind::Plane:
-      case Kind::None: break;
+      }
     }
-    base::panic("integrals: inner line of a surface without one");
   }
 
  private:
-  enum class Kind { None, Plane, Cylinder, Cone, Sphere, Torus };
   Kind kind_ = Kind::None;
   math::Frame f_;
   double r_ = 0.0, tan_ = 0.0, minor_ = 0.0;
@@ -289,8 +361,64 @@ class AnalyticLine {
   static void push(std::array<std::vector<double>, 3>& to, Vec3 w) {
     to[0].push_back(w.x), to[1].push_back(w.y), to[2].push_back(w.z);
   }
-  static Lanes load(const std::vector<double>& c, std::size_t k) { return Lanes{c[k], c[k + 1]}; }
 };
+
+// The inner sums of one started line: every piece of breaks, every node in order.
+template <class V, AnalyticLine::Kind K>
+inline void line_sums_in(const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c, double sigma,
+                         Sums& inner) {
+  constexpr std::size_t W = sizeof(V) / sizeof(double);
+  LaneSums<V> sums{};
+  for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
+    const double h2 = (breaks[p + 1] - breaks[p]) / 2.0;
+    for (std::size_t i = 0; i < NODES.size(); i += W) {
+      V w;
+      for (std::size_t j = 0; j < W; ++j) w[j] = h2 * WEIGHTS[i + j];
+      Lanes3<V> point, du, dv;
+      line.at<K, V>(p * NODES.size() + i, point, du, dv);
+      add_integrands_lanes(sums, w, point, du, dv, c, sigma);
+    }
+  }
+  for (std::size_t m = 0; m < inner.size(); ++m) inner[m] = sums[m / W][m % W];
+}
+
+template <AnalyticLine::Kind K>
+[[gnu::flatten]] void line_sums_narrow(const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c,
+                                       double sigma, Sums& inner) {
+  line_sums_in<Lanes, K>(line, breaks, c, sigma, inner);
+}
+
+#if defined(__x86_64__)
+template <AnalyticLine::Kind K>
+[[gnu::target("avx"), gnu::flatten]] void line_sums_wide(const AnalyticLine& line, const std::vector<double>& breaks,
+                                                         Vec3 c, double sigma, Sums& inner) {
+  line_sums_in<Lanes4, K>(line, breaks, c, sigma, inner);
+}
+#endif
+
+template <AnalyticLine::Kind K>
+void line_sums_of(bool wide, const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c, double sigma,
+                  Sums& inner) {
+#if defined(__x86_64__)
+  if (wide) return line_sums_wide<K>(line, breaks, c, sigma, inner);
+#endif
+  line_sums_narrow<K>(line, breaks, c, sigma, inner);
+}
+
+// The inner sums of a started line of a usable kind.
+void line_sums(const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c, double sigma, Sums& inner) {
+  const bool wide = detail::wide_lanes();
+  using K = AnalyticLine::Kind;
+  switch (line.kind()) {
+    case K::Plane: return line_sums_of<K::Plane>(wide, line, breaks, c, sigma, inner);
+    case K::Cylinder: return line_sums_of<K::Cylinder>(wide, line, breaks, c, sigma, inner);
+    case K::Cone: return line_sums_of<K::Cone>(wide, line, breaks, c, sigma, inner);
+    case K::Sphere: return line_sums_of<K::Sphere>(wide, line, breaks, c, sigma, inner);
+    case K::Torus: return line_sums_of<K::Torus>(wide, line, breaks, c, sigma, inner);
+    case K::None: break;
+  }
+  base::panic("integrals: inner line of a surface without one");
+}
 
 // Period of a curve for moving a parameter by whole turns; 0 when it has none.
 double curve_period(const Curve& c) {
@@ -495,16 +623,7 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
       Sums inner{};
       if (line.usable()) {
         line.start(v, breaks);
-        PairedSums paired{};
-        for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
-          const double h2 = (breaks[p + 1] - breaks[p]) / 2.0;
-          for (std::size_t i = 0; i < NODES.size(); i += 2) {
-            Lanes3 point, du, dv;
-            line.at_pair(p * NODES.size() + i, point, du, dv);
-            add_integrands_pair(paired, Lanes{h2 * WEIGHTS[i], h2 * WEIGHTS[i + 1]}, point, du, dv, c, sigma);
-          }
-        }
-        for (std::size_t m = 0; m < paired.size(); ++m) inner[2 * m] = paired[m][0], inner[2 * m + 1] = paired[m][1];
+        line_sums(line, breaks, c, sigma, inner);
       }
       for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
         const double a2 = breaks[p], b2 = breaks[p + 1];
