@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <numbers>
 #include <span>
 #include <tuple>
@@ -24,7 +23,7 @@
 #include "cadkernel/par.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
-#include "integrate_detail.hpp"
+#include "integrate_lanes.hpp"
 
 namespace cadkernel::integrate {
 
@@ -47,15 +46,6 @@ bool wide_lanes() {
 }
 
 void allow_wide_lanes(bool allow) { wide_allowed.store(allow, std::memory_order_relaxed); }
-
-class SolidWork {
- public:
-  virtual ~SolidWork() = default;
-  virtual bool split() const = 0;
-  virtual std::size_t items() const = 0;
-  virtual void item(std::size_t i) = 0;
-  virtual FaceIntegrals about(math::Vec3 c) = 0;
-};
 
 }  // namespace detail
 
@@ -249,11 +239,13 @@ bool same_bits(const T* a, const T* b, std::size_t n) {
 }
 
 // Buffers of the inner lines, kept per thread so that the many runs of boundary points allocate nothing, with the
-// node directions of the last few lists of breakpoints: the inner lines of one edge mostly share theirs, and a
-// thread takes runs of several edges in turn.
+// node directions of a few lists of breakpoints: the inner lines of one edge mostly share theirs, and a thread
+// takes runs of several edges in turn. A new list goes to one of two trial entries; a list met again moves to
+// the kept ones, so that lines whose lists never repeat (along an edge at constant v) do not push them out.
 struct LineBuffers {
-  std::array<NodeDirections, 8> kept;
-  std::size_t next = 0;  // the entry that the next new list replaces
+  static constexpr std::size_t KEPT = 6, TRIAL = 2;
+  std::array<NodeDirections, KEPT + TRIAL> entries;  // kept first
+  std::size_t next_kept = 0, next_trial = 0;
 };
 
 // Points and first derivatives along the inner lines of a Plane, Cylinder, Cone, Sphere or Torus face, with the
@@ -302,15 +294,23 @@ class AnalyticLine {
       case Kind::None: break;
     }
     const bool plane = kind_ == Kind::Plane;
-    for (const NodeDirections& d : buffers_.kept) {
-      if (d.plane == plane && d.breaks.size() == breaks.size() && same_bits(&d.x, &f_.x, 1) &&
-          same_bits(&d.y, &f_.y, 1) && same_bits(d.breaks.data(), breaks.data(), breaks.size())) {
-        dirs_ = &d;
+    auto& entries = buffers_.entries;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      NodeDirections& found = entries[e];
+      if (found.plane == plane && found.breaks.size() == breaks.size() && same_bits(&found.x, &f_.x, 1) &&
+          same_bits(&found.y, &f_.y, 1) && same_bits(found.breaks.data(), breaks.data(), breaks.size())) {
+        if (e >= LineBuffers::KEPT) {  // met again: keep it
+          std::swap(found, entries[buffers_.next_kept]);
+          dirs_ = &entries[buffers_.next_kept];
+          buffers_.next_kept = (buffers_.next_kept + 1) % LineBuffers::KEPT;
+          return;
+        }
+        dirs_ = &found;
         return;
       }
     }
-    NodeDirections& d = buffers_.kept[buffers_.next];
-    buffers_.next = (buffers_.next + 1) % buffers_.kept.size();
+    NodeDirections& d = entries[LineBuffers::KEPT + buffers_.next_trial];
+    buffers_.next_trial = (buffers_.next_trial + 1) % LineBuffers::TRIAL;
     d.breaks = breaks;
     d.plane = plane, d.x = f_.x, d.y = f_.y;
     const std::size_t nodes = breaks.size() < 2 ? 0 : NODES.size() * (breaks.size() - 1);
@@ -588,18 +588,10 @@ void coedge_params(const FacePlan& fp, const CoedgePlan& cp, std::span<const dou
   }
 }
 
-// A boundary point as far as it does not depend on the reference point: its surface parameters (unwrapped) and
-// its outer weight W, or no contribution at all.
-struct PointPrep {
-  double u = 0.0, v = 0.0, weight = 0.0;
-  bool adds = false;
-};
-
-// Per-thread buffers of the boundary points: the inner lines, their breakpoints, and a face's prepared points.
+// Per-thread buffers of the boundary points: the inner lines and their breakpoints.
 struct PointScratch {
   LineBuffers line;
   std::vector<double> breaks;
-  std::vector<PointPrep> prepared;
 };
 
 PointScratch& point_scratch() {
@@ -607,39 +599,27 @@ PointScratch& point_scratch() {
   return s;
 }
 
-// Inner pieces of a point's line: the work of its sums, in nodes of eight.
-std::size_t inner_pieces(InnerKind kind, const std::vector<double>* knots, double lo, double hi) {
-  switch (kind) {
-    case InnerKind::Plane: return 1;
-    case InnerKind::Periodic: {
-      const double k = std::ceil(PIECES_PER_RADIAN * (hi - lo));
-      return k >= 2.0 ? static_cast<std::size_t>(k) : 1;
-    }
-    case InnerKind::Nurbs: {
-      std::size_t inside = 0;
-      for (const double kn : *knots) inside += kn > lo && kn < hi ? 1 : 0;
-      return 2 * (inside + 1);
-    }
-  }
-  return 0;
-}
-
-// Prepares the boundary points of the sample intervals between the parameters ts (consecutive pairs) of one
-// coedge into out, in order, eight per interval. The points' surface parameters come from uv when given; else a
-// run on a NURBS face must start at the coedge's first parameter, where the seeded inversion starts. Gives the
-// inner pieces of the points that add.
-std::size_t prepare_points(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, const math::Vec2* uv,
-                           PointPrep* out) {
+// The boundary points of the sample intervals between the parameters ts (consecutive pairs) of one coedge, in
+// order. Each point that adds to the face contributes W times its inner sums: added to totals when given, else
+// stored in the next entry of out. Gives the number of points stored. The points' surface parameters come from
+// uv when given; else a run on a NURBS face must start at the coedge's first parameter, where the seeded
+// inversion starts.
+std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, Vec3 c,
+                            const math::Vec2* uv, Sums* totals, Sums* out) {
   const topo::Face& face = *fp.face;
   const Surface& s = face.surface;
   const Curve& curve = cp.edge->curve;
   const bool across = fp.across;
+  const double ref = fp.ref, sigma = fp.sigma;
+  PointScratch& scr = point_scratch();
+  AnalyticLine line(s, scr.line);
+  std::vector<double>& breaks = scr.breaks;
   PointParams params(fp);
-  std::size_t pieces = 0;
+  std::size_t stored = 0;
   for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
     const double a = ts[k], b = ts[k + 1];
     const double half = (b - a) / 2.0, mid = (a + b) / 2.0;
-    for (std::size_t j = 0; j < NODES.size(); ++j, ++out) {
+    for (std::size_t j = 0; j < NODES.size(); ++j) {
       const double t = mid + half * NODES[j];
       double u, v;
       if (uv)
@@ -651,7 +631,6 @@ std::size_t prepare_points(const FacePlan& fp, const CoedgePlan& cp, std::span<c
         u = w.x;
         v = w.y;
       }
-      *out = {u, v, 0.0, false};
       const auto [su, sv] = s.derivs(u, v);
       const Vec3 dc = curve.deriv(t);
       const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
@@ -668,54 +647,34 @@ std::size_t prepare_points(const FacePlan& fp, const CoedgePlan& cp, std::span<c
       else
         rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
       if (rate == 0.0) continue;
+
+      const double x = across ? v : u;
+      inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
+      if (x < ref) std::reverse(breaks.begin(), breaks.end());
+      Sums inner{};
+      if (line.usable()) {
+        line.start(v, breaks);
+        line_sums(line, breaks, c, sigma, inner);
+      }
+      for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
+        const double a2 = breaks[p], b2 = breaks[p + 1];
+        const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
+        for (std::size_t i = 0; i < NODES.size(); ++i) {
+          const double node = m2 + h2 * NODES[i];
+          const double nu = across ? u : node, nv = across ? node : v;
+          const auto [du, dv] = s.derivs(nu, nv);
+          add_integrands(inner, h2 * WEIGHTS[i], s.eval(nu, nv), du, dv, c, sigma);
+        }
+      }
       // Green's theorem: the region integral is ∮ G dv, or −∮ H du with H integrated along v.
       const double orient = cp.orient;
-      out->weight = across ? -(WEIGHTS[j] * half * (orient * rate)) : WEIGHTS[j] * half * (orient * rate);
-      out->adds = true;
-      const double x = across ? v : u;
-      pieces += inner_pieces(fp.kind, fp.knots, std::min(fp.ref, x), std::max(fp.ref, x));
-    }
-  }
-  return pieces;
-}
-
-// The prepared points in order: each point that adds contributes W times its inner sums about c, added to totals
-// when given, else stored in the next entry of out. Gives the number of points stored.
-std::size_t prepared_sums(const FacePlan& fp, std::span<const PointPrep> points, Vec3 c, Sums* totals, Sums* out) {
-  const Surface& s = fp.face->surface;
-  const bool across = fp.across;
-  const double ref = fp.ref, sigma = fp.sigma;
-  PointScratch& scr = point_scratch();
-  AnalyticLine line(s, scr.line);
-  std::vector<double>& breaks = scr.breaks;
-  std::size_t stored = 0;
-  for (const PointPrep& pt : points) {
-    if (!pt.adds) continue;
-    const double u = pt.u, v = pt.v;
-    const double x = across ? v : u;
-    inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
-    if (x < ref) std::reverse(breaks.begin(), breaks.end());
-    Sums inner{};
-    if (line.usable()) {
-      line.start(v, breaks);
-      line_sums(line, breaks, c, sigma, inner);
-    }
-    for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
-      const double a2 = breaks[p], b2 = breaks[p + 1];
-      const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
-      for (std::size_t i = 0; i < NODES.size(); ++i) {
-        const double node = m2 + h2 * NODES[i];
-        const double nu = across ? u : node, nv = across ? node : v;
-        const auto [du, dv] = s.derivs(nu, nv);
-        add_integrands(inner, h2 * WEIGHTS[i], s.eval(nu, nv), du, dv, c, sigma);
+      const double weight = across ? -(WEIGHTS[j] * half * (orient * rate)) : WEIGHTS[j] * half * (orient * rate);
+      if (totals) {
+        for (std::size_t i = 0; i < totals->size(); ++i) (*totals)[i] += weight * inner[i];
+      } else {
+        for (std::size_t i = 0; i < inner.size(); ++i) out[stored][i] = weight * inner[i];
+        ++stored;
       }
-    }
-    const double weight = pt.weight;
-    if (totals) {
-      for (std::size_t i = 0; i < totals->size(); ++i) (*totals)[i] += weight * inner[i];
-    } else {
-      for (std::size_t i = 0; i < inner.size(); ++i) out[stored][i] = weight * inner[i];
-      ++stored;
     }
   }
   return stored;
@@ -731,10 +690,9 @@ FaceIntegrals face_record(const Sums& totals, double sigma) {
   return r;
 }
 
-// Consecutive sample intervals [k0, k1) of one coedge, the unit of work spread over the workers; its points are
-// numbered from `point` on among all points of the solid.
+// Consecutive sample intervals [k0, k1) of one coedge, the unit of work spread over the workers.
 struct PointRun {
-  std::size_t face = 0, coedge = 0, k0 = 0, k1 = 0, point = 0;
+  std::size_t face = 0, coedge = 0, k0 = 0, k1 = 0;
 };
 
 // Rough cost of one sample interval (8 boundary points) in surface evaluations: the inner integral's pieces
@@ -754,211 +712,6 @@ constexpr std::size_t SPREAD_WORK = 8192;
 // Boundary points whose products are held at once; the runs are spread in batches of at most this many.
 constexpr std::size_t BATCH_POINTS = std::size_t{1} << 16;
 
-// Storage for n values that are all written before they are read: nothing is cleared.
-template <class T>
-std::unique_ptr<T[]> unfilled(std::size_t n) {
-  return std::unique_ptr<T[]>(new T[n]);
-}
-
-// The integrals of a whole solid: every face's coedges planned on this thread and cut into runs of sample
-// intervals. The boundary points are independent but for the seeded inversion along a NURBS edge, done for the
-// whole edge before its points are prepared.
-class SolidPoints final : public detail::SolidWork {
- public:
-  // With `may_split`, the work is split in two steps when it is large enough to spread and small enough to hold.
-  SolidPoints(const topo::Solid& solid, bool may_split) : n_(solid.faces.size()) {
-    faces_.reserve(n_);
-    for (std::size_t f = 0; f < n_; ++f) {
-      const topo::Face& face = solid.faces[f];
-      faces_.push_back(plan_face(face));
-      const std::vector<Vec3> singular = face.surface.singular_points();
-      const std::size_t per_interval = interval_work(faces_.back().kind);
-      const std::size_t per_run = std::max<std::size_t>(1, RUN_WORK / per_interval);
-      for (const auto& loop : face.loops) {
-        for (const topo::Coedge& ce : loop) {
-          coedges_.push_back(plan_coedge(solid, ce, singular, ts_));
-          CoedgePlan& cp = coedges_.back();
-          const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
-          if (faces_.back().nurbs && intervals > 0) {
-            cp.uv = seeded_points_;
-            seeded_points_ += NODES.size() * intervals;
-            seeded_.emplace_back(f, coedges_.size() - 1);
-          }
-          const std::size_t r0 = runs_.size();
-          for (std::size_t k0 = 0; k0 < intervals; k0 += std::min(per_run, intervals - k0)) {
-            const std::size_t k1 = k0 + std::min(per_run, intervals - k0);
-            if (!faces_.back().nurbs) free_runs_.push_back(runs_.size());
-            runs_.push_back({f, coedges_.size() - 1, k0, k1, points_});
-            points_ += NODES.size() * (k1 - k0);
-          }
-          if (faces_.back().nurbs && intervals > 0) seeded_runs_.emplace_back(r0, runs_.size());
-          work_ += intervals * per_interval;
-        }
-      }
-    }
-    totals_.assign(n_, Sums{});
-    split_ = may_split && spread() && points_ <= BATCH_POINTS;
-    if (split_) start_split();
-  }
-
-  bool spread() const { return work_ >= SPREAD_WORK; }
-  std::size_t seeded() const { return seeded_.size(); }
-  std::size_t runs() const { return runs_.size(); }
-  std::size_t points() const { return points_; }
-
-  // The seeded inversion along NURBS coedge i, into the storage made by make_uv_storage.
-  void invert(std::size_t i) {
-    const CoedgePlan& cp = coedges_[seeded_[i].second];
-    coedge_params(faces_[seeded_[i].first], cp, params(cp, 0, cp.end - cp.begin - 1), uvs_.get() + cp.uv);
-  }
-  void make_uv_storage() {
-    if (!uvs_ && seeded_points_ > 0) uvs_ = unfilled<math::Vec2>(seeded_points_);
-  }
-
-  // Prepares run r's points into `to` (its first point first); gives their inner pieces.
-  std::size_t prepare(std::size_t r, PointPrep* to) const {
-    const PointRun& run = runs_[r];
-    const CoedgePlan& cp = coedges_[run.coedge];
-    const math::Vec2* uv = cp.uv == SIZE_MAX ? nullptr : uvs_.get() + cp.uv + NODES.size() * run.k0;
-    return prepare_points(faces_[run.face], cp, params(cp, run.k0, run.k1), uv, to);
-  }
-
-  // Run r's prepared points about c, into the face totals or stored in out.
-  std::size_t sums(std::size_t r, const PointPrep* from, Vec3 c, Sums* totals, Sums* out) const {
-    const PointRun& run = runs_[r];
-    const std::size_t count = NODES.size() * (run.k1 - run.k0);
-    return prepared_sums(faces_[run.face], {from, count}, c, totals, out);
-  }
-
-  // Everything on this thread, in order.
-  void serial(Vec3 c) {
-    make_uv_storage();
-    for (std::size_t i = 0; i < seeded_.size(); ++i) invert(i);
-    std::vector<PointPrep>& prepared = point_scratch().prepared;
-    for (std::size_t r = 0; r < runs_.size(); ++r) {
-      const PointRun& run = runs_[r];
-      prepared.resize(NODES.size() * (run.k1 - run.k0));
-      prepare(r, prepared.data());
-      sums(r, prepared.data(), c, &totals_[run.face], nullptr);
-    }
-  }
-
-  // The runs in batches on the workers, each run prepared and summed in one item (the seeded inversions done);
-  // the products W × inner sums are added on this thread in order.
-  void spread_about(Vec3 c) {
-    std::unique_ptr<Sums[]> products;
-    std::size_t held = 0;
-    for (std::size_t r0 = 0; r0 < runs_.size();) {
-      const std::size_t first = runs_[r0].point;
-      std::size_t r1 = r0 + 1;
-      while (r1 < runs_.size() && end_point(r1) - first <= BATCH_POINTS) ++r1;
-      if (held < end_point(r1 - 1) - first) {
-        held = std::max(end_point(r1 - 1) - first, std::min(points_, BATCH_POINTS));
-        products = unfilled<Sums>(held);
-      }
-      Sums* const batch = products.get();
-      const std::vector<std::size_t> counts = par::par_map(r1 - r0, [&](std::size_t i) {
-        const std::size_t r = r0 + i;
-        std::vector<PointPrep>& prepared = point_scratch().prepared;
-        prepared.resize(end_point(r) - runs_[r].point);
-        prepare(r, prepared.data());
-        return sums(r, prepared.data(), c, nullptr, batch + (runs_[r].point - first));
-      });
-      for (std::size_t i = 0; i < counts.size(); ++i) add(r0 + i, batch + (runs_[r0 + i].point - first), counts[i]);
-      r0 = r1;
-    }
-  }
-
-  // Run r's stored products, added to its face's totals in order.
-  void add(std::size_t r, const Sums* from, std::size_t count) {
-    Sums& into = totals_[runs_[r].face];
-    for (std::size_t k = 0; k < count; ++k)
-      for (std::size_t m = 0; m < into.size(); ++m) into[m] += from[k][m];
-  }
-
-  // The split work: held for all points at once.
-  bool split() const override { return split_; }
-  // First the NURBS coedges, each inverted and prepared whole, then the other runs.
-  std::size_t items() const override { return seeded_.size() + free_runs_.size(); }
-  void item(std::size_t i) override {
-    if (i < seeded_.size()) {
-      invert(i);
-      for (std::size_t r = seeded_runs_[i].first; r < seeded_runs_[i].second; ++r) prepare_run(r);
-    } else {
-      prepare_run(free_runs_[i - seeded_.size()]);
-    }
-  }
-  void start_split() {
-    make_uv_storage();
-    prepared_ = unfilled<PointPrep>(points_);
-    run_pieces_ = unfilled<std::size_t>(runs_.size());
-  }
-  // The runs that add, heaviest first on the workers; their products added on this thread in order.
-  FaceIntegrals about(Vec3 c) override {
-    if (!split()) {
-      if (spread()) {
-        make_uv_storage();
-        control::unstoppable(par::par_map_with(
-            control::Control{}, 0, seeded(), [&](std::size_t i) { return invert(i), true; }, 1));
-        spread_about(c);
-      } else {
-        serial(c);
-      }
-      return sum();
-    }
-    std::vector<std::size_t> order;
-    for (std::size_t r = 0; r < runs_.size(); ++r)
-      if (run_pieces_[r] > 0) order.push_back(r);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return run_pieces_[a] > run_pieces_[b]; });
-    const std::unique_ptr<Sums[]> products = unfilled<Sums>(points_);
-    const std::vector<std::size_t> counts = par::par_map(order.size(), [&](std::size_t i) {
-      const PointRun& run = runs_[order[i]];
-      return sums(order[i], prepared_.get() + run.point, c, nullptr, products.get() + run.point);
-    });
-    std::vector<std::size_t> count_of(runs_.size(), 0);
-    for (std::size_t i = 0; i < order.size(); ++i) count_of[order[i]] = counts[i];
-    for (std::size_t r = 0; r < runs_.size(); ++r)
-      if (count_of[r] > 0) add(r, products.get() + runs_[r].point, count_of[r]);
-    return sum();
-  }
-
-  // The face records summed in face order.
-  FaceIntegrals sum() const {
-    FaceIntegrals s;
-    for (std::size_t f = 0; f < n_; ++f) s += face_record(totals_[f], faces_[f].sigma);
-    return s;
-  }
-
- private:
-  void prepare_run(std::size_t r) { run_pieces_[r] = prepare(r, prepared_.get() + runs_[r].point); }
-
-  std::size_t end_point(std::size_t r) const { return runs_[r].point + NODES.size() * (runs_[r].k1 - runs_[r].k0); }
-
-  std::span<const double> params(const CoedgePlan& cp, std::size_t k0, std::size_t k1) const {
-    return std::span<const double>(ts_).subspan(cp.begin + k0, k1 - k0 + 1);
-  }
-
-  std::size_t n_;
-  std::vector<FacePlan> faces_;
-  std::vector<CoedgePlan> coedges_;
-  std::vector<std::pair<std::size_t, std::size_t>> seeded_;  // the NURBS coedges, with their faces
-  std::vector<std::pair<std::size_t, std::size_t>> seeded_runs_;  // and their runs [first, end)
-  std::vector<std::size_t> free_runs_;  // the runs of the other coedges
-  std::size_t seeded_points_ = 0;
-  std::vector<double> ts_;
-  std::vector<PointRun> runs_;
-  std::size_t points_ = 0;
-  std::size_t work_ = 0;
-  bool split_ = false;
-  std::unique_ptr<math::Vec2[]> uvs_;
-  // The split work: every point prepared, and each run's inner pieces.
-  std::unique_ptr<PointPrep[]> prepared_;
-  std::unique_ptr<std::size_t[]> run_pieces_;
-  // Each face's totals grow point by point in boundary order, whichever thread computed the points.
-  std::vector<Sums> totals_;
-};
-
 }  // namespace
 
 FaceIntegrals& FaceIntegrals::operator+=(const FaceIntegrals& b) {
@@ -977,33 +730,106 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   const std::vector<Vec3> singular = face.surface.singular_points();
   Sums totals{};
   std::vector<double> ts;
-  std::vector<PointPrep>& prepared = point_scratch().prepared;
   for (const auto& loop : face.loops) {
     for (const topo::Coedge& ce : loop) {
       ts.clear();
       const CoedgePlan cp = plan_coedge(solid, ce, singular, ts);
-      prepared.resize(ts.size() < 2 ? 0 : NODES.size() * (ts.size() - 1));
-      prepare_points(fp, cp, ts, nullptr, prepared.data());
-      prepared_sums(fp, prepared, c, &totals, nullptr);
+      boundary_points(fp, cp, ts, c, nullptr, &totals, nullptr);
     }
   }
   return face_record(totals, fp.sigma);
 }
 
 FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
-  SolidPoints points(solid, false);
-  return points.about(c);
+  // Every face's coedges, cut into runs of sample intervals. The boundary points are independent but for the
+  // seeded inversion along a NURBS edge, done first for the whole edge.
+  const std::size_t n = solid.faces.size();
+  std::vector<FacePlan> faces;
+  faces.reserve(n);
+  std::vector<CoedgePlan> coedges;
+  std::vector<std::pair<std::size_t, std::size_t>> seeded;  // the NURBS coedges, with their faces
+  std::size_t seeded_points = 0;
+  std::vector<double> ts;
+  std::vector<PointRun> runs;
+  std::size_t work = 0;
+  for (std::size_t f = 0; f < n; ++f) {
+    const topo::Face& face = solid.faces[f];
+    faces.push_back(plan_face(face));
+    const std::vector<Vec3> singular = face.surface.singular_points();
+    const std::size_t per_interval = interval_work(faces.back().kind);
+    const std::size_t per_run = std::max<std::size_t>(1, RUN_WORK / per_interval);
+    for (const auto& loop : face.loops) {
+      for (const topo::Coedge& ce : loop) {
+        coedges.push_back(plan_coedge(solid, ce, singular, ts));
+        CoedgePlan& cp = coedges.back();
+        const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
+        if (faces.back().nurbs && intervals > 0) {
+          cp.uv = seeded_points;
+          seeded_points += NODES.size() * intervals;
+          seeded.emplace_back(f, coedges.size() - 1);
+        }
+        for (std::size_t k0 = 0; k0 < intervals; k0 += std::min(per_run, intervals - k0))
+          runs.push_back({f, coedges.size() - 1, k0, k0 + std::min(per_run, intervals - k0)});
+        work += intervals * per_interval;
+      }
+    }
+  }
+  const auto params = [&](const PointRun& r) {
+    const CoedgePlan& cp = coedges[r.coedge];
+    return std::span<const double>(ts).subspan(cp.begin + r.k0, r.k1 - r.k0 + 1);
+  };
+  std::vector<math::Vec2> uvs(seeded_points);
+  const auto uv_of = [&](const PointRun& r) {
+    const CoedgePlan& cp = coedges[r.coedge];
+    return cp.uv == SIZE_MAX ? nullptr : uvs.data() + cp.uv + NODES.size() * r.k0;
+  };
+  const auto invert = [&](std::size_t i) {
+    const CoedgePlan& cp = coedges[seeded[i].second];
+    coedge_params(faces[seeded[i].first], cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin),
+                  uvs.data() + cp.uv);
+    return true;
+  };
+
+  // Each face's totals grow point by point in boundary order, whichever thread computed the points.
+  std::vector<Sums> totals(n, Sums{});
+  if (work < SPREAD_WORK) {
+    for (std::size_t i = 0; i < seeded.size(); ++i) invert(i);
+    for (const PointRun& r : runs)
+      boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), &totals[r.face], nullptr);
+  } else {
+    // The inversion along one NURBS edge outweighs the hand-off: two edges fill two workers.
+    control::unstoppable(par::par_map_with(control::Control{}, 0, seeded.size(), invert, 1));
+    // The products W × inner sums of a batch of runs on the workers, then added on this thread in order.
+    std::vector<Sums> products;
+    std::vector<std::size_t> offsets;
+    for (std::size_t r0 = 0; r0 < runs.size();) {
+      std::size_t r1 = r0, points = 0;
+      offsets.clear();
+      while (r1 < runs.size()) {
+        const std::size_t more = NODES.size() * (runs[r1].k1 - runs[r1].k0);
+        if (r1 > r0 && points + more > BATCH_POINTS) break;
+        offsets.push_back(points);
+        points += more;
+        ++r1;
+      }
+      if (products.size() < points) products.resize(points);
+      const std::vector<std::size_t> counts = par::par_map(r1 - r0, [&](std::size_t i) {
+        const PointRun& r = runs[r0 + i];
+        return boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), nullptr,
+                               products.data() + offsets[i]);
+      });
+      for (std::size_t i = 0; i < counts.size(); ++i) {
+        Sums& into = totals[runs[r0 + i].face];
+        const Sums* from = products.data() + offsets[i];
+        for (std::size_t k = 0; k < counts[i]; ++k)
+          for (std::size_t m = 0; m < into.size(); ++m) into[m] += from[k][m];
+      }
+      r0 = r1;
+    }
+  }
+  FaceIntegrals sum;
+  for (std::size_t f = 0; f < n; ++f) sum += face_record(totals[f], faces[f].sigma);
+  return sum;
 }
-
-namespace detail {
-
-DeferredIntegrals::DeferredIntegrals(const topo::Solid& solid) : work_(std::make_unique<SolidPoints>(solid, true)) {}
-DeferredIntegrals::~DeferredIntegrals() = default;
-bool DeferredIntegrals::split() const { return work_->split(); }
-std::size_t DeferredIntegrals::items() const { return work_->items(); }
-void DeferredIntegrals::item(std::size_t i) { work_->item(i); }
-FaceIntegrals DeferredIntegrals::about(Vec3 c) { return work_->about(c); }
-
-}  // namespace detail
 
 }  // namespace cadkernel::integrate

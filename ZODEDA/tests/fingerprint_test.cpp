@@ -36,7 +36,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "cadkernel/topo/validate.hpp"
-#include "../src/integrate_detail.hpp"
+#include "../src/integrate_lanes.hpp"
 #include "support/bodies.hpp"
 #include "support/codec_inputs.hpp"
 #include "support/hand_built.hpp"

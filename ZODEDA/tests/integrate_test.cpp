@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <tuple>
 #include <utility>
 
 #include "cadkernel/integrate.hpp"
@@ -14,8 +13,6 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
-#include "cadkernel/par.hpp"
-#include "../src/integrate_detail.hpp"
 #include "support/bodies.hpp"
 #include "support/nurbs_forms.hpp"
 
@@ -212,36 +209,6 @@ TEST(Integrate, SumIsTheFaceOrderSumWhateverTheThreads) {
     FaceIntegrals sum;
     for (std::size_t f = 0; f < s.faces.size(); ++f) sum += face_integrals_about(s, f, c);
     EXPECT_TRUE(same_bits(solid_integrals_about(s, c), sum)) << name;
-  }
-}
-
-TEST(Integrate, DeferredReferencePointGivesTheSameBits) {
-  // Mass properties prepare the boundary points before the reference point is known, as items among their own;
-  // the items may run in any order on any thread. Small bodies and very large ones are not split.
-  const std::tuple<const char*, topo::Solid, bool> cases[] = {
-      {"unit cube", support::unit_cube(), false},
-      {"torus", support::torus(20, 5), true},
-      {"sphere", support::sphere(2), true},
-      {"pillow", support::pillow(), false},
-      {"nurbs torus", support::nurbs_form(support::torus(5, 1)), true},
-      {"plate with 200 holes", support::plate_with_holes(200, 100, 5, 2, 20, 10), false},
-  };
-  const Vec3 c{0.25, -0.5, 0.125};
-  for (const auto& [name, s, split] : cases) {
-    const FaceIntegrals want = solid_integrals_about(s, c);
-    for (const bool reversed : {false, true}) {
-      detail::DeferredIntegrals deferred(s);
-      EXPECT_EQ(deferred.split(), split) << name;
-      if (deferred.split()) {
-        const std::size_t n = deferred.items();
-        if (reversed) {
-          for (std::size_t i = n; i-- > 0;) deferred.item(i);
-        } else {
-          par::par_map(n, [&](std::size_t i) { return deferred.item(i), true; });
-        }
-      }
-      EXPECT_TRUE(same_bits(deferred.about(c), want)) << name << (reversed ? ", items in reverse" : "");
-    }
   }
 }
 

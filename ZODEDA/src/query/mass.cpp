@@ -1,14 +1,10 @@
 // Mass properties of solids, area and centroid of faces, and the faces lying on a plane.
 #include <cmath>
-#include <vector>
 
-#include "../integrate_detail.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/integrate.hpp"
-#include "cadkernel/par.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
-#include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::query {
 
@@ -21,26 +17,10 @@ std::pair<double, Vec3> face_props(const topo::Solid& solid, std::size_t face) {
 }
 
 MassProps mass_props(const topo::Solid& solid) {
-  // About the centre of the face boxes, so that bodies far from the origin keep their digits. The boxes do
-  // not wait for the integrals' work that does not depend on that centre: both run side by side.
-  integrate::detail::DeferredIntegrals integrals(solid);
-  math::BBox box;
-  if (integrals.split()) {
-    const std::size_t n = solid.faces.size();
-    std::vector<math::BBox> boxes(n);
-    par::par_map(n + integrals.items(), [&](std::size_t i) {
-      if (i < n)
-        boxes[i] = topo::facepoly::face_bbox(solid, i);
-      else
-        integrals.item(i - n);
-      return true;
-    });
-    for (const math::BBox& b : boxes) box.grow(b);  // as Solid::bbox
-  } else {
-    box = solid.bbox();
-  }
+  // About the centre of the face boxes, so that bodies far from the origin keep their digits.
+  const math::BBox box = solid.bbox();
   const Vec3 c0 = (box.min + box.max) * 0.5;
-  const integrate::FaceIntegrals in = integrals.about(c0);
+  const integrate::FaceIntegrals in = integrate::solid_integrals_about(solid, c0);
   const double v = in.volume;
   MassProps out;
   out.volume = v;
