@@ -30,22 +30,22 @@ namespace cadkernel::integrate {
 namespace detail {
 
 namespace {
-std::atomic<bool> wide_allowed{true};
+std::atomic<std::size_t> most_lanes{SIZE_MAX};
 }
 
-bool wide_lanes() {
+std::size_t lane_count() {
 #if defined(__x86_64__)
-  static const bool avx = [] {
+  static const std::size_t lanes = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
+    return __builtin_cpu_supports("avx512f") ? 8 : __builtin_cpu_supports("avx") ? 4 : 2;
   }();
-  return avx && wide_allowed.load(std::memory_order_relaxed);
+  return std::min(lanes, std::max<std::size_t>(most_lanes.load(std::memory_order_relaxed), 2));
 #else
-  return false;
+  return 2;
 #endif
 }
 
-void allow_wide_lanes(bool allow) { wide_allowed.store(allow, std::memory_order_relaxed); }
+void limit_lanes(std::size_t most) { most_lanes.store(most, std::memory_order_relaxed); }
 
 }  // namespace detail
 
@@ -94,19 +94,21 @@ void add_integrands(Sums& s, double w, Vec3 p, Vec3 su, Vec3 sv, Vec3 c, double 
 }
 
 // Several nodes at once, lane by lane with the operations of add_integrands; every sum takes the nodes' terms in
-// node order. Two lanes, or four where the processor has AVX: the same operations, so the same bits.
+// node order. Two lanes, or four with AVX, or eight with AVX-512: the same operations, so the same bits.
 using Lanes = double __attribute__((vector_size(16)));
 using Lanes4 = double __attribute__((vector_size(32)));
+using Lanes8 = double __attribute__((vector_size(64)));
 using LaneIndex = long long __attribute__((vector_size(16)));
 using LaneIndex4 = long long __attribute__((vector_size(32)));
+using LaneIndex8 = long long __attribute__((vector_size(64)));
 template <class V>
 struct Lanes3 {
   V x, y, z;
 };
-// The 14 sums in lanes: entry m of two lanes holds sums 2m and 2m + 1, entry q of four holds sums 4q to 4q + 3
-// (the last two lanes stay unused).
+// The 14 sums in lanes: entry m of two lanes holds sums 2m and 2m + 1, entry q of four holds sums 4q to 4q + 3,
+// entry q of eight sums 8q to 8q + 7 (the last two lanes stay unused).
 template <class V>
-using LaneSums = std::array<V, sizeof(V) == 16 ? 7 : 4>;
+using LaneSums = std::array<V, (14 + sizeof(V) / sizeof(double) - 1) / (sizeof(V) / sizeof(double))>;
 
 // Square roots lane by lane, correctly rounded as std::sqrt.
 [[gnu::always_inline]] inline void lane_sqrt(Lanes& x) {
@@ -118,6 +120,8 @@ using LaneSums = std::array<V, sizeof(V) == 16 ? 7 : 4>;
 }
 #if defined(__x86_64__)
 [[gnu::target("avx")]] inline void lane_sqrt(Lanes4& x) { x = __builtin_ia32_sqrtpd256(x); }
+// All lanes (mask of ones), in the current rounding mode (4).
+[[gnu::target("avx512f")]] inline void lane_sqrt(Lanes8& x) { x = __builtin_ia32_sqrtpd512_mask(x, x, 0xff, 4); }
 #endif
 
 // Lanes are passed by reference: a four-lane value crosses no function boundary outside the AVX code.
@@ -149,6 +153,34 @@ template <class V>
     s[q] += __builtin_shuffle(ab1, cd1, LaneIndex4{0, 1, 4, 5});
     s[q] += __builtin_shuffle(ab0, cd0, LaneIndex4{2, 3, 6, 7});
     s[q] += __builtin_shuffle(ab1, cd1, LaneIndex4{2, 3, 6, 7});
+  }
+}
+// Eight nodes: rows 8q to 8q + 7 of the terms turned into one vector per node (three rounds of pairing).
+[[gnu::always_inline]] inline void add_terms(LaneSums<Lanes8>& s, const Lanes8 (&t)[16]) {
+  for (std::size_t q = 0; q < 2; ++q) {
+    const Lanes8* r = t + 8 * q;
+    Lanes8 even[4], odd[4];  // rows 2i and 2i + 1 interleaved: nodes 0, 2, 4, 6 and 1, 3, 5, 7
+    for (std::size_t i = 0; i < 4; ++i) {
+      even[i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], LaneIndex8{0, 8, 2, 10, 4, 12, 6, 14});
+      odd[i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], LaneIndex8{1, 9, 3, 11, 5, 13, 7, 15});
+    }
+    // Rows 0 to 3 (then 4 to 7) of nodes {0, 4}, {2, 6}, {1, 5}, {3, 7}.
+    Lanes8 quad[2][4];
+    for (std::size_t h = 0; h < 2; ++h) {
+      quad[h][0] = __builtin_shuffle(even[2 * h], even[2 * h + 1], LaneIndex8{0, 1, 8, 9, 4, 5, 12, 13});
+      quad[h][1] = __builtin_shuffle(even[2 * h], even[2 * h + 1], LaneIndex8{2, 3, 10, 11, 6, 7, 14, 15});
+      quad[h][2] = __builtin_shuffle(odd[2 * h], odd[2 * h + 1], LaneIndex8{0, 1, 8, 9, 4, 5, 12, 13});
+      quad[h][3] = __builtin_shuffle(odd[2 * h], odd[2 * h + 1], LaneIndex8{2, 3, 10, 11, 6, 7, 14, 15});
+    }
+    constexpr LaneIndex8 LOW{0, 1, 2, 3, 8, 9, 10, 11}, HIGH{4, 5, 6, 7, 12, 13, 14, 15};
+    s[q] += __builtin_shuffle(quad[0][0], quad[1][0], LOW);   // node 0
+    s[q] += __builtin_shuffle(quad[0][2], quad[1][2], LOW);   // node 1
+    s[q] += __builtin_shuffle(quad[0][1], quad[1][1], LOW);   // node 2
+    s[q] += __builtin_shuffle(quad[0][3], quad[1][3], LOW);   // node 3
+    s[q] += __builtin_shuffle(quad[0][0], quad[1][0], HIGH);  // node 4
+    s[q] += __builtin_shuffle(quad[0][2], quad[1][2], HIGH);  // node 5
+    s[q] += __builtin_shuffle(quad[0][1], quad[1][1], HIGH);  // node 6
+    s[q] += __builtin_shuffle(quad[0][3], quad[1][3], HIGH);  // node 7
   }
 }
 
@@ -427,25 +459,35 @@ template <AnalyticLine::Kind K>
 }
 #endif
 
-template <AnalyticLine::Kind K>
-void line_sums_of(bool wide, const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c, double sigma,
-                  Sums& inner) {
 #if defined(__x86_64__)
-  if (wide) return line_sums_wide<K>(line, breaks, c, sigma, inner);
+template <AnalyticLine::Kind K>
+[[gnu::target("avx512f"), gnu::flatten]] void line_sums_widest(const AnalyticLine& line,
+                                                               const std::vector<double>& breaks, Vec3 c,
+                                                               double sigma, Sums& inner) {
+  line_sums_in<Lanes8, K>(line, breaks, c, sigma, inner);
+}
+#endif
+
+template <AnalyticLine::Kind K>
+void line_sums_of(std::size_t lanes, const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c,
+                  double sigma, Sums& inner) {
+#if defined(__x86_64__)
+  if (lanes == 8) return line_sums_widest<K>(line, breaks, c, sigma, inner);
+  if (lanes == 4) return line_sums_wide<K>(line, breaks, c, sigma, inner);
 #endif
   line_sums_narrow<K>(line, breaks, c, sigma, inner);
 }
 
 // The inner sums of a started line of a usable kind.
 void line_sums(const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c, double sigma, Sums& inner) {
-  const bool wide = detail::wide_lanes();
+  const std::size_t lanes = detail::lane_count();
   using K = AnalyticLine::Kind;
   switch (line.kind()) {
-    case K::Plane: return line_sums_of<K::Plane>(wide, line, breaks, c, sigma, inner);
-    case K::Cylinder: return line_sums_of<K::Cylinder>(wide, line, breaks, c, sigma, inner);
-    case K::Cone: return line_sums_of<K::Cone>(wide, line, breaks, c, sigma, inner);
-    case K::Sphere: return line_sums_of<K::Sphere>(wide, line, breaks, c, sigma, inner);
-    case K::Torus: return line_sums_of<K::Torus>(wide, line, breaks, c, sigma, inner);
+    case K::Plane: return line_sums_of<K::Plane>(lanes, line, breaks, c, sigma, inner);
+    case K::Cylinder: return line_sums_of<K::Cylinder>(lanes, line, breaks, c, sigma, inner);
+    case K::Cone: return line_sums_of<K::Cone>(lanes, line, breaks, c, sigma, inner);
+    case K::Sphere: return line_sums_of<K::Sphere>(lanes, line, breaks, c, sigma, inner);
+    case K::Torus: return line_sums_of<K::Torus>(lanes, line, breaks, c, sigma, inner);
     case K::None: break;
   }
   base::panic("integrals: inner line of a surface without one");

@@ -181,13 +181,16 @@ TEST(Fingerprint, IntegralsOfEveryFaceAndBody) {
   expect_pinned(INTEGRALS_OF_EVERY_FACE_AND_BODY, integrals_of_every_face_and_body());
 }
 
-// The inner lines of plane, cylinder, cone, sphere and torus faces run four nodes at a time where the processor
-// allows; two at a time must give the very same bits.
-TEST(Fingerprint, IntegralsOfEveryFaceAndBodyTwoNodesAtATime) {
-  integrate::detail::allow_wide_lanes(false);
-  const std::vector<Pinned> got = integrals_of_every_face_and_body();
-  integrate::detail::allow_wide_lanes(true);
-  expect_pinned(INTEGRALS_OF_EVERY_FACE_AND_BODY, got);
+// The inner lines of plane, cylinder, cone, sphere and torus faces run eight or four nodes at a time where the
+// processor allows; fewer at a time must give the very same bits.
+TEST(Fingerprint, IntegralsOfEveryFaceAndBodyOnNarrowerLanes) {
+  for (const std::size_t lanes : {2, 4}) {
+    integrate::detail::limit_lanes(lanes);
+    const std::vector<Pinned> got = integrals_of_every_face_and_body();
+    integrate::detail::limit_lanes(SIZE_MAX);
+    SCOPED_TRACE(lanes);
+    expect_pinned(INTEGRALS_OF_EVERY_FACE_AND_BODY, got);
+  }
 }
 
 // Hash of what an operation reported (already in h) and of the exact text of the solid it gave.
