@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <span>
 #include <tuple>
@@ -754,6 +756,14 @@ constexpr std::size_t SPREAD_WORK = 8192;
 // Boundary points whose products are held at once; the runs are spread in batches of at most this many.
 constexpr std::size_t BATCH_POINTS = std::size_t{1} << 16;
 
+// Where the adds of one face's run products stand: its next run to add and one past its last run, under the lock;
+// `adding` while a worker adds them.
+struct FaceAdds {
+  std::mutex lock;
+  std::size_t next = 0, end = 0;
+  bool adding = false;
+};
+
 }  // namespace
 
 FaceIntegrals& FaceIntegrals::operator+=(const FaceIntegrals& b) {
@@ -841,8 +851,18 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   } else {
     // The inversion along one NURBS edge outweighs the hand-off: two edges fill two workers.
     control::unstoppable(par::par_map_with(control::Control{}, 0, seeded.size(), invert, 1));
-    // The products W × inner sums of a batch of runs on the workers, then added on this thread in order.
-    std::vector<Sums> products;
+    // The products W × inner sums of a batch of runs on the workers. A face's runs are consecutive, and its
+    // totals take their products in run order: the worker that finishes a face's next run adds it, and the
+    // finished runs after it, while the others go on.
+    std::vector<FaceAdds> adds(n);
+    for (std::size_t r = runs.size(); r-- > 0;) {
+      adds[runs[r].face].next = r;
+      if (adds[runs[r].face].end == 0) adds[runs[r].face].end = r + 1;
+    }
+    std::vector<std::size_t> counts(runs.size());
+    std::vector<char> done(runs.size(), 0);
+    std::unique_ptr<Sums[]> products;
+    std::size_t held = 0;
     std::vector<std::size_t> offsets;
     for (std::size_t r0 = 0; r0 < runs.size();) {
       std::size_t r1 = r0, points = 0;
@@ -854,18 +874,30 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
         points += more;
         ++r1;
       }
-      if (products.size() < points) products.resize(points);
-      const std::vector<std::size_t> counts = par::par_map(r1 - r0, [&](std::size_t i) {
-        const PointRun& r = runs[r0 + i];
-        return boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), nullptr,
-                               products.data() + offsets[i]);
+      if (held < points) products.reset(new Sums[held = points]);  // all written before they are read
+      par::par_map(r1 - r0, [&](std::size_t i) {
+        const std::size_t r = r0 + i;
+        const PointRun& run = runs[r];
+        counts[r] = boundary_points(faces[run.face], coedges[run.coedge], params(run), c, uv_of(run), nullptr,
+                                    products.get() + offsets[i]);
+        FaceAdds& fa = adds[run.face];
+        std::unique_lock guard(fa.lock);
+        done[r] = 1;
+        if (fa.adding) return true;
+        fa.adding = true;
+        while (fa.next < fa.end && done[fa.next]) {
+          const std::size_t q = fa.next;
+          guard.unlock();
+          Sums& into = totals[run.face];
+          const Sums* from = products.get() + offsets[q - r0];
+          for (std::size_t k = 0; k < counts[q]; ++k)
+            for (std::size_t m = 0; m < into.size(); ++m) into[m] += from[k][m];
+          guard.lock();
+          fa.next = q + 1;
+        }
+        fa.adding = false;
+        return true;
       });
-      for (std::size_t i = 0; i < counts.size(); ++i) {
-        Sums& into = totals[runs[r0 + i].face];
-        const Sums* from = products.data() + offsets[i];
-        for (std::size_t k = 0; k < counts[i]; ++k)
-          for (std::size_t m = 0; m < into.size(); ++m) into[m] += from[k][m];
-      }
       r0 = r1;
     }
   }
