@@ -749,8 +749,8 @@ std::size_t interval_work(InnerKind kind) {
   }
   return 0;
 }
-// Work of one run, enough that handing it over costs little beside it.
-constexpr std::size_t RUN_WORK = 1024;
+// Work of one run, enough that handing it over (and the first line's node directions) costs little beside it.
+constexpr std::size_t RUN_WORK = 2048;
 // Below this total the workers cost more than they save.
 constexpr std::size_t SPREAD_WORK = 8192;
 // Boundary points whose products are held at once; the runs are spread in batches of at most this many.
