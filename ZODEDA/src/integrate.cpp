@@ -653,6 +653,7 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
   const topo::Face& face = *fp.face;
   const Surface& s = face.surface;
   const Curve& curve = cp.edge->curve;
+  const auto* circle = curve.as<Curve::Circle>();
   const bool across = fp.across;
   const double ref = fp.ref, sigma = fp.sigma;
   PointScratch& scr = point_scratch();
@@ -666,17 +667,26 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
     for (std::size_t j = 0; j < NODES.size(); ++j) {
       const double t = mid + half * NODES[j];
       double u, v;
-      if (uv)
+      Vec3 dc;
+      if (uv) {
         u = uv->x, v = uv->y, ++uv;
-      else
+        dc = curve.deriv(t);
+      } else if (circle) {
+        // Curve::eval and Curve::deriv of a circle from one sine and cosine of t.
+        const double ct = std::cos(t), st = std::sin(t);
+        const math::Frame& cf = circle->f;
+        std::tie(u, v) = params.next(cf.o + circle->r * (ct * cf.x + st * cf.y));
+        dc = circle->r * (-st * cf.x + ct * cf.y);
+      } else {
         std::tie(u, v) = params.next(curve.eval(t));
+        dc = curve.deriv(t);
+      }
       if (fp.kind == InnerKind::Periodic) {
         const math::Vec2 w = face.unwrapped(u, v);
         u = w.x;
         v = w.y;
       }
       const auto [su, sv] = s.derivs(u, v);
-      const Vec3 dc = curve.deriv(t);
       const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
       const double det = ee * gg - ff * ff;
       // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
