@@ -126,7 +126,7 @@ using LaneSums = std::array<V, (14 + sizeof(V) / sizeof(double) - 1) / (sizeof(V
 [[gnu::target("avx512f")]] inline void lane_sqrt(Lanes8& x) { x = __builtin_ia32_sqrtpd512_mask(x, x, 0xff, 4); }
 #endif
 
-// Lanes are passed by reference: a four-lane value crosses no function boundary outside the AVX code.
+// Lanes are passed by reference: a wide value crosses no function boundary outside the AVX code.
 template <class V>
 [[gnu::always_inline]] inline void splat(V& v, double d) {
   V all{};
@@ -149,8 +149,10 @@ template <class V>
 [[gnu::always_inline]] inline void add_terms(LaneSums<Lanes4>& s, const Lanes4 (&t)[16]) {
   for (std::size_t q = 0; q < 4; ++q) {
     const Lanes4 &a = t[4 * q], &b = t[4 * q + 1], &c = t[4 * q + 2], &d = t[4 * q + 3];
-    const Lanes4 ab0 = __builtin_shuffle(a, b, LaneIndex4{0, 4, 2, 6}), ab1 = __builtin_shuffle(a, b, LaneIndex4{1, 5, 3, 7});
-    const Lanes4 cd0 = __builtin_shuffle(c, d, LaneIndex4{0, 4, 2, 6}), cd1 = __builtin_shuffle(c, d, LaneIndex4{1, 5, 3, 7});
+    const Lanes4 ab0 = __builtin_shuffle(a, b, LaneIndex4{0, 4, 2, 6});
+    const Lanes4 ab1 = __builtin_shuffle(a, b, LaneIndex4{1, 5, 3, 7});
+    const Lanes4 cd0 = __builtin_shuffle(c, d, LaneIndex4{0, 4, 2, 6});
+    const Lanes4 cd1 = __builtin_shuffle(c, d, LaneIndex4{1, 5, 3, 7});
     s[q] += __builtin_shuffle(ab0, cd0, LaneIndex4{0, 1, 4, 5});
     s[q] += __builtin_shuffle(ab1, cd1, LaneIndex4{0, 1, 4, 5});
     s[q] += __builtin_shuffle(ab0, cd0, LaneIndex4{2, 3, 6, 7});
@@ -187,8 +189,9 @@ template <class V>
 }
 
 template <class V>
-[[gnu::always_inline]] inline void add_integrands_lanes(LaneSums<V>& s, const V& w, const Lanes3<V>& p, const Lanes3<V>& su,
-                                                        const Lanes3<V>& sv, Vec3 c, double sigma) {
+[[gnu::always_inline]] inline void add_integrands_lanes(LaneSums<V>& s, const V& w, const Lanes3<V>& p,
+                                                        const Lanes3<V>& su, const Lanes3<V>& sv, Vec3 c,
+                                                        double sigma) {
   const V nx = sigma * (su.y * sv.z - su.z * sv.y);
   const V ny = sigma * (su.z * sv.x - su.x * sv.z);
   const V nz = sigma * (su.x * sv.y - su.y * sv.x);
@@ -386,7 +389,8 @@ class AnalyticLine {
     } else {
       Lanes3<V> rad_d;
       const auto& dd = dirs_->rad_d;
-      load_lanes(rad_d.x, dd[0].data() + k), load_lanes(rad_d.y, dd[1].data() + k), load_lanes(rad_d.z, dd[2].data() + k);
+      load_lanes(rad_d.x, dd[0].data() + k), load_lanes(rad_d.y, dd[1].data() + k);
+      load_lanes(rad_d.z, dd[2].data() + k);
       const double r = scale_;
       const Vec3 t = tilt_;
       if constexpr (K == Kind::Cylinder) {
