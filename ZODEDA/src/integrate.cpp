@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <span>
 #include <tuple>
@@ -21,8 +25,31 @@
 #include "cadkernel/par.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "integrate_lanes.hpp"
 
 namespace cadkernel::integrate {
+
+namespace detail {
+
+namespace {
+std::atomic<std::size_t> most_lanes{SIZE_MAX};
+}
+
+std::size_t lane_count() {
+#if defined(__x86_64__)
+  static const std::size_t lanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") ? 8 : __builtin_cpu_supports("avx") ? 4 : 2;
+  }();
+  return std::min(lanes, std::max<std::size_t>(most_lanes.load(std::memory_order_relaxed), 2));
+#else
+  return 2;
+#endif
+}
+
+void limit_lanes(std::size_t most) { most_lanes.store(most, std::memory_order_relaxed); }
+
+}  // namespace detail
 
 namespace {
 
@@ -68,44 +95,127 @@ void add_integrands(Sums& s, double w, Vec3 p, Vec3 su, Vec3 sv, Vec3 c, double 
   s[13] += w * (n.z * z * z * x / 2.0);
 }
 
-// Two nodes at once, lane by lane with the operations of add_integrands, added to the sums in node order.
+// Several nodes at once, lane by lane with the operations of add_integrands; every sum takes the nodes' terms in
+// node order. Two lanes, or four with AVX, or eight with AVX-512: the same operations, so the same bits.
 using Lanes = double __attribute__((vector_size(16)));
+using Lanes4 = double __attribute__((vector_size(32)));
+using Lanes8 = double __attribute__((vector_size(64)));
 using LaneIndex = long long __attribute__((vector_size(16)));
+using LaneIndex4 = long long __attribute__((vector_size(32)));
+using LaneIndex8 = long long __attribute__((vector_size(64)));
+template <class V>
 struct Lanes3 {
-  Lanes x, y, z;
+  V x, y, z;
 };
-// The 14 sums two by two: lane j of entry m is sum 2m + j.
-using PairedSums = std::array<Lanes, 7>;
+// The 14 sums in lanes: entry m of two lanes holds sums 2m and 2m + 1, entry q of four holds sums 4q to 4q + 3,
+// entry q of eight sums 8q to 8q + 7 (the last two lanes stay unused).
+template <class V>
+using LaneSums = std::array<V, (14 + sizeof(V) / sizeof(double) - 1) / (sizeof(V) / sizeof(double))>;
 
-// Inlined into the inner loop, as is at_pair: the hot path of the integrals.
-[[gnu::always_inline]] inline void add_integrands_pair(PairedSums& s, Lanes w, const Lanes3& p, const Lanes3& su,
-                                                       const Lanes3& sv, Vec3 c, double sigma) {
-  const Lanes nx = sigma * (su.y * sv.z - su.z * sv.y);
-  const Lanes ny = sigma * (su.z * sv.x - su.x * sv.z);
-  const Lanes nz = sigma * (su.x * sv.y - su.y * sv.x);
-  const Lanes len2 = nx * nx + ny * ny + nz * nz;
-  const Lanes a = {std::sqrt(len2[0]), std::sqrt(len2[1])};
-  const Lanes x = p.x - c.x, y = p.y - c.y, z = p.z - c.z;
-  const Lanes nxx = nx * x * x, nyy = ny * y * y, nzz = nz * z * z;
-  const Lanes t[14] = {w * a,
-                       w * (x * a),
-                       w * (y * a),
-                       w * (z * a),
-                       w * ((nx * x + ny * y + nz * z) / 3.0),
-                       w * (nxx / 2.0),
-                       w * (nyy / 2.0),
-                       w * (nzz / 2.0),
-                       w * (nxx * x / 3.0),
-                       w * (nyy * y / 3.0),
-                       w * (nzz * z / 3.0),
-                       w * (nxx * y / 2.0),
-                       w * (nyy * z / 2.0),
-                       w * (nzz * x / 2.0)};
-  // Every sum takes the first node's term, then the second's.
+// Square roots lane by lane, correctly rounded as std::sqrt.
+[[gnu::always_inline]] inline void lane_sqrt(Lanes& x) {
+#if defined(__x86_64__)
+  x = __builtin_ia32_sqrtpd(x);
+#else
+  x = Lanes{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
+}
+#if defined(__x86_64__)
+[[gnu::target("avx")]] inline void lane_sqrt(Lanes4& x) { x = __builtin_ia32_sqrtpd256(x); }
+// All lanes (mask of ones), in the current rounding mode (4).
+[[gnu::target("avx512f")]] inline void lane_sqrt(Lanes8& x) { x = __builtin_ia32_sqrtpd512_mask(x, x, 0xff, 4); }
+#endif
+
+// Lanes are passed by reference: a wide value crosses no function boundary outside the AVX code.
+template <class V>
+[[gnu::always_inline]] inline void splat(V& v, double d) {
+  V all{};
+  for (std::size_t i = 0; i < sizeof(V) / sizeof(double); ++i) all[i] = d;
+  v = all;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void load_lanes(V& v, const double* from) {
+  std::memcpy(&v, from, sizeof v);
+}
+
+// Each node's 14 terms into the sums, node after node.
+[[gnu::always_inline]] inline void add_terms(LaneSums<Lanes>& s, const Lanes (&t)[16]) {
   for (std::size_t m = 0; m < 7; ++m) {
     s[m] += __builtin_shuffle(t[2 * m], t[2 * m + 1], LaneIndex{0, 2});
     s[m] += __builtin_shuffle(t[2 * m], t[2 * m + 1], LaneIndex{1, 3});
   }
+}
+[[gnu::always_inline]] inline void add_terms(LaneSums<Lanes4>& s, const Lanes4 (&t)[16]) {
+  for (std::size_t q = 0; q < 4; ++q) {
+    const Lanes4 &a = t[4 * q], &b = t[4 * q + 1], &c = t[4 * q + 2], &d = t[4 * q + 3];
+    const Lanes4 ab0 = __builtin_shuffle(a, b, LaneIndex4{0, 4, 2, 6});
+    const Lanes4 ab1 = __builtin_shuffle(a, b, LaneIndex4{1, 5, 3, 7});
+    const Lanes4 cd0 = __builtin_shuffle(c, d, LaneIndex4{0, 4, 2, 6});
+    const Lanes4 cd1 = __builtin_shuffle(c, d, LaneIndex4{1, 5, 3, 7});
+    s[q] += __builtin_shuffle(ab0, cd0, LaneIndex4{0, 1, 4, 5});
+    s[q] += __builtin_shuffle(ab1, cd1, LaneIndex4{0, 1, 4, 5});
+    s[q] += __builtin_shuffle(ab0, cd0, LaneIndex4{2, 3, 6, 7});
+    s[q] += __builtin_shuffle(ab1, cd1, LaneIndex4{2, 3, 6, 7});
+  }
+}
+// Eight nodes: rows 8q to 8q + 7 of the terms turned into one vector per node (three rounds of pairing).
+[[gnu::always_inline]] inline void add_terms(LaneSums<Lanes8>& s, const Lanes8 (&t)[16]) {
+  for (std::size_t q = 0; q < 2; ++q) {
+    const Lanes8* r = t + 8 * q;
+    Lanes8 even[4], odd[4];  // rows 2i and 2i + 1 interleaved: nodes 0, 2, 4, 6 and 1, 3, 5, 7
+    for (std::size_t i = 0; i < 4; ++i) {
+      even[i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], LaneIndex8{0, 8, 2, 10, 4, 12, 6, 14});
+      odd[i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], LaneIndex8{1, 9, 3, 11, 5, 13, 7, 15});
+    }
+    // Rows 0 to 3 (then 4 to 7) of nodes {0, 4}, {2, 6}, {1, 5}, {3, 7}.
+    Lanes8 quad[2][4];
+    for (std::size_t h = 0; h < 2; ++h) {
+      quad[h][0] = __builtin_shuffle(even[2 * h], even[2 * h + 1], LaneIndex8{0, 1, 8, 9, 4, 5, 12, 13});
+      quad[h][1] = __builtin_shuffle(even[2 * h], even[2 * h + 1], LaneIndex8{2, 3, 10, 11, 6, 7, 14, 15});
+      quad[h][2] = __builtin_shuffle(odd[2 * h], odd[2 * h + 1], LaneIndex8{0, 1, 8, 9, 4, 5, 12, 13});
+      quad[h][3] = __builtin_shuffle(odd[2 * h], odd[2 * h + 1], LaneIndex8{2, 3, 10, 11, 6, 7, 14, 15});
+    }
+    constexpr LaneIndex8 LOW{0, 1, 2, 3, 8, 9, 10, 11}, HIGH{4, 5, 6, 7, 12, 13, 14, 15};
+    s[q] += __builtin_shuffle(quad[0][0], quad[1][0], LOW);   // node 0
+    s[q] += __builtin_shuffle(quad[0][2], quad[1][2], LOW);   // node 1
+    s[q] += __builtin_shuffle(quad[0][1], quad[1][1], LOW);   // node 2
+    s[q] += __builtin_shuffle(quad[0][3], quad[1][3], LOW);   // node 3
+    s[q] += __builtin_shuffle(quad[0][0], quad[1][0], HIGH);  // node 4
+    s[q] += __builtin_shuffle(quad[0][2], quad[1][2], HIGH);  // node 5
+    s[q] += __builtin_shuffle(quad[0][1], quad[1][1], HIGH);  // node 6
+    s[q] += __builtin_shuffle(quad[0][3], quad[1][3], HIGH);  // node 7
+  }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void add_integrands_lanes(LaneSums<V>& s, const V& w, const Lanes3<V>& p,
+                                                        const Lanes3<V>& su, const Lanes3<V>& sv, Vec3 c,
+                                                        double sigma) {
+  const V nx = sigma * (su.y * sv.z - su.z * sv.y);
+  const V ny = sigma * (su.z * sv.x - su.x * sv.z);
+  const V nz = sigma * (su.x * sv.y - su.y * sv.x);
+  V a = nx * nx + ny * ny + nz * nz;
+  lane_sqrt(a);
+  const V x = p.x - c.x, y = p.y - c.y, z = p.z - c.z;
+  const V nxx = nx * x * x, nyy = ny * y * y, nzz = nz * z * z;
+  const V t[16] = {w * a,
+                   w * (x * a),
+                   w * (y * a),
+                   w * (z * a),
+                   w * ((nx * x + ny * y + nz * z) / 3.0),
+                   w * (nxx / 2.0),
+                   w * (nyy / 2.0),
+                   w * (nzz / 2.0),
+                   w * (nxx * x / 3.0),
+                   w * (nyy * y / 3.0),
+                   w * (nzz * z / 3.0),
+                   w * (nxx * y / 2.0),
+                   w * (nyy * z / 2.0),
+                   w * (nzz * x / 2.0),
+                   V{},
+                   V{}};
+  add_terms(s, t);
 }
 
 enum class InnerKind { Plane, Periodic, Nurbs };
@@ -150,13 +260,29 @@ void inner_breaks(InnerKind kind, const std::vector<double>* knots, double lo, d
   }
 }
 
-// Buffers of the inner lines, kept per thread so that the many runs of boundary points allocate nothing. The
-// directions at the nodes of breaks belong to the frame axes x and y (x alone on a plane).
-struct LineBuffers {
+// The radial directions (cos u, sin u along the frame axes x and y, u·x on a plane) and their derivatives at
+// the u nodes of one list of breakpoints, component by component.
+struct NodeDirections {
   std::vector<double> breaks;
   std::array<std::vector<double>, 3> rad, rad_d;
   bool plane = false;
   Vec3 x, y;
+};
+
+// Bitwise equality, so that kept directions are reused exactly where they would come out the same.
+template <class T>
+bool same_bits(const T* a, const T* b, std::size_t n) {
+  return std::memcmp(a, b, n * sizeof(T)) == 0;
+}
+
+// Buffers of the inner lines, kept per thread so that the many runs of boundary points allocate nothing, with the
+// node directions of a few lists of breakpoints: the inner lines of one edge mostly share theirs, and a thread
+// takes runs of several edges in turn. A new list goes to one of two trial entries; a list met again moves to
+// the kept ones, so that lines whose lists never repeat (along an edge at constant v) do not push them out.
+struct LineBuffers {
+  static constexpr std::size_t KEPT = 6, TRIAL = 2;
+  std::array<NodeDirections, KEPT + TRIAL> entries;  // kept first
+  std::size_t next_kept = 0, next_trial = 0;
 };
 
 // Points and first derivatives along the inner lines of a Plane, Cylinder, Cone, Sphere or Torus face, with the
@@ -165,8 +291,7 @@ struct LineBuffers {
 // one edge mostly share theirs).
 class AnalyticLine {
  public:
-  AnalyticLine(const Surface& s, LineBuffers& buffers)
-      : breaks_(buffers.breaks), rad_(buffers.rad), rad_d_(buffers.rad_d) {
+  AnalyticLine(const Surface& s, LineBuffers& buffers) : buffers_(buffers) {
     if (const auto* q = s.as<Surface::Plane>()) {
       kind_ = Kind::Plane, f_ = q->f;
     } else if (const auto* c = s.as<Surface::Cylinder>()) {
@@ -177,11 +302,6 @@ class AnalyticLine {
       kind_ = Kind::Sphere, f_ = p->f, r_ = p->r;
     } else if (const auto* t = s.as<Surface::Torus>()) {
       kind_ = Kind::Torus, f_ = t->f, r_ = t->major, minor_ = t->minor;
-    }
-    const bool plane = kind_ == Kind::Plane;
-    if (buffers.plane != plane || !(buffers.x == f_.x) || !(buffers.y == f_.y)) {
-      breaks_.clear();  // directions along another frame
-      buffers.plane = plane, buffers.x = f_.x, buffers.y = f_.y;
     }
   }
 
@@ -210,69 +330,91 @@ class AnalyticLine {
       }
       case Kind::None: break;
     }
-    if (breaks == breaks_) return;
-    breaks_ = breaks;
-    for (auto& c : rad_) c.clear();
-    for (auto& c : rad_d_) c.clear();
+    const bool plane = kind_ == Kind::Plane;
+    auto& entries = buffers_.entries;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      NodeDirections& found = entries[e];
+      if (found.plane == plane && found.breaks.size() == breaks.size() && same_bits(&found.x, &f_.x, 1) &&
+          same_bits(&found.y, &f_.y, 1) && same_bits(found.breaks.data(), breaks.data(), breaks.size())) {
+        if (e >= LineBuffers::KEPT) {  // met again: keep it
+          std::swap(found, entries[buffers_.next_kept]);
+          dirs_ = &entries[buffers_.next_kept];
+          buffers_.next_kept = (buffers_.next_kept + 1) % LineBuffers::KEPT;
+          return;
+        }
+        dirs_ = &found;
+        return;
+      }
+    }
+    NodeDirections& d = entries[LineBuffers::KEPT + buffers_.next_trial];
+    buffers_.next_trial = (buffers_.next_trial + 1) % LineBuffers::TRIAL;
+    d.breaks = breaks;
+    d.plane = plane, d.x = f_.x, d.y = f_.y;
+    const std::size_t nodes = breaks.size() < 2 ? 0 : NODES.size() * (breaks.size() - 1);
+    for (auto& c : d.rad) c.resize(nodes);
+    for (auto& c : d.rad_d) c.resize(plane ? 0 : nodes);
+    std::size_t k = 0;
     for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
       const double h2 = (breaks[p + 1] - breaks[p]) / 2.0, m2 = (breaks[p] + breaks[p + 1]) / 2.0;
       for (const double x : NODES) {
         const double u = m2 + h2 * x;
-        if (kind_ == Kind::Plane) {
-          push(rad_, u * f_.x);
+        if (plane) {
+          put(d.rad, k++, u * f_.x);
           continue;
         }
         const double cu = std::cos(u), su = std::sin(u);
-        push(rad_, cu * f_.x + su * f_.y);
-        push(rad_d_, -su * f_.x + cu * f_.y);
+        put(d.rad, k, cu * f_.x + su * f_.y);
+        put(d.rad_d, k++, -su * f_.x + cu * f_.y);
+      }
+    }
+    dirs_ = &d;
+  }
+
+  enum class Kind { None, Plane, Cylinder, Cone, Sphere, Torus };
+  Kind kind() const { return kind_; }
+
+  // Point, ∂/∂u and ∂/∂v at the nodes k, k + 1, … of the line, one per lane (node k is node k % 8 of piece k / 8).
+  template <Kind K, class V>
+  [[gnu::always_inline]] void at(std::size_t k, Lanes3<V>& p, Lanes3<V>& du, Lanes3<V>& dv) const {
+    Lanes3<V> rad;
+    const auto& dr = dirs_->rad;
+    load_lanes(rad.x, dr[0].data() + k), load_lanes(rad.y, dr[1].data() + k), load_lanes(rad.z, dr[2].data() + k);
+    const Vec3 o = f_.o, z = f_.z, l = lift_;
+    if constexpr (K == Kind::Plane) {
+      // rad holds u·x here.
+      const Vec3 x = f_.x, y = f_.y;
+      p = {o.x + rad.x + l.x, o.y + rad.y + l.y, o.z + rad.z + l.z};
+      splat(du.x, x.x), splat(du.y, x.y), splat(du.z, x.z);
+      splat(dv.x, y.x), splat(dv.y, y.y), splat(dv.z, y.z);
+    } else {
+      Lanes3<V> rad_d;
+      const auto& dd = dirs_->rad_d;
+      load_lanes(rad_d.x, dd[0].data() + k), load_lanes(rad_d.y, dd[1].data() + k);
+      load_lanes(rad_d.z, dd[2].data() + k);
+      const double r = scale_;
+      const Vec3 t = tilt_;
+      if constexpr (K == Kind::Cylinder) {
+        p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
+        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
+        splat(dv.x, z.x), splat(dv.y, z.y), splat(dv.z, z.z);
+      } else if constexpr (K == Kind::Cone) {
+        p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
+        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
+        dv = {z.x + tan_ * rad.x, z.y + tan_ * rad.y, z.z + tan_ * rad.z};
+      } else if constexpr (K == Kind::Sphere) {
+        p = {o.x + r_ * (cos_v_ * rad.x + l.x), o.y + r_ * (cos_v_ * rad.y + l.y), o.z + r_ * (cos_v_ * rad.z + l.z)};
+        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
+        dv = {r_ * (t.x - sin_v_ * rad.x), r_ * (t.y - sin_v_ * rad.y), r_ * (t.z - sin_v_ * rad.z)};
+      } else {
+        static_assert(K == Kind::Torus);
+        p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
+        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
+        dv = {minor_ * (t.x - sin_v_ * rad.x), minor_ * (t.y - sin_v_ * rad.y), minor_ * (t.z - sin_v_ * rad.z)};
       }
     }
   }
 
-  // Point, ∂/∂u and ∂/∂v at nodes k and k + 1 of the line (node k is node k % 8 of piece k / 8).
-  [[gnu::always_inline]] void at_pair(std::size_t k, Lanes3& p, Lanes3& du, Lanes3& dv) const {
-    const Lanes3 rad{load(rad_[0], k), load(rad_[1], k), load(rad_[2], k)};
-    const Vec3 o = f_.o, z = f_.z, l = lift_;
-    if (kind_ == Kind::Plane) {
-      // rad holds u·x here.
-      const Vec3 x = f_.x, y = f_.y;
-      p = {o.x + rad.x + l.x, o.y + rad.y + l.y, o.z + rad.z + l.z};
-      du = {Lanes{x.x, x.x}, Lanes{x.y, x.y}, Lanes{x.z, x.z}};
-      dv = {Lanes{y.x, y.x}, Lanes{y.y, y.y}, Lanes{y.z, y.z}};
-      return;
-    }
-    const Lanes3 rad_d{load(rad_d_[0], k), load(rad_d_[1], k), load(rad_d_[2], k)};
-    const double r = scale_;
-    const Vec3 t = tilt_;
-    switch (kind_) {
-      case Kind::Cylinder:
-        p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
-        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
-        dv = {Lanes{z.x, z.x}, Lanes{z.y, z.y}, Lanes{z.z, z.z}};
-        return;
-      case Kind::Cone:
-        p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
-        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
-        dv = {z.x + tan_ * rad.x, z.y + tan_ * rad.y, z.z + tan_ * rad.z};
-        return;
-      case Kind::Sphere:
-        p = {o.x + r_ * (cos_v_ * rad.x + l.x), o.y + r_ * (cos_v_ * rad.y + l.y), o.z + r_ * (cos_v_ * rad.z + l.z)};
-        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
-        dv = {r_ * (t.x - sin_v_ * rad.x), r_ * (t.y - sin_v_ * rad.y), r_ * (t.z - sin_v_ * rad.z)};
-        return;
-      case Kind::Torus:
-        p = {o.x + r * rad.x + l.x, o.y + r * rad.y + l.y, o.z + r * rad.z + l.z};
-        du = {r * rad_d.x, r * rad_d.y, r * rad_d.z};
-        dv = {minor_ * (t.x - sin_v_ * rad.x), minor_ * (t.y - sin_v_ * rad.y), minor_ * (t.z - sin_v_ * rad.z)};
-        return;
-      case Kind::Plane:
-      case Kind::None: break;
-    }
-    base::panic("integrals: inner line of a surface without one");
-  }
-
  private:
-  enum class Kind { None, Plane, Cylinder, Cone, Sphere, Torus };
   Kind kind_ = Kind::None;
   math::Frame f_;
   double r_ = 0.0, tan_ = 0.0, minor_ = 0.0;
@@ -281,16 +423,81 @@ class AnalyticLine {
   // y (plane) or z axis, and cos v times z for ∂/∂v.
   double scale_ = 0.0;
   Vec3 lift_, tilt_;
-  std::vector<double>& breaks_;
-  // The radial directions (cos u, sin u) and their derivatives at the nodes, component by component.
-  std::array<std::vector<double>, 3>& rad_;
-  std::array<std::vector<double>, 3>& rad_d_;
+  LineBuffers& buffers_;
+  // The directions at the nodes of the started line.
+  const NodeDirections* dirs_ = nullptr;
 
-  static void push(std::array<std::vector<double>, 3>& to, Vec3 w) {
-    to[0].push_back(w.x), to[1].push_back(w.y), to[2].push_back(w.z);
+  static void put(std::array<std::vector<double>, 3>& to, std::size_t k, Vec3 w) {
+    to[0][k] = w.x, to[1][k] = w.y, to[2][k] = w.z;
   }
-  static Lanes load(const std::vector<double>& c, std::size_t k) { return Lanes{c[k], c[k + 1]}; }
 };
+
+// The inner sums of one started line: every piece of breaks, every node in order.
+template <class V, AnalyticLine::Kind K>
+inline void line_sums_in(const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c, double sigma,
+                         Sums& inner) {
+  constexpr std::size_t W = sizeof(V) / sizeof(double);
+  LaneSums<V> sums{};
+  for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
+    const double h2 = (breaks[p + 1] - breaks[p]) / 2.0;
+    for (std::size_t i = 0; i < NODES.size(); i += W) {
+      V w;
+      for (std::size_t j = 0; j < W; ++j) w[j] = h2 * WEIGHTS[i + j];
+      Lanes3<V> point, du, dv;
+      line.at<K, V>(p * NODES.size() + i, point, du, dv);
+      add_integrands_lanes(sums, w, point, du, dv, c, sigma);
+    }
+  }
+  for (std::size_t m = 0; m < inner.size(); ++m) inner[m] = sums[m / W][m % W];
+}
+
+template <AnalyticLine::Kind K>
+[[gnu::flatten]] void line_sums_narrow(const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c,
+                                       double sigma, Sums& inner) {
+  line_sums_in<Lanes, K>(line, breaks, c, sigma, inner);
+}
+
+#if defined(__x86_64__)
+template <AnalyticLine::Kind K>
+[[gnu::target("avx"), gnu::flatten]] void line_sums_wide(const AnalyticLine& line, const std::vector<double>& breaks,
+                                                         Vec3 c, double sigma, Sums& inner) {
+  line_sums_in<Lanes4, K>(line, breaks, c, sigma, inner);
+}
+#endif
+
+#if defined(__x86_64__)
+template <AnalyticLine::Kind K>
+[[gnu::target("avx512f"), gnu::flatten]] void line_sums_widest(const AnalyticLine& line,
+                                                               const std::vector<double>& breaks, Vec3 c,
+                                                               double sigma, Sums& inner) {
+  line_sums_in<Lanes8, K>(line, breaks, c, sigma, inner);
+}
+#endif
+
+template <AnalyticLine::Kind K>
+void line_sums_of(std::size_t lanes, const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c,
+                  double sigma, Sums& inner) {
+#if defined(__x86_64__)
+  if (lanes == 8) return line_sums_widest<K>(line, breaks, c, sigma, inner);
+  if (lanes == 4) return line_sums_wide<K>(line, breaks, c, sigma, inner);
+#endif
+  line_sums_narrow<K>(line, breaks, c, sigma, inner);
+}
+
+// The inner sums of a started line of a usable kind.
+void line_sums(const AnalyticLine& line, const std::vector<double>& breaks, Vec3 c, double sigma, Sums& inner) {
+  const std::size_t lanes = detail::lane_count();
+  using K = AnalyticLine::Kind;
+  switch (line.kind()) {
+    case K::Plane: return line_sums_of<K::Plane>(lanes, line, breaks, c, sigma, inner);
+    case K::Cylinder: return line_sums_of<K::Cylinder>(lanes, line, breaks, c, sigma, inner);
+    case K::Cone: return line_sums_of<K::Cone>(lanes, line, breaks, c, sigma, inner);
+    case K::Sphere: return line_sums_of<K::Sphere>(lanes, line, breaks, c, sigma, inner);
+    case K::Torus: return line_sums_of<K::Torus>(lanes, line, breaks, c, sigma, inner);
+    case K::None: break;
+  }
+  base::panic("integrals: inner line of a surface without one");
+}
 
 // Period of a curve for moving a parameter by whole turns; 0 when it has none.
 double curve_period(const Curve& c) {
@@ -450,6 +657,7 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
   const topo::Face& face = *fp.face;
   const Surface& s = face.surface;
   const Curve& curve = cp.edge->curve;
+  const auto* circle = curve.as<Curve::Circle>();
   const bool across = fp.across;
   const double ref = fp.ref, sigma = fp.sigma;
   PointScratch& scr = point_scratch();
@@ -463,17 +671,26 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
     for (std::size_t j = 0; j < NODES.size(); ++j) {
       const double t = mid + half * NODES[j];
       double u, v;
-      if (uv)
+      Vec3 dc;
+      if (uv) {
         u = uv->x, v = uv->y, ++uv;
-      else
+        dc = curve.deriv(t);
+      } else if (circle) {
+        // Curve::eval and Curve::deriv of a circle from one sine and cosine of t.
+        const double ct = std::cos(t), st = std::sin(t);
+        const math::Frame& cf = circle->f;
+        std::tie(u, v) = params.next(cf.o + circle->r * (ct * cf.x + st * cf.y));
+        dc = circle->r * (-st * cf.x + ct * cf.y);
+      } else {
         std::tie(u, v) = params.next(curve.eval(t));
+        dc = curve.deriv(t);
+      }
       if (fp.kind == InnerKind::Periodic) {
         const math::Vec2 w = face.unwrapped(u, v);
         u = w.x;
         v = w.y;
       }
       const auto [su, sv] = s.derivs(u, v);
-      const Vec3 dc = curve.deriv(t);
       const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
       const double det = ee * gg - ff * ff;
       // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
@@ -495,16 +712,7 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
       Sums inner{};
       if (line.usable()) {
         line.start(v, breaks);
-        PairedSums paired{};
-        for (std::size_t p = 0; p + 1 < breaks.size(); ++p) {
-          const double h2 = (breaks[p + 1] - breaks[p]) / 2.0;
-          for (std::size_t i = 0; i < NODES.size(); i += 2) {
-            Lanes3 point, du, dv;
-            line.at_pair(p * NODES.size() + i, point, du, dv);
-            add_integrands_pair(paired, Lanes{h2 * WEIGHTS[i], h2 * WEIGHTS[i + 1]}, point, du, dv, c, sigma);
-          }
-        }
-        for (std::size_t m = 0; m < paired.size(); ++m) inner[2 * m] = paired[m][0], inner[2 * m + 1] = paired[m][1];
+        line_sums(line, breaks, c, sigma, inner);
       }
       for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
         const double a2 = breaks[p], b2 = breaks[p + 1];
@@ -555,12 +763,20 @@ std::size_t interval_work(InnerKind kind) {
   }
   return 0;
 }
-// Work of one run, enough that handing it over costs little beside it.
-constexpr std::size_t RUN_WORK = 1024;
+// Work of one run, enough that handing it over (and the first line's node directions) costs little beside it.
+constexpr std::size_t RUN_WORK = 2048;
 // Below this total the workers cost more than they save.
 constexpr std::size_t SPREAD_WORK = 8192;
 // Boundary points whose products are held at once; the runs are spread in batches of at most this many.
 constexpr std::size_t BATCH_POINTS = std::size_t{1} << 16;
+
+// Where the adds of one face's run products stand: its next run to add and one past its last run, under the lock;
+// `adding` while a worker adds them.
+struct FaceAdds {
+  std::mutex lock;
+  std::size_t next = 0, end = 0;
+  bool adding = false;
+};
 
 }  // namespace
 
@@ -649,8 +865,18 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   } else {
     // The inversion along one NURBS edge outweighs the hand-off: two edges fill two workers.
     control::unstoppable(par::par_map_with(control::Control{}, 0, seeded.size(), invert, 1));
-    // The products W × inner sums of a batch of runs on the workers, then added on this thread in order.
-    std::vector<Sums> products;
+    // The products W × inner sums of a batch of runs on the workers. A face's runs are consecutive, and its
+    // totals take their products in run order: the worker that finishes a face's next run adds it, and the
+    // finished runs after it, while the others go on.
+    std::vector<FaceAdds> adds(n);
+    for (std::size_t r = runs.size(); r-- > 0;) {
+      adds[runs[r].face].next = r;
+      if (adds[runs[r].face].end == 0) adds[runs[r].face].end = r + 1;
+    }
+    std::vector<std::size_t> counts(runs.size());
+    std::vector<char> done(runs.size(), 0);
+    std::unique_ptr<Sums[]> products;
+    std::size_t held = 0;
     std::vector<std::size_t> offsets;
     for (std::size_t r0 = 0; r0 < runs.size();) {
       std::size_t r1 = r0, points = 0;
@@ -662,18 +888,30 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
         points += more;
         ++r1;
       }
-      if (products.size() < points) products.resize(points);
-      const std::vector<std::size_t> counts = par::par_map(r1 - r0, [&](std::size_t i) {
-        const PointRun& r = runs[r0 + i];
-        return boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), nullptr,
-                               products.data() + offsets[i]);
+      if (held < points) products.reset(new Sums[held = points]);  // all written before they are read
+      par::par_map(r1 - r0, [&](std::size_t i) {
+        const std::size_t r = r0 + i;
+        const PointRun& run = runs[r];
+        counts[r] = boundary_points(faces[run.face], coedges[run.coedge], params(run), c, uv_of(run), nullptr,
+                                    products.get() + offsets[i]);
+        FaceAdds& fa = adds[run.face];
+        std::unique_lock guard(fa.lock);
+        done[r] = 1;
+        if (fa.adding) return true;
+        fa.adding = true;
+        while (fa.next < fa.end && done[fa.next]) {
+          const std::size_t q = fa.next;
+          guard.unlock();
+          Sums& into = totals[run.face];
+          const Sums* from = products.get() + offsets[q - r0];
+          for (std::size_t k = 0; k < counts[q]; ++k)
+            for (std::size_t m = 0; m < into.size(); ++m) into[m] += from[k][m];
+          guard.lock();
+          fa.next = q + 1;
+        }
+        fa.adding = false;
+        return true;
       });
-      for (std::size_t i = 0; i < counts.size(); ++i) {
-        Sums& into = totals[runs[r0 + i].face];
-        const Sums* from = products.data() + offsets[i];
-        for (std::size_t k = 0; k < counts[i]; ++k)
-          for (std::size_t m = 0; m < into.size(); ++m) into[m] += from[k][m];
-      }
       r0 = r1;
     }
   }

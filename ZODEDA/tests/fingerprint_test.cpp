@@ -36,6 +36,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "cadkernel/topo/validate.hpp"
+#include "../src/integrate_lanes.hpp"
 #include "support/bodies.hpp"
 #include "support/codec_inputs.hpp"
 #include "support/hand_built.hpp"
@@ -149,20 +150,7 @@ TEST(Fingerprint, MeshesOfEveryTestBodyAtThreeChords) {
   expect_pinned(pinned, got);
 }
 
-TEST(Fingerprint, IntegralsOfEveryFaceAndBody) {
-  const std::vector<Pinned> pinned = {
-      {"unit cube", 0, 0x7990bda1f49ff63cull},
-      {"box", 0, 0x61e2765dce0a2aa3ull},
-      {"cylinder", 0, 0xfac45a1f44fa389eull},
-      {"sphere", 0, 0xf526da7c150e5df1ull},
-      {"torus", 0, 0xf91da899b409f953ull},
-      {"plate with hole", 0, 0xa8418e4dcb05976cull},
-      {"plate with holes", 0, 0x175793aa8f98767aull},
-      {"pillow", 0, 0xe3922efc21250406ull},
-      {"cone", 0, 0xb6c73ca7030d129eull},
-      {"tall cylinder", 0, 0x78ddae3e09776c7aull},
-      {"far box", 0, 0x7a67fdaded1b65f1ull},
-  };
+std::vector<Pinned> integrals_of_every_face_and_body() {
   std::vector<Pinned> got;
   for (const auto& [name, solid] : bodies()) {
     base::Hasher h;
@@ -172,7 +160,37 @@ TEST(Fingerprint, IntegralsOfEveryFaceAndBody) {
     integrals(h, integrate::solid_integrals_about(solid, {}));
     got.push_back({name, 0, h.finish()});
   }
-  expect_pinned(pinned, got);
+  return got;
+}
+
+const std::vector<Pinned> INTEGRALS_OF_EVERY_FACE_AND_BODY = {
+    {"unit cube", 0, 0x7990bda1f49ff63cull},
+    {"box", 0, 0x61e2765dce0a2aa3ull},
+    {"cylinder", 0, 0xfac45a1f44fa389eull},
+    {"sphere", 0, 0xf526da7c150e5df1ull},
+    {"torus", 0, 0xf91da899b409f953ull},
+    {"plate with hole", 0, 0xa8418e4dcb05976cull},
+    {"plate with holes", 0, 0x175793aa8f98767aull},
+    {"pillow", 0, 0xe3922efc21250406ull},
+    {"cone", 0, 0xb6c73ca7030d129eull},
+    {"tall cylinder", 0, 0x78ddae3e09776c7aull},
+    {"far box", 0, 0x7a67fdaded1b65f1ull},
+};
+
+TEST(Fingerprint, IntegralsOfEveryFaceAndBody) {
+  expect_pinned(INTEGRALS_OF_EVERY_FACE_AND_BODY, integrals_of_every_face_and_body());
+}
+
+// The inner lines of plane, cylinder, cone, sphere and torus faces run eight or four nodes at a time where the
+// processor allows; fewer at a time must give the very same bits.
+TEST(Fingerprint, IntegralsOfEveryFaceAndBodyOnNarrowerLanes) {
+  for (const std::size_t lanes : {2, 4}) {
+    integrate::detail::limit_lanes(lanes);
+    const std::vector<Pinned> got = integrals_of_every_face_and_body();
+    integrate::detail::limit_lanes(SIZE_MAX);
+    SCOPED_TRACE(lanes);
+    expect_pinned(INTEGRALS_OF_EVERY_FACE_AND_BODY, got);
+  }
 }
 
 // Hash of what an operation reported (already in h) and of the exact text of the solid it gave.
