@@ -657,7 +657,6 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
   const topo::Face& face = *fp.face;
   const Surface& s = face.surface;
   const Curve& curve = cp.edge->curve;
-  const auto* circle = curve.as<Curve::Circle>();
   const bool across = fp.across;
   const double ref = fp.ref, sigma = fp.sigma;
   PointScratch& scr = point_scratch();
@@ -675,15 +674,10 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
       if (uv) {
         u = uv->x, v = uv->y, ++uv;
         dc = curve.deriv(t);
-      } else if (circle) {
-        // Curve::eval and Curve::deriv of a circle from one sine and cosine of t.
-        const double ct = std::cos(t), st = std::sin(t);
-        const math::Frame& cf = circle->f;
-        std::tie(u, v) = params.next(cf.o + circle->r * (ct * cf.x + st * cf.y));
-        dc = circle->r * (-st * cf.x + ct * cf.y);
       } else {
-        std::tie(u, v) = params.next(curve.eval(t));
-        dc = curve.deriv(t);
+        Vec3 at;
+        std::tie(at, dc) = curve.eval_deriv(t);
+        std::tie(u, v) = params.next(at);
       }
       if (fp.kind == InnerKind::Periodic) {
         const math::Vec2 w = face.unwrapped(u, v);
