@@ -311,7 +311,7 @@ class AnalyticLine {
   void start(double v, const std::vector<double>& breaks) {
     v_ = v;
     if (kind_ == Kind::Sphere || kind_ == Kind::Torus) cos_v_ = std::cos(v), sin_v_ = std::sin(v);
-    // The products that stay fixed along the line, each formed as at_pair would form it.
+    // The products that stay fixed along the line, each formed as `at` would form it.
     const Vec3 y = f_.y, z = f_.z;
     switch (kind_) {
       case Kind::Plane: lift_ = {v_ * y.x, v_ * y.y, v_ * y.z}; break;
@@ -714,8 +714,8 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
         for (std::size_t i = 0; i < NODES.size(); ++i) {
           const double node = m2 + h2 * NODES[i];
           const double nu = across ? u : node, nv = across ? node : v;
-          const auto [du, dv] = s.derivs(nu, nv);
-          add_integrands(inner, h2 * WEIGHTS[i], s.eval(nu, nv), du, dv, c, sigma);
+          const auto [at, du, dv] = s.eval_derivs(nu, nv);
+          add_integrands(inner, h2 * WEIGHTS[i], at, du, dv, c, sigma);
         }
       }
       // Green's theorem: the region integral is ∮ G dv, or −∮ H du with H integrated along v.
