@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "feature/descriptor.hpp"
 #include "is.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/form.hpp"
@@ -24,12 +25,7 @@ using schema::PickType;
 
 using form_detail::is;
 
-// The origin and axis of a circular pattern, written by a line pick.
-struct LineTarget {
-  Vec3* origin = nullptr;
-  Vec3* direction = nullptr;
-};
-
+using LineTarget = descriptor::Line;
 using FaceThicknesses = std::vector<std::pair<FaceRef, double>>;
 
 // The value a pick slot stores into in the kind's current state; monostate when it has none there.
@@ -38,117 +34,26 @@ using Target = std::variant<std::monostate, std::uint64_t*, std::optional<std::u
                             EdgeRef*, FK::Edges*, VertexRef*, std::array<VertexRef, 3>*, Placement*, AxisRef*,
                             std::optional<AxisRef>*, Axis*, Vec3*, LineTarget, interface::Connector*>;
 
-template <class P>
-constexpr bool fits = std::is_constructible_v<Target, P> && !std::is_same_v<P, bool*> && !std::is_same_v<P, double*>;
+// Finds the field the first pick slot of the name stores into.
+struct PickFinder : descriptor::Ignore {
+  std::string_view slot;
+  Target found;
+  bool seen = false;
+  explicit PickFinder(std::string_view slot_) : slot(slot_) {}
 
-// The field of the slot's own name, when the kind has one a pick can fill.
-#define OMBRIC_SAME_NAME(field)                                        \
-  if (slot == #field) {                                                \
-    if constexpr (requires { k.field; })                               \
-      if constexpr (fits<decltype(&k.field)>) return Target(&k.field); \
-    return {};                                                         \
+  template <class T>
+  void pick(std::string_view name, T& field) {
+    static_assert(std::is_constructible_v<Target, T*>, "every pick slot stores into a field a pick can fill");
+    if (seen || name != slot) return;
+    seen = true;
+    found = &field;
   }
-
-template <class E>
-E* extent_as(Extent& e) {
-  return std::get_if<E>(&e.kind);
-}
-
-template <class K>
-Target target(K& k, std::string_view slot) {
-  if constexpr (is<K, FK::ExtrudeEnds> || is<K, FK::ThinExtrude>) {
-    if (slot == "face")
-      if (auto* e = extent_as<Extent::UpToFace>(k.forward)) return &e->face;
-    if (slot == "vertex")
-      if (auto* e = extent_as<Extent::UpToVertex>(k.forward)) return &e->vertex;
-    if (slot == "offset_face")
-      if (auto* e = extent_as<Extent::OffsetFrom>(k.forward)) return &e->face;
-    if (slot == "body")
-      if (auto* e = extent_as<Extent::UpToBody>(k.forward)) return &e->face;
-    if (slot == "vertex2" && k.backward)
-      if (auto* e = extent_as<Extent::UpToVertex>(*k.backward)) return &e->vertex;
-    if (slot == "offset_face2" && k.backward)
-      if (auto* e = extent_as<Extent::OffsetFrom>(*k.backward)) return &e->face;
+  void pick(std::string_view name, LineTarget line) {
+    if (seen || name != slot) return;
+    seen = true;
+    found = line;
   }
-  if constexpr (is<K, FK::TwistExtrude>)
-    if (slot == "regions") return &k.region;
-  if constexpr (is<K, FK::LoftGuided>) {
-    if (slot == "start_direction" || slot == "end_direction") {
-      LoftEnd& end = slot == "start_direction" ? k.start : k.end;
-      if (auto* along = std::get_if<LoftEnd::Along>(&end.kind)) return &along->direction;
-      return {};
-    }
-  }
-  if constexpr (is<K, FK::FaceFillet>) {
-    if (slot == "faces_a") return &k.a;
-    if (slot == "faces_b") return &k.b;
-  }
-  if constexpr (is<K, FK::Pattern> || is<K, FK::BodyPattern>) {
-    if (slot == "direction")
-      if (auto* p = std::get_if<feature::Pattern::Linear>(&k.pattern.kind)) return &p->direction;
-    if (slot == "axis")
-      if (auto* p = std::get_if<feature::Pattern::Circular>(&k.pattern.kind)) return LineTarget{&p->origin, &p->axis};
-    if (slot == "plane")
-      if (auto* p = std::get_if<feature::Pattern::Mirror>(&k.pattern.kind)) return &p->plane;
-  }
-  if constexpr (is<K, FK::GridPattern>) {
-    if (slot == "direction") return &k.first.direction;
-    if (slot == "direction2") return &k.second.direction;
-  }
-  if constexpr (is<K, FK::MoveBody>) {
-    if (slot == "direction")
-      if (auto* m = std::get_if<Motion::Translate>(&k.motion.kind)) return &m->direction;
-    if (slot == "axis")
-      if (auto* m = std::get_if<Motion::Rotate>(&k.motion.kind)) return &m->axis;
-    if (slot == "plane")
-      if (auto* m = std::get_if<Motion::Mirror>(&k.motion.kind)) return &m->plane;
-  }
-  OMBRIC_SAME_NAME(sketch)
-  OMBRIC_SAME_NAME(regions)
-  OMBRIC_SAME_NAME(region)
-  OMBRIC_SAME_NAME(axis)
-  OMBRIC_SAME_NAME(profile)
-  OMBRIC_SAME_NAME(path)
-  OMBRIC_SAME_NAME(sections)
-  OMBRIC_SAME_NAME(guides)
-  OMBRIC_SAME_NAME(centreline)
-  OMBRIC_SAME_NAME(face)
-  OMBRIC_SAME_NAME(faces)
-  OMBRIC_SAME_NAME(up)
-  OMBRIC_SAME_NAME(placement)
-  OMBRIC_SAME_NAME(edge)
-  OMBRIC_SAME_NAME(edges)
-  OMBRIC_SAME_NAME(side1)
-  OMBRIC_SAME_NAME(centre)
-  OMBRIC_SAME_NAME(side2)
-  OMBRIC_SAME_NAME(from)
-  OMBRIC_SAME_NAME(vertex)
-  OMBRIC_SAME_NAME(open)
-  OMBRIC_SAME_NAME(neutral)
-  OMBRIC_SAME_NAME(pull)
-  OMBRIC_SAME_NAME(translation)
-  OMBRIC_SAME_NAME(with)
-  OMBRIC_SAME_NAME(seeds)
-  OMBRIC_SAME_NAME(plane)
-  OMBRIC_SAME_NAME(base)
-  OMBRIC_SAME_NAME(points)
-  OMBRIC_SAME_NAME(first)
-  OMBRIC_SAME_NAME(second)
-  OMBRIC_SAME_NAME(parallel)
-  OMBRIC_SAME_NAME(origin)
-  OMBRIC_SAME_NAME(z)
-  OMBRIC_SAME_NAME(x)
-  OMBRIC_SAME_NAME(through)
-  OMBRIC_SAME_NAME(at)
-  OMBRIC_SAME_NAME(sheet)
-  OMBRIC_SAME_NAME(target)
-  OMBRIC_SAME_NAME(tools)
-  OMBRIC_SAME_NAME(tool)
-  OMBRIC_SAME_NAME(bodies)
-  return {};
-}
-
-#undef OMBRIC_SAME_NAME
+};
 
 // Unset references: no feature has id 0, and a zero vector is no direction.
 bool blank(std::uint64_t id) { return id == 0; }
@@ -365,7 +270,9 @@ const schema::PickSlot* find_slot(const schema::FeatureInfo& row, std::string_vi
 }
 
 Target target_of(FeatureKind::Kind& value, std::string_view slot) {
-  return std::visit([slot](auto& k) { return target(k, slot); }, value);
+  PickFinder finder{slot};
+  descriptor::describe(value, finder);
+  return finder.found;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "is.hpp"
+#include "feature/descriptor.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/form.hpp"
 #include "ombric_part/schema.hpp"
@@ -12,10 +12,7 @@ namespace ombric_part::feature {
 
 namespace {
 
-using FK = FeatureKind;
 using Word = std::optional<std::string_view>;
-
-using form_detail::is;
 
 std::string_view extent_word(const Extent& e) {
   constexpr std::string_view WORDS[] = {"blind", "through", "next", "vertex", "offset", "body", "face"};
@@ -27,124 +24,100 @@ std::string_view loft_word(const LoftEnd& e) {
   return WORDS[e.kind.index()];
 }
 
-template <class K>
-Word choice_of(const K& k, std::string_view name) {
-  if (name == "mode") {
-    if constexpr (requires { k.mode; }) return feature::name(k.mode);
-  } else if (name == "shape") {
-    if constexpr (requires { k.thin.has_value(); }) return k.thin ? "thin" : "solid";
-    if constexpr (is<K, FK::ThinExtrude>) return "thin";
-  } else if (name == "thin_side") {
-    if constexpr (requires { k.thin.has_value(); })
-      if (k.thin) return feature::name(k.thin->side);
-    if constexpr (is<K, FK::ThinExtrude>) return feature::name(k.side);
-  } else if (name == "forward") {
-    if constexpr (is<K, FK::ExtrudeEnds> || is<K, FK::ThinExtrude>)
-      return k.symmetric ? "mid_plane" : extent_word(k.forward);
-  } else if (name == "backward") {
-    if constexpr (is<K, FK::ExtrudeEnds> || is<K, FK::ThinExtrude>)
-      if (k.backward) return extent_word(*k.backward);
-  } else if (name == "start") {
-    if constexpr (is<K, FK::LoftGuided>) return loft_word(k.start);
-  } else if (name == "end") {
-    if constexpr (is<K, FK::LoftGuided>) return loft_word(k.end);
-    if constexpr (is<K, FK::Hole> || is<K, FK::SketchHole>)
-      return std::holds_alternative<cadkernel::ops::features::HoleDepth::Blind>(k.spec.depth.kind) ? "blind"
-                                                                                                   : "through";
-  } else if (name == "type") {
-    if constexpr (is<K, FK::Chamfer>)
-      return std::holds_alternative<ChamferOther::Angle>(k.other.kind) ? "angle" : "distances";
-    if constexpr (is<K, FK::Hole> || is<K, FK::SketchHole>) return form::hole_type(k.spec);
-  } else if (name == "layout") {
-    if constexpr (is<K, FK::FillPattern>) return feature::name(k.layout);
-  } else if (name == "measure") {
-    if constexpr (is<K, FK::EdgeFlange>) return feature::name(k.measure);
-  } else if (name == "joint") {
-    if constexpr (is<K, FK::PrintSplit>) return feature::name(k.joint);
-  } else if (name == "close") {
-    if constexpr (is<K, FK::DeleteFace>) return feature::name(k.close);
-  } else if (name == "keep") {
-    if constexpr (is<K, FK::Split>) return feature::name(k.keep);
-  } else if (name == "about") {
-    if constexpr (is<K, FK::Scale>) return feature::name(k.about);
-  } else if (name == "motion") {
-    if constexpr (is<K, FK::MoveBody>) {
-      constexpr std::string_view WORDS[] = {"translate", "rotate", "mirror"};
-      return WORDS[k.motion.kind.index()];
-    }
-  }
+namespace dsc = descriptor;
+
+Word word_of(std::monostate) { return std::nullopt; }
+template <class E>
+Word word_of(dsc::Named<E> c) {
+  return feature::name(*c.value);
+}
+Word word_of(dsc::Shape c) { return c.thin->has_value() ? "thin" : "solid"; }
+Word word_of(dsc::AlwaysThin) { return "thin"; }
+Word word_of(dsc::WallSide c) {
+  if (*c.thin) return feature::name((*c.thin)->side);
+  return std::nullopt;
+}
+Word word_of(dsc::Forward c) { return *c.symmetric ? "mid_plane" : extent_word(*c.forward); }
+Word word_of(dsc::Backward c) {
+  if (*c.backward) return extent_word(**c.backward);
+  return std::nullopt;
+}
+Word word_of(dsc::LoftEndWord c) { return loft_word(*c.end); }
+Word word_of(dsc::HoleEnd c) {
+  return std::holds_alternative<cadkernel::ops::features::HoleDepth::Blind>(c.spec->depth.kind) ? "blind"
+                                                                                               : "through";
+}
+Word word_of(dsc::HoleType c) { return form::hole_type(*c.spec); }
+Word word_of(dsc::ChamferType c) {
+  return std::holds_alternative<ChamferOther::Angle>(c.other->kind) ? "angle" : "distances";
+}
+Word word_of(dsc::MotionWord c) {
+  constexpr std::string_view WORDS[] = {"translate", "rotate", "mirror"};
+  return WORDS[c.motion->kind.index()];
+}
+
+std::optional<bool> value_of(std::monostate) { return std::nullopt; }
+std::optional<bool> value_of(dsc::Flag t) { return *t.value; }
+template <class T>
+std::optional<bool> value_of(dsc::Present<T> t) {
+  return t.value->has_value();
+}
+std::optional<bool> value_of(dsc::DraftOutward t) {
+  if (*t.taper) return (*t.taper)->outward;
   return std::nullopt;
 }
 
-// A boolean field of the toggle's name.
-#define OMBRIC_BOOL_TOGGLE(field)                             \
-  if (name == #field) {                                       \
-    if constexpr (requires {                                  \
-                    { k.field } -> std::same_as<const bool&>; \
-                  })                                          \
-      return k.field;                                         \
-    return std::nullopt;                                      \
-  }
+// Finds the first choice, or toggle, of the name; a flag counts as a toggle.
+struct ControlFinder : dsc::Ignore {
+  std::string_view name;
+  bool toggles = false;
+  dsc::Choice choice_found;
+  dsc::Toggle toggle_found;
+  bool seen = false;
+  ControlFinder(std::string_view name_, bool toggles_) : name(name_), toggles(toggles_) {}
 
-template <class K>
-std::optional<bool> toggle_of(const K& k, std::string_view name) {
-  if (name == "direction2") {
-    if constexpr (is<K, FK::ExtrudeEnds> || is<K, FK::ThinExtrude>) return k.backward.has_value();
-    if constexpr (is<K, FK::RevolveEnds>) return k.angle2.has_value();
-    return std::nullopt;
+  template <class C>
+  void choice(std::string_view n, const C& c) {
+    if (toggles || seen || n != name) return;
+    seen = true;
+    choice_found = c;
   }
-  if (name == "draft") {
-    if constexpr (requires { k.taper.has_value(); }) return k.taper.has_value();
-    return std::nullopt;
+  template <class T>
+  void toggle(std::string_view n, const T& t) {
+    if (!toggles || seen || n != name) return;
+    seen = true;
+    toggle_found = t;
   }
-  if (name == "draft_outward") {
-    if constexpr (requires { k.taper.has_value(); })
-      if (k.taper) return k.taper->outward;
-    return std::nullopt;
-  }
-  if (name == "twisted") {
-    if constexpr (is<K, FK::ExtrudeEnds>) return k.twist.has_value();
-    return std::nullopt;
-  }
-  if (name == "custom_pitch" || name == "custom_length") {
-    if constexpr (is<K, FK::ModelledThread> || is<K, FK::CosmeticThread>)
-      return name == "custom_pitch" ? k.pitch.has_value() : k.length.has_value();
-    return std::nullopt;
-  }
-  if (name == "unequal") {
-    if constexpr (is<K, FK::VertexChamfer>) return k.others.has_value();
-    return std::nullopt;
-  }
-  if (name == "row" || name == "slot") {
-    if constexpr (is<K, FK::SketchHole>) return name == "row" ? k.row.has_value() : k.slot.has_value();
-    return std::nullopt;
-  }
-  OMBRIC_BOOL_TOGGLE(reverse)
-  OMBRIC_BOOL_TOGGLE(symmetric)
-  OMBRIC_BOOL_TOGGLE(flip)
-  OMBRIC_BOOL_TOGGLE(up)
-  OMBRIC_BOOL_TOGGLE(left_hand)
-  OMBRIC_BOOL_TOGGLE(chamfer)
-  OMBRIC_BOOL_TOGGLE(relief)
-  OMBRIC_BOOL_TOGGLE(outward)
-  OMBRIC_BOOL_TOGGLE(at_end)
-  OMBRIC_BOOL_TOGGLE(copy)
-  OMBRIC_BOOL_TOGGLE(keep)
-  OMBRIC_BOOL_TOGGLE(elliptical)
-  OMBRIC_BOOL_TOGGLE(other)
-  return std::nullopt;
-}
-
-#undef OMBRIC_BOOL_TOGGLE
+  void flag(std::string_view n, bool& value) { toggle(n, dsc::Flag{&value}); }
+};
 
 }  // namespace
 
+namespace descriptor {
+
+Choice find_choice(FK::Kind& value, std::string_view name) {
+  ControlFinder finder{name, false};
+  describe(value, finder);
+  return finder.choice_found;
+}
+
+Toggle find_toggle(FK::Kind& value, std::string_view name) {
+  ControlFinder finder{name, true};
+  describe(value, finder);
+  return finder.toggle_found;
+}
+
+}  // namespace descriptor
+
 std::optional<std::string_view> FeatureKind::choice_raw(std::string_view name) const {
-  return std::visit([&](const auto& k) { return choice_of(k, name); }, value);
+  // Reading takes addresses only; nothing is written through them.
+  const auto found = descriptor::find_choice(const_cast<Kind&>(value), name);
+  return std::visit([](const auto& c) { return word_of(c); }, found);
 }
 
 std::optional<bool> FeatureKind::toggle_raw(std::string_view name) const {
-  return std::visit([&](const auto& k) { return toggle_of(k, name); }, value);
+  const auto found = descriptor::find_toggle(const_cast<Kind&>(value), name);
+  return std::visit([](const auto& t) { return value_of(t); }, found);
 }
 
 bool FeatureKind::shows(const std::optional<schema::ShownWhen>& condition) const {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "is.hpp"
+#include "feature/descriptor.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/form.hpp"
 #include "ombric_part/hole_presets.hpp"
@@ -16,11 +16,8 @@ namespace ombric_part::feature {
 
 namespace {
 
-using FK = FeatureKind;
 using cadkernel::ops::features::HoleDepth;
 using cadkernel::ops::features::HoleSpec;
-
-using form_detail::is;
 
 std::string shown_only(std::string_view name, const schema::ShownWhen& when) {
   return std::string(name) + " shows only while " + std::string(when.field) + " is " + std::string(when.value) +
@@ -77,146 +74,70 @@ HoleSpec rebuilt(const HoleSpec& mm, std::string_view type) {
   return out;
 }
 
-template <class K>
-void change_choice(K& k, std::string_view name, std::string_view value, double mm_per_unit) {
-  if (name == "mode") {
-    if constexpr (is<K, FK::Wrap>)
-      k.mode = word_value<WrapKind>(value);
-    else if constexpr (requires { k.mode = Mode{}; })
-      k.mode = word_value<Mode>(value);
-  } else if (name == "shape") {
-    if constexpr (requires { k.thin.has_value(); }) {
-      if (value == "thin" && !k.thin) k.thin = ThinWall{0.0, ThinSide::Inside};
-      if (value == "solid") k.thin.reset();
-    }
-  } else if (name == "thin_side") {
-    if constexpr (requires { k.thin.has_value(); })
-      if (k.thin) k.thin->side = word_value<ThinSide>(value);
-  } else if (name == "forward") {
-    if constexpr (is<K, FK::ExtrudeEnds> || is<K, FK::ThinExtrude>) {
-      if (value == "mid_plane") {
-        k.symmetric = true;
-        k.backward.reset();
-        if (!std::holds_alternative<Extent::Blind>(k.forward.kind)) k.forward = Extent::Blind{};
-      } else {
-        k.symmetric = false;
-        if (form::extent(value).kind.index() != k.forward.kind.index()) k.forward = form::extent(value);
-      }
-    }
-  } else if (name == "backward") {
-    if constexpr (is<K, FK::ExtrudeEnds> || is<K, FK::ThinExtrude>)
-      if (k.backward && form::extent(value).kind.index() != k.backward->kind.index()) k.backward = form::extent(value);
-  } else if (name == "start" || name == "end") {
-    if constexpr (is<K, FK::LoftGuided>) (name == "start" ? k.start : k.end) = form::loft_end(value);
-    if constexpr (is<K, FK::Hole> || is<K, FK::SketchHole>) {
-      if (name == "end") {
-        if (value == "through")
-          k.spec.depth = HoleDepth::ThroughAll{};
-        else if (!std::holds_alternative<HoleDepth::Blind>(k.spec.depth.kind))
-          k.spec.depth = HoleDepth::Blind{};
-      }
-    }
-  } else if (name == "type") {
-    if constexpr (is<K, FK::Chamfer>) {
-      if (value == "angle")
-        k.other = ChamferOther::Angle{};
-      else
-        k.other = ChamferOther::Distance{};
-    }
-    if constexpr (is<K, FK::Hole> || is<K, FK::SketchHole>)
-      k.spec = scaled(rebuilt(scaled(k.spec, mm_per_unit), value), 1.0 / mm_per_unit);
-  } else if (name == "layout") {
-    if constexpr (is<K, FK::FillPattern>) k.layout = word_value<FillLayout>(value);
-  } else if (name == "measure") {
-    if constexpr (is<K, FK::EdgeFlange>) k.measure = word_value<FlangeMeasure>(value);
-  } else if (name == "joint") {
-    if constexpr (is<K, FK::PrintSplit>) k.joint = word_value<Joint>(value);
-  } else if (name == "close") {
-    if constexpr (is<K, FK::DeleteFace>) k.close = word_value<GapClose>(value);
-  } else if (name == "keep") {
-    if constexpr (is<K, FK::Split>) k.keep = word_value<Keep>(value);
-  } else if (name == "about") {
-    if constexpr (is<K, FK::Scale>) k.about = word_value<ScaleCentre>(value);
-  } else if (name == "motion") {
-    if constexpr (is<K, FK::MoveBody>) {
-      if (value == "rotate")
-        k.motion = Motion::Rotate{};
-      else if (value == "mirror")
-        k.motion = Motion::Mirror{};
-      else
-        k.motion = Motion::Translate{};
-    }
+void change(std::monostate, std::string_view, double) {}
+template <class E>
+void change(descriptor::Named<E> c, std::string_view word, double) {
+  *c.value = word_value<E>(word);
+}
+void change(descriptor::Shape c, std::string_view word, double) {
+  if (word == "thin" && !*c.thin) *c.thin = ThinWall{0.0, ThinSide::Inside};
+  if (word == "solid") c.thin->reset();
+}
+void change(descriptor::AlwaysThin, std::string_view, double) {}
+void change(descriptor::WallSide c, std::string_view word, double) {
+  if (*c.thin) (*c.thin)->side = word_value<ThinSide>(word);
+}
+void change(descriptor::Forward c, std::string_view word, double) {
+  if (word == "mid_plane") {
+    *c.symmetric = true;
+    c.backward->reset();
+    if (!std::holds_alternative<Extent::Blind>(c.forward->kind)) *c.forward = Extent::Blind{};
+  } else {
+    *c.symmetric = false;
+    if (form::extent(word).kind.index() != c.forward->kind.index()) *c.forward = form::extent(word);
   }
 }
-
-#define OMBRIC_BOOL_FIELD(field)                        \
-  if (name == #field) {                                 \
-    if constexpr (requires {                            \
-                    { k.field } -> std::same_as<bool&>; \
-                  })                                    \
-      k.field = on;                                     \
-    return;                                             \
-  }
-
-template <class K>
-void change_toggle(K& k, std::string_view name, bool on) {
-  const auto set_optional = [on](auto& opt, auto fresh) {
-    if (!on)
-      opt.reset();
-    else if (!opt)
-      opt = fresh;
-  };
-  if (name == "direction2") {
-    if constexpr (is<K, FK::ExtrudeEnds> || is<K, FK::ThinExtrude>) set_optional(k.backward, Extent(Extent::Blind{}));
-    if constexpr (is<K, FK::RevolveEnds>) set_optional(k.angle2, 0.0);
-    return;
-  }
-  if (name == "draft") {
-    if constexpr (requires { k.taper.has_value(); }) set_optional(k.taper, Taper{});
-    return;
-  }
-  if (name == "draft_outward") {
-    if constexpr (requires { k.taper.has_value(); })
-      if (k.taper) k.taper->outward = on;
-    return;
-  }
-  if (name == "twisted") {
-    if constexpr (is<K, FK::ExtrudeEnds>) set_optional(k.twist, 0.0);
-    return;
-  }
-  if (name == "custom_pitch" || name == "custom_length") {
-    if constexpr (is<K, FK::ModelledThread> || is<K, FK::CosmeticThread>)
-      set_optional(name == "custom_pitch" ? k.pitch : k.length, 0.0);
-    return;
-  }
-  if (name == "unequal") {
-    if constexpr (is<K, FK::VertexChamfer>) set_optional(k.others, std::pair{0.0, 0.0});
-    return;
-  }
-  if (name == "row") {
-    if constexpr (is<K, FK::SketchHole>) set_optional(k.row, HoleRow{});
-    return;
-  }
-  if (name == "slot") {
-    if constexpr (is<K, FK::SketchHole>) set_optional(k.slot, HoleSlot{});
-    return;
-  }
-  OMBRIC_BOOL_FIELD(reverse)
-  OMBRIC_BOOL_FIELD(symmetric)
-  OMBRIC_BOOL_FIELD(flip)
-  OMBRIC_BOOL_FIELD(up)
-  OMBRIC_BOOL_FIELD(left_hand)
-  OMBRIC_BOOL_FIELD(chamfer)
-  OMBRIC_BOOL_FIELD(relief)
-  OMBRIC_BOOL_FIELD(outward)
-  OMBRIC_BOOL_FIELD(at_end)
-  OMBRIC_BOOL_FIELD(copy)
-  OMBRIC_BOOL_FIELD(keep)
-  OMBRIC_BOOL_FIELD(elliptical)
-  OMBRIC_BOOL_FIELD(other)
+void change(descriptor::Backward c, std::string_view word, double) {
+  if (*c.backward && form::extent(word).kind.index() != (*c.backward)->kind.index()) *c.backward = form::extent(word);
+}
+void change(descriptor::LoftEndWord c, std::string_view word, double) { *c.end = form::loft_end(word); }
+void change(descriptor::HoleEnd c, std::string_view word, double) {
+  if (word == "through")
+    c.spec->depth = HoleDepth::ThroughAll{};
+  else if (!std::holds_alternative<HoleDepth::Blind>(c.spec->depth.kind))
+    c.spec->depth = HoleDepth::Blind{};
+}
+void change(descriptor::HoleType c, std::string_view word, double mm_per_unit) {
+  *c.spec = scaled(rebuilt(scaled(*c.spec, mm_per_unit), word), 1.0 / mm_per_unit);
+}
+void change(descriptor::ChamferType c, std::string_view word, double) {
+  if (word == "angle")
+    *c.other = ChamferOther::Angle{};
+  else
+    *c.other = ChamferOther::Distance{};
+}
+void change(descriptor::MotionWord c, std::string_view word, double) {
+  if (word == "rotate")
+    *c.motion = Motion::Rotate{};
+  else if (word == "mirror")
+    *c.motion = Motion::Mirror{};
+  else
+    *c.motion = Motion::Translate{};
 }
 
-#undef OMBRIC_BOOL_FIELD
+void turn(std::monostate, bool) {}
+void turn(descriptor::Flag t, bool on) { *t.value = on; }
+// Off removes the value; on adds a blank one where there is none.
+template <class T>
+void turn(descriptor::Present<T> t, bool on) {
+  if (!on)
+    t.value->reset();
+  else if (!*t.value)
+    *t.value = T{};
+}
+void turn(descriptor::DraftOutward t, bool on) {
+  if (*t.taper) (*t.taper)->outward = on;
+}
 
 }  // namespace
 
@@ -236,7 +157,7 @@ std::optional<std::string> FeatureKind::set_choice(std::string_view name, std::s
   if (choice_raw(name) == option) return std::nullopt;
   if (!(mm_per_unit > 0.0 && std::isfinite(mm_per_unit))) mm_per_unit = 1.0;
   const auto noted = fields();
-  std::visit([&](auto& k) { change_choice(k, name, option, mm_per_unit); }, value);
+  std::visit([&](const auto& c) { change(c, option, mm_per_unit); }, descriptor::find_choice(value, name));
   default_numbers(row.numbers, noted);
   return std::nullopt;
 }
@@ -247,7 +168,7 @@ std::optional<std::string> FeatureKind::set_toggle(std::string_view name, bool o
   if (field == row.toggles.end()) return std::string(row.label) + " has no toggle " + std::string(name);
   if (!shows(field->shown_when)) return shown_only(name, *field->shown_when);
   const auto noted = fields();
-  std::visit([&](auto& k) { change_toggle(k, name, on); }, value);
+  std::visit([&](const auto& t) { turn(t, on); }, descriptor::find_toggle(value, name));
   default_numbers(row.numbers, noted);
   return std::nullopt;
 }

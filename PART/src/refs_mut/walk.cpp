@@ -1,7 +1,13 @@
 // The reference walks over feature values and feature kinds, each in its fixed order.
+#include <array>
+#include <optional>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
+#include <vector>
 
+#include "feature/descriptor.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/interface/connector.hpp"
 #include "ombric_part/refs_mut.hpp"
@@ -14,186 +20,63 @@ using refs_mut::RefMuts;
 namespace {
 
 using namespace feature;
-using FK = FeatureKind;
 
 void append(RefMuts& out, RefMuts more) { out.insert(out.end(), more.begin(), more.end()); }
 
-template <class T>
-void each(RefMuts& out, std::vector<T>& values) {
-  for (auto& v : values) out.push_back({&v});
-}
-
-template <class T, class K>
-constexpr bool is = std::is_same_v<T, K>;
-
-// Handles of one feature kind's fields.
-struct KindWalk {
+// Handles of the references one feature kind holds, from its descriptor: every pick slot and held value
+// that holds references, in the descriptor's order.
+struct KindWalk : descriptor::Ignore {
   RefMuts& out;
-  void id(std::uint64_t& v) { out.push_back({&v}); }
-  void face(FaceRef& v) { out.push_back({&v}); }
+  explicit KindWalk(RefMuts& out_) : out(out_) {}
 
-  template <class K>
-  void operator()(K& k) {
-    if constexpr (is<K, FK::Sketch>) {
-      append(out, k.placement.refs_mut());
-    } else if constexpr (is<K, FK::Sketch3D>) {
-      for (auto& link : k.links) {
-        std::visit(
-            [&](auto& s) {
-              using S = std::remove_cvref_t<decltype(s)>;
-              if constexpr (is<S, Link3Source::Vertex>)
-                out.push_back({&s.vertex});
-              else if constexpr (is<S, Link3Source::Edge>)
-                out.push_back({&s.edge});
-              else
-                out.push_back({&s.face});
-            },
-            link.source.kind);
-      }
-    } else if constexpr (is<K, FK::ExtrudeEnds> || is<K, FK::ThinExtrude>) {
-      id(k.sketch);
-      append(out, refs_mut::extent_refs(k.forward));
-      if (k.backward) append(out, refs_mut::extent_refs(*k.backward));
-    } else if constexpr (is<K, FK::ExtrudeUpTo>) {
-      id(k.sketch);
-      face(k.target);
-    } else if constexpr (is<K, FK::Extrude> || is<K, FK::TwistExtrude> || is<K, FK::Revolve> ||
-                         is<K, FK::RevolveEnds> || is<K, FK::Rib> || is<K, FK::PlanarSurface> ||
-                         is<K, FK::SurfaceExtrude> || is<K, FK::SurfaceRevolve> || is<K, FK::BaseFlange> ||
-                         is<K, FK::Jog> || is<K, FK::SketchedBend>) {
-      id(k.sketch);
-    } else if constexpr (is<K, FK::Sweep>) {
-      id(k.profile.sketch);
-      id(k.path);
-    } else if constexpr (is<K, FK::AxisSweep>) {
-      id(k.profile.sketch);
-      id(k.path);
-      if (k.axis) append(out, k.axis->refs_mut());
-    } else if constexpr (is<K, FK::Loft>) {
-      for (auto& s : k.sections) id(s.sketch);
-    } else if constexpr (is<K, FK::LoftGuided>) {
-      for (auto& s : k.sections) id(s.sketch);
-      each(out, k.guides);
-      if (k.centreline) id(*k.centreline);
-    } else if constexpr (is<K, FK::Dome> || is<K, FK::MoveFace>) {
-      face(k.face);
-    } else if constexpr (is<K, FK::Teardrop> || is<K, FK::Offset> || is<K, FK::DeleteFace>) {
-      each(out, k.faces);
-    } else if constexpr (is<K, FK::Wrap>) {
-      id(k.sketch);
-      face(k.face);
-    } else if constexpr (is<K, FK::Hole>) {
-      append(out, k.placement.refs_mut());
-      if (k.up_to) face(*k.up_to);
-    } else if constexpr (is<K, FK::SketchHole>) {
-      id(k.sketch);
-      if (k.up_to) face(*k.up_to);
-    } else if constexpr (is<K, FK::ModelledThread> || is<K, FK::CosmeticThread> || is<K, FK::EdgeFlange> ||
-                         is<K, FK::Hem>) {
-      out.push_back({&k.edge});
-    } else if constexpr (is<K, FK::Blend> || is<K, FK::Chamfer>) {
-      each(out, k.edges);
-    } else if constexpr (is<K, FK::FullRound>) {
-      each(out, k.side1);
-      each(out, k.centre);
-      each(out, k.side2);
-    } else if constexpr (is<K, FK::FaceFillet>) {
-      each(out, k.a);
-      each(out, k.b);
-    } else if constexpr (is<K, FK::VariableFillet>) {
-      out.push_back({&k.edge});
-      out.push_back({&k.from});
-    } else if constexpr (is<K, FK::VertexChamfer>) {
-      out.push_back({&k.vertex});
-    } else if constexpr (is<K, FK::Shell>) {
-      each(out, k.open);
-    } else if constexpr (is<K, FK::ShellMulti>) {
-      each(out, k.open);
-      for (auto& f : k.faces) face(f.first);
-    } else if constexpr (is<K, FK::Draft>) {
-      each(out, k.faces);
-      append(out, k.neutral.refs_mut());
-    } else if constexpr (is<K, FK::PartingDraft>) {
-      each(out, k.edges);
-      append(out, k.pull.refs_mut());
-    } else if constexpr (is<K, FK::ReplaceFace>) {
-      each(out, k.faces);
-      face(k.with);
-    } else if constexpr (is<K, FK::Pattern>) {
-      each(out, k.seeds);
-      if (auto* m = std::get_if<feature::Pattern::Mirror>(&k.pattern.kind)) append(out, m->plane.refs_mut());
-    } else if constexpr (is<K, FK::PointPattern> || is<K, FK::FillPattern>) {
-      each(out, k.seeds);
-      id(k.sketch);
-    } else if constexpr (is<K, FK::TablePattern>) {
-      each(out, k.seeds);
-      append(out, k.plane.refs_mut());
-    } else if constexpr (is<K, FK::GridPattern>) {
-      each(out, k.seeds);
-    } else if constexpr (is<K, FK::CurvePattern>) {
-      each(out, k.seeds);
-      id(k.path);
-    } else if constexpr (is<K, FK::VariablePattern>) {
-      each(out, k.seeds);
-      for (auto& row : k.rows)
-        for (auto& o : row) id(o.feature);
-    } else if constexpr (is<K, FK::Datum>) {
-      append(out, k.base.refs_mut());
-    } else if constexpr (is<K, FK::PlaneThrough>) {
-      for (auto& p : k.points) out.push_back({&p});
-    } else if constexpr (is<K, FK::PlaneAngled>) {
-      append(out, k.base.refs_mut());
-      append(out, k.axis.refs_mut());
-    } else if constexpr (is<K, FK::PlaneMid>) {
-      append(out, k.first.refs_mut());
-      append(out, k.second.refs_mut());
-    } else if constexpr (is<K, FK::PlaneTangent>) {
-      face(k.face);
-      append(out, k.parallel.refs_mut());
-    } else if constexpr (is<K, FK::CoordinateSystem>) {
-      append(out, k.origin.refs_mut());
-      if (k.z) append(out, k.z->refs_mut());
-      if (k.x) append(out, k.x->refs_mut());
-    } else if constexpr (is<K, FK::PathPlane>) {
-      id(k.path);
-    } else if constexpr (is<K, FK::PlaneNormal>) {
-      out.push_back({&k.edge});
-      out.push_back({&k.at});
-    } else if constexpr (is<K, FK::PlaneParallel>) {
-      append(out, k.parallel.refs_mut());
-      out.push_back({&k.through});
-    } else if constexpr (is<K, FK::Axis>) {
-      append(out, k.through.refs_mut());
-    } else if constexpr (is<K, FK::Point>) {
-      append(out, k.at.refs_mut());
-    } else if constexpr (is<K, FK::Helix>) {
-      append(out, k.axis.refs_mut());
-    } else if constexpr (is<K, FK::SurfaceLoft>) {
-      each(out, k.sections);
-    } else if constexpr (is<K, FK::SurfaceSweep>) {
-      id(k.profile);
-      id(k.path);
-    } else if constexpr (is<K, FK::Sew> || is<K, FK::DeleteBody> || is<K, FK::BodyPattern> || is<K, FK::Scale>) {
-      each(out, k.bodies);
-    } else if constexpr (is<K, FK::ThickenSheet>) {
-      face(k.sheet);
-    } else if constexpr (is<K, FK::Combine>) {
-      face(k.target);
-      each(out, k.tools);
-    } else if constexpr (is<K, FK::Indent>) {
-      face(k.target);
-      face(k.tool);
-    } else if constexpr (is<K, FK::Split> || is<K, FK::PrintSplit>) {
-      append(out, k.plane.refs_mut());
-    } else if constexpr (is<K, FK::MoveBody>) {
-      each(out, k.bodies);
-      if (auto* r = std::get_if<Motion::Rotate>(&k.motion.kind))
-        append(out, r->axis.refs_mut());
-      else if (auto* m = std::get_if<Motion::Mirror>(&k.motion.kind))
-        append(out, m->plane.refs_mut());
-    } else {
-      static_assert(is<K, FK::Import> || is<K, FK::Derived>, "every kind is walked");
-    }
+  template <class T>
+  void pick(std::string_view, T& field) {
+    add(field);
+  }
+  void pick(std::string_view, descriptor::Line) {}
+  template <class T>
+  void held(T& field) {
+    add(field);
+  }
+
+  void add(std::uint64_t& v) { out.push_back({&v}); }
+  void add(FaceRef& v) { out.push_back({&v}); }
+  void add(EdgeRef& v) { out.push_back({&v}); }
+  void add(VertexRef& v) { out.push_back({&v}); }
+  void add(Placement& v) { append(out, v.refs_mut()); }
+  void add(AxisRef& v) { append(out, v.refs_mut()); }
+  void add(interface::Connector& v) { append(out, v.refs_mut()); }
+  void add(Section& v) { out.push_back({&v.sketch}); }
+  void add(std::pair<FaceRef, double>& v) { out.push_back({&v.first}); }
+  void add(Override& v) { out.push_back({&v.feature}); }
+  void add(Link3& link) {
+    std::visit(
+        [&](auto& s) {
+          using S = std::remove_cvref_t<decltype(s)>;
+          if constexpr (std::is_same_v<S, Link3Source::Vertex>)
+            out.push_back({&s.vertex});
+          else if constexpr (std::is_same_v<S, Link3Source::Edge>)
+            out.push_back({&s.edge});
+          else
+            out.push_back({&s.face});
+        },
+        link.source.kind);
+  }
+  // Values without references: regions, sketch axes and directions.
+  void add(region::RegionKey&) {}
+  void add(Axis&) {}
+  void add(Vec3&) {}
+  template <class T>
+  void add(std::optional<T>& v) {
+    if (v) add(*v);
+  }
+  template <class T>
+  void add(std::vector<T>& values) {
+    for (auto& v : values) add(v);
+  }
+  template <class T, std::size_t N>
+  void add(std::array<T, N>& values) {
+    for (auto& v : values) add(v);
   }
 };
 
@@ -235,7 +118,8 @@ RefMuts AxisRef::refs_mut() {
 
 RefMuts FeatureKind::refs_mut() {
   RefMuts out;
-  std::visit(KindWalk{out}, value);
+  KindWalk walk{out};
+  descriptor::describe(value, walk);
   return out;
 }
 
