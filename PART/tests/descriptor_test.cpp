@@ -126,8 +126,7 @@ std::string mismatch(const schema::FeatureInfo& row, const Entries& described) {
     if (!described.names.contains(e)) missing.insert(e);
   for (const auto& e : described.names) {
     // A flag is a boolean the row does not show as a toggle.
-    if (e.first == 'f' ? schema_side.names.contains({'t', e.second}) : !schema_side.names.contains(e))
-      extra.insert(e);
+    if (e.first == 'f' ? schema_side.names.contains({'t', e.second}) : !schema_side.names.contains(e)) extra.insert(e);
   }
   std::string out;
   if (!missing.empty()) out += "not described: " + describe_names(missing);
@@ -152,8 +151,8 @@ TEST(Descriptors, OlderFormsStayWithinTheirRow) {
   both_ends.forward = Extent::OffsetFrom{};
   both_ends.backward = Extent::UpToVertex{};
   both_ends.taper = Taper{};
-  const std::vector<K> older = {K::Extrude{}, K::TwistExtrude{}, K::ThinExtrude{}, both_ends, K::ExtrudeUpTo{},
-                                K::Revolve{}};
+  const std::vector<K> older = {K::Extrude{}, K::TwistExtrude{}, K::ThinExtrude{},
+                                both_ends,    K::ExtrudeUpTo{},  K::Revolve{}};
   for (const auto& kind : older) {
     EXPECT_FALSE(kind.canonical() == kind);
     Entries described;

@@ -84,6 +84,12 @@ TEST(FormWrite, ChoicesKeepNumbersAndDefaultNewOnes) {
   K move = K::MoveBody{};
   EXPECT_EQ(move.set_choice("motion", "rotate"), std::nullopt);
   EXPECT_EQ(move.choice_raw("motion"), "rotate");
+
+  // The older thin extrude takes its wall side as the current one does.
+  K thin = K::ThinExtrude{};
+  EXPECT_EQ(thin.set_choice("thin_side", "both"), std::nullopt);
+  EXPECT_EQ(thin.as<K::ThinExtrude>()->side, ThinSide::Both);
+  EXPECT_EQ(thin.choice_raw("thin_side"), "both");
 }
 
 TEST(FormWrite, TogglesAddAndRemoveValues) {

@@ -72,10 +72,10 @@ struct MotionWord {
   Motion* motion;
 };
 
-using Choice = std::variant<std::monostate, Named<Mode>, Named<WrapKind>, Named<ThinSide>, Named<FillLayout>,
-                            Named<FlangeMeasure>, Named<Joint>, Named<GapClose>, Named<Keep>, Named<ScaleCentre>,
-                            Shape, AlwaysThin, WallSide, Forward, Backward, LoftEndWord, HoleEnd, HoleType,
-                            ChamferType, MotionWord>;
+using Choice =
+    std::variant<std::monostate, Named<Mode>, Named<WrapKind>, Named<ThinSide>, Named<FillLayout>, Named<FlangeMeasure>,
+                 Named<Joint>, Named<GapClose>, Named<Keep>, Named<ScaleCentre>, Shape, AlwaysThin, WallSide, Forward,
+                 Backward, LoftEndWord, HoleEnd, HoleType, ChamferType, MotionWord>;
 
 // Toggles. `Present` is on while the optional value is set; turning it on sets a blank value.
 struct Flag {

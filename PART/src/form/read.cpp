@@ -44,8 +44,7 @@ Word word_of(dsc::Backward c) {
 }
 Word word_of(dsc::LoftEndWord c) { return loft_word(*c.end); }
 Word word_of(dsc::HoleEnd c) {
-  return std::holds_alternative<cadkernel::ops::features::HoleDepth::Blind>(c.spec->depth.kind) ? "blind"
-                                                                                               : "through";
+  return std::holds_alternative<cadkernel::ops::features::HoleDepth::Blind>(c.spec->depth.kind) ? "blind" : "through";
 }
 Word word_of(dsc::HoleType c) { return form::hole_type(*c.spec); }
 Word word_of(dsc::ChamferType c) {
