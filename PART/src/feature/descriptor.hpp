@@ -1,7 +1,6 @@
 // One descriptor per feature kind: `fields(kind, visitor)` lists each field of the kind once, under the
-// name the schema gives it, and is the only place outside the builders that knows where a kind keeps its
-// values. The generic slots, the reference walk and the schema-driven picks, choices and toggles are
-// visitors over it.
+// name the schema gives it. The generic slots, the reference walk and the schema-driven picks, choices and
+// toggles are visitors over it; a kind without a descriptor does not compile.
 //
 // A descriptor calls on the visitor, for what the kind holds in its current state:
 //   number(name, unit, double&)   a real number slot
