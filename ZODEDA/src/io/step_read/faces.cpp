@@ -6,6 +6,7 @@
 #include "base/try.hpp"
 #include "cadkernel/ops/facegraph.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "internal.hpp"
 
 namespace cadkernel::io::step_read {
@@ -44,6 +45,20 @@ Result<std::uint64_t> basis_curve(const Reader& r, std::uint64_t id) {
     if (e->parts.empty() || (e->parts[0].name != "SURFACE_CURVE" && e->parts[0].name != "SEAM_CURVE")) return id;
     BASE_ASSIGN_OR_RETURN(id, detail::ref_at(r, id, 1));
   }
+}
+
+// A face whose boundary samples balance about the axis (a half sphere between two meridians, its poles as
+// vertices) has no circular mean to stand on: when its window still fails, the centre of its outer loop
+// unwrapped from a point just inside it.
+void centre_by_outer_loop(Assembly& a, std::size_t face) {
+  topo::Solid& solid = a.builder.solid;
+  topo::Face& f = solid.faces[face];
+  if (!topo::builder::periodic_u(f.surface)) return;
+  const double tol = a.tolerance();
+  if (topo::validate::window_errors(solid, face, tol).empty()) return;
+  const math::Vec2 before = f.uv_center;
+  f.uv_center = loop_center(solid, f, f.loops.front(), tol);
+  if (!topo::validate::window_errors(solid, face, tol).empty()) solid.faces[face].uv_center = before;
 }
 
 }  // namespace
@@ -174,6 +189,7 @@ Result<void> Reader::face(std::uint64_t id, Assembly& a, Units units) const {
     const std::size_t i =
         a.builder.face_with_center(std::move(f.surface), f.reversed, std::move(ordered), id, c.x, c.y);
     topo::builder::orient_window(a.builder.solid, i);
+    centre_by_outer_loop(a, i);
     return {};
   }
   a.set_aside.push_back(a.builder.solid.faces.size());
