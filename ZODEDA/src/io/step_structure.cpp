@@ -12,7 +12,9 @@
 #include "base/try.hpp"
 #include "cadkernel/control.hpp"
 #include "cadkernel/io/step_read.hpp"
+#include "cadkernel/ops/heal.hpp"
 #include "cadkernel/par.hpp"
+#include "cadkernel/topo/validate.hpp"
 
 namespace cadkernel::io::step_structure {
 
@@ -98,9 +100,21 @@ bool solid_item(const Reader& r, std::uint64_t id) {
   return name == "MANIFOLD_SOLID_BREP" || name == "BREP_WITH_VOIDS" || name == "SHELL_BASED_SURFACE_MODEL";
 }
 
+// The body of an item as read, healed when that makes it valid; refused, naming the product, when it stays
+// invalid: no caller may get a body that fails the checks as a success.
+Result<topo::Solid> checked_body(topo::Solid solid, bool open, std::string_view product) {
+  auto problems = topo::validate::check(solid, open);
+  if (problems.empty()) return solid;
+  auto healed = ops::heal::heal(solid).first;
+  if (topo::validate::check(healed, open).empty()) return healed;
+  return std::unexpected(
+      err("product `{}` reads as an invalid body: {}", product, topo::validate::joined(problems)));
+}
+
 // The solids of every product's items, read on the workers, each item with its own builder; in item order.
 Result<std::vector<std::vector<topo::Solid>>> collect(const Reader& r,
                                                       const std::vector<std::vector<std::uint64_t>>& items,
+                                                      std::span<const std::string> names,
                                                       step_read::FaceProgress& progress, step_read::Units units) {
   std::vector<std::pair<std::size_t, std::uint64_t>> jobs;
   for (std::size_t p = 0; p < items.size(); ++p)
@@ -111,7 +125,14 @@ Result<std::vector<std::vector<topo::Solid>>> collect(const Reader& r,
   stop.cancel = progress.control.cancel;
   auto read = par::par_map_with(stop, step_read::STAGE_READ_FACES, jobs.size(), [&](std::size_t j) -> Result<topo::Solid> {
     BASE_ASSIGN_OR_RETURN(const auto shells, item_shells(r, jobs[j].second));
-    return step_read::read_shells(r, shells, progress, units);
+    BASE_ASSIGN_OR_RETURN(topo::Solid solid, step_read::read_shells(r, shells, progress, units));
+    const auto& item = r.table.at(jobs[j].second).parts[0];
+    const bool open = item.name == "SHELL_BASED_SURFACE_MODEL";
+    // A product without a name is known by its item's name, else by the item's number.
+    std::string name = names[jobs[j].first];
+    if (const auto* s = item.args.empty() ? nullptr : item.args[0].as<Arg::Str>(); name.empty() && s) name = s->s;
+    if (name.empty()) name = fmt::format("#{}", jobs[j].second);
+    return checked_body(std::move(solid), open, name);
   });
   if (!read) return std::unexpected(read.error());
   std::vector<std::vector<topo::Solid>> out(items.size());
@@ -341,7 +362,7 @@ Result<step::StepAssembly> read_assembly_with(std::string_view text, const contr
         name = product_name(r, id);
         break;
       }
-    BASE_ASSIGN_OR_RETURN(auto solids, collect(r, {ids}, progress, factors));
+    BASE_ASSIGN_OR_RETURN(auto solids, collect(r, {ids}, std::span(&name, 1), progress, factors));
     out.products.push_back({std::move(name), std::move(solids[0])});
     return out;
   }
@@ -374,9 +395,11 @@ Result<step::StepAssembly> read_assembly_with(std::string_view text, const contr
     all.erase(std::unique(all.begin(), all.end()), all.end());
     items.push_back(std::move(all));
   }
-  BASE_ASSIGN_OR_RETURN(auto solids, collect(r, items, progress, factors));
+  std::vector<std::string> names;
+  for (const std::uint64_t d : definitions) names.push_back(definition_name(r, d));
+  BASE_ASSIGN_OR_RETURN(auto solids, collect(r, items, names, progress, factors));
   for (std::size_t p = 0; p < definitions.size(); ++p)
-    out.products.push_back({definition_name(r, definitions[p]), std::move(solids[p])});
+    out.products.push_back({std::move(names[p]), std::move(solids[p])});
 
   // Occurrences that would close a cycle are dropped: walks down from the root always end.
   std::vector<std::vector<std::size_t>> children(definitions.size());

@@ -394,10 +394,15 @@ std::string half_ball(double gap = 0.0) {
 }
 
 TEST(StepImportFaces, FullCircleEdgeBecomesTwoHalvesSharedByBothFaces) {
-  const StepAssembly a = imported(half_ball());
-  ASSERT_EQ(a.products.size(), 1u);
-  ASSERT_EQ(a.products[0].solids.size(), 1u);
-  const topo::Solid& s = a.products[0].solids[0];
+  // The shells as read, before the import's check (a hemisphere bounded by its whole rim is not yet cut).
+  const std::string text = half_ball();
+  const auto r = Reader::scan(text, {});
+  ASSERT_TRUE(r.has_value());
+  io::step_read::FaceProgress progress;
+  const std::uint64_t shell[] = {21};
+  const auto read = io::step_read::read_shells(*r, shell, progress, {});
+  ASSERT_TRUE(read.has_value()) << read.error().display();
+  const topo::Solid& s = *read;
   ASSERT_EQ(s.faces.size(), 2u);
   EXPECT_EQ(s.faces[0].tag, 15u);
   EXPECT_EQ(s.faces[1].tag, 20u);
@@ -644,6 +649,41 @@ TEST(StepImportFaces, OneShellIsNotHealed) {
   ASSERT_EQ(healed.products.size(), 1u);
   ASSERT_EQ(healed.products[0].solids.size(), 1u);
   EXPECT_NEAR(volume(healed.products[0].solids[0]), 1000.0 - 8.0, 1e-9);
+}
+
+TEST(StepImportFaces, InvalidBodiesAreHealedOrRefusedNamingTheProduct) {
+  const std::string box = exported(StepAssembly::part("box", {value(ops::primitives::make_box({0, 0, 0}, {2, 3, 4}))}));
+  // The first face record and the number of its bound.
+  const std::regex face_re("#(\\d+)=ADVANCED_FACE\\('',\\(#(\\d+)\\),#(\\d+),\\.T\\.\\)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(box, m, face_re));
+  const std::string face = m[0].str(), bound = m[2].str();
+
+  // A face turned against its loop: healing turns it back.
+  const std::string turned = replaced(box, face, face.substr(0, face.size() - 4) + ".F.)");
+  const StepAssembly healed = imported(turned);
+  ASSERT_EQ(healed.products.size(), 1u);
+  ASSERT_EQ(healed.products[0].solids.size(), 1u);
+  EXPECT_EQ(topo::validate::check(healed.products[0].solids[0], false), std::vector<std::string>{});
+  EXPECT_NEAR(volume(healed.products[0].solids[0]), 24.0, 1e-12);
+
+  // A face whose loop runs backwards uses each of its edges the same way round as its neighbour.
+  const std::string bound_record = "#" + bound + "=FACE_OUTER_BOUND('',";
+  const std::size_t at = box.find(bound_record);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t sense = box.find(".T.)", at);
+  std::string backwards = box;
+  backwards.replace(sense, 3, ".F.");
+  const auto refused = io::step_structure::read_assembly_with(backwards, {});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().message().starts_with("STEP: product `box` reads as an invalid body: ")) << message(refused);
+  EXPECT_NE(refused.error().message().find("used 2 forward / 0 backward"), std::string::npos) << message(refused);
+
+  // Without a product the item's name stands for it.
+  const auto unnamed = io::step_structure::read_assembly_with(replaced(half_ball(), "", ""), {});
+  ASSERT_FALSE(unnamed.has_value());
+  EXPECT_TRUE(unnamed.error().message().starts_with("STEP: product `ball` reads as an invalid body: "))
+      << message(unnamed);
 }
 
 TEST(StepImportFaces, EmptyShellsAndLists) {
