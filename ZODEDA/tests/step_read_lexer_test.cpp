@@ -173,7 +173,7 @@ TEST(StepScan, Table) {
   const Reader r = scan(
       "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nENDSEC;\nDATA;\n"
       "#7 /*c*/ = /*c*/ (\n/*c*/ first /*c*/ ( /*c*/ ) /*c*/\nSECOND\n(\n3\n,\n2.5\n)\n/*c*/ ) /*c*/ ;\n"
-      "#2=LINE('',#7,#7);\n#2=POINT('later');\n#9=();\nENDSEC;\nEND-ISO-10303-21;\n");
+      "#2=POINT('p');\n#9=();\nENDSEC;\nEND-ISO-10303-21;\n");
   ASSERT_EQ(r.table.size(), 3u);
   const auto& e = *r.ent(7).value();
   ASSERT_EQ(e.parts.size(), 2u);
@@ -183,7 +183,6 @@ TEST(StepScan, Table) {
   EXPECT_EQ(render(Arg{Arg::List{e.parts[1].args}}), "List([Int(3), Real(2.5)])");
   EXPECT_EQ(e.find("SECOND"), &e.parts[1]);
   EXPECT_EQ(e.find("THIRD"), nullptr);
-  // The later of two instances with one number wins.
   EXPECT_EQ(r.ent(2).value()->parts[0].name, "POINT");
   EXPECT_TRUE(r.ent(9).value()->parts.empty());
 
@@ -210,6 +209,8 @@ TEST(StepScan, Errors) {
       {"DATA;x", "STEP: unexpected input at byte 5"},
       {"DATA; end", "STEP: unexpected input at byte 6"},
       {"DATA;#1=A('x);ENDSEC;", "STEP: unterminated string"},
+      // One number names one instance.
+      {"DATA;#17=A();#3=B();#17=A();ENDSEC;", "STEP: #17 is defined twice"},
       // The first DATA; anywhere starts the scan, here inside a comment of the header.
       {"HEADER; /* DATA; */ DATA;\n#1=A();ENDSEC;", "STEP: unexpected input at byte 17"},
   };

@@ -680,7 +680,7 @@ TEST(StepImportFaces, InvalidBodiesAreHealedOrRefusedNamingTheProduct) {
   EXPECT_NE(refused.error().message().find("used 2 forward / 0 backward"), std::string::npos) << message(refused);
 
   // Without a product the item's name stands for it.
-  const auto unnamed = io::step_structure::read_assembly_with(replaced(half_ball(), "", ""), {});
+  const auto unnamed = io::step_structure::read_assembly_with(half_ball(), {});
   ASSERT_FALSE(unnamed.has_value());
   EXPECT_TRUE(unnamed.error().message().starts_with("STEP: product `ball` reads as an invalid body: "))
       << message(unnamed);
@@ -707,7 +707,7 @@ TEST(StepImportFaces, PolylineBetweenTwoSurfacesCarriesBoth) {
   // Rewrite every edge curve as a polyline through its two vertices and their midpoint.
   const auto r = Reader::scan(text, {});
   ASSERT_TRUE(r.has_value());
-  std::string extra;
+  std::string extra, rewritten = text;
   std::uint64_t next = 2000000;
   for (const auto& [id, e] : r->table) {
     if (e.parts.size() != 1 || e.parts[0].name != "EDGE_CURVE") continue;
@@ -719,11 +719,16 @@ TEST(StepImportFaces, PolylineBetweenTwoSurfacesCarriesBoth) {
     extra += fmt::format("#{}=CARTESIAN_POINT('',({},{},{}));", b, io::step::real(mid.x), io::step::real(mid.y), io::step::real(mid.z));
     extra += fmt::format("#{}=CARTESIAN_POINT('',({},{},{}));", c, io::step::real(p1->x), io::step::real(p1->y), io::step::real(p1->z));
     extra += fmt::format("#{}=POLYLINE('',(#{},#{},#{}));", poly, a, b, c);
-    extra += fmt::format("#{}=EDGE_CURVE('',#{},#{},#{},.T.);", id, e.parts[0].args[1].as<io::step_read::Arg::Ref>()->id,
-                         e.parts[0].args[2].as<io::step_read::Arg::Ref>()->id, poly);
+    // The edge's own record now names the polyline.
+    const std::string record = fmt::format("#{}=EDGE_CURVE(", id);
+    const std::size_t at = rewritten.find(record);
+    ASSERT_NE(at, std::string::npos);
+    rewritten.replace(at, rewritten.find(';', at) + 1 - at,
+                      fmt::format("#{}=EDGE_CURVE('',#{},#{},#{},.T.);", id,
+                                  e.parts[0].args[1].as<io::step_read::Arg::Ref>()->id,
+                                  e.parts[0].args[2].as<io::step_read::Arg::Ref>()->id, poly));
   }
-  // Later records with the same number replace the earlier ones.
-  const StepAssembly a = imported(with(text, extra));
+  const StepAssembly a = imported(with(rewritten, extra));
   ASSERT_EQ(a.products.size(), 1u);
   const topo::Solid& s = a.products[0].solids[0];
   ASSERT_EQ(s.edges.size(), 12u);

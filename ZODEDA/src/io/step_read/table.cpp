@@ -192,7 +192,8 @@ Result<Reader> Reader::scan(std::string_view text, const control::Control& contr
     if (c != '#') return std::unexpected(err("unexpected input at byte {}", lx.pos));
     ++lx.pos;
     BASE_ASSIGN_OR_RETURN(auto inst, instance(lx));
-    out.table.insert_or_assign(inst.first, std::move(inst.second));
+    if (!out.table.try_emplace(inst.first, std::move(inst.second)).second)
+      return std::unexpected(err("#{} is defined twice", inst.first));
   }
 }
 
