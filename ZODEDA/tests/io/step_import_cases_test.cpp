@@ -709,7 +709,9 @@ TEST(StepImportFaces, PolylineBetweenTwoSurfacesCarriesBoth) {
   ASSERT_TRUE(r.has_value());
   std::string extra, rewritten = text;
   std::uint64_t next = 2000000;
-  for (const auto& [id, e] : r->table) {
+  for (const auto& slot : r->table) {
+    const std::uint64_t id = slot.id;
+    const io::step_read::Entity& e = *r->ent(id).value();
     if (e.parts.size() != 1 || e.parts[0].name != "EDGE_CURVE") continue;
     const auto p0 = r->vertex(e.parts[0].args[1], 1.0), p1 = r->vertex(e.parts[0].args[2], 1.0);
     ASSERT_TRUE(p0 && p1);

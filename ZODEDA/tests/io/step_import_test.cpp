@@ -267,8 +267,8 @@ TEST(StepImport, WorkersGiveTheBitsOfAReadInOrder) {
   const auto r = io::step_read::Reader::scan(text, {});
   ASSERT_TRUE(r.has_value());
   std::vector<std::uint64_t> ids;
-  for (const auto& [id, e] : r->table)
-    if (e.parts.size() == 1 && e.parts[0].name == "MANIFOLD_SOLID_BREP") ids.push_back(id);
+  for (const auto& slot : r->table)
+    if (r->keyword(slot.id) == "MANIFOLD_SOLID_BREP") ids.push_back(slot.id);
   std::sort(ids.begin(), ids.end());
   ASSERT_EQ(ids.size(), 12u);
   io::step_read::FaceProgress progress;

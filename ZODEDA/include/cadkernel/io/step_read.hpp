@@ -120,6 +120,8 @@ struct Lexer {
   std::string_view text;
   std::size_t pos = 0;
   int depth = 0;  // lists open around the cursor
+  // When false the syntax is checked but nothing is kept: names come back empty and lists without items.
+  bool keep = true;
   // One buffer per nesting level, so that every list is allocated once at its final size.
   std::vector<std::vector<Arg>> scratch;
 
@@ -177,15 +179,35 @@ struct Assembly {
 // The boundary points of a face, asked for only by surfaces sized to their face.
 using BoundaryFn = std::function<std::vector<math::Vec3>()>;
 
-// The instance table, filled once by `scan` and read-only afterwards.
+// The instance table, filled once by `scan` and read-only afterwards. It keeps where each record starts in
+// the file text, not a copy of it: an instance is parsed when first asked for (on any thread) and kept.
 struct Reader {
-  std::unordered_map<std::uint64_t, Entity> table;
+  // An instance number and the offset of its record in the text, just after the `#`.
+  struct Slot {
+    std::uint64_t id = 0;
+    std::size_t at = 0;
+  };
+  // Ascending by number, each number once.
+  std::vector<Slot> table;
+
+  Reader();
+  Reader(Reader&&) noexcept;
+  Reader& operator=(Reader&&) noexcept;
+  ~Reader();
 
   // Reads the data section (the first "DATA;" on); progress stage 4 counts bytes about every 64 KiB, where a
-  // raised cancel flag stops the scan.
+  // raised cancel flag stops the scan. The reader refers to the text, which must outlive it.
   static Result<Reader> scan(std::string_view text, const control::Control& control);
+  // The same, keeping the text.
+  static Result<Reader> scan(std::string&& text, const control::Control& control);
+  static Result<Reader> scan(const char* text, const control::Control& control) {
+    return scan(std::string_view(text), control);
+  }
 
   Result<const Entity*> ent(std::uint64_t id) const;
+  // The keyword of a simple instance in upper case, read without its arguments; empty for a complex or
+  // missing one.
+  std::string keyword(std::uint64_t id) const;
   // Argument index of the instance's first part.
   Result<const Arg*> arg(std::uint64_t id, std::size_t index) const;
 
@@ -228,6 +250,12 @@ struct Reader {
 
  private:
   Result<geom::curve::Curve> curve_link(std::uint64_t id, double factor, int links) const;
+
+  std::string_view text_;
+  std::shared_ptr<const std::string> owned_;
+  // The instances parsed so far, one slot per table entry.
+  struct Parsed;
+  std::unique_ptr<Parsed> parsed_;
 };
 
 // The error of a reference chain followed MAX_LINKS times from instance id.

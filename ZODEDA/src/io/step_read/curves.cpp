@@ -214,7 +214,8 @@ Result<Vec3> Reader::dir(std::uint64_t id) const {
 Result<math::Frame> Reader::axis(std::uint64_t id, double factor) const {
   BASE_ASSIGN_OR_RETURN(const std::uint64_t loc, ref_at(*this, id, 1));
   BASE_ASSIGN_OR_RETURN(const Vec3 o, vec3(loc, factor));
-  const auto& args = table.at(id).parts[0].args;
+  BASE_ASSIGN_OR_RETURN(const Entity* e, ent(id));
+  const auto& args = e->parts[0].args;
   Vec3 z{0.0, 0.0, 1.0};
   if (args.size() > 2 && args[2].as<Arg::Ref>()) {
     BASE_ASSIGN_OR_RETURN(z, dir(args[2].as<Arg::Ref>()->id));
