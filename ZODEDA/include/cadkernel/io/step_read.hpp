@@ -286,6 +286,12 @@ std::vector<std::size_t> face_edges(std::span<const std::vector<topo::Coedge>> l
 
 // Exactly two loops of a face on a cylinder, cone, sphere or torus go around the surface's axis.
 bool is_band(const topo::Solid& solid, const topo::Face& face);
+// The turns about the axis of each loop of a face on a cylinder, cone, sphere or torus that winds, in loop
+// order; none for other surfaces.
+std::vector<double> axial_turns(const topo::Solid& solid, const topo::Face& face);
+// A face on a sphere with one loop round the axis holds one pole, which is none of its vertices; the pole's
+// side of the axis: +1 or -1.
+int held_pole(const topo::Solid& solid, const topo::Face& face);
 // A loop of a face on a torus goes around the tube.
 bool is_tube_band(const topo::Solid& solid, const topo::Face& face);
 // A (u, v) centre of one loop of the face, unwrapped about a point just inside it; the face's own centre when
@@ -328,7 +334,10 @@ Result<void> split_torus_tube(topo::Solid& solid, VertexBox& box, std::size_t fa
 // Cuts a face on a cylinder, cone, sphere or torus along the meridians at the angles (radians about the
 // axis), into pieces on its surface; the first piece takes the face's index.
 Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std::span<const double> angles,
-                      std::optional<std::size_t> seam);
+                      std::optional<std::size_t> seam, std::optional<std::size_t> pole = std::nullopt);
+// Cuts a face on a sphere that holds one pole along the great circle through it, into two pieces that meet at
+// the pole.
+Result<void> cut_through_pole(topo::Solid& solid, VertexBox& box, std::size_t face);
 // q lies within 1e-6 of the axis through o along unit d.
 bool on_axis(math::Vec3 o, math::Vec3 d, math::Vec3 q);
 
