@@ -239,7 +239,7 @@ TEST(StepScan, TableKeepsOffsetsAndParsesOnDemand) {
   EXPECT_EQ(r->keyword(20001), "");
 
   // Every thread asking for an instance gets the one parsed copy.
-  std::vector<const Entity*> got(8, nullptr);
+  std::vector<const cadkernel::io::step_read::Entity*> got(8, nullptr);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < got.size(); ++t)
     threads.emplace_back([&, t] {
@@ -249,7 +249,7 @@ TEST(StepScan, TableKeepsOffsetsAndParsesOnDemand) {
       }
     });
   for (auto& t : threads) t.join();
-  for (const Entity* e : got) EXPECT_EQ(e, got[0]);
+  for (const auto* e : got) EXPECT_EQ(e, got[0]);
   ASSERT_NE(got[0], nullptr);
   EXPECT_EQ(render(Arg{Arg::List{got[0]->parts[0].args}}), "List([Str(\"a long name\"), List([Real(1.0), Real(2.0), Real(3.0)])])");
 
