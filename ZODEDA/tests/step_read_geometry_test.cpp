@@ -52,7 +52,7 @@ TEST(StepGeometry, PointsAndPlacements) {
       "#13=DIRECTION('',(0.,0.,2.));#14=DIRECTION('',(1.,1.,5.));#15=AXIS2_PLACEMENT_3D('',#2,#13,#14);"
       "#16=AXIS2_PLACEMENT_3D('',#2);#17=AXIS2_PLACEMENT_3D('');#18=AXIS2_PLACEMENT_3D('',$,#13,#14);"
       "#20=AXIS1_PLACEMENT('',#2,#3);#21=AXIS1_PLACEMENT('',#2);#22=AXIS1_PLACEMENT('',#2,#4);"
-      "#30=VERTEX_POINT('',#1);#31=VERTEX_POINT('');#32=PLANE('',#15);");
+      "#30=VERTEX_POINT('',#1);#31=VERTEX_POINT('');#32=PLANE('',#15);#33=CARTESIAN_POINT('',(0.,1.7E308,0.));");
   expect_near(r.vec3(1, 2.0).value(), {2.0, 4.0, 0.0});
   expect_near(r.vec3(2, INCH).value(), {25.4, 50.8, 76.2});
   expect_near(r.vec3(3, 7.0).value(), {21.0, 28.0, 0.0});  // DIRECTION reads as a point too
@@ -86,7 +86,8 @@ TEST(StepGeometry, PointsAndPlacements) {
 
   const std::pair<std::string, std::string> cases[] = {
       {msg(r.dir(4)), "STEP: #4: zero direction"},
-      {msg(r.vec3(6, 1e10)), "STEP: #6: number out of range"},
+      {msg(r.vec3(6, 1e10)), "STEP: #6: number out of range: 1e+300 lies beyond the model's range of ±1e30"},
+      {msg(r.vec3(33, 1.0)), "STEP: #33: number out of range: 1.7e+308 lies beyond the model's range of ±1e30"},
       {msg(r.axis(17, 1.0)), "STEP: #17: missing argument 1"},
       {msg(r.axis(18, 1.0)), "STEP: expected a reference, found Null"},
       {msg(r.axis1(22, 1.0)), "STEP: #4: zero direction"},
@@ -148,7 +149,7 @@ TEST(StepGeometry, ElementaryCurves) {
       {msg(r.curve(26, 1.0)), "STEP: #26: missing argument 2"},
       {msg(r.curve(27, 1.0)), "STEP: #27: missing argument 2"},
       {msg(r.curve(28, 1.0)), "STEP: expected a reference, found Int(3)"},
-      {msg(r.curve(29, 1e10)), "STEP: #29: number out of range"},
+      {msg(r.curve(29, 1e10)), "STEP: #29: number out of range: 1e+300 lies beyond the model's range of ±1e30"},
       {msg(r.curve(30, 1.0)), "STEP: #30: missing argument 0"},
       {msg(r.curve(5, 1.0)), "STEP: unsupported curve CARTESIAN_POINT (#5)"},
   };
@@ -323,7 +324,7 @@ TEST(StepGeometry, ElementarySurfaces) {
       {msg(r.surface(18, deg, nullptr)), "STEP: #18: missing argument 2"},
       {msg(r.surface(19, deg, nullptr)), "STEP: expected a reference, found List([Real(0.0), Real(0.0), Real(0.0)])"},
       {msg(r.surface(21, deg, nullptr)), "STEP: #21: missing argument 0"},
-      {msg(r.surface(22, {1e10, 1.0}, nullptr)), "STEP: #22: number out of range"},
+      {msg(r.surface(22, {1e10, 1.0}, nullptr)), "STEP: #22: number out of range: 1e+300 lies beyond the model's range of ±1e30"},
       {msg(r.surface(98, deg, nullptr)), "STEP: missing instance #98"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cadkernel/control.hpp"
+#include "alloc_count.hpp"
 #include "cadkernel/io/step_read.hpp"
 #include "cadkernel/io/step_structure.hpp"
 
@@ -173,7 +175,7 @@ TEST(StepScan, Table) {
   const Reader r = scan(
       "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nENDSEC;\nDATA;\n"
       "#7 /*c*/ = /*c*/ (\n/*c*/ first /*c*/ ( /*c*/ ) /*c*/\nSECOND\n(\n3\n,\n2.5\n)\n/*c*/ ) /*c*/ ;\n"
-      "#2=LINE('',#7,#7);\n#2=POINT('later');\n#9=();\nENDSEC;\nEND-ISO-10303-21;\n");
+      "#2=POINT('p');\n#9=();\nENDSEC;\nEND-ISO-10303-21;\n");
   ASSERT_EQ(r.table.size(), 3u);
   const auto& e = *r.ent(7).value();
   ASSERT_EQ(e.parts.size(), 2u);
@@ -183,7 +185,6 @@ TEST(StepScan, Table) {
   EXPECT_EQ(render(Arg{Arg::List{e.parts[1].args}}), "List([Int(3), Real(2.5)])");
   EXPECT_EQ(e.find("SECOND"), &e.parts[1]);
   EXPECT_EQ(e.find("THIRD"), nullptr);
-  // The later of two instances with one number wins.
   EXPECT_EQ(r.ent(2).value()->parts[0].name, "POINT");
   EXPECT_TRUE(r.ent(9).value()->parts.empty());
 
@@ -210,12 +211,51 @@ TEST(StepScan, Errors) {
       {"DATA;x", "STEP: unexpected input at byte 5"},
       {"DATA; end", "STEP: unexpected input at byte 6"},
       {"DATA;#1=A('x);ENDSEC;", "STEP: unterminated string"},
+      // One number names one instance, in order or not.
+      {"DATA;#17=A();#3=B();#17=A();ENDSEC;", "STEP: #17 is defined twice"},
+      {"DATA;#3=A();#17=B();#17=A();ENDSEC;", "STEP: #17 is defined twice"},
       // The first DATA; anywhere starts the scan, here inside a comment of the header.
       {"HEADER; /* DATA; */ DATA;\n#1=A();ENDSEC;", "STEP: unexpected input at byte 17"},
   };
   for (const auto& c : cases) EXPECT_EQ(scan_error(c.text), c.want) << c.text;
   // Inside a header string too.
   EXPECT_EQ(scan("HEADER;FILE_NAME('DATA;#1=A();ENDSEC;');").table.size(), 1u);
+}
+
+TEST(StepScan, TableKeepsOffsetsAndParsesOnDemand) {
+  std::string text = "DATA;\n";
+  for (int i = 20000; i >= 1; --i) text += "#" + std::to_string(i) + "=CARTESIAN_POINT('a long name',(1.,2.,3.));\n";
+  text += "ENDSEC;\n";
+  // The scan keeps a number and an offset per record and builds no values: a few allocations, not one per record.
+  const std::size_t before = testing_alloc::count();
+  auto r = Reader::scan(text, Control{});
+  const std::size_t made = testing_alloc::count() - before;
+  ASSERT_TRUE(r);
+  EXPECT_LT(made, 100u);
+  ASSERT_EQ(r->table.size(), 20000u);
+  EXPECT_EQ(r->table.front().id, 1u);
+  EXPECT_EQ(r->table.back().id, 20000u);
+  EXPECT_EQ(r->keyword(5), "CARTESIAN_POINT");
+  EXPECT_EQ(r->keyword(20001), "");
+
+  // Every thread asking for an instance gets the one parsed copy.
+  std::vector<const cadkernel::io::step_read::Entity*> got(8, nullptr);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < got.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (std::uint64_t id = 1; id <= 20000; id += 7) {
+        const auto e = r->ent(id);
+        if (id == 701 && e) got[t] = *e;
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (const auto* e : got) EXPECT_EQ(e, got[0]);
+  ASSERT_NE(got[0], nullptr);
+  EXPECT_EQ(render(Arg{Arg::List{got[0]->parts[0].args}}), "List([Str(\"a long name\"), List([Real(1.0), Real(2.0), Real(3.0)])])");
+
+  // A reader given the text to keep outlives the caller's copy.
+  const Reader kept = Reader::scan(std::string("DATA;#4=POINT('p');ENDSEC;"), Control{}).value();
+  EXPECT_EQ(kept.ent(4).value()->parts[0].name, "POINT");
 }
 
 TEST(StepScan, ProgressAndCancel) {

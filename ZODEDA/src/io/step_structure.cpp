@@ -12,7 +12,9 @@
 #include "base/try.hpp"
 #include "cadkernel/control.hpp"
 #include "cadkernel/io/step_read.hpp"
+#include "cadkernel/ops/heal.hpp"
 #include "cadkernel/par.hpp"
+#include "cadkernel/topo/validate.hpp"
 
 namespace cadkernel::io::step_structure {
 
@@ -22,11 +24,6 @@ using step_read::err;
 using step_read::Reader;
 
 namespace {
-
-// The only part of a simple instance with this name, or null.
-const step_read::Part* simple(const Entity& e, std::string_view name) {
-  return e.parts.size() == 1 && e.parts[0].name == name ? &e.parts[0] : nullptr;
-}
 
 std::optional<std::uint64_t> ref_of(const step_read::Part& p, std::size_t index) {
   if (index >= p.args.size()) return std::nullopt;
@@ -67,7 +64,7 @@ std::pair<std::uint8_t, double> si_length(const Arg* prefix) {
 
 // The shells of a solid item (one that solid_item accepts).
 Result<std::vector<std::uint64_t>> item_shells(const Reader& r, std::uint64_t id) {
-  const std::string& name = r.table.at(id).parts[0].name;
+  const std::string name = r.keyword(id);
   std::vector<std::uint64_t> shells;
   if (name == "MANIFOLD_SOLID_BREP" || name == "BREP_WITH_VOIDS") {
     BASE_ASSIGN_OR_RETURN(const std::uint64_t outer, ref_arg(r, id, 1));
@@ -92,15 +89,25 @@ Result<std::vector<std::uint64_t>> item_shells(const Reader& r, std::uint64_t id
 }
 
 bool solid_item(const Reader& r, std::uint64_t id) {
-  const auto it = r.table.find(id);
-  if (it == r.table.end() || it->second.parts.size() != 1) return false;
-  const std::string& name = it->second.parts[0].name;
+  const std::string name = r.keyword(id);
   return name == "MANIFOLD_SOLID_BREP" || name == "BREP_WITH_VOIDS" || name == "SHELL_BASED_SURFACE_MODEL";
+}
+
+// The body of an item as read, healed when that makes it valid; refused, naming the product, when it stays
+// invalid: no caller may get a body that fails the checks as a success.
+Result<topo::Solid> checked_body(topo::Solid solid, bool open, std::string_view product) {
+  auto problems = topo::validate::check(solid, open);
+  if (problems.empty()) return solid;
+  auto healed = ops::heal::heal(solid).first;
+  if (topo::validate::check(healed, open).empty()) return healed;
+  return std::unexpected(
+      err("product `{}` reads as an invalid body: {}", product, topo::validate::joined(problems)));
 }
 
 // The solids of every product's items, read on the workers, each item with its own builder; in item order.
 Result<std::vector<std::vector<topo::Solid>>> collect(const Reader& r,
                                                       const std::vector<std::vector<std::uint64_t>>& items,
+                                                      std::span<const std::string> names,
                                                       step_read::FaceProgress& progress, step_read::Units units) {
   std::vector<std::pair<std::size_t, std::uint64_t>> jobs;
   for (std::size_t p = 0; p < items.size(); ++p)
@@ -111,7 +118,15 @@ Result<std::vector<std::vector<topo::Solid>>> collect(const Reader& r,
   stop.cancel = progress.control.cancel;
   auto read = par::par_map_with(stop, step_read::STAGE_READ_FACES, jobs.size(), [&](std::size_t j) -> Result<topo::Solid> {
     BASE_ASSIGN_OR_RETURN(const auto shells, item_shells(r, jobs[j].second));
-    return step_read::read_shells(r, shells, progress, units);
+    BASE_ASSIGN_OR_RETURN(topo::Solid solid, step_read::read_shells(r, shells, progress, units));
+    BASE_ASSIGN_OR_RETURN(const Entity* e, r.ent(jobs[j].second));
+    const auto& item = e->parts[0];
+    const bool open = item.name == "SHELL_BASED_SURFACE_MODEL";
+    // A product without a name is known by its item's name, else by the item's number.
+    std::string name = names[jobs[j].first];
+    if (const auto* s = item.args.empty() ? nullptr : item.args[0].as<Arg::Str>(); name.empty() && s) name = s->s;
+    if (name.empty()) name = fmt::format("#{}", jobs[j].second);
+    return checked_body(std::move(solid), open, name);
   });
   if (!read) return std::unexpected(read.error());
   std::vector<std::vector<topo::Solid>> out(items.size());
@@ -165,9 +180,9 @@ Result<std::uint64_t> ref_arg(const Reader& r, std::uint64_t id, std::size_t ind
 }
 
 std::string product_name(const Reader& r, std::uint64_t id) {
-  const auto it = r.table.find(id);
-  if (it == r.table.end() || it->second.parts.empty()) return {};
-  const auto& args = it->second.parts[0].args;
+  const auto e = r.ent(id);
+  if (!e || (*e)->parts.empty()) return {};
+  const auto& args = (*e)->parts[0].args;
   for (const std::size_t i : {std::size_t{1}, std::size_t{0}}) {
     if (i >= args.size()) continue;
     if (const auto* s = args[i].as<Arg::Str>(); s && !s->s.empty()) return s->s;
@@ -178,7 +193,12 @@ std::string product_name(const Reader& r, std::uint64_t id) {
 DeclaredUnits declared_units(const Reader& r, std::span<const std::uint64_t> ids) {
   std::vector<std::uint64_t> units;
   for (const std::uint64_t id : ids) {
-    const Entity& e = r.table.at(id);
+    // Unit contexts are mostly complex instances; a simple one is parsed only under that name.
+    const std::string name = r.keyword(id);
+    if (!name.empty() && name != "GLOBAL_UNIT_ASSIGNED_CONTEXT") continue;
+    const auto found = r.ent(id);
+    if (!found) continue;
+    const Entity& e = **found;
     const step_read::Part* ctx = e.find("GLOBAL_UNIT_ASSIGNED_CONTEXT");
     if (!ctx || ctx->args.empty()) continue;
     const auto* l = ctx->args[0].as<Arg::List>();
@@ -190,9 +210,9 @@ DeclaredUnits declared_units(const Reader& r, std::span<const std::uint64_t> ids
   units.erase(std::unique(units.begin(), units.end()), units.end());
   DeclaredUnits out;
   for (const std::uint64_t id : units) {
-    const auto it = r.table.find(id);
-    if (it == r.table.end()) continue;
-    const Entity& e = it->second;
+    const auto found = r.ent(id);
+    if (!found) continue;
+    const Entity& e = **found;
     std::string conversion;
     if (const step_read::Part* c = e.find("CONVERSION_BASED_UNIT"); c && !c->args.empty())
       if (const auto* s = c->args[0].as<Arg::Str>()) conversion = upper(s->s);
@@ -220,9 +240,14 @@ Graph Graph::new_(const Reader& r, std::span<const std::uint64_t> ids) {
   Graph g;
   g.reader = &r;
   for (const std::uint64_t id : ids) {
-    const Entity& e = r.table.at(id);
-    if (e.parts.size() != 1) continue;
-    const step_read::Part& p = e.parts[0];
+    const std::string name = r.keyword(id);
+    if (name != "PRODUCT_DEFINITION_SHAPE" && name != "SHAPE_DEFINITION_REPRESENTATION" &&
+        name != "REPRESENTATION_RELATIONSHIP" && name != "SHAPE_REPRESENTATION_RELATIONSHIP" &&
+        name != "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION")
+      continue;
+    const auto found = r.ent(id);
+    if (!found || (*found)->parts.size() != 1) continue;
+    const step_read::Part& p = (*found)->parts[0];
     if (p.name == "PRODUCT_DEFINITION_SHAPE") {
       if (const auto key = ref_of(p, 2)) g.shapes[*key].push_back(id);
     } else if (p.name == "SHAPE_DEFINITION_REPRESENTATION") {
@@ -263,9 +288,9 @@ std::vector<std::uint64_t> Graph::geometry_reps(std::uint64_t definition) const 
 
 std::vector<std::uint64_t> Graph::items(std::uint64_t rep) const {
   std::vector<std::uint64_t> out;
-  const auto it = reader->table.find(rep);
-  if (it == reader->table.end() || it->second.parts.empty()) return out;
-  const auto& args = it->second.parts[0].args;
+  const auto found = reader->ent(rep);
+  if (!found || (*found)->parts.empty()) return out;
+  const auto& args = (*found)->parts[0].args;
   if (args.size() < 2) return out;
   const auto* l = args[1].as<Arg::List>();
   if (!l) return out;
@@ -312,17 +337,18 @@ Result<step::StepAssembly> read_assembly_with(std::string_view text, const contr
   BASE_ASSIGN_OR_RETURN(const Reader r, Reader::scan(text, control));
   std::vector<std::uint64_t> ids;
   ids.reserve(r.table.size());
-  for (const auto& [id, e] : r.table) ids.push_back(id);
-  std::sort(ids.begin(), ids.end());
+  for (const auto& slot : r.table) ids.push_back(slot.id);
 
   const DeclaredUnits units = declared_units(r, ids);
   step_read::FaceProgress progress;
   progress.control = control;
   std::vector<std::uint64_t> occurrences;
   for (const std::uint64_t id : ids) {
-    const Entity& e = r.table.at(id);
-    if (e.parts.size() != 1) continue;
-    const step_read::Part& p = e.parts[0];
+    const std::string name = r.keyword(id);
+    if (name != "OPEN_SHELL" && name != "CLOSED_SHELL" && name != "NEXT_ASSEMBLY_USAGE_OCCURRENCE") continue;
+    const auto found = r.ent(id);
+    if (!found || (*found)->parts.size() != 1) continue;
+    const step_read::Part& p = (*found)->parts[0];
     if ((p.name == "OPEN_SHELL" || p.name == "CLOSED_SHELL") && p.args.size() >= 2) {
       if (const auto* l = p.args[1].as<Arg::List>()) progress.total += l->items.size();
     } else if (p.name == "NEXT_ASSEMBLY_USAGE_OCCURRENCE") {
@@ -337,11 +363,11 @@ Result<step::StepAssembly> read_assembly_with(std::string_view text, const contr
   if (occurrences.empty()) {
     std::string name;
     for (const std::uint64_t id : ids)
-      if (simple(r.table.at(id), "PRODUCT")) {
+      if (r.keyword(id) == "PRODUCT") {
         name = product_name(r, id);
         break;
       }
-    BASE_ASSIGN_OR_RETURN(auto solids, collect(r, {ids}, progress, factors));
+    BASE_ASSIGN_OR_RETURN(auto solids, collect(r, {ids}, std::span(&name, 1), progress, factors));
     out.products.push_back({std::move(name), std::move(solids[0])});
     return out;
   }
@@ -374,9 +400,11 @@ Result<step::StepAssembly> read_assembly_with(std::string_view text, const contr
     all.erase(std::unique(all.begin(), all.end()), all.end());
     items.push_back(std::move(all));
   }
-  BASE_ASSIGN_OR_RETURN(auto solids, collect(r, items, progress, factors));
+  std::vector<std::string> names;
+  for (const std::uint64_t d : definitions) names.push_back(definition_name(r, d));
+  BASE_ASSIGN_OR_RETURN(auto solids, collect(r, items, names, progress, factors));
   for (std::size_t p = 0; p < definitions.size(); ++p)
-    out.products.push_back({definition_name(r, definitions[p]), std::move(solids[p])});
+    out.products.push_back({std::move(names[p]), std::move(solids[p])});
 
   // Occurrences that would close a cycle are dropped: walks down from the root always end.
   std::vector<std::vector<std::size_t>> children(definitions.size());
@@ -388,7 +416,8 @@ Result<step::StepAssembly> read_assembly_with(std::string_view text, const contr
     step::StepInstance inst;
     inst.parent = parent;
     inst.child = child;
-    const auto& args = r.table.at(occ).parts[0].args;
+    BASE_ASSIGN_OR_RETURN(const Entity* occ_entity, r.ent(occ));
+    const auto& args = occ_entity->parts[0].args;
     if (const auto* s = args.size() > 1 ? args[1].as<Arg::Str>() : nullptr; s && !s->s.empty()) {
       inst.name = s->s;
     } else if (const auto* id = !args.empty() ? args[0].as<Arg::Str>() : nullptr) {

@@ -116,7 +116,7 @@ std::string step_text(std::span<const std::uint8_t> data) {
       return p;
     }
     // Conics bounded by two points on their y axis, as the edge reader reads them.
-    const auto& parts = table->table.at(id).parts;
+    const auto& parts = (*table->ent(id))->parts;
     if (parts.empty() || (parts[0].name != "PARABOLA" && parts[0].name != "HYPERBOLA")) continue;
     const auto placement = table->position(id, 25.4);
     const auto first = table->arg(id, 2);

@@ -394,10 +394,15 @@ std::string half_ball(double gap = 0.0) {
 }
 
 TEST(StepImportFaces, FullCircleEdgeBecomesTwoHalvesSharedByBothFaces) {
-  const StepAssembly a = imported(half_ball());
-  ASSERT_EQ(a.products.size(), 1u);
-  ASSERT_EQ(a.products[0].solids.size(), 1u);
-  const topo::Solid& s = a.products[0].solids[0];
+  // The two faces as read, before the dome (round one pole) is cut.
+  const std::string text = half_ball();
+  const auto r = Reader::scan(text, {});
+  ASSERT_TRUE(r.has_value());
+  io::step_read::Assembly assembly;
+  ASSERT_TRUE(r->face(15, assembly, {}).has_value());
+  ASSERT_TRUE(r->face(20, assembly, {}).has_value());
+  EXPECT_EQ(assembly.set_aside, std::vector<std::size_t>{1});
+  const topo::Solid& s = assembly.builder.solid;
   ASSERT_EQ(s.faces.size(), 2u);
   EXPECT_EQ(s.faces[0].tag, 15u);
   EXPECT_EQ(s.faces[1].tag, 20u);
@@ -416,6 +421,47 @@ TEST(StepImportFaces, FullCircleEdgeBecomesTwoHalvesSharedByBothFaces) {
     EXPECT_NE(u[0].face, u[1].face);
     EXPECT_NE(u[0].fwd, u[1].fwd);
   }
+}
+
+// A ball of radius 5 cut by the plane z = z0, as other systems write it: the spherical face above the plane is
+// bounded only by the circle, which starts and ends at one vertex; there is no seam.
+std::string cut_ball(double z0) {
+  const double rho = std::sqrt(25.0 - z0 * z0);
+  return step_text(fmt::format(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=DIRECTION('',(0.,0.,1.));#3=DIRECTION('',(1.,0.,0.));"
+      "#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);#30=CARTESIAN_POINT('',(0.,0.,{0}));#31=AXIS2_PLACEMENT_3D('',#30,#2,#3);"
+      "#5=CIRCLE('',#31,{1});#6=CARTESIAN_POINT('',({1},0.,{0}));#7=VERTEX_POINT('',#6);"
+      "#10=EDGE_CURVE('',#7,#7,#5,.T.);"
+      "#11=ORIENTED_EDGE('',*,*,#10,.F.);#12=EDGE_LOOP('',(#11));#13=FACE_OUTER_BOUND('',#12,.T.);"
+      "#14=PLANE('',#31);#15=ADVANCED_FACE('',(#13),#14,.F.);"
+      "#16=ORIENTED_EDGE('',*,*,#10,.T.);#17=EDGE_LOOP('',(#16));#18=FACE_BOUND('',#17,.T.);"
+      "#19=SPHERICAL_SURFACE('',#4,5.);#20=ADVANCED_FACE('',(#18),#19,.T.);"
+      "#21=CLOSED_SHELL('',(#15,#20));#22=MANIFOLD_SOLID_BREP('ball',#21);",
+      io::step::real(z0), io::step::real(rho)));
+}
+
+TEST(StepImportFaces, SphereFacesRoundOnePoleAreCutThroughIt) {
+  for (const double z0 : {0.0, -3.0, 3.0, -4.9}) {
+    SCOPED_TRACE(z0);
+    const StepAssembly a = imported(cut_ball(z0));
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    const topo::Solid& s = a.products[0].solids[0];
+    EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+    // The disc and the two halves of the cap, all with the tags of their STEP faces.
+    ASSERT_EQ(s.faces.size(), 3u);
+    EXPECT_EQ(s.faces[1].tag, 20u);
+    EXPECT_EQ(s.faces[2].tag, 20u);
+    const double h = 5.0 - z0;
+    EXPECT_NEAR(volume(s), std::numbers::pi * h * h * (15.0 - h) / 3.0, 1e-9 * volume(s));
+  }
+  // Every placement turned upside down: the body is the part below z = 1, round the world's south pole.
+  const StepAssembly down =
+      imported(replaced(cut_ball(1.0), "#2=DIRECTION('',(0.,0.,1.))", "#2=DIRECTION('',(0.,0.,-1.))"));
+  ASSERT_EQ(down.products.size(), 1u);
+  ASSERT_EQ(down.products[0].solids.size(), 1u);
+  EXPECT_EQ(topo::validate::check(down.products[0].solids[0], false), std::vector<std::string>{});
+  EXPECT_NEAR(volume(down.products[0].solids[0]), 108.0 * std::numbers::pi, 1e-9 * 340.0);
 }
 
 // One edge of a text read into a fresh assembly.
@@ -646,6 +692,45 @@ TEST(StepImportFaces, OneShellIsNotHealed) {
   EXPECT_NEAR(volume(healed.products[0].solids[0]), 1000.0 - 8.0, 1e-9);
 }
 
+TEST(StepImportFaces, InvalidBodiesAreHealedOrRefusedNamingTheProduct) {
+  const std::string box = exported(StepAssembly::part("box", {value(ops::primitives::make_box({0, 0, 0}, {2, 3, 4}))}));
+  // The first face record and the number of its bound.
+  const std::regex face_re("#(\\d+)=ADVANCED_FACE\\('',\\(#(\\d+)\\),#(\\d+),\\.T\\.\\)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(box, m, face_re));
+  const std::string face = m[0].str(), bound = m[2].str();
+
+  // A face turned against its loop: healing turns it back.
+  const std::string turned = replaced(box, face, face.substr(0, face.size() - 4) + ".F.)");
+  const StepAssembly healed = imported(turned);
+  ASSERT_EQ(healed.products.size(), 1u);
+  ASSERT_EQ(healed.products[0].solids.size(), 1u);
+  EXPECT_EQ(topo::validate::check(healed.products[0].solids[0], false), std::vector<std::string>{});
+  EXPECT_NEAR(volume(healed.products[0].solids[0]), 24.0, 1e-12);
+
+  // A face whose loop runs backwards uses each of its edges the same way round as its neighbour.
+  const std::string bound_record = "#" + bound + "=FACE_OUTER_BOUND('',";
+  const std::size_t at = box.find(bound_record);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t sense = box.find(".T.)", at);
+  std::string backwards = box;
+  backwards.replace(sense, 3, ".F.");
+  const auto refused = io::step_structure::read_assembly_with(backwards, {});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().message().starts_with("STEP: product `box` reads as an invalid body: ")) << message(refused);
+  EXPECT_NE(refused.error().message().find("used 2 forward / 0 backward"), std::string::npos) << message(refused);
+
+  // Without a name the item's number stands for the product.
+  const auto unnamed = io::step_structure::read_assembly_with(
+      replaced(replaced(backwards, "PRODUCT('box','box'", "PRODUCT('',''"), "MANIFOLD_SOLID_BREP('box'",
+               "MANIFOLD_SOLID_BREP(''"),
+      {});
+  ASSERT_FALSE(unnamed.has_value());
+  EXPECT_TRUE(std::regex_search(unnamed.error().message(),
+                                std::regex("^STEP: product `#\\d+` reads as an invalid body: ")))
+      << message(unnamed);
+}
+
 TEST(StepImportFaces, EmptyShellsAndLists) {
   io::step_read::FaceProgress progress;
   const auto r = Reader::scan(step_text("#1=CLOSED_SHELL('',());#2=OPEN_SHELL('',());"), {});
@@ -667,9 +752,11 @@ TEST(StepImportFaces, PolylineBetweenTwoSurfacesCarriesBoth) {
   // Rewrite every edge curve as a polyline through its two vertices and their midpoint.
   const auto r = Reader::scan(text, {});
   ASSERT_TRUE(r.has_value());
-  std::string extra;
+  std::string extra, rewritten = text;
   std::uint64_t next = 2000000;
-  for (const auto& [id, e] : r->table) {
+  for (const auto& slot : r->table) {
+    const std::uint64_t id = slot.id;
+    const io::step_read::Entity& e = *r->ent(id).value();
     if (e.parts.size() != 1 || e.parts[0].name != "EDGE_CURVE") continue;
     const auto p0 = r->vertex(e.parts[0].args[1], 1.0), p1 = r->vertex(e.parts[0].args[2], 1.0);
     ASSERT_TRUE(p0 && p1);
@@ -679,11 +766,16 @@ TEST(StepImportFaces, PolylineBetweenTwoSurfacesCarriesBoth) {
     extra += fmt::format("#{}=CARTESIAN_POINT('',({},{},{}));", b, io::step::real(mid.x), io::step::real(mid.y), io::step::real(mid.z));
     extra += fmt::format("#{}=CARTESIAN_POINT('',({},{},{}));", c, io::step::real(p1->x), io::step::real(p1->y), io::step::real(p1->z));
     extra += fmt::format("#{}=POLYLINE('',(#{},#{},#{}));", poly, a, b, c);
-    extra += fmt::format("#{}=EDGE_CURVE('',#{},#{},#{},.T.);", id, e.parts[0].args[1].as<io::step_read::Arg::Ref>()->id,
-                         e.parts[0].args[2].as<io::step_read::Arg::Ref>()->id, poly);
+    // The edge's own record now names the polyline.
+    const std::string record = fmt::format("#{}=EDGE_CURVE(", id);
+    const std::size_t at = rewritten.find(record);
+    ASSERT_NE(at, std::string::npos);
+    rewritten.replace(at, rewritten.find(';', at) + 1 - at,
+                      fmt::format("#{}=EDGE_CURVE('',#{},#{},#{},.T.);", id,
+                                  e.parts[0].args[1].as<io::step_read::Arg::Ref>()->id,
+                                  e.parts[0].args[2].as<io::step_read::Arg::Ref>()->id, poly));
   }
-  // Later records with the same number replace the earlier ones.
-  const StepAssembly a = imported(with(text, extra));
+  const StepAssembly a = imported(with(rewritten, extra));
   ASSERT_EQ(a.products.size(), 1u);
   const topo::Solid& s = a.products[0].solids[0];
   ASSERT_EQ(s.edges.size(), 12u);

@@ -120,6 +120,8 @@ struct Lexer {
   std::string_view text;
   std::size_t pos = 0;
   int depth = 0;  // lists open around the cursor
+  // When false the syntax is checked but nothing is kept: names come back empty and lists without items.
+  bool keep = true;
   // One buffer per nesting level, so that every list is allocated once at its final size.
   std::vector<std::vector<Arg>> scratch;
 
@@ -177,15 +179,35 @@ struct Assembly {
 // The boundary points of a face, asked for only by surfaces sized to their face.
 using BoundaryFn = std::function<std::vector<math::Vec3>()>;
 
-// The instance table, filled once by `scan` and read-only afterwards.
+// The instance table, filled once by `scan` and read-only afterwards. It keeps where each record starts in
+// the file text, not a copy of it: an instance is parsed when first asked for (on any thread) and kept.
 struct Reader {
-  std::unordered_map<std::uint64_t, Entity> table;
+  // An instance number and the offset of its record in the text, just after the `#`.
+  struct Slot {
+    std::uint64_t id = 0;
+    std::size_t at = 0;
+  };
+  // Ascending by number, each number once.
+  std::vector<Slot> table;
+
+  Reader();
+  Reader(Reader&&) noexcept;
+  Reader& operator=(Reader&&) noexcept;
+  ~Reader();
 
   // Reads the data section (the first "DATA;" on); progress stage 4 counts bytes about every 64 KiB, where a
-  // raised cancel flag stops the scan.
+  // raised cancel flag stops the scan. The reader refers to the text, which must outlive it.
   static Result<Reader> scan(std::string_view text, const control::Control& control);
+  // The same, keeping the text.
+  static Result<Reader> scan(std::string&& text, const control::Control& control);
+  static Result<Reader> scan(const char* text, const control::Control& control) {
+    return scan(std::string_view(text), control);
+  }
 
   Result<const Entity*> ent(std::uint64_t id) const;
+  // The keyword of a simple instance in upper case, read without its arguments; empty for a complex or
+  // missing one.
+  std::string keyword(std::uint64_t id) const;
   // Argument index of the instance's first part.
   Result<const Arg*> arg(std::uint64_t id, std::size_t index) const;
 
@@ -228,6 +250,12 @@ struct Reader {
 
  private:
   Result<geom::curve::Curve> curve_link(std::uint64_t id, double factor, int links) const;
+
+  std::string_view text_;
+  std::shared_ptr<const std::string> owned_;
+  // The instances parsed so far, one slot per table entry.
+  struct Parsed;
+  std::unique_ptr<Parsed> parsed_;
 };
 
 // The error of a reference chain followed MAX_LINKS times from instance id.
@@ -258,6 +286,12 @@ std::vector<std::size_t> face_edges(std::span<const std::vector<topo::Coedge>> l
 
 // Exactly two loops of a face on a cylinder, cone, sphere or torus go around the surface's axis.
 bool is_band(const topo::Solid& solid, const topo::Face& face);
+// The turns about the axis of each loop of a face on a cylinder, cone, sphere or torus that winds, in loop
+// order; none for other surfaces.
+std::vector<double> axial_turns(const topo::Solid& solid, const topo::Face& face);
+// A face on a sphere with one loop round the axis holds one pole, which is none of its vertices; the pole's
+// side of the axis: +1 or -1.
+int held_pole(const topo::Solid& solid, const topo::Face& face);
 // A loop of a face on a torus goes around the tube.
 bool is_tube_band(const topo::Solid& solid, const topo::Face& face);
 // A (u, v) centre of one loop of the face, unwrapped about a point just inside it; the face's own centre when
@@ -300,7 +334,10 @@ Result<void> split_torus_tube(topo::Solid& solid, VertexBox& box, std::size_t fa
 // Cuts a face on a cylinder, cone, sphere or torus along the meridians at the angles (radians about the
 // axis), into pieces on its surface; the first piece takes the face's index.
 Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std::span<const double> angles,
-                      std::optional<std::size_t> seam);
+                      std::optional<std::size_t> seam, std::optional<std::size_t> pole = std::nullopt);
+// Cuts a face on a sphere that holds one pole along the great circle through it, into two pieces that meet at
+// the pole.
+Result<void> cut_through_pole(topo::Solid& solid, VertexBox& box, std::size_t face);
 // q lies within 1e-6 of the axis through o along unit d.
 bool on_axis(math::Vec3 o, math::Vec3 d, math::Vec3 q);
 

@@ -1,5 +1,6 @@
 // STEP writer records: the real and string forms, shared points, placements, and the curve and surface
 // entities of edges and faces.
+#include <limits>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -143,8 +144,12 @@ std::size_t Writer::curve(const Curve& c, double t0, double t1, double chord) {
     return add(fmt::format("ELLIPSE('',#{},{},{})", a, real(k->a), real(k->b)));
   }
   if (const auto* k = c.as<Curve::Nurbs>()) return bspline_curve(*k->c);
-  // A polyline goes out as a degree-1 B-spline through its samples, parameterised by arc length.
-  const std::vector<double> ts = c.sample(t0, t1, chord, topo::EDGE_SAMPLE_ANGLE);
+  // A polyline goes out as a degree-1 B-spline through its samples, parameterised by arc length. One that
+  // follows the intersection of two surfaces goes out through its own points only: samples between them lie on
+  // the intersection, not on its chords, and would read back as another curve.
+  const auto* poly = c.as<Curve::Poly>();
+  const double within = poly && poly->c->on ? std::numeric_limits<double>::infinity() : chord;
+  const std::vector<double> ts = c.sample(t0, t1, within, topo::EDGE_SAMPLE_ANGLE);
   std::vector<std::size_t> pts;
   pts.reserve(ts.size());
   for (const double t : ts) pts.push_back(point(c.eval(t)));

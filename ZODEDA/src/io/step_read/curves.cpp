@@ -1,6 +1,7 @@
 // STEP points, directions, placements and edge curves: lines, conics, polylines and B-splines with
 // explicit or implicit knots, every length times the import's length factor.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,7 @@
 #include "base/try.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/geom/nurbs.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "internal.hpp"
 
@@ -23,7 +25,9 @@ namespace detail {
 
 Result<double> scaled(std::uint64_t id, double v, double factor) {
   const double out = v * factor;
-  if (!std::isfinite(out)) return std::unexpected(err("#{}: number out of range", id));
+  // Past the kernel's coordinate bound every later product would overflow or lose all its digits.
+  if (!(std::abs(out) <= geom::nurbs::MAX_COORD))
+    return std::unexpected(err("#{}: number out of range: {} lies beyond the model's range of ±1e30", id, v));
   return out;
 }
 
@@ -176,20 +180,33 @@ void sample_edge(const Curve& c, double t0, double t1, std::vector<Vec3>& out) {
   for (const double t : c.sample(t0, t1, std::numeric_limits<double>::infinity(), TURN)) out.push_back(c.eval(t));
 }
 
-Result<Vec3> Reader::vec3(std::uint64_t id, double factor) const {
-  BASE_ASSIGN_OR_RETURN(const Arg* a, arg(id, 1));
+namespace {
+
+// Argument 1 of instance id as up to three numbers, missing ones 0.
+Result<std::array<double, 3>> triple_of(const Reader& r, std::uint64_t id) {
+  BASE_ASSIGN_OR_RETURN(const Arg* a, r.arg(id, 1));
   BASE_ASSIGN_OR_RETURN(const auto xs, list(*a));
-  double c[3] = {0.0, 0.0, 0.0};
+  std::array<double, 3> c{0.0, 0.0, 0.0};
   for (std::size_t i = 0; i < std::min<std::size_t>(3, xs.size()); ++i) {
-    BASE_ASSIGN_OR_RETURN(const double v, num(xs[i]));
-    BASE_ASSIGN_OR_RETURN(c[i], detail::scaled(id, v, factor));
+    BASE_ASSIGN_OR_RETURN(c[i], num(xs[i]));
+  }
+  return c;
+}
+
+}  // namespace
+
+Result<Vec3> Reader::vec3(std::uint64_t id, double factor) const {
+  BASE_ASSIGN_OR_RETURN(auto c, triple_of(*this, id));
+  for (double& v : c) {
+    BASE_ASSIGN_OR_RETURN(v, detail::scaled(id, v, factor));
   }
   return Vec3{c[0], c[1], c[2]};
 }
 
 Result<Vec3> Reader::dir(std::uint64_t id) const {
-  BASE_ASSIGN_OR_RETURN(const Vec3 v, vec3(id, 1.0));
-  const auto u = detail::unit_of(v);
+  // Only the way a direction points matters, not the size of its numbers.
+  BASE_ASSIGN_OR_RETURN(const auto c, triple_of(*this, id));
+  const auto u = detail::unit_of(Vec3{c[0], c[1], c[2]});
   if (!u) return std::unexpected(err("#{}: zero direction", id));
   return *u;
 }
@@ -197,7 +214,8 @@ Result<Vec3> Reader::dir(std::uint64_t id) const {
 Result<math::Frame> Reader::axis(std::uint64_t id, double factor) const {
   BASE_ASSIGN_OR_RETURN(const std::uint64_t loc, ref_at(*this, id, 1));
   BASE_ASSIGN_OR_RETURN(const Vec3 o, vec3(loc, factor));
-  const auto& args = table.at(id).parts[0].args;
+  BASE_ASSIGN_OR_RETURN(const Entity* e, ent(id));
+  const auto& args = e->parts[0].args;
   Vec3 z{0.0, 0.0, 1.0};
   if (args.size() > 2 && args[2].as<Arg::Ref>()) {
     BASE_ASSIGN_OR_RETURN(z, dir(args[2].as<Arg::Ref>()->id));

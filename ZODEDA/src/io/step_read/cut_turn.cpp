@@ -2,6 +2,7 @@
 // half-plane through the axis, the arcs of the surface's section laid between the cut points, and one face
 // per traced outer loop.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <numbers>
@@ -70,7 +71,7 @@ double distance_to(const Curve& c, Vec3 p) { return c.eval(c.param_of(p)).distan
 bool on_axis(Vec3 o, Vec3 d, Vec3 q) { return (q - o).cross(d).length() < tol::LINEAR; }
 
 Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std::span<const double> angles,
-                      std::optional<std::size_t> seam) {
+                      std::optional<std::size_t> seam, std::optional<std::size_t> pole) {
   const Surface surface = solid.face(face).surface;
   const math::Frame* frame = detail::axis_frame(surface);
   if (!frame) return std::unexpected(err("full-turn face on a surface without an axis"));
@@ -102,6 +103,8 @@ Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std:
       const Vec3 p = solid.vertex(v);
       if (std::abs(h.plane.sdf(p)) < tol::SECOND && h.holds(p)) points.push_back({surface.uv(p).second, v});
     }
+    // A pole inside the face lies on every half-plane.
+    if (pole) points.push_back({surface.uv(solid.vertex(*pole)).second, *pole});
     std::stable_sort(points.begin(), points.end(),
                      [](const CutPoint& a, const CutPoint& b) { return base::total_less(a.v, b.v); });
     points.erase(std::unique(points.begin(), points.end(),
@@ -138,7 +141,10 @@ Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std:
             const double l1 = curve.length(a, b1), l2 = curve.length(b2, a);
             b = stays2 && std::abs(l2 - seam_length) < std::abs(l1 - seam_length) ? b2 : b1;
           }
-        } else if (leaving == boundary.end() || (stays1 && !stays2)) {
+        } else if (leaving == boundary.end()) {
+          // From a pole inside the face: the arc on the half-plane.
+          b = stays1 || !stays2 ? b1 : b2;
+        } else if (stays1 && !stays2) {
           b = b1;
         } else if (!stays1) {
           b = stays2 ? b2 : b1;
@@ -177,6 +183,25 @@ Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std:
     if (auto p = detail::piece_of(solid, at, loops, loop, tol)) pieces.push_back(std::move(*p));
   }
   return detail::place_split(solid, face, std::move(pieces));
+}
+
+Result<void> cut_through_pole(topo::Solid& solid, VertexBox& box, std::size_t face) {
+  const topo::Face& f = solid.face(face);
+  const auto* sphere = f.surface.as<Surface::Sphere>();
+  const int side = held_pole(solid, f);
+  if (!sphere || side == 0) return std::unexpected(err("could not find where to cut a full-turn face"));
+  const Vec3 p = sphere->f.o + sphere->f.z * (sphere->r * side);
+  double theta = 0.0;
+  for (const auto& loop : f.loops)
+    if (!loop.empty()) {
+      const Vec3 d = solid.vertex(detail::start_of(solid, loop.front())) - sphere->f.o;
+      theta = std::atan2(sphere->f.y.dot(d), sphere->f.x.dot(d)) + 0.5 * std::numbers::pi;
+      break;
+    }
+  const std::size_t v = solid.vertices.size();
+  solid.vertices.push_back(p);
+  const std::array<double, 2> angles{theta, theta + std::numbers::pi};
+  return cut_turn(solid, box, face, angles, std::nullopt, v);
 }
 
 }  // namespace cadkernel::io::step_read

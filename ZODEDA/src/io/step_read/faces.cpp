@@ -6,6 +6,7 @@
 #include "base/try.hpp"
 #include "cadkernel/ops/facegraph.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "internal.hpp"
 
 namespace cadkernel::io::step_read {
@@ -44,6 +45,21 @@ Result<std::uint64_t> basis_curve(const Reader& r, std::uint64_t id) {
     if (e->parts.empty() || (e->parts[0].name != "SURFACE_CURVE" && e->parts[0].name != "SEAM_CURVE")) return id;
     BASE_ASSIGN_OR_RETURN(id, detail::ref_at(r, id, 1));
   }
+}
+
+// A face whose boundary samples balance about the axis (a half sphere between two meridians, its poles as
+// vertices) has no circular mean to stand on: when its window still fails, the centre of its outer loop
+// unwrapped from a point just inside it. False when the window fails either way.
+bool centre_by_outer_loop(const Assembly& a, topo::Face& f, std::size_t index) {
+  const topo::Solid& solid = a.builder.solid;
+  if (!topo::builder::periodic_u(f.surface)) return true;
+  const double tol = a.tolerance();
+  if (topo::validate::window_errors(solid, f, index, tol).empty()) return true;
+  const math::Vec2 before = f.uv_center;
+  f.uv_center = loop_center(solid, f, f.loops.front(), tol);
+  if (topo::validate::window_errors(solid, f, index, tol).empty()) return true;
+  f.uv_center = before;
+  return false;
 }
 
 }  // namespace
@@ -169,12 +185,17 @@ Result<void> Reader::face(std::uint64_t id, Assembly& a, Units units) const {
   topo::Face f{std::move(read.first), std::move(loops), math::Vec2{0.0, 0.0}, id, same == read.second};
 
   if (!f.loops.empty() && !has_seam(f.loops) && !is_band(solid, f) && !is_tube_band(solid, f)) {
-    Loops ordered = order_loops(a, f, f.loops);
-    const math::Vec2 c = topo::builder::uv_center(solid.edges, f.surface, ordered);
-    const std::size_t i =
-        a.builder.face_with_center(std::move(f.surface), f.reversed, std::move(ordered), id, c.x, c.y);
-    topo::builder::orient_window(a.builder.solid, i);
-    return {};
+    topo::Face built = f;
+    built.loops = order_loops(a, f, f.loops);
+    built.uv_center = topo::builder::uv_center(solid.edges, f.surface, built.loops);
+    topo::builder::orient_window(solid, built);
+    const std::size_t i = solid.faces.size();
+    // A sphere face round one pole fits no window: it is cut through the pole later.
+    if (centre_by_outer_loop(a, built, i) || held_pole(solid, f) == 0) {
+      a.builder.face_with_center(std::move(built.surface), built.reversed, std::move(built.loops), id,
+                                 built.uv_center.x, built.uv_center.y);
+      return {};
+    }
   }
   a.set_aside.push_back(a.builder.solid.faces.size());
   a.builder.solid.faces.push_back(std::move(f));

@@ -216,6 +216,7 @@ Result<std::string> Lexer::ident() {
   const std::size_t start = pos;
   while (pos < text.size() && is_name(text[pos])) ++pos;
   if (pos == start) return std::unexpected(err("expected a name at byte {}", start));
+  if (!keep) return std::string();
   std::string out(text.substr(start, pos - start));
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -233,9 +234,13 @@ Result<std::vector<Arg>> Lexer::args() {
     return std::vector<Arg>{};
   }
   // Sized once for every level: a nested call must not move the buffers of the levels above it.
-  if (scratch.size() <= static_cast<std::size_t>(MAX_NESTING)) scratch.resize(MAX_NESTING + 1);
-  std::vector<Arg>& out = scratch[static_cast<std::size_t>(depth)];
+  if (keep && scratch.size() <= static_cast<std::size_t>(MAX_NESTING)) scratch.resize(MAX_NESTING + 1);
+  std::vector<Arg> unused;
+  std::vector<Arg>& out = keep ? scratch[static_cast<std::size_t>(depth)] : unused;
   out.clear();
+  const auto push = [&](Arg&& a) {
+    if (keep) out.push_back(std::move(a));
+  };
   for (;;) {
     skip();
     if (pos >= text.size()) return std::unexpected(err("unexpected end"));
@@ -243,13 +248,13 @@ Result<std::vector<Arg>> Lexer::args() {
     if (c == '#') {
       ++pos;
       BASE_ASSIGN_OR_RETURN(const std::uint64_t id, uint());
-      out.push_back(Arg{Arg::Ref{id}});
+      push(Arg{Arg::Ref{id}});
     } else if (c == '$') {
       ++pos;
-      out.push_back(Arg{Arg::Null{}});
+      push(Arg{Arg::Null{}});
     } else if (c == '*') {
       ++pos;
-      out.push_back(Arg{Arg::Star{}});
+      push(Arg{Arg::Star{}});
     } else if (c == '\'') {
       ++pos;
       std::string raw;
@@ -258,9 +263,9 @@ Result<std::vector<Arg>> Lexer::args() {
       for (;;) {
         const std::size_t q = text.find('\'', pos);
         if (q == std::string_view::npos) return std::unexpected(err("unterminated string"));
-        raw.append(text.substr(pos, q - pos));
+        if (keep) raw.append(text.substr(pos, q - pos));
         if (q + 1 < text.size() && text[q + 1] == '\'') {
-          raw += '\'';
+          if (keep) raw += '\'';
           doubled = true;
           pos = q + 2;
           continue;
@@ -268,11 +273,13 @@ Result<std::vector<Arg>> Lexer::args() {
         pos = q + 1;
         break;
       }
-      const std::string_view bytes = doubled ? std::string_view(raw) : text.substr(start, pos - 1 - start);
-      out.push_back(Arg{Arg::Str{decode_string(bytes)}});
+      if (keep) {
+        const std::string_view bytes = doubled ? std::string_view(raw) : text.substr(start, pos - 1 - start);
+        out.push_back(Arg{Arg::Str{decode_string(bytes)}});
+      }
     } else if (c == '(') {
       BASE_ASSIGN_OR_RETURN(auto items, args());
-      out.push_back(Arg{Arg::List{std::move(items)}});
+      push(Arg{Arg::List{std::move(items)}});
     } else if (c == '+' || c == '-' || is_digit(c)) {
       const std::size_t start = pos;
       bool real = false;
@@ -282,16 +289,16 @@ Result<std::vector<Arg>> Lexer::args() {
       }
       const std::string_view tok = text.substr(start, pos - start);
       BASE_ASSIGN_OR_RETURN(Arg a, real ? real_token(tok) : int_token(tok));
-      out.push_back(std::move(a));
+      push(std::move(a));
     } else if (c == '.') {
       ++pos;
       BASE_ASSIGN_OR_RETURN(std::string name, ident());
       BASE_TRY(eat('.'));
-      out.push_back(Arg{Arg::Enum{std::move(name)}});
+      push(Arg{Arg::Enum{std::move(name)}});
     } else {
       BASE_ASSIGN_OR_RETURN(std::string keyword, ident());
       BASE_ASSIGN_OR_RETURN(auto inner, args());
-      out.push_back(Arg{Arg::Typed{std::move(keyword), std::move(inner)}});
+      if (keep) out.push_back(Arg{Arg::Typed{std::move(keyword), std::move(inner)}});
     }
     skip();
     if (pos < text.size() && text[pos] == ',') {
@@ -301,6 +308,7 @@ Result<std::vector<Arg>> Lexer::args() {
     if (pos < text.size() && text[pos] == ')') {
       ++pos;
       --depth;
+      if (!keep) return std::vector<Arg>{};
       std::vector<Arg> list(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
       out.clear();
       return list;

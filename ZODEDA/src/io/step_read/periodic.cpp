@@ -35,15 +35,18 @@ std::vector<Vec3> loop_points(const topo::Solid& solid, std::span<const topo::Co
   return out;
 }
 
-// The cyclic list of angles turns a non-zero number of times.
-bool winds(std::span<const double> a) {
+// The whole turns of the cyclic list of angles.
+double turns(std::span<const double> a) {
   const std::size_t n = a.size();
   double sum = -0.0;
   for (std::size_t i = 0; i < n; ++i) {
     sum += math::unwrap_angle(a[(i + 1) % n], a[i]) - a[i];
   }
-  return std::round(sum / TWO_PI) != 0.0;
+  return std::round(sum / TWO_PI);
 }
+
+// The cyclic list of angles turns a non-zero number of times.
+bool winds(std::span<const double> a) { return turns(a) != 0.0; }
 
 }  // namespace
 
@@ -59,8 +62,13 @@ bool is_tube_band(const topo::Solid& solid, const topo::Face& face) {
 }
 
 bool is_band(const topo::Solid& solid, const topo::Face& face) {
+  return axial_turns(solid, face).size() == 2;
+}
+
+std::vector<double> axial_turns(const topo::Solid& solid, const topo::Face& face) {
+  std::vector<double> out;
   const math::Frame* f = detail::axis_frame(face.surface);
-  if (!f || face.loops.empty()) return false;
+  if (!f || face.loops.empty()) return out;
   std::vector<std::vector<Vec3>> samples;
   math::BBox box;
   for (const auto& loop : face.loops) {
@@ -68,7 +76,6 @@ bool is_band(const topo::Solid& solid, const topo::Face& face) {
     for (const Vec3& p : samples.back()) box.grow(p);
   }
   const double e = box.is_empty() ? 0.0 : AXIS_SHARE * (box.max - box.min).length();
-  int counted = 0;
   std::vector<double> angles;
   for (const auto& pts : samples) {
     angles.clear();
@@ -77,9 +84,17 @@ bool is_band(const topo::Solid& solid, const topo::Face& face) {
       if (f->z.cross(d).length() <= e) continue;
       angles.push_back(std::atan2(f->y.dot(d), f->x.dot(d)));
     }
-    if (!angles.empty() && winds(angles)) ++counted;
+    if (const double t = angles.empty() ? 0.0 : turns(angles); t != 0.0) out.push_back(t);
   }
-  return counted == 2;
+  return out;
+}
+
+int held_pole(const topo::Solid& solid, const topo::Face& face) {
+  if (!face.surface.as<Surface::Sphere>()) return 0;
+  const auto t = axial_turns(solid, face);
+  if (t.size() != 1) return 0;
+  // An outer loop runs counter-clockwise about the outward normal, which is +z at the north pole.
+  return (t[0] > 0.0) != face.reversed ? 1 : -1;
 }
 
 Vec2 loop_center(const topo::Solid& solid, const topo::Face& face, std::span<const topo::Coedge> loop, double tol) {

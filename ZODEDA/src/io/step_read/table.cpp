@@ -1,6 +1,9 @@
 // The STEP instance table: the scan of the data section, value rendering for messages, and the typed
 // accessors every STEP reader takes its values through.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "base/numtext.hpp"
 #include "base/try.hpp"
@@ -81,7 +84,7 @@ void render_into(const Arg& a, std::string& out) {
       a.kind);
 }
 
-// One instance at the cursor, just after its '#'.
+// One instance at the cursor, just after its '#'; without parts when the lexer keeps nothing.
 Result<std::pair<std::uint64_t, Entity>> instance(Lexer& lx) {
   BASE_ASSIGN_OR_RETURN(const std::uint64_t id, lx.uint());
   BASE_TRY(lx.eat('='));
@@ -97,18 +100,36 @@ Result<std::pair<std::uint64_t, Entity>> instance(Lexer& lx) {
       }
       BASE_ASSIGN_OR_RETURN(std::string name, lx.ident());
       BASE_ASSIGN_OR_RETURN(auto args, lx.args());
-      e.parts.push_back(Part{std::move(name), std::move(args)});
+      if (lx.keep) e.parts.push_back(Part{std::move(name), std::move(args)});
     }
   } else {
     BASE_ASSIGN_OR_RETURN(std::string name, lx.ident());
     BASE_ASSIGN_OR_RETURN(auto args, lx.args());
-    e.parts.push_back(Part{std::move(name), std::move(args)});
+    if (lx.keep) e.parts.push_back(Part{std::move(name), std::move(args)});
   }
   BASE_TRY(lx.eat(';'));
   return std::pair{id, std::move(e)};
 }
 
 }  // namespace
+
+// One atomic pointer per table slot: null until the instance is first parsed. A parse that loses the race to
+// install its result drops it, so every caller sees the same instance.
+struct Reader::Parsed {
+  explicit Parsed(std::size_t n) : slots(std::make_unique<std::atomic<const Entity*>[]>(n)), count(n) {}
+  Parsed(const Parsed&) = delete;
+  Parsed& operator=(const Parsed&) = delete;
+  ~Parsed() {
+    for (std::size_t i = 0; i < count; ++i) delete slots[i].load(std::memory_order_relaxed);
+  }
+  std::unique_ptr<std::atomic<const Entity*>[]> slots;
+  std::size_t count = 0;
+};
+
+Reader::Reader() = default;
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+Reader::~Reader() = default;
 
 Error err(std::string_view message) { return Error::invalid_input(fmt::format("STEP: {}", message)); }
 
@@ -156,9 +177,29 @@ Result<std::uint64_t> reference(const Arg& a) {
 }
 
 Result<const Entity*> Reader::ent(std::uint64_t id) const {
-  const auto it = table.find(id);
-  if (it == table.end()) return std::unexpected(err("missing instance #{}", id));
-  return &it->second;
+  const auto it = std::lower_bound(table.begin(), table.end(), id, [](const Slot& s, std::uint64_t v) { return s.id < v; });
+  if (it == table.end() || it->id != id || !parsed_) return std::unexpected(err("missing instance #{}", id));
+  std::atomic<const Entity*>& slot = parsed_->slots[static_cast<std::size_t>(it - table.begin())];
+  if (const Entity* e = slot.load(std::memory_order_acquire)) return e;
+  // The scan has checked the record's syntax; parsing it again cannot fail differently.
+  Lexer lx{text_, it->at};
+  BASE_ASSIGN_OR_RETURN(auto inst, instance(lx));
+  auto made = std::make_unique<const Entity>(std::move(inst.second));
+  const Entity* expected = nullptr;
+  if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+    return made.release();
+  return expected;
+}
+
+std::string Reader::keyword(std::uint64_t id) const {
+  const auto it = std::lower_bound(table.begin(), table.end(), id, [](const Slot& s, std::uint64_t v) { return s.id < v; });
+  if (it == table.end() || it->id != id) return {};
+  Lexer lx{text_, it->at};
+  if (!lx.uint() || !lx.eat('=')) return {};
+  lx.skip();
+  if (lx.pos < lx.text.size() && lx.text[lx.pos] == '(') return {};
+  auto name = lx.ident();
+  return name ? std::move(*name) : std::string();
 }
 
 Result<const Arg*> Reader::arg(std::uint64_t id, std::size_t index) const {
@@ -168,13 +209,21 @@ Result<const Arg*> Reader::arg(std::uint64_t id, std::size_t index) const {
   return &e->parts[0].args[index];
 }
 
+Result<Reader> Reader::scan(std::string&& text, const control::Control& control) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  BASE_ASSIGN_OR_RETURN(Reader r, scan(std::string_view(*owned), control));
+  r.owned_ = std::move(owned);
+  return r;
+}
+
 Result<Reader> Reader::scan(std::string_view text, const control::Control& control) {
   const std::size_t data = text.find("DATA;");
   if (data == std::string_view::npos) return std::unexpected(err("no DATA section"));
   Lexer lx{text, data + 5};
+  lx.keep = false;
   Reader out;
-  // Records average well over 32 bytes: room for the instances without rehashing as they come.
-  out.table.reserve((text.size() - data) / 32);
+  out.text_ = text;
+  bool ordered = true;
   std::size_t checkpoint = 0;
   for (;;) {
     if (lx.pos >= checkpoint) {
@@ -186,13 +235,26 @@ Result<Reader> Reader::scan(std::string_view text, const control::Control& contr
     if (lx.pos >= text.size()) return std::unexpected(err("unexpected input at byte {}", text.size()));
     const char c = text[lx.pos];
     if (c == 'E') {
+      if (!ordered) {
+        std::stable_sort(out.table.begin(), out.table.end(), [](const Slot& a, const Slot& b) { return a.id < b.id; });
+        const auto twice = std::adjacent_find(out.table.begin(), out.table.end(),
+                                              [](const Slot& a, const Slot& b) { return a.id == b.id; });
+        if (twice != out.table.end()) return std::unexpected(err("#{} is defined twice", twice->id));
+      }
+      out.table.shrink_to_fit();
+      out.parsed_ = std::make_unique<Parsed>(out.table.size());
       control.report(text.size(), text.size(), 4);
       return out;
     }
     if (c != '#') return std::unexpected(err("unexpected input at byte {}", lx.pos));
     ++lx.pos;
+    const std::size_t at = lx.pos;
     BASE_ASSIGN_OR_RETURN(auto inst, instance(lx));
-    out.table.insert_or_assign(inst.first, std::move(inst.second));
+    if (!out.table.empty() && inst.first <= out.table.back().id) {
+      if (inst.first == out.table.back().id) return std::unexpected(err("#{} is defined twice", inst.first));
+      ordered = false;
+    }
+    out.table.push_back(Slot{inst.first, at});
   }
 }
 
