@@ -48,7 +48,13 @@ void BM_ProfileFinePolygonSize(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fine_polygon(n));
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_ProfileFinePolygonSize)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfileFinePolygonSize)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 
 // Building the profile of a 40 000-gon and extruding it, as a caller does.
 void BM_ProfileAndExtrude40000(benchmark::State& state) {

@@ -89,9 +89,8 @@ struct XSpan {
 
 // By the low end of the range, ties by index.
 void sort_spans(std::vector<XSpan>& spans) {
-  std::sort(spans.begin(), spans.end(), [](const XSpan& p, const XSpan& q) {
-    return base::total_less_then_index(p.xlo, p.index, q.xlo, q.index);
-  });
+  std::sort(spans.begin(), spans.end(),
+            [](const XSpan& p, const XSpan& q) { return base::total_less_then_index(p.xlo, p.index, q.xlo, q.index); });
 }
 
 // Sweep along x over two sorted lists of spans (or one, when `same`): calls visit(i, j) once for each pair

@@ -319,7 +319,8 @@ TEST(Extrude, LoopsThroughArcSamplePointsAreRefusedOrClosed) {
       const Vec2 p = x + out * gap + along * (2 * r), q = x + out * gap - along * (2 * r);
       loop = {arc, Seg2::line(b, p), Seg2::line(p, q), Seg2::line(q, a)};
     }
-    const Frame f = Frame::new_({unit(rng), unit(rng), unit(rng)}, {0, i % 3 ? 0.0 : 1.0, i % 2 ? -1.0 : 1.0}, {1, 0, 0});
+    const Frame f =
+        Frame::new_({unit(rng), unit(rng), unit(rng)}, {0, i % 3 ? 0.0 : 1.0, i % 2 ? -1.0 : 1.0}, {1, 0, 0});
     const auto p = Profile::new_(f, loop, {});
     const std::string what = std::to_string(i) + " kind " + std::to_string(kind) + " gap " + std::to_string(gap);
     if (kind < 3 || gap < 1e-6) {

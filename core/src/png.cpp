@@ -91,9 +91,9 @@ struct StoredWriter {
   }
   void block_header() {
     const std::size_t n = std::min(left_total, STORED_MAX);
-    const std::uint8_t head[STORED_HEADER] = {
-        static_cast<std::uint8_t>(n == left_total ? 1 : 0), static_cast<std::uint8_t>(n),
-        static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)};
+    const std::uint8_t head[STORED_HEADER] = {static_cast<std::uint8_t>(n == left_total ? 1 : 0),
+                                              static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                              static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)};
     emit(head, STORED_HEADER);
     left_block = n;
   }
