@@ -1,4 +1,4 @@
-// Extrusion benchmark: a fine polygon of 10 000 segments, and a plate with 200 circular holes.
+// Extrusion benchmark: fine polygons of 1 250 to 40 000 segments, and a plate with 200 circular holes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -41,6 +41,26 @@ void BM_ProfileFinePolygon(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fine_polygon(10000));
 }
 BENCHMARK(BM_ProfileFinePolygon)->Unit(benchmark::kMillisecond);
+
+// Profile construction at doubling sizes: the loop checks must grow as n log n at most.
+void BM_ProfileFinePolygonSize(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(fine_polygon(n));
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_ProfileFinePolygonSize)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+
+// Building the profile of a 40 000-gon and extruding it, as a caller does.
+void BM_ProfileAndExtrude40000(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(cadkernel::ops::sweep::extrude(fine_polygon(40000), 5.0));
+}
+BENCHMARK(BM_ProfileAndExtrude40000)->Unit(benchmark::kMillisecond);
 
 void BM_ExtrudeFinePolygon(benchmark::State& state) {
   const Profile p = fine_polygon(10000);

@@ -1,4 +1,5 @@
-// PNG writing of a 1024 × 768 RGBA picture, beside libpng at level 0 with no row filter on the same pixels.
+// PNG writing of 1024 × 768 and 1920 × 1080 RGBA pictures, beside libpng at level 0 with no row filter on the
+// same pixels.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -11,36 +12,31 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t W = 1024;
-constexpr std::uint32_t H = 768;
-
 // A shaded gradient with some noise, like a rendered view.
-const Bytes& picture() {
-  static const Bytes px = [] {
-    Bytes out(std::size_t{W} * H * 4);
-    std::uint32_t seed = 1;
-    for (std::size_t i = 0; i < out.size(); i += 4) {
-      seed = seed * 1664525u + 1013904223u;
-      const auto x = static_cast<std::uint32_t>(i / 4 % W), y = static_cast<std::uint32_t>(i / 4 / W);
-      out[i] = static_cast<std::uint8_t>(x / 4 + (seed >> 29));
-      out[i + 1] = static_cast<std::uint8_t>(y / 3);
-      out[i + 2] = static_cast<std::uint8_t>((x + y) / 8);
-      out[i + 3] = 255;
-    }
-    return out;
-  }();
-  return px;
+Bytes picture(std::uint32_t w, std::uint32_t h) {
+  Bytes out(std::size_t{w} * h * 4);
+  std::uint32_t seed = 1;
+  for (std::size_t i = 0; i < out.size(); i += 4) {
+    seed = seed * 1664525u + 1013904223u;
+    const auto x = static_cast<std::uint32_t>(i / 4 % w), y = static_cast<std::uint32_t>(i / 4 / w);
+    out[i] = static_cast<std::uint8_t>(x / 4 + (seed >> 29));
+    out[i + 1] = static_cast<std::uint8_t>(y / 3);
+    out[i + 2] = static_cast<std::uint8_t>((x + y) / 8);
+    out[i + 3] = 255;
+  }
+  return out;
 }
 
 void BM_EncodeRgba(benchmark::State& state) {
-  const Bytes& px = picture();
+  const auto W = static_cast<std::uint32_t>(state.range(0)), H = static_cast<std::uint32_t>(state.range(1));
+  const Bytes px = picture(W, H);
   for (auto _ : state) {
     Bytes file = ombric_core::png::encode_rgba(W, H, px);
     benchmark::DoNotOptimize(file.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * px.size()));
 }
-BENCHMARK(BM_EncodeRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeRgba)->Args({1024, 768})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 void write_to(png_structp p, png_bytep data, png_size_t n) {
   auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
@@ -48,7 +44,8 @@ void write_to(png_structp p, png_bytep data, png_size_t n) {
 }
 
 void BM_LibpngLevel0(benchmark::State& state) {
-  const Bytes& px = picture();
+  const auto W = static_cast<std::uint32_t>(state.range(0)), H = static_cast<std::uint32_t>(state.range(1));
+  const Bytes px = picture(W, H);
   std::vector<png_bytep> rows(H);
   for (std::uint32_t y = 0; y < H; ++y) rows[y] = const_cast<png_bytep>(px.data() + std::size_t{y} * W * 4);
   for (auto _ : state) {
@@ -68,6 +65,6 @@ void BM_LibpngLevel0(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * px.size()));
 }
-BENCHMARK(BM_LibpngLevel0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngLevel0)->Args({1024, 768})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 #include "base/numtext.hpp"
@@ -79,6 +80,56 @@ double point_segment_distance(Vec2 p, Vec2 a, Vec2 b) {
   return (a + d * t - p).length();
 }
 
+// An x range of an edge or piece, by its index.
+struct XSpan {
+  double xlo;
+  double xhi;
+  std::size_t index;
+};
+
+// By the low end of the range, ties by index.
+void sort_spans(std::vector<XSpan>& spans) {
+  std::sort(spans.begin(), spans.end(),
+            [](const XSpan& p, const XSpan& q) { return base::total_less_then_index(p.xlo, p.index, q.xlo, q.index); });
+}
+
+// Sweep along x over two sorted lists of spans (or one, when `same`): calls visit(i, j) once for each pair
+// whose x ranges overlap (touching counts), i from a and j from b (both from a when `same`, i the later
+// one in sweep order). Stops and returns true when visit does.
+template <class Visit>
+bool overlapping_spans(std::span<const XSpan> a, std::span<const XSpan> b, bool same, Visit&& visit) {
+  std::vector<XSpan> active_a, active_b;
+  std::size_t ia = 0, ib = 0;
+  const std::size_t nb = same ? 0 : b.size();
+  while (ia < a.size() || ib < nb) {
+    const bool from_a = ib == nb || (ia < a.size() && !base::total_less(b[ib].xlo, a[ia].xlo));
+    const XSpan e = from_a ? a[ia++] : b[ib++];
+    auto& others = same ? active_a : from_a ? active_b : active_a;
+    std::erase_if(others, [&e](const XSpan& o) { return o.xhi < e.xlo; });
+    for (const XSpan& o : others)
+      if (from_a ? visit(e.index, o.index) : visit(o.index, e.index)) return true;
+    (from_a ? active_a : active_b).push_back(e);
+  }
+  return false;
+}
+
+// The polygon's edges (i, i + 1) by the low end of their x range.
+std::vector<XSpan> sorted_edges(std::span<const Vec2> poly) {
+  std::vector<XSpan> out;
+  out.reserve(poly.size());
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const double x0 = poly[i].x, x1 = poly[(i + 1) % poly.size()].x;
+    out.push_back({std::min(x0, x1), std::max(x0, x1), i});
+  }
+  sort_spans(out);
+  return out;
+}
+
+struct Box2 {
+  Vec2 lo{INFINITY, INFINITY};
+  Vec2 hi{-INFINITY, -INFINITY};
+};
+
 // A piece of a loop's boundary for the touching test: splines enter as their sampled chords.
 struct Piece {
   bool is_arc = false;
@@ -152,9 +203,9 @@ std::vector<Vec2> arc_candidates(const Seg2::Arc& arc, const Piece& other) {
   const double len = dir.length();
   if (len > 0.0) {
     const Vec2 u = dir / len;
-    const double h = (arc.centre - other.a).cross(u);
+    const double h = (arc.centre - other.a).cross(u);  // the centre lies h to the right of the carrier
     if (std::fabs(h) <= arc.radius) {
-      const Vec2 foot = arc.centre - Vec2{-u.y, u.x} * h;
+      const Vec2 foot = arc.centre + Vec2{-u.y, u.x} * h;
       const double half = std::sqrt(arc.radius * arc.radius - h * h);
       for (Vec2 x : {foot + u * half, foot - u * half}) add(std::atan2(x.y - arc.centre.y, x.x - arc.centre.x));
     }
@@ -189,26 +240,119 @@ double piece_distance(const Piece& p, const Piece& q) { return piece_contact(p, 
 Vec2 piece_start(const Piece& p) { return p.is_arc ? arc_point(p.arc, p.arc.start) : p.a; }
 Vec2 piece_end(const Piece& p) { return p.is_arc ? arc_point(p.arc, p.arc.start + p.arc.sweep) : p.b; }
 
+// Contains the piece with the linear tolerance around it, and room for rounding: pieces whose boxes do not
+// meet are further apart than the tolerance.
+Box2 piece_box(const Piece& p) {
+  Box2 b;
+  const auto grow = [&b](Vec2 q) {
+    b.lo = {std::fmin(b.lo.x, q.x), std::fmin(b.lo.y, q.y)};
+    b.hi = {std::fmax(b.hi.x, q.x), std::fmax(b.hi.y, q.y)};
+  };
+  grow(piece_start(p));
+  grow(piece_end(p));
+  double reach = 0.0;
+  if (p.is_arc) {
+    for (int k = 0; k < 4; ++k) {
+      const double angle = k * (std::numbers::pi / 2.0);
+      if (on_sweep(p.arc, angle)) grow(arc_point(p.arc, angle));
+    }
+    reach = p.arc.radius;
+  }
+  reach += std::max({std::fabs(b.lo.x), std::fabs(b.lo.y), std::fabs(b.hi.x), std::fabs(b.hi.y)});
+  const double pad = tol::LINEAR + 1e-12 * reach;
+  b.lo = b.lo - Vec2{pad, pad};
+  b.hi = b.hi + Vec2{pad, pad};
+  return b;
+}
+
+// The pieces' boxes, and their x ranges in sweep order.
+struct PieceBoxes {
+  std::vector<Box2> boxes;
+  std::vector<XSpan> spans;
+};
+
+PieceBoxes piece_boxes(std::span<const Piece> pieces) {
+  PieceBoxes out;
+  out.boxes.reserve(pieces.size());
+  out.spans.reserve(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    out.boxes.push_back(piece_box(pieces[i]));
+    out.spans.push_back({out.boxes[i].lo.x, out.boxes[i].hi.x, i});
+  }
+  sort_spans(out.spans);
+  return out;
+}
+
+bool y_overlap(const Box2& a, const Box2& b) { return !(a.hi.y < b.lo.y || b.hi.y < a.lo.y); }
+
+// Where two neighbouring pieces meet again away from their join: a line through the arc it joins, or two
+// arcs on different circles. Lines meet again only by doubling back, which their far ends show.
+std::optional<Vec2> neighbour_crossing(const Piece& p, const Piece& next) {
+  if (!p.is_arc && !next.is_arc) return std::nullopt;
+  const Vec2 join = (piece_end(p) + piece_start(next)) * 0.5;
+  const auto away = [&](Vec2 x) {
+    return (x - join).length() >= tol::LINEAR && point_piece_distance(x, p) < tol::LINEAR &&
+           point_piece_distance(x, next) < tol::LINEAR;
+  };
+  if (p.is_arc && next.is_arc) {
+    // The circles meet at the join and at its mirror image across the line of centres.
+    const Vec2 d = next.arc.centre - p.arc.centre;
+    const double len = d.length();
+    if (!(len >= tol::LINEAR)) return std::nullopt;
+    const Vec2 u = d / len, w = join - p.arc.centre;
+    const Vec2 x = p.arc.centre + u * (2.0 * w.dot(u)) - w;
+    return away(x) ? std::optional(x) : std::nullopt;
+  }
+  // The line from its end at the join, j + t·d for t in [0, 1], meets the circle where
+  // t²|d|² + 2t(w·d) + |w|² − r² = 0 with w = j − centre; one root is near 0.
+  const Piece& line = p.is_arc ? next : p;
+  const Seg2::Arc& arc = p.is_arc ? p.arc : next.arc;
+  const Vec2 j = p.is_arc ? line.a : line.b, d = p.is_arc ? line.b - line.a : line.a - line.b;
+  const Vec2 w = j - arc.centre;
+  const double a = d.dot(d), b = w.dot(d), k = w.dot(w) - arc.radius * arc.radius;
+  const double disc = b * b - a * k;
+  if (!(disc >= 0.0) || !(a > 0.0)) return std::nullopt;
+  const double q = -(b + std::copysign(std::sqrt(disc), b));
+  for (const double t : {q / a, q != 0.0 ? k / q : 0.0}) {
+    const Vec2 x = j + d * t;
+    if (away(x)) return x;
+  }
+  return std::nullopt;
+}
+
 // Where one loop comes within the linear tolerance of itself away from the joins of its pieces: a pinch,
-// a T-touch, a spike doubling back, an arc through a vertex. Neighbours share their join, so only the far
-// end of each is measured against the other; the two pieces of a two-piece loop share both ends.
+// a T-touch, a spike doubling back, an arc through a vertex or through its neighbour. Neighbours share
+// their join, so only the far end of each is measured against the other, and where they meet again; the
+// two pieces of a two-piece loop share both ends. The point reported is the first met by pieces in order,
+// each with its neighbour first, then with the later pieces in order.
 std::optional<Vec2> self_touch(std::span<const Seg2> loop) {
   const auto pieces = touch_pieces(loop);
   const std::size_t n = pieces.size();
   if (n < 2) return std::nullopt;
-  for (std::size_t i = 0; i < n; ++i) {
+  const auto neighbour_touch = [&](std::size_t i) -> std::optional<Vec2> {
     const Piece& p = pieces[i];
     const Piece& next = pieces[(i + 1) % n];
-    if (n > 2) {
-      if (point_piece_distance(piece_end(next), p) < tol::LINEAR) return piece_end(next);
-      if (point_piece_distance(piece_start(p), next) < tol::LINEAR) return piece_start(p);
-    }
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (i == 0 && j == n - 1) continue;
-      const auto [d, at] = piece_contact(p, pieces[j]);
-      if (d < tol::LINEAR) return at;
-    }
+    if (point_piece_distance(piece_end(next), p) < tol::LINEAR) return piece_end(next);
+    if (point_piece_distance(piece_start(p), next) < tol::LINEAR) return piece_start(p);
+    return neighbour_crossing(p, next);
+  };
+  // Pieces apart from their neighbours, only those whose boxes meet.
+  std::size_t first_i = n, first_j = n;
+  Vec2 first_at;
+  const PieceBoxes boxes = piece_boxes(pieces);
+  overlapping_spans(boxes.spans, {}, true, [&](std::size_t i, std::size_t j) {
+    if (i > j) std::swap(i, j);
+    if (j == i + 1 || (i == 0 && j == n - 1) || i > first_i || (i == first_i && j > first_j)) return false;
+    if (!y_overlap(boxes.boxes[i], boxes.boxes[j])) return false;
+    const auto [d, at] = piece_contact(pieces[i], pieces[j]);
+    if (d < tol::LINEAR) first_i = i, first_j = j, first_at = at;
+    return false;
+  });
+  if (n > 2) {
+    for (std::size_t i = 0; i <= std::min(first_i, n - 1); ++i)
+      if (const auto at = neighbour_touch(i)) return at;
   }
+  if (first_i < n) return first_at;
   return std::nullopt;
 }
 
@@ -227,16 +371,11 @@ Result<void> check_loop(std::span<const Seg2> loop, std::string_view name) {
 // Some part of one loop comes within the linear tolerance of the other.
 bool loops_touch(std::span<const Seg2> a, std::span<const Seg2> b) {
   const auto pa = touch_pieces(a), pb = touch_pieces(b);
-  for (const Piece& p : pa)
-    for (const Piece& q : pb)
-      if (piece_distance(p, q) < tol::LINEAR) return true;
-  return false;
+  const PieceBoxes ba = piece_boxes(pa), bb = piece_boxes(pb);
+  return overlapping_spans(ba.spans, bb.spans, false, [&](std::size_t i, std::size_t j) {
+    return y_overlap(ba.boxes[i], bb.boxes[j]) && piece_distance(pa[i], pb[j]) < tol::LINEAR;
+  });
 }
-
-struct Box2 {
-  Vec2 lo{INFINITY, INFINITY};
-  Vec2 hi{-INFINITY, -INFINITY};
-};
 
 // Contains the loop's true curves: whole circles for arcs, control points for splines.
 Box2 loop_box(std::span<const Seg2> loop) {
@@ -262,26 +401,6 @@ Box2 loop_box(std::span<const Seg2> loop) {
 bool apart(const Box2& a, const Box2& b) {
   return a.hi.x + tol::LINEAR < b.lo.x || b.hi.x + tol::LINEAR < a.lo.x || a.hi.y + tol::LINEAR < b.lo.y ||
          b.hi.y + tol::LINEAR < a.lo.y;
-}
-
-struct EdgeSpan {
-  double xlo;
-  double xhi;
-  std::size_t index;
-};
-
-// The polygon's edges (i, i + 1) by the low end of their x range.
-std::vector<EdgeSpan> sorted_edges(std::span<const Vec2> poly) {
-  std::vector<EdgeSpan> out;
-  out.reserve(poly.size());
-  for (std::size_t i = 0; i < poly.size(); ++i) {
-    const double x0 = poly[i].x, x1 = poly[(i + 1) % poly.size()].x;
-    out.push_back({std::min(x0, x1), std::max(x0, x1), i});
-  }
-  std::sort(out.begin(), out.end(), [](const EdgeSpan& p, const EdgeSpan& q) {
-    return base::total_less_then_index(p.xlo, p.index, q.xlo, q.index);
-  });
-  return out;
 }
 
 // Proper crossing: touching boxes count as overlapping, touching ends and collinear overlap do not cross.
@@ -435,23 +554,12 @@ bool polygons_cross(std::span<const Vec2> a, std::span<const Vec2> b, bool same)
   if (a.empty() || b.empty()) return false;
   // Sweep along x: only edges whose x ranges overlap are compared, each pair once.
   const auto ea = sorted_edges(a);
-  const auto eb = same ? std::vector<EdgeSpan>{} : sorted_edges(b);
+  const auto eb = same ? std::vector<XSpan>{} : sorted_edges(b);
   const std::size_t na = a.size(), nb = b.size();
-  std::vector<EdgeSpan> active_a, active_b;
-  std::size_t ia = 0, ib = 0;
-  while (ia < ea.size() || ib < eb.size()) {
-    const bool from_a = ib == eb.size() || (ia < ea.size() && !base::total_less(eb[ib].xlo, ea[ia].xlo));
-    const EdgeSpan e = from_a ? ea[ia++] : eb[ib++];
-    auto& others = same ? active_a : from_a ? active_b : active_a;
-    std::erase_if(others, [&e](const EdgeSpan& o) { return o.xhi < e.xlo; });
-    for (const EdgeSpan& o : others) {
-      const std::size_t i = from_a ? e.index : o.index, j = from_a ? o.index : e.index;
-      if (same && (j == i || j == (i + 1) % na || i == (j + 1) % nb)) continue;
-      if (edges_cross(a[i], a[(i + 1) % na], b[j], b[(j + 1) % nb])) return true;
-    }
-    (from_a ? active_a : active_b).push_back(e);
-  }
-  return false;
+  return overlapping_spans(ea, eb, same, [&](std::size_t i, std::size_t j) {
+    if (same && (j == i || j == (i + 1) % na || i == (j + 1) % nb)) return false;
+    return edges_cross(a[i], a[(i + 1) % na], b[j], b[(j + 1) % nb]);
+  });
 }
 
 bool point_in_polygon(Vec2 pt, std::span<const Vec2> poly) {

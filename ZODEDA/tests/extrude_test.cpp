@@ -254,6 +254,92 @@ TEST(Extrude, VolumeIsAreaTimesDistanceOnAnyFrame) {
   }
 }
 
+// A line crossing its neighbouring arc exactly at a polygon sample of the arc: the sampled polygon only
+// touches itself there, and the extrusion's mesh was left open.
+TEST(Extrude, ArcCrossingItsLineAtASamplePointIsRefused) {
+  const Frame f = Frame::new_({1, 2, 3}, {0, 0, -1}, {1, 0, 0});
+  const std::vector<Seg2> loop{Seg2::line({-1, -8}, {-8, -1}), Seg2::arc({-8, -4.5}, 3.5, PI / 2, -PI),
+                               Seg2::line({-8, -8}, {-1, -8})};
+  const auto p = Profile::new_(f, loop, {});
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error().display(), "invalid profile: outer: loop touches itself at (-4.5, -4.5)");
+}
+
+// Loops in which a line or another arc passes through a polygon sample point of an arc: crossing there is
+// refused as the loop crossing or touching itself; passing beside it leaves a valid body with a closed mesh.
+TEST(Extrude, LoopsThroughArcSamplePointsAreRefusedOrClosed) {
+  std::mt19937_64 rng(81);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const auto self_crossing = [](const cadkernel::Result<Profile>& p) {
+    if (p) return false;
+    const std::string m = p.error().display();
+    return m.starts_with("invalid profile: outer: loop touches itself at") ||
+           m == "invalid profile: outer: loop intersects itself";
+  };
+  int built = 0;
+  for (int i = 0; i < 160; ++i) {
+    const int kind = i % 4;
+    const Vec2 c{20 * unit(rng) - 10, 20 * unit(rng) - 10};
+    const double r = 0.5 + 10 * unit(rng), start = 2 * PI * unit(rng);
+    const double turn = kind == 3 ? 0.4 + 0.8 * unit(rng) : 0.4 + 1.4 * unit(rng);
+    const Seg2 arc = Seg2::arc(c, r, start, (i % 8 < 4 ? 1 : -1) * turn * PI);
+    const std::size_t n = arc.samples();
+    const std::size_t k = kind == 3 ? n / 2 : 1 + static_cast<std::size_t>(unit(rng) * double(n - 1)) % (n - 1);
+    const Vec2 x = arc.eval(double(k) / double(n)), a = arc.start(), b = arc.end();
+    // The arc's tangent at x along its run, and the outward normal.
+    const Vec2 out = (x - c) / r;
+    const Vec2 along = arc.as<Seg2::Arc>()->sweep > 0 ? Vec2{-out.y, out.x} : Vec2{out.y, -out.x};
+    std::vector<Seg2> loop;
+    double gap = 0.0;
+    if (kind == 0) {
+      // The line into the arc's start runs through x.
+      const Vec2 p = a + (x - a) * (1.3 + 2 * unit(rng));
+      loop = {Seg2::line(p, a), arc, Seg2::line(b, p)};
+    } else if (kind == 1) {
+      // A line away from the arc crosses it at x.
+      const double t = 0.3 + (PI - 0.6) * unit(rng);
+      const Vec2 v = along * std::cos(t) + out * std::sin(t);
+      const Vec2 p = x + v * (r * (0.5 + 2 * unit(rng))), q = x - v * (r * (0.5 + 2 * unit(rng)));
+      loop = {arc, Seg2::line(b, p), Seg2::line(p, q), Seg2::line(q, a)};
+    } else if (kind == 2) {
+      // The next arc leaves the end of this one and crosses it at x.
+      const Vec2 m = (b + x) * 0.5, bx = (x - b) / (x - b).length();
+      Vec2 centre;
+      do centre = m + Vec2{-bx.y, bx.x} * (r * (4 * unit(rng) - 2));
+      while ((centre - c).length() < 0.1 * r);
+      const double r2 = (b - centre).length();
+      const double from = std::atan2(b.y - centre.y, b.x - centre.x), to = std::atan2(x.y - centre.y, x.x - centre.x);
+      // The shorter way round to x, and on past it.
+      const double ccw = cadkernel::math::turn_remainder(to - from);
+      const Seg2 next = Seg2::arc(centre, r2, from, (ccw < PI ? ccw : ccw - 2 * PI) * (1.1 + 0.3 * unit(rng)));
+      loop = {arc, next, Seg2::line(next.end(), a)};
+    } else {
+      // Lines closing the arc's bulge, one of them tangent to the arc at x, moved out by a small gap.
+      gap = i % 16 == 3 ? 0.0 : std::pow(10.0, -7 + 6 * unit(rng));
+      const Vec2 p = x + out * gap + along * (2 * r), q = x + out * gap - along * (2 * r);
+      loop = {arc, Seg2::line(b, p), Seg2::line(p, q), Seg2::line(q, a)};
+    }
+    const Frame f =
+        Frame::new_({unit(rng), unit(rng), unit(rng)}, {0, i % 3 ? 0.0 : 1.0, i % 2 ? -1.0 : 1.0}, {1, 0, 0});
+    const auto p = Profile::new_(f, loop, {});
+    const std::string what = std::to_string(i) + " kind " + std::to_string(kind) + " gap " + std::to_string(gap);
+    if (kind < 3 || gap < 1e-6) {
+      EXPECT_TRUE(self_crossing(p)) << what << ": " << (p ? "accepted" : p.error().display());
+      continue;
+    }
+    if (!p) {
+      EXPECT_LT(gap, 1e-4) << what << ": " << p.error().display();
+      continue;
+    }
+    ++built;
+    const auto s = extrude(*p, i % 2 ? -1.0 : 2.0);
+    ASSERT_TRUE(s) << what << ": " << s.error().display();
+    expect_valid_closed(*s);
+    cadkernel::support::expect_watertight(*s, what);
+  }
+  EXPECT_GT(built, 20);
+}
+
 TEST(Extrude, Refusals) {
   const auto p = Profile::new_(Frame{}, square(0, 0, 10), {});
   ASSERT_TRUE(p);

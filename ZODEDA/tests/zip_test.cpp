@@ -126,6 +126,13 @@ TEST(Zip, Crc32MatchesZlib) {
     const Bytes b = random_bytes(n, static_cast<std::uint32_t>(n));
     EXPECT_EQ(cadkernel::io::zip::crc32(b), ::crc32(0, b.data(), static_cast<uInt>(n)));
   }
+  // Run on over a split anywhere, the checksum is that of the whole.
+  const Bytes b = random_bytes(2000, 7);
+  const std::span<const std::uint8_t> all(b);
+  for (const std::size_t cut : {0u, 1u, 15u, 16u, 17u, 767u, 768u, 1000u, 1999u, 2000u})
+    EXPECT_EQ(cadkernel::io::zip::crc32(all.subspan(cut), cadkernel::io::zip::crc32(all.first(cut))),
+              ::crc32(0, b.data(), 2000u))
+        << cut;
 }
 
 TEST(Zip, RoundTripKeepsOrderDuplicatesAndDirectories) {

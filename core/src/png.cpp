@@ -23,6 +23,9 @@ constexpr std::size_t STORED_HEADER = 5;
 constexpr std::uint32_t ADLER_MOD = 65521;
 // Bytes that may be summed before s2 can pass 2^32 (the zlib bound for 8-bit input).
 constexpr std::size_t ADLER_RUN = 5552;
+// Bytes summed side by side, each lane keeping its own sum and the sum of its sums: wide enough for the
+// compiler to sum them in vector registers.
+constexpr std::size_t ADLER_LANES = 32;
 
 void put32(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 24);
@@ -31,41 +34,67 @@ void put32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v);
 }
 
+void append32(Bytes& out, std::uint32_t v) {
+  std::uint8_t b[4];
+  put32(b, v);
+  out.insert(out.end(), b, b + 4);
+}
+
 struct Adler {
   std::uint32_t s1 = 1;
   std::uint32_t s2 = 0;
 
+  // Over a run of c groups of L = ADLER_LANES bytes, byte j of group g adds L (c − 1 − g) + L − j times to
+  // s2: lane j keeps the sum `a` of its bytes and the sum `b` of its earlier partial sums.
   void add(const std::uint8_t* p, std::size_t n) {
     while (n > 0) {
       const std::size_t run = std::min(n, ADLER_RUN);
-      for (std::size_t i = 0; i < run; ++i) {
-        s1 += p[i];
+      const std::size_t groups = run / ADLER_LANES;
+      std::uint32_t a[ADLER_LANES] = {}, b[ADLER_LANES] = {};
+      for (std::size_t g = 0; g < groups; ++g, p += ADLER_LANES)
+        for (std::size_t j = 0; j < ADLER_LANES; ++j) {
+          b[j] += a[j];
+          a[j] += p[j];
+        }
+      std::uint64_t sum = 0, weighted = std::uint64_t{s1} * (groups * ADLER_LANES);
+      for (std::size_t j = 0; j < ADLER_LANES; ++j) {
+        sum += a[j];
+        weighted += std::uint64_t{b[j]} * ADLER_LANES + std::uint64_t{a[j]} * (ADLER_LANES - j);
+      }
+      s1 = static_cast<std::uint32_t>((s1 + sum) % ADLER_MOD);
+      s2 = static_cast<std::uint32_t>((s2 + weighted) % ADLER_MOD);
+      for (std::size_t i = groups * ADLER_LANES; i < run; ++i, ++p) {
+        s1 += *p;
         s2 += s1;
       }
       s1 %= ADLER_MOD;
       s2 %= ADLER_MOD;
-      p += run;
       n -= run;
     }
   }
   std::uint32_t value() const { return (s2 << 16) | s1; }
 };
 
-// Writes the raw rows into consecutive stored blocks, the last one marked final.
+// Appends the raw rows as consecutive stored blocks, the last one marked final, keeping the Adler-32 of
+// the rows and, when asked, the CRC-32 of every byte appended.
 struct StoredWriter {
-  std::uint8_t* p;
+  Bytes& out;
   std::size_t left_total;  // raw bytes still to write
+  bool with_crc;
+  std::uint32_t crc;
   std::size_t left_block = 0;
   Adler adler;
 
+  void emit(const std::uint8_t* src, std::size_t n) {
+    out.insert(out.end(), src, src + n);
+    if (with_crc) crc = cadkernel::io::zip::crc32({src, n}, crc);
+  }
   void block_header() {
     const std::size_t n = std::min(left_total, STORED_MAX);
-    p[0] = n == left_total ? 1 : 0;
-    p[1] = static_cast<std::uint8_t>(n);
-    p[2] = static_cast<std::uint8_t>(n >> 8);
-    p[3] = static_cast<std::uint8_t>(~n);
-    p[4] = static_cast<std::uint8_t>(~n >> 8);
-    p += STORED_HEADER;
+    const std::uint8_t head[STORED_HEADER] = {static_cast<std::uint8_t>(n == left_total ? 1 : 0),
+                                              static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                              static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)};
+    emit(head, STORED_HEADER);
     left_block = n;
   }
   void put(const std::uint8_t* src, std::size_t n) {
@@ -73,8 +102,7 @@ struct StoredWriter {
     while (n > 0) {
       if (left_block == 0) block_header();
       const std::size_t k = std::min(n, left_block);
-      std::memcpy(p, src, k);
-      p += k;
+      emit(src, k);
       src += k;
       n -= k;
       left_block -= k;
@@ -87,17 +115,22 @@ std::size_t block_count(std::size_t raw) { return raw == 0 ? 1 : (raw + STORED_M
 
 std::size_t stream_size(std::size_t raw) { return sizeof ZLIB_HEADER + raw + STORED_HEADER * block_count(raw) + 4; }
 
-// The zlib stream of the filtered rows (filter byte 0, then the row unchanged) at dst.
-void write_stream(std::uint8_t* dst, std::size_t row, std::size_t rows, const std::uint8_t* pixels) {
-  std::memcpy(dst, ZLIB_HEADER, sizeof ZLIB_HEADER);
-  StoredWriter w{dst + sizeof ZLIB_HEADER, (row + 1) * rows, 0, Adler{}};
+// Appends the zlib stream of the filtered rows (filter byte 0, then the row unchanged); returns `crc` run
+// on over the stream when asked.
+std::uint32_t write_stream(Bytes& out, std::size_t row, std::size_t rows, const std::uint8_t* pixels, bool with_crc,
+                           std::uint32_t crc) {
+  StoredWriter w{out, (row + 1) * rows, with_crc, crc, 0, Adler{}};
+  w.emit(ZLIB_HEADER, sizeof ZLIB_HEADER);
   if (w.left_total == 0) w.block_header();
   constexpr std::uint8_t FILTER_NONE = 0;
   for (std::size_t y = 0; y < rows; ++y) {
     w.put(&FILTER_NONE, 1);
     w.put(pixels + y * row, row);
   }
-  put32(w.p, w.adler.value());
+  std::uint8_t check[4];
+  put32(check, w.adler.value());
+  w.emit(check, 4);
+  return w.crc;
 }
 
 }  // namespace
@@ -133,23 +166,21 @@ Bytes encode_rgba(std::uint32_t width, std::uint32_t height, std::span<const std
 
   Bytes out;
   out.reserve(sizeof SIGNATURE + 25 + 12 + zlen + 12);
-  out.resize(sizeof SIGNATURE);
-  std::memcpy(out.data(), SIGNATURE, sizeof SIGNATURE);
+  out.insert(out.end(), SIGNATURE, SIGNATURE + sizeof SIGNATURE);
   std::uint8_t ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};  // 8-bit RGBA, no interlace
   put32(ihdr, width);
   put32(ihdr + 4, height);
   chunk(out, "IHDR", ihdr);
   if (zlen <= MAX_CHUNK_DATA) {
-    // One IDAT: the stream is written in place.
-    const std::size_t at = out.size();
-    out.resize(at + 12 + zlen);
-    put32(&out[at], static_cast<std::uint32_t>(zlen));
-    std::memcpy(&out[at + 4], "IDAT", 4);
-    write_stream(&out[at + 8], row, height, pixels.data());
-    put32(&out[at + 8 + zlen], cadkernel::io::zip::crc32(std::span(out).subspan(at + 4, 4 + zlen)));
+    // One IDAT: the stream is appended in place, its CRC taken as it goes.
+    constexpr std::uint8_t IDAT[4] = {'I', 'D', 'A', 'T'};
+    append32(out, static_cast<std::uint32_t>(zlen));
+    out.insert(out.end(), IDAT, IDAT + 4);
+    append32(out, write_stream(out, row, height, pixels.data(), true, cadkernel::io::zip::crc32(IDAT)));
   } else {
-    Bytes zlib(zlen);
-    write_stream(zlib.data(), row, height, pixels.data());
+    Bytes zlib;
+    zlib.reserve(zlen);
+    write_stream(zlib, row, height, pixels.data(), false, 0);
     append_idat(out, zlib, MAX_CHUNK_DATA);
   }
   chunk(out, "IEND", {});

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "../src/png_idat.hpp"
 #include "base/panic.hpp"
@@ -159,6 +160,23 @@ TEST(Png, BlockLayoutAndReadBack) {
     EXPECT_EQ(w, c.w);
     EXPECT_EQ(h, c.h);
     EXPECT_EQ(png::encode_rgba(c.w, c.h, px), file) << name;  // same pixels, same bytes
+  }
+}
+
+// Bytes of 255 give the largest sums the Adler-32 runs must hold; rows of 8000 and 8001 bytes cross the runs
+// at every offset. zlib checks the Adler-32 and the stream's own CRC against its bytes.
+TEST(Png, ChecksumsOfSaturatedAndOddRows) {
+  for (const auto& [w, h, fill] : {std::tuple{2000u, 3u, 255}, std::tuple{2000u, 2u, -1}, std::tuple{7u, 9u, 255}}) {
+    const Bytes px = fill < 0 ? random_pixels(std::size_t{w} * h * 4, w + h) : Bytes(std::size_t{w} * h * 4, 255);
+    const Bytes file = png::encode_rgba(w, h, px);
+    const Bytes z = stream_of(chunks_of(file));
+    const Bytes raw = raw_rows(w, h, px);
+    EXPECT_EQ(inflate_all(z, raw.size()), raw) << w << "x" << h;
+    const auto adler = ::adler32(1, raw.data(), static_cast<uInt>(raw.size()));
+    EXPECT_EQ(std::uint32_t{z[z.size() - 4]} << 24 | std::uint32_t{z[z.size() - 3]} << 16 |
+                  std::uint32_t{z[z.size() - 2]} << 8 | z[z.size() - 1],
+              adler)
+        << w << "x" << h;
   }
 }
 

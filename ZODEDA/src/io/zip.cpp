@@ -41,15 +41,15 @@ constexpr std::size_t LOCATOR_LEN = 20;
 constexpr std::size_t ZIP64_END_LEN = 56;
 constexpr std::uint32_t ZIP64_EXTRA_ID = 0x0001;
 
-// Table k gives the CRC of a byte followed by k zero bytes, so eight bytes are folded in one step.
+// Table k gives the CRC of a byte followed by k zero bytes, so sixteen bytes are folded in one step.
 constexpr auto CRC_TABLES = [] {
-  std::array<std::array<std::uint32_t, 256>, 8> t{};
+  std::array<std::array<std::uint32_t, 256>, 16> t{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     t[0][i] = c;
   }
-  for (std::size_t k = 1; k < 8; ++k)
+  for (std::size_t k = 1; k < 16; ++k)
     for (std::size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
   return t;
 }();
@@ -57,6 +57,47 @@ constexpr auto CRC_TABLES = [] {
 std::uint32_t load32le(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
+
+// Product of two polynomials modulo the CRC polynomial, in the CRC's reflected bit order.
+constexpr std::uint32_t crc_mul(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t p = 0;
+  for (std::uint32_t m = 1u << 31; m != 0; m >>= 1) {
+    if (a & m) p ^= b;
+    b = (b & 1u) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+  }
+  return p;
+}
+
+// Entry k is x^(8·2^k) modulo the polynomial: running a CRC register over 2^k zero bytes multiplies by it.
+constexpr auto CRC_ZERO_POWERS = [] {
+  std::array<std::uint32_t, 64> t{};
+  std::uint32_t p = 1u << 23;  // x^8
+  for (auto& v : t) {
+    v = p;
+    p = crc_mul(p, p);
+  }
+  return t;
+}();
+
+// The CRC register after running on over n zero bytes.
+std::uint32_t crc_after_zeros(std::uint32_t c, std::size_t n) {
+  for (std::size_t k = 0; n != 0; n >>= 1, ++k)
+    if (n & 1u) c = crc_mul(CRC_ZERO_POWERS[k], c);
+  return c;
+}
+
+// Sixteen bytes folded into the register.
+std::uint32_t crc_fold16(std::uint32_t c, const std::uint8_t* p) {
+  const auto& t = CRC_TABLES;
+  const auto fold4 = [&t](std::uint32_t w, std::size_t k) {
+    return t[k + 3][w & 0xFFu] ^ t[k + 2][(w >> 8) & 0xFFu] ^ t[k + 1][(w >> 16) & 0xFFu] ^ t[k][w >> 24];
+  };
+  return fold4(c ^ load32le(p), 12) ^ fold4(load32le(p + 4), 8) ^ fold4(load32le(p + 8), 4) ^
+         fold4(load32le(p + 12), 0);
+}
+
+// Below this many bytes the three-way split does not pay for joining its parts.
+constexpr std::size_t CRC_SPLIT_MIN = 768;
 
 void put16(Bytes& out, std::size_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -269,18 +310,26 @@ Result<Bytes> decode(std::span<const std::uint8_t> packed, const Listed& e) {
 
 }  // namespace
 
-std::uint32_t crc32(std::span<const std::uint8_t> data) {
-  const auto& t = CRC_TABLES;
-  std::uint32_t c = 0xFFFFFFFFu;
+std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc) {
+  std::uint32_t c = crc ^ 0xFFFFFFFFu;
   const std::uint8_t* p = data.data();
   std::size_t n = data.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    const std::uint32_t lo = c ^ load32le(p);
-    const std::uint32_t hi = load32le(p + 4);
-    c = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^
-        t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
+  if (n >= CRC_SPLIT_MIN) {
+    // Three runs side by side keep three independent chains of table look-ups in flight; the registers of
+    // the later runs start at zero and are joined by running the earlier ones over their lengths of zeros.
+    const std::size_t part = n / 3 / 16 * 16;
+    std::uint32_t c1 = 0, c2 = 0;
+    for (std::size_t i = 0; i < part; i += 16) {
+      c = crc_fold16(c, p + i);
+      c1 = crc_fold16(c1, p + part + i);
+      c2 = crc_fold16(c2, p + 2 * part + i);
+    }
+    c = crc_after_zeros(crc_after_zeros(c, part) ^ c1, part) ^ c2;
+    p += 3 * part;
+    n -= 3 * part;
   }
-  for (; n > 0; ++p, --n) c = t[0][(c ^ *p) & 0xFFu] ^ (c >> 8);
+  for (; n >= 16; p += 16, n -= 16) c = crc_fold16(c, p);
+  for (; n > 0; ++p, --n) c = CRC_TABLES[0][(c ^ *p) & 0xFFu] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 

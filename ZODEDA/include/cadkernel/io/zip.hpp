@@ -26,8 +26,9 @@ struct Entry {
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-// The standard ZIP checksum; 0 for no bytes.
-std::uint32_t crc32(std::span<const std::uint8_t> data);
+// The standard ZIP checksum; 0 for no bytes. Given the checksum of earlier bytes it runs on over `data`:
+// crc32(b, crc32(a)) is the checksum of a followed by b.
+std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc = 0);
 
 // Archive bytes in the caller's order of entries. Refuses, with an InvalidInput sentence, what the
 // format's 16- and 32-bit fields cannot hold (more than 65 535 entries, names over 65 535 bytes,
