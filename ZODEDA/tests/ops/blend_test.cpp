@@ -170,14 +170,15 @@ TEST(Fillet, AcutePrismsAgainstSteinersFormula) {
     const auto place = [&](Vec2 q) {
       return at + Vec2{q.x * std::cos(turn) - q.y * std::sin(turn), q.x * std::sin(turn) + q.y * std::cos(turn)};
     };
-    const std::vector<Vec2> tri{place({0, 0}), place({len, 0}), place({side * std::cos(alpha), side * std::sin(alpha)})};
+    const std::vector<Vec2> tri{place({0, 0}), place({len, 0}),
+                                place({side * std::cos(alpha), side * std::sin(alpha)})};
     const double a = len * side * std::sin(alpha) / 2;
     const double inradius = 2 * a / (len + side + (tri[2] - tri[1]).length());
     const double r = uniform(0.1, 0.8) * std::min(inradius, h / 2);
     const Solid p = prism(tri, h);
     const auto f = fillet(p, all_edges(p), r);
-    const std::string what = "case " + std::to_string(k) + " corner " + std::to_string(alpha * 180 / PI) + "° r " +
-                             std::to_string(r);
+    const std::string what =
+        "case " + std::to_string(k) + " corner " + std::to_string(alpha * 180 / PI) + "° r " + std::to_string(r);
     ASSERT_TRUE(f.has_value()) << what << ": " << f.error().message();
     expect_volume(*f, rounded_prism(tri, h, r), what);
   }

@@ -109,8 +109,8 @@ TEST(FilletVariable, ConesTouchingNearACorner) {
     double at_corner, upright_end, top_end;
   };
   for (const Case c : {Case{1, 2, 2}, Case{2, 1, 3}, Case{2, 3, 1}, Case{1, 3, 2}}) {
-    const std::string what = std::to_string(c.at_corner) + " to " + std::to_string(c.upright_end) + " and " +
-                             std::to_string(c.top_end);
+    const std::string what =
+        std::to_string(c.at_corner) + " to " + std::to_string(c.upright_end) + " and " + std::to_string(c.top_end);
     const auto laws = [&](double r0, double r1, double r2) {
       return Laws{law(b, {10, 0, 15}, corner, r0, r1), law(b, {10, 10, 30}, corner, r0, r2)};
     };

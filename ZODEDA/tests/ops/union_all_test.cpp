@@ -93,8 +93,9 @@ Solid build(const Primitive& p) {
   switch (p.kind) {
     case Primitive::Kind::Box: {
       const double a = p.size.x, b = p.size.y;
-      const auto rect = Profile::new_(p.f, {Seg2::line({0, 0}, {a, 0}), Seg2::line({a, 0}, {a, b}), Seg2::line({a, b}, {0, b}),
-                                            Seg2::line({0, b}, {0, 0})},
+      const auto rect = Profile::new_(p.f,
+                                      {Seg2::line({0, 0}, {a, 0}), Seg2::line({a, 0}, {a, b}),
+                                       Seg2::line({a, b}, {0, b}), Seg2::line({0, b}, {0, 0})},
                                       {});
       return *cadkernel::ops::sweep::extrude(*rect, p.size.z);
     }
@@ -386,9 +387,11 @@ TEST(UnionAll, RandomPrimitivesAgainstTheLineIntegral) {
     std::vector<Solid> solids;
     for (int i = 0; i < n; ++i) {
       const Vec3 o{uniform(0, 3), uniform(0, 3), uniform(0, 2)};
-      const Frame f = Frame::new_(o, direction(), direction());
+      const Vec3 axis = direction();
+      const Frame f = Frame::new_(o, axis, direction());
       const int kind = static_cast<int>(rng() % 3);
-      if (kind == 0) prims.push_back({Primitive::Kind::Box, f, {uniform(0.4, 1.8), uniform(0.4, 1.8), uniform(0.4, 1.8)}});
+      if (kind == 0)
+        prims.push_back({Primitive::Kind::Box, f, {uniform(0.4, 1.8), uniform(0.4, 1.8), uniform(0.4, 1.8)}});
       if (kind == 1) prims.push_back({Primitive::Kind::Cylinder, f, {uniform(0.3, 0.9), uniform(0.5, 2.5), 0}});
       if (kind == 2) prims.push_back({Primitive::Kind::Sphere, f, {uniform(0.4, 1.2), 0, 0}});
       solids.push_back(build(prims.back()));

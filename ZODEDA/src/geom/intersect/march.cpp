@@ -34,9 +34,9 @@ constexpr double BISECTOR_SLACK = 0.001; // allowed deviation from the tangent b
 constexpr double CLOSE_RADIUS = 1.5;     // closing distance to the start, in steps
 constexpr double CLOSE_ARC = 3.0;        // arc length, in steps, before a loop may close
 constexpr int MAX_STEPS = 20000;
-constexpr double STOP_REACH = 0.05;      // a step passing this near (in steps) to a touching point ends there
-constexpr double BRANCH_RADIUS = 0.1;    // probe circle around a touching point, in full steps
-constexpr int BRANCH_SAMPLES = 64;       // probe directions over half a turn
+constexpr double STOP_REACH = 0.05;    // a step passing this near (in steps) to a touching point ends there
+constexpr double BRANCH_RADIUS = 0.1;  // probe circle around a touching point, in full steps
+constexpr int BRANCH_SAMPLES = 64;     // probe directions over half a turn
 constexpr int BRANCH_BISECTIONS = 40;
 
 bool strictly_inside(const BBox& b, Vec3 p) {
@@ -191,7 +191,8 @@ std::vector<Curve> march(const Surface& a, const Surface& b, std::span<const Vec
   const bool cones = (a.as<Surface::Cone>() || b.as<Surface::Cone>()) && ruled(a) && ruled(b);
   for (const Vec3 s : seeds) {
     if (!cones) break;
-    if (!(std::abs(a.sdf(s)) < tol::LINEAR && std::abs(b.sdf(s)) < tol::LINEAR) || !within_grown(box, s, step)) continue;
+    if (!(std::abs(a.sdf(s)) < tol::LINEAR && std::abs(b.sdf(s)) < tol::LINEAR) || !within_grown(box, s, step))
+      continue;
     if (!a.grad(s) || !b.grad(s) || tangent_at(a, b, s)) continue;
     if (std::none_of(touches.begin(), touches.end(), [&](Vec3 u) { return u.distance(s) < tol::SECOND; }))
       touches.push_back(s);
