@@ -190,7 +190,7 @@ double integral(const F& f, std::vector<double> cuts, double tol) {
                                             0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
   const double pi = cadkernel::math::PI;
   // A piece: the cut interval [lo, hi] and the part [t0, t1] of its mapped parameter.
-  struct Piece {
+  struct GkPiece {
     double lo, hi, t0, t1, value, error;
   };
   const auto rule = [&](double lo, double hi, double t0, double t1) {
@@ -203,11 +203,11 @@ double integral(const F& f, std::vector<double> cuts, double tol) {
       if (i % 2 == 1) gauss += WG[i / 2] * gx;
     }
     const double scale = h * (hi - lo) * pi / 2;
-    return Piece{lo, hi, t0, t1, k * scale, std::abs(k - gauss) * scale};
+    return GkPiece{lo, hi, t0, t1, k * scale, std::abs(k - gauss) * scale};
   };
-  const auto worse = [](const Piece& p, const Piece& q) { return p.error < q.error; };
+  const auto worse = [](const GkPiece& p, const GkPiece& q) { return p.error < q.error; };
   std::sort(cuts.begin(), cuts.end());
-  std::vector<Piece> heap;
+  std::vector<GkPiece> heap;
   double error = 0;
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
     if (!(cuts[i] < cuts[i + 1])) continue;
@@ -217,10 +217,10 @@ double integral(const F& f, std::vector<double> cuts, double tol) {
   std::make_heap(heap.begin(), heap.end(), worse);
   while (error > tol && heap.size() < 2000) {
     std::pop_heap(heap.begin(), heap.end(), worse);
-    const Piece p = heap.back();
+    const GkPiece p = heap.back();
     heap.pop_back();
     const double m = (p.t0 + p.t1) / 2;
-    for (const Piece& half : {rule(p.lo, p.hi, p.t0, m), rule(p.lo, p.hi, m, p.t1)}) {
+    for (const GkPiece& half : {rule(p.lo, p.hi, p.t0, m), rule(p.lo, p.hi, m, p.t1)}) {
       heap.push_back(half);
       std::push_heap(heap.begin(), heap.end(), worse);
       error += half.error;
@@ -229,7 +229,7 @@ double integral(const F& f, std::vector<double> cuts, double tol) {
   }
   EXPECT_LE(error, tol) << "the integral did not settle";
   double total = 0;
-  for (const Piece& p : heap) total += p.value;
+  for (const GkPiece& p : heap) total += p.value;
   return total;
 }
 
