@@ -1,4 +1,4 @@
-// Meridian crossings in the (radius, height) plane and touching points of spheres and cylinders.
+// Meridian crossings in the (radius, height) plane and touching points of spheres, cylinders and cones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,6 +97,43 @@ TEST(TouchPoints, RandomTangentPosesGiveOnePointOnBoth) {
     EXPECT_LT(std::abs(cyl.sdf(pts[0])), 1e-6);
     EXPECT_LT(std::abs(other.sdf(pts[0])), 1e-6);
   }
+}
+
+// Two cones (or a cone and a cylinder) resting on one plane along rulings that cross at t touch there, from
+// the same side or from both sides of the plane.
+TEST(TouchPoints, ConesOnAPlaneTouchWhereTheirRulingsCross) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 300; ++i) {
+    const Frame f = random_frame(rng, 5);
+    const Vec3 t = f.o;
+    const auto resting = [&](Vec3 u, double side, bool round) {
+      const Vec3 down = f.z * -side;
+      if (round) {
+        const double r = 0.2 + unit(rng);
+        return cylinder(Frame::new_(t + down * r, u, down), r);
+      }
+      const double a = 0.05 + 0.6 * unit(rng), reach = 1 + 4 * unit(rng), along = 1 + 3 * unit(rng);
+      const Vec3 axis = (u * std::cos(a) + down * std::sin(a)).unit();
+      const Vec3 apex = t - u * reach;
+      return cone(Frame::new_(apex + axis * along, axis, down), along * std::tan(a), a);
+    };
+    const double turn = 0.3 + 2.5 * unit(rng);
+    const Vec3 u1 = f.x, u2 = f.x * std::cos(turn) + f.y * std::sin(turn);
+    const double side = i % 2 ? 1.0 : -1.0;
+    const Surface a = resting(u1, 1.0, false);
+    const Surface b = resting(u2, side, i % 5 == 0);
+    const auto pts = ix::touch_points(a, b);
+    bool found = false;
+    for (const Vec3 p : pts) {
+      EXPECT_LT(std::abs(a.sdf(p)), 1e-6);
+      EXPECT_LT(std::abs(b.sdf(p)), 1e-6);
+      found = found || p.distance(t) < 1e-9;
+    }
+    EXPECT_TRUE(found) << i;
+  }
+  // Parallel axes touch along a line, not at points.
+  EXPECT_TRUE(ix::touch_points(cone(world(), 1, 0.3), cone(world({3, 0, 0}), 1, 0.3)).empty());
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "blend_fixture.hpp"
@@ -22,9 +25,12 @@ namespace {
 using cadkernel::math::Frame;
 using cadkernel::math::PI;
 using cadkernel::math::Transform;
+using cadkernel::math::Vec2;
 using cadkernel::math::Vec3;
 using cadkernel::ops::blend::chamfer;
 using cadkernel::ops::blend::fillet;
+using cadkernel::profile::Profile;
+using cadkernel::profile::Seg2;
 using cadkernel::support::expect_valid;
 using cadkernel::support::volume;
 using cadkernel::topo::Solid;
@@ -95,6 +101,86 @@ TEST(Fillet, RoundedBoxesAgainstTheClosedForm) {
     const auto f = fillet(turned, all_edges(turned), c.r);
     ASSERT_TRUE(f.has_value()) << f.error().message();
     expect_volume(*f, rounded_box(c.hi.x, c.hi.y, c.hi.z, c.r), "turned rounded box");
+  }
+}
+
+// A right prism over a convex polygon (counter-clockwise) with every edge rounded by r is its inner prism
+// dilated by a ball of radius r (Steiner): V0 + S0·r + M0·r² + 4/3·π·r³, where the inner prism has the polygon
+// offset inwards by r as its base and height h − 2r, area S0, and M0 = Σ over its edges of length ×
+// (π − dihedral angle) / 2: lateral edges at the polygon's angles, cap edges at right angles.
+double rounded_prism(const std::vector<Vec2>& poly, double h, double r) {
+  const std::size_t n = poly.size();
+  std::vector<Vec2> inner(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // Offset lines of the sides into and out of vertex i, met by Cramer's rule.
+    const Vec2 a = poly[(i + n - 1) % n], b = poly[i], c = poly[(i + 1) % n];
+    const Vec2 d0 = (b - a) / (b - a).length(), d1 = (c - b) / (c - b).length();
+    const Vec2 p0 = a + Vec2{-d0.y, d0.x} * r, p1 = b + Vec2{-d1.y, d1.x} * r;
+    const double det = d0.x * -d1.y + d1.x * d0.y;
+    const Vec2 q = p1 - p0;
+    inner[i] = p0 + d0 * ((q.x * -d1.y + d1.x * q.y) / det);
+  }
+  double area = 0, perimeter = 0, turning = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 a = inner[i], b = inner[(i + 1) % n], c = inner[(i + 2) % n];
+    area += (a.x * b.y - b.x * a.y) / 2;
+    perimeter += (b - a).length();
+    // π − interior angle at b.
+    turning += std::atan2((b - a).x * (c - b).y - (b - a).y * (c - b).x, (b - a).dot(c - b));
+  }
+  const double height = h - 2 * r;
+  const double s0 = 2 * area + perimeter * height;
+  const double m0 = height * turning / 2 + 2 * perimeter * (PI / 2) / 2;
+  return area * height + s0 * r + m0 * r * r + 4.0 / 3.0 * PI * r * r * r;
+}
+
+Solid prism(const std::vector<Vec2>& poly, double h) {
+  std::vector<Seg2> sides;
+  for (std::size_t i = 0; i < poly.size(); ++i) sides.push_back(Seg2::line(poly[i], poly[(i + 1) % poly.size()]));
+  return *cadkernel::ops::sweep::extrude(*Profile::new_(Frame{}, sides, {}), h);
+}
+
+TEST(Fillet, AcutePrismsAgainstSteinersFormula) {
+  // The formula holds on boxes, where it is the rounded box above.
+  EXPECT_NEAR(rounded_prism({{0, 0}, {10, 0}, {10, 20}, {0, 20}}, 30, 2), rounded_box(10, 20, 30, 2), 1e-9);
+  // Corners of about 8.5° and 14°: every corner gets its spherical piece.
+  struct Case {
+    double y;
+    double r;
+    double want;
+  };
+  for (const Case c : {Case{3, 0.5, 265.702055}, Case{5, 0.5, 477.804235}, Case{3, 0.2, 294.377086}}) {
+    const std::vector<Vec2> tri{{0, 0}, {20, 0}, {20, c.y}};
+    const Solid p = prism(tri, 10);
+    const auto f = fillet(p, all_edges(p), c.r);
+    ASSERT_TRUE(f.has_value()) << f.error().message();
+    EXPECT_NEAR(rounded_prism(tri, 10, c.r), c.want, 1e-6);
+    expect_volume(*f, rounded_prism(tri, 10, c.r), "prism " + std::to_string(c.y));
+    EXPECT_EQ(f->faces.size(), 20u);
+  }
+  // Random triangles with a corner of 3° to 30°, anywhere and turned, at radii up to 0.8 of what fits.
+  std::mt19937_64 rng(77);
+  const auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * ((rng() >> 11) * 0x1p-53); };
+  for (int k = 0; k < 5; ++k) {
+    const double alpha = uniform(3, 30) * PI / 180, beta = uniform(30, 150) * PI / 180 - alpha / 2;
+    const double len = uniform(5, 30), turn = uniform(0, 2 * PI), h = uniform(3, 20);
+    // The side from the acute corner along the x axis, the third corner by the law of sines.
+    const double side = len * std::sin(beta) / std::sin(alpha + beta);
+    const Vec2 at{uniform(-50, 50), uniform(-50, 50)};
+    const auto place = [&](Vec2 q) {
+      return at + Vec2{q.x * std::cos(turn) - q.y * std::sin(turn), q.x * std::sin(turn) + q.y * std::cos(turn)};
+    };
+    const std::vector<Vec2> tri{place({0, 0}), place({len, 0}),
+                                place({side * std::cos(alpha), side * std::sin(alpha)})};
+    const double a = len * side * std::sin(alpha) / 2;
+    const double inradius = 2 * a / (len + side + (tri[2] - tri[1]).length());
+    const double r = uniform(0.1, 0.8) * std::min(inradius, h / 2);
+    const Solid p = prism(tri, h);
+    const auto f = fillet(p, all_edges(p), r);
+    const std::string what =
+        "case " + std::to_string(k) + " corner " + std::to_string(alpha * 180 / PI) + "° r " + std::to_string(r);
+    ASSERT_TRUE(f.has_value()) << what << ": " << f.error().message();
+    expect_volume(*f, rounded_prism(tri, h, r), what);
   }
 }
 

@@ -2,6 +2,7 @@
 // edges, shared vertices, repeated edges, and every refusal by its sentence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -95,6 +96,34 @@ TEST(FilletVariable, EdgesThroughOneVertexAndRepeats) {
   ASSERT_TRUE(none.has_value());
   EXPECT_EQ(none->faces.size(), b.faces.size());
   EXPECT_NEAR(volume(*none), 6000, 1e-9 * 6000);
+}
+
+// Rounds growing away from one corner from the same radius there: their cones both rest on the face they
+// share and touch where their rulings on it cross, so the second cut meets the first round at a tangent
+// contact. Each pair of laws gives one valid body lying between the rounds of the smaller and of the larger
+// constant radius.
+TEST(FilletVariable, ConesTouchingNearACorner) {
+  const Solid b = box30();
+  const Vec3 corner{10, 0, 30};
+  struct Case {
+    double at_corner, upright_end, top_end;
+  };
+  for (const Case c : {Case{1, 2, 2}, Case{2, 1, 3}, Case{2, 3, 1}, Case{1, 3, 2}}) {
+    const std::string what =
+        std::to_string(c.at_corner) + " to " + std::to_string(c.upright_end) + " and " + std::to_string(c.top_end);
+    const auto laws = [&](double r0, double r1, double r2) {
+      return Laws{law(b, {10, 0, 15}, corner, r0, r1), law(b, {10, 10, 30}, corner, r0, r2)};
+    };
+    const double v = volume_of(b, laws(c.at_corner, c.upright_end, c.top_end), what);
+    const double lo = std::min({c.at_corner, c.upright_end, c.top_end});
+    const double hi = std::max({c.at_corner, c.upright_end, c.top_end});
+    EXPECT_LT(v, volume_of(b, laws(lo, lo, lo), what + " smallest"));
+    EXPECT_GT(v, volume_of(b, laws(hi, hi, hi), what + " largest"));
+  }
+  // The third edge at the corner as well.
+  const Laws three{law(b, {10, 0, 15}, corner, 2, 1), law(b, {10, 10, 30}, corner, 2, 1),
+                   law(b, {5, 0, 30}, corner, 2, 1)};
+  EXPECT_LT(volume_of(b, three, "three edges"), volume_of(b, {three[0], three[1]}, "two of them"));
 }
 
 TEST(FilletVariable, Refusals) {

@@ -40,7 +40,8 @@ SsiAnswer analytic_ssi(const surface::Surface& a, const surface::Surface& b);
 // Crossings of two meridians in the (radius, height) plane: none, one or two.
 std::vector<math::Vec2> meridian_points(const surface::Meridian& m1, const surface::Meridian& m2);
 
-// Isolated points where a sphere or cylinder touches a cylinder: none, one or two.
+// Isolated points where a sphere or cylinder touches a cylinder (none, one or two), or where two cones, or a
+// cone and a cylinder, touch (up to four).
 std::vector<math::Vec3> touch_points(const surface::Surface& a, const surface::Surface& b);
 
 // The section of an extruded NURBS surface by a plane across the extrusion: no answer, none or one

@@ -119,8 +119,14 @@ Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const st
     const Vec3 vp = solid.vertices[v];
     bool convex = true;
     for (int k = 0; k < 3 && convex; ++k) {
-      const Vec3 p = vp + (dir[(k + 1) % 3] + dir[(k + 2) % 3]) * (r / 4.0);
-      convex = index.classify(p + n[k] * (r / 8.0)) == Loc::Out && index.classify(p - n[k] * (r / 8.0)) == Loc::In;
+      const int a = (k + 1) % 3;
+      const int b = (k + 2) % 3;
+      const Vec3 p = vp + (dir[a] + dir[b]) * (r / 4.0);
+      // At an acute corner the face is narrow near the vertex: the probes stay within half the distance
+      // to the other two planes, so that they test this face and not a neighbour.
+      const double room = std::min(std::abs(n[a].dot(p - vp)), std::abs(n[b].dot(p - vp)));
+      const double depth = std::min(r / 8.0, room / 2.0);
+      convex = index.classify(p + n[k] * depth) == Loc::Out && index.classify(p - n[k] * depth) == Loc::In;
     }
     if (!convex) continue;
 

@@ -144,28 +144,47 @@ void Ctx::add_pair_pt(int side, std::size_t f, std::size_t g, std::size_t v) {
   if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
 }
 
-bool surely_apart(const Surface& surface, const BBox& box) {
-  constexpr double M = tol::SECOND;
+namespace {
+
+// The eight corners of a box.
+std::array<Vec3, 8> box_corners(const BBox& box) {
   std::array<Vec3, 8> corners;
   for (int k = 0; k < 8; ++k) {
     corners[k] = {(k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y, (k & 4) ? box.max.z : box.min.z};
   }
-  if (const auto* pl = surface.as<Surface::Plane>()) {
-    bool above = true, below = true;
-    for (Vec3 c : corners) {
-      const double d = (c - pl->f.o).dot(pl->f.z);
-      above = above && d > M;
-      below = below && d < -M;
-    }
-    return above || below;
+  return corners;
+}
+
+// The box lies wholly on one side of the plane through f.o across f.z, clear of it.
+bool plane_misses(const math::Frame& f, const BBox& box) {
+  constexpr double M = tol::SECOND;
+  bool above = true, below = true;
+  for (Vec3 c : box_corners(box)) {
+    const double d = (c - f.o).dot(f.z);
+    above = above && d > M;
+    below = below && d < -M;
   }
-  if (const auto* cy = surface.as<Surface::Cylinder>()) {
-    return std::all_of(corners.begin(), corners.end(), [&](Vec3 c) {
-      const Vec3 q = c - cy->f.o;
-      return (q - cy->f.z * q.dot(cy->f.z)).length() < cy->r - M;
-    });
-  }
+  return above || below;
+}
+
+// The box lies wholly inside the cylinder of radius r about the axis through f.o along f.z, clear of it.
+bool cylinder_holds(const math::Frame& f, double r, const BBox& box) {
+  constexpr double M = tol::SECOND;
+  const auto corners = box_corners(box);
+  return std::all_of(corners.begin(), corners.end(), [&](Vec3 c) {
+    const Vec3 q = c - f.o;
+    return (q - f.z * q.dot(f.z)).length() < r - M;
+  });
+}
+
+}  // namespace
+
+bool surely_apart(const Surface& surface, const BBox& box) {
+  constexpr double M = tol::SECOND;
+  if (const auto* pl = surface.as<Surface::Plane>()) return plane_misses(pl->f, box);
+  if (const auto* cy = surface.as<Surface::Cylinder>()) return cylinder_holds(cy->f, cy->r, box);
   if (const auto* sp = surface.as<Surface::Sphere>()) {
+    const auto corners = box_corners(box);
     return std::all_of(corners.begin(), corners.end(),
                        [&](Vec3 c) { return (c - sp->f.o).length() < sp->r - M; });
   }
@@ -191,9 +210,11 @@ void Ctx::vertex_contacts(int s) {
 
 namespace {
 
-// The circle's plane misses the face's box, or its cylinder holds the box inside.
+// The circle's plane misses the face's box, or its cylinder holds the box inside. Tested on the circle's
+// frame without making surfaces of it: with such temporaries inlined into the edge loop, GCC 12 at -O3
+// (strict aliasing) rejected faces the circle does cross, and their hits were lost.
 bool circle_misses(const Curve::Circle& c, const BBox& box) {
-  return surely_apart(Surface{Surface::Plane{c.f}}, box) || surely_apart(Surface{Surface::Cylinder{c.f, c.r}}, box);
+  return plane_misses(c.f, box) || cylinder_holds(c.f, c.r, box);
 }
 
 // Distance from q to the curve at t or to either end, the smallest.
