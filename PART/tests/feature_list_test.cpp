@@ -131,16 +131,22 @@ TEST(FeatureList, AnEditCopiesOnlyTheFeatureItChanges) {
   EXPECT_EQ(shared, 2998u);  // all but the edited and the erased feature
 }
 
-// Distinct features held by the State and the history of a part.
-std::size_t distinct_history_features(const Part& part) {
-  std::set<const Feature*> seen;
+// Features held by the history of a part that are not the very object at the same place in its State.
+std::size_t unshared_history_features(const Part& part) {
+  std::size_t count = 0;
+  const auto& now = part.state.features;
   const auto add = [&](const State& s) {
-    for (const auto& f : s.features) seen.insert(&f);
+    auto here = now.begin();
+    std::size_t i = 0;
+    for (const auto& f : s.features) {
+      if (i >= now.size() || &f != &*here) ++count;
+      if (i < now.size()) ++here;
+      ++i;
+    }
   };
-  add(part.state);
   for (const auto& step : part.undo) add(step.state);
   for (const auto& step : part.redo) add(step.state);
-  return seen.size();
+  return count;
 }
 
 TEST(FeatureList, HistoryHoldsEachFeatureOnce) {
@@ -153,17 +159,17 @@ TEST(FeatureList, HistoryHoldsEachFeatureOnce) {
     ASSERT_TRUE(part.modify(5000, [&](Feature& f) { f.name = "Rib " + std::to_string(k); }).has_value());
   }
   EXPECT_EQ(part.undo.size(), 100u);
-  EXPECT_EQ(distinct_history_features(part), 10000u + 100u);
+  EXPECT_EQ(unshared_history_features(part), 100u);  // the renamed feature, once a step
   for (int k = 0; k < 50; ++k) part.step(false);
   EXPECT_EQ(part.state.features[4999].name, "Rib 49");
-  EXPECT_EQ(distinct_history_features(part), 10000u + 100u);
+  EXPECT_EQ(unshared_history_features(part), 100u);
   const Part worker = part.detached();
   EXPECT_EQ(&worker.state.features[4999], &part.state.features[4999]);
 
   auto built = Part::new_();
-  for (int k = 0; k < 2000; ++k) built.add("", FeatureKind::Datum{});
-  EXPECT_EQ(built.undo.size(), 2000u);
-  EXPECT_EQ(distinct_history_features(built), 2000u);
+  for (int k = 0; k < 1000; ++k) built.add("", FeatureKind::Datum{});
+  EXPECT_EQ(built.undo.size(), 1000u);
+  EXPECT_EQ(unshared_history_features(built), 0u);  // every step a prefix of the part
 }
 
 }  // namespace

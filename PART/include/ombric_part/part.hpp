@@ -199,6 +199,10 @@ struct Part {
   std::uint64_t insert_new(feature::Feature feature);
   // The refusal of an edit that changes a feature's id.
   static std::string kept_id(std::uint64_t id);
+
+  // The features of the State last made current by a commit, all in canonical form with settled names;
+  // a commit passes over the ones it carries unchanged.
+  std::shared_ptr<const void> settled_features;
 };
 
 }  // namespace ombric_part::part

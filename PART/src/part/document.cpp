@@ -24,25 +24,42 @@ bool has_older_form(const feature::FeatureKind& kind) {
 }
 
 // Kinds in canonical form and each feature's name settled against the feature with its id in the current
-// State; only features that change are copied.
-void settle_features(const State& current, State& next) {
+// State; only features that change are copied. When the current State is settled, a feature it holds at
+// the same place, or one place away, is passed over unread.
+void settle_features(const State& current, State& next, bool current_settled) {
   const auto& old = current.features;
   std::unordered_map<std::uint64_t, std::size_t> by_id;  // filled only when positions do not line up
   auto before_it = old.begin();
+  const feature::Feature* previous = nullptr;  // the current feature one place back
   std::size_t i = 0;
   for (auto it = next.features.begin(); it != next.features.end(); ++it, ++i) {
     const feature::Feature* f = &*it;
-    const feature::Feature* before = nullptr;
-    if (i < old.size() && before_it->id == f->id) {
-      before = &*before_it;
-    } else {
-      if (by_id.empty()) {
-        std::size_t k = 0;
-        for (const auto& o : old) by_id.emplace(o.id, k++);
+    const bool aligned = i < old.size();
+    const feature::Feature* here = aligned ? &*before_it : nullptr;
+    if (current_settled && (f == here || f == previous || (aligned && i + 1 < old.size() && f == &old[i + 1]))) {
+      if (aligned) {
+        previous = here;
+        ++before_it;
       }
-      if (const auto found = by_id.find(f->id); found != by_id.end()) before = &old[found->second];
+      continue;
     }
-    if (i < old.size()) ++before_it;
+    if (aligned) {
+      previous = here;
+      ++before_it;
+    }
+    // Only a generated name reads the feature before the edit.
+    const feature::Feature* before = nullptr;
+    if (f->name_generated) {
+      if (here != nullptr && here->id == f->id) {
+        before = here;
+      } else {
+        if (by_id.empty()) {
+          std::size_t k = 0;
+          for (const auto& o : old) by_id.emplace(o.id, k++);
+        }
+        if (const auto found = by_id.find(f->id); found != by_id.end()) before = &old[found->second];
+      }
+    }
     // Writing copies a shared feature and may replace the list's nodes, so the iterator is taken again.
     const bool older = has_older_form(f->kind);
     if (!older && !f->name_unsettled(before)) continue;
@@ -100,7 +117,7 @@ void Part::lower_first_changed(const State& a, const State& b) {
 }
 
 void Part::commit(State next) {
-  settle_features(state, next);
+  settle_features(state, next, settled_features != nullptr && settled_features == state.features.handle());
   // One pass over the features serves both the equality and the first change.
   const std::size_t prefix = equal_prefix(state, next);
   if (prefix == state.features.size() && prefix == next.features.size()) {
@@ -108,11 +125,15 @@ void Part::commit(State next) {
     next.features = state.features;
     const bool same = next == state;
     next.features = std::move(held);
-    if (same) return;
+    if (same) {
+      settled_features = state.features.handle();
+      return;
+    }
   }
   first_changed = std::min(first_changed, first_change_after(state, next, prefix));
   undo.push_back(Step{std::move(state), std::nullopt, std::nullopt});
   state = std::move(next);
+  settled_features = state.features.handle();
   redo.clear();
   revision += 1;
 }

@@ -114,6 +114,7 @@ Part Part::detached() const {
   copy.next_id = next_id;
   copy.first_changed = first_changed;
   copy.revision = revision;
+  copy.settled_features = settled_features;
   return copy;
 }
 

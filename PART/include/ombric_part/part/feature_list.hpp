@@ -83,6 +83,10 @@ class FeatureList {
     size_ = 0;
   }
 
+  // The root node: while it is held, a change to the list replaces it, so an equal handle later means
+  // the same features.
+  std::shared_ptr<const void> handle() const { return root_; }
+
   // Feature by feature, by value; shared features compare without being read.
   friend bool operator==(const FeatureList& a, const FeatureList& b);
 
