@@ -95,7 +95,9 @@ TEST(FeatureList, FollowsAVectorAndKeepsEveryCopy) {
         if (kept.size() < 64) kept.emplace_back(list, model);
         break;
     }
-    if (step % 97 == 0) ASSERT_NO_FATAL_FAILURE(expect_list_is(list, model, step));
+    if (step % 97 == 0) {
+      ASSERT_NO_FATAL_FAILURE(expect_list_is(list, model, step));
+    }
   }
   ASSERT_NO_FATAL_FAILURE(expect_list_is(list, model, -1));
   for (const auto& [copy, then] : kept) ASSERT_NO_FATAL_FAILURE(expect_list_is(copy, then, -2));
