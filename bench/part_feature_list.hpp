@@ -1,5 +1,5 @@
-// A part's feature list for the part benchmarks: 1,000 features, 200 of them sketches of 100 entities each,
-// the rest extrudes, fillets, patterns and shells with references.
+// A part's feature list for the part benchmarks: 1,000 features by default, one in five a sketch of 100
+// entities, the rest extrudes, fillets, patterns and shells with references.
 #pragma once
 
 #include <string>
@@ -25,15 +25,15 @@ inline ombric_sketch::model::Sketch sketch_of(std::size_t entities, double shift
   return s;
 }
 
-inline std::vector<Feature> features() {
+inline std::vector<Feature> features(std::uint64_t count = 1000, std::size_t entities = 100) {
   std::vector<Feature> list;
-  for (std::uint64_t id = 1; id <= 1000; ++id) {
+  for (std::uint64_t id = 1; id <= count; ++id) {
     Feature f;
     f.id = id;
     f.name = "Feature " + std::to_string(id);
     switch (id % 5) {
       case 0:
-        f.kind = FeatureKind::Sketch(sketch_of(100, static_cast<double>(id)), Placement::Datum{1});
+        f.kind = FeatureKind::Sketch(sketch_of(entities, static_cast<double>(id)), Placement::Datum{1});
         break;
       case 1: {
         FeatureKind::ExtrudeEnds extrude;

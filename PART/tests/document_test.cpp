@@ -123,23 +123,23 @@ TEST(Commit, FirstChangedFallsToTheFirstFeatureThatChanged) {
   };
   const Case cases[] = {
       {"the sketch gains a point",
-       [](State& s) { s.features[0].kind.as<FeatureKind::Sketch>()->sketch->add_point(1, 2); }, 0},
+       [](State& s) { s.features.edit(0).kind.as<FeatureKind::Sketch>()->sketch->add_point(1, 2); }, 0},
       {"an equal sketch in a new allocation",
        [](State& s) {
-         auto* sk = s.features[0].kind.as<FeatureKind::Sketch>();
+         auto* sk = s.features.edit(0).kind.as<FeatureKind::Sketch>();
          sk->sketch = std::make_unique<ombric_sketch::model::Sketch>(*sk->sketch);
        },
        4},
-      {"the fillet's radius", [](State& s) { s.features[3].kind.as<FeatureKind::Blend>()->size = 3; }, 3},
+      {"the fillet's radius", [](State& s) { s.features.edit(3).kind.as<FeatureKind::Blend>()->size = 3; }, 3},
       {"a colour only",
        [](State& s) {
-         s.features[1].colour = Rgb{200, 10, 10};
+         s.features.edit(1).colour = Rgb{200, 10, 10};
        },
        4},
       {"a colour and a size",
        [](State& s) {
-         s.features[1].colour = Rgb{200, 10, 10};
-         s.features[1].kind.as<FeatureKind::Datum>()->offset = 7;
+         s.features.edit(1).colour = Rgb{200, 10, 10};
+         s.features.edit(1).kind.as<FeatureKind::Datum>()->offset = 7;
        },
        1},
       {"a parameter read by the extrude", [](State& s) { s.params["w"] = "11 mm"; }, 2},
@@ -177,7 +177,7 @@ TEST(Commit, FirstChangedFallsToTheFirstFeatureThatChanged) {
 TEST(Commit, AnEqualSketchInANewAllocationAddsNoStep) {
   auto part = sketch_extrude_fillet();
   State next = part.state;
-  auto* sk = next.features[0].kind.as<FeatureKind::Sketch>();
+  auto* sk = next.features.edit(0).kind.as<FeatureKind::Sketch>();
   sk->sketch = std::make_unique<ombric_sketch::model::Sketch>(*sk->sketch);
   const auto undo = part.undo.size();
   part.commit(next);
@@ -212,7 +212,7 @@ TEST(FirstChange, ParametersByValue) {
   State a;
   a.params = {{"w", "10"}, {"h", "w / 0"}};
   a.features.push_back({});
-  a.features[0].bindings["distance"] = "h";
+  a.features.edit(0).bindings["distance"] = "h";
   State b = a;
   b.params["w"] = "20";  // h stays an error, but the error names no number
   EXPECT_EQ(first_change(a, b), 1u);
@@ -323,6 +323,27 @@ TEST(Modify, EditsOneFeatureByItsId) {
   EXPECT_EQ(part.undo.size(), 4u);
 }
 
+TEST(Modify, RefusesAChangeOfId) {
+  auto part = sketch_extrude_fillet();
+  const State before = part.state;
+  const auto undo = part.undo.size();
+  const auto revision = part.revision;
+  const auto next_id = part.next_id;
+  for (const std::uint64_t to : {3u, 9u, 0u}) {
+    const auto done = part.modify(1, [&](feature::Feature& f) {
+      f.name = "Renamed";
+      f.id = to;
+    });
+    EXPECT_EQ(done, std::unexpected(std::string("an edit cannot change the id of feature #1"))) << to;
+    EXPECT_EQ(part.state, before) << to;
+    EXPECT_EQ(part.undo.size(), undo);
+    EXPECT_EQ(part.revision, revision);
+    EXPECT_EQ(part.next_id, next_id);
+  }
+  EXPECT_TRUE(part.modify(1, [](feature::Feature& f) { f.id = 1; }).has_value());  // the same id is no change
+  EXPECT_EQ(part.undo.size(), undo);
+}
+
 TEST(Duplicate, KeepsResultsAndTakesAFreshIdentity) {
   auto part = built(sketch_extrude_fillet());
   part.results.resize(3);
@@ -347,7 +368,7 @@ TEST(Duplicate, KeepsResultsAndTakesAFreshIdentity) {
 TEST(FromState, StartsUnbuiltWithoutHistory) {
   State state;
   state.features.resize(2);
-  state.features[1].id = 4;
+  state.features.edit(1).id = 4;
   const auto part = Part::from_state(state, 9);
   EXPECT_EQ(part.state, state);
   EXPECT_EQ(part.next_id, 9u);

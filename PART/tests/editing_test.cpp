@@ -2,8 +2,10 @@
 // suppression, dependency queries and the unit match of bound numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,20 +141,65 @@ TEST(Removing, KeepsFoldersOnFeaturesThatExist) {
       {"the last of three", {{"A", 2, 4}}, 4, {{"A", 2, 3}}},
       {"inside", {{"A", 2, 4}}, 3, {{"A", 2, 4}}},
       {"another folder's", {{"A", 1, 1}, {"B", 2, 4}}, 1, {{"B", 2, 4}}},
-      // Ends crossed by moves: the needed neighbour is missing, so the folder goes.
-      {"crossed, first at the end", {{"A", 5, 3}}, 5, {}},
-      {"crossed, last at the start", {{"A", 3, 1}}, 1, {}},
-      {"crossed, neighbours present", {{"A", 4, 2}}, 4, {{"A", 5, 2}}},
+      // Ends crossed by moves: the end moves towards the other end, never out of the run.
+      {"crossed, first at the end", {{"A", 5, 3}}, 5, {{"A", 4, 3}}},
+      {"crossed, last at the start", {{"A", 3, 1}}, 1, {{"A", 3, 2}}},
+      {"crossed, higher end inside", {{"A", 4, 2}}, 4, {{"A", 3, 2}}},
+      {"crossed, lower end inside", {{"A", 4, 2}}, 2, {{"A", 4, 3}}},
+      {"crossed, two features", {{"A", 3, 2}}, 2, {{"A", 3, 3}}},
+      {"an end already lost", {{"A", 9, 2}}, 2, {{"A", 9, 2}}},
   };
   for (const auto& c : cases) {
     auto part = five_datums();
     State s = part.state;
     s.folders = c.folders;
     part.commit(s);
+    std::vector<Ids> held;
+    for (const auto& folder : part.state.folders) held.push_back(part.folder_features(folder.name).value_or(Ids{}));
     ASSERT_TRUE(part.remove(c.removed).has_value()) << c.what;
     EXPECT_EQ(part.state.folders, c.after) << c.what;
     for (const auto& folder : part.state.folders) {
-      EXPECT_TRUE(part.folder_features(folder.name).has_value()) << c.what;
+      const auto now = part.folder_features(folder.name);
+      if (folder.first == 9) continue;
+      ASSERT_TRUE(now.has_value()) << c.what;
+      // Only features the folder held before, less the removed one.
+      Ids before;
+      for (std::size_t k = 0; k < c.folders.size(); ++k) {
+        if (c.folders[k].name == folder.name) before = held[k];
+      }
+      std::erase(before, c.removed);
+      for (const auto id : *now) EXPECT_NE(std::find(before.begin(), before.end(), id), before.end()) << c.what;
+      EXPECT_EQ(now->size(), before.size()) << c.what;
+    }
+  }
+}
+
+TEST(Removing, AFolderNeverTakesInFeatures) {
+  // Random folders over a shuffled list; after each removal every folder holds exactly the features it
+  // held before, less the removed one.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    auto part = five_datums();
+    for (int k = 0; k < 3; ++k) {
+      const auto id = part.state.features[rng() % 5].id;
+      (void)part.move_feature(id, rng() % 5);
+    }
+    const auto a = part.state.features[rng() % 5].id;
+    const auto b = part.state.features[rng() % 5].id;
+    State s = part.state;
+    s.folders = {{"A", a, b}};
+    part.commit(s);
+    while (!part.state.features.empty()) {
+      const auto held = part.folder_features("A");
+      const auto removed = part.state.features[rng() % part.state.features.size()].id;
+      ASSERT_TRUE(part.remove(removed).has_value());
+      if (part.state.folders.empty()) {
+        ASSERT_EQ(*held, Ids{removed});
+        break;
+      }
+      Ids expected = *held;
+      std::erase(expected, removed);
+      EXPECT_EQ(part.folder_features("A"), expected) << round;
     }
   }
 }

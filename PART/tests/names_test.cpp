@@ -1,6 +1,7 @@
 // Feature labels, row names numbered by kind, and generated hole names kept in step on commit.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -103,6 +104,30 @@ TEST(Names, SettleWithoutAnEarlierVersion) {
   f.settle_name_after(nullptr);
   EXPECT_EQ(f.name, "");
   EXPECT_FALSE(f.name_generated);
+}
+
+TEST(Names, AnyCommitSettlesNamesLeftUnsettled) {
+  // Names a loaded State or a direct write left empty are settled by the next commit, whatever it edits.
+  State loaded;
+  for (const std::uint64_t id : {1u, 2u}) {
+    feature::Feature f;
+    f.id = id;
+    f.kind = id == 1 ? hole(5, 12, 4) : extrude(1);
+    loaded.features.push_back(std::move(f));
+  }
+  auto part = Part::from_state(loaded, 3);
+  EXPECT_EQ(part.state.features[0].name, "");
+  ASSERT_TRUE(part.modify(2, [](feature::Feature& f) { f.name = "Boss"; }).has_value());
+  EXPECT_EQ(part.state.features[0].name, "\u23005 \u21a712 \u00d74");
+  EXPECT_TRUE(part.state.features[0].name_generated);
+  part.state.features.edit(0).name = "";
+  ASSERT_TRUE(part.modify(2, [](feature::Feature& f) { f.name = "Rib"; }).has_value());
+  EXPECT_EQ(part.state.features[0].name, "\u23005 \u21a712 \u00d74");
+  part.step(false);
+  part.step(false);
+  EXPECT_EQ(part.state.features[0].name, "");  // the loaded State, as it was
+  part.add("", FeatureKind());
+  EXPECT_EQ(part.state.features[0].name, "\u23005 \u21a712 \u00d74");
 }
 
 }  // namespace

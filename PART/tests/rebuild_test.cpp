@@ -287,12 +287,12 @@ TEST(RebuildMemo, EntriesThatDoNotMatchAreMissed) {
   };
   const Case cases[] = {
       {"same State", [](part::State&) {}, true},
-      {"a later feature differs", [](part::State& s) { s.features[4].kind = ombric_part::testing::datum(0, 1); },
+      {"a later feature differs", [](part::State& s) { s.features.edit(4).kind = ombric_part::testing::datum(0, 1); },
        true},
-      {"a recolour before", [](part::State& s) { s.features[1].colour = part::Rgb{9, 9, 9}; }, true},
-      {"the feature itself differs", [](part::State& s) { s.features[3].kind = ombric_part::testing::datum(0, 1); },
+      {"a recolour before", [](part::State& s) { s.features.edit(1).colour = part::Rgb{9, 9, 9}; }, true},
+      {"the feature itself differs", [](part::State& s) { s.features.edit(3).kind = ombric_part::testing::datum(0, 1); },
        false},
-      {"an earlier feature differs", [](part::State& s) { s.features[1].kind = ombric_part::testing::extrude(1, 3); },
+      {"an earlier feature differs", [](part::State& s) { s.features.edit(1).kind = ombric_part::testing::extrude(1, 3); },
        false},
       {"a parameter used before", [](part::State& s) { s.params["x"] = "1"; }, true},
       {"too short", [](part::State& s) { s.features.resize(3); }, false},
@@ -450,7 +450,7 @@ TEST(FailureText, UpstreamDetail) {
   p.state.deleted_names[8] = "Cut-Extrude";
   Script script;
   script.failures[1] = "sketch does not solve";
-  p.state.features[2].suppressed = true;
+  p.state.features.edit(2).suppressed = true;
   ASSERT_TRUE(p.rebuild_with({}, script.evaluate()).done());
   using K = part::FailureKind;
   struct Case {

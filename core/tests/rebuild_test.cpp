@@ -148,7 +148,7 @@ TEST(RebuildJob, AnOvertakenGenerationMergesButOnlyTheNewestIsAdopted) {
   gate->entered.wait();
   // An edit of the third feature while the first rebuild is in its second feature.
   auto next = d.part.state;
-  next.features[2].kind = feature::FeatureKind::Datum{{}, 7.0};
+  next.features.edit(2).kind = feature::FeatureKind::Datum{{}, 7.0};
   d.part.commit(next);
   d.changed();
   EXPECT_NE(d.generation, first);

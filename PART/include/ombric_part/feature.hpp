@@ -40,6 +40,8 @@ struct Feature {
   // Brings the name and its generated flag up to date after an edit: an empty name takes the generated
   // one, a name typed in this edit clears the flag, a generated name follows the settings.
   void settle_name_after(const Feature* before);
+  // Whether `settle_name_after` would change the name or its flag.
+  bool name_unsettled(const Feature* before) const;
 };
 
 }  // namespace ombric_part::feature

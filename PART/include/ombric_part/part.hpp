@@ -100,13 +100,16 @@ struct Part {
     edit(next);
     return commit_checked(std::move(next));
   }
-  // The edit on the feature with the id in a copy of the State, committed.
+  // The edit on the feature with the id in a copy of the State, committed; an edit that changes the id is
+  // refused and nothing changes.
   template <class F>
   Done modify(std::uint64_t id, F&& edit) {
     auto at = index(id);
     if (!at) return std::unexpected(std::move(at.error()));
     State next = state;
-    edit(next.features[*at]);
+    feature::Feature& edited = next.features.edit(*at);
+    edit(edited);
+    if (edited.id != id) return std::unexpected(kept_id(id));
     commit(std::move(next));
     return {};
   }
@@ -194,6 +197,12 @@ struct Part {
   Done commit_checked(State next);
   void lower_first_changed(const State& a, const State& b);
   std::uint64_t insert_new(feature::Feature feature);
+  // The refusal of an edit that changes a feature's id.
+  static std::string kept_id(std::uint64_t id);
+
+  // The features of the State last made current by a commit, all in canonical form with settled names;
+  // a commit passes over the ones it carries unchanged.
+  std::shared_ptr<const void> settled_features;
 };
 
 }  // namespace ombric_part::part

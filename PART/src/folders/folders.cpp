@@ -55,7 +55,7 @@ Done Part::add_folder(std::string_view name, std::uint64_t first, std::uint64_t 
 Done Part::remove_folder(std::string_view name) {
   if (named(state, name) == nullptr) return std::unexpected(no_folder(name));
   State next = state;
-  std::erase_if(next.folders, [&](const folders::Folder& folder) { return folder.name == name; });
+  std::erase_if(next.folders.edit(), [&](const folders::Folder& folder) { return folder.name == name; });
   commit(std::move(next));
   return {};
 }
@@ -67,7 +67,7 @@ Done Part::rename_folder(std::string_view old_name, std::string_view new_name) {
   }
   if (named(state, old_name) == nullptr) return std::unexpected(no_folder(old_name));
   State next = state;
-  for (auto& folder : next.folders) {
+  for (auto& folder : next.folders.edit()) {
     if (folder.name == old_name) {
       folder.name = std::string(clean);
       break;

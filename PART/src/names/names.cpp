@@ -51,6 +51,13 @@ void feature::Feature::settle_name_after(const Feature* before) {
   if (name_generated && generated) name = *generated;
 }
 
+bool feature::Feature::name_unsettled(const Feature* before) const {
+  const auto generated = kind.generated_name();
+  if (name.empty()) return generated ? !generated->empty() || !name_generated : name_generated;
+  if (before != nullptr && before->name != name && before->name_generated == name_generated) return name_generated;
+  return name_generated && generated && name != *generated;
+}
+
 std::string part::Part::feature_label(std::uint64_t id) const {
   if (const auto at = state.find(id)) {
     const auto& f = state.features[*at];

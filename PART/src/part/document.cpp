@@ -23,22 +23,50 @@ bool has_older_form(const feature::FeatureKind& kind) {
          kind.as<K::ExtrudeUpTo>() != nullptr;
 }
 
-// Each feature's name settled against the feature with its id in the current State.
-void settle_names(const State& current, State& next) {
+// Kinds in canonical form and each feature's name settled against the feature with its id in the current
+// State; only features that change are copied. When the current State is settled, a feature it holds at
+// the same place, or one place away, is passed over unread.
+void settle_features(const State& current, State& next, bool current_settled) {
   const auto& old = current.features;
   std::unordered_map<std::uint64_t, std::size_t> by_id;  // filled only when positions do not line up
-  for (std::size_t i = 0; i < next.features.size(); ++i) {
-    auto& f = next.features[i];
-    const feature::Feature* before = nullptr;
-    if (i < old.size() && old[i].id == f.id) {
-      before = &old[i];
-    } else {
-      if (by_id.empty()) {
-        for (std::size_t k = 0; k < old.size(); ++k) by_id.emplace(old[k].id, k);
+  auto before_it = old.begin();
+  const feature::Feature* previous = nullptr;  // the current feature one place back
+  std::size_t i = 0;
+  for (auto it = next.features.begin(); it != next.features.end(); ++it, ++i) {
+    const feature::Feature* f = &*it;
+    const bool aligned = i < old.size();
+    const feature::Feature* here = aligned ? &*before_it : nullptr;
+    if (current_settled && (f == here || f == previous || (aligned && i + 1 < old.size() && f == &old[i + 1]))) {
+      if (aligned) {
+        previous = here;
+        ++before_it;
       }
-      if (const auto it = by_id.find(f.id); it != by_id.end()) before = &old[it->second];
+      continue;
     }
-    f.settle_name_after(before);
+    if (aligned) {
+      previous = here;
+      ++before_it;
+    }
+    // Only a generated name reads the feature before the edit.
+    const feature::Feature* before = nullptr;
+    if (f->name_generated) {
+      if (here != nullptr && here->id == f->id) {
+        before = here;
+      } else {
+        if (by_id.empty()) {
+          std::size_t k = 0;
+          for (const auto& o : old) by_id.emplace(o.id, k++);
+        }
+        if (const auto found = by_id.find(f->id); found != by_id.end()) before = &old[found->second];
+      }
+    }
+    // Writing copies a shared feature and may replace the list's nodes, so the iterator is taken again.
+    const bool older = has_older_form(f->kind);
+    if (!older && !f->name_unsettled(before)) continue;
+    feature::Feature& written = next.features.edit(i);
+    if (older) written.kind = written.kind.canonical();
+    written.settle_name_after(before);
+    it = next.features.iterator_at(i);
   }
 }
 
@@ -89,25 +117,23 @@ void Part::lower_first_changed(const State& a, const State& b) {
 }
 
 void Part::commit(State next) {
-  for (auto& f : next.features) {
-    if (has_older_form(f.kind)) f.kind = f.kind.canonical();
-  }
-  settle_names(state, next);
+  settle_features(state, next, settled_features != nullptr && settled_features == state.features.handle());
   // One pass over the features serves both the equality and the first change.
   const std::size_t prefix = equal_prefix(state, next);
   if (prefix == state.features.size() && prefix == next.features.size()) {
-    std::vector<feature::Feature> held = std::move(next.features);
-    next.features.clear();
-    std::vector<feature::Feature> current = std::move(state.features);
-    state.features.clear();
+    FeatureList held = std::move(next.features);
+    next.features = state.features;
     const bool same = next == state;
-    state.features = std::move(current);
     next.features = std::move(held);
-    if (same) return;
+    if (same) {
+      settled_features = state.features.handle();
+      return;
+    }
   }
   first_changed = std::min(first_changed, first_change_after(state, next, prefix));
   undo.push_back(Step{std::move(state), std::nullopt, std::nullopt});
   state = std::move(next);
+  settled_features = state.features.handle();
   redo.clear();
   revision += 1;
 }

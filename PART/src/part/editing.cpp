@@ -42,6 +42,8 @@ std::optional<std::string> fits(feature::Unit unit, std::optional<params::Dim> d
          "; check its units";
 }
 
+std::string Part::kept_id(std::uint64_t id) { return "an edit cannot change the id of feature #" + std::to_string(id); }
+
 std::expected<std::size_t, std::string> Part::index(std::uint64_t id) const {
   if (const auto at = state.find(id)) return *at;
   return std::unexpected(no_feature(id));
@@ -54,7 +56,7 @@ std::uint64_t Part::insert_new(feature::Feature feature) {
   const std::size_t count = next.features.size();
   const bool bar = next.rollback && *next.rollback <= count;
   const std::size_t at = bar ? static_cast<std::size_t>(*next.rollback) : count;
-  next.features.insert(next.features.begin() + static_cast<std::ptrdiff_t>(at), std::move(feature));
+  next.features.insert(at, std::move(feature));
   if (next.rollback) next.rollback = at + 1;
   commit(std::move(next));
   next_id += 1;
@@ -92,22 +94,24 @@ Done Part::remove(std::uint64_t id) {
   const std::size_t i = *at;
   State next = state;
   next.deleted_names.insert_or_assign(id, row_name(id));
-  next.features.erase(next.features.begin() + static_cast<std::ptrdiff_t>(i));
-  // An end on the removed feature moves to its neighbour: a first end to the feature that took its place,
-  // a last end to the one before. A folder without that neighbour (one feature, or ends crossed by moves)
-  // goes.
-  std::erase_if(next.folders, [&](folders::Folder& folder) {
-    if (folder.first == id) {
-      if (folder.last == id || i >= next.features.size()) return true;
-      folder.first = next.features[i].id;
-    }
-    if (folder.last == id) {
-      if (i == 0) return true;
-      folder.last = next.features[i - 1].id;
-    }
-    return false;
-  });
-  for (auto& [name, ids] : next.config_suppressed) ids.erase(id);
+  next.features.erase(i);
+  // A folder's features run between its two ends, in either order. An end on the removed feature moves to
+  // its neighbour inside that run; a folder of that one feature goes.
+  const auto has_end = [&](const folders::Folder& folder) { return folder.first == id || folder.last == id; };
+  if (std::any_of(state.folders.begin(), state.folders.end(), has_end)) {
+    std::erase_if(next.folders.edit(), [&](folders::Folder& folder) {
+      if (!has_end(folder)) return false;
+      if (folder.first == folder.last) return true;
+      auto& end = folder.first == id ? folder.first : folder.last;
+      const auto other = state.find(folder.first == id ? folder.last : folder.first);
+      if (!other) return false;  // the run was lost already
+      end = next.features[*other > i ? i : i - 1].id;
+      return false;
+    });
+  }
+  for (const auto& [name, ids] : state.config_suppressed) {
+    if (ids.contains(id)) next.config_suppressed.edit()[name].erase(id);
+  }
   next.feature_visible.erase(id);
   std::erase_if(next.links, [&](const auto& entry) { return entry.second.sketch == id; });
   if (next.rollback && i < *next.rollback) *next.rollback -= 1;
@@ -147,9 +151,7 @@ Done Part::move_feature(std::uint64_t id, std::size_t target) {
   if (auto allowed = can_move(id, target); !allowed) return allowed;
   const std::size_t from = *index(id);
   State next = state;
-  feature::Feature moved = std::move(next.features[from]);
-  next.features.erase(next.features.begin() + static_cast<std::ptrdiff_t>(from));
-  next.features.insert(next.features.begin() + static_cast<std::ptrdiff_t>(target), std::move(moved));
+  next.features.move(from, target);
   commit(std::move(next));
   return {};
 }
@@ -170,7 +172,7 @@ Done Part::set_suppressed(std::uint64_t id, bool flag) {
   const auto at = index(id);
   if (!at) return std::unexpected(at.error());
   State next = state;
-  next.features[*at].suppressed = flag;
+  next.features.edit(*at).suppressed = flag;
   commit(std::move(next));
   return {};
 }

@@ -28,7 +28,9 @@ std::optional<FeatureResult> preview_hit(MemoStore& store, const State& state, s
   const auto& previews = store.memos.previews;
   for (auto it = previews.rbegin(); it != previews.rend(); ++it) {
     if (it->index != i || it->state.features.size() <= i) continue;
-    if (!(it->state.features[i] == state.features[i])) continue;
+    const auto& kept = it->state.features[i];
+    const auto& current = state.features[i];
+    if (&kept != &current && !(kept == current)) continue;
     if (first_change(it->state, state) <= i) continue;
     return it->result;
   }
@@ -112,6 +114,7 @@ Part Part::detached() const {
   copy.next_id = next_id;
   copy.first_changed = first_changed;
   copy.revision = revision;
+  copy.settled_features = settled_features;
   return copy;
 }
 

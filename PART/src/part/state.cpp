@@ -20,7 +20,7 @@ EffectiveParams State::effective_params() const {
   if (!active_config) return EffectiveParams::borrow(params);
   const auto config = configs.find(*active_config);
   if (config == configs.end()) return EffectiveParams::borrow(params);
-  params::Params merged = params;
+  params::Params merged = *params;
   for (const auto& [name, text] : config->second) merged.insert_or_assign(name, text);
   return EffectiveParams::own(std::move(merged));
 }
@@ -38,8 +38,10 @@ std::size_t State::active_count() const {
 }
 
 std::optional<std::size_t> State::find(std::uint64_t id) const {
-  for (std::size_t i = 0; i < features.size(); ++i) {
-    if (features[i].id == id) return i;
+  std::size_t i = 0;
+  for (const auto& f : features) {
+    if (f.id == id) return i;
+    ++i;
   }
   return std::nullopt;
 }
@@ -48,7 +50,7 @@ namespace {
 
 // A change of colour alone is not a change.
 bool differ_in_substance(const feature::Feature& a, const feature::Feature& b) {
-  if (a == b) return false;
+  if (&a == &b || a == b) return false;
   if (a.colour == b.colour) return true;
   feature::Feature recoloured = a;
   recoloured.colour = b.colour;
@@ -71,9 +73,12 @@ bool same_suppression(const State& a, const State& b) {
 
 std::size_t first_feature_change(const State& a, const State& b, std::size_t prefix) {
   const std::size_t n = std::min(a.features.size(), b.features.size());
-  for (std::size_t j = same_suppression(a, b) ? prefix : 0; j < n; ++j) {
-    const auto& fa = a.features[j];
-    const auto& fb = b.features[j];
+  const std::size_t from = same_suppression(a, b) ? std::min(prefix, n) : 0;
+  auto ia = a.features.iterator_at(from);
+  auto ib = b.features.iterator_at(from);
+  for (std::size_t j = from; j < n; ++j, ++ia, ++ib) {
+    const auto& fa = *ia;
+    const auto& fb = *ib;
     if (differ_in_substance(fa, fb)) return j;
     if (a.is_suppressed(fa.id, fa.suppressed) != b.is_suppressed(fb.id, fb.suppressed)) return j;
   }
@@ -82,8 +87,10 @@ std::size_t first_feature_change(const State& a, const State& b, std::size_t pre
 
 std::size_t first_in(const State& b, const std::set<std::uint64_t>& marked) {
   if (marked.empty()) return SIZE_MAX;
-  for (std::size_t i = 0; i < b.features.size(); ++i) {
-    if (marked.contains(b.features[i].id)) return i;
+  std::size_t i = 0;
+  for (const auto& f : b.features) {
+    if (marked.contains(f.id)) return i;
+    ++i;
   }
   return SIZE_MAX;
 }
@@ -121,10 +128,12 @@ std::size_t first_param_change(const State& a, const State& b) {
     if (!va.contains(name)) changed.insert(name);
   }
   if (changed.empty()) return SIZE_MAX;
-  for (std::size_t i = 0; i < b.features.size(); ++i) {
-    for (const auto& use : b.features[i].parameter_uses()) {
+  std::size_t i = 0;
+  for (const auto& f : b.features) {
+    for (const auto& use : f.parameter_uses()) {
       if (changed.contains(use.second)) return i;
     }
+    ++i;
   }
   return SIZE_MAX;
 }
@@ -134,7 +143,7 @@ std::size_t first_param_change(const State& a, const State& b) {
 std::size_t equal_prefix(const State& a, const State& b) {
   const std::size_t n = std::min(a.features.size(), b.features.size());
   std::size_t j = 0;
-  while (j < n && a.features[j] == b.features[j]) ++j;
+  for (auto ia = a.features.begin(), ib = b.features.begin(); j < n && (&*ia == &*ib || *ia == *ib); ++ia, ++ib) ++j;
   return j;
 }
 

@@ -1,5 +1,6 @@
 // The saved model of one part: features, parameters, configurations, folders, connectors, colours, links,
-// records and metadata. A plain value, cloned and compared field by field.
+// records and metadata. A plain value, compared field by field; copies share the features and the larger
+// members until they are written.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,8 @@
 #include "ombric_part/folders.hpp"
 #include "ombric_part/interface/connector.hpp"
 #include "ombric_part/interface/meta.hpp"
+#include "ombric_part/part/feature_list.hpp"
+#include "ombric_part/part/shared_value.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_part/part/rgb.hpp"
 #include "ombric_part/parts.hpp"
@@ -57,26 +60,26 @@ struct SharedText {
 };
 
 struct State {
-  std::vector<feature::Feature> features;  // build order; unique ids above 0
-  params::Params params;                   // name to expression text
+  FeatureList features;                    // build order; unique ids above 0
+  SharedValue<params::Params> params;           // name to expression text
   std::optional<std::uint64_t> rollback;   // features below it are active; absent: all
   interface::Meta meta;
-  std::map<std::string, params::Params> configs;  // configuration name to its parameter values
+  SharedValue<std::map<std::string, params::Params>> configs;  // configuration name to its parameter values
   std::optional<std::string> active_config;
-  std::map<std::string, std::set<std::uint64_t>> config_suppressed;
+  SharedValue<std::map<std::string, std::set<std::uint64_t>>> config_suppressed;
   std::map<std::string, std::string> config_was;  // former configuration name to current name
-  std::vector<folders::Folder> folders;
+  SharedValue<std::vector<folders::Folder>> folders;
   std::map<std::string, interface::Connector> connectors;
-  std::map<std::uint64_t, bool> feature_visible;
+  SharedValue<std::map<std::uint64_t, bool>> feature_visible;
   std::map<feature::BodyKey, bool> body_visible;
   std::map<feature::BodyKey, Rgb> body_colours;
   std::map<std::pair<std::uint64_t, std::uint64_t>, Rgb> face_colours;  // (feature id, local tag)
   std::map<std::uint64_t, context::External> links;                     // by link id
   std::uint64_t next_link_id = 0;
-  std::map<std::uint64_t, std::string> deleted_names;  // removed feature id to its label
-  std::map<std::pair<std::uint64_t, region::RegionKey>, region::Region> sketch_regions;
-  std::map<feature::BodyKey, parts::PartRecord> part_records;
-  std::map<std::uint64_t, review::Provenance> provenance;
+  SharedValue<std::map<std::uint64_t, std::string>> deleted_names;  // removed feature id to its label
+  SharedValue<std::map<std::pair<std::uint64_t, region::RegionKey>, region::Region>> sketch_regions;
+  SharedValue<std::map<feature::BodyKey, parts::PartRecord>> part_records;
+  SharedValue<std::map<std::uint64_t, review::Provenance>> provenance;
   std::map<std::string, ParamNote> param_notes;
   std::map<std::string, SharedText> app_records;
   std::map<std::uint64_t, std::string> derived_found;  // derived feature id to where its source was found
