@@ -34,10 +34,17 @@ void put32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v);
 }
 
+// Grows by resize and copy: GCC 12 at -O3 misreads vector::insert of a range into reserved room as an overflow.
+void append_bytes(Bytes& out, const std::uint8_t* p, std::size_t n) {
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  std::memcpy(out.data() + at, p, n);
+}
+
 void append32(Bytes& out, std::uint32_t v) {
   std::uint8_t b[4];
   put32(b, v);
-  out.insert(out.end(), b, b + 4);
+  append_bytes(out, b, 4);
 }
 
 struct Adler {
@@ -166,7 +173,7 @@ Bytes encode_rgba(std::uint32_t width, std::uint32_t height, std::span<const std
 
   Bytes out;
   out.reserve(sizeof SIGNATURE + 25 + 12 + zlen + 12);
-  out.insert(out.end(), SIGNATURE, SIGNATURE + sizeof SIGNATURE);
+  append_bytes(out, SIGNATURE, sizeof SIGNATURE);
   std::uint8_t ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};  // 8-bit RGBA, no interlace
   put32(ihdr, width);
   put32(ihdr + 4, height);
@@ -175,7 +182,7 @@ Bytes encode_rgba(std::uint32_t width, std::uint32_t height, std::span<const std
     // One IDAT: the stream is appended in place, its CRC taken as it goes.
     constexpr std::uint8_t IDAT[4] = {'I', 'D', 'A', 'T'};
     append32(out, static_cast<std::uint32_t>(zlen));
-    out.insert(out.end(), IDAT, IDAT + 4);
+    append_bytes(out, IDAT, 4);
     append32(out, write_stream(out, row, height, pixels.data(), true, cadkernel::io::zip::crc32(IDAT)));
   } else {
     Bytes zlib;
