@@ -430,7 +430,7 @@ TEST(DxfImport, InsertFanOutIsBounded) {
 TEST(DxfImport, DrawingsTooLargeForASketchAreRefused) {
   // Blocks B2 to B5 each insert the one before ten times, and the file inserts B5 five times: 50 000 lines
   // whose sketch text would be 2.7 MB.
-  const std::string path = std::string(OMBRIC_SOURCE_DIR) + "/SKETCH/tests/import_fuzz/corpus/dxf/nested_inserts_text_over_2mb";
+  const std::string path = std::string(OMBRIC_SOURCE_DIR) + "/SKETCH/tests/fuzz/import/corpus/dxf/nested_inserts_text_over_2mb";
   std::ifstream in(path, std::ios::binary);
   const std::string nested{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_EQ(nested.size(), 1442u) << path;

@@ -430,7 +430,7 @@ TEST(Earcut, RandomGridPolygonsWithHolesAreCoveredExactly) {
   // copies of one triangle or square with irrational corners, so that rays through shared rows cross sides
   // at inexact points. The triangles must cover the area exactly, and every sample point lies in exactly
   // one triangle when the polygon holds it and in none otherwise.
-  std::mt19937_64 rng(81);
+  std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> unit(0, 1);
   int tried = 0;
   for (int round = 0; tried < 3000; ++round) {

@@ -548,7 +548,7 @@ TEST(ThreeMfRead, ComponentsAreFlattened) {
 
 // lib3mf's components objects read as the meshes lib3mf itself places.
 TEST(ThreeMfRead, Lib3mfComponents) {
-  std::mt19937 rng(77);
+  std::mt19937 rng(3003);
   std::uniform_real_distribution<float> u(-4.0f, 4.0f);
   for (int round = 0; round < 20; ++round) {
     peer::Model m;

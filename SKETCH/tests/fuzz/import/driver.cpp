@@ -1,5 +1,5 @@
 // Fuzz drivers of the DXF and SVG readers (see driver.hpp).
-#include "import_fuzz/driver.hpp"
+#include "fuzz/import/driver.hpp"
 
 #include <exception>
 #include <string_view>

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "import_fuzz/driver.hpp"
+#include "fuzz/import/driver.hpp"
 
 namespace {
 
 using ImportDriver = std::string (*)(std::span<const std::uint8_t>);
 
 void replay_imports(const std::string& name, ImportDriver driver) {
-  const std::filesystem::path dir = std::filesystem::path(OMBRIC_SOURCE_DIR) / "SKETCH/tests/import_fuzz/corpus" / name;
+  const std::filesystem::path dir = std::filesystem::path(OMBRIC_SOURCE_DIR) / "SKETCH/tests/fuzz/import/corpus" / name;
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
   std::sort(files.begin(), files.end());
