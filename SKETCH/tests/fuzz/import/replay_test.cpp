@@ -1,13 +1,9 @@
 // Replays the committed fuzz corpora of the DXF and SVG readers through their drivers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "fuzz/corpus_files.hpp"
 #include "fuzz/import/driver.hpp"
 
 namespace {
@@ -15,18 +11,14 @@ namespace {
 using ImportDriver = std::string (*)(std::span<const std::uint8_t>);
 
 void replay_imports(const std::string& name, ImportDriver driver) {
-  const std::filesystem::path dir = std::filesystem::path(OMBRIC_SOURCE_DIR) / "SKETCH/tests/fuzz/import/corpus" / name;
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty()) << dir;
-  for (const auto& f : files) {
-    std::ifstream in(f, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(driver(bytes), "") << f.filename();
+  const auto files =
+      fuzz::corpus_files(std::filesystem::path(OMBRIC_SOURCE_DIR) / "SKETCH/tests/fuzz/import/corpus" / name);
+  ASSERT_FALSE(files.empty()) << name;
+  for (const auto& [file, bytes] : files) {
+    EXPECT_EQ(driver(bytes), "") << file;
     // Every prefix, cut anywhere, is read or refused the same way.
     for (std::size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 32)
-      EXPECT_EQ(driver({bytes.data(), cut}), "") << f.filename() << " cut at " << cut;
+      EXPECT_EQ(driver({bytes.data(), cut}), "") << file << " cut at " << cut;
   }
 }
 
