@@ -1,8 +1,10 @@
 // Font container: collection face, table directory, required tables, the Unicode character map.
 #include "ombric_sketch/font.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "base/try.hpp"
 #include "base/utf8.hpp"
@@ -153,10 +155,14 @@ std::expected<std::size_t, std::string> Font::pick_cmap(Bytes data, std::size_t 
   return *chosen;
 }
 
-std::uint16_t Font::glyph_index(std::uint32_t c) const {
-  const Bytes d(data);
+namespace {
+
+// The glyph the chosen subtable maps a code point to, whether or not the font has it; 0 when unmapped or
+// on a damaged table.
+std::uint32_t cmap_glyph_of(const Font& font, std::uint32_t c) {
+  const Bytes d(font.data);
   const std::uint8_t* p = d.data();
-  const std::size_t s = cmap;
+  const std::size_t s = font.cmap;
   if (!read::check(d, s, 2)) return 0;
   if (read::be16(p + s) == 12) {
     if (!read::check(d, s, 16)) return 0;
@@ -166,7 +172,10 @@ std::uint16_t Font::glyph_index(std::uint32_t c) const {
       if (!read::check(d, g, 12)) return 0;
       const std::uint32_t start = read::be32(p + g);
       const std::uint32_t end = read::be32(p + g + 4);
-      if (start <= c && c <= end) return static_cast<std::uint16_t>(c - start + read::be32(p + g + 8));
+      if (start <= c && c <= end) {
+        const std::uint64_t glyph = std::uint64_t{c - start} + read::be32(p + g + 8);
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(glyph, std::numeric_limits<std::uint32_t>::max()));
+      }
     }
     return 0;
   }
@@ -192,6 +201,14 @@ std::uint16_t Font::glyph_index(std::uint32_t c) const {
     return g == 0 ? 0 : static_cast<std::uint16_t>(g + delta);
   }
   return 0;
+}
+
+}  // namespace
+
+std::uint16_t Font::glyph_index(std::uint32_t c) const {
+  // A map naming a glyph the font does not have is damaged: the character has no glyph.
+  const std::uint32_t g = cmap_glyph_of(*this, c);
+  return g < glyph_count ? static_cast<std::uint16_t>(g) : 0;
 }
 
 }  // namespace ombric_sketch::font

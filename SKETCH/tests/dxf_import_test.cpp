@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <random>
 #include <string>
@@ -93,6 +95,9 @@ TEST(DxfImport, FailuresNameTheFaultAndLeaveTheSketch) {
       {"a\"b\\\x01\nX\n", "DXF: bad group code \"a\\\"b\\\\\\u{1}\""},
       {"2147483648\nX\n", "DXF: bad group code \"2147483648\""},
       {"\nX\n", "DXF: bad group code \"\""},
+      // Bytes that are not UTF-8 are quoted as U+FFFD.
+      {"\xff\nX\n", "DXF: bad group code \"\xEF\xBF\xBD\""},
+      {"1\xC3\nX\n", "DXF: bad group code \"1\xEF\xBF\xBD\""},
       {drawing({}, {}, {{9, "$INSUNITS"}, {70, "3"}}), "DXF: unsupported $INSUNITS 3"},
       {drawing({}, {}, {{9, "$INSUNITS"}, {70, "-1"}}), "DXF: unsupported $INSUNITS -1"},
       {drawing({}, {}, {{9, "$INSUNITS"}, {70, "7"}}), "DXF: unsupported $INSUNITS 7"},
@@ -418,6 +423,49 @@ TEST(DxfImport, InsertFanOutIsBounded) {
   const DxfImport counted = imported(e, drawing(insert("E0", {0, 0}), empty_blocks));
   EXPECT_EQ(counted.skipped, (Tally{{"TEXT", 100000000}}));
   EXPECT_EQ(counted.imported, (Tally{{"INSERT", 11111111}}));
+}
+
+// An import never makes a sketch that storage refuses: a drawing with more shapes than a sketch takes is
+// refused before anything is built, and what is built is checked against the text limit.
+TEST(DxfImport, DrawingsTooLargeForASketchAreRefused) {
+  // Blocks B2 to B5 each insert the one before ten times, and the file inserts B5 five times: 50 000 lines
+  // whose sketch text would be 2.7 MB.
+  const std::string path = std::string(OMBRIC_SOURCE_DIR) + "/SKETCH/tests/fuzz/import/corpus/dxf/nested_inserts_text_over_2mb";
+  std::ifstream in(path, std::ios::binary);
+  const std::string nested{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(nested.size(), 1442u) << path;
+  Sketch s = populated();
+  auto r = s.import_dxf(nested);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "DXF: the drawing expands to 50000 shapes; a sketch holds at most 20000");
+  EXPECT_EQ(s, populated());
+
+  // 20 000 lines in 20 inserts of a block of 1000 are taken, and the sketch reads back; one more is not.
+  Pairs thousand;
+  for (int i = 0; i < 1000; ++i) thousand += line(i, 0, i, 0.5);
+  Pairs inserts;
+  for (int i = 0; i < 20; ++i) inserts += insert("K", {0, double(i)});
+  Sketch full;
+  const DxfImport taken = imported(full, drawing(inserts, block("K", {0, 0}, thousand)));
+  EXPECT_EQ(taken.entities.size(), 20000u);
+  const std::string text = full.to_text();
+  EXPECT_LE(text.size(), 2000000u);
+  EXPECT_TRUE(Sketch::from_text(text).has_value());
+  Sketch over = populated();
+  r = over.import_dxf(drawing(inserts + line(0, -5, 1, -5), block("K", {0, 0}, thousand)));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "DXF: the drawing expands to 20001 shapes; a sketch holds at most 20000");
+
+  // A sketch already near the limit refuses a drawing that would take its text past it.
+  const std::string filled = full.to_text();
+  Pairs more;
+  for (int i = 0; i < 1000; ++i) more += line(i + 0.123456789012345, 7.123456789012345, i + 0.5, 9.987654321098765);
+  Pairs more_inserts;
+  for (int i = 0; i < 15; ++i) more_inserts += insert("M", {0.1234567890123 * i, 100.0 + 3.0001 * i});
+  r = full.import_dxf(drawing(more_inserts, block("M", {0, 0}, more)));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "DXF: the sketch would exceed 2 MB with the drawing in it");
+  EXPECT_EQ(full.to_text(), filled);
 }
 
 TEST(DxfRead, BlocksAndRecords) {

@@ -74,6 +74,20 @@ TEST(SvgImport, FailuresNameTheFaultAndLeaveTheSketch) {
       {"<g><path d=\"M0 0 L1 1\"/></g>", "SVG: no <svg> element"},
       {mm(deep), "SVG: elements nested more than 1024 deep"},
       {mm(many), "SVG: more than 1000000 shapes"},
+      {mm(many.substr(0, 13 + 2 * 20001) + "\"/>"), "SVG: the drawing expands to 20001 shapes; a sketch holds at most 20000"},
+      // Sizes that would flatten or mirror the drawing.
+      {"<svg width=\"100mm\" height=\"0mm\" viewBox=\"0 0 10 10\"><line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\"/>"
+       "<circle r=\"1\"/></svg>",
+       "SVG: height 0mm is not a positive length"},
+      {"<svg width=\"-10mm\" height=\"10mm\" viewBox=\"0 0 10 10\"><line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\"/></svg>",
+       "SVG: width -10mm is not a positive length"},
+      {"<svg width=\" -0 \"/>", "SVG: width  -0  is not a positive length"},
+      {"<svg viewBox=\"0 0 0 10\"/>", "SVG: viewBox 0 0 0 10 has no area"},
+      {"<svg width=\"5mm\" viewBox=\"0,0,10,-1\"/>", "SVG: viewBox 0,0,10,-1 has no area"},
+      {"<svg width=\"10mm\" viewBox=\"-1e300 0 1e-10 1\"/>", "SVG: the size and viewBox give no usable scale"},
+      // Bytes that are not UTF-8 are named as U+FFFD.
+      {mm("<g transform=\"\xff\xfe(1)\"/>"), "SVG: unsupported transform \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {mm("<path d=\"\xff\"/>"), "SVG: unknown path command \xEF\xBF\xBD"},
       // Its chord is past the short-segment limit in user units but within the join distance in millimetres.
       {"<svg><path d=\"M0 0 a1 1 0 1 1 2e-6 0\"/></svg>", "Arc needs distinct point IDs"},
   };

@@ -368,6 +368,114 @@ TEST(Earcut, PointsInLineWithADiagonalStayCorners) {
   }
 }
 
+TEST(Earcut, HoleRayThroughAnotherHolesCorner) {
+  // The ray from the right hole's leftmost corner runs exactly through the left hole's lowest corner; the
+  // interpolated crossing landed beside that corner and the bridge went through the left hole (11
+  // triangles over 111 % of the area).
+  const std::vector<Vec2> p{{99.999615802842854, 0.27719899678990068},  {32.05593399371331, 50.719001328798811},
+                            {3.7315708350489936e-15, 60.941176470588232}, {-96.185686706525189, 12.693225706270409},
+                            {-86.695996809073776, -15.543944490697909}, {-25.119650841750502, -84.4204549539824},
+                            {41.932000717574269, -77.456551620054569},  {84.420454953982386, -25.119650841750506},
+                            {-6, -24}, {-9, -22.267949192431121}, {-9, -25.732050807568875},
+                            {-22, -24}, {-25, -22.267949192431121}, {-25, -25.732050807568875}};
+  expect_full_triangulation(p, {8, 11}, "reproduction");
+  EXPECT_NEAR(covered_area(p, earcut(p, std::vector<std::size_t>{8, 11})), 17943.98809, 1e-5);
+}
+
+TEST(Earcut, CornerAFewUlpsFromACutSide) {
+  // Four square holes whose sides line up across holes: corner 24 lies within rounding of the side 23-27
+  // that cutting makes, which the plain orientation tests saw on both sides of it at once; the cut stalled,
+  // and the repair pass covered 101.5 % of the area.
+  const std::vector<Vec2> p{{8.0384668215437713, 0.29387394863643856},   {7.2638386763776825, 5.0232889829330816},
+                            {3.1497184955691631, 6.9081134553479089},    {0.55790157308957677, 9.7966458722637775},
+                            {-4.5249219727392553, 7.3134775538874113},   {-5.6401976463183301, 3.2422581154667407},
+                            {-8.9570905228454141, 0.24239404241202933},  {-5.4257316948427095, -3.3090323508541717},
+                            {-4.6579656332156425, -7.393473590584791},   {-0.33667363644418213, -7.0771508337129543},
+                            {3.5183578214652447, -5.8912823224544422},   {7.9290620433772441, -4.4759309563154765},
+                            {4, 1.3213474443738398},                     {5.3213474443738402, 0},
+                            {4, -1.3213474443738398},                    {2.6786525556261602, -1.6181839183139582e-16},
+                            {1, -0.67865255562616023},                   {2.3213474443738398, -2},
+                            {1, -3.3213474443738398},                    {-0.32134744437383977, -2},
+                            {-0.99999999999999989, 1.3213474443738398},  {0.32134744437383977, 0},
+                            {-0.99999999999999989, -1.3213474443738398}, {-2.3213474443738398, -1.6181839183139582e-16},
+                            {-3, -0.67865255562616023},                  {-1.6786525556261602, -2},
+                            {-3, -3.3213474443738398},                   {-4.3213474443738402, -2}};
+  const std::vector<std::size_t> holes{12, 16, 20, 24};
+  const auto t = earcut(p, holes);
+  EXPECT_EQ(t.size() / 3, p.size() + 2 * holes.size() - 2);
+  const double want = polygon_area(p, holes);
+  EXPECT_NEAR(covered_area(p, t), want, 1e-9 * want);
+  expect_counter_clockwise(p, t);
+  expect_no_overlap(p, t);
+}
+
+// Crossing-number test of the polygon itself, independent of the triangulation.
+bool inside_polygon(const std::vector<Vec2>& p, const std::vector<std::size_t>& starts, Vec2 q) {
+  bool in = false;
+  for (std::size_t r = 0; r + 1 < starts.size(); ++r)
+    for (std::size_t i = starts[r], j = starts[r + 1] - 1; i < starts[r + 1]; j = i++)
+      if ((p[i].y > q.y) != (p[j].y > q.y) && q.x < (p[j].x - p[i].x) * (q.y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+        in = !in;
+  return in;
+}
+
+// Strictly inside a counter-clockwise triangle.
+bool inside_triangle(Vec2 a, Vec2 b, Vec2 c, Vec2 q) {
+  return (b - a).cross(q - a) > 0 && (c - b).cross(q - b) > 0 && (a - c).cross(q - c) > 0;
+}
+
+TEST(Earcut, RandomGridPolygonsWithHolesAreCoveredExactly) {
+  // Holes on a coarse grid, so that corners often share a row with other holes' corners: in half the
+  // rounds everything is snapped to the grid, in the other half the outer ring is not and the holes are
+  // copies of one triangle or square with irrational corners, so that rays through shared rows cross sides
+  // at inexact points. The triangles must cover the area exactly, and every sample point lies in exactly
+  // one triangle when the polygon holds it and in none otherwise.
+  std::mt19937_64 rng(20261218);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int tried = 0;
+  for (int round = 0; tried < 3000; ++round) {
+    const bool snapped = round % 2 == 0;
+    const double grid = round % 4 == 0 ? 1.0 : 0.5;
+    const auto snap = [&](double x) { return snapped ? std::round(x / grid) * grid : x; };
+    std::vector<Vec2> pts;
+    const int n = 5 + static_cast<int>(unit(rng) * 10);
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * PI * (i + 0.4 * (unit(rng) - 0.5)) / n, r = 6 + 4 * unit(rng);
+      pts.push_back({snap(r * std::cos(a)), snap(r * std::sin(a))});
+    }
+    std::vector<std::size_t> starts{0, pts.size()};
+    const int corners = 3 + static_cast<int>(unit(rng) * 2);
+    const double size = 0.5 + unit(rng), turn = std::floor(unit(rng) * 4) * PI / 6;
+    const double rows[] = {std::round(6 * unit(rng) - 3), std::round(6 * unit(rng) - 3)};
+    const int holes = static_cast<int>(unit(rng) * 5);
+    for (int h = 0; h < holes; ++h) {
+      const Vec2 c{std::round(10 * unit(rng) - 5), rows[h % 2]};
+      for (int k = 0; k < corners; ++k) {
+        const double a = turn - 2 * PI * k / corners + (snapped ? 0.3 * (unit(rng) - 0.5) : 0.0);
+        pts.push_back({snap(c.x + size * std::cos(a)), snap(c.y + size * std::sin(a))});
+      }
+      starts.push_back(pts.size());
+    }
+    bool oriented = ring_area(pts, 0, starts[1]) > 0;
+    for (std::size_t r = 1; r + 1 < starts.size(); ++r) oriented = oriented && ring_area(pts, starts[r], starts[r + 1]) < 0;
+    if (!oriented || !simple_rings(pts, starts)) continue;
+    ++tried;
+    const std::vector<std::size_t> hole_starts(starts.begin() + 1, starts.end() - 1);
+    const std::string what = "round " + std::to_string(round);
+    const auto t = earcut(pts, hole_starts);
+    const double want = polygon_area(pts, hole_starts);
+    ASSERT_NEAR(covered_area(pts, t), want, 1e-9 * want) << what;
+    expect_counter_clockwise(pts, t);
+    for (int k = 0; k < 200; ++k) {
+      const Vec2 q{20 * unit(rng) - 10, 20 * unit(rng) - 10};
+      int hits = 0;
+      for (std::size_t i = 0; i < t.size(); i += 3) hits += inside_triangle(pts[t[i]], pts[t[i + 1]], pts[t[i + 2]], q);
+      ASSERT_EQ(hits, inside_polygon(pts, starts, q) ? 1 : 0) << what << " at " << q.x << " " << q.y;
+    }
+    if (HasFailure()) return;
+  }
+}
+
 TEST(Earcut, LargeOrdinaryLoopIsCoveredCompletely) {
   // 20 000 points on a wavy circle with a hole: ordinary input well past the work ceiling's size.
   std::vector<Vec2> p;

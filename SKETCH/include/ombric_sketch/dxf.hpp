@@ -19,6 +19,8 @@ namespace ombric_sketch::dxf {
 
 // Distance (mm) within which the end points of imported shapes become one point.
 inline constexpr double JOIN_DISTANCE = 1e-6;
+// Most shapes one import adds to a sketch: far inside what the sketch's text may hold.
+inline constexpr std::size_t MAX_IMPORT_SHAPES = 20000;
 
 struct Shape {
   struct Line {

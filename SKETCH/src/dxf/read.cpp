@@ -8,6 +8,7 @@
 #include "base/quote.hpp"
 #include "base/white_space.hpp"
 #include "base/try.hpp"
+#include "base/utf8.hpp"
 #include "dxf/reader.hpp"
 #include "ombric_sketch/model.hpp"
 #include "storage/fields.hpp"
@@ -77,7 +78,7 @@ std::expected<std::vector<Pair>, std::string> pairs_of(std::string_view text) {
   for (std::size_t i = 0; i < count; i += 2) {
     const std::string_view code_line = lines.next();
     const auto code = read_integer<std::int32_t>(trim(code_line));
-    if (!code) return std::unexpected("DXF: bad group code " + base::debug_quoted(code_line));
+    if (!code) return std::unexpected("DXF: bad group code " + base::debug_quoted(base::utf8_lossy(code_line)));
     pairs.push_back({*code, trim(lines.next())});
   }
   return pairs;
@@ -192,9 +193,11 @@ std::expected<dxf::DxfImport, std::string> Sketch::import_dxf(std::string_view t
   dxf::DxfImport report;
   report.scale = unit;
   BASE_ASSIGN_OR_RETURN(std::vector<dxf::Shape> shapes, dxf::collect(drawing.entities, drawing, unit, report));
+  BASE_TRY(dxf::check_shape_count("DXF", shapes.size()));
   Sketch copy = *this;
   BASE_TRY(copy.add_shapes(std::move(shapes), report, unit));
   BASE_TRY(copy.validate());
+  BASE_TRY(dxf::check_text_size("DXF", copy));
   *this = std::move(copy);
   return report;
 }

@@ -16,6 +16,10 @@
 #include "ombric_sketch/dxf.hpp"
 #include "ombric_sketch/model/vec2.hpp"
 
+namespace ombric_sketch::model {
+class Sketch;
+}
+
 namespace ombric_sketch::dxf {
 
 // Deepest block insert that is still expanded; inserts met deeper are skipped.
@@ -24,6 +28,12 @@ inline constexpr int MAX_INSERT_DEPTH = 7;
 inline constexpr std::uint64_t MAX_INSERT_SHAPES = 1000000;
 // Highest spline degree the reader approximates; higher ones are skipped.
 inline constexpr std::size_t MAX_READ_DEGREE = 25;
+
+// An import of the format ("DXF" or "SVG") refused before building when its drawing has more shapes than
+// a sketch may take in at once.
+std::expected<void, std::string> check_shape_count(std::string_view format, std::size_t shapes);
+// An import refused after building when the sketch's text would be more than storage reads.
+std::expected<void, std::string> check_text_size(std::string_view format, const model::Sketch& sketch);
 
 struct Pair {
   std::int32_t code = 0;

@@ -3,10 +3,14 @@
 #include <limits>
 #include <utility>
 
+#include <fmt/core.h>
+
 #include "base/try.hpp"
 #include "dxf/join.hpp"
+#include "dxf/reader.hpp"
 #include "ombric_sketch/dxf.hpp"
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/storage.hpp"
 
 namespace ombric_sketch::dxf {
 
@@ -15,6 +19,17 @@ void count(Tally& tally, std::string_view name, std::uint64_t n) {
   if (it == tally.end()) it = tally.emplace(std::string(name), 0).first;
   it->second = it->second > std::numeric_limits<std::uint64_t>::max() - n ? std::numeric_limits<std::uint64_t>::max()
                                                                            : it->second + n;
+}
+
+std::expected<void, std::string> check_shape_count(std::string_view format, std::size_t shapes) {
+  if (shapes <= MAX_IMPORT_SHAPES) return {};
+  return std::unexpected(fmt::format("{}: the drawing expands to {} shapes; a sketch holds at most {}", format, shapes,
+                                     MAX_IMPORT_SHAPES));
+}
+
+std::expected<void, std::string> check_text_size(std::string_view format, const model::Sketch& sketch) {
+  if (sketch.to_text().size() <= storage::MAX_TEXT_BYTES) return {};
+  return std::unexpected(fmt::format("{}: the sketch would exceed 2 MB with the drawing in it", format));
 }
 
 }  // namespace ombric_sketch::dxf

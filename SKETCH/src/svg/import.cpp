@@ -1,9 +1,14 @@
 // The SVG import: the element walk with its frame stack, the root's size and view box, and the shapes
 // added to a copy of the sketch.
+#include <cmath>
 #include <utility>
+
+#include <fmt/core.h>
 
 #include "base/numtext.hpp"
 #include "base/try.hpp"
+#include "base/utf8.hpp"
+#include "dxf/reader.hpp"
 #include "ombric_sketch/model.hpp"
 #include "svg/reader.hpp"
 
@@ -23,17 +28,33 @@ bool group(std::string_view name) { return name == "svg" || name == "g" || name 
 
 double number_of(const Tag& tag, std::string_view key) { return first_number(tag.attribute(key).value_or("")); }
 
-// The scale (mm per user unit) and base transform the root element sets.
-std::pair<double, Transform> root_frame(const Tag& tag) {
-  const std::vector<double> box = numbers(tag.attribute("viewBox").value_or(""));
-  if (box.size() == 4 && box[2] > 0.0 && box[3] > 0.0) {
-    const auto width = tag.attribute("width") ? root(*tag.attribute("width")) : std::nullopt;
-    const auto height = tag.attribute("height") ? root(*tag.attribute("height")) : std::nullopt;
-    double s = width ? *width / box[2] : MM_PER_PX;
-    if (height) s = std::min(s, *height / box[3]);
-    return {s, Transform{s, 0.0, 0.0, -s, -s * box[0], s * box[1]}};
+// The scale (mm per user unit) and base transform the root element sets. A size that is not a positive
+// length, or a view box without area, is refused: it would flatten or mirror the drawing.
+std::expected<std::pair<double, Transform>, std::string> root_frame(const Tag& tag) {
+  std::optional<double> size[2];
+  const char* names[2] = {"width", "height"};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto text = tag.attribute(names[k]);
+    if (!text) continue;
+    size[k] = root(*text);
+    if (size[k] && !(*size[k] > 0.0 && std::isfinite(*size[k]))) {
+      return std::unexpected(fmt::format("SVG: {} {} is not a positive length", names[k], base::utf8_lossy(*text)));
+    }
   }
-  return {MM_PER_PX, Transform{MM_PER_PX, 0.0, 0.0, -MM_PER_PX, 0.0, 0.0}};
+  const std::vector<double> box = numbers(tag.attribute("viewBox").value_or(""));
+  if (box.size() == 4) {
+    if (!(box[2] > 0.0 && box[3] > 0.0 && std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) &&
+          std::isfinite(box[3]))) {
+      return std::unexpected(fmt::format("SVG: viewBox {} has no area", base::utf8_lossy(*tag.attribute("viewBox"))));
+    }
+    double s = size[0] ? *size[0] / box[2] : MM_PER_PX;
+    if (size[1]) s = std::min(s, *size[1] / box[3]);
+    const Transform base{s, 0.0, 0.0, -s, -s * box[0], s * box[1]};
+    if (!(s > 0.0 && std::isfinite(s) && std::isfinite(base.e) && std::isfinite(base.f)))
+      return std::unexpected(std::string("SVG: the size and viewBox give no usable scale"));
+    return std::pair{s, base};
+  }
+  return std::pair{MM_PER_PX, Transform{MM_PER_PX, 0.0, 0.0, -MM_PER_PX, 0.0, 0.0}};
 }
 
 // A rect's outline: four lines, or the rounded path.
@@ -141,7 +162,8 @@ std::expected<dxf::DxfImport, std::string> Sketch::import_svg(std::string_view t
     Transform full = current * own;
     if (tag.name == "svg" && !rooted) {
       rooted = true;
-      const auto [s, base] = svg::root_frame(tag);
+      BASE_ASSIGN_OR_RETURN(const auto frame, svg::root_frame(tag));
+      const auto& [s, base] = frame;
       report.scale = s;
       full = base * own;
     }
@@ -157,9 +179,11 @@ std::expected<dxf::DxfImport, std::string> Sketch::import_svg(std::string_view t
     }
   }
   if (!rooted) return std::unexpected(std::string("SVG: no <svg> element"));
+  BASE_TRY(dxf::check_shape_count("SVG", shapes.size()));
   Sketch copy = *this;
   BASE_TRY(copy.add_shapes(std::move(shapes), report, 1.0));
   BASE_TRY(copy.validate());
+  BASE_TRY(dxf::check_text_size("SVG", copy));
   *this = std::move(copy);
   return report;
 }

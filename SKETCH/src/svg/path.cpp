@@ -126,7 +126,7 @@ std::expected<void, std::string> path(std::string_view data, const Transform& t,
     // Named whole, even when it takes several bytes.
     const auto c = base::utf8_decode(data, at);
     return std::unexpected("SVG: unknown path command " +
-                           (c ? std::string(data.substr(at, c->length)) : std::string(1, upper(data[at]))));
+                           (c ? std::string(data.substr(at, c->length)) : base::utf8_lossy(data.substr(at, 1))));
   }
   while (at < data.size()) {
     const char command = data[at];

@@ -1,6 +1,7 @@
 // The SVG tag scanner, number lists, root lengths and transform lists.
 #include <cmath>
 
+#include "base/utf8.hpp"
 #include "storage/fields.hpp"
 #include "svg/reader.hpp"
 #include "turn.hpp"
@@ -164,7 +165,7 @@ std::expected<Transform, std::string> parse_transform(std::string_view text) {
       text = close == std::string_view::npos ? std::string_view{} : text.substr(close + 1);
     }
     const auto arg = [&](std::size_t i, double fallback) { return i < args.size() ? args[i] : fallback; };
-    const auto unsupported = [&] { return std::unexpected("SVG: unsupported transform " + std::string(name)); };
+    const auto unsupported = [&] { return std::unexpected("SVG: unsupported transform " + base::utf8_lossy(name)); };
     Transform f;
     if (name == "matrix") {
       if (args.size() != 6) return unsupported();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "font/fixture.hpp"
+#include "font/oracle.hpp"
 #include "ombric_sketch/font.hpp"
 
 namespace {
@@ -71,7 +72,8 @@ TEST(FontParse, ContainerAndTableErrors) {
 }
 
 TEST(FontParse, AcceptedVersionsAndCopy) {
-  const TrueType face;
+  TrueType face;
+  face.glyphs.assign(2, Bytes{});  // 'A' maps to glyph 1
   for (std::string_view version : {std::string_view("\0\1\0\0", 4), std::string_view("true")}) {
     Bytes bytes = sfnt(face.tables(), version);
     auto font = Font::parse(bytes, 7);  // the index only matters for collections
@@ -79,7 +81,7 @@ TEST(FontParse, AcceptedVersionsAndCopy) {
     bytes.assign(bytes.size(), 0);  // the font keeps its own copy
     EXPECT_EQ(font->glyph_index('A'), 1);
     EXPECT_EQ(font->units_per_em, 1000.0);
-    EXPECT_EQ(font->glyph_count, 1);
+    EXPECT_EQ(font->glyph_count, 2);
   }
 }
 
@@ -176,10 +178,41 @@ TEST(FontCmap, Format12Mapping) {
   face.cmap_table = cmap({{3, 10, cmap12({{0x41, 0x5A, 1}, {0x1F600, 0x1F601, 0x3E}, {0x10, 0x20, 0x1000F}})}});
   auto font = Font::parse(face.build(), 0);
   ASSERT_TRUE(font) << font.error();
+  // Glyph 0x1000F is past the count (its low 16 bits, 0xF, would name another glyph).
   const std::pair<std::uint32_t, int> cases[] = {
-      {0x41, 1}, {0x5A, 26}, {0x1F600, 0x3E}, {0x1F601, 0x3F}, {0x10, 0xF}, {0x5B, 0}, {0x110000, 0},
+      {0x41, 1}, {0x5A, 26}, {0x1F600, 0x3E}, {0x1F601, 0x3F}, {0x10, 0}, {0x5B, 0}, {0x110000, 0},
   };
   for (const auto& [code, glyph] : cases) EXPECT_EQ(font->glyph_index(code), glyph) << std::hex << code;
+}
+
+TEST(FontCmap, GlyphsPastTheCountReadAsZero) {
+  // Five glyphs, the first a box: 'A' maps to glyph 4, 'B' to 5 and 'C' to 577 (both past the count), 'D'
+  // to nothing. The ones past the count are laid out as the missing-glyph box, like 'D'.
+  TrueType face;
+  face.glyphs = {simple_glyph({{{0, 0}, {400, 0}, {400, 700}, {0, 700}}})};
+  for (int g = 1; g < 5; ++g) face.glyphs.push_back(simple_glyph({{{0, 0}, {100, 0}, {50, 100}}}));
+  face.advances = {500, 600};
+  for (const bool twelve : {false, true}) {
+    face.cmap_table = twelve ? cmap({{3, 10, cmap12({{0x41, 0x41, 4}, {0x42, 0x42, 5}, {0x43, 0x43, 0x10241}})}})
+                             : cmap({{3, 1, cmap4({{0x41, 0x43, 0, {4, 5, 577}}})}});
+    auto font = Font::parse(face.build(), 0);
+    ASSERT_TRUE(font) << font.error();
+    EXPECT_EQ(font->glyph_index('A'), 4) << twelve;
+    EXPECT_EQ(font->glyph_index('B'), 0) << twelve;
+    EXPECT_EQ(font->glyph_index('C'), 0) << twelve;
+    const auto box = font->layout("DD");
+    ASSERT_TRUE(box) << box.error();
+    EXPECT_EQ(box->size(), 2u);
+    EXPECT_EQ(font->layout("BC"), box) << twelve;
+  }
+
+  // The font the fuzzer found maps U+0000 onwards to glyphs 512 and up of 5.
+  const Bytes found = font_oracle::file_bytes(OMBRIC_SOURCE_DIR "/SKETCH/tests/font/fuzz/corpus/cmap_glyph_past_count");
+  ASSERT_EQ(found.size(), 490u);
+  auto font = Font::parse(found, 0);
+  ASSERT_TRUE(font) << font.error();
+  EXPECT_EQ(font->glyph_count, 5);
+  for (std::uint32_t c = 0; c < 0x10000; ++c) ASSERT_EQ(font->glyph_index(c), 0) << std::hex << c;
 }
 
 TEST(FontCmap, DamagedSubtableMapsToZero) {

@@ -3,6 +3,7 @@
 #include "cadkernel/tess/earcut.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -28,10 +29,64 @@ constexpr std::uint64_t BUDGET_CEILING = std::uint64_t{1} << 27;
 
 int sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
+// Error-free sum and difference of two doubles: hi is the rounded result, lo what rounding lost.
+struct EarcutTwo {
+  double hi, lo;
+};
+EarcutTwo earcut_two_sum(double a, double b) {
+  const double x = a + b, bv = x - a, av = x - bv;
+  return {x, (a - av) + (b - bv)};
+}
+EarcutTwo earcut_two_diff(double a, double b) {
+  const double x = a - b, bv = a - x, av = x + bv;
+  return {x, (a - av) + (bv - b)};
+}
+
+// (a − b)(c − d) − (e − f)(g − h) with its sign exact: the plain value where it is clearly away from zero,
+// else the most significant piece of the exact sum, so that every orientation test of one cut agrees with
+// every other however close to a line the points lie.
+double exact_cross(double a, double b, double c, double d, double e, double f, double g, double h) {
+  const double left = (a - b) * (c - d), right = (e - f) * (g - h), det = left - right;
+  // Bound on the rounding of det (Shewchuk's first orientation bound).
+  constexpr double BOUND = 3.3306690738754716e-16;
+  if (!std::isfinite(left) || !std::isfinite(right)) return det;
+  // Terms of opposite signs, or a zero one, cannot cancel: the sign is already right.
+  if ((left > 0) != (right > 0) || left == 0 || right == 0) return det;
+  if (std::abs(det) > BOUND * (std::abs(left) + std::abs(right))) return det;
+  const EarcutTwo p = earcut_two_diff(a, b), q = earcut_two_diff(c, d), r = earcut_two_diff(e, f),
+                  t = earcut_two_diff(g, h);
+  // Sixteen exact products summed into a nonoverlapping expansion, least significant first.
+  std::array<double, 17> sum{};
+  std::size_t n = 0;
+  const auto add = [&](double v) {
+    if (v == 0.0) return;
+    double carry = v;
+    for (std::size_t i = 0; i < n; ++i) {
+      const EarcutTwo s = earcut_two_sum(carry, sum[i]);
+      sum[i] = s.lo;
+      carry = s.hi;
+    }
+    sum[n++] = carry;
+  };
+  const auto product = [&](double x, double y, double scale) {
+    if (x == 0.0 || y == 0.0) return;
+    const double hi = x * y;
+    add(scale * hi);
+    add(scale * std::fma(x, y, -hi));
+  };
+  for (const double x : {p.hi, p.lo})
+    for (const double y : {q.hi, q.lo}) product(x, y, 1.0);
+  for (const double x : {r.hi, r.lo})
+    for (const double y : {t.hi, t.lo}) product(x, y, -1.0);
+  for (std::size_t i = n; i-- > 0;)
+    if (sum[i] != 0.0) return sum[i];
+  return 0.0;
+}
+
 // Triangle test with the boundary included.
 bool point_in_triangle(double ax, double ay, double bx, double by, double cx, double cy, double px, double py) {
-  return (cx - px) * (ay - py) - (ax - px) * (cy - py) >= 0 && (ax - px) * (by - py) - (bx - px) * (ay - py) >= 0 &&
-         (bx - px) * (cy - py) - (cx - px) * (by - py) >= 0;
+  return exact_cross(cx, px, ay, py, ax, px, cy, py) >= 0 && exact_cross(ax, px, by, py, bx, px, ay, py) >= 0 &&
+         exact_cross(bx, px, cy, py, cx, px, by, py) >= 0;
 }
 
 std::uint32_t spread_bits(std::uint32_t v) {
@@ -59,7 +114,7 @@ bool Ctx::spend() {
 
 double Ctx::area(std::size_t p, std::size_t q, std::size_t r) const {
   const Node &a = nodes[p], &b = nodes[q], &c = nodes[r];
-  return (b.y - a.y) * (c.x - b.x) - (b.x - a.x) * (c.y - b.y);
+  return exact_cross(b.y, a.y, c.x, b.x, b.x, a.x, c.y, b.y);
 }
 
 namespace {
@@ -400,7 +455,9 @@ std::size_t hole_bridge(const Ctx& c, std::size_t h, std::size_t outer) {
     const Node& np = c.nodes[p];
     const Node& nq = c.nodes[np.next];
     if (hy <= np.y && hy >= nq.y && nq.y != np.y) {
-      const double x = np.x + (hy - np.y) * (nq.x - np.x) / (nq.y - np.y);
+      // A ray through an end takes the end's own x: the interpolation could land beside it, and a corner on
+      // the ray would then miss the search below.
+      const double x = hy == np.y ? np.x : hy == nq.y ? nq.x : np.x + (hy - np.y) * (nq.x - np.x) / (nq.y - np.y);
       if (x <= hx && x > qx) {
         qx = x;
         m = np.x < nq.x ? p : np.next;
@@ -433,6 +490,45 @@ std::size_t hole_bridge(const Ctx& c, std::size_t h, std::size_t outer) {
   return m;
 }
 
+// Whether the bridge h-m leaves both ends into the polygon and crosses no side of the rings through m and h.
+// With charge, every side visited takes a work unit and an exhausted budget answers no.
+bool bridge_clear(Ctx& c, std::size_t h, std::size_t m, bool charge) {
+  // A hole of one point has no sides to leave between.
+  if (!c.locally_inside(m, h) || (c.nodes[h].next != h && !c.locally_inside(h, m))) return false;
+  const Node &nh = c.nodes[h], &nm = c.nodes[m];
+  for (const std::size_t start : {m, h}) {
+    std::size_t p = start;
+    do {
+      if (charge && !c.spend()) return false;
+      const std::size_t q = c.nodes[p].next;
+      const Node &np = c.nodes[p], &nq = c.nodes[q];
+      const bool at_end =
+          same_point(np, nh) || same_point(np, nm) || same_point(nq, nh) || same_point(nq, nm);
+      if (!at_end && c.intersects(p, q, h, m)) return false;
+      p = q;
+    } while (p != start);
+  }
+  return true;
+}
+
+// The nearest node of the outer ring with a clear bridge to h, or NO_NODE: the slow search for when the
+// ray's choice is not clear.
+std::size_t nearest_clear_bridge(Ctx& c, std::size_t h, std::size_t outer) {
+  std::size_t best = NO_NODE;
+  double best_d = INFINITY;
+  std::size_t p = outer;
+  do {
+    const double dx = c.nodes[p].x - c.nodes[h].x, dy = c.nodes[p].y - c.nodes[h].y;
+    const double d = dx * dx + dy * dy;
+    if (d < best_d && bridge_clear(c, h, p, true)) {
+      best = p;
+      best_d = d;
+    }
+    p = c.nodes[p].next;
+  } while (p != outer);
+  return best;
+}
+
 std::size_t join_holes(Ctx& c, std::span<const math::Vec2> pts, std::span<const std::size_t> starts,
                        std::size_t outer) {
   std::vector<std::size_t> queue;
@@ -455,7 +551,11 @@ std::size_t join_holes(Ctx& c, std::span<const math::Vec2> pts, std::span<const 
     return cx != 0 ? cx < 0 : base::total_less(c.nodes[l].y, c.nodes[r].y);
   });
   for (const std::size_t h : queue) {
-    const std::size_t b = hole_bridge(c, h, outer);
+    std::size_t b = hole_bridge(c, h, outer);
+    if (b == NO_NODE || !bridge_clear(c, h, b, false)) {
+      const std::size_t clear = nearest_clear_bridge(c, h, outer);
+      if (clear != NO_NODE) b = clear;
+    }
     if (b == NO_NODE) continue;
     const std::size_t b2 = c.split_polygon(b, h);
     c.filter_points(b2, c.nodes[b2].next);

@@ -34,6 +34,10 @@ std::string native_text(std::span<const std::uint8_t> data);
 // STEP text; every curve, surface and conic read from its table refuses with a "STEP: " sentence or is finite.
 std::string step_text(std::span<const std::uint8_t> data);
 
+// 3MF model part text, packed alone into a package; what reads holds whole meshes with one colour entry per
+// triangle and items that name read objects.
+std::string threemf_model(std::span<const std::uint8_t> data);
+
 // Problems of an accepted curve or surface: a NaN or infinite answer, or a point outside the control
 // points' box.
 std::string check_curve(const cadkernel::geom::nurbs::curve::NurbsCurve& c);

@@ -3,7 +3,7 @@
 //     -I ZODEDA/include -I base/include ZODEDA/tests/fuzz/libfuzzer.cc ZODEDA/tests/fuzz/*_driver.cpp \
 //     ZODEDA/src/*.cpp ZODEDA/src/*/*.cpp ZODEDA/src/*/*/*.cpp base/src/*.cpp -lfmt -lz -o fuzz_nurbs
 //   ./fuzz_nurbs ZODEDA/tests/fuzz/corpus/nurbs
-// Drivers: inflate_bytes, unzip_bytes, nurbs_text, extrude_text, native_text, step_text.
+// Drivers: inflate_bytes, unzip_bytes, nurbs_text, extrude_text, native_text, step_text, threemf_model.
 #include <cstdio>
 #include <cstdlib>
 

@@ -33,5 +33,6 @@ TEST(FuzzCorpus, Nurbs) { replay("nurbs", fuzz::nurbs_text); }
 TEST(FuzzCorpus, ProfileExtrude) { replay("extrude", fuzz::extrude_text); }
 TEST(FuzzCorpus, NativeText) { replay("native", fuzz::native_text); }
 TEST(FuzzCorpus, StepText) { replay("step", fuzz::step_text); }
+TEST(FuzzCorpus, ThreeMfModel) { replay("threemf", fuzz::threemf_model); }
 
 }  // namespace

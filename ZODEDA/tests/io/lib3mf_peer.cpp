@@ -233,6 +233,21 @@ std::vector<std::uint8_t> write(const Model& m) {
       }
     }
   }
+  for (const Assembly& a : m.assemblies) {
+    PLib3MFModelComponentsObject* group = nullptr;
+    check(lib3mf_model_addcomponentsobject(model, &group), model, "add components object");
+    Handle held_group(group);
+    check(lib3mf_object_setnameutf8(group, a.name.c_str()), group, "name");
+    for (const auto& [index, matrix] : a.components) {
+      MODELTRANSFORM t;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) t.m_fFields[r][c] = matrix[r][c];
+      PLib3MFModelComponent* component = nullptr;
+      check(lib3mf_componentsobject_addcomponent(group, meshes.at(index).get(), &t, &component), group, "component");
+      Handle held_component(component);
+    }
+    meshes.push_back(std::move(held_group));
+  }
   for (const Item& it : m.items) {
     MODELTRANSFORM t;
     for (int r = 0; r < 3; ++r)

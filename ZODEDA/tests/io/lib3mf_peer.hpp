@@ -28,13 +28,22 @@ struct Object {
 };
 
 struct Item {
-  std::uint32_t object = 0;  // resource id when read, index into the objects when written
+  std::uint32_t object = 0;  // resource id when read, index into the objects (then assemblies) when written
   std::array<std::array<float, 4>, 3> transform{};  // rows of the 3 × 4 matrix acting on column vectors
   std::string partnumber;
 };
 
+// An object made of components only; writing only.
+struct Assembly {
+  std::string name;
+  // Per component: the index of what it places (into the objects, then on into the assemblies before this
+  // one) and the rows of its 3 × 4 matrix.
+  std::vector<std::pair<std::size_t, std::array<std::array<float, 4>, 3>>> components;
+};
+
 struct Model {
   std::vector<Object> objects;
+  std::vector<Assembly> assemblies;  // items index past the objects to place them
   std::vector<Item> items;
   std::vector<std::pair<std::string, std::string>> metadata;
   std::uint32_t unit = 1;  // 0 micron ... 5 meter

@@ -35,6 +35,11 @@ std::string model(const std::string& resources, const std::string& build = "", c
          "</build></model>";
 }
 
+// An object of one vertex with the given attributes.
+std::string vertex_object(const std::string& vertex) {
+  return "<object id=\"1\"><mesh><vertices><vertex " + vertex + "/></vertices></mesh></object>";
+}
+
 std::string tri_object(const std::string& attrs = "id=\"1\"", const std::string& triangles = "") {
   return "<object " + attrs + "><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" z=\"0\"/>"
          "<vertex x=\"0\" y=\"1\" z=\"0\"/></vertices><triangles>" +
@@ -317,9 +322,9 @@ TEST(ThreeMfRead, ScannerAndInterpretation) {
 
   // Numbers: a leading "+", exponents, underflow to zero of either sign.
   const auto numbers = read_model(model(
-      "<object id=\"+1\"><vertex x=\"+1.5\" y=\"1e-400\" z=\"-1e-400\"/><vertex x=\".5\" y=\"5.\" z=\"1E2\"/>"
-      "<vertex x=\"-0\" y=\"4.9e-324\" z=\"0.000000000000000000000000000001e-300\"/>"
-      "<triangle v1=\"+0\" v2=\"1\" v3=\"2\"/></object>",
+      "<object id=\"+1\"><mesh><vertices><vertex x=\"+1.5\" y=\"1e-400\" z=\"-1e-400\"/>"
+      "<vertex x=\".5\" y=\"5.\" z=\"1E2\"/><vertex x=\"-0\" y=\"4.9e-324\" z=\"0.000000000000000000000000000001e-300\"/>"
+      "</vertices><triangles><triangle v1=\"+0\" v2=\"1\" v3=\"2\"/></triangles></mesh></object>",
       "<item objectid=\"1\" transform=\" +1 0 0\t0 1 0 0 0 1 1e-999 -2 3E1 \" partnumber=\"&lt;p&gt;\"/>"));
   const auto& p = numbers.objects[0].mesh.positions;
   ASSERT_EQ(p.size(), 3u);
@@ -340,16 +345,17 @@ TEST(ThreeMfRead, ScannerAndInterpretation) {
   // Metadata: only before the first object, trimmed, the last one winning; names compared exactly.
   const auto meta = read_model(
       "<model unit=\"foot\"><metadata name=\"Title\"> first </metadata><metadata name=\"Title\">\n second &amp; "
-      "</metadata><metadata name=\"title\">lower</metadata><metadata name=\"Application\">app</metadata>" +
-      tri_object() + "<metadata name=\"Application\">late</metadata></model>");
+      "</metadata><metadata name=\"title\">lower</metadata><metadata name=\"Application\">app</metadata>"
+      "<resources>" +
+      tri_object() + "</resources><metadata name=\"Application\">late</metadata></model>");
   EXPECT_EQ(meta.title, "second &");
   EXPECT_EQ(meta.application, "app");
   EXPECT_EQ(meta.unit, tm::Unit::Foot);
 
   // A comment ends at its first ">": what follows is scanned as tags.
   const auto comment = read_model(model(
-      "<object id=\"1\"><!-- skipped > <vertex x=\"1\" y=\"2\" z=\"3\"/> --><vertex x=\"4\" y=\"5\" z=\"6\"/>"
-      "</object>"));
+      "<object id=\"1\"><mesh><vertices><!-- skipped > <vertex x=\"1\" y=\"2\" z=\"3\"/> -->"
+      "<vertex x=\"4\" y=\"5\" z=\"6\"/></vertices></mesh></object>"));
   EXPECT_EQ(comment.objects[0].mesh.positions.size(), 2u);
 
   // Items name the first object with their id; objects keep their order.
@@ -372,21 +378,21 @@ TEST(ThreeMfRead, Refusals) {
       {"no model part", package(model(""), "3D/model.model"), "3MF: no 3D model part"},
       {"not UTF-8", package("<model>\xFF</model>"), "3MF: model is not UTF-8"},
       {"unit letter case", package(model("", "", " unit=\"Millimeter\"")), "3MF: unit Millimeter"},
-      {"group without id", package(model("<m:colorgroup>")), "3MF: property group id"},
-      {"negative group id", package(model("<colorgroup id=\"-1\">")), "3MF: property group id"},
-      {"group id past 64 bits", package(model("<basematerials id=\"18446744073709551616\">")), "3MF: property group id"},
+      {"group without id", package(model("<m:colorgroup/>")), "3MF: property group id"},
+      {"negative group id", package(model("<colorgroup id=\"-1\"/>")), "3MF: property group id"},
+      {"group id past 64 bits", package(model("<basematerials id=\"18446744073709551616\"/>")), "3MF: property group id"},
       {"color outside a group", package(model("<m:color color=\"#FFFFFF\"/>")), "3MF: color outside a group"},
       {"base outside a group", package(model("<base name=\"x\"/>")), "3MF: base outside a group"},
-      {"object without id", package(model("<object name=\"x\">")), "3MF: object id"},
+      {"object without id", package(model("<object name=\"x\"/>")), "3MF: object id"},
       {"vertex outside an object", package(model("<vertex x=\"0\" y=\"0\" z=\"0\"/>")), "3MF: vertex outside an object"},
-      {"NaN vertex", package(model("<object id=\"1\"><vertex x=\"nan\" y=\"0\" z=\"0\"/>")), "3MF: attribute x"},
-      {"infinite vertex", package(model("<object id=\"1\"><vertex x=\"0\" y=\"inf\" z=\"0\"/>")), "3MF: attribute y"},
-      {"overflowing vertex", package(model("<object id=\"1\"><vertex x=\"0\" y=\"0\" z=\"-1e400\"/>")),
+      {"NaN vertex", package(model(vertex_object("x=\"nan\" y=\"0\" z=\"0\""))), "3MF: attribute x"},
+      {"infinite vertex", package(model(vertex_object("x=\"0\" y=\"inf\" z=\"0\""))), "3MF: attribute y"},
+      {"overflowing vertex", package(model(vertex_object("x=\"0\" y=\"0\" z=\"-1e400\""))),
        "3MF: attribute z"},
-      {"missing z", package(model("<object id=\"1\"><vertex x=\"0\" y=\"0\"/>")), "3MF: attribute z"},
-      {"two signs", package(model("<object id=\"1\"><vertex x=\"+-1\" y=\"0\" z=\"0\"/>")), "3MF: attribute x"},
-      {"space in a number", package(model("<object id=\"1\"><vertex x=\" 1\" y=\"0\" z=\"0\"/>")), "3MF: attribute x"},
-      {"hex number", package(model("<object id=\"1\"><vertex x=\"0x1p3\" y=\"0\" z=\"0\"/>")), "3MF: attribute x"},
+      {"missing z", package(model(vertex_object("x=\"0\" y=\"0\""))), "3MF: attribute z"},
+      {"two signs", package(model(vertex_object("x=\"+-1\" y=\"0\" z=\"0\""))), "3MF: attribute x"},
+      {"space in a number", package(model(vertex_object("x=\" 1\" y=\"0\" z=\"0\""))), "3MF: attribute x"},
+      {"hex number", package(model(vertex_object("x=\"0x1p3\" y=\"0\" z=\"0\""))), "3MF: attribute x"},
       {"triangle outside an object", package(model("<triangle v1=\"0\" v2=\"0\" v3=\"0\"/>")),
        "3MF: triangle outside an object"},
       {"vertex 3 of 3", package(model(tri_object("id=\"1\"", "<triangle v1=\"0\" v2=\"3\" v3=\"1\"/>"))),
@@ -396,8 +402,7 @@ TEST(ThreeMfRead, Refusals) {
       {"item without objectid", package(model(tri_object(), "<item/>")), "3MF: item objectid"},
       {"item of a missing object", package(model(tri_object(), "<item objectid=\"7\"/>")),
        "3MF: item of missing object 7"},
-      {"item before its object", package("<item objectid=\"1\"/>" + model(tri_object())),
-       "3MF: item of missing object 1"},
+      {"item before its model", package("<item objectid=\"1\"/>" + model(tri_object())), "3MF: item out of place"},
       {"eleven numbers", package(model(tri_object(), "<item objectid=\"1\" transform=\"" + eleven + "\"/>")),
        "3MF: transform " + eleven},
       {"NaN in a transform",
@@ -418,6 +423,173 @@ TEST(ThreeMfRead, Refusals) {
        "3MF XML: unquoted attribute"},
   };
   for (const Case& c : cases) EXPECT_EQ(message_of(tm::read_3mf(c.package)), c.message) << c.what;
+}
+
+// Elements count only where the core schema places them: a model whose objects or build stand elsewhere is
+// refused, other misplaced elements are passed over, and every object ends with one colour per triangle.
+TEST(ThreeMfRead, ElementsWhereTheSchemaPlacesThem) {
+  const std::string v = "<vertex x=\"0\" y=\"0\" z=\"0\"/>";
+  const std::string t = "<triangle v1=\"0\" v2=\"0\" v3=\"0\"/>";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      // The scanner took the later triangle into the object after the build, without a colour entry.
+      {"fuzzed: no model, build inside the object",
+       "<object id=\"1\">" + v + "<triangle v1=\"0\" v2=\"0\" v3=\"0\" p1=\"0\"/><build/>" + t,
+       "3MF XML: unclosed element"},
+      {"the same closed", "<object id=\"1\">" + v + "<triangle v1=\"0\" v2=\"0\" v3=\"0\" p1=\"0\"/><build/>" + t + "</object>",
+       "3MF: object out of place"},
+      {"build inside an object",
+       model("<object id=\"1\"><mesh><vertices>" + v + "</vertices><triangles><build/>" + t + "</triangles></mesh></object>"),
+       "3MF: build out of place"},
+      {"object in the build", model("", "<object id=\"1\"/>"), "3MF: object out of place"},
+      {"item among the resources", model(tri_object() + "<item objectid=\"1\"/>"), "3MF: item out of place"},
+      {"vertex straight in an object", model("<object id=\"1\">" + v + "</object>"), "3MF: vertex out of place"},
+      {"triangle among the vertices",
+       model("<object id=\"1\"><mesh><vertices>" + v + t + "</vertices></mesh></object>"), "3MF: triangle out of place"},
+      {"vertex inside an unknown element",
+       model("<object id=\"1\"><mesh><vertices><x:extra>" + v + "</x:extra></vertices></mesh></object>"),
+       "3MF: vertex out of place"},
+      {"two meshes", model("<object id=\"1\"><mesh/><mesh/></object>"), "3MF: mesh out of place"},
+      {"mesh and components", model("<object id=\"1\"><mesh/><components/></object>"), "3MF: components out of place"},
+      {"second model", model("") + "<model/>", "3MF: model out of place"},
+      {"resources in the build", model("", "<resources/>"), "3MF: resources out of place"},
+      {"end tag of another element", model("<object id=\"1\"></mesh>"), "3MF XML: unmatched end tag"},
+      {"end tag with nothing open", "</model>", "3MF XML: unmatched end tag"},
+      {"element left open", "<model><resources>", "3MF XML: unclosed element"},
+      {"prefixes must match", "<m:model></model>", "3MF XML: unmatched end tag"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(message_of(tm::read_3mf(package(c.text))), c.message) << c.what;
+
+  // Misplaced metadata and colour groups are passed over; a triangle after the object's end is refused.
+  const auto read = read_model(
+      "<model><resources><metadata name=\"Title\">inside</metadata>"
+      "<object id=\"1\"><metadatagroup><metadata name=\"Title\">object</metadata></metadatagroup>"
+      "<mesh><vertices>" + v + "</vertices><triangles>" +
+      "<triangle v1=\"0\" v2=\"0\" v3=\"0\" pid=\"2\" p1=\"0\"/>" + t + "</triangles></mesh></object>"
+      "<colorgroup id=\"2\"><color color=\"#FF0000\"/></colorgroup></resources><build/></model>");
+  EXPECT_EQ(read.title, std::nullopt);
+  ASSERT_EQ(read.objects.size(), 1u);
+  // Colours are looked up when the build begins: the group after the object is found; each triangle keeps
+  // its entry.
+  EXPECT_EQ(read.objects[0].triangle_colours, (std::vector<std::optional<Rgb>>{RED, std::nullopt}));
+  EXPECT_EQ(message_of(tm::read_3mf(package(model(tri_object()) + t))), "3MF: triangle outside an object");
+
+  // An empty model part reads as an empty model.
+  const auto empty = tm::read_3mf(package(""));
+  ASSERT_TRUE(empty.has_value()) << empty.error().message();
+  EXPECT_TRUE(empty->objects.empty() && empty->items.empty());
+}
+
+// A components object holds the meshes of its components moved by their transforms, nested ones moved by
+// each transform in turn.
+TEST(ThreeMfRead, ComponentsAreFlattened) {
+  const std::string leaf = tri_object("id=\"1\" name=\"leaf\"");
+  const std::string coloured =
+      "<colorgroup id=\"9\"><color color=\"#FF0000\"/><color color=\"#0000FF\"/></colorgroup>" +
+      tri_object("id=\"2\" pid=\"9\" pindex=\"1\"",
+                 "<triangle v1=\"0\" v2=\"1\" v3=\"2\" p1=\"0\"/><triangle v1=\"0\" v2=\"2\" v3=\"1\"/>");
+  const std::string shifted = "1 0 0 0 1 0 0 0 1 10 0 0";
+  const std::string turned = "0 1 0 -1 0 0 0 0 1 0 0 5";  // (x, y, z) to (-y, x, z + 5)
+  const auto read = read_model(model(
+      leaf + coloured +
+          "<object id=\"3\" name=\"pair\"><components><component objectid=\"1\" transform=\"" + shifted +
+          "\"/><component objectid=\"1\"/></components></object>"
+          "<object id=\"4\" name=\"Assembly\"><components><component objectid=\"3\" transform=\"" + turned +
+          "\"/><component objectid=\"2\"/></components></object>",
+      "<item objectid=\"4\"/>"));
+  ASSERT_EQ(read.objects.size(), 4u);
+  const Mesh& pair = read.objects[2].mesh;
+  EXPECT_EQ(pair.positions, (std::vector<Vec3>{{10, 0, 0}, {11, 0, 0}, {10, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(pair.triangles, (std::vector<cadkernel::tess::Triangle>{{0, 1, 2}, {3, 4, 5}}));
+  EXPECT_EQ(read.objects[2].triangle_colours, std::nullopt);
+  const Mesh& all = read.objects[3].mesh;
+  EXPECT_EQ(all.positions, (std::vector<Vec3>{{0, 10, 5}, {0, 11, 5}, {-1, 10, 5}, {0, 0, 5}, {0, 1, 5}, {-1, 0, 5},
+                                              {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(all.triangles, (std::vector<cadkernel::tess::Triangle>{{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {6, 8, 7}}));
+  EXPECT_EQ(all.face_of, std::vector<std::uint32_t>(4, 0));
+  // A triangle without a colour of its own takes its object's.
+  EXPECT_EQ(read.objects[3].triangle_colours, (std::vector<std::optional<Rgb>>{std::nullopt, std::nullopt, RED, BLUE}));
+  EXPECT_EQ(read.items[0].object, 3u);
+
+  const std::string nested = leaf + "<object id=\"2\"><components><component objectid=\"1\"/></components></object>";
+  const struct {
+    const char* what;
+    std::string resources;
+    std::string message;
+  } refusals[] = {
+      {"missing object", leaf + "<object id=\"2\"><components><component objectid=\"7\"/></components></object>",
+       "3MF: component of missing object 7"},
+      {"later object", "<object id=\"2\"><components><component objectid=\"1\"/></components></object>" + leaf,
+       "3MF: component of missing object 1"},
+      {"itself", nested + "<object id=\"3\"><components><component objectid=\"3\"/></components></object>",
+       "3MF: object 3 is its own component"},
+      {"no objectid", "<object id=\"2\"><components><component/></components></object>", "3MF: component objectid"},
+      {"bad transform",
+       leaf + "<object id=\"2\"><components><component objectid=\"1\" transform=\"1 2\"/></components></object>",
+       "3MF: transform 1 2"},
+      {"outside components", leaf + "<object id=\"2\"><component objectid=\"1\"/></object>",
+       "3MF: component out of place"},
+  };
+  for (const auto& c : refusals) EXPECT_EQ(message_of(tm::read_3mf(package(model(c.resources)))), c.message) << c.what;
+
+  // Ten copies of ten copies, eight levels deep, of one triangle: refused before anything is built.
+  std::string fan = leaf;
+  for (int level = 2; level <= 9; ++level) {
+    fan += "<object id=\"" + std::to_string(level) + "\"><components>";
+    for (int k = 0; k < 10; ++k) fan += "<component objectid=\"" + std::to_string(level - 1) + "\"/>";
+    fan += "</components></object>";
+  }
+  EXPECT_EQ(message_of(tm::read_3mf(package(model(fan)))),
+            "3MF: components expand to more than 33554432 vertices and triangles");
+}
+
+// lib3mf's components objects read as the meshes lib3mf itself places.
+TEST(ThreeMfRead, Lib3mfComponents) {
+  std::mt19937 rng(3003);
+  std::uniform_real_distribution<float> u(-4.0f, 4.0f);
+  for (int round = 0; round < 20; ++round) {
+    peer::Model m;
+    peer::Object a;
+    a.name = "part";
+    // Quarters, so that every corner and every placed corner is exact in lib3mf's six decimals.
+    const auto quarter = [&] { return std::round(4.0f * u(rng)) / 4.0f; };
+    for (int k = 0; k < 4; ++k) a.positions.push_back({quarter(), quarter(), quarter()});
+    a.triangles = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    m.objects = {a};
+    // Rotations by quarter turns about z with random shifts: exact in floats.
+    const auto place = [&] {
+      const int q = static_cast<int>(rng() % 4);
+      const float c = q == 0 ? 1.0f : q == 2 ? -1.0f : 0.0f, s = q == 1 ? 1.0f : q == 3 ? -1.0f : 0.0f;
+      return std::array<std::array<float, 4>, 3>{
+          {{c, -s, 0, std::round(u(rng))}, {s, c, 0, std::round(u(rng))}, {0, 0, 1, std::round(u(rng))}}};
+    };
+    m.assemblies = {{"inner", {{0, place()}, {0, place()}}}, {"outer", {{1, place()}, {0, place()}}}};
+    m.items = {{.object = 2, .transform = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}}, .partnumber = ""}};
+    const auto read = tm::read_3mf(peer::write(m));
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    ASSERT_EQ(read->objects.size(), 3u);
+    // The corners by hand: each component's rows applied to its object's corners.
+    const auto apply = [](const std::array<std::array<float, 4>, 3>& t, Vec3 p) {
+      return Vec3{t[0][0] * p.x + t[0][1] * p.y + t[0][2] * p.z + t[0][3],
+                  t[1][0] * p.x + t[1][1] * p.y + t[1][2] * p.z + t[1][3],
+                  t[2][0] * p.x + t[2][1] * p.y + t[2][2] * p.z + t[2][3]};
+    };
+    std::vector<Vec3> leaf;
+    for (const auto& p : a.positions) leaf.push_back({p[0], p[1], p[2]});
+    std::vector<Vec3> inner, outer;
+    for (const auto& [index, t] : m.assemblies[0].components)
+      for (const Vec3& p : leaf) inner.push_back(apply(t, p));
+    for (const auto& [index, t] : m.assemblies[1].components)
+      for (const Vec3& p : index == 1 ? inner : leaf) outer.push_back(apply(t, p));
+    EXPECT_EQ(read->objects[1].name, "inner");
+    EXPECT_EQ(read->objects[1].mesh.positions, inner) << round;
+    EXPECT_EQ(read->objects[2].mesh.positions, outer) << round;
+    EXPECT_EQ(read->objects[2].mesh.triangles.size(), 12u);
+    EXPECT_EQ(read->items[0].object, 2u);
+  }
 }
 
 TEST(ThreeMfRead, OnlyTheModelPartIsInflated) {

@@ -39,6 +39,11 @@ std::string font_entry(std::span<const std::uint8_t> data) {
     }
     if (auto problem = check_outline(*o, "glyph " + std::to_string(g)); !problem.empty()) return problem;
   }
+  // Whatever the map says, a code point names a glyph the font has, or none.
+  for (std::uint32_t c = 0; c < 0x300; ++c)
+    if (font->glyph_index(c) >= font->glyph_count) return "code point " + std::to_string(c) + " maps past the glyphs";
+  for (const std::uint32_t c : {0xC5u, 0x416u, 0x1F600u, 0xFFFDu})
+    if (font->glyph_index(c) >= font->glyph_count) return "code point " + std::to_string(c) + " maps past the glyphs";
   auto line = font->layout("AVTo 019 \xC3\x85\xD0\x96\xF0\x9F\x98\x80\xFF\xE2\x82");
   if (line) {
     if (auto problem = check_outline(*line, "layout"); !problem.empty()) return problem;

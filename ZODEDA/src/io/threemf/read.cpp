@@ -1,6 +1,7 @@
 // 3MF reader: the model part found by name in the central directory and inflated alone, then scanned tag by
-// tag (not a general XML parser: nesting is not tracked) and interpreted in file order. A scanning problem
-// anywhere in the text wins over an earlier interpretation problem.
+// tag (not a general XML parser) and interpreted in file order. Elements count only where the core schema
+// places them; a scanning problem anywhere in the text wins over an earlier interpretation problem.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -45,11 +46,13 @@ struct Attr {
   std::string_view raw;  // as written, entities and all
 };
 
-// One start tag: its local name, attributes and the raw text after it.
+// One start or end tag: its local name, attributes and the raw text after it.
 struct Tag {
   std::string_view name;
   std::vector<Attr> attrs;
   std::string_view text;
+  bool closing = false;       // an end tag: no attributes, no text
+  bool self_closing = false;  // ended by "/>": no end tag follows
 
   const Attr* find(std::string_view attr) const {
     for (const Attr& a : attrs)
@@ -179,28 +182,47 @@ std::optional<math::Transform> parse_transform(std::string_view s) {
   return t;
 }
 
-// Splits the text into start tags, handing each to the callback; skips comments, declarations, closing
-// tags and processing instructions.
+std::string_view threemf_local_name(std::string_view name) {
+  if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  return name;
+}
+
+// Splits the text into start and end tags, handing each to the callback; skips comments, declarations and
+// processing instructions. Every end tag must close the innermost open element, and none may stay open.
 template <class F>
 Result<void> scan(std::string_view xml, F&& on_tag) {
+  if (xml.empty()) return {};
   Tag tag;
+  std::vector<std::string_view> open_names;  // qualified names of the open elements
   std::size_t at = 0;
   while (true) {
     const void* lt = std::memchr(xml.data() + at, '<', xml.size() - at);
-    if (!lt) return {};
+    if (!lt) break;
     const std::size_t open = static_cast<std::size_t>(static_cast<const char*>(lt) - xml.data());
     const void* gt = std::memchr(xml.data() + open + 1, '>', xml.size() - open - 1);
     if (!gt) return std::unexpected(xml_fail("unterminated tag"));
     const std::size_t close = static_cast<std::size_t>(static_cast<const char*>(gt) - xml.data());
     at = close + 1;
     std::string_view inner = xml.substr(open + 1, close - open - 1);
-    if (!inner.empty() && (inner[0] == '!' || inner[0] == '/' || inner[0] == '?')) continue;
+    if (!inner.empty() && (inner[0] == '!' || inner[0] == '?')) continue;
+    tag.closing = inner.starts_with('/');
+    if (tag.closing) {
+      const std::string_view name = trim(inner.substr(1));
+      if (open_names.empty() || open_names.back() != name) return std::unexpected(xml_fail("unmatched end tag"));
+      open_names.pop_back();
+      tag.name = threemf_local_name(name);
+      tag.attrs.clear();
+      tag.text = {};
+      tag.self_closing = false;
+      on_tag(tag);
+      continue;
+    }
+    tag.self_closing = inner.ends_with('/');
     while (inner.ends_with('/')) inner.remove_suffix(1);
     const std::size_t name_end = std::min(inner.find_first_of(SPACE), inner.size());
-    std::string_view name = inner.substr(0, name_end);
-    if (name.empty()) return std::unexpected(xml_fail("empty tag"));
-    if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-    tag.name = name;
+    const std::string_view qualified = inner.substr(0, name_end);
+    if (qualified.empty()) return std::unexpected(xml_fail("empty tag"));
+    tag.name = threemf_local_name(qualified);
     tag.attrs.clear();
     std::string_view rest = trim(inner.substr(name_end));
     while (true) {
@@ -218,8 +240,11 @@ Result<void> scan(std::string_view xml, F&& on_tag) {
     const void* next = std::memchr(xml.data() + at, '<', xml.size() - at);
     const std::size_t text_end = next ? static_cast<std::size_t>(static_cast<const char*>(next) - xml.data()) : xml.size();
     tag.text = xml.substr(at, text_end - at);
+    if (!tag.self_closing) open_names.push_back(qualified);
     on_tag(tag);
   }
+  if (!open_names.empty()) return std::unexpected(xml_fail("unclosed element"));
+  return {};
 }
 
 struct ColourRef {
@@ -227,35 +252,103 @@ struct ColourRef {
   std::uint64_t index = 0;
 };
 
+// Most vertices and triangles that components may expand to, over the whole model.
+constexpr std::uint64_t MAX_EXPANDED = std::uint64_t{1} << 25;
+
+// Whether the core schema places the child element directly in the parent ("" is the document itself).
+bool threemf_schema_allows(std::string_view parent, std::string_view child) {
+  static constexpr std::pair<std::string_view, std::string_view> PLACES[] = {
+      {"", "model"},          {"model", "metadata"},      {"model", "resources"},    {"model", "build"},
+      {"resources", "object"}, {"resources", "basematerials"}, {"resources", "colorgroup"},
+      {"basematerials", "base"}, {"colorgroup", "color"}, {"object", "mesh"},      {"object", "components"},
+      {"mesh", "vertices"},    {"mesh", "triangles"},      {"vertices", "vertex"},    {"triangles", "triangle"},
+      {"components", "component"}, {"build", "item"}};
+  for (const auto& [p, c] : PLACES)
+    if (p == parent && c == child) return true;
+  return false;
+}
+
+// Elements that make up the objects and the build: out of place, they refuse the model.
+bool threemf_structural(std::string_view name) {
+  static constexpr std::string_view NAMES[] = {"model",    "resources",  "object",    "mesh",  "vertices", "vertex",
+                                               "triangles", "triangle", "components", "component", "build", "item"};
+  return std::find(std::begin(NAMES), std::end(NAMES), name) != std::end(NAMES);
+}
+
 // The interpretation of tags in file order.
 class Reader {
  public:
   // Stops at the first problem; later tags are only scanned.
   void take(const Tag& tag) {
     if (error_) return;
-    if (auto r = interpret(tag); !r) error_ = std::move(r.error());
+    if (auto r = tag.closing ? end(tag) : start(tag); !r) error_ = std::move(r.error());
   }
 
   Result<Read3mf> finish() && {
     if (error_) return std::unexpected(std::move(*error_));
+    BASE_TRY(flatten());
     return std::move(out_);
   }
 
  private:
-  Result<void> interpret(const Tag& tag) {
+  struct Open {
+    std::string_view name;
+    bool placed = false;  // the element and all its ancestors stand where the schema allows
+  };
+
+  struct Component {
+    std::size_t owner = 0;   // object index
+    std::size_t target = 0;  // object index, below the owner
+    math::Transform transform{};
+  };
+
+  Result<void> start(const Tag& tag) {
     const std::string_view n = tag.name;
+    // The document holds one root element.
+    const bool placed = open_.empty() ? !rooted_ && threemf_schema_allows("", n)
+                                      : open_.back().placed && threemf_schema_allows(open_.back().name, n);
+    if (open_.empty()) rooted_ = true;
+    if (!tag.self_closing) open_.push_back({n, placed});
+    if (!placed) {
+      if (n == "vertex" || n == "triangle") {
+        if (!in_object_) return std::unexpected(fail(std::string(n) + " outside an object"));
+      } else if (n == "color" || n == "base") {
+        return std::unexpected(fail(std::string(n) + " outside a group"));
+      }
+      if (threemf_structural(n)) return std::unexpected(fail(std::string(n) + " out of place"));
+      return {};
+    }
     if (n == "model") return model(tag);
     if (n == "metadata") return metadata(tag);
     if (n == "colorgroup" || n == "basematerials") return group(tag, n == "colorgroup");
     if (n == "color" || n == "base") return entry(tag, n == "color");
-    if (n == "object") return object(tag);
-    if (n == "vertex") return vertex(tag);
-    if (n == "triangle") return triangle(tag);
+    if (n == "object") {
+      resolve();
+      BASE_TRY(object(tag));
+      in_object_ = !tag.self_closing;
+      return {};
+    }
     if (n == "build") {
       resolve();
       return {};
     }
+    if (n == "mesh" || n == "components") {
+      // An object holds a mesh or components, once.
+      if (object_content_) return std::unexpected(fail(std::string(n) + " out of place"));
+      object_content_ = true;
+      return {};
+    }
+    if (n == "vertex") return vertex(tag);
+    if (n == "triangle") return triangle(tag);
+    if (n == "component") return component(tag);
     if (n == "item") return item(tag);
+    return {};
+  }
+
+  Result<void> end(const Tag& tag) {
+    const Open closed = open_.back();
+    open_.pop_back();
+    if (closed.placed && tag.name == "object") in_object_ = false;
     return {};
   }
 
@@ -298,14 +391,12 @@ class Reader {
   }
 
   Result<void> entry(const Tag& tag, bool colour) {
-    if (!current_group_) return std::unexpected(fail(std::string(colour ? "color" : "base") + " outside a group"));
     const Attr* a = tag.find(colour ? "color" : "displaycolor");
     groups_[*current_group_].push_back(a ? parse_colour(Value(a->raw).view()) : std::nullopt);
     return {};
   }
 
   Result<void> object(const Tag& tag) {
-    resolve();
     const auto id = unsigned_attr(tag, "id");
     if (!id) return std::unexpected(fail("object id"));
     first_object_.emplace(*id, out_.objects.size());
@@ -322,11 +413,11 @@ class Reader {
     refs_.clear();
     any_ref_ = false;
     pending_ = true;
+    object_content_ = false;
     return {};
   }
 
   Result<void> vertex(const Tag& tag) {
-    if (out_.objects.empty()) return std::unexpected(fail("vertex outside an object"));
     double xyz[3];
     const char* names[3] = {"x", "y", "z"};
     for (std::size_t k = 0; k < 3; ++k) {
@@ -340,7 +431,6 @@ class Reader {
   }
 
   Result<void> triangle(const Tag& tag) {
-    if (out_.objects.empty()) return std::unexpected(fail("triangle outside an object"));
     tess::Mesh& mesh = out_.objects.back().mesh;
     const std::uint64_t count = std::min<std::uint64_t>(mesh.positions.size(), std::uint64_t{1} << 32);
     tess::Triangle t;
@@ -363,6 +453,25 @@ class Reader {
       any_ref_ = true;
     }
     if (any_ref_) refs_.push_back(ref);
+    return {};
+  }
+
+  // A component names an object read before its own; the first object with that id is meant.
+  Result<void> component(const Tag& tag) {
+    const auto id = unsigned_attr(tag, "objectid");
+    if (!id) return std::unexpected(fail("component objectid"));
+    const auto found = first_object_.find(*id);
+    if (found == first_object_.end()) return std::unexpected(fail("component of missing object " + std::to_string(*id)));
+    const std::size_t owner = out_.objects.size() - 1;
+    if (found->second == owner) return std::unexpected(fail("object " + std::to_string(*id) + " is its own component"));
+    Component c{owner, found->second};
+    if (const Attr* a = tag.find("transform")) {
+      const Value text(a->raw);
+      const auto t = parse_transform(text.view());
+      if (!t) return std::unexpected(fail("transform " + std::string(text.view())));
+      c.transform = *t;
+    }
+    components_.push_back(c);
     return {};
   }
 
@@ -391,7 +500,8 @@ class Reader {
     return g->second[ref.index];
   }
 
-  // Gives the current object the colours its references name, once its triangles are all read.
+  // Gives the last object the colours its references name, one entry per triangle, once it has ended and
+  // the next object or the build begins.
   void resolve() {
     if (!pending_) return;
     pending_ = false;
@@ -411,18 +521,68 @@ class Reader {
     any_ref_ = false;
   }
 
+  // Copies every component's mesh, moved by its transform, into the object that holds it. Components name
+  // earlier objects only, so the objects are flattened in file order.
+  Result<void> flatten() {
+    if (components_.empty()) return {};
+    std::vector<ReadObject3mf>& objects = out_.objects;
+    // Sizes first, so that a runaway expansion is refused before anything is built.
+    std::vector<std::uint64_t> size(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      size[i] = objects[i].mesh.positions.size() + objects[i].mesh.triangles.size();
+    std::uint64_t total = 0;
+    for (const Component& c : components_) {
+      size[c.owner] = std::min(size[c.owner] + size[c.target], MAX_EXPANDED + 1);
+      total = std::min(total + size[c.target], MAX_EXPANDED + 1);
+      if (total > MAX_EXPANDED) {
+        return std::unexpected(fail("components expand to more than " + std::to_string(MAX_EXPANDED) +
+                                    " vertices and triangles"));
+      }
+    }
+    std::vector<bool> coloured(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      coloured[i] = objects[i].colour.has_value() || objects[i].triangle_colours.has_value();
+    for (const Component& c : components_) {
+      const ReadObject3mf& from = objects[c.target];
+      ReadObject3mf& to = objects[c.owner];
+      const auto base = static_cast<std::uint32_t>(to.mesh.positions.size());
+      const std::size_t before = to.mesh.triangles.size();
+      for (const math::Vec3& p : from.mesh.positions) to.mesh.positions.push_back(c.transform.apply(p));
+      for (const tess::Triangle& t : from.mesh.triangles) to.mesh.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+      to.mesh.face_of.resize(to.mesh.triangles.size(), 0);
+      // Triangles keep their own colour, else their object's.
+      if (!coloured[c.target]) {
+        if (to.triangle_colours) to.triangle_colours->resize(to.mesh.triangles.size());
+        continue;
+      }
+      coloured[c.owner] = true;
+      if (!to.triangle_colours) to.triangle_colours.emplace(before);
+      for (std::size_t k = 0; k < from.mesh.triangles.size(); ++k) {
+        std::optional<Rgb> colour = from.colour;
+        if (from.triangle_colours && (*from.triangle_colours)[k]) colour = (*from.triangle_colours)[k];
+        to.triangle_colours->push_back(colour);
+      }
+    }
+    return {};
+  }
+
   Read3mf out_;
   std::optional<Error> error_;
+  std::vector<Open> open_;
+  bool rooted_ = false;  // the root element began
   std::unordered_map<std::uint64_t, std::vector<std::optional<Rgb>>> groups_;
   std::unordered_set<std::uint64_t> colour_groups_;
   std::optional<std::uint64_t> current_group_;
   std::unordered_map<std::uint64_t, std::size_t> first_object_;
+  std::vector<Component> components_;
   // The current object's property reference and one colour reference per triangle (none while no
   // triangle has one).
   std::optional<ColourRef> pid_;
   std::vector<std::optional<ColourRef>> refs_;
   bool any_ref_ = false;
-  bool pending_ = false;
+  bool pending_ = false;         // the last object's colours are not resolved yet
+  bool in_object_ = false;       // an object is open
+  bool object_content_ = false;  // the current object's mesh or components began
 };
 
 }  // namespace
