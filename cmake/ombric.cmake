@@ -13,29 +13,62 @@ function(ombric_library target)
     target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
+  ombric_header_check(${target})
 endfunction()
 
-# ombric_tests(<target> LIBS <targets>... LABEL <label> [ONE_WORKER <gtest filter>] [SHARDS <n>])
+# Every public header compiles on its own (twice in a row, for its include guard): one source per header that
+# includes nothing else, built with every build, never in batches.
+function(ombric_header_check target)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}/include"
+       "${CMAKE_CURRENT_SOURCE_DIR}/include/*.hpp")
+  if(NOT headers)
+    return()
+  endif()
+  set(sources)
+  foreach(header ${headers})
+    set(source "${CMAKE_CURRENT_BINARY_DIR}/header_check/${header}.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "#include \"${header}\"\n#include \"${header}\"\n")
+    list(APPEND sources "${source}")
+  endforeach()
+  add_library(${target}_headers OBJECT ${sources})
+  target_link_libraries(${target}_headers PRIVATE ${target})
+  set_target_properties(${target}_headers PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+# ombric_tests(<target> LIBS <targets>... LABEL <label> [ONE_WORKER <gtest filter>] [SHARDS <n>]
+#              [THREADED <gtest filter>])
 # Tests matching ONE_WORKER are listed a second time, as "one_worker.<name>" with the label one-worker,
 # to run with CADKERNEL_THREADS=1. With OMBRIC_TEST_SHARDS the program runs as <n> processes (gtest shards)
 # instead of one process per test, and the one-worker rerun as ONE_WORKER_SHARDS processes.
+# Under ThreadSanitizer (OMBRIC_SANITIZE=thread) only the tests matching THREADED are listed, as
+# "tsan.<name>" with the label tsan, at the default worker count.
 function(ombric_tests target)
-  cmake_parse_arguments(ARG "" "LABEL;ONE_WORKER;SHARDS;ONE_WORKER_SHARDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;ONE_WORKER;SHARDS;ONE_WORKER_SHARDS;THREADED" "LIBS" ${ARGN})
   if(NOT OMBRIC_TESTS)
     return()
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  # Programs of their own, each with its own main.
+  list(FILTER sources EXCLUDE REGEX "/tests/standalone/")
   if(NOT sources)
     return()
   endif()
-  add_executable(${target} ${sources})
+  # One main for every test program: it tunes the kernel's allocator where the program links the kernel.
+  add_executable(${target} ${sources} "${PROJECT_SOURCE_DIR}/cmake/test_main.cpp")
   # Test support is included as "support/…" from any test folder.
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE OMBRIC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  if(OMBRIC_SANITIZE)
+  if(OMBRIC_SANITIZE_ANY)
     # The libraries keep -O1 for speed; test code compiles at -O0, about twice as fast.
     target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if(OMBRIC_SANITIZE STREQUAL "thread")
+    if(ARG_THREADED)
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${ARG_THREADED}" TEST_PREFIX "tsan." PROPERTIES LABELS tsan TIMEOUT 1800)
+    endif()
+    return()
   endif()
   if(OMBRIC_TEST_SHARDS)
     if(NOT ARG_SHARDS)

@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
 # Installs what is missing; builds the libraries and benchmarks in release mode with warnings as errors
-# (benchmarks are built, not run; tests warn without failing); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs them all, the tests labelled one-worker a second time on one kernel thread. Sources compile in
-# batches, and each test program runs as a few gtest shards rather than one process per test.
+# (benchmarks are built, not run); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs them all, the tests labelled one-worker a second time on one kernel thread.
+# Sources compile in batches, and each test program runs as a few gtest shards rather than one process per
+# test. Every build also compiles each public header on its own. Prints the wall time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+phase_start=$SECONDS
+total_start=$SECONDS
+phase_done() {
+  echo "== $1: $((SECONDS - phase_start)) s (total $((SECONDS - total_start)) s)"
+  phase_start=$SECONDS
+}
+
 bash scripts/install-deps.sh
+phase_done "install"
 jobs=$(nproc)
 
 release=build/ci-release
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIC_BENCH=ON -DOMBRIC_TESTS=OFF -DOMBRIC_WERROR=ON \
   -DOMBRIC_UNITY=ON
 cmake --build "$release" -j "$jobs"
+phase_done "release build"
 
 build=build/test
+# Tests warn without failing here: in batches, a test file's file-level "Case" still meets other files' local ones.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=OFF \
   -DOMBRIC_UNITY=ON -DOMBRIC_TEST_SHARDS=ON
 cmake --build "$build" -j "$jobs"
+phase_done "test build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+status=0
+ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=$?
+phase_done "tests"
+exit "$status"

@@ -100,8 +100,10 @@ TEST(Removing, RecordsTheLabelAndClearsWhatNamedTheFeature) {
   State s = part.state;
   s.config_suppressed = {{"a", {1, 2}}, {"b", {1}}};
   s.feature_visible = {{1, false}, {2, true}};
-  s.links[1] = context::External{.id = 1, .sketch = 1};
-  s.links[2] = context::External{.id = 2, .sketch = 2};
+  for (const std::uint64_t id : {1, 2}) {
+    s.links[id].id = id;
+    s.links[id].sketch = id;
+  }
   part.commit(s);
   ASSERT_TRUE(part.remove(1).has_value());
   EXPECT_EQ(ids_of(part), (Ids{2, 3}));
@@ -236,7 +238,9 @@ TEST(Moving, RefusalsAndMoves) {
     const State before = copy.state;
     const auto moved = copy.move_feature(c.id, c.target);
     EXPECT_EQ(moved.has_value(), !c.refusal.has_value());
-    if (c.refusal) EXPECT_EQ(copy.state, before);
+    if (c.refusal) {
+      EXPECT_EQ(copy.state, before);
+    }
   }
   ASSERT_TRUE(part.move_feature(5, 1).has_value());
   EXPECT_EQ(ids_of(part), (Ids{1, 5, 2, 3, 4}));

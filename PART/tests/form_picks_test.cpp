@@ -365,9 +365,11 @@ TEST(FormPicks, ReferencesInsideAPick) {
 K filled(std::string_view key) {
   K kind = *K::template_(key);
   const auto& row = kind.info();
-  for (std::size_t i = 0; i < row.picks.size(); ++i)
-    if (kind.shows(row.picks[i].shown_when))
+  for (std::size_t i = 0; i < row.picks.size(); ++i) {
+    if (kind.shows(row.picks[i].shown_when)) {
       EXPECT_EQ(kind.set_picks(row.picks[i].name, samples(row, row.picks[i], 11 + i)), std::nullopt) << key;
+    }
+  }
   for (const Field& f : kind.fields())
     (void)kind.set_field(f.name, f.unit == Unit::Count ? f.value + 2 : f.value * 1.25 + 0.5);
   return kind;
@@ -392,9 +394,13 @@ TEST(FormPicks, WithMethodKeepsWhatTheMethodsShare) {
         const auto now = moved->fields();
         for (const Field& f : old.fields()) {
           const auto same = std::ranges::find(now, f.name, &Field::name);
-          if (same != now.end()) EXPECT_EQ(same->value, f.value) << from.key << " -> " << to.key << " " << f.name;
+          if (same != now.end()) {
+            EXPECT_EQ(same->value, f.value) << from.key << " -> " << to.key << " " << f.name;
+          }
         }
-        if (from.key == to.key) EXPECT_EQ(*moved, old) << from.key;
+        if (from.key == to.key) {
+          EXPECT_EQ(*moved, old) << from.key;
+        }
         ++pairs;
       }
     }

@@ -142,8 +142,12 @@ TEST(FormRead, HoleTypesAndBuilders) {
   EXPECT_EQ(hole.choice_raw("type"), Word("tapped"));
   EXPECT_EQ(hole.choice_raw("end"), Word("blind"));
 
-  for (const auto* word : {"blind", "through", "next", "vertex", "offset", "body", "face"})
-    EXPECT_EQ(K(K::ExtrudeEnds{0, {}, Mode::Add, form::extent(word)}).choice_raw("forward"), Word(word));
+  for (const auto* word : {"blind", "through", "next", "vertex", "offset", "body", "face"}) {
+    K::ExtrudeEnds ends;
+    ends.mode = Mode::Add;
+    ends.forward = form::extent(word);
+    EXPECT_EQ(K(ends).choice_raw("forward"), Word(word));
+  }
   EXPECT_EQ(form::extent("mid_plane"), Extent(Extent::Blind{}));
   EXPECT_EQ(form::loft_end("along"), LoftEnd(LoftEnd::Along{{0, 0, 1}, 0}));
   EXPECT_EQ(form::loft_end("normal"), LoftEnd(LoftEnd::Normal{}));

@@ -209,7 +209,9 @@ TEST(FormWrite, TemplatesAndReadBack) {
       EXPECT_EQ(f->value, n.default_) << row.key << " " << n.name;
     }
     for (const auto& c : row.choices) {
-      if (t->shows(c.shown_when)) EXPECT_EQ(t->choice(c.name), c.default_) << row.key << " " << c.name;
+      if (t->shows(c.shown_when)) {
+        EXPECT_EQ(t->choice(c.name), c.default_) << row.key << " " << c.name;
+      }
       for (const auto& o : c.options) {
         auto k = *t;
         if (k.set_choice(c.name, o.value)) continue;  // hidden here

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ombric_expr/quantity.hpp"
+
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -301,6 +303,29 @@ TEST(Params, WordsAndReferences) {
   EXPECT_EQ(number("1.2.3 4"), "1.2.3");
   EXPECT_EQ(params::apply("min", std::vector<double>{NAN, 2}), 2);
   EXPECT_EQ(params::apply("max", std::vector<double>{1, NAN}), 1);
+}
+
+// The unit words mean what the general expression language means by them: its millimetres per length word,
+// and a degree as its degree in radians.
+TEST(Params, UnitWordsAgreeWithTheExpressionLanguage) {
+  const auto none = [](std::string_view n) -> QuantityResult { return std::unexpected(std::string(n)); };
+  for (const char* word : {"mm", "cm", "m", "in", "ft"}) {
+    const auto theirs = ombric_expr::quantity::unit(word);
+    ASSERT_TRUE(theirs) << word;
+    EXPECT_EQ(eval_quantity(std::string("1 ") + word, none, 1)->value, theirs->factor) << word;
+  }
+  EXPECT_EQ(eval_quantity("1 deg", none, 1)->value, ombric_expr::quantity::RADIANS_PER_DEGREE);
+  EXPECT_EQ(eval_quantity("180 deg", none, 1)->value, PI);
+  EXPECT_EQ(eval_quantity("1 rad", none, 1)->value, 1.0);
+}
+
+// A character no token starts with is quoted whole; a byte that starts no well-formed character alone.
+TEST(Params, UnexpectedCharactersAreQuotedWhole) {
+  const auto none = [](std::string_view n) -> QuantityResult { return std::unexpected(std::string(n)); };
+  EXPECT_EQ(eval_quantity("1 \u00b0", none, 1).error(), "unexpected \u2018\u00b0\u2019");
+  EXPECT_EQ(eval_quantity("2 \U0001F600", none, 1).error(), "unexpected \u2018\U0001F600\u2019");
+  EXPECT_EQ(eval_quantity("2 \xc3(", none, 1).error(), "unexpected \u2018\xc3\u2019");
+  EXPECT_EQ(eval_quantity("\xe2\x80", none, 1).error(), "unexpected \u2018\xe2\u2019");
 }
 
 TEST(Params, CheckReadsEveryNameAsOne) {

@@ -5,6 +5,7 @@
 
 #include "base/numtext.hpp"
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::conic {
 
@@ -47,7 +48,8 @@ std::expected<std::uint64_t, std::string> Sketch::add_conic_span(conic::ConicKin
   if (!rho_in_range(rho)) return std::unexpected(rho_refusal(rho));
   const double w = rho / (1.0 - rho);
   const double chord = start.distance(end);
-  if (!(chord > 1e-6) || !(std::abs((apex - start).cross(end - start)) > 1e-6 * chord))
+  if (!(chord > tolerance::SAME_PLACE) ||
+      !(std::abs((apex - start).cross(end - start)) > tolerance::STRAIGHT_SHARE * chord))
     return std::unexpected(
         "The apex lies on the line through the ends, so there is no curve to draw; move it off that line.");
   auto curve = spline::BSplineN<Vec2>::rational(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {start, apex, end}, {1.0, w, 1.0});
@@ -64,7 +66,7 @@ std::expected<void, std::string> Sketch::set_conic_rho(std::uint64_t id, double 
   const double w = rho / (1.0 - rho);
   const std::string_view noun = entity_noun(id);
   auto names = numbered();
-  if (std::abs(rho - 0.5) >= 1e-9) conic_kinds.insert(id, conic::ConicKind::Conic);
+  if (std::abs(rho - 0.5) >= tolerance::PARABOLA_RHO) conic_kinds.insert(id, conic::ConicKind::Conic);
   auto& weights = entities.get_mut(id)->as<Entity::Spline>()->weights;
   if (w == 1.0) {
     weights.clear();
@@ -85,7 +87,7 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> Sketch::add_
   const Vec2 start = middle * 2.0 - end;
   if (!middle.is_finite() || !end.is_finite() || !start.is_finite())
     return std::unexpected("Shape coordinates must be finite");
-  if (!(middle.distance(end) > 1e-6)) return std::unexpected("A midpoint line needs its end away from its middle.");
+  if (!(middle.distance(end) > tolerance::SAME_PLACE)) return std::unexpected("A midpoint line needs its end away from its middle.");
   Sketch copy = *this;
   const std::uint64_t line = copy.add_line(start.x, start.y, end.x, end.y);
   const std::uint64_t mid = copy.add_point(middle.x, middle.y);

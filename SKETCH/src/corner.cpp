@@ -362,7 +362,7 @@ std::optional<double> Sketch::max_fillet_radius(std::uint64_t first, std::uint64
   const auto c = corner(first, second);
   if (!c) return std::nullopt;
   const auto fits = [&](double r) { return fillet_fit(*c, r).has_value(); };
-  double lo = 1e-6, hi = 2e-6;
+  double lo = tolerance::SAME_PLACE, hi = 2 * tolerance::SAME_PLACE;
   if (!fits(lo)) return std::nullopt;
   while (fits(hi)) {
     if (2.0 * hi > 1e9) return hi;

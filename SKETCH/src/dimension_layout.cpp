@@ -72,7 +72,7 @@ std::optional<Vec2> anchor_of(const Sketch& s, const Constraint& c) {
         const Vec2 ua = (la->second - la->first) / (la->second - la->first).length();
         const Vec2 ub = (lb->second - lb->first) / (lb->second - lb->first).length();
         const double turn = ua.cross(ub);
-        if (std::abs(turn) > 1e-12) {
+        if (std::abs(turn) > tolerance::PARALLEL_SINE) {
           const Vec2 x = la->first + ua * ((lb->first - la->first).cross(ub) / turn);
           if (x.is_finite()) at = x;
         }

@@ -141,7 +141,7 @@ bool one_side(const LineTarget& t, std::span<const Vec2> control) {
   for (const Vec2 p : control) {
     if (!p.is_finite()) return false;
     // Room for the rounding of the side test at these magnitudes.
-    const double margin = 4.0 * TOL + 1e-9 * (std::abs(p.x - t.start.x) + std::abs(p.y - t.start.y));
+    const double margin = 4.0 * TOL + tolerance::ROUNDING_SHARE * (std::abs(p.x - t.start.x) + std::abs(p.y - t.start.y));
     const double side = t.direction.cross(p - t.start);
     left = left && side > margin;
     right = right && side < -margin;

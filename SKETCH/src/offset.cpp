@@ -8,6 +8,7 @@
 #include "base/order.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/offset.hpp"
+#include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::model {
 
@@ -57,9 +58,9 @@ idmap::IdMap<std::uint64_t> Sketch::point_classes(bool by_position) const {
         ends, [](const auto& a, const auto& b) { return base::total_less(std::get<0>(a), std::get<0>(b)); });
     for (std::size_t i = 0; i < ends.size(); ++i) {
       const auto& [xi, yi, pi] = ends[i];
-      for (std::size_t j = i + 1; j < ends.size() && std::get<0>(ends[j]) - xi <= 1e-6; ++j) {
+      for (std::size_t j = i + 1; j < ends.size() && std::get<0>(ends[j]) - xi <= tolerance::SAME_PLACE; ++j) {
         const auto& [xj, yj, pj] = ends[j];
-        if (Vec2{xi, yi}.distance({xj, yj}) <= 1e-6) classes.join(pi, pj);
+        if (Vec2{xi, yi}.distance({xj, yj}) <= tolerance::SAME_PLACE) classes.join(pi, pj);
       }
     }
   }

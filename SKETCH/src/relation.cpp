@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::model {
 
@@ -20,7 +21,7 @@ std::string_view Sketch::entity_noun(std::uint64_t id) const {
   if (!rho) return "Spline";
   // A marked span is named by its mark; an unmarked one by its shape.
   if (const auto* kind = conic_kinds.get(id)) return *kind == conic::ConicKind::Parabola ? "Parabola" : "Conic";
-  return std::abs(*rho - 0.5) < 1e-9 ? "Parabola" : "Conic";
+  return std::abs(*rho - 0.5) < tolerance::PARABOLA_RHO ? "Parabola" : "Conic";
 }
 
 idmap::IdMap<KeptName> Sketch::numbered() const {

@@ -12,6 +12,7 @@
 #include "curve_names.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/tolerance.hpp"
 #include "ombric_sketch/value.hpp"
 #include "profile/steps.hpp"
 #include "ombric_expr/quantity.hpp"
@@ -35,7 +36,7 @@ const char* side_in_chain(const Sketch& sketch, std::span<const std::uint64_t> c
         lo = {std::min(lo.x, at->x), std::min(lo.y, at->y)};
         hi = {std::max(hi.x, at->x), std::max(hi.y, at->y)};
       }
-  const double slack = 1e-6 * lo.distance(hi);
+  const double slack = tolerance::STRAIGHT_SHARE * lo.distance(hi);
   if (horizontal) {
     if (start.y >= hi.y - slack) return "top";
     if (start.y <= lo.y + slack) return "bottom";
@@ -53,8 +54,8 @@ std::string line_name(const Sketch& sketch, std::uint64_t id, double unit, Chain
   if (!ends) return "the line";
   const Vec2 d = ends->second - ends->first;
   const double length = d.length();
-  const bool horizontal = std::abs(d.y) <= 1e-6 * length;
-  const bool vertical = std::abs(d.x) <= 1e-6 * length;
+  const bool horizontal = std::abs(d.y) <= tolerance::STRAIGHT_SHARE * length;
+  const bool vertical = std::abs(d.x) <= tolerance::STRAIGHT_SHARE * length;
   std::string word;
   if (const char* side = side_in_chain(sketch, chain_of(id), ends->first, horizontal, vertical)) {
     word = fmt::format("{} line", side);

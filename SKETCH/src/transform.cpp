@@ -27,7 +27,7 @@ Vec2 Transform2::apply(Vec2 p) const {
 std::optional<Constraint> Transform2::adapt(const Constraint& relation, double angle, double scale) {
   const double q = angle / (std::numbers::pi / 2.0);
   const double n = std::round(q);
-  const bool quarter = std::abs(q - n) <= 1e-12;
+  const bool quarter = std::abs(q - n) <= tolerance::QUARTER_TURN;
   const bool odd = quarter && std::fmod(n, 2.0) != 0.0;
   Constraint out = relation;
   const bool axis = std::visit(
@@ -97,7 +97,7 @@ void resize(Entity& e, const Transform2& t) {
 std::expected<void, std::string> Sketch::check_transform(std::span<const std::uint64_t> selected,
                                                          const Transform2& t) const {
   if (!std::isfinite(t.angle) || !t.centre.is_finite() || !t.translation.is_finite() || !std::isfinite(t.scale) ||
-      !(t.scale > 1e-9))
+      !(t.scale > tolerance::MIN_SCALE))
     return std::unexpected("Transform needs finite values and a positive scale");
   if (selected.empty() || std::ranges::any_of(selected, [this](std::uint64_t id) { return !entities.contains(id); }))
     return std::unexpected("Select geometry to transform");

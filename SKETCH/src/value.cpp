@@ -7,6 +7,7 @@
 #include "base/convert.hpp"
 #include "ombric_expr/format.hpp"
 #include "ombric_expr/parse.hpp"
+#include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::value {
 
@@ -38,9 +39,9 @@ struct UnitWord {
 };
 
 UnitWord unit_word(double unit) {
-  if (std::abs(unit - 10.0) <= 1e-9) return {10.0, "cm"};
-  if (std::abs(unit - 1000.0) <= 1e-9) return {1000.0, "m"};
-  if (std::abs(unit - 25.4) <= 1e-9) return {25.4, "in"};
+  if (std::abs(unit - 10.0) <= tolerance::UNIT_MATCH) return {10.0, "cm"};
+  if (std::abs(unit - 1000.0) <= tolerance::UNIT_MATCH) return {1000.0, "m"};
+  if (std::abs(unit - 25.4) <= tolerance::UNIT_MATCH) return {25.4, "in"};
   return {1.0, "mm"};
 }
 

@@ -352,7 +352,7 @@ TEST(DimensionNames, RolesOfOtherKinds) {
 
 TEST(DimensionNames, ProfileBox) {
   Sketch s;
-  EXPECT_EQ(s.profile(), (dimension_names::Profile{std::nullopt, std::vector<profile::Region>{}}));
+  EXPECT_EQ(s.profile(), (dimension_names::Profile{std::nullopt, std::vector<profile::Region>{}, {}}));
 
   // A D: the arc's top at y 5 sets the height, though no point lies there; construction stays out.
   const auto base = s.add_line(0, 0, 10, 0);

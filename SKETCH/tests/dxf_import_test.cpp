@@ -264,6 +264,7 @@ TEST(DxfPolyline, BulgesGiveTheirArcs) {
     EXPECT_NEAR(arc2->center.distance(arc2->end), r, 1e-9);
     const Vec2 p0{v[0].x, v[0].y}, p1{v[1].x, v[1].y};
     EXPECT_EQ(v[0].bulge > 0 ? arc2->start : arc2->end, p0);
+    EXPECT_EQ(v[0].bulge > 0 ? arc2->end : arc2->start, p1);
     const Vec2 s = arc2->start - arc2->center, e = arc2->end - arc2->center;
     double sweep = std::atan2(s.cross(e), s.dot(e));
     if (sweep < 0) sweep += 2 * PI;

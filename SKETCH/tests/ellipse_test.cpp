@@ -35,8 +35,12 @@ TEST(Ellipse, ResidualIsSignedAndMeasuresNearTheCurve) {
     const Vec2 on = ellipse::point_at(c, axis, b, t);
     EXPECT_NEAR(ellipse::residual(on, c, axis, b), 0.0, 1e-12);
     const double r = ellipse::residual(c + (on - c) * (1 + s), c, axis, b);
-    if (s > 1e-3) EXPECT_GT(r, 0.0);
-    if (s < -1e-3) EXPECT_LT(r, 0.0);
+    if (s > 1e-3) {
+      EXPECT_GT(r, 0.0);
+    }
+    if (s < -1e-3) {
+      EXPECT_LT(r, 0.0);
+    }
     const Vec2 round_axis{b * std::cos(turn), b * std::sin(turn)};
     const Vec2 p{c.x + 15 * u(rng), c.y + 15 * u(rng)};
     EXPECT_NEAR(ellipse::residual(p, c, round_axis, b), p.distance(c) - b, 1e-12);

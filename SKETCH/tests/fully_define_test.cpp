@@ -18,9 +18,7 @@
 #include "sketch_support.hpp"
 #include "solver_fixture.hpp"
 
-#ifdef OMBRIC_HAVE_SLVS
 #include "support/slvs.hpp"
-#endif
 
 namespace ombric_sketch::model {
 namespace {
@@ -229,8 +227,6 @@ TEST(FullyDefine, MixedCurvesEndFullyDefined) {
   }
 }
 
-#ifdef OMBRIC_HAVE_SLVS
-
 using sketch_testing::SlvsSystem;
 
 // The fully defined sketch in SolveSpace's solver, all in one free group; the origin and the axis lines
@@ -350,8 +346,6 @@ TEST(FullyDefine, ReferenceSolverFindsNoFreedom) {
                         C(C::Length{}), C(C::HorizontalDistance{}), C(C::VerticalDistance{})})
     EXPECT_TRUE(added.contains(kind.tag())) << int(kind.tag());
 }
-
-#endif  // OMBRIC_HAVE_SLVS
 
 }  // namespace
 }  // namespace ombric_sketch::model

@@ -280,7 +280,9 @@ TEST(ProfileWire, AreaAndCentroidMatchPolygonSumsOnMixedWires) {
     std::rotate(rotated.edges.begin(), rotated.edges.begin() + 2, rotated.edges.end());
     EXPECT_NEAR(rotated.signed_area(), wire.signed_area(), 1e-7 * (1 + std::fabs(area)));
     EXPECT_NEAR(wire.reversed().signed_area(), -wire.signed_area(), 1e-7 * (1 + std::fabs(area)));
-    if (std::fabs(area) > 1) EXPECT_NEAR(rotated.centroid().x, wire.centroid().x, 1e-6);
+    if (std::fabs(area) > 1) {
+      EXPECT_NEAR(rotated.centroid().x, wire.centroid().x, 1e-6);
+    }
     EXPECT_GT(wire.oriented(true).signed_area(), 0.0);
     EXPECT_LT(wire.oriented(false).signed_area(), 0.0);
   }

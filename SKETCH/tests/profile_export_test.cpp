@@ -139,11 +139,11 @@ TEST(ProfileExport, OneSketchPerRefusal) {
       {"glyph contour without spline", overflowing_glyph, 1e-6, true, E::Invalid{"Spline control points must be finite"}},
       {"ellipse without a curve", unfollowable, 1e-6, true, E::DegenerateWire{{ellipse}}},
   };
-  for (const Case& c : cases) {
-    Relations relations{c.hold, {}};
-    const Result got = export_edges(c.sketch, false, c.tolerance, relations.check());
-    EXPECT_EQ(got, Result(std::unexpected(c.expected)))
-        << c.name << ": " << (got ? std::to_string(got->size()) + " edges" : got.error().display());
+  for (const Case& row : cases) {
+    Relations relations{row.hold, {}};
+    const Result got = export_edges(row.sketch, false, row.tolerance, relations.check());
+    EXPECT_EQ(got, Result(std::unexpected(row.expected)))
+        << row.name << ": " << (got ? std::to_string(got->size()) + " edges" : got.error().display());
   }
 }
 

@@ -19,9 +19,7 @@
 #include "solver_fixture.hpp"
 #include "support/python.hpp"
 
-#ifdef OMBRIC_HAVE_SLVS
 #include "support/slvs.hpp"
-#endif
 
 namespace ombric_sketch::solver {
 namespace {
@@ -40,8 +38,6 @@ struct Drawn {
   std::vector<std::uint64_t> lines;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ends;  // per line
 };
-
-#ifdef OMBRIC_HAVE_SLVS
 
 using sketch_testing::SlvsSystem;
 
@@ -229,8 +225,6 @@ TEST(SolveOracle, AgreesWithTheReferenceSolver) {
   EXPECT_GE(fully, 5) << "too few fully constrained sketches to compare positions";
   EXPECT_LE(skipped, 3);
 }
-
-#endif  // OMBRIC_HAVE_SLVS
 
 // numpy's rank (singular values, relative cut 1e-9) of each dense Jacobian given as "rows columns v...".
 constexpr const char* rank_oracle = R"(

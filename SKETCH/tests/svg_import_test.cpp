@@ -136,7 +136,9 @@ TEST(SvgScan, NumbersAndLengths) {
   for (const Length& l : lengths) {
     const auto got = root(l.text);
     ASSERT_EQ(got.has_value(), l.mm.has_value()) << l.text;
-    if (got) EXPECT_NEAR(*got, *l.mm, 1e-12) << l.text;
+    if (got) {
+      EXPECT_NEAR(*got, *l.mm, 1e-12) << l.text;
+    }
   }
 }
 

@@ -53,8 +53,9 @@ TEST(TextOutline, ContoursArePlacedByAnchorAngleAndHeight) {
   for (std::size_t i = 0; i < em.size(); ++i) {
     const Vec2 p = (*placed)[1][i] - Vec2{10, 5};
     EXPECT_NEAR(p.length(), height * em[i].length(), 1e-14);
-    if (i > 0 && i + 1 < em.size())
+    if (i > 0 && i + 1 < em.size()) {
       EXPECT_NEAR(std::atan2(p.y, p.x), std::atan2(em[i].y, em[i].x) + angle, 1e-14) << i;
+    }
   }
   EXPECT_EQ((*placed)[0][0], (Vec2{10, 5}));
   // Anchor 0 is the origin; a missing anchor or another kind gives nothing.

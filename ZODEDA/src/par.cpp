@@ -2,6 +2,7 @@
 #include "cadkernel/par.hpp"
 
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -21,36 +23,40 @@
 
 namespace cadkernel::par {
 
-PoolSlot POOL;
-
 namespace {
 
-// Freed memory stays with the process: bodies, meshes and surface grids are built and dropped call after call,
-// and pages handed back to the system must be faulted in again by the next call. Blocks up to 32 MB come from
-// the heaps, which give back only what lies above 64 MB at their top and keep 4 MB when they do (the ceilings
-// the C library's own adaptive thresholds would reach, fixed from the start).
-[[maybe_unused]] const bool KEEPS_FREED_MEMORY = [] {
-#if defined(__GLIBC__)
-  return ::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 &&
-         ::mallopt(M_TOP_PAD, 4 << 20) == 1;
-#else
-  return false;
-#endif
-}();
-
-void spin_hint() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#else
-  std::this_thread::yield();
-#endif
-}
+// The process's pool slot; empty unless a host fills it.
+std::mutex pool_lock;
+std::shared_ptr<const Pool> installed_pool;  // under pool_lock
 
 std::size_t online_processors() {
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+// The tightest "cpu.max" quota on the way from the process's cgroup (version 2) up to the root; none when no
+// level sets one or the hierarchy is not mounted where expected.
+std::optional<std::size_t> cgroup_quota() {
+  std::ifstream membership("/proc/self/cgroup");
+  std::string line;
+  std::string path;
+  while (std::getline(membership, line)) {
+    if (line.starts_with("0::")) path = line.substr(3);
+  }
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  std::optional<std::size_t> tightest;
+  for (;;) {
+    std::ifstream file("/sys/fs/cgroup" + path + "/cpu.max");
+    std::string text;
+    if (file && std::getline(file, text)) {
+      if (const auto allowed = quota_processors(text); allowed && (!tightest || *allowed < *tightest)) {
+        tightest = allowed;
+      }
+    }
+    if (path == "/") return tightest;
+    path.erase(path.find_last_of('/'));
+    if (path.empty()) path = "/";
+  }
 }
 
 // An unsigned decimal with an optional leading "+", digits only, no overflow.
@@ -80,7 +86,8 @@ struct Job {
   const vfs::BackendHandle* backend = nullptr;
   detail::StoreRef store{};
   std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> failures;  // by join order; each written only by its worker
+  // The first failure of each worker that failed, with its item index; each written only by its worker.
+  std::vector<std::pair<std::size_t, std::exception_ptr>> failures;
   std::condition_variable finished;
   // Under the workers' lock:
   std::size_t joined = 0;
@@ -125,7 +132,8 @@ class Workers {
 
   std::size_t started() const { return started_; }
 
-  // Runs the job's items on the workers; rethrows the failure of the first worker to join that failed.
+  // Runs the job's items on the workers; rethrows the failure of the smallest item index. Items are taken in
+  // index order and a failed worker's later items go to the others, so every item below a failure has run.
   void run(Job& job) {
     job.failures.resize(job.w);
     std::size_t wakes = 0;
@@ -143,9 +151,11 @@ class Workers {
     } else {
       const std::lock_guard guard(lock_);  // the last worker has let go of the job
     }
+    const std::pair<std::size_t, std::exception_ptr>* first = nullptr;
     for (const auto& failure : job.failures) {
-      if (failure) std::rethrow_exception(failure);
+      if (failure.second && (!first || failure.first < first->first)) first = &failure;
     }
+    if (first) std::rethrow_exception(first->second);
   }
 
  private:
@@ -178,14 +188,15 @@ class Workers {
   }
 
   static void work(Job& job, std::size_t slot) {
+    std::size_t i = 0;
     try {
       for (;;) {
-        const std::size_t i = job.next.fetch_add(1, std::memory_order_relaxed);
+        i = job.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= job.n) return;
         vfs::within(*job.backend, [&] { job.store.call(job.store.context, i, nullptr); });
       }
     } catch (...) {
-      job.failures[slot] = std::current_exception();
+      job.failures[slot] = {i, std::current_exception()};
     }
   }
 
@@ -251,10 +262,27 @@ void run_on_pool(const Pool& pool, std::size_t n, const vfs::BackendHandle& back
 }  // namespace
 
 std::shared_ptr<const Pool> pool() {
-  while (!POOL.lock.try_lock()) spin_hint();
-  std::shared_ptr<const Pool> installed = POOL.pool;
-  POOL.lock.unlock();
+  const std::lock_guard guard(pool_lock);
+  return installed_pool;
+}
+
+std::shared_ptr<const Pool> set_pool(std::shared_ptr<const Pool> installed) {
+  const std::lock_guard guard(pool_lock);
+  installed_pool.swap(installed);
   return installed;
+}
+
+// Freed memory stays with the process: bodies, meshes and surface grids are built and dropped call after call,
+// and pages handed back to the system must be faulted in again by the next call. Blocks up to 32 MB come from
+// the heaps, which give back only what lies above 64 MB at their top and keep 4 MB when they do (the ceilings
+// the C library's own adaptive thresholds would reach, fixed from the start).
+bool tune_allocator() {
+#if defined(__GLIBC__)
+  return ::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 &&
+         ::mallopt(M_TOP_PAD, 4 << 20) == 1;
+#else
+  return false;
+#endif
 }
 
 std::size_t workers_from(std::optional<std::string_view> env, std::size_t online) {
@@ -265,10 +293,32 @@ std::size_t workers_from(std::optional<std::string_view> env, std::size_t online
   return *value == 0 ? 1 : std::min(*value, online);
 }
 
+std::optional<std::size_t> quota_processors(std::string_view cpu_max) {
+  while (!cpu_max.empty() && (cpu_max.back() == '\n' || cpu_max.back() == ' ')) cpu_max.remove_suffix(1);
+  const std::size_t space = cpu_max.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const auto quota = parse_count(cpu_max.substr(0, space));
+  const auto period = parse_count(cpu_max.substr(space + 1));
+  if (!quota || !period || *quota == 0 || *period == 0) return std::nullopt;
+  return *quota / *period + (*quota % *period != 0 ? 1 : 0);
+}
+
+std::size_t usable_processors() {
+  std::size_t count = online_processors();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int allowed = CPU_COUNT(&set);
+    if (allowed > 0) count = static_cast<std::size_t>(allowed);
+  }
+  if (const auto quota = cgroup_quota()) count = std::min(count, *quota);
+  return count;
+}
+
 std::size_t workers() {
   static const std::size_t N = [] {
     const char* env = std::getenv("CADKERNEL_THREADS");
-    return workers_from(env ? std::optional<std::string_view>(env) : std::nullopt, online_processors());
+    return workers_from(env ? std::optional<std::string_view>(env) : std::nullopt, usable_processors());
   }();
   return N;
 }

@@ -355,7 +355,9 @@ TEST(Curve, LengthBoundHoldsTheArc) {
     EXPECT_GE(bound, below * (1 - 1e-12)) << k.name;
     // Close enough to pick a sampling chord from: exact for lines, circles and polylines, an exact arc's
     // control polygon within 30 %.
-    if (!k.curve.as<Curve::Ellipse>() && k.name != std::string("nurbs wave")) EXPECT_LE(bound, 1.3 * below) << k.name;
+    if (!k.curve.as<Curve::Ellipse>() && k.name != std::string("nurbs wave")) {
+      EXPECT_LE(bound, 1.3 * below) << k.name;
+    }
   }
   EXPECT_DOUBLE_EQ(every_kind()[0].curve.length_bound(-4, 7), 11.0);
   EXPECT_DOUBLE_EQ(every_kind()[1].curve.length_bound(0.5, 2.0), 1.5 * 2.5);

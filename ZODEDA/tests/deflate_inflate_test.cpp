@@ -371,7 +371,9 @@ TEST(Inflate, DamagedStreamsFailWithTheirSentences) {
       EXPECT_TRUE(sentences.contains(r.error())) << r.error();
       continue;
     }
-    if (const auto z_out = zlib_raw_inflate(bad, 1 << 20)) EXPECT_EQ(*r, *z_out) << "round " << round;
+    if (const auto z_out = zlib_raw_inflate(bad, 1 << 20)) {
+      EXPECT_EQ(*r, *z_out) << "round " << round;
+    }
   }
 }
 

@@ -474,7 +474,9 @@ TEST(FacePoly, NurbsLoopSamplesAreFootPointsOfTheirPoints) {
             if (!(nurbs->s->eval(u, v).distance(samples[k].p) <= 1e-9 * size)) continue;
             // At a pole every u gives the point: only v is settled there.
             const bool pole = nurbs->s->eval(dom.u.first, v).distance(samples[k].p) < 1e-9 * size;
-            if (!pole) EXPECT_NEAR(u, uv.x, 1e-9 * wu) << name << " face " << i << " sample " << k;
+            if (!pole) {
+              EXPECT_NEAR(u, uv.x, 1e-9 * wu) << name << " face " << i << " sample " << k;
+            }
             EXPECT_NEAR(v, uv.y, 1e-9 * wv) << name << " face " << i << " sample " << k;
             ++compared;
           }

@@ -1,6 +1,7 @@
 // The parallel map: worker count parsing, order of results, exceptions, cancellation, progress, the pool
 // path and the backend hand-over.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -284,14 +285,8 @@ TEST(ParMap, BackendOverrideReachesEveryItem) {
 // Installs a pool for one test and takes it out again.
 class PoolGuard {
  public:
-  explicit PoolGuard(std::shared_ptr<const par::Pool> pool) {
-    const std::lock_guard guard(par::POOL.lock);
-    par::POOL.pool = std::move(pool);
-  }
-  ~PoolGuard() {
-    const std::lock_guard guard(par::POOL.lock);
-    par::POOL.pool.reset();
-  }
+  explicit PoolGuard(std::shared_ptr<const par::Pool> pool) { EXPECT_EQ(par::set_pool(std::move(pool)), nullptr); }
+  ~PoolGuard() { par::set_pool(nullptr); }
 };
 
 // Runs the items backwards on two fresh threads, optionally skipping one index or repeating every call.
@@ -345,6 +340,93 @@ TEST(ParPool, ItemExceptionReachesTheCaller) {
   const PoolGuard guard(std::make_shared<TestPool>());
   EXPECT_THROW(par::par_map(20, [](std::size_t i) -> int { if (i == 5 || i == 9) throw std::runtime_error("item"); return 0; }),
                std::runtime_error);
+}
+
+// Runs item k on thread k mod count, each thread in increasing order.
+class StripedPool final : public par::Pool {
+ public:
+  explicit StripedPool(std::size_t count) : count_(count) {}
+  void run(std::size_t n, const std::function<void(std::size_t)>& item) const override {
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < count_; ++t) {
+      threads.emplace_back([&, t] {
+        for (std::size_t k = t; k < n; k += count_) item(k);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+
+ private:
+  std::size_t count_;
+};
+
+// Items 3 and 7 fail, in either order in time (the later one waits a while for the earlier): the caller sees
+// item 3's error whatever the worker count.
+void expect_item_three_of_two_failures(const std::string& where) {
+  for (const bool seven_first : {false, true}) {
+    std::atomic<bool> failed[2] = {false, false};  // items 3 and 7
+    try {
+      par::par_map(24, [&](std::size_t i) -> std::size_t {
+        if (i != 3 && i != 7) return i;
+        const bool mine_first = (i == 7) == seven_first;
+        if (!mine_first) {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+          while (!failed[i == 3 ? 1 : 0].load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        }
+        failed[i == 3 ? 0 : 1].store(true);
+        throw std::runtime_error("item " + std::to_string(i));
+      });
+      ADD_FAILURE() << where << ": no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "item 3") << where << (seven_first ? ", item 7 failing first" : ", item 3 failing first");
+    }
+  }
+}
+
+TEST(ParMap, SmallestFailingItemIsRethrownAtEveryWorkerCount) {
+  expect_item_three_of_two_failures(std::to_string(par::workers()) + " kernel workers");
+  for (const std::size_t count : {1u, 2u, 8u}) {
+    const PoolGuard guard(std::make_shared<StripedPool>(count));
+    expect_item_three_of_two_failures(std::to_string(count) + " pool threads");
+  }
+}
+
+TEST(ParWorkers, QuotaOfTheCgroup) {
+  struct Case {
+    std::string_view cpu_max;
+    std::optional<std::size_t> expected;
+  };
+  const Case cases[] = {
+      {"max 100000\n", std::nullopt},
+      {"200000 100000\n", 2},
+      {"150000 100000", 2},  // a part of a processor counts as one
+      {"50000 100000", 1},
+      {"100000 100000", 1},
+      {"0 100000", std::nullopt},
+      {"100000 0", std::nullopt},
+      {"100000", std::nullopt},
+      {"", std::nullopt},
+      {"-1 100000", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(par::quota_processors(c.cpu_max), c.expected) << c.cpu_max;
+}
+
+// A thread bound to one processor finds one usable processor; unbound again, as many as before.
+TEST(ParWorkers, UsableProcessorsFollowTheAffinityMask) {
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  const std::size_t all = par::usable_processors();
+  EXPECT_GE(all, 1u);
+  EXPECT_LE(all, static_cast<std::size_t>(CPU_COUNT(&before)));
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(par::usable_processors(), 1u);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(par::usable_processors(), all);
 }
 
 }  // namespace

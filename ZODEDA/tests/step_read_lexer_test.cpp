@@ -37,13 +37,13 @@ Reader scan(std::string_view text) {
   return r ? std::move(*r) : Reader{};
 }
 
-struct Case {
+struct LexerCase {
   const char* text;
   const char* want;
 };
 
 TEST(StepLexer, Parameters) {
-  const Case cases[] = {
+  const LexerCase cases[] = {
       {"()", "List([])"},
       {"( )", "List([])"},
       {"(-5,+7,0)", "List([Int(-5), Int(7), Int(0)])"},
@@ -67,7 +67,7 @@ TEST(StepLexer, Parameters) {
 }
 
 TEST(StepLexer, Errors) {
-  const Case cases[] = {
+  const LexerCase cases[] = {
       {"(-)", "STEP: bad integer `-`"},
       {"(+)", "STEP: bad integer `+`"},
       {"(12345678901234567890)", "STEP: bad integer `12345678901234567890`"},
@@ -129,7 +129,7 @@ TEST(StepLexer, NestingIsCapped) {
 }
 
 TEST(StepLexer, StringEscapes) {
-  const Case cases[] = {
+  const LexerCase cases[] = {
       {"plain", "plain"},
       {"a\\\\b", "a\\b"},
       {"\\X\\E9t\\X\\e9", "été"},
@@ -196,7 +196,7 @@ TEST(StepScan, Table) {
 }
 
 TEST(StepScan, Errors) {
-  const Case cases[] = {
+  const LexerCase cases[] = {
       {"HEADER;ENDSEC;", "STEP: no DATA section"},
       {"DATA", "STEP: no DATA section"},
       {"DATA;", "STEP: unexpected input at byte 5"},

@@ -13,7 +13,7 @@ namespace {
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
-struct Case {
+struct NumtextCase {
   double v;
   const char* display;
   const char* debug;
@@ -21,7 +21,7 @@ struct Case {
 };
 
 TEST(NumText, Table) {
-  const Case cases[] = {
+  const NumtextCase cases[] = {
       {0.0, "0", "0.0", "0e0"},
       {-0.0, "-0", "-0.0", "-0e0"},
       {1.0, "1", "1.0", "1e0"},

@@ -1,21 +1,33 @@
 // The core part design document: generations, identity and the adoption of rebuilds.
 #include "ombric_core/document.hpp"
 
+#include <atomic>
+
 namespace ombric_core::document {
 
-std::atomic<std::uint64_t> NEXT_GENERATION{0};
-std::atomic<std::uint64_t> NEXT_UNTITLED{1};
+namespace {
+
+// The process's counters, each read and advanced in one step.
+std::atomic<std::uint64_t> document_next_generation{0};
+std::atomic<std::uint64_t> document_next_untitled{1};
+
+}  // namespace
+
+void reset_counters() {
+  document_next_generation.store(0);
+  document_next_untitled.store(1);
+}
 
 Document Document::new_(ombric_part::part::Part part) {
   Document doc;
   doc.part = std::move(part);
-  doc.identity = NEXT_GENERATION.fetch_add(1);
+  doc.identity = document_next_generation.fetch_add(1);
   doc.generation = doc.identity;
-  doc.untitled = NEXT_UNTITLED.fetch_add(1);
+  doc.untitled = document_next_untitled.fetch_add(1);
   return doc;
 }
 
-void Document::changed() { generation = NEXT_GENERATION.fetch_add(1); }
+void Document::changed() { generation = document_next_generation.fetch_add(1); }
 
 std::optional<Adopted> Document::adopt(rebuild::Rebuilt rebuilt) {
   if (rebuilt.doc != identity) return std::nullopt;

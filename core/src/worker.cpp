@@ -3,8 +3,10 @@
 
 #include <pthread.h>
 
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace ombric_core::worker {
 namespace {
@@ -48,6 +50,24 @@ bool set_app_wake(Callable hook) {
   if (app_hook.compare_exchange_strong(none, fresh, std::memory_order_acq_rel)) return true;
   delete fresh;
   return false;
+}
+
+namespace {
+
+// Hooks taken out by reset_app_wake, kept reachable for threads that may still be calling them.
+std::mutex app_hook_retired_lock;
+std::vector<const Callable*>& app_hook_retired() {
+  static auto* const retired = new std::vector<const Callable*>;
+  return *retired;
+}
+
+}  // namespace
+
+void reset_app_wake() {
+  if (const auto* old = app_hook.exchange(nullptr, std::memory_order_acq_rel)) {
+    const std::lock_guard guard(app_hook_retired_lock);
+    app_hook_retired().push_back(old);
+  }
 }
 
 void app_wake() {

@@ -188,6 +188,21 @@ TEST(RebuildJob, AFinishedRebuildOfAnOlderGenerationIsMergedNotAdopted) {
   EXPECT_EQ(d.part.results.size(), 2u);
 }
 
+// Every new document and every change draws from one count; untitled documents from another.
+TEST(Document, GenerationsAndUntitledNumbersCountFromTheReset) {
+  doc::reset_counters();
+  doc::Document first = doc::Document::new_(datums(1));
+  EXPECT_EQ(first.identity, 0u);
+  EXPECT_EQ(first.untitled, 1u);
+  first.changed();
+  EXPECT_EQ(first.generation, 1u);
+  const doc::Document second = doc::Document::new_(datums(1));
+  EXPECT_EQ(second.identity, 2u);
+  EXPECT_EQ(second.generation, 2u);
+  EXPECT_EQ(second.untitled, 2u);
+  EXPECT_EQ(first.identity, 0u);
+}
+
 TEST(RebuildJob, ARebuildOfAnotherDocumentIsDropped) {
   doc::Document mine = doc::Document::new_(datums(2));
   const doc::Document other = doc::Document::new_(datums(2));

@@ -392,15 +392,16 @@ TEST(Worker, WakeSlotsAndTheApplicationHook) {
   wk::wake(slot);
   EXPECT_EQ(calls, 2);
 
-  // The application's hook: nothing before it is set, then set once for the whole process.
+  // The application's hook: nothing before it is set, then set once until a test resets it.
   static std::atomic<int> hooked{0};
-  static const bool first = [] {
-    wk::app_wake();
-    return wk::set_app_wake([] { ++hooked; });
-  }();
-  EXPECT_TRUE(first);
+  wk::reset_app_wake();
+  wk::app_wake();
+  EXPECT_TRUE(wk::set_app_wake([] { ++hooked; }));
   EXPECT_EQ(hooked.load(), 0);
   EXPECT_FALSE(wk::set_app_wake([] { hooked += 100; }));
+  wk::app_wake();
+  EXPECT_EQ(hooked.load(), 1);
+  wk::reset_app_wake();
   wk::app_wake();
   EXPECT_EQ(hooked.load(), 1);
   hooked = 0;

@@ -232,7 +232,9 @@ TEST(Frame, SelectionTintsTheFaceAndOutlinesItInTheHighlightColour) {
     } else {
       EXPECT_TRUE(gltest::near(centre, tinted, 2)) << ::testing::PrintToString(centre);
       if (style == 1) style1_centre = centre;
-      if (style == 3) EXPECT_EQ(centre, style1_centre);
+      if (style == 3) {
+        EXPECT_EQ(centre, style1_centre);
+      }
     }
   }
 }

@@ -28,6 +28,11 @@ std::uint64_t clock_nanos() {
 
 void seed_part_ids(std::uint64_t value) { seed.store(value, std::memory_order_relaxed); }
 
+void reset_part_ids() {
+  seed.store(0, std::memory_order_relaxed);
+  counter.store(0, std::memory_order_relaxed);
+}
+
 // mix((x + γ) ^ rotr(y, 35)) is the naming salt of y applied to the tag x.
 std::uint64_t part_id_bits(std::uint64_t seed_value, std::uint64_t nanos, std::uint64_t count) {
   const std::uint64_t a = cadkernel::topo::naming::salted_tag(seed_value, nanos);

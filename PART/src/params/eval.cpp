@@ -1,4 +1,16 @@
 // Tokens, grammar, units and dimensions of part parameter expressions.
+//
+// This is a language of its own, not the general expression language (ombric_expr) with fewer words, so it
+// keeps its own lexer and parser:
+// - a bare number is free: it has no dimension until it meets one, so "3 + 1 mm" is a length, while
+//   ombric_expr gives every value a fixed dimension;
+// - lengths come out in the document's length unit and angles in radians (ombric_expr: millimetres and
+//   degrees), and "sin(30)" reads 30 as radians;
+// - seven unit words only, no foot or inch marks, no "^", no if(), atan2 or yes/no constants;
+// - names may be feature references such as "#12.distance", answered by the caller;
+// - its error sentences are its own.
+// What both languages mean by a unit word is shared: the millimetres of "in" and "ft" and the radians of a degree
+// come from ombric_expr's unit table, and characters are stepped with base's UTF-8 decoding.
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -6,6 +18,8 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "base/utf8.hpp"
+#include "ombric_expr/quantity.hpp"
 #include "ombric_part/params.hpp"
 
 namespace ombric_part::params {
@@ -29,8 +43,13 @@ struct UnitWord {
   double factor;
   bool length;
 };
-constexpr UnitWord UNIT_WORDS[] = {{"mm", 1.0, true},  {"cm", 10.0, true},  {"m", 1000.0, true},
-                                   {"in", 25.4, true}, {"ft", 304.8, true}, {"deg", 0.017453292519943295, false},
+// Lengths in millimetres per unit, angles in radians per unit.
+constexpr UnitWord UNIT_WORDS[] = {{"mm", 1.0, true},
+                                   {"cm", 10.0, true},
+                                   {"m", 1000.0, true},
+                                   {"in", ombric_expr::quantity::INCH_FACTOR, true},
+                                   {"ft", ombric_expr::quantity::FOOT_FACTOR, true},
+                                   {"deg", ombric_expr::quantity::RADIANS_PER_DEGREE, false},
                                    {"rad", 1.0, false}};
 
 bool is_ref_char(char c) { return base::is_word_char(c) || c == '#' || c == '.'; }
@@ -40,17 +59,10 @@ std::string quoted(std::string_view s) { return "\u2018" + std::string(s) + "\u2
 
 std::string unexpected(std::string_view what) { return "unexpected " + quoted(what); }
 
-// The whole UTF-8 character starting at i.
+// The whole UTF-8 character starting at i; one byte where no well-formed character starts.
 std::string_view character_at(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t n = 1;
-  if (lead >= 0xF0)
-    n = 4;
-  else if (lead >= 0xE0)
-    n = 3;
-  else if (lead >= 0xC0)
-    n = 2;
-  return text.substr(i, n);
+  const auto c = base::utf8_decode(text, i);
+  return text.substr(i, c ? c->length : 1);
 }
 
 std::optional<double> convert(std::string_view s) {

@@ -68,8 +68,12 @@ namespace {
                          " is a feature's value; use it in a feature's expression, not in a parameter");
 }
 
+// Whether an error sentence of a parameter read names the parameter that failed: a parameter's own failure is
+// named once, by the innermost parameter. Carried beside the sentence and matched instead of its words.
+enum class ParamFailure : std::uint8_t { Unnamed, Named };
+
 [[gnu::noinline]] void name_error(QuantityResult& result, const std::string& name) {
-  if (!result.error().starts_with("parameter ")) result = std::unexpected("parameter " + name + ": " + result.error());
+  result = std::unexpected("parameter " + name + ": " + result.error());
 }
 
 // The memo of `value`: the caller's map of results.
@@ -116,11 +120,14 @@ struct Context {
   Memo& memo;
   std::vector<std::string>& stack;
   double unit;
+  ParamFailure failure = ParamFailure::Unnamed;  // of the error value_in returned last
 };
 
 template <class Memo>
 QuantityResult value_in(std::string_view name, Context<Memo>& ctx) {
   const auto slot = ctx.memo.find(name);
+  // Stored errors are named: every result is stored after naming.
+  ctx.failure = slot.cached != nullptr ? ParamFailure::Named : ParamFailure::Unnamed;
   if (slot.cached != nullptr) return *slot.cached;
   if (std::ranges::find(ctx.stack, name) != ctx.stack.end()) return cycle(ctx.stack, name);
   if (feature_ref(name)) return feature_value(name);
@@ -129,10 +136,17 @@ QuantityResult value_in(std::string_view name, Context<Memo>& ctx) {
   if (ctx.stack.size() >= MAX_CHAIN) return fail_chain();
 
   ctx.stack.emplace_back(name);
-  const Lookup lookup = [c = &ctx](std::string_view n) { return value_in(n, *c); };
+  // The first error ends an evaluation, so a failed read's error is the evaluation's error.
+  ParamFailure read = ParamFailure::Unnamed;
+  const Lookup lookup = [c = &ctx, r = &read](std::string_view n) {
+    auto answer = value_in(n, *c);
+    if (!answer) *r = c->failure;
+    return answer;
+  };
   auto result = eval_quantity(*slot.text, lookup, ctx.unit);
   ctx.stack.pop_back();
-  if (!result) name_error(result, *slot.name);
+  if (!result && read != ParamFailure::Named) name_error(result, *slot.name);
+  ctx.failure = ParamFailure::Named;
   ctx.memo.store(slot, result);
   return result;
 }

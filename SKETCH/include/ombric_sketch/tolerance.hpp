@@ -16,5 +16,19 @@ inline constexpr double MIN_SIZE = 1e-9;
 inline constexpr double SAME_PLACE = 1e-6;
 // Largest distance (mm) of an ellipse's spline from the ellipse.
 inline constexpr double ELLIPSE_FIT = 1e-6;
+// Cross product of two unit directions (a unitless sine) at or below which they are parallel.
+inline constexpr double PARALLEL_SINE = 1e-12;
+// Distance of an angle from a whole number of quarter turns, in quarter turns, within which it is that many.
+inline constexpr double QUARTER_TURN = 1e-12;
+// Smallest scale factor (unitless) a transform may apply.
+inline constexpr double MIN_SCALE = 1e-9;
+// Share of a length (unitless) within which a line counts as horizontal or vertical, or a point as on a line.
+inline constexpr double STRAIGHT_SHARE = 1e-6;
+// Distance of a conic's rho (unitless) from 1/2 within which the conic is a parabola.
+inline constexpr double PARABOLA_RHO = 1e-9;
+// Share of the coordinates' size (unitless) left for rounding in a side test.
+inline constexpr double ROUNDING_SHARE = 1e-9;
+// Distance (mm per unit) within which a length unit is one of the named ones.
+inline constexpr double UNIT_MATCH = 1e-9;
 
 }  // namespace ombric_sketch::tolerance

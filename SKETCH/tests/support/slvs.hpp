@@ -1,6 +1,5 @@
 // SolveSpace's solver library as a test oracle: a system with a held group (the 3D origin, the xy plane's
-// normal and its workplane, entities 1 to 3) and a free group that is solved. Include only where
-// OMBRIC_HAVE_SLVS is defined.
+// normal and its workplane, entities 1 to 3) and a free group that is solved.
 #pragma once
 
 #include <slvs.h>

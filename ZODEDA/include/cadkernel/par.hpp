@@ -27,21 +27,30 @@ class Pool {
   virtual void run(std::size_t n, const std::function<void(std::size_t)>& item) const = 0;
 };
 
-// The process-wide pool slot; empty unless a host fills it (under the lock).
-struct PoolSlot {
-  std::mutex lock;
-  std::shared_ptr<const Pool> pool;
-};
-extern PoolSlot POOL;
-
 // The installed pool, or none.
 std::shared_ptr<const Pool> pool();
 
-// The worker count, fixed on first use from the processor count and CADKERNEL_THREADS.
+// Installs a host's pool for every later map, or none to go back to the kernel's own workers; returns the
+// pool it replaces.
+std::shared_ptr<const Pool> set_pool(std::shared_ptr<const Pool> installed);
+
+// Tunes the C library's allocator for the kernel's work, where the program wants that: freed memory stays with
+// the process instead of going back to the system. Call it from main, before the first map; the kernel never
+// does it by itself. True when the allocator took the settings.
+bool tune_allocator();
+
+// The worker count, fixed on first use from the processors the process may run on and CADKERNEL_THREADS.
 std::size_t workers();
 
-// The worker count for a CADKERNEL_THREADS value (none when absent) and the online processor count.
+// The worker count for a CADKERNEL_THREADS value (none when absent) and the usable processor count.
 std::size_t workers_from(std::optional<std::string_view> env, std::size_t online);
+
+// The processors the calling thread may run on: its affinity mask, lowered by the cgroup's CPU quota.
+std::size_t usable_processors();
+
+// The processors a cgroup "cpu.max" text ("<quota> <period>", or "max <period>") allows, rounded up; none
+// when unlimited or unreadable.
+std::optional<std::size_t> quota_processors(std::string_view cpu_max);
 
 // Maps of at most this many items run on the calling thread.
 inline constexpr std::size_t INLINE_ITEMS = 7;

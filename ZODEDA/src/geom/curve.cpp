@@ -37,7 +37,7 @@ constexpr double MAX_CONIC_STEPS = 100000.0;
 constexpr double POLY_CHORDS_PER_STEP = 200.0;
 constexpr std::size_t POLY_MAX_STEPS = 16;
 // Break values closer than this are one.
-constexpr double BREAK_GAP = 1e-12;
+constexpr double BREAK_GAP = tol::PARAM;
 // NURBS chord refinement halves an interval at most this often.
 constexpr int NURBS_MAX_DEPTH = 12;
 // Halvings of an accepted NURBS interval's control polygon when checking that the piece stays near its chord.

@@ -23,10 +23,10 @@ using math::Vec3;
 using nurbs::surface::NurbsSurface;
 
 // Distance from an axis below which the radial direction of a point is undefined.
-constexpr double AXIS_EPS = 1e-12;
+constexpr double AXIS_EPS = 1e-6 * tol::LINEAR;
 // Two cone axes agree when the cosine between them exceeds this.
 constexpr double CONE_AXIS_COS = 0.999999999999;
-// Gram determinant of two unit gradients below which the surfaces count as tangent.
+// Gram determinant (unitless) of two unit gradients below which the surfaces count as tangent.
 constexpr double TANGENT_DET = 1e-14;
 constexpr int NEWTON_ROUNDS = 30;
 constexpr int ALTERNATE_ROUNDS = 50;

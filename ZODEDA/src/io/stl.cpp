@@ -16,7 +16,7 @@ constexpr std::size_t HEADER_LEN = 80;
 constexpr std::size_t HEAD_LEN = HEADER_LEN + 4;
 constexpr std::size_t FACET_LEN = 50;
 // A corner-normal sum at most this long has no direction.
-constexpr double MIN_NORMAL_LENGTH = 1e-300;
+constexpr double MIN_NORMAL_LENGTH = 1e-300;  // the divisor floor
 
 void put32(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);

@@ -23,7 +23,7 @@ using topo::Solid;
 namespace {
 
 // Bodies whose gap exceeds this are worked on scaled down so that the gap becomes it.
-constexpr double GAP_TARGET = 5e-7;
+constexpr double GAP_TARGET = 0.5 * tol::LINEAR;
 
 // The first reason the raw boolean cannot take the body, or none.
 std::optional<std::string> unusable(const Solid& s) {

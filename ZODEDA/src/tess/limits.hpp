@@ -16,7 +16,7 @@ inline constexpr std::size_t FLIP_MIN_POINTS = 16;
 // The finest chord is the model's box diagonal divided by this (a division keeps 100 mm -> 1e-4 exact);
 // the diagonal is never taken below DIAGONAL_FLOOR.
 inline constexpr double CHORD_DIVISOR = 1e6;
-inline constexpr double DIAGONAL_FLOOR = 1e-6;
+inline constexpr double DIAGONAL_FLOOR = 1e-6;  // mm: the linear tolerance
 // Angle tolerance bounds (radians) and the value used for a non-finite request.
 inline constexpr double ANGLE_MIN = 0.01;
 inline constexpr double ANGLE_MAX = 0.7853981633974483;

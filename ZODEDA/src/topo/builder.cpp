@@ -25,11 +25,11 @@ using math::Vec3;
 constexpr double CELL = 4 * tol::LINEAR;
 // Reach of the neighbour scan in mm: past the welding distance by far more than the distance's rounding,
 // so a neighbour cell this far from the point along an axis holds no vertex that can weld.
-constexpr double REACH = 1.5e-6;
+constexpr double REACH = 1.5 * tol::LINEAR;
 static_assert(tol::LINEAR < REACH && REACH < CELL);
 // Angle tolerance (radians) of the boundary sampling behind a face centre; the chord is unbounded.
 constexpr double CENTER_SAMPLE_ANGLE = 0.5;
-// Circular means whose |Σcos| + |Σsin| fall below this have no direction and are 0.
+// Circular means whose |Σcos| + |Σsin| (unitless) fall below this have no direction and are 0.
 constexpr double EMPTY_SUM = 1e-12;
 // Window sampling tolerance relative to the face box diagonal.
 constexpr double WINDOW_TOL_RATIO = 0.001;

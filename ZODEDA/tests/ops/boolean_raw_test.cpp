@@ -39,7 +39,7 @@ struct Counts {
   std::size_t faces, edges, vertices;
 };
 
-struct Case {
+struct BooleanRawCase {
   const char* what;
   Solid a, b;
   double tol;  // relative volume tolerance
@@ -50,7 +50,7 @@ struct Case {
 TEST(BooleanRaw, VolumesAndCountsOfTheReferencePairs) {
   const Solid cyl_x = fx::moved(turned(fx::cylinder(2, 10), {0, 1, 0}, PI / 2), {-5, 0, 0});
   const Solid cyl_y = fx::moved(turned(fx::cylinder(2, 10), {1, 0, 0}, -PI / 2), {0, -5, 0});
-  const Case cases[] = {
+  const BooleanRawCase cases[] = {
       {"cube minus a through cylinder",
        fx::box({0, 0, 0}, {10, 10, 10}),
        fx::moved(fx::cylinder(2, 12), {5, 5, -1}),
@@ -67,7 +67,7 @@ TEST(BooleanRaw, VolumesAndCountsOfTheReferencePairs) {
       {"block with a block inside", fx::box({0, 0, 0}, {4, 4, 4}), fx::box({1, 1, 1}, {3, 3, 3}), 1e-9, {64, 8, 56}, {}},
   };
   const BoolOp ops[] = {BoolOp::Union, BoolOp::Intersect, BoolOp::Subtract};
-  for (const Case& c : cases) {
+  for (const BooleanRawCase& c : cases) {
     for (int k = 0; k < 3; ++k) {
       const std::string what = std::string(c.what) + " " + std::string(op_name(ops[k]));
       const Solid r = raw(c.a, c.b, ops[k]);

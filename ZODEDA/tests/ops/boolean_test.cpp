@@ -66,7 +66,7 @@ TEST(Boolean, MergedResultsOfTheReferencePairs) {
 }
 
 // Expected volumes of one robustness row; NaN: an error is expected (its kind in err).
-struct Row {
+struct BooleanRow {
   const char* what;
   Solid a, b;
   double v[3];
@@ -76,7 +76,7 @@ struct Row {
 
 TEST(Boolean, NearlyCoincidentAndTouchingBodiesGiveValidBodiesOrCleanErrors) {
   const Solid unit = fx::unit_cube();
-  const Row rows[] = {
+  const BooleanRow rows[] = {
       {"A and A", unit, unit, {1, 1, 0}, 1e-9, {}},
       {"A and a copy moved 1e-7", unit, fx::moved(unit, {1e-7, 0, 0}), {1, 1, 0}, 1e-6, {}},
       {"A and a copy moved 1e-3", unit, fx::moved(unit, {1e-3, 0, 0}), {1.001, 0.999, 0.001}, 1e-9, {}},

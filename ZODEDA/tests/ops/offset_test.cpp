@@ -254,7 +254,9 @@ TEST(Shell, HollowedBodiesAgainstTheirClosedForms) {
     const auto out = shell(c.body, open, 1.0);
     ASSERT_TRUE(out.has_value()) << c.name << ": " << out.error();
     expect_volume(*out, c.volume, c.name);
-    if (c.faces) EXPECT_EQ(out->faces.size(), c.faces) << c.name;
+    if (c.faces) {
+      EXPECT_EQ(out->faces.size(), c.faces) << c.name;
+    }
     EXPECT_EQ(out->shells().size(), c.shells) << c.name;
   }
 }

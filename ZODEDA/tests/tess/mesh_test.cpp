@@ -340,7 +340,9 @@ TEST(SeamRepair, ClearFacesHoldNoSliverInAnyCornerOrder) {
     face.triangles = {i % 2 ? Triangle{1, 2, 4} : Triangle{4, 2, 1}};
     const bool is_clear = clear_of_slivers(face, shared, tol);
     const bool is_low = smallest_height(p, q, r).second < tol;
-    if (is_low) EXPECT_FALSE(is_clear) << i;
+    if (is_low) {
+      EXPECT_FALSE(is_clear) << i;
+    }
     if (is_clear) {
       for (const auto& [x, y, z] : {std::tuple{p, q, r}, {p, r, q}, {q, p, r}, {q, r, p}, {r, p, q}, {r, q, p}})
         EXPECT_FALSE(sliver(x, y, z)) << i;
@@ -369,7 +371,9 @@ TEST(SeamRepair, QuickHeightTestNeverOverclaims) {
     const double h = smallest_height(a, b, c).second;
     for (const double f : {0.25, 0.5, 0.999, 1.0, 1.001, 4.0}) {
       const bool quick = heights_surely_at_least(a, b, c, h * f);
-      if (quick) EXPECT_GE(h, h * f) << "triangle " << i << " factor " << f;
+      if (quick) {
+        EXPECT_GE(h, h * f) << "triangle " << i << " factor " << f;
+      }
       claimed += quick;
     }
   }

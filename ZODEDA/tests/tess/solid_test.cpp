@@ -216,15 +216,9 @@ TEST(Tessellate, SameBitsWhateverTheOrderOfWork) {
   for (const auto& c : curved()) {
     const Mesh plain = tessellate(c.solid, {0.1, 0.3});
     Mesh reversed;
-    {
-      const std::lock_guard guard(cadkernel::par::POOL.lock);
-      cadkernel::par::POOL.pool = std::make_shared<ReversePool>();
-    }
+    cadkernel::par::set_pool(std::make_shared<ReversePool>());
     reversed = tessellate(c.solid, {0.1, 0.3});
-    {
-      const std::lock_guard guard(cadkernel::par::POOL.lock);
-      cadkernel::par::POOL.pool.reset();
-    }
+    cadkernel::par::set_pool(nullptr);
     EXPECT_EQ(plain.positions, reversed.positions) << c.name;
     EXPECT_EQ(plain.triangles, reversed.triangles) << c.name;
     EXPECT_EQ(plain.normals, reversed.normals) << c.name;

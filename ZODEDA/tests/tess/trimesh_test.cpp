@@ -83,7 +83,9 @@ TEST(SideMap, KeepsEveryEntryAcrossReserves) {
       const auto got = map.get(e.first, e.second);
       const auto it = ref.find(e);
       ASSERT_EQ(got.has_value(), it != ref.end());
-      if (got) EXPECT_EQ(*got, it->second);
+      if (got) {
+        EXPECT_EQ(*got, it->second);
+      }
     }
   }
 }
@@ -250,10 +252,12 @@ TEST(TriMesh, EditsKeepTheSideMapAndListNewInteriorSides) {
     for (const auto& [side, t] : want) ASSERT_EQ(m.tri_of(side.first, side.second), t) << "step " << step;
 
     std::sort(entered.begin(), entered.end());
-    for (const Side& x : m.interior_edges())
-      if (!std::binary_search(before.begin(), before.end(), x))
+    for (const Side& x : m.interior_edges()) {
+      if (!std::binary_search(before.begin(), before.end(), x)) {
         ASSERT_TRUE(std::binary_search(entered.begin(), entered.end(), x))
             << "step " << step << ": side " << x.first << "-" << x.second << " not listed";
+      }
+    }
   }
   m.entered = nullptr;
   EXPECT_EQ(m.defects(), (std::pair<std::size_t, std::size_t>{0, 0}));

@@ -2,7 +2,6 @@
 // the identity that tells its rebuilds from those of other documents.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,9 +12,8 @@
 
 namespace ombric_core::document {
 
-// Process-wide counters, each read and advanced in one step.
-extern std::atomic<std::uint64_t> NEXT_GENERATION;  // from 0
-extern std::atomic<std::uint64_t> NEXT_UNTITLED;    // from 1
+// For tests: generations and identities count from 0 again, untitled numbers from 1.
+void reset_counters();
 
 struct Adopted {
   std::optional<std::size_t> stopped_at;

@@ -53,6 +53,9 @@ void wake(WakeSlot& slot);
 bool set_app_wake(Callable hook);
 // The wake callable owners give their workers: calls the application's hook when set.
 void app_wake();
+// For tests: no hook again, so the next set_app_wake succeeds (the old hook is kept alive for threads still
+// calling it).
+void reset_app_wake();
 
 using Body = std::move_only_function<void()>;
 // Starts a detached thread with the name running `main`; false when the system refused to create it

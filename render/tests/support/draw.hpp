@@ -11,8 +11,8 @@ namespace ombric_render::gltest {
 struct Draw {
   PipelineId pipeline = PipelineId::Faces;
   // Face or edge vertices (one of them).
-  std::vector<FaceVertex> faces;
-  std::vector<EdgeVertex> edges;
+  std::vector<FaceVertex> faces{};
+  std::vector<EdgeVertex> edges{};
   std::uint32_t slot = 1;
   // Group 2.
   const gpu::BindGroup* style = nullptr;

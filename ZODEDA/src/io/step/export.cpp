@@ -27,7 +27,7 @@ using math::Vec3;
 
 // Sampling tolerance of polyline edges: this fraction of the vertices' box diagonal, never below the floor.
 constexpr double POLY_CHORD_SCALE = 1e-5;
-constexpr double POLY_CHORD_FLOOR = 1e-6;
+constexpr double POLY_CHORD_FLOOR = 1e-6;  // mm: the linear tolerance
 
 // ---------------------------------------------------------------------------------------------------------
 // Checks before writing: every number written must have a STEP text.

@@ -27,8 +27,8 @@ using geom::surface::Surface;
 using math::Vec3;
 
 // Knots closer than this to the value of their run join it.
-constexpr double KNOT_JOIN = 1e-12;
-// A surface weight further than this from 1 makes the surface rational.
+constexpr double KNOT_JOIN = 1e-12;  // the parameter tolerance
+// A surface weight (unitless) further than this from 1 makes the surface rational.
 constexpr double UNIT_WEIGHT = 1e-12;
 
 std::string reals(std::span<const double> values) {

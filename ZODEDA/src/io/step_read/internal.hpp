@@ -14,7 +14,7 @@
 
 namespace cadkernel::io::step_read::detail {
 
-// Weights this close to 1 count as 1 (a degree-1 B-spline with them is a polyline).
+// Weights (unitless) this close to 1 count as 1 (a degree-1 B-spline with them is a polyline).
 inline constexpr double UNIT_WEIGHT = 1e-12;
 
 // v × factor; a product that is not finite is refused, naming the instance.

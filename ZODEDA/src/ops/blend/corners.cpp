@@ -26,7 +26,7 @@ using topo::facepoly::Loc;
 
 namespace {
 
-// Off-axis slack of a face normal still taken as an axis.
+// Off-axis slack of a unit face normal still taken as an axis (a unitless component).
 constexpr double AXIS_SLACK = 1e-12;
 
 // The frame at o with z along z and x from the usual hint.

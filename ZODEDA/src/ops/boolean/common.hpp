@@ -16,7 +16,7 @@
 namespace cadkernel::ops::boolean::detail {
 
 // Margin of the point-against-box searches; the exact test is applied to every candidate afterwards.
-inline constexpr double SEARCH_SLACK = 4e-6;
+inline constexpr double SEARCH_SLACK = 4e-6;  // mm: four times the linear tolerance
 
 // The box [p, p] grown by h on every side.
 math::BBox around(math::Vec3 p, double h);

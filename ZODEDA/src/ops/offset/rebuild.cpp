@@ -36,9 +36,9 @@ namespace {
 // Correction steps of a vertex before the looser acceptance test.
 constexpr int MAX_STEPS = 50;
 // A row is independent of the rows picked before it when the cross product (or triple product) of the
-// unit gradients exceeds this.
+// unit gradients (a unitless sine) exceeds this.
 constexpr double INDEPENDENT = 1e-6;
-// Faces whose unit normals cross by less than this meet tangentially.
+// Faces whose unit normals cross by less than this (a unitless sine) meet tangentially.
 constexpr double TANGENT = 1e-6;
 // Points of a carried edge that is neither a line nor a circle, interpolated by a cubic.
 constexpr int CARRIED_POINTS = 17;
