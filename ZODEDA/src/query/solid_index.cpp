@@ -54,7 +54,13 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
   const double tol = std::fmax(consts::INDEX_TOL_FRACTION * s.size(), tol::LINEAR);
   auto per_face = par::par_map(s.faces.size(), [&](std::size_t i) {
     const topo::Face& f = s.faces[i];
-    return std::pair{FacePoly::of_loops(s, f, f.loops, tol), topo::facepoly::face_bbox(s, i)};
+    // The box samples the loops again at its own chord: coedges sampled at the same parameters are taken over.
+    std::size_t coedges = 0;
+    for (const auto& loop : f.loops) coedges += loop.size();
+    topo::facepoly::SampleMemo kept;
+    topo::facepoly::SampleMemo* memo = coedges <= consts::MEMO_COEDGES ? &kept : nullptr;
+    FacePoly poly = FacePoly::of_loops(s, f, f.loops, tol, memo);
+    return std::pair{std::move(poly), topo::facepoly::face_bbox(s, f, memo)};
   });
   SolidIndex index;
   index.polys.reserve(per_face.size());
@@ -64,11 +70,25 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
     index.face_boxes.push_back(box);
     index.bbox.grow(box);
   }
-  // The box of a line costs less than handing it to a worker: only curved edges go to the map.
+  // The box of a line costs less than handing it to a worker, and so do the boxes of a few circles: only other
+  // curved edges, or many circles, go to the map.
   std::vector<std::size_t> curved_edges;
-  for (std::size_t i = 0; i < s.edges.size(); ++i)
-    if (!s.edges[i].curve.as<geom::curve::Curve::Line>()) curved_edges.push_back(i);
-  const auto curved_boxes = par::par_map(curved_edges.size(), [&](std::size_t k) { return s.edge_bbox(curved_edges[k]); });
+  std::size_t circles = 0;
+  for (std::size_t i = 0; i < s.edges.size(); ++i) {
+    const geom::curve::Curve& c = s.edges[i].curve;
+    if (c.as<geom::curve::Curve::Line>()) continue;
+    curved_edges.push_back(i);
+    circles += c.as<geom::curve::Curve::Circle>() ? 1 : 0;
+  }
+  const bool here = circles == curved_edges.size() && circles <= consts::CIRCLE_BOXES_HERE;
+  const auto curved_box = [&](std::size_t k) { return s.edge_bbox(curved_edges[k]); };
+  std::vector<BBox> curved_boxes;
+  if (here) {
+    curved_boxes.reserve(curved_edges.size());
+    for (std::size_t k = 0; k < curved_edges.size(); ++k) curved_boxes.push_back(curved_box(k));
+  } else {
+    curved_boxes = par::par_map(curved_edges.size(), curved_box);
+  }
   index.edge_boxes.resize(s.edges.size());
   for (std::size_t k = 0; k < curved_edges.size(); ++k) index.edge_boxes[curved_edges[k]] = curved_boxes[k];
   for (std::size_t i = 0; i < s.edges.size(); ++i)
