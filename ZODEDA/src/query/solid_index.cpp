@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
+#include "base/panic.hpp"
 #include "cadkernel/bvh.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
@@ -41,6 +43,28 @@ constexpr std::array<Vec3, 12> CLASSIFY_RAYS = {{
 }};
 
 BBox widened(Vec3 p, double h) { return BBox{p - Vec3{h, h, h}, p + Vec3{h, h, h}}; }
+
+// The number of items Bvh::along_ray gives, without listing them.
+std::size_t count_along_ray(const bvh::Bvh& tree, std::span<const BBox> boxes, Vec3 origin, Vec3 direction,
+                            double t_min) {
+  if (tree.nodes.empty()) return 0;
+  std::array<std::size_t, consts::SEARCH_STACK> stack;
+  std::size_t top = 0, count = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const bvh::Node& node = tree.nodes[stack[--top]];
+    if (!bvh::ray_crosses(node.bbox, origin, direction, t_min)) continue;
+    if (node.count == 0) {
+      if (top + 2 > stack.size()) base::panic("box hierarchy deeper than the search stack");
+      stack[top++] = node.start;
+      stack[top++] = node.start + 1;
+      continue;
+    }
+    for (std::size_t k = node.start; k < node.start + node.count; ++k)
+      count += bvh::ray_crosses(boxes[tree.items[k]], origin, direction, t_min) ? 1 : 0;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -157,7 +181,7 @@ Loc SolidIndex::classify(Vec3 p) const {
   // Cheapest rays first: fewest face boxes along them, table order on ties.
   std::array<std::pair<std::size_t, std::size_t>, CLASSIFY_RAYS.size()> order;
   for (std::size_t k = 0; k < CLASSIFY_RAYS.size(); ++k) {
-    order[k] = {faces.along_ray(face_boxes, p, CLASSIFY_RAYS[k], tol::LINEAR).size(), k};
+    order[k] = {count_along_ray(faces, face_boxes, p, CLASSIFY_RAYS[k], tol::LINEAR), k};
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [count, k] : order) {
