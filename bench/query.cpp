@@ -1,4 +1,5 @@
-// Point classification against the torus and the NURBS-topped fixture, and ray hits; items are points or rays.
+// Index builds, point classification against the torus and the NURBS-topped fixture, and ray hits; items are
+// indexes, points or rays.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -33,6 +34,13 @@ void classify(benchmark::State& state, const SolidIndex& index, const std::vecto
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
 }
+
+void BM_IndexTorus(benchmark::State& state) {
+  static const cadkernel::topo::Solid torus = cadkernel::support::torus(3.0, 1.0);
+  for (auto _ : state) benchmark::DoNotOptimize(SolidIndex::new_(torus));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IndexTorus)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ClassifyTorus(benchmark::State& state) {
   static const SolidIndex index = SolidIndex::new_(cadkernel::support::torus(3.0, 1.0));
@@ -104,6 +112,52 @@ void BM_MinDistanceTori(benchmark::State& state) {
   min_distance(state, a, b, 10.0);
 }
 BENCHMARK(BM_MinDistanceTori)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Pairs of the test bodies, each turned about a random axis, a random gap apart along a random direction
+// (their bounding spheres apart); items are pairs.
+void BM_MinDistanceRandomPairs(benchmark::State& state) {
+  using cadkernel::math::Transform;
+  struct Pair {
+    Solid a, b;
+  };
+  static const std::vector<Pair> pairs = [] {
+    const auto bodies = cadkernel::support::named();
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), angle(0.0, 2.0 * std::numbers::pi), gap(0.1, 2.0);
+    std::uniform_int_distribution<std::size_t> pick(0, bodies.size() - 1);
+    const auto direction = [&] {
+      for (;;) {
+        const Vec3 v{unit(rng), unit(rng), unit(rng)};
+        const double len = v.length();
+        if (len > 0.1 && len <= 1.0) return v / len;
+      }
+    };
+    // Turned about a random axis through its box centre, then the centre moved to c.
+    const auto placed = [&](const Solid& s, Vec3 c) {
+      const auto box = s.bbox();
+      const Vec3 centre = (box.min + box.max) * 0.5;
+      Transform t = Transform::rotation(centre, direction(), angle(rng));
+      t.t = t.t + (c - centre);
+      return std::pair{s.transformed(t), 0.5 * (box.max - box.min).length()};
+    };
+    std::vector<Pair> out;
+    for (int k = 0; k < 16; ++k) {
+      const auto [a, ra] = placed(bodies[pick(rng)].second, {0, 0, 0});
+      const Solid& second = bodies[pick(rng)].second;
+      const auto box = second.bbox();
+      const double rb = 0.5 * (box.max - box.min).length();
+      const Vec3 towards = direction();
+      const double apart = ra + rb + gap(rng);
+      out.push_back({a, placed(second, towards * apart).first});
+    }
+    return out;
+  }();
+  for (auto _ : state) {
+    for (const Pair& p : pairs) benchmark::DoNotOptimize(cadkernel::query::min_distance(p.a, p.b));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pairs.size()));
+}
+BENCHMARK(BM_MinDistanceRandomPairs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MassPropsTorus(benchmark::State& state) {
   static const Solid t = cadkernel::support::torus(20.0, 5.0);

@@ -2,7 +2,9 @@
 // closest boundary points.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -129,6 +131,44 @@ TEST(SolidIndex, EmptySolid) {
   EXPECT_EQ(c.distance, INFINITY);
   EXPECT_EQ(c.point.y, 2.0);
   EXPECT_EQ(c.face, 0u);
+}
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+bool same_box(const cadkernel::math::BBox& a, const cadkernel::math::BBox& b) {
+  return bits(a.min.x) == bits(b.min.x) && bits(a.min.y) == bits(b.min.y) && bits(a.min.z) == bits(b.min.z) &&
+         bits(a.max.x) == bits(b.max.x) && bits(a.max.y) == bits(b.max.y) && bits(a.max.z) == bits(b.max.z);
+}
+
+// The index's polygons and boxes, bit for bit, against each face and edge sampled on its own.
+TEST(SolidIndex, PolygonsAndBoxesAsEachFaceAndEdgeAlone) {
+  namespace fp = cadkernel::topo::facepoly;
+  for (const auto& [label, solid] : fx::named()) {
+    const SolidIndex index = SolidIndex::new_(solid);
+    const double tol = std::fmax(1e-3 * solid.size(), 1e-6);
+    ASSERT_EQ(index.polys.size(), solid.faces.size()) << label;
+    for (std::size_t i = 0; i < solid.faces.size(); ++i) {
+      const fp::FacePoly alone = fp::FacePoly::of_loops(solid, solid.faces[i], solid.faces[i].loops, tol);
+      const fp::FacePoly& got = index.polys[i];
+      EXPECT_EQ(bits(got.tol), bits(alone.tol)) << label << " face " << i;
+      ASSERT_EQ(got.loops.size(), alone.loops.size()) << label << " face " << i;
+      for (std::size_t l = 0; l < alone.loops.size(); ++l) {
+        ASSERT_EQ(got.loops[l].size(), alone.loops[l].size()) << label << " face " << i;
+        for (std::size_t k = 0; k < alone.loops[l].size(); ++k) {
+          EXPECT_TRUE(bits(got.loops[l][k].x) == bits(alone.loops[l][k].x) &&
+                      bits(got.loops[l][k].y) == bits(alone.loops[l][k].y) &&
+                      bits(got.pts[l][k].x) == bits(alone.pts[l][k].x) &&
+                      bits(got.pts[l][k].y) == bits(alone.pts[l][k].y) &&
+                      bits(got.pts[l][k].z) == bits(alone.pts[l][k].z))
+              << label << " face " << i << " loop " << l << " sample " << k;
+        }
+      }
+      EXPECT_TRUE(same_box(index.face_boxes[i], fp::face_bbox(solid, i))) << label << " face " << i;
+    }
+    ASSERT_EQ(index.edge_boxes.size(), solid.edges.size()) << label;
+    for (std::size_t e = 0; e < solid.edges.size(); ++e)
+      EXPECT_TRUE(same_box(index.edge_boxes[e], solid.edge_bbox(e))) << label << " edge " << e;
+  }
 }
 
 TEST(SolidIndex, OutlivesTheSolidItWasBuiltFrom) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
+#include "base/panic.hpp"
 #include "cadkernel/bvh.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
@@ -42,6 +44,28 @@ constexpr std::array<Vec3, 12> CLASSIFY_RAYS = {{
 
 BBox widened(Vec3 p, double h) { return BBox{p - Vec3{h, h, h}, p + Vec3{h, h, h}}; }
 
+// The number of items Bvh::along_ray gives, without listing them.
+std::size_t count_along_ray(const bvh::Bvh& tree, std::span<const BBox> boxes, Vec3 origin, Vec3 direction,
+                            double t_min) {
+  if (tree.nodes.empty()) return 0;
+  std::array<std::size_t, consts::SEARCH_STACK> stack;
+  std::size_t top = 0, count = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const bvh::Node& node = tree.nodes[stack[--top]];
+    if (!bvh::ray_crosses(node.bbox, origin, direction, t_min)) continue;
+    if (node.count == 0) {
+      if (top + 2 > stack.size()) base::panic("box hierarchy deeper than the search stack");
+      stack[top++] = node.start;
+      stack[top++] = node.start + 1;
+      continue;
+    }
+    for (std::size_t k = node.start; k < node.start + node.count; ++k)
+      count += bvh::ray_crosses(boxes[tree.items[k]], origin, direction, t_min) ? 1 : 0;
+  }
+  return count;
+}
+
 }  // namespace
 
 SolidIndex SolidIndex::new_(const topo::Solid& solid) {
@@ -54,7 +78,13 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
   const double tol = std::fmax(consts::INDEX_TOL_FRACTION * s.size(), tol::LINEAR);
   auto per_face = par::par_map(s.faces.size(), [&](std::size_t i) {
     const topo::Face& f = s.faces[i];
-    return std::pair{FacePoly::of_loops(s, f, f.loops, tol), topo::facepoly::face_bbox(s, i)};
+    // The box samples the loops again at its own chord: coedges sampled at the same parameters are taken over.
+    std::size_t coedges = 0;
+    for (const auto& loop : f.loops) coedges += loop.size();
+    topo::facepoly::SampleMemo kept;
+    topo::facepoly::SampleMemo* memo = coedges <= consts::MEMO_COEDGES ? &kept : nullptr;
+    FacePoly poly = FacePoly::of_loops(s, f, f.loops, tol, memo);
+    return std::pair{std::move(poly), topo::facepoly::face_bbox(s, f, memo)};
   });
   SolidIndex index;
   index.polys.reserve(per_face.size());
@@ -64,11 +94,25 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
     index.face_boxes.push_back(box);
     index.bbox.grow(box);
   }
-  // The box of a line costs less than handing it to a worker: only curved edges go to the map.
+  // The box of a line costs less than handing it to a worker, and so do the boxes of a few circles: only other
+  // curved edges, or many circles, go to the map.
   std::vector<std::size_t> curved_edges;
-  for (std::size_t i = 0; i < s.edges.size(); ++i)
-    if (!s.edges[i].curve.as<geom::curve::Curve::Line>()) curved_edges.push_back(i);
-  const auto curved_boxes = par::par_map(curved_edges.size(), [&](std::size_t k) { return s.edge_bbox(curved_edges[k]); });
+  std::size_t circles = 0;
+  for (std::size_t i = 0; i < s.edges.size(); ++i) {
+    const geom::curve::Curve& c = s.edges[i].curve;
+    if (c.as<geom::curve::Curve::Line>()) continue;
+    curved_edges.push_back(i);
+    circles += c.as<geom::curve::Curve::Circle>() ? 1 : 0;
+  }
+  const bool here = circles == curved_edges.size() && circles <= consts::CIRCLE_BOXES_HERE;
+  const auto curved_box = [&](std::size_t k) { return s.edge_bbox(curved_edges[k]); };
+  std::vector<BBox> curved_boxes;
+  if (here) {
+    curved_boxes.reserve(curved_edges.size());
+    for (std::size_t k = 0; k < curved_edges.size(); ++k) curved_boxes.push_back(curved_box(k));
+  } else {
+    curved_boxes = par::par_map(curved_edges.size(), curved_box);
+  }
   index.edge_boxes.resize(s.edges.size());
   for (std::size_t k = 0; k < curved_edges.size(); ++k) index.edge_boxes[curved_edges[k]] = curved_boxes[k];
   for (std::size_t i = 0; i < s.edges.size(); ++i)
@@ -137,7 +181,7 @@ Loc SolidIndex::classify(Vec3 p) const {
   // Cheapest rays first: fewest face boxes along them, table order on ties.
   std::array<std::pair<std::size_t, std::size_t>, CLASSIFY_RAYS.size()> order;
   for (std::size_t k = 0; k < CLASSIFY_RAYS.size(); ++k) {
-    order[k] = {faces.along_ray(face_boxes, p, CLASSIFY_RAYS[k], tol::LINEAR).size(), k};
+    order[k] = {count_along_ray(faces, face_boxes, p, CLASSIFY_RAYS[k], tol::LINEAR), k};
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [count, k] : order) {
