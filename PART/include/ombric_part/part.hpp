@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,10 +18,12 @@
 
 #include "ombric_part/derived.hpp"
 #include "ombric_part/params.hpp"
+#include "ombric_part/part/naming.hpp"
 #include "ombric_part/part/rebuild.hpp"
 #include "ombric_part/part/report.hpp"
 #include "ombric_part/part/result.hpp"
 #include "ombric_part/part/state.hpp"
+#include "ombric_part/refs.hpp"
 #include "ombric_part/review.hpp"
 
 namespace ombric_sketch::model {
@@ -160,6 +163,24 @@ struct Part {
 
   // The effective parameters evaluated in the part's unit.
   params::Quantities param_quantities() const;
+
+  // Names of the faces the results stamped, rebuilt on every call.
+  static NameMap tag_names(std::span<const FeatureResult> results);
+  // Names of elements of the current model (the last result's bodies); none when they cannot be named.
+  std::optional<feature::FaceRef> face_ref(std::size_t body, std::size_t face) const;
+  std::optional<feature::EdgeRef> edge_ref(std::size_t body, std::size_t edge) const;
+  std::optional<feature::VertexRef> vertex_ref(std::size_t body, std::size_t vertex) const;
+  // The same on the bodies as they stood just before the feature.
+  std::optional<feature::FaceRef> face_ref_before(std::uint64_t id, std::size_t body, std::size_t face) const;
+  std::optional<feature::EdgeRef> edge_ref_before(std::uint64_t id, std::size_t body, std::size_t edge) const;
+
+  // References found again in the current model; with nothing built they are lost.
+  std::expected<refs::Found, std::string> resolve(const feature::FaceRef& ref) const;
+  std::expected<refs::Found, std::string> resolve_edge(const feature::EdgeRef& ref) const;
+  std::expected<refs::Found, std::string> resolve_vertex(const feature::VertexRef& ref) const;
+  // The bodies just before the feature: empty for the first; "rebuild first, or roll forward to the
+  // feature" when they are not built.
+  std::expected<Bodies, std::string> bodies_before(std::uint64_t id) const;
 
   // Folders.
   Done add_folder(std::string_view name, std::uint64_t first, std::uint64_t last);
