@@ -37,6 +37,7 @@ struct Control;
 namespace ombric_part::part {
 
 struct MemoStore;
+struct Eval;
 
 using Done = std::expected<void, std::string>;
 
@@ -163,6 +164,13 @@ struct Part {
 
   // The effective parameters evaluated in the part's unit.
   params::Quantities param_quantities() const;
+
+  // One feature's outcome against the bodies before it (index: its position in the feature list), or one
+  // sentence; kinds whose builders are not in this library yet say so by the kind's title.
+  std::expected<Eval, std::string> compute(std::size_t index, const feature::Feature& feature,
+                                           std::span<const cadkernel::topo::Solid> bodies,
+                                           const params::Quantities& parameters,
+                                           const cadkernel::control::Control& control) const;
 
   // Names of the faces the results stamped, rebuilt on every call.
   static NameMap tag_names(std::span<const FeatureResult> results);
