@@ -11,8 +11,6 @@ namespace ombric_part::part {
 
 namespace {
 
-const std::vector<cadkernel::topo::Solid> kNoBodiesOfPart;
-
 std::span<const cadkernel::topo::Solid> bodies_of(const Bodies& bodies) {
   return bodies ? std::span<const cadkernel::topo::Solid>(*bodies) : std::span<const cadkernel::topo::Solid>();
 }
@@ -129,7 +127,7 @@ std::expected<Bodies, std::string> Part::bodies_before(std::uint64_t id) const {
   if (!at) return std::unexpected("rebuild first, or roll forward to the feature");
   // Nothing stands before the first feature; a result without bodies left none.
   if (*at == 0 || !results[*at - 1].bodies)
-    return std::shared_ptr<const std::vector<cadkernel::topo::Solid>>(std::shared_ptr<void>(), &kNoBodiesOfPart);
+    return std::make_shared<const std::vector<cadkernel::topo::Solid>>();
   return results[*at - 1].bodies;
 }
 

@@ -4,9 +4,6 @@
 #include <limits>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "base/order.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -14,6 +11,7 @@
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_sketch/plane.hpp"
+#include "refs/pick.hpp"
 
 namespace ombric_part::refs {
 
@@ -24,27 +22,6 @@ using cadkernel::topo::Solid;
 
 std::uint64_t resolve_stamped(const feature::FaceRef& face) {
   return cadkernel::topo::naming::salted_tag(face.tag, face.feature);
-}
-
-// One candidate returned, the nearest to the hint among several, or the lost or ambiguous sentence.
-template <class Ref, class Where>
-std::expected<Found, std::string> pick_candidate(const std::vector<Found>& found, const Ref& ref, Where where) {
-  if (found.empty()) return std::unexpected(fmt::format("reference lost: {} no longer exists", ref.display()));
-  if (found.size() == 1) return found.front();
-  if (!ref.hint) {
-    return std::unexpected(fmt::format("reference ambiguous: {} matches {} entities and has no position hint",
-                                       ref.display(), found.size()));
-  }
-  std::size_t best = 0;
-  double best_d = 0.0;
-  for (std::size_t k = 0; k < found.size(); ++k) {
-    const double d = where(found[k]).distance(*ref.hint);
-    if (k == 0 || base::total_less(d, best_d)) {
-      best = k;
-      best_d = d;
-    }
-  }
-  return found[best];
 }
 
 }  // namespace
