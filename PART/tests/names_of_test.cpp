@@ -128,18 +128,18 @@ TEST(EdgeRefs, SeamsAndFreeEdgesHaveNone) {
   std::vector<std::uint64_t> local;
   auto rod = part::stamp_new(
       5, {}, *cadkernel::ops::primitives::make_cylinder(cadkernel::math::Frame{}, 1.0, 2.0), 0, local);
+  auto ball = part::stamp_new(5, {}, *cadkernel::ops::primitives::make_sphere({9, 0, 0}, 1.0), 0, local);
   auto open = named_box(6, {0, 0, 0}, {1, 1, 1});
   open.body.faces.pop_back();
   Part p = Part::new_();
-  p.results = {result_of(5, {rod, open.body}, local), result_of(6, {rod, open.body}, open.local)};
-  std::size_t seams = 0, free_edges = 0;
-  for (std::size_t b = 0; b < 2; ++b) {
+  p.results = {result_of(5, {rod, open.body, ball}, local), result_of(6, {rod, open.body, ball}, open.local)};
+  std::size_t free_edges = 0;
+  for (std::size_t b = 0; b < 3; ++b) {
     const auto& body = p.results.back().bodies->at(b);
     const auto uses = body.edge_faces();
     for (std::size_t e = 0; e < uses.size(); ++e) {
       const bool seam = uses[e].size() == 2 && uses[e][0].face == uses[e][1].face;
       const bool free_edge = uses[e].size() == 1;
-      seams += seam;
       free_edges += free_edge;
       EXPECT_EQ(p.edge_ref(b, e).has_value(), !seam && !free_edge) << b << " " << e;
     }
@@ -153,7 +153,14 @@ TEST(EdgeRefs, SeamsAndFreeEdgesHaveNone) {
     EXPECT_EQ(ref->faces[1], ref->faces[2]);
     EXPECT_EQ(p.resolve_vertex(*ref)->index, v);
   }
-  (void)seams;
+  // A seam is used twice by one face; a non-manifold edge by three.
+  const auto names = Part::tag_names(p.results);
+  using cadkernel::topo::EdgeUse;
+  const std::vector<EdgeUse> seam{{0, true}, {0, false}}, three{{0, true}, {1, false}, {2, true}},
+      two{{0, true}, {1, false}};
+  EXPECT_FALSE(part::edge_ref_of(names, cyl, 0, seam));
+  EXPECT_FALSE(part::edge_ref_of(names, cyl, 0, three));
+  EXPECT_TRUE(part::edge_ref_of(names, cyl, 0, two));
 }
 
 TEST(VertexRefs, BoxCornersResolveBack) {

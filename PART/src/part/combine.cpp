@@ -44,44 +44,44 @@ bool combine_overlap(const BBox& a, const BBox& b) {
          a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
 
-std::string_view mode_word(Mode m) { return feature::name(m); }
+std::string_view combine_mode_word(Mode m) { return feature::name(m); }
 
-std::string describe(const std::optional<BodyKey>& key) {
+std::string combine_body_text(const std::optional<BodyKey>& key) {
   return key ? "body #" + key->display() : std::string("a part it made");
 }
 
-bool in_scope(std::span<const BodyKey> scope, const std::optional<BodyKey>& key) {
+bool combine_in_scope(std::span<const BodyKey> scope, const std::optional<BodyKey>& key) {
   return key && std::find(scope.begin(), scope.end(), *key) != scope.end();
 }
 
-std::string stopped() { return cadkernel::Error::cancelled().display(); }
+std::string combine_stopped() { return cadkernel::Error::cancelled().display(); }
 
-struct ToolGroup {
+struct CombineToolGroup {
   std::vector<Solid> solids;
   Mode mode = Mode::NewBody;
   std::vector<BBox> boxes;
 };
 
-std::expected<Solid, std::string> boolean_of(const Solid& a, const Solid& b, cadkernel::ops::boolean::BoolOp op,
+std::expected<Solid, std::string> combine_boolean(const Solid& a, const Solid& b, cadkernel::ops::boolean::BoolOp op,
                                              const cadkernel::control::Control& control) {
   auto r = cadkernel::ops::boolean::boolean_with(a, b, op, control);
   if (!r) {
-    if (r.error().is_cancelled()) return std::unexpected(stopped());
+    if (r.error().is_cancelled()) return std::unexpected(combine_stopped());
     return std::unexpected("combining with the parts: " + r.error().display());
   }
   return std::move(*r);
 }
 
-std::expected<Solid, std::string> merge_range(std::span<const Solid> solids,
+std::expected<Solid, std::string> combine_merge_range(std::span<const Solid> solids,
                                               const cadkernel::control::Control& control) {
-  if (control.cancelled()) return std::unexpected(stopped());
+  if (control.cancelled()) return std::unexpected(combine_stopped());
   if (solids.size() == 1) return solids.front();
   const std::size_t half = solids.size() / 2;
-  auto first = merge_range(solids.first(half), control);
+  auto first = combine_merge_range(solids.first(half), control);
   if (!first) return first;
-  auto second = merge_range(solids.subspan(half), control);
+  auto second = combine_merge_range(solids.subspan(half), control);
   if (!second) return second;
-  if (control.cancelled()) return std::unexpected(stopped());
+  if (control.cancelled()) return std::unexpected(combine_stopped());
   return first->merged(*second);
 }
 
@@ -116,10 +116,10 @@ std::optional<bool> lump_faces_outward(const Solid& lump) {
 
 std::expected<Solid, std::string> merge_all(std::span<const Solid> solids, const cadkernel::control::Control& control) {
   if (solids.empty()) {
-    if (control.cancelled()) return std::unexpected(stopped());
+    if (control.cancelled()) return std::unexpected(combine_stopped());
     return Solid{};
   }
-  return merge_range(solids, control);
+  return combine_merge_range(solids, control);
 }
 
 std::vector<Solid> apart(const Solid& body) {
@@ -160,11 +160,11 @@ std::expected<std::vector<std::size_t>, std::string> acted_on(const Solid& tool,
     }
     auto r = cadkernel::query::contact_of(tool, bodies[j], control, tol);
     if (!r) {
-      if (r.error().is_cancelled()) return std::unexpected(stopped());
+      if (r.error().is_cancelled()) return std::unexpected(combine_stopped());
       const std::optional<BodyKey> key = j < keys.size() ? keys[j] : std::nullopt;
       return std::unexpected(fmt::format("the {} can't tell whether it only touches {} or overlaps it, so it won't "
                                          "guess whether to change it: {}",
-                                         mode_word(mode), describe(key), r.error().display()));
+                                         combine_mode_word(mode), combine_body_text(key), r.error().display()));
     }
     if (!*r) continue;
     const auto& c = **r;
@@ -181,9 +181,9 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
                                                        const cadkernel::control::Control& control) {
   using cadkernel::ops::boolean::BoolOp;
   // Grouping: box-disjoint cut tools, and box-disjoint add tools of a scoped feature, go into one group.
-  std::vector<ToolGroup> groups;
+  std::vector<CombineToolGroup> groups;
   for (const auto& [tool, mode] : tools) {
-    if (control.cancelled()) return std::unexpected(stopped());
+    if (control.cancelled()) return std::unexpected(combine_stopped());
     const BBox box = combine_box_of(tool);
     const double margin = 0.001 * combine_diagonal(box);
     bool joins = false;
@@ -213,7 +213,7 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
   std::vector<std::optional<BodyKey>> ks;
   ks.reserve(out.size());
   for (std::size_t i = 0; i < out.size(); ++i) ks.emplace_back(i < keys.size() ? std::optional(keys[i]) : std::nullopt);
-  if (!scope.empty() && std::none_of(ks.begin(), ks.end(), [&](const auto& k) { return in_scope(scope, k); }))
+  if (!scope.empty() && std::none_of(ks.begin(), ks.end(), [&](const auto& k) { return combine_in_scope(scope, k); }))
     return std::unexpected("none of the scoped bodies exists");
 
   for (auto& [t, mode] : joined) {
@@ -225,7 +225,7 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
       }
       continue;
     }
-    const std::string_view word = mode_word(mode);
+    const std::string_view word = combine_mode_word(mode);
     if (auto ok = require_solid(t, word); !ok) return std::unexpected(ok.error());
     if (mode == Mode::Add && scope.empty()) {
       for (auto& lump : apart(t)) {
@@ -238,10 +238,10 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
         }
         for (const std::size_t i : *met)
           if (auto ok = require_solid(out[i], word); !ok) return std::unexpected(ok.error());
-        auto u = boolean_of(out[met->front()], lump, BoolOp::Union, control);
+        auto u = combine_boolean(out[met->front()], lump, BoolOp::Union, control);
         if (!u) return std::unexpected(u.error());
         for (std::size_t k = 1; k < met->size(); ++k) {
-          u = boolean_of(*u, out[(*met)[k]], BoolOp::Union, control);
+          u = combine_boolean(*u, out[(*met)[k]], BoolOp::Union, control);
           if (!u) return std::unexpected(u.error());
         }
         out[met->front()] = std::move(*u);
@@ -253,7 +253,7 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
       continue;
     }
     if (mode == Mode::Add) {
-      const auto target = std::find_if(ks.begin(), ks.end(), [&](const auto& k) { return in_scope(scope, k); });
+      const auto target = std::find_if(ks.begin(), ks.end(), [&](const auto& k) { return combine_in_scope(scope, k); });
       if (target == ks.end()) {
         out.push_back(std::move(t));
         ks.emplace_back();
@@ -261,13 +261,13 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
       }
       Solid& body = out[static_cast<std::size_t>(target - ks.begin())];
       if (auto ok = require_solid(body, word); !ok) return std::unexpected(ok.error());
-      auto u = boolean_of(body, t, BoolOp::Union, control);
+      auto u = combine_boolean(body, t, BoolOp::Union, control);
       if (!u) return std::unexpected(u.error());
       body = std::move(*u);
       continue;
     }
     // Cut and Intersect act on keyed bodies only, never on bodies this feature made.
-    const auto acts = [&](const std::optional<BodyKey>& k) { return k && (scope.empty() || in_scope(scope, k)); };
+    const auto acts = [&](const std::optional<BodyKey>& k) { return k && (scope.empty() || combine_in_scope(scope, k)); };
     if (std::none_of(ks.begin(), ks.end(), acts)) return std::unexpected(fmt::format("{} needs an existing body", word));
     const bool unscoped_intersect = mode == Mode::Intersect && scope.empty();
     std::vector<std::size_t> candidates;
@@ -281,10 +281,10 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
       if (!acts(ks[i])) continue;
       if (unscoped_intersect && !std::binary_search(candidates.begin(), candidates.end(), i)) continue;
       if (auto ok = require_solid(out[i], word); !ok) return std::unexpected(ok.error());
-      auto r = boolean_of(out[i], t, op, control);
+      auto r = combine_boolean(out[i], t, op, control);
       if (!r) return std::unexpected(r.error());
       if (unscoped_intersect && r->faces.empty()) {
-        const std::string d = describe(ks[i]);
+        const std::string d = combine_body_text(ks[i]);
         return std::unexpected(fmt::format("what this intersect shares with {} came out empty although they overlap "
                                            "(their common volume couldn't be worked out), so it won't remove {}",
                                            d, d));

@@ -28,8 +28,8 @@ namespace {
 thread_local int compute_levels = 0;
 constexpr int MAX_COMPUTE_LEVELS = 2;
 
-using Outcome = std::expected<Eval, std::string>;
-using K = feature::FeatureKind;
+using ArmOutcome = std::expected<Eval, std::string>;
+using ArmKind = feature::FeatureKind;
 
 std::uint64_t bits_or_minus_one(const std::optional<double>& v) { return std::bit_cast<std::uint64_t>(v.value_or(-1.0)); }
 
@@ -42,13 +42,13 @@ struct ComputeArms {
   const cadkernel::control::Control& control;
 
   // The seam of a kind whose builder lands with its own subsystem.
-  Outcome not_yet() const {
+  ArmOutcome not_yet() const {
     return std::unexpected(fmt::format("{} features cannot be built by this version yet", feature.kind.info().label));
   }
 
   double unit_scale() const { return feature::mm_per_unit(part.state.meta.units); }
 
-  Outcome operator()(const K::ModelledThread& t) const {
+  ArmOutcome operator()(const ArmKind::ModelledThread& t) const {
     const auto at = refs::resolve_edge(bodies, t.edge);
     if (!at) return std::unexpected(at.error());
     const auto& target = bodies[at->body];
@@ -64,14 +64,14 @@ struct ComputeArms {
     return Eval::modified(std::move(out), std::move(tags));
   }
 
-  Outcome operator()(const K::CosmeticThread& t) const {
+  ArmOutcome operator()(const ArmKind::CosmeticThread& t) const {
     const auto at = refs::resolve_edge(bodies, t.edge);
     if (!at) return std::unexpected(at.error());
     // Whether a thread can start at the edge is decided by the thread builder.
     return not_yet();
   }
 
-  Outcome operator()(const K::Hem& h) const {
+  ArmOutcome operator()(const ArmKind::Hem& h) const {
     if (!(std::isfinite(h.gap) && h.gap > 0.0)) {
       return std::unexpected("a hem needs a gap inside its fold, e.g. 0.1 for a closed hem, not " +
                              base::display(h.gap));
@@ -79,11 +79,11 @@ struct ComputeArms {
     return not_yet();
   }
 
-  Outcome operator()(const K::SketchHole& h) const {
+  ArmOutcome operator()(const ArmKind::SketchHole& h) const {
     const auto r = part.upstream_detail(index, h.sketch);
     if (!r) return std::unexpected(r.error().message);
     const auto at = part.state.find(h.sketch);
-    if (!at || part.state.features[*at].kind.as<K::Sketch>() == nullptr || !(*r)->plane)
+    if (!at || part.state.features[*at].kind.as<ArmKind::Sketch>() == nullptr || !(*r)->plane)
       return std::unexpected(fmt::format("feature #{} is not a sketch", h.sketch));
     const auto& points = (*r)->free_points;
     if (points.empty()) {
@@ -102,7 +102,7 @@ struct ComputeArms {
   }
 
   template <class Other>
-  Outcome operator()(const Other&) const {
+  ArmOutcome operator()(const Other&) const {
     return not_yet();
   }
 };

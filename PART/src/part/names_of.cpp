@@ -11,13 +11,13 @@ namespace ombric_part::part {
 
 namespace {
 
-std::span<const cadkernel::topo::Solid> bodies_of(const Bodies& bodies) {
+std::span<const cadkernel::topo::Solid> names_bodies_span(const Bodies& bodies) {
   return bodies ? std::span<const cadkernel::topo::Solid>(*bodies) : std::span<const cadkernel::topo::Solid>();
 }
 
 // The last result's bodies; none when nothing is built.
-std::span<const cadkernel::topo::Solid> current_bodies(const Part& part) {
-  return part.results.empty() ? std::span<const cadkernel::topo::Solid>() : bodies_of(part.results.back().bodies);
+std::span<const cadkernel::topo::Solid> names_current_bodies(const Part& part) {
+  return part.results.empty() ? std::span<const cadkernel::topo::Solid>() : names_bodies_span(part.results.back().bodies);
 }
 
 std::optional<feature::FaceRef> face_ref_in(const NameMap& names, std::span<const cadkernel::topo::Solid> bodies,
@@ -74,15 +74,15 @@ NameMap Part::tag_names(std::span<const FeatureResult> results) {
 }
 
 std::optional<feature::FaceRef> Part::face_ref(std::size_t body, std::size_t face) const {
-  return face_ref_in(tag_names(results), current_bodies(*this), body, face);
+  return face_ref_in(tag_names(results), names_current_bodies(*this), body, face);
 }
 
 std::optional<feature::EdgeRef> Part::edge_ref(std::size_t body, std::size_t edge) const {
-  return edge_ref_in(tag_names(results), current_bodies(*this), body, edge);
+  return edge_ref_in(tag_names(results), names_current_bodies(*this), body, edge);
 }
 
 std::optional<feature::VertexRef> Part::vertex_ref(std::size_t body, std::size_t vertex) const {
-  const auto bodies = current_bodies(*this);
+  const auto bodies = names_current_bodies(*this);
   if (body >= bodies.size() || vertex >= bodies[body].vertices.size()) return std::nullopt;
   const auto names = bodies[body].vertex_names();
   return vertex_ref_of(tag_names(results), bodies[body].vertices, vertex, names[vertex].tags);
@@ -91,25 +91,25 @@ std::optional<feature::VertexRef> Part::vertex_ref(std::size_t body, std::size_t
 std::optional<feature::FaceRef> Part::face_ref_before(std::uint64_t id, std::size_t body, std::size_t face) const {
   const auto before = bodies_before(id);
   if (!before) return std::nullopt;
-  return face_ref_in(tag_names(results), bodies_of(*before), body, face);
+  return face_ref_in(tag_names(results), names_bodies_span(*before), body, face);
 }
 
 std::optional<feature::EdgeRef> Part::edge_ref_before(std::uint64_t id, std::size_t body, std::size_t edge) const {
   const auto before = bodies_before(id);
   if (!before) return std::nullopt;
-  return edge_ref_in(tag_names(results), bodies_of(*before), body, edge);
+  return edge_ref_in(tag_names(results), names_bodies_span(*before), body, edge);
 }
 
 std::expected<refs::Found, std::string> Part::resolve(const feature::FaceRef& ref) const {
-  return refs::resolve_face(current_bodies(*this), ref);
+  return refs::resolve_face(names_current_bodies(*this), ref);
 }
 
 std::expected<refs::Found, std::string> Part::resolve_edge(const feature::EdgeRef& ref) const {
-  return refs::resolve_edge(current_bodies(*this), ref);
+  return refs::resolve_edge(names_current_bodies(*this), ref);
 }
 
 std::expected<refs::Found, std::string> Part::resolve_vertex(const feature::VertexRef& ref) const {
-  return refs::resolve_vertex(current_bodies(*this), ref);
+  return refs::resolve_vertex(names_current_bodies(*this), ref);
 }
 
 std::expected<Bodies, std::string> Part::bodies_before(std::uint64_t id) const {
