@@ -67,8 +67,7 @@ TEST(Combine, ToolFacesCarryTheFeatureName) {
 }
 
 TEST(Combine, AddTouchingTwoBodiesJoinsThemAtTheLowerIndex) {
-  const std::vector<Solid> bodies{cube({0, 0, 0}, {1, 1, 1}), cube({10, 0, 0}, {11, 1, 1}),
-                                  cube({2, 0, 0}, {3, 1, 1})};
+  const std::vector<Solid> bodies{cube({0, 0, 0}, {1, 1, 1}), cube({10, 0, 0}, {11, 1, 1}), cube({2, 0, 0}, {3, 1, 1})};
   const Tools tools{{cube({0.5, 0, 0}, {2.5, 1, 1}), Mode::Add}};
   const auto got = combine(4, bodies, keys_for(3), {}, tools, Control{});
   ASSERT_TRUE(got) << got.error();
@@ -128,7 +127,8 @@ TEST(Combine, ScopedAddJoinsTheFirstScopedBodyOnly) {
   const std::vector<Solid> bodies{cube({0, 0, 0}, {1, 1, 1}), cube({2, 0, 0}, {3, 1, 1})};
   const std::vector<BodyKey> scope{{1, 1}};
   // The tool overlaps both bodies; only the scoped one takes it.
-  const auto got = combine(4, bodies, keys_for(2), scope, Tools{{cube({0.5, 0, 0}, {2.5, 1, 1}), Mode::Add}}, Control{});
+  const auto got =
+      combine(4, bodies, keys_for(2), scope, Tools{{cube({0.5, 0, 0}, {2.5, 1, 1}), Mode::Add}}, Control{});
   ASSERT_TRUE(got) << got.error();
   ASSERT_EQ(got->size(), 2u);
   expect_volume(got->at(0), 1.0);

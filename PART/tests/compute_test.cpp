@@ -29,7 +29,7 @@ using part::Part;
 using K = FeatureKind;
 
 std::expected<part::Eval, std::string> run(const Part& p, std::size_t index, FeatureKind kind,
-                                            const std::vector<Solid>& bodies, std::uint64_t id = 50) {
+                                           const std::vector<Solid>& bodies, std::uint64_t id = 50) {
   feature::Feature f;
   f.kind = std::move(kind);
   f.id = id;
@@ -63,9 +63,9 @@ TEST(Compute, HemNeedsAPositiveGap) {
     std::string want;
   };
   const std::string hem = "a hem needs a gap inside its fold, e.g. 0.1 for a closed hem, not ";
-  for (const Case& c : {Case{0.0, hem + "0"}, Case{-1.5, hem + "-1.5"},
-                        Case{std::numeric_limits<double>::quiet_NaN(), hem + "NaN"},
-                        Case{std::numeric_limits<double>::infinity(), hem + "inf"}, Case{0.1, not_yet("Hem")}}) {
+  for (const Case& c :
+       {Case{0.0, hem + "0"}, Case{-1.5, hem + "-1.5"}, Case{std::numeric_limits<double>::quiet_NaN(), hem + "NaN"},
+        Case{std::numeric_limits<double>::infinity(), hem + "inf"}, Case{0.1, not_yet("Hem")}}) {
     const auto got = run(p, 0, K::Hem{{}, 5.0, c.gap}, {});
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), c.want) << c.gap;

@@ -37,8 +37,8 @@ TEST(StampTag, TableAndRule) {
   struct Case {
     std::uint64_t t, v, want;
   };
-  for (const Case c : {Case{0, 0, 0xE220A8397B1DCDAFULL}, Case{1, 5, 0x2EC3D8B758A78097ULL},
-                       Case{12, 1, 0xBE4BD945FBB0CC55ULL}}) {
+  for (const Case c :
+       {Case{0, 0, 0xE220A8397B1DCDAFULL}, Case{1, 5, 0x2EC3D8B758A78097ULL}, Case{12, 1, 0xBE4BD945FBB0CC55ULL}}) {
     EXPECT_EQ(salted_tag(c.t, c.v), c.want) << c.t << "," << c.v;
     EXPECT_EQ(mix_by_hand(c.t, c.v), c.want);
   }
@@ -52,7 +52,8 @@ TEST(IsInternal, KernelElementNumbers) {
   EXPECT_FALSE(part::is_internal("edge x"));
 }
 
-FeatureResult result_of(std::uint64_t id, std::vector<cadkernel::topo::Solid> bodies, std::vector<std::uint64_t> stamped) {
+FeatureResult result_of(std::uint64_t id, std::vector<cadkernel::topo::Solid> bodies,
+                        std::vector<std::uint64_t> stamped) {
   FeatureResult r;
   r.feature_id = id;
   r.bodies = std::make_shared<const std::vector<cadkernel::topo::Solid>>(std::move(bodies));
@@ -126,8 +127,8 @@ TEST(EdgeRefs, NamedEdgesResolveInEitherOrder) {
 
 TEST(EdgeRefs, SeamsAndFreeEdgesHaveNone) {
   std::vector<std::uint64_t> local;
-  auto rod = part::stamp_new(
-      5, {}, *cadkernel::ops::primitives::make_cylinder(cadkernel::math::Frame{}, 1.0, 2.0), 0, local);
+  auto rod =
+      part::stamp_new(5, {}, *cadkernel::ops::primitives::make_cylinder(cadkernel::math::Frame{}, 1.0, 2.0), 0, local);
   auto ball = part::stamp_new(5, {}, *cadkernel::ops::primitives::make_sphere({9, 0, 0}, 1.0), 0, local);
   auto open = named_box(6, {0, 0, 0}, {1, 1, 1});
   open.body.faces.pop_back();

@@ -54,7 +54,7 @@ std::expected<Found, std::string> resolve_vertex(std::span<const cadkernel::topo
 // The sketch plane of a flat named face, its normal pointing out of the material; "{face} is not planar"
 // for any other surface.
 std::expected<ombric_sketch::plane::SketchPlane, std::string> face_plane(std::span<const cadkernel::topo::Solid> bodies,
-                                                                        const feature::FaceRef& ref);
+                                                                         const feature::FaceRef& ref);
 
 // Area centroid of the face; the origin for a face without area.
 cadkernel::math::Vec3 face_centre(const cadkernel::topo::Solid& body, std::size_t face);

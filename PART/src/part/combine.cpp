@@ -40,8 +40,8 @@ BBox combine_grown(BBox b, double m) {
 
 bool combine_overlap(const BBox& a, const BBox& b) {
   if (a.is_empty() || b.is_empty()) return false;
-  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-         a.min.z <= b.max.z && b.min.z <= a.max.z;
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z &&
+         b.min.z <= a.max.z;
 }
 
 std::string_view combine_mode_word(Mode m) { return feature::name(m); }
@@ -63,7 +63,7 @@ struct CombineToolGroup {
 };
 
 std::expected<Solid, std::string> combine_boolean(const Solid& a, const Solid& b, cadkernel::ops::boolean::BoolOp op,
-                                             const cadkernel::control::Control& control) {
+                                                  const cadkernel::control::Control& control) {
   auto r = cadkernel::ops::boolean::boolean_with(a, b, op, control);
   if (!r) {
     if (r.error().is_cancelled()) return std::unexpected(combine_stopped());
@@ -73,7 +73,7 @@ std::expected<Solid, std::string> combine_boolean(const Solid& a, const Solid& b
 }
 
 std::expected<Solid, std::string> combine_merge_range(std::span<const Solid> solids,
-                                              const cadkernel::control::Control& control) {
+                                                      const cadkernel::control::Control& control) {
   if (control.cancelled()) return std::unexpected(combine_stopped());
   if (solids.size() == 1) return solids.front();
   const std::size_t half = solids.size() / 2;
@@ -103,9 +103,8 @@ std::optional<bool> lump_faces_outward(const Solid& lump) {
       continue;
     const auto [hits, unreliable] = index.ray_hits(p, face.normal_at(p));
     if (unreliable) continue;
-    const bool undecided = std::any_of(hits.begin(), hits.end(), [](const auto& h) {
-      return h.t <= 10.0 * 1e-6 || h.on_edge || h.grazing;
-    });
+    const bool undecided = std::any_of(hits.begin(), hits.end(),
+                                       [](const auto& h) { return h.t <= 10.0 * 1e-6 || h.on_edge || h.grazing; });
     if (undecided) continue;
     return hits.size() % 2 == 0;
   }
@@ -162,9 +161,10 @@ std::expected<std::vector<std::size_t>, std::string> acted_on(const Solid& tool,
     if (!r) {
       if (r.error().is_cancelled()) return std::unexpected(combine_stopped());
       const std::optional<BodyKey> key = j < keys.size() ? keys[j] : std::nullopt;
-      return std::unexpected(fmt::format("the {} can't tell whether it only touches {} or overlaps it, so it won't "
-                                         "guess whether to change it: {}",
-                                         combine_mode_word(mode), combine_body_text(key), r.error().display()));
+      return std::unexpected(
+          fmt::format("the {} can't tell whether it only touches {} or overlaps it, so it won't "
+                      "guess whether to change it: {}",
+                      combine_mode_word(mode), combine_body_text(key), r.error().display()));
     }
     if (!*r) continue;
     const auto& c = **r;
@@ -267,8 +267,11 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
       continue;
     }
     // Cut and Intersect act on keyed bodies only, never on bodies this feature made.
-    const auto acts = [&](const std::optional<BodyKey>& k) { return k && (scope.empty() || combine_in_scope(scope, k)); };
-    if (std::none_of(ks.begin(), ks.end(), acts)) return std::unexpected(fmt::format("{} needs an existing body", word));
+    const auto acts = [&](const std::optional<BodyKey>& k) {
+      return k && (scope.empty() || combine_in_scope(scope, k));
+    };
+    if (std::none_of(ks.begin(), ks.end(), acts))
+      return std::unexpected(fmt::format("{} needs an existing body", word));
     const bool unscoped_intersect = mode == Mode::Intersect && scope.empty();
     std::vector<std::size_t> candidates;
     if (unscoped_intersect) {
@@ -285,9 +288,10 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
       if (!r) return std::unexpected(r.error());
       if (unscoped_intersect && r->faces.empty()) {
         const std::string d = combine_body_text(ks[i]);
-        return std::unexpected(fmt::format("what this intersect shares with {} came out empty although they overlap "
-                                           "(their common volume couldn't be worked out), so it won't remove {}",
-                                           d, d));
+        return std::unexpected(
+            fmt::format("what this intersect shares with {} came out empty although they overlap "
+                        "(their common volume couldn't be worked out), so it won't remove {}",
+                        d, d));
       }
       out[i] = std::move(*r);
     }
@@ -303,8 +307,8 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
 namespace {
 
 template <std::size_t N>
-std::expected<std::optional<FaceSets<N>>, std::string> face_sets_of(std::span<const Solid> bodies,
-                                                                    const std::array<std::vector<feature::FaceRef>, N>& refs) {
+std::expected<std::optional<FaceSets<N>>, std::string> face_sets_of(
+    std::span<const Solid> bodies, const std::array<std::vector<feature::FaceRef>, N>& refs) {
   for (const auto& list : refs)
     if (list.empty()) return std::nullopt;
   FaceSets<N> sets;
@@ -327,13 +331,13 @@ std::expected<std::optional<FaceSets<N>>, std::string> face_sets_of(std::span<co
 
 }  // namespace
 
-std::expected<std::optional<FaceSets<2>>, std::string> face_sets(std::span<const Solid> bodies,
-                                                                 const std::array<std::vector<feature::FaceRef>, 2>& refs) {
+std::expected<std::optional<FaceSets<2>>, std::string> face_sets(
+    std::span<const Solid> bodies, const std::array<std::vector<feature::FaceRef>, 2>& refs) {
   return face_sets_of<2>(bodies, refs);
 }
 
-std::expected<std::optional<FaceSets<3>>, std::string> face_sets(std::span<const Solid> bodies,
-                                                                 const std::array<std::vector<feature::FaceRef>, 3>& refs) {
+std::expected<std::optional<FaceSets<3>>, std::string> face_sets(
+    std::span<const Solid> bodies, const std::array<std::vector<feature::FaceRef>, 3>& refs) {
   return face_sets_of<3>(bodies, refs);
 }
 

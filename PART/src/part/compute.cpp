@@ -31,7 +31,9 @@ constexpr int MAX_COMPUTE_LEVELS = 2;
 using ArmOutcome = std::expected<Eval, std::string>;
 using ArmKind = feature::FeatureKind;
 
-std::uint64_t bits_or_minus_one(const std::optional<double>& v) { return std::bit_cast<std::uint64_t>(v.value_or(-1.0)); }
+std::uint64_t bits_or_minus_one(const std::optional<double>& v) {
+  return std::bit_cast<std::uint64_t>(v.value_or(-1.0));
+}
 
 struct ComputeArms {
   const Part& part;
@@ -87,8 +89,8 @@ struct ComputeArms {
       return std::unexpected(fmt::format("feature #{} is not a sketch", h.sketch));
     const auto& points = (*r)->free_points;
     if (points.empty()) {
-      return std::unexpected(fmt::format("put points in the position sketch where the {} go",
-                                         h.slot ? "slots" : "holes"));
+      return std::unexpected(
+          fmt::format("put points in the position sketch where the {} go", h.slot ? "slots" : "holes"));
     }
     if (h.row) {
       const auto centres = h.row->centres(points);
@@ -110,8 +112,7 @@ struct ComputeArms {
 }  // namespace
 
 ComputeDepth::ComputeDepth() {
-  if (compute_levels >= MAX_COMPUTE_LEVELS)
-    base::panic("a feature's evaluation re-entered itself more than once");
+  if (compute_levels >= MAX_COMPUTE_LEVELS) base::panic("a feature's evaluation re-entered itself more than once");
   ++compute_levels;
 }
 

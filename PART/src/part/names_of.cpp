@@ -17,7 +17,8 @@ std::span<const cadkernel::topo::Solid> names_bodies_span(const Bodies& bodies) 
 
 // The last result's bodies; none when nothing is built.
 std::span<const cadkernel::topo::Solid> names_current_bodies(const Part& part) {
-  return part.results.empty() ? std::span<const cadkernel::topo::Solid>() : names_bodies_span(part.results.back().bodies);
+  return part.results.empty() ? std::span<const cadkernel::topo::Solid>()
+                              : names_bodies_span(part.results.back().bodies);
 }
 
 std::optional<feature::FaceRef> face_ref_in(const NameMap& names, std::span<const cadkernel::topo::Solid> bodies,
@@ -39,8 +40,8 @@ std::optional<feature::EdgeRef> edge_ref_in(const NameMap& names, std::span<cons
 
 }  // namespace
 
-std::optional<feature::EdgeRef> edge_ref_of(const NameMap& names, const cadkernel::topo::Solid& body,
-                                            std::size_t edge, std::span<const cadkernel::topo::EdgeUse> uses) {
+std::optional<feature::EdgeRef> edge_ref_of(const NameMap& names, const cadkernel::topo::Solid& body, std::size_t edge,
+                                            std::span<const cadkernel::topo::EdgeUse> uses) {
   // A seam is used twice by one face: not nameable.
   if (uses.size() != 2 || uses[0].face == uses[1].face) return std::nullopt;
   const auto a = names.find(body.face(uses[0].face).tag);
@@ -126,8 +127,7 @@ std::expected<Bodies, std::string> Part::bodies_before(std::uint64_t id) const {
   }
   if (!at) return std::unexpected("rebuild first, or roll forward to the feature");
   // Nothing stands before the first feature; a result without bodies left none.
-  if (*at == 0 || !results[*at - 1].bodies)
-    return std::make_shared<const std::vector<cadkernel::topo::Solid>>();
+  if (*at == 0 || !results[*at - 1].bodies) return std::make_shared<const std::vector<cadkernel::topo::Solid>>();
   return results[*at - 1].bodies;
 }
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -125,7 +124,8 @@ std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, co
     }
   }
   if (found.empty()) {
-    if (!ref.hint || bodies.empty() || !carries(bodies, a) || !carries(bodies, b)) return std::unexpected(lost_text(ref));
+    if (!ref.hint || bodies.empty() || !carries(bodies, a) || !carries(bodies, b))
+      return std::unexpected(lost_text(ref));
     for (std::size_t i = 0; i < bodies.size(); ++i) {
       const auto start = found.size();
       for (const auto& [n, o] : {std::pair{a, b}, std::pair{b, a}})

@@ -53,7 +53,7 @@ std::expected<Found, std::string> resolve_vertex(std::span<const Solid> bodies, 
 }
 
 std::expected<ombric_sketch::plane::SketchPlane, std::string> face_plane(std::span<const Solid> bodies,
-                                                                        const feature::FaceRef& ref) {
+                                                                         const feature::FaceRef& ref) {
   const auto found = resolve_face(bodies, ref);
   if (!found) return std::unexpected(found.error());
   const auto& face = bodies[found->body].faces[found->index];

@@ -47,9 +47,9 @@ struct FaceSets {
 };
 
 // Nothing when any list is empty; "the faces must all be on one body" when they spread over several.
-std::expected<std::optional<FaceSets<2>>, std::string> face_sets(std::span<const cadkernel::topo::Solid> bodies,
-                                                                 const std::array<std::vector<feature::FaceRef>, 2>& refs);
-std::expected<std::optional<FaceSets<3>>, std::string> face_sets(std::span<const cadkernel::topo::Solid> bodies,
-                                                                 const std::array<std::vector<feature::FaceRef>, 3>& refs);
+std::expected<std::optional<FaceSets<2>>, std::string> face_sets(
+    std::span<const cadkernel::topo::Solid> bodies, const std::array<std::vector<feature::FaceRef>, 2>& refs);
+std::expected<std::optional<FaceSets<3>>, std::string> face_sets(
+    std::span<const cadkernel::topo::Solid> bodies, const std::array<std::vector<feature::FaceRef>, 3>& refs);
 
 }  // namespace ombric_part::part

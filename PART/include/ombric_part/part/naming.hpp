@@ -29,8 +29,8 @@ using NameMap = std::map<std::uint64_t, feature::FaceRef>;
 
 // The edge's two faces by name and its middle as hint; none unless exactly two coedges use it and both
 // faces are named.
-std::optional<feature::EdgeRef> edge_ref_of(const NameMap& names, const cadkernel::topo::Solid& body,
-                                            std::size_t edge, std::span<const cadkernel::topo::EdgeUse> uses);
+std::optional<feature::EdgeRef> edge_ref_of(const NameMap& names, const cadkernel::topo::Solid& body, std::size_t edge,
+                                            std::span<const cadkernel::topo::EdgeUse> uses);
 
 // The first three names around the vertex in ascending tag order (the last repeated when fewer) with
 // its position as hint; none when a face around it is unnamed.
