@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,10 +18,12 @@
 
 #include "ombric_part/derived.hpp"
 #include "ombric_part/params.hpp"
+#include "ombric_part/part/naming.hpp"
 #include "ombric_part/part/rebuild.hpp"
 #include "ombric_part/part/report.hpp"
 #include "ombric_part/part/result.hpp"
 #include "ombric_part/part/state.hpp"
+#include "ombric_part/refs.hpp"
 #include "ombric_part/review.hpp"
 
 namespace ombric_sketch::model {
@@ -34,6 +37,7 @@ struct Control;
 namespace ombric_part::part {
 
 struct MemoStore;
+struct Eval;
 
 using Done = std::expected<void, std::string>;
 
@@ -163,6 +167,31 @@ struct Part {
 
   // The effective parameters evaluated in the part's unit.
   params::Quantities param_quantities() const;
+
+  // One feature's outcome against the bodies before it (index: its position in the feature list), or one
+  // sentence; kinds whose builders are not in this library yet say so by the kind's title.
+  std::expected<Eval, std::string> compute(std::size_t index, const feature::Feature& feature,
+                                           std::span<const cadkernel::topo::Solid> bodies,
+                                           const params::Quantities& parameters,
+                                           const cadkernel::control::Control& control) const;
+
+  // Names of the faces the results stamped, rebuilt on every call.
+  static NameMap tag_names(std::span<const FeatureResult> results);
+  // Names of elements of the current model (the last result's bodies); none when they cannot be named.
+  std::optional<feature::FaceRef> face_ref(std::size_t body, std::size_t face) const;
+  std::optional<feature::EdgeRef> edge_ref(std::size_t body, std::size_t edge) const;
+  std::optional<feature::VertexRef> vertex_ref(std::size_t body, std::size_t vertex) const;
+  // The same on the bodies as they stood just before the feature.
+  std::optional<feature::FaceRef> face_ref_before(std::uint64_t id, std::size_t body, std::size_t face) const;
+  std::optional<feature::EdgeRef> edge_ref_before(std::uint64_t id, std::size_t body, std::size_t edge) const;
+
+  // References found again in the current model; with nothing built they are lost.
+  std::expected<refs::Found, std::string> resolve(const feature::FaceRef& ref) const;
+  std::expected<refs::Found, std::string> resolve_edge(const feature::EdgeRef& ref) const;
+  std::expected<refs::Found, std::string> resolve_vertex(const feature::VertexRef& ref) const;
+  // The bodies just before the feature: empty for the first; "rebuild first, or roll forward to the
+  // feature" when they are not built.
+  std::expected<Bodies, std::string> bodies_before(std::uint64_t id) const;
 
   // Folders.
   Done add_folder(std::string_view name, std::uint64_t first, std::uint64_t last);

@@ -6,6 +6,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "cadkernel/math.hpp"
 
@@ -13,7 +14,12 @@ namespace cadkernel::topo {
 struct Solid;
 }
 namespace ombric_part::feature {
+struct FaceRef;
 struct EdgeRef;
+struct VertexRef;
+}  // namespace ombric_part::feature
+namespace ombric_sketch::plane {
+struct SketchPlane;
 }
 
 namespace ombric_part::refs {
@@ -35,5 +41,26 @@ cadkernel::math::Vec3 face_hint(const cadkernel::topo::Solid& body, std::size_t 
 // "reference ambiguous: ...".
 std::expected<Found, std::string> resolve_edge(std::span<const cadkernel::topo::Solid> bodies,
                                                const feature::EdgeRef& ref);
+
+// The face carrying the reference's stamped tag; among several, the one whose hint point is nearest the
+// reference's hint (earlier wins ties). Errors read "reference lost: ..." or "reference ambiguous: ...".
+std::expected<Found, std::string> resolve_face(std::span<const cadkernel::topo::Solid> bodies,
+                                               const feature::FaceRef& ref);
+
+// The vertex whose faces carry all three named tags; among several, the one nearest the hint.
+std::expected<Found, std::string> resolve_vertex(std::span<const cadkernel::topo::Solid> bodies,
+                                                 const feature::VertexRef& ref);
+
+// The sketch plane of a flat named face, its normal pointing out of the material; "{face} is not planar"
+// for any other surface.
+std::expected<ombric_sketch::plane::SketchPlane, std::string> face_plane(std::span<const cadkernel::topo::Solid> bodies,
+                                                                         const feature::FaceRef& ref);
+
+// Area centroid of the face; the origin for a face without area.
+cadkernel::math::Vec3 face_centre(const cadkernel::topo::Solid& body, std::size_t face);
+
+// (min, max) of the face's sampled boundary dotted with direction; (+inf, -inf) for a face without loops.
+std::pair<double, double> extent_along(const cadkernel::topo::Solid& body, std::size_t face,
+                                       cadkernel::math::Vec3 direction, double chord);
 
 }  // namespace ombric_part::refs

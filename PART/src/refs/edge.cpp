@@ -7,9 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "base/order.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -18,6 +15,7 @@
 #include "cadkernel/topo/naming.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/refs.hpp"
+#include "refs/pick.hpp"
 
 namespace ombric_part::refs {
 
@@ -89,10 +87,6 @@ void moved_edges(const Solid& body, std::size_t b, const std::vector<std::vector
   }
 }
 
-std::string lost(const feature::EdgeRef& ref) {
-  return fmt::format("reference lost: {} no longer exists", ref.display());
-}
-
 }  // namespace
 
 Vec3 face_hint(const Solid& body, std::size_t face) {
@@ -130,7 +124,8 @@ std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, co
     }
   }
   if (found.empty()) {
-    if (!ref.hint || bodies.empty() || !carries(bodies, a) || !carries(bodies, b)) return std::unexpected(lost(ref));
+    if (!ref.hint || bodies.empty() || !carries(bodies, a) || !carries(bodies, b))
+      return std::unexpected(lost_text(ref));
     for (std::size_t i = 0; i < bodies.size(); ++i) {
       const auto start = found.size();
       for (const auto& [n, o] : {std::pair{a, b}, std::pair{b, a}})
@@ -138,23 +133,9 @@ std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, co
       std::sort(found.begin() + static_cast<std::ptrdiff_t>(start), found.end(),
                 [](Found l, Found r) { return l.index < r.index; });
     }
-    if (found.empty()) return std::unexpected(lost(ref));
+    if (found.empty()) return std::unexpected(lost_text(ref));
   }
-  if (found.size() == 1) return found.front();
-  if (!ref.hint) {
-    return std::unexpected(fmt::format("reference ambiguous: {} matches {} entities and has no position hint",
-                                       ref.display(), found.size()));
-  }
-  std::size_t best = 0;
-  double best_d = 0.0;
-  for (std::size_t k = 0; k < found.size(); ++k) {
-    const double d = edge_middle(bodies[found[k].body].edges[found[k].index]).distance(*ref.hint);
-    if (k == 0 || base::total_less(d, best_d)) {
-      best = k;
-      best_d = d;
-    }
-  }
-  return found[best];
+  return pick_candidate(found, ref, [&](Found c) { return edge_middle(bodies[c.body].edges[c.index]); });
 }
 
 }  // namespace ombric_part::refs

@@ -1,0 +1,143 @@
+// The evaluation of one feature: one arm per kind. Arms whose builders are not in this library yet fail
+// with a sentence naming the kind; the thread, cosmetic thread, hem and sketch hole arms check their
+// inputs first.
+#include <bit>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/hash.hpp"
+#include "base/numtext.hpp"
+#include "base/panic.hpp"
+#include "cadkernel/io/native.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/naming.hpp"
+#include "ombric_part/feature.hpp"
+#include "ombric_part/part.hpp"
+#include "ombric_part/part/compute.hpp"
+#include "ombric_part/part/eval.hpp"
+#include "ombric_part/part/naming.hpp"
+#include "ombric_part/refs.hpp"
+#include "ombric_part/schema.hpp"
+
+namespace ombric_part::part {
+
+namespace {
+
+// Evaluation levels running on this thread: the rebuild's, and at most one nested re-evaluation.
+thread_local int compute_levels = 0;
+constexpr int MAX_COMPUTE_LEVELS = 2;
+
+using ArmOutcome = std::expected<Eval, std::string>;
+using ArmKind = feature::FeatureKind;
+
+std::uint64_t bits_or_minus_one(const std::optional<double>& v) {
+  return std::bit_cast<std::uint64_t>(v.value_or(-1.0));
+}
+
+struct ComputeArms {
+  const Part& part;
+  std::size_t index;
+  const feature::Feature& feature;
+  std::span<const cadkernel::topo::Solid> bodies;
+  const params::Quantities& parameters;
+  const cadkernel::control::Control& control;
+
+  // The seam of a kind whose builder lands with its own subsystem.
+  ArmOutcome not_yet() const {
+    return std::unexpected(fmt::format("{} features cannot be built by this version yet", feature.kind.info().label));
+  }
+
+  double unit_scale() const { return feature::mm_per_unit(part.state.meta.units); }
+
+  ArmOutcome operator()(const ArmKind::ModelledThread& t) const {
+    const auto at = refs::resolve_edge(bodies, t.edge);
+    if (!at) return std::unexpected(at.error());
+    const auto& target = bodies[at->body];
+    if (auto ok = require_solid(target, "a thread"); !ok) return std::unexpected(ok.error());
+    std::vector<cadkernel::topo::Solid> out(bodies.begin(), bodies.end());
+    const std::uint64_t key = thread_memo_key(target, at->index, t, unit_scale());
+    auto cut = part.memoised(key, [this]() -> std::expected<cadkernel::topo::Solid, std::string> {
+      return std::unexpected(not_yet().error());
+    });
+    if (!cut) return std::unexpected(cut.error());
+    std::vector<std::uint64_t> tags;
+    out[at->body] = stamp_new(feature.id, target.faces, std::move(*cut), 0, tags);
+    return Eval::modified(std::move(out), std::move(tags));
+  }
+
+  ArmOutcome operator()(const ArmKind::CosmeticThread& t) const {
+    const auto at = refs::resolve_edge(bodies, t.edge);
+    if (!at) return std::unexpected(at.error());
+    // Whether a thread can start at the edge is decided by the thread builder.
+    return not_yet();
+  }
+
+  ArmOutcome operator()(const ArmKind::Hem& h) const {
+    if (!(std::isfinite(h.gap) && h.gap > 0.0)) {
+      return std::unexpected("a hem needs a gap inside its fold, e.g. 0.1 for a closed hem, not " +
+                             base::display(h.gap));
+    }
+    return not_yet();
+  }
+
+  ArmOutcome operator()(const ArmKind::SketchHole& h) const {
+    const auto r = part.upstream_detail(index, h.sketch);
+    if (!r) return std::unexpected(r.error().message);
+    const auto at = part.state.find(h.sketch);
+    if (!at || part.state.features[*at].kind.as<ArmKind::Sketch>() == nullptr || !(*r)->plane)
+      return std::unexpected(fmt::format("feature #{} is not a sketch", h.sketch));
+    const auto& points = (*r)->free_points;
+    if (points.empty()) {
+      return std::unexpected(
+          fmt::format("put points in the position sketch where the {} go", h.slot ? "slots" : "holes"));
+    }
+    if (h.row) {
+      const auto centres = h.row->centres(points);
+      if (!centres) return std::unexpected(centres.error());
+    }
+    if (h.slot) {
+      if (h.up_to) return std::unexpected("a slot goes blind or through all; Up to is for round holes");
+      if (h.reverse) return std::unexpected("a slot goes into its face; Reverse is for round holes");
+    }
+    return not_yet();
+  }
+
+  template <class Other>
+  ArmOutcome operator()(const Other&) const {
+    return not_yet();
+  }
+};
+
+}  // namespace
+
+ComputeDepth::ComputeDepth() {
+  if (compute_levels >= MAX_COMPUTE_LEVELS) base::panic("a feature's evaluation re-entered itself more than once");
+  ++compute_levels;
+}
+
+ComputeDepth::~ComputeDepth() { --compute_levels; }
+
+std::uint64_t thread_memo_key(const cadkernel::topo::Solid& body, std::size_t edge,
+                              const feature::FeatureKind::ModelledThread& thread, double unit_scale) {
+  const std::uint64_t words[] = {base::hash_bytes(cadkernel::io::native::write(body)),
+                                 static_cast<std::uint64_t>(edge),
+                                 bits_or_minus_one(thread.pitch),
+                                 bits_or_minus_one(thread.length),
+                                 thread.left_hand ? 1U : 0U,
+                                 thread.chamfer ? 1U : 0U,
+                                 std::bit_cast<std::uint64_t>(unit_scale)};
+  std::uint64_t h = 0;
+  for (const std::uint64_t w : words) h = cadkernel::topo::naming::salted_tag(w, h);
+  return h;
+}
+
+std::expected<Eval, std::string> Part::compute(std::size_t index, const feature::Feature& feature,
+                                               std::span<const cadkernel::topo::Solid> bodies,
+                                               const params::Quantities& parameters,
+                                               const cadkernel::control::Control& control) const {
+  const ComputeDepth level;
+  return std::visit(ComputeArms{*this, index, feature, bodies, parameters, control}, feature.kind.value);
+}
+
+}  // namespace ombric_part::part
