@@ -546,7 +546,7 @@ void halve_by_speed(const Speeds& speeds, double a, double b, const std::array<d
   bool even = true;
   for (std::size_t i = 0; i < N; ++i) {
     const double most = std::max({at_a[i], at_m[i], at_b[i]}), least = std::min({at_a[i], at_m[i], at_b[i]});
-    even = even && most <= RATIONAL_SPEED_RATIO * least;
+    even = even && !(most > RATIONAL_SPEED_RATIO * least);  // NaN speeds halve nothing
   }
   if (depth > 0 && m > a && m < b && !even) {
     halve_by_speed(speeds, a, m, at_a, at_m, depth - 1, out);
