@@ -169,8 +169,8 @@ std::optional<PixelRect> Renderer::highlight_scissor(const Target& target, const
       for (const ItemSpan& s : list) {
         const DrawItem& item = items[s.item];
         const GpuMesh& mesh = meshes[item.mesh];
-        e.add_span(multiply(vp, origin_relative(item.transform, origin)), faces ? mesh.face_spans : mesh.edge_spans,
-                   s.first, s.end);
+        e.add_span(multiply(vp, origin_relative(item.transform, mesh.origin, origin)),
+                   faces ? mesh.face_spans : mesh.edge_spans, s.first, s.end);
       }
     };
     add(spans.faces, true);

@@ -169,9 +169,11 @@ Item Item::identity() {
   return i;
 }
 
-std::array<double, 16> origin_relative(const std::array<double, 16>& transform, cadkernel::math::Vec3 o) {
+std::array<double, 16> origin_relative(const std::array<double, 16>& transform, cadkernel::math::Vec3 mesh_origin,
+                                       cadkernel::math::Vec3 o) {
   const M4 shift{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -o.x, -o.y, -o.z, 1};
-  return multiply(shift, transform);
+  const M4 from_mesh{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, mesh_origin.x, mesh_origin.y, mesh_origin.z, 1};
+  return multiply(shift, multiply(transform, from_mesh));
 }
 
 std::uint32_t instance_slots_for(std::size_t n, std::uint32_t capacity) {
@@ -182,6 +184,7 @@ std::uint32_t instance_slots_for(std::size_t n, std::uint32_t capacity) {
 
 GpuMesh Renderer::gpu_mesh(const gpu::Device& device, const ombric_core::scene::Scene& scene) const {
   GpuMesh m;
+  m.origin = scene.origin;
   std::vector<FaceVertex> faces;
   faces.reserve(scene.corner_positions.size());
   m.face_spans.reserve(scene.face_ranges.size());
@@ -238,7 +241,8 @@ void Renderer::set_instances(const gpu::Device& queue, std::vector<DrawItem> new
   put(0, Item::identity());
   for (std::size_t i = 0; i < new_items.size(); ++i) {
     const DrawItem& d = new_items[i];
-    const M4 model = origin_relative(d.transform, origin);
+    const M4 model =
+        origin_relative(d.transform, d.mesh < meshes.size() ? meshes[d.mesh].origin : cadkernel::math::Vec3{}, origin);
     Item item;
     item.model = to_f32(model);
     item.rot = rotation_of(model);

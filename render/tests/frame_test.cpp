@@ -619,5 +619,72 @@ TEST(Frame, FlatContentOnTheIdentitySlot) {
   EXPECT_TRUE(gltest::near(cut.at(128 - 50, 86), entry2, 1));
 }
 
+// A 60 × 40 tray far from the world origin, its scene built relative to various origins and the renderer set to
+// others, drawn iso and fitted to the scene's box: the body's pixels fill the projection of its corners and sit
+// at the picture's centre, and a highlight's scissor holds them.
+TEST(Frame, SceneOriginsPlaceTheBodyWhereItIs) {
+  const Vec3 lo{800, -500, 120}, hi{860, -460, 130};
+  const cadkernel::topo::Solid tray = cadkernel::ops::primitives::make_box(lo, hi).value();
+  struct Case {
+    Vec3 scene;
+    Vec3 renderer;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 0}},
+      {{830, -480, 125}, {830, -480, 125}},
+      {{1000, 1000, 0}, {0, 0, 0}},
+      {{0, 0, 0}, {700, -400, 100}},
+      {{500, -300, 50}, {810, -480, 125}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::array{c.scene.x, c.scene.y, c.scene.z, c.renderer.x}));
+    const Scene scene = Scene::from_solids(std::span(&tray, 1), c.scene);
+    Renderer r = Renderer::new_(device());
+    r.style = 0;
+    r.upload_instanced(device(), device(), std::span(&scene, 1), {DrawItem{}}, c.renderer);
+    Target t = Target::with_ui_view(device(), FRAME_W, FRAME_H, UiView::Encode);
+    Camera cam;
+    cam.set_view(StandardView::Iso);
+    cam.size_px = {double(FRAME_W), double(FRAME_H)};
+    cam.frame_box = scene.bbox();
+    cam.scene_centre = (lo + hi) / 2.0;
+    cam.scene_radius = (hi - lo).length() / 2.0;
+    cam.fit();
+    gpu::CommandEncoder encoder(device());
+    r.render_roles(device(), encoder, t, cam, {});
+    const gltest::Picture pic = read_back(t.color);
+
+    std::array<double, 4> drawn{1e300, 1e300, -1e300, -1e300};
+    for (std::uint32_t y = 0; y < FRAME_H; ++y) {
+      for (std::uint32_t x = 0; x < FRAME_W; ++x) {
+        if (gltest::near(pic.at(x, y), BACKGROUND, 2)) continue;
+        drawn = {std::min(drawn[0], double(x)), std::min(drawn[1], double(y)), std::max(drawn[2], x + 1.0),
+                 std::max(drawn[3], y + 1.0)};
+      }
+    }
+    ASSERT_LT(drawn[0], drawn[2]) << "nothing drawn";
+    const std::array<double, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const SpanBox corners{0, 0, {float(lo.x), float(lo.y), float(lo.z)}, {float(hi.x), float(hi.y), float(hi.z)}};
+    const auto want = screen_extent(cam, identity, corners);
+    ASSERT_TRUE(want);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(drawn[k], (*want)[k], 1.5) << k;
+    EXPECT_NEAR((drawn[0] + drawn[2]) / 2, FRAME_W / 2.0, 1.5);
+    EXPECT_NEAR((drawn[1] + drawn[3]) / 2, FRAME_H / 2.0, 1.5);
+
+    // Every face highlighted: the scissor covers the drawn body.
+    const GpuMesh& mesh = r.meshes.at(0);
+    std::vector<ItemSpan> spans;
+    for (const SpanBox& b : mesh.face_spans) spans.push_back({0, b.first, b.end});
+    const std::vector<RoleEntry> roles{BoxFrame::faces(1, spans)};
+    const std::optional<PixelRect> rect = r.highlight_scissor(t, cam, roles);
+    ASSERT_TRUE(rect);
+    EXPECT_LE(rect->x, drawn[0]);
+    EXPECT_LE(rect->y, drawn[1]);
+    EXPECT_GE(rect->x + rect->width, drawn[2]);
+    EXPECT_GE(rect->y + rect->height, drawn[3]);
+    EXPECT_LT(rect->width, drawn[2] - drawn[0] + 12);
+  }
+}
+
 }  // namespace
 }  // namespace ombric_render

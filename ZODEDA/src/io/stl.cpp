@@ -15,7 +15,7 @@ constexpr std::string_view HEADER = "cadkernel binary STL";
 constexpr std::size_t HEADER_LEN = 80;
 constexpr std::size_t HEAD_LEN = HEADER_LEN + 4;
 constexpr std::size_t FACET_LEN = 50;
-// A corner-normal sum at most this long has no direction.
+// A corner cross product at most this long has no direction.
 constexpr double MIN_NORMAL_LENGTH = 1e-300;  // the divisor floor
 
 void put32(std::uint8_t* p, std::uint32_t v) {
@@ -32,17 +32,18 @@ std::uint8_t* put_vec(std::uint8_t* p, math::Vec3 v) {
   return p + 12;
 }
 
-math::Vec3 facet_normal(const tess::CornerNormals& n) {
-  const math::Vec3 sum{n[0].x + n[1].x + n[2].x, n[0].y + n[1].y + n[2].y, n[0].z + n[1].z + n[2].z};
-  const double len = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+// The plane's own unit normal, (b - a) x (c - a) normalised; (0, 0, 0) for a triangle without area.
+math::Vec3 facet_normal(math::Vec3 a, math::Vec3 b, math::Vec3 c) {
+  const math::Vec3 n = (b - a).cross(c - a);
+  const double len = n.length();
   if (!(len > MIN_NORMAL_LENGTH)) return {};
-  return {sum.x / len, sum.y / len, sum.z / len};
+  return n / len;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> to_stl(const tess::Mesh& mesh) {
-  check_mesh(mesh, {.normals = true}, "stl");
+  check_mesh(mesh, {}, "stl");
   const std::size_t n = mesh.triangles.size();
   std::vector<std::uint8_t> out(HEAD_LEN + FACET_LEN * n, 0);
   std::memcpy(out.data(), HEADER.data(), HEADER.size());
@@ -50,7 +51,7 @@ std::vector<std::uint8_t> to_stl(const tess::Mesh& mesh) {
   std::uint8_t* p = out.data() + HEAD_LEN;
   for (std::size_t i = 0; i < n; ++i) {
     const tess::Triangle& t = mesh.triangles[i];
-    p = put_vec(p, facet_normal(mesh.normals[i]));
+    p = put_vec(p, facet_normal(mesh.positions[t[0]], mesh.positions[t[1]], mesh.positions[t[2]]));
     for (std::uint32_t v : t) p = put_vec(p, mesh.positions[v]);
     p += 2;  // attribute word 0
   }

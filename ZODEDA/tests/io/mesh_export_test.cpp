@@ -2,6 +2,7 @@
 // on meshed solids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -64,40 +65,70 @@ TEST(Stl, LayoutOfEveryFacet) {
     EXPECT_EQ(stl[at + 48], 0);
     EXPECT_EQ(stl[at + 49], 0);
   }
-  // Facet 3: (0.6, 0.8, 0) + (0, 0, 1) + (0, 1, 0) = (0.6, 1.8, 1), normalised.
-  const double len = std::sqrt(0.36 + 3.24 + 1.0);
-  EXPECT_EQ(get_float(stl, 84 + 150), static_cast<float>(0.6 / len));
-  EXPECT_EQ(get_float(stl, 84 + 154), static_cast<float>(1.8 / len));
-  EXPECT_EQ(get_float(stl, 84 + 158), static_cast<float>(1.0 / len));
+  // Facet 3 runs (0.1, 0.2, 0.3), (0, 0, 0), (1, 0.5, 0): (b - a) x (c - a) = (0.15, -0.3, 0.15), whatever its
+  // corner normals say.
+  const double len = std::sqrt(0.0225 + 0.09 + 0.0225);
+  EXPECT_NEAR(get_float(stl, 84 + 150), 0.15 / len, 1e-7);
+  EXPECT_NEAR(get_float(stl, 84 + 154), -0.3 / len, 1e-7);
+  EXPECT_NEAR(get_float(stl, 84 + 158), 0.15 / len, 1e-7);
 }
 
+// The facet normal is the plane's own, from the corners in order; the corner normals play no part.
 TEST(Stl, FacetNormals) {
   struct Case {
     const char* what;
-    CornerNormals corners;
+    Vec3 a, b, c;
     Vec3 facet;
   };
   const double h = 1.0 / std::sqrt(2.0);
   const Case cases[] = {
-      {"equal corners", same({0.0, -1.0, 0.0}), {0.0, -1.0, 0.0}},
-      {"two directions", {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {h, h, 0.0}}}, {h, h, 0.0}},
-      {"corners cancel", {{{1.0, 0.0, 0.0}, {-1.0, 0.0, 0.0}, {0.0, 0.0, 0.0}}}, {0.0, 0.0, 0.0}},
-      {"all zero", same({0.0, 0.0, 0.0}), {0.0, 0.0, 0.0}},
-      {"short but not zero", same({0.0, 0.0, 1e-100}), {0.0, 0.0, 1.0}},
-      {"below the floor", same({0.0, 0.0, 1e-301}), {0.0, 0.0, 0.0}},
+      {"counter-clockwise in xy", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.0, 0.0, 1.0}},
+      {"clockwise in xy", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0.0, 0.0, -1.0}},
+      {"slanted", {0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {0.0, -h, h}},
+      {"far from the origin", {1e6, 2e6, -3e6}, {1e6, 2e6 + 2, -3e6}, {1e6, 2e6, -3e6 + 0.5}, {1.0, 0.0, 0.0}},
+      {"tiny", {0, 0, 0}, {0, 0, 1e-60}, {1e-60, 0, 0}, {0.0, 1.0, 0.0}},
+      {"collinear", {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0.0, 0.0, 0.0}},
+      {"one point", {3, 4, 5}, {3, 4, 5}, {3, 4, 5}, {0.0, 0.0, 0.0}},
+      {"below the floor", {0, 0, 0}, {1e-160, 0, 0}, {0, 1e-160, 0}, {0.0, 0.0, 0.0}},
   };
   for (const Case& c : cases) {
     Mesh m;
-    m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m.positions = {c.a, c.b, c.c};
     m.triangles = {{0, 1, 2}};
     m.face_of = {0};
-    m.normals = {c.corners};
+    m.normals = {same({0.6, 0.8, 0.0})};  // deliberately unrelated to the plane
     const auto stl = cadkernel::io::stl::to_stl(m);
     ASSERT_EQ(stl.size(), 134u);
     EXPECT_EQ(get_float(stl, 84), static_cast<float>(c.facet.x)) << c.what;
     EXPECT_EQ(get_float(stl, 88), static_cast<float>(c.facet.y)) << c.what;
     EXPECT_EQ(get_float(stl, 92), static_cast<float>(c.facet.z)) << c.what;
   }
+}
+
+// On a meshed sphere off the origin each stored normal is unit, square to the facet's edges as written and points
+// out of the ball, whereas the corner normals of a coarse facet lean well away from it.
+TEST(Stl, SphereFacetNormalsAreTheirPlanes) {
+  const Vec3 centre{40.0, -15.0, 8.0};
+  const Mesh m = cadkernel::tess::tessellate(support::moved(support::sphere(25.0), centre), {0.5, 0.6});
+  ASSERT_GT(m.triangles.size(), 50u);
+  const auto stl = cadkernel::io::stl::to_stl(m);
+  ASSERT_EQ(stl.size(), 84u + 50u * m.triangles.size());
+  const auto vec_at = [&](std::size_t at) {
+    return Vec3{get_float(stl, at), get_float(stl, at + 4), get_float(stl, at + 8)};
+  };
+  double worst_corner_angle = 0.0;
+  for (std::size_t t = 0; t < m.triangles.size(); ++t) {
+    const std::size_t at = 84 + 50 * t;
+    const Vec3 n = vec_at(at), a = vec_at(at + 12), b = vec_at(at + 24), c = vec_at(at + 36);
+    EXPECT_NEAR(n.length(), 1.0, 1e-6) << t;
+    EXPECT_NEAR(n.dot((b - a).unit()), 0.0, 1e-5) << t;
+    EXPECT_NEAR(n.dot((c - b).unit()), 0.0, 1e-5) << t;
+    EXPECT_GT(n.dot((a + b + c) / 3.0 - centre), 0.0) << t;
+    for (const Vec3& corner : m.normals[t]) {
+      worst_corner_angle = std::max(worst_corner_angle, std::acos(std::min(1.0, n.dot(corner.unit()))));
+    }
+  }
+  EXPECT_GT(worst_corner_angle, 0.1);  // the case matters: corner normals are not facet normals here
 }
 
 TEST(Stl, EmptyMeshIsTheHeadAlone) {
@@ -132,7 +163,7 @@ TEST(Obj, ExactText) {
 TEST(MeshExport, BrokenMeshIsAnInternalError) {
   Mesh short_normals = small_mesh();
   short_normals.normals.pop_back();
-  EXPECT_THROW(cadkernel::io::stl::to_stl(short_normals), base::InternalError);
+  EXPECT_NO_THROW(cadkernel::io::stl::to_stl(short_normals));  // STL normals come from the corners
   EXPECT_THROW(cadkernel::io::obj::to_obj(short_normals), base::InternalError);
   Mesh short_faces = small_mesh();
   short_faces.face_of.pop_back();
@@ -144,24 +175,35 @@ TEST(MeshExport, BrokenMeshIsAnInternalError) {
   EXPECT_THROW(cadkernel::io::obj::to_obj(bad_index), base::InternalError);
 }
 
-// admesh reads the box as a closed, consistently wound solid of the right volume.
-TEST(Stl, AdmeshReadsABox) {
+// admesh reads a box and a sphere as closed, consistently wound solids of the right volume and finds no stored
+// facet normal to fix.
+TEST(Stl, AdmeshReadsBoxAndSphere) {
   if (!support::have_tool("admesh")) GTEST_SKIP() << "admesh is not installed";
-  const Mesh m = box_mesh();
-  ASSERT_EQ(m.triangles.size(), 12u);
-  support::TempDir dir;
-  support::spill(dir / "box.stl", cadkernel::io::stl::to_stl(m));
-  const std::string report = support::command_output("admesh " + (dir / "box.stl") + " 2>&1");
-  const auto number_after = [&](const std::string& label) {
-    const auto at = report.find(label);
-    if (at == std::string::npos) return std::nan("");
-    const auto colon = report.find(':', at);
-    return std::stod(report.substr(colon + 1));
+  struct Case {
+    const char* name;
+    Mesh mesh;
   };
-  EXPECT_EQ(number_after("Number of facets"), 12.0) << report;
-  EXPECT_NEAR(number_after("Volume"), 6000.0, 1e-3) << report;
-  EXPECT_EQ(number_after("Backwards edges"), 0.0) << report;
-  EXPECT_EQ(number_after("Edges fixed"), 0.0) << report;
+  const Case cases[] = {
+      {"box", box_mesh()},
+      {"sphere", cadkernel::tess::tessellate(support::moved(support::sphere(25.0), {5.0, -2.0, 7.0}), {0.05, 0.3})},
+  };
+  support::TempDir dir;
+  for (const Case& c : cases) {
+    support::spill(dir / "mesh.stl", cadkernel::io::stl::to_stl(c.mesh));
+    const std::string report = support::command_output("admesh " + (dir / "mesh.stl") + " 2>&1");
+    const auto number_after = [&](const std::string& label) {
+      const auto at = report.find(label);
+      if (at == std::string::npos) return std::nan("");
+      const auto colon = report.find(':', at);
+      return std::stod(report.substr(colon + 1));
+    };
+    EXPECT_EQ(number_after("Number of facets"), static_cast<double>(c.mesh.triangles.size())) << c.name << report;
+    EXPECT_NEAR(number_after("Volume"), c.mesh.volume(), 1e-5 * c.mesh.volume()) << c.name << report;
+    EXPECT_EQ(number_after("Backwards edges"), 0.0) << c.name << report;
+    EXPECT_EQ(number_after("Edges fixed"), 0.0) << c.name << report;
+    EXPECT_EQ(number_after("Facets reversed"), 0.0) << c.name << report;
+    EXPECT_EQ(number_after("Normals fixed"), 0.0) << c.name << report;
+  }
 }
 
 // A reader of its own: Python parses the "v" and "f" lines and sums the signed volume of the faces.

@@ -2,7 +2,10 @@
 // against the closed-form solids of revolution, validity of every body, and the swept analytic surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 #include "support/checks.hpp"
+#include "support/golden.hpp"
 #include "cadkernel/topo/validate.hpp"
 
 namespace {
@@ -297,6 +301,120 @@ TEST(Revolve, RandomNearlySquareSidesStayValidWhenScaled) {
     ASSERT_TRUE(big.has_value());
     const auto problems = cadkernel::topo::validate::check(*big, false);
     EXPECT_TRUE(problems.empty()) << i << ": " << problems.front();
+  }
+}
+
+// Pappus: the polygon's area times the path of its centroid about the axis through (ax, ay) along (dx, dy).
+double pappus_volume(const std::vector<Vec2>& poly, double ax, double ay, double dx, double dy, double angle) {
+  double twice_area = 0, mx = 0, my = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const Vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+    const double c = a.x * b.y - b.x * a.y;
+    twice_area += c;
+    mx += (a.x + b.x) * c;
+    my += (a.y + b.y) * c;
+  }
+  const double cx = mx / (3 * twice_area), cy = my / (3 * twice_area);
+  const double r = std::abs(dx * (cy - ay) - dy * (cx - ax)) / std::hypot(dx, dy);
+  return std::abs(twice_area) / 2 * r * angle;
+}
+
+std::vector<Seg2> closed_polygon(const std::vector<Vec2>& poly) {
+  std::vector<Seg2> segs;
+  for (std::size_t i = 0; i < poly.size(); ++i) segs.push_back(Seg2::line(poly[i], poly[(i + 1) % poly.size()]));
+  return segs;
+}
+
+// The numbers of a line of the stored reproduction after its first `from`.
+std::vector<double> numbers_after(const std::string& line, char from) {
+  std::vector<double> out;
+  const char* p = line.c_str() + line.find(from) + 1;
+  while (*p) {
+    if (*p == '-' || (*p >= '0' && *p <= '9')) {
+      char* end = nullptr;
+      out.push_back(std::strtod(p, &end));
+      p = end;
+    } else {
+      ++p;
+    }
+  }
+  return out;
+}
+
+// A polygon a few micrometres across revolved near its axis, then scaled: once some of its short sides, tilted by
+// less than a micrometre, swept planes and cylinders and the volume was 1.5e-4 off.
+TEST(Revolve, SmallPolygonHasThePappusVolume) {
+  std::ifstream in(cadkernel::support::testdata_dir() / "ops/revolve-small-polygon-volume.txt");
+  ASSERT_TRUE(in.good());
+  std::vector<double> frame, turn, scaling;
+  std::vector<Vec2> poly;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Frame")) frame = numbers_after(line, '{');
+    if (line.find("Seg2::line(") != std::string::npos) {
+      const std::vector<double> v = numbers_after(line, '(');
+      ASSERT_EQ(v.size(), 4u) << line;
+      poly.push_back({v[0], v[1]});
+    }
+    if (line.starts_with("revolve(")) turn = numbers_after(line, ',');
+    if (line.starts_with("scale(")) scaling = numbers_after(line, ',');
+  }
+  ASSERT_EQ(frame.size(), 12u);
+  ASSERT_EQ(poly.size(), 31u);
+  ASSERT_EQ(turn.size(), 5u);
+  ASSERT_EQ(scaling.size(), 4u);
+  const Frame fr{{frame[0], frame[1], frame[2]}, {frame[3], frame[4], frame[5]}, {frame[6], frame[7], frame[8]},
+                 {frame[9], frame[10], frame[11]}};
+  const auto profile = Profile::new_(fr, closed_polygon(poly), {});
+  ASSERT_TRUE(profile.has_value()) << profile.error().display();
+  const auto s = sweep::revolve(*profile, turn[0], turn[1], turn[2], turn[3], turn[4]);
+  ASSERT_TRUE(s.has_value()) << s.error().display();
+  expect_valid(*s);
+  const double want = pappus_volume(poly, turn[0], turn[1], turn[2], turn[3], turn[4]);
+  EXPECT_NEAR(volume(*s), want, 1e-10 * want);
+  const double k = scaling[3];
+  const auto big = cadkernel::ops::transform::scale(*s, {scaling[0], scaling[1], scaling[2]}, k);
+  ASSERT_TRUE(big.has_value());
+  expect_valid(*big);
+  EXPECT_NEAR(volume(*big), want * k * k * k, 1e-10 * want * k * k * k);
+}
+
+// Random star-shaped polygons of 5 to 30 sides, from micrometres to a millimetre across, revolved by random angles
+// about an axis beside them in a random plane: valid, with the Pappus volume, also once scaled by 0.02 to 50.
+TEST(Revolve, RandomPolygonsAtAnyScaleHaveThePappusVolume) {
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> u(0, 1);
+  const double two_pi = 2 * PI;
+  for (const double size : {3e-3, 0.05, 1.0}) {
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(std::to_string(size) + " " + std::to_string(i));
+      const int n = 5 + static_cast<int>(u(rng) * 26);
+      std::vector<double> at(n);
+      for (double& a : at) a = u(rng) * two_pi;
+      std::sort(at.begin(), at.end());
+      const Vec2 centre{(u(rng) - 0.5) * size, (u(rng) - 0.5) * size};
+      std::vector<Vec2> poly;
+      for (const double a : at) {
+        const double r = size * (0.2 + 0.3 * u(rng));
+        poly.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+      }
+      // An axis at 0.6 to 2 sizes from the centre, clear of the polygon (radius at most half a size).
+      const double t = u(rng) * two_pi, dx = std::cos(t), dy = std::sin(t), off = size * (0.6 + 1.4 * u(rng));
+      const double ax = centre.x + off * dy, ay = centre.y - off * dx;
+      const double angle = i == 0 ? two_pi : 0.05 + (two_pi - 0.1) * u(rng);
+      const Vec3 z = Vec3{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5}.unit();
+      const Frame fr = Frame::new_(Vec3{u(rng), u(rng), u(rng)} * size, z, Vec3{1, 0, 0});
+      const auto profile = Profile::new_(fr, closed_polygon(poly), {});
+      ASSERT_TRUE(profile.has_value()) << profile.error().display();
+      const auto s = sweep::revolve(*profile, ax, ay, dx * 3, dy * 3, angle);
+      ASSERT_TRUE(s.has_value()) << s.error().display();
+      expect_valid(*s);
+      const double want = pappus_volume(poly, ax, ay, dx, dy, angle);
+      EXPECT_NEAR(volume(*s), want, 1e-10 * want);
+      const double k = std::exp((u(rng) - 0.5) * 8);
+      const auto scaled = cadkernel::ops::transform::scale(*s, fr.o, k);
+      ASSERT_TRUE(scaled.has_value());
+      EXPECT_NEAR(volume(*scaled), want * k * k * k, 1e-10 * want * k * k * k);
+    }
   }
 }
 

@@ -256,8 +256,10 @@ struct Renderer {
   void poll_picks(const gpu::Device& device);
 };
 
-// An item's placement relative to the origin (column-major).
-std::array<double, 16> origin_relative(const std::array<double, 16>& transform, cadkernel::math::Vec3 origin);
+// The model matrix (column-major) of an item placing a mesh whose positions are relative to `mesh_origin`, for
+// a view relative to `origin`.
+std::array<double, 16> origin_relative(const std::array<double, 16>& transform, cadkernel::math::Vec3 mesh_origin,
+                                       cadkernel::math::Vec3 origin);
 
 // The block moved by one pixel: right (dx 1) or up (dy 1) on a view of w × h pixels.
 Mat4f shifted_pixel(const Mat4f& view_proj, double w, double h, bool up);

@@ -47,6 +47,8 @@ struct SpanBox {
 
 // One uploaded scene.
 struct GpuMesh {
+  // The scene's origin: vertex positions are relative to it.
+  cadkernel::math::Vec3 origin;
   std::vector<SpanBox> face_spans;
   std::vector<SpanBox> edge_spans;
   // "faces"; none without triangles.

@@ -1,5 +1,6 @@
 // The analytic surfaces swept by a revolved line or circle, and the side of an axis a planar spline's
 // control hull lies on.
+#include <algorithm>
 #include <cmath>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -14,6 +15,12 @@ using geom::surface::Surface;
 using math::Frame;
 using math::Vec2;
 using math::Vec3;
+
+namespace {
+// A line leaning off the axis (or off its normal) by less than the linear tolerance, and by less than that much
+// per unit of its length, is snapped to a cylinder (or plane): short pieces of small profiles keep their cones.
+double line_snap_of(Vec3 p0, Vec3 p1) { return tol::LINEAR * std::min(1.0, (p1 - p0).length()); }
+}  // namespace
 
 std::optional<std::vector<double>> hull_sides(const NurbsCurve& curve, Vec2 axis_point, Vec2 axis_dir, int depth) {
   std::vector<double> sides;
@@ -55,8 +62,9 @@ std::optional<Surface> line_revolution(Vec3 p0, Vec3 p1, Vec3 P, Vec3 D) {
   }
   if (r0 < tol::LINEAR && r1 < tol::LINEAR) return std::nullopt;
   const Vec3 B = P + u0 * D;
-  if (std::abs(r0 - r1) < tol::LINEAR) return Surface::Cylinder{Frame::new_(B, D, ref), r0};
-  if (std::abs(u0 - u1) < tol::LINEAR) return Surface::Plane{Frame::new_(B, D, ref)};
+  const double snap = line_snap_of(p0, p1);
+  if (std::abs(r0 - r1) < snap) return Surface::Cylinder{Frame::new_(B, D, ref), r0};
+  if (std::abs(u0 - u1) < snap) return Surface::Plane{Frame::new_(B, D, ref)};
   const double eps = (u1 - u0) * (r1 - r0) < 0.0 ? -1.0 : 1.0;
   return Surface::Cone{Frame::new_(B, eps * D, ref), r0, std::atan(std::abs(r1 - r0) / std::abs(u1 - u0))};
 }

@@ -38,7 +38,9 @@ Result<topo::Solid> revolve_loops(const math::Frame& frame, const std::vector<st
 // its hull straddles the axis; none when it still straddles after depth halvings.
 std::optional<std::vector<double>> hull_sides(const geom::nurbs::curve::NurbsCurve& curve, math::Vec2 axis_point,
                                               math::Vec2 axis_dir, int depth);
-// Cylinder, plane or cone swept by the line through p0 and p1 about (P, unit D); none on the axis.
+// Cylinder, plane or cone swept by the line through p0 and p1 about (P, unit D); none on the axis. A line within
+// the linear tolerance of parallel or square to the axis (a tolerance shrunk by |p1 − p0| when that is below 1)
+// sweeps the cylinder or plane.
 std::optional<geom::surface::Surface> line_revolution(math::Vec3 p0, math::Vec3 p1, math::Vec3 P, math::Vec3 D);
 // Sphere or torus swept by a circle of radius rho lying in a plane through the axis; only its centre is read.
 geom::surface::Surface circle_revolution(const geom::curve::Curve::Circle& circle, math::Vec3 P, math::Vec3 D,
