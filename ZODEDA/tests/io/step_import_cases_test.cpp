@@ -464,6 +464,103 @@ TEST(StepImportFaces, SphereFacesRoundOnePoleAreCutThroughIt) {
   EXPECT_NEAR(volume(down.products[0].solids[0]), 108.0 * std::numbers::pi, 1e-9 * 340.0);
 }
 
+// A body written record by record, as another system would: edges between shared vertices, loops of edges
+// each taken forwards or backwards.
+struct HandStep {
+  std::string records;
+  int next = 1;
+
+  int add(const std::string& record) {
+    records += fmt::format("#{}={};", next, record);
+    return next++;
+  }
+  std::string xyz(Vec3 p) const {
+    return fmt::format("({},{},{})", io::step::real(p.x), io::step::real(p.y), io::step::real(p.z));
+  }
+  int point(Vec3 p) { return add("CARTESIAN_POINT(''," + xyz(p) + ")"); }
+  int direction(Vec3 d) { return add("DIRECTION(''," + xyz(d) + ")"); }
+  int placement(Vec3 o, Vec3 z, Vec3 x) {
+    const int po = point(o), pz = direction(z), px = direction(x);
+    return add(fmt::format("AXIS2_PLACEMENT_3D('',#{},#{},#{})", po, pz, px));
+  }
+  int vertex(Vec3 p) { return add(fmt::format("VERTEX_POINT('',#{})", point(p))); }
+  int edge(int from, int to, int curve) { return add(fmt::format("EDGE_CURVE('',#{},#{},#{},.T.)", from, to, curve)); }
+  int line(Vec3 a, Vec3 b) {
+    const int p = point(a), d = direction((b - a).unit());
+    return add(fmt::format("LINE('',#{},#{})", p, add(fmt::format("VECTOR('',#{},{})", d, io::step::real((b - a).length())))));
+  }
+  int circle(Vec3 centre, Vec3 axis, Vec3 start, double r) {
+    return add(fmt::format("CIRCLE('',#{},{})", placement(centre, axis, start), io::step::real(r)));
+  }
+  int plane(Vec3 o, Vec3 n) {
+    const Vec3 x = std::abs(n.x) < 0.9 ? Vec3{1.0, 0.0, 0.0}.cross(n).unit() : Vec3{0.0, 1.0, 0.0}.cross(n).unit();
+    return add(fmt::format("PLANE('',#{})", placement(o, n, x)));
+  }
+  // One loop of edges, each with its sense.
+  int face(const std::vector<std::pair<int, bool>>& loop, int surface, bool same = true) {
+    std::string list;
+    for (const auto& [e, fwd] : loop)
+      list += fmt::format("{}#{}", list.empty() ? "" : ",", add(fmt::format("ORIENTED_EDGE('',*,*,#{},{})", e, fwd ? ".T." : ".F.")));
+    const int l = add("EDGE_LOOP('',(" + list + "))");
+    const int b = add(fmt::format("FACE_OUTER_BOUND('',#{},.T.)", l));
+    return add(fmt::format("ADVANCED_FACE('',(#{}),#{},{})", b, surface, same ? ".T." : ".F."));
+  }
+  std::string text(const std::vector<int>& faces) {
+    std::string list;
+    for (const int f : faces) list += fmt::format("{}#{}", list.empty() ? "" : ",", f);
+    const int shell = add("CLOSED_SHELL('',(" + list + "))");
+    add(fmt::format("MANIFOLD_SOLID_BREP('body',#{})", shell));
+    return step_text(records);
+  }
+};
+
+// The box [0, 10]³ fused with a ball of radius 4 about its corner (10, 10, 10), the spherical part written as one
+// face bounded by the three quarter circles where the ball leaves the box; the sphere's placement has its axis
+// along `axis`.
+std::string box_with_ball(Vec3 axis) {
+  HandStep s;
+  const Vec3 c{10.0, 10.0, 10.0};
+  const Vec3 p[] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {10, 10, 0}, {10, 0, 10}, {0, 10, 10},
+                    {6, 10, 10}, {10, 6, 10}, {10, 10, 6}};
+  int v[10];
+  for (int i = 0; i < 10; ++i) v[i] = s.vertex(p[i]);
+  const auto line = [&](int a, int b) { return s.edge(v[a], v[b], s.line(p[a], p[b])); };
+  const int e1 = line(0, 1), e2 = line(0, 2), e3 = line(0, 3), e4 = line(1, 4), e5 = line(1, 5), e6 = line(2, 4),
+            e7 = line(2, 6), e8 = line(3, 5), e9 = line(3, 6), e10 = line(4, 9), e11 = line(5, 8), e12 = line(6, 7);
+  // Quarter circles B→C, A→C and A→B with A, B, C = points 7, 8, 9.
+  const int a1 = s.edge(v[8], v[9], s.circle(c, {1, 0, 0}, {0, -1, 0}, 4.0));
+  const int a2 = s.edge(v[7], v[9], s.circle(c, {0, -1, 0}, {-1, 0, 0}, 4.0));
+  const int a3 = s.edge(v[7], v[8], s.circle(c, {0, 0, 1}, {-1, 0, 0}, 4.0));
+  const Vec3 z = axis.unit();
+  const Vec3 x = (std::abs(z.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}).cross(z).unit();
+  const int sphere = s.add(fmt::format("SPHERICAL_SURFACE('',#{},4.)", s.placement(c, z, x)));
+  return s.text({
+      s.face({{e3, true}, {e9, true}, {e7, false}, {e2, false}}, s.plane({0, 0, 0}, {-1, 0, 0})),
+      s.face({{e1, true}, {e5, true}, {e8, false}, {e3, false}}, s.plane({0, 0, 0}, {0, -1, 0})),
+      s.face({{e2, true}, {e6, true}, {e4, false}, {e1, false}}, s.plane({0, 0, 0}, {0, 0, -1})),
+      s.face({{e4, true}, {e10, true}, {a1, false}, {e11, false}, {e5, false}}, s.plane({10, 0, 0}, {1, 0, 0})),
+      s.face({{e7, true}, {e12, true}, {a2, true}, {e10, false}, {e6, false}}, s.plane({0, 10, 0}, {0, 1, 0})),
+      s.face({{e8, true}, {e11, true}, {a3, false}, {e12, false}, {e9, false}}, s.plane({0, 0, 10}, {0, 0, 1})),
+      s.face({{a3, true}, {a1, true}, {a2, false}}, sphere),
+  });
+}
+
+TEST(StepImportFaces, SphereFaceRoundBothPolesWithoutWindingIsCutBetweenItsVertices) {
+  // Axes through a vertex of the face (its other pole inside), through no vertex with both poles inside, and
+  // through the cut-away corner (one pole inside, the loop winding about the axis).
+  const Vec3 axes[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {1, -2, 0.5}, {-3, 1, 2}, {1, 1, 1}, {0.2, 0.3, 1}};
+  const double expected = 1000.0 + 7.0 / 8.0 * 4.0 / 3.0 * std::numbers::pi * 64.0;
+  for (const Vec3 axis : axes) {
+    SCOPED_TRACE(fmt::format("axis {} {} {}", axis.x, axis.y, axis.z));
+    const StepAssembly a = imported(box_with_ball(axis));
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    const topo::Solid& s = a.products[0].solids[0];
+    EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+    EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+  }
+}
+
 // One edge of a text read into a fresh assembly.
 struct EdgeRead {
   topo::Solid solid;

@@ -276,6 +276,7 @@ Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
   if (!seam) {
     if (is_tube_band(solid, f)) return seam_tube_band(solid, box, face);
     if (held_pole(solid, f) != 0) return cut_through_pole(solid, box, face);
+    if (!held_poles(solid, f).empty()) return cut_through_poles(solid, box, face);
     double theta = 0.0;
     if (const math::Frame* axes = detail::axis_frame(f.surface))
       theta = angle_about(*axes, solid.vertex(first_vertex(solid, f))) + 0.5 * PI;
