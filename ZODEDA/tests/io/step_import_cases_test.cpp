@@ -561,6 +561,60 @@ TEST(StepImportFaces, SphereFaceRoundBothPolesWithoutWindingIsCutBetweenItsVerti
   }
 }
 
+// A rational B-spline surface of revolution: the circle of radius r about (R, 0) in the xz-plane, `top` its
+// tube angle range [-π/2, π/2] only when half, swept once about z; u runs about the axis, v along the circle.
+int nurbs_revolved_circle(HandStep& s, double R, double r, bool half) {
+  const double h = std::sqrt(0.5);
+  const double cx[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+  const double cw[9] = {1, h, 1, h, 1, h, 1, h, 1};
+  // The profile from its lowest point up the outside when half, else from its outermost point all the way round.
+  const double pr[9][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
+  const int nv = half ? 5 : 9;
+  std::string rows, weights;
+  for (int i = 0; i < 9; ++i) {
+    std::string row, wrow;
+    for (int j = 0; j < nv; ++j) {
+      const int k = half ? j : (j + 2) % 8;
+      const double rho = R + r * pr[k][0];
+      row += fmt::format("{}#{}", j == 0 ? "" : ",", s.point({cx[i][0] * rho, cx[i][1] * rho, r * pr[k][1]}));
+      wrow += fmt::format("{}{}", j == 0 ? "" : ",", io::step::real(cw[i] * cw[k]));
+    }
+    rows += fmt::format("{}({})", i == 0 ? "" : ",", row);
+    weights += fmt::format("{}({})", i == 0 ? "" : ",", wrow);
+  }
+  return s.add(fmt::format(
+      "(BOUNDED_SURFACE() B_SPLINE_SURFACE(2,2,({}),.UNSPECIFIED.,.T.,{},.F.) "
+      "B_SPLINE_SURFACE_WITH_KNOTS((3,2,2,2,3),{},(0.,0.25,0.5,0.75,1.),{},.UNSPECIFIED.) "
+      "GEOMETRIC_REPRESENTATION_ITEM() RATIONAL_B_SPLINE_SURFACE(({})) REPRESENTATION_ITEM('') SURFACE())",
+      rows, half ? ".F." : ".T.", half ? "(3,2,3)" : "(3,2,2,2,3)", half ? "(0.,0.5,1.)" : "(0.,0.25,0.5,0.75,1.)",
+      weights));
+}
+
+// A torus about z (major radius R, tube radius r) as one B-spline face bounded only by its two seams: the circle
+// round the outside and the tube circle at the patch's rim.
+std::string nurbs_torus(double R, double r) {
+  HandStep s;
+  const int surface = nurbs_revolved_circle(s, R, r, false);
+  const int v = s.vertex({R + r, 0, 0});
+  const int round = s.edge(v, v, s.circle({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, R + r));
+  const int tube = s.edge(v, v, s.circle({R, 0, 0}, {0, -1, 0}, {1, 0, 0}, r));
+  return s.text({s.face({{round, true}, {tube, true}, {round, false}, {tube, false}}, surface)});
+}
+
+TEST(StepImportFaces, SplineTorusBoundedOnlyBySeamsIsCutBothWays) {
+  for (const auto& [R, r] : {std::pair{10.0, 3.0}, std::pair{4.0, 3.5}}) {
+    SCOPED_TRACE(fmt::format("R {} r {}", R, r));
+    const StepAssembly a = imported(nurbs_torus(R, r));
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    const topo::Solid& s = a.products[0].solids[0];
+    EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+    EXPECT_EQ(s.faces.size(), 4u);
+    const double expected = 2.0 * std::numbers::pi * std::numbers::pi * R * r * r;
+    EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+  }
+}
+
 // One edge of a text read into a fresh assembly.
 struct EdgeRead {
   topo::Solid solid;

@@ -2,12 +2,14 @@
 // keep a bridge edge: each is cut, re-looped or replaced so that it fits the kernel's faces.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <numbers>
 
 #include <fmt/core.h>
 
 #include "base/panic.hpp"
+#include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/ops/facegraph.hpp"
@@ -143,6 +145,102 @@ Result<void> split_closed_nurbs(topo::Solid& solid, VertexBox& box, std::size_t 
   return split_along_iso(
       solid, box, face, seam, [&](Vec3 q) { return patch_offset(*s, um, q); }, cut,
       [&](bool second) { return pieces[second ? 1 : 0]; }, k[n - 1 - p] - k[p], false);
+}
+
+// The seams of a B-spline face lie on rims of its patch across u (first) and across v (second).
+std::pair<bool, bool> seam_rims(const topo::Solid& solid, const NurbsSurface& patch, std::span<const std::size_t> seams) {
+  const auto dom = patch.domain();
+  std::pair<bool, bool> out{false, false};
+  for (const std::size_t i : seams) {
+    const topo::Edge& e = solid.edge(i);
+    const auto [u, v] = patch.closest_point(e.curve.eval(0.5 * (e.t0 + e.t1)));
+    const double du = std::min(std::abs(u - dom.u.first), std::abs(u - dom.u.second));
+    const double dv = std::min(std::abs(v - dom.v.first), std::abs(v - dom.v.second));
+    if (du < RIM_SHARE * (dom.u.second - dom.u.first)) out.first = true;
+    if (dv < RIM_SHARE * (dom.v.second - dom.v.first)) out.second = true;
+  }
+  return out;
+}
+
+// The vertex of the solid at p, if any.
+std::optional<std::size_t> vertex_at(const topo::Solid& solid, const topo::Face& f, Vec3 p) {
+  for (const auto& loop : f.loops)
+    for (const Coedge c : loop) {
+      const std::size_t v = detail::start_of(solid, c);
+      if (solid.vertex(v).distance(p) < detail::NEAR_CUT) return v;
+    }
+  return std::nullopt;
+}
+
+// A B-spline face closed both ways, with seams on a u rim and a v rim of its patch: cut along the middle iso
+// lines of both directions, which cross once inside the patch and meet the seams once each, into the four
+// quarters of the patch.
+Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::size_t face) {
+  const double tol = box.tolerance(solid);
+  const auto patch = solid.face(face).surface.as<Surface::Nurbs>()->s;
+  const auto dom = patch->domain();
+  const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
+  const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
+  const auto across_u = [&](Vec3 q) { return patch->closest_point(q).first - um; };
+  const auto across_v = [&](Vec3 q) { return patch->closest_point(q).second - vm; };
+  split_crossings(solid, face_edges(solid.face(face).loops), across_u, wu, tol);
+  split_crossings(solid, face_edges(solid.face(face).loops), across_v, wv, tol);
+
+  const auto fail = [] { return Result<void>(std::unexpected(err("could not find where to cut a full-turn face"))); };
+  auto halves_u = patch->split_u(um);
+  const NurbsSurface t = patch->transposed();
+  if (!halves_u) return fail();
+  std::vector<Surface> quarters;
+  for (int side = 0; side < 2; ++side) {
+    const NurbsSurface& h = side == 0 ? halves_u->first : halves_u->second;
+    auto halves_v = h.transposed().split_u(vm);
+    if (!halves_v) return fail();
+    quarters.push_back(Surface::Nurbs{std::make_shared<const NurbsSurface>(halves_v->first.transposed())});
+    quarters.push_back(Surface::Nurbs{std::make_shared<const NurbsSurface>(halves_v->second.transposed())});
+  }
+
+  // The ends of the cut lines on the seams, and their crossing.
+  const topo::Face f = solid.face(face);
+  const auto at_u_rim = vertex_at(solid, f, patch->eval(dom.u.first, vm));
+  const auto at_v_rim = vertex_at(solid, f, patch->eval(um, dom.v.first));
+  if (!at_u_rim || !at_v_rim) return fail();
+  const std::size_t middle = solid.vertices.size();
+  solid.vertices.push_back(patch->eval(um, vm));
+  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(patch->iso_u(um))};
+  const Curve along_u = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(t.iso_u(vm))};
+  // Cut edges: u = um below and above vm, then v = vm before and after um.
+  const std::size_t first_cut = solid.edges.size();
+  solid.edges.push_back(topo::Edge{along_v, dom.v.first, vm, *at_v_rim, middle});
+  solid.edges.push_back(topo::Edge{along_v, vm, dom.v.second, middle, *at_v_rim});
+  solid.edges.push_back(topo::Edge{along_u, dom.u.first, um, *at_u_rim, middle});
+  solid.edges.push_back(topo::Edge{along_u, um, dom.u.second, middle, *at_u_rim});
+
+  std::vector<Coedge> half = detail::flattened(f.loops);
+  for (std::size_t e = first_cut; e < first_cut + 4; ++e) {
+    half.push_back({e, true});
+    half.push_back({e, false});
+  }
+  const auto loops = ops::facegraph::trace_loops(solid, f, half);
+  if (debug_enabled())
+    std::cerr << fmt::format("iso split: 4 cut edges, {} half-edges -> loops {}\n", half.size(),
+                             detail::debug_loops(loops));
+  // Each quarter holds one piece of each cut line: the piece along v tells its side in v, the other its side in u.
+  std::vector<topo::Face> pieces;
+  for (const auto& loop : loops) {
+    int side_u = -1, side_v = -1;
+    for (const Coedge c : loop) {
+      if (c.edge == first_cut || c.edge == first_cut + 1) side_v = static_cast<int>(c.edge - first_cut);
+      if (c.edge == first_cut + 2 || c.edge == first_cut + 3) side_u = static_cast<int>(c.edge - first_cut - 2);
+    }
+    if (side_u < 0 || side_v < 0) return std::unexpected(err("splitting a full-turn face failed"));
+    topo::Face at = f;
+    at.surface = quarters[2 * side_u + side_v];
+    auto p = detail::piece_of(solid, at, {loop}, loop, tol);
+    if (!p) return std::unexpected(err("splitting a full-turn face failed"));
+    pieces.push_back(std::move(*p));
+  }
+  if (pieces.size() != 4) return std::unexpected(err("splitting a full-turn face failed"));
+  return detail::place_split(solid, face, std::move(pieces));
 }
 
 // A planar face whose hole hangs on a bridge edge used both ways: the loops traced without the bridge.
@@ -283,7 +381,11 @@ Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
     const std::array<double, 2> angles{theta, theta + PI};
     return cut_turn(solid, box, face, angles, std::nullopt);
   }
-  if (f.surface.as<Surface::Nurbs>()) return split_closed_nurbs(solid, box, face, *seam);
+  if (const auto* n = f.surface.as<Surface::Nurbs>()) {
+    if (const auto [u_rim, v_rim] = seam_rims(solid, *n->s, seams); u_rim && v_rim)
+      return split_closed_both_ways(solid, box, face);
+    return split_closed_nurbs(solid, box, face, *seam);
+  }
   if (f.surface.as<Surface::Plane>()) return remove_bridge(solid, box, face, *seam);
   if (std::all_of(all.begin(), all.end(), is_seam)) return replace_whole_surface(solid, face);
   if (f.surface.as<Surface::Torus>() && along_tube_angle(solid, f.surface, *seam))
