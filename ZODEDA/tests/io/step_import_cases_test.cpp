@@ -9,6 +9,7 @@
 #include <numbers>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cadkernel/integrate.hpp"
@@ -591,10 +592,11 @@ int nurbs_revolved_circle(HandStep& s, double R, double r, bool half) {
 }
 
 // A torus about z (major radius R, tube radius r) as one B-spline face bounded only by its two seams: the circle
-// round the outside and the tube circle at the patch's rim.
-std::string nurbs_torus(double R, double r) {
+// round the outside and the tube circle at the patch's rim; with no edge at all when `bounds` is false.
+std::string nurbs_torus(double R, double r, bool bounds = true) {
   HandStep s;
   const int surface = nurbs_revolved_circle(s, R, r, false);
+  if (!bounds) return s.text({s.add(fmt::format("ADVANCED_FACE('',(),#{},.T.)", surface))});
   const int v = s.vertex({R + r, 0, 0});
   const int round = s.edge(v, v, s.circle({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, R + r));
   const int tube = s.edge(v, v, s.circle({R, 0, 0}, {0, -1, 0}, {1, 0, 0}, r));
@@ -602,15 +604,39 @@ std::string nurbs_torus(double R, double r) {
 }
 
 TEST(StepImportFaces, SplineTorusBoundedOnlyBySeamsIsCutBothWays) {
-  for (const auto& [R, r] : {std::pair{10.0, 3.0}, std::pair{4.0, 3.5}}) {
-    SCOPED_TRACE(fmt::format("R {} r {}", R, r));
-    const StepAssembly a = imported(nurbs_torus(R, r));
+  for (const auto& [R, r, bounds] : {std::tuple{10.0, 3.0, true}, std::tuple{4.0, 3.5, true}, std::tuple{7.0, 2.0, false}}) {
+    SCOPED_TRACE(fmt::format("R {} r {} bounds {}", R, r, bounds));
+    const StepAssembly a = imported(nurbs_torus(R, r, bounds));
     ASSERT_EQ(a.products.size(), 1u);
     ASSERT_EQ(a.products[0].solids.size(), 1u);
     const topo::Solid& s = a.products[0].solids[0];
     EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
     EXPECT_EQ(s.faces.size(), 4u);
     const double expected = 2.0 * std::numbers::pi * std::numbers::pi * R * r * r;
+    EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+  }
+}
+
+// A ball of radius r about the origin as one B-spline face: bounded by its seam, the meridian at the patch's rim
+// from pole to pole taken both ways, or with no edge at all (`bounds` false).
+std::string nurbs_ball(double r, bool bounds) {
+  HandStep s;
+  const int surface = nurbs_revolved_circle(s, 0.0, r, true);
+  if (!bounds) return s.text({s.add(fmt::format("ADVANCED_FACE('',(),#{},.T.)", surface))});
+  const int south = s.vertex({0, 0, -r}), north = s.vertex({0, 0, r});
+  const int seam = s.edge(south, north, s.circle({0, 0, 0}, {0, -1, 0}, {0, 0, -1}, r));
+  return s.text({s.face({{seam, true}, {seam, false}}, surface)});
+}
+
+TEST(StepImportFaces, SplineBallBoundedOnlyBySeamsIsCutInTwo) {
+  for (const bool bounds : {true, false}) {
+    SCOPED_TRACE(bounds);
+    const StepAssembly a = imported(nurbs_ball(5.0, bounds));
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    const topo::Solid& s = a.products[0].solids[0];
+    EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+    const double expected = 4.0 / 3.0 * std::numbers::pi * 125.0;
     EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
   }
 }

@@ -243,6 +243,57 @@ Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::siz
   return detail::place_split(solid, face, std::move(pieces));
 }
 
+// A B-spline face given without edges that covers its whole patch: bounded by the patch's seams, a meridian
+// between collapsed rims or the two rims of a patch closed both ways, split in two where closed.
+Result<std::vector<Coedge>> bound_whole_patch(topo::Solid& solid, std::size_t face) {
+  const topo::Face& f = solid.face(face);
+  const NurbsSurface& p = *f.surface.as<Surface::Nurbs>()->s;
+  const auto dom = p.domain();
+  const auto closes = [&](bool across_u) {
+    for (int k = 0; k <= 4; ++k) {
+      const double s = 0.25 * k;
+      const double u = dom.u.first + s * (dom.u.second - dom.u.first), v = dom.v.first + s * (dom.v.second - dom.v.first);
+      const Vec3 a = across_u ? p.eval(dom.u.first, v) : p.eval(u, dom.v.first);
+      const Vec3 b = across_u ? p.eval(dom.u.second, v) : p.eval(u, dom.v.second);
+      if (!(a.distance(b) < tol::LINEAR)) return false;
+    }
+    return true;
+  };
+  const auto vertex = [&](Vec3 q) {
+    solid.vertices.push_back(q);
+    return solid.vertices.size() - 1;
+  };
+  const auto edge = [&](const Curve& c, double t0, double t1, std::size_t a, std::size_t b) {
+    solid.edges.push_back(topo::Edge{c, t0, t1, a, b});
+    return solid.edges.size() - 1;
+  };
+  const bool closed_u = closes(true), closed_v = closes(false);
+  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.iso_u(dom.u.first))};
+  const Curve along_u =
+      Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.transposed().iso_u(dom.v.first))};
+  // Counter-clockwise round the domain: the v rim up in u, the far u rim up in v, then both back.
+  std::vector<Coedge> loop;
+  if (closed_u && !closed_v && p.side_collapsed(false, false) && p.side_collapsed(false, true)) {
+    const std::size_t a = vertex(p.eval(dom.u.first, dom.v.first)), b = vertex(p.eval(dom.u.first, dom.v.second));
+    const std::size_t seam = edge(along_v, dom.v.first, dom.v.second, a, b);
+    loop = {{seam, true}, {seam, false}};
+  } else if (closed_u && closed_v) {
+    const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
+    const std::size_t o = vertex(p.eval(dom.u.first, dom.v.first));
+    const std::size_t mu = vertex(p.eval(um, dom.v.first)), mv = vertex(p.eval(dom.u.first, vm));
+    const std::size_t r0 = edge(along_u, dom.u.first, um, o, mu), r1 = edge(along_u, um, dom.u.second, mu, o);
+    const std::size_t t0 = edge(along_v, dom.v.first, vm, o, mv), t1 = edge(along_v, vm, dom.v.second, mv, o);
+    loop = {{r0, true}, {r1, true}, {t0, true}, {t1, true}, {r1, false}, {r0, false}, {t1, false}, {t0, false}};
+  } else {
+    return std::unexpected(err("a face bounded only by seams on an unsupported surface"));
+  }
+  if (f.reversed) {
+    std::reverse(loop.begin(), loop.end());
+    for (Coedge& c : loop) c.fwd = !c.fwd;
+  }
+  return loop;
+}
+
 // A planar face whose hole hangs on a bridge edge used both ways: the loops traced without the bridge.
 Result<void> remove_bridge(topo::Solid& solid, VertexBox& box, std::size_t face, std::size_t bridge) {
   const double tol = box.tolerance(solid);
@@ -364,7 +415,13 @@ double VertexBox::tolerance(const topo::Solid& solid) {
 
 Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
   const topo::Face f = solid.face(face);
-  if (f.loops.empty()) return replace_whole_surface(solid, face);
+  if (f.loops.empty()) {
+    if (!f.surface.as<Surface::Nurbs>()) return replace_whole_surface(solid, face);
+    auto loop = bound_whole_patch(solid, face);
+    if (!loop) return std::unexpected(std::move(loop.error()));
+    solid.faces[face].loops = {std::move(*loop)};
+    return rework_face(solid, box, face);
+  }
   const std::vector<Coedge> all = detail::flattened(f.loops);
   const std::vector<std::size_t> seams = both_ways(all);
   const auto is_seam = [&](Coedge c) { return std::binary_search(seams.begin(), seams.end(), c.edge); };
