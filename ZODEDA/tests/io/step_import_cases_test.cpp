@@ -641,6 +641,92 @@ TEST(StepImportFaces, SplineBallBoundedOnlyBySeamsIsCutInTwo) {
   }
 }
 
+// A loft between two closed uniform cubic B-splines in the planes z = 0 and z = h, the upper one the lower scaled
+// by `scale` about the z axis: planar ends and one side face on the ruled B-spline surface between them, written
+// with a seam from the curves' common start up the side, or without one (two loops round the side). The curves'
+// vertices lie at their knot `at`, 3 being the start of their domain, where the side patch closes.
+std::string spline_loft(double h, double scale, bool seam, int at = 3) {
+  HandStep s;
+  const int n = 8;
+  std::vector<Vec3> low, high;
+  for (int k = 0; k < n + 3; ++k) {
+    const double a = 2.0 * std::numbers::pi * (k % n) / n;
+    const double r = k % 2 == 0 ? 6.0 : 4.5;
+    low.push_back({r * std::cos(a), 0.7 * r * std::sin(a), 0.0});
+    high.push_back({scale * low.back().x, scale * low.back().y, h});
+  }
+  const std::string mults = "(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1)", knots = "(0.,1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,11.,12.,13.,14.)";
+  const auto curve = [&](const std::vector<Vec3>& pts) {
+    std::string list;
+    for (const Vec3 p : pts) list += fmt::format("{}#{}", list.empty() ? "" : ",", s.point(p));
+    return s.add(fmt::format("B_SPLINE_CURVE_WITH_KNOTS('',3,({}),.UNSPECIFIED.,.T.,.F.,{},{},.UNSPECIFIED.)", list,
+                             mults, knots));
+  };
+  const auto start = [&](const std::vector<Vec3>& p) { return (p[at - 3] + p[at - 2] * 4.0 + p[at - 1]) / 6.0; };
+  const int vl = s.vertex(start(low)), vh = s.vertex(start(high));
+  const int el = s.edge(vl, vl, curve(low)), eh = s.edge(vh, vh, curve(high));
+  std::string rows;
+  for (int k = 0; k < n + 3; ++k)
+    rows += fmt::format("{}(#{},#{})", k == 0 ? "" : ",", s.point(low[k]), s.point(high[k]));
+  const int side = s.add(fmt::format("B_SPLINE_SURFACE_WITH_KNOTS('',3,1,({}),.UNSPECIFIED.,.T.,.F.,.F.,{},(2,2),{},(0.,1.),"
+                                     ".UNSPECIFIED.)",
+                                     rows, mults, knots));
+  const int bottom = s.face({{el, false}}, s.plane({0, 0, 0}, {0, 0, -1}));
+  const int top = s.face({{eh, true}}, s.plane({0, 0, h}, {0, 0, 1}));
+  if (seam) {
+    const int up = s.edge(vl, vh, s.line(start(low), start(high)));
+    return s.text({bottom, top, s.face({{el, true}, {up, true}, {eh, false}, {up, false}}, side)});
+  }
+  const int lo = s.add(fmt::format("ORIENTED_EDGE('',*,*,#{},.T.)", el));
+  const int hi = s.add(fmt::format("ORIENTED_EDGE('',*,*,#{},.F.)", eh));
+  const int b0 = s.add(fmt::format("FACE_BOUND('',#{},.T.)", s.add(fmt::format("EDGE_LOOP('',(#{}))", lo))));
+  const int b1 = s.add(fmt::format("FACE_BOUND('',#{},.T.)", s.add(fmt::format("EDGE_LOOP('',(#{}))", hi))));
+  return s.text({bottom, top, s.add(fmt::format("ADVANCED_FACE('',(#{},#{}),#{},.T.)", b0, b1, side))});
+}
+
+// The area inside the closed uniform cubic B-spline through the lower points of spline_loft, by Gauss's rule on
+// each span (exact: the integrand is a polynomial of degree 5).
+double spline_loft_area() {
+  const int n = 8;
+  std::vector<std::pair<double, double>> p;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2.0 * std::numbers::pi * k / n, r = k % 2 == 0 ? 6.0 : 4.5;
+    p.push_back({r * std::cos(a), 0.7 * r * std::sin(a)});
+  }
+  const double g[3] = {0.5 - 0.5 * std::sqrt(0.6), 0.5, 0.5 + 0.5 * std::sqrt(0.6)}, w[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
+  double area = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int q = 0; q < 3; ++q) {
+      const double t = g[q], b[4] = {(1 - t) * (1 - t) * (1 - t) / 6, (3 * t * t * t - 6 * t * t + 4) / 6,
+                                     (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6, t * t * t / 6};
+      const double d[4] = {-(1 - t) * (1 - t) / 2, (3 * t * t - 4 * t) / 2, (-3 * t * t + 2 * t + 1) / 2, t * t / 2};
+      double x = 0, y = 0, dx = 0, dy = 0;
+      for (int k = 0; k < 4; ++k) {
+        const auto [px, py] = p[(i + k) % n];
+        x += b[k] * px;
+        y += b[k] * py;
+        dx += d[k] * px;
+        dy += d[k] * py;
+      }
+      area += w[q] * 0.5 * (x * dy - y * dx);
+    }
+  return area;
+}
+
+TEST(StepImportFaces, LoftThroughClosedSplinesReadsWithItsVolume) {
+  const double h = 8.0, scale = 0.6, a0 = spline_loft_area(), a1 = scale * scale * a0;
+  const double expected = h / 3.0 * (a0 + a1 + std::sqrt(a0 * a1));
+  for (const auto& [seam, at] : {std::pair{true, 3}, std::pair{false, 3}, std::pair{false, 6}}) {
+    SCOPED_TRACE(fmt::format("seam {} vertices at knot {}", seam, at));
+    const StepAssembly a = imported(spline_loft(h, scale, seam, at));
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    const topo::Solid& s = a.products[0].solids[0];
+    EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+    EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+  }
+}
+
 // One edge of a text read into a fresh assembly.
 struct EdgeRead {
   topo::Solid solid;

@@ -295,6 +295,9 @@ int held_pole(const topo::Solid& solid, const topo::Face& face);
 // The poles of a face on a sphere that lie inside it, none of them on its boundary: +1 for the one on the
 // axis's side, -1 for the other. Loops that do not wind about the axis hold both poles or none.
 std::vector<int> held_poles(const topo::Solid& solid, const topo::Face& face);
+// A loop of a B-spline face goes round its patch, which closes across u (true) or v (false); none when no loop
+// does or the face is on another surface.
+std::optional<bool> patch_winding(const topo::Solid& solid, const topo::Face& face);
 // A loop of a face on a torus goes around the tube.
 bool is_tube_band(const topo::Solid& solid, const topo::Face& face);
 // A (u, v) centre of one loop of the face, unwrapped about a point just inside it; the face's own centre when

@@ -126,6 +126,17 @@ Result<std::vector<Coedge>> Reader::edge(std::uint64_t id, Assembly& a, double f
   }
   if (va != vb) return std::vector<Coedge>{a.builder.edge_between(c, va, vb, t0, t1)};
   const double tm = 0.5 * (t0 + t1);
+  if (!c.period() && t0 == t1) {
+    // A closed spline round from a vertex inside its domain: on to the curve's end, then from its start back.
+    if (const auto dom = c.domain(); dom && dom->first < t0 && t0 < dom->second) {
+      const Vec3 end = c.eval(dom->second);
+      const std::size_t ve = a.vertex(end);
+      if (ve != va && end.distance(c.eval(dom->first)) < POINT_TOL) {
+        const auto [far, near] = same ? std::pair{dom->second, dom->first} : std::pair{dom->first, dom->second};
+        return std::vector<Coedge>{a.builder.edge_between(c, va, ve, t0, far), a.builder.edge_between(c, ve, va, near, t0)};
+      }
+    }
+  }
   const std::size_t vm = a.vertex(c.eval(tm));
   if (vm == va) return std::unexpected(err("#{}: degenerate closed edge", id));
   return std::vector<Coedge>{a.builder.edge_between(c, va, vm, t0, tm), a.builder.edge_between(c, vm, va, tm, t1)};
@@ -182,9 +193,10 @@ Result<void> Reader::face(std::uint64_t id, Assembly& a, Units units) const {
   BASE_ASSIGN_OR_RETURN(auto read, surface(sid, units, boundary));
   topo::Face f{std::move(read.first), std::move(loops), math::Vec2{0.0, 0.0}, id, same == read.second};
 
-  // A sphere face round a pole fits no window, whatever its centre: it is cut through the poles later.
+  // A sphere face round a pole fits no window, whatever its centre, and a B-spline face round its closed patch
+  // has none: they are cut later.
   if (!f.loops.empty() && !has_seam(f.loops) && !is_band(solid, f) && !is_tube_band(solid, f) &&
-      held_poles(solid, f).empty()) {
+      held_poles(solid, f).empty() && !patch_winding(solid, f)) {
     topo::Face built = f;
     built.loops = order_loops(a, f, f.loops);
     built.uv_center = topo::builder::uv_center(solid.edges, f.surface, built.loops);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "internal.hpp"
 
@@ -96,6 +98,38 @@ int held_pole(const topo::Solid& solid, const topo::Face& face) {
   if (t.size() != 1) return 0;
   // An outer loop runs counter-clockwise about the outward normal, which is +z at the north pole.
   return (t[0] > 0.0) != face.reversed ? 1 : -1;
+}
+
+std::optional<bool> patch_winding(const topo::Solid& solid, const topo::Face& face) {
+  const auto* n = face.surface.as<Surface::Nurbs>();
+  if (!n || face.loops.empty()) return std::nullopt;
+  const geom::nurbs::surface::NurbsSurface& p = *n->s;
+  const auto dom = p.domain();
+  std::vector<std::vector<std::pair<double, double>>> uvs;
+  for (const auto& loop : face.loops) {
+    uvs.emplace_back();
+    for (const Vec3& q : loop_points(solid, loop)) uvs.back().push_back(p.closest_point(q));
+  }
+  std::vector<double> angles;
+  for (const bool across_u : {true, false}) {
+    const auto [lo, hi] = across_u ? dom.u : dom.v;
+    if (!(hi > lo)) continue;
+    // The patch closes across this direction: its two rims meet.
+    bool closed = true;
+    for (int k = 0; k <= 4 && closed; ++k) {
+      const double s = 0.25 * k;
+      const double t = across_u ? dom.v.first + s * (dom.v.second - dom.v.first) : dom.u.first + s * (dom.u.second - dom.u.first);
+      closed = across_u ? p.eval(lo, t).distance(p.eval(hi, t)) < tol::LINEAR
+                        : p.eval(t, lo).distance(p.eval(t, hi)) < tol::LINEAR;
+    }
+    if (!closed) continue;
+    for (const auto& loop : uvs) {
+      angles.clear();
+      for (const auto& [u, v] : loop) angles.push_back(TWO_PI * ((across_u ? u : v) - lo) / (hi - lo));
+      if (!angles.empty() && winds(angles)) return across_u;
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<int> held_poles(const topo::Solid& solid, const topo::Face& face) {

@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include "base/order.hpp"
 #include "base/panic.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -294,6 +295,51 @@ Result<std::vector<Coedge>> bound_whole_patch(topo::Solid& solid, std::size_t fa
   return loop;
 }
 
+// A B-spline face that goes round its closed patch without a seam: a seam laid along the rim where the patch
+// closes, joining the loops into one, then the split across it.
+Result<void> seam_patch_band(topo::Solid& solid, VertexBox& box, std::size_t face, bool across_u) {
+  const double tol = box.tolerance(solid);
+  const NurbsSurface& given = *solid.face(face).surface.as<Surface::Nurbs>()->s;
+  // In s the patch closes across u.
+  const auto s = std::make_shared<const NurbsSurface>(across_u ? given : given.transposed());
+  const auto dom = s->domain();
+  const double width = dom.u.second - dom.u.first;
+  const auto offset = [&](Vec3 q) {
+    const double d = s->closest_point(q).first - dom.u.first;
+    const double w = d - width * std::round(d / width);
+    return w == 0.0 ? 0.0 : w;
+  };
+  split_crossings(solid, face_edges(solid.face(face).loops), offset, width, tol);
+  const Curve rim = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(s->iso_u(dom.u.first))};
+
+  const topo::Face f = solid.face(face);
+  struct OnRim {
+    double t;
+    std::size_t v;
+  };
+  std::vector<OnRim> points;
+  for (const auto& loop : f.loops)
+    for (const Coedge c : loop) {
+      const std::size_t v = detail::start_of(solid, c);
+      const Vec3 p = solid.vertex(v);
+      const double t = rim.param_of(p);
+      if (rim.eval(t).distance(p) < detail::NEAR_CUT) points.push_back({t, v});
+    }
+  std::stable_sort(points.begin(), points.end(), [](const OnRim& a, const OnRim& b) { return base::total_less(a.t, b.t); });
+  points.erase(std::unique(points.begin(), points.end(), [](const OnRim& a, const OnRim& b) { return a.v == b.v; }),
+               points.end());
+  if (points.size() != 2) return std::unexpected(err("could not find where to cut a full-turn face"));
+  const std::size_t cut = solid.edges.size();
+  solid.edges.push_back(topo::Edge{rim, points[0].t, points[1].t, points[0].v, points[1].v});
+  std::vector<Coedge> half = detail::flattened(f.loops);
+  half.push_back({cut, true});
+  half.push_back({cut, false});
+  auto loops = ops::facegraph::trace_loops(solid, f, half);
+  if (loops.size() != 1) return std::unexpected(err("seaming a tube band did not join its loops"));
+  solid.faces[face].loops = std::move(loops);
+  return split_closed_nurbs(solid, box, face, cut);
+}
+
 // A planar face whose hole hangs on a bridge edge used both ways: the loops traced without the bridge.
 Result<void> remove_bridge(topo::Solid& solid, VertexBox& box, std::size_t face, std::size_t bridge) {
   const double tol = box.tolerance(solid);
@@ -430,6 +476,7 @@ Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
       first_seam == all.end() ? std::nullopt : std::optional<std::size_t>(first_seam->edge);
   if (!seam) {
     if (is_tube_band(solid, f)) return seam_tube_band(solid, box, face);
+    if (const auto across_u = patch_winding(solid, f)) return seam_patch_band(solid, box, face, *across_u);
     if (held_pole(solid, f) != 0) return cut_through_pole(solid, box, face);
     if (!held_poles(solid, f).empty()) return cut_through_poles(solid, box, face);
     double theta = 0.0;
