@@ -488,7 +488,8 @@ struct HandStep {
   int edge(int from, int to, int curve) { return add(fmt::format("EDGE_CURVE('',#{},#{},#{},.T.)", from, to, curve)); }
   int line(Vec3 a, Vec3 b) {
     const int p = point(a), d = direction((b - a).unit());
-    return add(fmt::format("LINE('',#{},#{})", p, add(fmt::format("VECTOR('',#{},{})", d, io::step::real((b - a).length())))));
+    return add(
+        fmt::format("LINE('',#{},#{})", p, add(fmt::format("VECTOR('',#{},{})", d, io::step::real((b - a).length())))));
   }
   int circle(Vec3 centre, Vec3 axis, Vec3 start, double r) {
     return add(fmt::format("CIRCLE('',#{},{})", placement(centre, axis, start), io::step::real(r)));
@@ -501,7 +502,8 @@ struct HandStep {
   int face(const std::vector<std::pair<int, bool>>& loop, int surface, bool same = true) {
     std::string list;
     for (const auto& [e, fwd] : loop)
-      list += fmt::format("{}#{}", list.empty() ? "" : ",", add(fmt::format("ORIENTED_EDGE('',*,*,#{},{})", e, fwd ? ".T." : ".F.")));
+      list += fmt::format("{}#{}", list.empty() ? "" : ",",
+                          add(fmt::format("ORIENTED_EDGE('',*,*,#{},{})", e, fwd ? ".T." : ".F.")));
     const int l = add("EDGE_LOOP('',(" + list + "))");
     const int b = add(fmt::format("FACE_OUTER_BOUND('',#{},.T.)", l));
     return add(fmt::format("ADVANCED_FACE('',(#{}),#{},{})", b, surface, same ? ".T." : ".F."));
@@ -521,8 +523,8 @@ struct HandStep {
 std::string box_with_ball(Vec3 axis) {
   HandStep s;
   const Vec3 c{10.0, 10.0, 10.0};
-  const Vec3 p[] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {10, 10, 0}, {10, 0, 10}, {0, 10, 10},
-                    {6, 10, 10}, {10, 6, 10}, {10, 10, 6}};
+  const Vec3 p[] = {{0, 0, 0},   {10, 0, 0},  {0, 10, 0},  {0, 0, 10},  {10, 10, 0},
+                    {10, 0, 10}, {0, 10, 10}, {6, 10, 10}, {10, 6, 10}, {10, 10, 6}};
   int v[10];
   for (int i = 0; i < 10; ++i) v[i] = s.vertex(p[i]);
   const auto line = [&](int a, int b) { return s.edge(v[a], v[b], s.line(p[a], p[b])); };
@@ -583,12 +585,12 @@ int nurbs_revolved_circle(HandStep& s, double R, double r, bool half) {
     rows += fmt::format("{}({})", i == 0 ? "" : ",", row);
     weights += fmt::format("{}({})", i == 0 ? "" : ",", wrow);
   }
-  return s.add(fmt::format(
-      "(BOUNDED_SURFACE() B_SPLINE_SURFACE(2,2,({}),.UNSPECIFIED.,.T.,{},.F.) "
-      "B_SPLINE_SURFACE_WITH_KNOTS((3,2,2,2,3),{},(0.,0.25,0.5,0.75,1.),{},.UNSPECIFIED.) "
-      "GEOMETRIC_REPRESENTATION_ITEM() RATIONAL_B_SPLINE_SURFACE(({})) REPRESENTATION_ITEM('') SURFACE())",
-      rows, half ? ".F." : ".T.", half ? "(3,2,3)" : "(3,2,2,2,3)", half ? "(0.,0.5,1.)" : "(0.,0.25,0.5,0.75,1.)",
-      weights));
+  return s.add(
+      fmt::format("(BOUNDED_SURFACE() B_SPLINE_SURFACE(2,2,({}),.UNSPECIFIED.,.T.,{},.F.) "
+                  "B_SPLINE_SURFACE_WITH_KNOTS((3,2,2,2,3),{},(0.,0.25,0.5,0.75,1.),{},.UNSPECIFIED.) "
+                  "GEOMETRIC_REPRESENTATION_ITEM() RATIONAL_B_SPLINE_SURFACE(({})) REPRESENTATION_ITEM('') SURFACE())",
+                  rows, half ? ".F." : ".T.", half ? "(3,2,3)" : "(3,2,2,2,3)",
+                  half ? "(0.,0.5,1.)" : "(0.,0.25,0.5,0.75,1.)", weights));
 }
 
 // A torus about z (major radius R, tube radius r) as one B-spline face bounded only by its two seams: the circle
@@ -604,7 +606,8 @@ std::string nurbs_torus(double R, double r, bool bounds = true) {
 }
 
 TEST(StepImportFaces, SplineTorusBoundedOnlyBySeamsIsCutBothWays) {
-  for (const auto& [R, r, bounds] : {std::tuple{10.0, 3.0, true}, std::tuple{4.0, 3.5, true}, std::tuple{7.0, 2.0, false}}) {
+  for (const auto& [R, r, bounds] :
+       {std::tuple{10.0, 3.0, true}, std::tuple{4.0, 3.5, true}, std::tuple{7.0, 2.0, false}}) {
     SCOPED_TRACE(fmt::format("R {} r {} bounds {}", R, r, bounds));
     const StepAssembly a = imported(nurbs_torus(R, r, bounds));
     ASSERT_EQ(a.products.size(), 1u);
@@ -655,7 +658,8 @@ std::string spline_loft(double h, double scale, bool seam, int at = 3) {
     low.push_back({r * std::cos(a), 0.7 * r * std::sin(a), 0.0});
     high.push_back({scale * low.back().x, scale * low.back().y, h});
   }
-  const std::string mults = "(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1)", knots = "(0.,1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,11.,12.,13.,14.)";
+  const std::string mults = "(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1)",
+                    knots = "(0.,1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,11.,12.,13.,14.)";
   const auto curve = [&](const std::vector<Vec3>& pts) {
     std::string list;
     for (const Vec3 p : pts) list += fmt::format("{}#{}", list.empty() ? "" : ",", s.point(p));
@@ -668,9 +672,10 @@ std::string spline_loft(double h, double scale, bool seam, int at = 3) {
   std::string rows;
   for (int k = 0; k < n + 3; ++k)
     rows += fmt::format("{}(#{},#{})", k == 0 ? "" : ",", s.point(low[k]), s.point(high[k]));
-  const int side = s.add(fmt::format("B_SPLINE_SURFACE_WITH_KNOTS('',3,1,({}),.UNSPECIFIED.,.T.,.F.,.F.,{},(2,2),{},(0.,1.),"
-                                     ".UNSPECIFIED.)",
-                                     rows, mults, knots));
+  const int side =
+      s.add(fmt::format("B_SPLINE_SURFACE_WITH_KNOTS('',3,1,({}),.UNSPECIFIED.,.T.,.F.,.F.,{},(2,2),{},(0.,1.),"
+                        ".UNSPECIFIED.)",
+                        rows, mults, knots));
   const int bottom = s.face({{el, false}}, s.plane({0, 0, 0}, {0, 0, -1}));
   const int top = s.face({{eh, true}}, s.plane({0, 0, h}, {0, 0, 1}));
   if (seam) {
@@ -693,7 +698,8 @@ double spline_loft_area() {
     const double a = 2.0 * std::numbers::pi * k / n, r = k % 2 == 0 ? 6.0 : 4.5;
     p.push_back({r * std::cos(a), 0.7 * r * std::sin(a)});
   }
-  const double g[3] = {0.5 - 0.5 * std::sqrt(0.6), 0.5, 0.5 + 0.5 * std::sqrt(0.6)}, w[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
+  const double g[3] = {0.5 - 0.5 * std::sqrt(0.6), 0.5, 0.5 + 0.5 * std::sqrt(0.6)},
+               w[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
   double area = 0.0;
   for (int i = 0; i < n; ++i)
     for (int q = 0; q < 3; ++q) {

@@ -128,12 +128,13 @@ Result<std::vector<Coedge>> Reader::edge(std::uint64_t id, Assembly& a, double f
   const double tm = 0.5 * (t0 + t1);
   if (!c.period() && t0 == t1) {
     // A closed spline round from a vertex inside its domain: on to the curve's end, then from its start back.
-    if (const auto dom = c.domain(); dom && dom->first < t0 && t0 < dom->second) {
-      const Vec3 end = c.eval(dom->second);
-      const std::size_t ve = a.vertex(end);
-      if (ve != va && end.distance(c.eval(dom->first)) < POINT_TOL) {
+    const auto dom = c.domain();
+    if (dom && dom->first < t0 && t0 < dom->second && c.eval(dom->second).distance(c.eval(dom->first)) < POINT_TOL) {
+      const std::size_t ve = a.vertex(c.eval(dom->second));
+      if (ve != va) {
         const auto [far, near] = same ? std::pair{dom->second, dom->first} : std::pair{dom->first, dom->second};
-        return std::vector<Coedge>{a.builder.edge_between(c, va, ve, t0, far), a.builder.edge_between(c, ve, va, near, t0)};
+        return std::vector<Coedge>{a.builder.edge_between(c, va, ve, t0, far),
+                                   a.builder.edge_between(c, ve, va, near, t0)};
       }
     }
   }
@@ -202,8 +203,8 @@ Result<void> Reader::face(std::uint64_t id, Assembly& a, Units units) const {
     built.uv_center = topo::builder::uv_center(solid.edges, f.surface, built.loops);
     topo::builder::orient_window(solid, built);
     centre_by_outer_loop(a, built, solid.faces.size());
-    a.builder.face_with_center(std::move(built.surface), built.reversed, std::move(built.loops), id,
-                               built.uv_center.x, built.uv_center.y);
+    a.builder.face_with_center(std::move(built.surface), built.reversed, std::move(built.loops), id, built.uv_center.x,
+                               built.uv_center.y);
     return {};
   }
   a.set_aside.push_back(a.builder.solid.faces.size());

@@ -104,6 +104,8 @@ std::optional<bool> patch_winding(const topo::Solid& solid, const topo::Face& fa
   const auto* n = face.surface.as<Surface::Nurbs>();
   if (!n || face.loops.empty()) return std::nullopt;
   const geom::nurbs::surface::NurbsSurface& p = *n->s;
+  const std::array<bool, 2> closed{detail::patch_closes(p, true), detail::patch_closes(p, false)};
+  if (!closed[0] && !closed[1]) return std::nullopt;
   const auto dom = p.domain();
   std::vector<std::vector<std::pair<double, double>>> uvs;
   for (const auto& loop : face.loops) {
@@ -113,16 +115,7 @@ std::optional<bool> patch_winding(const topo::Solid& solid, const topo::Face& fa
   std::vector<double> angles;
   for (const bool across_u : {true, false}) {
     const auto [lo, hi] = across_u ? dom.u : dom.v;
-    if (!(hi > lo)) continue;
-    // The patch closes across this direction: its two rims meet.
-    bool closed = true;
-    for (int k = 0; k <= 4 && closed; ++k) {
-      const double s = 0.25 * k;
-      const double t = across_u ? dom.v.first + s * (dom.v.second - dom.v.first) : dom.u.first + s * (dom.u.second - dom.u.first);
-      closed = across_u ? p.eval(lo, t).distance(p.eval(hi, t)) < tol::LINEAR
-                        : p.eval(t, lo).distance(p.eval(t, hi)) < tol::LINEAR;
-    }
-    if (!closed) continue;
+    if (!closed[across_u ? 0 : 1] || !(hi > lo)) continue;
     for (const auto& loop : uvs) {
       angles.clear();
       for (const auto& [u, v] : loop) angles.push_back(TWO_PI * ((across_u ? u : v) - lo) / (hi - lo));
@@ -131,6 +124,22 @@ std::optional<bool> patch_winding(const topo::Solid& solid, const topo::Face& fa
   }
   return std::nullopt;
 }
+
+namespace detail {
+
+bool patch_closes(const geom::nurbs::surface::NurbsSurface& p, bool across_u) {
+  const auto dom = p.domain();
+  for (int k = 0; k <= 4; ++k) {
+    const double s = 0.25 * k;
+    const double u = dom.u.first + s * (dom.u.second - dom.u.first), v = dom.v.first + s * (dom.v.second - dom.v.first);
+    const double gap = across_u ? p.eval(dom.u.first, v).distance(p.eval(dom.u.second, v))
+                                : p.eval(u, dom.v.first).distance(p.eval(u, dom.v.second));
+    if (!(gap < tol::LINEAR)) return false;
+  }
+  return true;
+}
+
+}  // namespace detail
 
 std::vector<int> held_poles(const topo::Solid& solid, const topo::Face& face) {
   const auto* sphere = face.surface.as<Surface::Sphere>();

@@ -10,6 +10,7 @@
 
 #include "base/order.hpp"
 #include "base/panic.hpp"
+#include "base/try.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -66,6 +67,17 @@ Curve parallel(const Surface::Torus& t, double a) {
                        t.major + t.minor * std::cos(a)};
 }
 
+// The loops of face f (as it was before the cut edge was appended) joined into one by the cut edge taken both ways.
+Result<void> join_by_seam(topo::Solid& solid, std::size_t face, const topo::Face& f, std::size_t cut) {
+  std::vector<Coedge> half = detail::flattened(f.loops);
+  half.push_back({cut, true});
+  half.push_back({cut, false});
+  auto loops = ops::facegraph::trace_loops(solid, f, half);
+  if (loops.size() != 1) return std::unexpected(err("seaming a tube band did not join its loops"));
+  solid.faces[face].loops = std::move(loops);
+  return {};
+}
+
 // A torus face that goes round the tube without a seam: a seam laid along the parallel a quarter turn from its
 // first vertex, then the split opposite it.
 Result<void> seam_tube_band(topo::Solid& solid, VertexBox& box, std::size_t face) {
@@ -111,12 +123,7 @@ Result<void> seam_tube_band(topo::Solid& solid, VertexBox& box, std::size_t face
     solid.edges.push_back(topo::Edge{circle, tb, tb + turn(tb, ta), points[1], points[0]});
   }
 
-  std::vector<Coedge> half = detail::flattened(f.loops);
-  half.push_back({cut, true});
-  half.push_back({cut, false});
-  auto loops = ops::facegraph::trace_loops(solid, f, half);
-  if (loops.size() != 1) return std::unexpected(err("seaming a tube band did not join its loops"));
-  solid.faces[face].loops = std::move(loops);
+  BASE_TRY(join_by_seam(solid, face, f, cut));
   return split_torus_tube(solid, box, face, cut);
 }
 
@@ -149,7 +156,8 @@ Result<void> split_closed_nurbs(topo::Solid& solid, VertexBox& box, std::size_t 
 }
 
 // The seams of a B-spline face lie on rims of its patch across u (first) and across v (second).
-std::pair<bool, bool> seam_rims(const topo::Solid& solid, const NurbsSurface& patch, std::span<const std::size_t> seams) {
+std::pair<bool, bool> seam_rims(const topo::Solid& solid, const NurbsSurface& patch,
+                                std::span<const std::size_t> seams) {
   const auto dom = patch.domain();
   std::pair<bool, bool> out{false, false};
   for (const std::size_t i : seams) {
@@ -250,16 +258,6 @@ Result<std::vector<Coedge>> bound_whole_patch(topo::Solid& solid, std::size_t fa
   const topo::Face& f = solid.face(face);
   const NurbsSurface& p = *f.surface.as<Surface::Nurbs>()->s;
   const auto dom = p.domain();
-  const auto closes = [&](bool across_u) {
-    for (int k = 0; k <= 4; ++k) {
-      const double s = 0.25 * k;
-      const double u = dom.u.first + s * (dom.u.second - dom.u.first), v = dom.v.first + s * (dom.v.second - dom.v.first);
-      const Vec3 a = across_u ? p.eval(dom.u.first, v) : p.eval(u, dom.v.first);
-      const Vec3 b = across_u ? p.eval(dom.u.second, v) : p.eval(u, dom.v.second);
-      if (!(a.distance(b) < tol::LINEAR)) return false;
-    }
-    return true;
-  };
   const auto vertex = [&](Vec3 q) {
     solid.vertices.push_back(q);
     return solid.vertices.size() - 1;
@@ -268,7 +266,7 @@ Result<std::vector<Coedge>> bound_whole_patch(topo::Solid& solid, std::size_t fa
     solid.edges.push_back(topo::Edge{c, t0, t1, a, b});
     return solid.edges.size() - 1;
   };
-  const bool closed_u = closes(true), closed_v = closes(false);
+  const bool closed_u = detail::patch_closes(p, true), closed_v = detail::patch_closes(p, false);
   const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.iso_u(dom.u.first))};
   const Curve along_u =
       Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.transposed().iso_u(dom.v.first))};
@@ -313,30 +311,11 @@ Result<void> seam_patch_band(topo::Solid& solid, VertexBox& box, std::size_t fac
   const Curve rim = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(s->iso_u(dom.u.first))};
 
   const topo::Face f = solid.face(face);
-  struct OnRim {
-    double t;
-    std::size_t v;
-  };
-  std::vector<OnRim> points;
-  for (const auto& loop : f.loops)
-    for (const Coedge c : loop) {
-      const std::size_t v = detail::start_of(solid, c);
-      const Vec3 p = solid.vertex(v);
-      const double t = rim.param_of(p);
-      if (rim.eval(t).distance(p) < detail::NEAR_CUT) points.push_back({t, v});
-    }
-  std::stable_sort(points.begin(), points.end(), [](const OnRim& a, const OnRim& b) { return base::total_less(a.t, b.t); });
-  points.erase(std::unique(points.begin(), points.end(), [](const OnRim& a, const OnRim& b) { return a.v == b.v; }),
-               points.end());
+  const std::vector<detail::CurvePoint> points = detail::vertices_on(solid, f, rim);
   if (points.size() != 2) return std::unexpected(err("could not find where to cut a full-turn face"));
   const std::size_t cut = solid.edges.size();
   solid.edges.push_back(topo::Edge{rim, points[0].t, points[1].t, points[0].v, points[1].v});
-  std::vector<Coedge> half = detail::flattened(f.loops);
-  half.push_back({cut, true});
-  half.push_back({cut, false});
-  auto loops = ops::facegraph::trace_loops(solid, f, half);
-  if (loops.size() != 1) return std::unexpected(err("seaming a tube band did not join its loops"));
-  solid.faces[face].loops = std::move(loops);
+  BASE_TRY(join_by_seam(solid, face, f, cut));
   return split_closed_nurbs(solid, box, face, cut);
 }
 
