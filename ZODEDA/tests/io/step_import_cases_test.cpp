@@ -9,6 +9,7 @@
 #include <numbers>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cadkernel/integrate.hpp"
@@ -462,6 +463,274 @@ TEST(StepImportFaces, SphereFacesRoundOnePoleAreCutThroughIt) {
   ASSERT_EQ(down.products[0].solids.size(), 1u);
   EXPECT_EQ(topo::validate::check(down.products[0].solids[0], false), std::vector<std::string>{});
   EXPECT_NEAR(volume(down.products[0].solids[0]), 108.0 * std::numbers::pi, 1e-9 * 340.0);
+}
+
+// A body written record by record, as another system would: edges between shared vertices, loops of edges
+// each taken forwards or backwards.
+struct HandStep {
+  std::string records;
+  int next = 1;
+
+  int add(const std::string& record) {
+    records += fmt::format("#{}={};", next, record);
+    return next++;
+  }
+  std::string xyz(Vec3 p) const {
+    return fmt::format("({},{},{})", io::step::real(p.x), io::step::real(p.y), io::step::real(p.z));
+  }
+  int point(Vec3 p) { return add("CARTESIAN_POINT(''," + xyz(p) + ")"); }
+  int direction(Vec3 d) { return add("DIRECTION(''," + xyz(d) + ")"); }
+  int placement(Vec3 o, Vec3 z, Vec3 x) {
+    const int po = point(o), pz = direction(z), px = direction(x);
+    return add(fmt::format("AXIS2_PLACEMENT_3D('',#{},#{},#{})", po, pz, px));
+  }
+  int vertex(Vec3 p) { return add(fmt::format("VERTEX_POINT('',#{})", point(p))); }
+  int edge(int from, int to, int curve) { return add(fmt::format("EDGE_CURVE('',#{},#{},#{},.T.)", from, to, curve)); }
+  int line(Vec3 a, Vec3 b) {
+    const int p = point(a), d = direction((b - a).unit());
+    return add(
+        fmt::format("LINE('',#{},#{})", p, add(fmt::format("VECTOR('',#{},{})", d, io::step::real((b - a).length())))));
+  }
+  int circle(Vec3 centre, Vec3 axis, Vec3 start, double r) {
+    return add(fmt::format("CIRCLE('',#{},{})", placement(centre, axis, start), io::step::real(r)));
+  }
+  int plane(Vec3 o, Vec3 n) {
+    const Vec3 x = std::abs(n.x) < 0.9 ? Vec3{1.0, 0.0, 0.0}.cross(n).unit() : Vec3{0.0, 1.0, 0.0}.cross(n).unit();
+    return add(fmt::format("PLANE('',#{})", placement(o, n, x)));
+  }
+  // One loop of edges, each with its sense.
+  int face(const std::vector<std::pair<int, bool>>& loop, int surface, bool same = true) {
+    std::string list;
+    for (const auto& [e, fwd] : loop)
+      list += fmt::format("{}#{}", list.empty() ? "" : ",",
+                          add(fmt::format("ORIENTED_EDGE('',*,*,#{},{})", e, fwd ? ".T." : ".F.")));
+    const int l = add("EDGE_LOOP('',(" + list + "))");
+    const int b = add(fmt::format("FACE_OUTER_BOUND('',#{},.T.)", l));
+    return add(fmt::format("ADVANCED_FACE('',(#{}),#{},{})", b, surface, same ? ".T." : ".F."));
+  }
+  std::string text(const std::vector<int>& faces) {
+    std::string list;
+    for (const int f : faces) list += fmt::format("{}#{}", list.empty() ? "" : ",", f);
+    const int shell = add("CLOSED_SHELL('',(" + list + "))");
+    add(fmt::format("MANIFOLD_SOLID_BREP('body',#{})", shell));
+    return step_text(records);
+  }
+};
+
+// The box [0, 10]³ fused with a ball of radius 4 about its corner (10, 10, 10), the spherical part written as one
+// face bounded by the three quarter circles where the ball leaves the box; the sphere's placement has its axis
+// along `axis`.
+std::string box_with_ball(Vec3 axis) {
+  HandStep s;
+  const Vec3 c{10.0, 10.0, 10.0};
+  const Vec3 p[] = {{0, 0, 0},   {10, 0, 0},  {0, 10, 0},  {0, 0, 10},  {10, 10, 0},
+                    {10, 0, 10}, {0, 10, 10}, {6, 10, 10}, {10, 6, 10}, {10, 10, 6}};
+  int v[10];
+  for (int i = 0; i < 10; ++i) v[i] = s.vertex(p[i]);
+  const auto line = [&](int a, int b) { return s.edge(v[a], v[b], s.line(p[a], p[b])); };
+  const int e1 = line(0, 1), e2 = line(0, 2), e3 = line(0, 3), e4 = line(1, 4), e5 = line(1, 5), e6 = line(2, 4),
+            e7 = line(2, 6), e8 = line(3, 5), e9 = line(3, 6), e10 = line(4, 9), e11 = line(5, 8), e12 = line(6, 7);
+  // Quarter circles B→C, A→C and A→B with A, B, C = points 7, 8, 9.
+  const int a1 = s.edge(v[8], v[9], s.circle(c, {1, 0, 0}, {0, -1, 0}, 4.0));
+  const int a2 = s.edge(v[7], v[9], s.circle(c, {0, -1, 0}, {-1, 0, 0}, 4.0));
+  const int a3 = s.edge(v[7], v[8], s.circle(c, {0, 0, 1}, {-1, 0, 0}, 4.0));
+  const Vec3 z = axis.unit();
+  const Vec3 x = (std::abs(z.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}).cross(z).unit();
+  const int sphere = s.add(fmt::format("SPHERICAL_SURFACE('',#{},4.)", s.placement(c, z, x)));
+  return s.text({
+      s.face({{e3, true}, {e9, true}, {e7, false}, {e2, false}}, s.plane({0, 0, 0}, {-1, 0, 0})),
+      s.face({{e1, true}, {e5, true}, {e8, false}, {e3, false}}, s.plane({0, 0, 0}, {0, -1, 0})),
+      s.face({{e2, true}, {e6, true}, {e4, false}, {e1, false}}, s.plane({0, 0, 0}, {0, 0, -1})),
+      s.face({{e4, true}, {e10, true}, {a1, false}, {e11, false}, {e5, false}}, s.plane({10, 0, 0}, {1, 0, 0})),
+      s.face({{e7, true}, {e12, true}, {a2, true}, {e10, false}, {e6, false}}, s.plane({0, 10, 0}, {0, 1, 0})),
+      s.face({{e8, true}, {e11, true}, {a3, false}, {e12, false}, {e9, false}}, s.plane({0, 0, 10}, {0, 0, 1})),
+      s.face({{a3, true}, {a1, true}, {a2, false}}, sphere),
+  });
+}
+
+TEST(StepImportFaces, SphereFaceRoundBothPolesWithoutWindingIsCutBetweenItsVertices) {
+  // Axes through a vertex of the face (its other pole inside), through no vertex with both poles inside, and
+  // through the cut-away corner (one pole inside, the loop winding about the axis).
+  const Vec3 axes[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {1, -2, 0.5}, {-3, 1, 2}, {1, 1, 1}, {0.2, 0.3, 1}};
+  const double expected = 1000.0 + 7.0 / 8.0 * 4.0 / 3.0 * std::numbers::pi * 64.0;
+  for (const Vec3 axis : axes) {
+    SCOPED_TRACE(fmt::format("axis {} {} {}", axis.x, axis.y, axis.z));
+    const StepAssembly a = imported(box_with_ball(axis));
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    const topo::Solid& s = a.products[0].solids[0];
+    EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+    EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+  }
+}
+
+// A rational B-spline surface of revolution: the circle of radius r about (R, 0) in the xz-plane, `top` its
+// tube angle range [-π/2, π/2] only when half, swept once about z; u runs about the axis, v along the circle.
+int nurbs_revolved_circle(HandStep& s, double R, double r, bool half) {
+  const double h = std::sqrt(0.5);
+  const double cx[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+  const double cw[9] = {1, h, 1, h, 1, h, 1, h, 1};
+  // The profile from its lowest point up the outside when half, else from its outermost point all the way round.
+  const double pr[9][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
+  const int nv = half ? 5 : 9;
+  std::string rows, weights;
+  for (int i = 0; i < 9; ++i) {
+    std::string row, wrow;
+    for (int j = 0; j < nv; ++j) {
+      const int k = half ? j : (j + 2) % 8;
+      const double rho = R + r * pr[k][0];
+      row += fmt::format("{}#{}", j == 0 ? "" : ",", s.point({cx[i][0] * rho, cx[i][1] * rho, r * pr[k][1]}));
+      wrow += fmt::format("{}{}", j == 0 ? "" : ",", io::step::real(cw[i] * cw[k]));
+    }
+    rows += fmt::format("{}({})", i == 0 ? "" : ",", row);
+    weights += fmt::format("{}({})", i == 0 ? "" : ",", wrow);
+  }
+  return s.add(
+      fmt::format("(BOUNDED_SURFACE() B_SPLINE_SURFACE(2,2,({}),.UNSPECIFIED.,.T.,{},.F.) "
+                  "B_SPLINE_SURFACE_WITH_KNOTS((3,2,2,2,3),{},(0.,0.25,0.5,0.75,1.),{},.UNSPECIFIED.) "
+                  "GEOMETRIC_REPRESENTATION_ITEM() RATIONAL_B_SPLINE_SURFACE(({})) REPRESENTATION_ITEM('') SURFACE())",
+                  rows, half ? ".F." : ".T.", half ? "(3,2,3)" : "(3,2,2,2,3)",
+                  half ? "(0.,0.5,1.)" : "(0.,0.25,0.5,0.75,1.)", weights));
+}
+
+// A torus about z (major radius R, tube radius r) as one B-spline face bounded only by its two seams: the circle
+// round the outside and the tube circle at the patch's rim; with no edge at all when `bounds` is false.
+std::string nurbs_torus(double R, double r, bool bounds = true) {
+  HandStep s;
+  const int surface = nurbs_revolved_circle(s, R, r, false);
+  if (!bounds) return s.text({s.add(fmt::format("ADVANCED_FACE('',(),#{},.T.)", surface))});
+  const int v = s.vertex({R + r, 0, 0});
+  const int round = s.edge(v, v, s.circle({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, R + r));
+  const int tube = s.edge(v, v, s.circle({R, 0, 0}, {0, -1, 0}, {1, 0, 0}, r));
+  return s.text({s.face({{round, true}, {tube, true}, {round, false}, {tube, false}}, surface)});
+}
+
+TEST(StepImportFaces, SplineTorusBoundedOnlyBySeamsIsCutBothWays) {
+  for (const auto& [R, r, bounds] :
+       {std::tuple{10.0, 3.0, true}, std::tuple{4.0, 3.5, true}, std::tuple{7.0, 2.0, false}}) {
+    SCOPED_TRACE(fmt::format("R {} r {} bounds {}", R, r, bounds));
+    const StepAssembly a = imported(nurbs_torus(R, r, bounds));
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    const topo::Solid& s = a.products[0].solids[0];
+    EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+    EXPECT_EQ(s.faces.size(), 4u);
+    const double expected = 2.0 * std::numbers::pi * std::numbers::pi * R * r * r;
+    EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+  }
+}
+
+// A ball of radius r about the origin as one B-spline face: bounded by its seam, the meridian at the patch's rim
+// from pole to pole taken both ways, or with no edge at all (`bounds` false).
+std::string nurbs_ball(double r, bool bounds) {
+  HandStep s;
+  const int surface = nurbs_revolved_circle(s, 0.0, r, true);
+  if (!bounds) return s.text({s.add(fmt::format("ADVANCED_FACE('',(),#{},.T.)", surface))});
+  const int south = s.vertex({0, 0, -r}), north = s.vertex({0, 0, r});
+  const int seam = s.edge(south, north, s.circle({0, 0, 0}, {0, -1, 0}, {0, 0, -1}, r));
+  return s.text({s.face({{seam, true}, {seam, false}}, surface)});
+}
+
+TEST(StepImportFaces, SplineBallBoundedOnlyBySeamsIsCutInTwo) {
+  for (const bool bounds : {true, false}) {
+    SCOPED_TRACE(bounds);
+    const StepAssembly a = imported(nurbs_ball(5.0, bounds));
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    const topo::Solid& s = a.products[0].solids[0];
+    EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+    const double expected = 4.0 / 3.0 * std::numbers::pi * 125.0;
+    EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+  }
+}
+
+// A loft between two closed uniform cubic B-splines in the planes z = 0 and z = h, the upper one the lower scaled
+// by `scale` about the z axis: planar ends and one side face on the ruled B-spline surface between them, written
+// with a seam from the curves' common start up the side, or without one (two loops round the side). The curves'
+// vertices lie at their knot `at`, 3 being the start of their domain, where the side patch closes.
+std::string spline_loft(double h, double scale, bool seam, int at = 3) {
+  HandStep s;
+  const int n = 8;
+  std::vector<Vec3> low, high;
+  for (int k = 0; k < n + 3; ++k) {
+    const double a = 2.0 * std::numbers::pi * (k % n) / n;
+    const double r = k % 2 == 0 ? 6.0 : 4.5;
+    low.push_back({r * std::cos(a), 0.7 * r * std::sin(a), 0.0});
+    high.push_back({scale * low.back().x, scale * low.back().y, h});
+  }
+  const std::string mults = "(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1)",
+                    knots = "(0.,1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,11.,12.,13.,14.)";
+  const auto curve = [&](const std::vector<Vec3>& pts) {
+    std::string list;
+    for (const Vec3 p : pts) list += fmt::format("{}#{}", list.empty() ? "" : ",", s.point(p));
+    return s.add(fmt::format("B_SPLINE_CURVE_WITH_KNOTS('',3,({}),.UNSPECIFIED.,.T.,.F.,{},{},.UNSPECIFIED.)", list,
+                             mults, knots));
+  };
+  const auto start = [&](const std::vector<Vec3>& p) { return (p[at - 3] + p[at - 2] * 4.0 + p[at - 1]) / 6.0; };
+  const int vl = s.vertex(start(low)), vh = s.vertex(start(high));
+  const int el = s.edge(vl, vl, curve(low)), eh = s.edge(vh, vh, curve(high));
+  std::string rows;
+  for (int k = 0; k < n + 3; ++k)
+    rows += fmt::format("{}(#{},#{})", k == 0 ? "" : ",", s.point(low[k]), s.point(high[k]));
+  const int side =
+      s.add(fmt::format("B_SPLINE_SURFACE_WITH_KNOTS('',3,1,({}),.UNSPECIFIED.,.T.,.F.,.F.,{},(2,2),{},(0.,1.),"
+                        ".UNSPECIFIED.)",
+                        rows, mults, knots));
+  const int bottom = s.face({{el, false}}, s.plane({0, 0, 0}, {0, 0, -1}));
+  const int top = s.face({{eh, true}}, s.plane({0, 0, h}, {0, 0, 1}));
+  if (seam) {
+    const int up = s.edge(vl, vh, s.line(start(low), start(high)));
+    return s.text({bottom, top, s.face({{el, true}, {up, true}, {eh, false}, {up, false}}, side)});
+  }
+  const int lo = s.add(fmt::format("ORIENTED_EDGE('',*,*,#{},.T.)", el));
+  const int hi = s.add(fmt::format("ORIENTED_EDGE('',*,*,#{},.F.)", eh));
+  const int b0 = s.add(fmt::format("FACE_BOUND('',#{},.T.)", s.add(fmt::format("EDGE_LOOP('',(#{}))", lo))));
+  const int b1 = s.add(fmt::format("FACE_BOUND('',#{},.T.)", s.add(fmt::format("EDGE_LOOP('',(#{}))", hi))));
+  return s.text({bottom, top, s.add(fmt::format("ADVANCED_FACE('',(#{},#{}),#{},.T.)", b0, b1, side))});
+}
+
+// The area inside the closed uniform cubic B-spline through the lower points of spline_loft, by Gauss's rule on
+// each span (exact: the integrand is a polynomial of degree 5).
+double spline_loft_area() {
+  const int n = 8;
+  std::vector<std::pair<double, double>> p;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2.0 * std::numbers::pi * k / n, r = k % 2 == 0 ? 6.0 : 4.5;
+    p.push_back({r * std::cos(a), 0.7 * r * std::sin(a)});
+  }
+  const double g[3] = {0.5 - 0.5 * std::sqrt(0.6), 0.5, 0.5 + 0.5 * std::sqrt(0.6)},
+               w[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
+  double area = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int q = 0; q < 3; ++q) {
+      const double t = g[q], b[4] = {(1 - t) * (1 - t) * (1 - t) / 6, (3 * t * t * t - 6 * t * t + 4) / 6,
+                                     (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6, t * t * t / 6};
+      const double d[4] = {-(1 - t) * (1 - t) / 2, (3 * t * t - 4 * t) / 2, (-3 * t * t + 2 * t + 1) / 2, t * t / 2};
+      double x = 0, y = 0, dx = 0, dy = 0;
+      for (int k = 0; k < 4; ++k) {
+        const auto [px, py] = p[(i + k) % n];
+        x += b[k] * px;
+        y += b[k] * py;
+        dx += d[k] * px;
+        dy += d[k] * py;
+      }
+      area += w[q] * 0.5 * (x * dy - y * dx);
+    }
+  return area;
+}
+
+TEST(StepImportFaces, LoftThroughClosedSplinesReadsWithItsVolume) {
+  const double h = 8.0, scale = 0.6, a0 = spline_loft_area(), a1 = scale * scale * a0;
+  const double expected = h / 3.0 * (a0 + a1 + std::sqrt(a0 * a1));
+  for (const auto& [seam, at] : {std::pair{true, 3}, std::pair{false, 3}, std::pair{false, 6}}) {
+    SCOPED_TRACE(fmt::format("seam {} vertices at knot {}", seam, at));
+    const StepAssembly a = imported(spline_loft(h, scale, seam, at));
+    ASSERT_EQ(a.products.size(), 1u);
+    ASSERT_EQ(a.products[0].solids.size(), 1u);
+    const topo::Solid& s = a.products[0].solids[0];
+    EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+    EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+  }
 }
 
 // One edge of a text read into a fresh assembly.

@@ -292,6 +292,12 @@ std::vector<double> axial_turns(const topo::Solid& solid, const topo::Face& face
 // A face on a sphere with one loop round the axis holds one pole, which is none of its vertices; the pole's
 // side of the axis: +1 or -1.
 int held_pole(const topo::Solid& solid, const topo::Face& face);
+// The poles of a face on a sphere that lie inside it, none of them on its boundary: +1 for the one on the
+// axis's side, -1 for the other. Loops that do not wind about the axis hold both poles or none.
+std::vector<int> held_poles(const topo::Solid& solid, const topo::Face& face);
+// A loop of a B-spline face goes round its patch, which closes across u (true) or v (false); none when no loop
+// does or the face is on another surface.
+std::optional<bool> patch_winding(const topo::Solid& solid, const topo::Face& face);
 // A loop of a face on a torus goes around the tube.
 bool is_tube_band(const topo::Solid& solid, const topo::Face& face);
 // A (u, v) centre of one loop of the face, unwrapped about a point just inside it; the face's own centre when
@@ -334,10 +340,13 @@ Result<void> split_torus_tube(topo::Solid& solid, VertexBox& box, std::size_t fa
 // Cuts a face on a cylinder, cone, sphere or torus along the meridians at the angles (radians about the
 // axis), into pieces on its surface; the first piece takes the face's index.
 Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std::span<const double> angles,
-                      std::optional<std::size_t> seam, std::optional<std::size_t> pole = std::nullopt);
+                      std::optional<std::size_t> seam, std::span<const std::size_t> poles = {});
 // Cuts a face on a sphere that holds one pole along the great circle through it, into two pieces that meet at
 // the pole.
 Result<void> cut_through_pole(topo::Solid& solid, VertexBox& box, std::size_t face);
+// Cuts a face on a sphere whose loops do not wind about the axis, yet hold a pole, along the great circle through
+// the poles that passes no vertex of the face; the held poles become vertices.
+Result<void> cut_through_poles(topo::Solid& solid, VertexBox& box, std::size_t face);
 // q lies within 1e-6 of the axis through o along unit d.
 bool on_axis(math::Vec3 o, math::Vec3 d, math::Vec3 q);
 

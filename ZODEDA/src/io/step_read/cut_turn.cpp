@@ -71,7 +71,7 @@ double distance_to(const Curve& c, Vec3 p) { return c.eval(c.param_of(p)).distan
 bool on_axis(Vec3 o, Vec3 d, Vec3 q) { return (q - o).cross(d).length() < tol::LINEAR; }
 
 Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std::span<const double> angles,
-                      std::optional<std::size_t> seam, std::optional<std::size_t> pole) {
+                      std::optional<std::size_t> seam, std::span<const std::size_t> poles) {
   const Surface surface = solid.face(face).surface;
   const math::Frame* frame = detail::axis_frame(surface);
   if (!frame) return std::unexpected(err("full-turn face on a surface without an axis"));
@@ -104,12 +104,21 @@ Result<void> cut_turn(topo::Solid& solid, VertexBox& box, std::size_t face, std:
       if (std::abs(h.plane.sdf(p)) < tol::SECOND && h.holds(p)) points.push_back({surface.uv(p).second, v});
     }
     // A pole inside the face lies on every half-plane.
-    if (pole) points.push_back({surface.uv(solid.vertex(*pole)).second, *pole});
+    for (const std::size_t pole : poles) points.push_back({surface.uv(solid.vertex(pole)).second, pole});
     std::stable_sort(points.begin(), points.end(),
                      [](const CutPoint& a, const CutPoint& b) { return base::total_less(a.v, b.v); });
     points.erase(std::unique(points.begin(), points.end(),
                              [](const CutPoint& a, const CutPoint& b) { return a.vertex == b.vertex; }),
                  points.end());
+    // A pole on the boundary lies on every half-plane too, but only some of them leave it into the face: with
+    // poles held inside, an odd count means this one leads into a hole.
+    if (!poles.empty() && points.size() % 2 != 0) {
+      const auto boundary_pole = std::find_if(points.begin(), points.end(), [&](const CutPoint& c) {
+        return std::find(poles.begin(), poles.end(), c.vertex) == poles.end() &&
+               on_axis(axes.o, axes.z, solid.vertex(c.vertex));
+      });
+      if (boundary_pole != points.end()) points.erase(boundary_pole);
+    }
     if (points.empty() || points.size() % 2 != 0)
       return std::unexpected(err("could not find where to cut a full-turn face"));
     const auto curves = sections(surface, h.plane);
@@ -201,7 +210,45 @@ Result<void> cut_through_pole(topo::Solid& solid, VertexBox& box, std::size_t fa
   const std::size_t v = solid.vertices.size();
   solid.vertices.push_back(p);
   const std::array<double, 2> angles{theta, theta + std::numbers::pi};
-  return cut_turn(solid, box, face, angles, std::nullopt, v);
+  return cut_turn(solid, box, face, angles, std::nullopt, std::span<const std::size_t>(&v, 1));
+}
+
+Result<void> cut_through_poles(topo::Solid& solid, VertexBox& box, std::size_t face) {
+  const topo::Face& f = solid.face(face);
+  const auto* sphere = f.surface.as<Surface::Sphere>();
+  const std::vector<int> sides = held_poles(solid, f);
+  if (!sphere || sides.empty()) return std::unexpected(err("could not find where to cut a full-turn face"));
+  const math::Frame axes = sphere->f;
+  const double r = sphere->r;
+  // The cut runs along a great circle through the poles, half way across the widest gap between the angles of
+  // the face's vertices, taken modulo half a turn.
+  std::vector<double> at;
+  for (const auto& loop : f.loops)
+    for (const Coedge c : loop) {
+      const Vec3 p = solid.vertex(detail::start_of(solid, c));
+      if (on_axis(axes.o, axes.z, p)) continue;
+      const Vec3 d = p - axes.o;
+      at.push_back(std::fmod(std::atan2(axes.y.dot(d), axes.x.dot(d)) + std::numbers::pi, std::numbers::pi));
+    }
+  std::sort(at.begin(), at.end(), [](double a, double b) { return base::total_less(a, b); });
+  double theta = 0.5 * std::numbers::pi;
+  if (!at.empty()) {
+    double widest = -1.0;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      const double next = i + 1 < at.size() ? at[i + 1] : at[0] + std::numbers::pi;
+      if (next - at[i] > widest) {
+        widest = next - at[i];
+        theta = at[i] + 0.5 * widest;
+      }
+    }
+  }
+  std::vector<std::size_t> poles;
+  for (const int side : sides) {
+    poles.push_back(solid.vertices.size());
+    solid.vertices.push_back(axes.o + axes.z * (r * side));
+  }
+  const std::array<double, 2> angles{theta, theta + std::numbers::pi};
+  return cut_turn(solid, box, face, angles, std::nullopt, poles);
 }
 
 }  // namespace cadkernel::io::step_read

@@ -49,17 +49,15 @@ Result<std::uint64_t> basis_curve(const Reader& r, std::uint64_t id) {
 
 // A face whose boundary samples balance about the axis (a half sphere between two meridians, its poles as
 // vertices) has no circular mean to stand on: when its window still fails, the centre of its outer loop
-// unwrapped from a point just inside it. False when the window fails either way.
-bool centre_by_outer_loop(const Assembly& a, topo::Face& f, std::size_t index) {
+// unwrapped from a point just inside it.
+void centre_by_outer_loop(const Assembly& a, topo::Face& f, std::size_t index) {
   const topo::Solid& solid = a.builder.solid;
-  if (!topo::builder::periodic_u(f.surface)) return true;
+  if (!topo::builder::periodic_u(f.surface)) return;
   const double tol = a.tolerance();
-  if (topo::validate::window_errors(solid, f, index, tol).empty()) return true;
+  if (topo::validate::window_errors(solid, f, index, tol).empty()) return;
   const math::Vec2 before = f.uv_center;
   f.uv_center = loop_center(solid, f, f.loops.front(), tol);
-  if (topo::validate::window_errors(solid, f, index, tol).empty()) return true;
-  f.uv_center = before;
-  return false;
+  if (!topo::validate::window_errors(solid, f, index, tol).empty()) f.uv_center = before;
 }
 
 }  // namespace
@@ -128,6 +126,18 @@ Result<std::vector<Coedge>> Reader::edge(std::uint64_t id, Assembly& a, double f
   }
   if (va != vb) return std::vector<Coedge>{a.builder.edge_between(c, va, vb, t0, t1)};
   const double tm = 0.5 * (t0 + t1);
+  if (!c.period() && t0 == t1) {
+    // A closed spline round from a vertex inside its domain: on to the curve's end, then from its start back.
+    const auto dom = c.domain();
+    if (dom && dom->first < t0 && t0 < dom->second && c.eval(dom->second).distance(c.eval(dom->first)) < POINT_TOL) {
+      const std::size_t ve = a.vertex(c.eval(dom->second));
+      if (ve != va) {
+        const auto [far, near] = same ? std::pair{dom->second, dom->first} : std::pair{dom->first, dom->second};
+        return std::vector<Coedge>{a.builder.edge_between(c, va, ve, t0, far),
+                                   a.builder.edge_between(c, ve, va, near, t0)};
+      }
+    }
+  }
   const std::size_t vm = a.vertex(c.eval(tm));
   if (vm == va) return std::unexpected(err("#{}: degenerate closed edge", id));
   return std::vector<Coedge>{a.builder.edge_between(c, va, vm, t0, tm), a.builder.edge_between(c, vm, va, tm, t1)};
@@ -184,18 +194,18 @@ Result<void> Reader::face(std::uint64_t id, Assembly& a, Units units) const {
   BASE_ASSIGN_OR_RETURN(auto read, surface(sid, units, boundary));
   topo::Face f{std::move(read.first), std::move(loops), math::Vec2{0.0, 0.0}, id, same == read.second};
 
-  if (!f.loops.empty() && !has_seam(f.loops) && !is_band(solid, f) && !is_tube_band(solid, f)) {
+  // A sphere face round a pole fits no window, whatever its centre, and a B-spline face round its closed patch
+  // has none: they are cut later.
+  if (!f.loops.empty() && !has_seam(f.loops) && !is_band(solid, f) && !is_tube_band(solid, f) &&
+      held_poles(solid, f).empty() && !patch_winding(solid, f)) {
     topo::Face built = f;
     built.loops = order_loops(a, f, f.loops);
     built.uv_center = topo::builder::uv_center(solid.edges, f.surface, built.loops);
     topo::builder::orient_window(solid, built);
-    const std::size_t i = solid.faces.size();
-    // A sphere face round one pole fits no window: it is cut through the pole later.
-    if (centre_by_outer_loop(a, built, i) || held_pole(solid, f) == 0) {
-      a.builder.face_with_center(std::move(built.surface), built.reversed, std::move(built.loops), id,
-                                 built.uv_center.x, built.uv_center.y);
-      return {};
-    }
+    centre_by_outer_loop(a, built, solid.faces.size());
+    a.builder.face_with_center(std::move(built.surface), built.reversed, std::move(built.loops), id, built.uv_center.x,
+                               built.uv_center.y);
+    return {};
   }
   a.set_aside.push_back(a.builder.solid.faces.size());
   a.builder.solid.faces.push_back(std::move(f));

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/io/step_read.hpp"
 #include "cadkernel/tolerance.hpp"
 
@@ -46,9 +47,20 @@ std::string knot_count_problem(std::size_t degree, std::size_t count, std::uint6
 // Control points of a list of point references.
 Result<std::vector<math::Vec3>> points(const Reader& r, std::span<const Arg> refs, double factor);
 
+// The patch's two rims across u (or v) meet: it closes in that direction.
+bool patch_closes(const geom::nurbs::surface::NurbsSurface& patch, bool across_u);
+
 // A cut point lies this close to the curve it is cut along: ten times the second tolerance.
 inline constexpr double NEAR_CUT = 10.0 * tol::SECOND;
 static_assert(NEAR_CUT == 9.999999999999999e-5);
+
+// A vertex on a curve at parameter t.
+struct CurvePoint {
+  double t;
+  std::size_t v;
+};
+// The start vertices of the face's coedges within NEAR_CUT of the curve, along it, each once.
+std::vector<CurvePoint> vertices_on(const topo::Solid& solid, const topo::Face& f, const geom::curve::Curve& curve);
 
 // 0.001 of the box's diagonal, at least the linear tolerance (also for an empty box).
 double box_tolerance(const math::BBox& box);

@@ -29,6 +29,8 @@ using math::TWO_PI;
 constexpr double CROSSING_TURN = 0.35;
 // Halvings of a sample step that holds a crossing.
 constexpr int BISECTIONS = 50;
+// Step from a cut edge into the half it bounds, as a share of the edge's length.
+constexpr double INSIDE_STEP = 0.001;
 
 }  // namespace
 
@@ -73,6 +75,27 @@ void split_crossings(topo::Solid& solid, std::span<const std::size_t> edges, con
   }
 }
 
+namespace detail {
+
+std::vector<CurvePoint> vertices_on(const topo::Solid& solid, const topo::Face& f, const Curve& curve) {
+  std::vector<CurvePoint> points;
+  for (const auto& loop : f.loops)
+    for (const Coedge c : loop) {
+      const std::size_t v = start_of(solid, c);
+      const Vec3 p = solid.vertex(v);
+      const double t = curve.param_of(p);
+      if (curve.eval(t).distance(p) < NEAR_CUT) points.push_back({t, v});
+    }
+  std::stable_sort(points.begin(), points.end(),
+                   [](const CurvePoint& a, const CurvePoint& b) { return base::total_less(a.t, b.t); });
+  points.erase(
+      std::unique(points.begin(), points.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.v == b.v; }),
+      points.end());
+  return points;
+}
+
+}  // namespace detail
+
 Result<void> split_along_iso(topo::Solid& solid, VertexBox& box, std::size_t face, std::size_t seam,
                              const Coordinate& coordinate, const Curve& cut, const PieceSurface& piece, double period,
                              bool recentre) {
@@ -80,22 +103,7 @@ Result<void> split_along_iso(topo::Solid& solid, VertexBox& box, std::size_t fac
   split_crossings(solid, face_edges(solid.face(face).loops, seam), coordinate, period, tol);
   const topo::Face f = solid.face(face);
 
-  struct CutPoint {
-    double t;
-    std::size_t v;
-  };
-  std::vector<CutPoint> points;
-  for (const auto& loop : f.loops)
-    for (const Coedge c : loop) {
-      const std::size_t v = detail::start_of(solid, c);
-      const Vec3 p = solid.vertex(v);
-      const double t = cut.param_of(p);
-      if (cut.eval(t).distance(p) < detail::NEAR_CUT) points.push_back({t, v});
-    }
-  std::stable_sort(points.begin(), points.end(),
-                   [](const CutPoint& a, const CutPoint& b) { return base::total_less(a.t, b.t); });
-  points.erase(std::unique(points.begin(), points.end(), [](const CutPoint& a, const CutPoint& b) { return a.v == b.v; }),
-               points.end());
+  const std::vector<detail::CurvePoint> points = detail::vertices_on(solid, f, cut);
   if (points.empty() || points.size() % 2 != 0) return std::unexpected(err("could not find where to cut a full-turn face"));
 
   const topo::Edge& seam_edge = solid.edge(seam);
@@ -131,7 +139,23 @@ Result<void> split_along_iso(topo::Solid& solid, VertexBox& box, std::size_t fac
     const auto plain = std::find_if(loop.begin(), loop.end(), [&](Coedge c) {
       return c.edge != seam && (c.edge < first_cut || c.edge >= end_cut);
     });
-    if (plain == loop.end()) return std::unexpected(err("a full-turn face's half has only seam and cut edges"));
+    if (plain == loop.end()) {
+      // A half bounded by the seam and the cut alone (a patch whose other rims collapse to poles): the side of a
+      // point just inside it, off the middle of its cut edge.
+      const auto cut_edge =
+          std::find_if(loop.begin(), loop.end(), [&](Coedge c) { return c.edge >= first_cut && c.edge < end_cut; });
+      if (cut_edge == loop.end()) return std::unexpected(err("a full-turn face's half has only seam and cut edges"));
+      const topo::Edge& e = solid.edge(cut_edge->edge);
+      const double tm = 0.5 * (e.t0 + e.t1);
+      const Vec3 p = e.curve.eval(tm);
+      const Vec3 t = cut_edge->fwd ? e.curve.deriv(tm) : -e.curve.deriv(tm);
+      const Vec3 across = f.normal_at(p).cross(t);
+      const double step = INSIDE_STEP * e.curve.length(e.t0, e.t1);
+      if (!(across.length() > 0.0) || !(step > 0.0))
+        return std::unexpected(err("a full-turn face's half has only seam and cut edges"));
+      sides[coordinate(p + across.unit() * step) > 0.0 ? 1 : 0].push_back(loop);
+      continue;
+    }
     const topo::Edge& e = solid.edge(plain->edge);
     sides[coordinate(e.curve.eval(0.5 * (e.t0 + e.t1))) > 0.0 ? 1 : 0].push_back(loop);
   }

@@ -1,9 +1,12 @@
 // Faces that run all the way round a closed surface: loops that wind about the axis or the tube, and a
 // parameter centre inside one loop.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "internal.hpp"
 
@@ -95,6 +98,91 @@ int held_pole(const topo::Solid& solid, const topo::Face& face) {
   if (t.size() != 1) return 0;
   // An outer loop runs counter-clockwise about the outward normal, which is +z at the north pole.
   return (t[0] > 0.0) != face.reversed ? 1 : -1;
+}
+
+std::optional<bool> patch_winding(const topo::Solid& solid, const topo::Face& face) {
+  const auto* n = face.surface.as<Surface::Nurbs>();
+  if (!n || face.loops.empty()) return std::nullopt;
+  const geom::nurbs::surface::NurbsSurface& p = *n->s;
+  const std::array<bool, 2> closed{detail::patch_closes(p, true), detail::patch_closes(p, false)};
+  if (!closed[0] && !closed[1]) return std::nullopt;
+  const auto dom = p.domain();
+  std::vector<std::vector<std::pair<double, double>>> uvs;
+  for (const auto& loop : face.loops) {
+    uvs.emplace_back();
+    for (const Vec3& q : loop_points(solid, loop)) uvs.back().push_back(p.closest_point(q));
+  }
+  std::vector<double> angles;
+  for (const bool across_u : {true, false}) {
+    const auto [lo, hi] = across_u ? dom.u : dom.v;
+    if (!closed[across_u ? 0 : 1] || !(hi > lo)) continue;
+    for (const auto& loop : uvs) {
+      angles.clear();
+      for (const auto& [u, v] : loop) angles.push_back(TWO_PI * ((across_u ? u : v) - lo) / (hi - lo));
+      if (!angles.empty() && winds(angles)) return across_u;
+    }
+  }
+  return std::nullopt;
+}
+
+namespace detail {
+
+bool patch_closes(const geom::nurbs::surface::NurbsSurface& p, bool across_u) {
+  const auto dom = p.domain();
+  for (int k = 0; k <= 4; ++k) {
+    const double s = 0.25 * k;
+    const double u = dom.u.first + s * (dom.u.second - dom.u.first), v = dom.v.first + s * (dom.v.second - dom.v.first);
+    const double gap = across_u ? p.eval(dom.u.first, v).distance(p.eval(dom.u.second, v))
+                                : p.eval(u, dom.v.first).distance(p.eval(u, dom.v.second));
+    if (!(gap < tol::LINEAR)) return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+std::vector<int> held_poles(const topo::Solid& solid, const topo::Face& face) {
+  const auto* sphere = face.surface.as<Surface::Sphere>();
+  if (!sphere || face.loops.empty()) return {};
+  const auto t = axial_turns(solid, face);
+  if (t.size() > 1) return {};
+  const math::Frame& f = sphere->f;
+  const double near = AXIS_SHARE * sphere->r;
+  std::array<bool, 2> on_boundary{false, false};
+  std::vector<std::vector<Vec3>> samples;
+  for (const auto& loop : face.loops) {
+    samples.push_back(loop_points(solid, loop));
+    for (const Vec3& p : samples.back())
+      for (int k = 0; k < 2; ++k)
+        if (p.distance(f.o + f.z * (k == 0 ? sphere->r : -sphere->r)) <= near) on_boundary[k] = true;
+  }
+  if (t.size() == 1) {
+    const int side = held_pole(solid, face);
+    if (on_boundary[side > 0 ? 0 : 1]) return {};
+    return {side};
+  }
+  // No loop winds, so both poles lie on one side of the boundary. The area to the left of the loops, measured
+  // from a pole, is positive when that side is the part of the sphere without the poles. It is taken from a
+  // pole on the boundary when there is one, where the measure has no weight.
+  const double s = on_boundary[1] && !on_boundary[0] ? -1.0 : 1.0;
+  const Vec3 up = f.z * s, across = f.y * s;
+  double area = -0.0;
+  for (const auto& pts : samples) {
+    const std::size_t n = pts.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec3 a = pts[i] - f.o, b = pts[(i + 1) % n] - f.o;
+      const double la = std::atan2(across.dot(a), f.x.dot(a)), lb = std::atan2(across.dot(b), f.x.dot(b));
+      const Vec3 m = a + b;
+      const double len = m.length();
+      if (!(len > 0.0)) continue;
+      area += (1.0 - up.dot(m) / len) * (math::unwrap_angle(lb, la) - la);
+    }
+  }
+  if (!((area < 0.0) != face.reversed) || area == 0.0) return {};
+  std::vector<int> out;
+  if (!on_boundary[0]) out.push_back(1);
+  if (!on_boundary[1]) out.push_back(-1);
+  return out;
 }
 
 Vec2 loop_center(const topo::Solid& solid, const topo::Face& face, std::span<const topo::Coedge> loop, double tol) {

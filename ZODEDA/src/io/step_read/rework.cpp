@@ -2,12 +2,16 @@
 // keep a bridge edge: each is cut, re-looped or replaced so that it fits the kernel's faces.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <numbers>
 
 #include <fmt/core.h>
 
+#include "base/order.hpp"
 #include "base/panic.hpp"
+#include "base/try.hpp"
+#include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/ops/facegraph.hpp"
@@ -63,6 +67,17 @@ Curve parallel(const Surface::Torus& t, double a) {
                        t.major + t.minor * std::cos(a)};
 }
 
+// The loops of face f (as it was before the cut edge was appended) joined into one by the cut edge taken both ways.
+Result<void> join_by_seam(topo::Solid& solid, std::size_t face, const topo::Face& f, std::size_t cut) {
+  std::vector<Coedge> half = detail::flattened(f.loops);
+  half.push_back({cut, true});
+  half.push_back({cut, false});
+  auto loops = ops::facegraph::trace_loops(solid, f, half);
+  if (loops.size() != 1) return std::unexpected(err("seaming a tube band did not join its loops"));
+  solid.faces[face].loops = std::move(loops);
+  return {};
+}
+
 // A torus face that goes round the tube without a seam: a seam laid along the parallel a quarter turn from its
 // first vertex, then the split opposite it.
 Result<void> seam_tube_band(topo::Solid& solid, VertexBox& box, std::size_t face) {
@@ -108,12 +123,7 @@ Result<void> seam_tube_band(topo::Solid& solid, VertexBox& box, std::size_t face
     solid.edges.push_back(topo::Edge{circle, tb, tb + turn(tb, ta), points[1], points[0]});
   }
 
-  std::vector<Coedge> half = detail::flattened(f.loops);
-  half.push_back({cut, true});
-  half.push_back({cut, false});
-  auto loops = ops::facegraph::trace_loops(solid, f, half);
-  if (loops.size() != 1) return std::unexpected(err("seaming a tube band did not join its loops"));
-  solid.faces[face].loops = std::move(loops);
+  BASE_TRY(join_by_seam(solid, face, f, cut));
   return split_torus_tube(solid, box, face, cut);
 }
 
@@ -143,6 +153,170 @@ Result<void> split_closed_nurbs(topo::Solid& solid, VertexBox& box, std::size_t 
   return split_along_iso(
       solid, box, face, seam, [&](Vec3 q) { return patch_offset(*s, um, q); }, cut,
       [&](bool second) { return pieces[second ? 1 : 0]; }, k[n - 1 - p] - k[p], false);
+}
+
+// The seams of a B-spline face lie on rims of its patch across u (first) and across v (second).
+std::pair<bool, bool> seam_rims(const topo::Solid& solid, const NurbsSurface& patch,
+                                std::span<const std::size_t> seams) {
+  const auto dom = patch.domain();
+  std::pair<bool, bool> out{false, false};
+  for (const std::size_t i : seams) {
+    const topo::Edge& e = solid.edge(i);
+    const auto [u, v] = patch.closest_point(e.curve.eval(0.5 * (e.t0 + e.t1)));
+    const double du = std::min(std::abs(u - dom.u.first), std::abs(u - dom.u.second));
+    const double dv = std::min(std::abs(v - dom.v.first), std::abs(v - dom.v.second));
+    if (du < RIM_SHARE * (dom.u.second - dom.u.first)) out.first = true;
+    if (dv < RIM_SHARE * (dom.v.second - dom.v.first)) out.second = true;
+  }
+  return out;
+}
+
+// The vertex of the solid at p, if any.
+std::optional<std::size_t> vertex_at(const topo::Solid& solid, const topo::Face& f, Vec3 p) {
+  for (const auto& loop : f.loops)
+    for (const Coedge c : loop) {
+      const std::size_t v = detail::start_of(solid, c);
+      if (solid.vertex(v).distance(p) < detail::NEAR_CUT) return v;
+    }
+  return std::nullopt;
+}
+
+// A B-spline face closed both ways, with seams on a u rim and a v rim of its patch: cut along the middle iso
+// lines of both directions, which cross once inside the patch and meet the seams once each, into the four
+// quarters of the patch.
+Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::size_t face) {
+  const double tol = box.tolerance(solid);
+  const auto patch = solid.face(face).surface.as<Surface::Nurbs>()->s;
+  const auto dom = patch->domain();
+  const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
+  const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
+  const auto across_u = [&](Vec3 q) { return patch->closest_point(q).first - um; };
+  const auto across_v = [&](Vec3 q) { return patch->closest_point(q).second - vm; };
+  split_crossings(solid, face_edges(solid.face(face).loops), across_u, wu, tol);
+  split_crossings(solid, face_edges(solid.face(face).loops), across_v, wv, tol);
+
+  const auto fail = [] { return Result<void>(std::unexpected(err("could not find where to cut a full-turn face"))); };
+  auto halves_u = patch->split_u(um);
+  const NurbsSurface t = patch->transposed();
+  if (!halves_u) return fail();
+  std::vector<Surface> quarters;
+  for (int side = 0; side < 2; ++side) {
+    const NurbsSurface& h = side == 0 ? halves_u->first : halves_u->second;
+    auto halves_v = h.transposed().split_u(vm);
+    if (!halves_v) return fail();
+    quarters.push_back(Surface::Nurbs{std::make_shared<const NurbsSurface>(halves_v->first.transposed())});
+    quarters.push_back(Surface::Nurbs{std::make_shared<const NurbsSurface>(halves_v->second.transposed())});
+  }
+
+  // The ends of the cut lines on the seams, and their crossing.
+  const topo::Face f = solid.face(face);
+  const auto at_u_rim = vertex_at(solid, f, patch->eval(dom.u.first, vm));
+  const auto at_v_rim = vertex_at(solid, f, patch->eval(um, dom.v.first));
+  if (!at_u_rim || !at_v_rim) return fail();
+  const std::size_t middle = solid.vertices.size();
+  solid.vertices.push_back(patch->eval(um, vm));
+  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(patch->iso_u(um))};
+  const Curve along_u = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(t.iso_u(vm))};
+  // Cut edges: u = um below and above vm, then v = vm before and after um.
+  const std::size_t first_cut = solid.edges.size();
+  solid.edges.push_back(topo::Edge{along_v, dom.v.first, vm, *at_v_rim, middle});
+  solid.edges.push_back(topo::Edge{along_v, vm, dom.v.second, middle, *at_v_rim});
+  solid.edges.push_back(topo::Edge{along_u, dom.u.first, um, *at_u_rim, middle});
+  solid.edges.push_back(topo::Edge{along_u, um, dom.u.second, middle, *at_u_rim});
+
+  std::vector<Coedge> half = detail::flattened(f.loops);
+  for (std::size_t e = first_cut; e < first_cut + 4; ++e) {
+    half.push_back({e, true});
+    half.push_back({e, false});
+  }
+  const auto loops = ops::facegraph::trace_loops(solid, f, half);
+  if (debug_enabled())
+    std::cerr << fmt::format("iso split: 4 cut edges, {} half-edges -> loops {}\n", half.size(),
+                             detail::debug_loops(loops));
+  // Each quarter holds one piece of each cut line: the piece along v tells its side in v, the other its side in u.
+  std::vector<topo::Face> pieces;
+  for (const auto& loop : loops) {
+    int side_u = -1, side_v = -1;
+    for (const Coedge c : loop) {
+      if (c.edge == first_cut || c.edge == first_cut + 1) side_v = static_cast<int>(c.edge - first_cut);
+      if (c.edge == first_cut + 2 || c.edge == first_cut + 3) side_u = static_cast<int>(c.edge - first_cut - 2);
+    }
+    if (side_u < 0 || side_v < 0) return std::unexpected(err("splitting a full-turn face failed"));
+    topo::Face at = f;
+    at.surface = quarters[2 * side_u + side_v];
+    auto p = detail::piece_of(solid, at, {loop}, loop, tol);
+    if (!p) return std::unexpected(err("splitting a full-turn face failed"));
+    pieces.push_back(std::move(*p));
+  }
+  if (pieces.size() != 4) return std::unexpected(err("splitting a full-turn face failed"));
+  return detail::place_split(solid, face, std::move(pieces));
+}
+
+// A B-spline face given without edges that covers its whole patch: bounded by the patch's seams, a meridian
+// between collapsed rims or the two rims of a patch closed both ways, split in two where closed.
+Result<std::vector<Coedge>> bound_whole_patch(topo::Solid& solid, std::size_t face) {
+  const topo::Face& f = solid.face(face);
+  const NurbsSurface& p = *f.surface.as<Surface::Nurbs>()->s;
+  const auto dom = p.domain();
+  const auto vertex = [&](Vec3 q) {
+    solid.vertices.push_back(q);
+    return solid.vertices.size() - 1;
+  };
+  const auto edge = [&](const Curve& c, double t0, double t1, std::size_t a, std::size_t b) {
+    solid.edges.push_back(topo::Edge{c, t0, t1, a, b});
+    return solid.edges.size() - 1;
+  };
+  const bool closed_u = detail::patch_closes(p, true), closed_v = detail::patch_closes(p, false);
+  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.iso_u(dom.u.first))};
+  const Curve along_u =
+      Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.transposed().iso_u(dom.v.first))};
+  // Counter-clockwise round the domain: the v rim up in u, the far u rim up in v, then both back.
+  std::vector<Coedge> loop;
+  if (closed_u && !closed_v && p.side_collapsed(false, false) && p.side_collapsed(false, true)) {
+    const std::size_t a = vertex(p.eval(dom.u.first, dom.v.first)), b = vertex(p.eval(dom.u.first, dom.v.second));
+    const std::size_t seam = edge(along_v, dom.v.first, dom.v.second, a, b);
+    loop = {{seam, true}, {seam, false}};
+  } else if (closed_u && closed_v) {
+    const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
+    const std::size_t o = vertex(p.eval(dom.u.first, dom.v.first));
+    const std::size_t mu = vertex(p.eval(um, dom.v.first)), mv = vertex(p.eval(dom.u.first, vm));
+    const std::size_t r0 = edge(along_u, dom.u.first, um, o, mu), r1 = edge(along_u, um, dom.u.second, mu, o);
+    const std::size_t t0 = edge(along_v, dom.v.first, vm, o, mv), t1 = edge(along_v, vm, dom.v.second, mv, o);
+    loop = {{r0, true}, {r1, true}, {t0, true}, {t1, true}, {r1, false}, {r0, false}, {t1, false}, {t0, false}};
+  } else {
+    return std::unexpected(err("a face bounded only by seams on an unsupported surface"));
+  }
+  if (f.reversed) {
+    std::reverse(loop.begin(), loop.end());
+    for (Coedge& c : loop) c.fwd = !c.fwd;
+  }
+  return loop;
+}
+
+// A B-spline face that goes round its closed patch without a seam: a seam laid along the rim where the patch
+// closes, joining the loops into one, then the split across it.
+Result<void> seam_patch_band(topo::Solid& solid, VertexBox& box, std::size_t face, bool across_u) {
+  const double tol = box.tolerance(solid);
+  const NurbsSurface& given = *solid.face(face).surface.as<Surface::Nurbs>()->s;
+  // In s the patch closes across u.
+  const auto s = std::make_shared<const NurbsSurface>(across_u ? given : given.transposed());
+  const auto dom = s->domain();
+  const double width = dom.u.second - dom.u.first;
+  const auto offset = [&](Vec3 q) {
+    const double d = s->closest_point(q).first - dom.u.first;
+    const double w = d - width * std::round(d / width);
+    return w == 0.0 ? 0.0 : w;
+  };
+  split_crossings(solid, face_edges(solid.face(face).loops), offset, width, tol);
+  const Curve rim = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(s->iso_u(dom.u.first))};
+
+  const topo::Face f = solid.face(face);
+  const std::vector<detail::CurvePoint> points = detail::vertices_on(solid, f, rim);
+  if (points.size() != 2) return std::unexpected(err("could not find where to cut a full-turn face"));
+  const std::size_t cut = solid.edges.size();
+  solid.edges.push_back(topo::Edge{rim, points[0].t, points[1].t, points[0].v, points[1].v});
+  BASE_TRY(join_by_seam(solid, face, f, cut));
+  return split_closed_nurbs(solid, box, face, cut);
 }
 
 // A planar face whose hole hangs on a bridge edge used both ways: the loops traced without the bridge.
@@ -266,7 +440,13 @@ double VertexBox::tolerance(const topo::Solid& solid) {
 
 Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
   const topo::Face f = solid.face(face);
-  if (f.loops.empty()) return replace_whole_surface(solid, face);
+  if (f.loops.empty()) {
+    if (!f.surface.as<Surface::Nurbs>()) return replace_whole_surface(solid, face);
+    auto loop = bound_whole_patch(solid, face);
+    if (!loop) return std::unexpected(std::move(loop.error()));
+    solid.faces[face].loops = {std::move(*loop)};
+    return rework_face(solid, box, face);
+  }
   const std::vector<Coedge> all = detail::flattened(f.loops);
   const std::vector<std::size_t> seams = both_ways(all);
   const auto is_seam = [&](Coedge c) { return std::binary_search(seams.begin(), seams.end(), c.edge); };
@@ -275,14 +455,20 @@ Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
       first_seam == all.end() ? std::nullopt : std::optional<std::size_t>(first_seam->edge);
   if (!seam) {
     if (is_tube_band(solid, f)) return seam_tube_band(solid, box, face);
+    if (const auto across_u = patch_winding(solid, f)) return seam_patch_band(solid, box, face, *across_u);
     if (held_pole(solid, f) != 0) return cut_through_pole(solid, box, face);
+    if (!held_poles(solid, f).empty()) return cut_through_poles(solid, box, face);
     double theta = 0.0;
     if (const math::Frame* axes = detail::axis_frame(f.surface))
       theta = angle_about(*axes, solid.vertex(first_vertex(solid, f))) + 0.5 * PI;
     const std::array<double, 2> angles{theta, theta + PI};
     return cut_turn(solid, box, face, angles, std::nullopt);
   }
-  if (f.surface.as<Surface::Nurbs>()) return split_closed_nurbs(solid, box, face, *seam);
+  if (const auto* n = f.surface.as<Surface::Nurbs>()) {
+    if (const auto [u_rim, v_rim] = seam_rims(solid, *n->s, seams); u_rim && v_rim)
+      return split_closed_both_ways(solid, box, face);
+    return split_closed_nurbs(solid, box, face, *seam);
+  }
   if (f.surface.as<Surface::Plane>()) return remove_bridge(solid, box, face, *seam);
   if (std::all_of(all.begin(), all.end(), is_seam)) return replace_whole_surface(solid, face);
   if (f.surface.as<Surface::Torus>() && along_tube_angle(solid, f.surface, *seam))
