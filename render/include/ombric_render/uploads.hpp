@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cadkernel/math.hpp"
 #include "ombric_render/gpu.hpp"
 #include "ombric_render/style.hpp"
 
