@@ -205,10 +205,8 @@ TEST(GeomOracle, SolidsAndBoxesAreClosedWithTheVolumeOfTheirPlan) {
     const auto holes = oracle_holes(rng, r, holes_n(rng));
     const std::string n = std::to_string(round);
     // Both windings of the outline and of the holes.
-    Contour outline = Contour::filleted(std::vector<P3>{{r.x, r.y, rad},
-                                                        {r.x + r.width, r.y, rad},
-                                                        {r.x + r.width, r.y + r.height, rad},
-                                                        {r.x, r.y + r.height, rad}});
+    Contour outline = Contour::filleted(std::vector<P3>{
+        {r.x, r.y, rad}, {r.x + r.width, r.y, rad}, {r.x + r.width, r.y + r.height, rad}, {r.x, r.y + r.height, rad}});
     std::vector<Contour> turned = holes;
     if (round % 2) {
       outline = outline.oriented(false);
@@ -221,7 +219,8 @@ TEST(GeomOracle, SolidsAndBoxesAreClosedWithTheVolumeOfTheirPlan) {
     cases.push_back({"solid " + n, solid(outline, turned, frames[round % 3], {}, h), {{with_holes, up}}});
     cases.push_back({"closed cup " + n, cup(r, false, turned, rad, 4, up, wall), {{with_holes, up}}});
     // Open: the floor with its holes, then the rim round the inside.
-    cases.push_back({"open cup " + n, cup(r, true, turned, rad, 4, up + wall, wall),
+    cases.push_back({"open cup " + n,
+                     cup(r, true, turned, rad, 4, up + wall, wall),
                      {{with_holes, wall}, {outer, up}, {inner, -up}}});
   }
   // Two bores across a 40 × 20 × 20 bar along y: 32-gons of radius 3, with a countersink from radius 5 to 3
@@ -242,8 +241,10 @@ TEST(GeomOracle, SolidsAndBoxesAreClosedWithTheVolumeOfTheirPlan) {
     const BoreSpec bores[] = {b, second};
     const double sink = head ? 2 * gon * (2.0 / 3.0 * (25 + 15 + 9) - 9 * 2) : 0;
     const Contour outline = Contour::filleted(bar);
-    cases.push_back({head ? "headed bores" : "bores", solid(outline, {}, Frame{}, bores, 20),
-                     {{{outline.points}, 20}}, 2 * gon * 9 * 20 + sink});
+    cases.push_back({head ? "headed bores" : "bores",
+                     solid(outline, {}, Frame{}, bores, 20),
+                     {{{outline.points}, 20}},
+                     2 * gon * 9 * 20 + sink});
   }
 
   std::vector<Plan> plans;

@@ -40,8 +40,8 @@ TEST(GeomContour, CircleHasRoundEightRPointsWithin32To64) {
   const struct {
     float radius;
     std::size_t points;
-  } cases[] = {{3, 32}, {6, 48}, {10, 64}, {5.06f, 40}, {0, 32}, {-4, 32}, {1e30f, 64},
-               {std::numeric_limits<float>::infinity(), 64}};
+  } cases[] = {{3, 32}, {6, 48},  {10, 64},    {5.06f, 40},
+               {0, 32}, {-4, 32}, {1e30f, 64}, {std::numeric_limits<float>::infinity(), 64}};
   for (const auto& c : cases) {
     const Contour k = Contour::circle({1, 2}, c.radius);
     EXPECT_EQ(k.points.size(), c.points) << c.radius;
@@ -99,6 +99,21 @@ TEST(GeomContour, FilletMergesPointsCloserThanATenThousandth) {
   ASSERT_EQ(c.points.size(), 4u);
   EXPECT_EQ(c.points[1], (P2{10, 0.00005f}));
   EXPECT_EQ(c.edge_ids, (std::vector<std::uint32_t>{0, 2, 3, 4}));
+}
+
+TEST(GeomContour, FilletOfNaNOrInfiniteCornersEnds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<P3>> cases{{{0, 0, 2}, {nan, 0, 2}, {10, 10, 2}},
+                                           {{0, 0, nan}, {10, 0, 2}, {10, 10, inf}},
+                                           {{0, 0, 2}, {inf, 0, 2}, {10, 10, 2}, {0, 10, 2}},
+                                           {{1, 1, 3}},
+                                           {}};
+  for (const auto& corners : cases) {
+    const Contour c = Contour::filleted(corners);
+    // At most 25 points a corner: a half-turn in 24 segments.
+    EXPECT_LE(c.points.size(), 25 * corners.size());
+    EXPECT_EQ(c.edge_ids.size(), c.points.size());
+  }
 }
 
 TEST(GeomContour, ReversingKeepsEachIdWithItsSegment) {
@@ -202,9 +217,9 @@ TEST(GeomMesh, AppendRenumbersVerticesAndFaces) {
   EXPECT_EQ(a.faces, 10u);
   EXPECT_EQ(a.positions.size(), 2 * n);
   EXPECT_EQ(a.edges.size(), 18u);
-  EXPECT_EQ(a.triangles[b.triangles.size()], (Tri{b.triangles[0][0] + static_cast<std::uint32_t>(n),
-                                                  b.triangles[0][1] + static_cast<std::uint32_t>(n),
-                                                  b.triangles[0][2] + static_cast<std::uint32_t>(n)}));
+  EXPECT_EQ(a.triangles[b.triangles.size()],
+            (Tri{b.triangles[0][0] + static_cast<std::uint32_t>(n), b.triangles[0][1] + static_cast<std::uint32_t>(n),
+                 b.triangles[0][2] + static_cast<std::uint32_t>(n)}));
   EXPECT_EQ(a.face_ids.back(), b.face_ids.back() + 5);
 }
 

@@ -42,11 +42,10 @@ Param param(std::string name, double value, double min, double max, std::vector<
 }
 
 Model boxes(double count = 3) {
-  return Model::new_(ModelKind::Design,
-                     {param("Count", count, 0, 10), param("Width", 10, 1, 50, {0, 1, 7}),
-                      param("Height", 5, 5, 5)},
-                     {Feature::new_(FeatureKind::Sketch, "Base", {0}), Feature::new_(FeatureKind::Extrude, "Extrude 1", {0})},
-                     boxes_builder);
+  return Model::new_(
+      ModelKind::Design, {param("Count", count, 0, 10), param("Width", 10, 1, 50, {0, 1, 7}), param("Height", 5, 5, 5)},
+      {Feature::new_(FeatureKind::Sketch, "Base", {0}), Feature::new_(FeatureKind::Extrude, "Extrude 1", {0})},
+      boxes_builder);
 }
 
 TEST(FeModel, NewBuildsOnceAndSetsRollbackAfterTheLastFeature) {
@@ -191,9 +190,9 @@ TEST(FeFeature, TitleIsTheNameOnlyForTheWordAndAnUnsigned32BitNumber) {
 }
 
 TEST(FeFeature, WordsOfEveryKind) {
-  const char* words[] = {"Sketch", "Extrude", "Cut",     "Revolve", "Revolve cut", "Fillet",
-                         "Chamfer", "Shell",  "Hole",    "Mirror",  "Pattern",     "Plane",
-                         "Part",    "Mate",   "View",    "Front plane", "Top plane", "Right plane"};
+  const char* words[] = {"Sketch",  "Extrude", "Cut",  "Revolve",     "Revolve cut", "Fillet",
+                         "Chamfer", "Shell",   "Hole", "Mirror",      "Pattern",     "Plane",
+                         "Part",    "Mate",    "View", "Front plane", "Top plane",   "Right plane"};
   for (std::uint8_t k = 0; k < 18; ++k) EXPECT_EQ(word(static_cast<FeatureKind>(k)), words[k]) << int{k};
 }
 
@@ -213,17 +212,9 @@ TEST(FeFeature, NewGivesMadeRowsTheNearestSketchWithTheSamePartsAsSource) {
   };
   rows[8].source = "Kept";
   const Model m = Model::new_(ModelKind::Design, {}, rows, build_nothing);
-  const std::optional<std::string> want[] = {std::nullopt,
-                                             std::nullopt,
-                                             std::nullopt,
-                                             "Sketch · Near",
-                                             std::nullopt,
-                                             "Sketch · Other order",
-                                             std::nullopt,
-                                             "Sketch · Near",
-                                             "Kept",
-                                             std::nullopt,
-                                             "Sketch · Later"};
+  const std::optional<std::string> want[] = {std::nullopt, std::nullopt,           std::nullopt,    "Sketch · Near",
+                                             std::nullopt, "Sketch · Other order", std::nullopt,    "Sketch · Near",
+                                             "Kept",       std::nullopt,           "Sketch · Later"};
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(m.features[i].source, want[i]) << i;
 }
 

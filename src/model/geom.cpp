@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include "base/convert.hpp"
 #include "base/order.hpp"
 #include "base/panic.hpp"
 
@@ -20,9 +21,7 @@ constexpr float kGeomTinyLength = 1.1920929e-7f;
 constexpr float kGeomTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 P3 geom_sub(P3 a, P3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-P3 geom_cross(P3 a, P3 b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+P3 geom_cross(P3 a, P3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
 float geom_dot(P3 a, P3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 P3 geom_scaled(P3 a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 P3 geom_plus(P3 a, P3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
@@ -73,8 +72,7 @@ bool geom_bridge(std::vector<std::uint32_t>& ring, const std::vector<P2>& pts, s
     if (!(x >= mp[0]) || (found && !(x < best_x))) continue;
     found = true;
     best_x = x;
-    const bool take_p1 =
-        p1[0] > p2[0] || (p1[0] == p2[0] && std::abs(p1[1] - mp[1]) < std::abs(p2[1] - mp[1]));
+    const bool take_p1 = p1[0] > p2[0] || (p1[0] == p2[0] && std::abs(p1[1] - mp[1]) < std::abs(p2[1] - mp[1]));
     p_pos = take_p1 ? i : (i + 1) % len;
   }
   if (!found) return false;
@@ -107,18 +105,29 @@ bool geom_bridge(std::vector<std::uint32_t>& ring, const std::vector<P2>& pts, s
   return true;
 }
 
+// Two axes square to a bore's axis, spanning its rings.
+std::pair<P3, P3> geom_ring_axes(P3 axis) {
+  const P3 h = std::abs(axis[2]) < 0.9f ? P3{0, 0, 1} : P3{1, 0, 0};
+  const P3 u = geom_normalised(geom_cross(axis, h));
+  return {u, geom_cross(axis, u)};
+}
+
 // The ring of a bore in frame coordinates.
 void geom_ring_local(const Bore& bore, float depth, float radius, std::vector<P3>& out) {
   const P3 c = geom_plus(bore.origin, geom_scaled(bore.axis, depth));
-  const P3 h = std::abs(bore.axis[2]) < 0.9f ? P3{0, 0, 1} : P3{1, 0, 0};
-  const P3 u = geom_normalised(geom_cross(bore.axis, h));
-  const P3 v = geom_cross(bore.axis, u);
+  const auto [u, v] = geom_ring_axes(bore.axis);
   out.clear();
   for (std::uint32_t i = 0; i < bore.segments; ++i) {
     const float a = kGeomTwoPi * static_cast<float>(i) / static_cast<float>(bore.segments);
     const float ca = std::cos(a), sa = std::sin(a);
     out.push_back(geom_plus(c, geom_scaled(geom_plus(geom_scaled(u, ca), geom_scaled(v, sa)), radius)));
   }
+}
+
+void geom_check_indices(std::size_t points, std::span<const Tri> tris) {
+  for (const Tri& t : tris)
+    if (t[0] >= points || t[1] >= points || t[2] >= points)
+      base::panic(fmt::format("mesh triangle ({}, {}, {}) indexes past {} points", t[0], t[1], t[2], points));
 }
 
 P3 geom_map(const Frame& f, P3 p) { return f.at(p[0], p[1], p[2]); }
@@ -142,9 +151,7 @@ std::vector<std::span<const P2>> geom_hole_spans(std::span<const Contour> holes)
 
 void Mesh3::push(std::span<const P3> points, std::span<const Tri> tris, std::uint32_t face, P3 normal) {
   const auto n = static_cast<std::uint32_t>(positions.size());
-  for (const Tri& t : tris)
-    if (t[0] >= points.size() || t[1] >= points.size() || t[2] >= points.size())
-      base::panic(fmt::format("mesh triangle ({}, {}, {}) indexes past {} points", t[0], t[1], t[2], points.size()));
+  geom_check_indices(points.size(), tris);
   positions.insert(positions.end(), points.begin(), points.end());
   for (const Tri& t : tris) {
     const P3 pa = points[t[0]], pb = points[t[1]], pc = points[t[2]];
@@ -157,9 +164,7 @@ void Mesh3::push(std::span<const P3> points, std::span<const Tri> tris, std::uin
 void Mesh3::add_face(std::span<const P3> points, std::span<const Tri> tris) {
   const std::uint32_t id = faces++;
   const auto n = static_cast<std::uint32_t>(positions.size());
-  for (const Tri& t : tris)
-    if (t[0] >= points.size() || t[1] >= points.size() || t[2] >= points.size())
-      base::panic(fmt::format("mesh triangle ({}, {}, {}) indexes past {} points", t[0], t[1], t[2], points.size()));
+  geom_check_indices(points.size(), tris);
   positions.insert(positions.end(), points.begin(), points.end());
   for (const Tri& t : tris) {
     triangles.push_back({n + t[0], n + t[1], n + t[2]});
@@ -222,11 +227,12 @@ Contour Contour::filleted(std::span<const P3> corners) {
     const float rr = t / half_tan;
     const P2 tp{p[0] - t * din[0], p[1] - t * din[1]};
     const bool left = din[0] * dout[1] > din[1] * dout[0];
-    const P2 centre = left ? P2{tp[0] - rr * din[1], tp[1] + rr * din[0]} : P2{tp[0] + rr * din[1], tp[1] - rr * din[0]};
+    const P2 centre =
+        left ? P2{tp[0] - rr * din[1], tp[1] + rr * din[0]} : P2{tp[0] + rr * din[1], tp[1] - rr * din[0]};
     const float a0 = std::atan2(tp[1] - centre[1], tp[0] - centre[0]);
     const float sweep = left ? turn : -turn;
     const float degrees = turn * (180.0f / std::numbers::pi_v<float>);
-    const auto m = std::max<std::uint32_t>(2, static_cast<std::uint32_t>(std::ceil(degrees / 7.5f)));
+    const auto m = std::max<std::uint32_t>(2, base::saturating_cast<std::uint32_t>(std::ceil(degrees / 7.5f)));
     for (std::uint32_t e = 0; e <= m; ++e) {
       const float ang = a0 + sweep * static_cast<float>(e) / static_cast<float>(m);
       emit({centre[0] + rr * std::cos(ang), centre[1] + rr * std::sin(ang)}, e < m ? s : s + 1);
@@ -245,8 +251,7 @@ Contour Contour::filleted(std::span<const P3> corners) {
 
 Contour Contour::oriented(bool counter_clockwise) const {
   const std::size_t n = points.size();
-  if (edge_ids.size() != n)
-    base::panic(fmt::format("contour has {} points but {} edge ids", n, edge_ids.size()));
+  if (edge_ids.size() != n) base::panic(fmt::format("contour has {} points but {} edge ids", n, edge_ids.size()));
   if ((geom_signed_area(points) > 0) == counter_clockwise) return *this;
   Contour out;
   out.points.assign(points.rbegin(), points.rend());
@@ -383,7 +388,8 @@ Mesh3 extrude(std::span<const P2> points, float base, float height) {
   for (const float z : {base, top}) {
     const auto first = static_cast<std::uint32_t>(mesh.positions.size());
     for (std::size_t i = 0; i < n; ++i) mesh.positions.push_back({p[i][0], p[i][1], z});
-    for (std::uint32_t i = 0; i < n; ++i) mesh.edges.push_back({first + i, first + (i + 1) % static_cast<std::uint32_t>(n)});
+    for (std::uint32_t i = 0; i < n; ++i)
+      mesh.edges.push_back({first + i, first + (i + 1) % static_cast<std::uint32_t>(n)});
   }
   constexpr float kSharp = 30.0f * std::numbers::pi_v<float> / 180.0f;
   for (std::size_t i = 0; i < n; ++i) {
@@ -444,7 +450,8 @@ void sides(Mesh3& mesh, const Contour& contour, const Frame& frame, std::span<Bo
       const bool head = bore.has_head && dy * bore.head_dir[0] - dx * bore.head_dir[1] > 0.9f;
       const float q = head ? bore.head_radius : bore.radius;
       const float t = (dy * (pj[0] - bore.origin[0]) - dx * (pj[1] - bore.origin[1])) / den;
-      const float u = dx * (bore.origin[0] + t * bore.axis[0] - pj[0]) + dy * (bore.origin[1] + t * bore.axis[1] - pj[1]);
+      const float u =
+          dx * (bore.origin[0] + t * bore.axis[0] - pj[0]) + dy * (bore.origin[1] + t * bore.axis[1] - pj[1]);
       const float h = bore.origin[2] + t * bore.axis[2];
       if (u < q || u > w - q || h < z0 + q || h > z1 - q) continue;
       bore.hits.push_back({t, q, head});
@@ -471,8 +478,8 @@ void sides(Mesh3& mesh, const Contour& contour, const Frame& frame, std::span<Bo
   }
 }
 
-Mesh3 solid(const Contour& outline, std::span<const Contour> holes, const Frame& frame,
-            std::span<const BoreSpec> bores, float thickness) {
+Mesh3 solid(const Contour& outline, std::span<const Contour> holes, const Frame& frame, std::span<const BoreSpec> bores,
+            float thickness) {
   const Contour outer = outline.oriented(true);
   std::vector<Contour> inner;
   inner.reserve(holes.size());
@@ -499,9 +506,7 @@ Mesh3 solid(const Contour& outline, std::span<const Contour> holes, const Frame&
     if (h0.head && h0.radius > big_r) profile.emplace_back(h0.depth + g * (h0.radius - big_r), big_r);
     if (h1.head && h1.radius > big_r) profile.emplace_back(h1.depth - g * (h1.radius - big_r), big_r);
     profile.emplace_back(h1.depth, h1.radius);
-    const P3 h = std::abs(bore.axis[2]) < 0.9f ? P3{0, 0, 1} : P3{1, 0, 0};
-    const P3 u = geom_normalised(geom_cross(bore.axis, h));
-    const P3 v = geom_cross(bore.axis, u);
+    const auto [u, v] = geom_ring_axes(bore.axis);
     static constexpr Tri kQuad[] = {{0, 1, 2}, {0, 2, 3}};
     for (std::size_t k = 0; k + 1 < profile.size(); ++k) {
       geom_ring_local(bore, profile[k].first, profile[k].second, ring_a);

@@ -45,27 +45,12 @@ bool model_same_geometry(const geom::Mesh3& a, const geom::Mesh3& b) {
 }  // namespace
 
 std::string_view word(FeatureKind kind) {
-  switch (kind) {
-    case FeatureKind::Sketch: return "Sketch";
-    case FeatureKind::Extrude: return "Extrude";
-    case FeatureKind::Cut: return "Cut";
-    case FeatureKind::Revolve: return "Revolve";
-    case FeatureKind::RevolveCut: return "Revolve cut";
-    case FeatureKind::Fillet: return "Fillet";
-    case FeatureKind::Chamfer: return "Chamfer";
-    case FeatureKind::Shell: return "Shell";
-    case FeatureKind::Hole: return "Hole";
-    case FeatureKind::Mirror: return "Mirror";
-    case FeatureKind::Pattern: return "Pattern";
-    case FeatureKind::Plane: return "Plane";
-    case FeatureKind::Part: return "Part";
-    case FeatureKind::Mate: return "Mate";
-    case FeatureKind::View: return "View";
-    case FeatureKind::FrontPlane: return "Front plane";
-    case FeatureKind::TopPlane: return "Top plane";
-    case FeatureKind::RightPlane: return "Right plane";
-  }
-  return "Feature";
+  static constexpr std::string_view kModelKindWords[] = {
+      "Sketch", "Extrude", "Cut",   "Revolve", "Revolve cut", "Fillet", "Chamfer",     "Shell",     "Hole",
+      "Mirror", "Pattern", "Plane", "Part",    "Mate",        "View",   "Front plane", "Top plane", "Right plane"};
+  const auto i = static_cast<std::size_t>(kind);
+  // A value outside the enumeration (read from elsewhere) still gets a word.
+  return i < std::size(kModelKindWords) ? kModelKindWords[i] : "Feature";
 }
 
 Feature Feature::new_(FeatureKind kind, std::string name, std::vector<std::size_t> parts) {
@@ -151,13 +136,7 @@ std::vector<std::size_t> Model::moved_by(std::string_view name) const {
   double s = at->value + 1;
   if (!(s <= at->max)) s = std::fmax(at->value - 1, at->min);
   // The builder reads only parameters, features and rollback: a copy without parts is enough.
-  Model stepped;
-  stepped.params = params;
-  stepped.features = features;
-  stepped.builder = builder;
-  stepped.dims = dims;
-  stepped.rollback = rollback;
-  stepped.kind = kind;
+  Model stepped{params, features, {}, std::nullopt, builder, dims, rollback, kind};
   Param& p = stepped.params[static_cast<std::size_t>(at - params.data())];
   p.value = std::fmin(std::fmax(s, p.min), p.max);
   const Built built = builder ? builder(stepped) : Built{};
@@ -173,7 +152,8 @@ float Model::value(std::string_view name) const {
 }
 
 std::string next_name(const std::vector<Feature>& features, FeatureKind kind) {
-  const auto count = std::count_if(features.begin(), features.end(), [kind](const Feature& f) { return f.kind == kind; });
+  const auto count =
+      std::count_if(features.begin(), features.end(), [kind](const Feature& f) { return f.kind == kind; });
   return fmt::format("{} {}", word(kind), count + 1);
 }
 

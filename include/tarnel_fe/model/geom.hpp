@@ -129,8 +129,8 @@ void sides(Mesh3& mesh, const Contour& contour, const Frame& frame, std::span<Bo
 
 // A closed prism of the outline less the holes, `thickness` along the frame's normal (a negative one grows
 // the other way), with the bores cut through its walls and lined between their first and last walls.
-Mesh3 solid(const Contour& outline, std::span<const Contour> holes, const Frame& frame,
-            std::span<const BoreSpec> bores, float thickness);
+Mesh3 solid(const Contour& outline, std::span<const Contour> holes, const Frame& frame, std::span<const BoreSpec> bores,
+            float thickness);
 
 struct Rect {
   float x = 0;
