@@ -327,8 +327,12 @@ std::vector<Tri> triangulate_holes(std::span<const P2> outline, std::span<const 
       const P2 a = pts[prev], b = pts[cur], c = pts[next];
       if (!(geom_turn(a, b, c) > 1e-6f)) continue;
       bool empty = true;
+      // Points outside the triangle's box cannot be in it.
+      const float lo_x = std::min({a[0], b[0], c[0]}), hi_x = std::max({a[0], b[0], c[0]});
+      const float lo_y = std::min({a[1], b[1], c[1]}), hi_y = std::max({a[1], b[1], c[1]});
       for (const std::uint32_t r : ring) {
         const P2 q = pts[r];
+        if (q[0] < lo_x || q[0] > hi_x || q[1] < lo_y || q[1] > hi_y) continue;
         if (q == a || q == b || q == c) continue;
         if (geom_in_triangle(q, a, b, c)) {
           empty = false;
