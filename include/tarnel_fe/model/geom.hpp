@@ -103,7 +103,7 @@ struct Bore {
   P3 axis{0, 0, 1};
   float radius = 0;
 
-  // The spec in the frame's coordinates (axes taken as unit and perpendicular), no hits yet.
+  // The requested bore in the frame's coordinates (axes taken as unit and perpendicular), no hits yet.
   static Bore in_frame(const BoreSpec& spec, const Frame& frame);
   // The ring of `segments` points round the axis at `depth`, model coordinates.
   std::vector<P3> ring(const Frame& frame, float depth, float ring_radius) const;
