@@ -107,6 +107,12 @@ struct SpanDraw {
     const std::uint32_t offset = IDENTITY_SLOT;
     pass.set_bind_group(1, r.instances_group, std::span(&offset, 1));
   }
+
+  // Previews 0 and 1, overlays 2 and 3: placed by their origin.
+  void mesh_slot(std::size_t k) {
+    const auto offset = static_cast<std::uint32_t>(k * r.instance_stride);
+    pass.set_bind_group(1, r.mesh_instances_group, std::span(&offset, 1));
+  }
 };
 
 }  // namespace
@@ -177,9 +183,11 @@ std::optional<PixelRect> Renderer::highlight_scissor(const Target& target, const
     add(spans.edges, false);
     add(spans.bands, false);
   }
+  const std::array<double, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   for (const std::optional<GpuMesh>& p : previews) {
     if (!p) continue;
-    for (const SpanBox& b : p->face_spans) e.add(vp, b);
+    const M4 m = multiply(vp, origin_relative(identity, p->origin, origin));
+    for (const SpanBox& b : p->face_spans) e.add(m, b);
   }
   if (!e.any) return std::nullopt;
   if (e.whole) return PixelRect{0, 0, target.width, target.height};
@@ -204,6 +212,7 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
     banded |= !checked.back()->bands.empty();
   }
   write_uniforms(queue, camera);
+  write_mesh_slots(queue);
   {
     gpu::RenderPass pass =
         encoder.begin_pass({"viewport",
@@ -266,9 +275,9 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
     pass.set_bind_group(2, palette_colours[1].group);
     draw_roles(pass, false, 1);
 
-    d.identity_slot();
     for (std::size_t o = 0; o < overlays.size(); ++o) {
       if (!overlays[o]) continue;
+      d.mesh_slot(2 + o);
       pass.set_pipeline(pipelines[PipelineId::ReferenceOverlay]);
       pass.set_bind_group(2, palette_colours[2 * o].group);
       draw_whole(pass, overlays[o]->faces);
@@ -277,6 +286,7 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
       draw_whole(pass, overlays[o]->edges);
     }
 
+    d.identity_slot();
     pass.set_pipeline(pipelines[PipelineId::EdgeOverlay]);
     for (const LineSet& g : lines) {
       pass.set_bind_group(2, g.style);
@@ -284,7 +294,8 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
     }
 
     // Previews pass the depth test always: they show through the model.
-    const auto preview = [&](const GpuMesh& m, std::size_t role, PipelineId faces) {
+    const auto preview = [&](std::size_t slot, const GpuMesh& m, std::size_t role, PipelineId faces) {
+      d.mesh_slot(slot);
       pass.set_pipeline(pipelines[faces]);
       pass.set_bind_group(2, roles[role].fill.group);
       draw_whole(pass, m.faces);
@@ -293,9 +304,9 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
       draw_whole(pass, m.edges);
     };
     if (previews[0]) {
-      preview(*previews[0], preview_removes ? 6 : 5, preview_removes ? PipelineId::FaceHatch : PipelineId::FacePreview);
+      preview(0, *previews[0], preview_removes ? 6 : 5, preview_removes ? PipelineId::FaceHatch : PipelineId::FacePreview);
     }
-    if (previews[1]) preview(*previews[1], 6, PipelineId::FaceHatch);
+    if (previews[1]) preview(1, *previews[1], 6, PipelineId::FaceHatch);
   }
 
   if (const std::optional<PixelRect> rect = highlight_scissor(target, camera, role_list)) {
@@ -327,13 +338,14 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
           d.spans(s.faces, true, std::nullopt);
         }
       }
-      d.identity_slot();
       pass.set_pipeline(pipelines[PipelineId::MaskXray]);
       if (previews[0]) {
+        d.mesh_slot(0);
         pass.set_bind_group(2, mask_styles[preview_removes ? 6 : 5].group);
         draw_whole(pass, previews[0]->faces);
       }
       if (previews[1]) {
+        d.mesh_slot(1);
         pass.set_bind_group(2, mask_styles[6].group);
         draw_whole(pass, previews[1]->faces);
       }

@@ -100,6 +100,8 @@ Renderer Renderer::new_(const gpu::Device& device) {
   r.instance_capacity = INITIAL_INSTANCE_SLOTS;
   std::tie(r.instances, r.instances_group) =
       layouts::instance_slots(device, r.instance_layout, r.instance_capacity, r.instance_stride);
+  std::tie(r.mesh_instances, r.mesh_instances_group) =
+      layouts::instance_slots(device, r.instance_layout, MESH_SLOTS, r.instance_stride);
   // The identity slot holds from the start, so content drawn through it shows before any items are set.
   const Item identity = Item::identity();
   device.write_buffer(r.instances, 0, std::as_bytes(std::span(&identity, 1)));

@@ -263,6 +263,18 @@ void Renderer::set_instances(const gpu::Device& queue, std::vector<DrawItem> new
   ++generation;
 }
 
+void Renderer::write_mesh_slots(const gpu::Device& queue) const {
+  const std::array<double, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const std::array<const std::optional<GpuMesh>*, MESH_SLOTS> meshes_of = {&previews[0], &previews[1], &overlays[0],
+                                                                           &overlays[1]};
+  for (std::size_t k = 0; k < MESH_SLOTS; ++k) {
+    if (!*meshes_of[k]) continue;
+    Item item = Item::identity();
+    item.model = to_f32(origin_relative(identity, (*meshes_of[k])->origin, origin));
+    queue.write_buffer(mesh_instances, k * instance_stride, std::as_bytes(std::span(&item, 1)));
+  }
+}
+
 std::vector<LineSet> Renderer::line_groups(const gpu::Device& device, std::span<const LineGroup> groups) const {
   std::vector<LineSet> out;
   out.reserve(groups.size());

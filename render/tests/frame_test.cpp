@@ -621,7 +621,7 @@ TEST(Frame, FlatContentOnTheIdentitySlot) {
 
 // A 60 × 40 tray far from the world origin, its scene built relative to various origins and the renderer set to
 // others, drawn iso and fitted to the scene's box: the body's pixels fill the projection of its corners and sit
-// at the picture's centre, and a highlight's scissor holds them.
+// at the picture's centre, and a highlight's scissor holds them; as a preview or an overlay it shows there too.
 TEST(Frame, SceneOriginsPlaceTheBodyWhereItIs) {
   const Vec3 lo{800, -500, 120}, hi{860, -460, 130};
   const cadkernel::topo::Solid tray = cadkernel::ops::primitives::make_box(lo, hi).value();
@@ -683,6 +683,36 @@ TEST(Frame, SceneOriginsPlaceTheBodyWhereItIs) {
     EXPECT_GE(rect->x + rect->width, drawn[2]);
     EXPECT_GE(rect->y + rect->height, drawn[3]);
     EXPECT_LT(rect->width, drawn[2] - drawn[0] + 12);
+
+    // The same scene as a preview, then as an overlay, with no items: drawn where the body is.
+    for (int kind = 0; kind < 2; ++kind) {
+      SCOPED_TRACE(kind == 0 ? "preview" : "overlay");
+      Renderer alone = Renderer::new_(device());
+      alone.style = 0;
+      alone.upload_instanced(device(), device(), {}, {}, c.renderer);
+      (kind == 0 ? alone.previews[0] : alone.overlays[0]) = alone.gpu_mesh(device(), scene);
+      gpu::CommandEncoder again(device());
+      alone.render_roles(device(), again, t, cam, {});
+      const gltest::Picture shown = read_back(t.color);
+      std::array<double, 4> seen{1e300, 1e300, -1e300, -1e300};
+      for (std::uint32_t y = 0; y < FRAME_H; ++y) {
+        for (std::uint32_t x = 0; x < FRAME_W; ++x) {
+          if (gltest::near(shown.at(x, y), BACKGROUND, 2)) continue;
+          seen = {std::min(seen[0], double(x)), std::min(seen[1], double(y)), std::max(seen[2], x + 1.0),
+                  std::max(seen[3], y + 1.0)};
+        }
+      }
+      ASSERT_LT(seen[0], seen[2]) << "nothing drawn";
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(seen[k], (*want)[k], 2.5) << k;
+      if (kind == 0) {
+        const std::optional<PixelRect> around = alone.highlight_scissor(t, cam, {});
+        ASSERT_TRUE(around);
+        EXPECT_LE(around->x, seen[0]);
+        EXPECT_LE(around->y, seen[1]);
+        EXPECT_GE(around->x + around->width, seen[2]);
+        EXPECT_GE(around->y + around->height, seen[3]);
+      }
+    }
   }
 }
 

@@ -147,6 +147,9 @@ inline constexpr float HATCH_PITCH = 6.0f;
 inline constexpr float HATCH_WIDTH = 1.0f;
 inline constexpr std::uint32_t ITEM_SIZE = sizeof(Item);
 inline constexpr std::uint32_t INITIAL_INSTANCE_SLOTS = 16;
+// Instance slots of their own placing the previews (0, 1) and the overlays (2, 3) relative to the renderer's
+// origin.
+inline constexpr std::uint32_t MESH_SLOTS = 4;
 
 // Owns the viewport's GPU resources; made once per device and not shared between threads.
 struct Renderer {
@@ -174,6 +177,9 @@ struct Renderer {
   std::uint32_t instance_stride = 0;
   std::uint32_t instance_capacity = 0;
   std::uint64_t generation = 0;
+  // MESH_SLOTS slots of the same layout for the previews and overlays.
+  gpu::Buffer mesh_instances;
+  gpu::BindGroup mesh_instances_group;
 
   std::vector<GpuMesh> meshes;
   std::vector<DrawItem> items;
@@ -216,6 +222,9 @@ struct Renderer {
   // Replaces the items and rewrites every instance slot (slot 0 the identity), growing the buffer when they
   // do not fit; a new generation.
   void set_instances(const gpu::Device& queue, std::vector<DrawItem> items);
+  // Writes the mesh slots of the previews and overlays present: each moves its mesh from the origin it was
+  // built about to the renderer's.
+  void write_mesh_slots(const gpu::Device& queue) const;
   std::vector<LineSet> line_groups(const gpu::Device& device, std::span<const LineGroup> groups) const;
   void upload_lines(const gpu::Device& device, std::span<const LineGroup> groups);
   void clear_lines();

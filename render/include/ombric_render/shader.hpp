@@ -56,7 +56,7 @@ struct Item {
   // The edge colour the tint gives, and w = 1 to use it.
   Rgbaf edge{};
 
-  // Slot 0: no placement, cut by the section. The grid, lines, overlays and previews draw through it.
+  // Slot 0: no placement, cut by the section. The grid and lines draw through it.
   static Item identity();
 };
 static_assert(sizeof(Item) == 176);
