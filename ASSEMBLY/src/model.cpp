@@ -34,20 +34,28 @@ ConnRef ConnRef::adhoc(const Path& path, Target target) { return ConnRef{path, s
 
 std::string_view letter(End end) {
   switch (end) {
-    case End::A: return "a";
-    case End::B: return "b";
-    case End::C: return "c";
-    case End::D: return "d";
+    case End::A:
+      return "a";
+    case End::B:
+      return "b";
+    case End::C:
+      return "c";
+    case End::D:
+      return "d";
   }
   base::unreachable("mate end out of range");
 }
 
 const ConnRef* Mate::end(End which) const {
   switch (which) {
-    case End::A: return &a;
-    case End::B: return &b;
-    case End::C: return extra_ends.empty() ? nullptr : &extra_ends[0];
-    case End::D: return extra_ends.size() < 2 ? nullptr : &extra_ends[1];
+    case End::A:
+      return &a;
+    case End::B:
+      return &b;
+    case End::C:
+      return extra_ends.empty() ? nullptr : &extra_ends[0];
+    case End::D:
+      return extra_ends.size() < 2 ? nullptr : &extra_ends[1];
   }
   return nullptr;
 }
@@ -84,7 +92,9 @@ std::string Override::debug() const {
       [](const auto& o) -> std::string {
         using O = std::remove_cvref_t<decltype(o)>;
         if constexpr (std::is_same_v<O, Suppress>)
-          return debug::Record("Suppress").field("id", debug::u64(o.id)).field("suppressed", debug::flag(o.suppressed))
+          return debug::Record("Suppress")
+              .field("id", debug::u64(o.id))
+              .field("suppressed", debug::flag(o.suppressed))
               .finish();
         if constexpr (std::is_same_v<O, PartConfig>)
           return debug::Record("PartConfig")

@@ -90,7 +90,8 @@ TEST(WithDesigns, TemporaryNamesAvoidWordsOfTheFormula) {
 
 TEST(WorkedOut, Outcomes) {
   const Quantities scope{{"Gap", mm(2)}, {"Turn", Quantity{0.5, Dim{0, 1}}}, {"N", Quantity{4, std::nullopt}}};
-  const Quantities designs{{"Plate.Thickness", mm(3)}, {"Plate.Bad", std::unexpected("unknown parameter T")},
+  const Quantities designs{{"Plate.Thickness", mm(3)},
+                           {"Plate.Bad", std::unexpected("unknown parameter T")},
                            {"Plate.Count", Quantity{2, Dim{0, 0}}}};
   EXPECT_EQ(worked_out("Plate.Thickness * 2 + Gap", scope, designs, 0), (Worked{Worked::Value{8.0}}));
   EXPECT_EQ(worked_out("Turn * 2", scope, designs, 1), (Worked{Worked::Value{1.0}}));
@@ -100,7 +101,8 @@ TEST(WorkedOut, Outcomes) {
   EXPECT_EQ(worked_out("Plate.Count", scope, designs, 0), (Worked{Worked::WrongDimension{std::nullopt}}));
   EXPECT_EQ(worked_out("Gap * Gap", scope, designs, 0), (Worked{Worked::WrongDimension{Dim{2, 0}}}));
   EXPECT_EQ(worked_out("Plate.Depth", scope, designs, 0), (Worked{Worked::Unresolved{}}));
-  EXPECT_EQ(worked_out("Plate.Thickness + Nope", scope, designs, 0), (Worked{Worked::Failed{"unknown parameter Nope"}}));
+  EXPECT_EQ(worked_out("Plate.Thickness + Nope", scope, designs, 0),
+            (Worked{Worked::Failed{"unknown parameter Nope"}}));
   EXPECT_EQ(worked_out("Plate.Bad * 2", scope, designs, 0), (Worked{Worked::Failed{"unknown parameter T"}}));
   // The evaluator's sentence gets the references back.
   EXPECT_EQ(worked_out("Plate.Thickness + Turn", scope, designs, 0),
@@ -164,7 +166,8 @@ TEST(Checks, StructureRulesInOrder) {
       {"good", [](assembly::State&) {}, nullptr},
       {"bad name", [](assembly::State& s) { s.params["2x"] = "1"; },
        "2x can't name a parameter: start with a letter, then letters, digits or _"},
-      {"reserved", [](assembly::State& s) { s.params["deg"] = "1"; }, "deg is a function or unit name; pick another name"},
+      {"reserved", [](assembly::State& s) { s.params["deg"] = "1"; },
+       "deg is a function or unit name; pick another name"},
       {"empty formula", [](assembly::State& s) { s.params["Gap"] = " "; }, "type a number or a formula on one line"},
       {"config name", [](assembly::State& s) { s.config_params["Light"]["sin"] = "1"; },
        "sin is a function or unit name; pick another name"},
@@ -174,7 +177,8 @@ TEST(Checks, StructureRulesInOrder) {
          s.params["9"] = "1";
        },
        "9 can't name a parameter: start with a letter, then letters, digits or _"},
-      {"mate formula", [](assembly::State& s) { s.mate_exprs[4] = "Gap\n+ 1"; }, "type a number or a formula on one line"},
+      {"mate formula", [](assembly::State& s) { s.mate_exprs[4] = "Gap\n+ 1"; },
+       "type a number or a formula on one line"},
       {"undefined configuration", [](assembly::State& s) { s.config_params["Light"]["Gap"] = "1 mm"; },
        "configuration `Light` has parameter values but is not defined"},
       {"earlier rule first",
@@ -191,8 +195,12 @@ TEST(Checks, StructureRulesInOrder) {
        nullptr},
       {"parameter fails", [](assembly::State& s) { s.params["Width"] = "Gap + Missing"; },
        "parameter Width: unknown parameter Missing"},
-      {"cycle", [](assembly::State& s) { s.params["Gap"] = "Width"; s.params["Width"] = "Gap"; },
-       "cycle: Gap -> Width -> Gap"},
+      {"cycle",
+       [](assembly::State& s) {
+         s.params["Gap"] = "Width";
+         s.params["Width"] = "Gap";
+       },
+       "parameter Width: cycle: Gap -> Width -> Gap"},
   };
   for (const auto& row : rows) {
     assembly::State s;

@@ -18,9 +18,17 @@ struct Case {
 
 TEST(DesignNames, AsName) {
   const Case cases[] = {
-      {"Bracket copy", "Bracket_copy"}, {"2x4", "_2x4"},       {"Ø8 pin", "_8_pin"},       {"", "_"},
-      {"3D print", "_3D_print"},        {"_x", "_x"},          {"a-b.c", "a_b_c"},         {"日本", "__"},
-      {"x\xff", "x_"},                  {"\xe2\x82", "_"}, {"Plate", "Plate"},
+      {"Bracket copy", "Bracket_copy"},
+      {"2x4", "_2x4"},
+      {"Ø8 pin", "_8_pin"},
+      {"", "_"},
+      {"3D print", "_3D_print"},
+      {"_x", "_x"},
+      {"a-b.c", "a_b_c"},
+      {"日本", "__"},
+      {"x\xff", "x_"},
+      {"\xe2\x82", "_"},
+      {"Plate", "Plate"},
   };
   for (const auto& c : cases) EXPECT_EQ(as_name(c.in), c.out) << c.in;
 }
@@ -82,7 +90,8 @@ TEST(DesignNames, SameStemInTwoFolders) {
   EXPECT_EQ(s.design_names(), (Names{{"parts/Bracket.part", "Bracket"}, {"spare/Bracket.part", "spare_Bracket"}}));
   // A third whose folder name is taken as well counts up from 2.
   s.instances.push_back(placing(4, "other/spare/Bracket.part"));
-  EXPECT_EQ(s.design_names().back(), (std::pair<std::string, std::string>{"other/spare/Bracket.part", "spare_Bracket_2"}));
+  EXPECT_EQ(s.design_names().back(),
+            (std::pair<std::string, std::string>{"other/spare/Bracket.part", "spare_Bracket_2"}));
 }
 
 TEST(DesignNames, KeptNamesStayWhileTheyFit) {
@@ -93,8 +102,8 @@ TEST(DesignNames, KeptNamesStayWhileTheyFit) {
   s.named_designs = {{"parts_Bracket_12", "parts/Bracket.part"}};
   EXPECT_EQ(s.design_names(), (Names{{"parts/Bracket.part", "parts_Bracket_12"}}));
   // Suffixes below 2, not decimal, past 32 bits or not an identifier do not fit: the file is named afresh.
-  for (const char* stale : {"Bracket_1", "Bracket_0", "Bracket_x", "Bracket_4294967296", "Bracket_", "Bracket_+5",
-                            "Plate", "bracket"}) {
+  for (const char* stale :
+       {"Bracket_1", "Bracket_0", "Bracket_x", "Bracket_4294967296", "Bracket_", "Bracket_+5", "Plate", "bracket"}) {
     s.named_designs = {{stale, "parts/Bracket.part"}};
     EXPECT_EQ(s.design_names(), (Names{{"parts/Bracket.part", "Bracket"}})) << stale;
   }

@@ -39,10 +39,10 @@ struct State {
   std::optional<std::string> active_display_state;
   std::set<std::uint64_t> envelopes;
   std::vector<model::Group> groups;
-  Texts params;                                 // name -> formula
-  std::set<std::string, std::less<>> key_params;  // each a key of params
+  Texts params;                                     // name -> formula
+  std::set<std::string, std::less<>> key_params;    // each a key of params
   std::map<std::uint64_t, std::string> mate_exprs;  // mate id -> the formula its value is bound to
-  Texts named_designs;                          // design name -> design file
+  Texts named_designs;                              // design name -> design file
   std::map<std::string, Texts, std::less<>> config_params;
   std::vector<kept::KeptCheck> kept_checks;
 

@@ -205,12 +205,12 @@ struct PatternKind {
   Kind kind;
 
   PatternKind() = default;
-  PatternKind(Linear v) : kind(v) {}             // NOLINT: a pattern kind is one of its variants
-  PatternKind(Circular v) : kind(v) {}           // NOLINT
-  PatternKind(Mirror v) : kind(v) {}             // NOLINT
-  PatternKind(Sketch v) : kind(v) {}             // NOLINT
-  PatternKind(Feature v) : kind(v) {}            // NOLINT
-  PatternKind(Curve v) : kind(std::move(v)) {}   // NOLINT
+  PatternKind(Linear v) : kind(v) {}            // NOLINT: a pattern kind is one of its variants
+  PatternKind(Circular v) : kind(v) {}          // NOLINT
+  PatternKind(Mirror v) : kind(v) {}            // NOLINT
+  PatternKind(Sketch v) : kind(v) {}            // NOLINT
+  PatternKind(Feature v) : kind(v) {}           // NOLINT
+  PatternKind(Curve v) : kind(std::move(v)) {}  // NOLINT
 
   // "linear", "circular", "mirror", "sketch", "feature", "curve".
   std::string_view word() const;

@@ -53,9 +53,9 @@ struct ValueEntry {
   std::vector<std::string> replaces;   // bound formulas of the chosen mates it replaces; sorted, once each
   std::optional<std::string> binding;  // none: a plain value, stored as the value itself
   std::optional<std::pair<std::string, std::string>> defines;  // (name, formula) of an assembly parameter
-  double value = 0.0;                                            // millimetres or radians
-  bool is_new = false;                                           // the defined parameter does not exist yet
-  std::uint8_t kind = 0;                                         // 0 length, 1 angle, 2 ratio
+  double value = 0.0;                                          // millimetres or radians
+  bool is_new = false;                                         // the defined parameter does not exist yet
+  std::uint8_t kind = 0;                                       // 0 length, 1 angle, 2 ratio
 
   friend bool operator==(const ValueEntry&, const ValueEntry&) = default;
 };

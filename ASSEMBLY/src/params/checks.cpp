@@ -25,7 +25,8 @@ namespace {
 
 std::expected<void, std::string> check_param_entry(std::string_view name, std::string_view text) {
   if (!ombric_part::params::is_name(name))
-    return std::unexpected(fmt::format("{} can't name a parameter: start with a letter, then letters, digits or _", name));
+    return std::unexpected(
+        fmt::format("{} can't name a parameter: start with a letter, then letters, digits or _", name));
   if (ombric_part::params::reserved(name))
     return std::unexpected(fmt::format("{} is a function or unit name; pick another name", name));
   if (auto e = check_expr(text); !e) return std::unexpected(std::move(e.error()));
@@ -50,8 +51,7 @@ std::expected<void, std::string> check_structure(const assembly::State& state) {
     if (auto e = check_expr(text); !e) return std::unexpected(std::move(e.error()));
   for (const auto& [configuration, values] : state.config_params)
     if (!state.configurations.contains(configuration))
-      return std::unexpected(
-          fmt::format("configuration `{}` has parameter values but is not defined", configuration));
+      return std::unexpected(fmt::format("configuration `{}` has parameter values but is not defined", configuration));
   return check_params(state);
 }
 

@@ -110,16 +110,17 @@ std::expected<params::ValueEntry, std::string> Assembly::read_typed(std::uint8_t
     if (!pp::is_name(*name))
       return std::unexpected(
           fmt::format("{} can't name a parameter: start with a letter, then letters, digits or _", *name));
-    if (pp::reserved(*name)) return std::unexpected(fmt::format("{} is a function or unit name; pick another name", *name));
+    if (pp::reserved(*name))
+      return std::unexpected(fmt::format("{} is a function or unit name; pick another name", *name));
     if (!refs.empty())
-      return std::unexpected(fmt::format("{} can't follow {} {} type {} in the value itself", *name,
-                                         refs.front().text, DOT, refs.front().text));
+      return std::unexpected(fmt::format("{} can't follow {} {} type {} in the value itself", *name, refs.front().text,
+                                         DOT, refs.front().text));
     for (const auto& [existing, _] : state.params)
       if (existing != *name && same_ignoring_ascii_case(existing, *name))
         return std::unexpected(fmt::format("{} is taken by another parameter; pick another name", existing));
     if (const auto reads = pp::names(formula); std::ranges::find(reads, *name) != reads.end())
-      return std::unexpected(fmt::format("{} can't follow itself {} type a number, or a formula of other names",
-                                         *name, DOT));
+      return std::unexpected(
+          fmt::format("{} can't follow itself {} type a number, or a formula of other names", *name, DOT));
   }
 
   for (const auto& ref : refs)
@@ -161,8 +162,8 @@ std::expected<params::ValueEntry, std::string> Assembly::read_typed(std::uint8_t
     stored = formula;
     const bool fits = kind == 0 ? dim == params::Dim{1, 0} : kind == 1 ? dim == params::Dim{0, 1} : !dim;
     if (!fits)
-      return std::unexpected(fmt::format("{} is {}; this value takes {}", formula, pp::dim_name(dim),
-                                         model::value_kind_word(kind)));
+      return std::unexpected(
+          fmt::format("{} is {}; this value takes {}", formula, pp::dim_name(dim), model::value_kind_word(kind)));
   }
 
   params::ValueEntry entry;

@@ -47,9 +47,9 @@ inline constexpr std::size_t MATE_KIND_COUNT = 28;
 
 // What a pick slot takes.
 enum class RefKind : std::uint8_t {
-  Flat = 0,   // a flat face or plane
-  Axis = 1,   // a round face, circular edge or axis
-  Any = 2,    // a face, plane or axis
+  Flat = 0,  // a flat face or plane
+  Axis = 1,  // a round face, circular edge or axis
+  Any = 2,   // a face, plane or axis
   Point = 3,
   Edge = 4,
 };

@@ -57,14 +57,14 @@ struct MateState {
   Kind kind;
 
   MateState() = default;
-  MateState(Satisfied v) : kind(v) {}          // NOLINT: a state is one of its cases
-  MateState(Redundant v) : kind(v) {}          // NOLINT
-  MateState(Conflicting v) : kind(v) {}        // NOLINT
-  MateState(Unsatisfied v) : kind(v) {}        // NOLINT
-  MateState(Unsolved v) : kind(v) {}           // NOLINT
-  MateState(Inactive v) : kind(v) {}           // NOLINT
-  MateState(Driven v) : kind(v) {}             // NOLINT
-  MateState(Error v) : kind(std::move(v)) {}   // NOLINT
+  MateState(Satisfied v) : kind(v) {}         // NOLINT: a state is one of its cases
+  MateState(Redundant v) : kind(v) {}         // NOLINT
+  MateState(Conflicting v) : kind(v) {}       // NOLINT
+  MateState(Unsatisfied v) : kind(v) {}       // NOLINT
+  MateState(Unsolved v) : kind(v) {}          // NOLINT
+  MateState(Inactive v) : kind(v) {}          // NOLINT
+  MateState(Driven v) : kind(v) {}            // NOLINT
+  MateState(Error v) : kind(std::move(v)) {}  // NOLINT
 
   // Satisfied or Redundant.
   bool holds() const { return kind.index() <= 1; }
