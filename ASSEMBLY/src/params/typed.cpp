@@ -41,28 +41,72 @@ std::vector<std::string> params_of_design(const std::vector<DesignParam>& ds, st
 
 constexpr std::string_view DOT = "\u00b7";
 
+// Calls f(record, design name) for every taken record whose file is placed, in record order.
+template <class F>
+void each_named_param(const std::optional<params::Taken>& taken, const State& in, F&& f) {
+  if (!taken) return;
+  const auto names = in.design_names();
+  // Records come grouped by file: look a file up once per run.
+  const std::pair<std::string, std::string>* named = nullptr;
+  for (const auto& p : taken->params) {
+    if (named == nullptr || named->first != p.file) {
+      const auto it = std::ranges::find(names, p.file, &std::pair<std::string, std::string>::first);
+      named = it == names.end() ? nullptr : &*it;
+    }
+    if (named != nullptr) f(p, named->second);
+  }
+}
+
+// design_values_in kept to the references of one formula: the same entries for every key looked up.
+params::Quantities design_values_for(const std::optional<params::Taken>& taken, const State& in,
+                                     std::span<const params::QualifiedRef> refs) {
+  params::Quantities out;
+  if (refs.empty()) return out;
+  // Each reference split at its dot once; the references of one design found once per run of its records.
+  std::vector<std::pair<std::string_view, std::string_view>> split;
+  for (const auto& ref : refs) {
+    const std::string_view text = ref.text;
+    const auto dot = text.find('.');
+    split.emplace_back(text.substr(0, dot), text.substr(dot + 1));
+  }
+  std::vector<std::size_t> of_design;
+  const char* current = nullptr;
+  each_named_param(taken, in, [&](const DesignParam& p, std::string_view design) {
+    if (design.data() != current) {
+      current = design.data();
+      of_design.clear();
+      for (std::size_t i = 0; i < split.size(); ++i)
+        if (split[i].first == design) of_design.push_back(i);
+    }
+    for (const auto i : of_design) {
+      if (split[i].second == p.param) {
+        out.insert_or_assign(refs[i].text, p.value);
+        break;
+      }
+    }
+  });
+  return out;
+}
+
 }  // namespace
 
 std::vector<params::DesignParam> Assembly::design_params_in(const State& in) const {
   std::vector<DesignParam> out;
-  if (!taken) return out;
-  const auto names = in.design_names();
-  out.reserve(taken->params.size());
-  for (const auto& p : taken->params) {
-    const auto name = std::ranges::find_if(names, [&p](const auto& n) { return n.first == p.file; });
-    if (name == names.end()) continue;
+  if (taken) out.reserve(taken->params.size());
+  each_named_param(taken, in, [&out](const DesignParam& p, std::string_view design) {
     auto& d = out.emplace_back(p);
-    d.design = name->second;
-    d.qualified = fmt::format("{}.{}", name->second, p.param);
-  }
+    d.design = design;
+    d.qualified = fmt::format("{}.{}", design, p.param);
+  });
   return out;
 }
 
 params::Quantities Assembly::design_values_in(const State& in) const {
-  auto ds = design_params_in(in);
-  std::ranges::stable_sort(ds, {}, &DesignParam::qualified);
+  // In record order a later record of one key replaces an earlier one, as in key order after a stable sort.
   params::Quantities out;
-  for (auto& d : ds) out.insert_or_assign(std::move(d.qualified), std::move(d.value));
+  each_named_param(taken, in, [&out](const DesignParam& p, std::string_view design) {
+    out.insert_or_assign(fmt::format("{}.{}", design, p.param), p.value);
+  });
   return out;
 }
 
@@ -103,8 +147,9 @@ std::expected<params::ValueEntry, std::string> Assembly::read_typed(std::uint8_t
   const std::string formula = std::move(*checked);
 
   const auto scope = state.param_quantities(std::nullopt);
-  const auto designs = design_values_in(state);
   const auto refs = params::qualified_refs(formula);
+  // Only the referenced entries of design_values_in are ever looked up.
+  const auto designs = design_values_for(taken, state, refs);
 
   if (name) {
     if (!pp::is_name(*name))
