@@ -84,7 +84,7 @@ TEST(StateEquality, EveryFieldCounts) {
   EXPECT_TRUE(differs([](auto& s) { s.mates[0].range = std::pair{0.0, 1.0}; }));
   EXPECT_TRUE(differs([](auto& s) { s.mates[0].clocking = 0.5; }));
   EXPECT_TRUE(differs([](auto& s) { s.hidden.insert({1, 2}); }));
-  EXPECT_TRUE(differs([](auto& s) { s.configurations["Light"].push_back(Override::Suppress{3, true}); }));
+  EXPECT_TRUE(differs([](auto& s) { s.configurations["Light"] = {Override(Override::Suppress{3, true})}; }));
   EXPECT_TRUE(differs([](auto& s) { s.active_configuration = ""; }));
   EXPECT_TRUE(differs([](auto& s) { s.key_params.insert("Gap"); }));
   EXPECT_TRUE(differs([](auto& s) { s.kept_checks.push_back({}); }));

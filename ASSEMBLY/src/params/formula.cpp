@@ -108,9 +108,12 @@ Worked worked_out(std::string_view text, const Quantities& scope, const Quantiti
   if (!rewritten) return Worked{Worked::Unresolved{}};
   const auto q = ombric_part::params::eval_quantity_with(rewritten->text, rewritten->scope);
   if (!q) return Worked{Worked::Failed{named(q.error(), rewritten->pairs)}};
-  const auto dim = q->dim && *q->dim != Dim{} ? q->dim : std::nullopt;
-  const bool fits = kind == 0 ? dim == Dim{1, 0} : kind == 1 ? dim == Dim{0, 1} : !dim;
+  // A dimension of (0, 0) is a plain number.
+  const Dim dim = q->dim.value_or(Dim{});
+  const bool plain = dim == Dim{};
+  const bool fits = kind == 0 ? dim == Dim{1, 0} : kind == 1 ? dim == Dim{0, 1} : plain;
   if (fits) return Worked{Worked::Value{q->value}};
+  if (plain) return Worked{Worked::WrongDimension{}};
   return Worked{Worked::WrongDimension{dim}};
 }
 
