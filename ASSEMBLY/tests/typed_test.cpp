@@ -187,6 +187,19 @@ TEST_F(Typed, ErrorsOfDesignParametersReachTheSentence) {
   EXPECT_EQ(read(0, "Bracket.Hole * 2").error(), "Bracket.Hole * 2: unknown parameter T");
 }
 
+TEST_F(Typed, RepeatedRecordsLaterWins) {
+  // Two records of one key: the values map and a typed formula both take the later one.
+  asm_.taken->params.push_back(taken_param("parts/Plate.part", "Thickness", mm(5)));
+  EXPECT_EQ(asm_.design_values_in(asm_.state).at("Plate.Thickness"), params::QuantityResult(mm(5)));
+  EXPECT_EQ(read(0, "Plate.Thickness + Bracket.Hole")->value, 13.0);
+  // Renamed in the state asked about, the records follow the new name.
+  asm_.state.named_designs = {{"Plate_2", "parts/Plate.part"}};
+  EXPECT_EQ(read(0, "Plate_2.Thickness")->value, 5.0);
+  EXPECT_EQ(
+      read(0, "Plate.Thickness").error(),
+      "No placed design is called Plate \u00b7 a design's parameter is written Design.Parameter, as Bracket.Hole");
+}
+
 TEST_F(Typed, WithoutTakenDesigns) {
   asm_.taken.reset();
   EXPECT_EQ(read(0, "Plate.Thickness").error(), "No placed design is called Plate");
