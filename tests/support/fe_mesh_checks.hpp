@@ -1,0 +1,63 @@
+// Checks of the front end's display meshes shared by its tests: the edge-use check of a closed mesh, and
+// areas of the polygons the toolkit makes of circles and rounded corners.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "tarnel_fe/model/geom.hpp"
+
+namespace tarnel_fe::support {
+
+// Welded by position, each directed edge is used once and its reverse once; the signed volume.
+struct Closure {
+  std::size_t open_edges = 0;
+  double volume = 0;
+};
+
+inline Closure closure_of(const model::geom::Mesh3& m) {
+  using model::geom::P3;
+  std::map<P3, std::uint32_t> ids;
+  std::vector<std::uint32_t> weld(m.positions.size());
+  for (std::size_t i = 0; i < m.positions.size(); ++i)
+    weld[i] = ids.emplace(m.positions[i], static_cast<std::uint32_t>(ids.size())).first->second;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> uses;
+  Closure c;
+  for (const model::geom::Tri& t : m.triangles) {
+    for (int k = 0; k < 3; ++k) ++uses[{weld[t[k]], weld[t[(k + 1) % 3]]}];
+    const P3 a = m.positions[t[0]], b = m.positions[t[1]], d = m.positions[t[2]];
+    c.volume += (static_cast<double>(a[0]) * (static_cast<double>(b[1]) * d[2] - static_cast<double>(b[2]) * d[1]) +
+                 static_cast<double>(a[1]) * (static_cast<double>(b[2]) * d[0] - static_cast<double>(b[0]) * d[2]) +
+                 static_cast<double>(a[2]) * (static_cast<double>(b[0]) * d[1] - static_cast<double>(b[1]) * d[0])) /
+                6;
+  }
+  for (const auto& [edge, n] : uses) {
+    const auto back = uses.find({edge.second, edge.first});
+    if (n != 1 || back == uses.end() || back->second != 1) ++c.open_edges;
+  }
+  return c;
+}
+
+// A regular n-gon of circumradius r.
+inline double gon_area(int n, double r) { return 0.5 * n * r * r * std::sin(2 * std::numbers::pi / n); }
+
+// A w × h rectangle whose corners are rounded by radius r, each quarter turn in 12 straight segments.
+inline double rounded_rect_area(double w, double h, double r) {
+  return w * h - 4 * r * r + 24 * r * r * std::sin(std::numbers::pi / 24);
+}
+
+// Vertices at height z (in the mesh's up direction `axis`: 0, 1 or 2) lying on the circle of radius r round
+// the centre, to a thousandth.
+inline std::size_t on_circle(const model::geom::Mesh3& m, int axis, float z, float cu, float cv, float r) {
+  const int u = axis == 0 ? 1 : 0, v = axis == 2 ? 1 : 2;
+  return static_cast<std::size_t>(std::count_if(m.positions.begin(), m.positions.end(), [&](const auto& p) {
+    return std::abs(p[axis] - z) < 1e-3f && std::abs(std::hypot(p[u] - cu, p[v] - cv) - r) < 1e-3f;
+  }));
+}
+
+}  // namespace tarnel_fe::support
