@@ -8,27 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "support/fe_mesh_checks.hpp"
+#include "support/fe_checks.hpp"
 #include "tarnel_fe/model/enclosure.hpp"
 
 namespace {
 
 using namespace tarnel_fe::model;
+using tarnel_fe::support::bounds_of;
 using tarnel_fe::support::closure_of;
 using tarnel_fe::support::gon_area;
 using tarnel_fe::support::on_circle;
 using tarnel_fe::support::rounded_rect_area;
-
-void suppress(Model& m, const std::string& row) {
-  for (Feature& f : m.features)
-    if (f.name == row) f.state = 3;
-}
-
-Box bounds_of(const geom::Mesh3& mesh) {
-  Model one;
-  one.parts.push_back(Part{"", mesh, "", true, 0});
-  return one.bounds();
-}
+using tarnel_fe::support::suppress_row;
 
 TEST(FeEnclosure, TablesOfParametersRowsAndParts) {
   const Model m = enclosure::model();
@@ -165,11 +156,11 @@ TEST(FeEnclosure, RowsChangeTheBaseAndLidButNotTheStandoffs) {
   } cases[] = {
       {"defaults", [](Model&) {}, base_volume(4, true), lid_volume(true)},
       // The lid keeps its R4 corners.
-      {"corners suppressed", [](Model& m) { suppress(m, "Corners R4"); }, base_volume(0, true), lid_volume(true)},
-      {"walls suppressed", [](Model& m) { suppress(m, "Base walls"); }, base_volume(4, false), lid_volume(true)},
-      {"screws suppressed", [](Model& m) { suppress(m, "Lid screws \u00d74"); }, base_volume(4, true),
+      {"corners suppressed", [](Model& m) { suppress_row(m, "Corners R4"); }, base_volume(0, true), lid_volume(true)},
+      {"walls suppressed", [](Model& m) { suppress_row(m, "Base walls"); }, base_volume(4, false), lid_volume(true)},
+      {"screws suppressed", [](Model& m) { suppress_row(m, "Lid screws \u00d74"); }, base_volume(4, true),
        lid_volume(false)},
-      {"pattern suppressed", [](Model& m) { suppress(m, "Standoffs \u00d74"); }, base_volume(4, true),
+      {"pattern suppressed", [](Model& m) { suppress_row(m, "Standoffs \u00d74"); }, base_volume(4, true),
        lid_volume(true)},
       {"rollback at 0", [](Model& m) { m.rollback = 0; }, base_volume(0, false), lid_volume(false)},
       {"rollback before the walls", [](Model& m) { m.rollback = 3; }, base_volume(4, false), lid_volume(false)},

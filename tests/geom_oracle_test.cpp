@@ -13,7 +13,7 @@
 
 #include "base/numtext.hpp"
 #include "support/command.hpp"
-#include "support/fe_mesh_checks.hpp"
+#include "support/fe_checks.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/model/geom.hpp"
 

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "support/fe_checks.hpp"
 #include "tarnel_fe/model/motor_mount.hpp"
 
 namespace {
 
 using namespace tarnel_fe::model;
 
-void set(Model& m, const std::string& name, double v) {
-  for (Param& p : m.params)
-    if (p.name == name) p.value = v;
+// Sets the parameter and rebuilds the sheet.
+void mount_set(Model& m, const std::string& name, double v) {
+  tarnel_fe::support::set_param(m, name, v);
   m.rebuild();
 }
 
@@ -102,9 +103,9 @@ TEST(FeMotorMount, SideViewsStandThirtyClearAndTheMassFollowsTheSizes) {
   for (const double w : {30.0, 47.0, 60.0, 100.0})
     for (const double h : {30.0, 55.5, 80.0})
       for (const double b : {8.0, 19.0, 30.0}) {
-        set(m, "PlateWidth", w);
-        set(m, "PlateHeight", h);
-        set(m, "Bore", b);
+        mount_set(m, "PlateWidth", w);
+        mount_set(m, "PlateHeight", h);
+        mount_set(m, "Bore", b);
         const Sheet& s = *m.sheet;
         const auto front = sheet_box(s.views[0]), right = sheet_box(s.views[1]), top = sheet_box(s.views[2]);
         const std::string at = std::to_string(w) + " × " + std::to_string(h) + " ⌀" + std::to_string(b);
@@ -129,11 +130,11 @@ TEST(FeMotorMount, SideViewsStandThirtyClearAndTheMassFollowsTheSizes) {
 
 TEST(FeMotorMount, NarrowPlateWideBoreAndMissingBore) {
   Model m = motor_mount::model();
-  set(m, "PlateWidth", 30);
+  mount_set(m, "PlateWidth", 30);
   // The holes 6 mm in from the 15 mm half width.
   const auto& holes = m.sheet->views[0].circles;
   for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(std::abs(holes[i][0]), 9) << i;
-  set(m, "Bore", 30);
+  mount_set(m, "Bore", 30);
   // The bore touches the plate's sides; nothing is clipped.
   EXPECT_EQ(m.sheet->views[0].circles[0], (std::array<float, 3>{0, 0, 15}));
   EXPECT_EQ(m.sheet->views[0].lines[1][0], 15);

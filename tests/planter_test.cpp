@@ -10,26 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "support/fe_mesh_checks.hpp"
+#include "support/fe_checks.hpp"
 #include "tarnel_fe/model/planter.hpp"
 
 namespace {
 
 using namespace tarnel_fe::model;
+using tarnel_fe::support::bounds_of;
 using tarnel_fe::support::closure_of;
 using tarnel_fe::support::gon_area;
 using tarnel_fe::support::on_circle;
 using tarnel_fe::support::rounded_rect_area;
-
-void set(Model& m, const std::string& name, double v) {
-  for (Param& p : m.params)
-    if (p.name == name) p.value = v;
-}
-
-void suppress(Model& m, const std::string& row) {
-  for (Feature& f : m.features)
-    if (f.name == row) f.state = 3;
-}
+using tarnel_fe::support::set_param;
+using tarnel_fe::support::suppress_row;
 
 TEST(FePlanter, TablesOfParametersRowsAndParts) {
   const Model m = planter::model();
@@ -120,15 +113,10 @@ TEST(FePlanter, DefaultsMakeTheBoardBracketsAndOpenBoxWithTheirVolumes) {
   const auto& bracket = m.parts[1].mesh;
   const auto& mirrored = m.parts[2].mesh;
   const auto& box = m.parts[3].mesh;
-  const auto box_of = [](const geom::Mesh3& mesh) {
-    Model one;
-    one.parts.push_back(Part{"", mesh, "", true, 0});
-    return one.bounds();
-  };
-  EXPECT_EQ(box_of(board), (Box{{-120, -150, 0}, {120, 0, 18}}));
-  EXPECT_EQ(box_of(bracket), (Box{{-120, -140, -120}, {-100, 0, 0}}));
-  EXPECT_EQ(box_of(mirrored), (Box{{100, -140, -120}, {120, 0, 0}}));
-  EXPECT_EQ(box_of(box), (Box{{-100, -145, 18}, {100, -5, 108}}));
+  EXPECT_EQ(bounds_of(board), (Box{{-120, -150, 0}, {120, 0, 18}}));
+  EXPECT_EQ(bounds_of(bracket), (Box{{-120, -140, -120}, {-100, 0, 0}}));
+  EXPECT_EQ(bounds_of(mirrored), (Box{{100, -140, -120}, {120, 0, 0}}));
+  EXPECT_EQ(bounds_of(box), (Box{{-100, -145, 18}, {100, -5, 108}}));
 
   const double want[] = {board_volume(240, 150, 3), bracket_volume(true), bracket_volume(true),
                          box_volume(200, 140, 8, true, 3)};
@@ -185,80 +173,80 @@ TEST(FePlanter, RowsAndSizesChangeTheGeometry) {
        box_volume(200, 140, 8, true, 3),
        {-50, 0, 50}},
       {"board corners suppressed",
-       [](Model& m) { suppress(m, "Board corners R3"); },
+       [](Model& m) { suppress_row(m, "Board corners R3"); },
        240 * 150 * 18.0,
        bracket_volume(true),
        box_volume(200, 140, 8, true, 3),
        {-50, 0, 50}},
       {"wall screws suppressed",
-       [](Model& m) { suppress(m, "Wall screws \u00d72"); },
+       [](Model& m) { suppress_row(m, "Wall screws \u00d72"); },
        board_volume(240, 150, 3),
        bracket_volume(false),
        box_volume(200, 140, 8, true, 3),
        {-50, 0, 50}},
       {"box corners suppressed",
-       [](Model& m) { suppress(m, "Box corners R8"); },
+       [](Model& m) { suppress_row(m, "Box corners R8"); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 0, true, 3),
        {-50, 0, 50}},
       {"box walls suppressed: a block, the holes through it",
-       [](Model& m) { suppress(m, "Box walls 2.4 mm"); },
+       [](Model& m) { suppress_row(m, "Box walls 2.4 mm"); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 8, false, 3),
        {-50, 0, 50}},
       {"drain holes suppressed",
-       [](Model& m) { suppress(m, "Drain holes \u00d73"); },
+       [](Model& m) { suppress_row(m, "Drain holes \u00d73"); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 8, true, 0),
        {}},
       {"no drain holes",
-       [](Model& m) { set(m, "DrainHoles", 0); },
+       [](Model& m) { set_param(m, "DrainHoles", 0); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 8, true, 0),
        {}},
       {"one drain hole at the centre",
-       [](Model& m) { set(m, "DrainHoles", 1); },
+       [](Model& m) { set_param(m, "DrainHoles", 1); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 8, true, 1),
        {0}},
       {"the fraction of a count dropped",
-       [](Model& m) { set(m, "DrainHoles", 1.9); },
+       [](Model& m) { set_param(m, "DrainHoles", 1.9); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 8, true, 1),
        {0}},
       {"a negative count as none",
-       [](Model& m) { set(m, "DrainHoles", -2); },
+       [](Model& m) { set_param(m, "DrainHoles", -2); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 8, true, 0),
        {}},
       {"a NaN count as none",
-       [](Model& m) { set(m, "DrainHoles", std::numeric_limits<double>::quiet_NaN()); },
+       [](Model& m) { set_param(m, "DrainHoles", std::numeric_limits<double>::quiet_NaN()); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 8, true, 0),
        {}},
       // Far above its maximum: six holes, not a billion.
       {"a billion holes capped at six",
-       [](Model& m) { set(m, "DrainHoles", 1e9); },
+       [](Model& m) { set_param(m, "DrainHoles", 1e9); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 8, true, 6),
        {}},
       {"box length capped at the shelf width",
-       [](Model& m) { set(m, "BoxLength", 700); },
+       [](Model& m) { set_param(m, "BoxLength", 700); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(240, 140, 8, true, 3),
        {-60, 0, 60}},
       {"box width capped at the shelf depth",
-       [](Model& m) { set(m, "BoxWidth", 400); },
+       [](Model& m) { set_param(m, "BoxWidth", 400); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 150, 8, true, 3),
@@ -277,7 +265,7 @@ TEST(FePlanter, RowsAndSizesChangeTheGeometry) {
        {}},
       // The mirror row does not matter: the copy is made anyway.
       {"mirror suppressed",
-       [](Model& m) { suppress(m, "Bracket (2)"); },
+       [](Model& m) { suppress_row(m, "Bracket (2)"); },
        board_volume(240, 150, 3),
        bracket_volume(true),
        box_volume(200, 140, 8, true, 3),
@@ -312,7 +300,7 @@ TEST(FePlanter, EachParameterMovesItsParts) {
   for (const auto& c : cases) EXPECT_EQ(m.moved_by(c.param), c.moved) << c.param;
   // Below the box's length the shelf width moves the box too.
   Model narrow = planter::model();
-  set(narrow, "ShelfWidth", 150);
+  set_param(narrow, "ShelfWidth", 150);
   narrow.rebuild();
   EXPECT_EQ(narrow.moved_by("ShelfWidth"), (std::vector<std::size_t>{0, 1, 2, 3}));
 }
@@ -322,8 +310,8 @@ TEST(FePlanter, DimensionsRunAlongTheBoardsBottomEdges) {
   const std::vector<Dim3> want{{"ShelfWidth", 0, {-120, -150, 0}, {120, -150, 0}, {0, 0, -1}, 16},
                                {"ShelfDepth", 0, {-120, -150, 0}, {-120, 0, 0}, {-1, 0, 0}, 16}};
   EXPECT_EQ(m.dims(m), want);
-  set(m, "ShelfWidth", 301);
-  set(m, "ShelfDepth", 90);
+  set_param(m, "ShelfWidth", 301);
+  set_param(m, "ShelfDepth", 90);
   const std::vector<Dim3> moved{{"ShelfWidth", 0, {-150.5f, -90, 0}, {150.5f, -90, 0}, {0, 0, -1}, 16},
                                 {"ShelfDepth", 0, {-150.5f, -90, 0}, {-150.5f, 0, 0}, {-1, 0, 0}, 16}};
   EXPECT_EQ(m.dims(m), moved);

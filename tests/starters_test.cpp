@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fe_mesh_checks.hpp"
+#include "support/fe_checks.hpp"
 #include "tarnel_fe/model/enclosure.hpp"
 #include "tarnel_fe/model/motor_mount.hpp"
 #include "tarnel_fe/model/planter.hpp"

@@ -1,5 +1,5 @@
-// Checks of the front end's display meshes shared by its tests: the edge-use check of a closed mesh, and
-// areas of the polygons the toolkit makes of circles and rounded corners.
+// Shared by the front end's model tests: the edge-use check of a closed mesh, areas of the polygons the
+// toolkit makes of circles and rounded corners, and edits of a model's parameters and rows by name.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "tarnel_fe/model/geom.hpp"
+#include <string_view>
+
+#include "tarnel_fe/model/model.hpp"
 
 namespace tarnel_fe::support {
 
@@ -58,6 +60,25 @@ inline std::size_t on_circle(const model::geom::Mesh3& m, int axis, float z, flo
   return static_cast<std::size_t>(std::count_if(m.positions.begin(), m.positions.end(), [&](const auto& p) {
     return std::abs(p[axis] - z) < 1e-3f && std::abs(std::hypot(p[u] - cu, p[v] - cv) - r) < 1e-3f;
   }));
+}
+
+// The box round one mesh, as the model's bounds give it.
+inline model::Box bounds_of(const model::geom::Mesh3& mesh) {
+  model::Model one;
+  one.parts.push_back(model::Part{"", mesh, "", true, 0});
+  return one.bounds();
+}
+
+// Sets every parameter of that name, without rebuilding.
+inline void set_param(model::Model& m, std::string_view name, double v) {
+  for (model::Param& p : m.params)
+    if (p.name == name) p.value = v;
+}
+
+// Suppresses every row of that name, without rebuilding.
+inline void suppress_row(model::Model& m, std::string_view name) {
+  for (model::Feature& f : m.features)
+    if (f.name == name) f.state = 3;
 }
 
 }  // namespace tarnel_fe::support
