@@ -15,7 +15,9 @@ namespace {
 
 using namespace tarnel_fe::model;
 using tarnel_fe::support::bounds_of;
-using tarnel_fe::support::closure_of;
+using tarnel_fe::support::expect_closed;
+using tarnel_fe::support::expect_parts;
+using tarnel_fe::support::expect_rows;
 using tarnel_fe::support::gon_area;
 using tarnel_fe::support::on_circle;
 using tarnel_fe::support::rounded_rect_area;
@@ -37,14 +39,7 @@ TEST(FeEnclosure, TablesOfParametersRowsAndParts) {
   EXPECT_FALSE(m.sheet);
 
   using K = FeatureKind;
-  const struct {
-    const char* name;
-    FeatureKind kind;
-    std::size_t part;
-    std::vector<std::pair<std::string, double>> values;
-    std::vector<std::string> options;
-    std::optional<std::string> source;
-  } rows[] = {
+  const std::initializer_list<tarnel_fe::support::RowWant> rows{
       {"Base outline", K::Sketch, 0, {}, {}, {}},
       {"Base", K::Extrude, 0, {{"Depth", 40}}, {"New part"}, "Sketch \u00b7 Base outline"},
       {"Corners R4", K::Fillet, 0, {{"Radius", 4}}, {"Tangent chain"}, {}},
@@ -56,27 +51,9 @@ TEST(FeEnclosure, TablesOfParametersRowsAndParts) {
       {"Board", K::Extrude, 2, {{"Depth", 1.6}}, {"New part"}, "Sketch \u00b7 Board outline"},
       {"Standoffs \u00d74", K::Pattern, 2, {{"Count", 4}}, {}, {}},
   };
-  ASSERT_EQ(m.features.size(), std::size(rows));
-  for (std::size_t i = 0; i < std::size(rows); ++i) {
-    Feature want = Feature::new_(rows[i].kind, rows[i].name, {rows[i].part});
-    want.values = rows[i].values;
-    want.options = rows[i].options;
-    want.source = rows[i].source;
-    EXPECT_EQ(m.features[i], want) << i;
-  }
+  expect_rows(m, rows);
 
-  ASSERT_EQ(m.parts.size(), 3u);
-  const struct {
-    const char* name;
-    const char* label;
-    std::uint8_t colour;
-  } parts[] = {{"Base", "PLA \u00b7 Print", 1}, {"Lid", "PLA \u00b7 Print", 4}, {"Board", "", 2}};
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(m.parts[i].name, parts[i].name);
-    EXPECT_EQ(m.parts[i].label, parts[i].label);
-    EXPECT_TRUE(m.parts[i].shown);
-    EXPECT_EQ(m.parts[i].colour, parts[i].colour);
-  }
+  expect_parts(m, {{"Base", "PLA \u00b7 Print", 1}, {"Lid", "PLA \u00b7 Print", 4}, {"Board", "", 2}});
 }
 
 // Base: a rounded 120 × 80 tray 40 high, walls and floor 2.4. Lid: a 3 mm plate with R4 corners and four
@@ -99,12 +76,7 @@ TEST(FeEnclosure, DefaultsMakeTheOpenBaseLiftedLidAndBoardOnStandoffs) {
   for (int k = 0; k < 2; ++k) EXPECT_FLOAT_EQ(b.max[k], k == 0 ? 51.6f : 31.6f) << k;
   EXPECT_FLOAT_EQ(b.min[2], 2.4f);
   EXPECT_FLOAT_EQ(b.max[2], 10);
-  const double want[] = {base_volume(4, true), lid_volume(true), kBoardVolume};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto k = closure_of(m.parts[i].mesh);
-    EXPECT_EQ(k.open_edges, 0u) << i;
-    EXPECT_NEAR(k.volume, want[i], 1e-5 * want[i]) << i;
-  }
+  expect_closed(m, {base_volume(4, true), lid_volume(true), kBoardVolume});
   for (const float x : {-54.0f, 54.0f})
     for (const float y : {-34.0f, 34.0f}) {
       EXPECT_GE(on_circle(lid, 2, 58, x, y, 1.7f), 32u) << x << ", " << y;
@@ -170,13 +142,7 @@ TEST(FeEnclosure, RowsChangeTheBaseAndLidButNotTheStandoffs) {
     Model m = enclosure::model();
     c.edit(m);
     m.rebuild();
-    ASSERT_EQ(m.parts.size(), 3u) << c.what;
-    const double want[] = {c.base, c.lid, kBoardVolume};
-    for (std::size_t i = 0; i < 3; ++i) {
-      const auto k = closure_of(m.parts[i].mesh);
-      EXPECT_EQ(k.open_edges, 0u) << c.what << ", part " << i;
-      EXPECT_NEAR(k.volume, want[i], 1e-5 * want[i]) << c.what << ", part " << i;
-    }
+    expect_closed(m, {c.base, c.lid, kBoardVolume}, c.what);
     EXPECT_EQ(m.parts[2], defaults.parts[2]) << c.what;
   }
 }

@@ -17,7 +17,9 @@ namespace {
 
 using namespace tarnel_fe::model;
 using tarnel_fe::support::bounds_of;
-using tarnel_fe::support::closure_of;
+using tarnel_fe::support::expect_closed;
+using tarnel_fe::support::expect_parts;
+using tarnel_fe::support::expect_rows;
 using tarnel_fe::support::gon_area;
 using tarnel_fe::support::on_circle;
 using tarnel_fe::support::rounded_rect_area;
@@ -43,14 +45,7 @@ TEST(FePlanter, TablesOfParametersRowsAndParts) {
   EXPECT_FALSE(m.sheet);
 
   using K = FeatureKind;
-  const struct {
-    const char* name;
-    FeatureKind kind;
-    std::size_t part;
-    std::vector<std::pair<std::string, double>> values;
-    std::vector<std::string> options;
-    std::optional<std::string> source;
-  } rows[] = {
+  const std::initializer_list<tarnel_fe::support::RowWant> rows{
       {"Board outline", K::Sketch, 0, {}, {}, {}},
       {"Shelf board", K::Extrude, 0, {{"Depth", 18}}, {"New part"}, "Sketch \u00b7 Board outline"},
       {"Board corners R3", K::Fillet, 0, {{"Radius", 3}}, {"Tangent chain"}, {}},
@@ -64,26 +59,13 @@ TEST(FePlanter, TablesOfParametersRowsAndParts) {
       {"Box walls 2.4 mm", K::Shell, 3, {{"Thickness", 2.4}}, {}, {}},
       {"Drain holes \u00d73", K::Hole, 3, {}, {"Through all"}, {}},
   };
-  ASSERT_EQ(m.features.size(), std::size(rows));
-  for (std::size_t i = 0; i < std::size(rows); ++i) {
-    Feature want = Feature::new_(rows[i].kind, rows[i].name, {rows[i].part});
-    want.values = rows[i].values;
-    want.options = rows[i].options;
-    want.source = rows[i].source;
-    EXPECT_EQ(m.features[i], want) << i;
-  }
+  expect_rows(m, rows);
 
-  const struct {
-    const char* name;
-    std::uint8_t colour;
-  } parts[] = {{"Shelf board", 3}, {"Bracket", 5}, {"Bracket (2)", 5}, {"Planter box", 6}};
-  ASSERT_EQ(m.parts.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(m.parts[i].name, parts[i].name);
-    EXPECT_EQ(m.parts[i].label, "Print");
-    EXPECT_TRUE(m.parts[i].shown);
-    EXPECT_EQ(m.parts[i].colour, parts[i].colour);
-  }
+  expect_parts(m, {{"Shelf board", "Print", 3},
+                   {"Bracket", "Print", 5},
+                   {"Bracket (2)", "Print", 5},
+                   // Slot 6 draws the default part colour.
+                   {"Planter box", "Print", 6}});
 }
 
 // Volumes from the sizes. Board: a rounded 240 × 150 rectangle 18 thick. Bracket: the L with its brace,
@@ -118,13 +100,8 @@ TEST(FePlanter, DefaultsMakeTheBoardBracketsAndOpenBoxWithTheirVolumes) {
   EXPECT_EQ(bounds_of(mirrored), (Box{{100, -140, -120}, {120, 0, 0}}));
   EXPECT_EQ(bounds_of(box), (Box{{-100, -145, 18}, {100, -5, 108}}));
 
-  const double want[] = {board_volume(240, 150, 3), bracket_volume(true), bracket_volume(true),
-                         box_volume(200, 140, 8, true, 3)};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto k = closure_of(m.parts[i].mesh);
-    EXPECT_EQ(k.open_edges, 0u) << i;
-    EXPECT_NEAR(k.volume, want[i], 1e-5 * want[i]) << i;
-  }
+  expect_closed(
+      m, {board_volume(240, 150, 3), bracket_volume(true), bracket_volume(true), box_volume(200, 140, 8, true, 3)});
   // R3 corners: no vertex at the board's sharp corner, the arc round (117, −147).
   EXPECT_EQ(on_circle(board, 2, 0, 120, -150, 0), 0u);
   EXPECT_GT(on_circle(board, 2, 0, 117, -147, 3), 0u);
@@ -275,13 +252,7 @@ TEST(FePlanter, RowsAndSizesChangeTheGeometry) {
     Model m = planter::model();
     c.edit(m);
     m.rebuild();
-    ASSERT_EQ(m.parts.size(), 4u) << c.what;
-    const double want[] = {c.board, c.bracket, c.bracket, c.box};
-    for (std::size_t i = 0; i < 4; ++i) {
-      const auto k = closure_of(m.parts[i].mesh);
-      EXPECT_EQ(k.open_edges, 0u) << c.what << ", part " << i;
-      EXPECT_NEAR(k.volume, want[i], 1e-5 * want[i]) << c.what << ", part " << i;
-    }
+    expect_closed(m, {c.board, c.bracket, c.bracket, c.box}, c.what);
     const auto& box = m.parts[3].mesh;
     for (const float x : c.drains) EXPECT_GE(on_circle(box, 2, 18, x, -75, 3), 32u) << c.what << " at " << x;
   }

@@ -1,12 +1,18 @@
 // Shared by the front end's model tests: the edge-use check of a closed mesh, areas of the polygons the
-// toolkit makes of circles and rounded corners, and edits of a model's parameters and rows by name.
+// toolkit makes of circles and rounded corners, edits of a model's parameters and rows by name, and the
+// comparison of a starter's rows and parts with its tables.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,6 +51,18 @@ inline Closure closure_of(const model::geom::Mesh3& m) {
   return c;
 }
 
+// Every part of the model closed, enclosing the given volume to a hundred-thousandth.
+inline void expect_closed(const model::Model& m, std::initializer_list<double> volumes, std::string_view what = "") {
+  ASSERT_EQ(m.parts.size(), volumes.size()) << what;
+  std::size_t i = 0;
+  for (const double want : volumes) {
+    const Closure k = closure_of(m.parts[i].mesh);
+    EXPECT_EQ(k.open_edges, 0u) << what << ", part " << i;
+    EXPECT_NEAR(k.volume, want, 1e-5 * want) << what << ", part " << i;
+    ++i;
+  }
+}
+
 // A regular n-gon of circumradius r.
 inline double gon_area(int n, double r) { return 0.5 * n * r * r * std::sin(2 * std::numbers::pi / n); }
 
@@ -79,6 +97,48 @@ inline void set_param(model::Model& m, std::string_view name, double v) {
 inline void suppress_row(model::Model& m, std::string_view name) {
   for (model::Feature& f : m.features)
     if (f.name == name) f.state = 3;
+}
+
+// A feature row as a starter's table gives it: one part, display values and options, and its source title.
+struct RowWant {
+  const char* name;
+  model::FeatureKind kind;
+  std::size_t part;
+  std::vector<std::pair<std::string, double>> values;
+  std::vector<std::string> options;
+  std::optional<std::string> source;
+};
+
+inline void expect_rows(const model::Model& m, std::initializer_list<RowWant> rows) {
+  ASSERT_EQ(m.features.size(), rows.size());
+  std::size_t i = 0;
+  for (const RowWant& r : rows) {
+    model::Feature want = model::Feature::new_(r.kind, r.name, {r.part});
+    want.values = r.values;
+    want.options = r.options;
+    want.source = r.source;
+    EXPECT_EQ(m.features[i], want) << i;
+    ++i;
+  }
+}
+
+// A display part as a starter's table gives it; every one is shown.
+struct PartWant {
+  const char* name;
+  const char* label;
+  std::uint8_t colour;
+};
+
+inline void expect_parts(const model::Model& m, std::initializer_list<PartWant> parts) {
+  ASSERT_EQ(m.parts.size(), parts.size());
+  std::size_t i = 0;
+  for (const PartWant& p : parts) {
+    EXPECT_EQ(m.parts[i].name, p.name) << i;
+    EXPECT_EQ(m.parts[i].label, p.label) << i;
+    EXPECT_TRUE(m.parts[i].shown) << i;
+    EXPECT_EQ(m.parts[i].colour, p.colour) << i;
+    ++i;
+  }
 }
 
 }  // namespace tarnel_fe::support
