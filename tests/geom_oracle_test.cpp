@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -14,12 +13,15 @@
 
 #include "base/numtext.hpp"
 #include "support/command.hpp"
+#include "support/fe_checks.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/model/geom.hpp"
 
 namespace {
 
 using namespace tarnel_fe::model::geom;
+using tarnel_fe::support::Closure;
+using tarnel_fe::support::closure_of;
 
 // Each record: "P <rings>", every ring "<points> x y …", then "T <triangles> a b c …". Each answer line:
 // polygon area, summed triangle areas, area of their union, area of the symmetric difference of polygon and
@@ -135,34 +137,6 @@ TEST(GeomOracle, TrianglesCoverRandomPolygonsWithHolesWithoutOverlap) {
     // Every point stays a corner: points + 2 × holes − 2 triangles.
     EXPECT_EQ(plans[i].tris.size(), points + 2 * (plans[i].rings.size() - 1) - 2) << i;
   }
-}
-
-// Welded by position, each directed edge is used once and its reverse once; the signed volume.
-struct Closure {
-  std::size_t open_edges = 0;
-  double volume = 0;
-};
-
-Closure closure_of(const Mesh3& m) {
-  std::map<P3, std::uint32_t> ids;
-  std::vector<std::uint32_t> weld(m.positions.size());
-  for (std::size_t i = 0; i < m.positions.size(); ++i)
-    weld[i] = ids.emplace(m.positions[i], static_cast<std::uint32_t>(ids.size())).first->second;
-  std::map<std::pair<std::uint32_t, std::uint32_t>, int> uses;
-  Closure c;
-  for (const Tri& t : m.triangles) {
-    for (int k = 0; k < 3; ++k) ++uses[{weld[t[k]], weld[t[(k + 1) % 3]]}];
-    const P3 a = m.positions[t[0]], b = m.positions[t[1]], d = m.positions[t[2]];
-    c.volume += (static_cast<double>(a[0]) * (static_cast<double>(b[1]) * d[2] - static_cast<double>(b[2]) * d[1]) +
-                 static_cast<double>(a[1]) * (static_cast<double>(b[2]) * d[0] - static_cast<double>(b[0]) * d[2]) +
-                 static_cast<double>(a[2]) * (static_cast<double>(b[0]) * d[1] - static_cast<double>(b[1]) * d[0])) /
-                6;
-  }
-  for (const auto& [edge, n] : uses) {
-    const auto back = uses.find({edge.second, edge.first});
-    if (n != 1 || back == uses.end() || back->second != 1) ++c.open_edges;
-  }
-  return c;
 }
 
 // A closed mesh and its volume from plan areas: the sum of each plan's area times its height, less `less`.
