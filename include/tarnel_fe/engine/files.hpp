@@ -1,0 +1,156 @@
+// The program's own folders and record files, and the small path functions every file action shares: file
+// identity, names shown for files, place labels, the virtual roots and design keys. Every file access goes
+// through the file-system backend in force, except `real_path`.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cadkernel/vfs.hpp"
+
+namespace tarnel_fe::engine::files {
+
+using Path = std::string;
+
+// ---- paths compared component by component ----
+
+// True when both name the same components: /a/b, /a//b/ and /a/./b are one path.
+bool same_path(std::string_view a, std::string_view b);
+// True when `path` is `folder` or lies below it.
+bool lies_under(std::string_view path, std::string_view folder);
+
+// ---- identity and the file system ----
+
+// The canonical absolute path from the operating system; else this thread's recorded alias; else the path.
+Path real_path(const Path& path);
+// Records in this thread's alias table that the path stands for the real path (replacing an earlier pair).
+void same_file(const Path& path, const Path& real);
+std::optional<cadkernel::vfs::SysTime> modified(const Path& path);
+// A folder, or a file of at least one byte.
+bool taken(const Path& path);
+// Moves a design file: a rename, else a copy forced to disk and the source removed. Nothing, or a sentence.
+std::optional<std::string> move_file(const Path& from, const Path& to);
+
+// ---- names ----
+
+// The last component when it is a name (invalid UTF-8 as U+FFFD), else "".
+std::string name_of(std::string_view path);
+// The file name without its last extension; ".hidden" and names without a dot stay whole.
+std::string title_of(std::string_view path);
+// "/", ":" and "\" become "-".
+std::string file_safe(std::string_view text);
+// The file name a typed name gives: safe, trimmed, without one ".part" or ".PART".
+std::string design_name(std::string_view typed);
+// The path for display, with "~" for the home folder.
+std::string shown(std::string_view path);
+// The short label of where a file lives, such as "Documents › … › Gears".
+std::string place(const std::optional<Path>& home, std::string_view path);
+// The key of a path under "/handed": its first component after the root.
+std::optional<std::string> handed_key(std::string_view path);
+// The mount of a path under "/mounted": the first component's text and "/mounted/<first>/<second>".
+std::optional<std::pair<std::string, Path>> mounted_root(std::string_view path);
+// "Couldn't open <file> · <why>" for a design that cannot be opened.
+std::string open_failed(std::string_view message);
+
+// One design in the registry and the recovery records.
+struct DesignKey {
+  std::uint64_t value = 0;
+  friend bool operator==(const DesignKey&, const DesignKey&) = default;
+  friend auto operator<=>(const DesignKey&, const DesignKey&) = default;
+
+  // A new key from the process-wide counter, the process id and the wall clock's seconds.
+  static DesignKey mint();
+  // The key of counter n in process p at s seconds since 1970.
+  static DesignKey of(std::uint64_t n, std::uint64_t pid, std::uint64_t secs);
+  // 16 lower-case hexadecimal digits.
+  std::string text() const;
+};
+
+// ---- the two folders ----
+
+// `TNFE_APP_DIR`, else `TNFE_DOCUMENTS`/.app, else nothing (empty texts count as unset).
+std::optional<Path> override_app_dir();
+// `override_app_dir`, else the per-user data folder: `XDG_DATA_HOME`/OMBRIC, else ~/.local/share/OMBRIC.
+std::optional<Path> app_dir();
+// `TNFE_DOCUMENTS`, else ~/Documents/OMBRIC.
+std::optional<Path> documents_dir();
+// The home folder: `HOME` when it is an absolute path; an empty or relative HOME counts as unset.
+std::optional<Path> home_dir();
+
+// ---- records ----
+
+// Where an open document came from.
+struct Untitled {
+  friend bool operator==(const Untitled&, const Untitled&) = default;
+};
+struct Example {
+  std::string name;
+};
+struct FromFile {
+  Path path;
+};
+struct FromKept {
+  Path path;
+};
+struct FromPack {
+  Path path;
+};
+struct Origin {
+  std::variant<Untitled, Example, FromFile, FromKept, FromPack> from;
+  // "untitled", "example", "file", "kept" or "pack".
+  std::string_view word() const;
+  // Paths compare component by component.
+  friend bool operator==(const Origin& a, const Origin& b);
+};
+
+// One tab of a saved session: a design file, or a crash-recovery entry.
+struct Tab {
+  enum class Kind : std::uint8_t { File, Recovery };
+  Kind kind = Kind::File;
+  std::string payload;  // the path, or the recovery identifier
+  friend bool operator==(const Tab&, const Tab&) = default;
+};
+
+// The kept-designs record: name to the path the user saved it to, or nothing when removed from the list.
+struct Kept {
+  std::map<std::string, std::optional<Path>> designs;
+  bool shown = false;
+  friend bool operator==(const Kept&, const Kept&) = default;
+};
+
+std::optional<std::string> read_prefs(const Path& folder);
+// At most 8 paths, most recent first; missing files are passed over.
+std::vector<Path> recent(const Path& folder);
+std::optional<std::string> write_recent(const Path& folder, const std::vector<Path>& paths);
+// Puts the path first in the recent list; the new list, or the write's sentence.
+std::variant<std::vector<Path>, std::string> remember(const Path& folder, const Path& path);
+struct Session {
+  std::vector<Tab> tabs;
+  std::uint64_t active = 0;  // as read; the caller bounds it
+  friend bool operator==(const Session&, const Session&) = default;
+};
+std::optional<Session> read_session(const Path& folder);
+std::optional<std::string> write_session(const Path& folder, const std::vector<Tab>& tabs, std::uint64_t active);
+Kept read_kept(const Path& folder);
+std::optional<std::string> write_kept(const Path& folder, const Kept& kept);
+// The ".part" files directly in the folder, sorted by path.
+std::vector<Path> kept_designs(const Path& folder);
+
+// The older layout: a ".ombric" folder inside the documents folder.
+std::vector<Path> legacy_recent(const Path& documents);
+std::vector<Path> legacy_session(const Path& documents);
+// The "view" record of one design; nothing unless `name` is one plain name.
+std::optional<std::string> legacy_view(const Path& documents, std::string_view name);
+
+// Writes the file atomically, creating its folder; nothing, or "<file name>: <why>".
+std::optional<std::string> write_bytes(const Path& path, const cadkernel::vfs::Bytes& bytes);
+// Nothing when the file holds exactly these bytes; else a sentence.
+std::optional<std::string> reads_back(const Path& path, const cadkernel::vfs::Bytes& bytes);
+
+}  // namespace tarnel_fe::engine::files
