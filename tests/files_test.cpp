@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/core.h>
+
+#include "ombric_part/part.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
@@ -146,8 +149,8 @@ TEST(FilesRecords, RecentKeepsEightExistingFiles) {
   // Remembering the third moves it first and keeps the others' order; the file holds at most 8 lines.
   put_text(dir / "recent", existing[0] + "\n" + existing[1] + "\n" + existing[2] + "\n");
   const auto list = files::remember(folder, existing[2]);
-  ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(list));
-  EXPECT_EQ(std::get<0>(list), (std::vector<std::string>{existing[2], existing[0], existing[1]}));
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(*list, (std::vector<std::string>{existing[2], existing[0], existing[1]}));
   for (int i = 3; i < 12; ++i) files::remember(folder, existing[static_cast<std::size_t>(i)]);
   EXPECT_EQ(files::recent(folder).size(), 8u);
   EXPECT_EQ(files::recent(folder).front(), existing[11]);
@@ -370,6 +373,118 @@ TEST(FilesRecords, OriginsCompareByComponents) {
   EXPECT_EQ((Origin{files::Untitled{}}), (Origin{files::Untitled{}}));
   EXPECT_EQ((Origin{files::FromPack{"/p"}}).word(), "pack");
   EXPECT_EQ((Origin{files::Untitled{}}).word(), "untitled");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FilesCache, FoldersByRealPathAndTheIndex) {
+  // A design that does not exist names its folder by the path itself.
+  EXPECT_EQ(files::cache_of("/app", "/tmp/a/Bracket.part"), "/app/Files/3729598a8d736447");
+
+  TempDir dir;
+  const std::string app = dir / "app";
+  put_text(dir / "real/Bracket.part", "x");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+  EXPECT_EQ(files::cache_of(app, dir / "link/Bracket.part"), files::cache_of(app, dir / "real/Bracket.part"));
+
+  const auto touched = files::touch(app, dir / "link/Bracket.part");
+  ASSERT_TRUE(touched.has_value());
+  const std::string cache = *touched;
+  EXPECT_EQ(text_in(cache + "/path"), std::filesystem::canonical(dir / "real/Bracket.part").string());
+
+  // 201 designs: the first one touched falls off the index and its folder goes.
+  std::vector<std::string> caches{cache};
+  for (int i = 1; i <= 200; ++i) {
+    const auto c = files::touch(app, dir / ("d" + std::to_string(i) + ".part"));
+    ASSERT_TRUE(c.has_value());
+    caches.push_back(*c);
+  }
+  std::string index = text_in(app + "/Files/index");
+  EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 200);
+  EXPECT_FALSE(std::filesystem::exists(cache));
+  EXPECT_TRUE(std::filesystem::exists(caches[1]));
+  EXPECT_EQ(index.substr(0, 17), files::name_of(caches[200]) + "\n");
+
+  // Touching the 150th moves it first; touching the first again changes nothing.
+  files::touch(app, dir / "d51.part");
+  index = text_in(app + "/Files/index");
+  EXPECT_EQ(index.substr(0, 16), files::name_of(caches[51]));
+  files::touch(app, dir / "d51.part");
+  EXPECT_EQ(text_in(app + "/Files/index"), index);
+}
+
+TEST(FilesCache, IndexLinesThatAreNotCacheNamesNeverDelete) {
+  TempDir dir;
+  const std::string app = dir / "app";
+  put_text(dir / "sentinel/keep", "x");
+  put_text(app + "/Files/keep", "x");
+  std::string index;
+  for (int i = 0; i < 199; ++i) index += fmt::format("{:016x}\n", i);
+  index += "..\n../../sentinel\n\n" + std::string(dir / "sentinel") + "\nABCDEF0123456789\n";
+  put_text(app + "/Files/index", index);
+  files::touch(app, dir / "one.part");
+  files::touch(app, dir / "two.part");
+  EXPECT_TRUE(std::filesystem::exists(dir / "sentinel/keep"));
+  EXPECT_TRUE(std::filesystem::exists(app + "/Files/keep"));
+  const std::string written = text_in(app + "/Files/index");
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 200);
+  EXPECT_EQ(written.find(".."), std::string::npos);
+}
+
+TEST(FilesCache, ViewOutputsAndMoving) {
+  TempDir dir;
+  const std::string app = dir / "app", design = dir / "Bracket.part";
+  EXPECT_FALSE(files::read_view(app, design));
+  EXPECT_FALSE(std::filesystem::exists(app));  // reading touches nothing
+  ASSERT_FALSE(files::write_view(app, design, "iso 1 2 3"));
+  EXPECT_EQ(files::read_view(app, design), "iso 1 2 3");
+
+  const cadkernel::vfs::Bytes stl{'s'};
+  ASSERT_FALSE(files::write_output(app, design, dir / "out/a.stl", stl, 7));
+  ASSERT_FALSE(files::write_output(app, design, dir / "out/b.step", stl, 8));
+  ASSERT_FALSE(files::write_output(app, design, dir / "out/c.stl", stl, 9));
+  ASSERT_FALSE(files::write_output(app, design, dir / "out/noext", stl, 10));
+  EXPECT_EQ(files::made(app, design), (std::vector<files::Made>{{"step", dir / "out/b.step", 8},
+                                                                {"stl", dir / "out/c.stl", 9},
+                                                                {"", dir / "out/noext", 10}}));
+  EXPECT_EQ(text_in(dir / "out/c.stl"), "s");
+  // Untitled: the file only.
+  ASSERT_FALSE(files::write_output(std::nullopt, std::nullopt, dir / "out/u.obj", stl, 1));
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/u.obj"));
+
+  const std::string cache = files::cache_of(app, design);
+  put_text(cache + "/outputs", "stl\tx\t/a.stl\nstl\t5\t\n\t6\t/b\nobj\t+7\t/c\td.obj\nonly\n");
+  EXPECT_EQ(files::made(app, design),
+            (std::vector<files::Made>{{"", "/b", 6}, {"obj", "/c\td.obj", 7}}));
+
+  put_text(cache + "/holes", "4\tsize=2\n");
+  ASSERT_FALSE(files::move_cache(app, design, dir / "Moved.part"));
+  EXPECT_EQ(files::read_view(app, dir / "Moved.part"), "iso 1 2 3");
+  EXPECT_EQ(files::read_holes(app, dir / "Moved.part"), (files::HoleMap{{4, {{"size", 2}}}}));
+  EXPECT_EQ(files::read_view(app, design), "iso 1 2 3");  // the old folder stays
+}
+
+TEST(FilesHoles, ValuesAndReaders) {
+  EXPECT_EQ(files::hole_value({{"size", 2}, {"fit", 1}, {"size", 3}}), "fit=1 size=3");
+  EXPECT_EQ(files::hole_value({}), "defaults");
+  EXPECT_EQ(files::holes_of("7\tsize=2\tfit=+1\r\n+8\n-1\tsize=1\nx\tsize=1\n9\tsize=\tsize=-1\tbogus=2\thole.\tsize=+4\n"),
+            (files::HoleMap{{7, {{"size", 2}, {"fit", 1}}}, {8, {}}, {9, {{"size", 4}}}}));
+
+  auto part = ombric_part::part::Part::new_();
+  const auto text = [](const char* s) { return ombric_part::part::SharedText{std::make_shared<const std::string>(s)}; };
+  part.state.app_records = {{"hole.3", text("size=2 fit=1")}, {"hole.4", text("defaults")},
+                            {"hole.", text("size=1")},        {"hole.x", text("size=1")},
+                            {"hole.-5", text("size=1")},      {"other", text("size=1")},
+                            {"hole.+6", text("tip=1 seat=x")}};
+  EXPECT_EQ(files::holes_in(part), (files::HoleMap{{3, {{"size", 2}, {"fit", 1}}}, {4, {}}, {6, {{"tip", 1}}}}));
+
+  TempDir dir;
+  put_text(dir / ".ombric/Bracket/holes", "2\tsize=5\n");
+  put_text(dir / "holes", "2\tsize=6\n");
+  EXPECT_EQ(files::legacy_holes(dir.path().string(), "Bracket"), (files::HoleMap{{2, {{"size", 5}}}}));
+  for (const char* bad : {"..", "", "../..", "a/b", "."}) EXPECT_TRUE(files::legacy_holes(dir.path().string(), bad).empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "cadkernel/vfs.hpp"
+
+namespace ombric_part::part {
+struct Part;
+}
 
 namespace tarnel_fe::engine::files {
 
@@ -129,7 +134,7 @@ std::optional<std::string> read_prefs(const Path& folder);
 std::vector<Path> recent(const Path& folder);
 std::optional<std::string> write_recent(const Path& folder, const std::vector<Path>& paths);
 // Puts the path first in the recent list; the new list, or the write's sentence.
-std::variant<std::vector<Path>, std::string> remember(const Path& folder, const Path& path);
+std::expected<std::vector<Path>, std::string> remember(const Path& folder, const Path& path);
 struct Session {
   std::vector<Tab> tabs;
   std::uint64_t active = 0;  // as read; the caller bounds it
@@ -147,6 +152,47 @@ std::vector<Path> legacy_recent(const Path& documents);
 std::vector<Path> legacy_session(const Path& documents);
 // The "view" record of one design; nothing unless `name` is one plain name.
 std::optional<std::string> legacy_view(const Path& documents, std::string_view name);
+
+// ---- per-design cache folders, inside the application folder's "Files" ----
+
+// "Files"/<16 hex digits of the FNV-1a hash of the design's real path>; touches nothing.
+Path cache_of(const Path& folder, const Path& design);
+// Makes the cache folder, writes its "path" and puts it first in the index of the 200 newest, deleting
+// the folders that fall off; the cache folder, or a sentence.
+std::expected<Path, std::string> touch(const Path& folder, const Path& design);
+// Copies the records of the old path's cache folder to the new path's.
+std::optional<std::string> move_cache(const Path& folder, const Path& old_design, const Path& new_design);
+std::optional<std::string> write_view(const Path& folder, const Path& design, std::string_view text);
+std::optional<std::string> read_view(const Path& folder, const Path& design);
+
+// One file exported from a design: its extension, its path and the design's content key then.
+struct Made {
+  std::string kind;
+  Path path;
+  std::uint64_t stamp = 0;
+  friend bool operator==(const Made&, const Made&) = default;
+};
+// Writes an exported file and records it for the design (one file a kind, the newest last); without a
+// folder or a design (an untitled one) only the file is written.
+std::optional<std::string> write_output(const std::optional<Path>& folder, const std::optional<Path>& design,
+                                        const Path& output, const cadkernel::vfs::Bytes& bytes, std::uint64_t stamp);
+std::vector<Made> made(const Path& folder, const Path& design);
+
+// ---- hole choices ----
+
+// (choice name, option index) in the order the hole command keeps them.
+using HoleChoices = std::vector<std::pair<std::string, std::uint64_t>>;
+using HoleMap = std::map<std::uint64_t, HoleChoices>;
+// The record value: "name=value" tokens, the last pair of each name, or "defaults".
+std::string hole_value(const HoleChoices& choices);
+// The choices of a "holes" file's text: feature id, then tab-separated tokens, a line each.
+HoleMap holes_of(std::string_view text);
+// The choices kept in the part's "hole.<id>" application records.
+HoleMap holes_in(const ombric_part::part::Part& part);
+// The "holes" record of the design's cache folder.
+HoleMap read_holes(const Path& folder, const Path& design);
+// The older layout's "holes" file of a design; nothing unless `key` is one plain name.
+HoleMap legacy_holes(const Path& documents, std::string_view key);
 
 // Writes the file atomically, creating its folder; nothing, or "<file name>: <why>".
 std::optional<std::string> write_bytes(const Path& path, const cadkernel::vfs::Bytes& bytes);

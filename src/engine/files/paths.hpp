@@ -1,12 +1,20 @@
 // Paths as lists of components: a leading "/" is a component of its own, empty and "." components drop out.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.hpp"
+#include "cadkernel/vfs.hpp"
+
 namespace tarnel_fe::engine::files {
+
+using Path = std::string;
 
 inline std::vector<std::string_view> components(std::string_view path) {
   std::vector<std::string_view> out;
@@ -27,6 +35,11 @@ inline bool is_name(std::string_view component) {
   return !component.empty() && component != "/" && component != "." && component != "..";
 }
 
+// One plain file name: no folders, not "." or "..".
+inline bool plain_name(std::string_view name) {
+  return is_name(name) && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
 inline std::string joined(std::span<const std::string_view> parts) {
   std::string out;
   for (const auto part : parts) {
@@ -34,6 +47,62 @@ inline std::string joined(std::span<const std::string_view> parts) {
     out += part;
   }
   return out.empty() ? std::string(".") : out;
+}
+
+// An unsigned decimal of the records: digits only, one optional leading "+", no overflow.
+inline std::optional<std::uint64_t> record_u64(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+inline Path child(const Path& folder, std::string_view name) {
+  Path out = folder;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+// A file's text; nothing when it is missing, unreadable or not UTF-8.
+inline std::optional<std::string> utf8_file(const Path& path) {
+  auto bytes = cadkernel::vfs::backend()->read(path);
+  if (!bytes) return std::nullopt;
+  std::string text(bytes->begin(), bytes->end());
+  if (base::utf8_error(text)) return std::nullopt;
+  return text;
+}
+
+// A record file's text; empty when it is missing, unreadable or not UTF-8.
+inline std::string record_text(const Path& path) { return utf8_file(path).value_or(std::string()); }
+
+// Lines split at "\n", a final "\r" dropped; no empty last line for a text ending in "\n".
+inline std::vector<std::string_view> record_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+inline cadkernel::vfs::Bytes bytes_of(std::string_view text) { return cadkernel::vfs::Bytes(text.begin(), text.end()); }
+
+// The text after the last dot of a file name; none for a name without a dot or whose only dot leads.
+inline std::optional<std::string> extension_of(std::string_view file_name) {
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return std::string(file_name.substr(dot + 1));
 }
 
 }  // namespace tarnel_fe::engine::files

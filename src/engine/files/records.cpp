@@ -1,7 +1,6 @@
 // The application and documents folders, the record files "prefs", "recent", "session" and "kept", the
 // older ".ombric" layout, and the one write every file of the program's own goes through.
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
 #include "base/utf8.hpp"
@@ -24,50 +23,10 @@ std::optional<std::string> env_text(const char* name) {
   return std::string(value);
 }
 
-Path child(const Path& folder, std::string_view name) {
-  Path out = folder;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
-// A file's text; nothing when it is missing, unreadable or not UTF-8.
-std::optional<std::string> utf8_file(const Path& path) {
-  auto bytes = vfs::backend()->read(path);
-  if (!bytes) return std::nullopt;
-  std::string text(bytes->begin(), bytes->end());
-  if (base::utf8_error(text)) return std::nullopt;
-  return text;
-}
-
-// A record file's text; empty when it is missing, unreadable or not UTF-8.
-std::string record_text(const Path& path) { return utf8_file(path).value_or(std::string()); }
-
-// Lines split at "\n", a final "\r" dropped; no empty last line for a text ending in "\n".
-std::vector<std::string_view> record_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
-}
-
-vfs::Bytes bytes_of(std::string_view text) { return vfs::Bytes(text.begin(), text.end()); }
-
 std::string path_field(std::string_view path) { return base::utf8_lossy(path); }
 
 // The extension test of kept designs: exactly "part" after the last dot, a leading dot alone not counting.
-bool is_part_file(std::string_view path) {
-  const std::string name = name_of(path);
-  const std::size_t dot = name.rfind('.');
-  return dot != std::string::npos && dot != 0 && std::string_view(name).substr(dot + 1) == "part";
-}
+bool is_part_file(std::string_view path) { return extension_of(name_of(path)) == "part"; }
 
 std::vector<vfs::DirEntry> part_files_in(const Path& folder) {
   auto entries = vfs::backend()->read_dir(folder);
@@ -82,11 +41,6 @@ std::vector<vfs::DirEntry> part_files_in(const Path& folder) {
 bool by_components(const Path& a, const Path& b) {
   const auto ca = components(a), cb = components(b);
   return std::lexicographical_compare(ca.begin(), ca.end(), cb.begin(), cb.end());
-}
-
-// One plain file name: no folders, not "." or "..".
-bool plain_name(std::string_view name) {
-  return is_name(name) && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -157,12 +111,12 @@ std::optional<std::string> write_recent(const Path& folder, const std::vector<Pa
   return write_bytes(child(folder, "recent"), bytes_of(text));
 }
 
-std::variant<std::vector<Path>, std::string> remember(const Path& folder, const Path& path) {
+std::expected<std::vector<Path>, std::string> remember(const Path& folder, const Path& path) {
   std::vector<Path> list = recent(folder);
   std::erase_if(list, [&](const Path& p) { return same_path(p, path); });
   list.insert(list.begin(), path);
   if (list.size() > kRecentMax) list.resize(kRecentMax);
-  if (auto error = write_recent(folder, list)) return *error;
+  if (auto error = write_recent(folder, list)) return std::unexpected(std::move(*error));
   return list;
 }
 
@@ -180,12 +134,8 @@ std::optional<Session> read_session(const Path& folder) {
     } else if (word == "recovery") {
       session.tabs.push_back({Tab::Kind::Recovery, std::string(rest)});
     } else if (word == "active" && !active_found) {
-      std::string_view digits = rest.starts_with('+') ? rest.substr(1) : rest;
-      std::uint64_t value = 0;
-      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-      if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size() &&
-          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        session.active = value;
+      if (const auto value = record_u64(rest)) {
+        session.active = *value;
         active_found = true;
       }
     }
