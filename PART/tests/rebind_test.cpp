@@ -12,6 +12,7 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
+#include "region_shapes.hpp"
 
 namespace ombric_part {
 namespace {
@@ -24,18 +25,12 @@ using region::Region;
 using region::RegionKey;
 using Vec2 = ombric_sketch::profile::Vec2;
 
-ClosedWire polygon(const std::vector<Vec2>& points, std::vector<std::uint64_t> ids) {
-  ClosedWire w;
-  for (std::size_t i = 0; i < points.size(); ++i)
-    w.edges.push_back({Curve2::Line{points[i], points[(i + 1) % points.size()]}, ids[i], 0});
-  return w;
+ClosedWire polygon(const std::vector<Vec2>& points, const std::vector<std::uint64_t>& ids) {
+  return testing::polygon_with_ids(points, ids);
 }
 
 Region rectangle(double x0, double y0, double x1, double y1, std::uint64_t first) {
-  Region r;
-  r.outer = polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {first, first + 1, first + 2, first + 3});
-  r.key = region::key_of(r.outer.edges);
-  return r;
+  return testing::region_of(testing::rectangle_wire(x0, y0, x1, y1, first));
 }
 
 FeatureKind extrude_of(std::uint64_t sketch, std::vector<RegionKey> keys) {

@@ -13,6 +13,7 @@
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_part/bridge.hpp"
+#include "region_shapes.hpp"
 
 namespace ombric_part::region {
 namespace {
@@ -33,19 +34,11 @@ ProfileEdge line_edge(Vec2 a, Vec2 b, std::uint64_t entity, std::uint32_t piece 
   return {Curve2::Line{a, b}, entity, piece};
 }
 
-// A counter-clockwise rectangle whose sides are entities first .. first + 3.
 ClosedWire rectangle(double x0, double y0, double x1, double y1, std::uint64_t first) {
-  return ClosedWire{{line_edge({x0, y0}, {x1, y0}, first), line_edge({x1, y0}, {x1, y1}, first + 1),
-                     line_edge({x1, y1}, {x0, y1}, first + 2), line_edge({x0, y1}, {x0, y0}, first + 3)}};
+  return testing::rectangle_wire(x0, y0, x1, y1, first);
 }
 
-Region region_of(ClosedWire outer, std::vector<ClosedWire> holes = {}) {
-  Region r;
-  r.key = key_of(outer.edges);
-  r.outer = std::move(outer);
-  r.holes = std::move(holes);
-  return r;
-}
+using testing::region_of;
 
 TEST(RegionKey, TextFormAndReadingBack) {
   EXPECT_EQ(key_text(RegionKey{Entries{{3, 0}, {12, 1}}}), "3,12.1");

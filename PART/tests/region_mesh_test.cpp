@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ombric_part/region.hpp"
+#include "region_shapes.hpp"
 #include "support/python.hpp"
 
 namespace ombric_part::region {
@@ -22,24 +23,12 @@ using feature::FillLayout;
 using ombric_sketch::profile::ClosedWire;
 using ombric_sketch::profile::Curve2;
 
-ClosedWire polygon(const std::vector<Vec2>& points, std::uint64_t first_id) {
-  ClosedWire w;
-  for (std::size_t i = 0; i < points.size(); ++i)
-    w.edges.push_back({Curve2::Line{points[i], points[(i + 1) % points.size()]}, first_id + i, 0});
-  return w;
-}
+using testing::polygon;
+using testing::region_of;
 
 ClosedWire square(double cx, double cy, double half, std::uint64_t first_id) {
   return polygon({{cx - half, cy - half}, {cx + half, cy - half}, {cx + half, cy + half}, {cx - half, cy + half}},
                  first_id);
-}
-
-Region region_of(ClosedWire outer, std::vector<ClosedWire> holes = {}) {
-  Region r;
-  r.key = key_of(outer.edges);
-  r.outer = std::move(outer);
-  r.holes = std::move(holes);
-  return r;
 }
 
 double triangle_area_sum(const RegionMesh& m) {
