@@ -179,15 +179,15 @@ TEST(FillOffsets, SquareLatticeAroundTheAnchor) {
     return h - std::max(std::fabs(x), std::fabs(y));
   };
   for (const double margin : {0.0, 0.5, 0.6, 1.0}) {
-    std::size_t want = 0;
+    std::size_t count = 0;
     for (int t = -5; t <= 5; ++t) {
       for (int s = -5; s <= 5; ++s) {
         const bool in_hole = std::abs(s) <= 1 && std::abs(t) <= 1;
         if (in_hole || to_square(s, t, 5.5) < margin || to_square(s, t, 1.5) < margin) continue;
-        ++want;
+        ++count;
       }
     }
-    EXPECT_EQ(fill_offsets(holed, FillLayout::Square, 2, 3, 1, 0, margin)->size(), want) << margin;
+    EXPECT_EQ(fill_offsets(holed, FillLayout::Square, 2, 3, 1, 0, margin)->size(), count) << margin;
   }
 }
 
