@@ -98,19 +98,19 @@ std::optional<Curve2> parse_spline(std::span<const std::string_view> words) {
   return Curve2::Spline{std::move(*spline)};
 }
 
-bool near(double a, double b) { return std::fabs(a - b) <= SAME_CURVE_TOLERANCE; }
-bool near(Vec2 a, Vec2 b) { return a.distance(b) <= SAME_CURVE_TOLERANCE; }
+bool kept_near(double a, double b) { return std::fabs(a - b) <= SAME_CURVE_TOLERANCE; }
+bool kept_near(Vec2 a, Vec2 b) { return a.distance(b) <= SAME_CURVE_TOLERANCE; }
 
 bool same_spline(const Spline2d& a, const Spline2d& b) {
   if (a.degree != b.degree || a.knots.size() != b.knots.size() || a.control_points.size() != b.control_points.size())
     return false;
   for (std::size_t i = 0; i < a.knots.size(); ++i)
-    if (!near(a.knots[i], b.knots[i])) return false;
+    if (!kept_near(a.knots[i], b.knots[i])) return false;
   for (std::size_t i = 0; i < a.control_points.size(); ++i)
-    if (!near(a.control_points[i], b.control_points[i])) return false;
+    if (!kept_near(a.control_points[i], b.control_points[i])) return false;
   const auto wa = bridge::weights(a), wb = bridge::weights(b);
   for (std::size_t i = 0; i < std::min(wa.size(), wb.size()); ++i)
-    if (!near(wa[i], wb[i])) return false;
+    if (!kept_near(wa[i], wb[i])) return false;
   return true;
 }
 
@@ -159,12 +159,12 @@ bool same_curve(const Curve2& a, const Curve2& b) {
   if (a.kind.index() != b.kind.index()) return false;
   if (const auto* la = a.as<Curve2::Line>()) {
     const auto& lb = *b.as<Curve2::Line>();
-    return near(la->start, lb.start) && near(la->end, lb.end);
+    return kept_near(la->start, lb.start) && kept_near(la->end, lb.end);
   }
   if (const auto* aa = a.as<Curve2::Arc>()) {
     const auto& ab = *b.as<Curve2::Arc>();
-    return near(aa->centre, ab.centre) && near(aa->radius, ab.radius) && near(aa->start_angle, ab.start_angle) &&
-           near(aa->sweep, ab.sweep);
+    return kept_near(aa->centre, ab.centre) && kept_near(aa->radius, ab.radius) &&
+           kept_near(aa->start_angle, ab.start_angle) && kept_near(aa->sweep, ab.sweep);
   }
   return same_spline(a.as<Curve2::Spline>()->spline, b.as<Curve2::Spline>()->spline);
 }

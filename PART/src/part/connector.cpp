@@ -14,11 +14,11 @@ namespace {
 using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
 
-constexpr Vec3 WORLD_X{1.0, 0.0, 0.0};
-constexpr Vec3 WORLD_Y{0.0, 1.0, 0.0};
-constexpr Vec3 WORLD_Z{0.0, 0.0, 1.0};
+constexpr Vec3 CONNECTOR_WORLD_X{1.0, 0.0, 0.0};
+constexpr Vec3 CONNECTOR_WORLD_Y{0.0, 1.0, 0.0};
+constexpr Vec3 CONNECTOR_WORLD_Z{0.0, 0.0, 1.0};
 
-Frame world_at(Vec3 origin) { return {origin, WORLD_X, WORLD_Y, WORLD_Z}; }
+Frame connector_world_at(Vec3 origin) { return {origin, CONNECTOR_WORLD_X, CONNECTOR_WORLD_Y, CONNECTOR_WORLD_Z}; }
 
 // The words of a face that has no single axis or centre, after its feature's label.
 const char* unmateable_face_words(const cadkernel::geom::surface::Surface& surface) {
@@ -34,7 +34,7 @@ std::expected<Frame, std::string> Part::resolve_connector(std::span<const cadker
   if (const auto* vertex = std::get_if<C::Vertex>(&connector.kind)) {
     const auto at = refs::resolve_vertex(bodies, vertex->vertex);
     if (!at) return std::unexpected(at.error());
-    return world_at(bodies[at->body].vertex(at->index));
+    return connector_world_at(bodies[at->body].vertex(at->index));
   }
   if (const auto* picked = std::get_if<C::Plane>(&connector.kind)) {
     const auto p = plane(state.features.size(), bodies, picked->plane);
@@ -55,7 +55,7 @@ std::expected<Frame, std::string> Part::resolve_connector(std::span<const cadker
     if (const auto* cone = std::get_if<S::Cone>(&face.surface.kind)) round = &cone->f;
     if (round != nullptr)
       return Frame::new_(round->o + round->z * (centre - round->o).dot(round->z), round->z, round->x);
-    if (const auto* sphere = std::get_if<S::Sphere>(&face.surface.kind)) return world_at(sphere->f.o);
+    if (const auto* sphere = std::get_if<S::Sphere>(&face.surface.kind)) return connector_world_at(sphere->f.o);
     return std::unexpected(feature_label(face_pick->face.feature) + ": " + unmateable_face_words(face.surface) +
                            " has no single axis or centre to mate to; pick a flat, round, conical or spherical face");
   }

@@ -29,8 +29,8 @@ constexpr double INPUT_PARALLEL = 1e-9;
 PlaneVec input_plane_vec(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 input_kernel_vec(PlaneVec v) { return {v.x, v.y, v.z}; }
 
-std::expected<Vec3, std::string> vertex_point(std::span<const cadkernel::topo::Solid> bodies,
-                                              const feature::VertexRef& ref) {
+std::expected<Vec3, std::string> input_vertex_point(std::span<const cadkernel::topo::Solid> bodies,
+                                                    const feature::VertexRef& ref) {
   const auto at = refs::resolve_vertex(bodies, ref);
   if (!at) return std::unexpected(at.error());
   return bodies[at->body].vertex(at->index);
@@ -99,7 +99,7 @@ std::expected<SketchPlane, std::string> Part::plane_through(std::size_t index,
                                                             const feature::VertexRef& vertex) const {
   const auto base = plane(index, bodies, placement);
   if (!base) return base;
-  const auto point = vertex_point(bodies, vertex);
+  const auto point = input_vertex_point(bodies, vertex);
   if (!point) return std::unexpected(point.error());
   return SketchPlane::new_(input_plane_vec(*point), base->normal, base->x_axis);
 }
@@ -110,9 +110,9 @@ std::expected<Frame, std::string> Part::axis_frame(std::span<const cadkernel::to
   const std::size_t n = results.size();
   if (const auto* along = std::get_if<A::Along>(&axis.kind)) return resolve_connector(bodies, along->connector);
   if (const auto* points = std::get_if<A::Points>(&axis.kind)) {
-    const auto p = vertex_point(bodies, points->first);
+    const auto p = input_vertex_point(bodies, points->first);
     if (!p) return std::unexpected(p.error());
-    const auto q = vertex_point(bodies, points->second);
+    const auto q = input_vertex_point(bodies, points->second);
     if (!q) return std::unexpected(q.error());
     const Vec3 d = *q - *p;
     const double length = d.length();
@@ -142,7 +142,7 @@ std::expected<Frame, std::string> Part::axis_frame(std::span<const cadkernel::to
   if (const auto* normal = std::get_if<A::Normal>(&axis.kind)) {
     const auto base = plane(n, bodies, normal->plane);
     if (!base) return std::unexpected(base.error());
-    const auto p = vertex_point(bodies, normal->through);
+    const auto p = input_vertex_point(bodies, normal->through);
     if (!p) return std::unexpected(p.error());
     return Frame::new_(*p, input_kernel_vec(base->normal), input_kernel_vec(base->x_axis));
   }

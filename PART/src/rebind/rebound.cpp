@@ -19,7 +19,7 @@ using ombric_sketch::profile::RegionShape;
 using region::Region;
 using region::RegionKey;
 
-bool key_less(const RegionKey* a, const RegionKey* b) { return *a < *b; }
+bool rebind_key_less(const RegionKey* a, const RegionKey* b) { return *a < *b; }
 
 // The first kept edge on the same curve, outer boundary first, then each hole.
 const ProfileEdge* kept_twin(const Region& kept, const ProfileEdge& edge) {
@@ -67,10 +67,10 @@ std::vector<Region> Part::rebound_regions(std::size_t index, std::uint64_t sketc
   for (std::size_t i = 0; i < state.features.size(); ++i)
     for (const auto& use : rebind::region_uses(state.features[i]))
       if (use.sketch == sketch_id) used.push_back(use.key);
-  std::sort(used.begin(), used.end(), key_less);
+  std::sort(used.begin(), used.end(), rebind_key_less);
   std::vector<const Region*> candidates;
   for (const auto& r : current)
-    if (!std::binary_search(used.begin(), used.end(), &r.key, key_less)) candidates.push_back(&r);
+    if (!std::binary_search(used.begin(), used.end(), &r.key, rebind_key_less)) candidates.push_back(&r);
 
   const auto& kept_regions = *state.sketch_regions;
   std::vector<const Region*> kept;

@@ -15,7 +15,7 @@ namespace ombric_part::region {
 
 namespace {
 
-using Entry = std::pair<std::uint64_t, std::uint32_t>;
+using KeyEntry = std::pair<std::uint64_t, std::uint32_t>;
 using ombric_sketch::profile::ClosedWire;
 using ombric_sketch::profile::Curve2;
 
@@ -24,7 +24,7 @@ constexpr std::uint64_t REGION_SIDE_TAG_BASE = 10;
 constexpr std::uint64_t REGION_START_CAP = 1;
 constexpr std::uint64_t REGION_END_CAP = 2;
 
-RegionKey sorted_key(std::vector<Entry> pairs) {
+RegionKey sorted_key(std::vector<KeyEntry> pairs) {
   std::sort(pairs.begin(), pairs.end());
   pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
   return RegionKey{std::move(pairs)};
@@ -57,14 +57,14 @@ Curve2 moved_curve(const Curve2& curve, double s, double dx, double dy) {
 }  // namespace
 
 RegionKey key_of(std::span<const ProfileEdge> edges) {
-  std::vector<Entry> pairs;
+  std::vector<KeyEntry> pairs;
   pairs.reserve(edges.size());
   for (const auto& e : edges) pairs.emplace_back(e.entity, e.segment);
   return sorted_key(std::move(pairs));
 }
 
 RegionKey key_of_entities(std::span<const std::uint64_t> ids) {
-  std::vector<Entry> pairs;
+  std::vector<KeyEntry> pairs;
   pairs.reserve(ids.size());
   for (const std::uint64_t id : ids) pairs.emplace_back(id, 0);
   return sorted_key(std::move(pairs));
@@ -82,7 +82,7 @@ std::string key_text(const RegionKey& key) {
 
 std::expected<RegionKey, std::string> parse_key(std::string_view text) {
   if (text == "-") return RegionKey{};
-  std::vector<Entry> pairs;
+  std::vector<KeyEntry> pairs;
   std::string_view rest = text;
   while (true) {
     const std::size_t comma = rest.find(',');
