@@ -18,6 +18,7 @@
 
 #include "ombric_part/derived.hpp"
 #include "ombric_part/params.hpp"
+#include "ombric_part/part/inputs.hpp"
 #include "ombric_part/part/naming.hpp"
 #include "ombric_part/part/rebuild.hpp"
 #include "ombric_part/part/report.hpp"
@@ -192,6 +193,43 @@ struct Part {
   // The bodies just before the feature: empty for the first; "rebuild first, or roll forward to the
   // feature" when they are not built.
   std::expected<Bodies, std::string> bodies_before(std::uint64_t id) const;
+
+  // Feature inputs, read against the part just before the feature at `index`; each answers its value or the
+  // sentence the feature fails with. The stored result of an earlier feature; why it is missing otherwise.
+  std::expected<const FeatureResult*, std::string> upstream(std::size_t index, std::uint64_t id) const;
+  // An earlier 2D sketch feature's plane and result; "feature #N is not a sketch" for any other feature.
+  std::expected<SketchInput, std::string> sketch(std::size_t index, std::uint64_t id) const;
+  // The sketch's stored regions followed by the ones rebound for the feature at `index`; the sketch's
+  // recorded problem when it has no regions.
+  std::expected<SketchRegions, std::string> sketch_result(std::size_t index, std::uint64_t id) const;
+  std::expected<ombric_sketch::plane::SketchPlane, std::string> plane(std::size_t index,
+                                                                      std::span<const cadkernel::topo::Solid> bodies,
+                                                                      const feature::Placement& placement) const;
+  // The placement's plane moved to pass through the vertex.
+  std::expected<ombric_sketch::plane::SketchPlane, std::string> plane_through(
+      std::size_t index, std::span<const cadkernel::topo::Solid> bodies, const feature::Placement& placement,
+      const feature::VertexRef& vertex) const;
+  // The axis as a frame (origin and Z); earlier features are those with stored results.
+  std::expected<cadkernel::math::Frame, std::string> axis_frame(std::span<const cadkernel::topo::Solid> bodies,
+                                                                const feature::AxisRef& axis) const;
+  std::expected<MotionResult, std::string> motion(std::size_t index, std::span<const cadkernel::topo::Solid> bodies,
+                                                  const feature::Motion& motion) const;
+  // Indices of the bodies before the feature whose keys the scope names (all for an empty scope).
+  static std::expected<std::vector<std::size_t>, std::string> scoped_bodies(std::span<const FeatureResult> results,
+                                                                            std::size_t index,
+                                                                            std::span<const feature::BodyKey> scope,
+                                                                            std::size_t body_count);
+  // Copies of the seed features laid out by the pattern, skipping the listed copy numbers.
+  std::expected<Eval, std::string> pattern(std::size_t index, std::span<const cadkernel::topo::Solid> bodies,
+                                           std::span<const std::uint64_t> seeds, const feature::Pattern& pattern,
+                                           std::span<const std::uint64_t> skip,
+                                           const cadkernel::control::Control& control) const;
+  // Regions of the sketch that take the place of keys the feature at `index` uses and no current region
+  // carries, under those keys; empty when nothing needs it or nothing clearly fits.
+  std::vector<region::Region> rebound_regions(std::size_t index, std::uint64_t sketch) const;
+  // The frame of a connector in the bodies, or why it cannot be found.
+  std::expected<cadkernel::math::Frame, std::string> resolve_connector(std::span<const cadkernel::topo::Solid> bodies,
+                                                                       const interface::Connector& connector) const;
 
   // Folders.
   Done add_folder(std::string_view name, std::uint64_t first, std::uint64_t last);

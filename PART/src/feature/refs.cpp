@@ -1,27 +1,11 @@
 // Text forms of model references, and the reading of a body key.
 #include "ombric_part/feature/refs.hpp"
 
-#include <charconv>
-#include <system_error>
-
 #include <fmt/format.h>
 
+#include "feature/whole.hpp"
+
 namespace ombric_part::feature {
-namespace {
-
-// Plain decimal digits with an optional leading "+", within T's range.
-template <class T>
-std::optional<T> whole(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  T value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || ptr != end) return std::nullopt;
-  return value;
-}
-
-}  // namespace
 
 std::string FaceRef::display() const { return fmt::format("face (feature #{}, tag {})", feature, tag); }
 

@@ -82,12 +82,9 @@ struct ComputeArms {
   }
 
   ArmOutcome operator()(const ArmKind::SketchHole& h) const {
-    const auto r = part.upstream_detail(index, h.sketch);
-    if (!r) return std::unexpected(r.error().message);
-    const auto at = part.state.find(h.sketch);
-    if (!at || part.state.features[*at].kind.as<ArmKind::Sketch>() == nullptr || !(*r)->plane)
-      return std::unexpected(fmt::format("feature #{} is not a sketch", h.sketch));
-    const auto& points = (*r)->free_points;
+    const auto position = part.sketch(index, h.sketch);
+    if (!position) return std::unexpected(position.error());
+    const auto& points = position->result->free_points;
     if (points.empty()) {
       return std::unexpected(
           fmt::format("put points in the position sketch where the {} go", h.slot ? "slots" : "holes"));

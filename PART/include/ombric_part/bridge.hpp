@@ -1,0 +1,34 @@
+// Sketch curves as the kernel's profile segments and profiles: the one place where the sketch library's
+// curve types become the kernel's. Kernel errors are passed on unchanged.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "cadkernel/error.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/profile.hpp"
+#include "ombric_sketch/plane.hpp"
+#include "ombric_sketch/profile.hpp"
+
+namespace ombric_part::bridge {
+
+// The sketch plane as the kernel's frame: origin, X, Y and the normal as Z.
+cadkernel::math::Frame frame_of(const ombric_sketch::plane::SketchPlane& plane);
+// A frame as the sketch plane it records: origin, X, Y, and Z as the normal.
+ombric_sketch::plane::SketchPlane plane_of(const cadkernel::math::Frame& frame);
+
+// One curve as a segment: lines and arcs field by field, splines through the kernel's spline check.
+cadkernel::Result<cadkernel::profile::Seg2> seg(const ombric_sketch::profile::Curve2& curve);
+// The wire's segments in edge order; the first error ends it.
+cadkernel::Result<std::vector<cadkernel::profile::Seg2>> segments(
+    std::span<const ombric_sketch::profile::ProfileEdge> wire);
+// A profile on the plane with the kernel's default tags (segments from 10, caps 1 and 2).
+cadkernel::Result<cadkernel::profile::Profile> to_kernel_profile(
+    const ombric_sketch::plane::SketchPlane& plane, std::span<const ombric_sketch::profile::ProfileEdge> outer,
+    std::span<const ombric_sketch::profile::ClosedWire> holes);
+
+// The spline's weights, or 1 for each control point of a polynomial spline.
+std::vector<double> weights(const ombric_sketch::spline::BSplineN<ombric_sketch::profile::Vec2>& spline);
+
+}  // namespace ombric_part::bridge
