@@ -22,17 +22,17 @@ using model::Sketch;
 using model::Vec2;
 using testing::must;
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double history_nan = std::numeric_limits<double>::quiet_NaN();
 
 // Adds a line as one checked edit; answers its id.
-std::uint64_t draw_line(Editor& e, double x1, double y1, double x2, double y2) {
+std::uint64_t history_draw_line(Editor& e, double x1, double y1, double x2, double y2) {
   auto r = e.edit([&](Sketch& s) -> std::expected<std::uint64_t, std::string> { return s.add_line(x1, y1, x2, y2); });
   EXPECT_TRUE(r) << r.error();
   return r.value_or(0);
 }
 
 template <class K>
-std::size_t count_kind(const Sketch& s) {
+std::size_t history_count_kind(const Sketch& s) {
   std::size_t n = 0;
   for (const auto& [id, c] : s.constraints) n += c.template as<K>() != nullptr ? 1 : 0;
   return n;
@@ -106,13 +106,13 @@ TEST(EditorState, LoadDemo) {
   EXPECT_EQ(circles, 1u);
   EXPECT_EQ(arcs, 1u);
   EXPECT_EQ(e.sketch.constraints.size(), 14u);
-  EXPECT_EQ(count_kind<Constraint::Coincident>(e.sketch), 4u);
-  EXPECT_EQ(count_kind<Constraint::Horizontal>(e.sketch), 2u);
-  EXPECT_EQ(count_kind<Constraint::Vertical>(e.sketch), 1u);
-  EXPECT_EQ(count_kind<Constraint::Perpendicular>(e.sketch), 1u);
-  EXPECT_EQ(count_kind<Constraint::Fixed>(e.sketch), 2u);
-  EXPECT_EQ(count_kind<Constraint::Length>(e.sketch), 2u);
-  EXPECT_EQ(count_kind<Constraint::Radius>(e.sketch), 2u);
+  EXPECT_EQ(history_count_kind<Constraint::Coincident>(e.sketch), 4u);
+  EXPECT_EQ(history_count_kind<Constraint::Horizontal>(e.sketch), 2u);
+  EXPECT_EQ(history_count_kind<Constraint::Vertical>(e.sketch), 1u);
+  EXPECT_EQ(history_count_kind<Constraint::Perpendicular>(e.sketch), 1u);
+  EXPECT_EQ(history_count_kind<Constraint::Fixed>(e.sketch), 2u);
+  EXPECT_EQ(history_count_kind<Constraint::Length>(e.sketch), 2u);
+  EXPECT_EQ(history_count_kind<Constraint::Radius>(e.sketch), 2u);
   // Only the arc is free: its place, turn and sweep.
   EXPECT_EQ(e.report.status, solver::SolveStatus::UnderConstrained);
   EXPECT_EQ(e.report.degrees_of_freedom, 4u);
@@ -142,7 +142,7 @@ TEST(EditorHistory, EditRecordsOneStep) {
   Editor e = Editor::new_();
   e.selection = {Selection::point(1)};
   const Sketch empty = e.sketch;
-  const std::uint64_t line = draw_line(e, 0, 0, 10, 0);
+  const std::uint64_t line = history_draw_line(e, 0, 0, 10, 0);
   EXPECT_TRUE(e.sketch.entities.contains(line));
   EXPECT_EQ(e.undo_stack.size(), 1u);
   EXPECT_EQ(e.undo_stack.back(), empty);
@@ -160,7 +160,7 @@ TEST(EditorHistory, EditRecordsOneStep) {
 
 TEST(EditorHistory, NoChangeRecordsNothingButRefreshesReport) {
   Editor e = Editor::new_();
-  draw_line(e, 0, 0, 10, 0);
+  history_draw_line(e, 0, 0, 10, 0);
   e.selection = {Selection::entity(1)};
   e.report = {};
   const auto r = e.edit([](Sketch&) -> std::expected<void, std::string> { return {}; });
@@ -209,7 +209,7 @@ TEST(EditorHistory, RefusedEditsChangeNothing) {
 
 // A closed heptagon drawn at random; with a corner fixed at the origin, angles between its sides that the
 // solver does not reach within its iteration limit from there.
-constexpr const char* scrambled_heptagon =
+constexpr const char* history_scrambled_heptagon =
     "SKETCH 1\nI 22\n"
     "P 1 -13.458922440844624 -30.912417629835005\nP 2 -12.047487551910784 3.552210569642554\n"
     "P 3 37.31194972068897 -28.822992091057888\nP 4 31.731969795864885 40.23109147612381\n"
@@ -218,7 +218,7 @@ constexpr const char* scrambled_heptagon =
     "L 8 1 2\nL 9 2 3\nL 10 3 4\nL 11 4 5\nL 12 5 6\nL 13 6 7\nL 14 7 1\n";
 
 TEST(EditorHistory, UnreachableAnglesDoNotConverge) {
-  auto loaded = Sketch::from_text(scrambled_heptagon);
+  auto loaded = Sketch::from_text(history_scrambled_heptagon);
   ASSERT_TRUE(loaded) << loaded.error();
   Editor e = Editor::new_();
   ASSERT_TRUE(e.set_sketch(*loaded));
@@ -262,7 +262,7 @@ TEST(EditorHistory, PlacedLabelSurvivesTheSolve) {
 
 TEST(EditorHistory, NewDimensionsAreNamed) {
   Editor e = Editor::new_();
-  const auto line = draw_line(e, 0, 0, 10, 0);
+  const auto line = history_draw_line(e, 0, 0, 10, 0);
   const std::uint64_t dim = must(e.edit([&](Sketch& s) { return s.add_constraint(Constraint::Length{line, 10}); }));
   EXPECT_TRUE(e.sketch.dimension_names.contains(dim));
 }
@@ -271,7 +271,7 @@ TEST(EditorHistory, UndoLimit) {
   Editor e = Editor::new_();
   std::vector<Sketch> after;
   for (int i = 0; i < 101; ++i) {
-    draw_line(e, i, 0, i, 10);
+    history_draw_line(e, i, 0, i, 10);
     after.push_back(e.sketch);
   }
   EXPECT_EQ(e.undo_stack.size(), 100u);
@@ -289,9 +289,9 @@ TEST(EditorHistory, UndoLimit) {
 
 TEST(EditorHistory, RedoAfterNewStepDoesNothing) {
   Editor e = Editor::new_();
-  draw_line(e, 0, 0, 10, 0);
+  history_draw_line(e, 0, 0, 10, 0);
   e.undo();
-  draw_line(e, 0, 5, 10, 5);
+  history_draw_line(e, 0, 5, 10, 5);
   const Editor before = e;
   e.redo();
   EXPECT_EQ(e, before);
@@ -299,7 +299,7 @@ TEST(EditorHistory, RedoAfterNewStepDoesNothing) {
 
 TEST(EditorHistory, UndoCancelsPendingGestureFirst) {
   Editor e = Editor::new_();
-  draw_line(e, 0, 0, 10, 0);
+  history_draw_line(e, 0, 0, 10, 0);
   e.tool = Tool::Circle;
   e.clicks.push_back({snaps::Anchor::Free{}, {3, 4}});
   e.status = "x";
@@ -318,8 +318,8 @@ TEST(EditorHistory, UndoCancelsPendingGestureFirst) {
 
 TEST(EditorHistory, UndoDuringChainTakesBackLastLine) {
   Editor e = Editor::new_();
-  draw_line(e, 0, 0, 10, 0);
-  const auto second = draw_line(e, 10, 0, 10, 10);
+  history_draw_line(e, 0, 0, 10, 0);
+  const auto second = history_draw_line(e, 10, 0, 10, 10);
   e.tool = Tool::Line;
   e.chain = Chain{1, 5, 2};
   e.clicks.push_back({snaps::Anchor::Free{}, {10, 10}});
@@ -331,7 +331,7 @@ TEST(EditorHistory, UndoDuringChainTakesBackLastLine) {
 
 TEST(EditorHistory, CancelGestureRestoresDragSketch) {
   Editor e = Editor::new_();
-  draw_line(e, 0, 0, 10, 0);
+  history_draw_line(e, 0, 0, 10, 0);
   const Sketch before = e.sketch;
   e.drag = Drag{Selection::point(1), before, {1}, {0, 0}};
   e.sketch.points.insert(1, {3, 3});
@@ -383,7 +383,7 @@ TEST_F(EditorPictures, Opacity) {
     const char* error;
   };
   for (const Case c : {Case{1.5, "Opacity runs from 0 to 1"}, Case{-0.1, "Opacity runs from 0 to 1"},
-                       Case{NOT_A_NUMBER, "Opacity runs from 0 to 1"}, Case{0.0, nullptr}, Case{1.0, nullptr}}) {
+                       Case{history_nan, "Opacity runs from 0 to 1"}, Case{0.0, nullptr}, Case{1.0, nullptr}}) {
     SCOPED_TRACE(c.opacity);
     const auto steps = e.undo_stack.size();
     const auto r = e.set_picture_opacity(picture, c.opacity);
@@ -413,7 +413,7 @@ TEST_F(EditorPictures, LockAndRemove) {
 
 TEST(EditorTransactions, GeometryCommands) {
   Editor e = Editor::new_();
-  const auto line = draw_line(e, 0, 0, 10, 0);
+  const auto line = history_draw_line(e, 0, 0, 10, 0);
   transform::Transform2 shift;
   shift.translation = {5, 0};
   const auto moved = e.transform_geometry(std::vector<std::uint64_t>{line}, shift, false);

@@ -13,7 +13,7 @@ namespace {
 
 using settings::SettingId;
 
-std::vector<std::string> labels(const Editor& e) {
+std::vector<std::string> setting_labels(const Editor& e) {
   std::vector<std::string> out;
   for (const auto& row : e.settings()) out.emplace_back(row.label);
   return out;
@@ -30,18 +30,18 @@ TEST(EditorSettings, RowsPerTool) {
                         Case{Tool::LinearPattern, {"Instances"}}, Case{Tool::CircularPattern, {"Instances"}},
                         Case{Tool::Line, {}}, Case{Tool::Select, {}}}) {
     e.set_tool(c.tool);
-    EXPECT_EQ(labels(e), c.labels) << static_cast<int>(c.tool);
+    EXPECT_EQ(setting_labels(e), c.labels) << static_cast<int>(c.tool);
   }
   e.set_tool(Tool::Offset);
   e.set_setting(SettingId::OffsetSides, 1);
   EXPECT_EQ(e.status, "Sides: Both sides");
-  EXPECT_EQ(labels(e), (std::vector<std::string>{"Sides", "Cap ends", "Base geometry"}));
+  EXPECT_EQ(setting_labels(e), (std::vector<std::string>{"Sides", "Cap ends", "Base geometry"}));
   e.set_tool(Tool::Chamfer);
   e.set_setting(SettingId::ChamferType, 1);
   EXPECT_EQ(e.status, "Type: Distance–distance");
-  EXPECT_EQ(labels(e), (std::vector<std::string>{"Type", "Distance", "Distance 2"}));
+  EXPECT_EQ(setting_labels(e), (std::vector<std::string>{"Type", "Distance", "Distance 2"}));
   e.set_setting(SettingId::ChamferType, 2);
-  EXPECT_EQ(labels(e), (std::vector<std::string>{"Type", "Distance", "Angle"}));
+  EXPECT_EQ(setting_labels(e), (std::vector<std::string>{"Type", "Distance", "Angle"}));
   const auto rows = e.settings();
   EXPECT_EQ(rows[0].options.size(), 3u);
   EXPECT_TRUE(rows[0].stepped);

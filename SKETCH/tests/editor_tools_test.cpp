@@ -187,7 +187,7 @@ TEST(EditorTools, OnCurveKinds) {
 }
 
 // A sketch with one point, so that fitting reads the framing.
-Editor one_point_editor() {
+Editor fit_one_point_editor() {
   Editor e = Editor::new_();
   Sketch s;
   s.add_point(0, 0);
@@ -211,7 +211,7 @@ TEST(EditorTools, FitTo) {
   for (const Case& c :
        {Case{{0, 0, 100, 60}, 7.56, {80, 558.8}}, Case{{0, 0, 100, 60, 20, 60, 30, 10}, 6.76, {100, 544.8}},
         Case{{0, 0, 0.5, 0.5}, 40, {448, 342}}, Case{{0, 0, 1e7, 1e7}, 0.1, {458 - 5e5, 332 + 5e5}}}) {
-    Editor e = one_point_editor();
+    Editor e = fit_one_point_editor();
     e.fit_to(c.framing);
     EXPECT_NEAR(e.scale, c.scale, 1e-9);
     EXPECT_NEAR(e.origin.x, c.origin.x, 1e-9);
@@ -228,7 +228,7 @@ TEST(EditorTools, FitTo) {
 TEST(EditorTools, FitNeverStoresANonFiniteView) {
   for (const Framing f : {Framing{-1e308, -1e308, 1e308, 1e308, 5, 3, 2, 1}, Framing{-1e308, 0, 1e308, 10},
                           Framing{1e308, 1e308, 1.7e308, 1.7e308}, Framing{0, 0, std::nan(""), 1}}) {
-    Editor e = one_point_editor();
+    Editor e = fit_one_point_editor();
     const double scale = e.scale;
     const Vec2 origin = e.origin;
     e.fit_to(f);
@@ -239,14 +239,14 @@ TEST(EditorTools, FitNeverStoresANonFiniteView) {
     }
   }
   // The symmetric overflowing box fits at the smallest scale, centred.
-  Editor e = one_point_editor();
+  Editor e = fit_one_point_editor();
   e.fit_to(Framing{-1e308, -1e308, 1e308, 1e308});
   EXPECT_EQ(e.scale, 0.1);
   EXPECT_EQ(e.origin, (Vec2{458, 332}));
 }
 
 TEST(EditorTools, FitLeavesTheViewWithoutRoomOrWhenHosted) {
-  Editor e = one_point_editor();
+  Editor e = fit_one_point_editor();
   e.scale = 3;
   e.origin = {1, 2};
   e.fit_to(Framing{0, 0, 10, 10, 900, 0, 0, 0});
