@@ -349,6 +349,16 @@ TEST(EditorHistory, CancelGestureRestoresDragSketch) {
   e.sketch.points.insert(1, {4, 4});
   EXPECT_FALSE(e.cancel_gesture());
   EXPECT_EQ(e.sketch, before);
+  // A label drag puts its sketch back and solves it again; an open value entry goes with it.
+  e.label_drag = LabelDrag{before, 3, {}, {}, true, false};
+  e.value_edit = ValueEdit{};
+  e.sketch.points.insert(1, {4, 4});
+  e.report = {};
+  EXPECT_TRUE(e.cancel_gesture());
+  EXPECT_EQ(e.sketch, before);
+  EXPECT_TRUE(e.report.solved());
+  EXPECT_FALSE(e.label_drag);
+  EXPECT_FALSE(e.value_edit);
   // A waiting block insertion is pending; the typed drawing values go.
   e.block_insert = 7;
   e.draw_entry.text = "12";
