@@ -260,6 +260,24 @@ TEST(EditorHistory, PlacedLabelSurvivesTheSolve) {
   EXPECT_NEAR(e.sketch.measure(e.sketch.entities.ids.front()).value_or(0), 120, 1e-6);
 }
 
+TEST(EditorHistory, HostSetsAFormula) {
+  Editor e = Editor::new_();
+  e.load_demo();
+  std::uint64_t length = 0;
+  for (const auto& [id, c] : e.sketch.constraints) {
+    if (c.as<Constraint::Length>() != nullptr && length == 0) length = id;
+  }
+  const auto steps = e.undo_stack.size();
+  const auto r = e.edit_internal([&](Sketch& s) { return s.set_expression_with(length, "50 * 2 + 20", *e.evaluator); });
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*e.sketch.expressions.get(length), "50 * 2 + 20");
+  EXPECT_NEAR(e.sketch.measure(e.sketch.entities.ids.front()).value_or(0), 120, 1e-6);
+  EXPECT_EQ(e.undo_stack.size(), steps + 1);
+  const auto bad = e.edit_internal([&](Sketch& s) { return s.set_expression_with(length, "width", *e.evaluator); });
+  EXPECT_FALSE(bad);
+  EXPECT_EQ(e.undo_stack.size(), steps + 1);
+}
+
 TEST(EditorHistory, NewDimensionsAreNamed) {
   Editor e = Editor::new_();
   const auto line = history_draw_line(e, 0, 0, 10, 0);
