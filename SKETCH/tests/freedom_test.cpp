@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "base/panic.hpp"
 #include "ombric_sketch/freedom.hpp"
@@ -163,9 +164,13 @@ numeric::Solved<TestBlock> analyse(TestProblem& p) {
     const std::size_t n = cl.vars.size();
     for (std::size_t l = 0; l < n; ++l) out.locations[cl.vars[l]] = {c, l};
     if (cl.blocks.empty()) {
-      numeric::DenseMatrix id(n, std::vector<double>(n, 0.0));
-      for (std::size_t i = 0; i < n; ++i) id[i][i] = 1.0;
-      out.freedom.push_back({id, n});
+      // Rows built one by one: GCC 12 misreads the inlined copies of a vector of vectors at -O3.
+      numeric::DenseMatrix id(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        id[i].assign(n, 0.0);
+        id[i][i] = 1.0;
+      }
+      out.freedom.push_back({std::move(id), n});
       continue;
     }
     const auto s = numeric::solve_cluster(p, cl, 100, 1e-7);

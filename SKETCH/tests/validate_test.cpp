@@ -19,6 +19,7 @@ constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 using group::Group;
 using group::GroupKind;
+using C = Constraint;
 
 // One of every entity kind and a valid entry in every side table.
 struct Full {
@@ -197,7 +198,6 @@ TEST(SketchValidate, ConstraintKindRules) {
   const auto l1 = f.l1, l2 = f.l2, circle = f.circle, arc = f.arc, ellipse = f.ellipse, spline = f.spline;
   const auto p1 = f.l1_start, p2 = f.l1_end, p4 = f.l2_start, q = f.free_point;
   constexpr double TINY = std::numeric_limits<double>::denorm_min();
-  using C = Constraint;
   using enum ArcCondition;
   struct Case {
     Constraint c;

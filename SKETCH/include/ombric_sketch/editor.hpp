@@ -1,13 +1,421 @@
-// The interactive sketch editor.
+// The interactive 2D sketch editor: one value holding the sketch being edited, its last solve, the tool
+// and gesture in progress, the selection, the undo history, the status line, the view and the tool
+// settings. It never draws and starts no thread; the host feeds it events and reads its state back.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ombric_sketch/editor/draw_input.hpp"
+#include "ombric_sketch/editor/host.hpp"
+#include "ombric_sketch/editor/selection.hpp"
+#include "ombric_sketch/editor/settings.hpp"
+#include "ombric_sketch/editor/slots.hpp"
+#include "ombric_sketch/editor/snaps.hpp"
+#include "ombric_sketch/editor/tool.hpp"
+#include "ombric_sketch/grid.hpp"
+#include "ombric_sketch/model.hpp"
+#include "ombric_sketch/profile.hpp"
+#include "ombric_sketch/solver.hpp"
+#include "ombric_sketch/value.hpp"
+
+namespace ombric_sketch::transform {
+struct Transform2;
+struct TransformOutcome;
+}  // namespace ombric_sketch::transform
 
 namespace ombric_sketch::editor {
+
+namespace view {
+struct SketchView;
+struct DimensionPreview;
+}  // namespace view
+namespace catalog {
+struct CommandSpec;
+}
 
 // The text with its first character replaced by its full Unicode lower case, for a capitalised sentence
 // placed inside another.
 std::string lowercase_first(std::string_view text);
+
+// Solve limits of every checked edit and history move.
+inline constexpr std::size_t EDIT_ITERATIONS = 100;
+inline constexpr double EDIT_TOLERANCE = 1e-7;
+// Undo steps kept; the oldest goes first.
+inline constexpr std::size_t UNDO_LIMIT = 100;
+// Pixels fixed between the view origin's y and the model's y = 0; the editor's top band.
+inline constexpr double VIEW_TOP = 102.0;
+
+enum class RefusalKind : std::uint8_t { Conflict = 0, OverDefined = 1, Placement = 2, Setting = 3 };
+
+// The last refused edit: the status text at that moment and the ids to flag.
+struct Refusal {
+  std::string message;
+  std::vector<std::uint64_t> ids;
+  RefusalKind kind = RefusalKind::Conflict;
+
+  friend bool operator==(const Refusal&, const Refusal&) = default;
+};
+
+// A line chain in progress.
+struct Chain {
+  std::uint64_t first = 0;  // first point of the chain
+  std::uint64_t last = 0;   // point the next segment starts from
+  std::uint64_t segments = 0;
+
+  friend bool operator==(const Chain&, const Chain&) = default;
+};
+
+// A press of the Select tool not yet released; positions in screen pixels.
+struct Press {
+  std::optional<Selection> item;  // none: empty space
+  model::Vec2 start;
+  model::Vec2 current;
+  bool dragged = false;   // moved 4 px or more from `start`
+  std::uint8_t mode = 0;  // 2 Command held, else 1 Shift held, else 0
+
+  friend bool operator==(const Press&, const Press&) = default;
+};
+
+// Geometry dragged with the Select tool.
+struct Drag {
+  Selection target;
+  std::optional<model::Sketch> before;
+  std::vector<std::uint64_t> moved_points;
+  model::Vec2 grab;  // model
+
+  friend bool operator==(const Drag&, const Drag&) = default;
+};
+
+struct LabelDrag {
+  model::Sketch before;
+  std::uint64_t constraint = 0;
+  model::Vec2 grab;   // model
+  model::Vec2 start;  // label position when grabbed
+  bool moved = false;
+  bool free = false;  // began with panels shown and without Shift
+
+  friend bool operator==(const LabelDrag&, const LabelDrag&) = default;
+};
+
+struct ExtendDrag {
+  model::Sketch before;
+  model::Vec2 start;  // screen
+  std::uint64_t entity = 0;
+  bool moved = false;
+
+  friend bool operator==(const ExtendDrag&, const ExtendDrag&) = default;
+};
+
+struct PowerTrim {
+  model::Sketch before;
+  std::vector<model::Vec2> trail;
+  model::Vec2 last;  // screen position of the press
+  std::uint64_t trimmed = 0;
+  bool moved = false;
+
+  friend bool operator==(const PowerTrim&, const PowerTrim&) = default;
+};
+
+// A dimension value being typed.
+struct ValueEdit {
+  std::optional<model::Vec2> label_at;    // stored label of a reopened dimension
+  std::optional<std::uint64_t> existing;  // the reopened dimension; none for a new one
+  std::optional<host::DimensionFailure> failure;
+  std::string text;
+  std::vector<std::uint64_t> failure_items;
+  std::optional<std::string> committed;  // a new dimension's text as first shown
+  double value = 0.0;                    // at opening: mm, or degrees for angles
+  model::Constraint constraint = model::Constraint::Distance{};
+  bool fresh = true;  // the next typed text replaces the whole text
+
+  friend bool operator==(const ValueEdit&, const ValueEdit&) = default;
+
+  // Forgets the refused value's message, the items it named and the first-shown text.
+  void clear_failure();
+};
+
+// A grid spacing being typed.
+struct GridEntry {
+  std::string text;
+  bool snap = false;  // sets the snap spacing rather than the grid spacing
+  bool fresh = true;  // the next character replaces the text
+
+  friend bool operator==(const GridEntry&, const GridEntry&) = default;
+};
+
+// A relation added automatically by the last placement.
+struct AutoRelation {
+  std::optional<std::uint64_t> constraint;  // none when refused
+  std::uint64_t revision = 0;
+  bool refused = false;
+  std::uint8_t relation = 0;  // relation family
+
+  friend bool operator==(const AutoRelation&, const AutoRelation&) = default;
+};
+
+// What the drawing gesture in progress would add.
+struct Gesture {
+  std::vector<model::Vec2> points;
+  std::vector<profile::Curve2> curves;
+  std::vector<profile::Curve2> guides;  // spline tools only
+  bool open = false;
+  Tool tool = Tool::Select;
+
+  friend bool operator==(const Gesture&, const Gesture&) = default;
+};
+
+// The model box of everything painted and the pixel margins screen-sized labels need beyond it.
+struct Framing {
+  double min_x = 0.0;
+  double min_y = 0.0;
+  double max_x = 0.0;
+  double max_y = 0.0;
+  double left = 0.0;
+  double right = 0.0;
+  double top = 0.0;
+  double bottom = 0.0;
+
+  friend bool operator==(const Framing&, const Framing&) = default;
+};
+
+// A summary of the selection; its heading names it.
+struct SelectionInfo {
+  std::string heading;
+
+  friend bool operator==(const SelectionInfo&, const SelectionInfo&) = default;
+};
+
+enum class BadgeMode : std::uint8_t { All = 0, Selection = 1, Off = 2 };
+
+using Rgba = std::array<float, 4>;
+
+// The canvas palette and stroke widths (px).
+struct Style {
+  Rgba defined_colour{0.32F, 0.82F, 0.48F, 1.0F};
+  Rgba one_free_colour{0.72F, 0.61F, 1.0F, 1.0F};
+  Rgba free_colour{0.37F, 0.68F, 1.0F, 1.0F};
+  Rgba unknown_colour{1.0F, 0.52F, 0.39F, 1.0F};
+  Rgba origin_colour{0.32F, 0.82F, 0.48F, 1.0F};
+  Rgba hover_colour{0.55F, 0.78F, 1.0F, 1.0F};
+  Rgba selected_colour{0.34F, 0.85F, 0.7F, 1.0F};
+  Rgba preview_colour{0.34F, 0.85F, 0.7F, 1.0F};
+  Rgba dimension_colour{0.34F, 0.85F, 0.7F, 1.0F};
+  Rgba driven_colour{0.48F, 0.55F, 0.64F, 1.0F};
+  Rgba removal_colour{1.0F, 0.52F, 0.39F, 1.0F};
+  Rgba highlight_colour{1.0F, 0.76F, 0.35F, 1.0F};
+  Rgba handle_colour{0.48F, 0.55F, 0.64F, 1.0F};
+  Rgba snap_colour{0.34F, 0.85F, 0.7F, 1.0F};
+  float stroke_width = 1.7F;
+  float selected_width = 2.5F;
+  float hover_width = 1.7F;
+  float preview_width = 1.5F;
+
+  friend bool operator==(const Style&, const Style&) = default;
+};
+
+class Editor {
+ public:
+  // Document and solve state.
+  model::Sketch sketch;
+  std::vector<Selection> selection;  // in picking order, no repeats
+  solver::SolveReport report;
+  std::deque<model::Sketch> undo_stack;   // oldest first
+  std::vector<model::Sketch> redo_stack;  // most recent last
+  std::uint64_t revision = 0;
+  std::string status = "Choose a tool to begin. Dimensions use millimetres.";
+  std::optional<Refusal> refusal;
+  std::shared_ptr<const value::Evaluator> evaluator;
+
+  // Tool and gesture state.
+  Tool tool = Tool::Select;
+  std::vector<snaps::Anchor> clicks;
+  std::optional<Chain> chain;
+  draw_input::DrawEntry draw_entry;
+  std::vector<std::uint64_t> recent_points;  // newest last, at most 3
+  std::vector<AutoRelation> auto_relations;
+  std::vector<host::Landing> landings;
+  host::HostSnaps host_snaps;
+  slots::Slots slots;
+  std::optional<std::uint64_t> ordinate_origin;
+  std::optional<std::uint64_t> block_insert;
+  std::optional<std::uint64_t> dynamic_mirror;
+  bool pasting = false;
+  std::optional<model::Sketch> clipboard;
+  std::set<std::string> missing_pictures;
+  bool construction_mode = false;
+
+  // Pointer interaction state; positions in screen pixels.
+  model::Vec2 pointer;
+  bool pointer_away = false;
+  bool shift = false;
+  bool command = false;
+  bool alt = false;
+  std::optional<model::Vec2> last_click;
+  std::optional<Press> press;
+  std::optional<Drag> drag;
+  std::optional<LabelDrag> label_drag;
+  std::optional<ExtendDrag> extend_drag;
+  std::optional<PowerTrim> power_trim;
+  std::optional<model::Vec2> pan_from;
+  std::optional<std::uint64_t> focus;
+  std::optional<ValueEdit> value_edit;
+  std::optional<GridEntry> grid_entry;
+  bool grid_panel = false;
+  std::uint64_t list_scroll = 0;
+  std::uint8_t axis_lock = 2;  // 0 vertical, 1 horizontal, 2 none
+
+  // View and display.
+  double scale = 4.0;  // pixels per mm
+  model::Vec2 origin{160.0, 290.0};
+  model::Vec2 canvas{1200.0, 800.0};
+  bool panels = true;   // room kept for the editor's own panels
+  bool hosted = false;  // drawn inside the host's view: no canvas rectangle, fit does nothing
+  bool host_keys = false;
+  bool auto_apply = false;
+  BadgeMode badges = BadgeMode::All;
+  grid::GridSettings grid;
+  bool grid_snap = false;
+  double dimension_unit = 1.0;  // mm per unit of typed dimension values
+  Style style;
+  bool show_open_ends = false;
+  bool hide_snap_cues = false;
+  // Caches keyed by the model key; never cleared, a changed key rebuilds them.
+  mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const view::SketchView>>> view_cache;
+  mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const std::vector<view::DimensionPreview>>>>
+      suggestion_cache;
+  mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const std::vector<catalog::CommandSpec>>>>
+      catalog_cache;
+
+  // Tool settings.
+  double corner_size = 5.0;  // fillet radius and chamfer distance, mm
+  double chamfer_second = 5.0;
+  double chamfer_angle = 45.0;    // degrees
+  std::uint8_t chamfer_type = 0;  // 0 equal distance, 1 distance–distance, 2 angle–distance
+  std::uint64_t pattern_count = 3;
+  std::uint64_t polygon_sides = 6;
+  bool polygon_circumscribed = false;
+  std::uint8_t offset_sides = 0;  // 0 one side, 1 both sides
+  std::uint8_t offset_cap = 0;    // 0 none, 1 lines, 2 arcs
+  std::uint8_t offset_base = 0;   // 0 keep, 1 construction
+
+  // An empty sketch, solved once; empty history.
+  static Editor new_();
+
+  // Everything but the caches and the evaluator.
+  friend bool operator==(const Editor& a, const Editor& b);
+
+  std::string_view hint() const { return tool_hint(tool); }
+  // Replaces the sketch with the example (a rectangle, a circle and a free arc) as one undo step.
+  void load_demo();
+
+  // View transform between model mm and screen pixels.
+  model::Vec2 to_screen(model::Vec2 m) const;
+  model::Vec2 to_model(model::Vec2 s) const;
+
+  // Checked edits. `f` takes the working copy and answers std::expected<T, std::string>; the edit is
+  // refused with that message, the guard's or the solver's, leaving sketch, report and history alone.
+  template <class F>
+  auto edit(F&& f) {
+    using Result = std::remove_cvref_t<std::invoke_result_t<F&, model::Sketch&>>;
+    cancel_gesture();
+    model::Sketch before = sketch;
+    model::Sketch work = before;
+    Result result = f(work);
+    if (!result) return Result(std::unexpect, std::move(result.error()));
+    if (auto settled = settle(std::move(before), std::move(work)); !settled) {
+      return Result(std::unexpect, std::move(settled.error()));
+    }
+    return result;
+  }
+  // The same transaction, offered to the host for edits of its own.
+  template <class F>
+  auto edit_internal(F&& f) {
+    return edit(std::forward<F>(f));
+  }
+  // Pushes one undo step; the redo stack empties.
+  void record(model::Sketch before);
+  // Names the dimensions added since `before`, then records it.
+  void checkpoint(model::Sketch before);
+  void undo();
+  void redo();
+  // Stores the status text as the refusal with the ids to flag; answers the status text.
+  std::string refuse(RefusalKind kind, std::vector<std::uint64_t> ids);
+  // Abandons every unfinished interaction, putting the sketch back where one had changed it; answers
+  // whether anything was pending.
+  bool cancel_gesture();
+  // Forgets transient interaction state; never touches the sketch.
+  void reset_interaction();
+  // Solves and takes a sketch from the host as one undo step; the solver's message when it fails.
+  std::expected<void, std::string> set_sketch(model::Sketch next);
+  // Escape with nothing in progress: back to the Select tool.
+  void cancel_tool();
+
+  // The editor's own transactions.
+  std::expected<void, std::string> set_picture_opacity(std::uint64_t picture, double opacity);
+  std::expected<void, std::string> remove_picture(std::uint64_t picture);
+  std::expected<void, std::string> toggle_picture_lock(std::uint64_t picture);
+  std::expected<transform::TransformOutcome, std::string> transform_geometry(std::span<const std::uint64_t> ids,
+                                                                             const transform::Transform2& t, bool copy);
+  std::expected<void, std::string> explode_group(std::uint64_t group);
+  std::expected<void, std::string> flip_arcs(std::span<const std::uint64_t> arcs);
+  std::expected<void, std::string> toggle_driven(std::uint64_t constraint);
+  std::expected<void, std::string> set_group_count(std::uint64_t group, std::size_t count);
+  std::expected<void, std::string> make_block(std::span<const std::uint64_t> ids, std::string name);
+  // The text follows the line, or stops following it when it already does.
+  std::expected<void, std::string> toggle_text_along(std::uint64_t text, std::uint64_t line);
+  // Adds the dimension and keeps it as a driven one; answers its id.
+  std::expected<std::uint64_t, std::string> add_driven_dimension(model::Constraint dimension);
+
+  // Tools, selection and hit queries; screen positions in canvas pixels.
+  void set_tool(Tool next);
+  std::optional<Gesture> gesture() const;
+  static std::vector<std::uint64_t> selected_points(std::span<const Selection> items);
+  static std::vector<std::uint64_t> selected_entities(std::span<const Selection> items);
+  std::optional<std::uint64_t> selected_block() const;
+  void select_other();
+  std::optional<Selection> hovered() const;
+  std::optional<Selection> hit(double x, double y) const;
+  std::optional<std::uint64_t> curve_at(double x, double y) const;
+  static model::Constraint on_curve(const model::Sketch& sketch, std::uint64_t point, std::uint64_t curve);
+  model::Constraint on_curve(std::uint64_t point, std::uint64_t curve) const { return on_curve(sketch, point, curve); }
+  bool in_canvas(double x, double y) const;
+  void fit();
+  // Fits the view to the given framing of the painted content.
+  void fit_to(const Framing& framing);
+  std::vector<model::Vec2> alignment_references() const;
+
+  // Tool settings.
+  std::vector<settings::SettingRow> settings() const;
+  void set_setting(settings::SettingId id, double value);
+  bool step_setting(bool up);
+
+  // Filled by the hit testing, pick slot, preview and presentation code; until then they answer
+  // nothing.
+  std::vector<Selection> candidates(model::Vec2 at, bool with_origin_caption) const;
+  void start_slots();
+  std::vector<Selection> allowed_at(double x, double y) const;
+  std::optional<Selection> offset_repick(double x, double y) const;
+  void sync_selection();
+  std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> gesture_curves() const;
+  Framing framing() const;
+  std::optional<SelectionInfo> selection_info() const;
+
+ private:
+  // Steps 4 to 10 of a transaction on the closure's working copy.
+  std::expected<void, std::string> settle(model::Sketch before, model::Sketch work);
+};
 
 }  // namespace ombric_sketch::editor

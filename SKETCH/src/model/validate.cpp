@@ -17,7 +17,7 @@ namespace {
 
 using Check = std::expected<void, std::string>;
 
-std::unexpected<std::string> refuse(const char* sentence) { return std::unexpected(std::string(sentence)); }
+std::unexpected<std::string> validate_refuse(const char* sentence) { return std::unexpected(std::string(sentence)); }
 
 // Greater than 0 and less than infinity; NaN is neither.
 bool positive_finite(double v) { return v > 0.0 && v < std::numeric_limits<double>::infinity(); }
@@ -140,15 +140,15 @@ struct KindRule {
 // The kind rule of each entity, its points being present.
 struct EntityRule {
   Check operator()(const Entity::Line& e) const {
-    if (e.start == e.end) return refuse("Line needs distinct endpoint IDs");
+    if (e.start == e.end) return validate_refuse("Line needs distinct endpoint IDs");
     return {};
   }
   Check operator()(const Entity::Circle& e) const {
-    if (!positive_finite(e.radius)) return refuse("Radius must be positive and finite");
+    if (!positive_finite(e.radius)) return validate_refuse("Radius must be positive and finite");
     return {};
   }
   Check operator()(const Entity::Arc& e) const {
-    if (e.center == e.start || e.center == e.end || e.start == e.end) return refuse("Arc needs distinct point IDs");
+    if (e.center == e.start || e.center == e.end || e.start == e.end) return validate_refuse("Arc needs distinct point IDs");
     return {};
   }
   Check operator()(const Entity::Spline& e) const {
@@ -158,7 +158,7 @@ struct EntityRule {
   Check operator()(const Entity::Ellipse& e) const {
     bool ok = e.center != e.major && positive_finite(e.minor);
     if (e.ends) ok = ok && e.ends->first != e.ends->second && e.center != e.ends->first && e.center != e.ends->second;
-    if (!ok) return refuse("Ellipse needs distinct points and a positive minor axis");
+    if (!ok) return validate_refuse("Ellipse needs distinct points and a positive minor axis");
     return {};
   }
   Check operator()(const Entity::Text& e) const { return text::validate(e.contours, e.angle, e.height); }
@@ -189,10 +189,10 @@ bool group_ok(const Sketch& s, const group::Group& g) {
 Check check_constraint(const Lookups& l, const Constraint& constraint, std::vector<std::uint64_t>& refs) {
   constraint.point_refs_into(refs);
   for (const std::uint64_t p : refs)
-    if (!l.point(p)) return refuse("Constraint references missing geometry");
+    if (!l.point(p)) return validate_refuse("Constraint references missing geometry");
   constraint.entity_refs_into(refs);
   for (const std::uint64_t e : refs)
-    if (!l.entity(e)) return refuse("Constraint references missing geometry");
+    if (!l.entity(e)) return validate_refuse("Constraint references missing geometry");
   if (!std::visit(KindRule{l}, constraint.kind))
     return std::unexpected("Invalid geometry or value for " + std::string(constraint.name()));
   return {};
@@ -214,55 +214,55 @@ std::expected<std::uint64_t, std::string> Sketch::add_constraint(Constraint cons
 
 std::expected<void, std::string> Sketch::validate_groups() const {
   for (const group::Group& g : groups.values)
-    if (!group_ok(*this, g)) return refuse("Group references missing or invalid geometry");
+    if (!group_ok(*this, g)) return validate_refuse("Group references missing or invalid geometry");
   return {};
 }
 
 std::expected<void, std::string> Sketch::validate() const {
   const Lookups l{*this};
   for (const std::uint64_t id : linked)
-    if (!l.entity(id)) return refuse("Linked flag references missing geometry");
+    if (!l.entity(id)) return validate_refuse("Linked flag references missing geometry");
   for (const std::uint64_t id : lost)
-    if (!linked.contains(id)) return refuse("Only linked geometry can be lost");
+    if (!linked.contains(id)) return validate_refuse("Only linked geometry can be lost");
   if (points.contains(0) || entities.contains(0) || constraints.contains(0))
-    return refuse("ID zero is reserved for the immutable origin");
+    return validate_refuse("ID zero is reserved for the immutable origin");
   for (const std::uint64_t id : construction)
-    if (!l.entity(id)) return refuse("Construction flag references missing geometry");
+    if (!l.entity(id)) return validate_refuse("Construction flag references missing geometry");
   for (const std::uint64_t id : conic_kinds.ids)
-    if (!l.entity(id)) return refuse("A conic's kind references missing geometry");
+    if (!l.entity(id)) return validate_refuse("A conic's kind references missing geometry");
   {
     std::set<std::pair<std::string_view, std::uint64_t>> names;
     for (const auto& [id, name] : kept_names)
       if (!l.entity(id) || !names.emplace(name.noun, name.number).second)
-        return refuse("An entity's name references missing geometry or another's name");
+        return validate_refuse("An entity's name references missing geometry or another's name");
   }
   for (const auto& [id, at] : dimension_positions)
     if (!at.is_finite() || !l.dimension(id))
-      return refuse("Dimension label references a missing dimension or has invalid coordinates");
+      return validate_refuse("Dimension label references a missing dimension or has invalid coordinates");
   BASE_TRY(validate_groups());
   for (const std::uint64_t id : driven)
-    if (!l.dimension(id)) return refuse("Driven flag references a missing dimension");
+    if (!l.dimension(id)) return validate_refuse("Driven flag references a missing dimension");
   for (const std::uint64_t id : ordinate) {
     const Constraint* c = constraints.get(id);
     if (c == nullptr || (c->as<Constraint::HorizontalDistance>() == nullptr &&
                          c->as<Constraint::VerticalDistance>() == nullptr))
-      return refuse("An ordinate dimension must be a horizontal or vertical distance");
+      return validate_refuse("An ordinate dimension must be a horizontal or vertical distance");
   }
   for (const picture::Picture& p : pictures.values) BASE_TRY(p.validate());
   for (const auto& [id, along] : text_along) {
     const Entity* e = entities.get(id);
     if (e == nullptr || e->as<Entity::Text>() == nullptr || !l.line(along))
-      return refuse("Text alignment needs a text and a line");
+      return validate_refuse("Text alignment needs a text and a line");
   }
   for (const auto& [id, text] : expressions)
     if (driven.contains(id) || text.size() > MAX_EXPRESSION_BYTES || !l.dimension(id))
-      return refuse("Expression references a missing or driven dimension");
+      return validate_refuse("Expression references a missing or driven dimension");
   BASE_TRY(validate_dimension_names());
   for (const Vec2& p : points.values)
-    if (!p.is_finite()) return refuse("Non-finite point");
+    if (!p.is_finite()) return validate_refuse("Non-finite point");
   for (const Entity& e : entities.values) {
     for (const std::uint64_t p : e.points())
-      if (!l.point(p)) return refuse("Entity references missing point");
+      if (!l.point(p)) return validate_refuse("Entity references missing point");
     BASE_TRY(std::visit(EntityRule{}, e.kind));
   }
   const Lookups trusted{*this, true};

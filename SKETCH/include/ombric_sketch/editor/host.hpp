@@ -1,0 +1,105 @@
+// What the host hands the 2D sketch editor and reads back: snap geometry, landings, the reason a typed
+// dimension was refused, and commands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ombric_sketch/editor/tool.hpp"
+#include "ombric_sketch/model/vec2.hpp"
+#include "ombric_sketch/profile.hpp"
+
+namespace ombric_sketch::editor::host {
+
+// Snap geometry the host supplies: model points and curves in the sketch plane.
+struct HostSnaps {
+  std::vector<model::Vec2> points;
+  std::vector<profile::Curve2> curves;
+
+  friend bool operator==(const HostSnaps&, const HostSnaps&) = default;
+};
+
+// A host snap target a placed sketch point landed on.
+struct LandingTarget {
+  struct Point {
+    std::size_t index = 0;  // into the host points
+    friend bool operator==(const Point&, const Point&) = default;
+  };
+  struct Curve {
+    std::size_t index = 0;  // into the host curves
+    friend bool operator==(const Curve&, const Curve&) = default;
+  };
+  using Kind = std::variant<Point, Curve>;
+  Kind kind = Point{};
+
+  friend bool operator==(const LandingTarget&, const LandingTarget&) = default;
+};
+
+struct Landing {
+  LandingTarget target;
+  std::uint64_t point = 0;
+
+  friend bool operator==(const Landing&, const Landing&) = default;
+};
+
+// Why the last committed dimension value was refused.
+struct DimensionFailure {
+  // The value itself was refused; the sentence is shown unchanged.
+  struct Rejected {
+    std::string message;
+    friend bool operator==(const Rejected&, const Rejected&) = default;
+  };
+  // Other relations already fix this size.
+  struct AlreadySet {
+    friend bool operator==(const AlreadySet&, const AlreadySet&) = default;
+  };
+  // The value cannot be met together with the other relations: the solver's reason.
+  struct Conflict {
+    std::string message;
+    friend bool operator==(const Conflict&, const Conflict&) = default;
+  };
+  using Kind = std::variant<Rejected, AlreadySet, Conflict>;
+  Kind kind = AlreadySet{};
+
+  friend bool operator==(const DimensionFailure&, const DimensionFailure&) = default;
+};
+
+// The relation a host asks for, by its one-byte tag.
+enum class ConstraintKind : std::uint8_t {};
+
+// A host command: a plain value, compared field by field.
+struct Command {
+  struct ChooseTool {
+    Tool tool = Tool::Select;
+    friend bool operator==(const ChooseTool&, const ChooseTool&) = default;
+  };
+  struct Relation {
+    ConstraintKind kind{};
+    friend bool operator==(const Relation&, const Relation&) = default;
+  };
+  struct CycleBadges {
+    friend bool operator==(const CycleBadges&, const CycleBadges&) = default;
+  };
+  struct ToggleDriven {
+    std::uint64_t constraint = 0;
+    friend bool operator==(const ToggleDriven&, const ToggleDriven&) = default;
+  };
+  struct Construction {
+    friend bool operator==(const Construction&, const Construction&) = default;
+  };
+  struct DeleteSelection {
+    friend bool operator==(const DeleteSelection&, const DeleteSelection&) = default;
+  };
+  struct Unlink {
+    friend bool operator==(const Unlink&, const Unlink&) = default;
+  };
+  using Kind = std::variant<ChooseTool, Relation, CycleBadges, ToggleDriven, Construction, DeleteSelection, Unlink>;
+  Kind kind = ChooseTool{};
+
+  friend bool operator==(const Command&, const Command&) = default;
+};
+
+}  // namespace ombric_sketch::editor::host

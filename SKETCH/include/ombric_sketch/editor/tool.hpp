@@ -1,0 +1,59 @@
+// The 2D sketch editor's tools.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace ombric_sketch::editor {
+
+enum class Tool : std::uint8_t {
+  Select,
+  Line,
+  Centerline,
+  Circle,
+  CenterpointArc,
+  Rectangle,
+  Polygon,
+  StraightSlot,
+  Ellipse,
+  CalibratePicture,
+  PartialEllipse,
+  Spline,
+  ControlPointSpline,
+  Trim,
+  Extend,
+  Offset,
+  Fillet,
+  Chamfer,
+  Mirror,
+  LinearPattern,
+  CircularPattern,
+  Move,
+  Pan,
+  SmartDimension,
+  CenterRectangle,
+  ThreePointRectangle,
+  Parallelogram,
+  ThreePointCenterRectangle,
+  CenterSlot,
+  ArcSlot,
+  ThreePointArc,
+  TangentArc,
+  ThreePointCircle,
+  Point,
+  Stretch,
+  HorizontalOrdinate,
+  VerticalOrdinate,
+};
+
+inline constexpr std::size_t TOOL_COUNT = 37;
+
+// The status-line hint shown when the tool is chosen.
+std::string_view tool_hint(Tool tool);
+// Offset, Mirror, the two patterns, Move and Stretch: tools that collect their inputs in pick slots.
+bool is_slot_tool(Tool tool);
+// The slot tools and Smart Dimension: the selection may be made before the tool is chosen.
+bool is_selection_first(Tool tool);
+
+}  // namespace ombric_sketch::editor
