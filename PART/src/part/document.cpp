@@ -10,6 +10,7 @@
 #include "ombric_part/interface.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/memos.hpp"
+#include "part/bound_numbers.hpp"
 #include "part/first_change.hpp"
 
 namespace ombric_part::part {
@@ -118,6 +119,9 @@ void Part::lower_first_changed(const State& a, const State& b) {
 
 void Part::commit(State next) {
   settle_features(state, next, settled_features != nullptr && settled_features == state.features.handle());
+  // Bound numbers follow the new parameters before the States are compared; names generated from them
+  // follow too (the other names were settled above).
+  (void)settle_state(next, false);
   // One pass over the features serves both the equality and the first change.
   const std::size_t prefix = equal_prefix(state, next);
   if (prefix == state.features.size() && prefix == next.features.size()) {
