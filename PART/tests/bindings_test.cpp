@@ -256,6 +256,32 @@ TEST(Settle, EveryCommitSettlesBoundNumbersAndGeneratedNames) {
   EXPECT_EQ(part.state.features[0].name, "\u23008 \u21a710");
 }
 
+// A commit settles what the edit reaches: the edited feature, and features reading an edited one.
+TEST(Settle, EditsReachTheFeaturesThatReadThem) {
+  auto part = Part::new_();
+  ASSERT_TRUE(part.set_param("w", "4"));
+  const auto a = part.add("", extrude(0, 10.0));
+  const auto b = part.add("", extrude(0, 1.0));
+  const auto c = part.add("", extrude(0, 1.0));
+  ASSERT_TRUE(part.bind(c, "distance", "w + 1"));
+  EXPECT_EQ(field(part, 2, "distance"), 5.0);
+  ASSERT_TRUE(part.modify(c, [](feature::Feature& f) { f.bindings["distance"] = "w * 3"; }));
+  EXPECT_EQ(field(part, 2, "distance"), 12.0);
+  ASSERT_TRUE(part.bind(b, "distance", "#" + std::to_string(a) + ".distance * 2"));
+  EXPECT_EQ(field(part, 1, "distance"), 20.0);
+  ASSERT_TRUE(part.modify(a, [](feature::Feature& f) { (void)f.kind.set_field("distance", 15.0); }));
+  EXPECT_EQ(field(part, 1, "distance"), 30.0);
+  // Moved after its reader, the read feature no longer stands before it: the reader keeps its number.
+  ASSERT_TRUE(part.move_feature(a, 2));
+  EXPECT_EQ(part.state.features[2].id, a);
+  EXPECT_EQ(field(part, 0, "distance"), 30.0);
+  EXPECT_FALSE(part.bound(0, part.state.features[0], part.param_quantities()).has_value());
+  ASSERT_TRUE(part.step(false));
+  ASSERT_TRUE(part.set_param("w", "1"));
+  EXPECT_EQ(field(part, 2, "distance"), 3.0);
+  EXPECT_EQ(field(part, 1, "distance"), 30.0);
+}
+
 TEST(Settle, InPlaceAfterReadingLowersTheFirstChange) {
   auto part = Part::new_();
   ASSERT_TRUE(part.set_param("d", "4"));

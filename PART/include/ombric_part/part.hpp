@@ -275,6 +275,9 @@ struct Part {
   // The features of the State last made current by a commit, all in canonical form with settled names;
   // a commit passes over the ones it carries unchanged.
   std::shared_ptr<const void> settled_features;
+  // Whether those features hold any bindings, and any that read another feature.
+  bool settled_bound = true;
+  bool settled_refs = true;
 };
 
 }  // namespace ombric_part::part

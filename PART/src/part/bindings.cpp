@@ -194,30 +194,84 @@ params::QuantityResult BoundNumbers::slot(std::size_t at, const std::string& slo
   return known_.at(key);
 }
 
-std::size_t settle_state(State& state, bool every_name) {
-  std::size_t first = SIZE_MAX;
-  const bool any = std::ranges::any_of(state.features, [](const feature::Feature& f) { return !f.bindings.empty(); });
-  if (!any && !every_name) return first;
-  params::Quantities quantities;
-  if (any) quantities = params::evaluate_quantities(*state.effective_params(), feature::mm_per_unit(state.meta.units));
-  BoundNumbers numbers(state, quantities);
-  for (std::size_t i = 0; i < state.features.size(); ++i) {
-    bool changed = false;
-    if (const feature::Feature& f = state.features[i]; !f.bindings.empty()) {
-      // A failing binding keeps the numbers last settled; the rebuild reports it.
-      auto kind = bound_kind_of(numbers, i, f, true);
-      if (kind && *kind && !(**kind == f.kind)) {
-        state.features.edit(i).kind = std::move(**kind);
-        changed = true;
-      }
-    }
-    if ((changed || every_name) && state.features[i].name_unsettled(nullptr)) {
-      state.features.edit(i).settle_name_after(nullptr);
+bool same_parameters(const State& a, const State& b) {
+  return a.params == b.params && a.configs == b.configs && a.active_config == b.active_config &&
+         a.meta.units == b.meta.units;
+}
+
+namespace {
+
+bool reads_features(const feature::Feature& f) {
+  return std::ranges::any_of(f.bindings, [](const auto& b) { return b.second.find('#') != std::string::npos; });
+}
+
+// Settles the feature at i; true when its kind or name changed.
+bool settle_one(State& state, BoundNumbers& numbers, std::size_t i, const feature::Feature& f, bool every_name) {
+  bool changed = false;
+  if (!f.bindings.empty()) {
+    // A failing binding keeps the numbers last settled; the rebuild reports it.
+    auto kind = bound_kind_of(numbers, i, f, true);
+    if (kind && *kind && !(**kind == f.kind)) {
+      state.features.edit(i).kind = std::move(**kind);
       changed = true;
     }
-    if (changed) first = std::min(first, i);
   }
-  return first;
+  if ((changed || every_name) && state.features[i].name_unsettled(nullptr)) {
+    state.features.edit(i).settle_name_after(nullptr);
+    changed = true;
+  }
+  return changed;
+}
+
+params::Quantities quantities_of(const State& state) {
+  return params::evaluate_quantities(*state.effective_params(), feature::mm_per_unit(state.meta.units));
+}
+
+}  // namespace
+
+Settled settle_state(State& state, bool every_name, const State* settled) {
+  Settled out;
+  for (const auto& f : state.features) {
+    out.bound = out.bound || !f.bindings.empty();
+    out.refs = out.refs || reads_features(f);
+  }
+  if (!out.bound && !every_name) return out;
+  params::Quantities quantities;
+  if (out.bound) quantities = quantities_of(state);
+  BoundNumbers numbers(state, quantities);
+  // A feature carried unchanged from a settled State with the same parameters, whose texts read no other
+  // feature, would settle to what it holds.
+  const bool same = settled != nullptr && same_parameters(*settled, state);
+  const auto carried = [&](std::size_t i, const feature::Feature& f) {
+    if (!same || reads_features(f)) return false;
+    const auto& before = settled->features;
+    return (i < before.size() && &before[i] == &f) || (i > 0 && i - 1 < before.size() && &before[i - 1] == &f) ||
+           (i + 1 < before.size() && &before[i + 1] == &f);
+  };
+  auto it = state.features.begin();
+  for (std::size_t i = 0; it != state.features.end(); ++it, ++i) {
+    const feature::Feature& f = *it;
+    if ((f.bindings.empty() && !every_name) || carried(i, f)) continue;
+    if (settle_one(state, numbers, i, f, every_name)) {
+      out.first = std::min(out.first, i);
+      it = state.features.iterator_at(i);  // writing may replace the list's nodes
+    }
+  }
+  return out;
+}
+
+Settled settle_some(State& state, std::span<const std::size_t> indices) {
+  Settled out;
+  if (indices.empty()) return out;
+  out.bound = true;
+  const auto quantities = quantities_of(state);
+  BoundNumbers numbers(state, quantities);
+  for (const std::size_t i : indices) {
+    const feature::Feature& f = state.features[i];
+    out.refs = out.refs || reads_features(f);
+    if (settle_one(state, numbers, i, f, false)) out.first = std::min(out.first, i);
+  }
+  return out;
 }
 
 std::optional<std::uint64_t> dimension_slot_id(std::string_view slot) {
@@ -321,6 +375,6 @@ std::expected<BoundFeature, FeatureError> Part::bound(std::size_t index, const f
   return BoundFeature::own(std::move(copy));
 }
 
-void Part::settle_bindings() { first_changed = std::min(first_changed, settle_state(state, true)); }
+void Part::settle_bindings() { first_changed = std::min(first_changed, settle_state(state, true).first); }
 
 }  // namespace ombric_part::part

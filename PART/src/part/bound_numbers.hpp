@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,8 +45,21 @@ class BoundNumbers {
   std::vector<std::pair<std::uint64_t, std::size_t>> by_id_;  // sorted; filled on the first reference
 };
 
+struct Settled {
+  std::size_t first = SIZE_MAX;  // the lowest index changed
+  bool bound = false;            // some feature holds bindings
+  bool refs = false;             // some binding reads another feature
+};
+
+// Whether the two States evaluate the same parameters in the same unit.
+bool same_parameters(const State& a, const State& b);
+
 // Writes the bound numbers of every feature of the State and refreshes generated names (of every feature,
-// or only of those whose numbers changed); the lowest index changed, or SIZE_MAX.
-std::size_t settle_state(State& state, bool every_name);
+// or only of those whose numbers changed). `settled`, when given, is a State settled before whose
+// unchanged features need no second look.
+Settled settle_state(State& state, bool every_name, const State* settled = nullptr);
+// The same for the features at the indices (ascending) alone: enough when the others were settled with the
+// same parameters and no binding reads another feature.
+Settled settle_some(State& state, std::span<const std::size_t> indices);
 
 }  // namespace ombric_part::part
