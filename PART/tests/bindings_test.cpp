@@ -380,7 +380,9 @@ TEST(SketchDimension, SlotNames) {
   for (const auto& c : cases) {
     const auto [dimension, constraint] = sketch_dimension(part.state.features, c.id, c.slot);
     EXPECT_EQ(dimension, c.dimension) << c.slot;
-    if (c.dimension) EXPECT_EQ(constraint, c.constraint) << c.slot;
+    if (c.dimension) {
+      EXPECT_EQ(constraint, c.constraint) << c.slot;
+    }
   }
 }
 
@@ -416,7 +418,9 @@ TEST(Units, SketchValue) {
       const auto kind = angle ? ombric_sketch::value::DimensionKind::Angle : ombric_sketch::value::DimensionKind::Length;
       const auto direct = ombric_sketch::value::evaluate(text, kind, lookup);
       EXPECT_EQ(Units::sketch_value(LengthUnit::Millimeter, text, angle, lookup), direct) << text;
-      if (angle) EXPECT_EQ(Units::sketch_value(LengthUnit::Inch, text, angle, lookup), direct) << text;
+      if (angle) {
+        EXPECT_EQ(Units::sketch_value(LengthUnit::Inch, text, angle, lookup), direct) << text;
+      }
     }
   }
   // The scope answers lengths in millimetres and nothing for missing or non-finite numbers.

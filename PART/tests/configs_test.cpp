@@ -132,13 +132,15 @@ TEST(DesignTable, Writing) {
   auto part = with_params({{"a", "1"}, {"b", "2"}});
   EXPECT_EQ(part.design_table(), "Configuration,a,b\n");
   ASSERT_TRUE(set(part, "big", {{"a", "20"}}));
+  for (int i = 0; i < 6; ++i) part.add("", datum(0));
   const auto first = part.add("Hole", hole(5.0, 1.0, 1));
+  ASSERT_EQ(first, 7u);
   part.add("Other", hole(5.0, 1.0, 1));
   ASSERT_TRUE(part.set_config_suppressed("big", first, true));
   EXPECT_EQ(part.design_table(), "Configuration,a,b,suppress:Hole\nbig,20,,S\n");
   // Two features of one name: the column is headed by the id.
   const auto second = part.add("Hole", hole(5.0, 1.0, 1));
-  EXPECT_EQ(part.design_table(), "Configuration,a,b,suppress:#" + std::to_string(first) + "\nbig,20,,S\n");
+  EXPECT_EQ(part.design_table(), "Configuration,a,b,suppress:#7\nbig,20,,S\n");
   // Columns follow the feature order; a configuration's own names join the parameter columns. Texts as a
   // file may hold them are quoted where they must be.
   State read = part.state;
@@ -263,7 +265,9 @@ TEST(DesignTable, RoundTrip) {
       ASSERT_TRUE(set(part, name, values));
       expected[name] = want;
       for (const auto id : ids) {
-        if (random() % 3 == 0) ASSERT_TRUE(part.set_config_suppressed(name, id, true));
+        if (random() % 3 == 0) {
+          ASSERT_TRUE(part.set_config_suppressed(name, id, true));
+        }
       }
     }
     std::map<std::string, std::set<std::uint64_t>> suppressed = *part.state.config_suppressed;
