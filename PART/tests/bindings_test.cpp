@@ -74,9 +74,12 @@ TEST(Bind, RefusalsLeaveThePartAlone) {
   expect_refused(part, slot(s, "d7x", "2"), "d7x is not a sketch dimension");
   expect_refused(part, slot(s, "d8", "2"), "d8 is not a sketch dimension");
   expect_refused(part, slot(s, "d7", "nope"), "No parameter named \u2018nope\u2019.");
-  expect_refused(part, [](Part& p) { return p.unbind(99, "distance"); }, "no feature #99");
-  expect_refused(part, [&](Part& p) { return p.unbind(e, "distance"); }, "distance is not bound to a parameter");
-  expect_refused(part, [&](Part& p) { return p.unbind(s, "d7"); }, "d7 has no expression");
+  expect_refused(
+      part, [](Part& p) { return p.unbind(99, "distance"); }, "no feature #99");
+  expect_refused(
+      part, [&](Part& p) { return p.unbind(e, "distance"); }, "distance is not bound to a parameter");
+  expect_refused(
+      part, [&](Part& p) { return p.unbind(s, "d7"); }, "d7 has no expression");
 }
 
 TEST(Bind, FreeValuesAndMissingNamesAreAccepted) {
@@ -143,11 +146,11 @@ TEST(Bound, FailuresAreBadValuesNamingTheSlot) {
 TEST(Bound, FeatureReferences) {
   auto part = Part::new_();
   ASSERT_TRUE(part.set_param("w", "3"));
-  const auto s = part.add_sketch("Profile", dimensioned(), {});        // index 0
-  const auto a = part.add("", extrude(s, 10.0));                       // index 1
-  part.add("", datum(0));                                              // index 2
-  const auto b = part.add("", extrude(s, 1.0));  // index 3
-  const auto h = part.add("Drill", hole(5.0, 7.0, 1));  // index 4
+  const auto s = part.add_sketch("Profile", dimensioned(), {});  // index 0
+  const auto a = part.add("", extrude(s, 10.0));                 // index 1
+  part.add("", datum(0));                                        // index 2
+  const auto b = part.add("", extrude(s, 1.0));                  // index 3
+  const auto h = part.add("Drill", hole(5.0, 7.0, 1));           // index 4
   ASSERT_TRUE(part.bind(a, "distance", "w * 2"));
   EXPECT_EQ(field(part, 1, "distance"), 6.0);
   const auto id = [](std::uint64_t v) { return std::to_string(v); };
@@ -373,10 +376,10 @@ TEST(SketchDimension, SlotNames) {
     bool dimension;
     std::uint64_t constraint;
   };
-  const Case cases[] = {{s, "d7", true, 7},    {s, "d07", true, 7},  {s, "d+7", true, 7},
-                        {s, "d8", false, 8},   {s, "d", false, 0},   {s, "d+", false, 0},
-                        {s, "d-7", false, 0},  {s, "d7x", false, 0}, {s, "d18446744073709551616", false, 0},
-                        {e, "d7", false, 7},   {99, "d7", false, 7}};
+  const Case cases[] = {{s, "d7", true, 7},   {s, "d07", true, 7},  {s, "d+7", true, 7},
+                        {s, "d8", false, 8},  {s, "d", false, 0},   {s, "d+", false, 0},
+                        {s, "d-7", false, 0}, {s, "d7x", false, 0}, {s, "d18446744073709551616", false, 0},
+                        {e, "d7", false, 7},  {99, "d7", false, 7}};
   for (const auto& c : cases) {
     const auto [dimension, constraint] = sketch_dimension(part.state.features, c.id, c.slot);
     EXPECT_EQ(dimension, c.dimension) << c.slot;
@@ -395,7 +398,8 @@ TEST(SketchDimension, BindingSetsTheFormulaInThePartUnit) {
   EXPECT_EQ(sketch_of(part, 0).expressions[7], "w");
   // The scope shows 2 in as 50.8 mm; the value comes back in inches.
   EXPECT_EQ(sketch_of(part, 0).constraints[7].as<Constraint::Length>()->value, 2.0);
-  expect_refused(part, [&](Part& p) { return p.bind(s, "d7", "broken"); }, "No parameter named \u2018broken\u2019.");
+  expect_refused(
+      part, [&](Part& p) { return p.bind(s, "d7", "broken"); }, "No parameter named \u2018broken\u2019.");
 }
 
 TEST(Units, SketchValue) {
@@ -415,7 +419,8 @@ TEST(Units, SketchValue) {
   // Millimetres and angles are the sketch library's answer unchanged.
   for (const char* text : {"w * 3", "25.4 mm", "1 in", "nope", "2 +", "30 deg", "w"}) {
     for (const bool angle : {false, true}) {
-      const auto kind = angle ? ombric_sketch::value::DimensionKind::Angle : ombric_sketch::value::DimensionKind::Length;
+      const auto kind =
+          angle ? ombric_sketch::value::DimensionKind::Angle : ombric_sketch::value::DimensionKind::Length;
       const auto direct = ombric_sketch::value::evaluate(text, kind, lookup);
       EXPECT_EQ(Units::sketch_value(LengthUnit::Millimeter, text, angle, lookup), direct) << text;
       if (angle) {

@@ -29,12 +29,21 @@ Done set(Part& part, std::string_view name, const Values& values) { return part.
 
 TEST(SetConfig, StoresTrimmedValuesAfterValidating) {
   auto part = with_params({{"length", "10"}, {"a", "1"}});
-  expect_refused(part, [](Part& p) { return set(p, "long", {{"length", "x * 2"}}); },
-                 "configuration long: parameter length: unknown parameter x");
-  expect_refused(part, [](Part& p) { return set(p, "2long", {}); },
-                 "configuration 2long and its parameters need one-word names (letters, digits and _)");
-  expect_refused(part, [](Part& p) { return set(p, "long", {{"bad name", "1"}}); },
-                 "configuration long and its parameters need one-word names (letters, digits and _)");
+  expect_refused(
+      part,
+      [](Part& p) {
+        return set(p, "long", {{"length", "x * 2"}});
+      },
+      "configuration long: parameter length: unknown parameter x");
+  expect_refused(
+      part, [](Part& p) { return set(p, "2long", {}); },
+      "configuration 2long and its parameters need one-word names (letters, digits and _)");
+  expect_refused(
+      part,
+      [](Part& p) {
+        return set(p, "long", {{"bad name", "1"}});
+      },
+      "configuration long and its parameters need one-word names (letters, digits and _)");
   ASSERT_TRUE(set(part, "long", {{"length", " 30 "}, {"a", "1"}, {"a", "length / 2"}, {"extra", "a + 1"}}));
   const params::Params expected{{"a", "length / 2"}, {"extra", "a + 1"}, {"length", "30"}};
   EXPECT_EQ(part.state.configs->at("long"), expected);
@@ -54,13 +63,17 @@ TEST(RenameConfig, FormerNamesFollowRenames) {
   const auto hole_id = part.add("Hole", hole(5.0, 1.0, 1));
   ASSERT_TRUE(part.set_config_suppressed("big", hole_id, true));
   ASSERT_TRUE(part.activate_config("big"));
-  expect_refused(part, [](Part& p) { return p.rename_config("huge", "x"); }, "there is no configuration called huge");
-  expect_refused(part, [](Part& p) { return p.rename_config("big", "  "); },
-                 "a configuration needs a name; type one word of letters, digits and _");
-  expect_refused(part, [](Part& p) { return p.rename_config("big", "2x"); },
-                 "2x can't name a configuration; use one word of letters, digits and _");
-  expect_refused(part, [](Part& p) { return p.rename_config("big", "small"); },
-                 "small is taken by another configuration; pick another name");
+  expect_refused(
+      part, [](Part& p) { return p.rename_config("huge", "x"); }, "there is no configuration called huge");
+  expect_refused(
+      part, [](Part& p) { return p.rename_config("big", "  "); },
+      "a configuration needs a name; type one word of letters, digits and _");
+  expect_refused(
+      part, [](Part& p) { return p.rename_config("big", "2x"); },
+      "2x can't name a configuration; use one word of letters, digits and _");
+  expect_refused(
+      part, [](Part& p) { return p.rename_config("big", "small"); },
+      "small is taken by another configuration; pick another name");
   const auto undo = part.undo.size();
   ASSERT_TRUE(part.rename_config("big", " big "));
   EXPECT_EQ(part.undo.size(), undo);
@@ -75,7 +88,8 @@ TEST(RenameConfig, FormerNamesFollowRenames) {
   EXPECT_EQ(part.config_named("large"), std::optional<std::string_view>("large"));
   EXPECT_EQ(part.config_named("nothing"), std::nullopt);
   // Only config_named follows former names.
-  expect_refused(part, [](Part& p) { return p.activate_config("big"); }, "there is no configuration called big");
+  expect_refused(
+      part, [](Part& p) { return p.activate_config("big"); }, "there is no configuration called big");
 
   ASSERT_TRUE(part.rename_config("large", "huge"));
   EXPECT_EQ(part.state.config_was, (std::map<std::string, std::string>{{"big", "huge"}, {"large", "huge"}}));
@@ -92,7 +106,8 @@ TEST(RemoveConfig, ClearsTheActiveOneAndItsFormerNames) {
   ASSERT_TRUE(part.rename_config("big", "large"));
   ASSERT_TRUE(part.activate_config("large"));
   EXPECT_TRUE(part.state.is_suppressed(id, false));
-  expect_refused(part, [](Part& p) { return p.remove_config("big"); }, "there is no configuration called big");
+  expect_refused(
+      part, [](Part& p) { return p.remove_config("big"); }, "there is no configuration called big");
   ASSERT_TRUE(part.remove_config("large"));
   EXPECT_FALSE(part.state.active_config);
   EXPECT_TRUE(part.state.config_was.empty());
@@ -118,9 +133,11 @@ TEST(ConfigSuppressed, EmptySetsAreNotKept) {
   auto part = with_params({{"a", "1"}});
   ASSERT_TRUE(set(part, "big", {}));
   const auto id = part.add("Hole", hole(5.0, 1.0, 1));
-  expect_refused(part, [](Part& p) { return p.set_config_suppressed("nope", 99, true); }, "no feature #99");
-  expect_refused(part, [&](Part& p) { return p.set_config_suppressed("nope", id, true); },
-                 "there is no configuration called nope");
+  expect_refused(
+      part, [](Part& p) { return p.set_config_suppressed("nope", 99, true); }, "no feature #99");
+  expect_refused(
+      part, [&](Part& p) { return p.set_config_suppressed("nope", id, true); },
+      "there is no configuration called nope");
   ASSERT_TRUE(part.set_config_suppressed("big", id, true));
   EXPECT_EQ(part.design_table(), "Configuration,a,suppress:Hole\nbig,,S\n");
   ASSERT_TRUE(part.set_config_suppressed("big", id, false));
@@ -183,13 +200,16 @@ TEST(DesignTable, ReadingRefusalsLeaveThePartAlone) {
       {"Configuration,suppress:Twin\n",
        "column suppress:Twin: several features are called Twin; write its number instead, as #<id>"},
       {"Configuration,a\nbig,1\n\nsmall,2\nbig,3\n", "line 4: configuration big appears twice"},
-      {"Configuration,a,suppress:Hole\nbig,1,x\n", "line 2: \u2018x\u2019 in a suppress column; write S or leave it empty"},
+      {"Configuration,a,suppress:Hole\nbig,1,x\n",
+       "line 2: \u2018x\u2019 in a suppress column; write S or leave it empty"},
       {"Configuration,a\nbig,c * 2\n", "line 2: configuration big: parameter a: unknown parameter c"},
-      {"Configuration,a\n2big,1\n", "line 2: configuration 2big and its parameters need one-word names (letters, digits and _)"},
+      {"Configuration,a\n2big,1\n",
+       "line 2: configuration 2big and its parameters need one-word names (letters, digits and _)"},
       {"Configuration,a\nbig,\"1\n2\n", "line 4: a quoted cell is never closed; add the closing \""},
   };
   for (const auto& c : cases) {
-    expect_refused(part, [&](Part& p) { return p.set_design_table(c.text); }, c.sentence);
+    expect_refused(
+        part, [&](Part& p) { return p.set_design_table(c.text); }, c.sentence);
   }
   (void)hole_id;
 }
@@ -215,8 +235,9 @@ TEST(DesignTable, ReadingReplacesEveryConfigurationInOneStep) {
       "tiny,1e3 , ,.5,S\n"
       "\"we\"\"ird\"x,,,,\n";
   // The last row's name is not one word, so the whole table is refused first; then without it.
-  expect_refused(part, [&](Part& p) { return p.set_design_table(text); },
-                 "line 5: configuration we\"irdx and its parameters need one-word names (letters, digits and _)");
+  expect_refused(
+      part, [&](Part& p) { return p.set_design_table(text); },
+      "line 5: configuration we\"irdx and its parameters need one-word names (letters, digits and _)");
   ASSERT_TRUE(part.set_design_table(text.substr(0, text.rfind("\"we"))));
   EXPECT_EQ(part.undo.size(), undo + 1);
   EXPECT_EQ(part.revision, revision + 1);

@@ -53,7 +53,8 @@ TEST(SetParam, RefusalsLeaveThePartAlone) {
   for (const auto& c : cases) {
     auto part = Part::new_();
     for (const auto& [name, text] : c.before) ASSERT_TRUE(part.set_param(name, text));
-    expect_refused(part, [&](Part& p) { return p.set_param(c.name, c.text); }, c.sentence);
+    expect_refused(
+        part, [&](Part& p) { return p.set_param(c.name, c.text); }, c.sentence);
   }
 }
 
@@ -89,15 +90,18 @@ TEST(SetParam, ValidatesTheBaseTextsUnderAnActiveConfiguration) {
 
 TEST(RenameParam, RefusalsLeaveThePartAlone) {
   auto part = with_params({{"a", "1"}, {"b", "2"}});
-  expect_refused(part, [](Part& p) { return p.rename_param("x", "y"); }, "there is no parameter called x");
-  expect_refused(part, [](Part& p) { return p.rename_param("a", "B"); },
-                 "b is taken by another parameter; pick another name");
-  expect_refused(part, [](Part& p) { return p.rename_param("a", "b"); },
-                 "b is taken by another parameter; pick another name");
-  expect_refused(part, [](Part& p) { return p.rename_param("a", " c"); },
-                 " c is not a valid parameter name: start with a letter, then letters, digits or _");
-  expect_refused(part, [](Part& p) { return p.rename_param("a", "pi"); },
-                 "pi is a function or unit name; pick another parameter name");
+  expect_refused(
+      part, [](Part& p) { return p.rename_param("x", "y"); }, "there is no parameter called x");
+  expect_refused(
+      part, [](Part& p) { return p.rename_param("a", "B"); }, "b is taken by another parameter; pick another name");
+  expect_refused(
+      part, [](Part& p) { return p.rename_param("a", "b"); }, "b is taken by another parameter; pick another name");
+  expect_refused(
+      part, [](Part& p) { return p.rename_param("a", " c"); },
+      " c is not a valid parameter name: start with a letter, then letters, digits or _");
+  expect_refused(
+      part, [](Part& p) { return p.rename_param("a", "pi"); },
+      "pi is a function or unit name; pick another parameter name");
   // The same name is success without a step; a change of case alone is a rename.
   const auto undo = part.undo.size();
   ASSERT_TRUE(part.rename_param("a", "a"));
@@ -143,7 +147,8 @@ TEST(RenameParam, RewritesEveryUseInOneStep) {
 TEST(RemoveParam, LeavesReadersToFail) {
   auto part = with_params({{"a", "b * 2"}, {"b", "3"}});
   ASSERT_TRUE(part.set_param_key("b", true));
-  expect_refused(part, [](Part& p) { return p.remove_param("c"); }, "there is no parameter called c");
+  expect_refused(
+      part, [](Part& p) { return p.remove_param("c"); }, "there is no parameter called c");
   ASSERT_TRUE(part.remove_param("b"));
   EXPECT_FALSE(part.state.param_notes.contains("b"));
   EXPECT_EQ(part.param_values().at("a").error(), "parameter a: unknown parameter b");
@@ -151,7 +156,8 @@ TEST(RemoveParam, LeavesReadersToFail) {
 
 TEST(ParamKeys, NotesAreKeptOnlyWhileTheyHoldSomething) {
   auto part = with_params({{"a", "1"}, {"b", "2"}});
-  expect_refused(part, [](Part& p) { return p.set_param_key("c", true); }, "there is no parameter called c");
+  expect_refused(
+      part, [](Part& p) { return p.set_param_key("c", true); }, "there is no parameter called c");
   // No note and no key: nothing changes and no step is taken.
   const auto undo = part.undo.size();
   ASSERT_TRUE(part.set_param_key("a", false));

@@ -5,8 +5,7 @@
 
 namespace ombric_part::interface {
 
-std::expected<double, std::string> Units::sketch_value(feature::LengthUnit unit, std::string_view text,
-                                                       bool is_angle,
+std::expected<double, std::string> Units::sketch_value(feature::LengthUnit unit, std::string_view text, bool is_angle,
                                                        const ombric_sketch::value::ParameterLookup& lookup) {
   namespace sv = ombric_sketch::value;
   if (unit == feature::LengthUnit::Millimeter || is_angle)

@@ -120,7 +120,8 @@ params::QuantityResult BoundNumbers::answer(std::string_view name, std::size_t a
   }
   const auto& [id, field] = *ref;
   const auto j = index_of(id);
-  if (!j || *j >= at) return std::unexpected(fmt::format("#{}.{} must be the value of a feature before this one", id, field));
+  if (!j || *j >= at)
+    return std::unexpected(fmt::format("#{}.{} must be the value of a feature before this one", id, field));
   const feature::Feature& f = state_.features[*j];
   const auto fields = f.kind.fields();
   const auto* slot = field_named(fields, field);

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <climits>
 #include <map>
 #include <optional>
 #include <span>

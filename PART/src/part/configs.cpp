@@ -26,9 +26,12 @@ using Refusal = std::optional<std::string>;
 
 std::string no_configuration(std::string_view name) { return "there is no configuration called " + std::string(name); }
 
-Refusal set_config_in(State& state, std::string_view name, std::span<const std::pair<std::string, std::string>> values) {
-  const bool named = params::is_name(name) && std::ranges::all_of(values, [](const auto& v) { return params::is_name(v.first); });
-  if (!named) return fmt::format("configuration {} and its parameters need one-word names (letters, digits and _)", name);
+Refusal set_config_in(State& state, std::string_view name,
+                      std::span<const std::pair<std::string, std::string>> values) {
+  const bool named =
+      params::is_name(name) && std::ranges::all_of(values, [](const auto& v) { return params::is_name(v.first); });
+  if (!named)
+    return fmt::format("configuration {} and its parameters need one-word names (letters, digits and _)", name);
   params::Params texts;
   for (const auto& [param, text] : values) texts.insert_or_assign(param, std::string(trim(text)));
   // Evaluated as the active configuration would be.
@@ -186,10 +189,12 @@ Done Part::rename_config(std::string_view old_name, std::string_view new_name) {
   if (!state.configs.contains(old_key)) return std::unexpected(no_configuration(old_name));
   if (new_key == old_key) return {};
   if (!params::is_name(new_key)) {
-    if (new_key.empty()) return std::unexpected(std::string("a configuration needs a name; type one word of letters, digits and _"));
+    if (new_key.empty())
+      return std::unexpected(std::string("a configuration needs a name; type one word of letters, digits and _"));
     return std::unexpected(new_key + " can't name a configuration; use one word of letters, digits and _");
   }
-  if (state.configs.contains(new_key)) return std::unexpected(new_key + " is taken by another configuration; pick another name");
+  if (state.configs.contains(new_key))
+    return std::unexpected(new_key + " is taken by another configuration; pick another name");
   State next = state;
   auto& configs = next.configs.edit();
   auto values = configs.extract(old_key);
@@ -292,7 +297,9 @@ std::string Part::design_table() const {
 Done Part::set_design_table(std::string_view text) {
   auto rows = table_rows(text);
   if (!rows) return std::unexpected(std::move(rows.error()));
-  std::erase_if(*rows, [](const Row& row) { return std::ranges::all_of(row, [](const std::string& c) { return trim(c).empty(); }); });
+  std::erase_if(*rows, [](const Row& row) {
+    return std::ranges::all_of(row, [](const std::string& c) { return trim(c).empty(); });
+  });
   if (rows->empty()) return std::unexpected(std::string("the design table is empty; it needs a header row"));
   const Row& header = rows->front();
   if (trim(header.front()) != "Configuration")
@@ -317,7 +324,8 @@ Done Part::set_design_table(std::string_view text) {
     const Row& row = (*rows)[r];
     const std::size_t line = r + 1;
     const std::string name(trim(row.front()));
-    if (!seen.insert(name).second) return std::unexpected(fmt::format("line {}: configuration {} appears twice", line, name));
+    if (!seen.insert(name).second)
+      return std::unexpected(fmt::format("line {}: configuration {} appears twice", line, name));
     if (row.size() > header.size())
       return std::unexpected(fmt::format("line {}: {} cells but only {} columns", line, row.size(), header.size()));
     const auto cell = [&](std::size_t k) { return k + 1 < row.size() ? trim(row[k + 1]) : std::string_view(); };
@@ -331,7 +339,8 @@ Done Part::set_design_table(std::string_view text) {
       else
         values.emplace_back(*param, std::string(given));
     }
-    if (auto refusal = set_config_in(next, name, values)) return std::unexpected(fmt::format("line {}: {}", line, *refusal));
+    if (auto refusal = set_config_in(next, name, values))
+      return std::unexpected(fmt::format("line {}: {}", line, *refusal));
     for (std::size_t k = 0; k < columns->size(); ++k) {
       const auto* id = std::get_if<std::uint64_t>(&(*columns)[k]);
       if (id == nullptr) continue;

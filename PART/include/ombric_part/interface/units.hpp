@@ -15,8 +15,7 @@ namespace ombric_part::interface {
 struct Units {
   // The formula's number: a length in the part's unit, an angle in degrees, or the sentence why not. Names
   // are read through the lookup as numbers in the part's unit.
-  static std::expected<double, std::string> sketch_value(feature::LengthUnit unit, std::string_view text,
-                                                         bool is_angle,
+  static std::expected<double, std::string> sketch_value(feature::LengthUnit unit, std::string_view text, bool is_angle,
                                                          const ombric_sketch::value::ParameterLookup& lookup);
 };
 
