@@ -45,6 +45,7 @@ Part big_part(std::uint64_t count, std::size_t entities = 10) {
   state.features = part_bench::features(count, entities);
   state.params["Width"] = "40 mm";
   auto part = Part::from_state(std::move(state), count + 1);
+  part.settle_bindings();  // as a reader leaves it
   part.first_changed = part.state.features.size();
   return part;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include "ombric_part/derived.hpp"
 #include "ombric_part/params.hpp"
+#include "ombric_part/part/bindings.hpp"
 #include "ombric_part/part/inputs.hpp"
 #include "ombric_part/part/naming.hpp"
 #include "ombric_part/part/rebuild.hpp"
@@ -248,6 +250,47 @@ struct Part {
   // One per derived-part feature, in feature order.
   std::vector<derived::Source> derived_sources() const;
 
+  // Parameters. Each edit is one commit, or a sentence with the part unchanged.
+  Done set_param(std::string_view name, std::string_view text);
+  // Renames the parameter and rewrites every text that reads it.
+  Done rename_param(std::string_view old_name, std::string_view new_name);
+  Done remove_param(std::string_view name);
+  Done set_param_key(std::string_view name, bool key);
+  std::vector<std::string_view> key_params() const;
+  // The effective parameters evaluated in the part's unit.
+  params::Values param_values() const;
+  // The text evaluated in the part's unit after the last feature (parameters and "#id.field").
+  params::QuantityResult eval_quantity(std::string_view text) const;
+  ParamUsage param_usage(std::string_view name) const;
+  // (feature id, use label) for every use by a feature, in feature order.
+  std::vector<std::pair<std::uint64_t, std::string>> param_references(std::string_view name) const;
+  // Parameters that no other parameter, configuration value or feature reads.
+  std::vector<std::string> unused_params() const;
+
+  // Bound values: a feature slot bound to a text, or a sketch dimension "d<id>" given a formula.
+  Done bind(std::uint64_t id, std::string_view slot, std::string_view text);
+  Done unbind(std::uint64_t id, std::string_view slot);
+  // The feature at the index with its bound slots set from the quantities, or the first failing binding.
+  std::expected<BoundFeature, FeatureError> bound(std::size_t index, const feature::Feature& feature,
+                                                  const params::Quantities& quantities) const;
+  // Writes every bound number of the current State again; names generated from numbers follow.
+  void settle_bindings();
+  // The number under the name, nothing when absent or failed: the lookup handed to sketch formulas.
+  static std::optional<double> feature_value(const params::Values& values, std::string_view name);
+
+  // Configurations and the design table.
+  Done set_config(std::string_view name, std::span<const std::pair<std::string, std::string>> values);
+  Done remove_config(std::string_view name);
+  Done rename_config(std::string_view old_name, std::string_view new_name);
+  Done activate_config(std::optional<std::string_view> name);
+  // The stored name of a configuration by its name or by one former name.
+  std::optional<std::string_view> config_named(std::string_view name) const;
+  std::set<std::uint64_t> config_suppressed(std::string_view name) const;
+  Done set_config_suppressed(std::string_view name, std::uint64_t id, bool suppressed);
+  std::string design_table() const;
+  // Replaces every configuration from a design table, as one undo step.
+  Done set_design_table(std::string_view text);
+
  private:
   struct Snapshot {
     State state;
@@ -270,6 +313,9 @@ struct Part {
   // The features of the State last made current by a commit, all in canonical form with settled names;
   // a commit passes over the ones it carries unchanged.
   std::shared_ptr<const void> settled_features;
+  // Whether those features hold any bindings, and any that read another feature.
+  bool settled_bound = true;
+  bool settled_refs = true;
 };
 
 }  // namespace ombric_part::part

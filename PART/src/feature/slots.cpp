@@ -11,6 +11,7 @@
 #include "base/numtext.hpp"
 #include "feature/descriptor.hpp"
 #include "ombric_part/feature/kind.hpp"
+#include "ombric_part/part/bindings.hpp"
 #include "ombric_part/schema.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_expr/quantity.hpp"
@@ -60,25 +61,9 @@ std::optional<double> dimension_value(const ombric_sketch::model::Constraint& c)
       c.kind);
 }
 
-// The id of a "d<digits>" name ("+" allowed after the "d"), or nothing.
-std::optional<std::uint64_t> dimension_id(std::string_view name) {
-  if (name.empty() || name[0] != 'd') return std::nullopt;
-  name.remove_prefix(1);
-  if (!name.empty() && name[0] == '+') name.remove_prefix(1);
-  if (name.empty()) return std::nullopt;
-  std::uint64_t id = 0;
-  for (const char c : name) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (id > (UINT64_MAX - d) / 10) return std::nullopt;
-    id = id * 10 + d;
-  }
-  return id;
-}
-
 std::optional<std::string> set_dimension(ombric_sketch::model::Sketch& sketch, std::string_view name, double value) {
   const std::string not_dimension = std::string(name) + " is not a sketch dimension";
-  const auto id = dimension_id(name);
+  const auto id = part::dimension_slot_id(name);
   if (!id) return not_dimension;
   if (sketch.driven.contains(*id))
     return std::string(name) + " is a driven (reference) dimension, which a parameter cannot set";

@@ -6,10 +6,12 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "ombric_part/interface.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/memos.hpp"
+#include "part/bound_numbers.hpp"
 #include "part/first_change.hpp"
 
 namespace ombric_part::part {
@@ -25,8 +27,10 @@ bool has_older_form(const feature::FeatureKind& kind) {
 
 // Kinds in canonical form and each feature's name settled against the feature with its id in the current
 // State; only features that change are copied. When the current State is settled, a feature it holds at
-// the same place, or one place away, is passed over unread.
-void settle_features(const State& current, State& next, bool current_settled) {
+// the same place, or one place away, is passed over unread. Gives the indices of the features read that
+// hold bindings.
+std::vector<std::size_t> settle_features(const State& current, State& next, bool current_settled) {
+  std::vector<std::size_t> bound;
   const auto& old = current.features;
   std::unordered_map<std::uint64_t, std::size_t> by_id;  // filled only when positions do not line up
   auto before_it = old.begin();
@@ -47,6 +51,7 @@ void settle_features(const State& current, State& next, bool current_settled) {
       previous = here;
       ++before_it;
     }
+    if (!f->bindings.empty()) bound.push_back(i);
     // Only a generated name reads the feature before the edit.
     const feature::Feature* before = nullptr;
     if (f->name_generated) {
@@ -68,6 +73,7 @@ void settle_features(const State& current, State& next, bool current_settled) {
     written.settle_name_after(before);
     it = next.features.iterator_at(i);
   }
+  return bound;
 }
 
 // Kept curves and status describe the other part as last seen, which undo and redo do not roll back.
@@ -117,7 +123,20 @@ void Part::lower_first_changed(const State& a, const State& b) {
 }
 
 void Part::commit(State next) {
-  settle_features(state, next, settled_features != nullptr && settled_features == state.features.handle());
+  const bool current_settled = settled_features != nullptr && settled_features == state.features.handle();
+  const auto read_bound = settle_features(state, next, current_settled);
+  // Bound numbers follow the new parameters before the States are compared; names generated from them
+  // follow too (the other names were settled above). Features passed over unread are the settled ones: with
+  // the same parameters and no binding reading another feature, only the features read need settling.
+  Settled settled;
+  if (!read_bound.empty() || (current_settled && settled_bound)) {
+    if (current_settled && !settled_refs && same_parameters(state, next)) {
+      settled = settle_some(next, read_bound);
+      settled.bound = settled.bound || settled_bound;
+    } else {
+      settled = settle_state(next, false, current_settled ? &state : nullptr);
+    }
+  }
   // One pass over the features serves both the equality and the first change.
   const std::size_t prefix = equal_prefix(state, next);
   if (prefix == state.features.size() && prefix == next.features.size()) {
@@ -127,6 +146,8 @@ void Part::commit(State next) {
     next.features = std::move(held);
     if (same) {
       settled_features = state.features.handle();
+      settled_bound = settled.bound;
+      settled_refs = settled.refs;
       return;
     }
   }
@@ -134,6 +155,8 @@ void Part::commit(State next) {
   undo.push_back(Step{std::move(state), std::nullopt, std::nullopt});
   state = std::move(next);
   settled_features = state.features.handle();
+  settled_bound = settled.bound;
+  settled_refs = settled.refs;
   redo.clear();
   revision += 1;
 }
