@@ -181,14 +181,16 @@ std::optional<std::size_t> vertex_at(const topo::Solid& solid, const topo::Face&
   return std::nullopt;
 }
 
-// A B-spline face closed both ways, with seams on a u rim and a v rim of its patch: cut along the middle iso
-// lines of both directions, which cross once inside the patch and meet the seams once each, into the four
-// quarters of the patch.
-Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::size_t face) {
+// A B-spline face closed both ways, with seams on a u rim and a v rim of its patch: cut along iso lines of both
+// directions (the middle ones unless given), which cross once inside the patch and meet the seams once each,
+// into the four quarters of the patch. Loops that meet no cut line are holes of the quarter they lie in.
+Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::size_t face,
+                                    std::optional<math::Vec2> at_cut = std::nullopt) {
   const double tol = box.tolerance(solid);
   const auto patch = solid.face(face).surface.as<Surface::Nurbs>()->s;
   const auto dom = patch->domain();
-  const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
+  const double um = at_cut ? at_cut->x : 0.5 * (dom.u.first + dom.u.second);
+  const double vm = at_cut ? at_cut->y : 0.5 * (dom.v.first + dom.v.second);
   const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
   const auto across_u = [&](Vec3 q) { return patch->closest_point(q).first - um; };
   const auto across_v = [&](Vec3 q) { return patch->closest_point(q).second - vm; };
@@ -234,22 +236,133 @@ Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::siz
     std::cerr << fmt::format("iso split: 4 cut edges, {} half-edges -> loops {}\n", half.size(),
                              detail::debug_loops(loops));
   // Each quarter holds one piece of each cut line: the piece along v tells its side in v, the other its side in u.
-  std::vector<topo::Face> pieces;
-  for (const auto& loop : loops) {
+  // A hole tells its quarter by the parameters of its first vertex.
+  const auto sides = [&](const std::vector<Coedge>& loop) {
     int side_u = -1, side_v = -1;
     for (const Coedge c : loop) {
       if (c.edge == first_cut || c.edge == first_cut + 1) side_v = static_cast<int>(c.edge - first_cut);
       if (c.edge == first_cut + 2 || c.edge == first_cut + 3) side_u = static_cast<int>(c.edge - first_cut - 2);
     }
+    return std::pair{side_u, side_v};
+  };
+  std::vector<std::pair<int, const std::vector<Coedge>*>> holes;
+  for (const auto& loop : loops) {
+    if (loop.empty() || sides(loop) != std::pair{-1, -1}) continue;
+    const auto [u, v] = patch->closest_point(solid.vertex(detail::start_of(solid, loop.front())));
+    holes.emplace_back(2 * (u > um) + (v > vm), &loop);
+  }
+  std::vector<topo::Face> pieces;
+  for (const auto& loop : loops) {
+    const auto [side_u, side_v] = sides(loop);
+    if (side_u < 0 && side_v < 0) continue;
     if (side_u < 0 || side_v < 0) return std::unexpected(err("splitting a full-turn face failed"));
     topo::Face at = f;
     at.surface = quarters[2 * side_u + side_v];
-    auto p = detail::piece_of(solid, at, {loop}, loop, tol);
+    std::vector<std::vector<Coedge>> held{loop};
+    for (const auto& [quarter, hole] : holes)
+      if (quarter == 2 * side_u + side_v) held.push_back(*hole);
+    auto p = detail::piece_of(solid, at, held, loop, tol);
     if (!p) return std::unexpected(err("splitting a full-turn face failed"));
     pieces.push_back(std::move(*p));
   }
   if (pieces.size() != 4) return std::unexpected(err("splitting a full-turn face failed"));
   return detail::place_split(solid, face, std::move(pieces));
+}
+
+// The patch with its rim across u moved to u = at inside its domain: the part above `at`, then the part below
+// moved on by the domain's width, joined where the patch closed. None where the parts do not meet row for row.
+std::optional<NurbsSurface> rolled_u(const NurbsSurface& patch, double at) {
+  const auto dom = patch.domain();
+  const auto parts = patch.split_u(at);
+  if (!parts) return std::nullopt;
+  const NurbsSurface &below = parts->first, &above = parts->second;
+  const std::size_t p = patch.degree_u();
+  const auto& wa = above.weights().back();
+  const auto& wb = below.weights().front();
+  // The rows of the part below are scaled so that its first row's weights match the last row of the part above.
+  const double scale = wa.front() / wb.front();
+  for (std::size_t j = 0; j < wa.size(); ++j)
+    if (!(std::abs(wb[j] * scale - wa[j]) <= 1e-12 * wa[j]) ||
+        !(above.ctrl().back()[j].distance(below.ctrl().front()[j]) < tol::LINEAR))
+      return std::nullopt;
+  const double width = dom.u.second - dom.u.first;
+  std::vector<double> knots(above.knots_u().begin(), above.knots_u().end() - 1);
+  for (std::size_t i = p + 1; i < below.knots_u().size(); ++i) knots.push_back(below.knots_u()[i] + width);
+  geom::nurbs::surface::Net ctrl = above.ctrl();
+  geom::nurbs::surface::WeightNet weights = above.weights();
+  for (std::size_t i = 1; i < below.ctrl().size(); ++i) {
+    ctrl.push_back(below.ctrl()[i]);
+    weights.push_back(below.weights()[i]);
+    for (double& w : weights.back()) w *= scale;
+  }
+  auto out = NurbsSurface::new_(p, patch.degree_v(), std::move(knots), patch.knots_v(), std::move(ctrl),
+                                std::move(weights));
+  if (!out) return std::nullopt;
+  return std::move(*out);
+}
+
+// A B-spline face holed in a patch closed both ways: the patch rolled so that its rims lie in the gaps its holes
+// leave, bounded by seams along both rims with the holes kept, then cut into quarters along iso lines that also
+// lie in the gaps.
+Result<void> seam_holed_patch(topo::Solid& solid, VertexBox& box, std::size_t face,
+                              const std::array<std::pair<double, double>, 2>& gaps) {
+  const topo::Face f = solid.face(face);
+  const NurbsSurface& given = *f.surface.as<Surface::Nurbs>()->s;
+  const auto dom = given.domain();
+  const std::array<std::pair<double, double>, 2> range{dom.u, dom.v};
+  std::array<double, 2> rim{}, cut{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto [a, b] = gaps[k];
+    const auto [lo, hi] = range[k];
+    rim[k] = a + (b - a) / 3.0;
+    cut[k] = a + 2.0 * (b - a) / 3.0;
+    // Both inside [lo, lo + width), the cut after the rim.
+    const double shift = (hi - lo) * std::floor((rim[k] - lo) / (hi - lo));
+    rim[k] -= shift, cut[k] -= shift;
+  }
+  const auto fail = [] { return Result<void>(std::unexpected(err("could not lay seams round a holed full-turn face"))); };
+  NurbsSurface s = given;
+  // A rim in the domain's first share of a step stays where it is.
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto [lo, hi] = range[k];
+    if (rim[k] - lo < RIM_SHARE * (hi - lo)) {
+      cut[k] += lo - rim[k];
+      rim[k] = lo;
+      continue;
+    }
+    const NurbsSurface turned = k == 0 ? s : s.transposed();
+    auto r = rolled_u(turned, rim[k]);
+    if (!r) return fail();
+    s = k == 0 ? std::move(*r) : r->transposed();
+  }
+  const auto p = std::make_shared<const NurbsSurface>(std::move(s));
+  const auto pdom = p->domain();
+  const double u0 = pdom.u.first, v0 = pdom.v.first, uc = cut[0], vc = cut[1];
+  if (!(u0 < uc && uc < pdom.u.second && v0 < vc && vc < pdom.v.second)) return fail();
+  const auto vertex = [&](Vec3 q) {
+    solid.vertices.push_back(q);
+    return solid.vertices.size() - 1;
+  };
+  const auto edge = [&](const Curve& c, double t0, double t1, std::size_t a, std::size_t b) {
+    solid.edges.push_back(topo::Edge{c, t0, t1, a, b});
+    return solid.edges.size() - 1;
+  };
+  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p->iso_u(u0))};
+  const Curve along_u = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p->transposed().iso_u(v0))};
+  // Counter-clockwise round the domain, as for a patch bounded only by its seams, with the holes kept.
+  const std::size_t o = vertex(p->eval(u0, v0)), mu = vertex(p->eval(uc, v0)), mv = vertex(p->eval(u0, vc));
+  const std::size_t r0 = edge(along_u, u0, uc, o, mu), r1 = edge(along_u, uc, pdom.u.second, mu, o);
+  const std::size_t t0 = edge(along_v, v0, vc, o, mv), t1 = edge(along_v, vc, pdom.v.second, mv, o);
+  std::vector<Coedge> outer = {{r0, true}, {r1, true}, {t0, true},  {t1, true},
+                               {r1, false}, {r0, false}, {t1, false}, {t0, false}};
+  if (f.reversed) {
+    std::reverse(outer.begin(), outer.end());
+    for (Coedge& c : outer) c.fwd = !c.fwd;
+  }
+  topo::Face& g = solid.faces[face];
+  g.surface = Surface::Nurbs{p};
+  g.loops.insert(g.loops.begin(), std::move(outer));
+  return split_closed_both_ways(solid, box, face, math::Vec2{uc, vc});
 }
 
 // A B-spline face given without edges that covers its whole patch: bounded by the patch's seams, a meridian
@@ -456,6 +569,7 @@ Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
   if (!seam) {
     if (is_tube_band(solid, f)) return seam_tube_band(solid, box, face);
     if (const auto across_u = patch_winding(solid, f)) return seam_patch_band(solid, box, face, *across_u);
+    if (const auto gaps = patch_hole_gaps(solid, f)) return seam_holed_patch(solid, box, face, *gaps);
     if (held_pole(solid, f) != 0) return cut_through_pole(solid, box, face);
     if (!held_poles(solid, f).empty()) return cut_through_poles(solid, box, face);
     double theta = 0.0;
