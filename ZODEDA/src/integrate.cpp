@@ -73,10 +73,10 @@ constexpr double PIECES_PER_RADIAN = 4.0;
 // surface (a sphere's pole, a cone's apex) is cut into pieces graded towards its closest point.
 constexpr double SINGULAR_GRADING = 4.0;
 // Sample intervals of a rational NURBS boundary curve, and the knot spans of a rational surface along the inner
-// integral, are halved while the rule's length over them moves on the halves by more than this fraction of the
-// whole: a strongly rational piece can run nearly all its length in a small part of its parameter interval, where
-// Gauss points spread over the whole do not look. At most RATIONAL_HALVINGS levels deep and RATIONAL_PIECES more
-// intervals per curve or surface.
+// integral, are halved while the rule's length over them moves on the halves by more than this fraction
+// (unitless) of the whole: a strongly rational piece can run nearly all its length in a small part of its
+// parameter interval, where Gauss points spread over the whole do not look. At most RATIONAL_HALVINGS levels deep
+// and RATIONAL_PIECES more intervals per curve or surface.
 constexpr double RATIONAL_LENGTH = 1e-14;
 constexpr int RATIONAL_HALVINGS = 40;
 constexpr std::size_t RATIONAL_PIECES = 512;
@@ -718,8 +718,8 @@ void grade_near_singular(const Curve& curve, double t, double miss, const std::v
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
 // singular point of the surface, ascending, without repeats; on an analytic (`graded`) surface also breakpoints
 // graded towards where it passes near one.
-CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular,
-                       bool graded, std::vector<double>& ts) {
+CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular, bool graded,
+                       std::vector<double>& ts) {
   if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
   const topo::Edge& e = solid.edges[ce.edge];
   const Curve& curve = e.curve;

@@ -7,17 +7,17 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
-#include "cadkernel/integrate.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/integrate.hpp"
 #include "cadkernel/ops/features.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
-#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
@@ -227,8 +227,8 @@ TEST(Integrate, SphereCapsWhoseCircleGrazesThePole) {
   struct Case {
     double radius, tilt, miss;
   };
-  const Case cases[] = {{10, 0.7, 1e-1}, {10, 0.7, 1e-2}, {10, 0.7, 1e-3}, {10, 0.7, 1e-4}, {3, 0.3, 2e-3},
-                        {50, 1.2, 5e-3}, {10, 0.7, -1e-2}, {0.02, 0.9, 1e-5}};
+  const Case cases[] = {{10, 0.7, 1e-1}, {10, 0.7, 1e-2}, {10, 0.7, 1e-3},  {10, 0.7, 1e-4},
+                        {3, 0.3, 2e-3},  {50, 1.2, 5e-3}, {10, 0.7, -1e-2}, {0.02, 0.9, 1e-5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.radius) + " " + std::to_string(c.tilt) + " " + std::to_string(c.miss));
     const topo::Solid ball = ops::primitives::make_sphere({0, 0, 0}, c.radius).value();
@@ -241,8 +241,8 @@ TEST(Integrate, SphereCapsWhoseCircleGrazesThePole) {
     const double cap = PI * a * a * (3 * c.radius - a) / 3;
     expect_rel(solid_integrals_about(parts->second, {}).volume, cap, 1e-10, "cap");
     expect_rel(solid_integrals_about(parts->first, {}).volume, whole - cap, 1e-10, "rest");
-    expect_rel(solid_integrals_about(parts->second, {}).area, 2 * PI * c.radius * a + PI * (c.radius * c.radius - d * d),
-               1e-10, "cap area");
+    expect_rel(solid_integrals_about(parts->second, {}).area,
+               2 * PI * c.radius * a + PI * (c.radius * c.radius - d * d), 1e-10, "cap area");
   }
 }
 
@@ -301,8 +301,7 @@ topo::Solid extruded_arch(const std::array<math::Vec2, 4>& p, const std::array<d
 }
 
 std::string weights_text(const std::array<double, 4>& w) {
-  return std::to_string(w[0]) + " " + std::to_string(w[1]) + " " + std::to_string(w[2]) + " " +
-         std::to_string(w[3]);
+  return std::to_string(w[0]) + " " + std::to_string(w[1]) + " " + std::to_string(w[2]) + " " + std::to_string(w[3]);
 }
 
 // Rational cubic Bézier arches closed along the x axis and extruded: volume, area and moments against the
@@ -313,15 +312,19 @@ TEST(Integrate, ExtrudedRationalBezierArches) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> u(0, 1);
   std::vector<std::pair<std::array<math::Vec2, 4>, std::array<double, 4>>> cases = {
-      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 1, 1, 1}},   {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 10, 0.1, 1}},
-      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 100, 0.01, 1}}, {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 0.01, 100, 1}},
-      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 1000, 1000, 1}}, {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {3, 0.02, 0.02, 0.5}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 1, 1, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 10, 0.1, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 100, 0.01, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 0.01, 100, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 1000, 1000, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {3, 0.02, 0.02, 0.5}},
       // A hump of speed between the ends and the middle of the parameter interval.
       {{{{0, 0}, {2.55735, 3.95708}, {5.00329, 3.76622}, {7.39723, 0}}}, {16, 3.84756, 0.285286, 1}},
   };
   const auto random_arch = [&] {
     const double x3 = 1 + 9 * u(rng);
-    return std::array<math::Vec2, 4>{{{0, 0}, {x3 * u(rng), 0.5 + 5 * u(rng)}, {x3 * u(rng), 0.5 + 5 * u(rng)}, {x3, 0}}};
+    return std::array<math::Vec2, 4>{
+        {{0, 0}, {x3 * u(rng), 0.5 + 5 * u(rng)}, {x3 * u(rng), 0.5 + 5 * u(rng)}, {x3, 0}}};
   };
   for (int i = 0; i < 6; ++i) {
     const auto p = random_arch();
@@ -358,8 +361,8 @@ TEST(Integrate, ExtrudedRationalBezierArches) {
 // noise on the pole's line and must not drive the halving of the knot spans.
 TEST(Integrate, RevolvedRationalArchesThroughTheAxis) {
   const std::array<math::Vec2, 4> p{{{0, 0}, {3, 0.5}, {3, 3.5}, {0, 4}}};
-  for (const std::array<double, 4> w : {std::array<double, 4>{1, 10, 0.1, 1}, {1, 0.01, 100, 1}, {2, 1, 1, 0.5},
-                                        {1, 1000, 1000, 1}}) {
+  for (const std::array<double, 4> w :
+       {std::array<double, 4>{1, 10, 0.1, 1}, {1, 0.01, 100, 1}, {2, 1, 1, 0.5}, {1, 1000, 1000, 1}}) {
     SCOPED_TRACE(weights_text(w));
     const auto sp = profile::Spline2::new_(3, {0, 0, 0, 0, 1, 1, 1, 1}, p, std::vector<double>(w.begin(), w.end()));
     ASSERT_TRUE(sp.has_value()) << sp.error().display();

@@ -635,10 +635,12 @@ std::string holed_nurbs_torus(double R, double r, double t0, double t1, double f
   const int v00 = s.vertex(at(t0, f0)), v10 = s.vertex(at(t1, f0)), v01 = s.vertex(at(t0, f1)),
             v11 = s.vertex(at(t1, f1));
   // Parallels run with θ, meridians with φ.
-  const auto parallel = [&](double f) { return s.circle({0, 0, r * std::sin(f)}, {0, 0, 1}, {1, 0, 0}, R + r * std::cos(f)); };
+  const auto parallel = [&](double f) {
+    return s.circle({0, 0, r * std::sin(f)}, {0, 0, 1}, {1, 0, 0}, R + r * std::cos(f));
+  };
   const auto meridian = [&](double t) {
-    return s.circle({R * std::cos(t), R * std::sin(t), 0}, {std::sin(t), -std::cos(t), 0}, {std::cos(t), std::sin(t), 0},
-                    r);
+    return s.circle({R * std::cos(t), R * std::sin(t), 0}, {std::sin(t), -std::cos(t), 0},
+                    {std::cos(t), std::sin(t), 0}, r);
   };
   const int bottom = s.edge(v00, v10, parallel(f0)), top = s.edge(v01, v11, parallel(f1));
   const int left = s.edge(v00, v01, meridian(t0)), right = s.edge(v10, v11, meridian(t1));
@@ -652,8 +654,8 @@ TEST(StepImportFaces, SplineTorusWithAHoleKeepsItsLoopAsAHole) {
   struct Case {
     double t0, t1, f0, f1;
   };
-  const Case cases[] = {{0.5, 1.3, 0.4, 1.2},  {-0.4, 0.6, 0.5, 1.5},   {2.0, 3.0, -0.5, 0.5},
-                        {-0.3, 0.3, -0.3, 0.4}, {1.0, 4.0, 2.5, 3.8},   {4.5, 5.5, 4.0, 6.0}};
+  const Case cases[] = {{0.5, 1.3, 0.4, 1.2},   {-0.4, 0.6, 0.5, 1.5}, {2.0, 3.0, -0.5, 0.5},
+                        {-0.3, 0.3, -0.3, 0.4}, {1.0, 4.0, 2.5, 3.8},  {4.5, 5.5, 4.0, 6.0}};
   for (const auto& [R, r, transposed] :
        {std::tuple{10.0, 3.0, false}, std::tuple{4.0, 3.5, false}, std::tuple{6.0, 2.0, true}}) {
     for (const Case& c : cases) {

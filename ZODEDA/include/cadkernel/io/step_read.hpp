@@ -2,9 +2,9 @@
 // the readers of points, placements, curves and surfaces built on them. Lengths come back in millimetres.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>

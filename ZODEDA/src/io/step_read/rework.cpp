@@ -48,6 +48,16 @@ std::vector<std::size_t> both_ways(std::span<const Coedge> all) {
   return out;
 }
 
+// A new vertex or edge of the solid, by index.
+std::size_t rework_vertex(topo::Solid& solid, Vec3 q) {
+  solid.vertices.push_back(q);
+  return solid.vertices.size() - 1;
+}
+std::size_t rework_edge(topo::Solid& solid, const Curve& c, double t0, double t1, std::size_t a, std::size_t b) {
+  solid.edges.push_back(topo::Edge{c, t0, t1, a, b});
+  return solid.edges.size() - 1;
+}
+
 // The start of the face's first coedge; a loop listed without edges is passed over.
 std::size_t first_vertex(const topo::Solid& solid, const topo::Face& f) {
   for (const auto& loop : f.loops)
@@ -269,6 +279,23 @@ Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::siz
   return detail::place_split(solid, face, std::move(pieces));
 }
 
+// The seams along both rims of a patch closed both ways, counter-clockwise round its domain (the v rim up in u,
+// the far u rim up in v, then both back), with vertices where the iso lines at um and vm meet them.
+std::vector<Coedge> rim_seams(topo::Solid& solid, const NurbsSurface& p, double um, double vm) {
+  const auto dom = p.domain();
+  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.iso_u(dom.u.first))};
+  const Curve along_u =
+      Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.transposed().iso_u(dom.v.first))};
+  const std::size_t o = rework_vertex(solid, p.eval(dom.u.first, dom.v.first));
+  const std::size_t mu = rework_vertex(solid, p.eval(um, dom.v.first));
+  const std::size_t mv = rework_vertex(solid, p.eval(dom.u.first, vm));
+  const std::size_t r0 = rework_edge(solid, along_u, dom.u.first, um, o, mu);
+  const std::size_t r1 = rework_edge(solid, along_u, um, dom.u.second, mu, o);
+  const std::size_t t0 = rework_edge(solid, along_v, dom.v.first, vm, o, mv);
+  const std::size_t t1 = rework_edge(solid, along_v, vm, dom.v.second, mv, o);
+  return {{r0, true}, {r1, true}, {t0, true}, {t1, true}, {r1, false}, {r0, false}, {t1, false}, {t0, false}};
+}
+
 // The patch with its rim across u moved to u = at inside its domain: the part above `at`, then the part below
 // moved on by the domain's width, joined where the patch closed. None where the parts do not meet row for row.
 std::optional<NurbsSurface> rolled_u(const NurbsSurface& patch, double at) {
@@ -282,7 +309,7 @@ std::optional<NurbsSurface> rolled_u(const NurbsSurface& patch, double at) {
   // The rows of the part below are scaled so that its first row's weights match the last row of the part above.
   const double scale = wa.front() / wb.front();
   for (std::size_t j = 0; j < wa.size(); ++j)
-    if (!(std::abs(wb[j] * scale - wa[j]) <= 1e-12 * wa[j]) ||
+    if (!(std::abs(wb[j] * scale / wa[j] - 1.0) <= detail::UNIT_WEIGHT) ||
         !(above.ctrl().back()[j].distance(below.ctrl().front()[j]) < tol::LINEAR))
       return std::nullopt;
   const double width = dom.u.second - dom.u.first;
@@ -295,8 +322,8 @@ std::optional<NurbsSurface> rolled_u(const NurbsSurface& patch, double at) {
     weights.push_back(below.weights()[i]);
     for (double& w : weights.back()) w *= scale;
   }
-  auto out = NurbsSurface::new_(p, patch.degree_v(), std::move(knots), patch.knots_v(), std::move(ctrl),
-                                std::move(weights));
+  auto out =
+      NurbsSurface::new_(p, patch.degree_v(), std::move(knots), patch.knots_v(), std::move(ctrl), std::move(weights));
   if (!out) return std::nullopt;
   return std::move(*out);
 }
@@ -320,9 +347,11 @@ Result<void> seam_holed_patch(topo::Solid& solid, VertexBox& box, std::size_t fa
     const double shift = (hi - lo) * std::floor((rim[k] - lo) / (hi - lo));
     rim[k] -= shift, cut[k] -= shift;
   }
-  const auto fail = [] { return Result<void>(std::unexpected(err("could not lay seams round a holed full-turn face"))); };
+  const auto fail = [] {
+    return Result<void>(std::unexpected(err("could not lay seams round a holed full-turn face")));
+  };
   NurbsSurface s = given;
-  // A rim in the domain's first share of a step stays where it is.
+  // A rim within RIM_SHARE of the domain's start stays where it is.
   for (std::size_t k = 0; k < 2; ++k) {
     const auto [lo, hi] = range[k];
     if (rim[k] - lo < RIM_SHARE * (hi - lo)) {
@@ -337,24 +366,10 @@ Result<void> seam_holed_patch(topo::Solid& solid, VertexBox& box, std::size_t fa
   }
   const auto p = std::make_shared<const NurbsSurface>(std::move(s));
   const auto pdom = p->domain();
-  const double u0 = pdom.u.first, v0 = pdom.v.first, uc = cut[0], vc = cut[1];
-  if (!(u0 < uc && uc < pdom.u.second && v0 < vc && vc < pdom.v.second)) return fail();
-  const auto vertex = [&](Vec3 q) {
-    solid.vertices.push_back(q);
-    return solid.vertices.size() - 1;
-  };
-  const auto edge = [&](const Curve& c, double t0, double t1, std::size_t a, std::size_t b) {
-    solid.edges.push_back(topo::Edge{c, t0, t1, a, b});
-    return solid.edges.size() - 1;
-  };
-  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p->iso_u(u0))};
-  const Curve along_u = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p->transposed().iso_u(v0))};
-  // Counter-clockwise round the domain, as for a patch bounded only by its seams, with the holes kept.
-  const std::size_t o = vertex(p->eval(u0, v0)), mu = vertex(p->eval(uc, v0)), mv = vertex(p->eval(u0, vc));
-  const std::size_t r0 = edge(along_u, u0, uc, o, mu), r1 = edge(along_u, uc, pdom.u.second, mu, o);
-  const std::size_t t0 = edge(along_v, v0, vc, o, mv), t1 = edge(along_v, vc, pdom.v.second, mv, o);
-  std::vector<Coedge> outer = {{r0, true}, {r1, true}, {t0, true},  {t1, true},
-                               {r1, false}, {r0, false}, {t1, false}, {t0, false}};
+  const double uc = cut[0], vc = cut[1];
+  if (!(pdom.u.first < uc && uc < pdom.u.second && pdom.v.first < vc && vc < pdom.v.second)) return fail();
+  // The seams round the domain, met by the cut lines, with the holes kept inside.
+  std::vector<Coedge> outer = rim_seams(solid, *p, uc, vc);
   if (f.reversed) {
     std::reverse(outer.begin(), outer.end());
     for (Coedge& c : outer) c.fwd = !c.fwd;
@@ -371,31 +386,16 @@ Result<std::vector<Coedge>> bound_whole_patch(topo::Solid& solid, std::size_t fa
   const topo::Face& f = solid.face(face);
   const NurbsSurface& p = *f.surface.as<Surface::Nurbs>()->s;
   const auto dom = p.domain();
-  const auto vertex = [&](Vec3 q) {
-    solid.vertices.push_back(q);
-    return solid.vertices.size() - 1;
-  };
-  const auto edge = [&](const Curve& c, double t0, double t1, std::size_t a, std::size_t b) {
-    solid.edges.push_back(topo::Edge{c, t0, t1, a, b});
-    return solid.edges.size() - 1;
-  };
   const bool closed_u = detail::patch_closes(p, true), closed_v = detail::patch_closes(p, false);
-  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.iso_u(dom.u.first))};
-  const Curve along_u =
-      Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.transposed().iso_u(dom.v.first))};
-  // Counter-clockwise round the domain: the v rim up in u, the far u rim up in v, then both back.
   std::vector<Coedge> loop;
   if (closed_u && !closed_v && p.side_collapsed(false, false) && p.side_collapsed(false, true)) {
-    const std::size_t a = vertex(p.eval(dom.u.first, dom.v.first)), b = vertex(p.eval(dom.u.first, dom.v.second));
-    const std::size_t seam = edge(along_v, dom.v.first, dom.v.second, a, b);
+    const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.iso_u(dom.u.first))};
+    const std::size_t a = rework_vertex(solid, p.eval(dom.u.first, dom.v.first));
+    const std::size_t b = rework_vertex(solid, p.eval(dom.u.first, dom.v.second));
+    const std::size_t seam = rework_edge(solid, along_v, dom.v.first, dom.v.second, a, b);
     loop = {{seam, true}, {seam, false}};
   } else if (closed_u && closed_v) {
-    const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
-    const std::size_t o = vertex(p.eval(dom.u.first, dom.v.first));
-    const std::size_t mu = vertex(p.eval(um, dom.v.first)), mv = vertex(p.eval(dom.u.first, vm));
-    const std::size_t r0 = edge(along_u, dom.u.first, um, o, mu), r1 = edge(along_u, um, dom.u.second, mu, o);
-    const std::size_t t0 = edge(along_v, dom.v.first, vm, o, mv), t1 = edge(along_v, vm, dom.v.second, mv, o);
-    loop = {{r0, true}, {r1, true}, {t0, true}, {t1, true}, {r1, false}, {r0, false}, {t1, false}, {t0, false}};
+    loop = rim_seams(solid, p, 0.5 * (dom.u.first + dom.u.second), 0.5 * (dom.v.first + dom.v.second));
   } else {
     return std::unexpected(err("a face bounded only by seams on an unsupported surface"));
   }
