@@ -20,6 +20,7 @@
 #include "base/panic.hpp"
 #include "cadkernel/control.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/par.hpp"
@@ -68,6 +69,17 @@ constexpr std::array<double, 8> WEIGHTS{0.1012285362903763, 0.2223810344533745, 
 constexpr double BOUNDARY_SAMPLE_ANGLE = 0.25;
 // Inner pieces per radian of u on the periodic analytic surfaces.
 constexpr double PIECES_PER_RADIAN = 4.0;
+// A sample interval longer than this many times the distance at which it passes a singular point of an analytic
+// surface (a sphere's pole, a cone's apex) is cut into pieces graded towards its closest point.
+constexpr double SINGULAR_GRADING = 4.0;
+// Sample intervals of a rational NURBS boundary curve, and the knot spans of a rational surface along the inner
+// integral, are halved while the rule's length over them moves on the halves by more than this fraction
+// (unitless) of the whole: a strongly rational piece can run nearly all its length in a small part of its
+// parameter interval, where Gauss points spread over the whole do not look. At most RATIONAL_HALVINGS levels deep
+// and RATIONAL_PIECES more intervals per curve or surface.
+constexpr double RATIONAL_LENGTH = 1e-14;
+constexpr int RATIONAL_HALVINGS = 40;
+constexpr std::size_t RATIONAL_PIECES = 512;
 // Below this ratio of the squared derivatives, one parameter direction is taken as still.
 constexpr double STILL = 1e-20;
 
@@ -527,6 +539,120 @@ Inner inner_direction(const topo::Face& face) {
   return {false, dom.u.first};
 }
 
+// Lengths along the lines `speeds` gives speeds for over [a, b], by the rule on `pieces` equal pieces.
+template <std::size_t N, class Speeds>
+std::array<double, N> lengths_by_rule(const Speeds& speeds, double a, double b, int pieces) {
+  std::array<double, N> sum{};
+  const double h = (b - a) / pieces;
+  for (int p = 0; p < pieces; ++p) {
+    const double lo = a + h * p, hi = p + 1 == pieces ? b : lo + h;
+    const double h2 = (hi - lo) / 2.0, m2 = (lo + hi) / 2.0;
+    for (std::size_t j = 0; j < NODES.size(); ++j) {
+      const std::array<double, N> at = speeds(m2 + h2 * NODES[j]);
+      for (std::size_t i = 0; i < N; ++i) sum[i] += WEIGHTS[j] * h2 * at[i];
+    }
+  }
+  return sum;
+}
+
+// Breakpoints with every interval between them, integrated on `pieces` equal pieces, halved level by level while
+// the rule's lengths along the lines `speeds` gives speeds for change on the halves by more than RATIONAL_LENGTH
+// of the longest line's length; at most RATIONAL_HALVINGS levels and RATIONAL_PIECES new breakpoints. A line
+// through a pole, whose speeds are rounding noise, halves nothing.
+template <std::size_t N, class Speeds>
+std::vector<double> refined_by_speed(const Speeds& speeds, const std::vector<double>& breaks, int pieces) {
+  if (breaks.size() < 2) return breaks;
+  struct Break {
+    double t;
+    std::array<double, N> length;  // of the interval from here to the next break
+    bool open;                     // that interval may still be halved
+  };
+  std::vector<Break> at, next;
+  std::array<double, N> total{};
+  for (std::size_t k = 0; k < breaks.size(); ++k) {
+    at.push_back({breaks[k], {}, k + 1 < breaks.size()});
+    if (k + 1 == breaks.size()) break;
+    at.back().length = lengths_by_rule<N>(speeds, breaks[k], breaks[k + 1], pieces);
+    for (std::size_t i = 0; i < N; ++i) total[i] += std::abs(at.back().length[i]);
+  }
+  double longest = 0.0;
+  for (const double x : total) longest = std::max(longest, x);  // NaN lengths raise nothing
+  const double allowed = RATIONAL_LENGTH * longest;
+  std::size_t added = 0;
+  for (int level = 0; level < RATIONAL_HALVINGS && added < RATIONAL_PIECES; ++level) {
+    next.clear();
+    bool halved = false;
+    for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+      Break a = at[k];
+      const double b = at[k + 1].t, m = 0.5 * (a.t + b);
+      a.open = a.open && added < RATIONAL_PIECES && m > a.t && m < b;
+      if (!a.open) {
+        next.push_back(a);
+        continue;
+      }
+      const std::array<double, N> left = lengths_by_rule<N>(speeds, a.t, m, pieces);
+      const std::array<double, N> right = lengths_by_rule<N>(speeds, m, b, pieces);
+      bool settled = true;
+      for (std::size_t i = 0; i < N; ++i)
+        settled = settled && !(std::abs(left[i] + right[i] - a.length[i]) > allowed);  // NaN halves nothing
+      if (settled) {
+        a.open = false;
+        next.push_back(a);
+        continue;
+      }
+      next.push_back({a.t, left, true});
+      next.push_back({m, right, true});
+      ++added;
+      halved = true;
+    }
+    next.push_back(at.back());
+    std::swap(at, next);
+    if (!halved) break;
+  }
+  std::vector<double> out;
+  out.reserve(at.size());
+  for (const Break& b : at) out.push_back(b.t);
+  return out;
+}
+
+bool rational_curve(const Curve& c) {
+  const auto* n = c.as<Curve::Nurbs>();
+  if (!n) return false;
+  const std::vector<double>& w = n->c->weights;
+  return std::any_of(w.begin(), w.end(), [&](double x) { return x != w.front(); });
+}
+
+// The distinct knots of a rational surface along the inner direction, halved by the speed along it on the lines
+// at both ends and the middle of the outer domain; none when the surface is polynomial or nothing was halved.
+// The inner integral takes each knot span in two pieces.
+std::shared_ptr<const std::vector<double>> inner_knots_by_speed(const geom::nurbs::surface::NurbsSurface& s,
+                                                                bool across) {
+  const auto& w = s.weights();
+  const auto differs = [&](const std::vector<double>& row) {
+    return std::any_of(row.begin(), row.end(), [&](double x) { return x != w.front().front(); });
+  };
+  if (!std::any_of(w.begin(), w.end(), differs)) return nullptr;
+  const auto dom = s.domain();
+  const auto [lo, hi] = across ? dom.v : dom.u;
+  const auto [olo, ohi] = across ? dom.u : dom.v;
+  std::vector<double> knots{lo};
+  for (const double k : across ? s.knots_v() : s.knots_u())
+    if (k > knots.back() && k < hi) knots.push_back(k);
+  knots.push_back(hi);
+  const std::array<double, 3> lines{olo, 0.5 * (olo + ohi), ohi};
+  const auto speeds = [&](double x) {
+    std::array<double, 3> out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto d = across ? s.derivs(lines[i], x) : s.derivs(x, lines[i]);
+      out[i] = (across ? d.dv : d.du).length();
+    }
+    return out;
+  };
+  std::vector<double> refined = refined_by_speed<3>(speeds, knots, 2);
+  if (refined.size() == knots.size()) return nullptr;
+  return std::make_shared<const std::vector<double>>(std::move(refined));
+}
+
 // What every boundary point of one face needs.
 struct FacePlan {
   const topo::Face* face = nullptr;
@@ -535,6 +661,8 @@ struct FacePlan {
   bool across = false;
   double ref = 0.0;
   const std::vector<double>* knots = nullptr;
+  // Knots of a rational surface refined by speed, which `knots` then names.
+  std::shared_ptr<const std::vector<double>> refined;
   double sigma = 1.0;
 };
 
@@ -547,7 +675,11 @@ FacePlan plan_face(const topo::Face& face) {
   const Inner inner = inner_direction(face);
   p.across = inner.across;
   p.ref = inner.ref;
-  if (p.nurbs) p.knots = p.across ? &p.nurbs->s->knots_v() : &p.nurbs->s->knots_u();
+  if (p.nurbs) {
+    p.knots = p.across ? &p.nurbs->s->knots_v() : &p.nurbs->s->knots_u();
+    p.refined = inner_knots_by_speed(*p.nurbs->s, p.across);
+    if (p.refined) p.knots = p.refined.get();
+  }
   p.sigma = face.reversed ? -1.0 : 1.0;
   return p;
 }
@@ -562,9 +694,31 @@ struct CoedgePlan {
   std::size_t uv = SIZE_MAX;
 };
 
+// Breakpoints around the parameter t of a boundary curve passing at `miss` from a singular point of the surface:
+// across it the surface parameters swing within a stretch about as long as the miss, which Gauss points spread
+// over a whole sample interval do not follow. Pieces double in length away from t until they would reach the
+// sample interval's ends; none where the interval is already short beside the miss.
+void grade_near_singular(const Curve& curve, double t, double miss, const std::vector<double>& sampled,
+                         std::vector<double>& ts) {
+  if (sampled.size() < 2) return;
+  // The sample interval holding t; t may be an end of the coedge.
+  auto next = std::upper_bound(sampled.begin(), sampled.end(), t);
+  if (next == sampled.begin()) ++next;
+  if (next == sampled.end()) --next;
+  const double a = *(next - 1), b = *next;
+  const double speed = curve.deriv(t).length();
+  if (!(speed > tol::DIVISOR_FLOOR)) return;
+  const double step = miss / speed;
+  if (!(b - a > SINGULAR_GRADING * step)) return;
+  if (t > a && t < b) ts.push_back(t);
+  for (double s = step; t - s > a + step / 2; s *= 2.0) ts.push_back(t - s);
+  for (double s = step; t + s < b - step / 2; s *= 2.0) ts.push_back(t + s);
+}
+
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
-// singular point of the surface, ascending, without repeats.
-CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular,
+// singular point of the surface, ascending, without repeats; on an analytic (`graded`) surface also breakpoints
+// graded towards where it passes near one.
+CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular, bool graded,
                        std::vector<double>& ts) {
   if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
   const topo::Edge& e = solid.edges[ce.edge];
@@ -574,17 +728,27 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   const double lo = std::min(tstart, tend);
   const double hi = std::max(tstart, tend);
   CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0, SIZE_MAX};
-  const std::vector<double> sampled = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
+  std::vector<double> sampled = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
+  if (rational_curve(curve))
+    sampled = refined_by_speed<1>([&](double t) { return std::array{curve.deriv(t).length()}; }, sampled, 1);
   ts.insert(ts.end(), sampled.begin(), sampled.end());
   if (!singular.empty()) {
     const double period = curve_period(curve);
     for (const Vec3 q : singular) {
       const double t = curve.param_of(q);
       for (const double cand : {t, t - period, t + period}) {
-        if (cand > lo && cand < hi && curve.eval(cand).distance(q) < tol::LINEAR) {
+        if (!(cand > lo && cand < hi)) continue;
+        const double miss = curve.eval(cand).distance(q);
+        if (miss < tol::LINEAR) {
           ts.push_back(cand);
           break;
         }
+        if (graded) grade_near_singular(curve, cand, miss, sampled, ts);
+      }
+      // An end near the point: the curve comes closest there within the coedge.
+      for (const double end : {lo, hi}) {
+        const double miss = graded ? curve.eval(end).distance(q) : 0.0;
+        if (miss >= tol::LINEAR) grade_near_singular(curve, end, miss, sampled, ts);
       }
     }
   }
@@ -793,7 +957,7 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   for (const auto& loop : face.loops) {
     for (const topo::Coedge& ce : loop) {
       ts.clear();
-      const CoedgePlan cp = plan_coedge(solid, ce, singular, ts);
+      const CoedgePlan cp = plan_coedge(solid, ce, singular, !fp.nurbs, ts);
       boundary_points(fp, cp, ts, c, nullptr, &totals, nullptr);
     }
   }
@@ -820,7 +984,7 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
     const std::size_t per_run = std::max<std::size_t>(1, RUN_WORK / per_interval);
     for (const auto& loop : face.loops) {
       for (const topo::Coedge& ce : loop) {
-        coedges.push_back(plan_coedge(solid, ce, singular, ts));
+        coedges.push_back(plan_coedge(solid, ce, singular, !faces.back().nurbs, ts));
         CoedgePlan& cp = coedges.back();
         const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
         if (faces.back().nurbs && intervals > 0) {

@@ -2,14 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "cadkernel/integrate.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/integrate.hpp"
+#include "cadkernel/ops/features.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/ops/sweep/revolve.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
@@ -209,6 +217,192 @@ TEST(Integrate, SumIsTheFaceOrderSumWhateverTheThreads) {
     FaceIntegrals sum;
     for (std::size_t f = 0; f < s.faces.size(); ++f) sum += face_integrals_about(s, f, c);
     EXPECT_TRUE(same_bits(solid_integrals_about(s, c), sum)) << name;
+  }
+}
+
+// A sphere cut by planes whose circle passes near the pole the sphere's faces meet at: each cap against
+// πa²(3R − a)/3. Gauss points spread over a whole sample interval of the circle missed where the surface
+// parameters swing round the pole (3.6e-6 off at 0.01 from it).
+TEST(Integrate, SphereCapsWhoseCircleGrazesThePole) {
+  struct Case {
+    double radius, tilt, miss;
+  };
+  const Case cases[] = {{10, 0.7, 1e-1}, {10, 0.7, 1e-2}, {10, 0.7, 1e-3},  {10, 0.7, 1e-4},
+                        {3, 0.3, 2e-3},  {50, 1.2, 5e-3}, {10, 0.7, -1e-2}, {0.02, 0.9, 1e-5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.radius) + " " + std::to_string(c.tilt) + " " + std::to_string(c.miss));
+    const topo::Solid ball = ops::primitives::make_sphere({0, 0, 0}, c.radius).value();
+    // The pole (0, 0, R) lies `miss` above the plane.
+    const Vec3 n{std::sin(c.tilt), 0, std::cos(c.tilt)};
+    const double d = c.radius * std::cos(c.tilt) - c.miss;
+    const auto parts = ops::features::split(ball, math::Frame::new_(n * d, n, {0, 1, 0}));
+    ASSERT_TRUE(parts.has_value()) << parts.error().display();
+    const double a = c.radius - d, whole = 4 * PI * std::pow(c.radius, 3) / 3;
+    const double cap = PI * a * a * (3 * c.radius - a) / 3;
+    expect_rel(solid_integrals_about(parts->second, {}).volume, cap, 1e-10, "cap");
+    expect_rel(solid_integrals_about(parts->first, {}).volume, whole - cap, 1e-10, "rest");
+    expect_rel(solid_integrals_about(parts->second, {}).area,
+               2 * PI * c.radius * a + PI * (c.radius * c.radius - d * d), 1e-10, "cap area");
+  }
+}
+
+// ∫ f(x, y, x′, y′) dt along a rational cubic Bézier, by composite Gauss–Legendre on many pieces graded towards
+// both ends (where strong weights crowd the curve's motion), in long double.
+template <class F>
+double bezier_integral(const std::array<math::Vec2, 4>& p, const std::array<double, 4>& w, F f) {
+  static constexpr double G[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                                  0.9061798459386640};
+  static constexpr double GW[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
+                                   0.2369268850561891};
+  const auto at = [&](long double t, long double& x, long double& y, long double& dx, long double& dy) {
+    const long double s = 1 - t;
+    const long double b[4] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+    const long double db[4] = {-3 * s * s, 3 * s * s - 6 * t * s, 6 * t * s - 3 * t * t, 3 * t * t};
+    long double W = 0, dW = 0, X = 0, dX = 0, Y = 0, dY = 0;
+    for (int i = 0; i < 4; ++i) {
+      W += b[i] * w[i], dW += db[i] * w[i];
+      X += b[i] * w[i] * p[i].x, dX += db[i] * w[i] * p[i].x;
+      Y += b[i] * w[i] * p[i].y, dY += db[i] * w[i] * p[i].y;
+    }
+    x = X / W, y = Y / W, dx = (dX * W - X * dW) / (W * W), dy = (dY * W - Y * dW) / (W * W);
+  };
+  long double sum = 0;
+  const int pieces = 4000;
+  for (int k = 0; k < pieces; ++k) {
+    const auto node = [&](int j) {
+      const long double q = static_cast<long double>(j) / pieces;
+      return q * q * (3 - 2 * q);
+    };
+    const long double a = node(k), b = node(k + 1);
+    for (int j = 0; j < 5; ++j) {
+      long double x, y, dx, dy;
+      at((a + b) / 2 + (b - a) / 2 * G[j], x, y, dx, dy);
+      sum += GW[j] * (b - a) / 2 * f(x, y, dx, dy);
+    }
+  }
+  return static_cast<double>(sum);
+}
+
+// The region between a rational cubic Bézier from (x0, 0) to (x3, 0) and the x axis: (x y′ − y x′)/2 along the
+// curve (the closing segment along the x axis adds nothing).
+double bezier_region_area(const std::array<math::Vec2, 4>& p, const std::array<double, 4>& w) {
+  return std::abs(bezier_integral(p, w, [](auto x, auto y, auto dx, auto dy) { return (x * dy - y * dx) / 2; }));
+}
+
+topo::Solid extruded_arch(const std::array<math::Vec2, 4>& p, const std::array<double, 4>& w, double h) {
+  const auto sp = profile::Spline2::new_(3, {0, 0, 0, 0, 1, 1, 1, 1}, p, std::vector<double>(w.begin(), w.end()));
+  EXPECT_TRUE(sp.has_value()) << sp.error().display();
+  const auto prof =
+      profile::Profile::new_(math::Frame{}, {profile::Seg2::spline(*sp), profile::Seg2::line(p[3], p[0])}, {});
+  EXPECT_TRUE(prof.has_value()) << prof.error().display();
+  const auto body = ops::sweep::extrude(*prof, h);
+  EXPECT_TRUE(body.has_value()) << body.error().display();
+  return body.value_or(topo::Solid{});
+}
+
+std::string weights_text(const std::array<double, 4>& w) {
+  return std::to_string(w[0]) + " " + std::to_string(w[1]) + " " + std::to_string(w[2]) + " " + std::to_string(w[3]);
+}
+
+// Rational cubic Bézier arches closed along the x axis and extruded: volume, area and moments against the
+// region's area by an independent quadrature. Sample intervals and knot spans where a strongly rational curve
+// runs nearly all its length in a sliver of its parameter were integrated with too few points (9e-6 off at
+// weights 10 and 0.1, 42 % at 0.01 and 100); milder weights (spread 1.5 to 16) were up to 1e-6 off.
+TEST(Integrate, ExtrudedRationalBezierArches) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<std::pair<std::array<math::Vec2, 4>, std::array<double, 4>>> cases = {
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 1, 1, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 10, 0.1, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 100, 0.01, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 0.01, 100, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {1, 1000, 1000, 1}},
+      {{{{0, 0}, {1, 3}, {4, 3}, {5, 0}}}, {3, 0.02, 0.02, 0.5}},
+      // A hump of speed between the ends and the middle of the parameter interval.
+      {{{{0, 0}, {2.55735, 3.95708}, {5.00329, 3.76622}, {7.39723, 0}}}, {16, 3.84756, 0.285286, 1}},
+  };
+  const auto random_arch = [&] {
+    const double x3 = 1 + 9 * u(rng);
+    return std::array<math::Vec2, 4>{
+        {{0, 0}, {x3 * u(rng), 0.5 + 5 * u(rng)}, {x3 * u(rng), 0.5 + 5 * u(rng)}, {x3, 0}}};
+  };
+  for (int i = 0; i < 6; ++i) {
+    const auto p = random_arch();
+    std::array<double, 4> w{};
+    for (double& x : w) x = std::exp((u(rng) - 0.5) * 12);
+    cases.emplace_back(p, w);
+  }
+  // Mild weights: the largest `spread` times the smallest.
+  for (const double spread : {1.5, 2.0, 3.0, 4.0, 8.0, 16.0}) {
+    for (int i = 0; i < 4; ++i) {
+      const auto p = random_arch();
+      std::array<double, 4> w{};
+      for (double& x : w) x = std::pow(spread, u(rng) - 0.5);
+      w[i] = 1, w[(i + 1) % 4] = spread;
+      cases.emplace_back(p, w);
+    }
+  }
+  for (const auto& [p, w] : cases) {
+    SCOPED_TRACE(weights_text(w));
+    const double h = 2.5;
+    const topo::Solid body = extruded_arch(p, w, h);
+    const double area = bezier_region_area(p, w);
+    const FaceIntegrals r = solid_integrals_about(body, {0, 0, 0});
+    expect_rel(r.volume, area * h, 1e-10, "volume");
+    // The z moment of a prism standing on z = 0 is its volume times h / 2, whatever the section.
+    expect_rel(r.volume_moment.z, area * h * h / 2, 1e-10, "z moment");
+    const FaceIntegrals moved = solid_integrals_about(body, {3, -2, 7});
+    expect_rel(moved.volume, area * h, 1e-10, "volume about another point");
+  }
+}
+
+// Rational Bézier arches from the y axis back to it, revolved about it: Pappus, θ/2 ∮ x² dy. The surfaces are
+// rational along the profile and collapse to a pole at both ends, where the speed along the profile is rounding
+// noise on the pole's line and must not drive the halving of the knot spans.
+TEST(Integrate, RevolvedRationalArchesThroughTheAxis) {
+  const std::array<math::Vec2, 4> p{{{0, 0}, {3, 0.5}, {3, 3.5}, {0, 4}}};
+  for (const std::array<double, 4> w :
+       {std::array<double, 4>{1, 10, 0.1, 1}, {1, 0.01, 100, 1}, {2, 1, 1, 0.5}, {1, 1000, 1000, 1}}) {
+    SCOPED_TRACE(weights_text(w));
+    const auto sp = profile::Spline2::new_(3, {0, 0, 0, 0, 1, 1, 1, 1}, p, std::vector<double>(w.begin(), w.end()));
+    ASSERT_TRUE(sp.has_value()) << sp.error().display();
+    const auto prof =
+        profile::Profile::new_(math::Frame{}, {profile::Seg2::spline(*sp), profile::Seg2::line(p[3], p[0])}, {});
+    ASSERT_TRUE(prof.has_value()) << prof.error().display();
+    const double x2dy = bezier_integral(p, w, [](auto x, auto, auto, auto dy) { return x * x * dy; });
+    for (const double angle : {2 * PI, 1.25}) {
+      const auto body = ops::sweep::revolve(*prof, 0, 0, 0, 1, angle);
+      ASSERT_TRUE(body.has_value()) << body.error().display();
+      expect_rel(solid_integrals_about(*body, {0, 0, 0}).volume, angle / 2 * std::abs(x2dy), 1e-10, "volume");
+      expect_rel(solid_integrals_about(*body, {1, 2, -3}).volume, angle / 2 * std::abs(x2dy), 1e-10,
+                 "volume about another point");
+    }
+  }
+}
+
+// A cylinder's rim rounded by a quarter torus, made by revolving the rounded section: Pappus on the section
+// (the rectangle less the corner between the arc and its square).
+TEST(Integrate, RevolvedRoundedRimsHaveThePappusVolume) {
+  struct Case {
+    double radius, height, round;
+  };
+  for (const Case c : {Case{10.361, 8.956, 6.856}, Case{10, 10, 2}, Case{5, 20, 4.9}, Case{0.01, 0.02, 0.003}}) {
+    SCOPED_TRACE(c.radius);
+    const double R = c.radius, h = c.height, r = c.round;
+    const std::vector<profile::Seg2> section = {
+        profile::Seg2::line({0, 0}, {R, 0}), profile::Seg2::line({R, 0}, {R, h - r}),
+        profile::Seg2::arc({R - r, h - r}, r, 0, PI / 2), profile::Seg2::line({R - r, h}, {0, h}),
+        profile::Seg2::line({0, h}, {0, 0})};
+    const auto prof = profile::Profile::new_(math::Frame{}, section, {});
+    ASSERT_TRUE(prof.has_value()) << prof.error().display();
+    const auto body = ops::sweep::revolve(*prof, 0, 0, 0, 1, 2 * PI);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    const double corner = r * r * (1 - PI / 4);
+    // The corner's distance from the rim's line x = R, from its square less the quarter disc.
+    const double inset = (r * r * r / 2 - PI * r * r / 4 * (r - 4 * r / (3 * PI))) / corner;
+    const double want = PI * R * R * h - 2 * PI * (R - inset) * corner;
+    expect_rel(solid_integrals_about(*body, {0, 0, 0}).volume, want, 1e-10, "volume");
+    expect_rel(solid_integrals_about(*body, {R, -2 * R, h}).volume, want, 1e-10, "volume about another point");
   }
 }
 

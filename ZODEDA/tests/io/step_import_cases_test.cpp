@@ -565,8 +565,9 @@ TEST(StepImportFaces, SphereFaceRoundBothPolesWithoutWindingIsCutBetweenItsVerti
 }
 
 // A rational B-spline surface of revolution: the circle of radius r about (R, 0) in the xz-plane, `top` its
-// tube angle range [-π/2, π/2] only when half, swept once about z; u runs about the axis, v along the circle.
-int nurbs_revolved_circle(HandStep& s, double R, double r, bool half) {
+// tube angle range [-π/2, π/2] only when half, swept once about z; u runs about the axis, v along the circle,
+// or the other way round when `transposed` (its normal then points into the tube).
+int nurbs_revolved_circle(HandStep& s, double R, double r, bool half, bool transposed = false) {
   const double h = std::sqrt(0.5);
   const double cx[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
   const double cw[9] = {1, h, 1, h, 1, h, 1, h, 1};
@@ -574,16 +575,17 @@ int nurbs_revolved_circle(HandStep& s, double R, double r, bool half) {
   const double pr[9][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
   const int nv = half ? 5 : 9;
   std::string rows, weights;
-  for (int i = 0; i < 9; ++i) {
+  for (int a = 0; a < (transposed ? nv : 9); ++a) {
     std::string row, wrow;
-    for (int j = 0; j < nv; ++j) {
+    for (int b = 0; b < (transposed ? 9 : nv); ++b) {
+      const int i = transposed ? b : a, j = transposed ? a : b;
       const int k = half ? j : (j + 2) % 8;
       const double rho = R + r * pr[k][0];
-      row += fmt::format("{}#{}", j == 0 ? "" : ",", s.point({cx[i][0] * rho, cx[i][1] * rho, r * pr[k][1]}));
-      wrow += fmt::format("{}{}", j == 0 ? "" : ",", io::step::real(cw[i] * cw[k]));
+      row += fmt::format("{}#{}", b == 0 ? "" : ",", s.point({cx[i][0] * rho, cx[i][1] * rho, r * pr[k][1]}));
+      wrow += fmt::format("{}{}", b == 0 ? "" : ",", io::step::real(cw[i] * cw[k]));
     }
-    rows += fmt::format("{}({})", i == 0 ? "" : ",", row);
-    weights += fmt::format("{}({})", i == 0 ? "" : ",", wrow);
+    rows += fmt::format("{}({})", a == 0 ? "" : ",", row);
+    weights += fmt::format("{}({})", a == 0 ? "" : ",", wrow);
   }
   return s.add(
       fmt::format("(BOUNDED_SURFACE() B_SPLINE_SURFACE(2,2,({}),.UNSPECIFIED.,.T.,{},.F.) "
@@ -617,6 +619,59 @@ TEST(StepImportFaces, SplineTorusBoundedOnlyBySeamsIsCutBothWays) {
     EXPECT_EQ(s.faces.size(), 4u);
     const double expected = 2.0 * std::numbers::pi * std::numbers::pi * R * r * r;
     EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+  }
+}
+
+// A torus about z (major radius R, tube radius r) as one B-spline face with a hole and a toroidal face filling it:
+// the hole bounded by the parallels at tube angles φ0 < φ1 and the meridians at angles θ0 < θ1 about the axis.
+// The B-spline patch closes both ways; its rims lie at θ = 0 and φ = 0. A transposed patch is taken against its
+// normal.
+std::string holed_nurbs_torus(double R, double r, double t0, double t1, double f0, double f1, bool transposed) {
+  HandStep s;
+  const int surface = nurbs_revolved_circle(s, R, r, false, transposed);
+  const auto at = [&](double t, double f) {
+    return Vec3{(R + r * std::cos(f)) * std::cos(t), (R + r * std::cos(f)) * std::sin(t), r * std::sin(f)};
+  };
+  const int v00 = s.vertex(at(t0, f0)), v10 = s.vertex(at(t1, f0)), v01 = s.vertex(at(t0, f1)),
+            v11 = s.vertex(at(t1, f1));
+  // Parallels run with θ, meridians with φ.
+  const auto parallel = [&](double f) {
+    return s.circle({0, 0, r * std::sin(f)}, {0, 0, 1}, {1, 0, 0}, R + r * std::cos(f));
+  };
+  const auto meridian = [&](double t) {
+    return s.circle({R * std::cos(t), R * std::sin(t), 0}, {std::sin(t), -std::cos(t), 0},
+                    {std::cos(t), std::sin(t), 0}, r);
+  };
+  const int bottom = s.edge(v00, v10, parallel(f0)), top = s.edge(v01, v11, parallel(f1));
+  const int left = s.edge(v00, v01, meridian(t0)), right = s.edge(v10, v11, meridian(t1));
+  const int torus = s.add(fmt::format("TOROIDAL_SURFACE('',#{},{},{})", s.placement({0, 0, 0}, {0, 0, 1}, {1, 0, 0}),
+                                      io::step::real(R), io::step::real(r)));
+  return s.text({s.face({{bottom, true}, {right, true}, {top, false}, {left, false}}, torus),
+                 s.face({{left, true}, {top, true}, {right, false}, {bottom, false}}, surface, !transposed)});
+}
+
+TEST(StepImportFaces, SplineTorusWithAHoleKeepsItsLoopAsAHole) {
+  struct Case {
+    double t0, t1, f0, f1;
+  };
+  const Case cases[] = {{0.5, 1.3, 0.4, 1.2},   {-0.4, 0.6, 0.5, 1.5}, {2.0, 3.0, -0.5, 0.5},
+                        {-0.3, 0.3, -0.3, 0.4}, {1.0, 4.0, 2.5, 3.8},  {4.5, 5.5, 4.0, 6.0}};
+  for (const auto& [R, r, transposed] :
+       {std::tuple{10.0, 3.0, false}, std::tuple{4.0, 3.5, false}, std::tuple{6.0, 2.0, true}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fmt::format("R {} r {} θ {} {} φ {} {} transposed {}", R, r, c.t0, c.t1, c.f0, c.f1, transposed));
+      const StepAssembly a = imported(holed_nurbs_torus(R, r, c.t0, c.t1, c.f0, c.f1, transposed));
+      ASSERT_EQ(a.products.size(), 1u);
+      ASSERT_EQ(a.products[0].solids.size(), 1u);
+      const topo::Solid& s = a.products[0].solids[0];
+      EXPECT_EQ(topo::validate::check(s, false), std::vector<std::string>{});
+      const double expected = 2.0 * std::numbers::pi * std::numbers::pi * R * r * r;
+      EXPECT_NEAR(volume(s), expected, 1e-9 * expected);
+      // The toroidal face and the four quarters of the rolled patch.
+      EXPECT_EQ(s.faces.size(), 5u);
+      const double area = 4.0 * std::numbers::pi * std::numbers::pi * R * r;
+      EXPECT_NEAR(integrate::solid_integrals_about(s, {}).area, area, 1e-9 * area);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // the readers of points, placements, curves and surfaces built on them. Lengths come back in millimetres.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -298,6 +299,12 @@ std::vector<int> held_poles(const topo::Solid& solid, const topo::Face& face);
 // A loop of a B-spline face goes round its patch, which closes across u (true) or v (false); none when no loop
 // does or the face is on another surface.
 std::optional<bool> patch_winding(const topo::Solid& solid, const topo::Face& face);
+// Where the loops of a B-spline face on a patch closed both ways leave the patch free, when they wind round
+// neither direction and run as holes of the face (the face is the patch less what they enclose): the widest gap
+// between the loops' parameters across u (first) and across v (second), each from its start to its end, the end
+// past the domain when the gap runs over the rim. None for other faces.
+std::optional<std::array<std::pair<double, double>, 2>> patch_hole_gaps(const topo::Solid& solid,
+                                                                        const topo::Face& face);
 // A loop of a face on a torus goes around the tube.
 bool is_tube_band(const topo::Solid& solid, const topo::Face& face);
 // A (u, v) centre of one loop of the face, unwrapped about a point just inside it; the face's own centre when

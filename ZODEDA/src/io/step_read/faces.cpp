@@ -195,9 +195,9 @@ Result<void> Reader::face(std::uint64_t id, Assembly& a, Units units) const {
   topo::Face f{std::move(read.first), std::move(loops), math::Vec2{0.0, 0.0}, id, same == read.second};
 
   // A sphere face round a pole fits no window, whatever its centre, and a B-spline face round its closed patch
-  // has none: they are cut later.
+  // or holed in a patch closed both ways has none: they are cut later.
   if (!f.loops.empty() && !has_seam(f.loops) && !is_band(solid, f) && !is_tube_band(solid, f) &&
-      held_poles(solid, f).empty() && !patch_winding(solid, f)) {
+      held_poles(solid, f).empty() && !patch_winding(solid, f) && !patch_hole_gaps(solid, f)) {
     topo::Face built = f;
     built.loops = order_loops(a, f, f.loops);
     built.uv_center = topo::builder::uv_center(solid.edges, f.surface, built.loops);

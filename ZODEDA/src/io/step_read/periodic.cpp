@@ -25,6 +25,8 @@ constexpr double LOOP_TURN = 0.35;
 constexpr double AXIS_SHARE = 1e-6;
 // Offset of the inside point from the longest edge, as a share of its length.
 constexpr double INSIDE_SHARE = 0.001;
+// The loops of a B-spline face with holes must leave this share of a closed direction free for the seams.
+constexpr double GAP_SHARE = 0.01;
 
 // The points of one loop, coedge by coedge; shared ends appear twice.
 std::vector<Vec3> loop_points(const topo::Solid& solid, std::span<const topo::Coedge> loop) {
@@ -123,6 +125,71 @@ std::optional<bool> patch_winding(const topo::Solid& solid, const topo::Face& fa
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::array<std::pair<double, double>, 2>> patch_hole_gaps(const topo::Solid& solid,
+                                                                        const topo::Face& face) {
+  const auto* n = face.surface.as<Surface::Nurbs>();
+  if (!n || face.loops.empty()) return std::nullopt;
+  const geom::nurbs::surface::NurbsSurface& p = *n->s;
+  if (!detail::patch_closes(p, true) || !detail::patch_closes(p, false)) return std::nullopt;
+  const auto dom = p.domain();
+  const std::array<double, 2> lo{dom.u.first, dom.v.first};
+  const std::array<double, 2> width{dom.u.second - dom.u.first, dom.v.second - dom.v.first};
+  if (!(width[0] > 0.0) || !(width[1] > 0.0)) return std::nullopt;
+  // Each loop unwrapped from its first point: its extent both ways, and its signed area.
+  std::array<std::vector<std::pair<double, double>>, 2> extents;
+  double area = 0.0;
+  for (const auto& loop : face.loops) {
+    std::array<double, 2> at{}, least{}, most{};
+    std::array<double, 2> first{};
+    bool started = false;
+    for (const Vec3& q : loop_points(solid, loop)) {
+      const auto [u, v] = p.closest_point(q);
+      const std::array<double, 2> x{u, v};
+      std::array<double, 2> next = x;
+      if (started) {
+        for (std::size_t k = 0; k < 2; ++k) {
+          const double d = x[k] - at[k];
+          next[k] = at[k] + (d - width[k] * std::round(d / width[k]));
+        }
+        area += at[0] * next[1] - next[0] * at[1];
+      } else {
+        first = next;
+        least = most = next;
+      }
+      for (std::size_t k = 0; k < 2; ++k) least[k] = std::min(least[k], next[k]), most[k] = std::max(most[k], next[k]);
+      at = next;
+      started = true;
+    }
+    if (!started) return std::nullopt;
+    // Back to the start: a loop that comes back displaced winds round the patch.
+    for (std::size_t k = 0; k < 2; ++k)
+      if (std::abs(at[k] - first[k]) > 0.5 * width[k]) return std::nullopt;
+    area += at[0] * first[1] - first[0] * at[1];
+    for (std::size_t k = 0; k < 2; ++k) extents[k].emplace_back(least[k], most[k]);
+  }
+  // Holes run clockwise about the face's side.
+  if (!((face.reversed ? -area : area) < 0.0)) return std::nullopt;
+  std::array<std::pair<double, double>, 2> gaps;
+  for (std::size_t k = 0; k < 2; ++k) {
+    // The extents from the rim, ascending, then the widest stretch between one's end and the next one's start.
+    auto& e = extents[k];
+    for (auto& [a, b] : e) {
+      const double shift = width[k] * std::floor((a - lo[k]) / width[k]);
+      a -= shift, b -= shift;
+    }
+    std::sort(e.begin(), e.end());
+    double best = 0.0;
+    double reach = e.front().second;
+    for (std::size_t i = 1; i <= e.size(); ++i) {
+      const double next = i < e.size() ? e[i].first : e.front().first + width[k];
+      if (next - reach > best) best = next - reach, gaps[k] = {reach, next};
+      if (i < e.size()) reach = std::max(reach, e[i].second);
+    }
+    if (!(best > GAP_SHARE * width[k])) return std::nullopt;
+  }
+  return gaps;
 }
 
 namespace detail {

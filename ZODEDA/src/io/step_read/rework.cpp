@@ -48,6 +48,16 @@ std::vector<std::size_t> both_ways(std::span<const Coedge> all) {
   return out;
 }
 
+// A new vertex or edge of the solid, by index.
+std::size_t rework_vertex(topo::Solid& solid, Vec3 q) {
+  solid.vertices.push_back(q);
+  return solid.vertices.size() - 1;
+}
+std::size_t rework_edge(topo::Solid& solid, const Curve& c, double t0, double t1, std::size_t a, std::size_t b) {
+  solid.edges.push_back(topo::Edge{c, t0, t1, a, b});
+  return solid.edges.size() - 1;
+}
+
 // The start of the face's first coedge; a loop listed without edges is passed over.
 std::size_t first_vertex(const topo::Solid& solid, const topo::Face& f) {
   for (const auto& loop : f.loops)
@@ -181,14 +191,16 @@ std::optional<std::size_t> vertex_at(const topo::Solid& solid, const topo::Face&
   return std::nullopt;
 }
 
-// A B-spline face closed both ways, with seams on a u rim and a v rim of its patch: cut along the middle iso
-// lines of both directions, which cross once inside the patch and meet the seams once each, into the four
-// quarters of the patch.
-Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::size_t face) {
+// A B-spline face closed both ways, with seams on a u rim and a v rim of its patch: cut along iso lines of both
+// directions (the middle ones unless given), which cross once inside the patch and meet the seams once each,
+// into the four quarters of the patch. Loops that meet no cut line are holes of the quarter they lie in.
+Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::size_t face,
+                                    std::optional<math::Vec2> at_cut = std::nullopt) {
   const double tol = box.tolerance(solid);
   const auto patch = solid.face(face).surface.as<Surface::Nurbs>()->s;
   const auto dom = patch->domain();
-  const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
+  const double um = at_cut ? at_cut->x : 0.5 * (dom.u.first + dom.u.second);
+  const double vm = at_cut ? at_cut->y : 0.5 * (dom.v.first + dom.v.second);
   const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
   const auto across_u = [&](Vec3 q) { return patch->closest_point(q).first - um; };
   const auto across_v = [&](Vec3 q) { return patch->closest_point(q).second - vm; };
@@ -234,22 +246,138 @@ Result<void> split_closed_both_ways(topo::Solid& solid, VertexBox& box, std::siz
     std::cerr << fmt::format("iso split: 4 cut edges, {} half-edges -> loops {}\n", half.size(),
                              detail::debug_loops(loops));
   // Each quarter holds one piece of each cut line: the piece along v tells its side in v, the other its side in u.
-  std::vector<topo::Face> pieces;
-  for (const auto& loop : loops) {
+  // A hole tells its quarter by the parameters of its first vertex.
+  const auto sides = [&](const std::vector<Coedge>& loop) {
     int side_u = -1, side_v = -1;
     for (const Coedge c : loop) {
       if (c.edge == first_cut || c.edge == first_cut + 1) side_v = static_cast<int>(c.edge - first_cut);
       if (c.edge == first_cut + 2 || c.edge == first_cut + 3) side_u = static_cast<int>(c.edge - first_cut - 2);
     }
+    return std::pair{side_u, side_v};
+  };
+  std::vector<std::pair<int, const std::vector<Coedge>*>> holes;
+  for (const auto& loop : loops) {
+    if (loop.empty() || sides(loop) != std::pair{-1, -1}) continue;
+    const auto [u, v] = patch->closest_point(solid.vertex(detail::start_of(solid, loop.front())));
+    holes.emplace_back(2 * (u > um) + (v > vm), &loop);
+  }
+  std::vector<topo::Face> pieces;
+  for (const auto& loop : loops) {
+    const auto [side_u, side_v] = sides(loop);
+    if (side_u < 0 && side_v < 0) continue;
     if (side_u < 0 || side_v < 0) return std::unexpected(err("splitting a full-turn face failed"));
     topo::Face at = f;
     at.surface = quarters[2 * side_u + side_v];
-    auto p = detail::piece_of(solid, at, {loop}, loop, tol);
+    std::vector<std::vector<Coedge>> held{loop};
+    for (const auto& [quarter, hole] : holes)
+      if (quarter == 2 * side_u + side_v) held.push_back(*hole);
+    auto p = detail::piece_of(solid, at, held, loop, tol);
     if (!p) return std::unexpected(err("splitting a full-turn face failed"));
     pieces.push_back(std::move(*p));
   }
   if (pieces.size() != 4) return std::unexpected(err("splitting a full-turn face failed"));
   return detail::place_split(solid, face, std::move(pieces));
+}
+
+// The seams along both rims of a patch closed both ways, counter-clockwise round its domain (the v rim up in u,
+// the far u rim up in v, then both back), with vertices where the iso lines at um and vm meet them.
+std::vector<Coedge> rim_seams(topo::Solid& solid, const NurbsSurface& p, double um, double vm) {
+  const auto dom = p.domain();
+  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.iso_u(dom.u.first))};
+  const Curve along_u =
+      Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.transposed().iso_u(dom.v.first))};
+  const std::size_t o = rework_vertex(solid, p.eval(dom.u.first, dom.v.first));
+  const std::size_t mu = rework_vertex(solid, p.eval(um, dom.v.first));
+  const std::size_t mv = rework_vertex(solid, p.eval(dom.u.first, vm));
+  const std::size_t r0 = rework_edge(solid, along_u, dom.u.first, um, o, mu);
+  const std::size_t r1 = rework_edge(solid, along_u, um, dom.u.second, mu, o);
+  const std::size_t t0 = rework_edge(solid, along_v, dom.v.first, vm, o, mv);
+  const std::size_t t1 = rework_edge(solid, along_v, vm, dom.v.second, mv, o);
+  return {{r0, true}, {r1, true}, {t0, true}, {t1, true}, {r1, false}, {r0, false}, {t1, false}, {t0, false}};
+}
+
+// The patch with its rim across u moved to u = at inside its domain: the part above `at`, then the part below
+// moved on by the domain's width, joined where the patch closed. None where the parts do not meet row for row.
+std::optional<NurbsSurface> rolled_u(const NurbsSurface& patch, double at) {
+  const auto dom = patch.domain();
+  const auto parts = patch.split_u(at);
+  if (!parts) return std::nullopt;
+  const NurbsSurface &below = parts->first, &above = parts->second;
+  const std::size_t p = patch.degree_u();
+  const auto& wa = above.weights().back();
+  const auto& wb = below.weights().front();
+  // The rows of the part below are scaled so that its first row's weights match the last row of the part above.
+  const double scale = wa.front() / wb.front();
+  for (std::size_t j = 0; j < wa.size(); ++j)
+    if (!(std::abs(wb[j] * scale / wa[j] - 1.0) <= detail::UNIT_WEIGHT) ||
+        !(above.ctrl().back()[j].distance(below.ctrl().front()[j]) < tol::LINEAR))
+      return std::nullopt;
+  const double width = dom.u.second - dom.u.first;
+  std::vector<double> knots(above.knots_u().begin(), above.knots_u().end() - 1);
+  for (std::size_t i = p + 1; i < below.knots_u().size(); ++i) knots.push_back(below.knots_u()[i] + width);
+  geom::nurbs::surface::Net ctrl = above.ctrl();
+  geom::nurbs::surface::WeightNet weights = above.weights();
+  for (std::size_t i = 1; i < below.ctrl().size(); ++i) {
+    ctrl.push_back(below.ctrl()[i]);
+    weights.push_back(below.weights()[i]);
+    for (double& w : weights.back()) w *= scale;
+  }
+  auto out =
+      NurbsSurface::new_(p, patch.degree_v(), std::move(knots), patch.knots_v(), std::move(ctrl), std::move(weights));
+  if (!out) return std::nullopt;
+  return std::move(*out);
+}
+
+// A B-spline face holed in a patch closed both ways: the patch rolled so that its rims lie in the gaps its holes
+// leave, bounded by seams along both rims with the holes kept, then cut into quarters along iso lines that also
+// lie in the gaps.
+Result<void> seam_holed_patch(topo::Solid& solid, VertexBox& box, std::size_t face,
+                              const std::array<std::pair<double, double>, 2>& gaps) {
+  const topo::Face f = solid.face(face);
+  const NurbsSurface& given = *f.surface.as<Surface::Nurbs>()->s;
+  const auto dom = given.domain();
+  const std::array<std::pair<double, double>, 2> range{dom.u, dom.v};
+  std::array<double, 2> rim{}, cut{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto [a, b] = gaps[k];
+    const auto [lo, hi] = range[k];
+    rim[k] = a + (b - a) / 3.0;
+    cut[k] = a + 2.0 * (b - a) / 3.0;
+    // Both inside [lo, lo + width), the cut after the rim.
+    const double shift = (hi - lo) * std::floor((rim[k] - lo) / (hi - lo));
+    rim[k] -= shift, cut[k] -= shift;
+  }
+  const auto fail = [] {
+    return Result<void>(std::unexpected(err("could not lay seams round a holed full-turn face")));
+  };
+  NurbsSurface s = given;
+  // A rim within RIM_SHARE of the domain's start stays where it is.
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto [lo, hi] = range[k];
+    if (rim[k] - lo < RIM_SHARE * (hi - lo)) {
+      cut[k] += lo - rim[k];
+      rim[k] = lo;
+      continue;
+    }
+    const NurbsSurface turned = k == 0 ? s : s.transposed();
+    auto r = rolled_u(turned, rim[k]);
+    if (!r) return fail();
+    s = k == 0 ? std::move(*r) : r->transposed();
+  }
+  const auto p = std::make_shared<const NurbsSurface>(std::move(s));
+  const auto pdom = p->domain();
+  const double uc = cut[0], vc = cut[1];
+  if (!(pdom.u.first < uc && uc < pdom.u.second && pdom.v.first < vc && vc < pdom.v.second)) return fail();
+  // The seams round the domain, met by the cut lines, with the holes kept inside.
+  std::vector<Coedge> outer = rim_seams(solid, *p, uc, vc);
+  if (f.reversed) {
+    std::reverse(outer.begin(), outer.end());
+    for (Coedge& c : outer) c.fwd = !c.fwd;
+  }
+  topo::Face& g = solid.faces[face];
+  g.surface = Surface::Nurbs{p};
+  g.loops.insert(g.loops.begin(), std::move(outer));
+  return split_closed_both_ways(solid, box, face, math::Vec2{uc, vc});
 }
 
 // A B-spline face given without edges that covers its whole patch: bounded by the patch's seams, a meridian
@@ -258,31 +386,16 @@ Result<std::vector<Coedge>> bound_whole_patch(topo::Solid& solid, std::size_t fa
   const topo::Face& f = solid.face(face);
   const NurbsSurface& p = *f.surface.as<Surface::Nurbs>()->s;
   const auto dom = p.domain();
-  const auto vertex = [&](Vec3 q) {
-    solid.vertices.push_back(q);
-    return solid.vertices.size() - 1;
-  };
-  const auto edge = [&](const Curve& c, double t0, double t1, std::size_t a, std::size_t b) {
-    solid.edges.push_back(topo::Edge{c, t0, t1, a, b});
-    return solid.edges.size() - 1;
-  };
   const bool closed_u = detail::patch_closes(p, true), closed_v = detail::patch_closes(p, false);
-  const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.iso_u(dom.u.first))};
-  const Curve along_u =
-      Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.transposed().iso_u(dom.v.first))};
-  // Counter-clockwise round the domain: the v rim up in u, the far u rim up in v, then both back.
   std::vector<Coedge> loop;
   if (closed_u && !closed_v && p.side_collapsed(false, false) && p.side_collapsed(false, true)) {
-    const std::size_t a = vertex(p.eval(dom.u.first, dom.v.first)), b = vertex(p.eval(dom.u.first, dom.v.second));
-    const std::size_t seam = edge(along_v, dom.v.first, dom.v.second, a, b);
+    const Curve along_v = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(p.iso_u(dom.u.first))};
+    const std::size_t a = rework_vertex(solid, p.eval(dom.u.first, dom.v.first));
+    const std::size_t b = rework_vertex(solid, p.eval(dom.u.first, dom.v.second));
+    const std::size_t seam = rework_edge(solid, along_v, dom.v.first, dom.v.second, a, b);
     loop = {{seam, true}, {seam, false}};
   } else if (closed_u && closed_v) {
-    const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
-    const std::size_t o = vertex(p.eval(dom.u.first, dom.v.first));
-    const std::size_t mu = vertex(p.eval(um, dom.v.first)), mv = vertex(p.eval(dom.u.first, vm));
-    const std::size_t r0 = edge(along_u, dom.u.first, um, o, mu), r1 = edge(along_u, um, dom.u.second, mu, o);
-    const std::size_t t0 = edge(along_v, dom.v.first, vm, o, mv), t1 = edge(along_v, vm, dom.v.second, mv, o);
-    loop = {{r0, true}, {r1, true}, {t0, true}, {t1, true}, {r1, false}, {r0, false}, {t1, false}, {t0, false}};
+    loop = rim_seams(solid, p, 0.5 * (dom.u.first + dom.u.second), 0.5 * (dom.v.first + dom.v.second));
   } else {
     return std::unexpected(err("a face bounded only by seams on an unsupported surface"));
   }
@@ -456,6 +569,7 @@ Result<void> rework_face(topo::Solid& solid, VertexBox& box, std::size_t face) {
   if (!seam) {
     if (is_tube_band(solid, f)) return seam_tube_band(solid, box, face);
     if (const auto across_u = patch_winding(solid, f)) return seam_patch_band(solid, box, face, *across_u);
+    if (const auto gaps = patch_hole_gaps(solid, f)) return seam_holed_patch(solid, box, face, *gaps);
     if (held_pole(solid, f) != 0) return cut_through_pole(solid, box, face);
     if (!held_poles(solid, f).empty()) return cut_through_poles(solid, box, face);
     double theta = 0.0;
