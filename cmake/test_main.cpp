@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
 #if defined(OMBRIC_TEST_MAIN_TUNES_ALLOCATOR)
   cadkernel::par::tune_allocator();
 #endif
-  testing::InitGoogleTest(&argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

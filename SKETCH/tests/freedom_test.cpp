@@ -163,8 +163,11 @@ numeric::Solved<TestBlock> analyse(TestProblem& p) {
     const std::size_t n = cl.vars.size();
     for (std::size_t l = 0; l < n; ++l) out.locations[cl.vars[l]] = {c, l};
     if (cl.blocks.empty()) {
-      numeric::DenseMatrix id(n, std::vector<double>(n, 0.0));
-      for (std::size_t i = 0; i < n; ++i) id[i][i] = 1.0;
+      numeric::DenseMatrix id(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        id[i].assign(n, 0.0);
+        id[i][i] = 1.0;
+      }
       out.freedom.push_back({id, n});
       continue;
     }

@@ -22,6 +22,7 @@ namespace {
 using testing::expect_relations_hold;
 using testing::relation_kinds;
 using Ids = std::vector<std::uint64_t>;
+using C = Constraint;
 
 using ::support::PI;
 
@@ -196,7 +197,6 @@ TEST(SymmetricEntities, PairsAndRefusals) {
   const auto circle = s.add_circle(-5, 5, 2);                                       // 13, 14
   const auto arc = s.add_arc(5, 5, 7, 5, 5, 7);                                     // 15-18
   const Sketch before = s;
-  using C = Constraint;
   EXPECT_EQ(s.symmetric_entities(left, right, axis).value(),
             (std::vector<C>{C::Symmetric{4, 8, axis}, C::Symmetric{5, 7, axis}}))
       << "each end with the nearer mirrored end";

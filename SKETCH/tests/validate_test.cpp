@@ -8,15 +8,17 @@
 
 #include "ombric_sketch/model.hpp"
 #include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
-namespace ombric_sketch::model {
+namespace ombric_sketch::model::validate_test {
 namespace {
 
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 using testing::add;
 using testing::must;
+using C = Constraint;
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
 using group::Group;
 using group::GroupKind;
 
@@ -197,7 +199,6 @@ TEST(SketchValidate, ConstraintKindRules) {
   const auto l1 = f.l1, l2 = f.l2, circle = f.circle, arc = f.arc, ellipse = f.ellipse, spline = f.spline;
   const auto p1 = f.l1_start, p2 = f.l1_end, p4 = f.l2_start, q = f.free_point;
   constexpr double TINY = std::numeric_limits<double>::denorm_min();
-  using C = Constraint;
   using enum ArcCondition;
   struct Case {
     Constraint c;
@@ -419,4 +420,4 @@ TEST(SketchValidate, PictureInvariant) {
 }
 
 }  // namespace
-}  // namespace ombric_sketch::model
+}  // namespace ombric_sketch::model::validate_test
