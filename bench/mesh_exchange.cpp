@@ -48,9 +48,9 @@ std::vector<std::uint8_t> package() {
   return tm::to_3mf_with(objects, items, {}).value();
 }
 
-cadkernel::testing::lib3mf::Model peer_model() {
-  cadkernel::testing::lib3mf::Model m;
-  cadkernel::testing::lib3mf::Object o;
+cadkernel::lib3mf_peer::Model peer_model() {
+  cadkernel::lib3mf_peer::Model m;
+  cadkernel::lib3mf_peer::Object o;
   o.name = "grid";
   for (const auto& p : grid().positions) {
     o.positions.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
@@ -112,13 +112,13 @@ BENCHMARK(write_obj)->Unit(benchmark::kMillisecond);
 
 void lib3mf_write(benchmark::State& state) {
   const auto model = peer_model();
-  for (auto _ : state) benchmark::DoNotOptimize(cadkernel::testing::lib3mf::write(model));
+  for (auto _ : state) benchmark::DoNotOptimize(cadkernel::lib3mf_peer::write(model));
 }
 BENCHMARK(lib3mf_write)->Unit(benchmark::kMillisecond);
 
 void lib3mf_read(benchmark::State& state) {
-  const auto bytes = cadkernel::testing::lib3mf::write(peer_model());
-  for (auto _ : state) benchmark::DoNotOptimize(cadkernel::testing::lib3mf::read(bytes));
+  const auto bytes = cadkernel::lib3mf_peer::write(peer_model());
+  for (auto _ : state) benchmark::DoNotOptimize(cadkernel::lib3mf_peer::read(bytes));
 }
 BENCHMARK(lib3mf_read)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing; builds the libraries and benchmarks in release mode with warnings as errors
-# (benchmarks are built, not run); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs them all, the tests labelled one-worker a second time on one kernel thread.
+# (benchmarks are built, not run); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer, warnings
+# as errors too, and runs them all, the tests labelled one-worker a second time on one kernel thread.
 # Sources compile in batches, and each test program runs as a few gtest shards rather than one process per
 # test. Every build also compiles each public header on its own. Prints the wall time of each phase.
 set -euo pipefail
@@ -24,8 +24,7 @@ cmake --build "$release" -j "$jobs"
 phase_done "release build"
 
 build=build/test
-# Tests warn without failing here: in batches, a test file's file-level "Case" still meets other files' local ones.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=OFF \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=OFF -DOMBRIC_WERROR=ON \
   -DOMBRIC_UNITY=ON -DOMBRIC_TEST_SHARDS=ON
 cmake --build "$build" -j "$jobs"
 phase_done "test build"

@@ -150,11 +150,13 @@ TEST(Compute, SketchHoleChecksItsPositionSketch) {
   const std::uint64_t s = empty.state.features[0].id;
   K::SketchHole hole;
   hole.sketch = s;
-  K::SketchHole slot = hole;
-  slot.slot = feature::HoleSlot{};
-  K::SketchHole slot_up_to = slot;
+  // Each built on its own: GCC 12 at -O3 takes a copy's empty optionals for uninitialised reads.
+  K::SketchHole slot, slot_up_to, slot_reversed;
+  for (K::SketchHole* h : {&slot, &slot_up_to, &slot_reversed}) {
+    h->sketch = s;
+    h->slot = feature::HoleSlot{};
+  }
   slot_up_to.up_to = feature::FaceRef{1, 1, {}};
-  K::SketchHole slot_reversed = slot;
   slot_reversed.reverse = true;
   struct Case {
     const Part* part;

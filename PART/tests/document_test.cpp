@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -26,6 +27,17 @@ using feature::FeatureKind;
 Part built(Part part) {
   part.first_changed = part.state.features.size();
   return part;
+}
+
+// A link of `sketch` that drives `entities`.
+context::External document_link(std::uint64_t id, std::uint64_t sketch, std::vector<std::uint64_t> entities = {},
+                                context::LinkState state = context::LinkState::Live) {
+  context::External link;
+  link.id = id;
+  link.sketch = sketch;
+  link.state = state;
+  link.entities = std::move(entities);
+  return link;
 }
 
 TEST(Commit, EqualStateChangesNothing) {
@@ -159,8 +171,7 @@ TEST(Commit, FirstChangedFallsToTheFirstFeatureThatChanged) {
          s.active_config = "long";
        },
        2},
-      {"a link of the sketch", [](State& s) { s.links[1] = context::External{.id = 1, .sketch = s.features[0].id}; },
-       0},
+      {"a link of the sketch", [](State& s) { s.links[1] = document_link(1, s.features[0].id); }, 0},
       {"a feature removed at the end", [](State& s) { s.features.pop_back(); }, 3},
       {"the metadata only", [](State& s) { s.meta.name = "Bracket"; }, 4},
   };
@@ -188,7 +199,7 @@ TEST(FirstChange, InContextLinks) {
   auto part = sketch_extrude_fillet();
   const auto sketch = part.state.features[0].id;
   State a = part.state;
-  a.links[4] = context::External{.id = 4, .sketch = sketch, .entities = {1, 2}};
+  a.links[4] = document_link(4, sketch, {1, 2});
   State b = a;
   EXPECT_EQ(first_change(a, b), 3u);
   b.links[4].state = context::LinkState::Broken;  // status alone is not a change
@@ -204,7 +215,7 @@ TEST(FirstChange, InContextLinks) {
   EXPECT_EQ(first_change(a, b), 0u);
   // A link of a sketch that is no longer in b marks nothing in b.
   b = a;
-  b.links[9] = context::External{.id = 9, .sketch = 77};
+  b.links[9] = document_link(9, 77);
   EXPECT_EQ(first_change(a, b), 3u);
 }
 
@@ -387,9 +398,9 @@ TEST(UndoLinks, KeptCurvesAndStatusOutliveUndo) {
   auto part = sketch_extrude_fillet();
   const auto sketch = part.state.features[0].id;
   State with = part.state;
-  with.links[1] = context::External{.id = 1, .sketch = sketch, .entities = {5}};
-  with.links[2] = context::External{.id = 2, .sketch = sketch, .state = context::LinkState::Locked, .entities = {6}};
-  with.links[3] = context::External{.id = 3, .sketch = sketch, .entities = {7}};
+  with.links[1] = document_link(1, sketch, {5});
+  with.links[2] = document_link(2, sketch, {6}, context::LinkState::Locked);
+  with.links[3] = document_link(3, sketch, {7});
   part.commit(with);
   State seen = part.state;  // the assembly moved: new curves, one link broken, one now locked
   const ombric_sketch::profile::Curve2 curve = ombric_sketch::profile::Curve2::Line{{0, 0}, {2, 0}};

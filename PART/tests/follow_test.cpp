@@ -33,7 +33,7 @@ Solid range(std::uint64_t first, std::uint64_t last) {
 
 using Pairs = std::vector<std::pair<BodyKey, BodyKey>>;
 
-struct Case {
+struct FollowCase {
   const char* name;
   std::vector<BodyKey> keys;
   std::vector<Solid> before;
@@ -46,7 +46,7 @@ struct Case {
 };
 
 TEST(FollowBodies, Cases) {
-  const Case cases[] = {
+  const FollowCase cases[] = {
       {"split: the piece nearer the old position keeps the key",
        {{1, 0}, {1, 1}},
        {range(1, 6), range(7, 12)},

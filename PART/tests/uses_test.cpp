@@ -11,7 +11,7 @@
 #include "ombric_part/refs_mut.hpp"
 #include "ombric_sketch/model.hpp"
 
-namespace ombric_part::feature {
+namespace ombric_part::feature::uses_test {
 namespace {
 
 using K = FeatureKind;
@@ -185,4 +185,4 @@ TEST(HoleRowCentres, RowsAboutEachStart) {
 }
 
 }  // namespace
-}  // namespace ombric_part::feature
+}  // namespace ombric_part::feature::uses_test

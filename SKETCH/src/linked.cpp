@@ -134,7 +134,7 @@ std::expected<void, std::string> Sketch::refresh_linked_entity(std::uint64_t id,
     const auto& g = std::get<G::Arc>(geometry.kind);
     const double r1 = g.center.distance(g.start), r2 = g.center.distance(g.end);
     const auto good = [](double r) { return std::isfinite(r) && r > tolerance::ZERO_LENGTH; };
-    if (!good(r1) || !good(r2) || !(std::abs(r1 - r2) <= 1e-7))
+    if (!good(r1) || !good(r2) || !(std::abs(r1 - r2) <= tolerance::EQUAL_RADII))
       return std::unexpected("Linked arc endpoints must have equal positive radii");
     moves = {{a->center, g.center}, {a->start, g.start}, {a->end, g.end}};
   } else if (auto* s = e->as<Entity::Spline>(); s != nullptr && std::holds_alternative<G::Spline>(geometry.kind)) {

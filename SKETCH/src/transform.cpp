@@ -10,6 +10,7 @@
 #include "ombric_sketch/order.hpp"
 #include "ombric_sketch/pattern.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "ombric_sketch/solver/thresholds.hpp"
 #include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::transform {
@@ -222,7 +223,7 @@ std::expected<void, std::string> Sketch::stretch(std::span<const std::uint64_t> 
     BASE_ASSIGN_OR_RETURN(const std::uint64_t pin, copy.add_constraint(Constraint::Fixed{p, at->x, at->y}));
     pins.push_back(pin);  // ascending: fresh ids
   }
-  const solver::SolveReport report = solver::solve(copy, 100, 1e-7);
+  const solver::SolveReport report = solver::solve(copy, 100, solver::thresholds::RESIDUAL_TOLERANCE);
   if (!report.solved())
     return std::unexpected("Cannot stretch: relations or dimensions hold the selection in place (" + report.message +
                            ")");

@@ -49,7 +49,7 @@ UnitWord unit_word(double unit) {
 
 // A NaN, zero or negative unit gives no decimals rather than an undefined conversion.
 int decimals(double unit) {
-  const int d = base::saturating_cast<int>(std::ceil(std::log10(unit) + 2.0 - 1e-9));
+  const int d = base::saturating_cast<int>(std::ceil(std::log10(unit) + 2.0 - tolerance::DECADE_ROUNDING));
   return std::clamp(d, 0, MAX_DECIMALS);
 }
 

@@ -13,6 +13,7 @@
 #include "check/steps.hpp"
 #include "ombric_sketch/check.hpp"
 #include "ombric_sketch/model.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::check {
 
@@ -25,6 +26,7 @@ void PrintTo(const OpenEndPoint& e, std::ostream* os) {
 namespace {
 
 using model::Sketch;
+using ::support::INF;
 
 // Gaps as plainly defined: every pair in list order, a stable sort on distance, then a greedy walk.
 std::vector<Gap> plain_gaps(const std::vector<OpenEndPoint>& ends, double limit) {
@@ -136,7 +138,6 @@ TEST(SketchGaps, GapsOfSketches) {
 TEST(SketchGaps, PairingMatchesAllPairsOnRandomEnds) {
   std::mt19937_64 rng(55);
   std::uniform_int_distribution<int> coarse(0, 12), entity(1, 6), count(0, 60), fine(-3, 3);
-  constexpr double INF = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::size_t gaps = 0;
   for (int round = 0; round < 150; ++round) {

@@ -42,6 +42,7 @@ namespace {
 using model::Sketch;
 using profile::Curve2;
 using profile::ProfileEdge;
+using ::support::INF;
 using Ids = std::vector<std::uint64_t>;
 
 constexpr double TOL = 1e-6;
@@ -64,7 +65,7 @@ struct Want {
   std::string message;
 };
 
-struct Case {
+struct CheckCase {
   std::string name;
   std::function<Ids(Sketch&)> build;
   std::vector<Want> problems;
@@ -75,7 +76,7 @@ struct Case {
 
 TEST(SketchCheck, TableOfSketches) {
   const std::string h10 = "the horizontal line (10.00 mm)", v10 = "the vertical line (10.00 mm)";
-  const std::vector<Case> cases = {
+  const std::vector<CheckCase> cases = {
       {"two lines crossing in an X",
        [](Sketch& s) { return Ids{s.add_line(-5, 0, 5, 0), s.add_line(0, -5, 0, 5)}; },
        {{ProblemKind::OpenEnd, {0}, {-5, 0}, open_end(h10)},
@@ -197,7 +198,7 @@ TEST(SketchCheck, TableOfSketches) {
        {},
        1},
   };
-  for (const Case& c : cases) {
+  for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     Sketch s;
     const Ids ids = c.build(s);
@@ -364,7 +365,6 @@ TEST(SketchCheck, ProblemsMatchPlainLoopsOnRandomCurves) {
 // positions saturate: a cell read through several saturated neighbours counts its clusters once, and a
 // NaN end never joins anything.
 TEST(SketchCheck, ClusterGrid) {
-  constexpr double INF = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   Clusters c(TOL);
   EXPECT_EQ(c.count_near({0, 0}), 0u);

@@ -6,11 +6,13 @@
 #include <random>
 
 #include "ombric_sketch/model.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
 
 using conic::ConicKind;
+using ::support::INF;
 
 TEST(Conic, RhoFollowsTheWeightAndPlacesTheShoulder) {
   Sketch s;
@@ -126,7 +128,6 @@ TEST(Conic, MidpointLineRunsThroughItsMiddle) {
   EXPECT_EQ(s.constraints.values.back(), Constraint(Constraint::Midpoint{mid, line}));
   EXPECT_TRUE(s.validate().has_value());
 
-  constexpr double INF = std::numeric_limits<double>::infinity();
   const std::string finite = "Shape coordinates must be finite";
   struct Case {
     Vec2 m, e;

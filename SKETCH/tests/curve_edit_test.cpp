@@ -18,7 +18,7 @@
 #include "sketch_support.hpp"
 #include "support/numbers.hpp"
 
-namespace ombric_sketch::model {
+namespace ombric_sketch::model::curve_edit_test {
 namespace {
 
 using curve_edit::Shape;
@@ -552,4 +552,4 @@ TEST(CurveEdit, RefusalsLeaveTheSketchAsItWas) {
 }
 
 }  // namespace
-}  // namespace ombric_sketch::model
+}  // namespace ombric_sketch::model::curve_edit_test

@@ -20,7 +20,7 @@ namespace {
 
 // Reads the drawings of the input (separated by "==NEXT==" lines) and prints, per drawing, "AUDIT" with
 // the number of audit errors, then one line per model-space entity.
-const char* oracle = R"PY(
+const char* dxf_oracle = R"PY(
 import sys, io, math, ezdxf
 
 def num(v):
@@ -161,7 +161,7 @@ TEST(DxfExportPeer, EzdxfReadsWhatWasWritten) {
   }
   std::string input;
   for (const auto& [name, s] : sketches) input += (input.empty() ? "" : "==NEXT==\n") + s.export_dxf(false);
-  const std::string out = sketch_testing::run_python(oracle, input);
+  const std::string out = sketch_testing::run_python(dxf_oracle, input);
   ASSERT_FALSE(out.empty()) << "python3-ezdxf gave no answer";
   std::istringstream lines(out);
   for (const auto& [name, s] : sketches) check(s, lines, name);

@@ -13,6 +13,7 @@
 namespace ombric_sketch::model {
 namespace {
 
+using ::support::INF;
 using ::support::PI;
 
 TEST(Ellipse, ResidualIsSignedAndMeasuresNearTheCurve) {
@@ -78,7 +79,6 @@ TEST(Ellipse, AddEllipseChecksBeforeAddingPointsAndEntity) {
   EXPECT_EQ(s.entities[3], Entity(Entity::Ellipse{1, 2, 5, std::nullopt}));
   EXPECT_TRUE(s.validate().has_value());
 
-  constexpr double INF = std::numeric_limits<double>::infinity();
   struct Case {
     Vec2 c, k;
     double b;

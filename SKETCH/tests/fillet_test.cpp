@@ -14,7 +14,7 @@
 #include "relation_check.hpp"
 #include "sketch_support.hpp"
 
-namespace ombric_sketch {
+namespace ombric_sketch::fillet_test {
 namespace {
 
 using corner::ChamferSizes;
@@ -405,4 +405,4 @@ TEST(CornerNear, MatchesAllPairsScan) {
 }
 
 }  // namespace
-}  // namespace ombric_sketch
+}  // namespace ombric_sketch::fillet_test

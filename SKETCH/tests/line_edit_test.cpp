@@ -15,7 +15,7 @@
 #include "sketch_support.hpp"
 #include "support/python.hpp"
 
-namespace ombric_sketch::model {
+namespace ombric_sketch::model::line_edit_test {
 namespace {
 
 using line_edit::LineEnd;
@@ -527,4 +527,4 @@ TEST(LineEdit, RandomSegmentsAgreeWithGeos) {
 }
 
 }  // namespace
-}  // namespace ombric_sketch::model
+}  // namespace ombric_sketch::model::line_edit_test

@@ -8,7 +8,7 @@
 
 #include "ombric_sketch/model.hpp"
 
-namespace ombric_sketch::model {
+namespace ombric_sketch::model::measure_test {
 namespace {
 
 using C = Constraint;
@@ -206,4 +206,4 @@ TEST(SketchMeasure, AgreesWithPlaneGeometryAndIgnoresRigidMoves) {
 }
 
 }  // namespace
-}  // namespace ombric_sketch::model
+}  // namespace ombric_sketch::model::measure_test

@@ -9,13 +9,14 @@
 
 #include "base/panic.hpp"
 #include "ombric_sketch/ellipse.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
 
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 using Ids = std::vector<std::uint64_t>;
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
 // One past the largest id a sketch hands out: the largest watermark its text form reads.
 constexpr std::uint64_t MAX_ID = std::uint64_t{1} << 63;
 

@@ -17,7 +17,7 @@
 #include "sketch_support.hpp"
 #include "support/python.hpp"
 
-namespace ombric_sketch {
+namespace ombric_sketch::offset_test {
 namespace {
 
 using model::Constraint;
@@ -441,4 +441,4 @@ TEST(Offset, PolygonsMatchTheMitredBuffer) {
 }
 
 }  // namespace
-}  // namespace ombric_sketch
+}  // namespace ombric_sketch::offset_test

@@ -9,15 +9,16 @@
 
 #include "ombric_sketch/model.hpp"
 #include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
 
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 using testing::must;
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr const char* invalid = "Picture needs pixels, a positive width and opacity 0 to 1";
+constexpr const char* picture_refusal = "Picture needs pixels, a positive width and opacity 0 to 1";
 
 // The sketch position of the picture's fractional position (s, t), built from its corners.
 Vec2 on_picture(const picture::Picture& p, double s, double t) {
@@ -49,7 +50,7 @@ TEST(Pictures, Add) {
     const Sketch before = s;
     const auto r = s.add_picture("x", c.pw, c.ph, c.x, c.y, c.width);
     ASSERT_FALSE(r) << c.name;
-    EXPECT_EQ(r.error(), invalid) << c.name;
+    EXPECT_EQ(r.error(), picture_refusal) << c.name;
     EXPECT_EQ(s, before) << c.name;
   }
   EXPECT_TRUE(s.add_picture("x", 1, 1, 0, 0, 1.1e-9));
@@ -99,9 +100,9 @@ TEST(Pictures, Place) {
   EXPECT_EQ(s.pictures[id], (picture::Picture{"a", 200, 100, {3, 4}, 20, 0.5, 0.25, false}));
 
   const Sketch placed = s;
-  EXPECT_EQ(s.place_picture(id, NOT_A_NUMBER, 4, 20, 0).error(), invalid);
-  EXPECT_EQ(s.place_picture(id, 3, 4, 0, 0).error(), invalid);
-  EXPECT_EQ(s.place_picture(id, 3, 4, 20, INF).error(), invalid);
+  EXPECT_EQ(s.place_picture(id, NOT_A_NUMBER, 4, 20, 0).error(), picture_refusal);
+  EXPECT_EQ(s.place_picture(id, 3, 4, 0, 0).error(), picture_refusal);
+  EXPECT_EQ(s.place_picture(id, 3, 4, 20, INF).error(), picture_refusal);
   EXPECT_EQ(s.place_picture(id + 1, 3, 4, 20, 0).error(), "Unknown picture");
   s.pictures.get_mut(id)->locked = true;
   const Sketch locked = s;
@@ -131,7 +132,7 @@ TEST(Pictures, Calibrate) {
       {"zero distance", 0, 0, 1, 0, 0, pick},
       {"infinite distance", 0, 0, 1, 0, INF, pick},
       {"distance not a number", 0, 0, 1, 0, NOT_A_NUMBER, pick},
-      {"a scale past the largest width", 0, 0, 1e-8, 0, 1e308, invalid},
+      {"a scale past the largest width", 0, 0, 1e-8, 0, 1e308, picture_refusal},
   };
   for (const Case& c : refused) {
     const Sketch before = s;

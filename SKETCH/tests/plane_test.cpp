@@ -1,5 +1,6 @@
 // Sketch plane: construction, frame checks, projection and ray hits.
 #include "ombric_sketch/plane.hpp"
+#include "support/numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 namespace ombric_sketch::plane {
 namespace {
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 
 void expect_near(Vec3 a, Vec3 b) {
   EXPECT_NEAR(a.x, b.x, 1e-15);

@@ -17,8 +17,8 @@ namespace ombric_sketch::profile {
 namespace {
 
 using model::Sketch;
+using ::support::NOT_A_NUMBER;
 using ::support::PI;
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 Curve2 spline_of(std::size_t degree, std::vector<double> knots, std::vector<Vec2> points,
                  std::vector<double> weights = {}) {

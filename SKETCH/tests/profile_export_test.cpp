@@ -31,7 +31,7 @@ struct Relations {
 };
 
 using Edges = std::vector<ProfileEdge>;
-using Result = std::expected<Edges, ProfileError>;
+using ExportResult = std::expected<Edges, ProfileError>;
 
 // A closed contour in ems: a triangle of straight quadratic spans.
 const std::vector<Vec2> triangle{{0, 0}, {0.5, 0}, {1, 0}, {0.75, 0.5}, {0.5, 1}, {0.25, 0.5}, {0, 0}};
@@ -91,7 +91,7 @@ TEST(ProfileExport, ScaleLiesBetweenOneAndAMillion) {
   // Only construction geometry: nothing to export.
   Sketch guides;
   guides.construction.insert(guides.add_line(0, 0, 1, 1));
-  EXPECT_EQ(export_edges(guides, false, 1e-6, relations.check()), Result(Edges{}));
+  EXPECT_EQ(export_edges(guides, false, 1e-6, relations.check()), ExportResult(Edges{}));
 }
 
 TEST(ProfileExport, OneSketchPerRefusal) {
@@ -141,8 +141,8 @@ TEST(ProfileExport, OneSketchPerRefusal) {
   };
   for (const Case& row : cases) {
     Relations relations{row.hold, {}};
-    const Result got = export_edges(row.sketch, false, row.tolerance, relations.check());
-    EXPECT_EQ(got, Result(std::unexpected(row.expected)))
+    const ExportResult got = export_edges(row.sketch, false, row.tolerance, relations.check());
+    EXPECT_EQ(got, ExportResult(std::unexpected(row.expected)))
         << row.name << ": " << (got ? std::to_string(got->size()) + " edges" : got.error().display());
   }
 }

@@ -64,7 +64,7 @@ std::string kind_of(const ProfileError& e) {
   return text.substr(0, text.find_first_of(" ("));
 }
 
-struct Case {
+struct RegionsCase {
   std::string name;
   std::function<void(Sketch&)> build;
   std::vector<double> areas;          // net areas, by region
@@ -73,7 +73,7 @@ struct Case {
 };
 
 TEST(ProfileRegions, TableOfSketches) {
-  const std::vector<Case> cases = {
+  const std::vector<RegionsCase> cases = {
       {"empty", [](Sketch&) {}, {}, {}, {}},
       {"rectangle drawn clockwise", [](Sketch& s) { polygon(s, {{0, 0}, {0, 10}, {20, 10}, {20, 0}}); }, {200}, {0}, {}},
       {"rectangle around a circle",
@@ -144,7 +144,7 @@ TEST(ProfileRegions, TableOfSketches) {
        },
        {100}, {0}, {"DegenerateWire"}},
   };
-  for (const Case& c : cases) {
+  for (const RegionsCase& c : cases) {
     Sketch s;
     c.build(s);
     const auto got = s.regions(false, TOL);

@@ -13,6 +13,7 @@
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "solver_fixture.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::solver {
 namespace {
@@ -21,12 +22,11 @@ using model::Constraint;
 using model::Entity;
 using model::Sketch;
 using model::Vec2;
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 using C = Constraint;
 using testing::line_on;
 using testing::relate;
-
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 SolveReport solve_default(Sketch& s) { return solve(s, 100, 1e-7); }
 
@@ -396,16 +396,16 @@ TEST(Definition, Labels) {
 }
 
 // The verdict step sees only numbers and owners that name their relations.
-struct Row {
+struct SolveRow {
   std::uint64_t relation = 0;  // 0: a curve's own condition
 };
-std::optional<std::uint64_t> constraint_id(const Row& r) {
+std::optional<std::uint64_t> constraint_id(const SolveRow& r) {
   if (r.relation == 0) return std::nullopt;
   return r.relation;
 }
 
 TEST(Outcome, FromTheGatheredNumbers) {
-  numeric::Solved<Row> s;
+  numeric::Solved<SolveRow> s;
   s.residuals = {0.0, 0.5, -0.3, 2.0, 1e-8};
   s.owners = {{7}, {9}, {0}, {4}, {5}};
   s.rank = 3;

@@ -5,13 +5,14 @@
 
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/spline.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::model {
 namespace {
 
+using ::support::NOT_A_NUMBER;
 using Ids = std::vector<std::uint64_t>;
 using Curve = spline::BSplineN<Vec2>;
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 TEST(SketchSpline, AddStoresPointsThenTheEntityAndReadsBack) {
   Sketch s;

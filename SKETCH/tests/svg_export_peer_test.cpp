@@ -26,7 +26,7 @@ constexpr double CLEAR = 1.0;
 // Per document (blocks separated by "==NEXT==" lines, each the SVG text, "==PROBES==" and one "x y" pixel
 // position per line): "SIZE w h" and the largest alpha within two pixels of each probe, or "FAIL" and
 // rsvg-convert's message.
-const char* oracle = R"PY(
+const char* svg_oracle = R"PY(
 import sys, os, subprocess, tempfile, math
 from PIL import Image
 
@@ -66,7 +66,7 @@ struct Probe {
   std::string what;
 };
 
-struct Case {
+struct SvgPeerCase {
   std::string name;
   Sketch sketch;
   std::string svg;
@@ -74,8 +74,8 @@ struct Case {
   std::vector<Probe> probes;
 };
 
-Case make(std::string name, Sketch s) {
-  Case c{std::move(name), std::move(s), "", {}, {}};
+SvgPeerCase make(std::string name, Sketch s) {
+  SvgPeerCase c{std::move(name), std::move(s), "", {}, {}};
   c.svg = c.sketch.export_svg(false);
   const std::size_t at = c.svg.find("viewBox=\"") + 9;
   std::istringstream in(c.svg.substr(at, c.svg.find('"', at) - at));
@@ -108,7 +108,7 @@ Case make(std::string name, Sketch s) {
 }
 
 TEST(SvgExportPeer, RsvgDrawsTheCurves) {
-  std::vector<Case> cases;
+  std::vector<SvgPeerCase> cases;
   cases.push_back(make("empty", Sketch{}));
   cases.push_back(make("every kind", support::every_kind()));
   for (std::uint64_t seed = 1; seed <= 3; ++seed) cases.push_back(make("seed " + std::to_string(seed), support::random_curves(seed)));
@@ -119,7 +119,7 @@ TEST(SvgExportPeer, RsvgDrawsTheCurves) {
   }
   std::size_t off_probes = 0;
   std::string input;
-  for (const Case& c : cases) {
+  for (const SvgPeerCase& c : cases) {
     input += (input.empty() ? "" : "==NEXT==\n") + c.svg + "==PROBES==\n";
     for (const Probe& p : c.probes) {
       input += std::to_string((p.at.x - c.box[0]) * PX_PER_MM) + " " + std::to_string((-p.at.y - c.box[1]) * PX_PER_MM) + "\n";
@@ -128,10 +128,10 @@ TEST(SvgExportPeer, RsvgDrawsTheCurves) {
   }
   // The fixtures leave room for probes that must stay blank.
   EXPECT_GE(off_probes, 10u);
-  const std::string out = sketch_testing::run_python(oracle, input);
+  const std::string out = sketch_testing::run_python(svg_oracle, input);
   ASSERT_FALSE(out.empty()) << "python3 with PIL and rsvg-convert gave no answer";
   std::istringstream lines(out);
-  for (const Case& c : cases) {
+  for (const SvgPeerCase& c : cases) {
     std::string size, values;
     ASSERT_TRUE(std::getline(lines, size)) << c.name;
     ASSERT_TRUE(std::getline(lines, values)) << c.name;

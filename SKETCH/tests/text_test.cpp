@@ -1,5 +1,6 @@
 // Text entity check: closed odd-sized finite contours, finite angle, positive height.
 #include "ombric_sketch/text.hpp"
+#include "support/numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@ namespace ombric_sketch::text {
 namespace {
 
 using model::Vec2;
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 using Contours = std::vector<std::vector<Vec2>>;
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 TEST(TextValidate, Table) {
   const std::vector<Vec2> tri{{0, 0}, {0.5, 0}, {1, 0}, {0.5, 1}, {0, 0}};

@@ -8,15 +8,17 @@
 
 #include "ombric_sketch/model.hpp"
 #include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
-namespace ombric_sketch::model {
+namespace ombric_sketch::model::validate_test {
 namespace {
 
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 using testing::add;
 using testing::must;
+using C = Constraint;
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
 using group::Group;
 using group::GroupKind;
 using C = Constraint;
@@ -419,4 +421,4 @@ TEST(SketchValidate, PictureInvariant) {
 }
 
 }  // namespace
-}  // namespace ombric_sketch::model
+}  // namespace ombric_sketch::model::validate_test

@@ -11,16 +11,17 @@
 
 #include "ombric_expr/eval.hpp"
 #include "ombric_sketch/model.hpp"
-#include "sketch_support.hpp"
 #include "ombric_sketch/value.hpp"
+#include "sketch_support.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch {
 namespace {
 
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 using testing::must;
 
-constexpr double VALUE_NAN = std::numeric_limits<double>::quiet_NaN();
-constexpr double VALUE_INF = std::numeric_limits<double>::infinity();
 using value::DimensionKind;
 
 value::ParameterLookup params(std::map<std::string, double, std::less<>> values) {
@@ -32,7 +33,7 @@ value::ParameterLookup params(std::map<std::string, double, std::less<>> values)
 }
 
 TEST(Values, Evaluate) {
-  const auto lookup = params({{"a", 10}, {"b", 90}, {"bad", VALUE_NAN}, {"far", VALUE_INF}});
+  const auto lookup = params({{"a", 10}, {"b", 90}, {"bad", NOT_A_NUMBER}, {"far", INF}});
   EXPECT_EQ(value::evaluate("2*a + 5", DimensionKind::Length, lookup), 25);
   EXPECT_EQ(value::evaluate("b/2", DimensionKind::Angle, lookup), 45) << "parameters read as degrees";
   EXPECT_EQ(value::evaluate("a + 1 cm", DimensionKind::Length, lookup), 20) << "parameters read as millimetres";
@@ -142,14 +143,14 @@ TEST(Values, LengthTexts) {
 
 // Units that have no logarithm give no decimals instead of converting NaN or -inf to an integer.
 TEST(Values, UnitsWithoutALogarithm) {
-  for (const double unit : {VALUE_NAN, 0.0, -0.0, -1.0, -VALUE_INF}) {
+  for (const double unit : {NOT_A_NUMBER, 0.0, -0.0, -1.0, -INF}) {
     EXPECT_EQ(value::decimals(unit), 0) << unit;
     EXPECT_EQ(value::length_text(12.5, unit), "12 mm") << unit;
   }
   EXPECT_EQ(value::decimals(1e-300), 0);
   EXPECT_EQ(value::decimals(std::numeric_limits<double>::max()), 311);
-  EXPECT_EQ(value::decimals(VALUE_INF), 311) << "bounded by what a finite unit can ask for";
-  EXPECT_EQ(value::length_field(1.5, VALUE_INF), "1.5");
+  EXPECT_EQ(value::decimals(INF), 311) << "bounded by what a finite unit can ask for";
+  EXPECT_EQ(value::length_field(1.5, INF), "1.5");
 }
 
 using model::Constraint;

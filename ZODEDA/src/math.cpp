@@ -16,9 +16,9 @@ namespace {
 constexpr double PERP_SWITCH = 0.9;
 // |q| beyond 1 + this has no real angle in solve_trig.
 constexpr double TRIG_SLACK = 1.000000000001;
-// Below this half-angle the two trigonometric roots are one.
+// Below this half-angle (radians) the two trigonometric roots are one.
 constexpr double TRIG_DOUBLE_ROOT = 1e-9;
-// Relative size below which a leading coefficient (or negative discriminant) counts as zero.
+// Relative size (unitless) below which a leading coefficient (or negative discriminant) counts as zero.
 constexpr double QUAD_REL = 1e-14;
 
 Vec3 perp_of(Vec3 v) {

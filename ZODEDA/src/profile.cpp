@@ -34,7 +34,7 @@ Vec2 flat(Vec3 p) { return {p.x, p.y}; }
 
 // Largest coordinate or radius of a line or an arc: sums and products of such numbers stay finite.
 constexpr double MAX_REACH = 1e30;
-// Largest arc sweep: one turn, with room for rounding.
+// Largest arc sweep: one turn, with a unitless share of it for rounding.
 constexpr double FULL_TURN = 2.0 * std::numbers::pi * (1.0 + 1e-12);
 
 bool within(Vec2 p) { return std::fabs(p.x) <= MAX_REACH && std::fabs(p.y) <= MAX_REACH; }
@@ -240,6 +240,9 @@ double piece_distance(const Piece& p, const Piece& q) { return piece_contact(p, 
 Vec2 piece_start(const Piece& p) { return p.is_arc ? arc_point(p.arc, p.arc.start) : p.a; }
 Vec2 piece_end(const Piece& p) { return p.is_arc ? arc_point(p.arc, p.arc.start + p.arc.sweep) : p.b; }
 
+// Rounding room of a piece box, relative to the largest coordinate or radius it meets (unitless).
+constexpr double PIECE_BOX_ROUNDING = 1e-12;
+
 // Contains the piece with the linear tolerance around it, and room for rounding: pieces whose boxes do not
 // meet are further apart than the tolerance.
 Box2 piece_box(const Piece& p) {
@@ -259,7 +262,7 @@ Box2 piece_box(const Piece& p) {
     reach = p.arc.radius;
   }
   reach += std::max({std::fabs(b.lo.x), std::fabs(b.lo.y), std::fabs(b.hi.x), std::fabs(b.hi.y)});
-  const double pad = tol::LINEAR + 1e-12 * reach;
+  const double pad = tol::LINEAR + PIECE_BOX_ROUNDING * reach;
   b.lo = b.lo - Vec2{pad, pad};
   b.hi = b.hi + Vec2{pad, pad};
   return b;

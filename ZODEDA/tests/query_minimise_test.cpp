@@ -13,7 +13,7 @@ using cadkernel::query::detail::FeaturePoint;
 using cadkernel::query::detail::minimise_distance;
 using cadkernel::query::detail::ParamSet;
 
-auto line(Vec3 o, Vec3 d) {
+auto ray_feature(Vec3 o, Vec3 d) {
   return [=](const double* x) { return FeaturePoint{o + d * x[0], {d, Vec3{}}}; };
 }
 
@@ -29,7 +29,7 @@ TEST(MinimiseDistance, SkewLinesReachTheCommonPerpendicular) {
     ParamSet ps;
     ps.na = ps.nb = 1;
     ps.bounds[0] = ps.bounds[1] = {-1e6, 1e6};
-    const auto got = minimise_distance(ps, line(oa, da), line(ob, db));
+    const auto got = minimise_distance(ps, ray_feature(oa, da), ray_feature(ob, db));
     ASSERT_TRUE(got);
     ASSERT_NEAR((got->first - got->second).length(), want, 1e-9) << k;
   }
@@ -43,7 +43,7 @@ TEST(MinimiseDistance, BoundsHoldAndTwoPointsNeedNoSteps) {
   ps.bounds[0] = {0.0, 1.0};
   const Vec3 target{5, 1, 0};
   const auto point = [&](const double*) { return FeaturePoint{target, {}}; };
-  const auto got = minimise_distance(ps, line({0, 0, 0}, {1, 0, 0}), point);
+  const auto got = minimise_distance(ps, ray_feature({0, 0, 0}, {1, 0, 0}), point);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->first.x, 1.0);
 

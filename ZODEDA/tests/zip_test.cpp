@@ -42,7 +42,7 @@ void set32(Bytes& b, std::size_t at, std::uint32_t v) {
 }
 
 // Owns the data behind a list of entries to write.
-struct Sample {
+struct ZipSample {
   std::vector<std::pair<std::string, Bytes>> items;
   std::vector<WriteEntry> refs() const {
     std::vector<WriteEntry> r;
@@ -56,7 +56,7 @@ struct Sample {
   }
 };
 
-Sample mixed_sample() {
+ZipSample mixed_sample() {
   return {{{"3D/3dmodel.model", random_bytes(50000, 1)},
            {"empty.txt", {}},
            {"dir/", {}},
@@ -136,7 +136,7 @@ TEST(Zip, Crc32MatchesZlib) {
 }
 
 TEST(Zip, RoundTripKeepsOrderDuplicatesAndDirectories) {
-  const Sample s = mixed_sample();
+  const ZipSample s = mixed_sample();
   const Bytes a = zip(s.refs()).value();
   EXPECT_EQ(unzip(a).value(), s.expected());
   EXPECT_EQ(zip(s.refs()).value(), a);  // same bytes every time
@@ -144,7 +144,7 @@ TEST(Zip, RoundTripKeepsOrderDuplicatesAndDirectories) {
 
 TEST(Zip, PassesUnzipTest) {
   if (!cadkernel::support::have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
-  Sample s = mixed_sample();
+  ZipSample s = mixed_sample();
   s.items.pop_back();                    // extraction would overwrite the duplicate
   s.items[3].first = "dir/beta.bin";  // without the UTF-8 flag, unzip reads names in its own code page
   cadkernel::support::TempDir dir;
@@ -187,7 +187,7 @@ TEST(Zip, ReadsArchivesMadeByZip) {
 }
 
 TEST(Zip, EndRecordSearchAllowsAComment) {
-  const Sample s = mixed_sample();
+  const ZipSample s = mixed_sample();
   Bytes a = zip(s.refs()).value();
   const std::size_t end = a.size() - 22;
   set16(a, end + 20, 1000);
@@ -221,7 +221,7 @@ TEST(Zip, RefusesWhatTheFieldsCannotHold) {
 
 // Builds an archive, then lets `edit` damage it; the edit gets the central directory's offset.
 template <class Edit>
-std::string read_damaged(const Sample& s, Edit edit) {
+std::string read_damaged(const ZipSample& s, Edit edit) {
   Bytes a = zip(s.refs()).value();
   const std::size_t cd = get32(a, a.size() - 22 + 16);
   edit(a, cd);
@@ -229,7 +229,7 @@ std::string read_damaged(const Sample& s, Edit edit) {
 }
 
 TEST(Zip, ReadFailures) {
-  const Sample one = {{{"a.bin", random_bytes(5000, 4)}}};
+  const ZipSample one = {{{"a.bin", random_bytes(5000, 4)}}};
   const std::size_t name_at = 46;  // within the central header
   struct Case {
     const char* what;
@@ -310,7 +310,7 @@ TEST(Zip, StoredEntriesAndUnsafeNames) {
 }
 
 TEST(Zip, FlippedBytesNeverPassUnnoticed) {
-  const Sample one = {{{"m.bin", random_bytes(20000, 5)}}};
+  const ZipSample one = {{{"m.bin", random_bytes(20000, 5)}}};
   const Bytes a = zip(one.refs()).value();
   const std::size_t csize = get32(a, 18);
   for (std::size_t at = 35; at < 35 + csize; at += 97) {
@@ -349,7 +349,7 @@ TEST(Zip, RecordsSharingDataAreRefused) {
   EXPECT_EQ(unzip(a).value().size(), 1u);
   EXPECT_EQ(message(unzip(with_shared_records(a, 3000))), "zip: a.bin: overlapping entries");
 
-  const Sample two = {{{"a.bin", random_bytes(500, 6)}, {"b.bin", random_bytes(700, 7)}}};
+  const ZipSample two = {{{"a.bin", random_bytes(500, 6)}, {"b.bin", random_bytes(700, 7)}}};
   struct Case {
     const char* what;
     std::function<void(Bytes&, std::size_t)> edit;
@@ -368,7 +368,7 @@ TEST(Zip, RecordsSharingDataAreRefused) {
 }
 
 TEST(Zip, TotalOutputIsCapped) {
-  const Sample s = mixed_sample();
+  const ZipSample s = mixed_sample();
   const Bytes a = zip(s.refs()).value();
   std::size_t total = 0;
   for (const auto& [name, data] : s.items) total += data.size();
@@ -439,7 +439,7 @@ Bytes as_zip64(const Bytes& a, Zip64Form form) {
 }
 
 TEST(Zip, FollowsZip64Records) {
-  const Sample s = mixed_sample();
+  const ZipSample s = mixed_sample();
   const Bytes a = zip(s.refs()).value();
   const Zip64Form forms[] = {
       {.sizes = true, .offsets = true, .count = true},
@@ -462,7 +462,7 @@ TEST(Zip, FollowsZip64Records) {
 }
 
 TEST(Zip, Zip64Failures) {
-  const Sample one = {{{"a.bin", random_bytes(5000, 4)}}};
+  const ZipSample one = {{{"a.bin", random_bytes(5000, 4)}}};
   const Bytes z = as_zip64(zip(one.refs()).value(), {.sizes = true, .offsets = true, .count = true});
   const std::size_t locator = z.size() - 22 - 20, record = locator - 56;
   const std::size_t cd = record - (46 + 5 + 28);
@@ -492,7 +492,7 @@ TEST(Zip, Zip64Failures) {
 }
 
 TEST(Zip, ListThenExtractOneEntry) {
-  const Sample s = mixed_sample();
+  const ZipSample s = mixed_sample();
   const Bytes a = zip(s.refs()).value();
   const auto listed = cadkernel::io::zip::list(a).value();
   ASSERT_EQ(listed.size(), s.items.size());

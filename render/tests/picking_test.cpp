@@ -114,7 +114,9 @@ TEST(Readback, RowsArePaddedToTwoHundredFiftySixBytes) {
     EXPECT_EQ(r.buffer.size, std::uint64_t{c.padded} * 2);
     // Either answer on a first poll; never dependent on timing.
     const std::optional<std::vector<std::byte>> early = r.bytes();
-    if (early) EXPECT_EQ(early->size(), std::size_t{c.row} * 2);
+    if (early) {
+      EXPECT_EQ(early->size(), std::size_t{c.row} * 2);
+    }
     const std::vector<std::byte> got = r.wait(d);
     ASSERT_EQ(got.size(), std::size_t{c.row} * 2);
     ASSERT_TRUE(r.bytes());
@@ -133,7 +135,7 @@ TEST(Readback, RowsArePaddedToTwoHundredFiftySixBytes) {
 TEST(Readback, EmptyRegionsReadBackNothing) {
   const gpu::Device& d = device();
   const gpu::Texture t = d.create_texture({"ids", 4, 4, 1, gpu::Format::Rgba32Uint, gpu::USAGE_COPY_SRC});
-  for (const auto [w, h] : {std::pair{0u, 3u}, std::pair{3u, 0u}, std::pair{0u, 0u}}) {
+  for (const auto& [w, h] : {std::pair{0u, 3u}, std::pair{3u, 0u}, std::pair{0u, 0u}}) {
     Readback r = request_region(d, d, t, 1, 1, w, h);
     EXPECT_GT(r.padded_row_bytes, 0u);
     EXPECT_TRUE(r.wait(d).empty());

@@ -56,7 +56,9 @@ TEST(Uploads, TintEdgeColourStepsLightnessAndDullsHue) {
     SCOPED_TRACE(c.name);
     const Rgba8 e = bytes_of(tint_edge_colour(c.tint));
     EXPECT_EQ(e, c.edge);
-    if (c.lightness >= 0) EXPECT_NEAR(e.lab().l, c.lightness, 0.6);
+    if (c.lightness >= 0) {
+      EXPECT_NEAR(e.lab().l, c.lightness, 0.6);
+    }
   }
   // Any tint: the edge's lightness is 45 below the tint's, or 40 above when that would fall under 10; a and b
   // shrink to 0.6 (within the rounding to bytes).

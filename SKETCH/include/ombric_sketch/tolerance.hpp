@@ -30,5 +30,11 @@ inline constexpr double PARABOLA_RHO = 1e-9;
 inline constexpr double ROUNDING_SHARE = 1e-9;
 // Distance (mm per unit) within which a length unit is one of the named ones.
 inline constexpr double UNIT_MATCH = 1e-9;
+// Share of a decade (unitless) left for rounding when a unit's decimals are counted from its logarithm.
+inline constexpr double DECADE_ROUNDING = 1e-9;
+// Difference (mm) of the two end radii of an arc within which they are one radius.
+inline constexpr double EQUAL_RADII = 1e-7;
+// Largest distance of a glyph's flattened cubic outline from the curve, as a share of the em (unitless).
+inline constexpr double GLYPH_FIT = 1e-4;
 
 }  // namespace ombric_sketch::tolerance

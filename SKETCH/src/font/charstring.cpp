@@ -6,6 +6,7 @@
 #include "base/convert.hpp"
 #include "base/try.hpp"
 #include "font/outline.hpp"
+#include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::font {
 
@@ -339,7 +340,7 @@ read::Result<void> append_cff(const Font& font, std::uint16_t glyph, Outline& ou
   run.global_subrs = &table.global_subrs;
   run.local_subrs = &table.local_subrs[fd];
   run.pen.scale = 1.0 / font.units_per_em;
-  run.pen.tolerance = font.units_per_em * 1e-4;
+  run.pen.tolerance = font.units_per_em * tolerance::GLYPH_FIT;
   BASE_TRY(run.execute(range.start, range.end, 0));
   run.pen.close();
   if (run.pen.points > read::MAX_OUTLINE_POINTS) return read::fail("glyph too complex");

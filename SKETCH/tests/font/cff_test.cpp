@@ -16,7 +16,7 @@ using ombric_sketch::font::Font;
 using ombric_sketch::font::Outline;
 using ombric_sketch::model::Vec2;
 
-const std::string prefix = "Unsupported or corrupt font: ";
+const std::string cff_prefix = "Unsupported or corrupt font: ";
 
 constexpr unsigned RMOVETO = 21, hmoveto = 22, vmoveto = 4, rlineto = 5, hlineto = 6, vlineto = 7, rrcurveto = 8,
                    callsubr = 10, ret = 11, endchar = 14, hstem = 1, vstem = 3, hintmask = 19, cntrmask = 20,
@@ -95,16 +95,16 @@ TEST(CffTable, ParseErrors) {
     Bytes font;
     std::string error;
   } cases[] = {
-      {"offset size 5", with_table(bad_size), prefix + "CFF offset size"},
-      {"decreasing offsets", with_table(decreasing), prefix + "CFF index offsets"},
-      {"data past the end", with_table(huge_offset), prefix + "read past the end"},
-      {"charstring type 1", type1.build(), prefix + "CFF charstring type"},
-      {"charstring type without operand", no_type_operand.build(), prefix + "CFF charstring type"},
-      {"CharStrings with two operands", two_char_strings.build(), prefix + "CFF CharStrings"},
-      {"reserved operand byte", bad_operand.build(), prefix + "CFF operand"},
-      {"Private with one operand", one_private.build(), prefix + "CFF Private"},
+      {"offset size 5", with_table(bad_size), cff_prefix + "CFF offset size"},
+      {"decreasing offsets", with_table(decreasing), cff_prefix + "CFF index offsets"},
+      {"data past the end", with_table(huge_offset), cff_prefix + "read past the end"},
+      {"charstring type 1", type1.build(), cff_prefix + "CFF charstring type"},
+      {"charstring type without operand", no_type_operand.build(), cff_prefix + "CFF charstring type"},
+      {"CharStrings with two operands", two_char_strings.build(), cff_prefix + "CFF CharStrings"},
+      {"reserved operand byte", bad_operand.build(), cff_prefix + "CFF operand"},
+      {"Private with one operand", one_private.build(), cff_prefix + "CFF Private"},
       {"CharStrings offset 1e300", far_char_strings.build(), "overflow"},
-      {"empty Top DICT INDEX", with_table(empty_top), prefix + "CFF index"},
+      {"empty Top DICT INDEX", with_table(empty_top), cff_prefix + "CFF index"},
   };
   for (const auto& c : cases) {
     auto font = Font::parse(c.font, 0);
@@ -115,7 +115,7 @@ TEST(CffTable, ParseErrors) {
   Bytes none = good;
   for (std::size_t i = 0; i + 5 < none.size(); ++i)
     if (none[i] == 29 && none[i + 5] == 17) none[i + 5] = 13;  // the entry becomes an unread operator
-  EXPECT_EQ(Font::parse(with_table(none), 0).error(), prefix + "CFF CharStrings");
+  EXPECT_EQ(Font::parse(with_table(none), 0).error(), cff_prefix + "CFF CharStrings");
 }
 
 TEST(CffTable, DictAndNumbers) {
@@ -147,11 +147,11 @@ TEST(CffTable, DictAndNumbers) {
   EXPECT_EQ((*entries)[2].op, 0x0C07);
   for (const unsigned b : {22u, 27u, 31u, 255u}) {
     const Bytes bad{static_cast<std::uint8_t>(b), 0};
-    EXPECT_EQ(Font::dict(bad, 0, 2).error(), prefix + "CFF operand") << b;
+    EXPECT_EQ(Font::dict(bad, 0, 2).error(), cff_prefix + "CFF operand") << b;
   }
-  EXPECT_EQ(Font::dict(Bytes{247}, 0, 1).error(), prefix + "read past the end");
-  EXPECT_EQ(Font::dict(Bytes{30, 0x11}, 0, 2).error(), prefix + "read past the end");
-  EXPECT_EQ(Font::cff_number(Bytes{}, 31, 0).error(), prefix + "CFF operand");
+  EXPECT_EQ(Font::dict(Bytes{247}, 0, 1).error(), cff_prefix + "read past the end");
+  EXPECT_EQ(Font::dict(Bytes{30, 0x11}, 0, 2).error(), cff_prefix + "read past the end");
+  EXPECT_EQ(Font::cff_number(Bytes{}, 31, 0).error(), cff_prefix + "CFF operand");
 }
 
 TEST(Charstring, WidthsAndHints) {
@@ -282,20 +282,20 @@ TEST(Charstring, Errors) {
     std::string error;
   } cases[] = {
       {"48 operands", full, ""},
-      {"49 operands", over, prefix + "CFF stack overflow"},
-      {"100000 operands", flood, prefix + "CFF stack overflow"},
-      {"rmoveto short", Cs{}.n(1).op(RMOVETO), prefix + "CFF stack underflow"},
-      {"hmoveto empty", Cs{}.op(hmoveto), prefix + "CFF stack underflow"},
-      {"callsubr empty", Cs{}.op(callsubr), prefix + "CFF stack underflow"},
-      {"flex short", Cs{}.ns({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).op(flex), prefix + "CFF stack underflow"},
-      {"hflex short", Cs{}.ns({1, 2, 3, 4, 5, 6}).op(hflex), prefix + "CFF stack underflow"},
-      {"hflex1 short", Cs{}.ns({1, 2, 3, 4, 5, 6, 7, 8}).op(hflex1), prefix + "CFF stack underflow"},
-      {"flex1 short", Cs{}.ns({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}).op(flex1), prefix + "CFF stack underflow"},
-      {"operator 0", Cs{}.op(0), prefix + "CFF charstring operator"},
-      {"operator 2", Cs{}.op(2), prefix + "CFF charstring operator"},
-      {"dotsection", Cs{}.op(0x0C00), prefix + "CFF charstring operator"},
-      {"arithmetic", Cs{}.ns({1, 2}).op(0x0C0A), prefix + "CFF charstring operator"},
-      {"no local subroutines", Cs{}.n(0).op(callsubr), prefix + "CFF index"},
+      {"49 operands", over, cff_prefix + "CFF stack overflow"},
+      {"100000 operands", flood, cff_prefix + "CFF stack overflow"},
+      {"rmoveto short", Cs{}.n(1).op(RMOVETO), cff_prefix + "CFF stack underflow"},
+      {"hmoveto empty", Cs{}.op(hmoveto), cff_prefix + "CFF stack underflow"},
+      {"callsubr empty", Cs{}.op(callsubr), cff_prefix + "CFF stack underflow"},
+      {"flex short", Cs{}.ns({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).op(flex), cff_prefix + "CFF stack underflow"},
+      {"hflex short", Cs{}.ns({1, 2, 3, 4, 5, 6}).op(hflex), cff_prefix + "CFF stack underflow"},
+      {"hflex1 short", Cs{}.ns({1, 2, 3, 4, 5, 6, 7, 8}).op(hflex1), cff_prefix + "CFF stack underflow"},
+      {"flex1 short", Cs{}.ns({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}).op(flex1), cff_prefix + "CFF stack underflow"},
+      {"operator 0", Cs{}.op(0), cff_prefix + "CFF charstring operator"},
+      {"operator 2", Cs{}.op(2), cff_prefix + "CFF charstring operator"},
+      {"dotsection", Cs{}.op(0x0C00), cff_prefix + "CFF charstring operator"},
+      {"arithmetic", Cs{}.ns({1, 2}).op(0x0C0A), cff_prefix + "CFF charstring operator"},
+      {"no local subroutines", Cs{}.n(0).op(callsubr), cff_prefix + "CFF index"},
   };
   for (const auto& c : cases) {
     auto o = run(c.cs);
@@ -325,8 +325,8 @@ TEST(Charstring, SubroutineBias) {
       auto o = sub(-bias);
       ASSERT_TRUE(o) << count << ": " << o.error();
       EXPECT_EQ(o->size(), 1u) << count;
-      EXPECT_EQ(sub(-bias - 1).error(), prefix + "CFF subroutine") << count;
-      EXPECT_EQ(sub(static_cast<int>(count) - bias).error(), prefix + "CFF index") << count;
+      EXPECT_EQ(sub(-bias - 1).error(), cff_prefix + "CFF subroutine") << count;
+      EXPECT_EQ(sub(static_cast<int>(count) - bias).error(), cff_prefix + "CFF index") << count;
       EXPECT_TRUE(sub(static_cast<int>(count) - 1 - bias)->empty()) << count;
     }
   }
@@ -343,7 +343,7 @@ TEST(Charstring, SubroutineNesting) {
       ASSERT_TRUE(o) << o.error();
       EXPECT_TRUE(passes_through(*o, {{0, 0}, {30, 0}, {30, 30}}));
     } else {
-      EXPECT_EQ(o.error(), prefix + "CFF subroutine depth");
+      EXPECT_EQ(o.error(), cff_prefix + "CFF subroutine depth");
     }
   }
   // endchar inside a routine ends the glyph; what follows the call is not run.
@@ -368,7 +368,7 @@ TEST(Charstring, WorkLimits) {
   subrs.push_back(Cs{}.ns({1, 0}).op(rlineto).op(ret));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run(Cs{}.ns({0, 0}).op(RMOVETO).n(-107).op(callsubr).op(endchar), subrs).error(),
-            prefix + "glyph too complex");
+            cff_prefix + "glyph too complex");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   // Points: a routine of 96 lines called 341 times stays under 65,536 points, 342 times does not.
   for (const int calls : {341, 342}) {
@@ -385,7 +385,7 @@ TEST(Charstring, WorkLimits) {
     if (1 + 192 * calls + 2 <= 65536) {
       EXPECT_TRUE(o) << calls << ": " << o.error();
     } else {
-      EXPECT_EQ(o.error(), prefix + "glyph too complex") << calls;
+      EXPECT_EQ(o.error(), cff_prefix + "glyph too complex") << calls;
     }
   }
 }
@@ -413,13 +413,13 @@ TEST(CffFdSelect, FontDictOfAGlyph) {
   const Bytes format0 = Writer{}.u8(0).u8(1).u8(0).u8(1).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(2).u8(0).b;
   EXPECT_EQ(dict_of(format0, 0), "1");
   EXPECT_EQ(dict_of(format0, 1), "0");
-  EXPECT_EQ(dict_of(format0, 10), prefix + "CFF font DICT");
+  EXPECT_EQ(dict_of(format0, 10), cff_prefix + "CFF font DICT");
   const Bytes late_start = Writer{}.u8(3).u16(1).u16(1).u8(0).u16(12).b;
-  EXPECT_EQ(dict_of(late_start, 0), prefix + "CFF FDSelect");
+  EXPECT_EQ(dict_of(late_start, 0), cff_prefix + "CFF FDSelect");
   EXPECT_EQ(dict_of(late_start, 1), "0");
-  EXPECT_EQ(dict_of(Writer{}.u8(3).u16(0).u16(12).b, 1), prefix + "CFF FDSelect");
-  EXPECT_EQ(dict_of(Writer{}.u8(2).u16(0).b, 1), prefix + "CFF FDSelect format");
-  EXPECT_EQ(dict_of(Writer{}.u8(3).u16(1).u16(0).u8(7).u16(12).b, 1), prefix + "CFF font DICT");
+  EXPECT_EQ(dict_of(Writer{}.u8(3).u16(0).u16(12).b, 1), cff_prefix + "CFF FDSelect");
+  EXPECT_EQ(dict_of(Writer{}.u8(2).u16(0).b, 1), cff_prefix + "CFF FDSelect format");
+  EXPECT_EQ(dict_of(Writer{}.u8(3).u16(1).u16(0).u8(7).u16(12).b, 1), cff_prefix + "CFF font DICT");
 }
 
 TEST(CffTable, GlyphsBeyondTheCharStrings) {
@@ -429,8 +429,8 @@ TEST(CffTable, GlyphsBeyondTheCharStrings) {
   auto font = Font::parse(sfnt(t, "OTTO"), 0);
   ASSERT_TRUE(font) << font.error();
   EXPECT_TRUE(font->outline_at(0, 0)->empty());
-  EXPECT_EQ(font->outline_at(2, 0).error(), prefix + "CFF index");
-  EXPECT_EQ(font->outline_at(3, 0).error(), prefix + "glyph index or composite depth");
+  EXPECT_EQ(font->outline_at(2, 0).error(), cff_prefix + "CFF index");
+  EXPECT_EQ(font->outline_at(3, 0).error(), cff_prefix + "glyph index or composite depth");
 }
 
 }  // namespace

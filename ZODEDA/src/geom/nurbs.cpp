@@ -12,7 +12,7 @@
 namespace cadkernel::geom::nurbs {
 
 namespace {
-// A pivot at most this times the largest entry makes the system singular.
+// A pivot at most this (unitless) times the largest entry makes the system singular.
 constexpr double SINGULAR_REL = 1e-12;
 }  // namespace
 

@@ -31,7 +31,7 @@ namespace {
 
 // Chord of the cap samples relative to the diagonal of the vertex box (floored at the linear tolerance).
 constexpr double CAP_CHORD_RATIO = 0.001;
-// Largest distance of a cap sample from the mean plane, relative to max(vertex box diagonal, 1).
+// Largest distance of a cap sample from the mean plane, relative to max(vertex box diagonal, 1): a unitless ratio.
 constexpr double CAP_FLATNESS = 1e-9;
 
 // Closes every gap with a plane face laid into its boundary; the kept faces stay as they are.

@@ -31,7 +31,7 @@ using topo::facepoly::Loc;
 constexpr double POLY_TOL_RATIO = 0.001;
 // Probe distance beside a face, relative to the diagonal of the vertex box.
 constexpr double PROBE_RATIO = 1e-4;
-// An outer loop enclosing less than this share of its squared parameter diagonal has no sign.
+// An outer loop enclosing less than this share (unitless) of its squared parameter diagonal has no sign.
 constexpr double FLAT_LOOP_RATIO = 1e-9;
 
 // +1 when the outer loop runs counter-clockwise about the outward normal, -1 when against it, 0 when

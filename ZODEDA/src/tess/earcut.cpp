@@ -47,7 +47,7 @@ EarcutTwo earcut_two_diff(double a, double b) {
 // every other however close to a line the points lie.
 double exact_cross(double a, double b, double c, double d, double e, double f, double g, double h) {
   const double left = (a - b) * (c - d), right = (e - f) * (g - h), det = left - right;
-  // Bound on the rounding of det (Shewchuk's first orientation bound).
+  // Bound on the rounding of det relative to |left| + |right| (Shewchuk's first orientation bound, unitless).
   constexpr double BOUND = 3.3306690738754716e-16;
   if (!std::isfinite(left) || !std::isfinite(right)) return det;
   // Terms of opposite signs, or a zero one, cannot cancel: the sign is already right.

@@ -3,11 +3,13 @@
 
 #include <cstddef>
 
+#include "cadkernel/tolerance.hpp"
+
 namespace cadkernel::tess::limits {
 
-// In-circle test: D is inside when the determinant exceeds this times W^4 (W the largest |X - D|).
+// In-circle test: D is inside when the determinant exceeds this (unitless) times W^4 (W the largest |X - D|).
 inline constexpr double INCIRCLE = 1e-10;
-// A flipped or new triangle must have a cross product above this times its longer side squared.
+// A flipped or new triangle must have a cross product above this (unitless) times its longer side squared.
 inline constexpr double CONVEX = 1e-12;
 // Legalization flip budget per point, and the point count it never goes below.
 inline constexpr std::size_t FLIPS_PER_POINT = 64;
@@ -16,12 +18,12 @@ inline constexpr std::size_t FLIP_MIN_POINTS = 16;
 // The finest chord is the model's box diagonal divided by this (a division keeps 100 mm -> 1e-4 exact);
 // the diagonal is never taken below DIAGONAL_FLOOR.
 inline constexpr double CHORD_DIVISOR = 1e6;
-inline constexpr double DIAGONAL_FLOOR = 1e-6;  // mm: the linear tolerance
+inline constexpr double DIAGONAL_FLOOR = tol::LINEAR;
 // Angle tolerance bounds (radians) and the value used for a non-finite request.
 inline constexpr double ANGLE_MIN = 0.01;
 inline constexpr double ANGLE_MAX = 0.7853981633974483;
 inline constexpr double ANGLE_DEFAULT = 0.35;
-// Model tolerance: the largest vertex coordinate times 2^-23, at least the linear tolerance.
+// Model tolerance: the largest vertex coordinate times 2^-23 (unitless), at least the linear tolerance.
 inline constexpr double MODEL_TOL_REL = 1.1920928955078125e-7;
 // A body whose model tolerance about the origin exceeds this many times the one about its box centre is
 // meshed about that centre.
@@ -31,9 +33,9 @@ inline constexpr double FAR_RATIO = 16.0;
 inline constexpr int CROSSING_PASSES = 8;
 inline constexpr int SEAM_PASSES = 8;
 
-// Face meshing: the ear-cut area may differ from the polygon area by this relative amount.
+// Face meshing: the ear-cut area may differ from the polygon area by this relative amount (unitless).
 inline constexpr double AREA_MISMATCH = 1e-9;
-// Smallest scale factor of a parameter direction.
+// Smallest scale factor of a parameter direction (mm per parameter unit): keeps the scaled plane from collapsing.
 inline constexpr double SCALE_FLOOR = 1e-12;
 
 // Grid seeding of four-sided patches.

@@ -30,8 +30,8 @@ using math::Vec3;
 constexpr double WINDOW_TOL_RATIO = 0.001;
 // A periodic boundary parameter must stay strictly closer than this to the face's centre (radians).
 constexpr double WINDOW_MARGIN = std::numbers::pi - 0.01;
-// Polygons spanning at least this in a periodic direction cover a full period.
-constexpr double FULL_PERIOD = 2.0 * std::numbers::pi - 1e-12;
+// Polygons spanning at least this in a periodic direction cover a full period (within the parameter tolerance).
+constexpr double FULL_PERIOD = 2.0 * std::numbers::pi - tol::PARAM;
 // Angle tolerance (radians) of the boundary sampling tested against the window.
 constexpr double WINDOW_SAMPLE_ANGLE = 0.2;
 // Bodies smaller than this many linear tolerances are too small to model reliably.

@@ -9,7 +9,7 @@
 // libzip, under lib3mf, keeps a few small blocks for the life of the program.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libzip.so\n"; }
 
-namespace cadkernel::testing::lib3mf {
+namespace cadkernel::lib3mf_peer {
 namespace {
 
 using namespace NMR;
@@ -269,4 +269,4 @@ std::vector<std::uint8_t> write(const Model& m) {
   return out;
 }
 
-}  // namespace cadkernel::testing::lib3mf
+}  // namespace cadkernel::lib3mf_peer

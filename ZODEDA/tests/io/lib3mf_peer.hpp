@@ -11,7 +11,7 @@
 
 #include "cadkernel/io/threemf.hpp"
 
-namespace cadkernel::testing::lib3mf {
+namespace cadkernel::lib3mf_peer {
 
 using threemf_rgb = cadkernel::io::threemf::Rgb;
 
@@ -54,4 +54,4 @@ std::optional<Model> read(const std::vector<std::uint8_t>& package, std::string*
 // The package lib3mf writes for the model.
 std::vector<std::uint8_t> write(const Model& model);
 
-}  // namespace cadkernel::testing::lib3mf
+}  // namespace cadkernel::lib3mf_peer

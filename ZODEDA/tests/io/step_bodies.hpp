@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <string>
 
-#include "cadkernel/integrate.hpp"
 #include "cadkernel/io/step.hpp"
 #include "cadkernel/io/step_structure.hpp"
 #include "cadkernel/topo.hpp"
@@ -41,10 +40,6 @@ inline cadkernel::io::step::StepAssembly imported(const std::string& text, const
   auto a = cadkernel::io::step_structure::read_assembly_with(text, c);
   EXPECT_TRUE(a.has_value()) << (a ? "" : a.error().display());
   return a ? std::move(*a) : cadkernel::io::step::StepAssembly{};
-}
-
-inline double volume(const cadkernel::topo::Solid& s) {
-  return cadkernel::integrate::solid_integrals_about(s, {}).volume;
 }
 
 }  // namespace step_test

@@ -20,6 +20,7 @@
 #include "cadkernel/topo/validate.hpp"
 #include "support/bodies.hpp"
 #include "io/step_bodies.hpp"
+#include "support/checks.hpp"
 
 namespace {
 
@@ -31,7 +32,7 @@ using math::Vec3;
 using step_test::exported;
 using step_test::imported;
 using step_test::value;
-using step_test::volume;
+using cadkernel::support::volume;
 
 
 

@@ -26,6 +26,7 @@
 #include "support/bodies.hpp"
 #include "support/hand_built.hpp"
 #include "io/step_bodies.hpp"
+#include "support/checks.hpp"
 
 namespace {
 
@@ -38,7 +39,7 @@ using step_test::exported;
 using step_test::imported;
 using step_test::inside_out;
 using step_test::value;
-using step_test::volume;
+using cadkernel::support::volume;
 
 
 

@@ -9,7 +9,7 @@
 #include "cadkernel/io/threemf.hpp"
 #include "cadkernel/io/zip.hpp"
 
-namespace cadkernel::testing::threemf {
+namespace cadkernel::threemf_fixture {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace tm = cadkernel::io::threemf;
@@ -38,4 +38,4 @@ inline std::string message_of(const Result<tm::Read3mf>& r) {
   return r ? std::string("<no error>") : r.error().message();
 }
 
-}  // namespace cadkernel::testing::threemf
+}  // namespace cadkernel::threemf_fixture

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace cadkernel::testing::threemf;
+using namespace cadkernel::threemf_fixture;
 using cadkernel::math::Transform;
 using cadkernel::math::Vec3;
 using cadkernel::tess::Mesh;
@@ -23,11 +23,11 @@ using tm::Item3mf;
 using tm::Model3mf;
 using tm::Object3mf;
 using tm::Rgb;
-namespace peer = cadkernel::testing::lib3mf;
+namespace peer = cadkernel::lib3mf_peer;
 
-using cadkernel::testing::threemf::BLUE;
-using cadkernel::testing::threemf::GREEN;
-using cadkernel::testing::threemf::RED;
+using cadkernel::threemf_fixture::BLUE;
+using cadkernel::threemf_fixture::GREEN;
+using cadkernel::threemf_fixture::RED;
 
 // A model part around the given resources and build.
 std::string model(const std::string& resources, const std::string& build = "", const std::string& head = "") {
@@ -370,7 +370,7 @@ TEST(ThreeMfRead, Refusals) {
   const std::string eleven = "1 0 0 0 1 0 0 0 1 0 0";
   struct Case {
     const char* what;
-    cadkernel::testing::threemf::Bytes package;
+    cadkernel::threemf_fixture::Bytes package;
     std::string message;
   };
   const Case cases[] = {

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace cadkernel::testing::threemf;
+using namespace cadkernel::threemf_fixture;
 using cadkernel::math::Transform;
 using cadkernel::math::Vec3;
 using tm::Item3mf;
@@ -28,11 +28,11 @@ using tm::Object3mf;
 using tm::Rgb;
 using cadkernel::tess::Mesh;
 namespace support = cadkernel::support;
-namespace peer = cadkernel::testing::lib3mf;
+namespace peer = cadkernel::lib3mf_peer;
 
-using cadkernel::testing::threemf::BLUE;
-using cadkernel::testing::threemf::GREEN;
-using cadkernel::testing::threemf::RED;
+using cadkernel::threemf_fixture::BLUE;
+using cadkernel::threemf_fixture::GREEN;
+using cadkernel::threemf_fixture::RED;
 
 std::string xml(std::span<const Object3mf> objects, std::span<const Item3mf> items, const Model3mf& model = {}) {
   const auto r = tm::build_xml_with(objects, items, model);

@@ -47,10 +47,7 @@ namespace boolean = cadkernel::ops::boolean;
 constexpr std::uint64_t BLEND_TAG = 100;
 constexpr std::uint64_t SIDE_TAG = 10;
 
-Solid unwrap(cadkernel::Result<Solid> r) {
-  EXPECT_TRUE(r.has_value()) << r.error();
-  return r ? std::move(*r) : Solid{};
-}
+using cadkernel::support::unwrap;
 
 using cadkernel::support::expect_volume;
 

@@ -80,8 +80,8 @@ Loop concat(std::initializer_list<Loop> parts) {
   return out;
 }
 
-// Points of a 4 × 3 grid: P(x, y) at (x, y).
-constexpr std::size_t P(std::size_t x, std::size_t y) { return x + 4 * y; }
+// Points of a 4 × 3 grid: grid_at(x, y) at (x, y).
+constexpr std::size_t grid_at(std::size_t x, std::size_t y) { return x + 4 * y; }
 std::vector<Vec2> grid_points() {
   std::vector<Vec2> out;
   for (int y = 0; y < 3; ++y)
@@ -96,43 +96,45 @@ TEST(TraceLoops, CasesOnAPlane) {
     bool reversed;
     std::vector<Ring> loops;  // start vertices of each traced loop
   };
-  const Ring sq{P(0, 0), P(1, 0), P(1, 1), P(0, 1)};
-  const Ring upper{P(0, 1), P(1, 1), P(1, 2), P(0, 2)};
-  const Ring cw_a{P(0, 0), P(0, 1), P(1, 1), P(1, 0)}, cw_b{P(1, 1), P(1, 2), P(2, 2), P(2, 1)};
+  const Ring sq{grid_at(0, 0), grid_at(1, 0), grid_at(1, 1), grid_at(0, 1)};
+  const Ring upper{grid_at(0, 1), grid_at(1, 1), grid_at(1, 2), grid_at(0, 2)};
+  const Ring cw_a{grid_at(0, 0), grid_at(0, 1), grid_at(1, 1), grid_at(1, 0)},
+      cw_b{grid_at(1, 1), grid_at(1, 2), grid_at(2, 2), grid_at(2, 1)};
   const std::vector<Case> cases = {
       {"nothing", [](Graph&) { return Loop{}; }, false, {}},
       {"one edge both ways",
        [](Graph& g) {
-         return Loop{g.half(P(0, 0), P(1, 0)), g.half(P(1, 0), P(0, 0))};
+         return Loop{g.half(grid_at(0, 0), grid_at(1, 0)), g.half(grid_at(1, 0), grid_at(0, 0))};
        },
        false,
        {}},
       {"chains hanging off a loop",
        [&](Graph& g) {
-         return concat({Loop{g.half(P(1, 0), P(2, 0)), g.half(P(2, 0), P(1, 0)), g.half(P(3, 0), P(2, 0)),
-                             g.half(P(2, 0), P(3, 0)), g.half(P(1, 1), P(2, 1))},
+         return concat({Loop{g.half(grid_at(1, 0), grid_at(2, 0)), g.half(grid_at(2, 0), grid_at(1, 0)),
+                             g.half(grid_at(3, 0), grid_at(2, 0)), g.half(grid_at(2, 0), grid_at(3, 0)),
+                             g.half(grid_at(1, 1), grid_at(2, 1))},
                         g.ring(sq)});
        },
        false,
        {sq}},
       {"one-way chain into a later loop",
        [&](Graph& g) {
-         return concat({Loop{g.half(P(2, 0), P(1, 0))}, g.ring(sq)});
+         return concat({Loop{g.half(grid_at(2, 0), grid_at(1, 0))}, g.ring(sq)});
        },
        false,
        {}},
       {"loop before a chain into it",
        [&](Graph& g) {
-         return concat({g.ring(sq), Loop{g.half(P(2, 0), P(1, 0))}});
+         return concat({g.ring(sq), Loop{g.half(grid_at(2, 0), grid_at(1, 0))}});
        },
        false,
        {sq}},
       {"figure eight",
        [&](Graph& g) {
-         return concat({g.ring(sq), g.ring({P(1, 1), P(2, 1), P(2, 2), P(1, 2)})});
+         return concat({g.ring(sq), g.ring({grid_at(1, 1), grid_at(2, 1), grid_at(2, 2), grid_at(1, 2)})});
        },
        false,
-       {sq, {P(1, 1), P(2, 1), P(2, 2), P(1, 2)}}},
+       {sq, {grid_at(1, 1), grid_at(2, 1), grid_at(2, 2), grid_at(1, 2)}}},
       {"clockwise figure eight seen from behind",
        [&](Graph& g) {
          return concat({g.ring(cw_a), g.ring(cw_b)});
@@ -144,10 +146,11 @@ TEST(TraceLoops, CasesOnAPlane) {
          return concat({g.ring(cw_a), g.ring(cw_b)});
        },
        false,
-       {{P(0, 0), P(0, 1), P(1, 1), P(1, 2), P(2, 2), P(2, 1), P(1, 1), P(1, 0)}}},
+       {{grid_at(0, 0), grid_at(0, 1), grid_at(1, 1), grid_at(1, 2), grid_at(2, 2), grid_at(2, 1), grid_at(1, 1),
+         grid_at(1, 0)}}},
       {"walk into an earlier loop",
        [&](Graph& g) {
-         return concat({g.ring(upper), g.ring({P(1, 0), P(1, 1), P(2, 1), P(2, 0)})});
+         return concat({g.ring(upper), g.ring({grid_at(1, 0), grid_at(1, 1), grid_at(2, 1), grid_at(2, 0)})});
        },
        false,
        {upper}},
@@ -163,8 +166,9 @@ TEST(TraceLoops, CasesOnAPlane) {
 
 TEST(TraceLoops, ClosedEdgeIsALoopOfItsOwn) {
   Graph g(grid_points());
-  const Loop dangling{g.half(P(2, 0), P(3, 0))};
-  g.solid.edges.push_back(Edge{Curve::Circle{Frame{{2.5, 2.0, 0.0}}, 0.5}, 0.0, 2.0 * PI, P(3, 2), P(3, 2)});
+  const Loop dangling{g.half(grid_at(2, 0), grid_at(3, 0))};
+  g.solid.edges.push_back(
+      Edge{Curve::Circle{Frame{{2.5, 2.0, 0.0}}, 0.5}, 0.0, 2.0 * PI, grid_at(3, 2), grid_at(3, 2)});
   const Coedge circle{g.solid.edges.size() - 1, true};
   const auto loops = trace_loops(g.solid, plane_face(false), concat({dangling, Loop{circle}}));
   EXPECT_EQ(loops, std::vector<Loop>{Loop{circle}});
@@ -332,9 +336,10 @@ TEST(TraceAndGroup, CellRegionsMatchAFloodFill) {
 // One edge walked both ways is pruned and a chain into a later loop makes one open walk of five.
 void trace_with_diagnostics() {
   Graph g(grid_points());
-  const Ring sq{P(0, 0), P(1, 0), P(1, 1), P(0, 1)};
-  const Loop in =
-      concat({Loop{g.half(P(2, 2), P(3, 2)), g.half(P(3, 2), P(2, 2)), g.half(P(2, 0), P(1, 0))}, g.ring(sq)});
+  const Ring sq{grid_at(0, 0), grid_at(1, 0), grid_at(1, 1), grid_at(0, 1)};
+  const Loop in = concat({Loop{g.half(grid_at(2, 2), grid_at(3, 2)), g.half(grid_at(3, 2), grid_at(2, 2)),
+                               g.half(grid_at(2, 0), grid_at(1, 0))},
+                          g.ring(sq)});
   EXPECT_TRUE(trace_loops(g.solid, plane_face(false), in).empty());
 }
 

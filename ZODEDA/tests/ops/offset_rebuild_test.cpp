@@ -62,7 +62,7 @@ std::vector<Surface> moved_surfaces(const Solid& s, const std::vector<double>& d
   return out;
 }
 
-cadkernel::Result<Solid> moved(const Solid& s, const std::vector<double>& d) {
+cadkernel::Result<Solid> faces_moved(const Solid& s, const std::vector<double>& d) {
   return rebuild(s, moved_surfaces(s, d), d, std::vector<bool>(s.edges.size(), false));
 }
 
@@ -156,7 +156,7 @@ TEST(OffsetRebuild, CubeTopRaisedKeepsTheSideEdgesLines) {
   std::vector<double> d = each(cube, 0.0);
   const std::size_t top = face_facing(cube, {0, 0, 1});
   d[top] = 2.0;
-  const Solid out = unwrap(moved(cube, d));
+  const Solid out = unwrap(faces_moved(cube, d));
   expect_volume(out, 1200.0, "cube top up 2");
   const auto uses = cube.edge_faces();
   int vertical = 0;
@@ -199,7 +199,7 @@ TEST(OffsetRebuild, MovedBodiesAgainstTheirClosedForms) {
       {"regular pyramid grown", pyramid({5, 5, 5}), 1.0, 4.0 / 3.0 * std::pow(6 + std::sqrt(2.0), 3)},
   };
   for (const auto& c : cases) {
-    const auto out = moved(c.body, each(c.body, c.d));
+    const auto out = faces_moved(c.body, each(c.body, c.d));
     ASSERT_TRUE(out.has_value()) << c.name << ": " << out.error();
     expect_volume(*out, c.volume, c.name);
   }
@@ -207,7 +207,7 @@ TEST(OffsetRebuild, MovedBodiesAgainstTheirClosedForms) {
 
 TEST(OffsetRebuild, RegularPyramidApexLandsOnAllFourPlanes) {
   // The sides slope at 45°: moving every face by d lifts the apex by d·√2.
-  const Solid out = unwrap(moved(pyramid({5, 5, 5}), each(pyramid({5, 5, 5}), 1.0)));
+  const Solid out = unwrap(faces_moved(pyramid({5, 5, 5}), each(pyramid({5, 5, 5}), 1.0)));
   EXPECT_LT(out.vertices[4].distance({5, 5, 5 + std::sqrt(2.0)}), 1e-9) << out.vertices[4];
 }
 
@@ -217,13 +217,13 @@ TEST(OffsetRebuild, CoplanarFacesMoveTogether) {
                                Seg2::line({10, 5}, {0, 5}), Seg2::line({0, 5}, {0, 0})},
                               3);
   ASSERT_EQ(body.faces.size(), 7u);
-  expect_volume(unwrap(moved(body, each(body, 1.0))), 12 * 7 * 5, "split rectangle grown");
+  expect_volume(unwrap(faces_moved(body, each(body, 1.0))), 12 * 7 * 5, "split rectangle grown");
 }
 
 TEST(OffsetRebuild, StrayVertexStaysPut) {
   Solid cube = support::box({0, 0, 0}, {10, 10, 10});
   cube.vertices.push_back({50, 50, 50});
-  const Solid out = unwrap(moved(cube, each(cube, 1.0)));
+  const Solid out = unwrap(faces_moved(cube, each(cube, 1.0)));
   EXPECT_EQ(out.vertices.back(), (Vec3{50, 50, 50}));
 }
 
@@ -257,7 +257,7 @@ TEST(OffsetRebuild, RefusalsNameTheirReason) {
   };
   for (const auto& c : cases) {
     const Solid before = c.body;
-    const auto out = moved(c.body, c.d);
+    const auto out = faces_moved(c.body, c.d);
     ASSERT_FALSE(out.has_value()) << c.name;
     EXPECT_EQ(out.error().kind(), Error::Kind::Failed) << c.name;
     EXPECT_EQ(out.error().display(), "operation failed: offset: " + c.message) << c.name;

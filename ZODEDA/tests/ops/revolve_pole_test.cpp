@@ -51,13 +51,13 @@ Seg2 bezier(std::vector<Vec2> ctrl, std::vector<double> weights = {}) {
 
 // A closed profile in the xy plane whose pieces run up the y axis from (0, 0) and whose last piece returns
 // down the axis; every piece is a graph x(y) with x ≥ 0.
-struct Shape {
+struct PoleShape {
   std::string name;
   std::vector<Seg2> up;  // from the axis at y = 0 to the axis or a rim at the top
   double top = 0.0;
 };
 
-Profile profile_of(const Shape& s) {
+Profile profile_of(const PoleShape& s) {
   std::vector<Seg2> loop = s.up;
   const Vec2 end = loop.back().end();
   if (std::abs(end.x) > 1e-9) loop.push_back(Seg2::line(end, {0.0, end.y}));
@@ -67,8 +67,8 @@ Profile profile_of(const Shape& s) {
   return *p;
 }
 
-std::vector<Shape> shapes() {
-  std::vector<Shape> out;
+std::vector<PoleShape> shapes() {
+  std::vector<PoleShape> out;
   {
     const std::vector<Vec3> pts{{0, 0, 0}, {2, 1, 0}, {3, 2, 0}, {2, 3, 0}, {0, 4, 0}};
     const auto c = nurbs::NurbsCurve::interpolate(pts, 3);
@@ -133,7 +133,7 @@ double pappus(const Profile& p, double angle) {
 }
 
 // The profile's radius at height y (by bisection on the rising segments), 0 outside them.
-double radius_at(const Shape& s, double y) {
+double radius_at(const PoleShape& s, double y) {
   for (const Seg2& seg : s.up) {
     double a = 0, b = 1;
     if (!(seg.start().y <= y && y <= seg.end().y)) continue;
@@ -147,7 +147,7 @@ double radius_at(const Shape& s, double y) {
 }
 
 TEST(RevolvePoles, VolumesMatchPappusAndBodiesAreValid) {
-  for (const Shape& s : shapes()) {
+  for (const PoleShape& s : shapes()) {
     const Profile p = profile_of(s);
     for (const double angle : {2 * PI, PI / 2, 1.5 * PI}) {
       // The random splines through a full turn only, to keep the suite quick.
@@ -165,7 +165,7 @@ TEST(RevolvePoles, VolumesMatchPappusAndBodiesAreValid) {
 TEST(RevolvePoles, IntegralsDoNotDependOnWhichParameterRunsAlongTheProfile) {
   // Transposed nets put the poles on collapsed rows (u at an end) instead of columns: the boundary has no
   // edge along them, at the far end of u as well as at the near one, and on both ends at once.
-  for (const Shape& s : shapes()) {
+  for (const PoleShape& s : shapes()) {
     const auto body = sweep::revolve(profile_of(s), 0, 0, 0, 1, 1.5 * PI);
     ASSERT_TRUE(body.has_value());
     auto turned = *body;
@@ -189,7 +189,7 @@ TEST(RevolvePoles, IntegralsDoNotDependOnWhichParameterRunsAlongTheProfile) {
 
 TEST(RevolvePoles, MeshesCloseAtFineChords) {
   const auto all = shapes();
-  for (const Shape& s : all) {
+  for (const PoleShape& s : all) {
     const auto body = sweep::revolve(profile_of(s), 0, 0, 0, 1, 2 * PI);
     ASSERT_TRUE(body.has_value());
     const double want = pappus(profile_of(s), 2 * PI);
@@ -205,7 +205,7 @@ TEST(RevolvePoles, MeshesCloseAtFineChords) {
 
 TEST(RevolvePoles, ClassificationMatchesTheProfile) {
   std::mt19937_64 rng(7);
-  for (const Shape& s : shapes()) {
+  for (const PoleShape& s : shapes()) {
     const auto body = sweep::revolve(profile_of(s), 0, 0, 0, 1, 2 * PI);
     ASSERT_TRUE(body.has_value());
     const SolidIndex index = SolidIndex::new_(*body);
@@ -233,7 +233,7 @@ TEST(RevolvePoles, ClassificationMatchesTheProfile) {
 }
 
 TEST(RevolvePoles, RaysFromJustInsideAPoleHitIt) {
-  for (const Shape& s : shapes()) {
+  for (const PoleShape& s : shapes()) {
     if (std::abs(s.up.back().end().x) > 1e-9) continue;
     const auto body = sweep::revolve(profile_of(s), 0, 0, 0, 1, 2 * PI);
     ASSERT_TRUE(body.has_value());
@@ -255,7 +255,7 @@ TEST(RevolvePoles, EntityDistanceNearAPole) {
   // The rational half circle makes a sphere of radius 2 about (0, 2, 0); box corners just beyond its poles,
   // clear of the seams between its half-turn faces.
   const double w = std::sqrt(0.5);
-  const Shape ball{
+  const PoleShape ball{
       "ball", {spline(2, {0, 0, 0, .5, .5, 1, 1, 1}, {{0, 0}, {2, 0}, {2, 2}, {2, 4}, {0, 4}}, {1, w, 1, w, 1})}, 4};
   const auto body = sweep::revolve(profile_of(ball), 0, 0, 0, 1, 2 * PI);
   ASSERT_TRUE(body.has_value());

@@ -138,8 +138,12 @@ std::optional<Solid> expect_sweep(const SweepCase& c) {
 // The sides run by run, then the caps.
 std::vector<std::uint64_t> sides(std::vector<std::uint64_t> run, std::size_t runs, bool capped) {
   std::vector<std::uint64_t> out;
+  out.reserve(runs * run.size() + 2);
   for (std::size_t k = 0; k < runs; ++k) out.insert(out.end(), run.begin(), run.end());
-  if (capped) out.insert(out.end(), {1, 2});
+  if (capped) {
+    out.push_back(1);
+    out.push_back(2);
+  }
   return out;
 }
 

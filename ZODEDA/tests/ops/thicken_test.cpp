@@ -36,10 +36,7 @@ using cadkernel::topo::builder::Piece;
 namespace support = cadkernel::support;
 using cadkernel::math::PI;
 
-Solid unwrap(cadkernel::Result<Solid> r) {
-  EXPECT_TRUE(r.has_value()) << r.error();
-  return r ? std::move(*r) : Solid{};
-}
+using cadkernel::support::unwrap;
 
 Solid sheet_of(std::vector<Seg2> outer, std::vector<std::vector<Seg2>> holes = {}) {
   auto p = cadkernel::profile::Profile::new_(Frame{}, std::move(outer), std::move(holes));
@@ -174,7 +171,7 @@ TEST(ThickenSheet, HoleWallsFaceIntoTheHole) {
 }
 
 TEST(ThickenSheet, Refusals) {
-  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   Solid two = square(10).merged(square(10).transformed(cadkernel::math::Transform{{}, {10, 0, 0}}));
   struct Case {
     std::string name;
@@ -185,7 +182,7 @@ TEST(ThickenSheet, Refusals) {
   const Case cases[] = {
       {"the tolerance", square(10), 1e-6, "invalid input: thickness must be positive, got 0.000001"},
       {"zero", square(10), 0, "invalid input: thickness must be positive, got 0"},
-      {"NaN", square(10), NaN, "invalid input: thickness must be positive, got NaN"},
+      {"NaN", square(10), nan, "invalid input: thickness must be positive, got NaN"},
       {"infinite", square(10), INFINITY, "invalid input: thickness must be positive, got inf"},
       {"two coplanar faces", two, 1, "invalid input: thicken_sheet expects a sheet with one face"},
       {"no face", Solid{}, 1, "invalid input: thicken_sheet expects a sheet with one face"},

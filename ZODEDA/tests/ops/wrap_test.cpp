@@ -41,7 +41,7 @@ using cadkernel::topo::Solid;
 namespace prim = cadkernel::ops::primitives;
 
 // A frame with its axis tilted away from the world axes, for placements that hide no sign errors.
-const Frame TILTED = Frame::new_({3, -1, 2}, {1, 2, 2}, {0, 1, 0});
+const Frame WRAP_TILTED = Frame::new_({3, -1, 2}, {1, 2, 2}, {0, 1, 0});
 
 // The wrap map written out: sketch (x, y) on radius r.
 Vec3 wrapped(const Frame& f, double big_r, double r, Vec2 p) {
@@ -96,7 +96,7 @@ TEST(WrapSegment, StraightArcAndFittedCurvesLieOnTheirSegments) {
       {"clockwise arc", Seg2::arc({-5, 0}, 2, 1.0, -3.0), 3, false},
       {"rational spline", s_curve(), 3, false},
   };
-  for (const Frame& f : {Frame{}, TILTED}) {
+  for (const Frame& f : {Frame{}, WRAP_TILTED}) {
     for (const auto& c : cases) {
       const auto curve = wrap_segment(c.seg, f, big_r, r);
       ASSERT_TRUE(curve.has_value()) << c.what << ": " << curve.error();
@@ -125,7 +125,7 @@ TEST(WrapSegment, StraightArcAndFittedCurvesLieOnTheirSegments) {
 
 TEST(WrapTool, RectangleSpansItsAngleBetweenTheRadiiWithTaggedFaces) {
   const Profile rect = rectangle(Frame{}, {0, 5}, {10, 10}, {10, 11, 12, 13});
-  for (const Frame& f : {Frame{}, TILTED}) {
+  for (const Frame& f : {Frame{}, WRAP_TILTED}) {
     const auto tool = wrap_tool(rect, f, 20.0, 19.9, 21.0);
     ASSERT_TRUE(tool.has_value()) << tool.error();
     expect_valid(*tool, "rectangle tool");
@@ -181,7 +181,7 @@ TEST(WrapTool, VolumeOfAnyWrappedRegion) {
   // Cases alternate between frames: the NURBS side faces make each case slow to measure.
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    const Frame f = i % 2 == 0 ? TILTED : Frame{};
+    const Frame f = i % 2 == 0 ? WRAP_TILTED : Frame{};
     const auto tool = wrap_tool(c.p, f, big_r, r_in, r_out);
     ASSERT_TRUE(tool.has_value()) << c.what << ": " << tool.error();
     expect_valid(*tool, c.what);
@@ -223,7 +223,7 @@ TEST(WrapTool, Refusals) {
 
 TEST(Wrap, EmbossAndDebossACylinder) {
   const Profile rect = rectangle(Frame{}, {0, 5}, {10, 10}, {10, 11, 12, 13});
-  for (const Frame& f : {Frame{}, TILTED}) {
+  for (const Frame& f : {Frame{}, WRAP_TILTED}) {
     const auto can = prim::make_cylinder(f, 20.0, 20.0);
     ASSERT_TRUE(can.has_value());
     const double v = PI * 400.0 * 20.0;
@@ -271,13 +271,13 @@ TEST(Wrap, RectangleTouchingTheEndFace) {
 
 TEST(WrapWire, EdgesOfTheWrappedLoop) {
   const Profile rect = rectangle(Frame{}, {0, 5}, {10, 10});
-  const auto wire = wrap_wire(rect, TILTED, 20.0);
+  const auto wire = wrap_wire(rect, WRAP_TILTED, 20.0);
   ASSERT_TRUE(wire.has_value()) << wire.error();
   EXPECT_EQ(wire->kind(), cadkernel::topo::BodyKind::Wire);
   ASSERT_EQ(wire->edges.size(), 4u);
   ASSERT_EQ(wire->vertices.size(), 4u);
   for (const Vec2 corner : {Vec2{0, 5}, Vec2{10, 5}, Vec2{10, 10}, Vec2{0, 10}}) {
-    const Vec3 p = wrapped(TILTED, 20.0, 20.0, corner);
+    const Vec3 p = wrapped(WRAP_TILTED, 20.0, 20.0, corner);
     EXPECT_TRUE(std::any_of(wire->vertices.begin(), wire->vertices.end(), [&](Vec3 v) { return v.distance(p) < 1e-9; }));
   }
   const auto refused = wrap_wire(rect, Frame{{NAN, 0, 0}}, 20.0);

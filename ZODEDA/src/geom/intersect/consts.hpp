@@ -7,7 +7,8 @@ namespace cadkernel::geom::intersect::k {
 
 using math::PI;
 using math::TWO_PI;
-// Degenerate centre distance or direction in the planar routines.
+// Degenerate centre distance (mm, a millionth of the linear tolerance) or cross product of unit directions
+// (a unitless sine) in the planar routines.
 inline constexpr double PLANAR_DEGENERATE = 1e-12;
 // |axis.x| from which the circle frame takes the y axis as its hint instead of x.
 inline constexpr double AUX_SWITCH = 0.9;
@@ -15,13 +16,13 @@ inline constexpr double AUX_SWITCH = 0.9;
 inline constexpr double COS_4_DEG = 0.9975640502598242;
 // tan(1°)/2: the largest midpoint deviation per unit chord.
 inline constexpr double HALF_TAN_1_DEG = 0.008727532464108793;
-// Relative bracket width at which root refinement and golden-section search stop.
+// Relative bracket width (unitless) at which root refinement and golden-section search stop.
 inline constexpr double BRACKET_REL = 1e-14;
 inline constexpr int REFINE_ITERATIONS = 100;
 inline constexpr int GOLDEN_ITERATIONS = 80;
 // (√5 − 1)/2.
 inline constexpr double GOLDEN = 0.6180339887498949;
-// 2^-46: relative floor of the sign test that tells a crossing contact from a touching one.
+// 2^-46: relative floor (unitless) of the sign test that tells a crossing contact from a touching one.
 inline constexpr double CROSSING_FLOOR = 1.4210854715202004e-14;
 // Below this sine the axes of two cylinders count as too close to parallel for the crossing method.
 inline constexpr double CROSSING_MIN_SINE = 0.02;

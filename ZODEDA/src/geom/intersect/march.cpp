@@ -24,7 +24,7 @@ namespace {
 
 constexpr double SEED_NUDGE = 0.01;      // seed perturbation, a fraction of the box diagonal
 constexpr double SAME_CURVE = 0.002;     // a seed this near (× diagonal) to a found curve is on it
-constexpr double MIN_TANGENT = 1e-7;     // crossed gradients shorter than this: the surfaces touch
+constexpr double MIN_TANGENT = 1e-7;     // crossed unit gradients (a sine) shorter than this: the surfaces touch
 constexpr double FIRST_STEP = 0.25;      // initial step, a fraction of the full step
 constexpr double MIN_STEP = 1e-5;        // smallest step, a fraction of the full step
 constexpr double GROW = 1.5;             // step growth after an accepted point

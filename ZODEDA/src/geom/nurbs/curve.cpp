@@ -27,13 +27,14 @@ constexpr std::size_t STACK_WIDTH = STACK_DEGREE + 1;
 
 // Halving depth of the adaptive quadrature and of the chord refinement.
 constexpr int REFINE_DEPTH = 20;
-// Relative accuracy at which the adaptive length rule stops halving.
+// Relative accuracy (unitless) at which the adaptive length rule stops halving.
 constexpr double LENGTH_REL = 1e-12;
 // Five-point Gauss–Legendre nodes and weights on [−1, 1].
 constexpr double GL_X1 = 0.5384693101056831, GL_X2 = 0.906179845938664;
 constexpr double GL_W0 = 0.5688888888888889, GL_W1 = 0.4786286704993665, GL_W2 = 0.2369268850561891;
 
-// Point inversion: samples per knot span, golden ratio search, Newton refinement.
+// Point inversion: samples per knot span, golden ratio search, Newton refinement (stopping widths and moves
+// relative to the parameter or its interval, unitless).
 constexpr std::size_t INVERT_SAMPLES = 8;
 constexpr double GOLDEN = 0.6180339887498949;
 constexpr int GOLDEN_STEPS = 80;
@@ -364,7 +365,7 @@ double gauss5(const NurbsCurve& c, double x, double y) {
 // relative to the largest coordinate.
 constexpr int LENGTH_BUDGET = 4096;
 constexpr double POINT_ROUNDING = 16 * std::numeric_limits<double>::epsilon();
-// Error of a whole length negligible beside the largest coordinate.
+// Error of a whole length negligible beside the largest coordinate (a unitless share of it).
 constexpr double LENGTH_ABS_REL = 1e-14;
 
 struct LengthRule {

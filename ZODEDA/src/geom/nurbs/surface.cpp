@@ -15,9 +15,9 @@ namespace {
 
 using math::Vec3;
 
-// The normal's fallback step inside the domain, as a fraction of the parameter range.
+// The normal's fallback step inside the domain, as a fraction (unitless) of the parameter range.
 constexpr double NORMAL_STEP = 1e-6;
-// A partial derivative this much shorter than the other counts as vanished.
+// A partial derivative this much (a unitless ratio) shorter than the other counts as vanished.
 constexpr double DEGENERATE_RATIO = 1e-12;
 
 // All points of a side lie closer than the linear tolerance to its first point.

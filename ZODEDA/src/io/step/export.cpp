@@ -15,6 +15,7 @@
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/io/step.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "lists.hpp"
 
 namespace cadkernel::io::step {
@@ -27,7 +28,7 @@ using math::Vec3;
 
 // Sampling tolerance of polyline edges: this fraction of the vertices' box diagonal, never below the floor.
 constexpr double POLY_CHORD_SCALE = 1e-5;
-constexpr double POLY_CHORD_FLOOR = 1e-6;  // mm: the linear tolerance
+constexpr double POLY_CHORD_FLOOR = tol::LINEAR;
 
 // ---------------------------------------------------------------------------------------------------------
 // Checks before writing: every number written must have a STEP text.

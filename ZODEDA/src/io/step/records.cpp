@@ -15,6 +15,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/io/step.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "lists.hpp"
 
 namespace cadkernel::io::step {
@@ -27,7 +28,7 @@ using geom::surface::Surface;
 using math::Vec3;
 
 // Knots closer than this to the value of their run join it.
-constexpr double KNOT_JOIN = 1e-12;  // the parameter tolerance
+constexpr double KNOT_JOIN = tol::PARAM;
 // A surface weight (unitless) further than this from 1 makes the surface rational.
 constexpr double UNIT_WEIGHT = 1e-12;
 

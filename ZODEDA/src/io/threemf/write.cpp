@@ -16,7 +16,7 @@
 namespace cadkernel::io::threemf {
 namespace {
 
-// Largest departure from a rigid motion an item's transform may show.
+// Largest departure from a rigid motion an item's transform may show, in the unitless entries of its rotation.
 constexpr double RIGID_TOL = 1e-12;
 
 constexpr std::string_view CONTENT_TYPES =

@@ -11,12 +11,13 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::ops::boolean::detail {
 
 // Margin of the point-against-box searches; the exact test is applied to every candidate afterwards.
-inline constexpr double SEARCH_SLACK = 4e-6;  // mm: four times the linear tolerance
+inline constexpr double SEARCH_SLACK = 4 * tol::LINEAR;
 
 // The box [p, p] grown by h on every side.
 math::BBox around(math::Vec3 p, double h);

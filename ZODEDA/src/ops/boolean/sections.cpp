@@ -39,6 +39,7 @@ constexpr double SNAP_FRACTION = 1e-5;
 // Iso-line seeds: lines per direction minus one, and samples per line minus one.
 constexpr int ISO_LINES = 8;
 constexpr int ISO_SAMPLES = 24;
+// Root refinement: bisection steps, and the bracket width relative to |x| + 1 (unitless) that ends them.
 constexpr int ROOT_STEPS = 100;
 constexpr double ROOT_REL = 1e-14;
 

@@ -19,7 +19,7 @@ namespace {
 
 // Sections inserted between two neighbours sit at the eighths of the interval.
 constexpr std::size_t INTERVALS = 8;
-// A guide may pass this far from its vertex, relative to the size of the loft (floored like it).
+// A guide may pass this far from its vertex, relative to the size of the loft (floored like it): a unitless ratio.
 constexpr double GUIDE_REL_TOL = 1e-6;
 
 double eighth(double a, double b, std::size_t k) {
