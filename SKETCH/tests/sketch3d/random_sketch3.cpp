@@ -33,21 +33,17 @@ struct Gen3 {
   bool coin() { return rng() % 2 == 0; }
   std::uint64_t pick() { return pool[rng() % pool.size()]; }
 
+  // Positive numbers whose shortest text is long, tiny, huge or easy to get wrong.
   double awkward() {
-    static constexpr std::array<double, 9> SPECIAL = {0.1, 1e-7,     1e21,       5e-324,   1.7976931348623157e308,
-                                                      3.0, 2.5e-300, 123456.789, 1.0 / 3.0};
-    if (coin()) return SPECIAL[rng() % SPECIAL.size()];
-    return std::uniform_real_distribution<double>(1e-3, 1e3)(rng);
+    static constexpr std::array<double, 10> HARD = {
+        0.1, 1e-7, 2.0 / 3.0, 1e22, 5e-324, 1.7976931348623157e308, 2.5e-300, 9007199254740993.0, 0.3, 123456.789};
+    return rng() % 3 == 0 ? std::uniform_real_distribution<double>(1e-3, 1e3)(rng) : HARD[rng() % HARD.size()];
   }
   double coord() {
-    switch (rng() % 6) {
-      case 0:
-        return -0.0;
-      case 1:
-        return coin() ? awkward() : -awkward();
-      default:
-        return std::uniform_real_distribution<double>(-100, 100)(rng);
-    }
+    const std::uint64_t pick = rng() % 6;
+    if (pick == 0) return -0.0;
+    if (pick == 1) return coin() ? awkward() : -awkward();
+    return std::uniform_real_distribution<double>(-100, 100)(rng);
   }
   Vec3 vec() { return {coord(), coord(), coord()}; }
   Vec3 direction() {
