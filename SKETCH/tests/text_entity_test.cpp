@@ -27,8 +27,8 @@ using model::Sketch;
 using model::Vec2;
 
 using ::support::PI;
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 const std::string INVALID = "Text needs a finite angle, positive height and closed contours";
 
 const font::Font& inter() { return font::fallback(); }

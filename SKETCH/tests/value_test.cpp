@@ -13,14 +13,15 @@
 #include "ombric_sketch/model.hpp"
 #include "sketch_support.hpp"
 #include "ombric_sketch/value.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch {
 namespace {
 
 using testing::must;
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
+using ::support::INF;
+using ::support::NOT_A_NUMBER;
 using value::DimensionKind;
 
 value::ParameterLookup params(std::map<std::string, double, std::less<>> values) {

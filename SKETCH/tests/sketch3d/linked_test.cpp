@@ -26,8 +26,8 @@ LinkedGeometry3 edge(Curve c) {
   return Edge(std::move(c));
 }
 
-std::string refusal(const std::expected<std::uint64_t, std::string>& r) { return r ? "" : r.error(); }
-std::string refusal(const std::expected<void, std::string>& r) { return r ? "" : r.error(); }
+std::string link_refusal(const std::expected<std::uint64_t, std::string>& r) { return r ? "" : r.error(); }
+std::string link_refusal(const std::expected<void, std::string>& r) { return r ? "" : r.error(); }
 
 LinkedGeometry3 cubic(std::vector<Vec3> points) {
   return edge(Edge::Spline{{0, 0, 0, 0, 1, 1, 1, 1}, std::move(points), {}, 3});
@@ -84,7 +84,7 @@ TEST(Sketch3Links, SetLinkedRefusalsLeaveTheSketchAsItWas) {
     ASSERT_TRUE(s.set_linked(7, Vertex{{0, 0, 0}}));
     s.add_point({3, 3, 3});
     const Sketch3 before = s;
-    EXPECT_EQ(refusal(s.set_linked(c.key, c.g)), c.error) << c.what;
+    EXPECT_EQ(link_refusal(s.set_linked(c.key, c.g)), c.error) << c.what;
     EXPECT_EQ(s, before) << c.what;
   }
 }
@@ -102,11 +102,11 @@ TEST(Sketch3Links, ReplaceMovesTheMirrorGeometry) {
   const auto on = s.add_constraint(C::PointOnFace{*vertex, *curved});
   ASSERT_TRUE(on);
 
-  ASSERT_EQ(refusal(s.replace_linked(1, edge(Edge::Line{{0, 0, 1}, {10, 0, 1}}))), "");
+  ASSERT_EQ(link_refusal(s.replace_linked(1, edge(Edge::Line{{0, 0, 1}, {10, 0, 1}}))), "");
   EXPECT_EQ(s.line(*line), (std::pair<Vec3, Vec3>{{0, 0, 1}, {10, 0, 1}}));
   EXPECT_FALSE(s.lost.contains(1));
 
-  ASSERT_EQ(refusal(s.replace_linked(2, edge(Edge::Arc{{0, 0, 6}, {2, 0, 6}, {0, -2, 6}, {0, 0, -1}}))), "");
+  ASSERT_EQ(link_refusal(s.replace_linked(2, edge(Edge::Arc{{0, 0, 6}, {2, 0, 6}, {0, -2, 6}, {0, 0, -1}}))), "");
   const auto a = s.arc(*arc);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->centre, (Vec3{0, 0, 6}));
@@ -116,7 +116,7 @@ TEST(Sketch3Links, ReplaceMovesTheMirrorGeometry) {
   // The model edge keeps its four control points but becomes a rational quadratic: knots, weights and
   // degree all follow, and the sketch stays valid.
   const Edge::Spline quadratic{{0, 0, 0, 0.5, 1, 1, 1}, {{0, 0, 8}, {1, 2, 8}, {2, 2, 8}, {3, 0, 8}}, {1, 2, 2, 1}, 2};
-  ASSERT_EQ(refusal(s.replace_linked(3, edge(quadratic))), "");
+  ASSERT_EQ(link_refusal(s.replace_linked(3, edge(quadratic))), "");
   const auto& sp = std::get<Entity3::Spline>(s.entities[*spline].kind);
   EXPECT_EQ(sp.degree, 2u);
   EXPECT_EQ(sp.knots, quadratic.knots);
@@ -124,13 +124,13 @@ TEST(Sketch3Links, ReplaceMovesTheMirrorGeometry) {
   EXPECT_EQ(s.spline(*spline)->control_points, quadratic.points);
   EXPECT_TRUE(s.validate()) << s.validate().error();
 
-  ASSERT_EQ(refusal(s.replace_linked(4, Face{Plane3{"Renamed", {1, 1, 1}, {0, 2, 0}}})), "");
+  ASSERT_EQ(link_refusal(s.replace_linked(4, Face{Plane3{"Renamed", {1, 1, 1}, {0, 2, 0}}})), "");
   EXPECT_EQ(s.planes[*plane], (Plane3{"Face <1>", {1, 1, 1}, {0, 1, 0}}));
 
-  ASSERT_EQ(refusal(s.replace_linked(5, Vertex{{8, 8, 8}})), "");
+  ASSERT_EQ(link_refusal(s.replace_linked(5, Vertex{{8, 8, 8}})), "");
   EXPECT_EQ(s.points[*vertex], (Vec3{8, 8, 8}));
 
-  ASSERT_EQ(refusal(s.replace_linked(6, Face{std::nullopt})), "");
+  ASSERT_EQ(link_refusal(s.replace_linked(6, Face{std::nullopt})), "");
   EXPECT_TRUE(s.lost.empty());
   EXPECT_TRUE(s.constraints.contains(*on));
   EXPECT_TRUE(s.validate()) << s.validate().error();
@@ -164,7 +164,7 @@ TEST(Sketch3Links, ReplaceRefusalsLeaveTheSketchAsItWas) {
   };
   for (const Case& c : cases) {
     Sketch3 t = s;
-    EXPECT_EQ(refusal(t.replace_linked(c.key, c.g)), c.error) << c.key;
+    EXPECT_EQ(link_refusal(t.replace_linked(c.key, c.g)), c.error) << c.key;
     EXPECT_EQ(t, s) << c.key;
   }
   // The host's way out: unlink, then link again under the same key.
@@ -241,25 +241,25 @@ TEST(Sketch3Links, LinkedIdsAndLinkChecks) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"lost without a link", [](Sketch3& s) { s.lost.insert(9); }, "A link references missing geometry"},
-      {"edge to a point", [](Sketch3& s) { s.links.insert(9, LinkTarget3::Edge{s.points.ids.front()}); },
+      {"lost without a link", [](Sketch3& sk) { sk.lost.insert(9); }, "A link references missing geometry"},
+      {"edge to a point", [](Sketch3& sk) { sk.links.insert(9, LinkTarget3::Edge{sk.points.ids.front()}); },
        "A link references missing geometry"},
-      {"face to nothing", [](Sketch3& s) { s.links.insert(9, LinkTarget3::Face{999}); },
+      {"face to nothing", [](Sketch3& sk) { sk.links.insert(9, LinkTarget3::Face{999}); },
        "A link references missing geometry"},
-      {"curved face without a link", [](Sketch3& s) { s.curved_faces.insert(999); }, "Invalid linked face"},
+      {"curved face without a link", [](Sketch3& sk) { sk.curved_faces.insert(999); }, "Invalid linked face"},
       {"curved face on a point",
-       [](Sketch3& s) {
-         const std::uint64_t p = s.points.ids.back();
-         s.curved_faces.insert(p);
-         s.links.insert(9, LinkTarget3::Face{p});
+       [](Sketch3& sk) {
+         const std::uint64_t p = sk.points.ids.back();
+         sk.curved_faces.insert(p);
+         sk.links.insert(9, LinkTarget3::Face{p});
        },
        "Invalid linked face"},
   };
   for (const Case& c : cases) {
     Sketch3 t = s;
     c.damage(t);
-    EXPECT_EQ(refusal(t.validate_links()), c.error) << c.what;
-    EXPECT_EQ(refusal(t.validate()), c.error) << c.what;
+    EXPECT_EQ(link_refusal(t.validate_links()), c.error) << c.what;
+    EXPECT_EQ(link_refusal(t.validate()), c.error) << c.what;
   }
 }
 

@@ -12,14 +12,15 @@
 #include "ombric_sketch/sketch3d/linked/geometry.hpp"
 #include "ombric_sketch/sketch3d/model.hpp"
 #include "sketch3d/random_sketch3.hpp"
+#include "support/numbers.hpp"
 
 namespace ombric_sketch::sketch3d::model {
 namespace {
 
 using C = Constraint3;
 using linked::LinkedGeometry3;
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using ::support::INF;
+constexpr double NaN = ::support::NOT_A_NUMBER;
 
 // Points 1 (10, 0, 0), 2 (10, 10, 0), 3 (0, 10, 0), 4 (5, 5, 5) and 5 (0, 0, 20); line 6 from the origin
 // to 1, line 7 from 2 to 3, arc 8 about 4 from 1 to 2, spline 9 through 2, 3, 5; plane 10 (z = 0), a
@@ -42,7 +43,7 @@ Sketch3 fixture() {
   return s;
 }
 
-std::string refusal(const std::expected<std::uint64_t, std::string>& r) { return r ? "" : r.error(); }
+std::string add_refusal(const std::expected<std::uint64_t, std::string>& r) { return r ? "" : r.error(); }
 
 TEST(Sketch3Model, IdsSkipEveryUsedIdAndStartAtOne) {
   Sketch3 s;
@@ -81,7 +82,7 @@ TEST(Sketch3Model, AddPlaneChecksNormalBeforeOrigin) {
   for (const Case& c : cases) {
     Sketch3 s = fixture();
     const Sketch3 before = s;
-    EXPECT_EQ(refusal(s.add_plane(c.origin, c.normal, "P")), c.error) << c.normal.debug();
+    EXPECT_EQ(add_refusal(s.add_plane(c.origin, c.normal, "P")), c.error) << c.normal.debug();
     EXPECT_EQ(s, before);
   }
   Sketch3 s;
@@ -174,7 +175,7 @@ TEST(Sketch3Model, AdditionsRefuseWithTheirSentenceAndLeaveNoTrace) {
     const Sketch3 before = s;
     const auto r = std::holds_alternative<Entity3>(c.item) ? s.add_entity(std::get<Entity3>(c.item))
                                                            : s.add_constraint(std::get<Constraint3>(c.item));
-    EXPECT_EQ(refusal(r), c.error) << c.what;
+    EXPECT_EQ(add_refusal(r), c.error) << c.what;
     if (!c.error.empty()) {
       EXPECT_EQ(s, before) << c.what;
     } else {
@@ -214,47 +215,47 @@ TEST(Sketch3Model, ValidateReportsTheFirstBrokenRule) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"point 0", [](Sketch3& s) { s.points.insert(0, {}); }, "ID zero is reserved for the immutable origin"},
+      {"point 0", [](Sketch3& sk) { sk.points.insert(0, {}); }, "ID zero is reserved for the immutable origin"},
       {"constraint 0",
-       [](Sketch3& s) {
-         s.constraints.insert(0, C::Coincident{1, 2});
+       [](Sketch3& sk) {
+         sk.constraints.insert(0, C::Coincident{1, 2});
        },
        "ID zero is reserved for the immutable origin"},
-      {"infinite point", [](Sketch3& s) { s.points.get_mut(3)->z = INF; }, "Non-finite point"},
+      {"infinite point", [](Sketch3& sk) { sk.points.get_mut(3)->z = INF; }, "Non-finite point"},
       {"plane on a point id",
-       [](Sketch3& s) {
-         s.planes.insert(3, Plane3{"", {}, {0, 0, 1}});
+       [](Sketch3& sk) {
+         sk.planes.insert(3, Plane3{"", {}, {0, 0, 1}});
        },
        "Invalid reference plane"},
       {"plane 0",
-       [](Sketch3& s) {
-         s.planes.insert(0, Plane3{"", {}, {0, 0, 1}});
+       [](Sketch3& sk) {
+         sk.planes.insert(0, Plane3{"", {}, {0, 0, 1}});
        },
        "Invalid reference plane"},
       {"plane tiny normal",
-       [](Sketch3& s) {
-         s.planes.get_mut(10)->normal = {1e-13, 0, 0};
+       [](Sketch3& sk) {
+         sk.planes.get_mut(10)->normal = {1e-13, 0, 0};
        },
        "Invalid reference plane"},
-      {"plane NaN origin", [](Sketch3& s) { s.planes.get_mut(10)->origin.x = NaN; }, "Invalid reference plane"},
-      {"link to nothing", [](Sketch3& s) { s.links.insert(9, linked::LinkTarget3::Vertex{99}); },
+      {"plane NaN origin", [](Sketch3& sk) { sk.planes.get_mut(10)->origin.x = NaN; }, "Invalid reference plane"},
+      {"link to nothing", [](Sketch3& sk) { sk.links.insert(9, linked::LinkTarget3::Vertex{99}); },
        "A link references missing geometry"},
-      {"construction of a point", [](Sketch3& s) { s.construction.insert(3); },
+      {"construction of a point", [](Sketch3& sk) { sk.construction.insert(3); },
        "Construction flag references missing geometry"},
       {"entity to nothing",
-       [](Sketch3& s) {
-         s.entities.insert(20, Entity3::Line{1, 98});
+       [](Sketch3& sk) {
+         sk.entities.insert(20, Entity3::Line{1, 98});
        },
        "Entity references a missing point"},
       {"constraint to nothing",
-       [](Sketch3& s) {
-         s.constraints.insert(20, C::Length{98, 1});
+       [](Sketch3& sk) {
+         sk.constraints.insert(20, C::Length{98, 1});
        },
        "Length references missing geometry"},
       {"entity before constraint",
-       [](Sketch3& s) {
-         s.constraints.insert(20, C::Length{98, 1});
-         s.entities.insert(30, Entity3::Line{1, 1});
+       [](Sketch3& sk) {
+         sk.constraints.insert(20, C::Length{98, 1});
+         sk.entities.insert(30, Entity3::Line{1, 1});
        },
        "A line needs two different points"},
   };
@@ -461,8 +462,11 @@ TEST(Sketch3Model, RemovalKeepsRandomSketchesValid) {
     s.remove_entities(ids);
     ASSERT_TRUE(s.validate()) << seed << ": " << s.validate().error();
     for (const std::uint64_t id : ids) EXPECT_EQ(s.entities.contains(id), before.is_linked(id)) << seed;
-    for (const auto& [id, e] : before.entities)
-      if (s.entities.contains(id)) EXPECT_EQ(s.entities[id], e);
+    for (const auto& [id, e] : before.entities) {
+      if (s.entities.contains(id)) {
+        EXPECT_EQ(s.entities[id], e);
+      }
+    }
     for (const auto& [id, p] : before.points) {
       bool used = before.is_linked(id);
       for (const auto& [eid, e] : s.entities)

@@ -234,7 +234,9 @@ TEST(Sketch3Text, LargeSketchesOutgrowTheReadersCap) {
 TEST(Sketch3Text, RandomSketchesReadBackEqualInAnyRecordOrder) {
   std::array<int, 22> kinds{};
   int rational = 0, named = 0, lost = 0, curved = 0, vertex_links = 0;
-  EXPECT_EQ(*Sketch3::from_text(Sketch3{}.to_text()), Sketch3{.next_id = 1});
+  Sketch3 started;
+  started.next_id = 1;
+  EXPECT_EQ(*Sketch3::from_text(Sketch3{}.to_text()), started);  // the watermark 0 is written as 1
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {
     const Sketch3 s = support::random_sketch3(seed);
     ASSERT_TRUE(s.validate()) << seed << ": " << s.validate().error();
