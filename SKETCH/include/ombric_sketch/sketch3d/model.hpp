@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -13,6 +17,11 @@
 #include "ombric_sketch/idmap.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "ombric_sketch/sketch3d/linked/target.hpp"
+#include "ombric_sketch/spline.hpp"
+
+namespace ombric_sketch::sketch3d::linked {
+struct LinkedGeometry3;
+}
 
 namespace ombric_sketch::sketch3d::model {
 
@@ -48,6 +57,11 @@ struct Entity3 {
   Entity3(Spline v) : kind(std::move(v)) {}  // NOLINT
 
   friend bool operator==(const Entity3&, const Entity3&) = default;
+
+  // (start, end); a spline's first and last control points, (0, 0) for one without any.
+  std::pair<std::uint64_t, std::uint64_t> ends() const;
+  // Line start, end; arc centre, start, end; spline control points.
+  std::vector<std::uint64_t> points() const;
 };
 
 enum class Axis3 : std::uint8_t { X = 0, Y = 1, Z = 2 };
@@ -185,6 +199,9 @@ struct Constraint3 {
       : kind(std::forward<K>(k)) {}  // NOLINT: a constraint is one of its kinds
 
   friend bool operator==(const Constraint3&, const Constraint3&) = default;
+
+  // The ids the constraint names as lines, arcs or curves, in field order.
+  std::vector<std::uint64_t> entity_refs() const;
 };
 
 struct Plane3 {
@@ -208,6 +225,73 @@ struct Sketch3 {
   std::uint64_t next_id = 0;             // allocation watermark
 
   friend bool operator==(const Sketch3&, const Sketch3&) = default;
+
+  // The next free id at or above the watermark (1 when it is 0); stops the program rather than hand out
+  // 2^63, which the text form cannot hold.
+  std::uint64_t id();
+  std::uint64_t add_point(Vec3 position);
+  // Additions check what they add first and leave the sketch as it was on refusal.
+  std::expected<std::uint64_t, std::string> add_entity(Entity3 entity);
+  std::expected<std::uint64_t, std::string> add_constraint(Constraint3 constraint);
+  // Stores the plane with its normal made unit length.
+  std::expected<std::uint64_t, std::string> add_plane(Vec3 origin, Vec3 normal, std::string name);
+
+  // Removals skip linked geometry and ids they do not apply to. Entities take their constraints and the
+  // points no other entity uses (linked points stay); a point or plane goes only when nothing draws on it,
+  // with its constraints.
+  void remove_entities(std::span<const std::uint64_t> ids);
+  void remove_point(std::uint64_t id);
+  void remove_plane(std::uint64_t id);
+
+  struct ArcPoints {
+    Vec3 centre;
+    Vec3 start;
+    Vec3 end;
+    Vec3 normal;
+  };
+
+  // The origin for id 0, else a stored point.
+  std::optional<Vec3> point(std::uint64_t id) const;
+  // Lookups answer only for the right kind with every point resolved.
+  std::optional<std::pair<Vec3, Vec3>> line(std::uint64_t id) const;
+  std::optional<ArcPoints> arc(std::uint64_t id) const;
+  // The spline's curve as stored, knots unchecked.
+  std::optional<spline::BSplineN<Vec3>> spline(std::uint64_t id) const;
+  // A line's length or an arc's radius.
+  std::optional<double> measure(std::uint64_t id) const;
+  // Unit direction of travel of the curve at one of its ends.
+  std::optional<Vec3> end_direction(std::uint64_t entity, std::uint64_t end) const;
+  // The curve's end that is the point or is joined to it by a coincident relation (start first).
+  std::optional<std::uint64_t> partner_end(std::uint64_t entity, std::uint64_t point) const;
+  // The first of a's ends that is also an end of b in the sense of partner_end.
+  std::optional<std::uint64_t> shared_end(std::uint64_t a, std::uint64_t b) const;
+
+  // Checks answer nothing, or the first broken rule's sentence; none changes the sketch.
+  std::expected<void, std::string> validate() const;
+  std::expected<void, std::string> validate_entity(const Entity3& entity) const;
+  std::expected<void, std::string> validate_constraint(const Constraint3& constraint) const;
+
+  // The "SKETCH3D 1" text; never fails, even when the text exceeds what the reader takes (2 MB).
+  std::string to_text() const;
+  // The validated sketch a "SKETCH3D 1" text holds, or the first error's sentence.
+  static std::expected<Sketch3, std::string> from_text(std::string_view text);
+
+  // Links to model geometry, keyed by the host's link keys. set_linked and replace_linked leave the
+  // sketch as it was when they refuse.
+  // Makes the mirror geometry and the link; answers the target id.
+  std::expected<std::uint64_t, std::string> set_linked(std::uint64_t key, const linked::LinkedGeometry3& geometry);
+  // Moves the existing mirror geometry to the model's new geometry and clears a lost mark.
+  std::expected<void, std::string> replace_linked(std::uint64_t key, const linked::LinkedGeometry3& geometry);
+  // Drops the link; its geometry stays as free geometry, except a curved face, which goes with the
+  // constraints on it.
+  void unlink(std::uint64_t key);
+  std::expected<void, std::string> validate_links() const;
+  // A link's target, or a point of an edge link's entity.
+  bool is_linked(std::uint64_t id) const;
+  // The lowest key by which the id is linked.
+  std::optional<std::uint64_t> link_of(std::uint64_t id) const;
+  // The first linked point within 1e-6 mm of the position, or a new point there.
+  std::uint64_t link_point(Vec3 position);
 };
 
 }  // namespace ombric_sketch::sketch3d::model
