@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ombric_part/derived.hpp"
+#include "ombric_part/label.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_part/part/inputs.hpp"
 #include "ombric_part/part/naming.hpp"
@@ -230,6 +231,21 @@ struct Part {
   // The frame of a connector in the bodies, or why it cannot be found.
   std::expected<cadkernel::math::Frame, std::string> resolve_connector(std::span<const cadkernel::topo::Solid> bodies,
                                                                        const interface::Connector& connector) const;
+
+  // Labels of references in plain words, read against the current model; they never fail.
+  // "Extrude 1: top face"; the fallback words when the face cannot be found.
+  std::string face_label(const feature::FaceRef& ref) const;
+  std::string face_detail(const feature::FaceRef& ref) const;
+  // The words after the given feature label.
+  std::string face_label_of(const feature::FaceRef& ref, std::string_view feature) const;
+  std::string face_detail_of(std::uint64_t id, std::uint64_t tag, std::string_view feature) const;
+  std::string edge_label(const feature::EdgeRef& ref) const;
+  std::string vertex_label(const feature::VertexRef& ref) const;
+  std::string placement_label(const feature::Placement& placement) const;
+  std::string axis_label(const feature::AxisRef& axis) const;
+  // The face label with the feature's row name and its region or copy, when it has one.
+  std::string instance_face_label(const feature::FaceRef& ref) const;
+  std::optional<label::Instance> face_instance(const feature::FaceRef& ref) const;
 
   // Folders.
   Done add_folder(std::string_view name, std::uint64_t first, std::uint64_t last);
