@@ -36,6 +36,11 @@ namespace cadkernel::control {
 struct Control;
 }
 
+namespace ombric_part::edit_refs {
+struct PickState;
+struct PickStatus;
+}  // namespace ombric_part::edit_refs
+
 namespace ombric_part::part {
 
 struct MemoStore;
@@ -246,6 +251,25 @@ struct Part {
   // The face label with the feature's row name and its region or copy, when it has one.
   std::string instance_face_label(const feature::FaceRef& ref) const;
   std::optional<label::Instance> face_instance(const feature::FaceRef& ref) const;
+
+  // Pick status, readable errors and direction links. The state of one reference of the feature at
+  // `position`, against the bodies before it: Ok, Lost or Ambiguous with a sentence.
+  edit_refs::PickState ref_state(std::span<const cadkernel::topo::Solid> bodies, std::size_t position,
+                                 const refs_mut::RefMut& reference) const;
+  // "{what} of {feature label}" when every face name carries the same id and the part lacks that feature.
+  std::optional<std::string> gone_from(std::span<const feature::FaceRef> faces, std::string_view what) const;
+  // One status per pick value: slots in schema order, values in slot order.
+  std::expected<std::vector<edit_refs::PickStatus>, std::string> pick_status(std::uint64_t id) const;
+  // A "reference lost" or "reference ambiguous" message led by the sentence of the first failing pick,
+  // the message kept on the next line; any other message unchanged.
+  std::string readable_error(std::string message, const feature::Feature& feature,
+                             std::span<const cadkernel::topo::Solid> bodies, std::size_t position) const;
+  // The value a link to the axis frame gives the direction, free axis or sketch line in the slot.
+  static std::expected<form::Ref, std::string> linked_ref(std::span<const FeatureResult> results,
+                                                          const feature::FeatureKind& kind, std::string_view pick,
+                                                          const cadkernel::math::Frame& frame);
+  // Sets (axis given) or removes the link of a direction slot, storing the projected value, as one commit.
+  Done link_direction(std::uint64_t id, std::string_view pick, std::optional<feature::AxisRef> axis);
 
   // Folders.
   Done add_folder(std::string_view name, std::uint64_t first, std::uint64_t last);
