@@ -40,6 +40,9 @@ namespace ombric_part::edit_refs {
 struct PickState;
 struct PickStatus;
 }  // namespace ombric_part::edit_refs
+namespace ombric_part::receipts {
+struct RepairItem;
+}
 
 namespace ombric_part::part {
 
@@ -270,6 +273,11 @@ struct Part {
                                                           const cadkernel::math::Frame& frame);
   // Sets (axis given) or removes the link of a direction slot, storing the projected value, as one commit.
   Done link_direction(std::uint64_t id, std::string_view pick, std::optional<feature::AxisRef> axis);
+
+  // How each face the feature's picks name fared against the healthy document, with ranked replacements
+  // for the broken ones; one item per face name, slots in schema order.
+  std::expected<std::vector<receipts::RepairItem>, std::string> repair_plan(std::uint64_t id,
+                                                                            const Part& healthy) const;
 
   // Folders.
   Done add_folder(std::string_view name, std::uint64_t first, std::uint64_t last);
