@@ -104,8 +104,7 @@ Done Part::link_direction(std::uint64_t id, std::string_view pick, std::optional
   if (project) {
     const auto bodies = bodies_before(id);
     if (!bodies) return std::unexpected(bodies.error());
-    const std::span<const cadkernel::topo::Solid> before =
-        *bodies ? std::span<const cadkernel::topo::Solid>(**bodies) : std::span<const cadkernel::topo::Solid>();
+    const std::span<const cadkernel::topo::Solid> before = **bodies;
     const auto frame = axis_frame(before, *project);
     if (!frame) return std::unexpected(frame.error());
     auto value = linked_ref(results, feature.kind, pick, *frame);

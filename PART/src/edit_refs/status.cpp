@@ -22,11 +22,12 @@ namespace {
 using edit_refs::PickState;
 
 // Ok, or the worded failure of a face, edge or vertex that does not resolve.
-PickState status_of_resolution(const std::expected<refs::Found, std::string>& found, const std::string& what) {
+template <class Words>
+PickState status_of_resolution(const std::expected<refs::Found, std::string>& found, const Words& what) {
   if (found) return PickState::Ok{};
   if (found.error().find("ambiguous") != std::string::npos)
-    return PickState::Ambiguous{what + " matches several places and nothing says which: pick it again"};
-  return PickState::Lost{what + " is gone (a feature before this one removed it): replace it"};
+    return PickState::Ambiguous{what() + " matches several places and nothing says which: pick it again"};
+  return PickState::Lost{what() + " is gone (a feature before this one removed it): replace it"};
 }
 
 const part::FeatureResult* status_result_of(std::span<const part::FeatureResult> results, std::uint64_t id) {
@@ -77,16 +78,19 @@ PickState Part::ref_state(std::span<const cadkernel::topo::Solid> bodies, std::s
           const std::string name = kept != state.deleted_names.end() ? kept->second : "a feature";
           return PickState::Lost{name + " was deleted: pick another"};
         } else if constexpr (std::is_same_v<R, feature::FaceRef>) {
-          const std::string what = gone_from({ref, 1}, "a face").value_or("the face " + instance_face_label(*ref));
-          return status_of_resolution(refs::resolve_face(bodies, *ref), what);
+          // Words are made only for a failure: most picks resolve.
+          return status_of_resolution(refs::resolve_face(bodies, *ref), [&] {
+            return gone_from({ref, 1}, "a face").value_or("the face " + instance_face_label(*ref));
+          });
         } else if constexpr (std::is_same_v<R, feature::EdgeRef>) {
-          auto what = gone_from(ref->faces, "an edge");
-          if (!what) what = label::between(face_label(ref->faces[0]), face_label(ref->faces[1]));
-          return status_of_resolution(refs::resolve_edge(bodies, *ref), *what);
+          return status_of_resolution(refs::resolve_edge(bodies, *ref), [&] {
+            return gone_from(ref->faces, "an edge")
+                .value_or(label::between(face_label(ref->faces[0]), face_label(ref->faces[1])));
+          });
         } else {
-          auto what = gone_from(ref->faces, "a corner");
-          if (!what) what = "the corner of " + vertex_label(*ref);
-          return status_of_resolution(refs::resolve_vertex(bodies, *ref), *what);
+          return status_of_resolution(refs::resolve_vertex(bodies, *ref), [&] {
+            return gone_from(ref->faces, "a corner").value_or("the corner of " + vertex_label(*ref));
+          });
         }
       },
       reference.kind);
@@ -98,8 +102,7 @@ std::expected<std::vector<edit_refs::PickStatus>, std::string> Part::pick_status
   const auto position = state.find(id);
   if (!position) return std::unexpected(std::string("no such feature"));
   const auto& feature = state.features[*position];
-  const std::span<const cadkernel::topo::Solid> before =
-      *bodies ? std::span<const cadkernel::topo::Solid>(**bodies) : std::span<const cadkernel::topo::Solid>();
+  const std::span<const cadkernel::topo::Solid> before = **bodies;
 
   const auto region_state = [&](const region::RegionKey& key) -> PickState {
     for (const auto& use : rebind::region_uses(feature)) {
