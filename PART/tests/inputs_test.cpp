@@ -313,6 +313,11 @@ TEST(Connectors, ResolveToFrames) {
   expect_near(p.part.resolve_connector(three, Connector::Face{shell})->o, {4, 5, 6});
   auto tube = face_of(ring, ring_tags, S::Torus{});
   tube.feature = p.box_id;
+  // The label reads the face in the current model.
+  part::FeatureResult model;
+  model.feature_id = p.built;
+  model.bodies = std::make_shared<const std::vector<cadkernel::topo::Solid>>(three);
+  p.part.results.push_back(model);
   EXPECT_EQ(p.part.resolve_connector(three, Connector::Face{tube}).error(),
             "Box 1: rounded face has no single axis or centre to mate to; pick a flat, round, conical or spherical "
             "face");

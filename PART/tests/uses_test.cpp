@@ -98,6 +98,63 @@ TEST(RefWalk, KindsInTheirOrder) {
   EXPECT_TRUE(refs_mut::features_of({}).empty());
 }
 
+TEST(RefWalk, MoreKindsInTheirOrder) {
+  K::PlaneNormal normal;
+  normal.edge = edge(2, 3);
+  normal.at = vertex(4, 5, 6);
+  K::PlaneAngled angled;
+  angled.base = Placement::Face{face(2)};
+  angled.axis = AxisRef::Datum{3};
+  K::TablePattern table;
+  table.seeds = {2, 3};
+  table.plane = Placement::Datum{4};
+  K::ReplaceFace replace;
+  replace.faces = {face(2), face(3)};
+  replace.with = face(4);
+  K::Indent indent;
+  indent.target = face(2);
+  indent.tool = face(3);
+  K::PartingDraft parting;
+  parting.edges = {edge(2, 3)};
+  parting.pull = Placement::Datum{4};
+  K::SketchHole sketch_hole;
+  sketch_hole.sketch = 2;
+  sketch_hole.up_to = face(3);
+  K::PlaneThrough through;
+  through.points = {vertex(2, 3, 4), vertex(5, 6, 7), vertex(8, 9, 10)};
+  K::PlaneMid mid;
+  mid.first = Placement::Datum{2};
+  mid.second = Placement::Face{face(3)};
+  K::CurvePattern curve;
+  curve.seeds = {2};
+  curve.path = 3;
+  // No Z and no X axis: only the origin's handles.
+  K::CoordinateSystem bare;
+  bare.origin = interface::Connector::Edge { edge(2, 3) };
+  const std::vector<std::pair<K, Ids>> cases = {
+      {normal, {2, 3, 4, 5, 6}},
+      {angled, {2, 3}},
+      {table, {2, 3, 4}},
+      {replace, {2, 3, 4}},
+      {indent, {2, 3}},
+      {parting, {2, 3, 4}},
+      {sketch_hole, {2, 3}},
+      {through, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {mid, {2, 3}},
+      {curve, {2, 3}},
+      {bare, {2, 3}},
+  };
+  for (const auto& [kind, ids] : cases) EXPECT_EQ(walk(kind), ids) << kind.key();
+  K bare_kind = bare;
+  EXPECT_EQ(codes(bare_kind), (std::vector<std::size_t>{2}));
+
+  // Up to a face as an end condition or as the target of an extrude: the same ids.
+  K::ExtrudeEnds ends;
+  ends.sketch = 3;
+  ends.forward = Extent::UpToFace{face(7)};
+  EXPECT_EQ(walk(ends), walk(K::ExtrudeUpTo{3, {}, face(7), Mode::Add}));
+}
+
 TEST(RefWalk, HandlesWriteInPlace) {
   K kind = K::Chamfer{{edge(2, 3)}, 1, {}, false};
   for (auto& r : kind.refs_mut()) std::get<EdgeRef*>(r.kind)->faces[1].feature = 9;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ombric_part/derived.hpp"
+#include "ombric_part/label.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_part/part/bindings.hpp"
 #include "ombric_part/part/inputs.hpp"
@@ -35,6 +36,14 @@ struct Sketch;
 
 namespace cadkernel::control {
 struct Control;
+}
+
+namespace ombric_part::edit_refs {
+struct PickState;
+struct PickStatus;
+}  // namespace ombric_part::edit_refs
+namespace ombric_part::receipts {
+struct RepairItem;
 }
 
 namespace ombric_part::part {
@@ -232,6 +241,45 @@ struct Part {
   // The frame of a connector in the bodies, or why it cannot be found.
   std::expected<cadkernel::math::Frame, std::string> resolve_connector(std::span<const cadkernel::topo::Solid> bodies,
                                                                        const interface::Connector& connector) const;
+
+  // Labels of references in plain words, read against the current model; they never fail.
+  // "Extrude 1: top face"; the fallback words when the face cannot be found.
+  std::string face_label(const feature::FaceRef& ref) const;
+  std::string face_detail(const feature::FaceRef& ref) const;
+  // The words after the given feature label.
+  std::string face_label_of(const feature::FaceRef& ref, std::string_view feature) const;
+  std::string face_detail_of(std::uint64_t id, std::uint64_t tag, std::string_view feature) const;
+  std::string edge_label(const feature::EdgeRef& ref) const;
+  std::string vertex_label(const feature::VertexRef& ref) const;
+  std::string placement_label(const feature::Placement& placement) const;
+  std::string axis_label(const feature::AxisRef& axis) const;
+  // The face label with the feature's row name and its region or copy, when it has one.
+  std::string instance_face_label(const feature::FaceRef& ref) const;
+  std::optional<label::Instance> face_instance(const feature::FaceRef& ref) const;
+
+  // Pick status, readable errors and direction links. The state of one reference of the feature at
+  // `position`, against the bodies before it: Ok, Lost or Ambiguous with a sentence.
+  edit_refs::PickState ref_state(std::span<const cadkernel::topo::Solid> bodies, std::size_t position,
+                                 const refs_mut::RefMut& reference) const;
+  // "{what} of {feature label}" when every face name carries the same id and the part lacks that feature.
+  std::optional<std::string> gone_from(std::span<const feature::FaceRef> faces, std::string_view what) const;
+  // One status per pick value: slots in schema order, values in slot order.
+  std::expected<std::vector<edit_refs::PickStatus>, std::string> pick_status(std::uint64_t id) const;
+  // A "reference lost" or "reference ambiguous" message led by the sentence of the first failing pick,
+  // the message kept on the next line; any other message unchanged.
+  std::string readable_error(std::string message, const feature::Feature& feature,
+                             std::span<const cadkernel::topo::Solid> bodies, std::size_t position) const;
+  // The value a link to the axis frame gives the direction, free axis or sketch line in the slot.
+  static std::expected<form::Ref, std::string> linked_ref(std::span<const FeatureResult> results,
+                                                          const feature::FeatureKind& kind, std::string_view pick,
+                                                          const cadkernel::math::Frame& frame);
+  // Sets (axis given) or removes the link of a direction slot, storing the projected value, as one commit.
+  Done link_direction(std::uint64_t id, std::string_view pick, std::optional<feature::AxisRef> axis);
+
+  // How each face the feature's picks name fared against the healthy document, with ranked replacements
+  // for the broken ones; one item per face name, slots in schema order.
+  std::expected<std::vector<receipts::RepairItem>, std::string> repair_plan(std::uint64_t id,
+                                                                            const Part& healthy) const;
 
   // Folders.
   Done add_folder(std::string_view name, std::uint64_t first, std::uint64_t last);

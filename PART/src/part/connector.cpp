@@ -20,12 +20,6 @@ constexpr Vec3 CONNECTOR_WORLD_Z{0.0, 0.0, 1.0};
 
 Frame connector_world_at(Vec3 origin) { return {origin, CONNECTOR_WORLD_X, CONNECTOR_WORLD_Y, CONNECTOR_WORLD_Z}; }
 
-// The words of a face that has no single axis or centre, after its feature's label.
-const char* unmateable_face_words(const cadkernel::geom::surface::Surface& surface) {
-  return std::holds_alternative<cadkernel::geom::surface::Surface::Torus>(surface.kind) ? "rounded face"
-                                                                                        : "curved face";
-}
-
 }  // namespace
 
 std::expected<Frame, std::string> Part::resolve_connector(std::span<const cadkernel::topo::Solid> bodies,
@@ -56,7 +50,7 @@ std::expected<Frame, std::string> Part::resolve_connector(std::span<const cadker
     if (round != nullptr)
       return Frame::new_(round->o + round->z * (centre - round->o).dot(round->z), round->z, round->x);
     if (const auto* sphere = std::get_if<S::Sphere>(&face.surface.kind)) return connector_world_at(sphere->f.o);
-    return std::unexpected(feature_label(face_pick->face.feature) + ": " + unmateable_face_words(face.surface) +
+    return std::unexpected(face_label(face_pick->face) +
                            " has no single axis or centre to mate to; pick a flat, round, conical or spherical face");
   }
   const auto& edge_pick = std::get<C::Edge>(connector.kind);
