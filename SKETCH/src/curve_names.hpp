@@ -24,8 +24,8 @@ class CurveNames {
 
  private:
   struct Chains {
-    std::vector<std::uint64_t> entities;   // lines and arcs, ascending
-    std::vector<std::size_t> component;    // per entity
+    std::vector<std::uint64_t> entities;              // lines and arcs, ascending
+    std::vector<std::size_t> component;               // per entity
     std::vector<std::vector<std::uint64_t>> members;  // per component, ascending
   };
   const Chains& chains();

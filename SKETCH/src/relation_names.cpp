@@ -10,12 +10,12 @@
 
 #include "base/casemap.hpp"
 #include "curve_names.hpp"
+#include "ombric_expr/quantity.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/tolerance.hpp"
 #include "ombric_sketch/value.hpp"
 #include "profile/steps.hpp"
-#include "ombric_expr/quantity.hpp"
 
 namespace ombric_sketch::model {
 

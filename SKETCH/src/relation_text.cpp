@@ -177,8 +177,8 @@ class ParticipantIndex {
 
 // `parts(constraint)` answers the participants.
 template <class PointName, class CurveName, class Participants>
-relation::RelationInfo relation_info(const Sketch& sketch, std::uint64_t id, const Constraint& constraint,
-                                     double unit, PointName&& pt, CurveName&& cv, Participants&& parts) {
+relation::RelationInfo relation_info(const Sketch& sketch, std::uint64_t id, const Constraint& constraint, double unit,
+                                     PointName&& pt, CurveName&& cv, Participants&& parts) {
   relation::RelationInfo out;
   out.sentence = base::upper_first(relation_sentence(sketch, constraint, unit, pt, cv));
   out.short_sentence = relation_sentence(sketch, constraint, unit, short_point_name,
@@ -223,8 +223,7 @@ std::optional<relation::RelationInfo> Sketch::relation_in(std::uint64_t id, doub
   if (c == nullptr) return std::nullopt;
   return relation_info(
       *this, id, *c, unit, [&](std::uint64_t p) { return point_name_in(p, unit); },
-      [&](std::uint64_t e) { return entity_name_in(e, unit); },
-      [&](const Constraint& k) { return participants(k); });
+      [&](std::uint64_t e) { return entity_name_in(e, unit); }, [&](const Constraint& k) { return participants(k); });
 }
 
 std::vector<relation::RelationInfo> Sketch::relations() const {
@@ -254,7 +253,8 @@ std::string Sketch::chip_label_in(const editor::Selection& picked, double unit) 
   const Entity* e = entities.get(picked.id);
   if (e == nullptr) return label;
   if (e->as<Entity::Arc>() != nullptr) {
-    if (const auto r = round(picked.id)) return fmt::format("{} \u00b7 R {}", label, value::length_text(r->second, unit));
+    if (const auto r = round(picked.id))
+      return fmt::format("{} \u00b7 R {}", label, value::length_text(r->second, unit));
   } else if (e->as<Entity::Circle>() != nullptr) {
     if (const auto r = round(picked.id))
       return fmt::format("{} \u00b7 \u00d8 {}", label, value::length_text(2.0 * r->second, unit));

@@ -177,8 +177,8 @@ TEST(SelectionInfo, GroupCounts) {
   const auto hexagon = s.id();
   s.groups.insert(hexagon, Group{{lines[1], lines[2], lines[3], lines[4], lines[5], lines[6]}, GroupKind::Polygon{}});
   const auto linear = s.id();
-  s.groups.insert(linear, Group{{lines[7], lines[8], 900, 901, 902, 903},
-                                GroupKind::LinearPattern{{lines[7], lines[8]}, 0}});
+  s.groups.insert(linear,
+                  Group{{lines[7], lines[8], 900, 901, 902, 903}, GroupKind::LinearPattern{{lines[7], lines[8]}, 0}});
   const auto circular = s.id();
   s.groups.insert(circular, Group{{910, 911, 912}, GroupKind::CircularPattern{{}, 0}});
   const auto block = s.id();
@@ -212,9 +212,12 @@ TEST(SelectionInfo, DisplayValues) {
     double unit;
     std::string_view text;
   } cases[] = {
-      {false, 25, 1, "25"},      {false, 25.5, 25.4, "25.5"}, {false, 12.5, 10, "12.5"}, {true, 90, 1, "90"},
-      {true, 30, 1, "30"},       {false, -0.001, 1, "0"},     {false, 0, 1, "0"},        {true, 12.26, 25.4, "12.3"},
-      {false, 40.004, 1, "40"},  {false, 1.23456, 1000, "1.23456"}, {false, -2.5, 1, "-2.5"},
+      {false, 25, 1, "25"},      {false, 25.5, 25.4, "25.5"},
+      {false, 12.5, 10, "12.5"}, {true, 90, 1, "90"},
+      {true, 30, 1, "30"},       {false, -0.001, 1, "0"},
+      {false, 0, 1, "0"},        {true, 12.26, 25.4, "12.3"},
+      {false, 40.004, 1, "40"},  {false, 1.23456, 1000, "1.23456"},
+      {false, -2.5, 1, "-2.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(display_value(c.angle, c.value, c.unit), c.text) << c.value;
 }

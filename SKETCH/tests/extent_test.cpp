@@ -22,8 +22,8 @@ TEST(SketchExtent, PointsOnALineBeyondItsEnds) {
     Vec2 at;
     bool beyond;
   } cases[] = {
-      {{15, 0}, true}, {{-5, 0}, true}, {{10 + 1e-7, 0}, false}, {{-1e-7, 0}, false}, {{5, 0}, false},
-      {{10, 3}, false},  // off the line but within its span
+      {{15, 0}, true},     {{-5, 0}, true}, {{10 + 1e-7, 0}, false},
+      {{-1e-7, 0}, false}, {{5, 0}, false}, {{10, 3}, false},  // off the line but within its span
   };
   for (const auto& c : cases) {
     const auto p = s.add_point(c.at.x, c.at.y);
@@ -61,7 +61,7 @@ TEST(SketchExtent, PointsOnAnArcsCircleOutsideItsSweep) {
 TEST(SketchExtent, TangenciesTouchWhereTheCurvesMeet) {
   Sketch s;
   const auto line = s.add_line(0, 0, 10, 0);
-  const auto near = s.add_circle(5, 3, 3);    // touches the line inside its span
+  const auto near = s.add_circle(5, 3, 3);      // touches the line inside its span
   const auto outside = s.add_circle(20, 3, 3);  // touches the line's extension at (20, 0)
   const auto arc = s.add_arc(40, 0, 45, 0, 40, 5);
   const auto ring = s.add_circle(40, -10, 5);  // touches the arc's circle at (40, -5)
@@ -111,8 +111,8 @@ TEST(SketchExtent, ArcExtentMatchesSampledArcs) {
     if (nearest > 0.01) {
       EXPECT_TRUE(beyond) << a0 << " " << a1 << " " << t;
     }
-    const double from_ends = std::min(p.distance({4 * std::cos(a0), 4 * std::sin(a0)}),
-                                      p.distance({4 * std::cos(a1), 4 * std::sin(a1)}));
+    const double from_ends =
+        std::min(p.distance({4 * std::cos(a0), 4 * std::sin(a0)}), p.distance({4 * std::cos(a1), 4 * std::sin(a1)}));
     if (nearest < 0.004 && from_ends > 0.01) {
       EXPECT_FALSE(beyond) << a0 << " " << a1 << " " << t;
     }
@@ -137,9 +137,9 @@ TEST(GridSpacing, DisplayedStepFollowsTheZoom) {
       {10, false, 0.5, 10},  // 5 px is enough
       {10, false, 0.3, std::nullopt},
       {10, true, 0.3, 250},  // 3 px -> 15 -> 75 px
-      {10, true, 4, 10},    // 40 px as it is
-      {10, true, 50, 2},    // 500 px -> 100 px
-      {10, true, 11, 2},    // 110 px -> 22 px
+      {10, true, 4, 10},     // 40 px as it is
+      {10, true, 50, 2},     // 500 px -> 100 px
+      {10, true, 11, 2},     // 110 px -> 22 px
       {1e6, false, 1, 1e6},
       {1e6 + 1, false, 1, std::nullopt},
       {1e-6, true, 1, 1e-6 * std::pow(5.0, 11)},

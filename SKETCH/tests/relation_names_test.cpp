@@ -5,6 +5,7 @@
 #include <random>
 
 #include "curve_names.hpp"
+#include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/value.hpp"
 
@@ -110,6 +111,38 @@ TEST(RelationNames, PointsAreNamedThroughTheirCurve) {
   s.points.insert(1000, {0, 0});
   s.entities.insert(1001, Entity::Line{1000, 1002});
   EXPECT_EQ(s.point_name_in(1000, 1), "an end of the line");
+}
+
+TEST(RelationNames, LowercaseFirstTakesTheFullMapping) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"The start of the arc", "the start of the arc"},
+      {"", ""},
+      {"already lower", "already lower"},
+      {"\u00c9cart", "\u00e9cart"},  // two bytes in, two out
+      {"\u0130x", "i\u0307x"},       // one letter in, two out
+      {"\u00d8 10.00 mm", "\u00f8 10.00 mm"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(editor::lowercase_first(in), want) << in;
+}
+
+// A line ending at the origin names its other end from (0, 0); a corner of a rectangle built from
+// separate lines joined by relations is named through the lowest line using it.
+TEST(RelationNames, LineEndsAtTheOriginAndJoinedCorners) {
+  Sketch s;
+  const auto p = s.add_point(0, -10);
+  const auto line = s.id();
+  s.entities.insert(line, Entity::Line{0, p});
+  EXPECT_EQ(s.point_name_in(p, 1), "the lower end of the vertical line (10.00 mm)");
+  EXPECT_EQ(s.point_name_in(0, 1), "the origin");
+  Sketch r;
+  const auto bottom = r.add_line(0, 0, 40, 0), right = r.add_line(40, 0, 40, 20);
+  const auto top = r.add_line(40, 20, 0, 20), left = r.add_line(0, 20, 0, 0);
+  const std::uint64_t ends[][2] = {
+      {bottom - 1, right - 2}, {right - 1, top - 2}, {top - 1, left - 2}, {left - 1, bottom - 2}};
+  for (const auto& [a, b] : ends) ASSERT_TRUE(r.add_constraint(Constraint::Coincident{a, b}));
+  EXPECT_EQ(r.point_name_in(top - 2, 1), "the right end of the top line (40.00 mm)");
+  EXPECT_EQ(r.point_name_in(right - 1, 1), "the upper end of the right line (20.00 mm)");
+  EXPECT_EQ(r.point_name_in(left - 1, 1), "the lower end of the left line (20.00 mm)");
 }
 
 TEST(RelationNames, NumbersPerNounKeepRecordedOnes) {

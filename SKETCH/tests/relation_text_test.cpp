@@ -26,8 +26,8 @@ using Ids = std::vector<std::uint64_t>;
 // Line 4 from 1 to 2, Line 9 from 3 to 5, Circle 12 about 6 (r 3), Arc 13 about 7 from 8 to 10 (r 5).
 Sketch kinds_fixture() {
   Sketch s;
-  const std::pair<std::uint64_t, Vec2> points[] = {{1, {0, 0}},  {2, {10, 0}},  {3, {5, 5}},  {5, {5, 15}},
-                                                   {6, {5, 3}},  {7, {20, 20}}, {8, {25, 20}}, {10, {20, 25}}};
+  const std::pair<std::uint64_t, Vec2> points[] = {{1, {0, 0}}, {2, {10, 0}},  {3, {5, 5}},   {5, {5, 15}},
+                                                   {6, {5, 3}}, {7, {20, 20}}, {8, {25, 20}}, {10, {20, 25}}};
   for (const auto& [id, p] : points) s.points.insert(id, p);
   s.entities.insert(4, Entity::Line{1, 2});
   s.entities.insert(9, Entity::Line{3, 5});

@@ -23,8 +23,8 @@ struct Ref {
 };
 
 struct RelationInfo {
-  std::string sentence;        // readable, first character upper-cased
-  std::string short_sentence;  // short names, not re-capitalised
+  std::string sentence;                 // readable, first character upper-cased
+  std::string short_sentence;           // short names, not re-capitalised
   std::vector<std::uint64_t> points;    // participants, ascending
   std::vector<std::uint64_t> entities;  // participants, ascending
   std::vector<Ref> refs;                // point references, then entity references, in kind order

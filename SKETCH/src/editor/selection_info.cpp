@@ -111,7 +111,8 @@ std::optional<SelectionInfo> Editor::selection_info() const {
       out.items.push_back({s, sketch.entity_name_in(s.id, dimension_unit), selected_curve_word(sketch, s.id)});
     }
   }
-  out.headline = out.items.size() == 1 ? std::string(out.items.front().word) : fmt::format("{} items", out.items.size());
+  out.headline =
+      out.items.size() == 1 ? std::string(out.items.front().word) : fmt::format("{} items", out.items.size());
   out.group = selected_group(sketch, selected_entities(selection));
   return out;
 }

@@ -23,7 +23,7 @@ struct ItemInfo {
 };
 
 struct GroupInfo {
-  std::string_view word;             // "Rectangle", "Polygon", "Linear pattern" ...
+  std::string_view word;               // "Rectangle", "Polygon", "Linear pattern" ...
   std::optional<std::uint64_t> count;  // polygon sides or pattern instances
   std::uint64_t group = 0;
   std::uint64_t member_count = 0;
