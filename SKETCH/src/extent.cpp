@@ -11,7 +11,7 @@ namespace ombric_sketch::model {
 namespace {
 
 constexpr double EXTENT_SLACK = 1e-6;  // mm along a line, mm of arc on a circle
-constexpr double SAME_CENTRE = 1e-6;
+constexpr double EXTENT_SAME_CENTRE = 1e-6;
 
 bool beyond_curve(const Sketch& sketch, std::uint64_t curve, Vec2 p) {
   const auto c = sketch.curve(curve);
@@ -43,7 +43,7 @@ std::optional<Vec2> tangency_point(const Sketch& sketch, std::uint64_t a, std::u
   if (ra && rb) {
     const Vec2 between = rb->first - ra->first;
     const double gap = between.length();
-    if (!(gap > SAME_CENTRE)) return std::nullopt;
+    if (!(gap > EXTENT_SAME_CENTRE)) return std::nullopt;
     if (inside && ra->second < rb->second) return rb->first - between / gap * rb->second;
     return ra->first + between / gap * ra->second;
   }
@@ -99,16 +99,16 @@ namespace {
 
 bool grid_step_valid(double mm) { return std::isfinite(mm) && mm >= MIN_SPACING && mm <= MAX_SPACING; }
 
-bool positive_normal(double v) { return v > 0.0 && std::isnormal(v); }
+bool grid_positive_normal(double v) { return v > 0.0 && std::isnormal(v); }
 
 }  // namespace
 
 std::optional<double> GridSettings::display_spacing(double zoom) const {
-  if (!show_grid || !grid_step_valid(spacing) || !grid_step_valid(snap_spacing) || !positive_normal(zoom))
+  if (!show_grid || !grid_step_valid(spacing) || !grid_step_valid(snap_spacing) || !grid_positive_normal(zoom))
     return std::nullopt;
   double step = spacing;
   double px = spacing * zoom;
-  if (!positive_normal(px)) return std::nullopt;
+  if (!grid_positive_normal(px)) return std::nullopt;
   if (adaptive) {
     while (px < 20.0) {
       px *= 5.0;

@@ -59,8 +59,8 @@ std::string_view selected_curve_word(const model::Sketch& sketch, std::uint64_t 
   return "Text";
 }
 
-std::optional<selection_info::GroupInfo> selected_group(const model::Sketch& sketch,
-                                                        std::span<const std::uint64_t> curves) {
+std::optional<selection_info::GroupInfo> summary_group(const model::Sketch& sketch,
+                                                       std::span<const std::uint64_t> curves) {
   if (curves.empty()) return std::nullopt;
   const std::optional<std::uint64_t> first = sketch.group_of(curves.front());
   if (!first) return std::nullopt;
@@ -113,7 +113,7 @@ std::optional<SelectionInfo> Editor::selection_info() const {
   }
   out.headline =
       out.items.size() == 1 ? std::string(out.items.front().word) : fmt::format("{} items", out.items.size());
-  out.group = selected_group(sketch, selected_entities(selection));
+  out.group = summary_group(sketch, selected_entities(selection));
   return out;
 }
 
