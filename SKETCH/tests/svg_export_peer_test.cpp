@@ -66,7 +66,7 @@ struct Probe {
   std::string what;
 };
 
-struct SvgPeerCase {
+struct Case {
   std::string name;
   Sketch sketch;
   std::string svg;
@@ -74,8 +74,8 @@ struct SvgPeerCase {
   std::vector<Probe> probes;
 };
 
-SvgPeerCase make(std::string name, Sketch s) {
-  SvgPeerCase c{std::move(name), std::move(s), "", {}, {}};
+Case make(std::string name, Sketch s) {
+  Case c{std::move(name), std::move(s), "", {}, {}};
   c.svg = c.sketch.export_svg(false);
   const std::size_t at = c.svg.find("viewBox=\"") + 9;
   std::istringstream in(c.svg.substr(at, c.svg.find('"', at) - at));
@@ -108,11 +108,10 @@ SvgPeerCase make(std::string name, Sketch s) {
 }
 
 TEST(SvgExportPeer, RsvgDrawsTheCurves) {
-  std::vector<SvgPeerCase> cases;
+  std::vector<Case> cases;
   cases.push_back(make("empty", Sketch{}));
   cases.push_back(make("every kind", support::every_kind()));
-  for (std::uint64_t seed = 1; seed <= 3; ++seed)
-    cases.push_back(make("seed " + std::to_string(seed), support::random_curves(seed)));
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) cases.push_back(make("seed " + std::to_string(seed), support::random_curves(seed)));
   if (auto outline = support::dejavu_outline("Ag 8")) {
     Sketch s;
     testing::add(s, Entity::Text{"Ag 8", "DejaVu Sans", *outline, s.add_point(4, -2), 0.25, 6.0});
@@ -120,11 +119,10 @@ TEST(SvgExportPeer, RsvgDrawsTheCurves) {
   }
   std::size_t off_probes = 0;
   std::string input;
-  for (const SvgPeerCase& c : cases) {
+  for (const Case& c : cases) {
     input += (input.empty() ? "" : "==NEXT==\n") + c.svg + "==PROBES==\n";
     for (const Probe& p : c.probes) {
-      input += std::to_string((p.at.x - c.box[0]) * PX_PER_MM) + " " +
-               std::to_string((-p.at.y - c.box[1]) * PX_PER_MM) + "\n";
+      input += std::to_string((p.at.x - c.box[0]) * PX_PER_MM) + " " + std::to_string((-p.at.y - c.box[1]) * PX_PER_MM) + "\n";
       off_probes += p.ink ? 0 : 1;
     }
   }
@@ -133,7 +131,7 @@ TEST(SvgExportPeer, RsvgDrawsTheCurves) {
   const std::string out = sketch_testing::run_python(oracle, input);
   ASSERT_FALSE(out.empty()) << "python3 with PIL and rsvg-convert gave no answer";
   std::istringstream lines(out);
-  for (const SvgPeerCase& c : cases) {
+  for (const Case& c : cases) {
     std::string size, values;
     ASSERT_TRUE(std::getline(lines, size)) << c.name;
     ASSERT_TRUE(std::getline(lines, values)) << c.name;
