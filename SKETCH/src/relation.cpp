@@ -1,6 +1,7 @@
 // Kind nouns of sketch curves, their ordinal numbers, and the geometry a relation touches.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -46,7 +47,10 @@ idmap::IdMap<KeptName> Sketch::numbered() const {
     if (const KeptName* k = kept(i)) {
       out.values.push_back(*k);
     } else {
-      out.values.push_back({std::string(nouns[i]), ++counters[nouns[i]]});
+      // A kept number may be the largest there is; the next one stays there rather than wrap to 0.
+      std::uint64_t& c = counters[nouns[i]];
+      if (c != std::numeric_limits<std::uint64_t>::max()) ++c;
+      out.values.push_back({std::string(nouns[i]), c});
     }
   }
   return out;

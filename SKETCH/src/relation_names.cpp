@@ -10,12 +10,12 @@
 
 #include "base/casemap.hpp"
 #include "curve_names.hpp"
+#include "ombric_expr/quantity.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/tolerance.hpp"
 #include "ombric_sketch/value.hpp"
 #include "profile/steps.hpp"
-#include "ombric_expr/quantity.hpp"
 
 namespace ombric_sketch::model {
 
@@ -23,19 +23,28 @@ namespace {
 
 using ombric_expr::quantity::DEGREES_PER_RADIAN;
 
-// "top", "bottom", "left" or "right" when the line is an outer horizontal or vertical edge of the
-// chain it belongs to.
-const char* side_in_chain(const Sketch& sketch, std::span<const std::uint64_t> chain, Vec2 start, bool horizontal,
-                          bool vertical) {
-  if (chain.size() <= 1) return nullptr;
+// The bounding box (low, high corner) of every point of every curve of a chain of more than one curve.
+using ChainBox = std::pair<Vec2, Vec2>;
+
+std::optional<ChainBox> chain_box(const Sketch& sketch, std::span<const std::uint64_t> chain) {
+  if (chain.size() <= 1) return std::nullopt;
   constexpr double INF = std::numeric_limits<double>::infinity();
-  Vec2 lo{INF, INF}, hi{-INF, -INF};
+  ChainBox box{{INF, INF}, {-INF, -INF}};
+  auto& [lo, hi] = box;
   for (const std::uint64_t c : chain)
     for (const std::uint64_t p : sketch.entities[c].points())
       if (const auto at = sketch.point(p)) {
         lo = {std::min(lo.x, at->x), std::min(lo.y, at->y)};
         hi = {std::max(hi.x, at->x), std::max(hi.y, at->y)};
       }
+  return box;
+}
+
+// "top", "bottom", "left" or "right" when the line is an outer horizontal or vertical edge of the
+// chain it belongs to.
+const char* side_in_chain(const std::optional<ChainBox>& box, Vec2 start, bool horizontal, bool vertical) {
+  if (!box) return nullptr;
+  const auto& [lo, hi] = *box;
   const double slack = tolerance::STRAIGHT_SHARE * lo.distance(hi);
   if (horizontal) {
     if (start.y >= hi.y - slack) return "top";
@@ -47,9 +56,9 @@ const char* side_in_chain(const Sketch& sketch, std::span<const std::uint64_t> c
   return nullptr;
 }
 
-// `chain_of(id)` gives the line's chain (`Sketch::chain_from` by relation).
-template <class ChainOf>
-std::string line_name(const Sketch& sketch, std::uint64_t id, double unit, ChainOf&& chain_of) {
+// `box_of(id)` gives the box of the line's chain (`Sketch::chain_from` by relation).
+template <class BoxOf>
+std::string line_name(const Sketch& sketch, std::uint64_t id, double unit, BoxOf&& box_of) {
   const auto ends = sketch.line(id);
   if (!ends) return "the line";
   const Vec2 d = ends->second - ends->first;
@@ -57,7 +66,7 @@ std::string line_name(const Sketch& sketch, std::uint64_t id, double unit, Chain
   const bool horizontal = std::abs(d.y) <= tolerance::STRAIGHT_SHARE * length;
   const bool vertical = std::abs(d.x) <= tolerance::STRAIGHT_SHARE * length;
   std::string word;
-  if (const char* side = side_in_chain(sketch, chain_of(id), ends->first, horizontal, vertical)) {
+  if (const char* side = side_in_chain(box_of(id), ends->first, horizontal, vertical)) {
     word = fmt::format("{} line", side);
   } else if (horizontal) {
     word = "horizontal line";
@@ -71,11 +80,11 @@ std::string line_name(const Sketch& sketch, std::uint64_t id, double unit, Chain
   return fmt::format("the {} ({})", word, value::length_text(length, unit));
 }
 
-template <class ChainOf>
-std::string curve_name(const Sketch& sketch, std::uint64_t id, double unit, ChainOf&& chain_of) {
+template <class BoxOf>
+std::string curve_name(const Sketch& sketch, std::uint64_t id, double unit, BoxOf&& box_of) {
   const Entity* e = sketch.entities.get(id);
   if (e == nullptr) return "a removed curve";
-  if (e->as<Entity::Line>() != nullptr) return line_name(sketch, id, unit, chain_of);
+  if (e->as<Entity::Line>() != nullptr) return line_name(sketch, id, unit, box_of);
   if (e->as<Entity::Circle>() != nullptr) {
     const auto r = sketch.round(id);
     return r ? fmt::format("the circle (\u00d8 {})", value::length_text(2.0 * r->second, unit)) : "the circle";
@@ -90,14 +99,13 @@ std::string curve_name(const Sketch& sketch, std::uint64_t id, double unit, Chai
 }
 
 // The word for one end of a line, told by where it lies from the other end.
-std::string line_end_name(const Sketch& sketch, std::uint64_t owner, const Entity::Line& line, std::uint64_t id,
-                          double unit) {
+std::string line_end_name(const Sketch& sketch, const Entity::Line& line, std::uint64_t id, std::string owner_name) {
   const std::uint64_t other = id == line.start ? line.end : line.start;
   const auto here = sketch.point(id), there = sketch.point(other);
-  if (!here || !there) return "an end of " + sketch.entity_name_in(owner, unit);
+  if (!here || !there) return "an end of " + owner_name;
   const Vec2 v = *here - *there;
   const char* side = std::abs(v.x) < std::abs(v.y) ? (v.y < 0.0 ? "lower" : "upper") : (v.x < 0.0 ? "left" : "right");
-  return fmt::format("the {} end of {}", side, sketch.entity_name_in(owner, unit));
+  return fmt::format("the {} end of {}", side, owner_name);
 }
 
 std::string role_of(const Entity& e, std::uint64_t id) {
@@ -123,15 +131,20 @@ std::string role_of(const Entity& e, std::uint64_t id) {
 }  // namespace
 
 std::string Sketch::entity_name_in(std::uint64_t id, double unit) const {
-  return curve_name(*this, id, unit, [&](std::uint64_t line) { return chain_from(line, false); });
+  return curve_name(*this, id, unit, [&](std::uint64_t line) { return chain_box(*this, chain_from(line, false)); });
 }
 
 std::string CurveNames::of(std::uint64_t id) {
-  return curve_name(sketch_, id, unit_, [&](std::uint64_t line) -> std::span<const std::uint64_t> {
+  return curve_name(sketch_, id, unit_, [&](std::uint64_t line) -> std::optional<ChainBox> {
     const Chains& c = chains();
     const auto at = std::ranges::lower_bound(c.entities, line);
-    if (at == c.entities.end() || *at != line) return {};
-    return c.members[c.component[static_cast<std::size_t>(at - c.entities.begin())]];
+    if (at == c.entities.end() || *at != line) return std::nullopt;
+    // Each chain's box once.
+    const std::size_t k = c.component[static_cast<std::size_t>(at - c.entities.begin())];
+    if (boxes_.size() < c.members.size()) boxes_.resize(c.members.size());
+    auto& box = boxes_[k];
+    if (!box) box.emplace(chain_box(sketch_, c.members[k]));
+    return *box;
   });
 }
 
@@ -183,28 +196,78 @@ const CurveNames::Chains& CurveNames::chains() {
   return chains_.emplace(std::move(out));
 }
 
-std::string Sketch::point_name_in(std::uint64_t id, double unit) const {
+namespace {
+
+// `owner` is the first line using the point, else the first curve of any kind.
+template <class NameOf>
+std::string point_name(const Sketch& sketch, std::uint64_t id, double unit, std::optional<std::uint64_t> owner,
+                       NameOf&& name_of) {
   if (id == 0) return "the origin";
-  // The first line using the point, else the first curve of any kind.
-  std::optional<std::uint64_t> owner;
-  for (const auto& [eid, e] : entities) {
-    const auto ps = e.points();
-    if (std::ranges::find(ps, id) == ps.end()) continue;
-    if (e.as<Entity::Line>() != nullptr) {
-      owner = eid;
-      break;
-    }
-    if (!owner) owner = eid;
-  }
   if (!owner) {
-    const Vec2* p = points.get(id);
+    const Vec2* p = sketch.points.get(id);
     if (p == nullptr) return "a removed point";
     const int d = value::decimals(unit);
     return fmt::format("the point at ({:.{}f}, {:.{}f})", p->x, d, p->y, d);
   }
-  const Entity& e = entities[*owner];
-  if (const auto* l = e.as<Entity::Line>()) return line_end_name(*this, *owner, *l, id, unit);
-  return role_of(e, id) + " of " + entity_name_in(*owner, unit);
+  const Entity& e = sketch.entities[*owner];
+  if (const auto* l = e.as<Entity::Line>()) return line_end_name(sketch, *l, id, name_of(*owner));
+  return role_of(e, id) + " of " + name_of(*owner);
+}
+
+}  // namespace
+
+std::string Sketch::point_name_in(std::uint64_t id, double unit) const {
+  std::optional<std::uint64_t> owner;
+  if (id != 0) {
+    for (const auto& [eid, e] : entities) {
+      const auto ps = e.points();
+      if (std::ranges::find(ps, id) == ps.end()) continue;
+      if (e.as<Entity::Line>() != nullptr) {
+        owner = eid;
+        break;
+      }
+      if (!owner) owner = eid;
+    }
+  }
+  return point_name(*this, id, unit, owner, [&](std::uint64_t c) { return entity_name_in(c, unit); });
+}
+
+std::string CurveNames::point(std::uint64_t id) {
+  if (!owners_) {
+    // Owners of every point in one pass over the curves: a line replaces an earlier curve of another kind.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> owners;
+    std::vector<bool> by_line;
+    std::vector<std::uint64_t> ps;
+    for (const auto& [eid, e] : sketch_.entities) {
+      e.points_into(ps);
+      const bool line = e.as<Entity::Line>() != nullptr;
+      for (const std::uint64_t p : ps) {
+        owners.emplace_back(p, eid);
+        by_line.push_back(line);
+      }
+    }
+    // Stable by point keeps curve id order; the first line wins, else the first curve.
+    std::vector<std::size_t> order(owners.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return owners[i].first; });
+    Owners out;
+    for (std::size_t k = 0; k < order.size();) {
+      const std::uint64_t p = owners[order[k]].first;
+      std::uint64_t owner = owners[order[k]].second;
+      bool found_line = false;
+      for (; k < order.size() && owners[order[k]].first == p; ++k)
+        if (!found_line && by_line[order[k]]) {
+          owner = owners[order[k]].second;
+          found_line = true;
+        }
+      out.emplace_back(p, owner);
+    }
+    owners_.emplace(std::move(out));
+  }
+  std::optional<std::uint64_t> owner;
+  const auto at = std::ranges::lower_bound(*owners_, id, {}, &std::pair<std::uint64_t, std::uint64_t>::first);
+  if (id != 0 && at != owners_->end() && at->first == id) owner = at->second;
+  return point_name(sketch_, id, unit_, owner, [&](std::uint64_t c) { return of(c); });
 }
 
 }  // namespace ombric_sketch::model

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/try.hpp"
+#include "builders.hpp"
 #include "ombric_sketch/ellipse.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/spline.hpp"
@@ -22,7 +23,7 @@ using Result = std::expected<SplitOutcome, std::string>;
 // Lengths (and, for arcs, arc lengths) at or below this leave no piece.
 constexpr double GAP = tolerance::ZERO_LENGTH;
 
-std::unexpected<std::string> refuse(const char* sentence) { return std::unexpected(std::string(sentence)); }
+using builders::refuse;
 
 // The sketch is checked only after the edit, so its points may be missing here.
 std::expected<Vec2, std::string> position(const Sketch& s, std::uint64_t id) {

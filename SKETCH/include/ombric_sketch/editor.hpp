@@ -21,6 +21,7 @@
 #include "ombric_sketch/editor/draw_input.hpp"
 #include "ombric_sketch/editor/host.hpp"
 #include "ombric_sketch/editor/selection.hpp"
+#include "ombric_sketch/editor/selection_info.hpp"
 #include "ombric_sketch/editor/settings.hpp"
 #include "ombric_sketch/editor/slots.hpp"
 #include "ombric_sketch/editor/snaps.hpp"
@@ -189,13 +190,6 @@ struct Framing {
   double bottom = 0.0;
 
   friend bool operator==(const Framing&, const Framing&) = default;
-};
-
-// A summary of the selection; its heading names it.
-struct SelectionInfo {
-  std::string heading;
-
-  friend bool operator==(const SelectionInfo&, const SelectionInfo&) = default;
 };
 
 enum class BadgeMode : std::uint8_t { All = 0, Selection = 1, Off = 2 };

@@ -113,6 +113,13 @@ namespace ombric_sketch::fully_define {
 struct DefineOptions;
 struct DefineResult;
 }  // namespace ombric_sketch::fully_define
+namespace ombric_sketch::editor {
+struct Selection;
+}
+namespace ombric_sketch::relation {
+struct RelationInfo;
+enum class Naming : std::uint8_t;
+}  // namespace ombric_sketch::relation
 
 namespace ombric_sketch::model {
 
@@ -369,6 +376,29 @@ struct Sketch {
   std::string_view entity_noun(std::uint64_t id) const;
   // Every entity's noun and ordinal number per noun, honouring kept names.
   idmap::IdMap<KeptName> numbered() const;
+  // "{noun} {number}" of every entity, e.g. "Line 3".
+  idmap::IdMap<std::string> ordinal_labels() const;
+  // "{noun} {id}", e.g. "Line 12".
+  std::string entity_label(std::uint64_t id) const;
+  // A pick chip: "Origin", "Point 9", "Arc 7 · R 5.00 mm", "Line 12 · 40.00 mm" (by id, not number).
+  std::string chip_label_in(const editor::Selection& picked, double unit) const;
+  // The constraint's description, or nothing when the id is not a constraint.
+  std::optional<relation::RelationInfo> relation_in(std::uint64_t id, double unit) const;
+  // Every constraint's description in id order, with unit 1.
+  std::vector<relation::RelationInfo> relations() const;
+  // The sentence alone: not capitalised, no extension note.
+  std::string describe(const Constraint& constraint, relation::Naming points, relation::Naming curves,
+                       double unit) const;
+  // (curve id, point) where the constraint puts a point on a curve beyond its drawn extent.
+  std::vector<std::pair<std::uint64_t, Vec2>> beyond_extent(const Constraint& constraint) const;
+  // Every constraint's extent items in constraint id order.
+  struct Extension {
+    Vec2 point;
+    std::uint64_t constraint = 0;
+    std::uint64_t curve = 0;
+    friend bool operator==(const Extension&, const Extension&) = default;
+  };
+  std::vector<Extension> extensions() const;
   std::string entity_name_in(std::uint64_t id, double unit) const;
   std::string point_name_in(std::uint64_t id, double unit) const;
   // (points, entities) a constraint touches, ascending without repeats.

@@ -18,6 +18,4 @@ std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> Editor::ge
 
 Framing Editor::framing() const { return {}; }
 
-std::optional<SelectionInfo> Editor::selection_info() const { return std::nullopt; }
-
 }  // namespace ombric_sketch::editor

@@ -128,7 +128,7 @@ void Editor::select_other() {
   }
   selection = {found[b]};
   const std::optional<SelectionInfo> info = selection_info();
-  status = fmt::format("Select Other: {} ({} of {}). Again for the next.", info ? info->heading : std::string(), b + 1,
+  status = fmt::format("Select Other: {} ({} of {}). Again for the next.", info ? info->headline : std::string(), b + 1,
                        found.size());
 }
 

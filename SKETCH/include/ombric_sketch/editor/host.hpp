@@ -70,6 +70,10 @@ struct DimensionFailure {
 // The relation a host asks for, by its one-byte tag.
 enum class ConstraintKind : std::uint8_t {};
 
+// The symbol a relation is drawn with, by its number: 0 coincident to 17 block, 18 any dimension, 19 to
+// the origin.
+enum class RelationSymbol : std::uint8_t {};
+
 // A host command: a plain value, compared field by field.
 struct Command {
   struct ChooseTool {
