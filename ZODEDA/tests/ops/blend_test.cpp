@@ -408,3 +408,30 @@ TEST(Blend, ResultsKeepEveryBit) {
     EXPECT_EQ(h.finish(), c.hash) << c.name << fmt::format(": 0x{:016x}ull", h.finish());
   }
 }
+
+// Rims well apart are cut together; an edge that then fails is named by its index in the body after the earlier
+// rims' cuts, as when each edge is cut in turn.
+TEST(Blend, FailureAfterRimsCutTogether) {
+  std::vector<Seg2> outer{Seg2::line({0, 0}, {30, 0}), Seg2::line({30, 0}, {30, 30}), Seg2::line({30, 30}, {0, 30}),
+                          Seg2::line({0, 30}, {0, 0})};
+  std::vector<std::vector<Seg2>> holes;
+  for (const Vec2 c : {Vec2{15, 5}, Vec2{15, 15}, Vec2{15, 25}, Vec2{3, 15}}) holes.push_back({Seg2::arc(c, 2, 0, -2 * PI)});
+  const Solid plate = *cadkernel::ops::sweep::extrude(*Profile::new_(Frame{}, std::move(outer), std::move(holes)), 10);
+  std::vector<std::size_t> rims;
+  for (std::size_t i = 0; i < plate.edges.size(); ++i) {
+    const Vec3 a = plate.vertices[plate.edges[i].v0];
+    if (plate.edges[i].curve.as<cadkernel::geom::curve::Curve::Circle>() && a.z > 9 && a.x > 10) rims.push_back(i);
+  }
+  ASSERT_EQ(rims.size(), 6u);
+  const auto rounded = fillet(plate, rims, 1.5);
+  ASSERT_TRUE(rounded.has_value()) << rounded.error().message();
+  // The side's top edge passes beside the hole near it: the fillet's trace on the top face falls in the hole.
+  const auto alone = fillet(*rounded, std::vector<std::size_t>{edge_near(*rounded, {0, 15, 10})}, 1.5);
+  ASSERT_FALSE(alone.has_value());
+  auto listed = rims;
+  listed.push_back(edge_near(plate, {0, 15, 10}));
+  const auto all = fillet(plate, listed, 1.5);
+  ASSERT_FALSE(all.has_value());
+  EXPECT_EQ(all.error().message(), alone.error().message());
+  EXPECT_THAT(alone.error().message(), testing::StartsWith("cannot blend edge "));
+}
