@@ -48,6 +48,8 @@ constexpr int STEP_ATTEMPTS = 30;
 constexpr double GROWTH = 1.5;
 constexpr double SHRINK = 2.0 / 3.0;
 constexpr double STEP_LIMIT = 4.0;
+// Rounding allowed for when a probe's distance bounds its clearance, relative to the coordinates.
+constexpr double PROBE_SLACK = 1e-9;
 // Face boxes: sampling chord relative to the longest edge's length bound, grid divisions, margin relative to
 // the diagonal.
 constexpr double BOX_CHORD_RATIO = 0.001;
@@ -508,6 +510,11 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
     const auto nb = nearest_of(solid, boxed, q, true);
     return nb ? nb->distance : INF;
   };
+  // Without polyline edges the coarse nearest point is the one inside() found.
+  const bool polylines = std::any_of(boxed.begin(), boxed.end(),
+                                     [&](const BoxedCoedge& b) { return solid.edges[b.edge].curve.as<Curve::Poly>(); });
+  std::vector<Vec3> probes;
+  std::vector<double> reach;
 
   std::size_t count = 0;
   for (const auto& l : fp.loops) count += l.size();
@@ -541,6 +548,11 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
     const double len = en.key;
     const auto at = [&](double step) { return project(face.surface, m + dir * step); };
 
+    // The nearest point of a line or circle is exact, so a probe's clearance is at most its distance to m:
+    // probes that cannot beat the best clearance are not measured.
+    const bool exact_nearest = e.curve.as<Curve::Line>() || e.curve.as<Curve::Circle>();
+    const double slack = PROBE_SLACK * (1.0 + std::max({std::abs(m.x), std::abs(m.y), std::abs(m.z)}));
+
     double g = FIRST_STEP_RATIO * len;
     for (int attempt = 0; attempt < STEP_ATTEMPTS && g > tol::SECOND; ++attempt, g *= 0.5) {
       const Vec3 first = at(g);
@@ -548,10 +560,19 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
       Vec3 best = first;
       double best_clear = clearance(first);
       for (const double factor : {GROWTH, SHRINK}) {
-        for (double step = g * factor; step > tol::SECOND && step < STEP_LIMIT * len; step *= factor) {
-          const Vec3 q = at(step);
-          if (inside(q) != Loc::In) break;
-          const double c = clearance(q);
+        probes.clear();
+        for (double step = g * factor; step > tol::SECOND && step < STEP_LIMIT * len; step *= factor)
+          probes.push_back(at(step));
+        // reach[i]: the farthest from m of probe i and the probes after it.
+        reach.resize(probes.size());
+        double far = 0.0;
+        for (std::size_t i = probes.size(); i-- > 0;) reach[i] = far = std::max(far, probes[i].distance(m));
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+          if (exact_nearest && reach[i] + slack * (1.0 + reach[i]) < best_clear) break;
+          const Vec3 q = probes[i];
+          const auto nb = nearest_of(solid, boxed, q, false);
+          if (locate_near(solid, face, fp, q, tol::LINEAR, nb) != Loc::In) break;
+          const double c = polylines ? clearance(q) : nb ? nb->distance : INF;
           if (c > best_clear) {
             best = q;
             best_clear = c;
