@@ -26,6 +26,8 @@ namespace {
 
 // How far inside a waiting tool an edge's midpoint must lie to be taken as cut away with it.
 constexpr double CLEAR_OF_TOOL = 100.0 * tol::SECOND;
+// How far past its edge's box, in blend sizes, a tool is taken to reach before it is made.
+constexpr double TOOL_REACH = 3.0;
 
 // Whether the corner tools' boxes are pairwise separated by a clear gap.
 bool apart(const std::vector<Corner>& corners) {
@@ -125,6 +127,17 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
     const auto found = current.edge_at(midpoints[k]);
     if (!found) continue;
     const std::size_t e = *found;
+    if (!waiting.empty()) {
+      // A tool stays within a few sizes of its edge: an edge near a waiting tool has its cut made first.
+      const topo::Edge& edge = current.edges[e];
+      const math::BBox near = edge.curve.bound(edge.t0, edge.t1);
+      const Vec3 reach{TOOL_REACH * size, TOOL_REACH * size, TOOL_REACH * size};
+      if (near_waiting(math::BBox{near.min - reach, near.max + reach})) {
+        BASE_TRY(cut_waiting());
+        --k;
+        continue;
+      }
+    }
     auto sec = section(current, e, blend);
     if (!sec && !waiting.empty()) {
       BASE_TRY(cut_waiting());
