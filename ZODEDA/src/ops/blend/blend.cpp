@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -95,6 +96,21 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   // subtraction, which gives the same body as one subtraction each.
   std::vector<topo::Solid> waiting;
   std::vector<math::BBox> waiting_boxes;
+  // The index of the current body, made when first asked for; the next boolean on the body takes it over.
+  std::optional<query::SolidIndex> indexed;
+  const auto index_of_current = [&]() -> const query::SolidIndex& {
+    if (!indexed)
+      indexed = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &current));
+    return *indexed;
+  };
+  const auto apply = [&](const topo::Solid& tool, boolean::BoolOp op) -> Result<void> {
+    auto r = indexed ? boolean::boolean_with(std::move(*indexed), tool, op, plain)
+                     : boolean::boolean_with(current, tool, op, plain);
+    indexed.reset();
+    if (!r) return std::unexpected(r.error());
+    current = std::move(*r);
+    return {};
+  };
   const auto cut_waiting = [&]() -> Result<void> {
     if (waiting.empty()) return {};
     auto tools = std::move(waiting);
@@ -103,15 +119,10 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
     if (tools.size() > 1) {
       topo::Solid merged = tools.front();
       for (std::size_t j = 1; j < tools.size(); ++j) merged = merged.merged(tools[j]);
-      if (auto cut = boolean::boolean_with(current, merged, boolean::BoolOp::Subtract, plain)) {
-        current = std::move(*cut);
-        return {};
-      }
+      if (apply(merged, boolean::BoolOp::Subtract)) return {};
     }
     // One at a time when a lone tool or the joint cut fails, so that the failure is the one of its own tool.
-    for (const auto& tool : tools) {
-      BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, tool, boolean::BoolOp::Subtract, plain));
-    }
+    for (const auto& tool : tools) BASE_TRY(apply(tool, boolean::BoolOp::Subtract));
     return {};
   };
   const auto near_waiting = [&](const math::BBox& box) {
@@ -148,7 +159,7 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
     std::vector<CornerStop> stops;
     for (const Corner& c : corner_list)
       if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops.push_back({c.centre, c.vertex});
-    auto made = edge_tool(current, e, *sec, blend, midpoints, stops);
+    auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops);
     if (!made && !waiting.empty()) {
       BASE_TRY(cut_waiting());
       --k;
@@ -173,12 +184,10 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
       waiting.push_back(std::move(tool));
       waiting_boxes.push_back(box);
     } else if (sec->convex) {
-      BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, tool, boolean::BoolOp::Subtract, plain));
-      for (const auto& piece : made->kept) {
-        BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, piece, boolean::BoolOp::Union, plain));
-      }
+      BASE_TRY(apply(tool, boolean::BoolOp::Subtract));
+      for (const auto& piece : made->kept) BASE_TRY(apply(piece, boolean::BoolOp::Union));
     } else {
-      BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, tool, boolean::BoolOp::Union, plain));
+      BASE_TRY(apply(tool, boolean::BoolOp::Union));
     }
   }
   BASE_TRY(cut_waiting());

@@ -153,7 +153,11 @@ Selection select(BoolOp op, int side, Class c) {
 }
 
 Result<Solid> boolean_raw_with(const Solid& a, const Solid& b, BoolOp op, const control::Control& options) {
-  query::SolidIndex ia = borrowed_index(a);
+  return boolean_raw_with(borrowed_index(a), b, op, options);
+}
+
+Result<Solid> boolean_raw_with(query::SolidIndex ia, const Solid& b, BoolOp op, const control::Control& options) {
+  const Solid& a = *ia.solid;
   query::SolidIndex ib = borrowed_index(b);
   if (boxes_apart(ia.bbox, ib.bbox)) {
     switch (op) {
