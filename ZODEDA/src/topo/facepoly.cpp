@@ -626,12 +626,17 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
     std::array<double, BOX_GRID + 1> vs;
     for (int b = 0; b <= BOX_GRID; ++b) vs[b] = vmin + (vmax - vmin) * b / BOX_GRID;
     fp.rows_crossings(vs, rows);
+    std::array<double, BOX_GRID + 1> us;
+    for (int a = 0; a <= BOX_GRID; ++a) us[a] = umin + (umax - umin) * a / BOX_GRID;
+    // Spheres and tori share their sines and cosines over the grid; a NURBS point is evaluated only when inside.
+    const bool shared = s.as<Surface::Sphere>() || s.as<Surface::Torus>();
+    std::array<Vec3, (BOX_GRID + 1) * (BOX_GRID + 1)> grid;
+    if (shared) s.eval_grid(us, vs, grid);
     for (int a = 0; a <= BOX_GRID; ++a) {
-      const double u = umin + (umax - umin) * a / BOX_GRID;
+      const double u = us[a];
       for (int b = 0; b <= BOX_GRID; ++b) {
-        const double v = vmin + (vmax - vmin) * b / BOX_GRID;
         const auto beyond = std::count_if(rows[b].begin(), rows[b].end(), [&](double x) { return u < x; });
-        if (beyond % 2 == 1) box.grow(s.eval(u, v));
+        if (beyond % 2 == 1) box.grow(shared ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
       }
     }
   }
