@@ -378,8 +378,8 @@ TEST(FacePoly, InteriorPointIsThePlainWalks) {
       if (!want) continue;
       const auto got = interior_point(s, face, face.loops, fp);
       ASSERT_TRUE(got) << name << " face " << f;
-      using Bits = std::array<std::uint64_t, 3>;
-      EXPECT_EQ(std::bit_cast<Bits>(*got), std::bit_cast<Bits>(*want))
+      using PointBits = std::array<std::uint64_t, 3>;
+      EXPECT_EQ(std::bit_cast<PointBits>(*got), std::bit_cast<PointBits>(*want))
           << name << " face " << f << ": " << got->debug() << " against " << want->debug();
       ++compared;
     }

@@ -198,8 +198,12 @@ TEST(CurveSurface, CirclesNearTheAxisOfSurfacesOfRevolution) {
     }
     const auto got = ix::curve_surface(c, s, 0, 2 * PI);
     if (!got) continue;
-    if (crossings > 0) EXPECT_FALSE(got->empty()) << i;
-    if (nearest > 1e-4) EXPECT_TRUE(got->empty()) << i;
+    if (crossings > 0) {
+      EXPECT_FALSE(got->empty()) << i;
+    }
+    if (nearest > 1e-4) {
+      EXPECT_TRUE(got->empty()) << i;
+    }
   }
 }
 
