@@ -1,15 +1,21 @@
 // Blend benchmark: fillet r2 of one 30 mm edge of a 10 × 20 × 30 box, fillet r2 of all 12 edges
 // (12 tool subtractions, then the 8 corner tools in one) and chamfer 2 of all 12 (12 subtractions); the same box's 30 mm
 // edge rounded from 1 to 3, its top and side rounded as face sets with r2, and the full round of a rib
-// that runs into a wall.
+// that runs into a wall; the top rims of a 100 × 100 × 10 plate with 100 holes of radius 2 (200 half-circle
+// edges) rounded with r0.5, and the four vertical edges of a 60 × 40 × 10 block rounded with r5 beside the
+// extrusion that makes the block.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -79,5 +85,58 @@ void BM_FullRoundIntoWall(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(blend::fillet_full_round(s, a, top, c));
 }
 BENCHMARK(BM_FullRoundIntoWall)->Unit(benchmark::kMillisecond);
+
+// The 100 × 100 × 10 plate with a 10 × 10 grid of holes of radius 2, and its top hole rims.
+Solid holed_plate() {
+  using cadkernel::profile::Seg2;
+  std::vector<Seg2> outer{Seg2::line({0, 0}, {100, 0}), Seg2::line({100, 0}, {100, 100}),
+                          Seg2::line({100, 100}, {0, 100}), Seg2::line({0, 100}, {0, 0})};
+  std::vector<std::vector<Seg2>> holes;
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j)
+      holes.push_back({Seg2::arc({10.0 * j + 5, 10.0 * i + 5}, 2, 0, -2 * std::numbers::pi)});
+  const auto p = *cadkernel::profile::Profile::new_(cadkernel::math::Frame{}, std::move(outer), std::move(holes));
+  return *cadkernel::ops::sweep::extrude(p, 10);
+}
+
+std::vector<std::size_t> top_rims(const Solid& s) {
+  using Circle = cadkernel::geom::curve::Curve::Circle;
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < s.edges.size(); ++i)
+    if (s.edges[i].curve.as<Circle>() && std::abs(s.vertices[s.edges[i].v0].z - 10) < 1e-9) out.push_back(i);
+  return out;
+}
+
+void BM_FilletPlateHoleRims(benchmark::State& state) {
+  const Solid plate = holed_plate();
+  const auto rims = top_rims(plate);
+  for (auto _ : state) benchmark::DoNotOptimize(blend::fillet(plate, rims, 0.5));
+  state.counters["edges"] = static_cast<double>(rims.size());
+}
+BENCHMARK(BM_FilletPlateHoleRims)->Unit(benchmark::kMillisecond);
+
+cadkernel::profile::Profile block_profile() {
+  using cadkernel::profile::Seg2;
+  return *cadkernel::profile::Profile::new_(cadkernel::math::Frame{},
+                                           {Seg2::line({0, 0}, {60, 0}), Seg2::line({60, 0}, {60, 40}),
+                                            Seg2::line({60, 40}, {0, 40}), Seg2::line({0, 40}, {0, 0})},
+                                           {});
+}
+
+void BM_ExtrudeBlock(benchmark::State& state) {
+  const auto p = block_profile();
+  for (auto _ : state) benchmark::DoNotOptimize(cadkernel::ops::sweep::extrude(p, 10));
+}
+BENCHMARK(BM_ExtrudeBlock)->Unit(benchmark::kMicrosecond);
+
+void BM_FilletBlockVerticalEdges(benchmark::State& state) {
+  const Solid b = *cadkernel::ops::sweep::extrude(block_profile(), 10);
+  std::vector<std::size_t> vertical;
+  for (std::size_t i = 0; i < b.edges.size(); ++i)
+    if (std::abs(b.vertices[b.edges[i].v0].z - b.vertices[b.edges[i].v1].z) > 1) vertical.push_back(i);
+  for (auto _ : state) benchmark::DoNotOptimize(blend::fillet(b, vertical, 5));
+  state.counters["edges"] = static_cast<double>(vertical.size());
+}
+BENCHMARK(BM_FilletBlockVerticalEdges)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

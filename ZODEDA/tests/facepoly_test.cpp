@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -318,6 +319,72 @@ TEST(FacePoly, InteriorPointOfASquareWithAHoleIsInside) {
   EXPECT_EQ(locate_in_face(s, s.faces[0], fp, *p, 1e-6), Loc::In);
   const auto nb = nearest_boundary(s, s.faces[0].loops, *p, true);
   EXPECT_GT(nb->distance, 0.5);
+}
+
+// The inward walk of interior_point, written plainly: every probe located and measured in full.
+std::optional<Vec3> walked_interior_point(const Solid& s, const Face& face, const FacePoly& fp) {
+  std::vector<std::pair<double, Coedge>> entries;
+  for (const auto& loop : face.loops)
+    for (const Coedge& ce : loop) {
+      const Edge& e = s.edges[ce.edge];
+      const Vec3 m = e.curve.eval(0.5 * (e.t0 + e.t1));
+      entries.push_back({e.curve.eval(e.t0).distance(m) + m.distance(e.curve.eval(e.t1)), ce});
+    }
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (entries.size() > 4) entries.resize(4);
+  const auto project = [&](Vec3 p) {
+    const auto [u, v] = face.surface.uv(p);
+    return face.surface.eval(u, v);
+  };
+  for (const auto& [len, ce] : entries) {
+    const Edge& e = s.edges[ce.edge];
+    const double tm = 0.5 * (e.t0 + e.t1);
+    const Vec3 m = e.curve.eval(tm);
+    const Vec3 nt = face.normal_at(m).cross(e.curve.deriv(tm));
+    if (nt.length() <= 1e-300) continue;
+    const Vec3 dir = nt * ((ce.fwd ? 1.0 : -1.0) / nt.length());
+    const auto inside = [&](Vec3 q) { return locate_in_face(s, face, fp, q, cadkernel::tol::LINEAR) == Loc::In; };
+    const auto clearance = [&](Vec3 q) { return nearest_boundary(s, face.loops, q, true)->distance; };
+    for (double g = 0.1 * len; g > cadkernel::tol::SECOND; g *= 0.5) {
+      const Vec3 first = project(m + dir * g);
+      if (!inside(first)) continue;
+      Vec3 best = first;
+      double best_clear = clearance(first);
+      for (const double factor : {1.5, 2.0 / 3.0}) {
+        for (double step = g * factor; step > cadkernel::tol::SECOND && step < 4 * len; step *= factor) {
+          const Vec3 q = project(m + dir * step);
+          if (!inside(q)) break;
+          if (const double c = clearance(q); c > best_clear) best = q, best_clear = c;
+        }
+      }
+      return best;
+    }
+  }
+  return std::nullopt;
+}
+
+// The walk skips probes that cannot beat the best clearance: the point it gives is the plain walk's, bit for bit.
+TEST(FacePoly, InteriorPointIsThePlainWalks) {
+  auto bodies = named();
+  bodies.emplace_back("plate with holes", plate_with_holes(30, 20, 4, 2, 3, 2));
+  bodies.emplace_back("far plate", moved(plate_with_hole(4, 3, 1, 0.5), {1e5, -2e5, 3e5}));
+  std::size_t compared = 0;
+  for (const auto& [name, s] : bodies) {
+    for (std::size_t f = 0; f < s.faces.size(); ++f) {
+      const Face& face = s.faces[f];
+      if (face.surface.as<Surface::Nurbs>()) continue;
+      const FacePoly fp = FacePoly::of_loops(s, face, face.loops, 1e-3);
+      const auto want = walked_interior_point(s, face, fp);
+      if (!want) continue;
+      const auto got = interior_point(s, face, face.loops, fp);
+      ASSERT_TRUE(got) << name << " face " << f;
+      using PointBits = std::array<std::uint64_t, 3>;
+      EXPECT_EQ(std::bit_cast<PointBits>(*got), std::bit_cast<PointBits>(*want))
+          << name << " face " << f << ": " << got->debug() << " against " << want->debug();
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 20u);
 }
 
 TEST(FacePoly, PlaneFaceBoxIsTheSampleBoxWidenedByTheTolerance) {

@@ -167,6 +167,46 @@ TEST(CurveSurface, RandomLinesThroughThinToriCountEverySignChange) {
   }
 }
 
+// Circles about the axis of a surface of revolution, moved off it and tilted by small and larger amounts, at
+// radii near the surface's: every circle that crosses the surface (by dense sampling) gets a parameter, and one
+// that stays clear of it gets none.
+TEST(CurveSurface, CirclesNearTheAxisOfSurfacesOfRevolution) {
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> u(0, 1);
+  const double offsets[] = {0, 1e-9, 1e-4, 0.05, 0.5};
+  for (int i = 0; i < 120; ++i) {
+    const Frame f = random_frame(rng, 10);
+    const double big = 1 + 4 * u(rng);
+    const int kind = i % 4;
+    const Surface s = kind == 0 ? cylinder(f, big) : kind == 1 ? cone(f, big, 0.3) : kind == 2 ? sphere(f, big) : torus(f, big, 0.3 * big);
+    // Height along the axis and the radius at which the circle would lie on the surface there.
+    const double h = kind == 2 ? big * (u(rng) - 0.5) : 2 * u(rng) - 1;
+    const double on = kind == 0 ? big : kind == 1 ? big + h * std::tan(0.3) : kind == 2 ? std::sqrt(big * big - h * h) : big + 0.3 * big;
+    const double r = on + (u(rng) - 0.5) * 0.2 * offsets[static_cast<std::size_t>(i / 4) % 5] * 10 + (u(rng) - 0.5) * 1e-3;
+    const Vec3 tilt = random_unit(rng) * offsets[static_cast<std::size_t>(i) % 5];
+    const Vec3 shift = random_unit(rng) * offsets[static_cast<std::size_t>(i / 2) % 5];
+    const Curve c{Curve::Circle{Frame::new_(f.o + f.z * h + shift, f.z + tilt, f.x), r}};
+    constexpr int STEPS = 20000;
+    std::size_t crossings = 0;
+    double nearest = INFINITY;
+    double prev = s.sdf(c.eval(0));
+    for (int k = 0; k <= STEPS; ++k) {
+      const double y = s.sdf(c.eval(2 * PI * k / STEPS));
+      crossings += (prev < 0) != (y < 0);
+      nearest = std::min(nearest, std::abs(y));
+      prev = y;
+    }
+    const auto got = ix::curve_surface(c, s, 0, 2 * PI);
+    if (!got) continue;
+    if (crossings > 0) {
+      EXPECT_FALSE(got->empty()) << i;
+    }
+    if (nearest > 1e-4) {
+      EXPECT_TRUE(got->empty()) << i;
+    }
+  }
+}
+
 TEST(MergeContactRuns, StretchAlongTheSurface) {
   // Runs along the plane z = 0 over [1, 2], leaving upwards on both sides: one parameter.
   const Curve same_side = polyline({{0, 0, 1}, {1, 0, 0}, {2, 0, 0}, {3, 0, 1}});

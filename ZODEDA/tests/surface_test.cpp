@@ -73,6 +73,27 @@ TEST(Surface, CombinedEvaluationGivesTheBitsOfEvalAndDerivs) {
   }
 }
 
+TEST(Surface, GridEvaluationGivesTheBitsOfEval) {
+  Sampler rnd;
+  auto bits = [](Vec3 p) {
+    return std::array{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
+                      std::bit_cast<std::uint64_t>(p.z)};
+  };
+  for (const auto& n : all()) {
+    std::vector<double> us{0.0, PI, -PI, 40.0}, vs{-0.0, PI / 2, -25.0};
+    for (int k = 0; k < 7; ++k) {
+      const auto [u, v] = rnd.uv(n);
+      us.push_back(u);
+      vs.push_back(v);
+    }
+    std::vector<Vec3> grid(us.size() * vs.size());
+    n.s.eval_grid(us, vs, grid);
+    for (std::size_t b = 0; b < vs.size(); ++b)
+      for (std::size_t a = 0; a < us.size(); ++a)
+        EXPECT_EQ(bits(grid[b * us.size() + a]), bits(n.s.eval(us[a], vs[b]))) << n.name << " at " << us[a] << ", " << vs[b];
+  }
+}
+
 TEST(Surface, PointToParametersToPointRoundTrips) {
   Sampler rnd;
   for (const auto& n : all()) {

@@ -562,7 +562,12 @@ std::vector<double> sample_traced(const Curve& c, double t0, double t1, double c
 
 BBox Curve::bound(double t0, double t1) const {
   return std::visit(Overload{
-                        [&](const Line&) { return BBox::of_points(std::vector{eval(t0), eval(t1)}); },
+                        [&](const Line&) {
+                          BBox b;
+                          b.grow(eval(t0));
+                          b.grow(eval(t1));
+                          return b;
+                        },
                         [&](const Circle& c) {
                           auto h = [&](double x, double y) { return c.r * std::sqrt(x * x + y * y); };
                           return around(c.f.o, {h(c.f.x.x, c.f.y.x), h(c.f.x.y, c.f.y.y), h(c.f.x.z, c.f.y.z)});

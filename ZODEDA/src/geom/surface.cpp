@@ -5,7 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <vector>
 
+#include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/placement.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -142,6 +145,31 @@ Vec3 Surface::eval(double u, double v) const {
           [&](const Nurbs& s) { return nurbs_of(s).eval(u, v); },
       },
       kind);
+}
+
+void Surface::eval_grid(std::span<const double> us, std::span<const double> vs, std::span<Vec3> out) const {
+  const std::size_t n = us.size();
+  if (out.size() != n * vs.size()) base::panic("surface grid of the wrong size");
+  // Spheres and tori repeat eval's expressions over the shared sines and cosines; other kinds are cheap or
+  // have none to share.
+  const auto* sphere = as<Sphere>();
+  const auto* torus = as<Torus>();
+  if (!sphere && !torus) {
+    for (std::size_t b = 0; b < vs.size(); ++b)
+      for (std::size_t a = 0; a < n; ++a) out[b * n + a] = eval(us[a], vs[b]);
+    return;
+  }
+  const Frame& f = sphere ? sphere->f : torus->f;
+  std::vector<Vec3> radials(n);
+  for (std::size_t a = 0; a < n; ++a) radials[a] = radial(f, us[a]);
+  for (std::size_t b = 0; b < vs.size(); ++b) {
+    const SinCos w = sin_cos(vs[b]);
+    for (std::size_t a = 0; a < n; ++a) {
+      out[b * n + a] = sphere ? sphere->f.o + sphere->r * (w.c * radials[a] + w.s * sphere->f.z)
+                              : torus->f.o + (torus->major + torus->minor * w.c) * radials[a] +
+                                    torus->minor * w.s * torus->f.z;
+    }
+  }
 }
 
 std::pair<Vec3, Vec3> Surface::derivs(double u, double v) const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -67,8 +68,8 @@ Vec3 middle(const topo::Edge& e, double s) { return e.curve.eval(0.5 * (e.t0 + e
 
 }  // namespace
 
-Result<Solid> exact_boolean(const Solid& a, const Solid& b, BoolOp op, const control::Control& options, double s) {
-  auto raw = boolean_raw_with(a, b, op, options);
+// The raw result's faces merged, then its diagnosis and validation; s the scale the bodies were worked at.
+Result<Solid> exact_boolean(Result<Solid> raw, BoolOp op, double s) {
   if (!raw) return std::unexpected(raw.error());
   Solid m = simplify::simplify(*raw);
   const auto uses = m.edge_faces();
@@ -114,27 +115,41 @@ Result<Solid> exact_boolean(const Solid& a, const Solid& b, BoolOp op, const con
   return m;
 }
 
-Result<Solid> boolean_with(const Solid& a, const Solid& b, BoolOp op, const control::Control& options) {
-  if (options.cancelled()) return std::unexpected(Error::cancelled());
+// The error for bodies the boolean cannot take, or none.
+std::optional<Error> refusal(const Solid& a, const Solid& b, BoolOp op, const control::Control& options) {
+  if (options.cancelled()) return Error::cancelled();
   for (int side = 0; side < 2; ++side) {
     if (const auto why = unusable(side == 0 ? a : b)) {
-      return std::unexpected(
-          Error::invalid_input(fmt::format("boolean {}: the {} body {}", op_name(op), side == 0 ? "first" : "second", *why)));
+      return Error::invalid_input(
+          fmt::format("boolean {}: the {} body {}", op_name(op), side == 0 ? "first" : "second", *why));
     }
   }
+  return std::nullopt;
+}
+
+Result<Solid> boolean_with(const Solid& a, const Solid& b, BoolOp op, const control::Control& options) {
+  if (auto refused = refusal(a, b, op, options)) return std::unexpected(std::move(*refused));
   const double c = GAP_TARGET / larger_gap(a.gap, b.gap);
-  if (!(c < 1.0)) return exact_boolean(a, b, op, options, 1.0);
+  if (!(c < 1.0)) return exact_boolean(boolean_raw_with(a, b, op, options), op, 1.0);
   auto sa = transform::scale(a, {}, c);
   if (!sa) return std::unexpected(sa.error());
   auto sb = transform::scale(b, {}, c);
   if (!sb) return std::unexpected(sb.error());
-  auto r = exact_boolean(*sa, *sb, op, options, c);
+  auto r = exact_boolean(boolean_raw_with(*sa, *sb, op, options), op, c);
   if (!r) return std::unexpected(r.error());
   auto back = transform::scale(*r, {}, 1.0 / c);
   if (!back) return std::unexpected(back.error());
   const double g = topo::validate::measure_gap(*back);
   back->gap = g > tol::SECOND ? g : 0.0;
   return back;
+}
+
+Result<Solid> boolean_with(query::SolidIndex a, const Solid& b, BoolOp op, const control::Control& options) {
+  const Solid& body = *a.solid;
+  if (auto refused = refusal(body, b, op, options)) return std::unexpected(std::move(*refused));
+  // Bodies worked on scaled copies are indexed afresh.
+  if (GAP_TARGET / larger_gap(body.gap, b.gap) < 1.0) return boolean_with(body, b, op, options);
+  return exact_boolean(boolean_raw_with(std::move(a), b, op, options), op, 1.0);
 }
 
 Result<Solid> union_(const Solid& a, const Solid& b) { return boolean_with(a, b, BoolOp::Union, {}); }

@@ -7,6 +7,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "base/order.hpp"
 #include "cadkernel/control.hpp"
@@ -45,6 +48,8 @@ constexpr int STEP_ATTEMPTS = 30;
 constexpr double GROWTH = 1.5;
 constexpr double SHRINK = 2.0 / 3.0;
 constexpr double STEP_LIMIT = 4.0;
+// Rounding allowed for when a probe's distance bounds its clearance, relative to the coordinates.
+constexpr double PROBE_SLACK = 1e-9;
 // Face boxes: sampling chord relative to the longest edge's length bound, grid divisions, margin relative to
 // the diagonal.
 constexpr double BOX_CHORD_RATIO = 0.001;
@@ -117,6 +122,87 @@ std::vector<KeyedCoedge> keyed_coedges(const Solid& solid, std::span<const Loop>
     return descending ? base::total_less(b.key, a.key) : base::total_less(a.key, b.key);
   });
   return out;
+}
+
+// A coedge with the box of its edge.
+struct BoxedCoedge {
+  math::BBox box;
+  std::size_t edge;
+  bool fwd;
+};
+
+// Coedges up to this many are ordered on the stack.
+constexpr std::size_t ORDERED_ON_STACK = 32;
+
+// The coedges of the loops in order with their edges' boxes; out holds one slot per coedge.
+void boxed_coedges(const Solid& solid, std::span<const Loop> loops, std::span<BoxedCoedge> out) {
+  std::size_t i = 0;
+  for (const Loop& loop : loops) {
+    for (const Coedge& ce : loop) {
+      const Edge& e = solid.edge(ce.edge);
+      out[i++] = {e.curve.bound(e.t0, e.t1), ce.edge, ce.fwd};
+    }
+  }
+}
+
+// The coedge passing closest to p: coedges are tried by the distance to their boxes, stably in the total order,
+// until that distance passes the nearest found.
+std::optional<NearestBoundary> nearest_of(const Solid& solid, std::span<const BoxedCoedge> boxed, Vec3 p,
+                                          bool coarse) {
+  using Key = std::pair<double, std::size_t>;
+  const std::size_t n = boxed.size();
+  std::array<Key, ORDERED_ON_STACK> small;
+  std::vector<Key> large;
+  const std::span<Key> keys = n <= small.size() ? std::span(small).first(n) : (large.resize(n), std::span(large));
+  for (std::size_t i = 0; i < n; ++i) keys[i] = {box_distance(boxed[i].box, p), i};
+  const auto less = [](const Key& a, const Key& b) { return base::total_less(a.first, b.first); };
+  if (n <= small.size()) {
+    // Insertion sort: stable, and quick on a few coedges.
+    for (std::size_t i = 1; i < n; ++i) {
+      const Key k = keys[i];
+      std::size_t j = i;
+      for (; j > 0 && less(k, keys[j - 1]); --j) keys[j] = keys[j - 1];
+      keys[j] = k;
+    }
+  } else {
+    std::stable_sort(keys.begin(), keys.end(), less);
+  }
+  std::optional<NearestBoundary> best;
+  for (const auto& [key, i] : keys) {
+    if (best && best->distance < key) break;
+    const Edge& e = solid.edges[boxed[i].edge];
+    NearestBoundary nb{boxed[i].edge, boxed[i].fwd, 0.0, 0.0};
+    if (coarse && e.curve.as<Curve::Poly>()) {
+      nb.distance = polyline_distance(e.curve, e.t0, e.t1, p);
+      nb.t = e.t0;
+    } else {
+      nb.t = e.curve.param_in(p, e.t0, e.t1);
+      nb.distance = e.curve.eval(nb.t).distance(p);
+    }
+    if (!best || nb.distance < best->distance) best = nb;
+  }
+  return best;
+}
+
+// Where p lies on the face, given the boundary point nearest to it.
+Loc locate_near(const Solid& solid, const Face& face, const FacePoly& fp, Vec3 p, double tol,
+                const std::optional<NearestBoundary>& b) {
+  if (b && b->distance < tol) return Loc::On;
+  if (b) {
+    const Curve& c = solid.edges[b->edge].curve;
+    const Vec3 q = c.eval(b->t);
+    Vec3 t = c.deriv(b->t);
+    if (!b->fwd) t = -t;
+    const double len = t.length();
+    const double d = b->distance;
+    if (len > tol::DIVISOR_FLOOR && d < 2.0 * fp.tol && std::abs((t / len).dot(p - q)) < PERPENDICULAR_RATIO * d) {
+      const Vec3 n = face.normal_at(q);
+      return (p - q).dot(n.cross(t)) > 0 ? Loc::In : Loc::Out;
+    }
+  }
+  const auto [u, v] = face.surface.uv(p);
+  const Vec2 w = face.unwrapped(u, v);
+  return fp.contains_uv(w.x, w.y) ? Loc::In : Loc::Out;
 }
 
 math::BBox points_box(const FacePoly& fp) {
@@ -399,53 +485,36 @@ std::optional<Vec2> FacePoly::interior_uv() const {
 
 std::optional<NearestBoundary> nearest_boundary(const Solid& solid, std::span<const Loop> loops, Vec3 p,
                                                 bool coarse) {
-  const auto cands = keyed_coedges(
-      solid, loops, [&](const Edge& e) { return box_distance(e.curve.bound(e.t0, e.t1), p); }, false);
-  std::optional<NearestBoundary> best;
-  for (const KeyedCoedge& c : cands) {
-    if (best && best->distance < c.key) break;
-    const Edge& e = solid.edges[c.edge];
-    NearestBoundary nb{c.edge, c.fwd, 0.0, 0.0};
-    if (coarse && e.curve.as<Curve::Poly>()) {
-      nb.distance = polyline_distance(e.curve, e.t0, e.t1, p);
-      nb.t = e.t0;
-    } else {
-      nb.t = e.curve.param_in(p, e.t0, e.t1);
-      nb.distance = e.curve.eval(nb.t).distance(p);
-    }
-    if (!best || nb.distance < best->distance) best = nb;
-  }
-  return best;
+  std::size_t n = 0;
+  for (const Loop& loop : loops) n += loop.size();
+  std::array<BoxedCoedge, ORDERED_ON_STACK> small;
+  std::vector<BoxedCoedge> large;
+  const std::span<BoxedCoedge> boxed = n <= small.size() ? std::span(small).first(n) : (large.resize(n), std::span(large));
+  boxed_coedges(solid, loops, boxed);
+  return nearest_of(solid, boxed, p, coarse);
 }
 
 Loc locate_in_face(const Solid& solid, const Face& face, const FacePoly& fp, Vec3 p, double tol) {
-  const auto b = nearest_boundary(solid, face.loops, p, false);
-  if (b && b->distance < tol) return Loc::On;
-  if (b) {
-    const Curve& c = solid.edges[b->edge].curve;
-    const Vec3 q = c.eval(b->t);
-    Vec3 t = c.deriv(b->t);
-    if (!b->fwd) t = -t;
-    const double len = t.length();
-    const double d = b->distance;
-    if (len > tol::DIVISOR_FLOOR && d < 2.0 * fp.tol && std::abs((t / len).dot(p - q)) < PERPENDICULAR_RATIO * d) {
-      const Vec3 n = face.normal_at(q);
-      return (p - q).dot(n.cross(t)) > 0 ? Loc::In : Loc::Out;
-    }
-  }
-  const auto [u, v] = face.surface.uv(p);
-  const Vec2 w = face.unwrapped(u, v);
-  return fp.contains_uv(w.x, w.y) ? Loc::In : Loc::Out;
+  return locate_near(solid, face, fp, p, tol, nearest_boundary(solid, face.loops, p, false));
 }
 
 std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::span<const Loop> loops,
                                    const FacePoly& fp) {
-  Face bounded{face.surface, std::vector<Loop>(loops.begin(), loops.end()), face.uv_center, face.tag, face.reversed};
-  const auto inside = [&](Vec3 q) { return locate_in_face(solid, bounded, fp, q, tol::LINEAR); };
+  // The edges' boxes do not depend on the point: made once for every probe below.
+  std::size_t coedges = 0;
+  for (const Loop& loop : loops) coedges += loop.size();
+  std::vector<BoxedCoedge> boxed(coedges);
+  boxed_coedges(solid, loops, boxed);
+  const auto inside = [&](Vec3 q) { return locate_near(solid, face, fp, q, tol::LINEAR, nearest_of(solid, boxed, q, false)); };
   const auto clearance = [&](Vec3 q) {
-    const auto nb = nearest_boundary(solid, loops, q, true);
+    const auto nb = nearest_of(solid, boxed, q, true);
     return nb ? nb->distance : INF;
   };
+  // Without polyline edges the coarse nearest point is the one inside() found.
+  const bool polylines = std::any_of(boxed.begin(), boxed.end(),
+                                     [&](const BoxedCoedge& b) { return solid.edges[b.edge].curve.as<Curve::Poly>(); });
+  std::vector<Vec3> probes;
+  std::vector<double> reach;
 
   std::size_t count = 0;
   for (const auto& l : fp.loops) count += l.size();
@@ -454,7 +523,7 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
       const Vec3 p = face.surface.eval(uv->x, uv->y);
       const math::BBox box = points_box(fp);
       const double m = box.is_empty() ? 0.0 : CLEARANCE_RATIO * (box.max - box.min).length();
-      const auto nb = nearest_boundary(solid, loops, p, true);
+      const auto nb = nearest_of(solid, boxed, p, true);
       if (inside(p) == Loc::In && nb && nb->distance >= m) return p;
     }
   }
@@ -479,6 +548,11 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
     const double len = en.key;
     const auto at = [&](double step) { return project(face.surface, m + dir * step); };
 
+    // The nearest point of a line or circle is exact, so a probe's clearance is at most its distance to m:
+    // probes that cannot beat the best clearance are not measured.
+    const bool exact_nearest = e.curve.as<Curve::Line>() || e.curve.as<Curve::Circle>();
+    const double slack = PROBE_SLACK * (1.0 + std::max({std::abs(m.x), std::abs(m.y), std::abs(m.z)}));
+
     double g = FIRST_STEP_RATIO * len;
     for (int attempt = 0; attempt < STEP_ATTEMPTS && g > tol::SECOND; ++attempt, g *= 0.5) {
       const Vec3 first = at(g);
@@ -486,10 +560,19 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
       Vec3 best = first;
       double best_clear = clearance(first);
       for (const double factor : {GROWTH, SHRINK}) {
-        for (double step = g * factor; step > tol::SECOND && step < STEP_LIMIT * len; step *= factor) {
-          const Vec3 q = at(step);
-          if (inside(q) != Loc::In) break;
-          const double c = clearance(q);
+        probes.clear();
+        for (double step = g * factor; step > tol::SECOND && step < STEP_LIMIT * len; step *= factor)
+          probes.push_back(at(step));
+        // reach[i]: the farthest from m of probe i and the probes after it.
+        reach.resize(probes.size());
+        double far = 0.0;
+        for (std::size_t i = probes.size(); i-- > 0;) reach[i] = far = std::max(far, probes[i].distance(m));
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+          if (exact_nearest && reach[i] + slack * (1.0 + reach[i]) < best_clear) break;
+          const Vec3 q = probes[i];
+          const auto nb = nearest_of(solid, boxed, q, false);
+          if (locate_near(solid, face, fp, q, tol::LINEAR, nb) != Loc::In) break;
+          const double c = polylines ? clearance(q) : nb ? nb->distance : INF;
           if (c > best_clear) {
             best = q;
             best_clear = c;
@@ -543,12 +626,17 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
     std::array<double, BOX_GRID + 1> vs;
     for (int b = 0; b <= BOX_GRID; ++b) vs[b] = vmin + (vmax - vmin) * b / BOX_GRID;
     fp.rows_crossings(vs, rows);
+    std::array<double, BOX_GRID + 1> us;
+    for (int a = 0; a <= BOX_GRID; ++a) us[a] = umin + (umax - umin) * a / BOX_GRID;
+    // Spheres and tori share their sines and cosines over the grid; a NURBS point is evaluated only when inside.
+    const bool shared = s.as<Surface::Sphere>() || s.as<Surface::Torus>();
+    std::array<Vec3, (BOX_GRID + 1) * (BOX_GRID + 1)> grid;
+    if (shared) s.eval_grid(us, vs, grid);
     for (int a = 0; a <= BOX_GRID; ++a) {
-      const double u = umin + (umax - umin) * a / BOX_GRID;
+      const double u = us[a];
       for (int b = 0; b <= BOX_GRID; ++b) {
-        const double v = vmin + (vmax - vmin) * b / BOX_GRID;
         const auto beyond = std::count_if(rows[b].begin(), rows[b].end(), [&](double x) { return u < x; });
-        if (beyond % 2 == 1) box.grow(s.eval(u, v));
+        if (beyond % 2 == 1) box.grow(shared ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
       }
     }
   }

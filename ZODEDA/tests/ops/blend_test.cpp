@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "base/hash.hpp"
+#include "cadkernel/io/native.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
@@ -353,3 +357,81 @@ TEST(BlendDeathTest, DebugLinePerBlendedEdge) {
 }
 
 }  // namespace
+
+// The exact text of blended bodies, by hash: work that makes blends faster must leave every bit as it was.
+// A failure prints the hash it got.
+TEST(Blend, ResultsKeepEveryBit) {
+  const Solid b = box({0, 0, 0}, {10, 20, 30});
+  const Solid plate = [] {
+    std::vector<Seg2> outer{Seg2::line({0, 0}, {30, 0}), Seg2::line({30, 0}, {30, 30}), Seg2::line({30, 30}, {0, 30}),
+                            Seg2::line({0, 30}, {0, 0})};
+    std::vector<std::vector<Seg2>> holes;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) holes.push_back({Seg2::arc({10.0 * j + 5, 10.0 * i + 5}, 2, 0, -2 * PI)});
+    return *cadkernel::ops::sweep::extrude(*Profile::new_(Frame{}, std::move(outer), std::move(holes)), 10);
+  }();
+  const auto edges_where = [](const Solid& s, auto pick) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < s.edges.size(); ++i)
+      if (pick(s.edges[i], s.vertices[s.edges[i].v0], s.vertices[s.edges[i].v1])) out.push_back(i);
+    return out;
+  };
+  using Circle = cadkernel::geom::curve::Curve::Circle;
+  const auto top_rims = edges_where(plate, [](const auto& e, Vec3 a, Vec3) { return e.curve.template as<Circle>() && a.z > 9; });
+  const auto all_rims = edges_where(plate, [](const auto& e, Vec3, Vec3) { return e.curve.template as<Circle>() != nullptr; });
+  const auto vertical = edges_where(b, [](const auto&, Vec3 a, Vec3 c) { return std::abs(a.z - c.z) > 1; });
+  const auto top = edges_where(b, [](const auto&, Vec3 a, Vec3 c) { return a.z > 29 && c.z > 29; });
+  const Solid l = l_block();
+  struct Case {
+    std::string name;
+    const Solid* solid;
+    std::vector<std::size_t> edges;
+    double size;
+    bool round;
+    std::uint64_t hash;
+  };
+  const std::vector<Case> cases{
+      {"box, every edge", &b, all_edges(b), 2, true, 0x1959c2e17aa0d15aull},
+      {"box, every edge chamfered", &b, all_edges(b), 2, false, 0x11be240c2a2085e8ull},
+      {"box, vertical edges", &b, vertical, 3, true, 0x149a33ef4bb0d421ull},
+      {"box, top edges", &b, top, 1.5, true, 0xa1987b065e8dbcdfull},
+      {"plate, top rims", &plate, top_rims, 0.5, true, 0x812f9b947ee39489ull},
+      {"plate, every rim", &plate, all_rims, 0.5, true, 0x6b21696ed4b3739dull},
+      {"plate, every rim chamfered", &plate, all_rims, 0.5, false, 0xa16f011ee8f89768ull},
+      {"L block, every edge", &l, all_edges(l), 1, true, 0x2ea3fb42571b20d7ull},
+  };
+  for (const auto& c : cases) {
+    const auto r = c.round ? fillet(*c.solid, c.edges, c.size) : chamfer(*c.solid, c.edges, c.size);
+    ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
+    base::Hasher h;
+    h.str(cadkernel::io::native::write(*r));
+    EXPECT_EQ(h.finish(), c.hash) << c.name << fmt::format(": 0x{:016x}ull", h.finish());
+  }
+}
+
+// Rims well apart are cut together; an edge that then fails is named by its index in the body after the earlier
+// rims' cuts, as when each edge is cut in turn.
+TEST(Blend, FailureAfterRimsCutTogether) {
+  std::vector<Seg2> outer{Seg2::line({0, 0}, {30, 0}), Seg2::line({30, 0}, {30, 30}), Seg2::line({30, 30}, {0, 30}),
+                          Seg2::line({0, 30}, {0, 0})};
+  std::vector<std::vector<Seg2>> holes;
+  for (const Vec2 c : {Vec2{15, 5}, Vec2{15, 15}, Vec2{15, 25}, Vec2{3, 15}}) holes.push_back({Seg2::arc(c, 2, 0, -2 * PI)});
+  const Solid plate = *cadkernel::ops::sweep::extrude(*Profile::new_(Frame{}, std::move(outer), std::move(holes)), 10);
+  std::vector<std::size_t> rims;
+  for (std::size_t i = 0; i < plate.edges.size(); ++i) {
+    const Vec3 a = plate.vertices[plate.edges[i].v0];
+    if (plate.edges[i].curve.as<cadkernel::geom::curve::Curve::Circle>() && a.z > 9 && a.x > 10) rims.push_back(i);
+  }
+  ASSERT_EQ(rims.size(), 6u);
+  const auto rounded = fillet(plate, rims, 1.5);
+  ASSERT_TRUE(rounded.has_value()) << rounded.error().message();
+  // The side's top edge passes beside the hole near it: the fillet's trace on the top face falls in the hole.
+  const auto alone = fillet(*rounded, std::vector<std::size_t>{edge_near(*rounded, {0, 15, 10})}, 1.5);
+  ASSERT_FALSE(alone.has_value());
+  auto listed = rims;
+  listed.push_back(edge_near(plate, {0, 15, 10}));
+  const auto all = fillet(plate, listed, 1.5);
+  ASSERT_FALSE(all.has_value());
+  EXPECT_EQ(all.error().message(), alone.error().message());
+  EXPECT_THAT(alone.error().message(), testing::StartsWith("cannot blend edge "));
+}

@@ -8,10 +8,12 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bodies.hpp"
 #include "support/checks.hpp"
+#include "cadkernel/io/native.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/transform.hpp"
 
@@ -207,6 +209,37 @@ TEST(Boolean, GapsAboveFiveTenthsOfAMicronAreWorkedOnScaledCopies) {
   // A non-finite gap makes a factor of 0, which scaling refuses.
   b.gap = INFINITY;
   EXPECT_EQ(boolean_with(a, b, BoolOp::Union, {}).error().kind(), Error::Kind::InvalidInput);
+}
+
+// Given an index of the first body, the boolean gives the same body, bit for bit, and the same refusals; a body
+// with a gap is still worked on scaled copies.
+TEST(Boolean, AGivenIndexOfTheFirstBodyChangesNothing) {
+  const Solid cyl = fx::cylinder(1.5, 4);
+  Solid gappy = fx::box({1, 1, 1}, {3, 3, 3});
+  gappy.gap = 1e-4;
+  Solid broken = fx::unit_cube();
+  broken.faces.pop_back();
+  const std::vector<std::pair<Solid, Solid>> pairs = {
+      {fx::box({0, 0, 0}, {2, 2, 2}), fx::box({1, 1, 1}, {3, 3, 3})},
+      {fx::plate_with_holes(10, 8, 2, 1, 3, 2), cyl},
+      {fx::torus(5, 1), fx::sphere(2)},
+      {fx::box({0, 0, 0}, {2, 2, 2}), gappy},
+      {fx::box({0, 0, 0}, {2, 2, 2}), fx::box({5, 5, 5}, {6, 6, 6})},
+      {broken, fx::unit_cube()},
+  };
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const auto& [a, b] = pairs[k];
+    for (const BoolOp op : {BoolOp::Union, BoolOp::Subtract, BoolOp::Intersect}) {
+      const auto plain = boolean_with(a, b, op, {});
+      const auto given = boolean_with(cadkernel::query::SolidIndex::new_(a), b, op, {});
+      ASSERT_EQ(plain.has_value(), given.has_value()) << k;
+      if (!plain) {
+        EXPECT_EQ(plain.error(), given.error()) << k;
+        continue;
+      }
+      EXPECT_EQ(cadkernel::io::native::write(*plain), cadkernel::io::native::write(*given)) << k;
+    }
+  }
 }
 
 TEST(Boolean, ARaisedFlagCancelsEvenBodiesFarApart) {

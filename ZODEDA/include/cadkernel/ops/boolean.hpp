@@ -128,10 +128,17 @@ Selection select(BoolOp op, int side, Class c);
 // Both solids split against each other, their fragments classified and the selected ones assembled.
 Result<topo::Solid> boolean_raw_with(const topo::Solid& a, const topo::Solid& b, BoolOp op,
                                      const control::Control& options);
+// The same with the first body given by an index of it, which the boolean takes over.
+Result<topo::Solid> boolean_raw_with(query::SolidIndex a, const topo::Solid& b, BoolOp op,
+                                     const control::Control& options);
 
 // The boolean of two closed solids (or empty bodies), faces on one surface merged and the result validated;
 // bodies with gaps above 5e-7 are worked on scaled copies. Inputs are never changed.
 Result<topo::Solid> boolean_with(const topo::Solid& a, const topo::Solid& b, BoolOp op,
+                                 const control::Control& options);
+// The same with the first body given by an index of it (its solid unchanged since), which the boolean takes
+// over instead of indexing the body again; the result is the same.
+Result<topo::Solid> boolean_with(query::SolidIndex a, const topo::Solid& b, BoolOp op,
                                  const control::Control& options);
 // boolean_with without progress or stop flag.
 Result<topo::Solid> union_(const topo::Solid& a, const topo::Solid& b);

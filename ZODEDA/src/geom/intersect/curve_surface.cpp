@@ -27,6 +27,8 @@ constexpr std::size_t POLY_SAMPLES_PER_POINT = 4;
 constexpr std::size_t MIN_POLY_SAMPLES = 64;
 constexpr std::size_t MAX_POLY_SAMPLES = 4096;
 constexpr std::size_t TORUS_LINE_SAMPLES = 256;
+// Rounding allowed for in the distances of a circle from a surface of revolution, relative to its coordinates.
+constexpr double CIRCLE_CLEAR_ROUNDING = 1e-9;
 // Samples of the coincidence test across the range: 0, 1/8, …, 1.
 constexpr int COINCIDENCE_STEPS = 8;
 
@@ -215,15 +217,41 @@ std::vector<double> sampled_candidates(const Curve& c, const Surface& s, double 
     n = turn_samples(t0, t1);
   }
   surface::Probe probe(s);
-  const auto f = [&](double t) { return probe.at(c.eval(t)).first; };
+  // The probe's distance is the surface's own but for NURBS, where it follows the last foot point.
+  const bool nurbs = s.as<Surface::Nurbs>() != nullptr;
+  const auto f = [&](double t) { return nurbs ? probe.at(c.eval(t)).first : s.sdf(c.eval(t)); };
   std::vector<double> roots = numeric_roots(f, n, t0, t1);
   std::erase_if(roots, [&](double t) { return !(std::abs(sdf_at(s, c, t)) < tol::SECOND); });
   return roots;
 }
 
+// Whether a circle stays farther than tol::SECOND from a surface of revolution about (or near) the circle's axis.
+// Distances to these surfaces are 1-Lipschitz in the distance from the axis and the height along it, and around
+// the circle those vary by at most 2δ + 3r·sin θ (δ the centre's distance from the axis, θ the tilt): when the
+// distance at one point exceeds that by the margin, no sample comes near zero and the sampling finds nothing.
+bool circle_clear_of(const Curve& c, const Curve::Circle& ci, const Surface& s, double t0) {
+  const math::Frame* f = nullptr;
+  if (const auto* x = s.as<Surface::Cylinder>()) f = &x->f;
+  if (const auto* x = s.as<Surface::Cone>()) f = &x->f;
+  if (const auto* x = s.as<Surface::Torus>()) f = &x->f;
+  const auto* sphere = s.as<Surface::Sphere>();
+  if (!f && !sphere) return false;
+  // Any line through a sphere's centre is an axis: the one along the circle's normal.
+  const Vec3 o = f ? f->o : sphere->f.o;
+  const Vec3 z = f ? f->z : ci.f.z;
+  const double sin_tilt = std::min(1.0, ci.f.z.cross(z).length());
+  const Vec3 d = ci.f.o - o;
+  const double off_axis = (d - z * d.dot(z)).length();
+  const double spread = 2.0 * off_axis + 3.0 * ci.r * sin_tilt;
+  const double scale = std::max({std::abs(ci.f.o.x), std::abs(ci.f.o.y), std::abs(ci.f.o.z), ci.r, 1.0});
+  const double at = std::abs(s.sdf(c.eval(t0)));
+  return std::isfinite(at) && at > spread + tol::SECOND + CIRCLE_CLEAR_ROUNDING * scale;
+}
+
 }  // namespace
 
 std::optional<std::vector<double>> curve_surface(const Curve& c, const Surface& s, double t0, double t1) {
+  if (const auto* ci = c.as<Curve::Circle>(); ci && circle_clear_of(c, *ci, s, t0)) return std::vector<double>{};
   bool coincident = true;
   for (int i = 0; i <= COINCIDENCE_STEPS && coincident; ++i) {
     const double t = t0 + (t1 - t0) * static_cast<double>(i) * (1.0 / COINCIDENCE_STEPS);

@@ -2,6 +2,8 @@
 // solid in list order, then the spherical corners cut.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -11,6 +13,7 @@
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
@@ -22,6 +25,11 @@ using math::Vec3;
 
 namespace {
 
+// How far inside a waiting tool an edge's midpoint must lie to be taken as cut away with it.
+constexpr double CLEAR_OF_TOOL = 100.0 * tol::SECOND;
+// How far past its edge's box, in blend sizes, a tool is taken to reach before it is made.
+constexpr double TOOL_REACH = 3.0;
+
 // Whether the corner tools' boxes are pairwise separated by a clear gap.
 bool apart(const std::vector<Corner>& corners) {
   std::vector<math::BBox> boxes;
@@ -31,6 +39,16 @@ bool apart(const std::vector<Corner>& corners) {
     for (std::size_t j = i + 1; j < boxes.size(); ++j)
       if (bvh::boxes_meet(boxes[i], boxes[j], tol::SECOND)) return false;
   return true;
+}
+
+// Whether p lies inside one of the waiting tools, clear of its boundary: no edge of the cut body passes there.
+bool consumed_by_waiting(const std::vector<topo::Solid>& tools, const std::vector<math::BBox>& boxes, Vec3 p) {
+  for (std::size_t j = 0; j < tools.size(); ++j) {
+    if (!bvh::boxes_meet(boxes[j], math::BBox{p, p}, 0.0)) continue;
+    const auto index = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &tools[j]));
+    if (index.classify(p) == topo::facepoly::Loc::In && index.closest_point(p).distance > CLEAR_OF_TOOL) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -74,30 +92,105 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
 
   const control::Control plain{};
   topo::Solid current = solid;
+  // Tools of convex edges with nothing to put back wait while they stay clear of each other, then go in one
+  // subtraction, which gives the same body as one subtraction each.
+  std::vector<topo::Solid> waiting;
+  std::vector<math::BBox> waiting_boxes;
+  // The index of the current body, made when first asked for; the next boolean on the body takes it over.
+  std::optional<query::SolidIndex> indexed;
+  const auto index_of_current = [&]() -> const query::SolidIndex& {
+    if (!indexed)
+      indexed = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &current));
+    return *indexed;
+  };
+  const auto apply = [&](const topo::Solid& tool, boolean::BoolOp op) -> Result<void> {
+    auto r = indexed ? boolean::boolean_with(std::move(*indexed), tool, op, plain)
+                     : boolean::boolean_with(current, tool, op, plain);
+    indexed.reset();
+    if (!r) return std::unexpected(r.error());
+    current = std::move(*r);
+    return {};
+  };
+  const auto cut_waiting = [&]() -> Result<void> {
+    if (waiting.empty()) return {};
+    auto tools = std::move(waiting);
+    waiting.clear();
+    waiting_boxes.clear();
+    if (tools.size() > 1) {
+      topo::Solid merged = tools.front();
+      for (std::size_t j = 1; j < tools.size(); ++j) merged = merged.merged(tools[j]);
+      if (apply(merged, boolean::BoolOp::Subtract)) return {};
+    }
+    // One at a time when a lone tool or the joint cut fails, so that the failure is the one of its own tool.
+    for (const auto& tool : tools) BASE_TRY(apply(tool, boolean::BoolOp::Subtract));
+    return {};
+  };
+  const auto near_waiting = [&](const math::BBox& box) {
+    return std::any_of(waiting_boxes.begin(), waiting_boxes.end(),
+                       [&](const math::BBox& w) { return bvh::boxes_meet(w, box, tol::SECOND); });
+  };
   for (std::size_t k = 0; k < edges.size(); ++k) {
+    if (near_waiting(math::BBox{midpoints[k], midpoints[k]})) {
+      // An edge deep inside a waiting tool is cut away with it, as it would be by that tool's own cut.
+      if (consumed_by_waiting(waiting, waiting_boxes, midpoints[k])) continue;
+      BASE_TRY(cut_waiting());
+    }
     const auto found = current.edge_at(midpoints[k]);
     if (!found) continue;
     const std::size_t e = *found;
-    BASE_ASSIGN_OR_RETURN(const auto sec, section(current, e, blend));
+    if (!waiting.empty()) {
+      // A tool stays within a few sizes of its edge: an edge near a waiting tool has its cut made first.
+      const topo::Edge& edge = current.edges[e];
+      const math::BBox near = edge.curve.bound(edge.t0, edge.t1);
+      const Vec3 reach{TOOL_REACH * size, TOOL_REACH * size, TOOL_REACH * size};
+      if (near_waiting(math::BBox{near.min - reach, near.max + reach})) {
+        BASE_TRY(cut_waiting());
+        --k;
+        continue;
+      }
+    }
+    auto sec = section(current, e, blend);
+    if (!sec && !waiting.empty()) {
+      BASE_TRY(cut_waiting());
+      --k;
+      continue;
+    }
+    BASE_TRY(sec);
     std::vector<CornerStop> stops;
     for (const Corner& c : corner_list)
       if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops.push_back({c.centre, c.vertex});
-    BASE_ASSIGN_OR_RETURN(auto made, edge_tool(current, e, sec, blend, midpoints, stops));
+    auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops);
+    if (!made && !waiting.empty()) {
+      BASE_TRY(cut_waiting());
+      --k;
+      continue;
+    }
+    BASE_TRY(made);
 
-    const std::uint64_t a = current.faces[sec.f0].tag;
-    const std::uint64_t b = current.faces[sec.f1].tag;
+    const std::uint64_t a = current.faces[sec->f0].tag;
+    const std::uint64_t b = current.faces[sec->f1].tag;
     const std::uint64_t m = topo::naming::salted_tag(blend.is_fillet() ? FILLET_KIND : CHAMFER_KIND,
                                                      topo::naming::salted_tag(std::max(a, b), std::min(a, b)));
-    const topo::Solid tool = topo::naming::tag_solid(made.tool, m);
-    if (sec.convex) {
-      BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, tool, boolean::BoolOp::Subtract, plain));
-      for (const auto& piece : made.kept) {
-        BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, piece, boolean::BoolOp::Union, plain));
-      }
+    topo::Solid tool = topo::naming::tag_solid(made->tool, m);
+    const bool alone = sec->convex && made->kept.empty();
+    const math::BBox box = alone ? tool.bbox() : math::BBox{};
+    if (!waiting.empty() && (!alone || near_waiting(box))) {
+      // The tool was made before the waiting cuts: make it again after them.
+      BASE_TRY(cut_waiting());
+      --k;
+      continue;
+    }
+    if (alone) {
+      waiting.push_back(std::move(tool));
+      waiting_boxes.push_back(box);
+    } else if (sec->convex) {
+      BASE_TRY(apply(tool, boolean::BoolOp::Subtract));
+      for (const auto& piece : made->kept) BASE_TRY(apply(piece, boolean::BoolOp::Union));
     } else {
-      BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, tool, boolean::BoolOp::Union, plain));
+      BASE_TRY(apply(tool, boolean::BoolOp::Union));
     }
   }
+  BASE_TRY(cut_waiting());
   // Corner tools well apart go in one subtraction.
   if (corner_list.size() > 1 && apart(corner_list)) {
     topo::Solid tools = *corner_list.front().tool;

@@ -34,9 +34,10 @@ struct CornerStop {
   math::Vec3 centre;
   math::Vec3 vertex;
 };
-// The swept tool of edge e of the current solid from its section.
-Result<EdgeTool> edge_tool(const topo::Solid& current, std::size_t e, const EdgeSection& sec, const Blend& blend,
-                           std::span<const math::Vec3> midpoints, std::span<const CornerStop> stops);
+// The swept tool of edge e of the current solid (indexed by index) from its section.
+Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
+                           const EdgeSection& sec, const Blend& blend, std::span<const math::Vec3> midpoints,
+                           std::span<const CornerStop> stops);
 
 // Section coordinates of q on the frame's x-y plane.
 inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }

@@ -65,8 +65,9 @@ struct Sweeper {
 
 }  // namespace
 
-Result<EdgeTool> edge_tool(const topo::Solid& current, std::size_t e, const EdgeSection& sec, const Blend& blend,
-                           std::span<const Vec3> midpoints, std::span<const CornerStop> stops) {
+Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
+                           const EdgeSection& sec, const Blend& blend, std::span<const Vec3> midpoints,
+                           std::span<const CornerStop> stops) {
   const topo::Edge& edge = current.edges[e];
   const auto* circle = edge.curve.as<Curve::Circle>();
   if (!circle && !edge.curve.as<Curve::Line>())
@@ -121,7 +122,6 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, std::size_t e, const Edge
     }
   }
 
-  const auto index = query::SolidIndex::new_(current);
   BASE_TRY(fit_check(current, index, sec, e));
   const Sweeper sweeper{current, edge, sec, circle};
   if (closed) {

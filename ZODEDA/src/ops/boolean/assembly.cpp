@@ -105,6 +105,10 @@ Result<void> face_fragments(Ctx& ctx, int side, std::size_t f, std::vector<Fragm
 
 // The class of one fragment against the other solid; none without an interior point.
 std::optional<Class> classify(const Ctx& ctx, const Fragment& frag) {
+  const query::SolidIndex& other = ctx.solid_index[1 - frag.side];
+  // A face whose box stays clear of the other solid's box is not split and lies outside it: any interior point
+  // would be located outside the other's box.
+  if (boxes_apart(ctx.solid_index[frag.side].face_boxes[frag.face], other.bbox)) return Class::Out;
   const topo::Face& face = ctx.solid(frag.side).face(frag.face);
   const Solid& built = ctx.builder.solid;
   const auto fp = topo::facepoly::FacePoly::of_loops(built, face, frag.loops, ctx.tol);
@@ -112,7 +116,6 @@ std::optional<Class> classify(const Ctx& ctx, const Fragment& frag) {
   if (!p) return std::nullopt;
   if (debug_enabled()) std::cerr << fmt::format("fragment {}:{} probe {}\n", frag.side, frag.face, p->debug());
   const Vec3 n = face.normal_at(*p);
-  const query::SolidIndex& other = ctx.solid_index[1 - frag.side];
   if (const auto g = other.face_at(*p)) {
     const Vec3 n2 = other.solid->face(*g).normal_at(*p);
     return n.dot(n2) > 0.0 ? Class::OnSame : Class::OnOpp;
@@ -150,7 +153,11 @@ Selection select(BoolOp op, int side, Class c) {
 }
 
 Result<Solid> boolean_raw_with(const Solid& a, const Solid& b, BoolOp op, const control::Control& options) {
-  query::SolidIndex ia = borrowed_index(a);
+  return boolean_raw_with(borrowed_index(a), b, op, options);
+}
+
+Result<Solid> boolean_raw_with(query::SolidIndex ia, const Solid& b, BoolOp op, const control::Control& options) {
+  const Solid& a = *ia.solid;
   query::SolidIndex ib = borrowed_index(b);
   if (boxes_apart(ia.bbox, ib.bbox)) {
     switch (op) {
