@@ -32,7 +32,8 @@ using topo::facepoly::Loc;
 
 namespace {
 
-// The determinant of the three tangency equations must be at least this.
+// The determinant of the three tangency equations must be at least this (unitless: its columns hold components
+// of unit normals and ones).
 constexpr double MIN_DETERMINANT = 1e-12;
 
 std::unexpected<Error> refuse_rib(std::string_view reason) {
