@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/decimal.hpp"
 #include "base/white_space.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/params.hpp"
@@ -21,15 +22,6 @@ using params::DesignParam;
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return base::is_ascii_letter(c) ? static_cast<char>(c | 0x20) : c; };
   return a.size() == b.size() && std::ranges::equal(a, b, {}, lower, lower);
-}
-
-// Digits with at most one point, an optional sign and exponent: what is written "12 mm" rather than "(…) mm".
-bool is_decimal_number(std::string_view text) {
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-  if (text.empty() || !(base::is_ascii_digit(text[0]) || text[0] == '.')) return false;
-  double v = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return end == text.data() + text.size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
 
 std::vector<std::string> params_of_design(const std::vector<DesignParam>& ds, std::string_view design) {
@@ -201,7 +193,7 @@ std::expected<params::ValueEntry, std::string> Assembly::read_typed(std::uint8_t
   const auto dim = quantity->dim && *quantity->dim != params::Dim{} ? quantity->dim : std::nullopt;
   if (!dim && kind <= 1) {
     const std::string_view unit = kind == 0 ? "mm" : "deg";
-    stored = is_decimal_number(formula) ? fmt::format("{} {}", formula, unit) : fmt::format("({}) {}", formula, unit);
+    stored = base::is_plain_decimal(formula) ? fmt::format("{} {}", formula, unit) : fmt::format("({}) {}", formula, unit);
     if (kind == 1) value *= std::numbers::pi / 180.0;
   } else {
     stored = formula;

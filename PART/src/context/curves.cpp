@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/numtext.hpp"
-#include "feature/whole.hpp"
+#include "base/decimal.hpp"
 #include "ombric_part/bridge.hpp"
 #include "ombric_part/context.hpp"
 
@@ -69,9 +69,9 @@ std::optional<std::size_t> spline_word_count(std::size_t k, std::size_t n, std::
 }
 
 std::optional<Curve2> parse_spline(std::span<const std::string_view> words) {
-  const auto degree = feature::whole<std::uint64_t>(words[1]);
-  const auto n = feature::whole<std::uint64_t>(words[2]);
-  const auto k = feature::whole<std::uint64_t>(words[3]);
+  const auto degree = base::parse_whole<std::uint64_t>(words[1]);
+  const auto n = base::parse_whole<std::uint64_t>(words[2]);
+  const auto k = base::parse_whole<std::uint64_t>(words[3]);
   if (!degree || !n || !k) return std::nullopt;
   // The counts come from the text: they must account for the words exactly before anything is allocated.
   const auto plain = spline_word_count(*k, *n, 2);

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "feature/whole.hpp"
+#include "base/decimal.hpp"
 
 namespace ombric_part::feature {
 
@@ -22,8 +22,8 @@ std::string BodyKey::display() const { return fmt::format("{}.{}", feature, inde
 std::optional<BodyKey> BodyKey::parse(std::string_view text) {
   const std::size_t dot = text.find('.');
   if (dot == std::string_view::npos) return std::nullopt;
-  const auto feature = whole<std::uint64_t>(text.substr(0, dot));
-  const auto index = whole<std::uint32_t>(text.substr(dot + 1));
+  const auto feature = base::parse_whole<std::uint64_t>(text.substr(0, dot));
+  const auto index = base::parse_whole<std::uint32_t>(text.substr(dot + 1));
   if (!feature || !index) return std::nullopt;
   return BodyKey{*feature, *index};
 }

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/decimal.hpp"
 #include "ombric_part/design_table.hpp"
 #include "ombric_part/part.hpp"
 #include "part/text.hpp"
@@ -116,15 +117,6 @@ std::expected<std::vector<Row>, std::string> table_rows(std::string_view text) {
     rows.push_back(std::move(row));
   }
   return rows;
-}
-
-// A decimal number by the usual rules ("12", "-4.5", "1e3"), nothing else around it.
-bool bare_number(std::string_view text) {
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-  if (text.empty() || !(base::is_ascii_digit(text[0]) || text[0] == '.')) return false;
-  double v = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return end == text.data() + text.size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
 
 // A parameter column (its name) or a suppress column (the feature id).
@@ -334,7 +326,7 @@ Done Part::set_design_table(std::string_view text) {
       const auto* param = std::get_if<std::string>(&(*columns)[k]);
       const auto given = cell(k);
       if (param == nullptr || given.empty()) continue;
-      if (lengths.contains(*param) && bare_number(given))
+      if (lengths.contains(*param) && base::is_plain_decimal(given))
         values.emplace_back(*param, fmt::format("{} {}", given, unit_word));
       else
         values.emplace_back(*param, std::string(given));

@@ -7,7 +7,7 @@
 
 #include "base/quote.hpp"
 #include "cadkernel/topo/naming.hpp"
-#include "feature/whole.hpp"
+#include "base/decimal.hpp"
 #include "ombric_part/bridge.hpp"
 #include "ombric_part/region.hpp"
 
@@ -88,9 +88,9 @@ std::expected<RegionKey, std::string> parse_key(std::string_view text) {
     const std::size_t comma = rest.find(',');
     const std::string_view part = rest.substr(0, comma);
     const std::size_t dot = part.find('.');
-    const auto entity = feature::whole<std::uint64_t>(part.substr(0, dot));
+    const auto entity = base::parse_whole<std::uint64_t>(part.substr(0, dot));
     const auto piece = dot == std::string_view::npos ? std::optional<std::uint32_t>(0)
-                                                     : feature::whole<std::uint32_t>(part.substr(dot + 1));
+                                                     : base::parse_whole<std::uint32_t>(part.substr(dot + 1));
     if (!entity || !piece) return std::unexpected("Invalid region key " + base::debug_quoted(text));
     pairs.emplace_back(*entity, *piece);
     if (comma == std::string_view::npos) break;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/ascii.hpp"
+#include "base/decimal.hpp"
 #include "base/numtext.hpp"
 #include "base/utf8.hpp"
 #include "ombric_sketch/storage.hpp"
@@ -57,18 +58,7 @@ bool underflows(std::string_view t) {
 
 }  // namespace
 
-std::optional<std::uint64_t> read_u64(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  if (token.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (const char c : token) {
-    if (!base::is_ascii_digit(c)) return std::nullopt;
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
-}
+std::optional<std::uint64_t> read_u64(std::string_view token) { return base::parse_whole<std::uint64_t>(token); }
 
 std::optional<std::uint64_t> read_id(std::string_view token) {
   const auto v = read_u64(token);

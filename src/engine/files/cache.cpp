@@ -6,6 +6,7 @@
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "ombric_core/messages.hpp"
+#include "base/decimal.hpp"
 #include "paths.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
@@ -107,7 +108,7 @@ std::vector<Made> made(const Path& folder, const Path& design) {
     if (first == std::string_view::npos) continue;
     const std::size_t second = line.find('\t', first + 1);
     if (second == std::string_view::npos) continue;
-    const auto stamp = record_u64(line.substr(first + 1, second - first - 1));
+    const auto stamp = base::parse_whole<std::uint64_t>(line.substr(first + 1, second - first - 1));
     const std::string_view path = line.substr(second + 1);
     if (!stamp || path.empty()) continue;
     out.push_back({std::string(line.substr(0, first)), std::string(path), *stamp});

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ombric_part/part.hpp"
+#include "base/decimal.hpp"
 #include "paths.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
@@ -21,21 +22,9 @@ std::optional<std::pair<std::string, std::uint64_t>> hole_token(std::string_view
   if (std::find(kHoleChoiceNames.begin(), kHoleChoiceNames.end(), name) == kHoleChoiceNames.end()) {
     return std::nullopt;
   }
-  const auto value = record_u64(token.substr(eq + 1));
+  const auto value = base::parse_whole<std::uint64_t>(token.substr(eq + 1));
   if (!value) return std::nullopt;
   return std::pair{std::string(name), *value};
-}
-
-// The pieces of a text cut at every `separator`.
-std::vector<std::string_view> cut_at(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t end = text.find(separator, at);
-    pieces.push_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-    if (end == std::string_view::npos) return pieces;
-    at = end + 1;
-  }
 }
 
 HoleChoices hole_tokens(std::span<const std::string_view> tokens) {
@@ -64,7 +53,7 @@ HoleMap holes_of(std::string_view text) {
   HoleMap map;
   for (const auto line : record_lines(text)) {
     const auto fields = cut_at(line, '\t');
-    const auto id = record_u64(fields[0]);
+    const auto id = base::parse_whole<std::uint64_t>(fields[0]);
     if (!id) continue;
     map.insert_or_assign(*id, hole_tokens(std::span(fields).subspan(1)));
   }
@@ -75,7 +64,7 @@ HoleMap holes_in(const ombric_part::part::Part& part) {
   HoleMap map;
   for (const auto& [key, value] : part.state.app_records) {
     if (key.size() <= 5 || !key.starts_with("hole.")) continue;
-    const auto id = record_u64(std::string_view(key).substr(5));
+    const auto id = base::parse_whole<std::uint64_t>(std::string_view(key).substr(5));
     if (!id) continue;
     map.insert_or_assign(*id, hole_tokens(cut_at(*value, ' ')));
   }

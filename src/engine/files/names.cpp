@@ -20,11 +20,6 @@ namespace vfs = cadkernel::vfs;
 
 bool same_path(std::string_view a, std::string_view b) { return components(a) == components(b); }
 
-bool lies_under(std::string_view path, std::string_view folder) {
-  const auto p = components(path), f = components(folder);
-  return f.size() <= p.size() && std::equal(f.begin(), f.end(), p.begin());
-}
-
 namespace {
 
 // This thread's known aliases: (path, real path), one pair per path.
@@ -91,6 +86,8 @@ std::optional<std::string> place_in_home(const Path& home, const std::string& fo
 }
 
 }  // namespace
+
+bool lies_under(std::string_view path, std::string_view folder) { return rest_under(path, folder).has_value(); }
 
 Path real_path(const Path& path) {
   if (path.find('\0') == Path::npos) {

@@ -1,7 +1,6 @@
 // Paths as lists of components: a leading "/" is a component of its own, empty and "." components drop out.
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,18 +48,6 @@ inline std::string joined(std::span<const std::string_view> parts) {
   return out.empty() ? std::string(".") : out;
 }
 
-// An unsigned decimal of the records: digits only, one optional leading "+", no overflow.
-inline std::optional<std::uint64_t> record_u64(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 inline Path child(const Path& folder, std::string_view name) {
   Path out = folder;
@@ -94,6 +81,18 @@ inline std::vector<std::string_view> record_lines(std::string_view text) {
     at = end + 1;
   }
   return lines;
+}
+
+// The pieces of a text cut at every `separator`.
+inline std::vector<std::string_view> cut_at(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = text.find(separator, at);
+    pieces.push_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) return pieces;
+    at = end + 1;
+  }
 }
 
 inline cadkernel::vfs::Bytes bytes_of(std::string_view text) { return cadkernel::vfs::Bytes(text.begin(), text.end()); }

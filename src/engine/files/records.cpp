@@ -5,6 +5,7 @@
 
 #include "base/utf8.hpp"
 #include "ombric_core/messages.hpp"
+#include "base/decimal.hpp"
 #include "paths.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
@@ -134,7 +135,7 @@ std::optional<Session> read_session(const Path& folder) {
     } else if (word == "recovery") {
       session.tabs.push_back({Tab::Kind::Recovery, std::string(rest)});
     } else if (word == "active" && !active_found) {
-      if (const auto value = record_u64(rest)) {
+      if (const auto value = base::parse_whole<std::uint64_t>(rest)) {
         session.active = *value;
         active_found = true;
       }
@@ -157,14 +158,7 @@ Kept read_kept(const Path& folder) {
   const std::string text = record_text(child(folder, "kept"));
   Kept kept;
   for (const auto line : record_lines(text)) {
-    std::vector<std::string_view> fields;
-    std::size_t at = 0;
-    while (fields.size() < 3) {
-      const std::size_t tab = line.find('\t', at);
-      fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-      if (tab == std::string_view::npos) break;
-      at = tab + 1;
-    }
+    const auto fields = cut_at(line, '\t');
     if (fields[0] == "shown") {
       kept.shown = true;
     } else if (fields[0] == "saved" && fields.size() >= 3) {
