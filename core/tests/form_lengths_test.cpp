@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ombric_core/form.hpp"
+#include "support/python.hpp"
 
 namespace {
 
@@ -144,19 +145,6 @@ TEST(FormSaidLength, Examples) {
     EXPECT_EQ(fm::said_length(c.units, c.value), (fm::Said{c.text, c.approximate})) << c.value << " @" << +c.units;
 }
 
-// Runs a Python script with the system interpreter; its standard output.
-std::string said_oracle(const std::string& script, const std::filesystem::path& dir) {
-  const auto path = dir / "said.py";
-  std::ofstream(path) << script;
-  std::string out;
-  if (FILE* pipe = ::popen(("/usr/bin/python3 " + path.string() + " " + dir.string()).c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 TEST(FormSaidLength, AgreesWithPythonDecimal) {
   // Exact ties at each unit's last decimal, values whose written digits are all zero, and random values
   // of every size and sign.
@@ -180,7 +168,7 @@ TEST(FormSaidLength, AgreesWithPythonDecimal) {
       input << units << ' ' << hex << '\n';
     }
   }
-  const std::string expected = said_oracle(R"(
+  const std::string expected = ombric_core::testing::run_system_python(R"(
 import os, sys
 from decimal import Decimal, ROUND_HALF_EVEN, getcontext
 getcontext().prec = 500
@@ -207,7 +195,7 @@ for line in open(os.path.join(sys.argv[1], 'values.txt')):
     text = ('\u2212' if negative else '') + whole + point + decimals
     sys.stdout.buffer.write((text + ' ' + ('1' if approximate else '0') + '\n').encode())
 )",
-                                           dir);
+                                                                       dir);
   std::filesystem::remove_all(dir);
   ASSERT_FALSE(expected.empty()) << "python3 gave no answer";
   std::istringstream lines(expected);

@@ -13,14 +13,15 @@
 #include "base/white_space.hpp"
 #include "internal.hpp"
 #include "ombric_core/form.hpp"
+#include "ombric_part/feature/named.hpp"
 
 namespace ombric_core::form {
 namespace {
 
 // Millimetres per unit for units 0 to 3; a byte past 3 reads as inch.
 double mm_per_units(std::uint8_t units) {
-  constexpr std::array<double, 4> MM{1.0, 10.0, 1000.0, 25.4};
-  return MM[units < MM.size() ? units : MM.size() - 1];
+  using ombric_part::feature::LengthUnit;
+  return ombric_part::feature::mm_per_unit(units <= 3 ? static_cast<LengthUnit>(units) : LengthUnit::Inch);
 }
 
 // A number in the usual notation (sign, digits, point, exponent; inf, infinity and nan in any case).
