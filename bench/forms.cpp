@@ -17,7 +17,13 @@ namespace fk = ombric_part::feature;
 pp::Part parameter_part() {
   pp::Part part = pp::Part::new_();
   (void)part.set_param("width", "40");
-  for (int i = 0; i < 11; ++i) (void)part.set_param("p" + std::to_string(i), "width / " + std::to_string(i + 2));
+  for (int i = 0; i < 11; ++i) {
+    std::string name = "p";
+    name += std::to_string(i);
+    std::string text = "width / ";
+    text += std::to_string(i + 2);
+    (void)part.set_param(name, text);
+  }
   return part;
 }
 
@@ -41,7 +47,8 @@ pp::Part tree_part() {
   for (std::size_t i = 0; i < COUNT; ++i) {
     fk::Feature f;
     f.id = i + 1;
-    f.name = "Feature " + std::to_string(i + 1);
+    f.name = "Feature ";
+    f.name += std::to_string(i + 1);
     f.kind = fk::FeatureKind::Shell{};
     part.state.features.push_back(std::move(f));
     pp::FeatureResult r;
