@@ -1,6 +1,8 @@
 // Imported bodies: healed, tagged afresh unless their names are kept, and accepted when their gaps are
 // small against their size or the body still checks clean.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -30,6 +32,12 @@ constexpr double IMPORT_ALLOWANCE = 1e-4;
 std::string_view import_message_head(std::string_view message) {
   const auto at = message.find(": [");
   return at == std::string_view::npos ? message : message.substr(0, at);
+}
+
+bool import_finite_vertices(const cadkernel::topo::Solid& body) {
+  return std::ranges::all_of(body.vertices, [](cadkernel::math::Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  });
 }
 
 bool import_open_edges(const cadkernel::topo::Solid& body) {
@@ -67,6 +75,8 @@ ArmResult import_arm(const Part& part, const feature::FeatureKind::Import& kind)
     }
     double gap = cadkernel::topo::validate::measure_gap(body);
     if (gap <= IMPORT_NO_GAP) gap = 0.0;
+    // A vertex off the map has no measurable gap, whatever the measure skipped over.
+    if (!import_finite_vertices(body)) gap = std::numeric_limits<double>::infinity();
     const double allowance = body.vertices.empty() ? 0.0 : IMPORT_ALLOWANCE * body.size();
     // A gap or a size that is not a number can never be accepted: no comparison with it holds.
     const bool measurable = std::isfinite(gap) && std::isfinite(allowance);
