@@ -6,6 +6,8 @@
 
 #include <fmt/core.h>
 
+#include "ombric_core/sketch_mode.hpp"
+
 namespace tarnel_fe::inspector::expr {
 
 namespace {
@@ -55,7 +57,8 @@ std::string trimmed(std::uint32_t decimals, double value) {
   return out;
 }
 
-std::string with_unit(Kind kind, double value, std::uint8_t unit) {
+std::string with_unit(Kind kind, double value) {
+  const auto unit = static_cast<std::uint8_t>(ombric_core::sketch_mode::LENGTH);
   switch (kind) {
     case Kind::Length: {
       const LengthUnit& u = kLengthUnits[std::min<std::uint8_t>(unit, 3)];

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "tarnel_fe/layout.hpp"
+
 namespace tarnel_fe::state::document {
 
 namespace {
@@ -76,6 +78,12 @@ constexpr ProvisionalRow kProvisionalRows[] = {
     {"Section", "View", model::FeatureKind::View, "n-projected-view"},
     {"Projected", "View", model::FeatureKind::View, "n-projected-view"},
 };
+
+// Width over height of the canvas the window layout gives a 1440 × 900 window.
+float start_aspect() {
+  const layout::Rect canvas = layout::bench({0, 0, 1440, 900}, {}).canvas;
+  return canvas.width() / canvas.height();
+}
 
 std::string_view axis_letter(std::uint8_t axis) {
   static constexpr std::string_view kLetters[] = {"X", "Y", "Z", "Rx", "Ry", "Rz"};
@@ -161,6 +169,41 @@ std::optional<SketchPlane> SketchPlane::face(const model::Model& model, std::siz
   return p;
 }
 
+std::optional<SketchPlane> SketchPlane::of(const model::Model& model, const Item& item) {
+  using ombric_core::form::StandardPlane;
+  if (const auto* plane = std::get_if<Item::Plane>(&item.value)) {
+    const auto* standard = std::get_if<ombric_core::selection::item::PlaneItem::Standard>(&plane->plane.value);
+    if (!standard) return std::nullopt;
+    switch (standard->plane.value) {
+      case StandardPlane::Front:
+        return reference(1);
+      case StandardPlane::Top:
+        return reference(0);
+      case StandardPlane::Right:
+        return reference(2);
+    }
+    return std::nullopt;
+  }
+  if (const auto* pick = std::get_if<Item::Pick>(&item.value)) {
+    const auto* face = std::get_if<ombric_core::selection::Pick::Face>(&pick->pick.value);
+    if (!face || face->face.feature >= model.parts.size() || face->face.tag > 0xffffffffull) return std::nullopt;
+    return SketchPlane::face(model, static_cast<std::size_t>(face->face.feature),
+                             static_cast<std::uint32_t>(face->face.tag));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> feature_of(const Item& item) {
+  if (const auto* f = std::get_if<Item::Feature>(&item.value)) return f->id;
+  if (const auto* s = std::get_if<Item::Sketch>(&item.value)) return s->id;
+  if (const auto* p = std::get_if<Item::Plane>(&item.value)) {
+    if (const auto* d = std::get_if<ombric_core::selection::item::PlaneItem::Datum>(&p->plane.value)) {
+      return d->feature;
+    }
+  }
+  return std::nullopt;
+}
+
 bool Armed::on(const Armed& armed, std::string_view option) {
   for (const OptionSlot& slot : kOptionSlots) {
     if (slot.row == armed.command && slot.label == option) return armed.options.find(slot.key) != std::string::npos;
@@ -228,6 +271,9 @@ Document Document::new_(std::string name, model::Model model) {
   d.sketch_count = static_cast<std::uint64_t>(std::count_if(
       model.features.begin(), model.features.end(),
       [](const model::Feature& f) { return f.kind == model::FeatureKind::Sketch; }));
+  const model::Box bounds = model.bounds();
+  d.camera = viewport::nav::Camera::home(
+      {{bounds.min[0], bounds.min[1], bounds.min[2]}, {bounds.max[0], bounds.max[1], bounds.max[2]}}, start_aspect());
   d.model = std::move(model);
   d.sketch_plane = SketchPlane::reference(0);
   return d;
@@ -248,7 +294,26 @@ inspector::expr::Kind Document::value_kind(const Target& target) const {
     }
     return Kind::Length;
   }
-  if (const auto* c = std::get_if<target::Command>(&target.what)) return inspector::expr::of_name(c->field);
+  if (const auto* c = std::get_if<target::Command>(&target.what)) {
+    if (armed && armed->generic && armed->generic->schema) {
+      for (const auto& number : armed->generic->schema->numbers) {
+        if (number.name != c->field) continue;
+        switch (number.unit) {
+          case ombric_part::feature::Unit::Radians:
+          case ombric_part::feature::Unit::Degrees:
+            return Kind::Angle;
+          case ombric_part::feature::Unit::Count:
+            return Kind::Count;
+          case ombric_part::feature::Unit::Ratio:
+            return Kind::Number;
+          case ombric_part::feature::Unit::Length:
+            break;
+        }
+        return Kind::Length;
+      }
+    }
+    return inspector::expr::of_name(c->field);
+  }
   if (const auto* a = std::get_if<target::AsmPosition>(&target.what)) {
     return a->axis >= 3 && a->axis <= 5 ? Kind::Angle : Kind::Length;
   }
@@ -317,18 +382,18 @@ std::tuple<std::optional<std::string>, std::string, double> Document::was(const 
   return {formula(target), std::string(Target::name(target)), value};
 }
 
-std::string Document::reads(const Target& target, double value, std::uint8_t unit) const {
-  return std::string(Target::name(target)) + " " + inspector::expr::with_unit(value_kind(target), value, unit);
+std::string Document::reads(const Target& target, double value) const {
+  return std::string(Target::name(target)) + " " + inspector::expr::with_unit(value_kind(target), value);
 }
 
-std::string Document::reading(const Target& target, std::uint8_t unit) const {
-  return reads(target, std::get<2>(was(target)), unit);
-}
+std::string Document::reading(const Target& target) const { return reads(target, std::get<2>(was(target))); }
 
 std::optional<std::pair<std::string, std::string>> Document::provisional() const {
   if (!armed || mode == kSketchMode || armed->edit || armed->feature || armed->command == "Sketch") {
     return std::nullopt;
   }
+  // A schema-driven form's row takes its icon from the navigator's looks of feature kinds, not built yet.
+  if (armed->generic && armed->generic->schema) return std::nullopt;
   std::string_view verb = armed->command;
   if (verb == "Extrude" && Armed::on(*armed, "Remove")) verb = "Cut";
   if (verb == "Revolve" && Armed::on(*armed, "Remove")) verb = "Revolve cut";
@@ -362,6 +427,7 @@ history::RowsRemoved Document::remove_rows(const std::vector<std::size_t>& rows,
   std::reverse(taken.begin(), taken.end());
   out.rows = std::move(taken);
   model.rollback = std::min(model.features.size(), rollback);
+  selection.clear();
   return out;
 }
 
@@ -372,6 +438,7 @@ std::optional<history::SketchClosed> Document::close_sketch() {
   sketch.reset();
   mode = kPartMode;
   armed.reset();
+  selection.clear();
   return closed;
 }
 

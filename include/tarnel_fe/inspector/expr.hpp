@@ -16,8 +16,8 @@ Kind of_name(std::string_view name);
 // never "−0".
 std::string trimmed(std::uint32_t decimals, double value);
 
-// The value with its unit: lengths in the length unit of code `unit` (0 mm, 1 cm, 2 m, 3 in; others read as
-// inch), degrees for angles, plain counts and numbers; a value that would show as 0 gets two significant digits.
-std::string with_unit(Kind kind, double value, std::uint8_t unit = 0);
+// The value with its unit: lengths in the length unit of the design in front (the thread's), degrees for
+// angles, plain counts and numbers; a value that would show as 0 gets two significant digits.
+std::string with_unit(Kind kind, double value);
 
 }  // namespace tarnel_fe::inspector::expr

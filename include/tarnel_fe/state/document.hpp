@@ -15,11 +15,14 @@
 #include <variant>
 #include <vector>
 
+#include "ombric_core/form.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/history.hpp"
 #include "tarnel_fe/state/markup.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 
 namespace ombric_core::slots {
 // The picks routed into a command's slots (the feature forms' subsystem).
@@ -39,6 +42,7 @@ struct Repairing;
 namespace tarnel_fe::state::document {
 
 using F3 = std::array<float, 3>;
+using ombric_core::selection::item::Item;
 
 // Operation-bar modes a document starts in; the index of the row in the mode table.
 inline constexpr std::uint8_t kPartMode = 0;
@@ -59,12 +63,18 @@ struct SketchPlane {
   // The plane of a flat face of one of the model's display parts: its triangles within 1° of their mean
   // normal, the origin at their area-weighted centroid; none for a missing part or face or a curved face.
   static std::optional<SketchPlane> face(const model::Model& model, std::size_t part, std::uint32_t face);
+  // The plane an item offers for sketching: a standard plane, or a flat face of a display part picked on a
+  // built-in design (its reference's feature is the part index, its tag the face id).
+  static std::optional<SketchPlane> of(const model::Model& model, const Item& item);
 
   friend bool operator==(const SketchPlane&, const SketchPlane&) = default;
 };
 
 // The direction up on screen for a view along the normal (f32 throughout).
 F3 up_of(F3 normal);
+
+// The feature a `Feature`, `Sketch` or datum `Plane` item names.
+std::optional<std::uint64_t> feature_of(const Item& item);
 
 // A hole centre's source: a small tagged value; kind 2 is a centre placed by a click in the view.
 struct CentreSource {
@@ -120,8 +130,13 @@ struct Armed {
   std::vector<std::pair<std::string, std::uint64_t>> choices;
   std::vector<Centre> centres;
   std::vector<std::array<double, 3>> points;
+  std::vector<Item> taken;
   std::vector<CentreMove> moves;
   std::vector<CentreRemoval> removed;
+  std::optional<Item> extra;
+  // The feature form of a verb that works through one, and the form as it was when the command opened.
+  std::optional<ombric_core::form::Form> generic;
+  std::optional<ombric_core::form::Form> opened;
 
   // Whether the option of that name is switched on, by the verb's option row; false without such a row or slot.
   static bool on(const Armed& armed, std::string_view option);
@@ -226,6 +241,10 @@ struct Document {
   std::string name;
   model::Model model;
   std::uint8_t mode = kPartMode;
+  viewport::nav::Camera camera;
+  // In order of selection.
+  std::vector<Item> selection;
+  std::optional<Item> hovered;
   std::optional<Armed> armed;
   // The feature row the open sketch edits; none for a new sketch.
   std::optional<std::size_t> sketch;
@@ -238,7 +257,8 @@ struct Document {
   std::shared_ptr<const repair::Repairing> repairing;
   markup::Markup markup;
 
-  // A tab over the model: the mode its kind opens in, the Top plane, the next id.
+  // A tab over the model: the mode its kind opens in, the home view of its bounds in the viewport of a
+  // 1440 × 900 window, the Top plane, the next id.
   static Document new_(std::string name, model::Model model);
 
   inspector::expr::Kind value_kind(const Target& target) const;
@@ -249,9 +269,9 @@ struct Document {
   std::optional<std::string> formula(const Target& target) const;
   // (formula, display name, current value).
   std::tuple<std::optional<std::string>, std::string, double> was(const Target& target) const;
-  // "Depth 12 mm": the display name and the value for its kind, lengths in the unit of code `unit`.
-  std::string reads(const Target& target, double value, std::uint8_t unit = 0) const;
-  std::string reading(const Target& target, std::uint8_t unit = 0) const;
+  // "Depth 12 mm": the display name and the value for its kind.
+  std::string reads(const Target& target, double value) const;
+  std::string reading(const Target& target) const;
 
   // (icon id, title) of the tree row for the feature the armed command is about to make.
   std::optional<std::pair<std::string, std::string>> provisional() const;
