@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include <fmt/core.h>
+
 #include "ombric_core/sketch_mode.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/model/planter.hpp"
@@ -22,7 +24,9 @@ using ombric_core::selection::item::Item;
 
 model::Model shell_doc_rows(std::vector<model::FeatureKind> kinds) {
   std::vector<model::Feature> rows;
-  for (std::size_t i = 0; i < kinds.size(); ++i) rows.push_back(model::Feature::new_(kinds[i], "R" + std::to_string(i), {}));
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    rows.push_back(model::Feature::new_(kinds[i], fmt::format("R{}", i), {}));
+  }
   return model::Model::new_(model::ModelKind::Design, {}, std::move(rows), model::build_nothing);
 }
 

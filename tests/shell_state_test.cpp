@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/panic.hpp"
+#include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state.hpp"
@@ -22,47 +23,25 @@ using cadkernel::support::TempDir;
 using state::AppState;
 using state::DocId;
 
-void shell_put(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string shell_read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarnel_fe::support::put_text;
+using tarnel_fe::support::text_in;
 
 // Points the documents and application folders into a temporary folder for one test.
 class ShellFolders {
  public:
   ShellFolders() {
-    keep("TNFE_DOCUMENTS");
-    keep("TNFE_APP_DIR");
-    ::setenv("TNFE_DOCUMENTS", documents().c_str(), 1);
-    ::setenv("TNFE_APP_DIR", app().c_str(), 1);
+    env_.set("TNFE_DOCUMENTS", documents().c_str());
+    env_.set("TNFE_APP_DIR", app().c_str());
     std::filesystem::create_directories(documents());
     std::filesystem::create_directories(app());
-  }
-  ~ShellFolders() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
   }
   std::string documents() const { return dir_ / "docs"; }
   std::string app() const { return dir_ / "app"; }
   std::string file(const std::string& name) const { return dir_ / name; }
 
  private:
-  void keep(const char* name) {
-    const char* v = std::getenv(name);
-    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-  }
   TempDir dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  tarnel_fe::support::EnvScope env_;
 };
 
 // What the application does before launch: the folders and the labs switch.
@@ -152,9 +131,9 @@ TEST(ShellLaunch, FirstLaunch) {
 TEST(ShellLaunch, LegacyFolderMigratesOnce) {
   ShellFolders folders;
   const std::string design = folders.file("Gear.part");
-  shell_put(design, "x");
-  shell_put(folders.documents() + "/.ombric/prefs", "theme=Dark\n");
-  shell_put(folders.documents() + "/.ombric/recent", design + "\n");
+  put_text(design, "x");
+  put_text(folders.documents() + "/.ombric/prefs", "theme=Dark\n");
+  put_text(folders.documents() + "/.ombric/recent", design + "\n");
   int prefs_loaded = 0;
   state::Seams seams;
   seams.load_prefs = [&](AppState&) { prefs_loaded += 1; };
@@ -164,7 +143,7 @@ TEST(ShellLaunch, LegacyFolderMigratesOnce) {
     s.set_app_dir(files::app_dir());
     const int before = prefs_loaded;
     s.launch();
-    EXPECT_EQ(shell_read(folders.app() + "/prefs"), "theme=Dark\n");
+    EXPECT_EQ(text_in(folders.app() + "/prefs"), "theme=Dark\n");
     EXPECT_EQ(prefs_loaded, before + 1);
     EXPECT_EQ(s.files.recent, std::vector<std::string>{design});
     EXPECT_EQ(files::recent(folders.app()), std::vector<std::string>{design});
@@ -178,24 +157,53 @@ TEST(ShellLaunch, LegacyFolderMigratesOnce) {
               state::action::Action{state::action::File{state::files::Reveal{folders.documents()}}});
   }
   // A second launch does none of it; a new legacy prefs file is not copied.
-  shell_put(folders.documents() + "/.ombric/prefs", "theme=Light\n");
+  put_text(folders.documents() + "/.ombric/prefs", "theme=Light\n");
   AppState again = AppState::new_(seams);
   again.files.documents_dir = files::documents_dir();
   again.set_app_dir(files::app_dir());
   const int before = prefs_loaded;
   again.launch();
   EXPECT_EQ(prefs_loaded, before);
-  EXPECT_EQ(shell_read(folders.app() + "/prefs"), "theme=Dark\n");
+  EXPECT_EQ(text_in(folders.app() + "/prefs"), "theme=Dark\n");
   EXPECT_TRUE(again.notices.empty());
+}
+
+// Files of the legacy session replace the starters; when none of them opens, the starters stay, for the
+// window always keeps a tab.
+TEST(ShellLaunch, LegacySessionFiles) {
+  for (const bool opens : {true, false}) {
+    ShellFolders folders;
+    const std::string kept = folders.file("Kept.part"), lost = folders.file("Lost.part");
+    put_text(kept, "x");
+    std::filesystem::create_directories(folders.documents() + "/.ombric");
+    ASSERT_FALSE(files::write_session(folders.documents() + "/.ombric",
+                                      {{files::Tab::Kind::File, lost}, {files::Tab::Kind::File, kept}}, 0));
+    ASSERT_EQ(files::legacy_session(folders.documents()), (std::vector<std::string>{lost, kept}));
+    state::Seams seams;
+    std::vector<std::string> asked;
+    seams.open_file = [&](AppState& s, const files::Path& path) {
+      asked.push_back(path);
+      if (opens) shell_open_file(s, path);
+    };
+    AppState s = AppState::new_(seams);
+    shell_start(s);
+    SCOPED_TRACE(opens);
+    EXPECT_EQ(asked, std::vector<std::string>{kept});
+    EXPECT_EQ(shell_names(s), opens ? std::vector<std::string>{"Kept"} : kShellStarters);
+    EXPECT_EQ(s.front, 0u);
+    EXPECT_FALSE(s.ui.start_card);
+    ASSERT_EQ(s.notices.size(), 1u);
+    EXPECT_TRUE(s.notices[0].text.starts_with("Your designs are where they were, in "));
+  }
 }
 
 TEST(ShellLaunch, ExistingPrefsAreNeverOverwritten) {
   ShellFolders folders;
-  shell_put(folders.app() + "/prefs", "theme=Light\n");
-  shell_put(folders.documents() + "/.ombric/prefs", "theme=Dark\n");
+  put_text(folders.app() + "/prefs", "theme=Light\n");
+  put_text(folders.documents() + "/.ombric/prefs", "theme=Dark\n");
   AppState s = AppState::new_();
   shell_start(s);
-  EXPECT_EQ(shell_read(folders.app() + "/prefs"), "theme=Light\n");
+  EXPECT_EQ(text_in(folders.app() + "/prefs"), "theme=Light\n");
   EXPECT_TRUE(std::filesystem::exists(folders.app() + "/migrated"));
   EXPECT_TRUE(s.notices.empty());  // nothing to tell: no legacy files, no recent list
 }
@@ -214,7 +222,7 @@ TEST(ShellLaunch, SessionWithADeletedFile) {
     ShellFolders folders;
     const std::vector<std::string> paths{folders.file("A.part"), folders.file("B.part"), folders.file("C.part")};
     for (int i = 0; i < 3; ++i) {
-      if (i != c.deleted) shell_put(paths[static_cast<std::size_t>(i)], "x");
+      if (i != c.deleted) put_text(paths[static_cast<std::size_t>(i)], "x");
     }
     std::vector<files::Tab> tabs;
     for (const auto& p : paths) tabs.push_back({files::Tab::Kind::File, p});
@@ -251,7 +259,7 @@ TEST(ShellLaunch, CountPhrases) {
 // documents with unsaved changes and its button shows the first of them.
 TEST(ShellLaunch, RecoveredChanges) {
   ShellFolders folders;
-  shell_put(folders.file("Saved.part"), "x");
+  put_text(folders.file("Saved.part"), "x");
   ASSERT_FALSE(files::write_session(folders.app(),
                                     {{files::Tab::Kind::File, folders.file("Saved.part")},
                                      {files::Tab::Kind::Recovery, "r1"},

@@ -135,7 +135,15 @@ class AppState {
   std::size_t front = 0;
   double now = 0;
   std::uint64_t notice_counter = 0;
+  // The action machinery's: refusals counted, the terminal has the keys, the selection was seen, the card
+  // asks for focus, the start page's state (2: none) and when the first-fix hint showed.
   std::uint64_t refusals = 0;
+  bool terminal_focus = false;
+  bool selection_seen = false;
+  bool card_focus = false;
+  std::uint8_t start_page = 2;
+  std::optional<double> first_fix_hint;
+  // The labs switch: off until the application switches it on at launch.
   bool labs = false;
 
   // One document per starter design in order, the documents folder from `TNFE_DOCUMENTS`, the application
