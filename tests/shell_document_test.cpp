@@ -268,6 +268,31 @@ TEST(ShellDocument, TargetNamesAndValueKinds) {
   }
 }
 
+// A verb working through a schema form takes its fields' kinds from the form's numbers; other names fall back
+// to what the name says.
+TEST(ShellDocument, SchemaFormFieldKinds) {
+  namespace t = doc::target;
+  using ombric_part::feature::Unit;
+  Document d = Document::new_("D", shell_doc_rows({}));
+  d.armed = doc::Armed{};
+  d.armed->command = "Rib";
+  d.armed->generic = ombric_core::form::Form::blank(ombric_core::form::FormKind::Extrude);
+  d.armed->generic->schema = ombric_core::schema_form::SchemaForm{};
+  d.armed->generic->schema->numbers = {{"Depth", Unit::Radians, "1"}, {"Twist", Unit::Degrees, "2"},
+                                       {"Copies", Unit::Count, "3"}, {"Ratio", Unit::Ratio, "4"},
+                                       {"Angle", Unit::Length, "5"}};
+  struct SchemaKindCase {
+    const char* field;
+    Kind kind;
+  };
+  for (const auto& c : {SchemaKindCase{"Depth", Kind::Angle}, SchemaKindCase{"Twist", Kind::Angle},
+                        SchemaKindCase{"Copies", Kind::Count}, SchemaKindCase{"Ratio", Kind::Number},
+                        SchemaKindCase{"Angle", Kind::Length}, SchemaKindCase{"Draft angle", Kind::Angle},
+                        SchemaKindCase{"Count", Kind::Count}}) {
+    EXPECT_EQ(d.value_kind({t::Command{c.field}}), c.kind) << c.field;
+  }
+}
+
 TEST(ShellDocument, ValuesOfParametersAndCommandFields) {
   namespace t = doc::target;
   Document d = Document::new_("D", model::planter::model());
