@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -15,6 +16,10 @@ namespace ombric_part::hole_presets {
 
 using cadkernel::ops::features::HoleDepth;
 using cadkernel::ops::features::HoleSpec;
+
+// Which clearance column a clearance hole reads; the inch table has close and free columns, and Normal and
+// Loose both read free.
+enum class Fit : std::uint8_t { Close = 0, Normal = 1, Loose = 2 };
 
 struct CoarsePitch {
   double nominal;
