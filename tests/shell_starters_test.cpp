@@ -86,8 +86,8 @@ TEST(ShellScene, BoundsAndPlaneRectangles) {
   EXPECT_EQ(empty.bounds, (std::array<float, 6>{-60, -60, -60, 60, 60, 60}));
   ASSERT_EQ(empty.planes.size(), 3u);
   for (const auto& r : empty.planes) {
-    EXPECT_EQ(r.max_u - r.min_u, 144);
-    EXPECT_EQ(r.max_v - r.min_v, 144);
+    EXPECT_EQ(r.ub - r.ua, 144);
+    EXPECT_EQ(r.vb - r.va, 144);
   }
   // A flat 100 × 40 part: half sizes 60, 24 and the floor of 10.
   model::geom::Mesh3 flat;
@@ -96,16 +96,16 @@ TEST(ShellScene, BoundsAndPlaneRectangles) {
   flat.add_face(corners, tris);
   const scene::Scene s = scene::Scene::build(shell_scene_model({shell_scene_part(flat)}), true);
   const auto near_rect = [](const scene::PlaneRect& r, const scene::PlaneRect& want) {
-    EXPECT_EQ(r.plane, want.plane);
-    EXPECT_NEAR(r.min_u, want.min_u, 1e-4f);
-    EXPECT_NEAR(r.min_v, want.min_v, 1e-4f);
-    EXPECT_NEAR(r.max_u, want.max_u, 1e-4f);
-    EXPECT_NEAR(r.max_v, want.max_v, 1e-4f);
+    EXPECT_EQ(r.kind, want.kind);
+    EXPECT_NEAR(r.ua, want.ua, 1e-4f);
+    EXPECT_NEAR(r.va, want.va, 1e-4f);
+    EXPECT_NEAR(r.ub, want.ub, 1e-4f);
+    EXPECT_NEAR(r.vb, want.vb, 1e-4f);
   };
-  near_rect(s.planes[0], {-10, -4, 110, 44, scene::RefPlane::Top});
-  near_rect(s.planes[1], {-10, -10, 110, 10, scene::RefPlane::Front});
-  near_rect(s.planes[2], {-4, -10, 44, 10, scene::RefPlane::Right});
-  const scene::PlaneRect front{1, 2, 3, 4, scene::RefPlane::Front}, right{1, 2, 3, 4, scene::RefPlane::Right};
+  near_rect(s.planes[0], {-10, -4, 110, 44, 0});
+  near_rect(s.planes[1], {-10, -10, 110, 10, 1});
+  near_rect(s.planes[2], {-4, -10, 44, 10, 2});
+  const scene::PlaneRect front{1, 2, 3, 4, 1}, right{1, 2, 3, 4, 2};
   EXPECT_EQ(front.corners()[1], (scene::F3{3, 0, 2}));
   EXPECT_EQ(right.corners()[3], (scene::F3{0, 1, 4}));
   EXPECT_EQ(scene::Scene::build(shell_scene_model({shell_scene_part(flat)}), false).planes.size(), 0u);

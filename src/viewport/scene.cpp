@@ -25,20 +25,16 @@ float norm3(F3 a) { return std::sqrt(dot3(a, a)); }
 }  // namespace
 
 std::array<F3, 4> PlaneRect::corners() const {
-  const std::array<std::array<float, 2>, 4> uv{{{min_u, min_v}, {max_u, min_v}, {max_u, max_v}, {min_u, max_v}}};
+  const std::array<std::array<float, 2>, 4> uv{{{ua, va}, {ub, va}, {ub, vb}, {ua, vb}}};
   std::array<F3, 4> out{};
   for (std::size_t i = 0; i < 4; ++i) {
     const float u = uv[i][0], v = uv[i][1];
-    switch (plane) {
-      case RefPlane::Top:
-        out[i] = {u, v, 0};
-        break;
-      case RefPlane::Front:
-        out[i] = {u, 0, v};
-        break;
-      case RefPlane::Right:
-        out[i] = {0, u, v};
-        break;
+    if (kind == 1) {
+      out[i] = {u, 0, v};
+    } else if (kind == 2) {
+      out[i] = {0, u, v};
+    } else {
+      out[i] = {u, v, 0};
     }
   }
   return out;
@@ -150,9 +146,9 @@ Scene Scene::build(const model::Model& model, bool with_planes) {
       c[k] = (lo[k] + hi[k]) * 0.5f;
       h[k] = std::max(std::abs(hi[k] - lo[k]) * 0.5f * 1.2f, 10.0f);
     }
-    s.planes = {PlaneRect{c[0] - h[0], c[1] - h[1], c[0] + h[0], c[1] + h[1], RefPlane::Top},
-                PlaneRect{c[0] - h[0], c[2] - h[2], c[0] + h[0], c[2] + h[2], RefPlane::Front},
-                PlaneRect{c[1] - h[1], c[2] - h[2], c[1] + h[1], c[2] + h[2], RefPlane::Right}};
+    s.planes = {PlaneRect{c[0] - h[0], c[1] - h[1], c[0] + h[0], c[1] + h[1], 0},
+                PlaneRect{c[0] - h[0], c[2] - h[2], c[0] + h[0], c[2] + h[2], 1},
+                PlaneRect{c[1] - h[1], c[2] - h[2], c[1] + h[1], c[2] + h[2], 2}};
   }
   s.bounds = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
   return s;

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "tarnel_fe/model/model.hpp"
@@ -16,17 +15,26 @@ namespace tarnel_fe::viewport::scene {
 
 using F3 = std::array<float, 3>;
 
-// 0 Top (z = 0), 1 Front (y = 0), 2 Right (x = 0).
-enum class RefPlane : std::uint8_t { Top = 0, Front = 1, Right = 2 };
-
+// A standard plane's rectangle: corners (ua, va) and (ub, vb) in the plane's axes. Kind 0 the XY (Top) plane
+// (x, y at z = 0, normal +Z), 1 the XZ (Front) plane (x, z at y = 0, normal −Y), 2 the YZ (Right) plane
+// (y, z at x = 0, normal +X).
 struct PlaneRect {
-  float min_u = 0, min_v = 0, max_u = 0, max_v = 0;
-  RefPlane plane = RefPlane::Top;
+  float ua = 0.0f;
+  float va = 0.0f;
+  float ub = 0.0f;
+  float vb = 0.0f;
+  std::uint8_t kind = 0;
 
-  // (min u, min v), (max u, min v), (max u, max v), (min u, max v) in model space.
+  // (ua, va), (ub, va), (ub, vb), (ua, vb) in model space.
   std::array<F3, 4> corners() const;
   friend bool operator==(const PlaneRect&, const PlaneRect&) = default;
 };
+
+// The rectangle kind of a selection item's standard plane (0 Front, 1 Top, 2 Right): 1, 0, 2. None past 2.
+inline constexpr std::uint8_t NO_KIND = 0xFF;
+inline constexpr std::uint8_t kind_of_item_plane(std::uint8_t item_plane) {
+  return item_plane == 0 ? 1 : item_plane == 1 ? 0 : item_plane == 2 ? 2 : NO_KIND;
+}
 
 // The display geometry of one part mesh.
 struct PartGeo {
@@ -45,7 +53,7 @@ struct PartGeo {
 struct Scene {
   // One per model part: its geometry, or none when hidden or rolled back.
   std::vector<std::shared_ptr<const PartGeo>> geos;
-  // Top, Front and Right, or none.
+  // Top, Front and Right (kinds 0, 1, 2), or none.
   std::vector<PlaneRect> planes;
   // Min x, y, z, max x, y, z.
   std::array<float, 6> bounds{};
