@@ -84,8 +84,8 @@ bool AppState::card_task() const {
     if (!overlay || (*overlay != "Repair" && *overlay != "Print" && *overlay != "Inspect")) return false;
     return doc->mode == document::kPartMode && !doc->armed;
   };
-  const auto without_sketch3 = [&] { return sheet || attention || overlays(); };
-  const auto with_sketch3 = [&] {
+  const auto sheets_or_overlays = [&] { return sheet || attention || overlays(); };
+  const auto sketch3_or_sheets = [&] {
     if (doc->armed && doc->armed->command == "3D Sketch" && sketch3) {
       if (sheet || attention || *sketch3 == doc->id) return true;
     } else if (sheet || attention) {
@@ -95,19 +95,19 @@ bool AppState::card_task() const {
   };
   const auto sketch_needs = [&] {
     attention = seams.sketch_attention && seams.sketch_attention(*this);
-    return doc->armed ? with_sketch3() : without_sketch3();
+    return doc->armed ? sketch3_or_sheets() : sheets_or_overlays();
   };
 
   if (doc->armed) {
     if (seams.sketch_task && seams.sketch_task(*this)) {
       if (!sketching) return true;
       attention = true;
-      return with_sketch3();
+      return sketch3_or_sheets();
     }
     if (!sketching) return true;
     return sketch_needs();
   }
-  if (!sketching) return without_sketch3();
+  if (!sketching) return sheets_or_overlays();
   return sketch_needs();
 }
 
