@@ -118,6 +118,11 @@ TEST(ShellDocument, FacePlanesNameTheirDirectionAndRefuseCurvedFaces) {
   // Missing part, missing face.
   EXPECT_FALSE(SketchPlane::face(shell_doc_part(square), 1, 0));
   EXPECT_FALSE(SketchPlane::face(shell_doc_part(square), 0, 7));
+  // A corner that is not a number, or an index past the positions.
+  EXPECT_FALSE(SketchPlane::face(shell_doc_part({{{{0, 0, 0}, {1, 0, 0}, {NAN, 1, 0}}}}), 0, 0));
+  model::Model broken = shell_doc_part(square);
+  broken.parts[0].mesh.triangles[1][2] = 99;
+  EXPECT_EQ(SketchPlane::face(broken, 0, 0)->origin, (doc::F3{2.0f / 3, 1.0f / 3, 2}));
 
   // Two equal triangles folded by 2.1° lie 1.05° off their mean normal: not flat; at 1.6°, 0.8° off: flat.
   const auto folded = [](float degrees) {

@@ -147,7 +147,8 @@ std::optional<SketchPlane> SketchPlane::face(const model::Model& model, std::siz
   float area = 0;
   for (const auto& [ct, corners] : tris) {
     const float len = length(ct);
-    if (dot(scaled(ct, 1.0f / std::max(len, kTinyLength)), normal) < kFlatCosine) return std::nullopt;
+    // Written so that a NaN corner fails too.
+    if (!(dot(scaled(ct, 1.0f / std::max(len, kTinyLength)), normal) >= kFlatCosine)) return std::nullopt;
     const F3 centre = scaled(corners, 1.0f / 3.0f);
     weighted = {weighted[0] + centre[0] * len, weighted[1] + centre[1] * len, weighted[2] + centre[2] * len};
     area += len;
