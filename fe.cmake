@@ -1,9 +1,11 @@
 # The front end `tarnel_fe` at the repository's root: include/tarnel_fe/, src/, tests/. Its design model and
 # mesh toolkit are kernel-free; its file layer goes through the kernel's file-system backend and core's
-# sentences and clock.
-ombric_library(tarnel_fe DEPS ombric_core cadkernel ombric_base fmt::fmt)
+# sentences and clock; its 3D viewport paints and picks through the renderer.
+ombric_library(tarnel_fe DEPS ombric_render ombric_core cadkernel ombric_base fmt::fmt)
 # The kernel's test support lends its temporary folder and command runner to the Python oracles.
 ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe)
+# The renderer's test support lends its one GL context to the viewport tests.
 if(TARGET tarnel_fe_tests)
-  target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests")
+  target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests" "${PROJECT_SOURCE_DIR}/render/tests")
+  target_sources(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/render/tests/support/gl.cpp")
 endif()

@@ -286,6 +286,8 @@ class Device {
   std::uint32_t min_uniform_offset_alignment() const;
   // The renderer string of the GL driver.
   std::string_view renderer_name() const;
+  // The largest width or height of a 2D texture.
+  std::uint32_t max_texture_side() const;
   void make_current() const;
 
   // `contents`, when given, fills a single-sampled texture: rows top first, tightly packed texels.

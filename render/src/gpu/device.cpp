@@ -77,6 +77,7 @@ struct Device::State {
   EGLContext context = EGL_NO_CONTEXT;
   std::function<void(std::string_view)> on_error;
   std::uint32_t uniform_alignment = 256;
+  std::uint32_t max_texture_side = 2048;
   std::string renderer;
   bool has_labels = false;
   // Compiled stages by entry point and source hash; kept for the device's life.
@@ -188,6 +189,9 @@ std::expected<Device, std::string> Device::new_(DeviceOptions options) {
   GLint align = 256;
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
   s->uniform_alignment = static_cast<std::uint32_t>(std::max(align, 1));
+  GLint side = 2048;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  s->max_texture_side = static_cast<std::uint32_t>(std::max(side, 1));
 
   Device device(std::move(s));
   if (khr_debug) {
@@ -208,6 +212,7 @@ void Device::report(std::string_view message) const { s_->report(message); }
 
 std::uint32_t Device::min_uniform_offset_alignment() const { return s_->uniform_alignment; }
 std::string_view Device::renderer_name() const { return s_->renderer; }
+std::uint32_t Device::max_texture_side() const { return s_->max_texture_side; }
 
 void Device::make_current() const { eglMakeCurrent(s_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_->context); }
 

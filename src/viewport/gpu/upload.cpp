@@ -1,0 +1,171 @@
+// The planes scene, the design and preview uploads, and the pixels of reference pictures.
+#include <algorithm>
+#include <cmath>
+
+#include "tarnel_fe/viewport/gpu.hpp"
+
+namespace tarnel_fe::viewport::gpu {
+namespace {
+
+namespace math = cadkernel::math;
+using ombric_core::scene::Scene;
+
+// A point of a rectangle's plane from its two coordinates, and the plane's normal.
+math::Vec3 on_plane(std::uint8_t kind, float a, float b) {
+  switch (kind) {
+    case 0:
+      return {a, b, 0.0};
+    case 1:
+      return {a, 0.0, b};
+    default:
+      return {0.0, a, b};
+  }
+}
+
+math::Vec3 plane_normal(std::uint8_t kind) {
+  switch (kind) {
+    case 0:
+      return {0.0, 0.0, 1.0};
+    case 1:
+      return {0.0, -1.0, 0.0};
+    default:
+      return {1.0, 0.0, 0.0};
+  }
+}
+
+const std::array<double, 16> IDENTITY{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+bool has_triangles(const Scene& s) { return !s.mesh.triangles.empty(); }
+
+// The picture shrunk by a whole factor so that its longer side fits `max_side`, each pixel the mean of its
+// block (sRGB bytes averaged as they are).
+std::vector<std::uint8_t> shrunk(const ombric_core::picture::Decoded& d, std::uint32_t max_side, std::uint32_t& w,
+                                 std::uint32_t& h) {
+  const std::uint32_t longer = std::max(d.width, d.height);
+  const std::uint32_t k = (longer + max_side - 1) / max_side;
+  w = std::max(1u, d.width / k);
+  h = std::max(1u, d.height / k);
+  std::vector<std::uint8_t> out(std::size_t{w} * h * 4);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::array<std::uint64_t, 4> sum{};
+      std::uint64_t n = 0;
+      for (std::uint32_t yy = y * k; yy < std::min(d.height, (y + 1) * k); ++yy) {
+        for (std::uint32_t xx = x * k; xx < std::min(d.width, (x + 1) * k); ++xx) {
+          const std::uint8_t* p = &d.rgba[(std::size_t{yy} * d.width + xx) * 4];
+          for (int c = 0; c < 4; ++c) sum[c] += p[c];
+          ++n;
+        }
+      }
+      for (int c = 0; c < 4; ++c)
+        out[(std::size_t{y} * w + x) * 4 + c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool operator==(const PictureRecord& a, const PictureRecord& b) {
+  const bool same_bytes = a.bytes == b.bytes || (a.bytes && b.bytes && *a.bytes == *b.bytes);
+  return a.id == b.id && same_bytes && a.corners == b.corners && a.opacity == b.opacity;
+}
+
+Scene plane_mesh(std::span<const scene::PlaneRect> planes) {
+  ombric_part::display::DisplayMesh mesh;
+  for (const scene::PlaneRect& p : planes) {
+    const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+    mesh.positions.push_back(on_plane(p.kind, p.ua, p.va));
+    mesh.positions.push_back(on_plane(p.kind, p.ub, p.va));
+    mesh.positions.push_back(on_plane(p.kind, p.ub, p.vb));
+    mesh.positions.push_back(on_plane(p.kind, p.ua, p.vb));
+    const math::Vec3 n = plane_normal(p.kind);
+    ombric_part::display::FacePatch face;
+    face.first = mesh.triangles.size();
+    mesh.triangles.push_back({base, base + 1, base + 2});
+    mesh.triangles.push_back({base, base + 2, base + 3});
+    mesh.normals.push_back({n, n, n});
+    mesh.normals.push_back({n, n, n});
+    face.end = mesh.triangles.size();
+    mesh.faces.push_back(face);
+    ombric_part::display::EdgeLine loop;
+    loop.points = {base, base + 1, base + 2, base + 3, base};
+    mesh.edges.push_back(std::move(loop));
+  }
+  Scene s = Scene::from_mesh_at(std::move(mesh), math::Vec3{});
+  std::fill(s.corner_colours.begin(), s.corner_colours.end(), ombric_core::scene::F3{0.0f, 0.0f, 0.0f});
+  return s;
+}
+
+void upload(ombric_render::Renderer& r, const ombric_render::gpu::Device& device, const Design& design) {
+  static const Scene EMPTY;
+  const Scene& scene = design.scene ? *design.scene : EMPTY;
+  std::vector<ombric_render::GpuMesh> meshes;
+  std::vector<ombric_render::DrawItem> items;
+  // Each mesh keeps the origin it was built about; the renderer places it from there, so both items take the
+  // identity and the planes stay at the model origin.
+  meshes.push_back(r.gpu_mesh(device, scene));
+  ombric_render::DrawItem design_item;
+  design_item.mesh = 0;
+  design_item.transform = IDENTITY;
+  design_item.clip = 1;
+  design_item.ghost = design.ghosted ? 1 : 0;
+  items.push_back(design_item);
+  if (!design.planes.empty()) {
+    meshes.push_back(r.gpu_mesh(device, plane_mesh(design.planes)));
+    ombric_render::DrawItem planes_item;
+    planes_item.mesh = 1;
+    planes_item.transform = IDENTITY;
+    planes_item.face_base = static_cast<std::uint32_t>(scene.face_ranges.size());
+    planes_item.edge_base = static_cast<std::uint32_t>(scene.edge_ranges.size());
+    // Drawn flat in the palette's reference colours.
+    planes_item.layer = 1;
+    items.push_back(planes_item);
+  }
+  r.meshes = std::move(meshes);
+  r.origin = scene.origin;
+  r.set_instances(device, std::move(items));
+  // The previews are placed relative to the renderer's origin, which may have moved.
+  r.write_mesh_slots(device);
+}
+
+void upload_preview(ombric_render::Renderer& r, const ombric_render::gpu::Device& device, const Preview* preview) {
+  r.previews = {};
+  r.preview_removes = false;
+  if (preview != nullptr) {
+    if (has_triangles(preview->first)) {
+      r.previews[0] = r.gpu_mesh(device, preview->first);
+      if (has_triangles(preview->second)) r.previews[1] = r.gpu_mesh(device, preview->second);
+    } else if (has_triangles(preview->second)) {
+      r.previews[0] = r.gpu_mesh(device, preview->second);
+      r.preview_removes = true;
+    } else {
+      r.previews[0] = r.gpu_mesh(device, preview->first);
+    }
+  }
+  r.write_mesh_slots(device);
+}
+
+ombric_render::PlanePicture picture_for(const PictureRecord& record, std::uint32_t max_side, std::uint64_t budget) {
+  ombric_render::PlanePicture p;
+  p.id = record.id;
+  p.corners = record.corners;
+  p.opacity = record.opacity;
+  if (!record.bytes) return p;
+  // The size from the header first: a picture over the budget is never decoded.
+  const auto size = ombric_core::picture::header(*record.bytes);
+  if (!size || std::uint64_t{size->width} * size->height > budget) return p;
+  auto decoded = ombric_core::picture::decode(*record.bytes);
+  if (!decoded || decoded->width == 0 || decoded->height == 0) return p;
+  max_side = std::max(max_side, 1u);
+  if (decoded->width <= max_side && decoded->height <= max_side) {
+    p.width = decoded->width;
+    p.height = decoded->height;
+    p.pixels = std::move(decoded->rgba);
+  } else {
+    p.pixels = shrunk(*decoded, max_side, p.width, p.height);
+  }
+  return p;
+}
+
+}  // namespace tarnel_fe::viewport::gpu
