@@ -152,7 +152,7 @@ TEST(ShellLaunch, LegacyFolderMigratesOnce) {
     EXPECT_TRUE(s.notices[0].text.starts_with("Your designs are where they were, in "));
     EXPECT_TRUE(s.notices[0].text.ends_with(" \u00b7 Open Recent lists them"));
     ASSERT_TRUE(s.notices[0].button);
-    EXPECT_EQ(s.notices[0].button->first, "Show in Finder");
+    EXPECT_EQ(s.notices[0].button->first, "Show in Files");
     EXPECT_EQ(s.notices[0].button->second,
               state::action::Action{state::action::File{state::files::Reveal{folders.documents()}}});
   }

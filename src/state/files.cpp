@@ -13,6 +13,7 @@ bool Files::edited(document::DocId id) const {
   return r != nullptr && r->edited;
 }
 
-std::string_view reveal_label() { return "Show in Finder"; }
+// Linux file managers: "Files" stands where macOS says "Finder".
+std::string_view reveal_label() { return "Show in Files"; }
 
 }  // namespace tarnel_fe::state::files
