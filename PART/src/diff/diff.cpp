@@ -1,0 +1,257 @@
+// Differences of two versions of a part: form values of features, the features kept in place, field
+// changes with their one-line text, and parameter changes.
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/numtext.hpp"
+#include "diff/kept.hpp"
+#include "ombric_part/diff.hpp"
+#include "ombric_part/feature.hpp"
+#include "ombric_part/part.hpp"
+#include "ombric_part/schema.hpp"
+#include "ombric_sketch/model.hpp"
+
+namespace ombric_part::diff {
+
+namespace {
+
+constexpr double DEGREES_IN_RADIAN = 57.29577951308232;
+
+// The expression a sketch keeps for the dimension a field "d<id>" names.
+const std::string* dimension_expression(const feature::Feature& f, std::string_view field) {
+  const auto* sketch = f.kind.as<feature::FeatureKind::Sketch>();
+  if (sketch == nullptr || !sketch->sketch || field.size() < 2 || field[0] != 'd') return nullptr;
+  std::uint64_t id = 0;
+  const char* end = field.data() + field.size();
+  const auto [at, error] = std::from_chars(field.data() + 1, end, id);
+  if (error != std::errc{} || at != end) return nullptr;
+  return sketch->sketch->expressions.get(id);
+}
+
+std::string value_text(const std::optional<Value>& value) {
+  if (!value) return "\u2013";
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, Value::Text> || std::is_same_v<T, Value::Expression>) {
+          return v.text;
+        } else if constexpr (std::is_same_v<T, Value::Choice>) {
+          return v.word;
+        } else if constexpr (std::is_same_v<T, Value::Toggle>) {
+          return v.on ? "on" : "off";
+        } else if constexpr (std::is_same_v<T, Value::Number>) {
+          return base::display(v.unit == feature::Unit::Radians ? v.value * DEGREES_IN_RADIAN : v.value);
+        } else {
+          return std::to_string(v.refs.size()) + " picked";
+        }
+      },
+      value->kind);
+}
+
+std::string unit_word(const std::optional<Value>& value, feature::LengthUnit unit) {
+  const auto* number = value ? std::get_if<Value::Number>(&value->kind) : nullptr;
+  if (number == nullptr) return {};
+  switch (number->unit) {
+    case feature::Unit::Length:
+      return " " + std::string(feature::name(unit));
+    case feature::Unit::Radians:
+    case feature::Unit::Degrees:
+      return "\u00b0";
+    default:
+      return {};
+  }
+}
+
+const FormValue* keyed(const std::vector<FormValue>& values, std::string_view key) {
+  for (const auto& v : values) {
+    if (v.key == key) return &v;
+  }
+  return nullptr;
+}
+
+std::vector<FieldChange> field_changes(const feature::Feature& a, const feature::Feature& b) {
+  std::vector<FieldChange> out;
+  if (&a == &b || a == b) return out;
+  const auto old_values = form_values(a);
+  const auto new_values = form_values(b);
+  const auto compare = [&out](std::string_view key, const FormValue* was, const FormValue* now) {
+    std::optional<Value> old_value;
+    std::optional<Value> new_value;
+    if (was != nullptr) old_value = was->value;
+    if (now != nullptr) new_value = now->value;
+    if (old_value == new_value) return;
+    out.push_back({std::string(key), now != nullptr ? now->label : was->label, std::move(old_value),
+                   std::move(new_value)});
+  };
+  for (const auto& now : new_values) compare(now.key, keyed(old_values, now.key), &now);
+  for (const auto& was : old_values) {
+    if (keyed(new_values, was.key) == nullptr) compare(was.key, &was, nullptr);
+  }
+  if (out.empty()) out.push_back({"settings", "settings", std::nullopt, std::nullopt});
+  return out;
+}
+
+std::vector<ParamChange> param_changes(const params::Params& a, const params::Params& b) {
+  std::vector<ParamChange> out;
+  auto ia = a.begin();
+  auto ib = b.begin();
+  while (ia != a.end() || ib != b.end()) {
+    if (ib == b.end() || (ia != a.end() && ia->first < ib->first)) {
+      out.push_back({ia->first, ia->second, std::nullopt});
+      ++ia;
+    } else if (ia == a.end() || ib->first < ia->first) {
+      out.push_back({ib->first, std::nullopt, ib->second});
+      ++ib;
+    } else {
+      if (ia->second != ib->second) out.push_back({ia->first, ia->second, ib->second});
+      ++ia;
+      ++ib;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<FormValue> form_values(const feature::Feature& f) {
+  const schema::FeatureInfo& info = f.kind.info();
+  std::vector<FormValue> out;
+  out.push_back({"name", "Name", Value::Text{f.name}});
+  out.push_back({"suppressed", "Suppressed", Value::Toggle{f.suppressed}});
+  for (const auto& toggle : info.toggles) {
+    if (const auto on = f.kind.toggle(toggle.name)) {
+      out.push_back({std::string(toggle.name), std::string(toggle.label), Value::Toggle{*on}});
+    }
+  }
+  for (const auto& choice : info.choices) {
+    if (const auto word = f.kind.choice(choice.name)) {
+      out.push_back({std::string(choice.name), std::string(choice.label), Value::Choice{std::string(*word)}});
+    }
+  }
+  for (auto& field : f.kind.fields()) {
+    std::string label = field.name;
+    for (const auto& number : info.numbers) {
+      if (number.name == field.name) {
+        label = std::string(number.label);
+        break;
+      }
+    }
+    std::optional<Value> value;
+    if (const auto bound = f.bindings.find(field.name); bound != f.bindings.end()) {
+      value = Value::Expression{bound->second};
+    } else if (const std::string* formula = dimension_expression(f, field.name)) {
+      value = Value::Expression{*formula};
+    } else {
+      value = Value::Number{field.value, field.unit};
+    }
+    out.push_back({std::move(field.name), std::move(label), std::move(*value)});
+  }
+  for (const auto& slot : info.picks) {
+    out.push_back({std::string(slot.name), std::string(slot.prompt), Value::Picks{f.kind.picks(slot.name)}});
+  }
+  return out;
+}
+
+std::string FieldChange::text(feature::LengthUnit unit) const {
+  const std::string old_unit = unit_word(old, unit);
+  const std::string new_unit = unit_word(new_, unit);
+  std::string out = label + " " + value_text(old);
+  if (old_unit != new_unit) out += old_unit;
+  out += " \u2192 " + value_text(new_) + new_unit;
+  return out;
+}
+
+std::vector<bool> kept_in_place(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b) {
+  std::vector<bool> kept(a.size(), false);
+  std::size_t prefix = 0;
+  while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) kept[prefix++] = true;
+  std::size_t suffix = 0;
+  while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
+         a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
+    kept[a.size() - 1 - suffix] = true;
+    ++suffix;
+  }
+  const auto x = a.subspan(prefix, a.size() - prefix - suffix);
+  const auto y = b.subspan(prefix, b.size() - prefix - suffix);
+  if (x.empty() || y.empty()) return kept;
+  // Lengths of the longest common subsequences of the rests x[i..] and y[j..].
+  const std::size_t width = y.size() + 1;
+  std::vector<std::uint32_t> rest((x.size() + 1) * width, 0);
+  const auto at = [&rest, width](std::size_t i, std::size_t j) -> std::uint32_t& { return rest[i * width + j]; };
+  for (std::size_t i = x.size(); i-- > 0;) {
+    for (std::size_t j = y.size(); j-- > 0;) {
+      at(i, j) = x[i] == y[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    }
+  }
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < x.size() && j < y.size()) {
+    if (x[i] == y[j]) {
+      kept[prefix + i] = true;
+      ++i;
+      ++j;
+    } else if (at(i + 1, j) >= at(i, j + 1)) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return kept;
+}
+
+}  // namespace ombric_part::diff
+
+namespace ombric_part::part {
+
+diff::PartDiff Part::diff(const Part& later) const {
+  const auto& a = state.features;
+  const auto& b = later.state.features;
+  std::unordered_map<std::uint64_t, std::size_t> in_a;
+  std::unordered_map<std::uint64_t, std::size_t> in_b;
+  in_a.reserve(a.size());
+  in_b.reserve(b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) in_a.emplace(a[i].id, i);
+  for (std::size_t k = 0; k < b.size(); ++k) in_b.emplace(b[k].id, k);
+
+  std::vector<std::uint64_t> common_a;
+  std::vector<std::uint64_t> common_b;
+  for (const auto& f : a) {
+    if (in_b.contains(f.id)) common_a.push_back(f.id);
+  }
+  for (const auto& f : b) {
+    if (in_a.contains(f.id)) common_b.push_back(f.id);
+  }
+  const auto kept = diff::kept_in_place(common_a, common_b);
+  std::unordered_map<std::uint64_t, bool> stays;
+  stays.reserve(common_a.size());
+  for (std::size_t i = 0; i < common_a.size(); ++i) stays.emplace(common_a[i], kept[i]);
+
+  diff::PartDiff out;
+  for (std::size_t k = 0; k < b.size(); ++k) {
+    const auto& f = b[k];
+    const auto found = in_a.find(f.id);
+    if (found == in_a.end()) {
+      out.features.push_back(diff::FeatureChange::Added{f.id, k});
+      continue;
+    }
+    if (!stays.at(f.id)) out.features.push_back(diff::FeatureChange::Moved{f.id, found->second, k});
+    auto changes = diff::field_changes(a[found->second], f);
+    if (!changes.empty()) out.features.push_back(diff::FeatureChange::Changed{std::move(changes), f.id});
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!in_b.contains(a[i].id)) out.features.push_back(diff::FeatureChange::Removed{a[i].id, i});
+  }
+  out.params = diff::param_changes(*state.params, *later.state.params);
+  return out;
+}
+
+}  // namespace ombric_part::part
