@@ -247,12 +247,13 @@ std::size_t longest_by_patience(const std::vector<std::uint64_t>& a, const std::
 TEST(PartDiff, KeptInPlaceIsALongestCommonSubsequenceAndStrippingChangesNothing) {
   std::mt19937_64 random(92);
   for (int round = 0; round < 400; ++round) {
-    const std::size_t n = 1 + random() % 40;
+    // Past 64 ids the rows take several words.
+    const std::size_t n = 1 + random() % 200;
     std::vector<std::uint64_t> a(n);
     for (std::size_t i = 0; i < n; ++i) a[i] = 3 * i + 1;
     auto b = a;
     // A few moves of one id each, sometimes none.
-    const std::size_t moves = random() % 4;
+    const std::size_t moves = random() % 6;
     for (std::size_t k = 0; k < moves; ++k) {
       const std::size_t from = random() % n, to = random() % n;
       const auto id = b[from];
@@ -275,7 +276,7 @@ TEST(PartDiff, KeptInPlaceIsALongestCommonSubsequenceAndStrippingChangesNothing)
 }
 
 TEST(PartDiff, LongEqualEndsNeedNoLargeTable) {
-  // 20,000 features with two neighbours swapped in the middle: a full table would hold 4·10⁸ cells.
+  // 20,000 features with two neighbours swapped in the middle: a full table of counts would hold 4·10⁸ cells.
   std::vector<std::uint64_t> a(20000);
   for (std::size_t i = 0; i < a.size(); ++i) a[i] = i + 1;
   auto b = a;
@@ -283,6 +284,14 @@ TEST(PartDiff, LongEqualEndsNeedNoLargeTable) {
   const auto kept = diff::kept_in_place(a, b);
   EXPECT_EQ(std::count(kept.begin(), kept.end(), false), 1);
   EXPECT_FALSE(kept[9000]);
+  // Edits at both ends leave the whole list between them: the table holds one bit a cell.
+  auto c = a;
+  std::swap(c[0], c[1]);
+  std::swap(c[19998], c[19999]);
+  const auto far = diff::kept_in_place(a, c);
+  EXPECT_EQ(std::count(far.begin(), far.end(), false), 2);
+  EXPECT_FALSE(far[0]);
+  EXPECT_FALSE(far[19998]);
 }
 
 }  // namespace

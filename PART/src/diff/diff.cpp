@@ -1,6 +1,7 @@
 // Differences of two versions of a part: form values of features, the features kept in place, field
 // changes with their one-line text, and parameter changes.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -183,23 +184,56 @@ std::vector<bool> kept_in_place(std::span<const std::uint64_t> a, std::span<cons
   const auto x = a.subspan(prefix, a.size() - prefix - suffix);
   const auto y = b.subspan(prefix, b.size() - prefix - suffix);
   if (x.empty() || y.empty()) return kept;
-  // Lengths of the longest common subsequences of the rests x[i..] and y[j..].
-  const std::size_t width = y.size() + 1;
-  std::vector<std::uint32_t> rest((x.size() + 1) * width, 0);
-  const auto at = [&rest, width](std::size_t i, std::size_t j) -> std::uint32_t& { return rest[i * width + j]; };
-  for (std::size_t i = x.size(); i-- > 0;) {
-    for (std::size_t j = y.size(); j-- > 0;) {
-      at(i, j) = x[i] == y[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+
+  // The table of subsequence lengths of the rests, L(i, j) for x[i..] and y[j..], held one bit a cell: row k
+  // runs over the reversed y after the last k ids of x, a clear bit at l marking a step of one between the
+  // first l and l + 1 ids (the bit-parallel recurrence of Allison and Dix). L(i, j) is the number of clear
+  // bits of row n - i below m - j.
+  const std::size_t n = x.size();
+  const std::size_t m = y.size();
+  const std::size_t words = (m + 63) / 64;
+  std::vector<std::pair<std::uint64_t, std::size_t>> where;  // (id, position in the reversed y)
+  where.reserve(m);
+  for (std::size_t j = 0; j < m; ++j) where.emplace_back(y[j], m - 1 - j);
+  std::sort(where.begin(), where.end());
+  std::vector<std::uint64_t> rows((n + 1) * words, ~std::uint64_t{0});
+  std::vector<std::uint64_t> match(words, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto id = x[n - 1 - k];
+    const auto lo = std::lower_bound(where.begin(), where.end(), std::pair{id, std::size_t{0}});
+    auto hi = lo;
+    for (; hi != where.end() && hi->first == id; ++hi) match[hi->second / 64] |= std::uint64_t{1} << (hi->second % 64);
+    const std::uint64_t* v = &rows[k * words];
+    std::uint64_t* next = &rows[(k + 1) * words];
+    std::uint64_t carry = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      const std::uint64_t u = v[w] & match[w];
+      const std::uint64_t sum = v[w] + u;
+      const std::uint64_t total = sum + carry;
+      carry = static_cast<std::uint64_t>(sum < v[w]) | static_cast<std::uint64_t>(total < sum);
+      next[w] = total | (v[w] & ~match[w]);
     }
+    for (auto it = lo; it != hi; ++it) match[it->second / 64] = 0;
   }
+  const auto rest = [&](std::size_t i, std::size_t j) {
+    const std::uint64_t* row = &rows[(n - i) * words];
+    const std::size_t length = m - j;
+    std::size_t set = 0;
+    for (std::size_t w = 0; w < length / 64; ++w) set += static_cast<std::size_t>(std::popcount(row[w]));
+    if (length % 64 != 0) {
+      const std::uint64_t low = (std::uint64_t{1} << (length % 64)) - 1;
+      set += static_cast<std::size_t>(std::popcount(row[length / 64] & low));
+    }
+    return length - set;
+  };
   std::size_t i = 0;
   std::size_t j = 0;
-  while (i < x.size() && j < y.size()) {
+  while (i < n && j < m) {
     if (x[i] == y[j]) {
       kept[prefix + i] = true;
       ++i;
       ++j;
-    } else if (at(i + 1, j) >= at(i, j + 1)) {
+    } else if (rest(i + 1, j) >= rest(i, j + 1)) {
       ++i;
     } else {
       ++j;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,51 @@ bool closed_body(const cadkernel::topo::Solid& body, std::vector<std::uint32_t>&
     if (n == 1) return false;
   }
   return true;
+}
+
+// The body's label with the position of its feature and of the key among the last bodies found.
+std::string label_at(const Part& part, BodyKey key, std::optional<std::size_t> at,
+                     std::optional<std::size_t> position) {
+  const auto& state = part.state;
+  const auto& results = part.results;
+  const feature::Feature* made_by = at ? &state.features[*at] : nullptr;
+  const std::string piece = std::to_string(static_cast<std::uint64_t>(key.index) + 1);
+  if (made_by != nullptr && made_by->kind.as<FeatureKind::PrintSplit>() != nullptr) {
+    return (state.meta.name.empty() ? std::string("Part") : state.meta.name) + " \u2013 piece " + piece;
+  }
+  if (made_by != nullptr) {
+    if (const auto names = split_names(*made_by)) return std::string(names->second);
+  }
+  for (auto r = results.rbegin(); r != results.rend(); ++r) {
+    if (!position_of(r->changed_keys, key)) continue;
+    const auto split_at = state.find(r->feature_id);
+    if (!split_at) continue;
+    if (const auto names = split_names(state.features[*split_at])) return std::string(names->first);
+  }
+  if (made_by != nullptr && !made_by->name.empty()) {
+    const bool several = *at < results.size() && results[*at].new_keys.size() > 1;
+    return several ? made_by->name + " (" + piece + ")" : made_by->name;
+  }
+  if (position) return "Part " + std::to_string(*position + 1);
+  return "Part " + piece;
+}
+
+const parts::PartRecord* record_of(const State& state, BodyKey key) {
+  const auto it = state.part_records.find(key);
+  return it == state.part_records.end() ? nullptr : &it->second;
+}
+
+std::string name_at(const Part& part, BodyKey key, std::optional<std::size_t> at, std::optional<std::size_t> position) {
+  const auto* record = record_of(part.state, key);
+  if (record != nullptr && record->name) return *record->name;
+  return label_at(part, key, at, position);
+}
+
+parts::Make make_at(const Part& part, BodyKey key, std::optional<std::size_t> at) {
+  const auto* record = record_of(part.state, key);
+  if (record != nullptr && record->make) return *record->make;
+  if (at && part.state.features[*at].kind.as<FeatureKind::Import>() != nullptr) return parts::Make::Buy;
+  return parts::Make::Print;
 }
 
 }  // namespace
@@ -136,10 +182,7 @@ Done Part::set_part_props(BodyKey key, std::map<std::string, std::string> props)
 }
 
 std::string Part::part_name(BodyKey key) const {
-  if (const auto it = state.part_records.find(key); it != state.part_records.end() && it->second.name) {
-    return *it->second.name;
-  }
-  return body_label(key);
+  return name_at(*this, key, state.find(key.feature), position_of(last_keys(results), key));
 }
 
 std::optional<parts::Material> Part::part_material(BodyKey key) const {
@@ -154,14 +197,7 @@ double Part::part_density(BodyKey key) const {
   return material ? material->density : 1.0;
 }
 
-parts::Make Part::part_make(BodyKey key) const {
-  if (const auto it = state.part_records.find(key); it != state.part_records.end() && it->second.make) {
-    return *it->second.make;
-  }
-  const auto at = state.find(key.feature);
-  if (at && state.features[*at].kind.as<FeatureKind::Import>() != nullptr) return parts::Make::Buy;
-  return parts::Make::Print;
-}
+parts::Make Part::part_make(BodyKey key) const { return make_at(*this, key, state.find(key.feature)); }
 
 const cadkernel::topo::Solid* Part::part_body(BodyKey key) const {
   if (results.empty() || !results.back().bodies) return nullptr;
@@ -177,38 +213,25 @@ std::vector<parts::PartInfo> Part::parts() const {
   if (results.empty() || !results.back().bodies) return out;
   const auto& keys = results.back().body_keys;
   const auto& bodies = *results.back().bodies;
+  // Each feature's first position, found once.
+  std::unordered_map<std::uint64_t, std::size_t> first_at;
+  first_at.reserve(state.features.size());
+  std::size_t index = 0;
+  for (const auto& f : state.features) first_at.emplace(f.id, index++);
   std::vector<std::uint32_t> uses;
   for (std::size_t i = 0; i < keys.size() && i < bodies.size(); ++i) {
-    const auto record = state.part_records.find(keys[i]);
-    if (record != state.part_records.end() && record->second.reference) continue;
+    const auto* record = record_of(state, keys[i]);
+    if (record != nullptr && record->reference) continue;
     if (!closed_body(bodies[i], uses)) continue;
-    out.push_back({part_name(keys[i]), part_material(keys[i]), keys[i], part_make(keys[i])});
+    const auto found = first_at.find(keys[i].feature);
+    const auto at = found == first_at.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    out.push_back({name_at(*this, keys[i], at, i), part_material(keys[i]), keys[i], make_at(*this, keys[i], at)});
   }
   return out;
 }
 
 std::string Part::body_label(BodyKey key) const {
-  const auto at = state.find(key.feature);
-  const feature::Feature* made_by = at ? &state.features[*at] : nullptr;
-  const std::string piece = std::to_string(static_cast<std::uint64_t>(key.index) + 1);
-  if (made_by != nullptr && made_by->kind.as<FeatureKind::PrintSplit>() != nullptr) {
-    return (state.meta.name.empty() ? std::string("Part") : state.meta.name) + " \u2013 piece " + piece;
-  }
-  if (made_by != nullptr) {
-    if (const auto names = split_names(*made_by)) return std::string(names->second);
-  }
-  for (auto r = results.rbegin(); r != results.rend(); ++r) {
-    if (!position_of(r->changed_keys, key)) continue;
-    const auto split_at = state.find(r->feature_id);
-    if (!split_at) continue;
-    if (const auto names = split_names(state.features[*split_at])) return std::string(names->first);
-  }
-  if (made_by != nullptr && !made_by->name.empty()) {
-    const bool several = *at < results.size() && results[*at].new_keys.size() > 1;
-    return several ? made_by->name + " (" + piece + ")" : made_by->name;
-  }
-  if (const auto position = position_of(last_keys(results), key)) return "Part " + std::to_string(*position + 1);
-  return "Part " + piece;
+  return label_at(*this, key, state.find(key.feature), position_of(last_keys(results), key));
 }
 
 }  // namespace ombric_part::part
