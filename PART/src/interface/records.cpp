@@ -1,25 +1,19 @@
 // Named connectors and application records of a part: checked, stored in the State and committed.
-#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
+#include "cadkernel/topo.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/storage.hpp"
-#include "cadkernel/topo.hpp"
+#include "part/finite.hpp"
 
 namespace ombric_part::part {
 
 namespace {
-
-bool finite_point(const cadkernel::math::Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool finite_hint(const std::optional<cadkernel::math::Vec3>& hint) { return !hint || finite_point(*hint); }
 
 bool finite_names(interface::Connector connector) {
   for (const auto& handle : connector.refs_mut()) {

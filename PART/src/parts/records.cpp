@@ -15,6 +15,7 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_part/part.hpp"
+#include "part/finite.hpp"
 #include "part/text.hpp"
 
 namespace ombric_part::part {
@@ -48,10 +49,6 @@ std::optional<std::pair<std::string_view, std::string_view>> split_names(const f
 }
 
 std::string one_line(std::string_view text) { return base::debug_quoted(text) + " must be a single line"; }
-
-bool finite_ref(const feature::FaceRef& ref) {
-  return !ref.hint || (std::isfinite(ref.hint->x) && std::isfinite(ref.hint->y) && std::isfinite(ref.hint->z));
-}
 
 // Every edge used by at least one face and none by exactly one: no open boundary. `uses` is scratch.
 bool closed_body(const cadkernel::topo::Solid& body, std::vector<std::uint32_t>& uses) {
@@ -165,7 +162,7 @@ Done Part::set_part_material(BodyKey key, std::optional<parts::Material> materia
 }
 
 Done Part::set_print_orientation(BodyKey key, std::optional<feature::FaceRef> down) {
-  if (down && !finite_ref(*down)) return std::unexpected("the print face's hint point must be a finite number");
+  if (down && !finite_hint(down->hint)) return std::unexpected("the print face's hint point must be a finite number");
   return edit_part(key, [&down](parts::PartRecord& r) { r.down = std::move(down); });
 }
 
