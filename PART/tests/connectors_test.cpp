@@ -193,7 +193,9 @@ TEST(AppRecords, StoreReplaceAndRemove) {
     const std::optional<std::string_view> value =
         row.value ? std::optional<std::string_view>(*row.value) : std::nullopt;
     expect_refused(part, [&](Part& x) { return x.set_app_record(row.name, value); }, row.sentence);
-    if (row.value) EXPECT_EQ(storage::check_app_record(row.name, *row.value), row.sentence);
+    if (row.value) {
+      EXPECT_EQ(storage::check_app_record(row.name, *row.value), row.sentence);
+    }
   }
   EXPECT_EQ(storage::check_app_record("v\u00e9lo", "\u00e9t\u00e9 = 1"), std::nullopt);
 }

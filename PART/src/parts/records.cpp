@@ -67,12 +67,16 @@ bool closed_body(const cadkernel::topo::Solid& body, std::vector<std::uint32_t>&
   return true;
 }
 
+// A position not found, for the helpers below.
+constexpr std::size_t NOWHERE = SIZE_MAX;
+
+std::size_t or_nowhere(std::optional<std::size_t> at) { return at ? *at : NOWHERE; }
+
 // The body's label with the position of its feature and of the key among the last bodies found.
-std::string label_at(const Part& part, BodyKey key, std::optional<std::size_t> at,
-                     std::optional<std::size_t> position) {
+std::string label_at(const Part& part, BodyKey key, std::size_t at, std::size_t position) {
   const auto& state = part.state;
   const auto& results = part.results;
-  const feature::Feature* made_by = at ? &state.features[*at] : nullptr;
+  const feature::Feature* made_by = at != NOWHERE ? &state.features[at] : nullptr;
   const std::string piece = std::to_string(static_cast<std::uint64_t>(key.index) + 1);
   if (made_by != nullptr && made_by->kind.as<FeatureKind::PrintSplit>() != nullptr) {
     return (state.meta.name.empty() ? std::string("Part") : state.meta.name) + " \u2013 piece " + piece;
@@ -87,10 +91,10 @@ std::string label_at(const Part& part, BodyKey key, std::optional<std::size_t> a
     if (const auto names = split_names(state.features[*split_at])) return std::string(names->first);
   }
   if (made_by != nullptr && !made_by->name.empty()) {
-    const bool several = *at < results.size() && results[*at].new_keys.size() > 1;
+    const bool several = at < results.size() && results[at].new_keys.size() > 1;
     return several ? made_by->name + " (" + piece + ")" : made_by->name;
   }
-  if (position) return "Part " + std::to_string(*position + 1);
+  if (position != NOWHERE) return "Part " + std::to_string(position + 1);
   return "Part " + piece;
 }
 
@@ -99,16 +103,16 @@ const parts::PartRecord* record_of(const State& state, BodyKey key) {
   return it == state.part_records.end() ? nullptr : &it->second;
 }
 
-std::string name_at(const Part& part, BodyKey key, std::optional<std::size_t> at, std::optional<std::size_t> position) {
+std::string name_at(const Part& part, BodyKey key, std::size_t at, std::size_t position) {
   const auto* record = record_of(part.state, key);
   if (record != nullptr && record->name) return *record->name;
   return label_at(part, key, at, position);
 }
 
-parts::Make make_at(const Part& part, BodyKey key, std::optional<std::size_t> at) {
+parts::Make make_at(const Part& part, BodyKey key, std::size_t at) {
   const auto* record = record_of(part.state, key);
   if (record != nullptr && record->make) return *record->make;
-  if (at && part.state.features[*at].kind.as<FeatureKind::Import>() != nullptr) return parts::Make::Buy;
+  if (at != NOWHERE && part.state.features[at].kind.as<FeatureKind::Import>() != nullptr) return parts::Make::Buy;
   return parts::Make::Print;
 }
 
@@ -179,7 +183,7 @@ Done Part::set_part_props(BodyKey key, std::map<std::string, std::string> props)
 }
 
 std::string Part::part_name(BodyKey key) const {
-  return name_at(*this, key, state.find(key.feature), position_of(last_keys(results), key));
+  return name_at(*this, key, or_nowhere(state.find(key.feature)), or_nowhere(position_of(last_keys(results), key)));
 }
 
 std::optional<parts::Material> Part::part_material(BodyKey key) const {
@@ -194,7 +198,7 @@ double Part::part_density(BodyKey key) const {
   return material ? material->density : 1.0;
 }
 
-parts::Make Part::part_make(BodyKey key) const { return make_at(*this, key, state.find(key.feature)); }
+parts::Make Part::part_make(BodyKey key) const { return make_at(*this, key, or_nowhere(state.find(key.feature))); }
 
 const cadkernel::topo::Solid* Part::part_body(BodyKey key) const {
   if (results.empty() || !results.back().bodies) return nullptr;
@@ -221,14 +225,14 @@ std::vector<parts::PartInfo> Part::parts() const {
     if (record != nullptr && record->reference) continue;
     if (!closed_body(bodies[i], uses)) continue;
     const auto found = first_at.find(keys[i].feature);
-    const auto at = found == first_at.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    const std::size_t at = found == first_at.end() ? NOWHERE : found->second;
     out.push_back({name_at(*this, keys[i], at, i), part_material(keys[i]), keys[i], make_at(*this, keys[i], at)});
   }
   return out;
 }
 
 std::string Part::body_label(BodyKey key) const {
-  return label_at(*this, key, state.find(key.feature), position_of(last_keys(results), key));
+  return label_at(*this, key, or_nowhere(state.find(key.feature)), or_nowhere(position_of(last_keys(results), key)));
 }
 
 }  // namespace ombric_part::part
