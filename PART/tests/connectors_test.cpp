@@ -69,8 +69,8 @@ struct ConnectorPart {
       const Vec3 a = box.body.vertex(edge.v0);
       const Vec3 b = box.body.vertex(edge.v1);
       if (a.z == 10 && b.z == 10 && a.y == 10 && b.y == 10) {
-        edge.curve = cadkernel::geom::curve::Curve::Nurbs{
-            std::make_shared<const cadkernel::geom::nurbs::curve::NurbsCurve>(
+        edge.curve =
+            cadkernel::geom::curve::Curve::Nurbs{std::make_shared<const cadkernel::geom::nurbs::curve::NurbsCurve>(
                 cadkernel::geom::nurbs::curve::NurbsCurve::from_line(a, b))};
         edge.t0 = 0;
         edge.t1 = 1;
@@ -110,7 +110,8 @@ TEST(Connectors, ResolveByNameAgainstTheLastBuild) {
   feature::FaceRef bottom;
   for (std::size_t i = 0; i < p.drilled.faces.size(); ++i) {
     const auto* flat = p.drilled.faces[i].surface.as<S::Plane>();
-    if (flat != nullptr && std::fabs(flat->f.o.z) < 1e-9 && std::fabs(flat->f.z.z) > 0.5) bottom = {p.block, p.tags[i], {}};
+    if (flat != nullptr && std::fabs(flat->f.o.z) < 1e-9 && std::fabs(flat->f.z.z) > 0.5)
+      bottom = {p.block, p.tags[i], {}};
   }
   ASSERT_TRUE(p.part.set_connector("rim", Connector::Edge{{{wall, bottom}, {}}}).has_value());
   const auto rim = p.part.connector("rim");
@@ -127,10 +128,12 @@ TEST(Connectors, ResolveByNameAgainstTheLastBuild) {
 
   const auto spline = p.box.edge(testing::PZ, testing::PY);
   ASSERT_TRUE(p.part.set_connector("top", Connector::Edge{spline}).has_value());
-  EXPECT_EQ(p.part.connector("top").error(), "connector top: " + spline.display() + " is neither straight nor circular");
+  EXPECT_EQ(p.part.connector("top").error(),
+            "connector top: " + spline.display() + " is neither straight nor circular");
   EXPECT_EQ(p.part.connector("x").error(), "there is no connector called x");
   ASSERT_TRUE(p.part.set_connector("lost", Connector::Face{{p.block, 999, {}}}).has_value());
-  EXPECT_TRUE(p.part.connector("lost").error().starts_with("connector lost: reference lost")) << p.part.connector("lost").error();
+  EXPECT_TRUE(p.part.connector("lost").error().starts_with("connector lost: reference lost"))
+      << p.part.connector("lost").error();
   // Nothing built: the reference is lost.
   p.part.results.clear();
   EXPECT_TRUE(p.part.connector("bore").error().starts_with("connector bore: reference lost"));
@@ -142,7 +145,8 @@ TEST(Connectors, RefuseNamesAndPointsTheFileCannotHold) {
   const Connector fine = Connector::Face{p.box.face(testing::PZ)};
   const auto refused_as = [&](std::string name, Connector c, std::string sentence) {
     SCOPED_TRACE(name);
-    expect_refused(p.part, [&](Part& x) { return x.set_connector(name, c); }, sentence);
+    expect_refused(
+        p.part, [&](Part& x) { return x.set_connector(name, c); }, sentence);
   };
   refused_as("two words", fine, "connector \u2018two words\u2019 needs a one-word name (letters, digits and _)");
   refused_as("", fine, "connector \u2018\u2019 needs a one-word name (letters, digits and _)");
@@ -192,7 +196,8 @@ TEST(AppRecords, StoreReplaceAndRemove) {
     SCOPED_TRACE(row.name);
     const std::optional<std::string_view> value =
         row.value ? std::optional<std::string_view>(*row.value) : std::nullopt;
-    expect_refused(part, [&](Part& x) { return x.set_app_record(row.name, value); }, row.sentence);
+    expect_refused(
+        part, [&](Part& x) { return x.set_app_record(row.name, value); }, row.sentence);
     if (row.value) {
       EXPECT_EQ(storage::check_app_record(row.name, *row.value), row.sentence);
     }

@@ -33,7 +33,8 @@ const FeatureChange::Changed& changed_at(const diff::PartDiff& d, std::size_t i)
 }
 
 // The texts of the feature's changes.
-std::vector<std::string> change_texts(const diff::PartDiff& d, feature::LengthUnit unit = feature::LengthUnit::Millimeter) {
+std::vector<std::string> change_texts(const diff::PartDiff& d,
+                                      feature::LengthUnit unit = feature::LengthUnit::Millimeter) {
   std::vector<std::string> out;
   for (const auto& c : d.features) {
     if (const auto* changed = std::get_if<FeatureChange::Changed>(&c.kind)) {
@@ -91,31 +92,30 @@ TEST(PartDiff, FieldChangesReadInTheFormsWords) {
   turn.angle = std::numbers::pi / 2;
   const auto r = a.add("", turn);
   auto b = diff_later(a);
-  ASSERT_TRUE(b.modify(h, [](feature::Feature& x) {
-    std::get<cadkernel::ops::features::HoleDepth::Blind>(x.kind.as<FeatureKind::Hole>()->spec.depth.kind).depth = 12;
-  }).has_value());
+  ASSERT_TRUE(
+      b.modify(h, [](feature::Feature& x) {
+         std::get<cadkernel::ops::features::HoleDepth::Blind>(x.kind.as<FeatureKind::Hole>()->spec.depth.kind).depth =
+             12;
+       }).has_value());
   ASSERT_TRUE(b.modify(f, [](feature::Feature& x) {
-    x.kind.as<FeatureKind::Blend>()->edges.push_back(edge_of(1, 1));
-    x.suppressed = true;
-  }).has_value());
-  ASSERT_TRUE(b.modify(r, [](feature::Feature& x) { x.kind.as<FeatureKind::RevolveEnds>()->angle = std::numbers::pi; })
-                  .has_value());
+                 x.kind.as<FeatureKind::Blend>()->edges.push_back(edge_of(1, 1));
+                 x.suppressed = true;
+               }).has_value());
+  ASSERT_TRUE(b.modify(r, [](feature::Feature& x) {
+                 x.kind.as<FeatureKind::RevolveEnds>()->angle = std::numbers::pi;
+               }).has_value());
   const auto d = a.diff(b);
   const std::vector<std::string> texts = {
       // The generated name follows the depth.
-      "Name \u23005 \u21a710 \u2192 \u23005 \u21a712",
-      "Depth 10 \u2192 12 mm",
-      "Suppressed off \u2192 on",
-      "Pick the edges to round 1 picked \u2192 2 picked",
-      "Angle 90 \u2192 180\u00b0",
+      "Name \u23005 \u21a710 \u2192 \u23005 \u21a712",    "Depth 10 \u2192 12 mm",     "Suppressed off \u2192 on",
+      "Pick the edges to round 1 picked \u2192 2 picked", "Angle 90 \u2192 180\u00b0",
   };
   EXPECT_EQ(change_texts(d), texts);
   // Lengths carry the part's own unit word.
   EXPECT_EQ(change_texts(d, feature::LengthUnit::Inch)[1], "Depth 10 \u2192 12 in");
   EXPECT_EQ(change_texts(d, feature::LengthUnit::Meter)[1], "Depth 10 \u2192 12 m");
-  EXPECT_EQ(changed_at(d, 0).changes[1],
-            (FieldChange{"depth", "Depth", Value::Number{10, feature::Unit::Length},
-                         Value::Number{12, feature::Unit::Length}}));
+  EXPECT_EQ(changed_at(d, 0).changes[1], (FieldChange{"depth", "Depth", Value::Number{10, feature::Unit::Length},
+                                                      Value::Number{12, feature::Unit::Length}}));
 }
 
 TEST(PartDiff, TextsOfValuesAndUnits) {
@@ -150,8 +150,8 @@ TEST(PartDiff, HiddenSettingsAndUnseenChanges) {
   ASSERT_TRUE(b.modify(s, [](feature::Feature& x) { x.colour = Rgb{1, 2, 3}; }).has_value());
   // Drafting shows the outward toggle and the draft angle.
   ASSERT_TRUE(b.modify(e, [](feature::Feature& x) {
-    x.kind.as<FeatureKind::ExtrudeEnds>()->taper = feature::Taper{0.1, true};
-  }).has_value());
+                 x.kind.as<FeatureKind::ExtrudeEnds>()->taper = feature::Taper{0.1, true};
+               }).has_value());
   const auto d = a.diff(b);
   ASSERT_EQ(d.features.size(), 2u);
   const auto& draft = changed_at(d, 0).changes;
@@ -159,7 +159,8 @@ TEST(PartDiff, HiddenSettingsAndUnseenChanges) {
   std::vector<std::string> keys;
   for (const auto& c : draft) keys.push_back(c.key);
   EXPECT_NE(std::find(keys.begin(), keys.end(), "draft"), keys.end());
-  const auto outward = std::find_if(draft.begin(), draft.end(), [](const FieldChange& c) { return c.key == "draft_outward"; });
+  const auto outward =
+      std::find_if(draft.begin(), draft.end(), [](const FieldChange& c) { return c.key == "draft_outward"; });
   ASSERT_NE(outward, draft.end());
   EXPECT_EQ(outward->text(), "Draft outward \u2013 \u2192 on");
   EXPECT_EQ(changed_at(d, 1).changes, (std::vector<FieldChange>{{"settings", "settings", std::nullopt, std::nullopt}}));
@@ -239,7 +240,10 @@ std::size_t longest_by_patience(const std::vector<std::uint64_t>& a, const std::
   std::vector<std::size_t> piles;
   for (const auto id : a) {
     const auto at = std::lower_bound(piles.begin(), piles.end(), by_id[id]);
-    if (at == piles.end()) piles.push_back(by_id[id]); else *at = by_id[id];
+    if (at == piles.end())
+      piles.push_back(by_id[id]);
+    else
+      *at = by_id[id];
   }
   return piles.size();
 }

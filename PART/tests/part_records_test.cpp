@@ -50,7 +50,7 @@ struct RecordsPart {
     print = part.add("", FeatureKind::PrintSplit{});
     sheet = part.add("", FeatureKind::Datum{});
     datum = part.add("", FeatureKind::Datum{});
-    const std::vector<BodyKey> keys = {{import, 0}, {boss, 0}, {boss, 1}, {split, 0}, {print, 0},
+    const std::vector<BodyKey> keys = {{import, 0}, {boss, 0},  {boss, 1},  {split, 0}, {print, 0},
                                        {print, 1},  {sheet, 0}, {datum, 0}, {datum, 1}};
     std::vector<cadkernel::topo::Solid> solids;
     for (std::size_t i = 0; i < keys.size(); ++i) solids.push_back(record_box(2.0 * static_cast<double>(i)));
@@ -109,8 +109,8 @@ TEST(PartRecords, ListsClosedBodiesThatAreNotReferences) {
   std::vector<BodyKey> listed;
   for (const auto& info : p.part.parts()) listed.push_back(info.key);
   // Not the open sheet 5.0, the reference 6.0 nor the empty body 6.1.
-  const std::vector<BodyKey> expected = {p.key(p.import),   p.key(p.boss, 0),  p.key(p.boss, 1),
-                                         p.key(p.split),    p.key(p.print, 0), p.key(p.print, 1)};
+  const std::vector<BodyKey> expected = {p.key(p.import), p.key(p.boss, 0),  p.key(p.boss, 1),
+                                         p.key(p.split),  p.key(p.print, 0), p.key(p.print, 1)};
   EXPECT_EQ(listed, expected);
   const auto first = p.part.parts().front();
   EXPECT_EQ(first, (parts::PartInfo{"Base", std::nullopt, p.key(p.import), Make::Buy}));
@@ -207,20 +207,37 @@ TEST(PartRecords, RefusalsLeaveThePartAlone) {
        "no body 7.0 in the last rebuild"},
       {"material of a body not built", [&](Part& x) { return x.set_part_material(gone, std::nullopt); },
        "no body 7.0 in the last rebuild"},
-      {"material name on two lines", [&](Part& x) { return x.set_part_material(boss, Material{"PL\nA", 1.2}); },
+      {"material name on two lines",
+       [&](Part& x) {
+         return x.set_part_material(boss, Material{"PL\nA", 1.2});
+       },
        "\"PL\\nA\" must be a single line"},
-      {"density not a number", [&](Part& x) { return x.set_part_material(boss, Material{"PLA", nan}); },
+      {"density not a number",
+       [&](Part& x) {
+         return x.set_part_material(boss, Material{"PLA", nan});
+       },
        "a material's density must be a finite number"},
-      {"density infinite", [&](Part& x) { return x.set_part_material(boss, Material{"PLA", -inf}); },
+      {"density infinite",
+       [&](Part& x) {
+         return x.set_part_material(boss, Material{"PLA", -inf});
+       },
        "a material's density must be a finite number"},
       {"print face with an infinite hint",
-       [&](Part& x) { return x.set_print_orientation(boss, feature::FaceRef{2, 1, feature::Vec3{0, inf, 0}}); },
+       [&](Part& x) {
+         return x.set_print_orientation(boss, feature::FaceRef{2, 1, feature::Vec3{0, inf, 0}});
+       },
        "the print face's hint point must be a finite number"},
       {"print face of a body not built", [&](Part& x) { return x.set_print_orientation(gone, std::nullopt); },
        "no body 7.0 in the last rebuild"},
-      {"property of two words", [&](Part& x) { return x.set_part_props(boss, {{"part number", "1\n2"}}); },
+      {"property of two words",
+       [&](Part& x) {
+         return x.set_part_props(boss, {{"part number", "1\n2"}});
+       },
        "property \u2018part number\u2019 needs a one-word name (letters, digits and _)"},
-      {"property value on two lines", [&](Part& x) { return x.set_part_props(boss, {{"rev", "B\n\"C\""}}); },
+      {"property value on two lines",
+       [&](Part& x) {
+         return x.set_part_props(boss, {{"rev", "B\n\"C\""}});
+       },
        "\"B\\n\\\"C\\\"\" must be a single line"},
       {"properties of a body not built", [&](Part& x) { return x.set_part_props(gone, {}); },
        "no body 7.0 in the last rebuild"},

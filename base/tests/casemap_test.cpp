@@ -56,7 +56,10 @@ TEST(LowerCase, MapsEveryCharacterOfAText) {
       // Each sigma on its own: no final form.
       {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83"},
       // Bytes that are not UTF-8 pass through, and the rest is still mapped.
-      {"A\xFF" "B\xC3", "a\xFF" "b\xC3"},
+      {"A\xFF"
+       "B\xC3",
+       "a\xFF"
+       "b\xC3"},
   };
   for (const auto& row : rows) EXPECT_EQ(base::lower(row.in), row.out) << row.in;
 }

@@ -113,9 +113,9 @@ struct FeatureChange {
   using Kind = std::variant<Added, Removed, Moved, Changed>;
   Kind kind;
 
-  FeatureChange(Added v) : kind(v) {}              // NOLINT: a change is one of its kinds
-  FeatureChange(Removed v) : kind(v) {}            // NOLINT
-  FeatureChange(Moved v) : kind(v) {}              // NOLINT
+  FeatureChange(Added v) : kind(v) {}               // NOLINT: a change is one of its kinds
+  FeatureChange(Removed v) : kind(v) {}             // NOLINT
+  FeatureChange(Moved v) : kind(v) {}               // NOLINT
   FeatureChange(Changed v) : kind(std::move(v)) {}  // NOLINT
 
   friend bool operator==(const FeatureChange&, const FeatureChange&) = default;

@@ -25,10 +25,10 @@ namespace ombric_part::diff {
 
 namespace {
 
-constexpr double DEGREES_IN_RADIAN = 57.29577951308232;
+constexpr double DIFF_DEGREES_PER_RADIAN = 57.29577951308232;
 
 // The expression a sketch keeps for the dimension a field "d<id>" names.
-const std::string* dimension_expression(const feature::Feature& f, std::string_view field) {
+const std::string* diff_dimension_expression(const feature::Feature& f, std::string_view field) {
   const auto* sketch = f.kind.as<feature::FeatureKind::Sketch>();
   if (sketch == nullptr || !sketch->sketch || field.size() < 2 || field[0] != 'd') return nullptr;
   std::uint64_t id = 0;
@@ -38,7 +38,7 @@ const std::string* dimension_expression(const feature::Feature& f, std::string_v
   return sketch->sketch->expressions.get(id);
 }
 
-std::string value_text(const std::optional<Value>& value) {
+std::string diff_value_text(const std::optional<Value>& value) {
   if (!value) return "\u2013";
   return std::visit(
       [](const auto& v) -> std::string {
@@ -50,7 +50,7 @@ std::string value_text(const std::optional<Value>& value) {
         } else if constexpr (std::is_same_v<T, Value::Toggle>) {
           return v.on ? "on" : "off";
         } else if constexpr (std::is_same_v<T, Value::Number>) {
-          return base::display(v.unit == feature::Unit::Radians ? v.value * DEGREES_IN_RADIAN : v.value);
+          return base::display(v.unit == feature::Unit::Radians ? v.value * DIFF_DEGREES_PER_RADIAN : v.value);
         } else {
           return std::to_string(v.refs.size()) + " picked";
         }
@@ -58,7 +58,7 @@ std::string value_text(const std::optional<Value>& value) {
       value->kind);
 }
 
-std::string unit_word(const std::optional<Value>& value, feature::LengthUnit unit) {
+std::string diff_unit_word(const std::optional<Value>& value, feature::LengthUnit unit) {
   const auto* number = value ? std::get_if<Value::Number>(&value->kind) : nullptr;
   if (number == nullptr) return {};
   switch (number->unit) {
@@ -72,14 +72,14 @@ std::string unit_word(const std::optional<Value>& value, feature::LengthUnit uni
   }
 }
 
-const FormValue* keyed(const std::vector<FormValue>& values, std::string_view key) {
+const FormValue* form_value_keyed(const std::vector<FormValue>& values, std::string_view key) {
   for (const auto& v : values) {
     if (v.key == key) return &v;
   }
   return nullptr;
 }
 
-std::vector<FieldChange> field_changes(const feature::Feature& a, const feature::Feature& b) {
+std::vector<FieldChange> diff_field_changes(const feature::Feature& a, const feature::Feature& b) {
   std::vector<FieldChange> out;
   if (&a == &b || a == b) return out;
   const auto old_values = form_values(a);
@@ -90,18 +90,18 @@ std::vector<FieldChange> field_changes(const feature::Feature& a, const feature:
     if (was != nullptr) old_value = was->value;
     if (now != nullptr) new_value = now->value;
     if (old_value == new_value) return;
-    out.push_back({std::string(key), now != nullptr ? now->label : was->label, std::move(old_value),
-                   std::move(new_value)});
+    out.push_back(
+        {std::string(key), now != nullptr ? now->label : was->label, std::move(old_value), std::move(new_value)});
   };
-  for (const auto& now : new_values) compare(now.key, keyed(old_values, now.key), &now);
+  for (const auto& now : new_values) compare(now.key, form_value_keyed(old_values, now.key), &now);
   for (const auto& was : old_values) {
-    if (keyed(new_values, was.key) == nullptr) compare(was.key, &was, nullptr);
+    if (form_value_keyed(new_values, was.key) == nullptr) compare(was.key, &was, nullptr);
   }
   if (out.empty()) out.push_back({"settings", "settings", std::nullopt, std::nullopt});
   return out;
 }
 
-std::vector<ParamChange> param_changes(const params::Params& a, const params::Params& b) {
+std::vector<ParamChange> diff_param_changes(const params::Params& a, const params::Params& b) {
   std::vector<ParamChange> out;
   auto ia = a.begin();
   auto ib = b.begin();
@@ -149,7 +149,7 @@ std::vector<FormValue> form_values(const feature::Feature& f) {
     std::optional<Value> value;
     if (const auto bound = f.bindings.find(field.name); bound != f.bindings.end()) {
       value = Value::Expression{bound->second};
-    } else if (const std::string* formula = dimension_expression(f, field.name)) {
+    } else if (const std::string* formula = diff_dimension_expression(f, field.name)) {
       value = Value::Expression{*formula};
     } else {
       value = Value::Number{field.value, field.unit};
@@ -163,11 +163,11 @@ std::vector<FormValue> form_values(const feature::Feature& f) {
 }
 
 std::string FieldChange::text(feature::LengthUnit unit) const {
-  const std::string old_unit = unit_word(old, unit);
-  const std::string new_unit = unit_word(new_, unit);
-  std::string out = label + " " + value_text(old);
+  const std::string old_unit = diff_unit_word(old, unit);
+  const std::string new_unit = diff_unit_word(new_, unit);
+  std::string out = label + " " + diff_value_text(old);
   if (old_unit != new_unit) out += old_unit;
-  out += " \u2192 " + value_text(new_) + new_unit;
+  out += " \u2192 " + diff_value_text(new_) + new_unit;
   return out;
 }
 
@@ -278,13 +278,13 @@ diff::PartDiff Part::diff(const Part& later) const {
       continue;
     }
     if (!stays.at(f.id)) out.features.push_back(diff::FeatureChange::Moved{f.id, found->second, k});
-    auto changes = diff::field_changes(a[found->second], f);
+    auto changes = diff::diff_field_changes(a[found->second], f);
     if (!changes.empty()) out.features.push_back(diff::FeatureChange::Changed{std::move(changes), f.id});
   }
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!in_b.contains(a[i].id)) out.features.push_back(diff::FeatureChange::Removed{a[i].id, i});
   }
-  out.params = diff::param_changes(*state.params, *later.state.params);
+  out.params = diff::diff_param_changes(*state.params, *later.state.params);
   return out;
 }
 

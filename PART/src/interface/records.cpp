@@ -15,16 +15,16 @@ namespace ombric_part::part {
 
 namespace {
 
-bool finite_names(interface::Connector connector) {
+bool connector_numbers_finite(interface::Connector connector) {
   for (const auto& handle : connector.refs_mut()) {
     bool ok = true;
     if (const auto* face = std::get_if<feature::FaceRef*>(&handle.kind)) {
-      ok = finite_hint((*face)->hint);
+      ok = finite::hint((*face)->hint);
     } else if (const auto* edge = std::get_if<feature::EdgeRef*>(&handle.kind)) {
-      ok = finite_hint((*edge)->hint) && finite_hint((*edge)->faces[0].hint) && finite_hint((*edge)->faces[1].hint);
+      ok = finite::hint((*edge)->hint) && finite::hint((*edge)->faces[0].hint) && finite::hint((*edge)->faces[1].hint);
     } else if (const auto* vertex = std::get_if<feature::VertexRef*>(&handle.kind)) {
-      ok = finite_hint((*vertex)->hint);
-      for (const auto& f : (*vertex)->faces) ok = ok && finite_hint(f.hint);
+      ok = finite::hint((*vertex)->hint);
+      for (const auto& f : (*vertex)->faces) ok = ok && finite::hint(f.hint);
     }
     if (!ok) return false;
   }
@@ -41,9 +41,10 @@ bool finite_names(interface::Connector connector) {
 
 Done Part::set_connector(std::string_view name, interface::Connector connector) {
   if (!params::is_name(name)) {
-    return std::unexpected("connector \u2018" + std::string(name) + "\u2019 needs a one-word name (letters, digits and _)");
+    return std::unexpected("connector \u2018" + std::string(name) +
+                           "\u2019 needs a one-word name (letters, digits and _)");
   }
-  if (!finite_names(connector)) {
+  if (!connector_numbers_finite(connector)) {
     return std::unexpected("connector " + std::string(name) + " holds a point that is not a finite number");
   }
   State next = state;

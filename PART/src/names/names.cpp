@@ -31,8 +31,8 @@ std::string hole_name(const cadkernel::ops::features::HoleSpec& spec, std::uint6
   return out;
 }
 
-// " s" after a count other than 1 of the word.
-std::string counted(std::size_t n, std::string_view word) {
+// The count and the word, with "s" unless the count is 1.
+std::string summary_counted(std::size_t n, std::string_view word) {
   return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
 }
 
@@ -120,7 +120,7 @@ std::optional<std::string> Part::feature_meta(std::uint64_t id) const {
         e->forward.kind);
   }
   if (const auto* b = kind.as<K::Blend>()) {
-    const std::string edges = " \u00b7 " + counted(b->edges.size(), "edge");
+    const std::string edges = " \u00b7 " + summary_counted(b->edges.size(), "edge");
     if (b->kind == feature::BlendKind::Fillet) return "R" + name_number(b->size) + edges;
     return length(b->size) + edges;
   }

@@ -6,13 +6,13 @@
 
 #include "cadkernel/math.hpp"
 
-namespace ombric_part::part {
+namespace ombric_part::part::finite {
 
-inline bool finite_point(const cadkernel::math::Vec3& v) {
+inline bool point(const cadkernel::math::Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // No hint, or a finite one.
-inline bool finite_hint(const std::optional<cadkernel::math::Vec3>& hint) { return !hint || finite_point(*hint); }
+inline bool hint(const std::optional<cadkernel::math::Vec3>& h) { return !h || point(*h); }
 
-}  // namespace ombric_part::part
+}  // namespace ombric_part::part::finite

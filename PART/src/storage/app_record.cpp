@@ -11,7 +11,7 @@ namespace ombric_part::storage {
 
 namespace {
 
-bool holds_white_space(std::string_view text) {
+bool app_name_holds_white_space(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto c = base::utf8_decode(text, at);
     if (!c) {
@@ -27,7 +27,7 @@ bool holds_white_space(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> check_app_record(std::string_view name, std::string_view value) {
-  if (name.empty() || holds_white_space(name)) {
+  if (name.empty() || app_name_holds_white_space(name)) {
     return "\u201c" + std::string(name) + "\u201d can't name an app record: one word, no spaces";
   }
   // A blank value would leave the record's line without its value.
