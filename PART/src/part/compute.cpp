@@ -19,6 +19,7 @@
 #include "ombric_part/part/naming.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_part/schema.hpp"
+#include "part/arms.hpp"
 
 namespace ombric_part::part {
 
@@ -99,6 +100,12 @@ struct ComputeArms {
     }
     return not_yet();
   }
+
+  ArmOutcome operator()(const ArmKind::Sketch& s) const {
+    return sketch_arm(part, index, feature, s, bodies, parameters);
+  }
+
+  ArmOutcome operator()(const ArmKind::Import& i) const { return import_arm(part, i); }
 
   template <class Other>
   ArmOutcome operator()(const Other&) const {
