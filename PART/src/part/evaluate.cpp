@@ -25,6 +25,7 @@
 #include "ombric_part/part/combine.hpp"
 #include "ombric_part/part/eval.hpp"
 #include "ombric_part/part/follow.hpp"
+#include "ombric_part/part/import.hpp"
 #include "ombric_part/part/modify.hpp"
 #include "ombric_part/rebind.hpp"
 
@@ -87,24 +88,6 @@ bool is_open(const Solid& body) {
     if (uses.size() == 1) return true;
   }
   return false;
-}
-
-// "2.5e-3": one digit after the point, the exponent without sign padding.
-std::string short_exponent(double x) {
-  std::string s = fmt::format("{:.1e}", x);
-  const std::size_t e = s.find('e');
-  if (e == std::string::npos) return s;
-  std::string exp = s.substr(e + 1);
-  s.resize(e + 1);
-  if (!exp.empty() && exp[0] == '-') {
-    s += '-';
-    exp.erase(0, 1);
-  } else if (!exp.empty() && exp[0] == '+') {
-    exp.erase(0, 1);
-  }
-  const std::size_t nz = exp.find_first_not_of('0');
-  s += nz == std::string::npos ? "0" : exp.substr(nz);
-  return s;
 }
 
 std::string without_backquotes(std::string text) {
@@ -466,8 +449,7 @@ struct Evaluation {
     double gap = 0.0;
     if (feature.kind.as<FeatureKind::Import>() != nullptr && eval.bodies) {
       for (const Solid& body : *eval.bodies) {
-        const double g = cadkernel::topo::validate::measure_gap(body);
-        if (g > gap) gap = g;  // NaN never wins
+        if (body.gap > gap) gap = body.gap;  // NaN never wins
       }
     }
 
@@ -502,8 +484,7 @@ struct Evaluation {
         }
       }
       if (gap > 0.0) {
-        result.notes.push_back(fmt::format("imported geometry is accurate to {} {}; some operations may be less robust",
-                                           short_exponent(gap), messages::unit_word(part.state.meta.units)));
+        result.notes.push_back(import_accuracy_note(gap, part.state.meta.units));
         result.import_gap = gap;
       }
       warn_missing_copies(eval, eval.tools);
