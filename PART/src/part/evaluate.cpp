@@ -439,7 +439,13 @@ struct Evaluation {
     result.stamped.erase(std::unique(result.stamped.begin(), result.stamped.end()), result.stamped.end());
 
     if (eval.bodies) {
-      for (const Solid& body : *eval.bodies) {
+      // New bodies leave the bodies before them as they were, each checked when it was made.
+      const bool only_new = !eval.tools.empty() && std::all_of(eval.tools.begin(), eval.tools.end(), [](const auto& t) {
+        return t.second == Mode::NewBody;
+      });
+      const std::size_t first_made = only_new ? std::min(before.size(), eval.bodies->size()) : 0;
+      for (std::size_t b = first_made; b < eval.bodies->size(); ++b) {
+        const Solid& body = (*eval.bodies)[b];
         if (body.faces.empty()) continue;
         const auto problems = cadkernel::topo::validate::check(body, is_open(body));
         if (!problems.empty()) return fail_text("kernel produced an invalid solid: " + problems.front());
