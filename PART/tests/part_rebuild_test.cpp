@@ -134,6 +134,14 @@ TEST(PartRebuild, InvalidImportedBodyAndItsAccuracy) {
   EXPECT_TRUE(bad[0].body_keys.empty());
   EXPECT_TRUE(bad[0].stamped.empty());
 
+  // A bad body made beside a good one is checked too; the good one stays.
+  auto beside = sketch_and_box();
+  beside.add("Bad", FeatureKind::import("bad.step", {doubled}));
+  const auto& late = beside.rebuild();
+  ASSERT_TRUE(late[2].error);
+  EXPECT_EQ(late[2].error->kind, part::FailureKind::InvalidSolid);
+  EXPECT_EQ(late[2].bodies.get(), late[1].bodies.get());
+
   // A corner moved by 0.0005 on a 10 mm box: accepted, with the note of its accuracy.
   Solid moved = box_between({0, 0, 0}, {10, 10, 10});
   for (auto& v : moved.vertices) {
