@@ -29,13 +29,12 @@ using part::FeatureError;
 using part::Part;
 using testing::NamedBox;
 
-bool is_ok(const part::FeatureResult& r) { return std::holds_alternative<part::Status::Ok>(r.status.value); }
-bool is_suppressed(const part::FeatureResult& r) {
+bool evaluated_suppressed(const part::FeatureResult& r) {
   return std::holds_alternative<part::Status::Suppressed>(r.status.value);
 }
 
 // A part whose first feature (id 1) is taken as built with the box as its one body, keyed 1.0.
-Part part_on_box(const NamedBox& box) {
+Part eval_part_on_box(const NamedBox& box) {
   auto part = Part::new_();
   part.add("Base", FeatureKind::import("base.step", {box.body}));
   part.results.resize(1);
@@ -46,10 +45,10 @@ Part part_on_box(const NamedBox& box) {
   return part;
 }
 
-NamedBox cube10() { return testing::named_box(1, {0, 0, 0}, {10, 10, 10}); }
+NamedBox eval_cube10() { return testing::named_box(1, {0, 0, 0}, {10, 10, 10}); }
 
 TEST(EvaluateOutcomes, SuppressionAndUpstreamFailuresPassTheBodiesOn) {
-  auto part = part_on_box(cube10());
+  auto part = eval_part_on_box(eval_cube10());
   const auto a = part.add("A", testing::datum(0));   // 2: suppressed
   const auto b = part.add("B", testing::datum(a));   // 3: rests on a suppressed feature
   const auto c = part.add("C", testing::datum(b));   // 4: suppressed through b
@@ -65,11 +64,12 @@ TEST(EvaluateOutcomes, SuppressionAndUpstreamFailuresPassTheBodiesOn) {
     EXPECT_EQ(r.body_keys, (std::vector<feature::BodyKey>{{1, 0}})) << r.feature_id;
   }
 
-  EXPECT_TRUE(is_suppressed(part.results[1]));
+  EXPECT_TRUE(evaluated_suppressed(part.results[1]));
   EXPECT_EQ(part.results[1].suppressed_by, std::nullopt);
-  EXPECT_TRUE(is_suppressed(part.results[2]));
+  EXPECT_TRUE(evaluated_suppressed(part.results[2]));
   EXPECT_EQ(part.results[2].suppressed_by, a);
-  EXPECT_TRUE(is_suppressed(part.results[3]));
+  EXPECT_TRUE(evaluated_suppressed(part.results[3]));
+  EXPECT_EQ(part.results[3].feature_id, c);
   EXPECT_EQ(part.results[3].suppressed_by, a);  // taken over from b
   EXPECT_FALSE(part.results[3].error);
 
@@ -85,6 +85,7 @@ TEST(EvaluateOutcomes, SuppressionAndUpstreamFailuresPassTheBodiesOn) {
   EXPECT_EQ(upstream.error->message, "depends on D, which failed; fix that first");
   EXPECT_EQ(upstream.status, part::Status(part::Status::Error{upstream.error->message}));
 
+  EXPECT_EQ(part.results[6].feature_id, g);
   ASSERT_TRUE(part.results[6].error);
   EXPECT_EQ(part.results[6].error->kind, FailureKind::ReferenceLost);
   EXPECT_EQ(part.results[6].error->upstream, 99U);
@@ -92,7 +93,7 @@ TEST(EvaluateOutcomes, SuppressionAndUpstreamFailuresPassTheBodiesOn) {
 }
 
 TEST(EvaluateOutcomes, SuppressedDependencyAfterTheFeatureIsLeftToTheUpstreamCheck) {
-  auto part = part_on_box(cube10());
+  auto part = eval_part_on_box(eval_cube10());
   const auto b = part.add("B", testing::datum(part.next_id + 1));
   const auto a = part.add("A", testing::datum(0));
   ASSERT_TRUE(part.set_suppressed(a, true));
@@ -100,11 +101,11 @@ TEST(EvaluateOutcomes, SuppressedDependencyAfterTheFeatureIsLeftToTheUpstreamChe
   ASSERT_TRUE(part.results[1].error);
   EXPECT_EQ(part.results[1].feature_id, b);
   EXPECT_EQ(part.results[1].error->kind, FailureKind::OutOfOrder);
-  EXPECT_TRUE(is_suppressed(part.results[2]));
+  EXPECT_TRUE(evaluated_suppressed(part.results[2]));
 }
 
 TEST(EvaluateOutcomes, BadBoundNumberNamesItsSlot) {
-  auto part = part_on_box(cube10());
+  auto part = eval_part_on_box(eval_cube10());
   const auto a = part.add("A", testing::datum(0));
   ASSERT_TRUE(part.modify(a, [](feature::Feature& f) { f.bindings["offset"] = "nowhere * 2"; }));
   const auto r = part.evaluate(1, part.state.features[1], part.param_quantities(), Control{});
@@ -115,7 +116,7 @@ TEST(EvaluateOutcomes, BadBoundNumberNamesItsSlot) {
 }
 
 TEST(EvaluateOutcomes, SameFeatureTwiceGivesEqualResults) {
-  auto part = part_on_box(cube10());
+  auto part = eval_part_on_box(eval_cube10());
   part.add("A", testing::datum(0));
   const auto q = part.param_quantities();
   const auto r1 = part.evaluate(1, part.state.features[1], q, Control{});
@@ -128,8 +129,8 @@ TEST(EvaluateOutcomes, SameFeatureTwiceGivesEqualResults) {
 }
 
 // One feature of each kind a sentence rule reads, named after its row.
-struct SentencePart {
-  Part part = part_on_box(cube10());
+struct EvalSentencePart {
+  Part part = eval_part_on_box(eval_cube10());
   std::uint64_t extrude = part.add("Boss", testing::extrude(1));
   std::uint64_t sweep = part.add("Sweep 1", FeatureKind::Sweep{});
   std::uint64_t shell = part.add("Shell 1", FeatureKind::Shell{{}, 2.0});
@@ -149,7 +150,7 @@ struct SentencePart {
 };
 
 TEST(FailureSentences, OneRowPerRule) {
-  const SentencePart s;
+  const EvalSentencePart s;
   struct SentenceRow {
     std::uint64_t feature;
     std::string in;
@@ -200,7 +201,7 @@ TEST(FailureSentences, OneRowPerRule) {
 }
 
 TEST(FailureSentences, TextsWithoutKernelPrefixAndWhatIsKept) {
-  const SentencePart s;
+  const EvalSentencePart s;
   auto e = s.failure(s.extrude, "sketch profile: the loop is open\nat entity 4");
   EXPECT_EQ(e.message, "sketch profile: the loop is open");
   EXPECT_EQ(e.detail, "at entity 4");
@@ -237,13 +238,13 @@ TEST(FailureSentences, TextsWithoutKernelPrefixAndWhatIsKept) {
 }
 
 // A fillet of the edges on the box, too big for them, as the blend builder reports it.
-struct TooBig {
+struct EvalTooBig {
   NamedBox box;
   Part part;
   std::uint64_t id = 0;
 
-  TooBig(NamedBox b, std::vector<feature::EdgeRef> edges, double size, feature::LengthUnit unit)
-      : box(std::move(b)), part(part_on_box(box)) {
+  EvalTooBig(NamedBox b, std::vector<feature::EdgeRef> edges, double size, feature::LengthUnit unit)
+      : box(std::move(b)), part(eval_part_on_box(box)) {
     part.state.meta.units = unit;
     id = part.add("", FeatureKind::Blend{feature::BlendKind::Fillet, std::move(edges), size});
   }
@@ -255,7 +256,7 @@ struct TooBig {
   }
 };
 
-bool fillet_fits(const NamedBox& box, const feature::EdgeRef& edge, double r) {
+bool eval_fillet_fits(const NamedBox& box, const feature::EdgeRef& edge, double r) {
   const auto at = refs::resolve_edge({&box.body, 1}, edge);
   const std::size_t e = at->index;
   return cadkernel::ops::blend::fillet(box.body, {&e, 1}, r).has_value();
@@ -263,14 +264,14 @@ bool fillet_fits(const NamedBox& box, const feature::EdgeRef& edge, double r) {
 
 TEST(LargestBlend, OneEdgeOfATenMillimetreBlock) {
   using namespace testing;
-  const TooBig t(cube10(), {cube10().edge(PX, PZ)}, 20.0, feature::LengthUnit::Millimeter);
+  const EvalTooBig t(eval_cube10(), {eval_cube10().edge(PX, PZ)}, 20.0, feature::LengthUnit::Millimeter);
   const auto e = t.failure();
   ASSERT_TRUE(e.largest);
   const double l = *e.largest;
   // Two significant digits, a size the kernel takes, and below the block's face width it cannot exceed.
   const double p = std::pow(10.0, std::floor(std::log10(l)) - 1.0);
   EXPECT_NEAR(std::round(l / p) * p, l, 1e-9 * l);
-  EXPECT_TRUE(fillet_fits(t.box, t.box.edge(PX, PZ), l));
+  EXPECT_TRUE(eval_fillet_fits(t.box, t.box.edge(PX, PZ), l));
   EXPECT_LE(l, 10.0);
   EXPECT_GE(l, 5.0);  // half the size failed at most once more than needed
   const auto fit = part::largest_blend(*t.part.results[0].bodies, *t.part.state.features[1].kind.as<FeatureKind::Blend>(),
@@ -278,7 +279,7 @@ TEST(LargestBlend, OneEdgeOfATenMillimetreBlock) {
   ASSERT_TRUE(fit);
   EXPECT_LE(l, fit->fits);
   EXPECT_GT(l, fit->fits * 0.9 - 1e-12);
-  EXPECT_TRUE(fillet_fits(t.box, t.box.edge(PX, PZ), fit->fits));
+  EXPECT_TRUE(eval_fillet_fits(t.box, t.box.edge(PX, PZ), fit->fits));
 
   const std::string named = label::between(t.part.face_label(t.box.face(PX)), t.part.face_label(t.box.face(PZ)));
   EXPECT_EQ(e.message, "A fillet of 20 mm is too large for " + named + "; the largest that fits is " +
@@ -291,7 +292,7 @@ TEST(LargestBlend, EdgesAtFaultAndTheInchWord) {
   using namespace testing;
   const auto box = named_box(1, {0, 0, 0}, {10, 30, 30});
   // Both long edges of the 10 wide face fail alone: "its 2 edges".
-  const TooBig both(box, {box.edge(PX, PY), box.edge(NX, PY)}, 20.0, feature::LengthUnit::Inch);
+  const EvalTooBig both(box, {box.edge(PX, PY), box.edge(NX, PY)}, 20.0, feature::LengthUnit::Inch);
   const auto e = both.failure();
   ASSERT_TRUE(e.largest) << e.message;
   EXPECT_TRUE(e.message.starts_with("A fillet of 20 in is too large for its 2 edges; the largest that fits is "))
@@ -300,7 +301,7 @@ TEST(LargestBlend, EdgesAtFaultAndTheInchWord) {
   EXPECT_EQ(e.culprits.size(), 4U);
 
   // Only the edge on the narrow face fails alone.
-  const TooBig one(box, {box.edge(PY, PZ), box.edge(PX, PY)}, 20.0, feature::LengthUnit::Millimeter);
+  const EvalTooBig one(box, {box.edge(PY, PZ), box.edge(PX, PY)}, 20.0, feature::LengthUnit::Millimeter);
   const auto f = one.failure();
   ASSERT_TRUE(f.largest) << f.message;
   EXPECT_EQ(f.culprits, (std::vector<feature::FaceRef>{box.face(PX), box.face(PY)})) << f.message;
@@ -313,14 +314,14 @@ TEST(LargestBlend, NothingFitsOrAStopLeavesTheFirstFailure) {
       "adjacent face");
   // Even a 64th is too big on a sliver: the failure stands.
   const auto sliver = named_box(1, {0, 0, 0}, {0.1, 0.1, 10});
-  const TooBig tiny(sliver, {sliver.edge(PX, PY)}, 2000.0, feature::LengthUnit::Millimeter);
+  const EvalTooBig tiny(sliver, {sliver.edge(PX, PY)}, 2000.0, feature::LengthUnit::Millimeter);
   auto e = tiny.failure();
   EXPECT_EQ(e.message, first.message);
   EXPECT_EQ(e.largest, std::nullopt);
   EXPECT_TRUE(e.culprits.empty());
 
   // A raised stop flag ends the search between trials with the failure as first found.
-  const TooBig t(cube10(), {cube10().edge(PX, PZ)}, 20.0, feature::LengthUnit::Millimeter);
+  const EvalTooBig t(eval_cube10(), {eval_cube10().edge(PX, PZ)}, 20.0, feature::LengthUnit::Millimeter);
   Control stopped;
   stopped.cancel = std::make_shared<std::atomic<bool>>(true);
   e = t.failure(stopped);

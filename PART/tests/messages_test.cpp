@@ -19,7 +19,9 @@ part::Part messages_part() {
   auto part = testing::sketch_extrude_fillet();
   part.modify(2, [](feature::Feature& f) { f.name = "Boss"; });
   part::State next = part.state;
-  next.part_records.insert_or_assign(feature::BodyKey{2, 1}, parts::PartRecord{.name = "Lid"});
+  parts::PartRecord lid;
+  lid.name = "Lid";
+  next.part_records.insert_or_assign(feature::BodyKey{2, 1}, lid);
   part.commit(std::move(next));
   part.results.resize(3);
   for (std::size_t i = 0; i < 3; ++i) part.results[i].feature_id = part.state.features[i].id;

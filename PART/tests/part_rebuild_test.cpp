@@ -27,11 +27,11 @@ using cadkernel::topo::Solid;
 using feature::FeatureKind;
 using part::Part;
 
-bool built_ok(const part::FeatureResult& r) { return std::holds_alternative<part::Status::Ok>(r.status.value); }
+bool rebuilt_ok(const part::FeatureResult& r) { return std::holds_alternative<part::Status::Ok>(r.status.value); }
 
-Solid box_between(Vec3 low, Vec3 high) { return *cadkernel::ops::primitives::make_box(low, high); }
+Solid rebuild_box(Vec3 low, Vec3 high) { return *cadkernel::ops::primitives::make_box(low, high); }
 
-ombric_sketch::model::Sketch rectangle_sketch(double w, double h) {
+ombric_sketch::model::Sketch rebuild_rectangle(double w, double h) {
   ombric_sketch::model::Sketch s;
   s.add_line(0, 0, w, 0);
   s.add_line(w, 0, w, h);
@@ -41,15 +41,15 @@ ombric_sketch::model::Sketch rectangle_sketch(double w, double h) {
 }
 
 // Sketch 1 of one rectangle, then import 2 of a 10 mm box.
-Part sketch_and_box() {
+Part rebuild_sketch_and_box() {
   auto part = Part::new_();
-  part.add_sketch("", rectangle_sketch(4, 3), {});
-  part.add("", FeatureKind::import("box.step", {box_between({0, 0, 0}, {10, 10, 10})}));
+  part.add_sketch("", rebuild_rectangle(4, 3), {});
+  part.add("", FeatureKind::import("box.step", {rebuild_box({0, 0, 0}, {10, 10, 10})}));
   return part;
 }
 
 // The SplitMix64 stamp of a feature's local face tag, written out apart from the kernel's.
-std::uint64_t stamp_of(std::uint64_t feature, std::uint64_t local) {
+std::uint64_t rebuild_stamp_of(std::uint64_t feature, std::uint64_t local) {
   std::uint64_t x = ((feature << 29) | (feature >> 35)) ^ (local + 0x9E3779B97F4A7C15ULL);
   x ^= x >> 30;
   x *= 0xBF58476D1CE4E5B9ULL;
@@ -59,7 +59,7 @@ std::uint64_t stamp_of(std::uint64_t feature, std::uint64_t local) {
   return x;
 }
 
-std::vector<std::string> native_texts(const part::FeatureResult& r) {
+std::vector<std::string> rebuild_native_texts(const part::FeatureResult& r) {
   std::vector<std::string> out;
   if (r.bodies) {
     for (const Solid& s : *r.bodies) out.push_back(cadkernel::io::native::write(s));
@@ -68,10 +68,10 @@ std::vector<std::string> native_texts(const part::FeatureResult& r) {
 }
 
 TEST(PartRebuild, SketchThenImportedBox) {
-  auto part = sketch_and_box();
+  auto part = rebuild_sketch_and_box();
   const auto& results = part.rebuild();
   ASSERT_EQ(results.size(), 2U);
-  for (const auto& r : results) EXPECT_TRUE(built_ok(r)) << (r.error ? r.error->message : "");
+  for (const auto& r : results) EXPECT_TRUE(rebuilt_ok(r)) << (r.error ? r.error->message : "");
   EXPECT_EQ(results[0].regions.size(), 1U);
   ASSERT_TRUE(results[0].plane);
   EXPECT_EQ(results[0].body_keys, std::vector<feature::BodyKey>{});
@@ -90,7 +90,7 @@ TEST(PartRebuild, SketchThenImportedBox) {
   ASSERT_EQ(faces.size(), 6U);
   for (std::size_t f = 0; f < 6; ++f) EXPECT_EQ(faces[f], (std::pair<std::size_t, std::size_t>{0, f}));
   std::set<std::uint64_t> expected;
-  for (const std::uint64_t local : results[1].stamped) expected.insert(stamp_of(2, local));
+  for (const std::uint64_t local : results[1].stamped) expected.insert(rebuild_stamp_of(2, local));
   for (const auto& face : results[1].bodies->front().faces) EXPECT_TRUE(expected.contains(face.tag));
   EXPECT_TRUE(part.feature_faces(1).empty());
   EXPECT_TRUE(part.feature_faces(42).empty());
@@ -102,9 +102,9 @@ TEST(PartRebuild, SketchThenImportedBox) {
 }
 
 TEST(PartRebuild, SecondImportBesideTheFirstAndASuppressedOne) {
-  auto part = sketch_and_box();
-  part.add("", FeatureKind::import("far.step", {box_between({20, 0, 0}, {25, 5, 5})}));
-  const auto hidden = part.add("", FeatureKind::import("hid.step", {box_between({40, 0, 0}, {45, 5, 5})}));
+  auto part = rebuild_sketch_and_box();
+  part.add("", FeatureKind::import("far.step", {rebuild_box({20, 0, 0}, {25, 5, 5})}));
+  const auto hidden = part.add("", FeatureKind::import("hid.step", {rebuild_box({40, 0, 0}, {45, 5, 5})}));
   ASSERT_TRUE(part.set_suppressed(hidden, true));
   const auto& results = part.rebuild();
   ASSERT_EQ(results.size(), 4U);
@@ -117,7 +117,7 @@ TEST(PartRebuild, SecondImportBesideTheFirstAndASuppressedOne) {
 
 TEST(PartRebuild, InvalidImportedBodyAndItsAccuracy) {
   // A face given twice has no gaps, so the import takes it; the kernel's check does not.
-  Solid doubled = box_between({0, 0, 0}, {10, 10, 10});
+  Solid doubled = rebuild_box({0, 0, 0}, {10, 10, 10});
   doubled.faces.push_back(doubled.faces[0]);
   auto part = Part::new_();
   part.add("Bad", FeatureKind::import("bad.step", {doubled}));
@@ -135,7 +135,7 @@ TEST(PartRebuild, InvalidImportedBodyAndItsAccuracy) {
   EXPECT_TRUE(bad[0].stamped.empty());
 
   // A bad body made beside a good one is checked too; the good one stays.
-  auto beside = sketch_and_box();
+  auto beside = rebuild_sketch_and_box();
   beside.add("Bad", FeatureKind::import("bad.step", {doubled}));
   const auto& late = beside.rebuild();
   ASSERT_TRUE(late[2].error);
@@ -143,7 +143,7 @@ TEST(PartRebuild, InvalidImportedBodyAndItsAccuracy) {
   EXPECT_EQ(late[2].bodies.get(), late[1].bodies.get());
 
   // A corner moved by 0.0005 on a 10 mm box: accepted, with the note of its accuracy.
-  Solid moved = box_between({0, 0, 0}, {10, 10, 10});
+  Solid moved = rebuild_box({0, 0, 0}, {10, 10, 10});
   for (auto& v : moved.vertices) {
     if (v.distance({10, 10, 10}) < 1e-9) v = v + Vec3{0.0005, 0, 0};
   }
@@ -151,7 +151,7 @@ TEST(PartRebuild, InvalidImportedBodyAndItsAccuracy) {
   rough.state.meta.units = feature::LengthUnit::Inch;
   rough.add("", FeatureKind::import("rough.step", {moved}));
   const auto& r = rough.rebuild();
-  ASSERT_TRUE(built_ok(r[0])) << r[0].error->message;
+  ASSERT_TRUE(rebuilt_ok(r[0])) << r[0].error->message;
   EXPECT_GT(r[0].import_gap, 0.0);
   ASSERT_EQ(r[0].notes.size(), 1U);
   EXPECT_TRUE(r[0].notes[0].starts_with("imported geometry is accurate to ")) << r[0].notes[0];
@@ -159,15 +159,15 @@ TEST(PartRebuild, InvalidImportedBodyAndItsAccuracy) {
 }
 
 TEST(PartRebuild, EvaluatingTwiceGivesEqualResults) {
-  auto part = sketch_and_box();
+  auto part = rebuild_sketch_and_box();
   part.rebuild();
   const auto q = part.param_quantities();
   for (std::size_t i = 0; i < 2; ++i) {
     const auto a = part.evaluate(i, part.state.features[i], q, Control{});
     const auto b = part.evaluate(i, part.state.features[i], q, Control{});
     EXPECT_EQ(a.status, b.status);
-    EXPECT_EQ(native_texts(a), native_texts(b));
-    EXPECT_EQ(native_texts(a), native_texts(part.results[i]));
+    EXPECT_EQ(rebuild_native_texts(a), rebuild_native_texts(b));
+    EXPECT_EQ(rebuild_native_texts(a), rebuild_native_texts(part.results[i]));
     EXPECT_EQ(a.body_keys, b.body_keys);
     EXPECT_EQ(a.stamped, b.stamped);
     EXPECT_EQ(a.regions, b.regions);
@@ -178,17 +178,17 @@ TEST(PartRebuild, EvaluatingTwiceGivesEqualResults) {
 }
 
 TEST(Previews, NeedABuiltPartAndAreRemembered) {
-  auto part = sketch_and_box();
+  auto part = rebuild_sketch_and_box();
   feature::Feature extra;
   extra.id = part.next_id;
-  extra.kind = FeatureKind::import("more.step", {box_between({0, 20, 0}, {5, 25, 5})});
+  extra.kind = FeatureKind::import("more.step", {rebuild_box({0, 20, 0}, {5, 25, 5})});
   EXPECT_EQ(part.preview_at(2, extra, Control{}).error(), "rebuild before previewing");
   part.rebuild();
 
   // At the end of a built part: the stored State gets the feature inserted.
   const auto shown = part.preview_at(2, extra, Control{});
   ASSERT_TRUE(shown && *shown);
-  EXPECT_TRUE(built_ok(**shown));
+  EXPECT_TRUE(rebuilt_ok(**shown));
   EXPECT_EQ((*shown)->new_keys, (std::vector<feature::BodyKey>{{extra.id, 0}}));
   EXPECT_EQ(part.state.features.size(), 2U);  // the part itself is untouched
   EXPECT_EQ(part.results.size(), 2U);
@@ -225,15 +225,15 @@ TEST(Previews, NeedABuiltPartAndAreRemembered) {
   part.rebuild();
   EXPECT_EQ(part.evaluated, before);
   EXPECT_EQ(part.results.size(), 3U);
-  EXPECT_TRUE(built_ok(part.results[2]));
+  EXPECT_TRUE(rebuilt_ok(part.results[2]));
 }
 
 TEST(Previews, LockedStoreOrStopStoresNothing) {
-  auto part = sketch_and_box();
+  auto part = rebuild_sketch_and_box();
   part.rebuild();
   feature::Feature extra;
   extra.id = part.next_id;
-  extra.kind = FeatureKind::import("more.step", {box_between({0, 20, 0}, {5, 25, 5})});
+  extra.kind = FeatureKind::import("more.step", {rebuild_box({0, 20, 0}, {5, 25, 5})});
   {
     const testing::LockedElsewhere busy(*part.memos);
     const auto shown = part.preview_at(2, extra, Control{});
@@ -250,7 +250,7 @@ TEST(Previews, LockedStoreOrStopStoresNothing) {
 }
 
 TEST(RegionMeshes, OnlyForBuiltSketches) {
-  auto part = sketch_and_box();
+  auto part = rebuild_sketch_and_box();
   EXPECT_EQ(part.region_meshes(1, 0.01).error(), "feature #1 is not a rebuilt sketch");
   part.rebuild();
   const auto meshes = part.region_meshes(1, 0.01);
