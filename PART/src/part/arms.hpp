@@ -21,5 +21,11 @@ ArmResult sketch_arm(const Part& part, std::size_t index, const feature::Feature
                      const feature::FeatureKind::Sketch& kind, std::span<const cadkernel::topo::Solid> bodies,
                      const params::Quantities& parameters);
 ArmResult import_arm(const Part& part, const feature::FeatureKind::Import& kind);
+ArmResult planar_surface_arm(const Part& part, std::size_t index, const feature::FeatureKind::PlanarSurface& kind);
+ArmResult surface_extrude_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceExtrude& kind);
+ArmResult sew_arm(std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::Sew& kind);
+ArmResult thicken_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                      const feature::FeatureKind::ThickenSheet& kind);
+ArmResult derived_arm(const feature::FeatureKind::Derived& kind);
 
 }  // namespace ombric_part::part
