@@ -158,6 +158,38 @@ TEST(PartRebuild, InvalidImportedBodyAndItsAccuracy) {
   EXPECT_TRUE(r[0].notes[0].find(" in; some operations") != std::string::npos) << r[0].notes[0];
 }
 
+TEST(PartRebuild, SheetsAreCheckedOpenAndAProfileFoundAgainIsReported) {
+  auto part = rebuild_sketch_and_box();
+  part.rebuild();
+  const auto key = part.results[0].regions.at(0).key;
+  const auto cap = part.add("Cap", FeatureKind::PlanarSurface{1, {key}});
+  const auto& built = part.rebuild();
+  ASSERT_TRUE(rebuilt_ok(built[2])) << built[2].error->message;
+  ASSERT_EQ(built[2].bodies->size(), 2U);
+  EXPECT_EQ(built[2].bodies->back().kind(), cadkernel::topo::BodyKind::Sheet);
+  EXPECT_EQ(built[2].new_keys, (std::vector<feature::BodyKey>{{cap, 0}}));
+  EXPECT_TRUE(built[2].rebound_regions.empty());
+  EXPECT_TRUE(built[2].warnings.empty());
+
+  // The sketch drawn again with new lines: its one region takes the key the cap used.
+  part::State next = part.state;
+  ombric_sketch::model::Sketch redrawn;
+  redrawn.add_point(9, 9);  // takes an id, so the lines get others
+  redrawn.add_line(0, 0, 5, 0);
+  redrawn.add_line(5, 0, 5, 3);
+  redrawn.add_line(5, 3, 0, 3);
+  redrawn.add_line(0, 3, 0, 0);
+  next.features.edit(0).kind = FeatureKind::Sketch(redrawn, {});
+  part.commit(std::move(next));
+  const auto& again = part.rebuild();
+  ASSERT_TRUE(rebuilt_ok(again[2])) << again[2].error->message;
+  ASSERT_EQ(again[2].rebound_regions.size(), 1U);
+  EXPECT_EQ(again[2].rebound_regions[0].key, key);
+  EXPECT_EQ(again[2].warnings,
+            std::vector<std::string>{"the sketch changed, so Cap now uses the profile found in its place: check the result"});
+  EXPECT_EQ(part.report.found_again, std::vector<std::uint64_t>{cap});
+}
+
 TEST(PartRebuild, EvaluatingTwiceGivesEqualResults) {
   auto part = rebuild_sketch_and_box();
   part.rebuild();
