@@ -62,16 +62,17 @@ TEST(ReadableIds, DeletedFeatureUsesItsKeptName) {
   EXPECT_TRUE(part.feature_label(3).starts_with("deleted ")) << part.feature_label(3);
 }
 
-TEST(BodyLabels, RecordNameThenFeatureNameThenPlace) {
+TEST(ReadableIds, BodyNamesFromRecordFeatureNameOrPlace) {
   auto part = messages_part();
-  EXPECT_EQ(part.part_name({2, 1}), "Lid");
-  EXPECT_EQ(part.part_name({2, 0}), "Boss (1)");
+  const auto name = [&](std::string_view key) { return part.readable_ids(std::string("body #") + std::string(key)); };
+  EXPECT_EQ(name("2.1"), "Lid");
+  EXPECT_EQ(name("2.0"), "Boss (1)");
   // A body of an unnamed feature is named by its place among the last result's bodies.
   part.results[2].body_keys = {{5, 0}, {3, 4}};
-  EXPECT_EQ(part.body_label({3, 4}), "Part 2");
-  EXPECT_EQ(part.body_label({3, 7}), "Part 8");
+  EXPECT_EQ(name("3.4"), "Part 2");
+  EXPECT_EQ(name("3.7"), "Part 8");
   part.results[1].new_keys = {{2, 0}};
-  EXPECT_EQ(part.body_label({2, 0}), "Boss");
+  EXPECT_EQ(name("2.0"), "Boss");
 }
 
 TEST(Subjects, FeatureInThePartOrNewOfItsKind) {

@@ -270,10 +270,6 @@ struct Part {
   // The feature's label, or "This sweep" for a feature not in the part; "this sweep" inside a sentence.
   std::string subject(const feature::Feature& feature) const;
   std::string subject_within(const feature::Feature& feature) const;
-  // The record's name of the body, else its label.
-  std::string part_name(const feature::BodyKey& key) const;
-  // "Part 2", the naming feature's name, or the piece of a split.
-  std::string body_label(const feature::BodyKey& key) const;
 
   // Labels of references in plain words, read against the current model; they never fail.
   // "Extrude 1: top face"; the fallback words when the face cannot be found.

@@ -2,14 +2,19 @@
 // subject, a field's current value and the plain reason of an impossible hole seat.
 #include "ombric_part/messages.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
+#include <fmt/format.h>
+
 #include "base/ascii.hpp"
 #include "base/panic.hpp"
+#include "base/white_space.hpp"
 #include "ombric_part/callout.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/parts.hpp"
 #include "ombric_part/schema.hpp"
 
 namespace ombric_part::messages {
@@ -90,6 +95,66 @@ std::optional<std::string> hole_seat(feature::LengthUnit unit, const feature::Fe
 
 namespace ombric_part::part {
 
+namespace {
+
+// Until the part records' own naming lands with them: the record's name of the body, else its label from
+// the split that made or kept it, its feature's name, or its place among the bodies.
+constexpr std::string_view PIECES = " | ";
+
+std::string trimmed_text(std::string_view text) { return std::string(base::trim(text)); }
+
+std::string message_body_label(const Part& part, const feature::BodyKey& key) {
+  const auto at = part.state.find(key.feature);
+  const feature::Feature* made_by = at ? &part.state.features[*at] : nullptr;
+  if (made_by != nullptr) {
+    const std::string_view kind = made_by->kind.key();
+    if (kind == "print_split") {
+      return fmt::format("{} – piece {}", part.state.meta.name.empty() ? "Part" : part.state.meta.name,
+                         std::uint64_t{key.index} + 1);
+    }
+    if (kind == "split") {
+      if (const std::size_t bar = made_by->name.find(PIECES); bar != std::string::npos) {
+        return trimmed_text(std::string_view(made_by->name).substr(bar + PIECES.size()));
+      }
+    }
+  }
+  for (auto r = part.results.rbegin(); r != part.results.rend(); ++r) {
+    if (std::find(r->changed_keys.begin(), r->changed_keys.end(), key) == r->changed_keys.end()) continue;
+    const auto split_at = part.state.find(r->feature_id);
+    if (!split_at) continue;
+    const feature::Feature& split = part.state.features[*split_at];
+    if (split.kind.key() != "split") continue;
+    const std::size_t bar = split.name.find(PIECES);
+    if (bar == std::string::npos) continue;
+    return trimmed_text(std::string_view(split.name).substr(0, bar));
+  }
+  if (made_by != nullptr && !made_by->name.empty()) {
+    const FeatureResult* made = nullptr;
+    if (*at < part.results.size() && part.results[*at].feature_id == key.feature) made = &part.results[*at];
+    if (made != nullptr && made->new_keys.size() > 1) {
+      return fmt::format("{} ({})", made_by->name, std::uint64_t{key.index} + 1);
+    }
+    return made_by->name;
+  }
+  std::uint64_t place = std::uint64_t{key.index} + 1;
+  if (!part.results.empty()) {
+    const auto& keys = part.results.back().body_keys;
+    if (const auto it = std::find(keys.begin(), keys.end(), key); it != keys.end()) {
+      place = static_cast<std::uint64_t>(it - keys.begin()) + 1;
+    }
+  }
+  return fmt::format("Part {}", place);
+}
+
+std::string message_part_name(const Part& part, const feature::BodyKey& key) {
+  if (const auto it = part.state.part_records.find(key); it != part.state.part_records.end() && it->second.name) {
+    return *it->second.name;
+  }
+  return message_body_label(part, key);
+}
+
+}  // namespace
+
 std::string Part::readable_ids(std::string_view text) const {
   using messages::digits_at;
   static constexpr std::string_view BODY = "body #";
@@ -107,7 +172,7 @@ std::string Part::readable_ids(std::string_view text) const {
     if (id && id_end < text.size() && text[id_end] == '.') {
       const auto [index, index_end] = digits_at<std::uint32_t>(text, id_end + 1);
       if (index) {
-        bodies += part_name({*id, *index});
+        bodies += message_part_name(*this, {*id, *index});
         from = index_end;
         continue;
       }
