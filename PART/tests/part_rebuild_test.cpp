@@ -13,6 +13,7 @@
 #include "cadkernel/io/native.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "ombric_part/feature.hpp"
+#include "ombric_part/interface/connector.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/memos.hpp"
 #include "ombric_sketch/model.hpp"
@@ -188,6 +189,35 @@ TEST(PartRebuild, SheetsAreCheckedOpenAndAProfileFoundAgainIsReported) {
   EXPECT_EQ(again[2].warnings,
             std::vector<std::string>{"the sketch changed, so Cap now uses the profile found in its place: check the result"});
   EXPECT_EQ(part.report.found_again, std::vector<std::uint64_t>{cap});
+}
+
+TEST(PartRebuild, DirectionLinksBecomePicksBeforeTheFeatureRuns) {
+  auto part = rebuild_sketch_and_box();
+  part.rebuild();
+  const auto edge = part.edge_ref(0, 0);
+  ASSERT_TRUE(edge);
+  FeatureKind::Pattern pattern;
+  pattern.pattern = feature::Pattern::Linear{{0, 1, 0}, 10.0, 3};
+  const auto linear = part.add("Row", pattern);
+  ASSERT_TRUE(part.modify(linear, [&](feature::Feature& f) {
+    f.directions["direction"] = feature::AxisRef::Along{interface::Connector::Edge{*edge}};
+  }));
+  const auto& linked = part.rebuild();
+  // The link resolves and is stored; what fails is the pattern's own builder.
+  ASSERT_TRUE(linked[2].error);
+  EXPECT_FALSE(linked[2].error->message.starts_with("the linked ")) << linked[2].error->message;
+
+  // An edge whose faces are gone fails the link, named by its slot.
+  feature::EdgeRef gone = *edge;
+  gone.faces[1].tag ^= 0x5555;
+  ASSERT_TRUE(part.modify(linear, [&](feature::Feature& f) {
+    f.directions["direction"] = feature::AxisRef::Along{interface::Connector::Edge{gone}};
+  }));
+  const auto& lost = part.rebuild();
+  ASSERT_TRUE(lost[2].error);
+  EXPECT_TRUE(lost[2].error->message.starts_with("the linked direction: reference lost: ")) << lost[2].error->message;
+  EXPECT_EQ(lost[2].error->kind, part::FailureKind::ReferenceLost);
+  EXPECT_EQ(lost[2].bodies.get(), lost[1].bodies.get());
 }
 
 TEST(PartRebuild, EvaluatingTwiceGivesEqualResults) {
