@@ -164,6 +164,17 @@ auto optional(std::string_view word, Read&& read) -> std::optional<std::optional
 std::optional<feature::HoleRow> hole_row(std::string_view word);
 std::optional<feature::ThinWall> thin_wall(std::string_view word);
 std::optional<ombric_sketch::plane::SketchPlane> plane(std::string_view word);
+// A feature read from the fields of an F line, and the count of bodies its `bodies` field gives.
+struct KeyedFeature {
+  feature::Feature feature;
+  std::uint64_t bodies = 0;
+};
+// The feature of the schema key with the id, its settings, bindings, picks and extra fields from the text;
+// or the sentence of the first problem.
+std::expected<KeyedFeature, std::string> keyed_feature(std::uint64_t id, std::string_view key, std::string_view fields);
+// One row of a variable pattern: feature-id ":" field "=" number, joined by ","; the empty row is empty.
+std::optional<std::vector<feature::Override>> override_row(std::string_view row);
+
 // The kind's list of skipped copies, for the pattern kinds; null for others.
 std::vector<std::uint64_t>* skip_mut(feature::FeatureKind& kind);
 

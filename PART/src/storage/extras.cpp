@@ -42,12 +42,37 @@ void hole_fields(Extras& out, const ExtraKinds::HoleSpec& spec, const std::optio
   if (reverse) out.emplace_back("reverse", "yes");
 }
 
-// The end-condition word of a symmetric extrude's forward end; none for a blind one.
-std::optional<std::string_view> mid_plane_word(const feature::Extent& end) {
-  constexpr std::string_view WORDS[] = {"", "through", "next", "vertex", "offset", "body", "face"};
-  static_assert(std::size(WORDS) == std::variant_size_v<feature::Extent::Kind>);
-  if (std::holds_alternative<feature::Extent::Blind>(end.kind)) return std::nullopt;
-  return WORDS[end.kind.index()];
+// The end-condition word of a symmetric extrude's forward end, with the reference that its hidden picks
+// cannot carry; none for a blind one.
+std::optional<std::string> mid_plane_word(const feature::Extent& end) {
+  using E = feature::Extent;
+  std::string out;
+  std::visit(
+      [&](const auto& k) {
+        using K = decltype(k);
+        if constexpr (extra_kind<K, E::ThroughAll>) {
+          out = "through";
+        } else if constexpr (extra_kind<K, E::UpToNext>) {
+          out = "next";
+        } else if constexpr (extra_kind<K, E::UpToVertex>) {
+          out = "vertex=";
+          put::vertex(out, k.vertex);
+        } else if constexpr (extra_kind<K, E::OffsetFrom>) {
+          out = "offset=";
+          put::number(out, k.offset);
+          out += '=';
+          put::face(out, k.face);
+        } else if constexpr (extra_kind<K, E::UpToBody>) {
+          out = "body=";
+          put::face(out, k.face);
+        } else if constexpr (extra_kind<K, E::UpToFace>) {
+          out = "face=";
+          put::face(out, k.face);
+        }
+      },
+      end.kind);
+  if (out.empty()) return std::nullopt;
+  return out;
 }
 
 std::string override_rows(const std::vector<std::vector<feature::Override>>& rows) {
@@ -91,7 +116,7 @@ std::vector<std::pair<std::string, std::string>> extras(const feature::FeatureKi
           if (k.named) out.emplace_back("names", "kept");
         } else if constexpr (extra_kind<K, ExtraKinds::ExtrudeEnds>) {
           if (k.symmetric)
-            if (const auto word = mid_plane_word(k.forward)) out.emplace_back("mid_plane_to", std::string(*word));
+            if (auto word = mid_plane_word(k.forward)) out.emplace_back("mid_plane_to", std::move(*word));
           if (k.start_offset) out.emplace_back("start_offset", optional_numbers(k.start_offset));
         } else if constexpr (extra_kind<K, ExtraKinds::TablePattern>) {
           if (!k.points.empty()) out.emplace_back("points", points_text(k.points));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ombric_part/storage.hpp"
+#include "storage/split.hpp"
 
 namespace ombric_part::storage {
 
@@ -41,14 +42,12 @@ std::optional<std::size_t> placement_length(Words words) {
 std::optional<std::vector<feature::Vec2>> point_list(std::string_view word) {
   std::vector<feature::Vec2> out;
   if (word.empty()) return out;
-  while (true) {
-    const auto at = word.find(';');
-    const auto xy = csv<2>(word.substr(0, at));
+  for (const auto piece : split::pieces(word, ';')) {
+    const auto xy = csv<2>(piece);
     if (!xy) return std::nullopt;
     out.push_back({(*xy)[0], (*xy)[1]});
-    if (at == std::string_view::npos) return out;
-    word.remove_prefix(at + 1);
   }
+  return out;
 }
 
 }  // namespace value_read
@@ -229,13 +228,7 @@ std::optional<feature::Pattern> pattern(Words words) {
 
 std::optional<feature::LoftEnd> loft_end(std::string_view word) {
   using L = feature::LoftEnd;
-  std::vector<std::string_view> parts;
-  while (true) {
-    const auto at = word.find(':');
-    parts.push_back(word.substr(0, at));
-    if (at == std::string_view::npos) break;
-    word.remove_prefix(at + 1);
-  }
+  const auto parts = split::pieces(word, ':');
   const auto weight = [](std::string_view w) { return finite(w).value_or(0.0); };
   if (parts.size() == 1 && parts[0] == "free") return L::Free{};
   if (parts.size() == 2 && parts[0] == "normal") return L::Normal{weight(parts[1])};
@@ -324,14 +317,7 @@ std::optional<feature::ThinWall> thin_wall(std::string_view word) {
 }
 
 std::optional<ombric_sketch::plane::SketchPlane> plane(std::string_view word) {
-  std::vector<std::string_view> words;
-  while (true) {
-    const auto at = word.find('|');
-    words.push_back(word.substr(0, at));
-    if (at == std::string_view::npos) break;
-    word.remove_prefix(at + 1);
-  }
-  auto read = placement(words);
+  auto read = placement(split::pieces(word, '|'));
   if (!read) return std::nullopt;
   const auto* p = std::get_if<feature::Placement::Plane>(&read->kind);
   if (p == nullptr) return std::nullopt;

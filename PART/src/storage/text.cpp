@@ -128,6 +128,18 @@ void pick_word(std::string& out, const form::Ref& ref) {
       ref.kind);
 }
 
+// The numbers the kind holds that its schema shows: a symmetric extrude's offset end keeps its number in
+// its end word instead.
+std::vector<feature::Field> shown_numbers(const FeatureKind& kind) {
+  auto numbers = kind.fields();
+  const auto& rows = kind.info().numbers;
+  std::erase_if(numbers, [&](const feature::Field& n) {
+    const auto row = std::ranges::find(rows, n.name, &schema::NumberField::name);
+    return row != rows.end() && !kind.shows(row->shown_when);
+  });
+  return numbers;
+}
+
 // " key=" and the value as it is.
 void field(std::string& out, std::string_view key) {
   out += ' ';
@@ -445,7 +457,7 @@ std::string Part::text(bool full) const {
   for (const auto& f : s.features) {
     // A sketch's numbers are its dimensions, all written as bindings.
     std::vector<feature::Field> numbers;
-    if (f.kind.as<FeatureKind::Sketch>() == nullptr) numbers = f.kind.fields();
+    if (f.kind.as<FeatureKind::Sketch>() == nullptr) numbers = shown_numbers(f.kind);
     feature_line(out, f, numbers);
     feature_records(out, f, numbers, s, full);
   }
