@@ -49,7 +49,9 @@ TEST(DesignReaders, WholeNumbers) {
 TEST(DesignReaders, NumbersAndLists) {
   EXPECT_EQ(storage::finite("1e3"), 1000.0);
   EXPECT_EQ(storage::finite("-0.5"), -0.5);
-  for (const auto word : {"inf", "NaN", "nan", "1e400", "", "1,5", "1.5x", " 1"}) EXPECT_FALSE(storage::finite(word)) << word;
+  EXPECT_EQ(storage::finite("+2.5"), 2.5);
+  for (const auto word : {"inf", "NaN", "nan", "1e400", "", "1,5", "1.5x", " 1", "+", "+-1", "++1", "+inf"})
+    EXPECT_FALSE(storage::finite(word)) << word;
   EXPECT_EQ(storage::csv<2>("1,2.5"), (std::array{1.0, 2.5}));
   EXPECT_EQ(storage::csv<3>("0,0,-1"), (std::array{0.0, 0.0, -1.0}));
   for (const auto word : {"1", "1,2,3", "1,,2", "1,inf"}) EXPECT_FALSE(storage::csv<2>(word)) << word;

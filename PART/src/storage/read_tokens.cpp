@@ -84,6 +84,8 @@ template std::optional<std::uint32_t> parse<std::uint32_t>(std::string_view);
 template std::optional<std::uint8_t> parse<std::uint8_t>(std::string_view);
 
 std::optional<double> finite(std::string_view word) {
+  // The standard syntax takes one leading plus sign, which the number reader does not.
+  if (word.starts_with('+') && word.size() > 1 && word[1] != '-' && word[1] != '+') word.remove_prefix(1);
   double value = 0.0;
   const char* end = word.data() + word.size();
   const auto [ptr, ec] = std::from_chars(word.data(), end, value);
