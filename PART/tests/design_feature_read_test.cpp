@@ -11,6 +11,7 @@
 #include "ombric_part/part.hpp"
 #include "ombric_part/schema.hpp"
 #include "ombric_part/storage.hpp"
+#include "ombric_sketch/model.hpp"
 
 namespace ombric_part::design_feature_read_test {
 
@@ -290,6 +291,48 @@ TEST(DesignFeatureRead, OverrideRows) {
   EXPECT_EQ(storage::override_row("2:distance=5,3:angle=-0.5"),
             (std::vector<feature::Override>{{2, "distance", 5.0}, {3, "angle", -0.5}}));
   for (const auto row : {"2:distance", "x:d=1", "2:d=x", "2:d=1,", "2=1:d"}) EXPECT_FALSE(storage::override_row(row)) << row;
+}
+
+// A part made through the document, with generated names, reads back line by line.
+TEST(DesignFeatureRead, DocumentLinesReadBack) {
+  auto part = part::Part::new_();
+  const auto sketch = part.add_sketch("Base sketch", {}, feature::Placement::Datum{0});
+  FeatureKind::ExtrudeEnds e;
+  e.sketch = sketch;
+  e.regions = {region::key_of_entities(std::vector<std::uint64_t>{1, 2})};
+  e.forward = feature::Extent::Blind{12.0};
+  const auto extrude = part.add("", e);
+  FeatureKind::Hole h;
+  h.spec.diameter = 5.0;
+  h.spec.depth = cadkernel::ops::features::HoleDepth::Blind{8.0};
+  h.centers = {{1, 1}, {4, 1}};
+  h.placement = feature::Placement::Face{{extrude, 2, feature::Vec3{0, 0, 12}}};
+  part.add("", h);
+  ASSERT_TRUE(part.set_param("Width", "40 mm"));
+  ASSERT_TRUE(part.bind(extrude, "distance", "Width / 4"));
+  ASSERT_TRUE(part.state.features[2].name_generated);  // the hole names itself
+
+  const std::string text = part.text(true);
+  std::size_t read_lines = 0;
+  for (std::size_t at = 0; (at = text.find("\nF ", at)) != std::string::npos; ++at) {
+    const auto end = text.find('\n', at + 1);
+    const auto words = text.substr(at + 3, end - at - 3);
+    const auto id_end = words.find(' ');
+    const auto key_end = words.find(' ', id_end + 1);
+    const auto id = storage::parse<std::uint64_t>(words.substr(0, id_end));
+    ASSERT_TRUE(id);
+    const std::string key = words.substr(id_end + 1, key_end - id_end - 1);
+    const auto read = storage::keyed_feature(*id, key, key_end == std::string::npos ? "" : words.substr(key_end + 1));
+    ASSERT_TRUE(read) << read.error();
+    const auto& stored = part.state.features[*part.state.find(*id)];
+    feature::Feature expected = stored;
+    if (auto* sk = expected.kind.as<FeatureKind::Sketch>()) *sk = FeatureKind::Sketch({}, sk->placement);  // its block
+    feature::Feature back = read->feature;
+    for (const auto& [slot, expression] : back.bindings) (void)back.kind.set_field(slot, 10.0);  // settled later
+    EXPECT_EQ(back, expected) << words;
+    ++read_lines;
+  }
+  EXPECT_EQ(read_lines, 3u);
 }
 
 }  // namespace ombric_part::design_feature_read_test
