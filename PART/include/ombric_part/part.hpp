@@ -416,6 +416,14 @@ struct Part {
   // Replaces every configuration from a design table, as one undo step.
   Done set_design_table(std::string_view text);
 
+  // Design text. The "PART 2" text of the saved State; `full` adds the local records (where derived sources
+  // and link assemblies were last found, app records).
+  std::string text(bool full) const;
+  // The full text without its rollback line: equal for designs that differ only in the rollback bar.
+  std::string design_text() const;
+  // FNV-1a-64 of "17 0.1.0", a line feed and the text without local records.
+  std::uint64_t content_key() const;
+
  private:
   struct Snapshot {
     State state;
