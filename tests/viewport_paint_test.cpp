@@ -24,13 +24,6 @@ namespace paint_test {
 
 using namespace tarnel_fe::viewport::testing;
 
-namespace gpu = tarnel_fe::viewport::gpu;
-namespace nav = tarnel_fe::viewport::nav;
-namespace sel = ombric_core::selection;
-using cadkernel::math::Vec3;
-using ombric_core::scene::Scene;
-using ombric_core::tokens::Rgba8;
-using sel::item::Item;
 using tarnel_fe::viewport::scene::PlaneRect;
 
 TEST(ViewportPlanes, MeshOfRectangles) {
