@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "ombric_part/part.hpp"
+#include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
@@ -20,41 +21,9 @@ namespace files = tarnel_fe::engine::files;
 namespace vfs = cadkernel::vfs;
 using cadkernel::support::TempDir;
 
-void put_text(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string text_in(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Sets environment variables for one scope and puts the old values back.
-class EnvScope {
- public:
-  void set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvScope() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) {
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      } else {
-        ::unsetenv(it->first.c_str());
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using tarnel_fe::support::EnvScope;
+using tarnel_fe::support::put_text;
+using tarnel_fe::support::text_in;
 
 TEST(FilesFolders, EnvironmentRules) {
   struct FolderCase {

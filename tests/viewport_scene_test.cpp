@@ -253,7 +253,7 @@ TEST(ViewportScene, CacheOfSixteenEvictsTheFirstInserted) {
 TEST(ViewportScene, BoxesAndPlaneRectangles) {
   const auto half = [](const vs::PlaneRect& r) { return std::pair((r.ub - r.ua) / 2, (r.vb - r.va) / 2); };
   const vs::Scene empty = vs::Scene::build(tarnel_fe::model::Model{}, true);
-  EXPECT_EQ(empty.bounds, (vs::Box{{-60, -60, -60}, {60, 60, 60}}));
+  EXPECT_EQ(empty.bounds, (std::array<float, 6>{-60, -60, -60, 60, 60, 60}));
   ASSERT_EQ(empty.planes.size(), 3u);
   for (const auto& r : empty.planes) EXPECT_EQ(half(r), std::pair(72.0f, 72.0f));
   // The three rectangles cross one another: each is cut where another passes through it.
@@ -299,12 +299,12 @@ TEST(ViewportScene, RollbackAndFraming) {
   const vs::Scene s = vs::Scene::build(m, false);
   EXPECT_TRUE(s.geos[0]);
   EXPECT_FALSE(s.geos[1]);
-  EXPECT_EQ(s.bounds.max[0], 1);
+  EXPECT_EQ(s.bounds[3], 1);
   ombric_core::sketch_mode::LENGTH = ombric_part::feature::LengthUnit::Inch;
   const vs::Scene f = vs::Scene::framing(std::nullopt, true);
   ombric_core::sketch_mode::LENGTH = ombric_part::feature::LengthUnit::Millimeter;
   EXPECT_FLOAT_EQ(f.scale, 1 / 25.4f);
-  EXPECT_FLOAT_EQ(f.bounds.max[2], 60 / 25.4f);
+  EXPECT_FLOAT_EQ(f.bounds[5], 60 / 25.4f);
   EXPECT_FLOAT_EQ(f.planes[0].ub, 72 / 25.4f);
   EXPECT_EQ(f.key, 0u);
   EXPECT_FALSE(f.tree);

@@ -344,3 +344,64 @@ TEST(ItemKindOf, ByVariantPickAndConnector) {
 }
 
 }  // namespace
+
+namespace {
+
+using ombric_core::schema_form::SchemaForm;
+using ombric_part::schema::ShownWhen;
+
+SchemaForm extrude_schema_form() {
+  SchemaForm form;
+  form.info = ombric_part::schema::feature("extrude");
+  form.kind = *FK::template_("extrude");
+  return form;
+}
+
+TEST(SchemaFormShown, ChoicesAndTogglesThatAreThemselvesShown) {
+  SchemaForm form = extrude_schema_form();
+  EXPECT_TRUE(form.shown(std::nullopt));
+  // "backward" is shown only with "direction2" on, so a condition on it fails until then.
+  EXPECT_FALSE(form.shown(ShownWhen{"backward", "blind|through"}));
+  EXPECT_TRUE(form.shown(ShownWhen{"direction2", "false"}));
+  EXPECT_TRUE(form.shown(ShownWhen{"direction2", "true|false"}));
+  ASSERT_FALSE(form.kind.set_toggle("direction2", true).has_value());
+  EXPECT_TRUE(form.shown(ShownWhen{"backward", "blind|through"}));
+  EXPECT_TRUE(form.shown(ShownWhen{"backward", "through|blind"}));
+  EXPECT_FALSE(form.shown(ShownWhen{"backward", "through"}));
+  EXPECT_FALSE(form.shown(ShownWhen{"backward", "blin"}));  // whole alternatives only
+  EXPECT_TRUE(form.shown(ShownWhen{"forward", "blind"}));
+  // A hidden toggle and a name that is neither fail.
+  EXPECT_FALSE(form.shown(ShownWhen{"draft_outward", "false"}));
+  EXPECT_FALSE(form.shown(ShownWhen{"no_such_field", "true"}));
+}
+
+TEST(SchemaFormEquality, RowsByContentAndEveryField) {
+  const SchemaForm a = extrude_schema_form();
+  SchemaForm b = a;
+  EXPECT_EQ(a, b);
+  // A copy of the row elsewhere is the same row.
+  const ombric_part::schema::FeatureInfo copy = *a.info;
+  b.info = &copy;
+  EXPECT_EQ(a, b);
+  b.info = ombric_part::schema::feature("revolve");
+  EXPECT_NE(a, b);
+  b = a;
+  b.guessed.push_back("sketch");
+  EXPECT_NE(a, b);
+  b = a;
+  b.half = std::pair{std::string_view("axis"), ombric_core::schema_form::Half(ombric_core::schema_form::Half::Point{})};
+  EXPECT_NE(a, b);
+  b = a;
+  b.open = 1;
+  EXPECT_NE(a, b);
+  // Forms carrying them compare them.
+  Form fa = Form::blank(FormKind::schema("extrude"));
+  Form fb = fa;
+  fa.schema = a;
+  fb.schema = b;
+  EXPECT_NE(fa, fb);
+  fb.schema = a;
+  EXPECT_EQ(fa, fb);
+}
+
+}  // namespace

@@ -167,10 +167,16 @@ TEST(Clock, UnixSecondsFloorAndStopAtTheEpoch) {
   }
 }
 
+// Read before main: other tests of the program may have started the shared clock before this one runs.
+const timespec jobs_test_process_start = [] {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}();
+
 TEST(Clock, SystemClockIsOneSharedMonotonicClock) {
-  // Both threads make their first call together; each gets the same clock.
-  timespec origin{};
-  ::clock_gettime(CLOCK_MONOTONIC, &origin);
+  // Both threads ask together; each gets the same clock.
+  const timespec origin = jobs_test_process_start;
   std::latch go(2);
   std::vector<clk::ClockHandle> got(2);
   std::vector<std::thread> threads;
@@ -198,7 +204,7 @@ TEST(Clock, SystemClockIsOneSharedMonotonicClock) {
   ::clock_gettime(CLOCK_MONOTONIC, &b);
   EXPECT_LE(first, second);
   EXPECT_LE(second - first, since(a, b));
-  // The clock starts at its first use, not at boot.
+  // The clock starts within the process, not at boot.
   EXPECT_LE(second, since(origin, b));
   // std::time reads the kernel's coarse clock, which can lag the real-time clock across a second's turn.
   const auto real_secs = [] {

@@ -12,10 +12,12 @@
 #include "ombric_core/picture.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
+#include "support/python.hpp"
 
 namespace {
 
 namespace pic = ombric_core::picture;
+using ombric_core::testing::run_system_python;
 using ByteList = std::vector<std::uint8_t>;
 
 pic::Bytes shared_bytes(ByteList bytes) { return std::make_shared<const ByteList>(std::move(bytes)); }
@@ -78,19 +80,6 @@ TEST(PictureText, TextWithoutMarkerIsNotCopied) {
   const auto out = pic::split_pictures(std::move(text));
   EXPECT_EQ(out.text.data(), data);
   EXPECT_TRUE(out.pictures.empty());
-}
-
-// Runs a Python script with the system interpreter (it has the Debian packages); its standard output.
-std::string run_system_python(const std::string& script, const std::filesystem::path& dir) {
-  const auto path = dir / "oracle.py";
-  std::ofstream(path) << script;
-  std::string out;
-  if (FILE* pipe = ::popen(("/usr/bin/python3 " + path.string() + " " + dir.string()).c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 TEST(PictureText, Base64AgreesWithPython) {

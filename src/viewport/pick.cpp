@@ -63,7 +63,7 @@ float diagonal(const scene::Box& b) {
 }
 
 nav::Ray ray_of(const scene::Scene& s, const nav::Camera& c, const layout::Rect& rect, float x, float y) {
-  return c.ray(x - rect.x0, y - rect.y0, rect.width(), rect.height(), c.height * BACK_HEIGHTS + diagonal(s.bounds));
+  return c.ray(x - rect.x0, y - rect.y0, rect.width(), rect.height(), c.height * BACK_HEIGHTS + diagonal(s.box()));
 }
 
 bool inside(const layout::Rect& r, float x, float y) { return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1; }
@@ -212,8 +212,7 @@ F3 pivot(const scene::Scene& s, const nav::Camera& camera, const layout::Rect& r
     const auto at = project(v, *previous);
     if (inside(rect, at[0], at[1])) return *previous;
   }
-  const F3 c{(s.bounds.min[0] + s.bounds.max[0]) * 0.5f, (s.bounds.min[1] + s.bounds.max[1]) * 0.5f,
-             (s.bounds.min[2] + s.bounds.max[2]) * 0.5f};
+  const F3 c{(s.bounds[0] + s.bounds[3]) * 0.5f, (s.bounds[1] + s.bounds[4]) * 0.5f, (s.bounds[2] + s.bounds[5]) * 0.5f};
   return add(v.t, mul(v.back, dot(sub(c, v.t), v.back)));
 }
 

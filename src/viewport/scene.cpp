@@ -503,7 +503,7 @@ Scene Scene::build(const model::Model& model, bool with_planes) {
   }
   s.key = scene::key(model, !s.planes.empty());
   s.tree = bsp::build(std::move(polys), s.polygon_count);
-  s.bounds = box;
+  s.bounds = {box.min[0], box.min[1], box.min[2], box.max[0], box.max[1], box.max[2]};
   s.scale = 1.0f;
   return s;
 }
@@ -512,13 +512,16 @@ Scene Scene::framing(const std::optional<Box>& box, bool with_planes) {
   Scene s;
   s.scale = static_cast<float>(1.0 / ombric_part::feature::mm_per_unit(ombric_core::sketch_mode::LENGTH));
   const float h = DEFAULT_HALF * s.scale;
-  s.bounds = box.value_or(Box{{-h, -h, -h}, {h, h, h}});
-  if (with_planes) s.planes = rects_about(s.bounds, MIN_HALF * s.scale);
+  const Box b = box.value_or(Box{{-h, -h, -h}, {h, h, h}});
+  s.bounds = {b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2]};
+  if (with_planes) s.planes = rects_about(b, MIN_HALF * s.scale);
   return s;
 }
 
+Box Scene::box() const { return {{bounds[0], bounds[1], bounds[2]}, {bounds[3], bounds[4], bounds[5]}}; }
+
 Box Scene::reach() const {
-  Box b = bounds;
+  Box b = box();
   for (const PlaneRect& r : planes)
     for (const F3& c : r.corners())
       for (int k = 0; k < 3; ++k) b.min[k] = std::min(b.min[k], c[k]), b.max[k] = std::max(b.max[k], c[k]);

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -19,7 +22,42 @@
 #include "ombric_part/feature/values.hpp"
 #include "ombric_part/region.hpp"
 
+namespace ombric_part::feature {
+struct AxisRef;
+struct Axis;
+struct FeatureKind;
+}  // namespace ombric_part::feature
+namespace ombric_part::part {
+struct Part;
+class FeatureList;
+}  // namespace ombric_part::part
+namespace ombric_sketch::plane {
+struct SketchPlane;
+}
+
 namespace ombric_core::form {
+
+// A feature's bound expressions: number name to expression text.
+using Bindings = std::map<std::string, std::string>;
+
+// ") * 0.017453292519943295": what follows the typed text of a bound angle after its "(".
+inline constexpr std::string_view ANGLE_SUFFIX = ") * 0.017453292519943295";
+// Radians per degree, the factor of every angle typed in degrees.
+inline constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
+
+// A typed text turned into a value: the number, and the trimmed text when it was an expression.
+struct Evaluated {
+  double value = 0.0;
+  std::optional<std::string> expression;
+  friend bool operator==(const Evaluated&, const Evaluated&) = default;
+};
+
+// A length as people read it, and whether the text only approximates the value.
+struct Said {
+  std::string text;
+  bool approximate = false;
+  friend bool operator==(const Said&, const Said&) = default;
+};
 
 struct Form {
   bool flip = false;          // reverses the direction or axis made (a rib's side, a thread's hand, ...)
@@ -74,7 +112,71 @@ struct Form {
   // The blank form of a kind: every field at its default, `copy` set for a Mirror Body.
   static Form blank(FormKind kind);
 
+  // Starting a form. The blank form for the part: joining existing bodies when there are any, hole
+  // settings in the part's unit.
+  static Form fresh(FormKind kind, const ombric_part::part::Part& part);
+  // A Schema form carrying the schema form.
+  static Form of_schema(schema_form::SchemaForm schema, std::optional<std::uint64_t> editing, std::string name);
+  // The feature the form makes with its kind's fixed starting values (millimetres), or why it has none.
+  std::expected<ombric_part::feature::FeatureKind, std::string> template_() const;
+  // The numbers of the template's feature; none when the kind has no template.
+  void default_numbers();
+  // The distance and every length number rewritten from millimetres into the units (0 mm, 1 cm, 2 m, 3 in).
+  void start_in_units(std::uint8_t units);
+  // (id, name) of the extrudes and revolves the form may repeat: those before the edited feature.
+  std::vector<std::pair<std::uint64_t, std::string>> seed_candidates(const ombric_part::part::Part& part) const;
+  // "Fillet 3": the kind's name and one more than the part's features of that form kind.
+  static std::string next_name(const FormKind& kind, const ombric_part::part::Part& part);
+  // The name the applied feature gets: the typed name trimmed, else the kind's display name.
+  std::string applied_name() const;
+
+  // Numbers. One per numeric field of the kind, its bound expression when there is one (an angle's
+  // unwrapped), else the value written out (angles in degrees).
+  static std::vector<Number> numbers_of(const ombric_part::feature::FeatureKind& kind, const Bindings* bound);
+  // The first number of the name takes the value written out, or the text as it is; false when none has it.
+  bool set_number(std::string_view number_name, double value);
+  bool set_expr(std::string_view number_name, std::string_view text);
+  // The kind with the form's twist turned on and set, the twist's expression bound; or why not.
+  std::expected<ombric_part::feature::FeatureKind, std::string> twisted(ombric_part::feature::FeatureKind made,
+                                                                        const ombric_part::part::Part& part,
+                                                                        Bindings& bound) const;
+
+  // Ids of the line entities of the form's sketch, in the sketch's order.
+  std::vector<std::uint64_t> lines(const ombric_part::part::Part& part) const;
+
+  // Axes. The form's axis as a line in its sketch, or why not.
+  std::expected<ombric_part::feature::Axis, std::string> axis_line(
+      const ombric_part::part::FeatureList& part_features) const;
+  // The first of SketchX, SketchY and the sketch's lines that gives exactly this line; else Custom.
+  AxisChoice axis_choice(const ombric_part::part::Part& part, const ombric_part::feature::Axis& line) const;
+  // The same, trying the line reversed second (reported as true).
+  std::pair<AxisChoice, bool> axis_choice_way(const ombric_part::part::Part& part,
+                                              const ombric_part::feature::Axis& line) const;
+  // Reads a feature's axis along a connector back into the form; any other axis leaves it unchanged.
+  void read_axis(const ombric_part::part::Part& part, const ombric_part::feature::AxisRef& axis);
+  // The axis the form stands for: along the picked face or edge, else normal to its world axis's plane.
+  ombric_part::feature::AxisRef axis_ref() const;
+
   friend bool operator==(const Form&, const Form&) = default;
 };
+
+// The value of a typed text: a finite plain number as it is, else the expression evaluated in the part's
+// length unit over its parameters; or the evaluator's sentence.
+std::expected<Evaluated, std::string> value(std::string_view text, const ombric_part::part::Part& part);
+
+// "Front Plane", "Top Plane", "Right Plane", else the part's label of the placement.
+std::string plane_name(const ombric_part::part::Part& part, const ombric_part::feature::Placement& placement);
+// The sketch plane of a placement in the part's final bodies; none when it cannot be found.
+std::optional<ombric_sketch::plane::SketchPlane> placement_plane(const ombric_part::part::Part& part,
+                                                                 const ombric_part::feature::Placement& placement);
+
+// Lengths for people. A starting text of millimetres in the units, rounded to a 1-2-2.5-5 step; none for a
+// text that is not a plain number.
+std::optional<std::string> starting_text(std::string_view text, std::uint8_t units);
+// The value rounded to the unit's display step (0.001 mm, 0.001 cm, 0.00001 m, 0.0001 in), never "-0".
+std::string display_length(std::uint8_t units, double value);
+// The value with the unit's decimals (2, 3, 5, 4), trailing zeros dropped, U+2212 for a minus and U+202F
+// between thousands from five digits on.
+Said said_length(std::uint8_t units, double value);
 
 }  // namespace ombric_core::form

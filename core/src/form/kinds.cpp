@@ -179,21 +179,6 @@ cadkernel::math::Vec3 WorldAxis::unit() const {
   }
 }
 
-ombric_part::feature::Placement StandardPlane::placement(std::size_t index) {
-  using ombric_sketch::plane::SketchPlane;
-  using V = ombric_sketch::plane::Vec3;
-  // (normal, x direction) of the front, top and right planes.
-  static constexpr std::array<std::array<V, 2>, 3> PLANES{{
-      {V{0.0, -1.0, 0.0}, V{1.0, 0.0, 0.0}},
-      {V{0.0, 0.0, 1.0}, V{1.0, 0.0, 0.0}},
-      {V{1.0, 0.0, 0.0}, V{0.0, 1.0, 0.0}},
-  }};
-  const auto& [normal, x] = PLANES[index < PLANES.size() ? index : PLANES.size() - 1];
-  // These planes always build; the default frame (XY through the origin) stands in should one not.
-  const auto plane = SketchPlane::new_(V{}, normal, x);
-  return fk::Placement::Plane{plane ? *plane : SketchPlane{}};
-}
-
 Form Form::blank(FormKind kind) {
   Form form;
   form.copy = kind.value == FormKind::MirrorBody;

@@ -134,13 +134,16 @@ struct Scene {
   std::uint64_t key = 0;
   std::unique_ptr<bsp::Node<Tag>> tree;
   std::uint64_t polygon_count = 0;
-  Box bounds;
+  // Min x, y, z, max x, y, z.
+  std::array<float, 6> bounds{};
   // 1 for a built scene; for a framing scene 1 / (millimetres per display unit).
   float scale = 1.0f;
 
   static Scene build(const model::Model& model, bool with_planes);
   // Plane rectangles about the box, or about ±60 mm, at least 10 mm in half size.
   static Scene framing(const std::optional<Box>& box, bool with_planes);
+  // The bounds as a box.
+  Box box() const;
   // The bounds grown by the rectangles' corners.
   Box reach() const;
 };

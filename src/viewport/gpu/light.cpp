@@ -1,7 +1,7 @@
 // What selected and hovered items light in the design and planes scenes, and the frame that paints them.
 #include <algorithm>
 
-#include "ombric_core/selection/locate.hpp"
+#include "ombric_core/selection.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/params.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -59,11 +59,11 @@ Lights Design::light(std::span<const Item> items, std::vector<math::Vec3>& point
     if (!scene || part == nullptr) continue;
     const ombric_core::scene::Scene& s = *scene;
     if (const auto* pick = std::get_if<Item::Pick>(&item.value)) {
-      const sel::Located at = sel::locate(pick->pick, *part, s);
-      if (const auto* f = std::get_if<sel::Located::Face>(&at.value); f && f->index < s.face_ranges.size()) {
-        out.faces.push_back(design_range(s.face_ranges[f->index]));
-      } else if (const auto* e = std::get_if<sel::Located::Edge>(&at.value); e && e->index < s.edge_ranges.size()) {
-        out.edges.push_back(design_range(s.edge_ranges[e->index]));
+      const sel::Located at = pick->pick.locate(*part, s);
+      if (const auto* f = std::get_if<sel::Located::Face>(&at.value); f && f->record < s.face_ranges.size()) {
+        out.faces.push_back(design_range(s.face_ranges[f->record]));
+      } else if (const auto* e = std::get_if<sel::Located::Edge>(&at.value); e && e->record < s.edge_ranges.size()) {
+        out.edges.push_back(design_range(s.edge_ranges[e->record]));
       } else if (const auto* v = std::get_if<sel::Located::Vertex>(&at.value)) {
         points.push_back(v->position);
       }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cadkernel/topo.hpp"
-#include "ombric_core/selection/locate.hpp"
+#include "ombric_core/selection.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -86,7 +86,7 @@ PointPick pick(View& view, Panel& panel, const ombric_render::gpu::Device& devic
   if (hit.kind == ombric_render::Pick::Kind::Nothing || !design.scene || design.part == nullptr) return Nothing{};
   const bool edge = hit.kind == ombric_render::Pick::Kind::Edge;
   // Ids past the design's own are the planes scene's, whose records name nothing.
-  const auto c = sel::candidates(*design.part, *design.scene, design.camera, edge, hit.number, x, y);
+  const auto c = sel::Pick::candidates(*design.part, *design.scene, design.camera, edge ? 1 : 0, hit.number, x, y);
   if (c.empty()) return Nothing{};
   return c.front();
 }
@@ -132,13 +132,13 @@ std::vector<Item> boxed(const Design& design, std::span<const sel::Pick> picks, 
       if (face ? !std::holds_alternative<sel::Pick::Face>(p.value) : !std::holds_alternative<sel::Pick::Edge>(p.value))
         continue;
       if (window) {
-        const sel::Located at = sel::locate(p, part, s);
+        const sel::Located at = p.locate(part, s);
         bool keep = false;
-        if (const auto* f = std::get_if<sel::Located::Face>(&at.value); face && f && f->index < s.face_ranges.size()) {
-          keep = range_inside(design, s.corner_positions, s.face_ranges[f->index], box);
+        if (const auto* f = std::get_if<sel::Located::Face>(&at.value); face && f && f->record < s.face_ranges.size()) {
+          keep = range_inside(design, s.corner_positions, s.face_ranges[f->record], box);
         } else if (const auto* e = std::get_if<sel::Located::Edge>(&at.value);
-                   !face && e && e->index < s.edge_ranges.size()) {
-          keep = range_inside(design, s.edge_points, s.edge_ranges[e->index], box);
+                   !face && e && e->record < s.edge_ranges.size()) {
+          keep = range_inside(design, s.edge_points, s.edge_ranges[e->record], box);
         }
         if (!keep) continue;
       }
@@ -210,16 +210,16 @@ std::optional<EdgePlate> edge_plate_of(const Scene& scene, std::size_t edge) {
 
 std::optional<EdgePlate> Design::edge_plate(const sel::Pick& p) const {
   if (!scene || part == nullptr) return std::nullopt;
-  const sel::Located at = sel::locate(p, *part, *scene);
+  const sel::Located at = p.locate(*part, *scene);
   const auto* e = std::get_if<sel::Located::Edge>(&at.value);
   if (e == nullptr) return std::nullopt;
-  return edge_plate_of(*scene, e->index);
+  return edge_plate_of(*scene, e->record);
 }
 
 std::vector<std::vector<math::Vec3>> before_lines(const ombric_part::part::Part& part, const Scene& scene,
                                                   std::uint64_t feature, const sel::Pick& p) {
   std::vector<std::vector<math::Vec3>> out;
-  if (!std::holds_alternative<sel::Located::Nothing>(sel::locate(p, part, scene).value)) return out;
+  if (!std::holds_alternative<sel::Located::Nothing>(p.locate(part, scene).value)) return out;
   const auto before = part.bodies_before(feature);
   if (!before || !*before) return out;
   const std::span<const cadkernel::topo::Solid> bodies = **before;

@@ -18,6 +18,9 @@
 namespace ombric_part::feature {
 struct FeatureKind;
 }
+namespace ombric_part::part {
+struct Part;
+}
 
 namespace ombric_core::form {
 
@@ -164,6 +167,11 @@ struct PickedAxis {
   std::optional<selection::Pick> pick;
   cadkernel::math::Vec3 origin;
   cadkernel::math::Vec3 direction;
+
+  // The axis of a face or edge pick (a round face's or the edge's) in the part's final bodies; none for
+  // any other pick or one that does not resolve.
+  static std::optional<PickedAxis> of(const ombric_part::part::Part& part, const selection::Pick& pick);
+
   friend bool operator==(const PickedAxis&, const PickedAxis&) = default;
 };
 

@@ -4,7 +4,9 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -13,8 +15,14 @@
 #include "ombric_core/form/values.hpp"
 #include "ombric_core/selection.hpp"
 #include "ombric_part/feature/refs.hpp"
+#include "ombric_part/form.hpp"
 #include "ombric_part/interface/connector.hpp"
 #include "ombric_part/region.hpp"
+#include "ombric_part/schema.hpp"
+
+namespace ombric_part::part {
+struct Part;
+}
 
 namespace ombric_core::selection::item {
 
@@ -101,6 +109,11 @@ enum class ItemKind : std::uint8_t {
   Axis = 15,
 };
 
+// "1 face", "0 edges", "3 vertices": the count, a blank and the kind's singular word for 1, else its plural.
+std::string count(ItemKind kind, std::uint64_t n);
+std::string_view singular(ItemKind kind);
+std::string_view plural(ItemKind kind);
+
 struct Item {
   struct Pick {
     selection::Pick pick;
@@ -175,6 +188,12 @@ struct Item {
   // Face, edge or vertex by a pick's variant or a placed pick's connector (plane for a plane connector);
   // point or entity by a sketch item's `what`; else by the variant.
   ItemKind kind() const;
+
+  // The reference a feature form's pick slot stores for the item; none for kinds a slot never takes and for
+  // a body that is not among the part's last bodies or has no face.
+  std::optional<ombric_part::form::Ref> to_ref(const ombric_part::part::Part& part) const;
+  // Whether the item can fill a slot taking the pick type, by the kind of its reference alone.
+  bool fits(const ombric_part::part::Part& part, ombric_part::schema::PickType type) const;
 
   // The same variant naming the same thing: picks by their own equality, lists element by element.
   friend bool operator==(const Item&, const Item&) = default;

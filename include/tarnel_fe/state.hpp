@@ -1,0 +1,187 @@
+// The one mutable state of the window: the open documents in tab order and the current index, notices, undo
+// and redo, the file state and what the window keeps per document. Made once by the application with one
+// document per starter design, then started by `launch`. GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "tarnel_fe/navigator/actions.hpp"
+#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/document.hpp"
+#include "tarnel_fe/state/files.hpp"
+#include "tarnel_fe/state/history.hpp"
+#include "tarnel_fe/state/ui.hpp"
+
+namespace tarnel_fe::engine::design {
+class DesignDoc;
+}  // namespace tarnel_fe::engine::design
+namespace tarnel_fe::engine::asm_ {
+class AsmDoc;
+}  // namespace tarnel_fe::engine::asm_
+namespace ombric_core::sketch_mode {
+class SketchSession;
+}  // namespace ombric_core::sketch_mode
+namespace tarnel_fe::sketch {
+struct Steps;
+}  // namespace tarnel_fe::sketch
+
+namespace tarnel_fe::state {
+
+using document::DocId;
+using engine::files::Path;
+
+class AppState;
+
+// Calls into the subsystems that build on the shell and land later: document files, the part command flow,
+// the navigator, assembly editing, sketch mode and the preferences reader. Each starts empty, and an empty one
+// does nothing and answers "nothing happened".
+struct Seams {
+  // ---- document files ----
+  // Brings a document back from a recovery entry of the folder; its id, or none.
+  std::function<std::optional<DocId>(AppState&, const Path& folder, const std::string& entry)> recover;
+  // Opens a file in a new tab (or brings its tab to the front) and records it in the file state.
+  std::function<void(AppState&, const Path& path)> open_file;
+  // Writes the view of the tab's design into its cache record.
+  std::function<void(AppState&, std::size_t tab)> keep_view;
+  // Removes a document's recovery entry from the application folder ("" when the folder is unknown).
+  std::function<void(AppState&, const Path& folder, const std::string& entry)> drop_recovery;
+  // The ids of the entries in the folder's recovery store.
+  std::function<std::vector<std::string>(const Path& folder)> recovery_ids;
+  // Rereads the records of the open designs after the application folder changed.
+  std::function<void(AppState&)> reread_records;
+  // ---- part command flow ----
+  // Gives every part tab without a kernel design one made by the example engine.
+  std::function<void(AppState&)> open_designs;
+  // The overlay open on the front tab ("Print", "Repair", "Inspect"), or none.
+  std::function<std::optional<std::string>(const AppState&)> overlay_mode;
+  // The front tab's measure flag.
+  std::function<bool(const AppState&)> measuring;
+  // The parameter list is open, or a parameter or configuration name is being entered.
+  std::function<bool(const AppState&)> sheet_open;
+  // ---- navigator ----
+  // Runs a navigator action now; false when nothing handled it.
+  std::function<bool(AppState&, navigator::actions::NavAction)> nav;
+  // ---- assembly editing ----
+  // Keeps only the imported bytes that open assemblies still need.
+  std::function<void(AppState&)> keep_copy_bytes;
+  // ---- sketch mode ----
+  // The armed sketch tool has settings, pick slots, a text subject or a conic to edit.
+  std::function<bool(const AppState&)> sketch_task;
+  // The open sketch needs the card: selected entities, an item to edit, an unsolved sketch, a dynamic mirror.
+  std::function<bool(const AppState&)> sketch_attention;
+  // ---- preferences ----
+  std::function<void(AppState&)> load_prefs;
+};
+
+// A held recovery entry: the lock on it, an open file descriptor (-1 when none).
+struct HeldEntry {
+  int fd = -1;
+};
+
+class AppState {
+ public:
+  // ---- owned members, in declaration order ----
+  std::vector<document::Document> tabs;
+  ui::Ui ui;
+  std::vector<ui::Toast> notices;
+  std::vector<action::Action> queue;
+  std::optional<std::string> flash_prompt;
+  std::vector<history::Step> undo;
+  std::vector<history::Step> redo;
+  // Window commands for the end of the frame: 0 full screen, 1 zoom, 2 close.
+  std::vector<std::uint8_t> window_commands;
+  // Part-design engines; an entry may hold no engine yet.
+  std::map<DocId, std::shared_ptr<engine::design::DesignDoc>> designs;
+  std::map<DocId, std::shared_ptr<engine::asm_::AsmDoc>> assemblies;
+  std::vector<std::pair<DocId, Path>> held_copies;
+  std::vector<std::pair<DocId, Path>> pending_assembly_files;
+  std::map<Path, std::shared_ptr<const std::vector<std::uint8_t>>> imported_bytes;
+  // Documents that are demo starters.
+  std::set<DocId> demo_documents;
+  // Sketch sessions and their histories, per document.
+  std::map<DocId, std::shared_ptr<ombric_core::sketch_mode::SketchSession>> sessions;
+  std::map<DocId, std::shared_ptr<tarnel_fe::sketch::Steps>> sketch_steps;
+  // The document the open 3D sketch session belongs to.
+  std::optional<DocId> sketch3;
+  // Documents whose sketch card lists the sketch's relations.
+  std::set<DocId> relations_listed;
+  // The parameter working state's optional part: a document with two lists of ids.
+  std::optional<std::tuple<DocId, std::vector<std::uint64_t>, std::vector<std::uint64_t>>> param_work;
+  // Two document references the window keeps (the last document handed to an agent, the last one a
+  // terminal command named); both only ever name open tabs.
+  std::optional<DocId> agent_doc;
+  std::optional<DocId> terminal_doc;
+  files::Files files;
+  // Held recovery entries by entry name.
+  std::map<std::string, HeldEntry> held;
+  // Terminal sessions and the document each is bound to, in session order.
+  std::map<std::uint64_t, std::optional<DocId>> terminal_bindings;
+  // The text being typed into the toolbar's document-name field for the current tab.
+  std::optional<std::string> name_entry;
+  Seams seams;
+
+  // ---- plain values ----
+  std::size_t front = 0;
+  double now = 0;
+  std::uint64_t notice_counter = 0;
+  // The action machinery's: refusals counted, the terminal has the keys, the selection was seen, the card
+  // asks for focus, the start page's state (2: none) and when the first-fix hint showed.
+  std::uint64_t refusals = 0;
+  bool terminal_focus = false;
+  bool selection_seen = false;
+  bool card_focus = false;
+  std::uint8_t start_page = 2;
+  std::optional<double> first_fix_hint;
+  // The labs switch: off until the application switches it on at launch.
+  bool labs = false;
+
+  // One document per starter design in order, the documents folder from `TNFE_DOCUMENTS`, the application
+  // folder the environment forces, and a design engine per starter.
+  static AppState new_(Seams seams = {});
+
+  // Start-up, once: the legacy folder's one-time migration, the session, orphaned recovery entries, the
+  // recovered notice, or the first launch.
+  void launch();
+
+  // Stores the application folder, takes the home folder when not yet known, and reloads the preferences,
+  // the recent list and the kept record.
+  void set_app_dir(std::optional<Path> folder);
+
+  // Closes the tab for good with everything kept for it, and picks the next current tab. An index past the
+  // tabs raises base::InternalError.
+  void close_tab(std::size_t index);
+  // The card shows a task for the current tab rather than the selection.
+  bool card_task() const;
+
+  // A notice: cleaned, replacing notices with the same text, with the front document and the next id.
+  void toast(std::string text);
+  void toast_with(std::string text, std::optional<std::pair<std::string, action::Action>> button);
+
+  // The sentence that a file is not where it was.
+  std::string gone(const Path& path) const;
+
+  // The index of the tab showing the document, or none.
+  std::optional<std::size_t> tab_of(DocId id) const;
+  // The front document, or none with no tab.
+  const document::Document* front_doc() const;
+
+ private:
+  // The legacy files to open; sets `tell` when the user should hear where the designs are.
+  std::vector<Path> migrate(bool& tell);
+};
+
+// "1 design", "2 designs", "1 assembly and 2 designs": the count phrase of recovered documents.
+std::string count_phrase(std::size_t assemblies, std::size_t designs);
+
+}  // namespace tarnel_fe::state

@@ -1,0 +1,289 @@
+// One tab of the window: the design it shows, the tab's view, its operation-bar mode, the armed command and
+// the open sketch; with the small types that travel with it (the sketch plane, the armed command, the value
+// targets of the inspector) and the helpers that read and write its values and feature rows.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ombric_core/form.hpp"
+#include "ombric_core/selection/item.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/model/model.hpp"
+#include "tarnel_fe/state/doc_id.hpp"
+#include "tarnel_fe/state/history.hpp"
+#include "tarnel_fe/state/markup.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
+
+namespace ombric_core::slots {
+// The picks routed into a command's slots (the feature forms' subsystem).
+struct Fill;
+}  // namespace ombric_core::slots
+
+namespace tarnel_fe::state::inspect {
+// Inspect overlay state (the command flow's).
+struct Inspect;
+}  // namespace tarnel_fe::state::inspect
+
+namespace tarnel_fe::state::repair {
+// A reference repair in progress (the command flow's).
+struct Repairing;
+}  // namespace tarnel_fe::state::repair
+
+namespace tarnel_fe::state::document {
+
+using F3 = std::array<float, 3>;
+using ombric_core::selection::item::Item;
+
+// Operation-bar modes a document starts in; the index of the row in the mode table.
+inline constexpr std::uint8_t kPartMode = 0;
+inline constexpr std::uint8_t kSketchMode = 1;
+inline constexpr std::uint8_t kAssemblyMode = 2;
+inline constexpr std::uint8_t kDrawingMode = 3;
+
+struct SketchPlane {
+  std::string name;
+  F3 origin{};
+  // Unit.
+  F3 normal{};
+  // Unit, in the plane; up on screen when the view looks along the normal.
+  F3 up{};
+
+  // 0 "Top plane", 1 "Front plane", 2 "Right plane"; any other number is Top.
+  static SketchPlane reference(std::uint8_t plane);
+  // The plane of a flat face of one of the model's display parts: its triangles within 1° of their mean
+  // normal, the origin at their area-weighted centroid; none for a missing part or face or a curved face.
+  static std::optional<SketchPlane> face(const model::Model& model, std::size_t part, std::uint32_t face);
+  // The plane an item offers for sketching: a standard plane, or a flat face of a display part picked on a
+  // built-in design (its reference's feature is the part index, its tag the face id).
+  static std::optional<SketchPlane> of(const model::Model& model, const Item& item);
+
+  friend bool operator==(const SketchPlane&, const SketchPlane&) = default;
+};
+
+// The direction up on screen for a view along the normal (f32 throughout).
+F3 up_of(F3 normal);
+
+// The feature a `Feature`, `Sketch` or datum `Plane` item names.
+std::optional<std::uint64_t> feature_of(const Item& item);
+
+// A hole centre's source: a small tagged value; kind 2 is a centre placed by a click in the view.
+struct CentreSource {
+  std::uint8_t kind = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const CentreSource&, const CentreSource&) = default;
+};
+struct Centre {
+  std::array<double, 3> at{};
+  std::optional<CentreSource> source;
+  friend bool operator==(const Centre&, const Centre&) = default;
+};
+struct CentreMove {
+  std::size_t index = 0;
+  std::array<double, 3> before{};
+  // Centres when the move happened.
+  std::size_t count = 0;
+  friend bool operator==(const CentreMove&, const CentreMove&) = default;
+};
+struct CentreRemoval {
+  std::size_t index = 0;
+  std::array<double, 3> at{};
+  std::optional<CentreSource> source;
+  std::size_t count = 0;
+  friend bool operator==(const CentreRemoval&, const CentreRemoval&) = default;
+};
+// One entry of an armed command's value history.
+struct ValueEntry {
+  std::string field;
+  std::optional<std::string> formula;
+  double value = 0;
+  friend bool operator==(const ValueEntry&, const ValueEntry&) = default;
+};
+
+// The command armed in a document; the command flow and the history own the use of most fields.
+struct Armed {
+  // The verb ("Extrude", "Hole", …).
+  std::string command;
+  // Key characters of the switched-on options.
+  std::string options;
+  std::vector<std::pair<std::string, double>> values;
+  // Selected items when the command was armed.
+  std::size_t since = 0;
+  // The feature row the command reopens.
+  std::optional<std::size_t> edit;
+  std::vector<std::pair<std::string, std::string>> bound;
+  std::vector<ValueEntry> undo;
+  std::vector<ValueEntry> redo;
+  std::shared_ptr<const ombric_core::slots::Fill> inputs;
+  std::optional<std::string> name;
+  // The feature the command made or edits.
+  std::optional<std::uint64_t> feature;
+  std::vector<std::pair<std::string, std::uint64_t>> choices;
+  std::vector<Centre> centres;
+  std::vector<std::array<double, 3>> points;
+  std::vector<Item> taken;
+  std::vector<CentreMove> moves;
+  std::vector<CentreRemoval> removed;
+  std::optional<Item> extra;
+  // The feature form of a verb that works through one, and the form as it was when the command opened.
+  std::optional<ombric_core::form::Form> generic;
+  std::optional<ombric_core::form::Form> opened;
+
+  // Whether the option of that name is switched on, by the verb's option row; false without such a row or slot.
+  static bool on(const Armed& armed, std::string_view option);
+};
+
+// What a sketch value field edits.
+struct SketchCount {
+  std::string name;
+  double value = 0;
+  friend bool operator==(const SketchCount&, const SketchCount&) = default;
+};
+struct SketchRotate {
+  friend bool operator==(const SketchRotate&, const SketchRotate&) = default;
+};
+struct SketchScale {
+  friend bool operator==(const SketchScale&, const SketchScale&) = default;
+};
+struct SketchTextHeight {
+  friend bool operator==(const SketchTextHeight&, const SketchTextHeight&) = default;
+};
+struct SketchPictureOpacity {
+  std::uint64_t picture = 0;
+  friend bool operator==(const SketchPictureOpacity&, const SketchPictureOpacity&) = default;
+};
+struct SketchConicRho {
+  friend bool operator==(const SketchConicRho&, const SketchConicRho&) = default;
+};
+using SketchValue =
+    std::variant<SketchCount, SketchRotate, SketchScale, SketchTextHeight, SketchPictureOpacity, SketchConicRho>;
+
+// The twelve value targets of the inspector.
+namespace target {
+struct Param {
+  std::string name;
+  friend bool operator==(const Param&, const Param&) = default;
+};
+struct Command {
+  std::string field;
+  friend bool operator==(const Command&, const Command&) = default;
+};
+struct Place {
+  std::size_t hole = 0;
+  std::uint8_t axis = 0;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+struct Position {
+  std::uint64_t feature = 0;
+  std::size_t hole = 0;
+  std::uint8_t axis = 0;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+struct AsmPosition {
+  std::uint64_t part = 0;
+  std::uint8_t axis = 0;
+  friend bool operator==(const AsmPosition&, const AsmPosition&) = default;
+};
+struct Mate {
+  std::uint8_t field = 0;
+  bool angle = false;
+  friend bool operator==(const Mate&, const Mate&) = default;
+};
+struct Setting {
+  std::string name;
+  friend bool operator==(const Setting&, const Setting&) = default;
+};
+struct SketchDimension {
+  std::uint64_t feature = 0;
+  std::uint64_t constraint = 0;
+  friend bool operator==(const SketchDimension&, const SketchDimension&) = default;
+};
+struct SectionOffset {
+  friend bool operator==(const SectionOffset&, const SectionOffset&) = default;
+};
+struct DraftAngle {
+  friend bool operator==(const DraftAngle&, const DraftAngle&) = default;
+};
+struct Sketch {
+  SketchValue value;
+  friend bool operator==(const Sketch&, const Sketch&) = default;
+};
+struct Cell {
+  std::size_t row = 0;
+  std::size_t col = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+}  // namespace target
+
+struct Target {
+  std::variant<target::Param, target::Command, target::Place, target::Position, target::AsmPosition, target::Mate,
+               target::Setting, target::SketchDimension, target::SectionOffset, target::DraftAngle, target::Sketch,
+               target::Cell>
+      what;
+
+  // The field's display name: a fixed word, or the name the target carries.
+  static std::string_view name(const Target& target);
+
+  friend bool operator==(const Target&, const Target&) = default;
+};
+
+struct Document {
+  DocId id;
+  std::string name;
+  model::Model model;
+  std::uint8_t mode = kPartMode;
+  viewport::nav::Camera camera;
+  // In order of selection.
+  std::vector<Item> selection;
+  std::optional<Item> hovered;
+  std::optional<Armed> armed;
+  // The feature row the open sketch edits; none for a new sketch.
+  std::optional<std::size_t> sketch;
+  SketchPlane sketch_plane;
+  std::optional<std::string> new_sketch_name;
+  // The number in a new sketch's default name.
+  std::uint64_t sketch_count = 0;
+  bool edited = false;
+  std::shared_ptr<const inspect::Inspect> inspect;
+  std::shared_ptr<const repair::Repairing> repairing;
+  markup::Markup markup;
+
+  // A tab over the model: the mode its kind opens in, the home view of its bounds in the viewport of a
+  // 1440 × 900 window, the Top plane, the next id.
+  static Document new_(std::string name, model::Model model);
+
+  inspector::expr::Kind value_kind(const Target& target) const;
+  // Writes a value: a parameter is kept in its range and the model rebuilt; a command field of the armed
+  // command is set or appended. Other targets change nothing.
+  void set(const Target& target, double value);
+  void bind(const Target& target, std::optional<std::string> formula);
+  std::optional<std::string> formula(const Target& target) const;
+  // (formula, display name, current value).
+  std::tuple<std::optional<std::string>, std::string, double> was(const Target& target) const;
+  // "Depth 12 mm": the display name and the value for its kind.
+  std::string reads(const Target& target, double value) const;
+  std::string reading(const Target& target) const;
+
+  // (icon id, title) of the tree row for the feature the armed command is about to make.
+  std::optional<std::pair<std::string, std::string>> provisional() const;
+
+  history::RowsAdded append(model::Feature row);
+  // Removes the listed rows that exist (taken last to first); the pairs come back in the order listed.
+  history::RowsRemoved remove_rows(const std::vector<std::size_t>& rows, std::size_t rollback);
+  // Leaves the Sketch mode; nothing unless the document is in it.
+  std::optional<history::SketchClosed> close_sketch();
+  std::string sketch_name() const;
+  // "Sketch 3 on Base top face".
+  std::string sketch_subject() const;
+};
+
+}  // namespace tarnel_fe::state::document

@@ -1,0 +1,80 @@
+// The application state: its construction over the starter designs, the application folder, notices and
+// the small lookups every Part of the shell shares.
+#include "tarnel_fe/state.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tarnel_fe/model/starters.hpp"
+
+namespace tarnel_fe::state {
+
+namespace files_ = engine::files;
+
+AppState AppState::new_(Seams seams) {
+  AppState s;
+  s.seams = std::move(seams);
+  for (auto& [name, model] : model::starters()) s.tabs.push_back(document::Document::new_(name, std::move(model)));
+  if (const char* documents = std::getenv("TNFE_DOCUMENTS"); documents != nullptr && *documents != '\0') {
+    s.files.documents_dir = std::string(documents);
+  }
+  s.set_app_dir(files_::override_app_dir());
+  if (s.seams.open_designs) s.seams.open_designs(s);
+  return s;
+}
+
+void AppState::set_app_dir(std::optional<Path> folder) {
+  files.app_dir = std::move(folder);
+  if (!files.home_dir) files.home_dir = files_::home_dir();
+  if (!files.app_dir) return;
+  if (seams.load_prefs) seams.load_prefs(*this);
+  files.recent = files_::recent(*files.app_dir);
+  files.kept = files_::read_kept(*files.app_dir);
+  if (seams.reread_records) seams.reread_records(*this);
+}
+
+void AppState::toast(std::string text) { toast_with(std::move(text), std::nullopt); }
+
+void AppState::toast_with(std::string text, std::optional<std::pair<std::string, action::Action>> button) {
+  std::string cleaned;
+  cleaned.reserve(text.size());
+  for (char c : text) {
+    if (c != '`') cleaned += c;
+  }
+  for (std::size_t at = cleaned.find("\u00d8"); at != std::string::npos; at = cleaned.find("\u00d8", at)) {
+    cleaned.replace(at, 2, "\u2300");
+  }
+  std::erase_if(notices, [&](const ui::Toast& t) { return t.text == cleaned; });
+  ++notice_counter;
+  ui::Toast t;
+  if (const auto* doc = front_doc()) t.document = doc->id;
+  t.text = std::move(cleaned);
+  t.button = std::move(button);
+  t.id = notice_counter;
+  t.time = now;
+  notices.push_back(std::move(t));
+}
+
+std::string AppState::gone(const Path& path) const {
+  return files_::name_of(path) + " isn't in " + files_::place(files.home_dir, path) + " any more \u00b7 Open\u2026 to find it";
+}
+
+std::optional<std::size_t> AppState::tab_of(DocId id) const {
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    if (tabs[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+const document::Document* AppState::front_doc() const { return front < tabs.size() ? &tabs[front] : nullptr; }
+
+std::string count_phrase(std::size_t assemblies, std::size_t designs) {
+  const auto phrase = [](std::size_t n, const char* one, const char* many) {
+    return n == 1 ? std::string("1 ") + one : std::to_string(n) + " " + many;
+  };
+  if (assemblies == 0) return phrase(designs, "design", "designs");
+  if (designs == 0) return phrase(assemblies, "assembly", "assemblies");
+  return phrase(assemblies, "assembly", "assemblies") + " and " + phrase(designs, "design", "designs");
+}
+
+}  // namespace tarnel_fe::state
