@@ -49,6 +49,9 @@ std::expected<RegionKey, std::string> parse_key(std::string_view text);
 // The first region carrying exactly the key; a "reference lost: …" sentence when none does.
 std::expected<const Region*, std::string> select(std::span<const Region> regions, const RegionKey& key);
 
+// The tag of faces made from one sketch curve: its entity id plus 10, mixed with the piece when it is not 0.
+std::uint64_t side_tag(const ProfileEdge& edge);
+
 // The region as a kernel profile on the plane: each side tagged by its entity id plus 10 (mixed with the
 // piece when it is not 0); caps 1 and 2 for the first region of a feature, else mixed from the key.
 cadkernel::Result<cadkernel::profile::Profile> profile(const Region& region,

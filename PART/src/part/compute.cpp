@@ -19,6 +19,7 @@
 #include "ombric_part/part/naming.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_part/schema.hpp"
+#include "part/arms.hpp"
 
 namespace ombric_part::part {
 
@@ -99,6 +100,17 @@ struct ComputeArms {
     }
     return not_yet();
   }
+
+  ArmOutcome operator()(const ArmKind::Sketch& s) const {
+    return sketch_arm(part, index, feature, s, bodies, parameters);
+  }
+
+  ArmOutcome operator()(const ArmKind::Import& i) const { return import_arm(part, i); }
+  ArmOutcome operator()(const ArmKind::PlanarSurface& s) const { return planar_surface_arm(part, index, s); }
+  ArmOutcome operator()(const ArmKind::SurfaceExtrude& s) const { return surface_extrude_arm(part, index, s); }
+  ArmOutcome operator()(const ArmKind::Sew& s) const { return sew_arm(bodies, s); }
+  ArmOutcome operator()(const ArmKind::ThickenSheet& t) const { return thicken_arm(feature, bodies, t); }
+  ArmOutcome operator()(const ArmKind::Derived& d) const { return derived_arm(d); }
 
   template <class Other>
   ArmOutcome operator()(const Other&) const {

@@ -30,10 +30,14 @@ RegionKey sorted_key(std::vector<KeyEntry> pairs) {
   return RegionKey{std::move(pairs)};
 }
 
+}  // namespace
+
 std::uint64_t side_tag(const ProfileEdge& edge) {
   const std::uint64_t c = edge.entity + REGION_SIDE_TAG_BASE;  // wraps past 2^64
   return edge.segment == 0 ? c : cadkernel::topo::naming::salted_tag(edge.segment, c);
 }
+
+namespace {
 
 std::vector<std::uint64_t> side_tags(std::span<const ProfileEdge> edges) {
   std::vector<std::uint64_t> tags;

@@ -1,0 +1,31 @@
+// Arms of the feature evaluation that live in their own sources: the sketch, sheets made from sketches,
+// sewing, thickening, imported and derived bodies.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+
+#include "ombric_part/feature.hpp"
+#include "ombric_part/params.hpp"
+#include "ombric_part/part/eval.hpp"
+
+namespace ombric_part::part {
+
+struct Part;
+
+using ArmResult = std::expected<Eval, std::string>;
+
+ArmResult sketch_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                     const feature::FeatureKind::Sketch& kind, std::span<const cadkernel::topo::Solid> bodies,
+                     const params::Quantities& parameters);
+ArmResult import_arm(const Part& part, const feature::FeatureKind::Import& kind);
+ArmResult planar_surface_arm(const Part& part, std::size_t index, const feature::FeatureKind::PlanarSurface& kind);
+ArmResult surface_extrude_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceExtrude& kind);
+ArmResult sew_arm(std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::Sew& kind);
+ArmResult thicken_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                      const feature::FeatureKind::ThickenSheet& kind);
+ArmResult derived_arm(const feature::FeatureKind::Derived& kind);
+
+}  // namespace ombric_part::part
