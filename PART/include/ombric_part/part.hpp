@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -44,6 +45,9 @@ struct PickStatus;
 }  // namespace ombric_part::edit_refs
 namespace ombric_part::receipts {
 struct RepairItem;
+}
+namespace ombric_part::diff {
+struct PartDiff;
 }
 
 namespace ombric_part::part {
@@ -270,6 +274,50 @@ struct Part {
   // The feature's label, or "This sweep" for a feature not in the part; "this sweep" inside a sentence.
   std::string subject(const feature::Feature& feature) const;
   std::string subject_within(const feature::Feature& feature) const;
+
+  // Connectors and application records, each edit one commit. A connector is stored under a one-word name,
+  // replacing one of that name, and resolved only when asked for, against the last built bodies.
+  Done set_connector(std::string_view name, interface::Connector connector);
+  std::expected<cadkernel::math::Frame, std::string> connector(std::string_view name) const;
+  // Stores or replaces the record; no value removes it.
+  Done set_app_record(std::string_view name, std::optional<std::string_view> value);
+
+  // Part records of the bodies of the last rebuild. Each setter refuses a key of no body built last, and
+  // commits the changed record as one undo step; a record back at the default is removed.
+  // A blank name clears it; a name is one line and not another part's, whatever the case.
+  Done set_part_name(feature::BodyKey key, std::optional<std::string_view> name);
+  Done set_part_make(feature::BodyKey key, std::optional<parts::Make> make);
+  // The name is one line and the density a finite number.
+  Done set_part_material(feature::BodyKey key, std::optional<parts::Material> material);
+  Done set_print_orientation(feature::BodyKey key, std::optional<feature::FaceRef> down);
+  // Replaces the whole map: one-word names, one-line values.
+  Done set_part_props(feature::BodyKey key, std::map<std::string, std::string> props);
+  // The key's record (or the default one) changed by the edit and committed.
+  Done edit_part(feature::BodyKey key, const std::function<void(parts::PartRecord&)>& change);
+  // The record's name, else the body's label.
+  std::string part_name(feature::BodyKey key) const;
+  // The record's material, else the part's own.
+  std::optional<parts::Material> part_material(feature::BodyKey key) const;
+  // Grams per cubic centimetre; 1 without a material.
+  double part_density(feature::BodyKey key) const;
+  // The record's make, else buy for a body an import made and print for any other.
+  parts::Make part_make(feature::BodyKey key) const;
+  // The body of the last built result under the key; null when there is none.
+  const cadkernel::topo::Solid* part_body(feature::BodyKey key) const;
+  // The closed bodies of the last built result that are not marked as references, in body order.
+  std::vector<parts::PartInfo> parts() const;
+  // A readable name for the body: pieces of print and plane splits, its feature's name, or "Part N".
+  std::string body_label(feature::BodyKey key) const;
+  // The key's position among the last built result's bodies.
+  std::optional<std::size_t> body_index(feature::BodyKey key) const;
+
+  // The one-line summary beside a feature's name ("R2 · 4 edges", "through"), lengths with the part's unit
+  // word; none for kinds without one and for an id not in the part.
+  std::optional<std::string> feature_meta(std::uint64_t id) const;
+
+  // What changed from this version (the earlier) to the later one: features added, removed, moved and
+  // edited field by field, and parameters whose expression changed.
+  diff::PartDiff diff(const Part& later) const;
 
   // Labels of references in plain words, read against the current model; they never fail.
   // "Extrude 1: top face"; the fallback words when the face cannot be found.
