@@ -44,14 +44,6 @@ bool same_curve(const Curve& e, const Curve& c) {
   return c.as<Curve::Poly>() != nullptr || c.as<Curve::Nurbs>() != nullptr;
 }
 
-std::vector<std::uint64_t> face_signature(const Solid& body, std::span<const cadkernel::topo::EdgeUse> uses) {
-  std::vector<std::uint64_t> tags;
-  tags.reserve(uses.size());
-  for (const auto& u : uses) tags.push_back(body.face(u.face).tag);
-  std::sort(tags.begin(), tags.end());
-  return tags;
-}
-
 }  // namespace
 
 std::string_view EdgeShape::word() const {
@@ -61,13 +53,39 @@ std::string_view EdgeShape::word() const {
 
 std::vector<std::size_t> edge_pieces(const Solid& body, std::size_t edge) {
   const auto& start = body.edge(edge);
-  const auto uses = body.edge_faces();
-  const auto signature = face_signature(body, uses[edge]);
+  // Edges on the same curve, then the tags of their faces gathered in one pass over the loops.
+  constexpr std::size_t NOT_ON_CURVE = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> slot(body.edges.size(), NOT_ON_CURVE);
+  std::size_t on_curve = 0;
+  for (std::size_t c = 0; c < body.edges.size(); ++c) {
+    if (c == edge || same_curve(start.curve, body.edges[c].curve)) slot[c] = on_curve++;
+  }
+  std::vector<std::pair<std::size_t, std::uint64_t>> tags;  // (slot, face tag)
+  for (const auto& face : body.faces) {
+    for (const auto& loop : face.loops) {
+      for (const auto& co : loop) {
+        if (co.edge < slot.size() && slot[co.edge] != NOT_ON_CURVE) tags.emplace_back(slot[co.edge], face.tag);
+      }
+    }
+  }
+  std::sort(tags.begin(), tags.end());
+  // Start of each slot's tags: its face signature.
+  std::vector<std::size_t> first(on_curve + 1, tags.size());
+  for (std::size_t i = tags.size(); i-- > 0;) first[tags[i].first] = i;
+  for (std::size_t k = on_curve; k-- > 0;) first[k] = std::min(first[k], first[k + 1]);
+  const auto signature_equal = [&](std::size_t a, std::size_t b) {
+    if (first[a + 1] - first[a] != first[b + 1] - first[b]) return false;
+    for (std::size_t i = 0; i < first[a + 1] - first[a]; ++i) {
+      if (tags[first[a] + i].second != tags[first[b] + i].second) return false;
+    }
+    return true;
+  };
+
   // (vertex, edge) of every continuing edge, by vertex.
   std::vector<std::pair<std::size_t, std::size_t>> ends;
   for (std::size_t c = 0; c < body.edges.size(); ++c) {
+    if (slot[c] == NOT_ON_CURVE || !signature_equal(slot[c], slot[edge])) continue;
     const auto& other = body.edges[c];
-    if (c != edge && (!same_curve(start.curve, other.curve) || face_signature(body, uses[c]) != signature)) continue;
     ends.emplace_back(other.v0, c);
     if (other.v1 != other.v0) ends.emplace_back(other.v1, c);
   }
