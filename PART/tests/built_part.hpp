@@ -4,15 +4,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/offset.hpp"
+#include "cadkernel/tess.hpp"
 #include "named_box.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
 #include "part_fixture.hpp"
+#include "support/python.hpp"
 
 namespace ombric_part::testing {
 
@@ -35,6 +39,21 @@ inline std::size_t built_face(const Solid& body, const feature::FaceRef& ref) {
   const auto at = refs::resolve_face({&body, 1}, ref);
   if (!at) base::panic(at.error());
   return at->index;
+}
+
+// The body finely meshed for a numpy oracle: one line of nine coordinates per triangle.
+inline std::string oracle_triangles(const Solid& body) {
+  const auto mesh = cadkernel::tess::tessellate(body, {1e-4 * body.size(), 0.1});
+  std::ostringstream out;
+  for (const auto& t : mesh.triangles) {
+    for (const auto c : t) {
+      const Vec3 p = mesh.positions[c];
+      out << sketch_testing::number(p.x) << ' ' << sketch_testing::number(p.y) << ' ' << sketch_testing::number(p.z)
+          << ' ';
+    }
+    out << '\n';
+  }
+  return out.str();
 }
 
 struct FilletShell {

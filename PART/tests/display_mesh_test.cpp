@@ -62,8 +62,11 @@ void expect_sound(const DisplayMesh& m) {
     EXPECT_EQ(f.first, next) << i;
     EXPECT_LT(f.first, f.end) << i;
     next = f.end;
-    if (i > 0 && m.faces[i - 1].body == f.body) EXPECT_LT(m.faces[i - 1].index, f.index) << i;
-    if (i > 0) EXPECT_LE(m.faces[i - 1].body, f.body) << i;
+    if (i == 0) continue;
+    EXPECT_LE(m.faces[i - 1].body, f.body) << i;
+    if (m.faces[i - 1].body == f.body) {
+      EXPECT_LT(m.faces[i - 1].index, f.index) << i;
+    }
   }
   EXPECT_EQ(next, m.triangles.size());
 }

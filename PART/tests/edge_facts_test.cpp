@@ -180,16 +180,6 @@ TEST(PartMass, GramsFromTheUnitAndTheDensity) {
 TEST(PartMass, VolumeAndCentroidAgreeWithAFineTriangulation) {
   const auto built = testing::fillet_shell();
   const Solid& body = built.filleted;
-  const auto mesh = cadkernel::tess::tessellate(body, {1e-4 * body.size(), 0.1});
-  std::ostringstream input;
-  for (const auto& t : mesh.triangles) {
-    for (const auto c : t) {
-      const Vec3 p = mesh.positions[c];
-      input << sketch_testing::number(p.x) << ' ' << sketch_testing::number(p.y) << ' ' << sketch_testing::number(p.z)
-            << ' ';
-    }
-    input << '\n';
-  }
   const std::string script = R"(
 import sys
 import numpy as np
@@ -198,7 +188,7 @@ a, b, c = t[:, 0], t[:, 1], t[:, 2]
 v = np.einsum('ij,ij->i', a, np.cross(b, c)) / 6.0
 print('%.17g %.17g %.17g %.17g' % ((v.sum(),) + tuple((v[:, None] * (a + b + c) / 4.0).sum(axis=0) / v.sum())))
 )";
-  std::istringstream out(sketch_testing::run_python(script, input.str()));
+  std::istringstream out(sketch_testing::run_python(script, testing::oracle_triangles(body)));
   double volume = 0, x = 0, y = 0, z = 0;
   ASSERT_TRUE(out >> volume >> x >> y >> z) << "python3 with numpy is needed";
   const auto m = query::PartMass::of(body, 1.0, feature::LengthUnit::Millimeter);

@@ -2,11 +2,14 @@
 // centre distances, refusals, and the readout lines to six significant digits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/numtext.hpp"
 #include "built_part.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/tess.hpp"
@@ -251,6 +254,9 @@ TEST(MeasureReadout, SixSignificantDigits) {
               {1e-20 / 3.0, "0.00000000000000000000333333"}, {0.5, "0.5"},    {999999.5, "1000000"}};
   for (const auto& row : rows) EXPECT_EQ(measure::six_digits(row.value), row.text) << row.value;
   EXPECT_EQ(measure::six_digits(std::numeric_limits<double>::infinity()), "inf");
+  // Too small for the power of ten: kept as it is rather than lost to NaN.
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  EXPECT_EQ(measure::six_digits(tiny), base::display(tiny));
 }
 
 TEST(MeasurePart, PicksResolvedOnTheLastResult) {
@@ -293,16 +299,9 @@ TEST(MeasureTotals, VolumeAndCentroidAgreeWithAFineTriangulation) {
   // Per body: volume and centroid from the triangles; the oracle weighs them with the densities in grams.
   std::ostringstream input;
   for (const auto& [body, density] : bodies) {
-    const auto mesh = cadkernel::tess::tessellate(*body, {1e-4 * body->size(), 0.1});
-    input << sketch_testing::number(density) << ' ' << mesh.triangles.size() << '\n';
-    for (const auto& t : mesh.triangles) {
-      for (const auto c : t) {
-        const Vec3 p = mesh.positions[c];
-        input << sketch_testing::number(p.x) << ' ' << sketch_testing::number(p.y) << ' '
-              << sketch_testing::number(p.z) << ' ';
-      }
-      input << '\n';
-    }
+    const std::string triangles = testing::oracle_triangles(*body);
+    input << sketch_testing::number(density) << ' ' << std::count(triangles.begin(), triangles.end(), '\n') << '\n'
+          << triangles;
   }
   const std::string script = R"(
 import sys

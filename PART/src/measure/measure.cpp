@@ -248,7 +248,8 @@ std::string six_digits(double v) {
   if (std::isfinite(v) && v != 0.0) {
     const int p = 5 - static_cast<int>(std::floor(std::log10(std::fabs(v))));
     const double scale = std::pow(10.0, p);
-    v = std::round(v * scale) / scale;
+    // Below about 1e-302 the power overflows; such values are written as they are.
+    if (std::isfinite(scale)) v = std::round(v * scale) / scale;
   }
   return base::display(v);
 }
