@@ -5,12 +5,22 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/part/rgb.hpp"
+
+namespace cadkernel::tess {
+struct TessParams;
+}
+namespace cadkernel::topo {
+struct Solid;
+}
 
 namespace ombric_part::display {
 
@@ -63,5 +73,22 @@ struct DisplayMesh {
 
   friend bool operator==(const DisplayMesh&, const DisplayMesh&) = default;
 };
+
+// A mesh made without a stop flag: the bodies that could be meshed, and one sentence per body left out.
+struct Shown {
+  DisplayMesh mesh;
+  std::vector<std::string> problems;
+
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+// The kernel's meshing request for the body at a relative tolerance: the chord that part of the body's
+// diagonal (at least 1e-5 less one unit in the last place), turning at most 0.35 radians. A tolerance that
+// is not a positive finite number means 0.001; it is at least 1e-6.
+cadkernel::tess::TessParams mesh_params(const cadkernel::topo::Solid& body, double tolerance);
+
+// The outcome of meshing without a stop flag: a Cancelled error cannot come from it and raises the internal
+// error; a mesh or any other kernel error is handed back to the caller.
+std::expected<DisplayMesh, cadkernel::Error> unstoppable(std::expected<DisplayMesh, cadkernel::Error> made);
 
 }  // namespace ombric_part::display

@@ -49,6 +49,20 @@ struct RepairItem;
 namespace ombric_part::diff {
 struct PartDiff;
 }
+namespace ombric_part::display {
+struct DisplayMesh;
+struct Shown;
+}  // namespace ombric_part::display
+namespace ombric_part::query {
+struct EdgeInfo;
+}
+namespace ombric_part::measure {
+struct MeasurePick;
+struct Measurement;
+}  // namespace ombric_part::measure
+namespace cadkernel {
+class Error;
+}
 
 namespace ombric_part::part {
 
@@ -318,6 +332,40 @@ struct Part {
   // The feature's label, or "This sweep" for a feature not in the part; "this sweep" inside a sentence.
   std::string subject(const feature::Feature& feature) const;
   std::string subject_within(const feature::Feature& feature) const;
+
+  // Colours and visibility, each edit one commit. Body keys must be among the last built result's, faces
+  // must resolve in its bodies; no colour removes the entry.
+  Done set_body_color(feature::BodyKey key, std::optional<Rgb> colour);
+  Done set_face_color(const feature::FaceRef& face, std::optional<Rgb> colour);
+  Done set_feature_color(std::uint64_t id, std::optional<Rgb> colour);
+  // Flags stored as passed, in list order; the whole list is checked before anything is written.
+  Done set_visible_many(std::span<const std::pair<std::uint64_t, bool>> flags);
+  Done set_bodies_visible(std::span<const std::pair<feature::BodyKey, bool>> flags);
+  // The key's colour, else the colour of the body it was continued from, back through the results.
+  std::optional<Rgb> body_color(feature::BodyKey key) const;
+  // Shown unless set hidden.
+  bool is_body_visible(feature::BodyKey key) const;
+
+  // The display mesh of the last result's bodies, in body order; the first kernel error drops it all.
+  // A tolerance that is not a positive finite number means 0.001; it is at least 1e-6.
+  std::expected<display::DisplayMesh, cadkernel::Error> display_mesh_with(const cadkernel::control::Control& control,
+                                                                          double tolerance) const;
+  // One body of the last result; none when nothing is built or the index is past the bodies.
+  std::expected<std::optional<display::DisplayMesh>, cadkernel::Error> display_mesh_for_with(
+      std::size_t body, const cadkernel::control::Control& control, double tolerance) const;
+  // Appends one body (its index and key in the last result); nothing of it stays on an error.
+  std::expected<void, cadkernel::Error> append_mesh(display::DisplayMesh& mesh, std::size_t body,
+                                                    std::optional<feature::BodyKey> key,
+                                                    const cadkernel::topo::Solid& solid,
+                                                    const cadkernel::control::Control& control,
+                                                    double tolerance) const;
+  // The mesh for a control without a stop flag: a body the kernel cannot mesh is left out with a sentence.
+  display::Shown display_mesh_shown(double tolerance) const;
+
+  // What the edge is over all the pieces the kernel split it into, or the resolver's sentence.
+  std::expected<query::EdgeInfo, std::string> edge_info(const feature::EdgeRef& ref) const;
+  // One or two picks on the last result measured, or the first sentence of refusal.
+  std::expected<measure::Measurement, std::string> measure(std::span<const measure::MeasurePick> picks) const;
 
   // Labels of references in plain words, read against the current model; they never fail.
   // "Extrude 1: top face"; the fallback words when the face cannot be found.
