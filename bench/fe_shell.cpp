@@ -43,7 +43,7 @@ void BM_CloseTabAmong50(benchmark::State& bench) {
         tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tarnel_fe::model::build_nothing)));
   }
   for (int i = 0; i < 10000; ++i) {
-    base.undo.push_back(state::history::Step{"Step", "Undid step", state::history::DesignStep{true},
+    base.undo_stack.push_back(state::history::Step{"Step", "Undid step", state::history::DesignStep{true},
                                              base.tabs[static_cast<std::size_t>(i % 50)].id});
   }
   base.front = 49;
@@ -52,7 +52,7 @@ void BM_CloseTabAmong50(benchmark::State& bench) {
     state::AppState s = base;
     bench.ResumeTiming();
     s.close_tab(25);
-    benchmark::DoNotOptimize(s.undo.data());
+    benchmark::DoNotOptimize(s.undo_stack.data());
     bench.PauseTiming();
     s = {};
     bench.ResumeTiming();
