@@ -282,18 +282,18 @@ TEST(ShellPrefs, ReadingTheFile) {
     return p;
   };
   Prefs dark;
-  dark.theme = tarnel_fe::theme::ThemeChoice::Dark;
+  dark.settings.theme = tarnel_fe::theme::ThemeChoice::Dark;
   Prefs light;
-  light.theme = tarnel_fe::theme::ThemeChoice::Light;
+  light.settings.theme = tarnel_fe::theme::ThemeChoice::Light;
   Prefs every;
-  every.theme = tarnel_fe::theme::ThemeChoice::Light;
-  every.keys = tarnel_fe::commands::KeysMode::FKeys;
-  every.mouse = state::ui::MousePreset::Onshape;
-  every.trackpad = state::ui::TrackpadPreset::ScrollZooms;
-  every.grid = false;
-  every.snap = true;
-  every.badges = state::prefs::Badges::Never;
-  every.colour_by_component = true;
+  every.settings.theme = tarnel_fe::theme::ThemeChoice::Light;
+  every.settings.keys = tarnel_fe::commands::KeysMode::FKeys;
+  every.settings.mouse = state::ui::MousePreset::Onshape;
+  every.settings.trackpad = state::ui::TrackpadPreset::ScrollZooms;
+  every.settings.grid = false;
+  every.settings.snap = true;
+  every.settings.badges = state::prefs::Badges::Never;
+  every.settings.colour_by_component = true;
   every.terminal = state::terminal::DockSide::Bottom;
   every.terminal_width = 300;
   every.terminal_height = 12.25f;
@@ -325,7 +325,7 @@ TEST(ShellPrefs, ReadingTheFile) {
       {"grid=false\nsnap=yes\ncolour_by_component=1\n", {},
        [] {
          Prefs p;
-         p.grid = false;
+         p.settings.grid = false;
          return p;
        }()},
   };
@@ -342,14 +342,14 @@ TEST(ShellPrefs, WrittenThenReadGivesTheSameValues) {
   std::mt19937_64 rng(140);
   for (int i = 0; i < 300; ++i) {
     Prefs p;
-    p.theme = static_cast<tarnel_fe::theme::ThemeChoice>(rng() % 3);
-    p.keys = static_cast<tarnel_fe::commands::KeysMode>(rng() % 2);
-    p.mouse = static_cast<state::ui::MousePreset>(rng() % 3);
-    p.trackpad = static_cast<state::ui::TrackpadPreset>(rng() % 2);
-    p.grid = rng() % 2;
-    p.snap = rng() % 2;
-    p.badges = static_cast<state::prefs::Badges>(rng() % 3);
-    p.colour_by_component = rng() % 2;
+    p.settings.theme = static_cast<tarnel_fe::theme::ThemeChoice>(rng() % 3);
+    p.settings.keys = static_cast<tarnel_fe::commands::KeysMode>(rng() % 2);
+    p.settings.mouse = static_cast<state::ui::MousePreset>(rng() % 3);
+    p.settings.trackpad = static_cast<state::ui::TrackpadPreset>(rng() % 2);
+    p.settings.grid = rng() % 2;
+    p.settings.snap = rng() % 2;
+    p.settings.badges = static_cast<state::prefs::Badges>(rng() % 3);
+    p.settings.colour_by_component = rng() % 2;
     p.terminal = static_cast<state::terminal::DockSide>(rng() % 2);
     if (rng() % 2) p.terminal_width = std::ldexp(static_cast<float>(rng() % 1000000 + 1), -static_cast<int>(rng() % 20));
     if (rng() % 2) p.terminal_height = static_cast<float>(rng() % 100000 + 1) / 7.0f;
@@ -379,14 +379,14 @@ TEST(ShellPrefs, TheWindowReadsAndWritesItsFile) {
   AppState& s = folder.s;
   put_text(folder.prefs(), "theme=Dark\nterminal=Bottom\nterminal_height=240\n");
   s.load_prefs();
-  EXPECT_EQ(s.theme, tarnel_fe::theme::ThemeChoice::Dark);
+  EXPECT_EQ(s.settings.theme, tarnel_fe::theme::ThemeChoice::Dark);
   EXPECT_EQ(s.ui.terminal_side, state::terminal::DockSide::Bottom);
   EXPECT_EQ(s.ui.terminal_height, 240.0f);
   EXPECT_EQ(s.ui.terminal_width, std::nullopt);
-  EXPECT_TRUE(s.grid);
+  EXPECT_TRUE(s.settings.grid);
 
   // SetGrid: the file holds the nine fixed lines in order and the one size that is set. Python reads it.
-  s.grid = false;
+  s.settings.grid = false;
   s.save_prefs();
   const std::string script = folder.app() + "/read.py";
   put_text(script,
@@ -407,13 +407,13 @@ TEST(ShellPrefs, TheWindowReadsAndWritesItsFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"prefs", "read.py"}));
 
   // A missing file, a file that is not UTF-8 and no folder all leave the values.
-  const Prefs now = s.prefs();
+  const Prefs now = s.current_prefs();
   put_text(folder.prefs(), "theme=Light\n\xff\n");
   s.load_prefs();
-  EXPECT_EQ(s.prefs(), now);
+  EXPECT_EQ(s.current_prefs(), now);
   std::filesystem::remove(folder.prefs());
   s.load_prefs();
-  EXPECT_EQ(s.prefs(), now);
+  EXPECT_EQ(s.current_prefs(), now);
   s.files.app_dir.reset();
   s.save_prefs();
   EXPECT_FALSE(std::filesystem::exists(folder.prefs()));
@@ -453,14 +453,14 @@ TEST(ShellPrefs, TheFileIsReplacedWholeOrNotAtAll) {
     PrefsFolder folder;
     put_text(folder.prefs(), "theme=Dark\n");
     folder.s.load_prefs();
-    folder.s.snap = true;
+    folder.s.settings.snap = true;
     auto writes = std::make_shared<PrefsWrites>(fail);
     vfs::with_backend(writes, [&] { folder.s.save_prefs(); });
     EXPECT_EQ(writes->atomic, std::vector<std::string>{folder.prefs()});
     EXPECT_TRUE(writes->plain.empty());
     // A failed write is silent and the old file is still whole.
-    EXPECT_EQ(text_in(folder.prefs()), fail ? "theme=Dark\n" : state::prefs::text_of(folder.s.prefs()));
-    EXPECT_TRUE(folder.s.snap);
+    EXPECT_EQ(text_in(folder.prefs()), fail ? "theme=Dark\n" : state::prefs::text_of(folder.s.current_prefs()));
+    EXPECT_TRUE(folder.s.settings.snap);
   }
 }
 

@@ -138,11 +138,11 @@ TEST(ShellLaunch, LegacyFolderMigratesOnce) {
     AppState s = AppState::new_();
     s.files.documents_dir = files::documents_dir();
     s.set_app_dir(files::app_dir());
-    EXPECT_EQ(s.theme, tarnel_fe::theme::ThemeChoice::System);
+    EXPECT_EQ(s.settings.theme, tarnel_fe::theme::ThemeChoice::System);
     s.launch();
     EXPECT_EQ(text_in(folders.app() + "/prefs"), "theme=Dark\n");
     // The copied preferences are in effect at once.
-    EXPECT_EQ(s.theme, tarnel_fe::theme::ThemeChoice::Dark);
+    EXPECT_EQ(s.settings.theme, tarnel_fe::theme::ThemeChoice::Dark);
     EXPECT_EQ(s.files.recent, std::vector<std::string>{design});
     EXPECT_EQ(files::recent(folders.app()), std::vector<std::string>{design});
     EXPECT_TRUE(std::filesystem::exists(folders.app() + "/migrated"));
@@ -160,7 +160,7 @@ TEST(ShellLaunch, LegacyFolderMigratesOnce) {
   again.files.documents_dir = files::documents_dir();
   again.set_app_dir(files::app_dir());
   again.launch();
-  EXPECT_EQ(again.theme, tarnel_fe::theme::ThemeChoice::Dark);
+  EXPECT_EQ(again.settings.theme, tarnel_fe::theme::ThemeChoice::Dark);
   EXPECT_EQ(text_in(folders.app() + "/prefs"), "theme=Dark\n");
   EXPECT_TRUE(again.notices.empty());
 }

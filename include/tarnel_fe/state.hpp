@@ -207,14 +207,7 @@ class AppState {
   // The labs switch: off until the application switches it on at launch.
   bool labs = false;
   // Preferences (the terminal dock's live in `ui`).
-  theme::ThemeChoice theme = theme::ThemeChoice::System;
-  commands::KeysMode keys = commands::KeysMode::Letters;
-  ui::MousePreset mouse = ui::MousePreset::Solidworks;
-  ui::TrackpadPreset trackpad = ui::TrackpadPreset::Native;
-  bool grid = true;
-  bool snap = false;
-  prefs::Badges badges = prefs::Badges::Selection;
-  bool colour_by_component = false;
+  prefs::Settings settings;
 
   // One document per starter design in order, the documents folder from `TNFE_DOCUMENTS`, the application
   // folder the environment forces, and a design engine per starter.
@@ -253,7 +246,7 @@ class AppState {
   // The preferences of the application folder's "prefs" file over the present ones.
   void load_prefs();
   // The present preferences, as the file holds them.
-  prefs::Prefs prefs() const;
+  prefs::Prefs current_prefs() const;
   // Rewrites "prefs" whole (a temporary file renamed over it); nothing without an application folder, and a
   // failed write is silent.
   void save_prefs() const;

@@ -71,21 +71,21 @@ void apply(Prefs& prefs, std::string_view text) {
     if (eq == std::string_view::npos) continue;
     const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "theme") {
-      pref_choose(prefs.theme, value, kThemeNames);
+      pref_choose(prefs.settings.theme, value, kThemeNames);
     } else if (key == "keys") {
-      pref_choose(prefs.keys, value, kKeysNames);
+      pref_choose(prefs.settings.keys, value, kKeysNames);
     } else if (key == "mouse") {
-      pref_choose(prefs.mouse, value, kMouseNames);
+      pref_choose(prefs.settings.mouse, value, kMouseNames);
     } else if (key == "trackpad") {
-      pref_choose(prefs.trackpad, value, kTrackpadNames);
+      pref_choose(prefs.settings.trackpad, value, kTrackpadNames);
     } else if (key == "grid") {
-      pref_flag(prefs.grid, value);
+      pref_flag(prefs.settings.grid, value);
     } else if (key == "snap") {
-      pref_flag(prefs.snap, value);
+      pref_flag(prefs.settings.snap, value);
     } else if (key == "badges") {
-      pref_choose(prefs.badges, value, kBadgeNames);
+      pref_choose(prefs.settings.badges, value, kBadgeNames);
     } else if (key == "colour_by_component") {
-      pref_flag(prefs.colour_by_component, value);
+      pref_flag(prefs.settings.colour_by_component, value);
     } else if (key == "terminal") {
       pref_choose(prefs.terminal, value, kDockNames);
     } else if (key == "terminal_width") {
@@ -98,14 +98,14 @@ void apply(Prefs& prefs, std::string_view text) {
 
 std::string text_of(const Prefs& prefs) {
   std::string out;
-  pref_line(out, "theme", prefs.theme, kThemeNames);
-  pref_line(out, "keys", prefs.keys, kKeysNames);
-  pref_line(out, "mouse", prefs.mouse, kMouseNames);
-  pref_line(out, "trackpad", prefs.trackpad, kTrackpadNames);
-  pref_line(out, "grid", prefs.grid);
-  pref_line(out, "snap", prefs.snap);
-  pref_line(out, "badges", prefs.badges, kBadgeNames);
-  pref_line(out, "colour_by_component", prefs.colour_by_component);
+  pref_line(out, "theme", prefs.settings.theme, kThemeNames);
+  pref_line(out, "keys", prefs.settings.keys, kKeysNames);
+  pref_line(out, "mouse", prefs.settings.mouse, kMouseNames);
+  pref_line(out, "trackpad", prefs.settings.trackpad, kTrackpadNames);
+  pref_line(out, "grid", prefs.settings.grid);
+  pref_line(out, "snap", prefs.settings.snap);
+  pref_line(out, "badges", prefs.settings.badges, kBadgeNames);
+  pref_line(out, "colour_by_component", prefs.settings.colour_by_component);
   pref_line(out, "terminal", prefs.terminal, kDockNames);
   if (prefs.terminal_width) out += "terminal_width=" + base::display(*prefs.terminal_width) + "\n";
   if (prefs.terminal_height) out += "terminal_height=" + base::display(*prefs.terminal_height) + "\n";
@@ -116,25 +116,17 @@ std::string text_of(const Prefs& prefs) {
 
 namespace tarnel_fe::state {
 
-prefs::Prefs AppState::prefs() const {
-  return {theme, keys, mouse, trackpad, grid, snap, badges, colour_by_component, ui.terminal_side,
-          ui.terminal_width, ui.terminal_height};
+prefs::Prefs AppState::current_prefs() const {
+  return {settings, ui.terminal_side, ui.terminal_width, ui.terminal_height};
 }
 
 void AppState::load_prefs() {
   if (!files.app_dir) return;
   const auto text = engine::files::read_prefs(*files.app_dir);
   if (!text) return;
-  prefs::Prefs p = prefs();
+  prefs::Prefs p = current_prefs();
   prefs::apply(p, *text);
-  theme = p.theme;
-  keys = p.keys;
-  mouse = p.mouse;
-  trackpad = p.trackpad;
-  grid = p.grid;
-  snap = p.snap;
-  badges = p.badges;
-  colour_by_component = p.colour_by_component;
+  settings = p.settings;
   ui.terminal_side = p.terminal;
   ui.terminal_width = p.terminal_width;
   ui.terminal_height = p.terminal_height;
@@ -142,7 +134,7 @@ void AppState::load_prefs() {
 
 void AppState::save_prefs() const {
   if (!files.app_dir) return;
-  const std::string text = prefs::text_of(prefs());
+  const std::string text = prefs::text_of(current_prefs());
   const Path& dir = *files.app_dir;
   (void)engine::files::write_bytes(dir.ends_with('/') ? dir + "prefs" : dir + "/prefs",
                                    cadkernel::vfs::Bytes(text.begin(), text.end()));

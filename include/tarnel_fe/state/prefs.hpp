@@ -17,9 +17,8 @@ namespace tarnel_fe::state::prefs {
 // When the sketch's constraint badges show.
 enum class Badges : std::uint8_t { Selection = 0, Always = 1, Never = 2 };
 
-// The eleven preferences with their defaults (the first eight live in the application state, the dock's
-// three in the window state).
-struct Prefs {
+// The eight preferences the application state holds, with their defaults.
+struct Settings {
   theme::ThemeChoice theme = theme::ThemeChoice::System;
   commands::KeysMode keys = commands::KeysMode::Letters;
   ui::MousePreset mouse = ui::MousePreset::Solidworks;
@@ -28,6 +27,12 @@ struct Prefs {
   bool snap = false;
   Badges badges = Badges::Selection;
   bool colour_by_component = false;
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// All eleven: those of the application state and the terminal dock's three of the window state.
+struct Prefs {
+  Settings settings;
   terminal::DockSide terminal = terminal::DockSide::Right;
   std::optional<float> terminal_width;
   std::optional<float> terminal_height;
