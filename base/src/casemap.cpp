@@ -29,19 +29,23 @@ const Row* find(std::span<const Row> rows, char32_t cp) {
   return it != rows.end() && it->from == cp ? &*it : nullptr;
 }
 
+void append_mapped(std::string& out, char32_t cp, std::span<const Special> special, std::span<const Simple> simple) {
+  if (const Special* many = find(special, cp)) {
+    for (const char32_t c : many->to)
+      if (c != 0) utf8_append(out, c);
+  } else if (const Simple* one = find(simple, cp)) {
+    utf8_append(out, static_cast<char32_t>(static_cast<std::int32_t>(cp) + one->offset));
+  } else {
+    utf8_append(out, cp);
+  }
+}
+
 std::string mapped_first(std::string_view text, std::span<const Special> special, std::span<const Simple> simple) {
   const auto first = utf8_decode(text, 0);
   if (!first) return std::string(text);
   std::string out;
   out.reserve(text.size() + 8);
-  if (const Special* many = find(special, first->cp)) {
-    for (const char32_t c : many->to)
-      if (c != 0) utf8_append(out, c);
-  } else if (const Simple* one = find(simple, first->cp)) {
-    utf8_append(out, static_cast<char32_t>(static_cast<std::int32_t>(first->cp) + one->offset));
-  } else {
-    utf8_append(out, first->cp);
-  }
+  append_mapped(out, first->cp, special, simple);
   out.append(text.substr(first->length));
   return out;
 }
@@ -51,5 +55,27 @@ std::string mapped_first(std::string_view text, std::span<const Special> special
 std::string upper_first(std::string_view text) { return mapped_first(text, upper_special, upper_simple); }
 
 std::string lower_first(std::string_view text) { return mapped_first(text, lower_special, lower_simple); }
+
+std::string lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto c = utf8_decode(text, at);
+    if (!c) {
+      out.push_back(text[at]);
+      at += 1;
+      continue;
+    }
+    // ASCII needs no table.
+    if (c->cp < 0x80) {
+      out.push_back(c->cp >= 'A' && c->cp <= 'Z' ? static_cast<char>(c->cp - 'A' + 'a') : static_cast<char>(c->cp));
+    } else {
+      append_mapped(out, c->cp, lower_special, lower_simple);
+    }
+    at += c->length;
+  }
+  return out;
+}
 
 }  // namespace base

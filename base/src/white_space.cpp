@@ -19,6 +19,21 @@ bool is_white_space(char32_t cp) {
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
+bool has_white_space(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      if (byte == ' ' || (byte >= '\t' && byte <= '\r')) return true;
+      ++at;
+      continue;
+    }
+    const std::size_t n = space_at(text, at);
+    if (n != 0) return true;
+    ++at;  // continuation bytes of other characters are passed one by one
+  }
+  return false;
+}
+
 std::string_view trim_start(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {

@@ -71,3 +71,40 @@ TEST(Hash, StableAndFoldsSignedZero) {
 }
 
 }  // namespace
+
+namespace siphash_test {
+
+// CPython's bytes hash is SipHash-1-3 with a zero key under PYTHONHASHSEED=0; these are its answers for the
+// bytes 0, 1, …, n − 1 (block boundaries on both sides).
+TEST(SipHash13, MatchesCPythonsZeroKeyHash) {
+  struct SipRow {
+    std::size_t n;
+    std::uint64_t hash;
+  };
+  const SipRow rows[] = {{1, 0x68a914128e01e473ull},  {3, 0x4d4c9a4a8ef6e0adull},  {7, 0x2f098ab0c751325aull},
+                         {8, 0xead411e67ebe2eeaull},  {9, 0x75927f9d95124362ull},  {15, 0xf30eb725bb91c9eaull},
+                         {16, 0x8972188433a5c5b7ull}, {17, 0x4883c49a2c009c1dull}, {63, 0x385d3e39e5f37359ull},
+                         {64, 0x75e05fd5bbc870c6ull}, {65, 0x9551550c825974c6ull}};
+  for (const SipRow& r : rows) {
+    std::vector<unsigned char> bytes(r.n);
+    for (std::size_t i = 0; i < r.n; ++i) bytes[i] = static_cast<unsigned char>(i);
+    base::SipHash13 whole;
+    whole.bytes(bytes.data(), bytes.size());
+    EXPECT_EQ(whole.finish(), r.hash) << r.n;
+    // Fed one byte at a time, and finishing twice, give the same.
+    base::SipHash13 pieces;
+    for (const unsigned char b : bytes) pieces.u8(b);
+    EXPECT_EQ(pieces.finish(), r.hash);
+    EXPECT_EQ(pieces.finish(), r.hash);
+  }
+  base::SipHash13 abc;
+  abc.bytes("abc", 3);
+  EXPECT_EQ(abc.finish(), 13851880170939887858ull);
+  // Integers go in little-endian.
+  base::SipHash13 word, spelled;
+  word.u32(0x03020100u);
+  spelled.bytes("\x00\x01\x02\x03", 4);
+  EXPECT_EQ(word.finish(), spelled.finish());
+}
+
+}  // namespace siphash_test

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "base/white_space.hpp"
 
 namespace {
@@ -39,7 +41,27 @@ TEST(WhiteSpace, TrimsEitherEnd) {
     EXPECT_EQ(base::trim_start(c.in), c.start) << c.in;
     EXPECT_EQ(base::trim_end(c.in), c.end) << c.in;
     EXPECT_EQ(base::trim(c.in), c.both) << c.in;
+    // A trimmed text is shorter exactly when white space sat at an end.
+    if (c.both.size() < c.in.size()) {
+      EXPECT_TRUE(base::has_white_space(c.in)) << c.in;
+    }
   }
+}
+
+TEST(WhiteSpace, FoundAnywhereInTheText) {
+  // Every white-space character found at the start, the middle and the end; every other one not.
+  for (char32_t cp = 0; cp <= 0x3000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string one;
+    base::utf8_append(one, cp);
+    for (const std::string& text : {one, "a" + one + "b", "ab" + one}) {
+      ASSERT_EQ(base::has_white_space(text), base::is_white_space(cp)) << std::hex << static_cast<std::uint32_t>(cp);
+    }
+  }
+  EXPECT_FALSE(base::has_white_space(""));
+  // Bytes of a cut or stray sequence are not white space.
+  EXPECT_FALSE(base::has_white_space("a\xC2"));
+  EXPECT_FALSE(base::has_white_space("\x85\xA0"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -44,6 +45,9 @@ struct PickStatus;
 }  // namespace ombric_part::edit_refs
 namespace ombric_part::receipts {
 struct RepairItem;
+}
+namespace ombric_part::diff {
+struct PartDiff;
 }
 
 namespace ombric_part::part {
@@ -138,6 +142,28 @@ struct Part {
   // Builds the features from the first stale result up to the active count; stops between features when
   // the stop flag rises, keeping the results before.
   RebuildOutcome rebuild_with(const RebuildOptions& options, const Evaluate& evaluate);
+  // The same with the part's own evaluation.
+  RebuildOutcome rebuild_with(const RebuildOptions& options);
+  // A rebuild with no options; the results of the features up to the active count.
+  const std::vector<FeatureResult>& rebuild();
+  // One feature's result against the results before `index`; a failure is a result too.
+  FeatureResult evaluate(std::size_t index, const feature::Feature& feature, const params::Quantities& params,
+                         const cadkernel::control::Control& context) const;
+  // The failure of the feature at `index` in plain words: the largest blend that fits, a sentence for a
+  // kernel failure with the original kept as detail, ids replaced by names, and the dependents.
+  FeatureError plain_failure(std::size_t index, const feature::Feature& feature, const params::Quantities& params,
+                             FeatureError error, const cadkernel::control::Control& context) const;
+  // A warning for a sweep whose path misses its profile.
+  std::optional<std::string> sweep_off_path(std::size_t index, const feature::Feature& feature) const;
+  // The feature evaluated at `index` on the built results, remembered in the memo store when it is free;
+  // nothing when the stop flag rose, "rebuild before previewing" when the part is not built that far.
+  std::expected<std::optional<FeatureResult>, std::string> preview_at(std::size_t index,
+                                                                      const feature::Feature& feature,
+                                                                      const cadkernel::control::Control& context) const;
+  // (body, face) of every face of the current bodies the feature made, in body and face order.
+  std::vector<std::pair<std::size_t, std::size_t>> feature_faces(std::uint64_t id) const;
+  // The regions of a built sketch meshed for picking.
+  std::expected<std::vector<region::RegionMesh>, std::string> region_meshes(std::uint64_t id, double tolerance) const;
   // A copy for a worker: State and results (sharing bodies), same memo store, no history, empty report.
   Part detached() const;
   // Takes the worker's results for the features both States agree on; true when fully built now.
@@ -242,6 +268,57 @@ struct Part {
   std::expected<cadkernel::math::Frame, std::string> resolve_connector(std::span<const cadkernel::topo::Solid> bodies,
                                                                        const interface::Connector& connector) const;
 
+  // Connectors and application records, each edit one commit. A connector is stored under a one-word name,
+  // replacing one of that name, and resolved only when asked for, against the last built bodies.
+  Done set_connector(std::string_view name, interface::Connector connector);
+  std::expected<cadkernel::math::Frame, std::string> connector(std::string_view name) const;
+  // Stores or replaces the record; no value removes it.
+  Done set_app_record(std::string_view name, std::optional<std::string_view> value);
+
+  // Part records of the bodies of the last rebuild. Each setter refuses a key of no body built last, and
+  // commits the changed record as one undo step; a record back at the default is removed.
+  // A blank name clears it; a name is one line and not another part's, whatever the case.
+  Done set_part_name(feature::BodyKey key, std::optional<std::string_view> name);
+  Done set_part_make(feature::BodyKey key, std::optional<parts::Make> make);
+  // The name is one line and the density a finite number.
+  Done set_part_material(feature::BodyKey key, std::optional<parts::Material> material);
+  Done set_print_orientation(feature::BodyKey key, std::optional<feature::FaceRef> down);
+  // Replaces the whole map: one-word names, one-line values.
+  Done set_part_props(feature::BodyKey key, std::map<std::string, std::string> props);
+  // The key's record (or the default one) changed by the edit and committed.
+  Done edit_part(feature::BodyKey key, const std::function<void(parts::PartRecord&)>& change);
+  // The record's name, else the body's label.
+  std::string part_name(feature::BodyKey key) const;
+  // The record's material, else the part's own.
+  std::optional<parts::Material> part_material(feature::BodyKey key) const;
+  // Grams per cubic centimetre; 1 without a material.
+  double part_density(feature::BodyKey key) const;
+  // The record's make, else buy for a body an import made and print for any other.
+  parts::Make part_make(feature::BodyKey key) const;
+  // The body of the last built result under the key; null when there is none.
+  const cadkernel::topo::Solid* part_body(feature::BodyKey key) const;
+  // The closed bodies of the last built result that are not marked as references, in body order.
+  std::vector<parts::PartInfo> parts() const;
+  // A readable name for the body: pieces of print and plane splits, its feature's name, or "Part N".
+  std::string body_label(feature::BodyKey key) const;
+  // The key's position among the last built result's bodies.
+  std::optional<std::size_t> body_index(feature::BodyKey key) const;
+
+  // The one-line summary beside a feature's name ("R2 · 4 edges", "through"), lengths with the part's unit
+  // word; none for kinds without one and for an id not in the part.
+  std::optional<std::string> feature_meta(std::uint64_t id) const;
+
+  // What changed from this version (the earlier) to the later one: features added, removed, moved and
+  // edited field by field, and parameters whose expression changed.
+  diff::PartDiff diff(const Part& later) const;
+
+  // Readable messages: "body #F.I" as the body's part name, "face (feature #N, tag T)" as the face's label,
+  // "feature #N" as the feature's label.
+  std::string readable_ids(std::string_view text) const;
+  // The feature's label, or "This sweep" for a feature not in the part; "this sweep" inside a sentence.
+  std::string subject(const feature::Feature& feature) const;
+  std::string subject_within(const feature::Feature& feature) const;
+
   // Labels of references in plain words, read against the current model; they never fail.
   // "Extrude 1: top face"; the fallback words when the face cannot be found.
   std::string face_label(const feature::FaceRef& ref) const;
@@ -338,6 +415,14 @@ struct Part {
   std::string design_table() const;
   // Replaces every configuration from a design table, as one undo step.
   Done set_design_table(std::string_view text);
+
+  // Design text. The "PART 2" text of the saved State; `full` adds the local records (where derived sources
+  // and link assemblies were last found, app records).
+  std::string text(bool full) const;
+  // The full text without its rollback line: equal for designs that differ only in the rollback bar.
+  std::string design_text() const;
+  // FNV-1a-64 of "17 0.1.0", a line feed and the text without local records.
+  std::uint64_t content_key() const;
 
  private:
   struct Snapshot {

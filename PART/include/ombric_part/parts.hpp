@@ -33,4 +33,14 @@ struct PartRecord {
   friend bool operator==(const PartRecord&, const PartRecord&) = default;
 };
 
+// One closed body of the last rebuild listed as a part.
+struct PartInfo {
+  std::string name;
+  std::optional<Material> material;
+  feature::BodyKey key;
+  Make make = Make::Print;
+
+  friend bool operator==(const PartInfo&, const PartInfo&) = default;
+};
+
 }  // namespace ombric_part::parts

@@ -108,6 +108,8 @@ std::optional<std::string> FeatureKind::set_field(std::string_view name, double 
       return std::string(name) + " must be a whole number, not " + base::display(v);
     *finder.count_slot = static_cast<std::uint64_t>(v);
   } else {
+    // A value the design text could not hold.
+    if (!std::isfinite(v)) return std::string(name) + " must be a number, not " + base::display(v);
     *finder.real_slot = v;
   }
   return std::nullopt;

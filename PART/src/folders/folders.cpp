@@ -34,6 +34,7 @@ std::optional<std::pair<std::size_t, std::size_t>> span_of(const State& state, c
 Done Part::add_folder(std::string_view name, std::uint64_t first, std::uint64_t last) {
   const auto clean = trim(name);
   if (clean.empty()) return std::unexpected("give the folder a name");
+  if (auto refusal = multi_line(clean)) return std::unexpected(std::move(*refusal));
   if (named(state, clean) != nullptr) {
     return std::unexpected("there is already a folder called " + std::string(clean) + "; pick another name");
   }
@@ -66,6 +67,7 @@ Done Part::rename_folder(std::string_view old_name, std::string_view new_name) {
     return std::unexpected("\u2018" + std::string(clean) + "\u2019 cannot name the folder: it is empty or taken");
   }
   if (named(state, old_name) == nullptr) return std::unexpected(no_folder(old_name));
+  if (auto refusal = multi_line(clean)) return std::unexpected(std::move(*refusal));
   State next = state;
   for (auto& folder : next.folders.edit()) {
     if (folder.name == old_name) {

@@ -2,6 +2,7 @@
 // references with their checks, one-entry edits, and switching a feature to another method of its family.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -256,6 +257,71 @@ bool accepts(PickType type, const Ref& r) {
       r.kind);
 }
 
+// Whether every number a pick holds is finite: points, hints, planes, thicknesses.
+bool finite_pick(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite_pick(const std::optional<Vec3>& hint) { return !hint || finite_pick(*hint); }
+bool finite_pick(const FaceRef& f) { return finite_pick(f.hint); }
+template <std::size_t N>
+bool finite_pick(const std::array<FaceRef, N>& faces, const std::optional<Vec3>& hint) {
+  return finite_pick(hint) && std::ranges::all_of(faces, [](const FaceRef& f) { return finite_pick(f); });
+}
+bool finite_pick(const EdgeRef& e) { return finite_pick(e.faces, e.hint); }
+bool finite_pick(const VertexRef& v) { return finite_pick(v.faces, v.hint); }
+bool finite_pick(const Placement& p) {
+  if (const auto* plane = std::get_if<Placement::Plane>(&p.kind)) {
+    const auto& s = plane->plane;
+    for (const auto* v : {&s.origin, &s.x_axis, &s.y_axis, &s.normal})
+      if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z)) return false;
+    return true;
+  }
+  if (const auto* f = std::get_if<Placement::Face>(&p.kind)) return finite_pick(f->face);
+  if (const auto* v = std::get_if<Placement::Vertex>(&p.kind)) return finite_pick(v->vertex);
+  return true;
+}
+bool finite_pick(const interface::Connector& c) {
+  return std::visit(
+      [](const auto& k) {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (is<K, interface::Connector::Face>) return finite_pick(k.face);
+        if constexpr (is<K, interface::Connector::Edge>) return finite_pick(k.edge);
+        if constexpr (is<K, interface::Connector::Vertex>) return finite_pick(k.vertex);
+        if constexpr (is<K, interface::Connector::Plane>) return finite_pick(k.plane);
+      },
+      c.kind);
+}
+bool finite_pick(const AxisRef& a) {
+  return std::visit(
+      [](const auto& k) {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (is<K, AxisRef::Datum>) return true;
+        if constexpr (is<K, AxisRef::Along>) return finite_pick(k.connector);
+        if constexpr (is<K, AxisRef::Planes>) return finite_pick(k.first) && finite_pick(k.second);
+        if constexpr (is<K, AxisRef::Normal>) return finite_pick(k.plane) && finite_pick(k.through);
+        if constexpr (is<K, AxisRef::Points>) return finite_pick(k.first) && finite_pick(k.second);
+      },
+      a.kind);
+}
+bool finite_pick(const Ref& r) {
+  return std::visit(
+      [](const auto& k) {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (is<K, Ref::Feature> || is<K, Ref::Region> || is<K, Ref::Section>) return true;
+        if constexpr (is<K, Ref::Face> || is<K, Ref::Body>) return finite_pick(k.face);
+        if constexpr (is<K, Ref::FaceThickness>) return std::isfinite(k.thickness) && finite_pick(k.face);
+        if constexpr (is<K, Ref::Edge>) return finite_pick(k.edge);
+        if constexpr (is<K, Ref::Vertex>) return finite_pick(k.vertex);
+        if constexpr (is<K, Ref::Placement>) return finite_pick(k.placement);
+        if constexpr (is<K, Ref::Axis>) return finite_pick(k.axis);
+        if constexpr (is<K, Ref::SketchAxis>)
+          return std::isfinite(k.axis.origin.x) && std::isfinite(k.axis.origin.y) && std::isfinite(k.axis.dir.x) &&
+                 std::isfinite(k.axis.dir.y);
+        if constexpr (is<K, Ref::Direction>) return finite_pick(k.direction);
+        if constexpr (is<K, Ref::Line>) return finite_pick(k.origin) && finite_pick(k.direction);
+        if constexpr (is<K, Ref::Point>) return finite_pick(k.point);
+      },
+      r.kind);
+}
+
 std::string_view type_name(PickType type) {
   constexpr std::string_view NAMES[] = {"Sketch",     "Region",       "Face",         "Plane",   "CylindricalFace",
                                         "Edge",       "StraightEdge", "CircularEdge", "Vertex",  "Axis",
@@ -292,9 +358,11 @@ std::optional<std::string> FeatureKind::set_picks(std::string_view slot, std::sp
   if (!shows(found->shown_when))
     return fmt::format("{} shows only while {} is {}; set that first", slot, found->shown_when->field,
                        found->shown_when->value);
-  for (const Ref& r : refs)
+  for (const Ref& r : refs) {
     if (!accepts(found->accepts, r))
       return fmt::format("{} takes a {}, not {}", slot, type_name(found->accepts), r.debug());
+    if (!finite_pick(r)) return fmt::format("{} takes finite numbers, not {}", slot, r.debug());
+  }
   if (found->count == schema::PickCount::One && refs.size() > 1)
     return fmt::format("{} takes one pick, not {}", slot, refs.size());
   if (refs.empty() && found->count == schema::PickCount::One && found->required) return std::string(found->prompt);

@@ -1,8 +1,10 @@
-// Feature labels, row names numbered by kind, generated hole names and the rule that keeps them in step.
+// Feature labels, row names numbered by kind, generated hole names and the rule that keeps them in step,
+// and the one-line summaries of features.
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "base/numtext.hpp"
 #include "ombric_part/feature.hpp"
@@ -27,6 +29,11 @@ std::string hole_name(const cadkernel::ops::features::HoleSpec& spec, std::uint6
   }
   if (count >= 2) out += " \u00d7" + std::to_string(count);
   return out;
+}
+
+// The count and the word, with "s" unless the count is 1.
+std::string summary_counted(std::size_t n, std::string_view word) {
+  return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -79,3 +86,65 @@ std::string part::Part::row_name(std::uint64_t id) const {
 }
 
 }  // namespace ombric_part
+
+namespace ombric_part::part {
+
+std::optional<std::string> Part::feature_meta(std::uint64_t id) const {
+  const auto at = state.find(id);
+  if (!at) return std::nullopt;
+  using K = feature::FeatureKind;
+  const auto& kind = state.features[*at].kind;
+  // Lengths are in the part's unit.
+  const std::string unit = " " + std::string(feature::name(state.meta.units));
+  const auto length = [&unit](double v) { return name_number(v) + unit; };
+  if (const auto* d = kind.as<K::Datum>()) return "at " + length(d->offset);
+  if (const auto* e = kind.as<K::ExtrudeEnds>()) {
+    using E = feature::Extent;
+    return std::visit(
+        [&](const auto& end) -> std::string {
+          using T = std::decay_t<decltype(end)>;
+          if constexpr (std::is_same_v<T, E::Blind>) {
+            return length(std::fabs(end.distance)) + (e->symmetric ? " mid" : "");
+          } else if constexpr (std::is_same_v<T, E::ThroughAll>) {
+            return "through";
+          } else if constexpr (std::is_same_v<T, E::UpToNext>) {
+            return "up to next";
+          } else if constexpr (std::is_same_v<T, E::UpToVertex>) {
+            return "up to " + row_name(end.vertex.faces[0].feature);
+          } else if constexpr (std::is_same_v<T, E::OffsetFrom>) {
+            return length(end.offset) + " from " + row_name(end.face.feature);
+          } else {
+            return "up to " + row_name(end.face.feature);
+          }
+        },
+        e->forward.kind);
+  }
+  if (const auto* b = kind.as<K::Blend>()) {
+    const std::string edges = " \u00b7 " + summary_counted(b->edges.size(), "edge");
+    if (b->kind == feature::BlendKind::Fillet) return "R" + name_number(b->size) + edges;
+    return length(b->size) + edges;
+  }
+  const cadkernel::ops::features::HoleSpec* spec = nullptr;
+  if (const auto* h = kind.as<K::Hole>()) spec = &h->spec;
+  if (const auto* h = kind.as<K::SketchHole>()) spec = &h->spec;
+  if (spec != nullptr) {
+    if (const auto* blind = std::get_if<cadkernel::ops::features::HoleDepth::Blind>(&spec->depth.kind)) {
+      return length(blind->depth);
+    }
+    return "through";
+  }
+  if (const auto* split = kind.as<K::Split>()) {
+    const auto* fixed = std::get_if<feature::Placement::Plane>(&split->plane.kind);
+    if (fixed == nullptr) return std::nullopt;
+    const auto& p = fixed->plane;
+    const double size = std::sqrt(p.normal.dot(p.normal));
+    return "at " + length(size > 0.0 ? p.origin.dot(p.normal) / size : 0.0);
+  }
+  if (const auto* shell = kind.as<K::Shell>()) {
+    return length(shell->thickness) + " \u00b7 " +
+           (shell->open.empty() ? std::string("closed") : std::to_string(shell->open.size()) + " open");
+  }
+  return std::nullopt;
+}
+
+}  // namespace ombric_part::part

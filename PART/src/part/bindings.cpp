@@ -309,6 +309,7 @@ std::optional<double> Part::feature_value(const params::Values& values, std::str
 }
 
 Done Part::bind(std::uint64_t id, std::string_view slot, std::string_view text) {
+  if (auto refusal = multi_line(text)) return std::unexpected(std::move(*refusal));
   if (const auto [dimension, constraint] = sketch_dimension(state.features, id, slot); dimension) {
     const auto values = param_values();
     const auto at = index(id);

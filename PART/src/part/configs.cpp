@@ -33,6 +33,9 @@ Refusal set_config_in(State& state, std::string_view name,
       params::is_name(name) && std::ranges::all_of(values, [](const auto& v) { return params::is_name(v.first); });
   if (!named)
     return fmt::format("configuration {} and its parameters need one-word names (letters, digits and _)", name);
+  for (const auto& [param, text] : values) {
+    if (auto refusal = multi_line(text)) return fmt::format("configuration {}: {}", name, *refusal);
+  }
   params::Params texts;
   for (const auto& [param, text] : values) texts.insert_or_assign(param, std::string(trim(text)));
   // Evaluated as the active configuration would be.

@@ -73,6 +73,7 @@ std::uint64_t Part::add(std::string name, feature::FeatureKind kind) {
 std::expected<std::uint64_t, std::string> Part::add_bound(
     std::string name, feature::FeatureKind kind, const std::vector<std::pair<std::string, std::string>>& bindings) {
   for (const auto& [slot, text] : bindings) {
+    if (auto refusal = multi_line(text)) return std::unexpected(std::move(*refusal));
     if (auto error = params::check(text)) return std::unexpected(std::move(*error));
     feature::FeatureKind trial = kind;
     if (auto error = trial.set_field(slot, 1.0)) return std::unexpected(std::move(*error));

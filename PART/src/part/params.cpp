@@ -57,6 +57,7 @@ params::Values Part::param_values() const {
 
 Done Part::set_param(std::string_view name, std::string_view text) {
   if (auto refusal = refused_param_name(name)) return std::unexpected(std::move(*refusal));
+  if (auto refusal = multi_line(text)) return std::unexpected(std::move(*refusal));
   State next = state;
   next.params.insert_or_assign(std::string(name), std::string(trim(text)));
   // The base texts, not the active configuration's; other parameters that now fail do not refuse it.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ombric_core/camera.hpp"
@@ -59,6 +60,12 @@ struct Lights {
   friend bool operator==(const Lights&, const Lights&) = default;
 };
 
+struct EdgePlate {
+  // Arc-length midpoint, model space.
+  cadkernel::math::Vec3 middle;
+  double length = 0.0;
+};
+
 // What the viewport draws and picks this frame.
 struct Design {
   std::optional<grid::Grid> grid;
@@ -78,6 +85,8 @@ struct Design {
   // What the items light, in their order (duplicates kept); vertex picks add their positions to `points`.
   Lights light(std::span<const ombric_core::selection::item::Item> items,
                std::vector<cadkernel::math::Vec3>& points) const;
+  // The middle and length of a picked edge of the scene; none for anything else.
+  std::optional<EdgePlate> edge_plate(const ombric_core::selection::Pick& pick) const;
 };
 
 // A reference picture placed in the design: corners take the image's bottom-left, bottom-right, top-right and
@@ -198,6 +207,53 @@ void paint(View& view, Panel& panel, const ombric_render::gpu::Device& device, c
 // The (body, face) pairs a feature made in the last result. Answers none until the part library reports them.
 std::vector<std::pair<std::size_t, std::size_t>> feature_faces(const ombric_part::part::Part& part,
                                                                std::uint64_t feature);
+
+// A question the id read-back cannot answer this frame (no pixels, or the read-back still running).
+struct NoAnswer {
+  friend bool operator==(NoAnswer, NoAnswer) = default;
+};
+// Nothing under the pointer.
+struct Nothing {
+  friend bool operator==(Nothing, Nothing) = default;
+};
+using PointPick = std::variant<NoAnswer, Nothing, ombric_core::selection::Pick>;
+
+// What is under the pointer (GUI points) through the id texture: the best pick of the hit (an edge within
+// 4 points first), nothing, or no answer while the read-back runs.
+PointPick pick(View& view, Panel& panel, const ombric_render::gpu::Device& device, const Design& design,
+               cadkernel::math::Vec2 pointer);
+// Face and edge picks of everything with pixels in the box (GUI points, clamped to the viewport), in the
+// renderer's order, skipping records without a reference; none while the read-back runs.
+std::optional<std::vector<ombric_core::selection::Pick>> picks_in(View& view, Panel& panel,
+                                                                  const ombric_render::gpu::Device& device,
+                                                                  const Design& design, const layout::Rect& box);
+// Box filters: faces, edges, bodies.
+inline constexpr std::uint8_t BOX_FACES = 0;
+inline constexpr std::uint8_t BOX_EDGES = 1;
+inline constexpr std::uint8_t BOX_BODIES = 7;
+// The selection items of a dragged box's picks: faces (filter 0), edges (1) or their bodies (7), each once. A
+// window box keeps only what projects wholly inside `box` (GUI points, bounds included).
+std::vector<ombric_core::selection::item::Item> boxed(const Design& design,
+                                                      std::span<const ombric_core::selection::Pick> picks,
+                                                      const layout::Rect& box, bool window, std::uint8_t filter);
+
+// The first surface point under the pointer (`origin` the viewport's top-left corner, both in points).
+std::optional<cadkernel::math::Vec3> surface_at(const ombric_core::scene::Scene& scene,
+                                                const ombric_core::camera::Camera& camera, cadkernel::math::Vec2 origin,
+                                                cadkernel::math::Vec2 pointer);
+// Whether a surface lies in front of the model point by more than 0.2 % of the view height.
+bool hidden(const ombric_core::scene::Scene& scene, const ombric_core::camera::Camera& camera,
+            std::array<float, 3> point);
+
+// The middle and length of the scene's edge line record; none without segments.
+std::optional<EdgePlate> edge_plate_of(const ombric_core::scene::Scene& scene, std::size_t edge);
+
+// For a pick the scene cannot place: the picked face's edges, or the picked edge, on the bodies before the
+// feature, each sampled at 65 evenly spread parameters. Empty when nothing resolves.
+std::vector<std::vector<cadkernel::math::Vec3>> before_lines(const ombric_part::part::Part& part,
+                                                             const ombric_core::scene::Scene& scene,
+                                                             std::uint64_t feature,
+                                                             const ombric_core::selection::Pick& pick);
 
 // Physical pixels of the viewport rectangle; none when either side rounds to 0.
 std::optional<std::array<std::uint32_t, 2>> physical_size(const layout::Rect& rect, float pixels_per_point);

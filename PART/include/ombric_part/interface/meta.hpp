@@ -20,8 +20,8 @@ struct Meta {
 
   friend bool operator==(const Meta&, const Meta&) = default;
 
-  // The first refusal: a line break in the name, the material's name or a property value (in name
-  // order), then a property name that is not one word.
+  // The first refusal: a line break in the name or the material's name, a density that is not finite, a
+  // line break in a property value (in name order), then a property name that is not one word.
   std::optional<std::string> check() const;
 };
 
