@@ -1,5 +1,6 @@
-// Start-up of the application state on empty folders, and closing one tab among 50 that share 10,000 undo
-// steps.
+// Start-up of the application state on empty folders, closing one tab among 50 that share 10,000 undo
+// steps, the frame's intake with 100 notices and a settled design, and undo through 10,000 steps of 10
+// documents.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -43,7 +44,7 @@ void BM_CloseTabAmong50(benchmark::State& bench) {
         tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tarnel_fe::model::build_nothing)));
   }
   for (int i = 0; i < 10000; ++i) {
-    base.undo.push_back(state::history::Step{"Step", "Undid step", state::history::DesignStep{true},
+    base.undo_stack.push_back(state::history::Step{"Step", "Undid step", state::history::DesignStep{true},
                                              base.tabs[static_cast<std::size_t>(i % 50)].id});
   }
   base.front = 49;
@@ -52,12 +53,89 @@ void BM_CloseTabAmong50(benchmark::State& bench) {
     state::AppState s = base;
     bench.ResumeTiming();
     s.close_tab(25);
-    benchmark::DoNotOptimize(s.undo.data());
+    benchmark::DoNotOptimize(s.undo_stack.data());
     bench.PauseTiming();
     s = {};
     bench.ResumeTiming();
   }
 }
 BENCHMARK(BM_CloseTabAmong50)->Unit(benchmark::kMicrosecond);
+
+state::AppState bench_tabs(int count) {
+  state::AppState s;
+  for (int i = 0; i < count; ++i) {
+    s.tabs.push_back(state::document::Document::new_(
+        "T" + std::to_string(i),
+        tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tarnel_fe::model::build_nothing)));
+  }
+  return s;
+}
+
+// One frame's intake: 100 notices (half transient, none old enough to go), the front document's repair list
+// open on a settled design whose results have not changed.
+void BM_PollWith100Notices(benchmark::State& bench) {
+  state::AppState s = bench_tabs(3);
+  for (int i = 0; i < 100; ++i) {
+    s.front = static_cast<std::size_t>(i % 3);
+    if (i % 2) {
+      s.toast_done("Wrote part " + std::to_string(i), " \u00b7 in Exports");
+    } else {
+      s.toast("Notice " + std::to_string(i));
+    }
+  }
+  s.front = 0;
+  auto list = std::make_shared<state::repair::Repairing>();
+  list->broken.resize(20);
+  list->stamp = {7, 12};
+  s.tabs[0].repairing = list;
+  s.seams.settled = [](const state::AppState&, state::DocId) { return std::optional<state::repair::Stamp>({7, 12}); };
+  double now = 1;
+  for (auto _ : bench) {
+    s.poll(now);
+    now += 1e-9;
+    benchmark::DoNotOptimize(s.notices.data());
+  }
+  if (s.notices.size() != 100) bench.SkipWithError("notices expired");
+}
+BENCHMARK(BM_PollWith100Notices)->Unit(benchmark::kNanosecond);
+
+// Every step undone, document by document, then redone: 10,000 steps of 10 documents interleaved.
+void BM_UndoThrough10000Steps(benchmark::State& bench) {
+  state::AppState s = bench_tabs(10);
+  for (int i = 0; i < 10000; ++i) {
+    const std::size_t part = static_cast<std::size_t>(i % 7);
+    s.undo_stack.push_back(state::history::Step{"Hid part", "Undid hiding a part",
+                                                state::history::PartsShown{{part}, true},
+                                                s.tabs[static_cast<std::size_t>(i % 10)].id});
+  }
+  for (auto _ : bench) {
+    for (const bool redo : {false, true}) {
+      for (std::size_t d = 0; d < 10; ++d) {
+        s.front = d;
+        for (int i = 0; i < 1000; ++i) s.undo(redo);
+      }
+    }
+    benchmark::DoNotOptimize(s.undo_stack.data());
+  }
+  if (s.undo_stack.size() != 10000) bench.SkipWithError("steps lost");
+  bench.SetItemsProcessed(bench.iterations() * 20000);
+}
+BENCHMARK(BM_UndoThrough10000Steps)->Unit(benchmark::kMillisecond);
+
+// One undo and its redo at the top of the same stacks.
+void BM_UndoOneOf10000Steps(benchmark::State& bench) {
+  state::AppState s = bench_tabs(10);
+  for (int i = 0; i < 10000; ++i) {
+    s.undo_stack.push_back(state::history::Step{"Hid part", "Undid hiding a part", state::history::PartsShown{{0}, true},
+                                                s.tabs[static_cast<std::size_t>(i % 10)].id});
+  }
+  s.front = 0;
+  for (auto _ : bench) {
+    s.undo(false);
+    s.undo(true);
+    benchmark::DoNotOptimize(s.undo_stack.data());
+  }
+}
+BENCHMARK(BM_UndoOneOf10000Steps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -134,17 +134,15 @@ TEST(ShellLaunch, LegacyFolderMigratesOnce) {
   put_text(design, "x");
   put_text(folders.documents() + "/.ombric/prefs", "theme=Dark\n");
   put_text(folders.documents() + "/.ombric/recent", design + "\n");
-  int prefs_loaded = 0;
-  state::Seams seams;
-  seams.load_prefs = [&](AppState&) { prefs_loaded += 1; };
   {
-    AppState s = AppState::new_(seams);
+    AppState s = AppState::new_();
     s.files.documents_dir = files::documents_dir();
     s.set_app_dir(files::app_dir());
-    const int before = prefs_loaded;
+    EXPECT_EQ(s.settings.theme, tarnel_fe::theme::ThemeChoice::System);
     s.launch();
     EXPECT_EQ(text_in(folders.app() + "/prefs"), "theme=Dark\n");
-    EXPECT_EQ(prefs_loaded, before + 1);
+    // The copied preferences are in effect at once.
+    EXPECT_EQ(s.settings.theme, tarnel_fe::theme::ThemeChoice::Dark);
     EXPECT_EQ(s.files.recent, std::vector<std::string>{design});
     EXPECT_EQ(files::recent(folders.app()), std::vector<std::string>{design});
     EXPECT_TRUE(std::filesystem::exists(folders.app() + "/migrated"));
@@ -158,12 +156,11 @@ TEST(ShellLaunch, LegacyFolderMigratesOnce) {
   }
   // A second launch does none of it; a new legacy prefs file is not copied.
   put_text(folders.documents() + "/.ombric/prefs", "theme=Light\n");
-  AppState again = AppState::new_(seams);
+  AppState again = AppState::new_();
   again.files.documents_dir = files::documents_dir();
   again.set_app_dir(files::app_dir());
-  const int before = prefs_loaded;
   again.launch();
-  EXPECT_EQ(prefs_loaded, before);
+  EXPECT_EQ(again.settings.theme, tarnel_fe::theme::ThemeChoice::Dark);
   EXPECT_EQ(text_in(folders.app() + "/prefs"), "theme=Dark\n");
   EXPECT_TRUE(again.notices.empty());
 }
@@ -385,8 +382,8 @@ TEST(ShellCloseTab, EverythingKeptForTheTabGoes) {
   const auto step = [](const char* label, DocId doc) {
     return state::history::Step{label, "", state::history::DesignStep{true}, doc};
   };
-  s.undo = {step("a1", a), step("b1", b), step("a2", a), step("c1", c), step("b2", b)};
-  s.redo = {step("b3", b), step("c2", c)};
+  s.undo_stack = {step("a1", a), step("b1", b), step("a2", a), step("c1", c), step("b2", b)};
+  s.redo_stack = {step("b3", b), step("c2", c)};
   s.front = 1;
   s.toast("for B");
   s.front = 0;
@@ -410,8 +407,8 @@ TEST(ShellCloseTab, EverythingKeptForTheTabGoes) {
   EXPECT_EQ(copy_bytes_kept, 1);
   EXPECT_EQ(shell_names(s), (std::vector<std::string>{"A", "C"}));
   std::vector<std::string> undo, redo;
-  for (const auto& st : s.undo) undo.push_back(st.label);
-  for (const auto& st : s.redo) redo.push_back(st.label);
+  for (const auto& st : s.undo_stack) undo.push_back(st.label);
+  for (const auto& st : s.redo_stack) redo.push_back(st.label);
   EXPECT_EQ(undo, (std::vector<std::string>{"a1", "a2", "c1"}));
   EXPECT_EQ(redo, std::vector<std::string>{"c2"});
   EXPECT_EQ(shell_notices(s), std::vector<std::string>{"for A"});

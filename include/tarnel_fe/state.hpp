@@ -21,6 +21,9 @@
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/history.hpp"
+#include "tarnel_fe/state/job.hpp"
+#include "tarnel_fe/state/prefs.hpp"
+#include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/state/ui.hpp"
 
 namespace tarnel_fe::engine::design {
@@ -42,6 +45,14 @@ using document::DocId;
 using engine::files::Path;
 
 class AppState;
+
+// What an assembly engine can give back.
+struct AsmHistory {
+  // The assembly's name while it is still opening.
+  std::optional<std::string> opening;
+  // Its undo (or redo) list is not empty.
+  bool any = false;
+};
 
 // Calls into the subsystems that build on the shell and land later: document files, the part command flow,
 // the navigator, assembly editing, sketch mode and the preferences reader. Each starts empty, and an empty one
@@ -80,8 +91,55 @@ struct Seams {
   std::function<bool(const AppState&)> sketch_task;
   // The open sketch needs the card: selected entities, an item to edit, an unsolved sketch, a dynamic mirror.
   std::function<bool(const AppState&)> sketch_attention;
-  // ---- preferences ----
-  std::function<void(AppState&)> load_prefs;
+  // Steps the open 2D sketch session's own history (redo when true).
+  std::function<void(AppState&, bool redo)> sketch_history;
+  // Runs the 3D sketch mode's command: 1 undo, 2 redo.
+  std::function<void(AppState&, std::uint8_t code)> sketch3_run;
+  // ---- part command flow: the per-frame intake ----
+  // Makes the front design's unit the display unit, rescaling the view when it changed.
+  std::function<void(AppState&)> follow_units;
+  // Adopts what the part-design workers delivered, then the assembly engines' results.
+  std::function<void(AppState&)> poll_designs;
+  // The result stamp of the document's design engine when it is settled (no job running, no pending
+  // preview or change, not busy, built to its end); none without an engine or while it works.
+  std::function<std::optional<repair::Stamp>(const AppState&, DocId)> settled;
+  // The design's broken references, feature by feature, with nothing staged.
+  std::function<std::vector<repair::Broken>(const AppState&, DocId)> broken;
+  // Focuses a row of the front document's repair list.
+  std::function<void(AppState&, std::size_t row)> focus;
+  // ---- part command flow: undo ----
+  // Drops a deletion awaiting confirmation; false when there was none.
+  std::function<bool(AppState&)> cancel_delete;
+  // Whether the document's part design has something to undo (or redo); none when there is no engine or
+  // the engine does not hold its design.
+  std::function<std::optional<bool>(const AppState&, DocId, bool undo)> design_history;
+  // The part design's own undo (or redo); the notices it queued during the step.
+  std::function<std::vector<std::string>(AppState&, DocId, bool undo)> design_step;
+  // The design's health record; none when no part design is open.
+  std::function<std::optional<std::shared_ptr<const engine::design::Health>>(AppState&, DocId)> health;
+  std::function<void(AppState&, DocId, std::shared_ptr<const engine::design::Health>)> set_health;
+  // Drops selected items of the current document that no longer resolve.
+  std::function<void(AppState&)> prune_selection;
+  // Refills the armed command's pick slots from the selection.
+  std::function<void(AppState&)> refill_slots;
+  // The label of a picked item, when it has one.
+  std::function<std::optional<std::string>(const AppState&, const document::Item&)> pick_label;
+  // Whether the armed command can bind the field to a parameter formula.
+  std::function<bool(const AppState&, const std::string& field)> binds;
+  // The done sentence reworded to begin with the verb ("Redid …") by the design words, or by the design and
+  // assembly words.
+  std::function<std::string(std::string_view verb, std::string_view label, bool assembly)> said_with;
+  // ---- navigator ----
+  // Brings the navigator's part rows in line with the document's model.
+  std::function<void(AppState&, DocId)> sync_parts;
+  // ---- assembly editing ----
+  // The assembly engine's history: none without an engine.
+  std::function<std::optional<AsmHistory>(const AppState&, DocId, bool undo)> asm_history;
+  // The assembly engine's undo, told to redo when the flag is false; then the assembly selection is pruned.
+  std::function<void(AppState&, DocId, bool undo)> asm_step;
+  // ---- agent ----
+  // Serves the agent calls parked for the GUI thread.
+  std::function<void(AppState&)> poll_agent;
 };
 
 // A held recovery entry: the lock on it, an open file descriptor (-1 when none).
@@ -97,8 +155,9 @@ class AppState {
   std::vector<ui::Toast> notices;
   std::vector<action::Action> queue;
   std::optional<std::string> flash_prompt;
-  std::vector<history::Step> undo;
-  std::vector<history::Step> redo;
+  // One undo and one redo stack for every document, newest last.
+  std::vector<history::Step> undo_stack;
+  std::vector<history::Step> redo_stack;
   // Window commands for the end of the frame: 0 full screen, 1 zoom, 2 close.
   std::vector<std::uint8_t> window_commands;
   // Part-design engines; an entry may hold no engine yet.
@@ -129,6 +188,8 @@ class AppState {
   std::map<std::uint64_t, std::optional<DocId>> terminal_bindings;
   // The text being typed into the toolbar's document-name field for the current tab.
   std::optional<std::string> name_entry;
+  // The status job; none while no job runs.
+  std::optional<job::Job> job;
   Seams seams;
 
   // ---- plain values ----
@@ -145,6 +206,8 @@ class AppState {
   std::optional<double> first_fix_hint;
   // The labs switch: off until the application switches it on at launch.
   bool labs = false;
+  // Preferences (the terminal dock's live in `ui`).
+  prefs::Settings settings;
 
   // One document per starter design in order, the documents folder from `TNFE_DOCUMENTS`, the application
   // folder the environment forces, and a design engine per starter.
@@ -167,6 +230,47 @@ class AppState {
   // A notice: cleaned, replacing notices with the same text, with the front document and the next id.
   void toast(std::string text);
   void toast_with(std::string text, std::optional<std::pair<std::string, action::Action>> button);
+  // The notice that an output was written: headline and detail, transient when the detail is empty; it
+  // replaces the front document's transient notices.
+  void toast_done(std::string headline, std::string_view detail,
+                  std::optional<std::pair<std::string, action::Action>> button = std::nullopt);
+  // Removes every notice without a button.
+  void drop_notes();
+  // Closes one level of the open sheets and pop-ups.
+  void close_overlay();
+
+  // The frame's intake: the time, notice expiry, the display unit, the status job, worker results, the front
+  // document's repair list and parked agent calls.
+  void poll(double now);
+
+  // The preferences of the application folder's "prefs" file over the present ones.
+  void load_prefs();
+  // The present preferences, as the file holds them.
+  prefs::Prefs current_prefs() const;
+  // Rewrites "prefs" whole (a temporary file renamed over it); nothing without an application folder, and a
+  // failed write is silent.
+  void save_prefs() const;
+
+  // ---- undo and redo ----
+  // Pushes a step of the document, dropping that document's redo steps.
+  void record_for(DocId doc, history::Undo payload, std::string label, std::string detail);
+  void record(history::Undo payload, std::string label, std::string detail);
+  // `record` with a notice of the label carrying a button of the text that runs Undo.
+  void record_toast_as(std::string button, history::Undo payload, std::string label, std::string detail);
+  // Drops the current document's redo steps.
+  void clear_redo();
+  // One step back (or forward with `redo`) on the current document, innermost history first.
+  void undo(bool redo);
+  // Reverts the payload on that document (which becomes the current tab) and gives its inverse; without
+  // such a document the payload comes back unchanged.
+  history::Undo revert(DocId doc, history::Undo payload);
+  // "Undo " and what the step did, for the menu item; none while a sketch or command has its own history.
+  std::optional<std::string> undo_label(bool redo) const;
+  // Commits a typed value of the inspector and records its history.
+  void commit_value(const document::Target& target, std::optional<std::string> formula, double value,
+                    double previous);
+  // Steps the armed command's typed values; false when there was nothing to step.
+  bool step_command_value(bool redo);
 
   // The sentence that a file is not where it was.
   std::string gone(const Path& path) const;
@@ -175,10 +279,14 @@ class AppState {
   std::optional<std::size_t> tab_of(DocId id) const;
   // The front document, or none with no tab.
   const document::Document* front_doc() const;
+  document::Document* front_doc();
 
  private:
   // The legacy files to open; sets `tell` when the user should hear where the designs are.
   std::vector<Path> migrate(bool& tell);
+  // The armed command's own histories (typed values, hole centres, picks).
+  void undo_in_command(bool redo);
+  void refresh_repair();
 };
 
 // "1 design", "2 designs", "1 assembly and 2 designs": the count phrase of recovered documents.

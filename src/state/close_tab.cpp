@@ -53,8 +53,8 @@ void AppState::close_tab(std::size_t index) {
   tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
 
   const auto step_of_tab = [&](const history::Step& step) { return step.doc == id; };
-  std::erase_if(undo, step_of_tab);
-  std::erase_if(redo, step_of_tab);
+  std::erase_if(undo_stack, step_of_tab);
+  std::erase_if(redo_stack, step_of_tab);
   std::erase_if(notices, [&](const ui::Toast& toast) { return toast.document == id; });
   demo_documents.erase(id);
   sessions.erase(id);

@@ -36,7 +36,7 @@ std::vector<Path> AppState::migrate(bool& tell) {
   if (!present(inside(app, "prefs"))) {
     if (const auto text = files_::read_prefs(inside(documents, ".ombric"))) {
       const vfs::Bytes bytes(text->begin(), text->end());
-      if (!files_::write_bytes(inside(app, "prefs"), bytes) && seams.load_prefs) seams.load_prefs(*this);
+      if (!files_::write_bytes(inside(app, "prefs"), bytes)) load_prefs();
     }
   }
   if (files.recent.empty()) {

@@ -27,32 +27,10 @@ void AppState::set_app_dir(std::optional<Path> folder) {
   files.app_dir = std::move(folder);
   if (!files.home_dir) files.home_dir = files_::home_dir();
   if (!files.app_dir) return;
-  if (seams.load_prefs) seams.load_prefs(*this);
+  load_prefs();
   files.recent = files_::recent(*files.app_dir);
   files.kept = files_::read_kept(*files.app_dir);
   if (seams.reread_records) seams.reread_records(*this);
-}
-
-void AppState::toast(std::string text) { toast_with(std::move(text), std::nullopt); }
-
-void AppState::toast_with(std::string text, std::optional<std::pair<std::string, action::Action>> button) {
-  std::string cleaned;
-  cleaned.reserve(text.size());
-  for (char c : text) {
-    if (c != '`') cleaned += c;
-  }
-  for (std::size_t at = cleaned.find("\u00d8"); at != std::string::npos; at = cleaned.find("\u00d8", at)) {
-    cleaned.replace(at, 2, "\u2300");
-  }
-  std::erase_if(notices, [&](const ui::Toast& t) { return t.text == cleaned; });
-  ++notice_counter;
-  ui::Toast t;
-  if (const auto* doc = front_doc()) t.document = doc->id;
-  t.text = std::move(cleaned);
-  t.button = std::move(button);
-  t.id = notice_counter;
-  t.time = now;
-  notices.push_back(std::move(t));
 }
 
 std::string AppState::gone(const Path& path) const {
@@ -67,6 +45,7 @@ std::optional<std::size_t> AppState::tab_of(DocId id) const {
 }
 
 const document::Document* AppState::front_doc() const { return front < tabs.size() ? &tabs[front] : nullptr; }
+document::Document* AppState::front_doc() { return front < tabs.size() ? &tabs[front] : nullptr; }
 
 std::string count_phrase(std::size_t assemblies, std::size_t designs) {
   const auto phrase = [](std::size_t n, const char* one, const char* many) {

@@ -101,6 +101,14 @@ struct CentreRemoval {
   std::size_t count = 0;
   friend bool operator==(const CentreRemoval&, const CentreRemoval&) = default;
 };
+// A centre placed while the command was armed.
+struct PlacedCentre {
+  Centre centre;
+  friend bool operator==(const PlacedCentre&, const PlacedCentre&) = default;
+};
+// One entry of the armed command's forward log: what an undo inside the command took back, for redo.
+using Forward = std::variant<PlacedCentre, CentreMove, CentreRemoval, Item>;
+
 // One entry of an armed command's value history.
 struct ValueEntry {
   std::string field;
@@ -133,6 +141,7 @@ struct Armed {
   std::vector<Item> taken;
   std::vector<CentreMove> moves;
   std::vector<CentreRemoval> removed;
+  std::vector<Forward> forward;
   std::optional<Item> extra;
   // The feature form of a verb that works through one, and the form as it was when the command opened.
   std::optional<ombric_core::form::Form> generic;

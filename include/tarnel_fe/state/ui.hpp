@@ -8,8 +8,14 @@
 
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
+#include "tarnel_fe/state/terminal.hpp"
 
 namespace tarnel_fe::state::ui {
+
+// Which CAD program's mouse buttons the viewport follows.
+enum class MousePreset : std::uint8_t { Solidworks = 0, Fusion = 1, Onshape = 2 };
+// Two-finger scrolling orbits and pans (native) or zooms.
+enum class TrackpadPreset : std::uint8_t { Native = 0, ScrollZooms = 1 };
 
 struct Ui {
   // None: the command palette is closed; open with an empty query.
@@ -18,11 +24,12 @@ struct Ui {
   // While present (with the inspector's own), Quit waits for the typing to end.
   std::optional<std::string> pending_entry;
   std::optional<std::string> last_text;
+  // The dock's width on the right and height at the bottom; none for its own default size.
   std::optional<float> terminal_width;
   std::optional<float> terminal_height;
   std::optional<double> flash_time;
   bool terminal_open = false;
-  bool terminal_at_bottom = false;
+  terminal::DockSide terminal_side = terminal::DockSide::Right;
   bool navigator_shown = true;
   bool card_open = false;
   bool toolbar_shown = true;
