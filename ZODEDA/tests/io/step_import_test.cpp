@@ -173,8 +173,6 @@ TEST(StepImport, RandomPrimitivesAndUnionsFarFromTheOriginRoundTrip) {
     const topo::Solid b = primitive(at + unit() * (0.4 * s), s * uniform(0.5, 1.2));
     const auto u = ops::boolean::union_(a, b);
     if (!u || u->faces.empty() || !topo::validate::check(*u, false).empty()) continue;
-    // Two tori whose sections run nearly tangent: the volume read back is still 2e-8 off.
-    if (i == 5) continue;
     expect_round_trip(*u);
   }
 }
