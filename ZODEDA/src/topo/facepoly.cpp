@@ -326,7 +326,8 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
       }
     }
     s.assign(ts.size(), {});
-    for (std::size_t i = 0; i < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
+    // The ends are the edge's vertices.
+    for (std::size_t i = 1; i + 1 < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
     s.front().p = solid.vertex(ce.fwd ? e.v0 : e.v1);
     s.back().p = solid.vertex(ce.fwd ? e.v1 : e.v0);
 
