@@ -356,7 +356,8 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
       } else {
         const auto [u, v] = surf.uv(s[i].p);
         uv = face.unwrapped(u, v);
-        trail = {uv, s[i].p, {}, {}, false};
+        // Only a NURBS face follows its trail.
+        if (nurbs) trail = {uv, s[i].p, {}, {}, false};
       }
       s[i].uv = uv;
     }
