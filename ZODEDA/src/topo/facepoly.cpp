@@ -310,8 +310,9 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
   const geom::nurbs::surface::Domain dom = nurbs ? nurbs->s->domain() : geom::nurbs::surface::Domain{};
   std::vector<LoopSample> out;
   std::vector<double> ts;
-  std::vector<LoopSample> s;
-  std::vector<Pole> poles;
+  // One coedge's samples and poles at a time, in buffers this thread keeps.
+  thread_local std::vector<LoopSample> s;
+  thread_local std::vector<Pole> poles;
   for (const Coedge& ce : loop) {
     const Edge& e = solid.edge(ce.edge);
     ts = memo && e.curve.as<Curve::Nurbs>()
