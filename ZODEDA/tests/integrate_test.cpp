@@ -26,6 +26,7 @@
 #include "cadkernel/topo/validate.hpp"
 #include "support/bodies.hpp"
 #include "support/nurbs_forms.hpp"
+#include "support/random.hpp"
 
 namespace cadkernel::integrate {
 namespace {
@@ -436,13 +437,8 @@ double crossed_cylinders_volume(double a, double b) {
 // origin, the first at the origin.
 TEST(Integrate, CrossedCylindersFarFromTheOrigin) {
   std::mt19937_64 rng(80);
-  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-  const auto unit = [&] {
-    for (;;) {
-      const Vec3 v{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
-      if (v.length() > 0.2 && v.length() < 1.0) return v / v.length();
-    }
-  };
+  const auto uniform = [&](double lo, double hi) { return support::random_uniform(rng, lo, hi); };
+  const auto unit = [&] { return support::random_direction(rng); };
   for (int i = 0; i < 16; ++i) {
     const double b = uniform(1, 20), a = b * uniform(0.3, 0.9);
     const Vec3 c = i == 0 ? Vec3{} : unit() * uniform(0, 1e4);
