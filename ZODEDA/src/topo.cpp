@@ -124,6 +124,8 @@ Result<void> Solid::check_indices() const {
 
 std::vector<std::vector<EdgeUse>> Solid::edge_faces() const {
   std::vector<std::vector<EdgeUse>> uses(edges.size());
+  // Most edges have two uses: room for them at once instead of growing one at a time.
+  for (auto& u : uses) u.reserve(2);
   for (std::size_t f = 0; f < faces.size(); ++f) {
     for (const auto& loop : faces[f].loops) {
       for (const auto& ce : loop) {
