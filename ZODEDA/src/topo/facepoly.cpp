@@ -375,7 +375,7 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
 
     const auto kept_end = s.end() - (poles.back().at ? 0 : 1);
     out.insert(out.end(), s.begin(), kept_end);
-    if (memo) memo->entries.push_back({ce.edge, ce.fwd, ts, std::vector<LoopSample>(s.begin(), kept_end)});
+    if (memo) memo->entries.push_back({ce.edge, ce.fwd, std::move(ts), std::vector<LoopSample>(s.begin(), kept_end)});
   }
   return out;
 }
