@@ -299,16 +299,15 @@ geom::curve::SampleTrace& trace_of(SampleMemo& memo, std::size_t edge) {
   return memo.traces.emplace_back(edge, geom::curve::SampleTrace{}).second;
 }
 
-}  // namespace
-
-std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
-                                     SampleMemo* memo) {
+// loop_samples into out, which is cleared first.
+void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
+                       SampleMemo* memo, std::vector<LoopSample>& out) {
+  out.clear();
   if (memo && memo->face != &face) *memo = {&face, {}, 0, {}, 0};
   const Surface& surf = face.surface;
   const auto* nurbs = surf.as<Surface::Nurbs>();
   const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
   const geom::nurbs::surface::Domain dom = nurbs ? nurbs->s->domain() : geom::nurbs::surface::Domain{};
-  std::vector<LoopSample> out;
   std::vector<double> ts;
   // One coedge's samples and poles at a time, in buffers this thread keeps.
   thread_local std::vector<LoopSample> s;
@@ -377,6 +376,14 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
     out.insert(out.end(), s.begin(), kept_end);
     if (memo) memo->entries.push_back({ce.edge, ce.fwd, std::move(ts), std::vector<LoopSample>(s.begin(), kept_end)});
   }
+}
+
+}  // namespace
+
+std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
+                                     SampleMemo* memo) {
+  std::vector<LoopSample> out;
+  loop_samples_into(solid, face, loop, tol, memo, out);
   return out;
 }
 
@@ -391,7 +398,9 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
   fp.loops.reserve(loops.size());
   fp.pts.reserve(loops.size());
   for (const Loop& loop : loops) {
-    auto samples = loop_samples(solid, face, loop, tol, memo);
+    // The samples of one loop at a time, in a buffer this thread keeps.
+    thread_local std::vector<LoopSample> samples;
+    loop_samples_into(solid, face, loop, tol, memo, samples);
     if (resample_slivers && (loop.size() == 1 || loop.size() == 2) && !samples.empty()) {
       double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
       for (const auto& x : samples) {
@@ -403,7 +412,7 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
       const double diag2 = (umax - umin) * (umax - umin) + (vmax - vmin) * (vmax - vmin);
       const double area = math::shoelace(samples.size(), [&](std::size_t i) { return samples[i].uv; });
       if (std::abs(area) <= SLIVER_AREA_RATIO * diag2)
-        samples = loop_samples(solid, face, loop, tol * RESAMPLE_FACTOR, memo);
+        loop_samples_into(solid, face, loop, tol * RESAMPLE_FACTOR, memo, samples);
     }
     auto& uv = fp.loops.emplace_back();
     auto& pts = fp.pts.emplace_back();
