@@ -26,9 +26,10 @@ void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_point
     std::size_t v;
   };
   std::vector<Cut> cuts;
+  std::vector<Hit> h;
   for (std::size_t j = 0; j < mine.edges.size(); ++j) {
     const topo::Edge& edge = mine.edges[j];
-    std::vector<Hit> h = hits.at(j);
+    h.assign(hits.at(j).begin(), hits.at(j).end());
     for (std::size_t i : points.inside(solid_index[s].edge_boxes[j], tol::LINEAR)) {
       const Vec3 q = other_points[i];
       const double t = edge_param(edge, q);
