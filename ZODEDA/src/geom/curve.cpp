@@ -579,6 +579,14 @@ std::vector<double> Curve::sample(double t0, double t1, double chord, double ang
                     kind);
 }
 
+void Curve::sample_into(double t0, double t1, double chord, double angle, std::vector<double>& out) const {
+  if (as<Line>()) {
+    out.assign({t0, t0 + (t1 - t0)});
+    return;
+  }
+  out = sample(t0, t1, chord, angle);
+}
+
 std::vector<double> sample_traced(const Curve& c, double t0, double t1, double chord, double angle,
                                   SampleTrace& trace) {
   const Curve::Nurbs* n = c.as<Curve::Nurbs>();

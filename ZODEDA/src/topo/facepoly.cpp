@@ -314,9 +314,10 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
   thread_local std::vector<Pole> poles;
   for (const Coedge& ce : loop) {
     const Edge& e = solid.edge(ce.edge);
-    ts = memo && e.curve.as<Curve::Nurbs>()
-             ? geom::curve::sample_traced(e.curve, e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, trace_of(*memo, ce.edge))
-             : e.curve.sample(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE);
+    if (memo && e.curve.as<Curve::Nurbs>())
+      ts = geom::curve::sample_traced(e.curve, e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, trace_of(*memo, ce.edge));
+    else
+      e.curve.sample_into(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, ts);
     if (ts.empty()) continue;
     if (!ce.fwd) std::reverse(ts.begin(), ts.end());
     if (memo) {

@@ -97,6 +97,8 @@ struct Curve {
   double dt_for_length(double t, double len) const;
   // Ascending parameters from t0 to t1 whose chords stay within chord and turn by at most angle.
   std::vector<double> sample(double t0, double t1, double chord, double angle) const;
+  // sample's parameters into out, reusing its room where the kind allows.
+  void sample_into(double t0, double t1, double chord, double angle, std::vector<double>& out) const;
   // Covers the whole curve for every kind but the line.
   math::BBox bound(double t0, double t1) const;
   // t of the closest curve point.
