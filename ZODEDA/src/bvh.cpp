@@ -183,11 +183,11 @@ class NodeStack {
   std::vector<std::size_t> spill_;
 };
 
-// Collects the items of every leaf reached through nodes that pass the test.
+// Collects the items of every leaf reached through nodes that pass the test into found, ascending.
 template <class Test>
-std::vector<std::size_t> collect(const Bvh& tree, std::span<const BBox> boxes, Test&& test) {
-  std::vector<std::size_t> found;
-  if (tree.nodes.empty()) return found;
+void collect_into(const Bvh& tree, std::span<const BBox> boxes, Test&& test, std::vector<std::size_t>& found) {
+  found.clear();
+  if (tree.nodes.empty()) return;
   NodeStack stack;
   stack.push(0);
   while (!stack.empty()) {
@@ -203,6 +203,12 @@ std::vector<std::size_t> collect(const Bvh& tree, std::span<const BBox> boxes, T
     }
   }
   std::sort(found.begin(), found.end());
+}
+
+template <class Test>
+std::vector<std::size_t> collect(const Bvh& tree, std::span<const BBox> boxes, Test&& test) {
+  std::vector<std::size_t> found;
+  collect_into(tree, boxes, test, found);
   return found;
 }
 
@@ -283,6 +289,11 @@ Bvh PartBuild::finish() && { return std::move(state_->seed.tree); }
 
 std::vector<std::size_t> Bvh::overlapping(std::span<const BBox> boxes, const BBox& query, double margin) const {
   return collect(*this, boxes, [&](const BBox& b) { return boxes_meet(b, query, margin); });
+}
+
+void Bvh::overlapping_into(std::span<const BBox> boxes, const BBox& query, double margin,
+                           std::vector<std::size_t>& out) const {
+  collect_into(*this, boxes, [&](const BBox& b) { return boxes_meet(b, query, margin); }, out);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> Bvh::pairs(std::span<const BBox> boxes, const Bvh& other,
