@@ -19,6 +19,8 @@ using math::Vec3;
 
 // Leaves hold at most this many items.
 constexpr std::size_t LEAF_ITEMS = 4;
+// Waiting nodes a walk keeps without allocating.
+constexpr std::size_t WALK_STACK = 64;
 
 double along(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
@@ -155,19 +157,45 @@ void walk_pairs(const Bvh& a, std::span<const BBox> a_boxes, const Bvh& b, std::
   }
 }
 
-// Collects the items of every leaf reached through nodes that pass the test.
+// Nodes waiting in a walk: on the stack up to a depth no balanced tree of a kernel body reaches, then on the heap.
+class NodeStack {
+ public:
+  bool empty() const { return top_ == 0 && spill_.empty(); }
+  void push(std::size_t n) {
+    if (top_ < fixed_.size()) {
+      fixed_[top_++] = n;
+    } else {
+      spill_.push_back(n);
+    }
+  }
+  std::size_t pop() {
+    if (!spill_.empty()) {
+      const std::size_t n = spill_.back();
+      spill_.pop_back();
+      return n;
+    }
+    return fixed_[--top_];
+  }
+
+ private:
+  std::array<std::size_t, WALK_STACK> fixed_;
+  std::size_t top_ = 0;
+  std::vector<std::size_t> spill_;
+};
+
+// Collects the items of every leaf reached through nodes that pass the test into found, ascending.
 template <class Test>
-std::vector<std::size_t> collect(const Bvh& tree, std::span<const BBox> boxes, Test&& test) {
-  std::vector<std::size_t> found;
-  if (tree.nodes.empty()) return found;
-  std::vector<std::size_t> stack{0};
+void collect_into(const Bvh& tree, std::span<const BBox> boxes, Test&& test, std::vector<std::size_t>& found) {
+  found.clear();
+  if (tree.nodes.empty()) return;
+  NodeStack stack;
+  stack.push(0);
   while (!stack.empty()) {
-    const Node& node = tree.nodes[stack.back()];
-    stack.pop_back();
+    const Node& node = tree.nodes[stack.pop()];
     if (!test(node.bbox)) continue;
     if (node.count == 0) {
-      stack.push_back(node.start);
-      stack.push_back(node.start + 1);
+      stack.push(node.start);
+      stack.push(node.start + 1);
       continue;
     }
     for (std::size_t p = node.start; p < node.start + node.count; ++p) {
@@ -175,6 +203,12 @@ std::vector<std::size_t> collect(const Bvh& tree, std::span<const BBox> boxes, T
     }
   }
   std::sort(found.begin(), found.end());
+}
+
+template <class Test>
+std::vector<std::size_t> collect(const Bvh& tree, std::span<const BBox> boxes, Test&& test) {
+  std::vector<std::size_t> found;
+  collect_into(tree, boxes, test, found);
   return found;
 }
 
@@ -255,6 +289,11 @@ Bvh PartBuild::finish() && { return std::move(state_->seed.tree); }
 
 std::vector<std::size_t> Bvh::overlapping(std::span<const BBox> boxes, const BBox& query, double margin) const {
   return collect(*this, boxes, [&](const BBox& b) { return boxes_meet(b, query, margin); });
+}
+
+void Bvh::overlapping_into(std::span<const BBox> boxes, const BBox& query, double margin,
+                           std::vector<std::size_t>& out) const {
+  collect_into(*this, boxes, [&](const BBox& b) { return boxes_meet(b, query, margin); }, out);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> Bvh::pairs(std::span<const BBox> boxes, const Bvh& other,

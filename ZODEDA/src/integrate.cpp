@@ -837,10 +837,10 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
       Vec3 dc;
       if (uv) {
         u = uv->x, v = uv->y, ++uv;
-        dc = curve.deriv(t);
+        dc = curve.deriv_fine(t);
       } else {
         Vec3 at;
-        std::tie(at, dc) = curve.eval_deriv(t);
+        std::tie(at, dc) = curve.eval_deriv_fine(t);
         std::tie(u, v) = params.next(at);
       }
       if (fp.kind == InnerKind::Periodic) {

@@ -124,6 +124,8 @@ Result<void> Solid::check_indices() const {
 
 std::vector<std::vector<EdgeUse>> Solid::edge_faces() const {
   std::vector<std::vector<EdgeUse>> uses(edges.size());
+  // Most edges have two uses: room for them at once instead of growing one at a time.
+  for (auto& u : uses) u.reserve(2);
   for (std::size_t f = 0; f < faces.size(); ++f) {
     for (const auto& loop : faces[f].loops) {
       for (const auto& ce : loop) {
@@ -137,8 +139,17 @@ std::vector<std::vector<EdgeUse>> Solid::edge_faces() const {
 
 BodyKind Solid::kind() const {
   if (faces.empty()) return edges.empty() ? BodyKind::Empty : BodyKind::Wire;
-  const auto uses = edge_faces();
-  const bool open = std::any_of(uses.begin(), uses.end(), [](const auto& u) { return u.size() == 1; });
+  // The number of uses of each edge, as edge_faces would list them.
+  std::vector<std::size_t> uses(edges.size(), 0);
+  for (const Face& face : faces) {
+    for (const auto& loop : face.loops) {
+      for (const auto& ce : loop) {
+        if (ce.edge >= edges.size()) out_of_range("edge", ce.edge, edges.size());
+        ++uses[ce.edge];
+      }
+    }
+  }
+  const bool open = std::any_of(uses.begin(), uses.end(), [](std::size_t n) { return n == 1; });
   return open ? BodyKind::Sheet : BodyKind::Solid;
 }
 

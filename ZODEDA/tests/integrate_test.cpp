@@ -1,10 +1,12 @@
 // Face and solid integrals against closed-form volumes, areas and moments of the fixture bodies.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/integrate.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/features.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
@@ -23,6 +26,7 @@
 #include "cadkernel/topo/validate.hpp"
 #include "support/bodies.hpp"
 #include "support/nurbs_forms.hpp"
+#include "support/random.hpp"
 
 namespace cadkernel::integrate {
 namespace {
@@ -403,6 +407,52 @@ TEST(Integrate, RevolvedRoundedRimsHaveThePappusVolume) {
     const double want = PI * R * R * h - 2 * PI * (R - inset) * corner;
     expect_rel(solid_integrals_about(*body, {0, 0, 0}).volume, want, 1e-10, "volume");
     expect_rel(solid_integrals_about(*body, {R, -2 * R, h}).volume, want, 1e-10, "volume about another point");
+  }
+}
+
+// The common part of two cylinders of radii a < b whose axes cross at right angles:
+// 4a² ∫ cos²θ √(b² − a² sin²θ) dθ over (−π/2, π/2), by composite Gauss–Legendre in long double.
+double crossed_cylinders_volume(double a, double b) {
+  static constexpr long double G[5] = {-0.9061798459386640L, -0.5384693101056831L, 0.0L, 0.5384693101056831L,
+                                       0.9061798459386640L};
+  static constexpr long double GW[5] = {0.2369268850561891L, 0.4786286704993665L, 0.5688888888888889L,
+                                        0.4786286704993665L, 0.2369268850561891L};
+  const long double A = a, B = b, lo = -std::numbers::pi_v<long double> / 2;
+  const int pieces = 400;
+  const long double step = std::numbers::pi_v<long double> / pieces;
+  long double sum = 0;
+  for (int k = 0; k < pieces; ++k) {
+    const long double m = lo + (k + 0.5L) * step;
+    for (int j = 0; j < 5; ++j) {
+      const long double t = m + step / 2 * G[j], c = std::cos(t), s = std::sin(t);
+      sum += GW[j] * step / 2 * c * c * std::sqrt(B * B - A * A * s * s);
+    }
+  }
+  return static_cast<double>(4 * A * A * sum);
+}
+
+// Their boundary edges are intersection polylines, evaluated by projecting onto both cylinders; far from the
+// origin the projection stops at a residual of up to 1e-13 of the distance, which a derivative taken across a
+// short step must not pick up (it left up to 4e-8). Seeded: random radii, turns and places up to 10^4 from the
+// origin, the first at the origin.
+TEST(Integrate, CrossedCylindersFarFromTheOrigin) {
+  std::mt19937_64 rng(80);
+  const auto uniform = [&](double lo, double hi) { return support::random_uniform(rng, lo, hi); };
+  const auto unit = [&] { return support::random_direction(rng); };
+  for (int i = 0; i < 16; ++i) {
+    const double b = uniform(1, 20), a = b * uniform(0.3, 0.9);
+    const Vec3 c = i == 0 ? Vec3{} : unit() * uniform(0, 1e4);
+    const Vec3 x = unit(), y = x.cross(unit()).unit(), z = x.cross(y);
+    SCOPED_TRACE(fmt::format("case {}: radii {} {} at {}", i, a, b, c.debug()));
+    const auto small = ops::primitives::make_cylinder(math::Frame::new_(c - 2 * b * y, y, z), a, 4 * b);
+    const auto large = ops::primitives::make_cylinder(math::Frame::new_(c - 2 * b * x, x, y), b, 4 * b);
+    ASSERT_TRUE(small && large);
+    const auto both = ops::boolean::intersect(*small, *large);
+    ASSERT_TRUE(both.has_value()) << both.error().display();
+    EXPECT_EQ(topo::validate::check(*both, false), std::vector<std::string>{});
+    // The coordinates' own rounding (about 2e-12 at 10^4) over the derivative's step leaves a few 1e-10.
+    const double rel = i == 0 ? 1e-10 : 3e-9;
+    expect_rel(solid_integrals_about(*both, c).volume, crossed_cylinders_volume(a, b), rel, "volume");
   }
 }
 

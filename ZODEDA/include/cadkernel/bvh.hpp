@@ -29,6 +29,9 @@ struct Bvh {
   // Items whose box meets query, the boxes widened by margin (closed test).
   std::vector<std::size_t> overlapping(std::span<const math::BBox> boxes, const math::BBox& query,
                                        double margin) const;
+  // The same items into out (cleared first), reusing its room.
+  void overlapping_into(std::span<const math::BBox> boxes, const math::BBox& query, double margin,
+                        std::vector<std::size_t>& out) const;
   // (item of this, item of other) pairs whose boxes meet, by first then second.
   std::vector<std::pair<std::size_t, std::size_t>> pairs(std::span<const math::BBox> boxes, const Bvh& other,
                                                          std::span<const math::BBox> other_boxes,

@@ -44,6 +44,8 @@ constexpr int NURBS_MAX_DEPTH = 12;
 constexpr int NURBS_HULL_DEPTH = 8;
 // Relative step of the difference quotient on projected polyline segments.
 constexpr double POLY_DIFF_STEP = 1e-4;
+// Squared sine of the angle between two surfaces below which their cross product gives no tangent.
+constexpr double POLY_TANGENT_FLOOR = 1e-12;
 // Newton steps that refine a projected polyline's inversion.
 constexpr int POLY_REFINE_STEPS = 4;
 // Bisection steps of the point–ellipse distance.
@@ -116,6 +118,27 @@ Vec3 poly_deriv(const PolyCurve& c, double t) {
   const double len = chord.length();
   if (len <= tol::DIVISOR_FLOOR) return {1.0, 0.0, 0.0};
   return chord / len;
+}
+
+// poly_deriv kept to its part along the surfaces' common tangent at the middle of the step: the projection
+// stops at a residual relative to the distance from the origin, which lies across the curve and which the
+// short step magnifies.
+Vec3 poly_deriv_fine(const PolyCurve& c, double t) {
+  const auto [i, s] = c.locate(t);
+  if (!c.on) return poly_deriv(c, t);
+  const double len = c.cum[i + 1] - c.cum[i];
+  const double ta = t - s * len, h = POLY_DIFF_STEP * len;
+  const double lo = std::max(t - h, ta), hi = std::min(t + h, ta + len);
+  if (!(hi - lo > tol::DIVISOR_FLOOR)) return poly_deriv(c, t);
+  const Vec3 a = poly_eval(c, lo), b = poly_eval(c, hi);
+  const Vec3 d = (b - a) / (hi - lo);
+  const Vec3 m = (a + b) * 0.5;
+  const auto g1 = c.on->first.grad(m), g2 = c.on->second.grad(m);
+  if (!g1 || !g2) return d;
+  const Vec3 w = g1->cross(*g2);
+  const double ww = w.dot(w);
+  if (!(ww > POLY_TANGENT_FLOOR)) return d;
+  return w * (w.dot(d) / ww);
 }
 
 // Values equal within BREAK_GAP of the last kept one are dropped.
@@ -486,6 +509,16 @@ std::pair<Vec3, Vec3> Curve::eval_deriv(double t) const {
                     kind);
 }
 
+Vec3 Curve::deriv_fine(double t) const {
+  if (const auto* p = as<Poly>()) return poly_deriv_fine(*p->c, t);
+  return deriv(t);
+}
+
+std::pair<Vec3, Vec3> Curve::eval_deriv_fine(double t) const {
+  if (const auto* p = as<Poly>()) return {poly_eval(*p->c, t), poly_deriv_fine(*p->c, t)};
+  return eval_deriv(t);
+}
+
 std::optional<std::pair<double, double>> Curve::domain() const {
   using R = std::optional<std::pair<double, double>>;
   return std::visit(Overload{
@@ -544,6 +577,14 @@ std::vector<double> Curve::sample(double t0, double t1, double chord, double ang
                         [&](const Nurbs& n) { return sample_nurbs(*n.c, t0, t1, chord, angle); },
                     },
                     kind);
+}
+
+void Curve::sample_into(double t0, double t1, double chord, double angle, std::vector<double>& out) const {
+  if (as<Line>()) {
+    out.assign({t0, t0 + (t1 - t0)});
+    return;
+  }
+  out = sample(t0, t1, chord, angle);
 }
 
 std::vector<double> sample_traced(const Curve& c, double t0, double t1, double chord, double angle,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -48,6 +49,9 @@ bool window_ok(const Solid& solid, const Face& face, double tol) {
 
 }  // namespace
 
+// Words of the occupancy bits of the welding grid.
+constexpr std::size_t OCCUPIED_WORDS = 64;
+
 // An open-addressing table from cell to the chain of vertex indices that fell in it, in insertion order.
 // Chains run through one link per vertex, so no cell owns an allocation of its own.
 struct Builder::Cells {
@@ -60,6 +64,9 @@ struct Builder::Cells {
   std::vector<Slot> slots;  // size a power of two, at most half full
   std::vector<std::size_t> next;  // per vertex index: the next one in its cell, or NONE
   std::size_t used = 0;
+  // One bit per group of cells, set when any cell of the group holds a vertex: most of the 27 cells a
+  // lookup visits are empty, and a clear bit answers for them without probing the table.
+  std::array<std::uint64_t, OCCUPIED_WORDS> occupied{};
 
   // The first vertex index in the cell, or NONE.
   std::size_t first(const std::array<std::int64_t, 3>& cell) const;
@@ -70,15 +77,24 @@ struct Builder::Cells {
 
 namespace {
 
-// Slot of a cell before probing; only lookups are made, so the mixing need not be stable or keyed.
-std::size_t cell_slot(const std::array<std::int64_t, 3>& c, std::size_t mask) {
+// Mixed bits of a cell; only lookups are made, so the mixing need not be stable or keyed.
+std::uint64_t cell_mix(const std::array<std::int64_t, 3>& c) {
   std::uint64_t h = static_cast<std::uint64_t>(c[0]) * 0x9e3779b97f4a7c15ull ^
                     static_cast<std::uint64_t>(c[1]) * 0xc2b2ae3d27d4eb4full ^
                     static_cast<std::uint64_t>(c[2]) * 0x165667b19e3779f9ull;
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
   h ^= h >> 32;
-  return static_cast<std::size_t>(h) & mask;
+  return h;
+}
+
+// Slot of a cell before probing.
+std::size_t cell_slot(std::uint64_t h, std::size_t mask) { return static_cast<std::size_t>(h) & mask; }
+
+// Word and bit of a cell's occupancy, from the high bits (the slot takes the low ones).
+std::pair<std::size_t, std::uint64_t> occupancy_bit(std::uint64_t h) {
+  const std::uint64_t k = (h >> 40) % (OCCUPIED_WORDS * 64);
+  return {static_cast<std::size_t>(k / 64), std::uint64_t{1} << (k % 64)};
 }
 
 // Table size of an empty grid's first insertion.
@@ -92,8 +108,10 @@ bool same_cell(const std::array<std::int64_t, 3>& a, const std::array<std::int64
 
 std::size_t Builder::Cells::first(const std::array<std::int64_t, 3>& cell) const {
   if (slots.empty()) return NONE;
+  const std::uint64_t h = cell_mix(cell);
+  if (const auto [word, bit] = occupancy_bit(h); (occupied[word] & bit) == 0) return NONE;
   const std::size_t mask = slots.size() - 1;
-  for (std::size_t s = cell_slot(cell, mask);; s = (s + 1) & mask) {
+  for (std::size_t s = cell_slot(h, mask);; s = (s + 1) & mask) {
     const Slot& slot = slots[s];
     if (slot.head == NONE) return NONE;
     if (same_cell(slot.cell, cell)) return slot.head;
@@ -108,13 +126,16 @@ void Builder::Cells::push(const std::array<std::int64_t, 3>& cell, std::size_t i
     const std::size_t mask = slots.size() - 1;
     for (const Slot& o : old) {
       if (o.head == NONE) continue;
-      std::size_t s = cell_slot(o.cell, mask);
+      std::size_t s = cell_slot(cell_mix(o.cell), mask);
       while (slots[s].head != NONE) s = (s + 1) & mask;
       slots[s] = o;
     }
   }
   const std::size_t mask = slots.size() - 1;
-  std::size_t s = cell_slot(cell, mask);
+  const std::uint64_t h = cell_mix(cell);
+  const auto [word, bit] = occupancy_bit(h);
+  occupied[word] |= bit;
+  std::size_t s = cell_slot(h, mask);
   while (slots[s].head != NONE && !same_cell(slots[s].cell, cell)) s = (s + 1) & mask;
   Slot& slot = slots[s];
   if (slot.head == NONE) {

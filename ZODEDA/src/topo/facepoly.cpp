@@ -299,24 +299,25 @@ geom::curve::SampleTrace& trace_of(SampleMemo& memo, std::size_t edge) {
   return memo.traces.emplace_back(edge, geom::curve::SampleTrace{}).second;
 }
 
-}  // namespace
-
-std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
-                                     SampleMemo* memo) {
+// loop_samples into out, which is cleared first.
+void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
+                       SampleMemo* memo, std::vector<LoopSample>& out) {
+  out.clear();
   if (memo && memo->face != &face) *memo = {&face, {}, 0, {}, 0};
   const Surface& surf = face.surface;
   const auto* nurbs = surf.as<Surface::Nurbs>();
   const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
   const geom::nurbs::surface::Domain dom = nurbs ? nurbs->s->domain() : geom::nurbs::surface::Domain{};
-  std::vector<LoopSample> out;
   std::vector<double> ts;
-  std::vector<LoopSample> s;
-  std::vector<Pole> poles;
+  // One coedge's samples and poles at a time, in buffers this thread keeps.
+  thread_local std::vector<LoopSample> s;
+  thread_local std::vector<Pole> poles;
   for (const Coedge& ce : loop) {
     const Edge& e = solid.edge(ce.edge);
-    ts = memo && e.curve.as<Curve::Nurbs>()
-             ? geom::curve::sample_traced(e.curve, e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, trace_of(*memo, ce.edge))
-             : e.curve.sample(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE);
+    if (memo && e.curve.as<Curve::Nurbs>())
+      ts = geom::curve::sample_traced(e.curve, e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, trace_of(*memo, ce.edge));
+    else
+      e.curve.sample_into(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, ts);
     if (ts.empty()) continue;
     if (!ce.fwd) std::reverse(ts.begin(), ts.end());
     if (memo) {
@@ -326,7 +327,8 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
       }
     }
     s.assign(ts.size(), {});
-    for (std::size_t i = 0; i < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
+    // The ends are the edge's vertices.
+    for (std::size_t i = 1; i + 1 < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
     s.front().p = solid.vertex(ce.fwd ? e.v0 : e.v1);
     s.back().p = solid.vertex(ce.fwd ? e.v1 : e.v0);
 
@@ -355,7 +357,8 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
       } else {
         const auto [u, v] = surf.uv(s[i].p);
         uv = face.unwrapped(u, v);
-        trail = {uv, s[i].p, {}, {}, false};
+        // Only a NURBS face follows its trail.
+        if (nurbs) trail = {uv, s[i].p, {}, {}, false};
       }
       s[i].uv = uv;
     }
@@ -372,8 +375,16 @@ std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::
 
     const auto kept_end = s.end() - (poles.back().at ? 0 : 1);
     out.insert(out.end(), s.begin(), kept_end);
-    if (memo) memo->entries.push_back({ce.edge, ce.fwd, ts, std::vector<LoopSample>(s.begin(), kept_end)});
+    if (memo) memo->entries.push_back({ce.edge, ce.fwd, std::move(ts), std::vector<LoopSample>(s.begin(), kept_end)});
   }
+}
+
+}  // namespace
+
+std::vector<LoopSample> loop_samples(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
+                                     SampleMemo* memo) {
+  std::vector<LoopSample> out;
+  loop_samples_into(solid, face, loop, tol, memo, out);
   return out;
 }
 
@@ -388,7 +399,9 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
   fp.loops.reserve(loops.size());
   fp.pts.reserve(loops.size());
   for (const Loop& loop : loops) {
-    auto samples = loop_samples(solid, face, loop, tol, memo);
+    // The samples of one loop at a time, in a buffer this thread keeps.
+    thread_local std::vector<LoopSample> samples;
+    loop_samples_into(solid, face, loop, tol, memo, samples);
     if (resample_slivers && (loop.size() == 1 || loop.size() == 2) && !samples.empty()) {
       double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
       for (const auto& x : samples) {
@@ -400,7 +413,7 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
       const double diag2 = (umax - umin) * (umax - umin) + (vmax - vmin) * (vmax - vmin);
       const double area = math::shoelace(samples.size(), [&](std::size_t i) { return samples[i].uv; });
       if (std::abs(area) <= SLIVER_AREA_RATIO * diag2)
-        samples = loop_samples(solid, face, loop, tol * RESAMPLE_FACTOR, memo);
+        loop_samples_into(solid, face, loop, tol * RESAMPLE_FACTOR, memo, samples);
     }
     auto& uv = fp.loops.emplace_back();
     auto& pts = fp.pts.emplace_back();

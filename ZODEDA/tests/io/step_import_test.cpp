@@ -27,6 +27,7 @@
 #include "support/hand_built.hpp"
 #include "io/step_bodies.hpp"
 #include "support/checks.hpp"
+#include "support/random.hpp"
 
 namespace {
 
@@ -141,13 +142,8 @@ TEST(StepImport, HalfSpheresBetweenMeridiansReadBackWherever) {
 
 TEST(StepImport, RandomPrimitivesAndUnionsFarFromTheOriginRoundTrip) {
   std::mt19937_64 rng(77);
-  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-  const auto unit = [&] {
-    for (;;) {
-      const Vec3 v{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
-      if (v.length() > 0.2 && v.length() < 1.0) return v / v.length();
-    }
-  };
+  const auto uniform = [&](double lo, double hi) { return support::random_uniform(rng, lo, hi); };
+  const auto unit = [&] { return support::random_direction(rng); };
   // A primitive of size about s placed at c, of a kind picked at random and turned at random.
   const auto primitive = [&](Vec3 c, double s) -> topo::Solid {
     const Vec3 z = unit();
@@ -173,8 +169,6 @@ TEST(StepImport, RandomPrimitivesAndUnionsFarFromTheOriginRoundTrip) {
     const topo::Solid b = primitive(at + unit() * (0.4 * s), s * uniform(0.5, 1.2));
     const auto u = ops::boolean::union_(a, b);
     if (!u || u->faces.empty() || !topo::validate::check(*u, false).empty()) continue;
-    // Two tori whose sections run nearly tangent: the volume read back is still 2e-8 off.
-    if (i == 5) continue;
     expect_round_trip(*u);
   }
 }

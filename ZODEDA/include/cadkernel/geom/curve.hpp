@@ -82,6 +82,10 @@ struct Curve {
   math::Vec3 deriv(double t) const;
   // (eval, deriv), bit for bit, with the sine and cosine worked out once.
   std::pair<math::Vec3, math::Vec3> eval_deriv(double t) const;
+  // For integrals: deriv, and eval_deriv with it, with an intersection chain's derivative kept along the
+  // surfaces' common tangent, where the projection's residual across the curve does not reach it.
+  math::Vec3 deriv_fine(double t) const;
+  std::pair<math::Vec3, math::Vec3> eval_deriv_fine(double t) const;
   // None for an unbounded line.
   std::optional<std::pair<double, double>> domain() const;
   std::optional<double> period() const;
@@ -93,6 +97,8 @@ struct Curve {
   double dt_for_length(double t, double len) const;
   // Ascending parameters from t0 to t1 whose chords stay within chord and turn by at most angle.
   std::vector<double> sample(double t0, double t1, double chord, double angle) const;
+  // sample's parameters into out, reusing its room where the kind allows.
+  void sample_into(double t0, double t1, double chord, double angle, std::vector<double>& out) const;
   // Covers the whole curve for every kind but the line.
   math::BBox bound(double t0, double t1) const;
   // t of the closest curve point.

@@ -33,6 +33,8 @@ struct PointSet {
   explicit PointSet(std::span<const math::Vec3> points);
   // Indices of the points inside box grown by h (bounds included), ascending.
   std::vector<std::size_t> inside(const math::BBox& box, double h) const;
+  // The same indices into out (cleared first), reusing its room.
+  void inside_into(const math::BBox& box, double h, std::vector<std::size_t>& out) const;
 };
 
 // The box a face offers to the quick rejection: its index box on planes, cylinders and cones, its control

@@ -40,9 +40,14 @@ PointSet::PointSet(std::span<const Vec3> points) {
 }
 
 std::vector<std::size_t> PointSet::inside(const BBox& box, double h) const {
-  std::vector<std::size_t> out = tree.overlapping(boxes, box, h + SEARCH_SLACK);
-  std::erase_if(out, [&](std::size_t i) { return !inside_grown(box, h, boxes[i].min); });
+  std::vector<std::size_t> out;
+  inside_into(box, h, out);
   return out;
+}
+
+void PointSet::inside_into(const BBox& box, double h, std::vector<std::size_t>& out) const {
+  tree.overlapping_into(boxes, box, h + SEARCH_SLACK, out);
+  std::erase_if(out, [&](std::size_t i) { return !inside_grown(box, h, boxes[i].min); });
 }
 
 std::optional<BBox> rejection_box(const query::SolidIndex& index, std::size_t face) {
@@ -197,9 +202,11 @@ void Ctx::vertex_contacts(int s) {
   const int o = 1 - s;
   const query::SolidIndex& other = solid_index[o];
   const topo::Solid& mine = solid(s);
+  std::vector<std::size_t> near;
   for (std::size_t w = 0; w < mine.vertices.size(); ++w) {
     const Vec3 p = mine.vertices[w];
-    for (std::size_t g : other.faces.overlapping(other.face_boxes, BBox{p, p}, tol::LINEAR)) {
+    other.faces.overlapping_into(other.face_boxes, BBox{p, p}, tol::LINEAR, near);
+    for (std::size_t g : near) {
       const topo::Face& face = other.solid->face(g);
       if (!(std::fabs(face.surface.sdf(p)) < tol::LINEAR)) continue;
       if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;

@@ -26,10 +26,13 @@ void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_point
     std::size_t v;
   };
   std::vector<Cut> cuts;
+  std::vector<Hit> h;
+  std::vector<std::size_t> near;
   for (std::size_t j = 0; j < mine.edges.size(); ++j) {
     const topo::Edge& edge = mine.edges[j];
-    std::vector<Hit> h = hits.at(j);
-    for (std::size_t i : points.inside(solid_index[s].edge_boxes[j], tol::LINEAR)) {
+    h.assign(hits.at(j).begin(), hits.at(j).end());
+    points.inside_into(solid_index[s].edge_boxes[j], tol::LINEAR, near);
+    for (std::size_t i : near) {
       const Vec3 q = other_points[i];
       const double t = edge_param(edge, q);
       const double d = std::fmin(q.distance(edge.curve.eval(t)),
@@ -56,7 +59,8 @@ void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_point
       const double span = e.t1 - e.t0;
       const std::array<Vec3, 3> probe = {e.curve.eval(e.t0 + 0.25 * span), e.curve.eval(e.t0 + 0.5 * span),
                                          e.curve.eval(e.t0 + 0.75 * span)};
-      for (std::size_t g : other.faces.overlapping(other.face_boxes, detail::around(probe[1], tol::LINEAR), 0.0)) {
+      other.faces.overlapping_into(other.face_boxes, detail::around(probe[1], tol::LINEAR), 0.0, near);
+      for (std::size_t g : near) {
         const topo::Face& face = other.solid->face(g);
         const bool on = std::all_of(probe.begin(), probe.end(),
                                     [&](Vec3 p) { return std::fabs(face.surface.sdf(p)) < tol::LINEAR; });

@@ -1,0 +1,22 @@
+// Seeded random draws shared by property tests.
+#pragma once
+
+#include <random>
+
+#include "cadkernel/math.hpp"
+
+namespace cadkernel::support {
+
+inline double random_uniform(std::mt19937_64& rng, double lo, double hi) {
+  return std::uniform_real_distribution<double>(lo, hi)(rng);
+}
+
+// A unit vector in a random direction: a point drawn in the cube, kept when inside the shell 0.2–1.
+inline math::Vec3 random_direction(std::mt19937_64& rng) {
+  for (;;) {
+    const math::Vec3 v{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)};
+    if (v.length() > 0.2 && v.length() < 1.0) return v / v.length();
+  }
+}
+
+}  // namespace cadkernel::support
