@@ -138,6 +138,28 @@ struct Part {
   // Builds the features from the first stale result up to the active count; stops between features when
   // the stop flag rises, keeping the results before.
   RebuildOutcome rebuild_with(const RebuildOptions& options, const Evaluate& evaluate);
+  // The same with the part's own evaluation.
+  RebuildOutcome rebuild_with(const RebuildOptions& options);
+  // A rebuild with no options; the results of the features up to the active count.
+  const std::vector<FeatureResult>& rebuild();
+  // One feature's result against the results before `index`; a failure is a result too.
+  FeatureResult evaluate(std::size_t index, const feature::Feature& feature, const params::Quantities& params,
+                         const cadkernel::control::Control& context) const;
+  // The failure of the feature at `index` in plain words: the largest blend that fits, a sentence for a
+  // kernel failure with the original kept as detail, ids replaced by names, and the dependents.
+  FeatureError plain_failure(std::size_t index, const feature::Feature& feature, const params::Quantities& params,
+                             FeatureError error, const cadkernel::control::Control& context) const;
+  // A warning for a sweep whose path misses its profile.
+  std::optional<std::string> sweep_off_path(std::size_t index, const feature::Feature& feature) const;
+  // The feature evaluated at `index` on the built results, remembered in the memo store when it is free;
+  // nothing when the stop flag rose, "rebuild before previewing" when the part is not built that far.
+  std::expected<std::optional<FeatureResult>, std::string> preview_at(std::size_t index,
+                                                                      const feature::Feature& feature,
+                                                                      const cadkernel::control::Control& context) const;
+  // (body, face) of every face of the current bodies the feature made, in body and face order.
+  std::vector<std::pair<std::size_t, std::size_t>> feature_faces(std::uint64_t id) const;
+  // The regions of a built sketch meshed for picking.
+  std::expected<std::vector<region::RegionMesh>, std::string> region_meshes(std::uint64_t id, double tolerance) const;
   // A copy for a worker: State and results (sharing bodies), same memo store, no history, empty report.
   Part detached() const;
   // Takes the worker's results for the features both States agree on; true when fully built now.
@@ -241,6 +263,13 @@ struct Part {
   // The frame of a connector in the bodies, or why it cannot be found.
   std::expected<cadkernel::math::Frame, std::string> resolve_connector(std::span<const cadkernel::topo::Solid> bodies,
                                                                        const interface::Connector& connector) const;
+
+  // Readable messages: "body #F.I" as the body's part name, "face (feature #N, tag T)" as the face's label,
+  // "feature #N" as the feature's label.
+  std::string readable_ids(std::string_view text) const;
+  // The feature's label, or "This sweep" for a feature not in the part; "this sweep" inside a sentence.
+  std::string subject(const feature::Feature& feature) const;
+  std::string subject_within(const feature::Feature& feature) const;
 
   // Labels of references in plain words, read against the current model; they never fail.
   // "Extrude 1: top face"; the fallback words when the face cannot be found.

@@ -106,6 +106,18 @@ RebuildOutcome Part::rebuild_with(const RebuildOptions& options, const Evaluate&
   return {RebuildOutcome::Done{}};
 }
 
+RebuildOutcome Part::rebuild_with(const RebuildOptions& options) {
+  return rebuild_with(options, [](const Part& part, std::size_t index, const feature::Feature& feature,
+                                  const params::Quantities& quantities, const cadkernel::control::Control& context) {
+    return part.evaluate(index, feature, quantities, context);
+  });
+}
+
+const std::vector<FeatureResult>& Part::rebuild() {
+  rebuild_with(RebuildOptions{});
+  return results;
+}
+
 Part Part::detached() const {
   Part copy;
   copy.state = state;
