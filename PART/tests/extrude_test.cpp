@@ -340,6 +340,19 @@ TEST(ExtrudeEnds, DraftAnglesAndTheSidesTheyLean) {
   EXPECT_NEAR(frustum(10, 10 - 20 * std::tan(rad(5)), 10), 835.228361, 1e-6);
   EXPECT_NEAR(10 - 20 * std::tan(rad(5)), 8.250227, 1e-6);
 
+  // A spline side has no drafted surface.
+  ExtrudePart curvy([](ombric_sketch::model::Sketch& s) {
+    s.add_line(0, 0, 10, 0);
+    s.add_line(10, 0, 10, 5);
+    ASSERT_TRUE(s.add_spline(3, {0, 0, 0, 0, 1, 1, 1, 1}, {{10, 5}, {7, 9}, {3, 9}, {0, 5}}));
+    s.add_line(0, 5, 0, 0);
+  });
+  ASSERT_EQ(curvy.keys.size(), 1U);
+  auto splined = ends(curvy, Extent::Blind{10});
+  EXPECT_FALSE(curvy.add(splined).error);
+  splined.taper = feature::Taper{rad(5), false};
+  EXPECT_EQ(failure(curvy.add(splined)), "draft while extruding works on profiles of lines, arcs and circles");
+
   // A circle drafts into a cone frustum.
   ExtrudePart round([](ombric_sketch::model::Sketch& s) { s.add_circle(0, 0, 5); });
   auto e = ends(round, Extent::Blind{10});
