@@ -56,7 +56,9 @@ struct ExtrudePart {
 
   // The feature built in place of the one added before, if any; its result.
   part::FeatureResult add(FeatureKind kind) {
-    if (last != 0) EXPECT_TRUE(part.remove(last));
+    if (last != 0) {
+      EXPECT_TRUE(part.remove(last));
+    }
     last = part.add("", std::move(kind));
     return part.rebuild().back();
   }
@@ -712,7 +714,7 @@ TEST(TwistExtrude, StepsSectionsAndRefusals) {
   K::TwistExtrude t{holed.sketch, {}, 10.0, rad(30), feature::Mode::NewBody};
   const auto& regions = holed.part.results.back().regions;
   const auto with_hole =
-      std::find_if(regions.begin(), regions.end(), [](const region::Region& r) { return !r.holes.empty(); });
+      std::find_if(regions.begin(), regions.end(), [](const region::Region& each) { return !each.holes.empty(); });
   ASSERT_NE(with_hole, regions.end());
   t.region = with_hole->key;
   EXPECT_EQ(failure(holed.add(t)), "a twisted extrusion takes a region without holes; cut them afterwards");

@@ -122,11 +122,11 @@ struct EndsBuild {
   EndsView v;
   bool flip = false;
   double blind = 0.0;  // the forward Blind distance, by its size
-  ombric_sketch::plane::SketchPlane plane;  // the sketch's plane, moved by the start offset
-  Vec3 origin;
-  Vec3 normal;
-  Vec3 xdir;
-  Vec3 dir;
+  ombric_sketch::plane::SketchPlane plane{};  // the sketch's plane, moved by the start offset
+  Vec3 origin{};
+  Vec3 normal{};
+  Vec3 xdir{};
+  Vec3 dir{};
 
   // Depth of one end along dir, or against it for "backward".
   Depth depth(const Extent& end, std::string_view word) const {
@@ -497,7 +497,7 @@ SolidOrSentence taper_sides(const Solid& solid, Vec3 dir, Vec3 origin, bool outw
 std::expected<Solid, std::string> Part::extrude_ends(std::size_t index, const feature::FeatureKind& kind,
                                                      std::span<const Solid> bodies,
                                                      const cadkernel::control::Control& control) const {
-  EndsBuild build{*this, index, bodies, control, ends_view(kind)};
+  EndsBuild build{*this, index, bodies, control, ends_view(kind), false, 0.0, {}, {}, {}, {}, {}};
   return build.run();
 }
 
