@@ -698,6 +698,12 @@ TEST(TwistExtrude, StepsSectionsAndRefusals) {
   const auto box = edge_box(made(r));
   EXPECT_NEAR(box.max.x, -box.min.x, 1e-6);
 
+  // No twist at all lofts the square straight between two sections.
+  e.twist = 0.0;
+  r = p.add(e);
+  ASSERT_FALSE(r.error) << failure(r);
+  expect_volume(r, 2000, 1e-9);
+  expect_z(r, 0, 20);
   e.twist = rad(720);
   r = p.add(e);
   EXPECT_FALSE(r.error) << failure(r);

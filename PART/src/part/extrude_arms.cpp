@@ -243,12 +243,10 @@ SolidOrSentence thin_wall(const Solid& solid, feature::ThinSide side, double thi
     out_by[f] = cap ? 0.0 : outward;
     in_by[f] = cap ? thickness : -inward;
   }
-  Solid outer = solid;
-  if (outward > 0.0) {
-    auto grown = offset_each(solid, out_by);
-    if (!grown) return grown;
-    outer = std::move(*grown);
-  }
+  // With nothing outward the outer body is the solid itself.
+  SolidOrSentence grown = outward > 0.0 ? offset_each(solid, out_by) : SolidOrSentence(Solid{});
+  if (!grown) return grown;
+  const Solid& outer = outward > 0.0 ? *grown : solid;
   auto inner = offset_each(solid, in_by);
   if (!inner) return inner;
   auto wall = kernel(cadkernel::ops::boolean::boolean_with(outer, cadkernel::topo::naming::inside_of(std::move(*inner)),
