@@ -253,6 +253,23 @@ TEST(DesignRead, Sentences) {
   EXPECT_TRUE(Part::from_text("PART 2\nNEXT 4\nF 2 datum\nF 3 datum\nR 1\n"));
 }
 
+// Bytes that are not UTF-8 are word bytes, never white space, and a line ends at its line feed whatever
+// comes before it.
+TEST(DesignRead, BadUtf8StaysInItsWord) {
+  const auto read = Part::from_text("PART 2\nNEXT 1\nPN Br\xc3\nU in\nPROP a\xff\xfe b\n");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "Line 5: PROP (a part property): name should be a name (letters, digits and _, not starting "
+                          "with a digit), not \u2018a\xff\xfe\u2019");
+  const auto named = Part::from_text("PART 2\nNEXT 1\nPN Br\xc3\nU in\n");
+  ASSERT_TRUE(named) << named.error();
+  EXPECT_EQ(named->state.meta.name, "Br\xc3");
+  EXPECT_EQ(named->state.meta.units, feature::LengthUnit::Inch);
+  // U+3000 (ideographic space) separates words as a space does.
+  const auto spaced = Part::from_text("PART 2\nNEXT\xe3\x80\x80" "3\n");
+  ASSERT_TRUE(spaced) << spaced.error();
+  EXPECT_EQ(spaced->next_id, 3u);
+}
+
 TEST(DesignRead, DefaultIdFromTheText) {
   const auto one = Part::from_text("PART 2\nNEXT 1\n");
   const auto two = Part::from_text("PART 2\nNEXT 2\n");
@@ -363,3 +380,4 @@ TEST(DesignRead, SketchDimensionBindings) {
 }
 
 }  // namespace ombric_part::design_read_test
+
