@@ -152,7 +152,9 @@ TEST(DesignRead, DamagedTextsReadOrGiveOneSentence) {
     const std::string& m = read.error();
     EXPECT_FALSE(m.empty()) << what;
     EXPECT_EQ(m.find('\n'), std::string::npos) << what << ": " << m;
-    if (line) EXPECT_TRUE(m.starts_with("Line " + std::to_string(*line) + ": ")) << what << ": " << m;
+    if (line) {
+      EXPECT_TRUE(m.starts_with("Line " + std::to_string(*line) + ": ")) << what << ": " << m;
+    }
   };
   for (std::size_t i = 1; i < lines.size(); ++i) {
     auto drop = lines;

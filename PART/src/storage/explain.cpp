@@ -152,10 +152,10 @@ std::string explain(std::uint64_t line, std::string_view raw, const part::State&
         if (kind_word == "edge") expects = "an edge as its two faces joined by /, such as 2:1/2:3";
         if (left.empty()) return missing(prefix, field.name, expects);
         const std::string_view w = left.front();
-        const bool read = kind_word == "face"   ? face_ref(w).has_value()
+        const bool fits = kind_word == "face"   ? face_ref(w).has_value()
                           : kind_word == "edge" ? edge_ref(w).has_value()
                                                 : faces_ref(w).has_value();
-        if (!read) return should_be(prefix, field.name, expects, w);
+        if (!fits) return should_be(prefix, field.name, expects, w);
         ++cursor;
         break;
       }
