@@ -389,5 +389,25 @@ TEST(DesignRead, SketchDimensionBindings) {
   EXPECT_EQ(f.bindings, (std::map<std::string, std::string>{{"d99", "Width"}}));
 }
 
-}  // namespace ombric_part::design_read_test
+// A sketch link of an older file links its entities on reading; the text it writes then reads to itself.
+TEST(DesignRead, SketchLinksTakeTheCurrentForm) {
+  ombric_sketch::model::Sketch sketch;
+  const auto line = sketch.add_line(0, 0, 10, 0);
+  const std::string s = sketch.to_text();
+  const std::string text = "PART 2\nNEXT 2\nF 1 sketch\nS " + std::to_string(std::ranges::count(s, '\n')) + "\n" + s +
+                           "L 1 face 2:1 " + std::to_string(line) + "\n";
+  const auto read = Part::from_text(text);
+  ASSERT_TRUE(read) << read.error();
+  const auto* sk = read->state.features[0].kind.as<FeatureKind::Sketch>();
+  ASSERT_TRUE(sk && sk->sketch);
+  EXPECT_NE(*sk->sketch, sketch);  // the line is linked now
+  ASSERT_EQ(sk->links.size(), 1u);
+  EXPECT_EQ(sk->links[0].entities, (std::vector<std::uint64_t>{line}));
+  const std::string once = read->text(true);
+  const auto again = Part::from_text(once);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->text(true), once);
+  EXPECT_TRUE(again->state == read->state);
+}
 
+}  // namespace ombric_part::design_read_test
