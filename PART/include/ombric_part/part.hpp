@@ -478,6 +478,14 @@ struct Part {
   // FNV-1a-64 of "17 0.1.0", a line feed and the text without local records.
   std::uint64_t content_key() const;
 
+  // The part of a "PART 2" text, its bound numbers settled and nothing built; or the one sentence of the
+  // first problem, most of them on "Line N: …".
+  static std::expected<Part, std::string> from_text(std::string_view text);
+  // The same, and whether the text was an older design.
+  static std::expected<std::pair<Part, bool>, std::string> from_text_converting(std::string_view text);
+  // The reader behind both: every line after the header.
+  static std::expected<Part, std::string> parse(std::string_view text);
+
  private:
   struct Snapshot {
     State state;

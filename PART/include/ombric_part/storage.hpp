@@ -28,6 +28,9 @@
 namespace ombric_part::part {
 struct State;
 }
+namespace cadkernel::topo {
+struct Solid;
+}
 
 namespace ombric_part::storage {
 
@@ -181,5 +184,45 @@ std::optional<std::vector<feature::Override>> override_row(std::string_view row)
 
 // The kind's list of skipped copies, for the pattern kinds; null for others.
 std::vector<std::uint64_t>* skip_mut(feature::FeatureKind& kind);
+
+// The lines of a design text taken one at a time: cut at "\n", a "\r" before it dropped, numbered from 1.
+// A text that ends in "\n" has no empty line after it.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : rest_(text) {}
+  // The next line, or nothing at the end of the text.
+  std::optional<std::string_view> next();
+  // The number of the line taken last; 0 before the first.
+  std::uint64_t number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  std::uint64_t number_ = 0;
+};
+
+// "Line 12: N (a feature's name)".
+std::string at(std::uint64_t line, std::string_view tag);
+// The sentence of a record that comes a second time: "… comes a second time for <first field> <second
+// word>; one is allowed" when asked to name the first field, else "… comes a second time; a file has one".
+std::string twice(std::uint64_t line, std::span<const std::string_view> words, bool name_first);
+// Why the record reader refused the line, walked field by field from the record table against the
+// features and in-context links read so far. Always a sentence.
+std::string explain(std::uint64_t line, std::string_view raw, const part::State& read);
+
+// A block taken off the cursor: the number of its header line and its lines.
+struct Block {
+  std::uint64_t header = 0;
+  std::vector<std::string_view> lines;
+};
+// The block of the tag ("S", "S3", "K") that must follow the feature record on line `line`.
+std::expected<Block, std::string> block(Lines& lines, std::string_view tag, std::uint64_t line, std::uint64_t feature);
+// The sketch (ombric_sketch::model::Sketch, tag "S") or 3D sketch (ombric_sketch::sketch3d::model::Sketch3,
+// tag "S3") of the block after the feature record, the owning reader's refusal placed on a file line.
+template <class Document>
+std::expected<Document, std::string> read_block(Lines& lines, std::uint64_t line, std::uint64_t feature);
+// The solids of `count` body blocks after the feature record, in block order.
+std::expected<std::vector<cadkernel::topo::Solid>, std::string> read_bodies(Lines& lines, std::uint64_t line,
+                                                                            std::uint64_t feature,
+                                                                            std::uint64_t count);
 
 }  // namespace ombric_part::storage

@@ -16,6 +16,7 @@
 #include "ombric_sketch/sketch3d/model.hpp"
 #include "part/text.hpp"
 #include "storage/tokens.hpp"
+#include "storage/walls.hpp"
 
 namespace ombric_part::part {
 
