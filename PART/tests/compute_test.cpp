@@ -43,7 +43,7 @@ std::string not_yet(std::string_view title) {
 TEST(Compute, EveryKindReachesItsArm) {
   const Part p = Part::new_();
   const std::vector<std::string_view> checked{"thread", "cosmetic_thread", "hem", "sketch_hole", "sketch", "import",
-                                              "surface",     "surface_extrude", "sew", "thicken", "derived",
+                                              "surface",     "surface_extrude", "sew", "thicken", "derived", "extrude", "revolve",
                                               "blend.fillet", "blend.chamfer", "full_round", "face_fillet",
                                               "variable_fillet", "chamfer", "vertex_chamfer", "draft",
                                               "parting_draft", "offset", "move_face", "replace_face", "delete_face",

@@ -213,6 +213,12 @@ struct Part {
                                            const params::Quantities& parameters,
                                            const cadkernel::control::Control& control) const;
 
+  // The tool solid of an extrusion with full end conditions (an `ExtrudeEnds` or `ThinExtrude` kind) of the
+  // feature at `index`, before any thin wall; or the sentence it fails with.
+  std::expected<cadkernel::topo::Solid, std::string> extrude_ends(std::size_t index, const feature::FeatureKind& kind,
+                                                                  std::span<const cadkernel::topo::Solid> bodies,
+                                                                  const cadkernel::control::Control& control) const;
+
   // Names of the faces the results stamped, rebuilt on every call.
   static NameMap tag_names(std::span<const FeatureResult> results);
   // Names of elements of the current model (the last result's bodies); none when they cannot be named.

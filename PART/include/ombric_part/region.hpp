@@ -52,6 +52,10 @@ std::expected<const Region*, std::string> select(std::span<const Region> regions
 // The tag of faces made from one sketch curve: its entity id plus 10, mixed with the piece when it is not 0.
 std::uint64_t side_tag(const ProfileEdge& edge);
 
+// The start and end cap tags of the region's extrusion: 1 and 2 for the first region of a feature, else
+// mixed from the key.
+std::array<std::uint64_t, 2> cap_tags(const RegionKey& key, bool first);
+
 // The region as a kernel profile on the plane: each side tagged by its entity id plus 10 (mixed with the
 // piece when it is not 0); caps 1 and 2 for the first region of a feature, else mixed from the key.
 cadkernel::Result<cadkernel::profile::Profile> profile(const Region& region,

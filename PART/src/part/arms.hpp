@@ -1,5 +1,5 @@
 // Arms of the feature evaluation that live in their own sources: the sketch, sheets made from sketches,
-// sewing, thickening, imported and derived bodies.
+// sewing, thickening, imported and derived bodies; extrusions and revolutions.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,10 @@
 #include "ombric_part/feature.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_part/part/eval.hpp"
+
+namespace cadkernel::control {
+struct Control;
+}
 
 namespace ombric_part::part {
 
@@ -27,6 +31,10 @@ ArmResult sew_arm(std::span<const cadkernel::topo::Solid> bodies, const feature:
 ArmResult thicken_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
                       const feature::FeatureKind::ThickenSheet& kind);
 ArmResult derived_arm(const feature::FeatureKind::Derived& kind);
+// The five extrude forms and the two revolve forms.
+ArmResult extrude_family_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                             std::span<const cadkernel::topo::Solid> bodies, const params::Quantities& parameters,
+                             const cadkernel::control::Control& control);
 
 // Rounds (the edge blend is Part::blend).
 ArmResult full_round_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,

@@ -111,6 +111,14 @@ struct ComputeArms {
   ArmOutcome operator()(const ArmKind::Sew& s) const { return sew_arm(bodies, s); }
   ArmOutcome operator()(const ArmKind::ThickenSheet& t) const { return thicken_arm(feature, bodies, t); }
   ArmOutcome operator()(const ArmKind::Derived& d) const { return derived_arm(d); }
+  ArmOutcome operator()(const ArmKind::ExtrudeEnds&) const { return extrude_family(); }
+  ArmOutcome operator()(const ArmKind::ThinExtrude&) const { return extrude_family(); }
+  ArmOutcome operator()(const ArmKind::Extrude&) const { return extrude_family(); }
+  ArmOutcome operator()(const ArmKind::TwistExtrude&) const { return extrude_family(); }
+  ArmOutcome operator()(const ArmKind::ExtrudeUpTo&) const { return extrude_family(); }
+  ArmOutcome operator()(const ArmKind::Revolve&) const { return extrude_family(); }
+  ArmOutcome operator()(const ArmKind::RevolveEnds&) const { return extrude_family(); }
+  ArmOutcome extrude_family() const { return extrude_family_arm(part, index, feature, bodies, parameters, control); }
 
   ArmOutcome operator()(const ArmKind::Blend& b) const {
     return Part::blend(feature.id, bodies, b.kind == feature::BlendKind::Chamfer, b.edges, b.size);

@@ -117,6 +117,17 @@ std::expected<const Region*, std::string> select(std::span<const Region> regions
       "reference lost: the sketch profile this feature used is gone, and {}; pick the profile again", reason));
 }
 
+std::array<std::uint64_t, 2> cap_tags(const RegionKey& key, bool first) {
+  if (first) return {REGION_START_CAP, REGION_END_CAP};
+  using cadkernel::topo::naming::salted_tag;
+  std::uint64_t h = 0;
+  for (const auto& [entity, piece] : key.pairs) {
+    h = salted_tag(entity, h);
+    if (piece != 0) h = salted_tag(piece, h);
+  }
+  return {salted_tag(REGION_START_CAP, h), salted_tag(REGION_END_CAP, h)};
+}
+
 cadkernel::Result<cadkernel::profile::Profile> profile(const Region& region,
                                                        const ombric_sketch::plane::SketchPlane& plane, bool first) {
   auto made = bridge::to_kernel_profile(plane, region.outer.edges, region.holes);
@@ -126,15 +137,10 @@ cadkernel::Result<cadkernel::profile::Profile> profile(const Region& region,
   tags.push_back(side_tags(region.outer.edges));
   for (const auto& hole : region.holes) tags.push_back(side_tags(hole.edges));
   auto tagged = std::move(*made).with_tags(std::move(tags));
-  if (!tagged || first) return tagged;
-  using cadkernel::topo::naming::salted_tag;
-  std::uint64_t h = 0;
-  for (const auto& [entity, piece] : region.key.pairs) {
-    h = salted_tag(entity, h);
-    if (piece != 0) h = salted_tag(piece, h);
-  }
-  tagged->start_cap_tag = salted_tag(REGION_START_CAP, h);
-  tagged->end_cap_tag = salted_tag(REGION_END_CAP, h);
+  if (!tagged) return tagged;
+  const auto caps = cap_tags(region.key, first);
+  tagged->start_cap_tag = caps[0];
+  tagged->end_cap_tag = caps[1];
   return tagged;
 }
 
