@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/ops/primitives.hpp"
@@ -51,19 +52,24 @@ void rebuild_last(benchmark::State& bench, part::Part& part) {
   if (!part.report.failing.empty()) bench.SkipWithError("the feature failed");
 }
 
-void extrude_circles_through_plate(benchmark::State& bench) {
-  ombric_sketch::model::Sketch s;
-  for (int i = 0; i < 500; ++i) s.add_circle(10.0 * (i % 25), 10.0 * (i / 25), 3.0);
-  auto part = plate_part(s, 250, 200);
+// Every region of the plate's sketch cut down into it, rebuilt alone.
+void cut_down(benchmark::State& bench, part::Part& part, Extent end) {
   FeatureKind::ExtrudeEnds e;
   e.sketch = 2;
   e.regions = keys_of(part);
   e.mode = feature::Mode::Cut;
   e.reverse = true;
-  e.forward = Extent::ThroughAll{};
+  e.forward = std::move(end);
   part.add("", e);
   rebuild_last(bench, part);
   bench.counters["regions"] = static_cast<double>(e.regions.size());
+}
+
+void extrude_circles_through_plate(benchmark::State& bench) {
+  ombric_sketch::model::Sketch s;
+  for (int i = 0; i < 500; ++i) s.add_circle(10.0 * (i % 25), 10.0 * (i / 25), 3.0);
+  auto part = plate_part(s, 250, 200);
+  cut_down(bench, part, Extent::ThroughAll{});
 }
 BENCHMARK(extrude_circles_through_plate)->Unit(benchmark::kMillisecond);
 
@@ -78,15 +84,7 @@ void cut_up_to_next_regions(benchmark::State& bench) {
     s.add_line(x, y + 5, x, y);
   }
   auto part = plate_part(s, 100, 100);
-  FeatureKind::ExtrudeEnds e;
-  e.sketch = 2;
-  e.regions = keys_of(part);
-  e.mode = feature::Mode::Cut;
-  e.reverse = true;
-  e.forward = Extent::UpToNext{};
-  part.add("", e);
-  rebuild_last(bench, part);
-  bench.counters["regions"] = static_cast<double>(e.regions.size());
+  cut_down(bench, part, Extent::UpToNext{});
 }
 BENCHMARK(cut_up_to_next_regions)->Unit(benchmark::kMillisecond);
 

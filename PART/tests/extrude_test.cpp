@@ -56,7 +56,9 @@ struct ExtrudePart {
 
   // The feature built in place of the one added before, if any; its result.
   part::FeatureResult add(FeatureKind kind) {
-    if (last != 0) EXPECT_TRUE(part.remove(last));
+    if (last != 0) {
+      EXPECT_TRUE(part.remove(last));
+    }
     last = part.add("", std::move(kind));
     return part.rebuild().back();
   }
@@ -696,6 +698,12 @@ TEST(TwistExtrude, StepsSectionsAndRefusals) {
   const auto box = edge_box(made(r));
   EXPECT_NEAR(box.max.x, -box.min.x, 1e-6);
 
+  // No twist at all lofts the square straight between two sections.
+  e.twist = 0.0;
+  r = p.add(e);
+  ASSERT_FALSE(r.error) << failure(r);
+  expect_volume(r, 2000, 1e-9);
+  expect_z(r, 0, 20);
   e.twist = rad(720);
   r = p.add(e);
   EXPECT_FALSE(r.error) << failure(r);
@@ -712,7 +720,7 @@ TEST(TwistExtrude, StepsSectionsAndRefusals) {
   K::TwistExtrude t{holed.sketch, {}, 10.0, rad(30), feature::Mode::NewBody};
   const auto& regions = holed.part.results.back().regions;
   const auto with_hole =
-      std::find_if(regions.begin(), regions.end(), [](const region::Region& r) { return !r.holes.empty(); });
+      std::find_if(regions.begin(), regions.end(), [](const region::Region& each) { return !each.holes.empty(); });
   ASSERT_NE(with_hole, regions.end());
   t.region = with_hole->key;
   EXPECT_EQ(failure(holed.add(t)), "a twisted extrusion takes a region without holes; cut them afterwards");

@@ -149,18 +149,32 @@ ArmResult up_to_arm(const Part& part, std::size_t index, std::span<const Solid> 
   return out;
 }
 
+// The one region a revolve turns, as a profile on its sketch's plane.
+struct RevolvedProfile {
+  cadkernel::profile::Profile profile;
+  ombric_sketch::plane::SketchPlane plane;
+};
+
+std::expected<RevolvedProfile, std::string> revolved_profile(const Part& part, std::size_t index, std::uint64_t sketch_id,
+                                                             const region::RegionKey& key) {
+  const auto sketch = part.sketch_result(index, sketch_id);
+  if (!sketch) return std::unexpected(sketch.error());
+  const auto picked = region::select(sketch->regions(), key);
+  if (!picked) return std::unexpected(picked.error());
+  auto profile = kernel(region::profile(**picked, sketch->plane(), true));
+  if (!profile) return std::unexpected(std::move(profile.error()));
+  return RevolvedProfile{std::move(*profile), sketch->plane()};
+}
+
 ArmResult revolve_arm(const Part& part, std::size_t index, const K::Revolve& k) {
   if (!(k.angle != 0.0 && std::fabs(k.angle) <= SWEEP_FULL_TURN)) {
     return std::unexpected("a revolve turns up to a full turn (360°), not " + base::display(sweep_degrees(k.angle)) + "°");
   }
-  const auto sketch = part.sketch_result(index, k.sketch);
-  if (!sketch) return std::unexpected(sketch.error());
-  const auto picked = region::select(sketch->regions(), k.region);
-  if (!picked) return std::unexpected(picked.error());
-  auto profile = kernel(region::profile(**picked, sketch->plane(), true));
-  if (!profile) return std::unexpected(std::move(profile.error()));
+  auto revolved = revolved_profile(part, index, k.sketch, k.region);
+  if (!revolved) return std::unexpected(std::move(revolved.error()));
+  auto& profile = revolved->profile;
   auto solid = kernel(
-      cadkernel::ops::sweep::revolve(*profile, k.axis.origin.x, k.axis.origin.y, k.axis.dir.x, k.axis.dir.y, k.angle));
+      cadkernel::ops::sweep::revolve(profile, k.axis.origin.x, k.axis.origin.y, k.axis.dir.x, k.axis.dir.y, k.angle));
   if (!solid) return std::unexpected(std::move(solid.error()));
   return one_tool(std::move(*solid), k.mode);
 }
@@ -174,21 +188,18 @@ ArmResult revolve_ends_arm(const Part& part, std::size_t index, const K::Revolve
     return std::unexpected("a revolve turns up to a full turn (360°) in all, not " + base::display(sweep_degrees(total)) +
                            "°");
   }
-  const auto sketch = part.sketch_result(index, k.sketch);
-  if (!sketch) return std::unexpected(sketch.error());
-  const auto picked = region::select(sketch->regions(), k.region);
-  if (!picked) return std::unexpected(picked.error());
-  auto profile = kernel(region::profile(**picked, sketch->plane(), true));
-  if (!profile) return std::unexpected(std::move(profile.error()));
-  const auto frame = bridge::frame_of(sketch->plane());
+  auto revolved = revolved_profile(part, index, k.sketch, k.region);
+  if (!revolved) return std::unexpected(std::move(revolved.error()));
+  auto& profile = revolved->profile;
+  const auto frame = bridge::frame_of(revolved->plane);
   const Vec3 p = frame.o + frame.x * k.axis.origin.x + frame.y * k.axis.origin.y;
   const Vec3 d = frame.x * k.axis.dir.x + frame.y * k.axis.dir.y;
   if (a2 != 0.0) {
     const auto back = cadkernel::math::Transform::rotation(p, d, -a2);
-    *profile =
-        profile->on_plane(cadkernel::math::Frame::new_(back.apply(frame.o), back.apply_dir(frame.z), back.apply_dir(frame.x)));
+    profile =
+        profile.on_plane(cadkernel::math::Frame::new_(back.apply(frame.o), back.apply_dir(frame.z), back.apply_dir(frame.x)));
   }
-  auto solid = kernel(cadkernel::ops::sweep::revolve(*profile, k.axis.origin.x, k.axis.origin.y, k.axis.dir.x,
+  auto solid = kernel(cadkernel::ops::sweep::revolve(profile, k.axis.origin.x, k.axis.origin.y, k.axis.dir.x,
                                                      k.axis.dir.y, std::min(total, SWEEP_FULL_TURN)));
   if (!solid) return std::unexpected(std::move(solid.error()));
   if (k.thin) {
@@ -232,12 +243,10 @@ SolidOrSentence thin_wall(const Solid& solid, feature::ThinSide side, double thi
     out_by[f] = cap ? 0.0 : outward;
     in_by[f] = cap ? thickness : -inward;
   }
-  Solid outer = solid;
-  if (outward > 0.0) {
-    auto grown = offset_each(solid, out_by);
-    if (!grown) return grown;
-    outer = std::move(*grown);
-  }
+  // With nothing outward the outer body is the solid itself.
+  SolidOrSentence grown = outward > 0.0 ? offset_each(solid, out_by) : SolidOrSentence(Solid{});
+  if (!grown) return grown;
+  const Solid& outer = outward > 0.0 ? *grown : solid;
   auto inner = offset_each(solid, in_by);
   if (!inner) return inner;
   auto wall = kernel(cadkernel::ops::boolean::boolean_with(outer, cadkernel::topo::naming::inside_of(std::move(*inner)),

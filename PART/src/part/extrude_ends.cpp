@@ -23,6 +23,7 @@
 #include "ombric_part/bridge.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/part/combine.hpp"
 #include "ombric_part/part/eval.hpp"
 #include "ombric_part/part/extrude.hpp"
 #include "ombric_part/refs.hpp"
@@ -122,11 +123,11 @@ struct EndsBuild {
   EndsView v;
   bool flip = false;
   double blind = 0.0;  // the forward Blind distance, by its size
-  ombric_sketch::plane::SketchPlane plane;  // the sketch's plane, moved by the start offset
-  Vec3 origin;
-  Vec3 normal;
-  Vec3 xdir;
-  Vec3 dir;
+  ombric_sketch::plane::SketchPlane plane{};  // the sketch's plane, moved by the start offset
+  Vec3 origin{};
+  Vec3 normal{};
+  Vec3 xdir{};
+  Vec3 dir{};
 
   // Depth of one end along dir, or against it for "backward".
   Depth depth(const Extent& end, std::string_view word) const {
@@ -206,21 +207,22 @@ struct EndsBuild {
 
   SolidOrSentence up_to_next(const SketchRegions& sketch) const {
     if (v.taper) return std::unexpected(std::string(ENDS_NEEDS_SIMPLE_END));
-    Solid joined;
-    for (const Solid& b : bodies) joined = joined.merged(b);
+    auto joined = merge_all(bodies, control);
+    if (!joined) return std::unexpected(std::move(joined.error()));
     const auto on = facing_plane();
     if (!on) return std::unexpected(on.error());
     auto made = profiles(sketch, *on, flip);
     if (!made) return std::unexpected(std::move(made.error()));
     const double length = through_all(bodies, origin);
     const cadkernel::geom::surface::Surface start{cadkernel::geom::surface::Surface::Plane{bridge::frame_of(*on)}};
-    std::optional<Solid> out;
+    std::vector<Solid> pieces;
+    pieces.reserve(made->size());
     for (const auto& profile : *made) {
       Solid piece;
       if (v.mode == Mode::Cut) {
         auto tool = kernel(cadkernel::ops::sweep::extrude(profile, length));
         if (!tool) return std::unexpected(std::move(tool.error()));
-        auto inside = kernel(cadkernel::ops::boolean::boolean_with(*tool, joined, cadkernel::ops::boolean::BoolOp::Intersect,
+        auto inside = kernel(cadkernel::ops::boolean::boolean_with(*tool, *joined, cadkernel::ops::boolean::BoolOp::Intersect,
                                                                    control));
         if (!inside) return std::unexpected(std::move(inside.error()));
         bool kept = false;
@@ -233,14 +235,19 @@ struct EndsBuild {
         }
         if (!kept) return std::unexpected(std::string("the cut starts outside the part; sketch on a face of it"));
       } else {
-        auto reach = kernel(cadkernel::ops::features::extrude_up_to(profile, joined));
+        auto reach = kernel(cadkernel::ops::features::extrude_up_to(profile, *joined));
         if (!reach) return std::unexpected(std::move(reach.error()));
         piece = std::move(*reach);
       }
-      out = out ? out->merged(piece) : std::move(piece);
+      pieces.push_back(std::move(piece));
     }
-    if (!out) return std::unexpected(std::string(ENDS_NO_REGION));
-    return std::move(*out);
+    return joined_pieces(pieces);
+  }
+
+  // The solids of the regions in one body.
+  SolidOrSentence joined_pieces(std::span<const Solid> pieces) const {
+    if (pieces.empty()) return std::unexpected(std::string(ENDS_NO_REGION));
+    return merge_all(pieces, control);
   }
 
   // Region by region up to a surface or a solid.
@@ -251,14 +258,14 @@ struct EndsBuild {
     if (!on) return std::unexpected(on.error());
     auto made = profiles(sketch, *on, flip);
     if (!made) return std::unexpected(std::move(made.error()));
-    std::optional<Solid> out;
+    std::vector<Solid> pieces;
+    pieces.reserve(made->size());
     for (const auto& profile : *made) {
       auto piece = kernel(reach(profile));
       if (!piece) return std::unexpected(std::move(piece.error()));
-      out = out ? out->merged(*piece) : std::move(*piece);
+      pieces.push_back(std::move(*piece));
     }
-    if (!out) return std::unexpected(std::string(ENDS_NO_REGION));
-    return std::move(*out);
+    return joined_pieces(pieces);
   }
 
   SolidOrSentence up_to_face(const SketchRegions& sketch, const Extent::UpToFace& end) const {
@@ -497,7 +504,7 @@ SolidOrSentence taper_sides(const Solid& solid, Vec3 dir, Vec3 origin, bool outw
 std::expected<Solid, std::string> Part::extrude_ends(std::size_t index, const feature::FeatureKind& kind,
                                                      std::span<const Solid> bodies,
                                                      const cadkernel::control::Control& control) const {
-  EndsBuild build{*this, index, bodies, control, ends_view(kind)};
+  EndsBuild build{*this, index, bodies, control, ends_view(kind), false, 0.0, {}, {}, {}, {}, {}};
   return build.run();
 }
 
