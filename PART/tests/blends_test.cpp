@@ -195,6 +195,15 @@ TEST(Blends, SheetBodiesAndFilletsTooBigForTheirFaces) {
   const std::string head = "the fillet (20) is too big for the faces beside these edges; try a smaller size\n";
   ASSERT_EQ(big.error().substr(0, head.size()), head) << big.error();
   EXPECT_TRUE(part::is_internal(big.error().substr(head.size())));
+  // In a rebuild the failure names the largest size that fits, and that size is taken.
+  EditedBlock block(10, 20, 30);
+  const auto edge10 = block.edge_near({5, 0, 30});
+  const auto r = block.add(blend_of(feature::BlendKind::Fillet, {edge10}, 25));
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message.rfind("A fillet of 25 mm is too large for ", 0), 0u) << r.error->message;
+  ASSERT_TRUE(r.error->largest);
+  EXPECT_LT(*r.error->largest, 25);
+  EXPECT_TRUE(part::Part::blend(1, *block.part.results[1].bodies, false, {&edge10, 1}, *r.error->largest));
   // A lost reference is not a kernel text and goes out as it is.
   feature::EdgeRef lost = edge;
   lost.faces[0].tag += 12345;

@@ -143,7 +143,9 @@ TEST(FaceEdits, PartingLineHingesOnTheBottomEdges) {
   EXPECT_NEAR(volume_after(r), 10.0 / 3 * (a * a + a * c + c * c), 1e-9 * 1000);
   for (const auto& f : r.bodies->front().faces) {
     const Vec3 n = f.normal_at(f.surface.project({5, 5, 5}));
-    if (std::fabs(n.z) < 0.99) EXPECT_GT(n.z, 0.0);
+    if (std::fabs(n.z) < 0.99) {
+      EXPECT_GT(n.z, 0.0);
+    }
   }
 
   // Collinear edges on one face give one hinge; parallel ones 1e-3 apart do not.
@@ -166,11 +168,13 @@ TEST(FaceEdits, PartingLineHingesOnTheBottomEdges) {
   ASSERT_TRUE(around);
   EXPECT_EQ(around->size(), 2u);
   const auto curved = [] {
-    const auto c = cadkernel::ops::primitives::make_cylinder(cadkernel::math::Frame::new_({}, {0, 0, 1}, {1, 0, 0}), 3, 5);
+    const auto drum =
+        cadkernel::ops::primitives::make_cylinder(cadkernel::math::Frame::new_({}, {0, 0, 1}, {1, 0, 0}), 3, 5);
     std::vector<std::size_t> all;
-    for (std::size_t e = 0; e < c->edges.size(); ++e)
-      if (c->edges[e].curve.as<cadkernel::geom::curve::Curve::Circle>() != nullptr) all.push_back(e);
-    return part::parting_hinges(*c, all, {0, 0, 1});
+    for (std::size_t e = 0; e < drum->edges.size(); ++e) {
+      if (drum->edges[e].curve.as<cadkernel::geom::curve::Curve::Circle>() != nullptr) all.push_back(e);
+    }
+    return part::parting_hinges(*drum, all, {0, 0, 1});
   }();
   ASSERT_FALSE(curved);
   EXPECT_EQ(curved.error(),
