@@ -22,24 +22,19 @@
 namespace ombric_part::testing {
 namespace {
 
-using cadkernel::math::Vec3;
-using cadkernel::topo::Solid;
-using feature::FeatureKind;
 using K = feature::FeatureKind;
 constexpr double BLEND_PI = std::numbers::pi;
 
-Solid blend_box(Vec3 low, Vec3 high) { return *cadkernel::ops::primitives::make_box(low, high); }
-
 // A 30 by 20 by 5 plate with a rib 4 wide and 10 tall standing on it across its width at x = 10 to 14.
 Solid ribbed_plate() {
-  return *cadkernel::ops::boolean::union_(blend_box({0, 0, 0}, {30, 20, 5}), blend_box({10, 0, 5}, {14, 20, 15}));
+  return *cadkernel::ops::boolean::union_(box_between({0, 0, 0}, {30, 20, 5}), box_between({10, 0, 5}, {14, 20, 15}));
 }
 
 // A 30 by 30 by 5 plate with a boss of radius 3 and height 5 standing at its middle.
 Solid bossed_plate() {
   const auto boss = cadkernel::ops::primitives::make_cylinder(
       cadkernel::math::Frame::new_({15, 15, 5}, {0, 0, 1}, {1, 0, 0}), 3.0, 5.0);
-  return *cadkernel::ops::boolean::union_(blend_box({0, 0, 0}, {30, 30, 5}), *boss);
+  return *cadkernel::ops::boolean::union_(box_between({0, 0, 0}, {30, 30, 5}), *boss);
 }
 
 K::Blend blend_of(feature::BlendKind kind, std::vector<feature::EdgeRef> edges, double size) {
@@ -178,7 +173,7 @@ TEST(Blends, RefusalsInTheFeaturesOwnWords) {
 
 TEST(Blends, SheetBodiesAndFilletsTooBigForTheirFaces) {
   // A box without its top is a sheet.
-  Solid open = blend_box({0, 0, 0}, {10, 10, 10});
+  Solid open = box_between({0, 0, 0}, {10, 10, 10});
   EditedBlock b({open});
   const auto edge = b.edge_near({5, 0, 0});
   Solid sheet = b.bodies().front();
@@ -213,8 +208,8 @@ TEST(Blends, SheetBodiesAndFilletsTooBigForTheirFaces) {
 }
 
 TEST(Blends, EdgesOnSeveralBodiesOneCallPerBodyInPlace) {
-  EditedBlock b({blend_box({0, 0, 0}, {10, 10, 10}), blend_box({20, 0, 0}, {30, 10, 10}),
-                 blend_box({40, 0, 0}, {50, 10, 10})});
+  EditedBlock b({box_between({0, 0, 0}, {10, 10, 10}), box_between({20, 0, 0}, {30, 10, 10}),
+                 box_between({40, 0, 0}, {50, 10, 10})});
   // Picks on the third body come first, then two on the first.
   const std::vector<feature::EdgeRef> edges{b.edge_near({45, 0, 10}), b.edge_near({5, 0, 10}), b.edge_near({0, 5, 10})};
   const auto made = part::Part::blend(7, b.bodies(), false, edges, 1);
@@ -255,7 +250,7 @@ TEST(Blends, VariableFilletFromEitherEnd) {
   ASSERT_TRUE(from_first) << from_first.error();
   EXPECT_EQ(from_first->bodies->front().vertices, law_of(3, 1));
   // A vertex of another body is no end of the edge.
-  EditedBlock two({blend_box({0, 0, 0}, {10, 10, 10}), blend_box({20, 0, 0}, {30, 10, 10})});
+  EditedBlock two({box_between({0, 0, 0}, {10, 10, 10}), box_between({20, 0, 0}, {30, 10, 10})});
   const auto other = two.compute(K::VariableFillet{two.edge_near({5, 0, 10}), two.vertex_at({20, 0, 10}), 3, 1});
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error(), "pick an end of the edge for where the radius starts");
@@ -274,7 +269,7 @@ TEST(Blends, FullRoundOfARibAndNotOfItsFloor) {
   ASSERT_FALSE(r.error) << failure_of(r);
   EXPECT_NEAR(volume_after(r), 3800 - (4 * 2 - 2 * BLEND_PI) * 20, 1e-9 * 3800);
   // Faces on two bodies are refused by the face sets.
-  EditedBlock two({ribbed_plate(), blend_box({40, 0, 0}, {50, 10, 10})});
+  EditedBlock two({ribbed_plate(), box_between({40, 0, 0}, {50, 10, 10})});
   const auto apart = two.compute(K::FullRound{{two.face_near({10, 10, 10})}, {two.face_near({45, 5, 10})},
                                               {two.face_near({14, 10, 10})}});
   ASSERT_FALSE(apart);
@@ -355,7 +350,7 @@ TEST(Chamfers, SecondDistanceByTheLawOfSines) {
 
 TEST(Chamfers, VertexChamferNeedsACornerOfThreeEdges) {
   // A pyramid on a 10 mm square: its apex has four edges.
-  Solid pyramid = blend_box({0, 0, 0}, {10, 10, 10});
+  Solid pyramid = box_between({0, 0, 0}, {10, 10, 10});
   const Vec3 apex{5, 5, 10};
   const Vec3 base[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
   for (int i = 0; i < 4; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cadkernel/integrate.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_part/feature.hpp"
@@ -18,6 +19,12 @@
 #include "ombric_sketch/model.hpp"
 
 namespace ombric_part::testing {
+
+using cadkernel::math::Vec3;
+using cadkernel::topo::Solid;
+using feature::FeatureKind;
+
+inline Solid box_between(Vec3 low, Vec3 high) { return *cadkernel::ops::primitives::make_box(low, high); }
 
 struct EditedBlock {
   part::Part part = part::Part::new_();

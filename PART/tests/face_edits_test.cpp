@@ -19,13 +19,8 @@
 namespace ombric_part::testing {
 namespace {
 
-using cadkernel::math::Vec3;
-using cadkernel::topo::Solid;
-using feature::FeatureKind;
 using K = feature::FeatureKind;
 constexpr double EDIT_PI = std::numbers::pi;
-
-Solid edit_box(Vec3 low, Vec3 high) { return *cadkernel::ops::primitives::make_box(low, high); }
 
 feature::Placement plane_at(Vec3 origin, Vec3 normal) {
   return feature::Placement{feature::Placement::Plane{*ombric_sketch::plane::SketchPlane::new_(
@@ -149,7 +144,7 @@ TEST(FaceEdits, PartingLineHingesOnTheBottomEdges) {
   }
 
   // Collinear edges on one face give one hinge; parallel ones 1e-3 apart do not.
-  Solid block = edit_box({0, 0, 0}, {10, 10, 10});
+  Solid block = box_between({0, 0, 0}, {10, 10, 10});
   const auto hinges_of = [&](std::vector<cadkernel::math::Vec3> at) {
     Solid s = block;
     std::vector<std::size_t> edges;
@@ -183,8 +178,8 @@ TEST(FaceEdits, PartingLineHingesOnTheBottomEdges) {
 
 TEST(FaceEdits, ReplaceWithASheetUsesItUp) {
   // A solid block and a sheet (a box without its bottom) whose top at z = 12 the block's top goes to.
-  Solid sheet = edit_box({-5, -5, 2}, {15, 15, 12});
-  EditedBlock with_sheet({edit_box({0, 0, 0}, {10, 10, 10}), sheet});
+  Solid sheet = box_between({-5, -5, 2}, {15, 15, 12});
+  EditedBlock with_sheet({box_between({0, 0, 0}, {10, 10, 10}), sheet});
   Solid open = with_sheet.bodies()[1];
   for (std::size_t f = 0; f < open.faces.size(); ++f) {
     if (std::fabs(open.faces[f].normal_at({0, 0, 2}).z + 1) < 1e-9) {
@@ -217,7 +212,7 @@ TEST(FaceEdits, ReplaceWithASheetUsesItUp) {
 TEST(FaceEdits, DeletionGoesGapByGap) {
   // A plate with a square boss and a filleted edge: the round and the boss's faces, picked in one feature,
   // are two gaps, the faces found again by name after the first deletion.
-  EditedBlock b({*cadkernel::ops::boolean::union_(edit_box({0, 0, 0}, {30, 20, 5}), edit_box({18, 8, 5}, {22, 12, 9}))});
+  EditedBlock b({*cadkernel::ops::boolean::union_(box_between({0, 0, 0}, {30, 20, 5}), box_between({18, 8, 5}, {22, 12, 9}))});
   const double plate = 3000;
   const auto round = b.add(K::Blend{feature::BlendKind::Fillet, {b.edge_near({5, 0, 5})}, 1});
   ASSERT_FALSE(round.error) << failure_of(round);
@@ -263,7 +258,7 @@ TEST(FaceEdits, FacesSharingANameAreDeletedApart) {
 }
 
 TEST(Shells, ScopeOpeningsAndSheets) {
-  EditedBlock b({edit_box({0, 0, 0}, {10, 10, 10}), edit_box({20, 0, 0}, {30, 10, 10})});
+  EditedBlock b({box_between({0, 0, 0}, {10, 10, 10}), box_between({20, 0, 0}, {30, 10, 10})});
   {
     SCOPED_TRACE("no opening hollows every body of the scope");
     const auto got = b.compute(K::Shell{{}, 1});
