@@ -80,6 +80,12 @@ TEST(FaceEdits, DeletingAFilletHealsTheBlock) {
   const auto r = b.add(K::DeleteFace{{b.face_near(on_round)}, feature::GapClose::Heal});
   ASSERT_FALSE(r.error) << failure_of(r);
   EXPECT_NEAR(volume_after(r), 6000, 6000 * 1e-9);
+  // The face picked twice is one face to delete, not a second face of its name.
+  ASSERT_TRUE(b.part.remove(b.last));
+  b.part.rebuild();
+  const auto twice = b.compute(K::DeleteFace{{b.face_near(on_round), b.face_near(on_round)}, feature::GapClose::Heal});
+  ASSERT_TRUE(twice) << twice.error();
+  EXPECT_NEAR(cadkernel::query::mass_props(twice->bodies->front()).volume, 6000, 6000 * 1e-9);
 }
 
 TEST(FaceEdits, RefusalsInTheFeaturesOwnWords) {
