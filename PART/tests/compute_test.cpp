@@ -43,7 +43,11 @@ std::string not_yet(std::string_view title) {
 TEST(Compute, EveryKindReachesItsArm) {
   const Part p = Part::new_();
   const std::vector<std::string_view> checked{"thread", "cosmetic_thread", "hem", "sketch_hole", "sketch", "import",
-                                              "surface",     "surface_extrude", "sew", "thicken", "derived", "extrude", "revolve"};
+                                              "surface",     "surface_extrude", "sew", "thicken", "derived", "extrude", "revolve",
+                                              "blend.fillet", "blend.chamfer", "full_round", "face_fillet",
+                                              "variable_fillet", "chamfer", "vertex_chamfer", "draft",
+                                              "parting_draft", "offset", "move_face", "replace_face", "delete_face",
+                                              "shell", "shell_multi"};
   std::size_t kinds = 0;
   for (const auto& row : schema::rows()) {
     const auto kind = FeatureKind::template_(row.key);
@@ -54,7 +58,7 @@ TEST(Compute, EveryKindReachesItsArm) {
     EXPECT_EQ(got.error(), not_yet(row.label)) << row.key;
     ++kinds;
   }
-  EXPECT_GT(kinds, 60u);
+  EXPECT_GT(kinds, 40u);
 }
 
 TEST(Compute, HemNeedsAPositiveGap) {

@@ -276,6 +276,11 @@ struct Part {
                                                                             std::size_t index,
                                                                             std::span<const feature::BodyKey> scope,
                                                                             std::size_t body_count);
+  // The edges rounded (chamfer false) or bevelled by size, one kernel call per body holding picked edges, each
+  // body kept at its position with its new faces stamped by the feature. A kernel text naming raw elements
+  // becomes "the fillet (2) is too big for the faces beside these edges; try a smaller size" and the text.
+  static std::expected<Eval, std::string> blend(std::uint64_t feature, std::span<const cadkernel::topo::Solid> bodies,
+                                                bool chamfer, std::span<const feature::EdgeRef> edges, double size);
   // Copies of the seed features laid out by the pattern, skipping the listed copy numbers.
   std::expected<Eval, std::string> pattern(std::size_t index, std::span<const cadkernel::topo::Solid> bodies,
                                            std::span<const std::uint64_t> seeds, const feature::Pattern& pattern,

@@ -36,4 +36,39 @@ ArmResult extrude_family_arm(const Part& part, std::size_t index, const feature:
                              std::span<const cadkernel::topo::Solid> bodies, const params::Quantities& parameters,
                              const cadkernel::control::Control& control);
 
+// Rounds (the edge blend is Part::blend).
+ArmResult full_round_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                         const feature::FeatureKind::FullRound& kind);
+ArmResult face_fillet_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                          const feature::FeatureKind::FaceFillet& kind);
+ArmResult variable_fillet_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                              const feature::FeatureKind::VariableFillet& kind);
+
+// Chamfers built from tool bodies.
+ArmResult chamfer_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                      const feature::FeatureKind::Chamfer& kind);
+ArmResult vertex_chamfer_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                             const feature::FeatureKind::VertexChamfer& kind);
+
+// Face edits.
+ArmResult draft_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                    std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::Draft& kind);
+ArmResult parting_draft_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                            std::span<const cadkernel::topo::Solid> bodies,
+                            const feature::FeatureKind::PartingDraft& kind);
+ArmResult offset_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                     const feature::FeatureKind::Offset& kind);
+ArmResult move_face_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                        const feature::FeatureKind::MoveFace& kind);
+ArmResult replace_face_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                           const feature::FeatureKind::ReplaceFace& kind);
+ArmResult delete_face_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
+                          const feature::FeatureKind::DeleteFace& kind);
+
+// Shells.
+ArmResult shell_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                    std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::Shell& kind);
+ArmResult shell_multi_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                          std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::ShellMulti& kind);
+
 }  // namespace ombric_part::part

@@ -120,6 +120,25 @@ struct ComputeArms {
   ArmOutcome operator()(const ArmKind::RevolveEnds&) const { return extrude_family(); }
   ArmOutcome extrude_family() const { return extrude_family_arm(part, index, feature, bodies, parameters, control); }
 
+  ArmOutcome operator()(const ArmKind::Blend& b) const {
+    return Part::blend(feature.id, bodies, b.kind == feature::BlendKind::Chamfer, b.edges, b.size);
+  }
+  ArmOutcome operator()(const ArmKind::FullRound& r) const { return full_round_arm(feature, bodies, r); }
+  ArmOutcome operator()(const ArmKind::FaceFillet& f) const { return face_fillet_arm(feature, bodies, f); }
+  ArmOutcome operator()(const ArmKind::VariableFillet& v) const { return variable_fillet_arm(feature, bodies, v); }
+  ArmOutcome operator()(const ArmKind::Chamfer& c) const { return chamfer_arm(feature, bodies, c); }
+  ArmOutcome operator()(const ArmKind::VertexChamfer& v) const { return vertex_chamfer_arm(feature, bodies, v); }
+  ArmOutcome operator()(const ArmKind::Draft& d) const { return draft_arm(part, index, feature, bodies, d); }
+  ArmOutcome operator()(const ArmKind::PartingDraft& d) const {
+    return parting_draft_arm(part, index, feature, bodies, d);
+  }
+  ArmOutcome operator()(const ArmKind::Offset& o) const { return offset_arm(feature, bodies, o); }
+  ArmOutcome operator()(const ArmKind::MoveFace& m) const { return move_face_arm(feature, bodies, m); }
+  ArmOutcome operator()(const ArmKind::ReplaceFace& r) const { return replace_face_arm(feature, bodies, r); }
+  ArmOutcome operator()(const ArmKind::DeleteFace& d) const { return delete_face_arm(feature, bodies, d); }
+  ArmOutcome operator()(const ArmKind::Shell& s) const { return shell_arm(part, index, feature, bodies, s); }
+  ArmOutcome operator()(const ArmKind::ShellMulti& s) const { return shell_multi_arm(part, index, feature, bodies, s); }
+
   template <class Other>
   ArmOutcome operator()(const Other&) const {
     return not_yet();

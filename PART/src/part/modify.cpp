@@ -2,6 +2,7 @@
 // replaced in place with its new faces stamped.
 #include "ombric_part/part/modify.hpp"
 
+#include <map>
 #include <vector>
 
 #include "ombric_part/feature/refs.hpp"
@@ -28,6 +29,50 @@ std::expected<Eval, std::string> modify_bodies(std::span<const cadkernel::topo::
     out[i] = stamp_new(0, bodies[i].faces, std::move(*made), 0, new_tags);
   }
   return Eval::modified(std::move(out), std::move(new_tags));
+}
+
+namespace {
+
+template <class Ref, class Resolve>
+std::expected<Eval, std::string> modify_grouped(std::uint64_t feature, std::span<const cadkernel::topo::Solid> bodies,
+                                                std::span<const Ref> picks, std::span<const std::size_t> scope,
+                                                const BodyOp& op, Resolve resolve) {
+  std::map<std::size_t, std::vector<std::size_t>> groups;
+  if (picks.empty()) {
+    for (const std::size_t i : scope) groups.try_emplace(i);
+  } else {
+    for (const auto& ref : picks) {
+      const auto found = resolve(bodies, ref);
+      if (!found) return std::unexpected(found.error());
+      groups[found->body].push_back(found->index);
+    }
+  }
+  std::vector<cadkernel::topo::Solid> out(bodies.begin(), bodies.end());
+  std::vector<std::uint64_t> new_tags;
+  for (const auto& [i, indices] : groups) {
+    if (i >= bodies.size()) continue;
+    if (auto solid = require_solid(bodies[i], "this operation"); !solid) return std::unexpected(solid.error());
+    auto made = op(bodies[i], indices);
+    if (!made) return std::unexpected(std::move(made.error()));
+    out[i] = stamp_new(feature, bodies[i].faces, std::move(*made), 0, new_tags);
+  }
+  return Eval::modified(std::move(out), std::move(new_tags));
+}
+
+}  // namespace
+
+std::expected<Eval, std::string> modify_bodies(std::uint64_t feature, std::span<const cadkernel::topo::Solid> bodies,
+                                               std::span<const feature::FaceRef> refs,
+                                               std::span<const std::size_t> scope, const BodyOp& op) {
+  return modify_grouped(feature, bodies, refs, scope, op,
+                        [](auto b, const feature::FaceRef& r) { return refs::resolve_face(b, r); });
+}
+
+std::expected<Eval, std::string> modify_bodies(std::uint64_t feature, std::span<const cadkernel::topo::Solid> bodies,
+                                               std::span<const feature::EdgeRef> refs,
+                                               std::span<const std::size_t> scope, const BodyOp& op) {
+  return modify_grouped(feature, bodies, refs, scope, op,
+                        [](auto b, const feature::EdgeRef& r) { return refs::resolve_edge(b, r); });
 }
 
 }  // namespace ombric_part::part
