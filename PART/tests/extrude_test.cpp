@@ -461,6 +461,38 @@ TEST(ExtrudeEnds, ThroughAllAndTheFarSide) {
   expect_volume(rc, 40 * 30 * 10 - 200 * 10);
 }
 
+TEST(ExtrudeEnds, ACutRemovingTheWholePartIsRefused) {
+  // The block lies exactly under the rectangle: a cut through all leaves nothing of it.
+  ExtrudePart p(rectangle(20, 10), {block({0, 0, -10}, {20, 10, 0})});
+  auto c = ends(p, Extent::ThroughAll{});
+  c.mode = feature::Mode::Cut;
+  c.reverse = true;
+  const auto r = p.add(c);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message, p.part.feature_label(p.last) +
+                                  " would remove the whole part. Make the cut smaller, or move it so some material "
+                                  "is left.");
+
+  // Previewed before it is added, the cut is "This cut".
+  ASSERT_TRUE(p.part.remove(p.last));
+  p.last = 0;
+  p.part.rebuild();
+  feature::Feature f;
+  f.id = p.part.next_id;
+  f.kind = c;
+  const auto shown = p.part.preview_at(p.part.state.features.size(), f, cadkernel::control::Control{});
+  ASSERT_TRUE(shown && *shown);
+  ASSERT_TRUE((*shown)->error);
+  EXPECT_EQ((*shown)->error->message,
+            "This cut would remove the whole part. Make the cut smaller, or move it so some material is left.");
+
+  // A cut that leaves some of the block builds.
+  ExtrudePart wider(rectangle(20, 10), {block({0, 0, -10}, {30, 10, 0})});
+  const auto kept = wider.add(c);
+  ASSERT_FALSE(kept.error) << failure(kept);
+  expect_volume(kept, 10 * 10 * 10);
+}
+
 TEST(ExtrudeEnds, ThroughAllLengthAgainstItsFormula) {
   const std::vector<Solid> bodies{block({0, 0, 0}, {10, 20, 30}), block({-5, 40, 2}, {1, 41, 3})};
   const Vec3 low{-5, 0, 0};
