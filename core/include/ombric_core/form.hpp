@@ -141,6 +141,10 @@ struct Form {
                                                                         const ombric_part::part::Part& part,
                                                                         Bindings& bound) const;
 
+  // (key, "Region 2 with 1 hole") of each region of the sketch's result, in its order; none without one.
+  static std::vector<std::pair<ombric_part::region::RegionKey, std::string>> sketch_regions(
+      const ombric_part::part::Part& part, std::uint64_t sketch);
+
   // Ids of the line entities of the form's sketch, in the sketch's order.
   std::vector<std::uint64_t> lines(const ombric_part::part::Part& part) const;
 
