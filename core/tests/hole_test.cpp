@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/topo.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/part/naming.hpp"
 
 namespace {
 
@@ -326,6 +329,96 @@ TEST(HoleThreads, FeaturesOfTheHoleAndRefusals) {
   EXPECT_EQ(ombric_core::hole::set_threads(part, hole, true), std::unexpected(no_face));
   EXPECT_EQ(ombric_core::hole::set_threads(part, dropped, true), std::unexpected(no_face));
   EXPECT_EQ(ombric_core::hole::set_threads(part, 999, true), std::unexpected(no_face));
+}
+
+}  // namespace
+
+namespace {
+
+// A 10 mm cube, then "Holes" drilled into its top face: pins standing for the holes' walls, each with a
+// cap that is the cube's top face, so that each wall meets the drilled face along one rim.
+struct DrilledCube {
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  std::uint64_t cube = 0, holes = 0;
+  fk::FaceRef top;
+
+  static std::size_t cap_at(const cadkernel::topo::Solid& solid, double z) {
+    for (std::size_t i = 0; i < solid.faces.size(); ++i) {
+      const auto* plane = std::get_if<cadkernel::geom::surface::Surface::Plane>(&solid.faces[i].surface.kind);
+      if (plane != nullptr && std::abs(plane->f.o.z - z) < 1e-9) return i;
+    }
+    return solid.faces.size();
+  }
+
+  DrilledCube() {
+    cube = part.add("Cube", fk::FeatureKind::Import{});
+    std::vector<std::uint64_t> cube_tags;
+    auto box = *cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 10, 10});
+    std::uint64_t tag = 1;
+    for (auto& f : box.faces) f.tag = tag++;
+    const std::size_t top_index = cap_at(box, 10.0);
+    box = ombric_part::part::stamp_new(cube, {}, std::move(box), 0, cube_tags);
+    ombric_part::part::FeatureResult first;
+    first.feature_id = cube;
+    first.bodies = std::make_shared<const std::vector<cadkernel::topo::Solid>>(1, box);
+    first.stamped = cube_tags;
+    first.body_keys = {{cube, 0}};
+    part.results = {first};
+    part.first_changed = 1;
+    top = *part.face_ref(0, top_index);
+
+    fk::FeatureKind::Hole drilled;
+    drilled.placement = fk::Placement::Face{top};
+    drilled.spec = plain(2.0, HoleDepth::ThroughAll{});
+    holes = part.add("Holes", drilled);
+
+    std::vector<cadkernel::topo::Solid> after{box};
+    std::vector<std::uint64_t> hole_tags;
+    // The third pin's rim lies within a hole diameter of the first's: another piece of the same rim.
+    std::uint64_t salt = 1;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{2.5, 2.5}, {7.5, 7.5}, {2.5, 3.0}}) {
+      auto pin = *cadkernel::ops::primitives::make_cylinder(
+          cadkernel::math::Frame::new_({x, y, 0}, {0, 0, 1}, {1, 0, 0}), 1.0, 10.0);
+      for (auto& f : pin.faces) f.tag = tag++;
+      pin.faces[cap_at(pin, 10.0)].tag = box.faces[top_index].tag;  // carried over: the cube's top
+      after.push_back(ombric_part::part::stamp_new(holes, box.faces, std::move(pin), salt++, hole_tags));
+    }
+    ombric_part::part::FeatureResult second;
+    second.feature_id = holes;
+    second.bodies = std::make_shared<const std::vector<cadkernel::topo::Solid>>(after);
+    second.stamped = hole_tags;
+    second.body_keys = {{cube, 0}, {holes, 0}, {holes, 1}, {holes, 2}};
+    part.results = {first, second};
+    part.first_changed = 2;
+  }
+};
+
+TEST(HoleThreads, OneThreadPerRimOfTheDrilledFace) {
+  DrilledCube c;
+  ASSERT_TRUE(ombric_core::hole::set_threads(c.part, c.holes, true));
+  const auto threads = ombric_core::hole::threads_of(c.part, c.holes);
+  ASSERT_EQ(threads.size(), 2U);
+  for (const auto id : threads) {
+    const auto& feature = c.part.state.features[*c.part.index(id)];
+    EXPECT_EQ(feature.name, "Thread");
+    const auto* thread = feature.kind.as<fk::FeatureKind::ModelledThread>();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(thread->chamfer);
+    EXPECT_FALSE(thread->left_hand || thread->pitch || thread->length);
+    const auto& [a, b] = thread->edge.faces;
+    const bool on_top = (a.feature == c.top.feature && a.tag == c.top.tag) || (b.feature == c.top.feature && b.tag == c.top.tag);
+    EXPECT_TRUE(on_top);
+  }
+  // Without the holes' walls in the built bodies there is no rim.
+  DrilledCube bare;
+  bare.part.results.pop_back();
+  EXPECT_EQ(ombric_core::hole::set_threads(bare.part, bare.holes, true),
+            std::unexpected(std::string("the hole has no rim to start a thread at")));
+  EXPECT_TRUE(ombric_core::hole::threads_of(bare.part, bare.holes).empty());
+
+  // Twice on: still one set.
+  ASSERT_TRUE(ombric_core::hole::set_threads(c.part, c.holes, true));
+  EXPECT_EQ(ombric_core::hole::threads_of(c.part, c.holes), threads);
 }
 
 }  // namespace
