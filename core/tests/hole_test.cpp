@@ -12,6 +12,7 @@
 
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/topo.hpp"
+#include "ombric_core/form.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/naming.hpp"
@@ -419,6 +420,31 @@ TEST(HoleThreads, OneThreadPerRimOfTheDrilledFace) {
   // Twice on: still one set.
   ASSERT_TRUE(ombric_core::hole::set_threads(c.part, c.holes, true));
   EXPECT_EQ(ombric_core::hole::threads_of(c.part, c.holes), threads);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HoleRowPositions, RowsCentredOnEachPosition) {
+  using P = std::vector<std::pair<double, double>>;
+  using ombric_core::form::row_positions;
+  const P origin{{0, 0}};
+  EXPECT_EQ(row_positions(origin, fk::HoleRow{3, 10, 0}), (P{{-10, 0}, {0, 0}, {10, 0}}));
+  EXPECT_EQ(row_positions(origin, fk::HoleRow{2, 10, 0}), (P{{-5, 0}, {5, 0}}));
+  EXPECT_EQ(row_positions(origin, fk::HoleRow{1, 10, 0}), origin);
+  EXPECT_EQ(row_positions(origin, fk::HoleRow{0, 10, 0}), origin);
+  EXPECT_EQ(row_positions(origin, std::nullopt), origin);
+  EXPECT_TRUE(row_positions({}, fk::HoleRow{3, 10, 0}).empty());
+
+  // Two positions: the first's row first; at an angle the row turns about each position.
+  const auto two = row_positions(P{{1, 2}, {100, 0}}, fk::HoleRow{3, 4, std::numbers::pi / 2});
+  ASSERT_EQ(two.size(), 6U);
+  const P want{{1, -2}, {1, 2}, {1, 6}, {100, -4}, {100, 0}, {100, 4}};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(two[i].first, want[i].first, 1e-12) << i;
+    EXPECT_NEAR(two[i].second, want[i].second, 1e-12) << i;
+  }
 }
 
 }  // namespace

@@ -174,6 +174,11 @@ std::string plane_name(const ombric_part::part::Part& part, const ombric_part::f
 std::optional<ombric_sketch::plane::SketchPlane> placement_plane(const ombric_part::part::Part& part,
                                                                  const ombric_part::feature::Placement& placement);
 
+// Each position expanded into a row of `count` holes centred on it, when a row of two or more is given;
+// else the positions unchanged.
+std::vector<std::pair<double, double>> row_positions(const std::vector<std::pair<double, double>>& positions,
+                                                     const std::optional<ombric_part::feature::HoleRow>& row);
+
 // Lengths for people. A starting text of millimetres in the units, rounded to a 1-2-2.5-5 step; none for a
 // text that is not a plain number.
 std::optional<std::string> starting_text(std::string_view text, std::uint8_t units);
