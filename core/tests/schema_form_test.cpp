@@ -15,8 +15,8 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
-#include "ombric_part/part/naming.hpp"
 #include "ombric_sketch/model.hpp"
+#include "support/stamped.hpp"
 
 namespace {
 
@@ -71,22 +71,10 @@ struct SchemaPart {
     part.results.push_back(sketch_result(middle, {region_with_holes(20, 0)}));
     part.results.push_back(sketch_result(newest, {region_with_holes(30, 0), region_with_holes(31, 0)}));
 
-    std::uint64_t next_tag = 100;
-    std::vector<std::uint64_t> stamped;
-    const auto stamp = [&](cadkernel::topo::Solid solid) {
-      for (auto& f : solid.faces) f.tag = next_tag++;
-      return pp::stamp_new(stock, {}, std::move(solid), 0, stamped);
-    };
     std::vector<cadkernel::topo::Solid> solids;
-    solids.push_back(stamp(*cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 20, 30})));
-    solids.push_back(
-        stamp(*cadkernel::ops::primitives::make_cylinder(Frame::new_({50, 0, 0}, {0, 0, 1}, {1, 0, 0}), 2.0, 8.0)));
-    pp::FeatureResult made;
-    made.feature_id = stock;
-    made.bodies = std::make_shared<const std::vector<cadkernel::topo::Solid>>(solids);
-    made.stamped = stamped;
-    made.body_keys = {{stock, 0}, {stock, 1}};
-    part.results.push_back(made);
+    solids.push_back(*cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 20, 30}));
+    solids.push_back(*cadkernel::ops::primitives::make_cylinder(Frame::new_({50, 0, 0}, {0, 0, 1}, {1, 0, 0}), 2.0, 8.0));
+    part.results.push_back(ombric_core::testing::stamped_result(stock, std::move(solids)));
     part.first_changed = 4;
   }
 

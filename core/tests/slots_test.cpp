@@ -3,7 +3,6 @@
 // active slot; what a part design accepts; and equality.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,8 @@
 #include "ombric_core/slots.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
-#include "ombric_part/part/naming.hpp"
 #include "ombric_sketch/model.hpp"
+#include "support/stamped.hpp"
 
 namespace {
 
@@ -53,17 +52,8 @@ struct FillPart {
     axial.axis = Frame::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
     part.results.push_back(axial);
 
-    std::vector<std::uint64_t> stamped;
-    auto box = *cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 20, 30});
-    std::uint64_t tag = 100;
-    for (auto& f : box.faces) f.tag = tag++;
-    std::vector<cadkernel::topo::Solid> solids{pp::stamp_new(block, {}, std::move(box), 0, stamped)};
-    pp::FeatureResult made;
-    made.feature_id = block;
-    made.bodies = std::make_shared<const std::vector<cadkernel::topo::Solid>>(solids);
-    made.stamped = stamped;
-    made.body_keys = {{block, 0}};
-    part.results.push_back(made);
+    part.results.push_back(ombric_core::testing::stamped_result(
+        block, {*cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 20, 30})}));
     part.first_changed = 3;
   }
 
