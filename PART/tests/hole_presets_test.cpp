@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ombric_part/callout.hpp"
 
@@ -96,3 +98,25 @@ TEST(HolePresets, ShownNumbers) {
 
 }  // namespace
 }  // namespace ombric_part::hole_presets
+
+TEST(HoleCallout, ThreadDesignations) {
+  struct DesignationCase {
+    bool blind;
+    double major, pitch, length;
+    const char* text;
+  };
+  const std::vector<DesignationCase> cases{
+      {false, 6.35, 1.27, 0, "1/4-20 UNC THRU"},
+      {false, 6.3502, 25.4 / 28, 0, "1/4-28 UNF THRU"},
+      {true, 4.826, 25.4 / 32, 8, "#10-32 UNF \u21a78"},
+      {false, 6.35, 1.0, 0, "M6.35\u00d71 THRU"},  // the inch row matches, neither series does
+      {false, 21.336, 25.4 / 14, 0, "1/2 NPT"},
+      {false, 8, 1.25, 0, "M8\u00d71.25 THRU"},
+      {true, 2.5, 0.45, 5, "M2.5\u00d70.45 \u21a75"},
+      {true, 6, 1, 10, "M6\u00d71 \u21a710"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ombric_part::callout::designation_in(c.blind, c.major, c.pitch, c.length), c.text);
+  const auto pipe = ombric_part::callout::designation_in(true, 21.336, 25.4 / 14, 15);
+  EXPECT_TRUE(pipe.starts_with("1/2 NPT \u21a7")) << pipe;
+  EXPECT_NE(pipe.find("15"), std::string::npos) << pipe;
+}

@@ -141,6 +141,10 @@ struct Form {
                                                                         const ombric_part::part::Part& part,
                                                                         Bindings& bound) const;
 
+  // (key, "Region 2 with 1 hole") of each region of the sketch's result, in its order; none without one.
+  static std::vector<std::pair<ombric_part::region::RegionKey, std::string>> sketch_regions(
+      const ombric_part::part::Part& part, std::uint64_t sketch);
+
   // Ids of the line entities of the form's sketch, in the sketch's order.
   std::vector<std::uint64_t> lines(const ombric_part::part::Part& part) const;
 
@@ -169,6 +173,11 @@ std::string plane_name(const ombric_part::part::Part& part, const ombric_part::f
 // The sketch plane of a placement in the part's final bodies; none when it cannot be found.
 std::optional<ombric_sketch::plane::SketchPlane> placement_plane(const ombric_part::part::Part& part,
                                                                  const ombric_part::feature::Placement& placement);
+
+// Each position expanded into a row of `count` holes centred on it, when a row of two or more is given;
+// else the positions unchanged.
+std::vector<std::pair<double, double>> row_positions(const std::vector<std::pair<double, double>>& positions,
+                                                     const std::optional<ombric_part::feature::HoleRow>& row);
 
 // Lengths for people. A starting text of millimetres in the units, rounded to a 1-2-2.5-5 step; none for a
 // text that is not a plain number.

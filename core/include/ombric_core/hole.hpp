@@ -3,11 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "cadkernel/ops/features.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/hole_presets.hpp"
+
+namespace ombric_part::part {
+struct Part;
+}
 
 namespace ombric_core::hole {
 
@@ -38,7 +46,23 @@ struct HoleSettings {
   std::optional<std::pair<double, double>> seat_size;
   ombric_part::feature::LengthUnit units = ombric_part::feature::LengthUnit::Millimeter;
 
+  // The hole description in `units`, from the millimetre presets of the standard's size row; a preset that
+  // cannot be made gives a plain hole of the typed diameter.
+  cadkernel::ops::features::HoleSpec spec() const;
+  // The settings a stored description reads back as, in the part's unit; `modelled` and `teardrop` false.
+  static HoleSettings of(const cadkernel::ops::features::HoleSpec& spec, ombric_part::feature::LengthUnit unit);
+
   friend bool operator==(const HoleSettings&, const HoleSettings&) = default;
 };
+
+// The modelled thread features started on a rim of the hole feature, in feature order.
+std::vector<std::uint64_t> threads_of(const ombric_part::part::Part& part, std::uint64_t hole);
+// Adds one thread feature per rim where the hole meets its drilled face, or removes the hole's threads;
+// nothing when they are already so.
+std::expected<void, std::string> set_threads(ombric_part::part::Part& part, std::uint64_t hole, bool on);
+// The teardrop features on walls of the hole feature, in feature order.
+std::vector<std::uint64_t> teardrops_of(const ombric_part::part::Part& part, std::uint64_t hole);
+// "⌀6.6 THRU", "⌀3.4 ↧10 ⌴ ⌀6 ↧3.4", "⌀5 ⌵ ⌀10 × 90°"; a thread's designation for a threaded hole.
+std::string callout(const cadkernel::ops::features::HoleSpec& spec, ombric_part::feature::LengthUnit unit);
 
 }  // namespace ombric_core::hole

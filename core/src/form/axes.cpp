@@ -26,16 +26,8 @@ using Connector = ombric_part::interface::Connector;
 using ombric_sketch::plane::SketchPlane;
 using SV = ombric_sketch::plane::Vec3;
 
-// The sketch of the first feature with the id, when it is a 2D sketch.
-const ombric_sketch::model::Sketch* sketch_named(const pp::FeatureList& features, std::optional<std::uint64_t> id) {
-  if (!id) return nullptr;
-  for (const auto& feature : features) {
-    if (feature.id != *id) continue;
-    const auto* sketch = feature.kind.as<fk::FeatureKind::Sketch>();
-    return sketch != nullptr ? sketch->sketch.get() : nullptr;
-  }
-  return nullptr;
-}
+using detail::final_bodies;
+using detail::sketch_named;
 
 std::expected<fk::Axis, std::string> line_of(const AxisChoice& choice, std::optional<std::uint64_t> sketch_id,
                                              const pp::FeatureList& features) {
@@ -49,12 +41,6 @@ std::expected<fk::Axis, std::string> line_of(const AxisChoice& choice, std::opti
   const auto ends = sketch->line(id);
   if (!ends) return std::unexpected("line #" + std::to_string(id) + " is not in the sketch");
   return fk::Axis{ends->first, ends->second - ends->first};
-}
-
-// The bodies of the part's last result; none when nothing is built.
-std::span<const cadkernel::topo::Solid> final_bodies(const pp::Part& part) {
-  if (part.results.empty() || !part.results.back().bodies) return {};
-  return *part.results.back().bodies;
 }
 
 // Origin and Z of the frame of a face or edge connector, with the pick it stands for.
@@ -73,12 +59,9 @@ std::optional<PickedAxis> resolved_axis(const pp::Part& part, const selection::P
 
 // The plane of the first result of the feature; none when it has no result or no plane.
 std::optional<SketchPlane> result_plane(const pp::Part& part, std::uint64_t feature) {
-  for (const auto& result : part.results) {
-    if (result.feature_id != feature) continue;
-    if (!result.plane) return std::nullopt;
-    return ombric_part::bridge::plane_of(*result.plane);
-  }
-  return std::nullopt;
+  const auto* result = detail::result_of(part, feature);
+  if (result == nullptr || !result->plane) return std::nullopt;
+  return ombric_part::bridge::plane_of(*result->plane);
 }
 
 fk::Placement plane_placement(std::size_t index, const std::array<std::array<SV, 2>, 3>& table) {
@@ -106,6 +89,27 @@ constexpr std::array<std::string_view, 3> STANDARD_PLANE_NAMES{"Front Plane", "T
 namespace detail {
 
 fk::Placement axis_plane(std::size_t index) { return plane_placement(index, AXIS_PLANES); }
+
+const ombric_sketch::model::Sketch* sketch_named(const pp::FeatureList& features, std::optional<std::uint64_t> id) {
+  if (!id) return nullptr;
+  for (const auto& feature : features) {
+    if (feature.id != *id) continue;
+    const auto* sketch = feature.kind.as<fk::FeatureKind::Sketch>();
+    return sketch != nullptr ? sketch->sketch.get() : nullptr;
+  }
+  return nullptr;
+}
+
+std::span<const cadkernel::topo::Solid> final_bodies(const pp::Part& part) {
+  if (part.results.empty() || !part.results.back().bodies) return {};
+  return *part.results.back().bodies;
+}
+
+const pp::FeatureResult* result_of(const pp::Part& part, std::uint64_t feature) {
+  for (const auto& result : part.results)
+    if (result.feature_id == feature) return &result;
+  return nullptr;
+}
 
 }  // namespace detail
 

@@ -1,5 +1,6 @@
 // A form's typed numbers: reading a feature's numbers into texts, writing values and expressions, turning
 // a typed text into a value, and a twist into an extrude.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -10,6 +11,8 @@
 #include "base/numtext.hpp"
 #include "base/white_space.hpp"
 #include "ombric_core/form.hpp"
+#include "ombric_core/schema_form.hpp"
+#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_part/part.hpp"
@@ -37,9 +40,10 @@ std::optional<double> finite_plain(std::string_view text) {
   return negative ? -v : v;
 }
 
-}  // namespace
-
-std::vector<Number> Form::numbers_of(const fk::FeatureKind& kind, const Bindings* bound) {
+// One number per field of the kind: its bound expression (an angle's unwrapped), else the value written
+// by `write` (angles in degrees).
+template <class Write>
+std::vector<Number> numbers_with(const fk::FeatureKind& kind, const Bindings* bound, const Write& write) {
   std::vector<Number> numbers;
   for (auto& field : kind.fields()) {
     Number number{std::move(field.name), field.unit, {}};
@@ -47,11 +51,24 @@ std::vector<Number> Form::numbers_of(const fk::FeatureKind& kind, const Bindings
     if (bound != nullptr && binding != bound->end()) {
       number.text = field.unit == fk::Unit::Radians ? std::string(unwrapped_angle(binding->second)) : binding->second;
     } else {
-      number.text = base::display(field.unit == fk::Unit::Radians ? field.value / RADIANS_PER_DEGREE : field.value);
+      number.text = write(field.unit, field.unit == fk::Unit::Radians ? field.value / RADIANS_PER_DEGREE : field.value);
     }
     numbers.push_back(std::move(number));
   }
   return numbers;
+}
+
+// The value to the nearest thousandth, halves away from zero, never "-0".
+std::string thousandths(double v) {
+  double rounded = std::round(v * 1000.0) / 1000.0;
+  if (rounded == 0.0) rounded = 0.0;
+  return base::display(rounded);
+}
+
+}  // namespace
+
+std::vector<Number> Form::numbers_of(const fk::FeatureKind& kind, const Bindings* bound) {
+  return numbers_with(kind, bound, [](fk::Unit, double v) { return base::display(v); });
 }
 
 bool Form::set_number(std::string_view number_name, double v) {
@@ -101,3 +118,26 @@ std::expected<fk::FeatureKind, std::string> Form::twisted(fk::FeatureKind made, 
 }
 
 }  // namespace ombric_core::form
+
+namespace ombric_core::schema_form {
+
+namespace fk = ombric_part::feature;
+
+std::vector<form::Number> numbers_of(const fk::FeatureKind& kind, const Bindings* bound) {
+  // Lengths to the display step of the length unit in front; every other number to three decimals.
+  const auto units = static_cast<std::uint8_t>(sketch_mode::LENGTH);
+  return form::numbers_with(kind, bound, [units](fk::Unit unit, double v) {
+    return unit == fk::Unit::Length ? form::display_length(units, v) : form::thousandths(v);
+  });
+}
+
+std::vector<form::Number> kept_numbers(const fk::FeatureKind& kind, std::span<const form::Number> old) {
+  auto numbers = numbers_of(kind, nullptr);
+  for (auto& number : numbers) {
+    const auto same = std::ranges::find(old, number.name, &form::Number::name);
+    if (same != old.end()) number = *same;
+  }
+  return numbers;
+}
+
+}  // namespace ombric_core::schema_form
