@@ -131,14 +131,14 @@ TEST(ExportNamed, UnitCubeInCentimetresIsTenMillimetresEverywhere) {
   for (const auto& product : read->products)
     for (const auto& solid : product.solids) {
       ++solids;
-      Vec3 lo{1e300, 1e300, 1e300};
-      Vec3 hi{-1e300, -1e300, -1e300};
+      Vec3 slo{1e300, 1e300, 1e300};
+      Vec3 shi{-1e300, -1e300, -1e300};
       for (const auto& v : solid.vertices) {
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        slo = {std::min(slo.x, v.x), std::min(slo.y, v.y), std::min(slo.z, v.z)};
+        shi = {std::max(shi.x, v.x), std::max(shi.y, v.y), std::max(shi.z, v.z)};
       }
       EXPECT_EQ(solid.vertices.size(), 8u);
-      expect_ten_mm_box(lo, hi, 1e-9, "step");
+      expect_ten_mm_box(slo, shi, 1e-9, "step");
     }
   EXPECT_EQ(solids, 1u);
 

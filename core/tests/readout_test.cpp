@@ -77,7 +77,10 @@ TEST(Readout, FacesAndEdgesOfTheBuiltBodies) {
     const auto& cylinder = made.solid(1);
     for (std::size_t f = 0; f < cylinder.faces.size(); ++f) {
       const bool side = cylinder.faces[f].surface.as<cadkernel::geom::surface::Surface::Cylinder>() != nullptr;
-      if (side) EXPECT_EQ(face_item(made, 1, f).readout(made.part), "Face \xC2\xB7 cylindrical \xC2\xB7 \xE2\x8C\x80 " + diameter + " mm");
+      if (side) {
+        EXPECT_EQ(face_item(made, 1, f).readout(made.part),
+                  "Face \xC2\xB7 cylindrical \xC2\xB7 \xE2\x8C\x80 " + diameter + " mm");
+      }
     }
     std::size_t circles = 0;
     for (std::size_t e = 0; e < cylinder.edges.size(); ++e)
@@ -150,7 +153,9 @@ TEST(MeasurePart, RowsInThePartsUnitAndRefusalsPassedOn) {
     ASSERT_FALSE(readout->rows.empty());
     EXPECT_NE(readout->rows[0].find("12.5 " + std::string(word)), std::string::npos) << readout->rows[0];
     for (const auto& row : readout->rows)
-      if (units == fk::LengthUnit::Inch) EXPECT_EQ(row.find(" mm"), std::string::npos) << row;
+      if (units == fk::LengthUnit::Inch) {
+        EXPECT_EQ(row.find(" mm"), std::string::npos) << row;
+      }
     const std::vector<ombric_part::measure::MeasurePick> same{*made.part.edge_ref(0, upright)};
     EXPECT_EQ(readout->marks, made.part.measure(same)->points);
   }
