@@ -365,3 +365,43 @@ TEST(ExportNamed, PrintPackageLaysBodiesOnTheirDownFaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lowest corner of each placed object of a package lib3mf reads.
+std::vector<Vec3> placed_corners(const cadkernel::lib3mf_peer::Model& model) {
+  std::vector<Vec3> out;
+  for (std::size_t k = 0; k < model.items.size(); ++k) {
+    const auto& m = model.items[k].transform;
+    Vec3 lo{1e300, 1e300, 1e300};
+    for (const auto& q : model.objects[k].positions)
+      lo = {std::min<double>(lo.x, m[0][0] * q[0] + m[0][1] * q[1] + m[0][2] * q[2] + m[0][3]),
+            std::min<double>(lo.y, m[1][0] * q[0] + m[1][1] * q[1] + m[1][2] * q[2] + m[1][3]),
+            std::min<double>(lo.z, m[2][0] * q[0] + m[2][1] * q[1] + m[2][2] * q[2] + m[2][3])};
+    out.push_back(lo);
+  }
+  return out;
+}
+
+// Five 100 mm cubes on the 256 mm plate: two rows of two, the fifth on a second plate beside the first;
+// in inches the same layout in inch numbers, and the package says "inch".
+TEST(ExportNamed, PrintPackageSetsBodiesOutOnPlates) {
+  for (const auto units : {fk::LengthUnit::Millimeter, fk::LengthUnit::Inch}) {
+    const double u = fk::mm_per_unit(units);
+    std::vector<cadkernel::topo::Solid> cubes;
+    for (int i = 0; i < 5; ++i)
+      cubes.push_back(export_box(Vec3{-50, -50, -50} / u + Vec3{double(i), 0, 0}, Vec3{50, 50, 50} / u + Vec3{double(i), 0, 0}));
+    const MadePart made(cubes, units);
+    const auto package = ex::export_named(made.part, ex::Format::ThreeMf, 0, std::nullopt, std::nullopt);
+    ASSERT_TRUE(package) << package.error();
+    const auto model = cadkernel::lib3mf_peer::read(*package);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->unit, units == fk::LengthUnit::Inch ? 3u : 1u);
+    const auto corners = placed_corners(*model);
+    const Vec3 want[] = {{5, 5, 0}, {110, 5, 0}, {5, 110, 0}, {110, 110, 0}, {281, 5, 0}};
+    ASSERT_EQ(corners.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR((corners[k] * u - want[k]).length(), 0.0, 1e-3) << k;
+  }
+}
+
+}  // namespace
