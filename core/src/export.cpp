@@ -151,6 +151,8 @@ std::optional<Vec3> down_normal(const ombric_part::part::Part& part, const BodyK
   return n / length;
 }
 
+cadkernel::io::threemf::Rgb package_rgb(const ombric_part::part::Rgb& c) { return {c.r, c.g, c.b}; }
+
 std::optional<cadkernel::io::threemf::Rgb> package_colour(const ombric_part::part::Part& part, const BodyKey& key) {
   auto colour = part.body_color(key);
   if (!colour) {
@@ -158,7 +160,43 @@ std::optional<cadkernel::io::threemf::Rgb> package_colour(const ombric_part::par
     if (at) colour = part.state.features[*at].colour;
   }
   if (!colour) return std::nullopt;
-  return cadkernel::io::threemf::Rgb{colour->r, colour->g, colour->b};
+  return package_rgb(*colour);
+}
+
+// Per triangle the colour of the face it was made from, when some face's colour says more than the
+// object's; empty otherwise.
+std::vector<std::optional<cadkernel::io::threemf::Rgb>> triangle_colours(
+    const ombric_part::part::Part& part, const ombric_part::part::NameMap& names, const BodyKey& key,
+    const topo::Solid& solid, const cadkernel::tess::Mesh& mesh,
+    const std::optional<cadkernel::io::threemf::Rgb>& object) {
+  using Rgb = cadkernel::io::threemf::Rgb;
+  const auto body = part.body_color(key);
+  const auto feature_colour = [&](std::uint64_t id) -> std::optional<ombric_part::part::Rgb> {
+    const auto at = part.state.find(id);
+    return at ? part.state.features[*at].colour : std::nullopt;
+  };
+  std::vector<std::optional<Rgb>> faces;
+  faces.reserve(solid.faces.size());
+  bool says_more = false;
+  for (const auto& face : solid.faces) {
+    std::optional<ombric_part::part::Rgb> colour;
+    if (const auto named = names.find(face.tag); named != names.end()) {
+      const auto set = part.state.face_colours.find({named->second.feature, named->second.tag});
+      if (set != part.state.face_colours.end()) colour = set->second;
+      if (!colour) colour = body;
+      if (!colour) colour = feature_colour(named->second.feature);
+    } else {
+      colour = body;
+    }
+    const auto rgb = colour ? std::optional<Rgb>(package_rgb(*colour)) : std::nullopt;
+    if (rgb && (!object || *rgb != *object)) says_more = true;
+    faces.push_back(rgb);
+  }
+  if (!says_more) return {};
+  std::vector<std::optional<Rgb>> out;
+  out.reserve(mesh.face_of.size());
+  for (const auto f : mesh.face_of) out.push_back(f < faces.size() ? faces[f] : std::nullopt);
+  return out;
 }
 
 cadkernel::io::threemf::Unit package_unit(ombric_part::feature::LengthUnit unit) {
@@ -187,12 +225,16 @@ std::expected<Bytes, std::string> print_package(const ombric_part::part::Part& p
     Vec3 lo;
     Vec3 hi;
     std::string name;
+    std::optional<cadkernel::io::threemf::Rgb> colour;
+    std::vector<std::optional<cadkernel::io::threemf::Rgb>> triangles;
   };
+  const auto names = ombric_part::part::Part::tag_names(part.results);
   std::vector<Placed> placed;
   placed.reserve(chosen.size());
   for (const std::size_t i : chosen) {
     const auto& solid = last.solids[i];
-    Placed p{cadkernel::tess::tessellate(solid, {mesh_chord(solid.size(), quality), MESH_ANGLE}), {}, {}, {}, {}};
+    Placed p{cadkernel::tess::tessellate(solid, {mesh_chord(solid.size(), quality), MESH_ANGLE}), {}, {}, {}, {}, {},
+             {}};
     if (const auto n = down_normal(part, last.keys[i])) p.turn = laid_on(*n);
     constexpr double INF = std::numeric_limits<double>::infinity();
     p.lo = {INF, INF, INF};
@@ -203,6 +245,8 @@ std::expected<Bytes, std::string> print_package(const ombric_part::part::Part& p
       p.hi = {std::max(p.hi.x, q.x), std::max(p.hi.y, q.y), std::max(p.hi.z, q.z)};
     }
     p.name = part.part_name(last.keys[i]);
+    p.colour = package_colour(part, last.keys[i]);
+    p.triangles = triangle_colours(part, names, last.keys[i], solid, p.mesh, p.colour);
     placed.push_back(std::move(p));
   }
   const double width = PLATE_MM / mm;
@@ -215,8 +259,12 @@ std::expected<Bytes, std::string> print_package(const ombric_part::part::Part& p
     objects.push_back({.slot = std::nullopt,
                        .name = placed[k].name,
                        .mesh = placed[k].mesh,
-                       .triangle_colours = std::nullopt,
-                       .colour = package_colour(part, last.keys[chosen[k]])});
+                       .triangle_colours =
+                           placed[k].triangles.empty()
+                               ? std::nullopt
+                               : std::optional<std::span<const std::optional<cadkernel::io::threemf::Rgb>>>(
+                                     placed[k].triangles),
+                       .colour = placed[k].colour});
     items.push_back({placed[k].name, k, move.then_after(placed[k].turn)});
   };
   if (placed.size() == 1 && placed[0].lo.x >= 0.0 && placed[0].lo.y >= 0.0 && placed[0].hi.x <= width &&

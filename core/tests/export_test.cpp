@@ -405,3 +405,45 @@ TEST(ExportNamed, PrintPackageSetsBodiesOutOnPlates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Triangle colours only when a face's colour differs from the body's, then on every triangle by its face.
+TEST(ExportNamed, PrintPackageColoursFacesThatDiffer) {
+  MadePart made({export_box({0, 0, 0}, {10, 10, 10})});
+  const fk::BodyKey key{made.feature, 0};
+  const ombric_part::part::Rgb red{200, 10, 10};
+  const ombric_part::part::Rgb blue{10, 10, 200};
+  made.part.state.body_colours[key] = red;
+  const auto top = *made.part.face_ref(0, 0);
+  const auto package_of = [&] {
+    const auto package = ex::export_named(made.part, ex::Format::ThreeMf, 1, std::nullopt, std::nullopt);
+    EXPECT_TRUE(package);
+    return *cadkernel::lib3mf_peer::read(*package);
+  };
+  made.part.state.face_colours[{top.feature, top.tag}] = red;
+  auto same = package_of();
+  ASSERT_EQ(same.objects.size(), 1u);
+  EXPECT_EQ(same.objects[0].colour, (cadkernel::io::threemf::Rgb{200, 10, 10}));
+  for (const auto& c : same.objects[0].triangle_colours) EXPECT_TRUE(!c || *c == *same.objects[0].colour);
+  {
+    const auto package = ex::export_named(made.part, ex::Format::ThreeMf, 1, std::nullopt, std::nullopt);
+    const auto own = cadkernel::io::threemf::read_3mf(*package);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->objects[0].triangle_colours);  // nothing said beyond the object's colour
+  }
+
+  made.part.state.face_colours[{top.feature, top.tag}] = blue;
+  const auto differs = package_of();
+  const auto mesh = ex::solids_mesh(std::span(&made.solid(0), 1), 1, 1.0);
+  const auto& colours = differs.objects[0].triangle_colours;
+  ASSERT_EQ(colours.size(), mesh.triangles.size());
+  for (std::size_t t = 0; t < colours.size(); ++t) {
+    ASSERT_TRUE(colours[t]) << t;
+    EXPECT_EQ(*colours[t], mesh.face_of[t] == 0 ? (cadkernel::io::threemf::Rgb{10, 10, 200})
+                                                : (cadkernel::io::threemf::Rgb{200, 10, 10}))
+        << t;
+  }
+}
+
+}  // namespace
