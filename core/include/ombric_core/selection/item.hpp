@@ -194,6 +194,9 @@ struct Item {
   std::optional<ombric_part::form::Ref> to_ref(const ombric_part::part::Part& part) const;
   // Whether the item can fill a slot taking the pick type, by the kind of its reference alone.
   bool fits(const ombric_part::part::Part& part, ombric_part::schema::PickType type) const;
+  // One line saying what the item is and how big, lengths in millimetres ("Edge · straight · 12.5 mm");
+  // the kind word when it no longer resolves in the part's last bodies.
+  std::string readout(const ombric_part::part::Part& part) const;
 
   // The same variant naming the same thing: picks by their own equality, lists element by element.
   friend bool operator==(const Item&, const Item&) = default;
