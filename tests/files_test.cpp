@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "ombric_part/part.hpp"
+#include "ombric_sketch/model.hpp"
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/files.hpp"
@@ -454,6 +455,38 @@ TEST(FilesHoles, ValuesAndReaders) {
   put_text(dir / "holes", "2\tsize=6\n");
   EXPECT_EQ(files::legacy_holes(dir.path().string(), "Bracket"), (files::HoleMap{{2, {{"size", 5}}}}));
   for (const char* bad : {"..", "", "../..", "a/b", "."}) EXPECT_TRUE(files::legacy_holes(dir.path().string(), bad).empty());
+}
+
+TEST(FilesHoles, WithHolesAddsRecordsTheDesignKeeps) {
+  auto part = ombric_part::part::Part::new_();
+  const std::uint64_t kept = part.add_sketch("", {}, {});
+  const std::uint64_t chosen = part.add_sketch("", {}, {});
+  const std::uint64_t plain = part.add_sketch("", {}, {});
+  const std::uint64_t removed = part.add_sketch("", {}, {});
+  ASSERT_TRUE(part.remove(removed).has_value());
+  const std::string kept_key = "hole." + std::to_string(kept);
+  ASSERT_TRUE(part.set_app_record(kept_key, "size=9").has_value());
+
+  const files::HoleMap holes = {{kept, {{"size", 1}}},
+                                {chosen, {{"size", 2}, {"fit", 1}, {"size", 3}}},
+                                {plain, {}},
+                                {removed, {{"tip", 1}}},
+                                {removed + 100, {{"tip", 2}}}};
+  const auto with = files::with_holes(part, holes);
+  std::map<std::string, std::string> records;
+  for (const auto& [key, value] : with.state.app_records) records.emplace(key, *value);
+  EXPECT_EQ(records, (std::map<std::string, std::string>{{kept_key, "size=9"},
+                                                         {"hole." + std::to_string(chosen), "fit=1 size=3"},
+                                                         {"hole." + std::to_string(plain), "defaults"}}));
+  EXPECT_EQ(with.state.features, part.state.features);
+
+  // The records travel with the design text and read back as the choices, each in its one form.
+  const auto read = ombric_part::part::Part::from_text(with.text(true));
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(files::holes_in(*read),
+            (files::HoleMap{{kept, {{"size", 9}}}, {chosen, {{"fit", 1}, {"size", 3}}}, {plain, {}}}));
+  // Nothing left to add: a second pass changes nothing.
+  EXPECT_EQ(files::with_holes(with, holes).state, with.state);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "base/white_space.hpp"
 #include "cadkernel/vfs.hpp"
+#include "ombric_core/messages.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
 
@@ -196,6 +197,23 @@ std::string shown_name(std::string_view path) {
   const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (last.empty() || last == "." || last == "..") return base::utf8_lossy(path);
   return base::utf8_lossy(last);
+}
+
+std::expected<Design, std::string> read_text(std::string text) {
+  Split split = split_pictures(std::move(text));
+  auto read = ombric_part::part::Part::from_text_converting(split.text);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return Design{std::move(read->first), std::move(split.pictures), read->second};
+}
+
+std::expected<Design, std::string> read_design(std::string_view path) {
+  const std::string name = shown_name(path);
+  auto text = cadkernel::vfs::read_to_string(std::string(path));
+  if (!text) return std::unexpected(name + ": " + messages::io_why(text.error()));
+  auto design = read_text(std::move(*text));
+  if (!design) return std::unexpected(name + ": " + design.error());
+  design->pictures = traced_beside(path, design->part, design->pictures);
+  return design;
 }
 
 }  // namespace ombric_core::picture

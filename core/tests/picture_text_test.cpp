@@ -179,8 +179,10 @@ struct OneFileBackend : cadkernel::vfs::Backend {
   static cadkernel::vfs::IoResult<T> refuse() {
     return std::unexpected(cadkernel::vfs::IoError{cadkernel::vfs::IoError::Kind::NotFound, 0, "not here"});
   }
+  std::string design_text;  // served as "mem/d.part"
   IoBytes read(const Path& path) const override {
     if (path == "mem/x.png") return cadkernel::vfs::Bytes{'m'};
+    if (path == "mem/d.part") return cadkernel::vfs::Bytes(design_text.begin(), design_text.end());
     return refuse<cadkernel::vfs::Bytes>();
   }
   cadkernel::vfs::IoResult<void> write(const Path&, const cadkernel::vfs::Bytes&) const override { return refuse<void>(); }
@@ -206,6 +208,108 @@ TEST_F(PictureFolder, ReadsThroughTheBackendInForce) {
   });
   EXPECT_EQ(found.size(), 1u);
   EXPECT_EQ(text_of(found, "x.png"), "m");
+}
+
+// A part whose two sketches use the given pictures, built through the document's own edits.
+ombric_part::part::Part part_tracing(const std::vector<std::vector<std::string>>& sketches) {
+  auto part = ombric_part::part::Part::new_();
+  for (const auto& images : sketches) {
+    ombric_sketch::model::Sketch sketch;
+    for (const auto& image : images) EXPECT_TRUE(sketch.add_picture(image, 10, 10, 0, 0, 5).has_value());
+    part.add_sketch("Sketch", std::move(sketch), {});
+  }
+  return part;
+}
+
+TEST(PictureText, ReadTextTakesThePicturesOffBeforeTheReader) {
+  const auto part = part_tracing({{"a.png"}, {"b c.jpg"}});
+  const std::string part_text = part.text(true);
+  const pic::Pictures embedded = {{"a.png", shared_bytes({1, 2, 3})}, {"unused.png", shared_bytes({4})}};
+  const std::string text = pic::text_with(part_text, embedded);
+  ASSERT_NE(text, part_text);
+
+  // The reader would refuse the picture lines: they are gone before it reads.
+  EXPECT_FALSE(ombric_part::part::Part::from_text_converting(text).has_value());
+  const auto read = pic::read_text(text);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_FALSE(read->converted);
+  EXPECT_EQ(read->part.text(true), part_text);
+  EXPECT_EQ(pic::traced(read->part), (std::vector<std::string>{"a.png", "b c.jpg"}));
+  // The text's own pictures, used or not: choosing is `read_design`'s.
+  ASSERT_EQ(read->pictures.size(), 2u);
+  EXPECT_EQ(bytes_of(read->pictures, "a.png"), (ByteList{1, 2, 3}));
+  EXPECT_EQ(bytes_of(read->pictures, "unused.png"), (ByteList{4}));
+
+  // A text that does not read gives the reader's own sentence, with or without picture lines.
+  const std::string broken = "PART 2\nNEXT 1\nBOGUS 1\n";
+  const auto refused = ombric_part::part::Part::from_text_converting(broken);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(pic::read_text(broken).error(), refused.error());
+  EXPECT_EQ(pic::read_text(pic::text_with(broken, embedded)).error(), refused.error());
+}
+
+TEST_F(PictureFolder, ReadDesignKeepsThePicturesItsSketchesUse) {
+  // a.png is embedded and beside (embedded wins); pics/b.png only beside; c.png nowhere; unused.png
+  // embedded but traced by no sketch.
+  const auto part = part_tracing({{"a.png", "c.png"}, {"pics/b.png", "a.png"}});
+  const pic::Pictures embedded = {{"a.png", shared_bytes({'e'})}, {"unused.png", shared_bytes({'u'})}};
+  put(design, pic::text_with(part.text(true), embedded));
+
+  const auto read = pic::read_design(design.string());
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_FALSE(read->converted);
+  EXPECT_EQ(read->part.text(true), part.text(true));
+  EXPECT_EQ(read->pictures.size(), 2u);
+  EXPECT_EQ(text_of(read->pictures, "a.png"), "e");
+  EXPECT_EQ(text_of(read->pictures, "pics/b.png"), "beside-b");
+  EXPECT_FALSE(read->pictures.contains("c.png"));
+  EXPECT_FALSE(read->pictures.contains("unused.png"));
+
+  // A design tracing a picture that is nowhere still opens, without it.
+  put(design, part_tracing({{"gone.png"}}).text(true));
+  const auto bare = pic::read_design(design.string());
+  ASSERT_TRUE(bare.has_value()) << bare.error();
+  EXPECT_TRUE(bare->pictures.empty());
+  EXPECT_EQ(pic::traced(bare->part), (std::vector<std::string>{"gone.png"}));
+}
+
+TEST_F(PictureFolder, ReadDesignRefusalsStartWithTheFileName) {
+  const auto folder = root / "designs";
+  std::ofstream(folder / "latin1.part", std::ios::binary) << "PART 2\nNEXT 1\nPN Caf\xe9\n";
+  put(folder / "broken.part", "PART 2\nNEXT 1\nBOGUS 1\n");
+  std::filesystem::create_directory(folder / "folder.part");
+  const std::string reader_says =
+      ombric_part::part::Part::from_text_converting("PART 2\nNEXT 1\nBOGUS 1\n").error();
+
+  struct ReadDesignRefusal {
+    std::filesystem::path path;
+    std::string sentence;
+  };
+  const std::vector<ReadDesignRefusal> cases = {
+      {folder / "missing.part", "missing.part: it isn't there any more"},
+      {folder / "folder.part", "folder.part: it's a folder"},
+      {folder / "latin1.part", "latin1.part: it isn't text OMBRIC reads"},
+      {folder / "broken.part", "broken.part: " + reader_says},
+      {folder / "..", (folder / "..").string() + ": it's a folder"},
+  };
+  for (const auto& c : cases) {
+    const auto read = pic::read_design(c.path.string());
+    ASSERT_FALSE(read.has_value()) << c.path;
+    EXPECT_EQ(read.error(), c.sentence);
+  }
+}
+
+TEST_F(PictureFolder, ReadDesignReadsThroughTheBackendInForce) {
+  auto backend = std::make_shared<OneFileBackend>();
+  backend->design_text = part_tracing({{"x.png", "y.png"}}).text(true);
+  const auto [read, gone] = cadkernel::vfs::with_backend(backend, [] {
+    return std::pair{pic::read_design("mem/d.part"), pic::read_design("mem/gone.part")};
+  });
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(read->pictures.size(), 1u);
+  EXPECT_EQ(text_of(read->pictures, "x.png"), "m");
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_EQ(gone.error(), "gone.part: it isn't there any more");
 }
 
 TEST(PictureText, ShownName) {

@@ -11,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ombric_part::part {
-struct Part;
-}
+#include "ombric_part/part.hpp"
 
 namespace ombric_core::picture {
 
@@ -47,6 +45,18 @@ Pictures traced_beside(std::string_view design_path, const ombric_part::part::Pa
 
 // The name a design file goes by in messages: its last component, else the whole path.
 std::string shown_name(std::string_view path);
+
+// A design read with its pictures.
+struct Design {
+  ombric_part::part::Part part;
+  Pictures pictures;
+  bool converted = false;  // the text was an older design, read through the converter
+};
+// The part of a design text and every picture embedded in it, or the reader's sentence.
+std::expected<Design, std::string> read_text(std::string text);
+// A design file with the pictures its sketches use, embedded or beside it; a missing picture is left out.
+// Fails only when the file or its part text cannot be read: "<name>: <why>".
+std::expected<Design, std::string> read_design(std::string_view path);
 
 struct Size {
   std::uint32_t width = 0;

@@ -189,6 +189,9 @@ std::string hole_value(const HoleChoices& choices);
 HoleMap holes_of(std::string_view text);
 // The choices kept in the part's "hole.<id>" application records.
 HoleMap holes_in(const ombric_part::part::Part& part);
+// The part with a "hole.<id>" record for each feature of the map it still has; a record already there
+// is kept as it is.
+ombric_part::part::Part with_holes(ombric_part::part::Part part, const HoleMap& holes);
 // The "holes" record of the design's cache folder.
 HoleMap read_holes(const Path& folder, const Path& design);
 // The older layout's "holes" file of a design; nothing unless `key` is one plain name.

@@ -71,6 +71,16 @@ HoleMap holes_in(const ombric_part::part::Part& part) {
   return map;
 }
 
+ombric_part::part::Part with_holes(ombric_part::part::Part part, const HoleMap& holes) {
+  for (const auto& [id, choices] : holes) {
+    const std::string key = "hole." + std::to_string(id);
+    if (part.state.app_records.contains(key) || !part.state.find(id)) continue;
+    // A value always passes the record rule; a refused store would only leave the record out.
+    (void)part.set_app_record(key, hole_value(choices));
+  }
+  return part;
+}
+
 HoleMap read_holes(const Path& folder, const Path& design) {
   return holes_of(record_text(child(cache_of(folder, design), "holes")));
 }
