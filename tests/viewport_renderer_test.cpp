@@ -408,6 +408,7 @@ TEST(ImGuiHandOver, BigMeshesAndStraightColours) {
   ImGuiIO& io = ImGui::GetIO();
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   io.DisplaySize = {800, 600};
+  io.IniFilename = nullptr;
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
