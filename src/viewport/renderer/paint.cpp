@@ -335,8 +335,13 @@ struct SceneLook {
     const double x = dot3(view.r, n), y = dot3(view.u, n), z = dot3(view.d, n);
     const double I = 0.56 + 0.44 * std::max(-0.5503 * x + 0.6003 * y + 0.5803 * z, 0.0) +
                      0.08 * std::max(0.7796 * x - 0.2999 * y + 0.5498 * z, 0.0) + 0.06 * n[2];
-    const double H = 0.06 * std::pow(std::max(-0.3095 * x + 0.3377 * y + 0.8889 * z, 0.0), 64.0);
-    const double R = 0.04 * std::pow(1.0 - std::max(z, 0.0), 4.0);
+    // The 64th and 4th powers by squaring.
+    double h = std::max(-0.3095 * x + 0.3377 * y + 0.8889 * z, 0.0);
+    for (int k = 0; k < 6; ++k) h *= h;
+    double rim = 1.0 - std::max(z, 0.0);
+    rim *= rim;
+    const double H = 0.06 * h;
+    const double R = 0.04 * rim * rim;
     return lit_colour(look.base, I, H, R, look.amount, look.tint);
   }
 
