@@ -89,7 +89,7 @@ TEST(DatumPlanes, PatchOfAPointBoxAndOfABox) {
   cadkernel::math::Frame frame;
   frame.o = {1, 2, 3};
   // The box a single point (5, 7, 3): a 40 mm patch centred on its projection; in inches half size 20 / 25.4.
-  for (const auto [unit, half] : {std::pair{LU::Millimeter, 20.0}, std::pair{LU::Inch, double(float(20 / 25.4))}}) {
+  for (const auto& [unit, half] : {std::pair{LU::Millimeter, 20.0}, std::pair{LU::Inch, double(float(20 / 25.4))}}) {
     ombric_core::sketch_mode::LENGTH = unit;
     const auto c = vd::patch(frame, {5, 7, 3, 5, 7, 3});
     EXPECT_NEAR(c[0][0], 5 - half, 1e-5);
@@ -158,6 +158,31 @@ TEST(DatumChips, FirstClearAndNearTheEdge) {
   EXPECT_EQ(vd::name_chip_clear(p, clip, some, "P", blocked, pal), (Rect{100, 180, 117, 200}));
   const Rect none = vd::name_chip_clear(p, clip, {}, "P", {}, pal);
   EXPECT_GT(none.x0, none.x1);
+}
+
+TEST(DatumChips, PointChipPlaces) {
+  ChipPainter p;
+  const vd::Projector pr{[](const P3& q) { return V2{float(q[0]), float(q[1])}; }, [](const P3&) { return 1.0; }};
+  const vd::RefForm point{vd::RefForm::Point{{100, 100, 0}}};
+  const Rect clip{0, 0, 400, 300};
+  struct PlaceRow {
+    std::vector<Rect> placed;
+    Rect want;
+  };
+  // Name "P": 17 wide. Above right [103, 77, 120, 97], below right [103, 103, 120, 123], above left
+  // [80, 77, 97, 97].
+  const PlaceRow rows[] = {
+      {{}, {103, 77, 120, 97}},
+      {{{110, 90, 111, 91}}, {103, 103, 120, 123}},
+      {{{101, 76, 130, 124}}, {80, 77, 97, 97}},
+      {{{0, 0, 400, 300}}, {103, 77, 120, 97}},
+  };
+  for (const auto& row : rows) {
+    std::vector<Rect> placed = row.placed;
+    vd::paint_form(p, clip, point, "P", 0, pr, placed, {0, 0}, vr::palette_of(false));
+    ASSERT_EQ(placed.size(), row.placed.size() + 1);
+    EXPECT_EQ(placed.back(), row.want);
+  }
 }
 
 TEST(DatumChips, AxisChipAvoidsTheOriginSquare) {

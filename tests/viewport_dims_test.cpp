@@ -121,7 +121,9 @@ TEST(DimensionOverlay, WhatIsDrawn) {
     FakeHooks hooks;
     const DimsRun r = run(m, state, hooks, 5.0);
     ASSERT_EQ(r.drawn.size(), row.drawn ? 1u : 0u);
-    if (row.drawn) EXPECT_EQ(r.drawn[0].extensions, row.extensions);
+    if (row.drawn) {
+      EXPECT_EQ(r.drawn[0].extensions, row.extensions);
+    }
   }
   // With nothing kept the state is left alone.
   dims_rows = {};

@@ -262,6 +262,36 @@ TEST(ScenePainter, NearLimitInPerspectiveOnly) {
   }
 }
 
+TEST(ScenePainter, SketchingBackdropEdgesAndGrid) {
+  auto doc = cube_document();
+  doc.sketch_plane = tarnel_fe::state::document::SketchPlane::reference(0);
+  const vs::Scene s = vs::Scene::build(doc.model, false);
+  const vr::Palette& pal = vr::palette_of(false);
+  vr::Marks marks;
+  marks.picked.parts.push_back(0);
+  const vr::Mesh m = paint_of(doc, s, view_of_cube(0), marks, true);
+  // No highlights, part edges in the half mix of the plane edge and canvas colours, no part colours.
+  EXPECT_EQ(count_colour(m, vr::premultiplied(pal.hot)), 0u);
+  const auto mix = [](std::uint8_t a, std::uint8_t b) { return std::uint8_t(std::floor((a + b) / 2.0 + 0.5)); };
+  const Rgba8 half{mix(pal.plane_edge.r, pal.canvas.r), mix(pal.plane_edge.g, pal.canvas.g),
+                   mix(pal.plane_edge.b, pal.canvas.b), 255};
+  EXPECT_GT(count_colour(m, half), 0u);
+  EXPECT_EQ(count_colour(m, vr::premultiplied(pal.feature_colours[5].second)), 0u);
+  // Faces: the backdrop with 35 % of the shading, so within 35 % of the way from the backdrop to any lit value.
+  for (std::size_t p : fill_pieces(m, 255)) {
+    const Rgba8 c = m.vertices[m.pieces[p].first].colour;
+    EXPECT_NEAR(c.r, pal.sketch_backdrop.r, 0.35 * 255 * 0.5);
+  }
+  // The grid on the Top plane: full-strength minor and major lines near its centre, faded ones farther out.
+  EXPECT_GT(count_colour(m, vr::premultiplied(pal.grid_minor)), 0u);
+  EXPECT_GT(count_colour(m, vr::premultiplied(pal.grid_major)), 0u);
+  std::size_t faded = 0;
+  for (const auto& v : m.vertices) faded += v.colour.a > 0 && v.colour.a < 255;
+  EXPECT_GT(faded, 0u);
+  // Not sketching: no grid.
+  EXPECT_EQ(count_colour(paint_of(doc, s, view_of_cube(0), {}), vr::premultiplied(pal.grid_minor)), 0u);
+}
+
 TEST(ScenePainter, FeatheredLines) {
   vr::Mesh m;
   const Rgba8 c{10, 20, 30, 255};

@@ -513,7 +513,7 @@ void sketch_grid(SceneLook& look) {
 void paint_mesh(Mesh& mesh, float pixels_per_point, const layout::Rect& rect, const PaintInputs& in) {
   const Projector view(in.camera, rect);
   const float feather = 1.0f / std::max(pixels_per_point, PAINT_EPS);
-  SceneLook look{in, view, feather, mesh, rect};
+  SceneLook look{in, view, feather, mesh, rect, {}, {}};
   look.sketch_edge = premultiplied(mix(in.palette.plane_edge, in.palette.canvas, 0.5));
   if (in.scene.tree) {
     std::vector<const bsp::Poly<scene::Tag>*> order;
