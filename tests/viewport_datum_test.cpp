@@ -6,6 +6,7 @@
 
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
+#include "support/painter_fixture.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 
 namespace datum_test {
@@ -17,23 +18,7 @@ using tarnel_fe::layout::Rect;
 using vd::P3;
 using vr::V2;
 
-// Chips 7 points a character; records where chips were filled.
-class ChipPainter final : public vr::Painter {
- public:
-  std::vector<Rect> fills;
-  float pixels_per_point() const override { return 1; }
-  void mesh(const vr::Mesh&) override {}
-  V2 text_size(std::string_view t, const vr::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
-  void text(float, float, std::string_view, const vr::TypeStyle&, vr::Rgba8) override {}
-  void fill_rect(const Rect& r, float, vr::Rgba8) override { fills.push_back(r); }
-  void stroke_rect(const Rect&, float, float, vr::Rgba8) override {}
-  void elevation(const Rect&, int, float) override {}
-  void disc(float, float, float, vr::Rgba8) override {}
-  void ring(float, float, float, float, vr::Rgba8) override {}
-  void polyline(std::span<const V2>, bool, float, vr::Rgba8) override {}
-  void convex(std::span<const V2>, vr::Rgba8) override {}
-  void icon(std::string_view, const Rect&, vr::Rgba8, vr::Rgba8) override {}
-};
+using ChipPainter = tarnel_fe::viewport::painter_testing::RecordingPainter;
 
 // A part whose features carry results made by hand: (feature, result) pairs.
 ombric_part::part::Part part_of(std::vector<std::pair<pf::Feature, ombric_part::part::FeatureResult>> rows) {

@@ -2,6 +2,7 @@
 // chip's brief highlight, scrubbing and what the chips explain.
 #include <gtest/gtest.h>
 
+#include "support/painter_fixture.hpp"
 #include "tarnel_fe/viewport/dims.hpp"
 
 namespace dims_test {
@@ -15,24 +16,7 @@ using vr::V2;
 std::vector<tm::Dim3> dims_rows;
 std::vector<tm::Dim3> rows_of(const tm::Model&) { return dims_rows; }
 
-class DimPainter final : public vr::Painter {
- public:
-  std::size_t lines = 0;
-  std::size_t outlines = 0;
-  std::vector<Rect> fills;
-  float pixels_per_point() const override { return 1; }
-  void mesh(const vr::Mesh&) override {}
-  V2 text_size(std::string_view t, const vr::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
-  void text(float, float, std::string_view, const vr::TypeStyle&, vr::Rgba8) override {}
-  void fill_rect(const Rect& r, float, vr::Rgba8) override { fills.push_back(r); }
-  void stroke_rect(const Rect&, float, float, vr::Rgba8) override { ++outlines; }
-  void elevation(const Rect&, int, float) override {}
-  void disc(float, float, float, vr::Rgba8) override {}
-  void ring(float, float, float, float, vr::Rgba8) override {}
-  void polyline(std::span<const V2>, bool, float, vr::Rgba8) override { ++lines; }
-  void convex(std::span<const V2>, vr::Rgba8) override {}
-  void icon(std::string_view, const Rect&, vr::Rgba8, vr::Rgba8) override {}
-};
+using DimPainter = tarnel_fe::viewport::painter_testing::RecordingPainter;
 
 class FakeHooks final : public vd::DimHooks {
  public:

@@ -13,6 +13,7 @@
 #include "ombric_core/picture.hpp"
 #include "ombric_core/png.hpp"
 #include "support/gl.hpp"
+#include "support/painter_fixture.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
@@ -27,20 +28,6 @@ using sel::item::Item;
 
 constexpr std::uint32_t PIC_W = 320, PIC_H = 240;
 
-tarnel_fe::model::geom::Mesh3 picture_cube() {
-  tarnel_fe::model::geom::Mesh3 m;
-  const auto c = [](int i) { return vs::F3{(i & 1) ? 20.0f : 0.0f, (i & 2) ? 20.0f : 0.0f, (i & 4) ? 20.0f : 0.0f}; };
-  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  for (std::uint32_t s = 0; s < 6; ++s) {
-    const auto base = static_cast<std::uint32_t>(m.positions.size());
-    for (int k = 0; k < 4; ++k) m.positions.push_back(c(quads[s][k]));
-    m.triangles.push_back({base, base + 1, base + 2});
-    m.triangles.push_back({base, base + 2, base + 3});
-    m.face_ids.insert(m.face_ids.end(), {s, s});
-  }
-  return m;
-}
-
 std::filesystem::path picture_golden() {
   return std::filesystem::path(OMBRIC_SOURCE_DIR) / "tests/golden/viewport_software_cube.png";
 }
@@ -50,7 +37,7 @@ TEST(SoftwarePicture, CubeThroughTheOpenGl3Backend) {
   dev.make_current();
   tarnel_fe::model::Model model;
   tarnel_fe::model::Part part;
-  part.mesh = picture_cube();
+  part.mesh = tarnel_fe::viewport::painter_testing::cube_mesh({0, 0, 0}, {20, 20, 20});
   part.colour = 2;
   model.parts.push_back(std::move(part));
   auto doc = tarnel_fe::state::document::Document::new_("Cube", std::move(model));
@@ -96,25 +83,7 @@ TEST(SoftwarePicture, CubeThroughTheOpenGl3Backend) {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui::DestroyContext(ctx);
 
-  if (std::getenv("OMBRIC_UPDATE_GOLDENS") != nullptr) {
-    const auto png = ombric_core::png::encode_rgba(got.width, got.height, got.rgba);
-    std::ofstream(picture_golden(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  }
-  std::ifstream in(picture_golden(), std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto want = ombric_core::picture::decode(bytes);
-  ASSERT_TRUE(want) << picture_golden();
-  ASSERT_EQ(want->width, got.width);
-  ASSERT_EQ(want->height, got.height);
-  // Within 2/255 per channel but for at most 0.5 % of the pixels.
-  std::size_t further = 0;
-  for (std::size_t i = 0; i < got.rgba.size(); i += 4) {
-    int worst = 0;
-    for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(got.rgba[i + c]) - int(want->rgba[i + c])));
-    further += worst > 2;
-  }
-  EXPECT_LE(further, got.rgba.size() / 4 / 200);
+  tarnel_fe::viewport::painter_testing::expect_like_golden(picture_golden(), got.width, got.height, got.rgba);
   // The picture is not blank: the picked face's tint and the canvas both show.
   std::size_t canvas_pixels = 0;
   const auto canvas = vr::premultiplied(vr::palette_of(false).canvas);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "ombric_core/sketch_mode.hpp"
+#include "support/painter_fixture.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -27,26 +28,13 @@ using vr::Rgba8;
 using vr::V2;
 using vs::F3;
 
-void add_cube(Mesh3& m, F3 lo, F3 hi) {
-  const auto c = [&](int i) { return F3{(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]}; };
-  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  for (std::uint32_t s = 0; s < 6; ++s) {
-    const auto base = static_cast<std::uint32_t>(m.positions.size());
-    for (int k = 0; k < 4; ++k) m.positions.push_back(c(quads[s][k]));
-    m.triangles.push_back({base, base + 1, base + 2});
-    m.triangles.push_back({base, base + 2, base + 3});
-    m.face_ids.push_back(s);
-    m.face_ids.push_back(s);
-  }
-}
-
 // A cube "Block" of side w (parameter "w") at the origin.
 tarnel_fe::model::Built cube_builder(const tarnel_fe::model::Model& m) {
   tarnel_fe::model::Built b;
   tarnel_fe::model::Part p;
   p.name = "Block";
   const float w = m.value("w");
-  add_cube(p.mesh, {0, 0, 0}, {w, w, w});
+  p.mesh = tarnel_fe::viewport::painter_testing::cube_mesh({0, 0, 0}, {w, w, w});
   b.parts.push_back(std::move(p));
   return b;
 }
@@ -76,10 +64,6 @@ tarnel_fe::viewport::nav::Camera view_of_cube(std::uint8_t style, bool ortho = t
 }
 
 const Rect VIEW{0, 0, 800, 600};
-
-struct Painted {
-  vr::Mesh mesh;
-};
 
 vr::Mesh paint_of(const tarnel_fe::state::document::Document& doc, const vs::Scene& s,
                   const tarnel_fe::viewport::nav::Camera& cam, const vr::Marks& marks, bool sketching = false) {
@@ -314,24 +298,7 @@ TEST(ScenePainter, FeatheredLines) {
   for (std::uint32_t i : m.indices) EXPECT_LT(i, m.vertices.size());
 }
 
-// Text 7 points a character, 16 high; records fills.
-class FakePainter final : public vr::Painter {
- public:
-  std::vector<Rect> fills;
-  std::size_t strokes = 0;
-  float pixels_per_point() const override { return 2; }
-  void mesh(const vr::Mesh&) override {}
-  V2 text_size(std::string_view t, const vr::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
-  void text(float, float, std::string_view, const vr::TypeStyle&, Rgba8) override {}
-  void fill_rect(const Rect& r, float, Rgba8) override { fills.push_back(r); }
-  void stroke_rect(const Rect&, float, float, Rgba8) override { ++strokes; }
-  void elevation(const Rect&, int, float) override {}
-  void disc(float, float, float, Rgba8) override {}
-  void ring(float, float, float, float, Rgba8) override {}
-  void polyline(std::span<const V2>, bool, float, Rgba8) override { ++strokes; }
-  void convex(std::span<const V2>, Rgba8) override {}
-  void icon(std::string_view, const Rect&, Rgba8, Rgba8) override {}
-};
+using FakePainter = tarnel_fe::viewport::painter_testing::RecordingPainter;
 
 TEST(OverlayChips, AlignmentsWidthsAndInsets) {
   FakePainter p;
