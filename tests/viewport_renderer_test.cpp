@@ -366,6 +366,10 @@ TEST(OverlayRuler, TicksAndLabelsByUnit) {
     EXPECT_EQ(labels, row.labels);
   }
   ombric_core::sketch_mode::LENGTH = LU::Millimeter;
+  // Values that are not finite count as 0; a huge one is held to a bounded number of ticks.
+  EXPECT_EQ(vr::ruler_ticks(std::nan("")).count, 6u);
+  EXPECT_EQ(vr::ruler_ticks(std::numeric_limits<double>::infinity()).count, 6u);
+  EXPECT_LE(vr::ruler_ticks(1e300).count, 100000u);
   EXPECT_DOUBLE_EQ(vr::nice(0.19685), 0.2);
   EXPECT_DOUBLE_EQ(vr::nice(0.787), 1.0);
   EXPECT_DOUBLE_EQ(vr::nice(0.0), 0.0);
