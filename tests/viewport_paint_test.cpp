@@ -17,6 +17,7 @@
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/naming.hpp"
 #include "support/gl.hpp"
+#include "support/painter_fixture.hpp"
 #include "support/viewport_fixture.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 
@@ -323,25 +324,7 @@ TEST(ViewportPaint, StoredPictureOfTheHomeBox) {
   const Item selected[] = {p.face(0, VIEW_PZ)};
   gpu::paint(view, panel, ombric_render::gltest::device(), d, selected, &hovered, true, {});
   const auto got = frame_of(view);
-  if (std::getenv("OMBRIC_UPDATE_GOLDENS") != nullptr) {
-    const auto png = ombric_core::png::encode_rgba(got.width, got.height, got.rgba);
-    std::ofstream(paint_golden(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  }
-  std::ifstream in(paint_golden(), std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto want = ombric_core::picture::decode(bytes);
-  ASSERT_TRUE(want) << paint_golden();
-  ASSERT_EQ(want->width, got.width);
-  ASSERT_EQ(want->height, got.height);
-  // Within 2/255 per channel but for at most 0.5 % of the pixels (multisampled edges).
-  std::size_t further = 0;
-  for (std::size_t i = 0; i < got.rgba.size(); i += 4) {
-    int worst = 0;
-    for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(got.rgba[i + c]) - int(want->rgba[i + c])));
-    further += worst > 2;
-  }
-  EXPECT_LE(further, got.rgba.size() / 4 / 200);
+  tarnel_fe::viewport::painter_testing::expect_like_golden(paint_golden(), got.width, got.height, got.rgba);
 }
 
 TEST(ViewportPaint, CacheUploadsOnlyWhatChanged) {

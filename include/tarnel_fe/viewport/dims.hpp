@@ -1,0 +1,92 @@
+// The driving dimensions of a front-end model over the 3D view: extension lines, a dimension line with two
+// arrowheads and a chip with the parameter's name and value that scrubs it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/model/model.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
+
+namespace tarnel_fe::viewport::dims {
+
+// What the chips' scrub handles remember.
+struct FieldMem {
+  // The field key being scrubbed or typed.
+  std::optional<std::string> active;
+  bool scrubbing = false;
+  double live = 0;
+  std::optional<std::string> explanation;
+};
+
+struct DimState {
+  // Seconds of the application clock.
+  std::optional<double> first_shown;
+  FieldMem field;
+};
+
+// What a chip's field shows.
+struct ValueSpec {
+  std::string key;
+  std::string label;
+  inspector::expr::Kind kind = inspector::expr::Kind::Length;
+  double value = 0;
+  std::optional<std::string> explanation;
+};
+
+struct ScrubOut {
+  // Hovered or dragged.
+  bool hot = false;
+  // A value the user scrubbed to this frame.
+  std::optional<double> value;
+};
+
+// The toolkit's side of a chip: the scrub handle, what a parameter drives, the kind's step line.
+class DimHooks {
+ public:
+  virtual ~DimHooks() = default;
+  virtual ScrubOut scrub_handle(const layout::Rect& chip, const ValueSpec& spec, FieldMem& mem, float centre_y) = 0;
+  // The sentence of what the parameter at this index drives; none when it drives nothing.
+  virtual std::optional<std::string> drives(const model::Model& model, std::size_t param) = 0;
+  virtual std::string step_line(inspector::expr::Kind kind) = 0;
+  virtual void repaint() = 0;
+};
+
+struct DimFrame {
+  const layout::Rect& canvas;
+  const nav::Camera& camera;
+  // Present parts by index.
+  std::span<const bool> parts;
+  const model::Model& model;
+  const renderer::Palette& palette;
+  double clock = 0;
+  // The pointer's latest position, if any.
+  std::optional<renderer::V2> pointer;
+};
+
+// A parameter set by scrubbing, for the caller to queue.
+struct ParamChange {
+  std::string name;
+  double value = 0;
+  friend bool operator==(const ParamChange&, const ParamChange&) = default;
+};
+
+// One kept dimension as drawn: the projected points, and the chip when drawn.
+struct DrawnDim {
+  std::size_t index = 0;
+  renderer::V2 a1{}, b1{}, a2{}, b2{};
+  bool extensions = false;
+  bool lit = false;
+  layout::Rect chip{};
+};
+
+// Paints the dimensions; returns the changes in order. `drawn` (when given) receives what was drawn.
+std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& frame, DimState& state, DimHooks& hooks,
+                              std::vector<DrawnDim>* drawn = nullptr);
+
+}  // namespace tarnel_fe::viewport::dims

@@ -1,0 +1,85 @@
+// Test helpers of the software painter: a painter that records what it is asked (text 7 points a character,
+// 16 high), an axis cube mesh with one face id per side, and the stored-picture comparison.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "ombric_core/picture.hpp"
+#include "ombric_core/png.hpp"
+#include "tarnel_fe/model/geom.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
+
+namespace tarnel_fe::viewport::painter_testing {
+
+class RecordingPainter final : public renderer::Painter {
+ public:
+  std::vector<layout::Rect> fills;
+  std::size_t strokes = 0;
+  std::size_t outlines = 0;
+  float ppp = 1;
+  float pixels_per_point() const override { return ppp; }
+  void mesh(const renderer::Mesh&) override {}
+  renderer::V2 text_size(std::string_view t, const renderer::TypeStyle&) override {
+    return {7.0f * float(t.size()), 16};
+  }
+  void text(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
+  void fill_rect(const layout::Rect& r, float, renderer::Rgba8) override { fills.push_back(r); }
+  void stroke_rect(const layout::Rect&, float, float, renderer::Rgba8) override {
+    ++strokes;
+    ++outlines;
+  }
+  void elevation(const layout::Rect&, int, float) override {}
+  void disc(float, float, float, renderer::Rgba8) override {}
+  void ring(float, float, float, float, renderer::Rgba8) override {}
+  void polyline(std::span<const renderer::V2>, bool, float, renderer::Rgba8) override { ++strokes; }
+  void convex(std::span<const renderer::V2>, renderer::Rgba8) override {}
+  void icon(std::string_view, const layout::Rect&, renderer::Rgba8, renderer::Rgba8) override {}
+};
+
+// An axis box as 12 triangles, side s face id s, counter-clockwise from outside.
+inline model::geom::Mesh3 cube_mesh(scene::F3 lo, scene::F3 hi) {
+  model::geom::Mesh3 m;
+  const auto c = [&](int i) {
+    return scene::F3{(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]};
+  };
+  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (std::uint32_t s = 0; s < 6; ++s) {
+    const auto base = static_cast<std::uint32_t>(m.positions.size());
+    for (int k = 0; k < 4; ++k) m.positions.push_back(c(quads[s][k]));
+    m.triangles.push_back({base, base + 1, base + 2});
+    m.triangles.push_back({base, base + 2, base + 3});
+    m.face_ids.insert(m.face_ids.end(), {s, s});
+  }
+  return m;
+}
+
+// Writes the picture when OMBRIC_UPDATE_GOLDENS is set; then expects it within 2/255 per channel of the stored
+// one but for at most 0.5 % of the pixels (multisampled and feathered edges).
+inline void expect_like_golden(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                               const std::vector<std::uint8_t>& rgba) {
+  if (std::getenv("OMBRIC_UPDATE_GOLDENS") != nullptr) {
+    const auto png = ombric_core::png::encode_rgba(width, height, rgba);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto want = ombric_core::picture::decode(bytes);
+  ASSERT_TRUE(want) << path;
+  ASSERT_EQ(want->width, width);
+  ASSERT_EQ(want->height, height);
+  std::size_t further = 0;
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    int worst = 0;
+    for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(rgba[i + c]) - int(want->rgba[i + c])));
+    further += worst > 2;
+  }
+  EXPECT_LE(further, rgba.size() / 4 / 200);
+}
+
+}  // namespace tarnel_fe::viewport::painter_testing
