@@ -63,6 +63,20 @@ struct Measurement;
 namespace cadkernel {
 class Error;
 }
+// Part analyses.
+namespace ombric_part::draft_analysis {
+struct FaceDraft;
+}
+namespace ombric_part::print_check {
+struct PrintOptions;
+struct PrintIssue;
+}  // namespace ombric_part::print_check
+namespace ombric_part::measure {
+struct Interference;
+}
+namespace ombric_part::change {
+struct ChangeVolumes;
+}
 
 namespace ombric_part::part {
 
@@ -471,6 +485,15 @@ struct Part {
   std::string design_text() const;
   // FNV-1a-64 of "17 0.1.0", a line feed and the text without local records.
   std::uint64_t content_key() const;
+
+  // Part analyses on the last built result; each reads the part only.
+  // Per face of every body, its smallest and largest draft against the pull and its class for the minimum
+  // draft (radians, zero or more), body by body, faces in index order.
+  std::expected<std::vector<draft_analysis::FaceDraft>, std::string> draft_analysis(cadkernel::math::Vec3 pull,
+                                                                                    double minimum_draft) const;
+  // What would print badly, sideways holes first, then thin walls, overhangs by feature and small details.
+  std::expected<std::vector<print_check::PrintIssue>, std::string> check_for_printing(
+      const print_check::PrintOptions& options) const;
 
  private:
   struct Snapshot {
