@@ -494,6 +494,9 @@ struct Part {
   // What would print badly, sideways holes first, then thin walls, overhangs by feature and small details.
   std::expected<std::vector<print_check::PrintIssue>, std::string> check_for_printing(
       const print_check::PrintOptions& options) const;
+  // The teardrop that would reshape every sideways round hole the feature cut; none when there is none.
+  std::optional<feature::FeatureKind> teardrop_for_printing(std::uint64_t id,
+                                                            const print_check::PrintOptions& options) const;
 
  private:
   struct Snapshot {
