@@ -497,6 +497,8 @@ struct Part {
   // The teardrop that would reshape every sideways round hole the feature cut; none when there is none.
   std::optional<feature::FeatureKind> teardrop_for_printing(std::uint64_t id,
                                                             const print_check::PrintOptions& options) const;
+  // Every pair of closed bodies whose overlap has volume, in body order; the first failing boolean fails all.
+  std::expected<std::vector<measure::Interference>, std::string> interference() const;
 
  private:
   struct Snapshot {
