@@ -499,6 +499,10 @@ struct Part {
                                                             const print_check::PrintOptions& options) const;
   // Every pair of closed bodies whose overlap has volume, in body order; the first failing boolean fails all.
   std::expected<std::vector<measure::Interference>, std::string> interference() const;
+  // What the previewed feature's result adds and takes away against the bodies before it; a raised stop
+  // flag is the only error, any other failed boolean gives the tools with `exact` false.
+  std::expected<change::ChangeVolumes, cadkernel::Error> change_volumes_with(
+      const FeatureResult& result, const cadkernel::control::Control& options) const;
 
  private:
   struct Snapshot {
