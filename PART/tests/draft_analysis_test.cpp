@@ -88,7 +88,9 @@ TEST(DraftAnalysis, LyingCylinderSideSlopesBothWays) {
     low = std::min(low, d.min);
     high = std::max(high, d.max);
     EXPECT_EQ(d.class_, draft_analysis::classify(d.min, d.max, 0.0));
-    if (d.min < -0.1 && d.max > 0.1) EXPECT_EQ(d.class_, DraftClass::BothWays);
+    if (d.min < -0.1 && d.max > 0.1) {
+      EXPECT_EQ(d.class_, DraftClass::BothWays);
+    }
   }
   EXPECT_NEAR(low, -PI / 2, 1e-6);
   EXPECT_NEAR(high, PI / 2, 1e-6);

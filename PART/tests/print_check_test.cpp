@@ -187,7 +187,9 @@ TEST(PrintCheck, SidewaysHoleSagsAndOverhangs) {
   EXPECT_EQ(tear->up, (Vec3{0, 0, 1}));
   // The kernel keeps the wall in halves that meet on the top line: each half is reported, both as ⌀8.
   for (const auto& i : issues) {
-    if (i.kind == PrintIssueKind::SaggingHole) EXPECT_EQ(i.message, issues[0].message);
+    if (i.kind == PrintIssueKind::SaggingHole) {
+      EXPECT_EQ(i.message, issues[0].message);
+    }
   }
 
   const auto* over = print_find(issues, PrintIssueKind::Overhang);

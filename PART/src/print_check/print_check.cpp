@@ -251,12 +251,12 @@ std::vector<PrintFix> print_thicken_fixes(const Part& part, const std::vector<fe
   for (const auto& f : part.state.features) {
     if (f.suppressed) continue;
     std::optional<std::pair<const char*, double>> field;
-    if (const auto* k = f.kind.as<feature::FeatureKind::Shell>()) {
-      field = {"thickness", k->thickness};
-    } else if (const auto* k = f.kind.as<feature::FeatureKind::ShellMulti>()) {
-      field = {"thickness", k->thickness};
-    } else if (const auto* k = f.kind.as<feature::FeatureKind::ThickenSheet>()) {
-      field = {"thickness", k->thickness};
+    if (const auto* shell = f.kind.as<feature::FeatureKind::Shell>()) {
+      field = {"thickness", shell->thickness};
+    } else if (const auto* multi = f.kind.as<feature::FeatureKind::ShellMulti>()) {
+      field = {"thickness", multi->thickness};
+    } else if (const auto* sheet = f.kind.as<feature::FeatureKind::ThickenSheet>()) {
+      field = {"thickness", sheet->thickness};
     } else if (const auto* k = f.kind.as<feature::FeatureKind::ExtrudeEnds>()) {
       const auto* blind = k->forward.kind.index() == 0 ? &std::get<feature::Extent::Blind>(k->forward.kind) : nullptr;
       if (k->thin) {
