@@ -211,11 +211,11 @@ TEST(PrintCheck, SidewaysHoleSagsAndOverhangs) {
 }
 
 // A wall x ∈ [0, 2] of the given height with a 5 mm ledge hanging off its +x side at the top.
-part::Part print_ledge(double wall_height, double ledge_thickness) {
+part::Part print_ledge(double wall_height, double ledge_thickness, feature::FeatureKind kind = feature::FeatureKind()) {
   const double top = wall_height + ledge_thickness;
   const Solid wall = testing::analysis_box({0, 0, 0}, {2, 10, top});
   const Solid ledge = testing::analysis_box({2, 0, wall_height}, {7, 10, top});
-  return testing::analysis_part({testing::analysis_plus(wall, ledge)});
+  return testing::analysis_part({testing::analysis_plus(wall, ledge)}, std::move(kind));
 }
 
 TEST(PrintCheck, LedgeOverATallWallGetsASupportChamfer) {
@@ -251,6 +251,9 @@ TEST(PrintCheck, LedgeOverATallWallGetsASupportChamfer) {
   ASSERT_EQ(low.size(), 1U);
   EXPECT_EQ(low[0].kind, PrintIssueKind::Overhang);
   EXPECT_TRUE(low[0].fixes.empty());
+
+  // A flat downward face a teardrop made is the flat top it leaves on purpose.
+  EXPECT_TRUE(print_issues(print_ledge(15.0, 5.0, feature::FeatureKind::Teardrop{}), print_opts()).empty());
 }
 
 }  // namespace
