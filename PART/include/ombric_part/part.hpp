@@ -63,6 +63,20 @@ struct Measurement;
 namespace cadkernel {
 class Error;
 }
+// Part analyses.
+namespace ombric_part::draft_analysis {
+struct FaceDraft;
+}
+namespace ombric_part::print_check {
+struct PrintOptions;
+struct PrintIssue;
+}  // namespace ombric_part::print_check
+namespace ombric_part::measure {
+struct Interference;
+}
+namespace ombric_part::change {
+struct ChangeVolumes;
+}
 
 namespace ombric_part::part {
 
@@ -490,6 +504,24 @@ struct Part {
   static std::expected<std::pair<Part, bool>, std::string> from_text_converting(std::string_view text);
   // The reader behind both: every line after the header.
   static std::expected<Part, std::string> parse(std::string_view text);
+
+  // Part analyses on the last built result; each reads the part only.
+  // Per face of every body, its smallest and largest draft against the pull and its class for the minimum
+  // draft (radians, zero or more), body by body, faces in index order.
+  std::expected<std::vector<draft_analysis::FaceDraft>, std::string> draft_analysis(cadkernel::math::Vec3 pull,
+                                                                                    double minimum_draft) const;
+  // What would print badly, sideways holes first, then thin walls, overhangs by feature and small details.
+  std::expected<std::vector<print_check::PrintIssue>, std::string> check_for_printing(
+      const print_check::PrintOptions& options) const;
+  // The teardrop that would reshape every sideways round hole the feature cut; none when there is none.
+  std::optional<feature::FeatureKind> teardrop_for_printing(std::uint64_t id,
+                                                            const print_check::PrintOptions& options) const;
+  // Every pair of closed bodies whose overlap has volume, in body order; the first failing boolean fails all.
+  std::expected<std::vector<measure::Interference>, std::string> interference() const;
+  // What the previewed feature's result adds and takes away against the bodies before it; a raised stop
+  // flag is the only error, any other failed boolean gives the tools with `exact` false.
+  std::expected<change::ChangeVolumes, cadkernel::Error> change_volumes_with(
+      const FeatureResult& result, const cadkernel::control::Control& options) const;
 
  private:
   struct Snapshot {
