@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_core/analysis.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_core/tokens.hpp"
+#include "support/made_part.hpp"
 
 namespace {
 
@@ -57,3 +59,92 @@ TEST(Shade, RecoloursListedFacesOnly) {
 }
 
 }  // namespace
+
+namespace classify_tests {
+
+namespace an = ombric_core::analysis;
+using ombric_core::scene::Scene;
+using cadkernel::math::Vec3;
+
+// The face of the scene (of the body, when one is given) whose corners all lie at height z.
+std::size_t face_at_height(const Scene& scene, double z, std::optional<std::size_t> body = std::nullopt) {
+  for (std::size_t f = 0; f < scene.face_ranges.size(); ++f) {
+    if (body && scene.mesh.faces[f].body != *body) continue;
+    const auto r = scene.face_ranges[f];
+    bool all = r.end > r.first;
+    for (auto i = r.first; i < r.end; ++i)
+      all = all && std::fabs(scene.origin.z + scene.corner_positions[i][2] - z) < 1e-6;
+    if (all) return f;
+  }
+  ADD_FAILURE() << "no face at height " << z;
+  return 0;
+}
+
+an::Class class_of(const std::vector<std::pair<std::size_t, an::Class>>& classes, std::size_t face) {
+  for (const auto& [f, c] : classes)
+    if (f == face) return c;
+  ADD_FAILURE() << "face " << face << " has no class";
+  return an::Class::SelfSupporting;
+}
+
+TEST(ClassifyIn, DraftOfABoxAlongItsPull) {
+  std::vector<cadkernel::topo::Solid> solids{*cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 20, 30})};
+  const ombric_core::testing::MadePart made(solids);
+  const Scene scene = Scene::from_solids(*made.part.results.back().bodies, {5, 5, 5});
+  const auto classes = an::classify_in(made.part, scene, false, {0, 0, 2}, std::nullopt, 1.0);
+  ASSERT_TRUE(classes) << classes.error();
+  ASSERT_EQ(classes->size(), 6u);
+  const std::size_t top = face_at_height(scene, 30), bottom = face_at_height(scene, 0);
+  for (const auto& [f, c] : *classes) {
+    const an::Class want = f == top ? an::Class::Positive : f == bottom ? an::Class::Negative : an::Class::Shallow;
+    EXPECT_EQ(c, want) << f;
+  }
+  // The part library's refusals come back as they are.
+  EXPECT_EQ(an::classify_in(made.part, scene, false, {0, 0, 0}, std::nullopt, 1.0).error(),
+            "pick a pull direction, e.g. a face or an edge");
+  EXPECT_TRUE(an::classify_in(made.part, scene, false, {0, 0, 1}, std::nullopt, -1.0).error().starts_with(
+      "the minimum draft must be zero or more, not "));
+}
+
+TEST(ClassifyIn, OverhangMapOfATee) {
+  // A stem with a wider plate on it: the plate's underside hangs, the stem's foot is on the plate.
+  auto stem = *cadkernel::ops::primitives::make_box({0, 0, 0}, {2, 2, 5});
+  auto plate = *cadkernel::ops::primitives::make_box({-2, -2, 5}, {4, 4, 6});
+  auto block = *cadkernel::ops::primitives::make_box({10, 0, 3}, {12, 2, 4});
+  std::vector<cadkernel::topo::Solid> solids{stem, plate, block};
+  const ombric_core::testing::MadePart made(solids);
+  const Scene scene = Scene::from_solids(*made.part.results.back().bodies, {0, 0, 0});
+
+  // One body at a time, each body is its own plate: the plate's underside rests on it.
+  const auto plate_only = an::classify_in(made.part, scene, true, {0, 0, 1}, std::size_t{1}, 30.0);
+  ASSERT_TRUE(plate_only) << plate_only.error();
+  ASSERT_EQ(plate_only->size(), 6u);
+  for (const auto& [f, c] : *plate_only) EXPECT_EQ(scene.mesh.faces[f].body, 1u);
+  EXPECT_EQ(class_of(*plate_only, face_at_height(scene, 5, 1)), an::Class::OnPlate);
+  EXPECT_EQ(class_of(*plate_only, face_at_height(scene, 6, 1)), an::Class::SelfSupporting);
+
+  // The block floats at z 3 .. 4: alone, its foot is on the plate.
+  const auto block_only = an::classify_in(made.part, scene, true, {0, 0, 1}, std::size_t{2}, 30.0);
+  ASSERT_TRUE(block_only);
+  EXPECT_EQ(class_of(*block_only, face_at_height(scene, 3)), an::Class::OnPlate);
+  EXPECT_EQ(class_of(*block_only, face_at_height(scene, 4)), an::Class::SelfSupporting);
+}
+
+TEST(ClassifyIn, OverhangOfAFaceAboveTheLowestLevel) {
+  // One body, a box whose foot is at z 0 and a plate hanging over it, joined by the stem.
+  auto tee = cadkernel::ops::boolean::union_(*cadkernel::ops::primitives::make_box({0, 0, 0}, {2, 2, 5}),
+                                             *cadkernel::ops::primitives::make_box({-2, -2, 5}, {4, 4, 6}));
+  ASSERT_TRUE(tee);
+  std::vector<cadkernel::topo::Solid> solids{*tee};
+  const ombric_core::testing::MadePart made(solids);
+  const Scene scene = Scene::from_solids(*made.part.results.back().bodies, {1, 1, 1});
+  const auto classes = an::classify_in(made.part, scene, true, {0, 0, 1}, std::size_t{0}, 30.0);
+  ASSERT_TRUE(classes) << classes.error();
+  EXPECT_EQ(class_of(*classes, face_at_height(scene, 0)), an::Class::OnPlate);
+  EXPECT_EQ(class_of(*classes, face_at_height(scene, 6)), an::Class::SelfSupporting);
+  std::size_t hanging = 0;
+  for (const auto& [f, c] : *classes) hanging += c == an::Class::Overhang;
+  EXPECT_EQ(hanging, 1u);  // the plate's underside, a ring around the stem
+}
+
+}  // namespace classify_tests
