@@ -1,9 +1,10 @@
-// STL export of a filleted box, and the draft shading of a scene of 2,000 faces.
+// STL export of a filleted box, and the draft classes and shading of a scene of 2,000 faces.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -80,5 +81,21 @@ void BM_ShadeTwoThousandFaces(benchmark::State& st) {
   st.counters["faces"] = static_cast<double>(faces.size());
 }
 BENCHMARK(BM_ShadeTwoThousandFaces)->Unit(benchmark::kMicrosecond);
+
+// The same 2,004 faces as a built part: its draft analysis along +Z, classed and shaded.
+void BM_ClassifyAndShadeTwoThousandFaces(benchmark::State& st) {
+  std::vector<Solid> boxes;
+  for (int i = 0; i < 334; ++i) {
+    const Vec3 low{15.0 * (i % 20), 15.0 * (i / 20), 0.0};
+    boxes.push_back(*cadkernel::ops::primitives::make_box(low, low + Vec3{10, 10, 10}));
+  }
+  const Part part = export_bench_part(boxes);
+  const auto scene = ombric_core::scene::Scene::from_solids(*part.results.back().bodies, {0, 0, 0});
+  for (auto _ : st) {
+    auto classes = ombric_core::analysis::classify_in(part, scene, false, {0, 0, 1}, std::nullopt, 1.0);
+    benchmark::DoNotOptimize(ombric_core::analysis::shade(scene, *classes));
+  }
+}
+BENCHMARK(BM_ClassifyAndShadeTwoThousandFaces)->Unit(benchmark::kMillisecond);
 
 }  // namespace
