@@ -73,8 +73,8 @@ bool AppState::card_task() const {
   const document::Document* doc = front_doc();
   if (doc == nullptr) return false;
   const bool sketching = doc->mode == document::kSketchMode;
-  const bool sheet =
-      (seams.sheet_open && seams.sheet_open(*this)) || ui.pending_entry.has_value() || ui.last_text.has_value();
+  const bool sheet = (seams.sheet_open && seams.sheet_open(*this)) || ui.pending_entry.has_value() ||
+                     ui.last_text.has_value();
   bool attention = false;
 
   // The overlays own the card in Part mode with nothing armed; measuring always does.

@@ -266,12 +266,12 @@ Document Document::new_(std::string name, model::Model model) {
   Document d;
   d.id = DocId::next();
   d.name = std::move(name);
-  d.mode = model.kind == model::ModelKind::Assembly  ? kAssemblyMode
+  d.mode = model.kind == model::ModelKind::Assembly ? kAssemblyMode
            : model.kind == model::ModelKind::Drawing ? kDrawingMode
                                                      : kPartMode;
-  d.sketch_count = static_cast<std::uint64_t>(
-      std::count_if(model.features.begin(), model.features.end(),
-                    [](const model::Feature& f) { return f.kind == model::FeatureKind::Sketch; }));
+  d.sketch_count = static_cast<std::uint64_t>(std::count_if(
+      model.features.begin(), model.features.end(),
+      [](const model::Feature& f) { return f.kind == model::FeatureKind::Sketch; }));
   const model::Box bounds = model.bounds();
   d.camera = viewport::nav::Camera::home(
       {{bounds.min[0], bounds.min[1], bounds.min[2]}, {bounds.max[0], bounds.max[1], bounds.max[2]}}, start_aspect());

@@ -110,8 +110,8 @@ void AppState::launch() {
     front = candidate.value_or(0);
     ui.start_card = false;
     if (!with_changes.empty()) {
-      const auto recovered_asms = static_cast<std::size_t>(
-          std::count_if(with_changes.begin(), with_changes.end(), [&](DocId id) { return assemblies.contains(id); }));
+      const auto recovered_asms = static_cast<std::size_t>(std::count_if(
+          with_changes.begin(), with_changes.end(), [&](DocId id) { return assemblies.contains(id); }));
       std::optional<std::pair<std::string, action::Action>> button;
       for (const DocId id : opened) {
         const auto tab = tab_of(id);

@@ -34,8 +34,7 @@ void AppState::set_app_dir(std::optional<Path> folder) {
 }
 
 std::string AppState::gone(const Path& path) const {
-  return files_::name_of(path) + " isn't in " + files_::place(files.home_dir, path) +
-         " any more \u00b7 Open\u2026 to find it";
+  return files_::name_of(path) + " isn't in " + files_::place(files.home_dir, path) + " any more \u00b7 Open\u2026 to find it";
 }
 
 std::optional<std::size_t> AppState::tab_of(DocId id) const {

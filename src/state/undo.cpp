@@ -345,8 +345,7 @@ void AppState::commit_value(const document::Target& target, std::optional<std::s
   if (command && formula && doc->armed && seams.binds && !seams.binds(*this, command->field)) {
     formula.reset();
     ++refusals;
-    toast(doc->armed->command + " \u00b7 this value can't follow a parameter \u00b7 set to " +
-          doc->reads(target, value));
+    toast(doc->armed->command + " \u00b7 this value can't follow a parameter \u00b7 set to " + doc->reads(target, value));
   }
   auto [formula_was, name, value_was] = doc->was(target);
   doc->bind(target, formula);
@@ -401,9 +400,8 @@ bool AppState::step_command_value(bool redo_) {
         .push_back(document::ValueEntry{entry.field, std::move(formula_was), value_was});
   }
   if (!redo_) {
-    toast_with(
-        "Undid " + before + " \u00b7 back to " + inspector::expr::with_unit(doc->value_kind(target), entry.value),
-        redo_button());
+    toast_with("Undid " + before + " \u00b7 back to " + inspector::expr::with_unit(doc->value_kind(target), entry.value),
+               redo_button());
   } else {
     toast_with("Redid " + doc->reading(target), undo_button());
   }
