@@ -393,6 +393,9 @@ class AppState {
   void refresh_repair();
 };
 
+// A notice's text as shown: backticks removed, "Ø" shown as "⌀".
+std::string cleaned_notice(std::string_view text);
+
 namespace guard {
 // The label of an action's failure notice: the armed command, else the action's verb or kind in words.
 std::string label_of(const AppState& state, const action::Action& action);

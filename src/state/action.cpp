@@ -7,7 +7,7 @@
 namespace tarnel_fe::state::action {
 
 namespace {
-constexpr std::array<std::string_view, std::variant_size_v<Action>> kActionKindNames = {"PressSlot",
+constexpr std::array<std::string_view, std::variant_size_v<ActionVariant>> kActionKindNames = {"PressSlot",
                                                                                         "PressVerb",
                                                                                         "Arm",
                                                                                         "StartOn",

@@ -244,7 +244,7 @@ void AppState::apply(const ac::Action& a) {
           later_or_refuse();
         }
       },
-      a);
+      static_cast<const ac::ActionVariant&>(a));
 }
 
 }  // namespace tarnel_fe::state

@@ -165,11 +165,7 @@ std::string failed(std::string_view label, std::string_view message) {
 }
 
 void drew_badly(AppState& state, std::string_view area, std::string_view message) {
-  std::string text = failed(std::string("Drawing the ") + std::string(area), message);
-  std::erase(text, '`');
-  for (std::size_t at = text.find("\u00d8"); at != std::string::npos; at = text.find("\u00d8", at)) {
-    text.replace(at, 2, "\u2300");
-  }
+  std::string text = cleaned_notice(failed(std::string("Drawing the ") + std::string(area), message));
   for (const auto& t : state.notices) {
     if (t.text == text) return;
   }
@@ -228,13 +224,22 @@ void run_caught(AppState& s, ac::Action a, std::optional<Snapshot> snapshot) {
 void AppState::queue_action(ac::Action a) { queue.push_back(std::move(a)); }
 
 void AppState::flush() {
-  std::vector<ac::Action> taken = std::move(queue);
+  std::vector<ac::Action> queued = std::move(queue);
   queue.clear();
-  if (std::ranges::any_of(taken, [](const ac::Action& a) { return std::holds_alternative<ac::FieldRefused>(a); })) {
-    std::erase_if(taken, guard_blocked_by_refusal);
+  const bool refused =
+      std::ranges::any_of(queued, [](const ac::Action& a) { return std::holds_alternative<ac::FieldRefused>(a); });
+  // 0 dropped, 1 a value commit, 2 any other; actions are only moved, never swapped (a swap of two actions
+  // instantiates every pair of kinds).
+  std::vector<std::uint8_t> group(queued.size());
+  for (std::size_t i = 0; i < queued.size(); ++i) {
+    group[i] = refused && guard_blocked_by_refusal(queued[i]) ? 0 : guard_commits_value(queued[i]) ? 1 : 2;
   }
-  if (taken.size() >= 2) {
-    std::ranges::stable_partition(taken, guard_commits_value);
+  std::vector<ac::Action> taken;
+  taken.reserve(queued.size());
+  for (const std::uint8_t pass : {1, 2}) {
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+      if (group[i] == pass) taken.push_back(std::move(queued[i]));
+    }
   }
   bool dropping = false;
   for (auto& a : taken) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -871,7 +873,7 @@ struct Window {
   friend bool operator==(const Window&, const Window&) = default;
 };
 
-using Action = std::variant<
+using ActionVariant = std::variant<
     PressSlot, PressVerb, Arm, StartOn, ArmChoosing, SketchSlot, SketchUnpick, Done, Finish, Cancel, DiscardSketch,
     DiscardCommand, Reopen, SetPartParam, EditParam, OpenValue, DeletePartParam, DeleteUnusedParams, ActivateConfig,
     NewConfig, AddConfig, EditConfigName, RenameConfig, OpenDesignTable, ApplyDesignTable, NewParam, AddPartParam,
@@ -891,6 +893,23 @@ using Action = std::variant<
     Rebuild, AsmPart, PartDrag, Ungroup, Duplicate, CopyParts, PasteParts, DismissFirstFix, NewAssembly, InsertSegment,
     InsertQuery, InsertMove, InsertChoose, InsertHover, InsertPlace, Mate, Import, FlashPrompt, Refuse, FieldRefused,
     Nav, View, SetStyle, ShowOrigin, ShowPlane, Window>;
+
+template <class K, class V>
+struct ActionHas : std::false_type {};
+template <class K, class... Ts>
+struct ActionHas<K, std::variant<Ts...>> : std::bool_constant<(std::is_same_v<K, Ts> || ...)> {};
+
+// The variant of every kind. A kind converts to it by its exact type alone, which keeps the many places that
+// build actions cheap to compile (no overload search over every kind).
+struct Action : ActionVariant {
+  Action() = default;
+  template <class K>
+  requires ActionHas<std::remove_cvref_t<K>, ActionVariant>::value Action(K&& kind)  // NOLINT: a kind is an action
+      : ActionVariant(std::in_place_type<std::remove_cvref_t<K>>, std::forward<K>(kind)) {}
+  friend bool operator==(const Action& a, const Action& b) {
+    return static_cast<const ActionVariant&>(a) == static_cast<const ActionVariant&>(b);
+  }
+};
 
 // The kind's name, as the debug text of the action begins.
 std::string_view kind_name(const Action& action);
