@@ -43,7 +43,9 @@ std::string not_yet(std::string_view title) {
 TEST(Compute, EveryKindReachesItsArm) {
   const Part p = Part::new_();
   const std::vector<std::string_view> checked{"thread", "cosmetic_thread", "hem", "sketch_hole", "sketch", "import",
-                                              "surface",     "surface_extrude", "sew", "thicken", "derived", "extrude", "revolve"};
+                                              "surface",     "surface_extrude", "sew", "thicken", "derived", "extrude", "revolve",
+                                              "pattern.linear", "pattern.circular", "pattern.mirror", "point_pattern",
+                                              "table_pattern", "grid_pattern", "curve_pattern", "variable_pattern"};
   std::size_t kinds = 0;
   for (const auto& row : schema::rows()) {
     const auto kind = FeatureKind::template_(row.key);
@@ -54,7 +56,7 @@ TEST(Compute, EveryKindReachesItsArm) {
     EXPECT_EQ(got.error(), not_yet(row.label)) << row.key;
     ++kinds;
   }
-  EXPECT_GT(kinds, 60u);
+  EXPECT_GT(kinds, 40u);
 }
 
 TEST(Compute, HemNeedsAPositiveGap) {

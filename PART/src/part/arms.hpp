@@ -36,4 +36,8 @@ ArmResult extrude_family_arm(const Part& part, std::size_t index, const feature:
                              std::span<const cadkernel::topo::Solid> bodies, const params::Quantities& parameters,
                              const cadkernel::control::Control& control);
 
+// The feature patterns: linear, circular and mirror, grid, sketch points, table, curve and variable.
+ArmResult pattern_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                      std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);
+
 }  // namespace ombric_part::part
