@@ -45,7 +45,9 @@ TEST(Compute, EveryKindReachesItsArm) {
   const std::vector<std::string_view> checked{"thread", "cosmetic_thread", "hem", "sketch_hole", "sketch", "import",
                                               "surface",     "surface_extrude", "sew", "thicken", "derived", "extrude", "revolve",
                                               "pattern.linear", "pattern.circular", "pattern.mirror", "point_pattern",
-                                              "table_pattern", "grid_pattern", "curve_pattern", "variable_pattern"};
+                                              "table_pattern", "grid_pattern", "curve_pattern", "variable_pattern",
+                                              "combine", "delete_body", "move_body", "scale", "split",
+                                              "body_pattern.linear", "body_pattern.circular"};
   std::size_t kinds = 0;
   for (const auto& row : schema::rows()) {
     const auto kind = FeatureKind::template_(row.key);
@@ -56,7 +58,7 @@ TEST(Compute, EveryKindReachesItsArm) {
     EXPECT_EQ(got.error(), not_yet(row.label)) << row.key;
     ++kinds;
   }
-  EXPECT_GT(kinds, 40u);
+  EXPECT_GT(kinds, 30u);
 }
 
 TEST(Compute, HemNeedsAPositiveGap) {

@@ -300,6 +300,12 @@ struct Part {
                                                     std::span<const std::vector<feature::Override>> rows,
                                                     std::span<const std::uint64_t> skip,
                                                     const cadkernel::control::Control& control) const;
+  // Copies of the picked whole bodies, each a new body appended after all bodies, with `copy_pairs`.
+  std::expected<Eval, std::string> body_pattern(std::size_t index, std::uint64_t feature_id,
+                                                std::span<const cadkernel::topo::Solid> bodies,
+                                                std::span<const feature::FaceRef> picks,
+                                                const feature::Pattern& pattern, std::span<const std::uint64_t> skip,
+                                                const cadkernel::control::Control& control) const;
   // Nothing when the feature's stored result can seed a pattern, else the sentence refusing it.
   std::optional<std::string> can_pattern(std::uint64_t id) const;
   // The refusal for a seed that makes no tool bodies, by the feature's kind.

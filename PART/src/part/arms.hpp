@@ -40,4 +40,8 @@ ArmResult extrude_family_arm(const Part& part, std::size_t index, const feature:
 ArmResult pattern_arm(const Part& part, std::size_t index, const feature::Feature& feature,
                       std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);
 
+// The whole-body features: combine, delete, move or copy, body patterns, scale and split.
+ArmResult body_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                   std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);
+
 }  // namespace ombric_part::part
