@@ -39,7 +39,9 @@ struct BlockPart {
   feature::FaceRef on(std::size_t body) const { return faces.at(body); }
 
   part::FeatureResult add(FeatureKind kind) {
-    if (last != 0) EXPECT_TRUE(part.remove(last));
+    if (last != 0) {
+      EXPECT_TRUE(part.remove(last));
+    }
     last = part.add("", std::move(kind));
     return part.rebuild().back();
   }

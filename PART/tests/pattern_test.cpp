@@ -71,9 +71,13 @@ struct HolePlate {
 
   // The pattern added last (replacing the one before), rebuilt; its result.
   part::FeatureResult add(FeatureKind kind, bool separate = false) {
-    if (last != 0) EXPECT_TRUE(part.remove(last));
+    if (last != 0) {
+      EXPECT_TRUE(part.remove(last));
+    }
     last = part.add("", std::move(kind));
-    if (separate) EXPECT_TRUE(part.modify(last, [](feature::Feature& f) { f.separate_bodies = true; }));
+    if (separate) {
+      EXPECT_TRUE(part.modify(last, [](feature::Feature& f) { f.separate_bodies = true; }));
+    }
     return part.rebuild().back();
   }
   std::uint64_t last = 0;
