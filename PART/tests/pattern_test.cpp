@@ -48,8 +48,9 @@ struct HolePlate {
   std::uint64_t sketch = 0;
   std::uint64_t seed = 0;
 
-  explicit HolePlate(feature::Mode hole_mode = feature::Mode::Cut) {
-    part.add("", FeatureKind::import("plate.step", {pattern_block({0, 0, -2}, {100, 20, 0})}));
+  // `pocket` above 0: a blind cut that deep into a plate `thick` thick.
+  explicit HolePlate(feature::Mode hole_mode = feature::Mode::Cut, double pocket = 0, double thick = 2) {
+    part.add("", FeatureKind::import("plate.step", {pattern_block({0, 0, -thick}, {100, 20, 0})}));
     ombric_sketch::model::Sketch s;
     s.add_circle(10, 10, 2);
     sketch = part.add_sketch("", std::move(s), feature::Placement{feature::Placement::Plane{{}}});
@@ -58,7 +59,10 @@ struct HolePlate {
     e.sketch = sketch;
     for (const auto& r : built.back().regions) e.regions.push_back(r.key);
     e.mode = hole_mode;
-    if (hole_mode == feature::Mode::Cut) {
+    if (pocket > 0) {
+      e.forward = Extent::Blind{pocket};
+      e.reverse = true;
+    } else if (hole_mode == feature::Mode::Cut) {
       e.forward = Extent::ThroughAll{};
       e.reverse = true;
     } else {
@@ -306,6 +310,34 @@ TEST(VariablePattern, RowsRebuildTheSeedWithTheirValues) {
   const auto& seed_tool = (*p.part.results[*p.part.index(p.seed)].tools)[0].first;
   EXPECT_NEAR(cadkernel::query::mass_props((*skipped.tools)[0].first).volume, PI * 4 * 8, 1e-6);
   EXPECT_EQ((*skipped.tools)[0].first.faces[0].tag, part::copy_tag(seed_tool.faces[0].tag, p.seed, 0, 2));
+}
+
+TEST(PatternSpacing, ExtentOfTheSeedsMaterialPlusAFifth) {
+  HolePlate through;
+  const std::vector<std::uint64_t> hole{through.seed};
+  EXPECT_EQ(through.part.pattern_spacing_or_why(hole, {0, 0, 1}).error(),
+            through.part.feature_label(through.seed) +
+                " runs through the part along this direction, so its copies would cut the same place: pick a "
+                "direction across it");
+  EXPECT_EQ(through.part.pattern_spacing(hole, {0, 0, -3}), std::nullopt);
+  // Across the part the hole gives a spacing; the kernel's face box of a round face is loose, so at least
+  // its diameter plus a fifth.
+  EXPECT_GE(*through.part.pattern_spacing(hole, {1, 0, 0}), 1.2 * 4);
+  EXPECT_EQ(through.part.pattern_spacing_or_why(hole, {0, 0, 0}).error(), "the direction has no length");
+  EXPECT_EQ(through.part.pattern_spacing_or_why(hole, {1e-301, 0, 0}).error(), "the direction has no length");
+  const std::string nothing = "rebuild first, or pick features that make or cut material";
+  EXPECT_EQ(through.part.pattern_spacing_or_why({}, {1, 0, 0}).error(), nothing);
+  const std::vector<std::uint64_t> unknown{9999};
+  EXPECT_EQ(through.part.pattern_spacing_or_why(unknown, {1, 0, 0}).error(), nothing);
+
+  // A peg 5 high, whatever the direction's length; a blind pocket 5 deep in a plate 20 thick.
+  HolePlate peg(feature::Mode::NewBody);
+  const std::vector<std::uint64_t> boss{peg.seed};
+  // Face boxes carry the kernel's small margin on curved faces.
+  EXPECT_NEAR(*peg.part.pattern_spacing(boss, {0, 0, 7}), 6, 0.02);
+  HolePlate pocket(feature::Mode::Cut, 5, 20);
+  const std::vector<std::uint64_t> blind{pocket.seed};
+  EXPECT_NEAR(*pocket.part.pattern_spacing(blind, {0, 0, 1}), 6, 0.02);
 }
 
 }  // namespace

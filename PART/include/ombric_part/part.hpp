@@ -306,6 +306,11 @@ struct Part {
                                                 std::span<const feature::FaceRef> picks,
                                                 const feature::Pattern& pattern, std::span<const std::uint64_t> skip,
                                                 const cadkernel::control::Control& control) const;
+  // The spacing a linear pattern of the seeds proposes along the direction (their material's extent plus a
+  // fifth, from the last rebuild), or why there is none.
+  std::expected<double, std::string> pattern_spacing_or_why(std::span<const std::uint64_t> seeds,
+                                                            cadkernel::math::Vec3 direction) const;
+  std::optional<double> pattern_spacing(std::span<const std::uint64_t> seeds, cadkernel::math::Vec3 direction) const;
   // Nothing when the feature's stored result can seed a pattern, else the sentence refusing it.
   std::optional<std::string> can_pattern(std::uint64_t id) const;
   // The refusal for a seed that makes no tool bodies, by the feature's kind.
