@@ -21,14 +21,18 @@ cadkernel::topo::Solid bench_box(std::int64_t i) {
   return *cadkernel::ops::primitives::make_box({x, y, 0}, {x + 10, y + 10, 10});
 }
 
+ombric_sketch::model::Sketch rectangle_sketch(double w, double h) {
+  ombric_sketch::model::Sketch s;
+  s.add_line(0, 0, w, 0);
+  s.add_line(w, 0, w, h);
+  s.add_line(w, h, 0, h);
+  s.add_line(0, h, 0, 0);
+  return s;
+}
+
 part::Part sketched_part() {
   auto part = part::Part::new_();
-  ombric_sketch::model::Sketch s;
-  s.add_line(0, 0, 40, 0);
-  s.add_line(40, 0, 40, 30);
-  s.add_line(40, 30, 0, 30);
-  s.add_line(0, 30, 0, 0);
-  part.add_sketch("", std::move(s), {});
+  part.add_sketch("", rectangle_sketch(40, 30), {});
   return part;
 }
 
@@ -60,5 +64,35 @@ void rebuild_import_per_box(benchmark::State& bench) {
   rebuild_from_start(bench, part);
 }
 BENCHMARK(rebuild_import_per_box)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A sketch of one rectangle extruded 5, a second sketch with one circle cut through it, and that hole in a
+// grid of 20 × 10 (200 holes in all), rebuilt from the first feature.
+void rebuild_plate_with_patterned_holes(benchmark::State& bench) {
+  auto part = part::Part::new_();
+  const auto base = part.add_sketch("", rectangle_sketch(200, 100), {});
+  const auto& first = part.rebuild();
+  feature::FeatureKind::ExtrudeEnds pad;
+  pad.sketch = base;
+  for (const auto& r : first.back().regions) pad.regions.push_back(r.key);
+  pad.forward = feature::Extent::Blind{5};
+  pad.mode = feature::Mode::NewBody;
+  part.add("", std::move(pad));
+  ombric_sketch::model::Sketch circle;
+  circle.add_circle(5, 5, 2);
+  const auto holes = part.add_sketch(
+      "", std::move(circle),
+      feature::Placement{feature::Placement::Plane{ombric_sketch::plane::SketchPlane{{0, 0, 5}}}});
+  const auto& second = part.rebuild();
+  feature::FeatureKind::ExtrudeEnds cut;
+  cut.sketch = holes;
+  for (const auto& r : second.back().regions) cut.regions.push_back(r.key);
+  cut.forward = feature::Extent::ThroughAll{};
+  cut.reverse = true;
+  cut.mode = feature::Mode::Cut;
+  const auto seed = part.add("", std::move(cut));
+  part.add("", feature::FeatureKind::GridPattern{{seed}, {{1, 0, 0}, 10, 20}, {{0, 1, 0}, 10, 10}, {}});
+  rebuild_from_start(bench, part);
+}
+BENCHMARK(rebuild_plate_with_patterned_holes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

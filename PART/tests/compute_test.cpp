@@ -47,7 +47,11 @@ TEST(Compute, EveryKindReachesItsArm) {
                                               "blend.fillet", "blend.chamfer", "full_round", "face_fillet",
                                               "variable_fillet", "chamfer", "vertex_chamfer", "draft",
                                               "parting_draft", "offset", "move_face", "replace_face", "delete_face",
-                                              "shell", "shell_multi"};
+                                              "shell", "shell_multi",
+                                              "pattern.linear", "pattern.circular", "pattern.mirror", "point_pattern",
+                                              "table_pattern", "grid_pattern", "curve_pattern", "variable_pattern",
+                                              "combine", "delete_body", "move_body", "scale", "split",
+                                              "body_pattern.linear", "body_pattern.circular"};
   std::size_t kinds = 0;
   for (const auto& row : schema::rows()) {
     const auto kind = FeatureKind::template_(row.key);
@@ -58,7 +62,7 @@ TEST(Compute, EveryKindReachesItsArm) {
     EXPECT_EQ(got.error(), not_yet(row.label)) << row.key;
     ++kinds;
   }
-  EXPECT_GT(kinds, 40u);
+  EXPECT_GT(kinds, 15u);
 }
 
 TEST(Compute, HemNeedsAPositiveGap) {

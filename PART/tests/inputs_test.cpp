@@ -251,16 +251,6 @@ TEST(FeatureInputs, ScopedBodies) {
   EXPECT_EQ(part::Part::scoped_bodies(results, 9, Keys{{2, 1}}, 3).error(), "none of the scoped bodies exists");
 }
 
-TEST(FeatureInputs, PatternWaitsForItsCopier) {
-  InputsPart p;
-  const cadkernel::control::Control control{};
-  const std::vector<std::uint64_t> seeds = {p.box_id};
-  const auto got =
-      p.part.pattern(InputsPart::HERE, p.bodies(), seeds, feature::Pattern::Linear{{1, 0, 0}, 5.0, 3}, {}, control);
-  ASSERT_FALSE(got.has_value());
-  EXPECT_TRUE(got.error().ends_with(" features cannot be built by this version yet")) << got.error();
-}
-
 TEST(Connectors, ResolveToFrames) {
   InputsPart p;
   const auto& b = p.bodies();

@@ -24,6 +24,7 @@
 #include "ombric_part/part/bindings.hpp"
 #include "ombric_part/part/inputs.hpp"
 #include "ombric_part/part/naming.hpp"
+#include "ombric_part/part/pattern.hpp"
 #include "ombric_part/part/rebuild.hpp"
 #include "ombric_part/part/report.hpp"
 #include "ombric_part/part/result.hpp"
@@ -300,6 +301,40 @@ struct Part {
                                            std::span<const std::uint64_t> seeds, const feature::Pattern& pattern,
                                            std::span<const std::uint64_t> skip,
                                            const cadkernel::control::Control& control) const;
+  // Feature patterns. The seeds' stored tools before `index`, each copied by the copier and renamed per
+  // copy number, with their modes; `skip` leaves copy numbers out. A raised stop flag reads "stopped".
+  std::expected<Eval, std::string> copy_seeds(std::size_t index, std::span<const std::uint64_t> seeds,
+                                              const Copier& copier,
+                                              std::span<const std::uint64_t> skip,
+                                              const cadkernel::control::Control& control) const;
+  // The same with copy k moved by displacement k (from 1); no displacements make no copies.
+  std::expected<Eval, std::string> translated_seeds(std::size_t index, std::span<const std::uint64_t> seeds,
+                                                    std::span<const cadkernel::math::Vec3> displacements,
+                                                    std::span<const std::uint64_t> skip,
+                                                    const cadkernel::control::Control& control) const;
+  // The copies a linear, circular or mirror pattern makes of one solid; or why the pattern is refused.
+  std::expected<Copier, std::string> copier(std::size_t index, std::span<const cadkernel::topo::Solid> bodies, const feature::Pattern& pattern) const;
+  // Each row rebuilds the seeds on a detached copy of the part built up to the pattern, with the row's values.
+  std::expected<Eval, std::string> variable_pattern(std::size_t index, std::span<const std::uint64_t> seeds,
+                                                    std::span<const std::vector<feature::Override>> rows,
+                                                    std::span<const std::uint64_t> skip,
+                                                    const cadkernel::control::Control& control) const;
+  // Copies of the picked whole bodies, each a new body appended after all bodies, with `copy_pairs`.
+  std::expected<Eval, std::string> body_pattern(std::size_t index, std::uint64_t feature_id,
+                                                std::span<const cadkernel::topo::Solid> bodies,
+                                                std::span<const feature::FaceRef> picks,
+                                                const feature::Pattern& pattern, std::span<const std::uint64_t> skip,
+                                                const cadkernel::control::Control& control) const;
+  // The spacing a linear pattern of the seeds proposes along the direction (their material's extent plus a
+  // fifth, from the last rebuild), or why there is none.
+  std::expected<double, std::string> pattern_spacing_or_why(std::span<const std::uint64_t> seeds,
+                                                            cadkernel::math::Vec3 direction) const;
+  std::optional<double> pattern_spacing(std::span<const std::uint64_t> seeds, cadkernel::math::Vec3 direction) const;
+  // Nothing when the feature's stored result can seed a pattern, else the sentence refusing it.
+  std::optional<std::string> can_pattern(std::uint64_t id) const;
+  // The refusal for a seed that makes no tool bodies, by the feature's kind.
+  std::string cannot_pattern(std::uint64_t id) const;
+
   // Regions of the sketch that take the place of keys the feature at `index` uses and no current region
   // carries, under those keys; empty when nothing needs it or nothing clearly fits.
   std::vector<region::Region> rebound_regions(std::size_t index, std::uint64_t sketch) const;

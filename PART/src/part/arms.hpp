@@ -71,4 +71,12 @@ ArmResult shell_arm(const Part& part, std::size_t index, const feature::Feature&
 ArmResult shell_multi_arm(const Part& part, std::size_t index, const feature::Feature& feature,
                           std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::ShellMulti& kind);
 
+// The feature patterns: linear, circular and mirror, grid, sketch points, table, curve and variable.
+ArmResult pattern_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                      std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);
+
+// The whole-body features: combine, delete, move or copy, body patterns, scale and split.
+ArmResult body_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                   std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);
+
 }  // namespace ombric_part::part

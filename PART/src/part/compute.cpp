@@ -118,6 +118,20 @@ struct ComputeArms {
   ArmOutcome operator()(const ArmKind::ExtrudeUpTo&) const { return extrude_family(); }
   ArmOutcome operator()(const ArmKind::Revolve&) const { return extrude_family(); }
   ArmOutcome operator()(const ArmKind::RevolveEnds&) const { return extrude_family(); }
+  ArmOutcome operator()(const ArmKind::Pattern&) const { return patterns(); }
+  ArmOutcome operator()(const ArmKind::GridPattern&) const { return patterns(); }
+  ArmOutcome operator()(const ArmKind::PointPattern&) const { return patterns(); }
+  ArmOutcome operator()(const ArmKind::TablePattern&) const { return patterns(); }
+  ArmOutcome operator()(const ArmKind::CurvePattern&) const { return patterns(); }
+  ArmOutcome operator()(const ArmKind::VariablePattern&) const { return patterns(); }
+  ArmOutcome operator()(const ArmKind::Combine&) const { return whole_bodies(); }
+  ArmOutcome operator()(const ArmKind::DeleteBody&) const { return whole_bodies(); }
+  ArmOutcome operator()(const ArmKind::MoveBody&) const { return whole_bodies(); }
+  ArmOutcome operator()(const ArmKind::Scale&) const { return whole_bodies(); }
+  ArmOutcome operator()(const ArmKind::Split&) const { return whole_bodies(); }
+  ArmOutcome operator()(const ArmKind::BodyPattern&) const { return whole_bodies(); }
+  ArmOutcome whole_bodies() const { return body_arm(part, index, feature, bodies, control); }
+  ArmOutcome patterns() const { return pattern_arm(part, index, feature, bodies, control); }
   ArmOutcome extrude_family() const { return extrude_family_arm(part, index, feature, bodies, parameters, control); }
 
   ArmOutcome operator()(const ArmKind::Blend& b) const {

@@ -193,16 +193,4 @@ std::expected<std::vector<std::size_t>, std::string> Part::scoped_bodies(std::sp
   return out;
 }
 
-std::expected<Eval, std::string> Part::pattern(std::size_t, std::span<const cadkernel::topo::Solid>,
-                                               std::span<const std::uint64_t>, const feature::Pattern& pattern,
-                                               std::span<const std::uint64_t>,
-                                               const cadkernel::control::Control&) const {
-  // The copier and the seed copying land with the feature patterns; until then the kind says it is not built.
-  using Pt = feature::Pattern;
-  const char* key = std::holds_alternative<Pt::Linear>(pattern.kind)     ? "pattern.linear"
-                    : std::holds_alternative<Pt::Circular>(pattern.kind) ? "pattern.circular"
-                                                                         : "pattern.mirror";
-  return std::unexpected(fmt::format("{} features cannot be built by this version yet", schema::feature(key)->label));
-}
-
 }  // namespace ombric_part::part
