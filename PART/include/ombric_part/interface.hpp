@@ -44,8 +44,7 @@ inline constexpr std::size_t MAX_PLACED = 1000000;
 
 // Appends the node's solids moved by the transform, then, while the depth lasts, those of its children in
 // link order, each child's placement applied first. A node outside the tree adds nothing. Walks without
-// recursion; past MAX_PLACED solids or visited nodes it stops with the sentence saying so, leaving what it
-// appended so far.
+// recursion; past MAX_PLACED solids or visited nodes it appends nothing and gives the sentence saying so.
 std::expected<void, std::string> place(const cadkernel::io::step::StepAssembly& tree, std::size_t node, const cadkernel::math::Transform& transform,
            std::size_t depth, std::vector<PlacedSolid>& out);
 

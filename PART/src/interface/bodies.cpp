@@ -14,6 +14,7 @@
 #include "cadkernel/ops/faceted.hpp"
 #include "ombric_part/interface.hpp"
 #include "ombric_part/part.hpp"
+#include "interface/threemf_bodies.hpp"
 
 namespace ombric_part::part {
 
@@ -64,9 +65,18 @@ std::expected<NamedBodies, std::string> Part::step_solids(std::string_view bytes
 }
 
 std::expected<NamedBodies, std::string> Part::threemf_solids(std::span<const std::uint8_t> bytes) {
-  auto package = cadkernel::io::threemf::read_3mf(bytes);
+  const auto package = cadkernel::io::threemf::read_3mf(bytes);
   if (!package) return std::unexpected(package.error().display());
-  const double factor = threemf_unit_mm(package->unit);
+  return interface::threemf_bodies(*package);
+}
+
+}  // namespace ombric_part::part
+
+namespace ombric_part::interface {
+
+std::expected<part::NamedBodies, std::string> threemf_bodies(const cadkernel::io::threemf::Read3mf& package_read) {
+  const auto* package = &package_read;
+  const double factor = part::threemf_unit_mm(package->unit);
   struct Placing {
     std::size_t object = 0;
     std::optional<std::string> name;
@@ -82,7 +92,7 @@ std::expected<NamedBodies, std::string> Part::threemf_solids(std::span<const std
     for (std::size_t i = 0; i < package->objects.size(); ++i)
       placings.push_back({i, std::nullopt, cadkernel::math::Transform::identity()});
   }
-  NamedBodies out;
+  part::NamedBodies out;
   out.reserve(placings.size());
   for (const auto& placing : placings) {
     if (placing.object >= package->objects.size())
@@ -105,6 +115,10 @@ std::expected<NamedBodies, std::string> Part::threemf_solids(std::span<const std
   }
   return out;
 }
+
+}  // namespace ombric_part::interface
+
+namespace ombric_part::part {
 
 Part Part::from_named_bodies(std::string_view name, NamedBodies bodies) {
   std::vector<cadkernel::topo::Solid> solids;

@@ -38,29 +38,39 @@ std::expected<void, std::string> place(const cadkernel::io::step::StepAssembly& 
     return std::unexpected("the file places more than " + std::to_string(MAX_PLACED) +
                            " solids; it can't be brought in");
   };
-  // Depth first as a recursion would go: a node's solids, then each child's whole subtree in link order.
-  std::vector<PlaceVisit> stack{{node, transform, depth}};
-  std::size_t visited = 0;
-  while (!stack.empty()) {
-    PlaceVisit at = std::move(stack.back());
-    stack.pop_back();
-    if (at.node >= products) continue;
-    if (++visited > MAX_PLACED) return too_many();
-    const auto& product = tree.products[at.node];
-    if (out.size() + product.solids.size() > MAX_PLACED) return too_many();
-    std::optional<std::string> name;
-    if (product.solids.size() == 1) {
-      const auto trimmed = base::trim(product.name);
-      if (!trimmed.empty()) name = std::string(trimmed);
+  // Depth first as a recursion would go: a node's solids, then each child's whole subtree in link order. The
+  // first walk only counts, so that a file asking for too many solids is refused before any is copied.
+  const auto walk = [&](bool copy) -> bool {
+    std::vector<PlaceVisit> stack{{node, transform, depth}};
+    std::size_t visited = 0;
+    std::size_t placed = 0;
+    while (!stack.empty()) {
+      PlaceVisit at = std::move(stack.back());
+      stack.pop_back();
+      if (at.node >= products) continue;
+      const auto& product = tree.products[at.node];
+      placed += product.solids.size();
+      if (++visited > MAX_PLACED || placed > MAX_PLACED) return false;
+      if (copy) {
+        std::optional<std::string> name;
+        if (product.solids.size() == 1) {
+          const auto trimmed = base::trim(product.name);
+          if (!trimmed.empty()) name = std::string(trimmed);
+        }
+        const bool identity = at.transform == cadkernel::math::Transform::identity();
+        for (const auto& solid : product.solids)
+          out.push_back({name, identity ? solid : solid.transformed(at.transform)});
+      }
+      if (at.depth == 0) continue;
+      for (std::size_t k = first[at.node + 1]; k > first[at.node]; --k) {
+        const auto& link = tree.instances[links[k - 1]];
+        stack.push_back({link.child, copy ? at.transform.then_after(link.transform) : at.transform, at.depth - 1});
+      }
     }
-    const bool identity = at.transform == cadkernel::math::Transform::identity();
-    for (const auto& solid : product.solids) out.push_back({name, identity ? solid : solid.transformed(at.transform)});
-    if (at.depth == 0) continue;
-    for (std::size_t k = first[at.node + 1]; k > first[at.node]; --k) {
-      const auto& link = tree.instances[links[k - 1]];
-      stack.push_back({link.child, at.transform.then_after(link.transform), at.depth - 1});
-    }
-  }
+    return true;
+  };
+  if (!walk(false)) return too_many();
+  walk(true);
   return {};
 }
 
