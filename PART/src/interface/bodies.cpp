@@ -86,8 +86,9 @@ std::expected<part::NamedBodies, std::string> threemf_bodies(const cadkernel::io
   if (!package->items.empty()) {
     const bool ours = package->application && *package->application == "OMBRIC";
     for (const auto& item : package->items)
-      placings.push_back(
-          {item.object, item.partnumber, ours ? cadkernel::math::Transform::identity() : item.transform});
+      placings.push_back({item.object,
+                          item.partnumber && !item.partnumber->empty() ? item.partnumber : std::nullopt,
+                          ours ? cadkernel::math::Transform::identity() : item.transform});
   } else {
     for (std::size_t i = 0; i < package->objects.size(); ++i)
       placings.push_back({i, std::nullopt, cadkernel::math::Transform::identity()});
