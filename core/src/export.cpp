@@ -16,6 +16,7 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/query.hpp"
 #include "ombric_part/refs.hpp"
 
 namespace ombric_core::export_ {
@@ -30,17 +31,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr double CHORD_FLOOR = 9.999999999999999e-06;
 constexpr double MESH_ANGLE = 0.35;
 constexpr double PLATE_MM = 256.0;
-
-// At least one face, and no edge used by exactly one face.
-bool export_closed(const topo::Solid& solid) {
-  if (solid.faces.empty()) return false;
-  std::vector<std::uint32_t> uses(solid.edges.size(), 0);
-  for (const auto& face : solid.faces)
-    for (const auto& loop : face.loops)
-      for (const auto& coedge : loop)
-        if (coedge.edge < uses.size()) ++uses[coedge.edge];
-  return std::ranges::find(uses, 1u) == uses.end();
-}
 
 struct LastBodies {
   std::span<const topo::Solid> solids;
@@ -94,7 +84,7 @@ std::expected<Bytes, std::string> step_bytes(const ombric_part::part::Part& part
   cadkernel::io::step::StepAssembly assembly;
   for (const std::size_t i : record_bodies(part, last, keys)) {
     const auto& solid = last.solids[i];
-    if (!export_closed(solid)) return std::unexpected(part.part_name(last.keys[i]) + " is not a solid part");
+    if (!ombric_part::query::is_closed(solid)) return std::unexpected(part.part_name(last.keys[i]) + " is not a solid part");
     auto scaled = cadkernel::ops::transform::scale(solid, Vec3{}, mm);
     if (!scaled) return std::unexpected(scaled.error().display());
     cadkernel::io::step::StepProduct product;
@@ -140,7 +130,7 @@ double mesh_chord(double diagonal, std::uint8_t quality) {
 cadkernel::tess::Mesh solids_mesh(std::span<const topo::Solid> solids, std::uint8_t quality, double mm_per_unit) {
   cadkernel::tess::Mesh out;
   for (const auto& solid : solids) {
-    if (!export_closed(solid)) continue;
+    if (!ombric_part::query::is_closed(solid)) continue;
     const auto mesh = cadkernel::tess::tessellate(solid, {mesh_chord(solid.size(), quality), MESH_ANGLE});
     const auto base = static_cast<std::uint32_t>(out.positions.size());
     for (const auto& p : mesh.positions) out.positions.push_back(p * mm_per_unit);
@@ -181,7 +171,7 @@ std::expected<Bytes, std::string> export_named(const ombric_part::part::Part& pa
     case Format::ThreeMf: {
       std::vector<BodyKey> chosen;
       for (const std::size_t i : record_bodies(part, last, keys))
-        if (export_closed(last.solids[i])) chosen.push_back(last.keys[i]);
+        if (ombric_part::query::is_closed(last.solids[i])) chosen.push_back(last.keys[i]);
       return part.to_3mf_for_print(chosen, chord_factor(quality), PLATE_MM, PLATE_MM);
     }
     case Format::Step:

@@ -12,6 +12,7 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/query.hpp"
 #include "ombric_part/refs.hpp"
 
 namespace ombric_part::part {
@@ -26,17 +27,6 @@ using feature::BodyKey;
 // The step below 1e-5: the least chord any body is meshed at.
 constexpr double PRINT_CHORD_FLOOR = 9.999999999999999e-06;
 constexpr double PRINT_MESH_ANGLE = 0.35;
-
-// At least one face, and no edge used by exactly one face.
-bool print_closed(const topo::Solid& solid) {
-  if (solid.faces.empty()) return false;
-  std::vector<std::uint32_t> uses(solid.edges.size(), 0);
-  for (const auto& face : solid.faces)
-    for (const auto& loop : face.loops)
-      for (const auto& coedge : loop)
-        if (coedge.edge < uses.size()) ++uses[coedge.edge];
-  return std::ranges::find(uses, 1u) == uses.end();
-}
 
 // The turn laying the outward normal n onto (0, 0, -1), about the origin.
 cadkernel::math::Transform laid_down(Vec3 n) {
@@ -107,7 +97,7 @@ std::expected<std::vector<std::uint8_t>, std::string> Part::to_3mf_for_print(std
   for (const auto& key : keys) {
     const auto at = std::ranges::find(last_keys, key);
     const auto i = static_cast<std::size_t>(at - last_keys.begin());
-    if (at == last_keys.end() || i >= solids.size() || !print_closed(solids[i]))
+    if (at == last_keys.end() || i >= solids.size() || !query::is_closed(solids[i]))
       return std::unexpected(part_name(key) + " is not a solid part");
     PrintBody body;
     body.index = i;
