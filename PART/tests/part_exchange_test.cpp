@@ -130,7 +130,9 @@ TEST(PartFromBodies, NamesThePartAndMakesBodyNamesUnique) {
   std::map<std::uint32_t, std::string> names;
   for (const auto& [key, record] : p.state.part_records.get()) {
     EXPECT_EQ(key.feature, f.id);
-    EXPECT_EQ(record, (parts::PartRecord{.name = record.name}));
+    parts::PartRecord only_named;
+    only_named.name = record.name;
+    EXPECT_EQ(record, only_named);
     names[key.index] = *record.name;
   }
   // "BOLT (2)" meets the "bolt (2)" given before it.

@@ -260,7 +260,9 @@ TEST(ImportCheck, PassesRunInOrderWithCountsSummedAndOneRunningProgress) {
   for (std::size_t k = 0; k < seen.size(); ++k) {
     EXPECT_EQ(seen[k].total, curved);
     EXPECT_EQ(seen[k].stage, 7);
-    if (k > 0) EXPECT_GE(seen[k].done, seen[k - 1].done) << k;
+    if (k > 0) {
+      EXPECT_GE(seen[k].done, seen[k - 1].done) << k;
+    }
   }
   EXPECT_EQ(seen.back().done, curved);
   seen.clear();
