@@ -218,7 +218,7 @@ TEST(PlaceTree, NamesSolidsOfSingleSolidNodesAndMovesChildren) {
   // links back to Top, a cycle that the depth ends.
   tree.instances = {{"a", 0, 1, up}, {"b", 0, 2, quarter}, {"c", 2, 3, up}, {"d", 3, 0, up}};
   std::vector<interface::PlacedSolid> out;
-  interface::place(tree, 0, Transform::identity(), tree.products.size(), out);
+  ASSERT_TRUE(interface::place(tree, 0, Transform::identity(), tree.products.size(), out));
   // Bolt, Pair's two, the unnamed node, then the cycle around again until the depth runs out.
   ASSERT_GE(out.size(), 4u);
   EXPECT_EQ(out[0].name, "Bolt");
@@ -233,10 +233,10 @@ TEST(PlaceTree, NamesSolidsOfSingleSolidNodesAndMovesChildren) {
   EXPECT_EQ(out.size(), 7u);
 
   std::vector<interface::PlacedSolid> copied;
-  interface::place(tree, 1, Transform::identity(), 0, copied);
+  ASSERT_TRUE(interface::place(tree, 1, Transform::identity(), 0, copied));
   ASSERT_EQ(copied.size(), 1u);
   EXPECT_EQ(copied[0].solid.vertices, unit.vertices);
-  interface::place(tree, 9, Transform::identity(), 3, copied);
+  ASSERT_TRUE(interface::place(tree, 9, Transform::identity(), 3, copied));
   EXPECT_EQ(copied.size(), 1u);
 }
 

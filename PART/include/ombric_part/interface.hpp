@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +39,13 @@ struct PlacedSolid {
   cadkernel::topo::Solid solid;
 };
 
+// The most solids (and visited nodes) one placing may give.
+inline constexpr std::size_t MAX_PLACED = 1000000;
+
 // Appends the node's solids moved by the transform, then, while the depth lasts, those of its children in
-// link order, each child's placement applied first. A node outside the tree adds nothing.
-void place(const cadkernel::io::step::StepAssembly& tree, std::size_t node, const cadkernel::math::Transform& transform,
+// link order, each child's placement applied first. A node outside the tree adds nothing. Walks without
+// recursion; past MAX_PLACED solids or visited nodes it appends nothing and gives the sentence saying so.
+std::expected<void, std::string> place(const cadkernel::io::step::StepAssembly& tree, std::size_t node, const cadkernel::math::Transform& transform,
            std::size_t depth, std::vector<PlacedSolid>& out);
 
 }  // namespace ombric_part::interface

@@ -81,6 +81,9 @@ struct ChangeVolumes;
 namespace ombric_part::hole_place {
 struct HolePosition;
 }
+namespace ombric_part::import {
+struct StepRead;
+}
 
 namespace ombric_part::part {
 
@@ -88,6 +91,8 @@ struct MemoStore;
 struct Eval;
 
 using Done = std::expected<void, std::string>;
+// Solids brought in from another program, in millimetres, each with the name the file gives it.
+using NamedBodies = std::vector<std::pair<cadkernel::topo::Solid, std::optional<std::string>>>;
 
 // One undo or redo entry; the two labels are carried, never set here.
 struct Step {
@@ -575,6 +580,22 @@ struct Part {
   // flag is the only error, any other failed boolean gives the tools with `exact` false.
   std::expected<change::ChangeVolumes, cadkernel::Error> change_volumes_with(
       const FeatureResult& result, const cadkernel::control::Control& options) const;
+
+  // Exchange. The placed solids of a STEP file (possibly none) and of a 3MF package, or the sentence why not.
+  static std::expected<NamedBodies, std::string> step_solids(std::string_view bytes);
+  static std::expected<NamedBodies, std::string> threemf_solids(std::span<const std::uint8_t> bytes);
+  // A new, rebuilt part named by the name's first line, holding the bodies in one import feature; named
+  // bodies get part records with names made unique.
+  static Part from_named_bodies(std::string_view name, NamedBodies bodies);
+  static Part from_bodies(std::string_view name, std::vector<cadkernel::topo::Solid> solids);
+  // Puts the checked solids of the read, rescaled to the unit code the design was made with, into the import
+  // feature in place of the bodies they match, in every snapshot sharing them; no undo step, no rebuild.
+  Done settle_import(std::uint64_t id, const import::StepRead& read, std::uint8_t unit);
+  // A 3MF package of the closed bodies of the last result, in key order: meshed at the tolerance relative to
+  // each body's size, laid on their down faces and set out on plates of the bed size in millimetres.
+  std::expected<std::vector<std::uint8_t>, std::string> to_3mf_for_print(std::span<const feature::BodyKey> keys,
+                                                                         double tolerance, double bed_width,
+                                                                         double bed_depth) const;
 
  private:
   struct Snapshot {
