@@ -201,6 +201,31 @@ TEST(FormApply, ReplacementResetsBindingsAndAnUnchangedReapplyAddsNoStep) {
   EXPECT_FALSE(p.part.state.features[*p.part.index(*twist_id)].bindings.contains("twist"));
 }
 
+TEST(FormApply, AnEditedExtrudeKeepsItsStartOffset) {
+  FormPart p;
+  FK::ExtrudeEnds ends;
+  ends.sketch = p.sketch;
+  ends.regions = p.regions;
+  ends.forward = fk::Extent::ThroughAll{};
+  ends.start_offset = 3.0;
+  const auto id = p.part.add("Cut", ends);
+  auto f = Form::edit(p.part, id);
+  ASSERT_TRUE(f) << f.error();
+  f->end = form::EndCondition::Blind;
+  f->second = form::SecondDirection{"2", false};
+  ASSERT_TRUE(f->apply(p.part));
+  const auto* kept = p.part.state.features[*p.part.index(id)].kind.as<FK::ExtrudeEnds>();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->start_offset, std::optional<double>(3.0));
+  EXPECT_EQ(kept->backward, std::optional<fk::Extent>(fk::Extent::Blind{2}));
+  // A new one starts at the sketch.
+  f->editing.reset();
+  const auto fresh = f->apply(p.part);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(p.part.state.features[*p.part.index(*fresh)].kind.as<FK::ExtrudeEnds>()->start_offset,
+            std::optional<double>(0.0));
+}
+
 TEST(FormApply, AxisSourcesAndPatternFlags) {
   FormPart p;
   Form boss = p.on_sketch(FormKind::Extrude);

@@ -285,6 +285,15 @@ std::expected<Built, std::string> build_template(const Form& form, const ombric_
     auto typed = value(form.distance, part);
     if (!typed) return Refusal(std::move(typed.error()));
     moved->translation = fk::Vec3{unit->x, unit->y, unit->z} * typed->value;
+    // An edited move whose direction and distance text are unchanged keeps its translation exactly.
+    const auto* before = edited(form, part);
+    if (const auto* stored = before != nullptr ? before->kind.as<FK::MoveFace>() : nullptr) {
+      const auto& t = stored->translation;
+      // Reopening writes the translation's length and its unit direction, normalised again here.
+      const auto read_back = ombric_sketch::plane::Vec3{t.x, t.y, t.z}.normalized();
+      if (form.distance == base::display(t.length()) && read_back && read_back->normalized() == unit)
+        moved->translation = t;
+    }
   }
   if (auto* revolved = made->as<FK::SurfaceRevolve>()) {
     auto axis = form.axis_line(part.state.features);
