@@ -230,6 +230,17 @@ HoleSettings HoleSettings::of(const HoleSpec& spec, fk::LengthUnit unit) {
   return s;
 }
 
+namespace {
+
+// The features removed in turn; the first refusal stops there.
+std::expected<void, std::string> remove_each(ombric_part::part::Part& part, const std::vector<std::uint64_t>& ids) {
+  for (const std::uint64_t id : ids)
+    if (auto removed = part.remove(id); !removed) return removed;
+  return {};
+}
+
+}  // namespace
+
 std::vector<std::uint64_t> threads_of(const ombric_part::part::Part& part, std::uint64_t hole) {
   std::vector<std::uint64_t> ids;
   for (const auto& feature : part.state.features) {
@@ -254,11 +265,7 @@ std::vector<std::uint64_t> teardrops_of(const ombric_part::part::Part& part, std
 
 std::expected<void, std::string> set_threads(ombric_part::part::Part& part, std::uint64_t hole, bool on) {
   const auto present = threads_of(part, hole);
-  if (!on) {
-    for (const std::uint64_t id : present)
-      if (auto removed = part.remove(id); !removed) return removed;
-    return {};
-  }
+  if (!on) return remove_each(part, present);
   if (!present.empty()) return {};
   (void)part.rebuild();
 
@@ -318,11 +325,7 @@ std::expected<void, std::string> set_threads(ombric_part::part::Part& part, std:
 std::expected<void, std::string> set_teardrop_for(ombric_part::part::Part& part, std::uint64_t hole, bool on,
                                                   std::optional<double> angle) {
   const auto present = teardrops_of(part, hole);
-  if (!on) {
-    for (const std::uint64_t id : present)
-      if (auto removed = part.remove(id); !removed) return removed;
-    return {};
-  }
+  if (!on) return remove_each(part, present);
   if (!present.empty()) return {};
   (void)part.rebuild();
   ombric_part::print_check::PrintOptions options;
