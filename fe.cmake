@@ -20,3 +20,7 @@ if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests" "${PROJECT_SOURCE_DIR}/render/tests")
   target_sources(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/render/tests/support/gl.cpp")
 endif()
+# Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
+if(TARGET tarnel_fe)
+  target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
+endif()
