@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/document.hpp"
@@ -38,6 +39,9 @@ class SketchSession;
 namespace tarnel_fe::sketch {
 struct Steps;
 }  // namespace tarnel_fe::sketch
+namespace ombric_part::part {
+class Part;
+}  // namespace ombric_part::part
 
 namespace tarnel_fe::state {
 
@@ -140,7 +144,56 @@ struct Seams {
   // ---- agent ----
   // Serves the agent calls parked for the GUI thread.
   std::function<void(AppState&)> poll_agent;
+  // ---- the dispatcher's handlers of later subsystems ----
+  // Carries out an action whose handler belongs to the command flow, sketch mode, files, assemblies, the
+  // navigator or the relay; false when nothing handled it (the action is then refused as a later build's).
+  // For the selection family, Choose, Finish, Undo and Redo it is asked first and true means one of its
+  // rules took the action.
+  std::function<bool(AppState&, const action::Action&)> later;
+  // Keeps recovery copies of unsaved work.
+  std::function<void(AppState&)> keep_recovery;
+  // A copy of the document's part when it is a part design; none otherwise.
+  std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> part_copy;
+  // Gives a part back to the document's design engine; false when the engine is gone.
+  std::function<bool(AppState&, DocId, std::shared_ptr<const ombric_part::part::Part>)> restore_part;
+  // The change generation of the document's part design, or the change count of its assembly.
+  std::function<std::optional<std::uint64_t>(const AppState&, DocId)> generation;
+  // The current part design's last build is current; none without an engine.
+  std::function<std::optional<bool>(const AppState&, DocId)> up_to_date;
+  // Sends a rebuild to the design engine.
+  std::function<void(AppState&, DocId)> rebuild;
+  // Stops the design's work: 1 a busy engine was stopped, 2 a preview nothing waits on, 0 nothing ran.
+  std::function<std::uint8_t(AppState&, DocId)> stop_design;
+  // The assembly's open is still running.
+  std::function<bool(const AppState&, DocId)> asm_running;
+  // ---- labs and the operation bar ----
+  // The slots of the current operation-bar row, and of the mode row of that name.
+  std::function<std::vector<commands::VerbDef>(const AppState&)> bar_slots;
+  std::function<std::vector<commands::VerbDef>(const AppState&, std::string_view mode)> mode_slots;
+  // Why a bar slot (or a slot reached by key) is unavailable now.
+  std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> unavailable;
+  std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> verb_unavailable;
+  // ---- files, terminal and agents ----
+  // The title of the file sheet that is up, or none.
+  std::function<std::optional<std::string>(const AppState&)> file_sheet;
+  // An import of the current document waits in its sheet.
+  std::function<bool(const AppState&)> import_sheet;
+  // The design engine reports a value drag in progress.
+  std::function<bool(const AppState&, DocId)> value_drag;
+  // The terminal's own handling of a terminal action.
+  std::function<void(AppState&, const terminal::TermAction&, double now)> terminal;
 };
+
+namespace guard {
+// What the guard copies before a queued action, to roll a panicking one back.
+struct Snapshot {
+  document::Document doc;
+  std::shared_ptr<const ombric_part::part::Part> part;
+  std::vector<ui::Toast> notices;
+  std::vector<history::Step> undo;
+  std::vector<history::Step> redo;
+};
+}  // namespace guard
 
 // A held recovery entry: the lock on it, an open file descriptor (-1 when none).
 struct HeldEntry {
@@ -208,6 +261,12 @@ class AppState {
   bool labs = false;
   // Preferences (the terminal dock's live in `ui`).
   prefs::Settings settings;
+  // The window's open value editor and open design table (the inspector's).
+  std::optional<document::Target> open_value;
+  std::optional<std::string> open_design_table;
+  // The navigator's drawer (narrow windows) and its segment.
+  bool navigator_drawer = false;
+  action::NavSegment nav_segment = action::NavSegment::Model;
 
   // One document per starter design in order, the documents folder from `TNFE_DOCUMENTS`, the application
   // folder the environment forces, and a design engine per starter.
@@ -267,10 +326,55 @@ class AppState {
   // "Undo " and what the step did, for the menu item; none while a sketch or command has its own history.
   std::optional<std::string> undo_label(bool redo) const;
   // Commits a typed value of the inspector and records its history.
-  void commit_value(const document::Target& target, std::optional<std::string> formula, double value,
-                    double previous);
+  void commit_value(const document::Target& target, std::optional<std::string> formula, double value, double previous);
   // Steps the armed command's typed values; false when there was nothing to step.
   bool step_command_value(bool redo);
+
+  // ---- the action machinery ----
+  // Queues an action for the end of the frame.
+  void queue_action(action::Action action);
+  // Runs the queued actions: a refused field drops what would commit, close, save or start something; value
+  // commits first; each under the guard.
+  void flush();
+  // Runs one action under the panic guard: a panicking action leaves the current tab, notices and history
+  // as they were, with a failure notice.
+  void run_guarded(action::Action action);
+  // Carries out one action now: the labs gate, the flash prompt, the notice bookkeeping, dispatch, the
+  // preferences write and the start card.
+  void run(action::Action action);
+  // The dispatcher: one branch per kind.
+  void apply(const action::Action& action);
+  // Raises the refusal count and shows the sentence: in the flash-prompt line with nothing armed, else as
+  // a notice.
+  void refuse(std::string text);
+  void flash(std::string text);
+  // Per tab in order: its id, mode and armed command, hashed.
+  std::uint64_t fingerprint() const;
+
+  // ---- labs gate ----
+  bool hides_slot(const commands::VerbDef& slot) const;
+  bool hides_verb(const commands::VerbDef& slot) const;
+  bool hides_action(const action::Action& action) const;
+  bool hides_verb_of_selection(std::string_view label, const action::Action& action) const;
+  // Stores the switch and closes the demo tabs (and drawings, with labs off) while more than one is open.
+  void set_labs(bool on);
+  std::optional<std::string> not_a_design_of(DocId id) const;
+  // The current tab is a demo.
+  bool demo() const;
+  bool has_design(DocId id) const;
+
+  // ---- status glue ----
+  // Why the document is busy for an agent; none when it is free.
+  std::optional<std::string> busy_on(DocId id) const;
+  // The documents offered to the relay, with their tab names: 0 the agent's, 1 the front one, 2 every one.
+  std::vector<std::pair<DocId, std::string>> bridge_shared(std::uint8_t scope) const;
+  // The window's part of a terminal action, then the terminal's own.
+  void run_terminal(const terminal::TermAction& action, double now);
+  // Key actions while the terminal has the keyboard: Undo and Redo swallowed, the palette key clears it.
+  std::optional<action::Action> keyed(action::Action action) const;
+  bool terminal_has_keys() const;
+  // A sheet, pop-up or palette is open.
+  bool overlay_open() const;
 
   // The sentence that a file is not where it was.
   std::string gone(const Path& path) const;
@@ -287,7 +391,20 @@ class AppState {
   // The armed command's own histories (typed values, hole centres, picks).
   void undo_in_command(bool redo);
   void refresh_repair();
+  // The Stop and Rebuild branches of `apply` for the front document (none with no tab).
+  void stop_job(document::Document* doc);
+  void rebuild_front(document::Document* doc);
 };
+
+// A notice's text as shown: backticks removed, "Ø" shown as "⌀".
+std::string cleaned_notice(std::string_view text);
+
+namespace guard {
+// The label of an action's failure notice: the armed command, else the action's verb or kind in words.
+std::string label_of(const AppState& state, const action::Action& action);
+// Runs the action, and on a panic restores the snapshot and raises the failure notice.
+void run_caught(AppState& state, action::Action action, std::optional<Snapshot> snapshot);
+}  // namespace guard
 
 // "1 design", "2 designs", "1 assembly and 2 designs": the count phrase of recovered documents.
 std::string count_phrase(std::size_t assemblies, std::size_t designs);

@@ -8,7 +8,7 @@ namespace tarnel_fe::state {
 
 void AppState::toast(std::string text) { toast_with(std::move(text), std::nullopt); }
 
-void AppState::toast_with(std::string text, std::optional<std::pair<std::string, action::Action>> button) {
+std::string cleaned_notice(std::string_view text) {
   std::string cleaned;
   cleaned.reserve(text.size());
   for (char c : text) {
@@ -17,6 +17,11 @@ void AppState::toast_with(std::string text, std::optional<std::pair<std::string,
   for (std::size_t at = cleaned.find("\u00d8"); at != std::string::npos; at = cleaned.find("\u00d8", at)) {
     cleaned.replace(at, 2, "\u2300");
   }
+  return cleaned;
+}
+
+void AppState::toast_with(std::string text, std::optional<std::pair<std::string, action::Action>> button) {
+  std::string cleaned = cleaned_notice(text);
   std::erase_if(notices, [&](const ui::Toast& t) { return t.text == cleaned; });
   ++notice_counter;
   ui::Toast t;

@@ -1,29 +1,11 @@
 // The frame's intake: notice expiry, the display unit, the status job, worker results, the front document's
-// repair list (carrying over what the user staged) and parked agent calls; with the status job's makers.
+// repair list (carrying over what the user staged) and parked agent calls.
 #include <algorithm>
 #include <memory>
 
 #include "tarnel_fe/state.hpp"
 
 namespace tarnel_fe::state {
-
-namespace job {
-
-Job Job::demo(double now) { return Job{std::nullopt, "Importing motor_N20.step", {}, now, 14.0f}; }
-
-Job Job::rebuild(std::string tab, std::vector<std::string> steps, double now) {
-  return Job{std::nullopt, "Rebuilding " + std::move(tab), std::move(steps), now, 3.0f};
-}
-
-float Job::progress(double now) const {
-  const double end = ended.value_or(now);
-  const float f = static_cast<float>(end - started) / expected;
-  // NaN (an expected time of 0 at the start) counts as not begun.
-  if (!(f > 0)) return 0;
-  return std::min(f, 1.0f);
-}
-
-}  // namespace job
 
 namespace repair {
 
@@ -52,8 +34,8 @@ std::vector<Broken> carried(const std::vector<Broken>& old, std::vector<Broken> 
 
 std::size_t refocused(const std::vector<Broken>& old, std::size_t focused, const std::vector<Broken>& fresh) {
   if (focused >= old.size()) return 0;
-  const auto at = std::find_if(fresh.begin(), fresh.end(),
-                               [&](const Broken& b) { return b.same_reference(old[focused]); });
+  const auto at =
+      std::find_if(fresh.begin(), fresh.end(), [&](const Broken& b) { return b.same_reference(old[focused]); });
   return at == fresh.end() ? 0 : static_cast<std::size_t>(at - fresh.begin());
 }
 

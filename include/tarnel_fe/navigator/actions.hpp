@@ -12,6 +12,8 @@ enum class NavAction : std::uint8_t {
   ShowStartCard = 1,
   // Puts the keyboard in the tree's filter field.
   FocusFilter = 2,
+  // Takes the keyboard out of the navigator's fields.
+  Blur = 3,
 };
 
 }  // namespace tarnel_fe::navigator::actions

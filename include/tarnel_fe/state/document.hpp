@@ -265,6 +265,12 @@ struct Document {
   std::shared_ptr<const inspect::Inspect> inspect;
   std::shared_ptr<const repair::Repairing> repairing;
   markup::Markup markup;
+  // The view request the viewport takes next, and the view settings: a one-byte flag that showing the origin
+  // clears, the display style and the origin-shown flag.
+  std::optional<viewport::nav::ViewRequest> view_request;
+  std::uint8_t view_flag = 0;
+  std::uint8_t style = 0;
+  bool origin_shown = false;
 
   // A tab over the model: the mode its kind opens in, the home view of its bounds in the viewport of a
   // 1440 × 900 window, the Top plane, the next id.

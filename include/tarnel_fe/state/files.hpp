@@ -24,8 +24,16 @@ struct Reveal {
   friend bool operator==(const Reveal&, const Reveal&) = default;
 };
 
+// Saves the front document under a new name, or a copy of it.
+struct SaveAs {
+  friend bool operator==(const SaveAs&, const SaveAs&) = default;
+};
+struct SaveCopy {
+  friend bool operator==(const SaveCopy&, const SaveCopy&) = default;
+};
+
 // A file action carried by the `File` action.
-using FileAction = std::variant<Reveal>;
+using FileAction = std::variant<Reveal, SaveAs, SaveCopy>;
 
 // One open document's file record.
 struct Saved {

@@ -1,8 +1,11 @@
 // The window's status job: a timed job the status line shows, measured against the clock.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnel_fe::state::job {
@@ -25,8 +28,13 @@ struct Job {
 
   // How far it has come at `now`, 0 to 1 (f32, as the status line reads it).
   float progress(double now) const;
+  // The stage reached at `now`: its number from 1 and its text after the first " · "; none without steps.
+  std::optional<std::pair<std::size_t, std::string>> step(double now) const;
 
   friend bool operator==(const Job&, const Job&) = default;
 };
+
+// "4,294,967,295": decimal digits in groups of three from the right.
+std::string thousands(std::uint32_t n);
 
 }  // namespace tarnel_fe::state::job
