@@ -54,7 +54,7 @@ TEST(Compute, EveryKindReachesItsArm) {
                                               "body_pattern.linear", "body_pattern.circular", "datum",
                                               "plane_through", "plane_parallel", "plane_angled", "plane_mid",
                                               "plane_tangent", "plane_normal", "coordinate_system", "axis", "point",
-                                              "helix"};
+                                              "helix", "rib", "wrap", "dome"};
   std::size_t kinds = 0;
   for (const auto& row : schema::rows()) {
     const auto kind = FeatureKind::template_(row.key);

@@ -141,6 +141,13 @@ struct ComputeArms {
   ArmOutcome operator()(const ArmKind::Axis&) const { return reference(); }
   ArmOutcome operator()(const ArmKind::Point&) const { return reference(); }
   ArmOutcome operator()(const ArmKind::Helix&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::Rib& r) const {
+    return part.rib(index, r.thickness, r.draft, bodies, r.sketch, r.flip, control);
+  }
+  ArmOutcome operator()(const ArmKind::Wrap& w) const {
+    return part.wrap(index, feature.id, w.depth, bodies, w.sketch, w.regions, w.face, w.mode);
+  }
+  ArmOutcome operator()(const ArmKind::Dome& d) const { return dome_arm(bodies, d); }
   ArmOutcome reference() const { return reference_arm(part, index, feature, bodies); }
   ArmOutcome whole_bodies() const { return body_arm(part, index, feature, bodies, control); }
   ArmOutcome patterns() const { return pattern_arm(part, index, feature, bodies, control); }
