@@ -47,7 +47,9 @@ struct DomedPart {
   }
   // The part rebuilt with the dome as its second feature.
   const part::FeatureResult& with(K::Dome dome) {
-    if (part.state.features.size() > 1) EXPECT_TRUE(part.remove(part.state.features[1].id));
+    if (part.state.features.size() > 1) {
+      EXPECT_TRUE(part.remove(part.state.features[1].id));
+    }
     part.add("", dome);
     return part.rebuild().back();
   }

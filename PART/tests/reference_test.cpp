@@ -135,15 +135,28 @@ TEST(RefGeomDatum, ChainsThroughTheRebuildAndLeavesTheBodiesAsTheyWere) {
   second.base = Placement::Datum{d1};
   second.offset = 2.0;
   p.add("", second);
+  // Every other kind that needs no pick, after them.
+  const AxisRef along_z = AxisRef::Planes{fixed({}, X, Y), fixed({}, Y, Z)};
+  p.add("", K::PlaneMid{Placement::Datum{d1}, fixed({}, X, Y)});
+  p.add("", K::PlaneAngled{fixed({}, X, Y), along_z, 0.5});
+  p.add("", K::CoordinateSystem{interface::Connector::Plane{Placement::Datum{d1}}, {}, {}});
+  p.add("", K::Axis{along_z});
+  p.add("", K::Point{interface::Connector::Plane{Placement::Datum{d1}}});
+  p.add("", K::Helix{along_z, 3.0, 1.0, 2.0, true});
   const auto& results = p.rebuild();
-  ASSERT_EQ(results.size(), 3u);
+  ASSERT_EQ(results.size(), 9u);
   for (const auto& r : results) ASSERT_FALSE(r.error) << r.error->message;
   ASSERT_TRUE(results[2].plane);
   expect_near(results[2].plane->o, {0, 0, 7}, "origin");
   expect_near(results[2].plane->z, Z, "normal");
   // Same shared bodies: nothing was rebuilt or copied.
-  EXPECT_EQ(results[1].bodies.get(), results[0].bodies.get());
-  EXPECT_EQ(results[2].bodies.get(), results[0].bodies.get());
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].bodies.get(), results[0].bodies.get()) << i;
+    EXPECT_TRUE(results[i].tools == nullptr || results[i].tools->empty()) << i;
+    EXPECT_TRUE(results[i].stamped.empty()) << i;
+  }
+  EXPECT_TRUE(results[8].path);
+  EXPECT_TRUE(results[7].point);
 }
 
 TEST(RefGeomDatum, ABaseThatIsNoPlaneRefuses) {

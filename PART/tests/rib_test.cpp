@@ -53,12 +53,14 @@ struct RibbedPart {
     if (!bodies.empty()) part.add("", FeatureKind::import("channel.step", std::move(bodies)));
     ombric_sketch::model::Sketch s;
     draw(s);
-    sketch = part.add_sketch("", std::move(s), feature::Placement{feature::Placement::Plane{plane}});
+    sketch = part.add_sketch("Sketch 2", std::move(s), feature::Placement{feature::Placement::Plane{plane}});
     const auto& first = part.rebuild().front();
     if (first.bodies) before = rib_volume(*first.bodies);
   }
   const part::FeatureResult& with(double thickness, bool flip = false, double draft = 0.0) {
-    if (part.state.features.size() > 2) EXPECT_TRUE(part.remove(part.state.features.back().id));
+    if (part.state.features.size() > 2) {
+      EXPECT_TRUE(part.remove(part.state.features.back().id));
+    }
     part.add("", K::Rib{sketch, thickness, flip, draft});
     return part.rebuild().back();
   }
@@ -151,8 +153,7 @@ TEST(Rib, RefusesBadNumbersAndSketches) {
     s.add_line(15, 15, 25, 15);
     s.add_line(15, 15, 15, 18);
   });
-  const std::string label = branch.part.feature_label(branch.sketch);
-  EXPECT_EQ(branch.refusal(1.0), "rib sketch " + label + ": the curves branch where three meet; " + rule);
+  EXPECT_EQ(branch.refusal(1.0), "rib sketch Sketch 2: the curves branch where three meet; " + rule);
 
   RibbedPart beside({channel()}, across_at(5.0), [](auto& s) { s.add_line(40, 15, 50, 15); });
   EXPECT_EQ(beside.refusal(1.0),

@@ -53,7 +53,9 @@ struct WrappedRod {
     return with(K::Wrap{sketch, std::move(regions), round(), depth, mode});
   }
   const part::FeatureResult& with(K::Wrap wrap) {
-    if (part.state.features.size() > 2) EXPECT_TRUE(part.remove(part.state.features[2].id));
+    if (part.state.features.size() > 2) {
+      EXPECT_TRUE(part.remove(part.state.features[2].id));
+    }
     part.add("", std::move(wrap));
     return part.rebuild().back();
   }
