@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "cadkernel/control.hpp"
+#include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/part/eval.hpp"
 #include "ombric_part/path.hpp"
 #include "ombric_sketch/model.hpp"
 
@@ -119,6 +123,30 @@ TEST(Rib, StopsAtTheFirstPartItMeetsInAPartOfSeveralBodies) {
   ASSERT_FALSE(r.error);
   ASSERT_EQ(r.bodies->size(), 2u);
   EXPECT_NEAR(rib_volume(*r.bodies), p.before + 520.0, 1e-6);
+}
+
+// Sheets are no part to stop at: the wall goes past one spanning the gap, down to the floor.
+TEST(Rib, GoesPastSheets) {
+  const auto frame = cadkernel::math::Frame::new_({0, 0, 8}, {0, 0, 1}, {1, 0, 0});
+  auto outline = cadkernel::profile::Profile::new_(
+      frame, {cadkernel::profile::Seg2::line({0, 0}, {30, 0}), cadkernel::profile::Seg2::line({30, 0}, {30, 10}),
+              cadkernel::profile::Seg2::line({30, 10}, {0, 10}), cadkernel::profile::Seg2::line({0, 10}, {0, 0})},
+      {});
+  ASSERT_TRUE(outline);
+  auto sheet = cadkernel::ops::bodies::sheet_from_profile(*outline);
+  ASSERT_TRUE(sheet);
+  RibbedPart p({channel(), *sheet}, across_at(5.0), rib_line);
+  feature::Feature rib;
+  rib.id = 99;
+  rib.kind = K::Rib{p.sketch, 2.0, false, 0.0};
+  const auto got = p.part.compute(2, rib, *p.part.results[1].bodies, {}, {});
+  ASSERT_TRUE(got) << got.error();
+  ASSERT_EQ(got->tools.size(), 1u);
+  EXPECT_NEAR(cadkernel::query::mass_props(got->tools.front().first).volume, 520.0, 1e-6);
+
+  RibbedPart only_sheet({*sheet}, across_at(5.0), rib_line);
+  EXPECT_EQ(only_sheet.refusal(1.0),
+            "the rib does not reach the part on either side; move its sketch so the line faces the part");
 }
 
 TEST(Rib, DraftedWallsWidenTowardsThePart) {

@@ -137,13 +137,14 @@ ArmResult Part::rib(std::size_t index, double thickness, double draft, RibSolids
 
   // The wall is measured against every solid before it, so that it stops at the first part it meets.
   const auto is_solid = [](const Solid& b) { return b.kind() == cadkernel::topo::BodyKind::Solid; };
+  const bool all_solid = std::all_of(bodies.begin(), bodies.end(), is_solid);
   std::vector<Solid> solids;
-  if (!std::all_of(bodies.begin(), bodies.end(), is_solid)) {
+  if (!all_solid) {
     for (const Solid& b : bodies) {
       if (is_solid(b)) solids.push_back(b);
     }
   }
-  auto part = merge_all(solids.empty() ? bodies : RibSolids(solids), control);
+  auto part = merge_all(all_solid ? bodies : RibSolids(solids), control);
   if (!part) return std::unexpected(std::move(part.error()));
 
   const auto& plane = drawn->plane;
