@@ -113,6 +113,13 @@ TEST(Rib, DrawnTheOtherWayRoundAndAcrossTwoLines) {
   EXPECT_NEAR(bent.wall(1.0), 20.0 * 13.0 + 20.0 * 2.0 / 2.0, 1e-6);
 }
 
+// A line drawn into the walls: upwards the walls cut the slab at its sides only, and a wall out to the slab's
+// far end would be no rib; downwards it fills the gap between them.
+TEST(Rib, ALineReachingIntoTheWallsFillsTheGapBelow) {
+  RibbedPart p({channel()}, across_at(5.0), [](auto& s) { s.add_line(3, 15, 27, 15); });
+  for (const bool flip : {false, true}) EXPECT_NEAR(p.wall(2.0, flip), 20.0 * 13.0 * 2.0, 1e-6) << flip;
+}
+
 // The wall is measured against every body before it: a block lying below the channel is not what the rib
 // reaches, though it is the last body of the part.
 TEST(Rib, StopsAtTheFirstPartItMeetsInAPartOfSeveralBodies) {

@@ -74,7 +74,8 @@ struct RibWall {
     // The closing lines carry the wall's own ids, apart from every sketch entity's, for stable end faces.
     ombric_sketch::profile::ClosedWire wire{chain};
     wire.edges.push_back({Curve2::Line{end, far_end}, 0, 0});
-    wire.edges.push_back({Curve2::Line{far_end, far_start}, 0, 1});
+    const ProfileEdge far_side{Curve2::Line{far_end, far_start}, 0, 1};
+    wire.edges.push_back(far_side);
     wire.edges.push_back({Curve2::Line{far_start, start}, 0, 2});
     region::Region slab_region;
     slab_region.outer = wire.oriented(true);
@@ -106,6 +107,8 @@ struct RibWall {
     for (Solid& lump : rest->lumps()) {
       const auto index = cadkernel::query::SolidIndex::new_(lump);
       if (index.classify(probe) != cadkernel::topo::facepoly::Loc::In) continue;
+      // A wall still reaching the slab's far end met nothing ahead of the chain, only parts beside it.
+      if (!lump.faces_with_tag(region::side_tag(far_side)).empty()) return std::nullopt;
       const double kept = cadkernel::query::mass_props(lump).volume;
       if (kept >= RIB_UNTOUCHED * cadkernel::query::mass_props(*slab).volume) return std::nullopt;
       return std::optional<Solid>(std::move(lump));
