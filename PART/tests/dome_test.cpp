@@ -26,7 +26,9 @@ using K = FeatureKind;
 constexpr double PI = std::numbers::pi;
 
 // A rod of radius 5 from z = 0 to z = 20 along Z.
-Solid dome_rod() { return *cadkernel::ops::primitives::make_cylinder(Frame::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 5.0, 20.0); }
+Solid dome_rod() {
+  return *cadkernel::ops::primitives::make_cylinder(Frame::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 5.0, 20.0);
+}
 
 struct DomedPart {
   part::Part part = part::Part::new_();
@@ -79,12 +81,12 @@ TEST(Dome, CapsMatchTheClosedForms) {
     double top;  // the highest z reached on the axis by a dome that adds
   };
   const double top_z = 20.0;
-  for (const DomeRow& row : {DomeRow{5.0, false, false, rod + hemisphere, 25.0},
-                             DomeRow{2.0, false, false, rod + cap(2.0), 22.0},
-                             DomeRow{5.0 * 1.0000000005, false, false, rod + hemisphere, 25.0},
-                             DomeRow{15.0, false, true, rod + 2.0 / 3.0 * PI * 25.0 * 15.0, 35.0},
-                             DomeRow{5.0, true, false, rod - hemisphere, 0.0},
-                             DomeRow{3.0, true, true, rod - 2.0 / 3.0 * PI * 25.0 * 3.0, 0.0}}) {
+  for (const DomeRow& row :
+       {DomeRow{5.0, false, false, rod + hemisphere, 25.0}, DomeRow{2.0, false, false, rod + cap(2.0), 22.0},
+        DomeRow{5.0 * 1.0000000005, false, false, rod + hemisphere, 25.0},
+        DomeRow{15.0, false, true, rod + 2.0 / 3.0 * PI * 25.0 * 15.0, 35.0},
+        DomeRow{5.0, true, false, rod - hemisphere, 0.0},
+        DomeRow{3.0, true, true, rod - 2.0 / 3.0 * PI * 25.0 * 3.0, 0.0}}) {
     const auto& r = p.with(K::Dome{face, row.height, row.reverse, row.elliptical});
     ASSERT_FALSE(r.error) << dome_failure(r) << " at height " << row.height;
     EXPECT_NEAR(dome_volume(r), row.volume, 1e-6 * row.volume) << row.height << (row.reverse ? " reversed" : "");
@@ -140,8 +142,9 @@ TEST(Dome, RefusesOtherFacesAndHeights) {
     std::string message;
   };
   for (const RefusedDome& row :
-       {RefusedDome{5.0 * 1.01, false,
-                    "a round dome is at most the face's radius (5) high, a hemisphere; turn on Elliptical for a taller one"},
+       {RefusedDome{
+            5.0 * 1.01, false,
+            "a round dome is at most the face's radius (5) high, a hemisphere; turn on Elliptical for a taller one"},
         RefusedDome{0.0, false, height + "0"}, RefusedDome{-2.0, true, height + "-2"},
         RefusedDome{std::numeric_limits<double>::infinity(), true, height + "inf"}}) {
     EXPECT_EQ(dome_failure(rod.with(K::Dome{top, row.height, false, row.elliptical})), row.message) << row.height;
@@ -150,7 +153,8 @@ TEST(Dome, RefusesOtherFacesAndHeights) {
   DomedPart square(*cadkernel::ops::primitives::make_box({-5, -5, 0}, {5, 5, 20}));
   EXPECT_EQ(dome_failure(square.with(K::Dome{square.end(1.0), 2.0, false, false})), face);
 
-  const Solid bore = *cadkernel::ops::primitives::make_cylinder(Frame::new_({0, 0, -1}, {0, 0, 1}, {1, 0, 0}), 2.0, 22.0);
+  const Solid bore =
+      *cadkernel::ops::primitives::make_cylinder(Frame::new_({0, 0, -1}, {0, 0, 1}, {1, 0, 0}), 2.0, 22.0);
   DomedPart tube(*cadkernel::ops::boolean::subtract(dome_rod(), bore));
   EXPECT_EQ(dome_failure(tube.with(K::Dome{tube.end(1.0), 2.0, false, false})), face);
 }

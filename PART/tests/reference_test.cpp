@@ -38,8 +38,8 @@ Placement fixed(Vec3 origin, Vec3 normal, Vec3 x) { return Placement::Plane{plan
 const Vec3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
 
 void expect_near(Vec3 got, Vec3 want, const std::string& what, double tol = 1e-9) {
-  EXPECT_LT(got.distance(want), tol) << what << ": got " << got.x << ' ' << got.y << ' ' << got.z << ", want "
-                                     << want.x << ' ' << want.y << ' ' << want.z;
+  EXPECT_LT(got.distance(want), tol) << what << ": got " << got.x << ' ' << got.y << ' ' << got.z << ", want " << want.x
+                                     << ' ' << want.y << ' ' << want.z;
 }
 
 void expect_plane(const SketchPlane& got, Vec3 origin, Vec3 normal, Vec3 x) {
@@ -202,8 +202,8 @@ TEST(RefGeomPlaneAngled, TurnsTheBaseNormalAboutTheAxis) {
     double angle;
     Vec3 normal;
   };
-  for (const AngledRow& r : {AngledRow{0.0, Z}, AngledRow{pi / 2, -Y}, AngledRow{pi / 4, Vec3{0, -1, 1} / std::sqrt(2.0)},
-                             AngledRow{-pi / 2, Y}}) {
+  for (const AngledRow& r : {AngledRow{0.0, Z}, AngledRow{pi / 2, -Y},
+                             AngledRow{pi / 4, Vec3{0, -1, 1} / std::sqrt(2.0)}, AngledRow{-pi / 2, Y}}) {
     K::PlaneAngled k{fixed({}, Z, X), along_x, r.angle};
     const auto got = p.plane(k);
     expect_plane(got, {0, 0, 0}, r.normal, X);
@@ -278,7 +278,9 @@ TEST(RefGeomPlaneNormal, SquareToTheEdgeThroughTheVertex) {
 TEST(RefGeomCoordinateSystem, AxesFromTheConnectorOrThePicks) {
   const RefPart p;
   const SketchPlane tilted = plane_at({1, 2, 3}, Vec3{0, 1, 1}.unit(), X);
-  const interface::Connector at = interface::Connector::Plane{Placement::Plane{tilted}};
+  const interface::Connector at = interface::Connector::Plane {
+    Placement::Plane { tilted }
+  };
   // Neither axis given: the connector's own frame.
   auto e = p.eval(K::CoordinateSystem{at, {}, {}});
   ASSERT_TRUE(e) << e.error();

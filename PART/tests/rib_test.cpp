@@ -53,7 +53,8 @@ struct RibbedPart {
   std::uint64_t sketch = 0;
   double before = 0.0;
 
-  RibbedPart(std::vector<Solid> bodies, SketchPlane plane, const std::function<void(ombric_sketch::model::Sketch&)>& draw) {
+  RibbedPart(std::vector<Solid> bodies, SketchPlane plane,
+             const std::function<void(ombric_sketch::model::Sketch&)>& draw) {
     if (!bodies.empty()) part.add("", FeatureKind::import("channel.step", std::move(bodies)));
     ombric_sketch::model::Sketch s;
     draw(s);
@@ -136,8 +137,9 @@ TEST(Rib, StopsAtTheFirstPartItMeetsInAPartOfSeveralBodies) {
 TEST(Rib, GoesPastSheets) {
   const auto frame = cadkernel::math::Frame::new_({0, 0, 8}, {0, 0, 1}, {1, 0, 0});
   auto outline = cadkernel::profile::Profile::new_(
-      frame, {cadkernel::profile::Seg2::line({0, 0}, {30, 0}), cadkernel::profile::Seg2::line({30, 0}, {30, 10}),
-              cadkernel::profile::Seg2::line({30, 10}, {0, 10}), cadkernel::profile::Seg2::line({0, 10}, {0, 0})},
+      frame,
+      {cadkernel::profile::Seg2::line({0, 0}, {30, 0}), cadkernel::profile::Seg2::line({30, 0}, {30, 10}),
+       cadkernel::profile::Seg2::line({30, 10}, {0, 10}), cadkernel::profile::Seg2::line({0, 10}, {0, 0})},
       {});
   ASSERT_TRUE(outline);
   auto sheet = cadkernel::ops::bodies::sheet_from_profile(*outline);

@@ -33,7 +33,7 @@ struct WrappedRod {
 
   WrappedRod(SketchPlane plane, const std::function<void(ombric_sketch::model::Sketch&)>& draw,
              Solid body = *cadkernel::ops::primitives::make_cylinder(Frame::new_({0, 0, -10}, {0, 0, 1}, {1, 0, 0}),
-                                                                      10.0, 20.0)) {
+                                                                     10.0, 20.0)) {
     part.add("", FeatureKind::import("rod.step", {std::move(body)}));
     ombric_sketch::model::Sketch s;
     draw(s);

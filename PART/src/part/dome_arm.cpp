@@ -10,6 +10,7 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/topo.hpp"
+#include "ombric_part/bridge.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part/eval.hpp"
 #include "ombric_part/refs.hpp"
@@ -30,8 +31,6 @@ constexpr double DOME_ROUND_SLACK = 1.000000001;
 constexpr double DOME_HALF_SQRT2 = 0.7071067811865476;
 
 const char* const DOME_FACE = "a dome goes on a flat round face with no holes, e.g. a rod's end";
-
-ombric_sketch::plane::Vec3 dome_pvec(Vec3 v) { return {v.x, v.y, v.z}; }
 
 }  // namespace
 
@@ -72,7 +71,8 @@ std::expected<cadkernel::topo::Solid, std::string> dome(std::span<const cadkerne
   const Vec3 n = f.normal_at(c);
   const auto& rim = body.edge(f.loops[0].front().edge);
   const Vec3 d = rim.curve.eval((rim.t0 + rim.t1) / 2.0) - c;
-  const auto plane = ombric_sketch::plane::SketchPlane::new_(dome_pvec(c), dome_pvec(d.cross(n)), dome_pvec(d));
+  const auto plane = ombric_sketch::plane::SketchPlane::new_(bridge::sketch_vec(c), bridge::sketch_vec(d.cross(n)),
+                                                             bridge::sketch_vec(d));
   if (!plane) return std::unexpected(plane.error());
   const double s = reverse ? -1.0 : 1.0;
   const double top = s * h;
@@ -80,8 +80,8 @@ std::expected<cadkernel::topo::Solid, std::string> dome(std::span<const cadkerne
   ombric_sketch::profile::ClosedWire wire;
   wire.edges.push_back({Curve2::Line{{0.0, 0.0}, {r, 0.0}}, 1, 0});
   if (elliptical) {
-    auto quarter = ombric_sketch::spline::BSplineN<Vec2>::rational(2, {0, 0, 0, 1, 1, 1}, {{r, 0.0}, {r, top}, {0.0, top}},
-                                                                   {1.0, DOME_HALF_SQRT2, 1.0});
+    auto quarter = ombric_sketch::spline::BSplineN<Vec2>::rational(
+        2, {0, 0, 0, 1, 1, 1}, {{r, 0.0}, {r, top}, {0.0, top}}, {1.0, DOME_HALF_SQRT2, 1.0});
     if (!quarter) return std::unexpected(quarter.error());
     wire.edges.push_back({Curve2::Spline{std::move(*quarter)}, 2, 0});
   } else {

@@ -8,6 +8,7 @@
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/topo.hpp"
+#include "ombric_part/bridge.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
 #include "part/arms.hpp"
@@ -19,16 +20,12 @@ namespace {
 using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
 using ombric_sketch::plane::SketchPlane;
-using PVec = ombric_sketch::plane::Vec3;
 using K = feature::FeatureKind;
 using RefBodies = std::span<const cadkernel::topo::Solid>;
 
 constexpr double REF_PARALLEL = 1e-9;
 constexpr double REF_ZERO = 1e-300;
 constexpr double REF_COLLINEAR = 1e-9;
-
-PVec ref_pvec(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 ref_kvec(PVec v) { return {v.x, v.y, v.z}; }
 
 ArmResult ref_plane(std::expected<SketchPlane, std::string> plane) {
   if (!plane) return std::unexpected(std::move(plane.error()));
@@ -66,7 +63,7 @@ struct ReferenceArms {
     const Vec3 n = u.cross(v);
     if (!(n.length() > u.length() * v.length() * REF_COLLINEAR))
       return std::unexpected(std::string("the three points lie on one line; pick a third point off that line"));
-    return ref_plane(SketchPlane::new_(ref_pvec(p[0]), ref_pvec(n), ref_pvec(u)));
+    return ref_plane(SketchPlane::new_(bridge::sketch_vec(p[0]), bridge::sketch_vec(n), bridge::sketch_vec(u)));
   }
 
   ArmResult operator()(const K::PlaneParallel& p) const {
@@ -78,11 +75,12 @@ struct ReferenceArms {
     if (!base) return std::unexpected(base.error());
     const auto axis = part.axis_frame(bodies, a.axis);
     if (!axis) return std::unexpected(axis.error());
-    const Vec3 n = ref_kvec(base->normal);
+    const Vec3 n = bridge::kernel_vec(base->normal);
     if (std::fabs(n.dot(axis->z)) > REF_PARALLEL)
       return std::unexpected(std::string("pick an axis lying in the plane, e.g. an edge of the face"));
     const auto turn = cadkernel::math::Transform::rotation(axis->o, axis->z, a.angle);
-    return ref_plane(SketchPlane::new_(ref_pvec(axis->o), ref_pvec(turn.apply_dir(n)), ref_pvec(axis->z)));
+    return ref_plane(SketchPlane::new_(bridge::sketch_vec(axis->o), bridge::sketch_vec(turn.apply_dir(n)),
+                                       bridge::sketch_vec(axis->z)));
   }
 
   ArmResult operator()(const K::PlaneMid& m) const {
@@ -90,17 +88,17 @@ struct ReferenceArms {
     if (!a) return std::unexpected(a.error());
     const auto b = part.plane(index, bodies, m.second);
     if (!b) return std::unexpected(b.error());
-    const Vec3 na = ref_kvec(a->normal), nb = ref_kvec(b->normal);
-    const Vec3 oa = ref_kvec(a->origin), ob = ref_kvec(b->origin);
+    const Vec3 na = bridge::kernel_vec(a->normal), nb = bridge::kernel_vec(b->normal);
+    const Vec3 oa = bridge::kernel_vec(a->origin), ob = bridge::kernel_vec(b->origin);
     const Vec3 c = na.cross(nb);
     const double length = c.length();
     if (!(length > REF_PARALLEL)) {
       const Vec3 origin = oa + na * (0.5 * na.dot(ob - oa));
-      return ref_plane(SketchPlane::new_(ref_pvec(origin), a->normal, a->x_axis));
+      return ref_plane(SketchPlane::new_(bridge::sketch_vec(origin), a->normal, a->x_axis));
     }
     const double ha = na.dot(oa), hb = nb.dot(ob);
     const Vec3 p = (nb.cross(c) * ha + c.cross(na) * hb) / c.dot(c);
-    return ref_plane(SketchPlane::new_(ref_pvec(p), ref_pvec(na - nb), ref_pvec(c)));
+    return ref_plane(SketchPlane::new_(bridge::sketch_vec(p), bridge::sketch_vec(na - nb), bridge::sketch_vec(c)));
   }
 
   ArmResult operator()(const K::PlaneTangent& t) const {
@@ -112,10 +110,11 @@ struct ReferenceArms {
       return std::unexpected(std::string("a tangent plane touches a round face (a cylinder); pick one"));
     const auto base = part.plane(index, bodies, t.parallel);
     if (!base) return std::unexpected(base.error());
-    const Vec3 n = ref_kvec(base->normal) * (t.flip ? -1.0 : 1.0);
+    const Vec3 n = bridge::kernel_vec(base->normal) * (t.flip ? -1.0 : 1.0);
     if (std::fabs(round->f.z.dot(n)) > REF_PARALLEL)
       return std::unexpected(std::string("pick a plane along the cylinder's axis to be parallel to"));
-    return ref_plane(SketchPlane::new_(ref_pvec(round->f.o + n * round->r), ref_pvec(n), ref_pvec(round->f.z)));
+    return ref_plane(SketchPlane::new_(bridge::sketch_vec(round->f.o + n * round->r), bridge::sketch_vec(n),
+                                       bridge::sketch_vec(round->f.z)));
   }
 
   ArmResult operator()(const K::PlaneNormal& p) const {
@@ -128,7 +127,8 @@ struct ReferenceArms {
     const double length = d.length();
     if (!(length > REF_ZERO)) return std::unexpected(std::string("the edge has no direction there; pick another"));
     const Vec3 n = d / length;
-    return ref_plane(SketchPlane::new_(ref_pvec(*point), ref_pvec(n), ref_pvec(n.any_perp())));
+    return ref_plane(
+        SketchPlane::new_(bridge::sketch_vec(*point), bridge::sketch_vec(n), bridge::sketch_vec(n.any_perp())));
   }
 
   ArmResult operator()(const K::CoordinateSystem& c) const {
@@ -156,7 +156,7 @@ struct ReferenceArms {
     if (!(x.cross(z).length() > REF_PARALLEL))
       return std::unexpected(std::string("the x axis runs along z; pick an x axis across it"));
     const Frame f = Frame::new_(at->o, z, x);
-    auto e = ref_plane(SketchPlane::new_(ref_pvec(f.o), ref_pvec(f.z), ref_pvec(f.x)));
+    auto e = ref_plane(SketchPlane::new_(bridge::sketch_vec(f.o), bridge::sketch_vec(f.z), bridge::sketch_vec(f.x)));
     if (e) e->axis = f;
     return e;
   }

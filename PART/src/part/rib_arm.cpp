@@ -14,6 +14,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_expr/format.hpp"
+#include "ombric_part/bridge.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/combine.hpp"
@@ -44,14 +45,13 @@ std::string rib_angle(double degrees) {
   return ombric_expr::format::fmt(ombric_expr::format::Kind::Angle, ombric_expr::format::MESSAGE_STYLE, 0, degrees);
 }
 
-Vec3 rib_kvec(ombric_sketch::plane::Vec3 v) { return {v.x, v.y, v.z}; }
-
 Vec3 rib_in_space(const ombric_sketch::plane::SketchPlane& plane, Vec2 p) {
-  return rib_kvec(plane.origin) + rib_kvec(plane.x_axis) * p.x + rib_kvec(plane.y_axis) * p.y;
+  return bridge::kernel_vec(plane.origin) + bridge::kernel_vec(plane.x_axis) * p.x +
+         bridge::kernel_vec(plane.y_axis) * p.y;
 }
 
 Vec3 rib_dir_in_space(const ombric_sketch::plane::SketchPlane& plane, Vec2 d) {
-  return rib_kvec(plane.x_axis) * d.x + rib_kvec(plane.y_axis) * d.y;
+  return bridge::kernel_vec(plane.x_axis) * d.x + bridge::kernel_vec(plane.y_axis) * d.y;
 }
 
 // The wall on one side of the chain, or nothing when the slab on that side meets no part.
@@ -98,12 +98,13 @@ struct RibWall {
       if (!tilted) return std::unexpected(std::move(tilted.error()));
       slab = std::move(tilted);
     }
-    auto rest = kernel(cadkernel::ops::boolean::boolean_with(*slab, part, cadkernel::ops::boolean::BoolOp::Subtract,
-                                                             control));
+    auto rest =
+        kernel(cadkernel::ops::boolean::boolean_with(*slab, part, cadkernel::ops::boolean::BoolOp::Subtract, control));
     if (!rest) return std::unexpected(std::move(rest.error()));
 
     const Vec2 mid = chain.front().curve.evaluate(0.5);
-    const Vec3 probe = rib_in_space(plane, {mid.x + side.x * s * RIB_PROBE * reach, mid.y + side.y * s * RIB_PROBE * reach});
+    const Vec3 probe =
+        rib_in_space(plane, {mid.x + side.x * s * RIB_PROBE * reach, mid.y + side.y * s * RIB_PROBE * reach});
     for (Solid& lump : rest->lumps()) {
       const auto index = cadkernel::query::SolidIndex::new_(lump);
       if (index.classify(probe) != cadkernel::topo::facepoly::Loc::In) continue;
@@ -151,8 +152,9 @@ ArmResult Part::rib(std::size_t index, double thickness, double draft, RibSolids
   if (!part) return std::unexpected(std::move(part.error()));
 
   const auto& plane = drawn->plane;
-  const RibWall wall{plane, *chain, *part, thickness, draft, through_all(bodies, rib_kvec(plane.origin)),
-                     start, end, {-c.y, c.x}, control};
+  const RibWall wall{
+      plane, *chain, *part,       thickness, draft, through_all(bodies, bridge::kernel_vec(plane.origin)),
+      start, end,    {-c.y, c.x}, control};
   const double first = flip ? -1.0 : 1.0;
   for (const double s : {first, -first}) {
     auto made = wall.build(s);

@@ -8,6 +8,7 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/wrap.hpp"
 #include "cadkernel/topo.hpp"
+#include "ombric_part/bridge.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/eval.hpp"
@@ -25,8 +26,6 @@ using cadkernel::math::Vec3;
 constexpr double WRAP_PARALLEL = 1e-9;
 constexpr double WRAP_ZERO = 1e-300;
 
-Vec3 wrap_kvec(ombric_sketch::plane::Vec3 v) { return {v.x, v.y, v.z}; }
-
 }  // namespace
 
 ArmResult Part::wrap(std::size_t index, std::uint64_t feature_id, double depth,
@@ -43,7 +42,8 @@ ArmResult Part::wrap(std::size_t index, std::uint64_t feature_id, double depth,
   if (rod == nullptr) return std::unexpected(std::string("wrap onto a cylindrical face: a rod or a round side"));
 
   const auto& plane = drawn->plane();
-  const Vec3 o = wrap_kvec(plane.origin), y = wrap_kvec(plane.y_axis), n = wrap_kvec(plane.normal);
+  const Vec3 o = bridge::kernel_vec(plane.origin), y = bridge::kernel_vec(plane.y_axis),
+             n = bridge::kernel_vec(plane.normal);
   const Vec3 a = rod->f.z;
   if (a.cross(y).length() > WRAP_PARALLEL) {
     return std::unexpected(
@@ -77,8 +77,8 @@ ArmResult Part::wrap(std::size_t index, std::uint64_t feature_id, double depth,
       out.push_back(std::move(*wire));
       continue;
     }
-    auto changed = kernel(cadkernel::ops::wrap::wrap(out[target], *profile, frame, mode == feature::WrapKind::Deboss,
-                                                     rod->r, depth));
+    auto changed = kernel(
+        cadkernel::ops::wrap::wrap(out[target], *profile, frame, mode == feature::WrapKind::Deboss, rod->r, depth));
     if (!changed) return std::unexpected(std::move(changed.error()));
     const auto before = std::move(out[target].faces);
     out[target] = stamp_new(feature_id, before, std::move(*changed), 0, tags);
