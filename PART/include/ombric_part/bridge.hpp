@@ -13,6 +13,10 @@
 
 namespace ombric_part::bridge {
 
+// One vector in the kernel's type and in the sketch library's.
+inline cadkernel::math::Vec3 kernel_vec(ombric_sketch::plane::Vec3 v) { return {v.x, v.y, v.z}; }
+inline ombric_sketch::plane::Vec3 sketch_vec(cadkernel::math::Vec3 v) { return {v.x, v.y, v.z}; }
+
 // The sketch plane as the kernel's frame: origin, X, Y and the normal as Z.
 cadkernel::math::Frame frame_of(const ombric_sketch::plane::SketchPlane& plane);
 // A frame as the sketch plane it records: origin, X, Y, and Z as the normal.

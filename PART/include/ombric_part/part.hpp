@@ -304,6 +304,17 @@ struct Part {
   // becomes "the fillet (2) is too big for the faces beside these edges; try a smaller size" and the text.
   static std::expected<Eval, std::string> blend(std::uint64_t feature, std::span<const cadkernel::topo::Solid> bodies,
                                                 bool chamfer, std::span<const feature::EdgeRef> edges, double size);
+  // A wall `thickness` thick from the sketch's open chain out to the part (tried on the flipped side first when
+  // `flip`), its broad faces tilted by `draft` (0 to 44°), as one tool that adds.
+  std::expected<Eval, std::string> rib(std::size_t index, double thickness, double draft,
+                                       std::span<const cadkernel::topo::Solid> bodies, std::uint64_t sketch,
+                                       bool flip, const cadkernel::control::Control& control) const;
+  // The sketch's regions rolled onto the picked cylindrical face: embossed or debossed by `depth` into the face's
+  // body, or scribed as one wire body each.
+  std::expected<Eval, std::string> wrap(std::size_t index, std::uint64_t feature_id, double depth,
+                                        std::span<const cadkernel::topo::Solid> bodies, std::uint64_t sketch,
+                                        std::span<const region::RegionKey> regions, const feature::FaceRef& face,
+                                        feature::WrapKind mode) const;
   // Copies of the seed features laid out by the pattern, skipping the listed copy numbers.
   std::expected<Eval, std::string> pattern(std::size_t index, std::span<const cadkernel::topo::Solid> bodies,
                                            std::span<const std::uint64_t> seeds, const feature::Pattern& pattern,

@@ -7,8 +7,6 @@ namespace ombric_part::bridge {
 
 namespace {
 
-cadkernel::math::Vec3 kernel_vec(const ombric_sketch::plane::Vec3& v) { return {v.x, v.y, v.z}; }
-ombric_sketch::plane::Vec3 plane_vec(const cadkernel::math::Vec3& v) { return {v.x, v.y, v.z}; }
 cadkernel::math::Vec2 kernel_point(const ombric_sketch::profile::Vec2& p) { return {p.x, p.y}; }
 
 }  // namespace
@@ -18,7 +16,7 @@ cadkernel::math::Frame frame_of(const ombric_sketch::plane::SketchPlane& plane) 
 }
 
 ombric_sketch::plane::SketchPlane plane_of(const cadkernel::math::Frame& frame) {
-  return {plane_vec(frame.o), plane_vec(frame.x), plane_vec(frame.y), plane_vec(frame.z)};
+  return {sketch_vec(frame.o), sketch_vec(frame.x), sketch_vec(frame.y), sketch_vec(frame.z)};
 }
 
 std::vector<double> weights(const ombric_sketch::spline::BSplineN<ombric_sketch::profile::Vec2>& spline) {

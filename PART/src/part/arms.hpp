@@ -75,6 +75,16 @@ ArmResult shell_multi_arm(const Part& part, std::size_t index, const feature::Fe
 ArmResult pattern_arm(const Part& part, std::size_t index, const feature::Feature& feature,
                       std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);
 
+// Reference geometry: datum and constructed planes, coordinate systems, axes, points and helices.
+ArmResult reference_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                        std::span<const cadkernel::topo::Solid> bodies);
+
+// The cap of a dome on a flat round face, and the dome feature's tool: the cap added, or cut when reversed.
+std::expected<cadkernel::topo::Solid, std::string> dome(std::span<const cadkernel::topo::Solid> bodies,
+                                                        const feature::FaceRef& face, bool reverse, bool elliptical,
+                                                        double height);
+ArmResult dome_arm(std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::Dome& kind);
+
 // The whole-body features: combine, delete, move or copy, body patterns, scale and split.
 ArmResult body_arm(const Part& part, std::size_t index, const feature::Feature& feature,
                    std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);
