@@ -231,7 +231,7 @@ TEST(StarterFourCentres, DimensionsPinTheCentresWhereTheFormulasPutThem) {
     const double sy = size(random) * (side(random) != 0 ? 1 : -1);
     const double x0 = size(random) * (side(random) != 0 ? 1 : -1);
     const double y0 = size(random) * (side(random) != 0 ? 1 : -1);
-    SCOPED_TRACE(testing::Message() << x0 << ", " << y0 << ", " << sx << ", " << sy);
+    SCOPED_TRACE(::testing::Message() << x0 << ", " << y0 << ", " << sx << ", " << sy);
     auto d = drawn_centres(x0, y0, sx, sy);
     const auto dims = starters::four_centres(d.sketch, d.points, d.at);
     ASSERT_TRUE(dims.has_value()) << dims.error();
