@@ -42,7 +42,7 @@ std::string not_yet(std::string_view title) {
 
 TEST(Compute, EveryKindReachesItsArm) {
   const Part p = Part::new_();
-  const std::vector<std::string_view> checked{"thread", "cosmetic_thread", "hem", "sketch_hole", "sketch", "import",
+  const std::vector<std::string_view> checked{"thread", "cosmetic_thread", "hem", "sketch_hole", "hole", "teardrop", "sketch", "import",
                                               "surface",     "surface_extrude", "sew", "thicken", "derived", "extrude", "revolve",
                                               "blend.fillet", "blend.chamfer", "full_round", "face_fillet",
                                               "variable_fillet", "chamfer", "vertex_chamfer", "draft",
@@ -180,7 +180,7 @@ TEST(Compute, SketchHoleChecksItsPositionSketch) {
       {&empty, slot, "put points in the position sketch where the slots go"},
       {&dotted, slot_up_to, "a slot goes blind or through all; Up to is for round holes"},
       {&dotted, slot_reversed, "a slot goes into its face; Reverse is for round holes"},
-      {&dotted, hole, not_yet("Hole")},
+      {&dotted, slot, "a slot needs a positive length, not 0"},  // the slot builder is reached
   };
   for (const auto& c : cases) EXPECT_EQ(run(*c.part, 1, c.kind, {}).error(), c.want);
   EXPECT_NE(run(empty, 0, hole, {}).error().find(" comes after this feature"), std::string::npos);

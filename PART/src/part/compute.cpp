@@ -1,6 +1,5 @@
 // The evaluation of one feature: one arm per kind. Arms whose builders are not in this library yet fail
-// with a sentence naming the kind; the thread, cosmetic thread, hem and sketch hole arms check their
-// inputs first.
+// with a sentence naming the kind; the thread, cosmetic thread and hem arms check their inputs first.
 #include <bit>
 #include <cmath>
 
@@ -13,9 +12,12 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "ombric_part/feature.hpp"
+#include "ombric_part/hole_place.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/compute.hpp"
 #include "ombric_part/part/eval.hpp"
+#include "ombric_part/part/extrude.hpp"
+#include "ombric_part/part/holes.hpp"
 #include "ombric_part/part/naming.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_part/schema.hpp"
@@ -90,15 +92,35 @@ struct ComputeArms {
       return std::unexpected(
           fmt::format("put points in the position sketch where the {} go", h.slot ? "slots" : "holes"));
     }
+    std::vector<ombric_sketch::model::Vec2> row;
     if (h.row) {
-      const auto centres = h.row->centres(points);
+      auto centres = h.row->centres(points);
       if (!centres) return std::unexpected(centres.error());
+      row = std::move(*centres);
     }
-    if (h.slot) {
-      if (h.up_to) return std::unexpected("a slot goes blind or through all; Up to is for round holes");
-      if (h.reverse) return std::unexpected("a slot goes into its face; Reverse is for round holes");
-    }
-    return not_yet();
+    using Centres = std::span<const ombric_sketch::model::Vec2>;
+    const Centres centres = h.row ? Centres(row) : Centres(points);
+    if (!h.slot) return hole_cutters(bodies, position->plane, centres, h.spec, h.up_to, h.reverse);
+    if (h.up_to) return std::unexpected("a slot goes blind or through all; Up to is for round holes");
+    if (h.reverse) return std::unexpected("a slot goes into its face; Reverse is for round holes");
+    const auto& o = position->plane.origin;
+    auto slots = hole_place::slot_cutters(bodies, position->plane, centres, h.spec, h.slot->length, h.slot->angle,
+                                          through_all(bodies, {o.x, o.y, o.z}));
+    if (!slots) return std::unexpected(std::move(slots.error()));
+    Eval out;
+    out.tools = std::move(*slots);
+    return out;
+  }
+
+  ArmOutcome operator()(const ArmKind::Hole& h) const {
+    const auto plane = part.plane(index, bodies, h.placement);
+    if (!plane) return std::unexpected(plane.error());
+    return hole_cutters(bodies, *plane, h.centers, h.spec, h.up_to, h.reverse);
+  }
+
+  // The roof clearance is 0.8 mm in the part's unit.
+  ArmOutcome operator()(const ArmKind::Teardrop& t) const {
+    return teardrops(bodies, t.faces, t.up, t.angle, 0.8 / unit_scale());
   }
 
   ArmOutcome operator()(const ArmKind::Sketch& s) const {
