@@ -84,7 +84,8 @@ std::pair<double, double> z_range(const part::Part& p, BodyKey key) {
   return {lo, hi};
 }
 
-// The round faces of the body with the radius, made by the feature when one is given: their axis origins.
+// The round faces of the body with the radius, made by the feature when one is given: one point of each
+// axis (its foot from the model origin), a cylinder split in pieces counted once.
 std::vector<cadkernel::math::Vec3> cylinders_of(const part::Part& p, BodyKey key, double radius,
                                                 std::optional<std::uint64_t> made_by = std::nullopt) {
   std::vector<cadkernel::math::Vec3> out;
@@ -98,7 +99,9 @@ std::vector<cadkernel::math::Vec3> cylinders_of(const part::Part& p, BodyKey key
       const auto name = p.face_ref(*at, f);
       if (!name || name->feature != *made_by) continue;
     }
-    out.push_back(c->f.o);
+    const auto foot = c->f.o - c->f.z * c->f.o.dot(c->f.z);
+    const bool seen = std::ranges::any_of(out, [&](const cadkernel::math::Vec3& o) { return o.distance(foot) < 1e-6; });
+    if (!seen) out.push_back(foot);
   }
   return out;
 }
@@ -108,20 +111,6 @@ std::set<std::string> keys_of(const part::Part& p) {
   for (const auto k : p.key_params()) out.insert(std::string(k));
   return out;
 }
-
-// Whether hole features build in this library yet: the starters' holes wait for the hole cutters.
-bool hole_cutters_built() {
-  static const bool built = [] {
-    auto p = starters::chassis();
-    for (const auto& r : p.rebuild()) {
-      if (r.error && r.error->message.find("cannot be built by this version yet") != std::string::npos) return false;
-    }
-    return true;
-  }();
-  return built;
-}
-#define STARTER_NEEDS_HOLES() \
-  if (!hole_cutters_built()) GTEST_SKIP() << "hole features are not built by this library yet"
 
 // The one internal error a starter builder throws, else nothing.
 std::optional<std::string> internal_error(const std::function<void()>& run) {
@@ -338,7 +327,6 @@ const StarterCase STARTER_CASES[] = {
 };
 
 TEST(Starters, FreshUnbuiltAndRebuildingCleanly) {
-  STARTER_NEEDS_HOLES();
   for (const auto& c : STARTER_CASES) {
     SCOPED_TRACE(c.name);
     auto p = c.make();
@@ -355,7 +343,6 @@ TEST(Starters, FreshUnbuiltAndRebuildingCleanly) {
 }
 
 TEST(Starters, DesignTextReadsBackAndTheContentKeyIsStable) {
-  STARTER_NEEDS_HOLES();
   for (const auto& c : STARTER_CASES) {
     SCOPED_TRACE(c.name);
     const auto p = c.make();
@@ -373,7 +360,6 @@ TEST(Starters, DesignTextReadsBackAndTheContentKeyIsStable) {
 // ---- planter shelf --------------------------------------------------------------------------------------
 
 TEST(PlanterShelf, BodiesVolumesColoursAndScopes) {
-  STARTER_NEEDS_HOLES();
   auto p = starters::planter_shelf();
   rebuild_cleanly(p);
   const auto board = feature_named(p, "Shelf board"), bracket = feature_named(p, "Bracket");
@@ -409,7 +395,6 @@ TEST(PlanterShelf, BodiesVolumesColoursAndScopes) {
 }
 
 TEST(PlanterShelf, TheBoxFollowsTheShelfThroughItsExpressions) {
-  STARTER_NEEDS_HOLES();
   auto p = starters::planter_shelf();
   ASSERT_TRUE(p.set_param("ShelfWidth", "300 mm").has_value());
   ASSERT_TRUE(p.set_param("WallThickness", "3 mm").has_value());
@@ -433,7 +418,6 @@ TEST(PlanterShelf, TheBoxFollowsTheShelfThroughItsExpressions) {
 // ---- chassis --------------------------------------------------------------------------------------------
 
 TEST(Chassis, BodiesVolumesRecordsAndScopes) {
-  STARTER_NEEDS_HOLES();
   auto p = starters::chassis();
   rebuild_cleanly(p);
   const auto plate = feature_named(p, "Chassis plate"), mount = feature_named(p, "Motor mount L");
@@ -469,7 +453,6 @@ TEST(Chassis, BodiesVolumesRecordsAndScopes) {
 }
 
 TEST(Chassis, ALongerLegTakesTheShaftHoleDownWithIt) {
-  STARTER_NEEDS_HOLES();
   for (const double height : {25.0, 35.0}) {
     SCOPED_TRACE(height);
     auto p = starters::chassis();
@@ -479,7 +462,7 @@ TEST(Chassis, ALongerLegTakesTheShaftHoleDownWithIt) {
     for (const auto name : {"Motor mount L", "Motor mount R"}) {
       const BodyKey key{feature_named(p, name), 0};
       expect_volume(p, key, height == 25.0 ? 2437.580 : 3037.580);
-      EXPECT_EQ(z_range(p, key).first, -height);
+      EXPECT_NEAR(z_range(p, key).first, -height, 1e-9);
       const auto shaft = cylinders_of(p, key, 2);
       ASSERT_EQ(shaft.size(), 1U) << name;
       EXPECT_NEAR(shaft[0].z, 10 - height, 1e-9) << "10 above the foot";
@@ -515,7 +498,6 @@ BodyKey labelled(const part::Part& p, std::string_view label) {
 }
 
 TEST(Enclosure, BaseAndLidVolumesAndColours) {
-  STARTER_NEEDS_HOLES();
   auto p = starters::enclosure();
   rebuild_cleanly(p);
   ASSERT_EQ(p.results.back().body_keys.size(), 2U);
@@ -529,7 +511,6 @@ TEST(Enclosure, BaseAndLidVolumesAndColours) {
 }
 
 TEST(Enclosure, StandoffTopsCarryTheirRegionsEndCapTags) {
-  STARTER_NEEDS_HOLES();
   auto p = starters::enclosure();
   rebuild_cleanly(p);
   const auto standoffs = feature_named(p, "Standoffs");
@@ -563,7 +544,6 @@ TEST(Enclosure, StandoffTopsCarryTheirRegionsEndCapTags) {
 }
 
 TEST(Enclosure, StandoffTopsStayWhileWallsAndSplitMove) {
-  STARTER_NEEDS_HOLES();
   struct EnclosureEdit {
     const char* param;
     const char* text;
