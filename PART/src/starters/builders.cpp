@@ -130,10 +130,8 @@ std::span<const cadkernel::topo::Solid> StarterBuild::bodies() const {
 
 part::Part StarterBuild::finish() const { return part::Part::from_state(part_.state, part_.next_id); }
 
-SketchPlane fixed_plane(PlaneVec origin, PlaneVec normal, PlaneVec x_direction) {
-  auto plane = SketchPlane::new_(origin, normal, x_direction);
-  if (!plane) base::panic("a starter's plane is a plane: " + plane.error());
-  return *plane;
+SketchPlane StarterBuild::plane(PlaneVec origin, PlaneVec normal, PlaneVec x_direction) const {
+  return need(SketchPlane::new_(origin, normal, x_direction));
 }
 
 feature::Placement on_plane(const SketchPlane& plane) { return feature::Placement::Plane{plane}; }
@@ -143,8 +141,8 @@ Vec2 project(const SketchPlane& plane, PlaneVec point) {
   return {d.dot(plane.x_axis), d.dot(plane.y_axis)};
 }
 
-feature::FeatureKind::Regions regions_of(std::initializer_list<std::uint64_t> entities) {
-  return {region::key_of_entities(std::span<const std::uint64_t>(entities.begin(), entities.size()))};
+feature::FeatureKind::Regions regions_of(std::span<const std::uint64_t> entities) {
+  return {region::key_of_entities(entities)};
 }
 
 feature::FeatureKind::ExtrudeEnds blind_extrude(std::uint64_t sketch, feature::FeatureKind::Regions regions,

@@ -38,14 +38,14 @@ part::Part chassis() {
   const auto across_dim = build.need(outline.add_constraint(across));
   const auto up_dim = build.need(outline.add_constraint(up));
   const auto outline_id = build.sketch("Plate outline", std::move(outline),
-                                       steps::on_plane(steps::fixed_plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0})),
+                                       steps::on_plane(build.plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0})),
                                        {{length_dim, "PlateLength"},
                                         {width_dim, "PlateWidth"},
                                         {across_dim, "PlateLength / 2"},
                                         {up_dim, "PlateWidth / 2"}});
   const auto plate = build.feature(
       "Chassis plate",
-      steps::blind_extrude(outline_id, {region::key_of_entities(plate_sides)}, t, feature::Mode::NewBody),
+      steps::blind_extrude(outline_id, steps::regions_of(plate_sides), t, feature::Mode::NewBody),
       {{"distance", "PlateThickness"}});
   build.feature("Plate corners R6", steps::corner_fillet(plate, plate_sides, 6));
 
@@ -63,7 +63,7 @@ part::Part chassis() {
   build.scope(plate_holes_id, {plate, 0});
 
   // The left mount: an L of a flange under the plate and a leg down to z = -H.
-  const auto mount_plane = steps::fixed_plane({0, -10, 0}, {0, 1, 0}, {1, 0, 0});
+  const auto mount_plane = build.plane({0, -10, 0}, {0, 1, 0}, {1, 0, 0});
   std::array<steps::Vec2, 6> corners{};
   const std::array<PlaneVec, 6> corners3 = {
       {{45, -10, 0}, {65, -10, 0}, {65, -10, -h}, {62, -10, -h}, {62, -10, -3}, {45, -10, -3}}};
@@ -82,10 +82,10 @@ part::Part chassis() {
       build.sketch("Mount profile", std::move(profile), steps::on_plane(mount_plane), {{leg_dim, "MountHeight"}});
   const auto mount = build.feature(
       "Motor mount L",
-      steps::blind_extrude(profile_id, {region::key_of_entities(sides)}, 20, feature::Mode::NewBody));
+      steps::blind_extrude(profile_id, steps::regions_of(sides), 20, feature::Mode::NewBody));
 
   // The motor's shaft and screw holes through the leg.
-  const auto leg_plane = steps::fixed_plane({61, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  const auto leg_plane = build.plane({61, 0, 0}, {1, 0, 0}, {0, 1, 0});
   steps::Sketch shaft;
   const auto shaft_at = steps::project(leg_plane, {61, 0, 10 - h});
   const auto shaft_circle = shaft.add_circle(shaft_at.x, shaft_at.y, 2);
@@ -124,7 +124,7 @@ part::Part chassis() {
 
   FeatureKind::MoveBody twin;
   twin.bodies = {steps::side_face(mount, sides[0])};
-  twin.motion = feature::Motion::Mirror{steps::on_plane(steps::fixed_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))};
+  twin.motion = feature::Motion::Mirror{steps::on_plane(build.plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))};
   twin.copy = true;
   const auto twin_id = build.feature("Motor mount R", std::move(twin));
 

@@ -61,7 +61,7 @@ part::Part enclosure() {
                 {"HoleSpacingY", "33 mm"}});
   const double t = build.value("WallThickness"), b = build.value("BaseHeight"), s = build.value("StandoffDia");
   const double x0 = build.value("LeftHolesX"), sx = build.value("HoleSpacingX"), sy = build.value("HoleSpacingY");
-  const auto ground = steps::on_plane(steps::fixed_plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+  const auto ground = steps::on_plane(build.plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
 
   // The hollow box.
   steps::Sketch box_sketch;
@@ -71,7 +71,7 @@ part::Part enclosure() {
   build.need(box_sketch.add_constraint(Constraint::Length{box_sides[1], 50}));
   const auto box_sketch_id = build.sketch("Box sketch", std::move(box_sketch), ground);
   const auto box = build.feature(
-      "Box", steps::blind_extrude(box_sketch_id, {region::key_of_entities(box_sides)}, 32, feature::Mode::NewBody));
+      "Box", steps::blind_extrude(box_sketch_id, steps::regions_of(box_sides), 32, feature::Mode::NewBody));
   build.feature("Corners", steps::corner_fillet(box, box_sides, 4));
   build.feature("Walls", FeatureKind::Shell{{}, t}, {{"thickness", "WallThickness"}});
 
@@ -180,7 +180,7 @@ part::Part enclosure() {
   steps::Sketch slot_sketch;
   const auto slot_sides = build.need(slot_sketch.add_slot({16, 0}, {24, 0}, 4));
   const auto slot_sketch_id = build.sketch("Probe slot sketch", std::move(slot_sketch), ground);
-  auto probe = steps::blind_extrude(slot_sketch_id, {region::key_of_entities(slot_sides)}, 0, feature::Mode::Cut);
+  auto probe = steps::blind_extrude(slot_sketch_id, steps::regions_of(slot_sides), 0, feature::Mode::Cut);
   probe.forward = feature::Extent::UpToNext{};
   build.feature("Probe slot", std::move(probe));
 

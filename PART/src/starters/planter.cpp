@@ -33,7 +33,7 @@ part::Part planter_shelf() {
                 {"BoxHeight", "90 mm"}});
   const double w = build.value("ShelfWidth"), d = build.value("ShelfDepth"), t = build.value("WallThickness");
   const double box_length = build.value("BoxLength"), box_height = build.value("BoxHeight");
-  const auto ground = steps::fixed_plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+  const auto ground = build.plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
 
   // The board.
   steps::Sketch outline;
@@ -46,7 +46,7 @@ part::Part planter_shelf() {
                                        {{board_width, "ShelfWidth"}, {board_depth, "ShelfDepth"}});
   const auto board = build.feature(
       "Shelf board",
-      steps::blind_extrude(outline_id, steps::regions_of({bottom, right, top, left}), 18, feature::Mode::NewBody));
+      steps::blind_extrude(outline_id, steps::regions_of(board_sides), 18, feature::Mode::NewBody));
   build.feature("Board corners R3", steps::corner_fillet(board, board_sides, 3));
 
   // The bracket, drawn on the board's left end.
@@ -82,7 +82,7 @@ part::Part planter_shelf() {
   const auto profile_id = build.sketch("Bracket profile", std::move(profile),
                                        feature::Placement::Face{steps::side_face(board, left)},
                                        {{arm_length, "ShelfDepth - 10"}});
-  auto bracket_extrude = steps::blind_extrude(profile_id, {region::key_of_entities(sides)}, 20, feature::Mode::NewBody);
+  auto bracket_extrude = steps::blind_extrude(profile_id, steps::regions_of(sides), 20, feature::Mode::NewBody);
   bracket_extrude.reverse = true;
   const auto bracket = build.feature("Bracket", std::move(bracket_extrude));
 
@@ -101,7 +101,7 @@ part::Part planter_shelf() {
 
   FeatureKind::MoveBody twin;
   twin.bodies = {steps::side_face(bracket, sides[0])};
-  twin.motion = feature::Motion::Mirror{steps::on_plane(steps::fixed_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))};
+  twin.motion = feature::Motion::Mirror{steps::on_plane(build.plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))};
   twin.copy = true;
   const auto twin_id = build.feature("Bracket (2)", std::move(twin));
 
@@ -124,7 +124,7 @@ part::Part planter_shelf() {
       "Box base", std::move(base), feature::Placement::Face{board_top},
       {{box_length_dim, "BoxLength"}, {box_width_dim, "BoxWidth"}, {across_id, "BoxLength / 2"}});
   const auto box = build.feature("Planter box",
-                                 steps::blind_extrude(base_id, {region::key_of_entities(box_sides)}, box_height,
+                                 steps::blind_extrude(base_id, steps::regions_of(box_sides), box_height,
                                                       feature::Mode::NewBody),
                                  {{"distance", "BoxHeight"}});
   build.feature("Box corners R8", steps::corner_fillet(box, box_sides, 8));

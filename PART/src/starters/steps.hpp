@@ -66,6 +66,9 @@ class StarterBuild {
   // Limits the feature to one body, one commit.
   void scope(std::uint64_t id, feature::BodyKey body);
 
+  // A fixed plane through the model point with the normal and x direction.
+  SketchPlane plane(PlaneVec origin, PlaneVec normal, PlaneVec x_direction) const;
+
   // Rebuilds the whole part.
   void rebuild();
   // The plane of a named face of the last rebuild.
@@ -85,20 +88,18 @@ class StarterBuild {
   params::Values values_;
 };
 
-// A plane through the model point with the normal and x direction; the fixed frames of the starters.
-SketchPlane fixed_plane(PlaneVec origin, PlaneVec normal, PlaneVec x_direction);
 // A placement on a fixed plane.
 feature::Placement on_plane(const SketchPlane& plane);
 // The model point in the plane's coordinates.
 Vec2 project(const SketchPlane& plane, PlaneVec point);
 
-// The rectangle's single region, by the entities that bound it.
-feature::FeatureKind::Regions regions_of(std::initializer_list<std::uint64_t> entities);
+// One region, by the whole entities that bound it.
+feature::FeatureKind::Regions regions_of(std::span<const std::uint64_t> entities);
 // A blind extrude of the regions with the mode; no second end, taper, thin wall, twist or offset.
 feature::FeatureKind::ExtrudeEnds blind_extrude(std::uint64_t sketch, feature::FeatureKind::Regions regions,
                                                 double distance, feature::Mode mode);
-// A fillet of the edges where the listed side faces of an extrude meet, each pair in order, with
-// hint points where given.
+// A fillet of the edges where the side faces an extrude swept from the lines meet, each line with the
+// next and the last with the first; no hint points.
 feature::FeatureKind::Blend corner_fillet(std::uint64_t extrude, std::span<const std::uint64_t> side_lines,
                                           double size);
 // A horizontal or vertical distance between two points drawn at the positions, entered from the lower
