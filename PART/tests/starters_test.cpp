@@ -392,27 +392,57 @@ TEST(PlanterShelf, BodiesVolumesColoursAndScopes) {
                                                 {{twin, 0}, {115, 119, 127}},
                                                 {{box, 0}, {164, 162, 128}}};
   EXPECT_EQ(p.state.body_colours, colours);
+  EXPECT_TRUE(p.state.part_records->empty());
 }
 
-TEST(PlanterShelf, TheBoxFollowsTheShelfThroughItsExpressions) {
-  auto p = starters::planter_shelf();
-  ASSERT_TRUE(p.set_param("ShelfWidth", "300 mm").has_value());
-  ASSERT_TRUE(p.set_param("WallThickness", "3 mm").has_value());
-  rebuild_cleanly(p);
-  const auto board = feature_named(p, "Shelf board"), box = feature_named(p, "Planter box");
-  expect_volume(p, {board, 0}, 300 * 150 * 18 - (4 - PI) * 9 * 18);
-  // Box 260 × 140 × 90 with R8 corners, walls of 3 (inner corners R5), three Ø6 drains through the floor.
-  const double outer = (260 * 140 - (4 - PI) * 64) * 90;
-  const double inner = (254 * 134 - (4 - PI) * 25) * 87;
-  expect_volume(p, {box, 0}, outer - inner - 3 * PI * 9 * 3);
-  // The drains are spaced a quarter of the box apart.
-  auto drains = cylinders_of(p, {box, 0}, 3, feature_named(p, "Drain holes ×3"));
-  ASSERT_EQ(drains.size(), 3U);
-  std::vector<double> xs;
-  for (const auto& o : drains) xs.push_back(o.x);
-  std::ranges::sort(xs);
-  EXPECT_NEAR(xs[1] - xs[0], 65, 1e-9);
-  EXPECT_NEAR(xs[2] - xs[1], 65, 1e-9);
+// The shelf's volumes worked out from its sizes: width, depth and wall.
+struct ShelfSizes {
+  double w = 240, d = 150, t = 2.4;
+  double board() const { return w * d * 18 - (4 - PI) * 9 * 18; }
+  // The bracket's outline: an arm of d - 10 by 6, a wall arm of 6 by 120 and a brace triangle of 60 by
+  // 60, 20 thick, less two countersunk screw holes through the 6 of the wall arm.
+  double bracket() const { return (6 * (d - 10) + 6 * 120 - 36 + 1800) * 20 - 2 * 143.1388; }
+  // The box (w - 40) by (d - 10) by 90 with R8 corners, walls of t, open top, three Ø6 drains.
+  double box() const {
+    const double l = w - 40, b = d - 10, r = 8 - t;
+    const double outer = (l * b - (4 - PI) * 64) * 90;
+    const double inner = ((l - 2 * t) * (b - 2 * t) - (4 - PI) * r * r) * (90 - t);
+    return outer - inner - 3 * PI * 9 * t;
+  }
+};
+
+TEST(PlanterShelf, TheBracketsAndTheBoxFollowTheShelfThroughTheirExpressions) {
+  struct ShelfEdit {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> params;
+    ShelfSizes sizes;
+  };
+  const ShelfEdit edits[] = {
+      {"as built", {}, {240, 150, 2.4}},
+      {"wider, thicker walls", {{"ShelfWidth", "300 mm"}, {"WallThickness", "3 mm"}}, {300, 150, 3}},
+      {"deeper", {{"ShelfDepth", "160 mm"}}, {240, 160, 2.4}},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.what);
+    auto p = starters::planter_shelf();
+    for (const auto& [name, text] : e.params) ASSERT_TRUE(p.set_param(name, text).has_value());
+    rebuild_cleanly(p);
+    const auto box = feature_named(p, "Planter box");
+    expect_volume(p, {feature_named(p, "Shelf board"), 0}, e.sizes.board());
+    expect_volume(p, {feature_named(p, "Bracket"), 0}, e.sizes.bracket());
+    expect_volume(p, {feature_named(p, "Bracket (2)"), 0}, e.sizes.bracket());
+    expect_volume(p, {box, 0}, e.sizes.box());
+    // The drains are spaced a quarter of the box apart, about the middle of the box's floor.
+    auto drains = cylinders_of(p, {box, 0}, 3, feature_named(p, "Drain holes ×3"));
+    ASSERT_EQ(drains.size(), 3U);
+    std::ranges::sort(drains, {}, [](const cadkernel::math::Vec3& v) { return v.x; });
+    const double spacing = (e.sizes.w - 40) / 4;
+    for (std::size_t i = 0; i < 3; ++i) {
+      // Where the sketch solver puts the drain point.
+      EXPECT_NEAR(drains[i].x, (static_cast<double>(i) - 1) * spacing, 1e-6);
+      EXPECT_NEAR(drains[i].y, -e.sizes.d / 2, 1e-6);
+    }
+  }
 }
 
 // ---- chassis --------------------------------------------------------------------------------------------
