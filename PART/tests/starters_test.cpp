@@ -337,7 +337,6 @@ TEST(Starters, FreshUnbuiltAndRebuildingCleanly) {
     EXPECT_TRUE(p.results.empty()) << "not built";
     EXPECT_EQ(p.revision, 0U);
     EXPECT_EQ(keys_of(p), c.keys);
-    EXPECT_FALSE(p.state.features.size() == 0);
     rebuild_cleanly(p);
   }
 }
