@@ -449,7 +449,9 @@ TEST(Teardrops, AFeatureRemovesTheRoofOutsideTheCircle) {
   tear.up = {0, 0, 1};
   for (const double a : {PI / 4, PI / 6}) {
     tear.angle = a;
-    if (block.part.state.features.size() > 2) ASSERT_TRUE(block.part.remove(block.part.state.features.back().id));
+    if (block.part.state.features.size() > 2) {
+      ASSERT_TRUE(block.part.remove(block.part.state.features.back().id));
+    }
     const auto& dropped = block.add(tear);
     ASSERT_FALSE(dropped.error) << failure(dropped);
     const double expected = 4 * (1 / std::tan(a) - (PI / 2 - a)) * 20;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ombric_expr/format.hpp"
 #include "ombric_part/callout.hpp"
 
 namespace ombric_part::hole_presets {
@@ -116,7 +117,10 @@ TEST(HoleCallout, ThreadDesignations) {
       {true, 6, 1, 10, "M6\u00d71 \u21a710"},
   };
   for (const auto& c : cases) EXPECT_EQ(ombric_part::callout::designation_in(c.blind, c.major, c.pitch, c.length), c.text);
-  const auto pipe = ombric_part::callout::designation_in(true, 21.336, 25.4 / 14, 15);
-  EXPECT_TRUE(pipe.starts_with("1/2 NPT \u21a7")) << pipe;
-  EXPECT_NE(pipe.find("15"), std::string::npos) << pipe;
+  // A blind pipe thread's depth is a millimetre length as callouts write one.
+  namespace ef = ombric_expr::format;
+  EXPECT_EQ(ombric_part::callout::designation_in(true, 21.336, 25.4 / 14, 15),
+            "1/2 NPT \u21a7" + ef::fmt(ef::Kind::Length, ef::CALLOUT_STYLE, 0, 15));
+  EXPECT_EQ(ombric_part::callout::designation_in(true, 6.35, 1.27, 12.5),
+            "1/4-20 UNC \u21a7" + ef::fmt(ef::Kind::Length, ef::CALLOUT_STYLE, 0, 12.5));
 }

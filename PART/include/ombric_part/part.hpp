@@ -78,6 +78,9 @@ struct Interference;
 namespace ombric_part::change {
 struct ChangeVolumes;
 }
+namespace ombric_part::hole_place {
+struct HolePosition;
+}
 
 namespace ombric_part::part {
 
@@ -551,6 +554,21 @@ struct Part {
   // The teardrop that would reshape every sideways round hole the feature cut; none when there is none.
   std::optional<feature::FeatureKind> teardrop_for_printing(std::uint64_t id,
                                                             const print_check::PrintOptions& options) const;
+  // Hole positions. The model-space centres of a "hole" or "sketch_hole" kind, against the last build.
+  std::expected<std::vector<cadkernel::math::Vec3>, std::string> hole_centres(const feature::FeatureKind& kind) const;
+  // The standalone points of a built position sketch, in id order, with the axes each may move along.
+  std::expected<std::vector<hole_place::HolePosition>, std::string> hole_positions(std::uint64_t sketch) const;
+  // Moves a position along its free axes as one commit; a held axis must keep its coordinate within 1e-9.
+  Done set_hole_position(std::uint64_t sketch, std::uint64_t point, double x, double y);
+  Done remove_hole_position(std::uint64_t sketch, std::uint64_t point);
+  // The click (u, v) on the sketch's plane snapped to the face's centre or a straight edge's middle within
+  // 3% of the face's width, else unchanged.
+  std::expected<ombric_sketch::model::Vec2, std::string> hole_snap(std::uint64_t sketch, const feature::FaceRef& face,
+                                                                   double u, double v) const;
+  // A clicked-position hole turned into a hole at the points of a new position sketch before it, as one
+  // undo step; the new sketch's id.
+  std::expected<std::uint64_t, std::string> hole_to_sketch(std::uint64_t hole);
+
   // Every pair of closed bodies whose overlap has volume, in body order; the first failing boolean fails all.
   std::expected<std::vector<measure::Interference>, std::string> interference() const;
   // What the previewed feature's result adds and takes away against the bodies before it; a raised stop
