@@ -98,12 +98,14 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Accepted when the part's evaluator reads the stored form to the value the expression language found.
-bool agrees(const Part& part, const ombric_expr::eval::Evaluation& evaluation, std::string_view stored, Kind expected) {
-  if (!is_ascii(stored)) return false;
-  const auto theirs = part.eval_quantity(stored);
-  if (!theirs) return false;
-  return units::agree(units::to_part(evaluation.value.value, expected, factor_of(part)), theirs->value);
+// The part evaluator's value of the stored form when it agrees with the value the expression language found.
+std::optional<pp::Quantity> agreeing(const Part& part, const ombric_expr::eval::Evaluation& evaluation,
+                                     std::string_view stored, Kind expected) {
+  if (!is_ascii(stored)) return std::nullopt;
+  auto theirs = part.eval_quantity(stored);
+  if (!theirs || !units::agree(units::to_part(evaluation.value.value, expected, factor_of(part)), theirs->value))
+    return std::nullopt;
+  return std::move(*theirs);
 }
 
 // Whether `target` is reached from `from` over the names the parameter table's formulas use.
@@ -136,13 +138,6 @@ bool plain_literal(std::string_view text) {
 }
 
 }  // namespace
-
-Kind kind(const Part& part, std::string_view name) {
-  const auto values = part.param_quantities();
-  const auto it = values.find(name);
-  if (it == values.end() || !it->second) return Kind::Any;
-  return units::kind_of(*it->second);
-}
 
 std::size_t edits(std::string_view a, std::string_view b) {
   const auto scalars = [](std::string_view text) {
@@ -216,8 +211,16 @@ std::expected<ombric_expr::eval::Evaluation, std::string> read(const Part& part,
   return std::unexpected(inspector::expr::as_typed(evaluation.error().display(), text, *normalised));
 }
 
-Entry entry_as(const Part& part, std::string_view name, std::string_view text, Kind expected) {
-  const auto values = part.param_quantities();
+namespace {
+
+struct Accepted {
+  std::string stored;
+  pp::Quantity value;  // as the part's evaluator reads the stored form
+};
+
+// `entry_as` over parameter values already evaluated, keeping the part evaluator's value.
+std::expected<Accepted, std::string> accepted_entry(const Part& part, const pp::Quantities& values,
+                                                    std::string_view name, std::string_view text, Kind expected) {
   const auto scope = scope_of(part, values, name);
   auto evaluation = read(part, name, text, scope, expected);
   if (!evaluation) return std::unexpected(std::move(evaluation.error()));
@@ -228,8 +231,25 @@ Entry entry_as(const Part& part, std::string_view name, std::string_view text, K
                                        "other names",
                                        name, used, used, name));
   }
-  if (!agrees(part, *evaluation, stored, expected)) return std::unexpected(std::string(CANT_USE_YET));
-  return stored;
+  auto value = agreeing(part, *evaluation, stored, expected);
+  if (!value) return std::unexpected(std::string(CANT_USE_YET));
+  return Accepted{std::move(stored), *value};
+}
+
+Kind kind_in(const pp::Quantities& values, std::string_view name) {
+  const auto it = values.find(name);
+  if (it == values.end() || !it->second) return Kind::Any;
+  return units::kind_of(*it->second);
+}
+
+}  // namespace
+
+Kind kind(const Part& part, std::string_view name) { return kind_in(part.param_quantities(), name); }
+
+Entry entry_as(const Part& part, std::string_view name, std::string_view text, Kind expected) {
+  auto done = accepted_entry(part, part.param_quantities(), name, text, expected);
+  if (!done) return std::unexpected(std::move(done.error()));
+  return std::move(done->stored);
 }
 
 Entry entry(const Part& part, std::string_view name, std::string_view text) {
@@ -249,7 +269,7 @@ FieldEntry field_entry(const Part& part, std::string_view text, Kind expected) {
     if (!std::isfinite(value)) return std::unexpected(std::string(CANT_USE_YET));
     return FieldValue{value, std::nullopt};
   }
-  if (!agrees(part, *evaluation, stored, expected)) return std::unexpected(std::string(CANT_USE_YET));
+  if (!agreeing(part, *evaluation, stored, expected)) return std::unexpected(std::string(CANT_USE_YET));
   return FieldValue{value, std::move(stored)};
 }
 
@@ -268,12 +288,14 @@ Entry scrub_entry(const Part& part, std::string_view name, double value) {
 Reading reading(const Part& part, std::string_view name, std::string_view text) {
   const std::string_view trimmed = base::trim(text);
   if (trimmed.empty() || plain_literal(trimmed)) return {};
-  auto stored = entry(part, name, trimmed);
-  if (!stored) return {Reading::Is::Refused, std::move(stored.error())};
-  const auto value = part.eval_quantity(*stored);
-  if (!value) return {Reading::Is::Refused, value.error()};
-  const double grammar = units::to_grammar(*value, factor_of(part));
-  return {Reading::Is::Shows, "= " + shown(unit_of(part), kind(part, name), grammar).display()};
+  // One evaluation of the table serves the kind and the entry; the agreement check's evaluation of the
+  // stored form is the value shown.
+  const auto values = part.param_quantities();
+  const Kind k = kind_in(values, name);
+  auto done = accepted_entry(part, values, name, trimmed, k);
+  if (!done) return {Reading::Is::Refused, std::move(done.error())};
+  const double grammar = units::to_grammar(done->value, factor_of(part));
+  return {Reading::Is::Shows, "= " + shown(unit_of(part), k, grammar).display()};
 }
 
 std::optional<std::string> expr_now(const ombric_part::part::State& state, std::string_view name) {
