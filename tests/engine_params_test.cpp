@@ -311,7 +311,7 @@ struct DrivenPart {
                                {"u", "b + a"}}) {
       if (!part.set_param(n, f)) throw std::runtime_error(n);
     }
-    using C = ombric_sketch::model::Constraint;
+    using Relation = ombric_sketch::model::Constraint;
     ombric_sketch::model::Sketch s;
     const auto line = [&](double x0, double y0, double x1, double y1) { return s.add_line(x0, y0, x1, y1); };
     line(0, 0, 20, 0);
@@ -319,13 +319,13 @@ struct DrivenPart {
     line(20, 10, 0, 10);
     line(0, 10, 0, 0);
     const auto& l = std::get<ombric_sketch::model::Entity::Line>(s.entities.get(side)->kind);
-    const auto height = *s.add_constraint(C{C::Distance{l.start, l.end, 10}});
+    const auto height = *s.add_constraint(Relation{Relation::Distance{l.start, l.end, 10}});
     sketch = part.add_sketch("", s, {});
     if (!part.bind(sketch, "d" + std::to_string(height), "s")) throw std::runtime_error("bind");
     ombric_sketch::model::Sketch other;
     const auto only = other.add_line(0, 0, 5, 0);
     const auto& o = std::get<ombric_sketch::model::Entity::Line>(other.entities.get(only)->kind);
-    const auto length = *other.add_constraint(C{C::Distance{o.start, o.end, 5}});
+    const auto length = *other.add_constraint(Relation{Relation::Distance{o.start, o.end, 5}});
     loose = part.add_sketch("", other, {});
     if (!part.bind(loose, "d" + std::to_string(length), "lone")) throw std::runtime_error("bind loose");
     part.rebuild();
