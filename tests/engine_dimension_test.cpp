@@ -43,6 +43,7 @@ struct DimensionPart {
   std::uint64_t width = 0;
   std::uint64_t height = 0;
   std::uint64_t angle = 0;
+  std::uint64_t relation = 0;
   ombric_part::region::RegionKey left;
 
   DimensionPart() {
@@ -56,7 +57,7 @@ struct DimensionPart {
     must_add(s, C::Coincident{line_of(s, l2).end, line_of(s, l3).start});
     must_add(s, C::Coincident{line_of(s, l3).end, line_of(s, l4).start});
     must_add(s, C::Coincident{line_of(s, l4).end, line_of(s, l1).start});
-    must_add(s, C::Horizontal{l1});
+    relation = must_add(s, C::Horizontal{l1});
     must_add(s, C::Horizontal{l3});
     must_add(s, C::Vertical{l2});
     must_add(s, C::Vertical{l4});
@@ -107,6 +108,9 @@ TEST(SetDimension, PlainValuesAndTheirRefusalsLeaveThePartAsItWas) {
   EXPECT_DOUBLE_EQ(f.value_of(f.height), 8);
   EXPECT_EQ(f.part.undo.size(), 3U);  // two adds and this change
 
+  // A sketch drawn empty has no dimension to set.
+  const std::uint64_t blank = f.part.add("", FeatureKind());
+  ASSERT_NE(f.part.state.features[*f.part.state.find(blank)].kind.as<FeatureKind::Sketch>(), nullptr);
   const Part before = f.part;
   const double inf = std::numeric_limits<double>::infinity();
   const std::string refused = "Enter a finite positive value (angles may be signed).";
@@ -122,6 +126,8 @@ TEST(SetDimension, PlainValuesAndTheirRefusalsLeaveThePartAsItWas) {
       {f.sketch, f.height, inf, refused},
       {f.sketch, f.angle, inf, refused},
       {f.sketch, 9999, 5.0, refused},
+      {f.sketch, f.relation, 5.0, refused},  // a relation carries no value
+      {blank, f.height, 5.0, refused},
       {99, f.height, 5.0, "no feature #99"},
       {f.extrude, f.height, 5.0, "feature #" + std::to_string(f.extrude) + " is not a sketch"},
   };
@@ -134,6 +140,7 @@ TEST(SetDimension, PlainValuesAndTheirRefusalsLeaveThePartAsItWas) {
 
   // The same value again commits nothing.
   ASSERT_TRUE(set_dimension(f.part, f.sketch, f.height, std::nullopt, 8));
+  EXPECT_TRUE(f.part.state == before.state);
   EXPECT_EQ(f.part.undo.size(), before.undo.size());
   EXPECT_EQ(f.part.revision, before.revision);
 }

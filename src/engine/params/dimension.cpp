@@ -1,6 +1,7 @@
 // One dimension of a finished sketch changed from the design: a value or a formula, the sketch solved, one
 // commit, and the regions that vanished kept for the features that used them.
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,7 +51,8 @@ Done set_dimension(ombric_part::part::Part& part, std::uint64_t sketch_id, std::
   if (!at) return std::unexpected(fmt::format("no feature #{}", sketch_id));
   ombric_part::part::State next = part.state;
   auto* kind = next.features.edit(*at).kind.as<FeatureKind::Sketch>();
-  if (kind == nullptr || !kind->sketch) return std::unexpected(fmt::format("feature #{} is not a sketch", sketch_id));
+  if (kind == nullptr) return std::unexpected(fmt::format("feature #{} is not a sketch", sketch_id));
+  if (!kind->sketch) kind->sketch = std::make_unique<ombric_sketch::model::Sketch>();  // drawn empty
   ombric_sketch::model::Sketch before = *kind->sketch;
   ombric_sketch::model::Sketch& after = *kind->sketch;
 
