@@ -11,13 +11,14 @@
 #include "base/utf8.hpp"
 
 namespace ombric_core::commands::host {
-namespace {
 
 bool letter_or_digit(char32_t c) {
   if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return true;
   const auto type = u_charType(static_cast<UChar32>(c));
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
+
+namespace {
 
 // The letters and digits in order, fully lower-cased in the root locale, as UTF-16.
 std::u16string reduced(std::string_view text) {

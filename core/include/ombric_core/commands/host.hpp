@@ -10,4 +10,7 @@ namespace ombric_core::commands::host {
 // well formed are dropped.
 bool same_name(std::string_view a, std::string_view b);
 
+// Unicode Alphabetic, or a decimal digit, letter number or other number.
+bool letter_or_digit(char32_t c);
+
 }  // namespace ombric_core::commands::host
