@@ -10,6 +10,7 @@
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/labs.hpp"
 
 namespace {
 
@@ -285,6 +286,10 @@ TEST(ShellModeTable, CommandRowsShortcutsAndEmptySlots) {
     EXPECT_EQ(keys_layout_dividers(row.layout, row.slots, seen), row.dividers);
   }
   EXPECT_EQ(commands::command_row("Mate")->slots[2].later, 1);
+  // The labs gate: flagged slots are later, except the Mate row's Limits.
+  EXPECT_FALSE(state::labs::later_phase(commands::command_row("Mate")->slots[2]));
+  EXPECT_TRUE(state::labs::later_phase(commands::mode("Assembly")->slots[7]));
+  EXPECT_FALSE(state::labs::later_phase(commands::mode("Assembly")->slots[6]));
   EXPECT_EQ(commands::command_row("Fastener")->slots[1].twin_key, "\u21e7W");
   EXPECT_EQ(commands::command_row("Extrude")->slots[9].more,
             (std::vector<std::string>{"Draft", "Second side", "Start offset"}));
@@ -362,6 +367,28 @@ TEST(ShellKeyRouting, EveryBoundChordGivesItsOwnActionOnce) {
     ASSERT_EQ(rig.ran.size(), 1u) << testing::PrintToString(rig.kinds());
     EXPECT_TRUE(keys_same_bound(rig.ran[0], b.action)) << rig.kinds()[0];
     for (std::size_t e = 0; e < rig.gui.input.events.size(); ++e) EXPECT_FALSE(rig.unused(e)) << e;
+  }
+}
+
+TEST(ShellKeyRouting, ChordsFromGlfwThroughTheModifierMap) {
+  // GLFW's Control is ⌘ and Super is ⌃: Control+Super+S shows or hides the navigator, Control+S saves,
+  // Super+Tab is the next tab.
+  struct GlfwCase {
+    int code;
+    int bits;
+    const char* kind;
+  };
+  const std::vector<GlfwCase> cases = {
+      {'S', 0x0002 | 0x0008, "ToggleNavigator"}, {'S', 0x0002, "Save"}, {258, 0x0008, "NextTab"},
+      {'Z', 0x0002 | 0x0001, "Redo"},             {'Z', 0x0002, "Undo"}, {47, 0x0001, "ToggleKeySheet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    AppState s = keys_window();
+    KeysRig rig;
+    const auto mods = keys::mods_from_glfw(c.bits);
+    rig.frame(s, {Event::press(keys::key_from_glfw(c.code, c.bits), mods)}, mods);
+    EXPECT_EQ(rig.kinds(), std::vector<std::string>{c.kind});
   }
 }
 
