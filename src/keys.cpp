@@ -57,16 +57,6 @@ std::vector<BoundChord> build_bound() {
 bool names_alt_or_shift(const Chord& chord) { return chord.alt != 0 || chord.shift != 0; }
 bool names_cmd_ctrl_alt(const Chord& chord) { return chord.cmd != 0 || chord.ctrl != 0 || chord.alt != 0; }
 
-// The shortcut rows parsed once: the chord of each row that is one chord.
-const std::vector<std::optional<Chord>>& shortcut_chords() {
-  static const std::vector<std::optional<Chord>> chords = [] {
-    std::vector<std::optional<Chord>> out;
-    for (const auto& row : commands::shortcuts()) out.push_back(Chord::parse(row.key));
-    return out;
-  }();
-  return chords;
-}
-
 bool is_bound(const Chord& chord) {
   for (const auto& b : bound()) {
     if (b.chord == chord) return true;
@@ -79,6 +69,25 @@ bool left_to_menus(const Chord& chord) {
   static const Chord print = *Chord::parse("\u2318P");
   static const Chord send = *Chord::parse("\u2325\u2318P");
   return chord == print || chord == send;
+}
+
+// The shortcut rows read once: the chord of each row that is one chord, and whether routing leaves it to
+// the bound chords or the menus.
+struct ShortcutChord {
+  std::optional<Chord> chord;
+  bool bound_or_menus = false;
+};
+const std::vector<ShortcutChord>& shortcut_chords() {
+  static const std::vector<ShortcutChord> chords = [] {
+    std::vector<ShortcutChord> out;
+    for (const auto& row : commands::shortcuts()) {
+      auto& entry = out.emplace_back();
+      entry.chord = Chord::parse(row.key);
+      entry.bound_or_menus = entry.chord && (is_bound(*entry.chord) || left_to_menus(*entry.chord));
+    }
+    return out;
+  }();
+  return chords;
 }
 
 bool take_flag(Memory& memory, std::string_view id) {
@@ -361,15 +370,20 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   // 6. Keys in use: the bar's slots and twins and the selection's verbs; the unbound ⌥ and ⇧ rows.
   const auto bar = state.bar();
   in_use_.clear();
-  if (bar) {
-    for (const auto& slot : bar->slots) {
-      if (slot.key) {
-        if (const auto c = Chord::parse(*slot.key)) in_use_.push_back(*c);
-      }
-      if (slot.twin_key) {
-        if (const auto c = Chord::parse(*slot.twin_key)) in_use_.push_back(*c);
-      }
+  const auto slots = bar ? bar->slots : std::span<const commands::VerbDef>{};
+  // The bar's slots live in the static tables: the same span is the same slots.
+  if (slots.data() != bar_keys_of_.data() || slots.size() != bar_keys_of_.size()) {
+    bar_keys_.clear();
+    for (const auto& slot : slots) {
+      auto& [key, twin] = bar_keys_.emplace_back();
+      if (slot.key) key = Chord::parse(*slot.key);
+      if (slot.twin_key && slot.twin_label) twin = Chord::parse(*slot.twin_key);
     }
+    bar_keys_of_ = slots;
+  }
+  for (const auto& [key, twin] : bar_keys_) {
+    if (key) in_use_.push_back(*key);
+    if (twin) in_use_.push_back(*twin);
   }
   const auto verbs = hooks.selection_verbs ? hooks.selection_verbs(state) : std::vector<SelectionVerb>{};
   for (const auto& verb : verbs) {
@@ -385,9 +399,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   const auto rows = commands::shortcuts();
   const auto& chords = shortcut_chords();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& chord = chords[i];
-    if (!chord || !names_alt_or_shift(*chord)) continue;
-    if (used_here(*chord) || is_bound(*chord) || left_to_menus(*chord)) continue;
+    const auto& chord = chords[i].chord;
+    if (!chord || chords[i].bound_or_menus || !names_alt_or_shift(*chord) || used_here(*chord)) continue;
     not_yet_.push_back(i);
   }
   // 7. A file sheet takes every key.
@@ -509,10 +522,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   }
   // Pass 7: bound chords and unbound ⌥ / ⇧ rows, longer chords first.
   const auto left_to_bar = [&](const Chord& chord) {
-    if (!bar) return false;
-    for (const auto& slot : bar->slots) {
-      if (!slot.key) continue;
-      if (const auto c = Chord::parse(*slot.key); c && *c == chord) return true;
+    for (const auto& [key, twin] : bar_keys_) {
+      if (key && *key == chord) return true;
     }
     return false;
   };
@@ -524,7 +535,7 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   };
   try_bound(true);
   for (const auto i : not_yet_) {
-    const auto& chord = *chords[i];
+    const auto& chord = *chords[i].chord;
     if (!keys_pass_text(chord, text)) continue;
     if (Chord::count(chord, input) > 0) out.push_back(ac::NotYet{rows[i].label});
   }
@@ -573,20 +584,20 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     };
     if (bar) {
       // 9.5 Twins.
-      for (const auto& slot : bar->slots) {
-        if (!slot.twin_key || !slot.twin_label) continue;
-        if (const auto c = Chord::parse(*slot.twin_key); c && Chord::count(*c, input) > 0) out.push_back(twin_of(slot));
+      for (std::size_t i = 0; i < bar_keys_.size(); ++i) {
+        const auto& twin = bar_keys_[i].second;
+        if (twin && Chord::count(*twin, input) > 0) out.push_back(twin_of(bar->slots[i]));
       }
       // 9.6 Slots, and their function keys with that preference.
-      for (const auto& slot : bar->slots) {
-        int n = 0;
-        if (slot.key) {
-          if (const auto c = Chord::parse(*slot.key)) n += Chord::count(*c, input);
+      const bool fkeys = state.settings.keys == commands::KeysMode::FKeys;
+      for (std::size_t i = 0; i < bar_keys_.size(); ++i) {
+        const auto& slot = bar->slots[i];
+        const auto& key = bar_keys_[i].first;
+        int n = key ? Chord::count(*key, input) : 0;
+        if (fkeys && slot.slot >= 1 && slot.slot <= 10) {
+          n += Chord::count(plain(static_cast<Key>(static_cast<int>(Key::F1) + slot.slot - 1)), input);
         }
-        if (state.settings.keys == commands::KeysMode::FKeys && !slot.fkey.empty()) {
-          if (const auto c = Chord::parse(slot.fkey)) n += Chord::count(*c, input);
-        }
-        for (int i = 0; i < n; ++i) out.push_back(ac::PressSlot{slot.slot});
+        for (int k = 0; k < n; ++k) out.push_back(ac::PressSlot{slot.slot});
       }
     }
     // 9.7 The armed command's repeat key.
@@ -640,8 +651,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     }
     // 9.11 Every other unbound row.
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const auto& chord = chords[i];
-      if (!chord || is_bound(*chord) || left_to_menus(*chord)) continue;
+      const auto& chord = chords[i].chord;
+      if (!chord || chords[i].bound_or_menus) continue;
       if (chord->key == Key::Escape || chord->key == Key::Enter) continue;
       if (Chord::count(*chord, input) > 0) out.push_back(ac::NotYet{rows[i].label});
     }
