@@ -236,10 +236,10 @@ bool quit_after_typing(Gui& gui, bool also_pending) {
 }
 
 void run_settled(Gui& gui, state::AppState& state, state::action::Action action) {
-  bool waits = std::holds_alternative<ac::SelectTab>(action) || std::holds_alternative<ac::CloseTab>(action) ||
-               std::holds_alternative<ac::Quit>(action) || std::holds_alternative<ac::NextTab>(action) ||
-               std::holds_alternative<ac::PreviousTab>(action) || std::holds_alternative<ac::Save>(action);
-  if (const auto* file = std::get_if<ac::File>(&action)) {
+  bool waits = ac::holds_alternative<ac::SelectTab>(action) || ac::holds_alternative<ac::CloseTab>(action) ||
+               ac::holds_alternative<ac::Quit>(action) || ac::holds_alternative<ac::NextTab>(action) ||
+               ac::holds_alternative<ac::PreviousTab>(action) || ac::holds_alternative<ac::Save>(action);
+  if (const auto* file = ac::get_if<ac::File>(&action)) {
     waits = std::holds_alternative<files::SaveAs>(file->action) || std::holds_alternative<files::SaveCopy>(file->action);
   }
   if (waits && gui.end_typing && gui.end_typing(gui, true)) {
