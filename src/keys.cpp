@@ -38,19 +38,6 @@ std::vector<BoundChord> build_bound() {
 #define SHORTCUT(...)
 #define BIND(chord, ...) add(chord, __VA_ARGS__);
 #include "commands_table.def"
-#undef NIL
-#undef MODE
-#undef COMMAND
-#undef DIV
-#undef SLOT
-#undef MORE
-#undef SEL
-#undef SELKEY
-#undef EXTRA
-#undef STATE
-#undef END_ROW
-#undef SHORTCUT
-#undef BIND
   return out;
 }
 
@@ -589,15 +576,19 @@ void KeyState::route(Gui& gui, state::AppState& state) {
         if (twin && Chord::count(*twin, input) > 0) out.push_back(twin_of(bar->slots[i]));
       }
       // 9.6 Slots, and their function keys with that preference.
+      // Slots keyed with ⇧ or ⌥ first: "tab" would answer a ⇧tab press.
       const bool fkeys = state.settings.keys == commands::KeysMode::FKeys;
-      for (std::size_t i = 0; i < bar_keys_.size(); ++i) {
-        const auto& slot = bar->slots[i];
-        const auto& key = bar_keys_[i].first;
-        int n = key ? Chord::count(*key, input) : 0;
-        if (fkeys && slot.slot >= 1 && slot.slot <= 10) {
-          n += Chord::count(plain(static_cast<Key>(static_cast<int>(Key::F1) + slot.slot - 1)), input);
+      for (const bool long_ones : {true, false}) {
+        for (std::size_t i = 0; i < bar_keys_.size(); ++i) {
+          const auto& slot = bar->slots[i];
+          const auto& key = bar_keys_[i].first;
+          if ((key && names_alt_or_shift(*key)) != long_ones) continue;
+          int n = key ? Chord::count(*key, input) : 0;
+          if (fkeys && slot.slot >= 1 && slot.slot <= 10) {
+            n += Chord::count(plain(static_cast<Key>(static_cast<int>(Key::F1) + slot.slot - 1)), input);
+          }
+          for (int k = 0; k < n; ++k) out.push_back(ac::PressSlot{slot.slot});
         }
-        for (int k = 0; k < n; ++k) out.push_back(ac::PressSlot{slot.slot});
       }
     }
     // 9.7 The armed command's repeat key.
@@ -637,17 +628,19 @@ void KeyState::route(Gui& gui, state::AppState& state) {
         }
       }
     }
-    // 9.10 Selection verbs.
-    for (const auto& verb : verbs) {
-      const auto c = Chord::parse(verb.key);
-      if (!c) continue;
-      int n = Chord::count(*c, input);
-      if (c->key == Key::Backspace) {
-        Chord del = *c;
-        del.key = Key::Delete;
-        n += Chord::count(del, input);
+    // 9.10 Selection verbs, those keyed with ⇧ or ⌥ first (⇧B before B).
+    for (const bool long_ones : {true, false}) {
+      for (const auto& verb : verbs) {
+        const auto c = Chord::parse(verb.key);
+        if (!c || names_alt_or_shift(*c) != long_ones) continue;
+        int n = Chord::count(*c, input);
+        if (c->key == Key::Backspace) {
+          Chord del = *c;
+          del.key = Key::Delete;
+          n += Chord::count(del, input);
+        }
+        if (n > 0) out.push_back(verb.action);
       }
-      if (n > 0) out.push_back(verb.action);
     }
     // 9.11 Every other unbound row.
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -254,12 +254,16 @@ TEST(ShellModeTable, RowsAreCompleteAndAgreeWithTheirLayouts) {
       EXPECT_EQ(slot.slot, n + 1);
       EXPECT_EQ(slot.fkey, "F" + std::to_string(n + 1));
       EXPECT_EQ(slot.key.has_value(), slot.label.has_value());
-      if (slot.key) EXPECT_TRUE(Chord::parse(*slot.key)) << *slot.key;
+      if (slot.key) {
+        EXPECT_TRUE(Chord::parse(*slot.key)) << *slot.key;
+      }
       if (slot.twin_key) {
         EXPECT_TRUE(Chord::parse(*slot.twin_key));
         EXPECT_EQ(*slot.twin_fkey, "\u21e7F" + std::to_string(n + 1));
       }
-      if (n != 9) EXPECT_TRUE(slot.more.empty());
+      if (n != 9) {
+        EXPECT_TRUE(slot.more.empty());
+      }
     }
     EXPECT_EQ(row->slots[9].key, "/");
     EXPECT_EQ(row->slots[9].label, "More");
@@ -613,6 +617,38 @@ TEST(ShellKeyRouting, FunctionKeysTwinsAndPartVerbsUnderACommand) {
   EXPECT_EQ((*ac::get_if<ac::PressVerb>(&rig.ran[1])).slot, 4);
 }
 
+TEST(ShellKeyRouting, LongerSlotAndVerbChordsComeFirst) {
+  // The Repair row: tab is Next broken (1), ⇧tab Previous (2), ⌘⏎ Use all (9).
+  AppState s = keys_window();
+  s.tabs[0].repairing = std::make_shared<const state::repair::Repairing>();
+  KeysRig rig;
+  struct SlotCase {
+    const char* chord;
+    std::uint8_t slot;
+  };
+  for (const auto& c : std::vector<SlotCase>{{"\u21e7tab", 2}, {"tab", 1}, {"\u2318\u23ce", 9}, {"\u232b", 5}}) {
+    SCOPED_TRACE(c.chord);
+    rig.frame(s, keys_press(c.chord));
+    ASSERT_EQ(rig.kinds(), std::vector<std::string>{"PressSlot"});
+    EXPECT_EQ((*ac::get_if<ac::PressSlot>(&rig.ran[0])).slot, c.slot);
+  }
+  // Selection verbs: ⇧B is Perpendicular, not also Parallel; a verb keyed ⌫ answers ⌦ too.
+  AppState k = keys_window(state::document::kSketchMode);
+  rig.key_state.hooks.selection_verbs = [](const AppState&) {
+    return std::vector<keys::SelectionVerb>{{"B", "Parallel", ac::Toast{"parallel"}},
+                                            {"\u21e7B", "Perpendicular", ac::Toast{"perpendicular"}},
+                                            {"\u232b", "Delete", ac::Delete{}}};
+  };
+  rig.frame(k, keys_press("\u21e7B"));
+  ASSERT_EQ(rig.ran.size(), 1u);
+  EXPECT_EQ((*ac::get_if<ac::Toast>(&rig.ran[0])).text, "perpendicular");
+  rig.frame(k, keys_press("B"));
+  ASSERT_EQ(rig.ran.size(), 1u);
+  EXPECT_EQ((*ac::get_if<ac::Toast>(&rig.ran[0])).text, "parallel");
+  rig.frame(k, {Event::press(Key::Delete)});
+  EXPECT_EQ(rig.kinds(), std::vector<std::string>{"Delete"});
+}
+
 TEST(ShellKeyRouting, RunSettledHoldsTabSwitchesBehindATypedValue) {
   AppState s = keys_window(state::document::kPartMode, model::ModelKind::Design, 2);
   keys::Gui gui;
@@ -680,7 +716,9 @@ TEST(ShellLitList, DirectionsWrapOverEnabledRows) {
     auto lit = keys::Lit::new_(rig.gui, "list", c.enabled, c.current);
     EXPECT_EQ(lit.moved, c.key != Key::None);
     EXPECT_EQ(lit.lit, c.lit.has_value());
-    if (c.lit) EXPECT_EQ(lit.index, *c.lit);
+    if (c.lit) {
+      EXPECT_EQ(lit.index, *c.lit);
+    }
   }
 }
 
