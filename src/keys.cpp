@@ -324,7 +324,6 @@ Lit::Finished Lit::finish(Gui& gui) {
 
 void KeyState::route(Gui& gui, state::AppState& state) {
   auto& input = gui.input;
-  const auto* doc = state.front_doc();
   const auto deliver = [&](state::action::Action a) {
     if (hooks.run) {
       hooks.run(gui, state, std::move(a));
@@ -336,6 +335,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   state.modifiers = input.held;
   // 2. A quit that waited for typing.
   if (take_flag(gui.memory, kQuitWaits)) deliver(ac::Quit{});
+  // Read after anything ran: an action may change the tabs.
+  const auto* doc = state.front_doc();
   // 3. Keys that belong to text.
   const bool typing_claimed = take_flag(gui.memory, kTypingClaimed);
   const bool terminal_keys = state.terminal_has_keys();
@@ -428,7 +429,10 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     return;
   }
   // 9. The terminal first, then the chord pass.
-  if (terminal_keys && hooks.terminal_keys) hooks.terminal_keys(gui, state);
+  if (terminal_keys && hooks.terminal_keys) {
+    hooks.terminal_keys(gui, state);
+    doc = state.front_doc();
+  }
   out_.clear();
   auto& out = out_;
   bool esc_was_taken = false;
@@ -462,7 +466,7 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   }
   // Pass 4: the command gate.
   const bool overlay = state.overlay_open();
-  const auto* armed = doc != nullptr && doc->armed ? &*doc->armed : nullptr;
+  const state::document::Armed* armed = doc != nullptr && doc->armed ? &*doc->armed : nullptr;
   const bool in_sketch = doc != nullptr && doc->mode == state::document::kSketchMode;
   text = text || gui.text_focus || state.ui.palette_query.has_value();
   if (!text && armed != nullptr && !in_sketch && !overlay) {
@@ -473,6 +477,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   if (!text && !esc_claimed && !gui.popup_open) {
     if (hooks.sketch_keys) {
       for (auto& a : hooks.sketch_keys(gui, state)) out.push_back(std::move(a));
+      doc = state.front_doc();
+      armed = doc != nullptr && doc->armed ? &*doc->armed : nullptr;
     }
     if (doc != nullptr && doc->model.kind == model::ModelKind::Assembly) {
       if (Chord::count(with_cmd(Key::C), input) > 0) {

@@ -595,6 +595,23 @@ TEST(ShellKeyRouting, ClaimsLastOneFrame) {
   EXPECT_TRUE(rig.ran.empty());
 }
 
+TEST(ShellKeyRouting, AQuitThatClosesEveryTabLeavesRoutingSound) {
+  // The waiting quit runs first and closes the tabs; the rest of the pass must not read the old front tab.
+  AppState s = keys_window(state::document::kPartMode, model::ModelKind::Design, 2);
+  s.tabs[0].armed = state::document::Armed{};
+  s.tabs[0].armed->command = "Hole";
+  KeysRig rig;
+  rig.key_state.hooks.run = [&rig](keys::Gui&, AppState& app, ac::Action a) {
+    if (ac::holds_alternative<ac::Quit>(a)) app.tabs.clear();
+    rig.ran.push_back(std::move(a));
+  };
+  rig.gui.typing = true;
+  ASSERT_TRUE(keys::quit_after_typing(rig.gui, false));
+  rig.frame(s, {Event::press(Key::H), Event::typed("h"), Event::press(Key::Enter)});
+  EXPECT_EQ(rig.kinds(), (std::vector<std::string>{"Quit", "Done"}));
+  EXPECT_TRUE(rig.unused(0));
+}
+
 TEST(ShellKeyRouting, FunctionKeysTwinsAndPartVerbsUnderACommand) {
   AppState s = keys_window();
   KeysRig rig;
