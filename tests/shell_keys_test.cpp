@@ -602,7 +602,10 @@ TEST(ShellKeyRouting, AQuitThatClosesEveryTabLeavesRoutingSound) {
   s.tabs[0].armed->command = "Hole";
   KeysRig rig;
   rig.key_state.hooks.run = [&rig](keys::Gui&, AppState& app, ac::Action a) {
-    if (ac::holds_alternative<ac::Quit>(a)) app.tabs.clear();
+    if (ac::holds_alternative<ac::Quit>(a)) {
+      app.tabs.clear();
+      app.tabs.shrink_to_fit();
+    }
     rig.ran.push_back(std::move(a));
   };
   rig.gui.typing = true;
