@@ -50,7 +50,9 @@ template <class E, std::size_t N>
 void pref_line(std::string& out, const char* key, E value, const char* const (&names)[N]) {
   out += key;
   out += '=';
-  out += names[static_cast<std::size_t>(value)];
+  // A value outside the names (never stored) writes none rather than reading past them.
+  const auto index = static_cast<std::size_t>(value);
+  if (index < N) out += names[index];
   out += '\n';
 }
 
