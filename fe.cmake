@@ -24,3 +24,15 @@ endif()
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
 endif()
+# The program: one window through GLFW with an OpenGL 3.3 core context made through EGL.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OMBRIC_GLFW REQUIRED IMPORTED_TARGET glfw3)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+set(ombric_font_source "${CMAKE_CURRENT_BINARY_DIR}/generated/ui_font.cpp")
+add_custom_command(OUTPUT "${ombric_font_source}"
+  COMMAND "${CMAKE_COMMAND}" "-DINPUT=${PROJECT_SOURCE_DIR}/assets/fonts/Inter-Subset.ttf" "-DOUTPUT=${ombric_font_source}"
+          -DNAMESPACE=tarnel_fe::main::fonts -DFUNCTION=ui_font -P "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+  DEPENDS "${PROJECT_SOURCE_DIR}/assets/fonts/Inter-Subset.ttf" "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+  VERBATIM)
+add_executable(ombric program/main.cpp program/desktop.cpp "${ombric_font_source}")
+target_link_libraries(ombric PRIVATE tarnel_fe PkgConfig::OMBRIC_GLFW OpenGL::OpenGL)
