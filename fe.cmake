@@ -36,3 +36,12 @@ add_custom_command(OUTPUT "${ombric_font_source}"
   VERBATIM)
 add_executable(ombric program/main.cpp program/desktop.cpp "${ombric_font_source}")
 target_link_libraries(ombric PRIVATE tarnel_fe PkgConfig::OMBRIC_GLFW OpenGL::OpenGL)
+# The window test: the program under an X server of its own (xvfb-run), driven by xdotool, read back with
+# xprop, ImageMagick's import and PIL.
+if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
+  add_test(NAME fe.window
+    COMMAND xvfb-run -a -s "-screen 0 1440x900x24" /usr/bin/python3
+            "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:ombric>")
+  set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 240
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/window/lsan.supp:print_suppressions=0")
+endif()
