@@ -155,8 +155,8 @@ TEST(ShellGuard, APanicAfterClosingTheTabPutsEverythingBack) {
 TEST(ShellGuard, LabelsAndPayloadsOfFailures) {
   AppState s = dispatch_window({"A"});
   s.seams.later = [](AppState&, const ac::Action& a) -> bool {
-    if (std::holds_alternative<ac::Delete>(a)) throw 42;
-    if (std::holds_alternative<ac::Hide>(a)) base::panic("slot 9 past 3");
+    if (ac::holds_alternative<ac::Delete>(a)) throw 42;
+    if (ac::holds_alternative<ac::Hide>(a)) base::panic("slot 9 past 3");
     throw std::runtime_error("boom");
   };
   s.run_guarded(ac::ArmChoosing{"Extrude", "two sided", 1});

@@ -404,6 +404,9 @@ class AppState {
   // The armed command's own histories (typed values, hole centres, picks).
   void undo_in_command(bool redo);
   void refresh_repair();
+  // The Stop and Rebuild branches of `apply` for the front document (none with no tab).
+  void stop_job(document::Document* doc);
+  void rebuild_front(document::Document* doc);
 };
 
 // A notice's text as shown: backticks removed, "Ø" shown as "⌀".

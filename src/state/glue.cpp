@@ -101,8 +101,8 @@ bool AppState::terminal_has_keys() const {
 
 std::optional<action::Action> AppState::keyed(action::Action a) const {
   if (!terminal_has_keys()) return a;
-  if (std::holds_alternative<action::Undo>(a) || std::holds_alternative<action::Redo>(a)) return std::nullopt;
-  if (std::holds_alternative<action::OpenPalette>(a)) return action::Terminal{terminal::Clear{}};
+  if (action::holds_alternative<action::Undo>(a) || action::holds_alternative<action::Redo>(a)) return std::nullopt;
+  if (action::holds_alternative<action::OpenPalette>(a)) return action::Terminal{terminal::Clear{}};
   return a;
 }
 

@@ -19,12 +19,12 @@ namespace {
 
 template <class... K>
 bool guard_is(const ac::Action& a) {
-  return (std::holds_alternative<K>(a) || ...);
+  return (ac::holds_alternative<K>(a) || ...);
 }
 
 // Kinds the flush drops in the frame of a refused field.
 bool guard_blocked_by_refusal(const ac::Action& a) {
-  if (const auto* file = std::get_if<ac::File>(&a)) {
+  if (const auto* file = ac::get_if<ac::File>(&a)) {
     return std::holds_alternative<files::SaveAs>(file->action) || std::holds_alternative<files::SaveCopy>(file->action);
   }
   return guard_is<ac::PressSlot, ac::PressVerb, ac::Arm, ac::StartOn, ac::ArmChoosing, ac::Done, ac::Finish, ac::Reopen,
@@ -32,8 +32,8 @@ bool guard_blocked_by_refusal(const ac::Action& a) {
 }
 
 bool guard_commits_value(const ac::Action& a) {
-  if (const auto* place = std::get_if<ac::SetPlace>(&a)) return place->commit;
-  if (const auto* mate = std::get_if<ac::Mate>(&a)) {
+  if (const auto* place = ac::get_if<ac::SetPlace>(&a)) return place->commit;
+  if (const auto* mate = ac::get_if<ac::Mate>(&a)) {
     return std::holds_alternative<asm_mate::MateAction::Value>(mate->action.what);
   }
   return guard_is<ac::FieldRefused, ac::CommitValue, ac::SetPartParam, ac::FeatureCell, ac::SetPosition, ac::PlacePart,
@@ -43,7 +43,7 @@ bool guard_commits_value(const ac::Action& a) {
 
 // Kinds whose run sets the showing notices aside.
 bool guard_sets_notices_aside(const ac::Action& a) {
-  if (const auto* commit = std::get_if<ac::CommitValue>(&a)) {
+  if (const auto* commit = ac::get_if<ac::CommitValue>(&a)) {
     return std::holds_alternative<document::target::Param>(commit->target.what);
   }
   return guard_is<ac::SetPartParam, ac::DeletePartParam, ac::DeleteUnusedParams, ac::ActivateConfig, ac::AddConfig,
@@ -54,7 +54,7 @@ bool guard_sets_notices_aside(const ac::Action& a) {
 }
 
 bool guard_writes_prefs(const ac::Action& a) {
-  if (const auto* term = std::get_if<ac::Terminal>(&a)) {
+  if (const auto* term = ac::get_if<ac::Terminal>(&a)) {
     if (std::holds_alternative<terminal::Dock>(term->action)) return true;
     const auto* resize = std::get_if<terminal::Resize>(&term->action);
     return resize != nullptr && resize->save;
@@ -64,13 +64,13 @@ bool guard_writes_prefs(const ac::Action& a) {
 }
 
 bool guard_hides_start_card(const ac::Action& a, std::size_t tab_count) {
-  if (std::holds_alternative<ac::CloseTab>(a)) return tab_count > 1;
+  if (ac::holds_alternative<ac::CloseTab>(a)) return tab_count > 1;
   return guard_is<ac::SelectTab, ac::NextTab, ac::PreviousTab, ac::Select, ac::ToggleSelect, ac::AddSelect,
                   ac::BoxSelect, ac::ClearSelection, ac::SetParam, ac::CommitValue>(a);
 }
 
 bool guard_keeps_flash(const ac::Action& a) {
-  if (const auto* nav = std::get_if<ac::Nav>(&a)) return nav->action == navigator::actions::NavAction::Blur;
+  if (const auto* nav = ac::get_if<ac::Nav>(&a)) return nav->action == navigator::actions::NavAction::Blur;
   return guard_is<ac::Hover, ac::OpenCard, ac::CloseCard, ac::DismissStartCard>(a);
 }
 
@@ -175,13 +175,13 @@ void drew_badly(AppState& state, std::string_view area, std::string_view message
 // The label of a guarded action for its failure notice.
 std::string label_of(const AppState& s, const ac::Action& a) {
   if (const auto* doc = s.front_doc(); doc != nullptr && doc->armed) return doc->armed->command;
-  if (const auto* arm = std::get_if<ac::Arm>(&a)) return std::string(arm->verb);
-  if (const auto* arm = std::get_if<ac::ArmChoosing>(&a)) return std::string(arm->verb);
-  if (const auto* cmd = std::get_if<ac::SketchCommand>(&a)) return std::string(cmd->verb);
-  if (const auto* feature = std::get_if<ac::Feature>(&a)) return words(feature->verb);
+  if (const auto* arm = ac::get_if<ac::Arm>(&a)) return std::string(arm->verb);
+  if (const auto* arm = ac::get_if<ac::ArmChoosing>(&a)) return std::string(arm->verb);
+  if (const auto* cmd = ac::get_if<ac::SketchCommand>(&a)) return std::string(cmd->verb);
+  if (const auto* feature = ac::get_if<ac::Feature>(&a)) return words(feature->verb);
   std::optional<std::uint8_t> slot;
-  if (const auto* press = std::get_if<ac::PressSlot>(&a)) slot = press->slot;
-  if (const auto* press = std::get_if<ac::PressVerb>(&a)) slot = press->slot;
+  if (const auto* press = ac::get_if<ac::PressSlot>(&a)) slot = press->slot;
+  if (const auto* press = ac::get_if<ac::PressVerb>(&a)) slot = press->slot;
   if (slot && s.seams.bar_slots) {
     for (const auto& def : s.seams.bar_slots(s)) {
       if (def.slot == *slot && def.label) return *def.label;
@@ -227,7 +227,7 @@ void AppState::flush() {
   std::vector<ac::Action> queued = std::move(queue);
   queue.clear();
   const bool refused =
-      std::ranges::any_of(queued, [](const ac::Action& a) { return std::holds_alternative<ac::FieldRefused>(a); });
+      std::ranges::any_of(queued, [](const ac::Action& a) { return ac::holds_alternative<ac::FieldRefused>(a); });
   // 0 dropped, 1 a value commit, 2 any other; actions are only moved, never swapped (a swap of two actions
   // instantiates every pair of kinds).
   std::vector<std::uint8_t> group(queued.size());
@@ -243,7 +243,7 @@ void AppState::flush() {
   }
   bool dropping = false;
   for (auto& a : taken) {
-    if (dropping && std::holds_alternative<ac::DismissToast>(a)) continue;
+    if (dropping && ac::holds_alternative<ac::DismissToast>(a)) continue;
     const std::uint64_t before = refusals;
     run_guarded(std::move(a));
     dropping = refusals != before;
@@ -302,8 +302,8 @@ void AppState::run(ac::Action a) {
   // 1. The labs gate.
   if (hides_action(a)) return;
   // 2. The flash prompt.
-  if (const auto* nav = std::get_if<ac::Nav>(&a);
-      std::holds_alternative<ac::FocusCard>(a) || (nav && nav->action == navigator::actions::NavAction::FocusFilter)) {
+  if (const auto* nav = ac::get_if<ac::Nav>(&a);
+      ac::holds_alternative<ac::FocusCard>(a) || (nav && nav->action == navigator::actions::NavAction::FocusFilter)) {
     terminal_focus = false;
   }
   if (!guard_keeps_flash(a)) {

@@ -79,13 +79,13 @@ bool AppState::hides_verb(const commands::VerbDef& slot) const {
 
 bool AppState::hides_action(const action::Action& a) const {
   namespace ac = action;
-  if (std::holds_alternative<ac::Terminal>(a)) return !labs;
+  if (ac::holds_alternative<ac::Terminal>(a)) return !labs;
   if (labs) return false;
-  if (const auto* press = std::get_if<ac::PressSlot>(&a)) {
+  if (const auto* press = ac::get_if<ac::PressSlot>(&a)) {
     if (!seams.bar_slots) return false;
     return labs_slot_in(seams.bar_slots(*this), press->slot, [&](const auto& s) { return hides_slot(s); });
   }
-  if (const auto* press = std::get_if<ac::PressVerb>(&a)) {
+  if (const auto* press = ac::get_if<ac::PressVerb>(&a)) {
     const auto* doc = front_doc();
     if (!seams.mode_slots || doc == nullptr) return false;
     static constexpr std::array<std::string_view, 4> kModeNames = {"Part", "Sketch", "Assembly", "Drawing"};
@@ -93,13 +93,13 @@ bool AppState::hides_action(const action::Action& a) const {
     return labs_slot_in(seams.mode_slots(*this, kModeNames[doc->mode]), press->slot,
                         [&](const auto& s) { return hides_verb(s); });
   }
-  if (std::holds_alternative<ac::SetUnits>(a) || std::holds_alternative<ac::NotYet>(a)) return true;
-  if (const auto* seg = std::get_if<ac::SetNavSegment>(&a)) return seg->segment == ac::NavSegment::Notes;
+  if (ac::holds_alternative<ac::SetUnits>(a) || ac::holds_alternative<ac::NotYet>(a)) return true;
+  if (const auto* seg = ac::get_if<ac::SetNavSegment>(&a)) return seg->segment == ac::NavSegment::Notes;
   // A File action hides only when it carries SketchOut on an assembly; the file actions have none yet.
-  if (const auto* refusal = std::get_if<ac::Refuse>(&a)) return labs::is_later(refusal->text);
-  if (std::holds_alternative<ac::Repair>(a) || std::holds_alternative<ac::Inspect>(a) ||
-      std::holds_alternative<ac::Section>(a) || std::holds_alternative<ac::Print>(a) ||
-      std::holds_alternative<ac::Rebuild>(a)) {
+  if (const auto* refusal = ac::get_if<ac::Refuse>(&a)) return labs::is_later(refusal->text);
+  if (ac::holds_alternative<ac::Repair>(a) || ac::holds_alternative<ac::Inspect>(a) ||
+      ac::holds_alternative<ac::Section>(a) || ac::holds_alternative<ac::Print>(a) ||
+      ac::holds_alternative<ac::Rebuild>(a)) {
     const auto* doc = front_doc();
     if (doc == nullptr) return false;
     const auto why = not_a_design_of(doc->id);
@@ -110,7 +110,7 @@ bool AppState::hides_action(const action::Action& a) const {
 
 bool AppState::hides_verb_of_selection(std::string_view label, const action::Action& a) const {
   if (!labs) {
-    if (const auto* refusal = std::get_if<action::Refuse>(&a); refusal && labs::is_later(refusal->text)) return true;
+    if (const auto* refusal = action::get_if<action::Refuse>(&a); refusal && labs::is_later(refusal->text)) return true;
   }
   if (hides_action(a)) return true;
   return !labs && (label == "Group" || label == "Check fit (these)" || label == "Extrude face");
@@ -156,8 +156,8 @@ std::string not_yet(std::string_view verb) {
 }
 
 std::optional<std::string> refusal_words(const action::Action& a) {
-  if (const auto* later = std::get_if<action::NotYet>(&a)) return not_yet(later->verb);
-  if (const auto* refusal = std::get_if<action::Refuse>(&a)) return refusal->text;
+  if (const auto* later = action::get_if<action::NotYet>(&a)) return not_yet(later->verb);
+  if (const auto* refusal = action::get_if<action::Refuse>(&a)) return refusal->text;
   return std::nullopt;
 }
 

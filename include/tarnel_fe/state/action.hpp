@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -873,7 +875,10 @@ struct Window {
   friend bool operator==(const Window&, const Window&) = default;
 };
 
-using ActionVariant = std::variant<
+// Every kind, in the order of their indices.
+template <class... Ts>
+struct KindList {};
+using ActionKinds = KindList<
     PressSlot, PressVerb, Arm, StartOn, ArmChoosing, SketchSlot, SketchUnpick, Done, Finish, Cancel, DiscardSketch,
     DiscardCommand, Reopen, SetPartParam, EditParam, OpenValue, DeletePartParam, DeleteUnusedParams, ActivateConfig,
     NewConfig, AddConfig, EditConfigName, RenameConfig, OpenDesignTable, ApplyDesignTable, NewParam, AddPartParam,
@@ -894,22 +899,85 @@ using ActionVariant = std::variant<
     InsertQuery, InsertMove, InsertChoose, InsertHover, InsertPlace, Mate, Import, FlashPrompt, Refuse, FieldRefused,
     Nav, View, SetStyle, ShowOrigin, ShowPlane, Window>;
 
-template <class K, class V>
-struct ActionHas : std::false_type {};
+template <class K, class L>
+struct ActionIndex;
 template <class K, class... Ts>
-struct ActionHas<K, std::variant<Ts...>> : std::bool_constant<(std::is_same_v<K, Ts> || ...)> {};
-
-// The variant of every kind. A kind converts to it by its exact type alone, which keeps the many places that
-// build actions cheap to compile (no overload search over every kind).
-struct Action : ActionVariant {
-  Action() = default;
-  template <class K>
-  requires ActionHas<std::remove_cvref_t<K>, ActionVariant>::value Action(K&& kind)  // NOLINT: a kind is an action
-      : ActionVariant(std::in_place_type<std::remove_cvref_t<K>>, std::forward<K>(kind)) {}
-  friend bool operator==(const Action& a, const Action& b) {
-    return static_cast<const ActionVariant&>(a) == static_cast<const ActionVariant&>(b);
-  }
+struct ActionIndex<K, KindList<Ts...>> {
+  static constexpr std::size_t value = [] {
+    constexpr bool same[] = {std::is_same_v<K, Ts>...};
+    for (std::size_t i = 0; i < sizeof...(Ts); ++i) {
+      if (same[i]) return i;
+    }
+    return sizeof...(Ts);
+  }();
 };
+constexpr std::size_t action_largest(std::initializer_list<std::size_t> sizes) {
+  std::size_t out = 0;
+  for (const std::size_t s : sizes) out = s > out ? s : out;
+  return out;
+}
+template <class L>
+struct ActionLayout;
+template <class... Ts>
+struct ActionLayout<KindList<Ts...>> {
+  static constexpr std::size_t count = sizeof...(Ts);
+  static constexpr std::size_t size = action_largest({sizeof(Ts)...});
+  static constexpr std::size_t align = action_largest({alignof(Ts)...});
+};
+
+// The index of kind `K` (the count of kinds for a type that is none).
+template <class K>
+inline constexpr std::size_t kind_index = ActionIndex<K, ActionKinds>::value;
+inline constexpr std::size_t kind_count = ActionLayout<ActionKinds>::count;
+
+// One action: a tagged union of every kind. A kind converts to it by its exact type alone. Building one is a
+// placement of the kind; copies, moves, the destructor and `==` go through per-kind tables compiled once, in
+// action.cpp. (A std::variant of this many kinds costs every file that builds one a great deal to compile.)
+class Action {
+ public:
+  // A `PressSlot` of slot 0.
+  Action();
+  template <class K>
+  requires(kind_index<std::remove_cvref_t<K>> < kind_count) Action(K&& kind)  // NOLINT: a kind is an action
+      : index_(static_cast<std::uint8_t>(kind_index<std::remove_cvref_t<K>>)) {
+    ::new (static_cast<void*>(bytes_)) std::remove_cvref_t<K>(std::forward<K>(kind));
+  }
+  Action(const Action& other);
+  Action(Action&& other) noexcept;
+  Action& operator=(const Action& other);
+  Action& operator=(Action&& other) noexcept;
+  ~Action();
+
+  // The kind's index, as `kind_index` gives it.
+  std::size_t index() const { return index_; }
+  friend bool operator==(const Action& a, const Action& b);
+
+  // The payload's storage; use `get_if`.
+  const void* data() const { return bytes_; }
+  void* data() { return bytes_; }
+
+ private:
+  alignas(ActionLayout<ActionKinds>::align) std::byte bytes_[ActionLayout<ActionKinds>::size];
+  std::uint8_t index_ = 0;
+};
+static_assert(kind_count <= 256);
+
+// The kind held, when it is `K`; else none. Named as for std::variant.
+template <class K>
+const K* get_if(const Action* action) {
+  return action != nullptr && action->index() == kind_index<K> ? std::launder(static_cast<const K*>(action->data()))
+                                                                : nullptr;
+}
+template <class K>
+K* get_if(Action* action) {
+  return action != nullptr && action->index() == kind_index<K> ? std::launder(static_cast<K*>(action->data()))
+                                                                : nullptr;
+}
+template <class K>
+bool holds_alternative(const Action& action) {
+  static_assert(kind_index<K> < kind_count, "not an action kind");
+  return action.index() == kind_index<K>;
+}
 
 // The kind's name, as the debug text of the action begins.
 std::string_view kind_name(const Action& action);
