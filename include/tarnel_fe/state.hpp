@@ -19,6 +19,7 @@
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/bar.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/history.hpp"
@@ -173,6 +174,10 @@ struct Seams {
   // Why a bar slot (or a slot reached by key) is unavailable now.
   std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> unavailable;
   std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> verb_unavailable;
+  // The assembly engine of the document has a part drag in progress.
+  std::function<bool(const AppState&, DocId)> part_drag;
+  // The icon set's name for a command name or glyph alias, or none.
+  std::function<std::optional<std::string>(std::string_view name)> glyph;
   // ---- files, terminal and agents ----
   // The title of the file sheet that is up, or none.
   std::function<std::optional<std::string>(const AppState&)> file_sheet;
@@ -267,6 +272,11 @@ class AppState {
   // The navigator's drawer (narrow windows) and its segment.
   bool navigator_drawer = false;
   action::NavSegment nav_segment = action::NavSegment::Model;
+  // Key routing's: the modifiers held when routing began this frame, and the layers the hold timers show
+  // (⌘ held alone shows the ⌘ layer, ⇧ held alone the ⇧ twins).
+  keys::Mods modifiers;
+  bool cmd_layer = false;
+  bool shift_twins = false;
 
   // One document per starter design in order, the documents folder from `TNFE_DOCUMENTS`, the application
   // folder the environment forces, and a design engine per starter.
@@ -350,6 +360,9 @@ class AppState {
   void flash(std::string text);
   // Per tab in order: its id, mode and armed command, hashed.
   std::uint64_t fingerprint() const;
+
+  // The operation bar's row for the front document; none without a tab or when its mode row is missing.
+  std::optional<BarRow> bar() const;
 
   // ---- labs gate ----
   bool hides_slot(const commands::VerbDef& slot) const;

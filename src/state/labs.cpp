@@ -3,6 +3,7 @@
 #include "tarnel_fe/state/labs.hpp"
 
 #include <array>
+#include <span>
 #include <variant>
 
 #include "tarnel_fe/state.hpp"
@@ -29,7 +30,7 @@ constexpr std::array<std::string_view, 11> kLaterPhrases = {
 constexpr std::string_view kDemoWords = "Demo \u2014 not on the kernel yet";
 constexpr std::string_view kLaterWords = "Comes in a later build";
 
-bool labs_slot_in(const std::vector<commands::VerbDef>& slots, std::uint8_t number, const auto& hides) {
+bool labs_slot_in(std::span<const commands::VerbDef> slots, std::uint8_t number, const auto& hides) {
   for (const auto& slot : slots) {
     if (slot.slot == number && hides(slot)) return true;
   }
@@ -82,16 +83,19 @@ bool AppState::hides_action(const action::Action& a) const {
   if (ac::holds_alternative<ac::Terminal>(a)) return !labs;
   if (labs) return false;
   if (const auto* press = ac::get_if<ac::PressSlot>(&a)) {
-    if (!seams.bar_slots) return false;
-    return labs_slot_in(seams.bar_slots(*this), press->slot, [&](const auto& s) { return hides_slot(s); });
+    const auto hides = [&](const auto& s) { return hides_slot(s); };
+    if (seams.bar_slots) return labs_slot_in(seams.bar_slots(*this), press->slot, hides);
+    const auto row = bar();
+    return row && labs_slot_in(row->slots, press->slot, hides);
   }
   if (const auto* press = ac::get_if<ac::PressVerb>(&a)) {
     const auto* doc = front_doc();
-    if (!seams.mode_slots || doc == nullptr) return false;
     static constexpr std::array<std::string_view, 4> kModeNames = {"Part", "Sketch", "Assembly", "Drawing"};
-    if (doc->mode >= kModeNames.size()) return false;
-    return labs_slot_in(seams.mode_slots(*this, kModeNames[doc->mode]), press->slot,
-                        [&](const auto& s) { return hides_verb(s); });
+    if (doc == nullptr || doc->mode >= kModeNames.size()) return false;
+    const auto hides = [&](const auto& s) { return hides_verb(s); };
+    if (seams.mode_slots) return labs_slot_in(seams.mode_slots(*this, kModeNames[doc->mode]), press->slot, hides);
+    const auto* row = commands::mode(kModeNames[doc->mode]);
+    return row != nullptr && labs_slot_in(row->slots, press->slot, hides);
   }
   if (ac::holds_alternative<ac::SetUnits>(a) || ac::holds_alternative<ac::NotYet>(a)) return true;
   if (const auto* seg = ac::get_if<ac::SetNavSegment>(&a)) return seg->segment == ac::NavSegment::Notes;

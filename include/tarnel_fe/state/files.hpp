@@ -3,6 +3,7 @@
 // entries in use, and the file actions that notices carry.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,8 +33,35 @@ struct SaveCopy {
   friend bool operator==(const SaveCopy&, const SaveCopy&) = default;
 };
 
+// Asks for a design file to open, or a file to import.
+struct Open {
+  friend bool operator==(const Open&, const Open&) = default;
+};
+struct Import {
+  friend bool operator==(const Import&, const Import&) = default;
+};
+
+// One answer of a file sheet; the other codes are the sheets' own.
+enum class Choice : std::uint8_t { Cancel = 0 };
+
+// The answer of the file sheet on screen.
+struct Sheet {
+  Choice choice = Choice::Cancel;
+  friend bool operator==(const Sheet&, const Sheet&) = default;
+};
+
 // A file action carried by the `File` action.
-using FileAction = std::variant<Reveal, SaveAs, SaveCopy>;
+using FileAction = std::variant<Reveal, SaveAs, SaveCopy, Open, Import, Sheet>;
+
+// The modal file sheet on screen, as key routing reads it.
+struct SheetUp {
+  std::string title;
+  bool text_field = false;
+  // Its buttons' answers; the last is the default.
+  std::vector<Choice> buttons;
+  // The answer of ⌘⌫, when it has one.
+  std::optional<Choice> alternative;
+};
 
 // One open document's file record.
 struct Saved {
@@ -55,6 +83,8 @@ struct Files {
   // Recovery entries that open documents already stand for.
   std::set<std::string> recovery_in_use;
   bool quitting = false;
+  // The file sheet on screen; none when no sheet is up.
+  std::optional<SheetUp> sheet;
 
   // The record of a document, or none.
   const Saved* record(document::DocId id) const;
