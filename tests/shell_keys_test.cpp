@@ -338,16 +338,16 @@ TEST(ShellModeTable, WithoutRemovedEmptiesPrintThreadsAndOverhangs) {
 // Whether the action is the bound one: same kind, same payload for the kinds that carry one.
 bool keys_same_bound(const ac::Action& a, const ac::Action& b) {
   if (a.index() != b.index()) return false;
-  if (const auto* v = std::get_if<ac::View>(&a)) {
-    const auto& w = std::get<ac::View>(b);
+  if (const auto* v = ac::get_if<ac::View>(&a)) {
+    const auto& w = (*ac::get_if<ac::View>(&b));
     if (v->request.value.index() != w.request.value.index()) return false;
     const auto* z = std::get_if<tarnel_fe::viewport::nav::ViewRequest::Zoom>(&v->request.value);
     return z == nullptr || z->factor == std::get<tarnel_fe::viewport::nav::ViewRequest::Zoom>(w.request.value).factor;
   }
-  if (const auto* f = std::get_if<ac::File>(&a)) return f->action.index() == std::get<ac::File>(b).action.index();
-  if (const auto* n = std::get_if<ac::Nav>(&a)) return n->action == std::get<ac::Nav>(b).action;
-  if (const auto* t = std::get_if<ac::Terminal>(&a)) return t->action.index() == std::get<ac::Terminal>(b).action.index();
-  if (const auto* g = std::get_if<ac::SetNavSegment>(&a)) return g->segment == std::get<ac::SetNavSegment>(b).segment;
+  if (const auto* f = ac::get_if<ac::File>(&a)) return f->action.index() == (*ac::get_if<ac::File>(&b)).action.index();
+  if (const auto* n = ac::get_if<ac::Nav>(&a)) return n->action == (*ac::get_if<ac::Nav>(&b)).action;
+  if (const auto* t = ac::get_if<ac::Terminal>(&a)) return t->action.index() == (*ac::get_if<ac::Terminal>(&b)).action.index();
+  if (const auto* g = ac::get_if<ac::SetNavSegment>(&a)) return g->segment == (*ac::get_if<ac::SetNavSegment>(&b)).segment;
   return true;
 }
 
@@ -371,7 +371,7 @@ TEST(ShellKeyRouting, TypingKeepsLettersFromCommands) {
   // E in the Part bar: one press of Extrude's slot, its text taken.
   rig.frame(s, keys_press("E"));
   EXPECT_EQ(rig.kinds(), std::vector<std::string>{"PressSlot"});
-  EXPECT_EQ(std::get<ac::PressSlot>(rig.ran[0]).slot, 2);
+  EXPECT_EQ((*ac::get_if<ac::PressSlot>(&rig.ran[0])).slot, 2);
   EXPECT_FALSE(rig.unused(1));
   // With a field focused, E is the field's; ⌘Z still undoes.
   rig.gui.text_focus = true;
@@ -441,20 +441,20 @@ TEST(ShellKeyRouting, TabsUnboundRowsAndTheMenusOwnChords) {
     EXPECT_EQ(rig.kinds(), c.kinds);
   }
   rig.frame(s, keys_press("\u23181"));
-  EXPECT_EQ(std::get<ac::SelectTab>(rig.ran[0]).index, 0u);
+  EXPECT_EQ((*ac::get_if<ac::SelectTab>(&rig.ran[0])).index, 0u);
   rig.frame(s, keys_press("\u23189"));
-  EXPECT_EQ(std::get<ac::SelectTab>(rig.ran[0]).index, 2u);
+  EXPECT_EQ((*ac::get_if<ac::SelectTab>(&rig.ran[0])).index, 2u);
   rig.frame(s, keys_press("\u2318W"));
-  EXPECT_EQ(std::get<ac::CloseTab>(rig.ran[0]).index, 1u);
+  EXPECT_EQ((*ac::get_if<ac::CloseTab>(&rig.ran[0])).index, 1u);
   rig.frame(s, keys_press("\u2325\u2318R"));
-  EXPECT_EQ(std::get<ac::NotYet>(rig.ran[0]).verb, "Review agent changes");
+  EXPECT_EQ((*ac::get_if<ac::NotYet>(&rig.ran[0])).verb, "Review agent changes");
   rig.frame(s, keys_press("\u21e7F"));
-  EXPECT_EQ(std::get<ac::NotYet>(rig.ran[0]).verb, "Fit selection");
+  EXPECT_EQ((*ac::get_if<ac::NotYet>(&rig.ran[0])).verb, "Fit selection");
   // In a Drawing, ⇧V is a slot's twin: not an unbound row there.
   AppState d = keys_window(state::document::kDrawingMode, model::ModelKind::Drawing);
   rig.frame(d, keys_press("\u21e7V"));
   ASSERT_EQ(rig.kinds(), std::vector<std::string>{"NotYet"});
-  EXPECT_EQ(std::get<ac::NotYet>(rig.ran[0]).verb, "Detail view");
+  EXPECT_EQ((*ac::get_if<ac::NotYet>(&rig.ran[0])).verb, "Detail view");
 }
 
 TEST(ShellKeyRouting, FileSheetsTakeEveryKey) {
@@ -475,17 +475,17 @@ TEST(ShellKeyRouting, FileSheetsTakeEveryKey) {
   EXPECT_TRUE(rig.unused(pressed.size() + 1));
   rig.frame(s, {Event::press(Key::Escape)});
   ASSERT_EQ(rig.kinds(), std::vector<std::string>{"File"});
-  EXPECT_EQ(std::get<state::files::Sheet>(std::get<ac::File>(rig.ran[0]).action).choice, state::files::Choice::Cancel);
+  EXPECT_EQ(std::get<state::files::Sheet>((*ac::get_if<ac::File>(&rig.ran[0])).action).choice, state::files::Choice::Cancel);
   // Without one: ⏎ is the default (last) button, ⌘⌫ the alternative, ⌘S nothing; every key and text is taken.
   s.files.sheet->text_field = false;
   s.files.sheet->alternative = static_cast<state::files::Choice>(9);
   rig.frame(s, {Event::press(Key::S, keys_mods("\u2318")), Event::typed("x"), Event::press(Key::Enter)});
   ASSERT_EQ(rig.ran.size(), 1u);
-  EXPECT_EQ(std::get<state::files::Sheet>(std::get<ac::File>(rig.ran[0]).action).choice,
+  EXPECT_EQ(std::get<state::files::Sheet>((*ac::get_if<ac::File>(&rig.ran[0])).action).choice,
             static_cast<state::files::Choice>(7));
   for (std::size_t e = 0; e < 3; ++e) EXPECT_FALSE(rig.unused(e));
   rig.frame(s, {Event::press(Key::Backspace, keys_mods("\u2318"))});
-  EXPECT_EQ(std::get<state::files::Sheet>(std::get<ac::File>(rig.ran.at(0)).action).choice,
+  EXPECT_EQ(std::get<state::files::Sheet>((*ac::get_if<ac::File>(&rig.ran.at(0))).action).choice,
             static_cast<state::files::Choice>(9));
 }
 
@@ -572,18 +572,18 @@ TEST(ShellKeyRouting, FunctionKeysTwinsAndPartVerbsUnderACommand) {
   s.settings.keys = commands::KeysMode::FKeys;
   rig.frame(s, keys_press("F2"));
   ASSERT_EQ(rig.kinds(), std::vector<std::string>{"PressSlot"});
-  EXPECT_EQ(std::get<ac::PressSlot>(rig.ran[0]).slot, 2);
+  EXPECT_EQ((*ac::get_if<ac::PressSlot>(&rig.ran[0])).slot, 2);
   // ⇧E is the Cut twin, never also Extrude.
   rig.frame(s, keys_press("\u21e7E"));
   ASSERT_EQ(rig.kinds(), std::vector<std::string>{"NotYet"});
-  EXPECT_EQ(std::get<ac::NotYet>(rig.ran[0]).verb, "Cut");
+  EXPECT_EQ((*ac::get_if<ac::NotYet>(&rig.ran[0])).verb, "Cut");
   // Extrude armed: its row's T is a slot press; the Part row's H stays reachable as a verb.
   s.tabs[0].armed = state::document::Armed{};
   s.tabs[0].armed->command = "Extrude";
   rig.frame(s, {Event::press(Key::T), Event::press(Key::H)});
   ASSERT_EQ(rig.kinds(), (std::vector<std::string>{"PressSlot", "PressVerb"}));
-  EXPECT_EQ(std::get<ac::PressSlot>(rig.ran[0]).slot, 1);
-  EXPECT_EQ(std::get<ac::PressVerb>(rig.ran[1]).slot, 4);
+  EXPECT_EQ((*ac::get_if<ac::PressSlot>(&rig.ran[0])).slot, 1);
+  EXPECT_EQ((*ac::get_if<ac::PressVerb>(&rig.ran[1])).slot, 4);
 }
 
 TEST(ShellKeyRouting, RunSettledHoldsTabSwitchesBehindATypedValue) {
