@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <span>
+#include <string>
 
 #include "ombric_part/interface.hpp"
 
@@ -32,31 +34,48 @@ const ImWchar UI_GLYPHS[] = {0x0020, 0x00FF, 0x0131, 0x0131, 0x0152, 0x0153, 0x0
 // What the window's callbacks gathered since the last frame.
 struct Gathered {
   bool focus_gained = false;
-  std::uint32_t previous_tab = 0;
-  std::uint32_t next_tab = 0;
-  bool ctrl = false;
-  bool shift = false;
-  bool other_key = false;
+  keys::Input input;
 };
 Gathered gathered;
 
-// Until the key router takes the window's key events: ⇧⌘[ and ⇧⌘] (⌘ is Control here) step the tabs.
 void on_key(GLFWwindow*, int key, int, int action, int mods) {
-  const bool ctrl_shift = (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SHIFT | GLFW_MOD_ALT | GLFW_MOD_SUPER)) ==
-                          (GLFW_MOD_CONTROL | GLFW_MOD_SHIFT);
-  if (action == GLFW_PRESS || action == GLFW_REPEAT) {
-    if (ctrl_shift && key == GLFW_KEY_LEFT_BRACKET) ++gathered.previous_tab;
-    if (ctrl_shift && key == GLFW_KEY_RIGHT_BRACKET) ++gathered.next_tab;
+  const keys::Key k = keys::key_from_glfw(key, mods);
+  const keys::Mods m = keys::mods_from_glfw(mods);
+  if (action == GLFW_RELEASE) gathered.input.events.push_back(keys::Event::release(k, m));
+  else gathered.input.events.push_back(keys::Event::press(k, m, action == GLFW_REPEAT));
+}
+
+void on_char(GLFWwindow*, unsigned int code) {
+  std::string text;
+  if (code < 0x80) {
+    text += char(code);
+  } else if (code < 0x800) {
+    text += char(0xC0 | (code >> 6));
+    text += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    text += char(0xE0 | (code >> 12));
+    text += char(0x80 | ((code >> 6) & 0x3F));
+    text += char(0x80 | (code & 0x3F));
+  } else {
+    text += char(0xF0 | (code >> 18));
+    text += char(0x80 | ((code >> 12) & 0x3F));
+    text += char(0x80 | ((code >> 6) & 0x3F));
+    text += char(0x80 | (code & 0x3F));
   }
-  const bool down = action != GLFW_RELEASE;
-  if (key == GLFW_KEY_LEFT_CONTROL || key == GLFW_KEY_RIGHT_CONTROL) gathered.ctrl = down;
-  else if (key == GLFW_KEY_LEFT_SHIFT || key == GLFW_KEY_RIGHT_SHIFT) gathered.shift = down;
-  else if (down) gathered.other_key = true;
-  if (!gathered.ctrl && !gathered.shift) gathered.other_key = false;
+  gathered.input.events.push_back(keys::Event::typed(std::move(text)));
 }
 
 void on_focus(GLFWwindow*, int focused) {
   if (focused == GLFW_TRUE) gathered.focus_gained = true;
+}
+
+// The modifiers held now, as GLFW's modifier bits.
+int held_bits(GLFWwindow* w) {
+  const auto down = [w](int a, int b) { return glfwGetKey(w, a) == GLFW_PRESS || glfwGetKey(w, b) == GLFW_PRESS; };
+  return (down(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT) ? GLFW_MOD_SHIFT : 0) |
+         (down(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL) ? GLFW_MOD_CONTROL : 0) |
+         (down(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT) ? GLFW_MOD_ALT : 0) |
+         (down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER) ? GLFW_MOD_SUPER : 0);
 }
 
 void on_error(int code, const char* text) { std::fprintf(stderr, "ombric: window system error %d: %s\n", code, text); }
@@ -138,6 +157,7 @@ int run() {
   glfwSwapInterval(1);
   // Ours first: the toolkit's backend chains to them.
   glfwSetKeyCallback(window, on_key);
+  glfwSetCharCallback(window, on_char);
   glfwSetWindowFocusCallback(window, on_focus);
 
   IMGUI_CHECKVERSION();
@@ -163,6 +183,8 @@ int run() {
     // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.
     int settle = 2;
     bool repaint = false;
+    std::array<float, 2> last_pointer{-1, -1};
+    bool last_down = false;
     while (true) {
       if (settle > 0) {
         glfwPollEvents();
@@ -177,11 +199,24 @@ int run() {
       frame.time = glfwGetTime();
       frame.focus_gained = gathered.focus_gained;
       frame.close_requested = glfwWindowShouldClose(window) == GLFW_TRUE;
-      frame.previous_tab_keys = gathered.previous_tab;
-      frame.next_tab_keys = gathered.next_tab;
-      frame.modifier_held_alone = (gathered.ctrl || gathered.shift) && !gathered.other_key;
+      frame.input = std::move(gathered.input);
+      gathered.input = {};
+      frame.input.held = keys::mods_from_glfw(held_bits(window));
+      {
+        double x = 0, y = 0;
+        glfwGetCursorPos(window, &x, &y);
+        auto& p = frame.input.pointer;
+        p.moved = float(x) != last_pointer[0] || float(y) != last_pointer[1];
+        p.x = float(x);
+        p.y = float(y);
+        last_pointer = {p.x, p.y};
+        p.down = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS ||
+                 glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+        p.pressed = p.down && !last_down;
+        p.released = !p.down && last_down;
+        last_down = p.down;
+      }
       gathered.focus_gained = false;
-      gathered.previous_tab = gathered.next_tab = 0;
 
       ImGui_ImplOpenGL3_NewFrame();
       ImGui_ImplGlfw_NewFrame();

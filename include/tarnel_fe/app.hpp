@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme.hpp"
@@ -27,11 +28,8 @@ struct Frame {
   double time = 0;
   bool focus_gained = false;
   bool close_requested = false;
-  // Presses of ⇧⌘[ and ⇧⌘] this frame, until the key router takes the window's key events.
-  std::uint32_t previous_tab_keys = 0;
-  std::uint32_t next_tab_keys = 0;
-  // ⌘ or ⇧ is held alone.
-  bool modifier_held_alone = false;
+  // The keyboard and pointer input gathered since the last frame.
+  keys::Input input;
   // Out: keep the window open after all, a new title, window commands (0 full screen, 1 zoom, 2 close) and
   // whether another frame should follow without waiting for input.
   bool cancel_close = false;
@@ -78,6 +76,9 @@ struct SheetFraming {
 class TnApp {
  public:
   state::AppState state;
+  keys::KeyState keys;
+  // What the key router and the claiming widgets share from frame to frame.
+  keys::Gui gui;
   std::string title;
   bool pointer_seen = false;
   bool logic_ran = false;

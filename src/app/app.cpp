@@ -131,9 +131,15 @@ void TnApp::show(Frame& frame) {
   const ImGuiIO& io = ImGui::GetIO();
   const layout::Rect content{0, 0, io.DisplaySize.x, io.DisplaySize.y};
   state.ui.narrow = content.width() < 1200;
-  // 7. Keys: until the key router lands, the two tab chords.
-  for (std::uint32_t i = 0; i < frame.previous_tab_keys; ++i) state.queue_action(ac::Action{ac::PreviousTab{}});
-  for (std::uint32_t i = 0; i < frame.next_tab_keys; ++i) state.queue_action(ac::Action{ac::NextTab{}});
+  // 7. Keys.
+  gui.input = std::move(frame.input);
+  gui.pass += 1;
+  gui.now = frame.time;
+  gui.text_focus = io.WantTextInput;
+  gui.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+  gui.repaint = false;
+  keys.route(gui, state);
+  if (gui.repaint) frame.repaint = true;
   // 8. Layout.
   layout::BenchParams params;
   params.navigator = state.ui.navigator_shown;
@@ -231,7 +237,8 @@ void TnApp::show(Frame& frame) {
     frame.title = std::move(t);
   }
   // 19. Repaint.
-  if (state.job || state.busy() || !state.notices.empty() || frame.modifier_held_alone) frame.repaint = true;
+  if (state.job || state.busy() || !state.notices.empty() || keys.cmd_hold.running || keys.shift_hold.running)
+    frame.repaint = true;
 }
 
 }  // namespace tarnel_fe::app
