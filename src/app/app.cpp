@@ -33,18 +33,45 @@ constexpr Backgrounds DARK_BACKGROUNDS{app_hex(0x1C1C1F), app_hex(0x222226), app
 constexpr const char* OVERLAY_NAMES[] = {"notices",  "key sheet",   "All tools",    "command search", "settings",
                                          "drop target", "Insert sheet", "import sheet", "sheet",          "app menu"};
 
-// Closes what a failed panel left open: windows begun since, then the ids, groups, styles and fonts pushed in
-// the window the panel was called from.
-void recover_stacks(int depth) {
+// The toolkit's stacks where a panel was called.
+struct ToolkitStacks {
+  int windows = 0, ids = 0, groups = 0, item_flags = 0, colours = 0, styles = 0, fonts = 0, focus_scopes = 0;
+};
+
+ToolkitStacks toolkit_stacks() {
+  const ImGuiContext& g = *GImGui;
+  ToolkitStacks s;
+  s.windows = g.CurrentWindowStack.Size;
+  s.ids = g.CurrentWindow != nullptr ? g.CurrentWindow->IDStack.Size : 0;
+  s.groups = g.GroupStack.Size;
+  s.item_flags = g.ItemFlagsStack.Size;
+  s.colours = g.ColorStack.Size;
+  s.styles = g.StyleVarStack.Size;
+  s.fonts = g.FontStack.Size;
+  s.focus_scopes = g.FocusScopeStack.Size;
+  return s;
+}
+
+// Closes what a failed panel left open: the windows begun since (each first recovered by the toolkit), then
+// the ids, groups, flags, colours, styles, fonts and focus scopes pushed in the window the panel was called
+// from.
+void recover_stacks(const ToolkitStacks& at) {
   ImGuiContext& g = *GImGui;
-  while (g.CurrentWindowStack.Size > depth && g.CurrentWindow != nullptr) {
+  while (g.CurrentWindowStack.Size > at.windows && g.CurrentWindow != nullptr) {
     ImGui::ErrorCheckEndWindowRecover(nullptr);
     const ImGuiWindowFlags flags = g.CurrentWindow->Flags;
     if ((flags & ImGuiWindowFlags_Popup) != 0) ImGui::EndPopup();
     else if ((flags & ImGuiWindowFlags_ChildWindow) != 0) ImGui::EndChild();
     else ImGui::End();
   }
-  if (g.CurrentWindow != nullptr) ImGui::ErrorCheckEndWindowRecover(nullptr);
+  if (g.CurrentWindow == nullptr) return;
+  while (g.CurrentWindow->IDStack.Size > std::max(at.ids, 1)) ImGui::PopID();
+  while (g.GroupStack.Size > at.groups) ImGui::EndGroup();
+  while (g.ItemFlagsStack.Size > std::max(at.item_flags, 1)) ImGui::PopItemFlag();
+  while (g.ColorStack.Size > at.colours) ImGui::PopStyleColor();
+  while (g.StyleVarStack.Size > at.styles) ImGui::PopStyleVar();
+  while (g.FontStack.Size > at.fonts) ImGui::PopFont();
+  while (g.FocusScopeStack.Size > at.focus_scopes) ImGui::PopFocusScope();
 }
 
 void apply_theme(theme::ThemeChoice choice) {
@@ -61,12 +88,12 @@ layout::Rect bounding(const layout::Rect& a, const layout::Rect& b) {
 }  // namespace
 
 void guarded(state::AppState& st, std::string_view name, const std::function<void()>& draw) {
-  const int depth = GImGui != nullptr ? GImGui->CurrentWindowStack.Size : 0;
+  const std::optional<ToolkitStacks> at = GImGui != nullptr ? std::optional(toolkit_stacks()) : std::nullopt;
   try {
     draw();
   } catch (...) {
     const std::exception_ptr payload = std::current_exception();
-    if (GImGui != nullptr) recover_stacks(depth);
+    if (at) recover_stacks(*at);
     state::guard::drew_badly(st, name, ombric_core::worker::panic_message(payload).message);
   }
 }
