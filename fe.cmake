@@ -34,8 +34,12 @@ add_custom_command(OUTPUT "${ombric_font_source}"
           -DNAMESPACE=tarnel_fe::main::fonts -DFUNCTION=ui_font -P "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
   DEPENDS "${PROJECT_SOURCE_DIR}/assets/fonts/Inter-Subset.ttf" "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
   VERBATIM)
-add_executable(ombric program/main.cpp program/desktop.cpp "${ombric_font_source}")
-target_link_libraries(ombric PRIVATE tarnel_fe PkgConfig::OMBRIC_GLFW OpenGL::OpenGL)
+# The shell (window, toolkit, frame loop) is a library of its own so the window benchmarks drive it too.
+add_library(ombric_shell STATIC program/desktop.cpp "${ombric_font_source}")
+target_include_directories(ombric_shell PUBLIC "${PROJECT_SOURCE_DIR}/program")
+target_link_libraries(ombric_shell PUBLIC tarnel_fe PRIVATE PkgConfig::OMBRIC_GLFW OpenGL::OpenGL)
+add_executable(ombric program/main.cpp)
+target_link_libraries(ombric PRIVATE ombric_shell)
 # The window test: the program under an X server of its own (xvfb-run), driven by xdotool, read back with
 # xprop, ImageMagick's import and PIL.
 if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")

@@ -35,6 +35,8 @@ const ImWchar UI_GLYPHS[] = {0x0020, 0x00FF, 0x0131, 0x0131, 0x0152, 0x0153, 0x0
 struct Gathered {
   bool focus_gained = false;
   keys::Input input;
+  std::array<float, 2> pointer{-1, -1};
+  bool down = false;
 };
 Gathered gathered;
 
@@ -126,15 +128,11 @@ void Desktop::logic(const app::Frame& frame) { app.logic(frame); }
 
 void Desktop::exit() { app.state.keep_recovery(); }
 
-int run() {
-  ombric_part::interface::seed_part_ids(random_seed());
-  // The inherited environment is scrubbed here once the terminal's shell lands.
-  const bool minimized = std::getenv("TNFE_MINIMIZED") != nullptr;
-
+std::optional<Shell> open_shell(bool minimized) {
   glfwSetErrorCallback(on_error);
   if (glfwInit() != GLFW_TRUE) {
     std::fprintf(stderr, "ombric: no window system (is DISPLAY set?)\n");
-    return 1;
+    return std::nullopt;
   }
   glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
   glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
@@ -142,15 +140,13 @@ int run() {
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  if (minimized) {
-    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
-    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
-  }
+  glfwWindowHint(GLFW_FOCUSED, minimized ? GLFW_FALSE : GLFW_TRUE);
+  glfwWindowHint(GLFW_FOCUS_ON_SHOW, minimized ? GLFW_FALSE : GLFW_TRUE);
   GLFWwindow* window = glfwCreateWindow(1440, 900, "OMBRIC", nullptr, nullptr);
   if (window == nullptr) {
     std::fprintf(stderr, "ombric: could not open a window with OpenGL 3.3 through EGL\n");
     glfwTerminate();
-    return 1;
+    return std::nullopt;
   }
   glfwSetWindowSizeLimits(window, 1024, 640, GLFW_DONT_CARE, GLFW_DONT_CARE);
   glfwMakeContextCurrent(window);
@@ -159,32 +155,87 @@ int run() {
   glfwSetKeyCallback(window, on_key);
   glfwSetCharCallback(window, on_char);
   glfwSetWindowFocusCallback(window, on_focus);
+  gathered = {};
 
   IMGUI_CHECKVERSION();
   ImGuiContext* ctx = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  {
-    const auto font = fonts::ui_font();
-    ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;
-    std::snprintf(config.Name, sizeof config.Name, "%s", "Inter-Subset.ttf");
-    io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(font.data()), static_cast<int>(font.size()), 15.0f,
-                                   &config, UI_GLYPHS);
-  }
+  const auto font = fonts::ui_font();
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;
+  std::snprintf(config.Name, sizeof config.Name, "%s", "Inter-Subset.ttf");
+  io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(font.data()), static_cast<int>(font.size()), 15.0f, &config,
+                                 UI_GLYPHS);
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 330 core");
+  return Shell{window, ctx};
+}
 
-  int code = 0;
+void take_input(Shell& shell, app::Frame& frame) {
+  GLFWwindow* window = shell.window;
+  frame.time = glfwGetTime();
+  frame.focus_gained = gathered.focus_gained;
+  frame.close_requested = glfwWindowShouldClose(window) == GLFW_TRUE;
+  frame.input = std::move(gathered.input);
+  frame.input.held = keys::mods_from_glfw(held_bits(window));
+  double x = 0, y = 0;
+  glfwGetCursorPos(window, &x, &y);
+  auto& p = frame.input.pointer;
+  p.moved = float(x) != gathered.pointer[0] || float(y) != gathered.pointer[1];
+  p.x = float(x);
+  p.y = float(y);
+  p.down = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS ||
+           glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+  p.pressed = p.down && !gathered.down;
+  p.released = !p.down && gathered.down;
+  gathered.input = {};
+  gathered.focus_gained = false;
+  gathered.pointer = {p.x, p.y};
+  gathered.down = p.down;
+}
+
+void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame) {
+  GLFWwindow* window = shell.window;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  desktop.logic(frame);
+  desktop.draw(window, frame);
+  ImGui::Render();
+  int fw = 0, fh = 0;
+  glfwGetFramebufferSize(window, &fw, &fh);
+  glViewport(0, 0, fw, fh);
+  glClearColor(0.96f, 0.96f, 0.97f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(window);
+  if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
+  for (const std::uint8_t command : frame.window_commands) window_command(window, command);
+}
+
+void close_shell(Shell& shell) {
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext(shell.toolkit);
+  glfwDestroyWindow(shell.window);
+  glfwTerminate();
+  shell = {};
+}
+
+int run() {
+  ombric_part::interface::seed_part_ids(random_seed());
+  // The inherited environment is scrubbed here once the terminal's shell lands.
+  const bool minimized = std::getenv("TNFE_MINIMIZED") != nullptr;
+  auto shell = open_shell(minimized);
+  if (!shell) return 1;
   {
     Desktop desktop{app::TnApp::launch(), minimized};
-    desktop.app.install(*ctx, [] { glfwPostEmptyEvent(); });
+    desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
     // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.
     int settle = 2;
     bool repaint = false;
-    std::array<float, 2> last_pointer{-1, -1};
-    bool last_down = false;
     while (true) {
       if (settle > 0) {
         glfwPollEvents();
@@ -196,60 +247,20 @@ int run() {
       }
       if (settle > 0) --settle;
       app::Frame frame;
-      frame.time = glfwGetTime();
-      frame.focus_gained = gathered.focus_gained;
-      frame.close_requested = glfwWindowShouldClose(window) == GLFW_TRUE;
-      frame.input = std::move(gathered.input);
-      gathered.input = {};
-      frame.input.held = keys::mods_from_glfw(held_bits(window));
-      {
-        double x = 0, y = 0;
-        glfwGetCursorPos(window, &x, &y);
-        auto& p = frame.input.pointer;
-        p.moved = float(x) != last_pointer[0] || float(y) != last_pointer[1];
-        p.x = float(x);
-        p.y = float(y);
-        last_pointer = {p.x, p.y};
-        p.down = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS ||
-                 glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
-        p.pressed = p.down && !last_down;
-        p.released = !p.down && last_down;
-        last_down = p.down;
-      }
-      gathered.focus_gained = false;
-
-      ImGui_ImplOpenGL3_NewFrame();
-      ImGui_ImplGlfw_NewFrame();
-      ImGui::NewFrame();
-      desktop.logic(frame);
-      desktop.draw(window, frame);
-      ImGui::Render();
-      int fw = 0, fh = 0;
-      glfwGetFramebufferSize(window, &fw, &fh);
-      glViewport(0, 0, fw, fh);
-      glClearColor(0.96f, 0.96f, 0.97f, 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-      glfwSwapBuffers(window);
-
-      if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
-      for (const std::uint8_t command : frame.window_commands) window_command(window, command);
+      take_input(*shell, frame);
+      draw_frame(*shell, desktop, frame);
       if (frame.close_requested) {
         if (!frame.cancel_close) break;
-        glfwSetWindowShouldClose(window, GLFW_FALSE);
+        glfwSetWindowShouldClose(shell->window, GLFW_FALSE);
       }
-      // A close asked for by the frame's own window commands is taken up on the next frame.
       repaint = frame.repaint;
-      if (glfwWindowShouldClose(window) == GLFW_TRUE) settle = 1;
+      // A close the frame's own window commands asked for is taken up on the next frame.
+      if (glfwWindowShouldClose(shell->window) == GLFW_TRUE) settle = 1;
     }
     desktop.exit();
   }
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplGlfw_Shutdown();
-  ImGui::DestroyContext(ctx);
-  glfwDestroyWindow(window);
-  glfwTerminate();
-  return code;
+  close_shell(*shell);
+  return 0;
 }
 
 }  // namespace tarnel_fe::main
