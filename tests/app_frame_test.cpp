@@ -134,6 +134,14 @@ TEST(AppFrame, CloseRequestWithEditedWorkIsCancelledOtherwiseLetThrough) {
   rig.app.state.files.saved[id] = state::files::Saved{std::nullopt, std::nullopt, true};
   close.close_requested = true;
   EXPECT_TRUE(rig.frame(close).cancel_close);
+  // While a value is typed the close is cancelled all the same and Quit waits for the key router's next frame.
+  rig.app.gui.typing = true;
+  close.close_requested = true;
+  const auto typed = rig.frame(close);
+  EXPECT_TRUE(typed.cancel_close);
+  EXPECT_TRUE(typed.repaint);
+  EXPECT_NE(rig.app.gui.memory.get(keys::kQuitWaits), nullptr);
+  rig.app.gui.typing = false;
   rig.app.state.quit_now();
   close.close_requested = true;
   EXPECT_FALSE(rig.frame(close).cancel_close);

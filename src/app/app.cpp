@@ -255,8 +255,10 @@ void TnApp::show(Frame& frame) {
   // 17. Close request.
   if (frame.close_requested && !state.files.quitting && state.any_edited()) {
     frame.cancel_close = true;
-    const bool typing = state.ui.pending_entry.has_value();
-    if (!typing) state.run_guarded(ac::Action{ac::Quit{}});
+    // While a value is typed or waits, the key router runs Quit on the next frame, after it is settled.
+    gui.repaint = false;
+    if (keys::quit_after_typing(gui, state.ui.pending_entry.has_value())) frame.repaint = true;
+    else state.run_guarded(ac::Action{ac::Quit{}});
   }
   // 18. Title.
   if (std::string t = window_title(); t != title) {
