@@ -145,7 +145,6 @@ std::optional<Shell> open_shell(bool minimized) {
   GLFWwindow* window = glfwCreateWindow(1440, 900, "OMBRIC", nullptr, nullptr);
   if (window == nullptr) {
     std::fprintf(stderr, "ombric: could not open a window with OpenGL 3.3 through EGL\n");
-    glfwTerminate();
     return std::nullopt;
   }
   glfwSetWindowSizeLimits(window, 1024, 640, GLFW_DONT_CARE, GLFW_DONT_CARE);
@@ -220,7 +219,8 @@ void close_shell(Shell& shell) {
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext(shell.toolkit);
   glfwDestroyWindow(shell.window);
-  glfwTerminate();
+  // GLFW stays initialised until the process ends: terminating it terminates the EGL display, which unloads
+  // Mesa's driver and leaves a block of it behind that no longer belongs to any loaded library.
   shell = {};
 }
 

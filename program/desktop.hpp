@@ -37,6 +37,7 @@ void take_input(Shell& shell, app::Frame& frame);
 // One whole frame: the toolkit's frame around the application's logic and drawing, rendered and shown;
 // then the title and window commands the frame asked for.
 void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame);
+// Closes the toolkit and the window; the window system stays open for the next `open_shell`.
 void close_shell(Shell& shell);
 
 // The program: window, toolkit and frame loop; returns the exit code.

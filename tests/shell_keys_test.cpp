@@ -253,12 +253,16 @@ TEST(ShellModeTable, RowsAreCompleteAndAgreeWithTheirLayouts) {
       EXPECT_EQ(slot.slot, n + 1);
       EXPECT_EQ(slot.fkey, "F" + std::to_string(n + 1));
       EXPECT_EQ(slot.key.has_value(), slot.label.has_value());
-      if (slot.key) EXPECT_TRUE(Chord::parse(*slot.key)) << *slot.key;
+      if (slot.key) {
+        EXPECT_TRUE(Chord::parse(*slot.key)) << *slot.key;
+      }
       if (slot.twin_key) {
         EXPECT_TRUE(Chord::parse(*slot.twin_key));
         EXPECT_EQ(*slot.twin_fkey, "\u21e7F" + std::to_string(n + 1));
       }
-      if (n != 9) EXPECT_TRUE(slot.more.empty());
+      if (n != 9) {
+        EXPECT_TRUE(slot.more.empty());
+      }
     }
     EXPECT_EQ(row->slots[9].key, "/");
     EXPECT_EQ(row->slots[9].label, "More");
@@ -653,7 +657,9 @@ TEST(ShellLitList, DirectionsWrapOverEnabledRows) {
     auto lit = keys::Lit::new_(rig.gui, "list", c.enabled, c.current);
     EXPECT_EQ(lit.moved, c.key != Key::None);
     EXPECT_EQ(lit.lit, c.lit.has_value());
-    if (c.lit) EXPECT_EQ(lit.index, *c.lit);
+    if (c.lit) {
+      EXPECT_EQ(lit.index, *c.lit);
+    }
   }
 }
 
