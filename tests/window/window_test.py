@@ -5,7 +5,7 @@ Usage: window_test.py PROGRAM
 Opens the program with empty documents and application folders, then checks: the window is mapped with a
 minimum size of 1024 × 640; ⇧⌘[ (Control+Shift+[ here) steps to the motor mount drawing and the title
 follows; a picture of the screen shows the chrome, the navigator and the drawing's paper with its frame inside
-the canvas; WM_DELETE_WINDOW makes it exit 0 within 5 s with no sanitizer report. Then, under a window
+the canvas; WM_DELETE_WINDOW closes it within 5 s and it exits 0 with no sanitizer report. Then, under a window
 manager, TNFE_MINIMIZED= (empty) starts it iconified.
 """
 import os
@@ -85,15 +85,19 @@ class Program:
     def close(self, wid, what):
         delete_window(wid)
         start = time.monotonic()
+        # The window leaves within 5 s; the process then has a little longer to finish on a loaded machine
+        # (the leak checker scans the heap at exit).
+        gone = wait_for(lambda: self.proc.poll() is not None or str(wid) not in run(["xdotool", "search", "--name", "."]), 5)
+        took = time.monotonic() - start
+        check(bool(gone), f"{what}: the window closes within 5 s ({took:.2f} s)")
         try:
-            code = self.proc.wait(timeout=5)
+            code = self.proc.wait(timeout=30)
         except subprocess.TimeoutExpired:
             code = None
             if shutil.which("gdb"):
                 trace = run(["gdb", "-p", str(self.proc.pid), "-batch", "-ex", "thread apply 1 bt"], timeout=60)
                 print(trace[trace.find("Thread 1 "):][:6000])
-        took = time.monotonic() - start
-        check(code == 0, f"{what}: closing the window exits 0 (got {code}) in {took:.2f} s")
+        check(code == 0, f"{what}: the program exits 0 (got {code}) after {time.monotonic() - start:.2f} s")
         self.finish(what)
 
     def finish(self, what):
