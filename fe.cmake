@@ -24,6 +24,13 @@ endif()
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
 endif()
+# The shell's tests each take about a gigabyte to compile under the sanitizers; batching two of them
+# together passes what a parallel build can afford per job, so each compiles on its own.
+if(TARGET tarnel_fe_tests)
+  file(GLOB fe_shell_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/shell_*_test.cpp"
+       "${PROJECT_SOURCE_DIR}/tests/app_*_test.cpp")
+  set_source_files_properties(${fe_shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
 # The program: one window through GLFW with an OpenGL 3.3 core context made through EGL.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OMBRIC_GLFW REQUIRED IMPORTED_TARGET glfw3)

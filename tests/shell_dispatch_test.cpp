@@ -414,4 +414,47 @@ TEST(ShellGlue, BusyTerminalAndKeys) {
   EXPECT_EQ(s.bridge_shared(2), (Shared{{s.tabs[1].id, "B"}}));
 }
 
+// An action owns its kind's payload: copies, moves and assignments between kinds that hold heap memory
+// leave each side whole (the sanitizer build checks the memory), and two actions are equal only when kind
+// and payload both are.
+TEST(ShellAction, CopiesMovesAndComparesAcrossKinds) {
+  const std::string long_text(100, 'x');
+  const ac::Item face{ac::Item::Feature{7}};
+  const std::vector<ac::Action> kinds = {ac::Toast{long_text},
+                                         ac::Refuse{long_text},
+                                         ac::BoxSelect{{face, face}, true},
+                                         ac::Hover{face},
+                                         ac::Terminal{state::terminal::Mark{{{1, 2, 3}}, state::markup::MarkTool::Pen}},
+                                         ac::Save{},
+                                         ac::CommitValue{state::document::Target{state::document::target::Param{"w"}},
+                                                         2.5, long_text, 1.0}};
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    for (std::size_t j = 0; j < kinds.size(); ++j) {
+      EXPECT_EQ(kinds[i] == kinds[j], i == j) << i << " " << j;
+      ac::Action copy = kinds[i];
+      copy = kinds[j];
+      EXPECT_EQ(copy, kinds[j]);
+      ac::Action moved = kinds[i];
+      ac::Action from = kinds[j];
+      moved = std::move(from);
+      EXPECT_EQ(moved, kinds[j]);
+      from = kinds[i];  // a moved-from action takes a new kind
+      EXPECT_EQ(from, kinds[i]);
+      ac::Action built(std::move(moved));
+      EXPECT_EQ(built, kinds[j]);
+      EXPECT_EQ(ac::kind_name(built), ac::kind_name(kinds[j]));
+    }
+  }
+  ac::Action self = kinds[0];
+  const ac::Action& alias = self;
+  self = alias;
+  EXPECT_EQ(self, kinds[0]);
+  EXPECT_EQ(ac::get_if<ac::Toast>(&self)->text, long_text);
+  EXPECT_EQ(ac::get_if<ac::Refuse>(&self), nullptr);
+  EXPECT_EQ(ac::Action{}, ac::Action{ac::PressSlot{0}});
+  EXPECT_EQ(ac::kind_name(ac::Action{ac::Window{}}), "Window");
+  EXPECT_EQ(ac::kind_index<ac::Window>, ac::kind_count - 1);
+  EXPECT_FALSE(ac::Action{ac::Toast{"a"}} == ac::Action{ac::Toast{"b"}});
+}
+
 }  // namespace
