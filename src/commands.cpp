@@ -39,19 +39,6 @@ struct TableLine {
 constexpr TableLine kTableLines[] = {
 #include "commands_table.def"
 };
-#undef NIL
-#undef MODE
-#undef COMMAND
-#undef DIV
-#undef SLOT
-#undef MORE
-#undef SEL
-#undef SELKEY
-#undef EXTRA
-#undef STATE
-#undef END_ROW
-#undef SHORTCUT
-#undef BIND
 
 std::optional<std::string> table_text(const char* text) {
   if (text == nullptr) return std::nullopt;

@@ -38,34 +38,11 @@ std::vector<BoundChord> build_bound() {
 #define SHORTCUT(...)
 #define BIND(chord, ...) add(chord, __VA_ARGS__);
 #include "commands_table.def"
-#undef NIL
-#undef MODE
-#undef COMMAND
-#undef DIV
-#undef SLOT
-#undef MORE
-#undef SEL
-#undef SELKEY
-#undef EXTRA
-#undef STATE
-#undef END_ROW
-#undef SHORTCUT
-#undef BIND
   return out;
 }
 
 bool names_alt_or_shift(const Chord& chord) { return chord.alt != 0 || chord.shift != 0; }
 bool names_cmd_ctrl_alt(const Chord& chord) { return chord.cmd != 0 || chord.ctrl != 0 || chord.alt != 0; }
-
-// The shortcut rows parsed once: the chord of each row that is one chord.
-const std::vector<std::optional<Chord>>& shortcut_chords() {
-  static const std::vector<std::optional<Chord>> chords = [] {
-    std::vector<std::optional<Chord>> out;
-    for (const auto& row : commands::shortcuts()) out.push_back(Chord::parse(row.key));
-    return out;
-  }();
-  return chords;
-}
 
 bool is_bound(const Chord& chord) {
   for (const auto& b : bound()) {
@@ -79,6 +56,25 @@ bool left_to_menus(const Chord& chord) {
   static const Chord print = *Chord::parse("\u2318P");
   static const Chord send = *Chord::parse("\u2325\u2318P");
   return chord == print || chord == send;
+}
+
+// The shortcut rows read once: the chord of each row that is one chord, and whether routing leaves it to
+// the bound chords or the menus.
+struct ShortcutChord {
+  std::optional<Chord> chord;
+  bool bound_or_menus = false;
+};
+const std::vector<ShortcutChord>& shortcut_chords() {
+  static const std::vector<ShortcutChord> chords = [] {
+    std::vector<ShortcutChord> out;
+    for (const auto& row : commands::shortcuts()) {
+      auto& entry = out.emplace_back();
+      entry.chord = Chord::parse(row.key);
+      entry.bound_or_menus = entry.chord && (is_bound(*entry.chord) || left_to_menus(*entry.chord));
+    }
+    return out;
+  }();
+  return chords;
 }
 
 bool take_flag(Memory& memory, std::string_view id) {
@@ -328,7 +324,6 @@ Lit::Finished Lit::finish(Gui& gui) {
 
 void KeyState::route(Gui& gui, state::AppState& state) {
   auto& input = gui.input;
-  const auto* doc = state.front_doc();
   const auto deliver = [&](state::action::Action a) {
     if (hooks.run) {
       hooks.run(gui, state, std::move(a));
@@ -340,6 +335,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   state.modifiers = input.held;
   // 2. A quit that waited for typing.
   if (take_flag(gui.memory, kQuitWaits)) deliver(ac::Quit{});
+  // Read after anything ran: an action may change the tabs.
+  const auto* doc = state.front_doc();
   // 3. Keys that belong to text.
   const bool typing_claimed = take_flag(gui.memory, kTypingClaimed);
   const bool terminal_keys = state.terminal_has_keys();
@@ -361,15 +358,20 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   // 6. Keys in use: the bar's slots and twins and the selection's verbs; the unbound ⌥ and ⇧ rows.
   const auto bar = state.bar();
   in_use_.clear();
-  if (bar) {
-    for (const auto& slot : bar->slots) {
-      if (slot.key) {
-        if (const auto c = Chord::parse(*slot.key)) in_use_.push_back(*c);
-      }
-      if (slot.twin_key) {
-        if (const auto c = Chord::parse(*slot.twin_key)) in_use_.push_back(*c);
-      }
+  const auto slots = bar ? bar->slots : std::span<const commands::VerbDef>{};
+  // The bar's slots live in the static tables: the same span is the same slots.
+  if (slots.data() != bar_keys_of_.data() || slots.size() != bar_keys_of_.size()) {
+    bar_keys_.clear();
+    for (const auto& slot : slots) {
+      auto& [key, twin] = bar_keys_.emplace_back();
+      if (slot.key) key = Chord::parse(*slot.key);
+      if (slot.twin_key && slot.twin_label) twin = Chord::parse(*slot.twin_key);
     }
+    bar_keys_of_ = slots;
+  }
+  for (const auto& [key, twin] : bar_keys_) {
+    if (key) in_use_.push_back(*key);
+    if (twin) in_use_.push_back(*twin);
   }
   const auto verbs = hooks.selection_verbs ? hooks.selection_verbs(state) : std::vector<SelectionVerb>{};
   for (const auto& verb : verbs) {
@@ -385,9 +387,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   const auto rows = commands::shortcuts();
   const auto& chords = shortcut_chords();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& chord = chords[i];
-    if (!chord || !names_alt_or_shift(*chord)) continue;
-    if (used_here(*chord) || is_bound(*chord) || left_to_menus(*chord)) continue;
+    const auto& chord = chords[i].chord;
+    if (!chord || chords[i].bound_or_menus || !names_alt_or_shift(*chord) || used_here(*chord)) continue;
     not_yet_.push_back(i);
   }
   // 7. A file sheet takes every key.
@@ -428,7 +429,10 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     return;
   }
   // 9. The terminal first, then the chord pass.
-  if (terminal_keys && hooks.terminal_keys) hooks.terminal_keys(gui, state);
+  if (terminal_keys && hooks.terminal_keys) {
+    hooks.terminal_keys(gui, state);
+    doc = state.front_doc();
+  }
   out_.clear();
   auto& out = out_;
   bool esc_was_taken = false;
@@ -462,7 +466,7 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   }
   // Pass 4: the command gate.
   const bool overlay = state.overlay_open();
-  const auto* armed = doc != nullptr && doc->armed ? &*doc->armed : nullptr;
+  const state::document::Armed* armed = doc != nullptr && doc->armed ? &*doc->armed : nullptr;
   const bool in_sketch = doc != nullptr && doc->mode == state::document::kSketchMode;
   text = text || gui.text_focus || state.ui.palette_query.has_value();
   if (!text && armed != nullptr && !in_sketch && !overlay) {
@@ -473,6 +477,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   if (!text && !esc_claimed && !gui.popup_open) {
     if (hooks.sketch_keys) {
       for (auto& a : hooks.sketch_keys(gui, state)) out.push_back(std::move(a));
+      doc = state.front_doc();
+      armed = doc != nullptr && doc->armed ? &*doc->armed : nullptr;
     }
     if (doc != nullptr && doc->model.kind == model::ModelKind::Assembly) {
       if (Chord::count(with_cmd(Key::C), input) > 0) {
@@ -509,10 +515,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   }
   // Pass 7: bound chords and unbound ⌥ / ⇧ rows, longer chords first.
   const auto left_to_bar = [&](const Chord& chord) {
-    if (!bar) return false;
-    for (const auto& slot : bar->slots) {
-      if (!slot.key) continue;
-      if (const auto c = Chord::parse(*slot.key); c && *c == chord) return true;
+    for (const auto& [key, twin] : bar_keys_) {
+      if (key && *key == chord) return true;
     }
     return false;
   };
@@ -524,7 +528,7 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   };
   try_bound(true);
   for (const auto i : not_yet_) {
-    const auto& chord = *chords[i];
+    const auto& chord = *chords[i].chord;
     if (!keys_pass_text(chord, text)) continue;
     if (Chord::count(chord, input) > 0) out.push_back(ac::NotYet{rows[i].label});
   }
@@ -573,20 +577,24 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     };
     if (bar) {
       // 9.5 Twins.
-      for (const auto& slot : bar->slots) {
-        if (!slot.twin_key || !slot.twin_label) continue;
-        if (const auto c = Chord::parse(*slot.twin_key); c && Chord::count(*c, input) > 0) out.push_back(twin_of(slot));
+      for (std::size_t i = 0; i < bar_keys_.size(); ++i) {
+        const auto& twin = bar_keys_[i].second;
+        if (twin && Chord::count(*twin, input) > 0) out.push_back(twin_of(bar->slots[i]));
       }
       // 9.6 Slots, and their function keys with that preference.
-      for (const auto& slot : bar->slots) {
-        int n = 0;
-        if (slot.key) {
-          if (const auto c = Chord::parse(*slot.key)) n += Chord::count(*c, input);
+      // Slots keyed with ⇧ or ⌥ first: "tab" would answer a ⇧tab press.
+      const bool fkeys = state.settings.keys == commands::KeysMode::FKeys;
+      for (const bool long_ones : {true, false}) {
+        for (std::size_t i = 0; i < bar_keys_.size(); ++i) {
+          const auto& slot = bar->slots[i];
+          const auto& key = bar_keys_[i].first;
+          if ((key && names_alt_or_shift(*key)) != long_ones) continue;
+          int n = key ? Chord::count(*key, input) : 0;
+          if (fkeys && slot.slot >= 1 && slot.slot <= 10) {
+            n += Chord::count(plain(static_cast<Key>(static_cast<int>(Key::F1) + slot.slot - 1)), input);
+          }
+          for (int k = 0; k < n; ++k) out.push_back(ac::PressSlot{slot.slot});
         }
-        if (state.settings.keys == commands::KeysMode::FKeys && !slot.fkey.empty()) {
-          if (const auto c = Chord::parse(slot.fkey)) n += Chord::count(*c, input);
-        }
-        for (int i = 0; i < n; ++i) out.push_back(ac::PressSlot{slot.slot});
       }
     }
     // 9.7 The armed command's repeat key.
@@ -626,22 +634,24 @@ void KeyState::route(Gui& gui, state::AppState& state) {
         }
       }
     }
-    // 9.10 Selection verbs.
-    for (const auto& verb : verbs) {
-      const auto c = Chord::parse(verb.key);
-      if (!c) continue;
-      int n = Chord::count(*c, input);
-      if (c->key == Key::Backspace) {
-        Chord del = *c;
-        del.key = Key::Delete;
-        n += Chord::count(del, input);
+    // 9.10 Selection verbs, those keyed with ⇧ or ⌥ first (⇧B before B).
+    for (const bool long_ones : {true, false}) {
+      for (const auto& verb : verbs) {
+        const auto c = Chord::parse(verb.key);
+        if (!c || names_alt_or_shift(*c) != long_ones) continue;
+        int n = Chord::count(*c, input);
+        if (c->key == Key::Backspace) {
+          Chord del = *c;
+          del.key = Key::Delete;
+          n += Chord::count(del, input);
+        }
+        if (n > 0) out.push_back(verb.action);
       }
-      if (n > 0) out.push_back(verb.action);
     }
     // 9.11 Every other unbound row.
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const auto& chord = chords[i];
-      if (!chord || is_bound(*chord) || left_to_menus(*chord)) continue;
+      const auto& chord = chords[i].chord;
+      if (!chord || chords[i].bound_or_menus) continue;
       if (chord->key == Key::Escape || chord->key == Key::Enter) continue;
       if (Chord::count(*chord, input) > 0) out.push_back(ac::NotYet{rows[i].label});
     }

@@ -10,6 +10,7 @@
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/labs.hpp"
 
 namespace {
 
@@ -289,6 +290,10 @@ TEST(ShellModeTable, CommandRowsShortcutsAndEmptySlots) {
     EXPECT_EQ(keys_layout_dividers(row.layout, row.slots, seen), row.dividers);
   }
   EXPECT_EQ(commands::command_row("Mate")->slots[2].later, 1);
+  // The labs gate: flagged slots are later, except the Mate row's Limits.
+  EXPECT_FALSE(state::labs::later_phase(commands::command_row("Mate")->slots[2]));
+  EXPECT_TRUE(state::labs::later_phase(commands::mode("Assembly")->slots[7]));
+  EXPECT_FALSE(state::labs::later_phase(commands::mode("Assembly")->slots[6]));
   EXPECT_EQ(commands::command_row("Fastener")->slots[1].twin_key, "\u21e7W");
   EXPECT_EQ(commands::command_row("Extrude")->slots[9].more,
             (std::vector<std::string>{"Draft", "Second side", "Start offset"}));
@@ -366,6 +371,28 @@ TEST(ShellKeyRouting, EveryBoundChordGivesItsOwnActionOnce) {
     ASSERT_EQ(rig.ran.size(), 1u) << testing::PrintToString(rig.kinds());
     EXPECT_TRUE(keys_same_bound(rig.ran[0], b.action)) << rig.kinds()[0];
     for (std::size_t e = 0; e < rig.gui.input.events.size(); ++e) EXPECT_FALSE(rig.unused(e)) << e;
+  }
+}
+
+TEST(ShellKeyRouting, ChordsFromGlfwThroughTheModifierMap) {
+  // GLFW's Control is ⌘ and Super is ⌃: Control+Super+S shows or hides the navigator, Control+S saves,
+  // Super+Tab is the next tab.
+  struct GlfwCase {
+    int code;
+    int bits;
+    const char* kind;
+  };
+  const std::vector<GlfwCase> cases = {
+      {'S', 0x0002 | 0x0008, "ToggleNavigator"}, {'S', 0x0002, "Save"}, {258, 0x0008, "NextTab"},
+      {'Z', 0x0002 | 0x0001, "Redo"},             {'Z', 0x0002, "Undo"}, {47, 0x0001, "ToggleKeySheet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    AppState s = keys_window();
+    KeysRig rig;
+    const auto mods = keys::mods_from_glfw(c.bits);
+    rig.frame(s, {Event::press(keys::key_from_glfw(c.code, c.bits), mods)}, mods);
+    EXPECT_EQ(rig.kinds(), std::vector<std::string>{c.kind});
   }
 }
 
@@ -568,6 +595,26 @@ TEST(ShellKeyRouting, ClaimsLastOneFrame) {
   EXPECT_TRUE(rig.ran.empty());
 }
 
+TEST(ShellKeyRouting, AQuitThatClosesEveryTabLeavesRoutingSound) {
+  // The waiting quit runs first and closes the tabs; the rest of the pass must not read the old front tab.
+  AppState s = keys_window(state::document::kPartMode, model::ModelKind::Design, 2);
+  s.tabs[0].armed = state::document::Armed{};
+  s.tabs[0].armed->command = "Hole";
+  KeysRig rig;
+  rig.key_state.hooks.run = [&rig](keys::Gui&, AppState& app, ac::Action a) {
+    if (ac::holds_alternative<ac::Quit>(a)) {
+      app.tabs.clear();
+      app.tabs.shrink_to_fit();
+    }
+    rig.ran.push_back(std::move(a));
+  };
+  rig.gui.typing = true;
+  ASSERT_TRUE(keys::quit_after_typing(rig.gui, false));
+  rig.frame(s, {Event::press(Key::H), Event::typed("h"), Event::press(Key::Enter)});
+  EXPECT_EQ(rig.kinds(), (std::vector<std::string>{"Quit", "Done"}));
+  EXPECT_TRUE(rig.unused(0));
+}
+
 TEST(ShellKeyRouting, FunctionKeysTwinsAndPartVerbsUnderACommand) {
   AppState s = keys_window();
   KeysRig rig;
@@ -588,6 +635,38 @@ TEST(ShellKeyRouting, FunctionKeysTwinsAndPartVerbsUnderACommand) {
   ASSERT_EQ(rig.kinds(), (std::vector<std::string>{"PressSlot", "PressVerb"}));
   EXPECT_EQ((*ac::get_if<ac::PressSlot>(&rig.ran[0])).slot, 1);
   EXPECT_EQ((*ac::get_if<ac::PressVerb>(&rig.ran[1])).slot, 4);
+}
+
+TEST(ShellKeyRouting, LongerSlotAndVerbChordsComeFirst) {
+  // The Repair row: tab is Next broken (1), ⇧tab Previous (2), ⌘⏎ Use all (9).
+  AppState s = keys_window();
+  s.tabs[0].repairing = std::make_shared<const state::repair::Repairing>();
+  KeysRig rig;
+  struct SlotCase {
+    const char* chord;
+    std::uint8_t slot;
+  };
+  for (const auto& c : std::vector<SlotCase>{{"\u21e7tab", 2}, {"tab", 1}, {"\u2318\u23ce", 9}, {"\u232b", 5}}) {
+    SCOPED_TRACE(c.chord);
+    rig.frame(s, keys_press(c.chord));
+    ASSERT_EQ(rig.kinds(), std::vector<std::string>{"PressSlot"});
+    EXPECT_EQ((*ac::get_if<ac::PressSlot>(&rig.ran[0])).slot, c.slot);
+  }
+  // Selection verbs: ⇧B is Perpendicular, not also Parallel; a verb keyed ⌫ answers ⌦ too.
+  AppState k = keys_window(state::document::kSketchMode);
+  rig.key_state.hooks.selection_verbs = [](const AppState&) {
+    return std::vector<keys::SelectionVerb>{{"B", "Parallel", ac::Toast{"parallel"}},
+                                            {"\u21e7B", "Perpendicular", ac::Toast{"perpendicular"}},
+                                            {"\u232b", "Delete", ac::Delete{}}};
+  };
+  rig.frame(k, keys_press("\u21e7B"));
+  ASSERT_EQ(rig.ran.size(), 1u);
+  EXPECT_EQ((*ac::get_if<ac::Toast>(&rig.ran[0])).text, "perpendicular");
+  rig.frame(k, keys_press("B"));
+  ASSERT_EQ(rig.ran.size(), 1u);
+  EXPECT_EQ((*ac::get_if<ac::Toast>(&rig.ran[0])).text, "parallel");
+  rig.frame(k, {Event::press(Key::Delete)});
+  EXPECT_EQ(rig.kinds(), std::vector<std::string>{"Delete"});
 }
 
 TEST(ShellKeyRouting, RunSettledHoldsTabSwitchesBehindATypedValue) {

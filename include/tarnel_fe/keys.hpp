@@ -147,6 +147,10 @@ struct KeyState {
 
  private:
   std::vector<commands::Chord> in_use_;
+  // Per slot of this frame's bar: its key's and its twin's chords.
+  std::vector<std::pair<std::optional<commands::Chord>, std::optional<commands::Chord>>> bar_keys_;
+  // The static slots `bar_keys_` was read from.
+  std::span<const commands::VerbDef> bar_keys_of_;
   std::vector<std::size_t> not_yet_;
   std::vector<state::action::Action> out_;
 };

@@ -91,12 +91,13 @@ void AppState::run_terminal(const terminal::TermAction& a, double at) {
 
 bool AppState::overlay_open() const {
   return ui.palette_query || ui.all_tools_filter || ui.app_menu || ui.settings || ui.document_properties ||
-         ui.key_sheet || ui.licences_sheet || ui.about_sheet;
+         ui.key_sheet || ui.licences_sheet || ui.about_sheet || open_design_table.has_value();
 }
 
 bool AppState::terminal_has_keys() const {
   return labs && ui.terminal_open && terminal_focus && !overlay_open() &&
-         !(seams.file_sheet && seams.file_sheet(*this)) && !(seams.import_sheet && seams.import_sheet(*this));
+         !files.sheet && !(seams.file_sheet && seams.file_sheet(*this)) &&
+         !(seams.import_sheet && seams.import_sheet(*this));
 }
 
 std::optional<action::Action> AppState::keyed(action::Action a) const {

@@ -48,7 +48,18 @@ bool is_later(std::string_view text) {
   return false;
 }
 
-bool later_phase(const commands::VerbDef& slot) { return slot.later != 0; }
+bool later_phase(const commands::VerbDef& slot) {
+  if (slot.later == 0) return false;
+  // The Mate row's Limits is flagged, yet never later.
+  if (slot.label && *slot.label == "Limits") {
+    if (const auto* mate = commands::command_row("Mate")) {
+      for (const auto& row_slot : mate->slots) {
+        if (row_slot == slot) return false;
+      }
+    }
+  }
+  return true;
+}
 
 bool waits_in_assembly(const commands::VerbDef& slot) {
   static constexpr std::array<std::string_view, 6> kWaiting = {"Move",    "Mates",   "Mirror",

@@ -50,9 +50,9 @@ template <class E, std::size_t N>
 void pref_line(std::string& out, const char* key, E value, const char* const (&names)[N]) {
   out += key;
   out += '=';
-  // An out-of-range value (never stored) writes an empty value rather than reading past the names.
-  const auto i = static_cast<std::size_t>(value);
-  if (i < N) out += names[i];
+  // A value outside the names (never stored) writes none rather than reading past them.
+  const auto index = static_cast<std::size_t>(value);
+  if (index < N) out += names[index];
   out += '\n';
 }
 
