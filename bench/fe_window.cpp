@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "desktop.hpp"
@@ -36,16 +37,25 @@ void one_frame(tmain::Shell& shell, tmain::Desktop& desktop) {
   glFinish();
 }
 
+// The window and the launched application; none (the benchmark skipped) without an X server.
+std::optional<tmain::Shell> bench_shell(benchmark::State& state) {
+  auto shell = tmain::open_shell(false);
+  if (!shell) state.SkipWithError("no window (run under an X server)");
+  return shell;
+}
+
+tmain::Desktop bench_desktop(tmain::Shell& shell) {
+  tmain::Desktop desktop{app::TnApp::launch(), false};
+  desktop.app.install(*shell.toolkit, {});
+  return desktop;
+}
+
 void window_frames(benchmark::State& state, bool sheet) {
   window_bench_folders();
-  auto shell = tmain::open_shell(false);
-  if (!shell) {
-    state.SkipWithError("no window (run under an X server)");
-    return;
-  }
+  auto shell = bench_shell(state);
+  if (!shell) return;
   {
-    tmain::Desktop desktop{app::TnApp::launch(), false};
-    desktop.app.install(*shell->toolkit, {});
+    tmain::Desktop desktop = bench_desktop(*shell);
     if (sheet) desktop.app.state.run(tarnel_fe::state::action::Action{tarnel_fe::state::action::PreviousTab{}});
     desktop.app.state.notices.clear();
     for (int i = 0; i < 5; ++i) one_frame(*shell, desktop);
@@ -61,14 +71,10 @@ void BM_MotorMountSheetFrame(benchmark::State& state) { window_frames(state, tru
 void BM_StartupToFirstFrame(benchmark::State& state) {
   window_bench_folders();
   for (auto _ : state) {
-    auto shell = tmain::open_shell(false);
-    if (!shell) {
-      state.SkipWithError("no window (run under an X server)");
-      return;
-    }
+    auto shell = bench_shell(state);
+    if (!shell) return;
     {
-      tmain::Desktop desktop{app::TnApp::launch(), false};
-      desktop.app.install(*shell->toolkit, {});
+      tmain::Desktop desktop = bench_desktop(*shell);
       one_frame(*shell, desktop);
     }
     state.PauseTiming();
