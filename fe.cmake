@@ -27,6 +27,31 @@ endif()
 # The shell's tests each take about a gigabyte to compile under the sanitizers; batching two of them
 # together passes what a parallel build can afford per job, so each compiles on its own.
 if(TARGET tarnel_fe_tests)
-  file(GLOB fe_shell_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/shell_*_test.cpp")
+  file(GLOB fe_shell_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/shell_*_test.cpp"
+       "${PROJECT_SOURCE_DIR}/tests/app_*_test.cpp")
   set_source_files_properties(${fe_shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
+# The program: one window through GLFW with an OpenGL 3.3 core context made through EGL.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OMBRIC_GLFW REQUIRED IMPORTED_TARGET glfw3)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+set(ombric_font_source "${CMAKE_CURRENT_BINARY_DIR}/generated/ui_font.cpp")
+add_custom_command(OUTPUT "${ombric_font_source}"
+  COMMAND "${CMAKE_COMMAND}" "-DINPUT=${PROJECT_SOURCE_DIR}/assets/fonts/Inter-Subset.ttf" "-DOUTPUT=${ombric_font_source}"
+          -DNAMESPACE=tarnel_fe::main::fonts -DFUNCTION=ui_font -P "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+  DEPENDS "${PROJECT_SOURCE_DIR}/assets/fonts/Inter-Subset.ttf" "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+  VERBATIM)
+# The shell (window, toolkit, frame loop) is a library of its own so the window benchmarks drive it too.
+add_library(ombric_shell STATIC program/desktop.cpp "${ombric_font_source}")
+target_include_directories(ombric_shell PUBLIC "${PROJECT_SOURCE_DIR}/program")
+target_link_libraries(ombric_shell PUBLIC tarnel_fe PRIVATE PkgConfig::OMBRIC_GLFW OpenGL::OpenGL)
+add_executable(ombric program/main.cpp)
+target_link_libraries(ombric PRIVATE ombric_shell)
+# The window test: the program under an X server of its own (xvfb-run), driven by xdotool, read back with
+# xprop, ImageMagick's import and PIL.
+if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
+  add_test(NAME fe.window
+    COMMAND xvfb-run -a -s "-screen 0 1440x900x24" /usr/bin/python3
+            "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:ombric>")
+  set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 240)
 endif()

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything in release mode (benchmarks included) and runs the program.
+# Installs what is missing, builds the program in release mode and starts it (arguments go to the program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIC_BENCH=ON
-cmake --build "$build" -j "$(nproc)"
-if [ -x "$build/ombric" ]; then exec "$build/ombric" "$@"; fi
-echo "built the libraries and benchmarks in $build (the application is not part of this build yet)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIC_TESTS=OFF
+cmake --build "$build" -j "$(nproc)" --target ombric
+if [ -z "${DISPLAY:-}" ]; then
+  echo "built $build/ombric; it needs a desktop session to open its window (no DISPLAY is set)" >&2
+  exit 1
+fi
+exec "$build/ombric" "$@"

@@ -91,7 +91,7 @@ TEST(ShellNotices, DropNotesKeepsButtons) {
 }
 
 TEST(ShellNotices, CloseOverlayClosesOneLevelInOrder) {
-  AppState s;
+  AppState s{};
   s.ui.palette_query.emplace();
   s.ui.all_tools_filter = "ho";
   s.ui.app_menu = s.ui.settings = s.ui.document_properties = s.ui.key_sheet = s.ui.licences_sheet =

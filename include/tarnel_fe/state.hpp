@@ -389,6 +389,19 @@ class AppState {
   // A sheet, pop-up or palette is open.
   bool overlay_open() const;
 
+  // ---- the window's questions ----
+  // Where the front document lives: "Demo · not saved" without a file record or part design, "not saved"
+  // without a file, else the file's place.
+  std::string lives() const;
+  // Some tab's file record shows unsaved changes.
+  bool any_edited() const;
+  // Some design engine is not settled.
+  bool busy() const;
+  // Quits without asking again: a close request then goes through.
+  void quit_now();
+  // Recovery copies of all unsaved work.
+  void keep_recovery();
+
   // The sentence that a file is not where it was.
   std::string gone(const Path& path) const;
 

@@ -29,6 +29,8 @@ class RecordingPainter final : public renderer::Painter {
     return {7.0f * float(t.size()), 16};
   }
   void text(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
+  void text_up(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
+  renderer::FontMetrics metrics(const renderer::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
   void fill_rect(const layout::Rect& r, float, renderer::Rgba8) override { fills.push_back(r); }
   void stroke_rect(const layout::Rect&, float, float, renderer::Rgba8) override {
     ++strokes;

@@ -19,6 +19,8 @@ class ImGuiPainter final : public Painter {
   void mesh(const Mesh& mesh) override;
   V2 text_size(std::string_view text, const TypeStyle& style) override;
   void text(float x, float y, std::string_view text, const TypeStyle& style, Rgba8 colour) override;
+  void text_up(float x, float y, std::string_view text, const TypeStyle& style, Rgba8 colour) override;
+  FontMetrics metrics(const TypeStyle& style) override;
   void fill_rect(const layout::Rect& rect, float radius, Rgba8 colour) override;
   void stroke_rect(const layout::Rect& rect, float radius, float width, Rgba8 colour) override;
   void elevation(const layout::Rect& rect, int level, float radius) override;

@@ -41,6 +41,9 @@ struct Palette {
   Colour ink, ink_muted, on_accent, handle_accent, accent_ink, accent_wash, chip_fill, overlay_card, pivot_ring,
       pivot_shadow, mark_ink, mark_halo, hot_rim, hot, picked_tint, lit_tint, canvas, grid_minor, grid_major,
       sketch_backdrop, plane_edge, plane_fill, plane_label, sample_fill, sample_line, axis_x, axis_y, axis_z;
+  // The drawing sheet: paper and its ink, the fill of a selected view, the zoom pill and a hovered chip; the
+  // window's dividers.
+  Colour paper, paper_ink, view_fill, pill, chip_hover, divider;
   // (face, edge) for part kinds 1 to 5, then any other kind.
   std::array<std::pair<Colour, Colour>, 6> feature_colours;
 };
@@ -84,6 +87,12 @@ struct Mesh {
   void begin_piece();
 };
 
+// Depth of a type style's font above and below the baseline of a line laid out in it.
+struct FontMetrics {
+  float ascent = 0;
+  float descent = 0;
+};
+
 // The GUI toolkit's painter as the overlays need it; colours are premultiplied.
 class Painter {
  public:
@@ -95,6 +104,11 @@ class Painter {
   virtual V2 text_size(std::string_view text, const TypeStyle& style) = 0;
   // The text with its top-left corner at (x, y).
   virtual void text(float x, float y, std::string_view text, const TypeStyle& style, Rgba8 colour) = 0;
+  // The text turned a quarter turn counter-clockwise (reading upward); (x, y) is where the unturned text's
+  // top-left corner lands, so it covers x … x + height and y − width … y.
+  virtual void text_up(float x, float y, std::string_view text, const TypeStyle& style, Rgba8 colour) = 0;
+  // The baseline lies `ascent` below the top of a laid-out line.
+  virtual FontMetrics metrics(const TypeStyle& style) = 0;
   virtual void fill_rect(const layout::Rect& rect, float radius, Rgba8 colour) = 0;
   virtual void stroke_rect(const layout::Rect& rect, float radius, float width, Rgba8 colour) = 0;
   // The palette's n-th shadow list under a rounded rectangle.

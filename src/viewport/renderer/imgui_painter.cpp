@@ -63,6 +63,22 @@ void ImGuiPainter::text(float x, float y, std::string_view text, const TypeStyle
   list_.AddText(&font_, style.size, {x, y}, imgui_colour(colour), text.data(), text.data() + text.size());
 }
 
+void ImGuiPainter::text_up(float x, float y, std::string_view text, const TypeStyle& style, Rgba8 colour) {
+  const int first = list_.VtxBuffer.Size;
+  list_.AddText(&font_, style.size, {x, y}, imgui_colour(colour), text.data(), text.data() + text.size());
+  // A quarter turn about (x, y): along the line becomes up, down the line becomes right.
+  for (int i = first; i < list_.VtxBuffer.Size; ++i) {
+    ImVec2& p = list_.VtxBuffer[i].pos;
+    const float dx = p.x - x, dy = p.y - y;
+    p = {x + dy, y - dx};
+  }
+}
+
+FontMetrics ImGuiPainter::metrics(const TypeStyle& style) {
+  const float k = font_.FontSize > 0 ? style.size / font_.FontSize : 0.0f;
+  return {font_.Ascent * k, -font_.Descent * k};
+}
+
 void ImGuiPainter::fill_rect(const layout::Rect& r, float radius, Rgba8 colour) {
   list_.AddRectFilled({r.x0, r.y0}, {r.x1, r.y1}, imgui_colour(colour), radius);
 }

@@ -56,6 +56,12 @@ constexpr PaletteRow PALETTE_ROWS[] = {
     {&Palette::axis_x, hex(0xC93A0C), hex(0xFF7448), 46},
     {&Palette::axis_y, hex(0x1E8A4C), hex(0x4CC27E), 47},
     {&Palette::axis_z, hex(0x1D5BD6), hex(0x6AA5FF), 48},
+    {&Palette::paper, hex(0xFFFFFF), hex(0xFFFFFF), 109},
+    {&Palette::paper_ink, hex(0x000000), hex(0x000000), 110},
+    {&Palette::view_fill, hex(0x1660D6, 26), hex(0x5C97FF, 36), 53},
+    {&Palette::pill, hex(0xF0F0F0, 240), hex(0x28282D, 240), 11},
+    {&Palette::chip_hover, hex(0xE4E4E9), hex(0x303036), 5},
+    {&Palette::divider, hex(0xE1E1E6), hex(0x2E2E34), 7},
 };
 
 // Slots 58 to 69.

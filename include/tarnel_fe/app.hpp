@@ -1,0 +1,108 @@
+// The application object: the window's one state and the order of work in each frame (intake, keys,
+// layout, panels and overlays each under its own guard, the queued actions, then the window's title, close
+// request and repaint). It draws with the GUI toolkit but knows nothing of the window system: the program's
+// shell hands it a `Frame` and carries out what the frame asks of the window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/theme.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
+
+struct ImGuiContext;
+
+namespace tarnel_fe::app {
+
+// What the window system told this frame, and what the frame asks of the window.
+struct Frame {
+  // In: seconds of the toolkit's input time, the window gained focus, the window was asked to close.
+  double time = 0;
+  bool focus_gained = false;
+  bool close_requested = false;
+  // The keyboard and pointer input gathered since the last frame.
+  keys::Input input;
+  // Out: keep the window open after all, a new title, window commands (0 full screen, 1 zoom, 2 close) and
+  // whether another frame should follow without waiting for input.
+  bool cancel_close = false;
+  std::optional<std::string> title;
+  std::vector<std::uint8_t> window_commands;
+  bool repaint = false;
+};
+
+// The frame context handed to every panel and overlay.
+struct Cx {
+  Frame& frame;
+  state::AppState& app;
+  const layout::Bench& bench;
+  const viewport::renderer::Palette& palette;
+  // The painter of the root area, clipped to the content rectangle.
+  viewport::renderer::Painter& painter;
+  bool dark = false;
+  bool hovered = false;
+
+  // Reports what the pointer is over; a change is queued as Hover and takes effect at the flush.
+  void hover(const std::optional<ombric_core::selection::item::Item>& item);
+};
+
+using PanelFn = std::function<void(const layout::Rect& area, Cx& cx)>;
+using OverlayFn = std::function<void(Cx& cx)>;
+
+// The panels and overlays of the subsystems that draw inside the frame; each empty one draws nothing. The
+// canvas shows the front document's drawing sheet and hands any other document to `viewport`.
+struct Panels {
+  PanelFn viewport, toolbar, header, navigator, card, opbar, status, terminal;
+  // In drawing order: notices, key sheet, all tools, command search, settings, drop target, Insert sheet,
+  // import sheet, file sheet, application menu.
+  std::vector<std::pair<std::string, OverlayFn>> overlays;
+
+  static Panels empty();
+};
+
+// The sheet's framing per document: whether the last framing was Fit, and whether it was framed at all.
+struct SheetFraming {
+  bool fitted = false;
+  bool framed = false;
+};
+
+class TnApp {
+ public:
+  state::AppState state;
+  keys::KeyState keys;
+  // What the key router and the claiming widgets share from frame to frame.
+  keys::Gui gui;
+  std::string title;
+  bool pointer_seen = false;
+  bool logic_ran = false;
+  std::optional<theme::ThemeChoice> theme_applied;
+  Panels panels = Panels::empty();
+  std::map<state::DocId, SheetFraming> sheets;
+
+  // The state with its folders from the environment, the labs switch on, started.
+  static TnApp launch(state::Seams seams = {});
+  // The theme and the process-wide wake hook (`wake` is called from any thread to ask for a frame).
+  void install(ImGuiContext& ctx, std::function<void()> wake);
+  // The frame's intake.
+  void logic(const Frame& frame);
+  // One frame inside the toolkit's frame: between its NewFrame and Render.
+  void show(Frame& frame);
+  // The window title for the front document.
+  std::string window_title() const;
+};
+
+// The canvas of the front document: its drawing sheet and the sheet's pill, else the 3D view's panel.
+void canvas(TnApp& app, const layout::Rect& area, Cx& cx);
+
+// Runs one panel or overlay under its guard: a failure is reported as "Drawing the <name> failed: …", the
+// toolkit's window and id stacks opened since are closed again, and the frame goes on.
+void guarded(state::AppState& state, std::string_view name, const std::function<void()>& draw);
+
+}  // namespace tarnel_fe::app

@@ -1,0 +1,266 @@
+// The window, the toolkit and the frame loop.
+#include "desktop.hpp"
+
+#define GLFW_INCLUDE_NONE
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+#include <sys/random.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <array>
+#include <span>
+#include <string>
+
+#include "ombric_part/interface.hpp"
+
+namespace tarnel_fe::main::fonts {
+// The interface font's bytes, compiled in from assets/fonts.
+std::span<const std::uint8_t> ui_font();
+}  // namespace tarnel_fe::main::fonts
+
+namespace tarnel_fe::main {
+namespace {
+
+// Latin, Greek, punctuation, arrows, mathematical and technical signs, boxes and shapes, symbols.
+const ImWchar UI_GLYPHS[] = {0x0020, 0x00FF, 0x0131, 0x0131, 0x0152, 0x0153, 0x0160, 0x0161, 0x0178, 0x017E,
+                             0x0192, 0x0192, 0x02C6, 0x02DC, 0x0394, 0x03C0, 0x2013, 0x2122, 0x2190, 0x21FF,
+                             0x2200, 0x22FF, 0x2300, 0x23FF, 0x2500, 0x25FF, 0x2600, 0x27BF, 0};
+
+// What the window's callbacks gathered since the last frame.
+struct Gathered {
+  bool focus_gained = false;
+  keys::Input input;
+  std::array<float, 2> pointer{-1, -1};
+  bool down = false;
+};
+Gathered gathered;
+
+void on_key(GLFWwindow*, int key, int, int action, int mods) {
+  const keys::Key k = keys::key_from_glfw(key, mods);
+  const keys::Mods m = keys::mods_from_glfw(mods);
+  if (action == GLFW_RELEASE) gathered.input.events.push_back(keys::Event::release(k, m));
+  else gathered.input.events.push_back(keys::Event::press(k, m, action == GLFW_REPEAT));
+}
+
+void on_char(GLFWwindow*, unsigned int code) {
+  std::string text;
+  if (code < 0x80) {
+    text += char(code);
+  } else if (code < 0x800) {
+    text += char(0xC0 | (code >> 6));
+    text += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    text += char(0xE0 | (code >> 12));
+    text += char(0x80 | ((code >> 6) & 0x3F));
+    text += char(0x80 | (code & 0x3F));
+  } else {
+    text += char(0xF0 | (code >> 18));
+    text += char(0x80 | ((code >> 12) & 0x3F));
+    text += char(0x80 | ((code >> 6) & 0x3F));
+    text += char(0x80 | (code & 0x3F));
+  }
+  gathered.input.events.push_back(keys::Event::typed(std::move(text)));
+}
+
+void on_focus(GLFWwindow*, int focused) {
+  if (focused == GLFW_TRUE) gathered.focus_gained = true;
+}
+
+// The modifiers held now, as GLFW's modifier bits.
+int held_bits(GLFWwindow* w) {
+  const auto down = [w](int a, int b) { return glfwGetKey(w, a) == GLFW_PRESS || glfwGetKey(w, b) == GLFW_PRESS; };
+  return (down(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT) ? GLFW_MOD_SHIFT : 0) |
+         (down(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL) ? GLFW_MOD_CONTROL : 0) |
+         (down(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT) ? GLFW_MOD_ALT : 0) |
+         (down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER) ? GLFW_MOD_SUPER : 0);
+}
+
+void on_error(int code, const char* text) { std::fprintf(stderr, "ombric: window system error %d: %s\n", code, text); }
+
+std::uint64_t random_seed() {
+  std::uint64_t seed = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&seed);
+  std::size_t got = 0;
+  while (got < sizeof seed) {
+    const ssize_t n = getrandom(bytes + got, sizeof seed - got, 0);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return seed;
+}
+
+void window_command(GLFWwindow* window, std::uint8_t command) {
+  switch (command) {
+    case 0: {
+      if (glfwGetWindowMonitor(window) != nullptr) {
+        glfwSetWindowMonitor(window, nullptr, 80, 80, 1440, 900, GLFW_DONT_CARE);
+      } else if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+        glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+      }
+      break;
+    }
+    case 1:
+      if (glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE) glfwRestoreWindow(window);
+      else glfwMaximizeWindow(window);
+      break;
+    case 2: glfwSetWindowShouldClose(window, GLFW_TRUE); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void Desktop::draw(GLFWwindow* window, app::Frame& frame) {
+  if (minimized) {
+    minimized = false;
+    glfwIconifyWindow(window);
+  }
+  app.show(frame);
+}
+
+void Desktop::logic(const app::Frame& frame) { app.logic(frame); }
+
+void Desktop::exit() { app.state.keep_recovery(); }
+
+std::optional<Shell> open_shell(bool minimized) {
+  glfwSetErrorCallback(on_error);
+  if (glfwInit() != GLFW_TRUE) {
+    std::fprintf(stderr, "ombric: no window system (is DISPLAY set?)\n");
+    return std::nullopt;
+  }
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+  glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHint(GLFW_FOCUSED, minimized ? GLFW_FALSE : GLFW_TRUE);
+  glfwWindowHint(GLFW_FOCUS_ON_SHOW, minimized ? GLFW_FALSE : GLFW_TRUE);
+  GLFWwindow* window = glfwCreateWindow(1440, 900, "OMBRIC", nullptr, nullptr);
+  if (window == nullptr) {
+    std::fprintf(stderr, "ombric: could not open a window with OpenGL 3.3 through EGL\n");
+    return std::nullopt;
+  }
+  glfwSetWindowSizeLimits(window, 1024, 640, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  // Ours first: the toolkit's backend chains to them.
+  glfwSetKeyCallback(window, on_key);
+  glfwSetCharCallback(window, on_char);
+  glfwSetWindowFocusCallback(window, on_focus);
+  gathered = {};
+
+  IMGUI_CHECKVERSION();
+  ImGuiContext* ctx = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  const auto font = fonts::ui_font();
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;
+  std::snprintf(config.Name, sizeof config.Name, "%s", "Inter-Subset.ttf");
+  io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(font.data()), static_cast<int>(font.size()), 15.0f, &config,
+                                 UI_GLYPHS);
+  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  return Shell{window, ctx};
+}
+
+void take_input(Shell& shell, app::Frame& frame) {
+  GLFWwindow* window = shell.window;
+  frame.time = glfwGetTime();
+  frame.focus_gained = gathered.focus_gained;
+  frame.close_requested = glfwWindowShouldClose(window) == GLFW_TRUE;
+  frame.input = std::move(gathered.input);
+  frame.input.held = keys::mods_from_glfw(held_bits(window));
+  double x = 0, y = 0;
+  glfwGetCursorPos(window, &x, &y);
+  auto& p = frame.input.pointer;
+  p.moved = float(x) != gathered.pointer[0] || float(y) != gathered.pointer[1];
+  p.x = float(x);
+  p.y = float(y);
+  p.down = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS ||
+           glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+  p.pressed = p.down && !gathered.down;
+  p.released = !p.down && gathered.down;
+  gathered.input = {};
+  gathered.focus_gained = false;
+  gathered.pointer = {p.x, p.y};
+  gathered.down = p.down;
+}
+
+void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame) {
+  GLFWwindow* window = shell.window;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  desktop.logic(frame);
+  desktop.draw(window, frame);
+  ImGui::Render();
+  int fw = 0, fh = 0;
+  glfwGetFramebufferSize(window, &fw, &fh);
+  glViewport(0, 0, fw, fh);
+  glClearColor(0.96f, 0.96f, 0.97f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(window);
+  if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
+  for (const std::uint8_t command : frame.window_commands) window_command(window, command);
+}
+
+void close_shell(Shell& shell) {
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext(shell.toolkit);
+  glfwDestroyWindow(shell.window);
+  // GLFW stays initialised until the process ends: terminating it terminates the EGL display, which unloads
+  // Mesa's driver and leaves a block of it behind that no longer belongs to any loaded library.
+  shell = {};
+}
+
+int run() {
+  ombric_part::interface::seed_part_ids(random_seed());
+  // The inherited environment is scrubbed here once the terminal's shell lands.
+  const bool minimized = std::getenv("TNFE_MINIMIZED") != nullptr;
+  auto shell = open_shell(minimized);
+  if (!shell) return 1;
+  {
+    Desktop desktop{app::TnApp::launch(), minimized};
+    desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
+    // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.
+    int settle = 2;
+    bool repaint = false;
+    while (true) {
+      if (settle > 0) {
+        glfwPollEvents();
+      } else if (repaint) {
+        glfwWaitEventsTimeout(1.0 / 60);
+      } else {
+        glfwWaitEvents();
+        settle = 2;
+      }
+      if (settle > 0) --settle;
+      app::Frame frame;
+      take_input(*shell, frame);
+      draw_frame(*shell, desktop, frame);
+      if (frame.close_requested) {
+        if (!frame.cancel_close) break;
+        glfwSetWindowShouldClose(shell->window, GLFW_FALSE);
+      }
+      repaint = frame.repaint;
+      // A close the frame's own window commands asked for is taken up on the next frame.
+      if (glfwWindowShouldClose(shell->window) == GLFW_TRUE) settle = 1;
+    }
+    desktop.exit();
+  }
+  close_shell(*shell);
+  return 0;
+}
+
+}  // namespace tarnel_fe::main

@@ -1,0 +1,273 @@
+// The application object and the order of work in each frame.
+#include "tarnel_fe/app.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <exception>
+
+#include "ombric_core/worker.hpp"
+#include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/guard.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
+
+namespace tarnel_fe::app {
+namespace {
+
+namespace ac = state::action;
+using viewport::renderer::Colour;
+using viewport::renderer::premultiplied;
+
+constexpr Colour app_hex(std::uint32_t rgb) {
+  return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb), 255};
+}
+
+// Chrome, panel and canvas backgrounds, light then dark.
+struct Backgrounds {
+  Colour chrome, panel, canvas;
+};
+constexpr Backgrounds LIGHT_BACKGROUNDS{app_hex(0xF5F5F7), app_hex(0xECECEF), app_hex(0xF3F4F6)};
+constexpr Backgrounds DARK_BACKGROUNDS{app_hex(0x1C1C1F), app_hex(0x222226), app_hex(0x1E2126)};
+
+constexpr const char* OVERLAY_NAMES[] = {"notices",  "key sheet",   "All tools",    "command search", "settings",
+                                         "drop target", "Insert sheet", "import sheet", "sheet",          "app menu"};
+
+// The toolkit's stacks where a panel was called.
+struct ToolkitStacks {
+  int windows = 0, ids = 0, groups = 0, item_flags = 0, colours = 0, styles = 0, fonts = 0, focus_scopes = 0;
+};
+
+ToolkitStacks toolkit_stacks() {
+  const ImGuiContext& g = *GImGui;
+  ToolkitStacks s;
+  s.windows = g.CurrentWindowStack.Size;
+  s.ids = g.CurrentWindow != nullptr ? g.CurrentWindow->IDStack.Size : 0;
+  s.groups = g.GroupStack.Size;
+  s.item_flags = g.ItemFlagsStack.Size;
+  s.colours = g.ColorStack.Size;
+  s.styles = g.StyleVarStack.Size;
+  s.fonts = g.FontStack.Size;
+  s.focus_scopes = g.FocusScopeStack.Size;
+  return s;
+}
+
+// Closes what a failed panel left open: the windows begun since (each first recovered by the toolkit), then
+// the ids, groups, flags, colours, styles, fonts and focus scopes pushed in the window the panel was called
+// from.
+void recover_stacks(const ToolkitStacks& at) {
+  ImGuiContext& g = *GImGui;
+  while (g.CurrentWindowStack.Size > at.windows && g.CurrentWindow != nullptr) {
+    ImGui::ErrorCheckEndWindowRecover(nullptr);
+    const ImGuiWindowFlags flags = g.CurrentWindow->Flags;
+    if ((flags & ImGuiWindowFlags_Popup) != 0) ImGui::EndPopup();
+    else if ((flags & ImGuiWindowFlags_ChildWindow) != 0) ImGui::EndChild();
+    else ImGui::End();
+  }
+  if (g.CurrentWindow == nullptr) return;
+  while (g.CurrentWindow->IDStack.Size > std::max(at.ids, 1)) ImGui::PopID();
+  while (g.GroupStack.Size > at.groups) ImGui::EndGroup();
+  while (g.ItemFlagsStack.Size > std::max(at.item_flags, 1)) ImGui::PopItemFlag();
+  while (g.ColorStack.Size > at.colours) ImGui::PopStyleColor();
+  while (g.StyleVarStack.Size > at.styles) ImGui::PopStyleVar();
+  while (g.FontStack.Size > at.fonts) ImGui::PopFont();
+  while (g.FocusScopeStack.Size > at.focus_scopes) ImGui::PopFocusScope();
+}
+
+void apply_theme(theme::ThemeChoice choice) {
+  if (choice == theme::ThemeChoice::Dark) ImGui::StyleColorsDark();
+  else ImGui::StyleColorsLight();
+}
+
+bool dark_now(theme::ThemeChoice choice) { return choice == theme::ThemeChoice::Dark; }
+
+layout::Rect bounding(const layout::Rect& a, const layout::Rect& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+}  // namespace
+
+void guarded(state::AppState& st, std::string_view name, const std::function<void()>& draw) {
+  const std::optional<ToolkitStacks> at = GImGui != nullptr ? std::optional(toolkit_stacks()) : std::nullopt;
+  try {
+    draw();
+  } catch (...) {
+    const std::exception_ptr payload = std::current_exception();
+    if (at) recover_stacks(*at);
+    state::guard::drew_badly(st, name, ombric_core::worker::panic_message(payload).message);
+  }
+}
+
+Panels Panels::empty() {
+  Panels p;
+  for (const char* name : OVERLAY_NAMES) p.overlays.emplace_back(name, OverlayFn{});
+  return p;
+}
+
+void Cx::hover(const std::optional<ombric_core::selection::item::Item>& item) {
+  hovered = true;
+  const state::document::Document* doc = app.front_doc();
+  const std::optional<ombric_core::selection::item::Item> current = doc != nullptr ? doc->hovered : std::nullopt;
+  if (current == item) return;
+  app.queue_action(ac::Action{ac::Hover{item}});
+}
+
+TnApp TnApp::launch(state::Seams seams) {
+  TnApp app;
+  app.state = state::AppState::new_(std::move(seams));
+  app.state.files.documents_dir = engine::files::documents_dir();
+  app.state.set_app_dir(engine::files::app_dir());
+  app.state.set_labs(true);
+  app.state.launch();
+  return app;
+}
+
+void TnApp::install(ImGuiContext& ctx, std::function<void()> wake) {
+  ImGui::SetCurrentContext(&ctx);
+  // The theme's own styles and fonts come with the window chrome; until then the toolkit's light or dark.
+  apply_theme(state.settings.theme);
+  theme_applied = state.settings.theme;
+  if (wake) ombric_core::worker::set_app_wake(std::move(wake));
+}
+
+void TnApp::logic(const Frame& frame) {
+  state.poll(frame.time);
+  // The agent socket server, the terminals and the relay bridge are polled here once they land.
+  logic_ran = true;
+}
+
+std::string TnApp::window_title() const {
+  const state::document::Document* doc = state.front_doc();
+  if (doc == nullptr) return "OMBRIC";
+  if (state.files.edited(doc->id)) return doc->name + " \u2014 Edited";
+  return doc->name + " \u2014 " + state.lives();
+}
+
+void TnApp::show(Frame& frame) {
+  // 1. Theme.
+  if (theme_applied != state.settings.theme) {
+    apply_theme(state.settings.theme);
+    theme_applied = state.settings.theme;
+  }
+  // 2. Logic.
+  if (!logic_ran) logic(frame);
+  logic_ran = false;
+  // 3-5. Full screen and the native menu are the platform's; a window gaining focus.
+  if (frame.focus_gained) state.run_guarded(ac::Action{ac::CameToFront{}});
+  // 6. Narrow.
+  const ImGuiIO& io = ImGui::GetIO();
+  const layout::Rect content{0, 0, io.DisplaySize.x, io.DisplaySize.y};
+  state.ui.narrow = content.width() < 1200;
+  // 7. Keys.
+  gui.input = std::move(frame.input);
+  gui.pass += 1;
+  gui.now = frame.time;
+  gui.text_focus = io.WantTextInput;
+  gui.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+  gui.repaint = false;
+  keys.route(gui, state);
+  if (gui.repaint) frame.repaint = true;
+  // 8. Layout.
+  layout::BenchParams params;
+  params.navigator = state.ui.navigator_shown;
+  params.toolbar = state.ui.toolbar_shown;
+  params.bar_keys = static_cast<std::uint8_t>(state.settings.keys);
+  if (state.ui.terminal_open && state.labs) {
+    const bool bottom = state.ui.terminal_side == state::terminal::DockSide::Bottom;
+    params.terminal = layout::Terminal{bottom, bottom ? state.ui.terminal_height : state.ui.terminal_width};
+  }
+  const layout::Bench bench = layout::bench(content, params);
+  // 9. Root.
+  ImGui::SetNextWindowPos({content.x0, content.y0});
+  ImGui::SetNextWindowSize({content.width(), content.height()});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::Begin("bench", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav);
+  ImGui::PopStyleVar(2);
+  const bool dark = dark_now(state.settings.theme);
+  const auto& palette = viewport::renderer::palette_of(dark);
+  viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
+  Cx cx{frame, state, bench, palette, painter, dark};
+  // 10. Backgrounds.
+  const Backgrounds& bg = dark ? DARK_BACKGROUNDS : LIGHT_BACKGROUNDS;
+  const std::pair<const layout::Rect*, Colour> fills[] = {
+      {&content, bg.chrome},       {&bench.top_bar, bg.chrome},      {&bench.navigator_head, bg.panel},
+      {&bench.tab_row, bg.chrome}, {&bench.rail, bg.panel},          {&bench.navigator, bg.panel},
+      {&bench.canvas, bg.canvas},  {&bench.operation_bar, bg.chrome}, {&bench.status_line, bg.chrome}};
+  for (const auto& [rect, colour] : fills) painter.fill_rect(*rect, 0, premultiplied(colour));
+  // 11. Panels, each in a child area of the root under its guard.
+  const auto in_area = [&](const char* name, const layout::Rect& area, const std::function<void()>& draw) {
+    guarded(state, name, [&] {
+      if (!(area.width() > 0 && area.height() > 0)) return;
+      ImGui::SetCursorScreenPos({area.x0, area.y0});
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+      ImGui::BeginChild(name, {area.width(), area.height()}, false,
+                        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+      ImGui::PopStyleVar();
+      draw();
+      ImGui::EndChild();
+    });
+  };
+  const auto call = [&](const PanelFn& fn, const layout::Rect& area) {
+    if (fn) fn(area, cx);
+  };
+  in_area("canvas", bench.canvas, [&] { canvas(*this, bench.canvas, cx); });
+  in_area("toolbar", bench.top_bar, [&] { call(panels.toolbar, bench.top_bar); });
+  in_area("tabs", content, [&] { call(panels.header, content); });
+  const layout::Rect nav_area = bounding(bench.rail, bench.navigator);
+  in_area("navigator", nav_area, [&] { call(panels.navigator, nav_area); });
+  guarded(state, "card", [&] { call(panels.card, content); });
+  painter.fill_rect(bench.navigator_divider, 0, premultiplied(palette.divider));
+  in_area("tool bar", bench.operation_bar, [&] { call(panels.opbar, bench.operation_bar); });
+  in_area("status line", bench.status_line, [&] { call(panels.status, bench.status_line); });
+  if (bench.terminal.width() > 0) {
+    const layout::Rect d = bench.terminal_divider;
+    const layout::Rect grab{d.x0 - 9, d.y0 - 9, d.x1 + 9, d.y1 + 9};
+    layout::Rect area = bounding(bench.terminal, grab);
+    // Never past the terminal's own far edge.
+    if (params.terminal && params.terminal->at_bottom) area.y1 = bench.terminal.y1;
+    else area.x1 = bench.terminal.x1;
+    in_area("terminal", area, [&] { call(panels.terminal, area); });
+  }
+  // 12. Overlays.
+  for (const auto& [name, fn] : panels.overlays) {
+    guarded(state, name, [&] {
+      if (fn) fn(cx);
+    });
+  }
+  ImGui::End();
+  // 13. Hover clear.
+  if (ImGui::IsMousePosValid()) pointer_seen = true;
+  if (const auto* doc = state.front_doc(); !cx.hovered && pointer_seen && doc != nullptr && doc->hovered)
+    state.queue_action(ac::Action{ac::Hover{std::nullopt}});
+  // 14. Flush.
+  const auto* before_doc = state.front_doc();
+  const std::optional<ombric_core::selection::item::Item> before = before_doc ? before_doc->hovered : std::nullopt;
+  state.flush();
+  const auto* after_doc = state.front_doc();
+  if ((after_doc ? after_doc->hovered : std::nullopt) != before) frame.repaint = true;
+  // 15. Window commands.
+  frame.window_commands.insert(frame.window_commands.end(), state.window_commands.begin(), state.window_commands.end());
+  state.window_commands.clear();
+  // 16. Native dialogs are the file panels' (in-window) once they land.
+  // 17. Close request.
+  if (frame.close_requested && !state.files.quitting && state.any_edited()) {
+    frame.cancel_close = true;
+    // While a value is typed or waits, the key router runs Quit on the next frame, after it is settled.
+    gui.repaint = false;
+    if (keys::quit_after_typing(gui, state.ui.pending_entry.has_value())) frame.repaint = true;
+    else state.run_guarded(ac::Action{ac::Quit{}});
+  }
+  // 18. Title.
+  if (std::string t = window_title(); t != title) {
+    title = t;
+    frame.title = std::move(t);
+  }
+  // 19. Repaint.
+  if (state.job || state.busy() || !state.notices.empty() || keys.cmd_hold.running || keys.shift_hold.running)
+    frame.repaint = true;
+}
+
+}  // namespace tarnel_fe::app

@@ -1,0 +1,36 @@
+// What the window asks of the state at the end of a frame: where the front document lives, unsaved work,
+// busy engines, quitting and recovery copies.
+#include "tarnel_fe/state.hpp"
+
+#include <algorithm>
+
+namespace tarnel_fe::state {
+
+std::string AppState::lives() const {
+  const document::Document* doc = front_doc();
+  if (doc == nullptr) return "Demo \u00b7 not saved";
+  const files::Saved* record = files.record(doc->id);
+  if (record == nullptr || !has_design(doc->id)) return "Demo \u00b7 not saved";
+  if (!record->path) return "not saved";
+  return engine::files::place(files.home_dir, *record->path);
+}
+
+bool AppState::any_edited() const {
+  return std::any_of(tabs.begin(), tabs.end(), [&](const document::Document& d) { return files.edited(d.id); });
+}
+
+bool AppState::busy() const {
+  if (!seams.settled) return false;
+  for (const auto& [id, engine] : designs) {
+    if (engine && !seams.settled(*this, id)) return true;
+  }
+  return false;
+}
+
+void AppState::quit_now() { files.quitting = true; }
+
+void AppState::keep_recovery() {
+  if (seams.keep_recovery) seams.keep_recovery(*this);
+}
+
+}  // namespace tarnel_fe::state

@@ -1,0 +1,200 @@
+// The application's frame driven headless through the GUI toolkit: panel guards and the toolkit's stacks,
+// hover reports and their clearing, the title, the close request and the repaint rule.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "support/fe_files.hpp"
+#include "support/temp_dir.hpp"
+#include "tarnel_fe/app.hpp"
+#include "tarnel_fe/state/action.hpp"
+
+namespace tarnel_fe::app_frame_testing {
+namespace {
+
+using ombric_core::selection::item::Item;
+
+// A toolkit context of a 1440 × 900 window with the default font, and the application in temporary folders.
+class FrameRig {
+ public:
+  FrameRig() {
+    env_.set("TNFE_DOCUMENTS", (dir_ / "docs").c_str());
+    env_.set("TNFE_APP_DIR", (dir_ / "app").c_str());
+    std::filesystem::create_directories(dir_ / "docs");
+    std::filesystem::create_directories(dir_ / "app");
+    ctx_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {1440, 900};
+    io.DeltaTime = 1.0f / 60;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    app = app::TnApp::launch();
+    app.install(*ctx_, {});
+  }
+  ~FrameRig() { ImGui::DestroyContext(ctx_); }
+
+  // One frame; the frame record comes back with what it asks of the window.
+  app::Frame frame(app::Frame in = {}) {
+    in.time = time_ += 1.0 / 60;
+    ImGui::NewFrame();
+    app.show(in);
+    ImGui::Render();
+    return in;
+  }
+
+  app::TnApp app;
+
+ private:
+  cadkernel::support::TempDir tmp_;
+  std::filesystem::path dir_ = tmp_.path();
+  support::EnvScope env_;
+  ImGuiContext* ctx_ = nullptr;
+  double time_ = 0;
+};
+
+TEST(AppFrame, AFailingPanelIsNamedOnceAndTheFrameGoesOn) {
+  FrameRig rig;
+  int toolbar_frames = 0, overlay_frames = 0;
+  // The canvas panel of a design throws after opening a window, an id and a style; the later panels still draw.
+  rig.app.panels.viewport = [](const layout::Rect&, app::Cx&) {
+    ImGui::PushID("left open");
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.5f);
+    ImGui::BeginChild("inner", {10, 10});
+    ImGui::PushID(7);
+    throw std::runtime_error("boom");
+  };
+  rig.app.panels.toolbar = [&](const layout::Rect&, app::Cx&) {
+    ++toolbar_frames;
+    // Drawn in its own child area of the root, with nothing of the canvas left open.
+    EXPECT_NE(std::string(GImGui->CurrentWindow->Name).find("toolbar"), std::string::npos);
+    EXPECT_EQ(GImGui->CurrentWindowStack.Size, 3);  // the toolkit's own, the root, this area
+    EXPECT_EQ(GImGui->StyleVarStack.Size, 0);
+    EXPECT_EQ(GImGui->CurrentWindow->IDStack.Size, 1);
+  };
+  rig.app.panels.overlays[0].second = [&](app::Cx&) { ++overlay_frames; };
+  const int depth_before = 0;
+  for (int i = 0; i < 5; ++i) {
+    rig.frame();
+    EXPECT_EQ(GImGui->CurrentWindowStack.Size, depth_before);
+    EXPECT_EQ(GImGui->StyleVarStack.Size, 0);
+  }
+  EXPECT_EQ(toolbar_frames, 5);
+  EXPECT_EQ(overlay_frames, 5);
+  std::size_t failures = 0;
+  for (const auto& t : rig.app.state.notices)
+    failures += t.text == "Drawing the canvas failed: boom \u00b7 your design is unchanged";
+  EXPECT_EQ(failures, 1u);
+  // An overlay's failure is named by the overlay.
+  rig.app.panels.overlays[3].second = [](app::Cx&) {
+    ImGui::Begin("palette");
+    throw 42;
+  };
+  rig.frame();
+  EXPECT_EQ(GImGui->CurrentWindowStack.Size, 0);
+  bool named = false;
+  for (const auto& t : rig.app.state.notices)
+    named |= t.text == "Drawing the command search failed: unknown panic \u00b7 your design is unchanged";
+  EXPECT_TRUE(named);
+}
+
+TEST(AppFrame, TitleFollowsTheFrontTabAndItsFileRecord) {
+  FrameRig rig;
+  auto f = rig.frame();
+  ASSERT_TRUE(f.title);
+  EXPECT_EQ(*f.title, "Planter shelf \u2014 Demo \u00b7 not saved");
+  // Unchanged: not sent again.
+  EXPECT_FALSE(rig.frame().title);
+  // ⇧⌘[ steps back to the motor mount drawing.
+  app::Frame keys;
+  keys.input.events.push_back(keys::Event::press(keys::Key::OpenBracket, {.shift = true, .cmd = true, .command = true}));
+  f = rig.frame(keys);
+  ASSERT_TRUE(f.title);
+  EXPECT_EQ(*f.title, "Motor mount drawing \u2014 Demo \u00b7 not saved");
+  // An edited record marks the title.
+  const auto id = rig.app.state.front_doc()->id;
+  rig.app.state.files.saved[id] = state::files::Saved{std::string("/tmp/plate.part"), std::nullopt, true};
+  EXPECT_EQ(*rig.frame().title, "Motor mount drawing \u2014 Edited");
+  // Saved again: the place of its file, from its own record.
+  rig.app.state.files.saved[id].edited = false;
+  EXPECT_EQ(rig.app.window_title(), "Motor mount drawing \u2014 Demo \u00b7 not saved");
+}
+
+TEST(AppFrame, CloseRequestWithEditedWorkIsCancelledOtherwiseLetThrough) {
+  FrameRig rig;
+  rig.frame();
+  app::Frame close;
+  close.close_requested = true;
+  EXPECT_FALSE(rig.frame(close).cancel_close);
+  const auto id = rig.app.state.front_doc()->id;
+  rig.app.state.files.saved[id] = state::files::Saved{std::nullopt, std::nullopt, true};
+  close.close_requested = true;
+  EXPECT_TRUE(rig.frame(close).cancel_close);
+  // While a value is typed the close is cancelled all the same and Quit waits for the key router's next frame.
+  rig.app.gui.typing = true;
+  close.close_requested = true;
+  const auto typed = rig.frame(close);
+  EXPECT_TRUE(typed.cancel_close);
+  EXPECT_TRUE(typed.repaint);
+  EXPECT_NE(rig.app.gui.memory.get(keys::kQuitWaits), nullptr);
+  rig.app.gui.typing = false;
+  rig.app.state.quit_now();
+  close.close_requested = true;
+  EXPECT_FALSE(rig.frame(close).cancel_close);
+}
+
+TEST(AppFrame, HoverIsQueuedOnChangeAndClearedWhenNothingReportsIt) {
+  FrameRig rig;
+  const Item front_view{Item::Feature{0}};
+  std::optional<Item> report = front_view;
+  rig.app.panels.navigator = [&](const layout::Rect&, app::Cx& cx) {
+    if (report) cx.hover(*report);
+  };
+  ImGui::GetIO().MousePos = {600, 400};
+  rig.frame();
+  ASSERT_TRUE(rig.app.state.front_doc()->hovered);
+  EXPECT_EQ(*rig.app.state.front_doc()->hovered, front_view);
+  // The same item again queues nothing.
+  rig.frame();
+  EXPECT_TRUE(rig.app.state.queue.empty());
+  // Nobody reports: cleared at the flush, and the change asks for a repaint.
+  report.reset();
+  const auto f = rig.frame();
+  EXPECT_FALSE(rig.app.state.front_doc()->hovered);
+  EXPECT_TRUE(f.repaint);
+}
+
+TEST(AppFrame, RepaintOnlyWhileSomethingIsShowingOrRunning) {
+  FrameRig rig;
+  rig.frame();
+  rig.app.state.notices.clear();
+  EXPECT_FALSE(rig.frame().repaint);
+  rig.app.state.toast("Saved");
+  EXPECT_TRUE(rig.frame().repaint);
+  rig.app.state.notices.clear();
+  EXPECT_FALSE(rig.frame().repaint);
+}
+
+TEST(AppFrame, TheCanvasFitsADrawingsSheetAndThePillAnswers) {
+  FrameRig rig;
+  app::Frame keys;
+  keys.input.events.push_back(keys::Event::press(keys::Key::OpenBracket, {.shift = true, .cmd = true, .command = true}));
+  rig.frame(keys);
+  rig.frame();
+  const auto* doc = rig.app.state.front_doc();
+  ASSERT_EQ(doc->name, "Motor mount drawing");
+  ASSERT_TRUE(rig.app.sheets[doc->id].framed);
+  EXPECT_TRUE(rig.app.sheets[doc->id].fitted);
+  // The whole paper fits the canvas (1183 × 752 at 1440 × 900).
+  const float s = 752.0f / doc->camera.height;
+  EXPECT_LE(297 * s, 1183.0f);
+  EXPECT_LE(210 * s, 752.0f);
+  EXPECT_GT(210 * s, 752.0f * 0.7f);
+}
+
+}  // namespace
+}  // namespace tarnel_fe::app_frame_testing

@@ -1,0 +1,198 @@
+"""The program's window under an X server of its own (run inside xvfb-run, 1440 × 900 × 24).
+
+Usage: window_test.py PROGRAM
+
+Opens the program with empty documents and application folders, then checks: the window is mapped with a
+minimum size of 1024 × 640; ⇧⌘[ (Control+Shift+[ here) steps to the motor mount drawing and the title
+follows; a picture of the screen shows the chrome, the navigator and the drawing's paper with its frame inside
+the canvas; WM_DELETE_WINDOW closes it within 5 s and it exits 0 with no sanitizer report. Then, under a window
+manager, TNFE_MINIMIZED= (empty) starts it iconified.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+from Xlib import X, display, protocol
+
+PROGRAM = sys.argv[1]
+FAILURES = []
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer")
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        FAILURES.append(what)
+    return ok
+
+
+def run(args, timeout=10):
+    try:
+        return subprocess.run(args, capture_output=True, text=True, timeout=timeout).stdout
+    except subprocess.TimeoutExpired:
+        return ""
+
+
+def wait_for(fn, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = fn()
+        if value:
+            return value
+        time.sleep(0.1)
+    return fn()
+
+
+def window_of(name, visible_only=False):
+    args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--name", name]
+    ids = run(args).split()
+    return int(ids[0]) if ids else None
+
+
+def title_of(wid):
+    out = run(["xprop", "-id", str(wid), "-notype", "WM_NAME"])
+    return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
+
+
+def delete_window(wid):
+    d = display.Display()
+    w = d.create_resource_object("window", wid)
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    w.send_event(event, event_mask=X.NoEventMask)
+    d.flush()
+    d.close()
+
+
+class Program:
+    def __init__(self, extra_env):
+        self.folder = tempfile.mkdtemp(prefix="ombric-window-")
+        env = dict(os.environ)
+        env["TNFE_DOCUMENTS"] = os.path.join(self.folder, "documents")
+        env["TNFE_APP_DIR"] = os.path.join(self.folder, "app")
+        os.makedirs(env["TNFE_DOCUMENTS"])
+        os.makedirs(env["TNFE_APP_DIR"])
+        env.pop("TNFE_MINIMIZED", None)
+        env.update(extra_env)
+        self.log = open(os.path.join(self.folder, "stderr.txt"), "w+")
+        self.proc = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=self.log)
+
+    def close(self, wid, what):
+        delete_window(wid)
+        start = time.monotonic()
+        # The window leaves within 5 s; the process then has a little longer to finish on a loaded machine
+        # (the leak checker scans the heap at exit).
+        gone = wait_for(lambda: self.proc.poll() is not None or str(wid) not in run(["xdotool", "search", "--name", "."]), 5)
+        took = time.monotonic() - start
+        check(bool(gone), f"{what}: the window closes within 5 s ({took:.2f} s)")
+        try:
+            code = self.proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            code = None
+            if shutil.which("gdb"):
+                trace = run(["gdb", "-p", str(self.proc.pid), "-batch", "-ex", "thread apply 1 bt"], timeout=60)
+                print(trace[trace.find("Thread 1 "):][:6000])
+        check(code == 0, f"{what}: the program exits 0 (got {code}) after {time.monotonic() - start:.2f} s")
+        self.finish(what)
+
+    def finish(self, what):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=10)
+        self.log.seek(0)
+        errors = self.log.read()
+        check(not any(m in errors for m in SANITIZER_MARKS), f"{what}: no sanitizer report")
+        if any(m in errors for m in SANITIZER_MARKS):
+            print(errors[:4000])
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def near(pixel, rgb, tol=2):
+    return all(abs(a - b) <= tol for a, b in zip(pixel, rgb))
+
+
+def check_picture(path):
+    img = Image.open(path).convert("RGB")
+    check(img.size == (1440, 900), f"the screen is 1440 x 900 ({img.size})")
+    px = img.load()
+    check(near(px[720, 20], (0xF5, 0xF5, 0xF7)), f"chrome #F5F5F7 in the top bar ({px[720, 20]})")
+    check(near(px[128, 450], (0xEC, 0xEC, 0xEF)), f"panel #ECECEF in the navigator ({px[128, 450]})")
+    # The paper: the white pixels, all inside the canvas (257, 72)-(1440, 824).
+    xs, ys = [], []
+    for y in range(0, 900, 2):
+        for x in range(0, 1440, 2):
+            if px[x, y] == (255, 255, 255):
+                xs.append(x)
+                ys.append(y)
+    if not check(len(xs) > 50000, f"the paper shows ({len(xs)} white samples)"):
+        return
+    x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
+    check(x0 >= 257 and y0 >= 72 and x1 < 1440 and y1 < 824, f"the paper ({x0}, {y0})-({x1}, {y1}) lies in the canvas")
+    ratio = (x1 - x0) / max(y1 - y0, 1)
+    check(abs(ratio - 297 / 210) < 0.03, f"the paper keeps A4's proportions ({ratio:.3f})")
+    # Ink along the frame, 10 mm in from each edge.
+    s = (x1 - x0) / 297.0
+    fx0, fx1, fy0, fy1 = x0 + 10 * s, x1 - 10 * s, y0 + 10 * s, y1 - 10 * s
+
+    def dark_near(x, y):
+        return any(sum(px[x + dx, y + dy]) < 300 for dx in (-2, -1, 0, 1, 2) for dy in (-2, -1, 0, 1, 2))
+
+    top = [dark_near(x, round(fy0)) for x in range(round(fx0) + 5, round(fx1) - 5, 3)]
+    left = [dark_near(round(fx0), y) for y in range(round(fy0) + 5, round(fy1) - 5, 3)]
+    bottom = [dark_near(x, round(fy1)) for x in range(round(fx0) + 5, round(fx1) - 5, 3)]
+    for name, line in (("top", top), ("left", left), ("bottom", bottom)):
+        share = sum(line) / max(len(line), 1)
+        check(share > 0.95, f"ink along the frame's {name} edge ({share:.2%})")
+
+
+def main_window():
+    program = Program({})
+    wid = wait_for(lambda: window_of("Planter shelf"), 30)
+    if not check(wid is not None, "the window is mapped and titled"):
+        program.finish("main window")
+        return
+    hints = run(["xprop", "-id", str(wid), "WM_NORMAL_HINTS"])
+    check("minimum size: 1024 by 640" in hints, "xprop shows a minimum size of 1024 by 640")
+    check(title_of(wid) == "Planter shelf \u2014 Demo \u00b7 not saved", f"first title ({title_of(wid)!r})")
+    run(["xdotool", "key", "--window", str(wid), "ctrl+shift+bracketleft"])
+    title = wait_for(lambda: title_of(wid) if title_of(wid).startswith("Motor mount drawing") else "", 10)
+    check(title == "Motor mount drawing \u2014 Demo \u00b7 not saved", f"the title follows the tab ({title!r})")
+    time.sleep(1.0)
+    shot = os.path.join(program.folder, "screen.png")
+    run(["import", "-window", "root", shot], timeout=30)
+    if check(os.path.exists(shot), "a picture of the screen"):
+        check_picture(shot)
+    program.close(wid, "main window")
+
+
+def minimized_window():
+    wm = subprocess.Popen(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.0)
+        program = Program({"TNFE_MINIMIZED": ""})
+        wid = wait_for(lambda: window_of("Planter shelf"), 30)
+        if not check(wid is not None, "minimised: the window exists"):
+            program.finish("minimised")
+            return
+        state = wait_for(lambda: "Iconic" in run(["xprop", "-id", str(wid), "WM_STATE"]), 10)
+        check(state, "minimised: WM_STATE is Iconic")
+        check(window_of("Planter shelf", visible_only=True) is None, "minimised: the window is not shown")
+        program.close(wid, "minimised")
+    finally:
+        wm.terminate()
+        wm.wait(timeout=10)
+
+
+main_window()
+minimized_window()
+if FAILURES:
+    print(f"{len(FAILURES)} check(s) failed")
+    sys.exit(1)
+print("all checks passed")
