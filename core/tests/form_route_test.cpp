@@ -361,6 +361,26 @@ TEST(FormSlots, RowsLabelsAndFills) {
   EXPECT_TRUE(rows[0].states[0].ok() && rows[0].states[1].ok());
 }
 
+TEST(FormSlots, PickStatesOfAnEditedFeature) {
+  RouteBox p;
+  const fk::EdgeRef lost{{fk::FaceRef{p.box, 424242, {}}, fk::FaceRef{p.box, 434343, {}}}, {}};
+  const std::uint64_t fillet = p.part.add("Fillet 1", FK::Blend{fk::BlendKind::Fillet, {p.edge(0), lost}, 1.0});
+  p.part.rebuild();
+  Form form = Form::blank(FormKind::Fillet);
+  form.edges = {p.edge(0), lost};
+  form.editing = fillet;
+  const auto rows = form.slots(p.part);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].states.size(), 2u);
+  EXPECT_TRUE(rows[0].states[0].ok());
+  EXPECT_FALSE(rows[0].states[1].ok());
+  EXPECT_FALSE(rows[0].states[1].text().empty());
+  // A feature the part does not have: plain states, the failure dropped.
+  form.editing = 999;
+  const auto plain = form.slots(p.part);
+  EXPECT_TRUE(plain[0].states[0].ok() && plain[0].states[1].ok());
+}
+
 TEST(FormSwitchMethod, CarriesPicksAndDropsEditing) {
   RouteBox p;
   Form extrude = *Form::edit(p.part, p.box);

@@ -168,18 +168,12 @@ void Form::toggle(std::vector<fk::FaceRef>& faces, const fk::FaceRef& face) {
 bool Form::take_pick(const pp::Part& part, const Pick& pick) {
   if (schema) return schema->take_pick(part, pick);
   if (!slot_takes(kind, part, pick)) return false;
-  Form changed = *this;
-  bool taken = false;
-  if (const auto* face = std::get_if<Pick::Face>(&pick.value))
-    taken = take_face(changed, part, face->face, pick);
-  else if (const auto* edge = std::get_if<Pick::Edge>(&pick.value))
-    taken = take_edge(changed, part, edge->edge, pick);
-  else if (kind.value == K::RefPoint) {
-    changed.at = pick;
-    taken = true;
-  }
-  if (taken) *this = std::move(changed);
-  return taken;
+  // Each dispatch changes the form only when it takes the pick.
+  if (const auto* face = std::get_if<Pick::Face>(&pick.value)) return take_face(*this, part, face->face, pick);
+  if (const auto* edge = std::get_if<Pick::Edge>(&pick.value)) return take_edge(*this, part, edge->edge, pick);
+  if (kind.value != K::RefPoint) return false;
+  at = pick;
+  return true;
 }
 
 bool Form::take_item(const pp::Part& part, const Item& item) {
