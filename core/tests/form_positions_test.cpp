@@ -33,15 +33,11 @@ using fm::FormKind;
 using Ref = ombric_part::form::Ref;
 using V3 = cadkernel::math::Vec3;
 
-// The fixture's 10 × 20 rectangle extruded 10 into a box, built; its top face (normal +Z) and bounds.
-struct DrillBox : testing::FormPart {
-  std::uint64_t box = 0;
+// The box's top face (normal +Z) and its bounds along Y.
+struct DrillBox : testing::FormBox {
   std::size_t top = 0;
   double lo_y = 0, hi_y = 0;
   DrillBox() {
-    Form boss = on_sketch(FormKind::Extrude);
-    box = *boss.apply(part);
-    part.rebuild();
     const auto& bodies = *part.results.back().bodies;
     const auto& body = bodies.front();
     lo_y = std::numeric_limits<double>::infinity();

@@ -29,18 +29,7 @@ using fm::SlotField;
 using Item = selection::item::Item;
 using Pick = selection::Pick;
 
-// The rectangle extruded into a box: six planar faces and twelve straight edges, built.
-struct RouteBox : testing::FormPart {
-  std::uint64_t box = 0;
-  RouteBox() {
-    Form boss = on_sketch(FormKind::Extrude);
-    box = *boss.apply(part);
-    part.rebuild();
-  }
-  const cadkernel::topo::Solid& body() const { return part.results.back().bodies->front(); }
-  fk::FaceRef face(std::size_t i) const { return *part.face_ref(0, i); }
-  fk::EdgeRef edge(std::size_t i) const { return *part.edge_ref(0, i); }
-};
+using RouteBox = testing::FormBox;
 
 // A sketch of two separate squares (two regions), built after the fixture's rectangle.
 std::uint64_t two_squares(pp::Part& part) {
