@@ -224,6 +224,10 @@ TEST(FormWritePositions, ARefusedMoveLeavesThePartAsItWas) {
   EXPECT_NE(applied.error().find("edit it in the position sketch"), std::string::npos) << applied.error();
   EXPECT_TRUE(p.part.state == before);
   EXPECT_EQ(p.part.undo.size(), steps);
+  // The seam's writing alone is all or nothing too.
+  EXPECT_FALSE(fm::part_hole_sketches().write_positions(form, p.part, p.sketch));
+  EXPECT_TRUE(p.part.state == before);
+  EXPECT_EQ(p.part.undo.size(), steps);
   // An unchanged pinned point is left alone.
   form.positions[1] = {3, 3};
   EXPECT_TRUE(form.apply(p.part, fm::part_hole_sketches()));

@@ -297,8 +297,8 @@ struct Form {
 
 // The position sketches of the part library: clicked holes converted by `Part::hole_to_sketch`, sketches
 // listed by `Part::hole_positions`, and a form's positions written into its sketch (points no key names
-// removed, new ones added, moved ones set or moved by their dimensions). The writing commits step by step,
-// so it is only reachable through `Form::apply`, which runs it inside its one transaction.
+// removed, new ones added, moved ones set or moved by their dimensions). The writing is one part
+// transaction, and `Form::apply` runs it inside its own: a refusal keeps none of its changes.
 HoleSketches part_hole_sketches();
 
 // The value of a typed text: a finite plain number as it is, else the expression evaluated in the part's

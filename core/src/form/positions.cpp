@@ -176,7 +176,10 @@ HoleSketches part_hole_sketches() {
     for (const auto& p : *listed) out.push_back(SketchPosition{p.point, p.at.x, p.at.y, p.x_free, p.y_free});
     return out;
   };
-  holes.write_positions = write_into;
+  // One transaction of its own as well, so that a caller outside `Form::apply` cannot keep half a write.
+  holes.write_positions = [](const Form& form, pp::Part& part, std::uint64_t sketch) {
+    return part.transaction([&form, sketch](pp::Part& edited) { return write_into(form, edited, sketch); });
+  };
   return holes;
 }
 
