@@ -119,9 +119,9 @@ std::expected<void, std::string> Form::add_hole_at(const pp::Part& part, cadkern
                                                    cadkernel::math::Vec3 direction,
                                                    const ombric_part::form::Ref& clicked) {
   if (!plane) {
-    const auto* face = std::get_if<ombric_part::form::Ref::Face>(&clicked.kind);
-    if (face == nullptr) return std::unexpected(std::string("click a flat face of the model"));
-    plane = fk::Placement::Face{face->face};
+    const auto* hit_face = std::get_if<ombric_part::form::Ref::Face>(&clicked.kind);
+    if (hit_face == nullptr) return std::unexpected(std::string("click a flat face of the model"));
+    plane = fk::Placement::Face{hit_face->face};
   }
   const auto drawn = placement_plane(part, *plane);
   if (!drawn) return std::unexpected(std::string("the hole face is not flat"));
@@ -130,11 +130,12 @@ std::expected<void, std::string> Form::add_hole_at(const pp::Part& part, cadkern
   if (!hit) return std::unexpected(std::string("the click misses the hole face's plane"));
   double x = hit->position.x;
   double y = hit->position.y;
-  if (const auto* face = std::get_if<fk::Placement::Face>(&plane->kind)) {
+  if (const auto* on_face = std::get_if<fk::Placement::Face>(&plane->kind)) {
     pp::Part scratch = part.detached();
-    if (const auto sketch = scratch.add_bound("positions", FK::Sketch(ombric_sketch::model::Sketch{}, *plane), {})) {
+    if (const auto drawn_on =
+            scratch.add_bound("positions", FK::Sketch(ombric_sketch::model::Sketch{}, *plane), {})) {
       (void)scratch.rebuild();
-      if (const auto snapped = scratch.hole_snap(*sketch, face->face, x, y)) {
+      if (const auto snapped = scratch.hole_snap(*drawn_on, on_face->face, x, y)) {
         x = snapped->x;
         y = snapped->y;
       }

@@ -169,8 +169,8 @@ bool Form::take_pick(const pp::Part& part, const Pick& pick) {
   if (schema) return schema->take_pick(part, pick);
   if (!slot_takes(kind, part, pick)) return false;
   // Each dispatch changes the form only when it takes the pick.
-  if (const auto* face = std::get_if<Pick::Face>(&pick.value)) return take_face(*this, part, face->face, pick);
-  if (const auto* edge = std::get_if<Pick::Edge>(&pick.value)) return take_edge(*this, part, edge->edge, pick);
+  if (const auto* picked = std::get_if<Pick::Face>(&pick.value)) return take_face(*this, part, picked->face, pick);
+  if (const auto* picked = std::get_if<Pick::Edge>(&pick.value)) return take_edge(*this, part, picked->edge, pick);
   if (kind.value != K::RefPoint) return false;
   at = pick;
   return true;

@@ -143,26 +143,27 @@ std::vector<command::Slot> Form::slots(const pp::Part& part) const {
     }
     std::ranges::stable_sort(shown, {}, &SlotSpec::order);
     for (const SlotSpec* spec : shown) {
-      command::Slot row;
-      row.label = kind.value == K::MoveBody && spec->field == F::Axis && rotate ? std::string_view("Axis") : spec->label;
-      row.order = spec->order;
-      fill_row(row, *this, part, spec->field);
+      command::Slot shown_row;
+      shown_row.label =
+          kind.value == K::MoveBody && spec->field == F::Axis && rotate ? std::string_view("Axis") : spec->label;
+      shown_row.order = spec->order;
+      fill_row(shown_row, *this, part, spec->field);
       if (status && (spec->field == F::Regions || spec->field == F::SketchAndRegions)) {
         for (const auto& entry : *status) {
           const auto* region = std::get_if<Ref::Region>(&entry.value.kind);
           if (region == nullptr || entry.state.ok() || std::ranges::find(regions, region->key) == regions.end())
             continue;
-          row.states = {entry.state};
+          shown_row.states = {entry.state};
           break;
         }
       }
-      rows.push_back(std::move(row));
+      rows.push_back(std::move(shown_row));
     }
   }
-  for (auto& row : rows) {
-    if (row.picks.empty()) continue;
-    row.states.clear();
-    for (const Pick& pick : row.picks) {
+  for (auto& picked_row : rows) {
+    if (picked_row.picks.empty()) continue;
+    picked_row.states.clear();
+    for (const Pick& pick : picked_row.picks) {
       ombric_part::edit_refs::PickState state;
       if (status) {
         for (const auto& entry : *status) {
@@ -172,7 +173,7 @@ std::vector<command::Slot> Form::slots(const pp::Part& part) const {
           }
         }
       }
-      row.states.push_back(std::move(state));
+      picked_row.states.push_back(std::move(state));
     }
   }
   return rows;
@@ -188,7 +189,8 @@ Form Form::switch_method(const pp::Part& part, const FormKind& target) const {
     }
   }
   std::vector<Pick> picks;
-  for (const auto& row : slots(part)) picks.insert(picks.end(), row.picks.begin(), row.picks.end());
+  for (const auto& shown_row : slots(part))
+    picks.insert(picks.end(), shown_row.picks.begin(), shown_row.picks.end());
   Form form = new_(target, part, picks);
   if (!form.schema) {
     if (sketch) form.sketch = sketch;
