@@ -12,7 +12,9 @@
 #include "ombric_core/form.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/interface/connector.hpp"
+#include "ombric_part/form.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/refs.hpp"
 #include "ombric_sketch/model.hpp"
 #include "support/form_part.hpp"
 
@@ -130,6 +132,29 @@ TEST(FormTakePick, TogglesAndSingleSlots) {
   EXPECT_FALSE(sketch.take_pick(p.part, Pick::Face{fk::FaceRef{p.box, 424242, {}}}));
   EXPECT_FALSE(sketch.plane);
   EXPECT_TRUE(sketch.take_pick(p.part, face));
+}
+
+TEST(FormTakePick, CurvedFacesAreNoPlanes) {
+  testing::FormPart p;
+  Form turned = p.on_sketch(FormKind::Revolve);  // the rectangle about its side: a cylinder
+  ASSERT_TRUE(turned.apply(p.part));
+  p.part.rebuild();
+  const auto& bodies = *p.part.results.back().bodies;
+  std::optional<fk::FaceRef> round;
+  for (std::size_t i = 0; i < bodies.front().faces.size(); ++i)
+    if (!ombric_part::refs::face_plane(bodies, *p.part.face_ref(0, i))) round = *p.part.face_ref(0, i);
+  ASSERT_TRUE(round);
+  Form mirror = Form::blank(FormKind::Mirror);
+  EXPECT_FALSE(mirror.take_pick(p.part, Pick::Face{*round}));
+  EXPECT_FALSE(mirror.plane);
+  Form bodies_form = Form::blank(FormKind::MirrorBody);
+  EXPECT_TRUE(bodies_form.take_pick(p.part, Pick::Face{*round}));
+  // A hole on the round face: the face is set and refused.
+  Form hole = Form::blank(FormKind::Hole);
+  EXPECT_EQ(hole.add_hole_at(p.part, {0, -50, 10}, {0, 1, 0}, ombric_part::form::Ref{ombric_part::form::Ref::Face{*round}})
+                .error(),
+            "the hole face is not flat");
+  EXPECT_TRUE(hole.plane);
 }
 
 TEST(FormTakePick, AxesAndTheirFlags) {
@@ -282,6 +307,22 @@ TEST(FormStart, NamesSketchesAndNumbers) {
   EXPECT_EQ(number(circular, "angle"), "360");
   EXPECT_EQ(number(circular, "count"), "4");
   EXPECT_EQ(Form::for_selection(FormKind::Helix, p.part, {}).world_axis, fm::WorldAxis::Y);
+}
+
+TEST(FormStart, SeedsSelectionAndSchemaForms) {
+  RouteBox p;
+  // A pattern starts on the newest extrude; the selection is routed after the start.
+  EXPECT_EQ(Form::with_selection(FormKind::LinearPattern, p.part, {}).features, std::vector<std::uint64_t>{p.box});
+  const std::vector<Item> edges{Item{Item::Pick{Pick::Edge{p.edge(0)}}}, Item{Item::Pick{Pick::Face{p.face(0)}}},
+                                Item{Item::Pick{Pick::Edge{p.edge(1)}}}};
+  const Form fillet = Form::for_selection(FormKind::Fillet, p.part, edges);
+  EXPECT_EQ(fillet.edges, (std::vector<fk::EdgeRef>{p.edge(0), p.edge(1)}));
+  EXPECT_EQ(Form::new_(FormKind::Shell, p.part, std::vector<Pick>{Pick::Face{p.face(2)}}).faces,
+            std::vector<fk::FaceRef>{p.face(2)});
+  // A schema kind gets its schema form from the picks.
+  const Form dome = Form::for_selection(FormKind::schema("dome"), p.part, {});
+  ASSERT_TRUE(dome.schema);
+  EXPECT_EQ(dome.schema->kind.key(), "dome");
 }
 
 TEST(FormSketches, BeforeTheEditedFeature) {
