@@ -7,16 +7,20 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "ombric_core/command.hpp"
 #include "ombric_core/form/values.hpp"
 #include "ombric_core/hole.hpp"
 #include "ombric_core/schema_form.hpp"
 #include "ombric_core/selection.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/feature/placement.hpp"
 #include "ombric_part/feature/refs.hpp"
@@ -32,6 +36,12 @@ namespace ombric_part::part {
 struct Part;
 class FeatureList;
 }  // namespace ombric_part::part
+namespace ombric_part::form {
+struct Ref;
+}
+namespace ombric_part::interface {
+struct Connector;
+}
 namespace ombric_sketch::plane {
 struct SketchPlane;
 }
@@ -61,6 +71,32 @@ struct Said {
 };
 
 struct Form;
+
+// One thing a pick slot takes: a pick of the type, or a plane from the list of planes.
+struct Accept {
+  struct Kind {
+    ombric_part::schema::PickType type;
+  };
+  struct PlaneItem {};
+  std::variant<Kind, PlaneItem> value;
+};
+
+// One row of the slot table: a pick slot of a form kind.
+struct SlotSpec {
+  std::string_view sketch_prompt;  // asked instead of `prompt` while the form has no sketch; empty for none
+  std::string_view label;
+  std::span<const Accept> accepts;
+  std::string_view prompt;  // empty for an optional slot
+  std::uint32_t order = 0;  // display order
+  std::size_t minimum = 0;  // picks needed before the prompt moves on; 0: optional
+  SlotField field = SlotField::None;
+};
+
+// The pick slots of a hand-made form kind in table order; none for Schema.
+std::span<const SlotSpec> slot_table(const FormKind& kind);
+
+// The pick a stored point place stands for: a face, an edge or a vertex; none for anything else.
+std::optional<selection::Pick> pick_of(const ombric_part::interface::Connector& at);
 
 // A feature kind built from a form, with the bound expressions of its numbers.
 using Built = std::pair<ombric_part::feature::FeatureKind, Bindings>;
@@ -200,6 +236,46 @@ struct Form {
     return std::unexpected(asking ? std::string(*asking) : std::string("pick its inputs first"));
   }
 
+  // Routing picks and selected items into the pick slots. Items no slot takes are skipped.
+  void route(const ombric_part::part::Part& part, std::span<const selection::item::Item> items);
+  // Every slot but the positions emptied, then the items routed.
+  void repick(const ombric_part::part::Part& part, std::span<const selection::item::Item> items);
+  // True when the item was taken; false leaves the form unchanged.
+  bool take_item(const ombric_part::part::Part& part, const selection::item::Item& item);
+  bool take_pick(const ombric_part::part::Part& part, const selection::Pick& pick);
+  // Removes an equal face reference (the others keep their order), else appends the face.
+  static void toggle(std::vector<ombric_part::feature::FaceRef>& faces, const ombric_part::feature::FaceRef& face);
+  // Empties what one slot filled.
+  void clear_field(SlotField field);
+
+  // Starting from picks. A form of the kind named "Fillet3", on the newest sketch and all its regions, with
+  // the items routed.
+  static Form with_selection(const FormKind& kind, const ombric_part::part::Part& part,
+                             std::span<const selection::item::Item> items);
+  // The same from viewport picks.
+  static Form new_(const FormKind& kind, const ombric_part::part::Part& part, std::span<const selection::Pick> picks);
+  // The starting form of a new feature, named "Fillet 3", with the selection routed.
+  static Form for_selection(const FormKind& kind, const ombric_part::part::Part& part,
+                            std::span<const selection::item::Item> selection);
+
+  // (id, name) of the part's sketches before the edited feature (all when creating).
+  std::vector<std::pair<std::uint64_t, std::string>> sketches(const ombric_part::part::Part& part) const;
+  // The field of the kind's first slot taking a sketch; None when no slot does.
+  static SlotField sketch_field(const FormKind& kind);
+
+  // The slot rows as shown, in display order, with the states of their picks when editing.
+  std::vector<command::Slot> slots(const ombric_part::part::Part& part) const;
+  // A form of another method of the same command, carrying the picks, sketch, regions and distance over.
+  Form switch_method(const ombric_part::part::Part& part, const FormKind& target) const;
+
+  // Hole positions. A click on the part (ray in model space, the reference hit) added as a position on the
+  // hole's face, snapped to its centre or an edge's middle; the first click on a face sets the face.
+  std::expected<void, std::string> add_hole_at(const ombric_part::part::Part& part, cadkernel::math::Vec3 origin,
+                                               cadkernel::math::Vec3 direction,
+                                               const ombric_part::form::Ref& clicked);
+  // A new linear pattern's spacing text set from the seeds' extent, unless the user typed one.
+  void fit_spacing(const ombric_part::part::Part& part);
+
   // The clicked-position hole of the form at the centres; the prompt without a plane.
   std::expected<ombric_part::feature::FeatureKind, std::string> clicked_hole(
       std::vector<std::pair<double, double>> centres) const;
@@ -218,6 +294,12 @@ struct Form {
 
   friend bool operator==(const Form&, const Form&) = default;
 };
+
+// The position sketches of the part library: clicked holes converted by `Part::hole_to_sketch`, sketches
+// listed by `Part::hole_positions`, and a form's positions written into its sketch (points no key names
+// removed, new ones added, moved ones set or moved by their dimensions). The writing is one part
+// transaction, and `Form::apply` runs it inside its own: a refusal keeps none of its changes.
+HoleSketches part_hole_sketches();
 
 // The value of a typed text: a finite plain number as it is, else the expression evaluated in the part's
 // length unit over its parameters; or the evaluator's sentence.

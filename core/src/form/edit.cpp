@@ -76,13 +76,6 @@ void set_axis(Form& form, const fk::Vec3& origin, const fk::Vec3& d) {
   form.picked_axis = PickedAxis{std::nullopt, origin, d};
 }
 
-std::optional<selection::Pick> pick_of(const Connector& at) {
-  if (const auto* face = std::get_if<Connector::Face>(&at.kind)) return selection::Pick::Face{face->face};
-  if (const auto* edge = std::get_if<Connector::Edge>(&at.kind)) return selection::Pick::Edge{edge->edge};
-  if (const auto* vertex = std::get_if<Connector::Vertex>(&at.kind)) return selection::Pick::Vertex{vertex->vertex};
-  return std::nullopt;
-}
-
 struct ReadBack {
   Form& form;
   const fk::Feature& feature;

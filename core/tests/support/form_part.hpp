@@ -38,4 +38,16 @@ struct FormPart {
   }
 };
 
+// The rectangle extruded 10 into a box (six planar faces, twelve straight edges), built.
+struct FormBox : FormPart {
+  std::uint64_t box = 0;
+  FormBox() {
+    form::Form boss = on_sketch(form::FormKind::Extrude);
+    box = *boss.apply(part);
+    part.rebuild();
+  }
+  ombric_part::feature::FaceRef face(std::size_t i) const { return *part.face_ref(0, i); }
+  ombric_part::feature::EdgeRef edge(std::size_t i) const { return *part.edge_ref(0, i); }
+};
+
 }  // namespace ombric_core::testing
