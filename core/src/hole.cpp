@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "ombric_part/callout.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/print_check.hpp"
 
 namespace ombric_core::hole {
 namespace {
@@ -228,6 +230,17 @@ HoleSettings HoleSettings::of(const HoleSpec& spec, fk::LengthUnit unit) {
   return s;
 }
 
+namespace {
+
+// The features removed in turn; the first refusal stops there.
+std::expected<void, std::string> remove_each(ombric_part::part::Part& part, const std::vector<std::uint64_t>& ids) {
+  for (const std::uint64_t id : ids)
+    if (auto removed = part.remove(id); !removed) return removed;
+  return {};
+}
+
+}  // namespace
+
 std::vector<std::uint64_t> threads_of(const ombric_part::part::Part& part, std::uint64_t hole) {
   std::vector<std::uint64_t> ids;
   for (const auto& feature : part.state.features) {
@@ -252,11 +265,7 @@ std::vector<std::uint64_t> teardrops_of(const ombric_part::part::Part& part, std
 
 std::expected<void, std::string> set_threads(ombric_part::part::Part& part, std::uint64_t hole, bool on) {
   const auto present = threads_of(part, hole);
-  if (!on) {
-    for (const std::uint64_t id : present)
-      if (auto removed = part.remove(id); !removed) return removed;
-    return {};
-  }
+  if (!on) return remove_each(part, present);
   if (!present.empty()) return {};
   (void)part.rebuild();
 
@@ -310,6 +319,25 @@ std::expected<void, std::string> set_threads(ombric_part::part::Part& part, std:
     if (auto added = part.add_bound("Thread", std::move(thread), {}); !added)
       return std::unexpected(std::move(added.error()));
   }
+  return {};
+}
+
+std::expected<void, std::string> set_teardrop_for(ombric_part::part::Part& part, std::uint64_t hole, bool on,
+                                                  std::optional<double> angle) {
+  const auto present = teardrops_of(part, hole);
+  if (!on) return remove_each(part, present);
+  if (!present.empty()) return {};
+  (void)part.rebuild();
+  ombric_part::print_check::PrintOptions options;
+  options.build_direction = {0.0, 0.0, 1.0};
+  options.nozzle = 0.4;
+  options.overhang = angle.value_or(std::numbers::pi / 4.0);
+  options.safe_hole_diameter = 6.0;
+  auto teardrop = part.teardrop_for_printing(hole, options);
+  if (!teardrop)
+    return std::unexpected(std::string("no hole lies sideways (with +Z up): a teardrop is only for sideways holes"));
+  if (auto added = part.add_bound("Teardrop", std::move(*teardrop), {}); !added)
+    return std::unexpected(std::move(added.error()));
   return {};
 }
 

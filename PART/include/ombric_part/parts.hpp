@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ombric_part/feature/refs.hpp"
 
@@ -31,6 +32,15 @@ struct PartRecord {
   bool reference = false;  // a reference body is not a part
 
   friend bool operator==(const PartRecord&, const PartRecord&) = default;
+};
+
+// The bodies a feature acts on: the existing bodies it adds material to, those it cuts or intersects, and
+// whether one of its tools makes a new body.
+struct Targets {
+  std::vector<feature::BodyKey> joined;
+  std::vector<feature::BodyKey> cut;
+  bool new_body = false;
+  friend bool operator==(const Targets&, const Targets&) = default;
 };
 
 // One closed body of the last rebuild listed as a part.

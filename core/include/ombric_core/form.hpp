@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,6 +58,33 @@ struct Said {
   std::string text;
   bool approximate = false;
   friend bool operator==(const Said&, const Said&) = default;
+};
+
+struct Form;
+
+// A feature kind built from a form, with the bound expressions of its numbers.
+using Built = std::pair<ombric_part::feature::FeatureKind, Bindings>;
+
+// One standalone point of a hole's position sketch: its id, sketch coordinates and free axes.
+struct SketchPosition {
+  std::uint64_t point = 0;
+  double x = 0.0;
+  double y = 0.0;
+  bool x_free = false;
+  bool y_free = false;
+  friend bool operator==(const SketchPosition&, const SketchPosition&) = default;
+};
+
+// How holes live in position sketches: the part library's conversion of a clicked hole, the listing of a
+// position sketch and the writing of a form's positions into it. Empty members are not available: a
+// clicked hole then stays a plain hole, a position sketch lists nothing and its points are left as they are.
+struct HoleSketches {
+  std::function<std::expected<std::uint64_t, std::string>(ombric_part::part::Part&, std::uint64_t hole)> to_sketch;
+  std::function<std::expected<std::vector<SketchPosition>, std::string>(const ombric_part::part::Part&,
+                                                                         std::uint64_t sketch)>
+      positions;
+  std::function<std::expected<void, std::string>(const Form&, ombric_part::part::Part&, std::uint64_t sketch)>
+      write_positions;
 };
 
 struct Form {
@@ -160,6 +188,33 @@ struct Form {
   void read_axis(const ombric_part::part::Part& part, const ombric_part::feature::AxisRef& axis);
   // The axis the form stands for: along the picked face or edge, else normal to its world axis's plane.
   ombric_part::feature::AxisRef axis_ref() const;
+
+  // Pick slots. What to ask for next: the prompt of the first slot of the kind, in table order, holding
+  // fewer picks than it needs; none when every slot is filled.
+  std::optional<std::string_view> prompt() const;
+  // The value when present; else the prompt, or "pick its inputs first" when nothing is asked.
+  template <class T>
+  std::expected<T, std::string> asked(const std::optional<T>& present) const {
+    if (present) return *present;
+    const auto asking = prompt();
+    return std::unexpected(asking ? std::string(*asking) : std::string("pick its inputs first"));
+  }
+
+  // The clicked-position hole of the form at the centres; the prompt without a plane.
+  std::expected<ombric_part::feature::FeatureKind, std::string> clicked_hole(
+      std::vector<std::pair<double, double>> centres) const;
+
+  // Building: the feature kind the form makes, with the bound expressions of its numbers, or the first
+  // sentence of refusal. The part is only read.
+  std::expected<Built, std::string> build(const ombric_part::part::Part& part) const;
+  // Applying: the form's feature added to the part, or put in place of the edited one, with its axis
+  // source, links, hole positions, threads and teardrops, as one undo step; the feature's id. A refusal,
+  // or an exception, leaves the part as it was.
+  std::expected<std::uint64_t, std::string> apply(ombric_part::part::Part& part,
+                                                  const HoleSketches& holes = {}) const;
+  // Reopening: the form that makes the feature with the id, editing it. The part is only read.
+  static std::expected<Form, std::string> edit(const ombric_part::part::Part& part, std::uint64_t id,
+                                               const HoleSketches& holes = {});
 
   friend bool operator==(const Form&, const Form&) = default;
 };

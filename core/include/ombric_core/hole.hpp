@@ -62,6 +62,10 @@ std::vector<std::uint64_t> threads_of(const ombric_part::part::Part& part, std::
 std::expected<void, std::string> set_threads(ombric_part::part::Part& part, std::uint64_t hole, bool on);
 // The teardrop features on walls of the hole feature, in feature order.
 std::vector<std::uint64_t> teardrops_of(const ombric_part::part::Part& part, std::uint64_t hole);
+// Adds a teardrop feature reshaping the hole's sideways walls (overhang angle in radians, none: 45°), or
+// removes the hole's teardrops; nothing when they are already so.
+std::expected<void, std::string> set_teardrop_for(ombric_part::part::Part& part, std::uint64_t hole, bool on,
+                                                  std::optional<double> angle);
 // "⌀6.6 THRU", "⌀3.4 ↧10 ⌴ ⌀6 ↧3.4", "⌀5 ⌵ ⌀10 × 90°"; a thread's designation for a threaded hole.
 std::string callout(const cadkernel::ops::features::HoleSpec& spec, ombric_part::feature::LengthUnit unit);
 

@@ -175,6 +175,25 @@ struct PickedAxis {
   friend bool operator==(const PickedAxis&, const PickedAxis&) = default;
 };
 
+// The form field a pick slot fills; `None` where a kind has no slot taking a sketch.
+enum class SlotField : std::uint8_t {
+  Plane = 0,
+  DrillFace = 1,  // the plane; clearing it also clears the positions
+  Positions = 2,
+  Faces = 3,
+  Edges = 4,
+  Face = 5,
+  Ids = 6,
+  Sections = 7,
+  Path = 8,
+  Axis = 9,
+  At = 10,
+  Sketch = 11,
+  Regions = 12,           // the regions, within the sketch
+  SketchAndRegions = 13,  // the sketch and its regions together
+  None = 14,
+};
+
 enum class SweepOrient : std::uint8_t { FollowPath = 0, HelixAxis = 1, Axis = 2 };
 
 enum class EndCondition : std::uint8_t {
