@@ -51,7 +51,10 @@ TEST(Compute, EveryKindReachesItsArm) {
                                               "pattern.linear", "pattern.circular", "pattern.mirror", "point_pattern",
                                               "table_pattern", "grid_pattern", "curve_pattern", "variable_pattern",
                                               "combine", "delete_body", "move_body", "scale", "split",
-                                              "body_pattern.linear", "body_pattern.circular"};
+                                              "body_pattern.linear", "body_pattern.circular", "datum",
+                                              "plane_through", "plane_parallel", "plane_angled", "plane_mid",
+                                              "plane_tangent", "plane_normal", "coordinate_system", "axis", "point",
+                                              "helix"};
   std::size_t kinds = 0;
   for (const auto& row : schema::rows()) {
     const auto kind = FeatureKind::template_(row.key);

@@ -52,7 +52,15 @@ TEST(EvaluateOutcomes, SuppressionAndUpstreamFailuresPassTheBodiesOn) {
   const auto a = part.add("A", testing::datum(0));   // 2: suppressed
   const auto b = part.add("B", testing::datum(a));   // 3: rests on a suppressed feature
   const auto c = part.add("C", testing::datum(b));   // 4: suppressed through b
-  const auto d = part.add("D", testing::datum(0));   // 5: fails, no builder
+  // 5: fails: its axis (world Z, where the XZ and YZ planes meet) crosses its plane.
+  ombric_sketch::plane::SketchPlane xz, yz;
+  xz.normal = {0, 1, 0};
+  xz.y_axis = {0, 0, -1};
+  yz.normal = {1, 0, 0};
+  yz.x_axis = {0, 1, 0};
+  yz.y_axis = {0, 0, 1};
+  const feature::AxisRef along_z = feature::AxisRef::Planes{feature::Placement::Plane{xz}, feature::Placement::Plane{yz}};
+  const auto d = part.add("D", FeatureKind::PlaneAngled{{}, along_z, 0.0});
   const auto e = part.add("E", testing::datum(d));   // 6: rests on a failed feature
   const auto g = part.add("G", testing::datum(99));  // 7: rests on a deleted feature
   ASSERT_TRUE(part.set_suppressed(a, true));
@@ -75,6 +83,7 @@ TEST(EvaluateOutcomes, SuppressionAndUpstreamFailuresPassTheBodiesOn) {
 
   ASSERT_TRUE(part.results[4].error);
   EXPECT_EQ(part.results[4].error->kind, FailureKind::Failed);
+  EXPECT_EQ(part.results[4].error->message, "pick an axis lying in the plane, e.g. an edge of the face");
   EXPECT_EQ(part.results[4].error->dependents, (std::vector<std::uint64_t>{e}));
 
   // The failed dependency stops the feature before its own builder, which would fail otherwise.

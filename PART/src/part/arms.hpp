@@ -75,6 +75,10 @@ ArmResult shell_multi_arm(const Part& part, std::size_t index, const feature::Fe
 ArmResult pattern_arm(const Part& part, std::size_t index, const feature::Feature& feature,
                       std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);
 
+// Reference geometry: datum and constructed planes, coordinate systems, axes, points and helices.
+ArmResult reference_arm(const Part& part, std::size_t index, const feature::Feature& feature,
+                        std::span<const cadkernel::topo::Solid> bodies);
+
 // The whole-body features: combine, delete, move or copy, body patterns, scale and split.
 ArmResult body_arm(const Part& part, std::size_t index, const feature::Feature& feature,
                    std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);

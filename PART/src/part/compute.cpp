@@ -152,6 +152,18 @@ struct ComputeArms {
   ArmOutcome operator()(const ArmKind::Scale&) const { return whole_bodies(); }
   ArmOutcome operator()(const ArmKind::Split&) const { return whole_bodies(); }
   ArmOutcome operator()(const ArmKind::BodyPattern&) const { return whole_bodies(); }
+  ArmOutcome operator()(const ArmKind::Datum&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::PlaneThrough&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::PlaneParallel&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::PlaneAngled&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::PlaneMid&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::PlaneTangent&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::PlaneNormal&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::CoordinateSystem&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::Axis&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::Point&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::Helix&) const { return reference(); }
+  ArmOutcome reference() const { return reference_arm(part, index, feature, bodies); }
   ArmOutcome whole_bodies() const { return body_arm(part, index, feature, bodies, control); }
   ArmOutcome patterns() const { return pattern_arm(part, index, feature, bodies, control); }
   ArmOutcome extrude_family() const { return extrude_family_arm(part, index, feature, bodies, parameters, control); }
