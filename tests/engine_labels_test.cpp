@@ -205,6 +205,51 @@ TEST(DesignLabels, LabelsBeforeAFeatureShareOneRebuildPerGeneration) {
   EXPECT_NE(d.rolled_back->part, cached);
 }
 
+// A command whose feature is fixed, for problem sentences of a preview already shown.
+struct ProblemMaker final : tarnel_fe::engine::command::Maker {
+  ombric_part::feature::Feature made;
+  explicit ProblemMaker(ombric_part::feature::Feature f) : made(std::move(f)) {}
+  std::expected<ombric_part::feature::Feature, std::string> feature(const Part&) const override { return made; }
+  bool same(const tarnel_fe::engine::command::Maker& other) const override {
+    const auto* o = dynamic_cast<const ProblemMaker*>(&other);
+    return o != nullptr && o->made == made;
+  }
+};
+
+TEST(DesignProblem, TheCommandsOwnMessageThenThePreviewFailureThenAnEmptyCut) {
+  const LabelledPart lp;
+  auto d = DesignDoc::unstarted(lp.part);
+  ombric_part::feature::Feature cut;
+  FeatureKind::ExtrudeEnds ex;
+  ex.mode = ombric_part::feature::Mode::Cut;
+  cut.kind = FeatureKind(ex);
+  cut.id = 40;
+  const tarnel_fe::engine::command::Command cmd{"Extrude", {}, std::make_shared<const ProblemMaker>(cut)};
+  d.previewed = cmd;
+  d.previewed_at = d.part().revision;
+  d.preview_feature = cut;
+  // A failure naming a face of the unnamed import: its first line, the part's name put in, made plain.
+  const std::string label = d.part().feature_label(lp.plain_id);
+  d.shown = design::Shown{ombric_core::preview::Failure{std::nullopt,
+                                                        label + ": wall can't be made: It is too thin. Try 2 mm.\r\n"
+                                                                "second line",
+                                                        {lp.plain_face}},
+                          cut};
+  EXPECT_EQ(d.problem_of(cmd),
+            std::optional<std::string>("Lid: wall can't be made \xC2\xB7 it is too thin \xC2\xB7 try 2 mm"));
+  d.problem = "pick a face";
+  EXPECT_EQ(d.problem_of(cmd), std::optional<std::string>("pick a face"));
+  d.problem.reset();
+  // A cut that removes nothing.
+  d.shown = design::Shown{std::make_shared<const ombric_core::preview::Change>(), cut};
+  EXPECT_EQ(d.problem_of(cmd), std::optional<std::string>(std::string(design::CUT_REMOVES_NOTHING)));
+  // A result made for another feature says nothing; a new revision asks the command again.
+  ombric_part::feature::Feature other = cut;
+  other.id = 41;
+  d.shown->feature = other;
+  EXPECT_EQ(d.problem_of(cmd), std::nullopt);
+}
+
 TEST(DesignHealth, EqualityByRepairsAndContentKey) {
   const Part a = Part::from_named_bodies("A", {{*cadkernel::ops::primitives::make_box({0, 0, 0}, {1, 1, 1}), "Lid"}});
   Part rolled = a;  // the same content without its history and results
