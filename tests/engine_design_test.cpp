@@ -297,6 +297,21 @@ TEST(DesignCommands, FeatureForWaitsForTheRebuildAndProblemsComeFromTheCommand) 
   EXPECT_FALSE(b.d.stop_preview());
 }
 
+TEST(DesignRebuild, WithoutThreadsJobsRunInPlaceAndTheNextPollTakesThem) {
+  const ombric_core::worker::Starter refuse = [](const std::string&, ombric_core::worker::Body) { return false; };
+  auto script = std::make_shared<DesignScript>();
+  auto d = DesignDoc::unstarted(datums_named({"A", "B"}), design_services(script), refuse);
+  d.changed();
+  EXPECT_EQ(script->evaluations, 2);  // ran before changed returned
+  EXPECT_TRUE(d.poll());
+  EXPECT_TRUE(d.adopted);
+  EXPECT_FALSE(d.rebuild_worker.busy);
+  d.refine(1e-9);
+  EXPECT_TRUE(d.poll());
+  EXPECT_EQ(d.tolerance, 2.5e-4);
+  EXPECT_FALSE(d.notice);
+}
+
 TEST(DesignStarter, ExactNamesGiveCopiesWithTheirOwnDesignId) {
   EXPECT_FALSE(tarnel_fe::engine::starter("enclosure"));
   EXPECT_FALSE(tarnel_fe::engine::starter("Chassis "));

@@ -68,6 +68,15 @@ std::optional<R> intake(wk::Worker<J, R>& worker) {
 
 void wake_app() { wk::app_wake(); }
 
+// A worker with its thread started; when the system refuses the thread, one that runs its jobs in place
+// and keeps the result for the next poll.
+template <class W>
+W started(std::string name, typename W::Run run, const wk::Starter& starter) {
+  W worker = W::new_(name, run, wake_app, starter);
+  if (!worker.panicked()) return worker;
+  return W::unstarted(std::move(name), std::move(run), wake_app, starter);
+}
+
 }  // namespace
 
 rb::Services part_services() {
@@ -98,16 +107,16 @@ DesignDoc DesignDoc::unstarted(Part part, rb::Services services, wk::Starter sta
   d.doc = ombric_core::document::Document::new_(std::move(part));
   d.doc.saved_text = std::move(text);
   d.services = services;
-  d.rebuild_worker = rb::RebuildWorker::new_(
+  d.rebuild_worker = started<rb::RebuildWorker>(
       "rebuild",
       [services](std::uint64_t id, rb::RebuildJob job, std::atomic<bool>& stop) {
         return std::optional<rb::Rebuilt>(rb::run(services, id, std::move(job), stop));
       },
-      wake_app, starter);
-  d.preview_worker = PreviewWorker::new_(
+      starter);
+  d.preview_worker = started<PreviewWorker>(
       "preview",
       [](std::uint64_t id, pv::Job job, std::atomic<bool>& stop) { return pv::run(id, std::move(job), stop); },
-      wake_app, starter);
+      starter);
   return d;
 }
 
@@ -184,12 +193,12 @@ void DesignDoc::refine(double t) {
   refining_to = q;
   if (!refine_worker) {
     const auto mesh = services.mesh;
-    refine_worker = rb::RefineWorker::new_(
+    refine_worker = started<rb::RefineWorker>(
         "refine",
         [mesh](std::uint64_t id, rb::RefineJob job, std::atomic<bool>& stop) {
           return std::optional<rb::Refined>(rb::refine(mesh, id, std::move(job), stop));
         },
-        wake_app, rebuild_worker.starter);
+        rebuild_worker.starter);
   }
   refine_worker->submit(refine_count, rb::RefineJob{doc.part.revision, doc.part.detached(), q});
 }
