@@ -269,6 +269,40 @@ TEST(FormApply, AxisSourcesAndPatternFlags) {
   EXPECT_FALSE(feature_of(*rounded).separate_bodies);
 }
 
+TEST(FormApply, SchemaLinksRemovedWithoutASourceOrRefusedWhole) {
+  FormPart p;
+  FK::Teardrop teardrop;
+  teardrop.faces = {DRILLED};
+  teardrop.up = {0, 0, 1};
+  teardrop.angle = 0.5;
+  const auto id = p.part.add("Teardrop", teardrop);
+  const fk::AxisRef along = fk::AxisRef::Along{ombric_part::interface::Connector::Face{DRILLED}};
+  ASSERT_TRUE(p.part.modify(id, [&](fk::Feature& f) {
+    f.directions.emplace("up", along);
+    f.directions.emplace("elsewhere", along);
+  }));
+  auto f = Form::edit(p.part, id);
+  ASSERT_TRUE(f) << f.error();
+  ASSERT_TRUE(f->schema);
+  ASSERT_TRUE(f->apply(p.part));
+  const auto& kept = p.part.state.features[*p.part.index(id)];
+  EXPECT_FALSE(kept.directions.contains("up"));  // no pick behind the slot: the link goes
+  EXPECT_TRUE(kept.directions.contains("elsewhere"));
+
+  // A source on a feature made later: the part's refusal, and nothing of the edit stays.
+  const auto later = p.part.add("Later", FK::Datum{});
+  const fk::FaceRef late_face{later, 1, {}};
+  const auto refs = f->schema->kind.picks("up");
+  ASSERT_EQ(refs.size(), 1U);
+  f->schema->note_source(refs.front(), selection::Pick::Face{late_face});
+  f->name = "Renamed";
+  const Kept before(p.part);
+  const auto refused = f->apply(p.part);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("comes after"), std::string::npos) << refused.error();
+  before.expect_same(p.part);
+}
+
 TEST(FormApply, PlainHoleEditedInPlaceOrConverted) {
   FormPart p;
   const auto id = clicked_hole_form().apply(p.part);
@@ -288,6 +322,46 @@ TEST(FormApply, PlainHoleEditedInPlaceOrConverted) {
   edited->positions[1].first = 3.5;
   ASSERT_TRUE(edited->apply(p.part, converting()));
   EXPECT_NE(p.part.state.features[*p.part.index(*id)].kind.as<FK::SketchHole>(), nullptr);
+}
+
+}  // namespace
+}  // namespace ombric_core::form_apply_tests
+
+namespace ombric_core::form_apply_tests {
+namespace {
+
+TEST(FormApply, SketchHoleWritesItsPositionsThroughTheSeam) {
+  FormPart p;
+  const auto id = clicked_hole_form().apply(p.part, converting());
+  ASSERT_TRUE(id) << id.error();
+  auto f = Form::edit(p.part, *id);
+  ASSERT_TRUE(f) << f.error();
+  ASSERT_TRUE(f->position_sketch);
+  f->positions = {{7, 8}};  // what a listing of the sketch would have given, moved
+  f->hole.diameter = 2.5;
+  f->hole.kind = ombric_core::hole::HoleType::Simple;
+
+  std::vector<std::uint64_t> written;
+  HoleSketches writing;
+  writing.write_positions = [&](const Form& form, pp::Part& part, std::uint64_t sketch) -> std::expected<void, std::string> {
+    // Called once the hole carries the new settings.
+    EXPECT_EQ(part.state.features[*part.index(*form.editing)].kind.as<FK::SketchHole>()->spec.diameter, 2.5);
+    written.push_back(sketch);
+    return {};
+  };
+  const auto undo = p.part.undo.size();
+  ASSERT_TRUE(f->apply(p.part, writing));
+  EXPECT_EQ(written, std::vector<std::uint64_t>{*f->position_sketch});
+  EXPECT_EQ(p.part.undo.size(), undo + 1);
+
+  writing.write_positions = [](const Form&, pp::Part& part, std::uint64_t) -> std::expected<void, std::string> {
+    part.add("Stray", FK::Datum{});
+    return std::unexpected(std::string("sketch does not solve: inconsistent"));
+  };
+  f->hole.diameter = 4;
+  const Kept before(p.part);
+  EXPECT_EQ(f->apply(p.part, writing).error(), "sketch does not solve: inconsistent");
+  before.expect_same(p.part);
 }
 
 }  // namespace
