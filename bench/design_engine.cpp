@@ -8,6 +8,7 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_part/display.hpp"
+#include "support/design_script.hpp"
 #include "tarnel_fe/engine/design.hpp"
 
 namespace {
@@ -16,28 +17,9 @@ namespace design = tarnel_fe::engine::design;
 using ombric_part::feature::FeatureKind;
 using ombric_part::part::Part;
 
-// Feature i leaves boxes 0 to i, each 1 mm on a 2 mm pitch along x.
+// Feature i leaves boxes 0 to i, each 1 mm on a 2 mm pitch along x: the front end tests' scripted rebuild.
 ombric_core::rebuild::Services boxes_services() {
-  ombric_core::rebuild::Services services;
-  services.evaluate = [](const Part&, std::size_t i, const ombric_part::feature::Feature& f, const auto&,
-                         const auto&) {
-    ombric_part::part::FeatureResult r;
-    r.feature_id = f.id;
-    std::vector<cadkernel::topo::Solid> bodies;
-    for (std::size_t k = 0; k <= i; ++k) {
-      const double x = 2.0 * static_cast<double>(k);
-      bodies.push_back(cadkernel::ops::primitives::make_box({x, 0, 0}, {x + 1, 1, 1}).value());
-      r.body_keys.push_back({f.id, static_cast<std::uint32_t>(k)});
-    }
-    r.bodies = std::make_shared<const std::vector<cadkernel::topo::Solid>>(std::move(bodies));
-    return r;
-  };
-  services.mesh = [](const Part& part, double, const std::atomic<bool>*)
-      -> std::optional<ombric_part::display::DisplayMesh> {
-    if (part.results.empty()) return ombric_part::display::DisplayMesh{};
-    return ombric_core::scene::Scene::from_solids(*part.results.back().bodies, {0, 0, 0}).mesh;
-  };
-  return services;
+  return tarnel_fe::testing::design_services(std::make_shared<tarnel_fe::testing::DesignScript>());
 }
 
 Part thirty_features() {
