@@ -75,7 +75,7 @@ TEST(DesignRebuild, OnlyTheNewestGenerationSetsAdopted) {
   first->release();
   ASSERT_TRUE(b.settle());
   EXPECT_EQ(b.d.scene_revision, 1u);
-  EXPECT_EQ(b.script->evaluations, 4);  // A stopped, then A, B and C once
+  EXPECT_EQ(b.script->evaluated(), 4);  // A stopped, then A, B and C once
   EXPECT_EQ(b.d.facts.rows.size(), 3u);
   EXPECT_EQ(b.d.facts.parts.size(), 3u);  // feature 2 leaves three cubes
   EXPECT_FALSE(b.d.rebuild_worker.busy);
@@ -244,11 +244,11 @@ TEST(DesignRefine, OverBudgetSetsAFloorNothingAtOrBelowItIsAskedAndARebuildClear
   Built b(datums_named({"A"}));
   b.d.changed();
   ASSERT_TRUE(b.settle());
-  b.script->over_budget_below = 2e-5;
+  b.script->over_budget(2e-5);
   EXPECT_EQ(refine_down(b, 1e-9), (std::vector<double>{2.5e-4, 6.25e-5, 1.5625e-5}));
   EXPECT_EQ(b.d.refine_floor, std::optional<double>(1.5625e-5));
   EXPECT_EQ(b.d.tolerance, 6.25e-5);
-  b.script->over_budget_below = 0.0;
+  b.script->over_budget(0.0);
   b.edit_done();
   ASSERT_TRUE(b.settle());
   EXPECT_FALSE(b.d.refine_floor);
@@ -302,7 +302,7 @@ TEST(DesignRebuild, WithoutThreadsJobsRunInPlaceAndTheNextPollTakesThem) {
   auto script = std::make_shared<DesignScript>();
   auto d = DesignDoc::unstarted(datums_named({"A", "B"}), design_services(script), refuse);
   d.changed();
-  EXPECT_EQ(script->evaluations, 2);  // ran before changed returned
+  EXPECT_EQ(script->evaluated(), 2);  // ran before changed returned
   EXPECT_TRUE(d.poll());
   EXPECT_TRUE(d.adopted);
   EXPECT_FALSE(d.rebuild_worker.busy);

@@ -54,6 +54,14 @@ struct DesignScript {
   double over_budget_below = 0.0;  // meshes finer than this tolerance exceed the refine budget
   int evaluations = 0;
 
+  int evaluated() {
+    const std::lock_guard guard(lock);
+    return evaluations;
+  }
+  void over_budget(double below) {
+    const std::lock_guard guard(lock);
+    over_budget_below = below;
+  }
   // Holds the next evaluation of the named feature until `gate->release()`.
   std::shared_ptr<DesignGate> hold(std::string name) {
     const std::lock_guard guard(lock);
