@@ -258,10 +258,10 @@ TEST(DesignHealth, EqualityByRepairsAndContentKey) {
   Part other = a;
   other.add("More", FeatureKind(FeatureKind::Datum{}));
   EXPECT_EQ(design::Health{}, design::Health{});
-  EXPECT_EQ(design::Health{a}, design::Health{rolled});
-  EXPECT_NE(design::Health{a}, design::Health{other});
-  EXPECT_NE(design::Health{a}, design::Health{});
-  EXPECT_NE((design::Health{a, {{1, "faces", 0}}}), design::Health{a});
+  EXPECT_EQ((design::Health{a, {}}), (design::Health{rolled, {}}));
+  EXPECT_NE((design::Health{a, {}}), (design::Health{other, {}}));
+  EXPECT_NE((design::Health{a, {}}), design::Health{});
+  EXPECT_NE((design::Health{a, {{1, "faces", 0}}}), (design::Health{a, {}}));
   EXPECT_EQ((design::Health{std::nullopt, {{1, "faces", 0}, {1, "face", 2}}}),
             (design::Health{std::nullopt, {{1, "face", 2}, {1, "faces", 0}}}));
   // Set order: id, then name bytes (a prefix first), then index.
