@@ -13,12 +13,17 @@ if(NOT TARGET ombric_imgui)
   target_link_libraries(ombric_imgui INTERFACE "${OMBRIC_IMGUI_LIBRARY}" "${OMBRIC_STB_LIBRARY}" ${CMAKE_DL_LIBS})
 endif()
 ombric_library(tarnel_fe DEPS ombric_render ombric_core cadkernel ombric_base fmt::fmt ombric_imgui)
+# The design engine's plain sentences change letter case through ICU.
+find_package(ICU REQUIRED COMPONENTS uc)
+target_link_libraries(tarnel_fe PRIVATE ICU::uc)
 # The kernel's test support lends its temporary folder and command runner to the Python oracles.
-ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe)
+# The design engine and the STEP check run real worker threads: they run under ThreadSanitizer too.
+ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe THREADED "Design*:StepCheck.*")
 # The renderer's test support lends its one GL context to the viewport tests.
 if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests" "${PROJECT_SOURCE_DIR}/render/tests")
-  target_sources(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/render/tests/support/gl.cpp")
+  target_sources(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/render/tests/support/gl.cpp"
+    "${PROJECT_SOURCE_DIR}/ZODEDA/tests/support/nurbs_forms.cpp")
 endif()
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
