@@ -269,6 +269,8 @@ struct Sketch3 {
 
   // The entity as a curve in space (arc normal made unit); none when it is no entity or a point is missing.
   std::optional<path::Curve3> curve(std::uint64_t id) const;
+  // The non-construction curves as sweep chains: open chains first, then closed loops.
+  std::vector<path::Path3> paths() const;
 
   // Checks answer nothing, or the first broken rule's sentence; none changes the sketch.
   std::expected<void, std::string> validate() const;
