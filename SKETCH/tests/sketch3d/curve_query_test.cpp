@@ -147,7 +147,9 @@ TEST(Curve3Crossings, SplineCrossingsLieOnBothCurves) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Vec3 p = s.at(t[i]);
     EXPECT_LE((wave.at(wave.closest_parameter(p)) - p).length(), 1e-6) << t[i];
-    if (i > 0) EXPECT_GT(t[i] - t[i - 1], 1e-6);
+    if (i > 0) {
+      EXPECT_GT(t[i] - t[i - 1], 1e-6);
+    }
   }
   EXPECT_EQ(t.size(), wave.intersections(s).size());
 }

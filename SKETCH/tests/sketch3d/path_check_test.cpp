@@ -120,7 +120,9 @@ TEST(Sketch3PathCheck, GapsMatchEveryPairOfFreeEnds) {
       got.push_back(std::to_string(p.entities[0]) + "-" + std::to_string(p.entities[1]));
     }
     EXPECT_EQ(got, want) << unit;
-    if (unit <= 1) EXPECT_FALSE(want.empty()) << unit;
+    if (unit <= 1) {
+      EXPECT_FALSE(want.empty()) << unit;
+    }
   }
 }
 

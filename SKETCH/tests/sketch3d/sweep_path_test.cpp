@@ -131,7 +131,7 @@ TEST(Sketch3Paths, JointsByTangentAndCurvature) {
   arcs.add_point({0, 5, 0});
   arcs.add_point({-5, 0, 0});
   const auto first = *arcs.add_entity(Entity3::Arc{1, 2, 3, {0, 0, 1}});
-  *arcs.add_entity(Entity3::Arc{1, 3, 4, {0, 0, 1}});
+  ASSERT_TRUE(arcs.add_entity(Entity3::Arc{1, 3, 4, {0, 0, 1}}));
   EXPECT_EQ(arcs.paths()[0].joints, (std::vector<Joint>{Joint::Smooth}));
   Sketch3 sizes = arcs;
   sizes.add_point({0, 2, 0});
