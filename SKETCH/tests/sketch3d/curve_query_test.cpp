@@ -154,6 +154,48 @@ TEST(Curve3Crossings, SplineCrossingsLieOnBothCurves) {
   EXPECT_EQ(t.size(), wave.intersections(s).size());
 }
 
+// The crossing search without its shortcuts: every segment pair, all 60 projection rounds.
+std::vector<double> crossings_in_full(const Curve3& self, const Curve3& other) {
+  const auto a = self.flatten(0.01), b = other.flatten(0.01);
+  std::vector<double> found;
+  for (std::size_t i = 0; i + 1 < a.size(); ++i)
+    for (std::size_t j = 0; j + 1 < b.size(); ++j) {
+      const auto c = path::segment_closest(a[i], a[i + 1], b[j], b[j + 1]);
+      if (!(c.distance <= 0.04)) continue;
+      Vec3 x = (c.on_p + c.on_q) * 0.5;
+      for (int round = 0; round < 60; ++round) x = self.at(self.closest_parameter(other.at(other.closest_parameter(x))));
+      if (!((x - other.at(other.closest_parameter(x))).length() <= 1e-6)) continue;
+      const double t = self.closest_parameter(x);
+      if (std::none_of(found.begin(), found.end(), [&](double v) { return std::abs(v - t) <= 1e-6; }))
+        found.push_back(t);
+    }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(Curve3Crossings, ShortcutsGiveTheFullSearchsAnswer) {
+  const auto wave = [](double phase, int n) {
+    std::vector<Vec3> points;
+    for (int i = 0; i < n; ++i) points.push_back({i * 2.0, 5 * std::sin(0.7 * i + phase), 0.01 * i});
+    std::vector<double> knots(4, 0.0);
+    for (int i = 1; i < n - 3; ++i) knots.push_back(i);
+    knots.insert(knots.end(), 4, static_cast<double>(n - 3));
+    return Curve3{*Spline3::new_(3, knots, points)};
+  };
+  const std::vector<Curve3> curves{wave(0, 12), wave(1.3, 10), half_circle(6),
+                                   Curve3{Curve3::Line{{0, -3, 0}, {20, 4, 0.1}}},
+                                   Curve3{Curve3::Arc{{8, 0, 0}, {12, 0, 0}, {12, 0, 0}, {0, 0, 1}}}};
+  int crossings = 0;
+  for (std::size_t i = 0; i < curves.size(); ++i)
+    for (std::size_t j = 0; j < curves.size(); ++j) {
+      if (i == j) continue;
+      const auto fast = curves[i].intersections(curves[j]);
+      EXPECT_EQ(fast, crossings_in_full(curves[i], curves[j])) << i << " " << j;
+      crossings += static_cast<int>(fast.size());
+    }
+  EXPECT_GT(crossings, 10);
+}
+
 // Box pruning keeps every segment pair within the distance, in all-pairs order.
 TEST(NearSegments, KeepExactlyThePairsAnAllPairsScanFinds) {
   std::mt19937_64 rng(3110);

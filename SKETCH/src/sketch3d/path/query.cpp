@@ -1,7 +1,9 @@
 // Editing queries on 3D sketch curves: the point at a parameter, the nearest parameter to a point, the
 // closest points of two segments and the parameters where two curves meet.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/order.hpp"
 #include "ombric_sketch/sketch3d/path.hpp"
@@ -24,6 +26,11 @@ constexpr int SPAN_SAMPLES = 32;
 constexpr int TERNARY_ROUNDS = 80;
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+bool same_bits(Vec3 a, Vec3 b) {
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
+}
 
 double spline_closest(const Curve3::Spline& s, Vec3 p) {
   if (s.knots.empty()) return 0.0;
@@ -125,7 +132,10 @@ std::vector<double> Curve3::intersections(const Curve3& other) const {
     Vec3 x = (c.on_p + c.on_q) * 0.5;
     for (int round = 0; round < CROSSING_ROUNDS; ++round) {
       const Vec3 y = other.at(other.closest_parameter(x));
-      x = at(closest_parameter(y));
+      const Vec3 next = at(closest_parameter(y));
+      // The rounds are pure: once x repeats bit for bit, the rest would repeat it too.
+      if (same_bits(next, x)) break;
+      x = next;
     }
     if (!(norm3(x - other.at(other.closest_parameter(x))) <= CROSSING_MEET)) return false;
     const double t = closest_parameter(x);
