@@ -16,7 +16,9 @@
 
 #include "ombric_sketch/idmap.hpp"
 #include "ombric_sketch/plane.hpp"
+#include "ombric_sketch/sketch3d/check.hpp"
 #include "ombric_sketch/sketch3d/linked/target.hpp"
+#include "ombric_sketch/sketch3d/path.hpp"
 #include "ombric_sketch/spline.hpp"
 
 namespace ombric_sketch::sketch3d::linked {
@@ -265,6 +267,14 @@ struct Sketch3 {
   std::optional<std::uint64_t> partner_end(std::uint64_t entity, std::uint64_t point) const;
   // The first of a's ends that is also an end of b in the sense of partner_end.
   std::optional<std::uint64_t> shared_end(std::uint64_t a, std::uint64_t b) const;
+
+  // The entity as a curve in space (arc normal made unit); none when it is no entity or a point is missing.
+  std::optional<path::Curve3> curve(std::uint64_t id) const;
+  // The non-construction curves as sweep chains: open chains first, then closed loops.
+  std::vector<path::Path3> paths() const;
+  // Branches, near-miss gaps, sharp corners and self-touching paths, in that order; `unit` is the size of the
+  // sketch's length unit in mm (for the gap test only).
+  std::vector<check::PathProblem> check_path_in(double unit) const;
 
   // Checks answer nothing, or the first broken rule's sentence; none changes the sketch.
   std::expected<void, std::string> validate() const;
