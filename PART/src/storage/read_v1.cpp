@@ -1,18 +1,17 @@
 // The "PART 1" feature line: a table of kind words, each with its word count and the reader of its
 // positional words, and the line read into a current feature with the body count of its blocks.
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "ombric_part/storage.hpp"
 #include "ombric_sketch/sketch3d/model.hpp"
+#include "storage/hex.hpp"
 #include "storage/split.hpp"
 
 namespace ombric_part::storage {
@@ -87,12 +86,7 @@ std::optional<feature::Axis> sketch_axis(Words words) {
 // A derived part's source hash: 1 to 16 hexadecimal digits, either case, after an optional "+".
 std::optional<std::uint64_t> source_hash(std::string_view word) {
   if (word.starts_with('+')) word.remove_prefix(1);
-  if (word.empty() || word.size() > 16) return std::nullopt;
-  std::uint64_t value = 0;
-  const char* end = word.data() + word.size();
-  const auto [ptr, ec] = std::from_chars(word.data(), end, value, 16);
-  if (ec != std::errc{} || ptr != end) return std::nullopt;
-  return value;
+  return hex::digits(word);
 }
 
 // The ends word of an extrude: "0", "1", "r" or "1r" (symmetric, reverse), then an optional "/" and the
