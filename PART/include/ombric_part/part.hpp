@@ -554,10 +554,12 @@ struct Part {
   // The part of a "PART 2" text, its bound numbers settled and nothing built; or the one sentence of the
   // first problem, most of them on "Line N: …".
   static std::expected<Part, std::string> from_text(std::string_view text);
-  // The same, and whether the text was an older design.
+  // The same, and whether the text was an older design ("PART 1", read by `from_text_v1`).
   static std::expected<std::pair<Part, bool>, std::string> from_text_converting(std::string_view text);
-  // The reader behind both: every line after the header.
-  static std::expected<Part, std::string> parse(std::string_view text);
+  // The part of a "PART 1" text: its feature lines in their older positional form, all else as above.
+  static std::expected<Part, std::string> from_text_v1(std::string_view text);
+  // The reader behind them: every line after the header; `older` reads feature lines in the "PART 1" form.
+  static std::expected<Part, std::string> parse(std::string_view text, bool older = false);
 
   // Part analyses on the last built result; each reads the part only.
   // Per face of every body, its smallest and largest draft against the pull and its class for the minimum

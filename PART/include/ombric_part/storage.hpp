@@ -179,6 +179,14 @@ struct KeyedFeature {
 // The feature of the schema key with the id, its settings, bindings, picks and extra fields from the text;
 // or the sentence of the first problem.
 std::expected<KeyedFeature, std::string> keyed_feature(std::uint64_t id, std::string_view key, std::string_view fields);
+// The kind of a "PART 1" feature line, from its kind word and the words after its flag; nothing when they
+// don't read as that form wrote them. Pattern kinds take a trailing "skip" pair off first.
+std::optional<feature::FeatureKind> kind(std::string_view word, std::span<const std::string_view> words);
+// A "PART 1" feature line (the words from its flag on, and the line itself): its flag, its kind brought to
+// the current form, an import's file name from the line and the body count of derived parts and imports;
+// nothing when the line doesn't read.
+std::optional<KeyedFeature> v1_feature(std::uint64_t id, std::string_view word, std::span<const std::string_view> words,
+                                       std::string_view raw);
 // One row of a variable pattern: feature-id ":" field "=" number, joined by ","; the empty row is empty.
 std::optional<std::vector<feature::Override>> override_row(std::string_view row);
 

@@ -1,11 +1,13 @@
-// The "PART 2" reader: every line after the header dispatched by its tag into one State, refused lines
+// The design reader: every line after the header dispatched by its tag into one State, refused lines
 // explained from the record table, then the checks that need the whole file, the default id, the bound
-// numbers and, for files without "NAMES 2", the move of inside-face names onto their current form.
+// numbers and, for files without "NAMES 2", the move of inside-face names onto their current form. "PART 1"
+// text goes through the same body with its feature lines read in their older positional form.
 #include <algorithm>
 #include <bit>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,16 +38,7 @@ using Step = std::expected<Outcome, std::string>;
 constexpr Step READ = Outcome::Read;
 constexpr Step REFUSED = Outcome::Refused;
 
-// The raw line after its k-th single space; nothing when the line has fewer.
-std::optional<std::string_view> rest_after(std::string_view raw, std::size_t k) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < k; ++i) {
-    const auto space = raw.find(' ', at);
-    if (space == std::string_view::npos) return std::nullopt;
-    at = space + 1;
-  }
-  return raw.substr(at);
-}
+using storage::split::rest_after;
 
 std::string line_at(std::uint64_t line) { return "Line " + std::to_string(line) + ": "; }
 
@@ -83,8 +76,9 @@ struct Reader {
   std::map<std::uint64_t, std::size_t> index;  // feature id to its position
   std::optional<std::uint64_t> next;
   bool named = false;
+  bool older = false;  // "PART 1": feature lines hold positional words
 
-  explicit Reader(std::string_view text) : lines(text) {}
+  Reader(std::string_view text, bool older_form) : lines(text), older(older_form) {}
 
   feature::Feature* feature(std::string_view word) {
     const auto id = parse<std::uint64_t>(word);
@@ -108,8 +102,17 @@ Step Reader::feature_record(std::uint64_t line, std::string_view raw, const Word
   const auto id = parse<std::uint64_t>(w[1]);
   if (!id || *id == 0) return REFUSED;
   if (index.contains(*id)) return std::unexpected(storage::twice(line, w, true));
-  auto read = storage::keyed_feature(*id, w[2], rest_after(raw, 3).value_or(std::string_view()));
-  if (!read) return std::unexpected(line_at(line) + read.error());
+  std::expected<storage::KeyedFeature, std::string> read;
+  if (older) {
+    auto v1 = storage::v1_feature(*id, w[2], std::span(w).subspan(3), raw);
+    if (!v1)
+      return std::unexpected(storage::at(line, "F") + ": its " + std::string(w[2]) +
+                             " words aren't as an older OMBRIC (PART 1) wrote them");
+    read = std::move(*v1);
+  } else {
+    read = storage::keyed_feature(*id, w[2], rest_after(raw, 3).value_or(std::string_view()));
+    if (!read) return std::unexpected(line_at(line) + read.error());
+  }
   feature::Feature& f = read->feature;
   if (auto* sk = f.kind.as<FeatureKind::Sketch>()) {
     auto sketch = storage::read_block<ombric_sketch::model::Sketch>(lines, line, *id);
@@ -523,9 +526,9 @@ std::expected<void, std::string> Reader::finish(std::string_view text) {
 
 }  // namespace design_reader
 
-std::expected<Part, std::string> Part::parse(std::string_view text) {
+std::expected<Part, std::string> Part::parse(std::string_view text, bool older) {
   using namespace design_reader;
-  Reader reader(text);
+  Reader reader(text, older);
   (void)reader.lines.next();  // the header
   while (const auto raw = reader.lines.next()) {
     const std::uint64_t line = reader.lines.number();
@@ -550,7 +553,7 @@ std::expected<Part, std::string> Part::parse(std::string_view text) {
 std::expected<Part, std::string> Part::from_text(std::string_view text) {
   storage::Lines lines(text);
   const auto header = lines.next();
-  if (header == "PART 2") return parse(text);
+  if (header == "PART 2") return parse(text, false);
   if (header == "PART 1")
     return std::unexpected(std::string(
         "This file was saved by an older OMBRIC (PART 1); open it through the converter, which reads it and saves "
@@ -558,10 +561,18 @@ std::expected<Part, std::string> Part::from_text(std::string_view text) {
   return std::unexpected(std::string("Expected PART 2 header"));
 }
 
+std::expected<Part, std::string> Part::from_text_v1(std::string_view text) {
+  storage::Lines lines(text);
+  if (lines.next() != "PART 1") return std::unexpected(std::string("Expected PART 1 header"));
+  return parse(text, true);
+}
+
 std::expected<std::pair<Part, bool>, std::string> Part::from_text_converting(std::string_view text) {
-  auto part = from_text(text);
+  storage::Lines lines(text);
+  const bool older = lines.next() == "PART 1";
+  auto part = older ? from_text_v1(text) : from_text(text);
   if (!part) return std::unexpected(std::move(part.error()));
-  return std::pair{std::move(*part), false};
+  return std::pair{std::move(*part), older};
 }
 
 }  // namespace ombric_part::part

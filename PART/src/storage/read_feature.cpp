@@ -1,9 +1,7 @@
 // Reading the fields of an F line back into a feature through the schema: identity, settings applied in
 // passes, numbers and bindings, picks by their pick types, and the extra fields of each kind.
 #include <algorithm>
-#include <charconv>
 #include <string>
-#include <system_error>
 #include <variant>
 
 #include "base/white_space.hpp"
@@ -11,6 +9,7 @@
 #include "ombric_part/params.hpp"
 #include "ombric_part/schema.hpp"
 #include "ombric_part/storage.hpp"
+#include "storage/hex.hpp"
 #include "storage/split.hpp"
 
 namespace ombric_part::storage {
@@ -153,16 +152,6 @@ std::optional<Ref> pick_ref(PickType type, std::string_view word) {
   return std::nullopt;
 }
 
-// A hex number of 1 to 16 digits.
-std::optional<std::uint64_t> hex(std::string_view word) {
-  if (word.empty() || word.size() > 16) return std::nullopt;
-  std::uint64_t value = 0;
-  const char* end = word.data() + word.size();
-  const auto [ptr, ec] = std::from_chars(word.data(), end, value, 16);
-  if (ec != std::errc{} || ptr != end) return std::nullopt;
-  return value;
-}
-
 // The keys a kind's extra fields may have.
 bool extra_key(const FeatureKind& kind, std::string_view key) {
   if (kind.as<FeatureKind::Derived>()) {
@@ -200,7 +189,7 @@ bool apply_extra(FeatureKind& kind, const Keyed& e) {
     } else if (e.key == "path") {
       d->source_path = std::string(v);
     } else if (e.key == "hash") {
-      const auto h = hex(v);
+      const auto h = hex::digits(v);
       if (!h) return false;
       d->source_hash = *h;
     } else if (e.key == "mirror") {

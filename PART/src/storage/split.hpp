@@ -1,6 +1,9 @@
-// Cutting design text into pieces: at every separator, or into words between runs of white space.
+// Cutting design text into pieces: at every separator, into words between runs of white space, or the rest
+// of a line after some of its spaces.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +33,17 @@ inline std::vector<std::string_view> spaced(std::string_view text) {
     out.push_back(text.substr(0, end));
     text.remove_prefix(end);
   }
+}
+
+// The raw line after its k-th single space; nothing when the line has fewer.
+inline std::optional<std::string_view> rest_after(std::string_view raw, std::size_t k) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    const auto space = raw.find(' ', at);
+    if (space == std::string_view::npos) return std::nullopt;
+    at = space + 1;
+  }
+  return raw.substr(at);
 }
 
 }  // namespace ombric_part::storage::split
