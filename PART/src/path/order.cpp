@@ -43,23 +43,28 @@ std::expected<std::vector<ProfileEdge>, std::string> path_order(std::span<const 
     ends.push_back(c.curve.evaluate(0.0));
     ends.push_back(c.curve.evaluate(1.0));
   }
-  auto met_by = [&ends](Vec2 p) {
-    std::size_t n = 0;
-    for (const Vec2 e : ends) n += path_meet(p, e) ? 1 : 0;
-    return n;
+  // How many ends meet end i (itself included), counted when first asked.
+  constexpr std::size_t UNCOUNTED = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> counts(ends.size(), UNCOUNTED);
+  auto met = [&ends, &counts](std::size_t i) {
+    if (counts[i] == UNCOUNTED) {
+      counts[i] = 0;
+      for (const Vec2 e : ends) counts[i] += path_meet(ends[i], e) ? 1 : 0;
+    }
+    return counts[i];
   };
   bool open = false;
-  for (const Vec2 e : ends) open = open || met_by(e) == 1;
+  for (std::size_t i = 0; i < ends.size() && !open; ++i) open = met(i) == 1;
 
   std::size_t first = 0;
   bool first_reversed = false;
   if (open) {
     for (std::size_t i = 0; i < curves.size(); ++i) {
-      if (met_by(ends[2 * i]) == 1) {
+      if (met(2 * i) == 1) {
         first = i;
         break;
       }
-      if (met_by(ends[2 * i + 1]) == 1) {
+      if (met(2 * i + 1) == 1) {
         first = i;
         first_reversed = true;
         break;
@@ -70,7 +75,7 @@ std::expected<std::vector<ProfileEdge>, std::string> path_order(std::span<const 
     // Every candidate from the first on, forward before reversed; only strictly nearer ones replace it.
     double best = path_placed(near->plane, ends[2 * first + (first_reversed ? 1 : 0)]).distance(near->point);
     for (std::size_t c = 2 * first + (first_reversed ? 1 : 0) + 1; c < ends.size(); ++c) {
-      if (open && met_by(ends[c]) != 1) continue;
+      if (open && met(c) != 1) continue;
       const double d = path_placed(near->plane, ends[c]).distance(near->point);
       if (base::total_less(d, best)) {
         best = d;
@@ -105,8 +110,8 @@ std::expected<std::vector<ProfileEdge>, std::string> path_order(std::span<const 
     }
   }
   if (left.empty()) return chain;
-  for (const Vec2 e : ends) {
-    if (met_by(e) == 3) return std::unexpected(fmt::format("the curves branch where three meet; {}", PATH_RULE));
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (met(i) == 3) return std::unexpected(fmt::format("the curves branch where three meet; {}", PATH_RULE));
   }
   return std::unexpected(fmt::format("the curves don't join up: {} of them {} not connected to the rest; {}",
                                      left.size(), left.size() == 1 ? "is" : "are", PATH_RULE));
