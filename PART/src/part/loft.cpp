@@ -14,7 +14,7 @@
 
 namespace ombric_part::part {
 
-namespace {
+namespace loft_sections {
 
 using ombric_sketch::profile::Curve2;
 using ombric_sketch::profile::ProfileEdge;
@@ -137,10 +137,11 @@ std::vector<ProfileEdge> loft_broken(std::span<const ProfileEdge> wire, std::spa
   return out;
 }
 
-}  // namespace
+}  // namespace loft_sections
 
 std::expected<std::vector<cadkernel::profile::Profile>, std::string> Part::loft_profiles(
     std::size_t index, std::span<const feature::Section> sections) const {
+  using namespace loft_sections;
   std::vector<std::pair<ombric_sketch::plane::SketchPlane, region::Region>> found;
   found.reserve(sections.size());
   for (const auto& section : sections) {
@@ -167,8 +168,8 @@ std::expected<std::vector<cadkernel::profile::Profile>, std::string> Part::loft_
       if (count(found[i]) > count(found[ref])) ref = i;
     }
     const auto& ref_wire = found[ref].second.outer;
-    const Vec2 rc = ref_wire.centroid();
-    const Vec2 r0 = ref_wire.edges.front().curve.evaluate(0.0);
+    const auto rc = ref_wire.centroid();
+    const auto r0 = ref_wire.edges.front().curve.evaluate(0.0);
     const double reference = std::atan2(r0.y - rc.y, r0.x - rc.x);
     std::vector<double> breaks;
     for (auto& f : found) {
