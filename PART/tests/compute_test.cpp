@@ -54,7 +54,7 @@ TEST(Compute, EveryKindReachesItsArm) {
                                               "body_pattern.linear", "body_pattern.circular", "datum",
                                               "plane_through", "plane_parallel", "plane_angled", "plane_mid",
                                               "plane_tangent", "plane_normal", "coordinate_system", "axis", "point",
-                                              "helix", "rib", "wrap", "dome"};
+                                              "helix", "rib", "wrap", "dome", "loft", "loft_guided", "path_plane"};
   std::size_t kinds = 0;
   for (const auto& row : schema::rows()) {
     const auto kind = FeatureKind::template_(row.key);
@@ -65,7 +65,7 @@ TEST(Compute, EveryKindReachesItsArm) {
     EXPECT_EQ(got.error(), not_yet(row.label)) << row.key;
     ++kinds;
   }
-  EXPECT_GT(kinds, 15u);
+  EXPECT_GT(kinds, 10u);
 }
 
 TEST(Compute, HemNeedsAPositiveGap) {

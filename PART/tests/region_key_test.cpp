@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -222,9 +223,14 @@ TEST(Bridge, DefaultTagsWeightsAndSpans) {
   unclamped.degree = 1;
   unclamped.knots = {0, 0.5, 1, 1};
   unclamped.control_points = {{4, 4}, {5, 5}};
+  // The third holds a spline refused for another reason: it is never reached.
+  ombric_sketch::spline::BSplineN<Vec2> unbounded = unclamped;
+  unbounded.knots = {0, 0, 1, 1};
+  unbounded.control_points = {{4, 4}, {std::numeric_limits<double>::infinity(), 5}};
+  ASSERT_NE(bridge::seg(Curve2::Spline{unbounded}).error(), bridge::seg(Curve2::Spline{unclamped}).error());
   const std::vector<ClosedWire> holes = {rectangle(1, 1, 2, 2, 10).reversed(),
                                          ClosedWire{{{Curve2::Spline{unclamped}, 20, 0}}},
-                                         rectangle(3, 3, 4, 4, 30).reversed()};
+                                         ClosedWire{{{Curve2::Spline{unbounded}, 30, 0}}}};
   const ClosedWire big = rectangle(0, 0, 10, 10, 1);
   const auto refused = bridge::to_kernel_profile(ombric_sketch::plane::SketchPlane{}, big.edges, holes);
   ASSERT_FALSE(refused.has_value());

@@ -315,6 +315,18 @@ struct Part {
                                         std::span<const cadkernel::topo::Solid> bodies, std::uint64_t sketch,
                                         std::span<const region::RegionKey> regions, const feature::FaceRef& face,
                                         feature::WrapKind mode) const;
+  // The path a feature follows: an earlier result's stored path curve, turned to start at its end nearer
+  // `near`, or the sketch's curves chained from the end nearest `near`.
+  std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> path(std::size_t index, std::uint64_t id,
+                                                                               const cadkernel::math::Vec3& near) const;
+  // The sketch's curves as one tagged kernel chain in path order.
+  std::expected<cadkernel::profile::Chain, std::string> chain(std::size_t index, std::uint64_t id) const;
+  // A stored path curve as it runs, else the sketch's path from the start of its first curve.
+  std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> path_curve(std::size_t index,
+                                                                                     std::uint64_t id) const;
+  // The loft's sections as profiles, their outer wires started at matching points and cut to equal edge counts.
+  std::expected<std::vector<cadkernel::profile::Profile>, std::string> loft_profiles(
+      std::size_t index, std::span<const feature::Section> sections) const;
   // Copies of the seed features laid out by the pattern, skipping the listed copy numbers.
   std::expected<Eval, std::string> pattern(std::size_t index, std::span<const cadkernel::topo::Solid> bodies,
                                            std::span<const std::uint64_t> seeds, const feature::Pattern& pattern,

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/profile.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "ombric_sketch/profile.hpp"
 
@@ -22,5 +24,18 @@ std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> nurbs(
 // "the sketch has no curves", or why the curves do not make one chain (a branch, or pieces left over).
 std::expected<std::vector<ombric_sketch::profile::ProfileEdge>, std::string> ordered(
     std::span<const ombric_sketch::profile::ProfileEdge> curves);
+// The same, started from the free end (any end when the curves close) that lies nearest to `near` once placed
+// on the plane; among equally near ends the earliest in input order, forward before reversed.
+std::expected<std::vector<ombric_sketch::profile::ProfileEdge>, std::string> ordered(
+    std::span<const ombric_sketch::profile::ProfileEdge> curves, const ombric_sketch::plane::SketchPlane& plane,
+    const cadkernel::math::Vec3& near);
+
+// The curves in path order from the end nearest `near`, joined into one NURBS curve in space.
+std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> chain(
+    std::span<const ombric_sketch::profile::ProfileEdge> curves, const ombric_sketch::plane::SketchPlane& plane,
+    const cadkernel::math::Vec3& near);
+// The curves in path order as one kernel chain on the plane, each segment tagged as `region::side_tag` tags it.
+std::expected<cadkernel::profile::Chain, std::string> kernel_chain(
+    std::span<const ombric_sketch::profile::ProfileEdge> curves, const ombric_sketch::plane::SketchPlane& plane);
 
 }  // namespace ombric_part::path

@@ -75,6 +75,10 @@ ArmResult shell_multi_arm(const Part& part, std::size_t index, const feature::Fe
 ArmResult pattern_arm(const Part& part, std::size_t index, const feature::Feature& feature,
                       std::span<const cadkernel::topo::Solid> bodies, const cadkernel::control::Control& control);
 
+// Lofts through the sections, with the kernel's default options or with guides, centreline and end conditions.
+ArmResult loft_arm(const Part& part, std::size_t index, const feature::FeatureKind::Loft& kind);
+ArmResult loft_guided_arm(const Part& part, std::size_t index, const feature::FeatureKind::LoftGuided& kind);
+
 // Reference geometry: datum and constructed planes, coordinate systems, axes, points and helices.
 ArmResult reference_arm(const Part& part, std::size_t index, const feature::Feature& feature,
                         std::span<const cadkernel::topo::Solid> bodies);

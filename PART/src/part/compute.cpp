@@ -170,6 +170,9 @@ struct ComputeArms {
     return part.wrap(index, feature.id, w.depth, bodies, w.sketch, w.regions, w.face, w.mode);
   }
   ArmOutcome operator()(const ArmKind::Dome& d) const { return dome_arm(bodies, d); }
+  ArmOutcome operator()(const ArmKind::Loft& l) const { return loft_arm(part, index, l); }
+  ArmOutcome operator()(const ArmKind::LoftGuided& l) const { return loft_guided_arm(part, index, l); }
+  ArmOutcome operator()(const ArmKind::PathPlane&) const { return reference(); }
   ArmOutcome reference() const { return reference_arm(part, index, feature, bodies); }
   ArmOutcome whole_bodies() const { return body_arm(part, index, feature, bodies, control); }
   ArmOutcome patterns() const { return pattern_arm(part, index, feature, bodies, control); }

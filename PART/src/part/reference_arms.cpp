@@ -131,6 +131,16 @@ struct ReferenceArms {
         SketchPlane::new_(bridge::sketch_vec(*point), bridge::sketch_vec(n), bridge::sketch_vec(n.any_perp())));
   }
 
+  ArmResult operator()(const K::PathPlane& p) const {
+    const auto curve = part.path_curve(index, p.path);
+    if (!curve) return std::unexpected(curve.error());
+    const double t = p.at_end ? curve->t1() : curve->t0();
+    const auto tangent = curve->tangent(t);
+    if (!tangent) return std::unexpected(std::string("the path has no direction there"));
+    return ref_plane(SketchPlane::new_(bridge::sketch_vec(curve->point(t)), bridge::sketch_vec(*tangent),
+                                       bridge::sketch_vec(tangent->any_perp())));
+  }
+
   ArmResult operator()(const K::CoordinateSystem& c) const {
     const auto at = part.resolve_connector(bodies, c.origin);
     if (!at) return std::unexpected(at.error());
