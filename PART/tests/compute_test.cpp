@@ -49,8 +49,8 @@ TEST(Compute, EveryKindReachesItsArm) {
                                               "parting_draft", "offset", "move_face", "replace_face", "delete_face",
                                               "shell", "shell_multi",
                                               "pattern.linear", "pattern.circular", "pattern.mirror", "point_pattern",
-                                              "table_pattern", "grid_pattern", "curve_pattern", "variable_pattern",
-                                              "combine", "delete_body", "move_body", "scale", "split",
+                                              "table_pattern", "grid_pattern", "curve_pattern", "variable_pattern", "fill_pattern",
+                                              "combine", "delete_body", "move_body", "scale", "split", "indent", "print_split",
                                               "body_pattern.linear", "body_pattern.circular"};
   std::size_t kinds = 0;
   for (const auto& row : schema::rows()) {
