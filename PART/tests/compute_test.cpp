@@ -50,9 +50,9 @@ TEST(Compute, EveryKindReachesItsArm) {
                                               "shell", "shell_multi",
                                               "pattern.linear", "pattern.circular", "pattern.mirror", "point_pattern",
                                               "table_pattern", "grid_pattern", "curve_pattern", "variable_pattern",
-                                              "combine", "delete_body", "move_body", "scale", "split",
-                                              "body_pattern.linear", "body_pattern.circular", "datum",
-                                              "plane_through", "plane_parallel", "plane_angled", "plane_mid",
+                                              "fill_pattern", "combine", "delete_body", "move_body", "scale", "split",
+                                              "indent", "print_split", "body_pattern.linear", "body_pattern.circular",
+                                              "datum", "plane_through", "plane_parallel", "plane_angled", "plane_mid",
                                               "plane_tangent", "plane_normal", "coordinate_system", "axis", "point",
                                               "helix", "rib", "wrap", "dome", "loft", "loft_guided", "path_plane"};
   std::size_t kinds = 0;
@@ -65,7 +65,7 @@ TEST(Compute, EveryKindReachesItsArm) {
     EXPECT_EQ(got.error(), not_yet(row.label)) << row.key;
     ++kinds;
   }
-  EXPECT_GT(kinds, 10u);
+  EXPECT_GT(kinds, 5u);
 }
 
 TEST(Compute, HemNeedsAPositiveGap) {

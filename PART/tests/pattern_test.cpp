@@ -273,6 +273,45 @@ TEST(FeaturePattern, SeedsAndPointsRefusedInPlainWords) {
   expect_at(centre_of((*rows.tools)[1].first), {70, 5, centre_of((*rows.tools)[1].first).z});
 }
 
+TEST(FeaturePattern, FillPlacesCopiesOnTheLatticeInsideTheRegion) {
+  HolePlate p;
+  ombric_sketch::model::Sketch area;
+  ASSERT_TRUE(area.add_rectangle({1, 1}, {59, 19}));
+  const auto sketch = p.part.add_sketch("", std::move(area), feature::Placement{feature::Placement::Plane{{}}});
+  const auto& built = p.part.rebuild();
+  ASSERT_EQ(built.back().regions.size(), 1U);
+  const auto key = built.back().regions.front().key;
+  const K::FillPattern fill{{p.seed}, sketch, key, 5, 0, feature::FillLayout::Square, 0, {}};
+  const auto r = p.add(fill);
+  ASSERT_FALSE(r.error) << pattern_failure(r);
+  // Every lattice point 5 apart about the hole at (10, 10) strictly inside the rectangle, but the hole itself.
+  std::vector<Vec3> want;
+  for (double y = 10 - 5 * 10; y < 20; y += 5)
+    for (double x = 10 - 5 * 10; x < 60; x += 5)
+      if (x > 1 && x < 59 && y > 1 && y < 19 && !(x == 10 && y == 10)) want.push_back({x, y, 0});
+  ASSERT_EQ(r.tools->size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    const Vec3 c = centre_of((*r.tools)[k].first);
+    expect_at({c.x, c.y, 0}, want[k]);
+  }
+  EXPECT_NEAR(pattern_volume(r), 4000 - static_cast<double>(want.size() + 1) * PI * 8, 1e-6);
+
+  // The sketch is looked up first, then the seeds, then the lattice's own refusals.
+  auto bad = fill;
+  bad.seeds = {};
+  bad.sketch = p.seed;
+  EXPECT_TRUE(pattern_failure(p.add(bad)).ends_with(" is not a sketch")) << pattern_failure(p.add(bad));
+  bad.sketch = sketch;
+  EXPECT_EQ(pattern_failure(p.add(bad)), "no seed feature selected");
+  bad.seeds = {p.sketch};
+  EXPECT_EQ(pattern_failure(p.add(bad)), p.part.cannot_pattern(p.sketch));
+  bad.seeds = {p.seed};
+  bad.spacing = 0;
+  EXPECT_EQ(pattern_failure(p.add(bad)), "the fill spacing must be positive, not 0");
+  bad.spacing = 1e-3;
+  EXPECT_TRUE(pattern_failure(p.add(bad)).ends_with(" copies; use a larger spacing")) << pattern_failure(p.add(bad));
+}
+
 TEST(FeaturePattern, FilletSeedIsRefusedByItsKind) {
   part::Part p = part::Part::new_();
   const auto id = p.add("Fillet 1", testing::fillet(1, 1));

@@ -365,6 +365,9 @@ struct Part {
   std::optional<std::string> can_pattern(std::uint64_t id) const;
   // The refusal for a seed that makes no tool bodies, by the feature's kind.
   std::string cannot_pattern(std::uint64_t id) const;
+  // For a body copied by a Move/Copy Body feature (its key: the feature's id and the body's index): the source
+  // body it still has the shape of, and whether it is a mirror image of opposite hand; none otherwise.
+  std::optional<std::pair<feature::BodyKey, bool>> twin_of(std::uint64_t feature_id, std::uint32_t body) const;
 
   // Regions of the sketch that take the place of keys the feature at `index` uses and no current region
   // carries, under those keys; empty when nothing needs it or nothing clearly fits.

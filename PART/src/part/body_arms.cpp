@@ -1,5 +1,5 @@
-// Features that act on whole bodies: combining, deleting, moving or copying, patterning, scaling and
-// splitting them by a plane. Each returns the complete new body list.
+// Features that act on whole bodies: combining, deleting, indenting, moving or copying, patterning, scaling,
+// splitting them by a plane and cutting them into printable pieces. Each returns the complete new body list.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -9,7 +9,10 @@
 #include "base/numtext.hpp"
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/integrate.hpp"
 #include "cadkernel/ops/features.hpp"
+#include "cadkernel/ops/offset.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/transform.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo/naming.hpp"
@@ -199,6 +202,179 @@ ArmResult split_bodies(const Part& part, std::size_t index, const feature::Featu
   return out;
 }
 
+
+ArmResult indent_body(const feature::Feature& feature, std::span<const Solid> bodies, const BodyKind::Indent& k,
+                      const cadkernel::control::Control& control) {
+  const auto target = refs::resolve_face(bodies, k.target);
+  if (!target) return std::unexpected(target.error());
+  const auto tool = refs::resolve_face(bodies, k.tool);
+  if (!tool) return std::unexpected(tool.error());
+  if (target->body == tool->body)
+    return std::unexpected(std::string("pick a tool body other than the body to indent"));
+  const Solid& body = bodies[target->body];
+  if (auto ok = require_solid(body, "indent"); !ok) return std::unexpected(ok.error());
+  if (auto ok = require_solid(bodies[tool->body], "indent"); !ok) return std::unexpected(ok.error());
+  const double c = k.clearance;
+  if (!(std::isfinite(c) && c >= 0.0))
+    return std::unexpected("the clearance must be zero or more, not " + base::display(c));
+  Solid grown = bodies[tool->body];
+  if (c != 0.0) {
+    auto offset = cadkernel::ops::offset::offset_faces(grown, [c](std::size_t) { return c; });
+    if (!offset) {
+      return std::unexpected("the tool can't be grown by the clearance (" + base::display(c) +
+                             "); try a smaller clearance\n" + offset.error().display());
+    }
+    grown = std::move(*offset);
+  }
+  auto result = cadkernel::ops::boolean::boolean_with(body, grown, cadkernel::ops::boolean::BoolOp::Subtract, control);
+  if (!result) return std::unexpected(result.error().display());
+  if (result->faces.empty())
+    return std::unexpected(std::string("the indent leaves nothing of the body; use a smaller tool or clearance"));
+  const double before = cadkernel::query::mass_props(body).volume;
+  const double after = cadkernel::query::mass_props(*result).volume;
+  if (std::abs(after - before) <= 1e-6 * before)
+    return std::unexpected(std::string("the tool doesn't reach into the body; move it so they overlap"));
+  std::vector<std::uint64_t> tags;
+  std::vector<Solid> list(bodies.begin(), bodies.end());
+  list[target->body] = stamp_new(feature.id, body.faces, std::move(*result), 0, tags);
+  return Eval::modified(std::move(list), std::move(tags));
+}
+
+constexpr std::uint64_t MAX_PRINT_CUTS = 10000;
+constexpr double CUT_FACE_PARALLEL = 1e-9;
+constexpr double CUT_FACE_DISTANCE = 1e-6;
+
+// Centroids of the piece's planar faces that lie in the cut plane, in face order.
+std::vector<cadkernel::math::Vec3> cut_face_centroids(const Solid& piece, const cadkernel::math::Frame& cut) {
+  std::vector<cadkernel::math::Vec3> out;
+  for (std::size_t f = 0; f < piece.faces.size(); ++f) {
+    const auto* flat = std::get_if<cadkernel::geom::surface::Surface::Plane>(&piece.faces[f].surface.kind);
+    if (flat == nullptr) continue;
+    if (flat->f.z.cross(cut.z).length() > CUT_FACE_PARALLEL) continue;
+    if (std::abs((flat->f.o - cut.o).dot(cut.z)) > CUT_FACE_DISTANCE) continue;
+    const auto moments = cadkernel::integrate::face_integrals_about(piece, f, {});
+    out.push_back(moments.area > 1e-300 ? moments.area_moment * (1.0 / moments.area) : cadkernel::math::Vec3{});
+  }
+  return out;
+}
+
+// A cylinder of the radius from `from` to `to` along the cut's normal at the position, its face tags salted
+// with the position's number.
+cadkernel::Result<Solid> joint_cylinder(const cadkernel::math::Frame& cut, cadkernel::math::Vec3 at, double radius,
+                                        double from, double to, std::uint64_t number) {
+  cadkernel::math::Frame frame = cut;
+  frame.o = at + cut.z * from;
+  auto cylinder = cadkernel::ops::primitives::make_cylinder(frame, radius, to - from);
+  if (cylinder) {
+    for (auto& face : cylinder->faces) face.tag = cadkernel::topo::naming::salted_tag(face.tag, number);
+  }
+  return cylinder;
+}
+
+// The two pieces of a cut joined at the positions: dowel holes through both, or a peg on the piece below and a
+// socket in the piece above; unchanged without a joint.
+std::expected<std::pair<Solid, Solid>, std::string> split_joint(Solid below, Solid above,
+                                                                const cadkernel::math::Frame& cut,
+                                                                std::span<const cadkernel::math::Vec3> positions,
+                                                                feature::Joint joint, double diameter, double length,
+                                                                double clearance) {
+  using cadkernel::ops::boolean::subtract;
+  if (joint == feature::Joint::None) return std::pair{std::move(below), std::move(above)};
+  const auto apply = [](Solid& piece, cadkernel::Result<Solid> next) -> std::optional<std::string> {
+    if (!next) return next.error().display();
+    piece = std::move(*next);
+    return std::nullopt;
+  };
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const std::uint64_t number = k + 1;
+    if (joint == feature::Joint::Pins) {
+      const double half = length / 2.0 + clearance;
+      auto hole = joint_cylinder(cut, positions[k], (diameter + clearance) / 2.0, -half, half, number);
+      if (!hole) return std::unexpected(hole.error().display());
+      if (auto bad = apply(below, subtract(below, *hole))) return std::unexpected(std::move(*bad));
+      if (auto bad = apply(above, subtract(above, *hole))) return std::unexpected(std::move(*bad));
+    } else {
+      auto peg = joint_cylinder(cut, positions[k], diameter / 2.0, 0.0, length / 2.0, number);
+      if (!peg) return std::unexpected(peg.error().display());
+      auto socket =
+          joint_cylinder(cut, positions[k], (diameter + clearance) / 2.0, 0.0, length / 2.0 + clearance, number);
+      if (!socket) return std::unexpected(socket.error().display());
+      if (auto bad = apply(below, cadkernel::ops::boolean::union_(below, *peg))) return std::unexpected(std::move(*bad));
+      if (auto bad = apply(above, subtract(above, *socket))) return std::unexpected(std::move(*bad));
+    }
+  }
+  return std::pair{std::move(below), std::move(above)};
+}
+
+ArmResult print_split_bodies(const Part& part, std::size_t index, const feature::Feature& feature,
+                             std::span<const Solid> bodies, const BodyKind::PrintSplit& p,
+                             const cadkernel::control::Control& control) {
+  if (!(p.pin_diameter > 0.0 && p.pin_length > 0.0 && p.clearance >= 0.0 &&
+        std::isfinite(p.pin_diameter + p.pin_length + p.clearance))) {
+    return std::unexpected(std::string("pins need a positive diameter and length, and a clearance of zero or more"));
+  }
+  if (p.cuts == 0 || (p.cuts > 1 && !(std::isfinite(p.pitch) && p.pitch > 0.0)))
+    return std::unexpected(std::string("make at least one cut, and set a positive distance between cuts"));
+  if (p.cuts > MAX_PRINT_CUTS) {
+    return std::unexpected(
+        fmt::format("a print split makes at most {} cuts, not {}; lower the count", MAX_PRINT_CUTS, p.cuts));
+  }
+  const auto plane = part.plane(index, bodies, p.plane);
+  if (!plane) return std::unexpected(plane.error());
+  const auto first = bridge::frame_of(*plane);
+  std::vector<Solid> list;
+  std::vector<std::uint64_t> tags;
+  std::vector<std::optional<std::size_t>> sources;
+  std::vector<cadkernel::math::Vec3> positions;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    std::vector<Solid> pieces{bodies[i]};
+    bool divided = false;
+    for (std::uint64_t k = 0; k < p.cuts; ++k) {
+      if (control.cancelled()) return std::unexpected(std::string("stopped"));
+      cadkernel::math::Frame cut = first;
+      cut.o = first.o + first.z * (static_cast<double>(k) * p.pitch);
+      std::vector<Solid> next;
+      next.reserve(pieces.size() + 1);
+      for (Solid& piece : pieces) {
+        auto halves = cadkernel::ops::features::split(piece, cut);
+        if (!halves) return std::unexpected(halves.error().display());
+        if (halves->first.faces.empty() || halves->second.faces.empty()) {
+          next.push_back(std::move(piece));
+          continue;
+        }
+        divided = true;
+        positions.clear();
+        if (p.pins.empty()) {
+          positions = cut_face_centroids(halves->first, cut);
+        } else {
+          const auto inside = cadkernel::query::SolidIndex::new_(piece);
+          for (const auto& pin : p.pins) {
+            const auto at = cut.o + cut.x * pin.x + cut.y * pin.y;
+            if (inside.classify(at) == cadkernel::topo::facepoly::Loc::In) positions.push_back(at);
+          }
+        }
+        auto joined = split_joint(std::move(halves->first), std::move(halves->second), cut, positions, p.joint,
+                                  p.pin_diameter, p.pin_length, p.clearance);
+        if (!joined) return std::unexpected(std::move(joined.error()));
+        next.push_back(std::move(joined->first));
+        next.push_back(std::move(joined->second));
+      }
+      pieces = std::move(next);
+    }
+    if (!divided) {
+      list.push_back(bodies[i]);
+      sources.emplace_back(i);
+      continue;
+    }
+    for (Solid& piece : pieces) {
+      list.push_back(stamp_new(feature.id, bodies[i].faces, std::move(piece), 0, tags));
+      sources.emplace_back(std::nullopt);
+    }
+  }
+  auto out = Eval::modified(std::move(list), std::move(tags));
+  if (out) out->body_sources = std::move(sources);
+  return out;
+}
 }  // namespace
 
 std::expected<Eval, std::string> Part::body_pattern(std::size_t index, std::uint64_t feature_id,
@@ -242,6 +418,9 @@ ArmResult body_arm(const Part& part, std::size_t index, const feature::Feature& 
   if (const auto* k = std::get_if<BodyKind::MoveBody>(&kind)) return move_bodies(part, index, feature, bodies, *k);
   if (const auto* k = std::get_if<BodyKind::Scale>(&kind)) return scale_bodies(bodies, *k);
   if (const auto* k = std::get_if<BodyKind::Split>(&kind)) return split_bodies(part, index, feature, bodies, *k);
+  if (const auto* k = std::get_if<BodyKind::Indent>(&kind)) return indent_body(feature, bodies, *k, control);
+  if (const auto* k = std::get_if<BodyKind::PrintSplit>(&kind))
+    return print_split_bodies(part, index, feature, bodies, *k, control);
   if (const auto* k = std::get_if<BodyKind::BodyPattern>(&kind))
     return part.body_pattern(index, feature.id, bodies, k->bodies, k->pattern, k->skip, control);
   return std::unexpected(fmt::format("{} features cannot be built by this version yet", feature.kind.info().label));

@@ -146,12 +146,15 @@ struct ComputeArms {
   ArmOutcome operator()(const ArmKind::TablePattern&) const { return patterns(); }
   ArmOutcome operator()(const ArmKind::CurvePattern&) const { return patterns(); }
   ArmOutcome operator()(const ArmKind::VariablePattern&) const { return patterns(); }
+  ArmOutcome operator()(const ArmKind::FillPattern&) const { return patterns(); }
   ArmOutcome operator()(const ArmKind::Combine&) const { return whole_bodies(); }
   ArmOutcome operator()(const ArmKind::DeleteBody&) const { return whole_bodies(); }
   ArmOutcome operator()(const ArmKind::MoveBody&) const { return whole_bodies(); }
   ArmOutcome operator()(const ArmKind::Scale&) const { return whole_bodies(); }
   ArmOutcome operator()(const ArmKind::Split&) const { return whole_bodies(); }
   ArmOutcome operator()(const ArmKind::BodyPattern&) const { return whole_bodies(); }
+  ArmOutcome operator()(const ArmKind::Indent&) const { return whole_bodies(); }
+  ArmOutcome operator()(const ArmKind::PrintSplit&) const { return whole_bodies(); }
   ArmOutcome operator()(const ArmKind::Datum&) const { return reference(); }
   ArmOutcome operator()(const ArmKind::PlaneThrough&) const { return reference(); }
   ArmOutcome operator()(const ArmKind::PlaneParallel&) const { return reference(); }

@@ -11,10 +11,12 @@
 
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/transform.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "ombric_part/bridge.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/region.hpp"
 #include "ombric_part/schema.hpp"
 #include "part/arms.hpp"
 
@@ -360,6 +362,26 @@ ArmResult pattern_arm(const Part& part, std::size_t index, const feature::Featur
     const auto offsets = curve_offsets(*(*path)->path, k->count);
     if (!offsets) return std::unexpected(offsets.error());
     return part.translated_seeds(index, k->seeds, *offsets, k->skip, control);
+  }
+  if (const auto* k = std::get_if<PatternKind::FillPattern>(&kind)) {
+    const auto sketch = part.sketch_result(index, k->sketch);
+    if (!sketch) return std::unexpected(sketch.error());
+    const auto area = region::select(sketch->regions(), k->region);
+    if (!area) return std::unexpected(area.error());
+    if (k->seeds.empty()) return std::unexpected(no_seed());
+    const auto seed = part.upstream(index, k->seeds.front());
+    if (!seed) return std::unexpected(seed.error());
+    if (!(*seed)->tools || (*seed)->tools->empty()) return std::unexpected(part.cannot_pattern(k->seeds.front()));
+    const auto& plane = sketch->plane();
+    const Vec3 c = cadkernel::query::mass_props((*seed)->tools->front().first).centroid;
+    const auto place = plane.project({c.x, c.y, c.z}).position;
+    const auto flat = region::fill_offsets(**area, k->layout, place.x, place.y, k->spacing, k->angle, k->margin);
+    if (!flat) return std::unexpected(flat.error());
+    const auto frame = bridge::frame_of(plane);
+    std::vector<Vec3> offsets;
+    offsets.reserve(flat->size());
+    for (const auto& d : *flat) offsets.push_back(frame.x * d.x + frame.y * d.y);
+    return part.translated_seeds(index, k->seeds, offsets, k->skip, control);
   }
   if (const auto* k = std::get_if<PatternKind::VariablePattern>(&kind))
     return part.variable_pattern(index, k->seeds, k->rows, k->skip, control);
