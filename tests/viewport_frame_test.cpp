@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "support/painter_fixture.hpp"
+#include "tarnel_fe/model/motor_mount.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/viewport/sheet.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 
 namespace frame_test {
@@ -42,6 +44,7 @@ struct FrameRig {
   tarnel_fe::keys::Input keys;
   vp::CanvasMemory memory;
   double now = 10.0;
+  std::optional<ombric_core::selection::item::Item> hovered;
 
   explicit FrameRig(tarnel_fe::model::Model model) {
     app.tabs.push_back(tarnel_fe::state::document::Document::new_("Tab", std::move(model)));
@@ -53,9 +56,13 @@ struct FrameRig {
   // One frame over `rect`; the input is used once.
   void frame(const Rect& rect, float dt = 1.0f / 60) {
     now += dt;
+    app.now = now;
     vp::Region region{painter, input, keys, memory, vp::renderer::palette_of(false), now, dt};
-    vp::show_3d(region, rect, app, view());
+    region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
+    vp::show(region, rect, app);
     input.wheels.clear();
+    input.clicked = false;
+    keys.events.clear();
     input.pressed = {};
     input.released = {};
     input.dx = input.dy = 0;
@@ -239,6 +246,145 @@ TEST(ViewFrame, WheelOverTheCanvasZoomsAndTheLearningRecordFollows) {
   EXPECT_EQ(orbit.memory.learning.practice[1], 0);
   EXPECT_EQ(orbit.memory.learning.practice[2], 0);
   EXPECT_TRUE(orbit.memory.learning.mouse);
+}
+
+// The paper point under a screen point of the sheet.
+std::array<float, 2> paper_at(const nav::Camera& c, const Rect& r, float x, float y) {
+  const float k = r.height() / c.height;
+  return {c.target.x + (x - (r.x0 + r.x1) / 2) / k, c.target.y - (y - (r.y0 + r.y1) / 2) / k};
+}
+
+float zoom_of(const nav::Camera& c, const Rect& r) { return r.height() / c.height / vp::SHEET_TRUE_SIZE; }
+
+TEST(SheetFrame, ANewSheetFitsTheWholePaperAndResizesRefitUntilMoved) {
+  FrameRig rig(tarnel_fe::model::motor_mount::model());
+  ASSERT_TRUE(rig.doc().model.sheet);
+  const auto paper = rig.doc().model.sheet->paper;
+  const Rect rect{0, 0, 1000, 700};
+  rig.frame(rect);
+  const nav::Camera& c = rig.doc().camera;
+  const float s = 700 / c.height;
+  EXPECT_FLOAT_EQ(s, std::min(0.94f * 1000 / paper[0], 0.94f * (700 - 104) / paper[1]));
+  EXPECT_FLOAT_EQ(c.target.x, paper[0] / 2);
+  EXPECT_FLOAT_EQ(c.target.y, paper[1] / 2);
+  EXPECT_TRUE(rig.view().sheet_fitted);
+  // A tiny canvas keeps at least 28 points of height for the fit.
+  EXPECT_FLOAT_EQ(700 / vp::sheet_fit(c, 1000, 700, {0, 0, 10, 10}).height, std::min(94.0f, 0.94f * 596 / 10));
+  EXPECT_FLOAT_EQ(100 / vp::sheet_fit(c, 1000, 100, {0, 0, 10, 10}).height, 0.94f * 28 / 10);
+
+  const Rect taller{0, 0, 1000, 900};
+  rig.frame(taller);
+  EXPECT_FLOAT_EQ(900 / rig.doc().camera.height,
+                  std::min(0.94f * 1000 / paper[0], 0.94f * (900 - 104) / paper[1]));
+  // A wheel pan is a move: the next resize keeps the view.
+  rig.input.hovered = true;
+  rig.input.wheels = {{vp::WheelUnit::Point, 10, 0, {}}};
+  rig.frame(taller);
+  const nav::Camera panned = rig.doc().camera;
+  EXPECT_TRUE(rig.view().user_moved);
+  rig.frame(rect);
+  EXPECT_EQ(rig.doc().camera.height, panned.height);
+  EXPECT_EQ(rig.doc().camera.target, panned.target);
+}
+
+TEST(SheetFrame, ZoomKeepsThePaperPointUnderThePointerWithinTheLimits) {
+  FrameRig rig(tarnel_fe::model::motor_mount::model());
+  const Rect rect{200, 50, 1200, 850};
+  rig.frame(rect);
+  rig.input.hovered = true;
+  rig.input.pointer = std::array<float, 2>{333, 222};
+  const auto under = paper_at(rig.doc().camera, rect, 333, 222);
+  const float z0 = zoom_of(rig.doc().camera, rect);
+  rig.input.wheels = {{vp::WheelUnit::Line, 0, 2, {}}};
+  rig.frame(rect);
+  EXPECT_NEAR(zoom_of(rig.doc().camera, rect), z0 * 1.15f * 1.15f, 1e-4);
+  auto now = paper_at(rig.doc().camera, rect, 333, 222);
+  EXPECT_NEAR(now[0], under[0], 1e-3);
+  EXPECT_NEAR(now[1], under[1], 1e-3);
+  // Far in and far out stop at 8 and 0.1 times true size, still about the same point.
+  for (const float notches : {60.0f, -90.0f}) {
+    rig.input.wheels = {{vp::WheelUnit::Line, 0, notches, {}}};
+    rig.frame(rect);
+    EXPECT_NEAR(zoom_of(rig.doc().camera, rect), notches > 0 ? 8.0f : 0.1f, 1e-4);
+    now = paper_at(rig.doc().camera, rect, 333, 222);
+    EXPECT_NEAR(now[0], under[0], 1e-2);
+    EXPECT_NEAR(now[1], under[1], 1e-2);
+  }
+  // ⌃ and ⌘ wheels are left alone; a pinch zooms.
+  const nav::Camera before = rig.doc().camera;
+  rig.input.wheels = {{vp::WheelUnit::Line, 0, 3, {.ctrl = true}}, {vp::WheelUnit::Point, 5, 5, {.cmd = true}}};
+  rig.frame(rect);
+  EXPECT_EQ(rig.doc().camera, before);
+  rig.input.zoom_factor = 2;
+  rig.frame(rect);
+  EXPECT_NEAR(zoom_of(rig.doc().camera, rect), 0.2f, 1e-5);
+}
+
+TEST(SheetFrame, ArrowsPanATenthOfTheSmallerSideOncePerKey) {
+  using tarnel_fe::keys::Event;
+  using tarnel_fe::keys::Key;
+  FrameRig rig(tarnel_fe::model::motor_mount::model());
+  const Rect rect{0, 0, 1000, 600};
+  rig.frame(rect);
+  const nav::Camera start = rig.doc().camera;
+  const float step = 60 / (600 / start.height);
+  rig.keys.events = {Event::press(Key::Right), Event::press(Key::Right, {}, true), Event::press(Key::Up, {.shift = true}),
+                     Event::press(Key::Left, {.cmd = true, .command = true}), Event::press(Key::Down, {.ctrl = true})};
+  rig.frame(rect);
+  EXPECT_NEAR(rig.doc().camera.target.x, start.target.x + step, 1e-4);
+  EXPECT_NEAR(rig.doc().camera.target.y, start.target.y + step, 1e-4);
+  EXPECT_TRUE(rig.view().user_moved);
+  // Not while a widget holds the keyboard.
+  const nav::Camera moved = rig.doc().camera;
+  rig.input.keyboard_taken = true;
+  rig.keys.events = {Event::press(Key::Left)};
+  rig.frame(rect);
+  EXPECT_EQ(rig.doc().camera.target, moved.target);
+  EXPECT_FALSE(rig.keys.events[0].used);
+}
+
+TEST(SheetFrame, ClicksSelectToggleOrClearAndRequestsFlyBackToThePaper) {
+  namespace ac = tarnel_fe::state::action;
+  FrameRig rig(tarnel_fe::model::motor_mount::model());
+  const Rect rect{0, 0, 1000, 700};
+  rig.frame(rect);
+  const auto& sheet = *rig.doc().model.sheet;
+  ASSERT_FALSE(sheet.views.empty());
+  const auto b = vp::sheet::view_bounds(sheet.views[0]);
+  const nav::Camera c = rig.doc().camera;
+  const float k = 700 / c.height;
+  const float sx = 500 + ((b.x0 + b.x1) / 2 - c.target.x) * k, sy = 350 - ((b.y0 + b.y1) / 2 - c.target.y) * k;
+  rig.input.hovered = true;
+  rig.input.pointer = std::array<float, 2>{sx, sy};
+  rig.input.clicked = true;
+  rig.frame(rect);
+  ASSERT_TRUE(rig.hovered);
+  const auto& f = rig.doc().model.features[std::get<ombric_core::selection::item::Item::Feature>(rig.hovered->value).id];
+  EXPECT_EQ(f.name, sheet.views[0].name);
+  ASSERT_EQ(rig.app.queue.size(), 1u);
+  EXPECT_TRUE(ac::holds_alternative<ac::Select>(rig.app.queue[0]));
+  rig.input.clicked = true;
+  rig.input.mods.shift = true;
+  rig.frame(rect);
+  EXPECT_TRUE(ac::holds_alternative<ac::ToggleSelect>(rig.app.queue.back()));
+  rig.input.mods = {};
+  rig.input.pointer = std::array<float, 2>{2, 2};
+  rig.input.clicked = true;
+  rig.frame(rect);
+  EXPECT_FALSE(rig.hovered);
+  EXPECT_TRUE(ac::holds_alternative<ac::ClearSelection>(rig.app.queue.back()));
+
+  // A request other than a zoom flies back to the whole paper.
+  rig.input.wheels = {{vp::WheelUnit::Line, 0, 4, {}}};
+  rig.frame(rect);
+  rig.doc().camera.request = nav::ViewRequest{nav::ViewRequest::Fit{}};
+  rig.frame(rect);
+  ASSERT_TRUE(rig.view().flight);
+  EXPECT_FALSE(rig.doc().camera.request);
+  for (int i = 0; i < 30; ++i) rig.frame(rect);
+  EXPECT_FALSE(rig.view().flight);
+  EXPECT_FLOAT_EQ(rig.doc().camera.height, c.height);
+  EXPECT_FLOAT_EQ(rig.doc().camera.target.x, c.target.x);
 }
 
 }  // namespace frame_test

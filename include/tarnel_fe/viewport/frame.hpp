@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "tarnel_fe/keys/input.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
@@ -126,6 +128,8 @@ struct Region {
   std::optional<CardRegion> card;
   // Asked of the window: another frame soon.
   bool repaint = false;
+  // Reports what the pointer is over.
+  std::function<void(const std::optional<ombric_core::selection::item::Item>&)> hover;
 };
 
 namespace start {
@@ -135,6 +139,20 @@ void practise(Region& region, int skill, float seconds);
 Learning learning(const Region& region);
 
 }  // namespace start
+
+// The drawing sheet's camera: the target is the paper point (mm) at the canvas centre, the height the paper
+// millimetres spanning the canvas height.
+inline constexpr float SHEET_TRUE_SIZE = 96.0f / 25.4f;
+inline constexpr float SHEET_MIN_ZOOM = 0.1f;
+inline constexpr float SHEET_MAX_ZOOM = 8.0f;
+// The camera with a paper box (min x, min y, max x, max y in mm) fitted to a w × h canvas, kept clear of the
+// pill's band; no pending request.
+nav::Camera sheet_fit(const nav::Camera& camera, float w, float h, const std::array<float, 4>& box);
+// Zooms by `factor` within 0.1 to 8 times true size, keeping the paper point under the anchor (an offset from
+// the canvas centre, y down).
+void sheet_zoom(nav::Camera& camera, float canvas_h, float ax, float ay, float factor);
+// Moves the paper by (dx, dy) points with the pointer.
+void sheet_pan(nav::Camera& camera, float canvas_h, float dx, float dy);
 
 // The 3D view of the front tab for one frame.
 void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, ViewState& view);
