@@ -57,7 +57,7 @@ struct FrameRig {
   void frame(const Rect& rect, float dt = 1.0f / 60) {
     now += dt;
     app.now = now;
-    vp::Region region{painter, input, keys, memory, vp::renderer::palette_of(false), now, dt};
+    vp::Region region{painter, input, keys, memory, vp::renderer::palette_of(false), now, dt, false, std::nullopt, false, {}};
     region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
     vp::show(region, rect, app);
     input.wheels.clear();
