@@ -187,8 +187,8 @@ TEST(AppFrame, TheCanvasFitsADrawingsSheetAndThePillAnswers) {
   rig.frame();
   const auto* doc = rig.app.state.front_doc();
   ASSERT_EQ(doc->name, "Motor mount drawing");
-  ASSERT_TRUE(rig.app.sheets[doc->id].framed);
-  EXPECT_TRUE(rig.app.sheets[doc->id].fitted);
+  EXPECT_TRUE(rig.app.canvas_memory.views[doc->id].sheet_fitted);
+  EXPECT_FALSE(rig.app.canvas_memory.views[doc->id].user_moved);
   // The whole paper fits the canvas (1183 × 752 at 1440 × 900).
   const float s = 752.0f / doc->camera.height;
   EXPECT_LE(297 * s, 1183.0f);

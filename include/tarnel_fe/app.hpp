@@ -16,6 +16,7 @@
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme.hpp"
+#include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
 struct ImGuiContext;
@@ -67,12 +68,6 @@ struct Panels {
   static Panels empty();
 };
 
-// The sheet's framing per document: whether the last framing was Fit, and whether it was framed at all.
-struct SheetFraming {
-  bool fitted = false;
-  bool framed = false;
-};
-
 class TnApp {
  public:
   state::AppState state;
@@ -84,7 +79,8 @@ class TnApp {
   bool logic_ran = false;
   std::optional<theme::ThemeChoice> theme_applied;
   Panels panels = Panels::empty();
-  std::map<state::DocId, SheetFraming> sheets;
+  // The canvas's per-tab view states and the learning record.
+  viewport::CanvasMemory canvas_memory;
 
   // The state with its folders from the environment, the labs switch on, started.
   static TnApp launch(state::Seams seams = {});
@@ -98,7 +94,7 @@ class TnApp {
   std::string window_title() const;
 };
 
-// The canvas of the front document: its drawing sheet and the sheet's pill, else the 3D view's panel.
+// The canvas of the front document: the viewport's entry, or a registered viewport panel for 3D tabs.
 void canvas(TnApp& app, const layout::Rect& area, Cx& cx);
 
 // Runs one panel or overlay under its guard: a failure is reported as "Drawing the <name> failed: …", the

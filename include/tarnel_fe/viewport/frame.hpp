@@ -1,0 +1,162 @@
+// The central canvas: the per-tab view state, the free area every fit keeps clear, the first-use learning
+// record, the 3D frame and the canvas entry that picks the drawing sheet or the 3D view.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tarnel_fe/keys/input.hpp"
+#include "ombric_core/selection/item.hpp"
+#include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/state/doc_id.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
+#include "tarnel_fe/viewport/pointer.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/scene.hpp"
+
+namespace tarnel_fe::state {
+struct AppState;
+}
+
+namespace tarnel_fe::viewport {
+
+// Points: the top-right block of the view cube and view row, and the width the card hides on the right.
+struct FreeArea {
+  float block_width = 0.0f;
+  float block_height = 0.0f;
+  float hidden_width = 0.0f;
+  friend bool operator==(const FreeArea&, const FreeArea&) = default;
+};
+
+// The window's right-hand region that holds the inspector card: its edges and the card kind.
+struct CardRegion {
+  float left = 0.0f;
+  float right = 0.0f;
+  std::uint8_t kind = 0;
+};
+
+FreeArea free_area(const layout::Rect& canvas, const std::optional<CardRegion>& card);
+nav::Reserved reserved_of(const FreeArea& area);
+
+namespace start {
+
+// How far a new user has got with moving around: practice seconds of orbit (0), pan (1) and zoom (2), and
+// whether the device last seen was a mouse.
+struct Learning {
+  std::array<float, 3> practice{};
+  bool mouse = false;
+  friend bool operator==(const Learning&, const Learning&) = default;
+};
+
+}  // namespace start
+
+// A box drag that ended, for box selection.
+struct ReleasedBox {
+  std::array<float, 2> from{};
+  std::array<float, 2> to{};
+  bool alt = false;
+  keys::Mods mods;
+  bool left_to_right = true;
+};
+
+// What the central canvas remembers of one tab between frames.
+struct ViewState {
+  // Scene cache.
+  std::shared_ptr<const scene::Scene> scene;
+  // Fitting memory.
+  bool user_moved = false;
+  std::optional<std::array<float, 2>> size;
+  bool content_present = false;
+  std::uint8_t planes_shown = 0;  // 0 not yet known, 1 no, 2 yes
+  double last_move = -1.0;
+  // Gesture memory.
+  Gesture gesture = Gesture::None;
+  std::array<float, 2> press{};
+  OrbitMemory orbit;
+  std::optional<ReleasedBox> released_box;
+  // View memory.
+  std::optional<nav::Flight> flight;
+  std::vector<nav::Camera> history;
+  // Drawing sheet: fitted at least once.
+  bool sheet_fitted = false;
+};
+
+// One frame of pointer input over the canvas, in window points.
+struct CanvasInput {
+  std::optional<std::array<float, 2>> pointer;
+  // By `Button`: held, pressed this frame, released this frame.
+  std::array<bool, 3> down{};
+  std::array<bool, 3> pressed{};
+  std::array<bool, 3> released{};
+  // The pointer's movement this frame.
+  float dx = 0.0f;
+  float dy = 0.0f;
+  std::vector<Wheel> wheels;
+  // Touch zoom of the frame, else the toolkit's zoom factor.
+  float zoom_factor = 1.0f;
+  keys::Mods mods;
+  // A primary click that was not a drag.
+  bool clicked = false;
+  bool hovered = false;
+  // A text field or another widget holds the keyboard.
+  bool keyboard_taken = false;
+};
+
+// The GUI memory of the canvas: the view state of each tab and the window's learning record.
+struct CanvasMemory {
+  std::map<state::document::DocId, ViewState> views;
+  start::Learning learning;
+};
+
+// The canvas region: its painter, its input, its memory and the frame's time.
+struct Region {
+  renderer::Painter& painter;
+  CanvasInput& input;
+  keys::Input& keys;
+  CanvasMemory& memory;
+  const renderer::Palette& palette;
+  double now = 0.0;
+  float dt = 0.0f;
+  // The window renders the scene on the GPU.
+  bool gpu = false;
+  // The right-hand region of the window layout, when it has one.
+  std::optional<CardRegion> card;
+  // Asked of the window: another frame soon.
+  bool repaint = false;
+  // Reports what the pointer is over.
+  std::function<void(const std::optional<ombric_core::selection::item::Item>&)> hover;
+};
+
+namespace start {
+
+void saw_device(Region& region, bool mouse);
+void practise(Region& region, int skill, float seconds);
+Learning learning(const Region& region);
+
+}  // namespace start
+
+// The drawing sheet's camera: the target is the paper point (mm) at the canvas centre, the height the paper
+// millimetres spanning the canvas height.
+inline constexpr float SHEET_TRUE_SIZE = 96.0f / 25.4f;
+inline constexpr float SHEET_MIN_ZOOM = 0.1f;
+inline constexpr float SHEET_MAX_ZOOM = 8.0f;
+// The camera with a paper box (min x, min y, max x, max y in mm) fitted to a w × h canvas, kept clear of the
+// pill's band; no pending request.
+nav::Camera sheet_fit(const nav::Camera& camera, float w, float h, const std::array<float, 4>& box);
+// Zooms by `factor` within 0.1 to 8 times true size, keeping the paper point under the anchor (an offset from
+// the canvas centre, y down).
+void sheet_zoom(nav::Camera& camera, float canvas_h, float ax, float ay, float factor);
+// Moves the paper by (dx, dy) points with the pointer.
+void sheet_pan(nav::Camera& camera, float canvas_h, float dx, float dy);
+
+// The 3D view of the front tab for one frame.
+void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, ViewState& view);
+// The central canvas: the front tab's drawing sheet or its 3D view, with the tab's view state.
+void show(Region& region, const layout::Rect& rect, state::AppState& app);
+
+}  // namespace tarnel_fe::viewport
