@@ -116,7 +116,7 @@ struct DesignDoc {
   std::uint64_t scene_revision = 0;
   std::map<std::uint64_t, command::Command> commands;
   // The command engine's reopening of a feature as its own command, starting from the template when one
-  // is given. Without it, features reopen only through their feature forms.
+  // is given. Without it, features reopen only through their feature forms (`generic::reopen`).
   std::function<std::optional<command::Command>(const DesignDoc&, std::uint64_t, const command::Command*)> editing_as;
   files::HoleMap holes;
   std::uint64_t holes_revision = 0;

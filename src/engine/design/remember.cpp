@@ -1,5 +1,6 @@
 // Commands remembered by the feature they made, hole choices kept apart, and features reopened from them.
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/generic.hpp"
 
 namespace tarnel_fe::engine::design {
 
@@ -32,10 +33,9 @@ std::optional<command::Command> DesignDoc::reopen(std::uint64_t feature) const {
     }
   }
   if (out) return out;
-  auto form = ombric_core::form::Form::edit(part(), feature);
+  auto form = generic::reopen(*this, feature);
   if (!form) return std::nullopt;
-  std::string name = form->name;
-  return command::of_form(std::move(name), std::move(*form));
+  return generic::command(*this, std::move(*form));
 }
 
 }  // namespace tarnel_fe::engine::design
