@@ -14,6 +14,7 @@
 #include "ombric_sketch/model.hpp"
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
 namespace {
@@ -434,6 +435,74 @@ TEST(FilesCache, ViewOutputsAndMoving) {
   EXPECT_EQ(files::read_view(app, dir / "Moved.part"), "iso 1 2 3");
   EXPECT_EQ(files::read_holes(app, dir / "Moved.part"), (files::HoleMap{{4, {{"size", 2}}}}));
   EXPECT_EQ(files::read_view(app, design), "iso 1 2 3");  // the old folder stays
+}
+
+TEST(FilesCache, HealthRecords) {
+  TempDir dir;
+  const std::string app = dir / "app", design = dir / "Bracket.part";
+  auto part = ombric_part::part::Part::new_();
+  part.add("Plane 1", ombric_part::feature::FeatureKind(ombric_part::feature::FeatureKind::Datum{}));
+  const tarnel_fe::engine::design::Health health{part, {{3, "edge", 1}, {1, "face", 0}, {1, "", 2}}};
+  ASSERT_FALSE(files::write_health(app, design, health, 42));
+  const std::string cache = files::cache_of(app, design);
+  EXPECT_EQ(text_in(cache + "/hash"), "42");
+  EXPECT_EQ(text_in(cache + "/healthy"), part.text(true));
+  EXPECT_EQ(text_in(cache + "/repaired"), "1\t\t2\n1\tface\t0\n3\tedge\t1\n");
+
+  // The references read back in their order and the part comes rebuilt.
+  const auto back = files::read_health(app, design, 42);
+  ASSERT_TRUE(back.has_value());
+  ASSERT_TRUE(back->healthy.has_value());
+  EXPECT_EQ(back->healthy->content_key(), part.content_key());
+  EXPECT_EQ(back->healthy->results.size(), 1u);
+  EXPECT_EQ(back->repaired, (std::set<tarnel_fe::engine::design::Repair>{{1, "", 2}, {1, "face", 0}, {3, "edge", 1}}));
+  // A key one off: nothing, though "healthy" is there.
+  EXPECT_FALSE(files::read_health(app, design, 41));
+  EXPECT_FALSE(files::read_health(app, design, 43));
+  EXPECT_FALSE(files::read_health(app, dir / "Other.part", 42));
+
+  struct RepairedCase {
+    const char* hash;
+    const char* repaired;
+    std::optional<std::set<tarnel_fe::engine::design::Repair>> read;
+  };
+  const RepairedCase cases[] = {
+      {" +42\n", "2\ta\t+3\textra\n-1\tb\t0\n4\t\t5\nx\ty\t1\n5\tc\n2\ta\t3\r\n\n6\td\t-1\n",
+       std::set<tarnel_fe::engine::design::Repair>{{2, "a", 3}, {4, "", 5}}},
+      {"42", "", std::set<tarnel_fe::engine::design::Repair>{}},
+      {"4 2", "", std::nullopt},
+      {"", "", std::nullopt},
+      {"-42", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    put_text(cache + "/hash", c.hash);
+    put_text(cache + "/repaired", c.repaired);
+    const auto read = files::read_health(app, design, 42);
+    EXPECT_EQ(read.has_value(), c.read.has_value()) << c.hash;
+    if (read && c.read) {
+      EXPECT_EQ(read->repaired, *c.read) << c.repaired;
+    }
+  }
+  std::filesystem::remove(cache + "/repaired");
+  put_text(cache + "/hash", "42");
+  ASSERT_TRUE(files::read_health(app, design, 42));
+  EXPECT_TRUE(files::read_health(app, design, 42)->repaired.empty());
+
+  // Without a healthy part the stored one stays; a healthy record that does not parse reads as nothing.
+  ASSERT_FALSE(files::write_health(app, design, {std::nullopt, {}}, 7));
+  EXPECT_EQ(text_in(cache + "/healthy"), part.text(true));
+  ASSERT_TRUE(files::read_health(app, design, 7));
+  put_text(cache + "/healthy", "not a design");
+  EXPECT_FALSE(files::read_health(app, design, 7));
+  std::filesystem::remove(cache + "/healthy");
+  EXPECT_FALSE(files::read_health(app, design, 7));
+
+  // A failed write stops at once with its sentence: the older records stay as they were.
+  auto full = std::make_shared<FullDisk>();
+  full->full = true;
+  EXPECT_EQ(vfs::with_backend(full, [&] { return files::write_health(app, design, health, 9); }),
+            "path: the disk is full");
+  EXPECT_EQ(text_in(cache + "/hash"), "7");
 }
 
 TEST(FilesHoles, ValuesAndReaders) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +115,9 @@ struct DesignDoc {
   std::shared_ptr<const ombric_core::scene::Scene> scene;
   std::uint64_t scene_revision = 0;
   std::map<std::uint64_t, command::Command> commands;
+  // The command engine's reopening of a feature as its own command, starting from the template when one
+  // is given. Without it, features reopen only through their feature forms (`generic::reopen`).
+  std::function<std::optional<command::Command>(const DesignDoc&, std::uint64_t, const command::Command*)> editing_as;
   files::HoleMap holes;
   std::uint64_t holes_revision = 0;
   std::set<Repair> repaired;
@@ -153,6 +157,12 @@ struct DesignDoc {
   void end_preview();
   bool stop_preview();
   std::expected<ombric_part::feature::Feature, std::string> feature_for(const command::Command& command) const;
+
+  // Remembered commands: the last committed command of each feature and the hole choices.
+  void remember(std::uint64_t feature, const command::Command& command);
+  void set_hole_choices(files::HoleMap map);
+  // The feature reopened for editing: from its remembered command, else its hole choices, else its form.
+  std::optional<command::Command> reopen(std::uint64_t feature) const;
 
   // Health record.
   Health health() const;

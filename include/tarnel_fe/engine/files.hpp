@@ -19,6 +19,10 @@ namespace ombric_part::part {
 struct Part;
 }
 
+namespace tarnel_fe::engine::design {
+struct Health;
+}
+
 namespace tarnel_fe::engine::files {
 
 using Path = std::string;
@@ -164,6 +168,11 @@ std::expected<Path, std::string> touch(const Path& folder, const Path& design);
 std::optional<std::string> move_cache(const Path& folder, const Path& old_design, const Path& new_design);
 std::optional<std::string> write_view(const Path& folder, const Path& design, std::string_view text);
 std::optional<std::string> read_view(const Path& folder, const Path& design);
+// The "healthy", "repaired" and "hash" records; without a healthy part the old "healthy" record stays.
+std::optional<std::string> write_health(const Path& folder, const Path& design, const design::Health& health,
+                                        std::uint64_t key);
+// The stored health, its part parsed and rebuilt, when its "hash" is `key`; else nothing.
+std::optional<design::Health> read_health(const Path& folder, const Path& design, std::uint64_t key);
 
 // One file exported from a design: its extension, its path and the design's content key then.
 struct Made {

@@ -7,7 +7,10 @@
 #include "base/utf8.hpp"
 #include "ombric_core/messages.hpp"
 #include "base/decimal.hpp"
+#include "base/white_space.hpp"
+#include "ombric_part/part.hpp"
 #include "paths.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
 namespace tarnel_fe::engine::files {
@@ -83,6 +86,42 @@ std::optional<std::string> write_view(const Path& folder, const Path& design, st
 
 std::optional<std::string> read_view(const Path& folder, const Path& design) {
   return utf8_file(child(cache_of(folder, design), "view"));
+}
+
+std::optional<std::string> write_health(const Path& folder, const Path& design, const design::Health& health,
+                                        std::uint64_t key) {
+  const auto cache = touch(folder, design);
+  if (!cache) return cache.error();
+  if (health.healthy) {
+    if (auto error = write_bytes(child(*cache, "healthy"), bytes_of(health.healthy->text(true)))) return error;
+  }
+  std::string lines;
+  for (const auto& [feature, name, index] : health.repaired) {
+    lines += fmt::format("{}\t{}\t{}\n", feature, name, index);
+  }
+  if (auto error = write_bytes(child(*cache, "repaired"), bytes_of(lines))) return error;
+  return write_bytes(child(*cache, "hash"), bytes_of(std::to_string(key)));
+}
+
+std::optional<design::Health> read_health(const Path& folder, const Path& design, std::uint64_t key) {
+  const Path cache = cache_of(folder, design);
+  const auto hash = utf8_file(child(cache, "hash"));
+  if (!hash || base::parse_whole<std::uint64_t>(base::trim(*hash)) != key) return std::nullopt;
+  const auto text = utf8_file(child(cache, "healthy"));
+  if (!text) return std::nullopt;
+  auto part = ombric_part::part::Part::from_text(*text);
+  if (!part) return std::nullopt;
+  part->rebuild();
+  design::Health health{std::move(*part), {}};
+  const std::string repaired = record_text(child(cache, "repaired"));
+  for (const auto line : record_lines(repaired)) {
+    const auto fields = cut_at(line, '\t');
+    if (fields.size() < 3) continue;
+    const auto feature = base::parse_whole<std::uint64_t>(fields[0]);
+    const auto index = base::parse_whole<std::size_t>(fields[2]);
+    if (feature && index) health.repaired.emplace(*feature, std::string(fields[1]), *index);
+  }
+  return health;
 }
 
 std::optional<std::string> write_output(const std::optional<Path>& folder, const std::optional<Path>& design,

@@ -1,0 +1,19 @@
+// Features reopened through their feature forms.
+#include "tarnel_fe/engine/generic.hpp"
+
+#include "tarnel_fe/engine/design.hpp"
+
+namespace tarnel_fe::engine::generic {
+
+std::optional<ombric_core::form::Form> reopen(const design::DesignDoc& design, std::uint64_t feature) {
+  auto form = ombric_core::form::Form::edit(design.part(), feature);
+  if (!form) return std::nullopt;
+  return std::move(*form);
+}
+
+command::Command command(const design::DesignDoc&, ombric_core::form::Form form) {
+  std::string name = form.name;
+  return command::of_form(std::move(name), std::move(form));
+}
+
+}  // namespace tarnel_fe::engine::generic
