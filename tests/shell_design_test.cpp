@@ -441,3 +441,45 @@ TEST(DesignIntake, AClosedTabsEngineGoesNextFrameWithoutANotice) {
 }
 
 }  // namespace shell_design_test
+
+namespace shell_design_framing_test {
+
+namespace framing = tarnel_fe::state::design::framing;
+
+// Visibility scripted per direction: which of the nine sample points each azimuth sees.
+TEST(DesignFraming, TheViewTurnsToTheFirstDirectionSeeingTheCentreAndMostPoints) {
+  const framing::Box box{{0, 0, 0}, {4, 4, 4}};
+  const auto points = framing::samples(box);
+  EXPECT_EQ(points[0], (std::array<double, 3>{2, 2, 2}));
+  EXPECT_EQ(points[1], (std::array<double, 3>{0.5, 0.5, 0.5}));
+  EXPECT_EQ(points[8], (std::array<double, 3>{3.5, 3.5, 3.5}));
+  // The current view (10, 10) sees every point but the centre; 45 sees only the centre; 135 sees all.
+  const framing::Sees sees = [&](const std::array<double, 3>& p, float az, float) {
+    const bool centre = p == points[0];
+    if (az == 10.0f) return !centre;
+    if (az == 45.0f) return centre;
+    return az == 135.0f;
+  };
+  EXPECT_EQ(framing::direction(box, 10, 10, sees), (std::pair<float, float>{135, 35.26439f}));
+  // The current view seeing the centre is kept however few points it sees.
+  const framing::Sees centre_only = [&](const std::array<double, 3>& p, float, float) { return p == points[0]; };
+  EXPECT_EQ(framing::direction(box, 10, 10, centre_only), (std::pair<float, float>{10, 10}));
+  // None accepted: the best tested (centre seen beats more points without it); nothing seen keeps the view.
+  const framing::Sees few = [&](const std::array<double, 3>& p, float az, float) {
+    if (az == 180.0f) return p == points[0] || p == points[1];
+    return az == 90.0f && p != points[0];
+  };
+  EXPECT_EQ(framing::direction(box, 10, 10, few), (std::pair<float, float>{180, 0}));
+  const framing::Sees none = [](const std::array<double, 3>&, float, float) { return false; };
+  EXPECT_EQ(framing::direction(box, 10, 10, none), (std::pair<float, float>{10, 10}));
+}
+
+TEST(DesignFraming, OverlapIsStrictOnEveryAxis) {
+  const framing::Box other{{0, 0, 0}, {10, 10, 10}};
+  EXPECT_EQ(framing::overlap({{1, 1, 1}, {2, 2, 2}}, other), 2);
+  EXPECT_EQ(framing::overlap({{5, 5, 5}, {12, 6, 6}}, other), 1);
+  EXPECT_EQ(framing::overlap({{10, 0, 0}, {12, 5, 5}}, other), 0);  // touching faces only
+  EXPECT_EQ(framing::overlap({{20, 20, 20}, {21, 21, 21}}, other), 0);
+}
+
+}  // namespace shell_design_framing_test

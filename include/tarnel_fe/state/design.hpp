@@ -146,3 +146,24 @@ void land_commit(AppState& state);
 bool poll_designs(AppState& state);
 
 }  // namespace tarnel_fe::state::design
+
+namespace tarnel_fe::state::design::framing {
+
+// An axis-aligned box in millimetres.
+struct Box {
+  std::array<double, 3> min{};
+  std::array<double, 3> max{};
+};
+
+// Whether a direction (azimuth, elevation in degrees) sees a point of the imported part.
+using Sees = std::function<bool(const std::array<double, 3>& point, float azimuth, float elevation)>;
+
+// The box centre and the eight points a quarter of the way from each corner to it.
+std::array<std::array<double, 3>, 9> samples(const Box& box);
+// The direction to frame the box from: the current one when it sees the centre, else the first listed
+// one seeing the centre and at least 5 of the 9 points, else the best tested.
+std::pair<float, float> direction(const Box& box, float azimuth, float elevation, const Sees& sees);
+// The other part's box overlaps on all three axes strictly: 0 no, 1 partly inside, 2 inside.
+int overlap(const Box& imported, const Box& other);
+
+}  // namespace tarnel_fe::state::design::framing
