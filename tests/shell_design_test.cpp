@@ -424,11 +424,12 @@ TEST(DesignIntake, ASecondCommitLandsOrDropsTheFirst) {
 
 TEST(DesignIntake, AClosedTabsEngineGoesNextFrameWithoutANotice) {
   Window w;
+  design::install(w.s.seams);
   w.add_tab("One", datums({"A"}));
   const DocId two = w.add_tab("Two", datums({"B"}));
   w.s.tabs.pop_back();
   w.s.notices.clear();
-  design::poll_designs(w.s);
+  w.s.poll(1.0);
   EXPECT_FALSE(w.s.designs.contains(two));
   EXPECT_EQ(w.s.designs.size(), 1u);
   EXPECT_TRUE(w.s.notices.empty());

@@ -242,4 +242,13 @@ bool poll_designs(AppState& state) {
   return busy(state);
 }
 
+void install(Seams& seams) {
+  seams.follow_units = [](AppState& s) { follow_units(s); };
+  seams.poll_designs = [](AppState& s) { (void)poll_designs(s); };
+  seams.prune_selection = [](AppState& s) { prune_selection(s); };
+  seams.said_with = [](std::string_view verb, std::string_view label, bool assembly) {
+    return said_with(assembly ? mixed_list() : design_list(), verb, label);
+  };
+}
+
 }  // namespace tarnel_fe::state::design

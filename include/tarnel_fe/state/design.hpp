@@ -29,6 +29,7 @@ struct FeatureRow;
 
 namespace tarnel_fe::state {
 class AppState;
+struct Seams;
 }  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::design {
@@ -144,6 +145,9 @@ void land_commit(AppState& state);
 
 // The per-frame intake of every engine's results; true while some engine still works.
 bool poll_designs(AppState& state);
+
+// Hands the shell this module's display unit, intake, selection pruning and history words.
+void install(Seams& seams);
 
 }  // namespace tarnel_fe::state::design
 
