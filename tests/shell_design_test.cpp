@@ -148,6 +148,29 @@ TEST(DesignPlanes, ShowingAndHidingOriginPlanes) {
   EXPECT_TRUE(design::plane_on(bare.s, 2));
 }
 
+TEST(DesignOpen, ANewDesignTabStartsInFrontWithTheStartingCameraAndAutomaticPlanes) {
+  Window w;
+  w.add_tab("Other", std::nullopt);
+  const DocId id = design::open_design(
+      w.s, "Untitled",
+      std::make_shared<engine::design::DesignDoc>(engine::design::DesignDoc::unstarted(Part::new_(), failing_services(w.script))));
+  ASSERT_EQ(w.s.tabs.size(), 2u);
+  EXPECT_EQ(w.s.front, 1u);
+  EXPECT_EQ(w.s.tabs[1].id, id);
+  EXPECT_EQ(w.s.tabs[1].name, "Untitled");
+  const auto& cam = w.s.tabs[1].camera;
+  EXPECT_EQ(cam.azimuth, 45.0f);
+  EXPECT_EQ(cam.elevation, 35.26439f);
+  EXPECT_EQ(cam.height, 300.0f);
+  EXPECT_EQ(cam.target.x, 0.0f);
+  EXPECT_EQ(cam.plane_mode, 2);
+  EXPECT_EQ(design::design(w.s), w.s.designs.at(id).get());
+  // Planes are drawn until the design has a feature.
+  EXPECT_TRUE(design::plane_on(w.s, 0));
+  w.s.designs.at(id)->doc.part.add("A", FeatureKind(FeatureKind::Datum{}));
+  EXPECT_FALSE(design::plane_on(w.s, 0));
+}
+
 TEST(DesignUnits, TheViewFollowsTheFrontDesignsUnit) {
   Window w;
   const DocId id = w.add_tab("Box", datums({"A"}));

@@ -143,6 +143,28 @@ bool busy(const AppState& state) {
   return std::ranges::any_of(state.designs, [](const auto& entry) { return entry.second && working(*entry.second); });
 }
 
+DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc> engine) {
+  auto doc = document::Document::new_(std::move(title), model::Model{});
+  doc.camera.target = {0, 0, 0};
+  doc.camera.azimuth = 45.0f;
+  doc.camera.elevation = 35.26439f;
+  doc.camera.height = 300.0f;
+  doc.camera.hidden_planes = 0;
+  doc.camera.plane_mode = 2;
+  const DocId id = doc.id;
+  state.tabs.push_back(std::move(doc));
+  state.front = state.tabs.size() - 1;
+  state.designs[id] = std::move(engine);
+  // Registering the tab's file comes with the document registry.
+  return id;
+}
+
+DocId open_part(AppState& state, std::string title, ombric_part::part::Part part) {
+  auto engine = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(part)));
+  engine->rebuild();
+  return open_design(state, std::move(title), std::move(engine));
+}
+
 std::uint8_t display_unit() { return tl_display_unit; }
 void set_display_unit(std::uint8_t unit) { tl_display_unit = unit; }
 

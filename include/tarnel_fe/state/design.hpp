@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,6 +79,11 @@ DesignDoc* design_of(AppState& state, DocId id);
 const DesignDoc* design_of(const AppState& state, DocId id);
 // Some engine still works.
 bool busy(const AppState& state);
+
+// A new tab in front holding the engine, with the starting camera and automatic origin planes; its id.
+DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc> engine);
+// The same for a part, whose engine is made with its first rebuild submitted.
+DocId open_part(AppState& state, std::string title, ombric_part::part::Part part);
 
 // The display unit the formatters read (0 mm, 1 cm, 2 m, 3 in), kept per thread.
 std::uint8_t display_unit();
