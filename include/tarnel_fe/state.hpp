@@ -25,6 +25,7 @@
 #include "tarnel_fe/state/history.hpp"
 #include "tarnel_fe/state/job.hpp"
 #include "tarnel_fe/state/prefs.hpp"
+#include "tarnel_fe/state/records.hpp"
 #include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/state/ui.hpp"
 
@@ -248,12 +249,16 @@ class AppState {
   std::optional<std::string> name_entry;
   // The status job; none while no job runs.
   std::optional<job::Job> job;
+  // What part edits left for the design intake.
+  design::Records design_records;
   Seams seams;
 
   // ---- plain values ----
   std::size_t front = 0;
   double now = 0;
   std::uint64_t notice_counter = 0;
+  // The serial of the last undo step recorded.
+  std::uint64_t step_serial = 0;
   // The action machinery's: refusals counted, the terminal has the keys, the selection was seen, the card
   // asks for focus, the start page's state (2: none) and when the first-fix hint showed.
   std::uint64_t refusals = 0;

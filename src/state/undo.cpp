@@ -57,7 +57,7 @@ document::Item undo_body_item(std::size_t part) {
 
 void AppState::record_for(DocId doc, history::Undo payload, std::string label, std::string detail) {
   std::erase_if(redo_stack, [&](const Step& s) { return s.doc == doc; });
-  undo_stack.push_back(Step{std::move(label), std::move(detail), std::move(payload), doc});
+  undo_stack.push_back(Step{std::move(label), std::move(detail), std::move(payload), doc, ++step_serial});
 }
 
 void AppState::record(history::Undo payload, std::string label, std::string detail) {

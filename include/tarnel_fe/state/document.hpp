@@ -269,6 +269,10 @@ struct Document {
   // clears, the display style and the origin-shown flag.
   std::optional<viewport::nav::ViewRequest> view_request;
   std::uint8_t view_flag = 0;
+  // The design unit the view was last scaled for (0 mm, 1 cm, 2 m, 3 in; 4 none yet).
+  std::uint8_t unit = 4;
+  // Once the design lands: frame the part the feature made, or fit everything (no feature).
+  std::optional<std::optional<std::uint64_t>> frame_import;
   std::uint8_t style = 0;
   bool origin_shown = false;
 

@@ -99,6 +99,8 @@ struct Step {
   std::string detail;
   Undo undo;
   document::DocId doc;
+  // Tells this step from every other one, whatever its label.
+  std::uint64_t serial = 0;
 };
 
 }  // namespace tarnel_fe::state::history

@@ -1,0 +1,302 @@
+// The front end's access to its part-design engines, the view services built on them and the design edit
+// step.
+#include "tarnel_fe/state/design.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "ombric_part/feature/named.hpp"
+#include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/facts.hpp"
+#include "tarnel_fe/state.hpp"
+
+namespace tarnel_fe::state::design {
+
+namespace {
+
+constexpr Verb kDesignVerbs[] = {
+    {"Unsuppress ", "Unsuppressed ", "unsuppressing "},
+    {"Suppress ", "Suppressed ", "suppressing "},
+    {"Delete ", "Deleted ", "deleting "},
+    {"Hide ", "Hid ", "hiding "},
+    {"Show only ", "Showing only ", "showing only "},
+    {"Show ", "Showed ", "showing "},
+    {"Rename ", "Renamed ", "renaming "},
+    {"Add configuration ", "Added configuration ", "adding configuration "},
+    {"Move ", "Moved ", "moving "},
+    {"Edit ", "Edited ", "editing "},
+};
+
+constexpr Verb kAssemblyVerbs[] = {
+    {"Keep both, driven: ", "Kept both, driven: ", "keeping both, driven: "},
+    {"Turn ", "Turned ", "turning "},
+    {"Unfix ", "Unfixed ", "unfixing "},
+    {"Fix ", "Fixed ", "fixing "},
+    {"Use ", "Used ", "using "},
+    {"Insert ", "Inserted ", "inserting "},
+    {"Mate ", "Added the mate ", "adding the mate "},
+    {"Replace ", "Replaced ", "replacing "},
+    {"Ungroup ", "Ungrouped ", "ungrouping "},
+    {"Group ", "Grouped ", "grouping "},
+    {"Remove ", "Removed ", "removing "},
+    {"Change ", "Changed ", "changing "},
+    {"Update ", "Updated ", "updating "},
+    {"Add ", "Added ", "adding "},
+};
+
+const Verbs kDesignList[] = {Verbs(kDesignVerbs)};
+const Verbs kMixedList[] = {Verbs(kAssemblyVerbs), Verbs(kDesignVerbs)};
+
+bool word_char(char c) { return c != ' ' && c != '\t' && c != '\n'; }
+
+// Row states by number: 4 failed, 5 failed after an earlier failure, 6 failed through another, 8 warnings.
+std::size_t row_kind(const engine::facts::FeatureRow& row) { return row.state.value.index(); }
+bool troubled_kind(std::size_t k) { return k == 4 || k == 5 || k == 6 || k == 8; }
+
+thread_local std::uint8_t tl_display_unit = 0;
+
+}  // namespace
+
+Verbs design_verbs() { return kDesignVerbs; }
+Verbs assembly_verbs() { return kAssemblyVerbs; }
+std::span<const Verbs> design_list() { return kDesignList; }
+std::span<const Verbs> mixed_list() { return kMixedList; }
+
+std::string unquoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\'') {
+      const bool opens = i == 0 || !word_char(text[i - 1]);
+      const bool closes = i + 1 == text.size() || !word_char(text[i + 1]);
+      if (opens || closes) continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::string news(std::string_view label) {
+  for (const Verb& v : kDesignVerbs) {
+    if (label.starts_with(v.imperative)) return std::string(v.past) + unquoted(label.substr(v.imperative.size()));
+  }
+  return std::string(label);
+}
+
+std::string said_with(std::span<const Verbs> lists, std::string_view lead, std::string_view label) {
+  for (const Verbs& list : lists) {
+    for (const Verb& v : list) {
+      if (label.starts_with(v.imperative)) {
+        return std::string(lead) + " " + std::string(v.progressive) + unquoted(label.substr(v.imperative.size()));
+      }
+    }
+  }
+  return std::string(lead) + " " + unquoted(label);
+}
+
+bool settled(const DesignDoc& engine) {
+  if (engine.rebuild_worker.busy || engine.rebuild_worker.pending() != 0 || engine.queued) return false;
+  if (engine.refining || (engine.refine_worker && engine.refine_worker->busy)) return false;
+  return !engine.preview_matches;
+}
+
+bool working(const DesignDoc& engine) {
+  return !settled(engine) || engine.preview_worker.busy.has_value() || engine.refining;
+}
+
+bool fully_built(const DesignDoc& engine) { return engine::facts::fully_built(engine.part()); }
+
+std::vector<std::uint64_t> hurt(const DesignDoc& engine) {
+  std::vector<std::uint64_t> out;
+  for (const auto& row : engine.facts.rows) {
+    if (troubled_kind(row_kind(row))) out.push_back(row.id);
+  }
+  return out;
+}
+
+std::vector<std::uint64_t> waiting(const DesignDoc& engine) {
+  // Broken references come with the repair flow; until it lands nothing waits.
+  (void)engine;
+  return {};
+}
+
+const DesignDoc* design_of(const AppState& state, DocId id) {
+  const auto it = state.designs.find(id);
+  return it == state.designs.end() ? nullptr : it->second.get();
+}
+DesignDoc* design_of(AppState& state, DocId id) {
+  const auto it = state.designs.find(id);
+  return it == state.designs.end() ? nullptr : it->second.get();
+}
+const DesignDoc* design(const AppState& state) {
+  const auto* doc = state.front_doc();
+  return doc ? design_of(state, doc->id) : nullptr;
+}
+DesignDoc* design_mut(AppState& state) {
+  auto* doc = state.front_doc();
+  return doc ? design_of(state, doc->id) : nullptr;
+}
+
+bool busy(const AppState& state) {
+  return std::ranges::any_of(state.designs, [](const auto& entry) { return entry.second && working(*entry.second); });
+}
+
+DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc> engine) {
+  auto doc = document::Document::new_(std::move(title), model::Model{});
+  doc.camera.target = {0, 0, 0};
+  doc.camera.azimuth = 45.0f;
+  doc.camera.elevation = 35.26439f;
+  doc.camera.height = 300.0f;
+  doc.camera.hidden_planes = 0;
+  doc.camera.plane_mode = 2;
+  const DocId id = doc.id;
+  state.tabs.push_back(std::move(doc));
+  state.front = state.tabs.size() - 1;
+  state.designs[id] = std::move(engine);
+  // Registering the tab's file comes with the document registry.
+  return id;
+}
+
+DocId open_part(AppState& state, std::string title, ombric_part::part::Part part) {
+  auto engine = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(part)));
+  engine->rebuild();
+  return open_design(state, std::move(title), std::move(engine));
+}
+
+std::uint8_t display_unit() { return tl_display_unit; }
+void set_display_unit(std::uint8_t unit) { tl_display_unit = unit; }
+
+double unit_factor(std::uint8_t unit) {
+  switch (unit) {
+    case 1: return 10.0;
+    case 2: return 1000.0;
+    case 3: return 25.4;
+    default: return 1.0;
+  }
+}
+
+void follow_units(AppState& state) {
+  const DesignDoc* engine = design(state);
+  if (!engine) {
+    set_display_unit(0);
+    return;
+  }
+  const auto unit = static_cast<std::uint8_t>(engine->part().state.meta.units);
+  set_display_unit(unit);
+  document::Document& doc = *state.front_doc();
+  if (doc.unit != unit && doc.unit != 4) {
+    const float k = static_cast<float>(unit_factor(doc.unit) / unit_factor(unit));
+    doc.camera.target.x *= k;
+    doc.camera.target.y *= k;
+    doc.camera.target.z *= k;
+    doc.camera.height *= k;
+  }
+  doc.unit = unit;
+}
+
+namespace {
+bool bare_design_in_front(const AppState& state) {
+  const DesignDoc* engine = design(state);
+  return engine && engine->part().state.features.empty();
+}
+}  // namespace
+
+bool plane_on(const AppState& state, std::size_t plane) {
+  const auto* doc = state.front_doc();
+  if (!doc || plane > 2) return false;
+  const auto& cam = doc->camera;
+  if (cam.plane_mode == 0) return false;
+  if (cam.plane_mode == 2 && !bare_design_in_front(state)) return false;
+  return (cam.hidden_planes & (1u << plane)) == 0;
+}
+
+void show_plane(AppState& state, std::size_t plane, bool on) {
+  auto* doc = state.front_doc();
+  if (!doc || plane > 2) return;
+  auto& cam = doc->camera;
+  const auto bit = static_cast<std::uint8_t>(1u << plane);
+  const bool drawn = cam.plane_mode == 2 ? bare_design_in_front(state) : cam.plane_mode == 1;
+  if (on) {
+    cam.hidden_planes = drawn ? static_cast<std::uint8_t>(cam.hidden_planes & ~bit) : static_cast<std::uint8_t>(7 & ~bit);
+    cam.plane_mode = 1;
+  } else {
+    cam.hidden_planes = static_cast<std::uint8_t>(cam.hidden_planes | bit);
+    cam.plane_mode = (cam.hidden_planes & 7) != 7 ? 1 : 0;
+  }
+  if ((cam.hidden_planes & 7) == 7) cam.hidden_planes = 0;
+}
+
+void prune_selection(AppState& state) {
+  const DesignDoc* engine = design(state);
+  if (!engine) return;
+  const auto& part = engine->part();
+  using ombric_core::selection::item::Item;
+  const auto gone = [&](const Item& item) {
+    std::optional<std::uint64_t> id;
+    if (const auto* f = std::get_if<Item::Feature>(&item.value)) id = f->id;
+    if (const auto* s = std::get_if<Item::Sketch>(&item.value)) id = s->id;
+    if (const auto* r = std::get_if<Item::Region>(&item.value)) id = r->sketch;
+    if (const auto* e = std::get_if<Item::SketchEntity>(&item.value)) id = e->entity.sketch;
+    return id && !part.state.find(*id);
+  };
+  std::erase_if(state.front_doc()->selection, gone);
+}
+
+std::expected<void, std::string> edit_part(AppState& state, const EditStep& step, const Edit& edit) {
+  const auto* front = state.front_doc();
+  const std::optional<DocId> id = step.doc ? step.doc : (front ? std::optional<DocId>(front->id) : std::nullopt);
+  DesignDoc* engine = id ? design_of(state, *id) : nullptr;
+  if (!engine) return std::unexpected(std::string(NOT_ON_KERNEL));
+  ombric_part::part::Part& part = engine->doc.part;
+
+  std::vector<std::uint64_t> hurt_before = hurt(*engine);
+  std::vector<std::uint64_t> waiting_before = waiting(*engine);
+  const std::uint64_t revision = part.revision;
+  ombric_part::part::State model = part.state;
+  const std::uint64_t next_id = part.next_id;
+  const std::size_t undo_length = part.undo.size();
+  std::vector<ombric_part::part::Step> redo = part.redo;
+
+  auto done = edit(part);
+  part.undo.resize(std::min(part.undo.size(), undo_length));
+
+  if (!done) {
+    part.first_changed = std::min(part.first_changed, ombric_part::part::first_change(model, part.state));
+    part.state = std::move(model);
+    part.next_id = next_id;
+    part.redo = std::move(redo);
+    part.revision = revision;
+    const std::size_t active = part.state.active_count();
+    if (std::min(part.results.size(), part.first_changed) < active) engine->changed();
+    return done;
+  }
+
+  const bool same = part.state == model;
+  if (same) {
+    part.revision = revision;
+  } else {
+    part.undo.push_back(ombric_part::part::Step{std::move(model), step.label, step.author});
+    part.revision = revision + 1;
+  }
+  engine->doc.changed();
+  engine->changed();
+  // Sharing takes the edit here once designs can be shared.
+
+  if (!same) {
+    auto& baseline = state.design_records.baseline;
+    if (!baseline || baseline->doc != *id) baseline = Baseline{*id, std::move(hurt_before), std::move(waiting_before)};
+    const std::string& history = step.history_label ? *step.history_label : step.label;
+    if (!step.quiet) {
+      state.toast_with(step.notice ? *step.notice : news(step.label),
+                       std::pair<std::string, action::Action>{"Undo \u2318Z", action::Undo{}});
+    }
+    state.record_for(*id, history::DesignStep{true}, history, said_with(design_list(), "Undid", history));
+  }
+  return done;
+}
+
+std::string display_name(const ombric_part::part::Part& part, std::uint64_t id) { return part.feature_label(id); }
+
+}  // namespace tarnel_fe::state::design

@@ -1,0 +1,254 @@
+// The per-frame intake of what the part-design workers finished: engines of closed tabs dropped, new tabs
+// given engines, results taken in, and the records edits left turned into notices once their design has
+// settled and is fully built.
+#include <algorithm>
+#include <cstdio>
+
+#include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/facts.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/design.hpp"
+
+namespace tarnel_fe::state::design {
+
+namespace {
+
+using engine::facts::FeatureRow;
+
+constexpr std::string_view kWarnPhrases[] = {"removes nothing", "splits nothing", "reaches the part with only"};
+constexpr std::string_view kUndoButton = "Undo \u2318Z";
+
+std::size_t intake_kind(const FeatureRow& row) { return row.state.value.index(); }
+bool intake_failing(std::size_t k) { return k == 4 || k == 5 || k == 6; }
+
+std::pair<std::string, action::Action> undo_button() { return {std::string(kUndoButton), action::Undo{}}; }
+bool opens_repair(const ui::Toast& t) { return t.button && t.button->second.index() == action::Action(action::Repair{}).index(); }
+
+std::string joined_names(const ombric_part::part::Part& part, const std::vector<const FeatureRow*>& rows) {
+  std::string out;
+  for (const FeatureRow* row : rows) {
+    if (!out.empty()) out += ", ";
+    out += display_name(part, row->id);
+  }
+  return out;
+}
+
+// The first message of the feature's built result; empty when it has none.
+std::string first_message(const ombric_part::part::Part& part, std::uint64_t id) {
+  const auto at = part.state.find(id);
+  if (!at || *at >= part.results.size()) return {};
+  const auto& result = part.results[*at];
+  if (!result.warnings.empty()) return result.warnings.front();
+  if (!result.notes.empty()) return result.notes.front();
+  return {};
+}
+
+// The message of a row failed with one (states 4 and 5).
+std::optional<std::string> failure_message(const FeatureRow& row) {
+  if (const auto* b = std::get_if<ombric_core::browser::RowState::Broken>(&row.state.value)) return b->message;
+  if (const auto* b = std::get_if<ombric_core::browser::RowState::AlsoBroken>(&row.state.value)) return b->message;
+  return std::nullopt;
+}
+
+bool ready(const DesignDoc& engine) { return settled(engine) && fully_built(engine); }
+
+void open_missing(AppState& state) {
+  for (const auto& doc : state.tabs) {
+    if (state.designs.contains(doc.id)) continue;
+    if (auto part = engine::starter(doc.name)) {
+      auto made = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(*part)));
+      made->rebuild();
+      state.designs[doc.id] = std::move(made);
+    } else {
+      state.designs[doc.id] = nullptr;
+      if (doc.name == "Motor mount drawing") state.demo_documents.insert(doc.id);
+    }
+  }
+}
+
+void take_timing(AppState& state) {
+  auto& record = state.design_records.timing;
+  if (!record) return;
+  const DesignDoc* engine = design_of(state, record->doc);
+  if (!engine) {
+    record.reset();
+    return;
+  }
+  if (!settled(*engine)) return;
+  const auto& part = engine->part();
+  std::string text = record->text;
+  const std::size_t rebuilt = part.report.rebuilt.size();
+  if (rebuilt == 0) {
+    text += " \u00b7 no feature changed";
+  } else {
+    const std::size_t parts = engine->facts.parts.size();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", state.now - record->start);
+    text += " \u00b7 rebuilt " + std::to_string(rebuilt) + (rebuilt == 1 ? " feature" : " features") + " in " +
+            std::to_string(parts) + (parts == 1 ? " part" : " parts") + " \u00b7 " + seconds + "\u00a0s";
+  }
+  const std::string was = cleaned_notice(record->text);
+  for (auto& t : state.notices) {
+    if (t.text == was) {
+      t.text = cleaned_notice(text);
+      break;
+    }
+  }
+  record.reset();
+}
+
+void take_baseline(AppState& state) {
+  auto& record = state.design_records.baseline;
+  if (!record) return;
+  const DesignDoc* engine = design_of(state, record->doc);
+  if (!engine) {
+    record.reset();
+    return;
+  }
+  if (!ready(*engine)) return;
+  const Baseline base = std::move(*record);
+  record.reset();
+  const auto& part = engine->part();
+  if (auto text = health_news(part, engine->facts.rows, base.hurt); !text.empty()) {
+    state.toast_with(std::move(text), undo_button());
+  }
+  std::vector<std::uint64_t> fresh;
+  for (const auto id : waiting(*engine)) {
+    if (std::ranges::find(base.waiting, id) == base.waiting.end()) fresh.push_back(id);
+  }
+  if (!fresh.empty()) {
+    state.toast_with(waiting_news(part, fresh),
+                     std::pair<std::string, action::Action>{"Repair \u2325\u2318E", action::Repair{}});
+  }
+}
+
+void withdraw_repair_offers(AppState& state) {
+  if (!std::ranges::any_of(state.notices, opens_repair)) return;
+  const DesignDoc* engine = design(state);
+  if (!engine || !ready(*engine)) return;
+  const auto key = std::make_tuple(state.front_doc()->id, engine->part().revision, engine->health_revision);
+  if (state.design_records.repair_offer == key) return;
+  state.design_records.repair_offer = key;
+  if (waiting(*engine).empty()) std::erase_if(state.notices, opens_repair);
+}
+
+}  // namespace
+
+std::string health_news(const ombric_part::part::Part& part, const std::vector<FeatureRow>& rows,
+                        std::span<const std::uint64_t> before) {
+  std::vector<const FeatureRow*> failing;
+  std::vector<const FeatureRow*> warned;
+  for (const auto& row : rows) {
+    const std::size_t k = intake_kind(row);
+    if (std::ranges::find(before, row.id) != before.end()) continue;
+    if (intake_failing(k)) failing.push_back(&row);
+    if (k == 8) warned.push_back(&row);
+  }
+  if (!failing.empty()) {
+    return std::to_string(failing.size()) + (failing.size() == 1 ? " feature" : " features") +
+           " broke: " + joined_names(part, failing);
+  }
+  if (warned.size() > 1) {
+    return std::to_string(warned.size()) + " features built with a warning: " + joined_names(part, warned);
+  }
+  if (warned.size() == 1) {
+    const std::uint64_t id = warned.front()->id;
+    const std::string message = first_message(part, id);
+    for (const std::string_view phrase : kWarnPhrases) {
+      if (const auto at = message.find(phrase); at != std::string::npos) {
+        return display_name(part, id) + " " + message.substr(at);
+      }
+    }
+    return display_name(part, id) + " built with a warning \u00b7 " + message;
+  }
+  return {};
+}
+
+std::string waiting_news(const ombric_part::part::Part& part, std::span<const std::uint64_t> ids) {
+  std::string names;
+  for (const auto id : ids) {
+    if (!names.empty()) names += ", ";
+    names += display_name(part, id);
+  }
+  return names + " \u00b7 faces it picks changed shape \u00b7 \u2325\u2318E repairs";
+}
+
+void land_commit(AppState& state) {
+  auto& slot = state.design_records.committing;
+  if (!slot) return;
+  DesignDoc* engine = design_of(state, slot->doc);
+  if (!engine) {
+    slot.reset();
+    return;
+  }
+  if (!ready(*engine)) return;
+  std::optional<std::string> message;
+  for (const auto& row : engine->facts.rows) {
+    if (row.id == slot->feature) message = failure_message(row);
+  }
+  Committing record = std::move(*slot);
+  slot.reset();
+  if (!message) return;
+  // The step the commit made must still be this tab's latest, found by its serial, not its label.
+  const auto latest = std::ranges::find_if(state.undo_stack.rbegin(), state.undo_stack.rend(),
+                                           [&](const history::Step& s) { return s.doc == record.doc; });
+  if (latest == state.undo_stack.rend() || latest->serial != record.step) return;
+  const auto* front = state.front_doc();
+  if (!front || front->id != record.doc || front->armed || front->mode != document::kPartMode) return;
+  history::Step step = std::move(*latest);
+  state.undo_stack.erase(std::next(latest).base());
+  (void)state.revert(record.doc, std::move(step.undo));
+  state.design_records.baseline.reset();
+  if (auto* tab = state.front_doc(); tab && tab->id == record.doc) {
+    tab->armed = std::move(record.armed);
+    tab->selection = std::move(record.selection);
+  }
+  const std::string first_line = message->substr(0, message->find('\n'));
+  state.run(action::FlashPrompt{record.name + " can't be made \u00b7 " + first_line});
+}
+
+void store_committing(AppState& state, Committing record) {
+  // A commit still waiting is settled first: landed when its design is ready, else dropped.
+  if (state.design_records.committing) {
+    land_commit(state);
+    state.design_records.committing.reset();
+  }
+  state.design_records.committing = std::move(record);
+}
+
+bool poll_designs(AppState& state) {
+  // 1. Engines of closed tabs go.
+  std::erase_if(state.designs, [&](const auto& entry) { return !state.tab_of(entry.first); });
+  // 2. Engines for new tabs.
+  open_missing(state);
+  // 3. Results in; notes of workers that stopped on a panic.
+  std::vector<std::string> stops;
+  for (auto& [id, engine] : state.designs) {
+    if (!engine) continue;
+    (void)engine->poll();
+    if (engine->notice) stops.push_back(*std::exchange(engine->notice, std::nullopt));
+  }
+  for (auto& note : stops) state.toast("The rebuild stopped on a kernel bug: " + note);
+  // 5. Rebuild timing. 6. A commit taken back. 7. What the edit broke.
+  take_timing(state);
+  land_commit(state);
+  take_baseline(state);
+  // 9. Stale Repair offers.
+  withdraw_repair_offers(state);
+  // 12. Recovery copies.
+  state.keep_recovery();
+  // 14.
+  return busy(state);
+}
+
+void install(Seams& seams) {
+  seams.follow_units = [](AppState& s) { follow_units(s); };
+  seams.poll_designs = [](AppState& s) { (void)poll_designs(s); };
+  seams.prune_selection = [](AppState& s) { prune_selection(s); };
+  seams.said_with = [](std::string_view verb, std::string_view label, bool assembly) {
+    return said_with(assembly ? mixed_list() : design_list(), verb, label);
+  };
+}
+
+}  // namespace tarnel_fe::state::design

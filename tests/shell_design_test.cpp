@@ -1,0 +1,509 @@
+// The front design access and the design edit step: step labels in the past tense and for the history,
+// origin planes, the display unit, one undo step per edit, refused edits leaving the part as it was; and
+// the per-frame intake: what an edit broke, rebuild timing, commits taken back, engines of closed tabs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ombric_part/feature.hpp"
+#include "support/design_script.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/design.hpp"
+
+namespace shell_design_test {
+
+namespace state = tarnel_fe::state;
+namespace design = tarnel_fe::state::design;
+namespace document = tarnel_fe::state::document;
+namespace engine = tarnel_fe::engine;
+using ombric_part::feature::FeatureKind;
+using ombric_part::part::Part;
+using state::AppState;
+using state::DocId;
+
+// Scripted rebuild: cubes as the shared script makes them; a feature named "bad …" fails with its name's
+// rest as the message, one named "warn …" builds with that rest as its warning.
+ombric_core::rebuild::Services failing_services(const std::shared_ptr<tarnel_fe::testing::DesignScript>& script) {
+  auto services = tarnel_fe::testing::design_services(script);
+  auto inner = services.evaluate;
+  services.evaluate = [inner](const Part& part, std::size_t i, const ombric_part::feature::Feature& f,
+                              const auto& q, const auto& c) {
+    auto r = inner(part, i, f, q, c);
+    if (f.name.starts_with("bad ")) {
+      r.status.value = ombric_part::part::Status::Error{f.name.substr(4)};
+      ombric_part::part::FeatureError error;
+      error.message = f.name.substr(4);
+      r.error = std::move(error);
+    } else if (f.name.starts_with("warn ")) {
+      r.warnings.push_back(f.name.substr(5));
+    }
+    return r;
+  };
+  return services;
+}
+
+Part datums(std::initializer_list<const char*> names) {
+  Part part = Part::new_();
+  for (const char* name : names) part.add(name, FeatureKind(FeatureKind::Datum{}));
+  part.undo.clear();
+  return part;
+}
+
+struct Window {
+  std::shared_ptr<tarnel_fe::testing::DesignScript> script = std::make_shared<tarnel_fe::testing::DesignScript>();
+  AppState s;
+
+  DocId add_tab(std::string name, std::optional<Part> part) {
+    auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+    s.tabs.push_back(document::Document::new_(
+        std::move(name), tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
+    const DocId id = s.tabs.back().id;
+    s.designs[id] = part ? std::make_shared<engine::design::DesignDoc>(
+                               engine::design::DesignDoc::unstarted(std::move(*part), failing_services(script)))
+                         : nullptr;
+    if (s.designs[id]) s.designs[id]->rebuild();
+    return id;
+  }
+  engine::design::DesignDoc& engine_of(DocId id) { return *s.designs.at(id); }
+  // Polls the intake until every engine has settled and is fully built.
+  bool settle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      design::poll_designs(s);
+      bool all = true;
+      for (auto& [id, e] : s.designs) all = all && (!e || (design::settled(*e) && design::fully_built(*e)));
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+};
+
+design::Edit add_datum(std::string name) {
+  return [name](Part& part) -> std::expected<void, std::string> {
+    part.add(name, FeatureKind(FeatureKind::Datum{}));
+    return {};
+  };
+}
+
+TEST(DesignWords, PastAndHistoryFormsOfStepLabels) {
+  struct Row {
+    const char* label;
+    const char* past;
+    const char* undid;
+  } const rows[] = {
+      {"Show only 'Base'", "Showing only Base", "Undid showing only Base"},
+      {"Show 'Base'", "Showed Base", "Undid showing Base"},
+      {"Rename 'Fillet 1'", "Renamed Fillet 1", "Undid renaming Fillet 1"},
+      {"Suppress 'Boss'", "Suppressed Boss", "Undid suppressing Boss"},
+      {"Unsuppress 'Boss'", "Unsuppressed Boss", "Undid unsuppressing Boss"},
+      {"Delete 'Sketch 2'", "Deleted Sketch 2", "Undid deleting Sketch 2"},
+      {"Add configuration 'Long'", "Added configuration Long", "Undid adding configuration Long"},
+      // No known verb: the notice keeps the label whole, the history loses its quote marks only.
+      {"Flip 'Boss'", "Flip 'Boss'", "Undid Flip Boss"},
+      {"Edit Bob's 'cut'", "Edited Bob's cut", "Undid editing Bob's cut"},
+      {"", "", "Undid "},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(design::news(r.label), r.past) << r.label;
+    EXPECT_EQ(design::said_with(design::design_list(), "Undid", r.label), r.undid) << r.label;
+  }
+  // The mixed list tries the assembly verbs first: "Add " is an assembly verb only.
+  EXPECT_EQ(design::said_with(design::mixed_list(), "Redid", "Add 'Pin'"), "Redid adding Pin");
+  EXPECT_EQ(design::said_with(design::design_list(), "Redid", "Add 'Pin'"), "Redid Add Pin");
+  EXPECT_EQ(design::said_with(design::mixed_list(), "Undid", "Mate 'A' to 'B'"), "Undid adding the mate A to B");
+}
+
+TEST(DesignPlanes, ShowingAndHidingOriginPlanes) {
+  Window w;
+  w.add_tab("Box", datums({"A"}));
+  auto& cam = w.s.tabs[0].camera;
+  // Automatic mode with a feature: none drawn, so turning one on draws only it.
+  cam.plane_mode = 2;
+  cam.hidden_planes = 0;
+  EXPECT_FALSE(design::plane_on(w.s, 0));
+  design::show_plane(w.s, 1, true);
+  EXPECT_EQ(cam.plane_mode, 1);
+  EXPECT_EQ(cam.hidden_planes, 0b101);
+  EXPECT_TRUE(design::plane_on(w.s, 1));
+  EXPECT_FALSE(design::plane_on(w.s, 0));
+  // Turning the last drawn one off: mode 0, mask 0.
+  design::show_plane(w.s, 1, false);
+  EXPECT_EQ(cam.plane_mode, 0);
+  EXPECT_EQ(cam.hidden_planes, 0);
+  // Drawn planes: on clears just its bit; off of one leaves the others.
+  cam.plane_mode = 1;
+  cam.hidden_planes = 0b001;
+  design::show_plane(w.s, 0, true);
+  EXPECT_EQ(cam.hidden_planes, 0);
+  design::show_plane(w.s, 2, false);
+  EXPECT_EQ(cam.plane_mode, 1);
+  EXPECT_EQ(cam.hidden_planes, 0b100);
+  // Automatic mode on a design with no feature draws the planes.
+  Window bare;
+  bare.add_tab("Empty", Part::new_());
+  bare.s.tabs[0].camera.plane_mode = 2;
+  EXPECT_TRUE(design::plane_on(bare.s, 2));
+}
+
+TEST(DesignOpen, ANewDesignTabStartsInFrontWithTheStartingCameraAndAutomaticPlanes) {
+  Window w;
+  w.add_tab("Other", std::nullopt);
+  const DocId id = design::open_design(
+      w.s, "Untitled",
+      std::make_shared<engine::design::DesignDoc>(engine::design::DesignDoc::unstarted(Part::new_(), failing_services(w.script))));
+  ASSERT_EQ(w.s.tabs.size(), 2u);
+  EXPECT_EQ(w.s.front, 1u);
+  EXPECT_EQ(w.s.tabs[1].id, id);
+  EXPECT_EQ(w.s.tabs[1].name, "Untitled");
+  const auto& cam = w.s.tabs[1].camera;
+  EXPECT_EQ(cam.azimuth, 45.0f);
+  EXPECT_EQ(cam.elevation, 35.26439f);
+  EXPECT_EQ(cam.height, 300.0f);
+  EXPECT_EQ(cam.target.x, 0.0f);
+  EXPECT_EQ(cam.plane_mode, 2);
+  EXPECT_EQ(design::design(w.s), w.s.designs.at(id).get());
+  // Planes are drawn until the design has a feature.
+  EXPECT_TRUE(design::plane_on(w.s, 0));
+  w.s.designs.at(id)->doc.part.add("A", FeatureKind(FeatureKind::Datum{}));
+  EXPECT_FALSE(design::plane_on(w.s, 0));
+}
+
+TEST(DesignUnits, TheViewFollowsTheFrontDesignsUnit) {
+  Window w;
+  const DocId id = w.add_tab("Box", datums({"A"}));
+  auto& cam = w.s.tabs[0].camera;
+  cam.height = 300;
+  cam.target = {254, 0, -25.4f};
+  design::follow_units(w.s);
+  EXPECT_EQ(design::display_unit(), 0);
+  EXPECT_EQ(cam.height, 300);  // the first unit seen only sets the tab's unit
+  w.engine_of(id).doc.part.state.meta.units = ombric_part::feature::LengthUnit::Inch;
+  design::follow_units(w.s);
+  EXPECT_EQ(design::display_unit(), 3);
+  EXPECT_NEAR(cam.height, 11.811024f, 1e-5);
+  EXPECT_NEAR(cam.target.x, 10.0f, 1e-5);
+  EXPECT_NEAR(cam.target.z, -1.0f, 1e-6);
+  // A tab that is not on the kernel shows millimetres.
+  w.add_tab("Sheet", std::nullopt);
+  w.s.front = 1;
+  design::follow_units(w.s);
+  EXPECT_EQ(design::display_unit(), 0);
+}
+
+TEST(DesignEditStep, AnEditThatChangesNothingMakesNoStepButStillRebuilds) {
+  Window w;
+  const DocId id = w.add_tab("Box", datums({"A"}));
+  ASSERT_TRUE(w.settle());
+  auto& e = w.engine_of(id);
+  const auto generation = e.doc.generation;
+  const auto revision = e.doc.part.revision;
+  auto done = design::edit_part(w.s, {.label = "Edit 'A'"}, [](Part&) -> std::expected<void, std::string> { return {}; });
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(w.s.undo_stack.empty());
+  EXPECT_TRUE(w.s.notices.empty());
+  EXPECT_FALSE(w.s.design_records.baseline);
+  EXPECT_EQ(e.doc.part.revision, revision);
+  EXPECT_TRUE(e.doc.part.undo.empty());
+  EXPECT_NE(e.doc.generation, generation);
+  // A rebuild was asked: the engine works until the intake takes it.
+  EXPECT_FALSE(design::settled(e));
+  ASSERT_TRUE(w.settle());
+  EXPECT_TRUE(e.adopted);
+}
+
+TEST(DesignEditStep, SeveralPartStepsBecomeOnePartStepAndOneApplicationStep) {
+  Window w;
+  const DocId id = w.add_tab("Box", datums({"A"}));
+  auto& part = w.engine_of(id).doc.part;
+  const auto revision = part.revision;
+  const auto model = part.state;
+  auto done = design::edit_part(w.s, {.label = "Rename 'B'"}, [](Part& p) -> std::expected<void, std::string> {
+    for (const char* name : {"B", "C", "D"}) p.add(name, FeatureKind(FeatureKind::Datum{}));
+    return {};
+  });
+  ASSERT_TRUE(done);
+  ASSERT_EQ(part.undo.size(), 1u);
+  EXPECT_EQ(part.undo[0].state, model);
+  EXPECT_EQ(part.undo[0].label, "Rename 'B'");
+  EXPECT_EQ(part.undo[0].detail, "you");
+  EXPECT_EQ(part.revision, revision + 1);
+  ASSERT_EQ(w.s.undo_stack.size(), 1u);
+  EXPECT_EQ(w.s.undo_stack[0].label, "Rename 'B'");
+  EXPECT_EQ(w.s.undo_stack[0].detail, "Undid renaming B");
+  EXPECT_EQ(w.s.undo_stack[0].doc, id);
+  EXPECT_EQ(w.s.undo_stack[0].undo, (state::history::Undo{state::history::DesignStep{true}}));
+  ASSERT_EQ(w.s.notices.size(), 1u);
+  EXPECT_EQ(w.s.notices[0].text, "Renamed B");
+  ASSERT_TRUE(w.s.notices[0].button);
+  EXPECT_EQ(w.s.notices[0].button->first, "Undo \u2318Z");
+  // A quiet step and one with a notice of its own.
+  ASSERT_TRUE(design::edit_part(w.s, {.label = "Edit 'E'", .quiet = true}, add_datum("E")));
+  ASSERT_TRUE(design::edit_part(w.s, {.label = "Edit 'F'", .notice = "F is key now"}, add_datum("F")));
+  ASSERT_EQ(w.s.notices.size(), 2u);
+  EXPECT_EQ(w.s.notices[1].text, "F is key now");
+  EXPECT_EQ(w.s.undo_stack.size(), 3u);
+  EXPECT_EQ(part.undo.size(), 3u);
+}
+
+TEST(DesignEditStep, ARefusedEditLeavesThePartExactlyAsItWas) {
+  Window w;
+  const DocId id = w.add_tab("Box", datums({"A", "B"}));
+  auto& part = w.engine_of(id).doc.part;
+  // Something to redo, so that the redo list is not trivially empty.
+  part.add("C", FeatureKind(FeatureKind::Datum{}));
+  ASSERT_TRUE(part.step(false));
+  const auto model = part.state;
+  const auto next_id = part.next_id;
+  const auto redo = part.redo;
+  const auto revision = part.revision;
+  const auto undo_length = part.undo.size();
+  auto done = design::edit_part(w.s, {.label = "Edit 'A'"}, [](Part& p) -> std::expected<void, std::string> {
+    p.add("X", FeatureKind(FeatureKind::Datum{}));
+    p.add("Y", FeatureKind(FeatureKind::Datum{}));
+    return std::unexpected(std::string("the edit can't go in"));
+  });
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "the edit can't go in");
+  EXPECT_TRUE(part.state == model);
+  EXPECT_EQ(part.next_id, next_id);
+  EXPECT_TRUE(part.redo == redo);
+  EXPECT_EQ(part.revision, revision);
+  EXPECT_EQ(part.undo.size(), undo_length);
+  EXPECT_TRUE(w.s.undo_stack.empty());
+  EXPECT_TRUE(w.s.notices.empty());
+  EXPECT_FALSE(w.s.design_records.baseline);
+  // No engine: the refusal says so.
+  const DocId sheet = w.add_tab("Sheet", std::nullopt);
+  auto none = design::edit_part(w.s, {.doc = sheet, .label = "Edit 'A'"}, add_datum("Z"));
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), design::NOT_ON_KERNEL);
+}
+
+TEST(DesignEditStep, TheBaselineKeepsTheFirstEditsListsUntilAnotherTabEdits) {
+  Window w;
+  const DocId one = w.add_tab("One", datums({"A", "B"}));
+  const DocId two = w.add_tab("Two", datums({"P"}));
+  ASSERT_TRUE(w.settle());
+  // Feature A reads as broken before the first edit.
+  auto& rows = w.engine_of(one).facts.rows;
+  ASSERT_FALSE(rows.empty());
+  rows[0].state = ombric_core::browser::RowState::Broken{"gone"};
+  const std::uint64_t a = rows[0].id;
+  ASSERT_TRUE(design::edit_part(w.s, {.doc = one, .label = "Edit 'C'"}, add_datum("C")));
+  ASSERT_TRUE(w.s.design_records.baseline);
+  EXPECT_EQ(w.s.design_records.baseline->doc, one);
+  EXPECT_EQ(w.s.design_records.baseline->hurt, std::vector<std::uint64_t>{a});
+  // The edit's rebuild facts no longer hold the failure; a second edit keeps the first lists.
+  ASSERT_TRUE(design::edit_part(w.s, {.doc = one, .label = "Edit 'D'"}, add_datum("D")));
+  EXPECT_EQ(w.s.design_records.baseline->hurt, std::vector<std::uint64_t>{a});
+  ASSERT_TRUE(design::edit_part(w.s, {.doc = two, .label = "Edit 'Q'"}, add_datum("Q")));
+  EXPECT_EQ(w.s.design_records.baseline->doc, two);
+  EXPECT_TRUE(w.s.design_records.baseline->hurt.empty());
+}
+
+TEST(DesignIntake, WhatAnEditBrokeIsToldOnceItLands) {
+  Window w;
+  const DocId id = w.add_tab("Box", datums({"A"}));
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(design::edit_part(w.s, {.doc = id, .label = "Edit 'A'"}, [](Part& p) -> std::expected<void, std::string> {
+    p.add("bad no face to cut", FeatureKind(FeatureKind::Datum{}));
+    p.add("bad too thin", FeatureKind(FeatureKind::Datum{}));
+    return {};
+  }));
+  w.s.notices.clear();
+  ASSERT_TRUE(w.settle());
+  EXPECT_FALSE(w.s.design_records.baseline);
+  ASSERT_EQ(w.s.notices.size(), 1u);
+  EXPECT_EQ(w.s.notices[0].text, "2 features broke: bad no face to cut, bad too thin");
+  ASSERT_TRUE(w.s.notices[0].button);
+  EXPECT_EQ(w.s.notices[0].button->first, "Undo \u2318Z");
+  // An edit that breaks nothing new says nothing more.
+  w.s.notices.clear();
+  ASSERT_TRUE(design::edit_part(w.s, {.doc = id, .label = "Edit 'B'"}, add_datum("B")));
+  w.s.notices.clear();
+  ASSERT_TRUE(w.settle());
+  EXPECT_TRUE(w.s.notices.empty());
+}
+
+TEST(DesignIntake, HealthNewsWordsFailuresAndWarnings) {
+  Part part = datums({"A", "B", "C"});
+  part.results.resize(3);
+  part.results[1].warnings = {"the cut removes nothing here \u00b7 R flips it"};
+  part.results[2].warnings = {"the shell is thin"};
+  const auto ids = [&] {
+    std::vector<std::uint64_t> out;
+    for (std::size_t i = 0; i < part.state.features.size(); ++i) out.push_back(part.state.features[i].id);
+    return out;
+  }();
+  using RowState = ombric_core::browser::RowState;
+  const auto row = [&](std::size_t i, RowState st) { return engine::facts::FeatureRow{std::move(st), "", ids[i]}; };
+  const std::vector<engine::facts::FeatureRow> one_fail = {row(0, RowState::Broken{"x"}), row(1, RowState::Built{}),
+                                                           row(2, RowState::BrokenUpstream{ids[0]})};
+  EXPECT_EQ(design::health_news(part, one_fail, {}), "2 features broke: A, C");
+  EXPECT_EQ(design::health_news(part, one_fail, std::vector<std::uint64_t>{ids[2]}), "1 feature broke: A");
+  const std::vector<engine::facts::FeatureRow> warned = {row(0, RowState::Built{}), row(1, RowState::Check{}),
+                                                         row(2, RowState::Check{})};
+  EXPECT_EQ(design::health_news(part, warned, {}), "2 features built with a warning: B, C");
+  EXPECT_EQ(design::health_news(part, warned, std::vector<std::uint64_t>{ids[2]}),
+            "B removes nothing here \u00b7 R flips it");
+  EXPECT_EQ(design::health_news(part, warned, std::vector<std::uint64_t>{ids[1]}),
+            "C built with a warning \u00b7 the shell is thin");
+  EXPECT_EQ(design::health_news(part, warned, ids), "");
+  EXPECT_EQ(design::waiting_news(part, std::vector<std::uint64_t>{ids[0], ids[2]}),
+            "A, C \u00b7 faces it picks changed shape \u00b7 \u2325\u2318E repairs");
+}
+
+TEST(DesignIntake, RebuildTimingCompletesItsNotice) {
+  Window w;
+  const DocId id = w.add_tab("Box", datums({"A"}));
+  ASSERT_TRUE(w.settle());
+  w.s.now = 10.0;
+  ASSERT_TRUE(design::edit_part(w.s, {.doc = id, .label = "Edit 'w'", .quiet = true}, add_datum("B")));
+  w.s.toast("Set w");
+  w.s.design_records.timing = design::Timing{"Set w", id, 9.58};
+  ASSERT_TRUE(w.settle());
+  EXPECT_FALSE(w.s.design_records.timing);
+  const auto& report = w.engine_of(id).part().report;
+  ASSERT_EQ(w.s.notices.size(), 1u);
+  const std::size_t n = report.rebuilt.size();
+  const std::size_t parts = w.engine_of(id).facts.parts.size();
+  EXPECT_EQ(w.s.notices[0].text, "Set w \u00b7 rebuilt " + std::to_string(n) + (n == 1 ? " feature" : " features") +
+                                     " in " + std::to_string(parts) + (parts == 1 ? " part" : " parts") +
+                                     " \u00b7 0.42\u00a0s");
+  // A notice already replaced by another text: nothing shown, the record dropped.
+  w.s.notices.clear();
+  w.s.toast("Other");
+  w.s.design_records.timing = design::Timing{"Set w", id, 9.0};
+  design::poll_designs(w.s);
+  EXPECT_FALSE(w.s.design_records.timing);
+  ASSERT_EQ(w.s.notices.size(), 1u);
+  EXPECT_EQ(w.s.notices[0].text, "Other");
+}
+
+// A commit of a feature that fails, recorded as Done does it.
+struct Committed {
+  Window w;
+  DocId id;
+  std::uint64_t feature = 0;
+  Committed() : id(w.add_tab("Box", datums({"A"}))) {
+    auto made = design::edit_part_with<std::uint64_t>(w.s, {.doc = id, .label = "Extrude 'bad'"}, [](Part& p) {
+      return std::expected<std::uint64_t, std::string>(p.add("bad no profile\nsecond line", FeatureKind(FeatureKind::Datum{})));
+    });
+    feature = made.value();
+    document::Armed armed;
+    armed.command = "Extrude";
+    design::store_committing(
+        w.s, design::Committing{armed, {}, "Extrude 'bad'", id, feature, w.s.undo_stack.back().serial, "Extrude"});
+  }
+};
+
+TEST(DesignIntake, AFailedCommitIsTakenBackOnlyWhileTheUserStaysOnIt) {
+  {
+    Committed c;
+    ASSERT_TRUE(c.w.settle());
+    EXPECT_TRUE(c.w.s.undo_stack.empty());
+    ASSERT_TRUE(c.w.s.tabs[0].armed);
+    EXPECT_EQ(c.w.s.tabs[0].armed->command, "Extrude");
+    EXPECT_EQ(c.w.s.flash_prompt, "Extrude can't be made \u00b7 no profile");
+    EXPECT_FALSE(c.w.s.design_records.committing);
+  }
+  {
+    // Another command armed since: nothing is taken back.
+    Committed c;
+    c.w.s.tabs[0].armed = document::Armed{};
+    c.w.s.tabs[0].armed->command = "Fillet";
+    ASSERT_TRUE(c.w.settle());
+    EXPECT_EQ(c.w.s.undo_stack.size(), 1u);
+    EXPECT_EQ(c.w.s.tabs[0].armed->command, "Fillet");
+    EXPECT_FALSE(c.w.s.design_records.committing);
+  }
+  {
+    // Another step with the same label on top: the commit's own step is not the latest, so it stays.
+    Committed c;
+    c.w.s.record_for(c.id, state::history::DesignStep{true}, "Extrude 'bad'", "Undid extruding bad");
+    ASSERT_TRUE(c.w.settle());
+    EXPECT_EQ(c.w.s.undo_stack.size(), 2u);
+    EXPECT_FALSE(c.w.s.tabs[0].armed);
+  }
+}
+
+TEST(DesignIntake, ASecondCommitLandsOrDropsTheFirst) {
+  Committed c;
+  ASSERT_TRUE(c.w.s.design_records.committing);
+  // The first has not landed: it is dropped, not overwritten in place by a record of another step.
+  document::Armed armed;
+  armed.command = "Hole";
+  design::store_committing(c.w.s, design::Committing{armed, {}, "Hole", c.id, 999, 12345, "Hole"});
+  ASSERT_TRUE(c.w.s.design_records.committing);
+  EXPECT_EQ(c.w.s.design_records.committing->step, 12345u);
+  // Once the design is ready a waiting first commit lands before the next is stored.
+  Committed d;
+  ASSERT_TRUE(d.w.settle());
+  EXPECT_TRUE(d.w.s.undo_stack.empty());
+}
+
+TEST(DesignIntake, AClosedTabsEngineGoesNextFrameWithoutANotice) {
+  Window w;
+  design::install(w.s.seams);
+  w.add_tab("One", datums({"A"}));
+  const DocId two = w.add_tab("Two", datums({"B"}));
+  w.s.tabs.pop_back();
+  w.s.notices.clear();
+  w.s.poll(1.0);
+  EXPECT_FALSE(w.s.designs.contains(two));
+  EXPECT_EQ(w.s.designs.size(), 1u);
+  EXPECT_TRUE(w.s.notices.empty());
+  // A new tab gets an entry: a starter's engine or none.
+  w.add_tab("Drawing", std::nullopt);
+  w.s.designs.erase(w.s.tabs.back().id);
+  design::poll_designs(w.s);
+  ASSERT_TRUE(w.s.designs.contains(w.s.tabs.back().id));
+  EXPECT_EQ(w.s.designs.at(w.s.tabs.back().id), nullptr);
+}
+
+}  // namespace shell_design_test
+
+namespace shell_design_framing_test {
+
+namespace framing = tarnel_fe::state::design::framing;
+
+// Visibility scripted per direction: which of the nine sample points each azimuth sees.
+TEST(DesignFraming, TheViewTurnsToTheFirstDirectionSeeingTheCentreAndMostPoints) {
+  const framing::Box box{{0, 0, 0}, {4, 4, 4}};
+  const auto points = framing::samples(box);
+  EXPECT_EQ(points[0], (std::array<double, 3>{2, 2, 2}));
+  EXPECT_EQ(points[1], (std::array<double, 3>{0.5, 0.5, 0.5}));
+  EXPECT_EQ(points[8], (std::array<double, 3>{3.5, 3.5, 3.5}));
+  // The current view (10, 10) sees every point but the centre; 45 sees only the centre; 135 sees all.
+  const framing::Sees sees = [&](const std::array<double, 3>& p, float az, float) {
+    const bool centre = p == points[0];
+    if (az == 10.0f) return !centre;
+    if (az == 45.0f) return centre;
+    return az == 135.0f;
+  };
+  EXPECT_EQ(framing::direction(box, 10, 10, sees), (std::pair<float, float>{135, 35.26439f}));
+  // The current view seeing the centre is kept however few points it sees.
+  const framing::Sees centre_only = [&](const std::array<double, 3>& p, float, float) { return p == points[0]; };
+  EXPECT_EQ(framing::direction(box, 10, 10, centre_only), (std::pair<float, float>{10, 10}));
+  // None accepted: the best tested (centre seen beats more points without it); nothing seen keeps the view.
+  const framing::Sees few = [&](const std::array<double, 3>& p, float az, float) {
+    if (az == 180.0f) return p == points[0] || p == points[1];
+    return az == 90.0f && p != points[0];
+  };
+  EXPECT_EQ(framing::direction(box, 10, 10, few), (std::pair<float, float>{180, 0}));
+  const framing::Sees none = [](const std::array<double, 3>&, float, float) { return false; };
+  EXPECT_EQ(framing::direction(box, 10, 10, none), (std::pair<float, float>{10, 10}));
+}
+
+TEST(DesignFraming, OverlapIsStrictOnEveryAxis) {
+  const framing::Box other{{0, 0, 0}, {10, 10, 10}};
+  EXPECT_EQ(framing::overlap({{1, 1, 1}, {2, 2, 2}}, other), 2);
+  EXPECT_EQ(framing::overlap({{5, 5, 5}, {12, 6, 6}}, other), 1);
+  EXPECT_EQ(framing::overlap({{10, 0, 0}, {12, 5, 5}}, other), 0);  // touching faces only
+  EXPECT_EQ(framing::overlap({{20, 20, 20}, {21, 21, 21}}, other), 0);
+}
+
+}  // namespace shell_design_framing_test
