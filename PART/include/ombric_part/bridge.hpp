@@ -1,15 +1,20 @@
-// Sketch curves as the kernel's profile segments and profiles: the one place where the sketch library's
-// curve types become the kernel's. Kernel errors are passed on unchanged.
+// Sketch curves as the kernel's profile segments and profiles, and 3D sketch paths as the kernel's curves in
+// space: the one place where the sketch library's curve types become the kernel's. Kernel errors are passed
+// on unchanged.
 #pragma once
 
+#include <expected>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "cadkernel/error.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/profile.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "ombric_sketch/profile.hpp"
+#include "ombric_sketch/sketch3d/path.hpp"
 
 namespace ombric_part::bridge {
 
@@ -31,6 +36,14 @@ cadkernel::Result<std::vector<cadkernel::profile::Seg2>> segments(
 cadkernel::Result<cadkernel::profile::Profile> to_kernel_profile(
     const ombric_sketch::plane::SketchPlane& plane, std::span<const ombric_sketch::profile::ProfileEdge> outer,
     std::span<const ombric_sketch::profile::ClosedWire> holes);
+
+// One 3D sketch curve as its exact NURBS curve, or the NURBS constructor's message.
+std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> curve3(
+    const ombric_sketch::sketch3d::path::Curve3& curve);
+// A 3D sketch path as one curve: its curves converted in order and joined end to end; the first message
+// ends it.
+std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> path3(
+    const ombric_sketch::sketch3d::path::Path3& path);
 
 // The spline's weights, or 1 for each control point of a polynomial spline.
 std::vector<double> weights(const ombric_sketch::spline::BSplineN<ombric_sketch::profile::Vec2>& spline);

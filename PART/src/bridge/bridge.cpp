@@ -1,4 +1,4 @@
-// Sketch curves and wires converted into kernel segments and profiles.
+// Sketch curves and wires converted into kernel segments and profiles, 3D sketch paths into kernel curves.
 #include "ombric_part/bridge.hpp"
 
 #include <utility>
@@ -65,6 +65,28 @@ cadkernel::Result<cadkernel::profile::Profile> to_kernel_profile(
     hole_segments.push_back(std::move(*h));
   }
   return cadkernel::profile::Profile::new_(frame_of(plane), std::move(*outer_segments), std::move(hole_segments));
+}
+
+std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> curve3(
+    const ombric_sketch::sketch3d::path::Curve3& curve) {
+  const auto form = curve.to_nurbs();
+  std::vector<cadkernel::math::Vec3> ctrl;
+  ctrl.reserve(form.control_points.size());
+  for (const auto& p : form.control_points) ctrl.push_back(kernel_vec(p));
+  std::vector<double> w = form.weights.empty() ? std::vector<double>(ctrl.size(), 1.0) : form.weights;
+  return cadkernel::geom::nurbs::curve::NurbsCurve::new_(form.degree, form.knots, std::move(ctrl), std::move(w));
+}
+
+std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> path3(
+    const ombric_sketch::sketch3d::path::Path3& path) {
+  std::vector<cadkernel::geom::nurbs::curve::NurbsCurve> pieces;
+  pieces.reserve(path.curves.size());
+  for (const auto& c : path.curves) {
+    auto piece = curve3(c);
+    if (!piece) return std::unexpected(std::move(piece.error()));
+    pieces.push_back(std::move(*piece));
+  }
+  return cadkernel::geom::nurbs::curve::NurbsCurve::join(pieces);
 }
 
 }  // namespace ombric_part::bridge

@@ -14,6 +14,7 @@
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/on_path.hpp"
 #include "ombric_part/path.hpp"
+#include "ombric_sketch/sketch3d/model.hpp"
 
 namespace ombric_part::part {
 
@@ -77,9 +78,14 @@ std::expected<NurbsCurve, std::string> Part::path_curve(std::size_t index, std::
   return path(index, id, start);
 }
 
-std::expected<NurbsCurve, std::string> sketch3d_path(const ombric_sketch::sketch3d::model::Sketch3&) {
-  // The paths of a 3D sketch come with the 3D sketch's own curves.
-  return std::unexpected(std::string("paths of 3D sketches cannot be followed by this version yet"));
+std::expected<NurbsCurve, std::string> sketch3d_path(const ombric_sketch::sketch3d::model::Sketch3& sketch) {
+  const auto paths = sketch.paths();
+  if (paths.empty()) return std::unexpected(std::string("the 3D sketch has no curves to follow; draw the path"));
+  if (paths.size() > 1) {
+    return std::unexpected(fmt::format(
+        "the 3D sketch has {} separate paths; join them into one, or make the others construction", paths.size()));
+  }
+  return bridge::path3(paths.front());
 }
 
 std::expected<void, std::string> check_fold_back(const NurbsCurve& path) {
