@@ -187,6 +187,29 @@ struct SolveReport {
   bool solved() const { return status == SolveStatus::UnderConstrained || status == SolveStatus::FullyConstrained; }
 };
 
+// Pieces shared by the planar and the spatial solves.
+namespace detail {
+// The largest cluster one linear system takes: unknowns and residual rows.
+inline constexpr std::size_t MAX_CLUSTER_UNKNOWNS = 20000;
+inline constexpr std::size_t MAX_CLUSTER_ROWS = 40000;
+inline constexpr const char* invalid_options = "Invalid solver options";
+inline constexpr const char* ambiguous_rank = "Numerical rank is ambiguous for local mobility";
+inline constexpr const char* drag_refused = "Geometry preserved: the drag cannot be satisfied";
+
+// A tolerance finite and above 0, at least one iteration.
+bool options_ok(std::size_t max_iterations, double tolerance);
+// An early refusal: Invalid, the sentence, freedom unknown for every listed point and entity, residual infinite.
+SolveReport refusal(const std::vector<std::uint64_t>& points, const std::vector<std::uint64_t>& entities,
+                    std::string message);
+// "Dense solver limit exceeded: a connected cluster of … parameters and … equations (maximum … and …)".
+std::string dense_limit_message(std::size_t unknowns, std::size_t rows);
+bool all_finite(const numeric::Jacobian& jacobian);
+bool all_finite(const numeric::DenseMatrix& matrix);
+// Largest magnitude; a row that is not a number makes it infinite.
+double largest_residual(const std::vector<double>& rows);
+numeric::DenseMatrix identity(std::size_t n);
+}  // namespace detail
+
 // Solves the whole sketch; it is replaced by the solved copy only when the solve converged, and left
 // exactly as it was otherwise.
 SolveReport solve(model::Sketch& sketch, std::size_t max_iterations, double tolerance);
