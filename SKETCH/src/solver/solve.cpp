@@ -19,8 +19,6 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 using detail::MAX_CLUSTER_UNKNOWNS;
 using detail::MAX_CLUSTER_ROWS;
 using detail::options_ok;
-using detail::all_finite;
-using detail::identity;
 using detail::invalid_options;
 using detail::ambiguous_rank;
 using detail::drag_refused;
@@ -33,12 +31,8 @@ SolveReport refusal(const Sketch& sketch, std::string message) {
   return detail::refusal(sketch.points.ids, sketch.entities.ids, std::move(message));
 }
 
-// A drag refusal keeps the counts of the last full solve.
 SolveReport drag_refusal(const Sketch& sketch, std::string message, const SolveReport& previous) {
-  SolveReport r = refusal(sketch, std::move(message));
-  r.degrees_of_freedom = previous.degrees_of_freedom;
-  r.redundant = previous.redundant;
-  return r;
+  return detail::drag_refusal(sketch.points.ids, sketch.entities.ids, std::move(message), previous);
 }
 
 // Rows of every block, by block id (entity and relation ids never coincide), from the first evaluation.
@@ -107,6 +101,14 @@ SolveReport refusal(const std::vector<std::uint64_t>& points, const std::vector<
   r.max_residual = std::numeric_limits<double>::infinity();
   r.analysis = freedom::ConstraintAnalysis::unknown(points, entities, message);
   r.message = std::move(message);
+  return r;
+}
+
+SolveReport drag_refusal(const std::vector<std::uint64_t>& points, const std::vector<std::uint64_t>& entities,
+                         std::string message, const SolveReport& previous) {
+  SolveReport r = refusal(points, entities, std::move(message));
+  r.degrees_of_freedom = previous.degrees_of_freedom;
+  r.redundant = previous.redundant;
   return r;
 }
 
@@ -196,32 +198,9 @@ SolveReport solve(Sketch& sketch, std::size_t max_iterations, double tolerance) 
   }
 
   const std::size_t unknowns = planar.unknown_count();
-  numeric::Solved<Block> solved;
-  solved.locations.resize(unknowns);
-  solved.freedom.reserve(split.clusters.size());
-  numeric::SolveScratch scratch;
-  for (std::size_t c = 0; c < split.clusters.size(); ++c) {
-    const auto& cluster = split.clusters[c];
-    const std::size_t n = cluster.vars.size();
-    for (std::size_t i = 0; i < n; ++i) solved.locations[cluster.vars[i]] = {c, i};
-    if (cluster.blocks.empty()) {
-      solved.freedom.push_back({identity(n), n});
-      continue;
-    }
-    auto result = numeric::solve_cluster(planar, cluster, max_iterations, tolerance, scratch);
-    if (!all_finite(result.jacobian)) return refusal(sketch, "Constraint derivative exceeded finite numeric range");
-    solved.iterations += result.iterations;
-    solved.unmet = solved.unmet || result.stalled;
-    const std::size_t rows = result.residuals.size();
-    solved.residuals.insert(solved.residuals.end(), result.residuals.begin(), result.residuals.end());
-    solved.owners.insert(solved.owners.end(), result.owners.begin(), result.owners.end());
-    auto analysed = numeric::cluster_freedom(result.jacobian, rows, n);
-    if (!all_finite(analysed.basis)) return refusal(sketch, "Freedom analysis exceeded finite numeric range");
-    solved.rank += analysed.rank;
-    solved.rows += rows;
-    solved.unambiguous = solved.unambiguous && analysed.unambiguous;
-    solved.freedom.push_back({std::move(analysed.basis), n - std::min(n, analysed.rank)});
-  }
+  auto gathered = detail::solve_clusters(planar, split, max_iterations, tolerance);
+  if (!gathered) return refusal(sketch, std::move(gathered.error()));
+  numeric::Solved<Block> solved = std::move(*gathered);
   std::vector<double> fixed_rows;
   for (const Block& b : split.without_unknowns) {
     const std::size_t before = fixed_rows.size();

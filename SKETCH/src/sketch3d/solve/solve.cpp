@@ -43,10 +43,7 @@ SolveReport refusal3(const Sketch3& sketch, std::string message) {
 }
 
 SolveReport drag_refusal3(const Sketch3& sketch, std::string message, const SolveReport& previous) {
-  SolveReport r = refusal3(sketch, std::move(message));
-  r.degrees_of_freedom = previous.degrees_of_freedom;
-  r.redundant = previous.redundant;
-  return r;
+  return shared::drag_refusal(sketch.points.ids, sketch.entities.ids, std::move(message), previous);
 }
 
 freedom::FreedomState state3(std::size_t dof, std::size_t most) {
@@ -119,15 +116,8 @@ bool missing_face(const Sketch3& sketch, const Faces& faces) {
 }
 
 std::vector<std::uint64_t> collapsed(const Sketch3& before, const Sketch3& after, double scale) {
-  const double threshold = scale * 1e-6;
-  std::vector<std::uint64_t> out;
-  for (const std::uint64_t id : after.entities.ids) {
-    const auto now = entity_size(after, id);
-    if (!now || !(*now <= threshold)) continue;
-    const auto was = entity_size(before, id);
-    if (!was || *was > threshold) out.push_back(id);
-  }
-  return out;
+  return shared::collapsed_entities(before, after, scale,
+                                    [](const Sketch3& s, std::uint64_t id) { return entity_size(s, id); });
 }
 
 SolveReport solve3_with(Sketch3& sketch, const Faces& faces, std::size_t max_iterations, double tolerance) {
@@ -153,33 +143,9 @@ SolveReport solve3_with(Sketch3& sketch, const Faces& faces, std::size_t max_ite
   }
 
   const std::size_t unknowns = spatial.unknown_count();
-  numeric::Solved<Block> solved;
-  solved.locations.resize(unknowns);
-  solved.freedom.reserve(split.clusters.size());
-  numeric::SolveScratch scratch;
-  for (std::size_t c = 0; c < split.clusters.size(); ++c) {
-    const auto& cluster = split.clusters[c];
-    const std::size_t n = cluster.vars.size();
-    for (std::size_t i = 0; i < n; ++i) solved.locations[cluster.vars[i]] = {c, i};
-    if (cluster.blocks.empty()) {
-      solved.freedom.push_back({shared::identity(n), n});
-      continue;
-    }
-    auto result = numeric::solve_cluster(spatial, cluster, max_iterations, tolerance, scratch);
-    if (!shared::all_finite(result.jacobian))
-      return refusal3(sketch, "Constraint derivative exceeded finite numeric range");
-    solved.iterations += result.iterations;
-    solved.unmet = solved.unmet || result.stalled;
-    const std::size_t rows = result.residuals.size();
-    auto analysed = numeric::cluster_freedom(result.jacobian, rows, n);
-    if (!shared::all_finite(analysed.basis)) return refusal3(sketch, "Freedom analysis exceeded finite numeric range");
-    solved.residuals.insert(solved.residuals.end(), result.residuals.begin(), result.residuals.end());
-    solved.owners.insert(solved.owners.end(), result.owners.begin(), result.owners.end());
-    solved.rank += analysed.rank;
-    solved.rows += rows;
-    solved.unambiguous = solved.unambiguous && analysed.unambiguous;
-    solved.freedom.push_back({std::move(analysed.basis), n - std::min(n, analysed.rank)});
-  }
+  auto gathered = shared::solve_clusters(spatial, split, max_iterations, tolerance);
+  if (!gathered) return refusal3(sketch, std::move(gathered.error()));
+  numeric::Solved<Block> solved = std::move(*gathered);
   {
     const auto fixed = numeric::cluster_residuals(spatial, split.without_unknowns);
     for (const double v : fixed.values) solved.unmet = solved.unmet || !(std::fabs(v) <= tolerance);
