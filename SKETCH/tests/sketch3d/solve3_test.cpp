@@ -62,6 +62,20 @@ TEST(Solve3, EmptyAndFreeSketches) {
   EXPECT_EQ(f.degrees_of_freedom, 3U);
   EXPECT_EQ(f.analysis.points[p].dof, std::optional<std::size_t>{3});
   EXPECT_EQ(f.analysis.points[p].state, freedom::FreedomState::Free);
+
+  // A free arc: centre, plane, radius and two end angles move; fixing its centre leaves it partly free.
+  Sketch3 arc;
+  const auto c = arc.add_point({0, 0, 0}), a = arc.add_point({1, 0, 0}), b = arc.add_point({0, 1, 0});
+  const auto e = arc.add_entity(Entity3::Arc{c, a, b, {0, 0, 1}}).value();
+  const auto fa = solve3(arc, 100, TOL3);
+  EXPECT_EQ(fa.degrees_of_freedom, 8U);
+  EXPECT_EQ(fa.analysis.entities[e].dof, std::optional<std::size_t>{8});
+  EXPECT_EQ(fa.analysis.entities[e].state, freedom::FreedomState::Free);
+  arc.add_constraint(C::Fixed{c, {0, 0, 0}}).value();
+  const auto fc = solve3(arc, 100, TOL3);
+  EXPECT_EQ(fc.analysis.entities[e].dof, std::optional<std::size_t>{5});
+  EXPECT_EQ(fc.analysis.entities[e].state, freedom::FreedomState::Partial);
+  EXPECT_EQ(fc.analysis.points[c].state, freedom::FreedomState::Fixed);
 }
 
 TEST(Solve3, RefusalsLeaveTheSketchAsItWas) {

@@ -69,7 +69,10 @@ freedom::ConstraintAnalysis freedom3(const Spatial& s, const numeric::Solved<Blo
     std::ranges::sort(unknowns);
     unknowns.erase(std::unique(unknowns.begin(), unknowns.end()), unknowns.end());
     const std::size_t dof = unknowns.empty() ? 0 : solved.projected_rank(unknowns, scratch);
-    out.entities.insert(s.item_ids[k], {dof, state3(dof, unknowns.size())});
+    // A free arc keeps 8 of its 12 unknowns: its own block ties the other four.
+    std::size_t most = unknowns.size();
+    if (s.normal_unknown(s.item_ids[k])) most = most > 4 ? most - 4 : 0;
+    out.entities.insert(s.item_ids[k], {dof, state3(dof, most)});
   }
   return out;
 }
