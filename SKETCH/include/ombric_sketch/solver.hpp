@@ -2,9 +2,11 @@
 // rows, the length scale and tangent joints, entity sizes and the check that no geometry has collapsed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +19,7 @@
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/solver/numeric.hpp"
 #include "ombric_sketch/solver/outcome.hpp"
+#include "ombric_sketch/solver/thresholds.hpp"
 
 namespace ombric_sketch::solver {
 
@@ -186,6 +189,83 @@ struct SolveReport {
   // Under or fully constrained; the other statuses are failures.
   bool solved() const { return status == SolveStatus::UnderConstrained || status == SolveStatus::FullyConstrained; }
 };
+
+// Pieces shared by the planar and the spatial solves.
+namespace detail {
+// The largest cluster one linear system takes: unknowns and residual rows.
+inline constexpr std::size_t MAX_CLUSTER_UNKNOWNS = 20000;
+inline constexpr std::size_t MAX_CLUSTER_ROWS = 40000;
+inline constexpr const char* invalid_options = "Invalid solver options";
+inline constexpr const char* ambiguous_rank = "Numerical rank is ambiguous for local mobility";
+inline constexpr const char* drag_refused = "Geometry preserved: the drag cannot be satisfied";
+
+// A tolerance finite and above 0, at least one iteration.
+bool options_ok(std::size_t max_iterations, double tolerance);
+// An early refusal: Invalid, the sentence, freedom unknown for every listed point and entity, residual infinite.
+SolveReport refusal(const std::vector<std::uint64_t>& points, const std::vector<std::uint64_t>& entities,
+                    std::string message);
+// A drag refusal: the same, keeping the counts of the last full solve.
+SolveReport drag_refusal(const std::vector<std::uint64_t>& points, const std::vector<std::uint64_t>& entities,
+                         std::string message, const SolveReport& previous);
+// Entities of `after` (in its order) at most scale × 1e-6 in `size` there but above it in `before`; a size
+// that cannot be read counts as infinitely large, and NaN passes neither comparison.
+template <class S, class Size>
+std::vector<std::uint64_t> collapsed_entities(const S& before, const S& after, double scale, Size&& size) {
+  const double threshold = scale * thresholds::COLLAPSE_FRACTION;
+  std::vector<std::uint64_t> out;
+  for (const std::uint64_t id : after.entities.ids) {
+    const auto now = size(after, id);
+    if (!now || !(*now <= threshold)) continue;
+    const auto was = size(before, id);
+    if (!was || *was > threshold) out.push_back(id);
+  }
+  return out;
+}
+// "Dense solver limit exceeded: a connected cluster of … parameters and … equations (maximum … and …)".
+std::string dense_limit_message(std::size_t unknowns, std::size_t rows);
+bool all_finite(const numeric::Jacobian& jacobian);
+bool all_finite(const numeric::DenseMatrix& matrix);
+// Largest magnitude; a row that is not a number makes it infinite.
+double largest_residual(const std::vector<double>& rows);
+numeric::DenseMatrix identity(std::size_t n);
+
+// Solves every cluster in order and gathers its rows, rank and free directions (a cluster without blocks is
+// free in every unknown); the refusal sentence when a Jacobian or a null space is not finite.
+template <class Problem>
+std::expected<numeric::Solved<Block>, std::string> solve_clusters(Problem& problem,
+                                                                  const numeric::Clusters<Block>& split,
+                                                                  std::size_t max_iterations, double tolerance) {
+  numeric::Solved<Block> solved;
+  solved.locations.resize(problem.unknown_count());
+  solved.freedom.reserve(split.clusters.size());
+  numeric::SolveScratch scratch;
+  for (std::size_t c = 0; c < split.clusters.size(); ++c) {
+    const auto& cluster = split.clusters[c];
+    const std::size_t n = cluster.vars.size();
+    for (std::size_t i = 0; i < n; ++i) solved.locations[cluster.vars[i]] = {c, i};
+    if (cluster.blocks.empty()) {
+      solved.freedom.push_back({identity(n), n});
+      continue;
+    }
+    auto result = numeric::solve_cluster(problem, cluster, max_iterations, tolerance, scratch);
+    if (!all_finite(result.jacobian))
+      return std::unexpected(std::string("Constraint derivative exceeded finite numeric range"));
+    solved.iterations += result.iterations;
+    solved.unmet = solved.unmet || result.stalled;
+    const std::size_t rows = result.residuals.size();
+    solved.residuals.insert(solved.residuals.end(), result.residuals.begin(), result.residuals.end());
+    solved.owners.insert(solved.owners.end(), result.owners.begin(), result.owners.end());
+    auto analysed = numeric::cluster_freedom(result.jacobian, rows, n);
+    if (!all_finite(analysed.basis))
+      return std::unexpected(std::string("Freedom analysis exceeded finite numeric range"));
+    solved.rank += analysed.rank;
+    solved.rows += rows;
+    solved.unambiguous = solved.unambiguous && analysed.unambiguous;
+    solved.freedom.push_back({std::move(analysed.basis), n - std::min(n, analysed.rank)});
+  }
+  return solved;
+}
+}  // namespace detail
 
 // Solves the whole sketch; it is replaced by the solved copy only when the solve converged, and left
 // exactly as it was otherwise.

@@ -61,16 +61,8 @@ bool nondegenerate(const model::Sketch& sketch) {
 }
 
 std::vector<std::uint64_t> collapsed(const model::Sketch& before, const model::Sketch& after, double scale) {
-  const double threshold = scale * thresholds::COLLAPSE_FRACTION;
-  std::vector<std::uint64_t> out;
-  for (const std::uint64_t id : after.entities.ids) {
-    // A size that cannot be read counts as infinitely large; NaN passes neither comparison.
-    const auto now = entity_size(after, id);
-    if (!now || !(*now <= threshold)) continue;
-    const auto was = entity_size(before, id);
-    if (!was || *was > threshold) out.push_back(id);
-  }
-  return out;
+  return detail::collapsed_entities(before, after, scale,
+                                    [](const model::Sketch& s, std::uint64_t id) { return entity_size(s, id); });
 }
 
 }  // namespace ombric_sketch::solver

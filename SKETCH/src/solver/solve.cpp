@@ -16,62 +16,23 @@ namespace {
 using model::Sketch;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-// The largest cluster one linear system takes: unknowns and residual rows.
-constexpr std::size_t MAX_CLUSTER_UNKNOWNS = 20000;
-constexpr std::size_t MAX_CLUSTER_ROWS = 40000;
-
-constexpr const char* invalid_options = "Invalid solver options";
-constexpr const char* ambiguous_rank = "Numerical rank is ambiguous for local mobility";
-constexpr const char* drag_refused = "Geometry preserved: the drag cannot be satisfied";
-
-bool options_ok(std::size_t max_iterations, double tolerance) {
-  return max_iterations >= 1 && tolerance > 0.0 && std::isfinite(tolerance);
-}
+using detail::MAX_CLUSTER_UNKNOWNS;
+using detail::MAX_CLUSTER_ROWS;
+using detail::options_ok;
+using detail::invalid_options;
+using detail::ambiguous_rank;
+using detail::drag_refused;
 
 freedom::ConstraintAnalysis unknown_analysis(const Sketch& sketch, std::string message) {
   return freedom::ConstraintAnalysis::unknown(sketch.points.ids, sketch.entities.ids, std::move(message));
 }
 
 SolveReport refusal(const Sketch& sketch, std::string message) {
-  SolveReport r;
-  r.status = SolveStatus::Invalid;
-  r.max_residual = INF;
-  r.analysis = unknown_analysis(sketch, message);
-  r.message = std::move(message);
-  return r;
+  return detail::refusal(sketch.points.ids, sketch.entities.ids, std::move(message));
 }
 
-// A drag refusal keeps the counts of the last full solve.
 SolveReport drag_refusal(const Sketch& sketch, std::string message, const SolveReport& previous) {
-  SolveReport r = refusal(sketch, std::move(message));
-  r.degrees_of_freedom = previous.degrees_of_freedom;
-  r.redundant = previous.redundant;
-  return r;
-}
-
-bool all_finite(const numeric::Jacobian& jacobian) {
-  return std::ranges::all_of(jacobian, [](const numeric::SparseRow& row) {
-    return std::ranges::all_of(row, [](const auto& e) { return std::isfinite(e.second); });
-  });
-}
-
-bool all_finite(const numeric::DenseMatrix& matrix) {
-  return std::ranges::all_of(matrix, [](const std::vector<double>& row) {
-    return std::ranges::all_of(row, [](double v) { return std::isfinite(v); });
-  });
-}
-
-// Largest magnitude; a row that is not a number makes it infinite.
-double largest(const std::vector<double>& rows) {
-  double out = 0.0;
-  for (const double v : rows) out = std::isnan(v) ? INF : std::max(out, std::fabs(v));
-  return out;
-}
-
-numeric::DenseMatrix identity(std::size_t n) {
-  numeric::DenseMatrix m(n, std::vector<double>(n, 0.0));
-  for (std::size_t i = 0; i < n; ++i) m[i][i] = 1.0;
-  return m;
+  return detail::drag_refusal(sketch.points.ids, sketch.entities.ids, std::move(message), previous);
 }
 
 // Rows of every block, by block id (entity and relation ids never coincide), from the first evaluation.
@@ -129,6 +90,58 @@ std::string_view status_name(SolveStatus status) {
 
 namespace detail {
 
+bool options_ok(std::size_t max_iterations, double tolerance) {
+  return max_iterations >= 1 && tolerance > 0.0 && std::isfinite(tolerance);
+}
+
+SolveReport refusal(const std::vector<std::uint64_t>& points, const std::vector<std::uint64_t>& entities,
+                    std::string message) {
+  SolveReport r;
+  r.status = SolveStatus::Invalid;
+  r.max_residual = std::numeric_limits<double>::infinity();
+  r.analysis = freedom::ConstraintAnalysis::unknown(points, entities, message);
+  r.message = std::move(message);
+  return r;
+}
+
+SolveReport drag_refusal(const std::vector<std::uint64_t>& points, const std::vector<std::uint64_t>& entities,
+                         std::string message, const SolveReport& previous) {
+  SolveReport r = refusal(points, entities, std::move(message));
+  r.degrees_of_freedom = previous.degrees_of_freedom;
+  r.redundant = previous.redundant;
+  return r;
+}
+
+std::string dense_limit_message(std::size_t unknowns, std::size_t rows) {
+  return "Dense solver limit exceeded: a connected cluster of " + std::to_string(unknowns) + " parameters and " +
+         std::to_string(rows) + " equations (maximum " + std::to_string(MAX_CLUSTER_UNKNOWNS) + " and " +
+         std::to_string(MAX_CLUSTER_ROWS) + ")";
+}
+
+bool all_finite(const numeric::Jacobian& jacobian) {
+  return std::ranges::all_of(jacobian, [](const numeric::SparseRow& row) {
+    return std::ranges::all_of(row, [](const auto& e) { return std::isfinite(e.second); });
+  });
+}
+
+bool all_finite(const numeric::DenseMatrix& matrix) {
+  return std::ranges::all_of(matrix, [](const std::vector<double>& row) {
+    return std::ranges::all_of(row, [](double v) { return std::isfinite(v); });
+  });
+}
+
+double largest_residual(const std::vector<double>& rows) {
+  double out = 0.0;
+  for (const double v : rows) out = std::isnan(v) ? std::numeric_limits<double>::infinity() : std::max(out, std::fabs(v));
+  return out;
+}
+
+numeric::DenseMatrix identity(std::size_t n) {
+  numeric::DenseMatrix m(n, std::vector<double>(n, 0.0));
+  for (std::size_t i = 0; i < n; ++i) m[i][i] = 1.0;
+  return m;
+}
+
 Verdict verdict(std::size_t unknowns, std::size_t rank, bool unmet, bool converged, bool collapsed) {
   Verdict out;
   if (converged) {
@@ -179,41 +192,15 @@ SolveReport solve(Sketch& sketch, std::size_t max_iterations, double tolerance) 
       for (const Block& b : cluster.blocks) rows += counts.of(b);
       const std::size_t n = cluster.vars.size();
       if (n > MAX_CLUSTER_UNKNOWNS || rows > MAX_CLUSTER_ROWS) {
-        return refusal(sketch, "Dense solver limit exceeded: a connected cluster of " + std::to_string(n) +
-                                   " parameters and " + std::to_string(rows) + " equations (maximum " +
-                                   std::to_string(MAX_CLUSTER_UNKNOWNS) + " and " +
-                                   std::to_string(MAX_CLUSTER_ROWS) + ")");
+        return refusal(sketch, detail::dense_limit_message(n, rows));
       }
     }
   }
 
   const std::size_t unknowns = planar.unknown_count();
-  numeric::Solved<Block> solved;
-  solved.locations.resize(unknowns);
-  solved.freedom.reserve(split.clusters.size());
-  numeric::SolveScratch scratch;
-  for (std::size_t c = 0; c < split.clusters.size(); ++c) {
-    const auto& cluster = split.clusters[c];
-    const std::size_t n = cluster.vars.size();
-    for (std::size_t i = 0; i < n; ++i) solved.locations[cluster.vars[i]] = {c, i};
-    if (cluster.blocks.empty()) {
-      solved.freedom.push_back({identity(n), n});
-      continue;
-    }
-    auto result = numeric::solve_cluster(planar, cluster, max_iterations, tolerance, scratch);
-    if (!all_finite(result.jacobian)) return refusal(sketch, "Constraint derivative exceeded finite numeric range");
-    solved.iterations += result.iterations;
-    solved.unmet = solved.unmet || result.stalled;
-    const std::size_t rows = result.residuals.size();
-    solved.residuals.insert(solved.residuals.end(), result.residuals.begin(), result.residuals.end());
-    solved.owners.insert(solved.owners.end(), result.owners.begin(), result.owners.end());
-    auto analysed = numeric::cluster_freedom(result.jacobian, rows, n);
-    if (!all_finite(analysed.basis)) return refusal(sketch, "Freedom analysis exceeded finite numeric range");
-    solved.rank += analysed.rank;
-    solved.rows += rows;
-    solved.unambiguous = solved.unambiguous && analysed.unambiguous;
-    solved.freedom.push_back({std::move(analysed.basis), n - std::min(n, analysed.rank)});
-  }
+  auto gathered = detail::solve_clusters(planar, split, max_iterations, tolerance);
+  if (!gathered) return refusal(sketch, std::move(gathered.error()));
+  numeric::Solved<Block> solved = std::move(*gathered);
   std::vector<double> fixed_rows;
   for (const Block& b : split.without_unknowns) {
     const std::size_t before = fixed_rows.size();
@@ -224,7 +211,7 @@ SolveReport solve(Sketch& sketch, std::size_t max_iterations, double tolerance) 
   solved.rows += fixed_rows.size();
   solved.residuals.insert(solved.residuals.end(), fixed_rows.begin(), fixed_rows.end());
 
-  const double max_residual = largest(solved.residuals);
+  const double max_residual = detail::largest_residual(solved.residuals);
   const std::vector<std::uint64_t> gone = collapsed(sketch, planar.sketch, planar.setup.scale);
   const bool converged = max_residual <= tolerance && gone.empty() && nondegenerate(planar.sketch);
   std::vector<std::uint64_t> extra;
@@ -284,7 +271,7 @@ SolveReport solve_moved(Sketch& sketch, std::span<const std::uint64_t> moved, st
     solved_any = true;
     iterations += result.iterations;
     stalled = stalled || result.stalled;
-    max_residual = std::max(max_residual, largest(result.residuals));
+    max_residual = std::max(max_residual, detail::largest_residual(result.residuals));
     for (std::size_t i = 0; i < result.residuals.size(); ++i) {
       if (std::fabs(result.residuals[i]) <= tolerance) continue;
       if (const auto id = constraint_id(result.owners[i])) unmet.push_back(*id);
