@@ -4,9 +4,10 @@ Usage: window_test.py PROGRAM
 
 Opens the program with empty documents and application folders, then checks: the window is mapped with a
 minimum size of 1024 × 640; ⇧⌘[ (Control+Shift+[ here) steps to the motor mount drawing and the title
-follows; a picture of the screen shows the chrome, the navigator and the drawing's paper with its frame inside
-the canvas; WM_DELETE_WINDOW closes it within 5 s and it exits 0 with no sanitizer report. Then, under a window
-manager, TNFE_MINIMIZED= (empty) starts it iconified.
+follows, and the tab chords ⌘1–⌘3, ⌘9, ⌃tab, ⇧⌃tab and ⇧⌘] step as bound; a picture of the screen shows the
+chrome, the navigator and the drawing's paper with its frame inside the canvas; WM_DELETE_WINDOW closes it
+within 5 s and it exits 0 with no sanitizer report. Then, under a window manager, TNFE_MINIMIZED= (empty)
+starts it iconified.
 """
 import os
 import shutil
@@ -170,6 +171,13 @@ def main_window():
     run(["xdotool", "key", "--window", str(wid), "ctrl+shift+bracketleft"])
     title = wait_for(lambda: title_of(wid) if title_of(wid).startswith("Motor mount drawing") else "", 10)
     check(title == "Motor mount drawing \u2014 Demo \u00b7 not saved", f"the title follows the tab ({title!r})")
+    # Bound chords through the modifier map (⌘ is Ctrl, ⌃ is Super), where no desktop grabs them.
+    for keys, tab in (("ctrl+2", "Enclosure"), ("ctrl+3", "Robot"), ("ctrl+1", "Planter shelf"),
+                      ("super+Tab", "Enclosure"), ("ctrl+shift+bracketright", "Robot"),
+                      ("super+shift+Tab", "Enclosure"), ("ctrl+9", "Motor mount drawing")):
+        run(["xdotool", "key", "--window", str(wid), keys])
+        got = wait_for(lambda: title_of(wid) if title_of(wid).startswith(tab + " \u2014") else "", 10)
+        check(bool(got), f"{keys} steps to {tab} ({title_of(wid)!r})")
     time.sleep(1.0)
     shot = os.path.join(program.folder, "screen.png")
     run(["import", "-window", "root", shot], timeout=30)
