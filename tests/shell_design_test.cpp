@@ -6,7 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "base/casemap.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "ombric_core/scene.hpp"
 #include "ombric_part/feature.hpp"
+#include "ombric_sketch/model.hpp"
+#include "ombric_sketch/sketch3d/model.hpp"
 #include "support/design_script.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
@@ -462,6 +467,210 @@ TEST(DesignIntake, AClosedTabsEngineGoesNextFrameWithoutANotice) {
   design::poll_designs(w.s);
   ASSERT_TRUE(w.s.designs.contains(w.s.tabs.back().id));
   EXPECT_EQ(w.s.designs.at(w.s.tabs.back().id), nullptr);
+}
+
+// A tab whose engine uses the part's own evaluation and has no scene yet.
+DocId own_engine_tab(Window& w, std::string name, Part part) {
+  const DocId id = w.add_tab(std::move(name), std::nullopt);
+  w.s.designs[id] = std::make_shared<engine::design::DesignDoc>(engine::design::DesignDoc::unstarted(std::move(part)));
+  return id;
+}
+
+void expect_box(const std::optional<tarnel_fe::model::Box>& box, std::array<float, 3> lo, std::array<float, 3> hi,
+                float within) {
+  ASSERT_TRUE(box);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(box->min[k], lo[k], within) << "min " << k;
+    EXPECT_NEAR(box->max[k], hi[k], within) << "max " << k;
+  }
+}
+
+TEST(DesignBounds, BeforeTheFirstSceneTheShownSketchesOutlinesCount) {
+  Window w;
+  Part part = Part::new_();
+  // A circle of radius 2 at (10, 0) on a plane through (0, 0, 5) whose axes are +Y and +Z: in space it spans
+  // y 8..12 and z 3..7 at x = 0.
+  ombric_sketch::model::Sketch side;
+  side.add_circle(10, 0, 2);
+  const auto plane = ombric_sketch::plane::SketchPlane::from_basis({0, 0, 5}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
+  ASSERT_TRUE(plane);
+  const auto loose = part.add_sketch("Loose", side, ombric_part::feature::Placement{
+                                                        ombric_part::feature::Placement::Plane{*plane}});
+  // A circle far away that an extrude uses.
+  ombric_sketch::model::Sketch far;
+  far.add_circle(100, 100, 1);
+  const auto used = part.add_sketch("Used", far, {});
+  part.rebuild();
+  ASSERT_FALSE(part.results.at(1).regions.empty());
+  FeatureKind::Extrude extrude;
+  extrude.sketch = used;
+  extrude.regions = {part.results.at(1).regions[0].key};
+  extrude.distance = 5;
+  part.add("Boss", FeatureKind(extrude));
+  part.rebuild();
+  const DocId id = own_engine_tab(w, "Box", std::move(part));
+  auto& e = w.engine_of(id);
+  ASSERT_FALSE(e.scene);
+  // The used sketch and the extrude add nothing.
+  expect_box(design::shown_bounds(w.s), {0, 8, 3}, {0, 12, 7}, 0.01f);
+  // Shown explicitly, the used sketch counts; hidden explicitly, the loose one does not.
+  ASSERT_TRUE(e.doc.part.set_visible_many(std::vector<std::pair<std::uint64_t, bool>>{{used, true}, {loose, false}}));
+  expect_box(design::shown_bounds(w.s), {99, 99, 0}, {101, 101, 0}, 0.01f);
+  ASSERT_TRUE(e.doc.part.set_visible_many(std::vector<std::pair<std::uint64_t, bool>>{{loose, true}}));
+  expect_box(design::shown_bounds(w.s), {0, 8, 0}, {101, 101, 7}, 0.01f);
+  // Once a scene exists its box is the answer.
+  std::vector<cadkernel::topo::Solid> solids;
+  solids.push_back(cadkernel::ops::primitives::make_box({-1, -2, -3}, {4, 5, 6}).value());
+  e.scene = std::make_shared<const ombric_core::scene::Scene>(ombric_core::scene::Scene::from_solids(solids, {0, 0, 0}));
+  expect_box(design::shown_bounds(w.s), {-1, -2, -3}, {4, 5, 6}, 1e-5f);
+  EXPECT_EQ(design::bounds(w.s), *design::shown_bounds(w.s));
+}
+
+TEST(DesignBounds, NothingShownFallsBackToTheDesignRecord) {
+  Window w;
+  const DocId id = own_engine_tab(w, "Plain", datums({"A"}));
+  EXPECT_FALSE(design::shown_bounds(w.s));
+  tarnel_fe::model::Part shown;
+  shown.mesh.positions = {{1, 2, 3}, {-4, 5, 0.5f}};
+  w.s.tabs[0].model.parts.push_back(shown);
+  EXPECT_EQ(design::bounds(w.s), (tarnel_fe::model::Box{{-4, 2, 0.5f}, {1, 5, 3}}));
+  // A tab with no engine shows nothing of its own either.
+  w.s.designs.erase(id);
+  EXPECT_FALSE(design::shown_bounds(w.s));
+  EXPECT_EQ(design::bounds(w.s), (tarnel_fe::model::Box{{-4, 2, 0.5f}, {1, 5, 3}}));
+}
+
+TEST(DesignPickLabel, ItemsAreNamedFromTheFrontDesign) {
+  namespace it = ombric_core::selection::item;
+  Window w;
+  Part part = datums({"Base"});
+  const auto base = part.state.features[0].id;
+  const auto unnamed = part.add("", FeatureKind(FeatureKind::Datum{}));
+  const DocId id = own_engine_tab(w, "Box", std::move(part));
+  const auto& p = w.engine_of(id).part();
+  struct LabelRow {
+    it::Item item;
+    std::optional<std::string> label;
+  } const rows[] = {
+      {it::Item::Feature{base}, "Base"},
+      {it::Item::Sketch{base}, "Base"},
+      {it::Item::Plane{it::PlaneItem::Datum{base}}, "Base"},
+      // An unnamed feature reads as its kind with its ordinal, as the tree shows it.
+      {it::Item::Feature{unnamed}, p.row_name(unnamed)},
+      // Gone features have no label (not "deleted …").
+      {it::Item::Feature{9999}, std::nullopt},
+      {it::Item::Plane{it::PlaneItem::Datum{9999}}, std::nullopt},
+      // Others are the engine's labels.
+      {it::Item::Parameter{"width"}, "width"},
+      {it::Item::Plane{it::PlaneItem::Standard{}}, std::nullopt},
+      // Placed parts and mates need an assembly engine.
+      {it::Item::Mate{1}, std::nullopt},
+  };
+  for (const auto& r : rows) EXPECT_EQ(design::pick_label(w.s, r.item), r.label) << (r.label ? *r.label : "none");
+  EXPECT_NE(p.row_name(unnamed), p.feature_label(unnamed));
+  // The shell reads it through its seam.
+  design::install(w.s.seams);
+  ASSERT_TRUE(w.s.seams.pick_label);
+  EXPECT_EQ(w.s.seams.pick_label(w.s, it::Item::Feature{base}), std::optional<std::string>("Base"));
+  // No engine in front: nothing.
+  w.add_tab("Sheet", std::nullopt);
+  w.s.front = 1;
+  EXPECT_EQ(design::pick_label(w.s, it::Item::Feature{base}), std::nullopt);
+}
+
+TEST(DesignEditIn, AnImportNamesItsNewPartsUnlessTakenAndRecordsItsAuthor) {
+  Window w;
+  Part part = Part::from_named_bodies("Lid", {{*cadkernel::ops::primitives::make_box({0, 0, 0}, {1, 1, 1}), "Lid"}});
+  const auto later = part.add("Later", FeatureKind(FeatureKind::Datum{}));
+  part.set_rollback(1);
+  part.rebuild();
+  part.undo.clear();
+  const DocId id = own_engine_tab(w, "Box", std::move(part));
+  auto& p = w.engine_of(id).doc.part;
+  const auto revision = p.revision;
+  std::vector<cadkernel::topo::Solid> solids;
+  for (double x : {5.0, 8.0, 11.0}) solids.push_back(cadkernel::ops::primitives::make_box({x, 0, 0}, {x + 1, 1, 1}).value());
+  design::Imported imported{"parts", FeatureKind::import("parts", solids), {}, {"LID", "Hinge", std::nullopt}};
+  auto made = design::edit_part_in(w.s, id, "Import 'parts'", "Claude", "Import parts", "parts came in", imported);
+  ASSERT_TRUE(made) << made.error();
+  // Placed at the rollback position, before the later feature.
+  ASSERT_EQ(p.state.find(*made), std::optional<std::size_t>(1));
+  EXPECT_EQ(p.state.find(later), std::optional<std::size_t>(2));
+  const auto& keys = p.results.at(1).new_keys;
+  ASSERT_EQ(keys.size(), 3u);
+  // "LID" is taken by the first part whatever the case; the third has no name of its own.
+  EXPECT_NE(base::lower(p.part_name(keys[0])), "lid");
+  EXPECT_EQ(p.part_name(keys[1]), "Hinge");
+  EXPECT_NE(p.part_name(keys[2]), "Hinge");
+  ASSERT_TRUE(p.state.provenance->contains(*made));
+  EXPECT_EQ(p.state.provenance->at(*made).made_by, "Claude");
+  // One part step by the author under the part-step label; the application step under the history label.
+  ASSERT_EQ(p.undo.size(), 1u);
+  EXPECT_EQ(p.undo[0].label, "Import 'parts'");
+  EXPECT_EQ(p.undo[0].detail, "Claude");
+  EXPECT_EQ(p.revision, revision + 1);
+  ASSERT_EQ(w.s.undo_stack.size(), 1u);
+  EXPECT_EQ(w.s.undo_stack[0].label, "Import parts");
+  ASSERT_EQ(w.s.notices.size(), 1u);
+  EXPECT_EQ(w.s.notices[0].text, "parts came in");
+  // Without a notice text nothing is shown.
+  ASSERT_TRUE(design::edit_part_in(w.s, id, "Import 'more'", "Claude", "Import more", std::nullopt,
+                                   {"more", FeatureKind::import("more", solids), {}, {}}));
+  EXPECT_EQ(w.s.notices.size(), 1u);
+  EXPECT_EQ(w.s.undo_stack.size(), 2u);
+}
+
+TEST(DesignEditIn, ARefusedNameOrAMissingEngineLeavesThePartAsItWas) {
+  Window w;
+  const DocId id = own_engine_tab(w, "Box", datums({"A"}));
+  auto& p = w.engine_of(id).doc.part;
+  const auto model = p.state;
+  const auto next_id = p.next_id;
+  std::vector<cadkernel::topo::Solid> solids;
+  solids.push_back(cadkernel::ops::primitives::make_box({0, 0, 0}, {1, 1, 1}).value());
+  auto refused = design::edit_part_in(w.s, id, "Import 'x'", "Claude", "Import x", "x came in",
+                                      {"x", FeatureKind::import("x", solids), {}, {"two\nlines"}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "a part's name must be a single line");
+  EXPECT_TRUE(p.state == model);
+  EXPECT_EQ(p.next_id, next_id);
+  EXPECT_TRUE(p.undo.empty());
+  EXPECT_TRUE(w.s.undo_stack.empty());
+  EXPECT_TRUE(w.s.notices.empty());
+  const DocId sheet = w.add_tab("Sheet", std::nullopt);
+  auto none = design::edit_part_in(w.s, sheet, "Import 'x'", "Claude", "Import x", std::nullopt,
+                                   {"x", FeatureKind::import("x", solids), {}, {}});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), design::NOT_ON_KERNEL);
+}
+
+TEST(DesignEditQuietly, AFinished3DSketchGoesInWithoutANoticeAndShowsItsOutline) {
+  Window w;
+  const DocId id = own_engine_tab(w, "Box", Part::new_());
+  ombric_sketch::sketch3d::model::Sketch3 sketch;
+  const auto a = sketch.add_point({1, 2, 3});
+  const auto b = sketch.add_point({4, -5, 6});
+  ASSERT_TRUE(sketch.add_entity(ombric_sketch::sketch3d::model::Entity3::Line{a, b}));
+  auto made = design::edit_part_quietly(w.s, "Add '3D Sketch'", sketch);
+  ASSERT_TRUE(made) << made.error();
+  const auto& p = w.engine_of(id).part();
+  ASSERT_TRUE(p.state.find(*made));
+  EXPECT_TRUE(p.state.features[0].kind.as<FeatureKind::Sketch3D>());
+  EXPECT_EQ(p.undo.size(), 1u);
+  EXPECT_EQ(p.undo[0].detail, "you");
+  EXPECT_EQ(w.s.undo_stack.size(), 1u);
+  EXPECT_TRUE(w.s.notices.empty());
+  // A 3D sketch is always on show: before any scene its curves are the box.
+  expect_box(design::shown_bounds(w.s), {1, -5, 3}, {4, 2, 6}, 1e-5f);
+  // A tab not on the kernel: the refusal is answered and shown as a plain notice.
+  w.add_tab("Sheet", std::nullopt);
+  w.s.front = 1;
+  auto refused = design::edit_part_quietly(w.s, "Add '3D Sketch'", sketch);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), design::NOT_ON_KERNEL);
+  ASSERT_EQ(w.s.notices.size(), 1u);
+  EXPECT_EQ(w.s.notices[0].text, design::NOT_ON_KERNEL);
+  EXPECT_FALSE(w.s.notices[0].button);
 }
 
 }  // namespace shell_design_test

@@ -6,8 +6,14 @@
 #include <atomic>
 #include <cmath>
 
+#include "base/casemap.hpp"
+#include "ombric_core/scene.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/region.hpp"
+#include "ombric_sketch/sketch3d/model.hpp"
+#include "ombric_sketch/sketch3d/path.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
@@ -228,6 +234,99 @@ void show_plane(AppState& state, std::size_t plane, bool on) {
   if ((cam.hidden_planes & 7) == 7) cam.hidden_planes = 0;
 }
 
+namespace {
+
+model::Box narrowed(const cadkernel::math::BBox& box) {
+  return {{static_cast<float>(box.min.x), static_cast<float>(box.min.y), static_cast<float>(box.min.z)},
+          {static_cast<float>(box.max.x), static_cast<float>(box.max.y), static_cast<float>(box.max.z)}};
+}
+
+// Grows the box by the outlines the feature at `index` draws: a built sketch's region loops on its plane,
+// a 3D sketch's curves; other features draw none.
+void grow_by_outlines(const ombric_part::part::Part& part, std::size_t index, cadkernel::math::BBox& box) {
+  using ombric_part::feature::FeatureKind;
+  const auto& kind = part.state.features[index].kind;
+  if (kind.as<FeatureKind::Sketch>() != nullptr) {
+    if (index >= part.results.size() || !part.results[index].plane) return;
+    const cadkernel::math::Frame& plane = *part.results[index].plane;
+    for (const auto& region : part.results[index].regions) {
+      const auto mesh = ombric_part::region::mesh(region, 0.0);
+      if (!mesh) continue;
+      for (const auto& loop : mesh->loops)
+        for (const auto& p : loop) box.grow(plane.o + plane.x * p.x + plane.y * p.y);
+    }
+  } else if (const auto* sketch3 = kind.as<FeatureKind::Sketch3D>(); sketch3 != nullptr && sketch3->sketch) {
+    for (const std::uint64_t id : sketch3->sketch->entities.ids) {
+      const auto curve = sketch3->sketch->curve(id);
+      if (!curve) continue;
+      const double tolerance = 0.001 * curve->length();
+      if (!(tolerance > 0.0) || !std::isfinite(tolerance)) {
+        const auto p = curve->at(0.0);
+        box.grow(cadkernel::math::Vec3{p.x, p.y, p.z});
+        continue;
+      }
+      for (const auto& p : curve->flatten(tolerance)) box.grow(cadkernel::math::Vec3{p.x, p.y, p.z});
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<model::Box> shown_bounds(const AppState& state) {
+  const auto* doc = state.front_doc();
+  if (!doc) return std::nullopt;
+  // An assembly's scene box comes with its engine.
+  if (const auto it = state.assemblies.find(doc->id); it != state.assemblies.end() && it->second) return std::nullopt;
+  const DesignDoc* engine = design_of(state, doc->id);
+  if (!engine) return std::nullopt;
+  if (engine->scene) {
+    if (const auto box = engine->scene->bbox()) return narrowed(*box);
+  }
+  const auto& part = engine->part();
+  const auto& visible = part.state.feature_visible.get();
+  cadkernel::math::BBox box;
+  for (std::size_t i = 0; i < part.state.features.size(); ++i) {
+    const auto& feature = part.state.features[i];
+    bool shown = true;
+    if (const auto entry = visible.find(feature.id); entry != visible.end()) {
+      shown = entry->second;
+    } else if (feature.kind.as<ombric_part::feature::FeatureKind::Sketch>() != nullptr) {
+      shown = part.children(feature.id).empty();
+    }
+    if (shown) grow_by_outlines(part, i, box);
+  }
+  if (box.is_empty()) return std::nullopt;
+  return narrowed(box);
+}
+
+model::Box bounds(const AppState& state) {
+  if (auto box = shown_bounds(state)) return *box;
+  const auto* doc = state.front_doc();
+  return doc ? doc->model.bounds() : model::Box{};
+}
+
+std::optional<std::string> pick_label(const AppState& state, const ombric_core::selection::item::Item& item) {
+  using ombric_core::selection::item::Item;
+  using ombric_core::selection::item::PlaneItem;
+  // Placed parts and mates are named by the assembly engine.
+  if (std::holds_alternative<Item::Occurrence>(item.value) || std::holds_alternative<Item::Mate>(item.value)) {
+    return std::nullopt;
+  }
+  const DesignDoc* engine = design(state);
+  if (!engine) return std::nullopt;
+  const auto& part = engine->part();
+  const auto name = [&](std::uint64_t id) -> std::optional<std::string> {
+    if (!part.state.find(id)) return std::nullopt;
+    return part.row_name(id);
+  };
+  if (const auto* f = std::get_if<Item::Feature>(&item.value)) return name(f->id);
+  if (const auto* s = std::get_if<Item::Sketch>(&item.value)) return name(s->id);
+  if (const auto* plane = std::get_if<Item::Plane>(&item.value)) {
+    if (const auto* datum = std::get_if<PlaneItem::Datum>(&plane->plane.value)) return name(datum->feature);
+  }
+  return engine->label(item);
+}
+
 void prune_selection(AppState& state) {
   const DesignDoc* engine = design(state);
   if (!engine) return;
@@ -294,6 +393,56 @@ std::expected<void, std::string> edit_part(AppState& state, const EditStep& step
     }
     state.record_for(*id, history::DesignStep{true}, history, said_with(design_list(), "Undid", history));
   }
+  return done;
+}
+
+std::expected<std::uint64_t, std::string> edit_part_in(AppState& state, DocId doc, std::string label,
+                                                       std::string author, std::string history,
+                                                       std::optional<std::string> notice, Imported feature) {
+  using ombric_part::part::Part;
+  const DesignDoc* engine = design_of(state, doc);
+  const Part::Evaluate evaluate = engine ? engine->services.evaluate : Part::Evaluate{};
+  EditStep step{.doc = doc, .label = std::move(label), .author = author, .history_label = std::move(history)};
+  step.quiet = !notice;
+  step.notice = std::move(notice);
+  return edit_part_with<std::uint64_t>(state, step, [&](Part& part) -> std::expected<std::uint64_t, std::string> {
+    auto id = part.add_bound(feature.name, std::move(feature.kind), feature.bindings);
+    if (!id) return id;
+    if (!feature.part_names.empty()) {
+      if (evaluate) {
+        part.rebuild_with({}, evaluate);
+      } else {
+        part.rebuild_with({});
+      }
+      const auto at = part.state.find(*id);
+      const std::vector<ombric_part::feature::BodyKey> keys =
+          at && *at < part.results.size() ? part.results[*at].new_keys : std::vector<ombric_part::feature::BodyKey>{};
+      for (std::size_t k = 0; k < keys.size() && k < feature.part_names.size(); ++k) {
+        if (!feature.part_names[k]) continue;
+        const std::string wanted = base::lower(*feature.part_names[k]);
+        const auto parts = part.parts();
+        const bool taken =
+            std::ranges::any_of(parts, [&](const auto& info) { return base::lower(info.name) == wanted; });
+        if (taken) continue;
+        if (auto named = part.set_part_name(keys[k], *feature.part_names[k]); !named) {
+          return std::unexpected(std::move(named.error()));
+        }
+      }
+    }
+    if (auto made = part.set_provenance(*id, author, std::nullopt); !made) return std::unexpected(std::move(made.error()));
+    return *id;
+  });
+}
+
+std::expected<std::uint64_t, std::string> edit_part_quietly(AppState& state, std::string label,
+                                                            ombric_sketch::sketch3d::model::Sketch3 sketch) {
+  using ombric_part::feature::FeatureKind;
+  const EditStep step{.label = std::move(label), .quiet = true};
+  auto done = edit_part_with<std::uint64_t>(
+      state, step, [&](ombric_part::part::Part& part) -> std::expected<std::uint64_t, std::string> {
+        return part.add_bound("3D Sketch", FeatureKind(FeatureKind::Sketch3D(std::move(sketch))), {});
+      });
+  if (!done) state.toast(done.error());
   return done;
 }
 

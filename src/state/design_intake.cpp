@@ -246,6 +246,7 @@ void install(Seams& seams) {
   seams.follow_units = [](AppState& s) { follow_units(s); };
   seams.poll_designs = [](AppState& s) { (void)poll_designs(s); };
   seams.prune_selection = [](AppState& s) { prune_selection(s); };
+  seams.pick_label = [](const AppState& s, const document::Item& item) { return pick_label(s, item); };
   seams.said_with = [](std::string_view verb, std::string_view label, bool assembly) {
     return said_with(assembly ? mixed_list() : design_list(), verb, label);
   };

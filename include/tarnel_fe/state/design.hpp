@@ -15,12 +15,20 @@
 #include <string_view>
 #include <vector>
 
+#include "ombric_part/feature/kind.hpp"
+#include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/records.hpp"
 
 namespace ombric_part::part {
 struct Part;
 }  // namespace ombric_part::part
+namespace ombric_core::selection::item {
+struct Item;
+}  // namespace ombric_core::selection::item
+namespace ombric_sketch::sketch3d::model {
+struct Sketch3;
+}  // namespace ombric_sketch::sketch3d::model
 namespace tarnel_fe::engine::design {
 struct DesignDoc;
 }  // namespace tarnel_fe::engine::design
@@ -97,6 +105,15 @@ void follow_units(AppState& state);
 bool plane_on(const AppState& state, std::size_t plane);
 void show_plane(AppState& state, std::size_t plane, bool on);
 
+// The box of what the front tab shows: its scene's box, else before the first scene the outlines of the
+// sketches on show; none when nothing is shown.
+std::optional<model::Box> shown_bounds(const AppState& state);
+// The shown box, else the box of the front tab's design record.
+model::Box bounds(const AppState& state);
+
+// The readable label of an item selected in the front tab; none without the engine or the entry it needs.
+std::optional<std::string> pick_label(const AppState& state, const ombric_core::selection::item::Item& item);
+
 // Drops Feature, Sketch, Region and SketchEntity items of the front tab whose feature is gone.
 void prune_selection(AppState& state);
 
@@ -135,6 +152,26 @@ std::expected<T, std::string> edit_part_with(AppState& state, const EditStep& st
   if (!done) return std::unexpected(std::move(done.error()));
   return std::move(*value);
 }
+
+// A feature brought in from a file, with its bound expressions and the names the file gives the bodies it
+// makes, in body order (none keeps a body's own name).
+struct Imported {
+  std::string name;
+  ombric_part::feature::FeatureKind kind;
+  std::vector<std::pair<std::string, std::string>> bindings{};
+  std::vector<std::optional<std::string>> part_names{};
+};
+
+// The design edit step on the tab adding the imported feature at the rollback position: each new body takes
+// its name from the file unless a part already bears it, and the author is recorded as the feature's maker.
+// The part step carries `label`, the application step `history`; a notice shows only when one is given.
+std::expected<std::uint64_t, std::string> edit_part_in(AppState& state, DocId doc, std::string label,
+                                                       std::string author, std::string history,
+                                                       std::optional<std::string> notice, Imported feature);
+// The design edit step on the front tab by "you" adding a finished 3D sketch, with no notice on success; a
+// refusal is shown as a plain notice and answered.
+std::expected<std::uint64_t, std::string> edit_part_quietly(AppState& state, std::string label,
+                                                            ombric_sketch::sketch3d::model::Sketch3 sketch);
 
 // The display name of a feature of the part.
 std::string display_name(const ombric_part::part::Part& part, std::uint64_t id);
