@@ -39,7 +39,7 @@ std::pair<bool, bool> free_axes(const ombric_sketch::model::Sketch& sketch, std:
 
 using Tools = std::vector<std::pair<cadkernel::topo::Solid, feature::Mode>>;
 
-// Rounded slots of the specification's diameter and `length` (centre to centre) at `angle` radians from the
+// Rounded slots of the hole's diameter and `length` (centre to centre) at `angle` radians from the
 // plane's x axis, one per centre (key 2k) with a counterbore slot after it (key 2k + 1); `reach` is the
 // depth of a through slot.
 std::expected<Tools, std::string> slot_cutters(std::span<const cadkernel::topo::Solid> bodies,

@@ -149,7 +149,7 @@ std::optional<feature::Pattern> pattern(std::span<const std::string_view> words)
 std::optional<feature::LoftEnd> loft_end(std::string_view word);
 // Diameter, depth ("through" or a number), tip, counterbore, countersink and thread ("-" for none).
 std::optional<cadkernel::ops::features::HoleSpec> hole_spec(std::span<const std::string_view> words);
-// A hole specification, its centres ("-" or x,y pairs joined by ";") and a placement.
+// A hole's settings (`HoleSpec`), its centres ("-" or x,y pairs joined by ";") and a placement.
 std::optional<feature::FeatureKind> hole(std::span<const std::string_view> words);
 // x,y pairs joined by ";"; the empty word is no points.
 std::optional<std::vector<feature::Vec2>> points(std::string_view word);

@@ -1,5 +1,5 @@
 // Readers of the stored value syntaxes: planes, axes, connectors, end conditions, patterns, loft ends, hole
-// specifications, point lists, optional values and the skip lists of patterns.
+// settings, point lists, optional values and the skip lists of patterns.
 #include <cmath>
 #include <string>
 #include <type_traits>

@@ -17,7 +17,7 @@
 
 #include "ombric_core/form.hpp"
 #include "ombric_core/selection/item.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/history.hpp"

@@ -1,5 +1,5 @@
 // Value kinds and the value texts of the inspector.
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 
 #include <algorithm>
 #include <cmath>
