@@ -13,6 +13,7 @@
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
+#include "support/form_part.hpp"
 
 namespace {
 
@@ -22,30 +23,13 @@ namespace pv = ombric_core::preview;
 using ombric_core::form::Form;
 using ombric_core::form::FormKind;
 
-// The parameter a, a 10 × 20 rectangle on the front plane extruded 10, built.
-struct BoxDesign {
-  pp::Part part = pp::Part::new_();
-  std::uint64_t sketch = 0;
+// The form tests' part (a = 5, a 10 × 20 rectangle on the front plane), extruded 10 and built.
+struct BoxDesign : ombric_core::testing::FormPart {
   std::uint64_t box = 0;
-  std::vector<ombric_part::region::RegionKey> regions;
 
   BoxDesign() {
-    (void)part.set_param("a", "5");
-    ombric_sketch::model::Sketch s;
-    s.add_line(0, 0, 10, 0);
-    s.add_line(10, 0, 10, 20);
-    s.add_line(10, 20, 0, 20);
-    s.add_line(0, 20, 0, 0);
-    sketch = part.add_sketch("Sketch 1", std::move(s), ombric_core::form::StandardPlane::placement(0));
-    for (const auto& r : part.rebuild().back().regions) regions.push_back(r.key);
     box = *on_sketch(FormKind::Extrude).apply(part);
     part.rebuild();
-  }
-  Form on_sketch(FormKind kind) const {
-    Form f = Form::blank(std::move(kind));
-    f.sketch = sketch;
-    f.regions = regions;
-    return f;
   }
 };
 
