@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -195,6 +197,77 @@ TEST(ProjectedRank, PointsOnLinesAndFixed) {
   for (const Case& c : {Case{{0, 1}, 2}, Case{{2, 3}, 1}, Case{{4, 5}, 0}, Case{{6, 7}, 1}, Case{{4, 5, 6, 7}, 1},
                        Case{{0, 1, 2, 3}, 3}, Case{{}, 0}}) {
     EXPECT_EQ(solved.projected_rank(c.unknowns), c.rank) << c.unknowns.size();
+  }
+}
+
+// A chain of 3D points with fixed lengths and its first point fixed: a sparse cluster whose null-space
+// rows are zero over a leading band of columns.
+numeric::ClusterFreedom chain_freedom(std::mt19937_64& rng, std::size_t points) {
+  std::uniform_real_distribution<double> step(-1.0, 1.0);
+  const std::size_t n = 3 * points;
+  numeric::Jacobian j;
+  for (std::size_t a = 0; a < 3; ++a) j.push_back({{a, 1.0}});
+  for (std::size_t k = 0; k + 1 < points; ++k) {
+    numeric::SparseRow row;
+    const double d[3] = {step(rng), step(rng), step(rng)};
+    for (std::size_t a = 0; a < 3; ++a) row.emplace_back(3 * k + a, -d[a]);
+    for (std::size_t a = 0; a < 3; ++a) row.emplace_back(3 * (k + 1) + a, d[a]);
+    j.push_back(row);
+  }
+  auto f = numeric::cluster_freedom(j, j.size(), n);
+  expect_null_space(j, n, f);
+  return f;
+}
+
+// The rank of the requested rows, each scaled to unit length, reduced over every column.
+std::size_t full_row_rank(const numeric::DenseMatrix& basis, const std::vector<std::size_t>& unknowns,
+                          std::size_t columns) {
+  numeric::DenseMatrix rows;
+  for (const std::size_t u : unknowns) {
+    std::vector<double> row = basis[u];
+    double sum = 0.0;
+    for (const double x : row) sum += x * x;
+    if (sum > 0.0) {
+      for (double& x : row) x /= std::sqrt(sum);
+    }
+    rows.push_back(std::move(row));
+  }
+  return numeric::echelon(std::move(rows), columns).pivots.size();
+}
+
+TEST(ProjectedRank, AgreesWithTheFullRowReductionOnSparseClusters) {
+  std::mt19937_64 rng(29);
+  auto f = chain_freedom(rng, 120);
+  const std::size_t n = f.basis.size(), nullity = n - f.rank;
+  ASSERT_EQ(nullity, n - 3 - 119);
+  std::vector<numeric::Location> locations(n);
+  for (std::size_t u = 0; u < n; ++u) locations[u] = {0, u};
+  std::vector<numeric::NullSpace> freedom{{f.basis, nullity}};
+  numeric::RankScratch scratch;
+  std::uniform_int_distribution<std::size_t> pick(0, n - 1), size(1, 7);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<std::size_t> unknowns;
+    if (trial % 3 == 0) {
+      const std::size_t point = pick(rng) / 3;
+      unknowns = {3 * point, 3 * point + 1, 3 * point + 2};
+    } else {
+      for (std::size_t k = size(rng); k-- > 0;) unknowns.push_back(pick(rng));
+    }
+    EXPECT_EQ(numeric::projected_rank(locations, freedom, unknowns, scratch),
+              full_row_rank(f.basis, unknowns, nullity))
+        << trial;
+  }
+  // The fixed point has no freedom; the last point moves in the two directions its link allows.
+  EXPECT_EQ(numeric::projected_rank(locations, freedom, std::vector<std::size_t>{0, 1, 2}, scratch), 0u);
+  EXPECT_EQ(numeric::projected_rank(locations, freedom, std::vector<std::size_t>{n - 3, n - 2, n - 1}, scratch),
+            3u);
+  // A value that is not finite makes the reduction read every column, as the full form does.
+  freedom[0].basis[5][nullity - 1] = std::numeric_limits<double>::quiet_NaN();
+  freedom[0].basis[7].assign(nullity, 0.0);
+  for (const auto& unknowns : {std::vector<std::size_t>{5, 7}, std::vector<std::size_t>{5, 300},
+                                                  std::vector<std::size_t>{7}}) {
+    EXPECT_EQ(numeric::projected_rank(locations, freedom, unknowns, scratch),
+              full_row_rank(freedom[0].basis, unknowns, nullity));
   }
 }
 

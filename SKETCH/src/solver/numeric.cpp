@@ -69,7 +69,10 @@ constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 
 double hypot_norm(const std::vector<double>& v) {
   double norm = 0.0;
-  for (const double x : v) norm = std::hypot(norm, x);
+  // hypot(norm, ±0) is norm exactly, so zeros are skipped.
+  for (const double x : v) {
+    if (x != 0.0) norm = std::hypot(norm, x);
+  }
   return norm;
 }
 
@@ -494,11 +497,23 @@ ClusterFreedom sparse_freedom(const Jacobian& rows, std::size_t n) {
       erase_column(row, c);
     }
   }
+  // With finite pivot rows, every pivot after the free column f back-substitutes to exactly -0.
+  bool finite = true;
+  for (std::size_t p = 0; p < n && finite; ++p) {
+    for (const auto& e : pivot_of[p]) finite = finite && std::isfinite(e.second);
+  }
   out.basis.assign(n, {});
+  for (auto& basis_row : out.basis) basis_row.reserve(n - out.rank);
   for (std::size_t f = 0; f < n; ++f) {
     if (has_pivot[f]) continue;
     const auto null = null_vector(n, f, [&](std::vector<double>& v) {
-      for (std::size_t p = n; p-- > 0;) {
+      std::size_t p = n;
+      if (finite) {
+        for (; p > f + 1; --p) {
+          if (has_pivot[p - 1]) v[p - 1] = -0.0;
+        }
+      }
+      while (p-- > 0) {
         if (!has_pivot[p]) continue;
         double sum = 0.0;
         for (const auto& [c, value] : pivot_of[p]) {
@@ -545,23 +560,44 @@ std::size_t projected_rank(const std::vector<Location>& locations, const std::ve
     while (last < s.requests.size() && s.requests[last].first == cluster) ++last;
     const NullSpace& space = freedom.at(cluster);
     const std::size_t columns = space.nullity;
-    s.values.resize((last - first) * columns);
-    s.rows.clear();
+    // Columns outside [lo, hi) are zero in every row: the reduction never pivots there and leaves them zero,
+    // so it runs on the span alone (all columns when a value is not finite).
+    std::size_t lo = columns, hi = 0;
+    bool finite = true;
     for (std::size_t i = first; i < last; ++i) {
       const std::vector<double>& source = space.basis.at(locations[unknowns[s.requests[i].second]].local);
       if (source.size() != columns) base::panic("echelon: row length differs from the column count");
-      double* row = s.values.data() + (i - first) * columns;
-      std::copy(source.begin(), source.end(), row);
+      std::size_t a = 0, b = columns;
+      while (a < b && source[a] == 0.0) ++a;
+      while (b > a && source[b - 1] == 0.0) --b;
+      if (a == b) continue;
+      lo = std::min(lo, a);
+      hi = std::max(hi, b);
+      for (std::size_t c = a; c < b && finite; ++c) finite = std::isfinite(source[c]);
+    }
+    if (!finite) lo = 0, hi = columns;
+    if (hi <= lo) {
+      first = last;
+      continue;
+    }
+    const std::size_t width = hi - lo;
+    s.values.resize((last - first) * width);
+    s.rows.clear();
+    for (std::size_t i = first; i < last; ++i) {
+      const std::vector<double>& source = space.basis[locations[unknowns[s.requests[i].second]].local];
+      double* row = s.values.data() + (i - first) * width;
+      std::copy(source.begin() + static_cast<std::ptrdiff_t>(lo), source.begin() + static_cast<std::ptrdiff_t>(hi),
+                row);
       double sum = 0.0;
-      for (std::size_t c = 0; c < columns; ++c) sum += row[c] * row[c];
+      for (std::size_t c = 0; c < width; ++c) sum += row[c] * row[c];
       const double norm = std::sqrt(sum);
       if (norm > 0.0) {
-        for (std::size_t c = 0; c < columns; ++c) row[c] /= norm;
+        for (std::size_t c = 0; c < width; ++c) row[c] /= norm;
       }
       s.rows.push_back(row);
     }
     s.pivots.clear();
-    reduce_rows(s.rows, {}, columns, s.pivots);
+    reduce_rows(s.rows, {}, width, s.pivots);
     rank += s.pivots.size();
     first = last;
   }
