@@ -2,6 +2,7 @@
 // relations and dimensions, and the links that tie some of it to model geometry. Lengths mm, angles radians.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -302,6 +303,35 @@ struct Sketch3 {
   std::optional<std::uint64_t> link_of(std::uint64_t id) const;
   // The first linked point within 1e-6 mm of the position, or a new point there.
   std::uint64_t link_point(Vec3 position);
+
+  // Edits. `unit` is mm per display unit, used only to write lengths in sentences. Each leaves the sketch
+  // as it was when it refuses; the caller solves afterwards.
+  // Rounds the corner of two lines at a stored point by a tangent arc of the radius, keeping the corner as
+  // a virtual sharp; answers the arc.
+  std::expected<std::uint64_t, std::string> bend_corner_in(std::uint64_t corner, double radius, double unit);
+  struct Bends {
+    std::vector<std::uint64_t> arcs;      // in corner order
+    std::vector<std::string> refusals;    // corners left unbent, collinear ones not counted
+  };
+  Bends bend_all_corners_in(double radius, double unit);
+  struct Split {
+    std::uint64_t piece = 0;  // the new entity after the split point
+    std::uint64_t point = 0;  // the split point
+  };
+  // Cuts the curve at its point nearest `at`, carrying its relations over to the new piece.
+  std::expected<Split, std::string> split_curve(std::uint64_t entity, Vec3 at);
+  // Removes the piece of the curve between the crossings around the pick.
+  std::expected<void, std::string> trim_curve(std::uint64_t entity, Vec3 pick);
+  // Moves a free end of the line onto the nearest curve ahead; answers its new position.
+  std::expected<Vec3, std::string> extend_line(std::uint64_t line, std::uint64_t end);
+
+  struct Defined {
+    std::vector<std::uint64_t> added;  // relation ids in the order added
+    std::size_t degrees_of_freedom = 0;
+  };
+  // Adds the axis alignments, sizes and coordinates the geometry already has, each only when a test solve
+  // shows that it removes freedom without redundancy. No point moves.
+  Defined fully_define();
 };
 
 }  // namespace ombric_sketch::sketch3d::model
