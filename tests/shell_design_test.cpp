@@ -1,10 +1,18 @@
 // The front design access and the design edit step: step labels in the past tense and for the history,
 // origin planes, the display unit, one undo step per edit, refused edits leaving the part as it was; and
-// the per-frame intake: what an edit broke, rebuild timing, commits taken back, engines of closed tabs.
+// the per-frame intake: what an edit broke, rebuild timing, commits taken back, engines of closed tabs, lost
+// picks, what Repair left broken; and framing an imported part once it lands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <numbers>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "base/casemap.hpp"
 #include "cadkernel/ops/primitives.hpp"
@@ -174,6 +182,42 @@ TEST(DesignOpen, ANewDesignTabStartsInFrontWithTheStartingCameraAndAutomaticPlan
   EXPECT_TRUE(design::plane_on(w.s, 0));
   w.s.designs.at(id)->doc.part.add("A", FeatureKind(FeatureKind::Datum{}));
   EXPECT_FALSE(design::plane_on(w.s, 0));
+}
+
+TEST(DesignOpen, WithTheEngineInstalledTheStarterTabsOpenOnTheKernelAndBuildAScene) {
+  state::Seams seams;
+  design::install(seams);
+  AppState s = AppState::new_(std::move(seams));
+  s.set_labs(true);
+  EXPECT_EQ(s.tabs.size(), 4u);  // no tab is a demo yet, so the labs switch closes none
+  s.poll(0);
+  // After the first frame every starter tab has its entry: the two part starters an engine, the others none.
+  ASSERT_EQ(s.tabs.size(), 4u);
+  for (const auto& tab : s.tabs) {
+    ASSERT_TRUE(s.designs.contains(tab.id)) << tab.name;
+    const bool kernel = tab.name == "Enclosure" || tab.name == "Planter shelf";
+    EXPECT_EQ(s.designs.at(tab.id) != nullptr, kernel) << tab.name;
+    EXPECT_EQ(s.demo_documents.contains(tab.id), tab.name == "Motor mount drawing") << tab.name;
+  }
+  const auto enclosure = std::ranges::find(s.tabs, std::string("Enclosure"), &document::Document::name);
+  s.front = static_cast<std::size_t>(enclosure - s.tabs.begin());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  double now = 0.016;
+  while (design::busy(s) && std::chrono::steady_clock::now() < deadline) {
+    s.poll(now += 0.016);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  s.poll(now + 0.016);
+  const engine::design::DesignDoc* engine = design::design(s);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_TRUE(design::settled(*engine) && design::fully_built(*engine));
+  EXPECT_FALSE(engine->part().state.features.empty());
+  EXPECT_TRUE(design::hurt(*engine).empty());
+  ASSERT_NE(engine->scene, nullptr);
+  EXPECT_FALSE(engine->scene->corner_positions.empty());
+  const auto box = design::shown_bounds(s);
+  ASSERT_TRUE(box);
+  for (int k = 0; k < 3; ++k) EXPECT_LT(box->min[k], box->max[k]) << k;
 }
 
 TEST(DesignUnits, TheViewFollowsTheFrontDesignsUnit) {
@@ -414,6 +458,7 @@ TEST(DesignIntake, AFailedCommitIsTakenBackOnlyWhileTheUserStaysOnIt) {
     EXPECT_EQ(c.w.s.tabs[0].armed->command, "Extrude");
     EXPECT_EQ(c.w.s.flash_prompt, "Extrude can't be made \u00b7 no profile");
     EXPECT_FALSE(c.w.s.design_records.committing);
+    EXPECT_EQ(c.w.s.changes, 1u);
   }
   {
     // Another command armed since: nothing is taken back.
@@ -424,6 +469,7 @@ TEST(DesignIntake, AFailedCommitIsTakenBackOnlyWhileTheUserStaysOnIt) {
     EXPECT_EQ(c.w.s.undo_stack.size(), 1u);
     EXPECT_EQ(c.w.s.tabs[0].armed->command, "Fillet");
     EXPECT_FALSE(c.w.s.design_records.committing);
+    EXPECT_EQ(c.w.s.changes, 0u);
   }
   {
     // Another step with the same label on top: the commit's own step is not the latest, so it stays.
@@ -524,6 +570,87 @@ TEST(DesignBounds, BeforeTheFirstSceneTheShownSketchesOutlinesCount) {
   e.scene = std::make_shared<const ombric_core::scene::Scene>(ombric_core::scene::Scene::from_solids(solids, {0, 0, 0}));
   expect_box(design::shown_bounds(w.s), {-1, -2, -3}, {4, 5, 6}, 1e-5f);
   EXPECT_EQ(design::bounds(w.s), *design::shown_bounds(w.s));
+}
+
+TEST(DesignIntake, PicksTheRebuiltPartNoLongerHoldsLeaveTheSelection) {
+  using ombric_core::selection::Pick;
+  struct Row {
+    const char* what;
+    bool armed;
+    std::uint8_t mode;
+    bool dropped;
+  } const rows[] = {
+      {"nothing armed, Part mode", false, document::kPartMode, true},
+      {"a command armed", true, document::kPartMode, false},
+      {"Sketch mode", false, document::kSketchMode, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Window w;
+    const DocId id = own_engine_tab(w, "Enclosure", *engine::starter("Enclosure"));
+    w.engine_of(id).rebuild();
+    ASSERT_TRUE(w.settle());
+    const Part& part = w.engine_of(id).part();
+    const auto face = part.face_ref(0, 0);
+    ASSERT_TRUE(face);
+    const document::Item held = document::Item::Pick{Pick{Pick::Face{*face}}};
+    const document::Item lost = document::Item::Pick{Pick{Pick::Face{{face->feature, 424242, std::nullopt}}}};
+    const document::Item feature = document::Item::Feature{part.state.features[0].id};
+    auto& tab = w.s.tabs[0];
+    tab.selection = {lost, held, feature};
+    if (r.armed) tab.armed = document::Armed{};
+    tab.mode = r.mode;
+    // Nothing landed yet: the selection is not looked at.
+    design::poll_designs(w.s);
+    EXPECT_EQ(tab.selection.size(), 3u);
+    // A landed rebuild checks the picks.
+    ASSERT_TRUE(design::edit_part(w.s, {.doc = id, .label = "Edit 'Z'"}, add_datum("Z")));
+    ASSERT_TRUE(w.settle());
+    const std::vector<document::Item> expected =
+        r.dropped ? std::vector<document::Item>{held, feature} : std::vector<document::Item>{lost, held, feature};
+    EXPECT_EQ(tab.selection, expected);
+  }
+}
+
+TEST(DesignIntake, WhatRepairLeftBrokenIsToldOnceItLands) {
+  {
+    Window w;
+    const DocId id = w.add_tab("Box", datums({"A", "bad no face to cut", "bad too thin"}));
+    w.s.design_records.after_repair = id;
+    ASSERT_TRUE(w.settle());
+    EXPECT_FALSE(w.s.design_records.after_repair);
+    ASSERT_EQ(w.s.notices.size(), 1u);
+    EXPECT_EQ(w.s.notices[0].text,
+              "bad no face to cut, bad too thin is still broken after Repair \u00b7 no face to cut");
+    ASSERT_TRUE(w.s.notices[0].button);
+    EXPECT_EQ(w.s.notices[0].button->first, "Undo \u2318Z");
+  }
+  {
+    // Nothing broken: the check goes without a word; a tab without an engine drops it too.
+    Window w;
+    const DocId id = w.add_tab("Box", datums({"A"}));
+    const DocId sheet = w.add_tab("Sheet", std::nullopt);
+    w.s.design_records.after_repair = id;
+    ASSERT_TRUE(w.settle());
+    EXPECT_FALSE(w.s.design_records.after_repair);
+    w.s.design_records.after_repair = sheet;
+    design::poll_designs(w.s);
+    EXPECT_FALSE(w.s.design_records.after_repair);
+    EXPECT_TRUE(w.s.notices.empty());
+  }
+}
+
+TEST(DesignIntake, APreviewEndsOnceNothingIsArmed) {
+  Window w;
+  const DocId id = w.add_tab("Box", datums({"A"}));
+  ASSERT_TRUE(w.settle());
+  w.s.tabs[0].armed = document::Armed{};
+  w.engine_of(id).problem = "no profile";
+  design::poll_designs(w.s);
+  EXPECT_EQ(w.engine_of(id).problem, "no profile");
+  w.s.tabs[0].armed.reset();
+  design::poll_designs(w.s);
+  EXPECT_FALSE(w.engine_of(id).problem);
 }
 
 TEST(DesignBounds, NothingShownFallsBackToTheDesignRecord) {
@@ -716,3 +843,277 @@ TEST(DesignFraming, OverlapIsStrictOnEveryAxis) {
 }
 
 }  // namespace shell_design_framing_test
+
+namespace shell_design_import_test {
+
+namespace state = tarnel_fe::state;
+namespace design = tarnel_fe::state::design;
+namespace document = tarnel_fe::state::document;
+namespace engine = tarnel_fe::engine;
+namespace nav = tarnel_fe::viewport::nav;
+using ombric_part::feature::BodyKey;
+using ombric_part::feature::FeatureKind;
+using ombric_part::part::Part;
+using state::AppState;
+using state::DocId;
+using Corners = std::pair<std::array<double, 3>, std::array<double, 3>>;
+
+// Features named in the table each make one box body at their corners; the others make none. Every result
+// holds the boxes of all features up to it, so the last one holds them all.
+ombric_core::rebuild::Services placed_boxes(std::map<std::string, Corners> boxes) {
+  ombric_core::rebuild::Services services;
+  services.evaluate = [boxes](const Part& part, std::size_t i, const ombric_part::feature::Feature& f, const auto&,
+                              const auto&) {
+    ombric_part::part::FeatureResult r;
+    r.feature_id = f.id;
+    std::vector<cadkernel::topo::Solid> bodies;
+    for (std::size_t k = 0; k <= i && k < part.state.features.size(); ++k) {
+      const auto& made = k == i ? f : part.state.features[k];
+      const auto at = boxes.find(made.name);
+      if (at == boxes.end()) continue;
+      const auto& [lo, hi] = at->second;
+      bodies.push_back(cadkernel::ops::primitives::make_box({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}).value());
+      r.body_keys.push_back({made.id, 0});
+    }
+    r.bodies = std::make_shared<const std::vector<cadkernel::topo::Solid>>(std::move(bodies));
+    return r;
+  };
+  services.mesh = [](const Part& part, double,
+                     const std::atomic<bool>*) -> std::optional<ombric_part::display::DisplayMesh> {
+    if (part.results.empty()) return ombric_part::display::DisplayMesh{};
+    return ombric_core::scene::Scene::from_solids(*part.results.back().bodies, {0, 0, 0}).mesh;
+  };
+  return services;
+}
+
+struct Imported {
+  AppState s;
+  DocId id;
+  std::uint64_t feature = 0;
+
+  // A design of the named features in order; the last one is the import.
+  Imported(std::map<std::string, Corners> boxes, std::vector<std::string> names, float azimuth = 45.0f,
+           float elevation = 35.26439f,
+           ombric_part::feature::LengthUnit unit = ombric_part::feature::LengthUnit::Millimeter) {
+    Part part = Part::new_();
+    part.state.meta.units = unit;
+    for (const auto& name : names) part.add(name, FeatureKind(FeatureKind::Datum{}));
+    part.undo.clear();
+    feature = part.state.features.back().id;
+    design::install(s.seams);
+    id = design::open_design(s, "Import",
+                             std::make_shared<engine::design::DesignDoc>(engine::design::DesignDoc::unstarted(
+                                 std::move(part), placed_boxes(std::move(boxes)))));
+    s.designs.at(id)->rebuild();
+    s.tabs.back().camera.azimuth = azimuth;
+    s.tabs.back().camera.elevation = elevation;
+    s.tabs.back().frame_import = std::optional<std::uint64_t>(feature);
+  }
+  engine::design::DesignDoc& engine_of() { return *s.designs.at(id); }
+  // Polls frames until the design has settled and a frame served the request.
+  bool land() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    double now = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      s.poll(now += 0.016);
+      if (!s.tabs.back().frame_import) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  const nav::ViewRequest::FrameFrom* framed() const {
+    const auto& request = s.tabs.back().view_request;
+    return request ? std::get_if<nav::ViewRequest::FrameFrom>(&request->value) : nullptr;
+  }
+};
+
+const Corners kBase{{0, 0, 0}, {100, 100, 100}};
+
+TEST(DesignImport, WhereThePartCameInIsSaidAgainstTheOthers) {
+  struct Row {
+    const char* what;
+    Corners import;
+    std::string notice;
+    bool show_only;
+  } const rows[] = {
+      {"away", {{200, 0, 0}, {210, 10, 20}}, "Bracket came in centred at 205 \u00b7 5 \u00b7 10 mm", false},
+      {"inside",
+       {{40, 40, 40}, {60, 60, 60}},
+       "Bracket lies inside Base \u00b7 centred at 50 \u00b7 50 \u00b7 50 mm",
+       true},
+      {"partly inside",
+       {{90, 40, 40}, {110, 60, 60}},
+       "Bracket lies partly inside Base \u00b7 centred at 100 \u00b7 50 \u00b7 50 mm",
+       true},
+      // Touching the base's face is not inside it.
+      {"touching", {{100, 0, 0}, {110, 10, 10}}, "Bracket came in centred at 105 \u00b7 5 \u00b7 5 mm", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Imported im({{"Base", kBase}, {"Bracket", r.import}}, {"Base", "Bracket"});
+    ASSERT_TRUE(im.land());
+    ASSERT_EQ(im.s.notices.size(), 1u);
+    EXPECT_EQ(im.s.notices[0].text, r.notice);
+    ASSERT_NE(im.framed(), nullptr);
+    EXPECT_EQ(im.framed()->box.min.x, static_cast<float>(r.import.first[0]));
+    EXPECT_EQ(im.framed()->box.max.z, static_cast<float>(r.import.second[2]));
+    EXPECT_EQ(im.s.notices[0].button.has_value(), r.show_only);
+    if (!r.show_only) continue;
+    EXPECT_EQ(im.s.notices[0].button->first, "Show only it");
+    // The button shows the imported part alone, as one undoable step.
+    const state::action::Action press = im.s.notices[0].button->second;
+    im.s.notices.clear();
+    im.s.run(press);
+    const Part& part = im.engine_of().part();
+    EXPECT_TRUE(part.is_body_visible({im.feature, 0}));
+    EXPECT_FALSE(part.is_body_visible({part.state.features[0].id, 0}));
+    ASSERT_EQ(im.s.notices.size(), 1u);
+    EXPECT_EQ(im.s.notices[0].text, "Showing only Bracket");
+    ASSERT_EQ(im.s.undo_stack.size(), 1u);
+    EXPECT_EQ(im.s.undo_stack.back().detail, "Undid showing only Bracket");
+  }
+}
+
+TEST(DesignImport, TheViewTurnsToADirectionThatSeesTheImport) {
+  // A wall in front of the import, as seen from the current view (looking along +y) and from the first
+  // listed direction; the second listed direction (135°) looks past it.
+  const Corners wall{{-50, -30, -50}, {50, -20, 50}};
+  const Corners nut{{-5, -5, -5}, {5, 5, 5}};
+  {
+    Imported im({{"Wall", wall}, {"Nut", nut}}, {"Wall", "Nut"}, 0.0f, 0.0f);
+    ASSERT_TRUE(im.land());
+    ASSERT_NE(im.framed(), nullptr);
+    EXPECT_EQ(im.framed()->azimuth, 135.0f);
+    EXPECT_EQ(im.framed()->elevation, 35.26439f);
+    ASSERT_EQ(im.s.notices.size(), 1u);
+    EXPECT_EQ(im.s.notices[0].text, "Nut came in centred at 0 \u00b7 0 \u00b7 0 mm");
+  }
+  {
+    // Seen from the current view (looking along -y, from behind the nut): kept.
+    Imported im({{"Wall", wall}, {"Nut", nut}}, {"Wall", "Nut"}, 180.0f, 10.0f);
+    ASSERT_TRUE(im.land());
+    ASSERT_NE(im.framed(), nullptr);
+    EXPECT_EQ(im.framed()->azimuth, 180.0f);
+    EXPECT_EQ(im.framed()->elevation, 10.0f);
+  }
+  {
+    // Inside a closed part nothing sees it: the current view stays. (Off-centre, so that no sample ray runs
+    // exactly along one of the base's edges.)
+    Imported im({{"Base", {{0, 0, 0}, {100, 80, 60}}}, {"Pin", {{40, 30, 20}, {55, 45, 32}}}}, {"Base", "Pin"}, 20.0f,
+                5.0f);
+    ASSERT_TRUE(im.land());
+    ASSERT_NE(im.framed(), nullptr);
+    EXPECT_EQ(im.framed()->azimuth, 20.0f);
+    EXPECT_EQ(im.framed()->elevation, 5.0f);
+  }
+}
+
+TEST(DesignImport, NoBodyOrNoPartFitsEverythingWithoutANotice) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> names;
+    bool fit_all_request;
+  } const rows[] = {
+      {"the import made no body", {"Base", "Empty"}, false},
+      {"a request to fit everything", {"Base", "Bracket"}, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Imported im({{"Base", kBase}, {"Bracket", {{200, 0, 0}, {210, 10, 10}}}}, r.names);
+    if (r.fit_all_request) im.s.tabs.back().frame_import = std::optional<std::uint64_t>();
+    ASSERT_TRUE(im.land());
+    EXPECT_TRUE(im.s.notices.empty());
+    ASSERT_TRUE(im.s.tabs.back().view_request);
+    EXPECT_TRUE(std::holds_alternative<nav::ViewRequest::Fit>(im.s.tabs.back().view_request->value));
+  }
+}
+
+TEST(DesignImport, ARequestWaitsForItsTabAndSpeaksTheDesignsUnit) {
+  Imported im({{"Base", kBase}, {"Bracket", {{203.2, 0, 0}, {254, 25.4, 12.7}}}}, {"Base", "Bracket"}, 45.0f, 35.26439f,
+              ombric_part::feature::LengthUnit::Inch);
+  // Behind another tab the request waits.
+  im.s.tabs.push_back(document::Document::new_(
+      "Other",
+      tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {},
+                                    [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; })));
+  im.s.front = im.s.tabs.size() - 1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (design::busy(im.s) && std::chrono::steady_clock::now() < deadline) {
+    im.s.poll(0.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  im.s.poll(0.6);
+  const std::size_t tab = *im.s.tab_of(im.id);
+  EXPECT_TRUE(im.s.tabs[tab].frame_import);
+  EXPECT_TRUE(im.s.notices.empty());
+  im.s.front = tab;
+  im.s.poll(0.7);
+  EXPECT_FALSE(im.s.tabs[tab].frame_import);
+  ASSERT_EQ(im.s.notices.size(), 1u);
+  EXPECT_EQ(im.s.notices[0].text, "Bracket came in centred at 9 \u00b7 0.5 \u00b7 0.25 in");
+}
+
+// The scene's ray test against the ray-box slab formula: a point of the import is seen exactly when the ray
+// enters the import's box before the other box (or misses that one).
+TEST(DesignImport, TheRayTestAgreesWithTheSlabFormula) {
+  std::mt19937_64 random(169);
+  std::uniform_real_distribution<double> place(-50.0, 50.0), size(1.0, 30.0), unit(0.0, 1.0);
+  std::uniform_real_distribution<float> az(-180.0f, 180.0f), el(-89.0f, 89.0f);
+  const auto slab = [](const Corners& box, const cadkernel::math::Vec3& o, const cadkernel::math::Vec3& d) {
+    double enter = -1e300, leave = 1e300;
+    const double oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
+    for (int a = 0; a < 3; ++a) {
+      const double t0 = (box.first[a] - oo[a]) / dd[a], t1 = (box.second[a] - oo[a]) / dd[a];
+      enter = std::max(enter, std::min(t0, t1));
+      leave = std::min(leave, std::max(t0, t1));
+    }
+    return std::pair{enter, leave};
+  };
+  int checked = 0, seen = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const auto box_at = [&] {
+      Corners c;
+      for (int a = 0; a < 3; ++a) {
+        c.first[a] = place(random);
+        c.second[a] = c.first[a] + size(random);
+      }
+      return c;
+    };
+    const Corners other = box_at(), imported = box_at();
+    if (tarnel_fe::state::design::framing::overlap({other.first, other.second}, {imported.first, imported.second}))
+      continue;
+    std::vector<cadkernel::topo::Solid> solids;
+    for (const auto& c : {other, imported}) {
+      solids.push_back(cadkernel::ops::primitives::make_box({c.first[0], c.first[1], c.first[2]},
+                                                            {c.second[0], c.second[1], c.second[2]})
+                           .value());
+    }
+    const auto scene = ombric_core::scene::Scene::from_solids(solids, {0, 0, 0});
+    const std::vector<BodyKey> keys{{1, 0}, {2, 0}};
+    std::array<double, 3> p{};
+    for (int a = 0; a < 3; ++a) p[a] = imported.first[a] + unit(random) * (imported.second[a] - imported.first[a]);
+    const float azimuth = az(random), elevation = el(random);
+    const double ra = static_cast<double>(azimuth) * std::numbers::pi / 180.0;
+    const double re = static_cast<double>(elevation) * std::numbers::pi / 180.0;
+    const cadkernel::math::Vec3 d{-std::sin(ra) * std::cos(re), std::cos(ra) * std::cos(re), -std::sin(re)};
+    const cadkernel::math::Vec3 o = cadkernel::math::Vec3{p[0], p[1], p[2]} - d * (4.0 * scene.radius);
+    const auto [other_in, other_out] = slab(other, o, d);
+    const auto [import_in, import_out] = slab(imported, o, d);
+    const bool hits_other = other_in <= other_out && other_out > 0;
+    // Near-ties (grazing an edge, entering both at once) are left out.
+    if (std::abs(other_in - other_out) < 1e-3 || std::abs(other_in - import_in) < 1e-3) continue;
+    const bool expected = !hits_other || import_in < other_in;
+    EXPECT_EQ(tarnel_fe::state::design::framing::sees_feature(scene, keys, 2, p, azimuth, elevation), expected)
+        << "trial " << trial;
+    // Nothing else in the way: always seen.
+    const auto alone = ombric_core::scene::Scene::from_solids(std::span(solids).subspan(1), {0, 0, 0});
+    const std::vector<BodyKey> alone_keys{{2, 0}};
+    EXPECT_TRUE(tarnel_fe::state::design::framing::sees_feature(alone, alone_keys, 2, p, azimuth, elevation));
+    ++checked;
+    seen += expected ? 1 : 0;
+  }
+  EXPECT_GT(checked, 150);
+  EXPECT_GT(checked - seen, 5);  // some points were hidden
+}
+
+}  // namespace shell_design_import_test

@@ -259,6 +259,8 @@ class AppState {
   std::uint64_t notice_counter = 0;
   // The serial of the last undo step recorded.
   std::uint64_t step_serial = 0;
+  // The change counter: advanced by commits and by a commit taken back.
+  std::uint64_t changes = 0;
   // The action machinery's: refusals counted, the terminal has the keys, the selection was seen, the card
   // asks for focus, the start page's state (2: none) and when the first-fix hint showed.
   std::uint64_t refusals = 0;

@@ -175,6 +175,7 @@ constexpr std::array<std::string_view, kind_count> kActionKindNames = {"PressSlo
                                                                                         "FlashPrompt",
                                                                                         "Refuse",
                                                                                         "FieldRefused",
+                                                                                        "ShowOnlyBody",
                                                                                         "Nav",
                                                                                         "View",
                                                                                         "SetStyle",

@@ -446,6 +446,23 @@ std::expected<std::uint64_t, std::string> edit_part_quietly(AppState& state, std
   return done;
 }
 
+std::expected<void, std::string> show_only_body(AppState& state, ombric_part::feature::BodyKey key) {
+  const DesignDoc* engine = design(state);
+  if (!engine) return std::unexpected(std::string(NOT_ON_KERNEL));
+  const auto& part = engine->part();
+  const auto& keys =
+      part.results.empty() ? std::vector<ombric_part::feature::BodyKey>{} : part.results.back().body_keys;
+  if (std::ranges::find(keys, key) == keys.end())
+    return std::unexpected(std::string("That part isn't in the design now"));
+  EditStep step;
+  step.label = "Show only '" + part.part_name(key) + "'";
+  return edit_part(state, step, [key](ombric_part::part::Part& p) -> std::expected<void, std::string> {
+    std::vector<std::pair<ombric_part::feature::BodyKey, bool>> flags;
+    for (const auto& k : p.results.back().body_keys) flags.emplace_back(k, k == key);
+    return p.set_bodies_visible(flags);
+  });
+}
+
 std::string display_name(const ombric_part::part::Part& part, std::uint64_t id) { return part.feature_label(id); }
 
 }  // namespace tarnel_fe::state::design

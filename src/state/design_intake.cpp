@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ombric_core/selection.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
@@ -52,20 +53,6 @@ std::optional<std::string> failure_message(const FeatureRow& row) {
 }
 
 bool ready(const DesignDoc& engine) { return settled(engine) && fully_built(engine); }
-
-void open_missing(AppState& state) {
-  for (const auto& doc : state.tabs) {
-    if (state.designs.contains(doc.id)) continue;
-    if (auto part = engine::starter(doc.name)) {
-      auto made = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(*part)));
-      made->rebuild();
-      state.designs[doc.id] = std::move(made);
-    } else {
-      state.designs[doc.id] = nullptr;
-      if (doc.name == "Motor mount drawing") state.demo_documents.insert(doc.id);
-    }
-  }
-}
 
 void take_timing(AppState& state) {
   auto& record = state.design_records.timing;
@@ -133,7 +120,69 @@ void withdraw_repair_offers(AppState& state) {
   if (waiting(*engine).empty()) std::erase_if(state.notices, opens_repair);
 }
 
+// Face, edge and vertex picks the rebuilt part no longer holds leave the selection of a tab that is
+// neither in a command nor in a sketch.
+void drop_lost_picks(AppState& state, std::span<const DocId> landed) {
+  for (const DocId id : landed) {
+    const DesignDoc* engine = design_of(state, id);
+    const auto tab = state.tab_of(id);
+    if (!engine || !tab || !ready(*engine)) continue;
+    document::Document& doc = state.tabs[*tab];
+    if (doc.armed || doc.mode == document::kSketchMode) continue;
+    std::erase_if(doc.selection, [&](const document::Item& item) {
+      const auto* pick = std::get_if<document::Item::Pick>(&item.value);
+      return pick && !pick->pick.holds(engine->part());
+    });
+  }
+}
+
+void check_after_repair(AppState& state) {
+  auto& record = state.design_records.after_repair;
+  if (!record) return;
+  const DesignDoc* engine = design_of(state, *record);
+  if (!engine) {
+    record.reset();
+    return;
+  }
+  if (!ready(*engine)) return;
+  record.reset();
+  const auto& part = engine->part();
+  std::string names;
+  std::optional<std::string> first;
+  for (const auto& row : engine->facts.rows) {
+    auto message = failure_message(row);
+    if (!message) continue;
+    if (!names.empty()) names += ", ";
+    names += display_name(part, row.id);
+    if (!first) first = std::move(message);
+  }
+  if (!first) return;
+  state.toast_with(names + " is still broken after Repair \u00b7 " + *first, undo_button());
+}
+
+// With nothing armed in the front tab its design shows no preview. Previewing an armed command waits for
+// the armed record to build its engine command.
+void end_unarmed_preview(AppState& state) {
+  const document::Document* front = state.front_doc();
+  DesignDoc* engine = design_mut(state);
+  if (front && engine && !front->armed) engine->end_preview();
+}
+
 }  // namespace
+
+void open_designs(AppState& state) {
+  for (const auto& doc : state.tabs) {
+    if (state.designs.contains(doc.id)) continue;
+    if (auto part = engine::starter(doc.name)) {
+      auto made = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(*part)));
+      made->rebuild();
+      state.designs[doc.id] = std::move(made);
+    } else {
+      state.designs[doc.id] = nullptr;
+      if (doc.name == "Motor mount drawing") state.demo_documents.insert(doc.id);
+    }
+  }
+}
 
 std::string health_news(const ombric_part::part::Part& part, const std::vector<FeatureRow>& rows,
                         std::span<const std::uint64_t> before) {
@@ -204,6 +253,7 @@ void land_commit(AppState& state) {
     tab->armed = std::move(record.armed);
     tab->selection = std::move(record.selection);
   }
+  ++state.changes;
   const std::string first_line = message->substr(0, message->find('\n'));
   state.run(action::FlashPrompt{record.name + " can't be made \u00b7 " + first_line});
 }
@@ -221,28 +271,38 @@ bool poll_designs(AppState& state) {
   // 1. Engines of closed tabs go.
   std::erase_if(state.designs, [&](const auto& entry) { return !state.tab_of(entry.first); });
   // 2. Engines for new tabs.
-  open_missing(state);
+  open_designs(state);
   // 3. Results in; notes of workers that stopped on a panic.
   std::vector<std::string> stops;
+  std::vector<DocId> landed;
   for (auto& [id, engine] : state.designs) {
     if (!engine) continue;
-    (void)engine->poll();
+    if (engine->poll()) landed.push_back(id);
     if (engine->notice) stops.push_back(*std::exchange(engine->notice, std::nullopt));
   }
   for (auto& note : stops) state.toast("The rebuild stopped on a kernel bug: " + note);
-  // 5. Rebuild timing. 6. A commit taken back. 7. What the edit broke.
+  // 4. Picks the rebuilt parts lost.
+  drop_lost_picks(state, landed);
+  // 5. Rebuild timing. 6. A commit taken back. 7. What the edit broke. 8. What Repair left broken.
   take_timing(state);
   land_commit(state);
   take_baseline(state);
+  check_after_repair(state);
   // 9. Stale Repair offers.
   withdraw_repair_offers(state);
+  // 10. Remote changes land here once designs can be shared. 11. The front tab's view request.
+  serve_frame_request(state);
   // 12. Recovery copies.
   state.keep_recovery();
+  // 13.
+  end_unarmed_preview(state);
   // 14.
   return busy(state);
 }
 
 void install(Seams& seams) {
+  // Engines come with the first frame's intake, after launch set the labs switch: made at construction,
+  // the drawing starter would be marked a demo and closed by it.
   seams.follow_units = [](AppState& s) { follow_units(s); };
   seams.poll_designs = [](AppState& s) { (void)poll_designs(s); };
   seams.prune_selection = [](AppState& s) { prune_selection(s); };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/guard.hpp"
 #include "tarnel_fe/state/labs.hpp"
 
@@ -242,6 +243,9 @@ void AppState::apply(const ac::Action& a) {
       return;
     case kind_index<View>:
       if (doc) doc->view_request = dispatch_as<View>(a).request;
+      return;
+    case kind_index<ShowOnlyBody>:
+      if (auto shown = design::show_only_body(*this, dispatch_as<ShowOnlyBody>(a).key); !shown) refuse(shown.error());
       return;
     case kind_index<Fit>:
       if (doc) doc->view_request = viewport::nav::ViewRequest{viewport::nav::ViewRequest::Fit{}};

@@ -764,6 +764,11 @@ struct Delete {
 struct Hide {
   friend bool operator==(const Hide&, const Hide&) = default;
 };
+// Shows the body of the front design and hides every other body.
+struct ShowOnlyBody {
+  ombric_part::feature::BodyKey key;
+  friend bool operator==(const ShowOnlyBody&, const ShowOnlyBody&) = default;
+};
 struct Edit {
   std::uint64_t feature = 0;
   friend bool operator==(const Edit&, const Edit&) = default;
@@ -897,7 +902,7 @@ using ActionKinds = KindList<
     StartDemoJob, StopJob, Toast, DismissToast, Fit, Undo, Redo, Save, File, NotYet, Delete, Hide, Edit, EditItem,
     Rebuild, AsmPart, PartDrag, Ungroup, Duplicate, CopyParts, PasteParts, DismissFirstFix, NewAssembly, InsertSegment,
     InsertQuery, InsertMove, InsertChoose, InsertHover, InsertPlace, Mate, Import, FlashPrompt, Refuse, FieldRefused,
-    Nav, View, SetStyle, ShowOrigin, ShowPlane, Window>;
+    ShowOnlyBody, Nav, View, SetStyle, ShowOrigin, ShowPlane, Window>;
 
 template <class K, class L>
 struct ActionIndex;

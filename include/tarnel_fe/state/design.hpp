@@ -26,6 +26,9 @@ struct Part;
 namespace ombric_core::selection::item {
 struct Item;
 }  // namespace ombric_core::selection::item
+namespace ombric_core::scene {
+struct Scene;
+}  // namespace ombric_core::scene
 namespace ombric_sketch::sketch3d::model {
 struct Sketch3;
 }  // namespace ombric_sketch::sketch3d::model
@@ -92,6 +95,10 @@ bool busy(const AppState& state);
 DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc> engine);
 // The same for a part, whose engine is made with its first rebuild submitted.
 DocId open_part(AppState& state, std::string title, ombric_part::part::Part part);
+
+// Engines for the tabs that have no entry yet: a starter design's, with its first rebuild submitted, else an
+// entry without an engine ("Motor mount drawing" is also marked as a demo).
+void open_designs(AppState& state);
 
 // The display unit the formatters read (0 mm, 1 cm, 2 m, 3 in), kept per thread.
 std::uint8_t display_unit();
@@ -173,6 +180,10 @@ std::expected<std::uint64_t, std::string> edit_part_in(AppState& state, DocId do
 std::expected<std::uint64_t, std::string> edit_part_quietly(AppState& state, std::string label,
                                                             ombric_sketch::sketch3d::model::Sketch3 sketch);
 
+// Shows one body of the front design and hides every other body of its last build, as one design edit
+// step ("Show only 'Lid'"); refused when the body is not among them.
+std::expected<void, std::string> show_only_body(AppState& state, ombric_part::feature::BodyKey key);
+
 // The display name of a feature of the part.
 std::string display_name(const ombric_part::part::Part& part, std::uint64_t id);
 // The notice of what an edit broke, from the rows new since the baseline; empty when nothing broke.
@@ -186,10 +197,13 @@ void store_committing(AppState& state, Committing record);
 // Takes a waiting commit back when its feature cannot be made and the user has not moved on.
 void land_commit(AppState& state);
 
+// The front tab's view request, once its design is settled and fully built: fit everything, or fly to the
+// part a feature made from a direction that sees it and say where it came in.
+void serve_frame_request(AppState& state);
 // The per-frame intake of every engine's results; true while some engine still works.
 bool poll_designs(AppState& state);
 
-// Hands the shell this module's display unit, intake, selection pruning and history words.
+// Hands the shell this module's display unit, intake, selection pruning, pick labels and history words.
 void install(Seams& seams);
 
 }  // namespace tarnel_fe::state::design
@@ -212,5 +226,11 @@ std::array<std::array<double, 3>, 9> samples(const Box& box);
 std::pair<float, float> direction(const Box& box, float azimuth, float elevation, const Sees& sees);
 // The other part's box overlaps on all three axes strictly: 0 no, 1 partly inside, 2 inside.
 int overlap(const Box& imported, const Box& other);
+// The ray along the view direction of those angles, from the point moved back by four scene radii, first
+// hits a face of a body the feature made; `keys` are the last build's body keys, in body order.
+bool sees_feature(const ombric_core::scene::Scene& scene, std::span<const ombric_part::feature::BodyKey> keys,
+                  std::uint64_t feature, const std::array<double, 3>& point, float azimuth, float elevation);
+// The box centre as lengths in the design's unit, " · " between, a blank and the shown unit's word.
+std::string centre_text(const Box& box, std::uint8_t design_unit, std::uint8_t shown_unit);
 
 }  // namespace tarnel_fe::state::design::framing

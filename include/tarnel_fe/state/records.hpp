@@ -52,6 +52,8 @@ struct Records {
   std::optional<Baseline> baseline;
   std::optional<Committing> committing;
   std::optional<Timing> timing;
+  // The tab whose design is checked for features still broken once a Repair lands.
+  std::optional<DocId> after_repair;
   // The tab, the part's revision and the health revision when the Repair offers were last checked.
   std::optional<std::tuple<DocId, std::uint64_t, std::uint64_t>> repair_offer;
 };
