@@ -54,30 +54,30 @@ struct PlacePoint {
 
 struct Command {
   // The verb ("Extrude", "Plane", "Hole", …) or the title of a schema-driven command's kind.
-  std::string title;
+  std::string title{};
   // The pick slots and their items; `fill.alternative` is the way of the command's need.
-  ombric_core::slots::Fill fill;
+  ombric_core::slots::Fill fill{};
   // Numbers by field label, read from the front.
-  std::vector<std::pair<std::string, double>> values;
+  std::vector<std::pair<std::string, double>> values{};
   // Labels of the options switched on.
-  std::vector<std::string> options;
+  std::vector<std::string> options{};
   // The feature being reopened.
-  std::optional<std::uint64_t> editing;
+  std::optional<std::uint64_t> editing{};
   // (choice name, index) as a history: the last entry of a name wins.
-  std::vector<std::pair<std::string, std::uint64_t>> choices;
+  std::vector<std::pair<std::string, std::uint64_t>> choices{};
   // Hole positions in the placement plane, with the sketch point each stands on (none: set by hand).
-  std::vector<std::pair<double, double>> places;
-  std::vector<std::optional<PlacePoint>> place_points;
+  std::vector<std::pair<double, double>> places{};
+  std::vector<std::optional<PlacePoint>> place_points{};
   // The extra input beside the slots: an edge to turn about, a direction, the end of an "Up to…".
-  std::optional<Item> target;
+  std::optional<Item> target{};
   // Formulas typed into fields, by label.
-  std::vector<std::pair<std::string, std::string>> formulas;
+  std::vector<std::pair<std::string, std::string>> formulas{};
   // The form of a schema-driven command; none for a verb.
-  std::shared_ptr<const ombric_core::form::Form> form;
+  std::shared_ptr<const ombric_core::form::Form> form{};
   // The picks of a reopened feature were changed.
   bool repicked = false;
   // What builds the feature for the design engine.
-  std::shared_ptr<const Maker> maker;
+  std::shared_ptr<const Maker> maker{};
 
   // The command of a schema-driven form: no slots, way 0, editing what the form edits.
   static Command generic(std::string title, ombric_core::form::Form form,

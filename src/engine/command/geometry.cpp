@@ -3,11 +3,13 @@
 // that picks a stored placement again.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
+#include "reads.hpp"
 #include "tarnel_fe/engine/command.hpp"
 
 namespace tarnel_fe::engine::command {
@@ -27,18 +29,9 @@ constexpr double IN_PLANE = 1e-6;
 constexpr double PARALLEL = 1e-6;
 constexpr double THROUGH = 1e-4;
 constexpr double SHORTEST_TANGENT = 1e-300;
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-
-std::span<const cadkernel::topo::Solid> final_bodies(const Part& part) {
-  if (part.results.empty() || !part.results.back().bodies) return {};
-  return *part.results.back().bodies;
-}
-
-const ombric_part::part::FeatureResult* result_of(const Part& part, std::uint64_t feature) {
-  for (const auto& result : part.results)
-    if (result.feature_id == feature) return &result;
-  return nullptr;
-}
+using reads::DEGREES_PER_RADIAN;
+using reads::result_of;
+using reads::current_bodies;
 
 // The plane of a built 2D sketch; none for any other feature.
 std::optional<Frame> sketch_frame(const Part& part, std::optional<std::uint64_t> sketch) {
@@ -56,7 +49,7 @@ std::optional<std::pair<Vec3, Vec3>> line_of(const Part& part, const Item& item)
   if (const auto* pick = std::get_if<Item::Pick>(&item.value)) {
     const auto* edge = std::get_if<Pick::Edge>(&pick->pick.value);
     if (edge == nullptr) return std::nullopt;
-    const auto frame = part.resolve_connector(final_bodies(part), Connector::Edge{edge->edge});
+    const auto frame = part.resolve_connector(current_bodies(part), Connector::Edge{edge->edge});
     if (!frame) return std::nullopt;
     return std::pair{frame->o, frame->z};
   }
@@ -115,7 +108,7 @@ std::expected<ombric_core::form::AxisChoice, std::string> axis(const ombric_part
 bool flat(const ombric_part::part::Part& part, const ombric_part::feature::FaceRef& face) {
   using namespace command_geometry;
   const auto found = part.resolve(face);
-  const auto bodies = final_bodies(part);
+  const auto bodies = current_bodies(part);
   if (!found || found->body >= bodies.size()) return false;
   return bodies[found->body].face(found->index).surface.as<cadkernel::geom::surface::Surface::Plane>() != nullptr;
 }
@@ -125,7 +118,7 @@ std::optional<Item> edge_along(const ombric_part::part::Part& part, cadkernel::m
   using namespace command_geometry;
   const auto along = unit_of(direction, std::numeric_limits<double>::min());
   if (!along) return std::nullopt;
-  const auto bodies = final_bodies(part);
+  const auto bodies = current_bodies(part);
   for (std::size_t b = 0; b < bodies.size(); ++b) {
     for (std::size_t e = 0; e < bodies[b].edges.size(); ++e) {
       const auto ref = part.edge_ref(b, e);

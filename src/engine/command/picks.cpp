@@ -7,6 +7,7 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
+#include "reads.hpp"
 #include "tarnel_fe/engine/command.hpp"
 
 namespace tarnel_fe::engine::command {
@@ -23,15 +24,8 @@ using Solids = std::span<const cadkernel::topo::Solid>;
 
 constexpr double EDGE_MATCH = 1e-6;
 
-const Pick* pick_in(const Item& item) {
-  const auto* p = std::get_if<Item::Pick>(&item.value);
-  return p != nullptr ? &p->pick : nullptr;
-}
-
-Solids current_bodies(const Part& part) {
-  if (part.results.empty() || !part.results.back().bodies) return {};
-  return *part.results.back().bodies;
-}
+using reads::current_bodies;
+using reads::pick_in;
 
 Solids of(const ombric_part::part::Bodies& bodies) {
   if (!bodies) return {};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ombric_part/part.hpp"
+#include "reads.hpp"
 #include "tarnel_fe/engine/command.hpp"
 
 namespace tarnel_fe::engine::command {
@@ -17,13 +18,9 @@ constexpr std::string_view ANGLED = "Pick a plane or a flat face, then an edge i
 constexpr std::string_view SQUARE = "Pick an edge and a corner for the plane square to the edge there";
 constexpr std::string_view THREE_POINT = "Pick three corners of the model for the plane through them";
 constexpr std::string_view MID = "Pick two faces or planes for the plane midway between them";
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+using reads::DEGREES_PER_RADIAN;
+using reads::pick_in;
 constexpr double DEFAULT_DEGREES = 45.0;
-
-const Pick* pick_in(const Item& item) {
-  const auto* p = std::get_if<Item::Pick>(&item.value);
-  return p != nullptr ? &p->pick : nullptr;
-}
 
 // The plane an item names: a face, a standard plane, or a datum plane, feature or sketch by id.
 std::optional<fk::Placement> placement_of(const Item& item) {
