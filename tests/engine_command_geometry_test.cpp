@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <random>
 
 #include "ombric_part/refs.hpp"
 #include "ombric_sketch/plane.hpp"
@@ -186,6 +188,56 @@ TEST(CommandGeometry, TangentChainNeverFoldsBack) {
   EXPECT_EQ(command::chain_of(body, 4), (std::vector<std::size_t>{4, 2, 0}));
   EXPECT_EQ(command::chain_of(body, 1), (std::vector<std::size_t>{1}));
   EXPECT_EQ(command::chain_of(body, 3), (std::vector<std::size_t>{3}));
+}
+
+// On random wires of unit steps along the lattice axes, the chain is the seed's component under "meets
+// another edge end on, on the far side of the shared corner", found here by joining every such pair.
+TEST(CommandGeometry, TangentChainIsTheSmoothComponent) {
+  std::mt19937 random(158);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Vec3> points;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x) points.push_back({static_cast<double>(x), static_cast<double>(y), 0});
+    std::vector<std::pair<std::size_t, std::size_t>> steps;
+    for (int i = 0; i < 30; ++i) {
+      const std::size_t at = random() % points.size();
+      const bool along_x = random() % 2 == 0;
+      const std::size_t x = at % 5, y = at / 5;
+      if ((along_x && x == 4) || (!along_x && y == 4)) continue;
+      const std::size_t to = along_x ? at + 1 : at + 5;
+      steps.push_back(random() % 2 == 0 ? std::pair{at, to} : std::pair{to, at});
+    }
+    if (steps.empty()) continue;
+    const auto body = wire(points, steps);
+    // Union of every smooth pair.
+    std::vector<std::size_t> parent(steps.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&](std::size_t i) {
+      while (parent[i] != i) i = parent[i] = parent[parent[i]];
+      return i;
+    };
+    for (std::size_t a = 0; a < steps.size(); ++a) {
+      for (std::size_t b = a + 1; b < steps.size(); ++b) {
+        for (const std::size_t v : {steps[a].first, steps[a].second}) {
+          if (v != steps[b].first && v != steps[b].second) continue;
+          const std::size_t far_a = steps[a].first == v ? steps[a].second : steps[a].first;
+          const std::size_t far_b = steps[b].first == v ? steps[b].second : steps[b].first;
+          const Vec3 da = points[far_a] - points[v];
+          const Vec3 db = points[far_b] - points[v];
+          if (da.dot(db) < 0 && da.cross(db).length() == 0) parent[root(a)] = root(b);
+        }
+      }
+    }
+    for (std::size_t seed = 0; seed < steps.size(); ++seed) {
+      auto chain = command::chain_of(body, seed);
+      EXPECT_EQ(chain.front(), seed);
+      std::ranges::sort(chain);
+      std::vector<std::size_t> component;
+      for (std::size_t e = 0; e < steps.size(); ++e)
+        if (root(e) == root(seed)) component.push_back(e);
+      EXPECT_EQ(chain, component) << "round " << round << ", seed " << seed;
+    }
+  }
 }
 
 TEST(CommandGeometry, StoredEdgesAgainstTheChain) {
