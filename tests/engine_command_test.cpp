@@ -311,6 +311,15 @@ TEST(CommandEquality, EveryFieldCounts) {
   EXPECT_TRUE(a.fill.slots.empty());
   EXPECT_EQ(a.fill.alternative, 0u);
   EXPECT_FALSE(a.repicked);
+  EXPECT_EQ(a.editing, std::nullopt);
+  auto reopening = form;
+  reopening.editing = 5;
+  const auto edit = Command::generic("Mid plane", reopening, {{"Offset", 2.0}}, {{"Offset", "a"}});
+  EXPECT_EQ(edit.editing, std::optional<std::uint64_t>(5));
+  ASSERT_NE(edit.form, nullptr);
+  EXPECT_EQ(*edit.form, reopening);
+  EXPECT_EQ(edit.values, (std::vector<std::pair<std::string, double>>{{"Offset", 2.0}}));
+  EXPECT_EQ(edit.formulas, (std::vector<std::pair<std::string, std::string>>{{"Offset", "a"}}));
 }
 
 TEST(CommandKinds, ValueKindsByLabel) {
