@@ -39,7 +39,7 @@ struct FixedMaker final : command::Maker {
 };
 
 command::Command fixed_command(std::expected<Feature, std::string> made) {
-  return command::Command{"Plane", {}, std::make_shared<const FixedMaker>(std::move(made))};
+  return command::Command{.title = "Plane", .maker = std::make_shared<const FixedMaker>(std::move(made))};
 }
 
 // The feature `add` gives the next datum of that name.

@@ -224,7 +224,7 @@ TEST(DesignProblem, TheCommandsOwnMessageThenThePreviewFailureThenAnEmptyCut) {
   ex.mode = ombric_part::feature::Mode::Cut;
   cut.kind = FeatureKind(ex);
   cut.id = 40;
-  const tarnel_fe::engine::command::Command cmd{"Extrude", {}, std::make_shared<const ProblemMaker>(cut)};
+  const tarnel_fe::engine::command::Command cmd{.title = "Extrude", .maker = std::make_shared<const ProblemMaker>(cut)};
   d.previewed = cmd;
   d.previewed_at = d.part().revision;
   d.preview_feature = cut;

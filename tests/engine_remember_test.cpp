@@ -29,7 +29,7 @@ struct TaggedMaker final : command::Maker {
 };
 
 command::Command tagged(std::string name, files::HoleChoices holes, int tag) {
-  return command::Command{std::move(name), std::move(holes), std::make_shared<const TaggedMaker>(tag)};
+  return command::Command{.title = std::move(name), .choices = std::move(holes), .maker = std::make_shared<const TaggedMaker>(tag)};
 }
 
 // The command engine's reopening, as a record of the templates it was handed.
@@ -53,7 +53,7 @@ struct Settled {
   Settled() : d(DesignDoc::unstarted(two_features(datum, hole), tarnel_fe::testing::design_services(script))) {
     d.editing_as = [log = log](const DesignDoc&, std::uint64_t, const command::Command* template_) {
       log->templates.emplace_back(template_ ? std::optional(*template_) : std::nullopt);
-      if (template_) return std::optional(tagged(template_->name, template_->holes, 100));
+      if (template_) return std::optional(tagged(template_->title, template_->choices, 100));
       return log->fresh;
     };
     d.doc.changed();
@@ -67,7 +67,7 @@ TEST(DesignRemember, HoleChoicesCountARevisionOnlyWhenTheyChange) {
   const auto first = tagged("Hole", {{"size", 2}, {"fit", 1}}, 1);
   s.d.remember(s.hole, first);
   EXPECT_EQ(s.d.holes_revision, 1u);
-  EXPECT_EQ(s.d.holes.at(s.hole), first.holes);
+  EXPECT_EQ(s.d.holes.at(s.hole), first.choices);
   // The same choices in another command: the command is replaced, the revision stays.
   s.d.remember(s.hole, tagged("Hole", {{"size", 2}, {"fit", 1}}, 2));
   EXPECT_EQ(s.d.holes_revision, 1u);
@@ -126,7 +126,7 @@ TEST(DesignRemember, WithoutACommandTheFeatureReopensThroughItsForm) {
   Settled s;
   const auto reopened = s.d.reopen(s.datum);
   ASSERT_TRUE(reopened.has_value());
-  EXPECT_EQ(reopened->name, "Plane 1");
+  EXPECT_EQ(reopened->title, "Plane 1");
   // The form's command makes the feature it reopened.
   const auto made = reopened->feature(s.d.part());
   ASSERT_TRUE(made.has_value()) << made.error();

@@ -13,7 +13,7 @@ std::optional<ombric_core::form::Form> reopen(const design::DesignDoc& design, s
 
 command::Command command(const design::DesignDoc&, ombric_core::form::Form form) {
   std::string name = form.name;
-  return command::of_form(std::move(name), std::move(form));
+  return command::Command::generic(std::move(name), std::move(form), {}, {});
 }
 
 }  // namespace tarnel_fe::engine::generic

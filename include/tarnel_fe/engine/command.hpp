@@ -1,25 +1,39 @@
-// The feature command being carried out, as the design engine sees it: its name, its hole choices and the
-// maker that turns it into a feature for a part. The command engine supplies its own makers; a form's
-// maker builds the form's feature.
+// The feature command being carried out: what is picked into its slots, the values, formulas, choices and
+// options of its form, and the feature it reopens. A short-lived value, built afresh from the armed record
+// whenever one is needed and compared field by field to tell whether anything changed. Beside it: the nine
+// verbs built directly on the kernel, the verb value table, the rules for picks and slots, the geometry
+// read from picks, and the reference planes built from them.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cadkernel/math.hpp"
 #include "ombric_core/form.hpp"
+#include "ombric_core/selection/item.hpp"
+#include "ombric_core/slots.hpp"
 #include "ombric_part/feature.hpp"
 
 namespace ombric_part::part {
 struct Part;
 }
+namespace cadkernel::topo {
+struct Solid;
+}
 
 namespace tarnel_fe::engine::command {
 
-// Turns the command's state into a feature; two makers are equal when they hold the same state.
+using ombric_core::selection::item::Item;
+
+// Turns the command's state into a feature; two makers are equal when they hold the same state. The
+// design engine builds previews and commits through it.
 struct Maker {
   Maker() = default;
   Maker(const Maker&) = default;
@@ -30,19 +44,178 @@ struct Maker {
   virtual bool same(const Maker& other) const = 0;
 };
 
+// The position-sketch point a hole place stands on, with the two free-axis flags the part reports for it.
+struct PlacePoint {
+  std::uint64_t point = 0;
+  std::uint8_t x_free = 0;
+  std::uint8_t y_free = 0;
+  friend bool operator==(const PlacePoint&, const PlacePoint&) = default;
+};
+
 struct Command {
-  std::string name;  // "Hole" for the hole command
-  std::vector<std::pair<std::string, std::uint64_t>> holes;  // (choice name, option index), holes only
-  std::shared_ptr<const Maker> maker;
+  // The verb ("Extrude", "Plane", "Hole", …) or the title of a schema-driven command's kind.
+  std::string title{};
+  // The pick slots and their items; `fill.alternative` is the way of the command's need.
+  ombric_core::slots::Fill fill{};
+  // Numbers by field label, read from the front.
+  std::vector<std::pair<std::string, double>> values{};
+  // Labels of the options switched on.
+  std::vector<std::string> options{};
+  // The feature being reopened.
+  std::optional<std::uint64_t> editing{};
+  // (choice name, index) as a history: the last entry of a name wins.
+  std::vector<std::pair<std::string, std::uint64_t>> choices{};
+  // Hole positions in the placement plane, with the sketch point each stands on (none: set by hand).
+  std::vector<std::pair<double, double>> places{};
+  std::vector<std::optional<PlacePoint>> place_points{};
+  // The extra input beside the slots: an edge to turn about, a direction, the end of an "Up to…".
+  std::optional<Item> target{};
+  // Formulas typed into fields, by label.
+  std::vector<std::pair<std::string, std::string>> formulas{};
+  // The form of a schema-driven command; none for a verb.
+  std::shared_ptr<const ombric_core::form::Form> form{};
+  // The picks of a reopened feature were changed.
+  bool repicked = false;
+  // What builds the feature for the design engine.
+  std::shared_ptr<const Maker> maker{};
+
+  // The command of a schema-driven form: no slots, way 0, editing what the form edits.
+  static Command generic(std::string title, ombric_core::form::Form form,
+                         std::vector<std::pair<std::string, double>> values,
+                         std::vector<std::pair<std::string, std::string>> formulas);
 
   // The feature the command would add, or why it cannot.
   std::expected<ombric_part::feature::Feature, std::string> feature(const ombric_part::part::Part& part) const;
-  bool is_hole() const { return name == "Hole"; }
+  bool is_hole() const { return title == "Hole"; }
+
+  // The index of the last entry of the choice; else its default ("fit" 1, "size" 3, "type" 1, "tip" 1
+  // after type 2, "seat" 2 after a standard other than 0, 1 before; every other name 0).
+  std::uint64_t choice(std::string_view name) const;
+  // The first value of the label; none without one.
+  std::optional<double> value(std::string_view label) const;
+  // Whether the option is switched on.
+  bool on(std::string_view option) const;
+  // Whether the field of this label takes a formula in this verb's form.
+  bool binds(std::string_view label) const;
+  // The "Offset" formula, while "Offset" takes one.
+  std::optional<std::string> formula() const;
+  // The items of the direction slots (marker 0, pick type Direction), in slot and item order.
+  static std::vector<Item> held(std::span<const ombric_core::slots::Slot> slots);
+  // Every picked item, slot by slot.
+  std::vector<Item> picked() const;
+  // Sets the start offset of a plain extrude being built from the "start" choice; other kinds untouched.
+  void start_at(ombric_part::feature::FeatureKind& kind, const ombric_part::part::Part& part) const;
+  // The feature a plane command makes: the edited feature with the new kind, else the kind as the part
+  // would add it now (next id, generated name), tried on a detached copy; the message when it is not there.
+  static std::expected<ombric_part::feature::Feature, std::string> plane_of(
+      std::optional<std::uint64_t> editing, const ombric_part::part::Part& part,
+      ombric_part::feature::FeatureKind kind, std::string_view message);
+
+  // Slot contents written into the built feature: a shell's bodies, a fillet's tangent-chain seeds.
+  ombric_part::feature::Feature with_picks(ombric_part::feature::Feature built,
+                                           const ombric_part::part::Part& part) const;
+
+  // Reference planes from the picks: turned about the target edge, square to an edge at a corner, through
+  // three corners, midway between two planes or faces.
+  std::expected<ombric_part::feature::Feature, std::string> angled_plane(const ombric_part::part::Part& part) const;
+  std::expected<ombric_part::feature::Feature, std::string> square_plane(const ombric_part::part::Part& part) const;
+  std::expected<ombric_part::feature::Feature, std::string> three_point_plane(
+      const ombric_part::part::Part& part) const;
+  std::expected<ombric_part::feature::Feature, std::string> mid_plane(const ombric_part::part::Part& part) const;
 
   friend bool operator==(const Command& a, const Command& b);
 };
 
-// The command of a feature form: its feature is the form's, built on a detached copy of the part.
-Command of_form(std::string name, ombric_core::form::Form form);
+// What one way of a verb makes: a form kind (a schema kind by its key), or a refusal sentence.
+struct Make {
+  ombric_core::form::FormKind::Value kind = ombric_core::form::FormKind::Schema;
+  std::string_view key;      // the schema key of a schema kind
+  std::string_view refusal;  // not empty: the way refuses with it
+
+  bool refuses() const { return !refusal.empty(); }
+  ombric_core::form::FormKind form_kind() const;
+};
+
+// A verb built directly on the kernel.
+struct OnKernel {
+  std::string_view title;
+  std::string_view id;                                   // its command id
+  std::span<const Make> makes;                           // one per way of its need
+  std::span<const ombric_core::form::FormKind::Value> also;  // further kinds it can make
+
+  // `makes[way]`, or `makes[0]` past the list.
+  const Make& at_way(std::size_t way) const;
+};
+
+// The nine verbs: Extrude, Revolve, Fillet, Chamfer, Shell, Mirror, Plane, Hole, Pattern.
+std::span<const OnKernel> on_kernel();
+// The verb of exactly this title; none for every other title.
+const OnKernel* verb(std::string_view title);
+// Whether the row makes the kind: among its ways (never a refusal; a schema kind by its key) or `also`.
+bool makes(const OnKernel& row, const ombric_core::form::FormKind& kind);
+
+// One number of a verb with its feature field and default (millimetres, degrees, counts).
+struct VerbValue {
+  std::string_view verb;
+  std::string_view label;
+  std::string_view key;
+  double default_ = 0.0;
+};
+std::span<const VerbValue> verb_values();
+// The number fields of a verb in form order; empty for any other title.
+std::vector<std::string_view> value_names(std::string_view title);
+
+// The feature with its kind replaced; bindings of fields the new kind lacks are dropped.
+ombric_part::feature::Feature rekinded(const ombric_part::feature::Feature& feature,
+                                       ombric_part::feature::FeatureKind kind);
+
+// Picks and slots. Whether the pick may become the command's target instead of a slot item.
+bool takes_extra(const ombric_part::part::Part& part, const Command& command, const Item& item);
+// A Pattern's direction: the first item of its first direction slot; none otherwise.
+const Item* along_of(const Command& command);
+// Whether the item gives a direction: an origin axis, or a face or edge the part resolves as a connector.
+bool direction(const ombric_part::part::Part& part, const Item& item);
+// The pick carried onto the bodies before the reopened feature; a candidate naming the same element
+// wins; none when it has no place there.
+std::optional<Item> pick_before(const ombric_part::part::Part& part, std::uint64_t feature, const Item& item,
+                                std::span<const Item> candidates);
+// A face or edge pick that does not resolve on the bodies before the feature.
+bool pick_lost(const ombric_part::part::Part& part, std::uint64_t feature, const Item& item);
+// What the item stands for in a form of the kind: a body's first face for a body mirror, a face's edges
+// for a fillet or chamfer, else itself.
+std::vector<Item> routed(const ombric_part::part::Part& part, const ombric_core::form::FormKind& kind,
+                         const Item& item, bool editing, std::uint64_t editing_id);
+
+// Geometry of picks. The revolve axis a pick names in the sketch.
+std::expected<ombric_core::form::AxisChoice, std::string> axis(const ombric_part::part::Part& part,
+                                                               std::optional<std::uint64_t> sketch, const Item& item);
+// A line in space as a line in the sketch plane's own coordinates, refused when it leaves the plane by
+// more than 1e-6.
+std::expected<ombric_core::form::AxisChoice, std::string> in_plane(const cadkernel::math::Frame& sketch,
+                                                                   cadkernel::math::Vec3 origin,
+                                                                   cadkernel::math::Vec3 direction);
+// The face resolves on the current bodies and lies on a plane.
+bool flat(const ombric_part::part::Part& part, const ombric_part::feature::FaceRef& face);
+// The first edge of the current bodies along the direction (either sense), through the point within 1e-4
+// when asked.
+std::optional<Item> edge_along(const ombric_part::part::Part& part, cadkernel::math::Vec3 point,
+                               cadkernel::math::Vec3 direction, bool through);
+// The tangent chain through the seed edge: the seed first, then the edges in the order found.
+std::vector<std::size_t> chain_of(const cadkernel::topo::Solid& body, std::size_t edge);
+// Whether the stored edges are exactly the tangent chain of the first, on the bodies before the feature.
+bool made_as_chain(const ombric_part::part::Part& part, std::uint64_t feature,
+                   std::span<const ombric_part::feature::EdgeRef> edges);
+
+// A revolve's axis in space and its angle in degrees.
+struct RevolveAxis {
+  cadkernel::math::Vec3 origin;
+  cadkernel::math::Vec3 direction;  // unit
+  double degrees = 0.0;
+  friend bool operator==(const RevolveAxis&, const RevolveAxis&) = default;
+};
+std::optional<RevolveAxis> revolve_axis(const ombric_part::part::Part& part,
+                                        const ombric_part::feature::FeatureKind& kind);
+// The item that picks a stored placement again: its face, its datum, or a standard plane matched exactly.
+std::optional<Item> placement_item(const ombric_part::feature::Placement& placement);
 
 }  // namespace tarnel_fe::engine::command

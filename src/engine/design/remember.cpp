@@ -7,8 +7,8 @@ namespace tarnel_fe::engine::design {
 void DesignDoc::remember(std::uint64_t feature, const command::Command& command) {
   if (command.is_hole()) {
     const auto found = holes.find(feature);
-    if (found == holes.end() || found->second != command.holes) {
-      holes.insert_or_assign(feature, command.holes);
+    if (found == holes.end() || found->second != command.choices) {
+      holes.insert_or_assign(feature, command.choices);
       ++holes_revision;
     }
   }
@@ -27,7 +27,7 @@ std::optional<command::Command> DesignDoc::reopen(std::uint64_t feature) const {
       const auto chosen = holes.find(feature);
       if (out && out->is_hole() && chosen != holes.end()) {
         command::Command template_ = *out;
-        template_.holes = chosen->second;
+        template_.choices = chosen->second;
         out = editing_as(*this, feature, &template_);
       }
     }
