@@ -97,6 +97,11 @@ struct Seams {
   std::function<bool(const AppState&)> sketch_task;
   // The open sketch needs the card: selected entities, an item to edit, an unsolved sketch, a dynamic mirror.
   std::function<bool(const AppState&)> sketch_attention;
+  // The open sketch's own parameter entry: true when it took the parameter.
+  std::function<bool(AppState&, const std::string& name, const std::string& text)> sketch_add_param;
+  // ---- part command flow ----
+  // The sentence naming the open sketch or command to finish first.
+  std::function<std::string(const AppState&)> finish_first;
   // Steps the open 2D sketch session's own history (redo when true).
   std::function<void(AppState&, bool redo)> sketch_history;
   // Runs the 3D sketch mode's command: 1 undo, 2 redo.
@@ -251,6 +256,7 @@ class AppState {
   std::optional<job::Job> job;
   // What part edits left for the design intake.
   design::Records design_records;
+  design::Editors design_editors;
   Seams seams;
 
   // ---- plain values ----
