@@ -57,7 +57,7 @@ struct FrameRig {
   void frame(const Rect& rect, float dt = 1.0f / 60) {
     now += dt;
     app.now = now;
-    vp::Region region{painter, input, keys, memory, vp::renderer::palette_of(false), now, dt, false, std::nullopt, false, {}};
+    vp::Region region{painter, input, keys, memory, vp::renderer::palette_of(false), now, dt, nullptr, std::nullopt, false, {}};
     region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
     vp::show(region, rect, app);
     input.wheels.clear();
@@ -167,12 +167,14 @@ TEST(ViewFrame, PendingRequestsAreAppliedAndClearedInTheSameFrame) {
   EXPECT_FALSE(rig.doc().camera.request);
   EXPECT_FALSE(rig.doc().view_request);
   EXPECT_TRUE(rig.view().user_moved);
-  // Previous goes back through the history, one view at a time.
+  // The zoom was at once and left no history; Previous goes back to the projection before.
+  ASSERT_EQ(rig.view().history.size(), 1u);
   rig.doc().camera.request = nav::ViewRequest{nav::ViewRequest::Previous{}};
   rig.frame(rect);
-  rig.doc().camera.request = nav::ViewRequest{nav::ViewRequest::Previous{}};
-  rig.frame(rect);
-  EXPECT_EQ(rig.doc().camera, fit);
+  rig.frame(rect, 1.0f);
+  EXPECT_FLOAT_EQ(rig.doc().camera.height, fit.height / 2);
+  EXPECT_EQ(rig.doc().camera.orthographic, fit.orthographic);
+  EXPECT_TRUE(rig.view().history.empty());
 }
 
 TEST(ViewFrame, AZeroAreaCanvasDoesNothing) {

@@ -47,7 +47,7 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   viewport::CanvasInput input = canvas_input(cx.frame);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
   viewport::Region region{painter, input, cx.frame.input, app.canvas_memory, cx.palette, app.state.now,
-                          ImGui::GetIO().DeltaTime, false, std::nullopt, false, {}};
+                          ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}};
   region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { cx.hover(item); };
   viewport::show(region, area, app.state);
   if (region.repaint) cx.frame.repaint = true;
