@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ombric_part/interface.hpp"
+#include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::main::fonts {
 // The interface font's bytes, compiled in from assets/fonts.
@@ -231,7 +232,10 @@ int run() {
   auto shell = open_shell(minimized);
   if (!shell) return 1;
   {
-    Desktop desktop{app::TnApp::launch(), minimized};
+    // The program's tabs of part designs run on the design engines.
+    state::Seams seams;
+    state::design::install(seams);
+    Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
     // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.
     int settle = 2;

@@ -3,8 +3,11 @@
 // the per-frame intake: what an edit broke, rebuild timing, commits taken back, engines of closed tabs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/casemap.hpp"
 #include "cadkernel/ops/primitives.hpp"
@@ -174,6 +177,42 @@ TEST(DesignOpen, ANewDesignTabStartsInFrontWithTheStartingCameraAndAutomaticPlan
   EXPECT_TRUE(design::plane_on(w.s, 0));
   w.s.designs.at(id)->doc.part.add("A", FeatureKind(FeatureKind::Datum{}));
   EXPECT_FALSE(design::plane_on(w.s, 0));
+}
+
+TEST(DesignOpen, WithTheEngineInstalledTheStarterTabsOpenOnTheKernelAndBuildAScene) {
+  state::Seams seams;
+  design::install(seams);
+  AppState s = AppState::new_(std::move(seams));
+  s.set_labs(true);
+  EXPECT_EQ(s.tabs.size(), 4u);  // no tab is a demo yet, so the labs switch closes none
+  s.poll(0);
+  // After the first frame every starter tab has its entry: the two part starters an engine, the others none.
+  ASSERT_EQ(s.tabs.size(), 4u);
+  for (const auto& tab : s.tabs) {
+    ASSERT_TRUE(s.designs.contains(tab.id)) << tab.name;
+    const bool kernel = tab.name == "Enclosure" || tab.name == "Planter shelf";
+    EXPECT_EQ(s.designs.at(tab.id) != nullptr, kernel) << tab.name;
+    EXPECT_EQ(s.demo_documents.contains(tab.id), tab.name == "Motor mount drawing") << tab.name;
+  }
+  const auto enclosure = std::ranges::find(s.tabs, std::string("Enclosure"), &document::Document::name);
+  s.front = static_cast<std::size_t>(enclosure - s.tabs.begin());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  double now = 0.016;
+  while (design::busy(s) && std::chrono::steady_clock::now() < deadline) {
+    s.poll(now += 0.016);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  s.poll(now + 0.016);
+  const engine::design::DesignDoc* engine = design::design(s);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_TRUE(design::settled(*engine) && design::fully_built(*engine));
+  EXPECT_FALSE(engine->part().state.features.empty());
+  EXPECT_TRUE(design::hurt(*engine).empty());
+  ASSERT_NE(engine->scene, nullptr);
+  EXPECT_FALSE(engine->scene->corner_positions.empty());
+  const auto box = design::shown_bounds(s);
+  ASSERT_TRUE(box);
+  for (int k = 0; k < 3; ++k) EXPECT_LT(box->min[k], box->max[k]) << k;
 }
 
 TEST(DesignUnits, TheViewFollowsTheFrontDesignsUnit) {

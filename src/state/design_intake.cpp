@@ -53,20 +53,6 @@ std::optional<std::string> failure_message(const FeatureRow& row) {
 
 bool ready(const DesignDoc& engine) { return settled(engine) && fully_built(engine); }
 
-void open_missing(AppState& state) {
-  for (const auto& doc : state.tabs) {
-    if (state.designs.contains(doc.id)) continue;
-    if (auto part = engine::starter(doc.name)) {
-      auto made = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(*part)));
-      made->rebuild();
-      state.designs[doc.id] = std::move(made);
-    } else {
-      state.designs[doc.id] = nullptr;
-      if (doc.name == "Motor mount drawing") state.demo_documents.insert(doc.id);
-    }
-  }
-}
-
 void take_timing(AppState& state) {
   auto& record = state.design_records.timing;
   if (!record) return;
@@ -134,6 +120,20 @@ void withdraw_repair_offers(AppState& state) {
 }
 
 }  // namespace
+
+void open_designs(AppState& state) {
+  for (const auto& doc : state.tabs) {
+    if (state.designs.contains(doc.id)) continue;
+    if (auto part = engine::starter(doc.name)) {
+      auto made = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(*part)));
+      made->rebuild();
+      state.designs[doc.id] = std::move(made);
+    } else {
+      state.designs[doc.id] = nullptr;
+      if (doc.name == "Motor mount drawing") state.demo_documents.insert(doc.id);
+    }
+  }
+}
 
 std::string health_news(const ombric_part::part::Part& part, const std::vector<FeatureRow>& rows,
                         std::span<const std::uint64_t> before) {
@@ -221,7 +221,7 @@ bool poll_designs(AppState& state) {
   // 1. Engines of closed tabs go.
   std::erase_if(state.designs, [&](const auto& entry) { return !state.tab_of(entry.first); });
   // 2. Engines for new tabs.
-  open_missing(state);
+  open_designs(state);
   // 3. Results in; notes of workers that stopped on a panic.
   std::vector<std::string> stops;
   for (auto& [id, engine] : state.designs) {
@@ -243,6 +243,8 @@ bool poll_designs(AppState& state) {
 }
 
 void install(Seams& seams) {
+  // Engines come with the first frame's intake, after launch set the labs switch: made at construction,
+  // the drawing starter would be marked a demo and closed by it.
   seams.follow_units = [](AppState& s) { follow_units(s); };
   seams.poll_designs = [](AppState& s) { (void)poll_designs(s); };
   seams.prune_selection = [](AppState& s) { prune_selection(s); };

@@ -93,6 +93,10 @@ DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc>
 // The same for a part, whose engine is made with its first rebuild submitted.
 DocId open_part(AppState& state, std::string title, ombric_part::part::Part part);
 
+// Engines for the tabs that have no entry yet: a starter design's, with its first rebuild submitted, else an
+// entry without an engine ("Motor mount drawing" is also marked as a demo).
+void open_designs(AppState& state);
+
 // The display unit the formatters read (0 mm, 1 cm, 2 m, 3 in), kept per thread.
 std::uint8_t display_unit();
 void set_display_unit(std::uint8_t unit);
@@ -189,7 +193,7 @@ void land_commit(AppState& state);
 // The per-frame intake of every engine's results; true while some engine still works.
 bool poll_designs(AppState& state);
 
-// Hands the shell this module's display unit, intake, selection pruning and history words.
+// Hands the shell this module's display unit, intake, selection pruning, pick labels and history words.
 void install(Seams& seams);
 
 }  // namespace tarnel_fe::state::design
