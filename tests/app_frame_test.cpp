@@ -196,5 +196,29 @@ TEST(AppFrame, TheCanvasFitsADrawingsSheetAndThePillAnswers) {
   EXPECT_GT(210 * s, 752.0f * 0.7f);
 }
 
+TEST(AppFrame, TheWheelOverTheCanvasReachesItThoughLaterPanelsShareTheRoot) {
+  FrameRig rig;
+  app::Frame keys;
+  keys.input.events.push_back(keys::Event::press(keys::Key::OpenBracket, {.shift = true, .cmd = true, .command = true}));
+  rig.frame(keys);
+  rig.frame();
+  const auto* doc = rig.app.state.front_doc();
+  ASSERT_EQ(doc->name, "Motor mount drawing");
+  const float fitted = doc->camera.height;
+  ImGuiIO& io = ImGui::GetIO();
+  // Over the navigator the wheel is not the canvas's.
+  io.MousePos = {100, 400};
+  rig.frame();
+  io.MouseWheel = 1;
+  rig.frame();
+  EXPECT_EQ(doc->camera.height, fitted);
+  // Over the canvas one line zooms the paper by 1.15.
+  io.MousePos = {850, 450};
+  rig.frame();
+  io.MouseWheel = 1;
+  rig.frame();
+  EXPECT_NEAR(doc->camera.height, fitted / 1.15f, 1e-3f * fitted);
+}
+
 }  // namespace
 }  // namespace tarnel_fe::app_frame_testing
