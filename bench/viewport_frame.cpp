@@ -130,38 +130,37 @@ const std::shared_ptr<const ombric_core::scene::Scene>& million_sphere() {
   return s;
 }
 
-void BM_Show3dGpuIdle1M(benchmark::State& state) {
-  const ombric_render::gpu::Device device = make_frame_device();
+// The off-screen device lent to the canvas as the window's render state, with the sphere's tab shown once.
+struct GpuFrameRig {
+  ombric_render::gpu::Device device = make_frame_device();
   vp::gpu::View view;
   FrameQuietPanel panel;
   vp::GpuState gpu{view, panel, device};
-  FrameRig rig(million_sphere());
-  rig.frame(&gpu);
-  device.wait();
-  for (auto _ : state) {
+  FrameRig rig{million_sphere()};
+
+  GpuFrameRig() { frame(); }
+  void frame() {
     rig.frame(&gpu);
     device.wait();
   }
+};
+
+void BM_Show3dGpuIdle1M(benchmark::State& state) {
+  GpuFrameRig g;
+  for (auto _ : state) g.frame();
   state.counters["triangles"] = double(million_sphere()->mesh.triangles.size());
 }
 BENCHMARK(BM_Show3dGpuIdle1M)->Unit(benchmark::kMillisecond);
 
 void BM_Show3dGpuOrbit1M(benchmark::State& state) {
-  const ombric_render::gpu::Device device = make_frame_device();
-  vp::gpu::View view;
-  FrameQuietPanel panel;
-  vp::GpuState gpu{view, panel, device};
-  FrameRig rig(million_sphere());
-  rig.frame(&gpu);
-  rig.start_orbit(&gpu);
-  device.wait();
-  const float az = rig.app.front_doc()->camera.azimuth;
+  GpuFrameRig g;
+  g.rig.start_orbit(&g.gpu);
+  const float az = g.rig.app.front_doc()->camera.azimuth;
   for (auto _ : state) {
-    rig.input.dx = 2;
-    rig.frame(&gpu);
-    device.wait();
+    g.rig.input.dx = 2;
+    g.frame();
   }
-  if (rig.app.front_doc()->camera.azimuth == az) state.SkipWithError("the view did not orbit");
+  if (g.rig.app.front_doc()->camera.azimuth == az) state.SkipWithError("the view did not orbit");
 }
 BENCHMARK(BM_Show3dGpuOrbit1M)->Unit(benchmark::kMillisecond);
 

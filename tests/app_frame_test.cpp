@@ -47,6 +47,16 @@ class FrameRig {
     return in;
   }
 
+  // ⇧⌘[ steps back to the drawing tab; its document after one more frame.
+  const state::document::Document* to_drawing() {
+    app::Frame keys;
+    keys.input.events.push_back(
+        keys::Event::press(keys::Key::OpenBracket, {.shift = true, .cmd = true, .command = true}));
+    frame(keys);
+    frame();
+    return app.state.front_doc();
+  }
+
   app::TnApp app;
 
  private:
@@ -181,11 +191,7 @@ TEST(AppFrame, RepaintOnlyWhileSomethingIsShowingOrRunning) {
 
 TEST(AppFrame, TheCanvasFitsADrawingsSheetAndThePillAnswers) {
   FrameRig rig;
-  app::Frame keys;
-  keys.input.events.push_back(keys::Event::press(keys::Key::OpenBracket, {.shift = true, .cmd = true, .command = true}));
-  rig.frame(keys);
-  rig.frame();
-  const auto* doc = rig.app.state.front_doc();
+  const auto* doc = rig.to_drawing();
   ASSERT_EQ(doc->name, "Motor mount drawing");
   EXPECT_TRUE(rig.app.canvas_memory.views[doc->id].sheet_fitted);
   EXPECT_FALSE(rig.app.canvas_memory.views[doc->id].user_moved);
@@ -198,11 +204,7 @@ TEST(AppFrame, TheCanvasFitsADrawingsSheetAndThePillAnswers) {
 
 TEST(AppFrame, TheWheelOverTheCanvasReachesItThoughLaterPanelsShareTheRoot) {
   FrameRig rig;
-  app::Frame keys;
-  keys.input.events.push_back(keys::Event::press(keys::Key::OpenBracket, {.shift = true, .cmd = true, .command = true}));
-  rig.frame(keys);
-  rig.frame();
-  const auto* doc = rig.app.state.front_doc();
+  const auto* doc = rig.to_drawing();
   ASSERT_EQ(doc->name, "Motor mount drawing");
   const float fitted = doc->camera.height;
   ImGuiIO& io = ImGui::GetIO();

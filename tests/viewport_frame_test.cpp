@@ -18,18 +18,7 @@ namespace vp = tarnel_fe::viewport;
 namespace nav = tarnel_fe::viewport::nav;
 using tarnel_fe::layout::Rect;
 
-tarnel_fe::model::Built frame_cube(const tarnel_fe::model::Model&) {
-  tarnel_fe::model::Built b;
-  tarnel_fe::model::Part p;
-  p.name = "Block";
-  p.mesh = vp::painter_testing::cube_mesh({0, 0, 0}, {20, 10, 5});
-  b.parts.push_back(std::move(p));
-  return b;
-}
-
-tarnel_fe::model::Model cube_model() {
-  return tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, frame_cube);
-}
+tarnel_fe::model::Model cube_model() { return vp::painter_testing::block_model(); }
 
 tarnel_fe::model::Model empty_model() {
   return tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {},

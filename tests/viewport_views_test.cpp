@@ -24,15 +24,6 @@ using tarnel_fe::layout::Rect;
 
 const Rect VIEWS_RECT{0, 0, 900, 600};
 
-tarnel_fe::model::Built views_block(const tarnel_fe::model::Model&) {
-  tarnel_fe::model::Built b;
-  tarnel_fe::model::Part p;
-  p.name = "Block";
-  p.mesh = vp::painter_testing::cube_mesh({0, 0, 0}, {20, 10, 5});
-  b.parts.push_back(std::move(p));
-  return b;
-}
-
 // The block's faces by id: 4 is −X, 5 is +X (see `cube_mesh`).
 constexpr std::uint32_t MINUS_X = 4, PLUS_X = 5;
 
@@ -51,8 +42,9 @@ struct ViewsRig {
 
   ViewsRig() = default;
   explicit ViewsRig(bool with_block) {
-    auto model = tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {},
-                                               with_block ? views_block : tarnel_fe::model::build_nothing);
+    auto model = with_block ? vp::painter_testing::block_model()
+                            : tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {},
+                                                            tarnel_fe::model::build_nothing);
     app.tabs.push_back(tarnel_fe::state::document::Document::new_("Tab", std::move(model)));
     app.front = 0;
   }
@@ -77,6 +69,13 @@ struct ViewsRig {
     ASSERT_FALSE(view().flight);
   }
   void ask(nav::ViewRequest::Value v) { doc().camera.request = nav::ViewRequest{v}; }
+  // A middle-button press at (x, y), hovering the canvas.
+  void press_middle(float x, float y, float dt = 1.0f / 60) {
+    input.hovered = true;
+    input.pointer = std::array<float, 2>{x, y};
+    input.down[2] = input.pressed[2] = true;
+    frame(dt);
+  }
   std::vector<std::string> toasts() const {
     std::vector<std::string> out;
     for (const auto& a : app.queue)
@@ -186,10 +185,7 @@ TEST(ViewRequests, AFlightEasesAndAnOrbitStopsItWhereItIs) {
   EXPECT_NE(mid.elevation, start.elevation);
   EXPECT_NE(mid.elevation, end.elevation);
   // A middle-button orbit takes over from where the flight was.
-  rig.input.hovered = true;
-  rig.input.pointer = std::array<float, 2>{450, 300};
-  rig.input.down[2] = rig.input.pressed[2] = true;
-  rig.frame(0.0f);
+  rig.press_middle(450, 300, 0.0f);
   rig.input.dx = 10;
   rig.frame(0.0f);
   EXPECT_FALSE(rig.view().flight);
@@ -298,10 +294,7 @@ TEST(OrbitPivot, FallsBackToTheCentreOfThePicks) {
   ViewsRig rig(true);
   rig.frame();
   rig.doc().selection = {model_face(PLUS_X), model_face(PLUS_X)};
-  rig.input.hovered = true;
-  rig.input.pointer = std::array<float, 2>{5, 590};
-  rig.input.down[2] = rig.input.pressed[2] = true;
-  rig.frame();
+  rig.press_middle(5, 590);
   ASSERT_TRUE(rig.view().orbit.pivot);
   EXPECT_NEAR(rig.view().orbit.pivot->x, 20, 1e-4);
   EXPECT_NEAR(rig.view().orbit.pivot->y, 5, 1e-4);
@@ -312,10 +305,7 @@ TEST(OrbitPivot, FallsBackToTheCentreOfThePicks) {
   body.frame();
   body.doc().selection = {Item::Body{ombric_part::feature::BodyKey{0, 0}}};
   body.doc().camera.target = {16, 5, 2.5};
-  body.input.hovered = true;
-  body.input.pointer = std::array<float, 2>{5, 590};
-  body.input.down[2] = body.input.pressed[2] = true;
-  body.frame();
+  body.press_middle(5, 590);
   ASSERT_TRUE(body.view().orbit.pivot);
   EXPECT_NEAR(body.view().orbit.pivot->x, 10, 1e-4);
   EXPECT_NEAR(body.view().orbit.pivot->z, 2.5, 1e-4);
@@ -361,10 +351,7 @@ TEST(DesignView, WithoutARenderStateTheScenePainterDrawsTheDesignsBodies) {
   expect_looking(t.rig.doc().camera, {0, 0, -1}, "at the top face");
   EXPECT_NEAR(t.rig.doc().camera.target.z, 30, 1e-3);
   t.rig.doc().camera.target = {-5, 0, 30};
-  t.rig.input.hovered = true;
-  t.rig.input.pointer = std::array<float, 2>{5, 590};
-  t.rig.input.down[2] = t.rig.input.pressed[2] = true;
-  t.rig.frame();
+  t.rig.press_middle(5, 590);
   ASSERT_TRUE(t.rig.view().orbit.pivot);
   EXPECT_NEAR(t.rig.view().orbit.pivot->x, 5, 1e-3);
   EXPECT_NEAR(t.rig.view().orbit.pivot->y, 10, 1e-3);
