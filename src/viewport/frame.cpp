@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "ombric_core/scene.hpp"
+#include "ombric_core/sketch_mode.hpp"
+#include "ombric_part/feature/named.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -55,7 +57,6 @@ struct Frame3d {
   scene::Box content{};
   float diagonal = 0.0f;
   FreeArea free{};
-  std::optional<scene::F3> picks_centre;
   std::vector<nav::ViewRequest> requests;
   NavMoves moves;
   // The front tab's design engine and its shown scene; the GPU draws it when the window can.
@@ -148,8 +149,9 @@ void visible_planes(Frame3d& f) {
     if (state::design::plane_on(f.app, k)) f.mask = static_cast<std::uint8_t>(f.mask | (1u << k));
 }
 
-float unit_scale() {
-  return static_cast<float>(1.0 / state::design::unit_factor(state::design::display_unit()));
+// The scale `Scene::framing` gives a scene in the thread's length unit.
+float framing_scale() {
+  return static_cast<float>(1.0 / ombric_part::feature::mm_per_unit(ombric_core::sketch_mode::LENGTH));
 }
 
 // 4. The viewport scene, rebuilt only when the cached one no longer matches the shown scene, the model, the
@@ -165,7 +167,7 @@ void scene_lookup(Frame3d& f) {
     if (same_source && f.view.core_scene == nullptr && cached->key == key) return;
     built = std::make_shared<scene::Scene>(scene::Scene::build(f.doc.model, with_planes));
   } else if (source == FROM_FRAMING) {
-    if (same_source && f.view.core_scene == f.core && cached->scale == unit_scale()) return;
+    if (same_source && f.view.core_scene == f.core && cached->scale == framing_scale()) return;
     std::optional<scene::Box> box;
     if (const auto b = state::design::shown_bounds(f.app)) box = scene::Box{b->min, b->max};
     built = std::make_shared<scene::Scene>(scene::Scene::framing(box, with_planes));
@@ -208,10 +210,10 @@ void automatic_fit(Frame3d& f) {
 // 8. View keys: not taken by the canvas yet.
 void view_keys(Frame3d&) {}
 
-// 9. Handles of the armed command (not built yet), and the centre of the tab's picks, the pivot's fallback:
-// the mean of one point per pick. Picks of a design's scene give their anchors; picks of the model's scene
-// a face's centroid, an edge's middle or a body's mean vertex.
-void handles(Frame3d& f) {
+// The centre of the tab's picks, the pivot's fallback: the mean of one point per pick. Picks of a design's
+// scene give their anchors; picks of the model's scene a face's centroid, an edge's middle or a body's mean
+// vertex. Worked out when a pivot is picked rather than every frame.
+std::optional<scene::F3> centre_of_picks(const Frame3d& f) {
   std::array<double, 3> sum{};
   std::size_t n = 0;
   const auto add = [&](double x, double y, double z) {
@@ -246,11 +248,13 @@ void handles(Frame3d& f) {
       if (const auto e = s.geos[part]->edge_facts(id)) add(e->position[0], e->position[1], e->position[2]);
     }
   }
-  if (n == 0) return;
+  if (n == 0) return std::nullopt;
   const double k = 1.0 / static_cast<double>(n);
-  f.picks_centre = scene::F3{static_cast<float>(sum[0] * k), static_cast<float>(sum[1] * k),
-                             static_cast<float>(sum[2] * k)};
+  return scene::F3{static_cast<float>(sum[0] * k), static_cast<float>(sum[1] * k), static_cast<float>(sum[2] * k)};
 }
+
+// 9. Handles of the armed command and of the view; the centre of the picks is `centre_of_picks`.
+void handles(Frame3d&) {}
 
 // 10. Markup strokes, hole presses and placed-part drags.
 void markup_and_holes(Frame3d&) {}
@@ -274,10 +278,10 @@ void navigation(Frame3d& f) {
       if (const auto p = gpu::surface_at(*f.core, core_cam, {f.rect.x0, f.rect.y0}, {x + f.rect.x0, y + f.rect.y0}))
         return nav::Vec3f{static_cast<float>(p->x), static_cast<float>(p->y), static_cast<float>(p->z)};
     }
-    const std::optional<scene::F3> prev =
-        f.view.orbit.pivot ? std::optional<scene::F3>(scene::F3{f.view.orbit.pivot->x, f.view.orbit.pivot->y,
-                                                                 f.view.orbit.pivot->z})
-                           : f.picks_centre;
+    // The fallback: the centre of the picks, else the last pivot.
+    std::optional<scene::F3> prev = centre_of_picks(f);
+    if (!prev && f.view.orbit.pivot)
+      prev = scene::F3{f.view.orbit.pivot->x, f.view.orbit.pivot->y, f.view.orbit.pivot->z};
     const scene::F3 p = pick::pivot(s, cam, f.rect, prev, x + f.rect.x0, y + f.rect.y0);
     return nav::Vec3f{p[0], p[1], p[2]};
   };
@@ -627,7 +631,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   state::document::Document* doc = app.front_doc();
   if (doc == nullptr || !(rect.width() > 0.0f) || !(rect.height() > 0.0f)) return;
   Frame3d f{region, rect,  app, view, *doc, doc->camera, rect.width(), rect.height(), false, 0, {}, 0.0f, {}, {}, {},
-            {},     nullptr, {},  false};
+            nullptr, {},  false};
   f.sketching = doc->mode == state::document::kSketchMode;
   canvas_widget(f);
   scenes_of_frame(f);
