@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/canvas_rig.hpp"
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/model/motor_mount.hpp"
 #include "tarnel_fe/state.hpp"
@@ -25,54 +26,7 @@ tarnel_fe::model::Model empty_model() {
                                        tarnel_fe::model::build_nothing);
 }
 
-// An application with one tab, the canvas memory and one frame's input.
-struct FrameRig {
-  tarnel_fe::state::AppState app{};
-  vp::painter_testing::RecordingPainter painter;
-  vp::CanvasInput input;
-  tarnel_fe::keys::Input keys;
-  vp::CanvasMemory memory;
-  double now = 10.0;
-  std::optional<ombric_core::selection::item::Item> hovered;
-
-  explicit FrameRig(tarnel_fe::model::Model model) {
-    app.tabs.push_back(tarnel_fe::state::document::Document::new_("Tab", std::move(model)));
-    app.front = 0;
-  }
-  tarnel_fe::state::document::Document& doc() { return app.tabs[0]; }
-  vp::ViewState& view() { return memory.views[doc().id]; }
-
-  // One frame over `rect`; the input is used once.
-  void frame(const Rect& rect, float dt = 1.0f / 60) {
-    now += dt;
-    app.now = now;
-    vp::Region region{painter, input, keys, memory, vp::renderer::palette_of(false), now, dt, nullptr, std::nullopt, false, {}};
-    region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
-    vp::show(region, rect, app);
-    input.wheels.clear();
-    input.clicked = false;
-    keys.events.clear();
-    input.pressed = {};
-    input.released = {};
-    input.dx = input.dy = 0;
-    input.zoom_factor = 1;
-  }
-  // A middle drag of (dx, dy) points in `steps` frames from the canvas centre.
-  void middle_drag(const Rect& rect, float dx, float dy, int steps = 1) {
-    input.hovered = true;
-    input.pointer = std::array<float, 2>{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
-    input.down[2] = input.pressed[2] = true;
-    frame(rect);
-    for (int i = 0; i < steps; ++i) {
-      input.dx = dx / steps;
-      input.dy = dy / steps;
-      frame(rect);
-    }
-    input.down[2] = false;
-    input.released[2] = true;
-    frame(rect);
-  }
-};
+using FrameRig = vp::canvas_testing::CanvasRig;
 
 nav::Camera expected_fit(const nav::Camera& c, const Rect& rect) {
   const vp::scene::Scene s = vp::scene::Scene::build(cube_model(), false);

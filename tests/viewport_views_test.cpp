@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/canvas_rig.hpp"
 #include "support/gl.hpp"
 #include "support/painter_fixture.hpp"
 #include "support/viewport_fixture.hpp"
@@ -31,51 +32,22 @@ Item model_face(std::uint32_t face) {
   return Item::Pick{sel::Pick{sel::Pick::Face{ombric_part::feature::FaceRef{0, face, {}}}}};
 }
 
-struct ViewsRig {
-  tarnel_fe::state::AppState app{};
-  vp::painter_testing::RecordingPainter painter;
-  vp::CanvasInput input;
-  tarnel_fe::keys::Input keys;
-  vp::CanvasMemory memory;
-  double now = 10.0;
-  vp::GpuState* gpu = nullptr;
-
+// The canvas rig over one rectangle, with flights landed and notices read.
+struct ViewsRig : vp::canvas_testing::CanvasRig {
   ViewsRig() = default;
-  explicit ViewsRig(bool with_block) {
-    auto model = with_block ? vp::painter_testing::block_model()
-                            : tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {},
-                                                            tarnel_fe::model::build_nothing);
-    app.tabs.push_back(tarnel_fe::state::document::Document::new_("Tab", std::move(model)));
-    app.front = 0;
-  }
-  tarnel_fe::state::document::Document& doc() { return app.tabs[app.front]; }
-  vp::ViewState& view() { return memory.views[doc().id]; }
+  explicit ViewsRig(bool with_block)
+      : CanvasRig(with_block ? vp::painter_testing::block_model()
+                             : tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {},
+                                                             tarnel_fe::model::build_nothing)) {}
 
-  bool frame(float dt = 1.0f / 60) {
-    now += dt;
-    app.now = now;
-    vp::Region region{painter, input, keys, memory, vp::renderer::palette_of(false), now, dt, gpu, std::nullopt,
-                      false, {}};
-    vp::show(region, VIEWS_RECT, app);
-    input.wheels.clear();
-    input.pressed = {};
-    input.released = {};
-    input.dx = input.dy = 0;
-    return region.repaint;
-  }
+  bool frame(float dt = 1.0f / 60) { return CanvasRig::frame(VIEWS_RECT, dt); }
+  void press_middle(float x, float y, float dt = 1.0f / 60) { CanvasRig::press_middle(VIEWS_RECT, x, y, dt); }
   // Frames until the flight has landed.
   void land() {
     for (int i = 0; i < 60 && view().flight; ++i) frame(0.05f);
     ASSERT_FALSE(view().flight);
   }
   void ask(nav::ViewRequest::Value v) { doc().camera.request = nav::ViewRequest{v}; }
-  // A middle-button press at (x, y), hovering the canvas.
-  void press_middle(float x, float y, float dt = 1.0f / 60) {
-    input.hovered = true;
-    input.pointer = std::array<float, 2>{x, y};
-    input.down[2] = input.pressed[2] = true;
-    frame(dt);
-  }
   std::vector<std::string> toasts() const {
     std::vector<std::string> out;
     for (const auto& a : app.queue)
