@@ -2,6 +2,7 @@
 // design tab drawn by the scene painter or, with a render state, on the GPU.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -328,6 +329,29 @@ TEST(DesignView, WithoutARenderStateTheScenePainterDrawsTheDesignsBodies) {
   EXPECT_NEAR(t.rig.view().orbit.pivot->x, 5, 1e-3);
   EXPECT_NEAR(t.rig.view().orbit.pivot->y, 10, 1e-3);
   EXPECT_NEAR(t.rig.view().orbit.pivot->z, 30, 1e-3);
+}
+
+bool all_on_screen(const nav::Camera& c, const nav::Box3f& b) {
+  const auto pts = corners_on_screen(c, b);
+  return std::all_of(pts.begin(), pts.end(), [](const vp::renderer::V2& p) {
+    return p[0] >= VIEWS_RECT.x0 && p[0] <= VIEWS_RECT.x1 && p[1] >= VIEWS_RECT.y0 && p[1] <= VIEWS_RECT.y1;
+  });
+}
+
+TEST(DesignView, TheFitTakesInTheDesignsPreview) {
+  const nav::Box3f part{{0, 0, 0}, {10, 20, 30}}, added{{300, 0, 0}, {310, 10, 10}};
+  DesignTab plain;
+  plain.rig.frame();
+  EXPECT_TRUE(all_on_screen(plain.rig.doc().camera, part));
+  EXPECT_FALSE(all_on_screen(plain.rig.doc().camera, added));
+
+  DesignTab t;
+  auto change = std::make_shared<ombric_core::preview::Change>();
+  change->added = *vp::testing::NamedParts({{{300, 0, 0}, {310, 10, 10}}}).scene;
+  t.engine->shown = tarnel_fe::engine::design::Shown{change, {}};
+  t.rig.frame();
+  EXPECT_TRUE(all_on_screen(t.rig.doc().camera, part));
+  EXPECT_TRUE(all_on_screen(t.rig.doc().camera, added));
 }
 
 TEST(DesignView, WithARenderStateTheGpuDrawsItAndALeftDragBoxSelects) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ombric_core/preview.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
@@ -181,9 +182,32 @@ void scene_lookup(Frame3d& f) {
   f.view.core_scene = f.core;
 }
 
-// 5. The content box: what the scene reaches.
+void widen(scene::Box& b, double x, double y, double z) {
+  const std::array<float, 3> p{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+  for (int k = 0; k < 3; ++k) b.min[k] = std::min(b.min[k], p[k]), b.max[k] = std::max(b.max[k], p[k]);
+}
+
+// 5. The content box: what the scene reaches, with the design's preview and datum planes. The sketch session's
+// bounds join it with sketch mode.
 void content_box(Frame3d& f) {
   f.content = f.view.scene->reach();
+  if (f.engine != nullptr) {
+    if (f.engine->shown) {
+      using ChangePtr = std::shared_ptr<const ombric_core::preview::Change>;
+      if (const auto* c = std::get_if<ChangePtr>(&f.engine->shown->result); c != nullptr && *c != nullptr) {
+        for (const ombric_core::scene::Scene* piece : {&(*c)->added, &(*c)->removed}) {
+          if (const auto b = piece->bbox()) {
+            widen(f.content, b->min.x, b->min.y, b->min.z);
+            widen(f.content, b->max.x, b->max.y, b->max.z);
+          }
+        }
+      }
+    }
+    const scene::Box& c = f.content;
+    const datum::ModelBox box{c.min[0], c.min[1], c.min[2], c.max[0], c.max[1], c.max[2]};
+    for (const datum::Datum& d : datum::of(f.engine->part(), box))
+      for (const datum::P3& p : d.corners) widen(f.content, p[0], p[1], p[2]);
+  }
   f.diagonal = diagonal_of(f.content);
 }
 
