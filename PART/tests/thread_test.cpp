@@ -15,7 +15,11 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo/validate.hpp"
+#include "ombric_part/feature.hpp"
+#include "ombric_part/part.hpp"
+#include "ombric_part/part/memos.hpp"
 #include "ombric_part/thread.hpp"
+#include "ombric_sketch/model.hpp"
 
 namespace ombric_part::thread_tests {
 namespace {
@@ -289,6 +293,31 @@ TEST(Thread, AStopIsReportedAsAStoppedCut) {
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error(), "the thread could not be cut into this body (stopped)") << chamfer;
   }
+}
+
+TEST(ThreadFeature, CutsTheRodItsRimBelongsTo) {
+  auto p = part::Part::new_();
+  ombric_sketch::model::Sketch circle;
+  circle.add_circle(0, 0, 5);
+  const auto plane = *ombric_sketch::plane::SketchPlane::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+  const auto sketch = p.add_sketch("", std::move(circle), feature::Placement{feature::Placement::Plane{plane}});
+  p.rebuild();
+  const auto key = p.results.back().regions.front().key;
+  p.add("", feature::FeatureKind::Extrude{sketch, {key}, 20.0, feature::Mode::NewBody});
+  p.rebuild();
+  const Solid rod = p.results.back().bodies->front();
+  const auto rim = p.edge_ref(0, thread_rim(rod, {0, 0, 0}));
+  ASSERT_TRUE(rim);
+  const auto threaded = p.add("", feature::FeatureKind::ModelledThread{*rim, {}, 12.0, false, false});
+  p.rebuild();
+  const auto& r = p.results.back();
+  ASSERT_EQ(r.feature_id, threaded);
+  ASSERT_FALSE(r.error) << r.error->message;
+  ASSERT_EQ(r.bodies->size(), 1u);
+  thread_expect_between(r.bodies->front(), 5.0 - DEPTH * 1.5, 5.0);
+  EXPECT_LT(thread_volume(r.bodies->front()), thread_volume(rod));
+  EXPECT_FALSE(r.stamped.empty());
+  EXPECT_EQ(p.memos->memos.cuts.size(), 1u);
 }
 
 }  // namespace

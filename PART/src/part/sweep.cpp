@@ -66,6 +66,16 @@ std::expected<Solid, std::string> sweep_loop(const region::Region& loop, const P
   return kernel(cadkernel::ops::freeform::sweep_along_framed(*profile, path, std::nullopt));
 }
 
+// The chain run from its end to its start, each segment keeping its tag.
+std::expected<cadkernel::profile::Chain, std::string> sweep_reversed(const cadkernel::profile::Chain& chain) {
+  std::vector<cadkernel::profile::Seg2> segments;
+  segments.reserve(chain.segments.size());
+  for (auto it = chain.segments.rbegin(); it != chain.segments.rend(); ++it) segments.push_back(it->reversed());
+  auto turned = kernel(cadkernel::profile::Chain::new_(chain.frame, std::move(segments)));
+  if (!turned) return turned;
+  return kernel(std::move(*turned).with_tags({chain.tags.rbegin(), chain.tags.rend()}));
+}
+
 }  // namespace
 
 std::expected<SweepSetup, std::string> Part::sweep_setup(std::size_t index, std::uint64_t sketch,
@@ -204,12 +214,20 @@ std::expected<Solid, std::string> Part::surface_sweep(std::size_t index, std::ui
 
   std::vector<Solid> sheets;
   sheets.reserve(paths->size());
-  for (const auto& p : *paths) {
+  for (std::size_t i = 0; i < paths->size(); ++i) {
+    const auto& p = (*paths)[i];
     const auto placed = normal_to_path(plane, p);
     if (!placed) return std::unexpected(placed.error());
     const auto moved = region::moved_edges(edges, placed->flipped, placed->du, placed->dv);
     auto chain = path::kernel_chain(moved, placed->plane);
     if (!chain) return std::unexpected("sketch " + feature_label(sketch) + ": " + chain.error());
+    // The second sheet runs the other way from the profile; its chain turned round faces it the same way as
+    // the first, so the two sew along the profile.
+    if (i >= 1) {
+      auto turned = sweep_reversed(*chain);
+      if (!turned) return std::unexpected(std::move(turned.error()));
+      chain = std::move(*turned);
+    }
     auto sheet = kernel(cadkernel::ops::freeform::sweep_sheet_framed(*chain, p, std::nullopt));
     if (!sheet) return std::unexpected(std::move(sheet.error()));
     sheets.push_back(std::move(*sheet));
