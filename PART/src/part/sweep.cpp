@@ -35,17 +35,6 @@ Vec3 sweep_placed(const SketchPlane& plane, Vec2 p) {
          bridge::kernel_vec(plane.y_axis) * p.y;
 }
 
-// The diagonal of the box of the curve's control points, or `none` without any.
-double sweep_control_size(const NurbsCurve& curve, double none) {
-  if (curve.ctrl.empty()) return none;
-  Vec3 lo = curve.ctrl.front(), hi = lo;
-  for (const Vec3& c : curve.ctrl) {
-    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
-    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
-  }
-  return (hi - lo).length();
-}
-
 // The picked region of the sketch; the "reference lost" sentence when none carries the key.
 std::expected<std::pair<region::Region, SketchPlane>, std::string> sweep_region(const Part& part, std::size_t index,
                                                                                 std::uint64_t sketch,
@@ -173,7 +162,7 @@ std::optional<std::string> Part::sweep_off_path(std::size_t index, const feature
   const auto setup = sweep_setup(index, sweep->profile.sketch, sweep->profile.region, sweep->path);
   if (!setup || setup->paths.empty()) return std::nullopt;
   const NurbsCurve& first = setup->paths.front();
-  const double tol = first.ctrl.empty() ? 1e-12 : 1e-6 * std::max(sweep_control_size(first, 0.0), 1e-6);
+  const double tol = first.ctrl.empty() ? 1e-12 : 1e-6 * std::max(path::control_diagonal(first), 1e-6);
   const Vec3 t = first.point(first.t0());
   const SketchPlane& plane = setup->plane;
   const Vec3 rel = t - bridge::kernel_vec(plane.origin);

@@ -11,6 +11,7 @@
 #include "ombric_part/bridge.hpp"
 #include "ombric_part/callout.hpp"
 #include "ombric_part/messages.hpp"
+#include "ombric_part/path.hpp"
 
 namespace ombric_part::sweep_room {
 
@@ -30,12 +31,7 @@ constexpr double ROOM_DEGREES = 57.29577951308232;
 
 double room_tolerance(const NurbsCurve& path) {
   if (path.ctrl.empty()) return 1e-9;
-  Vec3 lo = path.ctrl.front(), hi = lo;
-  for (const Vec3& c : path.ctrl) {
-    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
-    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
-  }
-  return 0.001 * std::max((hi - lo).length(), 1e-6);
+  return 0.001 * std::max(path::control_diagonal(path), 1e-6);
 }
 
 }  // namespace
