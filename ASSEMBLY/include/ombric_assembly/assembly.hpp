@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,10 @@
 #include "ombric_assembly/kept.hpp"
 #include "ombric_assembly/model.hpp"
 #include "ombric_assembly/params.hpp"
+
+namespace ombric_part::part {
+struct Part;
+}
 
 namespace ombric_assembly::assembly {
 
@@ -53,8 +58,39 @@ struct State {
   // The assembly's parameters evaluated, with a configuration's parameter values over them when named.
   params::Quantities param_quantities(const std::optional<std::string>& configuration) const;
 
+  // The top-level instance the end moves with: the seed of a pattern copy, else the path's first id (0 for
+  // an empty path).
+  std::uint64_t anchor(const model::ConnRef& end) const;
+  std::uint64_t anchor(std::span<const std::uint64_t> path) const;
+
+  // Keeps `named_designs` and the bound formulas in step with the placed design files; `before` is the
+  // state before the edit, null when read from a file.
+  void follow_design_files(const State* before);
+  // Drops the bindings of mates whose value the edit set to something other than what the binding gives.
+  void follow_set_values(const State& before, const params::Quantities& designs);
+  // Writes the number of every binding into its mate; the sentence of the first binding that fails.
+  std::expected<void, std::string> hold_bound_values(const params::Quantities& designs);
+
+  // The state the named configuration describes, with no active configuration; a copy without a name.
+  std::expected<State, std::string> configured(const std::optional<std::string>& configuration,
+                                               const params::Quantities& designs) const;
+
   friend bool operator==(const State&, const State&) = default;
 };
+
+// Derived values derived again, unused values cleared and references to missing items dropped. In place;
+// a second run changes nothing.
+void canonical(State& state);
+// The sentence of the first structural fault, or success.
+std::expected<void, std::string> check(const State& state);
+// Non-empty and without Unicode white space.
+bool valid_token(std::string_view text);
+
+// The part document of a design file as an instance's source names it, or null when the file can't be
+// read as a part design.
+using PartDocs = std::function<const ombric_part::part::Part*(std::string_view path)>;
+
+class Effective;
 
 // One undo or redo entry.
 struct Step {
@@ -88,6 +124,36 @@ struct Assembly {
   // Checks that the mates take values of one kind, then read_typed with it.
   std::expected<params::ValueEntry, std::string> read_mate_value(std::span<const std::uint64_t> mates,
                                                                  std::string_view text) const;
+
+  // Takes the placed designs' parameters into `taken` and holds the bound values again; true when the
+  // state changed (no undo step, `revision` up by one).
+  bool follow_designs(const PartDocs& docs);
+  // (mate id, sentence) for each binding over design parameters that can't be worked out now, by mate id.
+  std::vector<std::pair<std::uint64_t, std::string>> stale_bindings() const;
+
+  // A new assembly holding the configured state, with this one's `next`, `taken`, `last_paths` and
+  // `old_names` and no history.
+  std::expected<Assembly, std::string> configured(const std::optional<std::string>& configuration) const;
+  // This assembly when no configuration is active, else the active one applied, or the sentence of why it
+  // no longer applies.
+  std::expected<Effective, std::string> effective() const;
+};
+
+// An assembly borrowed as it is, or a configured copy owned here.
+class Effective {
+ public:
+  static Effective borrow(const Assembly& assembly) { return Effective(&assembly, std::nullopt); }
+  static Effective own(Assembly assembly) { return Effective(nullptr, std::move(assembly)); }
+
+  const Assembly& operator*() const { return borrowed_ != nullptr ? *borrowed_ : *owned_; }
+  const Assembly* operator->() const { return &**this; }
+  bool borrowed() const { return borrowed_ != nullptr; }
+
+ private:
+  Effective(const Assembly* borrowed, std::optional<Assembly> owned)
+      : borrowed_(borrowed), owned_(std::move(owned)) {}
+  const Assembly* borrowed_;
+  std::optional<Assembly> owned_;
 };
 
 }  // namespace ombric_assembly::assembly

@@ -127,6 +127,10 @@ Worked worked_out(std::string_view text, const Quantities& scope, const Quantiti
 // The first three names at most, joined by ", ".
 std::string a_few(std::span<const std::string> names);
 
+// A value as shown beside a mate, rounded to two decimals: kind 0 "12.5 mm", 1 degrees "28.65°", else
+// the number alone.
+std::string value_words(std::uint8_t kind, double value);
+
 // The trimmed formula, or "type a number or a formula on one line".
 std::expected<std::string, std::string> check_expr(std::string_view text);
 // Every assembly parameter evaluates; else the first failure in name order.
