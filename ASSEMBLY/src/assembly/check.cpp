@@ -58,6 +58,13 @@ const std::optional<std::string>* source_config(const model::Source& source) {
   return nullptr;
 }
 
+// "mate 5", made only when a rule fails.
+struct ItemLabel {
+  std::string_view kind;
+  std::uint64_t id;
+  std::string str() const { return fmt::format("{} {}", kind, id); }
+};
+
 // The lists the rules look items up in.
 struct Lookups {
   ids::IdIndex instances;
@@ -119,10 +126,10 @@ Fault check_groups(const State& s, const Lookups& at) {
   for (const auto& g : s.groups)
     for (const auto m : g.members) ++memberships[m];
   for (const auto& g : s.groups) {
-    const auto label = fmt::format("group {}", g.id);
+    const ItemLabel label{"group", g.id};
     for (const auto m : g.members)
-      if (!at.instances.contains(m)) return fault(fmt::format("{}: no instance {}", label, m));
-    if (g.members.empty()) return fault(fmt::format("{}: no members", label));
+      if (!at.instances.contains(m)) return fault(fmt::format("{}: no instance {}", label.str(), m));
+    if (g.members.empty()) return fault(fmt::format("{}: no members", label.str()));
     const auto& first = s.instances[at.instances.find(g.members.front())];
     const auto* design = std::get_if<model::Source::DesignPart>(&first.source.kind);
     bool one_design = g.members.size() >= 2 && design != nullptr;
@@ -130,13 +137,13 @@ Fault check_groups(const State& s, const Lookups& at) {
       const auto* d = std::get_if<model::Source::DesignPart>(&s.instances[at.instances.find(g.members[k])].source.kind);
       one_design = d != nullptr && d->id == design->id && d->path == design->path;
     }
-    if (!one_design) return fault(fmt::format("{}: a group holds two or more parts of one design", label));
+    if (!one_design) return fault(fmt::format("{}: a group holds two or more parts of one design", label.str()));
     // The counts cover repeats within this group as well as other groups.
     for (const auto m : g.members)
-      if (memberships[m] > 1) return fault(fmt::format("{}: a part is in one group, once", label));
+      if (memberships[m] > 1) return fault(fmt::format("{}: a part is in one group, once", label.str()));
     for (const auto m : g.members)
       if (!(s.instances[at.instances.find(m)].placement == first.placement))
-        return fault(fmt::format("{}: its parts sit as designed, at one placement", label));
+        return fault(fmt::format("{}: its parts sit as designed, at one placement", label.str()));
   }
   return {};
 }
@@ -159,25 +166,25 @@ bool takes_value(model::MateKind kind) { return model::info(kind).value_use != m
 
 Fault check_motion_studies(const State& s, const Lookups& at) {
   for (const auto& study : s.motion_studies) {
-    const auto label = fmt::format("motion study {}", study.id);
+    const ItemLabel label{"motion study", study.id};
     if (!(std::isfinite(study.length) && study.length > 0.0))
-      return fault(fmt::format("{}: its length must be positive", label));
+      return fault(fmt::format("{}: its length must be positive", label.str()));
     for (const auto& track : study.tracks) {
       const auto mate = at.mates.find(track.mate);
-      if (mate == ids::NONE) return fault(fmt::format("{}: no mate {}", label, track.mate));
+      if (mate == ids::NONE) return fault(fmt::format("{}: no mate {}", label.str(), track.mate));
       if (!takes_value(s.mates[mate].kind))
-        return fault(fmt::format("{}: mate {} has no value to drive", label, track.mate));
+        return fault(fmt::format("{}: mate {} has no value to drive", label.str(), track.mate));
       bool ok = !track.keys.empty();
       for (std::size_t k = 0; ok && k < track.keys.size(); ++k) {
         const auto [time, value] = track.keys[k];
         ok = std::isfinite(time) && time >= 0.0 && std::isfinite(value) && time <= study.length &&
              (k == 0 || track.keys[k - 1].first < time);
       }
-      if (!ok) return fault(fmt::format("{}: mate {}'s keys need increasing times within the study", label, track.mate));
+      if (!ok) return fault(fmt::format("{}: mate {}'s keys need increasing times within the study", label.str(), track.mate));
     }
     for (std::size_t k = 1; k < study.tracks.size(); ++k)
       if (!(study.tracks[k - 1].mate < study.tracks[k].mate))
-        return fault(fmt::format("{}: one track per mate, by mate id", label));
+        return fault(fmt::format("{}: one track per mate, by mate id", label.str()));
   }
   return {};
 }
@@ -188,60 +195,60 @@ std::uint64_t anchor_of(const Lookups& at, const model::Path& path) {
   return path.size() >= 3 && at.patterns.contains(path[0]) ? path[2] : path[0];
 }
 
-Fault check_mate_end(const State& s, const Lookups& at, const std::string& label, const model::ConnRef& end) {
+Fault check_mate_end(const State& s, const Lookups& at, const ItemLabel& label, const model::ConnRef& end) {
   const auto& path = end.path;
-  if (path.empty()) return fault(fmt::format("{}: empty instance path", label));
+  if (path.empty()) return fault(fmt::format("{}: empty instance path", label.str()));
   std::size_t anchor_length = 1;
   std::uint64_t anchor = path.front();
   if (const auto pattern = at.patterns.find(path.front()); pattern != ids::NONE) {
     const auto& seeds = s.patterns[pattern].seeds;
     if (path.size() < 3 || path[1] < 1 || std::ranges::find(seeds, path[2]) == seeds.end())
-      return fault(fmt::format("{}: a pattern copy is [pattern, k \u2265 1, seed, \u2026]", label));
+      return fault(fmt::format("{}: a pattern copy is [pattern, k \u2265 1, seed, \u2026]", label.str()));
     anchor_length = 3;
     anchor = path[2];
   }
   const auto instance = at.instances.find(anchor);
-  if (instance == ids::NONE) return fault(fmt::format("{}: no instance {}", label, anchor));
+  if (instance == ids::NONE) return fault(fmt::format("{}: no instance {}", label.str(), anchor));
   if (path.size() != anchor_length && !s.instances[instance].source.is_sub())
-    return fault(fmt::format("{}: instance {} is a part, not a sub-assembly", label, anchor));
+    return fault(fmt::format("{}: instance {} is a part, not a sub-assembly", label.str(), anchor));
   if (const auto* named = std::get_if<model::Target::Named>(&end.target.kind);
       named != nullptr && !ombric_part::params::is_name(named->name))
-    return fault(fmt::format("{}: connector `{}` needs an identifier name", label, named->name));
+    return fault(fmt::format("{}: connector `{}` needs an identifier name", label.str(), named->name));
   return {};
 }
 
-Fault check_mate_limits(const model::Mate& m, const std::string& label) {
+Fault check_mate_limits(const model::Mate& m, const ItemLabel& label) {
   const auto& row = model::info(m.kind);
   const auto word = ombric_part::feature::name(m.kind);
   const auto finite_ordered = [&m] {
     return std::isfinite(m.range->first) && std::isfinite(m.range->second) && m.range->first <= m.range->second;
   };
   if (row.limit) {
-    if (!m.range || !finite_ordered()) return fault(fmt::format("{}: a limit needs a finite range with min \u2264 max", label));
+    if (!m.range || !finite_ordered()) return fault(fmt::format("{}: a limit needs a finite range with min \u2264 max", label.str()));
     return {};
   }
   if (!m.range) return {};
   if (m.kind == model::MateKind::Revolute) {
     if (!finite_ordered() || m.range->first < -cadkernel::math::PI || m.range->second > cadkernel::math::PI)
-      return fault(fmt::format("{}: a {} mate's limits need min \u2264 max, within \u00b1180\u00b0", label, word));
+      return fault(fmt::format("{}: a {} mate's limits need min \u2264 max, within \u00b1180\u00b0", label.str(), word));
     return {};
   }
   if (row.joint_limits) {
-    if (!finite_ordered()) return fault(fmt::format("{}: a {} mate's limits need a finite min \u2264 max", label, word));
+    if (!finite_ordered()) return fault(fmt::format("{}: a {} mate's limits need a finite min \u2264 max", label.str(), word));
     return {};
   }
   if (row.family == 3)
-    return fault(fmt::format("{}: a {} mate takes no limits (only Revolute, Slider and Cylindrical do)", label, word));
-  return fault(fmt::format("{}: only limits take a range", label));
+    return fault(fmt::format("{}: a {} mate takes no limits (only Revolute, Slider and Cylindrical do)", label.str(), word));
+  return fault(fmt::format("{}: only limits take a range", label.str()));
 }
 
 Fault check_mates(const State& s, const Lookups& at) {
   for (const auto& m : s.mates) {
-    const auto label = fmt::format("mate {}", m.id);
+    const ItemLabel label{"mate", m.id};
     const auto& row = model::info(m.kind);
     const auto word = ombric_part::feature::name(m.kind);
     if (2 + m.extra_ends.size() != row.slots.size())
-      return fault(fmt::format("{}: {} joins {} connectors", label, word, row.slots.size()));
+      return fault(fmt::format("{}: {} joins {} connectors", label.str(), word, row.slots.size()));
     if (auto ok = check_mate_end(s, at, label, m.a); !ok) return ok;
     if (auto ok = check_mate_end(s, at, label, m.b); !ok) return ok;
     for (const auto& end : m.extra_ends)
@@ -249,12 +256,12 @@ Fault check_mates(const State& s, const Lookups& at) {
     const auto first = anchor_of(at, m.a.path);
     const bool moves = anchor_of(at, m.b.path) != first ||
                        std::ranges::any_of(m.extra_ends, [&](const auto& e) { return anchor_of(at, e.path) != first; });
-    if (!moves) return fault(fmt::format("{}: every end moves with instance {}", label, first));
+    if (!moves) return fault(fmt::format("{}: every end moves with instance {}", label.str(), first));
     if (auto ok = check_mate_limits(m, label); !ok) return ok;
-    if (row.value_use == model::ValueUse::None && m.value) return fault(fmt::format("{}: {} takes no value", label, word));
+    if (row.value_use == model::ValueUse::None && m.value) return fault(fmt::format("{}: {} takes no value", label.str(), word));
     if (row.value_use == model::ValueUse::Required && !m.value)
-      return fault(fmt::format("{}: {} needs a value", label, word));
-    if (m.value && !std::isfinite(*m.value)) return fault(fmt::format("{}: value must be finite", label));
+      return fault(fmt::format("{}: {} needs a value", label.str(), word));
+    if (m.value && !std::isfinite(*m.value)) return fault(fmt::format("{}: value must be finite", label.str()));
   }
   return {};
 }
@@ -268,13 +275,13 @@ Fault check_hidden(const State& s, const Lookups& at) {
 
 Fault check_cuts(const State& s, const Lookups& at) {
   for (const auto& cut : s.cuts) {
-    const auto label = fmt::format("cut {}", cut.id);
+    const ItemLabel label{"cut", cut.id};
     if (cut.targets.empty() || !std::ranges::all_of(cut.targets, [&](auto id) { return at.instances.contains(id); }))
-      return fault(fmt::format("{}: needs existing target instances", label));
+      return fault(fmt::format("{}: needs existing target instances", label.str()));
     const auto& p = cut.plane;
     if (!unit_length(p.z) || !unit_length(p.x) || !(std::abs(p.z.dot(p.x)) < UNIT_SLACK) ||
         !cadkernel::math::finite(p.o) || !finite_nonzero(cut.distance))
-      return fault(fmt::format("{}: needs a non-zero finite distance and an orthonormal plane", label));
+      return fault(fmt::format("{}: needs a non-zero finite distance and an orthonormal plane", label.str()));
   }
   return {};
 }
@@ -306,27 +313,27 @@ bool pattern_parameters_fit(const State& s, const Lookups& at, const model::Comp
 
 Fault check_patterns(const State& s, const Lookups& at) {
   for (const auto& p : s.patterns) {
-    const auto label = fmt::format("pattern {}", p.id);
-    if (p.seeds.empty()) return fault(fmt::format("{}: has no seeds", label));
+    const ItemLabel label{"pattern", p.id};
+    if (p.seeds.empty()) return fault(fmt::format("{}: has no seeds", label.str()));
     for (const auto seed : p.seeds)
-      if (!at.instances.contains(seed)) return fault(fmt::format("{}: no instance {}", label, seed));
-    if (!pattern_parameters_fit(s, at, p)) return fault(fmt::format("{}: invalid parameters", label));
+      if (!at.instances.contains(seed)) return fault(fmt::format("{}: no instance {}", label.str(), seed));
+    if (!pattern_parameters_fit(s, at, p)) return fault(fmt::format("{}: invalid parameters", label.str()));
     bool sorted = p.skip.empty() || p.skip.front() >= 1;
     for (std::size_t k = 1; sorted && k < p.skip.size(); ++k) sorted = p.skip[k - 1] < p.skip[k];
-    if (!sorted) return fault(fmt::format("{}: skipped copies are numbered from 1, sorted, once each", label));
+    if (!sorted) return fault(fmt::format("{}: skipped copies are numbered from 1, sorted, once each", label.str()));
   }
   return {};
 }
 
 Fault check_explode_steps(const State& s, const Lookups& at) {
   for (const auto& step : s.explode_steps) {
-    const auto label = fmt::format("explode step {}", step.id);
-    if (step.instances.empty()) return fault(fmt::format("{}: moves nothing", label));
+    const ItemLabel label{"explode step", step.id};
+    if (step.instances.empty()) return fault(fmt::format("{}: moves nothing", label.str()));
     for (const auto id : step.instances)
-      if (!at.instances.contains(id)) return fault(fmt::format("{}: no instance {}", label, id));
+      if (!at.instances.contains(id)) return fault(fmt::format("{}: no instance {}", label.str(), id));
     // A NaN direction has no length near 1 and fails here.
     if (!std::isfinite(step.distance) || !unit_length(step.direction))
-      return fault(fmt::format("{}: needs a direction and a finite distance", label));
+      return fault(fmt::format("{}: needs a direction and a finite distance", label.str()));
   }
   return {};
 }
