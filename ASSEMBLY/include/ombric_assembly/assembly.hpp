@@ -10,12 +10,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "ombric_assembly/kept.hpp"
 #include "ombric_assembly/model.hpp"
 #include "ombric_assembly/params.hpp"
+#include "ombric_assembly/solver/solution.hpp"
 
 namespace ombric_part::part {
 struct Part;
@@ -92,6 +94,39 @@ using PartDocs = std::function<const ombric_part::part::Part*(std::string_view p
 
 class Effective;
 
+// Sets the placement of the first instance of each listed id, in order; "no instance {}" for an id no
+// instance has (the entries before it are written).
+std::expected<void, std::string> set_placements(std::vector<model::Instance>& instances,
+                                                std::span<const std::pair<std::uint64_t, model::Frame>> placements);
+// A solution's placements and flexible positions written into the instances.
+std::expected<void, std::string> solved_into(std::vector<model::Instance>& instances, const solver::Solution& solution);
+
+// The position of the first instance with the id, or "no instance {}".
+std::expected<std::size_t, std::string> instance_index(const State& state, std::uint64_t id);
+// 1 + the largest ordinal among the instances of the same source; 1 when there is none.
+std::uint32_t next_ordinal(std::span<const model::Instance> instances, const model::Source& source);
+// The instance's name, else its design file's stem.
+std::string base_name(const model::Instance& instance);
+// base_name, and " · " with the ordinal unless it is the first body of a design ("Bracket · 1", "Plate").
+std::string display_label(const model::Instance& instance);
+
+// What insert_design placed: one instance per part of the design, grouped when there are two or more.
+struct InsertedDesign {
+  std::vector<std::uint64_t> instances;
+  std::optional<std::uint64_t> group;
+
+  friend bool operator==(const InsertedDesign&, const InsertedDesign&) = default;
+};
+
+// What duplicate copied: (original, copy) per instance, the copied mates, and the mates left out.
+struct Duplicated {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> copies;
+  std::vector<std::uint64_t> mates;
+  std::size_t left_out = 0;
+
+  friend bool operator==(const Duplicated&, const Duplicated&) = default;
+};
+
 // One undo or redo entry.
 struct Step {
   State state;
@@ -125,6 +160,56 @@ struct Assembly {
   std::expected<params::ValueEntry, std::string> read_mate_value(std::span<const std::uint64_t> mates,
                                                                  std::string_view text) const;
 
+  // A new empty document with a fresh id.
+  static Assembly new_();
+
+  // The edit on a copy of the state, then the copy re-derived, checked and proved against every
+  // configuration; committed as one undo step when it changed anything. An error leaves the document as
+  // it was.
+  template <class F>
+  auto transact_as(F&& edit) -> std::invoke_result_t<F&, State&>;
+  // The same on a scratch document (a copy of the state, `next`, `taken` and `check_results`), recording
+  // the step with the texts; the scratch's `next` and `check_results` are kept on success.
+  template <class F>
+  auto transaction_as(std::optional<std::string> label, std::optional<std::string> detail, F&& edit)
+      -> std::invoke_result_t<F&, Assembly&>;
+  // Back to the state before the last recorded edit; false when there is none. (`undo` is the list.)
+  bool undo_edit();
+  // A solution written into the model as one undoable edit.
+  std::expected<void, std::string> apply(const solver::Solution& solution);
+  // A solution written into the model without an undo step; true when the state changed.
+  bool settle(const solver::Solution& solution);
+  std::uint64_t anchor(const model::ConnRef& end) const { return state.anchor(end); }
+
+  // Edits: each one transaction, refused with a sentence and the document unchanged.
+  std::expected<std::uint64_t, std::string> insert(std::string_view name, model::Source source,
+                                                   const model::Frame& placement);
+  std::expected<InsertedDesign, std::string> insert_design(const ombric_part::part::Part& design,
+                                                           std::string_view path, const model::Frame& placement);
+  std::expected<Duplicated, std::string> duplicate(std::span<const std::uint64_t> ids, const model::Vec3& offset);
+  std::expected<void, std::string> remove(std::uint64_t id);
+  std::expected<void, std::string> replace_component(std::span<const std::uint64_t> ids, const model::Source& source);
+  // The instance's placement, or that of every member of the first group holding it.
+  std::expected<void, std::string> set_placement(std::uint64_t id, const model::Frame& placement);
+  std::expected<void, std::string> set_placements(std::span<const std::pair<std::uint64_t, model::Frame>> placements);
+  std::expected<void, std::string> set_fixed(std::uint64_t id, bool fixed);
+  std::expected<void, std::string> set_suppressed(std::uint64_t id, bool suppressed);
+  std::expected<void, std::string> set_hidden(const model::Path& path, bool hidden);
+  std::expected<void, std::string> set_name(std::string_view name);
+  std::expected<std::uint64_t, std::string> add_mate(const model::Mate& mate);
+  std::expected<void, std::string> remove_mate(std::uint64_t id);
+  std::expected<std::uint64_t, std::string> add_pattern(std::span<const std::uint64_t> seeds,
+                                                        const model::PatternKind& kind);
+  std::expected<std::uint64_t, std::string> add_explode_step(std::span<const std::uint64_t> instances,
+                                                             const model::Vec3& direction, double distance);
+  std::expected<void, std::string> remove_explode_step(std::uint64_t id);
+  std::expected<std::uint64_t, std::string> group_as_designed(std::string_view name,
+                                                              std::span<const std::uint64_t> members);
+  std::expected<std::vector<std::uint64_t>, std::string> ungroup(std::uint64_t id);
+  // A value typed for the mates stored as a number or a binding; what was read.
+  std::expected<params::ValueEntry, std::string> set_mate_values(std::span<const std::uint64_t> mates,
+                                                                 std::string_view text);
+
   // Takes the placed designs' parameters into `taken` and holds the bound values again; true when the
   // state changed (no undo step, `revision` up by one).
   bool follow_designs(const PartDocs& docs);
@@ -137,6 +222,14 @@ struct Assembly {
   // This assembly when no configuration is active, else the active one applied, or the sentence of why it
   // no longer applies.
   std::expected<Effective, std::string> effective() const;
+
+ private:
+  // The stages after an edit of a copy, up to committing it (or dropping it as a no-op).
+  std::expected<void, std::string> commit_copy(State copy, std::optional<std::string> label,
+                                               std::optional<std::string> detail);
+  // transact_as for the edits here: the edit also takes ids from a counter stored only on success.
+  template <class F>
+  auto edit(F&& change) -> std::invoke_result_t<F&, State&, std::uint64_t&>;
 };
 
 // An assembly borrowed as it is, or a configured copy owned here.
@@ -155,5 +248,42 @@ class Effective {
   const Assembly* borrowed_;
   std::optional<Assembly> owned_;
 };
+
+template <class F>
+auto Assembly::transact_as(F&& edit) -> std::invoke_result_t<F&, State&> {
+  State copy = state;
+  auto result = edit(copy);
+  if (!result) return result;
+  if (auto ok = commit_copy(std::move(copy), std::nullopt, std::nullopt); !ok) return std::unexpected(ok.error());
+  return result;
+}
+
+template <class F>
+auto Assembly::transaction_as(std::optional<std::string> label, std::optional<std::string> detail, F&& edit)
+    -> std::invoke_result_t<F&, Assembly&> {
+  Assembly scratch;
+  scratch.state = state;
+  scratch.next = next;
+  scratch.taken = taken;
+  scratch.check_results = check_results;
+  auto result = edit(scratch);
+  if (!result) return result;
+  if (auto ok = commit_copy(std::move(scratch.state), std::move(label), std::move(detail)); !ok)
+    return std::unexpected(ok.error());
+  next = scratch.next;
+  check_results = std::move(scratch.check_results);
+  return result;
+}
+
+template <class F>
+auto Assembly::edit(F&& change) -> std::invoke_result_t<F&, State&, std::uint64_t&> {
+  State copy = state;
+  std::uint64_t ids = next;
+  auto result = change(copy, ids);
+  if (!result) return result;
+  if (auto ok = commit_copy(std::move(copy), std::nullopt, std::nullopt); !ok) return std::unexpected(ok.error());
+  next = ids;
+  return result;
+}
 
 }  // namespace ombric_assembly::assembly

@@ -111,6 +111,9 @@ struct Rewritten {
 std::string as_name(std::string_view text);
 // The file stem as a name: parts/Bracket copy.part gives Bracket_copy.
 std::string design_name(std::string_view path);
+// The last component's text before its last dot (a name whose only dot leads it, and "..", kept whole);
+// none without a last component.
+std::optional<std::string_view> file_stem(std::string_view path);
 // The stem qualified by its folder: ../lib/Bracket.part gives lib_Bracket; without a folder, design_name.
 std::string folder_name(std::string_view path);
 
