@@ -1,6 +1,7 @@
 // The edits of an assembly document: each one change to a copy of the state, then the transaction.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -151,12 +152,18 @@ std::expected<Duplicated, std::string> Assembly::duplicate(std::span<const std::
                                                            const model::Vec3& offset) {
   return edit([&](State& s, std::uint64_t& ids) -> std::expected<Duplicated, std::string> {
     Duplicated out;
-    std::map<std::uint64_t, std::uint64_t> copy_of;
+    // Every id is looked up before any copy is made: a copy's new id must not answer for a missing one.
+    std::vector<std::size_t> sources;
     for (const auto original : ids_to_copy) {
-      if (copy_of.contains(original)) continue;
       const auto at = instance_index(s, original);
       if (!at) return std::unexpected(fmt::format("no part {} here to duplicate", original));
-      auto copy = s.instances[*at];
+      sources.push_back(*at);
+    }
+    std::map<std::uint64_t, std::uint64_t> copy_of;
+    for (std::size_t k = 0; k < ids_to_copy.size(); ++k) {
+      const auto original = ids_to_copy[k];
+      if (copy_of.contains(original)) continue;
+      auto copy = s.instances[sources[k]];
       copy.id = take_id(ids);
       copy.ordinal = next_ordinal(s.instances, copy.source);
       copy.fixed = false;
