@@ -23,6 +23,10 @@ namespace ombric_part::part {
 struct Part;
 }
 
+namespace ombric_assembly::diff {
+struct AsmDiff;
+}
+
 namespace ombric_assembly::assembly {
 
 using Texts = std::map<std::string, std::string, std::less<>>;
@@ -209,6 +213,9 @@ struct Assembly {
   // A value typed for the mates stored as a number or a binding; what was read.
   std::expected<params::ValueEntry, std::string> set_mate_values(std::span<const std::uint64_t> mates,
                                                                  std::string_view text);
+
+  // The way from this assembly to `other` (ombric_assembly/diff.hpp).
+  ::ombric_assembly::diff::AsmDiff diff(const Assembly& other) const;
 
   // Takes the placed designs' parameters into `taken` and holds the bound values again; true when the
   // state changed (no undo step, `revision` up by one).

@@ -12,6 +12,7 @@
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/debug.hpp"
 #include "ombric_part/part.hpp"
+#include "records_text.hpp"
 
 namespace ombric_assembly::assembly {
 
@@ -23,39 +24,16 @@ std::string no_item(std::string_view kind, std::uint64_t id) { return fmt::forma
 
 std::uint64_t take_id(std::uint64_t& next) { return next++; }
 
-std::string placement_text(const ombric_part::feature::Placement& p) {
-  using P = ombric_part::feature::Placement;
-  return std::visit(
-      [](const auto& v) -> std::string {
-        using T = std::remove_cvref_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, P::Plane>)
-          return debug::tuple("Plane", debug::Record("SketchPlane")
-                                           .field("origin", v.plane.origin.debug())
-                                           .field("x_axis", v.plane.x_axis.debug())
-                                           .field("y_axis", v.plane.y_axis.debug())
-                                           .field("normal", v.plane.normal.debug())
-                                           .finish());
-        if constexpr (std::is_same_v<T, P::Datum>) return debug::tuple("Datum", debug::u64(v.feature));
-        if constexpr (std::is_same_v<T, P::Face>) return debug::tuple("Face", v.face.display());
-        if constexpr (std::is_same_v<T, P::Vertex>)
-          return debug::tuple("Vertex", debug::Record("Vertex")
-                                            .field("vertex", v.vertex.display())
-                                            .field("parallel_to", debug::u64(v.parallel_to))
-                                            .finish());
-      },
-      p.kind);
-}
-
 // What an ad-hoc end was, for the end that lost it.
 std::string lost_text(const ombric_part::interface::Connector& c) {
   using C = ombric_part::interface::Connector;
   return std::visit(
-      [](const auto& v) -> std::string {
+      [&c](const auto& v) -> std::string {
         using T = std::remove_cvref_t<decltype(v)>;
         if constexpr (std::is_same_v<T, C::Face>) return v.face.display();
         if constexpr (std::is_same_v<T, C::Edge>) return v.edge.display();
         if constexpr (std::is_same_v<T, C::Vertex>) return v.vertex.display();
-        if constexpr (std::is_same_v<T, C::Plane>) return debug::tuple("Plane", placement_text(v.plane));
+        if constexpr (std::is_same_v<T, C::Plane>) return debug::connector(c);
       },
       c.kind);
 }
