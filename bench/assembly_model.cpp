@@ -1,10 +1,13 @@
 // The re-derivation every assembly edit runs, on 5,000 instances and 10,000 mates with 10 configurations:
-// the canonical form, the structural check, and every configuration applied.
+// the canonical form, the structural check, and every configuration applied; one edit as a whole
+// transaction with its undo, and the diff of two assemblies, on 2,000 instances, 4,000 mates and 5
+// configurations.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "ombric_assembly/assembly.hpp"
+#include "ombric_assembly/diff.hpp"
 
 namespace {
 
@@ -71,5 +74,49 @@ void every_configuration(benchmark::State& state) {
     }
 }
 BENCHMARK(every_configuration)->Unit(benchmark::kMillisecond);
+
+oa::assembly::Assembly edited_assembly() {
+  oa::assembly::Assembly a;
+  a.state = large_state(2000, 4000, 5);
+  a.next = 6001;
+  return a;
+}
+
+void set_fixed_transaction(benchmark::State& state) {
+  auto a = edited_assembly();
+  bool fixed = true;
+  for (auto _ : state) {
+    auto done = a.set_fixed(7, fixed);
+    if (!done) state.SkipWithError(done.error().c_str());
+    fixed = !fixed;
+    state.PauseTiming();
+    a.undo.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(set_fixed_transaction)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void undo_of_set_fixed(benchmark::State& state) {
+  auto a = edited_assembly();
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)a.set_fixed(7, true);
+    state.ResumeTiming();
+    if (!a.undo_edit()) state.SkipWithError("nothing to undo");
+    state.PauseTiming();
+    a.redo.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(undo_of_set_fixed)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+void diff_of_two(benchmark::State& state) {
+  const auto a = edited_assembly();
+  auto b = a;
+  for (std::size_t i = 0; i < b.state.instances.size(); i += 10) b.state.instances[i].placement.o.y = 1.0;
+  for (std::size_t m = 0; m < b.state.mates.size(); m += 10) b.state.mates[m].value = 3.5;
+  for (auto _ : state) benchmark::DoNotOptimize(a.diff(b));
+}
+BENCHMARK(diff_of_two)->Unit(benchmark::kMillisecond);
 
 }  // namespace
