@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "assembly_fixture.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_part/part.hpp"
 
@@ -23,21 +24,11 @@ model::Instance bound_instance(std::uint64_t id, std::string_view path) {
   return i;
 }
 
-model::Mate bound_mate(std::uint64_t id, MateKind kind, std::optional<double> value) {
-  model::Mate m;
-  m.id = id;
-  m.kind = kind;
-  m.a = model::ConnRef::adhoc({1}, model::Target::Named{"a"});
-  m.b = model::ConnRef::adhoc({2}, model::Target::Named{"b"});
-  m.value = value;
-  return m;
-}
-
 // Plate.part and Bracket.part placed; distance mate 10 at 12 mm and angle mate 11 at 0.5 rad.
 Assembly bound_assembly() {
   Assembly a;
   a.state.instances = {bound_instance(1, "Plate.part"), bound_instance(2, "Bracket.part")};
-  a.state.mates = {bound_mate(10, MateKind::Distance, 12.0), bound_mate(11, MateKind::Angle, 0.5)};
+  a.state.mates = {fixture::mate_between(10, MateKind::Distance, {1}, {2}, 12.0), fixture::mate_between(11, MateKind::Angle, {1}, {2}, 0.5)};
   a.state.params = {{"Gap", "4 mm"}};
   return a;
 }

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "assembly_fixture.hpp"
 #include "ombric_assembly/assembly.hpp"
 
 namespace ombric_assembly {
@@ -24,11 +25,7 @@ model::Instance canon_instance(std::uint64_t id, double x) {
 }
 
 model::Mate canon_mate(std::uint64_t id, MateKind kind) {
-  model::Mate m;
-  m.id = id;
-  m.kind = kind;
-  m.a = ConnRef::adhoc({1}, Target::Named{"a"});
-  m.b = ConnRef::adhoc({2}, Target::Named{"b"});
+  auto m = fixture::mate_between(id, kind, {1}, {2});
   m.clocking = 0.75;
   return m;
 }

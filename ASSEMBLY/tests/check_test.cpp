@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "assembly_fixture.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/kept.hpp"
 
@@ -37,15 +38,6 @@ Source design_body(std::string_view id, std::uint64_t feature, std::uint32_t ind
   return Source::DesignPart{std::string(id), "parts/Chassis.part", {feature, index}, std::nullopt};
 }
 
-model::Mate check_mate(std::uint64_t id, MateKind kind, std::uint64_t a, std::uint64_t b) {
-  model::Mate m;
-  m.id = id;
-  m.kind = kind;
-  m.a = ConnRef::adhoc({a}, Target::Named{"top"});
-  m.b = ConnRef::adhoc({b}, Target::Named{"bottom"});
-  return m;
-}
-
 // Instances 1 to 4 (4 places a sub-assembly), mate 5 between 1 and 2, a linear pattern 6 of 2.
 State sound_state() {
   State s;
@@ -54,7 +46,7 @@ State sound_state() {
                  check_instance(2, Source::part("brk", "parts/Bracket.part"), 2),
                  check_instance(3, Source::part("plt", "parts/Plate.part"), 1),
                  check_instance(4, Source::Sub{"arm", "arm.assembly", true}, 1)};
-  s.mates = {check_mate(5, MateKind::Distance, 1, 2)};
+  s.mates = {fixture::mate_between(5, MateKind::Distance, {1}, {2})};
   s.mates[0].value = 4.0;
   s.patterns = {model::ComponentPattern{6, "", {2}, model::PatternKind::Linear{{1.0, 0.0, 0.0}, 20.0, 3}, {}}};
   return s;
@@ -119,8 +111,8 @@ const CheckFault CHECK_FAULTS[] = {
      "duplicate id 7"},
     {"smallest repeated id",
      [](State& s) {
-       s.mates.push_back(check_mate(3, MateKind::Coincident, 1, 2));
-       s.mates.push_back(check_mate(2, MateKind::Coincident, 1, 3));
+       s.mates.push_back(fixture::mate_between(3, MateKind::Coincident, {1}, {2}));
+       s.mates.push_back(fixture::mate_between(2, MateKind::Coincident, {1}, {3}));
      },
      "duplicate id 2"},
     {"configuration of a source",
@@ -220,7 +212,7 @@ const CheckFault CHECK_FAULTS[] = {
      "motion study 9: no mate 42"},
     {"track of a mate without a value",
      [](State& s) {
-       s.mates.push_back(check_mate(8, MateKind::Coincident, 1, 3));
+       s.mates.push_back(fixture::mate_between(8, MateKind::Coincident, {1}, {3}));
        s.motion_studies = {study(9, 8, {{0.0, 1.0}})};
      },
      "motion study 9: mate 8 has no value to drive"},

@@ -2,6 +2,7 @@
 // configuration's name, and the effective assembly.
 #include <gtest/gtest.h>
 
+#include "assembly_fixture.hpp"
 #include "ombric_assembly/assembly.hpp"
 
 namespace ombric_assembly {
@@ -24,14 +25,8 @@ Assembly configurable() {
                        : model::Source::part("doc" + std::to_string(id), "p" + std::to_string(id) + ".part");
     a.state.instances.push_back(i);
   }
-  for (const auto& [id, kind] : {std::pair{5u, MateKind::Distance}, std::pair{6u, MateKind::Coincident}}) {
-    model::Mate m;
-    m.id = id;
-    m.kind = kind;
-    m.a = model::ConnRef::adhoc({1}, model::Target::Named{"a"});
-    m.b = model::ConnRef::adhoc({2}, model::Target::Named{"b"});
-    a.state.mates.push_back(m);
-  }
+  a.state.mates = {fixture::mate_between(5, MateKind::Distance, {1}, {2}),
+                   fixture::mate_between(6, MateKind::Coincident, {1}, {2})};
   a.state.mates[0].value = 4.0;
   model::AsmCut cut;
   cut.id = 7;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <numbers>
 
+#include "assembly_fixture.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/diff.hpp"
 
@@ -14,16 +15,6 @@ using assembly::Assembly;
 using diff::FieldChange;
 using diff::ItemChange;
 using model::MateKind;
-
-model::Mate diff_mate(std::uint64_t id, MateKind kind, std::optional<double> value) {
-  model::Mate m;
-  m.id = id;
-  m.kind = kind;
-  m.a = model::ConnRef::adhoc({1}, model::Target::Named{"top"});
-  m.b = model::ConnRef::adhoc({2}, model::Target::Named{"bottom"});
-  m.value = value;
-  return m;
-}
 
 // bracket:1 and bracket:2, mates 3 (tangent) to 6 (fastened), pattern 7, cut 8.
 Assembly diff_base() {
@@ -36,8 +27,8 @@ Assembly diff_base() {
     i.ordinal = static_cast<std::uint32_t>(id);
     a.state.instances.push_back(i);
   }
-  a.state.mates = {diff_mate(3, MateKind::Tangent, std::nullopt), diff_mate(4, MateKind::Angle, std::numbers::pi / 4),
-                   diff_mate(5, MateKind::Gear, 2.0), diff_mate(6, MateKind::Fastened, std::nullopt)};
+  a.state.mates = {fixture::mate_between(3, MateKind::Tangent, {1}, {2}, std::nullopt), fixture::mate_between(4, MateKind::Angle, {1}, {2}, std::numbers::pi / 4),
+                   fixture::mate_between(5, MateKind::Gear, {1}, {2}, 2.0), fixture::mate_between(6, MateKind::Fastened, {1}, {2}, std::nullopt)};
   a.state.patterns = {{7, "Row", {2}, model::PatternKind::Linear{{1, 0, 0}, 10.0, 3}, {}}};
   model::AsmCut cut;
   cut.id = 8;
@@ -135,7 +126,7 @@ TEST(AssemblyDiff, AddedRemovedPatternsAndCuts) {
   const auto a = diff_base();
   auto b = a;
   b.state.mates.erase(b.state.mates.begin());
-  b.state.mates.push_back(diff_mate(9, MateKind::Coincident, std::nullopt));
+  b.state.mates.push_back(fixture::mate_between(9, MateKind::Coincident, {1}, {2}, std::nullopt));
   std::get<model::PatternKind::Linear>(b.state.patterns[0].kind.kind).count = 4;
   b.state.cuts[0].distance = 6.0;
   const auto d = a.diff(b);
@@ -161,7 +152,7 @@ TEST(AssemblyDiff, ConfigurationsAndSections) {
   EXPECT_EQ(a.diff(renamed).configs, (std::vector<diff::ConfigChange>{{diff::Change::Added, "Lighter"},
                                                                        {diff::Change::Removed, "Light"}}));
   auto more = a;
-  more.state.configurations["Light"].push_back(model::Override::Suppress{1, true});
+  more.state.configurations["Light"].emplace_back(model::Override::Suppress{1, true});
   EXPECT_EQ(a.diff(more).configs, (std::vector<diff::ConfigChange>{{diff::Change::Changed, "Light"}}));
 
   auto values = a;

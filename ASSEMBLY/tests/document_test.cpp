@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/panic.hpp"
+#include "assembly_fixture.hpp"
 #include "ombric_assembly/assembly.hpp"
 
 namespace ombric_assembly {
@@ -14,21 +15,12 @@ using assembly::Assembly;
 using assembly::State;
 using model::MateKind;
 
-model::Mate doc_mate(MateKind kind, std::uint64_t a, std::uint64_t b, std::optional<double> value) {
-  model::Mate m;
-  m.kind = kind;
-  m.a = model::ConnRef::adhoc({a}, model::Target::Named{"a"});
-  m.b = model::ConnRef::adhoc({b}, model::Target::Named{"b"});
-  m.value = value;
-  return m;
-}
-
 // Two parts (ids 1, 2) joined by distance mate 3.
 Assembly two_parts() {
   auto a = Assembly::new_();
   EXPECT_EQ(a.insert("", model::Source::part("brk", "Bracket.part"), {}), 1u);
   EXPECT_EQ(a.insert("", model::Source::part("plt", "Plate.part"), {}), 2u);
-  EXPECT_EQ(a.add_mate(doc_mate(MateKind::Distance, 1, 2, 5.0)), 3u);
+  EXPECT_EQ(a.add_mate(fixture::mate_between(0, MateKind::Distance, {1}, {2}, 5.0)), 3u);
   return a;
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "assembly_fixture.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/starters.hpp"
@@ -20,15 +21,6 @@ using model::ConnRef;
 using model::MateKind;
 using model::Source;
 using model::Target;
-
-model::Mate edit_mate(MateKind kind, model::Path a, model::Path b, std::optional<double> value = std::nullopt) {
-  model::Mate m;
-  m.kind = kind;
-  m.a = ConnRef::adhoc(a, Target::Named{"a"});
-  m.b = ConnRef::adhoc(b, Target::Named{"b"});
-  m.value = value;
-  return m;
-}
 
 Source bracket() { return Source::part("brk", "parts/Bracket.part"); }
 Source plate() { return Source::part("plt", "parts/Plate.part"); }
@@ -83,8 +75,8 @@ TEST(Duplicate, CopiesMatesBetweenCopiesAndCountsTheRest) {
   ASSERT_TRUE(a.insert("", bracket(), {}));  // 1, fixed
   ASSERT_TRUE(a.insert("", plate(), {}));    // 2
   ASSERT_TRUE(a.insert("", plate(), {}));    // 3
-  ASSERT_TRUE(a.add_mate(edit_mate(MateKind::Distance, {1}, {2}, 4.0)));  // 4
-  ASSERT_TRUE(a.add_mate(edit_mate(MateKind::Coincident, {2}, {3})));     // 5
+  ASSERT_TRUE(a.add_mate(fixture::mate_between(0, MateKind::Distance, {1}, {2}, 4.0)));  // 4
+  ASSERT_TRUE(a.add_mate(fixture::mate_between(0, MateKind::Coincident, {2}, {3})));     // 5
   ASSERT_TRUE(a.transact_as([](State& s) -> std::expected<void, std::string> {
     s.params = {{"Gap", "4 mm"}};
     s.mate_exprs = {{4, "Gap"}};
@@ -121,8 +113,8 @@ TEST(Remove, DropsWhatNamesTheInstance) {
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(a.insert("", plate(), {}));  // 1, 2, 3
   const std::uint64_t seed[] = {2};
   const auto pattern = a.add_pattern(seed, model::PatternKind::Linear{{1, 0, 0}, 10.0, 3});  // 4
-  ASSERT_TRUE(a.add_mate(edit_mate(MateKind::Coincident, {1}, {3})));                       // 5
-  ASSERT_TRUE(a.add_mate(edit_mate(MateKind::Coincident, {1}, {*pattern, 2, 2})));          // 6
+  ASSERT_TRUE(a.add_mate(fixture::mate_between(0, MateKind::Coincident, {1}, {3})));                       // 5
+  ASSERT_TRUE(a.add_mate(fixture::mate_between(0, MateKind::Coincident, {1}, {*pattern, 2, 2})));          // 6
   ASSERT_TRUE(a.transact_as([](State& s) -> std::expected<void, std::string> {
     model::AsmCut cut;
     cut.id = 20;
@@ -153,7 +145,7 @@ TEST(ReplaceComponent, AdhocEndsBecomeLost) {
   auto a = Assembly::new_();
   ASSERT_TRUE(a.insert("", bracket(), {}));
   ASSERT_TRUE(a.insert("", plate(), {}));
-  auto m = edit_mate(MateKind::Coincident, {1}, {2});
+  auto m = fixture::mate_between(0, MateKind::Coincident, {1}, {2});
   m.a.target = Target::Adhoc{ombric_part::interface::Connector::Face{{12, 7, std::nullopt}}};
   m.b.target = Target::Adhoc{ombric_part::interface::Connector::Face{{3, 1, std::nullopt}}};
   ASSERT_TRUE(a.add_mate(m));
@@ -211,8 +203,8 @@ TEST(SetMateValues, BindsDefinesAndUnbinds) {
   auto a = Assembly::new_();
   ASSERT_TRUE(a.insert("", bracket(), {}));
   ASSERT_TRUE(a.insert("", plate(), {}));
-  const auto m1 = a.add_mate(edit_mate(MateKind::Distance, {1}, {2}, 1.0));
-  const auto m2 = a.add_mate(edit_mate(MateKind::Distance, {1}, {2}, 2.0));
+  const auto m1 = a.add_mate(fixture::mate_between(0, MateKind::Distance, {1}, {2}, 1.0));
+  const auto m2 = a.add_mate(fixture::mate_between(0, MateKind::Distance, {1}, {2}, 2.0));
   const std::uint64_t both[] = {*m1, *m2};
   const auto gap = a.set_mate_values(both, "Gap = 4 mm");
   ASSERT_TRUE(gap) << gap.error();
@@ -289,7 +281,7 @@ TEST(EditSequences, UndoReturnsToTheStartAndIdsNeverRepeat) {
       const auto before_steps = a.undo.size();
       switch (pick(7)) {
         case 0: made(a.insert("", pick(1) == 0 ? bracket() : plate(), {})); break;
-        case 1: made(a.add_mate(edit_mate(MateKind::Distance, {some}, {pick(a.next)}, 3.0))); break;
+        case 1: made(a.add_mate(fixture::mate_between(0, MateKind::Distance, {some}, {pick(a.next)}, 3.0))); break;
         case 2: (void)a.remove(some); break;
         case 3: (void)a.set_fixed(some, pick(1) == 1); break;
         case 4: {

@@ -338,27 +338,21 @@ Fault check_explode_steps(const State& s, const Lookups& at) {
   return {};
 }
 
+template <class T>
+Fault names_on_one_line(const std::vector<T>& items, std::string_view kind) {
+  for (const auto& item : items)
+    if (!one_line(item.name)) return fault(fmt::format("{} {}: a name is text on one line", kind, item.id));
+  return {};
+}
+
 // Names are written as one line of the saved text; configuration and display-state names as one word.
 Fault check_names(const State& s) {
   if (!one_line(s.name)) return fault("the assembly's name is text on one line");
-  const auto item = [](std::string_view kind, std::uint64_t id, std::string_view name) -> Fault {
-    if (!one_line(name)) return fault(fmt::format("{} {}: a name is text on one line", kind, id));
-    return {};
-  };
-  for (const auto& i : s.instances)
-    if (auto ok = item("instance", i.id, i.name); !ok) return ok;
-  for (const auto& g : s.groups)
-    if (auto ok = item("group", g.id, g.name); !ok) return ok;
-  for (const auto& m : s.motion_studies)
-    if (auto ok = item("motion study", m.id, m.name); !ok) return ok;
-  for (const auto& m : s.mates)
-    if (auto ok = item("mate", m.id, m.name); !ok) return ok;
-  for (const auto& c : s.cuts)
-    if (auto ok = item("cut", c.id, c.name); !ok) return ok;
-  for (const auto& p : s.patterns)
-    if (auto ok = item("pattern", p.id, p.name); !ok) return ok;
-  for (const auto& e : s.explode_steps)
-    if (auto ok = item("explode step", e.id, e.name); !ok) return ok;
+  for (auto ok : {names_on_one_line(s.instances, "instance"), names_on_one_line(s.groups, "group"),
+                  names_on_one_line(s.motion_studies, "motion study"), names_on_one_line(s.mates, "mate"),
+                  names_on_one_line(s.cuts, "cut"), names_on_one_line(s.patterns, "pattern"),
+                  names_on_one_line(s.explode_steps, "explode step")})
+    if (!ok) return ok;
   for (const auto& [name, overrides] : s.configurations)
     if (!ombric_part::params::is_name(name))
       return fault(fmt::format("configuration `{}` needs an identifier name", name));

@@ -68,6 +68,17 @@ model::Instance new_instance(std::uint64_t id, std::string_view name, model::Sou
 
 }  // namespace
 
+namespace {
+
+Done set_instance_flag(State& s, std::uint64_t id, bool model::Instance::* flag, bool value) {
+  const auto at = instance_index(s, id);
+  if (!at) return std::unexpected(at.error());
+  s.instances[*at].*flag = value;
+  return {};
+}
+
+}  // namespace
+
 std::expected<std::size_t, std::string> instance_index(const State& state, std::uint64_t id) {
   const auto it = std::ranges::find(state.instances, id, &model::Instance::id);
   if (it == state.instances.end()) return std::unexpected(no_item("instance", id));
@@ -259,21 +270,12 @@ std::expected<void, std::string> Assembly::set_placements(
 }
 
 std::expected<void, std::string> Assembly::set_fixed(std::uint64_t id, bool fixed) {
-  return edit([&](State& s, std::uint64_t&) -> Done {
-    const auto at = instance_index(s, id);
-    if (!at) return std::unexpected(at.error());
-    s.instances[*at].fixed = fixed;
-    return {};
-  });
+  return edit([&](State& s, std::uint64_t&) { return set_instance_flag(s, id, &model::Instance::fixed, fixed); });
 }
 
 std::expected<void, std::string> Assembly::set_suppressed(std::uint64_t id, bool suppressed) {
-  return edit([&](State& s, std::uint64_t&) -> Done {
-    const auto at = instance_index(s, id);
-    if (!at) return std::unexpected(at.error());
-    s.instances[*at].suppressed = suppressed;
-    return {};
-  });
+  return edit(
+      [&](State& s, std::uint64_t&) { return set_instance_flag(s, id, &model::Instance::suppressed, suppressed); });
 }
 
 std::expected<void, std::string> Assembly::set_hidden(const model::Path& path, bool hidden) {
