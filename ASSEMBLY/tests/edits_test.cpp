@@ -166,6 +166,31 @@ TEST(ReplaceComponent, AdhocEndsBecomeLost) {
   EXPECT_EQ(a.replace_component(missing, plate()).error(), "no instance 9");
 }
 
+// The transaction follows the replaced file: the design's name and every binding over it move along.
+TEST(ReplaceComponent, BindingsFollowTheReplacedDesign) {
+  auto a = Assembly::new_();
+  ASSERT_TRUE(a.insert("", Source::part("brk", "Bracket.part"), {}));
+  ASSERT_TRUE(a.insert("", Source::part("base", "Base.part"), {}));
+  const auto m = a.add_mate(fixture::mate_between(0, MateKind::Distance, {1}, {2}, 3.0));
+  ASSERT_TRUE(a.transact_as([&](State& s) -> std::expected<void, std::string> {
+    s.mate_exprs[*m] = "Bracket.Width * 2";
+    return {};
+  }));
+  EXPECT_EQ(a.state.named_designs, (assembly::Texts{{"Bracket", "Bracket.part"}}));
+  const std::uint64_t first[] = {1};
+  ASSERT_TRUE(a.replace_component(first, Source::part("plt", "Plate.part")));
+  EXPECT_EQ(a.state.mate_exprs.at(*m), "Plate.Width * 2");
+  EXPECT_EQ(a.state.named_designs, (assembly::Texts{{"Plate", "Plate.part"}}));
+  EXPECT_EQ(a.state.mates[0].value, 3.0);  // nothing read from the designs yet: the value stays
+
+  const auto refused = a.transact_as([&](State& s) -> std::expected<void, std::string> {
+    s.mate_exprs[*m] = "30 deg";
+    return {};
+  });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Distance = 30 deg is an angle; Distance takes a length");
+}
+
 TEST(Edits, PlacementsGroupsAndExplodeSteps) {
   auto chassis = ombric_part::starters::chassis();
   chassis.rebuild();
