@@ -146,6 +146,41 @@ void keep_health(AppState& state, DocId doc, const Path& app) {
   if (!files_::write_health(app, *record->path, engine->health(), key)) record->health_mark = engine->health_revision;
 }
 
+// A hash of everything the view text is made of.
+std::uint64_t view_key(const state::document::Document& doc) {
+  base::Hasher h;
+  const auto& cam = doc.camera;
+  for (const float v : {cam.target.x, cam.target.y, cam.target.z, cam.azimuth, cam.elevation, cam.height}) {
+    h.f64(static_cast<double>(v));
+  }
+  h.u64(cam.plane_mode);
+  h.u64(cam.orthographic ? 1 : 0);
+  namespace item = ombric_core::selection::item;
+  for (const auto& selected : doc.selection) {
+    h.u64(selected.value.index());
+    std::visit(
+        [&]<class V>(const V& v) {
+          if constexpr (std::is_same_v<V, item::Item::Plane>) {
+            h.u64(v.plane.value.index());
+            if (const auto* datum = std::get_if<item::PlaneItem::Datum>(&v.plane.value)) {
+              h.u64(datum->feature);
+            } else {
+              h.u64(std::get<item::PlaneItem::Standard>(v.plane.value).plane.value);
+            }
+          } else if constexpr (std::is_same_v<V, item::Item::Feature> || std::is_same_v<V, item::Item::Sketch>) {
+            h.u64(v.id);
+          } else if constexpr (std::is_same_v<V, item::Item::Body>) {
+            h.u64(v.key.feature);
+            h.u64(v.key.index);
+          } else if constexpr (std::is_same_v<V, item::Item::Parameter>) {
+            h.str(v.name);
+          }
+        },
+        selected.value);
+  }
+  return h.finish();
+}
+
 void append_number(std::string& out, float v) {
   out += ' ';
   out += base::display(v);
@@ -237,12 +272,19 @@ void keep_view(AppState& state, DocId doc, bool force) {
   const auto tab = state.tab_of(doc);
   Saved* record = state.files.record(doc);
   if (!tab || record == nullptr || !record->path) return;
-  // Within a second of the last write only a forced write can happen: the text is not even built.
+  // Within a second of the last write only a forced write can happen, and a view made of the same things
+  // as the last one is the same text: in both cases the text is not even built.
   if (record->kept_view && !force && state.now - record->kept_view->second < 1.0) return;
+  const std::uint64_t key = view_key(state.tabs[*tab]);
+  if (record->kept_view && key == record->kept_view_key) return;
   std::string text = view_text(state, *tab);
-  if (record->kept_view && text == record->kept_view->first) return;
+  if (record->kept_view && text == record->kept_view->first) {
+    record->kept_view_key = key;
+    return;
+  }
   if (files_::write_view(*state.files.app_dir, *record->path, text)) return;
   record->kept_view = std::pair{std::move(text), state.now};
+  record->kept_view_key = key;
 }
 
 void drop_recovery(AppState& state, const Path& app, const std::string& id) {

@@ -599,8 +599,10 @@ struct Saved {
   // The version `refresh_edited` last saw, and the version in the recovery entry.
   std::optional<Mark> current_mark;
   std::optional<Mark> kept_mark;
-  // The view record last written and the frame time of that write.
+  // The view record last written and the frame time of that write, and a hash of what that text was made
+  // of, so that an unchanged view is told without building its text.
   std::optional<std::pair<std::string, double>> kept_view;
+  std::uint64_t kept_view_key = 0;
   std::vector<engine::files::Made> outputs;
 };
 
