@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "../engine/files/paths.hpp"
 #include "base/utf8.hpp"
 #include "base/white_space.hpp"
 #include "ombric_core/picture.hpp"
@@ -16,29 +17,6 @@ namespace {
 
 namespace files_ = engine::files;
 
-// The components of a path below `root` (which it lies under), joined again; empty when none are left.
-std::vector<std::string_view> parts_of(std::string_view path) {
-  std::vector<std::string_view> out;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t end = path.find('/', at);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view piece = path.substr(at, end - at);
-    if (!piece.empty() && piece != ".") out.push_back(piece);
-    at = end + 1;
-  }
-  return out;
-}
-
-std::string join_parts(std::span<const std::string_view> parts) {
-  std::string out;
-  for (const auto part : parts) {
-    if (!out.empty()) out += '/';
-    out += part;
-  }
-  return out;
-}
-
 bool under(std::string_view path, std::string_view root) { return path.starts_with('/') && files_::lies_under(path, root); }
 
 Loc held() { return Loc::virtual_(Place::Held); }
@@ -48,18 +26,16 @@ Loc held() { return Loc::virtual_(Place::Held); }
 Loc Loc::of(std::string_view path) {
   if (under(path, "/handed")) {
     if (const auto key = files_::handed_key(path)) {
-      const auto parts = parts_of(path);
-      std::string name = parts.size() > 1 ? base::utf8_lossy(parts.back()) : std::string();
+      const auto parts = files_::components(path);
+      std::string name = files_::is_name(parts.back()) ? base::utf8_lossy(parts.back()) : std::string();
       return Loc{Handed{*key, std::move(name)}};
     }
   }
   if (under(path, "/mounted")) {
     if (const auto mount = files_::mounted_root(path)) {
-      // Components after "/mounted": the volume, the folder, then the path inside it.
-      const auto parts = parts_of(path);
-      if (parts.size() >= 3) {
-        return Loc{Mounted{mount->first, join_parts(std::span(parts).subspan(2))}};
-      }
+      // Components after "/" and "mounted": the volume, the folder, then the path inside it.
+      const auto parts = files_::components(path);
+      if (parts.size() >= 4) return Loc{Mounted{mount->first, files_::joined(std::span(parts).subspan(3))}};
     }
   }
   if (under(path, "/downloaded")) return virtual_(Place::Downloaded);

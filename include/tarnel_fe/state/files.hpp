@@ -523,31 +523,31 @@ using act::SheetChoice;
 // One document in a sheet.
 struct SheetRow {
   // Its file name, first.
-  std::string title;
+  std::string title{};
   // "New", "Example copy", "Edited", "Saved".
-  std::string state;
-  std::string place;
+  std::string state{};
+  std::string place{};
   // When the row's destination can change: the design's path as the assembly names it, and where the
   // row's design will be written.
-  std::optional<std::pair<std::string, Path>> change;
+  std::optional<std::pair<std::string, Path>> change{};
   // Why the row cannot be unchecked.
-  std::optional<std::string> locked;
-  DocId doc;
+  std::optional<std::string> locked{};
+  DocId doc{};
   bool checked = false;
   friend bool operator==(const SheetRow&, const SheetRow&) = default;
 };
 
 // A modal question; at most one is shown.
 struct Sheet {
-  std::string title;
-  std::string text;
-  std::vector<SheetRow> rows;
+  std::string title{};
+  std::string text{};
+  std::vector<SheetRow> rows{};
   // In display order; ⏎ answers the last.
-  std::vector<std::pair<std::string, Choice>> buttons;
+  std::vector<std::pair<std::string, Choice>> buttons{};
   // A button set apart, such as "Don't Save" (⌘⌫).
-  std::optional<std::pair<std::string, Choice>> extra;
+  std::optional<std::pair<std::string, Choice>> extra{};
   // The design's name field and its text, when the sheet shows one.
-  std::optional<std::string> name_field;
+  std::optional<std::string> name_field{};
   friend bool operator==(const Sheet&, const Sheet&) = default;
 };
 
@@ -557,8 +557,8 @@ namespace tarnel_fe::state::asm_files {
 // The assembly save in progress: a word, its rows and an optional name.
 struct AsmSaving {
   std::uint8_t word = 0;
-  std::vector<files::SheetRow> rows;
-  std::optional<std::string> name;
+  std::vector<files::SheetRow> rows{};
+  std::optional<std::string> name{};
 };
 }  // namespace tarnel_fe::state::asm_files
 
@@ -579,67 +579,67 @@ struct Mark {
 // One open document's file record.
 struct Saved {
   // The file the document is saved in; none while it has no file.
-  std::optional<Path> path;
+  std::optional<Path> path{};
   // Its crash-recovery entry.
-  std::optional<std::string> recovery;
+  std::optional<std::string> recovery{};
   // Changes not saved.
   bool edited = false;
   // Where it came from.
   engine::files::Origin origin{engine::files::Untitled{}};
   // The place label it carries, such as "opened 10:15".
-  std::optional<std::string> place;
+  std::optional<std::string> place{};
   // Its traced pictures, and those already written into the current recovery entry.
-  engine::files::PictureMap pictures;
-  std::set<std::string, std::less<>> kept_pictures;
+  engine::files::PictureMap pictures{};
+  std::set<std::string, std::less<>> kept_pictures{};
   // FNV-1a of its text as last saved or opened, and of its file's bytes as last read or written.
   std::uint64_t saved_hash = 0;
-  std::optional<std::uint64_t> disk_hash;
+  std::optional<std::uint64_t> disk_hash{};
   // The design engine's health revision when its health record was last written.
-  std::optional<std::uint64_t> health_mark;
+  std::optional<std::uint64_t> health_mark{};
   // The version `refresh_edited` last saw, and the version in the recovery entry.
-  std::optional<Mark> current_mark;
-  std::optional<Mark> kept_mark;
+  std::optional<Mark> current_mark{};
+  std::optional<Mark> kept_mark{};
   // The view record last written and the frame time of that write, and a hash of what that text was made
   // of, so that an unchanged view is told without building its text.
-  std::optional<std::pair<std::string, double>> kept_view;
+  std::optional<std::pair<std::string, double>> kept_view{};
   std::uint64_t kept_view_key = 0;
-  std::vector<engine::files::Made> outputs;
+  std::vector<engine::files::Made> outputs{};
 };
 
 struct Files {
-  asm_files::AsmSaving asm_saving;
+  asm_files::AsmSaving asm_saving{};
   // Panel requests since the last frame; the frame loop takes them all.
-  std::vector<Ask> asks;
+  std::vector<Ask> asks{};
   // Asks not shown because the window runs without panels.
-  std::vector<Ask> parked_asks;
-  std::vector<Path> recent;
+  std::vector<Ask> parked_asks{};
+  std::vector<Path> recent{};
   // Documents to close once their save completes.
-  std::vector<DocId> waiting;
+  std::vector<DocId> waiting{};
   // Documents still to save before the window quits; edited ones unchecked in the quit sheet.
-  std::vector<DocId> quit_queue;
-  std::vector<DocId> quit_skipped;
+  std::vector<DocId> quit_queue{};
+  std::vector<DocId> quit_skipped{};
   // Paths of held designs named from a sheet.
-  std::vector<Path> named_paths;
-  std::optional<Path> app_dir;
-  std::optional<Path> documents_dir;
-  std::optional<Path> home_dir;
+  std::vector<Path> named_paths{};
+  std::optional<Path> app_dir{};
+  std::optional<Path> documents_dir{};
+  std::optional<Path> home_dir{};
   // The tab-title field's text while it is edited; open for editing, and committing goes on to Save As.
-  std::optional<std::string> title_field;
+  std::optional<std::string> title_field{};
   bool title_open = false;
   bool title_save_as = false;
   // The one modal sheet over the window.
-  std::optional<Sheet> sheet;
-  engine::files::Kept kept;
-  std::map<DocId, Saved> saved;
+  std::optional<Sheet> sheet{};
+  engine::files::Kept kept{};
+  std::map<DocId, Saved> saved{};
   // Sheets set aside per document while something else is asked first.
-  std::map<DocId, Sheet> parked_sheets;
+  std::map<DocId, Sheet> parked_sheets{};
   // Recovery entries that open documents already stand for.
-  std::set<std::string> recovery_in_use;
+  std::set<std::string> recovery_in_use{};
   bool quitting = false;
   // The error of the last failed recovery write that was reported.
-  std::optional<std::string> last_recovery_failure;
+  std::optional<std::string> last_recovery_failure{};
   // The session as last written: its tabs and active index.
-  std::optional<std::pair<std::vector<engine::files::Tab>, std::uint64_t>> last_session;
+  std::optional<std::pair<std::vector<engine::files::Tab>, std::uint64_t>> last_session{};
 
   // The record of a document, or none.
   const Saved* record(DocId id) const;
