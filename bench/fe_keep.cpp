@@ -11,6 +11,7 @@
 #include "base/hash.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_part/feature.hpp"
+#include "support/counting_backend.hpp"
 #include "support/design_script.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
@@ -21,26 +22,6 @@ namespace {
 namespace vfs = cadkernel::vfs;
 namespace files = tarnel_fe::state::files;
 
-// The real file system, counting the calls that reach it.
-class KeepBenchBackend final : public vfs::Backend {
- public:
-  mutable std::uint64_t calls = 0;
-  vfs::Std real;
-  vfs::IoResult<vfs::Bytes> read(const vfs::Path& p) const override { return ++calls, real.read(p); }
-  vfs::IoResult<void> write(const vfs::Path& p, const vfs::Bytes& b) const override { return ++calls, real.write(p, b); }
-  vfs::IoResult<void> create_dir_all(const vfs::Path& p) const override { return ++calls, real.create_dir_all(p); }
-  vfs::IoResult<std::vector<vfs::DirEntry>> read_dir(const vfs::Path& p) const override {
-    return ++calls, real.read_dir(p);
-  }
-  vfs::IoResult<vfs::Metadata> metadata(const vfs::Path& p) const override { return ++calls, real.metadata(p); }
-  vfs::IoResult<void> remove_file(const vfs::Path& p) const override { return ++calls, real.remove_file(p); }
-  vfs::IoResult<void> remove_dir_all(const vfs::Path& p) const override { return ++calls, real.remove_dir_all(p); }
-  vfs::IoResult<void> rename(const vfs::Path& a, const vfs::Path& b) const override { return ++calls, real.rename(a, b); }
-  vfs::IoResult<void> append(const vfs::Path& p, const vfs::Bytes& b) const override { return ++calls, real.append(p, b); }
-  vfs::IoResult<void> write_atomic(const vfs::Path& p, const vfs::Bytes& b) const override {
-    return ++calls, real.write_atomic(p, b);
-  }
-};
 
 void BM_KeepRecoveryIdle(benchmark::State& state) {
   const std::string app = (std::filesystem::temp_directory_path() / "fe_keep_bench_app").string();
@@ -68,7 +49,7 @@ void BM_KeepRecoveryIdle(benchmark::State& state) {
     s.files.saved[id] = std::move(record);
   }
   files::keep_recovery(s);
-  auto counting = std::make_shared<KeepBenchBackend>();
+  auto counting = std::make_shared<tarnel_fe::support::CountingBackend>();
   const vfs::Restore scope(counting);
   // Frames a sixtieth of a second apart, so that the views are looked at again after each second.
   for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "base/hash.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_part/feature.hpp"
+#include "support/counting_backend.hpp"
 #include "support/design_script.hpp"
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
@@ -333,30 +334,6 @@ TEST(FileState, ChoicesCompareByPayload) {
 
 // ---- the keeping pass ----
 
-// A backend over the real one that counts every call and can fail whole-file writes.
-class KeepCountingBackend final : public vfs::Backend {
- public:
-  mutable int calls = 0;
-  std::optional<vfs::IoError> fail_writes;
-  vfs::Std real;
-  vfs::IoResult<vfs::Bytes> read(const vfs::Path& p) const override { return ++calls, real.read(p); }
-  vfs::IoResult<void> write(const vfs::Path& p, const vfs::Bytes& b) const override { return ++calls, real.write(p, b); }
-  vfs::IoResult<void> create_dir_all(const vfs::Path& p) const override { return ++calls, real.create_dir_all(p); }
-  vfs::IoResult<std::vector<vfs::DirEntry>> read_dir(const vfs::Path& p) const override {
-    return ++calls, real.read_dir(p);
-  }
-  vfs::IoResult<vfs::Metadata> metadata(const vfs::Path& p) const override { return ++calls, real.metadata(p); }
-  vfs::IoResult<void> remove_file(const vfs::Path& p) const override { return ++calls, real.remove_file(p); }
-  vfs::IoResult<void> remove_dir_all(const vfs::Path& p) const override { return ++calls, real.remove_dir_all(p); }
-  vfs::IoResult<void> rename(const vfs::Path& a, const vfs::Path& b) const override { return ++calls, real.rename(a, b); }
-  vfs::IoResult<void> append(const vfs::Path& p, const vfs::Bytes& b) const override { return ++calls, real.append(p, b); }
-  vfs::IoResult<void> write_atomic(const vfs::Path& p, const vfs::Bytes& b) const override {
-    ++calls;
-    if (fail_writes) return std::unexpected(*fail_writes);
-    return real.write_atomic(p, b);
-  }
-};
-
 std::vector<std::string> entries_in(const TempDir& dir) {
   std::vector<std::string> out;
   if (!fs::exists(dir.path() / "Recovery")) return out;
@@ -377,7 +354,7 @@ TEST(KeepRecovery, EditUndoAndIdlePasses) {
   const auto rename = [&](const char* name) {
     ASSERT_TRUE(w.part(doc).modify(datum, [&](ombric_part::feature::Feature& f) { f.name = name; }));
   };
-  auto counting = std::make_shared<KeepCountingBackend>();
+  auto counting = std::make_shared<tarnel_fe::support::CountingBackend>();
   const vfs::Restore scope(counting);
 
   files::keep_recovery(w.s);
@@ -408,7 +385,7 @@ TEST(KeepRecovery, EditUndoAndIdlePasses) {
   counting->calls = 0;
   files::keep_recovery(w.s);
   files::keep_recovery(w.s);
-  EXPECT_EQ(counting->calls, 0);
+  EXPECT_EQ(counting->calls, 0u);
 
   // A second edit rewrites the same entry.
   rename("Side datum");
@@ -479,7 +456,7 @@ TEST(KeepRecovery, AFailedWriteIsToldOncePerError) {
   FilesWindow w;
   w.s.files.app_dir = dir.path().string();
   const DocId doc = w.add_tab("Bracket");
-  auto failing = std::make_shared<KeepCountingBackend>();
+  auto failing = std::make_shared<tarnel_fe::support::CountingBackend>();
   failing->fail_writes = vfs::IoError{vfs::IoError::Kind::Os, ENOSPC, "No space left on device"};
   const vfs::Restore scope(failing);
   w.part(doc).add("Datum 1", FeatureKind(FeatureKind::Datum{}));
