@@ -18,8 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "ombric_sketch/drafting.hpp"
+#include "ombric_sketch/editor/annotations.hpp"
 #include "ombric_sketch/editor/draw_input.hpp"
 #include "ombric_sketch/editor/host.hpp"
+#include "ombric_sketch/editor/paint.hpp"
 #include "ombric_sketch/editor/selection.hpp"
 #include "ombric_sketch/editor/selection_info.hpp"
 #include "ombric_sketch/editor/settings.hpp"
@@ -27,8 +30,10 @@
 #include "ombric_sketch/editor/snaps.hpp"
 #include "ombric_sketch/editor/tool.hpp"
 #include "ombric_sketch/grid.hpp"
+#include "ombric_sketch/idmap.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
+#include "ombric_sketch/relation.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "ombric_sketch/value.hpp"
 
@@ -406,6 +411,36 @@ class Editor {
   std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> gesture_curves() const;
   Framing framing() const;
   std::optional<SelectionInfo> selection_info() const;
+
+  // Dimensions as drafting graphics and their labels. The label position is in model mm; absent for a
+  // relation or geometry that cannot be resolved.
+  std::optional<drafting::Graphic> dimension_graphic(const model::Constraint& constraint, bool driven,
+                                                     bool ordinate, double label_x, double label_y) const;
+  // Every labelled dimension's label in canvas pixels, in constraint id order: where the user put it, or
+  // by the geometry, pushed clear of the sketch and stacked apart.
+  std::vector<DimensionLabel> dimension_labels() const;
+
+  // Paint lists, in canvas pixels.
+  void paint_entity(std::vector<Paint>& paints, const model::Entity& entity, const Colour& colour,
+                    double width) const;
+  void paint_curve(std::vector<Paint>& paints, const profile::Curve2& curve, const Colour& colour,
+                   double width) const;
+  // Splines, ellipses and texts flattened to a quarter pixel, in model mm; nothing for other kinds.
+  std::vector<std::vector<model::Vec2>> curve_polylines(const model::Entity& entity) const;
+  // Handle point -> spline: the interior control points of splines of more than two.
+  idmap::IdMap<std::uint64_t> spline_handles() const;
+  // The spline handles left undrawn: those of splines neither selected nor touched by a selected point.
+  std::set<std::uint64_t> hidden_handles() const;
+
+  // Relation badges and highlighting; positions in canvas pixels.
+  std::vector<relation::RelationInfo> badge_relations() const;
+  std::vector<annotations::RelationshipMarker> relationship_markers() const;
+  // The topmost badge containing the point.
+  std::optional<std::uint64_t> marker_at(double x, double y) const;
+  // The relation or dimension under the pointer, else the focused one, while the sketch holds it.
+  std::optional<std::uint64_t> highlighted_constraint() const;
+  std::vector<std::uint64_t> constraint_entities(std::uint64_t constraint) const;
+  void paint_graphic(Layers& layers, drafting::Graphic graphic, const Colour& colour) const;
 
  private:
   // Steps 4 to 10 of a transaction on the closure's working copy.
