@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,34 @@ TEST(RelationshipMarkers, HighlightedConstraint) {
   EXPECT_EQ(e.highlighted_constraint(), std::nullopt);
   e.focus = near_len;
   EXPECT_EQ(e.highlighted_constraint(), near_len);
+}
+
+// Badges of random points crowded together: each stacks under the first spot made within 4 px, as a
+// scan of every earlier spot finds it.
+TEST(RelationshipMarkers, StackingMatchesAScanOfEverySpot) {
+  std::mt19937_64 rng(107);
+  std::uniform_real_distribution<double> coord(-6.0, 6.0);
+  Editor e = Editor::new_();
+  e.scale = 2.0;
+  for (int k = 0; k < 400; ++k) {
+    const double x = coord(rng), y = coord(rng);
+    (void)marker_constraint(e.sketch, Constraint::Fixed{e.sketch.add_point(x, y), x, y});
+  }
+  std::vector<std::pair<Vec2, int>> spots;
+  const auto markers = e.relationship_markers();
+  ASSERT_EQ(markers.size(), 400u);
+  for (const auto& m : markers) {
+    const Vec2 a = e.to_screen(*e.sketch.point(std::get<Constraint::Fixed>(e.sketch.constraints[m.constraint].kind).point));
+    double offset = 12;
+    const auto spot = std::ranges::find_if(spots, [&](const auto& s) { return s.first.distance(a) < 4.0; });
+    if (spot != spots.end()) {
+      offset = 12 + 22.0 * spot->second++;
+    } else {
+      spots.emplace_back(a, 1);
+    }
+    EXPECT_EQ(m.y, a.y + offset);
+  }
+  EXPECT_LT(spots.size(), 400u) << "some badges stacked";
 }
 
 TEST(RelationshipMarkers, ConstraintEntities) {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -65,11 +68,49 @@ constexpr double BADGE_NEAR = 4.0;
 constexpr double BADGE_OFFSET = 12.0;
 constexpr double BADGE_STEP = 22.0;
 constexpr double BADGE_HEIGHT = 18.0;
+// Cell indices stay inside 64 bits.
+constexpr double BADGE_CELL_BOUND = 4.0e18;
 
 std::size_t badge_chars(std::string_view text) {
   return static_cast<std::size_t>(
       std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
 }
+
+// Badge spots in cells of the nearness distance, so that the spot a badge joins is found among the
+// nine cells around it: the first spot made within the distance, as a scan of every spot would find.
+class BadgeSpots {
+ public:
+  // The number of badges already at the spot the position joins; a new spot answers 0.
+  std::size_t join(Vec2 at) {
+    std::optional<std::size_t> best;
+    if (const auto cell = cell_of(at)) {
+      for (std::int64_t dx = -1; dx <= 1; ++dx)
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+          const auto found = cells_.find({cell->first + dx, cell->second + dy});
+          if (found == cells_.end()) continue;
+          for (const std::size_t k : found->second)
+            if (spots_[k].first.distance(at) < BADGE_NEAR && (!best || k < *best)) best = k;
+        }
+    }
+    if (best) return spots_[*best].second++;
+    if (const auto cell = cell_of(at)) cells_[*cell].push_back(spots_.size());
+    spots_.emplace_back(at, 1);
+    return 0;
+  }
+
+ private:
+  // Nothing for a position that is not finite: no distance to it is below the nearness.
+  static std::optional<std::pair<std::int64_t, std::int64_t>> cell_of(Vec2 p) {
+    if (!p.is_finite()) return std::nullopt;
+    const auto index = [](double v) {
+      return static_cast<std::int64_t>(std::clamp(std::floor(v / BADGE_NEAR), -BADGE_CELL_BOUND, BADGE_CELL_BOUND));
+    };
+    return std::pair{index(p.x), index(p.y)};
+  }
+
+  std::vector<std::pair<Vec2, std::size_t>> spots_;  // (canvas position, badges there)
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>> cells_;
+};
 
 bool badge_contains(const annotations::RelationshipMarker& m, double x, double y) {
   return x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height;
@@ -103,7 +144,7 @@ std::vector<relation::RelationInfo> Editor::badge_relations() const {
 
 std::vector<annotations::RelationshipMarker> Editor::relationship_markers() const {
   std::vector<annotations::RelationshipMarker> out;
-  std::vector<std::pair<Vec2, std::size_t>> spots;  // (canvas position, badges there)
+  BadgeSpots spots;
   std::vector<Vec2> used;
   std::vector<std::uint64_t> refs;
   for (const relation::RelationInfo& row : badge_relations()) {
@@ -115,14 +156,7 @@ std::vector<annotations::RelationshipMarker> Editor::relationship_markers() cons
       const Vec2 a = to_screen(model_at);
       if (std::ranges::any_of(used, [&](Vec2 u) { return u.distance(a) < BADGE_NEAR; })) return;
       used.push_back(a);
-      double offset = BADGE_OFFSET;
-      const auto spot = std::ranges::find_if(spots, [&](const auto& s) { return s.first.distance(a) < BADGE_NEAR; });
-      if (spot != spots.end()) {
-        offset = BADGE_OFFSET + BADGE_STEP * static_cast<double>(spot->second);
-        ++spot->second;
-      } else {
-        spots.emplace_back(a, 1);
-      }
+      const double offset = BADGE_OFFSET + BADGE_STEP * static_cast<double>(spots.join(a));
       out.push_back({std::string(symbol), row.id, a.x + BADGE_OFFSET, a.y + offset,
                      6.0 * static_cast<double>(badge_chars(symbol)) + 10.0, BADGE_HEIGHT, row.symbol});
     };
