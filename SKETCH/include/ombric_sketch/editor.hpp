@@ -442,6 +442,15 @@ class Editor {
   std::vector<std::uint64_t> constraint_entities(std::uint64_t constraint) const;
   void paint_graphic(Layers& layers, drafting::Graphic graphic, const Colour& colour) const;
 
+  // Smart Dimension: the dimension the selection makes with the pointer (screen pixels), with its
+  // measured value; the tool's click; focusing one relation or dimension, whose geometry becomes the
+  // selection.
+  std::optional<model::Constraint> smart_dimension(double x, double y) const;
+  void dimension_click(double x, double y);
+  void focus_constraint(std::uint64_t constraint);
+  // Opens the value entry for a new dimension, or for the stored one `id` when reopening.
+  void start_dimension(const model::Constraint& constraint, bool reopen, std::uint64_t id);
+
  private:
   // Steps 4 to 10 of a transaction on the closure's working copy.
   std::expected<void, std::string> settle(model::Sketch before, model::Sketch work);

@@ -80,11 +80,11 @@ std::vector<Selection> Editor::candidates(Vec2 at, bool with_origin_caption) con
     } else if (const auto* c = e.as<Entity::Circle>()) {
       d = std::abs(m.distance(position(c->center)) - c->radius);
     } else if (const auto* a = e.as<Entity::Arc>()) {
-      const Vec2 c = position(a->center), s = position(a->start), t = position(a->end);
-      const double a0 = std::atan2(s.y - c.y, s.x - c.x);
-      const double sweep = wrap_turn(std::atan2(t.y - c.y, t.x - c.x) - a0);
-      const double turn = wrap_turn(std::atan2(m.y - c.y, m.x - c.x) - a0);
-      d = turn <= sweep ? std::abs(m.distance(c) - s.distance(c)) : std::min(m.distance(s), m.distance(t));
+      const Vec2 ctr = position(a->center), s = position(a->start), t = position(a->end);
+      const double a0 = std::atan2(s.y - ctr.y, s.x - ctr.x);
+      const double sweep = wrap_turn(std::atan2(t.y - ctr.y, t.x - ctr.x) - a0);
+      const double turn = wrap_turn(std::atan2(m.y - ctr.y, m.x - ctr.x) - a0);
+      d = turn <= sweep ? std::abs(m.distance(ctr) - s.distance(ctr)) : std::min(m.distance(s), m.distance(t));
     } else {
       // A spline lies in the hull of its control points, an ellipse in the square around its major circle:
       // a box beyond reach needs no flattening.
