@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash.hpp"
+#include "ombric_sketch/check.hpp"
 #include "ombric_sketch/drafting.hpp"
 #include "ombric_sketch/editor/annotations.hpp"
 #include "ombric_sketch/editor/draw_input.hpp"
@@ -291,6 +293,8 @@ class Editor {
   Style style;
   bool show_open_ends = false;
   bool hide_snap_cues = false;
+  // The last feature check: the revision it ran at and its problems.
+  std::optional<std::pair<std::uint64_t, std::vector<check::Problem>>> feature_check;
   // Caches keyed by the model key; never cleared, a changed key rebuilds them.
   mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const view::SketchView>>> view_cache;
   mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const std::vector<view::DimensionPreview>>>>
@@ -450,6 +454,17 @@ class Editor {
   void focus_constraint(std::uint64_t constraint);
   // Opens the value entry for a new dimension, or for the stored one `id` when reopening.
   void start_dimension(const model::Constraint& constraint, bool reopen, std::uint64_t id);
+
+  // The view model: shared and rebuilt only when the key over its inputs changes.
+  std::shared_ptr<const view::SketchView> sketch_view() const;
+  view::SketchView build_view() const;
+  // The hashed state of the sketch, solve, selection, focus and tool; the view and the command
+  // catalogue each finish it into a key of their own.
+  base::Hasher model_key() const;
+  // The dimension the Smart Dimension tool or the open value entry would place, laid out.
+  std::optional<view::DimensionPreview> dimension_preview() const;
+  // The entity's ordinal label ("Line 3"), or its noun and id when it has none.
+  std::string ordinal_label(std::uint64_t entity) const;
 
  private:
   // Steps 4 to 10 of a transaction on the closure's working copy.
