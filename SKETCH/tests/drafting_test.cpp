@@ -287,7 +287,7 @@ TEST(DimensionGraphic, EachKindResolvesItsGeometry) {
   const std::uint64_t ellipse = testing::must(s.add_ellipse({100, 0}, {120, 0}, 8));
   const std::uint64_t lone = s.add_point(5, 7);
   const auto ends = [&](std::uint64_t line) { return *s.entities[line].as<Entity::Line>(); };
-  const std::uint64_t a = ends(bottom).start, b = ends(bottom).end, c = ends(top).end;
+  const std::uint64_t a = ends(bottom).start, c = ends(top).end;
   (void)put_constraint(s, Constraint::Horizontal{bottom});
 
   const std::vector<GraphicCase> cases = {

@@ -170,8 +170,11 @@ TEST(EditorView, DimensionRowsAndFreedom) {
   EXPECT_EQ(row->label, e.ordinal_label(free_circle));
   EXPECT_EQ(row->free, 3u);
   EXPECT_FALSE(row->moves.empty());
-  for (const auto& arrow : v.motions)
-    if (arrow.entity == free_circle) EXPECT_EQ(arrow.at, (Vec2{60, 0}));
+  for (const auto& arrow : v.motions) {
+    if (arrow.entity == free_circle) {
+      EXPECT_EQ(arrow.at, (Vec2{60, 0}));
+    }
+  }
   const auto curve = std::ranges::find_if(v.curves, [&](const auto& c) { return c.entity == free_circle; });
   EXPECT_EQ(curve->state, 1);
 
