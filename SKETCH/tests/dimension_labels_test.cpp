@@ -19,12 +19,6 @@ using model::Entity;
 using model::Sketch;
 using model::Vec2;
 
-std::uint64_t label_constraint(Sketch& s, Constraint c) {
-  const std::uint64_t id = s.id();
-  s.constraints.insert(id, std::move(c));
-  return id;
-}
-
 std::optional<Vec2> label_of(const Editor& e, std::uint64_t id) {
   for (const DimensionLabel& l : e.dimension_labels())
     if (l.constraint == id) return Vec2{l.x, l.y};
@@ -34,7 +28,7 @@ std::optional<Vec2> label_of(const Editor& e, std::uint64_t id) {
 TEST(DimensionLabels, LengthOfALineAboveTheOrigin) {
   Editor e = Editor::new_();
   const std::uint64_t line = e.sketch.add_line(0, 10, 20, 10);
-  const std::uint64_t len = label_constraint(e.sketch, Constraint::Length{line, 20});
+  const std::uint64_t len = testing::put(e.sketch, Constraint::Length{line, 20});
   const auto at = label_of(e, len);
   ASSERT_TRUE(at);
   EXPECT_EQ(*at, (Vec2{200, 330}));
@@ -49,7 +43,7 @@ TEST(DimensionLabels, EqualDefaultsStackEightStepsAtMost) {
   Editor e = Editor::new_();
   const std::uint64_t line = e.sketch.add_line(0, 10, 20, 10);
   std::vector<std::uint64_t> ids;
-  for (int k = 0; k < 10; ++k) ids.push_back(label_constraint(e.sketch, Constraint::Length{line, 20}));
+  for (int k = 0; k < 10; ++k) ids.push_back(testing::put(e.sketch, Constraint::Length{line, 20}));
   const auto labels = e.dimension_labels();
   ASSERT_EQ(labels.size(), 10u);
   for (std::size_t k = 0; k < 10; ++k) {
@@ -62,8 +56,8 @@ TEST(DimensionLabels, EqualDefaultsStackEightStepsAtMost) {
 TEST(DimensionLabels, LargerValuesStepAwayAndPlacedLabelsStay) {
   Editor e = Editor::new_();
   const std::uint64_t line = e.sketch.add_line(0, 10, 20, 10);
-  const std::uint64_t big = label_constraint(e.sketch, Constraint::Length{line, 30});
-  const std::uint64_t small = label_constraint(e.sketch, Constraint::Length{line, 20});
+  const std::uint64_t big = testing::put(e.sketch, Constraint::Length{line, 30});
+  const std::uint64_t small = testing::put(e.sketch, Constraint::Length{line, 20});
   EXPECT_EQ(*label_of(e, small), (Vec2{200, 330})) << "the smaller value keeps its place";
   EXPECT_EQ(*label_of(e, big), (Vec2{200, 308}));
   // The user puts the large one exactly on the small one's default: the small one steps away.
@@ -80,10 +74,10 @@ TEST(DimensionLabels, AChainTakesTheSideOfItsFirstLink) {
   Sketch& s = e.sketch;
   const std::uint64_t a = s.add_point(0, 10), b = s.add_point(10, 10), c = s.add_point(20, -30);
   s.add_point(0, 30);  // the sketch's centre is at y = 0
-  const std::uint64_t bc = label_constraint(s, Constraint::HorizontalDistance{b, c, 10});
+  const std::uint64_t bc = testing::put(s, Constraint::HorizontalDistance{b, c, 10});
   const Vec2 alone = *label_of(e, bc);
   EXPECT_GT(alone.y, e.to_screen({15, -10}).y) << "below the centre on its own: down";
-  const std::uint64_t ab = label_constraint(s, Constraint::HorizontalDistance{a, b, 10});
+  const std::uint64_t ab = testing::put(s, Constraint::HorizontalDistance{a, b, 10});
   EXPECT_LT(label_of(e, bc)->y, e.to_screen({15, -10}).y) << "after A-B it goes up";
   EXPECT_LT(label_of(e, ab)->y, e.to_screen({5, 10}).y);
   // A vertical distance is no link of a horizontal chain; an ordinate one is no link at all.
@@ -97,9 +91,9 @@ TEST(DimensionLabels, CyclicChainsEnd) {
   Sketch& s = e.sketch;
   const std::uint64_t a = s.add_point(0, 10), b = s.add_point(10, 20);
   s.add_point(0, -50);
-  const std::uint64_t ab = label_constraint(s, Constraint::VerticalDistance{a, b, 10});
-  const std::uint64_t ba = label_constraint(s, Constraint::VerticalDistance{b, a, 10});
-  const std::uint64_t aa = label_constraint(s, Constraint::VerticalDistance{a, a, 0});
+  const std::uint64_t ab = testing::put(s, Constraint::VerticalDistance{a, b, 10});
+  const std::uint64_t ba = testing::put(s, Constraint::VerticalDistance{b, a, 10});
+  const std::uint64_t aa = testing::put(s, Constraint::VerticalDistance{a, a, 0});
   const auto labels = e.dimension_labels();
   ASSERT_EQ(labels.size(), 3u);
   EXPECT_TRUE(label_of(e, ab) && label_of(e, ba) && label_of(e, aa));
@@ -110,7 +104,7 @@ TEST(DimensionLabels, TheOriginCountsWhenADimensionUsesIt) {
   Sketch& s = e.sketch;
   const std::uint64_t line = s.add_line(10, 20, 20, 20);
   const std::uint64_t p = s.entities[line].as<Entity::Line>()->end;
-  const std::uint64_t d = label_constraint(s, Constraint::HorizontalDistance{0, p, 20});
+  const std::uint64_t d = testing::put(s, Constraint::HorizontalDistance{0, p, 20});
   // The origin widens the sketch to y = 0: the label goes down past it.
   EXPECT_EQ(*label_of(e, d), (Vec2{160 + 40, 392 + 22}));
 }
@@ -121,11 +115,11 @@ TEST(DimensionLabels, RoundsArcsAndEllipses) {
   const std::uint64_t circle = s.add_circle(0, 0, 10);
   const std::uint64_t arc = s.add_arc(50, 0, 60, 0, 50, 10);
   const std::uint64_t ellipse = testing::must(s.add_ellipse({100, 0}, {120, 0}, 8));
-  const std::uint64_t radius = label_constraint(s, Constraint::Radius{circle, 10});
-  const std::uint64_t length = label_constraint(s, Constraint::ArcLength{arc, 15.7});
-  const std::uint64_t minor = label_constraint(s, Constraint::Radius{ellipse, 8});
-  const std::uint64_t wide = label_constraint(s, Constraint::Diameter{ellipse, 16});
-  const std::uint64_t relation = label_constraint(s, Constraint::Horizontal{circle});
+  const std::uint64_t radius = testing::put(s, Constraint::Radius{circle, 10});
+  const std::uint64_t length = testing::put(s, Constraint::ArcLength{arc, 15.7});
+  const std::uint64_t minor = testing::put(s, Constraint::Radius{ellipse, 8});
+  const std::uint64_t wide = testing::put(s, Constraint::Diameter{ellipse, 16});
+  const std::uint64_t relation = testing::put(s, Constraint::Horizontal{circle});
   const double h = std::sqrt(0.5) * 10;
   const Vec2 up{0, -22};
   const auto near = [&](std::uint64_t id, Vec2 model_at) {

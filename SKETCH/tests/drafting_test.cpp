@@ -259,13 +259,6 @@ using model::Entity;
 using model::Sketch;
 using model::Vec2;
 
-// Stores a constraint unchecked.
-std::uint64_t put_constraint(Sketch& s, Constraint c) {
-  const std::uint64_t id = s.id();
-  s.constraints.insert(id, std::move(c));
-  return id;
-}
-
 struct GraphicCase {
   const char* name;
   Constraint constraint;
@@ -288,7 +281,7 @@ TEST(DimensionGraphic, EachKindResolvesItsGeometry) {
   const std::uint64_t lone = s.add_point(5, 7);
   const auto ends = [&](std::uint64_t line) { return *s.entities[line].as<Entity::Line>(); };
   const std::uint64_t a = ends(bottom).start, c = ends(top).end;
-  (void)put_constraint(s, Constraint::Horizontal{bottom});
+  (void)testing::put(s, Constraint::Horizontal{bottom});
 
   const std::vector<GraphicCase> cases = {
       {"distance", Constraint::Distance{a, c, 50}, 50.0, "50.00"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ombric_sketch/editor.hpp"
+#include "sketch_support.hpp"
 
 namespace ombric_sketch::editor {
 namespace {
@@ -17,12 +18,6 @@ using model::Constraint;
 using model::Entity;
 using model::Sketch;
 using model::Vec2;
-
-std::uint64_t marker_constraint(Sketch& s, Constraint c) {
-  const std::uint64_t id = s.id();
-  s.constraints.insert(id, std::move(c));
-  return id;
-}
 
 std::vector<std::uint64_t> marker_ids(const std::vector<RelationshipMarker>& markers) {
   std::vector<std::uint64_t> out;
@@ -36,10 +31,10 @@ TEST(RelationshipMarkers, BadgesAtOneSpotStackDownwards) {
   Sketch& s = e.sketch;
   const std::uint64_t p = s.add_point(10, 10), q = s.add_point(10, 10);
   const std::uint64_t line = s.add_line(30, 0, 50, 0);
-  const std::uint64_t coincident = marker_constraint(s, Constraint::Coincident{p, q});
-  const std::uint64_t fixed = marker_constraint(s, Constraint::Fixed{p, 10, 10});
-  const std::uint64_t on = marker_constraint(s, Constraint::OnLine{p, line});
-  (void)marker_constraint(s, Constraint::Length{line, 20});
+  const std::uint64_t coincident = testing::put(s, Constraint::Coincident{p, q});
+  const std::uint64_t fixed = testing::put(s, Constraint::Fixed{p, 10, 10});
+  const std::uint64_t on = testing::put(s, Constraint::OnLine{p, line});
+  (void)testing::put(s, Constraint::Length{line, 20});
   const auto markers = e.relationship_markers();
   const Vec2 at = e.to_screen({10, 10});
   ASSERT_EQ(markers.size(), 4u) << "the coincident points share one badge; dimensions have none";
@@ -63,7 +58,7 @@ TEST(RelationshipMarkers, NearPointsShareABadgeUntilZoomedIn) {
   Editor e = Editor::new_();
   Sketch& s = e.sketch;
   const std::uint64_t p = s.add_point(0, 0), q = s.add_point(0.9, 0);  // 3.6 px apart at scale 4
-  (void)marker_constraint(s, Constraint::Coincident{p, q});
+  (void)testing::put(s, Constraint::Coincident{p, q});
   EXPECT_EQ(e.relationship_markers().size(), 1u);
   e.scale = 5.0;  // 4.5 px
   EXPECT_EQ(e.relationship_markers().size(), 2u);
@@ -76,9 +71,9 @@ TEST(RelationshipMarkers, AnchorsOfCurves) {
   const std::uint64_t line = s.add_line(0, 0, 20, 0);
   const std::uint64_t arc = s.add_arc(50, 10, 60, 10, 50, 20);
   const std::uint64_t spline = *s.add_spline(1, {0, 0, 1, 1}, {{0, 40}, {10, 40}});
-  (void)marker_constraint(s, Constraint::Horizontal{line});
-  (void)marker_constraint(s, Constraint::Tangent{line, arc});
-  (void)marker_constraint(s, Constraint::EqualCurvature{spline, arc});
+  (void)testing::put(s, Constraint::Horizontal{line});
+  (void)testing::put(s, Constraint::Tangent{line, arc});
+  (void)testing::put(s, Constraint::EqualCurvature{spline, arc});
   const auto m = e.relationship_markers();
   ASSERT_EQ(m.size(), 4u) << "a spline gives no anchor";
   EXPECT_EQ((Vec2{m[0].x, m[0].y}), (e.to_screen(Vec2{10, 0}) + Vec2{12, 12}));
@@ -95,9 +90,9 @@ TEST(RelationshipMarkers, BadgeModesAndFocus) {
   Sketch& s = e.sketch;
   const std::uint64_t a = s.add_line(0, 0, 20, 0), b = s.add_line(0, 10, 20, 10);
   const std::uint64_t start_b = s.entities[b].as<Entity::Line>()->start;
-  const std::uint64_t h = marker_constraint(s, Constraint::Horizontal{a});
-  const std::uint64_t par = marker_constraint(s, Constraint::Parallel{a, b});
-  const std::uint64_t fix = marker_constraint(s, Constraint::Fixed{start_b, 0, 10});
+  const std::uint64_t h = testing::put(s, Constraint::Horizontal{a});
+  const std::uint64_t par = testing::put(s, Constraint::Parallel{a, b});
+  const std::uint64_t fix = testing::put(s, Constraint::Fixed{start_b, 0, 10});
   const auto rows = [&] {
     std::vector<std::uint64_t> ids;
     for (const auto& r : e.badge_relations()) ids.push_back(r.id);
@@ -122,8 +117,8 @@ TEST(RelationshipMarkers, TheBadgeUnderAPointIsTheLastMade) {
   e.panels = false;
   Sketch& s = e.sketch;
   const std::uint64_t p = s.add_point(0, 0), q = s.add_point(0, 0);
-  const std::uint64_t first = marker_constraint(s, Constraint::Coincident{p, q});
-  const std::uint64_t second = marker_constraint(s, Constraint::Fixed{p, 0, 0});
+  const std::uint64_t first = testing::put(s, Constraint::Coincident{p, q});
+  const std::uint64_t second = testing::put(s, Constraint::Fixed{p, 0, 0});
   const Vec2 o = e.to_screen({0, 0});
   // The two stack 22 px apart with 18 px of height: [12, 30) and [34, 52).
   EXPECT_EQ(e.marker_at(o.x + 12, o.y + 12), first) << "left and top edges inside";
@@ -132,7 +127,7 @@ TEST(RelationshipMarkers, TheBadgeUnderAPointIsTheLastMade) {
   EXPECT_EQ(e.marker_at(o.x + 12 + 16, o.y + 20), std::nullopt) << "right edge of C outside (16 px)";
   // A relation badged at another anchor that overlaps: the later one wins.
   const std::uint64_t r = s.add_point(0, -5.5);  // 22 px lower: its badge lies over the fixed one
-  const std::uint64_t third = marker_constraint(s, Constraint::Fixed{r, 0, -5.5});
+  const std::uint64_t third = testing::put(s, Constraint::Fixed{r, 0, -5.5});
   EXPECT_EQ(e.marker_at(o.x + 14, o.y + 40), third);
 }
 
@@ -140,9 +135,9 @@ TEST(RelationshipMarkers, HighlightedConstraint) {
   Editor e = Editor::new_();
   Sketch& s = e.sketch;
   const std::uint64_t near_line = s.add_line(0, 10, 20, 10), far_line = s.add_line(0, -40, 20, -40);
-  const std::uint64_t near_len = marker_constraint(s, Constraint::Length{near_line, 20});
-  const std::uint64_t far_len = marker_constraint(s, Constraint::Length{far_line, 20});
-  const std::uint64_t h = marker_constraint(s, Constraint::Horizontal{near_line});
+  const std::uint64_t near_len = testing::put(s, Constraint::Length{near_line, 20});
+  const std::uint64_t far_len = testing::put(s, Constraint::Length{far_line, 20});
+  const std::uint64_t h = testing::put(s, Constraint::Horizontal{near_line});
   Vec2 near_at, far_at;
   for (const auto& l : e.dimension_labels()) (l.constraint == near_len ? near_at : far_at) = {l.x, l.y};
   // Labels 10 and 20 px from the pointer: the nearer.
@@ -177,7 +172,7 @@ TEST(RelationshipMarkers, StackingMatchesAScanOfEverySpot) {
   e.scale = 2.0;
   for (int k = 0; k < 400; ++k) {
     const double x = coord(rng), y = coord(rng);
-    (void)marker_constraint(e.sketch, Constraint::Fixed{e.sketch.add_point(x, y), x, y});
+    (void)testing::put(e.sketch, Constraint::Fixed{e.sketch.add_point(x, y), x, y});
   }
   std::vector<std::pair<Vec2, int>> spots;
   const auto markers = e.relationship_markers();
@@ -201,9 +196,9 @@ TEST(RelationshipMarkers, ConstraintEntities) {
   Sketch& s = e.sketch;
   const std::uint64_t a = s.add_line(0, 0, 20, 0), b = s.add_line(20, 0, 20, 10);
   const std::uint64_t end = s.entities[a].as<Entity::Line>()->end;
-  const std::uint64_t fix = marker_constraint(s, Constraint::Fixed{end, 20, 0});
+  const std::uint64_t fix = testing::put(s, Constraint::Fixed{end, 20, 0});
   EXPECT_EQ(e.constraint_entities(fix), (std::vector<std::uint64_t>{a})) << "curves on its point";
-  const std::uint64_t par = marker_constraint(s, Constraint::Perpendicular{b, a});
+  const std::uint64_t par = testing::put(s, Constraint::Perpendicular{b, a});
   EXPECT_EQ(e.constraint_entities(par), (std::vector<std::uint64_t>{a, b}));
   EXPECT_TRUE(e.constraint_entities(12345).empty());
 }

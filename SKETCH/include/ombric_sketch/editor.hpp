@@ -58,6 +58,10 @@ struct CommandSpec;
 // placed inside another.
 std::string lowercase_first(std::string_view text);
 
+// The value a dimension shows, opens its entry with and is ordered by: mm, or absolute degrees for an
+// angle; 0 for a relation.
+double dimension_value(const model::Constraint& constraint);
+
 // Solve limits of every checked edit and history move.
 inline constexpr std::size_t EDIT_ITERATIONS = 100;
 inline constexpr double EDIT_TOLERANCE = 1e-7;

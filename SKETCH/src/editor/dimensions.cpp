@@ -207,8 +207,9 @@ std::optional<profile::Box> label_extent(const Sketch& s) {
   return box;
 }
 
-// The value labels are stacked by: mm, angles in absolute degrees.
-double label_order_value(const Constraint& c) {
+}  // namespace
+
+double dimension_value(const Constraint& constraint) {
   return std::visit(
       [](const auto& k) -> double {
         using K = std::decay_t<decltype(k)>;
@@ -220,10 +221,8 @@ double label_order_value(const Constraint& c) {
           return 0.0;
         }
       },
-      c.kind);
+      constraint.kind);
 }
-
-}  // namespace
 
 std::optional<drafting::Graphic> Editor::dimension_graphic(const Constraint& constraint, bool driven, bool ordinate,
                                                            double label_x, double label_y) const {
@@ -361,7 +360,7 @@ std::vector<DimensionLabel> Editor::dimension_labels() const {
     LabelPlan plan;
     plan.id = id;
     plan.normal = normal;
-    plan.order = label_order_value(c);
+    plan.order = dimension_value(c);
     if (const Vec2* stored = s.dimension_positions.get(id)) {
       plan.position = to_screen(*stored);
       plan.placed = true;

@@ -99,22 +99,6 @@ std::optional<Constraint> smart_two_curves(const Sketch& s, std::uint64_t e1, st
   return std::nullopt;
 }
 
-// The value a value entry opens with: mm, or degrees for an angle.
-double smart_entry_value(const Constraint& c) {
-  return std::visit(
-      [](const auto& k) -> double {
-        using K = std::decay_t<decltype(k)>;
-        if constexpr (std::is_same_v<K, Constraint::Angle>) {
-          return std::abs(k.value) * ombric_expr::quantity::DEGREES_PER_RADIAN;
-        } else if constexpr (requires { k.value; }) {
-          return k.value;
-        } else {
-          return 0.0;
-        }
-      },
-      c.kind);
-}
-
 // The dimension with its two references exchanged, for the kinds that measure between two alike ends.
 std::optional<Constraint> smart_swapped(const Constraint& c) {
   Constraint out = c;
@@ -182,7 +166,7 @@ std::optional<Constraint> Editor::smart_dimension(double x, double y) const {
 
 void Editor::start_dimension(const Constraint& constraint, bool reopen, std::uint64_t id) {
   ValueEdit edit;
-  edit.value = smart_entry_value(constraint);
+  edit.value = dimension_value(constraint);
   if (reopen) {
     const std::string* formula = sketch.expressions.get(id);
     edit.text = formula != nullptr ? *formula : base::display(edit.value);
@@ -217,7 +201,7 @@ void Editor::dimension_click(double x, double y) {
   const std::optional<Constraint> swapped = smart_swapped(*made);
   for (const auto& [id, existing] : sketch.constraints) {
     if (!existing.is_dimension()) continue;
-    const double value = smart_entry_value(existing);
+    const double value = dimension_value(existing);
     const auto same = [&](const Constraint& c) {
       const auto valued = c.with_value(value);
       return valued && *valued == existing;

@@ -53,22 +53,6 @@ void key_ids(base::Hasher& h, const std::set<std::uint64_t>& ids) {
   for (const std::uint64_t id : ids) h.u64(id);
 }
 
-// The value a dimension row shows: mm, or absolute degrees for an angle.
-double view_value(const Constraint& c) {
-  return std::visit(
-      [](const auto& k) -> double {
-        using K = std::decay_t<decltype(k)>;
-        if constexpr (std::is_same_v<K, Constraint::Angle>) {
-          return std::abs(k.value) * ombric_expr::quantity::DEGREES_PER_RADIAN;
-        } else if constexpr (requires { k.value; }) {
-          return k.value;
-        } else {
-          return 0.0;
-        }
-      },
-      c.kind);
-}
-
 // Where a curve's badges and arrows sit: a line's midpoint, a circle's or arc's centre.
 std::optional<Vec2> view_anchor(const model::Sketch& s, std::uint64_t entity) {
   if (const auto l = s.line(entity)) return (l->first + l->second) * 0.5;
@@ -109,7 +93,7 @@ base::Hasher Editor::model_key() const {
   for (const auto& [id, c] : sketch.constraints) {
     h.u64(id);
     key_flag(h, c.is_dimension());
-    if (c.is_dimension()) h.f64(view_value(c));
+    if (c.is_dimension()) h.f64(dimension_value(c));
   }
   h.u64(sketch.entities.size());
   // Sizes that live in the entities rather than in points change in a drag without a new revision.
@@ -249,7 +233,7 @@ view::SketchView Editor::build_view() const {
                     .value_or(drafting::Graphic{});
     d.name = *name;
     d.constraint = label.constraint;
-    d.value = view_value(*c);
+    d.value = dimension_value(*c);
     d.angle = c->as<Constraint::Angle>() != nullptr;
     d.formula = s.expressions.contains(label.constraint);
     d.conflicting = conflicting(label.constraint);
@@ -339,7 +323,7 @@ std::optional<view::DimensionPreview> Editor::dimension_preview() const {
   if (!made || !made->is_dimension()) return std::nullopt;
   auto graphic = dimension_graphic(*made, false, false, label_at.x, label_at.y);
   if (!graphic) return std::nullopt;
-  view::DimensionPreview out{std::move(*graphic), *made, view_value(*made), made->as<Constraint::Angle>() != nullptr};
+  view::DimensionPreview out{std::move(*graphic), *made, dimension_value(*made), made->as<Constraint::Angle>() != nullptr};
   return out;
 }
 
