@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <vector>
 
+#include "editor/label_stack.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "sketch_support.hpp"
 
@@ -137,6 +140,44 @@ TEST(DimensionLabels, RoundsArcsAndEllipses) {
   // A stored position applies to the arc length as to any other.
   s.dimension_positions.insert(length, Vec2{70, 30});
   EXPECT_EQ(*label_of(e, length), e.to_screen({70, 30}));
+}
+
+// Crowded random labels, some with lanes along and across the axes, some placed: the grid stacking
+// ends where the plain all-pairs stacking does.
+TEST(DimensionLabels, GridStackingMatchesAllPairs) {
+  std::mt19937_64 rng(103);
+  std::uniform_real_distribution<double> coord(0.0, 400.0), turn(0.0, 6.283185307179586), len(0.0, 600.0);
+  std::uniform_int_distribution<int> pick(0, 3);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Vec2> fixed;
+    for (int k = 0; k < 10; ++k) fixed.push_back({coord(rng), coord(rng)});
+    std::vector<label_stack::Label> labels;
+    std::vector<Vec2> normals;
+    for (int k = 0; k < 300; ++k) {
+      const int kind = pick(rng);
+      Vec2 n = kind == 0 ? Vec2{0, -1} : kind == 1 ? Vec2{1, 0} : Vec2{std::cos(turn(rng)), std::sin(turn(rng))};
+      label_stack::Label l{{coord(rng), coord(rng)}, std::nullopt};
+      if (kind != 3) {
+        const Vec2 t{-n.y, n.x};
+        const double mid = t.dot(l.position), half = len(rng) / 2;
+        l.lane = label_stack::Lane{t, mid - half, mid + half};
+      }
+      labels.push_back(l);
+      normals.push_back(n);
+    }
+    std::vector<std::size_t> order(labels.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), rng);
+    auto grid = labels, plain = labels;
+    label_stack::stack(fixed, grid, normals, order);
+    label_stack::stack_all_pairs(fixed, plain, normals, order);
+    std::size_t moved = 0;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+      ASSERT_EQ(grid[k].position, plain[k].position) << round << " " << k;
+      moved += grid[k].position != labels[k].position;
+    }
+    EXPECT_GT(moved, 10u) << "crowded enough to stack";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "editor/label_stack.hpp"
 #include "ombric_expr/quantity.hpp"
 #include "ombric_sketch/drafting.hpp"
 #include "ombric_sketch/editor.hpp"
@@ -140,43 +141,18 @@ std::optional<drafting::Measure> dim_measure(const Sketch& s, const Constraint& 
 }
 
 // Pixels of the label layout.
-constexpr double LABEL_STEP = 22.0;
-constexpr double LABEL_WIDE = 56.0;
-constexpr std::size_t LABEL_MOVES = 8;
+constexpr double LABEL_STEP = label_stack::STEP;
 constexpr double LABEL_TINY = 1e-15;
 constexpr double SQRT_HALF = 0.7071067811865476;
-
-struct LabelLane {
-  Vec2 t;
-  double lo = 0.0;
-  double hi = 0.0;
-
-  // Whether the point lies within a step of the lane line through `at` and inside its interval.
-  bool holds(Vec2 at, Vec2 q) const {
-    const double along = t.dot(q);
-    return std::abs(t.cross(q - at)) < LABEL_STEP && lo < along && along < hi;
-  }
-};
 
 struct LabelPlan {
   std::uint64_t id = 0;
   Vec2 position;  // screen
   Vec2 normal;    // screen
-  std::optional<LabelLane> lane;
+  std::optional<label_stack::Lane> lane;
   double order = 0.0;
   bool placed = false;
 };
-
-struct LabelPlaced {
-  Vec2 position;
-  std::optional<LabelLane> lane;
-};
-
-bool labels_collide(Vec2 g, const std::optional<LabelLane>& g_lane, const LabelPlaced& q) {
-  if (std::abs(g.x - q.position.x) < LABEL_WIDE && std::abs(g.y - q.position.y) < LABEL_STEP) return true;
-  if (g_lane && g_lane->holds(g, q.position)) return true;
-  return q.lane && q.lane->holds(q.position, g);
-}
 
 // The box of the sketch the labels are pushed out of; nothing when it holds no geometry.
 std::optional<profile::Box> label_extent(const Sketch& s) {
@@ -375,35 +351,29 @@ std::vector<DimensionLabel> Editor::dimension_labels() const {
         }
         const Vec2 t{-normal.y, normal.x};
         const double p0 = t.dot(to_screen(lane_span->first)), p1 = t.dot(to_screen(lane_span->second));
-        plan.lane = LabelLane{t, std::min(p0, p1), std::max(p0, p1)};
+        plan.lane = label_stack::Lane{t, std::min(p0, p1), std::max(p0, p1)};
       }
     }
     plans.push_back(plan);
   }
 
   // Stacking: placed labels stay; the others, smallest value first, step outward off what is placed.
-  std::vector<LabelPlaced> placed;
+  std::vector<Vec2> fixed, normals;
+  std::vector<label_stack::Label> moving;
   std::vector<double> values;
   std::vector<std::size_t> automatic;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (plans[i].placed) {
-      placed.push_back({plans[i].position, std::nullopt});
+      fixed.push_back(plans[i].position);
     } else {
       automatic.push_back(i);
+      moving.push_back({plans[i].position, plans[i].lane});
+      normals.push_back(plans[i].normal);
       values.push_back(plans[i].order);
     }
   }
-  for (const std::size_t k : order::order_f64(values)) {
-    LabelPlan& plan = plans[automatic[k]];
-    for (std::size_t moves = 0; moves < LABEL_MOVES; ++moves) {
-      const bool hit = std::ranges::any_of(placed, [&](const LabelPlaced& q) {
-        return labels_collide(plan.position, plan.lane, q);
-      });
-      if (!hit) break;
-      plan.position = plan.position + plan.normal * LABEL_STEP;
-    }
-    placed.push_back({plan.position, plan.lane});
-  }
+  label_stack::stack(fixed, moving, normals, order::order_f64(values));
+  for (std::size_t k = 0; k < automatic.size(); ++k) plans[automatic[k]].position = moving[k].position;
 
   std::vector<DimensionLabel> out;
   out.reserve(plans.size());
