@@ -18,8 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash.hpp"
+#include "ombric_sketch/check.hpp"
+#include "ombric_sketch/drafting.hpp"
+#include "ombric_sketch/editor/annotations.hpp"
 #include "ombric_sketch/editor/draw_input.hpp"
 #include "ombric_sketch/editor/host.hpp"
+#include "ombric_sketch/editor/paint.hpp"
 #include "ombric_sketch/editor/selection.hpp"
 #include "ombric_sketch/editor/selection_info.hpp"
 #include "ombric_sketch/editor/settings.hpp"
@@ -27,8 +32,10 @@
 #include "ombric_sketch/editor/snaps.hpp"
 #include "ombric_sketch/editor/tool.hpp"
 #include "ombric_sketch/grid.hpp"
+#include "ombric_sketch/idmap.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
+#include "ombric_sketch/relation.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "ombric_sketch/value.hpp"
 
@@ -50,6 +57,10 @@ struct CommandSpec;
 // The text with its first character replaced by its full Unicode lower case, for a capitalised sentence
 // placed inside another.
 std::string lowercase_first(std::string_view text);
+
+// The value a dimension shows, opens its entry with and is ordered by: mm, or absolute degrees for an
+// angle; 0 for a relation.
+double dimension_value(const model::Constraint& constraint);
 
 // Solve limits of every checked edit and history move.
 inline constexpr std::size_t EDIT_ITERATIONS = 100;
@@ -286,6 +297,8 @@ class Editor {
   Style style;
   bool show_open_ends = false;
   bool hide_snap_cues = false;
+  // The last feature check: the revision it ran at and its problems.
+  std::optional<std::pair<std::uint64_t, std::vector<check::Problem>>> feature_check;
   // Caches keyed by the model key; never cleared, a changed key rebuilds them.
   mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const view::SketchView>>> view_cache;
   mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const std::vector<view::DimensionPreview>>>>
@@ -406,6 +419,56 @@ class Editor {
   std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> gesture_curves() const;
   Framing framing() const;
   std::optional<SelectionInfo> selection_info() const;
+
+  // Dimensions as drafting graphics and their labels. The label position is in model mm; absent for a
+  // relation or geometry that cannot be resolved.
+  std::optional<drafting::Graphic> dimension_graphic(const model::Constraint& constraint, bool driven,
+                                                     bool ordinate, double label_x, double label_y) const;
+  // Every labelled dimension's label in canvas pixels, in constraint id order: where the user put it, or
+  // by the geometry, pushed clear of the sketch and stacked apart.
+  std::vector<DimensionLabel> dimension_labels() const;
+
+  // Paint lists, in canvas pixels.
+  void paint_entity(std::vector<Paint>& paints, const model::Entity& entity, const Colour& colour,
+                    double width) const;
+  void paint_curve(std::vector<Paint>& paints, const profile::Curve2& curve, const Colour& colour,
+                   double width) const;
+  // Splines, ellipses and texts flattened to a quarter pixel, in model mm; nothing for other kinds.
+  std::vector<std::vector<model::Vec2>> curve_polylines(const model::Entity& entity) const;
+  // Handle point -> spline: the interior control points of splines of more than two.
+  idmap::IdMap<std::uint64_t> spline_handles() const;
+  // The spline handles left undrawn: those of splines neither selected nor touched by a selected point.
+  std::set<std::uint64_t> hidden_handles() const;
+
+  // Relation badges and highlighting; positions in canvas pixels.
+  std::vector<relation::RelationInfo> badge_relations() const;
+  std::vector<annotations::RelationshipMarker> relationship_markers() const;
+  // The topmost badge containing the point.
+  std::optional<std::uint64_t> marker_at(double x, double y) const;
+  // The relation or dimension under the pointer, else the focused one, while the sketch holds it.
+  std::optional<std::uint64_t> highlighted_constraint() const;
+  std::vector<std::uint64_t> constraint_entities(std::uint64_t constraint) const;
+  void paint_graphic(Layers& layers, drafting::Graphic graphic, const Colour& colour) const;
+
+  // Smart Dimension: the dimension the selection makes with the pointer (screen pixels), with its
+  // measured value; the tool's click; focusing one relation or dimension, whose geometry becomes the
+  // selection.
+  std::optional<model::Constraint> smart_dimension(double x, double y) const;
+  void dimension_click(double x, double y);
+  void focus_constraint(std::uint64_t constraint);
+  // Opens the value entry for a new dimension, or for the stored one `id` when reopening.
+  void start_dimension(const model::Constraint& constraint, bool reopen, std::uint64_t id);
+
+  // The view model: shared and rebuilt only when the key over its inputs changes.
+  std::shared_ptr<const view::SketchView> sketch_view() const;
+  view::SketchView build_view() const;
+  // The hashed state of the sketch, solve, selection, focus and tool; the view and the command
+  // catalogue each finish it into a key of their own.
+  base::Hasher model_key() const;
+  // The dimension the Smart Dimension tool or the open value entry would place, laid out.
+  std::optional<view::DimensionPreview> dimension_preview() const;
+  // The entity's ordinal label ("Line 3"), or its noun and id when it has none.
+  std::string ordinal_label(std::uint64_t entity) const;
 
  private:
   // Steps 4 to 10 of a transaction on the closure's working copy.
