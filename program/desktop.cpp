@@ -18,6 +18,7 @@
 
 #include "ombric_part/interface.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/files.hpp"
 
 namespace tarnel_fe::main::fonts {
 // The interface font's bytes, compiled in from assets/fonts.
@@ -232,9 +233,10 @@ int run() {
   auto shell = open_shell(minimized);
   if (!shell) return 1;
   {
-    // The program's tabs of part designs run on the design engines.
+    // The program's tabs of part designs run on the design engines; their unsaved work is kept for recovery.
     state::Seams seams;
     state::design::install(seams);
+    state::files::install(seams);
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
     // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.
