@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -68,7 +69,33 @@ struct DimensionFailure {
 };
 
 // The relation a host asks for, by its one-byte tag.
-enum class ConstraintKind : std::uint8_t {};
+enum class ConstraintKind : std::uint8_t {
+  Horizontal,
+  Vertical,
+  Coincident,
+  Fix,
+  Parallel,
+  Perpendicular,
+  Equal,
+  Tangent,
+  EqualCurvature,
+  Collinear,
+  Coradial,
+  Concentric,
+  OnLine,
+  OnCurve,
+  Angle,
+  ArcLength,
+  Midpoint,
+  Symmetric,
+  ToOrigin,
+  Dimension,
+};
+
+inline constexpr std::size_t CONSTRAINT_KIND_COUNT = 20;
+
+// The name shown for the relation: "Horizontal", "Curvature", "On line", "To origin" ...
+std::string_view kind_name(ConstraintKind kind);
 
 // The symbol a relation is drawn with, by its number: 0 coincident to 17 block, 18 any dimension, 19 to
 // the origin.
