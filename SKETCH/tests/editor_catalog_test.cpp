@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor_support.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/editor/catalog.hpp"
 #include "sketch_support.hpp"
@@ -26,13 +27,7 @@ using model::Constraint;
 using model::Sketch;
 using testing::must;
 
-Editor catalog_editor(Sketch s, std::vector<Selection> selected = {}) {
-  Editor e = Editor::new_();
-  e.sketch = std::move(s);
-  e.report = solver::solve(e.sketch, EDIT_ITERATIONS, EDIT_TOLERANCE);
-  e.selection = std::move(selected);
-  return e;
-}
+using testing::editor_over;
 
 const CommandSpec& catalog_entry(const std::vector<CommandSpec>& list, std::string_view id) {
   const auto at = std::ranges::find(list, id, &CommandSpec::id);
@@ -140,7 +135,7 @@ TEST(EditorCatalog, NewEditorStates) {
 TEST(EditorCatalog, PointsAloneCanBeDimensioned) {
   Sketch s;
   s.add_point(3, 4);
-  const Editor e = catalog_editor(s);
+  const Editor e = editor_over(s);
   const auto list = e.catalog();
   EXPECT_EQ(catalog_entry(*list, "sketch.dimension").state, Availability::Ready);
   EXPECT_EQ(catalog_entry(*list, "sketch.trim").state, Availability::Unavailable);
@@ -170,7 +165,7 @@ TEST(EditorCatalog, RelationEntriesFollowTheSelection) {
   must(s.add_constraint(Constraint::Horizontal{flat}));
 
   // Two points and a line: Mirror turns into Symmetric, unless the Mirror tool is on.
-  Editor e = catalog_editor(s, {Selection::point(p1), Selection::point(p2), Selection::entity(axis)});
+  Editor e = editor_over(s, {Selection::point(p1), Selection::point(p2), Selection::entity(axis)});
   const CommandSpec symmetric = catalog_entry(*e.catalog(), "sketch.mirror_symmetric");
   EXPECT_EQ(symmetric.label, "Symmetric");
   EXPECT_EQ(symmetric.group, CommandGroup::Relation);
@@ -183,30 +178,28 @@ TEST(EditorCatalog, RelationEntriesFollowTheSelection) {
   EXPECT_EQ(mirror.group, CommandGroup::Modify);
 
   // Two circles: Coincident reads Concentric; two lines: Collinear; the origin and a circle: Concentric.
-  EXPECT_EQ(catalog_entry(*catalog_editor(s, {Selection::entity(c1), Selection::entity(c2)}).catalog(),
-                          "sketch.coincident")
-                .label,
-            "Concentric");
-  EXPECT_EQ(catalog_entry(*catalog_editor(s, {Selection::entity(flat), Selection::entity(other)}).catalog(),
-                          "sketch.coincident")
-                .label,
-            "Collinear");
-  EXPECT_EQ(catalog_entry(*catalog_editor(s, {Selection::point(0), Selection::entity(c1)}).catalog(),
-                          "sketch.coincident")
-                .label,
-            "Concentric");
-  EXPECT_EQ(catalog_entry(*catalog_editor(s, {Selection::point(p1), Selection::point(p2)}).catalog(),
-                          "sketch.coincident")
-                .label,
-            "Coincident");
+  EXPECT_EQ(
+      catalog_entry(*editor_over(s, {Selection::entity(c1), Selection::entity(c2)}).catalog(), "sketch.coincident")
+          .label,
+      "Concentric");
+  EXPECT_EQ(
+      catalog_entry(*editor_over(s, {Selection::entity(flat), Selection::entity(other)}).catalog(), "sketch.coincident")
+          .label,
+      "Collinear");
+  EXPECT_EQ(
+      catalog_entry(*editor_over(s, {Selection::point(0), Selection::entity(c1)}).catalog(), "sketch.coincident").label,
+      "Concentric");
+  EXPECT_EQ(
+      catalog_entry(*editor_over(s, {Selection::point(p1), Selection::point(p2)}).catalog(), "sketch.coincident").label,
+      "Coincident");
 
   // States and reasons of the relation entries.
-  const auto list = catalog_editor(s, {Selection::entity(flat)}).catalog();
+  const auto list = editor_over(s, {Selection::entity(flat)}).catalog();
   EXPECT_EQ(catalog_entry(*list, "sketch.horizontal").state, Availability::Holds);
   EXPECT_EQ(catalog_entry(*list, "sketch.horizontal").reason, "The sketch already holds this.");
   EXPECT_EQ(catalog_entry(*list, "sketch.parallel").state, Availability::Unavailable);
   EXPECT_EQ(catalog_entry(*list, "sketch.parallel").reason, "Parallel needs two lines.");
-  const auto two = catalog_editor(s, {Selection::entity(flat), Selection::entity(other)}).catalog();
+  const auto two = editor_over(s, {Selection::entity(flat), Selection::entity(other)}).catalog();
   EXPECT_EQ(catalog_entry(*two, "sketch.parallel").state, Availability::Adds);
   EXPECT_FALSE(catalog_entry(*two, "sketch.parallel").reason);
 }
@@ -217,7 +210,7 @@ TEST(EditorCatalog, ConflictingRelationSaysSo) {
   const auto* ends = s.entities.get(line)->as<model::Entity::Line>();
   must(s.add_constraint(Constraint::Fixed{ends->start, 0, 0}));
   must(s.add_constraint(Constraint::Fixed{ends->end, 10, 0}));
-  const auto list = catalog_editor(s, {Selection::entity(line)}).catalog();
+  const auto list = editor_over(s, {Selection::entity(line)}).catalog();
   EXPECT_EQ(catalog_entry(*list, "sketch.vertical").state, Availability::Conflicts);
   EXPECT_EQ(catalog_entry(*list, "sketch.vertical").reason, "It conflicts with the sketch's other relations.");
   // Both ends already fixed: Fix still runs.
@@ -231,7 +224,7 @@ TEST(EditorCatalog, DrivenToggleAndUnlink) {
   s.linked.insert(projected);
   const std::uint64_t flat = must(s.add_constraint(Constraint::Horizontal{line}));
   const std::uint64_t length = must(s.add_constraint(Constraint::Length{line, 10}));
-  Editor e = catalog_editor(s, {Selection::entity(line)});
+  Editor e = editor_over(s, {Selection::entity(line)});
   e.focus = flat;
   EXPECT_EQ(catalog_entry(*e.catalog(), "sketch.driven_driving").state, Availability::Unavailable);
   e.focus = length;
@@ -248,7 +241,7 @@ TEST(EditorCatalog, SharedUntilTheKeyChanges) {
   Sketch s;
   const std::uint64_t a = s.add_line(0, 0, 10, 1);
   const std::uint64_t b = s.add_line(0, 5, 10, 7);
-  Editor e = catalog_editor(s, {Selection::entity(a)});
+  Editor e = editor_over(s, {Selection::entity(a)});
   const auto first = e.catalog();
   EXPECT_EQ(e.catalog().get(), first.get());
   // The pointer, hover and view are not part of the key.
@@ -269,7 +262,7 @@ TEST(EditorCatalog, SharedUntilTheKeyChanges) {
   each_change("a relation", [&] { (void)e.sketch.add_constraint(Constraint::Horizontal{a}); });
   each_change("construction", [&] { e.sketch.construction.insert(b); });
   // A relation applied shows at once.
-  Editor f = catalog_editor(s, {Selection::entity(a)});
+  Editor f = editor_over(s, {Selection::entity(a)});
   EXPECT_EQ(catalog_entry(*f.catalog(), "sketch.horizontal").state, Availability::Adds);
   ASSERT_TRUE(f.apply_constraint(Constraint::Horizontal{a}));
   EXPECT_EQ(catalog_entry(*f.catalog(), "sketch.horizontal").state, Availability::Holds);

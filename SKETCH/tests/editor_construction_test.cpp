@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_support.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "sketch_support.hpp"
 
@@ -18,18 +19,13 @@ using model::Sketch;
 using model::Vec2;
 using testing::must;
 
-Editor construction_editor(Sketch s) {
-  Editor e = Editor::new_();
-  e.sketch = std::move(s);
-  e.report = solver::solve(e.sketch, EDIT_ITERATIONS, EDIT_TOLERANCE);
-  return e;
-}
+using testing::editor_over;
 
 TEST(EditorRemoveConstraint, UnknownIdChangesNothing) {
   Sketch s;
   const std::uint64_t line = s.add_line(0, 0, 10, 0);
   must(s.add_constraint(Constraint::Horizontal{line}));
-  Editor e = construction_editor(s);
+  Editor e = editor_over(s);
   e.status = "before";
   const Editor before = e;
   const auto refused = e.remove_constraint(42);
@@ -50,7 +46,7 @@ TEST(EditorRemoveConstraint, DimensionGoesWithItsLabelAsOneStep) {
   const std::uint64_t len_b = must(s.add_constraint(Constraint::Length{b, 20}));
   s.dimension_positions.insert(len_a, Vec2{5, -4});
   s.dimension_positions.insert(len_b, Vec2{10, 14});
-  Editor e = construction_editor(s);
+  Editor e = editor_over(s);
   const Sketch start = e.sketch;
   e.selection = {Selection::entity(a)};
   ASSERT_TRUE(e.remove_constraint(len_a));
@@ -72,7 +68,7 @@ TEST(EditorToggleConstruction, MixedBecomesConstructionThenProfile) {
   const std::uint64_t b = s.add_line(0, 5, 10, 5);
   const std::uint64_t c = s.add_circle(20, 0, 3);
   s.construction.insert(b);
-  Editor e = construction_editor(s);
+  Editor e = editor_over(s);
   const Sketch start = e.sketch;
   const std::uint64_t end = e.sketch.entities.get(a)->as<Entity::Line>()->end;
   e.selection = {Selection::entity(a), Selection::point(end), Selection::entity(b), Selection::entity(c)};
@@ -97,7 +93,7 @@ TEST(EditorToggleConstruction, RefusalsChangeNothing) {
   Sketch s;
   const std::uint64_t a = s.add_line(0, 0, 10, 0);
   const std::uint64_t p = s.add_point(3, 3);
-  Editor e = construction_editor(s);
+  Editor e = editor_over(s);
   e.status = "before";
   struct ConstructionRefusalRow {
     std::vector<Selection> selected;
@@ -122,7 +118,7 @@ TEST(EditorToggleConstruction, HostGeometryStaysTheHosts) {
   Sketch s;
   const std::uint64_t a = s.add_line(0, 0, 10, 0);
   s.linked.insert(a);
-  Editor e = construction_editor(s);
+  Editor e = editor_over(s);
   e.selection = {Selection::entity(a)};
   Sketch probe = e.sketch;
   probe.construction.insert(a);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_support.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/editor/catalog.hpp"
 #include "ombric_sketch/relation.hpp"
@@ -27,19 +28,25 @@ using model::Sketch;
 using model::Vec2;
 using testing::must;
 
-// An editor holding the sketch, solved, with an empty history.
-Editor relations_editor(Sketch s, std::vector<Selection> selected = {}) {
-  Editor e = Editor::new_();
-  e.sketch = std::move(s);
-  e.report = solver::solve(e.sketch, EDIT_ITERATIONS, EDIT_TOLERANCE);
-  e.selection = std::move(selected);
-  return e;
+using testing::editor_over;
+
+// The value a dimension carries (radians for angles); 0 for relations.
+double relations_value(const Constraint& c) {
+  double v = 0.0;
+  std::visit(
+      [&v](const auto& k) {
+        if constexpr (requires { k.value; }) v = k.value;
+      },
+      c.kind);
+  return v;
 }
 
 Selection relations_pt(std::uint64_t id) { return Selection::point(id); }
 Selection relations_ent(std::uint64_t id) { return Selection::entity(id); }
 
-const Entity::Line& relations_line(const Sketch& s, std::uint64_t id) { return *s.entities.get(id)->as<Entity::Line>(); }
+const Entity::Line& relations_line(const Sketch& s, std::uint64_t id) {
+  return *s.entities.get(id)->as<Entity::Line>();
+}
 std::uint64_t relations_center(const Sketch& s, std::uint64_t id) {
   const Entity* e = s.entities.get(id);
   if (const auto* c = e->as<Entity::Circle>()) return c->center;
@@ -98,78 +105,126 @@ TEST(EditorCandidate, SelectionTable) {
     std::optional<Constraint> want;
   };
   const std::vector<RelationsCandidateRow> rows = {
-      {"horizontal: a curve wins over the points", ConstraintKind::Horizontal,
-       {relations_pt(p1), relations_pt(p2), relations_ent(line)}, Constraint::Horizontal{line}},
-      {"horizontal points", ConstraintKind::Horizontal, {relations_pt(p1), relations_pt(p2)},
+      {"horizontal: a curve wins over the points",
+       ConstraintKind::Horizontal,
+       {relations_pt(p1), relations_pt(p2), relations_ent(line)},
+       Constraint::Horizontal{line}},
+      {"horizontal points",
+       ConstraintKind::Horizontal,
+       {relations_pt(p1), relations_pt(p2)},
        Constraint::HorizontalPoints{p1, p2}},
-      {"vertical points", ConstraintKind::Vertical, {relations_pt(p2), relations_pt(p1)},
+      {"vertical points",
+       ConstraintKind::Vertical,
+       {relations_pt(p2), relations_pt(p1)},
        Constraint::VerticalPoints{p2, p1}},
       {"horizontal of a circle does not stand", ConstraintKind::Horizontal, {relations_ent(big)}, std::nullopt},
       {"horizontal of one point", ConstraintKind::Horizontal, {relations_pt(p1)}, std::nullopt},
-      {"tangent inside", ConstraintKind::Tangent, {relations_ent(big), relations_ent(small)},
+      {"tangent inside",
+       ConstraintKind::Tangent,
+       {relations_ent(big), relations_ent(small)},
        Constraint::InternalTangent{big, small}},
-      {"tangent apart", ConstraintKind::Tangent, {relations_ent(big), relations_ent(far)}, Constraint::Tangent{big, far}},
-      {"tangent of a line and a circle", ConstraintKind::Tangent, {relations_ent(line), relations_ent(far)},
+      {"tangent apart",
+       ConstraintKind::Tangent,
+       {relations_ent(big), relations_ent(far)},
+       Constraint::Tangent{big, far}},
+      {"tangent of a line and a circle",
+       ConstraintKind::Tangent,
+       {relations_ent(line), relations_ent(far)},
        Constraint::Tangent{line, far}},
-      {"coincident points", ConstraintKind::Coincident, {relations_pt(p1), relations_pt(p2)},
+      {"coincident points",
+       ConstraintKind::Coincident,
+       {relations_pt(p1), relations_pt(p2)},
        Constraint::Coincident{p1, p2}},
-      {"origin and circle: the centre goes to the origin", ConstraintKind::Coincident,
-       {relations_pt(0), relations_ent(big)}, Constraint::Coincident{c_big, 0}},
-      {"origin and line: on the line", ConstraintKind::Coincident, {relations_pt(0), relations_ent(line)},
+      {"origin and circle: the centre goes to the origin",
+       ConstraintKind::Coincident,
+       {relations_pt(0), relations_ent(big)},
+       Constraint::Coincident{c_big, 0}},
+      {"origin and line: on the line",
+       ConstraintKind::Coincident,
+       {relations_pt(0), relations_ent(line)},
        Constraint::OnLine{0, line}},
-      {"point and spline", ConstraintKind::Coincident, {relations_pt(p1), relations_ent(spline)},
+      {"point and spline",
+       ConstraintKind::Coincident,
+       {relations_pt(p1), relations_ent(spline)},
        Constraint::OnSpline{p1, spline}},
-      {"point and arc", ConstraintKind::Coincident, {relations_pt(p1), relations_ent(arc)},
+      {"point and arc",
+       ConstraintKind::Coincident,
+       {relations_pt(p1), relations_ent(arc)},
        Constraint::OnCircle{p1, arc}},
-      {"two rounds", ConstraintKind::Coincident, {relations_ent(big), relations_ent(arc)},
+      {"two rounds",
+       ConstraintKind::Coincident,
+       {relations_ent(big), relations_ent(arc)},
        Constraint::Concentric{big, arc}},
-      {"two lines", ConstraintKind::Coincident, {relations_ent(line), relations_ent(up)},
+      {"two lines",
+       ConstraintKind::Coincident,
+       {relations_ent(line), relations_ent(up)},
        Constraint::Collinear{line, up}},
       {"a line and a circle", ConstraintKind::Coincident, {relations_ent(line), relations_ent(big)}, std::nullopt},
       {"fix a point", ConstraintKind::Fix, {relations_pt(p2), relations_ent(line)}, Constraint::Fixed{p2, 4, 6}},
       {"fix the origin", ConstraintKind::Fix, {relations_pt(0)}, std::nullopt},
-      {"parallel ignores points", ConstraintKind::Parallel, {relations_pt(p1), relations_ent(line), relations_ent(up)},
+      {"parallel ignores points",
+       ConstraintKind::Parallel,
+       {relations_pt(p1), relations_ent(line), relations_ent(up)},
        Constraint::Parallel{line, up}},
       {"parallel of one line", ConstraintKind::Parallel, {relations_ent(line)}, std::nullopt},
-      {"parallel of three lines", ConstraintKind::Parallel,
-       {relations_ent(line), relations_ent(up), relations_ent(line + 100)}, std::nullopt},
+      {"parallel of three lines",
+       ConstraintKind::Parallel,
+       {relations_ent(line), relations_ent(up), relations_ent(line + 100)},
+       std::nullopt},
       {"equal circles", ConstraintKind::Equal, {relations_ent(big), relations_ent(far)}, Constraint::Equal{big, far}},
       {"on line", ConstraintKind::OnLine, {relations_pt(p1), relations_ent(line)}, Constraint::OnLine{p1, line}},
-      {"on line of a circle does not stand", ConstraintKind::OnLine, {relations_pt(p1), relations_ent(big)},
+      {"on line of a circle does not stand",
+       ConstraintKind::OnLine,
+       {relations_pt(p1), relations_ent(big)},
        std::nullopt},
       {"on curve of a line", ConstraintKind::OnCurve, {relations_pt(p1), relations_ent(line)}, std::nullopt},
-      {"on curve of a circle", ConstraintKind::OnCurve, {relations_pt(p1), relations_ent(big)},
+      {"on curve of a circle",
+       ConstraintKind::OnCurve,
+       {relations_pt(p1), relations_ent(big)},
        Constraint::OnCircle{p1, big}},
-      {"on curve of a spline", ConstraintKind::OnCurve, {relations_pt(p1), relations_ent(spline)},
+      {"on curve of a spline",
+       ConstraintKind::OnCurve,
+       {relations_pt(p1), relations_ent(spline)},
        Constraint::OnSpline{p1, spline}},
-      {"angle", ConstraintKind::Angle, {relations_ent(line), relations_ent(up)},
+      {"angle",
+       ConstraintKind::Angle,
+       {relations_ent(line), relations_ent(up)},
        Constraint::Angle{line, up, std::numbers::pi / 2}},
-      {"angle reversed", ConstraintKind::Angle, {relations_ent(up), relations_ent(line)},
+      {"angle reversed",
+       ConstraintKind::Angle,
+       {relations_ent(up), relations_ent(line)},
        Constraint::Angle{up, line, -std::numbers::pi / 2}},
       {"angle of a circle", ConstraintKind::Angle, {relations_ent(line), relations_ent(big)}, std::nullopt},
-      {"arc length of a quarter arc", ConstraintKind::ArcLength, {relations_ent(arc)},
+      {"arc length of a quarter arc",
+       ConstraintKind::ArcLength,
+       {relations_ent(arc)},
        Constraint::ArcLength{arc, std::numbers::pi}},
       {"arc length of a line", ConstraintKind::ArcLength, {relations_ent(line)}, std::nullopt},
       {"midpoint", ConstraintKind::Midpoint, {relations_pt(p1), relations_ent(line)}, Constraint::Midpoint{p1, line}},
-      {"symmetric", ConstraintKind::Symmetric, {relations_pt(p1), relations_pt(p2), relations_ent(line)},
+      {"symmetric",
+       ConstraintKind::Symmetric,
+       {relations_pt(p1), relations_pt(p2), relations_ent(line)},
        Constraint::Symmetric{p1, p2, line}},
       {"to origin: a point", ConstraintKind::ToOrigin, {relations_pt(p1)}, Constraint::Coincident{p1, 0}},
-      {"to origin: a circle's centre", ConstraintKind::ToOrigin, {relations_ent(far)},
+      {"to origin: a circle's centre",
+       ConstraintKind::ToOrigin,
+       {relations_ent(far)},
        Constraint::Coincident{relations_center(s, far), 0}},
       {"to origin: the origin", ConstraintKind::ToOrigin, {relations_pt(0)}, std::nullopt},
       {"to origin: a line", ConstraintKind::ToOrigin, {relations_ent(line)}, std::nullopt},
-      {"dimension of two points", ConstraintKind::Dimension, {relations_pt(0), relations_pt(p2)},
+      {"dimension of two points",
+       ConstraintKind::Dimension,
+       {relations_pt(0), relations_pt(p2)},
        Constraint::Distance{0, p2, std::sqrt(52.0)}},
       {"dimension of a line", ConstraintKind::Dimension, {relations_ent(line)}, Constraint::Length{line, 10}},
       {"dimension of a circle", ConstraintKind::Dimension, {relations_ent(far)}, Constraint::Diameter{far, 6}},
       {"dimension of an arc", ConstraintKind::Dimension, {relations_ent(arc)}, Constraint::Radius{arc, 2}},
-      {"dimension of an ellipse", ConstraintKind::Dimension, {relations_ent(ellipse)},
-       Constraint::Radius{ellipse, 2}},
+      {"dimension of an ellipse", ConstraintKind::Dimension, {relations_ent(ellipse)}, Constraint::Radius{ellipse, 2}},
       {"dimension of a spline", ConstraintKind::Dimension, {relations_ent(spline)}, std::nullopt},
       {"nothing selected", ConstraintKind::Dimension, {}, std::nullopt},
   };
   for (const RelationsCandidateRow& row : rows) {
-    const Editor e = relations_editor(s, row.selected);
+    const Editor e = editor_over(s, row.selected);
     const std::optional<Constraint> got = e.candidate(row.kind);
     ASSERT_EQ(got.has_value(), row.want.has_value()) << row.what;
     if (!got) continue;
@@ -178,17 +233,7 @@ TEST(EditorCandidate, SelectionTable) {
     EXPECT_EQ(got->entity_refs(), row.want->entity_refs()) << row.what;
     const std::optional<double> got_value = e.sketch.measured_value(*got);
     if (got->is_dimension()) {
-      // Compared with the value the constraint is meant to carry, in radians for angles.
-      const auto value_of = [](const Constraint& c) {
-        double v = 0.0;
-        std::visit(
-            [&v](const auto& k) {
-              if constexpr (requires { k.value; }) v = k.value;
-            },
-            c.kind);
-        return v;
-      };
-      EXPECT_NEAR(value_of(*got), value_of(*row.want), 1e-12) << row.what;
+      EXPECT_NEAR(relations_value(*got), relations_value(*row.want), 1e-12) << row.what;
       ASSERT_TRUE(got_value) << row.what;
     }
   }
@@ -207,8 +252,8 @@ TEST(EditorCandidate, DimensionsCarryWhatTheGeometryMeasures) {
     const std::uint64_t l2 = s.add_line(at(rng), at(rng), at(rng), at(rng));
     const std::uint64_t circle = s.add_circle(at(rng), at(rng), size(rng));
     const double cx = at(rng), cy = at(rng), r = size(rng), t0 = at(rng), t1 = at(rng);
-    const std::uint64_t arc = s.add_arc(cx, cy, cx + r * std::cos(t0), cy + r * std::sin(t0), cx + r * std::cos(t1),
-                                        cy + r * std::sin(t1));
+    const std::uint64_t arc =
+        s.add_arc(cx, cy, cx + r * std::cos(t0), cy + r * std::sin(t0), cx + r * std::cos(t1), cy + r * std::sin(t1));
     struct RelationsMeasureRow {
       ConstraintKind kind;
       std::vector<Selection> selected;
@@ -223,15 +268,10 @@ TEST(EditorCandidate, DimensionsCarryWhatTheGeometryMeasures) {
         {ConstraintKind::Angle, {relations_ent(l1), relations_ent(l2)}, 180.0 / std::numbers::pi},
     };
     for (const RelationsMeasureRow& row : rows) {
-      const Editor e = relations_editor(s, row.selected);
+      const Editor e = editor_over(s, row.selected);
       const std::optional<Constraint> c = e.candidate(row.kind);
       ASSERT_TRUE(c) << trial;
-      double v = 0.0;
-      std::visit(
-          [&v](const auto& k) {
-            if constexpr (requires { k.value; }) v = k.value;
-          },
-          c->kind);
+      const double v = relations_value(*c);
       const std::optional<double> measured = e.sketch.measured_value(*c);
       ASSERT_TRUE(measured);
       EXPECT_NEAR(v * row.scale, *measured, 1e-9 * std::max(1.0, std::abs(*measured))) << trial;
@@ -249,11 +289,10 @@ TEST(EditorCandidate, HeldPointsAreNotMoved) {
   const std::uint64_t linked_line = s.add_line(0, 10, 10, 10);
   s.linked = {linked_circle, linked_line};
   const Entity::Line& ends = relations_line(s, linked_line);
-  EXPECT_FALSE(relations_editor(s, {relations_pt(ends.start)}).candidate(ConstraintKind::Fix));
-  EXPECT_FALSE(relations_editor(s, {relations_pt(ends.start)}).candidate(ConstraintKind::ToOrigin));
-  EXPECT_FALSE(relations_editor(s, {relations_ent(linked_circle)}).candidate(ConstraintKind::ToOrigin));
-  EXPECT_FALSE(
-      relations_editor(s, {relations_pt(0), relations_ent(linked_circle)}).candidate(ConstraintKind::Coincident));
+  EXPECT_FALSE(editor_over(s, {relations_pt(ends.start)}).candidate(ConstraintKind::Fix));
+  EXPECT_FALSE(editor_over(s, {relations_pt(ends.start)}).candidate(ConstraintKind::ToOrigin));
+  EXPECT_FALSE(editor_over(s, {relations_ent(linked_circle)}).candidate(ConstraintKind::ToOrigin));
+  EXPECT_FALSE(editor_over(s, {relations_pt(0), relations_ent(linked_circle)}).candidate(ConstraintKind::Coincident));
 }
 
 TEST(EditorRelationNeeds, Sentences) {
@@ -279,12 +318,12 @@ TEST(EditorRelationConstraints, FixAndSymmetric) {
   const std::uint64_t axis = s.add_line(0, 0, 0, 10);
   const Entity::Line ends = relations_line(s, line);
 
-  EXPECT_FALSE(relations_editor(s, {relations_ent(circle)}).relation_constraints(ConstraintKind::Fix));
-  EXPECT_FALSE(relations_editor(s, {}).relation_constraints(ConstraintKind::Fix));
+  EXPECT_FALSE(editor_over(s, {relations_ent(circle)}).relation_constraints(ConstraintKind::Fix));
+  EXPECT_FALSE(editor_over(s, {}).relation_constraints(ConstraintKind::Fix));
 
   // A point and the line ending there: each end fixed once, in id order.
-  const auto both = relations_editor(s, {relations_pt(ends.end), relations_ent(line)})
-                        .relation_constraints(ConstraintKind::Fix);
+  const auto both =
+      editor_over(s, {relations_pt(ends.end), relations_ent(line)}).relation_constraints(ConstraintKind::Fix);
   ASSERT_TRUE(both);
   ASSERT_EQ(both->size(), 2u);
   EXPECT_EQ((*both)[0], (Constraint{Constraint::Fixed{ends.start, 0, 0}}));
@@ -293,23 +332,23 @@ TEST(EditorRelationConstraints, FixAndSymmetric) {
   Sketch fixed = s;
   must(fixed.add_constraint(Constraint::Fixed{ends.start, 0, 0}));
   must(fixed.add_constraint(Constraint::Fixed{ends.end, 10, 0}));
-  const auto none_left = relations_editor(fixed, {relations_ent(line)}).relation_constraints(ConstraintKind::Fix);
+  const auto none_left = editor_over(fixed, {relations_ent(line)}).relation_constraints(ConstraintKind::Fix);
   ASSERT_TRUE(none_left);
   EXPECT_TRUE(none_left->empty());
 
   // Three ordinary lines: the third is the centerline.
-  const auto symmetric = relations_editor(s, {relations_ent(a), relations_ent(b), relations_ent(axis)})
+  const auto symmetric = editor_over(s, {relations_ent(a), relations_ent(b), relations_ent(axis)})
                              .relation_constraints(ConstraintKind::Symmetric);
   ASSERT_TRUE(symmetric);
   EXPECT_EQ(*symmetric, s.symmetric_entities(a, b, axis).value());
   // A construction line among them is the centerline wherever it was picked.
   Sketch marked = s;
   marked.construction.insert(axis);
-  const auto first = relations_editor(marked, {relations_ent(axis), relations_ent(a), relations_ent(b)})
+  const auto first = editor_over(marked, {relations_ent(axis), relations_ent(a), relations_ent(b)})
                          .relation_constraints(ConstraintKind::Symmetric);
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, s.symmetric_entities(a, b, axis).value());
-  EXPECT_FALSE(relations_editor(s, {relations_ent(a), relations_ent(b)}).relation_constraints(ConstraintKind::Symmetric));
+  EXPECT_FALSE(editor_over(s, {relations_ent(a), relations_ent(b)}).relation_constraints(ConstraintKind::Symmetric));
 }
 
 TEST(EditorRelationAvailability, States) {
@@ -345,7 +384,7 @@ TEST(EditorRelationAvailability, States) {
       {"fix a missing curve", ConstraintKind::Fix, {relations_ent(free_line + 1000)}, Availability::Unavailable},
   };
   for (const RelationsStateRow& row : rows) {
-    const Editor e = relations_editor(s, row.selected);
+    const Editor e = editor_over(s, row.selected);
     const Editor before = e;
     EXPECT_EQ(e.relation_availability(row.kind), row.want) << row.what;
     EXPECT_TRUE(e == before) << row.what;
@@ -379,7 +418,7 @@ TEST(EditorOverDefinition, Verdicts) {
 TEST(EditorApplyConstraint, AppliesAsOneUndoStep) {
   Sketch s;
   const std::uint64_t line = s.add_line(0, 0, 10, 1);
-  Editor e = relations_editor(s, {relations_ent(line)});
+  Editor e = editor_over(s, {relations_ent(line)});
   const Sketch start = e.sketch;
   const auto id = e.apply_constraint(Constraint::Horizontal{line});
   ASSERT_TRUE(id) << id.error();
@@ -407,7 +446,7 @@ TEST(EditorApplyConstraint, AppliesAsOneUndoStep) {
 TEST(EditorApplyConstraint, AddFailureIsReturnedUnchanged) {
   Sketch s;
   s.add_line(0, 0, 10, 1);
-  Editor e = relations_editor(s);
+  Editor e = editor_over(s);
   e.status = "before";
   const Editor before = e;
   const Constraint missing = Constraint::Length{999, 5};
@@ -420,8 +459,10 @@ TEST(EditorApplyConstraint, AddFailureIsReturnedUnchanged) {
 
 TEST(EditorApplyConstraint, RedundantRelationNamesWhatAlreadySetsIt) {
   const RelationsRectangle r = relations_rectangle();
-  Editor e = relations_editor(r.sketch);
-  e.apply_constraint(Constraint::Fixed{relations_center(r.sketch, r.sketch.constraints.get(r.circle_radius)->entity_refs()[0]), 28, 30})
+  Editor e = editor_over(r.sketch);
+  e
+      .apply_constraint(Constraint::Fixed{
+          relations_center(r.sketch, r.sketch.constraints.get(r.circle_radius)->entity_refs()[0]), 28, 30})
       .value();
   e.undo_stack.clear();
   e.refusal.reset();
@@ -464,7 +505,7 @@ TEST(EditorApplyConstraint, RedundantRelationNamesWhatAlreadySetsIt) {
 
 TEST(EditorApplyConstraint, ContradictionNamesTheConflict) {
   const RelationsRectangle r = relations_rectangle();
-  Editor e = relations_editor(r.sketch);
+  Editor e = editor_over(r.sketch);
   const Editor before = e;
   const auto refused = e.apply_constraint(Constraint::Length{r.lines[0], 50.0});
   ASSERT_FALSE(refused);
@@ -489,7 +530,7 @@ TEST(EditorApplyConstraint, EqualCurvatureReplacesTangent) {
   const std::uint64_t start = s.add_point(-10, 0);
   const std::uint64_t line = must(s.add_line_between(start, joint));
   const std::uint64_t tangent = must(s.add_constraint(Constraint::Tangent{spline, line}));
-  Editor e = relations_editor(s);
+  Editor e = editor_over(s);
   ASSERT_TRUE(e.report.solved());
   const auto id = e.apply_constraint(Constraint::EqualCurvature{line, spline});
   ASSERT_TRUE(id) << id.error();
@@ -509,7 +550,7 @@ TEST(EditorReplaceable, NamesTheOneConstraintInTheWay) {
   const std::uint64_t fix_a = must(s.add_constraint(Constraint::Fixed{ends.start, 0, 0}));
   const std::uint64_t fix_b = must(s.add_constraint(Constraint::Fixed{ends.end, 10, 0}));
   const std::uint64_t flat = must(s.add_constraint(Constraint::Horizontal{line}));
-  Editor e = relations_editor(s);
+  Editor e = editor_over(s);
   EXPECT_FALSE(e.replaceable());
   const auto open = [&](host::DimensionFailure::Kind failure, std::vector<std::uint64_t> items,
                         std::optional<std::uint64_t> existing = std::nullopt) {
@@ -534,7 +575,7 @@ TEST(EditorReplaceable, NamesTheOneConstraintInTheWay) {
 
 TEST(EditorReplaceConflicting, LeavesEverythingWhenNothingCanBeReplaced) {
   const RelationsRectangle r = relations_rectangle();
-  Editor e = relations_editor(r.sketch);
+  Editor e = editor_over(r.sketch);
   const Editor idle = e;
   e.replace_conflicting();
   EXPECT_TRUE(e == idle);

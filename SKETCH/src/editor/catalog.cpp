@@ -167,8 +167,9 @@ std::shared_ptr<const std::vector<CommandSpec>> Editor::catalog() const {
       {"sketch.fix", "Fix", ConstraintKind::Fix},
   }};
   for (const CatalogRelation& row : relation_rows) {
-    CommandSpec spec{std::nullopt, Command{Command::Relation{row.kind}}, row.id, row.label, std::nullopt,
-                     G::Relation, Availability::Adds};
+    CommandSpec spec{
+        std::nullopt,      Command{Command::Relation{row.kind}}, row.id, row.label, std::nullopt, G::Relation,
+        Availability::Adds};
     if (const std::optional<Constraint> made = candidate(row.kind)) {
       if (made->as<Constraint::Collinear>() != nullptr) {
         spec.label = "Collinear";
@@ -192,23 +193,26 @@ std::shared_ptr<const std::vector<CommandSpec>> Editor::catalog() const {
   }
 
   const bool nothing_selected = selection.empty();
-  CommandSpec construction{std::nullopt, Command{Command::Construction{}}, "sketch.construction", "Construction",
-                           std::nullopt, G::Modify, Availability::Ready};
+  CommandSpec construction{std::nullopt,          Command{Command::Construction{}},
+                           "sketch.construction", "Construction",
+                           std::nullopt,          G::Modify,
+                           Availability::Ready};
   if (nothing_selected && (tool == Tool::Select || tool == Tool::Pan || tool == Tool::SmartDimension)) {
     unavailable(construction, "Select geometry first.");
   }
   list.push_back(std::move(construction));
 
-  CommandSpec remove{std::nullopt, Command{Command::DeleteSelection{}}, "sketch.delete", "Delete", std::nullopt,
-                     G::Modify, Availability::Ready};
+  CommandSpec remove{
+      std::nullopt,       Command{Command::DeleteSelection{}}, "sketch.delete", "Delete", std::nullopt, G::Modify,
+      Availability::Ready};
   if (nothing_selected) unavailable(remove, "Select geometry first.");
   list.push_back(std::move(remove));
 
   list.push_back({std::nullopt, Command{Command::CycleBadges{}}, "sketch.constraint_badges", "Constraint badges",
                   std::nullopt, G::View, Availability::Ready});
 
-  CommandSpec driven{std::nullopt, std::nullopt, "sketch.driven_driving", "Driven ↔ driving", std::nullopt,
-                     G::Dimension, Availability::Ready};
+  CommandSpec driven{std::nullopt, std::nullopt, "sketch.driven_driving", "Driven ↔ driving",
+                     std::nullopt, G::Dimension, Availability::Ready};
   const Constraint* focused = focus ? sketch.constraints.get(*focus) : nullptr;
   if (focused != nullptr && focused->is_dimension()) {
     driven.command = Command{Command::ToggleDriven{*focus}};
@@ -217,19 +221,19 @@ std::shared_ptr<const std::vector<CommandSpec>> Editor::catalog() const {
   }
   list.push_back(std::move(driven));
 
-  list.push_back({std::nullopt, std::nullopt, "sketch.project", "Project", std::nullopt, G::Modify,
-                  Availability::Ready});
+  list.push_back(
+      {std::nullopt, std::nullopt, "sketch.project", "Project", std::nullopt, G::Modify, Availability::Ready});
 
-  CommandSpec unlink{std::nullopt, Command{Command::Unlink{}}, "sketch.unlink", "Unlink", std::nullopt, G::Modify,
-                     Availability::Ready};
+  CommandSpec unlink{std::nullopt, Command{Command::Unlink{}}, "sketch.unlink", "Unlink", std::nullopt,
+                     G::Modify,    Availability::Ready};
   const std::vector<std::uint64_t> entities = selected_entities(selection);
   if (std::ranges::none_of(entities, [&](std::uint64_t id) { return sketch.linked.contains(id); })) {
     unavailable(unlink, "Select projected geometry first.");
   }
   list.push_back(std::move(unlink));
 
-  CommandSpec suggest{std::nullopt, std::nullopt, "sketch.dimension.suggest", "Suggest dimensions", std::nullopt,
-                      G::Dimension, Availability::Ready};
+  CommandSpec suggest{std::nullopt, std::nullopt, "sketch.dimension.suggest", "Suggest dimensions",
+                      std::nullopt, G::Dimension, Availability::Ready};
   unavailable(suggest, "Suggest dimensions comes later.");
   list.push_back(std::move(suggest));
 

@@ -27,9 +27,9 @@ using model::Vec2;
 namespace {
 
 constexpr std::array<std::string_view, host::CONSTRAINT_KIND_COUNT> relation_kind_names = {
-    "Horizontal", "Vertical",  "Coincident", "Fix",     "Parallel",   "Perpendicular", "Equal",
-    "Tangent",    "Curvature", "Collinear",  "Coradial", "Concentric", "On line",       "On circle",
-    "Angle",      "Arc length", "Midpoint",  "Symmetric", "To origin", "Dimension",
+    "Horizontal", "Vertical",   "Coincident", "Fix",       "Parallel",   "Perpendicular", "Equal",
+    "Tangent",    "Curvature",  "Collinear",  "Coradial",  "Concentric", "On line",       "On circle",
+    "Angle",      "Arc length", "Midpoint",   "Symmetric", "To origin",  "Dimension",
 };
 
 constexpr std::array<std::string_view, host::CONSTRAINT_KIND_COUNT> relation_requirements = {
@@ -407,8 +407,9 @@ std::expected<std::uint64_t, std::string> Editor::apply_constraint(Constraint co
       }
     }
     const std::string named = relation_descriptions(sketch, culprits, dimension_unit);
-    status = named.empty() ? std::string("Cannot apply: this relation would over-define the sketch") + relation_preserved
-                           : "Cannot apply: over-defines the sketch; already set by " + named + relation_preserved;
+    status = named.empty()
+                 ? std::string("Cannot apply: this relation would over-define the sketch") + relation_preserved
+                 : "Cannot apply: over-defines the sketch; already set by " + named + relation_preserved;
     return std::unexpected(refuse(RefusalKind::OverDefined, std::move(culprits)));
   }
   const std::uint64_t fresh = *added;
@@ -416,7 +417,8 @@ std::expected<std::uint64_t, std::string> Editor::apply_constraint(Constraint co
     std::erase(ids, fresh);
     return ids;
   };
-  std::vector<std::uint64_t> ids = without_new(work.minimal_conflict(EDIT_ITERATIONS, EDIT_TOLERANCE).value_or(std::vector<std::uint64_t>{}));
+  std::vector<std::uint64_t> ids =
+      without_new(work.minimal_conflict(EDIT_ITERATIONS, EDIT_TOLERANCE).value_or(std::vector<std::uint64_t>{}));
   if (ids.empty()) ids = without_new(solved.conflicting);
   const std::string named = relation_descriptions(sketch, ids, dimension_unit);
   status = named.empty() ? "Cannot apply: " + solved.message + relation_preserved

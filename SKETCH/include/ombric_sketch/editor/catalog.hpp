@@ -30,11 +30,11 @@ inline constexpr std::string_view CONFLICTS_REASON = "It conflicts with the sket
 inline constexpr std::size_t COMMAND_COUNT = 28;
 
 struct CommandSpec {
-  std::optional<std::string> reason;      // none when it can run
-  std::optional<host::Command> command;   // none: the host carries it out, or it never runs
-  std::string_view id;                    // static text
-  std::string_view label;                 // static text
-  std::optional<std::string_view> twin;   // the entry Shift gives on the same key
+  std::optional<std::string> reason;     // none when it can run
+  std::optional<host::Command> command;  // none: the host carries it out, or it never runs
+  std::string_view id;                   // static text
+  std::string_view label;                // static text
+  std::optional<std::string_view> twin;  // the entry Shift gives on the same key
   CommandGroup group = CommandGroup::Draw;
   Availability state = Availability::Ready;
 
