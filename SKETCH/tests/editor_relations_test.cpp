@@ -306,6 +306,16 @@ TEST(EditorRelationNeeds, Sentences) {
   EXPECT_EQ(Editor::relation_needs(2, ConstraintKind::Fix),
             "Fix needs points, lines, arcs or splines (a circle's size takes a dimension).");
   EXPECT_EQ(host::kind_name(ConstraintKind::Dimension), "Dimension");
+  // Symbols: one per kind, shared by the on-curve pair and by the three dimension-like kinds.
+  const auto symbol_of = [](ConstraintKind k) { return static_cast<int>(host::symbol(k)); };
+  EXPECT_EQ(symbol_of(ConstraintKind::Horizontal), 1);
+  EXPECT_EQ(symbol_of(ConstraintKind::Coincident), 0);
+  EXPECT_EQ(symbol_of(ConstraintKind::OnLine), symbol_of(ConstraintKind::OnCurve));
+  EXPECT_EQ(symbol_of(ConstraintKind::Angle), 18);
+  EXPECT_EQ(symbol_of(ConstraintKind::ArcLength), 18);
+  EXPECT_EQ(symbol_of(ConstraintKind::Dimension), 18);
+  EXPECT_EQ(symbol_of(ConstraintKind::Midpoint), 13);
+  EXPECT_EQ(symbol_of(ConstraintKind::ToOrigin), 19);
   EXPECT_EQ(host::kind_name(ConstraintKind::ArcLength), "Arc length");
 }
 

@@ -55,6 +55,10 @@ constexpr std::array<std::string_view, host::CONSTRAINT_KIND_COUNT> relation_req
     "two points, or one curve",
 };
 
+constexpr std::array<std::uint8_t, host::CONSTRAINT_KIND_COUNT> relation_symbols = {
+    1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 18, 18, 13, 14, 19, 18,
+};
+
 constexpr const char* relation_preserved = ". Existing geometry preserved.";
 // Suspects tried when looking for the relations an over-defining constraint repeats.
 constexpr std::size_t relation_suspect_limit = 16;
@@ -116,6 +120,11 @@ namespace host {
 std::string_view kind_name(ConstraintKind kind) {
   const auto index = static_cast<std::size_t>(kind);
   return index < relation_kind_names.size() ? relation_kind_names[index] : std::string_view();
+}
+
+RelationSymbol symbol(ConstraintKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return RelationSymbol{index < relation_symbols.size() ? relation_symbols[index] : std::uint8_t{18}};
 }
 
 }  // namespace host

@@ -101,6 +101,10 @@ std::string_view kind_name(ConstraintKind kind);
 // the origin.
 enum class RelationSymbol : std::uint8_t {};
 
+// The symbol a relation kind is drawn with; On line and On circle share one, as do Angle, Arc length and
+// Dimension (the dimension symbol).
+RelationSymbol symbol(ConstraintKind kind);
+
 // A host command: a plain value, compared field by field.
 struct Command {
   struct ChooseTool {
