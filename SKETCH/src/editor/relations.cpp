@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "culprits.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/editor/catalog.hpp"
 #include "ombric_sketch/ellipse.hpp"
@@ -60,7 +61,7 @@ constexpr std::array<std::uint8_t, host::CONSTRAINT_KIND_COUNT> relation_symbols
 };
 
 constexpr const char* relation_preserved = ". Existing geometry preserved.";
-// Suspects tried when looking for the relations an over-defining constraint repeats.
+// Suspects tried when looking for the relations an over-defining edit repeats.
 constexpr std::size_t relation_suspect_limit = 16;
 
 solver::SolveReport relation_solve(Sketch& s) { return solver::solve(s, EDIT_ITERATIONS, EDIT_TOLERANCE); }
@@ -128,6 +129,34 @@ RelationSymbol symbol(ConstraintKind kind) {
 }
 
 }  // namespace host
+
+std::vector<std::uint64_t> over_definition_culprits(const Sketch& sketch, const std::vector<std::uint64_t>& blamed,
+                                                    const Constraint& added, std::optional<std::uint64_t> leave_out,
+                                                    const Editor::SketchEdit& edit, bool check_freedom) {
+  std::vector<std::uint64_t> suspects = blamed;
+  const std::vector<std::uint64_t> connected = sketch.connected_relations(added);
+  suspects.insert(suspects.end(), connected.begin(), connected.end());
+  std::vector<std::uint64_t> seen;
+  std::vector<std::uint64_t> ordered;
+  std::vector<std::uint64_t> others;
+  for (const std::uint64_t id : suspects) {
+    if (std::ranges::find(seen, id) != seen.end()) continue;
+    seen.push_back(id);
+    if (leave_out && id == *leave_out) continue;
+    const Constraint* c = sketch.constraints.get(id);
+    if (c == nullptr) continue;
+    (c->is_dimension() && !sketch.driven.contains(id) ? ordered : others).push_back(id);
+  }
+  ordered.insert(ordered.end(), others.begin(), others.end());
+  if (ordered.size() > relation_suspect_limit) ordered.resize(relation_suspect_limit);
+  std::vector<std::uint64_t> culprits;
+  for (const std::uint64_t id : ordered) {
+    Sketch without = sketch;
+    (void)without.remove_constraint(id);
+    if (relation_is_fine(Editor::over_definition(edit, check_freedom, without))) culprits.push_back(id);
+  }
+  return culprits;
+}
 
 std::optional<Constraint> Editor::candidate(ConstraintKind kind) const {
   const std::vector<std::uint64_t> p = selected_points(selection);
@@ -393,27 +422,9 @@ std::expected<std::uint64_t, std::string> Editor::apply_constraint(Constraint co
     const OverDefinition verdict = relation_verdict(solved, base, true);
     std::vector<std::uint64_t> culprits;
     if (!relation_is_fine(verdict)) {
-      std::vector<std::uint64_t> suspects;
-      if (const auto* conflict = std::get_if<OverDefinition::Conflict>(&verdict.kind)) suspects = conflict->ids;
-      const std::vector<std::uint64_t> connected = sketch.connected_relations(constraint);
-      suspects.insert(suspects.end(), connected.begin(), connected.end());
-      std::vector<std::uint64_t> seen;
-      std::vector<std::uint64_t> driving;
-      std::vector<std::uint64_t> others;
-      for (const std::uint64_t id : suspects) {
-        if (std::ranges::find(seen, id) != seen.end()) continue;
-        seen.push_back(id);
-        const Constraint* c = sketch.constraints.get(id);
-        if (c == nullptr) continue;
-        (c->is_dimension() && !sketch.driven.contains(id) ? driving : others).push_back(id);
-      }
-      driving.insert(driving.end(), others.begin(), others.end());
-      if (driving.size() > relation_suspect_limit) driving.resize(relation_suspect_limit);
-      for (const std::uint64_t id : driving) {
-        Sketch without = sketch;
-        (void)without.remove_constraint(id);
-        if (relation_is_fine(over_definition(edit, true, without))) culprits.push_back(id);
-      }
+      const auto* conflict = std::get_if<OverDefinition::Conflict>(&verdict.kind);
+      culprits = over_definition_culprits(sketch, conflict != nullptr ? conflict->ids : std::vector<std::uint64_t>{},
+                                          constraint, std::nullopt, edit, true);
     }
     const std::string named = relation_descriptions(sketch, culprits, dimension_unit);
     status = named.empty()

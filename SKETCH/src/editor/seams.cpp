@@ -18,6 +18,4 @@ std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> Editor::ge
 
 Framing Editor::framing() const { return {}; }
 
-void Editor::commit_value(bool /*driven*/) {}
-
 }  // namespace ombric_sketch::editor

@@ -66,6 +66,9 @@ struct DimensionFailure {
   Kind kind = AlreadySet{};
 
   friend bool operator==(const DimensionFailure&, const DimensionFailure&) = default;
+
+  // The sentence shown for it: the refusal itself, or what the other relations do to this size.
+  std::string message() const;
 };
 
 // The relation a host asks for, by its one-byte tag.
