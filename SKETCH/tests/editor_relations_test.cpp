@@ -30,17 +30,6 @@ using testing::must;
 
 using testing::editor_over;
 
-// The value a dimension carries (radians for angles); 0 for relations.
-double relations_value(const Constraint& c) {
-  double v = 0.0;
-  std::visit(
-      [&v](const auto& k) {
-        if constexpr (requires { k.value; }) v = k.value;
-      },
-      c.kind);
-  return v;
-}
-
 Selection relations_pt(std::uint64_t id) { return Selection::point(id); }
 Selection relations_ent(std::uint64_t id) { return Selection::entity(id); }
 
@@ -233,7 +222,7 @@ TEST(EditorCandidate, SelectionTable) {
     EXPECT_EQ(got->entity_refs(), row.want->entity_refs()) << row.what;
     const std::optional<double> got_value = e.sketch.measured_value(*got);
     if (got->is_dimension()) {
-      EXPECT_NEAR(relations_value(*got), relations_value(*row.want), 1e-12) << row.what;
+      EXPECT_NEAR(got->value().value_or(0.0), row.want->value().value_or(0.0), 1e-12) << row.what;
       ASSERT_TRUE(got_value) << row.what;
     }
   }
@@ -271,7 +260,7 @@ TEST(EditorCandidate, DimensionsCarryWhatTheGeometryMeasures) {
       const Editor e = editor_over(s, row.selected);
       const std::optional<Constraint> c = e.candidate(row.kind);
       ASSERT_TRUE(c) << trial;
-      const double v = relations_value(*c);
+      const double v = c->value().value_or(0.0);
       const std::optional<double> measured = e.sketch.measured_value(*c);
       ASSERT_TRUE(measured);
       EXPECT_NEAR(v * row.scale, *measured, 1e-9 * std::max(1.0, std::abs(*measured))) << trial;

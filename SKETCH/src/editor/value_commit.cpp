@@ -76,23 +76,13 @@ std::optional<CommitPair> commit_pair(const Sketch& s, const Constraint& c) {
   return CommitPair{b, a};
 }
 
-double commit_value_of(const Constraint& c) {
-  double v = 0.0;
-  std::visit(
-      [&v](const auto& k) {
-        if constexpr (requires { k.value; }) v = k.value;
-      },
-      c.kind);
-  return v;
-}
-
 // Moves the moving point to where the new value puts it, holding the anchor, and keeps the positions
 // when that solves.
 void commit_preposition(Sketch& s, const Constraint& dimension, const CommitPair& pair) {
   const std::optional<Vec2> anchor = s.point(pair.anchor);
   const std::optional<Vec2> moving = s.point(pair.moving);
   if (!anchor || !moving) return;
-  const double v = commit_value_of(dimension);
+  const double v = dimension.value().value_or(0.0);
   Vec2 target = *moving;
   if (dimension.as<Constraint::HorizontalDistance>() != nullptr) {
     target.x = moving->x >= anchor->x ? anchor->x + v : anchor->x - v;
@@ -141,7 +131,7 @@ std::expected<void, std::string> commit_apply(Sketch& s, const CommitInputs& in)
 // "the 40 mm dimension on the top line": the dimension's value and unit and what it measures.
 std::string commit_describe_dimension(const Sketch& s, const Constraint& c, double unit) {
   const bool angle = c.as<Constraint::Angle>() != nullptr;
-  const double v = commit_value_of(c);
+  const double v = c.value().value_or(0.0);
   // Lengths are written in the display unit, as every other length the sketch shows.
   const double shown = unit > 0.0 && std::isfinite(unit) ? v / unit : v;
   const std::string value =
