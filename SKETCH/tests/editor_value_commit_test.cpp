@@ -161,6 +161,13 @@ TEST(EditorCommitValue, NewDimensionsAndFormulas) {
   e.commit_value(false);
   EXPECT_FALSE(e.value_edit) << e.status;
   EXPECT_EQ(*e.sketch.constraints.get(e.sketch.constraints.ids.back()), (Constraint{Constraint::Length{c, 12}}));
+  // A host that took the evaluator away still gets plain numbers read.
+  e.evaluator.reset();
+  e.value_edit =
+      commit_entry(*e.sketch.constraints.get(e.sketch.constraints.ids.back()), "14", e.sketch.constraints.ids.back());
+  e.commit_value(false);
+  EXPECT_FALSE(e.value_edit) << e.status;
+  EXPECT_NEAR(e.sketch.line(c)->first.distance(e.sketch.line(c)->second), 14.0, 1e-7);
 }
 
 TEST(EditorCommitValue, SignedAngles) {

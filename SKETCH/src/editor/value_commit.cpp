@@ -217,7 +217,11 @@ void Editor::commit_value(bool driven) {
   if (!driven) {
     double v = taken->value;
     if (!taken->committed || *taken->committed != taken->text) {
-      auto evaluated = (*evaluator)(taken->text, angle ? value::DimensionKind::Angle : value::DimensionKind::Length);
+      const value::DimensionKind kind = angle ? value::DimensionKind::Angle : value::DimensionKind::Length;
+      // Without a host evaluator the text is read with no named values.
+      auto evaluated =
+          evaluator ? (*evaluator)(taken->text, kind)
+                    : value::evaluate(taken->text, kind, [](std::string_view) { return std::optional<double>(); });
       if (!evaluated) return reject(std::move(evaluated.error()));
       v = *evaluated;
     }
