@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/hash.hpp"
@@ -52,7 +54,8 @@ struct DimensionPreview;
 }  // namespace view
 namespace catalog {
 struct CommandSpec;
-}
+enum class Availability : std::uint8_t;
+}  // namespace catalog
 
 // The text with its first character replaced by its full Unicode lower case, for a capitalised sentence
 // placed inside another.
@@ -79,6 +82,26 @@ struct Refusal {
   RefusalKind kind = RefusalKind::Conflict;
 
   friend bool operator==(const Refusal&, const Refusal&) = default;
+};
+
+// What an edit does to a solved sketch: it cannot be solved (the solver's sentence and the relations it
+// blames), it solves without taking a degree of freedom, or it is fine.
+struct OverDefinition {
+  struct Conflict {
+    std::string message;
+    std::vector<std::uint64_t> ids;
+    friend bool operator==(const Conflict&, const Conflict&) = default;
+  };
+  struct OverDefined {
+    friend bool operator==(const OverDefined&, const OverDefined&) = default;
+  };
+  struct Fine {
+    friend bool operator==(const Fine&, const Fine&) = default;
+  };
+  using Kind = std::variant<Conflict, OverDefined, Fine>;
+  Kind kind = Fine{};
+
+  friend bool operator==(const OverDefinition&, const OverDefinition&) = default;
 };
 
 // A line chain in progress.
@@ -470,7 +493,40 @@ class Editor {
   // The entity's ordinal label ("Line 3"), or its noun and id when it has none.
   std::string ordinal_label(std::uint64_t entity) const;
 
+  // Relations and dimensions from the selection.
+  // The one constraint the relation makes for the selection, a dimension at its measured value; none
+  // when the selection does not fit or the constraint would not stand.
+  std::optional<model::Constraint> candidate(host::ConstraintKind kind) const;
+  // The constraints the relation would add for the selection: none when it does not fit, empty when
+  // everything it would add is there.
+  std::optional<std::vector<model::Constraint>> relation_constraints(host::ConstraintKind kind) const;
+  // What selection the relation needs, given how many items are selected.
+  static std::string relation_needs(std::size_t selected, host::ConstraintKind kind);
+  // Whether the relation adds, already holds, conflicts or does not apply, tried on a copy.
+  catalog::Availability relation_availability(host::ConstraintKind kind) const;
+  // The verdict of an edit on a copy of the sketch; an edit that fails is fine.
+  using SketchEdit = std::function<std::expected<void, std::string>(model::Sketch&)>;
+  static OverDefinition over_definition(const SketchEdit& edit, bool check_freedom, const model::Sketch& sketch);
+  // Adds the constraint as one undo step; the id of it or of an equal one already there, or the refusal.
+  std::expected<std::uint64_t, std::string> apply_constraint(model::Constraint constraint);
+  // Commits the typed dimension value after removing the one constraint in its way, as one undo step.
+  void replace_conflicting();
+  // The constraint that keeps the refused typed value out, when removing it alone may let it in.
+  std::optional<std::uint64_t> replaceable() const;
+  // Ends the value entry with the typed value (or, driven, the measured one as a reference dimension).
+  void commit_value(bool driven);
+
+  // Removing a relation and construction geometry.
+  std::expected<void, std::string> remove_constraint(std::uint64_t id);
+  // The selected curves all become construction geometry, or all profile geometry when they all were.
+  std::expected<void, std::string> toggle_construction();
+
+  // The sketch commands with their states for the tool, selection, focus and sketch; cached.
+  std::shared_ptr<const std::vector<catalog::CommandSpec>> catalog() const;
+
  private:
+  // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.
+  std::uint64_t catalog_key() const;
   // Steps 4 to 10 of a transaction on the closure's working copy.
   std::expected<void, std::string> settle(model::Sketch before, model::Sketch work);
 };
