@@ -36,20 +36,10 @@ SketchPlane plane_through(Vec3 origin, Vec3 normal, Vec3 x) {
   return *SketchPlane::new_({origin.x, origin.y, origin.z}, {normal.x, normal.y, normal.z}, {x.x, x.y, x.z});
 }
 
-// A rectangle sketched on the plane and extruded along its normal as a body of its own.
+// A block standing on the plane, as a body of its own.
 void add_block_on(ombric_part::part::Part& part, const SketchPlane& plane, double x0, double y0, double x1, double y1,
                   double depth) {
-  ombric_sketch::model::Sketch s;
-  s.add_line(x0, y0, x1, y0);
-  s.add_line(x1, y0, x1, y1);
-  s.add_line(x1, y1, x0, y1);
-  s.add_line(x0, y1, x0, y0);
-  const std::uint64_t sketch = part.add_sketch("", std::move(s), fk::Placement{fk::Placement::Plane{plane}});
-  const auto& results = part.rebuild();
-  std::vector<ombric_part::region::RegionKey> regions;
-  for (const auto& r : results.back().regions) regions.push_back(r.key);
-  part.add("", fk::FeatureKind::Extrude{sketch, regions, depth, fk::Mode::NewBody});
-  part.rebuild();
+  command_support::add_block_at(part, fk::Placement{fk::Placement::Plane{plane}}, x0, y0, x1, y1, depth);
 }
 
 // The filleted 40 × 30 × 10 box (top face at z = 10), blocks standing apart from it whose tops lie

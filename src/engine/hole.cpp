@@ -48,13 +48,6 @@ std::string size_name(std::uint64_t standard, std::size_t row) {
   return std::string(INCH_SIZES[row].name);
 }
 
-// The last entry of the choice, if any.
-std::optional<std::uint64_t> last_of(const command::Command& command, std::string_view name) {
-  for (auto it = command.choices.rbegin(); it != command.choices.rend(); ++it)
-    if (it->first == name) return it->second;
-  return std::nullopt;
-}
-
 // "M6", "#6", "6": the names a typed text may stand for.
 std::array<std::string, 3> candidates(std::string_view typed) {
   return {marked('M', typed), marked('#', typed), std::string(typed)};
@@ -118,7 +111,7 @@ bool size_begins(std::uint64_t standard, std::string_view typed) {
 }
 
 std::expected<Choice, std::string> more_action(const command::Command& command, std::string_view row) {
-  const std::uint64_t standard = last_of(command, "standard").value_or(0);
+  const std::uint64_t standard = command::reads::last_choice(command, "standard").value_or(0);
   // Any standard but ISO metric is the inch table, which flips back to ISO metric.
   if (row == "Standard") return Choice{"standard", metric(standard) ? 1 : 0};
   if (row == "Fit") return Choice{"fit", (command.choice("fit") + 1) % fits(standard).size()};
@@ -297,11 +290,7 @@ hole::Chosen Command::hole_in(std::uint8_t units) const {
   chosen.size = choice("size");
   chosen.fit = choice("fit");
   chosen.tip = choice("tip") == 1;
-  const auto last = [&](std::string_view name) -> std::optional<std::uint64_t> {
-    for (auto it = choices.rbegin(); it != choices.rend(); ++it)
-      if (it->first == name) return it->second;
-    return std::nullopt;
-  };
+  const auto last = [this](std::string_view name) { return reads::last_choice(*this, name); };
   chosen.standard = last("standard").value_or(0);
   chosen.pitch = last("pitch").value_or(0);
   chosen.thread = last("thread") == 1u;
