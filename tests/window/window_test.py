@@ -68,7 +68,8 @@ def delete_window(wid):
     delete = d.intern_atom("WM_DELETE_WINDOW")
     event = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     w.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    # A round trip: the server has taken the event before the connection goes.
+    d.sync()
     d.close()
 
 
