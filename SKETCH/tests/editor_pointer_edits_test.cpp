@@ -97,7 +97,10 @@ TEST(EditorTrim, RefusalsPassTheirSentenceAndChangeNothing) {
   };
   const std::vector<TrimRefusalRow> rows = {
       {Tool::Trim, linked, {20, 0}, "This follows the part it was projected from; unlink it (⌥U) to trim or extend it"},
-      {Tool::Extend, lone, {9, 50}, "Nothing lies ahead of this end for Extend to reach; draw a line across its path first"},
+      {Tool::Extend,
+       lone,
+       {9, 50},
+       "Nothing lies ahead of this end for Extend to reach; draw a line across its path first"},
       {Tool::Extend, circle, {105, 100}, "Only lines and arcs can be extended"},
   };
   for (const TrimRefusalRow& r : rows) {
@@ -124,8 +127,9 @@ TEST(EditorPowerTrim, StartsOnceThePointerIsSixPixelsAway) {
     Vec2 move;
     bool starts;
   };
-  for (const TrimStartRow& r : {TrimStartRow{{5, 0}, false}, TrimStartRow{{3, 4}, false}, TrimStartRow{{5.99, 0}, false},
-                                TrimStartRow{{6, 0}, true}, TrimStartRow{{3.6, -4.8}, true}}) {
+  for (const TrimStartRow& r :
+       {TrimStartRow{{5, 0}, false}, TrimStartRow{{3, 4}, false}, TrimStartRow{{5.99, 0}, false},
+        TrimStartRow{{6, 0}, true}, TrimStartRow{{3.6, -4.8}, true}}) {
     Editor e = Editor::new_();
     const std::uint64_t under = pointer_stub(e, 303, 390, 410);  // crossed by every move
     const Vec2 press{300, 400};
@@ -370,7 +374,7 @@ TEST(EditorOffset, DistanceFromTheNearestCurveOfTheChain) {
     double want;
   };
   for (const OffsetSnapRow& r : {OffsetSnapRow{7.4, 5}, OffsetSnapRow{2.4, 2.4}, OffsetSnapRow{7.5, 10},
-                                 OffsetSnapRow{12.6, 15}, OffsetSnapRow{0.5, 0.5}}) {
+                                 OffsetSnapRow{12.5, 15}, OffsetSnapRow{12.6, 15}, OffsetSnapRow{0.5, 0.5}}) {
     const Vec2 at = e.to_screen({20, r.away});
     const std::optional<double> got = e.offset_distance(std::vector<std::uint64_t>{line}, at.x, at.y);
     ASSERT_TRUE(got) << r.away;

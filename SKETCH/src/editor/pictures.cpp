@@ -31,9 +31,8 @@ void Editor::calibrate_now() {
     cancel_gesture();
     return;
   }
-  const auto done = edit([&](model::Sketch& work) {
-    return work.calibrate_picture(*picture, p1.x, p1.y, p2.x, p2.y, distance);
-  });
+  const auto done =
+      edit([&](model::Sketch& work) { return work.calibrate_picture(*picture, p1.x, p1.y, p2.x, p2.y, distance); });
   status = done ? fmt::format("Picture scaled so the points are {} mm apart.", base::display(distance))
                 : "Calibration rejected: " + done.error();
 }
@@ -46,8 +45,12 @@ std::vector<pictures::PictureView> Editor::pictures() const {
     const double h = p.width * (static_cast<double>(p.pixel_height) / static_cast<double>(p.pixel_width));
     const Vec2 along{p.width * c, p.width * s};
     const Vec2 up{-h * s, h * c};
-    out.push_back({p.image, id, {p.origin, p.origin + along, p.origin + along + up, p.origin + up}, p.opacity,
-                   p.locked, missing_pictures.contains(p.image)});
+    out.push_back({p.image,
+                   id,
+                   {p.origin, p.origin + along, p.origin + along + up, p.origin + up},
+                   p.opacity,
+                   p.locked,
+                   missing_pictures.contains(p.image)});
   }
   return out;
 }

@@ -131,7 +131,8 @@ void Editor::split_at(double x, double y) {
     return;
   }
   selection = {Selection::entity(split->first), Selection::entity(split->second)};
-  status = fmt::format("Split into two · {} relations removed. Undo restores the complete edit.", split->removed.size());
+  status =
+      fmt::format("Split into two · {} relations removed. Undo restores the complete edit.", split->removed.size());
 }
 
 std::optional<double> Editor::offset_distance(std::span<const std::uint64_t> entities, double x, double y) const {
