@@ -174,6 +174,28 @@ TEST(EditorPowerTrim, OneLongMoveSamplesEverySevenPixels) {
   EXPECT_EQ(record.trimmed, static_cast<std::uint64_t>(samples) + 1);
 }
 
+TEST(EditorPowerTrim, CrossedCurvesLoseTheSpanUnderTheDragAndRefusalsAreSkipped) {
+  Editor e = Editor::new_();
+  Sketch& s = e.sketch;
+  const std::uint64_t line = s.add_line(0, 0, 60, 0);
+  (void)s.add_line(20, -10, 20, 10);
+  (void)s.add_line(40, -10, 40, 10);
+  const std::uint64_t host = s.add_line(30, 20, 30, 40);  // linked: its trim is refused
+  s.linked.insert(host);
+  const Vec2 press = e.to_screen({30, 50});
+  PowerTrim record = pointer_power_trim(e, press);
+  const Vec2 to = e.to_screen({30, -20});
+  e.power_trim_to(record, to.x, to.y);
+  EXPECT_EQ(record.trimmed, 1u) << "the middle span only; nothing is left under later samples";
+  EXPECT_TRUE(e.sketch.entities.contains(host));
+  pointer_expect_near(pointer_line_ends(e.sketch, line).second, {20, 0}, "the first piece ends at the first crossing");
+  std::size_t pieces = 0;
+  for (const auto& [id, entity] : e.sketch.entities) {
+    if (const auto* l = entity.as<Entity::Line>(); l != nullptr && e.sketch.point(l->start)->y == 0.0) ++pieces;
+  }
+  EXPECT_EQ(pieces, 2u) << "the span from 20 to 40 is gone";
+}
+
 // A hosted editor's pointer comes from a ray meeting the sketch plane; nearly along the plane it lands
 // millions of pixels away. Only the stretch across the drawing area is sampled.
 TEST(EditorPowerTrim, FarPointersAreClippedToTheDrawingArea) {
