@@ -35,6 +35,7 @@
 #include "ombric_sketch/editor/tool.hpp"
 #include "ombric_sketch/grid.hpp"
 #include "ombric_sketch/idmap.hpp"
+#include "ombric_sketch/line_edit.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
 #include "ombric_sketch/relation.hpp"
@@ -56,6 +57,9 @@ namespace catalog {
 struct CommandSpec;
 enum class Availability : std::uint8_t;
 }  // namespace catalog
+namespace pictures {
+struct PictureView;
+}
 
 // The text with its first character replaced by its full Unicode lower case, for a capitalised sentence
 // placed inside another.
@@ -523,6 +527,30 @@ class Editor {
 
   // The sketch commands with their states for the tool, selection, focus and sketch; cached.
   std::shared_ptr<const std::vector<catalog::CommandSpec>> catalog() const;
+
+  // Edits at the pointer; pointer positions in canvas pixels, sketch positions in mm.
+  // Extend for any tool but Trim; Trim removes an entity that nothing crosses whole, with its relations.
+  static std::expected<line_edit::LineEditOutcome, std::string> trim_or_extend(Tool tool, model::Sketch& sketch,
+                                                                               std::uint64_t entity, model::Vec2 at);
+  // Carries the power trim's path to the pointer, trimming every curve sampled along the visible part.
+  void power_trim_to(PowerTrim& record, double x, double y);
+  // A Shift-click of the Trim tool: splits an open curve there, or a closed one between two such clicks.
+  void split_at(double x, double y);
+  // The typed offset distance, else the pointer's distance from the nearest curve of the chain.
+  std::optional<double> offset_distance(std::span<const std::uint64_t> entities, double x, double y) const;
+  // The points a stretch moves: selected points, then the selected entities' points, each once.
+  std::vector<std::uint64_t> stretch_points() const;
+
+  // Reference pictures: the CalibratePicture tool's Enter, and the pictures in id order.
+  void calibrate_now();
+  std::vector<pictures::PictureView> pictures() const;
+
+  // Typed draw values: the fields the current tool step offers, and per field the value known without
+  // the pointer.
+  std::vector<draw_input::DrawValue> draw_values() const;
+  std::vector<std::optional<double>> held_values(std::span<const draw_input::DrawValue> fields) const;
+  // The drawing area in canvas pixels, lowest corner first; a hosted editor's is the whole canvas.
+  std::pair<model::Vec2, model::Vec2> drawing_area() const;
 
  private:
   // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.

@@ -186,13 +186,18 @@ model::Constraint Editor::on_curve(const model::Sketch& sketch, std::uint64_t po
   return model::Constraint::OnCircle{point, curve};
 }
 
+std::pair<Vec2, Vec2> Editor::drawing_area() const {
+  if (panels && !hosted) {
+    return {{0.0, VIEW_TOP},
+            {std::max(canvas.x - editor_panel_right, 0.0), VIEW_TOP + std::max(canvas.y - editor_panel_height, 0.0)}};
+  }
+  return {{0.0, 0.0}, canvas};
+}
+
 bool Editor::in_canvas(double x, double y) const {
   if (hosted) return std::isfinite(x) && std::isfinite(y);
-  if (panels) {
-    return x >= 0.0 && x < std::max(canvas.x - editor_panel_right, 0.0) && y >= VIEW_TOP &&
-           y < VIEW_TOP + std::max(canvas.y - editor_panel_height, 0.0);
-  }
-  return x >= 0.0 && x < canvas.x && y >= 0.0 && y < canvas.y;
+  const auto [lo, hi] = drawing_area();
+  return x >= lo.x && x < hi.x && y >= lo.y && y < hi.y;
 }
 
 void Editor::fit() {
