@@ -195,7 +195,8 @@ std::optional<Grid> grid(const ombric_part::part::Part& part, const ombric_core:
 void set_cell(const ombric_part::part::Part& part, ombric_core::form::Form& form, std::size_t row, std::size_t column,
               double value) {
   if (auto* table = table_of(form)) {
-    if (row >= table->points.size()) return;
+    // The table has the columns X and Y only; a column past them is no cell.
+    if (row >= table->points.size() || column > 1) return;
     (column == 0 ? table->points[row].x : table->points[row].y) = value;
     return;
   }
