@@ -152,19 +152,22 @@ std::optional<Grid> grid(const ombric_part::part::Part& part, const ombric_core:
   if (pattern == nullptr) return std::nullopt;
   Grid out;
   const auto columns = variable_columns(part, pattern->seeds);
-  for (const auto& column : columns) out.columns.emplace_back(column.title, column.unit);
+  // Each column's own value, read once: the feature's value of the field, else 0.
+  std::vector<double> own;
+  own.reserve(columns.size());
+  for (const auto& column : columns) {
+    out.columns.emplace_back(column.title, column.unit);
+    own.push_back(own_value(part, column.feature, column.field).value_or(0.0));
+  }
+  out.cells.reserve(pattern->rows.size());
   for (const auto& row : pattern->rows) {
-    std::vector<double> cells;
-    cells.reserve(columns.size());
-    for (const auto& column : columns) {
-      double value = 0.0;
-      const auto over = std::ranges::find_if(
-          row, [&](const fk::Override& o) { return o.feature == column.feature && o.field == column.field; });
-      if (over != row.end())
-        value = over->value;
-      else if (const auto own = own_value(part, column.feature, column.field))
-        value = *own;
-      cells.push_back(column.unit == fk::Unit::Radians ? value * DEGREES_PER_RADIAN : value);
+    std::vector<double> cells = own;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const auto over = std::ranges::find_if(row, [&](const fk::Override& o) {
+        return o.feature == columns[c].feature && o.field == columns[c].field;
+      });
+      if (over != row.end()) cells[c] = over->value;
+      if (columns[c].unit == fk::Unit::Radians) cells[c] *= DEGREES_PER_RADIAN;
     }
     out.cells.push_back(std::move(cells));
   }
