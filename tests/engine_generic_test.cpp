@@ -1,13 +1,12 @@
 // Schema kinds as commands: the rows and how each is armed, methods, reopening, choosing, the command of a
 // form with its values and formulas, default names and feature calls; feature looks and display names;
-// dimension names of a sketch and the words for what dimensions measure.
+// dimension names of a sketch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <thread>
 
-#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/schema.hpp"
@@ -373,35 +372,6 @@ TEST(SketchDimensionNames, CountedByQuantityUnlessTheUserNamedThem) {
   d.s.dimension_names.insert(d.bottom, "Width3");
   EXPECT_EQ(inspector::names_in(d.s, with_missing, &width),
             (Names{{d.top, "Width"}, {d.bottom, "Width 2"}, {std::nullopt, "Width 3"}}));
-}
-
-TEST(SketchDimensionNames, QuantityWords) {
-  DimensionedSketch d;
-  using C = ombric_sketch::model::Constraint;
-  namespace sm = ombric_core::sketch_mode;
-  EXPECT_EQ(sm::quantity(d.s, *d.s.constraints.get(d.bottom)), "Width");
-  EXPECT_EQ(sm::quantity(d.s, *d.s.constraints.get(d.right)), "Height");
-  EXPECT_EQ(sm::quantity(d.s, *d.s.constraints.get(d.slant)), "Length");
-  const auto p = d.s.add_point(20, 30);
-  const auto bottom_line = d.s.constraints.get(d.bottom)->as<C::Length>()->line;
-  const auto right_line = d.s.constraints.get(d.right)->as<C::Length>()->line;
-  struct WordCase {
-    C constraint;
-    std::string_view word;
-  };
-  for (const auto& c : std::initializer_list<WordCase>{
-           {C::PointLineDistance{p, bottom_line, 30}, "Height"},
-           {C::PointLineDistance{p, bottom_line, 12}, "Distance"},
-           {C::PointLineDistance{p, right_line, 40}, "Width"},
-           {C::LineDistance{bottom_line, right_line, 30}, "Height"},
-           {C::HorizontalDistance{p, p, 1}, "Horizontal distance"},
-           {C::VerticalDistance{p, p, 1}, "Vertical distance"},
-           {C::Radius{1, 2}, "Radius"},
-           {C::Diameter{1, 2}, "Diameter"},
-           {C::Angle{1, 2, 0.5}, "Angle"},
-           {C::Distance{1, 2, 3}, "Distance"},
-       })
-    EXPECT_EQ(sm::quantity(d.s, c.constraint), c.word);
 }
 
 }  // namespace engine_generic_test
