@@ -243,7 +243,9 @@ TEST(GenericCommand, ReopenedFeatureKnowsWhereItsDirectionCameFrom) {
   auto kind = kind_of("teardrop");
   const std::array<ombric_part::form::Ref, 1> up{ombric_part::form::Ref{ombric_part::form::Ref::Direction{{0, 0, 1}}}};
   ASSERT_EQ(kind.set_picks("up", up), std::nullopt);
-  fk::Feature feature{.name = "Drop", .kind = kind};
+  fk::Feature feature;
+  feature.name = "Drop";
+  feature.kind = kind;
   feature.directions.emplace("up", fk::AxisRef::Along{ombric_part::interface::Connector::Face{face}});
   const auto state_before = f.part.state;
   auto next = f.part.state;

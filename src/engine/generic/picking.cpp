@@ -5,6 +5,7 @@
 #include <array>
 
 #include "../command/reads.hpp"
+#include "reads.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
@@ -33,10 +34,7 @@ bool is_open(const SchemaForm& s, const ombric_part::schema::PickSlot& slot) {
   return guessed(s, slot.name) || s.kind.picks(slot.name).empty();
 }
 
-const fk::Feature* feature_in(const ombric_part::part::Part& part, std::uint64_t id) {
-  const auto at = part.state.find(id);
-  return at ? &part.state.features[*at] : nullptr;
-}
+using reads::feature_in;
 
 bool is_sketch(const fk::Feature& feature) { return feature.kind.as<fk::FeatureKind::Sketch>() != nullptr; }
 
@@ -47,8 +45,9 @@ double thickness_of(const SchemaForm& s) {
 }
 
 // The half of a two-pick axis the item stands for: a planar face or a vertex picked in the viewport, an
-// origin plane, a datum plane, or a feature whose result is a plane.
-std::optional<Half> half_of(const ombric_part::part::Part& part, const Item& item) {
+// origin plane, a datum plane, or a feature whose result is a plane. Kept out of line: inlined into `take`,
+// GCC 12 takes the variant's other alternative for uninitialised.
+[[gnu::noinline]] std::optional<Half> half_of(const ombric_part::part::Part& part, const Item& item) {
   if (const auto* pick = command::reads::pick_in(item)) {
     if (const auto* face = std::get_if<Pick::Face>(&pick->value)) {
       const auto bodies = command::reads::current_bodies(part);

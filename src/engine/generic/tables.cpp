@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 
+#include "../command/reads.hpp"
+#include "reads.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
@@ -20,15 +22,12 @@ namespace fk = ombric_part::feature;
 using ombric_part::schema::PickCount;
 using ombric_part::schema::PickType;
 
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
+using command::reads::DEGREES_PER_RADIAN;
+using ombric_core::form::RADIANS_PER_DEGREE;
 // Within this of the feature's own value a typed cell is that value.
 constexpr double OWN_VALUE_TOLERANCE = 1e-9;
 
-const fk::Feature* feature_in(const ombric_part::part::Part& part, std::uint64_t id) {
-  const auto at = part.state.find(id);
-  return at ? &part.state.features[*at] : nullptr;
-}
+using reads::feature_in;
 
 std::string feature_label(const ombric_part::part::Part& part, std::uint64_t id) {
   if (auto named = navigator::look::name(part, id)) return std::move(*named);
@@ -127,7 +126,11 @@ std::vector<VariableColumn> variable_columns(const ombric_part::part::Part& part
         if (digits) ids.push_back(n);
       }
       for (auto& [dimension, title] : sketch::inspector::names_in(*sketch->sketch, ids))
-        if (dimension) dimension_titles.emplace("d" + std::to_string(*dimension), std::move(title));
+        if (dimension) {
+          std::string key(1, 'd');
+          key += std::to_string(*dimension);
+          dimension_titles.emplace(std::move(key), std::move(title));
+        }
     }
     for (const auto& field : fields) {
       const auto named = dimension_titles.find(field.name);
