@@ -22,6 +22,7 @@ namespace generic = tarnel_fe::engine::generic;
 namespace look = tarnel_fe::navigator::look;
 namespace fk = ombric_part::feature;
 using command_support::FilletedBox;
+using ombric_core::selection::item::Item;
 using generic::Reach;
 using ombric_part::part::Part;
 
@@ -268,6 +269,30 @@ TEST(GenericCommand, ReopenedFeatureKnowsWhereItsDirectionCameFrom) {
   EXPECT_FALSE(generic::reopen(f.part, f.fillet));
   EXPECT_FALSE(generic::reopen(f.part, f.sketch));
   EXPECT_FALSE(generic::reopen(f.part, 999));
+}
+
+TEST(GenericCommand, PreviewedFeatureIsNamedOnlyWhenEditing) {
+  FilletedBox f;
+  auto form = *generic::start(f.part, "plane_parallel", {});
+  using ombric_core::selection::item::PlaneItem;
+  ASSERT_TRUE(generic::take(f.part, form, Item{Item::Plane{PlaneItem::Standard{ombric_core::form::StandardPlane::Front}}}));
+  ASSERT_TRUE(generic::take(f.part, form, command_support::vertex_item(*f.part.vertex_ref(0, 0))));
+  const auto fresh = generic::feature(f.part, form);
+  ASSERT_TRUE(fresh) << fresh.error();
+  EXPECT_EQ(fresh->name, "");
+  EXPECT_EQ(fresh->kind.key(), "plane_parallel");
+  form.name = "Through corner";
+  const auto id = form.apply(f.part);
+  ASSERT_TRUE(id) << id.error();
+  f.part.rebuild();
+  const auto reopened = generic::reopen(f.part, *id);
+  ASSERT_TRUE(reopened);
+  const auto edited = generic::feature(f.part, *reopened);
+  ASSERT_TRUE(edited) << edited.error();
+  EXPECT_EQ(edited->id, *id);
+  EXPECT_EQ(edited->name, "Through corner");
+  // A form that cannot build says why.
+  EXPECT_FALSE(generic::feature(f.part, *generic::start(f.part, "plane_parallel", {})));
 }
 
 TEST(GenericNames, CountedByDisplayWord) {
