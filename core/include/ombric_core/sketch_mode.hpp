@@ -1,7 +1,15 @@
 // Settings of the design in front that the interactive side reads on every call, one per thread.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "ombric_part/feature/named.hpp"
+
+namespace ombric_sketch::model {
+struct Sketch;
+struct Constraint;
+}  // namespace ombric_sketch::model
 
 namespace ombric_core::sketch_mode {
 
@@ -12,5 +20,11 @@ inline thread_local ombric_part::feature::LengthUnit LENGTH = ombric_part::featu
 // converted length rounded on a logarithmic scale to the nearest of 1, 2, 2.5, 5 and 10 times a power of
 // ten, the smaller on a tie.
 double starting_length_in(ombric_part::feature::LengthUnit unit, double mm);
+
+// What a dimension measures, as a word: "Horizontal distance", "Vertical distance", "Offset", "Radius",
+// "Diameter", "Angle"; a length "Width" along x, "Height" along y, else "Length"; a line or point-line
+// distance "Height" (or "Width") when its line lies along x (or y) and it spans the whole sketch that way,
+// else "Distance"; every other dimension "Distance".
+std::string_view quantity(const ombric_sketch::model::Sketch& sketch, const ombric_sketch::model::Constraint& dimension);
 
 }  // namespace ombric_core::sketch_mode
