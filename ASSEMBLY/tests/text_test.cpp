@@ -2,6 +2,8 @@
 // read, the checks after reading, and random assemblies written, read and written again.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <random>
 
 #include <fmt/format.h>
@@ -138,7 +140,8 @@ TEST(TextInstances, RecordsAndTheirForms) {
     return {};
   }));
   a.last_paths[*bracket] = "/old place/Bracket.part";
-  a.last_paths[77] = "/nobody.part";  // no instance 77: not written
+  a.last_paths[77] = "/nobody.part";      // no instance 77: not written
+  a.last_paths[*sub] = "/two\nlines.asm";  // a hint that would not read back: left out
   const auto text = a.to_text();
   EXPECT_EQ(lines_of(text, "C"),
             (std::vector<std::string>{"C 1 part 1 0 0 0 0 0 0 1 1 0 0 brk - my parts/Bracket.part",
@@ -320,6 +323,56 @@ TEST(TextMates, ReadingRules) {
   ASSERT_TRUE(waiting) << waiting.error();
   EXPECT_EQ(waiting->state.mates[0].value, 5.0);
   EXPECT_EQ(with("M 7 coincident 0 0 - 1:top 2:bottom\nBIND 7 3 mm\n"), "a Coincident mate takes no value");
+}
+
+}  // namespace
+}  // namespace ombric_assembly
+
+namespace ombric_assembly {
+namespace {
+
+// What the text cannot carry the check refuses, so that the writer never writes what does not read back.
+TEST(TextFaults, CheckRefusesWhatTheTextCannotCarry) {
+  struct CarryRow {
+    std::string_view what;
+    std::function<void(State&)> edit;
+    std::string_view error;
+  };
+  const auto lost = [](std::string text) {
+    return [text](State& s) { s.mates[0].b.target = Target::Lost{text}; };
+  };
+  const auto bound = [](std::string text) {
+    return [text](State& s) { s.mate_exprs[s.mates[0].id] = text; };
+  };
+  const CarryRow rows[] = {
+      {"empty lost text", lost(""), "mate 3: a lost reference is text on one line"},
+      {"lost text over two lines", lost("face\n(feature #12)"), "mate 3: a lost reference is text on one line"},
+      {"lost text ending in a carriage return", lost("face\r"), "mate 3: a lost reference is text on one line"},
+      {"NaN clocking",
+       [](State& s) {
+         s.mates[0].kind = MateKind::Fastened;
+         s.mates[0].value.reset();
+         s.mates[0].clocking = std::nan("");
+       },
+       "mate 3: clocking must be finite"},
+      {"binding over a design parameter and a line break", bound("Plate.Thickness\n"),
+       "mate 3: its formula is text on one line"},
+      {"binding ending in a carriage return", bound("Plate.Thickness\r"), "mate 3: its formula is text on one line"},
+  };
+  for (const auto& row : rows) {
+    auto a = two_part_assembly();
+    ASSERT_TRUE(a.add_mate(fixture::mate_between(0, MateKind::Distance, {1}, {2}, 4.0)));
+    const auto edited = a.transact_as([&](State& s) -> std::expected<void, std::string> {
+      row.edit(s);
+      return {};
+    });
+    if (edited) {
+      const auto back = Assembly::from_text(a.to_text());
+      EXPECT_TRUE(back && back->state == a.state) << row.what << ": committed, but does not read back";
+    } else {
+      EXPECT_EQ(edited.error(), row.error) << row.what;
+    }
+  }
 }
 
 }  // namespace
