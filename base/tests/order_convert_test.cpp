@@ -166,6 +166,14 @@ TEST(SipHash13, MatchesPythonOnRandomBytes) {
     base::SipHash13 h;
     h.bytes(inputs[k].data(), inputs[k].size());
     const auto got = h.finish();
+    // Fed in three pieces split anywhere, the same.
+    const std::size_t cut1 = k % (inputs[k].size() + 1);
+    const std::size_t cut2 = cut1 + (k * 7) % (inputs[k].size() - cut1 + 1);
+    base::SipHash13 split;
+    split.bytes(inputs[k].data(), cut1);
+    split.bytes(inputs[k].data() + cut1, cut2 - cut1);
+    split.bytes(inputs[k].data() + cut2, inputs[k].size() - cut2);
+    EXPECT_EQ(split.finish(), got) << k;
     if (expected == 0xfffffffffffffffeull && got == 0xffffffffffffffffull) continue;
     EXPECT_EQ(got, expected) << k;
   }
