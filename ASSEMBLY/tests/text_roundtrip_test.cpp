@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include <fmt/format.h>
@@ -135,6 +136,8 @@ Source random_source(RoundRng& rng) {
 // Random edits, many refused; after each round the assembly round-trips.
 TEST(TextRoundTrip, AssembliesMadeByEdits) {
   RoundRng rng{std::mt19937_64(125)};
+  // How many of the records the rounds wrote, so that the test is known to reach them.
+  std::map<std::string, int> written;
   for (int round = 0; round < 60; ++round) {
     auto a = Assembly::new_();
     a.old_names = round % 7 == 3;
@@ -145,7 +148,15 @@ TEST(TextRoundTrip, AssembliesMadeByEdits) {
         case 0:
         case 1: (void)a.insert(rng.coin() ? "" : rng.text(false), random_source(rng), rng.frame()); break;
         case 2:
-        case 3: (void)a.add_mate(random_mate(rng, some, other)); break;
+        case 3: {
+          // Mostly between instances that are there.
+          const auto& is = a.state.instances;
+          const auto placed = [&](std::uint64_t fallback) {
+            return is.empty() || rng.upto(4) == 0 ? fallback : is[rng.upto(is.size() - 1)].id;
+          };
+          (void)a.add_mate(random_mate(rng, placed(some), placed(other)));
+          break;
+        }
         case 4: (void)a.set_fixed(some, rng.coin()); break;
         case 5: (void)a.set_suppressed(some, rng.coin()); break;
         case 6: (void)a.set_hidden({some}, rng.coin()); break;
@@ -183,7 +194,12 @@ TEST(TextRoundTrip, AssembliesMadeByEdits) {
       }
     }
     expect_round_trip(a, fmt::format("round {}", round));
+    const auto text = a.to_text();
+    for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "CLK", "BIND", "FX", "HIDE", "N", "GROUP"})
+      if (text.find(fmt::format("\n{} ", tag)) != std::string::npos) ++written[std::string(tag)];
   }
+  for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "BIND", "FX", "HIDE", "N"})
+    EXPECT_GE(written[std::string(tag)], 3) << tag;
 }
 
 // States built directly, with awkward texts in every text field, that pass the canonical form and the check:
