@@ -105,7 +105,9 @@ TEST(TextRecords, TagsAndLineNumbers) {
 TEST(TextRecords, ChecksAfterReading) {
   const auto empty = Assembly::from_text("ASSEMBLY 4\nID a\nNEXT 1\n");
   ASSERT_TRUE(empty) << empty.error();
-  EXPECT_EQ(empty->state, State{.id = "a"});
+  State only_id;
+  only_id.id = "a";
+  EXPECT_EQ(empty->state, only_id);
   EXPECT_EQ(empty->next, 1u);
   EXPECT_TRUE(empty->undo.empty());
   EXPECT_TRUE(empty->old_names);

@@ -40,10 +40,6 @@ std::optional<std::string> optional_word(std::string_view f) {
   return std::string(f);
 }
 
-bool is_limit(model::MateKind kind) {
-  return kind == model::MateKind::LimitDistance || kind == model::MateKind::LimitAngle;
-}
-
 // Id -> position of the first item with it, for the records that name items read before them.
 using Positions = std::unordered_map<std::uint64_t, std::size_t>;
 
@@ -135,7 +131,7 @@ bool TextReader::mate_line(Fields w) {
   m.suppressed = *suppressed;
   m.flip = *flip;
   if (w[5] != "-") {
-    if (is_limit(m.kind)) {
+    if (model::info(m.kind).limit.has_value()) {
       m.range = storage::parse_range(w[5]);
       if (!m.range) return false;
     } else {

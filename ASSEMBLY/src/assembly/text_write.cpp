@@ -86,10 +86,6 @@ void write_instance_records(TextOut& w, const model::Instance& i, const Assembly
   for (const auto& [path, frame] : i.flex) w.tag("FX").id(i.id).ids(path, '/').frame(frame).end();
 }
 
-bool is_limit(model::MateKind kind) {
-  return kind == model::MateKind::LimitDistance || kind == model::MateKind::LimitAngle;
-}
-
 void write_end(TextOut& w, const model::ConnRef& end) {
   w.ids(end.path, '/');
   w.out += ':';
@@ -103,7 +99,7 @@ void write_mate(TextOut& w, const model::Mate& m, const State& s) {
   w.tag("M").id(m.id).word(ombric_part::feature::name(m.kind)).flag(m.suppressed).flag(m.flip);
   if (m.value) {
     w.real(*m.value);
-  } else if (is_limit(m.kind) && m.range) {
+  } else if (model::info(m.kind).limit.has_value() && m.range) {
     w.out += ' ';
     put_range(w.out, *m.range);
   } else {
@@ -122,7 +118,7 @@ void write_mate(TextOut& w, const model::Mate& m, const State& s) {
     else if (const auto* lost = std::get_if<model::Target::Lost>(&ends[k]->target.kind))
       w.tag("LOST").id(m.id).word(slot).word(lost->what).end();
   }
-  if (m.range && !is_limit(m.kind)) {
+  if (m.range && !model::info(m.kind).limit.has_value()) {
     w.tag("LIM").id(m.id);
     w.out += ' ';
     put_range(w.out, *m.range);
