@@ -1,7 +1,17 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <random>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +107,14 @@ TEST(SipHash13, MatchesCPythonsZeroKeyHash) {
     EXPECT_EQ(pieces.finish(), r.hash);
     EXPECT_EQ(pieces.finish(), r.hash);
   }
+  // The empty text and one letter, with zero keys.
+  const auto sip = [](std::string_view text) {
+    base::SipHash13 h;
+    h.bytes(text.data(), text.size());
+    return h.finish();
+  };
+  EXPECT_EQ(sip(""), 0xd1fba762150c532cull);
+  EXPECT_EQ(sip("a"), 0x407448d2b89b1813ull);
   base::SipHash13 abc;
   abc.bytes("abc", 3);
   EXPECT_EQ(abc.finish(), 13851880170939887858ull);
@@ -105,6 +123,61 @@ TEST(SipHash13, MatchesCPythonsZeroKeyHash) {
   word.u32(0x03020100u);
   spelled.bytes("\x00\x01\x02\x03", 4);
   EXPECT_EQ(word.finish(), spelled.finish());
+}
+
+// Random byte strings against Debian's Python, whose bytes hash is SipHash-1-3 with zero keys when
+// PYTHONHASHSEED=0 (a hash of −1 shows as −2).
+TEST(SipHash13, MatchesPythonOnRandomBytes) {
+  const std::string python = "/usr/bin/python3";
+  if (::access(python.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << python;
+  std::mt19937_64 rng(13);
+  std::vector<std::string> inputs;
+  std::string hex_lines;
+  for (int k = 0; k < 300; ++k) {
+    std::string bytes(1 + rng() % 70, '\0');
+    for (auto& b : bytes) b = static_cast<char>(rng());
+    for (const char b : bytes) hex_lines += fmt::format("{:02x}", static_cast<unsigned char>(b));
+    hex_lines += '\n';
+    inputs.push_back(std::move(bytes));
+  }
+  char folder[] = "/tmp/siphash_oracle_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string input_file = std::string(folder) + "/in.txt";
+  {
+    std::ofstream out(input_file);
+    out << hex_lines;
+  }
+  const std::string command = "PYTHONHASHSEED=0 " + python +
+                              " -c 'import sys\nfor l in open(sys.argv[1]): print(hash(bytes.fromhex(l.strip())) & "
+                              "(2**64 - 1))' " +
+                              input_file;
+  std::string answer;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) answer.append(buffer, n);
+    ::pclose(pipe);
+  }
+  std::filesystem::remove_all(folder);
+  std::istringstream lines(answer);
+  std::size_t k = 0;
+  for (std::uint64_t expected = 0; lines >> expected; ++k) {
+    ASSERT_LT(k, inputs.size());
+    base::SipHash13 h;
+    h.bytes(inputs[k].data(), inputs[k].size());
+    const auto got = h.finish();
+    // Fed in three pieces split anywhere, the same.
+    const std::size_t cut1 = k % (inputs[k].size() + 1);
+    const std::size_t cut2 = cut1 + (k * 7) % (inputs[k].size() - cut1 + 1);
+    base::SipHash13 split;
+    split.bytes(inputs[k].data(), cut1);
+    split.bytes(inputs[k].data() + cut1, cut2 - cut1);
+    split.bytes(inputs[k].data() + cut2, inputs[k].size() - cut2);
+    EXPECT_EQ(split.finish(), got) << k;
+    if (expected == 0xfffffffffffffffeull && got == 0xffffffffffffffffull) continue;
+    EXPECT_EQ(got, expected) << k;
+  }
+  EXPECT_EQ(k, inputs.size());
 }
 
 }  // namespace siphash_test

@@ -167,6 +167,12 @@ struct Assembly {
   // A new empty document with a fresh id.
   static Assembly new_();
 
+  // The "ASSEMBLY 4" text: the same assembly always gives the same bytes.
+  std::string to_text() const;
+  // The assembly of an "ASSEMBLY 4" text (versions 2 and 3 read too), completed and checked as an edit
+  // would be, with no history; or the one sentence of the first problem.
+  static std::expected<Assembly, std::string> from_text(std::string_view text);
+
   // The edit on a copy of the state, then the copy re-derived, checked and proved against every
   // configuration; committed as one undo step when it changed anything. An error leaves the document as
   // it was.

@@ -214,6 +214,10 @@ Fault check_mate_end(const State& s, const Lookups& at, const ItemLabel& label, 
   if (const auto* named = std::get_if<model::Target::Named>(&end.target.kind);
       named != nullptr && !ombric_part::params::is_name(named->name))
     return fault(fmt::format("{}: connector `{}` needs an identifier name", label.str(), named->name));
+  // The saved text keeps what a lost reference was on one line of its own.
+  if (const auto* lost = std::get_if<model::Target::Lost>(&end.target.kind);
+      lost != nullptr && (lost->what.empty() || !one_line(lost->what)))
+    return fault(fmt::format("{}: a lost reference is text on one line", label.str()));
   return {};
 }
 
@@ -262,6 +266,10 @@ Fault check_mates(const State& s, const Lookups& at) {
     if (row.value_use == model::ValueUse::Required && !m.value)
       return fault(fmt::format("{}: {} needs a value", label.str(), word));
     if (m.value && !std::isfinite(*m.value)) return fault(fmt::format("{}: value must be finite", label.str()));
+    if (!std::isfinite(m.clocking)) return fault(fmt::format("{}: clocking must be finite", label.str()));
+    if (const auto bound = s.mate_exprs.find(m.id);
+        bound != s.mate_exprs.end() && (bound->second.empty() || !one_line(bound->second)))
+      return fault(fmt::format("{}: its formula is text on one line", label.str()));
   }
   return {};
 }

@@ -62,14 +62,16 @@ class SipHash13 {
 
   void bytes(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) {
-      tail_ |= std::uint64_t{p[i]} << (8 * (length_ & 7));
-      ++length_;
-      if ((length_ & 7) == 0) {
-        block(tail_);
-        tail_ = 0;
-      }
+    std::size_t i = 0;
+    // Up to a block boundary byte by byte, then whole blocks, then the rest into the tail.
+    for (; i < n && (length_ & 7) != 0; ++i) u8_at(p[i]);
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t m = 0;
+      for (int k = 7; k >= 0; --k) m = (m << 8) | p[i + static_cast<std::size_t>(k)];
+      block(m);
+      length_ += 8;
     }
+    for (; i < n; ++i) u8_at(p[i]);
   }
   // Little-endian.
   void u64(std::uint64_t v) {
@@ -111,6 +113,14 @@ class SipHash13 {
     v1_ = std::rotl(v1_, 17);
     v1_ ^= v2_;
     v2_ = std::rotl(v2_, 32);
+  }
+  void u8_at(unsigned char b) {
+    tail_ |= std::uint64_t{b} << (8 * (length_ & 7));
+    ++length_;
+    if ((length_ & 7) == 0) {
+      block(tail_);
+      tail_ = 0;
+    }
   }
   void block(std::uint64_t m) {
     v3_ ^= m;
