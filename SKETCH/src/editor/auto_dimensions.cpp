@@ -34,6 +34,34 @@ struct AutoSketchSwap {
   ~AutoSketchSwap() { std::swap(held, other); }
 };
 
+// The degrees of freedom the chosen entities keep in the solved sketch: what holding them in place
+// (their points, and the sizes of circles and ellipses) takes away from the whole sketch's freedom.
+std::size_t auto_chosen_freedom(const Sketch& solved, const std::vector<std::uint64_t>& chosen, std::size_t total) {
+  Sketch held = solved;
+  std::vector<std::uint64_t> points;
+  for (const std::uint64_t id : chosen) {
+    const model::Entity* e = solved.entities.get(id);
+    if (e == nullptr) continue;
+    const std::vector<std::uint64_t> own = e->points();
+    points.insert(points.end(), own.begin(), own.end());
+    if (const auto* c = e->as<model::Entity::Circle>()) {
+      if (!held.add_constraint(Constraint::Radius{id, c->radius})) return total;
+    } else if (const auto* el = e->as<model::Entity::Ellipse>()) {
+      if (!held.add_constraint(Constraint::Radius{id, el->minor})) return total;
+    }
+  }
+  std::ranges::sort(points);
+  points.erase(std::ranges::unique(points).begin(), points.end());
+  for (const std::uint64_t p : points) {
+    const std::optional<model::Vec2> at = solved.point(p);
+    if (p == 0 || !at) continue;
+    if (!held.add_constraint(Constraint::Fixed{p, at->x, at->y})) return total;
+  }
+  const solver::SolveReport report = auto_solve(held);
+  if (!report.solved() || report.degrees_of_freedom > total) return total;
+  return total - report.degrees_of_freedom;
+}
+
 }  // namespace
 
 void Editor::fully_define_with(const fully_define::DefineOptions& options) {
@@ -67,10 +95,13 @@ void Editor::fully_define_with(const fully_define::DefineOptions& options) {
     reset_interaction();
   }
   report = std::move(solved);
-  const std::size_t free = outcome->degrees_of_freedom;
+  // The outcome counts the whole sketch's freedom; with a selection only what is left to it counts.
+  const std::size_t free = options.selection ? auto_chosen_freedom(sketch, *options.selection, report.degrees_of_freedom)
+                                             : outcome->degrees_of_freedom;
   if (free > 0) {
     selection.clear();
     for (const auto& [id, f] : report.analysis.entities) {
+      if (options.selection && std::ranges::find(*options.selection, id) == options.selection->end()) continue;
       if (f.state == freedom::FreedomState::Partial || f.state == freedom::FreedomState::Free) {
         selection.push_back(Selection::entity(id));
       }
