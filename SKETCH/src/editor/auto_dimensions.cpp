@@ -65,36 +65,17 @@ std::size_t auto_chosen_freedom(const Sketch& solved, const std::vector<std::uin
 }  // namespace
 
 void Editor::fully_define_with(const fully_define::DefineOptions& options) {
-  cancel_gesture();
-  Sketch before = sketch;
-  Sketch work = before;
-  const auto outcome = work.fully_define(options);
-  if (!outcome) {
-    status = "Fully Define: " + outcome.error();
+  std::optional<fully_define::DefineResult> outcome;
+  auto done = edit([&](Sketch& work) -> std::expected<void, std::string> {
+    auto defined = work.fully_define(options);
+    if (!defined) return std::unexpected(std::move(defined.error()));
+    outcome = std::move(*defined);
+    return {};
+  });
+  if (!done) {
+    status = "Fully Define: " + done.error();
     return;
   }
-  if (auto guarded = work.validate_user_edit(before); !guarded) {
-    status = "Fully Define: " + guarded.error();
-    return;
-  }
-  std::vector<std::pair<std::uint64_t, model::Vec2>> placed;
-  for (const auto& [id, at] : work.dimension_positions) {
-    const model::Vec2* was = before.dimension_positions.get(id);
-    if (was == nullptr || was->x != at.x || was->y != at.y) placed.emplace_back(id, at);
-  }
-  work.rebase_dimension_positions(before);
-  solver::SolveReport solved = auto_solve(work);
-  if (!solved.solved()) {
-    status = "Fully Define: " + solved.message;
-    return;
-  }
-  for (const auto& [id, at] : placed) work.dimension_positions.insert(id, at);
-  if (work != before) {
-    sketch = std::move(work);
-    checkpoint(std::move(before));
-    reset_interaction();
-  }
-  report = std::move(solved);
   // The outcome counts the whole sketch's freedom; with a selection only what is left to it counts.
   const std::size_t free = options.selection ? auto_chosen_freedom(sketch, *options.selection, report.degrees_of_freedom)
                                              : outcome->degrees_of_freedom;
