@@ -18,7 +18,7 @@
 #include "sketch_support.hpp"
 #include "solver_fixture.hpp"
 
-#include "support/slvs.hpp"
+#include "support/slvs_lines.hpp"
 
 namespace ombric_sketch::model {
 namespace {
@@ -227,65 +227,7 @@ TEST(FullyDefine, MixedCurvesEndFullyDefined) {
   }
 }
 
-using sketch_testing::SlvsSystem;
-
-// The fully defined sketch in SolveSpace's solver, all in one free group; the origin and the axis lines
-// are held.
-SlvsSystem::Outcome reference_freedom(const Sketch& s) {
-  constexpr Slvs_hEntity ORIGIN = 10, up = 11, right = 14, x_axis = 12, y_axis = 13;
-  SlvsSystem sys;
-  sys.point(ORIGIN, SlvsSystem::HELD, 0, 0);
-  sys.point(up, SlvsSystem::HELD, 0, 1);
-  sys.point(right, SlvsSystem::HELD, 1, 0);
-  sys.line(x_axis, SlvsSystem::HELD, ORIGIN, right);
-  sys.line(y_axis, SlvsSystem::HELD, ORIGIN, up);
-  // Point p is entity 1000 + its index; line i entity 100000 + its index.
-  const auto point = [&](std::uint64_t id) {
-    if (id == 0) return ORIGIN;
-    return static_cast<Slvs_hEntity>(1000 + idmap::find(s.points.ids, id).index);
-  };
-  const auto line = [&](std::uint64_t id) {
-    return static_cast<Slvs_hEntity>(100000 + idmap::find(s.entities.ids, id).index);
-  };
-  for (std::size_t i = 0; i < s.points.size(); ++i)
-    sys.point(static_cast<Slvs_hEntity>(1000 + i), SlvsSystem::free, s.points.values[i].x, s.points.values[i].y);
-  for (std::size_t i = 0; i < s.entities.size(); ++i) {
-    const auto* l = s.entities.values[i].as<Entity::Line>();
-    EXPECT_NE(l, nullptr);
-    sys.line(static_cast<Slvs_hEntity>(100000 + i), SlvsSystem::free, point(l->start), point(l->end));
-  }
-  const auto reference = [&](const Constraint& c) {
-    if (const auto* k = c.as<C::Coincident>())
-      return sys.constrain(SLVS_C_POINTS_COINCIDENT, 0, point(k->a), point(k->b), 0, 0);
-    if (const auto* k = c.as<C::Horizontal>()) return sys.constrain(SLVS_C_HORIZONTAL, 0, 0, 0, line(k->line), 0);
-    if (const auto* k = c.as<C::Vertical>()) return sys.constrain(SLVS_C_VERTICAL, 0, 0, 0, line(k->line), 0);
-    if (const auto* k = c.as<C::HorizontalPoints>())
-      return sys.constrain(SLVS_C_HORIZONTAL, 0, point(k->a), point(k->b), 0, 0);
-    if (const auto* k = c.as<C::VerticalPoints>())
-      return sys.constrain(SLVS_C_VERTICAL, 0, point(k->a), point(k->b), 0, 0);
-    if (const auto* k = c.as<C::Length>()) {
-      const auto* l = s.entities[k->line].as<Entity::Line>();
-      return sys.constrain(SLVS_C_PT_PT_DISTANCE, k->value, point(l->start), point(l->end), 0, 0);
-    }
-    if (const auto* k = c.as<C::Equal>())
-      return sys.constrain(SLVS_C_EQUAL_LENGTH_LINES, 0, 0, 0, line(k->a), line(k->b));
-    // A distance from the origin along x is the point's distance from the y axis, and along y from the x axis;
-    // the reference's distances are signed, positive to the right of each axis.
-    if (const auto* k = c.as<C::HorizontalDistance>()) {
-      EXPECT_EQ(k->a, 0u);
-      EXPECT_EQ(std::abs(s.points[k->b].x), k->value);
-      return sys.constrain(SLVS_C_PT_LINE_DISTANCE, s.points[k->b].x, point(k->b), 0, y_axis, 0);
-    }
-    if (const auto* k = c.as<C::VerticalDistance>()) {
-      EXPECT_EQ(k->a, 0u);
-      EXPECT_EQ(std::abs(s.points[k->b].y), k->value);
-      return sys.constrain(SLVS_C_PT_LINE_DISTANCE, -s.points[k->b].y, point(k->b), 0, x_axis, 0);
-    }
-    ADD_FAILURE() << "no reference form for tag " << int(c.tag());
-  };
-  for (const Constraint& c : s.constraints.values) reference(c);
-  return sys.solve();
-}
+using sketch_testing::reference_freedom;
 
 // Random sketches of lines: some chained, some drawn along an axis, some ends dropped on others or on
 // the y axis, lone points there, a few lines held equal. Fully defined, the reference finds no freedom

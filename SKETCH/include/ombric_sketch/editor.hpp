@@ -33,6 +33,7 @@
 #include "ombric_sketch/editor/slots.hpp"
 #include "ombric_sketch/editor/snaps.hpp"
 #include "ombric_sketch/editor/tool.hpp"
+#include "ombric_sketch/fully_define.hpp"
 #include "ombric_sketch/grid.hpp"
 #include "ombric_sketch/idmap.hpp"
 #include "ombric_sketch/line_edit.hpp"
@@ -46,6 +47,10 @@ namespace ombric_sketch::transform {
 struct Transform2;
 struct TransformOutcome;
 }  // namespace ombric_sketch::transform
+
+namespace ombric_sketch::font {
+struct Font;
+}
 
 namespace ombric_sketch::editor {
 
@@ -519,6 +524,45 @@ class Editor {
   std::optional<std::uint64_t> replaceable() const;
   // Ends the value entry with the typed value (or, driven, the measured one as a reference dimension).
   void commit_value(bool driven);
+
+  // Adds the constraints in order as one undo step; the outcome is in the status and the refusal.
+  void apply_relations(const std::vector<model::Constraint>& constraints);
+  // Shows a circle's or an arc's radius dimension as a diameter, or a diameter as a radius, under the
+  // same id; the outcome is in the status.
+  void toggle_radial(std::uint64_t dimension);
+  // Where the distance dimension meets the circle or arc: near edge, far edge, or (absent) the centre.
+  std::expected<void, std::string> set_arc_condition_on(std::uint64_t dimension, std::uint64_t round,
+                                                        std::optional<model::ArcCondition> condition);
+  // The selected arcs and partial ellipses, in selection order.
+  std::vector<std::uint64_t> selected_arcs() const;
+  // The group every selected entity belongs to; none when they differ or nothing is selected.
+  std::optional<std::uint64_t> selected_group() const;
+
+  // Automatic dimensions: each measures the geometry as it lies, so nothing moves.
+  // Adds what leaves the chosen entities (the whole sketch when none) unable to move; the outcome is in
+  // the status, the selection and the sketch.
+  void fully_define_with(const fully_define::DefineOptions& options);
+  // The dimensions Fully Define would add to the selection (or the whole sketch), laid out; the sketch
+  // stays as it is.
+  std::vector<view::DimensionPreview> suggested_dimensions();
+  // Adds one suggested dimension when it still takes a degree of freedom; its id.
+  std::expected<std::uint64_t, std::string> accept_suggestion(const model::Constraint& dimension);
+  // Horizontal (or vertical) distances between consecutive points along the axis, or from the first
+  // point to each other one; the new ids.
+  std::expected<std::vector<std::uint64_t>, std::string> add_chain_dimensions(std::span<const std::uint64_t> points,
+                                                                              bool vertical);
+  std::expected<std::vector<std::uint64_t>, std::string> add_baseline_dimensions(
+      std::span<const std::uint64_t> points, bool vertical);
+
+  // Text entities, each change one checked undo step; the font as the sketch lays text out with it.
+  // The new text becomes the selection.
+  std::expected<std::uint64_t, std::string> add_text(std::string_view text, std::string_view font_name,
+                                                     const font::Font& font, double x, double y, double angle,
+                                                     double height);
+  std::expected<void, std::string> set_text(std::uint64_t id, std::string_view text, std::string_view font_name,
+                                            const font::Font& font, double height);
+  // (text, line) when exactly a text and a line are selected, in either order.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> text_and_line() const;
 
   // Removing a relation and construction geometry.
   std::expected<void, std::string> remove_constraint(std::uint64_t id);
