@@ -38,6 +38,9 @@ class AsmDoc;
 namespace ombric_core::sketch_mode {
 class SketchSession;
 }  // namespace ombric_core::sketch_mode
+namespace tarnel_fe::state::command {
+struct Engine;
+}  // namespace tarnel_fe::state::command
 namespace tarnel_fe::sketch {
 struct Steps;
 }  // namespace tarnel_fe::sketch
@@ -97,6 +100,11 @@ struct Seams {
   std::function<bool(const AppState&)> sketch_task;
   // The open sketch needs the card: selected entities, an item to edit, an unsolved sketch, a dynamic mirror.
   std::function<bool(const AppState&)> sketch_attention;
+  // The open sketch's own parameter entry: true when it took the parameter.
+  std::function<bool(AppState&, const std::string& name, const std::string& text)> sketch_add_param;
+  // ---- part command flow ----
+  // The sentence naming the open sketch or command to finish first.
+  std::function<std::string(const AppState&)> finish_first;
   // Steps the open 2D sketch session's own history (redo when true).
   std::function<void(AppState&, bool redo)> sketch_history;
   // Runs the 3D sketch mode's command: 1 undo, 2 redo.
@@ -188,6 +196,8 @@ struct Seams {
   std::function<bool(const AppState&, DocId)> value_drag;
   // The terminal's own handling of a terminal action.
   std::function<void(AppState&, const terminal::TermAction&, double now)> terminal;
+  // ---- part command flow: the engine services the command flow calls ----
+  std::shared_ptr<const command::Engine> command_engine;
 };
 
 namespace guard {
