@@ -74,9 +74,23 @@ struct Script {
   std::vector<std::vector<Item>> mate_opened;
   int sketch3_opened = 0;
   bool sketches_fit = true;
+  // Faces go into a first slot of one face, as a hole's.
+  bool hole_face = false;
 
   Fill fill(std::span<const Item> selection) const {
     Fill f;
+    if (hole_face) {
+      f.slots.push_back(edge_slot(1));
+      f.slots[0].need.kind.pick = ombric_part::schema::PickType::Face;
+      for (const Item& item : selection) {
+        if (item.kind() == ItemKind::Face && f.slots[0].items.empty()) {
+          f.slots[0].items.emplace_back(item, ombric_core::slots::By::Selected);
+        } else {
+          f.notes.emplace_back(item, "Hole needs a flat face, or a sketch with points");
+        }
+      }
+      return f;
+    }
     f.slots.push_back(edge_slot(most));
     for (const Item& item : selection) {
       const bool fits = is_edge(item) || std::holds_alternative<Item::Region>(item.value) ||
@@ -630,6 +644,45 @@ TEST(CommandFeed, AFullSinglePickSlotTakesTheNewPick) {
   EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(2)});
   EXPECT_EQ(w.armed().inputs->slots[0].items.front().first, edge_item(2));
   EXPECT_TRUE(w.armed().inputs->notes.empty());
+}
+
+TEST(CommandFeed, HolePlacesStayInThePlaneOfTheirFace) {
+  Window w(one_body_part());
+  w.script->hole_face = true;
+  w.doc().selection = {face_item(0, 1)};
+  w.run(ac::Arm{"Hole"});
+  w.armed().centres.push_back({});
+  w.armed().points.push_back({});
+  // Another face off that plane is refused while holes are placed.
+  w.run(ac::Select{face_item(0, 2)});
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{face_item(0, 1)});
+  EXPECT_EQ(w.armed().centres.size(), 1u);
+  const std::string face = design::pick_label(w.s, face_item(0, 1)).value_or("1 face");
+  EXPECT_EQ(w.last_notice(), "Hole · its holes stay in the plane of " + face + " · Done first, or esc takes them out");
+  // Taking the face out drops the places made on it.
+  w.run(ac::Select{face_item(0, 1)});
+  EXPECT_TRUE(w.doc().selection.empty());
+  EXPECT_TRUE(w.armed().centres.empty());
+  EXPECT_TRUE(w.armed().points.empty());
+}
+
+TEST(CommandFeed, HoveredReferencesFollowTheSlotsElseTheWantTable) {
+  Window w(one_body_part());
+  EXPECT_TRUE(command::takes_reference(w.s, face_item(0, 1)));  // nothing armed
+  w.run(ac::Arm{"Fillet"});
+  EXPECT_TRUE(command::takes_reference(w.s, edge_item(1)));
+  EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));
+  EXPECT_EQ(command::command_takes(w.s, edge_item(1)), 1);
+  // Without slots the want table decides: a Fillet wants a face, an edge or a body of the tab's own.
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  e->fill_edit = nullptr;
+  w.s.seams.command_engine = e;
+  w.armed().inputs.reset();
+  EXPECT_FALSE(command::takes_picks(w.s));
+  EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));  // the tab's record has no bodies
+  w.doc().model.parts.resize(1);
+  EXPECT_TRUE(command::takes_reference(w.s, face_item(0, 1)));
+  EXPECT_FALSE(command::takes_reference(w.s, Item{Item::Feature{0}}));
 }
 
 TEST(CommandFeed, DropLastPickNeverDropsWhatWasSelectedBefore) {

@@ -70,6 +70,20 @@ bool refused_in(const std::optional<Fill>& fill, const Item& item) {
   return fill && std::ranges::any_of(fill->notes, [&](const auto& n) { return n.first == item; });
 }
 
+// The face slot of a hole: the first slot taking faces; its first item.
+std::optional<Item> hole_face(const Fill* fill) {
+  if (fill == nullptr) return std::nullopt;
+  for (const auto& slot : fill->slots) {
+    if (slot.need.kind.tag != ombric_core::commands::NeedKind::Tag::Pick ||
+        slot.need.kind.pick != ombric_part::schema::PickType::Face) {
+      continue;
+    }
+    if (slot.items.empty()) return std::nullopt;
+    return slot.items.front().first;
+  }
+  return std::nullopt;
+}
+
 // The notice of a command set aside.
 std::string aside_text(const Armed& armed) {
   if (armed.name && (armed.feature || armed.edit)) return *armed.name + " changes discarded";
@@ -115,13 +129,11 @@ void pick_into_command(AppState& state, Item item) {
   // 4. Holes stay in the plane of their face.
   if (armed.command == "Hole" && !armed.feature && !armed.centres.empty() && armed.inputs &&
       !armed.inputs->slots.empty()) {
-    const auto& first = armed.inputs->slots.front();
-    const bool face_slot = first.need.kind.tag == ombric_core::commands::NeedKind::Tag::Pick &&
-                           first.need.kind.pick == ombric_part::schema::PickType::Face;
-    if (face_slot && !first.items.empty() && pick_kind(item) == ItemKind::Face && !(item == first.items.front().first) &&
-        !(e.coplanar && dd != nullptr && e.coplanar(*dd, first.items.front().first, item))) {
-      const std::string face = design::pick_label(state, first.items.front().first)
-                                   .value_or(ombric_core::selection::item::count(ItemKind::Face, 1));
+    const auto face_in = hole_face(armed.inputs.get());
+    if (face_in && pick_kind(item) == ItemKind::Face && !(item == *face_in) &&
+        !(e.coplanar && dd != nullptr && e.coplanar(*dd, *face_in, item))) {
+      const std::string face =
+          design::pick_label(state, *face_in).value_or(ombric_core::selection::item::count(ItemKind::Face, 1));
       state.refuse("Hole \u00b7 its holes stay in the plane of " + face + " \u00b7 Done first, or esc takes them out");
       return;
     }
@@ -244,6 +256,16 @@ void refill(AppState& state) {
   if (doc == nullptr || !doc->armed || !doc->armed->inputs || dd == nullptr) return;
   Armed& armed = *doc->armed;
   std::optional<Fill> fill = e.fill_edit ? e.fill_edit(*dd, armed.command, doc->selection, armed.feature) : std::nullopt;
+  // Clicked hole places stay in the plane of their face: a new face drops them, unless it replaces a lost one.
+  const auto old_face = hole_face(armed.inputs.get());
+  const auto new_face = hole_face(fill ? &*fill : nullptr);
+  if (old_face != new_face) {
+    const bool lost = old_face && armed.feature && engine::command::pick_lost(dd->part(), *armed.feature, *old_face);
+    if (!(lost && new_face)) {
+      armed.centres.clear();
+      armed.points.clear();
+    }
+  }
   if (armed.feature && !(fill && *fill == *armed.inputs)) armed.repicked = true;
   armed.inputs = fill ? std::make_shared<const Fill>(std::move(*fill)) : nullptr;
 }
