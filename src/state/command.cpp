@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
 
+#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
@@ -207,16 +207,8 @@ bool Want::takes(std::uint8_t want, std::size_t rows, std::size_t bodies, const 
 }
 
 double default_depth(std::uint8_t unit) {
-  static constexpr double kPerUnit[] = {1.0, 10.0, 1000.0, 25.4};
-  if (unit == 0 || unit > 3) return 20.0;
-  const double a = 20.0 / kPerUnit[unit];
-  if (!std::isfinite(a) || a == 0.0) return a;
-  const double c = std::pow(10.0, std::floor(std::log10(a)));
-  double best = c;
-  for (const double m : {2.0, 2.5, 5.0, 10.0}) {
-    if (std::abs(std::log(a / (m * c))) < std::abs(std::log(a / best))) best = m * c;
-  }
-  return best;
+  if (unit > 3) return 20.0;
+  return ombric_core::sketch_mode::starting_length_in(static_cast<ombric_part::feature::LengthUnit>(unit), 20.0);
 }
 
 std::vector<std::pair<std::string, double>> with_depth(std::string_view name,
