@@ -2,7 +2,9 @@
 // back, each refilling the command's slots from the whole selection.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ombric_core/form.hpp"
@@ -21,24 +23,24 @@ using ombric_core::form::Form;
 using ombric_core::form::FormKind;
 using Item = ombric_core::selection::item::Item;
 
-// A 250 × 100 plate with 124 square pockets through it, extruded 10: about 1,500 edges, built.
-pp::Part pocketed_plate() {
+// A prism on a regular 240-gon, 10 high: 720 straight edges, built.
+pp::Part polygon_prism() {
+  constexpr int kSides = 240;
   pp::Part part = pp::Part::new_();
   ombric_sketch::model::Sketch s;
-  const auto square = [&](double x0, double y0, double w, double h) {
-    s.add_line(x0, y0, x0 + w, y0);
-    s.add_line(x0 + w, y0, x0 + w, y0 + h);
-    s.add_line(x0 + w, y0 + h, x0, y0 + h);
-    s.add_line(x0, y0 + h, x0, y0);
+  const auto corner = [](int i) {
+    const double t = 2.0 * 3.141592653589793 * i / kSides;
+    return std::pair{50.0 * std::cos(t), 50.0 * std::sin(t)};
   };
-  square(0, 0, 250, 100);
-  for (int row = 0; row < 4; ++row)
-    for (int col = 0; col < 31; ++col) square(5 + 8 * col, 10 + 20 * row, 2, 2);
-  const auto sketch = part.add_sketch("Plate", std::move(s), ombric_core::form::StandardPlane::placement(1));
-  Form plate = Form::blank(FormKind::Extrude);
-  plate.sketch = sketch;
-  for (const auto& r : part.rebuild().back().regions) plate.regions.push_back(r.key);
-  (void)plate.apply(part);
+  for (int i = 0; i < kSides; ++i) {
+    const auto [x0, y0] = corner(i);
+    const auto [x1, y1] = corner((i + 1) % kSides);
+    s.add_line(x0, y0, x1, y1);
+  }
+  Form prism = Form::blank(FormKind::Extrude);
+  prism.sketch = part.add_sketch("Outline", std::move(s), ombric_core::form::StandardPlane::placement(1));
+  for (const auto& r : part.rebuild().back().regions) prism.regions.push_back(r.key);
+  (void)prism.apply(part);
   part.rebuild();
   return part;
 }
@@ -63,7 +65,7 @@ void BM_PickIntoFilletOf500Edges(benchmark::State& state) {
   s.tabs.push_back(st::document::Document::new_(
       "Plate", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
   s.designs[s.tabs.back().id] =
-      std::make_shared<tarnel_fe::engine::design::DesignDoc>(tarnel_fe::engine::design::DesignDoc::unstarted(pocketed_plate()));
+      std::make_shared<tarnel_fe::engine::design::DesignDoc>(tarnel_fe::engine::design::DesignDoc::unstarted(polygon_prism()));
   const auto& part = s.designs.begin()->second->part();
   for (std::size_t e = 0; s.tabs.back().selection.size() < 500; ++e) {
     const auto ref = part.edge_ref(0, e);
