@@ -141,9 +141,12 @@ void pick_into_command(AppState& state, Item item) {
   // 5-6.
   armed.taken.clear();
   const std::vector<Item> siblings = sibling_regions(dd, item);
-  // 7. The slot that held it, for the notice.
+  // 7. The slot that held it, for the notice; only a held item is asked about.
+  auto& sel = doc->selection;
+  const auto found = std::ranges::find_if(sel, [&](const Item& entry) { return holds_entry(entry, item); });
   std::optional<std::string> taken_out;
-  if (const auto command = e.on_design && dd != nullptr ? e.on_design(*dd, armed) : std::nullopt) {
+  const bool is_held = found != sel.end();
+  if (const auto command = is_held && e.on_design && dd != nullptr ? e.on_design(*dd, armed) : std::nullopt) {
     for (std::size_t s = 0; s < command->fill.slots.size() && !taken_out; ++s) {
       for (const auto& [held, by] : command->fill.slots[s].items) {
         if (!holds_entry(held, item)) continue;
@@ -166,9 +169,7 @@ void pick_into_command(AppState& state, Item item) {
     }
   }
   // 9. Clicking what is held takes it out.
-  auto& sel = doc->selection;
-  const auto found = std::ranges::find_if(sel, [&](const Item& entry) { return holds_entry(entry, item); });
-  if (found != sel.end()) {
+  if (is_held) {
     const std::size_t at = static_cast<std::size_t>(found - sel.begin());
     const bool whole_sketch = !(*found == item);
     sel.erase(found);
