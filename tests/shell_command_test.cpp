@@ -784,4 +784,24 @@ TEST(CommandAside, FinishFirstNamesWhatIsOpen) {
   EXPECT_EQ(command::finish_first(w.s), "Finish Bracket outline first");
 }
 
+TEST(CommandAside, ClickedHolePositionsBecomeAPositionSketchAsOneStep) {
+  Part part = one_body_part();
+  FeatureKind::Hole hole;
+  hole.centers = {{5.0, 5.0}, {15.0, 5.0}};
+  const std::uint64_t id = part.add("Bolt holes", FeatureKind(hole));
+  part.undo.clear();
+  Window w(std::move(part));
+  const std::size_t features = w.part().state.features.size();
+  command::dimension_positions(w.s, id);
+  ASSERT_FALSE(w.s.undo_stack.empty());
+  EXPECT_EQ(w.s.undo_stack.back().label, "Hole positions for 'Bolt holes'");
+  EXPECT_EQ(w.part().state.features.size(), features + 1);
+  // Anything but a hole placed by clicks: the part's sentence, and the design as it was.
+  const auto steps = w.s.undo_stack.size();
+  command::dimension_positions(w.s, w.part().state.features[0].id);
+  EXPECT_EQ(w.last_notice(), "pick a hole with clicked positions");
+  EXPECT_EQ(w.s.undo_stack.size(), steps);
+  EXPECT_EQ(w.part().state.features.size(), features + 1);
+}
+
 }  // namespace shell_command_test
