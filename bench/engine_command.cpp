@@ -1,5 +1,6 @@
-// Feature command geometry: the tangent chain round a loop of 400 arcs, and a face made after a reopened
-// feature carried back onto a 5,000-face body before it by its centroid.
+// Feature command geometry: the tangent chain round a loop of 400 arcs, a face made after a reopened
+// feature carried back onto a 5,000-face body before it by its centroid, and 2,000 hole places put on
+// their face and asked which world coordinates they take, as the viewport does each frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,8 +11,13 @@
 #include "cadkernel/profile.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_core/form/values.hpp"
+#include "ombric_core/slots.hpp"
 #include "ombric_part/part/naming.hpp"
+#include "ombric_part/refs.hpp"
+#include "ombric_sketch/model.hpp"
 #include "tarnel_fe/engine/command.hpp"
+#include "tarnel_fe/engine/hole.hpp"
 
 namespace {
 
@@ -103,5 +109,69 @@ void BM_PickBeforeByCentroid(benchmark::State& state) {
   state.counters["faces"] = static_cast<double>((*twins.part.results.back().bodies)[0].faces.size());
 }
 BENCHMARK(BM_PickBeforeByCentroid)->Unit(benchmark::kMillisecond);
+
+// 2,000 places in a 40 × 40 grid of 50 rows, 1 mm apart.
+std::vector<command::Place> grid_places() {
+  std::vector<command::Place> places;
+  for (int i = 0; i < 2000; ++i) places.emplace_back(static_cast<double>(i % 40), static_cast<double>(i / 40));
+  return places;
+}
+
+// A 60 × 60 × 10 block on the top plane and the Hole command's fill holding its top face.
+struct HoleBlock {
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  ombric_core::slots::Fill fill;
+
+  HoleBlock() {
+    ombric_sketch::model::Sketch s;
+    s.add_line(0, 0, 60, 0);
+    s.add_line(60, 0, 60, 60);
+    s.add_line(60, 60, 0, 60);
+    s.add_line(0, 60, 0, 0);
+    const auto sketch = part.add_sketch("", std::move(s), ombric_core::form::StandardPlane::placement(1));
+    std::vector<ombric_part::region::RegionKey> regions;
+    for (const auto& r : part.rebuild().back().regions) regions.push_back(r.key);
+    part.add("", fk::FeatureKind::Extrude{sketch, regions, 10.0, fk::Mode::NewBody});
+    part.rebuild();
+    const auto& body = (*part.results.back().bodies)[0];
+    for (std::size_t f = 0; f < body.faces.size(); ++f) {
+      const auto ref = part.face_ref(0, f);
+      if (!ref || ombric_part::refs::face_centre(body, f).z < 10 - 1e-9) continue;
+      const command::Item top{command::Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Face{*ref}}}};
+      const std::vector<command::Item> items{top};
+      fill = ombric_core::slots::fill("part.hole", items, ombric_core::slots::part_accepts(part)).value();
+    }
+  }
+};
+
+void BM_HolePlaces(benchmark::State& state) {
+  const HoleBlock block;
+  const auto places = grid_places();
+  for (auto _ : state) {
+    auto points = command::hole_places(block.part, block.fill, places);
+    if (points.size() != places.size()) state.SkipWithError("the places have no plane");
+    benchmark::DoNotOptimize(points);
+  }
+  state.counters["places"] = static_cast<double>(places.size());
+}
+BENCHMARK(BM_HolePlaces)->Unit(benchmark::kMicrosecond);
+
+// Each of the 2,000 places asked for all three world axes on a tilted plane, half of them held in x.
+void BM_TypeableAxes(benchmark::State& state) {
+  const auto plane = *ombric_sketch::plane::SketchPlane::new_({5, -3, 2}, {0, 0.6, 0.8}, {1, 0, 0});
+  const auto places = grid_places();
+  using ombric_core::form::WorldAxis;
+  for (auto _ : state) {
+    std::size_t typeable = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const std::pair<bool, bool> free{i % 2 == 0, true};
+      for (const auto axis : {WorldAxis::X, WorldAxis::Y, WorldAxis::Z})
+        typeable += tarnel_fe::engine::hole::typeable(plane, axis, free, places[i]) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(typeable);
+  }
+  state.counters["places"] = static_cast<double>(places.size());
+}
+BENCHMARK(BM_TypeableAxes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

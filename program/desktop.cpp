@@ -19,6 +19,7 @@
 #include "ombric_part/interface.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/files.hpp"
 
 namespace tarnel_fe::main::fonts {
 // The interface font's bytes, compiled in from assets/fonts.
@@ -233,9 +234,10 @@ int run() {
   auto shell = open_shell(minimized);
   if (!shell) return 1;
   {
-    // The program's tabs of part designs run on the design engines.
+    // The program's tabs of part designs run on the design engines; their unsaved work is kept for recovery.
     state::Seams seams;
     state::design::install(seams);
+    state::files::install(seams);
     state::command::install(seams, nullptr);
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });

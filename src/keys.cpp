@@ -395,8 +395,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   if (state.files.sheet) {
     const auto& sheet = *state.files.sheet;
     std::optional<files::Choice> answer;
-    if (sheet.text_field) {
-      if (consume_any(input, Key::Escape) > 0) answer = files::Choice::Cancel;
+    if (sheet.name_field) {
+      if (consume_any(input, Key::Escape) > 0) answer = files::Choice{files::choice::Cancel{}};
       for (auto& event : input.events) {
         if (event.kind != Event::Kind::Press && event.kind != Event::Kind::Release) continue;
         static constexpr std::array<Key, 8> kKept = {Key::Left, Key::Right, Key::Backspace, Key::Enter,
@@ -406,16 +406,16 @@ void KeyState::route(Gui& gui, state::AppState& state) {
         if (!kept) event.used = true;
       }
     } else {
-      if (Chord::count(plain(Key::Enter), input) > 0 && !sheet.buttons.empty()) answer = sheet.buttons.back();
-      if (consume_any(input, Key::Escape) > 0) answer = files::Choice::Cancel;
-      if (Chord::count(with_cmd(Key::Backspace), input) > 0 && sheet.alternative) answer = sheet.alternative;
+      if (Chord::count(plain(Key::Enter), input) > 0 && !sheet.buttons.empty()) answer = sheet.buttons.back().second;
+      if (consume_any(input, Key::Escape) > 0) answer = files::Choice{files::choice::Cancel{}};
+      if (Chord::count(with_cmd(Key::Backspace), input) > 0 && sheet.extra) answer = sheet.extra->second;
       for (auto& event : input.events) {
         if (event.kind == Event::Kind::Press || event.kind == Event::Kind::Release || event.kind == Event::Kind::Text) {
           event.used = true;
         }
       }
     }
-    if (answer) deliver(ac::File{files::Sheet{*answer}});
+    if (answer) deliver(ac::File{files::SheetChoice{*answer}});
     return;
   }
   // 8. An import waiting in its sheet.

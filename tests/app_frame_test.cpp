@@ -47,6 +47,16 @@ class FrameRig {
     return in;
   }
 
+  // ⇧⌘[ steps back to the drawing tab; its document after one more frame.
+  const state::document::Document* to_drawing() {
+    app::Frame keys;
+    keys.input.events.push_back(
+        keys::Event::press(keys::Key::OpenBracket, {.shift = true, .cmd = true, .command = true}));
+    frame(keys);
+    frame();
+    return app.state.front_doc();
+  }
+
   app::TnApp app;
 
  private:
@@ -181,11 +191,7 @@ TEST(AppFrame, RepaintOnlyWhileSomethingIsShowingOrRunning) {
 
 TEST(AppFrame, TheCanvasFitsADrawingsSheetAndThePillAnswers) {
   FrameRig rig;
-  app::Frame keys;
-  keys.input.events.push_back(keys::Event::press(keys::Key::OpenBracket, {.shift = true, .cmd = true, .command = true}));
-  rig.frame(keys);
-  rig.frame();
-  const auto* doc = rig.app.state.front_doc();
+  const auto* doc = rig.to_drawing();
   ASSERT_EQ(doc->name, "Motor mount drawing");
   EXPECT_TRUE(rig.app.canvas_memory.views[doc->id].sheet_fitted);
   EXPECT_FALSE(rig.app.canvas_memory.views[doc->id].user_moved);
@@ -194,6 +200,26 @@ TEST(AppFrame, TheCanvasFitsADrawingsSheetAndThePillAnswers) {
   EXPECT_LE(297 * s, 1183.0f);
   EXPECT_LE(210 * s, 752.0f);
   EXPECT_GT(210 * s, 752.0f * 0.7f);
+}
+
+TEST(AppFrame, TheWheelOverTheCanvasReachesItThoughLaterPanelsShareTheRoot) {
+  FrameRig rig;
+  const auto* doc = rig.to_drawing();
+  ASSERT_EQ(doc->name, "Motor mount drawing");
+  const float fitted = doc->camera.height;
+  ImGuiIO& io = ImGui::GetIO();
+  // Over the navigator the wheel is not the canvas's.
+  io.MousePos = {100, 400};
+  rig.frame();
+  io.MouseWheel = 1;
+  rig.frame();
+  EXPECT_EQ(doc->camera.height, fitted);
+  // Over the canvas one line zooms the paper by 1.15.
+  io.MousePos = {850, 450};
+  rig.frame();
+  io.MouseWheel = 1;
+  rig.frame();
+  EXPECT_NEAR(doc->camera.height, fitted / 1.15f, 1e-3f * fitted);
 }
 
 }  // namespace

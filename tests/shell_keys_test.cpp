@@ -490,7 +490,9 @@ TEST(ShellKeyRouting, TabsUnboundRowsAndTheMenusOwnChords) {
 
 TEST(ShellKeyRouting, FileSheetsTakeEveryKey) {
   AppState s = keys_window();
-  s.files.sheet = state::files::SheetUp{"Save changes?", true, {state::files::Choice::Cancel, static_cast<state::files::Choice>(7)}, {}};
+  namespace fc = state::files::choice;
+  const state::files::Choice save{fc::Save{s.tabs[0].id}}, dont{fc::DontSave{s.tabs[0].id}}, cancel{fc::Cancel{}};
+  s.files.sheet = state::files::Sheet{"Save changes?", "", {}, {{"Cancel", cancel}, {"Save", save}}, {}, "Bracket"};
   KeysRig rig;
   // With a text field: only ←, →, ⌫, ⏎, ⌦, Home, End and A reach the field; its typed text too.
   const std::vector<Key> pressed = {Key::Left, Key::Right, Key::Backspace, Key::Enter, Key::Delete, Key::Home,
@@ -506,18 +508,16 @@ TEST(ShellKeyRouting, FileSheetsTakeEveryKey) {
   EXPECT_TRUE(rig.unused(pressed.size() + 1));
   rig.frame(s, {Event::press(Key::Escape)});
   ASSERT_EQ(rig.kinds(), std::vector<std::string>{"File"});
-  EXPECT_EQ(std::get<state::files::Sheet>((*ac::get_if<ac::File>(&rig.ran[0])).action).choice, state::files::Choice::Cancel);
+  EXPECT_EQ(std::get<state::files::SheetChoice>((*ac::get_if<ac::File>(&rig.ran[0])).action).choice, cancel);
   // Without one: ⏎ is the default (last) button, ⌘⌫ the alternative, ⌘S nothing; every key and text is taken.
-  s.files.sheet->text_field = false;
-  s.files.sheet->alternative = static_cast<state::files::Choice>(9);
+  s.files.sheet->name_field.reset();
+  s.files.sheet->extra = std::pair{std::string("Don't Save"), dont};
   rig.frame(s, {Event::press(Key::S, keys_mods("\u2318")), Event::typed("x"), Event::press(Key::Enter)});
   ASSERT_EQ(rig.ran.size(), 1u);
-  EXPECT_EQ(std::get<state::files::Sheet>((*ac::get_if<ac::File>(&rig.ran[0])).action).choice,
-            static_cast<state::files::Choice>(7));
+  EXPECT_EQ(std::get<state::files::SheetChoice>((*ac::get_if<ac::File>(&rig.ran[0])).action).choice, save);
   for (std::size_t e = 0; e < 3; ++e) EXPECT_FALSE(rig.unused(e));
   rig.frame(s, {Event::press(Key::Backspace, keys_mods("\u2318"))});
-  EXPECT_EQ(std::get<state::files::Sheet>((*ac::get_if<ac::File>(&rig.ran.at(0))).action).choice,
-            static_cast<state::files::Choice>(9));
+  EXPECT_EQ(std::get<state::files::SheetChoice>((*ac::get_if<ac::File>(&rig.ran.at(0))).action).choice, dont);
 }
 
 TEST(ShellKeyRouting, HoldTimersShowTheLayers) {

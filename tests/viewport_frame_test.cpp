@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/canvas_rig.hpp"
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/model/motor_mount.hpp"
 #include "tarnel_fe/state.hpp"
@@ -18,72 +19,14 @@ namespace vp = tarnel_fe::viewport;
 namespace nav = tarnel_fe::viewport::nav;
 using tarnel_fe::layout::Rect;
 
-tarnel_fe::model::Built frame_cube(const tarnel_fe::model::Model&) {
-  tarnel_fe::model::Built b;
-  tarnel_fe::model::Part p;
-  p.name = "Block";
-  p.mesh = vp::painter_testing::cube_mesh({0, 0, 0}, {20, 10, 5});
-  b.parts.push_back(std::move(p));
-  return b;
-}
-
-tarnel_fe::model::Model cube_model() {
-  return tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, frame_cube);
-}
+tarnel_fe::model::Model cube_model() { return vp::painter_testing::block_model(); }
 
 tarnel_fe::model::Model empty_model() {
   return tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {},
                                        tarnel_fe::model::build_nothing);
 }
 
-// An application with one tab, the canvas memory and one frame's input.
-struct FrameRig {
-  tarnel_fe::state::AppState app{};
-  vp::painter_testing::RecordingPainter painter;
-  vp::CanvasInput input;
-  tarnel_fe::keys::Input keys;
-  vp::CanvasMemory memory;
-  double now = 10.0;
-  std::optional<ombric_core::selection::item::Item> hovered;
-
-  explicit FrameRig(tarnel_fe::model::Model model) {
-    app.tabs.push_back(tarnel_fe::state::document::Document::new_("Tab", std::move(model)));
-    app.front = 0;
-  }
-  tarnel_fe::state::document::Document& doc() { return app.tabs[0]; }
-  vp::ViewState& view() { return memory.views[doc().id]; }
-
-  // One frame over `rect`; the input is used once.
-  void frame(const Rect& rect, float dt = 1.0f / 60) {
-    now += dt;
-    app.now = now;
-    vp::Region region{painter, input, keys, memory, vp::renderer::palette_of(false), now, dt, false, std::nullopt, false, {}};
-    region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
-    vp::show(region, rect, app);
-    input.wheels.clear();
-    input.clicked = false;
-    keys.events.clear();
-    input.pressed = {};
-    input.released = {};
-    input.dx = input.dy = 0;
-    input.zoom_factor = 1;
-  }
-  // A middle drag of (dx, dy) points in `steps` frames from the canvas centre.
-  void middle_drag(const Rect& rect, float dx, float dy, int steps = 1) {
-    input.hovered = true;
-    input.pointer = std::array<float, 2>{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
-    input.down[2] = input.pressed[2] = true;
-    frame(rect);
-    for (int i = 0; i < steps; ++i) {
-      input.dx = dx / steps;
-      input.dy = dy / steps;
-      frame(rect);
-    }
-    input.down[2] = false;
-    input.released[2] = true;
-    frame(rect);
-  }
-};
+using FrameRig = vp::canvas_testing::CanvasRig;
 
 nav::Camera expected_fit(const nav::Camera& c, const Rect& rect) {
   const vp::scene::Scene s = vp::scene::Scene::build(cube_model(), false);
@@ -167,12 +110,14 @@ TEST(ViewFrame, PendingRequestsAreAppliedAndClearedInTheSameFrame) {
   EXPECT_FALSE(rig.doc().camera.request);
   EXPECT_FALSE(rig.doc().view_request);
   EXPECT_TRUE(rig.view().user_moved);
-  // Previous goes back through the history, one view at a time.
+  // The zoom was at once and left no history; Previous goes back to the projection before.
+  ASSERT_EQ(rig.view().history.size(), 1u);
   rig.doc().camera.request = nav::ViewRequest{nav::ViewRequest::Previous{}};
   rig.frame(rect);
-  rig.doc().camera.request = nav::ViewRequest{nav::ViewRequest::Previous{}};
-  rig.frame(rect);
-  EXPECT_EQ(rig.doc().camera, fit);
+  rig.frame(rect, 1.0f);
+  EXPECT_FLOAT_EQ(rig.doc().camera.height, fit.height / 2);
+  EXPECT_EQ(rig.doc().camera.orthographic, fit.orthographic);
+  EXPECT_TRUE(rig.view().history.empty());
 }
 
 TEST(ViewFrame, AZeroAreaCanvasDoesNothing) {

@@ -54,7 +54,8 @@ TEST(Compute, EveryKindReachesItsArm) {
                                               "indent", "print_split", "body_pattern.linear", "body_pattern.circular",
                                               "datum", "plane_through", "plane_parallel", "plane_angled", "plane_mid",
                                               "plane_tangent", "plane_normal", "coordinate_system", "axis", "point",
-                                              "helix", "rib", "wrap", "dome", "loft", "loft_guided", "path_plane"};
+                                              "helix", "rib", "wrap", "dome", "loft", "loft_guided", "path_plane",
+                                              "sweep", "axis_sweep", "surface_sweep"};
   std::size_t kinds = 0;
   for (const auto& row : schema::rows()) {
     const auto kind = FeatureKind::template_(row.key);
@@ -91,14 +92,16 @@ TEST(Compute, ThreadsResolveAndCheckTheirBody) {
   sheet.faces.pop_back();
   const auto edge = box.edge(PZ, PX);
   const std::vector<Solid> solid{box.body};
-  EXPECT_EQ(run(p, 0, K::ModelledThread{edge, 0.5, {}, false, false}, solid).error(), not_yet("Thread"));
-  EXPECT_EQ(run(p, 0, K::ModelledThread{edge, 0.5, {}, false, false}, {box.body, sheet}).error(), not_yet("Thread"));
+  // A box's straight edge reaches the thread builder, which refuses it.
+  const std::string straight = "a thread starts at a circular edge; pick the rim of a rod or a hole";
+  EXPECT_EQ(run(p, 0, K::ModelledThread{edge, 0.5, {}, false, false}, solid).error(), straight);
+  EXPECT_EQ(run(p, 0, K::ModelledThread{edge, 0.5, {}, false, false}, {box.body, sheet}).error(), straight);
   // Only the sheet carries the edge when the box is gone.
   EXPECT_EQ(run(p, 0, K::ModelledThread{box.edge(NZ, NX), 0.5, {}, false, false}, {sheet}).error(),
             "a thread needs solid bodies, not a Sheet body");
   const auto lost = run(p, 0, K::CosmeticThread{edge, {}, {}}, {});
   EXPECT_EQ(lost.error().rfind("reference lost: edge between ", 0), 0u);
-  EXPECT_EQ(run(p, 0, K::CosmeticThread{edge, {}, {}}, solid).error(), not_yet("Cosmetic Thread"));
+  EXPECT_EQ(run(p, 0, K::CosmeticThread{edge, {}, {}}, solid).error(), straight);
 
   // A remembered cut is taken from the memo store and its new faces are named by the feature.
   const K::ModelledThread thread{edge, 0.5, 4.0, false, true};

@@ -238,6 +238,27 @@ std::vector<relation::RelationInfo> Sketch::relations() const {
   return out;
 }
 
+std::vector<relation::RelationInfo> Sketch::relation_marks() const {
+  ParticipantIndex parts(*this);
+  std::vector<relation::RelationInfo> out;
+  out.reserve(constraints.size());
+  std::vector<std::uint64_t> refs;
+  for (const auto& [id, c] : constraints) {
+    relation::RelationInfo& row = out.emplace_back();
+    auto [touched, curves] = parts(c);
+    row.points = std::move(touched);
+    row.entities = std::move(curves);
+    c.point_refs_into(refs);
+    for (const std::uint64_t p : refs) row.refs.push_back({relation::Ref::Kind::Point, p});
+    c.entity_refs_into(refs);
+    for (const std::uint64_t e : refs) row.refs.push_back({relation::Ref::Kind::Entity, e});
+    row.id = id;
+    row.driven = driven.contains(id);
+    row.symbol = editor::host::RelationSymbol{RELATION_SYMBOLS[c.kind.index()]};
+  }
+  return out;
+}
+
 idmap::IdMap<std::string> Sketch::ordinal_labels() const {
   idmap::IdMap<KeptName> names = numbered();
   idmap::IdMap<std::string> out;

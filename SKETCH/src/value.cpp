@@ -38,7 +38,7 @@ struct UnitWord {
   const char* word;
 };
 
-UnitWord unit_word(double unit) {
+UnitWord unit_of(double unit) {
   if (std::abs(unit - 10.0) <= tolerance::UNIT_MATCH) return {10.0, "cm"};
   if (std::abs(unit - 1000.0) <= tolerance::UNIT_MATCH) return {1000.0, "m"};
   if (std::abs(unit - 25.4) <= tolerance::UNIT_MATCH) return {25.4, "in"};
@@ -54,14 +54,16 @@ int decimals(double unit) {
 }
 
 std::string length_text(double mm, double unit) {
-  const UnitWord u = unit_word(unit);
+  const UnitWord u = unit_of(unit);
   return ex::format::decimal(mm / u.per, static_cast<std::size_t>(decimals(unit)), true) + " " + u.word;
 }
 
 std::string length_field(double mm, double unit) {
-  return ex::format::decimal(mm / unit_word(unit).per, static_cast<std::size_t>(decimals(unit)), false);
+  return ex::format::decimal(mm / unit_of(unit).per, static_cast<std::size_t>(decimals(unit)), false);
 }
 
-std::string length_label(double mm, double unit) { return length_field(mm, unit) + " " + unit_word(unit).word; }
+std::string length_label(double mm, double unit) { return length_field(mm, unit) + " " + unit_of(unit).word; }
+
+std::string_view unit_word(double unit) { return unit_of(unit).word; }
 
 }  // namespace ombric_sketch::value

@@ -1,4 +1,5 @@
-// Small helpers of the sketch model tests: storing an entity unchecked and unwrapping a new id.
+// Small helpers of the sketch model tests: storing an entity or a constraint unchecked and unwrapping a
+// new id.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,13 @@ namespace ombric_sketch::testing {
 inline std::uint64_t add(model::Sketch& s, model::Entity e) {
   const std::uint64_t id = s.id();
   s.entities.insert(id, std::move(e));
+  return id;
+}
+
+// Stores the constraint under a new id without checks.
+inline std::uint64_t put(model::Sketch& s, model::Constraint c) {
+  const std::uint64_t id = s.id();
+  s.constraints.insert(id, std::move(c));
   return id;
 }
 

@@ -511,13 +511,13 @@ std::vector<std::pair<std::string, topo::Solid>> helix_sweeps() {
 
 TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
   const std::vector<Pinned> pinned = {
-      {"framed helix sweep body", 0, 0xac97683bf761ee5full},
-      {"framed helix sweep inversions", 0, 0x509d51f0032f6b68ull},
-      {"framed helix sweep checks", 0, 0x7f08a4bf3e52fd82ull},
+      {"framed helix sweep body", 0, 0x43ede74c41a9b236ull},
+      {"framed helix sweep inversions", 0, 0x4951b301f2d3e36bull},
+      {"framed helix sweep checks", 0, 0x2829d2d66b10c551ull},
       {"axis-locked helix sweep body", 0, 0x3aa9a3df7dae6d6aull},
       {"axis-locked helix sweep inversions", 0, 0xf4eb117e81170aedull},
       {"axis-locked helix sweep checks", 0, 0x0946c781df9eeeffull},
-      {"broken framed helix sweep checks", 0, 0x67b8c0eab329cfbbull},
+      {"broken framed helix sweep checks", 0, 0x497aad2a92cfb2bdull},
       {"revolved sphere inversions", 0, 0xc536a8583bc89f73ull},
       {"rational field inversions", 0, 0x564aa57fa5cb9e6eull},
   };
@@ -580,7 +580,7 @@ TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
 // so the body carries the boolean's section curves of swept NURBS faces against planes and cylinders.
 TEST(Fingerprint, SweepSplitAtACornerAndUnited) {
   const std::vector<Pinned> pinned = {
-      {"circle along a line and a square arc", 0, 0x371eb8a9c03099b3ull},
+      {"circle along a line and a square arc", 0, 0xd33399adf00bf6a6ull},
   };
   using profile::Profile;
   using profile::Seg2;

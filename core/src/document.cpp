@@ -27,7 +27,9 @@ Document Document::new_(ombric_part::part::Part part) {
   return doc;
 }
 
-void Document::changed() { generation = document_next_generation.fetch_add(1); }
+std::uint64_t next_generation() { return document_next_generation.fetch_add(1); }
+
+void Document::changed() { generation = next_generation(); }
 
 std::optional<Adopted> Document::adopt(rebuild::Rebuilt rebuilt) {
   if (rebuilt.doc != identity) return std::nullopt;

@@ -20,6 +20,7 @@
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/bar.hpp"
+#include "tarnel_fe/state/designs.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/history.hpp"
@@ -47,6 +48,9 @@ struct Steps;
 namespace ombric_part::part {
 class Part;
 }  // namespace ombric_part::part
+namespace tarnel_fe::engine::files {
+struct Entry;
+}  // namespace tarnel_fe::engine::files
 
 namespace tarnel_fe::state {
 
@@ -80,6 +84,29 @@ struct Seams {
   std::function<std::vector<std::string>(const Path& folder)> recovery_ids;
   // Rereads the records of the open designs after the application folder changed.
   std::function<void(AppState&)> reread_records;
+  // ---- document files: what the assembly engine and sketch mode answer (empty: no assembly, no sketch) ----
+  // The design files an open assembly places, each with its registry key when it has one.
+  std::function<std::vector<std::pair<Path, std::optional<engine::files::DesignKey>>>(const AppState&, DocId)>
+      placed_keys;
+  // The assembly's key of a placed path.
+  std::function<std::optional<engine::files::DesignKey>(const AppState&, DocId, const Path&)> asm_key_of;
+  // The assembly document holds the design of the placed path in memory.
+  std::function<bool(const AppState&, DocId, const Path&)> held_in_memory;
+  // Hands a design and its pictures to the assembly; one that does not place the key ignores it.
+  std::function<void(AppState&, DocId, engine::files::DesignKey, const ombric_part::part::Part&,
+                     const engine::files::PictureMap&)>
+      hold_key;
+  // The assembly tab's edited state, brought up to date, and its engine's revision; none without an engine.
+  std::function<std::optional<std::pair<bool, std::uint64_t>>(AppState&, DocId)> asm_edited;
+  // Writes the assembly's recovery entry under the id: none when there is nothing to keep, else the failure
+  // sentence or none.
+  std::function<std::optional<std::optional<std::string>>(AppState&, DocId, const Path& app, const std::string& id,
+                                                          const engine::files::Entry&)>
+      keep_asm;
+  // The change stamp of the sketch being drawn in the tab; none when none is drawn.
+  std::function<std::optional<std::uint64_t>(const AppState&, DocId)> drawn_sketch;
+  // The tab's part with the drawn sketch joined in; none when nothing joins or the join fails.
+  std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> with_drawn_sketch;
   // ---- part command flow ----
   // Gives every part tab without a kernel design one made by the example engine.
   std::function<void(AppState&)> open_designs;
@@ -251,6 +278,8 @@ class AppState {
   std::optional<DocId> agent_doc;
   std::optional<DocId> terminal_doc;
   files::Files files;
+  // The design registry.
+  designs::Designs registry;
   // Held recovery entries by entry name.
   std::map<std::string, HeldEntry> held;
   // Terminal sessions and the document each is bound to, in session order.
@@ -261,6 +290,7 @@ class AppState {
   std::optional<job::Job> job;
   // What part edits left for the design intake.
   design::Records design_records;
+  design::Editors design_editors;
   Seams seams;
 
   // ---- plain values ----

@@ -11,7 +11,7 @@ namespace {
 // Squared points a press may travel and still count as a click.
 constexpr float CLICK_SLOP_SQ = 16.0f;
 
-viewport::CanvasInput canvas_input(const Frame& frame) {
+viewport::CanvasInput canvas_input(const Frame& frame, const layout::Rect& area) {
   const ImGuiIO& io = ImGui::GetIO();
   viewport::CanvasInput in;
   if (ImGui::IsMousePosValid()) in.pointer = std::array<float, 2>{io.MousePos.x, io.MousePos.y};
@@ -29,7 +29,11 @@ viewport::CanvasInput canvas_input(const Frame& frame) {
   in.mods = frame.input.held;
   if (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f)
     in.wheels.push_back(viewport::wheel_from_scroll(io.MouseWheelH, io.MouseWheel, in.mods));
-  in.hovered = ImGui::IsWindowHovered();
+  // Panels later in the root (the tab row's area spans the whole content) lie over the canvas as sibling
+  // areas: the canvas is hovered when the pointer is over its rectangle inside the root, not over a popup or
+  // another window.
+  in.hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows) &&
+               ImGui::IsMouseHoveringRect({area.x0, area.y0}, {area.x1, area.y1}, false);
   in.clicked = in.hovered && in.released[0] && io.MouseDragMaxDistanceSqr[0] < CLICK_SLOP_SQ;
   in.keyboard_taken = io.WantTextInput || ImGui::IsAnyItemActive();
   return in;
@@ -44,10 +48,10 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
     app.panels.viewport(area, cx);
     return;
   }
-  viewport::CanvasInput input = canvas_input(cx.frame);
+  viewport::CanvasInput input = canvas_input(cx.frame, area);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
   viewport::Region region{painter, input, cx.frame.input, app.canvas_memory, cx.palette, app.state.now,
-                          ImGui::GetIO().DeltaTime, false, std::nullopt, false, {}};
+                          ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}};
   region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { cx.hover(item); };
   viewport::show(region, area, app.state);
   if (region.repaint) cx.frame.repaint = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "command/reads.hpp"
 #include "ombric_core/preview.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
@@ -15,6 +16,7 @@ namespace tarnel_fe::engine::command {
 namespace {
 
 using ombric_core::form::FormKind;
+using reads::last_choice;
 namespace fk = ombric_part::feature;
 
 struct FormMaker final : Maker {
@@ -71,13 +73,6 @@ constexpr std::array<VerbValue, 9> VERB_VALUES{{
     {"Pattern", "Count 2", "count2", 3.0},
     {"Pattern", "Spacing 2", "spacing2", 20.0},
 }};
-
-// The last entry of the choice, if any.
-std::optional<std::uint64_t> last_choice(const Command& command, std::string_view name) {
-  for (auto it = command.choices.rbegin(); it != command.choices.rend(); ++it)
-    if (it->first == name) return it->second;
-  return std::nullopt;
-}
 
 bool same_form(const std::shared_ptr<const ombric_core::form::Form>& a,
                const std::shared_ptr<const ombric_core::form::Form>& b) {

@@ -10,6 +10,7 @@
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/design_settings.hpp"
 
 namespace tarnel_fe::state::design {
 
@@ -309,6 +310,30 @@ void install(Seams& seams) {
   seams.pick_label = [](const AppState& s, const document::Item& item) { return pick_label(s, item); };
   seams.said_with = [](std::string_view verb, std::string_view label, bool assembly) {
     return said_with(assembly ? mixed_list() : design_list(), verb, label);
+  };
+  // The window's undo steps of a design step the design's own history.
+  seams.design_history = [](const AppState& s, DocId id, bool undo) -> std::optional<bool> {
+    const DesignDoc* engine = design_of(s, id);
+    if (engine == nullptr) return std::nullopt;
+    return undo ? !engine->part().undo.empty() : !engine->part().redo.empty();
+  };
+  seams.design_step = [](AppState& s, DocId id, bool undo) {
+    std::vector<std::string> said;
+    DesignDoc* engine = design_of(s, id);
+    if (engine == nullptr) return said;
+    engine->notice.reset();
+    (void)(undo ? engine->undo() : engine->redo());
+    if (engine->notice) said.push_back(*std::exchange(engine->notice, std::nullopt));
+    return said;
+  };
+  // Parameters, configurations and part settings first, then whatever handled actions before.
+  seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
+    return run_settings(s, a) || (before && before(s, a));
+  };
+  seams.sheet_open = [before = std::move(seams.sheet_open)](const AppState& s) {
+    const Editors& ed = s.design_editors;
+    return ed.params_shown || ed.new_param || ed.new_config || ed.renaming_config.has_value() ||
+           (before && before(s));
   };
 }
 

@@ -4,14 +4,35 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ombric_core/preview.hpp"
+#include "ombric_core/scene.hpp"
+#include "ombric_core/sketch_mode.hpp"
+#include "ombric_part/feature/named.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/viewport/datum.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
 
 namespace tarnel_fe::viewport {
 namespace {
 
+using ombric_core::selection::item::Item;
+namespace sel = ombric_core::selection;
+
 constexpr std::size_t HISTORY_LIMIT = 10;
 constexpr double LOST_VIEW_WAIT = 0.6;
+// A face is flat when every triangle normal lies within 1° of the first.
+constexpr float FLAT_COS = 0.9998477f;
+// The eye already looks along the normal.
+constexpr float ALONG_COS = 0.9999981f;
+constexpr std::string_view NORMAL_TO_REFUSAL = "Normal to needs a flat face or a plane: select one, then press N";
+
+// Where the viewport scene came from.
+constexpr std::uint8_t FROM_MODEL = 0;
+constexpr std::uint8_t FROM_DESIGN = 1;   // the design's scene, painted in software
+constexpr std::uint8_t FROM_FRAMING = 2;  // planes about the design's box; the GPU draws the design
 
 struct CubeGeometry {
   float size = 0.0f;
@@ -37,9 +58,12 @@ struct Frame3d {
   scene::Box content{};
   float diagonal = 0.0f;
   FreeArea free{};
-  std::optional<scene::F3> picks_centre;
   std::vector<nav::ViewRequest> requests;
   NavMoves moves;
+  // The front tab's design engine and its shown scene; the GPU draws it when the window can.
+  const engine::design::DesignDoc* engine = nullptr;
+  std::shared_ptr<const ombric_core::scene::Scene> core;
+  bool gpu_scene = false;
 };
 
 bool has_content(const scene::Scene& s) {
@@ -64,36 +88,126 @@ nav::Camera fitted(const Frame3d& f, const nav::Camera& c, float azimuth, float 
   return nav::Camera::framed(c, box3f(f.content), f.w, f.h, reserved_of(f.free), azimuth, elevation, margin);
 }
 
+// The design's shown bodies as model parts, one per body, for the scene painter: a face keeps its index in
+// its solid as the face id; edges come from the welded triangles.
+model::Model design_model(const ombric_core::scene::Scene& core) {
+  const ombric_part::display::DisplayMesh& mesh = core.mesh;
+  model::Model m;
+  std::size_t bodies = 0;
+  for (const auto& patch : mesh.faces) bodies = std::max(bodies, patch.body + 1);
+  m.parts.resize(bodies);
+  std::vector<std::uint32_t> local(mesh.positions.size());
+  constexpr std::uint32_t UNSEEN = 0xFFFFFFFFu;
+  for (std::size_t b = 0; b < bodies; ++b) {
+    model::geom::Mesh3& out = m.parts[b].mesh;
+    m.parts[b].name = "Body " + std::to_string(b + 1);
+    std::fill(local.begin(), local.end(), UNSEEN);
+    for (const auto& patch : mesh.faces) {
+      if (patch.body != b) continue;
+      for (std::size_t t = patch.first; t < patch.end && t < mesh.triangles.size(); ++t) {
+        model::geom::Tri tri{};
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint32_t v = mesh.triangles[t][k];
+          if (local[v] == UNSEEN) {
+            local[v] = static_cast<std::uint32_t>(out.positions.size());
+            const auto& p = mesh.positions[v];
+            out.positions.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+          }
+          tri[k] = local[v];
+        }
+        out.triangles.push_back(tri);
+        out.face_ids.push_back(static_cast<std::uint32_t>(patch.index));
+        out.faces = std::max(out.faces, static_cast<std::uint32_t>(patch.index + 1));
+      }
+    }
+  }
+  return m;
+}
+
+// Whether something is shown: parts of the viewport scene, or the box of the GPU's design scene.
+bool has_content(const Frame3d& f) {
+  if (f.gpu_scene) return f.core->bbox().has_value();
+  return has_content(*f.view.scene);
+}
+
 // 1. The canvas widget: the region's input is the canvas's response.
 void canvas_widget(Frame3d&) {}
 
-// 2. Core and assembly scenes come with the GPU render state; without one both are absent.
-void scenes_of_frame(Frame3d&) {}
-
-// 3. The standard planes to show: none when off, automatic over a model without a design, or sketching.
-void visible_planes(Frame3d& f) {
-  const std::uint8_t setting = f.camera.plane_mode;
-  if (setting == 0 || setting == 2 || f.sketching) {
-    f.mask = 0;
-    return;
-  }
-  f.mask = static_cast<std::uint8_t>(~f.camera.hidden_planes & 7u);
+// 2. The design engine's shown scene. Without a GPU render state the scene painter paints it; there is no
+// assembly engine with a scene yet.
+void scenes_of_frame(Frame3d& f) {
+  f.engine = state::design::design(f.app);
+  if (f.engine != nullptr) f.core = f.engine->scene;
+  f.gpu_scene = f.region.gpu != nullptr && f.core != nullptr;
 }
 
-// 4. The viewport scene, rebuilt only when the cached one no longer matches the model and the planes.
+// 3. The standard planes to show: none when off, automatic unless the tab holds a design without features,
+// or sketching.
+void visible_planes(Frame3d& f) {
+  f.mask = 0;
+  if (f.sketching) return;
+  for (std::size_t k = 0; k < 3; ++k)
+    if (state::design::plane_on(f.app, k)) f.mask = static_cast<std::uint8_t>(f.mask | (1u << k));
+}
+
+// The scale `Scene::framing` gives a scene in the thread's length unit.
+float framing_scale() {
+  return static_cast<float>(1.0 / ombric_part::feature::mm_per_unit(ombric_core::sketch_mode::LENGTH));
+}
+
+// 4. The viewport scene, rebuilt only when the cached one no longer matches the shown scene, the model, the
+// planes or the unit.
 void scene_lookup(Frame3d& f) {
   const bool with_planes = f.mask != 0;
-  const std::uint64_t key = scene::key(f.doc.model, with_planes);
   const auto& cached = f.view.scene;
-  if (cached && cached->key == key && plane_bits(*cached) == f.mask) return;
-  auto built = std::make_shared<scene::Scene>(scene::Scene::build(f.doc.model, with_planes));
+  const std::uint8_t source = f.core == nullptr ? FROM_MODEL : f.gpu_scene ? FROM_FRAMING : FROM_DESIGN;
+  const bool same_source = cached && f.view.scene_source == source && plane_bits(*cached) == f.mask;
+  std::shared_ptr<scene::Scene> built;
+  if (source == FROM_MODEL) {
+    const std::uint64_t key = scene::key(f.doc.model, with_planes);
+    if (same_source && f.view.core_scene == nullptr && cached->key == key) return;
+    built = std::make_shared<scene::Scene>(scene::Scene::build(f.doc.model, with_planes));
+  } else if (source == FROM_FRAMING) {
+    if (same_source && f.view.core_scene == f.core && cached->scale == framing_scale()) return;
+    std::optional<scene::Box> box;
+    if (const auto b = state::design::shown_bounds(f.app)) box = scene::Box{b->min, b->max};
+    built = std::make_shared<scene::Scene>(scene::Scene::framing(box, with_planes));
+  } else {
+    if (same_source && f.view.core_scene == f.core) return;
+    built = std::make_shared<scene::Scene>(scene::Scene::build(design_model(*f.core), with_planes));
+  }
   std::erase_if(built->planes, [&](const scene::PlaneRect& p) { return ((f.mask >> (p.kind & 7u)) & 1u) == 0; });
   f.view.scene = std::move(built);
+  f.view.scene_source = source;
+  f.view.core_scene = f.core;
 }
 
-// 5. The content box: what the scene reaches.
+void widen(scene::Box& b, double x, double y, double z) {
+  const std::array<float, 3> p{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+  for (int k = 0; k < 3; ++k) b.min[k] = std::min(b.min[k], p[k]), b.max[k] = std::max(b.max[k], p[k]);
+}
+
+// 5. The content box: what the scene reaches, with the design's preview and datum planes. The sketch session's
+// bounds join it with sketch mode.
 void content_box(Frame3d& f) {
   f.content = f.view.scene->reach();
+  if (f.engine != nullptr) {
+    if (f.engine->shown) {
+      using ChangePtr = std::shared_ptr<const ombric_core::preview::Change>;
+      if (const auto* c = std::get_if<ChangePtr>(&f.engine->shown->result); c != nullptr && *c != nullptr) {
+        for (const ombric_core::scene::Scene* piece : {&(*c)->added, &(*c)->removed}) {
+          if (const auto b = piece->bbox()) {
+            widen(f.content, b->min.x, b->min.y, b->min.z);
+            widen(f.content, b->max.x, b->max.y, b->max.z);
+          }
+        }
+      }
+    }
+    const scene::Box& c = f.content;
+    const datum::ModelBox box{c.min[0], c.min[1], c.min[2], c.max[0], c.max[1], c.max[2]};
+    for (const datum::Datum& d : datum::of(f.engine->part(), box))
+      for (const datum::P3& p : d.corners) widen(f.content, p[0], p[1], p[2]);
+  }
   f.diagonal = diagonal_of(f.content);
 }
 
@@ -102,7 +216,7 @@ void free_area_step(Frame3d& f) { f.free = free_area(f.rect, f.region.card); }
 
 // 7. Automatic fit until the user moves the view; then the pending requests join the list.
 void automatic_fit(Frame3d& f) {
-  const bool content = has_content(*f.view.scene);
+  const bool content = has_content(f);
   const bool appeared = content && !f.view.content_present;
   const bool resized = f.view.size && ((*f.view.size)[0] != f.w || (*f.view.size)[1] != f.h);
   if (!f.view.user_moved && !f.view.flight && (appeared || resized) && content)
@@ -110,6 +224,7 @@ void automatic_fit(Frame3d& f) {
   f.view.size = std::array<float, 2>{f.w, f.h};
   f.view.content_present = content;
   if (f.camera.request) f.requests.push_back(*f.camera.request);
+  f.camera.request.reset();
   if (f.doc.view_request) f.requests.push_back(*f.doc.view_request);
   const std::uint8_t shown = f.mask != 0 ? 2 : 1;
   if (f.view.planes_shown == 1 && shown == 2 && !f.view.user_moved) f.requests.push_back({nav::ViewRequest::Fit{}});
@@ -119,7 +234,50 @@ void automatic_fit(Frame3d& f) {
 // 8. View keys: not taken by the canvas yet.
 void view_keys(Frame3d&) {}
 
-// 9. Handles of the armed command, and the centre of the tab's picks (the pivot's fallback).
+// The centre of the tab's picks, the pivot's fallback: the mean of one point per pick. Picks of a design's
+// scene give their anchors; picks of the model's scene a face's centroid, an edge's middle or a body's mean
+// vertex. Worked out when a pivot is picked rather than every frame.
+std::optional<scene::F3> centre_of_picks(const Frame3d& f) {
+  std::array<double, 3> sum{};
+  std::size_t n = 0;
+  const auto add = [&](double x, double y, double z) {
+    sum[0] += x, sum[1] += y, sum[2] += z;
+    ++n;
+  };
+  const scene::Scene& s = *f.view.scene;
+  for (const Item& item : f.doc.selection) {
+    if (f.core != nullptr) {
+      const auto* pick = std::get_if<Item::Pick>(&item.value);
+      if (pick == nullptr) continue;
+      if (const auto a = pick->pick.anchor(f.engine->part(), *f.core)) add(a->x, a->y, a->z);
+      continue;
+    }
+    renderer::Lit lit;
+    lit.add(f.doc, item);
+    if (std::holds_alternative<Item::Body>(item.value)) {
+      if (lit.parts.empty() || lit.parts[0] >= s.geos.size() || !s.geos[lit.parts[0]]) continue;
+      const auto& g = *s.geos[lit.parts[0]];
+      if (g.positions.empty()) continue;
+      std::array<double, 3> m{};
+      for (const scene::F3& p : g.positions) m[0] += p[0], m[1] += p[1], m[2] += p[2];
+      const double k = 1.0 / static_cast<double>(g.positions.size());
+      add(m[0] * k, m[1] * k, m[2] * k);
+    } else if (!lit.faces.empty()) {
+      const auto [part, face] = lit.faces[0];
+      if (part >= s.geos.size() || !s.geos[part]) continue;
+      if (const auto c = s.geos[part]->face_centroid(face)) add((*c)[0], (*c)[1], (*c)[2]);
+    } else if (!lit.edges.empty()) {
+      const auto [part, id] = lit.edges[0];
+      if (part >= s.geos.size() || !s.geos[part]) continue;
+      if (const auto e = s.geos[part]->edge_facts(id)) add(e->position[0], e->position[1], e->position[2]);
+    }
+  }
+  if (n == 0) return std::nullopt;
+  const double k = 1.0 / static_cast<double>(n);
+  return scene::F3{static_cast<float>(sum[0] * k), static_cast<float>(sum[1] * k), static_cast<float>(sum[2] * k)};
+}
+
+// 9. Handles of the armed command and of the view; the centre of the picks is `centre_of_picks`.
 void handles(Frame3d&) {}
 
 // 10. Markup strokes, hole presses and placed-part drags.
@@ -139,10 +297,15 @@ void navigation(Frame3d& f) {
   const scene::Scene& s = *f.view.scene;
   const nav::Camera& cam = f.camera;
   nav_in.pivot_at = [&](float x, float y) -> std::optional<nav::Vec3f> {
-    const std::optional<scene::F3> prev =
-        f.view.orbit.pivot ? std::optional<scene::F3>(scene::F3{f.view.orbit.pivot->x, f.view.orbit.pivot->y,
-                                                                 f.view.orbit.pivot->z})
-                           : f.picks_centre;
+    if (f.gpu_scene) {
+      const auto core_cam = gpu::core_camera(cam, f.w, f.h, box3f(f.content));
+      if (const auto p = gpu::surface_at(*f.core, core_cam, {f.rect.x0, f.rect.y0}, {x + f.rect.x0, y + f.rect.y0}))
+        return nav::Vec3f{static_cast<float>(p->x), static_cast<float>(p->y), static_cast<float>(p->z)};
+    }
+    // The fallback: the centre of the picks, else the last pivot.
+    std::optional<scene::F3> prev = centre_of_picks(f);
+    if (!prev && f.view.orbit.pivot)
+      prev = scene::F3{f.view.orbit.pivot->x, f.view.orbit.pivot->y, f.view.orbit.pivot->z};
     const scene::F3 p = pick::pivot(s, cam, f.rect, prev, x + f.rect.x0, y + f.rect.y0);
     return nav::Vec3f{p[0], p[1], p[2]};
   };
@@ -153,8 +316,7 @@ void navigation(Frame3d& f) {
     for (const Button b : BUTTONS) {
       if (!in.pressed[static_cast<std::size_t>(b)]) continue;
       if (b == Button::Middle) start::saw_device(f.region, true);
-      // GPU picking needs the core scene of the design engine, which the frame does not have yet.
-      const PressFacts facts{static_cast<int>(f.app.settings.mouse), f.sketching, false};
+      const PressFacts facts{static_cast<int>(f.app.settings.mouse), f.sketching, f.gpu_scene};
       f.view.gesture = press_gesture(b, in.mods, facts);
       f.view.press = nav_in.pointer.value_or(std::array<float, 2>{f.w / 2, f.h / 2});
       if (f.view.gesture == Gesture::Orbit) {
@@ -213,8 +375,23 @@ void clicks(Frame3d&) {}
 // 14. The drawing-tool notice and the middle-button double click.
 void double_click(Frame3d&) {}
 
-// 15. Render: the scene painter, until the GPU scene of the design engine is at hand.
+// 15. Render: the design's scene through the GPU when the window has a render state, else the scene
+// painter. Section planes, previews, the sketch grid and placed pictures join the GPU design with their
+// sources.
 void render(Frame3d& f) {
+  if (f.gpu_scene && f.engine != nullptr) {
+    gpu::Design d;
+    d.camera = gpu::core_camera(f.camera, f.w, f.h, box3f(f.content));
+    d.scene = f.core;
+    d.part = &f.engine->part();
+    d.planes = f.view.scene->planes;
+    d.rect = f.rect;
+    d.style = f.camera.style;
+    const Item* hovered = f.doc.hovered ? &*f.doc.hovered : nullptr;
+    gpu::paint(f.region.gpu->view, f.region.gpu->panel, f.region.gpu->device, d, f.doc.selection, hovered,
+               !f.sketching, {});
+    return;
+  }
   const renderer::Marks marks = renderer::Marks::of(f.doc);
   renderer::paint(f.region.painter, f.rect,
                   renderer::PaintInputs{f.camera, *f.view.scene, f.doc, marks, f.region.palette, f.sketching});
@@ -224,8 +401,116 @@ void render(Frame3d& f) {
 void overlays(Frame3d&) {}
 // 17. View cube and view row.
 void cube_and_row(Frame3d&) {}
-// 18. Normal-to requests.
-void normal_to(Frame3d&) {}
+// A new camera for the view: the current one enters the history and a flight starts towards it. The flight
+// is sampled after the list.
+void fly_to(Frame3d& f, nav::Camera to, bool remember) {
+  to.request.reset();
+  if (to == f.camera) return;
+  if (remember) {
+    f.view.history.push_back(f.camera);
+    if (f.view.history.size() > HISTORY_LIMIT) f.view.history.erase(f.view.history.begin());
+  }
+  f.view.flight = nav::Flight::new_(f.camera, to, f.region.now, f.view.orbit.spin);
+  f.view.user_moved = true;
+  f.view.last_move = f.region.now;
+}
+
+// The unit normal of a flat face of the model's scene (every triangle within 1° of the first), with the
+// face's centroid; none for a curved face or one not in the scene.
+std::optional<std::pair<nav::Vec3f, nav::Vec3f>> flat_face(const scene::Scene& s, std::uint32_t part,
+                                                           std::uint32_t face) {
+  if (part >= s.geos.size() || !s.geos[part]) return std::nullopt;
+  const scene::PartGeo& g = *s.geos[part];
+  std::optional<scene::F3> first;
+  for (std::size_t t = 0; t < g.faces.size() && t < g.normals.size(); ++t) {
+    if (g.faces[t] != face) continue;
+    const scene::F3& n = g.normals[t];
+    if (!first) {
+      first = n;
+      continue;
+    }
+    if ((*first)[0] * n[0] + (*first)[1] * n[1] + (*first)[2] * n[2] < FLAT_COS) return std::nullopt;
+  }
+  const auto c = g.face_centroid(face);
+  if (!first || !c) return std::nullopt;
+  const nav::Vec3f n{(*first)[0], (*first)[1], (*first)[2]};
+  const float len = n.length();
+  if (!(len > nav::EPS)) return std::nullopt;
+  return std::pair{n * (1.0f / len), nav::Vec3f{(*c)[0], (*c)[1], (*c)[2]}};
+}
+
+// The normal and anchor the first pick asks Normal to for; none when it names no flat face or plane.
+std::optional<std::pair<nav::Vec3f, nav::Vec3f>> normal_of_pick(const Frame3d& f) {
+  if (f.doc.selection.empty()) return std::nullopt;
+  const Item& item = f.doc.selection.front();
+  const nav::Vec3f target = f.camera.target;
+  const auto v3 = [](const cadkernel::math::Vec3& v) {
+    return nav::Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+  };
+  if (const auto* pick = std::get_if<Item::Pick>(&item.value)) {
+    if (!std::holds_alternative<sel::Pick::Face>(pick->pick.value)) return std::nullopt;
+    if (f.core != nullptr) {
+      const auto n = pick->pick.face_normal(f.engine->part(), *f.core);
+      const auto a = pick->pick.anchor(f.engine->part(), *f.core);
+      if (!n || !a) return std::nullopt;
+      return std::pair{v3(*n), v3(*a)};
+    }
+    renderer::Lit lit;
+    lit.add(f.doc, item);
+    if (lit.faces.empty()) return std::nullopt;
+    return flat_face(*f.view.scene, lit.faces[0].first, lit.faces[0].second);
+  }
+  const auto* plane = std::get_if<Item::Plane>(&item.value);
+  if (plane == nullptr) return std::nullopt;
+  if (const auto* st = std::get_if<sel::item::PlaneItem::Standard>(&plane->plane.value)) {
+    switch (scene::kind_of_item_plane(static_cast<std::uint8_t>(st->plane.value))) {
+      case 0: return std::pair{nav::Vec3f{0, 0, 1}, target};
+      case 1: return std::pair{nav::Vec3f{0, -1, 0}, target};
+      case 2: return std::pair{nav::Vec3f{1, 0, 0}, target};
+      default: return std::nullopt;
+    }
+  }
+  const auto* datum_item = std::get_if<sel::item::PlaneItem::Datum>(&plane->plane.value);
+  if (datum_item == nullptr || f.engine == nullptr) return std::nullopt;
+  const datum::ModelBox box{f.content.min[0], f.content.min[1], f.content.min[2],
+                            f.content.max[0], f.content.max[1], f.content.max[2]};
+  for (const datum::Datum& d : datum::of(f.engine->part(), box)) {
+    if (d.feature != datum_item->feature) continue;
+    const auto& c = d.corners;
+    const std::array<double, 3> u{c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+    const std::array<double, 3> w{c[3][0] - c[0][0], c[3][1] - c[0][1], c[3][2] - c[0][2]};
+    const nav::Vec3f n{static_cast<float>(u[1] * w[2] - u[2] * w[1]), static_cast<float>(u[2] * w[0] - u[0] * w[2]),
+                       static_cast<float>(u[0] * w[1] - u[1] * w[0])};
+    const float len = n.length();
+    if (!(len > nav::EPS)) return std::nullopt;
+    return std::pair{n * (1.0f / len), target};
+  }
+  return std::nullopt;
+}
+
+// 18. Normal-to requests leave the list; the first pick decides the view, a second time its other side.
+void normal_to(Frame3d& f) {
+  const auto is_normal = [](const nav::ViewRequest& r) {
+    return std::holds_alternative<nav::ViewRequest::NormalTo>(r.value);
+  };
+  if (std::none_of(f.requests.begin(), f.requests.end(), is_normal)) return;
+  std::erase_if(f.requests, is_normal);
+  const auto found = normal_of_pick(f);
+  if (!found) {
+    f.app.queue_action(state::action::Toast{std::string(NORMAL_TO_REFUSAL)});
+    return;
+  }
+  nav::Vec3f n = found->first;
+  const nav::Vec3f eye = f.camera.basis().f * -1.0f;
+  if (n.dot(eye) > ALONG_COS) n = n * -1.0f;
+  nav::Camera to = f.camera;
+  to.target = found->second;
+  const nav::AzEl a = facing(n);
+  to.azimuth = a.azimuth;
+  to.elevation = a.elevation;
+  fly_to(f, to, true);
+}
+
 // 19. Furniture, the canvas menu and the start page.
 void furniture(Frame3d&) {}
 
@@ -235,44 +520,73 @@ void lost_view(Frame3d& f) {
   if (f.region.now - f.view.last_move < LOST_VIEW_WAIT) f.region.repaint = true;
 }
 
-// 21. The requests, in order.
+// 21. The requests, in order: a zoom at once, the other kinds as flights; then the flight's frame.
 void apply_requests(Frame3d& f) {
   for (const nav::ViewRequest& r : f.requests) {
-    const nav::Camera before = f.camera;
+    // Fits look from the angles the view is heading to.
+    const nav::Camera& heading = f.view.flight ? f.view.flight->to : f.camera;
+    const float az = heading.azimuth, el = heading.elevation;
+    std::optional<nav::Camera> to;
+    bool remember = true;
     std::visit(
         [&](const auto& k) {
           using K = std::decay_t<decltype(k)>;
-          if constexpr (std::is_same_v<K, nav::ViewRequest::Fit>) {
-            f.camera = fitted(f, f.camera, f.camera.azimuth, f.camera.elevation);
+          if constexpr (std::is_same_v<K, nav::ViewRequest::Zoom>) {
+            const auto& in = f.region.input;
+            float x = 0.0f, y = 0.0f;
+            if (in.hovered && in.pointer) {
+              x = (*in.pointer)[0] - (f.rect.x0 + f.rect.x1) / 2;
+              y = (*in.pointer)[1] - (f.rect.y0 + f.rect.y1) / 2;
+            }
+            const nav::Camera before = f.camera;
+            zoom_about(f.camera, x, y, k.factor, f.h, f.diagonal);
+            f.view.flight.reset();
+            if (!(f.camera == before)) {
+              f.view.user_moved = true;
+              f.view.last_move = f.region.now;
+            }
+          } else if constexpr (std::is_same_v<K, nav::ViewRequest::Fit>) {
+            to = fitted(f, f.camera, az, el);
+          } else if constexpr (std::is_same_v<K, nav::ViewRequest::Frame>) {
+            to = nav::Camera::framed(f.camera, k.box, f.w, f.h, reserved_of(f.free), az, el, 1.0f);
+          } else if constexpr (std::is_same_v<K, nav::ViewRequest::FrameFrom>) {
+            to = nav::Camera::framed(f.camera, k.box, f.w, f.h, reserved_of(f.free), k.azimuth, k.elevation, 1.0f);
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Home>) {
-            f.camera = fitted(f, f.camera, nav::HOME_AZIMUTH, nav::HOME_ELEVATION);
+            to = fitted(f, f.camera, nav::HOME_AZIMUTH, nav::HOME_ELEVATION);
+          } else if constexpr (std::is_same_v<K, nav::ViewRequest::Standard>) {
+            if (const auto a = standard_view(k.view)) to = fitted(f, f.camera, a->azimuth, a->elevation);
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Look>) {
-            f.camera = fitted(f, f.camera, k.azimuth, k.elevation);
+            to = fitted(f, f.camera, k.azimuth, k.elevation);
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Turn>) {
-            f.camera.orbit(std::nullopt, k.azimuth, k.elevation);
+            to = f.camera;
+            const float c = std::cos(f.camera.elevation * nav::DEG);
+            const float s = std::abs(c) >= POLE_COS ? (c < 0.0f ? -1.0f : 1.0f) : 1.0f;
+            to->orbit(std::nullopt, k.azimuth * s, k.elevation);
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Pan>) {
-            pan_by(f.camera, k.x, k.y, f.h);
-          } else if constexpr (std::is_same_v<K, nav::ViewRequest::Zoom>) {
-            zoom_about(f.camera, 0.0f, 0.0f, k.factor, f.h, f.diagonal);
+            to = f.camera;
+            pan_by(*to, k.x, k.y, f.h);
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Projection>) {
-            f.camera.orthographic = !f.camera.orthographic;
+            to = f.camera;
+            to->orthographic = !to->orthographic;
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Previous>) {
+            remember = false;
             if (!f.view.history.empty()) {
-              f.camera = f.view.history.back();
+              to = f.view.history.back();
               f.view.history.pop_back();
             }
           }
         },
         r.value);
-    f.camera.request.reset();
-    if (!(f.camera == before)) {
-      if (!std::holds_alternative<nav::ViewRequest::Previous>(r.value)) {
-        f.view.history.push_back(before);
-        if (f.view.history.size() > HISTORY_LIMIT) f.view.history.erase(f.view.history.begin());
-      }
-      f.view.user_moved = true;
-      f.view.last_move = f.region.now;
-    }
+    if (to) fly_to(f, *to, remember);
+  }
+  if (f.view.flight) {
+    const nav::Flight::Sample at = f.view.flight->sample(f.region.now);
+    const nav::Camera settings = f.camera;
+    f.camera = at.camera;
+    f.camera.hidden_planes = settings.hidden_planes;
+    f.camera.plane_mode = settings.plane_mode;
+    f.camera.style = settings.style;
+    if (at.finished) f.view.flight.reset();
   }
 }
 
@@ -285,6 +599,24 @@ void write_back(Frame3d& f) {
 }
 
 }  // namespace
+
+std::optional<nav::AzEl> standard_view(std::uint8_t index) {
+  static constexpr std::array<nav::AzEl, 7> VIEWS = {{
+      {0.0f, 0.0f}, {180.0f, 0.0f}, {-90.0f, 0.0f}, {90.0f, 0.0f}, {0.0f, 90.0f}, {0.0f, -90.0f}, {45.0f, 35.264389f}}};
+  if (index >= VIEWS.size()) return std::nullopt;
+  return VIEWS[index];
+}
+
+nav::AzEl facing(const nav::Vec3f& n) {
+  const float azimuth = std::abs(n.x) + std::abs(n.y) < 1e-6f ? 0.0f : std::atan2(n.x, -n.y) * nav::RAD;
+  return {azimuth, std::asin(std::clamp(n.z, -1.0f, 1.0f)) * nav::RAD};
+}
+
+std::optional<asm_::View> asm_on(const state::AppState&, const scene::Scene&, const nav::Camera&,
+                                 const layout::Rect&) {
+  // No assembly engine offers a scene yet, so every tab, assembly or part, takes the part path.
+  return std::nullopt;
+}
 
 FreeArea free_area(const layout::Rect& canvas, const std::optional<CardRegion>& card) {
   const float w = canvas.width();
@@ -322,7 +654,8 @@ Learning learning(const Region& region) { return region.memory.learning; }
 void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, ViewState& view) {
   state::document::Document* doc = app.front_doc();
   if (doc == nullptr || !(rect.width() > 0.0f) || !(rect.height() > 0.0f)) return;
-  Frame3d f{region, rect, app, view, *doc, doc->camera, rect.width(), rect.height(), false, 0, {}, 0.0f, {}, {}, {}, {}};
+  Frame3d f{region, rect,  app, view, *doc, doc->camera, rect.width(), rect.height(), false, 0, {}, 0.0f, {}, {}, {},
+            nullptr, {},  false};
   f.sketching = doc->mode == state::document::kSketchMode;
   canvas_widget(f);
   scenes_of_frame(f);

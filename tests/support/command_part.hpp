@@ -29,22 +29,29 @@ inline Item face_item(const fk::FaceRef& ref) { return Item{Item::Pick{Pick{Pick
 inline Item edge_item(const fk::EdgeRef& ref) { return Item{Item::Pick{Pick{Pick::Edge{ref}}}}; }
 inline Item vertex_item(const fk::VertexRef& ref) { return Item{Item::Pick{Pick{Pick::Vertex{ref}}}}; }
 
-// A rectangle sketched on a plane, extruded by the depth; the sketch's and the extrude's ids.
-inline std::pair<std::uint64_t, std::uint64_t> add_block(Part& part, double x0, double y0, double x1, double y1,
-                                                       double depth, fk::Mode mode = fk::Mode::NewBody,
-                                                       std::size_t plane = 1) {
+// A rectangle sketched on the placement, extruded by the depth; the sketch's and the extrude's ids.
+inline std::pair<std::uint64_t, std::uint64_t> add_block_at(Part& part, fk::Placement placement, double x0, double y0,
+                                                          double x1, double y1, double depth,
+                                                          fk::Mode mode = fk::Mode::NewBody) {
   ombric_sketch::model::Sketch s;
   s.add_line(x0, y0, x1, y0);
   s.add_line(x1, y0, x1, y1);
   s.add_line(x1, y1, x0, y1);
   s.add_line(x0, y1, x0, y0);
-  const std::uint64_t sketch = part.add_sketch("", std::move(s), ombric_core::form::StandardPlane::placement(plane));
+  const std::uint64_t sketch = part.add_sketch("", std::move(s), std::move(placement));
   const auto& results = part.rebuild();
   std::vector<ombric_part::region::RegionKey> regions;
   for (const auto& r : results.back().regions) regions.push_back(r.key);
   const std::uint64_t block = part.add("", fk::FeatureKind::Extrude{sketch, regions, depth, mode});
   part.rebuild();
   return {sketch, block};
+}
+
+// The same on a standard plane (0 front, 1 top, 2 right).
+inline std::pair<std::uint64_t, std::uint64_t> add_block(Part& part, double x0, double y0, double x1, double y1,
+                                                       double depth, fk::Mode mode = fk::Mode::NewBody,
+                                                       std::size_t plane = 1) {
+  return add_block_at(part, ombric_core::form::StandardPlane::placement(plane), x0, y0, x1, y1, depth, mode);
 }
 
 // Indices of the edges of a body whose ends and middle all satisfy the test.

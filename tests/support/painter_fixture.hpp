@@ -1,5 +1,6 @@
 // Test helpers of the software painter: a painter that records what it is asked (text 7 points a character,
-// 16 high), an axis cube mesh with one face id per side, and the stored-picture comparison.
+// 16 high), an axis cube mesh with one face id per side, a model of one such block, and the stored-picture
+// comparison.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "ombric_core/picture.hpp"
 #include "ombric_core/png.hpp"
 #include "tarnel_fe/model/geom.hpp"
+#include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport::painter_testing {
@@ -60,6 +62,17 @@ inline model::geom::Mesh3 cube_mesh(scene::F3 lo, scene::F3 hi) {
   }
   return m;
 }
+
+// A design model of one part, the block (0, 0, 0)–(20, 10, 5) of `cube_mesh`.
+inline model::Built block_parts(const model::Model&) {
+  model::Built b;
+  model::Part p;
+  p.name = "Block";
+  p.mesh = cube_mesh({0, 0, 0}, {20, 10, 5});
+  b.parts.push_back(std::move(p));
+  return b;
+}
+inline model::Model block_model() { return model::Model::new_(model::ModelKind::Design, {}, {}, block_parts); }
 
 // Writes the picture when OMBRIC_UPDATE_GOLDENS is set; then expects it within 2/255 per channel of the stored
 // one but for at most 0.5 % of the pixels (multisampled and feathered edges).

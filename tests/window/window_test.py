@@ -6,8 +6,10 @@ Opens the program with empty documents and application folders, then checks: the
 minimum size of 1024 × 640; ⇧⌘[ (Control+Shift+[ here) steps to the motor mount drawing and the title
 follows, and the tab chords ⌘1–⌘3, ⌘9, ⌃tab, ⇧⌃tab and ⇧⌘] step as bound; a picture of the screen shows the
 chrome, the navigator and the drawing's paper with its frame inside the canvas; WM_DELETE_WINDOW closes it
-within 5 s and it exits 0 with no sanitizer report. Then, under a window manager, TNFE_MINIMIZED= (empty)
-starts it iconified.
+within 5 s and it exits 0 with no sanitizer report. In the Enclosure starter, painted by the scene painter:
+three wheel notches over the canvas centre grow the part's pixel box 1.15³ times, a right drag of 100 pixels
+moves it by 100, and a middle drag of 200 pixels orbits it, still on screen. Then, under a window manager,
+TNFE_MINIMIZED= (empty) starts it iconified.
 """
 import os
 import shutil
@@ -186,6 +188,101 @@ def main_window():
     program.close(wid, "main window", retry=True)
 
 
+CANVAS = (257, 72, 1440, 824)
+
+
+def part_box(path):
+    """The box of the part's pixels in the canvas (those well darker than the canvas's own colour), and their
+    count; sampled every second pixel."""
+    img = Image.open(path).convert("RGB")
+    px = img.load()
+    x0, y0, x1, y1 = CANVAS
+    background = sum(px[x0 + 4, y1 - 4])
+    xs, ys = [], []
+    for y in range(y0, y1, 2):
+        for x in range(x0, x1, 2):
+            if sum(px[x, y]) < background - 60:
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None, 0
+    return (min(xs), min(ys), max(xs), max(ys)), len(xs)
+
+
+def shoot(program, name):
+    time.sleep(1.0)
+    path = os.path.join(program.folder, name + ".png")
+    run(["import", "-window", "root", path], timeout=30)
+    return path
+
+
+def wheel(button, notches):
+    for _ in range(notches):
+        run(["xdotool", "click", str(button)])
+        time.sleep(0.25)
+
+
+def drag(button, x, y, dx, dy, steps=10):
+    run(["xdotool", "mousemove", str(x), str(y)])
+    time.sleep(0.3)
+    run(["xdotool", "mousedown", str(button)])
+    time.sleep(0.3)
+    for k in range(1, steps + 1):
+        run(["xdotool", "mousemove", str(x + dx * k // steps), str(y + dy * k // steps)])
+        time.sleep(0.05)
+    time.sleep(0.3)
+    run(["xdotool", "mouseup", str(button)])
+
+
+def enclosure_navigation():
+    """The Enclosure starter in its orthographic view, painted by the scene painter: the wheel, a right drag and
+    a middle drag over the canvas."""
+    program = Program({})
+    wid = wait_for(lambda: window_of("Planter shelf"), 30)
+    if not check(wid is not None, "enclosure: the window is mapped"):
+        program.finish("enclosure")
+        return
+    run(["xdotool", "key", "--window", str(wid), "ctrl+2"])
+    wait_for(lambda: title_of(wid).startswith("Enclosure \u2014"), 10)
+    cx, cy = (CANVAS[0] + CANVAS[2]) // 2, (CANVAS[1] + CANVAS[3]) // 2
+    run(["xdotool", "mousemove", str(cx), str(cy)])
+    # The part comes once the design engine has built it.
+    box = wait_for(lambda: part_box(shoot(program, "start"))[0], 30)
+    if not check(box is not None, "enclosure: the part shows in the canvas"):
+        program.close(wid, "enclosure", retry=True)
+        return
+    # Out by three notches so that the part has room to grow, then in by three.
+    wheel(5, 3)
+    small, _ = part_box(shoot(program, "out"))
+    wheel(4, 3)
+    large, _ = part_box(shoot(program, "in"))
+    if check(small is not None and large is not None, "enclosure: the part shows after the wheel"):
+        grow_x = (large[2] - large[0]) / max(small[2] - small[0], 1)
+        grow_y = (large[3] - large[1]) / max(small[3] - small[1], 1)
+        for name, grow in (("wide", grow_x), ("high", grow_y)):
+            check(abs(grow / 1.15 ** 3 - 1) < 0.03, f"enclosure: three wheel notches make the part {grow:.3f} times as {name}")
+    # A right drag of 100 pixels pans: the part follows the pointer.
+    wheel(5, 3)
+    before, _ = part_box(shoot(program, "before pan"))
+    drag(3, cx, cy, 100, 0)
+    after, _ = part_box(shoot(program, "after pan"))
+    if check(before is not None and after is not None, "enclosure: the part shows after the right drag"):
+        moves = (after[0] - before[0], after[2] - before[2], after[1] - before[1])
+        check(all(abs(m - 100) <= 2 for m in moves[:2]) and abs(moves[2]) <= 2,
+              f"enclosure: a right drag of 100 pixels moves the part by {moves[:2]} across and {moves[2]} down")
+    # A middle drag of 200 pixels orbits: another picture, the part still on screen.
+    still = shoot(program, "before orbit")
+    drag(2, cx, cy, 200, 0, steps=20)
+    turned = shoot(program, "after orbit")
+    a = Image.open(still).convert("L")
+    b = Image.open(turned).convert("L")
+    changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+    check(changed > 5000, f"enclosure: a middle drag of 200 pixels changes the picture ({changed} pixels)")
+    box, count = part_box(turned)
+    check(box is not None and count > 2000, f"enclosure: the part stays on screen after the orbit ({box})")
+    program.close(wid, "enclosure", retry=True)
+
+
 def minimized_window():
     wm = subprocess.Popen(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -206,6 +303,7 @@ def minimized_window():
 
 
 main_window()
+enclosure_navigation()
 minimized_window()
 if FAILURES:
     print(f"{len(FAILURES)} check(s) failed")

@@ -3,12 +3,17 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ombric_assembly/model.hpp"
+
+namespace ombric_assembly::assembly {
+struct State;
+}
 
 namespace ombric_assembly::kept {
 
@@ -39,5 +44,8 @@ struct CheckResult {
 
   friend bool operator==(const CheckResult&, const CheckResult&) = default;
 };
+
+// The kept checks' rules of the structural check: the sentence of the first fault, or success.
+std::expected<void, std::string> check_structure(const assembly::State& state);
 
 }  // namespace ombric_assembly::kept

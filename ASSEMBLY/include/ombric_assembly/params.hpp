@@ -111,6 +111,9 @@ struct Rewritten {
 std::string as_name(std::string_view text);
 // The file stem as a name: parts/Bracket copy.part gives Bracket_copy.
 std::string design_name(std::string_view path);
+// The last component's text before its last dot (a name whose only dot leads it, and "..", kept whole);
+// none without a last component.
+std::optional<std::string_view> file_stem(std::string_view path);
 // The stem qualified by its folder: ../lib/Bracket.part gives lib_Bracket; without a folder, design_name.
 std::string folder_name(std::string_view path);
 
@@ -126,6 +129,10 @@ std::string named(std::string_view text, const RefNames& pairs);
 Worked worked_out(std::string_view text, const Quantities& scope, const Quantities& designs, std::uint8_t kind);
 // The first three names at most, joined by ", ".
 std::string a_few(std::span<const std::string> names);
+
+// A value as shown beside a mate, rounded to two decimals: kind 0 "12.5 mm", 1 degrees "28.65°", else
+// the number alone.
+std::string value_words(std::uint8_t kind, double value);
 
 // The trimmed formula, or "type a number or a formula on one line".
 std::expected<std::string, std::string> check_expr(std::string_view text);

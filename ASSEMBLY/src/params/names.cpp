@@ -104,6 +104,14 @@ std::string as_name(std::string_view text) {
   return out;
 }
 
+std::optional<std::string_view> file_stem(std::string_view path) {
+  const auto parts = design_path_components(path);
+  if (parts.empty()) return std::nullopt;
+  if (parts.back().part == DesignPathPart::Up) return parts.back().text;
+  if (parts.back().part != DesignPathPart::Name) return std::nullopt;
+  return design_stem_of(parts.back().text);
+}
+
 std::string design_name(std::string_view path) {
   const auto names = design_path_names(path);
   return as_name(names.stem.value_or(std::string_view{}));

@@ -17,6 +17,9 @@ namespace ombric_part::messages {
 // "mm", "cm", "m" or "in".
 std::string_view unit_word(feature::LengthUnit unit);
 
+// Degrees as messages write an angle: "90°", "12.5°".
+std::string angle_text(double degrees);
+
 // " (30°)", " (2 mm)" or " (4)" for the feature's numeric field of that name; nothing when it has none.
 std::optional<std::string> field_value(feature::LengthUnit unit, const feature::Feature& feature,
                                        std::string_view field);

@@ -29,6 +29,7 @@
 #include "ombric_part/part/report.hpp"
 #include "ombric_part/part/result.hpp"
 #include "ombric_part/part/state.hpp"
+#include "ombric_part/part/sweep.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_part/review.hpp"
 
@@ -324,6 +325,21 @@ struct Part {
   // A stored path curve as it runs, else the sketch's path from the start of its first curve.
   std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> path_curve(std::size_t index,
                                                                                      std::uint64_t id) const;
+  // The sweep's profile region, its sketch plane and the paths from it, checked for folds and met with the
+  // profile's plane: one path from an end, two when the profile sits part way along.
+  std::expected<SweepSetup, std::string> sweep_setup(std::size_t index, std::uint64_t sketch,
+                                                     const region::RegionKey& key, std::uint64_t path_id) const;
+  // The region swept along its path (both ways and united when it sits part way along), holes swept and
+  // taken out; the room checks run first.
+  std::expected<cadkernel::topo::Solid, std::string> sweep(std::size_t index, std::uint64_t sketch,
+                                                           const region::RegionKey& key,
+                                                           std::uint64_t path_id) const;
+  // The region, its plane and the path from the end nearer the profile, unchecked, for the axis sweep.
+  std::expected<SweepParts, std::string> sweep_parts(std::size_t index, std::uint64_t sketch,
+                                                     const region::RegionKey& key, std::uint64_t path_id) const;
+  // Every curve of the sketch swept along the path into one sheet.
+  std::expected<cadkernel::topo::Solid, std::string> surface_sweep(std::size_t index, std::uint64_t sketch,
+                                                                   std::uint64_t path_id) const;
   // The loft's sections as profiles, their outer wires started at matching points and cut to equal edge counts.
   std::expected<std::vector<cadkernel::profile::Profile>, std::string> loft_profiles(
       std::size_t index, std::span<const feature::Section> sections) const;

@@ -38,4 +38,7 @@ std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> chain(
 std::expected<cadkernel::profile::Chain, std::string> kernel_chain(
     std::span<const ombric_sketch::profile::ProfileEdge> curves, const ombric_sketch::plane::SketchPlane& plane);
 
+// The diagonal of the box of the curve's control points; 0 without any.
+double control_diagonal(const cadkernel::geom::nurbs::curve::NurbsCurve& curve);
+
 }  // namespace ombric_part::path

@@ -61,6 +61,9 @@ std::array<std::uint64_t, 2> cap_tags(const RegionKey& key, bool first);
 cadkernel::Result<cadkernel::profile::Profile> profile(const Region& region,
                                                        const ombric_sketch::plane::SketchPlane& plane, bool first);
 
+// The point at fraction t of the curve: lines and arcs by their own parameter, splines over their knot range.
+Vec2 point_at(const ombric_sketch::profile::Curve2& curve, double t);
+
 // Every point (x, y) to (x + dx, s·(y + dy)), s = -1 when mirrored; ids and pieces kept.
 std::vector<ProfileEdge> moved_edges(std::span<const ProfileEdge> edges, bool mirrored, double dx, double dy);
 Region moved(const Region& region, bool mirrored, double dx, double dy);

@@ -11,6 +11,7 @@
 #include "base/ascii.hpp"
 #include "base/panic.hpp"
 #include "base/white_space.hpp"
+#include "ombric_expr/format.hpp"
 #include "ombric_part/callout.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
@@ -53,6 +54,10 @@ std::string seat_sentence(std::string_view word, double seat, double hole, std::
 }  // namespace
 
 std::string_view unit_word(feature::LengthUnit unit) { return feature::name(unit); }
+
+std::string angle_text(double degrees) {
+  return ombric_expr::format::fmt(ombric_expr::format::Kind::Angle, ombric_expr::format::MESSAGE_STYLE, 0, degrees);
+}
 
 std::optional<std::string> field_value(feature::LengthUnit unit, const feature::Feature& feature,
                                        std::string_view field) {

@@ -79,6 +79,12 @@ ArmResult pattern_arm(const Part& part, std::size_t index, const feature::Featur
 ArmResult loft_arm(const Part& part, std::size_t index, const feature::FeatureKind::Loft& kind);
 ArmResult loft_guided_arm(const Part& part, std::size_t index, const feature::FeatureKind::LoftGuided& kind);
 
+// Sweeps: the region along its path, the region kept square to an axis, and the sketch's curves into a sheet.
+ArmResult sweep_arm(const Part& part, std::size_t index, const feature::FeatureKind::Sweep& kind);
+ArmResult axis_sweep_arm(const Part& part, std::size_t index, std::span<const cadkernel::topo::Solid> bodies,
+                         const feature::FeatureKind::AxisSweep& kind);
+ArmResult surface_sweep_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceSweep& kind);
+
 // Reference geometry: datum and constructed planes, coordinate systems, axes, points and helices.
 ArmResult reference_arm(const Part& part, std::size_t index, const feature::Feature& feature,
                         std::span<const cadkernel::topo::Solid> bodies);

@@ -1,5 +1,5 @@
 // The evaluation of one feature: one arm per kind. Arms whose builders are not in this library yet fail
-// with a sentence naming the kind; the thread, cosmetic thread and hem arms check their inputs first.
+// with a sentence naming the kind; the hem arm checks its inputs first.
 #include <bit>
 #include <cmath>
 
@@ -21,6 +21,7 @@
 #include "ombric_part/part/naming.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_part/schema.hpp"
+#include "ombric_part/thread.hpp"
 #include "part/arms.hpp"
 
 namespace ombric_part::part {
@@ -60,8 +61,10 @@ struct ComputeArms {
     if (auto ok = require_solid(target, "a thread"); !ok) return std::unexpected(ok.error());
     std::vector<cadkernel::topo::Solid> out(bodies.begin(), bodies.end());
     const std::uint64_t key = thread_memo_key(target, at->index, t, unit_scale());
-    auto cut = part.memoised(key, [this]() -> std::expected<cadkernel::topo::Solid, std::string> {
-      return std::unexpected(not_yet().error());
+    auto cut = part.memoised(key, [&]() {
+      return thread::cut_thread_in(target, at->index, t.pitch.has_value(), t.length.has_value(), t.left_hand,
+                                   t.chamfer, control, part.state.meta.units, t.pitch.value_or(0.0),
+                                   t.length.value_or(0.0));
     });
     if (!cut) return std::unexpected(cut.error());
     std::vector<std::uint64_t> tags;
@@ -72,8 +75,11 @@ struct ComputeArms {
   ArmOutcome operator()(const ArmKind::CosmeticThread& t) const {
     const auto at = refs::resolve_edge(bodies, t.edge);
     if (!at) return std::unexpected(at.error());
-    // Whether a thread can start at the edge is decided by the thread builder.
-    return not_yet();
+    // Only checked: the bodies stay as they are.
+    const auto start = thread::thread_start_in(bodies[at->body], at->index, t.pitch.has_value(), t.length.has_value(),
+                                               part.state.meta.units, t.pitch.value_or(0.0), t.length.value_or(0.0));
+    if (!start) return std::unexpected(start.error());
+    return Eval{};
   }
 
   ArmOutcome operator()(const ArmKind::Hem& h) const {
@@ -176,6 +182,9 @@ struct ComputeArms {
   ArmOutcome operator()(const ArmKind::Loft& l) const { return loft_arm(part, index, l); }
   ArmOutcome operator()(const ArmKind::LoftGuided& l) const { return loft_guided_arm(part, index, l); }
   ArmOutcome operator()(const ArmKind::PathPlane&) const { return reference(); }
+  ArmOutcome operator()(const ArmKind::Sweep& s) const { return sweep_arm(part, index, s); }
+  ArmOutcome operator()(const ArmKind::AxisSweep& s) const { return axis_sweep_arm(part, index, bodies, s); }
+  ArmOutcome operator()(const ArmKind::SurfaceSweep& s) const { return surface_sweep_arm(part, index, s); }
   ArmOutcome reference() const { return reference_arm(part, index, feature, bodies); }
   ArmOutcome whole_bodies() const { return body_arm(part, index, feature, bodies, control); }
   ArmOutcome patterns() const { return pattern_arm(part, index, feature, bodies, control); }

@@ -620,9 +620,4 @@ FeatureError Part::plain_failure(std::size_t index, const feature::Feature& feat
   return out;
 }
 
-std::optional<std::string> Part::sweep_off_path(std::size_t /*index*/, const feature::Feature& /*feature*/) const {
-  // Sweeps are built with their own features; until then no sweep can be off its path.
-  return std::nullopt;
-}
-
 }  // namespace ombric_part::part

@@ -15,8 +15,8 @@
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/topo/naming.hpp"
-#include "ombric_expr/format.hpp"
 #include "ombric_part/bridge.hpp"
+#include "ombric_part/messages.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/extrude.hpp"
 #include "ombric_part/refs.hpp"
@@ -39,10 +39,6 @@ constexpr double SWEEP_TURN_SLACK = 1e-6;
 const char* const SWEEP_TOO_THICK = "the wall is too thick for this profile; make it thinner, or put it outside";
 
 double sweep_degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
-
-std::string sweep_angle_text(double degrees) {
-  return ombric_expr::format::fmt(ombric_expr::format::Kind::Angle, ombric_expr::format::MESSAGE_STYLE, 0, degrees);
-}
 
 ArmResult one_tool(Solid solid, feature::Mode mode) {
   Eval out;
@@ -91,8 +87,8 @@ ArmResult twist_arm(const Part& part, std::size_t index, const K::TwistExtrude& 
   if (!(std::isfinite(k.distance) && k.distance != 0.0))
     return std::unexpected("the distance must be non-zero, not " + base::display(k.distance));
   if (!(std::isfinite(k.twist) && std::fabs(k.twist) <= SWEEP_MOST_TWIST)) {
-    return std::unexpected("the twist must be at most " + sweep_angle_text(720.0) + " either way, not " +
-                           sweep_angle_text(sweep_degrees(k.twist)));
+    return std::unexpected("the twist must be at most " + messages::angle_text(720.0) + " either way, not " +
+                           messages::angle_text(sweep_degrees(k.twist)));
   }
   const auto sketch = part.sketch_result(index, k.sketch);
   if (!sketch) return std::unexpected(sketch.error());

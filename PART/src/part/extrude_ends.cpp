@@ -19,9 +19,9 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo/facepoly.hpp"
-#include "ombric_expr/format.hpp"
 #include "ombric_part/bridge.hpp"
 #include "ombric_part/feature.hpp"
+#include "ombric_part/messages.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/combine.hpp"
 #include "ombric_part/part/eval.hpp"
@@ -88,10 +88,6 @@ EndsView ends_view(const feature::FeatureKind& kind) {
     base::panic("extrude ends asked of a kind without end conditions");
   }
   return v;
-}
-
-std::string ends_angle_text(double degrees) {
-  return ombric_expr::format::fmt(ombric_expr::format::Kind::Angle, ombric_expr::format::MESSAGE_STYLE, 0, degrees);
 }
 
 double ends_degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
@@ -465,8 +461,8 @@ SolidOrSentence taper_sides(const Solid& solid, Vec3 dir, Vec3 origin, bool outw
                             std::span<const std::uint64_t> caps) {
   const double most = ENDS_MAX_DRAFT_DEG * std::numbers::pi / 180.0;
   if (!(angle > 0.0 && angle <= most)) {
-    return std::unexpected("the draft angle must be above 0° and at most " + ends_angle_text(ENDS_MAX_DRAFT_DEG) +
-                           ", not " + ends_angle_text(ends_degrees(angle)));
+    return std::unexpected("the draft angle must be above 0° and at most " + messages::angle_text(ENDS_MAX_DRAFT_DEG) +
+                           ", not " + messages::angle_text(ends_degrees(angle)));
   }
   using S = cadkernel::geom::surface::Surface;
   const double lean = outward ? -angle : angle;

@@ -31,18 +31,6 @@ double loft_angular(Vec2 p, Vec2 c, double reference) {
   return std::min(d, LOFT_TURN - d);
 }
 
-// The point at normalised parameter t: lines and arcs by their own parameter, splines over their knots.
-Vec2 loft_point(const Curve2& curve, double t) {
-  if (const auto* line = curve.as<Curve2::Line>())
-    return {line->start.x + t * (line->end.x - line->start.x), line->start.y + t * (line->end.y - line->start.y)};
-  if (const auto* arc = curve.as<Curve2::Arc>()) {
-    const double a = arc->start_angle + t * arc->sweep;
-    return {arc->centre.x + arc->radius * std::cos(a), arc->centre.y + arc->radius * std::sin(a)};
-  }
-  const auto& s = curve.as<Curve2::Spline>()->spline;
-  return s.point(s.knots.front() + t * (s.knots.back() - s.knots.front()));
-}
-
 // The curve cut at fraction g into the piece before and the piece after; none when a spline refuses.
 std::optional<std::pair<Curve2, Curve2>> loft_cut(const Curve2& curve, double g) {
   if (const auto* line = curve.as<Curve2::Line>()) {
@@ -82,10 +70,10 @@ std::vector<ProfileEdge> loft_aligned(const region::Region& section, double refe
   }
   const ProfileEdge& only = edges.front();
   double best_t = 0.0;
-  double best_d = loft_angular(loft_point(only.curve, 0.0), c, reference);
+  double best_d = loft_angular(region::point_at(only.curve, 0.0), c, reference);
   for (int i = 1; i < LOFT_START_STEPS; ++i) {
     const double t = static_cast<double>(i) / LOFT_START_STEPS;
-    const double d = loft_angular(loft_point(only.curve, t), c, reference);
+    const double d = loft_angular(region::point_at(only.curve, t), c, reference);
     if (base::total_less(d, best_d)) {
       best_t = t;
       best_d = d;

@@ -108,15 +108,7 @@ std::expected<void, std::string> check_fold_back(const NurbsCurve& path) {
 
 std::expected<std::vector<NurbsCurve>, std::string> path_from_plane(const SketchPlane& plane, const NurbsCurve& path,
                                                                     const Vec3& near, feature::LengthUnit unit) {
-  double size = PATH_MIN_SIZE;
-  if (!path.ctrl.empty()) {
-    Vec3 lo = path.ctrl.front(), hi = lo;
-    for (const Vec3& c : path.ctrl) {
-      lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
-      hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
-    }
-    size = std::max((hi - lo).length(), PATH_MIN_SIZE);
-  }
+  const double size = path.ctrl.empty() ? PATH_MIN_SIZE : std::max(path::control_diagonal(path), PATH_MIN_SIZE);
   const auto samples = path.sample(size * 0.001);
   const double tol = size * 1e-6;
   const Vec3 n = bridge::kernel_vec(plane.normal);

@@ -13,9 +13,9 @@
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
-#include "ombric_expr/format.hpp"
 #include "ombric_part/bridge.hpp"
 #include "ombric_part/feature.hpp"
+#include "ombric_part/messages.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/combine.hpp"
 #include "ombric_part/part/eval.hpp"
@@ -40,10 +40,6 @@ constexpr double RIB_MAX_DRAFT_DEG = 44.0;
 constexpr double RIB_CLOSED = 1e-6;
 constexpr double RIB_PROBE = 1e-4;
 constexpr double RIB_UNTOUCHED = 0.999999;
-
-std::string rib_angle(double degrees) {
-  return ombric_expr::format::fmt(ombric_expr::format::Kind::Angle, ombric_expr::format::MESSAGE_STYLE, 0, degrees);
-}
 
 Vec3 rib_in_space(const ombric_sketch::plane::SketchPlane& plane, Vec2 p) {
   return bridge::kernel_vec(plane.origin) + bridge::kernel_vec(plane.x_axis) * p.x +
@@ -125,8 +121,8 @@ ArmResult Part::rib(std::size_t index, double thickness, double draft, RibSolids
   if (!(std::isfinite(thickness) && thickness > 0.0))
     return std::unexpected("the rib thickness must be positive, not " + base::display(thickness));
   if (!(draft >= 0.0 && draft <= RIB_MAX_DRAFT)) {
-    return std::unexpected("the rib draft must be from 0° to " + rib_angle(RIB_MAX_DRAFT_DEG) + ", not " +
-                           rib_angle(draft * 180.0 / std::numbers::pi));
+    return std::unexpected("the rib draft must be from 0° to " + messages::angle_text(RIB_MAX_DRAFT_DEG) + ", not " +
+                           messages::angle_text(draft * 180.0 / std::numbers::pi));
   }
   if (bodies.empty()) return std::unexpected(std::string("a rib needs a body to meet"));
   const auto drawn = sketch(index, sketch_id);

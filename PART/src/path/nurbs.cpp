@@ -1,6 +1,8 @@
 // Sketch curves placed on their plane as kernel NURBS curves.
 #include "ombric_part/path.hpp"
 
+#include <algorithm>
+
 #include "ombric_part/bridge.hpp"
 
 namespace ombric_part::path {
@@ -43,6 +45,16 @@ std::expected<NurbsCurve, std::string> nurbs(const ombric_sketch::profile::Curve
   ctrl.reserve(s.control_points.size());
   for (const auto& p : s.control_points) ctrl.push_back(placed_on(plane, p));
   return NurbsCurve::new_(s.degree, s.knots, std::move(ctrl), bridge::weights(s));
+}
+
+double control_diagonal(const cadkernel::geom::nurbs::curve::NurbsCurve& curve) {
+  if (curve.ctrl.empty()) return 0.0;
+  cadkernel::math::Vec3 lo = curve.ctrl.front(), hi = lo;
+  for (const auto& c : curve.ctrl) {
+    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+  }
+  return (hi - lo).length();
 }
 
 }  // namespace ombric_part::path

@@ -1,6 +1,7 @@
 // Region keys (making, writing and reading them), finding a feature's region by key, its kernel profile with
 // the sketch's tags, and moving a region in its plane.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
@@ -142,6 +143,17 @@ cadkernel::Result<cadkernel::profile::Profile> profile(const Region& region,
   tagged->start_cap_tag = caps[0];
   tagged->end_cap_tag = caps[1];
   return tagged;
+}
+
+Vec2 point_at(const Curve2& curve, double t) {
+  if (const auto* line = curve.as<Curve2::Line>())
+    return {line->start.x + t * (line->end.x - line->start.x), line->start.y + t * (line->end.y - line->start.y)};
+  if (const auto* arc = curve.as<Curve2::Arc>()) {
+    const double a = arc->start_angle + t * arc->sweep;
+    return {arc->centre.x + arc->radius * std::cos(a), arc->centre.y + arc->radius * std::sin(a)};
+  }
+  const auto& s = curve.as<Curve2::Spline>()->spline;
+  return s.point(s.knots.front() + t * (s.knots.back() - s.knots.front()));
 }
 
 std::vector<ProfileEdge> moved_edges(std::span<const ProfileEdge> edges, bool mirrored, double dx, double dy) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,10 +17,16 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "base/hash.hpp"
+#include "ombric_sketch/check.hpp"
+#include "ombric_sketch/drafting.hpp"
+#include "ombric_sketch/editor/annotations.hpp"
 #include "ombric_sketch/editor/draw_input.hpp"
 #include "ombric_sketch/editor/host.hpp"
+#include "ombric_sketch/editor/paint.hpp"
 #include "ombric_sketch/editor/selection.hpp"
 #include "ombric_sketch/editor/selection_info.hpp"
 #include "ombric_sketch/editor/settings.hpp"
@@ -27,8 +34,10 @@
 #include "ombric_sketch/editor/snaps.hpp"
 #include "ombric_sketch/editor/tool.hpp"
 #include "ombric_sketch/grid.hpp"
+#include "ombric_sketch/idmap.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/profile.hpp"
+#include "ombric_sketch/relation.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "ombric_sketch/value.hpp"
 
@@ -45,11 +54,16 @@ struct DimensionPreview;
 }  // namespace view
 namespace catalog {
 struct CommandSpec;
-}
+enum class Availability : std::uint8_t;
+}  // namespace catalog
 
 // The text with its first character replaced by its full Unicode lower case, for a capitalised sentence
 // placed inside another.
 std::string lowercase_first(std::string_view text);
+
+// The value a dimension shows, opens its entry with and is ordered by: mm, or absolute degrees for an
+// angle; 0 for a relation.
+double dimension_value(const model::Constraint& constraint);
 
 // Solve limits of every checked edit and history move.
 inline constexpr std::size_t EDIT_ITERATIONS = 100;
@@ -68,6 +82,26 @@ struct Refusal {
   RefusalKind kind = RefusalKind::Conflict;
 
   friend bool operator==(const Refusal&, const Refusal&) = default;
+};
+
+// What an edit does to a solved sketch: it cannot be solved (the solver's sentence and the relations it
+// blames), it solves without taking a degree of freedom, or it is fine.
+struct OverDefinition {
+  struct Conflict {
+    std::string message;
+    std::vector<std::uint64_t> ids;
+    friend bool operator==(const Conflict&, const Conflict&) = default;
+  };
+  struct OverDefined {
+    friend bool operator==(const OverDefined&, const OverDefined&) = default;
+  };
+  struct Fine {
+    friend bool operator==(const Fine&, const Fine&) = default;
+  };
+  using Kind = std::variant<Conflict, OverDefined, Fine>;
+  Kind kind = Fine{};
+
+  friend bool operator==(const OverDefinition&, const OverDefinition&) = default;
 };
 
 // A line chain in progress.
@@ -286,6 +320,8 @@ class Editor {
   Style style;
   bool show_open_ends = false;
   bool hide_snap_cues = false;
+  // The last feature check: the revision it ran at and its problems.
+  std::optional<std::pair<std::uint64_t, std::vector<check::Problem>>> feature_check;
   // Caches keyed by the model key; never cleared, a changed key rebuilds them.
   mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const view::SketchView>>> view_cache;
   mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const std::vector<view::DimensionPreview>>>>
@@ -407,7 +443,90 @@ class Editor {
   Framing framing() const;
   std::optional<SelectionInfo> selection_info() const;
 
+  // Dimensions as drafting graphics and their labels. The label position is in model mm; absent for a
+  // relation or geometry that cannot be resolved.
+  std::optional<drafting::Graphic> dimension_graphic(const model::Constraint& constraint, bool driven,
+                                                     bool ordinate, double label_x, double label_y) const;
+  // Every labelled dimension's label in canvas pixels, in constraint id order: where the user put it, or
+  // by the geometry, pushed clear of the sketch and stacked apart.
+  std::vector<DimensionLabel> dimension_labels() const;
+
+  // Paint lists, in canvas pixels.
+  void paint_entity(std::vector<Paint>& paints, const model::Entity& entity, const Colour& colour,
+                    double width) const;
+  void paint_curve(std::vector<Paint>& paints, const profile::Curve2& curve, const Colour& colour,
+                   double width) const;
+  // Splines, ellipses and texts flattened to a quarter pixel, in model mm; nothing for other kinds.
+  std::vector<std::vector<model::Vec2>> curve_polylines(const model::Entity& entity) const;
+  // Handle point -> spline: the interior control points of splines of more than two.
+  idmap::IdMap<std::uint64_t> spline_handles() const;
+  // The spline handles left undrawn: those of splines neither selected nor touched by a selected point.
+  std::set<std::uint64_t> hidden_handles() const;
+
+  // Relation badges and highlighting; positions in canvas pixels.
+  std::vector<relation::RelationInfo> badge_relations() const;
+  std::vector<annotations::RelationshipMarker> relationship_markers() const;
+  // The topmost badge containing the point.
+  std::optional<std::uint64_t> marker_at(double x, double y) const;
+  // The relation or dimension under the pointer, else the focused one, while the sketch holds it.
+  std::optional<std::uint64_t> highlighted_constraint() const;
+  std::vector<std::uint64_t> constraint_entities(std::uint64_t constraint) const;
+  void paint_graphic(Layers& layers, drafting::Graphic graphic, const Colour& colour) const;
+
+  // Smart Dimension: the dimension the selection makes with the pointer (screen pixels), with its
+  // measured value; the tool's click; focusing one relation or dimension, whose geometry becomes the
+  // selection.
+  std::optional<model::Constraint> smart_dimension(double x, double y) const;
+  void dimension_click(double x, double y);
+  void focus_constraint(std::uint64_t constraint);
+  // Opens the value entry for a new dimension, or for the stored one `id` when reopening.
+  void start_dimension(const model::Constraint& constraint, bool reopen, std::uint64_t id);
+
+  // The view model: shared and rebuilt only when the key over its inputs changes.
+  std::shared_ptr<const view::SketchView> sketch_view() const;
+  view::SketchView build_view() const;
+  // The hashed state of the sketch, solve, selection, focus and tool; the view and the command
+  // catalogue each finish it into a key of their own.
+  base::Hasher model_key() const;
+  // The dimension the Smart Dimension tool or the open value entry would place, laid out.
+  std::optional<view::DimensionPreview> dimension_preview() const;
+  // The entity's ordinal label ("Line 3"), or its noun and id when it has none.
+  std::string ordinal_label(std::uint64_t entity) const;
+
+  // Relations and dimensions from the selection.
+  // The one constraint the relation makes for the selection, a dimension at its measured value; none
+  // when the selection does not fit or the constraint would not stand.
+  std::optional<model::Constraint> candidate(host::ConstraintKind kind) const;
+  // The constraints the relation would add for the selection: none when it does not fit, empty when
+  // everything it would add is there.
+  std::optional<std::vector<model::Constraint>> relation_constraints(host::ConstraintKind kind) const;
+  // What selection the relation needs, given how many items are selected.
+  static std::string relation_needs(std::size_t selected, host::ConstraintKind kind);
+  // Whether the relation adds, already holds, conflicts or does not apply, tried on a copy.
+  catalog::Availability relation_availability(host::ConstraintKind kind) const;
+  // The verdict of an edit on a copy of the sketch; an edit that fails is fine.
+  using SketchEdit = std::function<std::expected<void, std::string>(model::Sketch&)>;
+  static OverDefinition over_definition(const SketchEdit& edit, bool check_freedom, const model::Sketch& sketch);
+  // Adds the constraint as one undo step; the id of it or of an equal one already there, or the refusal.
+  std::expected<std::uint64_t, std::string> apply_constraint(model::Constraint constraint);
+  // Commits the typed dimension value after removing the one constraint in its way, as one undo step.
+  void replace_conflicting();
+  // The constraint that keeps the refused typed value out, when removing it alone may let it in.
+  std::optional<std::uint64_t> replaceable() const;
+  // Ends the value entry with the typed value (or, driven, the measured one as a reference dimension).
+  void commit_value(bool driven);
+
+  // Removing a relation and construction geometry.
+  std::expected<void, std::string> remove_constraint(std::uint64_t id);
+  // The selected curves all become construction geometry, or all profile geometry when they all were.
+  std::expected<void, std::string> toggle_construction();
+
+  // The sketch commands with their states for the tool, selection, focus and sketch; cached.
+  std::shared_ptr<const std::vector<catalog::CommandSpec>> catalog() const;
+
  private:
+  // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.
+  std::uint64_t catalog_key() const;
   // Steps 4 to 10 of a transaction on the closure's working copy.
   std::expected<void, std::string> settle(model::Sketch before, model::Sketch work);
 };

@@ -386,6 +386,8 @@ struct Sketch {
   std::optional<relation::RelationInfo> relation_in(std::uint64_t id, double unit) const;
   // Every constraint's description in id order, with unit 1.
   std::vector<relation::RelationInfo> relations() const;
+  // The same rows with ids, symbols, references and participants only: no sentences or names.
+  std::vector<relation::RelationInfo> relation_marks() const;
   // The sentence alone: not capitalised, no extension note.
   std::string describe(const Constraint& constraint, relation::Naming points, relation::Naming curves,
                        double unit) const;

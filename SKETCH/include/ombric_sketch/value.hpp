@@ -47,6 +47,8 @@ std::string length_text(double mm, double unit);
 std::string length_field(double mm, double unit);
 // `length_field` with the unit word: "2 in".
 std::string length_label(double mm, double unit);
+// The word of the display unit: "cm", "m" or "in" for 10, 1000 or 25.4 mm per unit, otherwise "mm".
+std::string_view unit_word(double unit);
 
 // Decimals of coordinates and lengths shown in this unit.
 int decimals(double unit);

@@ -4,8 +4,6 @@
 
 namespace ombric_sketch::editor {
 
-std::vector<Selection> Editor::candidates(model::Vec2 /*at*/, bool /*with_origin_caption*/) const { return {}; }
-
 void Editor::start_slots() {}
 
 std::vector<Selection> Editor::allowed_at(double /*x*/, double /*y*/) const { return {}; }

@@ -140,6 +140,15 @@ void Constraint::map_refs(const std::function<std::uint64_t(std::uint64_t)>& poi
 
 std::string_view Constraint::name() const { return NAMES[kind.index()]; }
 
+std::optional<double> Constraint::value() const {
+  return std::visit(
+      [](const auto& k) -> std::optional<double> {
+        if constexpr (requires { k.value; }) return k.value;
+        return std::nullopt;
+      },
+      kind);
+}
+
 std::optional<Constraint> Constraint::with_value(double v) const {
   if (!std::isfinite(v)) return std::nullopt;
   if (const auto* angle = as<Angle>()) {

@@ -14,6 +14,8 @@ namespace ombric_core::document {
 
 // For tests: generations and identities count from 0 again, untitled numbers from 1.
 void reset_counters();
+// Takes the next generation from the process-wide counter (for a rebuild of a copy that is not the document).
+std::uint64_t next_generation();
 
 struct Adopted {
   std::optional<std::size_t> stopped_at;

@@ -20,12 +20,16 @@
 #include "ombric_core/selection/item.hpp"
 #include "ombric_core/slots.hpp"
 #include "ombric_part/feature.hpp"
+#include "ombric_sketch/plane.hpp"
 
 namespace ombric_part::part {
 struct Part;
 }
 namespace cadkernel::topo {
 struct Solid;
+}
+namespace tarnel_fe::engine::hole {
+struct Chosen;
 }
 
 namespace tarnel_fe::engine::command {
@@ -87,6 +91,8 @@ struct Command {
   // The feature the command would add, or why it cannot.
   std::expected<ombric_part::feature::Feature, std::string> feature(const ombric_part::part::Part& part) const;
   bool is_hole() const { return title == "Hole"; }
+  // The hole a Hole command describes, its lengths in the document unit (0 mm, 1 cm, 2 m, 3 in).
+  hole::Chosen hole_in(std::uint8_t units) const;
 
   // The index of the last entry of the choice; else its default ("fit" 1, "size" 3, "type" 1, "tip" 1
   // after type 2, "seat" 2 after a standard other than 0, 1 before; every other name 0).
@@ -217,5 +223,30 @@ std::optional<RevolveAxis> revolve_axis(const ombric_part::part::Part& part,
                                         const ombric_part::feature::FeatureKind& kind);
 // The item that picks a stored placement again: its face, its datum, or a standard plane matched exactly.
 std::optional<Item> placement_item(const ombric_part::feature::Placement& placement);
+
+// Hole placement. A place is a point (x, y) in the plane the holes lie on.
+using Place = std::pair<double, double>;
+// Whether the holes go at the points of a position sketch (the Hole's second way), and which sketch: the
+// first sketch point among the picks.
+std::pair<bool, std::uint64_t> hole_sketch(const ombric_core::slots::Fill& fill);
+// The plane the holes lie on: the picked face's, else the position sketch's; none when neither is there.
+std::optional<ombric_sketch::plane::SketchPlane> places_plane(const ombric_part::part::Part& part,
+                                                              const ombric_core::slots::Fill& fill);
+// The places in model coordinates, in their order; empty without a plane.
+std::vector<cadkernel::math::Vec3> hole_places(const ombric_part::part::Part& part,
+                                               const ombric_core::slots::Fill& fill, std::span<const Place> places);
+// The places a position sketch offers with the points they stand on; both empty when it offers none.
+std::pair<std::vector<Place>, std::vector<std::optional<PlacePoint>>> sketch_places(
+    const ombric_part::part::Part& part, std::uint64_t sketch);
+// One sketch-point item per position of the sketch.
+std::vector<Item> sketch_points(const ombric_part::part::Part& part, std::uint64_t sketch);
+// Where a click on the picked face puts a new hole, snapped as the hole form snaps it.
+std::expected<Place, std::string> hole_centre(const ombric_part::part::Part& part, const Item& face,
+                                              cadkernel::math::Vec3 hit, cadkernel::math::Vec3 direction);
+// Where a click moves a hole: on the picked face, else where the ray meets the holes' plane.
+std::expected<Place, std::string> place_at(const ombric_part::part::Part& part, const ombric_core::slots::Fill& fill,
+                                           cadkernel::math::Vec3 hit, cadkernel::math::Vec3 direction);
+// Whether the clicked face lies in the plane of the first placement face, facing the same way.
+bool coplanar(const ombric_part::part::Part& part, const Item& first, const Item& clicked);
 
 }  // namespace tarnel_fe::engine::command

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,10 @@ struct Health;
 namespace tarnel_fe::engine::files {
 
 using Path = std::string;
+
+// Reference pictures by name, their bytes shared (the same type as the core's picture map).
+using PictureBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+using PictureMap = std::map<std::string, PictureBytes, std::less<>>;
 
 // ---- paths compared component by component ----
 

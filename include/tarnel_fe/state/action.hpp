@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "ombric_part/part/rgb.hpp"
+#include "ombric_part/parts.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state/document.hpp"
@@ -450,10 +452,31 @@ struct DraftAngle {
 struct Print {
   friend bool operator==(const Print&, const Print&) = default;
 };
+// A part-level change: rename (none gives the default name back), colour, material or how it is made.
+struct PartSet {
+  struct Rename {
+    std::optional<std::string> name;
+    friend bool operator==(const Rename&, const Rename&) = default;
+  };
+  struct Colour {
+    std::optional<ombric_part::part::Rgb> colour;
+    friend bool operator==(const Colour&, const Colour&) = default;
+  };
+  struct Material {
+    std::optional<ombric_part::parts::Material> material;
+    friend bool operator==(const Material&, const Material&) = default;
+  };
+  struct Make {
+    ombric_part::parts::Make make = ombric_part::parts::Make::Print;
+    friend bool operator==(const Make&, const Make&) = default;
+  };
+  using Kind = std::variant<Rename, Colour, Material, Make>;
+  Kind kind;
+  friend bool operator==(const PartSet&, const PartSet&) = default;
+};
 struct SetPart {
-  std::uint64_t body = 0;
-  std::uint8_t setting = 0;
-  std::string value;
+  ombric_part::feature::BodyKey body;
+  PartSet change;
   friend bool operator==(const SetPart&, const SetPart&) = default;
 };
 struct SketchProject {
@@ -504,8 +527,7 @@ struct SetFeatureColour {
   friend bool operator==(const SetFeatureColour&, const SetFeatureColour&) = default;
 };
 struct SetFaceColour {
-  std::uint64_t feature = 0;
-  std::uint64_t tag = 0;
+  ombric_part::feature::FaceRef face;
   std::optional<Rgba> colour;
   friend bool operator==(const SetFaceColour&, const SetFaceColour&) = default;
 };

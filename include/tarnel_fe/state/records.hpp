@@ -48,6 +48,18 @@ struct Framing {
   friend bool operator==(const Framing&, const Framing&) = default;
 };
 
+// The inspector's editors of parameters, configurations and the design table, one set per window.
+struct Editors {
+  bool params_shown = false;
+  bool new_param = false;
+  // The parameter whose value is being typed.
+  std::optional<std::string> editing_param;
+  bool new_config = false;
+  // The configuration whose name is being edited.
+  std::optional<std::string> renaming_config;
+  friend bool operator==(const Editors&, const Editors&) = default;
+};
+
 struct Records {
   std::optional<Baseline> baseline;
   std::optional<Committing> committing;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "ombric_core/camera.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/layout.hpp"
@@ -20,7 +21,17 @@
 #include "tarnel_fe/viewport/scene.hpp"
 
 namespace tarnel_fe::state {
-struct AppState;
+class AppState;
+}
+namespace ombric_core::scene {
+struct Scene;
+}
+namespace ombric_render::gpu {
+class Device;
+}
+namespace tarnel_fe::viewport::gpu {
+class Panel;
+struct View;
 }
 
 namespace tarnel_fe::viewport {
@@ -66,8 +77,11 @@ struct ReleasedBox {
 
 // What the central canvas remembers of one tab between frames.
 struct ViewState {
-  // Scene cache.
+  // Scene cache, with the design engine's scene it was made for.
   std::shared_ptr<const scene::Scene> scene;
+  std::shared_ptr<const ombric_core::scene::Scene> core_scene;
+  // 0 the tab's model, 1 the design's scene painted in software, 2 planes about the design drawn on the GPU.
+  std::uint8_t scene_source = 0;
   // Fitting memory.
   bool user_moved = false;
   std::optional<std::array<float, 2>> size;
@@ -113,6 +127,14 @@ struct CanvasMemory {
   start::Learning learning;
 };
 
+// What the window lends the canvas to render on the GPU: the view cache of its context, the GUI side of the
+// image and the device.
+struct GpuState {
+  gpu::View& view;
+  gpu::Panel& panel;
+  const ombric_render::gpu::Device& device;
+};
+
 // The canvas region: its painter, its input, its memory and the frame's time.
 struct Region {
   renderer::Painter& painter;
@@ -122,8 +144,8 @@ struct Region {
   const renderer::Palette& palette;
   double now = 0.0;
   float dt = 0.0f;
-  // The window renders the scene on the GPU.
-  bool gpu = false;
+  // The window's GPU render state, when it has one.
+  GpuState* gpu = nullptr;
   // The right-hand region of the window layout, when it has one.
   std::optional<CardRegion> card;
   // Asked of the window: another frame soon.
@@ -153,6 +175,29 @@ nav::Camera sheet_fit(const nav::Camera& camera, float w, float h, const std::ar
 void sheet_zoom(nav::Camera& camera, float canvas_h, float ax, float ay, float factor);
 // Moves the paper by (dx, dy) points with the pointer.
 void sheet_pan(nav::Camera& camera, float canvas_h, float dx, float dy);
+
+// The standard views by index (0 Front, 1 Back, 2 Left, 3 Right, 4 Top, 5 Bottom, 6 Isometric); none past 6.
+std::optional<nav::AzEl> standard_view(std::uint8_t index);
+// The angles of a camera looking at a face of unit normal n from its outside (azimuth 0 when n is vertical).
+nav::AzEl facing(const nav::Vec3f& n);
+
+namespace asm_ {
+
+// What the assembly view paints and picks in one frame.
+struct View {
+  ombric_core::camera::Camera camera;
+  std::vector<scene::PlaneRect> planes;
+  layout::Rect rect;
+  // The tab camera's display style.
+  std::uint8_t style = 0;
+};
+
+}  // namespace asm_
+
+// The assembly view of the front tab for this frame: none for a tab without an assembly engine, or whose
+// engine has no assembly scene yet.
+std::optional<asm_::View> asm_on(const state::AppState& app, const scene::Scene& scene, const nav::Camera& camera,
+                                 const layout::Rect& rect);
 
 // The 3D view of the front tab for one frame.
 void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, ViewState& view);

@@ -1,9 +1,11 @@
-// What the command sources read alike from items and parts: the pick an item holds, the current bodies,
-// a feature's first result, and degrees per radian.
+// What the command sources read alike from commands, items and parts: the last entry of a choice, the pick
+// an item holds, the current bodies, a feature's first result, and degrees per radian.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "cadkernel/topo.hpp"
 #include "ombric_part/part.hpp"
@@ -13,6 +15,13 @@ namespace tarnel_fe::engine::command::reads {
 
 // 180/π as the double a stored angle is shown in degrees with.
 inline constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+
+// The last entry of the choice, if any.
+inline std::optional<std::uint64_t> last_choice(const Command& command, std::string_view name) {
+  for (auto it = command.choices.rbegin(); it != command.choices.rend(); ++it)
+    if (it->first == name) return it->second;
+  return std::nullopt;
+}
 
 // The face, edge or vertex pick the item holds; null for every other item.
 inline const ombric_core::selection::Pick* pick_in(const Item& item) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -65,14 +66,47 @@ struct DimensionFailure {
   Kind kind = AlreadySet{};
 
   friend bool operator==(const DimensionFailure&, const DimensionFailure&) = default;
+
+  // The sentence shown for it: the refusal itself, or what the other relations do to this size.
+  std::string message() const;
 };
 
 // The relation a host asks for, by its one-byte tag.
-enum class ConstraintKind : std::uint8_t {};
+enum class ConstraintKind : std::uint8_t {
+  Horizontal,
+  Vertical,
+  Coincident,
+  Fix,
+  Parallel,
+  Perpendicular,
+  Equal,
+  Tangent,
+  EqualCurvature,
+  Collinear,
+  Coradial,
+  Concentric,
+  OnLine,
+  OnCurve,
+  Angle,
+  ArcLength,
+  Midpoint,
+  Symmetric,
+  ToOrigin,
+  Dimension,
+};
+
+inline constexpr std::size_t CONSTRAINT_KIND_COUNT = 20;
+
+// The name shown for the relation: "Horizontal", "Curvature", "On line", "To origin" ...
+std::string_view kind_name(ConstraintKind kind);
 
 // The symbol a relation is drawn with, by its number: 0 coincident to 17 block, 18 any dimension, 19 to
 // the origin.
 enum class RelationSymbol : std::uint8_t {};
+
+// The symbol a relation kind is drawn with; On line and On circle share one, as do Angle, Arc length and
+// Dimension (the dimension symbol).
+RelationSymbol symbol(ConstraintKind kind);
 
 // A host command: a plain value, compared field by field.
 struct Command {

@@ -290,6 +290,8 @@ struct Constraint {
   void map_refs(const std::function<std::uint64_t(std::uint64_t)>& point,
                 const std::function<std::uint64_t(std::uint64_t)>& entity);
   std::string_view name() const;
+  // A dimension's stored value (mm, or radians for an angle); nothing for relations.
+  std::optional<double> value() const;
   // A copy of a dimension with a new value in display units (mm or degrees), or nothing.
   std::optional<Constraint> with_value(double value) const;
 };

@@ -22,9 +22,9 @@ using math::Vec3;
 
 namespace {
 
-// Skinning degree across the sections: framed sweeps, and axis-locked ones whose stations lie further apart.
-constexpr std::size_t FRAMED_DEGREE = 3;
-constexpr std::size_t AXIS_DEGREE = 5;
+// Skinning degree across the sections, framed or axis-locked: quintic skins keep a square swept round a
+// quarter circle within 2e-7 of its volume, where cubic ones on the same stations were 4e-6 off.
+constexpr std::size_t SWEEP_DEGREE = 5;
 
 using Runs = std::vector<std::vector<Section>>;
 
@@ -43,7 +43,7 @@ Result<topo::Solid> swept_solid(const profile::Profile& profile, const NurbsCurv
   const auto loops = sweep::split_loops(profile);
   auto runs = sections_for(profile.frame, path, loops.front(), axis);
   BASE_TRY(runs);
-  auto body = loft_pieces_with(*runs, caps, {}, {}, axis ? AXIS_DEGREE : FRAMED_DEGREE);
+  auto body = loft_pieces_with(*runs, caps, {}, {}, SWEEP_DEGREE);
   BASE_TRY(body);
   const auto problems = topo::validate::check(*body, false);
   if (!problems.empty())
@@ -78,7 +78,7 @@ Result<topo::Solid> sweep_sheet_framed(const profile::Chain& chain, const NurbsC
   const auto pieces = chain.pieces();
   auto runs = sections_for(chain.frame, path, pieces, axis);
   BASE_TRY(runs);
-  auto body = loft_pieces_with(*runs, std::nullopt, {}, {}, axis ? AXIS_DEGREE : FRAMED_DEGREE);
+  auto body = loft_pieces_with(*runs, std::nullopt, {}, {}, SWEEP_DEGREE);
   BASE_TRY(body);
   return bodies::checked_sheet(std::move(*body));
 }

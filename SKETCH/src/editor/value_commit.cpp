@@ -1,0 +1,270 @@
+// Committing a typed dimension value: evaluating the text, testing whether the size is already set,
+// naming what sets it when it is, pre-positioning the moving point and applying the value as one checked
+// edit.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/decimal.hpp"
+#include "base/white_space.hpp"
+#include "culprits.hpp"
+#include "ombric_sketch/editor.hpp"
+#include "ombric_sketch/relation.hpp"
+#include "ombric_sketch/value.hpp"
+
+namespace ombric_sketch::editor {
+
+using host::DimensionFailure;
+using model::Constraint;
+using model::Sketch;
+using model::Vec2;
+
+namespace {
+
+constexpr const char* commit_bad_value = "Enter a finite positive dimension (angles may be signed).";
+constexpr const char* commit_shrink = "they would shrink a curve to nothing";
+
+// The two points a new value moves apart: the one that stays and the one that moves.
+struct CommitPair {
+  std::uint64_t anchor = 0;
+  std::uint64_t moving = 0;
+};
+
+// What the apply step needs besides the sketch.
+struct CommitInputs {
+  Constraint dimension;
+  std::optional<std::uint64_t> existing;
+  std::optional<Vec2> label_at;
+  std::optional<std::string> formula;  // none: the dimension keeps no formula
+  std::optional<CommitPair> pair;
+  bool driven = false;
+};
+
+// Distances between two points and line lengths move one point; the origin, else the point nearer the
+// origin, stays.
+std::optional<CommitPair> commit_pair(const Sketch& s, const Constraint& c) {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (const auto* d = c.as<Constraint::Distance>()) {
+    a = d->a, b = d->b;
+  } else if (const auto* h = c.as<Constraint::HorizontalDistance>()) {
+    a = h->a, b = h->b;
+  } else if (const auto* v = c.as<Constraint::VerticalDistance>()) {
+    a = v->a, b = v->b;
+  } else if (const auto* l = c.as<Constraint::Length>()) {
+    const model::Entity* e = s.entities.get(l->line);
+    const auto* line = e != nullptr ? e->as<model::Entity::Line>() : nullptr;
+    if (line == nullptr) return std::nullopt;
+    a = line->start, b = line->end;
+  } else {
+    return std::nullopt;
+  }
+  if (a == 0) return CommitPair{a, b};
+  if (b == 0) return CommitPair{b, a};
+  const auto reach = [&](std::uint64_t p) {
+    const std::optional<Vec2> at = s.point(p);
+    return at ? std::hypot(at->x, at->y) : std::numeric_limits<double>::infinity();
+  };
+  const double ra = reach(a);
+  const double rb = reach(b);
+  if (s.points.empty() || !(rb < ra)) return CommitPair{a, b};
+  return CommitPair{b, a};
+}
+
+// Moves the moving point to where the new value puts it, holding the anchor, and keeps the positions
+// when that solves.
+void commit_preposition(Sketch& s, const Constraint& dimension, const CommitPair& pair) {
+  const std::optional<Vec2> anchor = s.point(pair.anchor);
+  const std::optional<Vec2> moving = s.point(pair.moving);
+  if (!anchor || !moving) return;
+  const double v = dimension.value().value_or(0.0);
+  Vec2 target = *moving;
+  if (dimension.as<Constraint::HorizontalDistance>() != nullptr) {
+    target.x = moving->x >= anchor->x ? anchor->x + v : anchor->x - v;
+  } else if (dimension.as<Constraint::VerticalDistance>() != nullptr) {
+    target.y = moving->y >= anchor->y ? anchor->y + v : anchor->y - v;
+  } else {
+    const double d = anchor->distance(*moving);
+    if (d <= 1e-6) return;
+    target = {anchor->x + (moving->x - anchor->x) * v / d, anchor->y + (moving->y - anchor->y) * v / d};
+  }
+  Sketch trial = s;
+  Vec2* at = trial.points.get_mut(pair.moving);
+  if (at == nullptr) return;
+  *at = target;
+  if (pair.anchor != 0 && !trial.add_constraint(Constraint::Fixed{pair.anchor, anchor->x, anchor->y})) return;
+  if (!solver::solve(trial, EDIT_ITERATIONS, EDIT_TOLERANCE).solved()) return;
+  s.points = std::move(trial.points);
+  s.entities = std::move(trial.entities);
+}
+
+std::expected<void, std::string> commit_apply(Sketch& s, const CommitInputs& in) {
+  std::uint64_t id = 0;
+  if (in.existing) {
+    Constraint* stored = s.constraints.get_mut(*in.existing);
+    if (stored == nullptr) return std::unexpected("Unknown constraint " + std::to_string(*in.existing));
+    *stored = in.dimension;
+    id = *in.existing;
+  } else {
+    const auto same = std::ranges::find(s.constraints.values, in.dimension);
+    if (same != s.constraints.values.end()) {
+      id = s.constraints.ids[static_cast<std::size_t>(same - s.constraints.values.begin())];
+    } else {
+      auto added = s.add_constraint(in.dimension);
+      if (!added) return std::unexpected(std::move(added.error()));
+      id = *added;
+    }
+    if (in.label_at) s.dimension_positions.insert(id, *in.label_at);
+  }
+  if (auto marked = s.set_driven(id, in.driven); !marked) return marked;
+  s.expressions.retain([id](std::uint64_t key, const std::string&) { return key != id; });
+  if (in.formula) s.expressions.insert(id, *in.formula);
+  if (in.pair) commit_preposition(s, in.dimension, *in.pair);
+  return {};
+}
+
+// "the 40 mm dimension on the top line": the dimension's value and unit and what it measures.
+std::string commit_describe_dimension(const Sketch& s, const Constraint& c, double unit) {
+  const bool angle = c.as<Constraint::Angle>() != nullptr;
+  const double v = c.value().value_or(0.0);
+  // Lengths are written in the display unit, as every other length the sketch shows.
+  const double shown = unit > 0.0 && std::isfinite(unit) ? v / unit : v;
+  const std::string value =
+      angle ? display_value(true, std::abs(v) * 180.0 / std::numbers::pi, unit) : display_value(false, shown, unit);
+  std::string names;
+  const std::vector<std::uint64_t> entities = c.entity_refs();
+  const auto join = [&names](std::string name) {
+    if (!names.empty()) names += " and ";
+    names += name;
+  };
+  if (!entities.empty()) {
+    for (const std::uint64_t e : entities) {
+      std::string name = s.entity_name_in(e, unit);
+      if (const std::size_t cut = name.find(" ("); cut != std::string::npos) name.resize(cut);
+      join(std::move(name));
+    }
+  } else {
+    for (const std::uint64_t p : c.point_refs()) join(s.point_name_in(p, 1.0));
+  }
+  return "the " + value + (angle ? std::string("°") : " " + std::string(value::unit_word(unit))) + " dimension on " +
+         names;
+}
+
+// The sentence for a refused size and the relations and dimensions that already set it.
+std::pair<std::string, std::vector<std::uint64_t>> commit_explain(const Sketch& s, const DimensionFailure& failure,
+                                                                  const std::vector<std::uint64_t>& blamed,
+                                                                  const CommitInputs& in, bool check_freedom,
+                                                                  double unit) {
+  const Editor::SketchEdit apply = [&in](Sketch& work) { return commit_apply(work, in); };
+  const std::vector<std::uint64_t> culprits =
+      over_definition_culprits(s, blamed, in.dimension, in.existing, apply, check_freedom);
+  std::optional<std::string> first;
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < culprits.size(); ++i) {
+    const Constraint* c = s.constraints.get(culprits[i]);
+    if (i == 0 && c != nullptr && c->is_dimension()) {
+      first = commit_describe_dimension(s, *c, unit);
+      continue;
+    }
+    if (const auto info = s.relation_in(culprits[i], unit)) rest.push_back(lowercase_first(info->sentence));
+  }
+  std::string joined;
+  for (const std::string& r : rest) joined += (joined.empty() ? "" : "; ") + r;
+  std::string message;
+  if (first) {
+    message = "This size is already set by " + *first + "." + (rest.empty() ? "" : " Also involved: " + joined + ".") +
+              " Make this one Driven (reference), or change that dimension.";
+  } else if (!rest.empty()) {
+    message = "This size is already set by other relations: " + joined +
+              ". Make this one Driven (reference), or remove one of them.";
+  } else {
+    message = failure.message() + " Make it Driven (reference) to add it as a measurement.";
+  }
+  return {std::move(message), std::move(culprits)};
+}
+
+}  // namespace
+
+namespace host {
+
+std::string DimensionFailure::message() const {
+  if (const auto* r = std::get_if<Rejected>(&kind)) return r->message;
+  if (std::holds_alternative<AlreadySet>(kind)) return "The sketch already sets this size.";
+  const std::string& reason = std::get<Conflict>(kind).message;
+  const std::string_view shrink = commit_shrink;
+  if (reason.size() > 35 && reason.ends_with(shrink)) return "This size would shrink a curve to nothing.";
+  return "The sketch's other relations set this size to a different value.";
+}
+
+}  // namespace host
+
+void Editor::commit_value(bool driven) {
+  std::optional<ValueEdit> taken = std::exchange(value_edit, std::nullopt);
+  if (!taken) return;
+  const auto reject = [&](std::string sentence) {
+    status = "Dimension rejected: " + sentence;
+    taken->failure = DimensionFailure{DimensionFailure::Rejected{std::move(sentence)}};
+    taken->failure_items.clear();
+    value_edit = std::move(taken);
+  };
+  CommitInputs in{taken->constraint, taken->existing, taken->label_at, std::nullopt, std::nullopt, driven};
+  const bool angle = taken->constraint.as<Constraint::Angle>() != nullptr;
+  if (!driven) {
+    double v = taken->value;
+    if (!taken->committed || *taken->committed != taken->text) {
+      const value::DimensionKind kind = angle ? value::DimensionKind::Angle : value::DimensionKind::Length;
+      // Without a host evaluator the text is read with no named values.
+      auto evaluated =
+          evaluator ? (*evaluator)(taken->text, kind)
+                    : value::evaluate(taken->text, kind, [](std::string_view) { return std::optional<double>(); });
+      if (!evaluated) return reject(std::move(evaluated.error()));
+      v = *evaluated;
+    }
+    std::optional<Constraint> valued = taken->constraint.with_value(v);
+    if (!valued) return reject(commit_bad_value);
+    in.dimension = std::move(*valued);
+    const std::string_view trimmed = base::trim(taken->text);
+    if (!base::is_plain_decimal(trimmed)) in.formula = std::string(trimmed);
+    in.pair = commit_pair(sketch, in.dimension);
+
+    const bool check_freedom = !in.existing;
+    const SketchEdit apply = [&in](Sketch& work) { return commit_apply(work, in); };
+    const OverDefinition verdict = over_definition(apply, check_freedom, sketch);
+    std::optional<DimensionFailure> failure;
+    std::vector<std::uint64_t> blamed;
+    if (const auto* c = std::get_if<OverDefinition::Conflict>(&verdict.kind)) {
+      failure = DimensionFailure{DimensionFailure::Conflict{c->message}};
+      blamed = c->ids;
+    } else if (std::holds_alternative<OverDefinition::OverDefined>(verdict.kind)) {
+      failure = DimensionFailure{DimensionFailure::AlreadySet{}};
+    }
+    if (failure) {
+      auto [message, culprits] = commit_explain(sketch, *failure, blamed, in, check_freedom, dimension_unit);
+      status = std::move(message);
+      taken->failure = std::move(failure);
+      taken->failure_items = std::move(culprits);
+      value_edit = std::move(taken);
+      return;
+    }
+  }
+  auto applied = edit([&in](Sketch& work) { return commit_apply(work, in); });
+  if (!applied) return reject(std::move(applied.error()));
+  if (!in.existing) {
+    selection.clear();
+    focus.reset();
+    status = "Dimension placed. Pick geometry for another dimension, or Esc to select.";
+  } else {
+    if (tool == Tool::SmartDimension) {
+      selection.clear();
+      focus.reset();
+    }
+    status = "Dimension updated.";
+  }
+}
+
+}  // namespace ombric_sketch::editor

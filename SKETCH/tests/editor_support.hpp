@@ -1,0 +1,20 @@
+// Helpers of the sketch editor tests: an editor over a given sketch.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "ombric_sketch/editor.hpp"
+
+namespace ombric_sketch::testing {
+
+// A new editor holding the sketch, solved, with the selection and an empty history.
+inline editor::Editor editor_over(model::Sketch s, std::vector<editor::Selection> selected = {}) {
+  editor::Editor e = editor::Editor::new_();
+  e.sketch = std::move(s);
+  e.report = solver::solve(e.sketch, editor::EDIT_ITERATIONS, editor::EDIT_TOLERANCE);
+  e.selection = std::move(selected);
+  return e;
+}
+
+}  // namespace ombric_sketch::testing

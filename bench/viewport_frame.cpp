@@ -1,0 +1,192 @@
+// One frame of the 3D view at 1440 × 900: a design tab showing a sphere of about 1,000,000 triangles drawn
+// through the renderer on the off-screen GL device (llvmpipe without a GPU), idle and while a middle drag
+// orbits it; and, for tabs without a render state, the scene painter on a sphere of 20,000 triangles.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
+
+namespace {
+
+namespace vp = tarnel_fe::viewport;
+namespace renderer = tarnel_fe::viewport::renderer;
+
+const tarnel_fe::layout::Rect FRAME_RECT{0, 0, 1440, 900};
+
+class FrameQuietPanel final : public vp::gpu::Panel {
+ public:
+  float pixels_per_point() const override { return 1.0f; }
+  bool dark() const override { return false; }
+  void image(std::uint32_t, const tarnel_fe::layout::Rect&) override {}
+  void dot(float, float, float, ombric_core::tokens::Rgba8, ombric_core::tokens::Rgba8, float) override {}
+  void repaint() override {}
+};
+
+// Counts the painter's mesh, drops everything.
+class FrameNullPainter final : public renderer::Painter {
+ public:
+  std::size_t vertices = 0;
+  float pixels_per_point() const override { return 1.0f; }
+  void mesh(const renderer::Mesh& m) override { vertices += m.vertices.size(); }
+  renderer::V2 text_size(std::string_view t, const renderer::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
+  void text(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
+  void text_up(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
+  renderer::FontMetrics metrics(const renderer::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
+  void fill_rect(const tarnel_fe::layout::Rect&, float, renderer::Rgba8) override {}
+  void stroke_rect(const tarnel_fe::layout::Rect&, float, float, renderer::Rgba8) override {}
+  void elevation(const tarnel_fe::layout::Rect&, int, float) override {}
+  void disc(float, float, float, renderer::Rgba8) override {}
+  void ring(float, float, float, float, renderer::Rgba8) override {}
+  void polyline(std::span<const renderer::V2>, bool, float, renderer::Rgba8) override {}
+  void convex(std::span<const renderer::V2>, renderer::Rgba8) override {}
+  void icon(std::string_view, const tarnel_fe::layout::Rect&, renderer::Rgba8, renderer::Rgba8) override {}
+};
+
+// A UV sphere of radius 50 about (0, 0, 50): `rings` × `segments` quads, one face.
+std::shared_ptr<const ombric_core::scene::Scene> sphere_scene(int rings, int segments) {
+  ombric_part::display::DisplayMesh m;
+  for (int j = 0; j <= rings; ++j) {
+    const double v = M_PI * j / rings;
+    for (int i = 0; i <= segments; ++i) {
+      const double u = 2.0 * M_PI * i / segments;
+      m.positions.push_back({50.0 * std::sin(v) * std::cos(u), 50.0 * std::sin(v) * std::sin(u), 50.0 + 50.0 * std::cos(v)});
+    }
+  }
+  const auto at = [&](int i, int j) { return static_cast<std::uint32_t>(j * (segments + 1) + i); };
+  const auto normal = [&](std::uint32_t k) {
+    const auto& p = m.positions[k];
+    return cadkernel::math::Vec3{p.x / 50.0, p.y / 50.0, (p.z - 50.0) / 50.0};
+  };
+  for (int j = 0; j < rings; ++j) {
+    for (int i = 0; i < segments; ++i) {
+      const std::uint32_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      m.triangles.push_back({a, d, c});
+      m.normals.push_back({normal(a), normal(d), normal(c)});
+      m.triangles.push_back({a, c, b});
+      m.normals.push_back({normal(a), normal(c), normal(b)});
+    }
+  }
+  ombric_part::display::FacePatch f;
+  f.face = ombric_part::feature::FaceRef{1, 1, {}};
+  f.end = m.triangles.size();
+  m.faces.push_back(f);
+  return std::make_shared<const ombric_core::scene::Scene>(
+      ombric_core::scene::Scene::from_mesh_at(std::move(m), std::nullopt));
+}
+
+// The application with one design tab showing the sphere, and the canvas's memory and input.
+struct FrameRig {
+  tarnel_fe::state::AppState app{};
+  vp::CanvasInput input;
+  tarnel_fe::keys::Input keys;
+  vp::CanvasMemory memory;
+  FrameNullPainter painter;
+  double now = 1.0;
+
+  explicit FrameRig(std::shared_ptr<const ombric_core::scene::Scene> scene) {
+    auto engine = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
+        tarnel_fe::engine::design::DesignDoc::unstarted(ombric_part::part::Part::new_()));
+    engine->scene = std::move(scene);
+    tarnel_fe::state::design::open_design(app, "Sphere", engine);
+  }
+  void frame(vp::GpuState* gpu) {
+    now += 1.0 / 60;
+    vp::Region region{painter, input, keys, memory, renderer::palette_of(false), now, 1.0f / 60, gpu, std::nullopt,
+                      false, {}};
+    vp::show(region, FRAME_RECT, app);
+    input.pressed = {};
+    input.wheels.clear();
+  }
+  // Holds the middle button down over the model; each frame then moves it by `dx`.
+  void start_orbit(vp::GpuState* gpu) {
+    input.hovered = true;
+    input.pointer = std::array<float, 2>{720, 450};
+    input.down[2] = input.pressed[2] = true;
+    frame(gpu);
+  }
+};
+
+ombric_render::gpu::Device make_frame_device() {
+  auto d = ombric_render::gpu::Device::new_();
+  if (!d) {
+    std::fprintf(stderr, "no GL device: %s\n", d.error().c_str());
+    std::abort();
+  }
+  return std::move(*d);
+}
+
+const std::shared_ptr<const ombric_core::scene::Scene>& million_sphere() {
+  // 707 × 707 quads: 999,698 triangles.
+  static const auto s = sphere_scene(707, 707);
+  return s;
+}
+
+// The off-screen device lent to the canvas as the window's render state, with the sphere's tab shown once.
+struct GpuFrameRig {
+  ombric_render::gpu::Device device = make_frame_device();
+  vp::gpu::View view;
+  FrameQuietPanel panel;
+  vp::GpuState gpu{view, panel, device};
+  FrameRig rig{million_sphere()};
+
+  GpuFrameRig() { frame(); }
+  void frame() {
+    rig.frame(&gpu);
+    device.wait();
+  }
+};
+
+void BM_Show3dGpuIdle1M(benchmark::State& state) {
+  GpuFrameRig g;
+  for (auto _ : state) g.frame();
+  state.counters["triangles"] = double(million_sphere()->mesh.triangles.size());
+}
+BENCHMARK(BM_Show3dGpuIdle1M)->Unit(benchmark::kMillisecond);
+
+void BM_Show3dGpuOrbit1M(benchmark::State& state) {
+  GpuFrameRig g;
+  g.rig.start_orbit(&g.gpu);
+  const float az = g.rig.app.front_doc()->camera.azimuth;
+  for (auto _ : state) {
+    g.rig.input.dx = 2;
+    g.frame();
+  }
+  if (g.rig.app.front_doc()->camera.azimuth == az) state.SkipWithError("the view did not orbit");
+}
+BENCHMARK(BM_Show3dGpuOrbit1M)->Unit(benchmark::kMillisecond);
+
+const std::shared_ptr<const ombric_core::scene::Scene>& small_sphere() {
+  // 100 × 100 quads: 20,000 triangles.
+  static const auto s = sphere_scene(100, 100);
+  return s;
+}
+
+void BM_Show3dSoftwareIdle20k(benchmark::State& state) {
+  FrameRig rig(small_sphere());
+  rig.frame(nullptr);
+  for (auto _ : state) rig.frame(nullptr);
+  state.counters["vertices"] = double(rig.painter.vertices) / double(state.iterations() + 1);
+}
+BENCHMARK(BM_Show3dSoftwareIdle20k)->Unit(benchmark::kMillisecond);
+
+void BM_Show3dSoftwareOrbit20k(benchmark::State& state) {
+  FrameRig rig(small_sphere());
+  rig.frame(nullptr);
+  rig.start_orbit(nullptr);
+  for (auto _ : state) {
+    rig.input.dx = 2;
+    rig.frame(nullptr);
+  }
+}
+BENCHMARK(BM_Show3dSoftwareOrbit20k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
