@@ -131,7 +131,7 @@ void pick_into_command(AppState& state, Item item) {
       !armed.inputs->slots.empty()) {
     const auto face_in = hole_face(armed.inputs.get());
     if (face_in && pick_kind(item) == ItemKind::Face && !(item == *face_in) &&
-        !(e.coplanar && dd != nullptr && e.coplanar(*dd, *face_in, item))) {
+        !(dd != nullptr && engine::command::coplanar(dd->part(), *face_in, item))) {
       const std::string face =
           design::pick_label(state, *face_in).value_or(ombric_core::selection::item::count(ItemKind::Face, 1));
       state.refuse("Hole \u00b7 its holes stay in the plane of " + face + " \u00b7 Done first, or esc takes them out");
@@ -257,15 +257,21 @@ void refill(AppState& state) {
   if (doc == nullptr || !doc->armed || !doc->armed->inputs || dd == nullptr) return;
   Armed& armed = *doc->armed;
   std::optional<Fill> fill = e.fill_edit ? e.fill_edit(*dd, armed.command, doc->selection, armed.feature) : std::nullopt;
-  // Clicked hole places stay in the plane of their face: a new face drops them, unless it replaces a lost one.
+  // Clicked hole places belong to their face or position sketch: another one drops them, unless a face
+  // replaces a lost one.
+  const auto sketch_of = [](const Fill* f) {
+    return f != nullptr ? engine::command::hole_sketch(*f) : std::pair<bool, std::uint64_t>{false, 0};
+  };
+  const bool sketch_changed = sketch_of(armed.inputs.get()) != sketch_of(fill ? &*fill : nullptr);
   const auto old_face = hole_face(armed.inputs.get());
   const auto new_face = hole_face(fill ? &*fill : nullptr);
-  if (old_face != new_face) {
-    const bool lost = old_face && armed.feature && engine::command::pick_lost(dd->part(), *armed.feature, *old_face);
-    if (!(lost && new_face)) {
-      armed.centres.clear();
-      armed.points.clear();
-    }
+  bool face_changed = old_face != new_face;
+  if (face_changed && old_face && new_face && armed.feature) {
+    face_changed = !engine::command::pick_lost(dd->part(), *armed.feature, *old_face);
+  }
+  if (sketch_changed || face_changed) {
+    armed.centres.clear();
+    armed.points.clear();
   }
   if (armed.feature && !(fill && *fill == *armed.inputs)) armed.repicked = true;
   armed.inputs = fill ? std::make_shared<const Fill>(std::move(*fill)) : nullptr;

@@ -64,8 +64,6 @@ struct Engine {
                                            std::uint64_t index)>
       choose;
   std::function<MoreEntry(const engine::command::Command&, std::string_view label)> more_action;
-  // Both are face picks on one plane.
-  std::function<bool(const DesignDoc&, const Item& face, const Item& item)> coplanar;
   // (well name, well prompt) of the command's slot.
   std::function<std::pair<std::string, std::string>(const engine::command::Command&, std::size_t slot)> well_of;
   // ---- schema-driven commands ----
