@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ombric_part/interface.hpp"
+#include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
 
@@ -237,6 +238,7 @@ int run() {
     state::Seams seams;
     state::design::install(seams);
     state::files::install(seams);
+    state::command::install(seams, nullptr);
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
     // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.

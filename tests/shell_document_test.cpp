@@ -351,7 +351,7 @@ TEST(ShellDocument, ProvisionalRows) {
   Document d = Document::new_("D", shell_doc_rows({model::FeatureKind::Extrude, model::FeatureKind::Extrude,
                                                    model::FeatureKind::Cut}));
   EXPECT_FALSE(d.provisional());
-  const auto armed = [&](std::string verb, std::string options) {
+  const auto armed = [&](std::string verb, std::vector<std::uint8_t> options) {
     doc::Armed a;
     a.command = std::move(verb);
     a.options = std::move(options);
@@ -359,39 +359,39 @@ TEST(ShellDocument, ProvisionalRows) {
   };
   struct ProvisionalCase {
     const char* verb;
-    const char* options;
+    std::vector<std::uint8_t> options;
     const char* icon;
     const char* title;
   };
-  for (const auto& c : {ProvisionalCase{"Extrude", "", "i17-extrude", "Extrude 3"},
-                        ProvisionalCase{"Extrude", "TX", "i18-cut", "Cut 2"},
-                        ProvisionalCase{"Revolve", "X", "i20-revolve-cut", "Revolve cut 1"},
-                        ProvisionalCase{"Axis", "", "i36-plane", "Plane 1"},
-                        ProvisionalCase{"Insert", "", "m-part", "Part 1"},
-                        ProvisionalCase{"Projected", "", "n-projected-view", "View 1"}}) {
+  for (const auto& c : {ProvisionalCase{"Extrude", {}, "i17-extrude", "Extrude 3"},
+                        ProvisionalCase{"Extrude", {1, 6}, "i18-cut", "Cut 2"},
+                        ProvisionalCase{"Revolve", {6}, "i20-revolve-cut", "Revolve cut 1"},
+                        ProvisionalCase{"Axis", {}, "i36-plane", "Plane 1"},
+                        ProvisionalCase{"Insert", {}, "m-part", "Part 1"},
+                        ProvisionalCase{"Projected", {}, "n-projected-view", "View 1"}}) {
     d.armed = armed(c.verb, c.options);
     const auto row = d.provisional();
     ASSERT_TRUE(row) << c.verb;
     EXPECT_EQ(row->first, c.icon);
     EXPECT_EQ(row->second, c.title);
   }
-  // "Remove" is the Extrude row's X: another verb's X means nothing.
-  d.armed = armed("Hole", "X");
+  // "Remove" is the Extrude row's slot 6: another verb's slot 6 means nothing.
+  d.armed = armed("Hole", {6});
   EXPECT_EQ(d.provisional()->second, "Hole 1");
   d.armed->name = "Drain";
   EXPECT_EQ(d.provisional()->second, "Drain");
   // No row: an edit, a made feature, the Sketch verb or mode, an unknown verb.
-  d.armed = armed("Extrude", "");
+  d.armed = armed("Extrude", {});
   d.armed->edit = 1;
   EXPECT_FALSE(d.provisional());
-  d.armed = armed("Extrude", "");
+  d.armed = armed("Extrude", {});
   d.armed->feature = 4;
   EXPECT_FALSE(d.provisional());
-  d.armed = armed("Sketch", "");
+  d.armed = armed("Sketch", {});
   EXPECT_FALSE(d.provisional());
-  d.armed = armed("Sweep", "");
+  d.armed = armed("Sweep", {});
   EXPECT_FALSE(d.provisional());
-  d.armed = armed("Extrude", "");
+  d.armed = armed("Extrude", {});
   d.mode = doc::kSketchMode;
   EXPECT_FALSE(d.provisional());
 }

@@ -444,7 +444,7 @@ TEST(ShellUndo, InsideAnArmedHole) {
   d.armed = document::Armed{};
   document::Armed& hole = *d.armed;
   hole.command = "Hole";
-  hole.since = 1;
+  hole.preselected = 1;
   hole.values = {{"Diameter", 6}};
   int refills = 0;
   s.seams.refill_slots = [&](AppState&) { ++refills; };

@@ -39,6 +39,9 @@ class AsmDoc;
 namespace ombric_core::sketch_mode {
 class SketchSession;
 }  // namespace ombric_core::sketch_mode
+namespace tarnel_fe::state::command {
+struct Engine;
+}  // namespace tarnel_fe::state::command
 namespace tarnel_fe::sketch {
 struct Steps;
 }  // namespace tarnel_fe::sketch
@@ -220,6 +223,8 @@ struct Seams {
   std::function<bool(const AppState&, DocId)> value_drag;
   // The terminal's own handling of a terminal action.
   std::function<void(AppState&, const terminal::TermAction&, double now)> terminal;
+  // ---- part command flow: the engine services the command flow calls ----
+  std::shared_ptr<const command::Engine> command_engine;
 };
 
 namespace guard {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/layout.hpp"
 
 namespace tarnel_fe::state::document {
@@ -37,22 +38,6 @@ model::Param* param_named(model::Model& model, std::string_view name) {
   }
   return nullptr;
 }
-
-// The option slots of the command option rows that carry options: (row, label, key letter).
-struct OptionSlot {
-  std::string_view row, label;
-  char key;
-};
-constexpr OptionSlot kOptionSlots[] = {
-    {"Extrude", "Through all", 'T'}, {"Extrude", "Mid-plane", 'M'},    {"Extrude", "Up to\u2026", 'U'},
-    {"Extrude", "Reverse", 'R'},     {"Extrude", "Add", 'A'},          {"Extrude", "Remove", 'X'},
-    {"Extrude", "Intersect", 'I'},   {"Extrude", "New part", 'B'},     {"Extrude", "Thin wall", 'W'},
-    {"Revolve", "Mid-plane", 'M'},   {"Revolve", "Reverse", 'R'},      {"Revolve", "Add", 'A'},
-    {"Revolve", "Remove", 'X'},      {"Revolve", "Intersect", 'I'},    {"Revolve", "New part", 'B'},
-    {"Hole", "Through all", 'T'},    {"Hole", "Up to\u2026", 'U'},     {"Hole", "Reverse", 'R'},
-    {"Hole", "Seat", 'S'},           {"Fillet", "Tangent chain", 'G'}, {"Shell", "Outward", 'R'},
-    {"Pattern", "Reverse", 'R'},     {"Mate", "Limits", 'L'},          {"Mate", "Flip alignment", 'R'},
-};
 
 // The tree rows armed verbs make: verb, row word, kind, icon.
 struct ProvisionalRow {
@@ -206,8 +191,10 @@ std::optional<std::uint64_t> feature_of(const Item& item) {
 }
 
 bool Armed::on(const Armed& armed, std::string_view option) {
-  for (const OptionSlot& slot : kOptionSlots) {
-    if (slot.row == armed.command && slot.label == option) return armed.options.find(slot.key) != std::string::npos;
+  const auto* row = commands::command_row(armed.command);
+  if (row == nullptr) return false;
+  for (const auto& verb : row->slots) {
+    if (verb.label == option) return std::ranges::find(armed.options, verb.slot) != armed.options.end();
   }
   return false;
 }

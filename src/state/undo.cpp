@@ -275,7 +275,7 @@ void AppState::undo_in_command(bool redo_) {
       said(undo_hole_said("Undid hole ", count));
       return;
     }
-    if (doc.selection.size() > armed.since) {
+    if (doc.selection.size() > armed.preselected) {
       document::Item item = std::move(doc.selection.back());
       doc.selection.pop_back();
       refill();

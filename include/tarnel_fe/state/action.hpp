@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,9 +36,11 @@ enum class Badges : std::uint8_t;
 }  // namespace tarnel_fe::state::prefs
 
 namespace tarnel_fe::state::command {
-// A command set aside while another ran, to be reopened (the command flow's).
+// The record of a set-aside command: the armed command, the selection it had and its tab.
+struct AsideRecord;
+// A command set aside while another ran, to be reopened (the command flow's); shared, compared by identity.
 struct Aside {
-  std::uint64_t id = 0;
+  std::shared_ptr<const AsideRecord> record;
   friend bool operator==(const Aside&, const Aside&) = default;
 };
 }  // namespace tarnel_fe::state::command

@@ -121,11 +121,11 @@ struct ValueEntry {
 struct Armed {
   // The verb ("Extrude", "Hole", …).
   std::string command;
-  // Key characters of the switched-on options.
-  std::string options;
+  // Tool-bar slot numbers (1-10) of the switched-on options.
+  std::vector<std::uint8_t> options;
   std::vector<std::pair<std::string, double>> values;
-  // Selected items when the command was armed.
-  std::size_t since = 0;
+  // The frame clock when the command was armed.
+  double since = 0;
   // The feature row the command reopens.
   std::optional<std::size_t> edit;
   std::vector<std::pair<std::string, std::string>> bound;
@@ -135,6 +135,8 @@ struct Armed {
   std::optional<std::string> name;
   // The feature the command made or edits.
   std::optional<std::uint64_t> feature;
+  // Selected items when the command was armed.
+  std::size_t preselected = 0;
   std::vector<std::pair<std::string, std::uint64_t>> choices;
   std::vector<Centre> centres;
   std::vector<std::array<double, 3>> points;
@@ -146,8 +148,11 @@ struct Armed {
   // The feature form of a verb that works through one, and the form as it was when the command opened.
   std::optional<ombric_core::form::Form> generic;
   std::optional<ombric_core::form::Form> opened;
+  // The picks were changed after arming.
+  bool repicked = false;
 
-  // Whether the option of that name is switched on, by the verb's option row; false without such a row or slot.
+  // Whether the option of that name is switched on: its slot in the command's tool bar is among `options`;
+  // false without such a bar or verb.
   static bool on(const Armed& armed, std::string_view option);
 };
 

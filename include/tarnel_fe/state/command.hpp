@@ -1,0 +1,192 @@
+// The command flow of a part tab: arming a feature command from a verb, a key or a menu, the command's
+// tool bar and its re-press cycles, and picks fed into the armed command through the tab's selection.
+// Also the small services the flow shares: holding, dropping the last pick, setting a command aside with
+// a "Reopen" notice and the sentence asking to finish what is open. GUI thread only; the front tab always.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ombric_core/form.hpp"
+#include "ombric_core/selection/item.hpp"
+#include "ombric_core/slots.hpp"
+#include "tarnel_fe/commands.hpp"
+#include "tarnel_fe/engine/command.hpp"
+#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/document.hpp"
+
+namespace tarnel_fe::engine::design {
+struct DesignDoc;
+}  // namespace tarnel_fe::engine::design
+
+namespace tarnel_fe::state {
+class AppState;
+struct Seams;
+}  // namespace tarnel_fe::state
+
+namespace tarnel_fe::state::command {
+
+using document::Armed;
+using document::Item;
+using engine::design::DesignDoc;
+using ombric_core::form::Form;
+using ombric_core::slots::Fill;
+
+// Where a sketch starts: a placement, none known (the caller chooses), or the sentence why it cannot.
+using SketchStart = std::variant<std::monostate, document::SketchPlane, std::string>;
+
+// What the `More` list maps a label to: an action, or the sentence why it is not there.
+using MoreEntry = std::variant<action::Action, std::string>;
+
+// The services of the feature command engine, sketch mode and assembly editing the flow calls. Each starts
+// empty; an empty one answers "nothing" (no fill, no command, not taken, no placement) and does nothing.
+struct Engine {
+  // ---- feature commands ----
+  // The command's slots filled from the selection, with the refused items and why.
+  std::function<std::optional<Fill>(const DesignDoc&, std::string_view command, std::span<const Item> selection,
+                                    std::optional<std::uint64_t> feature)>
+      fill_edit;
+  // The name the new feature will get.
+  std::function<std::string(const DesignDoc&, std::string_view command, bool remove)> next_name;
+  // The armed record as an engine command (the form's command, or the fill with options, choices, values).
+  std::function<std::optional<engine::command::Command>(const DesignDoc&, const Armed&)> on_design;
+  // Accepts the choice (none) or says why not.
+  std::function<std::optional<std::string>(const engine::command::Command&, std::string_view key,
+                                           std::uint64_t index)>
+      choose;
+  std::function<MoreEntry(const engine::command::Command&, std::string_view label)> more_action;
+  // (well name, well prompt) of the command's slot.
+  std::function<std::pair<std::string, std::string>(const engine::command::Command&, std::size_t slot)> well_of;
+  // ---- schema-driven commands ----
+  std::function<std::optional<Form>(const DesignDoc&, std::string_view key, std::vector<Item> selection)> start;
+  std::function<std::optional<engine::command::Command>(const DesignDoc&, const Form&)> command;
+  std::function<std::vector<Item>(const DesignDoc&, const Form&)> held;
+  std::function<bool(const DesignDoc&, Form&, const Item&)> take;
+  std::function<void(const DesignDoc&, Form&, std::string_view key, std::size_t index)> choose_form;
+  std::function<void(const DesignDoc&, Form&, std::size_t list, std::size_t entry)> choose_listed;
+  std::function<void(Form&)> add_row;
+  std::function<void(Form&, std::size_t row)> remove_row;
+  std::function<void(const DesignDoc&, Form&, std::size_t row, std::size_t col, double value)> set_cell;
+  std::function<std::string(const DesignDoc&, std::string_view key)> generic_name;
+  std::function<std::string(const DesignDoc&, const ombric_part::feature::FeatureKind&)> name_for;
+  std::function<std::string(const DesignDoc&, const Form&, const Item&, std::string_view title,
+                            std::string_view label)>
+      refusal;
+  // (slot index, pick index) of the pick the form received last.
+  std::function<std::optional<std::pair<std::size_t, std::size_t>>(const Form&)> newest_pick;
+  // ---- sketch mode ----
+  std::function<SketchStart(AppState&)> sketch_start;
+  std::function<std::optional<document::SketchPlane>(const AppState&, const Item&)> placement_of;
+  // Opens the 3D sketch mode on a new 3D sketch; runs a (first, second) tool pair of the open one.
+  std::function<void(AppState&)> sketch3_open;
+  std::function<void(AppState&, std::uint8_t first, std::uint8_t second)> sketch3_slot;
+  // ---- overlays ----
+  // A press on the Repair, Print or Inspect bar.
+  std::function<void(AppState&, std::string_view label)> overlay_slot;
+  // ---- assembly editing ----
+  // Fix, BOM, Insert and Measure of Assembly mode, by label.
+  std::function<void(AppState&, std::string_view label)> assembly_verb;
+  // Starts the Mate command with the part picks.
+  std::function<void(AppState&, std::vector<Item> picks)> open_mate;
+  // The front tab owns the mate session or the insert session.
+  std::function<bool(const AppState&)> mating;
+  std::function<bool(const AppState&)> inserting;
+  // The open Mate session's actions: 0 next reading, 1 flip the alignment, 2 open the limits.
+  std::function<void(AppState&, std::uint8_t what)> mate_action;
+  // The insert session: flip the ghost (hovering again where it was), show the list again.
+  std::function<void(AppState&)> insert_flip;
+  std::function<void(AppState&)> insert_list;
+};
+
+// The want table: what a command takes before its slots exist.
+struct Want {
+  std::string_view command;
+  std::uint8_t count = 1;
+  std::uint8_t want = 0;
+  std::string_view prompt;
+
+  // The row of the command, or null.
+  static const Want* of(std::string_view command);
+  // Whether an item of the tab counts for the want: 0 a face; 1 a face or a standard plane; 2 a face or a
+  // feature; 3 a face or a body; 4 a face, an edge on one of the tab's bodies, or a body; 5 a feature or a
+  // body; 6 nothing.
+  static bool takes(std::uint8_t want, std::size_t rows, std::size_t bodies, const Item& item);
+};
+
+// A set-aside command's record as the "Reopen" action carries it.
+struct AsideRecord {
+  Armed armed;
+  std::vector<Item> selection;
+  document::DocId doc;
+};
+
+// ---- free functions ----
+// Values with the default Depth of an Extrude or Cut: 20 mm in the display unit, rounded to a nice number.
+std::vector<std::pair<std::string, double>> with_depth(std::string_view name,
+                                                       std::vector<std::pair<std::string, double>> values);
+// 20 mm as a starting length in the unit (0 mm, 1 cm, 2 m, 3 in): 20, 2, 0.02, 1.
+double default_depth(std::uint8_t unit);
+// The code of what the command makes, for the tree row's icon and kind.
+std::uint8_t feature_kind(std::string_view name);
+// What a sketch tool wants first.
+std::string_view sketch_tool_prompt(std::string_view tool);
+// "<head> · 2 edges not taken".
+std::string not_taken(std::string_view reason, std::span<const Item> items);
+// The labels of the armed command's tool-bar verbs that are on, in table order.
+std::vector<std::string> option_labels(const Armed& armed);
+// The tool bar of the command: its ten verbs with the removed ones emptied; null without one.
+const commands::CommandRow* tool_bar(std::string_view command);
+// Whether the tool-bar verb of that command is on by default.
+bool on_by_default(std::string_view command, std::string_view label);
+
+// ---- arming (the front tab) ----
+void arm(AppState& state, std::string_view name);
+void start_verb(AppState& state, std::string_view label);
+void press_verb(AppState& state, std::uint8_t slot);
+void press_slot(AppState& state, std::uint8_t slot);
+void start_on(AppState& state, std::string_view label, const Item& item);
+void enter_sketch(AppState& state);
+void name_armed(AppState& state);
+bool takes_picks(const AppState& state);
+bool takes_extra(const AppState& state, const Item& item);
+// Yes 1, no 0, undecided 2.
+std::uint8_t command_takes(const AppState& state, const Item& item);
+bool takes_reference(const AppState& state, const Item& item);
+bool picking_plane(const AppState& state);
+
+// ---- tool bars and options ----
+void toggle_option(AppState& state, const commands::VerbDef& verb);
+void repress(AppState& state);
+std::optional<std::string> repress_key(const AppState& state);
+action::Action more_action(const AppState& state, bool palette);
+std::optional<std::pair<std::string, std::vector<std::pair<std::string, MoreEntry>>>> command_more(
+    const AppState& state);
+
+// ---- picks ----
+void pick_into_command(AppState& state, Item item);
+void box_select(AppState& state, std::vector<Item> items, bool additive);
+ombric_core::selection::item::ItemKind box_kind(const AppState& state);
+bool holds(const AppState& state, const Item& item);
+void refill(AppState& state);
+bool drop_last_pick(AppState& state);
+void unhold(AppState& state, std::optional<std::uint64_t> feature);
+action::Action aside(const AppState& state, Armed armed);
+void set_aside(AppState& state);
+void reopen_aside(AppState& state, const Aside& aside);
+std::string finish_first(const AppState& state);
+void dimension_positions(AppState& state, std::uint64_t feature);
+
+// Hands the shell the flow's handlers (chained before the handlers already in `later`), the slot refill
+// and `finish_first`, with the engine services to call.
+void install(Seams& seams, std::shared_ptr<const Engine> engine);
+
+}  // namespace tarnel_fe::state::command

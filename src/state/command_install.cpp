@@ -1,0 +1,118 @@
+// The command flow's handlers in the dispatcher's `later` chain.
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/generic.hpp"
+
+namespace tarnel_fe::state::command {
+
+namespace {
+
+// A hand-built command's choice: offered to the engine on the built command, refused or recorded.
+bool choose_on_command(AppState& state, const action::Choose& k) {
+  auto* doc = state.front_doc();
+  if (doc == nullptr || !doc->armed) return false;
+  if (doc->armed->generic) {
+    generic::generic_choose(state, k.name, k.index);
+    return true;
+  }
+  const auto* dd = design::design(state);
+  const auto& e = *state.seams.command_engine;
+  if (dd == nullptr || !e.on_design || !e.choose) return false;
+  const auto built = e.on_design(*dd, *doc->armed);
+  if (!built) return false;
+  if (auto why = e.choose(*built, k.name, k.index)) {
+    state.refuse(std::move(*why));
+  } else {
+    doc->armed->choices.emplace_back(k.name, k.index);
+  }
+  return true;
+}
+
+// The payload of the kind the switch picked.
+template <class K>
+const K& flow_as(const action::Action& a) {
+  return *action::get_if<K>(&a);
+}
+
+bool run_command_flow(AppState& state, const action::Action& a) {
+  using namespace action;
+  switch (a.index()) {
+    case kind_index<PressSlot>:
+      press_slot(state, flow_as<PressSlot>(a).slot);
+      return true;
+    case kind_index<PressVerb>:
+      press_verb(state, flow_as<PressVerb>(a).slot);
+      return true;
+    case kind_index<Arm>:
+      arm(state, flow_as<Arm>(a).verb);
+      return true;
+    case kind_index<ArmChoosing>: {
+      const auto& k = flow_as<ArmChoosing>(a);
+      arm(state, k.verb);
+      const auto* doc = state.front_doc();
+      if (doc != nullptr && doc->armed && doc->armed->command == k.verb) state.run(Choose{k.choice, k.index});
+      return true;
+    }
+    case kind_index<StartOn>:
+      start_on(state, flow_as<StartOn>(a).verb, flow_as<StartOn>(a).item);
+      return true;
+    case kind_index<Repress>:
+      repress(state);
+      return true;
+    case kind_index<Feature>:
+      generic::arm_generic(state, flow_as<Feature>(a).verb);
+      return true;
+    case kind_index<FeatureSlot>:
+      generic::generic_slot(state, flow_as<FeatureSlot>(a).slot);
+      return true;
+    case kind_index<FeatureUnpick>:
+      generic::generic_unpick(state, flow_as<FeatureUnpick>(a).slot, flow_as<FeatureUnpick>(a).pick);
+      return true;
+    case kind_index<FeatureListed>:
+      generic::generic_listed(state, flow_as<FeatureListed>(a).slot, flow_as<FeatureListed>(a).count);
+      return true;
+    case kind_index<FeatureCell>: {
+      const auto& k = flow_as<FeatureCell>(a);
+      generic::generic_cell(state, k.row, k.col, k.value);
+      return true;
+    }
+    case kind_index<FeatureRow>:
+      generic::generic_row(state, flow_as<FeatureRow>(a).row);
+      return true;
+    case kind_index<Choose>:
+      return choose_on_command(state, flow_as<Choose>(a));
+    case kind_index<Reopen>:
+      reopen_aside(state, flow_as<Reopen>(a).aside);
+      return true;
+    case kind_index<BoxSelect>:
+      box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
+      return true;
+    case kind_index<Select>:
+    case kind_index<ToggleSelect>:
+    case kind_index<AddSelect>: {
+      if (!takes_picks(state)) return false;
+      const Item& item = holds_alternative<Select>(a)         ? flow_as<Select>(a).item
+                         : holds_alternative<ToggleSelect>(a) ? flow_as<ToggleSelect>(a).item
+                                                              : flow_as<AddSelect>(a).item;
+      // An added pick that is already held stays held.
+      if (!(holds_alternative<AddSelect>(a) && holds(state, item))) pick_into_command(state, item);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void install(Seams& seams, std::shared_ptr<const Engine> engine) {
+  seams.command_engine = engine ? std::move(engine) : std::make_shared<const Engine>();
+  seams.finish_first = [](const AppState& s) { return finish_first(s); };
+  seams.refill_slots = [](AppState& s) { refill(s); };
+  seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
+    return run_command_flow(s, a) || (before && before(s, a));
+  };
+}
+
+}  // namespace tarnel_fe::state::command

@@ -1,0 +1,807 @@
+// The command flow: arming commands from verbs and keys, the Sketch verb, tool bars and their re-press
+// cycles, schema-driven commands, picks fed into the armed command through the selection, and setting a
+// command aside and reopening it. The feature command engine is stood in for by small scripted services.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "ombric_core/form.hpp"
+#include "ombric_core/schema_form.hpp"
+#include "ombric_part/part.hpp"
+#include "support/design_script.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/generic.hpp"
+
+namespace shell_command_test {
+
+namespace state = tarnel_fe::state;
+namespace command = tarnel_fe::state::command;
+namespace design = tarnel_fe::state::design;
+namespace document = tarnel_fe::state::document;
+namespace engine = tarnel_fe::engine;
+namespace ac = tarnel_fe::state::action;
+using document::Item;
+using ombric_core::selection::item::ItemKind;
+using ombric_core::slots::Fill;
+using ombric_part::feature::FeatureKind;
+using ombric_part::part::Part;
+using state::AppState;
+
+Item edge_item(std::uint64_t tag) {
+  ombric_part::feature::EdgeRef e;
+  e.faces[0] = {0, tag, std::nullopt};
+  e.faces[1] = {0, tag + 100, std::nullopt};
+  return Item{Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Edge{e}}}};
+}
+Item face_item(std::uint64_t body, std::uint64_t tag) {
+  return Item{Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Face{{body, tag, std::nullopt}}}}};
+}
+Item standard_plane(ombric_core::form::StandardPlane p) {
+  return Item{Item::Plane{ombric_core::selection::item::PlaneItem::Standard{p}}};
+}
+Item region_item(std::uint64_t sketch, std::uint64_t part) {
+  ombric_part::region::RegionKey key;
+  key.pairs = {{part, 0}};
+  return Item{Item::Region{sketch, key}};
+}
+
+// A slot of edges; `most` bounds it.
+ombric_core::slots::Slot edge_slot(std::optional<std::uint8_t> most) {
+  ombric_core::slots::Slot slot;
+  slot.need.kind.tag = ombric_core::commands::NeedKind::Tag::Pick;
+  slot.need.kind.pick = ombric_part::schema::PickType::Edge;
+  slot.need.count.max = most;
+  return slot;
+}
+
+bool is_edge(const Item& item) { return item.kind() == ItemKind::Edge; }
+
+// The scripted engine: edges (and regions) go into one slot of at most `most` items; anything else, and the
+// edges past the slot's room, are refused with `reason`.
+struct Script {
+  std::optional<std::uint8_t> most;
+  std::string reason = "Fillet takes edges \u00b7 pick edges of the part";
+  std::vector<std::pair<std::string, bool>> names_asked;
+  std::vector<std::uint64_t> refused_choices;
+  std::uint64_t choice_now = 0;
+  std::vector<std::vector<Item>> mate_opened;
+  int sketch3_opened = 0;
+  bool sketches_fit = true;
+  // Faces go into a first slot of one face, as a hole's.
+  bool hole_face = false;
+
+  Fill fill(std::span<const Item> selection) const {
+    Fill f;
+    if (hole_face) {
+      f.slots.push_back(edge_slot(1));
+      f.slots[0].need.kind.pick = ombric_part::schema::PickType::Face;
+      for (const Item& item : selection) {
+        if (item.kind() == ItemKind::Face && f.slots[0].items.empty()) {
+          f.slots[0].items.emplace_back(item, ombric_core::slots::By::Selected);
+        } else {
+          f.notes.emplace_back(item, "Hole needs a flat face, or a sketch with points");
+        }
+      }
+      return f;
+    }
+    f.slots.push_back(edge_slot(most));
+    for (const Item& item : selection) {
+      const bool fits = is_edge(item) || std::holds_alternative<Item::Region>(item.value) ||
+                        (sketches_fit && std::holds_alternative<Item::Sketch>(item.value));
+      if (fits && (!most || f.slots[0].items.size() < *most)) {
+        f.slots[0].items.emplace_back(item, ombric_core::slots::By::Selected);
+      } else {
+        f.notes.emplace_back(item, reason);
+      }
+    }
+    return f;
+  }
+};
+
+std::shared_ptr<command::Engine> scripted(const std::shared_ptr<Script>& script) {
+  auto e = std::make_shared<command::Engine>();
+  e->fill_edit = [script](const engine::design::DesignDoc&, std::string_view, std::span<const Item> selection,
+                          std::optional<std::uint64_t>) { return std::optional<Fill>(script->fill(selection)); };
+  e->next_name = [script](const engine::design::DesignDoc&, std::string_view name, bool remove) {
+    script->names_asked.emplace_back(std::string(name), remove);
+    return std::string(remove ? "Cut 1" : std::string(name) + " 1");
+  };
+  e->on_design = [script](const engine::design::DesignDoc&, const document::Armed& armed) {
+    engine::command::Command c;
+    c.title = armed.command;
+    if (armed.inputs) c.fill = *armed.inputs;
+    c.choices = {{"type", script->choice_now}};
+    return std::optional<engine::command::Command>(c);
+  };
+  e->choose = [script](const engine::command::Command&, std::string_view, std::uint64_t index) {
+    const bool refused = std::ranges::find(script->refused_choices, index) != script->refused_choices.end();
+    return refused ? std::optional<std::string>("That type needs a metric size") : std::nullopt;
+  };
+  e->well_of = [](const engine::command::Command&, std::size_t) {
+    return std::pair<std::string, std::string>{"Edges", "Pick edges to round"};
+  };
+  e->open_mate = [script](AppState&, std::vector<Item> picks) { script->mate_opened.push_back(std::move(picks)); };
+  e->sketch3_open = [script](AppState&) { ++script->sketch3_opened; };
+  return e;
+}
+
+struct Window {
+  std::shared_ptr<tarnel_fe::testing::DesignScript> rebuilds = std::make_shared<tarnel_fe::testing::DesignScript>();
+  std::shared_ptr<Script> script = std::make_shared<Script>();
+  AppState s;
+
+  // A part tab with a design engine over the part, built unless `build` is false.
+  explicit Window(Part part = Part::new_(), bool build = true) {
+    command::install(s.seams, scripted(script));
+    auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+    s.tabs.push_back(document::Document::new_(
+        "Part", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
+    const auto id = s.tabs.back().id;
+    s.designs[id] = std::make_shared<engine::design::DesignDoc>(
+        engine::design::DesignDoc::unstarted(std::move(part), tarnel_fe::testing::design_services(rebuilds)));
+    if (build) {
+      s.designs[id]->rebuild();
+      settle();
+    }
+  }
+  ~Window() { design::set_display_unit(0); }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void settle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      design::poll_designs(s);
+      const auto& e = *s.designs.begin()->second;
+      if (design::settled(e) && design::fully_built(e)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "the design did not settle";
+  }
+  document::Document& doc() { return *s.front_doc(); }
+  document::Armed& armed() { return *doc().armed; }
+  Part& part() { return s.designs.begin()->second->doc.part; }
+  void run(ac::Action a) { s.run(std::move(a)); }
+  std::string last_notice() const { return s.notices.empty() ? std::string() : s.notices.back().text; }
+};
+
+// A part whose last build holds one body, as the scripted rebuild makes for one feature.
+Part one_body_part() {
+  Part part = Part::new_();
+  part.add("Base", FeatureKind(FeatureKind::Datum{}));
+  part.undo.clear();
+  return part;
+}
+
+std::vector<std::string> labels_on(const document::Armed& armed) { return command::option_labels(armed); }
+
+const tarnel_fe::commands::VerbDef& verb_labelled(std::string_view command, std::string_view label) {
+  for (const auto& v : command::tool_bar(command)->slots) {
+    if (v.label == label) return v;
+  }
+  throw std::runtime_error("no such verb");
+}
+
+// ---- small tables ----
+
+TEST(CommandTables, DefaultDepthIsTwentyMillimetresRoundedInTheUnit) {
+  struct DepthCase {
+    std::uint8_t unit;
+    double depth;
+  } const cases[] = {{0, 20.0}, {1, 2.0}, {2, 0.02}, {3, 1.0}};
+  for (const auto& c : cases) {
+    design::set_display_unit(c.unit);
+    EXPECT_DOUBLE_EQ(command::default_depth(c.unit), c.depth) << int(c.unit);
+    const auto values = command::with_depth("Cut", {});
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].first, "Depth");
+    EXPECT_DOUBLE_EQ(values[0].second, c.depth);
+  }
+  design::set_display_unit(0);
+  // A depth already there stays; other commands get none.
+  EXPECT_EQ(command::with_depth("Extrude", {{"Depth", 7.0}}), (std::vector<std::pair<std::string, double>>{{"Depth", 7.0}}));
+  EXPECT_TRUE(command::with_depth("Fillet", {}).empty());
+}
+
+TEST(CommandTables, NotTakenCountsTheItemsByKind) {
+  const std::vector<Item> edges = {edge_item(1), edge_item(2)};
+  EXPECT_EQ(command::not_taken("No profile \u00b7 pick a sketch", edges), "No profile \u00b7 2 edges not taken");
+  EXPECT_EQ(command::not_taken("No profile", std::span(edges).first(1)), "No profile \u00b7 1 edge not taken");
+  const std::vector<Item> mixed = {edge_item(1), face_item(0, 3)};
+  EXPECT_EQ(command::not_taken("Nope \u00b7 a \u00b7 b", mixed), "Nope \u00b7 2 items not taken");
+}
+
+TEST(CommandTables, KindsPromptsAndWants) {
+  EXPECT_EQ(command::feature_kind("Cut"), 2);
+  EXPECT_EQ(command::feature_kind("Axis"), command::feature_kind("Plane"));
+  EXPECT_EQ(command::feature_kind("Views"), 14);
+  EXPECT_EQ(command::feature_kind("Sweep"), 15);
+  EXPECT_EQ(command::sketch_tool_prompt("Slot"), "click the first end's centre");
+  EXPECT_EQ(command::sketch_tool_prompt("Stretch entities"),
+            "pick points or curves, then click a base point and where it goes");
+  EXPECT_EQ(command::sketch_tool_prompt("Lasso"), "click to place it");
+  ASSERT_NE(command::Want::of("Mate"), nullptr);
+  EXPECT_EQ(command::Want::of("Mate")->count, 2);
+  EXPECT_EQ(command::Want::of("Loft"), nullptr);
+
+  // want, rows, bodies, item -> counts
+  struct WantCase {
+    std::uint8_t want;
+    Item item;
+    bool takes;
+  };
+  ombric_part::feature::EdgeRef across;
+  across.faces[0] = {0, 1, std::nullopt};
+  across.faces[1] = {1, 1, std::nullopt};
+  const Item between{Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Edge{across}}}};
+  const WantCase cases[] = {
+      {0, face_item(1, 4), true},
+      {0, face_item(2, 4), false},  // body 2 of 2
+      {0, edge_item(1), false},
+      {1, standard_plane(ombric_core::form::StandardPlane::Top), true},
+      {2, Item{Item::Feature{2}}, true},
+      {2, Item{Item::Feature{3}}, false},  // 3 rows
+      {3, Item{Item::Body{{1, 0}}}, true},
+      {4, edge_item(5), true},
+      {4, between, false},  // an edge between two bodies names neither
+      {5, face_item(0, 1), false},
+      {6, face_item(0, 1), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(command::Want::takes(c.want, 3, 2, c.item), c.takes) << int(c.want);
+  }
+}
+
+// ---- arming ----
+
+TEST(CommandArm, ExtrudeOnAnEmptyDesignMakesANewPartTwentyDeep) {
+  Window w;
+  w.run(ac::PressVerb{2});  // the Part bar's E
+  ASSERT_TRUE(w.doc().armed);
+  EXPECT_EQ(w.armed().command, "Extrude");
+  EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"New part"});
+  EXPECT_TRUE(document::Armed::on(w.armed(), "New part"));
+  EXPECT_EQ(w.armed().values, (std::vector<std::pair<std::string, double>>{{"Depth", 20.0}}));
+  EXPECT_EQ(w.armed().name, "Extrude 1");
+
+  // Arming the new Extrude again changes nothing.
+  w.armed().values[0].second = 35;
+  w.run(ac::Arm{"Extrude"});
+  EXPECT_DOUBLE_EQ(w.armed().values[0].second, 35);
+  EXPECT_TRUE(w.s.notices.empty());
+}
+
+TEST(CommandArm, WithABodyAddIsOnAndCutRemoves) {
+  Window w(one_body_part());
+  w.run(ac::Arm{"Extrude"});
+  EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"Add"});
+  w.doc().armed.reset();
+  w.run(ac::Arm{"Cut"});
+  EXPECT_EQ(w.armed().command, "Extrude");
+  EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"Remove"});
+  EXPECT_EQ(w.script->names_asked.back(), (std::pair<std::string, bool>{"Extrude", true}));
+  EXPECT_EQ(w.armed().name, "Cut 1");
+  // Without a design, Cut keeps its name and adds.
+  w.s.designs.clear();
+  w.doc().armed.reset();
+  w.run(ac::Arm{"Cut"});
+  EXPECT_EQ(w.armed().command, "Cut");
+}
+
+TEST(CommandArm, RefusedPreselectedItemsLeaveTheSelection) {
+  struct RefusedCase {
+    const char* what;
+    std::vector<Item> refused;
+    std::string reason;
+    std::string notice;  // empty: silent
+  };
+  const std::string no_region =
+      "The sketch has no closed region \u00b7 draw a closed profile in it, or Trim curves where they cross";
+  const RefusedCase cases[] = {
+      {"two faces", {face_item(0, 1), face_item(0, 2)}, "Fillet takes edges \u00b7 pick edges", "Fillet takes edges \u00b7 2 faces not taken"},
+      {"tree features", {Item{Item::Feature{4}}, Item{Item::Sketch{5}}}, "Fillet takes edges \u00b7 pick edges", ""},
+      {"a sketch without a region", {Item{Item::Sketch{5}}}, no_region, "The sketch has no closed region \u00b7 1 sketch not taken"},
+  };
+  for (const auto& c : cases) {
+    Window w;
+    w.script->reason = c.reason;
+    w.script->sketches_fit = false;
+    w.doc().selection = {edge_item(1)};
+    w.doc().selection.insert(w.doc().selection.end(), c.refused.begin(), c.refused.end());
+    w.run(ac::Arm{"Fillet"});
+    ASSERT_TRUE(w.doc().armed) << c.what;
+    EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(1)}) << c.what;
+    EXPECT_EQ(w.armed().preselected, 1u) << c.what;
+    EXPECT_TRUE(w.armed().inputs->notes.empty()) << c.what;
+    EXPECT_EQ(w.last_notice(), c.notice) << c.what;
+    EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"Tangent chain"}) << c.what;
+  }
+}
+
+TEST(CommandArm, SketchGoesStraightToAPlaneOrWaitsForOne) {
+  {
+    Window w;
+    w.doc().selection = {standard_plane(ombric_core::form::StandardPlane::Front)};
+    w.run(ac::PressVerb{1});  // S
+    EXPECT_EQ(w.doc().mode, document::kSketchMode);
+    EXPECT_FALSE(w.doc().armed);
+    EXPECT_TRUE(w.doc().selection.empty());
+    EXPECT_EQ(w.doc().sketch_plane, document::SketchPlane::of(w.doc().model, standard_plane(ombric_core::form::StandardPlane::Front)));
+    EXPECT_EQ(w.doc().sketch_count, 1u);
+  }
+  Window w(one_body_part());
+  w.run(ac::PressVerb{1});
+  ASSERT_TRUE(w.doc().armed);
+  EXPECT_EQ(w.armed().command, "Sketch");
+  EXPECT_TRUE(command::picking_plane(w.s));
+  EXPECT_FALSE(command::takes_picks(w.s));
+  EXPECT_TRUE(command::takes_reference(w.s, standard_plane(ombric_core::form::StandardPlane::Top)));
+  EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));
+  w.run(ac::PressVerb{1});
+  EXPECT_EQ(w.doc().mode, document::kSketchMode);
+  EXPECT_EQ(w.doc().sketch_plane.name, "Top plane");
+  EXPECT_EQ(w.doc().sketch_count, 1u);  // no sketch in the design yet
+  // In Sketch mode the same tool pressed again is put down.
+  document::Armed line;
+  line.command = "Line";
+  w.doc().armed = line;
+  command::start_verb(w.s, "Line");
+  EXPECT_FALSE(w.doc().armed);
+}
+
+TEST(CommandArm, MateInAssemblyModeKeepsTheFirstTwoPartPicks) {
+  Window w;
+  w.doc().model.kind = tarnel_fe::model::ModelKind::Assembly;
+  w.doc().mode = document::kAssemblyMode;
+  std::vector<Item> picks;
+  for (std::uint64_t i = 1; i <= 5; ++i) {
+    picks.push_back(Item{Item::OccurrencePick{{i}, {}}});
+  }
+  w.doc().selection = picks;
+  command::start_verb(w.s, "Mate");
+  const std::vector<Item> two(picks.begin(), picks.begin() + 2);
+  EXPECT_EQ(w.doc().selection, two);
+  ASSERT_EQ(w.script->mate_opened.size(), 1u);
+  EXPECT_EQ(w.script->mate_opened[0], two);
+}
+
+TEST(CommandArm, AnUnavailableVerbSaysWhyAndArmsNothing) {
+  Window w;
+  w.s.seams.verb_unavailable = [](const AppState&, const tarnel_fe::commands::VerbDef& v) -> std::optional<std::string> {
+    if (v.label == "Extrude") return "the picks hold no profile";
+    return std::nullopt;
+  };
+  w.run(ac::PressVerb{2});
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(w.s.flash_prompt, "Extrude \u00b7 the picks hold no profile");
+  // Outside Part mode a verb on an item asks to finish first.
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 2;
+  w.run(ac::StartOn{"Fillet", edge_item(1)});
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(w.s.flash_prompt, "Finish Sketch 2 first");
+}
+
+// ---- tool bars ----
+
+TEST(CommandToolBar, ExtrudeOptionsAsATable) {
+  Window w(one_body_part());
+  w.run(ac::Arm{"Extrude"});
+  // Re-pressing E from Blind.
+  std::vector<std::vector<std::string>> seen;
+  for (int i = 0; i < 4; ++i) {
+    w.run(ac::Repress{});
+    auto labels = labels_on(w.armed());
+    std::erase(labels, "Add");
+    seen.push_back(labels);
+  }
+  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"Mid-plane"}, {"Through all"}, {"Up to\u2026"}, {}}));
+
+  struct PressCase {
+    const char* press;
+    std::vector<std::string> after;
+  } const presses[] = {
+      {"Add", {"Add"}},                                  // a result pressed while on stays on
+      {"Remove", {"Remove"}},                            // another result replaces it
+      {"Through all", {"Remove", "Through all"}},
+      {"Through all", {"Remove"}},                       // an extent pressed again: Blind
+      {"Through all", {"Through all", "Remove"}},
+      {"Up to\u2026", {"Up to\u2026", "Remove"}},        // another extent replaces it
+      {"Reverse", {"Up to\u2026", "Reverse", "Remove"}},
+  };
+  for (const auto& p : presses) {
+    command::toggle_option(w.s, verb_labelled("Extrude", p.press));
+    auto want = p.after;
+    std::vector<std::string> got = labels_on(w.armed());
+    std::ranges::sort(want);
+    std::ranges::sort(got);
+    EXPECT_EQ(got, want) << p.press;
+  }
+  // The name follows Remove.
+  EXPECT_EQ(w.script->names_asked.back(), (std::pair<std::string, bool>{"Extrude", true}));
+  // With Through all on, one re-press gives Up to….
+  command::toggle_option(w.s, verb_labelled("Extrude", "Through all"));
+  w.run(ac::Repress{});
+  EXPECT_TRUE(document::Armed::on(w.armed(), "Up to\u2026"));
+  EXPECT_FALSE(document::Armed::on(w.armed(), "Through all"));
+}
+
+TEST(CommandToolBar, BarsDefaultsAndPressesThroughTheShownBar) {
+  const auto* hole = command::tool_bar("Hole");
+  ASSERT_NE(hole, nullptr);
+  const auto six = std::ranges::find_if(hole->slots, [](const auto& v) { return v.slot == 6; });
+  ASSERT_NE(six, hole->slots.end());
+  EXPECT_FALSE(six->key);
+  EXPECT_FALSE(six->label);
+  EXPECT_EQ(command::tool_bar("Loft"), nullptr);
+  document::Armed loft;
+  loft.command = "Loft";
+  loft.options = {1, 2};
+  EXPECT_TRUE(command::option_labels(loft).empty());
+
+  Window w;
+  w.run(ac::Arm{"Fillet"});
+  EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"Tangent chain"});
+  // F1 on the shown Fillet bar switches it off, again on.
+  w.run(ac::PressSlot{1});
+  EXPECT_TRUE(labels_on(w.armed()).empty());
+  w.run(ac::PressSlot{1});
+  EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"Tangent chain"});
+  // More: the all-tools sheet from a bar key, the palette from a tool bar or in Drawing mode.
+  EXPECT_TRUE(ac::holds_alternative<ac::ToggleAllTools>(command::more_action(w.s, false)));
+  EXPECT_TRUE(ac::holds_alternative<ac::OpenMore>(command::more_action(w.s, true)));
+  w.doc().mode = document::kDrawingMode;
+  EXPECT_TRUE(ac::holds_alternative<ac::OpenMore>(command::more_action(w.s, false)));
+}
+
+TEST(CommandToolBar, HoleRepressMovesToTheNextAcceptedType) {
+  struct HoleCase {
+    std::uint64_t now;
+    std::vector<std::uint64_t> refused;
+    std::uint64_t recorded;
+  } const cases[] = {
+      {0, {}, 1},
+      {3, {}, 0},         // wraps round
+      {1, {2}, 3},        // the next one refused: the one after it
+      {1, {2, 3, 0}, 1},  // every other refused: the current one again
+  };
+  for (const auto& c : cases) {
+    Window w;
+    w.run(ac::Arm{"Hole"});
+    w.script->choice_now = c.now;
+    w.script->refused_choices = c.refused;
+    w.run(ac::Repress{});
+    ASSERT_FALSE(w.armed().choices.empty());
+    EXPECT_EQ(w.armed().choices.back(), (std::pair<std::string, std::uint64_t>{"type", c.recorded})) << c.now;
+  }
+  // The repeat key is the Part bar's H while a Hole is armed.
+  Window w;
+  w.run(ac::Arm{"Hole"});
+  EXPECT_EQ(command::repress_key(w.s), "H");
+  // A refused Choose says why and records nothing.
+  w.script->refused_choices = {2};
+  w.run(ac::Choose{"type", 2});
+  EXPECT_EQ(w.last_notice(), "That type needs a metric size");
+  EXPECT_TRUE(w.armed().choices.empty());
+}
+
+TEST(CommandToolBar, MoreEntriesOfRepairAndInspect) {
+  Window w;
+  w.doc().repairing = std::make_shared<const state::repair::Repairing>();
+  auto repair = command::command_more(w.s);
+  ASSERT_TRUE(repair);
+  EXPECT_EQ(repair->first, "Repair");
+  ASSERT_EQ(repair->second.size(), 1u);
+  EXPECT_EQ(repair->second[0].first, "Undo the breaking edit \u2318Z");
+  w.s.labs = true;
+  EXPECT_EQ(command::command_more(w.s)->second.size(), 2u);
+  w.doc().repairing.reset();
+
+  w.s.seams.overlay_mode = [](const AppState&) -> std::optional<std::string> { return "Inspect"; };
+  auto inspect = command::command_more(w.s);
+  ASSERT_TRUE(inspect);
+  EXPECT_EQ(inspect->first, "Inspect");
+  for (const char* must : {"Draft analysis", "Check entity", "Twins"}) {
+    const auto it = std::ranges::find_if(inspect->second, [&](const auto& e) { return e.first == must; });
+    ASSERT_NE(it, inspect->second.end()) << must;
+    const auto* a = std::get_if<ac::Action>(&it->second);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(*a, ac::Action{ac::Inspect{std::string(must)}});
+  }
+}
+
+// ---- schema-driven commands ----
+
+TEST(CommandGeneric, DraftWaitsForTheRebuildAnd3DSketchOpensItsMode) {
+  Window w(one_body_part(), false);
+  w.run(ac::Arm{"Draft"});
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(w.s.flash_prompt, "Draft \u00b7 the design is still rebuilding \u00b7 try again when it lands");
+  w.s.designs.begin()->second->rebuild();
+  w.settle();
+  w.run(ac::Feature{"sketch3d"});
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(w.script->sketch3_opened, 1);
+  // Outside Part mode: finish first.
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 2;
+  w.run(ac::Feature{"draft"});
+  EXPECT_EQ(w.s.flash_prompt, "Finish Sketch 2 first");
+}
+
+TEST(CommandGeneric, MethodRenamesTheCommandAndTheActiveSlotIsNoChange) {
+  Window w(one_body_part());
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  auto schema = ombric_core::schema_form::SchemaForm::new_("draft", w.part(), {});
+  ASSERT_TRUE(schema);
+  const auto form = ombric_core::form::Form::of_schema(*schema, std::nullopt, "");
+  e->start = [form](const engine::design::DesignDoc&, std::string_view, std::vector<Item>) {
+    return std::optional(form);
+  };
+  e->held = [](const engine::design::DesignDoc&, const ombric_core::form::Form& f) {
+    return std::vector<Item>(f.name.size(), Item{Item::Feature{1}});
+  };
+  e->command = [](const engine::design::DesignDoc&, const ombric_core::form::Form& f) {
+    engine::command::Command c;
+    c.title = f.name.empty() ? "Draft" : "Parting draft";
+    c.values = {{"Angle", static_cast<double>(f.name.size())}};
+    return std::optional(c);
+  };
+  e->choose_form = [](const engine::design::DesignDoc&, ombric_core::form::Form& f, std::string_view key,
+                      std::size_t index) { f.name = std::string(key) + std::to_string(index); };
+  e->generic_name = [](const engine::design::DesignDoc&, std::string_view) { return std::string("Draft 1"); };
+  w.s.seams.command_engine = e;
+
+  w.doc().selection = {edge_item(1)};
+  w.run(ac::Arm{"Draft"});
+  ASSERT_TRUE(w.doc().armed);
+  EXPECT_EQ(w.armed().command, "Draft");
+  EXPECT_EQ(w.armed().name, "Draft 1");
+  EXPECT_TRUE(w.doc().selection.empty());  // the selection is what the form holds
+  EXPECT_TRUE(command::takes_picks(w.s));
+
+  w.run(ac::FeatureSlot{1});
+  EXPECT_EQ(w.armed().generic, w.armed().opened);
+
+  w.run(ac::Choose{"neutral", 1});
+  EXPECT_EQ(w.armed().command, "Draft");
+  EXPECT_EQ(w.doc().selection.size(), std::string("neutral1").size());
+  w.run(ac::Choose{"method", 1});
+  EXPECT_EQ(w.armed().command, "Parting draft");
+  EXPECT_EQ(w.armed().values, (std::vector<std::pair<std::string, double>>{{"Angle", 7.0}}));
+  EXPECT_NE(w.armed().generic, w.armed().opened);
+
+  // Setting an edit aside leaves the edited feature selected.
+  const std::uint64_t edited = w.part().state.features[0].id;
+  w.armed().feature = edited;
+  w.armed().edit = 0;
+  command::set_aside(w.s);
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(w.s.notices.back().text, "Draft 1 changes discarded");
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{Item{Item::Feature{edited}}});
+}
+
+// ---- picks ----
+
+TEST(CommandFeed, ClickingAHeldEdgeTakesItOutWithTheWellsName) {
+  Window w(one_body_part());
+  w.doc().selection = {edge_item(1), edge_item(2)};
+  w.run(ac::Arm{"Fillet"});
+  w.run(ac::Select{edge_item(2)});
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(1)});
+  EXPECT_EQ(w.armed().preselected, 1u);
+  const std::string label = design::pick_label(w.s, edge_item(2)).value_or("1 edge");
+  EXPECT_EQ(w.last_notice(), label + " taken out of Edges \u00b7 click it again to put it back");
+  // Clicking it again puts it back, at the end.
+  w.run(ac::Select{edge_item(2)});
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{edge_item(1), edge_item(2)}));
+  EXPECT_EQ(w.armed().inputs->slots[0].items.size(), 2u);
+  // A refused pick leaves again and says why.
+  w.run(ac::Select{face_item(0, 9)});
+  EXPECT_EQ(w.doc().selection.size(), 2u);
+  EXPECT_EQ(w.last_notice(), "Fillet takes edges \u00b7 1 face not taken");
+}
+
+TEST(CommandFeed, ARegionOfAWholeSketchLeavesTheOtherRegionsInItsPlace) {
+  Window w(one_body_part());
+  auto& result = w.part().results.at(0);
+  const std::uint64_t sketch = w.part().state.features[0].id;
+  for (std::uint64_t k : {11, 12, 13}) {
+    ombric_part::region::Region region;
+    region.key = std::get<Item::Region>(region_item(sketch, k).value).key;
+    result.regions.push_back(region);
+  }
+  w.doc().selection = {edge_item(1), Item{Item::Sketch{sketch}}, edge_item(2)};
+  w.run(ac::Arm{"Fillet"});
+  w.run(ac::Select{region_item(sketch, 12)});
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{edge_item(1), region_item(sketch, 11), region_item(sketch, 13),
+                                                  edge_item(2)}));
+  EXPECT_EQ(w.armed().preselected, 4u);
+  EXPECT_TRUE(command::holds(w.s, region_item(sketch, 13)));
+  EXPECT_FALSE(command::holds(w.s, region_item(sketch, 12)));
+  // With one region only, the sketch entry goes and nothing comes in.
+  result.regions.resize(1);
+  w.doc().selection = {Item{Item::Sketch{sketch}}};
+  w.armed().preselected = 1;
+  command::pick_into_command(w.s, region_item(sketch, 11));
+  EXPECT_TRUE(w.doc().selection.empty());
+  EXPECT_EQ(w.armed().preselected, 0u);
+}
+
+TEST(CommandFeed, AFullSinglePickSlotTakesTheNewPick) {
+  Window w(one_body_part());
+  w.script->most = 1;
+  w.doc().selection = {edge_item(1)};
+  w.run(ac::Arm{"Fillet"});
+  w.run(ac::Select{edge_item(2)});
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(2)});
+  EXPECT_EQ(w.armed().inputs->slots[0].items.front().first, edge_item(2));
+  EXPECT_TRUE(w.armed().inputs->notes.empty());
+}
+
+TEST(CommandFeed, HolePlacesStayInThePlaneOfTheirFace) {
+  Window w(one_body_part());
+  w.script->hole_face = true;
+  w.doc().selection = {face_item(0, 1)};
+  w.run(ac::Arm{"Hole"});
+  w.armed().centres.push_back({});
+  w.armed().points.push_back({});
+  // Another face off that plane is refused while holes are placed.
+  w.run(ac::Select{face_item(0, 2)});
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{face_item(0, 1)});
+  EXPECT_EQ(w.armed().centres.size(), 1u);
+  const std::string face = design::pick_label(w.s, face_item(0, 1)).value_or("1 face");
+  EXPECT_EQ(w.last_notice(), "Hole · its holes stay in the plane of " + face + " · Done first, or esc takes them out");
+  // Taking the face out drops the places made on it.
+  w.run(ac::Select{face_item(0, 1)});
+  EXPECT_TRUE(w.doc().selection.empty());
+  EXPECT_TRUE(w.armed().centres.empty());
+  EXPECT_TRUE(w.armed().points.empty());
+}
+
+TEST(CommandFeed, HoveredReferencesFollowTheSlotsElseTheWantTable) {
+  Window w(one_body_part());
+  EXPECT_TRUE(command::takes_reference(w.s, face_item(0, 1)));  // nothing armed
+  w.run(ac::Arm{"Fillet"});
+  EXPECT_TRUE(command::takes_reference(w.s, edge_item(1)));
+  EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));
+  EXPECT_EQ(command::command_takes(w.s, edge_item(1)), 1);
+  // Without slots the want table decides: a Fillet wants a face, an edge or a body of the tab's own.
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  e->fill_edit = nullptr;
+  w.s.seams.command_engine = e;
+  w.armed().inputs.reset();
+  EXPECT_FALSE(command::takes_picks(w.s));
+  EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));  // the tab's record has no bodies
+  w.doc().model.parts.resize(1);
+  EXPECT_TRUE(command::takes_reference(w.s, face_item(0, 1)));
+  EXPECT_FALSE(command::takes_reference(w.s, Item{Item::Feature{0}}));
+}
+
+TEST(CommandFeed, DropLastPickNeverDropsWhatWasSelectedBefore) {
+  Window w(one_body_part());
+  w.doc().selection = {edge_item(1), edge_item(2)};
+  w.run(ac::Arm{"Fillet"});
+  EXPECT_FALSE(command::drop_last_pick(w.s));
+  w.run(ac::Select{edge_item(3)});
+  w.run(ac::Select{edge_item(4)});
+  EXPECT_TRUE(command::drop_last_pick(w.s));
+  EXPECT_TRUE(command::drop_last_pick(w.s));
+  EXPECT_FALSE(command::drop_last_pick(w.s));
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{edge_item(1), edge_item(2)}));
+  EXPECT_EQ(w.armed().inputs->slots[0].items.size(), 2u);
+}
+
+TEST(CommandFeed, BoxSelectionFeedsOnlyNewItemsOrReplacesTheSelection) {
+  Window w(one_body_part());
+  w.doc().selection = {face_item(0, 1)};
+  w.run(ac::BoxSelect{{face_item(0, 2), face_item(0, 3)}, false});
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{face_item(0, 2), face_item(0, 3)}));
+  w.run(ac::BoxSelect{{face_item(0, 3), face_item(0, 4)}, true});
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{face_item(0, 2), face_item(0, 3), face_item(0, 4)}));
+  w.run(ac::BoxSelect{{}, false});
+  EXPECT_TRUE(w.doc().selection.empty());
+  EXPECT_EQ(command::box_kind(w.s), ItemKind::Face);
+
+  w.doc().selection = {edge_item(1)};
+  w.run(ac::Arm{"Fillet"});
+  EXPECT_EQ(command::box_kind(w.s), ItemKind::Edge);
+  w.run(ac::BoxSelect{{edge_item(1), edge_item(3), edge_item(2)}, false});
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{edge_item(1), edge_item(3), edge_item(2)}));
+}
+
+TEST(CommandAside, ArmingOverANewExtrudeDiscardsItAndReopenBringsItBack) {
+  Window w(one_body_part());
+  w.doc().selection = {edge_item(1)};
+  w.run(ac::Arm{"Extrude"});
+  w.run(ac::Arm{"Fillet"});
+  ASSERT_EQ(w.s.notices.size(), 1u);
+  EXPECT_EQ(w.s.notices[0].text, "Extrude discarded");
+  ASSERT_TRUE(w.s.notices[0].button);
+  EXPECT_EQ(w.s.notices[0].button->first, "Reopen");
+  EXPECT_EQ(w.armed().command, "Fillet");
+  w.doc().selection = {edge_item(2), edge_item(3)};
+  command::refill(w.s);
+
+  w.run(w.s.notices[0].button->second);
+  EXPECT_EQ(w.armed().command, "Extrude");
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(1)});
+  EXPECT_EQ(w.armed().inputs->slots[0].items.size(), 1u);
+  EXPECT_EQ(w.last_notice(), "Fillet discarded");
+  // And that one comes back with its own picks.
+  w.run(w.s.notices.back().button->second);
+  EXPECT_EQ(w.armed().command, "Fillet");
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{edge_item(2), edge_item(3)}));
+
+  // An edit of a named feature: its changes are what is discarded.
+  w.armed().feature = 9;
+  w.armed().name = "Fillet 1";
+  w.run(ac::Arm{"Shell"});
+  EXPECT_EQ(w.last_notice(), "Fillet 1 changes discarded");
+}
+
+TEST(CommandAside, ReopeningIntoATabOutsidePartModeKeepsTheCommandReachable) {
+  Window w(one_body_part());
+  w.run(ac::Arm{"Fillet"});
+  w.run(ac::Arm{"Shell"});
+  const auto reopen = w.s.notices.back().button->second;
+  w.doc().armed.reset();
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 2;
+  w.s.notices.clear();
+  w.run(reopen);
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(w.s.flash_prompt, "Finish Sketch 2 first");
+  ASSERT_FALSE(w.s.notices.empty());
+  EXPECT_EQ(w.s.notices.back().text, "Fillet discarded");
+  ASSERT_TRUE(w.s.notices.back().button);
+  // Once the sketch is finished the same button brings it back.
+  w.doc().mode = document::kPartMode;
+  w.run(w.s.notices.back().button->second);
+  ASSERT_TRUE(w.doc().armed);
+  EXPECT_EQ(w.armed().command, "Fillet");
+}
+
+TEST(CommandAside, FinishFirstNamesWhatIsOpen) {
+  Window w;
+  EXPECT_EQ(command::finish_first(w.s), "Finish what is open first");
+  w.run(ac::Arm{"Hole"});
+  w.armed().name.reset();
+  EXPECT_EQ(w.s.seams.finish_first(w.s), "Finish Hole first");
+  w.armed().name = "Hole 3";
+  EXPECT_EQ(command::finish_first(w.s), "Finish Hole 3 first");
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 2;
+  EXPECT_EQ(command::finish_first(w.s), "Finish Sketch 2 first");
+  w.doc().new_sketch_name = "Bracket outline";
+  EXPECT_EQ(command::finish_first(w.s), "Finish Bracket outline first");
+}
+
+TEST(CommandAside, ClickedHolePositionsBecomeAPositionSketchAsOneStep) {
+  Part part = one_body_part();
+  FeatureKind::Hole hole;
+  hole.centers = {{5.0, 5.0}, {15.0, 5.0}};
+  const std::uint64_t id = part.add("Bolt holes", FeatureKind(hole));
+  part.undo.clear();
+  Window w(std::move(part));
+  const std::size_t features = w.part().state.features.size();
+  command::dimension_positions(w.s, id);
+  ASSERT_FALSE(w.s.undo_stack.empty());
+  EXPECT_EQ(w.s.undo_stack.back().label, "Hole positions for 'Bolt holes'");
+  EXPECT_EQ(w.part().state.features.size(), features + 1);
+  // Anything but a hole placed by clicks: the part's sentence, and the design as it was.
+  const auto steps = w.s.undo_stack.size();
+  command::dimension_positions(w.s, w.part().state.features[0].id);
+  EXPECT_EQ(w.last_notice(), "pick a hole with clicked positions");
+  EXPECT_EQ(w.s.undo_stack.size(), steps);
+  EXPECT_EQ(w.part().state.features.size(), features + 1);
+}
+
+}  // namespace shell_command_test
