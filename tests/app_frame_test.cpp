@@ -164,7 +164,8 @@ TEST(AppFrame, HoverIsQueuedOnChangeAndClearedWhenNothingReportsIt) {
   rig.app.panels.navigator = [&](const layout::Rect&, app::Cx& cx) {
     if (report) cx.hover(*report);
   };
-  ImGui::GetIO().MousePos = {600, 400};
+  // Over the navigator, which reports the item; the canvas reports nothing there.
+  ImGui::GetIO().MousePos = {100, 400};
   rig.frame();
   ASSERT_TRUE(rig.app.state.front_doc()->hovered);
   EXPECT_EQ(*rig.app.state.front_doc()->hovered, front_view);

@@ -35,11 +35,13 @@ struct CanvasRig {
   bool frame(const layout::Rect& rect, float dt = 1.0f / 60) {
     now += dt;
     app.now = now;
-    Region region{painter, input, keys, memory, renderer::palette_of(false), now, dt, gpu, std::nullopt, false, {}};
+    Region region{painter, input, keys, memory, renderer::palette_of(false), now, dt, gpu, std::nullopt, false, {}, {}};
     region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
     show(region, rect, app);
     input.wheels.clear();
     input.clicked = false;
+    input.secondary_clicked = false;
+    input.click_count = 1;
     keys.events.clear();
     input.pressed = {};
     input.released = {};
