@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "support/painter_fixture.hpp"
@@ -21,6 +22,8 @@ struct CanvasRig {
   std::optional<ombric_core::selection::item::Item> hovered;
   // Lent as the window's render state when set.
   GpuState* gpu = nullptr;
+  // Stands in for the id buffer's point pick when set.
+  std::function<PickAnswer(float, float)> point_pick;
 
   CanvasRig() = default;
   // One tab showing the model.
@@ -37,6 +40,7 @@ struct CanvasRig {
     app.now = now;
     Region region{painter, input, keys, memory, renderer::palette_of(false), now, dt, gpu, std::nullopt, false, {}, {}};
     region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
+    region.point_pick = point_pick;
     show(region, rect, app);
     input.wheels.clear();
     input.clicked = false;
