@@ -54,13 +54,14 @@ std::vector<std::string> labels(const std::vector<Entry>& list) {
 struct ClicksRig : vp::canvas_testing::CanvasRig {
   ClicksRig() : CanvasRig(vp::painter_testing::block_model()) {}
   bool frame() { return CanvasRig::frame(CLICKS_RECT); }
-  void click_at(float x, float y, Mods mods = {}) {
+  // Answers whether the frame asked for another.
+  bool click_at(float x, float y, Mods mods = {}) {
     input.hovered = true;
     input.pointer = std::array<float, 2>{x, y};
     input.mods = mods;
     input.clicked = true;
     input.released[0] = true;
-    frame();
+    return frame();
   }
   void right_click_at(float x, float y) {
     input.hovered = true;
@@ -307,6 +308,12 @@ TEST(ViewportClicks, AClickOnADesignFaceSelectsItsReferenceAndPaintsIt) {
   ASSERT_EQ(queued(d.rig.app), (std::vector<std::string>{"Select"}));
   EXPECT_EQ(ac::get_if<ac::Select>(&d.rig.app.queue[0])->item, d.parts.face(0, {0, 0, 1}));
   EXPECT_EQ(d.rig.hovered, d.parts.face(0, {0, 0, 1}));
+  d.rig.app.flush();
+  EXPECT_EQ(d.rig.doc().selection, (std::vector<Item>{d.parts.face(0, {0, 0, 1})}));
+  // Empty canvas clears it, and the frame asks for the next one to show it.
+  EXPECT_TRUE(d.rig.click_at(890, 590));
+  d.rig.app.flush();
+  EXPECT_TRUE(d.rig.doc().selection.empty());
 }
 
 TEST(ViewportClicks, ABoxTakesWhatItTouchesRightToLeftAndWhatLiesInsideLeftToRight) {

@@ -459,6 +459,7 @@ void box_selection(Frame3d& f) {
     if (picks) items = gpu::boxed(d, *picks, box, b.left_to_right, kind);
   }
   f.app.queue_action(state::action::BoxSelect{std::move(items), b.mods.shift || b.mods.cmd || b.mods.command});
+  f.region.repaint = true;
 }
 
 // 13. Hover, clicks, the pending press, box selection and the canvas menu's opening.
@@ -475,6 +476,9 @@ void clicks(Frame3d& f) {
     if (a.ready) {
       f.view.pending.reset();
       pressed(f.app, f.view, a.item, p.mods, p.kind, p.ray, p.at[0], p.at[1]);
+      f.region.repaint = true;
+    } else {
+      f.region.repaint = true;  // ask again next frame
     }
   }
 
@@ -482,6 +486,7 @@ void clicks(Frame3d& f) {
   if (may_pick) {
     here = pick_at(f, (*in.pointer)[0], (*in.pointer)[1]);
     if (here->ready && f.region.hover) f.region.hover(here->item);
+    if (!here->ready) f.region.repaint = true;
   }
 
   box_selection(f);
@@ -494,9 +499,12 @@ void clicks(Frame3d& f) {
   if (!here) here = pick_at(f, x, y);
   if (!here->ready) {
     f.view.pending = PendingPress{{x, y}, kind, in.mods, ray_at(f, x, y)};
+    f.region.repaint = true;
     return;
   }
   pressed(f.app, f.view, here->item, in.mods, kind, ray_at(f, x, y), x, y);
+  // What the click queued lands at the frame's end: the next frame shows it.
+  f.region.repaint = true;
 }
 // 14. The drawing-tool notice and the middle-button double click.
 void double_click(Frame3d&) {}
@@ -707,6 +715,7 @@ void canvas_menu(Frame3d& f) {
   if (in.released[0] && under) {
     if (auto action = menu::chosen(f.app, open, list[*under])) f.app.queue_action(std::move(*action));
     f.view.menu.reset();
+    f.region.repaint = true;
   }
 }
 
