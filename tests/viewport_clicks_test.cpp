@@ -16,6 +16,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/clicks.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/lists.hpp"
@@ -525,6 +526,64 @@ TEST(CanvasMenu, ItClosesOnAPressOutsideEscATabSwitchOrANewCommand) {
   rig.app.front = 0;
   rig.frame();
   EXPECT_FALSE(rig.memory.views[first].menu) << "a tab switch";
+}
+
+TEST(CanvasMenu, ARightClickOnAHoleOffersToDeleteIt) {
+  for (const bool of_sketch : {false, true}) {
+    ClicksRig rig;
+    rig.frame();
+    rig.doc().armed = tarnel_fe::state::document::Armed{};
+    rig.doc().armed->command = "Hole";
+    rig.doc().armed->centres = {{{20, 10, 5}, std::nullopt}, {{0, 0, 5}, std::nullopt}};
+    rig.app.seams.hole_sketch = [&](const auto&, std::size_t i) { return of_sketch && i == 1; };
+    const auto at = vp::screen_at(rig.doc().camera, CLICKS_RECT, {0, 0, 5});
+    rig.right_click_at(at[0] + 3, at[1] - 2);
+    ASSERT_TRUE(rig.view().menu);
+    EXPECT_FALSE(rig.view().menu->subject);
+    ASSERT_EQ(rig.view().menu->extra.size(), 1u);
+    const Entry& e = rig.view().menu->extra[0];
+    EXPECT_EQ(e.label, "Delete Hole 2");
+    EXPECT_EQ(e.key, "⌫");
+    EXPECT_EQ(e.enabled, !of_sketch);
+    EXPECT_EQ(e.action, of_sketch ? ac::Action(ac::Refuse{std::string(vp::menu::HOLE_OF_SKETCH)})
+                                  : ac::Action(ac::RemoveHole{1}));
+    // The click went no further: no selection.
+    EXPECT_TRUE(rig.app.queue.empty());
+  }
+}
+
+TEST(CanvasMenu, ALayerOverTheCanvasAsksForItWithItsEntries) {
+  ClicksRig rig;
+  rig.frame();
+  const Entry trim{"Trim", std::nullopt, ac::Fit{}, std::nullopt, true};
+  vp::menu::request_with(rig.memory, {trim}, 300, 200);
+  rig.frame();
+  ASSERT_TRUE(rig.view().menu);
+  EXPECT_EQ(rig.view().menu->at, (std::array<float, 2>{300, 200}));
+  EXPECT_EQ(rig.view().menu->extra, (std::vector<Entry>{trim}));
+  EXPECT_FALSE(rig.memory.menu_request);
+  EXPECT_EQ(labels(vp::menu::entries(rig.app, std::nullopt, rig.view().menu->extra)).front(), "Trim");
+}
+
+TEST(ViewportClicks, AMiddleDoubleClickFitsAndDrawingToolsOutsideADesignSaySo) {
+  ClicksRig rig;
+  rig.frame();
+  rig.doc().camera.height *= 5;
+  const float far = rig.doc().camera.height;
+  rig.input.hovered = true;
+  rig.input.pointer = std::array<float, 2>{450, 300};
+  rig.input.middle_double = true;
+  rig.frame();
+  ASSERT_TRUE(rig.view().flight);
+  EXPECT_LT(rig.view().flight->to.height, far / 2);
+
+  rig.doc().mode = tarnel_fe::state::document::kSketchMode;
+  rig.doc().armed = tarnel_fe::state::document::Armed{};
+  rig.doc().armed->command = "Line";
+  rig.app.queue.clear();
+  rig.click_at(450, 300);
+  const auto names = queued(rig.app);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Toast"), names.end());
 }
 
 TEST(CubeMenu, RowsInOrderWithOrthographicTicked) {

@@ -203,6 +203,8 @@ struct Seams {
   std::function<std::optional<action::Action>(const AppState&, const document::Item&)> edit_refusal;
   // The commit control of the active command or mode, when there is one.
   std::function<std::optional<CommitControl>(const AppState&)> commit;
+  // The armed Hole command's hole of that index is a point of its sketch.
+  std::function<bool(const AppState&, std::size_t hole)> hole_sketch;
   // What a box selection takes for the armed command: 0 faces, 1 edges, 7 bodies.
   std::function<std::uint8_t(const AppState&)> box_kind;
   // ---- command surfaces ----

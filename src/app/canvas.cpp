@@ -39,6 +39,7 @@ viewport::CanvasInput canvas_input(const Frame& frame, const layout::Rect& area)
   in.clicked = in.hovered && in.released[0] && io.MouseDragMaxDistanceSqr[0] < CLICK_SLOP_SQ;
   in.click_count = static_cast<std::uint8_t>(std::min<int>(io.MouseClickedLastCount[0], 255));
   in.secondary_clicked = in.hovered && in.released[1] && io.MouseDragMaxDistanceSqr[1] < CLICK_SLOP_SQ;
+  in.middle_double = in.hovered && in.released[2] && io.MouseClickedLastCount[2] == 2;
   in.keyboard_taken = io.WantTextInput || ImGui::IsAnyItemActive();
   return in;
 }

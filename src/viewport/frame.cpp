@@ -11,6 +11,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
@@ -491,11 +492,31 @@ void clicks(Frame3d& f) {
 
   box_selection(f);
 
+  // A menu asked for by a layer over the canvas replaces any menu open.
+  if (f.region.memory.menu_request) {
+    menu::Request r = std::move(*f.region.memory.menu_request);
+    f.region.memory.menu_request.reset();
+    f.view.menu = menu::open_at(f.app, std::nullopt, std::move(r.entries), r.at);
+  }
+
   if (sketch3 || !over) return;
   const ClickKind kind = classify_click(in);
   if (kind == ClickKind::None) return;
-  if (kind == ClickKind::Double && f.doc.armed) return;
   const float x = (*in.pointer)[0], y = (*in.pointer)[1];
+  // The armed Hole command's holes: a secondary click on one offers to delete it.
+  if (f.doc.armed && f.doc.armed->command == "Hole" && !f.doc.armed->centres.empty()) {
+    std::vector<cadkernel::math::Vec3> holes;
+    holes.reserve(f.doc.armed->centres.size());
+    for (const auto& c : f.doc.armed->centres) holes.push_back({c.at[0], c.at[1], c.at[2]});
+    const auto cam = gpu::core_camera(f.camera, f.w, f.h, box3f(f.content));
+    const HoleUnder hole = hole_under(cam, {f.rect.x0, f.rect.y0}, {x, y}, holes);
+    if (hole.found && kind == ClickKind::Secondary) {
+      const bool of_sketch = f.app.seams.hole_sketch && f.app.seams.hole_sketch(f.app, hole.index);
+      f.view.menu = menu::open_at(f.app, std::nullopt, {menu::hole_entry(hole.index, of_sketch)}, {x, y});
+      return;
+    }
+  }
+  if (kind == ClickKind::Double && f.doc.armed) return;
   if (!here) here = pick_at(f, x, y);
   if (!here->ready) {
     f.view.pending = PendingPress{{x, y}, kind, in.mods, ray_at(f, x, y)};
@@ -507,7 +528,14 @@ void clicks(Frame3d& f) {
   f.region.repaint = true;
 }
 // 14. The drawing-tool notice and the middle-button double click.
-void double_click(Frame3d&) {}
+void double_click(Frame3d& f) {
+  const CanvasInput& in = f.region.input;
+  static constexpr std::array<std::string_view, 4> DRAWING = {"Arc", "Line", "Circle", "Rectangle"};
+  if (in.clicked && f.sketching && f.engine == nullptr && f.doc.armed &&
+      std::find(DRAWING.begin(), DRAWING.end(), f.doc.armed->command) != DRAWING.end())
+    f.app.queue_action(state::action::Toast{"Drawing comes in a later build"});
+  if (in.middle_double && in.hovered) f.requests.push_back(nav::ViewRequest{nav::ViewRequest::Fit{}});
+}
 
 // The design faces that the items pick, as the scene painter's (body, face index) pairs.
 void design_faces(const ombric_core::scene::Scene& core, std::span<const Item> items, renderer::Lit& lit) {
@@ -807,6 +835,14 @@ void write_back(Frame3d& f) {
 }
 
 }  // namespace
+
+namespace menu {
+
+void request_with(CanvasMemory& memory, std::vector<Entry> entries, float x, float y) {
+  memory.menu_request = Request{{x, y}, std::move(entries)};
+}
+
+}  // namespace menu
 
 std::optional<nav::AzEl> standard_view(std::uint8_t index) {
   static constexpr std::array<nav::AzEl, 7> VIEWS = {{

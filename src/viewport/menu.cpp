@@ -170,6 +170,12 @@ std::vector<Entry> entries(const state::AppState& app, const std::optional<Item>
   return list;
 }
 
+Entry hole_entry(std::size_t index, bool of_sketch) {
+  const std::string label = "Delete Hole " + std::to_string(index + 1);
+  if (of_sketch) return dimmed(label, std::string(HOLE_OF_SKETCH), "\u232b");
+  return entry_of(label, ac::RemoveHole{index}, "\u232b");
+}
+
 Open open_at(const state::AppState& app, std::optional<Item> subject, std::vector<Entry> extra,
              std::array<float, 2> at) {
   const state::document::Document* doc = app.front_doc();

@@ -45,6 +45,7 @@ struct CanvasRig {
     input.wheels.clear();
     input.clicked = false;
     input.secondary_clicked = false;
+    input.middle_double = false;
     input.click_count = 1;
     keys.events.clear();
     input.pressed = {};

@@ -124,6 +124,8 @@ struct CanvasInput {
   // The primary click's count (2 for a double click), and a secondary click that was not a drag.
   std::uint8_t click_count = 1;
   bool secondary_clicked = false;
+  // A middle-button double click released this frame.
+  bool middle_double = false;
   bool hovered = false;
   // A text field or another widget holds the keyboard.
   bool keyboard_taken = false;
@@ -135,6 +137,8 @@ struct CanvasMemory {
   start::Learning learning;
   // The tab shown last.
   std::optional<state::document::DocId> front;
+  // A canvas menu another layer asked for, until the 3D frame takes it.
+  std::optional<menu::Request> menu_request;
 };
 
 // What the window lends the canvas to render on the GPU: the view cache of its context, the GUI side of the
@@ -174,6 +178,13 @@ void practise(Region& region, int skill, float seconds);
 Learning learning(const Region& region);
 
 }  // namespace start
+
+namespace menu {
+
+// Asks the 3D frame to open the canvas menu at (x, y) with these entries, replacing a request not yet taken.
+void request_with(CanvasMemory& memory, std::vector<Entry> entries, float x, float y);
+
+}  // namespace menu
 
 // The drawing sheet's camera: the target is the paper point (mm) at the canvas centre, the height the paper
 // millimetres spanning the canvas height.

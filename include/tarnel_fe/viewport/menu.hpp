@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ombric_core/selection/item.hpp"
@@ -59,6 +60,12 @@ std::vector<Entry> entries(const state::AppState& app, const std::optional<Item>
 // The menu as it opens now at a point, on a subject, with extra entries.
 Open open_at(const state::AppState& app, std::optional<Item> subject, std::vector<Entry> extra,
              std::array<float, 2> at);
+
+// "Delete Hole 3" (1-based) with the glyph ⌫: it removes the hole; dimmed, with the reason, for a hole that
+// is a point of its sketch.
+Entry hole_entry(std::size_t index, bool of_sketch);
+inline constexpr std::string_view HOLE_OF_SKETCH =
+    "Hole \u00b7 this hole is a point of its sketch \u00b7 delete the point in the sketch, or pick a face";
 
 // The front tab is still in the mode, with the armed command, that the menu opened with.
 bool still_valid(const state::AppState& app, const Open& open);
