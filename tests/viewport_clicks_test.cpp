@@ -18,6 +18,7 @@
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/clicks.hpp"
+#include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/lists.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
@@ -361,6 +362,52 @@ TEST(ViewportClicks, ABoxTakesWhatItTouchesRightToLeftAndWhatLiesInsideLeftToRig
   EXPECT_TRUE(touching.add);
   for (const auto& item : inside.items)
     EXPECT_NE(std::find(whole.items.begin(), whole.items.end(), item), whole.items.end());
+}
+
+TEST(ViewportClicks, WhereTheGpuHitsNothingADatumPlaneIsPicked) {
+  vp::testing::NamedParts parts = vp::testing::one_box();
+  // Read before the plane's result joins (the fixture's bodies live in the last result).
+  const Item top = parts.face(0, {0, 0, 1});
+  const auto c = parts.centre(0, {0, 0, 1});
+  pf::Feature box;
+  box.kind = pf::FeatureKind::Datum{};
+  box.name = "Box";
+  box.id = vp::testing::BOX_FEATURE;
+  pf::Feature plane = box;
+  plane.name = "Plane 1";
+  plane.id = 20;
+  ombric_part::part::FeatureResult at_15;
+  at_15.plane = cadkernel::math::Frame{{5, 10, 15}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  parts.part.state.features = {box, plane};
+  parts.part.results.push_back(at_15);
+  ClicksRig rig;
+  auto engine = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
+      tarnel_fe::engine::design::DesignDoc::unstarted(parts.part));
+  engine->scene = parts.scene;
+  tarnel_fe::state::design::open_design(rig.app, "Box", engine);
+  vp::gpu::View cache;
+  vp::testing::SpyPanel panel;
+  vp::GpuState state{cache, panel, ombric_render::gltest::device()};
+  rig.gpu = &state;
+  rig.frame();
+  const vp::renderer::Projector view(rig.doc().camera, CLICKS_RECT);
+  const auto on_top = view.at(std::array<double, 3>{c.x, c.y, c.z});
+  const auto& content = rig.view().scene->box();
+  const auto datums = vp::datum::of(engine->part(), {content.min[0], content.min[1], content.min[2], content.max[0],
+                                                     content.max[1], content.max[2]});
+  ASSERT_EQ(datums.size(), 1u);
+  // Inside the plane's patch, near its (−X, −Y) corner, clear of the box.
+  const auto& k = datums[0].corners;
+  const auto near_corner = view.at(std::array<double, 3>{0.9 * k[0][0] + 0.1 * k[2][0], 0.9 * k[0][1] + 0.1 * k[2][1], 15});
+  rig.click_at(near_corner[0], near_corner[1]);
+  ASSERT_EQ(queued(rig.app), (std::vector<std::string>{"Select"}));
+  EXPECT_EQ(ac::get_if<ac::Select>(&rig.app.queue[0])->item,
+            (Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Datum{20}}}}));
+  // The model wins over the plane behind or in front of it.
+  rig.app.queue.clear();
+  rig.click_at(on_top[0], on_top[1]);
+  ASSERT_EQ(queued(rig.app), (std::vector<std::string>{"Select"}));
+  EXPECT_EQ(ac::get_if<ac::Select>(&rig.app.queue[0])->item, top);
 }
 
 // ---- the canvas menu ----

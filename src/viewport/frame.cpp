@@ -416,6 +416,21 @@ gpu::Design gpu_design(const Frame3d& f) {
   return d;
 }
 
+// Whether (x, y) lies in the convex quadrilateral, edges included, either winding.
+bool inside_quad(const std::array<renderer::V2, 4>& q, float x, float y) {
+  int sign = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const renderer::V2& a = q[k];
+    const renderer::V2& b = q[(k + 1) % 4];
+    const float cross = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+    if (cross == 0.0f) continue;
+    const int s = cross > 0.0f ? 1 : -1;
+    if (sign != 0 && s != sign) return false;
+    sign = s;
+  }
+  return sign != 0;
+}
+
 // What lies under a point: the standard planes' name chips, then the id buffer when the GPU draws the
 // design, else the CPU pick on the viewport scene.
 PickAnswer pick_at(Frame3d& f, float x, float y) {
@@ -431,6 +446,17 @@ PickAnswer pick_at(Frame3d& f, float x, float y) {
         gpu::pick(f.region.gpu->view, f.region.gpu->panel, f.region.gpu->device, gpu_design(f), {x, y});
     if (std::holds_alternative<gpu::NoAnswer>(p)) return PickAnswer{false, std::nullopt};
     if (const auto* hit = std::get_if<sel::Pick>(&p)) return PickAnswer{true, Item{Item::Pick{*hit}}};
+    // Nothing of the model: the design's datum planes, in order.
+    if (!f.sketching) {
+      const datum::ModelBox box{f.content.min[0], f.content.min[1], f.content.min[2],
+                                f.content.max[0], f.content.max[1], f.content.max[2]};
+      for (const datum::Datum& d : datum::of(f.engine->part(), box)) {
+        std::array<renderer::V2, 4> quad{};
+        for (std::size_t k = 0; k < 4; ++k) quad[k] = view.at(d.corners[k]);
+        if (inside_quad(quad, x, y))
+          return PickAnswer{true, Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Datum{d.feature}}}}};
+      }
+    }
     return PickAnswer{true, std::nullopt};
   }
   return PickAnswer{true, item_of_hit(f, pick::pick(*f.view.scene, f.camera, f.rect, x, y), x, y)};

@@ -180,7 +180,7 @@ Open open_at(const state::AppState& app, std::optional<Item> subject, std::vecto
              std::array<float, 2> at) {
   const state::document::Document* doc = app.front_doc();
   return Open{std::move(subject), std::move(extra), doc != nullptr ? doc->mode : std::uint8_t{0}, armed_title(app),
-              at};
+              at, std::nullopt};
 }
 
 bool still_valid(const state::AppState& app, const Open& open) {
