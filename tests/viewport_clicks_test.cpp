@@ -109,7 +109,9 @@ TEST(ViewportClicks, PrimaryClicksFollowTheModifiersAndTheHoleCommand) {
                 ClickKind::Primary, ray, 10, 10);
     EXPECT_EQ(queued(rig.app), c.want) << c.what;
     for (const auto& a : rig.app.queue) {
-      if (const auto* s = ac::get_if<ac::Select>(&a)) EXPECT_EQ(s->item, face) << c.what;
+      if (const auto* s = ac::get_if<ac::Select>(&a)) {
+        EXPECT_EQ(s->item, face) << c.what;
+      }
       if (const auto* h = ac::get_if<ac::PlaceHole>(&a)) {
         EXPECT_EQ(h->point, (ac::P3{1, 2, 3})) << c.what;
         EXPECT_EQ(h->dir, (ac::P3{0, 0, -1})) << c.what;
