@@ -133,10 +133,7 @@ struct DesignClicks {
     box.name = "Box";
     box.id = vp::testing::BOX_FEATURE;
     parts.part.state.features.push_back(box);
-    engine = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
-        tarnel_fe::engine::design::DesignDoc::unstarted(parts.part));
-    engine->scene = parts.scene;
-    tarnel_fe::state::design::open_design(rig.app, "Box", engine);
+    engine = vp::canvas_testing::open_shown_design(rig.app, parts.part, parts.scene);
   }
 };
 
@@ -383,10 +380,7 @@ TEST(ViewportClicks, WhereTheGpuHitsNothingADatumPlaneIsPicked) {
   parts.part.state.features = {box, plane};
   parts.part.results.push_back(at_15);
   ClicksRig rig;
-  auto engine = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
-      tarnel_fe::engine::design::DesignDoc::unstarted(parts.part));
-  engine->scene = parts.scene;
-  tarnel_fe::state::design::open_design(rig.app, "Box", engine);
+  const auto engine = vp::canvas_testing::open_shown_design(rig.app, parts.part, parts.scene);
   vp::gpu::View cache;
   vp::testing::SpyPanel panel;
   vp::GpuState state{cache, panel, ombric_render::gltest::device()};

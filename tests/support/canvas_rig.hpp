@@ -4,13 +4,25 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "support/painter_fixture.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 
 namespace tarnel_fe::viewport::canvas_testing {
+
+// Opens a design tab named "Box" whose engine holds the part and shows the scene; the engine.
+inline std::shared_ptr<engine::design::DesignDoc> open_shown_design(
+    state::AppState& app, const ombric_part::part::Part& part, std::shared_ptr<const ombric_core::scene::Scene> scene) {
+  auto engine = std::make_shared<engine::design::DesignDoc>(engine::design::DesignDoc::unstarted(part));
+  engine->scene = std::move(scene);
+  state::design::open_design(app, "Box", engine);
+  return engine;
+}
 
 struct CanvasRig {
   state::AppState app{};
