@@ -203,6 +203,19 @@ TEST(AppFrame, TheCanvasFitsADrawingsSheetAndThePillAnswers) {
   EXPECT_GT(210 * s, 752.0f * 0.7f);
 }
 
+TEST(AppFrame, ArrowKeysReachTheCanvasThroughTheRouter) {
+  FrameRig rig;
+  const auto* doc = rig.to_drawing();
+  ASSERT_EQ(doc->name, "Motor mount drawing");
+  ImGui::GetIO().MousePos = {850, 450};
+  rig.frame();
+  const float x = doc->camera.target.x;
+  app::Frame keys;
+  keys.input.events.push_back(keys::Event::press(keys::Key::Right));
+  rig.frame(keys);
+  EXPECT_NE(doc->camera.target.x, x);
+}
+
 TEST(AppFrame, TheWheelOverTheCanvasReachesItThoughLaterPanelsShareTheRoot) {
   FrameRig rig;
   const auto* doc = rig.to_drawing();

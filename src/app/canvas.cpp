@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 
@@ -55,8 +56,11 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   }
   viewport::CanvasInput input = canvas_input(cx.frame, area);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
-  viewport::Region region{painter, input, cx.frame.input, app.canvas_memory, cx.palette, app.state.now,
-                          ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}, {}};
+  // The frame's keys as the router left them.
+  viewport::Region region{painter, input, app.gui.input, app.canvas_memory, cx.palette, app.state.now,
+                          ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}, {}, {}, {}};
+  region.esc_taken = [&app] { return keys::esc_taken(app.gui); };
+  region.claim_esc = [&app] { keys::claim_esc(app.gui); };
   region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { cx.hover(item); };
   viewport::show(region, area, app.state);
   if (region.repaint) cx.frame.repaint = true;

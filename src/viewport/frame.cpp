@@ -720,10 +720,13 @@ void canvas_menu(Frame3d& f) {
   const std::vector<menu::Entry> list = menu::entries(f.app, open.subject, open.extra);
   // An Escape press closes the menu and goes no further.
   const int esc = f.region.keys.consume(keys::Key::Escape, [](const keys::Mods&) { return true; });
-  if (list.empty() || esc > 0 || !menu::still_valid(f.app, open)) {
+  const bool esc_taken = esc > 0 || (f.region.esc_taken && f.region.esc_taken());
+  if (list.empty() || esc_taken || !menu::still_valid(f.app, open)) {
     f.view.menu.reset();
     return;
   }
+  // The next Escape is the menu's, not an outer layer's.
+  if (f.region.claim_esc) f.region.claim_esc();
   renderer::Painter& painter = f.region.painter;
   float width = MENU_MIN_WIDTH;
   for (const auto& e : list) {

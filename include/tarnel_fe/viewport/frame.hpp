@@ -169,6 +169,9 @@ struct Region {
   // Answers the id buffer's pick at a point (window points) in place of the render state; unset, the frame
   // asks the render state.
   std::function<PickAnswer(float x, float y)> point_pick;
+  // The key router's Escape: already taken this frame; claimed for the next (the open menu's).
+  std::function<bool()> esc_taken;
+  std::function<void()> claim_esc;
 };
 
 namespace start {
