@@ -328,6 +328,17 @@ def enclosure_selection(program, box):
     cleared = Image.open(shoot(program, "after clearing")).convert("RGB").getpixel(at)
     check(all(abs(p - b) <= 3 for p, b in zip(cleared, base)),
           f"enclosure: a click on empty canvas clears the selection ({cleared}, was {base})")
+    # A right click on empty canvas opens the canvas menu under the pointer; Escape closes it.
+    area = (empty[0], empty[1] - 100, min(empty[0] + 260, CANVAS[2]), min(empty[1] + 120, CANVAS[3]))
+    calm = Image.open(shoot(program, "before menu")).convert("L").crop(area)
+    run(["xdotool", "click", "3"])
+    menu = Image.open(shoot(program, "menu")).convert("L").crop(area)
+    run(["xdotool", "key", "Escape"])
+    gone = Image.open(shoot(program, "menu closed")).convert("L").crop(area)
+    shown = sum(1 for p, q in zip(calm.getdata(), menu.getdata()) if abs(p - q) > 20)
+    left = sum(1 for p, q in zip(calm.getdata(), gone.getdata()) if abs(p - q) > 20)
+    check(shown > 300, f"enclosure: a right click on empty canvas shows the canvas menu ({shown} pixels)")
+    check(left == 0, f"enclosure: Escape closes the canvas menu ({left} pixels left)")
 
 
 def minimized_window():
