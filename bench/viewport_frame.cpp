@@ -1,6 +1,7 @@
 // One frame of the 3D view at 1440 × 900: a design tab showing a sphere of about 1,000,000 triangles drawn
 // through the renderer on the off-screen GL device (llvmpipe without a GPU), idle and while a middle drag
-// orbits it; and, for tabs without a render state, the scene painter on a sphere of 20,000 triangles.
+// orbits it, and while the pointer hovers it (with the frames a click takes to select); and, for tabs without a
+// render state, the scene painter on a sphere of 20,000 triangles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -101,10 +102,25 @@ struct FrameRig {
   void frame(vp::GpuState* gpu) {
     now += 1.0 / 60;
     vp::Region region{painter, input, keys, memory, renderer::palette_of(false), now, 1.0f / 60, gpu, std::nullopt,
-                      false, {}};
+                      false, {}, {}, {}, {}};
     vp::show(region, FRAME_RECT, app);
     input.pressed = {};
+    input.released = {};
+    input.clicked = false;
     input.wheels.clear();
+  }
+  // The pointer on a circle of 200 points about the canvas centre, a step further each frame.
+  void move_pointer(int step) {
+    const double a = 0.05 * step;
+    input.hovered = true;
+    input.pointer = std::array<float, 2>{720 + float(200 * std::cos(a)), 450 + float(200 * std::sin(a))};
+  }
+  bool click_answered() const {
+    for (const auto& a : app.queue)
+      if (tarnel_fe::state::action::holds_alternative<tarnel_fe::state::action::Select>(a) ||
+          tarnel_fe::state::action::holds_alternative<tarnel_fe::state::action::ClearSelection>(a))
+        return true;
+    return false;
   }
   // Holds the middle button down over the model; each frame then moves it by `dx`.
   void start_orbit(vp::GpuState* gpu) {
@@ -188,5 +204,43 @@ void BM_Show3dSoftwareOrbit20k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Show3dSoftwareOrbit20k)->Unit(benchmark::kMillisecond);
+
+// Hover with the pointer moving every frame, then a click: frames until the click's selection is queued.
+template <class Frame>
+void hover_and_click(benchmark::State& state, FrameRig& rig, Frame frame) {
+  int step = 0;
+  for (auto _ : state) {
+    rig.move_pointer(++step);
+    frame();
+  }
+  double frames = 0;
+  const int clicks = 20;
+  for (int c = 0; c < clicks; ++c) {
+    rig.app.queue.clear();
+    rig.move_pointer(++step);
+    rig.input.clicked = true;
+    rig.input.released[0] = true;
+    int n = 0;
+    do {
+      frame();
+      ++n;
+    } while (!rig.click_answered() && n < 10);
+    frames += n;
+  }
+  state.counters["frames_to_selection"] = frames / clicks;
+}
+
+void BM_HoverGpu1M(benchmark::State& state) {
+  GpuFrameRig g;
+  hover_and_click(state, g.rig, [&] { g.frame(); });
+}
+BENCHMARK(BM_HoverGpu1M)->Unit(benchmark::kMillisecond);
+
+void BM_HoverSoftware20k(benchmark::State& state) {
+  FrameRig rig(small_sphere());
+  rig.frame(nullptr);
+  hover_and_click(state, rig, [&] { rig.frame(nullptr); });
+}
+BENCHMARK(BM_HoverSoftware20k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -164,7 +164,8 @@ TEST(AppFrame, HoverIsQueuedOnChangeAndClearedWhenNothingReportsIt) {
   rig.app.panels.navigator = [&](const layout::Rect&, app::Cx& cx) {
     if (report) cx.hover(*report);
   };
-  ImGui::GetIO().MousePos = {600, 400};
+  // Over the navigator, which reports the item; the canvas reports nothing there.
+  ImGui::GetIO().MousePos = {100, 400};
   rig.frame();
   ASSERT_TRUE(rig.app.state.front_doc()->hovered);
   EXPECT_EQ(*rig.app.state.front_doc()->hovered, front_view);
@@ -200,6 +201,19 @@ TEST(AppFrame, TheCanvasFitsADrawingsSheetAndThePillAnswers) {
   EXPECT_LE(297 * s, 1183.0f);
   EXPECT_LE(210 * s, 752.0f);
   EXPECT_GT(210 * s, 752.0f * 0.7f);
+}
+
+TEST(AppFrame, ArrowKeysReachTheCanvasThroughTheRouter) {
+  FrameRig rig;
+  const auto* doc = rig.to_drawing();
+  ASSERT_EQ(doc->name, "Motor mount drawing");
+  ImGui::GetIO().MousePos = {850, 450};
+  rig.frame();
+  const float x = doc->camera.target.x;
+  app::Frame keys;
+  keys.input.events.push_back(keys::Event::press(keys::Key::Right));
+  rig.frame(keys);
+  EXPECT_NE(doc->camera.target.x, x);
 }
 
 TEST(AppFrame, TheWheelOverTheCanvasReachesItThoughLaterPanelsShareTheRoot) {

@@ -290,12 +290,7 @@ struct DesignTab {
   ViewsRig rig;
   std::shared_ptr<tarnel_fe::engine::design::DesignDoc> engine;
 
-  DesignTab() {
-    engine = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
-        tarnel_fe::engine::design::DesignDoc::unstarted(parts.part));
-    engine->scene = parts.scene;
-    tarnel_fe::state::design::open_design(rig.app, "Box", engine);
-  }
+  DesignTab() { engine = vp::canvas_testing::open_shown_design(rig.app, parts.part, parts.scene); }
 };
 
 TEST(DesignView, WithoutARenderStateTheScenePainterDrawsTheDesignsBodies) {

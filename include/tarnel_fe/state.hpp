@@ -18,8 +18,10 @@
 
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
+#include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/bar.hpp"
+#include "tarnel_fe/state/commit_control.hpp"
 #include "tarnel_fe/state/designs.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -225,6 +227,21 @@ struct Seams {
   std::function<void(AppState&, const terminal::TermAction&, double now)> terminal;
   // ---- part command flow: the engine services the command flow calls ----
   std::shared_ptr<const command::Engine> command_engine;
+  // ---- part command flow: what the canvas asks of a click ----
+  // The armed Hole command places a hole on the item; the item starts the Hole command's holes.
+  std::function<bool(const AppState&, const document::Item&)> places_hole;
+  std::function<bool(const AppState&, const document::Item&)> starts_holes;
+  // The action that says why the feature item cannot be edited now; none when it can.
+  std::function<std::optional<action::Action>(const AppState&, const document::Item&)> edit_refusal;
+  // The commit control of the active command or mode, when there is one.
+  std::function<std::optional<CommitControl>(const AppState&)> commit;
+  // The armed Hole command's hole of that index is a point of its sketch.
+  std::function<bool(const AppState&, std::size_t hole)> hole_sketch;
+  // What a box selection takes for the armed command: 0 faces, 1 edges, 7 bodies.
+  std::function<std::uint8_t(const AppState&)> box_kind;
+  // ---- command surfaces ----
+  // The verbs the current selection offers, in bar order.
+  std::function<std::vector<opbar::verbs::Verb>(const AppState&)> selection_verbs;
 };
 
 namespace guard {

@@ -1,7 +1,10 @@
 // The canvas: the frame's pointer, wheel and keys handed to the viewport's entry.
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 
@@ -35,6 +38,9 @@ viewport::CanvasInput canvas_input(const Frame& frame, const layout::Rect& area)
   in.hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows) &&
                ImGui::IsMouseHoveringRect({area.x0, area.y0}, {area.x1, area.y1}, false);
   in.clicked = in.hovered && in.released[0] && io.MouseDragMaxDistanceSqr[0] < CLICK_SLOP_SQ;
+  in.click_count = static_cast<std::uint8_t>(std::min<int>(io.MouseClickedLastCount[0], 255));
+  in.secondary_clicked = in.hovered && in.released[1] && io.MouseDragMaxDistanceSqr[1] < CLICK_SLOP_SQ;
+  in.middle_double = in.hovered && in.released[2] && io.MouseClickedLastCount[2] == 2;
   in.keyboard_taken = io.WantTextInput || ImGui::IsAnyItemActive();
   return in;
 }
@@ -50,8 +56,11 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   }
   viewport::CanvasInput input = canvas_input(cx.frame, area);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
-  viewport::Region region{painter, input, cx.frame.input, app.canvas_memory, cx.palette, app.state.now,
-                          ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}};
+  // The frame's keys as the router left them.
+  viewport::Region region{painter, input, app.gui.input, app.canvas_memory, cx.palette, app.state.now,
+                          ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}, {}, {}, {}};
+  region.esc_taken = [&app] { return keys::esc_taken(app.gui); };
+  region.claim_esc = [&app] { keys::claim_esc(app.gui); };
   region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { cx.hover(item); };
   viewport::show(region, area, app.state);
   if (region.repaint) cx.frame.repaint = true;

@@ -257,6 +257,9 @@ void AppState::apply(const ac::Action& a) {
       if (doc) {
         doc->origin_shown = dispatch_as<ShowOrigin>(a).on;
         doc->view_flag = 0;
+        // The standard planes follow: on or off, none hidden one by one.
+        doc->camera.plane_mode = doc->origin_shown ? 1 : 0;
+        doc->camera.hidden_planes = 0;
       }
       return;
     case kind_index<Window>:

@@ -11,6 +11,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
@@ -370,29 +371,227 @@ void navigation(Frame3d& f) {
 
 // 12. Hole drags.
 void hole_drags(Frame3d&) {}
-// 13. Hover, clicks, box selection and the canvas menu request.
-void clicks(Frame3d&) {}
+// The selection item of a CPU hit. A design's face comes back through its patch's face reference; an edge of
+// a design (the welded mesh's, with no reference) gives the face under it.
+std::optional<Item> item_of_hit(const Frame3d& f, const pick::Hit& hit, float x, float y) {
+  if (const auto* p = std::get_if<pick::Hit::Plane>(&hit.value)) {
+    const std::uint8_t k = static_cast<std::uint8_t>(p->plane);
+    const std::uint8_t item_plane = scene::kind_of_item_plane(k);
+    if (item_plane == scene::NO_KIND) return std::nullopt;
+    return Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Standard{
+        ombric_core::form::StandardPlane{static_cast<ombric_core::form::StandardPlane::Value>(item_plane)}}}}};
+  }
+  if (f.view.scene_source == FROM_DESIGN) {
+    if (f.core == nullptr) return std::nullopt;
+    std::optional<pick::FaceHit> face;
+    if (const auto* h = std::get_if<pick::Hit::Face>(&hit.value)) {
+      face = pick::FaceHit{h->face, h->point, h->part, 0.0f};
+    } else if (std::holds_alternative<pick::Hit::Edge>(hit.value)) {
+      face = pick::face_at(*f.view.scene, f.camera, f.rect, x, y);
+    }
+    if (!face) return std::nullopt;
+    for (const auto& patch : f.core->mesh.faces) {
+      if (patch.body == face->part && patch.index == face->face && patch.face)
+        return Item{Item::Pick{sel::Pick{sel::Pick::Face{*patch.face}}}};
+    }
+    return std::nullopt;
+  }
+  if (const auto* h = std::get_if<pick::Hit::Face>(&hit.value))
+    return Item{Item::Pick{sel::Pick{sel::Pick::Face{ombric_part::feature::FaceRef{h->part, h->face, std::nullopt}}}}};
+  if (const auto* e = std::get_if<pick::Hit::Edge>(&hit.value)) {
+    const ombric_part::feature::FaceRef side{e->part, e->id, std::nullopt};
+    return Item{Item::Pick{sel::Pick{sel::Pick::Edge{ombric_part::feature::EdgeRef{{side, side}, std::nullopt}}}}};
+  }
+  return std::nullopt;
+}
+
+gpu::Design gpu_design(const Frame3d& f) {
+  gpu::Design d;
+  d.camera = gpu::core_camera(f.camera, f.w, f.h, box3f(f.content));
+  d.scene = f.core;
+  d.part = f.engine != nullptr ? &f.engine->part() : nullptr;
+  d.planes = f.view.scene->planes;
+  d.rect = f.rect;
+  d.style = f.camera.style;
+  return d;
+}
+
+// Whether (x, y) lies in the convex quadrilateral, edges included, either winding.
+bool inside_quad(const std::array<renderer::V2, 4>& q, float x, float y) {
+  int sign = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const renderer::V2& a = q[k];
+    const renderer::V2& b = q[(k + 1) % 4];
+    const float cross = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+    if (cross == 0.0f) continue;
+    const int s = cross > 0.0f ? 1 : -1;
+    if (sign != 0 && s != sign) return false;
+    sign = s;
+  }
+  return sign != 0;
+}
+
+// What lies under a point: the standard planes' name chips, then the id buffer when the GPU draws the
+// design, else the CPU pick on the viewport scene.
+PickAnswer pick_at(Frame3d& f, float x, float y) {
+  const renderer::Projector view(f.camera, f.rect);
+  for (const auto& pr : f.view.scene->planes) {
+    const layout::Rect chip = renderer::plane_chip(f.region.painter, f.rect, view, pr);
+    if (x >= chip.x0 && x <= chip.x1 && y >= chip.y0 && y <= chip.y1)
+      return PickAnswer{true, item_of_hit(f, pick::Hit{pick::Hit::Plane{static_cast<scene::RefPlane>(pr.kind), {}}}, x, y)};
+  }
+  if (f.region.point_pick) return f.region.point_pick(x, y);
+  if (f.gpu_scene && f.engine != nullptr && f.region.gpu != nullptr) {
+    const gpu::PointPick p =
+        gpu::pick(f.region.gpu->view, f.region.gpu->panel, f.region.gpu->device, gpu_design(f), {x, y});
+    if (std::holds_alternative<gpu::NoAnswer>(p)) return PickAnswer{false, std::nullopt};
+    if (const auto* hit = std::get_if<sel::Pick>(&p)) return PickAnswer{true, Item{Item::Pick{*hit}}};
+    // Nothing of the model: the design's datum planes, in order.
+    if (!f.sketching) {
+      const datum::ModelBox box{f.content.min[0], f.content.min[1], f.content.min[2],
+                                f.content.max[0], f.content.max[1], f.content.max[2]};
+      for (const datum::Datum& d : datum::of(f.engine->part(), box)) {
+        std::array<renderer::V2, 4> quad{};
+        for (std::size_t k = 0; k < 4; ++k) quad[k] = view.at(d.corners[k]);
+        if (inside_quad(quad, x, y))
+          return PickAnswer{true, Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Datum{d.feature}}}}};
+      }
+    }
+    return PickAnswer{true, std::nullopt};
+  }
+  return PickAnswer{true, item_of_hit(f, pick::pick(*f.view.scene, f.camera, f.rect, x, y), x, y)};
+}
+
+std::optional<PickRay> ray_at(const Frame3d& f, float x, float y) {
+  if (!f.gpu_scene) return std::nullopt;
+  const nav::Ray r = f.camera.ray(x - f.rect.x0, y - f.rect.y0, f.w, f.h, 0.0f);
+  return PickRay{{r.origin.x, r.origin.y, r.origin.z}, {r.dir.x, r.dir.y, r.dir.z}};
+}
+
+bool inside(const layout::Rect& r, const std::array<float, 2>& p) {
+  return p[0] >= r.x0 && p[0] <= r.x1 && p[1] >= r.y0 && p[1] <= r.y1;
+}
+
+void box_selection(Frame3d& f) {
+  if (!f.view.released_box) return;
+  const ReleasedBox b = *f.view.released_box;
+  f.view.released_box.reset();
+  std::vector<Item> items;
+  if (f.gpu_scene && f.engine != nullptr && f.region.gpu != nullptr) {
+    const layout::Rect box{f.rect.x0 + std::min(b.from[0], b.to[0]), f.rect.y0 + std::min(b.from[1], b.to[1]),
+                           f.rect.x0 + std::max(b.from[0], b.to[0]), f.rect.y0 + std::max(b.from[1], b.to[1])};
+    const gpu::Design d = gpu_design(f);
+    const auto picks = gpu::picks_in(f.region.gpu->view, f.region.gpu->panel, f.region.gpu->device, d, box);
+    const std::uint8_t kind = f.app.seams.box_kind ? f.app.seams.box_kind(f.app) : gpu::BOX_FACES;
+    if (picks) items = gpu::boxed(d, *picks, box, b.left_to_right, kind);
+  }
+  f.app.queue_action(state::action::BoxSelect{std::move(items), b.mods.shift || b.mods.cmd || b.mods.command});
+  f.region.repaint = true;
+}
+
+// 13. Hover, clicks, the pending press, box selection and the canvas menu's opening.
+void clicks(Frame3d& f) {
+  CanvasInput& in = f.region.input;
+  const bool sketch3 = f.app.sketch3 && *f.app.sketch3 == f.doc.id;
+  const bool over = in.pointer && inside(f.rect, *in.pointer) && in.hovered;
+  const bool may_pick = over && f.view.gesture == Gesture::None && !f.view.released_box && !f.sketching && !sketch3;
+
+  // A click made while the pick was not ready.
+  if (f.view.pending && may_pick) {
+    const PendingPress p = *f.view.pending;
+    const PickAnswer a = pick_at(f, p.at[0], p.at[1]);
+    if (a.ready) {
+      f.view.pending.reset();
+      pressed(f.app, f.view, a.item, p.mods, p.kind, p.ray, p.at[0], p.at[1]);
+      f.region.repaint = true;
+    } else {
+      f.region.repaint = true;  // ask again next frame
+    }
+  }
+
+  std::optional<PickAnswer> here;
+  if (may_pick) {
+    here = pick_at(f, (*in.pointer)[0], (*in.pointer)[1]);
+    if (here->ready && f.region.hover) f.region.hover(here->item);
+    if (!here->ready) f.region.repaint = true;
+  }
+
+  box_selection(f);
+
+  // A menu asked for by a layer over the canvas replaces any menu open.
+  if (f.region.memory.menu_request) {
+    menu::Request r = std::move(*f.region.memory.menu_request);
+    f.region.memory.menu_request.reset();
+    f.view.menu = menu::open_at(f.app, std::nullopt, std::move(r.entries), r.at);
+  }
+
+  if (sketch3 || !over) return;
+  const ClickKind kind = classify_click(in);
+  if (kind == ClickKind::None) return;
+  const float x = (*in.pointer)[0], y = (*in.pointer)[1];
+  // The armed Hole command's holes: a secondary click on one offers to delete it.
+  if (f.doc.armed && f.doc.armed->command == "Hole" && !f.doc.armed->centres.empty()) {
+    std::vector<cadkernel::math::Vec3> holes;
+    holes.reserve(f.doc.armed->centres.size());
+    for (const auto& c : f.doc.armed->centres) holes.push_back({c.at[0], c.at[1], c.at[2]});
+    const auto cam = gpu::core_camera(f.camera, f.w, f.h, box3f(f.content));
+    const HoleUnder hole = hole_under(cam, {f.rect.x0, f.rect.y0}, {x, y}, holes);
+    if (hole.found && kind == ClickKind::Secondary) {
+      const bool of_sketch = f.app.seams.hole_sketch && f.app.seams.hole_sketch(f.app, hole.index);
+      f.view.menu = menu::open_at(f.app, std::nullopt, {menu::hole_entry(hole.index, of_sketch)}, {x, y});
+      return;
+    }
+  }
+  if (kind == ClickKind::Double && f.doc.armed) return;
+  if (!here) here = pick_at(f, x, y);
+  if (!here->ready) {
+    f.view.pending = PendingPress{{x, y}, kind, in.mods, ray_at(f, x, y)};
+    f.region.repaint = true;
+    return;
+  }
+  pressed(f.app, f.view, here->item, in.mods, kind, ray_at(f, x, y), x, y);
+  // What the click queued lands at the frame's end: the next frame shows it.
+  f.region.repaint = true;
+}
 // 14. The drawing-tool notice and the middle-button double click.
-void double_click(Frame3d&) {}
+void double_click(Frame3d& f) {
+  const CanvasInput& in = f.region.input;
+  static constexpr std::array<std::string_view, 4> DRAWING = {"Arc", "Line", "Circle", "Rectangle"};
+  if (in.clicked && f.sketching && f.engine == nullptr && f.doc.armed &&
+      std::find(DRAWING.begin(), DRAWING.end(), f.doc.armed->command) != DRAWING.end())
+    f.app.queue_action(state::action::Toast{"Drawing comes in a later build"});
+  if (in.middle_double && in.hovered) f.requests.push_back(nav::ViewRequest{nav::ViewRequest::Fit{}});
+}
+
+// The design faces that the items pick, as the scene painter's (body, face index) pairs.
+void design_faces(const ombric_core::scene::Scene& core, std::span<const Item> items, renderer::Lit& lit) {
+  for (const Item& item : items) {
+    const auto* p = std::get_if<Item::Pick>(&item.value);
+    const auto* face = p != nullptr ? std::get_if<sel::Pick::Face>(&p->pick.value) : nullptr;
+    if (face == nullptr) continue;
+    for (const auto& patch : core.mesh.faces) {
+      if (patch.face && patch.face->feature == face->face.feature && patch.face->tag == face->face.tag)
+        lit.faces.emplace_back(static_cast<std::uint32_t>(patch.body), static_cast<std::uint32_t>(patch.index));
+    }
+  }
+}
 
 // 15. Render: the design's scene through the GPU when the window has a render state, else the scene
 // painter. Section planes, previews, the sketch grid and placed pictures join the GPU design with their
 // sources.
 void render(Frame3d& f) {
   if (f.gpu_scene && f.engine != nullptr) {
-    gpu::Design d;
-    d.camera = gpu::core_camera(f.camera, f.w, f.h, box3f(f.content));
-    d.scene = f.core;
-    d.part = &f.engine->part();
-    d.planes = f.view.scene->planes;
-    d.rect = f.rect;
-    d.style = f.camera.style;
+    const gpu::Design d = gpu_design(f);
     const Item* hovered = f.doc.hovered ? &*f.doc.hovered : nullptr;
     gpu::paint(f.region.gpu->view, f.region.gpu->panel, f.region.gpu->device, d, f.doc.selection, hovered,
                !f.sketching, {});
     return;
   }
-  const renderer::Marks marks = renderer::Marks::of(f.doc);
+  renderer::Marks marks = renderer::Marks::of(f.doc);
+  if (f.view.scene_source == FROM_DESIGN && f.core != nullptr) {
+    design_faces(*f.core, f.doc.selection, marks.picked);
+    if (f.doc.hovered) design_faces(*f.core, std::span<const Item>(&*f.doc.hovered, 1), marks.lit);
+  }
   renderer::paint(f.region.painter, f.rect,
                   renderer::PaintInputs{f.camera, *f.view.scene, f.doc, marks, f.region.palette, f.sketching});
 }
@@ -511,8 +710,74 @@ void normal_to(Frame3d& f) {
   fly_to(f, to, true);
 }
 
+constexpr renderer::TypeStyle MENU_TEXT{13.0f, 16.0f, 400, 0};
+constexpr float MENU_MIN_WIDTH = 180.0f;
+
+// The open canvas menu's rows this frame, painted; an entry chosen queues its action.
+void canvas_menu(Frame3d& f) {
+  if (!f.view.menu) return;
+  menu::Open& open = *f.view.menu;
+  const std::vector<menu::Entry> list = menu::entries(f.app, open.subject, open.extra);
+  // An Escape press closes the menu and goes no further.
+  const int esc = f.region.keys.consume(keys::Key::Escape, [](const keys::Mods&) { return true; });
+  const bool esc_taken = esc > 0 || (f.region.esc_taken && f.region.esc_taken());
+  if (list.empty() || esc_taken || !menu::still_valid(f.app, open)) {
+    f.view.menu.reset();
+    return;
+  }
+  // The next Escape is the menu's, not an outer layer's.
+  if (f.region.claim_esc) f.region.claim_esc();
+  renderer::Painter& painter = f.region.painter;
+  float width = MENU_MIN_WIDTH;
+  for (const auto& e : list) {
+    if (e.is_separator()) continue;
+    float w = painter.text_size(*e.label, MENU_TEXT)[0] + 40.0f;
+    if (e.key) w += painter.text_size(*e.key, MENU_TEXT)[0] + 24.0f;
+    width = std::max(width, w);
+  }
+  const menu::Layout lay = menu::layout_of(list, open.at, width, f.rect);
+  open.shown = lay.box;
+  const renderer::Palette& pal = f.region.palette;
+  painter.elevation(lay.box, 2, 6.0f);
+  painter.fill_rect(lay.box, 6.0f, renderer::premultiplied(pal.overlay_card));
+  const CanvasInput& in = f.region.input;
+  std::optional<std::size_t> under;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const menu::Entry& e = list[i];
+    const layout::Rect& r = lay.rows[i];
+    if (e.is_separator()) {
+      const float y = (r.y0 + r.y1) / 2;
+      painter.fill_rect({r.x0 + 4, y - 0.5f, r.x1 - 4, y + 0.5f}, 0.0f, renderer::premultiplied(pal.divider));
+      continue;
+    }
+    const bool hot = in.pointer && inside(r, *in.pointer);
+    if (hot) {
+      under = i;
+      painter.fill_rect(r, 4.0f, renderer::premultiplied(pal.accent_wash));
+    }
+    const renderer::Rgba8 ink = renderer::premultiplied(e.enabled ? pal.ink : pal.ink_muted);
+    const float ty = r.y0 + (r.height() - MENU_TEXT.line) / 2;
+    painter.text(r.x0 + 10, ty, *e.label, MENU_TEXT, ink);
+    if (e.key) {
+      const float kw = painter.text_size(*e.key, MENU_TEXT)[0];
+      painter.text(r.x1 - 10 - kw, ty, *e.key, MENU_TEXT, renderer::premultiplied(pal.ink_muted));
+    }
+  }
+  f.region.repaint = f.region.repaint || under.has_value();
+  const bool pressed = in.pressed[0] || in.pressed[1] || in.pressed[2];
+  if (pressed && in.pointer && !inside(lay.box, *in.pointer)) {
+    f.view.menu.reset();
+    return;
+  }
+  if (in.released[0] && under) {
+    if (auto action = menu::chosen(f.app, open, list[*under])) f.app.queue_action(std::move(*action));
+    f.view.menu.reset();
+    f.region.repaint = true;
+  }
+}
+
 // 19. Furniture, the canvas menu and the start page.
-void furniture(Frame3d&) {}
+void furniture(Frame3d& f) { canvas_menu(f); }
 
 // 20. The lost view: asks to look again once the camera has rested.
 void lost_view(Frame3d& f) {
@@ -600,6 +865,14 @@ void write_back(Frame3d& f) {
 
 }  // namespace
 
+namespace menu {
+
+void request_with(CanvasMemory& memory, std::vector<Entry> entries, float x, float y) {
+  memory.menu_request = Request{{x, y}, std::move(entries)};
+}
+
+}  // namespace menu
+
 std::optional<nav::AzEl> standard_view(std::uint8_t index) {
   static constexpr std::array<nav::AzEl, 7> VIEWS = {{
       {0.0f, 0.0f}, {180.0f, 0.0f}, {-90.0f, 0.0f}, {90.0f, 0.0f}, {0.0f, 90.0f}, {0.0f, -90.0f}, {45.0f, 35.264389f}}};
@@ -657,6 +930,10 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   Frame3d f{region, rect,  app, view, *doc, doc->camera, rect.width(), rect.height(), false, 0, {}, 0.0f, {}, {}, {},
             nullptr, {},  false};
   f.sketching = doc->mode == state::document::kSketchMode;
+  // The open menu lies over the canvas: the pointer over it is not the canvas's.
+  const bool was_hovered = region.input.hovered;
+  if (view.menu && view.menu->shown && region.input.pointer && inside(*view.menu->shown, *region.input.pointer))
+    region.input.hovered = false;
   canvas_widget(f);
   scenes_of_frame(f);
   visible_planes(f);
@@ -679,6 +956,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   lost_view(f);
   apply_requests(f);
   write_back(f);
+  region.input.hovered = was_hovered;
 }
 
 }  // namespace tarnel_fe::viewport

@@ -3,13 +3,26 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "support/painter_fixture.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 
 namespace tarnel_fe::viewport::canvas_testing {
+
+// Opens a design tab named "Box" whose engine holds the part and shows the scene; the engine.
+inline std::shared_ptr<engine::design::DesignDoc> open_shown_design(
+    state::AppState& app, const ombric_part::part::Part& part, std::shared_ptr<const ombric_core::scene::Scene> scene) {
+  auto engine = std::make_shared<engine::design::DesignDoc>(engine::design::DesignDoc::unstarted(part));
+  engine->scene = std::move(scene);
+  state::design::open_design(app, "Box", engine);
+  return engine;
+}
 
 struct CanvasRig {
   state::AppState app{};
@@ -21,6 +34,8 @@ struct CanvasRig {
   std::optional<ombric_core::selection::item::Item> hovered;
   // Lent as the window's render state when set.
   GpuState* gpu = nullptr;
+  // Stands in for the id buffer's point pick when set.
+  std::function<PickAnswer(float, float)> point_pick;
 
   CanvasRig() = default;
   // One tab showing the model.
@@ -35,11 +50,15 @@ struct CanvasRig {
   bool frame(const layout::Rect& rect, float dt = 1.0f / 60) {
     now += dt;
     app.now = now;
-    Region region{painter, input, keys, memory, renderer::palette_of(false), now, dt, gpu, std::nullopt, false, {}};
+    Region region{painter, input, keys, memory, renderer::palette_of(false), now, dt, gpu, std::nullopt, false, {}, {}, {}, {}};
     region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
+    region.point_pick = point_pick;
     show(region, rect, app);
     input.wheels.clear();
     input.clicked = false;
+    input.secondary_clicked = false;
+    input.middle_double = false;
+    input.click_count = 1;
     keys.events.clear();
     input.pressed = {};
     input.released = {};

@@ -281,7 +281,65 @@ def enclosure_navigation():
     check(changed > 5000, f"enclosure: a middle drag of 200 pixels changes the picture ({changed} pixels)")
     box, count = part_box(turned)
     check(box is not None and count > 2000, f"enclosure: the part stays on screen after the orbit ({box})")
+    if box is not None:
+        enclosure_selection(program, box)
     program.close(wid, "enclosure", retry=True)
+
+
+# The selection's tint over a face: amber at 115/255.
+PICKED_TINT = (255, 191, 47)
+PICKED_ALPHA = 115 / 255
+
+
+def part_pixel_near_centre(path, box):
+    img = Image.open(path).convert("RGB")
+    px = img.load()
+    background = sum(px[CANVAS[0] + 4, CANVAS[3] - 4])
+    cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+    for r in range(0, 200, 3):
+        for dx, dy in ((r, 0), (-r, 0), (0, r), (0, -r)):
+            x, y = cx + dx, cy + dy
+            # Well inside a face: the part's pixels 8 pixels around are of one shade, clear of edges.
+            here = sum(px[x, y])
+            if here < background - 60 and all(abs(sum(px[x + a, y + b]) - here) <= 6
+                                              for a in (-8, 0, 8) for b in (-8, 0, 8)):
+                return x, y
+    return None
+
+
+def enclosure_selection(program, box):
+    """A click on a face of the part tints it with the selection colour; a click on empty canvas clears it."""
+    empty = (CANVAS[2] - 300, CANVAS[3] - 60)
+    run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
+    plain = shoot(program, "before click")
+    at = part_pixel_near_centre(plain, box)
+    if not check(at is not None, "enclosure: a face pixel to click"):
+        return
+    base = Image.open(plain).convert("RGB").getpixel(at)
+    run(["xdotool", "mousemove", str(at[0]), str(at[1])])
+    time.sleep(0.3)
+    run(["xdotool", "click", "1"])
+    picked = Image.open(shoot(program, "after click")).convert("RGB").getpixel(at)
+    want = tuple(round(b + (t - b) * PICKED_ALPHA) for b, t in zip(base, PICKED_TINT))
+    check(all(abs(p - w) <= 8 for p, w in zip(picked, want)),
+          f"enclosure: a click on the face at {at} tints it with the selection colour ({base} -> {picked}, want {want})")
+    run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
+    time.sleep(0.3)
+    run(["xdotool", "click", "1"])
+    cleared = Image.open(shoot(program, "after clearing")).convert("RGB").getpixel(at)
+    check(all(abs(p - b) <= 3 for p, b in zip(cleared, base)),
+          f"enclosure: a click on empty canvas clears the selection ({cleared}, was {base})")
+    # A right click on empty canvas opens the canvas menu under the pointer; Escape closes it.
+    area = (empty[0], empty[1] - 100, min(empty[0] + 260, CANVAS[2]), min(empty[1] + 120, CANVAS[3]))
+    calm = Image.open(shoot(program, "before menu")).convert("L").crop(area)
+    run(["xdotool", "click", "3"])
+    menu = Image.open(shoot(program, "menu")).convert("L").crop(area)
+    run(["xdotool", "key", "Escape"])
+    gone = Image.open(shoot(program, "menu closed")).convert("L").crop(area)
+    shown = sum(1 for p, q in zip(calm.getdata(), menu.getdata()) if abs(p - q) > 20)
+    left = sum(1 for p, q in zip(calm.getdata(), gone.getdata()) if abs(p - q) > 20)
+    check(shown > 300, f"enclosure: a right click on empty canvas shows the canvas menu ({shown} pixels)")
+    check(left == 0, f"enclosure: Escape closes the canvas menu ({left} pixels left)")
 
 
 def minimized_window():

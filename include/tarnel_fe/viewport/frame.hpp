@@ -15,6 +15,8 @@
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
+#include "tarnel_fe/viewport/clicks.hpp"
+#include "tarnel_fe/viewport/menu.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/pointer.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
@@ -96,6 +98,9 @@ struct ViewState {
   // View memory.
   std::optional<nav::Flight> flight;
   std::vector<nav::Camera> history;
+  // A click waiting for its pick, and the open canvas menu.
+  std::optional<PendingPress> pending;
+  std::optional<menu::Open> menu;
   // Drawing sheet: fitted at least once.
   bool sheet_fitted = false;
 };
@@ -116,6 +121,11 @@ struct CanvasInput {
   keys::Mods mods;
   // A primary click that was not a drag.
   bool clicked = false;
+  // The primary click's count (2 for a double click), and a secondary click that was not a drag.
+  std::uint8_t click_count = 1;
+  bool secondary_clicked = false;
+  // A middle-button double click released this frame.
+  bool middle_double = false;
   bool hovered = false;
   // A text field or another widget holds the keyboard.
   bool keyboard_taken = false;
@@ -125,6 +135,10 @@ struct CanvasInput {
 struct CanvasMemory {
   std::map<state::document::DocId, ViewState> views;
   start::Learning learning;
+  // The tab shown last.
+  std::optional<state::document::DocId> front;
+  // A canvas menu another layer asked for, until the 3D frame takes it.
+  std::optional<menu::Request> menu_request;
 };
 
 // What the window lends the canvas to render on the GPU: the view cache of its context, the GUI side of the
@@ -152,6 +166,12 @@ struct Region {
   bool repaint = false;
   // Reports what the pointer is over.
   std::function<void(const std::optional<ombric_core::selection::item::Item>&)> hover;
+  // Answers the id buffer's pick at a point (window points) in place of the render state; unset, the frame
+  // asks the render state.
+  std::function<PickAnswer(float x, float y)> point_pick;
+  // The key router's Escape: already taken this frame; claimed for the next (the open menu's).
+  std::function<bool()> esc_taken;
+  std::function<void()> claim_esc;
 };
 
 namespace start {
@@ -161,6 +181,13 @@ void practise(Region& region, int skill, float seconds);
 Learning learning(const Region& region);
 
 }  // namespace start
+
+namespace menu {
+
+// Asks the 3D frame to open the canvas menu at (x, y) with these entries, replacing a request not yet taken.
+void request_with(CanvasMemory& memory, std::vector<Entry> entries, float x, float y);
+
+}  // namespace menu
 
 // The drawing sheet's camera: the target is the paper point (mm) at the canvas centre, the height the paper
 // millimetres spanning the canvas height.

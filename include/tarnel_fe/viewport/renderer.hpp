@@ -172,6 +172,7 @@ void paint_mesh(Mesh& mesh, float pixels_per_point, const layout::Rect& rect, co
 // The orbit camera's screen frame over a rectangle (perspective scale floored at 0.001).
 struct Projector {
   std::array<double, 3> target{}, d{}, r{}, u{}, eye{};
+
   double distance = 1, k = 1, cx = 0, cy = 0;
   bool orthographic = true;
 
@@ -181,6 +182,10 @@ struct Projector {
   V2 at(scene::F3 p) const { return at(std::array<double, 3>{p[0], p[1], p[2]}); }
   bool in_front(const std::array<double, 3>& n, double e) const;
 };
+
+// A standard plane's name chip ("Top", "Front", "Right" by rectangle kind) at its label corner.
+std::string_view plane_name(std::uint8_t kind);
+layout::Rect plane_chip(Painter& painter, const layout::Rect& rect, const Projector& view, const scene::PlaneRect& pr);
 
 // Chip alignment: horizontal 0 left edge, 1 centre, else right; vertical 0 top, 2 bottom, else middle.
 struct Align {

@@ -541,20 +541,27 @@ void paint_mesh(Mesh& mesh, float pixels_per_point, const layout::Rect& rect, co
   if (in.sketching) sketch_grid(look);
 }
 
+std::string_view plane_name(std::uint8_t kind) { return kind == 0 ? "Top" : kind == 1 ? "Front" : "Right"; }
+
+layout::Rect plane_chip(Painter& painter, const layout::Rect& rect, const Projector& view, const scene::PlaneRect& pr) {
+  const scene::F3 anchor = pr.kind == 0   ? scene::F3{pr.ua, pr.vb, 0}
+                           : pr.kind == 1 ? scene::F3{pr.ua, 0, pr.vb}
+                                          : scene::F3{0, pr.ub, pr.vb};
+  const V2 at = view.at(anchor);
+  const V2 size = painter.text_size(plane_name(pr.kind), PLANE_CHIP);
+  return chip_rect(rect, at[0], at[1], size[0]);
+}
+
 void paint(Painter& painter, const layout::Rect& rect, const PaintInputs& in) {
   Mesh mesh;
   paint_mesh(mesh, painter.pixels_per_point(), rect, in);
   painter.mesh(mesh);
   const Projector view(in.camera, rect);
   for (const auto& pr : in.scene.planes) {
-    const std::string_view text = pr.kind == 0 ? "Top" : pr.kind == 1 ? "Front" : "Right";
+    const std::string_view text = plane_name(pr.kind);
     const bool hot = holds(in.marks.picked.planes, pr.kind) || holds(in.marks.lit.planes, pr.kind);
-    const scene::F3 anchor = pr.kind == 0   ? scene::F3{pr.ua, pr.vb, 0}
-                             : pr.kind == 1 ? scene::F3{pr.ua, 0, pr.vb}
-                                            : scene::F3{0, pr.ub, pr.vb};
-    const V2 at = view.at(anchor);
     const V2 size = painter.text_size(text, PLANE_CHIP);
-    const layout::Rect chip = chip_rect(rect, at[0], at[1], size[0]);
+    const layout::Rect chip = plane_chip(painter, rect, view, pr);
     painter.fill_rect(chip, 3, premultiplied(in.palette.chip_fill));
     if (hot) {
       painter.stroke_rect({chip.x0 + 0.5f, chip.y0 + 0.5f, chip.x1 - 0.5f, chip.y1 - 0.5f}, 3, 1.0f,
