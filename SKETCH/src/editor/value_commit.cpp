@@ -13,6 +13,7 @@
 #include "base/decimal.hpp"
 #include "base/white_space.hpp"
 #include "culprits.hpp"
+#include "typed_value.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/relation.hpp"
 #include "ombric_sketch/value.hpp"
@@ -217,11 +218,7 @@ void Editor::commit_value(bool driven) {
   if (!driven) {
     double v = taken->value;
     if (!taken->committed || *taken->committed != taken->text) {
-      const value::DimensionKind kind = angle ? value::DimensionKind::Angle : value::DimensionKind::Length;
-      // Without a host evaluator the text is read with no named values.
-      auto evaluated =
-          evaluator ? (*evaluator)(taken->text, kind)
-                    : value::evaluate(taken->text, kind, [](std::string_view) { return std::optional<double>(); });
+      auto evaluated = typed_value_of(*this, taken->text, angle);
       if (!evaluated) return reject(std::move(evaluated.error()));
       v = *evaluated;
     }
@@ -252,19 +249,19 @@ void Editor::commit_value(bool driven) {
       return;
     }
   }
+  // Re-valuing a dimension outside Smart Dimension leaves what was selected selected.
+  std::vector<Selection> kept_selection = selection;
+  const std::optional<std::uint64_t> kept_focus = focus;
   auto applied = edit([&in](Sketch& work) { return commit_apply(work, in); });
   if (!applied) return reject(std::move(applied.error()));
-  if (!in.existing) {
+  if (!in.existing || tool == Tool::SmartDimension) {
     selection.clear();
     focus.reset();
-    status = "Dimension placed. Pick geometry for another dimension, or Esc to select.";
   } else {
-    if (tool == Tool::SmartDimension) {
-      selection.clear();
-      focus.reset();
-    }
-    status = "Dimension updated.";
+    selection = std::move(kept_selection);
+    focus = kept_focus;
   }
+  status = in.existing ? "Dimension updated." : "Dimension placed. Pick geometry for another dimension, or Esc to select.";
 }
 
 }  // namespace ombric_sketch::editor
