@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "ombric_sketch/editor.hpp"
+#include "support/sketch_rectangles.hpp"
 
 namespace {
 
@@ -14,36 +14,15 @@ using ombric_sketch::editor::Editor;
 using ombric_sketch::model::Constraint;
 using ombric_sketch::model::Entity;
 using ombric_sketch::model::Sketch;
+using sketch_bench::bench_rectangles;
+using sketch_bench::BenchRectangles;
 
-struct ValueRectangles {
-  Sketch sketch;
-  std::vector<std::uint64_t> lines;  // four per rectangle: bottom, right, top, left
-  std::vector<std::uint64_t> lengths;  // two per rectangle: bottom, right
-};
-
-// Rectangles in a row, corners joined, sides level and upright, a corner fixed and two sides dimensioned.
-ValueRectangles value_rectangles(std::size_t count) {
-  ValueRectangles r;
-  Sketch& s = r.sketch;
-  const auto end_of = [&](std::uint64_t line) { return s.entities.get(line)->as<Entity::Line>()->end; };
-  const auto start_of = [&](std::uint64_t line) { return s.entities.get(line)->as<Entity::Line>()->start; };
-  for (std::size_t i = 0; i < count; ++i) {
-    const double x = 30.0 * static_cast<double>(i);
-    const std::uint64_t l[4] = {s.add_line(x, 0, x + 20, 0), s.add_line(x + 20, 0, x + 20, 10),
-                                s.add_line(x + 20, 10, x, 10), s.add_line(x, 10, x, 0)};
-    for (std::size_t k = 0; k < 4; ++k) {
-      (void)s.add_constraint(Constraint::Coincident{end_of(l[k]), start_of(l[(k + 1) % 4])});
-      r.lines.push_back(l[k]);
-    }
-    (void)s.add_constraint(Constraint::Horizontal{l[0]});
-    (void)s.add_constraint(Constraint::Horizontal{l[2]});
-    (void)s.add_constraint(Constraint::Vertical{l[1]});
-    (void)s.add_constraint(Constraint::Vertical{l[3]});
-    (void)s.add_constraint(Constraint::Fixed{start_of(l[0]), x, 0});
-    r.lengths.push_back(s.add_constraint(Constraint::Length{l[0], 20}).value());
-    r.lengths.push_back(s.add_constraint(Constraint::Length{l[1], 10}).value());
+// The id of the length dimension on the line.
+std::uint64_t value_length_of(const Sketch& s, std::uint64_t line) {
+  for (const auto& [id, c] : s.constraints) {
+    if (const auto* l = c.as<Constraint::Length>(); l != nullptr && l->line == line) return id;
   }
-  return r;
+  return 0;
 }
 
 Editor value_editor(Sketch s) {
@@ -56,7 +35,7 @@ Editor value_editor(Sketch s) {
 // 1,000 rectangles; a new horizontal distance typed between the ends of a top line, whose size the
 // bottom length already sets: refused with the culprit search.
 void value_refused(benchmark::State& state) {
-  ValueRectangles r = value_rectangles(1000);
+  BenchRectangles r = bench_rectangles(1000, true);
   const std::uint64_t top = r.lines[500 * 4 + 2];
   const Entity::Line ends = *r.sketch.entities.get(top)->as<Entity::Line>();
   Editor e = value_editor(std::move(r.sketch));
@@ -74,8 +53,8 @@ BENCHMARK(value_refused)->Unit(benchmark::kMillisecond);
 
 // The same sketch; an existing length re-valued back and forth, each commit one undo step.
 void value_updated(benchmark::State& state) {
-  ValueRectangles r = value_rectangles(1000);
-  const std::uint64_t length = r.lengths[1000];
+  BenchRectangles r = bench_rectangles(1000, true);
+  const std::uint64_t length = value_length_of(r.sketch, r.lines[500 * 4]);
   Editor e = value_editor(std::move(r.sketch));
   bool wide = false;
   for (auto _ : state) {
