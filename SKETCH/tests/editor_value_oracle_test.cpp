@@ -213,5 +213,62 @@ TEST(EditorValueOracle, AlreadySetExactlyWhenTheRankStays) {
   EXPECT_GT(free, 30);
 }
 
+// Far geometry of every kind of coupling: defined and free rectangles, and an arc held by its centre and
+// one end.
+void oracle_far_geometry(Sketch& s) {
+  for (int i = 0; i < 4; ++i) {
+    const double x = 200.0 + 40.0 * i;
+    const auto sides = s.add_rectangle({x, 0}, {x + 20, 10}).value();
+    if (i % 2 == 0) {
+      const auto* bottom = s.entities.get(sides[0])->as<Entity::Line>();
+      (void)s.add_constraint(Constraint::Fixed{bottom->start, x, 0});
+      (void)s.add_constraint(Constraint::Length{sides[0], 20});
+      (void)s.add_constraint(Constraint::Length{sides[1], 10});
+    }
+  }
+  const std::uint64_t arc = s.add_arc(200, 100, 210, 100, 200, 110);
+  const auto* a = s.entities.get(arc)->as<Entity::Arc>();
+  (void)s.add_constraint(Constraint::Fixed{a->center, 200, 100});
+  (void)s.add_constraint(Constraint::Fixed{a->end, 200, 110});
+}
+
+TEST(EditorValueOracle, FarGeometryChangesNoVerdict) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 60; ++round) {
+    const OracleRound r = oracle_round(rng);
+    Sketch both = r.sketch;
+    oracle_far_geometry(both);
+    Editor alone = testing::editor_over(r.sketch);
+    Editor crowded = testing::editor_over(both);
+    ASSERT_TRUE(crowded.report.solved()) << round;
+    for (Editor* e : {&alone, &crowded}) {
+      e->start_dimension(r.dimension, false, 0);
+      e->commit_value(false);
+    }
+    ASSERT_EQ(alone.value_edit.has_value(), crowded.value_edit.has_value()) << round << ": " << crowded.status;
+    EXPECT_EQ(alone.status, crowded.status) << round;
+    if (!alone.value_edit) continue;
+    EXPECT_EQ(alone.value_edit->failure, crowded.value_edit->failure) << round;
+    EXPECT_EQ(alone.value_edit->failure_items, crowded.value_edit->failure_items) << round;
+  }
+}
+
+TEST(EditorValueOracle, CurvesCoupleTheirPoints) {
+  // The arc's radius is set by its fixed centre and end; a distance from the centre to its start, whose
+  // own relations touch neither the end nor its fix, is that radius again.
+  Sketch s;
+  const std::uint64_t arc = s.add_arc(0, 0, 10, 0, 0, 10);
+  const auto* a = s.entities.get(arc)->as<Entity::Arc>();
+  const std::uint64_t centre = a->center;
+  const std::uint64_t start = a->start;
+  (void)s.add_constraint(Constraint::Fixed{a->center, 0, 0});
+  (void)s.add_constraint(Constraint::Fixed{a->end, 0, 10});
+  Editor e = testing::editor_over(s);
+  e.start_dimension(Constraint::Distance{centre, start, 10}, false, 0);
+  e.commit_value(false);
+  ASSERT_TRUE(e.value_edit) << e.status;
+  EXPECT_EQ(e.value_edit->failure, (host::DimensionFailure{host::DimensionFailure::AlreadySet{}}));
+}
+
 }  // namespace
 }  // namespace ombric_sketch::editor

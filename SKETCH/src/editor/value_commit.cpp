@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,62 @@ std::expected<void, std::string> commit_apply(Sketch& s, const CommitInputs& in)
   return {};
 }
 
+// The sketch with only the constraints that share unknowns with the dimension, through other constraints
+// or through curves: the rest solve apart and take the same freedom with or without it, so every verdict
+// on the copy is the verdict on the whole sketch. Points and curves all stay, and with them the solver's
+// length scale.
+Sketch commit_neighbourhood(const Sketch& s, const Constraint& dimension) {
+  std::vector<std::uint64_t> refs;
+  std::vector<std::uint64_t> own;
+  // A constraint's points: its own and those of the curves it names; the origin links nothing.
+  const auto points_of = [&](const Constraint& c, std::vector<std::uint64_t>& out) {
+    out.clear();
+    c.point_refs_into(out);
+    c.entity_refs_into(refs);
+    for (const std::uint64_t e : refs) {
+      if (const model::Entity* entity = s.entities.get(e)) {
+        entity->points_into(own);
+        out.insert(out.end(), own.begin(), own.end());
+      }
+    }
+    std::erase(out, std::uint64_t{0});
+  };
+  // Items: constraints first, then curves; each with its points, and the incidences sorted by point.
+  const std::size_t constraint_count = s.constraints.size();
+  std::vector<std::vector<std::uint64_t>> item_points(constraint_count + s.entities.size());
+  for (std::size_t i = 0; i < constraint_count; ++i) points_of(s.constraints.values[i], item_points[i]);
+  for (std::size_t i = 0; i < s.entities.size(); ++i) {
+    std::vector<std::uint64_t>& ps = item_points[constraint_count + i];
+    s.entities.values[i].points_into(ps);
+    std::erase(ps, std::uint64_t{0});
+  }
+  std::vector<std::pair<std::uint64_t, std::size_t>> incidence;
+  for (std::size_t i = 0; i < item_points.size(); ++i) {
+    for (const std::uint64_t p : item_points[i]) incidence.emplace_back(p, i);
+  }
+  std::ranges::sort(incidence);
+  std::vector<bool> taken(item_points.size(), false);
+  std::set<std::uint64_t> reached;
+  std::vector<std::uint64_t> queue;
+  points_of(dimension, queue);
+  while (!queue.empty()) {
+    const std::uint64_t p = queue.back();
+    queue.pop_back();
+    if (!reached.insert(p).second) continue;
+    auto at = std::ranges::lower_bound(incidence, std::pair<std::uint64_t, std::size_t>{p, 0});
+    for (; at != incidence.end() && at->first == p; ++at) {
+      if (taken[at->second]) continue;
+      taken[at->second] = true;
+      queue.insert(queue.end(), item_points[at->second].begin(), item_points[at->second].end());
+    }
+  }
+  Sketch out = s;
+  std::size_t k = 0;
+  out.constraints.retain([&](std::uint64_t, const Constraint&) { return taken[k++]; });
+  out.prune_annotations();
+  return out;
+}
+
 // "the 40 mm dimension on the top line": the dimension's value and unit and what it measures.
 std::string commit_describe_dimension(const Sketch& s, const Constraint& c, double unit) {
   const bool angle = c.as<Constraint::Angle>() != nullptr;
@@ -157,13 +214,14 @@ std::string commit_describe_dimension(const Sketch& s, const Constraint& c, doub
 }
 
 // The sentence for a refused size and the relations and dimensions that already set it.
-std::pair<std::string, std::vector<std::uint64_t>> commit_explain(const Sketch& s, const DimensionFailure& failure,
+std::pair<std::string, std::vector<std::uint64_t>> commit_explain(const Sketch& s, const Sketch& near,
+                                                                  const DimensionFailure& failure,
                                                                   const std::vector<std::uint64_t>& blamed,
                                                                   const CommitInputs& in, bool check_freedom,
                                                                   double unit) {
   const Editor::SketchEdit apply = [&in](Sketch& work) { return commit_apply(work, in); };
   const std::vector<std::uint64_t> culprits =
-      over_definition_culprits(s, blamed, in.dimension, in.existing, apply, check_freedom);
+      over_definition_culprits(near, blamed, in.dimension, in.existing, apply, check_freedom);
   std::optional<std::string> first;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < culprits.size(); ++i) {
@@ -231,7 +289,8 @@ void Editor::commit_value(bool driven) {
 
     const bool check_freedom = !in.existing;
     const SketchEdit apply = [&in](Sketch& work) { return commit_apply(work, in); };
-    const OverDefinition verdict = over_definition(apply, check_freedom, sketch);
+    const Sketch near = commit_neighbourhood(sketch, in.dimension);
+    const OverDefinition verdict = over_definition(apply, check_freedom, near);
     std::optional<DimensionFailure> failure;
     std::vector<std::uint64_t> blamed;
     if (const auto* c = std::get_if<OverDefinition::Conflict>(&verdict.kind)) {
@@ -241,7 +300,7 @@ void Editor::commit_value(bool driven) {
       failure = DimensionFailure{DimensionFailure::AlreadySet{}};
     }
     if (failure) {
-      auto [message, culprits] = commit_explain(sketch, *failure, blamed, in, check_freedom, dimension_unit);
+      auto [message, culprits] = commit_explain(sketch, near, *failure, blamed, in, check_freedom, dimension_unit);
       status = std::move(message);
       taken->failure = std::move(failure);
       taken->failure_items = std::move(culprits);
