@@ -213,8 +213,8 @@ TEST(EditorValueOracle, AlreadySetExactlyWhenTheRankStays) {
   EXPECT_GT(free, 30);
 }
 
-// Far geometry of every kind of coupling: defined and free rectangles, and an arc held by its centre and
-// one end.
+// Far geometry of every kind of coupling: defined and free rectangles, a large circle, and an arc held by
+// its centre and one end.
 void oracle_far_geometry(Sketch& s) {
   for (int i = 0; i < 4; ++i) {
     const double x = 200.0 + 40.0 * i;
@@ -226,6 +226,9 @@ void oracle_far_geometry(Sketch& s) {
       (void)s.add_constraint(Constraint::Length{sides[1], 10});
     }
   }
+  // The largest curve of all, which sets the solver's length scale.
+  const std::uint64_t wide = s.add_circle(300, 900, 500);
+  (void)s.add_constraint(Constraint::Radius{wide, 500});
   const std::uint64_t arc = s.add_arc(200, 100, 210, 100, 200, 110);
   const auto* a = s.entities.get(arc)->as<Entity::Arc>();
   (void)s.add_constraint(Constraint::Fixed{a->center, 200, 100});

@@ -130,10 +130,25 @@ std::expected<void, std::string> commit_apply(Sketch& s, const CommitInputs& in)
   return {};
 }
 
-// The sketch with only the constraints that share unknowns with the dimension, through other constraints
-// or through curves: the rest solve apart and take the same freedom with or without it, so every verdict
-// on the copy is the verdict on the whole sketch. Points and curves all stay, and with them the solver's
-// length scale.
+// The sketch with only the constraints, curves and points that share unknowns with the dimension, through
+// relations or through curves: the rest solve apart and take the same freedom with or without it, so every
+// verdict on the copy is the verdict on the whole sketch.
+// The size the solver's length scale reads: a line's length, a circle's radius, an arc's radius.
+std::optional<double> commit_entity_size(const Sketch& s, const model::Entity& e) {
+  if (const auto* l = e.as<model::Entity::Line>()) {
+    const auto a = s.point(l->start);
+    const auto b = s.point(l->end);
+    if (a && b) return a->distance(*b);
+  } else if (const auto* c = e.as<model::Entity::Circle>()) {
+    return c->radius;
+  } else if (const auto* arc = e.as<model::Entity::Arc>()) {
+    const auto centre = s.point(arc->center);
+    const auto start = s.point(arc->start);
+    if (centre && start) return centre->distance(*start);
+  }
+  return std::nullopt;
+}
+
 Sketch commit_neighbourhood(const Sketch& s, const Constraint& dimension) {
   std::vector<std::uint64_t> refs;
   std::vector<std::uint64_t> own;
@@ -179,10 +194,50 @@ Sketch commit_neighbourhood(const Sketch& s, const Constraint& dimension) {
       queue.insert(queue.end(), item_points[at->second].begin(), item_points[at->second].end());
     }
   }
+  // Curves named by a kept relation or by the dimension stay even when they touch no other point.
+  const auto take_named = [&](const Constraint& c) {
+    c.entity_refs_into(refs);
+    for (const std::uint64_t e : refs) {
+      const idmap::Position at = idmap::find(s.entities.ids, e);
+      if (at.found) taken[constraint_count + at.index] = true;
+    }
+  };
+  take_named(dimension);
+  for (std::size_t i = 0; i < constraint_count; ++i) {
+    if (taken[i]) take_named(s.constraints.values[i]);
+  }
   Sketch out = s;
   std::size_t k = 0;
   out.constraints.retain([&](std::uint64_t, const Constraint&) { return taken[k++]; });
   out.prune_annotations();
+  // The curves out of reach go too, but for the largest line, circle or arc: the solver scales its
+  // tolerances by the largest of them.
+  std::vector<std::uint64_t> far;
+  std::optional<std::size_t> largest;
+  double largest_size = 0.0;
+  for (std::size_t i = 0; i < s.entities.size(); ++i) {
+    if (taken[constraint_count + i]) continue;
+    far.push_back(s.entities.ids[i]);
+    const model::Entity& e = s.entities.values[i];
+    if (e.as<model::Entity::Line>() == nullptr && e.as<model::Entity::Circle>() == nullptr &&
+        e.as<model::Entity::Arc>() == nullptr) {
+      continue;
+    }
+    const std::optional<double> size = commit_entity_size(s, e);
+    if (size && (!largest || *size > largest_size)) largest = far.size() - 1, largest_size = *size;
+  }
+  if (largest) far.erase(far.begin() + static_cast<std::ptrdiff_t>(*largest));
+  out.delete_entities(far);
+  // Points on no kept curve and in no kept relation.
+  std::vector<std::uint64_t> on_curves;
+  for (const model::Entity& e : out.entities.values) {
+    e.points_into(own);
+    on_curves.insert(on_curves.end(), own.begin(), own.end());
+  }
+  std::ranges::sort(on_curves);
+  out.points.retain([&](std::uint64_t id, const Vec2&) {
+    return reached.contains(id) || std::ranges::binary_search(on_curves, id);
+  });
   return out;
 }
 
