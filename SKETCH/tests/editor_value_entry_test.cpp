@@ -119,8 +119,8 @@ TEST(EditorDimensionEntry, UnitWord) {
     const char* want;
   };
   const EntryUnitRow rows[] = {
-      {1.0, "mm"},  {10.0, "cm"},          {1000.0, "m"}, {25.4, "in"}, {25.4000000001, "in"},
-      {25.5, "mm"}, {10.000000002, "mm"}, {0.5, "mm"},
+      {1.0, "mm"},           {10.0, "cm"}, {1000.0, "m"},        {25.4, "in"},
+      {25.4000000001, "in"}, {25.5, "mm"}, {10.000000002, "mm"}, {0.5, "mm"},
   };
   const EntrySketch r = entry_sketch();
   for (const EntryUnitRow& row : rows) {

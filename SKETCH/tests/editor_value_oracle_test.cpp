@@ -113,8 +113,7 @@ std::string oracle_row(const Sketch& s, const Constraint& c) {
 
 // A dimension between two of the points (the origin among them) or on a line, at its measured size;
 // none when that size is too small to stand clear of zero.
-std::optional<Constraint> oracle_dimension(const Sketch& s, std::mt19937& rng,
-                                           const std::vector<std::uint64_t>& points,
+std::optional<Constraint> oracle_dimension(const Sketch& s, std::mt19937& rng, const std::vector<std::uint64_t>& points,
                                            const std::vector<std::uint64_t>& lines) {
   std::uniform_int_distribution<std::size_t> pick_point(0, points.size());  // the last is the origin
   std::uniform_int_distribution<int> kind(0, 3);
@@ -188,7 +187,8 @@ TEST(EditorValueOracle, AlreadySetExactlyWhenTheRankStays) {
     Editor e = testing::editor_over(r.sketch);
     ASSERT_TRUE(e.report.solved()) << round;
     input << "R " << round << "\n";
-    for (const auto& [id, at] : e.sketch.points) input << "P " << id << " " << number(at.x) << " " << number(at.y) << "\n";
+    for (const auto& [id, at] : e.sketch.points)
+      input << "P " << id << " " << number(at.x) << " " << number(at.y) << "\n";
     for (const Constraint& c : e.sketch.constraints.values) input << oracle_row(e.sketch, c) << "\n";
     input << "N " << oracle_row(e.sketch, r.dimension) << "\n";
     e.start_dimension(r.dimension, false, 0);

@@ -197,7 +197,8 @@ struct AutoRelation {
   std::uint64_t revision = 0;
   bool refused = false;
   std::uint8_t relation = 0;  // relation family
-  std::optional<std::uint64_t> entity;  // a mark on a curve itself rather than on a relation
+  // A mark on a curve itself rather than on a relation.
+  std::optional<std::uint64_t> entity;
 
   friend bool operator==(const AutoRelation&, const AutoRelation&) = default;
 };

@@ -14,10 +14,10 @@
 #include "base/decimal.hpp"
 #include "base/white_space.hpp"
 #include "culprits.hpp"
-#include "typed_value.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/relation.hpp"
 #include "ombric_sketch/value.hpp"
+#include "typed_value.hpp"
 
 namespace ombric_sketch::editor {
 
@@ -235,9 +235,8 @@ Sketch commit_neighbourhood(const Sketch& s, const Constraint& dimension) {
     on_curves.insert(on_curves.end(), own.begin(), own.end());
   }
   std::ranges::sort(on_curves);
-  out.points.retain([&](std::uint64_t id, const Vec2&) {
-    return reached.contains(id) || std::ranges::binary_search(on_curves, id);
-  });
+  out.points.retain(
+      [&](std::uint64_t id, const Vec2&) { return reached.contains(id) || std::ranges::binary_search(on_curves, id); });
   return out;
 }
 
@@ -375,7 +374,8 @@ void Editor::commit_value(bool driven) {
     selection = std::move(kept_selection);
     focus = kept_focus;
   }
-  status = in.existing ? "Dimension updated." : "Dimension placed. Pick geometry for another dimension, or Esc to select.";
+  status =
+      in.existing ? "Dimension updated." : "Dimension placed. Pick geometry for another dimension, or Esc to select.";
 }
 
 }  // namespace ombric_sketch::editor

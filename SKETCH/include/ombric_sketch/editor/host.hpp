@@ -80,13 +80,13 @@ struct DimensionEntry {
   std::optional<model::Vec2> label_position;
   std::optional<DimensionFailure> failure;
   std::string text;
-  std::vector<std::uint64_t> picks;    // what the last refusal named
-  std::optional<std::string> message;  // only for AlreadySet and Conflict
+  std::vector<std::uint64_t> picks;                // what the last refusal named
+  std::optional<std::string> message;              // only for AlreadySet and Conflict
   std::expected<double, std::string> value = 0.0;  // the typed text evaluated, or why it cannot be
   std::optional<std::string> formula;              // stored for an existing dimension
   model::Constraint dimension = model::Constraint::Distance{};
-  std::string name;  // the dimension's kind name
-  std::string unit;  // shown after the value: "°", "mm", "cm", "m" or "in"
+  std::string name;   // the dimension's kind name
+  std::string unit;   // shown after the value: "°", "mm", "cm", "m" or "in"
   bool fresh = true;  // the next typed text replaces the whole text
   bool angle = false;
   bool driven = false;
