@@ -26,8 +26,8 @@ using model::Vec2;
 using testing::editor_over;
 using testing::must;
 
-// A line (0, 0)-(10, 0) with a length of 10 carrying the formula "w", an angle between it and a
-// second line, and a circle; the ids in that order.
+// A line (0, 0)-(10, 0) with a length of 10 carrying the formula "w" and a placed label, and a driven
+// angle between it and a second line.
 struct EntrySketch {
   Sketch sketch;
   std::uint64_t line = 0;
