@@ -206,6 +206,8 @@ struct AutoRelation {
   std::uint64_t revision = 0;
   bool refused = false;
   std::uint8_t relation = 0;  // relation family
+  // A mark on a curve itself rather than on a relation.
+  std::optional<std::uint64_t> entity;
 
   friend bool operator==(const AutoRelation&, const AutoRelation&) = default;
 };
@@ -524,6 +526,18 @@ class Editor {
   std::optional<std::uint64_t> replaceable() const;
   // Ends the value entry with the typed value (or, driven, the measured one as a reference dimension).
   void commit_value(bool driven);
+  // Ends the value entry without a change.
+  void cancel_value();
+  // What the host shows of the open value entry; none when no value is being typed.
+  std::optional<host::DimensionEntry> dimension_entry() const;
+
+  // Sketch verbs: joining open ends that nearly meet, turning projected geometry into fixed ordinary
+  // geometry, and turning selected lines into arcs; each one undo step, reported in the status.
+  void close_gaps();
+  void unlink_selected();
+  void replace_with_arc();
+  // How the point (kind 0) or curve (kind 1) can still move after the last solve.
+  std::vector<freedom::Motion> free_motions(std::uint8_t kind, std::uint64_t id) const;
 
   // Adds the constraints in order as one undo step; the outcome is in the status and the refusal.
   void apply_relations(const std::vector<model::Constraint>& constraints);
@@ -599,8 +613,10 @@ class Editor {
  private:
   // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.
   std::uint64_t catalog_key() const;
-  // Steps 4 to 10 of a transaction on the closure's working copy.
-  std::expected<void, std::string> settle(model::Sketch before, model::Sketch work);
+  // Steps 4 to 10 of a transaction on the closure's working copy. The linked-geometry guard checks the
+  // copy against `guard` when given (a verb that releases linked geometry), else against `before`.
+  std::expected<void, std::string> settle(model::Sketch before, model::Sketch work,
+                                          const model::Sketch* guard = nullptr);
 };
 
 }  // namespace ombric_sketch::editor

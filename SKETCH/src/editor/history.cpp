@@ -13,8 +13,8 @@ namespace ombric_sketch::editor {
 
 using model::Sketch;
 
-std::expected<void, std::string> Editor::settle(Sketch before, Sketch work) {
-  if (auto guarded = work.validate_user_edit(before); !guarded) return guarded;
+std::expected<void, std::string> Editor::settle(Sketch before, Sketch work, const Sketch* guard) {
+  if (auto guarded = work.validate_user_edit(guard != nullptr ? *guard : before); !guarded) return guarded;
   // Labels the edit placed win over the solver's re-anchoring.
   std::vector<std::pair<std::uint64_t, model::Vec2>> placed;
   for (const auto& [id, at] : work.dimension_positions) {

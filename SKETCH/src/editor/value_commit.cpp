@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/relation.hpp"
 #include "ombric_sketch/value.hpp"
+#include "typed_value.hpp"
 
 namespace ombric_sketch::editor {
 
@@ -128,6 +130,116 @@ std::expected<void, std::string> commit_apply(Sketch& s, const CommitInputs& in)
   return {};
 }
 
+// The sketch with only the constraints, curves and points that share unknowns with the dimension, through
+// relations or through curves: the rest solve apart and take the same freedom with or without it, so every
+// verdict on the copy is the verdict on the whole sketch.
+// The size the solver's length scale reads: a line's length, a circle's radius, an arc's radius.
+std::optional<double> commit_entity_size(const Sketch& s, const model::Entity& e) {
+  if (const auto* l = e.as<model::Entity::Line>()) {
+    const auto a = s.point(l->start);
+    const auto b = s.point(l->end);
+    if (a && b) return a->distance(*b);
+  } else if (const auto* c = e.as<model::Entity::Circle>()) {
+    return c->radius;
+  } else if (const auto* arc = e.as<model::Entity::Arc>()) {
+    const auto centre = s.point(arc->center);
+    const auto start = s.point(arc->start);
+    if (centre && start) return centre->distance(*start);
+  }
+  return std::nullopt;
+}
+
+Sketch commit_neighbourhood(const Sketch& s, const Constraint& dimension) {
+  std::vector<std::uint64_t> refs;
+  std::vector<std::uint64_t> own;
+  // A constraint's points: its own and those of the curves it names; the origin links nothing.
+  const auto points_of = [&](const Constraint& c, std::vector<std::uint64_t>& out) {
+    out.clear();
+    c.point_refs_into(out);
+    c.entity_refs_into(refs);
+    for (const std::uint64_t e : refs) {
+      if (const model::Entity* entity = s.entities.get(e)) {
+        entity->points_into(own);
+        out.insert(out.end(), own.begin(), own.end());
+      }
+    }
+    std::erase(out, std::uint64_t{0});
+  };
+  // Items: constraints first, then curves; each with its points, and the incidences sorted by point.
+  const std::size_t constraint_count = s.constraints.size();
+  std::vector<std::vector<std::uint64_t>> item_points(constraint_count + s.entities.size());
+  for (std::size_t i = 0; i < constraint_count; ++i) points_of(s.constraints.values[i], item_points[i]);
+  for (std::size_t i = 0; i < s.entities.size(); ++i) {
+    std::vector<std::uint64_t>& ps = item_points[constraint_count + i];
+    s.entities.values[i].points_into(ps);
+    std::erase(ps, std::uint64_t{0});
+  }
+  std::vector<std::pair<std::uint64_t, std::size_t>> incidence;
+  for (std::size_t i = 0; i < item_points.size(); ++i) {
+    for (const std::uint64_t p : item_points[i]) incidence.emplace_back(p, i);
+  }
+  std::ranges::sort(incidence);
+  std::vector<bool> taken(item_points.size(), false);
+  std::set<std::uint64_t> reached;
+  std::vector<std::uint64_t> queue;
+  points_of(dimension, queue);
+  while (!queue.empty()) {
+    const std::uint64_t p = queue.back();
+    queue.pop_back();
+    if (!reached.insert(p).second) continue;
+    auto at = std::ranges::lower_bound(incidence, std::pair<std::uint64_t, std::size_t>{p, 0});
+    for (; at != incidence.end() && at->first == p; ++at) {
+      if (taken[at->second]) continue;
+      taken[at->second] = true;
+      queue.insert(queue.end(), item_points[at->second].begin(), item_points[at->second].end());
+    }
+  }
+  // Curves named by a kept relation or by the dimension stay even when they touch no other point.
+  const auto take_named = [&](const Constraint& c) {
+    c.entity_refs_into(refs);
+    for (const std::uint64_t e : refs) {
+      const idmap::Position at = idmap::find(s.entities.ids, e);
+      if (at.found) taken[constraint_count + at.index] = true;
+    }
+  };
+  take_named(dimension);
+  for (std::size_t i = 0; i < constraint_count; ++i) {
+    if (taken[i]) take_named(s.constraints.values[i]);
+  }
+  Sketch out = s;
+  std::size_t k = 0;
+  out.constraints.retain([&](std::uint64_t, const Constraint&) { return taken[k++]; });
+  out.prune_annotations();
+  // The curves out of reach go too, but for the largest line, circle or arc: the solver scales its
+  // tolerances by the largest of them.
+  std::vector<std::uint64_t> far;
+  std::optional<std::size_t> largest;
+  double largest_size = 0.0;
+  for (std::size_t i = 0; i < s.entities.size(); ++i) {
+    if (taken[constraint_count + i]) continue;
+    far.push_back(s.entities.ids[i]);
+    const model::Entity& e = s.entities.values[i];
+    if (e.as<model::Entity::Line>() == nullptr && e.as<model::Entity::Circle>() == nullptr &&
+        e.as<model::Entity::Arc>() == nullptr) {
+      continue;
+    }
+    const std::optional<double> size = commit_entity_size(s, e);
+    if (size && (!largest || *size > largest_size)) largest = far.size() - 1, largest_size = *size;
+  }
+  if (largest) far.erase(far.begin() + static_cast<std::ptrdiff_t>(*largest));
+  out.delete_entities(far);
+  // Points on no kept curve and in no kept relation.
+  std::vector<std::uint64_t> on_curves;
+  for (const model::Entity& e : out.entities.values) {
+    e.points_into(own);
+    on_curves.insert(on_curves.end(), own.begin(), own.end());
+  }
+  std::ranges::sort(on_curves);
+  out.points.retain(
+      [&](std::uint64_t id, const Vec2&) { return reached.contains(id) || std::ranges::binary_search(on_curves, id); });
+  return out;
+}
+
 // "the 40 mm dimension on the top line": the dimension's value and unit and what it measures.
 std::string commit_describe_dimension(const Sketch& s, const Constraint& c, double unit) {
   const bool angle = c.as<Constraint::Angle>() != nullptr;
@@ -156,13 +268,14 @@ std::string commit_describe_dimension(const Sketch& s, const Constraint& c, doub
 }
 
 // The sentence for a refused size and the relations and dimensions that already set it.
-std::pair<std::string, std::vector<std::uint64_t>> commit_explain(const Sketch& s, const DimensionFailure& failure,
+std::pair<std::string, std::vector<std::uint64_t>> commit_explain(const Sketch& s, const Sketch& near,
+                                                                  const DimensionFailure& failure,
                                                                   const std::vector<std::uint64_t>& blamed,
                                                                   const CommitInputs& in, bool check_freedom,
                                                                   double unit) {
   const Editor::SketchEdit apply = [&in](Sketch& work) { return commit_apply(work, in); };
   const std::vector<std::uint64_t> culprits =
-      over_definition_culprits(s, blamed, in.dimension, in.existing, apply, check_freedom);
+      over_definition_culprits(near, blamed, in.dimension, in.existing, apply, check_freedom);
   std::optional<std::string> first;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < culprits.size(); ++i) {
@@ -217,11 +330,7 @@ void Editor::commit_value(bool driven) {
   if (!driven) {
     double v = taken->value;
     if (!taken->committed || *taken->committed != taken->text) {
-      const value::DimensionKind kind = angle ? value::DimensionKind::Angle : value::DimensionKind::Length;
-      // Without a host evaluator the text is read with no named values.
-      auto evaluated =
-          evaluator ? (*evaluator)(taken->text, kind)
-                    : value::evaluate(taken->text, kind, [](std::string_view) { return std::optional<double>(); });
+      auto evaluated = typed_value_of(*this, taken->text, angle);
       if (!evaluated) return reject(std::move(evaluated.error()));
       v = *evaluated;
     }
@@ -234,7 +343,8 @@ void Editor::commit_value(bool driven) {
 
     const bool check_freedom = !in.existing;
     const SketchEdit apply = [&in](Sketch& work) { return commit_apply(work, in); };
-    const OverDefinition verdict = over_definition(apply, check_freedom, sketch);
+    const Sketch near = commit_neighbourhood(sketch, in.dimension);
+    const OverDefinition verdict = over_definition(apply, check_freedom, near);
     std::optional<DimensionFailure> failure;
     std::vector<std::uint64_t> blamed;
     if (const auto* c = std::get_if<OverDefinition::Conflict>(&verdict.kind)) {
@@ -244,7 +354,7 @@ void Editor::commit_value(bool driven) {
       failure = DimensionFailure{DimensionFailure::AlreadySet{}};
     }
     if (failure) {
-      auto [message, culprits] = commit_explain(sketch, *failure, blamed, in, check_freedom, dimension_unit);
+      auto [message, culprits] = commit_explain(sketch, near, *failure, blamed, in, check_freedom, dimension_unit);
       status = std::move(message);
       taken->failure = std::move(failure);
       taken->failure_items = std::move(culprits);
@@ -252,19 +362,20 @@ void Editor::commit_value(bool driven) {
       return;
     }
   }
+  // Re-valuing a dimension outside Smart Dimension leaves what was selected selected.
+  std::vector<Selection> kept_selection = selection;
+  const std::optional<std::uint64_t> kept_focus = focus;
   auto applied = edit([&in](Sketch& work) { return commit_apply(work, in); });
   if (!applied) return reject(std::move(applied.error()));
-  if (!in.existing) {
+  if (!in.existing || tool == Tool::SmartDimension) {
     selection.clear();
     focus.reset();
-    status = "Dimension placed. Pick geometry for another dimension, or Esc to select.";
   } else {
-    if (tool == Tool::SmartDimension) {
-      selection.clear();
-      focus.reset();
-    }
-    status = "Dimension updated.";
+    selection = std::move(kept_selection);
+    focus = kept_focus;
   }
+  status =
+      in.existing ? "Dimension updated." : "Dimension placed. Pick geometry for another dimension, or Esc to select.";
 }
 
 }  // namespace ombric_sketch::editor

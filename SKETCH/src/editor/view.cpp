@@ -264,8 +264,8 @@ view::SketchView Editor::build_view() const {
   }
 
   for (const AutoRelation& mark : auto_relations) {
-    view::RelationMark out{std::nullopt, mark.revision, mark.refused, host::RelationSymbol{mark.relation}};
-    if (mark.constraint)
+    view::RelationMark out{mark.entity, mark.revision, mark.refused, host::RelationSymbol{mark.relation}};
+    if (!mark.entity && mark.constraint)
       if (const Constraint* c = s.constraints.get(*mark.constraint)) {
         c->entity_refs_into(refs);
         if (!refs.empty()) out.entity = refs.front();

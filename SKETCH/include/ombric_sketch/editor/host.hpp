@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "ombric_sketch/editor/tool.hpp"
+#include "ombric_sketch/model/constraint.hpp"
 #include "ombric_sketch/model/vec2.hpp"
 #include "ombric_sketch/profile.hpp"
 
@@ -69,6 +72,26 @@ struct DimensionFailure {
 
   // The sentence shown for it: the refusal itself, or what the other relations do to this size.
   std::string message() const;
+};
+
+// What the host shows of the dimension value being typed: a snapshot of owned copies.
+struct DimensionEntry {
+  std::optional<std::uint64_t> existing;  // none for a new dimension
+  std::optional<model::Vec2> label_position;
+  std::optional<DimensionFailure> failure;
+  std::string text;
+  std::vector<std::uint64_t> picks;                // what the last refusal named
+  std::optional<std::string> message;              // only for AlreadySet and Conflict
+  std::expected<double, std::string> value = 0.0;  // the typed text evaluated, or why it cannot be
+  std::optional<std::string> formula;              // stored for an existing dimension
+  model::Constraint dimension = model::Constraint::Distance{};
+  std::string name;   // the dimension's kind name
+  std::string unit;   // shown after the value: "°", "mm", "cm", "m" or "in"
+  bool fresh = true;  // the next typed text replaces the whole text
+  bool angle = false;
+  bool driven = false;
+
+  friend bool operator==(const DimensionEntry&, const DimensionEntry&) = default;
 };
 
 // The relation a host asks for, by its one-byte tag.
