@@ -58,5 +58,5 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window
     COMMAND xvfb-run -a -s "-screen 0 1440x900x24" /usr/bin/python3
             "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:ombric>")
-  set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 240)
+  set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 600)
 endif()

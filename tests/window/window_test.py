@@ -26,6 +26,10 @@ FAILURES = []
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer")
 
 
+# Seconds a start may take: the sanitizer build on a machine busy with other builds can be slow to map.
+START_WAIT = 120
+
+
 def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
     if not ok:
@@ -164,7 +168,7 @@ def check_picture(path):
 
 def main_window():
     program = Program({})
-    wid = wait_for(lambda: window_of("Planter shelf"), 30)
+    wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
     if not check(wid is not None, "the window is mapped and titled"):
         program.finish("main window")
         return
@@ -239,7 +243,7 @@ def enclosure_navigation():
     """The Enclosure starter in its orthographic view, painted by the scene painter: the wheel, a right drag and
     a middle drag over the canvas."""
     program = Program({})
-    wid = wait_for(lambda: window_of("Planter shelf"), 30)
+    wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
     if not check(wid is not None, "enclosure: the window is mapped"):
         program.finish("enclosure")
         return
@@ -248,7 +252,7 @@ def enclosure_navigation():
     cx, cy = (CANVAS[0] + CANVAS[2]) // 2, (CANVAS[1] + CANVAS[3]) // 2
     run(["xdotool", "mousemove", str(cx), str(cy)])
     # The part comes once the design engine has built it.
-    box = wait_for(lambda: part_box(shoot(program, "start"))[0], 30)
+    box = wait_for(lambda: part_box(shoot(program, "start"))[0], START_WAIT)
     if not check(box is not None, "enclosure: the part shows in the canvas"):
         program.close(wid, "enclosure", retry=True)
         return
@@ -348,7 +352,7 @@ def minimized_window():
     try:
         time.sleep(1.0)
         program = Program({"TNFE_MINIMIZED": ""})
-        wid = wait_for(lambda: window_of("Planter shelf"), 30)
+        wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
         if not check(wid is not None, "minimised: the window exists"):
             program.finish("minimised")
             return
