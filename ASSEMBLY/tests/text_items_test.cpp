@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -137,6 +138,20 @@ TEST(TextItems, ExplodeStudiesPatternsAndChecksWritten) {
                         "CHK 18 0 1 3,4\nCHKI 18 3 4/1\nCHKR 18 0123456789abcdef 0 0 0 1 -0.25 3 4/1\n",
                         curve_field));
   expect_reads_back(a);
+}
+
+TEST(TextItems, WorstPairsTheTextCannotCarryWrittenAsNone) {
+  auto a = items_base();
+  a.state.kept_checks.push_back({"All", {}, std::nullopt, 0.5, 17, false});
+  for (const auto& worst : {kept::WorstPair{std::nan(""), {3}, {4}}, kept::WorstPair{1, {}, {4}},
+                            kept::WorstPair{1, {3}, {}}}) {
+    a.check_results[17] = {7, {1, 2, 3, 4}, worst};
+    const auto text = a.to_text();
+    EXPECT_NE(text.find("CHKR 17 0000000000000007 1 2 3 4 - - -\n"), std::string::npos) << text;
+    const auto back = Assembly::from_text(text);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_FALSE(back->check_results.at(17).worst);
+  }
 }
 
 TEST(TextItems, CutSketchLinesCountedAndConsumed) {

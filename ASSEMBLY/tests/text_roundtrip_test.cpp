@@ -98,6 +98,11 @@ void expect_round_trip(const Assembly& a, std::string_view context) {
   std::erase_if(results, [&](const auto& entry) {
     return std::ranges::find(a.state.kept_checks, entry.first, &kept::KeptCheck::id) == a.state.kept_checks.end();
   });
+  // A worst pair the text can't carry is written as none.
+  for (auto& [id, result] : results) {
+    const auto& w = result.worst;
+    if (w && (!std::isfinite(w->value) || w->a.empty() || w->b.empty())) result.worst.reset();
+  }
   EXPECT_EQ(back->check_results, results) << context << "\n" << text;
   EXPECT_EQ(back->to_text(), text) << context;
 }
@@ -312,6 +317,7 @@ TEST(TextRoundTrip, CheckedStatesWithEveryItem) {
     if (rng.coin()) {
       auto& d = s.display_states[word()];
       if (rng.coin()) d.hidden.insert({some(), rng.upto(2)});
+      if (rare()) d.hidden.insert(model::Path{});
       if (rng.coin()) d.colors[some()] = {static_cast<std::uint8_t>(rng.upto(255)), 0, 9};
       if (rng.coin()) s.active_display_state = s.display_states.begin()->first;
     }
@@ -363,6 +369,7 @@ TEST(TextRoundTrip, CheckedStatesWithEveryItem) {
       if (rng.coin()) {
         kept::CheckResult r{rng.engine(), {rng.upto(9), 0, rng.engine(), 1}, std::nullopt};
         if (rng.coin()) r.worst = kept::WorstPair{rng.real(), {some()}, {some(), 1}};
+        if (rare()) r.worst = kept::WorstPair{std::nan(""), {}, {some()}};
         a.check_results[34] = std::move(r);
       }
     }

@@ -2,6 +2,7 @@
 // fixed order, lists in list order and maps in key order, so equal assemblies give equal bytes.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -250,8 +251,11 @@ void write_check(TextOut& w, const kept::KeptCheck& k, const Assembly& a) {
   const auto& r = result->second;
   w.tag("CHKR").id(k.id).word(fmt::format("{:016x}", r.fingerprint));
   for (const auto count : r.counts) w.id(count);
-  if (r.worst)
-    w.real(r.worst->value).ids(r.worst->a, '/').ids(r.worst->b, '/');
+  // A worst pair the text could not carry (a value that is not finite, an empty path) is a stale result:
+  // it is written as none rather than as a line that would not read back.
+  const auto& worst = r.worst;
+  if (worst && std::isfinite(worst->value) && !worst->a.empty() && !worst->b.empty())
+    w.real(worst->value).ids(worst->a, '/').ids(worst->b, '/');
   else
     w.word("-").word("-").word("-");
   w.end();
