@@ -138,6 +138,13 @@ TEST(TextItems, ExplodeStudiesPatternsAndChecksWritten) {
                         "CHK 18 0 1 3,4\nCHKI 18 3 4/1\nCHKR 18 0123456789abcdef 0 0 0 1 -0.25 3 4/1\n",
                         curve_field));
   expect_reads_back(a);
+
+  // The same field holding a face's connector text reads as no edge.
+  auto face_field = storage::connector_text(ombric_part::interface::Connector::Face{{2, 1, model::Vec3{0, 0, 1}}});
+  ASSERT_TRUE(storage::parse_connector(face_field));
+  std::ranges::replace(face_field, ' ', '~');
+  EXPECT_EQ(items_error(fmt::format("P 15 curve 3 7.5 4 1 {} 4\n", face_field)), "Invalid record on line 7");
+  EXPECT_EQ(items_error(fmt::format("P 15 curve 3 7.5 4 1 {} 4\n", curve_field)), "(read)");
 }
 
 TEST(TextItems, WorstPairsTheTextCannotCarryWrittenAsNone) {
