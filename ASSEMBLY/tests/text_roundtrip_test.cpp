@@ -157,7 +157,7 @@ TEST(TextRoundTrip, AssembliesMadeByEdits) {
     for (int k = 0; k < 30; ++k) {
       const auto some = rng.upto(a.next + 1);
       const auto other = rng.upto(a.next + 1);
-      switch (rng.upto(11)) {
+      switch (rng.upto(13)) {
         case 0:
         case 1: (void)a.insert(rng.coin() ? "" : rng.text(false), random_source(rng), rng.frame()); break;
         case 2:
@@ -185,6 +185,19 @@ TEST(TextRoundTrip, AssembliesMadeByEdits) {
           (void)a.replace_component(ids, random_source(rng));
           break;
         }
+        case 11: {
+          const std::uint64_t seeds[] = {some};
+          if (rng.coin())
+            (void)a.add_pattern(seeds, model::PatternKind::Linear{{0, 1, 0}, rng.real(), rng.upto(5)});
+          else
+            (void)a.add_pattern(seeds, model::PatternKind::Circular{rng.vec(), {0, 0, 1}, rng.real(), rng.upto(5)});
+          break;
+        }
+        case 12: {
+          const std::uint64_t moved[] = {some, other};
+          (void)a.add_explode_step(moved, rng.vec(), rng.real());
+          break;
+        }
         default: {
           (void)a.transact_as([&](State& s) -> std::expected<void, std::string> {
             if (s.instances.empty()) return {};
@@ -208,10 +221,10 @@ TEST(TextRoundTrip, AssembliesMadeByEdits) {
     }
     expect_round_trip(a, fmt::format("round {}", round));
     const auto text = a.to_text();
-    for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "CLK", "BIND", "FX", "HIDE", "N", "GROUP"})
+    for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "CLK", "BIND", "FX", "HIDE", "N", "GROUP", "P", "X"})
       if (text.find(fmt::format("\n{} ", tag)) != std::string::npos) ++written[std::string(tag)];
   }
-  for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "BIND", "FX", "HIDE", "N"})
+  for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "BIND", "FX", "HIDE", "N", "P", "X"})
     EXPECT_GE(written[std::string(tag)], 3) << tag;
 }
 
