@@ -427,6 +427,8 @@ const CheckFault CHECK_FAULTS[] = {
      "configuration `Light weight` needs an identifier name"},
     {"display state name with a line feed", [](State& s) { s.display_states["Shown\nCFG"] = {}; },
      "display state `Shown\nCFG` needs an identifier name"},
+    {"display state hiding an empty path", [](State& s) { s.display_states["Front"].hidden.insert(model::Path{}); },
+     "display state `Front` hides an empty occurrence path"},
     {"parameters last", [](State& s) { s.params = {{"2x", "1"}}; },
      "2x can't name a parameter: start with a letter, then letters, digits or _"},
 };

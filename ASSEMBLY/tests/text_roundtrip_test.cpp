@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 
 #include <fmt/format.h>
 
 #include "ombric_assembly/assembly.hpp"
+#include "ombric_sketch/model.hpp"
 
 namespace ombric_assembly {
 namespace {
@@ -91,6 +93,17 @@ void expect_round_trip(const Assembly& a, std::string_view context) {
   });
   EXPECT_EQ(back->last_paths, last_paths);
   EXPECT_EQ(back->old_names, a.old_names);
+  // Results are written for the checks the assembly keeps.
+  auto results = a.check_results;
+  std::erase_if(results, [&](const auto& entry) {
+    return std::ranges::find(a.state.kept_checks, entry.first, &kept::KeptCheck::id) == a.state.kept_checks.end();
+  });
+  // A worst pair the text can't carry is written as none.
+  for (auto& [id, result] : results) {
+    const auto& w = result.worst;
+    if (w && (!std::isfinite(w->value) || w->a.empty() || w->b.empty())) result.worst.reset();
+  }
+  EXPECT_EQ(back->check_results, results) << context << "\n" << text;
   EXPECT_EQ(back->to_text(), text) << context;
 }
 
@@ -144,7 +157,7 @@ TEST(TextRoundTrip, AssembliesMadeByEdits) {
     for (int k = 0; k < 30; ++k) {
       const auto some = rng.upto(a.next + 1);
       const auto other = rng.upto(a.next + 1);
-      switch (rng.upto(11)) {
+      switch (rng.upto(13)) {
         case 0:
         case 1: (void)a.insert(rng.coin() ? "" : rng.text(false), random_source(rng), rng.frame()); break;
         case 2:
@@ -172,6 +185,19 @@ TEST(TextRoundTrip, AssembliesMadeByEdits) {
           (void)a.replace_component(ids, random_source(rng));
           break;
         }
+        case 11: {
+          const std::uint64_t seeds[] = {some};
+          if (rng.coin())
+            (void)a.add_pattern(seeds, model::PatternKind::Linear{{0, 1, 0}, rng.real(), rng.upto(5)});
+          else
+            (void)a.add_pattern(seeds, model::PatternKind::Circular{rng.vec(), {0, 0, 1}, rng.real(), rng.upto(5)});
+          break;
+        }
+        case 12: {
+          const std::uint64_t moved[] = {some, other};
+          (void)a.add_explode_step(moved, rng.vec(), rng.real());
+          break;
+        }
         default: {
           (void)a.transact_as([&](State& s) -> std::expected<void, std::string> {
             if (s.instances.empty()) return {};
@@ -195,10 +221,10 @@ TEST(TextRoundTrip, AssembliesMadeByEdits) {
     }
     expect_round_trip(a, fmt::format("round {}", round));
     const auto text = a.to_text();
-    for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "CLK", "BIND", "FX", "HIDE", "N", "GROUP"})
+    for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "CLK", "BIND", "FX", "HIDE", "N", "GROUP", "P", "X"})
       if (text.find(fmt::format("\n{} ", tag)) != std::string::npos) ++written[std::string(tag)];
   }
-  for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "BIND", "FX", "HIDE", "N"})
+  for (const std::string_view tag : {"C", "M", "J", "LOST", "LIM", "DRIVEN", "BIND", "FX", "HIDE", "N", "P", "X"})
     EXPECT_GE(written[std::string(tag)], 3) << tag;
 }
 
@@ -244,6 +270,152 @@ TEST(TextRoundTrip, CheckedStatesWithAwkwardTexts) {
     if (HasFailure()) return;
   }
   EXPECT_GT(kept, 300);
+}
+
+// The items of the later records, with awkward texts and numbers, added to checked states: whatever the
+// check lets through reads back.
+TEST(TextRoundTrip, CheckedStatesWithEveryItem) {
+  RoundRng rng{std::mt19937_64(1261)};
+  std::map<std::string, int> written;
+  std::map<std::string, int> refused;
+  int kept = 0;
+  // Mostly what the check takes, now and then what it must refuse or the text must carry.
+  const auto rare = [&rng] { return rng.upto(7) == 0; };
+  const auto word = [&rng, &rare]() -> std::string {
+    static constexpr std::string_view good[] = {"Light", "Gap", "x_2", "Heavy"};
+    static constexpr std::string_view bad[] = {"2x", "a b", "-", "", "a\nb", "\u00e9t\u00e9"};
+    return std::string(rare() ? bad[rng.upto(std::size(bad) - 1)] : good[rng.upto(std::size(good) - 1)]);
+  };
+  const auto positive = [&rng, &rare] { return rare() ? rng.real() : std::abs(rng.real()) + 0.5; };
+  for (int round = 0; round < 3000; ++round) {
+    Assembly a;
+    State& s = a.state;
+    s.id = fmt::format("{:016x}", rng.engine());
+    const std::uint64_t instances = rng.upto(3) + 1;
+    for (std::uint64_t k = 1; k <= instances; ++k) {
+      model::Instance i;
+      i.id = k;
+      i.source = Source::Part{fmt::format("p{}", k), fmt::format("parts/P{}.part", k % 2), std::nullopt};
+      i.placement = rng.frame();
+      i.ordinal = static_cast<std::uint32_t>(k);
+      s.instances.push_back(std::move(i));
+    }
+    const auto some = [&] { return rng.upto(instances - 1) + 1 + (rare() ? 5 : 0); };
+    if (instances >= 2 && !rare()) {
+      s.mates.push_back(model::Mate{});
+      auto& m = s.mates.back();
+      m.id = 20;
+      m.kind = MateKind::Distance;
+      m.value = 3;
+      m.a = model::ConnRef::adhoc({1}, Target::Named{"top"});
+      m.b = model::ConnRef::adhoc({instances}, Target::Named{"bottom"});
+    }
+    for (int k = 0; k < 2; ++k)
+      if (rng.coin()) s.params[word()] = rare() ? rng.text(false) : "5 mm";
+    if (!s.params.empty() && rng.coin()) s.key_params.insert(s.params.begin()->first);
+    for (std::uint64_t k = 0; k < rng.upto(2); ++k) {
+      auto& overrides = s.configurations[word()];
+      if (rng.coin()) overrides.emplace_back(model::Override::Suppress{some(), rng.coin()});
+      if (rng.coin())
+        overrides.emplace_back(model::Override::PartConfig{some(), rng.coin() ? std::nullopt
+                                                                              : std::optional<std::string>(word())});
+      if (rng.coin()) overrides.emplace_back(model::Override::Value{20, rng.real()});
+      if (rng.coin()) overrides.emplace_back(model::Override::Range{20, {rng.real(), rng.real()}});
+    }
+    if (!s.configurations.empty() && !s.params.empty() && rng.coin()) {
+      const auto& config = rare() ? word() : s.configurations.begin()->first;
+      s.config_params[config][rare() ? word() : s.params.begin()->first] = rare() ? rng.text(false) : "2 mm";
+    }
+    if (!s.configurations.empty() && rng.coin()) s.active_configuration = s.configurations.begin()->first;
+    if (rng.coin()) {
+      auto& d = s.display_states[word()];
+      if (rng.coin()) d.hidden.insert({some(), rng.upto(2)});
+      if (rare()) d.hidden.insert(model::Path{});
+      if (rng.coin()) d.colors[some()] = {static_cast<std::uint8_t>(rng.upto(255)), 0, 9};
+      if (rng.coin()) s.active_display_state = s.display_states.begin()->first;
+    }
+    if (rng.coin())
+      s.explode_steps.push_back({rng.text(true), {some()}, 30, rare() ? rng.vec() : model::Vec3{0, 1, 0},
+                                 rng.real()});
+    if (rng.coin()) {
+      model::MotionStudy m{rng.text(true), {}, 31, positive()};
+      if (rng.coin()) m.tracks.push_back({{{0, rng.real()}, {m.length, rng.real()}}, 20});
+      s.motion_studies.push_back(std::move(m));
+    }
+    if (rng.coin()) {
+      const ombric_part::feature::EdgeRef edge{{{{2, rng.upto(3), std::nullopt}, {2, 9, std::nullopt}}},
+                                               rng.coin() ? std::optional(rng.vec()) : std::nullopt};
+      const model::PatternKind kinds[] = {
+          model::PatternKind::Linear{{1, 0, 0}, positive(), rng.upto(4) + 1},
+          model::PatternKind::Circular{rng.vec(), {0, 0, 1}, positive(), rng.upto(4) + 1},
+          model::PatternKind::Mirror{rng.vec(), {0, 1, rng.real()}},
+          model::PatternKind::Feature{some(), rng.upto(9)},
+          model::PatternKind::Sketch{some(), rng.upto(9)},
+          model::PatternKind::Curve{some(), edge, rng.upto(4) + 1, positive(), rng.coin()},
+      };
+      std::vector<std::uint64_t> skip;
+      if (rng.coin()) skip = {1, rng.upto(4) + (rare() ? 1 : 2)};
+      s.patterns.push_back({32, rng.text(true), {some()}, kinds[rng.upto(5)], skip});
+    }
+    if (rng.coin()) {
+      auto sketch = std::make_shared<ombric_sketch::model::Sketch>();
+      for (std::uint64_t k = 0; k < rng.upto(3); ++k) sketch->add_line(rng.real(), 0, 5, rng.real());
+      model::AsmCut c;
+      c.id = 33;
+      c.name = rng.text(true);
+      if (rng.upto(4) > 0) c.sketch = sketch;
+      c.plane.o = rng.vec();
+      c.plane.z = {0, 0, 1};
+      c.plane.x = {1, 0, 0};
+      c.plane.y = {0, 1, 0};
+      c.distance = positive();
+      c.targets = {some()};
+      c.suppressed = rng.coin();
+      if (rng.coin()) c.series = rng.upto(99);
+      s.cuts.push_back(std::move(c));
+    }
+    if (rng.coin()) {
+      kept::KeptCheck k{rare() ? rng.text(false) : "Clash", {}, std::nullopt, positive(), 34, rng.coin()};
+      if (rng.coin()) k.scope = std::vector<std::uint64_t>{some()};
+      if (rng.coin()) k.ignored_pairs.push_back({{some()}, {some(), 2}});
+      s.kept_checks.push_back(std::move(k));
+      if (rng.coin()) {
+        kept::CheckResult r{rng.engine(), {rng.upto(9), 0, rng.engine(), 1}, std::nullopt};
+        if (rng.coin()) r.worst = kept::WorstPair{rng.real(), {some()}, {some(), 1}};
+        if (rare()) r.worst = kept::WorstPair{std::nan(""), {}, {some()}};
+        a.check_results[34] = std::move(r);
+      }
+    }
+    a.next = 40;
+    assembly::canonical(s);
+    s.follow_design_files(nullptr);
+    std::expected<void, std::string> fit = s.hold_bound_values({});
+    if (fit) fit = assembly::check(s);
+    if (fit) fit = params::check_structure(s);
+    for (const auto& [name, overrides] : s.configurations)
+      if (fit) {
+        if (auto c = s.configured(name, {}); !c) fit = std::unexpected(c.error());
+      }
+    if (!fit) {
+      ++refused[fit.error().substr(0, 30)];
+      continue;
+    }
+    ++kept;
+    expect_round_trip(a, fmt::format("round {}", round));
+    if (HasFailure()) return;
+    const auto text = a.to_text();
+    for (const std::string_view tag :
+         {"PAR", "PARK", "CFG", "CFGP", "ACT", "DS", "DSA", "X", "MS", "MT", "P", "SKIP", "CUT", "HS", "CHK", "CHKI", "CHKR"})
+      if (text.find(fmt::format("\n{} ", tag)) != std::string::npos) ++written[std::string(tag)];
+  }
+  EXPECT_GT(kept, 300) << [&] {
+    std::string why;
+    for (const auto& [sentence, count] : refused) why += fmt::format("{} {}\n", count, sentence);
+    return why;
+  }();
+  for (const std::string_view tag :
+       {"PAR", "PARK", "CFG", "CFGP", "ACT", "DS", "DSA", "X", "MS", "MT", "P", "SKIP", "CUT", "HS", "CHK", "CHKI", "CHKR"})
+    EXPECT_GE(written[std::string(tag)], 3) << tag;
 }
 
 }  // namespace

@@ -90,10 +90,7 @@ TEST(TextRecords, TagsAndLineNumbers) {
       {"NEXT 2", "Invalid record on line 6"},
       {"NAMES 3", "Invalid record on line 6"},
       {"NAMES  2", "Invalid record on line 6"},
-      // Tags whose records this reader does not take yet.
-      {"PAR Gap 5 mm", "Invalid record on line 6"},
-      {"CFG Light", "Invalid record on line 6"},
-      {"X 3 1 0 0 5 1", "Invalid record on line 6"},
+      // A CUT must be followed by its S line.
       {"CUT 3 0 5 0 0 0 0 0 1 1 0 0 1", "Invalid record on line 6"},
   };
   for (const auto& row : rows) EXPECT_EQ(text_error(head + std::string(row.line) + "\n"), row.error) << row.line;

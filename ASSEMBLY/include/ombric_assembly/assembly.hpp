@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ombric_assembly/files.hpp"
 #include "ombric_assembly/kept.hpp"
 #include "ombric_assembly/model.hpp"
 #include "ombric_assembly/params.hpp"
@@ -166,6 +167,16 @@ struct Assembly {
 
   // A new empty document with a fresh id.
   static Assembly new_();
+
+  // Where the instance's design file was last found, when known.
+  std::optional<std::string> last_path(std::uint64_t instance) const;
+  // Records it (none forgets it); only for instances the assembly has, and only absolute paths on one line.
+  // `revision` rises when the record changed.
+  std::expected<void, std::string> set_last_path(std::uint64_t instance, std::optional<std::string> path);
+  // A copy whose design paths, relative to `old_folder`, are made relative to `new_folder`; with every
+  // instance that can't be reached from there or whose file is missing. This assembly is not changed.
+  std::pair<Assembly, std::vector<files::RebaseIssue>> rebased(std::string_view old_folder,
+                                                               std::string_view new_folder) const;
 
   // The "ASSEMBLY 4" text: the same assembly always gives the same bytes.
   std::string to_text() const;

@@ -364,9 +364,13 @@ Fault check_names(const State& s) {
   for (const auto& [name, overrides] : s.configurations)
     if (!ombric_part::params::is_name(name))
       return fault(fmt::format("configuration `{}` needs an identifier name", name));
-  for (const auto& [name, display] : s.display_states)
+  for (const auto& [name, display] : s.display_states) {
     if (!ombric_part::params::is_name(name))
       return fault(fmt::format("display state `{}` needs an identifier name", name));
+    // An empty path names no occurrence, and its saved line could not be read back.
+    if (display.hidden.contains(model::Path{}))
+      return fault(fmt::format("display state `{}` hides an empty occurrence path", name));
+  }
   return {};
 }
 

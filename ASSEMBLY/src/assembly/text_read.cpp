@@ -9,6 +9,8 @@
 #include "../text_fields.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/storage.hpp"
+#include "ombric_part/params.hpp"
+#include "ombric_sketch/model.hpp"
 
 namespace ombric_assembly::assembly {
 
@@ -51,6 +53,10 @@ struct TextReader {
   bool names_2 = false;
   Positions instances;
   Positions mates;
+  Positions studies;
+  Positions patterns;
+  Positions cuts;
+  Positions checks;
 
   // One record; false when it does not read.
   bool record(std::string_view line, Fields w);
@@ -72,6 +78,24 @@ struct TextReader {
   bool mate_line(Fields w);
   bool end_line(std::string_view line, Fields w, bool adhoc);
   bool name_line(std::string_view line, Fields w);
+  bool later_record(std::string_view line, Fields w);
+  bool pattern_line(Fields w);
+  bool check_result_line(Fields w);
+  // A CUT line; the cut is appended without its sketch.
+  bool cut_line(Fields w);
+
+  template <class T>
+  T* item(std::vector<T>& items, const Positions& at, std::string_view f) {
+    const auto id = storage::parse<std::uint64_t>(f);
+    if (!id) return nullptr;
+    const auto found = at.find(*id);
+    return found == at.end() ? nullptr : &items[found->second];
+  }
+  template <class T>
+  void append(std::vector<T>& items, Positions& at, T value) {
+    at.try_emplace(value.id, items.size());
+    items.push_back(std::move(value));
+  }
 };
 
 // The rest of the line after k fields, present and not empty, with the k fields there before it.
@@ -214,6 +238,280 @@ bool TextReader::name_line(std::string_view line, Fields w) {
   return named && found;
 }
 
+// A curve pattern's edge field: the connector text with its spaces written as "~".
+std::optional<ombric_part::feature::EdgeRef> edge_of(std::string_view field) {
+  std::string text(field);
+  std::ranges::replace(text, '~', ' ');
+  auto connector = storage::parse_connector(text);
+  if (!connector) return std::nullopt;
+  auto* edge = std::get_if<ombric_part::interface::Connector::Edge>(&connector->kind);
+  if (edge == nullptr) return std::nullopt;
+  return std::move(edge->edge);
+}
+
+bool TextReader::pattern_line(Fields w) {
+  const auto n = w.size();
+  if (n < 4) return false;
+  const auto id = storage::parse<std::uint64_t>(w[1]);
+  auto seeds = storage::ids_of(w[n - 1]);
+  if (!id || !seeds) return false;
+  const auto kw = w[2];
+  const auto f = w.subspan(3, n - 4);
+  const auto count_at = [&f](std::size_t k) { return storage::parse<std::uint64_t>(f[k]); };
+  std::optional<model::PatternKind> kind;
+  if (kw == "linear" && n == 9) {
+    const auto d = storage::vec_of(f.first(3));
+    const auto spacing = storage::finite(f[3]);
+    const auto count = count_at(4);
+    if (!d || !spacing || !count) return false;
+    kind = model::PatternKind::Linear{*d, *spacing, *count};
+  } else if (kw == "circular" && n == 12) {
+    const auto origin = storage::vec_of(f.first(3));
+    const auto axis = storage::vec_of(f.subspan(3, 3));
+    const auto count = count_at(6);
+    const auto angle = storage::finite(f[7]);
+    if (!origin || !axis || !count || !angle) return false;
+    kind = model::PatternKind::Circular{*origin, *axis, *angle, *count};
+  } else if (kw == "mirror" && n == 10) {
+    const auto origin = storage::vec_of(f.first(3));
+    const auto normal = storage::vec_of(f.subspan(3, 3));
+    if (!origin || !normal) return false;
+    kind = model::PatternKind::Mirror{*origin, *normal};
+  } else if ((kw == "feature" || kw == "sketch") && n == 6) {
+    const auto instance = count_at(0);
+    const auto feature = count_at(1);
+    if (!instance || !feature) return false;
+    if (kw == "feature")
+      kind = model::PatternKind::Feature{*instance, *feature};
+    else
+      kind = model::PatternKind::Sketch{*instance, *feature};
+  } else if (kw == "curve" && n == 9) {
+    const auto instance = count_at(0);
+    const auto spacing = storage::finite(f[1]);
+    const auto count = count_at(2);
+    auto edge = edge_of(f[4]);
+    if (!instance || !spacing || !count || !edge) return false;
+    kind = model::PatternKind::Curve{*instance, std::move(*edge), *count, *spacing, f[3] == "1"};
+  } else {
+    return false;
+  }
+  append(a.state.patterns, patterns, model::ComponentPattern{*id, {}, std::move(*seeds), std::move(*kind), {}});
+  return true;
+}
+
+bool TextReader::cut_line(Fields w) {
+  if (w.size() != 14) return false;
+  const auto id = storage::parse<std::uint64_t>(w[1]);
+  const auto suppressed = flag_of(w[2]);
+  const auto distance = storage::finite(w[3]);
+  const auto plane = storage::frame_of(w.subspan(4, 9));
+  auto targets = storage::ids_of(w[13]);
+  if (!id || !suppressed || !distance || !plane || !targets) return false;
+  model::AsmCut c;
+  c.id = *id;
+  c.suppressed = *suppressed;
+  c.distance = *distance;
+  c.plane = *plane;
+  c.targets = std::move(*targets);
+  append(a.state.cuts, cuts, std::move(c));
+  return true;
+}
+
+bool TextReader::check_result_line(Fields w) {
+  if (w.size() != 10) return false;
+  auto* k = item(a.state.kept_checks, checks, w[1]);
+  if (k == nullptr || a.check_results.contains(k->id)) return false;
+  const auto hex = w[2];
+  if (hex.empty() || hex.size() > 16) return false;
+  kept::CheckResult r;
+  for (const char c : hex) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return false;
+    r.fingerprint = r.fingerprint << 4 | static_cast<std::uint64_t>(digit);
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto count = storage::parse<std::uint64_t>(w[3 + i]);
+    if (!count) return false;
+    r.counts[i] = *count;
+  }
+  if (w[7] != "-") {
+    const auto value = storage::finite(w[7]);
+    auto pa = storage::ids_of(w[8], '/');
+    auto pb = storage::ids_of(w[9], '/');
+    if (!value || !pa || !pb) return false;
+    r.worst = kept::WorstPair{*value, std::move(*pa), std::move(*pb)};
+  }
+  a.check_results.emplace(k->id, std::move(r));
+  return true;
+}
+
+// Parameters, design names, configurations, display states, explode steps, studies, patterns and checks.
+// CUT is read by the line loop, which owns the sketch lines after it.
+bool TextReader::later_record(std::string_view line, Fields w) {
+  const auto tag = w[0];
+  const auto n = w.size();
+  auto& s = a.state;
+  if (tag == "PAR") {
+    const auto formula = rest(line, w, 2);
+    return formula && s.params.emplace(std::string(w[1]), std::string(*formula)).second;
+  }
+  if (tag == "PARK") {
+    if (n != 2 || !s.params.contains(w[1])) return false;
+    s.key_params.emplace(w[1]);
+    return true;
+  }
+  if (tag == "DES") {
+    const auto path = rest(line, w, 2);
+    return path && s.named_designs.emplace(std::string(w[1]), std::string(*path)).second;
+  }
+  if (tag == "CFG") {
+    if (n == 2) {
+      return ombric_part::params::is_name(w[1]) && s.configurations.try_emplace(std::string(w[1])).second;
+    }
+    const auto config = n == 5 ? s.configurations.find(w[1]) : s.configurations.end();
+    const auto id = n == 5 ? storage::parse<std::uint64_t>(w[3]) : std::nullopt;
+    if (config == s.configurations.end() || !id) return false;
+    const auto kw = w[2];
+    if (kw == "suppress") {
+      const auto flag = flag_of(w[4]);
+      if (!flag) return false;
+      config->second.emplace_back(model::Override::Suppress{*id, *flag});
+    } else if (kw == "config") {
+      config->second.emplace_back(model::Override::PartConfig{*id, optional_word(w[4])});
+    } else if (kw == "value") {
+      const auto value = storage::finite(w[4]);
+      if (!value) return false;
+      config->second.emplace_back(model::Override::Value{*id, *value});
+    } else if (kw == "range") {
+      const auto range = storage::parse_range(w[4]);
+      if (!range) return false;
+      config->second.emplace_back(model::Override::Range{*id, *range});
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (tag == "CFGP") {
+    const auto value = rest(line, w, 3);
+    if (!value || !s.configurations.contains(w[1])) return false;
+    return s.config_params[std::string(w[1])].emplace(std::string(w[2]), std::string(*value)).second;
+  }
+  if (tag == "ACT") {
+    if (n != 2 || s.active_configuration) return false;
+    s.active_configuration = std::string(w[1]);
+    return true;
+  }
+  if (tag == "DS") {
+    if (n == 2) return ombric_part::params::is_name(w[1]) && s.display_states.try_emplace(std::string(w[1])).second;
+    const auto d = n >= 4 ? s.display_states.find(w[1]) : s.display_states.end();
+    if (d == s.display_states.end()) return false;
+    if (n == 4 && w[2] == "hide") {
+      auto path = storage::ids_of(w[3], '/');
+      if (!path) return false;
+      d->second.hidden.insert(std::move(*path));
+      return true;
+    }
+    if (n != 7 || w[2] != "col") return false;
+    const auto id = storage::parse<std::uint64_t>(w[3]);
+    const auto r = storage::parse<std::uint8_t>(w[4]);
+    const auto g = storage::parse<std::uint8_t>(w[5]);
+    const auto b = storage::parse<std::uint8_t>(w[6]);
+    if (!id || !r || !g || !b) return false;
+    d->second.colors.insert_or_assign(*id, model::Color{*r, *g, *b});
+    return true;
+  }
+  if (tag == "DSA") {
+    if (n != 2 || s.active_display_state || !s.display_states.contains(w[1])) return false;
+    s.active_display_state = std::string(w[1]);
+    return true;
+  }
+  if (tag == "X") {
+    if (n != 7) return false;
+    const auto id = storage::parse<std::uint64_t>(w[1]);
+    double v[4];
+    auto moved = storage::ids_of(w[6]);
+    if (!id || !storage::nums(w.subspan(2, 4), v) || !moved) return false;
+    s.explode_steps.push_back(model::ExplodeStep{{}, std::move(*moved), *id, {v[0], v[1], v[2]}, v[3]});
+    return true;
+  }
+  if (tag == "MS") {
+    const auto id = n == 3 ? storage::parse<std::uint64_t>(w[1]) : std::nullopt;
+    const auto length = id ? storage::finite(w[2]) : std::nullopt;
+    if (!length) return false;
+    model::MotionStudy m;
+    m.id = *id;
+    m.length = *length;
+    append(s.motion_studies, studies, std::move(m));
+    return true;
+  }
+  if (tag == "MT") {
+    auto* m = n == 4 ? item(s.motion_studies, studies, w[1]) : nullptr;
+    const auto mate = m != nullptr ? storage::parse<std::uint64_t>(w[2]) : std::nullopt;
+    if (!mate) return false;
+    model::Track t;
+    t.mate = *mate;
+    for (std::string_view keys = w[3];;) {
+      const auto comma = keys.find(',');
+      const auto key = keys.substr(0, comma);
+      const auto colon = key.find(':');
+      if (colon == std::string_view::npos) return false;
+      const auto time = storage::finite(key.substr(0, colon));
+      const auto value = storage::finite(key.substr(colon + 1));
+      if (!time || !value) return false;
+      t.keys.emplace_back(*time, *value);
+      if (comma == std::string_view::npos) break;
+      keys.remove_prefix(comma + 1);
+    }
+    m->tracks.push_back(std::move(t));
+    return true;
+  }
+  if (tag == "P") return pattern_line(w);
+  if (tag == "SKIP") {
+    auto* p = n == 3 ? item(s.patterns, patterns, w[1]) : nullptr;
+    auto copies = p != nullptr ? storage::ids_of(w[2]) : std::nullopt;
+    if (!copies) return false;
+    p->skip = std::move(*copies);
+    return true;
+  }
+  if (tag == "HS") {
+    auto* c = n == 3 ? item(s.cuts, cuts, w[1]) : nullptr;
+    const auto series = c != nullptr ? storage::parse<std::uint64_t>(w[2]) : std::nullopt;
+    if (!series) return false;
+    c->series = *series;
+    return true;
+  }
+  if (tag == "CHK") {
+    if (n != 5) return false;
+    const auto id = storage::parse<std::uint64_t>(w[1]);
+    const auto gap = storage::finite(w[2]);
+    const auto flag = flag_of(w[3]);
+    if (!id || !gap || !flag) return false;
+    kept::KeptCheck k;
+    if (w[4] != "*") {
+      k.scope = storage::ids_of(w[4]);
+      if (!k.scope) return false;
+    }
+    k.id = *id;
+    k.gap = *gap;
+    k.flag = *flag;
+    append(s.kept_checks, checks, std::move(k));
+    return true;
+  }
+  if (tag == "CHKI") {
+    auto* k = n == 4 ? item(s.kept_checks, checks, w[1]) : nullptr;
+    auto pa = k != nullptr ? storage::ids_of(w[2], '/') : std::nullopt;
+    auto pb = pa ? storage::ids_of(w[3], '/') : std::nullopt;
+    if (!pb) return false;
+    k->ignored_pairs.emplace_back(std::move(*pa), std::move(*pb));
+    return true;
+  }
+  if (tag == "CHKR") return check_result_line(w);
+  return false;
+}
+
 bool TextReader::record(std::string_view line, Fields w) {
   const auto tag = w[0];
   const auto n = w.size();
@@ -312,7 +610,7 @@ bool TextReader::record(std::string_view line, Fields w) {
     auto* m = text ? mate(w[1]) : nullptr;
     return m != nullptr && s.mate_exprs.emplace(m->id, std::string(*text)).second;
   }
-  return false;
+  return later_record(line, w);
 }
 
 std::string invalid_line(std::size_t line) { return fmt::format("Invalid record on line {}", line); }
@@ -411,6 +709,27 @@ std::expected<Assembly, std::string> Assembly::from_text(std::string_view text) 
     }
     if (line == "NAMES 2" && !r.names_2) {
       r.names_2 = true;
+      continue;
+    }
+    if (w[0] == "CUT") {
+      // The S line and the counted sketch lines belong to the CUT record: its line number names them.
+      const auto cut_number = number;
+      if (!r.cut_line(w) || at >= text.size()) return std::unexpected(invalid_line(cut_number));
+      const auto s_line = next_line();
+      ++number;
+      const auto count = s_line.starts_with("S ") ? storage::parse<std::uint64_t>(s_line.substr(2)) : std::nullopt;
+      if (!count) return std::unexpected(invalid_line(cut_number));
+      std::string sketch_text;
+      for (std::uint64_t k = 0; k < *count; ++k) {
+        if (at >= text.size()) return std::unexpected(invalid_line(cut_number));
+        sketch_text += next_line();
+        sketch_text += '\n';
+        ++number;
+      }
+      auto sketch = ombric_sketch::model::Sketch::from_text(sketch_text);
+      if (!sketch)
+        return std::unexpected(fmt::format("Invalid record on line {} ({})", cut_number, sketch.error()));
+      r.a.state.cuts.back().sketch = std::make_shared<const ombric_sketch::model::Sketch>(std::move(*sketch));
       continue;
     }
     if (r.record(line, w)) continue;
