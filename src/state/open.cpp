@@ -80,11 +80,6 @@ std::optional<Item> selected_item(std::string_view kind, std::string_view value)
   return std::nullopt;
 }
 
-bool present(const Path& path) {
-  const auto found = vfs::exists(path);
-  return found && *found;
-}
-
 void to_front(AppState& state, DocId doc) {
   if (const auto tab = state.tab_of(doc)) state.front = *tab;
 }
