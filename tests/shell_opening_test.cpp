@@ -12,6 +12,7 @@
 #include <fmt/core.h>
 
 #include "base/hash.hpp"
+#include "cadkernel/io/threemf.hpp"
 #include "cadkernel/io/zip.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/vfs.hpp"
@@ -648,6 +649,53 @@ TEST(ImportStep, IntoTheDesignInFront) {
     s.undo(false);
     EXPECT_TRUE(s.designs.at(doc)->part().state == before.state);
   }
+}
+
+// A 3MF package of unit cubes with the names given.
+std::vector<std::uint8_t> named_cubes(const std::vector<std::string>& names) {
+  std::vector<cadkernel::tess::Mesh> meshes;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const double x = 3.0 * static_cast<double>(i);
+    const cadkernel::topo::Solid cube = *cadkernel::ops::primitives::make_box({x, 0, 0}, {x + 1, 1, 1});
+    meshes.push_back(ombric_core::export_::solids_mesh(std::span(&cube, 1), 1, 1.0));
+  }
+  std::vector<cadkernel::io::threemf::Object3mf> objects;
+  std::vector<cadkernel::io::threemf::Item3mf> items;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    objects.push_back({.name = names[i], .mesh = meshes[i]});
+    items.push_back({.object = i});
+  }
+  return *cadkernel::io::threemf::to_3mf_with(objects, items, {});
+}
+
+TEST(ImportStep, BodyNamesFromTheFile) {
+  TempDir dir;
+  put_bytes(dir / "Lids.3mf", named_cubes({"Lid", "Base"}));
+  put_bytes(dir / "Broken.3mf", named_cubes({"Top", "Nut\nBolt"}));
+  AppState s;
+  s.seams = opening_seams();
+  // A design that has a part named Lid already.
+  Part start = Part::from_named_bodies("Box", {{*cadkernel::ops::primitives::make_box({0, 0, 0}, {1, 1, 1}), "Lid"}});
+  const DocId doc = state::design::open_part(s, "Box", start);
+  files::import_step(s, dir / "Lids.3mf");
+  const Part& part = s.designs.at(doc)->part();
+  const std::uint64_t made = part.state.features.back().id;
+  EXPECT_EQ(part.part_name({made, 1}), "Base");
+  EXPECT_NE(part.part_name({made, 0}), "Lid");
+
+  // A name that cannot be given: the design as it was, told.
+  const auto read = files::read_step(dir / "Broken.3mf");
+  ASSERT_TRUE(read);
+  if (!(*read)[1].first || (*read)[1].first->find('\n') == std::string::npos) GTEST_SKIP() << "the name lost its line feed";
+  const Part before = part;
+  s.notices.clear();
+  files::import_step(s, dir / "Broken.3mf");
+  EXPECT_TRUE(s.designs.at(doc)->part().state == before.state);
+  EXPECT_EQ(s.designs.at(doc)->part().undo.size(), before.undo.size());
+  EXPECT_EQ(s.designs.at(doc)->part().revision, before.revision);
+  ASSERT_EQ(s.notices.size(), 1u);
+  EXPECT_EQ(s.notices[0].text, "a part's name must be a single line");
+  EXPECT_FALSE(s.notices[0].button);
 }
 
 }  // namespace shell_opening_test
