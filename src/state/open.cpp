@@ -298,6 +298,7 @@ void restore_view(document::Document& tab, std::string_view text) {
       cam.elevation = v[4];
       cam.height = v[5];
       cam.orthographic = words[7] == "true";
+      tab.camera_placed = true;
       // The numbers stand in the document's unit as they are.
       tab.unit = 4;
     } else if (words[0] == "planes") {
