@@ -52,7 +52,11 @@ class Part;
 }  // namespace ombric_part::part
 namespace tarnel_fe::engine::files {
 struct Entry;
+struct RecoveredSet;
 }  // namespace tarnel_fe::engine::files
+namespace cadkernel::io::zip {
+struct Entry;
+}  // namespace cadkernel::io::zip
 
 namespace tarnel_fe::state {
 
@@ -109,6 +113,18 @@ struct Seams {
   std::function<std::optional<std::uint64_t>(const AppState&, DocId)> drawn_sketch;
   // The tab's part with the drawn sketch joined in; none when nothing joins or the join fails.
   std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> with_drawn_sketch;
+  // ---- document files: assemblies and packs, which come with the assembly engine (empty: not built) ----
+  // Opens an assembly file that exists: the reader's check, the held designs, its engine, tab and record.
+  std::function<bool(AppState&, const Path& path)> open_asm_file;
+  // Opens a pack read and unpacked: its main assembly, title, held copies and record (`key` the archive's
+  // hash).
+  std::function<bool(AppState&, const Path& zip, std::uint64_t key, const std::vector<cadkernel::io::zip::Entry>&)>
+      open_pack;
+  // Brings back an assembly's recovery entry whose lock `fd` holds; none when it does not come back.
+  std::function<std::optional<DocId>(AppState&, const std::string& id, int fd, const engine::files::RecoveredSet&)>
+      recover_asm;
+  // Opens the "Robot" example assembly under the title.
+  std::function<std::optional<DocId>(AppState&, const std::string& title)> open_robot;
   // ---- part command flow ----
   // Gives every part tab without a kernel design one made by the example engine.
   std::function<void(AppState&)> open_designs;

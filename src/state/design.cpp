@@ -17,6 +17,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/opening.hpp"
 
 namespace tarnel_fe::state::design {
 
@@ -161,7 +162,7 @@ DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc>
   state.tabs.push_back(std::move(doc));
   state.front = state.tabs.size() - 1;
   state.designs[id] = std::move(engine);
-  // Registering the tab's file comes with the document registry.
+  files::track(state, id, std::nullopt, tarnel_fe::engine::files::Origin{tarnel_fe::engine::files::Untitled{}});
   return id;
 }
 

@@ -15,6 +15,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/opening.hpp"
 
 namespace tarnel_fe::state::files {
 
@@ -331,6 +332,7 @@ void install(Seams& seams) {
     if (!app.empty()) drop_recovery(s, app, id);
   };
   seams.recovery_ids = [](const Path& app) { return files_::recovery_ids(app); };
+  install_opening(seams);
 }
 
 }  // namespace tarnel_fe::state::files

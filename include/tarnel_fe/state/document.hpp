@@ -276,6 +276,8 @@ struct Document {
   std::uint8_t view_flag = 0;
   // The design unit the view was last scaled for (0 mm, 1 cm, 2 m, 3 in; 4 none yet).
   std::uint8_t unit = 4;
+  // The camera was placed from a saved view: the view keeps it rather than fitting the design.
+  bool camera_placed = false;
   // Once the design lands: frame the part the feature made, or fit everything (no feature).
   std::optional<std::optional<std::uint64_t>> frame_import;
   std::uint8_t style = 0;

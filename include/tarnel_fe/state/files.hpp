@@ -636,6 +636,8 @@ struct Files {
   // Recovery entries that open documents already stand for.
   std::set<std::string> recovery_in_use{};
   bool quitting = false;
+  // The window keeps designs in the documents folder (set at launch; the desktop leaves it off).
+  bool keep_designs = false;
   // The error of the last failed recovery write that was reported.
   std::optional<std::string> last_recovery_failure{};
   // The session as last written: its tabs and active index.
