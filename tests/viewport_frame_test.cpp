@@ -97,6 +97,19 @@ TEST(ViewFrame, ContentAppearingFitsOnceAndResizesRefitUntilTheUserOrbits) {
   EXPECT_EQ(rig.doc().camera, moved);
 }
 
+TEST(ViewFrame, ACameraRestoredFromTheViewRecordIsNotRefitted) {
+  FrameRig rig(empty_model());
+  const Rect rect{0, 0, 900, 600};
+  rig.doc().camera.height = 3;
+  rig.doc().camera_placed = true;
+  rig.doc().model = cube_model();
+  rig.frame(rect);
+  EXPECT_EQ(rig.doc().camera.height, 3);
+  // Nor on a resize.
+  rig.frame({0, 0, 1200, 700});
+  EXPECT_EQ(rig.doc().camera.height, 3);
+}
+
 TEST(ViewFrame, PendingRequestsAreAppliedAndClearedInTheSameFrame) {
   FrameRig rig(cube_model());
   const Rect rect{0, 0, 800, 600};

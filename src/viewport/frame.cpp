@@ -217,6 +217,8 @@ void free_area_step(Frame3d& f) { f.free = free_area(f.rect, f.region.card); }
 
 // 7. Automatic fit until the user moves the view; then the pending requests join the list.
 void automatic_fit(Frame3d& f) {
+  // A camera restored from the design's view record counts as placed by the user.
+  if (f.doc.camera_placed) f.view.user_moved = true;
   const bool content = has_content(f);
   const bool appeared = content && !f.view.content_present;
   const bool resized = f.view.size && ((*f.view.size)[0] != f.w || (*f.view.size)[1] != f.h);
