@@ -490,6 +490,16 @@ class Editor {
   void focus_constraint(std::uint64_t constraint);
   // Opens the value entry for a new dimension, or for the stored one `id` when reopening.
   void start_dimension(const model::Constraint& constraint, bool reopen, std::uint64_t id);
+  // Typed or pasted text into the open value entry: refused whole when a character is not accepted or
+  // the text would pass 128 bytes; the first text after opening replaces the shown one.
+  void insert_dimension_text(std::string_view text);
+  // A new distance entry steps to the next of true, horizontal and vertical distance that is not zero;
+  // answers whether the entry changed.
+  bool switch_dimension_axis_by(bool backwards);
+  // A press (canvas pixels) within 25 px of a dimension label grabs it; answers whether one was grabbed.
+  bool begin_dimension_drag(model::Vec2 at, bool shift);
+  // The ordinate tools' press: sets the zero point, then dimensions each clicked point from it.
+  void ordinate_click(model::Vec2 at);
 
   // The view model: shared and rebuilt only when the key over its inputs changes.
   std::shared_ptr<const view::SketchView> sketch_view() const;
