@@ -154,10 +154,14 @@ std::vector<Button> Editor::grid_panel_buttons() const {
   return out;
 }
 
-std::vector<Button> Editor::dimension_list_buttons() const {
-  const double left = std::max(canvas.x - PANEL_SIDE, 0.0) + 18.0;
-  const std::size_t shown = list_rows_shown(canvas.y);
-  const std::optional<std::uint64_t> highlighted = highlighted_constraint();
+namespace {
+
+// The list rows with the given constraint's row checked.
+std::vector<Button> panel_list_rows(const Editor& e, std::optional<std::uint64_t> highlighted) {
+  const model::Sketch& sketch = e.sketch;
+  const std::uint64_t list_scroll = e.list_scroll;
+  const double left = std::max(e.canvas.x - PANEL_SIDE, 0.0) + 18.0;
+  const std::size_t shown = list_rows_shown(e.canvas.y);
   std::vector<Button> out;
   std::size_t index = 0;
   std::size_t row = 0;
@@ -167,7 +171,7 @@ std::vector<Button> Editor::dimension_list_buttons() const {
     std::string label = std::string(c.name()) + "  ";
     if (c.is_dimension()) {
       const bool angle = c.as<Constraint::Angle>() != nullptr;
-      label += display_value(angle, dimension_value(c), dimension_unit);
+      label += display_value(angle, dimension_value(c), e.dimension_unit);
       if (angle) label += "\u00b0";
     } else {
       label += "#" + std::to_string(id);
@@ -181,15 +185,23 @@ std::vector<Button> Editor::dimension_list_buttons() const {
   return out;
 }
 
-std::vector<Button> Editor::panel_buttons() const {
-  if (grid_panel) return grid_panel_buttons();
-  if (value_edit) return value_dialog_buttons();
-  return dimension_list_buttons();
+// The buttons of the current state; the list rows unchecked when `checked` is false, for a hit test.
+std::vector<Button> panel_current(const Editor& e, bool checked) {
+  if (e.grid_panel) return e.grid_panel_buttons();
+  if (e.value_edit) return e.value_dialog_buttons();
+  return panel_list_rows(e, checked ? e.highlighted_constraint() : std::nullopt);
 }
+
+}  // namespace
+
+std::vector<Button> Editor::dimension_list_buttons() const { return panel_list_rows(*this, highlighted_constraint()); }
+
+std::vector<Button> Editor::panel_buttons() const { return panel_current(*this, true); }
 
 bool Editor::panel_press(Vec2 at) {
   if (!panels) return false;
-  const std::vector<Button> buttons = panel_buttons();
+  // Which row is highlighted changes no rectangle.
+  const std::vector<Button> buttons = panel_current(*this, false);
   const auto hit = std::ranges::find_if(buttons, [&](const Button& b) { return b.enabled && b.contains(at); });
   if (hit == buttons.end()) return false;
   if (const auto* command = std::get_if<host::Command>(&hit->action)) {
