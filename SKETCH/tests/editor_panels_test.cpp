@@ -163,7 +163,9 @@ TEST(EditorPanels, TypedSpacings) {
     EXPECT_EQ(e.grid.snap_spacing, c.snap_spacing);
     EXPECT_EQ(e.status, c.status);
     EXPECT_EQ(e.grid_entry.has_value(), c.kept);
-    if (c.kept) EXPECT_EQ(e.grid_entry->text, c.typed);
+    if (c.kept) {
+      EXPECT_EQ(e.grid_entry->text, c.typed);
+    }
   }
 
   // An evaluator refusal keeps the text and reports the evaluator's sentence.

@@ -133,7 +133,9 @@ TEST(EditorValueEntry, AcceptedTextsAndLimits) {
     e.insert_dimension_text(c.typed);
     EXPECT_EQ(e.value_edit->text, c.text);
     EXPECT_EQ(e.status, c.status);
-    if (c.status != opened) EXPECT_EQ(e.value_edit->fresh, fresh);
+    if (c.status != opened) {
+      EXPECT_EQ(e.value_edit->fresh, fresh);
+    }
   }
 }
 

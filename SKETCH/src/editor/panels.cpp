@@ -204,8 +204,8 @@ bool Editor::panel_press(Vec2 at) {
   const std::vector<Button> buttons = panel_current(*this, false);
   const auto hit = std::ranges::find_if(buttons, [&](const Button& b) { return b.enabled && b.contains(at); });
   if (hit == buttons.end()) return false;
-  if (const auto* command = std::get_if<host::Command>(&hit->action)) {
-    panel_command(*this, *command);
+  if (const auto* host_command = std::get_if<host::Command>(&hit->action)) {
+    panel_command(*this, *host_command);
   } else {
     run_panel_action(std::get<PanelAction>(hit->action));
   }
