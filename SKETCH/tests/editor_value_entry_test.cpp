@@ -338,10 +338,12 @@ TEST(EditorOrdinate, RefusedBothWaysLeavesNothing) {
   e.set_tool(Tool::HorizontalOrdinate);
   e.ordinate_click(ordinate_at(e, zero));
   const Sketch before = e.sketch;
+  Editor alone = e;
+  EXPECT_FALSE(alone.apply_constraint(Constraint::HorizontalDistance{zero, above, 0.0}));
   e.ordinate_click(ordinate_at(e, above));
   EXPECT_EQ(e.sketch, before);
   EXPECT_TRUE(e.undo_stack.empty());
-  EXPECT_NE(e.status, "Ordinate added. Click another point, or Esc.");
+  EXPECT_EQ(e.status, alone.status);  // the first refusal's sentence stays
 }
 
 TEST(EditorOrdinate, AnExistingDimensionIsMarkedAsOneStep) {
