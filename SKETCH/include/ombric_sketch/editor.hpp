@@ -65,6 +65,8 @@ enum class Availability : std::uint8_t;
 namespace pictures {
 struct PictureView;
 }
+struct Button;
+struct PanelAction;
 
 // The text with its first character replaced by its full Unicode lower case, for a capitalised sentence
 // placed inside another.
@@ -492,6 +494,16 @@ class Editor {
   void focus_constraint(std::uint64_t constraint);
   // Opens the value entry for a new dimension, or for the stored one `id` when reopening.
   void start_dimension(const model::Constraint& constraint, bool reopen, std::uint64_t id);
+  // Typed or pasted text into the open value entry: refused whole when a character is not accepted or
+  // the text would pass 128 bytes; the first text after opening replaces the shown one.
+  void insert_dimension_text(std::string_view text);
+  // A new distance entry steps to the next of true, horizontal and vertical distance that is not zero;
+  // answers whether the entry changed.
+  bool switch_dimension_axis_by(bool backwards);
+  // A press (canvas pixels) within 25 px of a dimension label grabs it; answers whether one was grabbed.
+  bool begin_dimension_drag(model::Vec2 at, bool shift);
+  // The ordinate tools' press: sets the zero point, then dimensions each clicked point from it.
+  void ordinate_click(model::Vec2 at);
 
   // The view model: shared and rebuilt only when the key over its inputs changes.
   std::shared_ptr<const view::SketchView> sketch_view() const;
@@ -609,6 +621,24 @@ class Editor {
   std::vector<std::optional<double>> held_values(std::span<const draw_input::DrawValue> fields) const;
   // The drawing area in canvas pixels, lowest corner first; a hosted editor's is the whole canvas.
   std::pair<model::Vec2, model::Vec2> drawing_area() const;
+
+  // The editor's own panels, in canvas pixels; only an editor with `panels` set shows them.
+  // The buttons a press can hit now: the grid panel when open, else the value dialog while a value is
+  // typed, else the dimension list.
+  std::vector<Button> panel_buttons() const;
+  std::vector<Button> value_dialog_buttons() const;
+  std::vector<Button> grid_panel_buttons() const;
+  // One row and one remove button per shown constraint, from `list_scroll`.
+  std::vector<Button> dimension_list_buttons() const;
+  // Runs the first enabled button under the press; answers whether one was hit.
+  bool panel_press(model::Vec2 at);
+  void run_panel_action(const PanelAction& action);
+  // Typed text into the grid spacing being edited; a text with a character no spacing takes is dropped.
+  void insert_grid_text(std::string_view text);
+  // Reads the typed spacing as a length and stores it when it is in range; the text stays otherwise.
+  void commit_grid_value();
+  // The wheel over the dimension list scrolls it one row; answers whether the position was over it.
+  bool dimension_list_wheel(model::Vec2 at, double delta);
 
  private:
   // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.

@@ -157,7 +157,28 @@ struct Command {
   struct Unlink {
     friend bool operator==(const Unlink&, const Unlink&) = default;
   };
-  using Kind = std::variant<ChooseTool, Relation, CycleBadges, ToggleDriven, Construction, DeleteSelection, Unlink>;
+  // Focuses the relation or dimension; a dimension reopens its value entry.
+  struct EditConstraint {
+    std::uint64_t constraint = 0;
+    friend bool operator==(const EditConstraint&, const EditConstraint&) = default;
+  };
+  struct RemoveConstraint {
+    std::uint64_t constraint = 0;
+    friend bool operator==(const RemoveConstraint&, const RemoveConstraint&) = default;
+  };
+  // Commits the typed value.
+  struct CommitValue {
+    friend bool operator==(const CommitValue&, const CommitValue&) = default;
+  };
+  // Commits the dimension being entered as a driven one, without reading the typed text.
+  struct KeepValue {
+    friend bool operator==(const KeepValue&, const KeepValue&) = default;
+  };
+  struct CancelValue {
+    friend bool operator==(const CancelValue&, const CancelValue&) = default;
+  };
+  using Kind = std::variant<ChooseTool, Relation, CycleBadges, ToggleDriven, Construction, DeleteSelection, Unlink,
+                            EditConstraint, RemoveConstraint, CommitValue, KeepValue, CancelValue>;
   Kind kind = ChooseTool{};
 
   friend bool operator==(const Command&, const Command&) = default;

@@ -1,0 +1,308 @@
+// The editor's own panels: the value dialog, the grid panel with its typed spacings, the dimension list,
+// and what a press on them runs.
+#include "ombric_sketch/editor/panels.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/numtext.hpp"
+#include "base/utf8.hpp"
+#include "ombric_sketch/editor.hpp"
+
+namespace ombric_sketch::editor {
+
+namespace {
+
+using model::Constraint;
+using model::Vec2;
+
+constexpr std::size_t GRID_TEXT_LIMIT = 128;
+constexpr std::size_t GRID_LABEL_CHARS = 26;
+constexpr double GRID_MIN = 1e-6;
+constexpr double GRID_MAX = 1e6;
+constexpr double LIST_TOP = 706.0;
+constexpr double LIST_ROW = 32.0;
+constexpr double LIST_BOTTOM = 68.0;
+constexpr double LIST_WHEEL_Y = 679.0;
+
+// Digits and ".-+eE*/() mmcintfradeg°": numbers, arithmetic and the unit words mm, cm, in, ft, rad, deg.
+bool grid_accepts(char32_t c) {
+  if (c >= U'0' && c <= U'9') return true;
+  constexpr std::u32string_view extra = U".-+eE*/() mmcintfradeg\u00b0";
+  return extra.find(c) != std::u32string_view::npos;
+}
+
+bool grid_text_accepted(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<base::Utf8Char> c = base::utf8_decode(text, at);
+    if (!c || !grid_accepts(c->cp)) return false;
+    at += c->length;
+  }
+  return true;
+}
+
+// The last `count` characters of a UTF-8 text, cut where a character starts.
+std::string_view grid_tail(std::string_view text, std::size_t count) {
+  std::size_t at = text.size();
+  for (std::size_t seen = 0; at > 0 && seen < count; ++seen) {
+    --at;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0U) == 0x80U) --at;
+  }
+  return text.substr(at);
+}
+
+bool grid_spacing_valid(double v) { return std::isfinite(v) && v >= GRID_MIN && v <= GRID_MAX; }
+
+// The range sentence for the first spacing of the pair out of range; none when both are fine.
+std::optional<std::string> grid_range_problem(double spacing, double snap) {
+  const char* name = !grid_spacing_valid(spacing) ? "Grid spacing" : !grid_spacing_valid(snap) ? "Snap spacing" : nullptr;
+  if (name == nullptr) return std::nullopt;
+  return std::string(name) + " must be between " + base::display(GRID_MIN) + " and " + base::display(GRID_MAX) + " mm";
+}
+
+Button panel_button(std::string label, std::variant<host::Command, PanelAction> action, double x, double y,
+                    double width, double height, bool checked = false, bool enabled = true) {
+  return Button{std::move(label), std::move(action), x, y, width, height, checked, enabled};
+}
+
+host::Command panel_host(host::Command::Kind kind) { return host::Command{std::move(kind)}; }
+PanelAction panel_act(PanelAction::Kind kind) { return PanelAction{kind}; }
+
+// How many list rows fit on a canvas this high.
+std::size_t list_rows_shown(double height) {
+  const double rows = std::floor(std::max((height - LIST_BOTTOM - LIST_TOP) / LIST_ROW, 0.0));
+  return std::isfinite(rows) ? static_cast<std::size_t>(rows) : 0;
+}
+
+// The host commands the panels carry.
+void panel_command(Editor& e, const host::Command& command) {
+  using C = host::Command;
+  if (const auto* t = std::get_if<C::ChooseTool>(&command.kind)) {
+    e.set_tool(t->tool);
+  } else if (const auto* edit = std::get_if<C::EditConstraint>(&command.kind)) {
+    e.focus_constraint(edit->constraint);
+    const Constraint* c = e.sketch.constraints.get(edit->constraint);
+    if (c != nullptr && c->is_dimension()) e.start_dimension(*c, true, edit->constraint);
+  } else if (const auto* remove = std::get_if<C::RemoveConstraint>(&command.kind)) {
+    if (auto removed = e.remove_constraint(remove->constraint); !removed) e.status = std::move(removed.error());
+  } else if (std::holds_alternative<C::CommitValue>(command.kind)) {
+    e.commit_value(false);
+  } else if (std::holds_alternative<C::KeepValue>(command.kind)) {
+    e.commit_value(true);
+  } else if (std::holds_alternative<C::CancelValue>(command.kind)) {
+    if (!e.value_edit) return;
+    if (!e.value_edit->existing || e.tool == Tool::SmartDimension) e.selection.clear();
+    e.value_edit.reset();
+    e.status = "Dimension cancelled.";
+  }
+}
+
+}  // namespace
+
+std::vector<Button> Editor::value_dialog_buttons() const {
+  const double cx = (canvas.x - 380.0) / 2.0;
+  const double cy = (canvas.y - 210.0) / 2.0;
+  const double y = cy + 148.0;
+  std::vector<Button> out;
+  out.push_back(panel_button("Apply / Enter", panel_host({host::Command::CommitValue{}}), cx + 20.0, y, 104.0, 34.0, true));
+  out.push_back(panel_button("Driven", panel_host({host::Command::KeepValue{}}), cx + 138.0, y, 104.0, 34.0));
+  out.push_back(panel_button("Cancel / Esc", panel_host({host::Command::CancelValue{}}), cx + 256.0, y, 104.0, 34.0));
+  return out;
+}
+
+std::vector<Button> Editor::grid_panel_buttons() const {
+  const double gx = (canvas.x - 440.0) / 2.0;
+  const double gy = (canvas.y - 450.0) / 2.0;
+  const bool typing = grid_entry.has_value();
+  const std::array<std::pair<const char*, bool>, 4> flags = {{{"Show grid", grid.show_grid},
+                                                               {"Show axes", grid.show_axes},
+                                                               {"Snap to grid", grid_snap},
+                                                               {"Adaptive display", grid.adaptive}}};
+  std::vector<Button> out;
+  for (std::size_t n = 0; n < flags.size(); ++n) {
+    const auto& [name, on] = flags[n];
+    std::string label = std::string(on ? "\u2713" : "\u25cb") + "  " + name;
+    out.push_back(panel_button(std::move(label), panel_act(PanelAction::Toggle{static_cast<std::uint8_t>(n)}),
+                               gx + 18.0, gy + 62.0 + 42.0 * static_cast<double>(n), 404.0, 30.0, false, !typing));
+  }
+  for (const bool snap : {false, true}) {
+    const bool typed = typing && grid_entry->snap == snap;
+    std::string label;
+    if (typed) {
+      label = std::string(grid_tail(grid_entry->text, GRID_LABEL_CHARS));
+      if (!grid_entry->fresh) label += " |";
+    } else {
+      label = base::display(snap ? grid.snap_spacing : grid.spacing) + " mm";
+    }
+    out.push_back(panel_button(std::move(label), panel_act(PanelAction::EditSpacing{snap}), gx + 168.0,
+                               gy + (snap ? 272.0 : 230.0), 254.0, 30.0, typed, !typing || typed));
+  }
+  const double y = gy + 384.0;
+  if (typing) {
+    out.push_back(panel_button("Apply / Enter", panel_act(PanelAction::ApplySpacing{}), gx + 18.0, y, 190.0, 30.0));
+    out.push_back(panel_button("Cancel / Esc", panel_act(PanelAction::CancelSpacing{}), gx + 216.0, y, 188.0, 30.0));
+  } else {
+    out.push_back(panel_button("Reset defaults", panel_act(PanelAction::ResetGrid{}), gx + 18.0, y, 190.0, 30.0));
+    out.push_back(panel_button("Done / Esc", panel_act(PanelAction::Done{}), gx + 216.0, y, 188.0, 30.0));
+  }
+  return out;
+}
+
+namespace {
+
+// The list rows with the given constraint's row checked.
+std::vector<Button> panel_list_rows(const Editor& e, std::optional<std::uint64_t> highlighted) {
+  const model::Sketch& sketch = e.sketch;
+  const std::uint64_t list_scroll = e.list_scroll;
+  const double left = std::max(e.canvas.x - PANEL_SIDE, 0.0) + 18.0;
+  const std::size_t shown = list_rows_shown(e.canvas.y);
+  std::vector<Button> out;
+  std::size_t index = 0;
+  std::size_t row = 0;
+  for (const auto& [id, c] : sketch.constraints) {
+    if (index++ < list_scroll) continue;
+    if (row >= shown) break;
+    std::string label = std::string(c.name()) + "  ";
+    if (c.is_dimension()) {
+      const bool angle = c.as<Constraint::Angle>() != nullptr;
+      label += display_value(angle, dimension_value(c), e.dimension_unit);
+      if (angle) label += "\u00b0";
+    } else {
+      label += "#" + std::to_string(id);
+    }
+    const double y = LIST_TOP + LIST_ROW * static_cast<double>(row);
+    out.push_back(panel_button(std::move(label), panel_host({host::Command::EditConstraint{id}}), left, y, 216.0,
+                               30.0, highlighted == id));
+    out.push_back(panel_button("\u00d7", panel_host({host::Command::RemoveConstraint{id}}), left + 220.0, y, 28.0, 30.0));
+    ++row;
+  }
+  return out;
+}
+
+// The buttons of the current state; the list rows unchecked when `checked` is false, for a hit test.
+std::vector<Button> panel_current(const Editor& e, bool checked) {
+  if (e.grid_panel) return e.grid_panel_buttons();
+  if (e.value_edit) return e.value_dialog_buttons();
+  return panel_list_rows(e, checked ? e.highlighted_constraint() : std::nullopt);
+}
+
+}  // namespace
+
+std::vector<Button> Editor::dimension_list_buttons() const { return panel_list_rows(*this, highlighted_constraint()); }
+
+std::vector<Button> Editor::panel_buttons() const { return panel_current(*this, true); }
+
+bool Editor::panel_press(Vec2 at) {
+  if (!panels) return false;
+  // Which row is highlighted changes no rectangle.
+  const std::vector<Button> buttons = panel_current(*this, false);
+  const auto hit = std::ranges::find_if(buttons, [&](const Button& b) { return b.enabled && b.contains(at); });
+  if (hit == buttons.end()) return false;
+  if (const auto* host_command = std::get_if<host::Command>(&hit->action)) {
+    panel_command(*this, *host_command);
+  } else {
+    run_panel_action(std::get<PanelAction>(hit->action));
+  }
+  return true;
+}
+
+void Editor::run_panel_action(const PanelAction& action) {
+  using A = PanelAction;
+  if (std::holds_alternative<A::OpenGrid>(action.kind)) {
+    cancel_gesture();
+    grid_panel = true;
+    status = "Grid preferences affect this view; Snap to grid places points on it.";
+  } else if (const auto* toggle = std::get_if<A::Toggle>(&action.kind)) {
+    if (const auto problem = grid_range_problem(grid.spacing, grid.snap_spacing)) {
+      status = *problem;
+      return;
+    }
+    switch (toggle->flag) {
+      case 0: grid.show_grid = !grid.show_grid; break;
+      case 1: grid.show_axes = !grid.show_axes; break;
+      case 2:
+        grid_snap = !grid_snap;
+        grid.snap_to_grid = grid_snap;
+        break;
+      case 3: grid.adaptive = !grid.adaptive; break;
+      default: break;
+    }
+  } else if (const auto* spacing = std::get_if<A::EditSpacing>(&action.kind)) {
+    grid_entry = GridEntry{base::display(spacing->snap ? grid.snap_spacing : grid.spacing), spacing->snap, true};
+    status = "Type spacing in mm, cm or in; arithmetic is supported.";
+  } else if (std::holds_alternative<A::ApplySpacing>(action.kind)) {
+    commit_grid_value();
+  } else if (std::holds_alternative<A::CancelSpacing>(action.kind)) {
+    grid_entry.reset();
+  } else if (std::holds_alternative<A::Done>(action.kind)) {
+    grid_entry.reset();
+    grid_panel = false;
+  } else if (std::holds_alternative<A::ResetGrid>(action.kind)) {
+    grid = grid::GridSettings{};
+    grid_snap = false;
+    grid.snap_to_grid = false;
+    grid_entry.reset();
+    status = "Default grid settings restored.";
+  }
+}
+
+void Editor::insert_grid_text(std::string_view text) {
+  if (!grid_entry || !grid_text_accepted(text)) return;
+  GridEntry& entry = *grid_entry;
+  const std::size_t kept = entry.fresh ? 0 : entry.text.size();
+  if (kept + text.size() > GRID_TEXT_LIMIT) {
+    status = "Spacing expression is too long.";
+    return;
+  }
+  if (entry.fresh) {
+    entry.text.assign(text);
+    entry.fresh = false;
+  } else {
+    entry.text.append(text);
+  }
+}
+
+void Editor::commit_grid_value() {
+  if (!grid_entry) return;
+  GridEntry entry = std::move(*grid_entry);
+  grid_entry.reset();
+  const value::ParameterLookup none = [](std::string_view) -> std::optional<double> { return std::nullopt; };
+  const std::expected<double, std::string> read = value::evaluate(entry.text, value::DimensionKind::Length, none);
+  if (!read) {
+    status = read.error();
+    grid_entry = std::move(entry);
+    return;
+  }
+  const double spacing = entry.snap ? grid.spacing : *read;
+  const double snap = entry.snap ? *read : grid.snap_spacing;
+  if (const auto problem = grid_range_problem(spacing, snap)) {
+    status = *problem;
+    grid_entry = std::move(entry);
+    return;
+  }
+  grid.spacing = spacing;
+  grid.snap_spacing = snap;
+  grid.snap_to_grid = grid_snap;
+  status = "Grid preferences updated. Sketch geometry is unchanged.";
+}
+
+bool Editor::dimension_list_wheel(Vec2 at, double delta) {
+  if (!(at.y > LIST_WHEEL_Y && at.x >= std::max(canvas.x - PANEL_SIDE, 0.0))) return false;
+  const std::uint64_t n = sketch.constraints.size();
+  const std::uint64_t last = n > 0 ? n - 1 : 0;
+  if (delta > 0.0) {
+    if (list_scroll > 0) --list_scroll;
+  } else {
+    ++list_scroll;
+  }
+  list_scroll = std::min(list_scroll, last);
+  return true;
+}
+
+}  // namespace ombric_sketch::editor
