@@ -596,6 +596,18 @@ class Editor {
   // The drawing area in canvas pixels, lowest corner first; a hosted editor's is the whole canvas.
   std::pair<model::Vec2, model::Vec2> drawing_area() const;
 
+  // Snapping, screen positions in canvas pixels. The anchor of a position; the anchor of the last
+  // pointer position, none for the tools that place nothing or a pointer outside the drawing area; the
+  // closest point on the curves less than 7 px from the position (nearest first, ties the earlier).
+  Anchor anchor(double x, double y) const;
+  std::optional<Anchor> snap() const;
+  std::optional<model::Vec2> nearest(double x, double y, std::span<const profile::Curve2> curves, model::Vec2 at,
+                                     double tolerance) const;
+  // Appends a landing for every sketch point placed on host snap geometry by the anchors, but the left-out
+  // ids (ascending); hands the landings over, keeping those whose point is still there.
+  void record_landings(std::span<const std::uint64_t> leave_out, std::span<const Anchor> anchors);
+  std::vector<host::Landing> take_host_landings();
+
  private:
   // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.
   std::uint64_t catalog_key() const;
