@@ -280,7 +280,7 @@ class Editor {
   Tool tool = Tool::Select;
   std::vector<snaps::Anchor> clicks;
   std::optional<Chain> chain;
-  draw_input::DrawEntry draw_entry;
+  draw_input::DrawState draw_entry;
   std::vector<std::uint64_t> recent_points;  // newest last, at most 3
   std::vector<AutoRelation> auto_relations;
   std::vector<host::Landing> landings;
@@ -593,6 +593,17 @@ class Editor {
   // the pointer.
   std::vector<draw_input::DrawValue> draw_values() const;
   std::vector<std::optional<double>> held_values(std::span<const draw_input::DrawValue> fields) const;
+  // The live value of a field for a target point in mm.
+  double live(draw_input::DrawValue kind, double x, double y) const;
+  // The point the tool would place for a pointer position: snapped, then sized by the held values.
+  Anchor draw_target(double x, double y) const;
+  // Whether the text may be typed into the active field; typing it when it may.
+  bool draw_accepts(std::string_view text) const;
+  void draw_type(std::string_view text);
+  // Locks the draw text into the active field; false with the reason in the status.
+  bool lock_draw_field();
+  // The fields as the host shows them; none when the tool offers none.
+  std::optional<draw_input::DrawInput> draw_input() const;
   // The drawing area in canvas pixels, lowest corner first; a hosted editor's is the whole canvas.
   std::pair<model::Vec2, model::Vec2> drawing_area() const;
 
