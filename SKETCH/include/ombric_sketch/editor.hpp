@@ -604,6 +604,22 @@ class Editor {
   bool lock_draw_field();
   // The fields as the host shows them; none when the tool offers none.
   std::optional<draw_input::DrawInput> draw_input() const;
+
+  // Clicks of the drawing and editing tools, screen positions in canvas pixels; outcomes in the status.
+  // The next point of a drawing tool, sized by the typed values, or a spline or calibration point.
+  void draw_click(double x, double y);
+  // Fillet or Chamfer at the corner near the click, one undo step; the new curve becomes the selection.
+  void corner_click(double x, double y);
+  // Trim or Extend the curve under the click, one undo step.
+  void edit_line_at(double x, double y);
+  // One pointer move of a curve end drag: the curve from the drag's start extended to the pointer.
+  void extend_along(ExtendDrag& drag, double x, double y);
+  // Mirrors the entities just placed about the dynamic mirror axis, within the placement's undo step.
+  void mirror_drawn(std::span<const std::uint64_t> placed);
+  // Placement of a drawing tool's point and finishing a spline (closed or open); filled by the
+  // placement code.
+  void place(const Anchor& at);
+  void finish_spline(bool closed);
   // The drawing area in canvas pixels, lowest corner first; a hosted editor's is the whole canvas.
   std::pair<model::Vec2, model::Vec2> drawing_area() const;
 
