@@ -57,6 +57,37 @@ bool snap_box_beyond(const profile::Curve2& curve, Vec2 p, double reach) {
   return std::hypot(dx, dy) >= reach;
 }
 
+// Whether the entity lies at least `reach` from p, judged from its stored points alone: the box of a
+// line's ends, a round's centre ± radius, a spline's control points.
+bool snap_entity_beyond(const model::Sketch& sketch, const Entity& e, Vec2 p, double reach) {
+  const auto at = [&](std::uint64_t id) -> const Vec2* { return sketch.points.get(id); };
+  Vec2 lo{};
+  Vec2 hi{};
+  const auto round = [&](const Vec2* c, double r) {
+    lo = *c - Vec2{r, r};
+    hi = *c + Vec2{r, r};
+  };
+  if (const auto* l = e.as<Entity::Line>()) {
+    const Vec2 *a = at(l->start), *b = at(l->end);
+    if (a == nullptr || b == nullptr) return false;
+    lo = {std::min(a->x, b->x), std::min(a->y, b->y)};
+    hi = {std::max(a->x, b->x), std::max(a->y, b->y)};
+  } else if (const auto* c = e.as<Entity::Circle>()) {
+    const Vec2* ctr = at(c->center);
+    if (ctr == nullptr) return false;
+    round(ctr, std::abs(c->radius));
+  } else if (const auto* a = e.as<Entity::Arc>()) {
+    const Vec2 *ctr = at(a->center), *st = at(a->start);
+    if (ctr == nullptr || st == nullptr) return false;
+    round(ctr, ctr->distance(*st));
+  } else {
+    return false;
+  }
+  const double dx = std::max({lo.x - p.x, 0.0, p.x - hi.x});
+  const double dy = std::max({lo.y - p.y, 0.0, p.y - hi.y});
+  return !(dx < reach && dy < reach && std::hypot(dx, dy) < reach);
+}
+
 struct SnapNear {
   std::uint64_t entity = 0;
   profile::Curve2 curve;
@@ -142,7 +173,7 @@ Anchor Editor::anchor(double x, double y) const {
   const double reach = SNAP_CURVE_PX / scale;
   std::vector<SnapNear> near;
   for (const auto& [id, e] : sketch.entities) {
-    if (e.as<Entity::Text>() != nullptr) continue;
+    if (e.as<Entity::Text>() != nullptr || snap_entity_beyond(sketch, e, p, reach)) continue;
     std::optional<profile::Curve2> c = sketch.curve(id);
     if (!c || snap_box_beyond(*c, p, reach)) continue;
     const Vec2 q = c->closest_point(p, t);
