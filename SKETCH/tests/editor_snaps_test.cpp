@@ -1,6 +1,7 @@
 // Snapping pointer positions, the relations a snapped placement implies and host landings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -215,6 +216,53 @@ TEST(EditorAnchor, NearestAgainstDenseSampling) {
       EXPECT_NEAR(e.to_screen(*got).distance(at), best, 1e-3);
     } else if (best > 7.1) {
       EXPECT_FALSE(got) << m.x << "," << m.y;
+    }
+  }
+}
+
+// Random lines, circles and arcs against densely sampled curves: a curve within 7 px always snaps, an
+// on-curve answer is the nearest curve's nearest point, and nothing near answers a free point.
+TEST(EditorAnchor, CurvesAgainstDenseSampling) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(10, 90);
+  std::uniform_real_distribution<double> r(2, 15);
+  for (int round = 0; round < 20; ++round) {
+    Editor e = Editor::new_();
+    for (int k = 0; k < 6; ++k) {
+      const double x = u(rng), y = u(rng);
+      if (k % 3 == 0) (void)e.sketch.add_line(x, y, u(rng), u(rng));
+      if (k % 3 == 1) (void)e.sketch.add_circle(x, y, r(rng));
+      if (k % 3 == 2) {
+        const double rad = r(rng), a0 = u(rng), a1 = a0 + u(rng) / 30;
+        (void)e.sketch.add_arc(x, y, x + rad * std::cos(a0), y + rad * std::sin(a0), x + rad * std::cos(a1),
+                               y + rad * std::sin(a1));
+      }
+    }
+    for (int k = 0; k < 40; ++k) {
+      const Vec2 at = e.to_screen({u(rng), u(rng)});
+      double near_point = SNAP_TEST_INF;
+      for (const auto& [id, q] : e.sketch.points) near_point = std::min(near_point, e.to_screen(q).distance(at));
+      std::vector<double> px;
+      for (const auto& [id, ent] : e.sketch.entities) {
+        const profile::Curve2 c = *e.sketch.curve(id);
+        double best = SNAP_TEST_INF;
+        for (int i = 0; i <= 4000; ++i) best = std::min(best, e.to_screen(c.evaluate(i / 4000.0)).distance(at));
+        px.push_back(best);
+      }
+      const double nearest_curve = *std::ranges::min_element(px);
+      const Anchor a = e.anchor(at.x, at.y);
+      if (nearest_curve < 6.9) {
+        EXPECT_FALSE(std::holds_alternative<A::Free>(a.kind)) << round << "/" << k;
+      }
+      if (const auto* on = std::get_if<A::OnCurve>(&a.kind)) {
+        const std::size_t index = static_cast<std::size_t>(std::ranges::find(e.sketch.entities.ids, on->entity) -
+                                                           e.sketch.entities.ids.begin());
+        EXPECT_NEAR(e.to_screen(a.at).distance(at), px[index], 0.05);
+        EXPECT_NEAR(px[index], nearest_curve, 0.05) << "the nearest curve";
+      }
+      if (nearest_curve > 7.1 && near_point > 9.1) {
+        EXPECT_TRUE(std::holds_alternative<A::Free>(a.kind));
+      }
     }
   }
 }
