@@ -60,6 +60,13 @@ bool draw_is_angle(draw_input::DrawValue kind) {
   return kind == draw_input::DrawValue::Angle || kind == draw_input::DrawValue::Sweep;
 }
 
+// The typed text's value for the field: the host's evaluator, else the text read with no named values.
+std::expected<double, std::string> draw_evaluate(const value::Evaluator* evaluator, std::string_view text,
+                                                 draw_input::DrawValue kind) {
+  const value::DimensionKind as = draw_is_angle(kind) ? value::DimensionKind::Angle : value::DimensionKind::Length;
+  return evaluator != nullptr ? (*evaluator)(text, as) : value::evaluate(text, as, {});
+}
+
 }  // namespace
 
 namespace draw_input {
@@ -130,9 +137,7 @@ std::vector<std::optional<double>> Editor::held_values(std::span<const draw_inpu
   if (fields.empty()) return held;
   const std::size_t active = std::min(draw_entry.field, fields.size() - 1);
   const draw_input::DrawValue kind = fields[active];
-  const value::DimensionKind as = draw_is_angle(kind) ? value::DimensionKind::Angle : value::DimensionKind::Length;
-  const std::expected<double, std::string> typed =
-      evaluator ? (*evaluator)(draw_entry.text, as) : value::evaluate(draw_entry.text, as, {});
+  const std::expected<double, std::string> typed = draw_evaluate(evaluator.get(), draw_entry.text, kind);
   if (typed && draw_input::valid(kind, *typed)) held[active] = *typed;
   return held;
 }
@@ -249,9 +254,7 @@ bool Editor::lock_draw_field() {
   if (first == std::string::npos || fields.empty()) return true;
   const std::size_t active = std::min(draw_entry.field, fields.size() - 1);
   const draw_input::DrawValue kind = fields[active];
-  const value::DimensionKind as = draw_is_angle(kind) ? value::DimensionKind::Angle : value::DimensionKind::Length;
-  const std::expected<double, std::string> typed =
-      evaluator ? (*evaluator)(draw_entry.text, as) : value::evaluate(draw_entry.text, as, {});
+  const std::expected<double, std::string> typed = draw_evaluate(evaluator.get(), draw_entry.text, kind);
   if (!typed) {
     status = std::string(draw_input::label(kind)) + ": " + typed.error();
     return false;
