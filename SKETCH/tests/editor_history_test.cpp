@@ -382,7 +382,7 @@ TEST(EditorHistory, CancelGestureRestoresDragSketch) {
   e.draw_entry.text = "12";
   EXPECT_TRUE(e.cancel_gesture());
   EXPECT_FALSE(e.block_insert);
-  EXPECT_EQ(e.draw_entry, draw_input::DrawEntry{});
+  EXPECT_EQ(e.draw_entry, draw_input::DrawState{});
   EXPECT_FALSE(e.cancel_gesture());
 }
 

@@ -284,7 +284,7 @@ class Editor {
   Tool tool = Tool::Select;
   std::vector<snaps::Anchor> clicks;
   std::optional<Chain> chain;
-  draw_input::DrawEntry draw_entry;
+  draw_input::DrawState draw_entry;
   std::vector<std::uint64_t> recent_points;  // newest last, at most 3
   std::vector<AutoRelation> auto_relations;
   std::vector<host::Landing> landings;
@@ -619,6 +619,33 @@ class Editor {
   // the pointer.
   std::vector<draw_input::DrawValue> draw_values() const;
   std::vector<std::optional<double>> held_values(std::span<const draw_input::DrawValue> fields) const;
+  // The live value of a field for a target point in mm.
+  double live(draw_input::DrawValue kind, double x, double y) const;
+  // The point the tool would place for a pointer position: snapped, then sized by the held values.
+  Anchor draw_target(double x, double y) const;
+  // Whether the text may be typed into the active field; typing it when it may.
+  bool draw_accepts(std::string_view text) const;
+  void draw_type(std::string_view text);
+  // Locks the draw text into the active field; false with the reason in the status.
+  bool lock_draw_field();
+  // The fields as the host shows them; none when the tool offers none.
+  std::optional<draw_input::DrawInput> draw_input() const;
+
+  // Clicks of the drawing and editing tools, screen positions in canvas pixels; outcomes in the status.
+  // The next point of a drawing tool, sized by the typed values, or a spline or calibration point.
+  void draw_click(double x, double y);
+  // Fillet or Chamfer at the corner near the click, one undo step; the new curve becomes the selection.
+  void corner_click(double x, double y);
+  // Trim or Extend the curve under the click, one undo step.
+  void edit_line_at(double x, double y);
+  // One pointer move of a curve end drag: the curve from the drag's start extended to the pointer.
+  void extend_along(ExtendDrag& drag, double x, double y);
+  // Mirrors the entities just placed about the dynamic mirror axis, within the placement's undo step.
+  void mirror_drawn(std::span<const std::uint64_t> placed);
+  // Placement of a drawing tool's point and finishing a spline (closed or open); filled by the
+  // placement code.
+  void place(const Anchor& at);
+  void finish_spline(bool closed);
   // The drawing area in canvas pixels, lowest corner first; a hosted editor's is the whole canvas.
   std::pair<model::Vec2, model::Vec2> drawing_area() const;
 
@@ -639,6 +666,18 @@ class Editor {
   void commit_grid_value();
   // The wheel over the dimension list scrolls it one row; answers whether the position was over it.
   bool dimension_list_wheel(model::Vec2 at, double delta);
+
+  // Snapping, screen positions in canvas pixels. The anchor of a position; the anchor of the last
+  // pointer position, none for the tools that place nothing or a pointer outside the drawing area; the
+  // closest point on the curves less than 7 px from the position (nearest first, ties the earlier).
+  Anchor anchor(double x, double y) const;
+  std::optional<Anchor> snap() const;
+  std::optional<model::Vec2> nearest(double x, double y, std::span<const profile::Curve2> curves, model::Vec2 at,
+                                     double tolerance) const;
+  // Appends a landing for every sketch point placed on host snap geometry by the anchors, but the left-out
+  // ids (ascending); hands the landings over, keeping those whose point is still there.
+  void record_landings(std::span<const std::uint64_t> leave_out, std::span<const Anchor> anchors);
+  std::vector<host::Landing> take_host_landings();
 
  private:
   // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.

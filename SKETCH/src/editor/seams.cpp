@@ -16,4 +16,8 @@ std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> Editor::ge
 
 Framing Editor::framing() const { return {}; }
 
+void Editor::place(const Anchor& /*at*/) {}
+
+void Editor::finish_spline(bool /*closed*/) {}
+
 }  // namespace ombric_sketch::editor

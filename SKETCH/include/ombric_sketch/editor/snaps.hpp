@@ -2,10 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "ombric_sketch/model/vec2.hpp"
+
+namespace ombric_sketch::model {
+struct Sketch;
+}
 
 namespace ombric_sketch::editor::snaps {
 
@@ -62,4 +68,12 @@ struct Anchor {
   friend bool operator==(const Anchor&, const Anchor&) = default;
 };
 
+// Adds the relation the anchor implies for a point just placed there: nothing when the point is gone or
+// was moved after snapping; a refused relation's sentence stops it, keeping those added before.
+std::expected<void, std::string> infer(model::Sketch& sketch, std::uint64_t point, const Anchor& anchor);
+
 }  // namespace ombric_sketch::editor::snaps
+
+namespace ombric_sketch::editor {
+using snaps::Anchor;
+}

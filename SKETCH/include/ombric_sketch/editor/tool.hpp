@@ -55,5 +55,8 @@ std::string_view tool_hint(Tool tool);
 bool is_slot_tool(Tool tool);
 // The slot tools and Smart Dimension: the selection may be made before the tool is chosen.
 bool is_selection_first(Tool tool);
+// The next tool of the tool's family (lines and points, rectangles, circles, arcs, slots, ellipses,
+// splines, moves, dimensions), wrapping round; a tool of no family is its own next.
+Tool next_in_family(Tool tool);
 
 }  // namespace ombric_sketch::editor
