@@ -297,6 +297,15 @@ struct Chose {
 std::expected<Chose, std::string> choose(const Command& command, std::string_view name, std::uint64_t index);
 // A two-sided revolve's angles kept within one turn.
 std::vector<std::pair<std::string, double>> fit_two_angles(std::vector<std::pair<std::string, double>> values);
+// The option choices a built extrude reads back as: "draft", "second side", "wall side", "start".
+std::vector<std::pair<std::string, std::uint64_t>> extrude_choices(const ombric_core::form::Form& form,
+                                                                   const ombric_part::feature::FeatureKind& kind,
+                                                                   std::uint64_t start);
+// The same for a revolve: "two angles", "revolve thin", "wall side".
+std::vector<std::pair<std::string, std::uint64_t>> revolve_choices(const ombric_core::form::Form& form);
+// The value a built feature stores for a field label of its verb's form; none when it holds none.
+std::optional<double> built(const ombric_part::feature::FeatureKind& kind, std::string_view label);
+
 // End conditions and bounds. The single depth at which every hole of a Hole "Up to…" a flat face reaches
 // it; none when the holes would need different depths or the face is parallel or behind.
 std::optional<double> up_to_depth(const ombric_part::part::Part& part, const Command& command);
