@@ -31,10 +31,7 @@ bool nothing_picked(const Command& command) {
                      [](const auto& slot) { return slot.items.empty(); });
 }
 
-bool satisfied(const ombric_core::slots::Slot& slot) {
-  const std::size_t n = slot.items.size();
-  return n >= slot.need.count.min && (!slot.need.count.max || n <= *slot.need.count.max);
-}
+using reads::satisfied;
 
 bool built_well(const ombric_part::part::FeatureResult& result) {
   return std::holds_alternative<ombric_part::part::Status::Ok>(result.status.value);
