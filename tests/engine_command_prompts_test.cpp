@@ -112,6 +112,21 @@ TEST(CommandPrompts, Wells) {
                 "Axis", "Pick an axis to turn about: an edge, a face or an origin axis"}));
   pattern.choices.emplace_back("pattern", 0);
   EXPECT_EQ(command::well_of(pattern, 0, PickType::Direction).first, "Direction");
+
+  // A Hole on a position sketch's points asks for the sketch whatever the slot.
+  Command hole;
+  hole.title = "Hole";
+  EXPECT_EQ(command::well_of(hole, 0, PickType::Plane).first, "Face");
+  using ombric_core::selection::item::SketchItem;
+  using ombric_core::selection::item::SketchWhat;
+  ombric_core::slots::Slot points;
+  points.need = {{ombric_core::commands::NeedKind::Tag::SketchPoint, PickType::Sketch}, {1, std::nullopt}};
+  points.items.emplace_back(Item{Item::SketchEntity{SketchItem{4, SketchWhat{SketchWhat::Point{9}}}}},
+                            ombric_core::slots::By::Selected);
+  hole.fill.slots = {points};
+  hole.fill.alternative = 1;
+  EXPECT_EQ(command::well_of(hole, 0, PickType::Plane),
+            (std::pair<std::string_view, std::string_view>{"Points", "Pick a sketch with points for the holes"}));
 }
 
 TEST(CommandPrompts, SketchOffers) {
