@@ -1,6 +1,7 @@
 // Feature command geometry: the tangent chain round a loop of 400 arcs, a face made after a reopened
 // feature carried back onto a 5,000-face body before it by its centroid, and 2,000 hole places put on
-// their face and asked which world coordinates they take, as the viewport does each frame.
+// their face and asked which world coordinates they take, as the viewport does each frame; 1,000 edges
+// filled into a Fillet, and the prompt line of a 300-feature part.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -173,5 +174,73 @@ void BM_TypeableAxes(benchmark::State& state) {
   state.counters["places"] = static_cast<double>(places.size());
 }
 BENCHMARK(BM_TypeableAxes)->Unit(benchmark::kMicrosecond);
+
+// A prism of 500 sides held by one imported feature: 1,500 edges.
+struct PrismPart {
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  PrismPart() {
+    const std::uint64_t id = part.add("Prism", fk::FeatureKind::Import{});
+    auto body = prism(500);
+    std::uint64_t tag = 100;
+    for (auto& face : body.faces) face.tag = tag++;
+    std::vector<std::uint64_t> stamped;
+    ombric_part::part::FeatureResult made;
+    made.feature_id = id;
+    made.bodies = std::make_shared<const std::vector<cadkernel::topo::Solid>>(
+        std::vector<cadkernel::topo::Solid>{ombric_part::part::stamp_new(id, {}, std::move(body), 0, stamped)});
+    made.stamped = stamped;
+    made.body_keys.push_back({id, 0});
+    part.results.push_back(made);
+    part.first_changed = 1;
+  }
+};
+
+// 1,000 edges of the prism filled into a Fillet at once, as arming over a large selection does.
+void BM_FillEditThousandEdges(benchmark::State& state) {
+  const PrismPart prism_part;
+  std::vector<command::Item> edges;
+  for (std::size_t e = 0; edges.size() < 1000; ++e) {
+    const auto ref = prism_part.part.edge_ref(0, e);
+    if (!ref) continue;
+    edges.push_back(command::Item{command::Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Edge{*ref}}}});
+  }
+  for (auto _ : state) {
+    auto fill = command::fill_edit(prism_part.part, "Fillet", edges, std::nullopt);
+    if (!fill || fill->slots.empty() || fill->slots.front().items.size() != edges.size())
+      state.SkipWithError("the edges were not all taken");
+    benchmark::DoNotOptimize(fill);
+  }
+  state.counters["edges"] = static_cast<double>(edges.size());
+}
+BENCHMARK(BM_FillEditThousandEdges)->Unit(benchmark::kMillisecond);
+
+// The prompt line of a Shell with nothing picked on a built part of 300 features, asked every frame: it reads
+// every feature for an earlier shell.
+void BM_AsksOnThreeHundredFeatures(benchmark::State& state) {
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  ombric_sketch::model::Sketch s;
+  s.add_line(0, 0, 10, 0);
+  s.add_line(10, 0, 10, 10);
+  s.add_line(10, 10, 0, 10);
+  s.add_line(0, 10, 0, 0);
+  const auto sketch = part.add_sketch("", std::move(s), ombric_core::form::StandardPlane::placement(1));
+  part.rebuild();
+  std::vector<ombric_part::region::RegionKey> regions;
+  for (const auto& r : part.results.back().regions) regions.push_back(r.key);
+  part.add("", fk::FeatureKind::Extrude{sketch, regions, 5.0, fk::Mode::NewBody});
+  while (part.state.features.size() < 300)
+    part.add("", fk::FeatureKind::Datum{ombric_core::form::StandardPlane::placement(0),
+                                        static_cast<double>(part.state.features.size())});
+  part.rebuild();
+  command::Command shell;
+  shell.title = "Shell";
+  shell.fill = *command::fill_edit(part, "Shell", {}, std::nullopt);
+  for (auto _ : state) {
+    auto asked = command::asks(shell, part);
+    benchmark::DoNotOptimize(asked);
+  }
+  state.counters["features"] = static_cast<double>(part.state.features.size());
+}
+BENCHMARK(BM_AsksOnThreeHundredFeatures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

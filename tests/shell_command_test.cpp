@@ -805,3 +805,42 @@ TEST(CommandAside, ClickedHolePositionsBecomeAPositionSketchAsOneStep) {
 }
 
 }  // namespace shell_command_test
+
+namespace shell_command_test {
+
+// The program's feature command engine behind the flow: a choice that converts the hole applies every change.
+TEST(CommandEngineSeams, TheFeatureEngineAnswersTheFlow) {
+  Window w(one_body_part());
+  auto e = std::make_shared<command::Engine>(*command::feature_engine());
+  e->on_design = [](const engine::design::DesignDoc&, const document::Armed& armed) {
+    engine::command::Command c;
+    c.title = armed.command;
+    c.choices = armed.choices;
+    return std::optional<engine::command::Command>(c);
+  };
+  w.s.seams.command_engine = e;
+  const auto& dd = *w.s.designs.begin()->second;
+  EXPECT_EQ(e->next_name(dd, "Fillet", false), "Fillet 1");
+  EXPECT_EQ(e->next_name(dd, "Sweep", false), "");
+  EXPECT_FALSE(e->fill_edit(dd, "Sweep", {}, std::nullopt));
+
+  engine::command::Command extrude;
+  extrude.title = "Extrude";
+  EXPECT_EQ(e->more_action(extrude, "Start offset"), command::MoreEntry(ac::Action{ac::Choose{"start", 1}}));
+  EXPECT_EQ(e->more_action(extrude, "Thin"), command::MoreEntry(std::string("Not built yet · comes in a later build")));
+  EXPECT_EQ(e->well_of(extrude, 3), (std::pair<std::string, std::string>{}));
+
+  document::Armed hole;
+  hole.command = "Hole";
+  hole.choices = {{"type", 3}};
+  w.doc().armed = hole;
+  w.run(ac::Choose{"standard", 1});
+  EXPECT_EQ(w.armed().choices, (std::vector<std::pair<std::string, std::uint64_t>>{
+                                   {"type", 3}, {"standard", 1}, {"type", 1}}));
+  // A refused choice leaves the choices as they were and says why.
+  w.run(ac::Choose{"type", 3});
+  EXPECT_EQ(w.armed().choices.size(), 3u);
+  EXPECT_EQ(w.last_notice(), "Hole · Heat-set inserts come in metric sizes (M2 to M10) · choose ISO metric for an insert");
+}
+
+}  // namespace shell_command_test

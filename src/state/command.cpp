@@ -519,7 +519,9 @@ void name_armed(AppState& state) {
   if (doc == nullptr || !doc->armed || dd == nullptr || !doc->armed->inputs || doc->armed->feature || !e.next_name) {
     return;
   }
-  doc->armed->name = e.next_name(*dd, doc->armed->command, Armed::on(*doc->armed, "Remove"));
+  // An empty answer: the engine names no feature of this command.
+  if (auto name = e.next_name(*dd, doc->armed->command, Armed::on(*doc->armed, "Remove")); !name.empty())
+    doc->armed->name = std::move(name);
 }
 
 bool takes_picks(const AppState& state) {

@@ -23,6 +23,10 @@ bool choose_on_command(AppState& state, const action::Choose& k) {
   if (!built) return false;
   if (auto why = e.choose(*built, k.name, k.index)) {
     state.refuse(std::move(*why));
+  } else if (auto all = e.chosen ? e.chosen(*built, k.name, k.index)
+                                 : std::vector<std::pair<std::string, std::uint64_t>>{};
+             !all.empty()) {
+    for (auto& choice : all) doc->armed->choices.push_back(std::move(choice));
   } else {
     doc->armed->choices.emplace_back(k.name, k.index);
   }

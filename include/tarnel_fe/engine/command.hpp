@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -129,6 +130,11 @@ struct Command {
       const ombric_part::part::Part& part) const;
   std::expected<ombric_part::feature::Feature, std::string> mid_plane(const ombric_part::part::Part& part) const;
 
+  // The end condition of an Extrude "Up to…" its target; writes the form's up-to reference and offset
+  // text. The message when the target cannot end it.
+  std::expected<ombric_core::form::EndCondition, std::string> up_to_end(const ombric_part::part::Part& part,
+                                                                        ombric_core::form::Form& built) const;
+
   friend bool operator==(const Command& a, const Command& b);
 };
 
@@ -248,5 +254,64 @@ std::expected<Place, std::string> place_at(const ombric_part::part::Part& part, 
                                            cadkernel::math::Vec3 hit, cadkernel::math::Vec3 direction);
 // Whether the clicked face lies in the plane of the first placement face, facing the same way.
 bool coplanar(const ombric_part::part::Part& part, const Item& first, const Item& clicked);
+
+
+// Filling a command from the selection. The command's slots filled from the items as if they had been
+// selected one by one before arming, with the refused items and why; none for a title that is no verb on
+// the kernel or a selection the command cannot take. `editing` is the feature being reopened.
+std::optional<ombric_core::slots::Fill> fill_edit(const ombric_part::part::Part& part, std::string_view title,
+                                                  std::span<const Item> items, std::optional<std::uint64_t> editing);
+// "Extrude 3", "Cut 1", "Revolve cut 2": the default name of the verb's next feature; none for no verb.
+std::optional<std::string> next_name(const ombric_part::part::Part& part, std::string_view title, bool cut);
+
+// Prompts, choices and options. The (label, hint) of a slot's pick field, by the slot's marker (its need's
+// tag) and pick type.
+std::pair<std::string_view, std::string_view> well(std::string_view title, std::uint8_t marker,
+                                                   ombric_part::schema::PickType pick);
+// The same for the command: a Hole on a position sketch and a circular Pattern's axis come first.
+std::pair<std::string_view, std::string_view> well_of(const Command& command, std::uint8_t marker,
+                                                      ombric_part::schema::PickType pick);
+// The prompt line's question for the command's next step; none when there is nothing to ask.
+std::optional<std::string> asks(const Command& command, const ombric_part::part::Part& part);
+// A new Shell with nothing picked on a single body that already has a working shell.
+bool hollow_already(const Command& command, const ombric_part::part::Part& part);
+// A Shell with nothing picked that can hollow the part's one body closed.
+bool hollows_closed(const Command& command, const ombric_part::part::Part& part);
+// The hint shown after a selected sketch's name.
+std::string_view sketch_offers(const ombric_part::part::Part& part, std::uint64_t sketch);
+// The feature is a sketch that fails to build.
+bool unsolved(const ombric_part::part::Part& part, std::uint64_t sketch);
+// The sketch is a built 2D sketch with the part's bodies behind its plane, none in front of it.
+bool into_part(const ombric_part::part::Part& part, std::uint64_t sketch);
+// What switching one of the form's extra options does: (choice name, new index), or why it cannot.
+std::expected<std::pair<std::string, std::uint64_t>, std::string> more_action(const Command& command,
+                                                                              std::string_view label);
+// Why an Extrude option cannot be switched on now; none when it can.
+std::optional<std::string_view> extrude_more_why(const Command& command, std::string_view label);
+// The choices and values a changed choice applies: the choice first, then what it brings along.
+struct Chose {
+  std::vector<std::pair<std::string, std::uint64_t>> choices;
+  std::vector<std::pair<std::string, double>> values;
+  friend bool operator==(const Chose&, const Chose&) = default;
+};
+std::expected<Chose, std::string> choose(const Command& command, std::string_view name, std::uint64_t index);
+// A two-sided revolve's angles kept within one turn.
+std::vector<std::pair<std::string, double>> fit_two_angles(std::vector<std::pair<std::string, double>> values);
+// The option choices a built extrude reads back as: "draft", "second side", "wall side", "start".
+std::vector<std::pair<std::string, std::uint64_t>> extrude_choices(const ombric_core::form::Form& form,
+                                                                   const ombric_part::feature::FeatureKind& kind,
+                                                                   std::uint64_t start);
+// The same for a revolve: "two angles", "revolve thin", "wall side".
+std::vector<std::pair<std::string, std::uint64_t>> revolve_choices(const ombric_core::form::Form& form);
+// The value a built feature stores for a field label of its verb's form; none when it holds none.
+std::optional<double> built(const ombric_part::feature::FeatureKind& kind, std::string_view label);
+
+// End conditions and bounds. The single depth at which every hole of a Hole "Up to…" a flat face reaches
+// it; none when the holes would need different depths or the face is parallel or behind.
+std::optional<double> up_to_depth(const ombric_part::part::Part& part, const Command& command);
+// The formulas bound to a reopened feature's numbers, by the labels of the verb's form fields.
+std::vector<std::pair<std::string, std::string>> bound_of(std::string_view title,
+                                                          const ombric_part::feature::FeatureKind& kind,
+                                                          const std::map<std::string, std::string>* bindings);
 
 }  // namespace tarnel_fe::engine::command

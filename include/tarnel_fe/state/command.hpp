@@ -63,6 +63,10 @@ struct Engine {
   std::function<std::optional<std::string>(const engine::command::Command&, std::string_view key,
                                            std::uint64_t index)>
       choose;
+  // The choices an accepted choice applies, the choice itself first; empty: the choice alone.
+  std::function<std::vector<std::pair<std::string, std::uint64_t>>(const engine::command::Command&,
+                                                                   std::string_view key, std::uint64_t index)>
+      chosen;
   std::function<MoreEntry(const engine::command::Command&, std::string_view label)> more_action;
   // (well name, well prompt) of the command's slot.
   std::function<std::pair<std::string, std::string>(const engine::command::Command&, std::size_t slot)> well_of;
@@ -188,5 +192,7 @@ void dimension_positions(AppState& state, std::uint64_t feature);
 // Hands the shell the flow's handlers (chained before the handlers already in `later`), the slot refill
 // and `finish_first`, with the engine services to call.
 void install(Seams& seams, std::shared_ptr<const Engine> engine);
+// The feature command engine's services for the program: filling, naming, choices, options and wells.
+std::shared_ptr<const Engine> feature_engine();
 
 }  // namespace tarnel_fe::state::command

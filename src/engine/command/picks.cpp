@@ -32,10 +32,7 @@ Solids of(const ombric_part::part::Bodies& bodies) {
   return *bodies;
 }
 
-bool satisfied(const ombric_core::slots::Slot& slot) {
-  const std::size_t n = slot.items.size();
-  return n >= slot.need.count.min && (!slot.need.count.max || n <= *slot.need.count.max);
-}
+using reads::satisfied;
 
 bool direction_slot(const ombric_core::slots::Slot& slot) {
   return slot.need.kind.tag == ombric_core::commands::NeedKind::Tag::Pick &&

@@ -1,5 +1,5 @@
-// What the command sources read alike from commands, items and parts: the last entry of a choice, the pick
-// an item holds, the current bodies, a feature's first result, and degrees per radian.
+// What the command sources read alike from commands, items and parts: the last entry of a choice, whether a
+// slot has its count, the pick an item holds, the current bodies, a feature's first result, and degrees per radian.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,12 @@ inline std::optional<std::uint64_t> last_choice(const Command& command, std::str
   for (auto it = command.choices.rbegin(); it != command.choices.rend(); ++it)
     if (it->first == name) return it->second;
   return std::nullopt;
+}
+
+// The slot holds at least its least count and, when it has one, at most its most.
+inline bool satisfied(const ombric_core::slots::Slot& slot) {
+  const std::size_t n = slot.items.size();
+  return n >= slot.need.count.min && (!slot.need.count.max || n <= *slot.need.count.max);
 }
 
 // The face, edge or vertex pick the item holds; null for every other item.
