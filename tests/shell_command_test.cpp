@@ -18,6 +18,7 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/generic.hpp"
+#include "tarnel_fe/state/readout.hpp"
 
 namespace shell_command_test {
 
@@ -802,6 +803,298 @@ TEST(CommandAside, ClickedHolePositionsBecomeAPositionSketchAsOneStep) {
   EXPECT_EQ(w.last_notice(), "pick a hole with clicked positions");
   EXPECT_EQ(w.s.undo_stack.size(), steps);
   EXPECT_EQ(w.part().state.features.size(), features + 1);
+}
+
+
+// ---- Done, Esc, discarding and the commit control ----
+
+namespace done_flow {
+
+// Makes a datum under the command's name, as an engine command's feature.
+struct DatumMaker : engine::command::Maker {
+  std::expected<ombric_part::feature::Feature, std::string> feature(const Part&) const override {
+    ombric_part::feature::Feature f;
+    f.name = "Extrude 1";
+    f.kind = FeatureKind(FeatureKind::Datum{});
+    return f;
+  }
+  bool same(const engine::command::Maker&) const override { return true; }
+};
+
+// The scripted engine with commands that build, a commit that adds the feature (or breaks the part and
+// fails), and every feature editable.
+void buildable(Window& w, bool failing = false) {
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  const auto on_design = e->on_design;
+  e->on_design = [on_design](const engine::design::DesignDoc& dd, const document::Armed& armed) {
+    if (armed.feature) return dd.reopen(*armed.feature);
+    auto c = on_design(dd, armed);
+    if (c) c->maker = std::make_shared<DatumMaker>();
+    return c;
+  };
+  e->commit = [failing](Part& part, const engine::command::Command&, const ombric_part::feature::Feature& f)
+      -> std::expected<std::uint64_t, std::string> {
+    const auto id = part.add(f.name, f.kind);
+    if (failing) return std::unexpected(std::string("Extrude \u00b7 the profile crosses itself"));
+    return id;
+  };
+  e->edits = [](const engine::design::DesignDoc&, std::uint64_t) { return true; };
+  w.s.seams.command_engine = e;
+}
+
+}  // namespace done_flow
+
+TEST(CommandDone, OutcomesAsATable) {
+  // Model tab: the want table's prompt and the count, still armed, one refusal more.
+  {
+    Window w;
+    w.s.designs.clear();
+    w.doc().armed = document::Armed{.command = "Extrude"};
+    const auto refusals = w.s.refusals;
+    w.run(ac::Done{});
+    EXPECT_EQ(w.s.flash_prompt, "Pick a closed profile to extrude (0 selected)");
+    EXPECT_TRUE(w.doc().armed);
+    EXPECT_EQ(w.s.refusals, refusals + 1);
+  }
+  // A new extrude is built as one step; the command is gone and the feature selected.
+  {
+    Window w(one_body_part());
+    done_flow::buildable(w);
+    w.doc().selection = {edge_item(1)};
+    w.run(ac::Arm{"Extrude"});
+    const auto steps = w.s.undo_stack.size();
+    w.run(ac::Done{});
+    EXPECT_EQ(w.s.flash_prompt, "Extrude 1 built \u00b7 \u23ce edits it \u00b7 \u2318Z takes it back");
+    EXPECT_FALSE(w.doc().armed);
+    ASSERT_EQ(w.s.undo_stack.size(), steps + 1);
+    // The name already begins with the verb.
+    EXPECT_EQ(w.s.undo_stack.back().label, "Extrude 1");
+    EXPECT_EQ(w.s.undo_stack.back().detail, "Undid Extrude 1");
+    const auto id = w.part().state.features.back().id;
+    EXPECT_EQ(w.doc().selection, std::vector<Item>{Item{Item::Feature{id}}});
+    ASSERT_TRUE(w.s.design_records.committing);
+    EXPECT_EQ(w.s.design_records.committing->feature, id);
+    EXPECT_EQ(w.s.design_records.committing->step, w.s.undo_stack.back().serial);
+    EXPECT_EQ(w.s.design_records.committing->selection, std::vector<Item>{edge_item(1)});
+  }
+  // A failing commit leaves the part exactly as it was and keeps the command.
+  {
+    Window w(one_body_part());
+    done_flow::buildable(w, true);
+    w.doc().selection = {edge_item(1)};
+    w.run(ac::Arm{"Extrude"});
+    const Part before = w.part();
+    const auto steps = w.s.undo_stack.size();
+    w.run(ac::Done{});
+    EXPECT_EQ(w.part().state, before.state);
+    EXPECT_EQ(w.s.undo_stack.size(), steps);
+    ASSERT_TRUE(w.doc().armed);
+    EXPECT_EQ(w.armed().command, "Extrude");
+    EXPECT_EQ(w.last_notice(), "Extrude \u00b7 the profile crosses itself");
+    EXPECT_FALSE(w.s.design_records.committing);
+  }
+  // No engine form: the command stays armed and says it comes later.
+  {
+    Window w(one_body_part());
+    auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+    e->on_design = nullptr;
+    w.s.seams.command_engine = e;
+    // A command of no want-table row, whose title ends in an ellipsis.
+    w.doc().armed = document::Armed{.command = "Wrap", .inputs = std::make_shared<const Fill>(),
+                                    .name = std::string("Wrap\u2026")};
+    const auto refusals = w.s.refusals;
+    w.run(ac::Done{});
+    EXPECT_EQ(w.s.flash_prompt, "Wrap is coming in a later build");
+    EXPECT_TRUE(w.doc().armed);
+    EXPECT_EQ(w.s.refusals, refusals + 1);
+  }
+}
+
+TEST(CommandDone, AnUnchangedReopenedFeatureRecordsNothing) {
+  Part part = one_body_part();
+  const auto id = part.add("Fillet 1", FeatureKind(FeatureKind::Datum{}));
+  part.undo.clear();
+  Window w(std::move(part));
+  done_flow::buildable(w);
+  w.doc().armed = document::Armed{.command = "Fillet", .inputs = std::make_shared<const Fill>(),
+                                   .name = std::string("Fillet 1"), .feature = id};
+  const auto steps = w.s.undo_stack.size();
+  w.run(ac::Done{});
+  EXPECT_EQ(w.s.flash_prompt, "Fillet 1 unchanged \u00b7 \u23ce edits it");
+  EXPECT_EQ(w.s.undo_stack.size(), steps);
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{Item{Item::Feature{id}}});
+}
+
+TEST(CommandDone, InsertLabels) {
+  const std::vector<std::string> bolts(3, "Bolt");
+  EXPECT_EQ(command::insert_label(bolts, 1), "Insert Bolt \u00d73 (1 mate)");
+  EXPECT_EQ(command::insert_label(std::vector<std::string>{"Bolt"}, 0), "Insert Bolt");
+  EXPECT_EQ(command::insert_label(std::vector<std::string>{"Bolt", "Nut"}, 2), "Insert 2 parts (2 mates)");
+  EXPECT_EQ(command::step_label("Edit", "Edit 'A'"), "Edit 'A'");
+  EXPECT_EQ(command::step_label("Edit", "Editor"), "Edit 'Editor'");
+}
+
+TEST(CommandEsc, PicksGoNewestFirstThenTheCommandIsSetAside) {
+  Window w(one_body_part());
+  w.doc().selection = {edge_item(1)};
+  w.run(ac::Arm{"Fillet"});
+  for (std::uint64_t t = 2; t <= 4; ++t) w.run(ac::AddSelect{edge_item(t)});
+  ASSERT_EQ(w.doc().selection.size(), 4u);
+  for (std::size_t left = 3; left >= 1; --left) {
+    w.run(ac::Cancel{});
+    ASSERT_TRUE(w.doc().armed);
+    EXPECT_EQ(w.doc().selection.size(), left);
+    EXPECT_EQ(w.doc().selection.back(), edge_item(left));
+  }
+  EXPECT_TRUE(w.s.notices.empty());
+  w.run(ac::Cancel{});
+  EXPECT_FALSE(w.doc().armed);
+  ASSERT_FALSE(w.s.notices.empty());
+  EXPECT_EQ(w.last_notice(), "Fillet discarded");
+  ASSERT_TRUE(w.s.notices.back().button);
+  EXPECT_EQ(w.s.notices.back().button->first, "Reopen");
+}
+
+TEST(CommandEsc, UntouchedEditsAndSketchModeAsATable) {
+  // Untouched: silent.
+  {
+    Window w(one_body_part());
+    w.run(ac::Arm{"Fillet"});
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.doc().armed);
+    EXPECT_TRUE(w.s.notices.empty());
+  }
+  // An edit of an existing feature is dropped silently.
+  {
+    Window w(one_body_part());
+    w.doc().armed = document::Armed{.command = "Fillet", .feature = 1};
+    w.doc().selection = {edge_item(1)};
+    w.doc().armed->preselected = 1;
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.doc().armed);
+    EXPECT_TRUE(w.s.notices.empty());
+  }
+  // Sketch mode: Esc says what Done does and never discards the sketch.
+  {
+    Window w(one_body_part());
+    w.doc().mode = document::kSketchMode;
+    w.doc().sketch_count = 2;
+    w.run(ac::Cancel{});
+    EXPECT_EQ(w.doc().mode, document::kSketchMode);
+    EXPECT_EQ(w.s.flash_prompt, "Sketch 2 is empty \u00b7 draw a profile, or click Cancel");
+    auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+    e->sketch_blocked = [](const AppState&) { return std::optional<std::string>(); };
+    w.s.seams.command_engine = e;
+    w.run(ac::Cancel{});
+    EXPECT_EQ(w.s.flash_prompt, "\u23ce Done");
+    EXPECT_EQ(w.doc().mode, document::kSketchMode);
+  }
+  // The parameter editors close before anything else.
+  {
+    Window w(one_body_part());
+    w.s.design_editors.params_shown = true;
+    w.s.design_editors.new_param = true;
+    w.run(ac::Arm{"Fillet"});
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.s.design_editors.new_param);
+    EXPECT_TRUE(w.doc().armed);
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.doc().armed);
+    EXPECT_TRUE(w.s.design_editors.params_shown);
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.s.design_editors.params_shown);
+  }
+}
+
+TEST(CommandEsc, DiscardingASketchKeepsAWayBack) {
+  Window w(one_body_part());
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 3;
+  w.run(ac::DiscardSketch{});
+  EXPECT_EQ(w.doc().mode, document::kPartMode);
+  EXPECT_EQ(w.last_notice(), "Sketch 3 discarded");
+  ASSERT_TRUE(w.s.notices.back().button);
+  EXPECT_EQ(w.s.notices.back().button->first, "Restore \u2318Z");
+  ASSERT_FALSE(w.s.undo_stack.empty());
+  EXPECT_EQ(w.s.undo_stack.back().detail, "Reopened Sketch 3");
+  // Not in sketch mode: nothing.
+  const auto steps = w.s.undo_stack.size();
+  w.run(ac::DiscardSketch{});
+  EXPECT_EQ(w.s.undo_stack.size(), steps);
+}
+
+TEST(CommandCommit, TheControlAsATable) {
+  Window w(one_body_part());
+  EXPECT_FALSE(tarnel_fe::state::readout::commit(w.s));
+  w.run(ac::Arm{"Fillet"});
+  auto c = tarnel_fe::state::readout::commit(w.s);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->discard, "Discards Fillet 1 \u00b7 esc does the same from anywhere");
+  EXPECT_EQ(c->discard_key, "esc");
+  EXPECT_EQ(c->action, ac::Action{ac::DiscardCommand{}});
+  // Fillet with nothing picked is blocked by its own question.
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  e->asks = [](const engine::design::DesignDoc&, const engine::command::Command& c) {
+    return c.fill.slots.empty() || c.fill.slots[0].items.empty() ? std::optional<std::string>("Pick edges to round")
+                                                                  : std::nullopt;
+  };
+  e->sessions = [](const AppState&) { return command::AsmSessions{.inserting = true, .placing = true}; };
+  w.s.seams.command_engine = e;
+  command::refill(w.s);
+  c = tarnel_fe::state::readout::commit(w.s);
+  EXPECT_EQ(c->blocked, "Pick edges to round");
+  EXPECT_EQ(c->done, "Pick edges to round");
+  EXPECT_FALSE(c->done_key);
+  w.run(ac::AddSelect{edge_item(1)});
+  c = tarnel_fe::state::readout::commit(w.s);
+  EXPECT_FALSE(c->blocked);
+  EXPECT_EQ(c->done, "Finishes Fillet 1 \u00b7 \u23ce, or a right-click on empty canvas, does the same");
+  EXPECT_EQ(c->done_key, "\u23ce");
+  // Insert while placing: Esc stops placing first, and the control shows no discard key.
+  w.armed().command = "Insert";
+  w.armed().name.reset();
+  c = tarnel_fe::state::readout::commit(w.s);
+  EXPECT_EQ(c->discard, "Discards Insert \u00b7 esc stops placing first");
+  EXPECT_FALSE(c->discard_key);
+  // Sketch mode with a tool armed.
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 1;
+  w.armed().command = "Line";
+  e->sketch_blocked = [](const AppState&) { return std::optional<std::string>(); };
+  c = tarnel_fe::state::readout::commit(w.s);
+  EXPECT_EQ(c->discard, "Discards Sketch 1 \u00b7 \u2318Z restores it");
+  EXPECT_EQ(c->done, "Finishes Sketch 1 \u00b7 \u23ce puts the tool down first");
+  EXPECT_EQ(c->action, ac::Action{ac::DiscardSketch{}});
+  EXPECT_FALSE(c->discard_key);
+  EXPECT_FALSE(c->done_key);
+}
+
+TEST(CommandEdit, RefusalsSayWhyAnItemHasNothingToEdit) {
+  Part part = one_body_part();
+  FeatureKind::Import imported;
+  imported.source = "bracket.step";
+  const auto from_file = part.add("Bracket", FeatureKind(imported));
+  part.undo.clear();
+  Window w(std::move(part));
+  const auto refusal = [&](const Item& item) {
+    const auto a = command::edit_refusal(w.s, item);
+    const auto* r = a ? ac::get_if<ac::Refuse>(&*a) : nullptr;
+    return r != nullptr ? r->text : std::string();
+  };
+  EXPECT_EQ(refusal(Item{Item::Feature{from_file}}),
+            "Bracket has nothing to edit \u00b7 it is a copy of the file it came from");
+  EXPECT_EQ(refusal(Item{Item::Feature{1}}), "Base has nothing to edit here");
+  EXPECT_EQ(refusal(edge_item(1)), "This feature has nothing to edit here");
+  // An editable item is refused only outside Part mode.
+  done_flow::buildable(w);
+  EXPECT_FALSE(command::edit_refusal(w.s, Item{Item::Feature{1}}));
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 1;
+  EXPECT_EQ(refusal(Item{Item::Feature{1}}), "Finish Sketch 1 first");
+  // Without a design: the not-built-yet notice.
+  w.s.designs.clear();
+  EXPECT_EQ(command::no_edit(w.s, edge_item(1)), ac::Action{ac::NotYet{"Editing this feature"}});
 }
 
 }  // namespace shell_command_test

@@ -85,6 +85,21 @@ bool run_command_flow(AppState& state, const action::Action& a) {
     case kind_index<Reopen>:
       reopen_aside(state, flow_as<Reopen>(a).aside);
       return true;
+    case kind_index<Done>:
+      done(state);
+      return true;
+    case kind_index<Cancel>:
+      cancel(state);
+      return true;
+    case kind_index<DiscardCommand>:
+      if (!discard_command(state)) {
+        const auto& e = *state.seams.command_engine;
+        if (e.repair_cancel) e.repair_cancel(state);
+      }
+      return true;
+    case kind_index<DiscardSketch>:
+      discard_sketch(state);
+      return true;
     case kind_index<BoxSelect>:
       box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
       return true;
