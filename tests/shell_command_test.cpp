@@ -827,19 +827,38 @@ void buildable(Window& w, bool failing = false) {
   auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
   const auto on_design = e->on_design;
   e->on_design = [on_design](const engine::design::DesignDoc& dd, const document::Armed& armed) {
-    if (armed.feature) return dd.reopen(*armed.feature);
+    if (armed.feature) {
+      // Typed values change the reopened command.
+      auto c = dd.reopen(*armed.feature);
+      if (c && !armed.values.empty() && armed.values != c->values) {
+        c->values = armed.values;
+        c->editing = armed.feature;
+        c->maker = std::make_shared<DatumMaker>();
+      }
+      return c;
+    }
     auto c = on_design(dd, armed);
     if (c) c->maker = std::make_shared<DatumMaker>();
     return c;
   };
-  e->commit = [failing](Part& part, const engine::command::Command&, const ombric_part::feature::Feature& f)
+  e->commit = [failing](Part& part, const engine::command::Command& c, const ombric_part::feature::Feature& f)
       -> std::expected<std::uint64_t, std::string> {
+    // An edit stands in as suppressing the feature: one change of the part.
+    if (c.editing) {
+      if (auto done = part.set_suppressed(*c.editing, true); !done) return std::unexpected(done.error());
+      return *c.editing;
+    }
     const auto id = part.add(f.name, f.kind);
     if (failing) return std::unexpected(std::string("Extrude \u00b7 the profile crosses itself"));
     return id;
   };
   e->edits = [](const engine::design::DesignDoc&, std::uint64_t) { return true; };
   w.s.seams.command_engine = e;
+  // Features reopen as the commands they were made by.
+  w.s.designs.begin()->second->editing_as = [](const engine::design::DesignDoc&, std::uint64_t,
+                                               const engine::command::Command* made) {
+    return made != nullptr ? std::optional<engine::command::Command>(*made) : std::nullopt;
+  };
 }
 
 }  // namespace done_flow
@@ -1095,6 +1114,146 @@ TEST(CommandEdit, RefusalsSayWhyAnItemHasNothingToEdit) {
   // Without a design: the not-built-yet notice.
   w.s.designs.clear();
   EXPECT_EQ(command::no_edit(w.s, edge_item(1)), ac::Action{ac::NotYet{"Editing this feature"}});
+}
+
+TEST(CommandEdit, EditReopensAFeatureAndDoneUpdatesIt) {
+  Part part = one_body_part();
+  const auto id = part.add("Extrude 1", FeatureKind(FeatureKind::Datum{}));
+  part.undo.clear();
+  Window w(std::move(part));
+  done_flow::buildable(w);
+  engine::command::Command made;
+  made.title = "Extrude";
+  made.options = {"Through all"};
+  made.values = {{"Depth", 12.0}};
+  made.fill.slots.push_back(edge_slot(std::nullopt));
+  made.fill.slots[0].items.emplace_back(edge_item(7), ombric_core::slots::By::Selected);
+  w.s.designs.begin()->second->remember(id, made);
+  w.run(ac::Edit{id});
+  ASSERT_TRUE(w.doc().armed);
+  EXPECT_EQ(w.armed().command, "Extrude");
+  EXPECT_EQ(w.armed().name, "Extrude 1");
+  EXPECT_EQ(w.armed().feature, id);
+  EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"Through all"});
+  EXPECT_EQ(w.armed().values, made.values);
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(7)});
+  EXPECT_EQ(w.armed().preselected, 1u);
+  // Done on the changed edit updates the feature in place.
+  const auto features = w.part().state.features.size();
+  w.armed().values = {{"Depth", 15.0}};
+  w.run(ac::Done{});
+  EXPECT_EQ(w.s.flash_prompt, "Extrude 1 updated \u00b7 \u23ce edits it \u00b7 \u2318Z takes it back");
+  EXPECT_EQ(w.part().state.features.size(), features);
+  ASSERT_FALSE(w.s.undo_stack.empty());
+  EXPECT_EQ(w.s.undo_stack.back().label, "Edit 'Extrude 1'");
+  // Two features selected: nothing.
+  w.doc().armed.reset();
+  w.doc().selection = {Item{Item::Feature{1}}, Item{Item::Feature{id}}};
+  command::edit_selection(w.s);
+  EXPECT_FALSE(w.doc().armed);
+  // Editing outside Part mode asks to finish first.
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 4;
+  w.run(ac::EditItem{Item{Item::Feature{id}}});
+  EXPECT_EQ(w.s.flash_prompt, "Finish Sketch 4 first");
+}
+
+TEST(CommandEdit, SketchesExtrudeWhenJustFinishedElseReopen) {
+  Part part = one_body_part();
+  const auto sketch = part.add("Sketch 1", FeatureKind(FeatureKind::Sketch{}));
+  part.undo.clear();
+  Window w(std::move(part));
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  bool fresh = true;
+  std::vector<std::uint64_t> opened;
+  e->just_finished = [&fresh](const AppState&, std::uint64_t) { return fresh; };
+  e->sketch_edit = [&opened](AppState&, std::uint64_t s) { opened.push_back(s); };
+  w.s.seams.command_engine = e;
+  w.doc().selection = {Item{Item::Sketch{sketch}}};
+  command::edit_selection(w.s);
+  ASSERT_TRUE(w.doc().armed);
+  EXPECT_EQ(w.armed().command, "Extrude");
+  w.doc().armed.reset();
+  fresh = false;
+  w.doc().selection = {Item{Item::Sketch{sketch}}};
+  command::edit_selection(w.s);
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(opened, std::vector<std::uint64_t>{sketch});
+}
+
+TEST(CommandHide, PlanesToggleAndBodiesHideAsOneStep) {
+  Window w(one_body_part());
+  using SP = ombric_core::form::StandardPlane;
+  std::array<bool, 3> before{};
+  for (std::size_t p = 0; p < 3; ++p) before[p] = design::plane_on(w.s, p);
+  w.doc().selection = {standard_plane(SP::Front), standard_plane(SP::Top), standard_plane(SP::Right)};
+  const auto steps = w.s.undo_stack.size();
+  w.run(ac::Hide{});
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(design::plane_on(w.s, p), !before[p]) << p;
+  EXPECT_EQ(w.s.undo_stack.size(), steps);
+  // A face hides its body.
+  w.doc().model.parts.resize(2);
+  w.doc().model.parts[0].name = "Base";
+  w.doc().model.parts[1].name = "Lid";
+  w.doc().selection = {face_item(0, 3), edge_item(0)};
+  w.run(ac::Hide{});
+  EXPECT_FALSE(w.doc().model.parts[0].shown);
+  EXPECT_TRUE(w.doc().model.parts[1].shown);
+  EXPECT_EQ(w.last_notice(), "Hid Base");
+  EXPECT_EQ(w.s.notices.back().button->first, "Undo \u2318Z");
+  EXPECT_EQ(w.s.undo_stack.back().detail, "Base shown again");
+  EXPECT_TRUE(w.doc().selection.empty());
+  w.run(ac::Undo{});
+  EXPECT_TRUE(w.doc().model.parts[0].shown);
+  // Hidden bodies do not count; nothing visible selected records nothing.
+  w.doc().model.parts[1].shown = false;
+  w.doc().selection = {face_item(1, 3)};
+  const auto now = w.s.undo_stack.size();
+  w.run(ac::Hide{});
+  EXPECT_EQ(w.s.undo_stack.size(), now);
+  w.doc().model.parts[1].shown = true;
+  w.doc().selection = {face_item(1, 3), face_item(0, 2)};
+  w.run(ac::Hide{});
+  EXPECT_EQ(w.last_notice(), "Hid 2 parts");
+}
+
+TEST(CommandDelete, RowsAndMateLabels) {
+  EXPECT_EQ(command::delete_mates_label(std::vector<std::string>{"M1"}), "Delete mate 'M1'");
+  EXPECT_EQ(command::delete_mates_label(std::vector<std::string>{"M1", "M2", "M3"}), "Delete 3 mates");
+  // A model tab: selected rows go as one step, and Undo brings them back.
+  Window w;
+  w.s.designs.clear();
+  auto& model = w.doc().model;
+  for (const char* name : {"Sketch 1", "Extrude 1", "Fillet 1"}) {
+    model.features.push_back(tarnel_fe::model::Feature::new_(tarnel_fe::model::FeatureKind::Extrude, name, {}));
+  }
+  model.rollback = 3;
+  w.doc().selection = {Item{Item::Feature{2}}, Item{Item::Feature{0}}, Item{Item::Feature{2}}, Item{Item::Feature{9}}};
+  w.run(ac::Delete{});
+  ASSERT_EQ(model.features.size(), 1u);
+  EXPECT_EQ(model.features[0].name, "Extrude 1");
+  EXPECT_EQ(model.rollback, 1u);
+  EXPECT_EQ(w.last_notice(), "Deleted 2 features");
+  EXPECT_EQ(w.s.undo_stack.back().detail, "Restored 2 features");
+  w.run(ac::Undo{});
+  EXPECT_EQ(model.features.size(), 3u);
+  w.doc().selection = {Item{Item::Feature{1}}};
+  w.run(ac::Delete{});
+  EXPECT_EQ(w.last_notice(), "Deleted Extrude 1");
+  // An assembly tab deletes its mates through the assembly engine with the label.
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  std::vector<std::pair<std::string, std::vector<std::uint64_t>>> deleted;
+  e->mate_name = [](const AppState&, std::uint64_t id) { return "M" + std::to_string(id); };
+  e->delete_mates = [&deleted](AppState&, std::string label, std::vector<std::uint64_t> ids) {
+    deleted.emplace_back(std::move(label), std::move(ids));
+  };
+  w.s.seams.command_engine = e;
+  model.kind = tarnel_fe::model::ModelKind::Assembly;
+  w.doc().selection = {Item{Item::Mate{4}}, Item{Item::Mate{2}}};
+  w.run(ac::Delete{});
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].first, "Delete 2 mates");
+  EXPECT_EQ(deleted[0].second, (std::vector<std::uint64_t>{4, 2}));
 }
 
 }  // namespace shell_command_test

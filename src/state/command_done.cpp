@@ -192,10 +192,8 @@ void done(AppState& state) {
     state.flash(name + " finished \u00b7 \u23ce or E Extrude it \u00b7 \u21e7E Cut it \u00b7 esc closes");
     return;
   }
-  // 10. The selected item opened for editing: what refuses it says why.
-  if (doc->selection.size() == 1) {
-    if (auto refusal = edit_refusal(state, doc->selection.front())) state.run(std::move(*refusal));
-  }
+  // 10.
+  if (!doc->selection.empty()) edit_selection(state);
 }
 
 void commit_command(AppState& state, Armed armed) {

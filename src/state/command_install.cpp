@@ -100,6 +100,18 @@ bool run_command_flow(AppState& state, const action::Action& a) {
     case kind_index<DiscardSketch>:
       discard_sketch(state);
       return true;
+    case kind_index<Edit>:
+      edit_selection(state);
+      return true;
+    case kind_index<EditItem>:
+      edit_item(state, flow_as<EditItem>(a).item);
+      return true;
+    case kind_index<Hide>:
+      hide_selection(state);
+      return true;
+    case kind_index<Delete>:
+      delete_selection(state);
+      return true;
     case kind_index<BoxSelect>:
       box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
       return true;

@@ -160,6 +160,22 @@ struct Engine {
   std::function<bool(AppState&)> asm_cancel;
   std::function<std::optional<std::string>(const AppState&)> asm_blocked;
   std::function<bool(AppState&)> asm_done;
+  // ---- selection edits ----
+  // An assembly tab's Edit, Hide and Delete of placed parts; false when nothing was picked for them.
+  std::function<bool(AppState&)> asm_edit;
+  std::function<bool(AppState&)> asm_hide;
+  std::function<bool(AppState&)> asm_delete_parts;
+  // Removes the mates (in order) as one assembly edit under the label.
+  std::function<void(AppState&, std::string label, std::vector<std::uint64_t> mates)> delete_mates;
+  // The mate's name in the front assembly.
+  std::function<std::string(const AppState&, std::uint64_t mate)> mate_name;
+  // The navigator's hide and delete of what it shows; false when it did not act.
+  std::function<bool(AppState&)> nav_hide;
+  std::function<bool(AppState&)> nav_delete;
+  // A sketch of the design opened in sketch mode, a 3D sketch in its mode; the sketch was just finished.
+  std::function<void(AppState&, std::uint64_t sketch)> sketch_edit;
+  std::function<void(AppState&, std::uint64_t sketch)> sketch3_edit;
+  std::function<bool(const AppState&, std::uint64_t sketch)> just_finished;
 };
 
 // The want table: what a command takes before its slots exist.
@@ -253,6 +269,16 @@ void discard_sketch(AppState& state);
 std::optional<std::string_view> esc_first(const AppState& state);
 std::optional<action::Action> edit_refusal(const AppState& state, const Item& item);
 action::Action no_edit(const AppState& state, const Item& item);
+
+// ---- selection edits ----
+void edit_selection(AppState& state);
+void edit_item(AppState& state, const Item& item);
+void hide_selection(AppState& state);
+void delete_selection(AppState& state);
+void arm_design_edit(AppState& state, const engine::command::Command& reopened, std::uint64_t feature,
+                     std::string name);
+// "Delete mate 'M1'" for one mate, "Delete 3 mates" for more.
+std::string delete_mates_label(std::span<const std::string> names);
 
 // Hands the shell the flow's handlers (chained before the handlers already in `later`), the slot refill
 // and `finish_first`, with the engine services to call.
