@@ -280,6 +280,19 @@ void arm_design_edit(AppState& state, const engine::command::Command& reopened, 
 // "Delete mate 'M1'" for one mate, "Delete 3 mates" for more.
 std::string delete_mates_label(std::span<const std::string> names);
 
+// ---- hole placement (the armed Hole) ----
+void seed_places(AppState& state);
+void place_hole(AppState& state, const action::P3& point, const action::P3& dir);
+void move_hole(AppState& state, std::size_t index, const action::P3& point, const action::P3& dir);
+void drop_hole(AppState& state);
+void put_hole_back(AppState& state);
+void set_place(AppState& state, std::size_t index, std::uint8_t axis, bool commit, double value);
+void remove_hole(AppState& state, std::size_t index);
+void set_position(AppState& state, std::uint64_t feature, std::size_t index, std::uint8_t axis, double value);
+bool places_hole(const AppState& state, const Item& item);
+bool starts_holes(const AppState& state, const Item& item);
+bool drills_over(const AppState& state, const Item& item);
+
 // Hands the shell the flow's handlers (chained before the handlers already in `later`), the slot refill
 // and `finish_first`, with the engine services to call.
 void install(Seams& seams, std::shared_ptr<const Engine> engine);
