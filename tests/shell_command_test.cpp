@@ -861,6 +861,17 @@ void buildable(Window& w, bool failing = false) {
   };
 }
 
+// An armed record of the command, with empty slot fills when `filled`.
+document::Armed armed_as(std::string command, std::optional<std::string> name = std::nullopt,
+                         std::optional<std::uint64_t> feature = std::nullopt, bool filled = false) {
+  document::Armed armed;
+  armed.command = std::move(command);
+  armed.name = std::move(name);
+  armed.feature = feature;
+  if (filled) armed.inputs = std::make_shared<const Fill>();
+  return armed;
+}
+
 }  // namespace done_flow
 
 TEST(CommandDone, OutcomesAsATable) {
@@ -868,7 +879,7 @@ TEST(CommandDone, OutcomesAsATable) {
   {
     Window w;
     w.s.designs.clear();
-    w.doc().armed = document::Armed{.command = "Extrude"};
+    w.doc().armed = done_flow::armed_as("Extrude");
     const auto refusals = w.s.refusals;
     w.run(ac::Done{});
     EXPECT_EQ(w.s.flash_prompt, "Pick a closed profile to extrude (0 selected)");
@@ -919,8 +930,7 @@ TEST(CommandDone, OutcomesAsATable) {
     e->on_design = nullptr;
     w.s.seams.command_engine = e;
     // A command of no want-table row, whose title ends in an ellipsis.
-    w.doc().armed = document::Armed{.command = "Wrap", .inputs = std::make_shared<const Fill>(),
-                                    .name = std::string("Wrap\u2026")};
+    w.doc().armed = done_flow::armed_as("Wrap", "Wrap\u2026", std::nullopt, true);
     const auto refusals = w.s.refusals;
     w.run(ac::Done{});
     EXPECT_EQ(w.s.flash_prompt, "Wrap is coming in a later build");
@@ -935,8 +945,7 @@ TEST(CommandDone, AnUnchangedReopenedFeatureRecordsNothing) {
   part.undo.clear();
   Window w(std::move(part));
   done_flow::buildable(w);
-  w.doc().armed = document::Armed{.command = "Fillet", .inputs = std::make_shared<const Fill>(),
-                                   .name = std::string("Fillet 1"), .feature = id};
+  w.doc().armed = done_flow::armed_as("Fillet", "Fillet 1", id, true);
   const auto steps = w.s.undo_stack.size();
   w.run(ac::Done{});
   EXPECT_EQ(w.s.flash_prompt, "Fillet 1 unchanged \u00b7 \u23ce edits it");
@@ -987,7 +996,7 @@ TEST(CommandEsc, UntouchedEditsAndSketchModeAsATable) {
   // An edit of an existing feature is dropped silently.
   {
     Window w(one_body_part());
-    w.doc().armed = document::Armed{.command = "Fillet", .feature = 1};
+    w.doc().armed = done_flow::armed_as("Fillet", std::nullopt, 1);
     w.doc().selection = {edge_item(1)};
     w.doc().armed->preselected = 1;
     w.run(ac::Cancel{});
@@ -1054,8 +1063,8 @@ TEST(CommandCommit, TheControlAsATable) {
   EXPECT_EQ(c->action, ac::Action{ac::DiscardCommand{}});
   // Fillet with nothing picked is blocked by its own question.
   auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
-  e->asks = [](const engine::design::DesignDoc&, const engine::command::Command& c) {
-    return c.fill.slots.empty() || c.fill.slots[0].items.empty() ? std::optional<std::string>("Pick edges to round")
+  e->asks = [](const engine::design::DesignDoc&, const engine::command::Command& asked) {
+    return asked.fill.slots.empty() || asked.fill.slots[0].items.empty() ? std::optional<std::string>("Pick edges to round")
                                                                   : std::nullopt;
   };
   e->sessions = [](const AppState&) { return command::AsmSessions{.inserting = true, .placing = true}; };
