@@ -386,9 +386,7 @@ void dimension_positions(AppState& state, std::uint64_t feature) {
   bool exists = false;
   for (const auto& f : dd->part().state.features) exists = exists || f.id == feature;
   const std::string name = exists ? design::display_name(dd->part(), feature) : std::string("Hole");
-  constexpr std::string_view kVerb = "Hole positions for";
-  const bool begins = name.starts_with(kVerb) && (name.size() == kVerb.size() || name[kVerb.size()] == ' ');
-  const std::string label = begins ? name : std::string(kVerb) + " '" + name + "'";
+  const std::string label = step_label("Hole positions for", name);
   auto done = design::edit_part(state, design::EditStep{.label = label},
                                 [&](ombric_part::part::Part& part) -> std::expected<void, std::string> {
                                   auto made = part.hole_to_sketch(feature);
