@@ -18,6 +18,7 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/generic.hpp"
+#include "tarnel_fe/state/readout.hpp"
 
 namespace shell_command_test {
 
@@ -802,6 +803,466 @@ TEST(CommandAside, ClickedHolePositionsBecomeAPositionSketchAsOneStep) {
   EXPECT_EQ(w.last_notice(), "pick a hole with clicked positions");
   EXPECT_EQ(w.s.undo_stack.size(), steps);
   EXPECT_EQ(w.part().state.features.size(), features + 1);
+}
+
+
+// ---- Done, Esc, discarding and the commit control ----
+
+namespace done_flow {
+
+// Makes a datum under the command's name, as an engine command's feature.
+struct DatumMaker : engine::command::Maker {
+  std::expected<ombric_part::feature::Feature, std::string> feature(const Part&) const override {
+    ombric_part::feature::Feature f;
+    f.name = "Extrude 1";
+    f.kind = FeatureKind(FeatureKind::Datum{});
+    return f;
+  }
+  bool same(const engine::command::Maker&) const override { return true; }
+};
+
+// The scripted engine with commands that build, a commit that adds the feature (or breaks the part and
+// fails), and every feature editable.
+void buildable(Window& w, bool failing = false) {
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  const auto on_design = e->on_design;
+  e->on_design = [on_design](const engine::design::DesignDoc& dd, const document::Armed& armed) {
+    if (armed.feature) {
+      // Typed values change the reopened command.
+      auto c = dd.reopen(*armed.feature);
+      if (c && !armed.values.empty() && armed.values != c->values) {
+        c->values = armed.values;
+        c->editing = armed.feature;
+        c->maker = std::make_shared<DatumMaker>();
+      }
+      return c;
+    }
+    auto c = on_design(dd, armed);
+    if (c) c->maker = std::make_shared<DatumMaker>();
+    return c;
+  };
+  e->commit = [failing](Part& part, const engine::command::Command& c, const ombric_part::feature::Feature& f)
+      -> std::expected<std::uint64_t, std::string> {
+    // An edit stands in as suppressing the feature: one change of the part.
+    if (c.editing) {
+      if (auto done = part.set_suppressed(*c.editing, true); !done) return std::unexpected(done.error());
+      return *c.editing;
+    }
+    const auto id = part.add(f.name, f.kind);
+    if (failing) return std::unexpected(std::string("Extrude \u00b7 the profile crosses itself"));
+    return id;
+  };
+  e->edits = [](const engine::design::DesignDoc&, std::uint64_t) { return true; };
+  w.s.seams.command_engine = e;
+  // Features reopen as the commands they were made by.
+  w.s.designs.begin()->second->editing_as = [](const engine::design::DesignDoc&, std::uint64_t,
+                                               const engine::command::Command* made) {
+    return made != nullptr ? std::optional<engine::command::Command>(*made) : std::nullopt;
+  };
+}
+
+// An armed record of the command, with empty slot fills when `filled`.
+document::Armed armed_as(std::string command, std::optional<std::string> name = std::nullopt,
+                         std::optional<std::uint64_t> feature = std::nullopt, bool filled = false) {
+  document::Armed armed;
+  armed.command = std::move(command);
+  armed.name = std::move(name);
+  armed.feature = feature;
+  if (filled) armed.inputs = std::make_shared<const Fill>();
+  return armed;
+}
+
+}  // namespace done_flow
+
+TEST(CommandDone, OutcomesAsATable) {
+  // Model tab: the want table's prompt and the count, still armed, one refusal more.
+  {
+    Window w;
+    w.s.designs.clear();
+    w.doc().armed = done_flow::armed_as("Extrude");
+    const auto refusals = w.s.refusals;
+    w.run(ac::Done{});
+    EXPECT_EQ(w.s.flash_prompt, "Pick a closed profile to extrude (0 selected)");
+    EXPECT_TRUE(w.doc().armed);
+    EXPECT_EQ(w.s.refusals, refusals + 1);
+  }
+  // A new extrude is built as one step; the command is gone and the feature selected.
+  {
+    Window w(one_body_part());
+    done_flow::buildable(w);
+    w.doc().selection = {edge_item(1)};
+    w.run(ac::Arm{"Extrude"});
+    const auto steps = w.s.undo_stack.size();
+    w.run(ac::Done{});
+    EXPECT_EQ(w.s.flash_prompt, "Extrude 1 built \u00b7 \u23ce edits it \u00b7 \u2318Z takes it back");
+    EXPECT_FALSE(w.doc().armed);
+    ASSERT_EQ(w.s.undo_stack.size(), steps + 1);
+    // The name already begins with the verb.
+    EXPECT_EQ(w.s.undo_stack.back().label, "Extrude 1");
+    EXPECT_EQ(w.s.undo_stack.back().detail, "Undid Extrude 1");
+    const auto id = w.part().state.features.back().id;
+    EXPECT_EQ(w.doc().selection, std::vector<Item>{Item{Item::Feature{id}}});
+    ASSERT_TRUE(w.s.design_records.committing);
+    EXPECT_EQ(w.s.design_records.committing->feature, id);
+    EXPECT_EQ(w.s.design_records.committing->step, w.s.undo_stack.back().serial);
+    EXPECT_EQ(w.s.design_records.committing->selection, std::vector<Item>{edge_item(1)});
+  }
+  // A failing commit leaves the part exactly as it was and keeps the command.
+  {
+    Window w(one_body_part());
+    done_flow::buildable(w, true);
+    w.doc().selection = {edge_item(1)};
+    w.run(ac::Arm{"Extrude"});
+    const Part before = w.part();
+    const auto steps = w.s.undo_stack.size();
+    w.run(ac::Done{});
+    EXPECT_EQ(w.part().state, before.state);
+    EXPECT_EQ(w.s.undo_stack.size(), steps);
+    ASSERT_TRUE(w.doc().armed);
+    EXPECT_EQ(w.armed().command, "Extrude");
+    EXPECT_EQ(w.last_notice(), "Extrude \u00b7 the profile crosses itself");
+    EXPECT_FALSE(w.s.design_records.committing);
+  }
+  // No engine form: the command stays armed and says it comes later.
+  {
+    Window w(one_body_part());
+    auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+    e->on_design = nullptr;
+    w.s.seams.command_engine = e;
+    // A command of no want-table row, whose title ends in an ellipsis.
+    w.doc().armed = done_flow::armed_as("Wrap", "Wrap\u2026", std::nullopt, true);
+    const auto refusals = w.s.refusals;
+    w.run(ac::Done{});
+    EXPECT_EQ(w.s.flash_prompt, "Wrap is coming in a later build");
+    EXPECT_TRUE(w.doc().armed);
+    EXPECT_EQ(w.s.refusals, refusals + 1);
+  }
+}
+
+TEST(CommandDone, AnUnchangedReopenedFeatureRecordsNothing) {
+  Part part = one_body_part();
+  const auto id = part.add("Fillet 1", FeatureKind(FeatureKind::Datum{}));
+  part.undo.clear();
+  Window w(std::move(part));
+  done_flow::buildable(w);
+  w.doc().armed = done_flow::armed_as("Fillet", "Fillet 1", id, true);
+  const auto steps = w.s.undo_stack.size();
+  w.run(ac::Done{});
+  EXPECT_EQ(w.s.flash_prompt, "Fillet 1 unchanged \u00b7 \u23ce edits it");
+  EXPECT_EQ(w.s.undo_stack.size(), steps);
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{Item{Item::Feature{id}}});
+}
+
+TEST(CommandDone, InsertLabels) {
+  const std::vector<std::string> bolts(3, "Bolt");
+  EXPECT_EQ(command::insert_label(bolts, 1), "Insert Bolt \u00d73 (1 mate)");
+  EXPECT_EQ(command::insert_label(std::vector<std::string>{"Bolt"}, 0), "Insert Bolt");
+  EXPECT_EQ(command::insert_label(std::vector<std::string>{"Bolt", "Nut"}, 2), "Insert 2 parts (2 mates)");
+  EXPECT_EQ(command::step_label("Edit", "Edit 'A'"), "Edit 'A'");
+  EXPECT_EQ(command::step_label("Edit", "Editor"), "Edit 'Editor'");
+}
+
+TEST(CommandEsc, PicksGoNewestFirstThenTheCommandIsSetAside) {
+  Window w(one_body_part());
+  w.doc().selection = {edge_item(1)};
+  w.run(ac::Arm{"Fillet"});
+  for (std::uint64_t t = 2; t <= 4; ++t) w.run(ac::AddSelect{edge_item(t)});
+  ASSERT_EQ(w.doc().selection.size(), 4u);
+  for (std::size_t left = 3; left >= 1; --left) {
+    w.run(ac::Cancel{});
+    ASSERT_TRUE(w.doc().armed);
+    EXPECT_EQ(w.doc().selection.size(), left);
+    EXPECT_EQ(w.doc().selection.back(), edge_item(left));
+  }
+  EXPECT_TRUE(w.s.notices.empty());
+  w.run(ac::Cancel{});
+  EXPECT_FALSE(w.doc().armed);
+  ASSERT_FALSE(w.s.notices.empty());
+  EXPECT_EQ(w.last_notice(), "Fillet discarded");
+  ASSERT_TRUE(w.s.notices.back().button);
+  EXPECT_EQ(w.s.notices.back().button->first, "Reopen");
+}
+
+TEST(CommandEsc, UntouchedEditsAndSketchModeAsATable) {
+  // Untouched: silent.
+  {
+    Window w(one_body_part());
+    w.run(ac::Arm{"Fillet"});
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.doc().armed);
+    EXPECT_TRUE(w.s.notices.empty());
+  }
+  // An edit of an existing feature is dropped silently.
+  {
+    Window w(one_body_part());
+    w.doc().armed = done_flow::armed_as("Fillet", std::nullopt, 1);
+    w.doc().selection = {edge_item(1)};
+    w.doc().armed->preselected = 1;
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.doc().armed);
+    EXPECT_TRUE(w.s.notices.empty());
+  }
+  // Sketch mode: Esc says what Done does and never discards the sketch.
+  {
+    Window w(one_body_part());
+    w.doc().mode = document::kSketchMode;
+    w.doc().sketch_count = 2;
+    w.run(ac::Cancel{});
+    EXPECT_EQ(w.doc().mode, document::kSketchMode);
+    EXPECT_EQ(w.s.flash_prompt, "Sketch 2 is empty \u00b7 draw a profile, or click Cancel");
+    auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+    e->sketch_blocked = [](const AppState&) { return std::optional<std::string>(); };
+    w.s.seams.command_engine = e;
+    w.run(ac::Cancel{});
+    EXPECT_EQ(w.s.flash_prompt, "\u23ce Done");
+    EXPECT_EQ(w.doc().mode, document::kSketchMode);
+  }
+  // The parameter editors close before anything else.
+  {
+    Window w(one_body_part());
+    w.s.design_editors.params_shown = true;
+    w.s.design_editors.new_param = true;
+    w.run(ac::Arm{"Fillet"});
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.s.design_editors.new_param);
+    EXPECT_TRUE(w.doc().armed);
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.doc().armed);
+    EXPECT_TRUE(w.s.design_editors.params_shown);
+    w.run(ac::Cancel{});
+    EXPECT_FALSE(w.s.design_editors.params_shown);
+  }
+}
+
+TEST(CommandEsc, DiscardingASketchKeepsAWayBack) {
+  Window w(one_body_part());
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 3;
+  w.run(ac::DiscardSketch{});
+  EXPECT_EQ(w.doc().mode, document::kPartMode);
+  EXPECT_EQ(w.last_notice(), "Sketch 3 discarded");
+  ASSERT_TRUE(w.s.notices.back().button);
+  EXPECT_EQ(w.s.notices.back().button->first, "Restore \u2318Z");
+  ASSERT_FALSE(w.s.undo_stack.empty());
+  EXPECT_EQ(w.s.undo_stack.back().detail, "Reopened Sketch 3");
+  // Not in sketch mode: nothing.
+  const auto steps = w.s.undo_stack.size();
+  w.run(ac::DiscardSketch{});
+  EXPECT_EQ(w.s.undo_stack.size(), steps);
+}
+
+TEST(CommandCommit, TheControlAsATable) {
+  Window w(one_body_part());
+  EXPECT_FALSE(tarnel_fe::state::readout::commit(w.s));
+  w.run(ac::Arm{"Fillet"});
+  auto c = tarnel_fe::state::readout::commit(w.s);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->discard, "Discards Fillet 1 \u00b7 esc does the same from anywhere");
+  EXPECT_EQ(c->discard_key, "esc");
+  EXPECT_EQ(c->action, ac::Action{ac::DiscardCommand{}});
+  // Fillet with nothing picked is blocked by its own question.
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  e->asks = [](const engine::design::DesignDoc&, const engine::command::Command& asked) {
+    return asked.fill.slots.empty() || asked.fill.slots[0].items.empty() ? std::optional<std::string>("Pick edges to round")
+                                                                  : std::nullopt;
+  };
+  e->sessions = [](const AppState&) { return command::AsmSessions{.inserting = true, .placing = true}; };
+  w.s.seams.command_engine = e;
+  command::refill(w.s);
+  c = tarnel_fe::state::readout::commit(w.s);
+  EXPECT_EQ(c->blocked, "Pick edges to round");
+  EXPECT_EQ(c->done, "Pick edges to round");
+  EXPECT_FALSE(c->done_key);
+  w.run(ac::AddSelect{edge_item(1)});
+  c = tarnel_fe::state::readout::commit(w.s);
+  EXPECT_FALSE(c->blocked);
+  EXPECT_EQ(c->done, "Finishes Fillet 1 \u00b7 \u23ce, or a right-click on empty canvas, does the same");
+  EXPECT_EQ(c->done_key, "\u23ce");
+  // Insert while placing: Esc stops placing first, and the control shows no discard key.
+  w.armed().command = "Insert";
+  w.armed().name.reset();
+  c = tarnel_fe::state::readout::commit(w.s);
+  EXPECT_EQ(c->discard, "Discards Insert \u00b7 esc stops placing first");
+  EXPECT_FALSE(c->discard_key);
+  // Sketch mode with a tool armed.
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 1;
+  w.armed().command = "Line";
+  e->sketch_blocked = [](const AppState&) { return std::optional<std::string>(); };
+  c = tarnel_fe::state::readout::commit(w.s);
+  EXPECT_EQ(c->discard, "Discards Sketch 1 \u00b7 \u2318Z restores it");
+  EXPECT_EQ(c->done, "Finishes Sketch 1 \u00b7 \u23ce puts the tool down first");
+  EXPECT_EQ(c->action, ac::Action{ac::DiscardSketch{}});
+  EXPECT_FALSE(c->discard_key);
+  EXPECT_FALSE(c->done_key);
+}
+
+TEST(CommandEdit, RefusalsSayWhyAnItemHasNothingToEdit) {
+  Part part = one_body_part();
+  FeatureKind::Import imported;
+  imported.source = "bracket.step";
+  const auto from_file = part.add("Bracket", FeatureKind(imported));
+  part.undo.clear();
+  Window w(std::move(part));
+  const auto refusal = [&](const Item& item) {
+    const auto a = command::edit_refusal(w.s, item);
+    const auto* r = a ? ac::get_if<ac::Refuse>(&*a) : nullptr;
+    return r != nullptr ? r->text : std::string();
+  };
+  EXPECT_EQ(refusal(Item{Item::Feature{from_file}}),
+            "Bracket has nothing to edit \u00b7 it is a copy of the file it came from");
+  EXPECT_EQ(refusal(Item{Item::Feature{1}}), "Base has nothing to edit here");
+  EXPECT_EQ(refusal(edge_item(1)), "This feature has nothing to edit here");
+  // An editable item is refused only outside Part mode.
+  done_flow::buildable(w);
+  EXPECT_FALSE(command::edit_refusal(w.s, Item{Item::Feature{1}}));
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 1;
+  EXPECT_EQ(refusal(Item{Item::Feature{1}}), "Finish Sketch 1 first");
+  // Without a design: the not-built-yet notice.
+  w.s.designs.clear();
+  EXPECT_EQ(command::no_edit(w.s, edge_item(1)), ac::Action{ac::NotYet{"Editing this feature"}});
+}
+
+TEST(CommandEdit, EditReopensAFeatureAndDoneUpdatesIt) {
+  Part part = one_body_part();
+  const auto id = part.add("Extrude 1", FeatureKind(FeatureKind::Datum{}));
+  part.undo.clear();
+  Window w(std::move(part));
+  done_flow::buildable(w);
+  engine::command::Command made;
+  made.title = "Extrude";
+  made.options = {"Through all"};
+  made.values = {{"Depth", 12.0}};
+  made.fill.slots.push_back(edge_slot(std::nullopt));
+  made.fill.slots[0].items.emplace_back(edge_item(7), ombric_core::slots::By::Selected);
+  w.s.designs.begin()->second->remember(id, made);
+  w.run(ac::Edit{id});
+  ASSERT_TRUE(w.doc().armed);
+  EXPECT_EQ(w.armed().command, "Extrude");
+  EXPECT_EQ(w.armed().name, "Extrude 1");
+  EXPECT_EQ(w.armed().feature, id);
+  EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"Through all"});
+  EXPECT_EQ(w.armed().values, made.values);
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(7)});
+  EXPECT_EQ(w.armed().preselected, 1u);
+  // Done on the changed edit updates the feature in place.
+  const auto features = w.part().state.features.size();
+  w.armed().values = {{"Depth", 15.0}};
+  w.run(ac::Done{});
+  EXPECT_EQ(w.s.flash_prompt, "Extrude 1 updated \u00b7 \u23ce edits it \u00b7 \u2318Z takes it back");
+  EXPECT_EQ(w.part().state.features.size(), features);
+  ASSERT_FALSE(w.s.undo_stack.empty());
+  EXPECT_EQ(w.s.undo_stack.back().label, "Edit 'Extrude 1'");
+  // Two features selected: nothing.
+  w.doc().armed.reset();
+  w.doc().selection = {Item{Item::Feature{1}}, Item{Item::Feature{id}}};
+  command::edit_selection(w.s);
+  EXPECT_FALSE(w.doc().armed);
+  // Editing outside Part mode asks to finish first.
+  w.doc().mode = document::kSketchMode;
+  w.doc().sketch_count = 4;
+  w.run(ac::EditItem{Item{Item::Feature{id}}});
+  EXPECT_EQ(w.s.flash_prompt, "Finish Sketch 4 first");
+}
+
+TEST(CommandEdit, SketchesExtrudeWhenJustFinishedElseReopen) {
+  Part part = one_body_part();
+  const auto sketch = part.add("Sketch 1", FeatureKind(FeatureKind::Sketch{}));
+  part.undo.clear();
+  Window w(std::move(part));
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  bool fresh = true;
+  std::vector<std::uint64_t> opened;
+  e->just_finished = [&fresh](const AppState&, std::uint64_t) { return fresh; };
+  e->sketch_edit = [&opened](AppState&, std::uint64_t s) { opened.push_back(s); };
+  w.s.seams.command_engine = e;
+  w.doc().selection = {Item{Item::Sketch{sketch}}};
+  command::edit_selection(w.s);
+  ASSERT_TRUE(w.doc().armed);
+  EXPECT_EQ(w.armed().command, "Extrude");
+  w.doc().armed.reset();
+  fresh = false;
+  w.doc().selection = {Item{Item::Sketch{sketch}}};
+  command::edit_selection(w.s);
+  EXPECT_FALSE(w.doc().armed);
+  EXPECT_EQ(opened, std::vector<std::uint64_t>{sketch});
+}
+
+TEST(CommandHide, PlanesToggleAndBodiesHideAsOneStep) {
+  Window w(one_body_part());
+  using SP = ombric_core::form::StandardPlane;
+  std::array<bool, 3> before{};
+  for (std::size_t p = 0; p < 3; ++p) before[p] = design::plane_on(w.s, p);
+  w.doc().selection = {standard_plane(SP::Front), standard_plane(SP::Top), standard_plane(SP::Right)};
+  const auto steps = w.s.undo_stack.size();
+  w.run(ac::Hide{});
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(design::plane_on(w.s, p), !before[p]) << p;
+  EXPECT_EQ(w.s.undo_stack.size(), steps);
+  // A face hides its body.
+  w.doc().model.parts.resize(2);
+  w.doc().model.parts[0].name = "Base";
+  w.doc().model.parts[1].name = "Lid";
+  w.doc().selection = {face_item(0, 3), edge_item(0)};
+  w.run(ac::Hide{});
+  EXPECT_FALSE(w.doc().model.parts[0].shown);
+  EXPECT_TRUE(w.doc().model.parts[1].shown);
+  EXPECT_EQ(w.last_notice(), "Hid Base");
+  EXPECT_EQ(w.s.notices.back().button->first, "Undo \u2318Z");
+  EXPECT_EQ(w.s.undo_stack.back().detail, "Base shown again");
+  EXPECT_TRUE(w.doc().selection.empty());
+  w.run(ac::Undo{});
+  EXPECT_TRUE(w.doc().model.parts[0].shown);
+  // Hidden bodies do not count; nothing visible selected records nothing.
+  w.doc().model.parts[1].shown = false;
+  w.doc().selection = {face_item(1, 3)};
+  const auto now = w.s.undo_stack.size();
+  w.run(ac::Hide{});
+  EXPECT_EQ(w.s.undo_stack.size(), now);
+  w.doc().model.parts[1].shown = true;
+  w.doc().selection = {face_item(1, 3), face_item(0, 2)};
+  w.run(ac::Hide{});
+  EXPECT_EQ(w.last_notice(), "Hid 2 parts");
+}
+
+TEST(CommandDelete, RowsAndMateLabels) {
+  EXPECT_EQ(command::delete_mates_label(std::vector<std::string>{"M1"}), "Delete mate 'M1'");
+  EXPECT_EQ(command::delete_mates_label(std::vector<std::string>{"M1", "M2", "M3"}), "Delete 3 mates");
+  // A model tab: selected rows go as one step, and Undo brings them back.
+  Window w;
+  w.s.designs.clear();
+  auto& model = w.doc().model;
+  for (const char* name : {"Sketch 1", "Extrude 1", "Fillet 1"}) {
+    model.features.push_back(tarnel_fe::model::Feature::new_(tarnel_fe::model::FeatureKind::Extrude, name, {}));
+  }
+  model.rollback = 3;
+  w.doc().selection = {Item{Item::Feature{2}}, Item{Item::Feature{0}}, Item{Item::Feature{2}}, Item{Item::Feature{9}}};
+  w.run(ac::Delete{});
+  ASSERT_EQ(model.features.size(), 1u);
+  EXPECT_EQ(model.features[0].name, "Extrude 1");
+  EXPECT_EQ(model.rollback, 1u);
+  EXPECT_EQ(w.last_notice(), "Deleted 2 features");
+  EXPECT_EQ(w.s.undo_stack.back().detail, "Restored 2 features");
+  w.run(ac::Undo{});
+  EXPECT_EQ(model.features.size(), 3u);
+  w.doc().selection = {Item{Item::Feature{1}}};
+  w.run(ac::Delete{});
+  EXPECT_EQ(w.last_notice(), "Deleted Extrude 1");
+  // An assembly tab deletes its mates through the assembly engine with the label.
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  std::vector<std::pair<std::string, std::vector<std::uint64_t>>> deleted;
+  e->mate_name = [](const AppState&, std::uint64_t id) { return "M" + std::to_string(id); };
+  e->delete_mates = [&deleted](AppState&, std::string label, std::vector<std::uint64_t> ids) {
+    deleted.emplace_back(std::move(label), std::move(ids));
+  };
+  w.s.seams.command_engine = e;
+  model.kind = tarnel_fe::model::ModelKind::Assembly;
+  w.doc().selection = {Item{Item::Mate{4}}, Item{Item::Mate{2}}};
+  w.run(ac::Delete{});
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].first, "Delete 2 mates");
+  EXPECT_EQ(deleted[0].second, (std::vector<std::uint64_t>{4, 2}));
 }
 
 }  // namespace shell_command_test

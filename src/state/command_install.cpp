@@ -89,6 +89,60 @@ bool run_command_flow(AppState& state, const action::Action& a) {
     case kind_index<Reopen>:
       reopen_aside(state, flow_as<Reopen>(a).aside);
       return true;
+    case kind_index<Done>:
+      done(state);
+      return true;
+    case kind_index<Cancel>:
+      cancel(state);
+      return true;
+    case kind_index<DiscardCommand>:
+      if (!discard_command(state)) {
+        const auto& e = *state.seams.command_engine;
+        if (e.repair_cancel) e.repair_cancel(state);
+      }
+      return true;
+    case kind_index<DiscardSketch>:
+      discard_sketch(state);
+      return true;
+    case kind_index<Edit>:
+      edit_selection(state);
+      return true;
+    case kind_index<EditItem>:
+      edit_item(state, flow_as<EditItem>(a).item);
+      return true;
+    case kind_index<Hide>:
+      hide_selection(state);
+      return true;
+    case kind_index<Delete>:
+      delete_selection(state);
+      return true;
+    case kind_index<PlaceHole>:
+      place_hole(state, flow_as<PlaceHole>(a).point, flow_as<PlaceHole>(a).dir);
+      return true;
+    case kind_index<MoveHole>: {
+      const auto& k = flow_as<MoveHole>(a);
+      move_hole(state, k.index, k.point, k.dir);
+      return true;
+    }
+    case kind_index<DropHole>:
+      drop_hole(state);
+      return true;
+    case kind_index<PutHoleBack>:
+      put_hole_back(state);
+      return true;
+    case kind_index<RemoveHole>:
+      remove_hole(state, flow_as<RemoveHole>(a).index);
+      return true;
+    case kind_index<SetPlace>: {
+      const auto& k = flow_as<SetPlace>(a);
+      set_place(state, k.hole, k.axis, k.commit, k.value);
+      return true;
+    }
+    case kind_index<SetPosition>: {
+      const auto& k = flow_as<SetPosition>(a);
+      set_position(state, k.feature, k.hole, k.axis, k.value);
+      return true;
+    }
     case kind_index<BoxSelect>:
       box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
       return true;

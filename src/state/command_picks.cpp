@@ -74,11 +74,13 @@ bool refused_in(const std::optional<Fill>& fill, const Item& item) {
 std::optional<Item> hole_face(const Fill* fill) {
   if (fill == nullptr) return std::nullopt;
   for (const auto& slot : fill->slots) {
+    // A hole's face slot takes flat faces or planes.
+    const auto pick = slot.need.kind.pick;
     if (slot.need.kind.tag != ombric_core::commands::NeedKind::Tag::Pick ||
-        slot.need.kind.pick != ombric_part::schema::PickType::Face) {
+        (pick != ombric_part::schema::PickType::Face && pick != ombric_part::schema::PickType::Plane)) {
       continue;
     }
-    if (slot.items.empty()) return std::nullopt;
+    if (slot.items.empty() || pick_kind(slot.items.front().first) != ItemKind::Face) return std::nullopt;
     return slot.items.front().first;
   }
   return std::nullopt;
@@ -275,6 +277,7 @@ void refill(AppState& state) {
   }
   if (armed.feature && !(fill && *fill == *armed.inputs)) armed.repicked = true;
   armed.inputs = fill ? std::make_shared<const Fill>(std::move(*fill)) : nullptr;
+  if (sketch_changed) seed_places(state);
 }
 
 bool drop_last_pick(AppState& state) {
@@ -383,9 +386,7 @@ void dimension_positions(AppState& state, std::uint64_t feature) {
   bool exists = false;
   for (const auto& f : dd->part().state.features) exists = exists || f.id == feature;
   const std::string name = exists ? design::display_name(dd->part(), feature) : std::string("Hole");
-  constexpr std::string_view kVerb = "Hole positions for";
-  const bool begins = name.starts_with(kVerb) && (name.size() == kVerb.size() || name[kVerb.size()] == ' ');
-  const std::string label = begins ? name : std::string(kVerb) + " '" + name + "'";
+  const std::string label = step_label("Hole positions for", name);
   auto done = design::edit_part(state, design::EditStep{.label = label},
                                 [&](ombric_part::part::Part& part) -> std::expected<void, std::string> {
                                   auto made = part.hole_to_sketch(feature);

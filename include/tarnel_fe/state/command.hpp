@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,16 @@ using SketchStart = std::variant<std::monostate, document::SketchPlane, std::str
 
 // What the `More` list maps a label to: an action, or the sentence why it is not there.
 using MoreEntry = std::variant<action::Action, std::string>;
+
+// What the front tab's Insert and Mate sessions show.
+struct AsmSessions {
+  bool mating = false;
+  bool mate_list = false;
+  bool mate_picks = false;
+  bool inserting = false;
+  bool insert_list = false;
+  bool placing = false;
+};
 
 // The services of the feature command engine, sketch mode and assembly editing the flow calls. Each starts
 // empty; an empty one answers "nothing" (no fill, no command, not taken, no placement) and does nothing.
@@ -109,6 +120,66 @@ struct Engine {
   // The insert session: flip the ghost (hovering again where it was), show the list again.
   std::function<void(AppState&)> insert_flip;
   std::function<void(AppState&)> insert_list;
+  // ---- Done, Esc and committing ----
+  // A feature command can reopen the feature.
+  std::function<bool(const DesignDoc&, std::uint64_t feature)> edits;
+  // The command's next question; none once it can be built.
+  std::function<std::optional<std::string>(const DesignDoc&, const engine::command::Command&)> asks;
+  // Writes the feature into the part (an edit replaces its feature); the feature's id. A hole's commit
+  // also stores the hole's choices as the part's record of the feature.
+  std::function<std::expected<std::uint64_t, std::string>(ombric_part::part::Part&, const engine::command::Command&,
+                                                          const ombric_part::feature::Feature&)>
+      commit;
+  std::function<std::expected<std::uint64_t, std::string>(ombric_part::part::Part&, const engine::command::Command&,
+                                                          const ombric_part::feature::Feature&)>
+      commit_hole;
+  // Binds the command's picks to the new feature.
+  std::function<std::expected<void, std::string>(ombric_part::part::Part&, const engine::command::Command&,
+                                                 std::uint64_t feature)>
+      bind_after;
+  // The navigator takes ⏎ or Esc (a delete waiting for confirmation and the like).
+  std::function<bool(AppState&)> nav_enter;
+  std::function<bool(AppState&)> nav_esc;
+  // The open 3D sketch finishes; why it cannot.
+  std::function<bool(AppState&)> sketch3_done;
+  std::function<std::optional<std::string>(const AppState&)> sketch3_blocked;
+  // Sketch mode: why Done cannot finish the sketch; finishing it (false when it does not act); clearing a
+  // pending marker (false without one); a dimension being edited or its value entered; the corner question.
+  std::function<std::optional<std::string>(const AppState&)> sketch_blocked;
+  std::function<bool(AppState&)> sketch_finish;
+  std::function<bool(AppState&)> sketch_clear_pending;
+  std::function<bool(const AppState&)> sketch_value_open;
+  std::function<std::optional<std::string>(const AppState&)> corner_ask;
+  // Repair, the print check and Inspect: Done on the open one (false when none is open); Esc on Inspect's
+  // overlays; leaving Repair; the print check is on.
+  std::function<bool(AppState&)> overlay_done;
+  std::function<bool(AppState&)> overlay_cancel;
+  std::function<bool(AppState&)> repair_cancel;
+  std::function<bool(const AppState&)> print_on;
+  std::function<bool(AppState&)> markup_esc;
+  // Insert, Mate and Measure of the front tab: their state, Esc on them (in that order), cancelling Insert
+  // or Mate, Insert's or Mate's reason why Done cannot run, and finishing them (false when neither is open).
+  std::function<AsmSessions(const AppState&)> sessions;
+  std::function<bool(AppState&)> asm_esc;
+  std::function<bool(AppState&)> asm_cancel;
+  std::function<std::optional<std::string>(const AppState&)> asm_blocked;
+  std::function<bool(AppState&)> asm_done;
+  // ---- selection edits ----
+  // An assembly tab's Edit, Hide and Delete of placed parts; false when nothing was picked for them.
+  std::function<bool(AppState&)> asm_edit;
+  std::function<bool(AppState&)> asm_hide;
+  std::function<bool(AppState&)> asm_delete_parts;
+  // Removes the mates (in order) as one assembly edit under the label.
+  std::function<void(AppState&, std::string label, std::vector<std::uint64_t> mates)> delete_mates;
+  // The mate's name in the front assembly.
+  std::function<std::string(const AppState&, std::uint64_t mate)> mate_name;
+  // The navigator's hide and delete of what it shows; false when it did not act.
+  std::function<bool(AppState&)> nav_hide;
+  std::function<bool(AppState&)> nav_delete;
+  // A sketch of the design opened in sketch mode, a 3D sketch in its mode; the sketch was just finished.
+  std::function<void(AppState&, std::uint64_t sketch)> sketch_edit;
+  std::function<void(AppState&, std::uint64_t sketch)> sketch3_edit;
+  std::function<bool(const AppState&, std::uint64_t sketch)> just_finished;
 };
 
 // The want table: what a command takes before its slots exist.
@@ -188,6 +259,43 @@ void set_aside(AppState& state);
 void reopen_aside(AppState& state, const Aside& aside);
 std::string finish_first(const AppState& state);
 void dimension_positions(AppState& state, std::uint64_t feature);
+
+// ---- Done, Esc and discarding ----
+// An undo label: the name as is when it already begins with the verb, else "{verb} '{name}'".
+std::string step_label(std::string_view verb, std::string_view name);
+// "Insert Bolt ×3 (1 mate)" from the inserted designs' names and the mate count.
+std::string insert_label(std::span<const std::string> designs, std::size_t mates);
+void done(AppState& state);
+void commit_command(AppState& state, Armed armed);
+void cancel(AppState& state);
+bool discard_command(AppState& state);
+void discard_sketch(AppState& state);
+std::optional<std::string_view> esc_first(const AppState& state);
+std::optional<action::Action> edit_refusal(const AppState& state, const Item& item);
+action::Action no_edit(const AppState& state, const Item& item);
+
+// ---- selection edits ----
+void edit_selection(AppState& state);
+void edit_item(AppState& state, const Item& item);
+void hide_selection(AppState& state);
+void delete_selection(AppState& state);
+void arm_design_edit(AppState& state, const engine::command::Command& reopened, std::uint64_t feature,
+                     std::string name);
+// "Delete mate 'M1'" for one mate, "Delete 3 mates" for more.
+std::string delete_mates_label(std::span<const std::string> names);
+
+// ---- hole placement (the armed Hole) ----
+void seed_places(AppState& state);
+void place_hole(AppState& state, const action::P3& point, const action::P3& dir);
+void move_hole(AppState& state, std::size_t index, const action::P3& point, const action::P3& dir);
+void drop_hole(AppState& state);
+void put_hole_back(AppState& state);
+void set_place(AppState& state, std::size_t index, std::uint8_t axis, bool commit, double value);
+void remove_hole(AppState& state, std::size_t index);
+void set_position(AppState& state, std::uint64_t feature, std::size_t index, std::uint8_t axis, double value);
+bool places_hole(const AppState& state, const Item& item);
+bool starts_holes(const AppState& state, const Item& item);
+bool drills_over(const AppState& state, const Item& item);
 
 // Hands the shell the flow's handlers (chained before the handlers already in `later`), the slot refill
 // and `finish_first`, with the engine services to call.

@@ -76,10 +76,13 @@ F3 up_of(F3 normal);
 // The feature a `Feature`, `Sketch` or datum `Plane` item names.
 std::optional<std::uint64_t> feature_of(const Item& item);
 
-// A hole centre's source: a small tagged value; kind 2 is a centre placed by a click in the view.
+// A hole centre's source: a small tagged value; kind 2 is a centre placed by a click in the view. For a
+// hole on a position-sketch point, `index` is the point and `kind` and `second` tell whether the hole may
+// move along the plane's first and second axis (1) or not (0).
 struct CentreSource {
   std::uint8_t kind = 0;
   std::uint64_t index = 0;
+  std::uint8_t second = 0;
   friend bool operator==(const CentreSource&, const CentreSource&) = default;
 };
 struct Centre {
@@ -150,6 +153,8 @@ struct Armed {
   std::optional<ombric_core::form::Form> opened;
   // The picks were changed after arming.
   bool repicked = false;
+  // The hole being dragged and the centre it had when the drag began.
+  std::optional<std::pair<std::size_t, std::array<double, 3>>> dragging;
 
   // Whether the option of that name is switched on: its slot in the command's tool bar is among `options`;
   // false without such a bar or verb.
