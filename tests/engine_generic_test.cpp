@@ -14,7 +14,7 @@
 #include "support/command_part.hpp"
 #include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/navigator/look.hpp"
-#include "tarnel_fe/sketch/inspector.hpp"
+#include "tarnel_fe/sketch/dimension_names.hpp"
 
 namespace engine_generic_test {
 

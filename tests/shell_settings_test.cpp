@@ -16,7 +16,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/design_settings.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/materials.hpp"
 
 namespace shell_settings_test {
 

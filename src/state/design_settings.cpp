@@ -10,7 +10,7 @@
 #include "tarnel_fe/engine/params.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/materials.hpp"
 
 namespace tarnel_fe::state::design {
 

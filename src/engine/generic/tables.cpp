@@ -12,7 +12,7 @@
 #include "ombric_sketch/model.hpp"
 #include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/navigator/look.hpp"
-#include "tarnel_fe/sketch/inspector.hpp"
+#include "tarnel_fe/sketch/dimension_names.hpp"
 
 namespace tarnel_fe::engine::generic {
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/materials.hpp"
 
 namespace tarnel_fe::state::inspect {
 

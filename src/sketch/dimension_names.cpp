@@ -1,5 +1,5 @@
 // Display names of sketch dimensions: kept user names, and names counted by what each dimension measures.
-#include "tarnel_fe/sketch/inspector.hpp"
+#include "tarnel_fe/sketch/dimension_names.hpp"
 
 #include <array>
 #include <map>
