@@ -6,29 +6,13 @@
 #include "ombric_core/schema_form.hpp"
 #include "ombric_part/schema.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
 
 namespace tarnel_fe::state {
 
 namespace {
 
 constexpr std::array<std::string_view, 4> kBarModeNames = {"Part", "Sketch", "Assembly", "Drawing"};
-
-// The command-bar table with each row's slots through `without_removed`, made once.
-const std::vector<commands::CommandRow>& bar_command_rows() {
-  static const std::vector<commands::CommandRow> rows = [] {
-    std::vector<commands::CommandRow> out(commands::command_rows().begin(), commands::command_rows().end());
-    for (auto& row : out) row.slots = commands::without_removed(row.slots);
-    return out;
-  }();
-  return rows;
-}
-
-const commands::CommandRow* bar_command_row(std::string_view name) {
-  for (const auto& row : bar_command_rows()) {
-    if (row.name == name) return &row;
-  }
-  return nullptr;
-}
 
 // The Inspect row's slots through `without_removed`, made once.
 const std::vector<commands::VerbDef>& inspect_bar_slots() {
@@ -87,7 +71,7 @@ std::optional<BarRow> AppState::bar() const {
 
   // 2. A part held and moved in an assembly.
   if (doc->model.kind == model::ModelKind::Assembly && seams.part_drag && seams.part_drag(*this, doc->id)) {
-    if (const auto* row = bar_command_row("Move")) return row_of_command(*row);
+    if (const auto* row = command::tool_bar("Move")) return row_of_command(*row);
   }
 
   // 3. The 3D sketch.
@@ -109,7 +93,7 @@ std::optional<BarRow> AppState::bar() const {
 
   // 5. The armed command's row, else the mode's.
   if (armed != nullptr) {
-    if (const auto* row = bar_command_row(armed->command)) return row_of_command(*row);
+    if (const auto* row = command::tool_bar(armed->command)) return row_of_command(*row);
   }
   const auto* row = commands::mode(mode_name);
   if (row == nullptr) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/white_space.hpp"
 #include "ombric_core/document.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -26,12 +27,7 @@ constexpr std::string_view UNITS[] = {"mm", "cm", "m", "in"};
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-std::string trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string trimmed(std::string_view text) { return std::string(base::trim(text)); }
 
 std::string finish_first_of(const AppState& state) {
   return state.seams.finish_first ? state.seams.finish_first(state) : std::string(FINISH_FIRST);

@@ -27,10 +27,9 @@ bool uses_point3(const Entity3& e, std::uint64_t p) {
 
 // The direction from a to b, when it has one.
 std::optional<Vec3> direction3(Vec3 a, Vec3 b) {
-  const Vec3 d = b - a;
-  const double n = norm3(d);
-  if (!finite3(d) || !std::isfinite(n) || n <= DIRECTION_FLOOR) return std::nullopt;
-  return d / n;
+  const Vec3 d = unit3(b - a);
+  if (d == Vec3{}) return std::nullopt;
+  return d;
 }
 
 // The non-construction lines with an end at the point, ascending.
