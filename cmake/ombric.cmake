@@ -19,6 +19,9 @@ endfunction()
 # Every public header compiles on its own (twice in a row, for its include guard): one source per header that
 # includes nothing else, built with every build, never in batches.
 function(ombric_header_check target)
+  if(NOT OMBRIC_HEADER_CHECK)
+    return()
+  endif()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}/include"
        "${CMAKE_CURRENT_SOURCE_DIR}/include/*.hpp")
   if(NOT headers)

@@ -3,7 +3,8 @@
 # (benchmarks are built, not run); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer, warnings
 # as errors too, and runs them all, the tests labelled one-worker a second time on one kernel thread.
 # Sources compile in batches, and each test program runs as a few gtest shards rather than one process per
-# test. Every build also compiles each public header on its own. Prints the wall time of each phase.
+# test. The release build also compiles each public header on its own (the sanitizer build need not repeat it).
+# Prints the wall time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 phase_start=$SECONDS
@@ -25,7 +26,7 @@ phase_done "release build"
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=OFF -DOMBRIC_WERROR=ON \
-  -DOMBRIC_UNITY=ON -DOMBRIC_TEST_SHARDS=ON
+  -DOMBRIC_UNITY=ON -DOMBRIC_TEST_SHARDS=ON -DOMBRIC_HEADER_CHECK=OFF
 cmake --build "$build" -j "$jobs"
 phase_done "test build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
