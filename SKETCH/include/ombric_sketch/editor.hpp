@@ -240,6 +240,8 @@ struct Framing {
 };
 
 enum class BadgeMode : std::uint8_t { All = 0, Selection = 1, Off = 2 };
+// "Badges: all", "Badges: selection" or "Badges: off".
+std::string_view badge_caption(BadgeMode mode);
 
 using Rgba = std::array<float, 4>;
 
@@ -302,7 +304,7 @@ class Editor {
   model::Vec2 pointer;
   bool pointer_away = false;
   bool shift = false;
-  bool command = false;
+  bool cmd = false;  // ⌘
   bool alt = false;
   std::optional<model::Vec2> last_click;
   std::optional<Press> press;
@@ -405,6 +407,12 @@ class Editor {
   std::expected<void, std::string> set_sketch(model::Sketch next);
   // Escape with nothing in progress: back to the Select tool.
   void cancel_tool();
+
+  // Carries out one host command, after clearing the refusal record; the outcome is in the status, the
+  // refusal record and the view.
+  void command(const host::Command& command);
+  // The control strip's rows for the current state, in display order; built afresh on every call.
+  std::vector<host::Control> controls() const;
 
   // The editor's own transactions.
   std::expected<void, std::string> set_picture_opacity(std::uint64_t picture, double opacity);
