@@ -27,42 +27,47 @@ Sketch slots_bench_lines(int n) {
   return s;
 }
 
-void apply_linear_pattern_of_100_lines_by_10(benchmark::State& state) {
-  Editor ready = Editor::new_();
-  ready.sketch = slots_bench_lines(100);
-  for (const std::uint64_t id : ready.sketch.entities.ids) ready.selection.push_back(Selection::entity(id));
-  ready.pattern_count = 10;
-  ready.set_tool(Tool::LinearPattern);
-  ready.slots.picks[1] = {SlotItem{Vec2{0, 0}}};
-  ready.slots.picks[2] = {SlotItem{Vec2{0, 10}}};
+// An editor over n such lines, all selected.
+Editor slots_bench_selected(int n) {
+  Editor e = Editor::new_();
+  e.sketch = slots_bench_lines(n);
+  for (const std::uint64_t id : e.sketch.entities.ids) e.selection.push_back(Selection::entity(id));
+  return e;
+}
+
+// Runs `step` on a fresh copy of `ready` per iteration, timing the step alone.
+template <class Prepare, class Step>
+Editor slots_bench_run(benchmark::State& state, const Editor& ready, Prepare prepare, Step step) {
   Editor e = ready;
   for (auto _ : state) {
     state.PauseTiming();
     e = ready;
+    prepare(e);
     state.ResumeTiming();
-    e.apply_slots();
+    step(e);
     benchmark::DoNotOptimize(e.sketch);
   }
+  return e;
+}
+
+void apply_linear_pattern_of_100_lines_by_10(benchmark::State& state) {
+  Editor ready = slots_bench_selected(100);
+  ready.pattern_count = 10;
+  ready.set_tool(Tool::LinearPattern);
+  ready.slots.picks[1] = {SlotItem{Vec2{0, 0}}};
+  ready.slots.picks[2] = {SlotItem{Vec2{0, 10}}};
+  const Editor e = slots_bench_run(state, ready, [](Editor&) {}, [](Editor& x) { x.apply_slots(); });
   if (e.selection.size() != 900) state.SkipWithError(e.status.c_str());
 }
 BENCHMARK(apply_linear_pattern_of_100_lines_by_10)->Unit(benchmark::kMillisecond);
 
 void place_paste_of_1000_lines(benchmark::State& state) {
-  Editor ready = Editor::new_();
-  ready.sketch = slots_bench_lines(1000);
-  for (const std::uint64_t id : ready.sketch.entities.ids) ready.selection.push_back(Selection::entity(id));
+  Editor ready = slots_bench_selected(1000);
   if (!ready.copy_selection()) state.SkipWithError(ready.status.c_str());
   ready.sketch = Sketch{};
   ready.selection.clear();
-  Editor e = ready;
-  for (auto _ : state) {
-    state.PauseTiming();
-    e = ready;
-    e.start_paste();
-    state.ResumeTiming();
-    e.place_paste(600, 400);
-    benchmark::DoNotOptimize(e.sketch);
-  }
+  const Editor e = slots_bench_run(
+      state, ready, [](Editor& x) { x.start_paste(); }, [](Editor& x) { x.place_paste(600, 400); });
   if (e.selection.size() != 1000) state.SkipWithError(e.status.c_str());
 }
 BENCHMARK(place_paste_of_1000_lines)->Unit(benchmark::kMillisecond);
@@ -73,14 +78,7 @@ void delete_5000_points_of_10000_lines(benchmark::State& state) {
   // The start point of every other line.
   for (std::size_t k = 0; k < ready.sketch.points.ids.size(); k += 4)
     ready.selection.push_back(Selection::point(ready.sketch.points.ids[k]));
-  Editor e = ready;
-  for (auto _ : state) {
-    state.PauseTiming();
-    e = ready;
-    state.ResumeTiming();
-    e.delete_selection();
-    benchmark::DoNotOptimize(e.sketch);
-  }
+  const Editor e = slots_bench_run(state, ready, [](Editor&) {}, [](Editor& x) { x.delete_selection(); });
   if (e.sketch.entities.size() != 5000) state.SkipWithError("wrong lines left");
 }
 BENCHMARK(delete_5000_points_of_10000_lines)->Unit(benchmark::kMillisecond);
