@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -267,10 +268,24 @@ TEST(EditorSlotApply, TransformOfTheSelection) {
   EXPECT_EQ(e.selection, apply_selected({line}));
   EXPECT_NEAR(e.sketch.line(line)->second.distance({10 / std::sqrt(2.0), 10 / std::sqrt(2.0)}), 0, 1e-9);
 
-  Editor scaled = testing::editor_over(s, {Selection::entity(line)});
-  scaled.transform_selection(true, transform::Transform2{0, 0.0, {0, 0}, {1, 0}});
-  EXPECT_EQ(scaled.status, "Transform rejected: Transform needs finite values and a positive scale");
-  EXPECT_TRUE(scaled.undo_stack.empty());
+  // Scales up to 1e-9 and values that are not finite are refused whole, copy or not.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const transform::Transform2& t : {transform::Transform2{0, 0.0, {0, 0}, {1, 0}},
+                                         transform::Transform2{0, 1e-9, {0, 0}, {1, 0}},
+                                         transform::Transform2{nan, 1, {0, 0}, {1, 0}},
+                                         transform::Transform2{0, 1, {0, 0}, {std::numeric_limits<double>::infinity(), 0}}}) {
+    for (const bool copy : {false, true}) {
+      Editor refused = testing::editor_over(s, {Selection::entity(line)});
+      const Sketch before = refused.sketch;
+      refused.transform_selection(copy, t);
+      EXPECT_EQ(refused.status, "Transform rejected: Transform needs finite values and a positive scale");
+      EXPECT_EQ(refused.sketch, before);
+      EXPECT_TRUE(refused.undo_stack.empty());
+    }
+  }
+  Editor tiny = testing::editor_over(s, {Selection::entity(line)});
+  tiny.transform_selection(false, transform::Transform2{0, 2e-9, {0, 0}, {0, 0}});
+  EXPECT_EQ(tiny.status.rfind("Done", 0), 0u) << tiny.status;
 }
 
 }  // namespace
