@@ -123,15 +123,15 @@ std::optional<Shortcut> Command::shortcut() const {
 }
 
 ControlIcon Command::icon() const {
-  const std::uint8_t kind = command_icon_kinds[this->kind.index()];
-  if (const auto* t = std::get_if<Tool>(&this->kind)) return {0, static_cast<std::uint8_t>(t->tool)};
-  if (std::holds_alternative<ReplaceWithArc>(this->kind)) return {0, static_cast<std::uint8_t>(editor::Tool::CenterpointArc)};
-  if (const auto* r = std::get_if<Relation>(&this->kind)) {
+  const std::uint8_t icon_kind = command_icon_kinds[kind.index()];
+  if (const auto* t = std::get_if<Tool>(&kind)) return {0, static_cast<std::uint8_t>(t->tool)};
+  if (std::holds_alternative<ReplaceWithArc>(kind)) return {0, static_cast<std::uint8_t>(editor::Tool::CenterpointArc)};
+  if (const auto* r = std::get_if<Relation>(&kind)) {
     const auto s = static_cast<std::uint8_t>(symbol(r->kind));
     return s == 19 ? ControlIcon{2, 19} : ControlIcon{1, s};
   }
-  if (const auto* s = std::get_if<SetSetting>(&this->kind)) return {12, static_cast<std::uint8_t>(s->id)};
-  return {kind, 0};
+  if (const auto* s = std::get_if<SetSetting>(&kind)) return {12, static_cast<std::uint8_t>(s->id)};
+  return {icon_kind, 0};
 }
 
 std::string problem_counts(std::span<const check::Problem> problems) {
