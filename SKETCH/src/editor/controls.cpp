@@ -93,9 +93,7 @@ std::vector<Control> Editor::controls() const {
                             !sketch.pictures.empty(), 6));
   out.push_back(control_row("End chain", C{C::EndChain{}}, false, chain.has_value(), 6));
   if (is_slot_tool(tool)) {
-    const bool filled =
-        std::ranges::all_of(slots.picks, [](const std::vector<slots::SlotItem>& list) { return !list.empty(); });
-    out.push_back(control_row("Apply", C{C::ApplySlots{}}, false, filled, 6));
+    out.push_back(control_row("Apply", C{C::ApplySlots{}}, false, slots_filled(), 6));
   }
   out.push_back(control_row("Grid snap", C{C::GridSnap{}}, grid_snap, true, 6));
 
