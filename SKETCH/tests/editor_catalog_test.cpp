@@ -87,13 +87,13 @@ TEST(EditorCatalog, EntriesInOrderWithStableIds) {
     EXPECT_EQ(got.reason.has_value(), !runs) << got.id;
   }
   // Commands of the tools and relations.
-  EXPECT_EQ((*list)[1].command, (Command{Command::ChooseTool{Tool::Rectangle}}));
-  EXPECT_EQ((*list)[4].command, (Command{Command::ChooseTool{Tool::ThreePointArc}}));
-  EXPECT_EQ((*list)[11].command, (Command{Command::ChooseTool{Tool::Mirror}}));
+  EXPECT_EQ((*list)[1].command, (Command{Command::Tool{Tool::Rectangle}}));
+  EXPECT_EQ((*list)[4].command, (Command{Command::Tool{Tool::ThreePointArc}}));
+  EXPECT_EQ((*list)[11].command, (Command{Command::Tool{Tool::Mirror}}));
   EXPECT_EQ((*list)[16].command, (Command{Command::Relation{ConstraintKind::Coincident}}));
   EXPECT_EQ((*list)[20].command, (Command{Command::Relation{ConstraintKind::Fix}}));
   EXPECT_EQ((*list)[21].command, (Command{Command::Construction{}}));
-  EXPECT_EQ((*list)[22].command, (Command{Command::DeleteSelection{}}));
+  EXPECT_EQ((*list)[22].command, (Command{Command::Delete{}}));
   EXPECT_EQ((*list)[23].command, (Command{Command::CycleBadges{}}));
   EXPECT_FALSE((*list)[25].command);
   EXPECT_FALSE((*list)[27].command);

@@ -27,7 +27,7 @@ Editor draw_editor(Tool tool, std::vector<Vec2> placed) {
   Editor e = Editor::new_();
   e.set_tool(tool);
   for (const Vec2 p : placed) e.clicks.push_back(Anchor{Anchor::Free{}, p});
-  e.command = true;  // unsnapped pointers: the typed values alone decide
+  e.cmd = true;  // unsnapped pointers: the typed values alone decide
   return e;
 }
 
@@ -104,7 +104,7 @@ TEST(EditorDrawInput, PlacedPointsByTool) {
 
 TEST(EditorDrawInput, NothingHeldLeavesTheSnap) {
   Editor e = draw_editor(Tool::Line, {{10, 10}});
-  e.command = false;
+  e.cmd = false;
   const Vec2 o = e.to_screen({0, 0}) + Vec2{2, 0};
   EXPECT_EQ(e.draw_target(o.x, o.y), e.anchor(o.x, o.y));
   EXPECT_TRUE(std::holds_alternative<Anchor::Origin>(e.draw_target(o.x, o.y).kind));

@@ -161,7 +161,7 @@ TEST(EditorAnchor, LineAxesAndAngleSteps) {
   e.shift = true;
   expect_anchor(e.anchor(p44.x, p44.y), A::Free{}, e.to_model(p44), "no angle steps but for lines");
 
-  e.command = true;
+  e.cmd = true;
   const Vec2 o = e.to_screen({0, 0});
   expect_anchor(e.anchor(o.x + 1, o.y), A::Free{}, e.to_model(o + Vec2{1, 0}), "snap off beats the origin");
 }

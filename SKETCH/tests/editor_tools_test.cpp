@@ -26,7 +26,9 @@ using testing::must;
 
 TEST(EditorTools, SetToolKeepsOrEmptiesTheSelection) {
   Editor e = Editor::new_();
-  e.selection = {Selection::entity(1), Selection::entity(2)};
+  const std::uint64_t first = e.sketch.add_line(0, 0, 10, 0);
+  const std::uint64_t second = e.sketch.add_line(0, 5, 10, 5);
+  e.selection = {Selection::entity(first), Selection::entity(second)};
   e.set_tool(Tool::Offset);
   EXPECT_EQ(e.selection.size(), 2u) << "picked with Select first";
   e.set_tool(Tool::SmartDimension);

@@ -240,6 +240,8 @@ struct Framing {
 };
 
 enum class BadgeMode : std::uint8_t { All = 0, Selection = 1, Off = 2 };
+// "Badges: all", "Badges: selection" or "Badges: off".
+std::string_view badge_caption(BadgeMode mode);
 
 using Rgba = std::array<float, 4>;
 
@@ -302,7 +304,7 @@ class Editor {
   model::Vec2 pointer;
   bool pointer_away = false;
   bool shift = false;
-  bool command = false;
+  bool cmd = false;  // ⌘
   bool alt = false;
   std::optional<model::Vec2> last_click;
   std::optional<Press> press;
@@ -406,6 +408,12 @@ class Editor {
   // Escape with nothing in progress: back to the Select tool.
   void cancel_tool();
 
+  // Carries out one host command, after clearing the refusal record; the outcome is in the status, the
+  // refusal record and the view.
+  void command(const host::Command& command);
+  // The control strip's rows for the current state, in display order; built afresh on every call.
+  std::vector<host::Control> controls() const;
+
   // The editor's own transactions.
   std::expected<void, std::string> set_picture_opacity(std::uint64_t picture, double opacity);
   std::expected<void, std::string> remove_picture(std::uint64_t picture);
@@ -445,16 +453,53 @@ class Editor {
   void set_setting(settings::SettingId id, double value);
   bool step_setting(bool up);
 
-  // Filled by the hit testing, pick slot, preview and presentation code; until then they answer
-  // nothing.
+  // Filled by the hit testing, preview and presentation code; until then they answer nothing.
   std::vector<Selection> candidates(model::Vec2 at, bool with_origin_caption) const;
-  void start_slots();
-  std::vector<Selection> allowed_at(double x, double y) const;
-  std::optional<Selection> offset_repick(double x, double y) const;
-  void sync_selection();
   std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> gesture_curves() const;
   Framing framing() const;
   std::optional<SelectionInfo> selection_info() const;
+
+  // Pick slots of the multi-step tools; screen positions in canvas pixels. Every one does nothing while a
+  // tool without slots is current.
+  // Point for every item that is no entity, Missing for an entity the sketch no longer holds.
+  slots::PickKind pick_kind(const Selection& item) const;
+  // What lies under the position that the active slot takes, in candidate order.
+  std::vector<Selection> allowed_at(double x, double y) const;
+  // Empties the slots of the current tool and fills the first from the selection, noting what it leaves
+  // out.
+  void start_slots();
+  // A press while a slot tool is current; `copy` is the Shift state.
+  void slot_click(bool copy, double x, double y);
+  // Adds the item to the slot (for Offset, the chain through it), or removes it when the slot holds it.
+  void toggle_pick(std::size_t slot, Selection item);
+  // The curve of another chain under the position while Offset waits for its side and distance.
+  std::optional<Selection> offset_repick(double x, double y) const;
+  // The selection becomes every pick of the slots; a base point in From becomes the gesture's point.
+  void sync_selection();
+  // Enter (apply) applies a filled tool; the field key moves to the next empty slot, or cycles.
+  void slot_key(bool apply);
+  std::vector<slots::PickSlot> pick_slots() const;
+  // Whether every slot of the current tool holds something.
+  bool slots_filled() const;
+  // Carries out the filled tool as one undo step; the outcome is in the status, the note and the selection.
+  void apply_slots();
+  // Moves, or copies, the selected entities as one undo step; the selection becomes what was moved or
+  // made. The outcome is in the status.
+  void transform_selection(bool copy, const transform::Transform2& t);
+
+  // The clipboard and blocks; screen positions in canvas pixels.
+  // Copies the selected entities as a fragment; false, with the reason in the status, when nothing was.
+  bool copy_selection();
+  // Arms placing the clipboard at the next press.
+  void start_paste();
+  // The curves the pending paste would add at the pointer; empty when none is pending or it would fail.
+  std::vector<profile::Curve2> paste_preview() const;
+  // Pastes the clipboard with its box centre at the snapped position, as one undo step.
+  void place_paste(double x, double y);
+  // A new instance of the block with its insertion point at the snapped position, as one undo step.
+  void place_block(std::uint64_t block, double x, double y);
+  // Removes the focused relation, else the selected geometry with the entities on its selected points.
+  void delete_selection();
 
   // Dimensions as drafting graphics and their labels. The label position is in model mm; absent for a
   // relation or geometry that cannot be resolved.
@@ -680,6 +725,9 @@ class Editor {
   std::vector<host::Landing> take_host_landings();
 
  private:
+  // Makes the first empty slot after the active one active; none empty keeps it.
+  void advance_slot();
+  void set_slot_note(std::size_t slot, std::string text);
   // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.
   std::uint64_t catalog_key() const;
   // Steps 4 to 10 of a transaction on the closure's working copy. The linked-geometry guard checks the

@@ -26,7 +26,7 @@ namespace {
 
 CommandSpec catalog_tool(std::string_view id, std::string_view label, Tool tool, CommandGroup group,
                          std::optional<std::string_view> twin = std::nullopt) {
-  return {std::nullopt, Command{Command::ChooseTool{tool}}, id, label, twin, group, Availability::Ready};
+  return {std::nullopt, Command{Command::Tool{tool}}, id, label, twin, group, Availability::Ready};
 }
 
 // Every table of the sketch that the states depend on, field by field.
@@ -203,7 +203,7 @@ std::shared_ptr<const std::vector<CommandSpec>> Editor::catalog() const {
   list.push_back(std::move(construction));
 
   CommandSpec remove{
-      std::nullopt,       Command{Command::DeleteSelection{}}, "sketch.delete", "Delete", std::nullopt, G::Modify,
+      std::nullopt,       Command{Command::Delete{}}, "sketch.delete", "Delete", std::nullopt, G::Modify,
       Availability::Ready};
   if (nothing_selected) unavailable(remove, "Select geometry first.");
   list.push_back(std::move(remove));

@@ -128,7 +128,7 @@ auto editor_state_tie(const Editor& e) {
   return std::tie(e.sketch, e.selection, e.report, e.undo_stack, e.redo_stack, e.revision, e.status, e.refusal, e.tool,
                   e.clicks, e.chain, e.draw_entry, e.recent_points, e.auto_relations, e.landings, e.host_snaps, e.slots,
                   e.ordinate_origin, e.block_insert, e.dynamic_mirror, e.pasting, e.clipboard, e.missing_pictures,
-                  e.construction_mode, e.pointer, e.pointer_away, e.shift, e.command, e.alt, e.last_click, e.press,
+                  e.construction_mode, e.pointer, e.pointer_away, e.shift, e.cmd, e.alt, e.last_click, e.press,
                   e.drag, e.label_drag, e.extend_drag, e.power_trim, e.pan_from, e.focus, e.value_edit, e.grid_entry,
                   e.grid_panel, e.list_scroll, e.axis_lock, e.scale, e.origin, e.canvas, e.panels, e.hosted,
                   e.host_keys, e.auto_apply, e.badges, e.grid, e.grid_snap, e.dimension_unit, e.style, e.show_open_ends,

@@ -13,6 +13,19 @@ namespace ombric_sketch::editor {
 
 using model::Sketch;
 
+namespace {
+
+// Whether the edit changed anything but the id watermark: ids an operation took for its own use and
+// dropped again make no undo step.
+bool sketch_changed(const Sketch& before, Sketch& work) {
+  const std::uint64_t taken = std::exchange(work.next_id, before.next_id);
+  const bool changed = work != before;
+  work.next_id = taken;
+  return changed;
+}
+
+}  // namespace
+
 std::expected<void, std::string> Editor::settle(Sketch before, Sketch work, const Sketch* guard) {
   if (auto guarded = work.validate_user_edit(guard != nullptr ? *guard : before); !guarded) return guarded;
   // Labels the edit placed win over the solver's re-anchoring.
@@ -25,7 +38,7 @@ std::expected<void, std::string> Editor::settle(Sketch before, Sketch work, cons
   solver::SolveReport solved = solver::solve(work, EDIT_ITERATIONS, EDIT_TOLERANCE);
   if (!solved.solved()) return std::unexpected(std::move(solved.message));
   for (const auto& [id, at] : placed) work.dimension_positions.insert(id, at);
-  if (work != before) {
+  if (sketch_changed(before, work)) {
     sketch = std::move(work);
     checkpoint(std::move(before));
     reset_interaction();

@@ -80,29 +80,6 @@ std::size_t list_rows_shown(double height) {
   return std::isfinite(rows) ? static_cast<std::size_t>(rows) : 0;
 }
 
-// The host commands the panels carry.
-void panel_command(Editor& e, const host::Command& command) {
-  using C = host::Command;
-  if (const auto* t = std::get_if<C::ChooseTool>(&command.kind)) {
-    e.set_tool(t->tool);
-  } else if (const auto* edit = std::get_if<C::EditConstraint>(&command.kind)) {
-    e.focus_constraint(edit->constraint);
-    const Constraint* c = e.sketch.constraints.get(edit->constraint);
-    if (c != nullptr && c->is_dimension()) e.start_dimension(*c, true, edit->constraint);
-  } else if (const auto* remove = std::get_if<C::RemoveConstraint>(&command.kind)) {
-    if (auto removed = e.remove_constraint(remove->constraint); !removed) e.status = std::move(removed.error());
-  } else if (std::holds_alternative<C::CommitValue>(command.kind)) {
-    e.commit_value(false);
-  } else if (std::holds_alternative<C::KeepValue>(command.kind)) {
-    e.commit_value(true);
-  } else if (std::holds_alternative<C::CancelValue>(command.kind)) {
-    if (!e.value_edit) return;
-    if (!e.value_edit->existing || e.tool == Tool::SmartDimension) e.selection.clear();
-    e.value_edit.reset();
-    e.status = "Dimension cancelled.";
-  }
-}
-
 }  // namespace
 
 std::vector<Button> Editor::value_dialog_buttons() const {
@@ -205,7 +182,7 @@ bool Editor::panel_press(Vec2 at) {
   const auto hit = std::ranges::find_if(buttons, [&](const Button& b) { return b.enabled && b.contains(at); });
   if (hit == buttons.end()) return false;
   if (const auto* host_command = std::get_if<host::Command>(&hit->action)) {
-    panel_command(*this, *host_command);
+    command(*host_command);
   } else {
     run_panel_action(std::get<PanelAction>(hit->action));
   }

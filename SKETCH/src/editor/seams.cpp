@@ -1,16 +1,8 @@
-// Queries that the hit testing, pick slot, preview and presentation code fill; until they land each
+// Queries that the hit testing, preview and presentation code fill; until they land each
 // answers nothing.
 #include "ombric_sketch/editor.hpp"
 
 namespace ombric_sketch::editor {
-
-void Editor::start_slots() {}
-
-std::vector<Selection> Editor::allowed_at(double /*x*/, double /*y*/) const { return {}; }
-
-std::optional<Selection> Editor::offset_repick(double /*x*/, double /*y*/) const { return std::nullopt; }
-
-void Editor::sync_selection() {}
 
 std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> Editor::gesture_curves() const { return {}; }
 

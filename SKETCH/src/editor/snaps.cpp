@@ -118,7 +118,7 @@ Anchor Editor::anchor(double x, double y) const {
   using A = Anchor;
   const Vec2 at{x, y};
   const Vec2 p = to_model(at);
-  if (command) return {A::Free{}, p};
+  if (cmd) return {A::Free{}, p};
 
   if ((tool == Tool::Line || tool == Tool::Centerline) && !clicks.empty()) {
     const Vec2 last = clicks.back().at;
