@@ -46,6 +46,12 @@ std::optional<PlanePoint> SketchSession::hit(const camera::Camera& camera, doubl
   const camera::Ray ray = camera.pick_ray(x, y);
   const auto found = plane.intersect_ray({ray.origin.x, ray.origin.y, ray.origin.z}, {ray.dir.x, ray.dir.y, ray.dir.z});
   if (!found) return std::nullopt;
+  // The pick ray starts behind the eye; in perspective nothing behind the eye is seen.
+  if (!camera.orthographic) {
+    const cadkernel::math::Vec3 eye = camera.eye();
+    const Vec3 from_eye = found->point - Vec3{eye.x, eye.y, eye.z};
+    if (!(from_eye.dot({ray.dir.x, ray.dir.y, ray.dir.z}) > 0.0)) return std::nullopt;
+  }
   return found->position;
 }
 
