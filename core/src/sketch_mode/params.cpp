@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_part/interface/units.hpp"
 #include "ombric_part/part.hpp"
@@ -17,7 +18,6 @@ namespace {
 
 namespace fk = ombric_part::feature;
 using ombric_sketch::model::Sketch;
-using ombric_sketch::model::Vec2;
 using Values = std::map<std::string, double, std::less<>>;
 
 Values values_of(const ombric_part::params::Quantities& quantities) {
@@ -39,18 +39,6 @@ std::shared_ptr<const ombric_sketch::value::Evaluator> reader_of(fk::LengthUnit 
         return ombric_part::interface::Units::sketch_value(unit, text, kind == ombric_sketch::value::DimensionKind::Angle,
                                                           lookup);
       });
-}
-
-// The points of `after` that are new or moved since `before`, with where they are.
-std::vector<std::pair<std::uint64_t, Vec2>> placed_points(const Sketch& before, const Sketch& after) {
-  std::vector<std::pair<std::uint64_t, Vec2>> out;
-  for (std::size_t k = 0; k < after.points.ids.size(); ++k) {
-    const std::uint64_t id = after.points.ids[k];
-    const Vec2 at = after.points.values[k];
-    const Vec2* was = before.points.get(id);
-    if (was == nullptr || !(*was == at)) out.emplace_back(id, at);
-  }
-  return out;
 }
 
 }  // namespace
@@ -84,15 +72,10 @@ std::optional<std::string> SketchSession::follow_params(const ombric_part::part:
   ombric_sketch::solver::SolveReport report;
   if (auto evaluated = after.reevaluate_with(*reader, SESSION_ITERATIONS, SESSION_TOLERANCE); !evaluated) {
     failure = evaluated.error().text();
+  } else if (auto settled = detail::settle_copy(before, after); !settled) {
+    failure = std::move(settled.error());
   } else {
-    const auto placed = placed_points(before, after);
-    after.rebase_dimension_positions(before);
-    report = ombric_sketch::solver::solve(after, SESSION_ITERATIONS, SESSION_TOLERANCE);
-    if (!report.solved()) {
-      failure = report.message;
-    } else {
-      for (const auto& [id, at] : placed) after.points.insert(id, at);
-    }
+    report = std::move(*settled);
   }
   // The session's fields change only here, once nothing more can fail.
   followed = std::move(next_followed);
@@ -101,12 +84,7 @@ std::optional<std::string> SketchSession::follow_params(const ombric_part::part:
     followed_revision = editor.revision;
     return failure;
   }
-  if (!(after == editor.sketch)) {
-    Sketch previous = std::exchange(editor.sketch, std::move(after));
-    editor.checkpoint(std::move(previous));
-    editor.reset_interaction();
-  }
-  editor.report = std::move(report);
+  detail::take_edit(editor, std::move(after), std::move(report));
   editor.evaluator = std::move(reader);
   follow_note.reset();
   followed_revision = editor.revision;

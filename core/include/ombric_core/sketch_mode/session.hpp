@@ -137,6 +137,18 @@ struct SketchSession {
   std::expected<void, std::string> apply_dimension(std::string_view text);
   void keep_reopened_value();
 
+  // Model links: a model face or edge projected in as linked curves (construction ones when asked); a
+  // curve of another shown sketch copied in as fixed construction geometry; placed points tied to the
+  // model geometry they landed on, with a sentence per tie. Each edit is one transaction: on a refusal
+  // the sketch, the editor's history and `links` stay as they were.
+  std::expected<std::vector<std::uint64_t>, std::string> project_as(const ombric_part::part::Part& part,
+                                                                    const ombric_part::feature::LinkSource& source,
+                                                                    bool construction);
+  std::expected<std::vector<std::uint64_t>, std::string> project(const ombric_part::part::Part& part,
+                                                                 const ombric_part::feature::LinkSource& source);
+  std::expected<std::uint64_t, std::string> copy_other(std::size_t index);
+  std::vector<std::string> hold_landings();
+
   // Parameters: bringing the working sketch up to date with the design's parameters (the reason when it
   // cannot); setting (or removing, with none) a parameter edit of the session and following it.
   std::optional<std::string> follow_params(const ombric_part::part::Part& part);
@@ -153,6 +165,14 @@ std::vector<std::vector<PlanePoint>> text_outlines(const ombric_sketch::model::S
 std::expected<double, std::string> check_dimension(const ombric_sketch::editor::Editor& editor,
                                                    const ombric_sketch::model::Constraint& constraint,
                                                    std::string_view text);
+
+// The curves added as linked entities, marked construction when asked; their ids.
+std::expected<std::vector<std::uint64_t>, std::string> add_linked(ombric_sketch::model::Sketch& sketch,
+                                                                  const std::vector<ombric_sketch::profile::Curve2>& curves,
+                                                                  bool construction);
+// Two curves within 0.001 of each other: full circles by centre and radius, others by their start, middle
+// and end points, either way round.
+bool same_curve(const ombric_sketch::profile::Curve2& a, const ombric_sketch::profile::Curve2& b);
 
 // The design's parameters that evaluate, by name, in its length unit.
 std::map<std::string, double, std::less<>> param_values(const ombric_part::part::Part& part);
