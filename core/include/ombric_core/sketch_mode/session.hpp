@@ -8,6 +8,7 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,12 @@ struct Part;
 }
 namespace ombric_core::camera {
 struct Camera;
+}
+namespace ombric_core::scene {
+struct Scene;
+}
+namespace cadkernel::topo {
+struct Solid;
 }
 
 namespace ombric_core::sketch_mode {
@@ -136,6 +143,12 @@ struct SketchSession {
   // once into a freshly reopened entry (called every frame).
   std::expected<void, std::string> apply_dimension(std::string_view text);
   void keep_reopened_value();
+
+  // Snap geometry: model edges lying in the plane (converted from the bodies when given, else as
+  // polyline segments with their ends) replace the editor's host snaps; the other shown sketches' curves
+  // in this plane and the points where theirs pass through it are appended after.
+  void snaps_from(const scene::Scene& scene, std::span<const cadkernel::topo::Solid> bodies);
+  void snap_to_sketches(const ombric_part::part::Part& part, std::span<const std::uint64_t> sketches);
 
   // Model links: a model face or edge projected in as linked curves (construction ones when asked); a
   // curve of another shown sketch copied in as fixed construction geometry; placed points tied to the
