@@ -1,6 +1,8 @@
 // Host snap geometry of a sketch session: model edges lying in the sketch plane, curves of the other shown
 // sketches carried into it, and the points where their curves pass through it.
+#include <array>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "../form/internal.hpp"
@@ -57,14 +59,16 @@ Curve2 carried(const Curve2& curve, const SketchPlane& from, const SketchPlane& 
 }
 
 // Where the curve passes through the plane, by the parameter: samples on it, or halvings of a sign change.
-void crossings_of(const Curve2& curve, const SketchPlane& from, const SketchPlane& to, std::vector<Vec2>& out) {
+// `heights` holds the signed heights of the curve's 65 samples.
+void crossings_of(const Curve2& curve, const SketchPlane& from, const SketchPlane& to,
+                  const std::array<double, CURVE_SAMPLES + 1>& heights, std::vector<Vec2>& out) {
   const auto d = [&](double t) { return height(to, in_space(from, curve.evaluate(t))); };
   const auto at = [&](double t) { out.push_back(flattened(to, in_space(from, curve.evaluate(t)))); };
   for (int i = 0; i < CURVE_SAMPLES; ++i) {
     double a = static_cast<double>(i) / CURVE_SAMPLES;
     double b = static_cast<double>(i + 1) / CURVE_SAMPLES;
-    const double da = d(a);
-    const double db = d(b);
+    const double da = heights[static_cast<std::size_t>(i)];
+    const double db = heights[static_cast<std::size_t>(i) + 1];
     if (std::fabs(da) <= IN_PLANE) {
       at(a);
     } else if (std::fabs(db) <= IN_PLANE) {
@@ -150,23 +154,38 @@ void SketchSession::snap_to_sketches(const ombric_part::part::Part& part, std::s
     for (const std::uint64_t entity : sketch->entities.ids) {
       const auto curve = sketch->curve(entity);
       if (!curve) continue;
+      std::array<double, CURVE_SAMPLES + 1> heights{};
       bool lies_in = true;
-      for (int i = 0; i <= CURVE_SAMPLES && lies_in; ++i) {
+      for (int i = 0; i <= CURVE_SAMPLES; ++i) {
         const double t = static_cast<double>(i) / CURVE_SAMPLES;
-        lies_in = std::fabs(height(plane, in_space(theirs, curve->evaluate(t)))) <= IN_PLANE;
+        heights[static_cast<std::size_t>(i)] = height(plane, in_space(theirs, curve->evaluate(t)));
+        lies_in = lies_in && std::fabs(heights[static_cast<std::size_t>(i)]) <= IN_PLANE;
       }
       if (parallel || (lies_in && curve->as<Curve2::Line>() != nullptr)) {
         found.push_back(OtherCurve{carried(*curve, theirs, plane), id, entity, lies_in});
       } else if (!lies_in) {
-        crossings_of(*curve, theirs, plane, through);
+        crossings_of(*curve, theirs, plane, heights, through);
       }
     }
   }
+  // Kept crossings by grid cells of the merge distance: a near one lies in a neighbouring cell.
   std::vector<Vec2> kept;
+  std::map<std::pair<double, double>, std::vector<std::size_t>> cells;
   for (const Vec2& p : through) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    const double cx = std::floor(p.x / CROSSING_APART);
+    const double cy = std::floor(p.y / CROSSING_APART);
     bool near_kept = false;
-    for (const Vec2& q : kept) near_kept = near_kept || p.distance(q) <= CROSSING_APART;
-    if (!near_kept) kept.push_back(p);
+    for (double dx = -1.0; dx <= 1.0 && !near_kept; dx += 1.0) {
+      for (double dy = -1.0; dy <= 1.0 && !near_kept; dy += 1.0) {
+        const auto cell = cells.find({cx + dx, cy + dy});
+        if (cell == cells.end()) continue;
+        for (const std::size_t k : cell->second) near_kept = near_kept || p.distance(kept[k]) <= CROSSING_APART;
+      }
+    }
+    if (near_kept) continue;
+    cells[{cx, cy}].push_back(kept.size());
+    kept.push_back(p);
   }
   for (const OtherCurve& other : found) {
     if (!other.in_plane) continue;
