@@ -25,12 +25,6 @@ constexpr double WIRE3_TOLERANCE = 0.001;
 constexpr double MESH_TOLERANCE = 0.001;
 constexpr double DET_FLOOR = 2.220446049250313e-16;
 
-const fk::Feature* feature_of(const ombric_part::part::Part& part, std::uint64_t id) {
-  for (const auto& f : part.state.features)
-    if (f.id == id) return &f;
-  return nullptr;
-}
-
 std::optional<SketchPlane> resolved_plane(const ombric_part::part::Part& part, std::uint64_t id) {
   const auto* result = form::detail::result_of(part, id);
   if (result == nullptr || !result->plane) return std::nullopt;
@@ -55,8 +49,9 @@ bool is_shown(const ombric_part::part::Part& part, const fk::Feature& f, std::op
 }  // namespace
 
 std::vector<Wire> wires(const ombric_part::part::Part& part, std::uint64_t sketch) {
-  const fk::Feature* f = feature_of(part, sketch);
-  if (f == nullptr) return {};
+  const auto at = part.state.find(sketch);
+  if (!at) return {};
+  const fk::Feature* f = &part.state.features[*at];
   std::vector<Wire> out;
   if (const auto* in_space = f->kind.as<fk::FeatureKind::Sketch3D>()) {
     if (!in_space->sketch) return {};

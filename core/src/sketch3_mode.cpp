@@ -33,12 +33,8 @@ void set_units(Editor3& editor, fk::LengthUnit unit) {
 }  // namespace
 
 std::expected<Sketch3Session, std::string> Sketch3Session::begin(const ombric_part::part::Part& part, std::uint64_t id) {
-  const fk::FeatureKind::Sketch3D* kind = nullptr;
-  for (const auto& f : part.state.features) {
-    if (f.id != id) continue;
-    kind = f.kind.as<fk::FeatureKind::Sketch3D>();
-    break;
-  }
+  const auto at = part.state.find(id);
+  const auto* kind = at ? part.state.features[*at].kind.as<fk::FeatureKind::Sketch3D>() : nullptr;
   if (kind == nullptr) return std::unexpected(std::string("not a 3D sketch"));
   Editor3 editor = Editor3::new_();
   set_units(editor, part.state.meta.units);

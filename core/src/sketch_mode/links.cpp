@@ -124,14 +124,10 @@ std::expected<std::vector<std::uint64_t>, std::string> SketchSession::project_as
   constexpr const char* LINKED_ALREADY = "That is in the sketch already, linked";
   std::span<const cadkernel::topo::Solid> bodies;
   ombric_part::part::Bodies held;
-  if (feature) {
-    for (const auto& f : part.state.features) {
-      if (f.id != *feature) continue;
-      if (const auto* kind = f.kind.as<fk::FeatureKind::Sketch>()) {
-        for (const fk::Link& saved : kind->links)
-          if (saved.source == source) return std::unexpected(std::string(LINKED_ALREADY));
-      }
-      break;
+  if (const auto at = feature ? part.state.find(*feature) : std::nullopt) {
+    if (const auto* kind = part.state.features[*at].kind.as<fk::FeatureKind::Sketch>()) {
+      for (const fk::Link& saved : kind->links)
+        if (saved.source == source) return std::unexpected(std::string(LINKED_ALREADY));
     }
   }
   for (const fk::Link& live : live_links())

@@ -25,12 +25,6 @@ using ombric_sketch::plane::SketchPlane;
 constexpr double CORNER_MM = 5.0;
 constexpr double HOSTED_PAN_Y = -ombric_sketch::editor::VIEW_TOP;
 
-const fk::Feature* feature_with(const ombric_part::part::Part& part, std::uint64_t id) {
-  for (const auto& f : part.state.features)
-    if (f.id == id) return &f;
-  return nullptr;
-}
-
 // The plane a sketch feature's result resolved, else its placement's.
 std::optional<SketchPlane> sketch_plane_of(const ombric_part::part::Part& part, std::uint64_t id,
                                            const fk::Placement& placement) {
@@ -49,8 +43,8 @@ double five_mm_in(fk::LengthUnit unit) {
 }  // namespace
 
 std::expected<SketchSession, std::string> SketchSession::begin(const ombric_part::part::Part& part, std::uint64_t id) {
-  const fk::Feature* found = feature_with(part, id);
-  const auto* kind = found != nullptr ? found->kind.as<fk::FeatureKind::Sketch>() : nullptr;
+  const auto at = part.state.find(id);
+  const auto* kind = at ? part.state.features[*at].kind.as<fk::FeatureKind::Sketch>() : nullptr;
   if (kind == nullptr) return std::unexpected("feature #" + std::to_string(id) + " is not a sketch");
   Sketch sketch = kind->sketch ? *kind->sketch : Sketch{};
   const std::vector<fk::Link> saved = kind->links;

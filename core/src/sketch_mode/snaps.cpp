@@ -143,12 +143,7 @@ void SketchSession::snap_to_sketches(const ombric_part::part::Part& part, std::s
     const auto* result = form::detail::result_of(part, id);
     if (result == nullptr || !result->plane) continue;
     const SketchPlane theirs = ombric_part::bridge::plane_of(*result->plane);
-    const ombric_sketch::model::Sketch* sketch = nullptr;
-    for (const auto& f : part.state.features) {
-      if (f.id != id) continue;
-      if (const auto* kind = f.kind.as<fk::FeatureKind::Sketch>(); kind != nullptr && kind->sketch) sketch = kind->sketch.get();
-      break;
-    }
+    const ombric_sketch::model::Sketch* sketch = form::detail::sketch_named(part.state.features, id);
     if (sketch == nullptr || sketch->entities.empty()) continue;
     const bool parallel = std::fabs(plane.normal.dot(theirs.normal)) >= PARALLEL_COS;
     for (const std::uint64_t entity : sketch->entities.ids) {
