@@ -112,12 +112,13 @@ TEST(SketchSnapsOthers, SamePlaneParallelAndFlipped) {
   EXPECT_EQ(s.others[2].sketch, rig.ids[2]);
   EXPECT_FALSE(s.others[2].in_plane);
   // The flipped sketch's arc runs the other way here, through the same points.
-  const auto* original = std::get_if<Curve2::Arc>(&flipped.curve(flipped.entities.ids[0])->kind);
+  const Curve2 before = *flipped.curve(flipped.entities.ids[0]);
+  const auto* original = std::get_if<Curve2::Arc>(&before.kind);
   const auto* carried = std::get_if<Curve2::Arc>(&s.others[3].curve.kind);
+  ASSERT_NE(original, nullptr);
   ASSERT_NE(carried, nullptr);
   EXPECT_TRUE(s.others[3].in_plane);
   EXPECT_EQ(carried->sweep, -original->sweep);
-  const Curve2 before = *flipped.curve(flipped.entities.ids[0]);
   for (int i = 0; i <= 8; ++i) {
     const Vec2 there = before.evaluate(i / 8.0);
     const auto q = under.origin + there.x * under.x_axis + there.y * under.y_axis;
