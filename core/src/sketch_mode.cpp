@@ -1,5 +1,5 @@
-// Starting lengths of new features in the unit of the design in front, and the words for what sketch
-// dimensions measure.
+// Nice steps, starting lengths of new features in the unit of the design in front, and the words for
+// what sketch dimensions measure.
 #include "ombric_core/sketch_mode.hpp"
 
 #include <cmath>
@@ -48,6 +48,26 @@ std::string_view spanning(const Sketch& sketch, std::uint64_t line, double value
 }
 
 }  // namespace
+
+double nice_step(double x) {
+  if (!(x > 0.0) || !std::isfinite(x)) return x;
+  // Candidates m·10^n, each the double nearest its decimal: by multiplying, or dividing by 10^-n.
+  const double n = std::floor(std::log10(x));
+  const double power = std::pow(10.0, std::abs(n));
+  const auto candidate = [&](double m) { return n >= 0.0 ? m * power : m / power; };
+  double best = candidate(1.0);
+  for (const double m : {2.0, 2.5, 5.0, 10.0}) {
+    const double c = candidate(m);
+    if (std::abs(std::log(x / c)) < std::abs(std::log(x / best))) best = c;
+  }
+  return best;
+}
+
+LengthSteps length_steps() {
+  if (LENGTH == ombric_part::feature::LengthUnit::Millimeter) return {};
+  const double f = ombric_part::feature::mm_per_unit(LENGTH);
+  return {nice_step(1.0 / f), nice_step(10.0 / f), nice_step(0.1 / f)};
+}
 
 double starting_length_in(ombric_part::feature::LengthUnit unit, double mm) {
   return form::detail::starting_length(mm, static_cast<std::uint8_t>(unit));

@@ -39,7 +39,7 @@ namespace tarnel_fe::engine::asm_ {
 class AsmDoc;
 }  // namespace tarnel_fe::engine::asm_
 namespace ombric_core::sketch_mode {
-class SketchSession;
+struct SketchSession;
 }  // namespace ombric_core::sketch_mode
 namespace tarnel_fe::state::command {
 struct Engine;

@@ -25,6 +25,7 @@
 #include "ombric_sketch/drafting.hpp"
 #include "ombric_sketch/editor/annotations.hpp"
 #include "ombric_sketch/editor/draw_input.hpp"
+#include "ombric_sketch/editor/input.hpp"
 #include "ombric_sketch/editor/host.hpp"
 #include "ombric_sketch/editor/paint.hpp"
 #include "ombric_sketch/editor/selection.hpp"
@@ -403,6 +404,10 @@ class Editor {
   bool cancel_gesture();
   // Forgets transient interaction state; never touches the sketch.
   void reset_interaction();
+  // One event from the host; it never fails: outcomes are read back from the status, the refusal, the
+  // entries and the selection.
+  void input(const InputEvent& event);
+
   // Solves and takes a sketch from the host as one undo step; the solver's message when it fails.
   std::expected<void, std::string> set_sketch(model::Sketch next);
   // Escape with nothing in progress: back to the Select tool.
@@ -725,9 +730,24 @@ class Editor {
   std::vector<host::Landing> take_host_landings();
 
  private:
+<<<<<<< HEAD
   // Makes the first empty slot after the active one active; none empty keeps it.
   void advance_slot();
   void set_slot_note(std::size_t slot, std::string text);
+=======
+  // The handlers `input` hands presses, moves, releases and the keys no entry took to; filled by the
+  // press, drag and key-binding code, until then they do nothing.
+  void press_input(model::Vec2 at);
+  void move_input(model::Vec2 at);
+  void release_input();
+  void key_binding(const InputEvent::Key& key);
+  // The dwell and wheel rules of `input`.
+  void dwell_at(model::Vec2 at);
+  void wheel(double delta, model::Vec2 at);
+  // Keys while the grid panel is open or a value is typed, and the line tools' arrow locks; false when
+  // the key goes on to the draw values and bindings.
+  bool entry_key(const InputEvent::Key& key);
+>>>>>>> h148
   // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.
   std::uint64_t catalog_key() const;
   // Steps 4 to 10 of a transaction on the closure's working copy. The linked-geometry guard checks the

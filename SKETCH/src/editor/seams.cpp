@@ -4,6 +4,8 @@
 
 namespace ombric_sketch::editor {
 
+using model::Vec2;
+
 std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> Editor::gesture_curves() const { return {}; }
 
 Framing Editor::framing() const { return {}; }
@@ -11,5 +13,13 @@ Framing Editor::framing() const { return {}; }
 void Editor::place(const Anchor& /*at*/) {}
 
 void Editor::finish_spline(bool /*closed*/) {}
+
+void Editor::press_input(Vec2 /*at*/) {}
+
+void Editor::move_input(Vec2 /*at*/) {}
+
+void Editor::release_input() {}
+
+void Editor::key_binding(const InputEvent::Key& /*key*/) {}
 
 }  // namespace ombric_sketch::editor

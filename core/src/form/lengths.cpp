@@ -12,6 +12,7 @@
 #include "base/numtext.hpp"
 #include "base/white_space.hpp"
 #include "internal.hpp"
+#include "ombric_core/sketch_mode.hpp"
 #include "ombric_core/form.hpp"
 #include "ombric_part/feature/named.hpp"
 
@@ -61,18 +62,7 @@ namespace detail {
 
 double starting_length(double mm, std::uint8_t units) {
   if (units == 0) return mm;
-  const double r = mm / mm_per_units(units);
-  if (!(r > 0.0) || !std::isfinite(r)) return r;
-  // Candidates m·10^n, each the double nearest its decimal: by multiplying, or dividing by 10^-n.
-  const double n = std::floor(std::log10(r));
-  const double power = std::pow(10.0, std::abs(n));
-  const auto candidate = [&](double m) { return n >= 0.0 ? m * power : m / power; };
-  double best = candidate(1.0);
-  for (const double m : {2.0, 2.5, 5.0, 10.0}) {
-    const double c = candidate(m);
-    if (std::abs(std::log(r / c)) < std::abs(std::log(r / best))) best = c;
-  }
-  return best;
+  return sketch_mode::nice_step(mm / mm_per_units(units));
 }
 
 }  // namespace detail
