@@ -155,7 +155,7 @@ TEST(SketchPointerEvents, OnlyPlanePointsReachTheEditor) {
   // A press carries its modifier bytes: shift, command, alt.
   rig.session.pointer(flat, 0x00010001U, 300.0, 200.0);
   EXPECT_TRUE(editor.shift);
-  EXPECT_FALSE(editor.command);
+  EXPECT_FALSE(editor.cmd);
   EXPECT_TRUE(editor.alt);
 }
 

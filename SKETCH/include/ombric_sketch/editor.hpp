@@ -730,11 +730,9 @@ class Editor {
   std::vector<host::Landing> take_host_landings();
 
  private:
-<<<<<<< HEAD
   // Makes the first empty slot after the active one active; none empty keeps it.
   void advance_slot();
   void set_slot_note(std::size_t slot, std::string text);
-=======
   // The handlers `input` hands presses, moves, releases and the keys no entry took to; filled by the
   // press, drag and key-binding code, until then they do nothing.
   void press_input(model::Vec2 at);
@@ -747,7 +745,6 @@ class Editor {
   // Keys while the grid panel is open or a value is typed, and the line tools' arrow locks; false when
   // the key goes on to the draw values and bindings.
   bool entry_key(const InputEvent::Key& key);
->>>>>>> h148
   // The key the catalogue is cached under: the sketch, the tool, the selection and the focus.
   std::uint64_t catalog_key() const;
   // Steps 4 to 10 of a transaction on the closure's working copy. The linked-geometry guard checks the

@@ -54,11 +54,11 @@ void Editor::input(const InputEvent& event) {
   using E = InputEvent;
   if (const auto* press_event = std::get_if<E::Press>(&event.kind)) {
     shift = press_event->modifiers.shift;
-    command = press_event->modifiers.command;
+    cmd = press_event->modifiers.command;
     alt = press_event->modifiers.alt;
   } else if (const auto* key_event = std::get_if<E::Key>(&event.kind)) {
     shift = key_event->modifiers.shift;
-    command = key_event->modifiers.command;
+    cmd = key_event->modifiers.command;
     alt = key_event->modifiers.alt;
   }
   if (const auto* p = std::get_if<E::Press>(&event.kind)) {
