@@ -69,6 +69,40 @@ TEST(SketchSnapsModel, EdgesOfBodiesBecomeConvertedCurves) {
   for (const auto& source : s.host_sources) EXPECT_FALSE(source.has_value());
 }
 
+TEST(SketchSnapsModel, CircularEdgeWithAndWithoutBodies) {
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  Sketch disc;
+  disc.add_circle(0, 0, 6);
+  const auto placement = ombric_core::form::StandardPlane::placement(0);
+  const auto sketch = part.add_sketch("Disc", disc, placement);
+  const auto& built = part.rebuild();
+  ombric_core::form::Form boss = ombric_core::form::Form::blank(ombric_core::form::FormKind::Extrude);
+  boss.sketch = sketch;
+  for (const auto& r : built.back().regions) boss.regions.push_back(r.key);
+  ASSERT_TRUE(boss.apply(part).has_value());
+  part.rebuild();
+  const auto mesh = part.display_mesh_with(cadkernel::control::Control{}, 0.001);
+  ASSERT_TRUE(mesh.has_value());
+  const auto scene = ombric_core::scene::Scene::from_mesh_at(*mesh, std::nullopt);
+  auto s = *sm::SketchSession::start(part, placement);
+  s.snaps_from(scene, *part.results.back().bodies);
+  // The rim's edges in the sketch's plane: converted curves on the 6 mm circle, each naming its edge.
+  ASSERT_FALSE(s.editor.host_snaps.curves.empty());
+  EXPECT_TRUE(s.editor.host_snaps.points.empty());
+  ASSERT_EQ(s.host_sources.size(), s.editor.host_snaps.curves.size());
+  std::size_t rim_edges = 0;
+  for (std::size_t i = 0; i < s.host_sources.size(); ++i) {
+    ASSERT_TRUE(s.host_sources[i].has_value());
+    if (i == 0 || s.host_sources[i] != s.host_sources[i - 1]) ++rim_edges;
+    for (int k = 0; k <= 4; ++k) EXPECT_NEAR(s.editor.host_snaps.curves[i].evaluate(k / 4.0).distance({0, 0}), 6.0, 1e-9);
+  }
+  // Without bodies: each rim edge's polyline in segments, and its two ends.
+  s.snaps_from(scene, {});
+  EXPECT_GT(s.editor.host_snaps.curves.size(), 8U);
+  EXPECT_EQ(s.editor.host_snaps.points.size(), 2 * rim_edges);
+  for (const auto& source : s.host_sources) EXPECT_FALSE(source.has_value());
+}
+
 // A part of sketches on planes around the XY plane, built, with a session on the first.
 struct SketchesRig {
   ombric_part::part::Part part = ombric_part::part::Part::new_();
