@@ -1,0 +1,141 @@
+// Design files in memory behind a counting file-system backend, small part designs and assembly
+// instances for the design-library and walk tests.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/vfs.hpp"
+#include "ombric_assembly/assembly.hpp"
+#include "ombric_assembly/resolve.hpp"
+#include "ombric_part/feature.hpp"
+#include "ombric_part/part.hpp"
+
+namespace ombric_assembly::resolve_fixture {
+
+namespace vfs = cadkernel::vfs;
+
+// Files by absolute path; folders are the paths' prefixes. Counts the reads of each path.
+class MemFiles final : public vfs::Backend {
+ public:
+  void put(const std::string& path, const std::string& text) {
+    const std::lock_guard guard(lock_);
+    files_[path] = text;
+  }
+  std::uint64_t reads(const std::string& path) const {
+    const std::lock_guard guard(lock_);
+    const auto at = reads_.find(path);
+    return at == reads_.end() ? 0 : at->second;
+  }
+  std::uint64_t all_reads() const {
+    const std::lock_guard guard(lock_);
+    std::uint64_t n = 0;
+    for (const auto& [p, k] : reads_) n += k;
+    return n;
+  }
+
+  vfs::IoResult<vfs::Bytes> read(const vfs::Path& path) const override {
+    const std::lock_guard guard(lock_);
+    ++reads_[path];
+    const auto at = files_.find(path);
+    if (at == files_.end())
+      return std::unexpected(vfs::IoError{vfs::IoError::Kind::NotFound, 2, "No such file or directory (os error 2)"});
+    return vfs::Bytes(at->second.begin(), at->second.end());
+  }
+  vfs::IoResult<std::vector<vfs::DirEntry>> read_dir(const vfs::Path& path) const override {
+    const std::lock_guard guard(lock_);
+    const std::string prefix = path.ends_with('/') ? path : path + "/";
+    std::map<std::string, bool> seen;
+    for (const auto& [file, text] : files_) {
+      if (!file.starts_with(prefix)) continue;
+      const auto rest = file.substr(prefix.size());
+      const auto slash = rest.find('/');
+      if (slash == std::string::npos)
+        seen[prefix + rest] = false;
+      else
+        seen[prefix + rest.substr(0, slash)] = true;
+    }
+    if (seen.empty())
+      return std::unexpected(vfs::IoError{vfs::IoError::Kind::NotFound, 2, "No such file or directory (os error 2)"});
+    std::vector<vfs::DirEntry> out;
+    for (const auto& [p, dir] : seen) out.push_back({p, dir});
+    return out;
+  }
+  vfs::IoResult<vfs::Metadata> metadata(const vfs::Path& path) const override {
+    const std::lock_guard guard(lock_);
+    const auto at = files_.find(path);
+    if (at == files_.end())
+      return std::unexpected(vfs::IoError{vfs::IoError::Kind::NotFound, 2, "No such file or directory (os error 2)"});
+    return vfs::Metadata{std::nullopt, at->second.size(), false};
+  }
+  vfs::IoResult<void> write(const vfs::Path& p, const vfs::Bytes& b) const override {
+    const std::lock_guard guard(lock_);
+    files_[p] = std::string(b.begin(), b.end());
+    return {};
+  }
+  vfs::IoResult<void> create_dir_all(const vfs::Path&) const override { return {}; }
+  vfs::IoResult<void> remove_file(const vfs::Path& p) const override {
+    const std::lock_guard guard(lock_);
+    files_.erase(p);
+    return {};
+  }
+  vfs::IoResult<void> remove_dir_all(const vfs::Path&) const override { return {}; }
+  vfs::IoResult<void> rename(const vfs::Path&, const vfs::Path&) const override { return {}; }
+  vfs::IoResult<void> append(const vfs::Path&, const vfs::Bytes&) const override { return {}; }
+  vfs::IoResult<void> write_atomic(const vfs::Path& p, const vfs::Bytes& b) const override { return write(p, b); }
+
+ private:
+  mutable std::mutex lock_;
+  mutable std::map<std::string, std::string> files_;
+  mutable std::map<std::string, std::uint64_t> reads_;
+};
+
+// A box from x0 to x0 + 5 across, 5 deep and high.
+inline cadkernel::topo::Solid box_from(double x0) {
+  return cadkernel::ops::primitives::make_box({x0, 0, 0}, {x0 + 5, 5, 5}).value();
+}
+
+// A design named `name` whose first feature imports `bodies` boxes in a row (body keys (1, i)), with a
+// length parameter W and a configuration "Big" that changes it.
+inline ombric_part::part::Part boxes_design(const std::string& name, int bodies) {
+  auto part = ombric_part::part::Part::new_();
+  std::vector<cadkernel::topo::Solid> solids;
+  for (int i = 0; i < bodies; ++i) solids.push_back(box_from(10.0 * i));
+  part.add("Bodies", ombric_part::feature::FeatureKind::import("boxes.step", std::move(solids)));
+  (void)part.transact([&](ombric_part::part::State& s) { s.meta.name = name; });
+  (void)part.set_param("W", "40 mm");
+  const std::pair<std::string, std::string> big[] = {{"W", "60 mm"}};
+  (void)part.set_config("Big", big);
+  return part;
+}
+
+inline model::Instance part_instance(std::uint64_t id, const ombric_part::part::Part& design, const std::string& path,
+                                     std::uint32_t ordinal = 1) {
+  model::Instance i;
+  i.id = id;
+  i.source = model::Source::Part{design.state.meta.id, path, std::nullopt};
+  i.ordinal = ordinal;
+  return i;
+}
+
+inline model::Instance sub_instance(std::uint64_t id, const assembly::Assembly& sub, const std::string& path,
+                                    std::uint32_t ordinal = 1) {
+  model::Instance i;
+  i.id = id;
+  i.source = model::Source::Sub{sub.state.id, path, false};
+  i.ordinal = ordinal;
+  return i;
+}
+
+inline cadkernel::math::Frame moved_by(double x, double y, double z) {
+  cadkernel::math::Frame f;
+  f.o = {x, y, z};
+  return f;
+}
+
+}  // namespace ombric_assembly::resolve_fixture
