@@ -192,6 +192,7 @@ TEST_F(LibraryFiles, InsertingAndReloadingReplaceEntries) {
   ASSERT_TRUE(lib.build({"/w/bolt.part", std::nullopt, std::nullopt}, bolt.state.meta.id));
   lib.body_boxes[{"/w/bolt.part", std::nullopt, std::nullopt}] = {};
   lib.body_boxes[{"/w/nut.part", std::nullopt, std::nullopt}] = {};
+  EXPECT_EQ(lib.parts_of({"/w/bolt.part", std::nullopt, ombric_part::feature::BodyKey{1, 0}}).size(), 1u);
 
   const auto g0 = lib.generation;
   lib.insert_assembly("bolt.part", assembly::Assembly::new_());
@@ -204,6 +205,7 @@ TEST_F(LibraryFiles, InsertingAndReloadingReplaceEntries) {
   lib.insert_part("./bolt.part", edited);
   EXPECT_TRUE(lib.builds.empty());
   EXPECT_EQ(lib.body_boxes.size(), 1u);  // only the other design's entry stays
+  EXPECT_TRUE(lib.part_lists.empty());
   ASSERT_TRUE(lib.document("/w/bolt.part"));
   EXPECT_EQ(lib.document("/w/bolt.part")->state.meta.name, "Edited");
   EXPECT_TRUE(lib.held_as("/w/bolt.part", bolt.state.meta.id));

@@ -203,6 +203,8 @@ struct Library {
   // Filled through shared access by the geometry and display queries; never touched by building threads.
   mutable std::unordered_map<PartKey, std::vector<cadkernel::math::BBox>, PartKeyHash> body_boxes;
   mutable std::unordered_map<MeshKey, ombric_part::display::DisplayMesh, MeshKeyHash> display_meshes;
+  // Part::parts of each build, worked out once.
+  mutable std::unordered_map<PartKey, std::vector<ombric_part::parts::PartInfo>, PartKeyHash> part_lists;
   std::shared_ptr<const ProgressFn> progress;
   StopFlag stop;
   std::uint64_t generation = 0;
@@ -221,6 +223,8 @@ struct Library {
   bool holds(const std::string& path, std::string_view id) const;
   // The built part of the key's file and configuration; null when not built or failed.
   const Part* part(const PartKey& key) const;
+  // The part list of that build (empty when it is not built).
+  const std::vector<ombric_part::parts::PartInfo>& parts_of(const PartKey& key) const;
   // The part design as read, before any configuration; none for an assembly, a failure or a path not loaded.
   std::optional<Part> document(const std::string& path) const;
   // The part design at a relative path, loaded on first use; null for a failure or an assembly.

@@ -149,6 +149,15 @@ const Part* Library::part(const PartKey& key) const {
   return at != builds.end() && at->second ? &*at->second : nullptr;
 }
 
+const std::vector<ombric_part::parts::PartInfo>& Library::parts_of(const PartKey& key) const {
+  static const std::vector<ombric_part::parts::PartInfo> NONE;
+  auto build_key = key.build_key();
+  if (const auto at = part_lists.find(build_key); at != part_lists.end()) return at->second;
+  const Part* built = part(build_key);
+  if (built == nullptr) return NONE;
+  return part_lists.emplace(std::move(build_key), built->parts()).first->second;
+}
+
 std::optional<Part> Library::document(const std::string& path) const {
   const auto at = docs.find(path);
   if (at == docs.end() || !at->second) return std::nullopt;
@@ -195,6 +204,7 @@ void Library::forget_builds(const std::string& path) {
   std::erase_if(body_boxes, [&](const auto& entry) { return names(entry.first); });
   std::erase_if(cut_bodies, [&](const auto& entry) { return names(entry.first.part); });
   std::erase_if(display_meshes, [&](const auto& entry) { return names(entry.first.part); });
+  std::erase_if(part_lists, [&](const auto& entry) { return names(entry.first); });
 }
 
 std::optional<std::uint64_t> Library::doc_hash(const PartKey& key) {

@@ -191,8 +191,7 @@ void Library::visit(const model::Instance& instance, const Path& local, const Sc
     key.body = one->part;
   }
   const auto& expected = instance.source.id();
-  const bool unbuilt = !builds.contains(key.build_key());
-  if (lightweight && unbuilt && !collecting) {
+  if (lightweight && !collecting && !builds.contains(key.build_key())) {
     const auto loaded = load(design);
     if (!loaded) return fail(loaded.error());
     const auto* doc = std::get_if<Part>(*loaded);
@@ -232,7 +231,7 @@ void Library::visit(const model::Instance& instance, const Path& local, const Sc
     const auto purchased = props.find("purchased");
     const bool bought_whole = purchased != props.end() && purchased->second == "true";
     if (!bought_whole) {
-      const auto parts = built->parts();
+      const auto& parts = parts_of(key);
       const bool all_bought = std::ranges::all_of(
           parts, [](const auto& p) { return p.make == ombric_part::parts::Make::Buy; });
       if (parts.size() >= 2 && !all_bought)
