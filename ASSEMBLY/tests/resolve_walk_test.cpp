@@ -372,7 +372,7 @@ TEST_F(WalkFiles, ConfigurationThatNoLongerAppliesIsReportedAndTheLevelWalkedPla
   EXPECT_EQ(r.leaf(Path{2}), nullptr);
 
   // A configuration naming an instance the level no longer has.
-  top.state.configurations["Short"].push_back(model::Override::Suppress{99, true});
+  top.state.configurations["Short"] = {model::Override::Suppress{2, true}, model::Override::Suppress{99, true}};
   auto inner = sub;
   inner.state.configurations = top.state.configurations;
   inner.state.active_configuration = "Short";
