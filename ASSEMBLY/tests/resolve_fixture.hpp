@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/vfs.hpp"
@@ -95,6 +98,17 @@ class MemFiles final : public vfs::Backend {
   mutable std::map<std::string, std::uint64_t> reads_;
 };
 
+// A library with the folder /w, reading through in-memory files for the test's length.
+struct OnMemFiles : ::testing::Test {
+  std::shared_ptr<MemFiles> files = std::make_shared<MemFiles>();
+  cadkernel::vfs::Restore guard{files};
+  resolve::Library lib = [] {
+    auto l = resolve::Library::new_();
+    l.folder = "/w";
+    return l;
+  }();
+};
+
 // A box from x0 to x0 + 5 across, 5 deep and high.
 inline cadkernel::topo::Solid box_from(double x0) {
   return cadkernel::ops::primitives::make_box({x0, 0, 0}, {x0 + 5, 5, 5}).value();
@@ -120,6 +134,14 @@ inline model::Instance part_instance(std::uint64_t id, const ombric_part::part::
   i.id = id;
   i.source = model::Source::Part{design.state.meta.id, path, std::nullopt};
   i.ordinal = ordinal;
+  return i;
+}
+
+// An instance showing one body of a design.
+inline model::Instance body_instance(std::uint64_t id, const ombric_part::part::Part& design, const std::string& path,
+                                     ombric_part::feature::BodyKey body, std::uint32_t ordinal = 1) {
+  auto i = part_instance(id, design, path, ordinal);
+  i.source = model::Source::DesignPart{design.state.meta.id, path, body, std::nullopt};
   return i;
 }
 

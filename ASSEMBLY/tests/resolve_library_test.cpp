@@ -18,14 +18,7 @@ using namespace resolve_fixture;
 using resolve::Library;
 using resolve::PartKey;
 
-struct LibraryFiles : ::testing::Test {
-  std::shared_ptr<MemFiles> files = std::make_shared<MemFiles>();
-  cadkernel::vfs::Restore guard{files};
-  Library lib = [] {
-    auto l = Library::new_();
-    l.folder = "/w";
-    return l;
-  }();
+struct LibraryFiles : OnMemFiles {
 
   void put_part(const std::string& path, const ombric_part::part::Part& part) { files->put(path, part.text(true)); }
 };
@@ -190,8 +183,8 @@ TEST_F(LibraryFiles, InsertingAndReloadingReplaceEntries) {
   const auto bolt = boxes_design("Bolt", 1);
   put_part("/w/bolt.part", bolt);
   ASSERT_TRUE(lib.build({"/w/bolt.part", std::nullopt, std::nullopt}, bolt.state.meta.id));
-  lib.body_boxes[{"/w/bolt.part", std::nullopt, std::nullopt}] = {};
-  lib.body_boxes[{"/w/nut.part", std::nullopt, std::nullopt}] = {};
+  lib.box_cache[{"/w/bolt.part", std::nullopt, std::nullopt}] = {};
+  lib.box_cache[{"/w/nut.part", std::nullopt, std::nullopt}] = {};
   EXPECT_EQ(lib.parts_of({"/w/bolt.part", std::nullopt, ombric_part::feature::BodyKey{1, 0}}).size(), 1u);
 
   const auto g0 = lib.generation;
@@ -204,7 +197,7 @@ TEST_F(LibraryFiles, InsertingAndReloadingReplaceEntries) {
   (void)edited.transact([](ombric_part::part::State& s) { s.meta.name = "Edited"; });
   lib.insert_part("./bolt.part", edited);
   EXPECT_TRUE(lib.builds.empty());
-  EXPECT_EQ(lib.body_boxes.size(), 1u);  // only the other design's entry stays
+  EXPECT_EQ(lib.box_cache.size(), 1u);  // only the other design's entry stays
   EXPECT_TRUE(lib.part_lists.empty());
   ASSERT_TRUE(lib.document("/w/bolt.part"));
   EXPECT_EQ(lib.document("/w/bolt.part")->state.meta.name, "Edited");

@@ -64,14 +64,7 @@ struct Reports {
   }
 };
 
-struct BatchFiles : ::testing::Test {
-  std::shared_ptr<MemFiles> files = std::make_shared<MemFiles>();
-  cadkernel::vfs::Restore guard{files};
-  Library lib = [] {
-    auto l = Library::new_();
-    l.folder = "/w";
-    return l;
-  }();
+struct BatchFiles : OnMemFiles {
   std::vector<ombric_part::part::Part> designs;
   Reports reports;
 
@@ -95,8 +88,7 @@ TEST_F(BatchFiles, CollectingPassBuildsEachFileAndConfigurationOnceInOneBatch) {
   big.source = model::Source::Part{designs[0].state.meta.id, "p0.part", "Big"};
   a.state.instances.push_back(big);
   for (std::uint64_t id : {11u, 12u}) {
-    auto one = part_instance(id, designs[1], "p1.part", 2);
-    one.source = model::Source::DesignPart{designs[1].state.meta.id, "p1.part", {1, 0}, std::nullopt};
+    auto one = body_instance(id, designs[1], "p1.part", {1, 0}, 2);
     a.state.instances.push_back(one);
   }
   files->put("/w/sub.asm", assembly::Assembly::new_().to_text());
@@ -190,8 +182,7 @@ TEST_F(BatchFiles, BuildOccurrencesBuildsTheLeavesUnderThePaths) {
   designs.push_back(boxes_design("Inner", 2));
   files->put("/w/inner.part", designs.back().text(true));
   sub.state.instances.push_back(part_instance(1, designs.back(), "inner.part"));
-  auto one = part_instance(2, designs.back(), "inner.part", 2);
-  one.source = model::Source::DesignPart{designs.back().state.meta.id, "inner.part", {1, 1}, std::nullopt};
+  auto one = body_instance(2, designs.back(), "inner.part", {1, 1}, 2);
   sub.state.instances.push_back(one);
   lib.insert_assembly("sub.asm", sub);
   a.state.instances.push_back(sub_instance(7, sub, "sub.asm"));

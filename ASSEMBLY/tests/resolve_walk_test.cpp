@@ -20,14 +20,7 @@ using resolve::Library;
 using resolve::Path;
 using resolve::Resolved;
 
-struct WalkFiles : ::testing::Test {
-  std::shared_ptr<MemFiles> files = std::make_shared<MemFiles>();
-  cadkernel::vfs::Restore guard{files};
-  Library lib = [] {
-    auto l = Library::new_();
-    l.folder = "/w";
-    return l;
-  }();
+struct WalkFiles : OnMemFiles {
   ombric_part::part::Part bracket = boxes_design("Bracket", 1);
   ombric_part::part::Part plate = boxes_design("Plate", 2);
 
@@ -163,12 +156,8 @@ TEST_F(WalkFiles, NodeColoursComeFromTheBuiltDesign) {
   files->put("/w/coloured.part", coloured.text(true));
   auto top = assembly::Assembly::new_();
   top.state.instances.push_back(part_instance(1, coloured, "coloured.part"));
-  auto one = part_instance(2, coloured, "coloured.part");
-  one.source = model::Source::DesignPart{coloured.state.meta.id, "coloured.part", {1, 0}, std::nullopt};
-  top.state.instances.push_back(one);
-  one.id = 3;
-  one.source = model::Source::DesignPart{coloured.state.meta.id, "coloured.part", {1, 1}, std::nullopt};
-  top.state.instances.push_back(one);
+  top.state.instances.push_back(body_instance(2, coloured, "coloured.part", {1, 0}));
+  top.state.instances.push_back(body_instance(3, coloured, "coloured.part", {1, 1}));
   const auto r = lib.resolve(top);
   ASSERT_TRUE(r.problems.empty()) << r.problems.front().second;
   EXPECT_EQ(node(r, {1})->color, (model::Color{9, 8, 7}));  // the first body colour
@@ -274,8 +263,7 @@ TEST_F(WalkFiles, NodeContentsOfPartsAndWholeDesigns) {
 
   auto top = assembly::Assembly::new_();
   top.state.instances.push_back(part_instance(1, made, "made.part"));
-  auto one = part_instance(2, made, "made.part");
-  one.source = model::Source::DesignPart{made.state.meta.id, "made.part", {1, 1}, std::nullopt};
+  auto one = body_instance(2, made, "made.part", {1, 1});
   top.state.instances.push_back(one);
   top.state.instances.push_back(part_instance(3, bought, "bought.part"));
   top.state.instances.push_back(part_instance(4, all_buy, "allbuy.part"));
@@ -330,8 +318,7 @@ TEST_F(WalkFiles, FailuresAreRecordedAndTheWalkGoesOn) {
     f.kind = ombric_part::feature::FeatureKind::import("boxes.step", {box_from(0)});
   }));
   files->put("/w/shrunk.part", shrunk.text(true));
-  auto left = part_instance(6, shrunk, "shrunk.part");
-  left.source = model::Source::DesignPart{shrunk.state.meta.id, "shrunk.part", {1, 1}, std::nullopt};
+  auto left = body_instance(6, shrunk, "shrunk.part", {1, 1});
   a.state.instances.push_back(left);
   a.state.instances.push_back(part_instance(7, bracket, "bracket.part"));
 

@@ -166,15 +166,55 @@ struct Scope {
   bool envelope = false;
 };
 
-// A placed part's bodies after a chain of assembly cuts, keyed by the part and the chain.
-struct CutBodyKey {
+// A part and a text: a chain of assembly cuts, or a connector definition.
+struct PartText {
   PartKey part;
-  std::string chain;
-  friend bool operator==(const CutBodyKey&, const CutBodyKey&) = default;
+  std::string text;
+  friend bool operator==(const PartText&, const PartText&) = default;
 };
-struct CutBodyKeyHash {
-  std::size_t operator()(const CutBodyKey& key) const;
+struct PartTextHash {
+  std::size_t operator()(const PartText& key) const;
 };
+
+// What a mate end resolves to; its frame's z is the meaningful direction.
+struct Shape {
+  struct Flat {
+    friend bool operator==(const Flat&, const Flat&) = default;
+  };
+  struct Round {
+    double radius = 0.0;
+    friend bool operator==(const Round&, const Round&) = default;
+  };
+  struct Straight {
+    friend bool operator==(const Straight&, const Straight&) = default;
+  };
+  struct Point {
+    friend bool operator==(const Point&, const Point&) = default;
+  };
+  struct Other {
+    friend bool operator==(const Other&, const Other&) = default;
+  };
+  using Kind = std::variant<Flat, Round, Straight, Point, Other>;
+  Kind kind;
+
+  friend bool operator==(const Shape&, const Shape&) = default;
+};
+using EndShape = std::pair<cadkernel::math::Frame, Shape>;
+
+// A mate end found on its occurrence: the leaf, its built part and the connector it names.
+struct ConnectorDef {
+  const Leaf* leaf = nullptr;
+  const Part* part = nullptr;
+  ombric_part::interface::Connector connector;
+};
+
+// A chain of tangent-continuous edges, in the solid's coordinates from its start to its end.
+struct EdgeChain {
+  std::vector<cadkernel::math::Vec3> points;
+  bool closed = false;
+};
+// The chain through the edge: forward from its end, then backward from its start.
+EdgeChain edge_chain(const cadkernel::topo::Solid& solid, std::size_t edge);
 
 // A display mesh of a built part: the part, the appearance text and the tolerance's bits.
 struct MeshKey {
@@ -198,10 +238,12 @@ struct Library {
   std::unordered_map<std::string, Loaded> docs;
   std::unordered_map<PartKey, Build, PartKeyHash> builds;
   std::unordered_map<std::string, std::expected<Solids, std::string>> cutters;
-  std::unordered_map<CutBodyKey, std::expected<Solids, std::string>, CutBodyKeyHash> cut_bodies;
+  std::unordered_map<PartText, std::expected<Solids, std::string>, PartTextHash> cut_bodies;
   std::unordered_set<std::string> held;
   // Filled through shared access by the geometry and display queries; never touched by building threads.
-  mutable std::unordered_map<PartKey, std::vector<cadkernel::math::BBox>, PartKeyHash> body_boxes;
+  // (part, connector text) -> the end in part coordinates, or why it does not resolve.
+  mutable std::unordered_map<PartText, std::expected<EndShape, std::string>, PartTextHash> connector_shapes;
+  mutable std::unordered_map<PartKey, std::vector<cadkernel::math::BBox>, PartKeyHash> box_cache;
   mutable std::unordered_map<MeshKey, ombric_part::display::DisplayMesh, MeshKeyHash> display_meshes;
   // Part::parts of each build, worked out once.
   mutable std::unordered_map<PartKey, std::vector<ombric_part::parts::PartInfo>, PartKeyHash> part_lists;
@@ -262,6 +304,18 @@ struct Library {
   // One instance or pattern copy into the tree; `local` is [id] or [pattern, copy, seed].
   void visit(const model::Instance& instance, const Path& local, const Scope& scope, std::vector<std::string>& stack,
              Resolved& resolved);
+
+  // The leaf, built part and connector definition a mate end names.
+  std::expected<ConnectorDef, std::string> connector_def(const Resolved& resolved, const model::ConnRef& end) const;
+  // The end's geometry in world coordinates.
+  std::expected<EndShape, std::string> connector_shape(const Resolved& resolved, const model::ConnRef& end) const;
+  // One end of a mate by its letter.
+  std::expected<EndShape, std::string> end_shape(const Resolved& resolved, const model::Mate& mate,
+                                                 model::End end) const;
+  // A mate's value as its ends now stand: mm for distances, radians for angles.
+  std::expected<double, std::string> mate_value(const Resolved& resolved, const model::Mate& mate) const;
+  // The box of each body the leaf shows, in part coordinates; empty while its part is not built.
+  std::vector<cadkernel::math::BBox> body_boxes(const Leaf& leaf) const;
 
   // Builds the keys' (file, configuration) pairs not yet built, several at a time; results stored in order.
   void build_parallel(std::span<const PartKey> keys);

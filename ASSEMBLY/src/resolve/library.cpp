@@ -69,10 +69,10 @@ std::size_t PathHash::operator()(const Path& path) const {
   return static_cast<std::size_t>(h.finish());
 }
 
-std::size_t CutBodyKeyHash::operator()(const CutBodyKey& key) const {
+std::size_t PartTextHash::operator()(const PartText& key) const {
   base::Hasher h;
   hash_key(h, key.part);
-  h.str(key.chain);
+  h.str(key.text);
   return static_cast<std::size_t>(h.finish());
 }
 
@@ -201,7 +201,8 @@ void Library::forget_builds(const std::string& path) {
   // Keys hold normalised paths, so equal components mean equal texts.
   const auto names = [&](const PartKey& key) { return key.file == path; };
   std::erase_if(builds, [&](const auto& entry) { return names(entry.first); });
-  std::erase_if(body_boxes, [&](const auto& entry) { return names(entry.first); });
+  std::erase_if(connector_shapes, [&](const auto& entry) { return names(entry.first.part); });
+  std::erase_if(box_cache, [&](const auto& entry) { return names(entry.first); });
   std::erase_if(cut_bodies, [&](const auto& entry) { return names(entry.first.part); });
   std::erase_if(display_meshes, [&](const auto& entry) { return names(entry.first.part); });
   std::erase_if(part_lists, [&](const auto& entry) { return names(entry.first); });

@@ -1,0 +1,313 @@
+// Mate ends as world geometry: shapes of faces, edges, vertices and planes against their analytic sizes,
+// the sentences of ends that do not resolve, the shared cache, mate values, edge chains and body boxes.
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "ombric_sketch/plane.hpp"
+#include "resolve_fixture.hpp"
+
+namespace ombric_assembly {
+namespace {
+
+using namespace resolve_fixture;
+using cadkernel::math::Frame;
+using cadkernel::math::Vec3;
+using cadkernel::topo::Solid;
+using ombric_part::interface::Connector;
+using resolve::Path;
+using resolve::Shape;
+namespace prim = cadkernel::ops::primitives;
+
+Frame frame_at(Vec3 o) {
+  Frame f;
+  f.o = o;
+  return f;
+}
+
+// Bodies of one import: a box, a cylinder of radius 3.175, two frustums of one cone (radius 6 at z = 0
+// shrinking by 0.2 per mm, split at z = 5), a sphere and a torus.
+std::vector<Solid> shape_bodies() {
+  return {prim::make_box({0, 0, 0}, {5, 5, 5}).value(),
+          prim::make_cylinder(frame_at({20, 0, 0}), 3.175, 10).value(),
+          prim::make_cone(frame_at({40, 0, 0}), 6, 5, 5).value(),
+          prim::make_cone(frame_at({40, 0, 5}), 5, 4, 5).value(),
+          prim::make_sphere({60, 0, 0}, 2).value(),
+          prim::make_torus(frame_at({80, 0, 0}), 5, 1).value()};
+}
+
+struct GeometryFiles : OnMemFiles {
+  ombric_part::part::Part shapes = [] {
+    auto p = ombric_part::part::Part::new_();
+    p.add("Shapes", ombric_part::feature::FeatureKind::import("shapes.step", shape_bodies()));
+    (void)p.transact([](ombric_part::part::State& s) { s.meta.name = "Shapes"; });
+    return p;
+  }();
+  ombric_part::part::Part built;  // the design as the library builds it
+  assembly::Assembly top = assembly::Assembly::new_();
+  resolve::Resolved r;
+
+  void SetUp() override {
+    built = shapes;
+    (void)built.rebuild();
+    ASSERT_TRUE(built.set_connector("top", face_where<cadkernel::geom::surface::Surface::Plane>(0, Vec3{0, 0, 1})));
+    ASSERT_TRUE(built.set_connector("lost", Connector::Face{{1, 999999, std::nullopt}}));
+    files->put("/w/shapes.part", built.text(true));
+    top.state.instances.push_back(part_instance(4, built, "shapes.part"));
+    top.state.instances.push_back(part_instance(5, built, "shapes.part", 2));
+    top.state.instances[1].placement = Frame{{100, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    r = lib.resolve(top);
+    ASSERT_TRUE(r.problems.empty()) << r.problems.front().second;
+  }
+
+  const Solid& body(std::size_t b) const { return (*built.results.back().bodies)[b]; }
+
+  // The first face of body b on a surface of kind K (with the normal, for planes).
+  template <class K>
+  Connector::Face face_where(std::size_t b, std::optional<Vec3> normal = std::nullopt) const {
+    const auto& solid = body(b);
+    for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+      const auto* s = solid.faces[f].surface.template as<K>();
+      if (s == nullptr) continue;
+      if constexpr (std::is_same_v<K, cadkernel::geom::surface::Surface::Plane>) {
+        const Vec3 n = solid.faces[f].reversed ? -s->f.z : s->f.z;
+        if (normal && n.dot(*normal) < 0.999) continue;
+      }
+      return {*built.face_ref(b, f)};
+    }
+    ADD_FAILURE() << "no such face on body " << b;
+    return {};
+  }
+
+  // The edge of body b on a curve of kind K, named by its two faces.
+  template <class K>
+  Connector::Edge edge_where(std::size_t b) const {
+    const auto& solid = body(b);
+    const auto uses = solid.edge_faces();
+    for (std::size_t e = 0; e < solid.edges.size(); ++e) {
+      if (solid.edges[e].curve.template as<K>() == nullptr || uses[e].size() != 2) continue;
+      const auto f0 = built.face_ref(b, uses[e][0].face);
+      const auto f1 = built.face_ref(b, uses[e][1].face);
+      if (f0 && f1 && !(*f0 == *f1)) return {{{*f0, *f1}, solid.edges[e].curve.eval(solid.edges[e].t0)}};
+    }
+    ADD_FAILURE() << "no such edge on body " << b;
+    return {};
+  }
+
+  model::ConnRef end(Path path, Connector c) const { return model::ConnRef::adhoc(path, model::Target::Adhoc{c}); }
+};
+
+// The lateral area centroid of a frustum lies h·(r1 + 2·r2) / (3·(r1 + r2)) above its base.
+double frustum_centroid_radius(double r1, double r2, double h) {
+  const double z = h * (r1 + 2 * r2) / (3 * (r1 + r2));
+  return r1 + (r2 - r1) * z / h;
+}
+
+TEST_F(GeometryFiles, ShapesAgainstTheirAnalyticSizes) {
+  using Surf = cadkernel::geom::surface::Surface;
+  using Curve = cadkernel::geom::curve::Curve;
+  const auto plane = ombric_sketch::plane::SketchPlane::new_({0, 0, 3}, {1, 0, 0}, {0, 1, 0}).value();
+  const struct {
+    const char* what;
+    Connector connector;
+    std::optional<double> radius;  // for Round
+    std::size_t kind;
+  } rows[] = {
+      {"top face", face_where<Surf::Plane>(0, Vec3{0, 0, 1}), {}, 0},
+      {"plane", Connector::Plane{{ombric_part::feature::Placement::Plane{plane}}}, {}, 0},
+      {"cylinder", face_where<Surf::Cylinder>(1), 3.175, 1},
+      {"lower frustum", face_where<Surf::Cone>(2), frustum_centroid_radius(6, 5, 5), 1},
+      {"upper frustum", face_where<Surf::Cone>(3), frustum_centroid_radius(5, 4, 5), 1},
+      {"circle", edge_where<Curve::Circle>(1), 3.175, 1},
+      {"line", edge_where<Curve::Line>(0), {}, 2},
+      {"sphere", face_where<Surf::Sphere>(4), {}, 3},
+  };
+  for (const auto& row : rows) {
+    const auto got = lib.connector_shape(r, end({4}, row.connector));
+    ASSERT_TRUE(got) << row.what << ": " << got.error();
+    EXPECT_EQ(got->second.kind.index(), row.kind) << row.what;
+    if (row.radius) EXPECT_NEAR(std::get<Shape::Round>(got->second.kind).radius, *row.radius, 1e-3) << row.what;
+  }
+  // The part layer refuses a torus face before it could be classified.
+  const auto torus = lib.connector_shape(r, end({4}, face_where<Surf::Torus>(5)));
+  ASSERT_FALSE(torus);
+  EXPECT_TRUE(torus.error().ends_with("has no single axis or centre to mate to; pick a flat, round, conical or spherical face"))
+      << torus.error();
+
+  // A vertex is a point too.
+  const auto& box = body(0);
+  const auto uses = box.edge_faces();
+  std::vector<ombric_part::feature::FaceRef> at_corner;
+  for (std::size_t f = 0; f < box.faces.size() && at_corner.size() < 3; ++f) {
+    const auto ref = built.face_ref(0, f);
+    const auto& s = *box.faces[f].surface.as<Surf::Plane>();
+    const Vec3 n = box.faces[f].reversed ? -s.f.z : s.f.z;
+    if (n.x < -0.5 || n.y < -0.5 || n.z < -0.5) at_corner.push_back(*ref);
+  }
+  ASSERT_EQ(at_corner.size(), 3u);
+  const auto corner = lib.connector_shape(
+      r, end({4}, Connector::Vertex{{{at_corner[0], at_corner[1], at_corner[2]}, Vec3{0, 0, 0}}}));
+  ASSERT_TRUE(corner) << corner.error();
+  EXPECT_EQ(corner->second, Shape{Shape::Point{}});
+  EXPECT_NEAR(corner->first.o.length(), 0, 1e-9);
+}
+
+TEST_F(GeometryFiles, OneCacheEntryPerPartAndDefinitionAndWorldFramesByPlacement) {
+  const auto top_face = face_where<cadkernel::geom::surface::Surface::Plane>(0, Vec3{0, 0, 1});
+  const auto a = lib.connector_shape(r, end({4}, top_face));
+  const auto b = lib.connector_shape(r, end({5}, top_face));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(lib.connector_shapes.size(), 1u);
+  EXPECT_NEAR(a->first.o.x, 2.5, 1e-9);
+  EXPECT_NEAR(a->first.o.z, 5, 1e-9);
+  EXPECT_NEAR(a->first.z.z, 1, 1e-12);
+  // Instance 5 is turned a quarter about z at (100, 0, 0): part x runs along world y.
+  EXPECT_NEAR(b->first.o.x, 100 - 2.5, 1e-9);
+  EXPECT_NEAR(b->first.o.y, 2.5, 1e-9);
+  EXPECT_EQ(a->second, b->second);
+  // A named connector and its definition are two keys of one part.
+  ASSERT_TRUE(lib.connector_shape(r, model::ConnRef::adhoc({5}, model::Target::Named{"top"})));
+  EXPECT_EQ(lib.connector_shapes.size(), 1u);
+  lib.reload_file("shapes.part");
+  EXPECT_TRUE(lib.connector_shapes.empty());
+}
+
+TEST_F(GeometryFiles, SentencesOfEndsThatDoNotResolve) {
+  const auto missing = lib.connector_shape(r, model::ConnRef::adhoc({4, 9}, model::Target::Named{"top"}));
+  EXPECT_EQ(missing.error(), "instance 4/9 is not a resolved part");
+  EXPECT_EQ(lib.connector_shape(r, model::ConnRef::adhoc({4}, model::Target::Named{"n"})).error(),
+            "no connector `n`");
+  EXPECT_EQ(lib.connector_shape(r, model::ConnRef::adhoc({4}, model::Target::Lost{"face 3:1"})).error(),
+            "reference lost when its part was replaced (was face 3:1): repair it");
+  const auto lost = lib.connector_shape(r, model::ConnRef::adhoc({4}, model::Target::Named{"lost"}));
+  ASSERT_FALSE(lost);
+  EXPECT_TRUE(lost.error().starts_with("connector `lost`: reference lost")) << lost.error();
+  // The same definition inline keeps the part layer's sentence unprefixed.
+  const auto inline_lost = lib.connector_shape(r, end({4}, Connector::Face{{1, 999999, std::nullopt}}));
+  EXPECT_EQ("connector `lost`: " + inline_lost.error(), lost.error());
+
+  model::Mate mate;
+  mate.id = 5;
+  mate.kind = model::MateKind::Concentric;
+  mate.a = model::ConnRef::adhoc({4}, model::Target::Named{"top"});
+  mate.b = model::ConnRef::adhoc({4, 9}, model::Target::Named{"top"});
+  EXPECT_EQ(lib.end_shape(r, mate, model::End::B).error(), "end b on instance 4/9: instance 4/9 is not a resolved part");
+  EXPECT_EQ(lib.end_shape(r, mate, model::End::C).error(), "mate 5 has no end c");
+  mate.b = mate.a;
+  EXPECT_EQ(lib.mate_value(r, mate).error(), "a concentric mate measures no value");
+  mate.kind = model::MateKind::LimitAngle;
+  EXPECT_NEAR(*lib.mate_value(r, mate), 0, 1e-12);
+
+  // A leaf whose part is not built.
+  auto light = resolve::Library::new_();
+  light.folder = "/w";
+  light.lightweight = true;
+  const auto unbuilt = light.resolve(top);
+  EXPECT_EQ(light.connector_shape(unbuilt, mate.a).error(), "instance 4 is not built");
+  EXPECT_TRUE(light.body_boxes(*unbuilt.leaf(Path{4})).empty());
+  EXPECT_TRUE(light.box_cache.empty());
+  light.build_occurrences(unbuilt.leaves, std::vector<Path>{{}});
+  EXPECT_EQ(light.body_boxes(*unbuilt.leaf(Path{4})).size(), 6u);
+}
+
+TEST_F(GeometryFiles, MateValuesAreSignedDistancesAndAngles) {
+  using Surf = cadkernel::geom::surface::Surface;
+  top.state.instances[1].placement = frame_at({0, 0, 12});
+  r = lib.resolve(top);
+  model::Mate mate;
+  mate.kind = model::MateKind::Distance;
+  mate.a = end({4}, face_where<Surf::Plane>(0, Vec3{0, 0, 1}));  // z = 5, facing up
+  mate.b = end({5}, face_where<Surf::Plane>(0, Vec3{0, 0, -1}));  // z = 12, facing down
+  EXPECT_NEAR(*lib.mate_value(r, mate), 7, 1e-9);
+  // From the face at z = 12 facing down: the faces below lie in front of it, the one above behind it.
+  std::swap(mate.a, mate.b);
+  EXPECT_NEAR(*lib.mate_value(r, mate), 7, 1e-9);
+  mate.b = end({4}, face_where<Surf::Plane>(0, Vec3{0, 0, -1}));  // z = 0
+  EXPECT_NEAR(*lib.mate_value(r, mate), 12, 1e-9);
+  mate.b = end({5}, face_where<Surf::Plane>(0, Vec3{0, 0, 1}));  // z = 17
+  EXPECT_NEAR(*lib.mate_value(r, mate), -5, 1e-9);
+  mate.kind = model::MateKind::Angle;
+  EXPECT_NEAR(*lib.mate_value(r, mate), cadkernel::math::PI, 1e-9);
+  mate.b = end({4}, face_where<Surf::Plane>(0, Vec3{1, 0, 0}));
+  EXPECT_NEAR(*lib.mate_value(r, mate), cadkernel::math::PI / 2, 1e-9);
+}
+
+TEST_F(GeometryFiles, BodyBoxesInPartCoordinates) {
+  const auto boxes = lib.body_boxes(*r.leaf(Path{5}));
+  ASSERT_EQ(boxes.size(), 6u);
+  // Face boxes hold their faces with some room.
+  const struct {
+    std::size_t body;
+    Vec3 min, max;
+  } shapes[] = {{0, {0, 0, 0}, {5, 5, 5}}, {4, {58, -2, -2}, {62, 2, 2}}, {5, {74, -6, -1}, {86, 6, 1}}, {1, {16.825, -3.175, 0}, {23.175, 3.175, 10}}};
+  for (const auto& [b, lo, hi] : shapes) {
+    const double room = 0.1 * (hi - lo).length();
+    for (int k = 0; k < 3; ++k) {
+      const double got_lo[] = {boxes[b].min.x, boxes[b].min.y, boxes[b].min.z};
+      const double got_hi[] = {boxes[b].max.x, boxes[b].max.y, boxes[b].max.z};
+      const double want_lo[] = {lo.x, lo.y, lo.z};
+      const double want_hi[] = {hi.x, hi.y, hi.z};
+      EXPECT_LE(got_lo[k], want_lo[k] + 1e-9) << b;
+      EXPECT_GE(got_lo[k], want_lo[k] - room) << b;
+      EXPECT_GE(got_hi[k], want_hi[k] - 1e-9) << b;
+      EXPECT_LE(got_hi[k], want_hi[k] + room) << b;
+    }
+  }
+  // One body shown: its box alone.
+  top.state.instances.push_back(body_instance(6, built, "shapes.part", {1, 4}));
+  r = lib.resolve(top);
+  const auto one = lib.body_boxes(*r.leaf(Path{6}));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], boxes[4]);
+}
+
+// A wire of straight edges given by their end points (vertex indices).
+Solid wire(std::vector<Vec3> points, const std::vector<std::pair<std::size_t, std::size_t>>& edges) {
+  Solid s;
+  s.vertices = std::move(points);
+  for (const auto& [a, b] : edges) {
+    const Vec3 d = s.vertices[b] - s.vertices[a];
+    cadkernel::topo::Edge e{cadkernel::geom::curve::Curve::Line{s.vertices[a], d.unit()}, 0, d.length(), a, b};
+    s.edges.push_back(e);
+  }
+  return s;
+}
+
+TEST(EdgeChain, TangentEdgesJoinedOnlyWhereTheyContinue) {
+  // A full circle closes with its repeated point dropped.
+  const auto cylinder = prim::make_cylinder(Frame{}, 2, 3).value();
+  std::size_t circle = 0;
+  while (!cylinder.edges[circle].curve.as<cadkernel::geom::curve::Curve::Circle>()) ++circle;
+  const auto ring = resolve::edge_chain(cylinder, circle);
+  EXPECT_TRUE(ring.closed);
+  ASSERT_GT(ring.points.size(), 8u);
+  EXPECT_EQ(ring.points.front(), cylinder.edge_points(circle, 1e-4).front());
+  EXPECT_GT(ring.points.front().distance(ring.points.back()), 1e-6);
+  for (std::size_t i = 0; i < ring.points.size(); ++i) {
+    EXPECT_NEAR(std::hypot(ring.points[i].x, ring.points[i].y), 2, 1e-9);
+    EXPECT_NEAR(ring.points[i].z, ring.points[0].z, 1e-12);
+    if (i > 0) EXPECT_GT(ring.points[i].distance(ring.points[i - 1]), 1e-9);  // no repeated point
+  }
+
+  // Two lines at a corner: the first alone.
+  const auto corner = wire({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1}, {1, 2}});
+  const auto alone = resolve::edge_chain(corner, 0);
+  EXPECT_FALSE(alone.closed);
+  EXPECT_EQ(alone.points, (std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}}));
+
+  // At (1, 0, 0) edge 1 (stored backwards) and edge 2 both continue along +x: the lower index wins, read
+  // reversed; then the chain grows backwards from the start through edge 3.
+  const auto fork = wire({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {-1, 0, 0}},
+                         {{0, 1}, {2, 1}, {1, 3}, {0, 4}});
+  const auto line = resolve::edge_chain(fork, 0);
+  EXPECT_FALSE(line.closed);
+  EXPECT_EQ(line.points, (std::vector<Vec3>{{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+}
+
+}  // namespace
+}  // namespace ombric_assembly
