@@ -57,9 +57,13 @@ struct GeometryFiles : OnMemFiles {
     (void)built.rebuild();
     ASSERT_TRUE(built.set_connector("top", face_where<cadkernel::geom::surface::Surface::Plane>(0, Vec3{0, 0, 1})));
     ASSERT_TRUE(built.set_connector("lost", Connector::Face{{1, 999999, std::nullopt}}));
+    const auto datum = ombric_sketch::plane::SketchPlane::new_({0, 0, 0}, {1, 0, 0}, {0, 1, 0}).value();
+    ASSERT_TRUE(built.set_connector("datum", Connector::Plane{{ombric_part::feature::Placement::Plane{datum}}}));
+    ASSERT_TRUE(built.transact([](ombric_part::part::State& st) { st.deleted_names.edit()[900] = "Boss"; }));
     files->put("/w/shapes.part", built.text(true));
     top.state.instances.push_back(part_instance(4, built, "shapes.part"));
     top.state.instances.push_back(part_instance(5, built, "shapes.part", 2));
+    top.state.instances[0].name = "Bracket";
     top.state.instances[1].placement = Frame{{100, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
     r = lib.resolve(top);
     ASSERT_TRUE(r.problems.empty()) << r.problems.front().second;
@@ -264,6 +268,145 @@ TEST_F(GeometryFiles, BodyBoxesInPartCoordinates) {
   const auto one = lib.body_boxes(*r.leaf(Path{6}));
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0], boxes[4]);
+}
+
+TEST(EndWords, DirectionsAndFacings) {
+  const struct {
+    Vec3 v;
+    const char* facing;
+    const char* text;
+  } rows[] = {
+      {{0, 0, 1}, "Top", "+Z"},
+      {{0, 0, -1}, "Bottom", "\u2212Z"},
+      {{0, -1, 0}, "Front", "\u2212Y"},
+      {{0, 1, 0}, "Back", "+Y"},
+      {{-1, 0, 0}, "Left", "\u2212X"},
+      {{1, 0, 0}, "Right", "+X"},
+      {{0.6, 0, 0.8}, "Slanted", "(0.6, 0, 0.8)"},
+      {{std::sqrt(0.5), 0, -std::sqrt(0.5)}, "Slanted", "(0.71, 0, -0.71)"},
+      {{std::sin(0.001), 0, std::cos(0.001)}, "Top", "+Z"},  // 0.06 degrees off
+      {{std::sin(0.002), 0, std::cos(0.002)}, "Slanted", "(0, 0, 1)"},
+      {{-0.004, 0.005, -0.999987}, "Slanted", "(0, 0.01, -1)"},  // -0 shown as 0, halves away from zero
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(resolve::facing(row.v), row.facing) << row.text;
+    EXPECT_EQ(resolve::direction_text(row.v), row.text);
+  }
+  EXPECT_EQ(resolve::capitalised("\u00dftep"), "SStep");
+  EXPECT_EQ(resolve::capitalised("top face"), "Top face");
+  EXPECT_EQ(resolve::capitalised(""), "");
+}
+
+TEST_F(GeometryFiles, ReferenceLabels) {
+  using Surf = cadkernel::geom::surface::Surface;
+  using Curve = cadkernel::geom::curve::Curve;
+  const auto sphere = face_where<Surf::Sphere>(4);
+  const auto torus = face_where<Surf::Torus>(5);
+  const auto plane_x = ombric_sketch::plane::SketchPlane::new_({0, 0, 0}, {1, 0, 0}, {0, 1, 0}).value();
+  auto gone_edge = edge_where<Curve::Line>(0);
+  gone_edge.edge.faces[0].tag = 424242;
+  const struct {
+    model::ConnRef end;
+    std::string label;
+  } rows[] = {
+      {end({4}, face_where<Surf::Plane>(0, Vec3{0, 0, 1})), "Shapes: top face (planar, +Z) of Bracket:1"},
+      {end({4}, face_where<Surf::Plane>(0, Vec3{0, -1, 0})), "Shapes: front face (planar, \u2212Y) of Bracket:1"},
+      {end({4}, face_where<Surf::Cylinder>(1)), "Shapes: round face \u00d86.35 of Bracket:1"},
+      {end({4}, face_where<Surf::Cone>(2)),
+       fmt::format("Shapes: conical face (\u00d8{} mid-height) of Bracket:1",
+                   std::round(200 * frustum_centroid_radius(6, 5, 5)) / 100)},
+      {end({4}, sphere), resolve::capitalised(built.face_label(sphere.face)) + " (its centre) of Bracket:1"},
+      {end({4}, edge_where<Curve::Line>(0)), "Straight edge of Bracket:1"},
+      {end({4}, edge_where<Curve::Circle>(1)), "Circular edge \u00d86.35 of Bracket:1"},
+      {end({4}, Connector::Plane{{ombric_part::feature::Placement::Plane{plane_x}}}), "Plane (+X) of Bracket:1"},
+      {model::ConnRef::adhoc({4}, model::Target::Named{"datum"}), "Mate connector \"datum\" (+X) of Bracket:1"},
+      {model::ConnRef::adhoc({4, 9}, model::Target::Named{"top"}), "Missing reference on Bracket:1"},
+      {model::ConnRef::adhoc({4}, model::Target::Named{"nope"}), "Missing reference on Bracket:1"},
+      {end({4}, torus), resolve::capitalised(built.face_label(torus.face)) + " of Bracket:1 (can't be mated)"},
+      {end({4}, Connector::Face{{1, 999999, std::nullopt}}), "Face of Bracket:1 (missing: its face is gone from Shapes)"},
+      {model::ConnRef::adhoc({4}, model::Target::Named{"lost"}),
+       "Mate connector \"lost\" of Bracket:1 (missing: its face is gone from Shapes)"},
+      {end({4}, Connector::Face{{900, 1, std::nullopt}}), "Face of Bracket:1 (missing: Boss was deleted)"},
+      {end({4}, Connector::Face{{901, 1, std::nullopt}}), "Face of Bracket:1 (missing: the feature it was on was deleted)"},
+      {end({4}, gone_edge), "Edge of Bracket:1 (missing: its face is gone from Shapes)"},
+      {end({4}, Connector::Plane{{ombric_part::feature::Placement::Datum{777}}}),
+       "Reference of Bracket:1 (missing: its geometry was deleted or changed)"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(lib.reference_label(r, row.end), row.label);
+}
+
+TEST_F(GeometryFiles, BrokenEndsOfActiveMates) {
+  using Surf = cadkernel::geom::surface::Surface;
+  const auto good = end({4}, face_where<Surf::Plane>(0, Vec3{0, 0, 1}));
+  const auto lost = end({5}, Connector::Face{{1, 999999, std::nullopt}});
+  auto mate_of = [&](std::uint64_t id, model::ConnRef a, model::ConnRef b) {
+    model::Mate m;
+    m.id = id;
+    m.kind = model::MateKind::Coincident;
+    m.a = std::move(a);
+    m.b = std::move(b);
+    return m;
+  };
+  top.state.mates.push_back(mate_of(20, good, good));
+  top.state.mates.push_back(mate_of(21, good, lost));
+  top.state.mates.push_back(mate_of(22, lost, lost));
+  top.state.mates.back().suppressed = true;
+  top.state.mates.push_back(mate_of(23, good, end({77}, Connector::Face{{1, 999999, std::nullopt}})));
+  top.state.mates.push_back(mate_of(24, good, good));
+  top.state.mates.back().extra_ends = {good, lost};
+  top.state.mates.push_back(mate_of(25, model::ConnRef::adhoc({}, model::Target::Named{"top"}), lost));
+  const auto broken = lib.broken(top, r);
+  const auto label = lib.reference_label(r, lost);
+  ASSERT_EQ(broken.size(), 2u);
+  EXPECT_EQ(broken[0].mate, 21u);
+  EXPECT_EQ(broken[0].end, model::End::B);
+  EXPECT_EQ(broken[1].mate, 24u);
+  EXPECT_EQ(broken[1].end, model::End::D);
+  for (const auto& b : broken) {
+    EXPECT_EQ(b.label, label);
+    EXPECT_EQ(b.label, "Face of shapes:2 (missing: its face is gone from Shapes)");
+  }
+  EXPECT_TRUE(broken[0].message.starts_with("end b on instance 5: reference lost")) << broken[0].message;
+  EXPECT_TRUE(broken[1].message.starts_with("end d on instance 5: reference lost")) << broken[1].message;
+}
+
+TEST_F(GeometryFiles, FaceAppearancesFollowTheInstanceThenThePart) {
+  // Body 0 coloured, one face of it with its own colour; the feature coloured for the other bodies.
+  const auto top_face = face_where<cadkernel::geom::surface::Surface::Plane>(0, Vec3{0, 0, 1}).face;
+  ASSERT_TRUE(built.set_body_color({1, 0}, ombric_part::part::Rgb{10, 10, 10}));
+  ASSERT_TRUE(built.set_face_color(top_face, ombric_part::part::Rgb{200, 0, 0}));
+  ASSERT_TRUE(built.set_feature_color(1, ombric_part::part::Rgb{0, 0, 99}));
+  files->put("/w/shapes.part", built.text(true));
+  lib.reload_file("shapes.part");
+  top.state.instances[0].color = model::Color{1, 2, 3};
+  top.state.instances[1].color = model::Color{1, 2, 3};
+  top.state.instances[1].keep_accents = true;
+  top.state.instances.push_back(part_instance(6, built, "shapes.part", 3));
+  r = lib.resolve(top);
+  const auto& box = body(0);
+  std::size_t top_index = 0;
+  while (!(built.face_ref(0, top_index) == top_face)) ++top_index;
+
+  const auto plain = resolve::face_appearances(lib, *r.leaf(Path{4}));
+  const auto accents = resolve::face_appearances(lib, *r.leaf(Path{5}));
+  const auto own = resolve::face_appearances(lib, *r.leaf(Path{6}));
+  ASSERT_EQ(plain.size(), 6u);
+  ASSERT_EQ(own.size(), 6u);
+  for (std::size_t f = 0; f < box.faces.size(); ++f) {
+    EXPECT_EQ(plain[0][f], (model::Color{1, 2, 3}));
+    const model::Color accent{200, 0, 0}, instance{1, 2, 3}, body_colour{10, 10, 10};
+    EXPECT_EQ(accents[0][f], f == top_index ? accent : instance);
+    EXPECT_EQ(own[0][f], f == top_index ? accent : body_colour);
+  }
+  for (std::size_t b = 1; b < 6; ++b) {
+    ASSERT_EQ(own[b].size(), body(b).faces.size());
+    for (const auto& c : own[b]) EXPECT_EQ(c, (model::Color{0, 0, 99}));
+  }
+  // Not built: nothing.
+  auto light = resolve::Library::new_();
+  light.folder = "/w";
+  light.lightweight = true;
+  EXPECT_TRUE(resolve::face_appearances(light, *light.resolve(top).leaf(Path{4})).empty());
 }
 
 // A wire of straight edges given by their end points (vertex indices).

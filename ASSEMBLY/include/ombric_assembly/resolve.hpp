@@ -227,6 +227,25 @@ struct MeshKeyHash {
   std::size_t operator()(const MeshKey& key) const;
 };
 
+// One mate end that no longer resolves: why, what it named, and where.
+struct Broken {
+  std::string message;
+  std::string label;
+  std::uint64_t mate = 0;
+  model::End end = model::End::A;
+  friend bool operator==(const Broken&, const Broken&) = default;
+};
+
+// "+Z", "−Y" (U+2212) within 1e-6, else "(0.6, 0, 0.8)" to two decimals.
+std::string direction_text(cadkernel::math::Vec3 direction);
+// "Top", "Bottom", "Front", "Back", "Left", "Right" or "Slanted".
+std::string facing(cadkernel::math::Vec3 direction);
+// The first character in its full upper-case mapping.
+std::string capitalised(std::string_view text);
+
+// Per body of the leaf's built part, the colour of each face (none: the default face colour).
+using FaceColors = std::vector<std::vector<std::optional<Color>>>;
+
 using Solids = std::vector<cadkernel::topo::Solid>;
 using Loaded = std::expected<Doc, std::string>;
 
@@ -314,6 +333,10 @@ struct Library {
                                                  model::End end) const;
   // A mate's value as its ends now stand: mm for distances, radians for angles.
   std::expected<double, std::string> mate_value(const Resolved& resolved, const model::Mate& mate) const;
+  // The end worded for people: "Extrude 1: top face (planar, +Z) of Bracket:1"; never fails.
+  std::string reference_label(const Resolved& resolved, const model::ConnRef& end) const;
+  // The ends of the assembly's active mates that no longer resolve.
+  std::vector<Broken> broken(const Assembly& assembly, const Resolved& resolved) const;
   // The box of each body the leaf shows, in part coordinates; empty while its part is not built.
   std::vector<cadkernel::math::BBox> body_boxes(const Leaf& leaf) const;
 
@@ -322,6 +345,10 @@ struct Library {
   // Builds the parts of the leaves under any of the occurrence paths.
   void build_occurrences(std::span<const Leaf> leaves, std::span<const Path> paths);
 };
+
+// The face colours the assembly shows for the leaf: its instance colour, its source's colours when it follows
+// a derived part's source, else the part's own; empty while its part is not built.
+FaceColors face_appearances(const Library& library, const Leaf& leaf);
 
 // Runs fn on every item, on worker threads from two items up, results in item order. Each worker uses the
 // calling thread's file-system backend; with CADKERNEL_DEBUG set the items run in order here.

@@ -13,6 +13,7 @@
 #include "ombric_assembly/resolve.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_part/storage.hpp"
+#include "final_bodies.hpp"
 
 namespace ombric_assembly::resolve {
 
@@ -21,17 +22,6 @@ namespace {
 using cadkernel::math::Frame;
 using cadkernel::math::Vec3;
 using cadkernel::topo::Solid;
-
-// The final bodies of the build; only the named body when the key names one (none when it is gone).
-std::span<const Solid> final_bodies(const Part& part, const PartKey& key) {
-  if (part.results.empty() || !part.results.back().bodies) return {};
-  const auto& last = part.results.back();
-  const auto& solids = *last.bodies;
-  if (!key.body) return solids;
-  for (std::size_t i = 0; i < last.body_keys.size() && i < solids.size(); ++i)
-    if (last.body_keys[i] == *key.body) return {&solids[i], 1};
-  return {};
-}
 
 Shape classified(std::span<const Solid> bodies, const ombric_part::interface::Connector& def, const Frame& local) {
   using ombric_part::interface::Connector;
