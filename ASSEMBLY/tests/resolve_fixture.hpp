@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +154,49 @@ inline model::Instance sub_instance(std::uint64_t id, const assembly::Assembly& 
   i.source = model::Source::Sub{sub.state.id, path, false};
   i.ordinal = ordinal;
   return i;
+}
+
+// The first face of body b of a built part on a surface of kind K (facing `normal`, for planes).
+template <class K>
+ombric_part::interface::Connector::Face face_on(const ombric_part::part::Part& built, std::size_t b,
+                                                std::optional<cadkernel::math::Vec3> normal = std::nullopt) {
+  const auto& solid = (*built.results.back().bodies)[b];
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    const auto* s = solid.faces[f].surface.template as<K>();
+    if (s == nullptr) continue;
+    if constexpr (std::is_same_v<K, cadkernel::geom::surface::Surface::Plane>) {
+      const auto n = solid.faces[f].reversed ? -s->f.z : s->f.z;
+      if (normal && n.dot(*normal) < 0.999) continue;
+    }
+    return {*built.face_ref(b, f)};
+  }
+  ADD_FAILURE() << "no such face on body " << b;
+  return {};
+}
+
+// The edge of body b on a curve of kind K (the one starting nearest `near`), named by its two faces.
+template <class K>
+ombric_part::interface::Connector::Edge edge_on(const ombric_part::part::Part& built, std::size_t b,
+                                                std::optional<cadkernel::math::Vec3> near = std::nullopt) {
+  const auto& solid = (*built.results.back().bodies)[b];
+  const auto uses = solid.edge_faces();
+  std::optional<ombric_part::interface::Connector::Edge> best;
+  double best_distance = 0.0;
+  for (std::size_t e = 0; e < solid.edges.size(); ++e) {
+    if (solid.edges[e].curve.template as<K>() == nullptr || uses[e].size() != 2) continue;
+    const auto f0 = built.face_ref(b, uses[e][0].face);
+    const auto f1 = built.face_ref(b, uses[e][1].face);
+    if (!f0 || !f1 || *f0 == *f1) continue;
+    const auto start = solid.edges[e].curve.eval(solid.edges[e].t0);
+    const double d = near ? start.distance(*near) : 0.0;
+    if (!best || d < best_distance) {
+      best = ombric_part::interface::Connector::Edge{{{*f0, *f1}, start}};
+      best_distance = d;
+    }
+    if (!near) break;
+  }
+  if (!best) ADD_FAILURE() << "no such edge on body " << b;
+  return best.value_or(ombric_part::interface::Connector::Edge{});
 }
 
 inline cadkernel::math::Frame moved_by(double x, double y, double z) {

@@ -71,36 +71,13 @@ struct GeometryFiles : OnMemFiles {
 
   const Solid& body(std::size_t b) const { return (*built.results.back().bodies)[b]; }
 
-  // The first face of body b on a surface of kind K (with the normal, for planes).
   template <class K>
   Connector::Face face_where(std::size_t b, std::optional<Vec3> normal = std::nullopt) const {
-    const auto& solid = body(b);
-    for (std::size_t f = 0; f < solid.faces.size(); ++f) {
-      const auto* s = solid.faces[f].surface.template as<K>();
-      if (s == nullptr) continue;
-      if constexpr (std::is_same_v<K, cadkernel::geom::surface::Surface::Plane>) {
-        const Vec3 n = solid.faces[f].reversed ? -s->f.z : s->f.z;
-        if (normal && n.dot(*normal) < 0.999) continue;
-      }
-      return {*built.face_ref(b, f)};
-    }
-    ADD_FAILURE() << "no such face on body " << b;
-    return {};
+    return face_on<K>(built, b, normal);
   }
-
-  // The edge of body b on a curve of kind K, named by its two faces.
   template <class K>
   Connector::Edge edge_where(std::size_t b) const {
-    const auto& solid = body(b);
-    const auto uses = solid.edge_faces();
-    for (std::size_t e = 0; e < solid.edges.size(); ++e) {
-      if (solid.edges[e].curve.template as<K>() == nullptr || uses[e].size() != 2) continue;
-      const auto f0 = built.face_ref(b, uses[e][0].face);
-      const auto f1 = built.face_ref(b, uses[e][1].face);
-      if (f0 && f1 && !(*f0 == *f1)) return {{{*f0, *f1}, solid.edges[e].curve.eval(solid.edges[e].t0)}};
-    }
-    ADD_FAILURE() << "no such edge on body " << b;
-    return {};
+    return edge_on<K>(built, b);
   }
 
   model::ConnRef end(Path path, Connector c) const { return model::ConnRef::adhoc(path, model::Target::Adhoc{c}); }
