@@ -421,12 +421,14 @@ TEST(EdgeChain, TangentEdgesJoinedOnlyWhereTheyContinue) {
   EXPECT_EQ(alone.points, (std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}}));
 
   // At (1, 0, 0) edge 1 (stored backwards) and edge 2 both continue along +x: the lower index wins, read
-  // reversed; then the chain grows backwards from the start through edge 3.
-  const auto fork = wire({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {-1, 0, 0}},
-                         {{0, 1}, {2, 1}, {1, 3}, {0, 4}});
+  // reversed; then the chain grows backwards from the start through edge 3 and edge 4 (stored backwards).
+  const auto fork = wire({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {-1, 0, 0}, {-2, 0, 0}},
+                         {{0, 1}, {2, 1}, {1, 3}, {0, 4}, {5, 4}});
   const auto line = resolve::edge_chain(fork, 0);
   EXPECT_FALSE(line.closed);
-  EXPECT_EQ(line.points, (std::vector<Vec3>{{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+  EXPECT_EQ(line.points, (std::vector<Vec3>{{-2, 0, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+  // From edge 3 the chain runs its way: the same points, the other way round.
+  EXPECT_EQ(resolve::edge_chain(fork, 3).points, (std::vector<Vec3>{{2, 0, 0}, {1, 0, 0}, {0, 0, 0}, {-1, 0, 0}, {-2, 0, 0}}));
 }
 
 }  // namespace

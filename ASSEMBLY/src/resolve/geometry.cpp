@@ -119,17 +119,24 @@ EdgeChain edge_chain(const Solid& solid, std::size_t edge) {
     te = next->second.arriving;
     used[next->first] = true;
   }
+  // Backward pieces gathered outwards, each starting where the one before ended, then put in front once in
+  // place of the chain's first point.
   Vec3 back = -ts;
+  std::vector<Vec3> before;
   for (;;) {
     const auto next = continuation(solid, at_vertex, used, vs, back);
     if (!next) break;
-    auto points = oriented_points(solid, next->first, next->second.reversed);
-    std::ranges::reverse(points);
-    if (!chain.points.empty()) chain.points.erase(chain.points.begin());
-    chain.points.insert(chain.points.begin(), points.begin(), points.end());
+    const auto points = oriented_points(solid, next->first, next->second.reversed);
+    if (!before.empty()) before.pop_back();
+    before.insert(before.end(), points.begin(), points.end());
     vs = next->second.far;
     back = next->second.arriving;
     used[next->first] = true;
+  }
+  if (!before.empty()) {
+    std::ranges::reverse(before);
+    if (!chain.points.empty()) chain.points.erase(chain.points.begin());
+    chain.points.insert(chain.points.begin(), before.begin(), before.end());
   }
   return chain;
 }

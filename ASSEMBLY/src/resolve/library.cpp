@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -22,15 +24,14 @@ std::atomic<std::uint64_t> GENERATIONS{0};
 
 std::uint64_t take_generation() { return GENERATIONS.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-void hash_key(base::Hasher& h, const PartKey& key) {
-  h.str(key.file);
-  h.u64(key.configuration ? 1 : 0);
-  if (key.configuration) h.str(*key.configuration);
-  h.u64(key.body ? 1 : 0);
-  if (key.body) {
-    h.u64(key.body->feature);
-    h.u64(key.body->index);
-  }
+// Map hashing only (nothing stored depends on it): the standard string hash, words mixed in.
+std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+std::size_t key_hash(const PartKey& key) {
+  std::size_t h = text_hash(key.file);
+  h = base::hash_combine(h, key.configuration ? text_hash(*key.configuration) + 1 : 0);
+  if (key.body) h = base::hash_combine(h, base::hash_combine(key.body->feature, key.body->index) + 1);
+  return h;
 }
 
 // The file's design: an assembly when its text begins "ASSEMBLY " and is longer than that word, else a part.
@@ -57,11 +58,7 @@ bool raised(const StopFlag& stop) { return stop && stop->load(std::memory_order_
 
 }  // namespace
 
-std::size_t PartKeyHash::operator()(const PartKey& key) const {
-  base::Hasher h;
-  hash_key(h, key);
-  return static_cast<std::size_t>(h.finish());
-}
+std::size_t PartKeyHash::operator()(const PartKey& key) const { return key_hash(key); }
 
 std::size_t PathHash::operator()(const Path& path) const {
   base::Hasher h;
@@ -70,18 +67,11 @@ std::size_t PathHash::operator()(const Path& path) const {
 }
 
 std::size_t PartTextHash::operator()(const PartText& key) const {
-  base::Hasher h;
-  hash_key(h, key.part);
-  h.str(key.text);
-  return static_cast<std::size_t>(h.finish());
+  return base::hash_combine(key_hash(key.part), text_hash(key.text));
 }
 
 std::size_t MeshKeyHash::operator()(const MeshKey& key) const {
-  base::Hasher h;
-  hash_key(h, key.part);
-  h.str(key.appearance);
-  h.u64(key.tolerance);
-  return static_cast<std::size_t>(h.finish());
+  return base::hash_combine(base::hash_combine(key_hash(key.part), text_hash(key.appearance)), key.tolerance);
 }
 
 const std::string& doc_id(const Doc& doc) {
