@@ -386,6 +386,51 @@ TEST_F(GeometryFiles, FaceAppearancesFollowTheInstanceThenThePart) {
   EXPECT_TRUE(resolve::face_appearances(light, *light.resolve(top).leaf(Path{4})).empty());
 }
 
+TEST_F(OnMemFiles, DerivedPartFollowsItsSourcesColours) {
+  // The source: a box with a coloured top face and a body colour, at /w/lib/src.part.
+  auto source = boxes_design("Source", 1);
+  (void)source.rebuild();
+  const auto top_face = face_on<cadkernel::geom::surface::Surface::Plane>(source, 0, Vec3{0, 0, 1}).face;
+  ASSERT_TRUE(source.set_face_color(top_face, ombric_part::part::Rgb{250, 0, 0}));
+  ASSERT_TRUE(source.set_body_color({1, 0}, ombric_part::part::Rgb{0, 250, 0}));
+  files->put("/w/lib/src.part", source.text(true));
+  // The derived part beside it, with its own body colour.
+  auto derived = ombric_part::part::Part::new_();
+  ombric_part::feature::FeatureKind::Derived link;
+  link.source_id = source.state.meta.id;
+  link.source_path = "src.part";
+  link.bodies = ombric_part::feature::Bodies::from(*source.results.back().bodies);
+  derived.add("Copy", link);
+  (void)derived.rebuild();
+  ASSERT_EQ(derived.results.back().body_keys.size(), 1u);
+  ASSERT_TRUE(derived.set_body_color(derived.results.back().body_keys[0], ombric_part::part::Rgb{0, 0, 250}));
+  files->put("/w/lib/derived.part", derived.text(true));
+
+  // The source is placed too, so the library holds its build.
+  auto top = assembly::Assembly::new_();
+  top.state.instances.push_back(part_instance(1, derived, "lib/derived.part"));
+  top.state.instances[0].follow_source = true;
+  top.state.instances.push_back(part_instance(2, derived, "lib/derived.part", 2));
+  top.state.instances.push_back(part_instance(3, source, "lib/src.part"));
+  auto r = lib.resolve(top);
+  ASSERT_TRUE(r.problems.empty()) << r.problems.front().second;
+  const auto& box = (*lib.part(r.leaf(Path{1})->key)->results.back().bodies)[0];
+  const auto following = resolve::face_appearances(lib, *r.leaf(Path{1}));
+  const auto own = resolve::face_appearances(lib, *r.leaf(Path{2}));
+  ASSERT_EQ(following.size(), 1u);
+  ASSERT_EQ(own.size(), 1u);
+  std::size_t red = 0;
+  for (std::size_t f = 0; f < box.faces.size(); ++f) {
+    EXPECT_EQ(own[0][f], (model::Color{0, 0, 250}));
+    if (following[0][f] == model::Color{250, 0, 0}) {
+      ++red;
+    } else {
+      EXPECT_EQ(following[0][f], (model::Color{0, 250, 0}));
+    }
+  }
+  EXPECT_EQ(red, 1u);
+}
+
 // A wire of straight edges given by their end points (vertex indices).
 Solid wire(std::vector<Vec3> points, const std::vector<std::pair<std::size_t, std::size_t>>& edges) {
   Solid s;
