@@ -112,7 +112,9 @@ TEST_F(GeometryFiles, ShapesAgainstTheirAnalyticSizes) {
     const auto got = lib.connector_shape(r, end({4}, row.connector));
     ASSERT_TRUE(got) << row.what << ": " << got.error();
     EXPECT_EQ(got->second.kind.index(), row.kind) << row.what;
-    if (row.radius) EXPECT_NEAR(std::get<Shape::Round>(got->second.kind).radius, *row.radius, 1e-3) << row.what;
+    if (row.radius) {
+      EXPECT_NEAR(std::get<Shape::Round>(got->second.kind).radius, *row.radius, 1e-3) << row.what;
+    }
   }
   // The part layer refuses a torus face before it could be classified.
   const auto torus = lib.connector_shape(r, end({4}, face_where<Surf::Torus>(5)));
@@ -225,8 +227,8 @@ TEST_F(GeometryFiles, BodyBoxesInPartCoordinates) {
   const struct {
     std::size_t body;
     Vec3 min, max;
-  } shapes[] = {{0, {0, 0, 0}, {5, 5, 5}}, {4, {58, -2, -2}, {62, 2, 2}}, {5, {74, -6, -1}, {86, 6, 1}}, {1, {16.825, -3.175, 0}, {23.175, 3.175, 10}}};
-  for (const auto& [b, lo, hi] : shapes) {
+  } expected_boxes[] = {{0, {0, 0, 0}, {5, 5, 5}}, {4, {58, -2, -2}, {62, 2, 2}}, {5, {74, -6, -1}, {86, 6, 1}}, {1, {16.825, -3.175, 0}, {23.175, 3.175, 10}}};
+  for (const auto& [b, lo, hi] : expected_boxes) {
     const double room = 0.1 * (hi - lo).length();
     for (int k = 0; k < 3; ++k) {
       const double got_lo[] = {boxes[b].min.x, boxes[b].min.y, boxes[b].min.z};
@@ -456,7 +458,9 @@ TEST(EdgeChain, TangentEdgesJoinedOnlyWhereTheyContinue) {
   for (std::size_t i = 0; i < ring.points.size(); ++i) {
     EXPECT_NEAR(std::hypot(ring.points[i].x, ring.points[i].y), 2, 1e-9);
     EXPECT_NEAR(ring.points[i].z, ring.points[0].z, 1e-12);
-    if (i > 0) EXPECT_GT(ring.points[i].distance(ring.points[i - 1]), 1e-9);  // no repeated point
+    if (i > 0) {
+      EXPECT_GT(ring.points[i].distance(ring.points[i - 1]), 1e-9);  // no repeated point
+    }
   }
 
   // Two lines at a corner: the first alone.
