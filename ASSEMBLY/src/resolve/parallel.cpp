@@ -13,7 +13,7 @@ namespace {
 
 struct BuildItem {
   PartKey key;
-  const Part* doc = nullptr;  // the loaded design, copied by the build
+  Part doc;  // the item's own copy of the loaded design, made on the calling thread
   std::string title;
 };
 
@@ -48,7 +48,7 @@ void Library::build_parallel(std::span<const PartKey> keys) {
     const auto* doc = std::get_if<Part>(&*at->second);
     if (doc == nullptr) continue;
     auto title = titled(doc->state.meta.name, key.file);
-    items.push_back({std::move(key), doc, std::move(title)});
+    items.push_back({std::move(key), *doc, std::move(title)});
   }
   if (items.empty()) return;
   Batch batch;
@@ -62,7 +62,7 @@ void Library::build_parallel(std::span<const PartKey> keys) {
       batch.building.push_back(item.title);
       batch.report(item.title);
     }
-    auto made = configured(*item.doc, item.key, batch.stop);
+    auto made = configured(item.doc, item.key, batch.stop);
     const std::lock_guard guard(batch.lock);
     ++batch.finished;
     const auto at = std::ranges::find(batch.building, item.title);
