@@ -194,6 +194,35 @@ TEST(ParMapWith, HeavyItemsAboveTheirOwnCountGoToTheWorkers) {
   }
 }
 
+// par_map_from threads from two items up; one item stays on the caller. Results keep index order.
+TEST(ParMapFrom, TwoItemsGoToTwoWorkersOneStaysOnTheCaller) {
+  const auto caller = std::this_thread::get_id();
+  const bool threaded = !cadkernel::debug_enabled() && !par::pool() && par::workers() >= 2;
+  auto ids = [](std::size_t n, std::size_t wait_for) {
+    std::atomic<std::size_t> arrived{0};
+    return par::par_map_from(n, [&](std::size_t i) {
+      arrived.fetch_add(1);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (arrived.load() < wait_for && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      return std::pair{i, std::this_thread::get_id()};
+    });
+  };
+  EXPECT_TRUE(ids(0, 0).empty());
+  const auto one = ids(1, 1);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].second, caller);
+  const auto two = ids(2, threaded ? 2 : 1);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].first, 0u);
+  EXPECT_EQ(two[1].first, 1u);
+  if (threaded) {
+    EXPECT_NE(two[0].second, two[1].second);
+    EXPECT_NE(two[0].second, caller);
+  } else {
+    EXPECT_EQ(two[1].second, caller);
+  }
+}
+
 TEST(ParMapWith, RaisedFlagGivesCancelledWithoutCallingTheItem) {
   for (std::size_t n : {3u, 40u}) {
     Control options;

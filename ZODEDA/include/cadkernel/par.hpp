@@ -113,6 +113,13 @@ auto par_map(std::size_t n, F&& f) {
   return detail::map<R>(n, f);
 }
 
+// par_map for items each heavy enough to be worth a thread from two of them up.
+template <class F>
+auto par_map_from(std::size_t n, F&& f) {
+  using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
+  return detail::map<R>(n, f, 1);
+}
+
 // par_map honouring the stop flag (Cancelled, with f called for no later item) and reporting progress with
 // the given stage byte.
 // The last argument lowers the count of items run on the calling thread for items heavy enough that two of them
