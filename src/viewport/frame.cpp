@@ -653,8 +653,32 @@ void note_moved(Frame3d& f) {
   if (f.sketching) f.view.moved_in_sketch = true;
 }
 
-// 17. View cube and view row: a cube drag orbits at once; clicks add requests.
+// 17. View row and view cube (painted after the row: the cube's menu opens over it); a cube drag orbits at
+// once, clicks add requests.
 void cube_and_row(Frame3d& f) {
+  // The row under the cube.
+  CanvasInput row_in = f.region.input;
+  row_in.hovered = f.hovered && f.view.gesture == Gesture::None;
+  // The cube's open menu lies over the row.
+  const auto& menu_box = f.view.cube.menu_box;
+  if (f.view.cube.menu_open && menu_box && row_in.pointer && inside(*menu_box, *row_in.pointer)) {
+    row_in.hovered = false;
+    row_in.clicked = false;
+  }
+  CanvasInput& saved = f.region.input;
+  std::swap(saved, row_in);
+  const furniture::RowOut row =
+      furniture::view_row(f.region, f.rect, f.region.window.value_or(f.rect), f.app, f.camera.style, f.view.display);
+  std::swap(saved, row_in);
+  if (row.request) {
+    f.requests.push_back(*row.request);
+    note_moved(f);
+  }
+  if (row.normal_to) f.normal_asked = true;
+  // Standard views: the cube's menu lists them.
+  if (row.standard_views) f.view.cube.menu_open = true;
+  if (row.tip) f.tip = row.tip;
+
   const CanvasInput& in = f.region.input;
   cube::CubeInput ci;
   if (in.pointer) ci.pointer = renderer::V2{(*in.pointer)[0], (*in.pointer)[1]};
@@ -684,23 +708,6 @@ void cube_and_row(Frame3d& f) {
   }
   if (out.tip) f.tip = out.tip;
   if (out.hot || f.view.cube.menu_open) f.region.repaint = true;
-
-  // The row under the cube.
-  CanvasInput row_in = in;
-  row_in.hovered = f.hovered && f.view.gesture == Gesture::None;
-  CanvasInput& saved = f.region.input;
-  std::swap(saved, row_in);
-  const furniture::RowOut row =
-      furniture::view_row(f.region, f.rect, f.region.window.value_or(f.rect), f.app, f.camera.style, f.view.display);
-  std::swap(saved, row_in);
-  if (row.request) {
-    f.requests.push_back(*row.request);
-    note_moved(f);
-  }
-  if (row.normal_to) f.normal_asked = true;
-  // Standard views: the cube's menu lists them.
-  if (row.standard_views) f.view.cube.menu_open = true;
-  if (row.tip) f.tip = row.tip;
 }
 // The pointer is over the open canvas menu, the view cube and its controls, the view row, the open Display
 // style menu or the lost pill shown last frame.
