@@ -675,8 +675,11 @@ void cube_and_row(Frame3d& f) {
     note_moved(f);
   }
   if (row.normal_to) f.normal_asked = true;
-  // Standard views: the cube's menu lists them.
-  if (row.standard_views) f.view.cube.menu_open = true;
+  // Standard views: the cube's menu lists them. It opens over the row; the click that opened it chooses no row.
+  if (row.standard_views) {
+    f.view.cube.menu_open = true;
+    f.view.cube.press_at.reset();
+  }
   if (row.tip) f.tip = row.tip;
 
   const CanvasInput& in = f.region.input;
