@@ -65,6 +65,8 @@ struct Frame3d {
   float diagonal = 0.0f;
   FreeArea free{};
   std::vector<nav::ViewRequest> requests;
+  // By request: made by the frame itself (an automatic fit), which leaves the user-moved flag alone.
+  std::vector<std::uint8_t> automatic;
   NavMoves moves;
   // The front tab's design engine and its shown scene; the GPU draws it when the window can.
   const engine::design::DesignDoc* engine = nullptr;
@@ -75,7 +77,26 @@ struct Frame3d {
   bool hovered = false;
   bool normal_asked = false;
   std::optional<cube::Tip> tip;
+  // The design's preview with its box, and the datum planes with their box.
+  std::shared_ptr<const void> preview;
+  std::optional<scene::Box> preview_box;
+  std::size_t datums = 0;
+  std::optional<scene::Box> datum_box;
 };
+
+// A camera change from the cube, the row or the keys: in sketch mode the view no longer flies back on leaving.
+void note_moved(Frame3d& f) {
+  if (f.sketching) f.view.moved_in_sketch = true;
+}
+
+// Flies to a new camera, defined below.
+void fly_to(Frame3d& f, nav::Camera to, bool remember, bool automatic);
+
+void auto_request(Frame3d& f, nav::ViewRequest r) {
+  f.automatic.resize(f.requests.size(), 0);
+  f.requests.push_back(r);
+  f.automatic.push_back(1);
+}
 
 bool has_content(const scene::Scene& s) {
   return std::any_of(s.geos.begin(), s.geos.end(), [](const auto& g) { return g != nullptr; });
@@ -206,18 +227,28 @@ void content_box(Frame3d& f) {
     if (f.engine->shown) {
       using ChangePtr = std::shared_ptr<const ombric_core::preview::Change>;
       if (const auto* c = std::get_if<ChangePtr>(&f.engine->shown->result); c != nullptr && *c != nullptr) {
+        f.preview = *c;
         for (const ombric_core::scene::Scene* piece : {&(*c)->added, &(*c)->removed}) {
           if (const auto b = piece->bbox()) {
             widen(f.content, b->min.x, b->min.y, b->min.z);
             widen(f.content, b->max.x, b->max.y, b->max.z);
+            if (!f.preview_box) f.preview_box = scene::Box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+            widen(*f.preview_box, b->min.x, b->min.y, b->min.z);
+            widen(*f.preview_box, b->max.x, b->max.y, b->max.z);
           }
         }
       }
     }
     const scene::Box& c = f.content;
     const datum::ModelBox box{c.min[0], c.min[1], c.min[2], c.max[0], c.max[1], c.max[2]};
-    for (const datum::Datum& d : datum::of(f.engine->part(), box))
-      for (const datum::P3& p : d.corners) widen(f.content, p[0], p[1], p[2]);
+    for (const datum::Datum& d : datum::of(f.engine->part(), box)) {
+      ++f.datums;
+      if (!f.datum_box) f.datum_box = scene::Box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+      for (const datum::P3& p : d.corners) {
+        widen(f.content, p[0], p[1], p[2]);
+        widen(*f.datum_box, p[0], p[1], p[2]);
+      }
+    }
   }
   f.diagonal = diagonal_of(f.content);
 }
@@ -226,9 +257,54 @@ void content_box(Frame3d& f) {
 void free_area_step(Frame3d& f) { f.free = free_area(f.rect, f.region.card); }
 
 // 7. Automatic fit until the user moves the view; then the pending requests join the list.
+// Whether a box projects wholly inside the canvas with the camera.
+bool wholly_inside(const Frame3d& f, const nav::Camera& camera, const scene::Box& box) {
+  const layout::Rect r = projected(camera, f.w, f.h, box);
+  return r.x0 >= 0.0f && r.y0 >= 0.0f && r.x1 <= f.w && r.y1 <= f.h;
+}
+
+// A preview that grows out of view fits it once; once it would fit the camera from before again, or is
+// gone, the view flies back there.
+void preview_fit(Frame3d& f) {
+  const bool idle = f.view.gesture == Gesture::None && !f.view.flight;
+  const std::uint64_t generation =
+      f.app.seams.generation ? f.app.seams.generation(f.app, f.doc.id).value_or(0) : 0;
+  auto& saved = f.view.before_preview;
+  if (saved && (f.view.user_moved || generation != f.view.preview_generation)) saved.reset();
+  if (saved) {
+    if (idle && (!f.preview_box || wholly_inside(f, *saved, *f.preview_box))) {
+      const nav::Camera back = *saved;
+      saved.reset();
+      fly_to(f, back, true, true);
+    }
+  } else if (f.preview && f.preview != f.view.last_preview && idle && !f.view.user_moved && f.preview_box &&
+             !wholly_inside(f, f.camera, *f.preview_box)) {
+    saved = f.camera;
+    f.view.preview_generation = generation;
+    auto_request(f, {nav::ViewRequest::Fit{}});
+  }
+  f.view.last_preview = f.preview;
+}
+
+// Entering sketch mode looks along the sketch plane's normal; leaving it flies back unless the view moved.
+void sketch_fit(Frame3d& f) {
+  if (f.sketching && !f.view.was_sketching) {
+    f.view.before_sketch = f.camera;
+    f.view.moved_in_sketch = false;
+    const auto& n = f.doc.sketch_plane.normal;
+    const nav::AzEl a = facing({static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])});
+    auto_request(f, {nav::ViewRequest::Look{a.azimuth, a.elevation}});
+  } else if (!f.sketching && f.view.was_sketching) {
+    if (f.view.before_sketch && !f.view.moved_in_sketch) fly_to(f, *f.view.before_sketch, true, true);
+    f.view.before_sketch.reset();
+  }
+  f.view.was_sketching = f.sketching;
+}
+
 void automatic_fit(Frame3d& f) {
   // A camera restored from the design's view record counts as placed by the user.
   if (f.doc.camera_placed) f.view.user_moved = true;
+  const bool had_content = f.view.content_present;
   const bool content = has_content(f);
   const bool appeared = content && !f.view.content_present;
   const bool resized = f.view.size && ((*f.view.size)[0] != f.w || (*f.view.size)[1] != f.h);
@@ -240,8 +316,21 @@ void automatic_fit(Frame3d& f) {
   f.camera.request.reset();
   if (f.doc.view_request) f.requests.push_back(*f.doc.view_request);
   const std::uint8_t shown = f.mask != 0 ? 2 : 1;
-  if (f.view.planes_shown == 1 && shown == 2 && !f.view.user_moved) f.requests.push_back({nav::ViewRequest::Fit{}});
+  if (f.view.planes_shown == 1 && shown == 2 && !f.view.user_moved) auto_request(f, {nav::ViewRequest::Fit{}});
   f.view.planes_shown = shown;
+  // Content: the shown bounds became valid, else content appeared.
+  const bool bounds_valid = state::design::shown_bounds(f.app).has_value();
+  if (!f.view.user_moved && ((bounds_valid && !f.view.bounds_valid) || (content && !had_content)))
+    auto_request(f, {nav::ViewRequest::Fit{}});
+  f.view.bounds_valid = bounds_valid;
+  preview_fit(f);
+  // More datum planes than last frame, reaching out of view.
+  const bool idle = f.view.gesture == Gesture::None && !f.view.flight;
+  if (f.datums > f.view.datum_count && idle && !f.view.user_moved && f.datum_box &&
+      !wholly_inside(f, f.camera, *f.datum_box))
+    auto_request(f, {nav::ViewRequest::Fit{}});
+  f.view.datum_count = f.datums;
+  sketch_fit(f);
 }
 
 // 8. View keys: arrows orbit (⌥ finer, ⇧ a quarter turn) or with ⌃⇧ pan by a tenth of the view; ⇧1 to ⇧7
@@ -249,6 +338,7 @@ void automatic_fit(Frame3d& f) {
 void view_keys(Frame3d& f) {
   if (f.region.input.keyboard_taken || f.app.overlay_open()) return;
   keys::Input& in = f.region.keys;
+  const std::size_t before = f.requests.size();
   const float step = 0.1f * std::min(f.w, f.h);
   using keys::Key;
   struct ArrowDir {
@@ -272,7 +362,6 @@ void view_keys(Frame3d& f) {
     for (int n = in.consume(a.key, pan); n > 0; --n)
       f.requests.push_back({nav::ViewRequest::Pan{a.px * step, a.py * step}});
   }
-  if (f.sketching && !f.requests.empty()) f.view.moved_in_sketch = true;
   // The digit keys are the physical ones, whatever the layout types on them.
   for (std::uint8_t i = 0; i < 7; ++i) {
     const Key digit = static_cast<Key>(static_cast<int>(Key::Num1) + i);
@@ -282,6 +371,7 @@ void view_keys(Frame3d& f) {
       f.requests.push_back({nav::ViewRequest::Standard{i}});
     }
   }
+  if (f.requests.size() > before) note_moved(f);
 }
 
 // The centre of the tab's picks, the pivot's fallback: the mean of one point per pick. Picks of a design's
@@ -648,11 +738,6 @@ void render(Frame3d& f) {
 
 // 16. Overlays.
 void overlays(Frame3d&) {}
-// Where a camera change from the cube, the row or the keys counts as moved in sketch mode.
-void note_moved(Frame3d& f) {
-  if (f.sketching) f.view.moved_in_sketch = true;
-}
-
 // 17. View row and view cube (painted after the row: the cube's menu opens over it); a cube drag orbits at
 // once, clicks add requests.
 void cube_and_row(Frame3d& f) {
@@ -725,7 +810,7 @@ bool over_furniture(const Frame3d& f, const std::array<float, 2>& p) {
 
 // A new camera for the view: the current one enters the history and a flight starts towards it. The flight
 // is sampled after the list.
-void fly_to(Frame3d& f, nav::Camera to, bool remember) {
+void fly_to(Frame3d& f, nav::Camera to, bool remember, bool automatic) {
   to.request.reset();
   if (to == f.camera) return;
   if (remember) {
@@ -733,6 +818,7 @@ void fly_to(Frame3d& f, nav::Camera to, bool remember) {
     if (f.view.history.size() > HISTORY_LIMIT) f.view.history.erase(f.view.history.begin());
   }
   f.view.flight = nav::Flight::new_(f.camera, to, f.region.now, f.view.orbit.spin);
+  if (automatic) return;
   f.view.user_moved = true;
   f.view.last_move = f.region.now;
 }
@@ -816,7 +902,16 @@ void normal_to(Frame3d& f) {
     return std::holds_alternative<nav::ViewRequest::NormalTo>(r.value);
   };
   if (std::none_of(f.requests.begin(), f.requests.end(), is_normal) && !f.normal_asked) return;
-  std::erase_if(f.requests, is_normal);
+  f.automatic.resize(f.requests.size(), 0);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < f.requests.size(); ++i) {
+    if (is_normal(f.requests[i])) continue;
+    f.requests[kept] = f.requests[i];
+    f.automatic[kept] = f.automatic[i];
+    ++kept;
+  }
+  f.requests.resize(kept);
+  f.automatic.resize(kept);
   const auto found = normal_of_pick(f);
   if (!found) {
     f.app.queue_action(state::action::Toast{std::string(NORMAL_TO_REFUSAL)});
@@ -830,7 +925,7 @@ void normal_to(Frame3d& f) {
   const nav::AzEl a = facing(n);
   to.azimuth = a.azimuth;
   to.elevation = a.elevation;
-  fly_to(f, to, true);
+  fly_to(f, to, true, false);
   note_moved(f);
 }
 
@@ -908,15 +1003,8 @@ void furniture_step(Frame3d& f) {
 
 // Whether the content box projects wholly outside the canvas.
 bool content_lost(const Frame3d& f) {
-  const renderer::Projector view(f.camera, f.rect);
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (int i = 0; i < 8; ++i) {
-    const renderer::V2 p = view.at(std::array<double, 3>{(i & 1) ? f.content.max[0] : f.content.min[0],
-                                                         (i & 2) ? f.content.max[1] : f.content.min[1],
-                                                         (i & 4) ? f.content.max[2] : f.content.min[2]});
-    x0 = std::min(x0, p[0]), y0 = std::min(y0, p[1]), x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
-  }
-  return x1 < f.rect.x0 || x0 > f.rect.x1 || y1 < f.rect.y0 || y0 > f.rect.y1;
+  const layout::Rect r = projected(f.camera, f.w, f.h, f.content);
+  return r.x1 < 0.0f || r.x0 > f.w || r.y1 < 0.0f || r.y0 > f.h;
 }
 
 // 20. The lost view: once the camera has rested, a model wholly out of view offers the way back.
@@ -950,7 +1038,9 @@ constexpr std::array<std::string_view, 7> VIEW_NAMES = {"Front", "Back", "Left",
 
 // 21. The requests, in order: a zoom at once, the other kinds as flights; then the flight's frame.
 void apply_requests(Frame3d& f) {
-  for (const nav::ViewRequest& r : f.requests) {
+  f.automatic.resize(f.requests.size(), 0);
+  for (std::size_t i = 0; i < f.requests.size(); ++i) {
+    const nav::ViewRequest& r = f.requests[i];
     // Fits look from the angles the view is heading to.
     const nav::Camera& heading = f.view.flight ? f.view.flight->to : f.camera;
     const float az = heading.azimuth, el = heading.elevation;
@@ -1016,7 +1106,7 @@ void apply_requests(Frame3d& f) {
           }
         },
         r.value);
-    if (to) fly_to(f, *to, remember);
+    if (to) fly_to(f, *to, remember, f.automatic[i] != 0);
     if (hint && !f.doc.armed) f.app.queue_action(state::action::FlashPrompt{std::move(*hint)});
   }
   if (f.view.flight) {
@@ -1106,8 +1196,8 @@ Learning learning(const Region& region) { return region.memory.learning; }
 void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, ViewState& view) {
   state::document::Document* doc = app.front_doc();
   if (doc == nullptr || !(rect.width() > 0.0f) || !(rect.height() > 0.0f)) return;
-  Frame3d f{region, rect,    app, view, *doc, doc->camera, rect.width(), rect.height(), false, 0, {}, 0.0f, {}, {}, {},
-            nullptr, {},     false, region.input.hovered, false, std::nullopt};
+  Frame3d f{region, rect,  app,   view,  *doc,  doc->camera,          rect.width(), rect.height(), false, 0, {}, 0.0f, {},
+            {},     {},    {},    nullptr, {}, false, region.input.hovered, false,        std::nullopt,  {},    {}, 0, {}};
   f.sketching = doc->mode == state::document::kSketchMode;
   // The open menu, the cube, the view row and the lost pill lie over the canvas: the pointer over them is not
   // the canvas's.

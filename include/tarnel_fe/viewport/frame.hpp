@@ -116,8 +116,10 @@ struct ViewState {
   // last frame and the number of datum planes.
   std::optional<nav::Camera> before_preview;
   std::uint64_t preview_generation = 0;
-  const void* last_preview = nullptr;
+  std::shared_ptr<const void> last_preview;
   std::size_t datum_count = 0;
+  // The design's shown bounds were valid last frame.
+  bool bounds_valid = false;
   // A click waiting for its pick, and the open canvas menu.
   std::optional<PendingPress> pending;
   std::optional<menu::Open> menu;
