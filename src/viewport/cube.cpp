@@ -67,28 +67,6 @@ Rgba8 with_alpha(Rgba8 opaque, std::uint8_t a) {
   return {m(opaque.r), m(opaque.g), m(opaque.b), a};
 }
 
-void dashed(renderer::Painter& painter, std::span<const V2> pts, float on, float off, float width, Rgba8 colour) {
-  float phase = 0.0f;  // distance into the current on-off period
-  for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-    const V2 a = pts[k], b = pts[k + 1];
-    const float l = len2(sub(b, a));
-    if (!(l > 0.0f)) continue;
-    const V2 u = scaled(sub(b, a), 1.0f / l);
-    float at = 0.0f;
-    while (at < l) {
-      const float in_period = std::fmod(phase, on + off);
-      const float left = in_period < on ? on - in_period : on + off - in_period;
-      const float step = std::min(left, l - at);
-      if (in_period < on) {
-        const V2 seg[2] = {add(a, scaled(u, at)), add(a, scaled(u, at + step))};
-        painter.polyline(seg, false, width, colour);
-      }
-      at += step;
-      phase += step;
-    }
-  }
-}
-
 // A click: the primary button released over the rectangle after a press that began in it.
 bool clicked_in(const CubeInput& in, const CubeState& state, const layout::Rect& r) {
   return in.released && in.pointer && inside(r, *in.pointer) && state.press_at && inside(r, *state.press_at);
@@ -546,7 +524,7 @@ CubeOutput show(renderer::Painter& painter, const CubeInput& in, const layout::R
       painter.polyline(c, true, 1.0f, palette.cube.outline);
     } else {
       const V2 loop[5] = {c[0], c[1], c[2], c[3], c[0]};
-      dashed(painter, loop, 3.0f, 2.0f, 1.0f, palette.cube.outline);
+      renderer::dashed(painter, loop, 3.0f, 2.0f, 1.0f, palette.cube.outline);
     }
     paint_label(painter, view, f, c, palette);
   }

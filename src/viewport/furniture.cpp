@@ -39,28 +39,6 @@ Rgba8 popup_92(const renderer::Palette& p) {
   return {k(c.r), k(c.g), k(c.b), k(c.a)};
 }
 
-// The outline c0 … c3, c0 in dashes.
-void dashed_loop(renderer::Painter& painter, const layout::Rect& r, float on, float off, float width, Rgba8 colour) {
-  const std::array<V2, 5> pts = {V2{r.x0, r.y0}, V2{r.x1, r.y0}, V2{r.x1, r.y1}, V2{r.x0, r.y1}, V2{r.x0, r.y0}};
-  float phase = 0.0f;
-  for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-    const V2 a = pts[k], b = pts[k + 1];
-    const float l = std::hypot(b[0] - a[0], b[1] - a[1]);
-    if (!(l > 0.0f)) continue;
-    const V2 u{(b[0] - a[0]) / l, (b[1] - a[1]) / l};
-    for (float at = 0.0f; at < l;) {
-      const float in = std::fmod(phase, on + off);
-      const float step = std::min(in < on ? on - in : on + off - in, l - at);
-      if (in < on) {
-        const V2 seg[2] = {V2{a[0] + u[0] * at, a[1] + u[1] * at}, V2{a[0] + u[0] * (at + step), a[1] + u[1] * (at + step)}};
-        painter.polyline(seg, false, width, colour);
-      }
-      at += step;
-      phase += step;
-    }
-  }
-}
-
 std::optional<V2> pointer_of(const Region& region) {
   if (!region.input.pointer) return std::nullopt;
   return V2{(*region.input.pointer)[0], (*region.input.pointer)[1]};
@@ -280,8 +258,13 @@ std::optional<cube::Tip> mode_frame(Region& region, const layout::Rect& canvas, 
   renderer::Painter& painter = region.painter;
   const renderer::Palette& pal = region.palette;
   const layout::Rect inset{canvas.x0 + 1, canvas.y0 + 1, canvas.x1 - 1, canvas.y1 - 1};
-  if (mode->frame == 1) painter.stroke_rect(inset, 0.0f, 2.0f, premultiplied(pal.frame_line));
-  else dashed_loop(painter, inset, 8.0f, 6.0f, 2.0f, premultiplied(pal.frame_line));
+  if (mode->frame == 1) {
+    painter.stroke_rect(inset, 0.0f, 2.0f, premultiplied(pal.frame_line));
+  } else {
+    const std::array<V2, 5> loop = {V2{inset.x0, inset.y0}, V2{inset.x1, inset.y0}, V2{inset.x1, inset.y1},
+                                    V2{inset.x0, inset.y1}, V2{inset.x0, inset.y0}};
+    renderer::dashed(painter, loop, 8.0f, 6.0f, 2.0f, premultiplied(pal.frame_line));
+  }
   std::optional<std::string> subject;
   if (*name == "Sketch") subject = doc.sketch_subject();
   // Capitals spaced 0.06 of the size apart.

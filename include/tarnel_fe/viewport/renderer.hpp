@@ -171,6 +171,9 @@ struct Marks {
 std::vector<std::size_t> moved_by_cached(const model::Model& model, std::string_view name);
 std::uint64_t moved_by_computations();
 
+// The polyline in dashes of `on` points with gaps of `off`, the pattern running on across its corners.
+void dashed(Painter& painter, std::span<const V2> points, float on, float off, float width, Rgba8 colour);
+
 // Appends one feathered line: a solid core that fades to nothing over `feather` on each side.
 void line(Mesh& mesh, Rgba8 colour, bool round_caps, V2 from, V2 to, float width, float feather);
 

@@ -118,6 +118,26 @@ Rgba8 premultiplied(Colour c) {
   return {m(c.r), m(c.g), m(c.b), c.a};
 }
 
+void dashed(Painter& painter, std::span<const V2> pts, float on, float off, float width, Rgba8 colour) {
+  float phase = 0.0f;  // distance into the current on-off period
+  for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+    const V2 a = pts[k], b = pts[k + 1];
+    const float l = std::hypot(b[0] - a[0], b[1] - a[1]);
+    if (!(l > 0.0f)) continue;
+    const V2 u{(b[0] - a[0]) / l, (b[1] - a[1]) / l};
+    for (float at = 0.0f; at < l;) {
+      const float in = std::fmod(phase, on + off);
+      const float step = std::min(in < on ? on - in : on + off - in, l - at);
+      if (in < on) {
+        const V2 seg[2] = {V2{a[0] + u[0] * at, a[1] + u[1] * at}, V2{a[0] + u[0] * (at + step), a[1] + u[1] * (at + step)}};
+        painter.polyline(seg, false, width, colour);
+      }
+      at += step;
+      phase += step;
+    }
+  }
+}
+
 void Painter::text_mapped(std::string_view text, const TypeStyle& style, Rgba8 colour,
                           const std::function<V2(V2)>& map) {
   const V2 size = text_size(text, style);
