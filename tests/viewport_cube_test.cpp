@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
 
 namespace cube_test {
@@ -503,6 +504,38 @@ TEST(ViewCubeMenu, OpensClosesAndChooses) {
   // Near the window's bottom it opens upwards, its bottom 4 points above the button.
   const auto up = cube::menu_place(rig.painter, cube::menu_rows(true), box, 200);
   EXPECT_FLOAT_EQ(up.box.y1, cube::menu_button_rect(box).y0 - 4);
+}
+
+TEST(ViewCubeMenu, TheKeyboardsRowIsChosenLikeAClickedOne) {
+  CubeRig rig;
+  tarnel_fe::keys::Gui gui;
+  rig.in.gui = &gui;
+  const cube::CubeBox box = rig.view().box;
+  rig.click(CubeRig::middle(cube::menu_button_rect(box)));
+  ASSERT_TRUE(rig.state.menu_open);
+  // Open, the menu holds the list keys; ↓ then ⏎ as routing hands them over.
+  EXPECT_TRUE(gui.memory.get(tarnel_fe::keys::kListClaimed));
+  namespace keys = tarnel_fe::keys;
+  gui.memory.set(keys::kListKeys, std::array<std::uint8_t, 2>{0, static_cast<std::uint8_t>(keys::ListDir::Down)});
+  ++gui.pass;
+  rig.frame();
+  EXPECT_EQ(rig.state.lit, std::optional<std::size_t>{0});
+  gui.memory.set(keys::kListKeys, std::array<std::uint8_t, 2>{0, static_cast<std::uint8_t>(keys::ListDir::Down)});
+  ++gui.pass;
+  rig.frame();
+  // The separator is passed over: Fit All, then Previous View, then Front.
+  EXPECT_EQ(rig.state.lit, std::optional<std::size_t>{1});
+  for (int i = 0; i < 2; ++i) {
+    gui.memory.set(keys::kListKeys, std::array<std::uint8_t, 2>{0, static_cast<std::uint8_t>(keys::ListDir::Down)});
+    ++gui.pass;
+    rig.frame();
+  }
+  EXPECT_EQ(rig.state.lit, std::optional<std::size_t>{4});
+  gui.memory.set(keys::kListKeys, std::array<std::uint8_t, 2>{1, static_cast<std::uint8_t>(keys::ListDir::None)});
+  ++gui.pass;
+  const auto out = rig.frame();
+  EXPECT_EQ(out.request, (nav::ViewRequest{nav::ViewRequest::Standard{0}}));
+  EXPECT_FALSE(rig.state.menu_open);
 }
 
 }  // namespace cube_test
