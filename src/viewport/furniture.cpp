@@ -44,7 +44,11 @@ std::optional<V2> pointer_of(const Region& region) {
   return V2{(*region.input.pointer)[0], (*region.input.pointer)[1]};
 }
 
+// "Reference planes" is ticked when the planes are on, or automatic and shown (a design without features).
 bool planes_checked(const state::AppState& app) {
+  const state::document::Document* doc = app.front_doc();
+  if (doc == nullptr) return false;
+  if (doc->camera.plane_mode == 1) return true;
   for (std::size_t k = 0; k < 3; ++k)
     if (state::design::plane_on(app, k)) return true;
   return false;
