@@ -216,6 +216,35 @@ TEST(ViewHistory, PreviousSkipsCopiesSaysWhenEmptyAndKeepsTen) {
   EXPECT_EQ(rig.flashes(), std::vector<std::string>{"Previous view · ⇧8"});
 }
 
+TEST(ViewCubeInFrame, ADragOnTheCubeOrbitsTheViewNotTheCanvasAndUpsideDownTurnsTheOtherWay) {
+  for (const float elevation : {22.0f, 120.0f}) {
+    KeysRig rig;
+    rig.frame();
+    rig.doc().camera.azimuth = -38;
+    rig.doc().camera.elevation = elevation;
+    rig.view().user_moved = true;
+    rig.frame();
+    const vp::cube::CubeView v = vp::cube::CubeView::of(KEYS_RECT, -38, elevation);
+    rig.input.hovered = true;
+    rig.input.pointer = std::array<float, 2>{v.cx, v.cy};
+    rig.input.down[0] = rig.input.pressed[0] = true;
+    rig.frame();
+    EXPECT_EQ(rig.view().gesture, vp::Gesture::None);
+    rig.input.pointer = std::array<float, 2>{v.cx + 10, v.cy};
+    rig.input.dx = 10;
+    rig.frame();
+    EXPECT_TRUE(rig.view().cube.dragging);
+    EXPECT_EQ(rig.view().gesture, vp::Gesture::None);
+    // −0.6° of azimuth a point, the other way round upside down.
+    EXPECT_NEAR(rig.doc().camera.azimuth, elevation > 90 ? -32 : -44, 1e-3) << elevation;
+    rig.input.down[0] = false;
+    rig.input.released[0] = true;
+    rig.frame();
+    EXPECT_FALSE(rig.view().cube.dragging);
+    for (const auto& a : rig.app.queue) EXPECT_FALSE(ac::holds_alternative<ac::BoxSelect>(a));
+  }
+}
+
 TEST(ViewRow, PlaceWidthAndButtons) {
   struct RowPlace {
     float width;
