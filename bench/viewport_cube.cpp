@@ -26,6 +26,7 @@ struct CubeBenchGui {
   ImGuiContext* context = ImGui::CreateContext();
   CubeBenchGui() {
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
     io.DisplaySize = {1440, 900};
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
@@ -113,8 +114,6 @@ struct CubeBenchTab {
     input.pointer = std::array<float, 2>{700, 450};
   }
   void frame(double now) {
-    ImGuiIO& io = ImGui::GetIO();
-    (void)io;
     vp::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
     vp::Region region{painter, input, keys, memory, vp::renderer::palette_of(false), now, 1.0f / 60, nullptr,
                       std::nullopt, false, {}, {}, {}, {}, nullptr, std::nullopt};
