@@ -1,4 +1,5 @@
-// The view cube and the view row painted into a Dear ImGui draw list at 1440 × 900: the cube and row alone, a
+// The view cube and the view row painted into a Dear ImGui draw list at 1440 × 900: the toolkit's empty frame,
+// the cube and row alone, a
 // whole 3D frame of a block's tab with them, and a frame while a view flight runs; and one flight sample.
 #include <benchmark/benchmark.h>
 
@@ -65,6 +66,16 @@ tarnel_fe::model::Built cube_bench_block(const tarnel_fe::model::Model&) {
   b.parts.push_back(std::move(p));
   return b;
 }
+
+// The toolkit's own frame with nothing drawn: what the figures below include besides the canvas.
+void BM_EmptyGuiFrame(benchmark::State& state) {
+  CubeBenchGui gui;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&gui.begin());
+    gui.end();
+  }
+}
+BENCHMARK(BM_EmptyGuiFrame)->Unit(benchmark::kMicrosecond);
 
 // The cube with its buttons and chip, and the view row, hovered on the cube's Front face.
 void BM_CubeAndRow(benchmark::State& state) {

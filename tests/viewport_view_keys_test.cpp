@@ -346,14 +346,16 @@ TEST(ModeFrame, SketchIsSolidMarkupDashedPartNone) {
   }
   {
     KeysRig rig;
+    KeysRig plain;
+    plain.frame();
     rig.doc().markup.tool = tarnel_fe::state::markup::MarkTool::Pen;
     rig.frame();
-    const std::size_t before = rig.painter.strokes;
     EXPECT_EQ(furniture::mode_name(rig.app), "Markup");
     EXPECT_EQ(std::count(rig.painter.stroked.begin(), rig.painter.stroked.end(), inset), 0);
-    // Dashes of 8 with gaps of 6 round the frame: its perimeter over 14, each a stroke of its own.
+    // Dashes of 8 with gaps of 6 round the frame: its perimeter over 14 of them, each a feathered line of at
+    // least four corners.
     const float perimeter = 2 * (inset.width() + inset.height());
-    EXPECT_GE(before, static_cast<std::size_t>(perimeter / 14));
+    EXPECT_GE(rig.painter.mesh_vertices - plain.painter.mesh_vertices, 4 * static_cast<std::size_t>(perimeter / 14));
   }
 }
 

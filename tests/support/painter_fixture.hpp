@@ -27,9 +27,10 @@ class RecordingPainter final : public renderer::Painter {
   std::vector<std::string> texts;
   std::size_t strokes = 0;
   std::size_t outlines = 0;
+  std::size_t mesh_vertices = 0;
   float ppp = 1;
   float pixels_per_point() const override { return ppp; }
-  void mesh(const renderer::Mesh&) override {}
+  void mesh(const renderer::Mesh& m) override { mesh_vertices += m.vertices.size(); }
   renderer::V2 text_size(std::string_view t, const renderer::TypeStyle&) override {
     return {7.0f * float(t.size()), 16};
   }

@@ -119,6 +119,11 @@ Rgba8 premultiplied(Colour c) {
 }
 
 void dashed(Painter& painter, std::span<const V2> pts, float on, float off, float width, Rgba8 colour) {
+  // Every dash a feathered line of one mesh, handed over once.
+  thread_local Mesh dashes;
+  dashes.clear();
+  dashes.begin_piece();
+  const float feather = 1.0f / std::max(painter.pixels_per_point(), MARK_EPS);
   float phase = 0.0f;  // distance into the current on-off period
   for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
     const V2 a = pts[k], b = pts[k + 1];
@@ -128,14 +133,14 @@ void dashed(Painter& painter, std::span<const V2> pts, float on, float off, floa
     for (float at = 0.0f; at < l;) {
       const float in = std::fmod(phase, on + off);
       const float step = std::min(in < on ? on - in : on + off - in, l - at);
-      if (in < on) {
-        const V2 seg[2] = {V2{a[0] + u[0] * at, a[1] + u[1] * at}, V2{a[0] + u[0] * (at + step), a[1] + u[1] * (at + step)}};
-        painter.polyline(seg, false, width, colour);
-      }
+      if (in < on)
+        line(dashes, colour, false, V2{a[0] + u[0] * at, a[1] + u[1] * at},
+             V2{a[0] + u[0] * (at + step), a[1] + u[1] * (at + step)}, width, feather);
       at += step;
       phase += step;
     }
   }
+  if (!dashes.vertices.empty()) painter.mesh(dashes);
 }
 
 void Painter::text_mapped(std::string_view text, const TypeStyle& style, Rgba8 colour,
