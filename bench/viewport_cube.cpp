@@ -47,22 +47,12 @@ struct CubeBenchGui {
   }
 };
 
+// A closed 20 × 10 × 5 box with rounded corners, from the model's mesh toolkit.
 tarnel_fe::model::Built cube_bench_block(const tarnel_fe::model::Model&) {
   tarnel_fe::model::Built b;
   tarnel_fe::model::Part p;
   p.name = "Block";
-  auto& m = p.mesh;
-  const auto c = [](int i) {
-    return vp::scene::F3{(i & 1) ? 20.0f : 0.0f, (i & 2) ? 10.0f : 0.0f, (i & 4) ? 5.0f : 0.0f};
-  };
-  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  for (std::uint32_t s = 0; s < 6; ++s) {
-    const auto base = static_cast<std::uint32_t>(m.positions.size());
-    for (int k = 0; k < 4; ++k) m.positions.push_back(c(quads[s][k]));
-    m.triangles.push_back({base, base + 1, base + 2});
-    m.triangles.push_back({base, base + 2, base + 3});
-    m.face_ids.insert(m.face_ids.end(), {s, s});
-  }
+  p.mesh = tarnel_fe::model::geom::cup({0, 0, 20, 10}, false, {}, 1.0f, 0.0f, 5.0f, 1.0f);
   b.parts.push_back(std::move(p));
   return b;
 }
