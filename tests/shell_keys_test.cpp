@@ -374,6 +374,34 @@ TEST(ShellKeyRouting, EveryBoundChordGivesItsOwnActionOnce) {
   }
 }
 
+TEST(ShellKeyRouting, ShiftDigitsOfTheViewHintsAreBoundAndTheStandardViewsLeftToTheCanvas) {
+  namespace nav = tarnel_fe::viewport::nav;
+  struct ViewKeyRow {
+    const char* chord;
+    nav::ViewRequest request;
+  };
+  const ViewKeyRow rows[] = {{"⇧0", {nav::ViewRequest::Home{}}},
+                             {"⇧8", {nav::ViewRequest::Previous{}}},
+                             {"⇧9", {nav::ViewRequest::Projection{}}}};
+  for (const ViewKeyRow& row : rows) {
+    AppState s = keys_window();
+    KeysRig rig;
+    rig.frame(s, keys_press(row.chord));
+    ASSERT_EQ(rig.ran.size(), 1u) << row.chord;
+    const auto* view = ac::get_if<ac::View>(&rig.ran[0]);
+    ASSERT_NE(view, nullptr) << row.chord;
+    EXPECT_EQ(view->request, row.request) << row.chord;
+  }
+  // ⇧1 to ⇧7 pass routing untouched: the canvas takes them as standard views.
+  for (const char* chord : {"⇧1", "⇧4", "⇧7"}) {
+    AppState s = keys_window();
+    KeysRig rig;
+    rig.frame(s, keys_press(chord, 1, false));
+    EXPECT_TRUE(rig.ran.empty()) << chord;
+    EXPECT_TRUE(rig.unused(0)) << chord;
+  }
+}
+
 TEST(ShellKeyRouting, ChordsFromGlfwThroughTheModifierMap) {
   // GLFW's Control is ⌘ and Super is ⌃: Control+Super+S shows or hides the navigator, Control+S saves,
   // Super+Tab is the next tab.

@@ -349,6 +349,81 @@ TEST(DesignView, TheFitTakesInTheDesignsPreview) {
   EXPECT_TRUE(all_on_screen(t.rig.doc().camera, added));
 }
 
+TEST(DesignView, APreviewGrowingOutOfViewFitsOnceAndTheViewFliesBackWhenItEnds) {
+  const nav::Box3f part{{0, 0, 0}, {10, 20, 30}}, added{{300, 0, 0}, {310, 10, 10}};
+  DesignTab t;
+  t.rig.frame();
+  t.rig.land();
+  const nav::Camera before = t.rig.doc().camera;
+  auto change = std::make_shared<ombric_core::preview::Change>();
+  change->added = *vp::testing::NamedParts({{{300, 0, 0}, {310, 10, 10}}}).scene;
+  t.engine->shown = tarnel_fe::engine::design::Shown{change, {}};
+  t.rig.frame();
+  ASSERT_TRUE(t.rig.view().flight);
+  t.rig.land();
+  EXPECT_TRUE(all_on_screen(t.rig.doc().camera, added));
+  EXPECT_TRUE(all_on_screen(t.rig.doc().camera, part));
+  // Once: the same preview in later frames asks for nothing more.
+  const nav::Camera fitted = t.rig.doc().camera;
+  t.rig.frame();
+  t.rig.frame();
+  EXPECT_FALSE(t.rig.view().flight);
+  EXPECT_EQ(t.rig.doc().camera, fitted);
+  EXPECT_FALSE(t.rig.view().user_moved);
+  // The edit ends: back to where the view was.
+  t.engine->shown.reset();
+  t.rig.frame();
+  ASSERT_TRUE(t.rig.view().flight);
+  t.rig.land();
+  EXPECT_EQ(t.rig.doc().camera, before);
+
+  // Moved by the user meanwhile, the view stays where the user put it.
+  DesignTab moved;
+  moved.rig.frame();
+  moved.rig.land();
+  moved.engine->shown = tarnel_fe::engine::design::Shown{change, {}};
+  moved.rig.frame();
+  moved.rig.land();
+  moved.rig.ask(nav::ViewRequest::Turn{20, 0});
+  moved.rig.frame();
+  moved.rig.land();
+  const nav::Camera placed = moved.rig.doc().camera;
+  moved.engine->shown.reset();
+  moved.rig.frame();
+  EXPECT_FALSE(moved.rig.view().flight);
+  EXPECT_EQ(moved.rig.doc().camera, placed);
+}
+
+TEST(DesignView, SketchModeLooksAlongThePlaneAndLeavingFliesBackUnlessTheViewMoved) {
+  for (const bool move : {false, true}) {
+    ViewsRig rig(true);
+    rig.frame();
+    rig.land();
+    const nav::Camera before = rig.doc().camera;
+    rig.doc().mode = tarnel_fe::state::document::kSketchMode;
+    rig.doc().sketch_plane = tarnel_fe::state::document::SketchPlane::reference(1);
+    rig.frame();
+    rig.land();
+    // The Front plane's normal: looking along +Y.
+    expect_looking(rig.doc().camera, {0, 1, 0}, "sketching on Front");
+    EXPECT_FALSE(rig.view().user_moved);
+    if (move) {
+      rig.keys.events.push_back(tarnel_fe::keys::Event::press(tarnel_fe::keys::Key::Left));
+      rig.frame();
+      rig.land();
+    }
+    const nav::Camera sketched = rig.doc().camera;
+    rig.doc().mode = tarnel_fe::state::document::kPartMode;
+    rig.frame();
+    rig.land();
+    if (move) {
+      EXPECT_EQ(rig.doc().camera, sketched);
+    } else {
+      EXPECT_EQ(rig.doc().camera, before);
+    }
+  }
+}
+
 TEST(DesignView, WithARenderStateTheGpuDrawsItAndALeftDragBoxSelects) {
   DesignTab t;
   vp::gpu::View cache;

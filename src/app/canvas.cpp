@@ -58,7 +58,10 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
   // The frame's keys as the router left them.
   viewport::Region region{painter, input, app.gui.input, app.canvas_memory, cx.palette, app.state.now,
-                          ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}, {}, {}, {}};
+                          ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}, {}, {}, {}, &app.gui, std::nullopt};
+  const ImGuiViewport* shown = ImGui::GetMainViewport();
+  region.window = layout::Rect{shown->WorkPos.x, shown->WorkPos.y, shown->WorkPos.x + shown->WorkSize.x,
+                               shown->WorkPos.y + shown->WorkSize.y};
   region.esc_taken = [&app] { return keys::esc_taken(app.gui); };
   region.claim_esc = [&app] { keys::claim_esc(app.gui); };
   region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { cx.hover(item); };

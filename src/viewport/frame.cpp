@@ -29,6 +29,11 @@ constexpr float FLAT_COS = 0.9998477f;
 // The eye already looks along the normal.
 constexpr float ALONG_COS = 0.9999981f;
 constexpr std::string_view NORMAL_TO_REFUSAL = "Normal to needs a flat face or a plane: select one, then press N";
+constexpr std::string_view NO_VIEW_BEFORE = "No view before this one \u00b7 \u21e78 goes back once the view has moved";
+// Orbit steps of the arrow keys: plain, with ⌥, with ⇧.
+constexpr float ARROW_STEP = 15.0f;
+constexpr float ARROW_FINE = 5.0f;
+constexpr float ARROW_COARSE = 90.0f;
 
 // Where the viewport scene came from.
 constexpr std::uint8_t FROM_MODEL = 0;
@@ -60,12 +65,38 @@ struct Frame3d {
   float diagonal = 0.0f;
   FreeArea free{};
   std::vector<nav::ViewRequest> requests;
+  // By request: made by the frame itself (an automatic fit), which leaves the user-moved flag alone.
+  std::vector<std::uint8_t> automatic;
   NavMoves moves;
   // The front tab's design engine and its shown scene; the GPU draws it when the window can.
   const engine::design::DesignDoc* engine = nullptr;
   std::shared_ptr<const ombric_core::scene::Scene> core;
   bool gpu_scene = false;
+  // The canvas was hovered before the furniture took the pointer; the view row asked for Normal to; the tip
+  // of the control under the pointer.
+  bool hovered = false;
+  bool normal_asked = false;
+  std::optional<cube::Tip> tip;
+  // The design's preview with its box, and the datum planes with their box.
+  std::shared_ptr<const void> preview;
+  std::optional<scene::Box> preview_box;
+  std::size_t datums = 0;
+  std::optional<scene::Box> datum_box;
 };
+
+// A camera change from the cube, the row or the keys: in sketch mode the view no longer flies back on leaving.
+void note_moved(Frame3d& f) {
+  if (f.sketching) f.view.moved_in_sketch = true;
+}
+
+// Flies to a new camera, defined below.
+void fly_to(Frame3d& f, nav::Camera to, bool remember, bool automatic);
+
+void auto_request(Frame3d& f, nav::ViewRequest r) {
+  f.automatic.resize(f.requests.size(), 0);
+  f.requests.push_back(r);
+  f.automatic.push_back(1);
+}
 
 bool has_content(const scene::Scene& s) {
   return std::any_of(s.geos.begin(), s.geos.end(), [](const auto& g) { return g != nullptr; });
@@ -196,18 +227,28 @@ void content_box(Frame3d& f) {
     if (f.engine->shown) {
       using ChangePtr = std::shared_ptr<const ombric_core::preview::Change>;
       if (const auto* c = std::get_if<ChangePtr>(&f.engine->shown->result); c != nullptr && *c != nullptr) {
+        f.preview = *c;
         for (const ombric_core::scene::Scene* piece : {&(*c)->added, &(*c)->removed}) {
           if (const auto b = piece->bbox()) {
             widen(f.content, b->min.x, b->min.y, b->min.z);
             widen(f.content, b->max.x, b->max.y, b->max.z);
+            if (!f.preview_box) f.preview_box = scene::Box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+            widen(*f.preview_box, b->min.x, b->min.y, b->min.z);
+            widen(*f.preview_box, b->max.x, b->max.y, b->max.z);
           }
         }
       }
     }
     const scene::Box& c = f.content;
     const datum::ModelBox box{c.min[0], c.min[1], c.min[2], c.max[0], c.max[1], c.max[2]};
-    for (const datum::Datum& d : datum::of(f.engine->part(), box))
-      for (const datum::P3& p : d.corners) widen(f.content, p[0], p[1], p[2]);
+    for (const datum::Datum& d : datum::of(f.engine->part(), box)) {
+      ++f.datums;
+      if (!f.datum_box) f.datum_box = scene::Box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+      for (const datum::P3& p : d.corners) {
+        widen(f.content, p[0], p[1], p[2]);
+        widen(*f.datum_box, p[0], p[1], p[2]);
+      }
+    }
   }
   f.diagonal = diagonal_of(f.content);
 }
@@ -216,9 +257,54 @@ void content_box(Frame3d& f) {
 void free_area_step(Frame3d& f) { f.free = free_area(f.rect, f.region.card); }
 
 // 7. Automatic fit until the user moves the view; then the pending requests join the list.
+// Whether a box projects wholly inside the canvas with the camera.
+bool wholly_inside(const Frame3d& f, const nav::Camera& camera, const scene::Box& box) {
+  const layout::Rect r = projected(camera, f.w, f.h, box);
+  return r.x0 >= 0.0f && r.y0 >= 0.0f && r.x1 <= f.w && r.y1 <= f.h;
+}
+
+// A preview that grows out of view fits it once; once it would fit the camera from before again, or is
+// gone, the view flies back there.
+void preview_fit(Frame3d& f) {
+  const bool idle = f.view.gesture == Gesture::None && !f.view.flight;
+  const std::uint64_t generation =
+      f.app.seams.generation ? f.app.seams.generation(f.app, f.doc.id).value_or(0) : 0;
+  auto& saved = f.view.before_preview;
+  if (saved && (f.view.user_moved || generation != f.view.preview_generation)) saved.reset();
+  if (saved) {
+    if (idle && (!f.preview_box || wholly_inside(f, *saved, *f.preview_box))) {
+      const nav::Camera back = *saved;
+      saved.reset();
+      fly_to(f, back, true, true);
+    }
+  } else if (f.preview && f.preview != f.view.last_preview && idle && !f.view.user_moved && f.preview_box &&
+             !wholly_inside(f, f.camera, *f.preview_box)) {
+    saved = f.camera;
+    f.view.preview_generation = generation;
+    auto_request(f, {nav::ViewRequest::Fit{}});
+  }
+  f.view.last_preview = f.preview;
+}
+
+// Entering sketch mode looks along the sketch plane's normal; leaving it flies back unless the view moved.
+void sketch_fit(Frame3d& f) {
+  if (f.sketching && !f.view.was_sketching) {
+    f.view.before_sketch = f.camera;
+    f.view.moved_in_sketch = false;
+    const auto& n = f.doc.sketch_plane.normal;
+    const nav::AzEl a = facing({static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])});
+    auto_request(f, {nav::ViewRequest::Look{a.azimuth, a.elevation}});
+  } else if (!f.sketching && f.view.was_sketching) {
+    if (f.view.before_sketch && !f.view.moved_in_sketch) fly_to(f, *f.view.before_sketch, true, true);
+    f.view.before_sketch.reset();
+  }
+  f.view.was_sketching = f.sketching;
+}
+
 void automatic_fit(Frame3d& f) {
   // A camera restored from the design's view record counts as placed by the user.
   if (f.doc.camera_placed) f.view.user_moved = true;
+  const bool had_content = f.view.content_present;
   const bool content = has_content(f);
   const bool appeared = content && !f.view.content_present;
   const bool resized = f.view.size && ((*f.view.size)[0] != f.w || (*f.view.size)[1] != f.h);
@@ -230,12 +316,63 @@ void automatic_fit(Frame3d& f) {
   f.camera.request.reset();
   if (f.doc.view_request) f.requests.push_back(*f.doc.view_request);
   const std::uint8_t shown = f.mask != 0 ? 2 : 1;
-  if (f.view.planes_shown == 1 && shown == 2 && !f.view.user_moved) f.requests.push_back({nav::ViewRequest::Fit{}});
+  if (f.view.planes_shown == 1 && shown == 2 && !f.view.user_moved) auto_request(f, {nav::ViewRequest::Fit{}});
   f.view.planes_shown = shown;
+  // Content: the shown bounds became valid, else content appeared.
+  const bool bounds_valid = state::design::shown_bounds(f.app).has_value();
+  if (!f.view.user_moved && ((bounds_valid && !f.view.bounds_valid) || (content && !had_content)))
+    auto_request(f, {nav::ViewRequest::Fit{}});
+  f.view.bounds_valid = bounds_valid;
+  preview_fit(f);
+  // More datum planes than last frame, reaching out of view.
+  const bool idle = f.view.gesture == Gesture::None && !f.view.flight;
+  if (f.datums > f.view.datum_count && idle && !f.view.user_moved && f.datum_box &&
+      !wholly_inside(f, f.camera, *f.datum_box))
+    auto_request(f, {nav::ViewRequest::Fit{}});
+  f.view.datum_count = f.datums;
+  sketch_fit(f);
 }
 
-// 8. View keys: not taken by the canvas yet.
-void view_keys(Frame3d&) {}
+// 8. View keys: arrows orbit (⌥ finer, ⇧ a quarter turn) or with ⌃⇧ pan by a tenth of the view; ⇧1 to ⇧7
+// the standard views. The keys are taken out of the frame's events; ⌘ and ⌃ without ⇧ are left to others.
+void view_keys(Frame3d& f) {
+  if (f.region.input.keyboard_taken || f.app.overlay_open()) return;
+  keys::Input& in = f.region.keys;
+  const std::size_t before = f.requests.size();
+  const float step = 0.1f * std::min(f.w, f.h);
+  using keys::Key;
+  struct ArrowDir {
+    Key key;
+    float az, el, px, py;
+  };
+  static constexpr ArrowDir ARROWS[4] = {
+      {Key::Left, -1, 0, 1, 0}, {Key::Right, 1, 0, -1, 0}, {Key::Up, 0, 1, 0, 1}, {Key::Down, 0, -1, 0, -1}};
+  for (const ArrowDir& a : ARROWS) {
+    const auto orbit_by = [&](float deg, auto match) {
+      for (int n = in.consume(a.key, match); n > 0; --n)
+        f.requests.push_back({nav::ViewRequest::Turn{a.az * deg, a.el * deg}});
+    };
+    const auto plain = [](const keys::Mods& m) { return !m.any(); };
+    const auto alt = [](const keys::Mods& m) { return m.alt && !m.shift && !m.ctrl && !m.cmd; };
+    const auto shift = [](const keys::Mods& m) { return m.shift && !m.alt && !m.ctrl && !m.cmd; };
+    const auto pan = [](const keys::Mods& m) { return m.ctrl && m.shift && !m.cmd; };
+    orbit_by(ARROW_STEP, plain);
+    orbit_by(ARROW_FINE, alt);
+    orbit_by(ARROW_COARSE, shift);
+    for (int n = in.consume(a.key, pan); n > 0; --n)
+      f.requests.push_back({nav::ViewRequest::Pan{a.px * step, a.py * step}});
+  }
+  // The digit keys are the physical ones, whatever the layout types on them.
+  for (std::uint8_t i = 0; i < 7; ++i) {
+    const Key digit = static_cast<Key>(static_cast<int>(Key::Num1) + i);
+    const int n = in.consume(digit, [](const keys::Mods& m) { return m.shift && !m.alt && !m.ctrl && !m.cmd; });
+    if (n > 0) {
+      in.drop_text_of(digit);
+      f.requests.push_back({nav::ViewRequest::Standard{i}});
+    }
+  }
+  if (f.requests.size() > before) note_moved(f);
+}
 
 // The centre of the tab's picks, the pivot's fallback: the mean of one point per pick. Picks of a design's
 // scene give their anchors; picks of the model's scene a face's centroid, an edge's middle or a body's mean
@@ -368,6 +505,7 @@ void navigation(Frame3d& f) {
     f.view.user_moved = true;
     f.view.flight.reset();
     f.view.last_move = f.region.now;
+    if (f.sketching) f.view.moved_in_sketch = true;
   }
 }
 
@@ -600,11 +738,79 @@ void render(Frame3d& f) {
 
 // 16. Overlays.
 void overlays(Frame3d&) {}
-// 17. View cube and view row.
-void cube_and_row(Frame3d&) {}
+// 17. View row and view cube (painted after the row: the cube's menu opens over it); a cube drag orbits at
+// once, clicks add requests.
+void cube_and_row(Frame3d& f) {
+  // The row under the cube.
+  CanvasInput row_in = f.region.input;
+  row_in.hovered = f.hovered && f.view.gesture == Gesture::None;
+  // The cube's open menu lies over the row.
+  const auto& menu_box = f.view.cube.menu_box;
+  if (f.view.cube.menu_open && menu_box && row_in.pointer && inside(*menu_box, *row_in.pointer)) {
+    row_in.hovered = false;
+    row_in.clicked = false;
+  }
+  CanvasInput& saved = f.region.input;
+  std::swap(saved, row_in);
+  const furniture::RowOut row =
+      furniture::view_row(f.region, f.rect, f.region.window.value_or(f.rect), f.app, f.camera.style, f.view.display);
+  std::swap(saved, row_in);
+  if (row.request) {
+    f.requests.push_back(*row.request);
+    note_moved(f);
+  }
+  if (row.normal_to) f.normal_asked = true;
+  // Standard views: the cube's menu lists them. It opens over the row; the click that opened it chooses no row.
+  if (row.standard_views) {
+    f.view.cube.menu_open = true;
+    f.view.cube.press_at.reset();
+  }
+  if (row.tip) f.tip = row.tip;
+
+  const CanvasInput& in = f.region.input;
+  cube::CubeInput ci;
+  if (in.pointer) ci.pointer = renderer::V2{(*in.pointer)[0], (*in.pointer)[1]};
+  ci.down = in.down[0];
+  ci.pressed = in.pressed[0];
+  ci.released = in.released[0];
+  ci.dx = in.dx;
+  ci.dy = in.dy;
+  ci.hovered = f.hovered && f.view.gesture == Gesture::None;
+  ci.window = f.region.window.value_or(f.rect);
+  ci.gui = f.region.gui;
+  ci.esc_taken = f.region.esc_taken;
+  ci.claim_esc = f.region.claim_esc;
+  const cube::CubeOutput out = cube::show(f.region.painter, ci, f.rect, f.camera, f.view.cube, f.region.palette);
+  if (out.orbit && (out.orbit->azimuth != 0.0f || out.orbit->elevation != 0.0f)) {
+    // Upside down the cube turns the other way under the pointer.
+    const float sign = std::abs(f.camera.elevation) > 90.0f ? -1.0f : 1.0f;
+    f.camera.orbit(std::nullopt, out.orbit->azimuth * sign, out.orbit->elevation);
+    f.view.flight.reset();
+    f.view.user_moved = true;
+    f.view.last_move = f.region.now;
+    note_moved(f);
+  }
+  if (out.request) {
+    f.requests.push_back(*out.request);
+    note_moved(f);
+  }
+  if (out.tip) f.tip = out.tip;
+  if (out.hot || f.view.cube.menu_open) f.region.repaint = true;
+}
+// The pointer is over the open canvas menu, the view cube and its controls, the view row, the open Display
+// style menu or the lost pill shown last frame.
+bool over_furniture(const Frame3d& f, const std::array<float, 2>& p) {
+  if (f.view.menu && f.view.menu->shown && inside(*f.view.menu->shown, p)) return true;
+  if (cube::covers(f.region.painter, f.rect, f.camera, f.view.cube, {p[0], p[1]})) return true;
+  const bool with_section = !f.app.hides_action(state::action::Action(state::action::Section{}));
+  if (inside(furniture::view_row_rect(f.rect, furniture::row_buttons(with_section).size()), p)) return true;
+  if (f.view.display.open && f.view.display.box && inside(*f.view.display.box, p)) return true;
+  return f.view.lost_shown && inside(furniture::lost_pill_layout(f.region.painter, f.rect).pill, p);
+}
+
 // A new camera for the view: the current one enters the history and a flight starts towards it. The flight
 // is sampled after the list.
-void fly_to(Frame3d& f, nav::Camera to, bool remember) {
+void fly_to(Frame3d& f, nav::Camera to, bool remember, bool automatic) {
   to.request.reset();
   if (to == f.camera) return;
   if (remember) {
@@ -612,6 +818,7 @@ void fly_to(Frame3d& f, nav::Camera to, bool remember) {
     if (f.view.history.size() > HISTORY_LIMIT) f.view.history.erase(f.view.history.begin());
   }
   f.view.flight = nav::Flight::new_(f.camera, to, f.region.now, f.view.orbit.spin);
+  if (automatic) return;
   f.view.user_moved = true;
   f.view.last_move = f.region.now;
 }
@@ -694,8 +901,17 @@ void normal_to(Frame3d& f) {
   const auto is_normal = [](const nav::ViewRequest& r) {
     return std::holds_alternative<nav::ViewRequest::NormalTo>(r.value);
   };
-  if (std::none_of(f.requests.begin(), f.requests.end(), is_normal)) return;
-  std::erase_if(f.requests, is_normal);
+  if (std::none_of(f.requests.begin(), f.requests.end(), is_normal) && !f.normal_asked) return;
+  f.automatic.resize(f.requests.size(), 0);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < f.requests.size(); ++i) {
+    if (is_normal(f.requests[i])) continue;
+    f.requests[kept] = f.requests[i];
+    f.automatic[kept] = f.automatic[i];
+    ++kept;
+  }
+  f.requests.resize(kept);
+  f.automatic.resize(kept);
   const auto found = normal_of_pick(f);
   if (!found) {
     f.app.queue_action(state::action::Toast{std::string(NORMAL_TO_REFUSAL)});
@@ -709,7 +925,8 @@ void normal_to(Frame3d& f) {
   const nav::AzEl a = facing(n);
   to.azimuth = a.azimuth;
   to.elevation = a.elevation;
-  fly_to(f, to, true);
+  fly_to(f, to, true, false);
+  note_moved(f);
 }
 
 constexpr renderer::TypeStyle MENU_TEXT{13.0f, 16.0f, 400, 0};
@@ -779,22 +996,57 @@ void canvas_menu(Frame3d& f) {
 }
 
 // 19. Furniture, the canvas menu and the start page.
-void furniture(Frame3d& f) { canvas_menu(f); }
-
-// 20. The lost view: asks to look again once the camera has rested.
-void lost_view(Frame3d& f) {
-  if (!f.view.user_moved || f.view.flight) return;
-  if (f.region.now - f.view.last_move < LOST_VIEW_WAIT) f.region.repaint = true;
+void furniture_step(Frame3d& f) {
+  if (const auto t = furniture::mode_frame(f.region, f.rect, f.app)) f.tip = t;
+  canvas_menu(f);
 }
+
+// Whether the content box projects wholly outside the canvas.
+bool content_lost(const Frame3d& f) {
+  const layout::Rect r = projected(f.camera, f.w, f.h, f.content);
+  return r.x1 < 0.0f || r.x0 > f.w || r.y1 < 0.0f || r.y0 > f.h;
+}
+
+// 20. The lost view: once the camera has rested, a model wholly out of view offers the way back.
+void lost_view(Frame3d& f) {
+  f.view.lost_shown = false;
+  if (!f.view.user_moved || f.view.flight) return;
+  if (f.region.now - f.view.last_move < LOST_VIEW_WAIT) {
+    f.region.repaint = true;
+    return;
+  }
+  if (!(f.diagonal > 0.0f) || !content_lost(f)) return;
+  f.view.lost_shown = true;
+  CanvasInput& in = f.region.input;
+  const bool hovered = in.hovered;
+  in.hovered = f.hovered;
+  if (const auto r = furniture::lost_pill(f.region, f.rect, f.region.palette)) f.requests.push_back(*r);
+  in.hovered = hovered;
+}
+
+// Equal cameras for the history: the same projection, each number within 0.001 of the larger size or 1.
+bool same_view(const nav::Camera& a, const nav::Camera& b) {
+  const auto near = [](float x, float y) {
+    return std::abs(x - y) <= 0.001f * std::max({std::abs(x), std::abs(y), 1.0f});
+  };
+  return a.orthographic == b.orthographic && near(a.target.x, b.target.x) && near(a.target.y, b.target.y) &&
+         near(a.target.z, b.target.z) && near(a.azimuth, b.azimuth) && near(a.elevation, b.elevation) &&
+         near(a.height, b.height);
+}
+
+constexpr std::array<std::string_view, 7> VIEW_NAMES = {"Front", "Back", "Left", "Right", "Top", "Bottom", "Isometric"};
 
 // 21. The requests, in order: a zoom at once, the other kinds as flights; then the flight's frame.
 void apply_requests(Frame3d& f) {
-  for (const nav::ViewRequest& r : f.requests) {
+  f.automatic.resize(f.requests.size(), 0);
+  for (std::size_t i = 0; i < f.requests.size(); ++i) {
+    const nav::ViewRequest& r = f.requests[i];
     // Fits look from the angles the view is heading to.
     const nav::Camera& heading = f.view.flight ? f.view.flight->to : f.camera;
     const float az = heading.azimuth, el = heading.elevation;
     std::optional<nav::Camera> to;
     bool remember = true;
+    std::optional<std::string> hint;
     std::visit(
         [&](const auto& k) {
           using K = std::decay_t<decltype(k)>;
@@ -820,8 +1072,12 @@ void apply_requests(Frame3d& f) {
             to = nav::Camera::framed(f.camera, k.box, f.w, f.h, reserved_of(f.free), k.azimuth, k.elevation, 1.0f);
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Home>) {
             to = fitted(f, f.camera, nav::HOME_AZIMUTH, nav::HOME_ELEVATION);
+            hint = "Home view \u00b7 \u21e70";
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Standard>) {
-            if (const auto a = standard_view(k.view)) to = fitted(f, f.camera, a->azimuth, a->elevation);
+            if (const auto a = standard_view(k.view)) {
+              to = fitted(f, f.camera, a->azimuth, a->elevation);
+              hint = std::string(VIEW_NAMES[k.view]) + " view \u00b7 \u21e7" + std::to_string(k.view + 1);
+            }
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Look>) {
             to = fitted(f, f.camera, k.azimuth, k.elevation);
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Turn>) {
@@ -835,16 +1091,23 @@ void apply_requests(Frame3d& f) {
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Projection>) {
             to = f.camera;
             to->orthographic = !to->orthographic;
+            hint = std::string(to->orthographic ? "Orthographic" : "Perspective") + " \u00b7 \u21e79";
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Previous>) {
             remember = false;
-            if (!f.view.history.empty()) {
+            // Copies of the camera as it is now are no view to go back to.
+            while (!f.view.history.empty() && same_view(f.view.history.back(), f.camera)) f.view.history.pop_back();
+            if (f.view.history.empty()) {
+              f.app.queue_action(state::action::FlashPrompt{std::string(NO_VIEW_BEFORE)});
+            } else {
               to = f.view.history.back();
               f.view.history.pop_back();
+              hint = "Previous view \u00b7 \u21e78";
             }
           }
         },
         r.value);
-    if (to) fly_to(f, *to, remember);
+    if (to) fly_to(f, *to, remember, f.automatic[i] != 0);
+    if (hint && !f.doc.armed) f.app.queue_action(state::action::FlashPrompt{std::move(*hint)});
   }
   if (f.view.flight) {
     const nav::Flight::Sample at = f.view.flight->sample(f.region.now);
@@ -857,8 +1120,12 @@ void apply_requests(Frame3d& f) {
   }
 }
 
-// 22. The flight's repaint, and the camera back into the tab.
+// 22. The tip of the control under the pointer, the flight's repaint, and the camera back into the tab.
 void write_back(Frame3d& f) {
+  if (f.tip && f.region.input.pointer) {
+    const auto& p = *f.region.input.pointer;
+    furniture::tip(f.region.painter, f.region.palette, {p[0], p[1]}, *f.tip, f.region.window.value_or(f.rect));
+  }
   if (f.view.flight) f.region.repaint = true;
   f.camera.request.reset();
   f.doc.camera = f.camera;
@@ -929,13 +1196,13 @@ Learning learning(const Region& region) { return region.memory.learning; }
 void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, ViewState& view) {
   state::document::Document* doc = app.front_doc();
   if (doc == nullptr || !(rect.width() > 0.0f) || !(rect.height() > 0.0f)) return;
-  Frame3d f{region, rect,  app, view, *doc, doc->camera, rect.width(), rect.height(), false, 0, {}, 0.0f, {}, {}, {},
-            nullptr, {},  false};
+  Frame3d f{region, rect,  app,   view,  *doc,  doc->camera,          rect.width(), rect.height(), false, 0, {}, 0.0f, {},
+            {},     {},    {},    nullptr, {}, false, region.input.hovered, false,        std::nullopt,  {},    {}, 0, {}};
   f.sketching = doc->mode == state::document::kSketchMode;
-  // The open menu lies over the canvas: the pointer over it is not the canvas's.
+  // The open menu, the cube, the view row and the lost pill lie over the canvas: the pointer over them is not
+  // the canvas's.
   const bool was_hovered = region.input.hovered;
-  if (view.menu && view.menu->shown && region.input.pointer && inside(*view.menu->shown, *region.input.pointer))
-    region.input.hovered = false;
+  if (region.input.pointer && over_furniture(f, *region.input.pointer)) region.input.hovered = false;
   canvas_widget(f);
   scenes_of_frame(f);
   visible_planes(f);
@@ -954,7 +1221,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   overlays(f);
   cube_and_row(f);
   normal_to(f);
-  furniture(f);
+  furniture_step(f);
   lost_view(f);
   apply_requests(f);
   write_back(f);

@@ -50,7 +50,8 @@ struct CanvasRig {
   bool frame(const layout::Rect& rect, float dt = 1.0f / 60) {
     now += dt;
     app.now = now;
-    Region region{painter, input, keys, memory, renderer::palette_of(false), now, dt, gpu, std::nullopt, false, {}, {}, {}, {}};
+    Region region{painter,      input, keys, memory, renderer::palette_of(false), now, dt, gpu, std::nullopt, false, {}, {}, {},
+                  {},           nullptr, std::nullopt};
     region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
     region.point_pick = point_pick;
     show(region, rect, app);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "ombric_core/picture.hpp"
@@ -22,19 +23,25 @@ namespace tarnel_fe::viewport::painter_testing {
 class RecordingPainter final : public renderer::Painter {
  public:
   std::vector<layout::Rect> fills;
+  std::vector<layout::Rect> stroked;
+  std::vector<std::string> texts;
   std::size_t strokes = 0;
   std::size_t outlines = 0;
+  std::size_t mesh_vertices = 0;
   float ppp = 1;
   float pixels_per_point() const override { return ppp; }
-  void mesh(const renderer::Mesh&) override {}
+  void mesh(const renderer::Mesh& m) override { mesh_vertices += m.vertices.size(); }
   renderer::V2 text_size(std::string_view t, const renderer::TypeStyle&) override {
     return {7.0f * float(t.size()), 16};
   }
-  void text(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
+  void text(float, float, std::string_view t, const renderer::TypeStyle&, renderer::Rgba8) override {
+    texts.emplace_back(t);
+  }
   void text_up(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
   renderer::FontMetrics metrics(const renderer::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
   void fill_rect(const layout::Rect& r, float, renderer::Rgba8) override { fills.push_back(r); }
-  void stroke_rect(const layout::Rect&, float, float, renderer::Rgba8) override {
+  void stroke_rect(const layout::Rect& r, float, float, renderer::Rgba8) override {
+    stroked.push_back(r);
     ++strokes;
     ++outlines;
   }

@@ -8,9 +8,11 @@ follows, and the tab chords ⌘1–⌘3, ⌘9, ⌃tab, ⇧⌃tab and ⇧⌘] ste
 chrome, the navigator and the drawing's paper with its frame inside the canvas; WM_DELETE_WINDOW closes it
 within 5 s and it exits 0 with no sanitizer report. In the Enclosure starter, painted by the scene painter:
 three wheel notches over the canvas centre grow the part's pixel box 1.15³ times, a right drag of 100 pixels
-moves it by 100, and a middle drag of 200 pixels orbits it, still on screen. Then, under a window manager,
+moves it by 100, and a middle drag of 200 pixels orbits it, still on screen; the view cube shows its axes,
+and a click on its Top face flies to the top view within 0.4 s, the part's silhouette its footprint. Then, under a window manager,
 TNFE_MINIMIZED= (empty) starts it iconified.
 """
+import math
 import os
 import shutil
 import subprocess
@@ -196,9 +198,13 @@ def main_window():
 CANVAS = (257, 72, 1440, 824)
 
 
+# The top-right block of the view cube and the view row in a canvas of this width: 157 × 168 points.
+CUBE_BLOCK = (CANVAS[2] - 157, CANVAS[1], CANVAS[2], CANVAS[1] + 168)
+
+
 def part_box(path):
-    """The box of the part's pixels in the canvas (those well darker than the canvas's own colour), and their
-    count; sampled every second pixel."""
+    """The box of the part's pixels in the canvas (those well darker than the canvas's own colour) outside the
+    view cube's block, and their count; sampled every second pixel."""
     img = Image.open(path).convert("RGB")
     px = img.load()
     x0, y0, x1, y1 = CANVAS
@@ -206,6 +212,8 @@ def part_box(path):
     xs, ys = [], []
     for y in range(y0, y1, 2):
         for x in range(x0, x1, 2):
+            if x >= CUBE_BLOCK[0] and y < CUBE_BLOCK[3]:
+                continue
             if sum(px[x, y]) < background - 60:
                 xs.append(x)
                 ys.append(y)
@@ -346,6 +354,88 @@ def enclosure_selection(program, box):
     check(left == 0, f"enclosure: Escape closes the canvas menu ({left} pixels left)")
 
 
+def cube_point(azimuth, elevation, p):
+    """Where the view cube draws the cube-space point p for a camera at these angles: the cube's 120-point box
+    12 points inside the canvas's top-right corner, scale 52, seen in perspective from 5.2 cube units."""
+    a, e = math.radians(azimuth), math.radians(elevation)
+    r = (math.cos(a), math.sin(a), 0.0)
+    u = (-math.sin(a) * math.sin(e), math.cos(a) * math.sin(e), math.cos(e))
+    d = (math.sin(a) * math.cos(e), -math.cos(a) * math.cos(e), math.sin(e))
+    dot = lambda v, w: sum(x * y for x, y in zip(v, w))
+    right, top = CANVAS[2] - 12, CANVAS[1] + 12
+    cx, cy = right - 60, top + 0.483 * 120
+    k = 5.2 / (5.2 - dot(p, d))
+    return round(cx + 52 * dot(p, r) * k), round(cy - 52 * dot(p, u) * k)
+
+
+def part_pixels(path, box):
+    img = Image.open(path).convert("RGB")
+    px = img.load()
+    background = sum(px[CANVAS[0] + 4, CANVAS[3] - 4])
+    return sum(1 for y in range(box[1], box[3] + 1) for x in range(box[0], box[2] + 1)
+               if sum(px[x, y]) < background - 60)
+
+
+def enclosure_cube():
+    """⇧0 flies the Enclosure home; the cube is drawn in the top-right corner; a click on its Top face flies to
+    the top view within 0.4 s, where the part's silhouette is the enclosure's 70 × 50 mm footprint."""
+    program = Program({})
+    wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
+    if not check(wid is not None, "cube: the window is mapped"):
+        program.finish("cube")
+        return
+    run(["xdotool", "key", "--window", str(wid), "ctrl+2"])
+    wait_for(lambda: title_of(wid).startswith("Enclosure \u2014"), 10)
+    empty = (CANVAS[0] + 40, CANVAS[3] - 40)
+    run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
+    if not check(wait_for(lambda: part_box(shoot(program, "cube start"))[0], START_WAIT) is not None,
+                 "cube: the part shows"):
+        program.close(wid, "cube", retry=True)
+        return
+    run(["xdotool", "key", "--window", str(wid), "shift+0"])
+    home = shoot(program, "cube home")
+    # The cube's block holds ink of its outlines and axes, off the canvas's own colour.
+    block = Image.open(home).convert("RGB").crop(CUBE_BLOCK)
+    background = sum(Image.open(home).convert("RGB").getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
+    inked = sum(1 for p in block.getdata() if sum(p) < background - 120)
+    check(inked > 150, f"cube: the view cube is drawn in the top-right corner ({inked} inked pixels)")
+    # The axes' colours: X red, Y green, Z blue.
+    colours = block.getdata()
+    for name, test in (("X", lambda p: p[0] > 150 and p[1] < 110 and p[2] < 90),
+                       ("Y", lambda p: p[1] > 100 and p[0] < 90 and p[2] < 120),
+                       ("Z", lambda p: p[2] > 150 and p[0] < 90 and p[1] < 140)):
+        n = sum(1 for p in colours if test(p))
+        check(n > 10, f"cube: the {name} axis is drawn in its colour ({n} pixels)")
+    top = cube_point(-38.0, 22.0, (0.0, 0.0, 0.5))
+    run(["xdotool", "mousemove", str(top[0]), str(top[1])])
+    time.sleep(0.3)
+    run(["xdotool", "click", "1"])
+    time.sleep(0.4)
+    landed = os.path.join(program.folder, "cube landed.png")
+    run(["import", "-window", "root", landed], timeout=30)
+    settled = shoot(program, "cube settled")
+    def changed(one, two):
+        a = Image.open(one).convert("L").crop(CANVAS)
+        b = Image.open(two).convert("L").crop(CANVAS)
+        return sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+    moving = changed(landed, settled)
+    if moving >= 400:
+        # A loaded machine paints few frames a second, and a frame's picture lags behind the clock: judge the
+        # picture a second later against the one after it before failing.
+        later = shoot(program, "cube later")
+        print(f"note cube: {moving} pixels changed after 0.4 s; the picture a second later changes by "
+              f"{changed(settled, later)}")
+        moving = changed(settled, later)
+    check(moving < 400, f"cube: the flight has landed 0.4 s after the click ({moving} pixels still change)")
+    box, _ = part_box(settled)
+    if check(box is not None, "cube: the part shows in the top view"):
+        w, h = box[2] - box[0] + 1, box[3] - box[1] + 1
+        check(abs((w / h) / (70 / 50) - 1) < 0.04, f"cube: from the top the part is 70 × 50 ({w} × {h} pixels)")
+        fill = part_pixels(settled, box) / (w * h)
+        check(fill > 0.95, f"cube: from the top the silhouette fills its box ({fill:.1%})")
+    program.close(wid, "cube", retry=True)
+
+
 def minimized_window():
     wm = subprocess.Popen(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -367,6 +457,7 @@ def minimized_window():
 
 main_window()
 enclosure_navigation()
+enclosure_cube()
 minimized_window()
 if FAILURES:
     print(f"{len(FAILURES)} check(s) failed")

@@ -16,6 +16,8 @@
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/viewport/clicks.hpp"
+#include "tarnel_fe/viewport/cube.hpp"
+#include "tarnel_fe/viewport/furniture.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/pointer.hpp"
@@ -24,6 +26,9 @@
 
 namespace tarnel_fe::state {
 class AppState;
+}
+namespace tarnel_fe::keys {
+struct Gui;
 }
 namespace ombric_core::scene {
 struct Scene;
@@ -98,6 +103,23 @@ struct ViewState {
   // View memory.
   std::optional<nav::Flight> flight;
   std::vector<nav::Camera> history;
+  // The view cube's memory and the view row's Display style menu.
+  cube::CubeState cube;
+  furniture::DisplayMenu display;
+  // The lost pill showed last frame.
+  bool lost_shown = false;
+  // The tab was in sketch mode last frame, with the camera from before it.
+  bool was_sketching = false;
+  std::optional<nav::Camera> before_sketch;
+  bool moved_in_sketch = false;
+  // The camera from before a preview grew out of view, with the generation it belongs to; the preview seen
+  // last frame and the number of datum planes.
+  std::optional<nav::Camera> before_preview;
+  std::uint64_t preview_generation = 0;
+  std::shared_ptr<const void> last_preview;
+  std::size_t datum_count = 0;
+  // The design's shown bounds were valid last frame.
+  bool bounds_valid = false;
   // A click waiting for its pick, and the open canvas menu.
   std::optional<PendingPress> pending;
   std::optional<menu::Open> menu;
@@ -172,6 +194,10 @@ struct Region {
   // The key router's Escape: already taken this frame; claimed for the next (the open menu's).
   std::function<bool()> esc_taken;
   std::function<void()> claim_esc;
+  // The key router's memory, for the lit rows of the canvas's menus; none in tests without one.
+  keys::Gui* gui = nullptr;
+  // The window's content rectangle, which the canvas's menus stay inside; unset, the canvas's own.
+  std::optional<layout::Rect> window;
 };
 
 namespace start {

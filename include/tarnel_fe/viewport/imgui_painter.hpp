@@ -29,6 +29,8 @@ class ImGuiPainter final : public Painter {
   void polyline(std::span<const V2> points, bool closed, float width, Rgba8 colour) override;
   void convex(std::span<const V2> points, Rgba8 colour) override;
   void icon(std::string_view name, const layout::Rect& rect, Rgba8 colour, Rgba8 background) override;
+  void text_mapped(std::string_view text, const TypeStyle& style, Rgba8 colour,
+                   const std::function<V2(V2)>& map) override;
 
  private:
   ImDrawList& list_;

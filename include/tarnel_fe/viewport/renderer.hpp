@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,20 @@ struct Palette {
   // The drawing sheet: paper and its ink, the fill of a selected view, the zoom pill and a hovered chip; the
   // window's dividers.
   Colour paper, paper_ink, view_fill, pill, chip_hover, divider;
+  // The canvas furniture: faint ink, pop-up and field fills, quiet edges, the mode frame's line, the hover
+  // wash and the accent fill.
+  Colour ink_faint, popup_fill, field_tint, quiet_edge, frame_line, hover_wash, accent_fill;
+  // The view cube's colours, premultiplied as the theme writes them.
+  struct CubeColours {
+    Rgba8 body, face_base, face_shade, face_label, hover, snap, outline, light_on_colour;
+  } cube;
+  // One layer of a shadow list: offset, blur, spread and premultiplied colour.
+  struct ShadowLayer {
+    float dx = 0, dy = 0, blur = 0, spread = 0;
+    Rgba8 colour;
+  };
+  // The view cube's shadow (elevation level 2).
+  std::vector<ShadowLayer> cube_shadow;
   // (face, edge) for part kinds 1 to 5, then any other kind.
   std::array<std::pair<Colour, Colour>, 6> feature_colours;
 };
@@ -119,6 +134,10 @@ class Painter {
   virtual void convex(std::span<const V2> points, Rgba8 colour) = 0;
   // A named icon tinted with the colour, the second colour behind cut-outs.
   virtual void icon(std::string_view name, const layout::Rect& rect, Rgba8 colour, Rgba8 background) = 0;
+  // The text's glyph quads with every corner moved by `map`, from coordinates relative to the centre of the
+  // text laid out on one line. Here: the text unwarped, centred on where the centre maps to.
+  virtual void text_mapped(std::string_view text, const TypeStyle& style, Rgba8 colour,
+                           const std::function<V2(V2)>& map);
 };
 
 // One set of things to light up.
@@ -151,6 +170,9 @@ struct Marks {
 // model was asked is counted for tests.
 std::vector<std::size_t> moved_by_cached(const model::Model& model, std::string_view name);
 std::uint64_t moved_by_computations();
+
+// The polyline in dashes of `on` points with gaps of `off`, the pattern running on across its corners.
+void dashed(Painter& painter, std::span<const V2> points, float on, float off, float width, Rgba8 colour);
 
 // Appends one feathered line: a solid core that fades to nothing over `feather` on each side.
 void line(Mesh& mesh, Rgba8 colour, bool round_caps, V2 from, V2 to, float width, float feather);

@@ -121,4 +121,32 @@ void ImGuiPainter::icon(std::string_view, const layout::Rect& r, Rgba8 colour, R
   list_.AddRect({r.x0, r.y0}, {r.x1, r.y1}, imgui_colour(colour), 2.0f, 0, 1.0f);
 }
 
+void ImGuiPainter::text_mapped(std::string_view text, const TypeStyle& style, Rgba8 colour,
+                               const std::function<V2(V2)>& map) {
+  if (text.empty() || !(font_.FontSize > 0.0f)) return;
+  const float k = style.size / font_.FontSize;
+  const V2 size = text_size(text, style);
+  const ImU32 col = imgui_colour(colour);
+  // Glyph corners relative to the top-left of the line, then to its centre.
+  const float ox = -size[0] / 2, oy = -size[1] / 2;
+  float x = 0.0f;
+  const char* s = text.data();
+  const char* end = text.data() + text.size();
+  while (s < end) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, s, end);
+    if (n <= 0) break;
+    s += n;
+    const ImFontGlyph* g = font_.FindGlyph(static_cast<ImWchar>(c));
+    if (g == nullptr) continue;
+    if (g->Visible) {
+      const auto at = [&](float gx, float gy) { return im(map(V2{ox + x + gx * k, oy + gy * k})); };
+      list_.PrimReserve(6, 4);
+      list_.PrimQuadUV(at(g->X0, g->Y0), at(g->X1, g->Y0), at(g->X1, g->Y1), at(g->X0, g->Y1), {g->U0, g->V0},
+                       {g->U1, g->V0}, {g->U1, g->V1}, {g->U0, g->V1}, col);
+    }
+    x += g->AdvanceX * k;
+  }
+}
+
 }  // namespace tarnel_fe::viewport::renderer

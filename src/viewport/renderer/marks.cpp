@@ -62,6 +62,26 @@ constexpr PaletteRow PALETTE_ROWS[] = {
     {&Palette::pill, hex(0xF0F0F0, 240), hex(0x28282D, 240), 11},
     {&Palette::chip_hover, hex(0xE4E4E9), hex(0x303036), 5},
     {&Palette::divider, hex(0xE1E1E6), hex(0x2E2E34), 7},
+    {&Palette::ink_faint, hex(0xA3A3AC), hex(0x5E5E66), 19},
+    {&Palette::popup_fill, hex(0xFFFFFF), hex(0x2B2B30), 0},
+    {&Palette::field_tint, hex(0xE4E4E9), hex(0x303036), 5},
+    {&Palette::quiet_edge, hex(0xE1E1E6), hex(0x2E2E34), 7},
+    {&Palette::frame_line, hex(0x5C5C66), hex(0xA8A8B2), 0},
+    {&Palette::hover_wash, hex(0x242424, 14), hex(0xF1F1F1, 18), 0},
+    {&Palette::accent_fill, hex(0x1660D6), hex(0x2A62D4), 0},
+};
+
+constexpr Rgba8 pm(std::uint32_t rgba) {
+  return {static_cast<std::uint8_t>(rgba >> 24), static_cast<std::uint8_t>(rgba >> 16),
+          static_cast<std::uint8_t>(rgba >> 8), static_cast<std::uint8_t>(rgba)};
+}
+
+// The view cube's colours, light then dark, premultiplied.
+constexpr Palette::CubeColours CUBE_COLOURS[2] = {
+    {pm(0xf3f4f6ff), pm(0xebebebeb), pm(0xe2e5e9ff), pm(0x5c5c66ff), pm(0x05152f38), pm(0x020a161a), pm(0x737d8aff),
+     pm(0xebebebeb)},
+    {pm(0x1e2126ff), pm(0x282b31eb), pm(0x1e2126ff), pm(0xa8a8b2ff), pm(0x1a2a4747), pm(0x0d152424), pm(0x9aa4b3ff),
+     pm(0x23272ceb)},
 };
 
 // Slots 58 to 69.
@@ -74,6 +94,8 @@ Palette make_palette(bool dark) {
   Palette p{};
   for (const auto& row : PALETTE_ROWS) p.*row.entry = dark ? row.dark : row.light;
   for (std::size_t i = 0; i < 6; ++i) p.feature_colours[i] = FEATURE_COLOURS[i];
+  p.cube = CUBE_COLOURS[dark ? 1 : 0];
+  p.cube_shadow = {Palette::ShadowLayer{0, 2, 6, 0, Rgba8{0, 0, 0, static_cast<std::uint8_t>(dark ? 0x73 : 0x2e)}}};
   return p;
 }
 
@@ -94,6 +116,38 @@ void stroke(Painter& painter, V2 a, V2 b, float width, Colour c) {
 Rgba8 premultiplied(Colour c) {
   const auto m = [a = c.a](std::uint8_t v) { return static_cast<std::uint8_t>((v * a + 127) / 255); };
   return {m(c.r), m(c.g), m(c.b), c.a};
+}
+
+void dashed(Painter& painter, std::span<const V2> pts, float on, float off, float width, Rgba8 colour) {
+  // Every dash a feathered line of one mesh, handed over once.
+  thread_local Mesh dashes;
+  dashes.clear();
+  dashes.begin_piece();
+  const float feather = 1.0f / std::max(painter.pixels_per_point(), MARK_EPS);
+  float phase = 0.0f;  // distance into the current on-off period
+  for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+    const V2 a = pts[k], b = pts[k + 1];
+    const float l = std::hypot(b[0] - a[0], b[1] - a[1]);
+    if (!(l > 0.0f)) continue;
+    const V2 u{(b[0] - a[0]) / l, (b[1] - a[1]) / l};
+    for (float at = 0.0f; at < l;) {
+      const float in = std::fmod(phase, on + off);
+      const float step = std::min(in < on ? on - in : on + off - in, l - at);
+      if (in < on)
+        line(dashes, colour, false, V2{a[0] + u[0] * at, a[1] + u[1] * at},
+             V2{a[0] + u[0] * (at + step), a[1] + u[1] * (at + step)}, width, feather);
+      at += step;
+      phase += step;
+    }
+  }
+  if (!dashes.vertices.empty()) painter.mesh(dashes);
+}
+
+void Painter::text_mapped(std::string_view text, const TypeStyle& style, Rgba8 colour,
+                          const std::function<V2(V2)>& map) {
+  const V2 size = text_size(text, style);
+  const V2 at = map(V2{0, 0});
+  this->text(at[0] - size[0] / 2, at[1] - size[1] / 2, text, style, colour);
 }
 
 const Palette& palette_of(bool dark) {
