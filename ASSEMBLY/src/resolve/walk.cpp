@@ -9,6 +9,7 @@
 #include "cadkernel/ops/freeform/section.hpp"
 #include "ombric_assembly/files.hpp"
 #include "ombric_assembly/resolve.hpp"
+#include "steps.hpp"
 
 namespace ombric_assembly::resolve {
 
@@ -101,7 +102,7 @@ void Library::walk(const Assembly& assembly, const Scope& scope, std::vector<std
     if (instance.suppressed) continue;
     visit(instance, Path{instance.id}, state.envelopes.contains(instance.id) ? envelope : plain, stack, resolved);
   }
-  // Component patterns and assembly cuts of the level follow here.
+  expand_patterns(*this, state, plain, envelope, stack, resolved);
 }
 
 void Library::visit(const model::Instance& instance, const Path& local, const Scope& scope,
