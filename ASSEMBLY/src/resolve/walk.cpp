@@ -103,6 +103,7 @@ void Library::walk(const Assembly& assembly, const Scope& scope, std::vector<std
     visit(instance, Path{instance.id}, state.envelopes.contains(instance.id) ? envelope : plain, stack, resolved);
   }
   expand_patterns(*this, state, plain, envelope, stack, resolved);
+  apply_cuts(*this, state, plain, resolved);
 }
 
 void Library::visit(const model::Instance& instance, const Path& local, const Scope& scope,
