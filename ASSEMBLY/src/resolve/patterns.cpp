@@ -119,17 +119,36 @@ std::span<const cadkernel::topo::Solid> last_bodies(const Part& part) {
   return *part.results.back().bodies;
 }
 
+// The driving part and its feature `feature`; none while keys are only collected.
+struct DrivingFeature {
+  Driving drive;
+  const ombric_part::feature::Feature* feature = nullptr;
+};
+
+std::expected<std::optional<DrivingFeature>, std::string> driving_feature(Library& library,
+                                                                          const assembly::State& state,
+                                                                          const Scope& scope, std::uint64_t pattern,
+                                                                          std::uint64_t instance,
+                                                                          std::uint64_t feature) {
+  auto drive = driving(library, state, scope, pattern, instance);
+  if (!drive) return std::unexpected(std::move(drive.error()));
+  if (!*drive) return std::optional<DrivingFeature>{};
+  const auto& features = (*drive)->part->state.features;
+  const auto at = std::ranges::find(features, feature, &ombric_part::feature::Feature::id);
+  if (at == features.end())
+    return std::unexpected(fmt::format("pattern {}: no feature {} in {}", pattern, feature, (*drive)->file));
+  return DrivingFeature{std::move(**drive), &*at};
+}
+
 Copies feature_copies(Library& library, const assembly::State& state, const Scope& scope,
                       const model::ComponentPattern& pattern, const model::PatternKind::Feature& kind,
                       std::vector<std::uint64_t>& skips) {
-  auto drive = driving(library, state, scope, pattern.id, kind.instance);
-  if (!drive) return std::unexpected(std::move(drive.error()));
-  if (!*drive) return std::vector<PatternCopy>{};
-  const Part& part = *(*drive)->part;
-  const auto& features = part.state.features;
-  const auto at = std::ranges::find(features, kind.feature, &ombric_part::feature::Feature::id);
-  if (at == features.end())
-    return std::unexpected(fmt::format("pattern {}: no feature {} in {}", pattern.id, kind.feature, (*drive)->file));
+  auto found = driving_feature(library, state, scope, pattern.id, kind.instance, kind.feature);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!*found) return std::vector<PatternCopy>{};
+  const Driving* drive = &(*found)->drive;
+  const Part& part = *drive->part;
+  const auto* at = (*found)->feature;
   const auto key = at->kind.key();
   const auto* feature = at->kind.as<ombric_part::feature::FeatureKind::Pattern>();
   if (feature == nullptr || (key != "pattern.linear" && key != "pattern.circular" && key != "pattern.mirror"))
@@ -149,20 +168,18 @@ Copies feature_copies(Library& library, const assembly::State& state, const Scop
     if (!plane) return std::unexpected(fmt::format("pattern {}: {}", pattern.id, plane.error()));
     made = mirror_copy(pattern.id, plane->o, plane->z);
   }
-  if (made) carried(*made, (*drive)->d);
+  if (made) carried(*made, drive->d);
   return made;
 }
 
 Copies sketch_copies(Library& library, const assembly::State& state, const Scope& scope,
                      const model::ComponentPattern& pattern, const model::PatternKind::Sketch& kind) {
-  auto drive = driving(library, state, scope, pattern.id, kind.instance);
-  if (!drive) return std::unexpected(std::move(drive.error()));
-  if (!*drive) return std::vector<PatternCopy>{};
-  const Part& part = *(*drive)->part;
-  const auto& features = part.state.features;
-  const auto at = std::ranges::find(features, kind.feature, &ombric_part::feature::Feature::id);
-  if (at == features.end())
-    return std::unexpected(fmt::format("pattern {}: no feature {} in {}", pattern.id, kind.feature, (*drive)->file));
+  auto found = driving_feature(library, state, scope, pattern.id, kind.instance, kind.feature);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!*found) return std::vector<PatternCopy>{};
+  const Driving* drive = &(*found)->drive;
+  const Part& part = *drive->part;
+  const auto* at = (*found)->feature;
   const auto* feature = at->kind.as<ombric_part::feature::FeatureKind::Sketch>();
   if (feature == nullptr || at->kind.key() != "sketch")
     return std::unexpected(fmt::format("pattern {}: feature {} is not a sketch", pattern.id, kind.feature));
@@ -187,7 +204,7 @@ Copies sketch_copies(Library& library, const assembly::State& state, const Scope
     const auto id = sketch.points.ids[i];
     if (!centres.contains(id) && used.contains(id)) continue;
     const auto p = sketch.points.values[i];
-    positions.push_back((*drive)->d.apply(plane->o + plane->x * p.x + plane->y * p.y));
+    positions.push_back(drive->d.apply(plane->o + plane->x * p.x + plane->y * p.y));
   }
   std::vector<PatternCopy> out;
   if (positions.empty()) return out;
