@@ -3,6 +3,8 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/generic.hpp"
+#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/repair.hpp"
 
 namespace tarnel_fe::state::command {
 
@@ -96,10 +98,7 @@ bool run_command_flow(AppState& state, const action::Action& a) {
       cancel(state);
       return true;
     case kind_index<DiscardCommand>:
-      if (!discard_command(state)) {
-        const auto& e = *state.seams.command_engine;
-        if (e.repair_cancel) e.repair_cancel(state);
-      }
+      if (!discard_command(state)) repair::repair_cancel(state);
       return true;
     case kind_index<DiscardSketch>:
       discard_sketch(state);
@@ -143,6 +142,32 @@ bool run_command_flow(AppState& state, const action::Action& a) {
       set_position(state, k.feature, k.hole, k.axis, k.value);
       return true;
     }
+    case kind_index<Repair>:
+      repair::repair(state);
+      return true;
+    case kind_index<RepairAll>:
+      if (repair::repairing(state) != nullptr) {
+        repair::repair_stage_all(state, flow_as<RepairAll>(a).feature);
+      } else {
+        design::repair_all(state, flow_as<RepairAll>(a).feature);
+      }
+      return true;
+    case kind_index<RepairUse>: {
+      const auto& k = flow_as<RepairUse>(a);
+      const repair::Key key{k.slot, k.item, k.face};
+      if (repair::repairing(state) != nullptr) {
+        repair::repair_stage_use(state, k.feature, key, k.index);
+      } else {
+        design::repair_use(state, k.feature, key, k.index);
+      }
+      return true;
+    }
+    case kind_index<RepairDone>:
+      repair::repair_done(state);
+      return true;
+    case kind_index<Inspect>:
+      inspect::open_inspect(state, flow_as<Inspect>(a).overlay);
+      return true;
     case kind_index<BoxSelect>:
       box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
       return true;
@@ -168,6 +193,8 @@ void install(Seams& seams, std::shared_ptr<const Engine> engine) {
   seams.command_engine = engine ? std::move(engine) : std::make_shared<const Engine>();
   seams.finish_first = [](const AppState& s) { return finish_first(s); };
   seams.refill_slots = [](AppState& s) { refill(s); };
+  repair::install(seams);
+  inspect::install(seams);
   seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
     return run_command_flow(s, a) || (before && before(s, a));
   };

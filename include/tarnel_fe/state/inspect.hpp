@@ -1,0 +1,138 @@
+// The overlays of a part tab (Repair, Print and Inspect): which one the bar shows, its slots' check marks,
+// why a slot is dimmed, pressing a slot, Esc, opening Inspect, and the findings cache that keeps the
+// analyses' results until the design changes. GUI thread only; the front tab always.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ombric_part/feature/refs.hpp"
+#include "tarnel_fe/state/doc_id.hpp"
+
+namespace ombric_core::selection::item {
+struct Item;
+}  // namespace ombric_core::selection::item
+
+namespace tarnel_fe::state {
+class AppState;
+struct Seams;
+}  // namespace tarnel_fe::state
+
+namespace tarnel_fe::state::inspect {
+
+// A tab's section: the plane it cuts by (a point and the normal as computed), how far it is moved along the
+// unit normal, and whether the other side is cut away.
+struct Section {
+  std::string label;
+  std::array<double, 3> origin{};
+  std::array<double, 3> normal{};
+  double offset = 0;
+  bool flipped = false;
+  friend bool operator==(const Section&, const Section&) = default;
+};
+
+// The Inspect state of a tab.
+struct Inspect {
+  // Degrees; none reads as 1°.
+  std::optional<double> draft_deg;
+  // The analyses turned on, each once, in the order they were.
+  std::vector<std::string> overlays;
+  // The section that showed when Inspect opened; Esc puts it back.
+  std::optional<Section> kept;
+  // The next viewport pick is the plane to cut by.
+  bool section_pick = false;
+  friend bool operator==(const Inspect&, const Inspect&) = default;
+};
+
+// The print check's flags of a tab.
+struct Print {
+  bool on = false;
+  bool overhangs = false;
+  bool down_face = false;
+  friend bool operator==(const Print&, const Print&) = default;
+};
+
+// The findings of the analyses for one (tab, landed result) pair.
+struct Found {
+  struct Key {
+    bool valid = false;
+    document::DocId doc;
+    std::uint64_t landed = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  Key key;
+  std::optional<std::vector<std::pair<std::string, std::vector<std::string>>>> entity_check;
+  std::optional<std::vector<std::string>> twins;
+};
+
+// The window's one findings cache, lent out to one borrower at a time.
+class FoundCell {
+ public:
+  class Borrow {
+   public:
+    explicit Borrow(FoundCell& cell);
+    ~Borrow();
+    Borrow(Borrow&& other) noexcept : cell_(other.cell_) { other.cell_ = nullptr; }
+    Borrow& operator=(Borrow&&) = delete;
+    Borrow(const Borrow&) = delete;
+    Borrow& operator=(const Borrow&) = delete;
+    Found& operator*() const { return cell_->value_; }
+    Found* operator->() const { return &cell_->value_; }
+
+   private:
+    FoundCell* cell_;
+  };
+  // A second borrow while one is out raises the internal-error exception.
+  Borrow borrow() { return Borrow(*this); }
+  bool lent() const { return lent_; }
+
+ private:
+  Found value_;
+  bool lent_ = false;
+};
+
+// ---- queries ----
+const Inspect* inspecting(const AppState& state);
+bool inspect_on(const AppState& state, std::string_view name);
+// "Repair", else "Print", else "Inspect"; none while a sketch is open or a command is armed.
+std::optional<std::string> overlay_mode(const AppState& state);
+bool overlay_on(const AppState& state, std::string_view name);
+std::optional<std::string> overlay_why(const AppState& state, std::string_view name);
+std::optional<std::string> overlay_blocked(const AppState& state);
+bool picking_down_face(const AppState& state);
+bool print_on(const AppState& state);
+// The selected bodies that are parts of the front design, in selection order (one selected twice counts
+// twice); empty without a design.
+std::vector<ombric_part::feature::BodyKey> picked_parts(const AppState& state);
+// "A", "A and B", "A, B and C"; the first `count` names.
+std::string listed(std::span<const std::string> names, std::size_t count);
+
+// ---- operations ----
+void open_inspect(AppState& state, std::optional<std::string> name);
+void overlay_slot(AppState& state, std::string_view name);
+// Done on the open overlay; false when none took it.
+bool overlay_done(AppState& state);
+// Esc on the overlays; false when none took it.
+bool overlay_cancel(AppState& state);
+// Stores the section on the front tab and says so; `picked` when it came from a pick.
+void cut_at(AppState& state, Section section, bool picked);
+// Cuts by standard plane 0 Front, 1 Top or 2 Right through the middle of what the tab shows.
+void cut_by(AppState& state, std::uint8_t plane);
+
+// ---- findings ----
+// The cache for the front design, emptied when its key changed.
+FoundCell::Borrow found(AppState& state);
+// Per part of the last build: its name and what is wrong with its body.
+std::vector<std::pair<std::string, std::vector<std::string>>> entity_check(AppState& state);
+
+// Hands the shell the overlay mode.
+void install(Seams& seams);
+
+}  // namespace tarnel_fe::state::inspect
