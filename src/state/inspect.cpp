@@ -11,7 +11,6 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/labs.hpp"
 #include "tarnel_fe/state/repair.hpp"
 
 namespace tarnel_fe::state::inspect {
@@ -116,7 +115,7 @@ std::optional<std::string> overlay_blocked(const AppState& state) {
   if (doc->armed || doc->mode == document::kSketchMode) return command::finish_first(state);
   if (doc->repairing) return std::string("Finish Repair first \u00b7 Done applies its choices, Cancel leaves");
   if (const auto why = state.not_a_design_of(doc->id)) {
-    if (labs::is_later(*why)) return std::string("Comes in a later build");
+    if (*why == "Comes in a later build") return *why;
     return std::string("Inspect reads a design \u00b7 this tab is a demo");
   }
   return std::nullopt;
