@@ -25,8 +25,10 @@ struct OverlayWindow {
   std::shared_ptr<DesignScript> rebuilds = std::make_shared<DesignScript>();
   state::AppState s;
 
+  // `kernel`: the part is built by the kernel rather than by the script.
   explicit OverlayWindow(ombric_part::part::Part part = ombric_part::part::Part::new_(),
-                         std::shared_ptr<state::command::Engine> engine = std::make_shared<state::command::Engine>()) {
+                         std::shared_ptr<state::command::Engine> engine = std::make_shared<state::command::Engine>(),
+                         bool kernel = false) {
     state::design::install(s.seams);
     state::command::install(s.seams, std::move(engine));
     auto builder = [](const model::Model&) { return model::Built{}; };
@@ -34,8 +36,10 @@ struct OverlayWindow {
         "Part", model::Model::new_(model::ModelKind::Design, {}, {}, builder)));
     const auto id = s.tabs.back().id;
     s.designs[id] = std::make_shared<engine::design::DesignDoc>(
-        engine::design::DesignDoc::unstarted(std::move(part), design_services(rebuilds)));
+        engine::design::DesignDoc::unstarted(std::move(part),
+                                             kernel ? engine::design::part_services() : design_services(rebuilds)));
     s.designs[id]->rebuild();
+    s.ui.start_card = false;
     settle();
   }
   ~OverlayWindow() { state::design::set_display_unit(0); }
