@@ -506,3 +506,24 @@ TEST(RepairRefresh, TheRowsAreTakenAgainOnceTheDesignLands) {
 }
 
 }  // namespace shell_repair_test
+
+namespace shell_repair_test {
+
+TEST(RepairVerbs, EditFeatureLeavesRepairForTheFeaturesEdit) {
+  RepairWindow r({{2, {lost_edge(0, "Top face", {})}}, {3, {lost_edge(1, "Side face", {"B"})}}});
+  r.w->run(ac::Repair{});
+  // Fillet 1 has no edit command: dimmed, nothing happens.
+  repair::repair_verb(r.w->s, "Edit feature");
+  ASSERT_TRUE(r.w->doc().repairing);
+  repair::repair_verb(r.w->s, "Next broken");
+  repair::stage(r.w->s, Choice::Skip, 0);
+  repair::focus(r.w->s, 1);
+  repair::repair_verb(r.w->s, "Edit feature");
+  EXPECT_FALSE(r.w->doc().repairing);
+  // Nothing was applied; the focused row's feature is open for editing.
+  EXPECT_EQ(r.edge_tags(3), (std::vector<std::uint64_t>{1, 2}));
+  ASSERT_TRUE(r.w->doc().armed);
+  EXPECT_EQ(r.w->doc().armed->feature, std::optional<std::uint64_t>(3));
+}
+
+}  // namespace shell_repair_test

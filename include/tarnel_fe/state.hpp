@@ -174,8 +174,8 @@ struct Seams {
   std::function<void(AppState&)> follow_units;
   // Adopts what the part-design workers delivered, then the assembly engines' results.
   std::function<void(AppState&)> poll_designs;
-  // The result stamp of the document's design engine when it is settled (no job running, no pending
-  // preview or change, not busy, built to its end); none without an engine or while it works.
+  // The revision and health generation of the document's design when it is settled and built to its end;
+  // none without an engine or while it works.
   std::function<std::optional<repair::Stamp>(const AppState&, DocId)> settled;
   // The design's broken references, feature by feature, with nothing staged.
   std::function<std::vector<repair::Broken>(const AppState&, DocId)> broken;
