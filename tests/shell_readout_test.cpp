@@ -73,6 +73,12 @@ model::Part square_facing(std::string name, std::array<float, 3> normal) {
   return p;
 }
 
+model::Param named_param(std::string name) {
+  model::Param p;
+  p.name = std::move(name);
+  return p;
+}
+
 // A window whose tab has no design: its own model with the rows, bodies and parameters, and a picked
 // phrase when one is given.
 struct ModelWindow {
@@ -150,7 +156,7 @@ TEST(PromptNothingArmed, PartModeWithoutADesignAsATable) {
     EXPECT_EQ(readout::prompt(w.s), c.prompt);
   }
   // A parameter of the model: its name and what the inspector says it drives.
-  ModelWindow w({}, {}, {model::Param{std::nullopt, "width"}});
+  ModelWindow w({}, {}, {named_param("width")});
   w.s.seams.drive_sentence = [](const AppState&, const std::string& name) -> std::optional<std::string> {
     return "drives the " + name + " of 2 parts";
   };
@@ -484,7 +490,7 @@ TEST(SelectionReadout, WhatIsSelectedAsATable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ModelWindow w(rows, {square_facing("Base", {0, 0, 1})}, {model::Param{std::nullopt, "width"}});
+    ModelWindow w(rows, {square_facing("Base", {0, 0, 1})}, {named_param("width")});
     if (!c.summary) w.s.seams.picked = nullptr;
     w.doc().selection = c.selection;
     EXPECT_EQ(readout::selection_readout(w.s), c.readout);

@@ -168,16 +168,34 @@ bool run_command_flow(AppState& state, const action::Action& a) {
     case kind_index<Inspect>:
       inspect::open_inspect(state, flow_as<Inspect>(a).overlay);
       return true;
+    case kind_index<Section>:
+      inspect::section_key(state);
+      return true;
+    case kind_index<CutBy>:
+      inspect::cut_by(state, flow_as<CutBy>(a).plane);
+      return true;
+    case kind_index<ArmSectionPick>:
+      inspect::arm_section_pick(state);
+      return true;
+    case kind_index<EditSection>:
+      inspect::edit_section(state);
+      return true;
+    case kind_index<SectionOff>:
+      inspect::section_off(state);
+      return true;
+    case kind_index<SectionOffset>:
+      inspect::section_offset(state, flow_as<SectionOffset>(a).value);
+      return true;
     case kind_index<BoxSelect>:
       box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
       return true;
     case kind_index<Select>:
     case kind_index<ToggleSelect>:
     case kind_index<AddSelect>: {
-      if (!takes_picks(state)) return false;
       const Item& item = holds_alternative<Select>(a)         ? flow_as<Select>(a).item
                          : holds_alternative<ToggleSelect>(a) ? flow_as<ToggleSelect>(a).item
                                                               : flow_as<AddSelect>(a).item;
+      if (!takes_picks(state)) return inspect::section_pick(state, item);
       // An added pick that is already held stays held.
       if (!(holds_alternative<AddSelect>(a) && holds(state, item))) pick_into_command(state, item);
       return true;

@@ -166,6 +166,12 @@ void cut_at(AppState& state, Section section, bool picked) {
   const std::string suffix = asking ? ", or pick a plane or face to cut by" : " \u00b7 Pick\u2026 cuts by a face";
   set_note(state, "Section at " + section.label + " \u00b7 type an Offset" + suffix + " \u00b7 R flips it \u00b7 \u23ce keeps it");
   doc->section = std::move(section);
+  // The pick stays armed only while the section is not from a pick.
+  if (doc->inspect && doc->inspect->section_pick != asking) {
+    Inspect open = *doc->inspect;
+    open.section_pick = asking;
+    keep(*doc, std::move(open));
+  }
 }
 
 void cut_by(AppState& state, std::uint8_t plane) {
@@ -362,6 +368,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> entity_check(AppSt
 
 void install(Seams& seams) {
   seams.overlay_mode = [](const AppState& s) { return overlay_mode(s); };
+  seams.section_key = [](AppState& s) { section_key(s); };
+  seams.cut_through = [](const AppState& s, const document::Item& item) { return cut_through(s, item); };
 }
 
 }  // namespace tarnel_fe::state::inspect

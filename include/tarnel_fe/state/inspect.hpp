@@ -24,6 +24,9 @@ namespace tarnel_fe::state {
 class AppState;
 struct Seams;
 }  // namespace tarnel_fe::state
+namespace tarnel_fe::engine::design {
+struct DesignDoc;
+}  // namespace tarnel_fe::engine::design
 
 namespace tarnel_fe::state::inspect {
 
@@ -126,13 +129,41 @@ void cut_at(AppState& state, Section section, bool picked);
 // Cuts by standard plane 0 Front, 1 Top or 2 Right through the middle of what the tab shows.
 void cut_by(AppState& state, std::uint8_t plane);
 
+// ---- sections ----
+// The Section key: the sketch's plane while sketching, else Inspect's Section; with a section, off.
+void section_key(AppState& state);
+// Cuts by the plane of the pick (needs a part design).
+void cut_by_pick(AppState& state, const ombric_core::selection::item::Item& item);
+void arm_section_pick(AppState& state);
+// Opens Inspect over the section to change it.
+void edit_section(AppState& state);
+void section_off(AppState& state);
+void section_offset(AppState& state, double offset);
+// While the section pick is armed: the pick gives a plane (it becomes the section), or it is an edge or a
+// vertex (refused).
+bool section_takes(const AppState& state, const ombric_core::selection::item::Item& item);
+bool section_refuses(const AppState& state, const ombric_core::selection::item::Item& item);
+// Both in one: true when the pick went to the section (cut by or refused) and not to the selection.
+bool section_pick(AppState& state, const ombric_core::selection::item::Item& item);
+// The standard plane the section is: 0 Front, 1 Top, 2 Right, 3 none.
+std::uint8_t cut_standard(const AppState& state);
+// The plane the viewport cuts by: unit normal s and d, removing every p with s·p + d > 0; zeros for a
+// normal that has no direction.
+std::optional<std::array<double, 4>> section_planes(const AppState& state);
+// The plane of a pick: a face's, a datum plane's or a standard plane's (origin, normal).
+std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> plane_at(
+    const engine::design::DesignDoc& design, const ombric_core::selection::item::Item& item);
+// `plane_at`, else through the axis of a picked cylindrical face, facing the viewer.
+std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> cut_through(
+    const AppState& state, const ombric_core::selection::item::Item& item);
+
 // ---- findings ----
 // The cache for the front design, emptied when its key changed.
 FoundCell::Borrow found(AppState& state);
 // Per part of the last build: its name and what is wrong with its body.
 std::vector<std::pair<std::string, std::vector<std::string>>> entity_check(AppState& state);
 
-// Hands the shell the overlay mode.
+// Hands the shell the overlay mode, the Section key and the plane a pick cuts through.
 void install(Seams& seams);
 
 }  // namespace tarnel_fe::state::inspect
