@@ -177,8 +177,68 @@ TEST(SectionCylinder, ThePlaneThroughTheAxisFacesTheViewerAndFallsBackAlongIt) {
     EXPECT_NEAR(n[0] * axis.z.x + n[1] * axis.z.y + n[2] * axis.z.z, 0, 1e-6);
     EXPECT_NEAR(std::hypot(n[0], n[1], n[2]), 1, 1e-6);
     // Facing the viewer unless the view runs along the axis.
-    if (elevation < 90) EXPECT_GT(-(n[0] * f.x + n[1] * f.y + n[2] * f.z), 0);
+    if (elevation < 90) {
+      EXPECT_GT(-(n[0] * f.x + n[1] * f.y + n[2] * f.z), 0);
+    }
   }
+}
+
+}  // namespace shell_section_test
+
+namespace shell_section_test {
+
+TEST(DraftAnalysis, AngleRangePullAndClassCountsOfABlock) {
+  BlockWindow b;
+  auto& s = b.w->s;
+  // Closed Inspect: no readout; an angle in range changes nothing.
+  EXPECT_EQ(inspect::draft(s), std::nullopt);
+  b.w->run(ac::Inspect{"Draft analysis"});
+  ASSERT_TRUE(b.w->doc().inspect);
+  // Nothing selected: straight up, 1°. The block's top drafts toward the pull, its bottom away, its four
+  // sides have no draft.
+  const auto readout = inspect::draft(s);
+  ASSERT_TRUE(readout);
+  EXPECT_EQ(readout->pull, "Up (+Z) \u00b7 pick a plane or flat face to pull square to it");
+  EXPECT_EQ(readout->degrees, 1);
+  using Counts = std::array<std::pair<std::uint8_t, std::size_t>, 4>;
+  EXPECT_EQ(readout->counts, (std::variant<Counts, std::string>(Counts{{{0, 1}, {1, 1}, {2, 4}, {3, 0}}})));
+  // Angles: 0 is taken, 90, -1 and NaN are refused and leave it.
+  struct DraftAngleCase {
+    double degrees;
+    bool taken;
+  };
+  for (const auto c : {DraftAngleCase{0, true}, DraftAngleCase{90, false}, DraftAngleCase{-1, false},
+                       DraftAngleCase{std::nan(""), false}, DraftAngleCase{45, true}}) {
+    SCOPED_TRACE(c.degrees);
+    const auto was = b.w->doc().inspect->draft_deg;
+    b.w->run(ac::DraftAngle{c.degrees});
+    if (c.taken) {
+      EXPECT_EQ(b.w->doc().inspect->draft_deg, std::optional<double>(c.degrees));
+    } else {
+      EXPECT_EQ(b.w->doc().inspect->draft_deg, was);
+      EXPECT_EQ(b.w->note(), "Draft analysis \u00b7 the least draft is 0\u00b0 or more, under 90\u00b0");
+    }
+  }
+  // A changed key is computed again; the same key answers what is kept.
+  EXPECT_EQ(inspect::draft_classes(s).first, (inspect::DraftKey{{0, 0, 1}, 45}));
+  inspect::found(s)->draft->second = std::string("kept");
+  EXPECT_EQ(std::get<std::string>(inspect::draft_classes(s).second), "kept");
+  // The Top plane selected: square to it.
+  b.w->doc().selection = {Item{Item::Plane{ombric_core::selection::item::PlaneItem::Standard{
+      ombric_core::form::StandardPlane::Top}}}};
+  EXPECT_EQ(inspect::pull(s), (inspect::Pull{{0, 0, 1}, "Square to Top plane"}));
+  // The Front plane: its normal, and the kept classes no longer answer.
+  b.w->doc().selection = {Item{Item::Plane{ombric_core::selection::item::PlaneItem::Standard{
+      ombric_core::form::StandardPlane::Front}}}};
+  const auto front = inspect::pull(s);
+  EXPECT_EQ(front.label, "Square to Front plane");
+  EXPECT_NEAR(std::abs(front.direction[1]), 1, 1e-12);
+  using Listed = std::vector<std::pair<std::size_t, std::uint8_t>>;
+  EXPECT_TRUE(std::holds_alternative<Listed>(inspect::draft_classes(s).second));
+  // Closed Inspect refuses nothing and changes nothing.
+  b.w->doc().inspect.reset();
+  inspect::set_draft_deg(s, 10);
+  EXPECT_FALSE(b.w->doc().inspect);
 }
 
 }  // namespace shell_section_test

@@ -183,6 +183,9 @@ bool run_command_flow(AppState& state, const action::Action& a) {
     case kind_index<SectionOff>:
       inspect::section_off(state);
       return true;
+    case kind_index<DraftAngle>:
+      inspect::set_draft_deg(state, flow_as<DraftAngle>(a).degrees);
+      return true;
     case kind_index<SectionOffset>:
       inspect::section_offset(state, flow_as<SectionOffset>(a).value);
       return true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ombric_part/feature/refs.hpp"
@@ -62,6 +63,32 @@ struct Print {
   friend bool operator==(const Print&, const Print&) = default;
 };
 
+// Face classes of an analysis, as (scene face, class), or the sentence why there are none.
+using Classes = std::variant<std::vector<std::pair<std::size_t, std::uint8_t>>, std::string>;
+
+// The pull of the draft analysis: its direction and what it is square to.
+struct Pull {
+  std::array<double, 3> direction{0, 0, 1};
+  std::string label;
+  friend bool operator==(const Pull&, const Pull&) = default;
+};
+
+// What the draft analysis is keyed by: the pull direction and the least draft in degrees.
+struct DraftKey {
+  std::array<double, 3> pull{};
+  double degrees = 1;
+  friend bool operator==(const DraftKey&, const DraftKey&) = default;
+};
+
+// The draft readout: the face count of each class 0 to 3 (or why there is none), the pull's label and the
+// least draft in degrees.
+struct Draft {
+  std::variant<std::array<std::pair<std::uint8_t, std::size_t>, 4>, std::string> counts;
+  std::string pull;
+  double degrees = 1;
+  friend bool operator==(const Draft&, const Draft&) = default;
+};
+
 // The findings of the analyses for one (tab, landed result) pair.
 struct Found {
   struct Key {
@@ -73,6 +100,7 @@ struct Found {
   Key key;
   std::optional<std::vector<std::pair<std::string, std::vector<std::string>>>> entity_check;
   std::optional<std::vector<std::string>> twins;
+  std::optional<std::pair<DraftKey, Classes>> draft;
 };
 
 // The window's one findings cache, lent out to one borrower at a time.
@@ -162,6 +190,16 @@ std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> cut_throu
 FoundCell::Borrow found(AppState& state);
 // Per part of the last build: its name and what is wrong with its body.
 std::vector<std::pair<std::string, std::vector<std::string>>> entity_check(AppState& state);
+
+// ---- draft analysis ----
+// The pull: square to the first selected plane or flat face that can be named, else up.
+Pull pull(const AppState& state);
+// The key and the classes of the front design's draft analysis (kept until the design lands again).
+std::pair<DraftKey, Classes> draft_classes(AppState& state);
+// The readout while Inspect shows "Draft analysis"; none otherwise.
+std::optional<Draft> draft(AppState& state);
+// The least draft of Inspect, 0 or more and under 90 degrees; anything else is refused.
+void set_draft_deg(AppState& state, double degrees);
 
 // Hands the shell the overlay mode, the Section key and the plane a pick cuts through.
 void install(Seams& seams);
