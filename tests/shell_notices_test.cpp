@@ -166,42 +166,44 @@ TEST(ShellPoll, StepsRunInOrder) {
 }
 
 repair::Broken repair_ref(std::uint64_t feature, std::uint64_t slot, std::vector<const char*> candidates,
-                          std::uint8_t kind = repair::kNothingStaged, std::size_t index = 0,
+                          repair::Choice kind = repair::Choice::Open, std::size_t index = 0,
                           std::optional<std::array<double, 3>> at = std::nullopt) {
   repair::Broken b;
   b.feature = feature;
-  b.row.slot = slot;
-  b.row.entry = 1;
-  b.row.position = at;
+  b.row.key = {slot, 1, at};
   for (const char* c : candidates) b.row.candidates.push_back({c, std::string(c) + " detail"});
   b.staged = {kind, index};
-  b.flags = kind == repair::kNothingStaged ? 0 : 5;
+  b.seen = kind != repair::Choice::Open;
   return b;
 }
 
-// The carry-over rule of staged choices: kept, dropped to nothing staged, or carried as it was.
+// The carry-over rule of staged choices: kept, opened again, or carried as it was.
 TEST(ShellPoll, RepairCarryOverTable) {
+  using repair::Choice;
   struct RepairCarryCase {
     const char* what;
     repair::Broken old, fresh;
-    std::uint8_t kind;
+    Choice kind;
   };
   const RepairCarryCase cases[] = {
-      {"same candidate at the index", repair_ref(1, 1, {"a", "b"}, 0, 1), repair_ref(1, 1, {"x", "b"}), 0},
-      {"candidate changed", repair_ref(1, 1, {"a", "b"}, 0, 1), repair_ref(1, 1, {"a", "c"}), 4},
-      {"index now within, was past", repair_ref(1, 1, {"a"}, 0, 1), repair_ref(1, 1, {"a", "b"}), 4},
-      {"index now past, was within", repair_ref(1, 1, {"a", "b"}, 0, 1), repair_ref(1, 1, {"a"}), 4},
-      {"index past both", repair_ref(1, 1, {"a"}, 0, 3), repair_ref(1, 1, {"a", "b"}), 0},
-      {"other kind carried", repair_ref(1, 1, {"a"}, 2, 0), repair_ref(1, 1, {"z"}), 2},
-      {"nothing staged stays", repair_ref(1, 1, {"a"}), repair_ref(1, 1, {"a"}), 4},
-      {"another feature", repair_ref(1, 1, {"a"}, 0, 0), repair_ref(2, 1, {"a"}), 4},
-      {"another slot", repair_ref(1, 1, {"a"}, 0, 0), repair_ref(1, 2, {"a"}), 4},
-      {"with and without a position", repair_ref(1, 1, {"a"}, 0, 0, std::array{1.0, 2.0, 3.0}),
-       repair_ref(1, 1, {"a"}), 4},
-      {"another position", repair_ref(1, 1, {"a"}, 0, 0, std::array{1.0, 2.0, 3.0}),
-       repair_ref(1, 1, {"a"}, 4, 0, std::array{1.0, 2.0, 3.5}), 4},
-      {"same position", repair_ref(1, 1, {"a"}, 0, 0, std::array{1.0, 2.0, 3.0}),
-       repair_ref(1, 1, {"a"}, 4, 0, std::array{1.0, 2.0, 3.0}), 0},
+      {"same candidate at the index", repair_ref(1, 1, {"a", "b"}, Choice::Use, 1), repair_ref(1, 1, {"x", "b"}),
+       Choice::Use},
+      {"candidate changed", repair_ref(1, 1, {"a", "b"}, Choice::Use, 1), repair_ref(1, 1, {"a", "c"}), Choice::Open},
+      {"index now within, was past", repair_ref(1, 1, {"a"}, Choice::Use, 1), repair_ref(1, 1, {"a", "b"}),
+       Choice::Open},
+      {"index now past, was within", repair_ref(1, 1, {"a", "b"}, Choice::Use, 1), repair_ref(1, 1, {"a"}),
+       Choice::Open},
+      {"index past both", repair_ref(1, 1, {"a"}, Choice::Use, 3), repair_ref(1, 1, {"a", "b"}), Choice::Open},
+      {"other kind carried", repair_ref(1, 1, {"a"}, Choice::Suppress, 0), repair_ref(1, 1, {"z"}), Choice::Suppress},
+      {"nothing staged stays", repair_ref(1, 1, {"a"}), repair_ref(1, 1, {"a"}), Choice::Open},
+      {"another feature", repair_ref(1, 1, {"a"}, Choice::Use, 0), repair_ref(2, 1, {"a"}), Choice::Open},
+      {"another slot", repair_ref(1, 1, {"a"}, Choice::Use, 0), repair_ref(1, 2, {"a"}), Choice::Open},
+      {"with and without a position", repair_ref(1, 1, {"a"}, Choice::Use, 0, std::array{1.0, 2.0, 3.0}),
+       repair_ref(1, 1, {"a"}), Choice::Open},
+      {"another position", repair_ref(1, 1, {"a"}, Choice::Use, 0, std::array{1.0, 2.0, 3.0}),
+       repair_ref(1, 1, {"a"}, Choice::Open, 0, std::array{1.0, 2.0, 3.5}), Choice::Open},
+      {"same position", repair_ref(1, 1, {"a"}, Choice::Use, 0, std::array{1.0, 2.0, 3.0}),
+       repair_ref(1, 1, {"a"}, Choice::Open, 0, std::array{1.0, 2.0, 3.0}), Choice::Use},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,13 +211,14 @@ TEST(ShellPoll, RepairCarryOverTable) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].staged.kind, c.kind);
     const bool matched = c.old.same_reference(c.fresh);
-    EXPECT_EQ(out[0].staged.index, matched ? c.old.staged.index : 0u);
-    EXPECT_EQ(out[0].flags, matched ? c.old.flags : 0);
+    // The seen flag comes along with the reference, whatever happens to its choice.
+    EXPECT_EQ(out[0].seen, matched && c.old.seen);
     EXPECT_EQ(out[0].row, c.fresh.row);
   }
   // The first old entry of the same reference is the one that counts.
-  const auto out = repair::carried({repair_ref(1, 1, {"a"}, 2), repair_ref(1, 1, {"a"}, 3)}, {repair_ref(1, 1, {"a"})});
-  EXPECT_EQ(out[0].staged.kind, 2);
+  const auto out = repair::carried({repair_ref(1, 1, {"a"}, Choice::Suppress), repair_ref(1, 1, {"a"}, Choice::Skip)},
+                                   {repair_ref(1, 1, {"a"})});
+  EXPECT_EQ(out[0].staged.kind, Choice::Suppress);
 }
 
 TEST(ShellPoll, RepairListFollowsTheDesign) {
@@ -231,10 +234,11 @@ TEST(ShellPoll, RepairListFollowsTheDesign) {
   };
   s.seams.focus = [&](AppState&, std::size_t row) { focused.push_back(row); };
   auto list = std::make_shared<repair::Repairing>();
-  list->broken = {repair_ref(1, 1, {"a"}), repair_ref(2, 1, {"a", "b"}, 0, 1), repair_ref(3, 1, {"a"})};
-  list->focused = 1;
+  list->rows = {repair_ref(1, 1, {"a"}), repair_ref(2, 1, {"a", "b"}, repair::Choice::Use, 1),
+                repair_ref(3, 1, {"a"})};
+  list->focus = 1;
   list->stamp = {1, 3};
-  list->display = 9;
+  list->propagate = false;
   s.tabs[0].repairing = list;
 
   // Taken again in a new order: the focused reference moved to row 0.
@@ -242,10 +246,10 @@ TEST(ShellPoll, RepairListFollowsTheDesign) {
   s.poll(1);
   ASSERT_TRUE(s.tabs[0].repairing);
   EXPECT_EQ(rebuilt, 1);
-  EXPECT_EQ(s.tabs[0].repairing->focused, 0u);
+  EXPECT_EQ(s.tabs[0].repairing->focus, 0u);
   EXPECT_EQ(s.tabs[0].repairing->stamp, (repair::Stamp{1, 4}));
-  EXPECT_EQ(s.tabs[0].repairing->display, 9);
-  EXPECT_EQ(s.tabs[0].repairing->broken[0].staged, (repair::Staged{0, 1}));
+  EXPECT_FALSE(s.tabs[0].repairing->propagate);
+  EXPECT_EQ(s.tabs[0].repairing->rows[0].staged, (repair::Staged{repair::Choice::Use, 1}));
   EXPECT_EQ(focused, std::vector<std::size_t>{0});
   // Same results: not taken again.
   s.poll(2);
@@ -255,11 +259,11 @@ TEST(ShellPoll, RepairListFollowsTheDesign) {
   s.poll(3);
   EXPECT_EQ(rebuilt, 1);
   // The focused reference is gone: row 0.
-  s.tabs[0].repairing = std::make_shared<repair::Repairing>(repair::Repairing{found, 1, {1, 4}, 0});
+  s.tabs[0].repairing = std::make_shared<repair::Repairing>(repair::Repairing{found, 1, {1, 4}, true});
   stamp = repair::Stamp{2, 4};
   found = {repair_ref(2, 1, {"a", "b"})};
   s.poll(4);
-  EXPECT_EQ(s.tabs[0].repairing->focused, 0u);
+  EXPECT_EQ(s.tabs[0].repairing->focus, 0u);
   // A background tab's list is not touched.
   s.tabs[1].repairing = s.tabs[0].repairing;
   s.front = 1;

@@ -3,6 +3,7 @@
 // document per starter design, then started by `launch`. GUI thread only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/history.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 #include "tarnel_fe/state/job.hpp"
 #include "tarnel_fe/state/prefs.hpp"
 #include "tarnel_fe/state/records.hpp"
@@ -71,6 +73,19 @@ struct AsmHistory {
   std::optional<std::string> opening;
   // Its undo (or redo) list is not empty.
   bool any = false;
+};
+
+// What the prompt line reads of the front assembly.
+struct AsmPrompt {
+  // It has a scene yet.
+  bool drawn = false;
+  // Its failure sentence, else its stage word and name while it opens.
+  std::optional<std::string> status;
+  std::size_t placed = 0;
+  // A staged edit is under way.
+  bool staged = false;
+  // Whether each placed part among the picks is fixed.
+  std::vector<bool> picked_fixed;
 };
 
 // Calls into the subsystems that build on the shell and land later: document files, the part command flow,
@@ -159,11 +174,22 @@ struct Seams {
   std::function<void(AppState&)> follow_units;
   // Adopts what the part-design workers delivered, then the assembly engines' results.
   std::function<void(AppState&)> poll_designs;
-  // The result stamp of the document's design engine when it is settled (no job running, no pending
-  // preview or change, not busy, built to its end); none without an engine or while it works.
+  // The revision and health generation of the document's design when it is settled and built to its end;
+  // none without an engine or while it works.
   std::function<std::optional<repair::Stamp>(const AppState&, DocId)> settled;
   // The design's broken references, feature by feature, with nothing staged.
   std::function<std::vector<repair::Broken>(const AppState&, DocId)> broken;
+  // ---- part command flow: sections ----
+  // The Section key: cut, or change the cut.
+  std::function<void(AppState&)> section_key;
+  // The plane a pick cuts through (origin, normal); none when it offers none.
+  std::function<std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>>(const AppState&,
+                                                                                       const document::Item&)>
+      cut_through;
+  // ---- part command flow: the print check ----
+  // A pressed slot of the Print bar; the file action saving the front part for printing.
+  std::function<void(AppState&, std::string_view)> print_slot;
+  std::function<void(AppState&)> print_save;
   // Focuses a row of the front document's repair list.
   std::function<void(AppState&, std::size_t row)> focus;
   // ---- part command flow: undo ----
@@ -258,6 +284,26 @@ struct Seams {
   // ---- command surfaces ----
   // The verbs the current selection offers, in bar order.
   std::function<std::vector<opbar::verbs::Verb>(const AppState&)> selection_verbs;
+  // What is selected, counted by kind; the next input the armed command needs.
+  std::function<std::optional<std::string>(const AppState&)> picked;
+  std::function<std::optional<std::string>(const AppState&)> next_input;
+  // ---- the prompt line's other sources ----
+  // Sketch mode's prompt, its prompt while a sketch through a corner waits for its plane, and its readout of
+  // what is picked.
+  std::function<std::optional<std::string>(const AppState&)> sketch_prompt;
+  std::function<std::optional<std::string>(const AppState&)> corner_prompt;
+  std::function<std::optional<std::string>(const AppState&)> sketch_picked;
+  // The open document's file problem, for the prompt.
+  std::function<std::optional<std::string>(const AppState&)> file_problem;
+  // What the named parameter of the tab's own model drives, as the inspector says it.
+  std::function<std::optional<std::string>(const AppState&, const std::string& name)> drive_sentence;
+  // Assembly editing: the Insert and Mate sentences, the picks readout and the mate the two picks suggest.
+  std::function<std::optional<std::string>(const AppState&)> insert_sentence;
+  std::function<std::optional<std::string>(const AppState&)> mate_sentence;
+  std::function<std::optional<std::string>(const AppState&)> picks_readout;
+  std::function<std::optional<std::string>(const AppState&)> suggested_mate;
+  // The front assembly as the prompt reads it; none without one.
+  std::function<std::optional<AsmPrompt>(const AppState&)> asm_prompt;
 };
 
 namespace guard {
@@ -324,6 +370,8 @@ class AppState {
   // What part edits left for the design intake.
   design::Records design_records;
   design::Editors design_editors;
+  // The findings of the Inspect analyses.
+  inspect::FoundCell found;
   Seams seams;
 
   // ---- plain values ----

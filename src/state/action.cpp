@@ -39,6 +39,7 @@ constexpr std::array<std::string_view, kind_count> kActionKindNames = {"PressSlo
                                                                                         "Repair",
                                                                                         "RepairUse",
                                                                                         "RepairAll",
+                                                                                        "RepairDone",
                                                                                         "ToggleParams",
                                                                                         "ScrubPartParam",
                                                                                         "Choose",

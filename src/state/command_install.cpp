@@ -3,6 +3,8 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/generic.hpp"
+#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/repair.hpp"
 
 namespace tarnel_fe::state::command {
 
@@ -96,10 +98,7 @@ bool run_command_flow(AppState& state, const action::Action& a) {
       cancel(state);
       return true;
     case kind_index<DiscardCommand>:
-      if (!discard_command(state)) {
-        const auto& e = *state.seams.command_engine;
-        if (e.repair_cancel) e.repair_cancel(state);
-      }
+      if (!discard_command(state)) repair::repair_cancel(state);
       return true;
     case kind_index<DiscardSketch>:
       discard_sketch(state);
@@ -143,16 +142,63 @@ bool run_command_flow(AppState& state, const action::Action& a) {
       set_position(state, k.feature, k.hole, k.axis, k.value);
       return true;
     }
+    case kind_index<Repair>:
+      repair::repair(state);
+      return true;
+    case kind_index<RepairAll>:
+      if (repair::repairing(state) != nullptr) {
+        repair::repair_stage_all(state, flow_as<RepairAll>(a).feature);
+      } else {
+        design::repair_all(state, flow_as<RepairAll>(a).feature);
+      }
+      return true;
+    case kind_index<RepairUse>: {
+      const auto& k = flow_as<RepairUse>(a);
+      const repair::Key key{k.slot, k.item, k.face};
+      if (repair::repairing(state) != nullptr) {
+        repair::repair_stage_use(state, k.feature, key, k.index);
+      } else {
+        design::repair_use(state, k.feature, key, k.index);
+      }
+      return true;
+    }
+    case kind_index<RepairDone>:
+      repair::repair_done(state);
+      return true;
+    case kind_index<Inspect>:
+      inspect::open_inspect(state, flow_as<Inspect>(a).overlay);
+      return true;
+    case kind_index<Section>:
+      inspect::section_key(state);
+      return true;
+    case kind_index<CutBy>:
+      inspect::cut_by(state, flow_as<CutBy>(a).plane);
+      return true;
+    case kind_index<ArmSectionPick>:
+      inspect::arm_section_pick(state);
+      return true;
+    case kind_index<EditSection>:
+      inspect::edit_section(state);
+      return true;
+    case kind_index<SectionOff>:
+      inspect::section_off(state);
+      return true;
+    case kind_index<DraftAngle>:
+      inspect::set_draft_deg(state, flow_as<DraftAngle>(a).degrees);
+      return true;
+    case kind_index<SectionOffset>:
+      inspect::section_offset(state, flow_as<SectionOffset>(a).value);
+      return true;
     case kind_index<BoxSelect>:
       box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
       return true;
     case kind_index<Select>:
     case kind_index<ToggleSelect>:
     case kind_index<AddSelect>: {
-      if (!takes_picks(state)) return false;
       const Item& item = holds_alternative<Select>(a)         ? flow_as<Select>(a).item
                          : holds_alternative<ToggleSelect>(a) ? flow_as<ToggleSelect>(a).item
                                                               : flow_as<AddSelect>(a).item;
+      if (!takes_picks(state)) return inspect::section_pick(state, item);
       // An added pick that is already held stays held.
       if (!(holds_alternative<AddSelect>(a) && holds(state, item))) pick_into_command(state, item);
       return true;
@@ -168,6 +214,8 @@ void install(Seams& seams, std::shared_ptr<const Engine> engine) {
   seams.command_engine = engine ? std::move(engine) : std::make_shared<const Engine>();
   seams.finish_first = [](const AppState& s) { return finish_first(s); };
   seams.refill_slots = [](AppState& s) { refill(s); };
+  repair::install(seams);
+  inspect::install(seams);
   seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
     return run_command_flow(s, a) || (before && before(s, a));
   };

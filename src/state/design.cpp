@@ -384,7 +384,7 @@ std::expected<void, std::string> edit_part(AppState& state, const EditStep& step
   engine->changed();
   // Sharing takes the edit here once designs can be shared.
 
-  if (!same) {
+  if (!same && !step.health) {
     auto& baseline = state.design_records.baseline;
     if (!baseline || baseline->doc != *id) baseline = Baseline{*id, std::move(hurt_before), std::move(waiting_before)};
     const std::string& history = step.history_label ? *step.history_label : step.label;

@@ -304,17 +304,24 @@ struct SetParamKey {
 struct Repair {
   friend bool operator==(const Repair&, const Repair&) = default;
 };
+// One candidate for one broken reference: the feature, the reference's slot, item and lost-face hint, and
+// the candidate's index.
 struct RepairUse {
   std::uint64_t feature = 0;
-  std::size_t slot = 0;
-  std::size_t item = 0;
-  std::uint64_t face = 0;
+  std::uint64_t slot = 0;
+  std::uint64_t item = 0;
+  std::optional<std::array<double, 3>> face;
   std::size_t index = 0;
   friend bool operator==(const RepairUse&, const RepairUse&) = default;
 };
+// The likeliest candidates for every broken reference of the feature.
 struct RepairAll {
-  std::size_t index = 0;
+  std::uint64_t feature = 0;
   friend bool operator==(const RepairAll&, const RepairAll&) = default;
+};
+// Applies the choices staged in Repair.
+struct RepairDone {
+  friend bool operator==(const RepairDone&, const RepairDone&) = default;
 };
 struct ToggleParams {
   friend bool operator==(const ToggleParams&, const ToggleParams&) = default;
@@ -912,7 +919,7 @@ using ActionKinds = KindList<
     PressSlot, PressVerb, Arm, StartOn, ArmChoosing, SketchSlot, SketchUnpick, Done, Finish, Cancel, DiscardSketch,
     DiscardCommand, Reopen, SetPartParam, EditParam, OpenValue, DeletePartParam, DeleteUnusedParams, ActivateConfig,
     NewConfig, AddConfig, EditConfigName, RenameConfig, OpenDesignTable, ApplyDesignTable, NewParam, AddPartParam,
-    SetParamKey, Repair, RepairUse, RepairAll, ToggleParams, ScrubPartParam, Choose, Repress, Feature, FeatureSlot,
+    SetParamKey, Repair, RepairUse, RepairAll, RepairDone, ToggleParams, ScrubPartParam, Choose, Repress, Feature, FeatureSlot,
     FeatureUnpick, FeatureListed, FeatureCell, FeatureRow, PlaceHole, RemoveHole, MoveHole, DropHole, PutHoleBack,
     SetPlace, SetPosition, PlacePart, DimensionPositions, SketchCommand, SketchRelation, SketchCurve, RenameDimension,
     Inspect, Section, CutBy, ArmSectionPick, EditSection, SectionOff, SectionOffset, DraftAngle, Print, SetPart,

@@ -24,6 +24,7 @@
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/document.hpp"
+#include "tarnel_fe/state/repair.hpp"
 
 namespace tarnel_fe::engine::design {
 struct DesignDoc;
@@ -56,6 +57,8 @@ struct AsmSessions {
   bool inserting = false;
   bool insert_list = false;
   bool placing = false;
+  // The pointer previews a place for the inserted part.
+  bool hovering = false;
 };
 
 // The services of the feature command engine, sketch mode and assembly editing the flow calls. Each starts
@@ -104,9 +107,19 @@ struct Engine {
   // Opens the 3D sketch mode on a new 3D sketch; runs a (first, second) tool pair of the open one.
   std::function<void(AppState&)> sketch3_open;
   std::function<void(AppState&, std::uint8_t first, std::uint8_t second)> sketch3_slot;
-  // ---- overlays ----
-  // A press on the Repair, Print or Inspect bar.
-  std::function<void(AppState&, std::string_view label)> overlay_slot;
+  // ---- reference repair ----
+  // The feature's broken picks, with their candidates; rows the user repaired are marked so.
+  std::function<std::vector<repair::Row>(const DesignDoc&, std::uint64_t feature)> repair_rows;
+  // The replacements candidate k of the row stands for (the row's pick and the others that lost the same
+  // face), resolved on the part against its copy; or why not.
+  std::function<std::expected<std::vector<repair::Replacement>, std::string>(
+      const ombric_part::part::Part&, const ombric_part::part::Part& copy, std::uint64_t feature, const repair::Row&,
+      std::size_t candidate)>
+      repair_choose;
+  // Replaces the picks of the feature and commits; the (field, index) pairs replaced, or why not.
+  std::function<std::expected<std::vector<std::pair<std::string, std::size_t>>, std::string>(
+      ombric_part::part::Part&, std::uint64_t feature, const std::vector<repair::Replacement>&)>
+      repair_replace;
   // ---- assembly editing ----
   // Fix, BOM, Insert and Measure of Assembly mode, by label.
   std::function<void(AppState&, std::string_view label)> assembly_verb;
@@ -150,12 +163,7 @@ struct Engine {
   std::function<bool(AppState&)> sketch_clear_pending;
   std::function<bool(const AppState&)> sketch_value_open;
   std::function<std::optional<std::string>(const AppState&)> corner_ask;
-  // Repair, the print check and Inspect: Done on the open one (false when none is open); Esc on Inspect's
-  // overlays; leaving Repair; the print check is on.
-  std::function<bool(AppState&)> overlay_done;
-  std::function<bool(AppState&)> overlay_cancel;
-  std::function<bool(AppState&)> repair_cancel;
-  std::function<bool(const AppState&)> print_on;
+  // Esc on the markup tools.
   std::function<bool(AppState&)> markup_esc;
   // Insert, Mate and Measure of the front tab: their state, Esc on them (in that order), cancelling Insert
   // or Mate, Insert's or Mate's reason why Done cannot run, and finishing them (false when neither is open).

@@ -34,7 +34,11 @@ struct Sketch3;
 }  // namespace ombric_sketch::sketch3d::model
 namespace tarnel_fe::engine::design {
 struct DesignDoc;
+struct Health;
 }  // namespace tarnel_fe::engine::design
+namespace tarnel_fe::state::repair {
+struct Key;
+}  // namespace tarnel_fe::state::repair
 namespace tarnel_fe::engine::facts {
 struct FeatureRow;
 }  // namespace tarnel_fe::engine::facts
@@ -137,6 +141,9 @@ struct EditStep {
   // The notice when a step was made: `news(label)` when none; `quiet` shows nothing.
   std::optional<std::string> notice{};
   bool quiet = false;
+  // The health record taken before the edit: the application step carries it (so that undo puts the
+  // repaired marks back with the part) and no baseline of what was hurt is stored.
+  std::shared_ptr<const engine::design::Health> health{};
 };
 
 // The refusal of an edit on a tab without an engine.
@@ -183,6 +190,11 @@ std::expected<std::uint64_t, std::string> edit_part_quietly(AppState& state, std
 // Shows one body of the front design and hides every other body of its last build, as one design edit
 // step ("Show only 'Lid'"); refused when the body is not among them.
 std::expected<void, std::string> show_only_body(AppState& state, ombric_part::feature::BodyKey key);
+
+// The immediate repairs, outside an open Repair: the likeliest candidates for every broken reference of one
+// feature, or one candidate for one reference; each one undo step with a note of what it fixed.
+void repair_all(AppState& state, std::uint64_t feature);
+void repair_use(AppState& state, std::uint64_t feature, const repair::Key& key, std::size_t candidate);
 
 // The display name of a feature of the part.
 std::string display_name(const ombric_part::part::Part& part, std::uint64_t id);

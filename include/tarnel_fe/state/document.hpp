@@ -21,6 +21,7 @@
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/history.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 
@@ -28,11 +29,6 @@ namespace ombric_core::slots {
 // The picks routed into a command's slots (the feature forms' subsystem).
 struct Fill;
 }  // namespace ombric_core::slots
-
-namespace tarnel_fe::state::inspect {
-// Inspect overlay state (the command flow's).
-struct Inspect;
-}  // namespace tarnel_fe::state::inspect
 
 namespace tarnel_fe::state::repair {
 // A reference repair in progress (the command flow's).
@@ -274,6 +270,10 @@ struct Document {
   bool edited = false;
   std::shared_ptr<const inspect::Inspect> inspect;
   std::shared_ptr<const repair::Repairing> repairing;
+  std::optional<inspect::Section> section;
+  inspect::Print print;
+  // The print issue shown last.
+  std::optional<std::size_t> print_issue;
   markup::Markup markup;
   // The view request the viewport takes next, and the view settings: a one-byte flag that showing the origin
   // clears, the display style and the origin-shown flag.
