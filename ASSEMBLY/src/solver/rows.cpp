@@ -10,7 +10,7 @@ namespace {
 
 using model::MateKind;
 
-constexpr double ROW_TWO_PI = 6.283185307179586;
+constexpr double ROW_TWO_PI = cadkernel::math::TWO_PI;
 constexpr int ROW_O = 0;
 constexpr int ROW_X = 1;
 constexpr int ROW_Y = 2;
@@ -542,9 +542,7 @@ void rows_of_limit(const RowContext& c) {
     const double q = cx * cx + cy * cy;
     if (q <= 1e-12) return;
     const double theta = std::atan2(cy, cx);
-    double reduced = std::fmod(theta - eq.lo, ROW_TWO_PI);
-    if (reduced < 0.0) reduced += ROW_TWO_PI;
-    if (reduced >= ROW_TWO_PI) reduced = 0.0;
+    const double reduced = cadkernel::math::wrap_angle(theta - eq.lo);
     const double span = eq.hi - eq.lo;
     double delta = 0.0;
     if (reduced <= span) {
