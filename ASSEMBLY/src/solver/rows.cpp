@@ -603,6 +603,7 @@ void cyl_plane(const Frame& r, const Frame& p, std::vector<Row>& rows, double d,
 std::vector<OwnedRow> System::rows(std::span<const std::size_t> eq_list, std::span<const Frame> poses,
                                    const Drag* drag) const {
   std::vector<OwnedRow> out;
+  out.reserve(4 * eq_list.size() + (drag != nullptr ? 3 : 0));
   std::vector<Row> local;
   for (const std::size_t e : eq_list) {
     const Eq& eq = eqs[e];
@@ -623,7 +624,7 @@ std::vector<OwnedRow> System::rows(std::span<const std::size_t> eq_list, std::sp
     } else {
       rows_of_limit(context);
     }
-    out.reserve(out.size() + local.size());
+    if (out.capacity() < out.size() + local.size()) out.reserve(std::max(2 * out.capacity(), out.size() + local.size()));
     for (const Row& row : local) out.push_back(OwnedRow{e, row, attach});
   }
   if (drag != nullptr) {
