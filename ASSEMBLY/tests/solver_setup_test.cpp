@@ -247,6 +247,72 @@ TEST_F(SetupFiles, CamOutlinesAndPathChainsInEndBsFrame) {
   EXPECT_NEAR(std::fabs(path.chain.back().z - path.chain.front().z), 5.0, 1e-9);
 }
 
+TEST_F(SetupFiles, PatternCopiesRideOnTheSeedsVar) {
+  top.state.patterns = {model::ComponentPattern{50, "Row", {2}, model::PatternKind::Linear{{1.0, 0.0, 0.0}, 20.0, 3}, {}}};
+  add_mate(70, MateKind::Coincident, end(1, top_face()),
+           model::ConnRef::adhoc({50, 1, 2}, model::Target::Adhoc{top_face()}));
+  auto r = lib.resolve(top);
+  ASSERT_TRUE(r.problems.empty()) << r.problems.front().second;
+  // The copy's leaf as the walk places it: the seed's, 20 along x.
+  if (r.leaf(solver::Path{50, 1, 2}) == nullptr) {
+    resolve::Leaf copy = *r.leaf(solver::Path{2});
+    copy.path = {50, 1, 2};
+    copy.placement.o.x += 20.0;
+    r.leaf_index[copy.path] = r.leaves.size();
+    r.leaves.push_back(copy);
+  }
+  const System sys = System::new_(top, lib, r, std::nullopt);
+  ASSERT_TRUE(sys.statuses.empty()) << sys.statuses[0].state.debug();
+  ASSERT_EQ(sys.eqs.size(), 1u);
+  const auto& b = sys.eqs[0].ends[1];
+  ASSERT_TRUE(b.var.has_value());
+  EXPECT_EQ(sys.vars[*b.var].path, (solver::Path{2}));
+  ASSERT_TRUE(b.post.has_value());
+  // The end record is the seed's top face; moved by the pattern it is the copy's, where end_shape finds it.
+  const auto shape = lib.end_shape(r, top.state.mates[0], model::End::B);
+  ASSERT_TRUE(shape);
+  const Frame world = solver::placed(sys.vars[*b.var].frame, b.frame).transform(*b.post);
+  EXPECT_LT((world.o - shape->first.o).length(), 1e-9);
+  EXPECT_LT((world.z - shape->first.z).length(), 1e-12);
+  EXPECT_LT((sys.eqs[0].start[1].o - shape->first.o).length(), 1e-9);
+  EXPECT_NEAR(shape->first.o.x, 22.5, 1e-9);
+  const Frame seed_face = solver::placed(sys.vars[*b.var].frame, b.frame);
+  EXPECT_NEAR(seed_face.o.y, 100.0 + 2.5, 1e-9);
+
+  // Without the seed's leaf the end cannot be carried.
+  r.leaf_index.erase(solver::Path{2});
+  const System lost = System::new_(top, lib, r, std::nullopt);
+  ASSERT_EQ(lost.statuses.size(), 1u);
+  EXPECT_EQ(lost.statuses[0].state.debug(), "Error(\"end b: the pattern copy's seed is not resolved\")");
+}
+
+TEST_F(SetupFiles, FlexibleSubAssembliesAddTheirFreeInstances) {
+  auto r = lib.resolve(top);
+  ASSERT_TRUE(r.problems.empty()) << r.problems.front().second;
+  assembly::Assembly sub = assembly::Assembly::new_();
+  for (std::uint64_t id : {11, 12, 13}) {
+    model::Instance inst;
+    inst.id = id;
+    inst.placement = setup_frame_at({static_cast<double>(id), 0, 0});
+    sub.state.instances.push_back(inst);
+  }
+  sub.state.instances[1].fixed = true;
+  r.flexible[solver::Path{2}] = sub;          // taken: instance 2 is placed at y = 100
+  r.flexible[solver::Path{3, 7}] = sub;       // not taken: its parent [3] is not flexible
+  top.state.instances[3].suppressed = true;
+  r.flexible[solver::Path{4}] = sub;          // not taken: instance 4 is suppressed
+  r.flexible[solver::Path{2, 12}] = sub;      // taken, after [2]
+  const System sys = System::new_(top, lib, r, std::vector<std::uint64_t>{1});
+  std::vector<solver::Path> paths;
+  for (const auto& v : sys.vars) paths.push_back(v.path);
+  // The drag is ignored once a flexible sub-assembly is taken: every free top-level instance moves.
+  EXPECT_EQ(paths, (std::vector<solver::Path>{{1}, {2}, {3}, {2, 11}, {2, 13}, {2, 12, 11}, {2, 12, 13}}));
+  ASSERT_EQ(sys.flex.size(), 2u);
+  EXPECT_EQ(sys.flex.at(solver::Path{2}).o, (Vec3{0, 100, 0}));
+  // Inner placements are mapped into the world by the sub-assembly's frame.
+  EXPECT_EQ(sys.vars[3].frame.o, (Vec3{11, 100, 0}));
+}
+
 TEST_F(SetupFiles, SlotAndInactiveEnds) {
   // A slot's ends b and c on two parts.
   auto& slot = add_mate(41, MateKind::Slot, end(1, small_round()), end(2, top_face()));
