@@ -85,12 +85,12 @@ Round feature(const cadkernel::topo::Solid& body, std::size_t face, const Frame&
   const auto& f = body.faces[face];
   const Frame* axis = nullptr;
   double radius = 0.0;
-  if (const auto* c = f.surface.as<Surf::Cylinder>()) {
-    axis = &c->f;
-    radius = c->r;
-  } else if (const auto* c = f.surface.as<Surf::Cone>()) {
-    axis = &c->f;
-    radius = c->r;
+  if (const auto* cylinder = f.surface.as<Surf::Cylinder>()) {
+    axis = &cylinder->f;
+    radius = cylinder->r;
+  } else if (const auto* cone = f.surface.as<Surf::Cone>()) {
+    axis = &cone->f;
+    radius = cone->r;
   } else {
     return out;
   }
