@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "../resolve/final_bodies.hpp"
+#include "cadkernel/ops/freeform/section.hpp"
 #include "ombric_assembly/query.hpp"
 #include "ombric_assembly/solver.hpp"
 #include "ombric_part/refs.hpp"
@@ -21,16 +22,11 @@ using model::Mate;
 using model::MateKind;
 using resolve::Shape;
 
-Transform setup_transform_of(const Frame& f) {
-  Transform t;
-  t.r = {{{f.x.x, f.y.x, f.z.x}, {f.x.y, f.y.y, f.z.y}, {f.x.z, f.y.z, f.z.z}}};
-  t.t = f.o;
-  return t;
-}
+Transform setup_transform_of(const Frame& f) { return cadkernel::ops::freeform::frame_transform(f); }
 
+// The world frame in the coordinates of the pose.
 Frame setup_local_in(const Frame& pose, const Frame& world) {
-  const auto dir = [&](Vec3 v) { return Vec3{v.dot(pose.x), v.dot(pose.y), v.dot(pose.z)}; };
-  return Frame{pose.to_local(world.o), dir(world.x), dir(world.y), dir(world.z)};
+  return world.transform(cadkernel::ops::freeform::frame_local(pose));
 }
 
 // One mate as the system takes it: owner path and, for a flexible sub-assembly's mate, a copy with its end
