@@ -130,6 +130,11 @@ TEST_F(SetupFiles, GroupsMoveWithTheirFirstMemberOrAreHeld) {
   ASSERT_EQ(solver::held_in(top, 3), &top.state.groups[1]);
   EXPECT_EQ(solver::held_in(top, 1), nullptr);
   EXPECT_EQ(solver::held_in(top, 9), nullptr);
+  // Only the first group listing an instance counts: 2 is also in a later group with fixed 4.
+  auto later = top;
+  later.state.groups.push_back(model::Group{"Late", {2, 4}, 22});
+  EXPECT_EQ(solver::held_in(later, 2), nullptr);
+  EXPECT_EQ(solver::held_in(later, 4), &later.state.groups[1]);
   // The mate's end on 1 rides on 2's var, in 2's coordinates; the end on held 3 is fixed in the world.
   ASSERT_EQ(sys.eqs.size(), 1u);
   const auto& eq = sys.eqs[0];
