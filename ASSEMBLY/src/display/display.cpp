@@ -15,6 +15,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "ombric_assembly/display.hpp"
+#include "part_mesh.hpp"
 
 namespace ombric_assembly::display {
 
@@ -55,7 +56,6 @@ std::optional<Color> cut_mesh_color(const Part& part, const resolve::PartKey& ke
 }
 
 std::optional<DisplayMesh> build_job(const MeshJob& job, double tolerance) {
-  const cadkernel::control::Control control;
   if (job.cut != nullptr) {
     DisplayMesh mesh = display_mesh_of(*job.cut, tolerance);
     const auto color = cut_mesh_color(*job.part, job.key.part);
@@ -67,17 +67,8 @@ std::optional<DisplayMesh> build_job(const MeshJob& job, double tolerance) {
     for (auto& edge : mesh.edges) edge.body += raise;
     return mesh;
   }
-  using Made = std::expected<DisplayMesh, cadkernel::Error>;
-  Made made;
-  if (job.body) {
-    auto one = job.part->display_mesh_for_with(*job.body, control, tolerance);
-    made = one ? Made(std::move(*one).value_or(DisplayMesh{})) : Made(std::unexpected(one.error()));
-  } else {
-    made = job.part->display_mesh_with(control, tolerance);
-  }
-  made = ombric_part::display::unstoppable(std::move(made));
-  if (!made) return std::nullopt;
-  std::optional<DisplayMesh> mesh = std::move(*made);
+  auto mesh = unstopped_part_mesh(*job.part, job.body, tolerance);
+  if (!mesh) return std::nullopt;
   if (job.colors != nullptr)
     for (auto& span : mesh->faces) {
       span.color = std::nullopt;
