@@ -2,7 +2,6 @@
 // cut bodies against the kernel's own tessellation, and picking by world ray.
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -15,6 +14,7 @@
 #include "cadkernel/tess.hpp"
 #include "ombric_assembly/display.hpp"
 #include "ombric_assembly/query.hpp"
+#include "python_oracle.hpp"
 #include "resolve_fixture.hpp"
 
 namespace ombric_assembly {
@@ -87,27 +87,9 @@ TEST_F(DisplayFiles, EqualKeysShareOneMeshAndASecondDisplayBuildsNothing) {
   EXPECT_EQ(lib.display_meshes.size(), 2u);
 }
 
-// SipHash-1-3 with zero keys, written from its published description, over a file's bytes.
+// The signature worked out in Python from a text listing of the colours.
 constexpr const char* SIGNATURE_ORACLE = R"(
 import sys
-M = (1 << 64) - 1
-def rotl(x, b): return ((x << b) | (x >> (64 - b))) & M
-def rnd(v0, v1, v2, v3):
-    v0 = (v0 + v1) & M; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32)
-    v2 = (v2 + v3) & M; v3 = rotl(v3, 16); v3 ^= v2
-    v0 = (v0 + v3) & M; v3 = rotl(v3, 21); v3 ^= v0
-    v2 = (v2 + v1) & M; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32)
-    return v0, v1, v2, v3
-def sip13(data):
-    v = (0x736f6d6570736575, 0x646f72616e646f6d, 0x6c7967656e657261, 0x7465646279746573)
-    n = len(data)
-    for i in range(0, n - n % 8, 8):
-        m = int.from_bytes(data[i:i + 8], 'little')
-        v = (v[0], v[1], v[2], v[3] ^ m); v = rnd(*v); v = (v[0] ^ m, v[1], v[2], v[3])
-    b = ((n & 0xff) << 56) | int.from_bytes(data[n - n % 8:], 'little')
-    v = (v[0], v[1], v[2], v[3] ^ b); v = rnd(*v); v = (v[0] ^ b, v[1], v[2] ^ 0xff, v[3])
-    for _ in range(3): v = rnd(*v)
-    return v[0] ^ v[1] ^ v[2] ^ v[3]
 # Input lines: one body per line, faces as "-" (no colour) or "r,g,b".
 bodies = [line.split() for line in open(sys.argv[1]).read().splitlines()]
 out = len(bodies).to_bytes(8, 'little')
@@ -120,10 +102,7 @@ print('look %016x' % sip13(out))
 )";
 
 std::string display_oracle(const resolve::FaceColors& colors) {
-  const std::string dir = ::testing::TempDir();
-  const std::string script = dir + "/display_signature.py";
-  const std::string input = dir + "/display_signature.txt";
-  std::ofstream(script) << SIGNATURE_ORACLE;
+  const std::string input = ::testing::TempDir() + "/display_signature.txt";
   {
     std::ofstream in(input);
     for (const auto& body : colors) {
@@ -131,12 +110,8 @@ std::string display_oracle(const resolve::FaceColors& colors) {
       in << "\n";
     }
   }
-  std::string out;
-  if (FILE* pipe = ::popen(fmt::format("/usr/bin/python3 {} {}", script, input).c_str(), "r")) {
-    char buf[128];
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-    ::pclose(pipe);
-  }
+  auto out = python_oracle::run_script("display_signature.py",
+                                       std::string(python_oracle::SIP13_PY) + SIGNATURE_ORACLE, input);
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

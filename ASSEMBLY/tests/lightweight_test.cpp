@@ -2,7 +2,6 @@
 // decoding; and the display list built through the record cache.
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "ombric_assembly/display.hpp"
 #include "ombric_assembly/lightweight.hpp"
+#include "python_oracle.hpp"
 #include "resolve_fixture.hpp"
 
 namespace ombric_assembly {
@@ -174,41 +174,16 @@ for _ in range(counts[-1]):
     take('IIddd')
     if take('B')[0] == 1: face_ref(); face_ref(); face_ref(); hint()
 print(struct.unpack_from('<I', data, 4)[0], *counts, at == len(data))
-M = (1 << 64) - 1
-def rotl(x, b): return ((x << b) | (x >> (64 - b))) & M
-def rnd(v0, v1, v2, v3):
-    v0 = (v0 + v1) & M; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32)
-    v2 = (v2 + v3) & M; v3 = rotl(v3, 16); v3 ^= v2
-    v0 = (v0 + v3) & M; v3 = rotl(v3, 21); v3 ^= v0
-    v2 = (v2 + v1) & M; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32)
-    return v0, v1, v2, v3
-def sip13(data):
-    v = (0x736f6d6570736575, 0x646f72616e646f6d, 0x6c7967656e657261, 0x7465646279746573)
-    n = len(data)
-    for i in range(0, n - n % 8, 8):
-        m = int.from_bytes(data[i:i + 8], 'little')
-        v = (v[0], v[1], v[2], v[3] ^ m); v = rnd(*v); v = (v[0] ^ m, v[1], v[2], v[3])
-    b = ((n & 0xff) << 56) | int.from_bytes(data[n - n % 8:], 'little')
-    v = (v[0], v[1], v[2], v[3] ^ b); v = rnd(*v); v = (v[0] ^ b, v[1], v[2] ^ 0xff, v[3])
-    for _ in range(3): v = rnd(*v)
-    return v[0] ^ v[1] ^ v[2] ^ v[3]
 print('%016x' % sip13(struct.pack('<QdI', 0x0123456789abcdef, 0.002, 3)))
 )";
 
 TEST(MeshRecord, PythonReadsTheLayoutAndTheKey) {
-  const std::string dir = ::testing::TempDir();
-  const std::string script = dir + "/mesh_record_oracle.py";
-  const std::string record = dir + "/mesh_record_sample.mesh";
-  std::ofstream(script) << RECORD_ORACLE;
+  const std::string record = ::testing::TempDir() + "/mesh_record_sample.mesh";
   const auto bytes = lightweight::encode(record_sample());
   std::ofstream(record, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
-  std::string out;
-  if (FILE* pipe = ::popen(fmt::format("/usr/bin/python3 {} {}", script, record).c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-    ::pclose(pipe);
-  }
+  const auto out = python_oracle::run_script("mesh_record_oracle.py",
+                                             std::string(python_oracle::SIP13_PY) + RECORD_ORACLE, record);
   if (out.empty()) GTEST_SKIP() << "python3 not available";
   EXPECT_EQ(out, fmt::format("3 3 2 2 3 3 3 True\n{:016x}\n", lightweight::record_key(0x0123456789abcdefull, 0.002)));
 }
