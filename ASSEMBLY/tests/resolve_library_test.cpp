@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "python_oracle.hpp"
 #include "resolve_fixture.hpp"
 
 namespace ombric_assembly {
@@ -247,18 +248,9 @@ for config, body in [(None, None), ('Big', None), (None, (1, 0)), (None, (1, 1))
 )";
 
 std::string run_python_file(const std::string& script, const std::string& input) {
-  const std::string dir = ::testing::TempDir();
-  const std::string script_path = dir + "/resolve_sip_oracle.py";
-  const std::string input_path = dir + "/resolve_sip_input.txt";
-  std::ofstream(script_path) << script;
+  const std::string input_path = ::testing::TempDir() + "/resolve_sip_input.txt";
   std::ofstream(input_path, std::ios::binary) << input;
-  std::string out;
-  if (FILE* pipe = ::popen(fmt::format("/usr/bin/python3 {} {}", script_path, input_path).c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-    ::pclose(pipe);
-  }
-  return out;
+  return python_oracle::run_script("resolve_sip_oracle.py", script, input_path);
 }
 
 TEST_F(LibraryFiles, DocHashFollowsTheDesignTextAndTheKeyAgainstAnOracle) {
