@@ -445,14 +445,16 @@ class Editor {
   void set_setting(settings::SettingId id, double value);
   bool step_setting(bool up);
 
-  // Filled by the hit testing, pick slot, preview and presentation code; until then they answer
-  // nothing.
+  // What the drawing gesture would add if the next click landed at the pointer: the shape's curves and
+  // the spline tools' guide lines; the sketch is never touched.
+  std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> gesture_curves() const;
+
+  // Filled by the hit testing, pick slot and presentation code; until then they answer nothing.
   std::vector<Selection> candidates(model::Vec2 at, bool with_origin_caption) const;
   void start_slots();
   std::vector<Selection> allowed_at(double x, double y) const;
   std::optional<Selection> offset_repick(double x, double y) const;
   void sync_selection();
-  std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> gesture_curves() const;
   Framing framing() const;
   std::optional<SelectionInfo> selection_info() const;
 
@@ -642,9 +644,25 @@ class Editor {
   void extend_along(ExtendDrag& drag, double x, double y);
   // Mirrors the entities just placed about the dynamic mirror axis, within the placement's undo step.
   void mirror_drawn(std::span<const std::uint64_t> placed);
-  // Placement of a drawing tool's point and finishing a spline (closed or open); filled by the
-  // placement code.
+  // A drawing tool's click: the anchor joins the gesture, and once the tool has all its clicks the shape
+  // is built, tied to what the clicks snapped to, sized by the typed values and solved as one undo step;
+  // the outcome is in the status, a refusal leaves the sketch and history as they were.
   void place(const Anchor& at);
+  // The multi-curve shape of the current tool built on the sketch from the anchors' positions: the new
+  // curve ids, or the builder's sentence.
+  std::expected<std::vector<std::uint64_t>, std::string> add_composite(std::span<const Anchor> at);
+  // The centre point of a circle or an arc; none for anything else.
+  std::optional<std::uint64_t> round_centre(std::uint64_t entity) const;
+  // After a line is placed ([start, end]): closes the chain when the end snapped to its first point,
+  // else starts the next segment from the end.
+  void continue_chain(std::array<std::uint64_t, 2> line, const Anchor& end);
+  // Ends the line chain, cancelling the gesture.
+  void end_chain();
+  // The spline of the positions: through them for the Spline tool, on them as control points for the
+  // control point tool; closed repeats the first position at the end.
+  spline::Outcome<spline::BSplineN<model::Vec2>> spline_through(std::span<const model::Vec2> positions,
+                                                                bool closed) const;
+  // Adds the spline of the gesture's clicks as one undo step; fewer than two clicks stay.
   void finish_spline(bool closed);
   // The drawing area in canvas pixels, lowest corner first; a hosted editor's is the whole canvas.
   std::pair<model::Vec2, model::Vec2> drawing_area() const;
@@ -686,6 +704,15 @@ class Editor {
   // copy against `guard` when given (a verb that releases linked geometry), else against `before`.
   std::expected<void, std::string> settle(model::Sketch before, model::Sketch work,
                                           const model::Sketch* guard = nullptr);
+  using TypedValues = std::vector<std::pair<draw_input::DrawValue, double>>;
+  // The placements of `place` once the gesture is complete; `before` is the sketch the gesture began on.
+  void place_point(const Anchor& at, const TypedValues& typed);
+  void place_composite(model::Sketch before, const std::vector<Anchor>& gesture, const TypedValues& typed);
+  void finish_single(std::uint64_t entity, model::Sketch before, const std::vector<Anchor>& gesture,
+                     const TypedValues& typed);
+  // Keeps the alignments the line's clicks snapped to as relations where they hold without conflict or
+  // repetition, recording each in `auto_relations`.
+  void infer_line_relations(std::uint64_t line, const std::vector<Anchor>& gesture);
 };
 
 }  // namespace ombric_sketch::editor

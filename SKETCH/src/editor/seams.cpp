@@ -1,4 +1,4 @@
-// Queries that the hit testing, pick slot, preview and presentation code fill; until they land each
+// Queries that the hit testing, pick slot and presentation code fill; until they land each
 // answers nothing.
 #include "ombric_sketch/editor.hpp"
 
@@ -12,12 +12,6 @@ std::optional<Selection> Editor::offset_repick(double /*x*/, double /*y*/) const
 
 void Editor::sync_selection() {}
 
-std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> Editor::gesture_curves() const { return {}; }
-
 Framing Editor::framing() const { return {}; }
-
-void Editor::place(const Anchor& /*at*/) {}
-
-void Editor::finish_spline(bool /*closed*/) {}
 
 }  // namespace ombric_sketch::editor
