@@ -58,7 +58,8 @@ void Editor::infer_line_relations(std::uint64_t line, const std::vector<Anchor>&
     }
   }
 
-  // The sketch's redundancy without the candidate; it changes only when one is kept.
+  // The sketch's redundancy without the candidate. A kept candidate's solved copy becomes the sketch, so
+  // its solve is the next baseline: solving the converged copy again finds the same rank.
   std::optional<std::size_t> baseline;
   for (const Constraint& candidate : found) {
     const auto family = static_cast<std::uint8_t>(relation::symbol_of(candidate));
@@ -77,7 +78,7 @@ void Editor::infer_line_relations(std::uint64_t line, const std::vector<Anchor>&
     // Only repeats what the sketch already says.
     if (solved.redundant > *baseline) continue;
     sketch = std::move(trial);
-    baseline.reset();
+    baseline = solved.redundant;
     auto_relations.push_back({*added, 0, false, family, std::nullopt});
   }
 }
