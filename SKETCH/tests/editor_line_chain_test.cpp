@@ -114,7 +114,9 @@ TEST(EditorLineRelations, RepeatsAndConflictsAreLeftOut) {
                                                    Constraint::VerticalPoints{start, q}, Constraint::Horizontal{line}};
     if (length == 25.0) want.push_back(std::nullopt);
     EXPECT_EQ(got, want);
-    if (length == 25.0) EXPECT_EQ(e.auto_relations.back().relation, 2);
+    if (length == 25.0) {
+      EXPECT_EQ(e.auto_relations.back().relation, 2);
+    }
     EXPECT_FALSE(chain_holds(e.sketch, Constraint::VerticalPoints{end, r})) << "left out either way";
     EXPECT_NEAR(*e.sketch.measure(line), length, 1e-7);
   }
