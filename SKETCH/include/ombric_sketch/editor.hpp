@@ -239,30 +239,32 @@ struct Framing {
   friend bool operator==(const Framing&, const Framing&) = default;
 };
 
-enum class BadgeMode : std::uint8_t { All = 0, Selection = 1, Off = 2 };
+// The framing of converted paint items: model items enlarge the box, screen items their anchors, and
+// their pixel extents set the margins; coordinates that are not finite add nothing.
+Framing framing_of(std::span<const std::pair<Space, Paint>> items);
 
-using Rgba = std::array<float, 4>;
+enum class BadgeMode : std::uint8_t { All = 0, Selection = 1, Off = 2 };
 
 // The canvas palette and stroke widths (px).
 struct Style {
-  Rgba defined_colour{0.32F, 0.82F, 0.48F, 1.0F};
-  Rgba one_free_colour{0.72F, 0.61F, 1.0F, 1.0F};
-  Rgba free_colour{0.37F, 0.68F, 1.0F, 1.0F};
-  Rgba unknown_colour{1.0F, 0.52F, 0.39F, 1.0F};
-  Rgba origin_colour{0.32F, 0.82F, 0.48F, 1.0F};
-  Rgba hover_colour{0.55F, 0.78F, 1.0F, 1.0F};
-  Rgba selected_colour{0.34F, 0.85F, 0.7F, 1.0F};
-  Rgba preview_colour{0.34F, 0.85F, 0.7F, 1.0F};
-  Rgba dimension_colour{0.34F, 0.85F, 0.7F, 1.0F};
-  Rgba driven_colour{0.48F, 0.55F, 0.64F, 1.0F};
-  Rgba removal_colour{1.0F, 0.52F, 0.39F, 1.0F};
-  Rgba highlight_colour{1.0F, 0.76F, 0.35F, 1.0F};
-  Rgba handle_colour{0.48F, 0.55F, 0.64F, 1.0F};
-  Rgba snap_colour{0.34F, 0.85F, 0.7F, 1.0F};
-  float stroke_width = 1.7F;
-  float selected_width = 2.5F;
-  float hover_width = 1.7F;
-  float preview_width = 1.5F;
+  Colour defined_colour{0.32, 0.82, 0.48, 1.0};
+  Colour one_free_colour{0.72, 0.61, 1.0, 1.0};
+  Colour free_colour{0.37, 0.68, 1.0, 1.0};
+  Colour unknown_colour{1.0, 0.52, 0.39, 1.0};
+  Colour origin_colour{0.32, 0.82, 0.48, 1.0};
+  Colour hover_colour{0.55, 0.78, 1.0, 1.0};
+  Colour selected_colour{0.34, 0.85, 0.7, 1.0};
+  Colour preview_colour{0.34, 0.85, 0.7, 1.0};
+  Colour dimension_colour{0.34, 0.85, 0.7, 1.0};
+  Colour driven_colour{0.48, 0.55, 0.64, 1.0};
+  Colour removal_colour{1.0, 0.52, 0.39, 1.0};
+  Colour highlight_colour{1.0, 0.76, 0.35, 1.0};
+  Colour handle_colour{0.48, 0.55, 0.64, 1.0};
+  Colour snap_colour{0.34, 0.85, 0.7, 1.0};
+  double stroke_width = 1.7;
+  double selected_width = 2.5;
+  double hover_width = 1.7;
+  double preview_width = 1.5;
 
   friend bool operator==(const Style&, const Style&) = default;
 };
@@ -449,13 +451,16 @@ class Editor {
   // the spline tools' guide lines; the sketch is never touched.
   std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> gesture_curves() const;
 
+  // The model box of everything painted and the pixel margins its screen-sized items need around their
+  // anchors; all zero for an empty paint list.
+  Framing framing() const;
+
   // Filled by the hit testing, pick slot and presentation code; until then they answer nothing.
   std::vector<Selection> candidates(model::Vec2 at, bool with_origin_caption) const;
   void start_slots();
   std::vector<Selection> allowed_at(double x, double y) const;
   std::optional<Selection> offset_repick(double x, double y) const;
   void sync_selection();
-  Framing framing() const;
   std::optional<SelectionInfo> selection_info() const;
 
   // Dimensions as drafting graphics and their labels. The label position is in model mm; absent for a
@@ -471,6 +476,15 @@ class Editor {
                     double width) const;
   void paint_curve(std::vector<Paint>& paints, const profile::Curve2& curve, const Colour& colour,
                    double width) const;
+  // Everything the canvas shows, in paint order, coordinates in canvas pixels: curves coloured by how
+  // well they are defined, points, the origin, extension lines, relation badges, dimensions and the box
+  // selection. Never changes the editor.
+  void paint_canvas(Layers& layers) const;
+  // The canvas's paint list with every item converted into the space its mark gives it.
+  std::vector<std::pair<Space, Paint>> paint_layers() const;
+  // Each item of a paint list in canvas pixels converted into the space in effect for it: the last mark
+  // starting at or before it, the model before the first.
+  std::vector<std::pair<Space, Paint>> convert_layers(Layers layers) const;
   // Splines, ellipses and texts flattened to a quarter pixel, in model mm; nothing for other kinds.
   std::vector<std::vector<model::Vec2>> curve_polylines(const model::Entity& entity) const;
   // Handle point -> spline: the interior control points of splines of more than two.

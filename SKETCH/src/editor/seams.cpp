@@ -12,6 +12,4 @@ std::optional<Selection> Editor::offset_repick(double /*x*/, double /*y*/) const
 
 void Editor::sync_selection() {}
 
-Framing Editor::framing() const { return {}; }
-
 }  // namespace ombric_sketch::editor
