@@ -718,6 +718,8 @@ class Editor {
   // copy against `guard` when given (a verb that releases linked geometry), else against `before`.
   std::expected<void, std::string> settle(model::Sketch before, model::Sketch work,
                                           const model::Sketch* guard = nullptr);
+  // The canvas's tool previews and cues, after the sketch and its annotations.
+  void paint_previews(Layers& layers) const;
   using TypedValues = std::vector<std::pair<draw_input::DrawValue, double>>;
   // The placements of `place` once the gesture is complete; `before` is the sketch the gesture began on.
   void place_point(const Anchor& at, const TypedValues& typed);

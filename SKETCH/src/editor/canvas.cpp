@@ -227,6 +227,9 @@ void Editor::paint_canvas(Layers& layers) const {
       }
     }
   }
+
+  // 10. What the tool would do at the pointer.
+  paint_previews(layers);
 }
 
 }  // namespace ombric_sketch::editor
