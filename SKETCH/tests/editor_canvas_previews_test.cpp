@@ -200,6 +200,44 @@ TEST(EditorCanvasPreview, TypedValueLabel) {
   EXPECT_FALSE(preview_has_text(preview_paints(e), "Length=30.00 mm  [Angle 12.5▏]")) << "only with own panels";
 }
 
+TEST(EditorCanvasPreview, MoveAndPasteGhosts) {
+  Sketch s;
+  const std::uint64_t line = s.add_line(0, 0, 10, 0);
+  const auto ghost_lines = [](const Editor& e, const Colour& colour) {
+    std::vector<Paint::Line> out;
+    for (const Paint& p : preview_paints(e))
+      if (const auto* l = p.as<Paint::Line>(); l != nullptr && l->colour == colour && l->width == 1.5) out.push_back(*l);
+    return out;
+  };
+  {
+    // Move: a copy of the selection from the first click to the pointer.
+    Editor e = testing::editor_over(s, {Selection::entity(line)});
+    e.tool = Tool::Move;
+    e.clicks = {Anchor{Anchor::Free{}, {0, 0}}};
+    e.command = true;
+    e.pointer = e.to_screen({10, 5});
+    const Editor before = e;
+    const auto moved = ghost_lines(e, e.style.preview_colour);
+    ASSERT_EQ(moved.size(), 1U);
+    EXPECT_EQ(moved[0].from, e.to_screen({10, 5}));
+    EXPECT_EQ(moved[0].to, e.to_screen({20, 5}));
+    EXPECT_EQ(e, before);
+  }
+  {
+    // Paste: the clipboard centred on the pointer.
+    Editor e = Editor::new_();
+    e.clipboard = s;
+    e.pasting = true;
+    e.command = true;
+    e.pointer = e.to_screen({50, 40});
+    const auto pasted = ghost_lines(e, {0.34, 0.85, 0.7, 1.0});
+    ASSERT_EQ(pasted.size(), 1U);
+    EXPECT_EQ(pasted[0].from, e.to_screen({45, 40}));
+    EXPECT_EQ(pasted[0].to, e.to_screen({55, 40}));
+    EXPECT_TRUE(e.sketch.entities.empty());
+  }
+}
+
 TEST(EditorCanvasPreview, MissingPicture) {
   Sketch s;
   (void)testing::must(s.add_picture("plan.png", 200, 100, 10, 10, 40));

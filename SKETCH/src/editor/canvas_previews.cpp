@@ -120,9 +120,9 @@ void Editor::paint_previews(Layers& layers) const {
         paint_result(std::move(work), changed, st.preview_colour, st.preview_width);
       }
     } else {
-      transform::Transform2 shift;
-      shift.translation = delta;
-      if (auto moved = work.copy_transformed(selected_entities(selection), shift)) {
+      transform::Transform2 by;
+      by.translation = delta;
+      if (auto moved = work.copy_transformed(selected_entities(selection), by)) {
         layers.model();
         paint_result(std::move(work), moved->entities, st.preview_colour, st.preview_width);
       }
