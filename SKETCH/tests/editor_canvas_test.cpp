@@ -148,6 +148,48 @@ TEST(EditorCanvas, PointsByFreedomLeft) {
   }
 }
 
+TEST(EditorCanvas, ExtensionLinesToPointsBeyondTheEnds) {
+  const Colour grey{0.48, 0.55, 0.64, 1.0};
+  {
+    Sketch s;
+    const std::uint64_t line = s.add_line(0, 0, 10, 0);
+    const std::uint64_t p = s.add_point(20, 0);
+    (void)testing::put(s, Constraint::OnLine{p, line});
+    Editor e = testing::editor_over(s);
+    e.badges = BadgeMode::Off;
+    e.pointer_away = true;
+    std::vector<Paint::Line> dashes;
+    for (const auto& l : canvas_items<Paint::Line>(canvas_paints(e)))
+      if (l.colour == grey && l.width == 1.0) dashes.push_back(l);
+    // 40 px from the nearer end (10, 0) to the point: four dashes of 6 px.
+    ASSERT_EQ(dashes.size(), 4U);
+    EXPECT_EQ(dashes.front().from, e.to_screen({10, 0}));
+    EXPECT_NEAR(dashes.back().to.x, e.to_screen({20, 0}).x - 4.0, 1e-9);
+  }
+  {
+    // A quarter arc from (10, 0) to (0, 10) and a point on its circle at −30°: nearer past the start.
+    Sketch s;
+    const std::uint64_t arc = s.add_arc(0, 0, 10, 0, 0, 10);
+    const std::uint64_t p = s.add_point(10 * std::cos(-0.5235987755982988), 10 * std::sin(-0.5235987755982988));
+    (void)testing::put(s, Constraint::OnCircle{p, arc});
+    Editor e = testing::editor_over(s);
+    e.badges = BadgeMode::Off;
+    e.pointer_away = true;
+    std::size_t dashes = 0;
+    for (const auto& l : canvas_items<Paint::Line>(canvas_paints(e))) {
+      if (l.colour != grey || l.width != 1.0) continue;
+      ++dashes;
+      for (const Vec2 q : {l.from, l.to}) {
+        const Vec2 m = e.to_model(q);
+        EXPECT_NEAR(std::hypot(m.x, m.y), 10.0, 0.05) << "near the circle";
+        EXPECT_LE(m.y, 1e-9) << "between the point and the start only";
+        EXPECT_GE(m.x, 8.6);
+      }
+    }
+    EXPECT_EQ(dashes, 8U) << "a short extension takes the least 8 segments";
+  }
+}
+
 TEST(EditorCanvas, AnEmptySketchPaintsTheOrigin) {
   Editor e = Editor::new_();
   e.pointer_away = true;
