@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "editor_support.hpp"
 #include "ombric_sketch/editor.hpp"
+#include "ombric_sketch/editor/view.hpp"
 #include "sketch_support.hpp"
 
 namespace ombric_sketch::editor {
@@ -198,6 +200,49 @@ TEST(EditorCanvasPreview, TypedValueLabel) {
   EXPECT_TRUE(preview_has_text(preview_paints(e), "Length=30.00 mm  [Angle 12.5▏]"));
   e.panels = false;
   EXPECT_FALSE(preview_has_text(preview_paints(e), "Length=30.00 mm  [Angle 12.5▏]")) << "only with own panels";
+}
+
+TEST(EditorCanvasPreview, DimensionAndGesture) {
+  Sketch s;
+  const std::uint64_t line = s.add_line(0, 0, 30, 0);
+  Editor e = testing::editor_over(s, {Selection::entity(line)});
+  e.tool = Tool::SmartDimension;
+  e.badges = BadgeMode::Off;
+  e.pointer = e.to_screen({15, 10});
+  const std::optional<view::DimensionPreview> preview = e.dimension_preview();
+  ASSERT_TRUE(preview);
+  const std::string label = std::string(preview->constraint.name()) + " · click to place";
+  bool found = false;
+  for (const Paint& p : preview_paints(e)) {
+    const auto* t = p.as<Paint::Text>();
+    found = found || (t != nullptr && t->text == label && t->pos == e.pointer + Vec2{12, 12} && t->size == 12.0 &&
+                      t->colour == e.style.dimension_colour);
+  }
+  EXPECT_TRUE(found) << label;
+
+  // A control point spline being drawn: its control polygon in the handle colour, then the curve.
+  Editor g = Editor::new_();
+  g.set_tool(Tool::ControlPointSpline);
+  g.badges = BadgeMode::Off;
+  g.clicks = {Anchor{Anchor::Free{}, {0, 0}}, Anchor{Anchor::Free{}, {20, 10}}};
+  g.command = true;
+  g.pointer = g.to_screen({40, 0});
+  const std::vector<Paint> paints = preview_paints(g);
+  std::vector<Paint::Line> guides;
+  std::size_t first_curve = paints.size(), last_guide = 0;
+  for (std::size_t k = 0; k < paints.size(); ++k) {
+    const auto* l = paints[k].as<Paint::Line>();
+    if (l == nullptr) continue;
+    if (l->colour == g.style.handle_colour && l->width == 1.0) {
+      guides.push_back(*l);
+      last_guide = k;
+    } else if (l->colour == g.style.preview_colour && l->width == 1.5) {
+      first_curve = std::min(first_curve, k);
+    }
+  }
+  EXPECT_EQ(guides.size(), 2U);
+  EXPECT_LT(last_guide, first_curve) << "helper lines under the shape";
+  EXPECT_LT(first_curve, paints.size());
 }
 
 TEST(EditorCanvasPreview, MoveAndPasteGhosts) {
