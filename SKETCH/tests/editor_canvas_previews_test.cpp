@@ -24,12 +24,6 @@ using model::Entity;
 using model::Sketch;
 using model::Vec2;
 
-std::vector<Paint> preview_paints(const Editor& e) {
-  Layers layers;
-  e.paint_canvas(layers);
-  return layers.paints;
-}
-
 std::vector<std::string> preview_texts(const std::vector<Paint>& paints) {
   std::vector<std::string> out;
   for (const Paint& p : paints)
@@ -77,7 +71,7 @@ TEST(EditorCanvasPreview, TrimLabelAndCurves) {
   const auto trimmed = Editor::trim_or_extend(Tool::Trim, copy, line, {30, 0});
   ASSERT_TRUE(trimmed);
   const Editor before = e;
-  const std::vector<Paint> paints = preview_paints(e);
+  const std::vector<Paint> paints = testing::painted(e);
   EXPECT_EQ(e, before);
   EXPECT_TRUE(preview_has_text(paints, fmt::format("Click to trim · {} constraints removed", trimmed->removed.size()),
                                e.pointer + Vec2{12, 12}));
@@ -101,9 +95,9 @@ TEST(EditorCanvasPreview, CornersOnlyNearACorner) {
   e.set_tool(Tool::Fillet);
   e.badges = BadgeMode::Off;
   e.pointer = e.to_screen({0, 0}) + Vec2{3, -2};
-  EXPECT_GT(preview_strokes(preview_paints(e), e.style.preview_colour), 0U);
+  EXPECT_GT(preview_strokes(testing::painted(e), e.style.preview_colour), 0U);
   e.pointer = e.to_screen({0, 0}) + Vec2{9.5, 0};
-  EXPECT_EQ(preview_strokes(preview_paints(e), e.style.preview_colour), 0U) << "over 9 px from the corner";
+  EXPECT_EQ(preview_strokes(testing::painted(e), e.style.preview_colour), 0U) << "over 9 px from the corner";
   EXPECT_EQ(e.sketch, s);
 }
 
@@ -119,7 +113,7 @@ TEST(EditorCanvasPreview, StretchRepaintsOnlyChangedCurves) {
   e.command = true;
   e.pointer = e.to_screen({25, 5});
   std::vector<Paint::Line> shown;
-  for (const Paint& p : preview_paints(e))
+  for (const Paint& p : testing::painted(e))
     if (const auto* l = p.as<Paint::Line>(); l != nullptr && l->colour == e.style.preview_colour && l->width == 1.5)
       shown.push_back(*l);
   ASSERT_EQ(shown.size(), 1U) << "the untouched line is not repainted";
@@ -134,7 +128,7 @@ TEST(EditorCanvasPreview, OffsetLabel) {
   e.tool = Tool::Offset;
   e.badges = BadgeMode::Off;
   e.pointer = e.to_screen({20, 2});
-  const std::vector<Paint> paints = preview_paints(e);
+  const std::vector<Paint> paints = testing::painted(e);
   EXPECT_TRUE(preview_has_text(paints, "Offset 2.00 mm · click to place", e.pointer + Vec2{12, 12}))
       << ::testing::PrintToString(preview_texts(paints));
 }
@@ -175,7 +169,7 @@ TEST(EditorCanvasPreview, SnapCues) {
     } else {
       e.pointer = e.to_screen({80, 40});
     }
-    const std::vector<Paint> paints = preview_paints(e);
+    const std::vector<Paint> paints = testing::painted(e);
     std::size_t rings = 0;
     for (const Paint& item : paints)
       if (const auto* c = item.as<Paint::Circle>(); c != nullptr && c->radius == 6.0) ++rings;
@@ -197,9 +191,9 @@ TEST(EditorCanvasPreview, TypedValueLabel) {
   e.draw_entry.field = 1;
   e.draw_entry.text = "12.5";
   e.pointer = e.to_screen({20, 20});
-  EXPECT_TRUE(preview_has_text(preview_paints(e), "Length=30.00 mm  [Angle 12.5▏]"));
+  EXPECT_TRUE(preview_has_text(testing::painted(e), "Length=30.00 mm  [Angle 12.5▏]"));
   e.panels = false;
-  EXPECT_FALSE(preview_has_text(preview_paints(e), "Length=30.00 mm  [Angle 12.5▏]")) << "only with own panels";
+  EXPECT_FALSE(preview_has_text(testing::painted(e), "Length=30.00 mm  [Angle 12.5▏]")) << "only with own panels";
 }
 
 TEST(EditorCanvasPreview, DimensionAndGesture) {
@@ -213,7 +207,7 @@ TEST(EditorCanvasPreview, DimensionAndGesture) {
   ASSERT_TRUE(preview);
   const std::string label = std::string(preview->constraint.name()) + " · click to place";
   bool found = false;
-  for (const Paint& p : preview_paints(e)) {
+  for (const Paint& p : testing::painted(e)) {
     const auto* t = p.as<Paint::Text>();
     found = found || (t != nullptr && t->text == label && t->pos == e.pointer + Vec2{12, 12} && t->size == 12.0 &&
                       t->colour == e.style.dimension_colour);
@@ -227,7 +221,7 @@ TEST(EditorCanvasPreview, DimensionAndGesture) {
   g.clicks = {Anchor{Anchor::Free{}, {0, 0}}, Anchor{Anchor::Free{}, {20, 10}}};
   g.command = true;
   g.pointer = g.to_screen({40, 0});
-  const std::vector<Paint> paints = preview_paints(g);
+  const std::vector<Paint> paints = testing::painted(g);
   std::vector<Paint::Line> guides;
   std::size_t first_curve = paints.size(), last_guide = 0;
   for (std::size_t k = 0; k < paints.size(); ++k) {
@@ -250,7 +244,7 @@ TEST(EditorCanvasPreview, MoveAndPasteGhosts) {
   const std::uint64_t line = s.add_line(0, 0, 10, 0);
   const auto ghost_lines = [](const Editor& e, const Colour& colour) {
     std::vector<Paint::Line> out;
-    for (const Paint& p : preview_paints(e))
+    for (const Paint& p : testing::painted(e))
       if (const auto* l = p.as<Paint::Line>(); l != nullptr && l->colour == colour && l->width == 1.5) out.push_back(*l);
     return out;
   };
@@ -288,11 +282,11 @@ TEST(EditorCanvasPreview, MissingPicture) {
   (void)testing::must(s.add_picture("plan.png", 200, 100, 10, 10, 40));
   Editor e = testing::editor_over(s);
   e.pointer_away = true;
-  const std::size_t shown = preview_count(preview_paints(e), {0.48, 0.55, 0.64, 1.0});
+  const std::size_t shown = preview_count(testing::painted(e), {0.48, 0.55, 0.64, 1.0});
   EXPECT_GT(shown, 4U) << "a dashed outline";
-  EXPECT_EQ(preview_count(preview_paints(e), {1.0, 0.52, 0.39, 1.0}), 0U);
+  EXPECT_EQ(preview_count(testing::painted(e), {1.0, 0.52, 0.39, 1.0}), 0U);
   e.missing_pictures.insert("plan.png");
-  const std::vector<Paint> paints = preview_paints(e);
+  const std::vector<Paint> paints = testing::painted(e);
   EXPECT_GT(preview_count(paints, {1.0, 0.52, 0.39, 1.0}), 2U) << "a dashed cross";
   EXPECT_TRUE(preview_has_text(paints, "Missing picture: plan.png", e.to_screen({10, 30}) + Vec2{4, 4}));
 }

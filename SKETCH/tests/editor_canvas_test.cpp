@@ -24,12 +24,6 @@ using model::Constraint;
 using model::Sketch;
 using model::Vec2;
 
-std::vector<Paint> canvas_paints(const Editor& e) {
-  Layers layers;
-  e.paint_canvas(layers);
-  return layers.paints;
-}
-
 template <class K>
 std::vector<K> canvas_items(const std::vector<Paint>& paints) {
   std::vector<K> out;
@@ -82,7 +76,7 @@ TEST(EditorCanvas, CurveColourPrecedence) {
     e.pointer = row.hovered ? e.to_screen({30, 10}) : Vec2{1100, 700};
     if (row.highlighted && !row.hovered) e.pointer_away = true;
     const Editor before = e;
-    const std::vector<Paint> paints = canvas_paints(e);
+    const std::vector<Paint> paints = testing::painted(e);
     ASSERT_FALSE(paints.empty());
     const auto* drawn = paints.front().as<Paint::Line>();
     ASSERT_NE(drawn, nullptr);
@@ -100,7 +94,7 @@ TEST(EditorCanvas, ConstructionPointsAndOrigin) {
   Editor e = testing::editor_over(s, {Selection::entity(line)});
   e.badges = BadgeMode::Off;
   e.pointer_away = true;
-  const std::vector<Paint> paints = canvas_paints(e);
+  const std::vector<Paint> paints = testing::painted(e);
   // A 400 px selected construction line: 40 dashes of 6 px in the selected colour at 2.5 px.
   std::size_t dashes = 0;
   for (const Paint& p : paints) {
@@ -115,14 +109,14 @@ TEST(EditorCanvas, ConstructionPointsAndOrigin) {
   // Points: the selected one a disc of 5, one without a freedom entry a hollow ring of 3.2.
   e.selection = {Selection::point(free_point)};
   e.report.analysis.points.retain([&](std::uint64_t id, const freedom::GeometryFreedom&) { return id != free_point; });
-  const auto rings = canvas_items<Paint::Circle>(canvas_paints(e));
+  const auto rings = canvas_items<Paint::Circle>(testing::painted(e));
   const Vec2 at = e.to_screen({-30, -30});
   bool disc = false;
   for (const auto& c : rings) disc = disc || (c.centre == at && c.radius == 5.0 && c.filled && c.colour == e.style.selected_colour);
   EXPECT_TRUE(disc);
   e.selection.clear();
   bool ring = false;
-  for (const auto& c : canvas_items<Paint::Circle>(canvas_paints(e)))
+  for (const auto& c : canvas_items<Paint::Circle>(testing::painted(e)))
     ring = ring || (c.centre == at && c.radius == 3.2 && !c.filled && c.colour == e.style.unknown_colour);
   EXPECT_TRUE(ring);
 }
@@ -139,7 +133,7 @@ TEST(EditorCanvas, PointsByFreedomLeft) {
   const Style st;
   const std::vector<std::tuple<std::uint64_t, Colour, bool>> want = {
       {fixed, st.defined_colour, true}, {one, st.one_free_colour, false}, {free_point, st.free_colour, false}};
-  const auto rings = canvas_items<Paint::Circle>(canvas_paints(e));
+  const auto rings = canvas_items<Paint::Circle>(testing::painted(e));
   for (const auto& [id, colour, filled] : want) {
     const Vec2 at = e.to_screen(*e.sketch.point(id));
     bool found = false;
@@ -159,7 +153,7 @@ TEST(EditorCanvas, ExtensionLinesToPointsBeyondTheEnds) {
     e.badges = BadgeMode::Off;
     e.pointer_away = true;
     std::vector<Paint::Line> dashes;
-    for (const auto& l : canvas_items<Paint::Line>(canvas_paints(e)))
+    for (const auto& l : canvas_items<Paint::Line>(testing::painted(e)))
       if (l.colour == grey && l.width == 1.0) dashes.push_back(l);
     // 40 px from the nearer end (10, 0) to the point: four dashes of 6 px.
     ASSERT_EQ(dashes.size(), 4U);
@@ -176,7 +170,7 @@ TEST(EditorCanvas, ExtensionLinesToPointsBeyondTheEnds) {
     e.badges = BadgeMode::Off;
     e.pointer_away = true;
     std::size_t dashes = 0;
-    for (const auto& l : canvas_items<Paint::Line>(canvas_paints(e))) {
+    for (const auto& l : canvas_items<Paint::Line>(testing::painted(e))) {
       if (l.colour != grey || l.width != 1.0) continue;
       ++dashes;
       for (const Vec2 q : {l.from, l.to}) {
@@ -223,7 +217,7 @@ TEST(EditorCanvas, RightAngleMarkOnlyBetweenCrossingLines) {
     e.focus = perpendicular;
     e.pointer_away = true;
     std::vector<Paint::Line> marks;
-    for (const auto& l : canvas_items<Paint::Line>(canvas_paints(e)))
+    for (const auto& l : canvas_items<Paint::Line>(testing::painted(e)))
       if (l.colour == Colour{1.0, 0.76, 0.35, 1.0} && l.width == 1.2) marks.push_back(l);
     if (parallel) {
       EXPECT_TRUE(marks.empty());
@@ -262,7 +256,7 @@ TEST(EditorCanvas, OneZeroDatumPerBaseAndAxis) {
     return want.paints;
   };
   const std::vector<Paint> one = datum_layers(e, {{Constraint::HorizontalDistance{base, base, 0}, h1}});
-  std::vector<Paint> all = canvas_paints(e);
+  std::vector<Paint> all = testing::painted(e);
   ASSERT_GE(all.size(), one.size());
   EXPECT_EQ(std::vector<Paint>(all.end() - static_cast<std::ptrdiff_t>(one.size()), all.end()), one);
   EXPECT_NE(std::vector<Paint>(all.end() - static_cast<std::ptrdiff_t>(2 * one.size()),
@@ -276,7 +270,7 @@ TEST(EditorCanvas, OneZeroDatumPerBaseAndAxis) {
   e.report = solver::solve(e.sketch, EDIT_ITERATIONS, EDIT_TOLERANCE);
   const std::vector<Paint> two = datum_layers(
       e, {{Constraint::HorizontalDistance{base, base, 0}, h1}, {Constraint::VerticalDistance{base, base, 0}, v}});
-  all = canvas_paints(e);
+  all = testing::painted(e);
   EXPECT_EQ(std::vector<Paint>(all.end() - static_cast<std::ptrdiff_t>(two.size()), all.end()), two);
 }
 
@@ -286,7 +280,7 @@ TEST(EditorCanvas, BoxSelectionDashedLeftwards) {
     e.pointer_away = true;
     const Vec2 start{400, 300};
     e.press = Press{std::nullopt, start, leftwards ? Vec2{300, 360} : Vec2{500, 360}, true, 0};
-    const std::vector<Paint> paints = canvas_paints(e);
+    const std::vector<Paint> paints = testing::painted(e);
     std::vector<Paint::Line> box;
     for (const auto& l : canvas_items<Paint::Line>(paints))
       if (l.colour == Colour{0.34, 0.85, 0.7, 1.0} && l.width == 1.0) box.push_back(l);
