@@ -2,9 +2,11 @@
 // well each is defined, the origin, extension lines, relation badges, the right-angle mark, dimensions
 // with their zero datums and the box selection.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,7 +28,7 @@ constexpr Colour CANVAS_MARK{1.0, 0.76, 0.35, 1.0};
 constexpr Colour CANVAS_BOX{0.34, 0.85, 0.7, 1.0};
 constexpr Colour CANVAS_BADGE{0.083, 0.098, 0.125, 1.0};
 constexpr Colour CANVAS_BADGE_TEXT{0.48, 0.55, 0.64, 1.0};
-constexpr double CANVAS_TURN = 2.0 * 3.14159265358979323846;
+constexpr double CANVAS_TURN = 2.0 * std::numbers::pi;
 
 // By the degrees of freedom left: none, one, more; unknown without a count.
 const Colour& canvas_freedom_colour(const Style& style, const idmap::IdMap<freedom::GeometryFreedom>& map,
