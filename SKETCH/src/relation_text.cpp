@@ -199,7 +199,7 @@ relation::RelationInfo relation_info(const Sketch& sketch, std::uint64_t id, con
   out.name = sketch.constraint_name(constraint);
   out.id = id;
   out.driven = sketch.driven.contains(id);
-  out.symbol = editor::host::RelationSymbol{RELATION_SYMBOLS[constraint.kind.index()]};
+  out.symbol = relation::symbol_of(constraint);
   return out;
 }
 
@@ -254,7 +254,7 @@ std::vector<relation::RelationInfo> Sketch::relation_marks() const {
     for (const std::uint64_t e : refs) row.refs.push_back({relation::Ref::Kind::Entity, e});
     row.id = id;
     row.driven = driven.contains(id);
-    row.symbol = editor::host::RelationSymbol{RELATION_SYMBOLS[c.kind.index()]};
+    row.symbol = relation::symbol_of(c);
   }
   return out;
 }
@@ -287,3 +287,11 @@ std::string Sketch::chip_label_in(const editor::Selection& picked, double unit) 
 }
 
 }  // namespace ombric_sketch::model
+
+namespace ombric_sketch::relation {
+
+editor::host::RelationSymbol symbol_of(const model::Constraint& constraint) {
+  return editor::host::RelationSymbol{model::RELATION_SYMBOLS[constraint.kind.index()]};
+}
+
+}  // namespace ombric_sketch::relation

@@ -53,12 +53,16 @@ TEST(EditorDrawClick, SplinePoints) {
   e.draw_click(first.x + 2, first.y);  // two placed: back at the first adds a third
   ASSERT_EQ(e.clicks.size(), 3U);
   EXPECT_EQ(e.status, "Spline: 3 control points. Enter finishes; click the first point to close.");
-  const Editor three = e;
-  e.draw_click(first.x + 8.9, first.y);  // within 9 px of the first: closes, adding nothing
-  EXPECT_EQ(e.clicks, three.clicks);
-  EXPECT_EQ(e.status, three.status);
-  e.draw_click(first.x + 9, first.y + 0.5);
-  EXPECT_EQ(e.clicks.size(), 4U) << "9 px away: another point";
+  Editor three = e;
+  e.draw_click(first.x + 8.9, first.y);  // within 9 px of the first: closes the spline on its three points
+  EXPECT_TRUE(e.clicks.empty());
+  EXPECT_EQ(e.status, "Spline created. Drag control points to reshape.");
+  ASSERT_EQ(e.sketch.entities.size(), 1U);
+  const auto* closed = e.sketch.entities.values.front().as<Entity::Spline>();
+  ASSERT_NE(closed, nullptr);
+  EXPECT_EQ(closed->points.front(), closed->points.back());
+  three.draw_click(first.x + 9, first.y + 0.5);
+  EXPECT_EQ(three.clicks.size(), 4U) << "9 px away: another point";
 }
 
 TEST(EditorDrawClick, CalibrationPoints) {
@@ -80,13 +84,23 @@ TEST(EditorDrawClick, OtherToolsLockTheTypedField) {
   e.clicks = {Anchor{Anchor::Free{}, {10, 10}}};
   e.draw_entry.text = "50";
   e.draw_click(500, 300);
-  EXPECT_EQ(e.draw_entry.typed, (std::vector<std::optional<double>>{50.0, std::nullopt}));
-  EXPECT_TRUE(e.draw_entry.text.empty());
-  e.draw_entry = {};
+  EXPECT_EQ(e.draw_entry, draw_input::DrawState{});
+  ASSERT_EQ(e.sketch.entities.size(), 1U);
+  const std::uint64_t line = e.sketch.entities.ids.front();
+  EXPECT_NEAR(*e.sketch.measure(line), 50.0, 1e-9) << "the locked length places and dimensions the line";
+  bool dimensioned = false;
+  for (const Constraint& c : e.sketch.constraints.values)
+    if (const auto* l = c.as<Constraint::Length>()) dimensioned = l->line == line && l->value == 50.0;
+  EXPECT_TRUE(dimensioned);
+  e.end_chain();
+  e.clicks = {Anchor{Anchor::Free{}, {10, 10}}};
+  const Sketch placed = e.sketch;
   e.draw_entry.text = "0";
   e.draw_click(500, 300);
   EXPECT_EQ(e.status, "Length out of range.");
   EXPECT_EQ(e.draw_entry.text, "0");
+  EXPECT_EQ(e.sketch, placed) << "a refused value places nothing";
+  EXPECT_EQ(e.clicks.size(), 1U);
 }
 
 TEST(EditorCornerClick, FilletAndChamfer) {

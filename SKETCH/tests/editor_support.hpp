@@ -1,4 +1,4 @@
-// Helpers of the sketch editor tests: an editor over a given sketch.
+// Helpers of the sketch editor tests: an editor over a given sketch and its canvas paint list.
 #pragma once
 
 #include <utility>
@@ -15,6 +15,13 @@ inline editor::Editor editor_over(model::Sketch s, std::vector<editor::Selection
   e.report = solver::solve(e.sketch, editor::EDIT_ITERATIONS, editor::EDIT_TOLERANCE);
   e.selection = std::move(selected);
   return e;
+}
+
+// The editor's canvas paint list, coordinates in canvas pixels.
+inline std::vector<editor::Paint> painted(const editor::Editor& e) {
+  editor::Layers layers;
+  e.paint_canvas(layers);
+  return layers.paints;
 }
 
 }  // namespace ombric_sketch::testing

@@ -240,32 +240,34 @@ struct Framing {
   friend bool operator==(const Framing&, const Framing&) = default;
 };
 
+// The framing of converted paint items: model items enlarge the box, screen items their anchors, and
+// their pixel extents set the margins; coordinates that are not finite add nothing.
+Framing framing_of(std::span<const std::pair<Space, Paint>> items);
+
 enum class BadgeMode : std::uint8_t { All = 0, Selection = 1, Off = 2 };
 // "Badges: all", "Badges: selection" or "Badges: off".
 std::string_view badge_caption(BadgeMode mode);
 
-using Rgba = std::array<float, 4>;
-
 // The canvas palette and stroke widths (px).
 struct Style {
-  Rgba defined_colour{0.32F, 0.82F, 0.48F, 1.0F};
-  Rgba one_free_colour{0.72F, 0.61F, 1.0F, 1.0F};
-  Rgba free_colour{0.37F, 0.68F, 1.0F, 1.0F};
-  Rgba unknown_colour{1.0F, 0.52F, 0.39F, 1.0F};
-  Rgba origin_colour{0.32F, 0.82F, 0.48F, 1.0F};
-  Rgba hover_colour{0.55F, 0.78F, 1.0F, 1.0F};
-  Rgba selected_colour{0.34F, 0.85F, 0.7F, 1.0F};
-  Rgba preview_colour{0.34F, 0.85F, 0.7F, 1.0F};
-  Rgba dimension_colour{0.34F, 0.85F, 0.7F, 1.0F};
-  Rgba driven_colour{0.48F, 0.55F, 0.64F, 1.0F};
-  Rgba removal_colour{1.0F, 0.52F, 0.39F, 1.0F};
-  Rgba highlight_colour{1.0F, 0.76F, 0.35F, 1.0F};
-  Rgba handle_colour{0.48F, 0.55F, 0.64F, 1.0F};
-  Rgba snap_colour{0.34F, 0.85F, 0.7F, 1.0F};
-  float stroke_width = 1.7F;
-  float selected_width = 2.5F;
-  float hover_width = 1.7F;
-  float preview_width = 1.5F;
+  Colour defined_colour{0.32, 0.82, 0.48, 1.0};
+  Colour one_free_colour{0.72, 0.61, 1.0, 1.0};
+  Colour free_colour{0.37, 0.68, 1.0, 1.0};
+  Colour unknown_colour{1.0, 0.52, 0.39, 1.0};
+  Colour origin_colour{0.32, 0.82, 0.48, 1.0};
+  Colour hover_colour{0.55, 0.78, 1.0, 1.0};
+  Colour selected_colour{0.34, 0.85, 0.7, 1.0};
+  Colour preview_colour{0.34, 0.85, 0.7, 1.0};
+  Colour dimension_colour{0.34, 0.85, 0.7, 1.0};
+  Colour driven_colour{0.48, 0.55, 0.64, 1.0};
+  Colour removal_colour{1.0, 0.52, 0.39, 1.0};
+  Colour highlight_colour{1.0, 0.76, 0.35, 1.0};
+  Colour handle_colour{0.48, 0.55, 0.64, 1.0};
+  Colour snap_colour{0.34, 0.85, 0.7, 1.0};
+  double stroke_width = 1.7;
+  double selected_width = 2.5;
+  double hover_width = 1.7;
+  double preview_width = 1.5;
 
   friend bool operator==(const Style&, const Style&) = default;
 };
@@ -458,10 +460,16 @@ class Editor {
   void set_setting(settings::SettingId id, double value);
   bool step_setting(bool up);
 
-  // Filled by the hit testing, preview and presentation code; until then they answer nothing.
-  std::vector<Selection> candidates(model::Vec2 at, bool with_origin_caption) const;
+  // What the drawing gesture would add if the next click landed at the pointer: the shape's curves and
+  // the spline tools' guide lines; the sketch is never touched.
   std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> gesture_curves() const;
+
+  // The model box of everything painted and the pixel margins its screen-sized items need around their
+  // anchors; all zero for an empty paint list.
   Framing framing() const;
+
+  // The points and curves under a position (canvas pixels), nearest first.
+  std::vector<Selection> candidates(model::Vec2 at, bool with_origin_caption) const;
   std::optional<SelectionInfo> selection_info() const;
 
   // Pick slots of the multi-step tools; screen positions in canvas pixels. Every one does nothing while a
@@ -519,6 +527,15 @@ class Editor {
                     double width) const;
   void paint_curve(std::vector<Paint>& paints, const profile::Curve2& curve, const Colour& colour,
                    double width) const;
+  // Everything the canvas shows, in paint order, coordinates in canvas pixels: curves coloured by how
+  // well they are defined, points, the origin, extension lines, relation badges, dimensions and the box
+  // selection. Never changes the editor.
+  void paint_canvas(Layers& layers) const;
+  // The canvas's paint list with every item converted into the space its mark gives it.
+  std::vector<std::pair<Space, Paint>> paint_layers() const;
+  // Each item of a paint list in canvas pixels converted into the space in effect for it: the last mark
+  // starting at or before it, the model before the first.
+  std::vector<std::pair<Space, Paint>> convert_layers(Layers layers) const;
   // Splines, ellipses and texts flattened to a quarter pixel, in model mm; nothing for other kinds.
   std::vector<std::vector<model::Vec2>> curve_polylines(const model::Entity& entity) const;
   // Handle point -> spline: the interior control points of splines of more than two.
@@ -692,9 +709,25 @@ class Editor {
   void extend_along(ExtendDrag& drag, double x, double y);
   // Mirrors the entities just placed about the dynamic mirror axis, within the placement's undo step.
   void mirror_drawn(std::span<const std::uint64_t> placed);
-  // Placement of a drawing tool's point and finishing a spline (closed or open); filled by the
-  // placement code.
+  // A drawing tool's click: the anchor joins the gesture, and once the tool has all its clicks the shape
+  // is built, tied to what the clicks snapped to, sized by the typed values and solved as one undo step;
+  // the outcome is in the status, a refusal leaves the sketch and history as they were.
   void place(const Anchor& at);
+  // The multi-curve shape of the current tool built on the sketch from the anchors' positions: the new
+  // curve ids, or the builder's sentence.
+  std::expected<std::vector<std::uint64_t>, std::string> add_composite(std::span<const Anchor> at);
+  // The centre point of a circle or an arc; none for anything else.
+  std::optional<std::uint64_t> round_centre(std::uint64_t entity) const;
+  // After a line is placed ([start, end]): closes the chain when the end snapped to its first point,
+  // else starts the next segment from the end.
+  void continue_chain(std::array<std::uint64_t, 2> line, const Anchor& end);
+  // Ends the line chain, cancelling the gesture.
+  void end_chain();
+  // The spline of the positions: through them for the Spline tool, on them as control points for the
+  // control point tool; closed repeats the first position at the end.
+  spline::Outcome<spline::BSplineN<model::Vec2>> spline_through(std::span<const model::Vec2> positions,
+                                                                bool closed) const;
+  // Adds the spline of the gesture's clicks as one undo step; fewer than two clicks stay.
   void finish_spline(bool closed);
   // The drawing area in canvas pixels, lowest corner first; a hosted editor's is the whole canvas.
   std::pair<model::Vec2, model::Vec2> drawing_area() const;
@@ -751,6 +784,17 @@ class Editor {
   // copy against `guard` when given (a verb that releases linked geometry), else against `before`.
   std::expected<void, std::string> settle(model::Sketch before, model::Sketch work,
                                           const model::Sketch* guard = nullptr);
+  // The canvas's tool previews and cues, after the sketch and its annotations.
+  void paint_previews(Layers& layers) const;
+  using TypedValues = std::vector<std::pair<draw_input::DrawValue, double>>;
+  // The placements of `place` once the gesture is complete; `before` is the sketch the gesture began on.
+  void place_point(const Anchor& at, const TypedValues& typed);
+  void place_composite(model::Sketch before, const std::vector<Anchor>& gesture, const TypedValues& typed);
+  void finish_single(std::uint64_t entity, model::Sketch before, const std::vector<Anchor>& gesture,
+                     const TypedValues& typed);
+  // Keeps the alignments the line's clicks snapped to as relations where they hold without conflict or
+  // repetition, recording each in `auto_relations`.
+  void infer_line_relations(std::uint64_t line, const std::vector<Anchor>& gesture);
 };
 
 }  // namespace ombric_sketch::editor

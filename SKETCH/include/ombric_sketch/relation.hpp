@@ -37,4 +37,8 @@ struct RelationInfo {
   friend bool operator==(const RelationInfo&, const RelationInfo&) = default;
 };
 
+// The symbol a constraint is drawn with, which is also its relation family: 0 coincident to 17 block,
+// 18 for every dimension.
+editor::host::RelationSymbol symbol_of(const model::Constraint& constraint);
+
 }  // namespace ombric_sketch::relation

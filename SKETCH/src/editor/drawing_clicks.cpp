@@ -81,8 +81,9 @@ void Editor::draw_click(double x, double y) {
     return;
   }
   // The point already holds valid text of the active field; locking it keeps it for the next steps.
+  // Text the field refuses places nothing: the reason stays in the status and the text stays typed.
   const Anchor target = draw_target(x, y);
-  if (!draw_values().empty()) (void)lock_draw_field();
+  if (!draw_values().empty() && !lock_draw_field()) return;
   place(target);
 }
 

@@ -144,7 +144,8 @@ idmap::IdMap<std::uint64_t> Editor::spline_handles() const {
     const std::uint64_t first = s->points.front();
     for (std::size_t k = 1; k + 1 < s->points.size(); ++k) {
       const std::uint64_t p = s->points[k];
-      if (p != first && !out.contains(p)) out.insert(p, id);
+      // A point shared by two splines is the later one's handle.
+      if (p != first) out.insert(p, id);
     }
   }
   return out;

@@ -1,18 +1,9 @@
-// Queries that the hit testing, preview and presentation code fill; until they land each
-// answers nothing.
+// Handlers that the press, drag and key-binding code fill; until they land each does nothing.
 #include "ombric_sketch/editor.hpp"
 
 namespace ombric_sketch::editor {
 
 using model::Vec2;
-
-std::pair<std::vector<profile::Curve2>, std::vector<profile::Curve2>> Editor::gesture_curves() const { return {}; }
-
-Framing Editor::framing() const { return {}; }
-
-void Editor::place(const Anchor& /*at*/) {}
-
-void Editor::finish_spline(bool /*closed*/) {}
 
 void Editor::press_input(Vec2 /*at*/) {}
 

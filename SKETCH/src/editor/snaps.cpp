@@ -304,6 +304,13 @@ std::vector<host::Landing> Editor::take_host_landings() {
 
 namespace snaps {
 
+std::optional<std::uint64_t> snapped_point(const Anchor& anchor) {
+  if (const auto* p = std::get_if<Anchor::Point>(&anchor.kind)) return p->id;
+  if (const auto* c = std::get_if<Anchor::Center>(&anchor.kind)) return c->id;
+  if (std::holds_alternative<Anchor::Origin>(anchor.kind)) return 0;
+  return std::nullopt;
+}
+
 std::expected<void, std::string> infer(model::Sketch& sketch, std::uint64_t point, const Anchor& anchor) {
   const std::optional<Vec2> at = point == 0 ? std::optional<Vec2>(Vec2{}) : sketch.point(point);
   if (!at || at->distance(anchor.at) >= SNAP_SAME_MM) return {};

@@ -26,12 +26,12 @@ std::string_view unit(DrawValue kind);
 // Whether a typed value fits the field: sizes positive and finite, a sweep inside (0, 360), the rest finite.
 bool valid(DrawValue kind, double value);
 
-// The drawing tool's typed state: the text being typed, the values locked per field, the values held
-// from earlier clicks, and the field being typed.
+// The drawing tool's typed state: the text being typed, the values locked per field of the current
+// step, the values typed at earlier clicks of the gesture, and the field being typed.
 struct DrawState {
   std::string text;
   std::vector<std::optional<double>> typed;
-  std::vector<std::optional<double>> held;
+  std::vector<std::pair<DrawValue, double>> held;
   std::size_t field = 0;
 
   friend bool operator==(const DrawState&, const DrawState&) = default;

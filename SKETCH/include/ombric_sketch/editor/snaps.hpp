@@ -68,6 +68,9 @@ struct Anchor {
   friend bool operator==(const Anchor&, const Anchor&) = default;
 };
 
+// The sketch point the anchor snapped to: a point or a centre, or the origin (id 0).
+std::optional<std::uint64_t> snapped_point(const Anchor& anchor);
+
 // Adds the relation the anchor implies for a point just placed there: nothing when the point is gone or
 // was moved after snapping; a refused relation's sentence stops it, keeping those added before.
 std::expected<void, std::string> infer(model::Sketch& sketch, std::uint64_t point, const Anchor& anchor);

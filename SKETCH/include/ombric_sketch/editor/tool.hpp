@@ -58,5 +58,10 @@ bool is_selection_first(Tool tool);
 // The next tool of the tool's family (lines and points, rectangles, circles, arcs, slots, ellipses,
 // splines, moves, dimensions), wrapping round; a tool of no family is its own next.
 Tool next_in_family(Tool tool);
+// Clicks a drawing gesture of the tool takes before its shape is placed; 2 for the tools not drawing.
+std::size_t clicks_needed(Tool tool);
+// The tools whose shape is several curves built from the clicks at once (rectangles, slots, polygons,
+// three-point arcs and circles, tangent arcs).
+bool is_composite(Tool tool);
 
 }  // namespace ombric_sketch::editor
