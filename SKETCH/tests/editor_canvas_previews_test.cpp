@@ -110,7 +110,7 @@ TEST(EditorCanvasPreview, StretchRepaintsOnlyChangedCurves) {
   e.tool = Tool::Stretch;
   e.badges = BadgeMode::Off;
   e.clicks = {Anchor{Anchor::Free{}, {20, 0}}};
-  e.command = true;
+  e.cmd = true;
   e.pointer = e.to_screen({25, 5});
   std::vector<Paint::Line> shown;
   for (const Paint& p : testing::painted(e))
@@ -219,7 +219,7 @@ TEST(EditorCanvasPreview, DimensionAndGesture) {
   g.set_tool(Tool::ControlPointSpline);
   g.badges = BadgeMode::Off;
   g.clicks = {Anchor{Anchor::Free{}, {0, 0}}, Anchor{Anchor::Free{}, {20, 10}}};
-  g.command = true;
+  g.cmd = true;
   g.pointer = g.to_screen({40, 0});
   const std::vector<Paint> paints = testing::painted(g);
   std::vector<Paint::Line> guides;
@@ -253,7 +253,7 @@ TEST(EditorCanvasPreview, MoveAndPasteGhosts) {
     Editor e = testing::editor_over(s, {Selection::entity(line)});
     e.tool = Tool::Move;
     e.clicks = {Anchor{Anchor::Free{}, {0, 0}}};
-    e.command = true;
+    e.cmd = true;
     e.pointer = e.to_screen({10, 5});
     const Editor before = e;
     const auto moved = ghost_lines(e, e.style.preview_colour);
@@ -267,7 +267,7 @@ TEST(EditorCanvasPreview, MoveAndPasteGhosts) {
     Editor e = Editor::new_();
     e.clipboard = s;
     e.pasting = true;
-    e.command = true;
+    e.cmd = true;
     e.pointer = e.to_screen({50, 40});
     const auto pasted = ghost_lines(e, {0.34, 0.85, 0.7, 1.0});
     ASSERT_EQ(pasted.size(), 1U);

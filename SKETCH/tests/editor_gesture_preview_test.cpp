@@ -30,7 +30,7 @@ Editor preview_editor(Tool tool, const std::vector<Vec2>& clicks, Vec2 at, Sketc
   Editor e = testing::editor_over(std::move(s));
   e.set_tool(tool);
   for (const Vec2 p : clicks) e.clicks.push_back(Anchor{Anchor::Free{}, p});
-  e.command = true;
+  e.cmd = true;
   e.pointer = e.to_screen(at);
   return e;
 }

@@ -47,8 +47,8 @@ TEST(SketchSessionOpen, StoredSketchInTheHostedEditor) {
   EXPECT_FALSE(s.editor.panels);
   EXPECT_EQ(s.editor.scale, 1.0);
   EXPECT_EQ(s.editor.origin, (ombric_sketch::model::Vec2{0.0, -102.0}));
-  EXPECT_EQ(s.editor.style.defined_colour, (ombric_sketch::editor::Rgba{0.08F, 0.09F, 0.11F, 1.0F}));
-  EXPECT_EQ(s.editor.style.origin_colour, (ombric_sketch::editor::Rgba{0.05F, 0.36F, 0.16F, 1.0F}));
+  EXPECT_EQ(s.editor.style.defined_colour, (ombric_sketch::editor::Colour{0.08, 0.09, 0.11, 1.0}));
+  EXPECT_EQ(s.editor.style.origin_colour, (ombric_sketch::editor::Colour{0.05, 0.36, 0.16, 1.0}));
   // The follow at open ran and succeeded.
   EXPECT_TRUE(s.followed.has_value());
   EXPECT_FALSE(s.follow_note.has_value());

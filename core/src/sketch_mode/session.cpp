@@ -96,11 +96,11 @@ std::expected<SketchSession, std::string> SketchSession::open(const ombric_part:
   editor.chamfer_second = corner;
   editor.dimension_unit = unit == fk::LengthUnit::Millimeter ? 1.0 : fk::mm_per_unit(unit);
   auto& style = editor.style;
-  style.defined_colour = {0.08F, 0.09F, 0.11F, 1.0F};
-  style.one_free_colour = {0.0F, 0.25F, 0.78F, 1.0F};
-  style.free_colour = {0.18F, 0.12F, 0.6F, 1.0F};
-  style.unknown_colour = {0.6F, 0.02F, 0.02F, 1.0F};
-  style.origin_colour = {0.05F, 0.36F, 0.16F, 1.0F};
+  style.defined_colour = {0.08, 0.09, 0.11, 1.0};
+  style.one_free_colour = {0.0, 0.25, 0.78, 1.0};
+  style.free_colour = {0.18, 0.12, 0.6, 1.0};
+  style.unknown_colour = {0.6, 0.02, 0.02, 1.0};
+  style.origin_colour = {0.05, 0.36, 0.16, 1.0};
   editor.scale = 1.0;
   editor.origin = {0.0, HOSTED_PAN_Y};
   editor.panels = false;
