@@ -138,7 +138,7 @@ struct Press {
 
 // Geometry dragged with the Select tool.
 struct Drag {
-  Selection target;
+  std::optional<Selection> target;  // the pressed item of a selection of several
   std::optional<model::Sketch> before;
   std::vector<std::uint64_t> moved_points;
   model::Vec2 grab;  // model
@@ -269,6 +269,10 @@ struct Style {
 
   friend bool operator==(const Style&, const Style&) = default;
 };
+
+// The items a box between two sketch points takes, entities in id order then free points: with
+// `window`, entities lying wholly inside; otherwise entities touching it.
+std::vector<Selection> box_selection(const model::Sketch& sketch, model::Vec2 a, model::Vec2 b, bool window);
 
 class Editor {
  public:

@@ -14,12 +14,4 @@ void Editor::place(const Anchor& /*at*/) {}
 
 void Editor::finish_spline(bool /*closed*/) {}
 
-void Editor::press_input(Vec2 /*at*/) {}
-
-void Editor::move_input(Vec2 /*at*/) {}
-
-void Editor::release_input() {}
-
-void Editor::key_binding(const InputEvent::Key& /*key*/) {}
-
 }  // namespace ombric_sketch::editor
