@@ -348,6 +348,8 @@ class Editor {
       suggestion_cache;
   mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const std::vector<catalog::CommandSpec>>>>
       catalog_cache;
+  // Working copies a geometry drag reuses from step to step, so that a step allocates little; no state.
+  std::array<model::Sketch, 2> drag_scratch;
 
   // Tool settings.
   double corner_size = 5.0;  // fillet radius and chamfer distance, mm

@@ -235,27 +235,29 @@ void Editor::move_input(Vec2 at) {
     return;
   }
   if (!drag || !drag->before) return;
-  // Every step starts again from the sketch at the press.
+  // Every step starts again from the sketch at the press, in storage kept from the last step.
   const Sketch& before = *drag->before;
   const Vec2 d = m - drag->grab;
-  Sketch moved = before;
+  Sketch& moved = drag_scratch[0];
+  Sketch& pinned = drag_scratch[1];
+  moved = before;
   for (const std::uint64_t p : drag->moved_points) {
     if (Vec2* q = moved.points.get_mut(p)) *q = *q + d;
   }
   moved.rebase_dimension_positions(before);
-  Sketch pinned = moved;
+  pinned = moved;
   for (const std::uint64_t p : drag->moved_points) {
     if (const Vec2* q = moved.points.get(p)) (void)pinned.add_constraint(model::Constraint::Fixed{p, q->x, q->y});
   }
   solver::SolveReport solved = solver::solve_moved(pinned, drag->moved_points, DRAG_ITERATIONS, report, EDIT_TOLERANCE);
   if (solved.solved()) {
-    moved.points = std::move(pinned.points);
-    moved.entities = std::move(pinned.entities);
+    moved.points = pinned.points;
+    moved.entities = pinned.entities;
   } else {
     solved = solver::solve_moved(moved, drag->moved_points, DRAG_ITERATIONS, report, EDIT_TOLERANCE);
     if (!solved.solved()) return;
   }
-  sketch = std::move(moved);
+  std::swap(sketch, moved);
   report = std::move(solved);
 }
 
@@ -332,6 +334,7 @@ void Editor::release_input() {
   }
 
   if (std::optional<Drag> held = std::exchange(drag, std::nullopt)) {
+    drag_scratch = {};
     if (held->before && sketch == *held->before) {
       if (held->target) selection = {*held->target};
     } else if (held->before) {
