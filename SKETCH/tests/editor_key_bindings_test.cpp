@@ -21,11 +21,11 @@ using model::Constraint;
 using model::Sketch;
 using model::Vec2;
 using testing::editor_over;
-using E = InputEvent;
+using BindEvent = InputEvent;
 using Named = KeyCode::Named;
 
-InputEvent bind_key(Named k, Modifiers m = {}) { return {E::Key{m, KeyCode::named(k)}}; }
-InputEvent bind_char(char32_t c, Modifiers m = {}) { return {E::Key{m, KeyCode::character(c)}}; }
+InputEvent bind_key(Named k, Modifiers m = {}) { return {BindEvent::Key{m, KeyCode::named(k)}}; }
+InputEvent bind_char(char32_t c, Modifiers m = {}) { return {BindEvent::Key{m, KeyCode::character(c)}}; }
 constexpr Modifiers BIND_CMD{false, true, false};
 
 TEST(EditorKeyBindings, KeyTable) {
@@ -145,11 +145,11 @@ TEST(EditorKeyBindings, EscapeDropsAPendingPress) {
   Sketch s;
   const std::uint64_t line = s.add_line(10, 10, 30, 10);
   Editor e = editor_over(s, {Selection::entity(line)});
-  e.input({E::Press{{}, e.to_screen({60, 60})}});
+  e.input({BindEvent::Press{{}, e.to_screen({60, 60})}});
   ASSERT_TRUE(e.press);
   e.input(bind_key(Named::Escape));
   EXPECT_FALSE(e.press);
-  e.input({E::Release{}});
+  e.input({BindEvent::Release{}});
   EXPECT_EQ(e.selection, std::vector<Selection>{Selection::entity(line)});  // no click, no box
   e.set_tool(Tool::Line);
   e.input(bind_key(Named::Escape));

@@ -20,13 +20,13 @@ using model::Constraint;
 using model::Sketch;
 using model::Vec2;
 using testing::editor_over;
-using E = InputEvent;
+using PinEvent = InputEvent;
 
-void pin_press(Editor& e, Vec2 sketch_at, Modifiers m = {}) { e.input({E::Press{m, e.to_screen(sketch_at)}}); }
-void pin_press_px(Editor& e, Vec2 px, Modifiers m = {}) { e.input({E::Press{m, px}}); }
-void pin_move(Editor& e, Vec2 sketch_at) { e.input({E::Move{e.to_screen(sketch_at)}}); }
-void pin_move_px(Editor& e, Vec2 px) { e.input({E::Move{px}}); }
-void pin_release(Editor& e) { e.input({E::Release{}}); }
+void pin_press(Editor& e, Vec2 sketch_at, Modifiers m = {}) { e.input({PinEvent::Press{m, e.to_screen(sketch_at)}}); }
+void pin_press_px(Editor& e, Vec2 px, Modifiers m = {}) { e.input({PinEvent::Press{m, px}}); }
+void pin_move(Editor& e, Vec2 sketch_at) { e.input({PinEvent::Move{e.to_screen(sketch_at)}}); }
+void pin_move_px(Editor& e, Vec2 px) { e.input({PinEvent::Move{px}}); }
+void pin_release(Editor& e) { e.input({PinEvent::Release{}}); }
 
 // Whether a segment meets a closed box, by Liang–Barsky clipping.
 bool pin_clip_meets(Vec2 p, Vec2 q, Vec2 lo, Vec2 hi) {
