@@ -21,11 +21,11 @@ using model::Constraint;
 using model::Sketch;
 using model::Vec2;
 using testing::editor_over;
+using testing::key_event;
+using testing::char_event;
 using BindEvent = InputEvent;
 using Named = KeyCode::Named;
 
-InputEvent bind_key(Named k, Modifiers m = {}) { return {BindEvent::Key{m, KeyCode::named(k)}}; }
-InputEvent bind_char(char32_t c, Modifiers m = {}) { return {BindEvent::Key{m, KeyCode::character(c)}}; }
 constexpr Modifiers BIND_CMD{false, true, false};
 
 TEST(EditorKeyBindings, KeyTable) {
@@ -48,7 +48,7 @@ TEST(EditorKeyBindings, KeyTable) {
          e.start_dimension(Constraint::Length{line, 20.0}, false, 0);
          e.grid_panel = true;
        },
-       {bind_key(Named::Enter)},
+       {key_event(Named::Enter)},
        [](const Editor& e) {
          EXPECT_FALSE(e.grid_panel);
          EXPECT_TRUE(e.value_edit);
@@ -60,28 +60,28 @@ TEST(EditorKeyBindings, KeyTable) {
          e.start_dimension(Constraint::Length{e.sketch.entities.ids.front(), 20.0}, false, 0);
          e.insert_dimension_text("3\u00d72\u2212");
        },
-       {bind_key(Named::Backspace), bind_key(Named::Backspace)},
+       {key_event(Named::Backspace), key_event(Named::Backspace)},
        [](const Editor& e) { EXPECT_EQ(e.value_edit->text, "3\u00d7"); }},
       {"Delete in the grid spacing removes the degree sign whole",
        [](Editor& e) {
          e.grid_panel = true;
          e.grid_entry = GridEntry{"2\u00b0", false, false};
        },
-       {bind_key(Named::Delete)},
+       {key_event(Named::Delete)},
        [](const Editor& e) { EXPECT_EQ(e.grid_entry->text, "2"); }},
       {"Backspace in the draw text removes its last character",
        [](Editor& e) {
          e.set_tool(Tool::Point);
          e.draw_entry.text = "12\u2212";
        },
-       {bind_key(Named::Backspace), bind_key(Named::Backspace)},
+       {key_event(Named::Backspace), key_event(Named::Backspace)},
        [](const Editor& e) { EXPECT_EQ(e.draw_entry.text, "1"); }},
       {"Backspace with no draw text deletes the selection",
        [&](Editor& e) {
          e = editor_over(one_line(), {Selection::entity(one_line().entities.ids.front())});
          e.set_tool(Tool::Point);
        },
-       {bind_key(Named::Backspace)},
+       {key_event(Named::Backspace)},
        [](const Editor& e) { EXPECT_TRUE(e.sketch.entities.empty()); }},
       {"Escape clears the typed draw values first",
        [](Editor& e) {
@@ -90,7 +90,7 @@ TEST(EditorKeyBindings, KeyTable) {
          e.draw_entry.typed = {3.0, std::nullopt};
          e.draw_entry.field = 1;
        },
-       {bind_key(Named::Escape)},
+       {key_event(Named::Escape)},
        [](const Editor& e) {
          EXPECT_EQ(e.tool, Tool::Point);
          EXPECT_TRUE(e.draw_entry.text.empty());
@@ -99,11 +99,11 @@ TEST(EditorKeyBindings, KeyTable) {
        }},
       {"Escape with nothing typed cancels the tool",
        [](Editor& e) { e.set_tool(Tool::Point); },
-       {bind_key(Named::Escape)},
+       {key_event(Named::Escape)},
        [](const Editor& e) { EXPECT_EQ(e.tool, Tool::Select); }},
       {"Tab locks the typed value and moves on; BackTab comes back",
        [](Editor& e) { e.set_tool(Tool::Point); },
-       {bind_char(U'5'), bind_key(Named::Tab), bind_key(Named::BackTab)},
+       {char_event(U'5'), key_event(Named::Tab), key_event(Named::BackTab)},
        [](const Editor& e) {
          ASSERT_GE(e.draw_entry.typed.size(), 1U);
          EXPECT_EQ(e.draw_entry.typed[0], std::optional<double>(5.0));
@@ -111,25 +111,25 @@ TEST(EditorKeyBindings, KeyTable) {
        }},
       {"a letter the draw input refuses is a shortcut",
        [](Editor& e) { e.set_tool(Tool::Point); },
-       {bind_char(U'l')},
+       {char_event(U'l')},
        [](const Editor& e) { EXPECT_EQ(e.tool, Tool::Line); }},
       {"Delete removes the selection",
        [&](Editor& e) { e = editor_over(one_line(), {Selection::entity(one_line().entities.ids.front())}); },
-       {bind_key(Named::Delete)},
+       {key_event(Named::Delete)},
        [](const Editor& e) { EXPECT_TRUE(e.sketch.entities.empty()); }},
       {"Cmd+Z undoes",
        [&](Editor& e) {
          e.load_demo();
          ASSERT_EQ(e.undo_stack.size(), 1U);
        },
-       {bind_char(U'z', BIND_CMD)},
+       {char_event(U'z', BIND_CMD)},
        [](const Editor& e) {
          EXPECT_TRUE(e.undo_stack.empty());
          EXPECT_TRUE(e.sketch.entities.empty());
        }},
       {"host keys leave characters to the host",
        [](Editor& e) { e.host_keys = true; },
-       {bind_char(U'l'), bind_char(U'z', BIND_CMD)},
+       {char_event(U'l'), char_event(U'z', BIND_CMD)},
        [](const Editor& e) { EXPECT_EQ(e.tool, Tool::Select); }},
   };
   for (const KeyCase& c : cases) {
@@ -147,12 +147,12 @@ TEST(EditorKeyBindings, EscapeDropsAPendingPress) {
   Editor e = editor_over(s, {Selection::entity(line)});
   e.input({BindEvent::Press{{}, e.to_screen({60, 60})}});
   ASSERT_TRUE(e.press);
-  e.input(bind_key(Named::Escape));
+  e.input(key_event(Named::Escape));
   EXPECT_FALSE(e.press);
   e.input({BindEvent::Release{}});
   EXPECT_EQ(e.selection, std::vector<Selection>{Selection::entity(line)});  // no click, no box
   e.set_tool(Tool::Line);
-  e.input(bind_key(Named::Escape));
+  e.input(key_event(Named::Escape));
   EXPECT_EQ(e.tool, Tool::Select);
 }
 
@@ -164,11 +164,11 @@ TEST(EditorKeyBindings, GroupCountKeys) {
   const std::uint64_t side = s.entities.ids.back();
   Editor e = editor_over(s, {Selection::entity(side)});
   ASSERT_TRUE(e.selected_group());
-  e.input(bind_char(U'-'));
+  e.input(char_event(U'-'));
   EXPECT_EQ(e.status, "Group count 3. + / - change it again.");
-  e.input(bind_char(U'='));
+  e.input(char_event(U'='));
   EXPECT_EQ(e.status, "Group count 4. + / - change it again.");
-  e.input(bind_char(U'+'));
+  e.input(char_event(U'+'));
   EXPECT_EQ(e.status, "Group count 5. + / - change it again.");
 
   // A linear pattern of five instances of one line: four copies over one source.
@@ -179,7 +179,7 @@ TEST(EditorKeyBindings, GroupCountKeys) {
   const std::uint64_t gid = *p.group_of(p.entities.ids.back());
   ASSERT_EQ(p.groups.get(gid)->members.size(), 4U);
   Editor q = editor_over(p, {Selection::entity(p.groups.get(gid)->members.back())});
-  q.input(bind_char(U'-'));
+  q.input(char_event(U'-'));
   EXPECT_EQ(q.status, "Group count 4. + / - change it again.");
 
   // Outside Select, or in a group without a count, the keys do nothing.
@@ -188,11 +188,11 @@ TEST(EditorKeyBindings, GroupCountKeys) {
   Editor rect = editor_over(r, {Selection::entity(r.entities.ids.front())});
   const std::string before = rect.status;
   const Sketch unchanged = rect.sketch;
-  rect.input(bind_char(U'+'));
+  rect.input(char_event(U'+'));
   EXPECT_EQ(rect.status, before);
   EXPECT_EQ(rect.sketch, unchanged);
   q.set_tool(Tool::Line);
-  q.input(bind_char(U'-'));
+  q.input(char_event(U'-'));
   EXPECT_EQ(q.status, q.hint());
 }
 

@@ -17,4 +17,12 @@ inline editor::Editor editor_over(model::Sketch s, std::vector<editor::Selection
   return e;
 }
 
+// Key events: a named key, or a character, with modifiers.
+inline editor::InputEvent key_event(editor::KeyCode::Named k, editor::Modifiers m = {}) {
+  return {editor::InputEvent::Key{m, editor::KeyCode::named(k)}};
+}
+inline editor::InputEvent char_event(char32_t c, editor::Modifiers m = {}) {
+  return {editor::InputEvent::Key{m, editor::KeyCode::character(c)}};
+}
+
 }  // namespace ombric_sketch::testing

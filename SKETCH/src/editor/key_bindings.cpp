@@ -8,6 +8,7 @@
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
 #include "ombric_sketch/editor.hpp"
+#include "typed_value.hpp"
 
 namespace ombric_sketch::editor {
 
@@ -17,12 +18,6 @@ using Named = KeyCode::Named;
 
 bool key_is_blank(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
-
-// Drops the last whole character of a UTF-8 text.
-void key_pop_character(std::string& text) {
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0U) == 0x80U) text.pop_back();
-  if (!text.empty()) text.pop_back();
 }
 
 // The copies a group's count keys step: polygon sides, or pattern instances; none for other groups.
@@ -73,7 +68,7 @@ void Editor::key_binding(const InputEvent::Key& key) {
       return;
     }
     if (named == Named::Backspace) {
-      if (!draw_entry.text.empty()) key_pop_character(draw_entry.text);
+      if (!draw_entry.text.empty()) pop_typed_character(draw_entry.text);
       else delete_selection();
       return;
     }

@@ -59,14 +59,16 @@ std::string_view grid_tail(std::string_view text, std::size_t count) {
   return text.substr(at);
 }
 
-// "  G" when the grid snap command's shortcut is a plain letter.
-std::string grid_snap_letter() {
-  const std::optional<host::Shortcut> key = host::Command{host::Command::GridSnap{}}.shortcut();
-  if (!key || key->shift || key->command || key->option) return {};
+// "  K" for a shortcut that is one plain character, upper case; empty otherwise. With `letters_only`
+// only a letter counts.
+std::string shortcut_suffix(const std::optional<host::Shortcut>& key, bool letters_only) {
+  if (!key || key->key >= host::Shortcut::NONE || key->shift || key->command || key->option) return {};
   char32_t c = key->key;
   if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
-  if (c < U'A' || c > U'Z') return {};
-  return std::string("  ") + static_cast<char>(c);
+  if (letters_only && (c < U'A' || c > U'Z')) return {};
+  std::string out = "  ";
+  base::utf8_append(out, c);
+  return out;
 }
 
 bool grid_spacing_valid(double v) { return std::isfinite(v) && v >= GRID_MIN && v <= GRID_MAX; }
@@ -117,7 +119,7 @@ std::vector<Button> Editor::grid_panel_buttons() const {
   for (std::size_t n = 0; n < flags.size(); ++n) {
     const auto& [name, on] = flags[n];
     std::string label = std::string(on ? "\u2713" : "\u25cb") + "  " + name;
-    if (n == 2) label += grid_snap_letter();
+    if (n == 2) label += shortcut_suffix(host::Command{host::Command::GridSnap{}}.shortcut(), true);
     out.push_back(panel_button(std::move(label), panel_act(PanelAction::Toggle{static_cast<std::uint8_t>(n)}),
                                gx + 18.0, gy + 62.0 + 42.0 * static_cast<double>(n), 404.0, 30.0, false, !typing));
   }
@@ -197,18 +199,7 @@ const Tool* side_tool_of(const host::Control& c) {
   return chosen != nullptr ? &chosen->tool : nullptr;
 }
 
-// The label with "  K" for a shortcut that is one plain character.
-std::string side_label(const host::Control& c) {
-  std::string label = c.label;
-  if (c.shortcut && c.shortcut->key < host::Shortcut::NONE && !c.shortcut->shift && !c.shortcut->command &&
-      !c.shortcut->option) {
-    char32_t key = c.shortcut->key;
-    if (key >= U'a' && key <= U'z') key = key - U'a' + U'A';
-    label += "  ";
-    base::utf8_append(label, key);
-  }
-  return label;
-}
+std::string side_label(const host::Control& c) { return c.label + shortcut_suffix(c.shortcut, false); }
 
 // The side panel: the controls by group, one button per tool family, and "Grid..." after Fit.
 std::vector<Button> panel_side(const Editor& e) {
