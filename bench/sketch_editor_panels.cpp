@@ -1,5 +1,6 @@
-// The sketch editor's own panels and value entry: a press that misses every button of a 50-row
-// dimension list, and one character appended to a 127-byte typed dimension.
+// The sketch editor's own panels and value entry: a press that misses every button of the side panel
+// (the controls of the editor) and of a 50-row dimension list, and one character appended to a
+// 127-byte typed dimension.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

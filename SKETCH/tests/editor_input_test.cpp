@@ -18,11 +18,11 @@ using model::Constraint;
 using model::Sketch;
 using model::Vec2;
 using testing::editor_over;
+using testing::key_event;
+using testing::char_event;
 using E = InputEvent;
 using Named = KeyCode::Named;
 
-InputEvent key_of(Named k, Modifiers m = {}) { return {E::Key{m, KeyCode::named(k)}}; }
-InputEvent char_of(char32_t c, Modifiers m = {}) { return {E::Key{m, KeyCode::character(c)}}; }
 
 TEST(EditorInputEvents, KeyCodesAndTags) {
   EXPECT_EQ(KeyCode::named(Named::Escape).code, 0x110000U);
@@ -80,7 +80,7 @@ TEST(EditorInputEvents, TextGoesToTheGridPanelFirst) {
   EXPECT_EQ(e.value_edit->text, "10");
   // Enter closes the grid panel's entry, never the value.
   e.grid_entry.reset();
-  e.input(key_of(Named::Enter));
+  e.input(key_event(Named::Enter));
   EXPECT_FALSE(e.grid_panel);
   ASSERT_TRUE(e.value_edit.has_value());
   e.input({E::Text{"8"}});
@@ -94,24 +94,24 @@ TEST(EditorInputEvents, ValueEntryKeys) {
   e.start_dimension(Constraint::Length{line, 10.0}, false, 0);
   e.input({E::Text{"12"}});
   // Cmd+A, then 7: the whole text becomes 7.
-  e.input(char_of(U'a', {false, true, false}));
-  e.input(char_of(U'7'));
+  e.input(char_event(U'a', {false, true, false}));
+  e.input(char_event(U'7'));
   EXPECT_EQ(e.value_edit->text, "7");
-  e.input(char_of(U'5'));
-  e.input(key_of(Named::Backspace));
+  e.input(char_event(U'5'));
+  e.input(key_event(Named::Backspace));
   EXPECT_EQ(e.value_edit->text, "7");
   // Arrows and tabs do nothing to the entry.
-  e.input(key_of(Named::Left));
-  e.input(key_of(Named::Tab));
+  e.input(key_event(Named::Left));
+  e.input(key_event(Named::Tab));
   EXPECT_EQ(e.value_edit->text, "7");
-  e.input(key_of(Named::Enter));
+  e.input(key_event(Named::Enter));
   EXPECT_FALSE(e.value_edit.has_value());
   const auto* length = e.sketch.constraints.get(e.sketch.constraints.ids.back());
   ASSERT_NE(length, nullptr);
   EXPECT_EQ(length->as<Constraint::Length>()->value, 7.0);
 
   e.start_dimension(*length, true, e.sketch.constraints.ids.back());
-  e.input(key_of(Named::Escape));
+  e.input(key_event(Named::Escape));
   EXPECT_FALSE(e.value_edit.has_value());
   EXPECT_EQ(e.status, "Dimension cancelled.");
 }
@@ -120,12 +120,12 @@ TEST(EditorInputEvents, ArrowLocksOfTheLineTools) {
   Editor e = Editor::new_();
   e.set_tool(Tool::Line);
   e.clicks.push_back(e.anchor(100.0, 100.0));
-  e.input(key_of(Named::Left));
+  e.input(key_event(Named::Left));
   EXPECT_EQ(e.axis_lock, 1);
-  e.input(key_of(Named::Left));
+  e.input(key_event(Named::Left));
   EXPECT_EQ(e.axis_lock, 2);
-  e.input(key_of(Named::Left));
-  e.input(key_of(Named::Up));
+  e.input(key_event(Named::Left));
+  e.input(key_event(Named::Up));
   EXPECT_EQ(e.axis_lock, 0);
 }
 

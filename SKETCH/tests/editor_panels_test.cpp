@@ -2,6 +2,7 @@
 // dimension list, laid out on the canvas and hit by presses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -84,7 +85,7 @@ TEST(EditorPanels, GridPanelLayout) {
   EXPECT_EQ(e.status, "Grid preferences affect this view; Snap to grid places points on it.");
   std::vector<Button> buttons = e.panel_buttons();
   ASSERT_EQ(buttons.size(), 8U);
-  const std::vector<std::string> rows = {"\u2713  Show grid", "\u2713  Show axes", "\u25cb  Snap to grid",
+  const std::vector<std::string> rows = {"\u2713  Show grid", "\u2713  Show axes", "\u25cb  Snap to grid  G",
                                          "\u2713  Adaptive display"};
   for (std::size_t n = 0; n < 4; ++n) {
     EXPECT_EQ(buttons[n].label, rows[n]);
@@ -105,7 +106,7 @@ TEST(EditorPanels, GridPanelLayout) {
   ASSERT_TRUE(e.panel_press({399, 321}));
   EXPECT_TRUE(e.grid_snap);
   EXPECT_TRUE(e.grid.snap_to_grid);
-  EXPECT_EQ(panel_labelled(e.panel_buttons(), "\u2713  Snap to grid") != nullptr, true);
+  EXPECT_EQ(panel_labelled(e.panel_buttons(), "\u2713  Snap to grid  G") != nullptr, true);
 
   // While a spacing is typed, the rows and the other field are disabled: a press on them hits nothing.
   ASSERT_TRUE(e.panel_press({548, 447}));
@@ -257,6 +258,151 @@ TEST(EditorPanels, TogglesAndReset) {
   EXPECT_EQ(e.status, "Default grid settings restored.");
 }
 
+const Button* panel_running(const std::vector<Button>& buttons, const host::Command& command) {
+  for (const Button& b : buttons) {
+    const auto* c = std::get_if<host::Command>(&b.action);
+    if (c != nullptr && *c == command) return &b;
+  }
+  return nullptr;
+}
+
+host::Command panel_tool(Tool t) { return host::Command{host::Command::Tool{t}}; }
+
+TEST(EditorPanels, SidePanelLayout) {
+  using C = host::Command;
+  Editor e = Editor::new_();
+  ASSERT_EQ(e.canvas, (Vec2{1200, 800}));
+  const std::vector<Button> buttons = e.panel_buttons();
+  struct SidePlace {
+    C command;
+    std::string label;
+    double x, y, width;
+  };
+  const std::string badges = std::string(badge_caption(e.badges)) + "  B";
+  const std::vector<SidePlace> places = {
+      {panel_tool(Tool::Trim), "Trim  T", 130, 14, 66},
+      {panel_tool(Tool::Extend), "Extend  E", 204, 14, 66},
+      {panel_tool(Tool::Select), "Select  V", 20, 58, 66},
+      {panel_tool(Tool::Line), "Line  L", 94, 58, 66},
+      {panel_tool(Tool::Pan), "Pan  P", 612, 58, 66},
+      {panel_tool(Tool::SmartDimension), "Dim  D", 686, 58, 66},
+      {C{C::Undo{}}, "Undo", 774, 58, 58},  // 14 extra pixels before undo
+      {C{C::Redo{}}, "Redo", 840, 58, 58},
+      {C{C::Fit{}}, "Fit  F", 906, 58, 56},
+      {C{C::LoadExample{}}, "Example", 934, 174, 119},
+      {C{C::NewSketch{}}, "New sketch", 1063, 174, 119},
+      {C{C::CycleBadges{}}, badges, 1063, 672, 119},
+  };
+  for (const SidePlace& p : places) {
+    SCOPED_TRACE(p.label);
+    const Button* b = panel_running(buttons, p.command);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->label, p.label);
+    EXPECT_EQ((std::array{b->x, b->y, b->width, b->height}), (std::array{p.x, p.y, p.width, 30.0}));
+  }
+  // "Grid..." follows Fit; Smart Dimension of group 5 spans the panel.
+  const auto grid_at = std::ranges::find_if(buttons, [](const Button& b) { return b.label == "Grid..."; });
+  ASSERT_NE(grid_at, buttons.end());
+  EXPECT_EQ(std::get<host::Command>((grid_at - 1)->action), (C{C::Fit{}}));
+  EXPECT_EQ((std::array{grid_at->x, grid_at->y, grid_at->width}), (std::array{970.0, 58.0, 86.0}));
+  EXPECT_FALSE(grid_at->checked);
+  const Button* wide = panel_labelled(buttons, "Smart Dimension  D");
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ((std::array{wide->x, wide->y, wide->width}), (std::array{934.0, 238.0, 248.0}));
+
+  // Relations fill two columns; clipboard, tool actions and whole-sketch commands are not laid out.
+  std::vector<const Button*> relations;
+  for (const Button& b : buttons) {
+    const auto* c = std::get_if<C>(&b.action);
+    if (c != nullptr && (std::holds_alternative<C::Relation>(c->kind) || *c == C{C::Construction{}} ||
+                         *c == C{C::TextAlongLine{}}))
+      relations.push_back(&b);
+    if (c != nullptr) {
+      EXPECT_FALSE(*c == C{C::Copy{}} || *c == C{C::GridSnap{}} || *c == C{C::FullyDefine{}} ||
+                   *c == C{C::EndChain{}})
+          << b.label;
+    }
+  }
+  ASSERT_EQ(relations.size(), 21U);
+  for (std::size_t k = 0; k < relations.size(); ++k) {
+    EXPECT_EQ(relations[k]->x, k % 2 == 0 ? 934.0 : 1063.0);
+    EXPECT_EQ(relations[k]->y, 278.0 + 36.0 * static_cast<double>(k / 2));
+  }
+  // No side button reaches into the list below.
+  for (const Button& b : buttons) EXPECT_LE(b.y + b.height, 706.0) << b.label;
+}
+
+// One button per family at the head's place; pressing it walks the whole family and back.
+TEST(EditorPanels, ToolFamiliesCycle) {
+  const std::vector<std::vector<Tool>> families = {
+      {Tool::Line, Tool::Point},
+      {Tool::Rectangle, Tool::CenterRectangle, Tool::ThreePointRectangle, Tool::Parallelogram,
+       Tool::ThreePointCenterRectangle},
+      {Tool::StraightSlot, Tool::CenterSlot, Tool::ArcSlot},
+      {Tool::CenterpointArc, Tool::ThreePointArc, Tool::TangentArc},
+      {Tool::Circle, Tool::ThreePointCircle},
+      {Tool::Ellipse, Tool::PartialEllipse},
+      {Tool::Spline, Tool::ControlPointSpline},
+      {Tool::Move, Tool::Stretch},
+      {Tool::SmartDimension, Tool::HorizontalOrdinate, Tool::VerticalOrdinate},
+  };
+  Editor e = Editor::new_();
+  const std::vector<Button> idle = e.panel_buttons();
+  for (const auto& family : families) {
+    const Button* head = panel_running(idle, panel_tool(family.front()));
+    ASSERT_NE(head, nullptr);
+    EXPECT_FALSE(head->checked);
+    for (std::size_t m = 1; m < family.size(); ++m) EXPECT_EQ(panel_running(idle, panel_tool(family[m])), nullptr);
+    const Vec2 at{head->x + 1, head->y + 1};
+    std::vector<Tool> visited;
+    for (std::size_t n = 0; n <= family.size(); ++n) {
+      ASSERT_TRUE(e.panel_press(at));
+      visited.push_back(e.tool);
+      const std::vector<Button> now = e.panel_buttons();
+      const auto there = std::ranges::find_if(now, [&](const Button& b) { return b.contains(at); });
+      ASSERT_NE(there, now.end());
+      EXPECT_TRUE(there->checked);
+      EXPECT_TRUE(there->label.ends_with(" >")) << there->label;
+    }
+    std::vector<Tool> once(visited.begin(), visited.end() - 1);
+    std::ranges::sort(once);
+    std::vector<Tool> members = family;
+    std::ranges::sort(members);
+    EXPECT_EQ(once, members);
+    EXPECT_EQ(visited.front(), visited.back());  // round and back to the start
+    e.command(panel_tool(Tool::Select));
+  }
+  // Current Point: the family button shows it with the press leading back to Line.
+  e.command(panel_tool(Tool::Point));
+  const std::vector<Button> pointing = e.panel_buttons();
+  const Button* shown = panel_running(pointing, panel_tool(Tool::Line));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->label, "Point >");
+  EXPECT_EQ((std::array{shown->x, shown->y}), (std::array{94.0, 58.0}));
+  // A tool standing alone keeps its own plain button.
+  e.command(panel_tool(Tool::Centerline));
+  const Button* alone = panel_running(e.panel_buttons(), panel_tool(Tool::Centerline));
+  ASSERT_NE(alone, nullptr);
+  EXPECT_EQ(alone->label, "Centerline");
+  EXPECT_TRUE(alone->checked);
+}
+
+TEST(EditorPanels, SidePanelPresses) {
+  Editor e = Editor::new_();
+  // Undo with nothing to undo is disabled: the press is not the panel's.
+  EXPECT_FALSE(e.panel_press({780, 60}));
+  // "Grid..." opens the grid panel; it shows as checked while snapping to the grid.
+  e.grid_snap = true;
+  const Button* grid = panel_labelled(e.panel_buttons(), "Grid...");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->checked);
+  ASSERT_TRUE(e.panel_press({971, 59}));
+  EXPECT_TRUE(e.grid_panel);
+  // With the grid panel open the side panel is gone.
+  EXPECT_EQ(e.panel_buttons().size(), 8U);
+  EXPECT_FALSE(e.panel_press({21, 59}));
+}
+
 // Five constraints: a horizontal relation and lengths; on a canvas `height` pixels high.
 Editor panel_list_editor(double height) {
   Sketch s;
@@ -274,8 +420,12 @@ Editor panel_list_editor(double height) {
 
 TEST(EditorPanels, DimensionListRows) {
   Editor e = panel_list_editor(900);
-  std::vector<Button> buttons = e.panel_buttons();
+  std::vector<Button> buttons = e.dimension_list_buttons();
   ASSERT_EQ(buttons.size(), 6U);  // three rows of two
+  // The side panel comes first, then the rows.
+  const std::vector<Button> all = e.panel_buttons();
+  ASSERT_GT(all.size(), buttons.size());
+  EXPECT_TRUE(std::equal(buttons.begin(), buttons.end(), all.end() - 6));
   std::vector<std::uint64_t> ids;
   for (const auto& [id, c] : e.sketch.constraints) ids.push_back(id);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -290,19 +440,19 @@ TEST(EditorPanels, DimensionListRows) {
   }
   EXPECT_EQ(buttons[0].label, "Horizontal  #" + std::to_string(ids[0]));
   EXPECT_EQ(buttons[2].label, "Length  10");
-  EXPECT_EQ(panel_list_editor(800).panel_buttons().size(), 0U);  // (800 − 774) / 32 < 1
-  EXPECT_EQ(panel_list_editor(100).panel_buttons().size(), 0U);
+  EXPECT_EQ(panel_list_editor(800).dimension_list_buttons().size(), 0U);  // (800 − 774) / 32 < 1
+  EXPECT_EQ(panel_list_editor(100).dimension_list_buttons().size(), 0U);
 
   // Scrolled by two rows the angle comes second, in degrees.
   e.list_scroll = 2;
-  buttons = e.panel_buttons();
+  buttons = e.dimension_list_buttons();
   EXPECT_EQ(buttons[2].label, "Angle  90\u00b0");
   EXPECT_EQ(buttons[0].y, 706.0);
 
   // The highlighted constraint's row is checked; a press on a dimension's row reopens it.
   e.list_scroll = 0;
   e.focus = ids[1];
-  buttons = e.panel_buttons();
+  buttons = e.dimension_list_buttons();
   EXPECT_FALSE(buttons[0].checked);
   EXPECT_TRUE(buttons[2].checked);
   ASSERT_TRUE(e.panel_press({940, 740}));

@@ -24,4 +24,12 @@ inline std::vector<editor::Paint> painted(const editor::Editor& e) {
   return layers.paints;
 }
 
+// Key events: a named key, or a character, with modifiers.
+inline editor::InputEvent key_event(editor::KeyCode::Named k, editor::Modifiers m = {}) {
+  return {editor::InputEvent::Key{m, editor::KeyCode::named(k)}};
+}
+inline editor::InputEvent char_event(char32_t c, editor::Modifiers m = {}) {
+  return {editor::InputEvent::Key{m, editor::KeyCode::character(c)}};
+}
+
 }  // namespace ombric_sketch::testing

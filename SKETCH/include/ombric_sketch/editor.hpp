@@ -138,7 +138,7 @@ struct Press {
 
 // Geometry dragged with the Select tool.
 struct Drag {
-  Selection target;
+  std::optional<Selection> target;  // the pressed item of a selection of several
   std::optional<model::Sketch> before;
   std::vector<std::uint64_t> moved_points;
   model::Vec2 grab;  // model
@@ -272,6 +272,10 @@ struct Style {
   friend bool operator==(const Style&, const Style&) = default;
 };
 
+// The items a box between two sketch points takes, entities in id order then free points: with
+// `window`, entities lying wholly inside; otherwise entities touching it.
+std::vector<Selection> box_selection(const model::Sketch& sketch, model::Vec2 a, model::Vec2 b, bool window);
+
 class Editor {
  public:
   // Document and solve state.
@@ -346,6 +350,8 @@ class Editor {
       suggestion_cache;
   mutable std::optional<std::pair<std::uint64_t, std::shared_ptr<const std::vector<catalog::CommandSpec>>>>
       catalog_cache;
+  // Working copies a geometry drag reuses from step to step, so that a step allocates little; no state.
+  std::array<model::Sketch, 2> drag_scratch;
 
   // Tool settings.
   double corner_size = 5.0;  // fillet radius and chamfer distance, mm

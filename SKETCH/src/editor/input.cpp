@@ -7,6 +7,7 @@
 
 #include "base/utf8.hpp"
 #include "ombric_sketch/editor.hpp"
+#include "typed_value.hpp"
 
 namespace ombric_sketch::editor {
 
@@ -43,9 +44,7 @@ void erase_back(Entry& entry) {
     entry.fresh = false;
     return;
   }
-  std::string& text = entry.text;
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0U) == 0x80U) text.pop_back();
-  if (!text.empty()) text.pop_back();
+  pop_typed_character(entry.text);
 }
 
 }  // namespace

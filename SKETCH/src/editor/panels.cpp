@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "base/numtext.hpp"
 #include "base/utf8.hpp"
 #include "ombric_sketch/editor.hpp"
+#include "ombric_sketch/editor/tool.hpp"
 
 namespace ombric_sketch::editor {
 
@@ -55,6 +57,18 @@ std::string_view grid_tail(std::string_view text, std::size_t count) {
     while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0U) == 0x80U) --at;
   }
   return text.substr(at);
+}
+
+// "  K" for a shortcut that is one plain character, upper case; empty otherwise. With `letters_only`
+// only a letter counts.
+std::string shortcut_suffix(const std::optional<host::Shortcut>& key, bool letters_only) {
+  if (!key || key->key >= host::Shortcut::NONE || key->shift || key->command || key->option) return {};
+  char32_t c = key->key;
+  if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+  if (letters_only && (c < U'A' || c > U'Z')) return {};
+  std::string out = "  ";
+  base::utf8_append(out, c);
+  return out;
 }
 
 bool grid_spacing_valid(double v) { return std::isfinite(v) && v >= GRID_MIN && v <= GRID_MAX; }
@@ -105,6 +119,7 @@ std::vector<Button> Editor::grid_panel_buttons() const {
   for (std::size_t n = 0; n < flags.size(); ++n) {
     const auto& [name, on] = flags[n];
     std::string label = std::string(on ? "\u2713" : "\u25cb") + "  " + name;
+    if (n == 2) label += shortcut_suffix(host::Command{host::Command::GridSnap{}}.shortcut(), true);
     out.push_back(panel_button(std::move(label), panel_act(PanelAction::Toggle{static_cast<std::uint8_t>(n)}),
                                gx + 18.0, gy + 62.0 + 42.0 * static_cast<double>(n), 404.0, 30.0, false, !typing));
   }
@@ -162,11 +177,125 @@ std::vector<Button> panel_list_rows(const Editor& e, std::optional<std::uint64_t
   return out;
 }
 
+// The first tool of each family; one button stands for the whole family.
+constexpr std::array<Tool, 9> SIDE_FAMILY_HEADS{Tool::Line,   Tool::Rectangle, Tool::Circle,
+                                                Tool::CenterpointArc, Tool::StraightSlot, Tool::Ellipse,
+                                                Tool::Spline, Tool::Move,      Tool::SmartDimension};
+
+// The head of the tool's family; none for a tool that stands alone.
+std::optional<Tool> side_family_head(Tool tool) {
+  for (const Tool head : SIDE_FAMILY_HEADS) {
+    Tool t = head;
+    do {
+      if (t == tool) return head;
+      t = next_in_family(t);
+    } while (t != head);
+  }
+  return std::nullopt;
+}
+
+const Tool* side_tool_of(const host::Control& c) {
+  const auto* chosen = std::get_if<host::Command::Tool>(&c.command.kind);
+  return chosen != nullptr ? &chosen->tool : nullptr;
+}
+
+std::string side_label(const host::Control& c) { return c.label + shortcut_suffix(c.shortcut, false); }
+
+// The side panel: the controls by group, one button per tool family, and "Grid..." after Fit.
+std::vector<Button> panel_side(const Editor& e) {
+  using C = host::Command;
+  const std::vector<host::Control> controls = e.controls();
+  const double right = std::max(e.canvas.x - PANEL_SIDE, 0.0) + 18.0;
+  std::array<std::size_t, 6> placed{};
+  double cursor = 20.0;
+  std::vector<Button> out;
+  out.reserve(controls.size() + 1);
+  for (const host::Control& c : controls) {
+    if (c.group > 5) continue;
+    std::string label = side_label(c);
+    C command = c.command;
+    bool checked = c.active;
+    bool enabled = c.enabled;
+    if (const Tool* chosen = side_tool_of(c)) {
+      const std::optional<Tool> head = side_family_head(*chosen);
+      if (head && *head != *chosen) continue;
+      // The current tool's family shows the current tool; a press picks the next one.
+      if (head && side_family_head(e.tool) == head && next_in_family(e.tool) != e.tool) {
+        const host::Control* current = &c;
+        if (e.tool != *chosen) {
+          const auto found = std::ranges::find_if(controls, [&](const host::Control& k) {
+            const Tool* t = side_tool_of(k);
+            return t != nullptr && *t == e.tool;
+          });
+          if (found != controls.end()) current = &*found;
+        }
+        label = side_label(*current) + " >";
+        command = C{C::Tool{next_in_family(e.tool)}};
+        checked = true;
+        enabled = current->enabled;
+      }
+    }
+    const std::size_t k = placed[c.group]++;
+    double x = 0.0;
+    double y = 0.0;
+    double width = 119.0;
+    switch (c.group) {
+      case 0:
+        x = 130.0 + 74.0 * static_cast<double>(k);
+        y = 14.0;
+        width = 66.0;
+        break;
+      case 1:
+      case 2: {
+        const bool undo = command == C{C::Undo{}};
+        const bool redo = command == C{C::Redo{}};
+        const bool fit = command == C{C::Fit{}};
+        width = undo || redo ? 58.0 : fit ? 56.0 : 66.0;
+        if (undo) cursor += 14.0;
+        x = cursor;
+        y = 58.0;
+        cursor += width + 8.0;
+        if (fit) {
+          out.push_back(Button{std::move(label), std::move(command), x, y, width, 30.0, checked, enabled});
+          out.push_back(panel_button("Grid...", panel_act(PanelAction::OpenGrid{}), cursor, y, 86.0, 30.0,
+                                     e.grid_snap));
+          cursor += 86.0 + 8.0;
+          continue;
+        }
+        break;
+      }
+      case 3:
+        x = right + 129.0 * static_cast<double>(k);
+        y = 174.0;
+        break;
+      case 4:
+        x = right + (k % 2 == 0 ? 0.0 : 129.0);
+        y = 278.0 + 36.0 * static_cast<double>(k / 2);
+        break;
+      default:
+        if (command == C{C::CycleBadges{}}) {
+          x = right + 129.0;
+          y = 672.0;
+        } else {
+          x = right;
+          y = 238.0;
+          width = 248.0;
+        }
+        break;
+    }
+    out.push_back(Button{std::move(label), std::move(command), x, y, width, 30.0, checked, enabled});
+  }
+  return out;
+}
+
 // The buttons of the current state; the list rows unchecked when `checked` is false, for a hit test.
 std::vector<Button> panel_current(const Editor& e, bool checked) {
   if (e.grid_panel) return e.grid_panel_buttons();
   if (e.value_edit) return e.value_dialog_buttons();
-  return panel_list_rows(e, checked ? e.highlighted_constraint() : std::nullopt);
+  std::vector<Button> out = panel_side(e);
+  std::vector<Button> rows = panel_list_rows(e, checked ? e.highlighted_constraint() : std::nullopt);
+  out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  return out;
 }
 
 }  // namespace

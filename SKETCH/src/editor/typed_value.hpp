@@ -18,4 +18,10 @@ inline std::expected<double, std::string> typed_value_of(const Editor& editor, s
   return value::evaluate(text, kind, [](std::string_view) { return std::optional<double>(); });
 }
 
+// Drops the last whole UTF-8 character of a typed text (Backspace and Delete).
+inline void pop_typed_character(std::string& text) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0U) == 0x80U) text.pop_back();
+  if (!text.empty()) text.pop_back();
+}
+
 }  // namespace ombric_sketch::editor

@@ -241,7 +241,7 @@ std::expected<void, std::string> SketchSession::apply_dimension(std::string_view
   }
   editor.input({InputEvent::Key{Modifiers{false, true, false}, KeyCode::character(U'a')}});
   editor.input({InputEvent::Text{std::string(text)}});
-  editor.commit_value(false);
+  editor.command(ombric_sketch::editor::host::Command{ombric_sketch::editor::host::Command::CommitValue{}});
   if (!editor.value_edit) return {};
   if (editor.value_edit->failure) return std::unexpected(editor.value_edit->failure->message());
   return std::unexpected(editor.status);
