@@ -1,19 +1,13 @@
 // What the window asks of the state at the end of a frame: where the front document lives, unsaved work,
 // busy engines, quitting and recovery copies.
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/saving.hpp"
 
 #include <algorithm>
 
 namespace tarnel_fe::state {
 
-std::string AppState::lives() const {
-  const document::Document* doc = front_doc();
-  if (doc == nullptr) return "Demo \u00b7 not saved";
-  const files::Saved* record = files.record(doc->id);
-  if (record == nullptr || !has_design(doc->id)) return "Demo \u00b7 not saved";
-  if (!record->path) return "not saved";
-  return engine::files::place(files.home_dir, *record->path);
-}
+std::string AppState::lives() const { return files::lives(*this); }
 
 bool AppState::any_edited() const {
   return std::any_of(tabs.begin(), tabs.end(), [&](const document::Document& d) { return files.edited(d.id); });

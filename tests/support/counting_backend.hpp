@@ -1,5 +1,6 @@
-// The real file system behind a backend that counts every call reaching it and can fail whole-file writes:
-// for tests and benchmarks that check a pass touches no file, or that a write error is reported.
+// The real file system behind a backend that counts every call reaching it and can fail whole-file writes and
+// the reads of chosen files: for tests and benchmarks that check a pass touches no file, or that an error is
+// reported.
 #pragma once
 
 #include <optional>
@@ -19,8 +20,17 @@ class CountingBackend final : public cadkernel::vfs::Backend {
   mutable std::uint64_t calls = 0;
   // The error every `write_atomic` fails with, when set.
   std::optional<cadkernel::vfs::IoError> fail_writes;
+  // Reads of these paths fail with the error.
+  std::vector<Path> fail_reads_of;
+  cadkernel::vfs::IoError read_error{cadkernel::vfs::IoError::Kind::Os, 5, "Input/output error"};
 
-  Result<Bytes> read(const Path& p) const override { return ++calls, real_.read(p); }
+  Result<Bytes> read(const Path& p) const override {
+    ++calls;
+    for (const Path& f : fail_reads_of) {
+      if (f == p) return std::unexpected(read_error);
+    }
+    return real_.read(p);
+  }
   Result<void> write(const Path& p, const Bytes& b) const override { return ++calls, real_.write(p, b); }
   Result<void> create_dir_all(const Path& p) const override { return ++calls, real_.create_dir_all(p); }
   Result<std::vector<cadkernel::vfs::DirEntry>> read_dir(const Path& p) const override {
