@@ -16,6 +16,7 @@
 #include "ombric_core/picture.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_part/feature.hpp"
+#include "ombric_sketch/model.hpp"
 #include "support/counting_backend.hpp"
 #include "support/design_script.hpp"
 #include "support/fe_files.hpp"
@@ -283,6 +284,38 @@ TEST(SaveRoad, SaveClearsItsUnsavedNoticesAndRecoveryEntry) {
   EXPECT_EQ(texts[0], "First");
   EXPECT_EQ(texts[1], "Last");
   EXPECT_EQ(texts[2], "Saved Bracket.part \u00b7 " + w.place(path));
+}
+
+TEST(SaveRoad, TheFileCarriesTracedPicturesAndHoleChoices) {
+  SaveWindow w;
+  Part part = datum_part();
+  ombric_sketch::model::Sketch sketch;
+  ASSERT_TRUE(sketch.add_picture("pictures/a.png", 10, 10, 0, 0, 5).has_value());
+  ASSERT_TRUE(sketch.add_picture("pictures/missing.png", 10, 10, 0, 0, 5).has_value());
+  part.add_sketch("Sketch 1", std::move(sketch), {});
+  part.undo.clear();
+  const DocId doc = w.add_tab("Traced", std::move(part));
+  const auto bytes = [](std::uint8_t b) { return std::make_shared<const std::vector<std::uint8_t>>(3, b); };
+  w.record(doc).pictures = {{"pictures/a.png", bytes(1)}, {"pictures/unused.png", bytes(2)}};
+  const std::uint64_t feature = w.part(doc).state.features.front().id;
+  w.s.designs.at(doc)->holes = {{feature, {{"size", 2}}}};
+
+  const auto design = files::design_file(w.s, doc);
+  ASSERT_TRUE(design);
+  EXPECT_EQ(design->pictures.size(), 1u);
+  EXPECT_EQ(design->pictures.at("pictures/a.png").get(), w.record(doc).pictures.at("pictures/a.png").get());
+  EXPECT_EQ(efiles::holes_in(*design->part), (efiles::HoleMap{{feature, {{"size", 2}}}}));
+
+  const std::string path = w.at("Traced.part");
+  files::save_as(w.s, path);
+  const std::string text = text_in(path);
+  EXPECT_EQ(text, ombric_core::picture::text_with(design->part->text(true), design->pictures));
+  EXPECT_EQ(w.record(doc).disk_hash, fnv1a(text));
+  EXPECT_EQ(w.record(doc).pictures.size(), 1u);
+  const auto read = ombric_core::picture::read_design(path);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->pictures.size(), 1u);
+  EXPECT_EQ(*read->pictures.at("pictures/a.png"), std::vector<std::uint8_t>(3, 1));
 }
 
 // ---- files changed behind the program's back ----
@@ -952,6 +985,42 @@ TEST(HeldAgain, GoneFilesUnreadPlacesAndUnheldDesigns) {
   EXPECT_EQ(designs::read_again(w.s, gearbox, w.at("a.part"), key),
             (designs::Again{designs::again::Failed{w.at("a.part"), "not a design", true}}));
   (void)robot;
+}
+
+TEST(HeldAgain, AssembliesFollowASavedOrMovedDesign) {
+  HeldWindow w;
+  auto gearbox = std::make_shared<FakeAssembly>();
+  auto robot = std::make_shared<FakeAssembly>();
+  robot->title = "Robot";
+  std::vector<std::pair<std::string, std::string>> followed;
+  w.s.seams.follow_placed = [&](AppState&, DocId id, efiles::DesignKey, const std::string& path) {
+    followed.emplace_back(w.fakes.at(id)->title, path);
+    return true;
+  };
+  w.add_assembly(gearbox);
+  const std::string a = w.at("A.part");
+  const DocId doc = w.add_tab("A", datum_part(), a);
+  const auto key = *w.s.registry.of_tab(doc);
+  gearbox->placed = {{a, key}};
+  // Save As: the note after the place names the assembly.
+  const std::string b = w.at("B.part");
+  files::save_as(w.s, b);
+  EXPECT_EQ(w.s.notices.back().text, "Saved as B.part · " + w.place(b) +
+                                         ", Gearbox now uses it · save Gearbox to keep that");
+  EXPECT_EQ(followed, (std::vector<std::pair<std::string, std::string>>{{"Gearbox", b}}));
+  // Renamed while two assemblies place it.
+  w.add_assembly(robot);
+  robot->placed = {{b, key}};
+  w.s.front = *w.s.tab_of(doc);
+  w.s.files.title_field = "B";
+  w.s.files.title_mode = 0;
+  files::commit_field(w.s, "C");
+  const std::string c = w.at("C.part");
+  EXPECT_EQ(w.s.notices.back().text, "Renamed to C.part · " + w.place(c) +
+                                         ", Gearbox and Robot now use it · save them to keep that");
+  // A save in place moves nothing: no note.
+  files::save(w.s);
+  EXPECT_EQ(w.s.notices.back().text, "Saved C.part · " + w.place(c));
 }
 
 TEST(HeldAgain, ComingToTheFront) {
