@@ -14,6 +14,7 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/picture.hpp"
+#include "ombric_core/png.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_sketch/model.hpp"
@@ -318,6 +319,129 @@ TEST(SaveRoad, TheFileCarriesTracedPicturesAndHoleChoices) {
   EXPECT_EQ(*read->pictures.at("pictures/a.png"), std::vector<std::uint8_t>(3, 1));
 }
 
+// ---- reference pictures ----
+
+// A PNG of one pixel whose header claims the given size, its header CRC made right.
+std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> png = ombric_core::png::encode_rgba(1, 1, std::vector<std::uint8_t>{1, 2, 3, 255});
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+  }
+  std::uint32_t crc = 0xffffffffu;
+  for (std::size_t i = 12; i < 29; ++i) {
+    crc ^= png[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xffffffffu;
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
+TEST(Pictures, LimitsNamesAndLookups) {
+  SaveWindow w;
+  const DocId doc = w.add_tab("Plan");
+  const auto tiny = ombric_core::png::encode_rgba(2, 2, std::vector<std::uint8_t>(16, 200));
+
+  // Names: white space and separators become "-", and the numbered candidates keep the extension.
+  struct NameCase {
+    const char* wanted;
+    const char* name;
+  };
+  const NameCase names[] = {
+      {"site plan.png", "pictures/site-plan.png"}, {"site plan.png", "pictures/site-plan-1.png"},
+      {"site\tplan.png", "pictures/site-plan-2.png"}, {"scan", "pictures/scan"},
+      {"scan", "pictures/scan-1."},                {".png", "pictures/.png"},
+      {".png", "pictures/-1.png"},                 {"a/../../x.png", "pictures/a-..-..-x.png"},
+      {"..", "pictures/picture"},                  {"", "pictures/picture-1."},
+      {".", "pictures/picture-2."},                {"c:\\x.png", "pictures/c:-x.png"},
+      {"gro\u00dfe\u3000karte.jpg", "pictures/gro\u00dfe-karte.jpg"},
+  };
+  for (const auto& c : names) {
+    const auto got = files::add_picture(w.s, doc, c.wanted, tiny);
+    ASSERT_TRUE(got) << c.wanted << ": " << got.error();
+    EXPECT_EQ(*got, c.name) << c.wanted;
+    EXPECT_EQ(files::picture_bytes(w.s, doc, *got) ? *files::picture_bytes(w.s, doc, *got) : std::vector<std::uint8_t>{},
+              tiny);
+  }
+  const auto count = w.record(doc).pictures.size();
+  EXPECT_FALSE(files::picture_bytes(w.s, doc, "pictures/none.png"));
+  EXPECT_FALSE(files::picture_bytes(w.s, DocId{4242}, "pictures/site-plan.png"));
+  EXPECT_EQ(files::add_picture(w.s, DocId{4242}, "a.png", tiny).error(), "no design to trace in");
+
+  // Sizes: 8 MiB passes the size check, one byte more is refused in whole MB rounded up.
+  auto padded = tiny;
+  padded.resize(8'388'608, 0);
+  const auto at_limit = files::add_picture(w.s, doc, "big.png", padded);
+  EXPECT_TRUE(at_limit || at_limit.error().find(" MB \u00b7 ") == std::string::npos) << at_limit.error();
+  padded.push_back(0);
+  EXPECT_EQ(files::add_picture(w.s, doc, "big.png", padded).error(),
+            "it's 9 MB \u00b7 pictures up to 8 MB can be traced; a smaller copy will do");
+  // Pixels: 8000 × 8000 passes the pixel check (this one then fails to decode), 8001 × 8000 is refused.
+  const auto square = files::add_picture(w.s, doc, "huge.png", png_claiming(8000, 8000));
+  ASSERT_FALSE(square);
+  EXPECT_EQ(square.error().find("megapixels"), std::string::npos) << square.error();
+  EXPECT_EQ(files::add_picture(w.s, doc, "huge.png", png_claiming(8001, 8000)).error(),
+            "it's 8001 \u00d7 8000 pixels \u00b7 pictures up to 64 megapixels can be traced; a smaller copy will do");
+  EXPECT_FALSE(files::add_picture(w.s, doc, "text.png", std::vector<std::uint8_t>{'h', 'i'}));
+  EXPECT_EQ(w.record(doc).pictures.size(), count + (at_limit ? 1 : 0));
+}
+
+// ---- saving a copy ----
+
+TEST(SaveCopy, ACopyIsADesignOfItsOwn) {
+  SaveWindow w;
+  const std::string path = w.at("docs/Bracket.part");
+  const DocId doc = w.add_tab("Bracket", datum_part(), path);
+  w.rename_feature(doc, "Mine");
+  files::refresh_edited(w.s, doc);
+  const files::Saved before = w.record(doc);
+  const auto key = w.s.registry.of_tab(doc);
+
+  w.s.run(state::action::Action{state::action::File{files::act::SaveCopy{}}});
+  ASSERT_EQ(w.s.files.asks.size(), 1u);
+  EXPECT_EQ(w.s.files.asks[0], (files::Ask{files::ask::SaveCopy{"Bracket copy", w.at("docs")}}));
+
+  // Onto its own file: refused like any open file.
+  files::save_copy(w.s, path);
+  EXPECT_EQ(w.s.notices.back().text, "Bracket.part is open already \u00b7 close it first, or choose another name");
+
+  state::document::Armed edit;
+  edit.command = "Fillet";
+  edit.name = "Fillet 2";
+  edit.edit = 0;
+  w.s.tabs[0].armed = edit;
+  const std::string copy = w.at("docs/Bracket copy.part");
+  w.s.run(state::action::Action{state::action::File{files::act::SaveCopyTo{copy}}});
+  const auto read = ombric_core::picture::read_design(copy);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_NE(read->part.state.meta.id, w.part(doc).state.meta.id);
+  EXPECT_EQ(read->part.state.features.front().name, "Mine");
+  EXPECT_EQ(w.s.notices.back().text, "Saved a copy: Bracket copy.part \u00b7 " + w.place(copy) +
+                                         " \u00b7 changes to Fillet 2 still open, not in the file");
+  ASSERT_TRUE(w.s.notices.back().button);
+  EXPECT_EQ(w.s.notices.back().button->first, "Open It");
+  EXPECT_EQ(w.s.notices.back().button->second,
+            (state::action::Action{state::action::File{files::act::OpenFile{copy}}}));
+  EXPECT_EQ(w.s.files.recent[0], copy);
+  // The document itself did not move.
+  EXPECT_EQ(w.record(doc).path, path);
+  EXPECT_EQ(w.record(doc).disk_hash, before.disk_hash);
+  EXPECT_EQ(w.record(doc).saved_hash, before.saved_hash);
+  EXPECT_TRUE(w.record(doc).edited);
+  EXPECT_EQ(w.s.tabs[0].name, "Bracket");
+  EXPECT_EQ(w.s.registry.of_tab(doc), key);
+  EXPECT_EQ(w.s.registry.find(*key)->loc, Loc::file(path));
+
+  // A demo tab is not saved.
+  w.s.tabs.push_back(state::document::Document::new_(
+      "Demo", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {},
+                                            [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; })));
+  w.s.front = 1;
+  files::ask_save_copy(w.s);
+  EXPECT_EQ(w.s.notices.back().text, "Demo is a demo: it isn't saved");
+}
+
 // ---- files changed behind the program's back ----
 
 TEST(SaveRoad, FilesChangedOrGoneBehindItsBack) {
@@ -363,6 +487,13 @@ TEST(SaveRoad, FilesChangedOrGoneBehindItsBack) {
     const vfs::Restore scope(failing);
     w.rename_feature(doc, "Again");
     EXPECT_EQ(files::save_checked_as(w.s, doc, path, "Saved"), WriteOutcome::Done);
+    // Nor is one whose existence cannot be told: it is not "no longer" there.
+    failing->fail_metadata_of = {path};
+    failing->fail_writes = vfs::IoError{vfs::IoError::Kind::Os, EIO, "Input/output error"};
+    w.s.files.asks.clear();
+    EXPECT_EQ(files::save_checked_as(w.s, doc, path, "Saved"), WriteOutcome::Failed);
+    EXPECT_TRUE(w.s.files.asks.empty());
+    EXPECT_TRUE(w.s.notices.back().text.starts_with("Couldn't save bracket.part \u00b7 ")) << w.s.notices.back().text;
   }
   EXPECT_EQ(text_in(path), written_text(w.part(doc)));
 
@@ -1021,6 +1152,51 @@ TEST(HeldAgain, AssembliesFollowASavedOrMovedDesign) {
   // A save in place moves nothing: no note.
   files::save(w.s);
   EXPECT_EQ(w.s.notices.back().text, "Saved C.part · " + w.place(c));
+}
+
+TEST(HeldAgain, AnAssemblyCopy) {
+  HeldWindow w;
+  auto fake = std::make_shared<FakeAssembly>();
+  const DocId gearbox = w.add_assembly(fake);
+  w.s.front = *w.s.tab_of(gearbox);
+  w.place_design(*fake, "a.part", datum_part("a"));
+  std::pair<std::uint8_t, std::string> text_for{2, ""};
+  w.s.seams.asm_text_for = [&](AppState&, DocId, const std::string&, bool) { return text_for; };
+  w.s.seams.held_in_memory = [](const AppState&, DocId, const std::string&) { return true; };
+  w.s.seams.asm_path = [&](const AppState&, DocId) -> std::optional<std::string> { return w.at("asm/Gearbox.asm"); };
+
+  files::ask_save_copy(w.s);
+  ASSERT_EQ(w.s.files.asks.size(), 1u);
+  EXPECT_EQ(w.s.files.asks[0], (files::Ask{files::ask::SaveAsmCopy{"Gearbox copy", w.at("asm")}}));
+
+  const std::string copy = w.at("Gearbox copy.asm");
+  files::save_copy(w.s, copy);
+  EXPECT_EQ(w.s.notices.back().text, "Couldn't save Gearbox copy.asm \u00b7 Gearbox is still opening \u00b7 try again in a moment");
+  text_for = {1, "the assembly has no parts"};
+  files::save_copy(w.s, copy);
+  EXPECT_EQ(w.s.notices.back().text, "Couldn't save Gearbox copy.asm \u00b7 the assembly has no parts");
+  text_for = {0, "ASSEMBLY 1\n"};
+  files::save_copy(w.s, copy);
+  EXPECT_EQ(text_in(copy), "ASSEMBLY 1\n");
+  EXPECT_EQ(w.s.notices.back().text, "Saved a copy: Gearbox copy.asm \u00b7 " + w.place(copy));
+  EXPECT_TRUE(w.s.files.recent.empty()) << "an assembly copy is not recent";
+
+  // A held design whose file went away: nothing is written.
+  fs::remove(copy);
+  fs::remove(w.at("a.part"));
+  files::save_copy(w.s, copy);
+  EXPECT_EQ(w.s.notices.back().text, "Couldn't save Gearbox copy.asm \u00b7 a.part isn't in " + w.place(w.at("a.part")) +
+                                         " any more \u00b7 \u2318S Gearbox first, or Save a Copy with Parts");
+  EXPECT_FALSE(fs::exists(copy));
+
+  // A busy worker: Save a Copy… runs the assembly save instead.
+  int saves = 0;
+  w.s.seams.save_asm = [&](AppState&, DocId) { ++saves; };
+  fake->idle = false;
+  w.s.files.asks.clear();
+  files::ask_save_copy(w.s);
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(w.s.files.asks.empty());
 }
 
 TEST(HeldAgain, ComingToTheFront) {

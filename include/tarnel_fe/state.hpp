@@ -140,7 +140,9 @@ struct Seams {
   std::function<void(AppState&, DocId)> save_asm_rows;
   // True when designs the assembly holds must be read back first (it asks, and continues later).
   std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
-  std::function<void(AppState&, DocId, const Path&, bool also)> save_copy_of;
+  // The assembly's text for writing at the path (the flag: the platform has no download queue): 0 and the
+  // text, 1 and why not, or 2 while the assembly is still opening.
+  std::function<std::pair<std::uint8_t, std::string>(AppState&, DocId, const Path&, bool)> asm_text_for;
   // ---- document files: assemblies and packs, which come with the assembly engine (empty: not built) ----
   // Opens an assembly file that exists: the reader's check, the held designs, its engine, tab and record.
   std::function<bool(AppState&, const Path& path)> open_asm_file;
@@ -153,6 +155,10 @@ struct Seams {
       recover_asm;
   // Opens the "Robot" example assembly under the title.
   std::function<std::optional<DocId>(AppState&, const std::string& title)> open_robot;
+  // ---- sketch mode: the open sketch as a DXF or SVG drawing (its file name and bytes), or why not ----
+  std::function<std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string>(const AppState&,
+                                                                                              files::SketchFile)>
+      sketch_export;
   // ---- part command flow ----
   // Gives every part tab without a kernel design one made by the example engine.
   std::function<void(AppState&)> open_designs;

@@ -18,21 +18,23 @@ namespace {
 namespace files_ = engine::files;
 namespace vfs = cadkernel::vfs;
 
-constexpr std::string_view kEdited = " \u00b7 Edited";
+constexpr std::string_view kBehindEdited = " \u00b7 Edited";
 
-std::string quoted_name(const Path& path) { return "\u201c" + files_::name_of(path) + "\u201d "; }
+std::string behind_quoted(const Path& path) { return "\u201c" + files_::name_of(path) + "\u201d "; }
 
-std::string place_of(const AppState& state, const Path& path) { return files_::place(state.files.home_dir, path); }
+std::string behind_place(const AppState& state, const Path& path) { return files_::place(state.files.home_dir, path); }
 
-std::string_view edited_mark(const AppState& state, DocId doc) {
-  return state.files.edited(doc) ? kEdited : std::string_view();
+std::string_view behind_edited(const AppState& state, DocId doc) {
+  return state.files.edited(doc) ? kBehindEdited : std::string_view();
 }
 
 }  // namespace
 
 DiskSays disk_says(const AppState& state, DocId doc, const Path& path) {
+  // Only a missing file is gone: one whose existence cannot be told goes on to the read and the write,
+  // which report their own failure.
   const auto there = vfs::exists(path);
-  if (!there || !*there) return DiskGone{gone_why(state, path)};
+  if (there && !*there) return DiskGone{gone_why(state, path)};
   const Saved* record = state.files.record(doc);
   if (record == nullptr || !record->disk_hash) return DiskFine{};
   // The raw bytes: a replacement that is not UTF-8 is a change like any other.
@@ -45,7 +47,7 @@ DiskSays disk_says(const AppState& state, DocId doc, const Path& path) {
 
 Sheet changed_sheet(const AppState& state, DocId doc, const Path& path) {
   Sheet sheet;
-  sheet.title = quoted_name(path) + "changed since you opened it";
+  sheet.title = behind_quoted(path) + "changed since you opened it";
   sheet.text = "Something else changed it " + in_place(state, path) +
                ": another app, or a sync such as Dropbox or iCloud. Saving now replaces that version with yours.";
   sheet.buttons = {{"Cancel", choice::Cancel{}},
@@ -55,8 +57,8 @@ Sheet changed_sheet(const AppState& state, DocId doc, const Path& path) {
 }
 
 std::string gone_why(const AppState& state, const Path& path) {
-  const std::string where = files_::handed_key(path) ? "where it was" : "in " + place_of(state, path);
-  return quoted_name(path) + "is no longer " + where + " \u00b7 choose where to save it";
+  const std::string where = files_::handed_key(path) ? "where it was" : "in " + behind_place(state, path);
+  return behind_quoted(path) + "is no longer " + where + " \u00b7 choose where to save it";
 }
 
 void save_gone(AppState& state, DocId doc, const Path& path, std::string sentence) {
@@ -94,8 +96,8 @@ void gone_behind(AppState& state, const Path& path) {
 }
 
 std::string in_place(const AppState& state, const Path& path) {
-  if (files_::handed_key(path)) return place_of(state, path);
-  return "in " + place_of(state, path);
+  if (files_::handed_key(path)) return behind_place(state, path);
+  return "in " + behind_place(state, path);
 }
 
 std::string lives(const AppState& state) {
@@ -103,7 +105,7 @@ std::string lives(const AppState& state) {
   if (front == nullptr) return "Demo \u00b7 not saved";
   if (state.assemblies.contains(front->id)) {
     if (state.seams.asm_path) {
-      if (const auto path = state.seams.asm_path(state, front->id)) return place_of(state, *path);
+      if (const auto path = state.seams.asm_path(state, front->id)) return behind_place(state, *path);
     }
     return asm_lives(state, front->id);
   }
@@ -115,7 +117,7 @@ std::string lives(const AppState& state) {
     return "not saved";
   }
   if (record->place) return *record->place;
-  return place_of(state, *record->path);
+  return behind_place(state, *record->path);
 }
 
 std::string asm_lives(const AppState& state, DocId doc) {
@@ -142,12 +144,12 @@ std::optional<engine::files::Origin> asm_origin(const AppState& state, DocId doc
 
 std::string design_place(const AppState& state) {
   std::string out = lives(state);
-  if (const auto* front = state.front_doc()) out += edited_mark(state, front->id);
+  if (const auto* front = state.front_doc()) out += behind_edited(state, front->id);
   return out;
 }
 
 std::string design_tip(const AppState& state, DocId doc) {
-  const std::string_view edited = edited_mark(state, doc);
+  const std::string_view edited = behind_edited(state, doc);
   if (auto words = state.not_a_design_of(doc)) {
     if (state.assemblies.contains(doc)) {
       const auto path = state.seams.asm_path ? state.seams.asm_path(state, doc) : std::nullopt;

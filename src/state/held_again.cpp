@@ -16,23 +16,23 @@ namespace {
 namespace files_ = engine::files;
 namespace vfs = cadkernel::vfs;
 
-bool assembly_open(const AppState& state, document::DocId assembly) { return state.assemblies.contains(assembly); }
+bool held_asm_open(const AppState& state, document::DocId assembly) { return state.assemblies.contains(assembly); }
 
-std::string held_text(const HeldCopy& copy) {
+std::string held_copy_text(const HeldCopy& copy) {
   return ombric_core::picture::text_with(copy.part->text(true), copy.pictures);
 }
 
-bool idle(const AppState& state, document::DocId assembly) {
+bool held_asm_idle(const AppState& state, document::DocId assembly) {
   return !state.seams.asm_idle || state.seams.asm_idle(state, assembly);
 }
 
-std::vector<std::pair<Path, std::optional<DesignKey>>> placed_of(const AppState& state, document::DocId assembly) {
+std::vector<std::pair<Path, std::optional<DesignKey>>> held_placed(const AppState& state, document::DocId assembly) {
   if (!state.seams.placed_keys) return {};
   return state.seams.placed_keys(state, assembly);
 }
 
 // "a", "a and b", "a, b and c", "a, b and 2 more".
-std::string some_names(const std::vector<std::string>& names) {
+std::string held_names(const std::vector<std::string>& names) {
   if (names.size() == 1) return names[0];
   if (names.size() == 2) return names[0] + " and " + names[1];
   if (names.size() == 3) return names[0] + ", " + names[1] + " and " + names[2];
@@ -65,14 +65,14 @@ Again read_again(AppState& state, document::DocId assembly, const Path& placed, 
   if (!at) return again::Nothing{};
   const Path p = *at;
   if (!files_::taken(p)) {
-    if (assembly_open(state, assembly) && gone_at(design->loc) && state.seams.design_as_read && state.seams.hold_key) {
+    if (held_asm_open(state, assembly) && gone_at(design->loc) && state.seams.design_as_read && state.seams.hold_key) {
       if (const auto copy = state.seams.design_as_read(state, assembly, placed)) {
         state.seams.hold_key(state, assembly, key, *copy->part, copy->pictures);
       }
     }
     return again::Nothing{};
   }
-  if (!assembly_open(state, assembly)) return again::Nothing{};
+  if (!held_asm_open(state, assembly)) return again::Nothing{};
   const auto held = state.seams.held_design ? state.seams.held_design(state, assembly, placed) : std::nullopt;
   for (const Unread& u : state.unread) {
     if (!said_unread(u.place, p)) continue;
@@ -82,7 +82,7 @@ Again read_again(AppState& state, document::DocId assembly, const Path& placed, 
   const auto read = vfs::read_to_string(p);
   if (!read) return again::Failed{p, ombric_core::messages::io_why(read.error()), lasting(io_kind(read.error()))};
   if (!held || !held->part) return read_unheld(state, assembly, placed, key, p, *read);
-  const std::string before = held_text(*held);
+  const std::string before = held_copy_text(*held);
   if (*read == before) return again::Nothing{};
   if (!state.seams.held_from_file) return again::Nothing{};
   const auto fresh = state.seams.held_from_file(state, p);
@@ -91,7 +91,7 @@ Again read_again(AppState& state, document::DocId assembly, const Path& placed, 
     state.registry.give_up(key);
     return again::Read{p, false};
   }
-  if (held_text(*fresh) == before) return again::Nothing{};
+  if (held_copy_text(*fresh) == before) return again::Nothing{};
   hold_all(state, key, *fresh->part, fresh->pictures);
   return again::Read{p, true};
 }
@@ -111,10 +111,10 @@ Again read_unheld(AppState& state, document::DocId assembly, const Path& placed,
   }
   std::vector<document::DocId> others;
   for (const auto& [id, engine] : state.assemblies) {
-    if (id != assembly && idle(state, id)) others.push_back(id);
+    if (id != assembly && held_asm_idle(state, id)) others.push_back(id);
   }
   for (const document::DocId id : others) {
-    for (const auto& [their_path, their_key] : placed_of(state, id)) {
+    for (const auto& [their_path, their_key] : held_placed(state, id)) {
       if (their_key != key) continue;
       (void)state.seams.asm_read_again(state, id, their_path, text);
       break;
@@ -124,14 +124,14 @@ Again read_unheld(AppState& state, document::DocId assembly, const Path& placed,
 }
 
 bool read_behind_now(AppState& state, document::DocId assembly, bool say_failures) {
-  if (!assembly_open(state, assembly)) return true;
+  if (!held_asm_open(state, assembly)) return true;
   const std::string title = state.seams.asm_title ? state.seams.asm_title(state, assembly)
                                                   : files::doc_title(state.tabs, assembly);
   std::vector<Path> changed;
   std::vector<Path> other;
   std::vector<Path> kept;
   std::vector<Path> retry;
-  for (const auto& [placed, key] : placed_of(state, assembly)) {
+  for (const auto& [placed, key] : held_placed(state, assembly)) {
     if (!key) continue;
     Again got = read_again(state, assembly, placed, *key);
     if (const auto* failed = std::get_if<again::Failed>(&got)) {
@@ -176,7 +176,7 @@ bool read_behind_now(AppState& state, document::DocId assembly, bool say_failure
   if (!retry.empty()) {
     std::vector<std::string> names;
     for (const Path& p : retry) names.push_back(name(p));
-    state.toast_with("Couldn't read " + some_names(names) + " just now \u00b7 try again", std::nullopt);
+    state.toast_with("Couldn't read " + held_names(names) + " just now \u00b7 try again", std::nullopt);
   }
   return retry.empty();
 }
@@ -185,7 +185,7 @@ void came_to_front(AppState& state) {
   if (state.files.platform.leaving) return;
   std::vector<document::DocId> ready;
   for (const auto& [id, engine] : state.assemblies) {
-    if (!idle(state, id)) continue;
+    if (!held_asm_idle(state, id)) continue;
     if (state.seams.asm_staged && state.seams.asm_staged(state, id)) continue;
     const auto tab = state.tab_of(id);
     if (tab && state.tabs[*tab].armed) continue;
@@ -195,9 +195,9 @@ void came_to_front(AppState& state) {
 }
 
 void forget_unread(AppState& state, document::DocId assembly) {
-  if (!assembly_open(state, assembly)) return;
+  if (!held_asm_open(state, assembly)) return;
   std::vector<Path> paths;
-  for (const auto& [placed, key] : placed_of(state, assembly)) {
+  for (const auto& [placed, key] : held_placed(state, assembly)) {
     if (!key) continue;
     const Design* design = state.registry.find(*key);
     if (design == nullptr) continue;

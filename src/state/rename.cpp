@@ -20,22 +20,22 @@ namespace {
 namespace files_ = engine::files;
 namespace vfs = cadkernel::vfs;
 
-std::string file_name_for(std::string_view title) { return files_::file_safe(base::trim(title)) + ".part"; }
+std::string renamed_file(std::string_view title) { return files_::file_safe(base::trim(title)) + ".part"; }
 
-void notice_action(AppState& state, std::string text) { state.run(action::Action{action::Toast{std::move(text)}}); }
+void rename_notice(AppState& state, std::string text) { state.run(action::Action{action::Toast{std::move(text)}}); }
 
-std::optional<Path> parent_folder(const Path& path) {
+std::optional<Path> rename_folder(const Path& path) {
   auto parts = files_::components(path);
   if (parts.size() < 2) return std::nullopt;
   parts.pop_back();
   return files_::joined(parts);
 }
 
-Path joined_with(const Path& folder, std::string_view name) {
+Path rename_joined(const Path& folder, std::string_view name) {
   return folder.ends_with('/') ? folder + std::string(name) : folder + "/" + std::string(name);
 }
 
-std::string names_joined(const std::vector<std::string>& names) {
+std::string follow_names(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
@@ -54,14 +54,14 @@ std::string follow_design(AppState& state, engine::files::DesignKey key, const P
   }
   if (names.empty()) return {};
   if (names.size() == 1) return ", " + names[0] + " now uses it \u00b7 save " + names[0] + " to keep that";
-  return ", " + names_joined(names) + " now use it \u00b7 save them to keep that";
+  return ", " + follow_names(names) + " now use it \u00b7 save them to keep that";
 }
 
 std::string name_without_file(AppState& state, DocId doc, std::string_view name) {
   const auto tab = state.tab_of(doc);
   if (!tab) return {};
   state.tabs[*tab].name = std::string(name);
-  const std::string file = file_name_for(name);
+  const std::string file = renamed_file(name);
   for (auto& [key, design] : state.registry.entries) {
     if (design.tab != doc || design.loc.has_file()) continue;
     design.title = file;
@@ -105,7 +105,7 @@ void commit_field(AppState& state, std::string_view committed) {
     return;
   }
   if (text.empty() || text == opened) return;
-  const std::string file = file_name_for(text);
+  const std::string file = renamed_file(text);
   const Saved* record = f.record(doc);
   const std::optional<Path> old = record != nullptr ? record->path : std::nullopt;
   if (old && files_::lies_under(*old, "/downloaded")) {
@@ -119,9 +119,9 @@ void commit_field(AppState& state, std::string_view committed) {
     }
     designs::relocated(state, doc, moved);
   } else if (old) {
-    const auto folder = parent_folder(*old);
+    const auto folder = rename_folder(*old);
     if (!folder) return;
-    const Path moved = joined_with(*folder, file);
+    const Path moved = rename_joined(*folder, file);
     const std::string sentence = "Renamed to " + file + " \u00b7 " + files_::place(f.home_dir, moved);
     if (relocate(state, doc, moved, sentence)) {
       if (const auto tab = state.tab_of(doc)) state.tabs[*tab].name = text;
@@ -138,12 +138,12 @@ bool relocate(AppState& state, DocId doc, const Path& path, std::string_view sen
   if (!in_place) {
     const auto there = vfs::exists(path);
     if (there && *there) {
-      notice_action(state, files_::name_of(path) + " is there already in " + files_::place(state.files.home_dir, path));
+      rename_notice(state, files_::name_of(path) + " is there already in " + files_::place(state.files.home_dir, path));
       return false;
     }
     if (!old) return write_to(state, doc, path, "Saved", std::nullopt, Move::none()) != WriteOutcome::Failed;
     if (auto why = files_::move_file(*old, path)) {
-      notice_action(state, std::move(*why));
+      rename_notice(state, std::move(*why));
       return false;
     }
   }
@@ -168,12 +168,12 @@ bool hand_over(AppState& state, DocId doc, std::string_view name, std::optional<
   if (!design) return false;
   const std::string text = ombric_core::picture::text_with(design->part->text(true), design->pictures);
   const auto old = file_of(state, doc);
-  const std::string file = old && files_::lies_under(*old, "/downloaded") ? files_::name_of(*old) : file_name_for(name);
+  const std::string file = old && files_::lies_under(*old, "/downloaded") ? files_::name_of(*old) : renamed_file(name);
   const std::string left = left_out_said(state.tabs, doc);
   const auto& save_file = state.files.platform.save_file;
   const std::uint8_t answer = save_file ? save_file(file, text) : std::uint8_t{2};
   if (answer == 2) {
-    notice_action(state, file + " \u00b7 the browser took no download");
+    rename_notice(state, file + " \u00b7 the browser took no download");
     return false;
   }
   if (answer != 0) return false;

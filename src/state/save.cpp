@@ -20,28 +20,28 @@ namespace {
 namespace files_ = engine::files;
 using designs::Loc;
 
-bool handed_or_mounted(const Loc& loc) {
+bool written_by_platform(const Loc& loc) {
   return std::holds_alternative<Loc::Handed>(loc.at) || std::holds_alternative<Loc::Mounted>(loc.at);
 }
 
-std::string place_of(const AppState& state, const Path& path) { return files_::place(state.files.home_dir, path); }
+std::string saved_place(const AppState& state, const Path& path) { return files_::place(state.files.home_dir, path); }
 
-std::optional<std::pair<std::string, action::Action>> reveal_button(const AppState& state, const Path& path) {
+std::optional<std::pair<std::string, action::Action>> saved_reveal(const AppState& state, const Path& path) {
   const std::string label = state.files.platform.download_queue ? "Download a Copy" : std::string(reveal_label());
   return std::pair{label, action::Action{action::File{act::Reveal{path}}}};
 }
 
-void notice_action(AppState& state, std::string text) { state.run(action::Action{action::Toast{std::move(text)}}); }
+void save_notice(AppState& state, std::string text) { state.run(action::Action{action::Toast{std::move(text)}}); }
 
-void to_front(AppState& state, DocId doc) {
+void save_to_front(AppState& state, DocId doc) {
   if (const auto tab = state.tab_of(doc)) state.front = *tab;
 }
 
-Move move_of(const Writing& w) {
+Move writing_move(const Writing& w) {
   return Move{static_cast<Move::Kind>(w.moved), w.moved_from};
 }
 
-cadkernel::vfs::Bytes bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+cadkernel::vfs::Bytes saved_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
 
@@ -49,11 +49,8 @@ cadkernel::vfs::Bytes bytes_of(const std::string& text) { return {text.begin(), 
 
 engine::files::PictureMap traced_pictures(const AppState& state, DocId doc, const ombric_part::part::Part& part) {
   engine::files::PictureMap out;
-  const Saved* record = state.files.record(doc);
-  if (record == nullptr) return out;
   for (const std::string& name : ombric_core::picture::traced(part)) {
-    const auto it = record->pictures.find(name);
-    if (it != record->pictures.end() && it->second) out.emplace(name, it->second);
+    if (auto bytes = picture_bytes(state, doc, name)) out.emplace(name, std::move(bytes));
   }
   return out;
 }
@@ -133,12 +130,12 @@ void save(AppState& state) {
     if (state.seams.save_asm) {
       state.seams.save_asm(state, doc);
     } else {
-      notice_action(state, title + " is an assembly: assemblies save in a later build");
+      save_notice(state, title + " is an assembly: assemblies save in a later build");
     }
     return;
   }
   if (design::design_of(state, doc) == nullptr) {
-    notice_action(state, title + " is a demo, not on the kernel yet: it isn't saved");
+    save_notice(state, title + " is a demo, not on the kernel yet: it isn't saved");
     return;
   }
   const Saved* record = state.files.record(doc);
@@ -190,7 +187,7 @@ void save_now(AppState& state, DocId doc, std::optional<std::string> sentence) {
 
 WriteOutcome save_checked_as(AppState& state, DocId doc, const Path& path, std::string_view verb) {
   std::optional<std::uint64_t> expected;
-  if (handed_or_mounted(Loc::of(path))) {
+  if (written_by_platform(Loc::of(path))) {
     if (const Saved* record = state.files.record(doc)) expected = record->disk_hash;
   } else {
     DiskSays says = disk_says(state, doc, path);
@@ -214,11 +211,11 @@ WriteOutcome write_to(AppState& state, DocId doc, const Path& path, std::string_
   const std::string name = files_::name_of(path);
   const Loc loc = Loc::of(path);
   std::string said = std::string(verb) + " " + name;
-  if (std::holds_alternative<Loc::Mounted>(loc.at)) said += " \u00b7 " + place_of(state, path);
+  if (std::holds_alternative<Loc::Mounted>(loc.at)) said += " \u00b7 " + saved_place(state, path);
   std::string left = left_out_said(state.tabs, doc);
   std::string text = ombric_core::picture::text_with(design->part->text(true), design->pictures);
 
-  if (handed_or_mounted(loc)) {
+  if (written_by_platform(loc)) {
     Writing w;
     w.save = true;
     w.doc = doc;
@@ -233,12 +230,12 @@ WriteOutcome write_to(AppState& state, DocId doc, const Path& path, std::string_
     write_back(state, std::move(w), expected);
     return WriteOutcome::Waiting;
   }
-  if (auto why = files_::write_bytes(path, bytes_of(text))) {
+  if (auto why = files_::write_bytes(path, saved_bytes(text))) {
     state.toast_with("Couldn't save " + name + " \u00b7 " + *why, std::nullopt);
     return WriteOutcome::Failed;
   }
   const std::string note = saved_to(state, doc, path, text, live_hash, design->pictures, moved);
-  state.toast_done(said + " \u00b7 " + place_of(state, path), note + left, reveal_button(state, path));
+  state.toast_done(said + " \u00b7 " + saved_place(state, path), note + left, saved_reveal(state, path));
   return WriteOutcome::Done;
 }
 
@@ -330,11 +327,10 @@ void save_picked(AppState& state, DocId doc, const Ask& ask, const Path& path, b
     return;
   }
   const bool copy = std::holds_alternative<ask::SaveCopy>(ask) || (also_flag && file_of(state, doc).has_value());
-  if (copy && state.seams.save_copy_of) {
-    state.seams.save_copy_of(state, doc, path, also_flag);
+  if (copy) {
+    save_copy_of(state, doc, path, also_flag);
     return;
   }
-  if (copy) return;
   save_as_of(state, doc, path, also_flag);
 }
 
@@ -360,7 +356,7 @@ void after_save_as(AppState& state, DocId doc) {
       return;
     }
     const DocId next = f.quit_queue.front();
-    to_front(state, next);
+    save_to_front(state, next);
     save_waited_on(state, next);
   }
 }
@@ -418,7 +414,7 @@ void write_back(AppState& state, Writing writing, std::optional<std::uint64_t> e
       return;
     }
   }
-  state.files.asks.push_back(ask::WriteBack{writing.path, bytes_of(writing.text), expected});
+  state.files.asks.push_back(ask::WriteBack{writing.path, saved_bytes(writing.text), expected});
   state.files.writings.push_back(std::move(writing));
 }
 
@@ -434,11 +430,11 @@ std::optional<Writing> take_writing(AppState& state, const Path& path) {
 void written(AppState& state, const Path& path) {
   auto w = take_writing(state, path);
   if (!w) return;
-  (void)files_::write_bytes(path, bytes_of(w->text));
+  (void)files_::write_bytes(path, saved_bytes(w->text));
   std::optional<std::pair<std::string, action::Action>> button;
   if (w->button) button = std::pair{w->button->first, action::Action{action::File{w->button->second}}};
   if (w->save && state.tab_of(w->doc)) {
-    const std::string note = saved_to(state, w->doc, path, w->text, w->live, w->pictures, move_of(*w));
+    const std::string note = saved_to(state, w->doc, path, w->text, w->live, w->pictures, writing_move(*w));
     state.toast_done(w->said, note + w->left, std::move(button));
     std::optional<WriteOutcome> second;
     if (w->again) second = save_checked_as(state, w->doc, path, "Saved");
@@ -475,7 +471,7 @@ namespace tarnel_fe::state::files {
 namespace {
 
 // Opens the tab-title field on the front tab.
-void open_title_field(AppState& state, std::uint8_t mode) {
+void open_title_for(AppState& state, std::uint8_t mode) {
   const auto* front = state.front_doc();
   if (front == nullptr) return;
   state.files.title_field = front->name;
@@ -484,26 +480,26 @@ void open_title_field(AppState& state, std::uint8_t mode) {
 }
 
 // Save As… on the front tab: the title field on a platform that downloads saves, else the save panel.
-void ask_save_as(AppState& state) {
+void save_as_asked(AppState& state) {
   const auto* front = state.front_doc();
   if (front == nullptr) return;
   if (state.files.platform.downloads_saves) {
-    open_title_field(state, 1);
+    open_title_for(state, 1);
     return;
   }
   state.files.asks.push_back(ask::SaveAs{front->name, start_of(state, front->id)});
 }
 
 // The file actions of saving, renaming and the platform's answers; false for the others.
-bool saving_action(AppState& s, const FileAction& a) {
+bool saving_file_action(AppState& s, const FileAction& a) {
   return std::visit(
       [&]<class K>(const K& k) {
         if constexpr (std::is_same_v<K, act::SaveAs>) {
-          ask_save_as(s);
+          save_as_asked(s);
         } else if constexpr (std::is_same_v<K, act::SaveAsTo>) {
           save_as(s, k.path);
         } else if constexpr (std::is_same_v<K, act::Rename>) {
-          open_title_field(s, 0);
+          open_title_for(s, 0);
         } else if constexpr (std::is_same_v<K, act::CommitName>) {
           commit_field(s, k.text);
         } else if constexpr (std::is_same_v<K, act::CancelName>) {
@@ -517,6 +513,10 @@ bool saving_action(AppState& s, const FileAction& a) {
           written(s, k.path);
         } else if constexpr (std::is_same_v<K, act::NotWritten>) {
           not_written(s, k.path, k.reason);
+        } else if constexpr (std::is_same_v<K, act::SaveCopy>) {
+          ask_save_copy(s);
+        } else if constexpr (std::is_same_v<K, act::SaveCopyTo>) {
+          save_copy(s, k.path);
         } else if constexpr (std::is_same_v<K, act::SavePicked>) {
           save_picked(s, k.doc, k.ask, k.path, k.flag);
         } else {
@@ -539,7 +539,7 @@ void install_saving(Seams& seams) {
       designs::came_to_front(s);
       return true;
     }
-    if (const auto* file = action::get_if<action::File>(&a); file != nullptr && saving_action(s, file->action)) {
+    if (const auto* file = action::get_if<action::File>(&a); file != nullptr && saving_file_action(s, file->action)) {
       return true;
     }
     return before && before(s, a);

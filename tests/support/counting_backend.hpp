@@ -20,8 +20,9 @@ class CountingBackend final : public cadkernel::vfs::Backend {
   mutable std::uint64_t calls = 0;
   // The error every `write_atomic` fails with, when set.
   std::optional<cadkernel::vfs::IoError> fail_writes;
-  // Reads of these paths fail with the error.
+  // Reads, and metadata queries, of these paths fail with the error.
   std::vector<Path> fail_reads_of;
+  std::vector<Path> fail_metadata_of;
   cadkernel::vfs::IoError read_error{cadkernel::vfs::IoError::Kind::Os, 5, "Input/output error"};
 
   Result<Bytes> read(const Path& p) const override {
@@ -36,7 +37,13 @@ class CountingBackend final : public cadkernel::vfs::Backend {
   Result<std::vector<cadkernel::vfs::DirEntry>> read_dir(const Path& p) const override {
     return ++calls, real_.read_dir(p);
   }
-  Result<cadkernel::vfs::Metadata> metadata(const Path& p) const override { return ++calls, real_.metadata(p); }
+  Result<cadkernel::vfs::Metadata> metadata(const Path& p) const override {
+    ++calls;
+    for (const Path& f : fail_metadata_of) {
+      if (f == p) return std::unexpected(read_error);
+    }
+    return real_.metadata(p);
+  }
   Result<void> remove_file(const Path& p) const override { return ++calls, real_.remove_file(p); }
   Result<void> remove_dir_all(const Path& p) const override { return ++calls, real_.remove_dir_all(p); }
   Result<void> rename(const Path& a, const Path& b) const override { return ++calls, real_.rename(a, b); }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,55 @@ engine::files::PictureMap traced_pictures(const AppState& state, DocId doc, cons
 std::optional<DesignFile> design_file(const AppState& state, DocId doc);
 // What an assembly writes for a design it places: the open tab's version when a tab shows it, else `given`.
 DesignFile held_file(const AppState& state, DocId assembly, const Path& design, DesignFile given);
+
+// ---- reference pictures ----
+
+// Keeps a picture for the document's sketches to trace, under a free name in "pictures"; the name, or the
+// sentence why not (too large, not a picture that can be shown, no design to trace in).
+std::expected<std::string, std::string> add_picture(AppState& state, DocId doc, std::string_view wanted,
+                                                    std::vector<std::uint8_t> bytes);
+engine::files::PictureBytes picture_bytes(const AppState& state, DocId doc, std::string_view name);
+
+// ---- saving a copy ----
+
+// Save a Copy… on the front tab: the save panel with "<title> copy" in the file's folder.
+void ask_save_copy(AppState& state);
+// The panel's answer for the front tab.
+void save_copy(AppState& state, const Path& path);
+// Writes the document to the path as a design of its own (a new design id); the document, its record,
+// registry entry and edited state stay as they were.
+void save_copy_of(AppState& state, DocId doc, const Path& path, bool also_flag);
+
+// ---- exports and output records ----
+
+// One row of the outputs list, built fresh on every call.
+struct Output {
+  // The tab's title and the kind's extension.
+  std::string name;
+  // Why this output cannot be made, when it cannot.
+  std::optional<std::string> note;
+  // The file last made for this kind, when it is recorded and still there.
+  std::optional<Path> path;
+  DocId doc{};
+  // 0 up to date, 1 stale, 2 not made.
+  std::uint8_t state = 2;
+  // The export format, or 4 for a drawing's row.
+  std::uint8_t kind = 0;
+  friend bool operator==(const Output&, const Output&) = default;
+};
+
+// "stl", "3mf", "step", "obj", and "pdf" for kind 4.
+std::string_view format_extension(std::uint8_t kind);
+// Exports the front design (or one part of it): checks, then the save panel.
+void export_design(AppState& state, Format format, std::optional<BodyKey> body, bool confirmed);
+// The save panel's answer: writes the file and records whole-design exports.
+void export_to(AppState& state, Format format, const Path& path, std::optional<BodyKey> body);
+// The sheet that warns of broken features before an export, carrying `carry` on its first button.
+std::optional<Sheet> broken_sheet(const AppState& state, DocId doc, Choice carry);
+std::vector<Output> outputs(const AppState& state);
+void make_output_asked(AppState& state, DocId doc, std::uint8_t kind, bool confirmed);
+void export_sketch(AppState& state, SketchFile kind);
+void export_sketch_to(AppState& state, SketchFile kind, const Path& path);
 
 // ---- open commands ----
 
@@ -203,3 +253,12 @@ SeenFrom seen_from(const ombric_core::scene::Scene& scene, std::vector<BodyKey> 
 void install_saving(Seams& seams);
 
 }  // namespace tarnel_fe::state::files
+
+namespace tarnel_fe::state::asm_files {
+
+// True when the file holds exactly the bytes written (or nothing is to be checked); else the "Couldn't
+// confirm" notice.
+bool confirmed(AppState& state, const std::optional<std::pair<engine::files::Path, cadkernel::vfs::Bytes>>& written);
+void unconfirmed(AppState& state, const engine::files::Path& path, std::string_view reason);
+
+}  // namespace tarnel_fe::state::asm_files
