@@ -23,6 +23,7 @@
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/opening.hpp"
 #include "tarnel_fe/state/saving.hpp"
@@ -440,6 +441,188 @@ TEST(SaveCopy, ACopyIsADesignOfItsOwn) {
   w.s.front = 1;
   files::ask_save_copy(w.s);
   EXPECT_EQ(w.s.notices.back().text, "Demo is a demo: it isn't saved");
+}
+
+// ---- exports and output records ----
+
+Part box_part() {
+  auto box = cadkernel::ops::primitives::make_box(cadkernel::math::Vec3{0, 0, 0}, cadkernel::math::Vec3{10, 20, 5});
+  EXPECT_TRUE(box);
+  Part part = Part::from_bodies("Bracket", {*box});
+  part.rebuild();
+  part.undo.clear();
+  return part;
+}
+
+const files::Output* output_of(const std::vector<files::Output>& rows, DocId doc, std::uint8_t kind) {
+  for (const auto& row : rows) {
+    if (row.doc == doc && row.kind == kind) return &row;
+  }
+  return nullptr;
+}
+
+TEST(Exports, OutputRowsFollowTheDesignAndItsFiles) {
+  SaveWindow w;
+  const DocId doc = w.add_tab("Bracket", box_part(), w.at("Bracket.part"));
+  auto rows = files::outputs(w.s);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (files::Output{"Bracket.3mf", std::nullopt, std::nullopt, doc, 2, 1}));
+  EXPECT_EQ(rows[1], (files::Output{"Bracket.step", std::nullopt, std::nullopt, doc, 2, 2}));
+
+  files::export_design(w.s, 2, std::nullopt, false);
+  ASSERT_EQ(w.s.files.asks.size(), 1u);
+  EXPECT_EQ(w.s.files.asks[0], (files::Ask{files::ask::Export{"Bracket", 2, SaveWindow::real(w.dir.path().string())}}));
+  const std::string step = w.at("out/Bracket.step");
+  files::export_to(w.s, 2, step, std::nullopt);
+  const auto solids = files::read_step(step);
+  ASSERT_TRUE(solids) << solids.error();
+  EXPECT_EQ(solids->size(), 1u);
+  EXPECT_EQ(w.s.notices.back().text, "Exported Bracket.step \u00b7 " + w.place(step));
+  rows = files::outputs(w.s);
+  EXPECT_EQ(output_of(rows, doc, 2)->state, 0u);
+  EXPECT_EQ(output_of(rows, doc, 2)->path, step);
+  EXPECT_EQ(output_of(rows, doc, 1)->state, 2u);
+
+  // One part of the design is written but never recorded.
+  const auto body = w.part(doc).results.back().body_keys.front();
+  const std::string one = w.at("out/Bracket - Lid.stl");
+  files::export_to(w.s, 0, one, body);
+  EXPECT_TRUE(fs::exists(one));
+  EXPECT_EQ(w.record(doc).outputs.size(), 1u);
+  files::export_design(w.s, 0, body, false);
+  EXPECT_EQ(std::get<files::ask::ExportPart>(w.s.files.asks.back()).name, "Bracket - " + w.part(doc).part_name(body));
+  files::export_design(w.s, 0, ombric_part::feature::BodyKey{999, 0}, false);
+  EXPECT_EQ(w.s.notices.back().text, "Bracket \u00b7 that part is gone since it was picked");
+
+  // An edit makes it stale; making it again updates it in place; once more it is only made.
+  w.rename_feature(doc, "Moved");
+  EXPECT_EQ(output_of(files::outputs(w.s), doc, 2)->state, 1u);
+  files::make_output_asked(w.s, doc, 2, false);
+  EXPECT_EQ(w.s.notices.back().text, "Updated Bracket.step \u00b7 " + w.place(step));
+  EXPECT_EQ(output_of(files::outputs(w.s), doc, 2)->state, 0u);
+  files::make_output_asked(w.s, doc, 2, false);
+  EXPECT_EQ(w.s.notices.back().text, "Made Bracket.step \u00b7 " + w.place(step));
+
+  // The file deleted: not made, and making it asks where.
+  fs::remove(step);
+  EXPECT_EQ(output_of(files::outputs(w.s), doc, 2)->state, 2u);
+  w.s.files.asks.clear();
+  files::make_output_asked(w.s, doc, 2, false);
+  ASSERT_EQ(w.s.files.asks.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<files::ask::Export>(w.s.files.asks[0]));
+
+  // Still rebuilding: told, nothing asked.
+  w.s.designs.at(doc)->preview_matches = true;
+  files::export_design(w.s, 2, std::nullopt, false);
+  EXPECT_EQ(w.s.notices.back().text, "Bracket.step \u00b7 Rebuilding \u00b7 it can be made once it lands");
+  w.s.designs.at(doc)->preview_matches = false;
+
+  // A drawing's row, and a demo in front.
+  auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+  w.s.tabs.push_back(state::document::Document::new_(
+      "Sheet", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Drawing, {}, {}, builder)));
+  const DocId drawing = w.s.tabs.back().id;
+  EXPECT_EQ(*output_of(files::outputs(w.s), drawing, 4),
+            (files::Output{"Sheet.pdf", "Drawings come in a later build", std::nullopt, drawing, 2, 4}));
+  files::make_output_asked(w.s, drawing, 4, false);
+  EXPECT_EQ(w.s.notices.back().text, "Sheet.pdf \u00b7 Drawings come in a later build");
+  w.s.front = 1;
+  files::export_design(w.s, 2, std::nullopt, false);
+  EXPECT_EQ(w.s.notices.back().text, "Sheet is a demo, not on the kernel yet: it can't be exported");
+}
+
+TEST(Exports, BrokenFeaturesSheet) {
+  SaveWindow w;
+  Part part = datum_part("Fillet 2");
+  std::vector<std::uint64_t> ids{part.state.features.front().id};
+  for (const char* name : {"A", "B", "C", "D"}) ids.push_back(part.add(name, FeatureKind(FeatureKind::Datum{})));
+  part.rebuild();
+  const DocId doc = w.add_tab("Bracket", std::move(part));
+  using RowState = ombric_core::browser::RowState;
+  const auto broken = [](std::uint64_t id) {
+    return tarnel_fe::engine::facts::FeatureRow{RowState::Broken{"no edge"}, "", id};
+  };
+  const auto upstream = [](std::uint64_t id) {
+    return tarnel_fe::engine::facts::FeatureRow{RowState::BrokenUpstream{1}, "", id};
+  };
+  struct SheetCase {
+    std::vector<tarnel_fe::engine::facts::FeatureRow> rows;
+    const char* title;
+    const char* text;
+  };
+  const std::uint64_t unknown = 9999;
+  const SheetCase cases[] = {
+      {{broken(ids[0])}, "Fillet 2 is broken", "The export will be missing it."},
+      {{broken(ids[1]), broken(ids[2]), upstream(50), upstream(51), upstream(52)},
+       "A and B are broken",
+       "The export will be missing them, and the 3 features that build on them."},
+      {{broken(ids[1]), broken(ids[2]), broken(ids[3]), broken(ids[4]), upstream(50)},
+       "A and 3 more are broken",
+       "The export will be missing them, and the feature that builds on them."},
+      {{broken(unknown), broken(ids[1]), upstream(50), upstream(51)},
+       "2 features is broken",
+       "The export will be missing it, and the 2 features that build on it."},
+  };
+  const files::Choice go = files::choice::ExportAnyway{2, std::nullopt};
+  for (const auto& c : cases) {
+    w.s.designs.at(doc)->facts.rows = c.rows;
+    const auto sheet = files::broken_sheet(w.s, doc, go);
+    ASSERT_TRUE(sheet) << c.title;
+    EXPECT_EQ(sheet->title, c.title);
+    EXPECT_EQ(sheet->text, c.text);
+    ASSERT_EQ(sheet->buttons.size(), 2u);
+    EXPECT_EQ(sheet->buttons[0], (std::pair<std::string, files::Choice>{"Export Anyway", go}));
+    EXPECT_EQ(sheet->buttons[1].first, "Cancel");
+  }
+  w.s.designs.at(doc)->facts.rows = {tarnel_fe::engine::facts::FeatureRow{RowState::Built{}, "", ids[0]}};
+  EXPECT_FALSE(files::broken_sheet(w.s, doc, go));
+
+  // The export raises it, unless confirmed.
+  w.s.designs.at(doc)->facts.rows = {broken(ids[0])};
+  files::export_design(w.s, 2, std::nullopt, false);
+  ASSERT_TRUE(w.s.files.sheet);
+  EXPECT_EQ(w.s.files.sheet->title, "Fillet 2 is broken");
+  EXPECT_TRUE(w.s.files.asks.empty());
+  w.s.files.sheet.reset();
+  files::export_design(w.s, 2, std::nullopt, true);
+  EXPECT_FALSE(w.s.files.sheet);
+  EXPECT_EQ(w.s.files.asks.size(), 1u);
+}
+
+TEST(Exports, SketchFiles) {
+  SaveWindow w;
+  w.add_tab("Plate");
+  std::string made = "0\nSECTION\n";
+  w.s.seams.sketch_export = [&](const AppState&, files::SketchFile kind)
+      -> std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string> {
+    if (made.empty()) return std::unexpected(std::string("the sketch is empty"));
+    return std::pair{std::string(kind == files::SketchFile::Svg ? "Sketch 1.svg" : "Sketch 1.dxf"),
+                     std::vector<std::uint8_t>(made.begin(), made.end())};
+  };
+  files::export_sketch(w.s, files::SketchFile::Dxf);
+  ASSERT_EQ(w.s.files.asks.size(), 1u);
+  EXPECT_EQ(w.s.files.asks[0], (files::Ask{files::ask::SketchOut{"Sketch 1", files::SketchFile::Dxf}}));
+  // Into a folder that is not there yet.
+  const std::string path = w.at("new/deeper/Sketch 1.dxf");
+  files::export_sketch_to(w.s, files::SketchFile::Dxf, path);
+  EXPECT_EQ(text_in(path), made);
+  EXPECT_EQ(w.s.notices.back().text, "Exported Sketch 1.dxf \u00b7 " + efiles::shown(w.at("new/deeper")));
+  EXPECT_TRUE(w.s.notices.back().button);
+  EXPECT_TRUE(w.record(w.s.tabs[0].id).outputs.empty());
+  // A failed write leaves the file that was there whole.
+  {
+    auto failing = std::make_shared<tarnel_fe::support::CountingBackend>();
+    failing->fail_writes = vfs::IoError{vfs::IoError::Kind::Os, ENOSPC, "No space left on device"};
+    failing->fail_plain_writes = true;
+    const vfs::Restore scope(failing);
+    made = "changed";
+    files::export_sketch_to(w.s, files::SketchFile::Dxf, path);
+  }
+  EXPECT_EQ(text_in(path), "0\nSECTION\n");
+  EXPECT_TRUE(w.s.notices.back().text.starts_with("Sketch 1.dxf not made \u00b7 ")) << w.s.notices.back().text;
+  made.clear();
+  files::export_sketch(w.s, files::SketchFile::Svg);
+  EXPECT_EQ(w.s.notices.back().text, "the sketch is empty");
 }
 
 // ---- files changed behind the program's back ----

@@ -59,8 +59,6 @@ void hand_download(AppState& state, const std::string& file, const std::string& 
   }
 }
 
-std::string sketch_extension(SketchFile kind) { return kind == SketchFile::Svg ? "svg" : "dxf"; }
-
 }  // namespace
 
 std::string_view format_extension(std::uint8_t kind) {
@@ -151,17 +149,17 @@ std::optional<Sheet> broken_sheet(const AppState& state, DocId doc, Choice carry
     const auto& value = row.state.value;
     if (std::holds_alternative<RowState::Broken>(value) || std::holds_alternative<RowState::AlsoBroken>(value)) {
       if (!walking) continue;
+      // A feature the part knows nothing of has no name (the label would say "a deleted feature").
       auto name = navigator::look::name(part, row.id);
-      if (!name) {
-        std::string label = part.feature_label(row.id);
-        if (!label.empty()) name = std::move(label);
+      if (!name && (part.state.find(row.id) || part.state.deleted_names.contains(row.id))) {
+        name = part.feature_label(row.id);
       }
       if (name) {
         names.push_back(std::move(*name));
       } else {
         walking = false;
       }
-    } else if (row.failed()) {
+    } else if (std::holds_alternative<RowState::BrokenUpstream>(value)) {
       ++dependents;
     }
   }
@@ -309,7 +307,6 @@ void export_sketch_to(AppState& state, SketchFile kind, const Path& path) {
     export_notice(state, name + " not made \u00b7 " + ombric_core::messages::io_why(written.error()));
     return;
   }
-  (void)sketch_extension;
   state.toast_with("Exported " + name + " \u00b7 " + (folder ? files_::shown(*folder) : std::string()),
                    export_reveal(state, path));
 }

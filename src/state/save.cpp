@@ -513,6 +513,18 @@ bool saving_file_action(AppState& s, const FileAction& a) {
           written(s, k.path);
         } else if constexpr (std::is_same_v<K, act::NotWritten>) {
           not_written(s, k.path, k.reason);
+        } else if constexpr (std::is_same_v<K, act::Export>) {
+          export_design(s, k.format, std::nullopt, false);
+        } else if constexpr (std::is_same_v<K, act::ExportPart>) {
+          export_design(s, k.format, k.body, false);
+        } else if constexpr (std::is_same_v<K, act::ExportTo>) {
+          export_to(s, k.format, k.path, std::nullopt);
+        } else if constexpr (std::is_same_v<K, act::ExportPartTo>) {
+          export_to(s, k.format, k.path, k.body);
+        } else if constexpr (std::is_same_v<K, act::SketchOut>) {
+          export_sketch(s, k.kind);
+        } else if constexpr (std::is_same_v<K, act::SketchOutTo>) {
+          export_sketch_to(s, k.kind, k.path);
         } else if constexpr (std::is_same_v<K, act::SaveCopy>) {
           ask_save_copy(s);
         } else if constexpr (std::is_same_v<K, act::SaveCopyTo>) {

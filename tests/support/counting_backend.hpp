@@ -20,6 +20,8 @@ class CountingBackend final : public cadkernel::vfs::Backend {
   mutable std::uint64_t calls = 0;
   // The error every `write_atomic` fails with, when set.
   std::optional<cadkernel::vfs::IoError> fail_writes;
+  // Plain writes fail with it too, after cutting the file short.
+  bool fail_plain_writes = false;
   // Reads, and metadata queries, of these paths fail with the error.
   std::vector<Path> fail_reads_of;
   std::vector<Path> fail_metadata_of;
@@ -32,7 +34,15 @@ class CountingBackend final : public cadkernel::vfs::Backend {
     }
     return real_.read(p);
   }
-  Result<void> write(const Path& p, const Bytes& b) const override { return ++calls, real_.write(p, b); }
+  Result<void> write(const Path& p, const Bytes& b) const override {
+    ++calls;
+    if (fail_writes && fail_plain_writes) {
+      // As a disk that fills up: the file is cut short, then the write fails.
+      (void)real_.write(p, {});
+      return std::unexpected(*fail_writes);
+    }
+    return real_.write(p, b);
+  }
   Result<void> create_dir_all(const Path& p) const override { return ++calls, real_.create_dir_all(p); }
   Result<std::vector<cadkernel::vfs::DirEntry>> read_dir(const Path& p) const override {
     return ++calls, real_.read_dir(p);
