@@ -12,8 +12,23 @@
 #include <utility>
 #include <vector>
 
+#include <expected>
+#include <string>
+#include <variant>
+
 #include "cadkernel/math.hpp"
 #include "ombric_core/camera.hpp"
+#include "ombric_part/feature/refs.hpp"
+
+namespace ombric_core::scene {
+struct Scene;
+}  // namespace ombric_core::scene
+namespace ombric_part::part {
+struct Part;
+}  // namespace ombric_part::part
+namespace ombric_render::gpu {
+class Device;
+}  // namespace ombric_render::gpu
 
 namespace tarnel_fe::engine::shot {
 
@@ -79,5 +94,38 @@ void draw_marks(Image& image, const ombric_core::camera::Camera& camera, std::sp
 std::optional<std::pair<std::uint64_t, std::uint64_t>> sketch_at(const ombric_core::camera::Camera& camera,
                                                                  std::span<const SketchLines> sketches,
                                                                  std::uint32_t x, std::uint32_t y);
+
+// What one picture shows.
+struct View {
+  std::shared_ptr<const ombric_part::part::Part> part;
+  // Its pixel size is the picture's.
+  ombric_core::camera::Camera camera;
+  std::vector<SketchLines> sketches;
+  // Planes a·x + b·y + c·z + d = 0; the renderer cuts with the first three.
+  std::vector<std::array<double, 4>> sections;
+  std::vector<Ink> marks;
+  std::shared_ptr<const ombric_core::scene::Scene> scene;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The sentence of a picture refused for want of a GPU.
+inline constexpr std::string_view kNoGpu = "OMBRIC can't render pictures on this Mac (no GPU)";
+
+namespace gpu {
+// The process's one GPU connection: the one handed in with `use`, else an EGL surfaceless context made on
+// first use and never ended; none when it cannot be made.
+const ombric_render::gpu::Device* connection();
+// Pictures render through this device from now on (a program or test that has its own context).
+void use(const ombric_render::gpu::Device& device);
+}  // namespace gpu
+
+// The view rendered off screen, read back with the sketches and marks drawn over it.
+std::expected<Image, std::string> drawn(const View& view);
+// The picture as PNG file bytes.
+std::expected<std::vector<std::uint8_t>, std::string> png(const View& view);
+// The face or edge under the pixel (searching 3 pixels around it for an edge), none over the background.
+using Under = std::variant<ombric_part::feature::FaceRef, ombric_part::feature::EdgeRef>;
+std::expected<std::optional<Under>, std::string> at(const View& view, std::uint32_t x, std::uint32_t y);
 
 }  // namespace tarnel_fe::engine::shot
