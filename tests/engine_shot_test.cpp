@@ -5,6 +5,9 @@
 #include <cmath>
 #include <set>
 
+#include "ombric_part/feature.hpp"
+#include "ombric_part/part.hpp"
+#include "ombric_sketch/model.hpp"
 #include "tarnel_fe/engine/shot.hpp"
 
 namespace engine_shot_test {
@@ -191,6 +194,39 @@ TEST(ShotPicking, SketchEntityUnderAPixel) {
   // Five pixels from every curve, and lone points do not count.
   EXPECT_FALSE(shot::sketch_at(cam, both, 55, 55));
   EXPECT_FALSE(shot::sketch_at(cam, both, 50, 20));
+}
+
+TEST(ShotSketches, LinesOfASketchInSpace) {
+  ombric_sketch::model::Sketch sketch;
+  const std::uint64_t line = sketch.add_line(0, 0, 10, 0);
+  const std::uint64_t circle = sketch.add_circle(0, 0, 5);
+  sketch.construction.insert(circle);
+  const std::uint64_t lone = sketch.add_point(3, 4);
+  auto part = ombric_part::part::Part::new_();
+  const std::uint64_t id = part.add_sketch("Sketch 1", std::move(sketch), {});
+  const std::uint64_t datum = part.add("Datum 1", ombric_part::feature::FeatureKind(ombric_part::feature::FeatureKind::Datum{}));
+  EXPECT_FALSE(shot::sketch_lines(part, id, false)) << "no placement before a rebuild";
+  part.rebuild();
+  const auto lines = shot::sketch_lines(part, id, true);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->feature, id);
+  EXPECT_TRUE(lines->labelled);
+  ASSERT_EQ(lines->curves.size(), 2u);
+  const auto& frame = *part.results[*part.state.find(id)].plane;
+  const auto placed = [&](double u, double v) { return frame.o + frame.x * u + frame.y * v; };
+  EXPECT_EQ(lines->curves[0].entity, line);
+  ASSERT_EQ(lines->curves[0].points.size(), 2u);
+  EXPECT_LT((lines->curves[0].points[1] - placed(10, 0)).length(), 1e-9);
+  EXPECT_FALSE(lines->curves[0].construction);
+  EXPECT_EQ(lines->curves[1].entity, circle);
+  EXPECT_TRUE(lines->curves[1].construction);
+  for (const auto& p : lines->curves[1].points) EXPECT_NEAR((p - placed(0, 0)).length(), 5, 1e-9);
+  // Only the point no entity uses stands alone.
+  ASSERT_EQ(lines->points.size(), 1u);
+  EXPECT_EQ(lines->points[0].first, lone);
+  EXPECT_LT((lines->points[0].second - placed(3, 4)).length(), 1e-9);
+  EXPECT_FALSE(shot::sketch_lines(part, datum, false));
+  EXPECT_FALSE(shot::sketch_lines(part, 4242, false));
 }
 
 }  // namespace engine_shot_test

@@ -74,6 +74,11 @@ inline constexpr std::array<std::uint8_t, 3> kLabelInk{40, 10, 40};
 inline constexpr std::array<std::uint8_t, 3> kHaloInk{255, 255, 255};
 inline constexpr std::array<std::uint8_t, 3> kMarkInk{106, 27, 110};
 
+// The sketch feature placed as its last rebuild placed it: its curves sampled (lines by their ends, other
+// curves in 64 even steps) and its lone points; none when the feature is missing, is not a sketch or has no
+// placement.
+std::optional<SketchLines> sketch_lines(const ombric_part::part::Part& part, std::uint64_t feature, bool labelled);
+
 // The camera of standard view `index` (0 front, 1 back, 2 top, 3 bottom, 4 left, 5 right, 6 isometric)
 // fitted to the scene sphere, of that pixel size.
 ombric_core::camera::Camera camera(Vec3 centre, double radius, std::uint8_t index, std::uint32_t width,

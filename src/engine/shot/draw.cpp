@@ -2,7 +2,10 @@
 // hand-drawn marks with their halos and arrowheads; the cameras of the standard views and of a sketch.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
+#include "ombric_part/part.hpp"
+#include "ombric_sketch/model.hpp"
 #include "tarnel_fe/engine/shot.hpp"
 
 namespace tarnel_fe::engine::shot {
@@ -260,6 +263,39 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> sketch_at(const Camera& c
     }
   }
   return best;
+}
+
+}  // namespace tarnel_fe::engine::shot
+
+namespace tarnel_fe::engine::shot {
+
+std::optional<SketchLines> sketch_lines(const ombric_part::part::Part& part, std::uint64_t feature, bool labelled) {
+  const auto at = part.state.find(feature);
+  if (!at) return std::nullopt;
+  const auto* kind = part.state.features[*at].kind.as<ombric_part::feature::FeatureKind::Sketch>();
+  if (kind == nullptr || !kind->sketch || *at >= part.results.size() || !part.results[*at].plane) return std::nullopt;
+  const cadkernel::math::Frame& frame = *part.results[*at].plane;
+  const auto& sketch = *kind->sketch;
+  const auto placed = [&](ombric_sketch::profile::Vec2 p) { return frame.o + frame.x * p.x + frame.y * p.y; };
+  SketchLines out;
+  out.feature = feature;
+  out.labelled = labelled;
+  std::set<std::uint64_t> used;
+  constexpr int kSteps = 64;
+  for (std::size_t i = 0; i < sketch.entities.ids.size(); ++i) {
+    const std::uint64_t id = sketch.entities.ids[i];
+    for (const std::uint64_t p : sketch.entities.values[i].points()) used.insert(p);
+    const auto curve = sketch.curve(id);
+    if (!curve) continue;
+    SketchLines::Curve line{{}, id, sketch.construction.contains(id)};
+    const int steps = curve->as<ombric_sketch::profile::Curve2::Line>() != nullptr ? 1 : kSteps;
+    for (int k = 0; k <= steps; ++k) line.points.push_back(placed(curve->evaluate(static_cast<double>(k) / steps)));
+    out.curves.push_back(std::move(line));
+  }
+  for (std::size_t i = 0; i < sketch.points.ids.size(); ++i) {
+    if (!used.contains(sketch.points.ids[i])) out.points.emplace_back(sketch.points.ids[i], placed(sketch.points.values[i]));
+  }
+  return out;
 }
 
 }  // namespace tarnel_fe::engine::shot
