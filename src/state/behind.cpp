@@ -22,8 +22,6 @@ constexpr std::string_view kBehindEdited = " \u00b7 Edited";
 
 std::string behind_quoted(const Path& path) { return "\u201c" + files_::name_of(path) + "\u201d "; }
 
-std::string behind_place(const AppState& state, const Path& path) { return files_::place(state.files.home_dir, path); }
-
 std::string_view behind_edited(const AppState& state, DocId doc) {
   return state.files.edited(doc) ? kBehindEdited : std::string_view();
 }
@@ -57,18 +55,13 @@ Sheet changed_sheet(const AppState& state, DocId doc, const Path& path) {
 }
 
 std::string gone_why(const AppState& state, const Path& path) {
-  const std::string where = files_::handed_key(path) ? "where it was" : "in " + behind_place(state, path);
+  const std::string where = files_::handed_key(path) ? "where it was" : "in " + file_place(state, path);
   return behind_quoted(path) + "is no longer " + where + " \u00b7 choose where to save it";
 }
 
 void save_gone(AppState& state, DocId doc, const Path& path, std::string sentence) {
-  auto parts = engine::files::components(path);
-  std::optional<Path> start;
-  if (!parts.empty()) {
-    parts.pop_back();
-    if (!parts.empty()) start = engine::files::joined(parts);
-  }
-  // A file at the root leaves no folder: the panel opens where it likes.
+  // A path of one component leaves no folder: the panel opens where it likes.
+  const std::optional<Path> start = files_::parent_folder(path);
   state.files.asks.push_back(ask::SaveGone{doc_title(state.tabs, doc), start.value_or(Path()), std::move(sentence)});
 }
 
@@ -96,8 +89,8 @@ void gone_behind(AppState& state, const Path& path) {
 }
 
 std::string in_place(const AppState& state, const Path& path) {
-  if (files_::handed_key(path)) return behind_place(state, path);
-  return "in " + behind_place(state, path);
+  if (files_::handed_key(path)) return file_place(state, path);
+  return "in " + file_place(state, path);
 }
 
 std::string lives(const AppState& state) {
@@ -105,7 +98,7 @@ std::string lives(const AppState& state) {
   if (front == nullptr) return "Demo \u00b7 not saved";
   if (state.assemblies.contains(front->id)) {
     if (state.seams.asm_path) {
-      if (const auto path = state.seams.asm_path(state, front->id)) return behind_place(state, *path);
+      if (const auto path = state.seams.asm_path(state, front->id)) return file_place(state, *path);
     }
     return asm_lives(state, front->id);
   }
@@ -117,7 +110,7 @@ std::string lives(const AppState& state) {
     return "not saved";
   }
   if (record->place) return *record->place;
-  return behind_place(state, *record->path);
+  return file_place(state, *record->path);
 }
 
 std::string asm_lives(const AppState& state, DocId doc) {

@@ -16,16 +16,6 @@ namespace {
 
 namespace files_ = engine::files;
 
-std::string copy_place(const AppState& state, const Path& path) { return files_::place(state.files.home_dir, path); }
-
-std::optional<Path> copy_folder(const std::optional<Path>& path) {
-  if (!path) return std::nullopt;
-  auto parts = files_::components(*path);
-  if (parts.size() < 2) return std::nullopt;
-  parts.pop_back();
-  return files_::joined(parts);
-}
-
 bool asm_busy(const AppState& state, DocId doc) { return state.seams.asm_idle && !state.seams.asm_idle(state, doc); }
 
 std::string asm_name(const AppState& state, DocId doc) {
@@ -45,8 +35,8 @@ void copy_asm(AppState& state, DocId doc, const Path& path) {
     const Path& g = gone.front().second;
     const auto there = cadkernel::vfs::exists(g);
     const std::string msg = there && *there
-                                ? files_::name_of(g) + " in " + copy_place(state, g) + " " + designs::not_its(g)
-                                : files_::name_of(g) + " isn't in " + copy_place(state, g) + " any more";
+                                ? files_::name_of(g) + " in " + file_place(state, g) + " " + designs::not_its(g)
+                                : files_::name_of(g) + " isn't in " + file_place(state, g) + " any more";
     state.toast_with("Couldn't save " + file + " \u00b7 " + msg + " \u00b7 \u2318S " + name +
                          " first, or Save a Copy with Parts",
                      std::nullopt);
@@ -72,7 +62,7 @@ void copy_asm(AppState& state, DocId doc, const Path& path) {
     return;
   }
   if (!asm_files::confirmed(state, std::pair{path, cadkernel::vfs::Bytes(text.begin(), text.end())})) return;
-  state.toast_done("Saved a copy: " + file + " \u00b7 " + copy_place(state, path), "",
+  state.toast_done("Saved a copy: " + file + " \u00b7 " + file_place(state, path), "",
                    std::pair{std::string("Open It"), action::Action{action::File{act::OpenFile{path}}}});
 }
 
@@ -88,7 +78,7 @@ void ask_save_copy(AppState& state) {
       return;
     }
     const auto known = state.seams.asm_path ? state.seams.asm_path(state, doc) : std::nullopt;
-    state.files.asks.push_back(ask::SaveAsmCopy{asm_name(state, doc) + " copy", copy_folder(known)});
+    state.files.asks.push_back(ask::SaveAsmCopy{asm_name(state, doc) + " copy", known ? files_::parent_folder(*known) : std::nullopt});
     return;
   }
   if (design::design_of(state, doc) == nullptr) {
@@ -124,7 +114,7 @@ void save_copy_of(AppState& state, DocId doc, const Path& path, bool also_flag) 
   if (!design) return;
   const ombric_part::part::Part copy = design->part->duplicate();
   const std::string name = files_::name_of(path);
-  const std::string title = also("Saved a copy:", also_flag) + " " + name + " \u00b7 " + copy_place(state, path);
+  const std::string title = also("Saved a copy:", also_flag) + " " + name + " \u00b7 " + file_place(state, path);
   const std::pair<std::string, FileAction> button{"Open It", act::OpenFile{path}};
   const std::string left = left_out_said(state.tabs, doc);
   std::string text = ombric_core::picture::text_with(copy.text(true), design->pictures);

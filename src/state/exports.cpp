@@ -27,11 +27,6 @@ constexpr std::string_view kRebuilding = "Rebuilding \u00b7 it can be made once 
 
 void export_notice(AppState& state, std::string text) { state.run(action::Action{action::Toast{std::move(text)}}); }
 
-std::optional<std::pair<std::string, action::Action>> export_reveal(const AppState& state, const Path& path) {
-  const std::string label = state.files.platform.download_queue ? "Download a Copy" : std::string(reveal_label());
-  return std::pair{label, action::Action{action::File{act::Reveal{path}}}};
-}
-
 bool rebuilding(const engine::design::DesignDoc& engine) {
   return !design::settled(engine) || engine.stopping.has_value() || !design::fully_built(engine);
 }
@@ -133,8 +128,8 @@ void export_to(AppState& state, Format format, const Path& path, std::optional<B
     return;
   }
   read_records(state, doc);
-  state.toast_done("Exported " + name + " \u00b7 " + files_::place(state.files.home_dir, path), "",
-                   export_reveal(state, path));
+  state.toast_done("Exported " + name + " \u00b7 " + file_place(state, path), "",
+                   reveal_notice(state, path));
 }
 
 std::optional<Sheet> broken_sheet(const AppState& state, DocId doc, Choice carry) {
@@ -261,8 +256,8 @@ void make_output_asked(AppState& state, DocId doc, std::uint8_t kind, bool confi
   }
   read_records(state, doc);
   state.toast_done(std::string(row->state == 1 ? "Updated" : "Made") + " " + files_::name_of(path) + " \u00b7 " +
-                       files_::place(state.files.home_dir, path),
-                   "", export_reveal(state, path));
+                       file_place(state, path),
+                   "", reveal_notice(state, path));
 }
 
 void export_sketch(AppState& state, SketchFile kind) {
@@ -289,12 +284,7 @@ void export_sketch_to(AppState& state, SketchFile kind, const Path& path) {
     export_notice(state, name + " not made \u00b7 " + made.error());
     return;
   }
-  auto parts = files_::components(path);
-  std::optional<Path> folder;
-  if (parts.size() >= 2) {
-    parts.pop_back();
-    folder = files_::joined(parts);
-  }
+  const std::optional<Path> folder = files_::parent_folder(path);
   const auto backend = vfs::backend();
   if (folder) {
     if (auto made_dir = backend->create_dir_all(*folder); !made_dir) {
@@ -308,7 +298,7 @@ void export_sketch_to(AppState& state, SketchFile kind, const Path& path) {
     return;
   }
   state.toast_with("Exported " + name + " \u00b7 " + (folder ? files_::shown(*folder) : std::string()),
-                   export_reveal(state, path));
+                   reveal_notice(state, path));
 }
 
 }  // namespace tarnel_fe::state::files

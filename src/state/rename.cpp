@@ -24,17 +24,6 @@ std::string renamed_file(std::string_view title) { return files_::file_safe(base
 
 void rename_notice(AppState& state, std::string text) { state.run(action::Action{action::Toast{std::move(text)}}); }
 
-std::optional<Path> rename_folder(const Path& path) {
-  auto parts = files_::components(path);
-  if (parts.size() < 2) return std::nullopt;
-  parts.pop_back();
-  return files_::joined(parts);
-}
-
-Path rename_joined(const Path& folder, std::string_view name) {
-  return folder.ends_with('/') ? folder + std::string(name) : folder + "/" + std::string(name);
-}
-
 std::string follow_names(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -119,10 +108,10 @@ void commit_field(AppState& state, std::string_view committed) {
     }
     designs::relocated(state, doc, moved);
   } else if (old) {
-    const auto folder = rename_folder(*old);
+    const auto folder = files_::parent_folder(*old);
     if (!folder) return;
-    const Path moved = rename_joined(*folder, file);
-    const std::string sentence = "Renamed to " + file + " \u00b7 " + files_::place(f.home_dir, moved);
+    const Path moved = files_::child(*folder, file);
+    const std::string sentence = "Renamed to " + file + " \u00b7 " + file_place(state, moved);
     if (relocate(state, doc, moved, sentence)) {
       if (const auto tab = state.tab_of(doc)) state.tabs[*tab].name = text;
     }
@@ -138,7 +127,7 @@ bool relocate(AppState& state, DocId doc, const Path& path, std::string_view sen
   if (!in_place) {
     const auto there = vfs::exists(path);
     if (there && *there) {
-      rename_notice(state, files_::name_of(path) + " is there already in " + files_::place(state.files.home_dir, path));
+      rename_notice(state, files_::name_of(path) + " is there already in " + file_place(state, path));
       return false;
     }
     if (!old) return write_to(state, doc, path, "Saved", std::nullopt, Move::none()) != WriteOutcome::Failed;
@@ -158,8 +147,7 @@ bool relocate(AppState& state, DocId doc, const Path& path, std::string_view sen
   if (old && !files_::same_path(files_::real_path(*old), files_::real_path(path))) {
     if (const auto key = state.registry.of_tab(doc)) note = follow_design(state, *key, path);
   }
-  const std::string label = state.files.platform.download_queue ? "Download a Copy" : std::string(reveal_label());
-  state.toast_with(std::string(sentence) + note, std::pair{label, action::Action{action::File{act::Reveal{path}}}});
+  state.toast_with(std::string(sentence) + note, reveal_notice(state, path));
   return true;
 }
 

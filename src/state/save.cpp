@@ -24,13 +24,6 @@ bool written_by_platform(const Loc& loc) {
   return std::holds_alternative<Loc::Handed>(loc.at) || std::holds_alternative<Loc::Mounted>(loc.at);
 }
 
-std::string saved_place(const AppState& state, const Path& path) { return files_::place(state.files.home_dir, path); }
-
-std::optional<std::pair<std::string, action::Action>> saved_reveal(const AppState& state, const Path& path) {
-  const std::string label = state.files.platform.download_queue ? "Download a Copy" : std::string(reveal_label());
-  return std::pair{label, action::Action{action::File{act::Reveal{path}}}};
-}
-
 void save_notice(AppState& state, std::string text) { state.run(action::Action{action::Toast{std::move(text)}}); }
 
 void save_to_front(AppState& state, DocId doc) {
@@ -44,6 +37,18 @@ Move writing_move(const Writing& w) {
 cadkernel::vfs::Bytes saved_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
+
+std::string file_place(const AppState& state, const Path& path) { return files_::place(state.files.home_dir, path); }
+
+std::pair<std::string, FileAction> reveal_button(const AppState& state, const Path& path) {
+  const std::string label = state.files.platform.download_queue ? "Download a Copy" : std::string(reveal_label());
+  return {label, act::Reveal{path}};
+}
+
+std::optional<std::pair<std::string, action::Action>> reveal_notice(const AppState& state, const Path& path) {
+  auto [label, reveal] = reveal_button(state, path);
+  return std::pair{std::move(label), action::Action{action::File{std::move(reveal)}}};
+}
 
 // ---- the design to write ----
 
@@ -211,7 +216,7 @@ WriteOutcome write_to(AppState& state, DocId doc, const Path& path, std::string_
   const std::string name = files_::name_of(path);
   const Loc loc = Loc::of(path);
   std::string said = std::string(verb) + " " + name;
-  if (std::holds_alternative<Loc::Mounted>(loc.at)) said += " \u00b7 " + saved_place(state, path);
+  if (std::holds_alternative<Loc::Mounted>(loc.at)) said += " \u00b7 " + file_place(state, path);
   std::string left = left_out_said(state.tabs, doc);
   std::string text = ombric_core::picture::text_with(design->part->text(true), design->pictures);
 
@@ -235,7 +240,7 @@ WriteOutcome write_to(AppState& state, DocId doc, const Path& path, std::string_
     return WriteOutcome::Failed;
   }
   const std::string note = saved_to(state, doc, path, text, live_hash, design->pictures, moved);
-  state.toast_done(said + " \u00b7 " + saved_place(state, path), note + left, saved_reveal(state, path));
+  state.toast_done(said + " \u00b7 " + file_place(state, path), note + left, reveal_notice(state, path));
   return WriteOutcome::Done;
 }
 

@@ -34,6 +34,9 @@ struct Seams;
 namespace tarnel_fe::state::document {
 struct Document;
 }  // namespace tarnel_fe::state::document
+namespace tarnel_fe::state::action {
+class Action;
+}  // namespace tarnel_fe::state::action
 
 namespace tarnel_fe::state::files {
 
@@ -53,6 +56,13 @@ struct Move {
 // The result of a write attempt: written; nothing written (the reason shown where there was one); nothing
 // written yet (a sheet asks first, the file went away, or the platform writes later).
 enum class WriteOutcome : std::uint8_t { Done = 0, Failed = 1, Waiting = 2 };
+
+// The readable place of a file, from the home folder.
+std::string file_place(const AppState& state, const Path& path);
+// The notice button that shows a written file: "Download a Copy" on a platform with a download queue.
+std::pair<std::string, FileAction> reveal_button(const AppState& state, const Path& path);
+// The same as a notice's button.
+std::optional<std::pair<std::string, action::Action>> reveal_notice(const AppState& state, const Path& path);
 
 // ---- the design to write ----
 
