@@ -96,4 +96,21 @@ TEST(ShotPictures, MarksOverTheImageAndFacesUnderPixels) {
   EXPECT_FALSE(*none);
 }
 
+TEST(ShotPictures, HighlightedBodiesAreLit) {
+  CubeShot cube(2, 160, 120);
+  const auto plain = shot::drawn(cube.view);
+  ASSERT_TRUE(plain);
+  const auto key = cube.part->results.back().body_keys.front();
+  cube.view.highlighted = {ombric_core::selection::item::Item{ombric_core::selection::item::Item::Body{key}}};
+  const auto lit = shot::drawn(cube.view);
+  ASSERT_TRUE(lit);
+  EXPECT_NE(lit->at(80, 60), plain->at(80, 60));
+  EXPECT_EQ(lit->at(2, 2), plain->at(2, 2));
+  // Items that cannot be located light nothing.
+  cube.view.highlighted = {ombric_core::selection::item::Item{ombric_core::selection::item::Item::Feature{4242}}};
+  const auto none = shot::drawn(cube.view);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->rgba, plain->rgba);
+}
+
 }  // namespace engine_shot_gpu_test

@@ -18,6 +18,7 @@
 
 #include "cadkernel/math.hpp"
 #include "ombric_core/camera.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/refs.hpp"
 
 namespace ombric_core::scene {
@@ -105,6 +106,8 @@ struct View {
   std::shared_ptr<const ombric_part::part::Part> part;
   // Its pixel size is the picture's.
   ombric_core::camera::Camera camera;
+  // Lit as the selection is: the faces a feature or sketch made, bodies, picked faces and edges.
+  std::vector<ombric_core::selection::item::Item> highlighted;
   std::vector<SketchLines> sketches;
   // Planes a·x + b·y + c·z + d = 0; the renderer cuts with the first three.
   std::vector<std::array<double, 4>> sections;

@@ -9,6 +9,7 @@
 #include "ombric_render/picking.hpp"
 #include "ombric_render/renderer.hpp"
 #include "tarnel_fe/engine/shot.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
 
 namespace tarnel_fe::engine::shot {
 
@@ -45,8 +46,28 @@ std::expected<Rendered, std::string> render_view(const View& view, const rgpu::D
     }
     out.renderer.section = std::move(section);
   }
+  // The items light what the viewport's selection would.
+  std::vector<ombric_render::RoleEntry> roles;
+  if (!view.highlighted.empty() && view.part && view.scene) {
+    viewport::gpu::Design design;
+    design.camera = view.camera;
+    design.scene = view.scene;
+    design.part = view.part.get();
+    std::vector<Vec3> points;
+    const auto lights = design.light(view.highlighted, points);
+    ombric_render::RoleSpans spans;
+    const auto put = [](const std::vector<viewport::gpu::Lit>& from, std::vector<ombric_render::ItemSpan>& to) {
+      for (const auto& lit : from) {
+        if (lit.scene == 0 && lit.first < lit.end) to.push_back({lit.scene, lit.first, lit.end});
+      }
+    };
+    put(lights.faces, spans.faces);
+    put(lights.body_edges, spans.edges);
+    put(lights.edges, spans.bands);
+    roles.emplace_back(1, std::move(spans));
+  }
   rgpu::CommandEncoder encoder(device);
-  out.renderer.render_roles(device, encoder, out.target, view.camera, {});
+  out.renderer.render_roles(device, encoder, out.target, view.camera, roles);
   return out;
 }
 
