@@ -768,6 +768,106 @@ TEST(SaveRoad, CloseAndQuitFlowsGoOnAfterTheSave) {
   EXPECT_FALSE(w.s.tab_of(c));
 }
 
+// ---- closing and quitting ----
+
+TEST(Closing, SheetsRowsAndTheLastTab) {
+  SaveWindow w;
+  // Closing the only unedited tab leaves one "Untitled" design under the start page.
+  w.add_tab("Untitled");
+  w.s.ui.start_card = false;
+  w.s.run(state::action::Action{state::action::CloseTab{0}});
+  ASSERT_EQ(w.s.tabs.size(), 1u);
+  EXPECT_EQ(w.s.tabs[0].name, "Untitled");
+  EXPECT_TRUE(w.s.ui.start_card);
+  w.s.tabs.clear();
+  w.s.designs.clear();
+  w.s.files.saved.clear();
+
+  // An untitled edited design: asks, over its own tab.
+  const DocId fresh = w.add_tab("Untitled");
+  const DocId saved = w.add_tab("Bracket", datum_part(), w.at("Bracket.part"));
+  w.record(fresh).edited = true;
+  files::close(w.s, 0);
+  EXPECT_EQ(w.s.front, 0u);
+  ASSERT_TRUE(w.s.files.sheet);
+  EXPECT_EQ(w.s.files.sheet->title, "Save changes to \u201cUntitled\u201d?");
+  EXPECT_EQ(w.s.files.sheet->text, "Your changes will be lost if you don't save them.");
+  EXPECT_EQ(w.s.files.sheet->buttons.back(), (std::pair<std::string, files::Choice>{"Save\u2026", files::choice::Save{fresh}}));
+  EXPECT_EQ(w.s.files.sheet->extra, (std::pair<std::string, files::Choice>{"Don't Save", files::choice::DontSave{fresh}}));
+  EXPECT_EQ(w.s.files.sheet->name_field, "Untitled");
+  EXPECT_EQ(w.s.tabs.size(), 2u);
+
+  // A new command C left open is named.
+  state::document::Armed c;
+  c.command = "Extrude";
+  c.name = "C";
+  w.s.tabs[0].armed = c;
+  EXPECT_TRUE(files::save_changes_sheet(w.s, fresh).text.ends_with(" C is still open: Save leaves it out of the file."));
+  // A saved file: "Save", no name field; placed by assemblies F and G in tab order.
+  w.rename_feature(saved, "Mine");
+  files::refresh_edited(w.s, saved);
+  auto sheet = files::save_changes_sheet(w.s, saved);
+  EXPECT_EQ(sheet.buttons.back().first, "Save");
+  EXPECT_FALSE(sheet.name_field);
+  const auto key = *w.s.registry.of_tab(saved);
+  std::map<DocId, std::vector<std::pair<std::string, std::optional<efiles::DesignKey>>>> placing;
+  w.s.seams.placed_keys = [&](const AppState&, DocId id) { return placing[id]; };
+  for (const char* title : {"F", "G"}) {
+    auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+    w.s.tabs.push_back(state::document::Document::new_(
+        title, tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
+    w.s.assemblies[w.s.tabs.back().id] = nullptr;
+    placing[w.s.tabs.back().id] = {{w.at("Bracket.part"), key}};
+  }
+  EXPECT_EQ(files::save_changes_sheet(w.s, saved).text,
+            "F and G use Bracket. If you don't save, they show Bracket as it was last saved.");
+
+  // Rows: file name and state, or the title, "New" and "you choose where".
+  const auto rows = files::save_rows(w.s, {saved, fresh, w.s.tabs[2].id});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].title, "Bracket.part");
+  EXPECT_EQ(rows[0].state, "Edited");
+  EXPECT_EQ(rows[0].place, w.place(w.at("Bracket.part")));
+  EXPECT_EQ(rows[1].title, "Untitled");
+  EXPECT_EQ(rows[1].state, "New");
+  EXPECT_EQ(rows[1].place, "you choose where");
+  EXPECT_EQ(rows[2].title, "F.asm");
+  EXPECT_TRUE(rows[0].checked && rows[1].checked && rows[2].checked);
+
+  // Quit with two unsaved documents, one with C open in its tab.
+  w.s.run(state::action::Action{state::action::Quit{}});
+  ASSERT_TRUE(w.s.files.sheet);
+  EXPECT_EQ(w.s.files.sheet->title, "Save changes before quitting?");
+  EXPECT_EQ(w.s.files.sheet->text, "2 documents have changes you haven't saved. C is still open in Untitled: Save All "
+                                   "leaves it out of the file.");
+  EXPECT_EQ(w.s.files.sheet->rows.size(), 2u);
+  EXPECT_EQ(w.s.files.sheet->extra, (std::pair<std::string, files::Choice>{"Don't Save", files::choice::DontSaveAll{}}));
+  EXPECT_FALSE(w.s.files.quitting);
+
+  // Discarded, nothing is unsaved: quitting goes at once and asks the platform to close the window.
+  files::discard(w.s, fresh);
+  files::discard(w.s, saved);
+  EXPECT_FALSE(w.s.any_edited());
+  files::quit(w.s);
+  EXPECT_TRUE(w.s.files.quitting);
+  EXPECT_EQ(w.s.window_commands, std::vector<std::uint8_t>{2});
+}
+
+TEST(Closing, QuitNowDiscardsTheSkippedDocuments) {
+  SaveWindow w;
+  const DocId doc = w.add_tab("Bracket", datum_part(), w.at("Bracket.part"));
+  w.rename_feature(doc, "Mine");
+  files::keep_recovery(w.s);
+  ASSERT_TRUE(w.record(doc).recovery);
+  const std::string entry = *w.record(doc).recovery;
+  w.s.files.quit_skipped = {doc};
+  w.s.quit_now();
+  EXPECT_TRUE(w.s.files.quit_skipped.empty());
+  EXPECT_FALSE(w.record(doc).recovery);
+  EXPECT_FALSE(fs::exists(*w.s.files.app_dir + "/Recovery/" + entry));
+  EXPECT_TRUE(w.s.files.quitting);
+}
+
 // ---- renaming and moving ----
 
 TEST(Rename, TheTitleFieldRenamesTheFile) {

@@ -138,8 +138,12 @@ struct Seams {
   std::function<void(AppState&, DocId, const Path&)> save_asm_as;
   // Saves the assembly with the rows of its save as they are.
   std::function<void(AppState&, DocId)> save_asm_rows;
-  // True when designs the assembly holds must be read back first (it asks, and continues later).
+  // True when designs the assembly holds must be read back first (it asks, and continues later), or a held
+  // design must be named first (it shows that question).
   std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
+  std::function<bool(AppState&, DocId, std::uint8_t reason)> name_held_first;
+  // The save-changes sheet of an assembly, with rows for its edited designs.
+  std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
   // The assembly's text for writing at the path (the flag: the platform has no download queue): 0 and the
   // text, 1 and why not, or 2 while the assembly is still opening.
   std::function<std::pair<std::uint8_t, std::string>(AppState&, DocId, const Path&, bool)> asm_text_for;

@@ -552,6 +552,14 @@ void install_saving(Seams& seams) {
       save(s);
       return true;
     }
+    if (const auto* closing = action::get_if<action::CloseTab>(&a)) {
+      close(s, closing->index);
+      return true;
+    }
+    if (action::holds_alternative<action::Quit>(a)) {
+      quit(s);
+      return true;
+    }
     if (action::holds_alternative<action::CameToFront>(a)) {
       designs::came_to_front(s);
       return true;

@@ -4,13 +4,14 @@
 #include "tarnel_fe/state/saving.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnel_fe::state {
 
 std::string AppState::lives() const { return files::lives(*this); }
 
 bool AppState::any_edited() const {
-  return std::any_of(tabs.begin(), tabs.end(), [&](const document::Document& d) { return files.edited(d.id); });
+  return std::any_of(tabs.begin(), tabs.end(), [&](const document::Document& d) { return files::unsaved(*this, d.id); });
 }
 
 bool AppState::busy() const {
@@ -21,7 +22,13 @@ bool AppState::busy() const {
   return false;
 }
 
-void AppState::quit_now() { files.quitting = true; }
+void AppState::quit_now() {
+  for (const DocId doc : std::exchange(files.quit_skipped, {})) files::discard(*this, doc);
+  files.quitting = true;
+  keep_recovery();
+  // The platform closes the window at the next frame.
+  window_commands.push_back(2);
+}
 
 void AppState::keep_recovery() {
   if (seams.keep_recovery) seams.keep_recovery(*this);

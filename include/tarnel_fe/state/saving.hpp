@@ -172,6 +172,21 @@ void save_waited_on(AppState& state, DocId doc);
 // Saves a design that has a file; false without one or when the write failed.
 bool save_design_saying(AppState& state, DocId doc, std::string_view verb);
 
+// ---- closing and quitting ----
+
+// Edited, or an assembly holding designs whose files are gone or hold another design now.
+bool unsaved(const AppState& state, DocId doc);
+// Closes a tab, asking first with the close sheet when its document is unsaved.
+void close(AppState& state, std::size_t index);
+// Quits, asking first with the quit sheet when documents are unsaved.
+void quit(AppState& state);
+// The close sheet of one document.
+Sheet save_changes_sheet(const AppState& state, DocId doc);
+// One checked row per document, in the given order.
+std::vector<SheetRow> save_rows(const AppState& state, const std::vector<DocId>& docs);
+// Drops the document's recovery entry and clears its edited flag; its contents stay.
+void discard(AppState& state, DocId doc);
+
 // Closes a tab without asking: its design goes to the assemblies that place it, and a fresh "Untitled"
 // design with the start page takes the place of the last tab.
 void close_now(AppState& state, std::size_t index);
