@@ -868,6 +868,127 @@ TEST(Closing, QuitNowDiscardsTheSkippedDocuments) {
   EXPECT_TRUE(w.s.files.quitting);
 }
 
+// ---- sheet choices ----
+
+files::act::SheetChoice answer(files::Choice c) { return files::act::SheetChoice{std::move(c)}; }
+
+TEST(SheetChoices, NamesSavesAndQuits) {
+  SaveWindow w;
+  const DocId fresh = w.add_tab("Untitled 4");
+  files::save(w.s);
+  ASSERT_TRUE(w.s.files.sheet);
+  // A blank name: the note, and the sheet stays.
+  w.s.files.sheet->name_field = "   ";
+  files::sheet_choice(w.s, files::choice::SaveNamed{fresh});
+  EXPECT_TRUE(w.s.files.sheet);
+  EXPECT_EQ(w.s.flash_prompt, "Type a name");
+  // A typed name names the design and asks where it goes.
+  w.s.files.sheet->name_field = "Gear.part";
+  files::sheet_choice(w.s, files::choice::SaveNamed{fresh});
+  EXPECT_FALSE(w.s.files.sheet);
+  EXPECT_EQ(w.s.tabs[0].name, "Gear");
+  EXPECT_EQ(w.s.files.asks.back(), (files::Ask{files::ask::SaveAs{"Gear", std::nullopt}}));
+
+  // Save Anyway over a file changed behind its back writes it.
+  const std::string path = w.at("Bracket.part");
+  const DocId saved = w.add_tab("Bracket", datum_part(), path);
+  w.rename_feature(saved, "Mine");
+  put_text(path, "PART 2\nsomeone else's\n");
+  files::save(w.s);
+  ASSERT_TRUE(w.s.files.sheet);
+  w.s.run(state::action::Action{state::action::File{answer(files::choice::SaveInPlace{saved})}});
+  EXPECT_EQ(text_in(path), written_text(w.part(saved)));
+  EXPECT_FALSE(w.s.files.sheet);
+
+  // Save All: files before untitled ones; every row unchecked quits at once, discarding them.
+  w.record(fresh).edited = true;
+  w.rename_feature(saved, "Again");
+  files::refresh_edited(w.s, saved);
+  files::quit(w.s);
+  ASSERT_TRUE(w.s.files.sheet);
+  ASSERT_EQ(w.s.files.sheet->rows.size(), 2u);
+  EXPECT_EQ(w.s.files.sheet->rows[0].doc, fresh);
+  files::sheet_choice(w.s, files::choice::ToggleRow{0});
+  files::sheet_choice(w.s, files::choice::ToggleRow{1});
+  EXPECT_FALSE(w.s.files.sheet->rows[0].checked || w.s.files.sheet->rows[1].checked);
+  // A locked row tells why and stays checked.
+  auto locked = *w.s.files.sheet;
+  w.s.files.sheet->rows[0].locked = "Gearbox needs it";
+  w.s.files.sheet->rows[0].checked = true;
+  files::sheet_choice(w.s, files::choice::ToggleRow{0});
+  EXPECT_TRUE(w.s.files.sheet->rows[0].checked);
+  EXPECT_EQ(w.s.flash_prompt, "Gearbox needs it");
+  w.s.files.sheet = locked;
+  files::sheet_choice(w.s, files::choice::SaveAll{});
+  EXPECT_TRUE(w.s.files.quitting);
+  EXPECT_FALSE(w.record(fresh).edited);
+  EXPECT_FALSE(w.record(saved).edited);
+  EXPECT_NE(text_in(path), written_text(w.part(saved))) << "nothing was saved";
+}
+
+TEST(SheetChoices, SaveAllSavesFilesFirst) {
+  SaveWindow w;
+  const DocId fresh = w.add_tab("Untitled");
+  const DocId saved = w.add_tab("Bracket", datum_part(), w.at("Bracket.part"));
+  w.record(fresh).edited = true;
+  w.rename_feature(saved, "Mine");
+  files::refresh_edited(w.s, saved);
+  files::quit(w.s);
+  files::sheet_choice(w.s, files::choice::SaveAll{});
+  // The filed design is saved first; the untitled one waits on its panel.
+  EXPECT_EQ(text_in(w.at("Bracket.part")), written_text(w.part(saved)));
+  EXPECT_EQ(w.s.files.quit_queue, std::vector<DocId>{fresh});
+  EXPECT_EQ(w.s.tabs[w.s.front].id, fresh);
+  ASSERT_FALSE(w.s.files.asks.empty());
+  EXPECT_TRUE(std::holds_alternative<files::ask::SaveAs>(w.s.files.asks.back()));
+  EXPECT_FALSE(w.s.files.quitting);
+  // The panel cancelled: the window stays.
+  files::sheet_choice(w.s, files::choice::Cancel{});
+  EXPECT_TRUE(w.s.files.quit_queue.empty());
+  EXPECT_FALSE(w.s.files.quitting);
+}
+
+TEST(SheetChoices, RevertOpensFirst) {
+  SaveWindow w;
+  w.add_tab("First");
+  const std::string path = w.at("Bracket.part");
+  const DocId doc = w.add_tab("Bracket", datum_part(), path);
+  w.add_tab("Last");
+  w.rename_feature(doc, "Mine");
+  files::refresh_edited(w.s, doc);
+  w.s.front = 1;
+  files::ask_revert(w.s);
+  ASSERT_TRUE(w.s.files.sheet);
+  EXPECT_EQ(w.s.files.sheet->title, "Revert \u201cBracket\u201d to the file you last saved?");
+
+  // The file cannot be read: nothing changes, the unsaved work stays.
+  {
+    auto failing = std::make_shared<tarnel_fe::support::CountingBackend>();
+    failing->fail_reads_of = {path};
+    const vfs::Restore scope(failing);
+    files::sheet_choice(w.s, files::choice::Revert{doc});
+  }
+  ASSERT_EQ(w.s.tabs.size(), 3u);
+  EXPECT_EQ(w.s.tabs[1].id, doc);
+  EXPECT_EQ(w.record(doc).path, path);
+  EXPECT_TRUE(w.record(doc).edited);
+
+  // It opens: the new tab takes the old one's place, in front.
+  files::sheet_choice(w.s, files::choice::Revert{doc});
+  ASSERT_EQ(w.s.tabs.size(), 3u);
+  EXPECT_NE(w.s.tabs[1].id, doc);
+  EXPECT_EQ(w.s.front, 1u);
+  EXPECT_EQ(w.s.tabs[1].name, "Bracket");
+  EXPECT_FALSE(w.s.tab_of(doc));
+  EXPECT_EQ(w.s.notices.back().text, "Reverted Bracket");
+  EXPECT_EQ(w.s.files.saved.at(w.s.tabs[1].id).path, path);
+
+  // Nothing to revert to.
+  w.s.front = 0;
+  files::ask_revert(w.s);
+  EXPECT_EQ(w.s.notices.back().text, "First has no file to revert to \u00b7 \u2318S asks where to save it");
+}
+
 // ---- renaming and moving ----
 
 TEST(Rename, TheTitleFieldRenamesTheFile) {

@@ -142,6 +142,8 @@ struct Seams {
   // design must be named first (it shows that question).
   std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
   std::function<bool(AppState&, DocId, std::uint8_t reason)> name_held_first;
+  // Carries out a sheet answer of the assembly-file services, with the sheet it was taken from.
+  std::function<void(AppState&, const files::Choice&, const std::optional<files::Sheet>&)> asm_choice;
   // The save-changes sheet of an assembly, with rows for its edited designs.
   std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
   // The assembly's text for writing at the path (the flag: the platform has no download queue): 0 and the

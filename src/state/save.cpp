@@ -518,6 +518,10 @@ bool saving_file_action(AppState& s, const FileAction& a) {
           written(s, k.path);
         } else if constexpr (std::is_same_v<K, act::NotWritten>) {
           not_written(s, k.path, k.reason);
+        } else if constexpr (std::is_same_v<K, act::SheetChoice>) {
+          sheet_choice(s, k.choice);
+        } else if constexpr (std::is_same_v<K, act::Revert>) {
+          ask_revert(s);
         } else if constexpr (std::is_same_v<K, act::Export>) {
           export_design(s, k.format, std::nullopt, false);
         } else if constexpr (std::is_same_v<K, act::ExportPart>) {

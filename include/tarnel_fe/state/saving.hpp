@@ -187,6 +187,15 @@ std::vector<SheetRow> save_rows(const AppState& state, const std::vector<DocId>&
 // Drops the document's recovery entry and clears its edited flag; its contents stay.
 void discard(AppState& state, DocId doc);
 
+// ---- sheet choices ----
+
+// Runs one answer of the sheet shown.
+void sheet_choice(AppState& state, Choice choice);
+// Continues after a write a sheet started: 0 written (the close and quit flows go on), 1 failed (they end).
+void went_on(AppState& state, DocId doc, WriteOutcome outcome);
+// Revert to Saved… for the tab in front.
+void ask_revert(AppState& state);
+
 // Closes a tab without asking: its design goes to the assemblies that place it, and a fresh "Untitled"
 // design with the start page takes the place of the last tab.
 void close_now(AppState& state, std::size_t index);
