@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,6 +129,41 @@ struct Seams {
   std::function<std::optional<std::uint64_t>(const AppState&, DocId)> drawn_sketch;
   // The tab's part with the drawn sketch joined in; none when nothing joins or the join fails.
   std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> with_drawn_sketch;
+  // ---- document files: the assembly engine's answers for saving and reading held designs again ----
+  // The assembly's title and the file path its document knows (none while it has none).
+  std::function<std::string(const AppState&, DocId)> asm_title;
+  std::function<std::optional<Path>(const AppState&, DocId)> asm_path;
+  // Its worker is idle (not busy, or stopped on a panic), and it has a staged edit.
+  std::function<bool(const AppState&, DocId)> asm_idle;
+  std::function<bool(const AppState&, DocId)> asm_staged;
+  // The design the assembly holds for the placed path, and its copy as read from the file; none without a
+  // copy or while the assembly document is not there.
+  std::function<std::optional<designs::HeldCopy>(const AppState&, DocId, const Path&)> held_design;
+  std::function<std::optional<designs::HeldCopy>(const AppState&, DocId, const Path&)> design_as_read;
+  // Hands a placed design's new file text to the assembly.
+  std::function<designs::AsmRead(AppState&, DocId, const Path&, const std::string&)> asm_read_again;
+  // A design file read for placing (rebuilt, hole choices applied), or why not.
+  std::function<std::expected<designs::HeldCopy, std::string>(AppState&, const Path&)> held_from_file;
+  // The assembly's placements of the design now name the new file; false when it does not place it.
+  std::function<bool(AppState&, DocId, engine::files::DesignKey, const Path&)> follow_placed;
+  // The new assembly takes a title.
+  std::function<void(AppState&, DocId, const std::string&)> asm_retitle;
+  // ---- document files: the assembly-file services and Save a Copy (empty: not built) ----
+  std::function<void(AppState&, DocId)> save_asm;
+  std::function<void(AppState&, DocId, const Path&)> save_asm_as;
+  // Saves the assembly with the rows of its save as they are.
+  std::function<void(AppState&, DocId)> save_asm_rows;
+  // True when designs the assembly holds must be read back first (it asks, and continues later), or a held
+  // design must be named first (it shows that question).
+  std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
+  std::function<bool(AppState&, DocId, std::uint8_t reason)> name_held_first;
+  // Carries out a sheet answer of the assembly-file services, with the sheet it was taken from.
+  std::function<void(AppState&, const files::Choice&, const std::optional<files::Sheet>&)> asm_choice;
+  // The save-changes sheet of an assembly, with rows for its edited designs.
+  std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
+  // The assembly's text for writing at the path (the flag: the platform has no download queue): 0 and the
+  // text, 1 and why not, or 2 while the assembly is still opening.
+  std::function<std::pair<std::uint8_t, std::string>(AppState&, DocId, const Path&, bool)> asm_text_for;
   // ---- document files: assemblies and packs, which come with the assembly engine (empty: not built) ----
   // Opens an assembly file that exists: the reader's check, the held designs, its engine, tab and record.
   std::function<bool(AppState&, const Path& path)> open_asm_file;
@@ -140,6 +176,10 @@ struct Seams {
       recover_asm;
   // Opens the "Robot" example assembly under the title.
   std::function<std::optional<DocId>(AppState&, const std::string& title)> open_robot;
+  // ---- sketch mode: the open sketch as a DXF or SVG drawing (its file name and bytes), or why not ----
+  std::function<std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string>(const AppState&,
+                                                                                              files::SketchFile)>
+      sketch_export;
   // ---- part command flow ----
   // Gives every part tab without a kernel design one made by the example engine.
   std::function<void(AppState&)> open_designs;
@@ -359,6 +399,8 @@ class AppState {
   files::Files files;
   // The design registry.
   designs::Designs registry;
+  // Places already reported unreadable, in the order they were found.
+  std::vector<designs::Unread> unread;
   // Held recovery entries by entry name.
   std::map<std::string, HeldEntry> held;
   // Terminal sessions and the document each is bound to, in session order.

@@ -16,6 +16,7 @@
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/opening.hpp"
+#include "tarnel_fe/state/saving.hpp"
 
 namespace tarnel_fe::state::files {
 
@@ -333,6 +334,7 @@ void install(Seams& seams) {
   };
   seams.recovery_ids = [](const Path& app) { return files_::recovery_ids(app); };
   install_opening(seams);
+  install_saving(seams);
 }
 
 }  // namespace tarnel_fe::state::files

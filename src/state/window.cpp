@@ -1,22 +1,17 @@
 // What the window asks of the state at the end of a frame: where the front document lives, unsaved work,
 // busy engines, quitting and recovery copies.
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/saving.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnel_fe::state {
 
-std::string AppState::lives() const {
-  const document::Document* doc = front_doc();
-  if (doc == nullptr) return "Demo \u00b7 not saved";
-  const files::Saved* record = files.record(doc->id);
-  if (record == nullptr || !has_design(doc->id)) return "Demo \u00b7 not saved";
-  if (!record->path) return "not saved";
-  return engine::files::place(files.home_dir, *record->path);
-}
+std::string AppState::lives() const { return files::lives(*this); }
 
 bool AppState::any_edited() const {
-  return std::any_of(tabs.begin(), tabs.end(), [&](const document::Document& d) { return files.edited(d.id); });
+  return std::any_of(tabs.begin(), tabs.end(), [&](const document::Document& d) { return files::unsaved(*this, d.id); });
 }
 
 bool AppState::busy() const {
@@ -27,7 +22,13 @@ bool AppState::busy() const {
   return false;
 }
 
-void AppState::quit_now() { files.quitting = true; }
+void AppState::quit_now() {
+  for (const DocId doc : std::exchange(files.quit_skipped, {})) files::discard(*this, doc);
+  files.quitting = true;
+  keep_recovery();
+  // The platform closes the window at the next frame.
+  window_commands.push_back(2);
+}
 
 void AppState::keep_recovery() {
   if (seams.keep_recovery) seams.keep_recovery(*this);

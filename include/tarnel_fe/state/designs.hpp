@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -137,5 +138,78 @@ std::vector<std::pair<Path, Path>> gone_held(const AppState& state, document::Do
 bool holds_only_copy(const AppState& state, document::DocId assembly);
 // The words for a file that no longer holds the design it held.
 std::string not_its(const Path& path);
+
+// ---- held designs read again ----
+
+// A design an assembly holds in memory, with its pictures.
+struct HeldCopy {
+  std::shared_ptr<const ombric_part::part::Part> part;
+  engine::files::PictureMap pictures;
+};
+
+// What the assembly engine answers when a placed design's file text is handed to it.
+namespace asm_read {
+struct Unchanged {};
+struct ReadAgain {};
+// The text holds another design; the assembly held this one before.
+struct Another {
+  HeldCopy before;
+};
+// The text is not a readable design.
+struct Unreadable {
+  std::string reason;
+};
+}  // namespace asm_read
+using AsmRead = std::variant<asm_read::Unchanged, asm_read::ReadAgain, asm_read::Another, asm_read::Unreadable>;
+
+// The operating system's error kinds that matter for a place that could not be read.
+enum class IoKind : std::uint8_t { NotFound = 0, PermissionDenied = 1, InvalidData = 2, WouldBlock = 3, Other = 4 };
+IoKind io_kind(const cadkernel::vfs::IoError& error);
+// Lasting failures: they will not pass by themselves.
+bool lasting(IoKind kind);
+
+// A place already reported unreadable: its path, the sentence told, the error's kind.
+struct Unread {
+  Path place;
+  std::string sentence;
+  IoKind kind = IoKind::Other;
+  friend bool operator==(const Unread&, const Unread&) = default;
+};
+
+// The result of reading one held design again.
+namespace again {
+struct Nothing {
+  friend bool operator==(const Nothing&, const Nothing&) = default;
+};
+// `same`: the file still holds the design, and the assemblies show its new version; else the registry
+// entry became a held copy.
+struct Read {
+  Path path;
+  bool same = false;
+  friend bool operator==(const Read&, const Read&) = default;
+};
+// `lost`: the failure will not pass by itself.
+struct Failed {
+  Path path;
+  std::string sentence;
+  bool lost = false;
+  friend bool operator==(const Failed&, const Failed&) = default;
+};
+}  // namespace again
+using Again = std::variant<again::Nothing, again::Read, again::Failed>;
+
+// The real path of `path` starts, component by component, with the real path of `place`.
+bool said_unread(const Path& place, const Path& path);
+// Reads one design the assembly places again, when no open tab shows it.
+Again read_again(AppState& state, document::DocId assembly, const Path& placed, DesignKey key);
+// `read_again` for a design the assembly holds no copy of: the text goes to the assembly engine.
+Again read_unheld(AppState& state, document::DocId assembly, const Path& placed, DesignKey key, const Path& path,
+                  const std::string& text);
+// Reads every design of the assembly again and tells what happened; true when nothing needs another try.
+bool read_behind_now(AppState& state, document::DocId assembly, bool say_failures);
+// The window came to the front: idle assemblies read their designs again, quietly.
+void came_to_front(AppState& state);
+// Forgets the unreadable places that cover the assembly's designs.
+void forget_unread(AppState& state, document::DocId assembly);
 
 }  // namespace tarnel_fe::state::designs

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -606,6 +607,42 @@ struct Saved {
   std::vector<engine::files::Made> outputs{};
 };
 
+// A write handed to a platform that performs writes itself, not yet answered.
+struct Writing {
+  // The write saves the document (its record and tab follow the file); false for a copy.
+  bool save = false;
+  DocId doc{};
+  Path path{};
+  // The exact bytes: the design text with its pictures.
+  std::string text{};
+  // The title of the notice shown when the write lands, and its left-out tail.
+  std::string said{};
+  std::string left{};
+  std::optional<std::pair<std::string, FileAction>> button{};
+  // What the save moved: 0 nothing, 1 a document that had no file, 2 the file `moved_from`.
+  std::uint8_t moved = 0;
+  Path moved_from{};
+  // The live design hash when the write was made.
+  std::uint64_t live = 0;
+  engine::files::PictureMap pictures{};
+  // Another save of the path was asked while this one was in flight.
+  bool again = false;
+  // Landing does not continue the close and quit flows.
+  bool quiet = false;
+};
+
+// What the platform layer offers the file operations. The desktop writes its files itself and has no
+// download queue; a platform whose file access goes through a browser sets these.
+struct Platform {
+  // Files leave through a download queue, and saves go there too.
+  bool download_queue = false;
+  bool downloads_saves = false;
+  // Files are on their way out through the queue now.
+  bool leaving = false;
+  // Hands a file to the download queue: 0 taken, 1 refused, 2 no queue. Empty: 2.
+  std::function<std::uint8_t(const std::string& name, const std::string& text)> save_file{};
+};
+
 struct Files {
   asm_files::AsmSaving asm_saving{};
   // Panel requests since the last frame; the frame loop takes them all.
@@ -613,6 +650,9 @@ struct Files {
   // Asks not shown because the window runs without panels.
   std::vector<Ask> parked_asks{};
   std::vector<Path> recent{};
+  // Writes handed to the platform, at most one per path, oldest first.
+  std::vector<Writing> writings{};
+  Platform platform{};
   // Documents to close once their save completes.
   std::vector<DocId> waiting{};
   // Documents still to save before the window quits; edited ones unchecked in the quit sheet.
@@ -623,10 +663,12 @@ struct Files {
   std::optional<Path> app_dir{};
   std::optional<Path> documents_dir{};
   std::optional<Path> home_dir{};
-  // The tab-title field's text while it is edited; open for editing, and committing goes on to Save As.
+  // The tab-title field's text when it opened, while it is open; the widget's open flag; what a commit
+  // does: 0 renames the document and its file, 1 names it and hands it over (Save As on a platform that
+  // does not write files itself), 2 retitles a new assembly.
   std::optional<std::string> title_field{};
   bool title_open = false;
-  bool title_save_as = false;
+  std::uint8_t title_mode = 0;
   // The one modal sheet over the window.
   std::optional<Sheet> sheet{};
   engine::files::Kept kept{};

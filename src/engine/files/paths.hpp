@@ -48,6 +48,13 @@ inline std::string joined(std::span<const std::string_view> parts) {
   return out.empty() ? std::string(".") : out;
 }
 
+// The folder a path lies in; none for a path of one component.
+inline std::optional<Path> parent_folder(std::string_view path) {
+  auto parts = components(path);
+  if (parts.size() < 2) return std::nullopt;
+  parts.pop_back();
+  return joined(parts);
+}
 
 inline Path child(const Path& folder, std::string_view name) {
   Path out = folder;
