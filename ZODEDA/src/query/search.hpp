@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "base/panic.hpp"
 #include "cadkernel/bvh.hpp"
@@ -25,8 +26,11 @@ struct Best {
 // Walks the tree nearer child first, skipping nodes farther than the best so far. measure(item) gives
 // (distance, point) of one item; an equal distance goes to the smaller item. Items and nodes farther than
 // bound are skipped, so a bound at or above the nearest distance gives the same answer, and a lower one none.
+// With the items' boxes (each holding every point its item can answer), an item of a leaf whose box lies
+// farther than the best so far is not measured: it could neither win nor tie.
 template <class Measure>
-Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double bound = INFINITY) {
+Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double bound = INFINITY,
+                  std::span<const math::BBox> item_boxes = {}) {
   Best best;
   if (tree.nodes.empty()) return best;
   // Each node waits with its box distance, worked out once when its parent was opened.
@@ -44,6 +48,7 @@ Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double 
     if (node.count > 0) {
       for (std::size_t k = node.start; k < node.start + node.count; ++k) {
         const std::size_t item = tree.items[k];
+        if (!item_boxes.empty() && box_distance(item_boxes[item], p) > (best.found ? best.distance : bound)) continue;
         const auto [d, q] = measure(item);
         if (!best.found ? !(d > bound) : d < best.distance || (d == best.distance && item < best.item)) {
           best = Best{d, q, item, true};
