@@ -508,22 +508,31 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriInde
     for (std::size_t i = 0; i < n; ++i) {
       order[i] = {i < na ? box_distance(box_b, ta.positions[i]) : box_distance(box_a, tb.positions[i - na]), i};
     }
-    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
-      return base::total_less_then_index(x.first, x.second, y.first, y.second);
-    });
+    // A heap nearest first: only the vertices measured are ever taken off it.
+    const auto farther = [](const std::pair<double, std::size_t>& x, const std::pair<double, std::size_t>& y) {
+      return base::total_less_then_index(y.first, y.second, x.first, x.second);
+    };
+    std::make_heap(order.begin(), order.end(), farther);
+    auto heap_end = order.end();
+    std::vector<std::pair<double, std::size_t>> taken;
+    taken.reserve(CANDIDATE_BLOCK);
     // The REFINED_CANDIDATES smallest distances so far, ascending in the total order.
     std::vector<double> smallest;
     smallest.reserve(consts::REFINED_CANDIDATES + 1);
     double bound = INFINITY;
     // Blocks grow from REFINED_CANDIDATES vertices: the first ones set the bound for the rest.
     std::size_t block = consts::REFINED_CANDIDATES;
-    for (std::size_t at = 0; at < n && !(order[at].first > bound); block = std::min(2 * block, CANDIDATE_BLOCK)) {
-      std::size_t end = at;
-      while (end < n && end - at < block && !(order[end].first > bound)) ++end;
-      auto found = in_blocks(end - at, VERTEX_BLOCK, [&](std::size_t k) { return measure(order[at + k].second, bound); });
+    for (; heap_end != order.begin() && !(order.front().first > bound); block = std::min(2 * block, CANDIDATE_BLOCK)) {
+      taken.clear();
+      while (heap_end != order.begin() && taken.size() < block && !(order.front().first > bound)) {
+        std::pop_heap(order.begin(), heap_end, farther);
+        --heap_end;
+        taken.push_back(*heap_end);
+      }
+      auto found = in_blocks(taken.size(), VERTEX_BLOCK, [&](std::size_t k) { return measure(taken[k].second, bound); });
       for (std::size_t k = 0; k < found.size(); ++k) {
         if (!found[k]) continue;
-        kept.emplace_back(*found[k], order[at + k].second);
+        kept.emplace_back(*found[k], taken[k].second);
         const double d = found[k]->distance;
         smallest.insert(std::upper_bound(smallest.begin(), smallest.end(), d, base::TotalLess{}), d);
         if (smallest.size() > consts::REFINED_CANDIDATES) smallest.pop_back();
@@ -532,7 +541,6 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriInde
       if (smallest.size() == consts::REFINED_CANDIDATES && !std::isnan(smallest.back())) {
         bound = std::fmax(smallest.back(), reach);
       }
-      at = end;
     }
   }
   std::sort(kept.begin(), kept.end(), [](const auto& x, const auto& y) {
