@@ -595,6 +595,12 @@ TEST(Fingerprint, SweepSplitAtACornerAndUnited) {
   expect_pinned(pinned, {{"circle along a line and a square arc", 0, body.finish()}});
 }
 
+std::uint64_t distance_hash(const query::Distance& d) {
+  base::Hasher h;
+  bits(h, d.distance), bits(h, d.on_a), bits(h, d.on_b);
+  return h.finish();
+}
+
 // Minimum distances of the benchmark pairs and of pairs that touch, overlap or meet a NURBS face, and the mass
 // properties of every test body and the benchmark torus: every number by its bits.
 TEST(Fingerprint, MinimumDistancesAndMassProperties) {
@@ -639,10 +645,7 @@ TEST(Fingerprint, MinimumDistancesAndMassProperties) {
   };
   std::vector<Pinned> got;
   for (const auto& [name, a, b] : pairs) {
-    const query::Distance d = query::min_distance(a, b);
-    base::Hasher h;
-    bits(h, d.distance), bits(h, d.on_a), bits(h, d.on_b);
-    got.push_back({name, 0, h.finish()});
+    got.push_back({name, 0, distance_hash(query::min_distance(a, b))});
   }
   auto solids = bodies();
   solids.emplace_back("benchmark torus", support::torus(20.0, 5.0));
@@ -771,10 +774,7 @@ TEST(Fingerprint, MinimumDistancesOfTurnedRandomPairs) {
   };
   std::vector<Pinned> got;
   for (const auto& [name, a, b] : turned_random_pairs()) {
-    const query::Distance d = query::min_distance(a, b);
-    base::Hasher h;
-    bits(h, d.distance), bits(h, d.on_a), bits(h, d.on_b);
-    got.push_back({name, 0, h.finish()});
+    got.push_back({name, 0, distance_hash(query::min_distance(a, b))});
   }
   expect_pinned(pinned, got);
 }
