@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -594,6 +595,12 @@ TEST(Fingerprint, SweepSplitAtACornerAndUnited) {
   expect_pinned(pinned, {{"circle along a line and a square arc", 0, body.finish()}});
 }
 
+std::uint64_t distance_hash(const query::Distance& d) {
+  base::Hasher h;
+  bits(h, d.distance), bits(h, d.on_a), bits(h, d.on_b);
+  return h.finish();
+}
+
 // Minimum distances of the benchmark pairs and of pairs that touch, overlap or meet a NURBS face, and the mass
 // properties of every test body and the benchmark torus: every number by its bits.
 TEST(Fingerprint, MinimumDistancesAndMassProperties) {
@@ -638,10 +645,7 @@ TEST(Fingerprint, MinimumDistancesAndMassProperties) {
   };
   std::vector<Pinned> got;
   for (const auto& [name, a, b] : pairs) {
-    const query::Distance d = query::min_distance(a, b);
-    base::Hasher h;
-    bits(h, d.distance), bits(h, d.on_a), bits(h, d.on_b);
-    got.push_back({name, 0, h.finish()});
+    got.push_back({name, 0, distance_hash(query::min_distance(a, b))});
   }
   auto solids = bodies();
   solids.emplace_back("benchmark torus", support::torus(20.0, 5.0));
@@ -653,6 +657,124 @@ TEST(Fingerprint, MinimumDistancesAndMassProperties) {
     for (const auto& row : m.inertia)
       for (const double x : row) bits(h, x);
     got.push_back({name, 1, h.finish()});
+  }
+  expect_pinned(pinned, got);
+}
+
+}  // namespace
+}  // namespace cadkernel
+
+namespace cadkernel {
+namespace {
+
+// Pairs of the test bodies, each turned about a random axis through its box centre: the first set a random gap
+// apart beyond their bounding spheres (the distance benchmark's pairs lead it), the second with their centres
+// closer than that, so that some overlap or come near where the boxes meet.
+std::vector<std::tuple<std::string, topo::Solid, topo::Solid>> turned_random_pairs() {
+  const auto solids = support::named();
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), angle(0.0, 2.0 * std::numbers::pi), gap(0.1, 2.0),
+      near(0.3, 1.1);
+  std::uniform_int_distribution<std::size_t> pick(0, solids.size() - 1);
+  const auto direction = [&] {
+    for (;;) {
+      const Vec3 v{unit(rng), unit(rng), unit(rng)};
+      const double len = v.length();
+      if (len > 0.1 && len <= 1.0) return v / len;
+    }
+  };
+  const auto placed = [&](const topo::Solid& s, Vec3 c) {
+    const auto box = s.bbox();
+    const Vec3 centre = (box.min + box.max) * 0.5;
+    math::Transform t = math::Transform::rotation(centre, direction(), angle(rng));
+    t.t = t.t + (c - centre);
+    return std::pair{s.transformed(t), 0.5 * (box.max - box.min).length()};
+  };
+  std::vector<std::tuple<std::string, topo::Solid, topo::Solid>> out;
+  for (int k = 0; k < 64; ++k) {
+    const bool close = k >= 40;
+    const auto& [name_a, first] = solids[pick(rng)];
+    const auto [a, ra] = placed(first, {0, 0, 0});
+    const auto& [name_b, second] = solids[pick(rng)];
+    const auto box = second.bbox();
+    const double rb = 0.5 * (box.max - box.min).length();
+    const Vec3 towards = direction();
+    const double apart = close ? (ra + rb) * near(rng) : ra + rb + gap(rng);
+    out.emplace_back(std::to_string(k) + " " + name_a + " to " + name_b, a, placed(second, towards * apart).first);
+  }
+  return out;
+}
+
+TEST(Fingerprint, MinimumDistancesOfTurnedRandomPairs) {
+  const std::vector<Pinned> pinned = {
+      {"0 plate with holes to torus", 0, 0xfd5d1b3128886567ull},
+      {"1 plate with hole to cylinder", 0, 0x50bbdb69eff5e9fbull},
+      {"2 pillow to cylinder", 0, 0x67d52da7bf2099cbull},
+      {"3 torus to unit cube", 0, 0x9282e7b47052a230ull},
+      {"4 pillow to plate with hole", 0, 0x46f0d3cab501aeffull},
+      {"5 box to plate with holes", 0, 0xaed3d0f89954b530ull},
+      {"6 plate with hole to pillow", 0, 0x1da418633081ad0dull},
+      {"7 torus to box", 0, 0x006266de3867fb5cull},
+      {"8 cylinder to box", 0, 0x40380b7411c3f3d1ull},
+      {"9 plate with holes to sphere", 0, 0x6b6c5c77f591af18ull},
+      {"10 sphere to pillow", 0, 0x959de0726fa1ab18ull},
+      {"11 pillow to pillow", 0, 0xc41d2587099a0549ull},
+      {"12 box to sphere", 0, 0x49eadc25df22b152ull},
+      {"13 plate with hole to unit cube", 0, 0xbea9e2c25fda6594ull},
+      {"14 plate with holes to box", 0, 0x8026d38fc1cc73c3ull},
+      {"15 box to unit cube", 0, 0x9f93a52a41cb4febull},
+      {"16 cylinder to cylinder", 0, 0xc23feddfadfe9dcbull},
+      {"17 torus to plate with hole", 0, 0xaf872ffbf078e7a5ull},
+      {"18 box to plate with hole", 0, 0xb3b12a121dc3a507ull},
+      {"19 sphere to torus", 0, 0xbdf501e2fd83cdf5ull},
+      {"20 unit cube to box", 0, 0x38db437fa4abe2e2ull},
+      {"21 plate with hole to sphere", 0, 0xf64c6a372cb3c37aull},
+      {"22 sphere to box", 0, 0x824219414e18cc1full},
+      {"23 pillow to cylinder", 0, 0x95f62eff5a31e15full},
+      {"24 cylinder to sphere", 0, 0x3f0719e5b4f052f2ull},
+      {"25 plate with holes to cylinder", 0, 0x56ac1ea891ef87c3ull},
+      {"26 cylinder to plate with holes", 0, 0x4905c84a984697a7ull},
+      {"27 plate with holes to unit cube", 0, 0xbedba8fb646e9f5dull},
+      {"28 plate with hole to cylinder", 0, 0x5d52d4ef16924b3cull},
+      {"29 torus to cylinder", 0, 0x9d5e8b4b531512c9ull},
+      {"30 torus to plate with holes", 0, 0x59d775502fa6cf02ull},
+      {"31 sphere to sphere", 0, 0xde808ec72c3aec89ull},
+      {"32 torus to plate with hole", 0, 0xca5f0692f04e0308ull},
+      {"33 cylinder to plate with hole", 0, 0xf2074b33d1e8085eull},
+      {"34 sphere to cylinder", 0, 0xe484428ddb3f3e4full},
+      {"35 unit cube to cylinder", 0, 0xff0c02ffaba88c2full},
+      {"36 sphere to torus", 0, 0xca8c0e8320143c48ull},
+      {"37 plate with holes to plate with hole", 0, 0xdbff6cbd6a2581eaull},
+      {"38 torus to unit cube", 0, 0xb8c881ed3ab6212cull},
+      {"39 unit cube to sphere", 0, 0x9f3949790874eba5ull},
+      {"40 plate with holes to cylinder", 0, 0xe03d6ebd301983aeull},
+      {"41 torus to torus", 0, 0xeea78d705aee119eull},
+      {"42 cylinder to pillow", 0, 0x581db0966649f3f1ull},
+      {"43 plate with holes to plate with hole", 0, 0x480c284a751d207bull},
+      {"44 plate with holes to cylinder", 0, 0xb3f29721752d3385ull},
+      {"45 unit cube to plate with holes", 0, 0xb12afe79f86edee9ull},
+      {"46 cylinder to box", 0, 0x339dbc1d492e9375ull},
+      {"47 plate with hole to box", 0, 0x32333312da8103a1ull},
+      {"48 box to pillow", 0, 0xb3047d57b4fdea45ull},
+      {"49 cylinder to plate with hole", 0, 0xb1b3b78c11a4fd2eull},
+      {"50 unit cube to plate with hole", 0, 0xdfa7ed795385ba88ull},
+      {"51 box to pillow", 0, 0xa4c808d61239af68ull},
+      {"52 plate with hole to pillow", 0, 0x1024298c01df5c62ull},
+      {"53 unit cube to unit cube", 0, 0xd5bb4513697af715ull},
+      {"54 cylinder to cylinder", 0, 0x216eb3cc60416c21ull},
+      {"55 plate with holes to plate with hole", 0, 0xcbbd2ddc31d9fc9dull},
+      {"56 sphere to sphere", 0, 0x392a3570647af330ull},
+      {"57 pillow to cylinder", 0, 0x364c2d336938d531ull},
+      {"58 plate with holes to pillow", 0, 0x64d7b6e55ad12ab1ull},
+      {"59 pillow to unit cube", 0, 0x946c92d39211c6afull},
+      {"60 unit cube to plate with hole", 0, 0xe4b098c69e7ef206ull},
+      {"61 cylinder to sphere", 0, 0x3d3af06ef8e8e312ull},
+      {"62 unit cube to unit cube", 0, 0xe068d5177e7927c5ull},
+      {"63 pillow to plate with hole", 0, 0x7ad12c948dcd4d09ull},
+  };
+  std::vector<Pinned> got;
+  for (const auto& [name, a, b] : turned_random_pairs()) {
+    got.push_back({name, 0, distance_hash(query::min_distance(a, b))});
   }
   expect_pinned(pinned, got);
 }

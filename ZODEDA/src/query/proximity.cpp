@@ -52,11 +52,10 @@ constexpr int REFINE_PASSES = 8;
 constexpr int POLISH_STEPS = 30;
 constexpr int POLISH_DAMPINGS = 8;
 constexpr double POLISH_DIFF = 1e-6;
-// Every this many-th mesh vertex bounds the nearest candidates before the full pass.
-constexpr std::size_t CANDIDATE_SAMPLE = 16;
-// Mesh vertices, and sampled vertices, measured in one work item: small meshes stay on the calling thread.
+// Most mesh vertices measured under one bound, nearest the other mesh's box first.
+constexpr std::size_t CANDIDATE_BLOCK = 128;
+// Mesh vertices measured in one work item: small meshes stay on the calling thread.
 constexpr std::size_t VERTEX_BLOCK = 32;
-constexpr std::size_t SAMPLE_BLOCK = 4;
 // Coarse meshes of at least this many triangles in all make the indexes worth building on the workers.
 constexpr std::size_t HEAVY_TRIANGLES = 256;
 // Subtrees of one triangle tree built side by side once its top is laid out.
@@ -476,9 +475,10 @@ class Refiner {
 
 // Every mesh vertex of each solid with its nearest point on the other mesh (a's vertices first), sorted
 // stably by distance. Only the leading REFINED_CANDIDATES and those within reach are ever read, so the list
-// keeps just those and the ones as near: every CANDIDATE_SAMPLE-th vertex is measured first, the
-// REFINED_CANDIDATES-th smallest of those bounds the ones that matter from above, and the full pass skips
-// what lies beyond that bound (and reach). What it keeps comes out as the full list would give it.
+// keeps just those and the ones as near, and perhaps a few farther. The vertices are measured in order of their
+// distance from the other mesh's box, a block at a time, each block within the REFINED_CANDIDATES-th smallest
+// distance found before it (and reach); the walk ends at the first vertex whose box distance lies beyond that.
+// What it keeps leads as the full list would.
 std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriIndex& tb, double reach) {
   const std::size_t na = ta.positions.size(), n = na + tb.positions.size();
   auto measure = [&](std::size_t i, double bound) -> std::optional<VertexCandidate> {
@@ -493,35 +493,62 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriInde
     if (!hit) return std::nullopt;
     return VertexCandidate{hit->first, hit->second, p, false};
   };
-  double bound = INFINITY;
-  const std::size_t samples = (n + CANDIDATE_SAMPLE - 1) / CANDIDATE_SAMPLE;
-  if (samples >= consts::REFINED_CANDIDATES) {
-    auto sampled = in_blocks(samples, SAMPLE_BLOCK, [&](std::size_t k) {
-      const auto c = measure(k * CANDIDATE_SAMPLE, INFINITY);
-      return c ? c->distance : INFINITY;
-    });
-    std::nth_element(sampled.begin(), sampled.begin() + (consts::REFINED_CANDIDATES - 1), sampled.end(),
-                     base::TotalLess{});
-    const double upper = sampled[consts::REFINED_CANDIDATES - 1];
-    // A NaN distance sorts after everything; no bound then.
-    if (!std::isnan(upper)) bound = std::fmax(upper, reach);
-  }
-  auto found = in_blocks(n, VERTEX_BLOCK, [&](std::size_t i) {
-    // Without a bound every vertex answers, as the plain nearest search does.
-    if (std::isinf(bound)) {
+  std::vector<std::pair<VertexCandidate, std::size_t>> kept;
+  if (n < consts::REFINED_CANDIDATES || ta.bvh.nodes.empty() || tb.bvh.nodes.empty()) {
+    // Every vertex answers, as the plain nearest search does.
+    auto found = in_blocks(n, VERTEX_BLOCK, [&](std::size_t i) {
       const Vec3 p = i < na ? ta.positions[i] : tb.positions[i - na];
       const auto [d, q] = i < na ? tb.nearest(p) : ta.nearest(p);
-      return std::optional{i < na ? VertexCandidate{d, p, q, true} : VertexCandidate{d, q, p, false}};
+      return i < na ? VertexCandidate{d, p, q, true} : VertexCandidate{d, q, p, false};
+    });
+    for (std::size_t i = 0; i < n; ++i) kept.emplace_back(found[i], i);
+  } else {
+    const BBox box_a = ta.bvh.nodes.front().bbox, box_b = tb.bvh.nodes.front().bbox;
+    std::vector<std::pair<double, std::size_t>> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      order[i] = {i < na ? box_distance(box_b, ta.positions[i]) : box_distance(box_a, tb.positions[i - na]), i};
     }
-    return measure(i, bound);
+    // A heap nearest first: only the vertices measured are ever taken off it.
+    const auto farther = [](const std::pair<double, std::size_t>& x, const std::pair<double, std::size_t>& y) {
+      return base::total_less_then_index(y.first, y.second, x.first, x.second);
+    };
+    std::make_heap(order.begin(), order.end(), farther);
+    auto heap_end = order.end();
+    std::vector<std::pair<double, std::size_t>> taken;
+    taken.reserve(CANDIDATE_BLOCK);
+    // The REFINED_CANDIDATES smallest distances so far, ascending in the total order.
+    std::vector<double> smallest;
+    smallest.reserve(consts::REFINED_CANDIDATES + 1);
+    double bound = INFINITY;
+    // Blocks grow from REFINED_CANDIDATES vertices: the first ones set the bound for the rest.
+    std::size_t block = consts::REFINED_CANDIDATES;
+    for (; heap_end != order.begin() && !(order.front().first > bound); block = std::min(2 * block, CANDIDATE_BLOCK)) {
+      taken.clear();
+      while (heap_end != order.begin() && taken.size() < block && !(order.front().first > bound)) {
+        std::pop_heap(order.begin(), heap_end, farther);
+        --heap_end;
+        taken.push_back(*heap_end);
+      }
+      auto found = in_blocks(taken.size(), VERTEX_BLOCK, [&](std::size_t k) { return measure(taken[k].second, bound); });
+      for (std::size_t k = 0; k < found.size(); ++k) {
+        if (!found[k]) continue;
+        kept.emplace_back(*found[k], taken[k].second);
+        const double d = found[k]->distance;
+        smallest.insert(std::upper_bound(smallest.begin(), smallest.end(), d, base::TotalLess{}), d);
+        if (smallest.size() > consts::REFINED_CANDIDATES) smallest.pop_back();
+      }
+      // A NaN distance sorts after everything; no bound then.
+      if (smallest.size() == consts::REFINED_CANDIDATES && !std::isnan(smallest.back())) {
+        bound = std::fmax(smallest.back(), reach);
+      }
+    }
+  }
+  std::sort(kept.begin(), kept.end(), [](const auto& x, const auto& y) {
+    return base::total_less_then_index(x.first.distance, x.second, y.first.distance, y.second);
   });
   std::vector<VertexCandidate> out;
-  for (auto& c : found) {
-    if (c) out.push_back(*c);
-  }
-  std::stable_sort(out.begin(), out.end(), [](const VertexCandidate& x, const VertexCandidate& y) {
-    return base::total_less(x.distance, y.distance);
-  });
+  out.reserve(kept.size());
+  for (const auto& [c, i] : kept) out.push_back(c);
   return out;
 }
 

@@ -1,9 +1,12 @@
 // The best-first walk shared by every nearest-item search over a box hierarchy.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 
+#include "base/order.hpp"
 #include "base/panic.hpp"
 #include "cadkernel/bvh.hpp"
 #include "cadkernel/math.hpp"
@@ -15,6 +18,9 @@ namespace cadkernel::query::detail {
 // Nearest point of segment a-b; a itself when the segment has no length.
 math::Vec3 closest_on_segment(math::Vec3 p, math::Vec3 a, math::Vec3 b);
 
+// Items of a leaf whose boxes are ordered before they are measured: every leaf the trees build.
+inline constexpr std::size_t LEAF_MAX = 4;
+
 struct Best {
   double distance = INFINITY;
   math::Vec3 point;
@@ -25,8 +31,11 @@ struct Best {
 // Walks the tree nearer child first, skipping nodes farther than the best so far. measure(item) gives
 // (distance, point) of one item; an equal distance goes to the smaller item. Items and nodes farther than
 // bound are skipped, so a bound at or above the nearest distance gives the same answer, and a lower one none.
+// With the items' boxes (each holding every point its item can answer), the items of a leaf are measured
+// nearest box first, and one whose box lies farther than the best so far is not: it could neither win nor tie.
 template <class Measure>
-Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double bound = INFINITY) {
+Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double bound = INFINITY,
+                  std::span<const math::BBox> item_boxes = {}) {
   Best best;
   if (tree.nodes.empty()) return best;
   // Each node waits with its box distance, worked out once when its parent was opened.
@@ -42,12 +51,27 @@ Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double 
     const bvh::Node& node = tree.nodes[next.node];
     if (next.distance > (best.found ? best.distance : bound)) continue;
     if (node.count > 0) {
-      for (std::size_t k = node.start; k < node.start + node.count; ++k) {
-        const std::size_t item = tree.items[k];
+      auto take = [&](std::size_t item) {
         const auto [d, q] = measure(item);
         if (!best.found ? !(d > bound) : d < best.distance || (d == best.distance && item < best.item)) {
           best = Best{d, q, item, true};
         }
+      };
+      if (item_boxes.empty() || node.count > LEAF_MAX) {
+        for (std::size_t k = node.start; k < node.start + node.count; ++k) take(tree.items[k]);
+        continue;
+      }
+      // Nearest box first; the answer does not depend on the order.
+      std::array<std::pair<double, std::size_t>, LEAF_MAX> by_box;
+      for (std::size_t k = 0; k < node.count; ++k) {
+        const std::size_t item = tree.items[node.start + k];
+        by_box[k] = {box_distance(item_boxes[item], p), item};
+      }
+      std::sort(by_box.begin(), by_box.begin() + static_cast<std::ptrdiff_t>(node.count),
+                [](const auto& x, const auto& y) { return base::total_less_then_index(x.first, x.second, y.first, y.second); });
+      for (std::size_t k = 0; k < node.count; ++k) {
+        if (by_box[k].first > (best.found ? best.distance : bound)) break;
+        take(by_box[k].second);
       }
       continue;
     }

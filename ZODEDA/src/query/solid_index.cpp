@@ -216,7 +216,7 @@ ClosestPoint SolidIndex::closest_point(Vec3 p) const {
       }
     }
     return std::pair{(q - p).length(), q};
-  });
+  }, INFINITY, face_boxes);
   if (!best.found) return ClosestPoint{INFINITY, p, 0};
   return ClosestPoint{best.distance, best.point, best.item};
 }
