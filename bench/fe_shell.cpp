@@ -85,7 +85,7 @@ void BM_PollWith100Notices(benchmark::State& bench) {
   }
   s.front = 0;
   auto list = std::make_shared<state::repair::Repairing>();
-  list->broken.resize(20);
+  list->rows.resize(20);
   list->stamp = {7, 12};
   s.tabs[0].repairing = list;
   s.seams.settled = [](const state::AppState&, state::DocId) { return std::optional<state::repair::Stamp>({7, 12}); };

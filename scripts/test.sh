@@ -16,6 +16,8 @@ phase_done() {
 
 bash scripts/install-deps.sh
 phase_done "install"
+# A compiler cache kept between runs serves a clone in any folder: paths hash relative to the clone.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 
 release=build/ci-release
