@@ -81,7 +81,7 @@ struct Command {
   std::shared_ptr<const ombric_core::form::Form> form{};
   // The picks of a reopened feature were changed.
   bool repicked = false;
-  // What builds the feature for the design engine.
+  // Builds the feature in place of the verb rules when set (a caller's own maker).
   std::shared_ptr<const Maker> maker{};
 
   // The command of a schema-driven form: no slots, way 0, editing what the form edits.
@@ -89,8 +89,24 @@ struct Command {
                          std::vector<std::pair<std::string, double>> values,
                          std::vector<std::pair<std::string, std::string>> formulas);
 
-  // The feature the command would add, or why it cannot.
+  // The feature the command would add, or why it cannot: its id the one it has or will have, its name the
+  // reopened feature's, empty for a new one. Only reads the command and the part.
   std::expected<ombric_part::feature::Feature, std::string> feature(const ombric_part::part::Part& part) const;
+  // The core form the command stands for, rebuilt from scratch on every call, or why none can be made yet.
+  std::expected<ombric_core::form::Form, std::string> form_in(const ombric_part::part::Part& part) const;
+  // The value of the label when it counts as entered: any typed value of a new command; of a reopened one,
+  // a value its feature does not hold, or one that follows a formula; none for a value shown and left.
+  std::optional<double> entered(const ombric_part::part::Part& part, std::string_view label) const;
+  // The text a form number takes from an entered label: its formula when the field binds one, else the
+  // value's shortest decimal that reads back.
+  std::string field_text(std::string_view label, double value) const;
+  // The draft and second side of an Extrude form; the second angle and thin wall of a Revolve form. Both run
+  // after the body mode, direction and end are set.
+  void extrude_more(const ombric_part::part::Part& part, ombric_core::form::Form& made) const;
+  void revolve_more(const ombric_part::part::Part& part, ombric_core::form::Form& made) const;
+  // The two-direction pattern: the linear pattern of the same picks and values with the target's direction,
+  // second count and spacing added. The part is only read.
+  std::expected<ombric_part::feature::Feature, std::string> grid_feature(const ombric_part::part::Part& part) const;
   bool is_hole() const { return title == "Hole"; }
   // The hole a Hole command describes, its lengths in the document unit (0 mm, 1 cm, 2 m, 3 in).
   hole::Chosen hole_in(std::uint8_t units) const;
@@ -174,6 +190,18 @@ struct VerbValue {
   double default_ = 0.0;
 };
 std::span<const VerbValue> verb_values();
+
+// How an Extrude or Revolve joins the part, by option label: "Add", "New part", "Remove", "Intersect".
+struct ModeOption {
+  std::string_view label;
+  ombric_part::feature::Mode mode = ombric_part::feature::Mode::Add;
+};
+std::span<const ModeOption> mode_options();
+
+// The box around a pattern's seeds: a hole seed's centres, else its bodies; none for any other kind or when
+// no seed has either.
+std::optional<cadkernel::math::BBox> seeds_box(const ombric_part::part::Part& part,
+                                               const ombric_part::feature::FeatureKind& kind);
 // The number fields of a verb in form order; empty for any other title.
 std::vector<std::string_view> value_names(std::string_view title);
 
