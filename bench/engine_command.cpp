@@ -1,7 +1,8 @@
 // Feature command geometry: the tangent chain round a loop of 400 arcs, a face made after a reopened
 // feature carried back onto a 5,000-face body before it by its centroid, and 2,000 hole places put on
 // their face and asked which world coordinates they take, as the viewport does each frame; 1,000 edges
-// filled into a Fillet, and the prompt line of a 300-feature part.
+// filled into a Fillet, the prompt line of a 300-feature part, and the form and feature of an Extrude and of a
+// tangent-chain Fillet on a 300-feature part, built afresh every frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -242,5 +243,77 @@ void BM_AsksOnThreeHundredFeatures(benchmark::State& state) {
   state.counters["features"] = static_cast<double>(part.state.features.size());
 }
 BENCHMARK(BM_AsksOnThreeHundredFeatures)->Unit(benchmark::kMicrosecond);
+
+// A 40 × 30 × 10 box with its vertical edges rounded, a square sketched on its top, then datums up to 300
+// features: an Extrude of the square and a Fillet chained round the top, form and feature every frame.
+void BM_FormAndFeatureOnThreeHundredFeatures(benchmark::State& state) {
+  using ombric_core::selection::Pick;
+  using ombric_core::selection::item::Item;
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  const auto square = [](double x0, double y0, double x1, double y1) {
+    ombric_sketch::model::Sketch s;
+    s.add_line(x0, y0, x1, y0);
+    s.add_line(x1, y0, x1, y1);
+    s.add_line(x1, y1, x0, y1);
+    s.add_line(x0, y1, x0, y0);
+    return s;
+  };
+  const auto base = part.add_sketch("", square(0, 0, 40, 30), ombric_core::form::StandardPlane::placement(1));
+  part.rebuild();
+  part.add("", fk::FeatureKind::Extrude{base, {part.results.back().regions.front().key}, 10.0, fk::Mode::NewBody});
+  part.rebuild();
+  const auto& box = part.results.back().bodies->front();
+  const auto on_edge = [&box](std::size_t e, auto test) {
+    const auto& edge = box.edges[e];
+    return test(edge.curve.eval(edge.t0)) && test(edge.curve.eval(edge.t1)) &&
+           test(edge.curve.eval(0.5 * (edge.t0 + edge.t1)));
+  };
+  std::vector<fk::EdgeRef> vertical;
+  for (std::size_t e = 0; e < box.edges.size(); ++e) {
+    const bool upright = on_edge(e, [](Vec3 p) {
+      return (std::abs(p.x) < 1e-9 || std::abs(p.x - 40) < 1e-9) && (std::abs(p.y) < 1e-9 || std::abs(p.y - 30) < 1e-9);
+    });
+    if (upright) vertical.push_back(*part.edge_ref(0, e));
+  }
+  part.add("", fk::FeatureKind::Blend{fk::BlendKind::Fillet, vertical, 5.0});
+  part.rebuild();
+  const auto lid = part.add_sketch("", square(10, 10, 20, 20), ombric_core::form::StandardPlane::placement(1));
+  while (part.state.features.size() < 300)
+    part.add("", fk::FeatureKind::Datum{ombric_core::form::StandardPlane::placement(0),
+                                        static_cast<double>(part.state.features.size())});
+  part.rebuild();
+  const auto& rounded = part.results.back().bodies->front();
+  std::optional<Item> top_edge;
+  for (std::size_t e = 0; e < rounded.edges.size() && !top_edge; ++e) {
+    const auto& edge = rounded.edges[e];
+    if (std::abs(edge.curve.eval(edge.t0).z - 10) < 1e-9 && std::abs(edge.curve.eval(edge.t1).z - 10) < 1e-9)
+      top_edge = Item{Item::Pick{Pick{Pick::Edge{*part.edge_ref(0, e)}}}};
+  }
+  std::optional<Item> region;
+  for (const auto& result : part.results)
+    if (result.feature_id == lid) region = Item{Item::Region{lid, result.regions.front().key}};
+  if (!top_edge || !region) {
+    state.SkipWithError("the part has no top edge or lid region");
+    return;
+  }
+  command::Command extrude{.title = "Extrude", .values = {{"Depth", 5}}};
+  extrude.fill = *command::fill_edit(part, "Extrude", std::vector<Item>{*region}, std::nullopt);
+  command::Command fillet{.title = "Fillet", .options = {"Tangent chain"}};
+  fillet.fill = *command::fill_edit(part, "Fillet", std::vector<Item>{*top_edge}, std::nullopt);
+  for (auto _ : state) {
+    auto extrude_form = extrude.form_in(part);
+    auto extruded = extrude.feature(part);
+    auto fillet_form = fillet.form_in(part);
+    auto rounded_top = fillet.feature(part);
+    if (!extruded || !rounded_top || !fillet_form || fillet_form->edges.size() != 8) {
+      state.SkipWithError(!extruded ? extruded.error().c_str() : !rounded_top ? rounded_top.error().c_str() : "the chain is short");
+      break;
+    }
+    benchmark::DoNotOptimize(extrude_form);
+    benchmark::DoNotOptimize(rounded_top);
+  }
+  state.counters["features"] = static_cast<double>(part.state.features.size());
+}
+BENCHMARK(BM_FormAndFeatureOnThreeHundredFeatures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
