@@ -27,8 +27,6 @@ constexpr std::string_view NO_SECOND = "Pick the grid's second direction: an edg
 constexpr std::string_view FEW = "A pattern needs at least 2 copies \u00b7 type a Count of 2 or more";
 
 struct FeatureBox : command_support::FilletedBox {
-  Item top_face() const { return face_item(*part.face_ref(0, *face_where([](Vec3 p) { return near(p.z, 10); }))); }
-  Item top_edge(std::size_t i) const { return edge_item(*part.edge_ref(0, edges_at(10)[i])); }
   // A straight bottom edge along X.
   Item x_edge() const {
     for (const std::size_t e : edges_at(0)) {
@@ -39,27 +37,11 @@ struct FeatureBox : command_support::FilletedBox {
     }
     return Item{};
   }
-  Command verb(std::string title, std::vector<Item> items) const {
-    Command c{.title = std::move(title)};
-    const auto fill = command::fill_edit(part, c.title, items, std::nullopt);
-    if (fill) c.fill = *fill;
-    return c;
-  }
-  Item region(std::uint64_t sketch) const {
-    for (const auto& result : part.results)
-      if (result.feature_id == sketch) return Item{Item::Region{sketch, result.regions.front().key}};
-    return Item{};
-  }
 };
 
 TEST(CommandFeature, NewAndReopenedIdsAndNames) {
   FeatureBox b;
-  ombric_sketch::model::Sketch s;
-  s.add_line(10, 10, 20, 10);
-  s.add_line(20, 10, 20, 20);
-  s.add_line(20, 20, 10, 20);
-  s.add_line(10, 20, 10, 10);
-  const std::uint64_t lid = b.part.add_sketch("", std::move(s), fk::Placement::Face{
+  const std::uint64_t lid = b.part.add_sketch("", command_support::rectangle(10, 10, 20, 20), fk::Placement::Face{
       std::get<ombric_core::selection::Pick::Face>(std::get<Item::Pick>(b.top_face().value).pick.value).face});
   b.part.rebuild();
   Command extrude = b.verb("Extrude", {b.region(lid)});
@@ -204,13 +186,9 @@ TEST(CommandFeature, ClickedHoleOnTheTopFace) {
 struct GridBox : FeatureBox {
   std::uint64_t boss = 0;
   explicit GridBox(bool build_boss = true) {
-    ombric_sketch::model::Sketch s;
-    s.add_line(2, 10, 8, 10);
-    s.add_line(8, 10, 8, 20);
-    s.add_line(8, 20, 2, 20);
-    s.add_line(2, 20, 2, 10);
     const std::uint64_t sketch = part.add_sketch(
-        "", std::move(s), ombric_core::form::StandardPlane::placement(ombric_core::form::StandardPlane::Top));
+        "", command_support::rectangle(2, 10, 8, 20),
+        ombric_core::form::StandardPlane::placement(ombric_core::form::StandardPlane::Top));
     part.rebuild();
     const auto& regions = part.results.back().regions;
     boss = part.add("", fk::FeatureKind::Extrude{sketch, {regions.front().key}, 15.0, fk::Mode::Add});

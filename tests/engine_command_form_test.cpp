@@ -33,30 +33,7 @@ struct FormBox : command_support::FilletedBox {
     floor = part.add_sketch("", square(), ombric_core::form::StandardPlane::placement(ombric_core::form::StandardPlane::Top));
     part.rebuild();
   }
-  static ombric_sketch::model::Sketch square() {
-    ombric_sketch::model::Sketch s;
-    s.add_line(10, 10, 20, 10);
-    s.add_line(20, 10, 20, 20);
-    s.add_line(20, 20, 10, 20);
-    s.add_line(10, 20, 10, 10);
-    return s;
-  }
-  Item region(std::uint64_t sketch) const {
-    for (const auto& result : part.results)
-      if (result.feature_id == sketch) return Item{Item::Region{sketch, result.regions.front().key}};
-    return Item{};
-  }
-  Item top_face() const {
-    return face_item(*part.face_ref(0, *face_where([](command_support::Vec3 p) { return near(p.z, 10); })));
-  }
-  Item top_edge(std::size_t i) const { return edge_item(*part.edge_ref(0, edges_at(10)[i])); }
-  // A command of the verb with the items filled in as if selected before arming.
-  Command verb(std::string title, std::vector<Item> items) const {
-    Command c{.title = std::move(title)};
-    const auto fill = command::fill_edit(part, c.title, items, std::nullopt);
-    if (fill) c.fill = *fill;
-    return c;
-  }
+  static ombric_sketch::model::Sketch square() { return command_support::rectangle(10, 10, 20, 20); }
 };
 
 std::string number_text(const Form& form, std::string_view name) {

@@ -6,9 +6,7 @@
 #include <array>
 
 #include "command/reads.hpp"
-#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
-#include "tarnel_fe/props/expr.hpp"
 
 namespace tarnel_fe::engine::command {
 
@@ -201,9 +199,7 @@ void Command::start_at(fk::FeatureKind& kind, const ombric_part::part::Part& par
     }
   }
   constexpr double START_MM = 5.0;
-  extrude->start_offset = inspector::expr::of_name("Start distance") == inspector::expr::Kind::Length
-                              ? ombric_core::sketch_mode::starting_length_in(part.state.meta.units, START_MM)
-                              : START_MM;
+  extrude->start_offset = reads::starting(part, "Start distance", START_MM);
 }
 
 fk::Feature rekinded(const fk::Feature& feature, fk::FeatureKind kind) {

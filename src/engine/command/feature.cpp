@@ -7,11 +7,9 @@
 #include "base/convert.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "ombric_core/preview.hpp"
-#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
 #include "reads.hpp"
 #include "tarnel_fe/engine/command.hpp"
-#include "tarnel_fe/props/expr.hpp"
 
 namespace tarnel_fe::engine::command {
 
@@ -22,30 +20,19 @@ using ombric_core::form::FormKind;
 using ombric_core::selection::Pick;
 using ombric_part::part::Part;
 using Out = std::expected<fk::Feature, std::string>;
+using reads::FEW_COPIES;
+using reads::feature_of;
+using reads::starting;
 
 constexpr std::string_view HOLLOW = "The part is hollow already: pick the faces to leave open";
 constexpr std::string_view NO_EDGES = "Pick edges or faces to bevel";
 constexpr std::string_view NO_SECOND = "Pick the grid's second direction: an edge, a face or an origin axis";
-constexpr std::string_view FEW_COPIES = "A pattern needs at least 2 copies \u00b7 type a Count of 2 or more";
 constexpr double SHELL_MM = 2.0;
 constexpr double CHAMFER_MM = 1.0;
 constexpr double SECOND_DISTANCE_MM = 2.0;
 constexpr double CHAMFER_DEGREES = 45.0;
 constexpr double GRID_COUNT = 3.0;
 constexpr double GRID_SPACING_MM = 20.0;
-
-const fk::Feature* feature_in(const Part& part, std::optional<std::uint64_t> id) {
-  if (!id) return nullptr;
-  for (const auto& feature : part.state.features)
-    if (feature.id == *id) return &feature;
-  return nullptr;
-}
-
-double starting(const Part& part, std::string_view label, double mm) {
-  return inspector::expr::of_name(label) == inspector::expr::Kind::Length
-             ? ombric_core::sketch_mode::starting_length_in(part.state.meta.units, mm)
-             : mm;
-}
 
 // The typed value of the label, else what the reopened feature holds for it, else the starting value.
 double value_or_built(const Command& command, const fk::Feature* reopened, std::string_view label, double start) {
@@ -71,7 +58,7 @@ Out made_of(const Command& command, const Part& part, fk::FeatureKind kind) {
 }
 
 Out chamfer(const Command& command, const Part& part) {
-  const fk::Feature* reopened = feature_in(part, command.editing);
+  const fk::Feature* reopened = feature_of(part, command.editing);
   std::vector<fk::EdgeRef> edges;
   const bool keeps_edges = reopened != nullptr && !command.repicked &&
                            (reopened->kind.as<fk::FeatureKind::Blend>() != nullptr ||
@@ -125,7 +112,7 @@ Out chamfer(const Command& command, const Part& part) {
 Out outward_shell(const Command& command, const Part& part) {
   auto form = command.form_in(part);
   if (!form) return Out(std::unexpect, std::move(form.error()));
-  const fk::Feature* reopened = feature_in(part, command.editing);
+  const fk::Feature* reopened = feature_of(part, command.editing);
   const double thickness = value_or_built(command, reopened, "Thickness", starting(part, "Thickness", SHELL_MM));
   return made_of(command, part, fk::FeatureKind::ShellMulti{std::move(form->faces), thickness, {}, true});
 }
@@ -147,7 +134,7 @@ Out through_form(const Command& command, const Part& part) {
   }
   if (!made) return made;
   if (command.title == "Extrude") command.start_at(made->kind, part);
-  if (const fk::Feature* reopened = feature_in(part, command.editing)) {
+  if (const fk::Feature* reopened = feature_of(part, command.editing)) {
     made->name = reopened->name;
     made->name_generated = reopened->name_generated;
   } else {
@@ -189,7 +176,7 @@ std::expected<ombric_part::feature::Feature, std::string> Command::grid_feature(
   if (linear == nullptr) return Out(std::unexpect, std::string(NO_SECOND));
   const auto along = second_direction(part, target);
   if (!along) return Out(std::unexpect, std::string(NO_SECOND));
-  const fk::Feature* reopened = feature_in(part, editing);
+  const fk::Feature* reopened = feature_of(part, editing);
   const auto* grid = reopened != nullptr ? reopened->kind.as<fk::FeatureKind::GridPattern>() : nullptr;
   double count = GRID_COUNT;
   if (const auto typed = value("Count 2")) {
@@ -264,7 +251,7 @@ std::optional<cadkernel::math::BBox> seeds_box(const ombric_part::part::Part& pa
     box->grow(more);
   };
   for (const std::uint64_t seed : pattern->seeds) {
-    const fk::Feature* feature = command_feature::feature_in(part, seed);
+    const fk::Feature* feature = reads::feature_of(part, seed);
     if (feature != nullptr) {
       const auto centres = part.hole_centres(feature->kind);
       if (centres && !centres->empty()) {

@@ -6,14 +6,12 @@
 #include <numbers>
 
 #include "base/numtext.hpp"
-#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
 #include "reads.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/engine/hole.hpp"
-#include "tarnel_fe/props/expr.hpp"
 
 namespace tarnel_fe::engine::command {
 
@@ -28,10 +26,12 @@ using ombric_core::selection::Pick;
 using ombric_core::selection::item::PlaneItem;
 using ombric_part::part::Part;
 using ombric_part::schema::PickType;
+using reads::FEW_COPIES;
+using reads::feature_of;
 using reads::last_choice;
+using reads::starting;
 using reads::result_of;
 
-constexpr std::string_view FEW_COPIES = "A pattern needs at least 2 copies \u00b7 type a Count of 2 or more";
 constexpr std::string_view NEEDS_AXIS = "Needs an axis: a sketch line, an edge or an axis";
 constexpr std::string_view NOT_A_PLANE = "Pick a plane or a flat face";
 constexpr std::string_view NO_SKETCH_POINTS =
@@ -67,20 +67,6 @@ std::optional<cadkernel::math::Frame> axis_of(const Part& part, const Item& item
   const auto* result = result_of(part, feature->id);
   if (result == nullptr || !result->axis) return std::nullopt;
   return *result->axis;
-}
-
-const fk::Feature* feature_in(const Part& part, std::optional<std::uint64_t> id) {
-  if (!id) return nullptr;
-  for (const auto& feature : part.state.features)
-    if (feature.id == *id) return &feature;
-  return nullptr;
-}
-
-// The document unit's starting length for a length label; other labels keep the plain number.
-double starting(const Part& part, std::string_view label, double mm) {
-  return inspector::expr::of_name(label) == inspector::expr::Kind::Length
-             ? ombric_core::sketch_mode::starting_length_in(part.state.meta.units, mm)
-             : mm;
 }
 
 // The edge picks of the tangent chain through the pick's edge; the pick itself when it does not resolve.
@@ -198,7 +184,7 @@ std::optional<std::string> hole_settings(const Command& command, const Part& par
   form.flip = command.on("Reverse");
   if (const auto [is_sketch, sketch] = hole_sketch(command.fill); is_sketch && !command.editing) {
     form.plane.reset();
-    if (const auto* found = feature_in(part, sketch)) {
+    if (const auto* found = feature_of(part, sketch)) {
       if (const auto* drawn = found->kind.as<fk::FeatureKind::Sketch>()) form.plane = drawn->placement;
     }
     form.position_sketch = sketch;
@@ -259,7 +245,7 @@ std::optional<std::string> sweep_settings(const Command& command, const Part& pa
   std::string text;
   if (wall) {
     text = command.field_text("Wall", *wall);
-  } else if (const auto* reopened = feature_in(part, command.editing); reopened != nullptr && built(reopened->kind, "Wall")) {
+  } else if (const auto* reopened = feature_of(part, command.editing); reopened != nullptr && built(reopened->kind, "Wall")) {
     text = base::display(*built(reopened->kind, "Wall"));
   } else {
     text = base::display(starting(part, "Wall", WALL_MM));
@@ -279,7 +265,7 @@ std::span<const ModeOption> mode_options() { return command_form::MODE_OPTIONS; 
 
 std::optional<double> Command::entered(const ombric_part::part::Part& part, std::string_view label) const {
   using namespace command_form;
-  const fk::Feature* reopened = feature_in(part, editing);
+  const fk::Feature* reopened = feature_of(part, editing);
   const std::optional<double> shown = reopened != nullptr ? built(reopened->kind, label) : std::nullopt;
   const bool bound = binds(label) && std::ranges::any_of(formulas, [&](const auto& f) { return f.first == label; });
   for (const auto& [name, v] : values) {
