@@ -47,6 +47,15 @@ std::shared_ptr<const Engine> feature_engine() {
   };
   e.on_design = [](const DesignDoc&, const Armed& armed) { return command_engine::armed_command(armed); };
   e.asks = [](const DesignDoc& dd, const fc::Command& c) { return fc::asks(c, dd.doc.part); };
+  e.commit = [](ombric_part::part::Part& part, const fc::Command& c, const ombric_part::feature::Feature& built) {
+    return fc::commit(part, c, built);
+  };
+  e.commit_hole = [](ombric_part::part::Part& part, const fc::Command& c, const ombric_part::feature::Feature&) {
+    return fc::commit_hole(part, c);
+  };
+  e.bind_after = [](ombric_part::part::Part& part, const fc::Command& c, std::uint64_t feature) {
+    return c.bind_after(part, feature);
+  };
   e.choose = [](const fc::Command& c, std::string_view key, std::uint64_t index) -> std::optional<std::string> {
     auto answer = fc::choose(c, key, index);
     if (!answer) return std::move(answer.error());

@@ -107,6 +107,9 @@ struct Command {
   // The two-direction pattern: the linear pattern of the same picks and values with the target's direction,
   // second count and spacing added. The part is only read.
   std::expected<ombric_part::feature::Feature, std::string> grid_feature(const ombric_part::part::Part& part) const;
+  // Binds the formulas the feature's form does not carry (the bound field table) to the committed feature;
+  // the first refusal ends it, the formulas bound before it staying bound.
+  std::expected<void, std::string> bind_after(ombric_part::part::Part& part, std::uint64_t feature) const;
   bool is_hole() const { return title == "Hole"; }
   // The hole a Hole command describes, its lengths in the document unit (0 mm, 1 cm, 2 m, 3 in).
   hole::Chosen hole_in(std::uint8_t units) const;
@@ -190,6 +193,24 @@ struct VerbValue {
   double default_ = 0.0;
 };
 std::span<const VerbValue> verb_values();
+
+// A formula bound to the feature after the commit: the verb, the field label and the feature field it binds.
+struct BoundField {
+  std::string_view verb;
+  std::string_view label;
+  std::string_view key;
+};
+std::span<const BoundField> bound_fields();
+
+// Writes the command's built feature into the part: in place of the feature it reopens, else added at the
+// rollback position when its id is still the part's next one (a new feature whose id another feature took
+// since it was built is refused); the feature's id, or why not.
+std::expected<std::uint64_t, std::string> commit(ombric_part::part::Part& part, const Command& command,
+                                                 const ombric_part::feature::Feature& built);
+// Commits a Hole command: applied at its position sketch's points, or committed at its clicked places and
+// given a position sketch of its own when new; then its modelled threads and teardrops. Each step commits
+// on its own; a failing step is the answer and the steps before it stay.
+std::expected<std::uint64_t, std::string> commit_hole(ombric_part::part::Part& part, const Command& command);
 
 // How an Extrude or Revolve joins the part, by option label: "Add", "New part", "Remove", "Intersect".
 struct ModeOption {
