@@ -56,6 +56,7 @@ std::shared_ptr<const Engine> feature_engine() {
   e.bind_after = [](ombric_part::part::Part& part, const fc::Command& c, std::uint64_t feature) {
     return c.bind_after(part, feature);
   };
+  e.edits = [](const DesignDoc& dd, std::uint64_t feature) { return fc::edits(dd.doc.part, feature); };
   e.choose = [](const fc::Command& c, std::string_view key, std::uint64_t index) -> std::optional<std::string> {
     auto answer = fc::choose(c, key, index);
     if (!answer) return std::move(answer.error());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,9 @@ struct PlacePoint {
   std::uint8_t y_free = 0;
   friend bool operator==(const PlacePoint&, const PlacePoint&) = default;
 };
+
+// Whether the line entity is among the wires a sketch offers; empty: no line counts.
+using Wires = std::function<bool(const ombric_part::part::Part&, std::uint64_t sketch, std::uint64_t line)>;
 
 struct Command {
   // The verb ("Extrude", "Plane", "Hole", …) or the title of a schema-driven command's kind.
@@ -107,6 +111,11 @@ struct Command {
   // The two-direction pattern: the linear pattern of the same picks and values with the target's direction,
   // second count and spacing added. The part is only read.
   std::expected<ombric_part::feature::Feature, std::string> grid_feature(const ombric_part::part::Part& part) const;
+  // The verb command that reopens the feature, from a kept command of it when given: the kinds no form edits
+  // read from their fields, any other through its form, its references filled into the verb's slots as the
+  // items that pick them. None when no verb reopens it.
+  static std::optional<Command> editing_as(const ombric_part::part::Part& part, std::uint64_t feature,
+                                           const Command* kept, const Wires& wires = {});
   // Binds the formulas the feature's form does not carry (the bound field table) to the committed feature;
   // the first refusal ends it, the formulas bound before it staying bound.
   std::expected<void, std::string> bind_after(ombric_part::part::Part& part, std::uint64_t feature) const;
@@ -201,6 +210,9 @@ struct BoundField {
   std::string_view key;
 };
 std::span<const BoundField> bound_fields();
+
+// Whether a verb command can reopen the feature; false for an id the part does not hold.
+bool edits(const ombric_part::part::Part& part, std::uint64_t feature);
 
 // Writes the command's built feature into the part: in place of the feature it reopens, else added at the
 // rollback position when its id is still the part's next one (a new feature whose id another feature took

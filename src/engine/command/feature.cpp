@@ -110,11 +110,20 @@ Out chamfer(const Command& command, const Part& part) {
 }
 
 Out outward_shell(const Command& command, const Part& part) {
-  auto form = command.form_in(part);
-  if (!form) return Out(std::unexpect, std::move(form.error()));
   const fk::Feature* reopened = feature_of(part, command.editing);
+  // A reopened outward shell left unpicked keeps its open faces: no form reads them back from it.
+  const auto* stored = reopened != nullptr && !command.repicked ? reopened->kind.as<fk::FeatureKind::ShellMulti>()
+                                                                 : nullptr;
+  std::vector<fk::FaceRef> open;
+  if (stored != nullptr) {
+    open = stored->open;
+  } else {
+    auto form = command.form_in(part);
+    if (!form) return Out(std::unexpect, std::move(form.error()));
+    open = std::move(form->faces);
+  }
   const double thickness = value_or_built(command, reopened, "Thickness", starting(part, "Thickness", SHELL_MM));
-  return made_of(command, part, fk::FeatureKind::ShellMulti{std::move(form->faces), thickness, {}, true});
+  return made_of(command, part, fk::FeatureKind::ShellMulti{std::move(open), thickness, {}, true});
 }
 
 Out through_form(const Command& command, const Part& part) {

@@ -362,13 +362,13 @@ std::expected<ombric_core::form::Form, std::string> Command::form_in(const ombri
   const bool fresh_picks = !editing || repicked;
   Form built;
   if (!fresh_picks) {
-    auto reopened = Form::edit(part, *editing);
+    auto reopened = Form::edit(part, *editing, ombric_core::form::part_hole_sketches());
     if (!reopened) return Out(std::unexpect, std::move(reopened.error()));
     built = std::move(*reopened);
   } else {
     const Gathered gathered = gather(*this, part, kind);
     if (editing) {
-      auto reopened = Form::edit(part, *editing);
+      auto reopened = Form::edit(part, *editing, ombric_core::form::part_hole_sketches());
       if (!reopened) return Out(std::unexpect, std::move(reopened.error()));
       built = std::move(*reopened);
       built.repick(part, gathered.picks);
