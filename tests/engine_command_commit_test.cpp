@@ -30,8 +30,11 @@ TEST(CommandCommit, ReopenedFeatureKeepsItsPlace) {
   EXPECT_EQ(*b.part.index(b.fillet), at);
   EXPECT_EQ(feature_at(b, b.fillet).kind.as<fk::FeatureKind::Blend>()->size, 3.0);
   ASSERT_EQ(b.part.state.features.size(), before.size());
-  for (std::size_t i = 0; i < before.size(); ++i)
-    if (i != at) EXPECT_EQ(b.part.state.features[i], before[i]);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (i != at) {
+      EXPECT_EQ(b.part.state.features[i], before[i]);
+    }
+  }
 }
 
 TEST(CommandCommit, NewFeatureUnderItsReservedId) {

@@ -65,7 +65,9 @@ TEST(CommandFeature, NewAndReopenedIdsAndNames) {
   // A typed start offset reaches the built extrude.
   reopened.choices = {{"start", 1}};
   reopened.values.emplace_back("Start distance", 1.5);
-  const auto* ends = reopened.feature(b.part)->kind.as<fk::FeatureKind::ExtrudeEnds>();
+  const auto started = reopened.feature(b.part);
+  ASSERT_TRUE(started) << started.error();
+  const auto* ends = started->kind.as<fk::FeatureKind::ExtrudeEnds>();
   ASSERT_NE(ends, nullptr);
   EXPECT_EQ(ends->start_offset, 1.5);
 }
@@ -118,7 +120,9 @@ TEST(CommandFeature, ChamferKinds) {
 
   c.choices = {{"chamfer type", 1}, {"chamfer flip", 1}};
   b.part.state.meta.units = fk::LengthUnit::Centimeter;
-  const auto* two = c.feature(b.part)->kind.as<fk::FeatureKind::Chamfer>();
+  const auto two_distances = c.feature(b.part);
+  ASSERT_TRUE(two_distances) << two_distances.error();
+  const auto* two = two_distances->kind.as<fk::FeatureKind::Chamfer>();
   ASSERT_NE(two, nullptr);
   EXPECT_EQ(two->distance, 0.1);
   EXPECT_EQ(std::get<fk::ChamferOther::Distance>(two->other.kind).distance, 0.2);
@@ -186,12 +190,12 @@ TEST(CommandFeature, ClickedHoleOnTheTopFace) {
 struct GridBox : FeatureBox {
   std::uint64_t boss = 0;
   explicit GridBox(bool build_boss = true) {
-    const std::uint64_t sketch = part.add_sketch(
+    const std::uint64_t footprint = part.add_sketch(
         "", command_support::rectangle(2, 10, 8, 20),
         ombric_core::form::StandardPlane::placement(ombric_core::form::StandardPlane::Top));
     part.rebuild();
     const auto& regions = part.results.back().regions;
-    boss = part.add("", fk::FeatureKind::Extrude{sketch, {regions.front().key}, 15.0, fk::Mode::Add});
+    boss = part.add("", fk::FeatureKind::Extrude{footprint, {regions.front().key}, 15.0, fk::Mode::Add});
     if (build_boss) part.rebuild();
   }
   Command grid() const {
@@ -266,7 +270,9 @@ TEST(CommandGrid, TypedSecondValuesAndRefusals) {
   // An edge gives its own direction.
   Command along = b.grid();
   along.target = b.x_edge();
-  const auto* by_edge = along.feature(b.part)->kind.as<fk::FeatureKind::GridPattern>();
+  const auto edge_grid = along.feature(b.part);
+  ASSERT_TRUE(edge_grid) << edge_grid.error();
+  const auto* by_edge = edge_grid->kind.as<fk::FeatureKind::GridPattern>();
   ASSERT_NE(by_edge, nullptr);
   EXPECT_NEAR(std::abs(by_edge->second.direction.x), 1.0, 1e-9);
 }

@@ -183,18 +183,18 @@ TEST(CommandForm, HoleTakesItsPlacesAndUpToFace) {
 
 // One row: what is switched on, chosen and typed, and what the form holds afterwards.
 struct OptionRow {
-  std::string_view title;
-  std::vector<std::string> options;
-  std::vector<std::pair<std::string, std::uint64_t>> choices;
-  std::vector<std::pair<std::string, double>> values;
+  std::string_view title{};
+  std::vector<std::string> options{};
+  std::vector<std::pair<std::string, std::uint64_t>> choices{};
+  std::vector<std::pair<std::string, double>> values{};
   fk::LengthUnit unit = fk::LengthUnit::Millimeter;
   fk::Mode mode = fk::Mode::Add;
   bool flip = false;
   EndCondition end = EndCondition::Blind;
-  std::optional<std::pair<double, bool>> taper;
-  std::optional<ombric_core::form::SecondDirection> second;
-  std::optional<ombric_core::form::Thin> thin;
-  std::optional<std::string> angle2;
+  std::optional<std::pair<double, bool>> taper{};
+  std::optional<ombric_core::form::SecondDirection> second{};
+  std::optional<ombric_core::form::Thin> thin{};
+  std::optional<std::string> angle2{};
 };
 
 TEST(CommandForm, ExtrudeAndRevolveOptions) {

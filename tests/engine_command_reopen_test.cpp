@@ -220,4 +220,40 @@ TEST(CommandReopen, FormKindsTheirItemsAndValues) {
   EXPECT_TRUE(hole->place_points.front());  // the position sketch's point
 }
 
+// The straight edge of the box along X at height z on its y = 0 side.
+Item x_edge_at(const FilletedBox& b, double z) {
+  const auto found = command_support::edges_where(b.body(), [z](Vec3 p) { return near(p.y, 0) && near(p.z, z); });
+  return command_support::edge_item(*b.part.edge_ref(0, found.front()));
+}
+
+TEST(CommandReopen, KeptPatternDirection) {
+  ReopenBox b;
+  Command pattern = b.verb("Pattern", {Item{Item::Feature{b.box}}, x_edge_at(b, 0)});
+  pattern.values = {{"Count", 2}, {"Spacing", 50}};
+  const std::uint64_t id = b.committed(pattern);
+  ASSERT_NE(id, 0u);
+  const auto direction_of = [](const Command& c) -> std::optional<Item> {
+    for (const auto& slot : c.fill.slots)
+      if (slot.need.kind.pick == ombric_part::schema::PickType::Direction && !slot.items.empty())
+        return slot.items.front().first;
+    return std::nullopt;
+  };
+  // A kept edge parallel to the stored axis is used as it was picked.
+  Command kept = b.verb("Pattern", {Item{Item::Feature{b.box}}, x_edge_at(b, 10)});
+  const auto parallel = Command::editing_as(b.part, id, &kept);
+  ASSERT_TRUE(parallel);
+  EXPECT_EQ(direction_of(*parallel), x_edge_at(b, 10));
+  // One across the axis is not: the first edge of the part along the axis takes its place.
+  const auto across_edges =
+      command_support::edges_where(b.body(), [](Vec3 p) { return near(p.x, 40) && near(p.z, 0); });
+  Command turned = b.verb(
+      "Pattern", {Item{Item::Feature{b.box}}, command_support::edge_item(*b.part.edge_ref(0, across_edges.front()))});
+  const auto across = Command::editing_as(b.part, id, &turned);
+  ASSERT_TRUE(across);
+  const auto taken = direction_of(*across);
+  ASSERT_TRUE(taken);
+  EXPECT_NE(*taken, turned.picked().back());
+  EXPECT_EQ(taken, direction_of(*Command::editing_as(b.part, id, nullptr)));
+}
+
 }  // namespace engine_command_reopen_test

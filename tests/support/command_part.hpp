@@ -115,9 +115,9 @@ struct FilletedBox {
   // One of the eight edges round the top.
   Item top_edge(std::size_t i) const { return edge_item(*part.edge_ref(0, edges_at(10)[i])); }
   // The first region of a built sketch.
-  Item region(std::uint64_t sketch) const {
+  Item region(std::uint64_t drawn) const {
     for (const auto& result : part.results)
-      if (result.feature_id == sketch) return Item{Item::Region{sketch, result.regions.front().key}};
+      if (result.feature_id == drawn) return Item{Item::Region{drawn, result.regions.front().key}};
     return Item{};
   }
   // A command of the verb with the items filled in as if selected before arming.

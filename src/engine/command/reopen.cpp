@@ -278,7 +278,8 @@ void sweep_fields(const Part& part, const Form& form, const fk::Feature& feature
   const bool extrude = form.kind == FormKind::Extrude;
   if (extrude) {
     // A stored start offset reads back as the "start" choice.
-    const auto* ends = feature.kind.canonical().as<fk::FeatureKind::ExtrudeEnds>();
+    const fk::FeatureKind folded = feature.kind.canonical();
+    const auto* ends = folded.as<fk::FeatureKind::ExtrudeEnds>();
     c.choices = extrude_choices(form, feature.kind, ends != nullptr && ends->start_offset ? 1 : 0);
   } else {
     c.choices = revolve_choices(form);
