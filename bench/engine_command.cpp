@@ -245,20 +245,22 @@ void BM_AsksOnThreeHundredFeatures(benchmark::State& state) {
 }
 BENCHMARK(BM_AsksOnThreeHundredFeatures)->Unit(benchmark::kMicrosecond);
 
+// A sketch of the rectangle from (x0, y0) to (x1, y1).
+ombric_sketch::model::Sketch square(double x0, double y0, double x1, double y1) {
+  ombric_sketch::model::Sketch s;
+  s.add_line(x0, y0, x1, y0);
+  s.add_line(x1, y0, x1, y1);
+  s.add_line(x1, y1, x0, y1);
+  s.add_line(x0, y1, x0, y0);
+  return s;
+}
+
 // A 40 × 30 × 10 box with its vertical edges rounded, a square sketched on its top, then datums up to 300
 // features: an Extrude of the square and a Fillet chained round the top, form and feature every frame.
 void BM_FormAndFeatureOnThreeHundredFeatures(benchmark::State& state) {
   using ombric_core::selection::Pick;
   using ombric_core::selection::item::Item;
   ombric_part::part::Part part = ombric_part::part::Part::new_();
-  const auto square = [](double x0, double y0, double x1, double y1) {
-    ombric_sketch::model::Sketch s;
-    s.add_line(x0, y0, x1, y0);
-    s.add_line(x1, y0, x1, y1);
-    s.add_line(x1, y1, x0, y1);
-    s.add_line(x0, y1, x0, y0);
-    return s;
-  };
   const auto base = part.add_sketch("", square(0, 0, 40, 30), ombric_core::form::StandardPlane::placement(1));
   part.rebuild();
   part.add("", fk::FeatureKind::Extrude{base, {part.results.back().regions.front().key}, 10.0, fk::Mode::NewBody});
@@ -323,14 +325,6 @@ void BM_EditingAsEachKindOnThreeHundredFeatures(benchmark::State& state) {
   using ombric_core::selection::item::Item;
   using ombric_core::form::StandardPlane;
   ombric_part::part::Part part = ombric_part::part::Part::new_();
-  const auto square = [](double x0, double y0, double x1, double y1) {
-    ombric_sketch::model::Sketch s;
-    s.add_line(x0, y0, x1, y0);
-    s.add_line(x1, y0, x1, y1);
-    s.add_line(x1, y1, x0, y1);
-    s.add_line(x0, y1, x0, y0);
-    return s;
-  };
   const auto base = part.add_sketch("", square(0, 0, 40, 30), StandardPlane::placement(1));
   part.rebuild();
   const auto box = part.add("", fk::FeatureKind::Extrude{base, {part.results.back().regions.front().key}, 10.0,
