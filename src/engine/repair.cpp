@@ -1,5 +1,5 @@
-// Replacing a feature's picks as one step, and "was deleted" sentences naming the deleted feature the way
-// the last healthy part called it.
+// Replacing a feature's picks as one step, readable names of faces, and "was deleted" sentences naming the
+// deleted feature the way the last healthy part called it.
 #include "tarnel_fe/engine/repair.hpp"
 
 #include "ombric_part/part.hpp"
@@ -27,6 +27,22 @@ std::expected<std::vector<std::pair<std::string, std::size_t>>, std::string> rep
   part.commit(std::move(next));
   if (refused) return std::unexpected(std::move(*refused));
   return done;
+}
+
+std::string called(const ombric_part::part::Part& part, const ombric_part::feature::FaceRef& face) {
+  std::string label = part.instance_face_label(face);
+  if (part.index(face.feature)) {
+    const std::string row = part.row_name(face.feature);
+    if (label.starts_with(row))
+      label.replace(0, row.size(), navigator::look::name(part, face.feature).value_or(part.feature_label(face.feature)));
+  }
+  if (const auto instance = part.face_instance(face)) {
+    const std::string from = "(" + instance->text() + ")";
+    const std::string number = std::to_string(instance->index);
+    if (const auto at = label.find(from); at != std::string::npos)
+      label.replace(at, from.size(), instance->copy ? "(copy " + number + ")" : "#" + number);
+  }
+  return label;
 }
 
 std::string deleted_by_tree(const design::DesignDoc& design, std::string text) {

@@ -33,6 +33,10 @@ using Replacement = std::tuple<std::string, std::size_t, ombric_part::form::Ref>
 std::expected<std::vector<std::pair<std::string, std::size_t>>, std::string> replace(
     ombric_part::part::Part& part, std::uint64_t feature, std::span<const Replacement> replacements);
 
+// The readable name of a face: its label with its feature's row name as the tree names the feature, and a
+// numbered instance as "#2" or "(copy 2)".
+std::string called(const ombric_part::part::Part& part, const ombric_part::feature::FaceRef& face);
+
 // The text with each "{name} was deleted" of a feature the last healthy part held and the live part lost
 // naming it as the healthy part called it; unchanged without a healthy part.
 std::string deleted_by_tree(const design::DesignDoc& design, std::string text);
