@@ -1,7 +1,9 @@
 // Feature command geometry: the tangent chain round a loop of 400 arcs, a face made after a reopened
 // feature carried back onto a 5,000-face body before it by its centroid, and 2,000 hole places put on
 // their face and asked which world coordinates they take, as the viewport does each frame; 1,000 edges
-// filled into a Fillet, and the prompt line of a 300-feature part.
+// filled into a Fillet, the prompt line of a 300-feature part, and the form and feature of an Extrude and of a
+// tangent-chain Fillet on a 300-feature part, built afresh every frame, and each kind the verbs make reopened
+// as its command on a 300-feature part.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -242,5 +244,166 @@ void BM_AsksOnThreeHundredFeatures(benchmark::State& state) {
   state.counters["features"] = static_cast<double>(part.state.features.size());
 }
 BENCHMARK(BM_AsksOnThreeHundredFeatures)->Unit(benchmark::kMicrosecond);
+
+// A sketch of the rectangle from (x0, y0) to (x1, y1).
+ombric_sketch::model::Sketch square(double x0, double y0, double x1, double y1) {
+  ombric_sketch::model::Sketch s;
+  s.add_line(x0, y0, x1, y0);
+  s.add_line(x1, y0, x1, y1);
+  s.add_line(x1, y1, x0, y1);
+  s.add_line(x0, y1, x0, y0);
+  return s;
+}
+
+// A 40 × 30 × 10 box with its vertical edges rounded, a square sketched on its top, then datums up to 300
+// features: an Extrude of the square and a Fillet chained round the top, form and feature every frame.
+void BM_FormAndFeatureOnThreeHundredFeatures(benchmark::State& state) {
+  using ombric_core::selection::Pick;
+  using ombric_core::selection::item::Item;
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  const auto base = part.add_sketch("", square(0, 0, 40, 30), ombric_core::form::StandardPlane::placement(1));
+  part.rebuild();
+  part.add("", fk::FeatureKind::Extrude{base, {part.results.back().regions.front().key}, 10.0, fk::Mode::NewBody});
+  part.rebuild();
+  const auto& box = part.results.back().bodies->front();
+  const auto on_edge = [&box](std::size_t e, auto test) {
+    const auto& edge = box.edges[e];
+    return test(edge.curve.eval(edge.t0)) && test(edge.curve.eval(edge.t1)) &&
+           test(edge.curve.eval(0.5 * (edge.t0 + edge.t1)));
+  };
+  std::vector<fk::EdgeRef> vertical;
+  for (std::size_t e = 0; e < box.edges.size(); ++e) {
+    const bool upright = on_edge(e, [](Vec3 p) {
+      return (std::abs(p.x) < 1e-9 || std::abs(p.x - 40) < 1e-9) && (std::abs(p.y) < 1e-9 || std::abs(p.y - 30) < 1e-9);
+    });
+    if (upright) vertical.push_back(*part.edge_ref(0, e));
+  }
+  part.add("", fk::FeatureKind::Blend{fk::BlendKind::Fillet, vertical, 5.0});
+  part.rebuild();
+  const auto lid = part.add_sketch("", square(10, 10, 20, 20), ombric_core::form::StandardPlane::placement(1));
+  while (part.state.features.size() < 300)
+    part.add("", fk::FeatureKind::Datum{ombric_core::form::StandardPlane::placement(0),
+                                        static_cast<double>(part.state.features.size())});
+  part.rebuild();
+  const auto& rounded = part.results.back().bodies->front();
+  std::optional<Item> top_edge;
+  for (std::size_t e = 0; e < rounded.edges.size() && !top_edge; ++e) {
+    const auto& edge = rounded.edges[e];
+    if (std::abs(edge.curve.eval(edge.t0).z - 10) < 1e-9 && std::abs(edge.curve.eval(edge.t1).z - 10) < 1e-9)
+      top_edge = Item{Item::Pick{Pick{Pick::Edge{*part.edge_ref(0, e)}}}};
+  }
+  std::optional<Item> region;
+  for (const auto& result : part.results)
+    if (result.feature_id == lid) region = Item{Item::Region{lid, result.regions.front().key}};
+  if (!top_edge || !region) {
+    state.SkipWithError("the part has no top edge or lid region");
+    return;
+  }
+  command::Command extrude{.title = "Extrude", .values = {{"Depth", 5}}};
+  extrude.fill = *command::fill_edit(part, "Extrude", std::vector<Item>{*region}, std::nullopt);
+  command::Command fillet{.title = "Fillet", .options = {"Tangent chain"}};
+  fillet.fill = *command::fill_edit(part, "Fillet", std::vector<Item>{*top_edge}, std::nullopt);
+  for (auto _ : state) {
+    auto extrude_form = extrude.form_in(part);
+    auto extruded = extrude.feature(part);
+    auto fillet_form = fillet.form_in(part);
+    auto rounded_top = fillet.feature(part);
+    if (!extruded || !rounded_top || !fillet_form || fillet_form->edges.size() != 8) {
+      state.SkipWithError(!extruded ? extruded.error().c_str() : !rounded_top ? rounded_top.error().c_str() : "the chain is short");
+      break;
+    }
+    benchmark::DoNotOptimize(extrude_form);
+    benchmark::DoNotOptimize(rounded_top);
+  }
+  state.counters["features"] = static_cast<double>(part.state.features.size());
+}
+BENCHMARK(BM_FormAndFeatureOnThreeHundredFeatures)->Unit(benchmark::kMicrosecond);
+
+// The same rounded box and datums, then one feature of each kind the verbs make, each reopened as its command.
+void BM_EditingAsEachKindOnThreeHundredFeatures(benchmark::State& state) {
+  using ombric_core::selection::Pick;
+  using ombric_core::selection::item::Item;
+  using ombric_core::form::StandardPlane;
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  const auto base = part.add_sketch("", square(0, 0, 40, 30), StandardPlane::placement(1));
+  part.rebuild();
+  const auto box = part.add("", fk::FeatureKind::Extrude{base, {part.results.back().regions.front().key}, 10.0,
+                                                          fk::Mode::NewBody});
+  const auto lid = part.add_sketch("", square(10, 10, 20, 20), StandardPlane::placement(1));
+  while (part.state.features.size() < 290)
+    part.add("", fk::FeatureKind::Datum{StandardPlane::placement(0), static_cast<double>(part.state.features.size())});
+  part.rebuild();
+  const auto& body = part.results.back().bodies->front();
+  std::vector<Item> top_edges;
+  std::optional<Item> top_face;
+  for (std::size_t e = 0; e < body.edges.size(); ++e) {
+    const auto& edge = body.edges[e];
+    if (std::abs(edge.curve.eval(edge.t0).z - 10) < 1e-9 && std::abs(edge.curve.eval(edge.t1).z - 10) < 1e-9)
+      top_edges.push_back(Item{Item::Pick{Pick{Pick::Edge{*part.edge_ref(0, e)}}}});
+  }
+  for (std::size_t f = 0; f < body.faces.size() && !top_face; ++f) {
+    const auto ref = part.face_ref(0, f);
+    if (!ref) continue;
+    const auto plane = ombric_part::refs::face_plane(*part.results.back().bodies, *ref);
+    if (plane && std::abs(plane->origin.z - 10) < 1e-9 && std::abs(std::abs(plane->normal.z) - 1) < 1e-9)
+      top_face = Item{Item::Pick{Pick{Pick::Face{*ref}}}};
+  }
+  std::optional<Item> region;
+  for (const auto& result : part.results)
+    if (result.feature_id == lid) region = Item{Item::Region{lid, result.regions.front().key}};
+  if (top_edges.size() < 4 || !top_face || !region) {
+    state.SkipWithError("the box has no top");
+    return;
+  }
+  const auto verb = [&part](std::string title, std::vector<Item> items) {
+    command::Command c{.title = std::move(title)};
+    c.fill = *command::fill_edit(part, c.title, items, std::nullopt);
+    return c;
+  };
+  std::vector<command::Command> made;
+  made.push_back(verb("Extrude", {*region}));
+  made.back().values = {{"Depth", 4}};
+  made.push_back(verb("Fillet", {top_edges[0]}));
+  for (const std::uint64_t type : {0u, 1u, 2u}) {
+    made.push_back(verb("Chamfer", {top_edges[1 + type]}));
+    made.back().choices = {{"chamfer type", type}};
+  }
+  made.push_back(verb("Shell", {*top_face}));
+  made.back().options = {"Outward"};
+  const Item top_plane{Item::Plane{ombric_core::selection::item::PlaneItem{
+      ombric_core::selection::item::PlaneItem::Standard{StandardPlane::Top}}}};
+  made.push_back(verb("Plane", {top_plane}));
+  made.push_back(verb("Plane", {top_plane}));
+  made.back().target = top_edges[0];
+  made.push_back(verb("Pattern", {Item{Item::Feature{box}}, Item{Item::Axis{ombric_core::form::WorldAxis::X}}}));
+  made.back().values = {{"Count", 2}, {"Spacing", 50}};
+  made.push_back(made.back());
+  made.back().choices = {{"pattern", 2}};
+  made.back().target = Item{Item::Axis{ombric_core::form::WorldAxis::Y}};
+  made.push_back(verb("Hole", {*top_face}));
+  made.back().places = {{12, 8}};
+  made.back().place_points = {std::nullopt};
+  std::vector<std::uint64_t> ids;
+  for (const auto& c : made) {
+    const auto built = c.is_hole() ? std::expected<fk::Feature, std::string>{} : c.feature(part);
+    const auto id = c.is_hole() ? command::commit_hole(part, c) : command::commit(part, c, *built);
+    if (!id) {
+      state.SkipWithError(id.error().c_str());
+      return;
+    }
+    ids.push_back(*id);
+  }
+  part.rebuild();
+  for (auto _ : state) {
+    for (const std::uint64_t id : ids) {
+      auto reopened = command::Command::editing_as(part, id, nullptr);
+      if (!reopened) state.SkipWithError("a feature did not reopen");
+      benchmark::DoNotOptimize(reopened);
+    }
+  }
+  state.counters["features"] = static_cast<double>(part.state.features.size());
+  state.counters["kinds"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_EditingAsEachKindOnThreeHundredFeatures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,10 +6,7 @@
 #include <array>
 
 #include "command/reads.hpp"
-#include "ombric_core/preview.hpp"
-#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
-#include "tarnel_fe/props/expr.hpp"
 
 namespace tarnel_fe::engine::command {
 
@@ -18,19 +15,6 @@ namespace {
 using ombric_core::form::FormKind;
 using reads::last_choice;
 namespace fk = ombric_part::feature;
-
-struct FormMaker final : Maker {
-  explicit FormMaker(ombric_core::form::Form f) : form(std::move(f)) {}
-  ombric_core::form::Form form;
-
-  std::expected<fk::Feature, std::string> feature(const ombric_part::part::Part& part) const override {
-    return ombric_core::preview::feature(form, part);
-  }
-  bool same(const Maker& other) const override {
-    const auto* o = dynamic_cast<const FormMaker*>(&other);
-    return o != nullptr && o->form == form;
-  }
-};
 
 constexpr Make made(FormKind::Value kind) { return Make{kind, {}, {}}; }
 constexpr Make made_schema(std::string_view key) { return Make{FormKind::Schema, key, {}}; }
@@ -127,15 +111,8 @@ Command Command::generic(std::string title, ombric_core::form::Form form,
   command.values = std::move(values);
   command.editing = form.editing;
   command.formulas = std::move(formulas);
-  auto boxed = std::make_shared<const ombric_core::form::Form>(std::move(form));
-  command.maker = std::make_shared<const FormMaker>(*boxed);
-  command.form = std::move(boxed);
+  command.form = std::make_shared<const ombric_core::form::Form>(std::move(form));
   return command;
-}
-
-std::expected<fk::Feature, std::string> Command::feature(const ombric_part::part::Part& part) const {
-  if (!maker) return std::unexpected(std::string("nothing to make yet"));
-  return maker->feature(part);
 }
 
 std::uint64_t Command::choice(std::string_view name) const {
@@ -222,9 +199,7 @@ void Command::start_at(fk::FeatureKind& kind, const ombric_part::part::Part& par
     }
   }
   constexpr double START_MM = 5.0;
-  extrude->start_offset = inspector::expr::of_name("Start distance") == inspector::expr::Kind::Length
-                              ? ombric_core::sketch_mode::starting_length_in(part.state.meta.units, START_MM)
-                              : START_MM;
+  extrude->start_offset = reads::starting(part, "Start distance", START_MM);
 }
 
 fk::Feature rekinded(const fk::Feature& feature, fk::FeatureKind kind) {

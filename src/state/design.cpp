@@ -150,7 +150,14 @@ bool busy(const AppState& state) {
   return std::ranges::any_of(state.designs, [](const auto& entry) { return entry.second && working(*entry.second); });
 }
 
+void reopen_in_commands(DesignDoc& engine) {
+  engine.editing_as = [](const DesignDoc& design, std::uint64_t feature, const tarnel_fe::engine::command::Command* kept) {
+    return tarnel_fe::engine::command::Command::editing_as(design.part(), feature, kept);
+  };
+}
+
 DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc> engine) {
+  if (engine && !engine->editing_as) reopen_in_commands(*engine);
   auto doc = document::Document::new_(std::move(title), model::Model{});
   doc.camera.target = {0, 0, 0};
   doc.camera.azimuth = 45.0f;

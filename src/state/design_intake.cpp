@@ -176,6 +176,7 @@ void open_designs(AppState& state) {
     if (state.designs.contains(doc.id)) continue;
     if (auto part = engine::starter(doc.name)) {
       auto made = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(*part)));
+      reopen_in_commands(*made);
       made->rebuild();
       state.designs[doc.id] = std::move(made);
     } else {

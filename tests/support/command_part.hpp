@@ -1,5 +1,5 @@
 // Built parts for the feature command tests: a 40 × 30 × 10 box on the top plane with its four vertical
-// edges filleted r 5, and ways to find its edges and faces by where they lie.
+// edges filleted r 5, ways to find its edges and faces by where they lie, and verb commands filled from picks.
 #pragma once
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
+#include "tarnel_fe/engine/command.hpp"
 
 namespace command_support {
 
@@ -29,16 +30,21 @@ inline Item face_item(const fk::FaceRef& ref) { return Item{Item::Pick{Pick{Pick
 inline Item edge_item(const fk::EdgeRef& ref) { return Item{Item::Pick{Pick{Pick::Edge{ref}}}}; }
 inline Item vertex_item(const fk::VertexRef& ref) { return Item{Item::Pick{Pick{Pick::Vertex{ref}}}}; }
 
-// A rectangle sketched on the placement, extruded by the depth; the sketch's and the extrude's ids.
-inline std::pair<std::uint64_t, std::uint64_t> add_block_at(Part& part, fk::Placement placement, double x0, double y0,
-                                                          double x1, double y1, double depth,
-                                                          fk::Mode mode = fk::Mode::NewBody) {
+// A sketch of the rectangle from (x0, y0) to (x1, y1).
+inline ombric_sketch::model::Sketch rectangle(double x0, double y0, double x1, double y1) {
   ombric_sketch::model::Sketch s;
   s.add_line(x0, y0, x1, y0);
   s.add_line(x1, y0, x1, y1);
   s.add_line(x1, y1, x0, y1);
   s.add_line(x0, y1, x0, y0);
-  const std::uint64_t sketch = part.add_sketch("", std::move(s), std::move(placement));
+  return s;
+}
+
+// A rectangle sketched on the placement, extruded by the depth; the sketch's and the extrude's ids.
+inline std::pair<std::uint64_t, std::uint64_t> add_block_at(Part& part, fk::Placement placement, double x0, double y0,
+                                                          double x1, double y1, double depth,
+                                                          fk::Mode mode = fk::Mode::NewBody) {
+  const std::uint64_t sketch = part.add_sketch("", rectangle(x0, y0, x1, y1), std::move(placement));
   const auto& results = part.rebuild();
   std::vector<ombric_part::region::RegionKey> regions;
   for (const auto& r : results.back().regions) regions.push_back(r.key);
@@ -104,6 +110,22 @@ struct FilletedBox {
       if (all) return f;
     }
     return std::nullopt;
+  }
+  Item top_face() const { return face_item(*part.face_ref(0, *face_where([](Vec3 p) { return near(p.z, 10); }))); }
+  // One of the eight edges round the top.
+  Item top_edge(std::size_t i) const { return edge_item(*part.edge_ref(0, edges_at(10)[i])); }
+  // The first region of a built sketch.
+  Item region(std::uint64_t drawn) const {
+    for (const auto& result : part.results)
+      if (result.feature_id == drawn) return Item{Item::Region{drawn, result.regions.front().key}};
+    return Item{};
+  }
+  // A command of the verb with the items filled in as if selected before arming.
+  tarnel_fe::engine::command::Command verb(std::string title, std::vector<Item> items) const {
+    tarnel_fe::engine::command::Command c{.title = std::move(title)};
+    const auto fill = tarnel_fe::engine::command::fill_edit(part, c.title, items, std::nullopt);
+    if (fill) c.fill = *fill;
+    return c;
   }
 };
 

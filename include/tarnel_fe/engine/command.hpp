@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ struct PlacePoint {
   friend bool operator==(const PlacePoint&, const PlacePoint&) = default;
 };
 
+// Whether the line entity is among the wires a sketch offers; empty: no line counts.
+using Wires = std::function<bool(const ombric_part::part::Part&, std::uint64_t sketch, std::uint64_t line)>;
+
 struct Command {
   // The verb ("Extrude", "Plane", "Hole", …) or the title of a schema-driven command's kind.
   std::string title{};
@@ -81,7 +85,7 @@ struct Command {
   std::shared_ptr<const ombric_core::form::Form> form{};
   // The picks of a reopened feature were changed.
   bool repicked = false;
-  // What builds the feature for the design engine.
+  // Builds the feature in place of the verb rules when set (a caller's own maker).
   std::shared_ptr<const Maker> maker{};
 
   // The command of a schema-driven form: no slots, way 0, editing what the form edits.
@@ -89,8 +93,32 @@ struct Command {
                          std::vector<std::pair<std::string, double>> values,
                          std::vector<std::pair<std::string, std::string>> formulas);
 
-  // The feature the command would add, or why it cannot.
+  // The feature the command would add, or why it cannot: its id the one it has or will have, its name the
+  // reopened feature's, empty for a new one. Only reads the command and the part.
   std::expected<ombric_part::feature::Feature, std::string> feature(const ombric_part::part::Part& part) const;
+  // The core form the command stands for, rebuilt from scratch on every call, or why none can be made yet.
+  std::expected<ombric_core::form::Form, std::string> form_in(const ombric_part::part::Part& part) const;
+  // The value of the label when it counts as entered: any typed value of a new command; of a reopened one,
+  // a value its feature does not hold, or one that follows a formula; none for a value shown and left.
+  std::optional<double> entered(const ombric_part::part::Part& part, std::string_view label) const;
+  // The text a form number takes from an entered label: its formula when the field binds one, else the
+  // value's shortest decimal that reads back.
+  std::string field_text(std::string_view label, double value) const;
+  // The draft and second side of an Extrude form; the second angle and thin wall of a Revolve form. Both run
+  // after the body mode, direction and end are set.
+  void extrude_more(const ombric_part::part::Part& part, ombric_core::form::Form& made) const;
+  void revolve_more(const ombric_part::part::Part& part, ombric_core::form::Form& made) const;
+  // The two-direction pattern: the linear pattern of the same picks and values with the target's direction,
+  // second count and spacing added. The part is only read.
+  std::expected<ombric_part::feature::Feature, std::string> grid_feature(const ombric_part::part::Part& part) const;
+  // The verb command that reopens the feature, from a kept command of it when given: the kinds no form edits
+  // read from their fields, any other through its form, its references filled into the verb's slots as the
+  // items that pick them. None when no verb reopens it.
+  static std::optional<Command> editing_as(const ombric_part::part::Part& part, std::uint64_t feature,
+                                           const Command* kept, const Wires& wires = {});
+  // Binds the formulas the feature's form does not carry (the bound field table) to the committed feature;
+  // the first refusal ends it, the formulas bound before it staying bound.
+  std::expected<void, std::string> bind_after(ombric_part::part::Part& part, std::uint64_t feature) const;
   bool is_hole() const { return title == "Hole"; }
   // The hole a Hole command describes, its lengths in the document unit (0 mm, 1 cm, 2 m, 3 in).
   hole::Chosen hole_in(std::uint8_t units) const;
@@ -174,6 +202,39 @@ struct VerbValue {
   double default_ = 0.0;
 };
 std::span<const VerbValue> verb_values();
+
+// A formula bound to the feature after the commit: the verb, the field label and the feature field it binds.
+struct BoundField {
+  std::string_view verb;
+  std::string_view label;
+  std::string_view key;
+};
+std::span<const BoundField> bound_fields();
+
+// Whether a verb command can reopen the feature; false for an id the part does not hold.
+bool edits(const ombric_part::part::Part& part, std::uint64_t feature);
+
+// Writes the command's built feature into the part: in place of the feature it reopens, else added at the
+// rollback position when its id is still the part's next one (a new feature whose id another feature took
+// since it was built is refused); the feature's id, or why not.
+std::expected<std::uint64_t, std::string> commit(ombric_part::part::Part& part, const Command& command,
+                                                 const ombric_part::feature::Feature& built);
+// Commits a Hole command: applied at its position sketch's points, or committed at its clicked places and
+// given a position sketch of its own when new; then its modelled threads and teardrops. Each step commits
+// on its own; a failing step is the answer and the steps before it stay.
+std::expected<std::uint64_t, std::string> commit_hole(ombric_part::part::Part& part, const Command& command);
+
+// How an Extrude or Revolve joins the part, by option label: "Add", "New part", "Remove", "Intersect".
+struct ModeOption {
+  std::string_view label;
+  ombric_part::feature::Mode mode = ombric_part::feature::Mode::Add;
+};
+std::span<const ModeOption> mode_options();
+
+// The box around a pattern's seeds: a hole seed's centres, else its bodies; none for any other kind or when
+// no seed has either.
+std::optional<cadkernel::math::BBox> seeds_box(const ombric_part::part::Part& part,
+                                               const ombric_part::feature::FeatureKind& kind);
 // The number fields of a verb in form order; empty for any other title.
 std::vector<std::string_view> value_names(std::string_view title);
 

@@ -97,6 +97,9 @@ bool busy(const AppState& state);
 
 // A new tab in front holding the engine, with the starting camera and automatic origin planes; its id.
 DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc> engine);
+// Features of the design reopen in the verb commands that made them; an engine opened without a reopening
+// of its own gets this one.
+void reopen_in_commands(DesignDoc& engine);
 // The same for a part, whose engine is made with its first rebuild submitted.
 DocId open_part(AppState& state, std::string title, ombric_part::part::Part part);
 

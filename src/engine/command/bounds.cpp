@@ -22,13 +22,9 @@ using ombric_core::selection::Pick;
 constexpr double PARALLEL = 1e-6;
 constexpr double SAME_DEPTH = 1e-4;
 
-struct BoundRow {
-  std::string_view verb;
-  std::string_view label;
-  std::string_view key;
-};
+using BoundRow = BoundField;
 
-// Read whatever the kind holds.
+// Read whatever the kind holds; the fields bound after a commit are read only when the kind has them.
 constexpr std::array<BoundRow, 10> DIRECT{{{"Extrude", "Depth", "distance"},
                                            {"Extrude", "Wall", "thickness"},
                                            {"Extrude", "Depth 2", "distance2"},
@@ -39,18 +35,6 @@ constexpr std::array<BoundRow, 10> DIRECT{{{"Extrude", "Depth", "distance"},
                                            {"Plane", "Offset", "offset"},
                                            {"Pattern", "Count", "count"},
                                            {"Pattern", "Spacing", "spacing"}}};
-// Read only when the kind has the field.
-constexpr std::array<BoundRow, 11> IF_PRESENT{{{"Revolve", "Angle", "angle"},
-                                               {"Revolve", "Angle 2", "angle2"},
-                                               {"Plane", "Angle", "angle"},
-                                               {"Chamfer", "Angle", "angle"},
-                                               {"Chamfer", "Distance", "size"},
-                                               {"Chamfer", "Distance", "distance"},
-                                               {"Chamfer", "Distance 2", "distance2"},
-                                               {"Extrude", "Draft angle", "draft_angle"},
-                                               {"Pattern", "Total angle", "angle"},
-                                               {"Hole", "Depth", "depth"},
-                                               {"Hole", "Diameter", "diameter"}}};
 
 // The bare expression of a negated, parenthesised one: "-(h)" → "h", only when the "(" after "-" closes
 // at the last character; any other text as it is.
@@ -146,7 +130,7 @@ std::vector<std::pair<std::string, std::string>> bound_of(std::string_view title
     out.emplace_back(std::string(row.label), command_bounds::unnegated(found->second));
   };
   for (const auto& row : command_bounds::DIRECT) add(row);
-  for (const auto& row : command_bounds::IF_PRESENT)
+  for (const auto& row : bound_fields())
     if (has(row.key)) add(row);
   return out;
 }

@@ -1,5 +1,6 @@
 // What the command sources read alike from commands, items and parts: the last entry of a choice, whether a
-// slot has its count, the pick an item holds, the current bodies, a feature's first result, and degrees per radian.
+// slot has its count, the pick an item holds, the current bodies, a feature by id, a feature's first result,
+// starting lengths, the pattern count sentence, and degrees per radian.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,17 @@
 #include <string_view>
 
 #include "cadkernel/topo.hpp"
+#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/command.hpp"
+#include "tarnel_fe/props/expr.hpp"
 
 namespace tarnel_fe::engine::command::reads {
 
 // 180/π as the double a stored angle is shown in degrees with.
 inline constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+
+inline constexpr std::string_view FEW_COPIES = "A pattern needs at least 2 copies \u00b7 type a Count of 2 or more";
 
 // The last entry of the choice, if any.
 inline std::optional<std::uint64_t> last_choice(const Command& command, std::string_view name) {
@@ -46,6 +51,22 @@ inline const ombric_part::part::FeatureResult* result_of(const ombric_part::part
   for (const auto& result : part.results)
     if (result.feature_id == feature) return &result;
   return nullptr;
+}
+
+// The part's feature with the id; null for none or a feature that is gone.
+inline const ombric_part::feature::Feature* feature_of(const ombric_part::part::Part& part,
+                                                      std::optional<std::uint64_t> id) {
+  if (!id) return nullptr;
+  for (const auto& feature : part.state.features)
+    if (feature.id == *id) return &feature;
+  return nullptr;
+}
+
+// The document unit's starting length for a length label; other labels keep the plain number.
+inline double starting(const ombric_part::part::Part& part, std::string_view label, double mm) {
+  return inspector::expr::of_name(label) == inspector::expr::Kind::Length
+             ? ombric_core::sketch_mode::starting_length_in(part.state.meta.units, mm)
+             : mm;
 }
 
 }  // namespace tarnel_fe::engine::command::reads
