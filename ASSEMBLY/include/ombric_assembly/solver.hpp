@@ -91,6 +91,15 @@ void on_axis(const Frame& f, const Frame& g, std::vector<Row>& rows);
 // A round's axis in a flat's plane, at distance d on the given side: w·(z_r·z_p), z_p·(o_r − o_p) − d·side.
 void cyl_plane(const Frame& r, const Frame& p, std::vector<Row>& rows, double d, double side, double w);
 
+// The rank of chosen rows of one Jacobian.
+struct RowRank {
+  const linalg::Sparse& jacobian;
+  std::size_t operator()(std::span<const std::size_t> rows) const;
+};
+
+// Rank of JᵀJ and an orthonormal basis of its null space.
+linalg::RankNull rank_null(const linalg::Sparse& jacobian);
+
 struct System {
   std::vector<Var> vars;
   std::vector<Eq> eqs;
@@ -120,6 +129,13 @@ struct System {
   // Moves the listed vars until the listed equations hold; true when they do (drag rows left out).
   bool lm(std::span<const std::size_t> var_indices, std::span<const std::size_t> eq_indices,
           std::vector<Frame>& poses, const Drag* drag) const;
+
+  static RowRank redundancy(const linalg::Sparse& jacobian) { return RowRank{jacobian}; }
+
+  // Verdicts, placements and, when full, redundancy and remaining freedom.
+  Solution solve(const Drag* drag, bool full) const;
+  // The frame of the first var with the path, else the flexible occurrence's, else the identity.
+  Frame final_world(const Path& path) const;
 };
 
 // The first group listing the instance, when one of its members is fixed.
