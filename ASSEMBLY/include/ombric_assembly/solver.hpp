@@ -138,6 +138,14 @@ struct System {
   Frame final_world(const Path& path) const;
 };
 
+// Solves the assembly (its active configuration applied) in full: verdicts, redundancy and freedom.
+Solution solve(const assembly::Assembly& assembly, resolve::Library& library);
+// The quick-solve statuses that are Conflicting, Unsatisfied, Unsolved or Error, in order.
+std::vector<MateStatus> failing(const assembly::Assembly& assembly, resolve::Library& library);
+// One quick live-drag step: the instance at path, grabbed at a world point, pulled to target.
+Solution drag_with(const assembly::Assembly& assembly, resolve::Library& library, std::span<const std::uint64_t> path,
+                   Vec3 grab, Vec3 target, std::size_t iterations);
+
 // The first group listing the instance, when one of its members is fixed.
 const model::Group* held_in(const assembly::Assembly& assembly, std::uint64_t instance);
 
