@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
-#include <fmt/format.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "ombric_assembly/linalg.hpp"
 #include "ombric_assembly/solver.hpp"
+#include "support/numpy_rank.hpp"
 
 namespace {
 
@@ -118,37 +114,10 @@ TEST(SolverRankNull, NoRowsGiveUnitVectorsAndNoChosenRowsRankZero) {
   EXPECT_EQ(rank(std::vector<std::size_t>{0, 1}), 2U);
 }
 
-// numpy's rank of each m × n matrix, one line per matrix.
-std::vector<std::size_t> rank_numpy(const std::vector<Dense>& mats) {
-  const std::string dir = ::testing::TempDir();
-  const std::string input = dir + "/rank_numpy_input.txt";
-  const std::string script = dir + "/rank_numpy.py";
-  {
-    std::ofstream in(input);
-    for (const auto& m : mats) {
-      in << m.rows << " " << m.cols;
-      for (const double v : m.values) in << fmt::format(" {:.17g}", v);
-      in << "\n";
-    }
-  }
-  std::ofstream(script) << "import sys, numpy as np\n"
-                           "for line in open(sys.argv[1]):\n"
-                           "    v = line.split(); m, n = int(v[0]), int(v[1])\n"
-                           "    a = np.array([float(t) for t in v[2:]]).reshape(m, n)\n"
-                           "    print(np.linalg.matrix_rank(a))\n";
-  std::vector<std::size_t> out;
-  if (FILE* pipe = ::popen(fmt::format("/usr/bin/python3 {} {} 2>/dev/null", script, input).c_str(), "r")) {
-    char buf[128];
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr) out.push_back(std::stoul(buf));
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 TEST(SolverRankNull, RankDeficientJacobiansMatchNumpyAndTheirBasisIsNull) {
   std::mt19937_64 rng(2113);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  std::vector<Dense> mats;
+  std::vector<numpy_rank_support::RankMatrix> mats;
   std::vector<Sparse> jacobians;
   for (int trial = 0; trial < 40; ++trial) {
     const std::size_t n = 4 + static_cast<std::size_t>(trial % 9);
@@ -161,7 +130,7 @@ TEST(SolverRankNull, RankDeficientJacobiansMatchNumpyAndTheirBasisIsNull) {
     if (trial % 2 == 1) {
       for (std::size_t i = 0; i < r; ++i) c[i * n + 1] = c[i * n + 0] * (1.0 + 1e-9);
     }
-    Dense d{std::vector<double>(m * n, 0.0), m, n};
+    numpy_rank_support::RankMatrix d{std::vector<double>(m * n, 0.0), m, n};
     Sparse j;
     j.cols = n;
     j.rows.resize(m);
@@ -176,7 +145,7 @@ TEST(SolverRankNull, RankDeficientJacobiansMatchNumpyAndTheirBasisIsNull) {
     mats.push_back(d);
     jacobians.push_back(j);
   }
-  const auto ranks = rank_numpy(mats);
+  const auto ranks = numpy_rank_support::numpy_ranks(mats);
   if (ranks.empty()) GTEST_SKIP() << "numpy not available";
   ASSERT_EQ(ranks.size(), mats.size());
   for (std::size_t t = 0; t < mats.size(); ++t) {
