@@ -180,7 +180,9 @@ TEST(SolverSolve, ANanRowCountsAsFailingWithANanResidual) {
   EXPECT_TRUE(std::isnan(s.statuses.back().residual));
   // The mates that hold where the poses ended stay Unsatisfied.
   for (std::size_t i = 0; i + 1 < s.statuses.size(); ++i) {
-    if (s.statuses[i].residual <= 1e-6) EXPECT_EQ(s.statuses[i].state.rank(), UNSAT) << i;
+    if (s.statuses[i].residual <= 1e-6) {
+      EXPECT_EQ(s.statuses[i].state.rank(), UNSAT) << i;
+    }
   }
 }
 
