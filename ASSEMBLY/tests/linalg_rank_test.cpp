@@ -46,6 +46,24 @@ TEST(LinalgRank, SmallMatricesGiveTheirRankAndBasis) {
   EXPECT_EQ(rank_null_raw(std::vector<double>(9, 0.0), 3, false).basis.size(), 3U);
 }
 
+TEST(LinalgRank, AWeakPivotIsDecidedOnTheSchurComplement) {
+  // Columns 0 and 2 are equal and column 1 nearly so: one pivot fails and one keeps a ten-thousandth of its
+  // size, so the suspect block decides the rank.
+  const std::vector<double> a = {1, 1, 1, 1, 1 + 1e-4, 1, 1, 1, 1};
+  const auto r = rank_null_raw(a, 3, false);
+  EXPECT_EQ(r.rank, 2U);
+  ASSERT_EQ(r.basis.size(), 1U);
+  const auto& v = r.basis[0];
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(a[3 * i] * v[0] + a[3 * i + 1] * v[1] + a[3 * i + 2] * v[2], 0.0, 1e-12);
+  }
+  EXPECT_NEAR(v[1], 0.0, 1e-12);
+  EXPECT_NEAR(v[0] + v[2], 0.0, 1e-12);
+  EXPECT_GT(std::fabs(v[0]), 0.5);
+  // Alone, the nearly equal pair is still of full rank.
+  EXPECT_EQ(rank_null_raw(std::vector<double>{1, 1, 1, 1 + 1e-4}, 2, true).rank, 2U);
+}
+
 TEST(LinalgRank, PivotedFactorPicksTheLastLargestAndLeavesTheInput) {
   const std::vector<double> a = {2, 0, 0, 0, 1, 0, 0, 0, 2};
   const auto r = pivoted_rank_null(a, 3, 1.5);
