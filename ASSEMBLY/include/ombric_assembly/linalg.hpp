@@ -59,4 +59,38 @@ struct Envelope {
   friend bool operator==(const Envelope&, const Envelope&) = default;
 };
 
+// A rank and a basis of the null space, each vector indexed by variable.
+struct RankNull {
+  std::size_t rank = 0;
+  std::vector<std::vector<double>> basis;
+
+  friend bool operator==(const RankNull&, const RankNull&) = default;
+};
+
+// Rank and null space of a dense symmetric positive semidefinite n × n matrix: an envelope factor first,
+// and only when it loses a pivot's size, a pivoted factor of the suspect block's Schur complement. Without
+// want_null the basis may be empty.
+RankNull rank_null_raw(std::span<const double> a, std::size_t n, bool want_null);
+// Cholesky with complete diagonal pivoting; pivots not above tol end it. n − rank basis vectors.
+RankNull pivoted_rank_null(std::span<const double> a, std::size_t n, double tol);
+
+// A dense rows × cols matrix, row by row.
+struct Dense {
+  std::vector<double> values;
+  std::size_t rows = 0;
+  std::size_t cols = 0;
+};
+
+// Singular values in decreasing order with their left vectors (min(m, n) of each) and all n right vectors.
+struct Svd {
+  std::vector<double> s;
+  std::vector<std::vector<double>> u;
+  std::vector<std::vector<double>> v;
+
+  friend bool operator==(const Svd&, const Svd&) = default;
+};
+
+// One-sided Jacobi on the columns.
+Svd svd(const Dense& a);
+
 }  // namespace ombric_assembly::linalg

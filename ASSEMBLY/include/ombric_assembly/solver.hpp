@@ -91,6 +91,15 @@ void on_axis(const Frame& f, const Frame& g, std::vector<Row>& rows);
 // A round's axis in a flat's plane, at distance d on the given side: w·(z_r·z_p), z_p·(o_r − o_p) − d·side.
 void cyl_plane(const Frame& r, const Frame& p, std::vector<Row>& rows, double d, double side, double w);
 
+// The rank of chosen rows of one Jacobian.
+struct RowRank {
+  const linalg::Sparse& jacobian;
+  std::size_t operator()(std::span<const std::size_t> rows) const;
+};
+
+// Rank of JᵀJ and an orthonormal basis of its null space.
+linalg::RankNull rank_null(const linalg::Sparse& jacobian);
+
 struct System {
   std::vector<Var> vars;
   std::vector<Eq> eqs;
@@ -120,7 +129,22 @@ struct System {
   // Moves the listed vars until the listed equations hold; true when they do (drag rows left out).
   bool lm(std::span<const std::size_t> var_indices, std::span<const std::size_t> eq_indices,
           std::vector<Frame>& poses, const Drag* drag) const;
+
+  static RowRank redundancy(const linalg::Sparse& jacobian) { return RowRank{jacobian}; }
+
+  // Verdicts, placements and, when full, redundancy and remaining freedom.
+  Solution solve(const Drag* drag, bool full) const;
+  // The frame of the first var with the path, else the flexible occurrence's, else the identity.
+  Frame final_world(const Path& path) const;
 };
+
+// Solves the assembly (its active configuration applied) in full: verdicts, redundancy and freedom.
+Solution solve(const assembly::Assembly& assembly, resolve::Library& library);
+// The quick-solve statuses that are Conflicting, Unsatisfied, Unsolved or Error, in order.
+std::vector<MateStatus> failing(const assembly::Assembly& assembly, resolve::Library& library);
+// One quick live-drag step: the instance at path, grabbed at a world point, pulled to target.
+Solution drag_with(const assembly::Assembly& assembly, resolve::Library& library, std::span<const std::uint64_t> path,
+                   Vec3 grab, Vec3 target, std::size_t iterations);
 
 // The first group listing the instance, when one of its members is fixed.
 const model::Group* held_in(const assembly::Assembly& assembly, std::uint64_t instance);

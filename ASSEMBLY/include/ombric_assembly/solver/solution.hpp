@@ -94,12 +94,24 @@ struct Motion {
   friend bool operator==(const Motion&, const Motion&) = default;
 };
 
+// A free motion's axis: a slide along dir, or a turn about the line through at along dir.
+struct Axis {
+  Vec3 at;
+  Vec3 dir;
+  bool turn = false;
+
+  friend bool operator==(const Axis&, const Axis&) = default;
+};
+
 struct InstanceDof {
   Path path;
   std::vector<Motion> motions;  // a basis, relative to the nearest moving ancestor occurrence
   std::uint64_t instance = 0;   // path[0]
   std::size_t dof = 0;          // motions.size()
   std::size_t own_dof = 0;      // left by its own equations with every partner still; at most dof
+
+  // The slides, then the turns, through the first motion's centre.
+  std::vector<Axis> axes() const;
 
   friend bool operator==(const InstanceDof&, const InstanceDof&) = default;
 };
