@@ -8,6 +8,7 @@
 
 #include "support/command_part.hpp"
 #include "tarnel_fe/engine/command.hpp"
+#include "tarnel_fe/state/design.hpp"
 
 namespace engine_command_reopen_test {
 
@@ -254,6 +255,16 @@ TEST(CommandReopen, KeptPatternDirection) {
   ASSERT_TRUE(taken);
   EXPECT_NE(*taken, turned.picked().back());
   EXPECT_EQ(taken, direction_of(*Command::editing_as(b.part, id, nullptr)));
+}
+
+// The reopened revolve's axis line counts only when the 3D view shows it among the sketch's wires.
+TEST(CommandReopen, SketchLinesOfferedAsWires) {
+  command_support::FilletedBox b;
+  const auto& kind = *b.part.state.features[*b.part.index(b.sketch)].kind.as<fk::FeatureKind::Sketch>();
+  const std::uint64_t line = (*kind.sketch->entities.begin()).first;
+  EXPECT_TRUE(tarnel_fe::state::design::offers_wire(b.part, b.sketch, line));
+  EXPECT_FALSE(tarnel_fe::state::design::offers_wire(b.part, b.sketch, 999999));
+  EXPECT_FALSE(tarnel_fe::state::design::offers_wire(b.part, b.box, line));
 }
 
 }  // namespace engine_command_reopen_test

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/casemap.hpp"
+#include "ombric_core/regions.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/named.hpp"
@@ -150,9 +151,14 @@ bool busy(const AppState& state) {
   return std::ranges::any_of(state.designs, [](const auto& entry) { return entry.second && working(*entry.second); });
 }
 
+bool offers_wire(const ombric_part::part::Part& part, std::uint64_t sketch, std::uint64_t line) {
+  const auto wires = ombric_core::regions::wires(part, sketch);
+  return std::ranges::any_of(wires, [line](const ombric_core::regions::Wire& wire) { return wire.entity == line; });
+}
+
 void reopen_in_commands(DesignDoc& engine) {
   engine.editing_as = [](const DesignDoc& design, std::uint64_t feature, const tarnel_fe::engine::command::Command* kept) {
-    return tarnel_fe::engine::command::Command::editing_as(design.part(), feature, kept);
+    return tarnel_fe::engine::command::Command::editing_as(design.part(), feature, kept, offers_wire);
   };
 }
 

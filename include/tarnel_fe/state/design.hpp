@@ -97,6 +97,8 @@ bool busy(const AppState& state);
 
 // A new tab in front holding the engine, with the starting camera and automatic origin planes; its id.
 DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc> engine);
+// Whether the line is among the wires the 3D view shows of the sketch: what a reopened revolve takes as its axis.
+bool offers_wire(const ombric_part::part::Part& part, std::uint64_t sketch, std::uint64_t line);
 // Features of the design reopen in the verb commands that made them; an engine opened without a reopening
 // of its own gets this one.
 void reopen_in_commands(DesignDoc& engine);
