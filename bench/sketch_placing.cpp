@@ -73,7 +73,7 @@ void gesture_curves_rectangle(benchmark::State& state) {
   Editor e = placing_bench_editor();
   e.set_tool(Tool::Rectangle);
   e.place(Anchor{Anchor::Free{}, {-40.0, -40.0}});
-  e.command = true;  // no snapping: the pointer is the corner
+  e.cmd = true;  // no snapping: the pointer is the corner
   e.pointer = e.to_screen({-10.0, -20.0});
   for (auto _ : state) {
     auto curves = e.gesture_curves();

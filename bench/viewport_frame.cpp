@@ -102,7 +102,7 @@ struct FrameRig {
   void frame(vp::GpuState* gpu) {
     now += 1.0 / 60;
     vp::Region region{painter, input, keys, memory, renderer::palette_of(false), now, 1.0f / 60, gpu, std::nullopt,
-                      false, {}, {}, {}, {}, {}};
+                      false, {}, {}, {}, {}, {}, {}};
     vp::show(region, FRAME_RECT, app);
     input.pressed = {};
     input.released = {};
