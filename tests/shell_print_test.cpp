@@ -310,4 +310,42 @@ TEST(PrintDownFace, FlatFacesLayThePartAndOthersAreRefused) {
   EXPECT_EQ(w.part().undo.size(), steps + 1);
 }
 
+TEST(ShownScene, ShadedOncePerKeyAndPlainWhileSketching) {
+  PrintWindow w(print_part({comb()}));
+  w.doc().print.on = false;
+  const auto plain = w.design().scene;
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(inspect::shown_scene(w.s), plain);
+
+  // Draft analysis: shaded once, handed out again for the same key, made anew for another angle.
+  inspect::open_inspect(w.s, "Draft analysis");
+  const auto drafted = inspect::shown_scene(w.s);
+  ASSERT_TRUE(drafted);
+  EXPECT_NE(drafted, plain);
+  EXPECT_NE(drafted->corner_colours, plain->corner_colours);
+  EXPECT_EQ(inspect::shown_scene(w.s), drafted);
+  inspect::set_draft_deg(w.s, 5);
+  const auto steeper = inspect::shown_scene(w.s);
+  EXPECT_NE(steeper, drafted);
+  EXPECT_EQ(inspect::shown_scene(w.s), steeper);
+  // While sketching the draft shading gives way.
+  w.doc().mode = document::kSketchMode;
+  EXPECT_EQ(inspect::shown_scene(w.s), plain);
+  w.doc().mode = document::kPartMode;
+
+  // The print check's overhang view: its own shaded scene, kept.
+  inspect::overlay_done(w.s);
+  w.doc().print.on = true;
+  EXPECT_EQ(inspect::shown_scene(w.s), plain);
+  inspect::overlay_slot(w.s, "Overhangs");
+  const auto overhanging = inspect::shown_scene(w.s);
+  EXPECT_NE(overhanging, plain);
+  EXPECT_NE(overhanging, steeper);
+  EXPECT_EQ(inspect::shown_scene(w.s), overhanging);
+
+  OverlayWindow none;
+  none.s.designs.clear();
+  EXPECT_FALSE(inspect::shown_scene(none.s));
+}
+
 }  // namespace shell_print_test

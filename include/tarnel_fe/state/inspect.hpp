@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,9 @@
 namespace ombric_core::selection::item {
 struct Item;
 }  // namespace ombric_core::selection::item
+namespace ombric_core::scene {
+struct Scene;
+}  // namespace ombric_core::scene
 namespace ombric_part::parts {
 struct Material;
 }  // namespace ombric_part::parts
@@ -137,6 +141,9 @@ struct Found {
   std::optional<std::variant<std::vector<Overlap>, std::string>> overlaps;
   std::optional<PrintIssues> print_issues;
   std::optional<Classes> overhangs;
+  // The shaded scenes the viewport shows: the draft one under its key, the overhang one.
+  std::optional<std::pair<DraftKey, std::shared_ptr<const ombric_core::scene::Scene>>> draft_scene;
+  std::shared_ptr<const ombric_core::scene::Scene> overhang_scene;
   std::optional<std::pair<DraftKey, Classes>> draft;
 };
 
@@ -221,6 +228,10 @@ std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> plane_at(
 // `plane_at`, else through the axis of a picked cylindrical face, facing the viewer.
 std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> cut_through(
     const AppState& state, const ombric_core::selection::item::Item& item);
+
+// The scene the viewport draws for the front design: plain, or shaded by the draft analysis or the overhang
+// classes; none before the design's scene is built. A shaded scene is made once and handed out after.
+std::shared_ptr<const ombric_core::scene::Scene> shown_scene(AppState& state);
 
 // ---- findings ----
 // The cache for the front design, emptied when its key changed.
