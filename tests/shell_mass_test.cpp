@@ -32,11 +32,7 @@ Solid mass_box(Vec3 lo, Vec3 hi) { return *cadkernel::ops::primitives::make_box(
 
 // A part in `unit` whose one import leaves the given boxes, built by the kernel.
 Part boxes_part(std::vector<Solid> boxes, fk::LengthUnit unit = fk::LengthUnit::Millimeter) {
-  Part part = Part::new_();
-  part.state.meta.units = unit;
-  part.add("Boxes", fk::FeatureKind::import("boxes.step", std::move(boxes)));
-  part.undo.clear();
-  return part;
+  return tarnel_fe::testing::imported_part("Boxes", std::move(boxes), unit);
 }
 
 struct MassWindow : OverlayWindow {

@@ -46,11 +46,7 @@ Solid comb(double s = 1.0, Vec3 at = {}) {
 }
 
 Part print_part(std::vector<Solid> bodies, fk::LengthUnit unit = fk::LengthUnit::Millimeter) {
-  Part part = Part::new_();
-  part.state.meta.units = unit;
-  part.add("Comb", fk::FeatureKind::import("comb.step", std::move(bodies)));
-  part.undo.clear();
-  return part;
+  return tarnel_fe::testing::imported_part("Comb", std::move(bodies), unit);
 }
 
 struct PrintWindow : OverlayWindow {
