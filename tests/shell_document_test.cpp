@@ -492,4 +492,29 @@ TEST(ShellValueTexts, WithUnitByKind) {
   EXPECT_EQ(tarnel_fe::inspector::expr::of_name("Depth"), Kind::Length);
 }
 
+TEST(ShellValueTexts, GroupedThousands) {
+  using tarnel_fe::inspector::expr::grouped;
+  struct GroupedCase {
+    std::uint32_t decimals;
+    double value;
+    const char* text;
+  };
+  const GroupedCase cases[] = {
+      {0, 1234567, "1,234,567"}, {2, -1234.5, "\u22121,234.5"}, {2, -0.001, "0"}, {2, 999.999, "1,000"},
+      {0, 999, "999"},           {0, 12.6, "13"},               {0, 100000, "100,000"}, {3, -0.25, "\u22120.25"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(grouped(c.decimals, c.value), c.text) << c.value;
+  // Against an independent grouping of the integer digits: commas removed, the text is the plain number.
+  for (long long v = 1; v < 100000000000LL; v = v * 7 + 3) {
+    std::string digits = std::to_string(v);
+    std::string want;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) want += ',';
+      want += digits[i];
+    }
+    EXPECT_EQ(grouped(0, static_cast<double>(v)), want);
+    EXPECT_EQ(grouped(1, -static_cast<double>(v)), "\u2212" + want);
+  }
+}
+
 }  // namespace

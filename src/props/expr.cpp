@@ -115,6 +115,20 @@ std::string trimmed(std::uint32_t decimals, double value) {
   return out;
 }
 
+std::string grouped(std::uint32_t decimals, double value) {
+  const std::string text = trimmed(decimals, std::fabs(value));
+  const std::size_t point = std::min(text.find('.'), text.size());
+  std::string out;
+  out.reserve(text.size() + point / 3 + 3);
+  for (std::size_t i = 0; i < point; ++i) {
+    if (i > 0 && (point - i) % 3 == 0) out += ',';
+    out += text[i];
+  }
+  out.append(text, point);
+  const bool zero = out.find_first_not_of("0,.") == std::string::npos;
+  return value < 0 && !zero ? "\u2212" + out : out;
+}
+
 std::string with_unit(Kind kind, double value) {
   const auto unit = static_cast<std::uint8_t>(ombric_core::sketch_mode::LENGTH);
   switch (kind) {

@@ -198,7 +198,10 @@ bool run_command_flow(AppState& state, const action::Action& a) {
       const Item& item = holds_alternative<Select>(a)         ? flow_as<Select>(a).item
                          : holds_alternative<ToggleSelect>(a) ? flow_as<ToggleSelect>(a).item
                                                               : flow_as<AddSelect>(a).item;
-      if (!takes_picks(state)) return inspect::section_pick(state, item);
+      if (!takes_picks(state)) {
+        if (inspect::section_pick(state, item)) return true;
+        return holds_alternative<Select>(a) && inspect::down_face_takes(state, item);
+      }
       // An added pick that is already held stays held.
       if (!(holds_alternative<AddSelect>(a) && holds(state, item))) pick_into_command(state, item);
       return true;

@@ -369,6 +369,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> entity_check(AppSt
 void install(Seams& seams) {
   seams.overlay_mode = [](const AppState& s) { return overlay_mode(s); };
   seams.section_key = [](AppState& s) { section_key(s); };
+  seams.print_slot = [](AppState& s, std::string_view name) { print_slot(s, name); };
   seams.cut_through = [](const AppState& s, const document::Item& item) { return cut_through(s, item); };
 }
 

@@ -11,6 +11,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -169,7 +170,7 @@ void canvas_widget(Frame3d&) {}
 // assembly engine with a scene yet.
 void scenes_of_frame(Frame3d& f) {
   f.engine = state::design::design(f.app);
-  if (f.engine != nullptr) f.core = f.engine->scene;
+  if (f.engine != nullptr) f.core = state::inspect::shown_scene(f.app);
   f.gpu_scene = f.region.gpu != nullptr && f.core != nullptr;
 }
 

@@ -66,6 +66,16 @@ struct OverlayWindow {
   std::string note() const { return s.flash_prompt.value_or(""); }
 };
 
+// A part in `unit` whose one import feature, named `name`, leaves the bodies (built by the kernel).
+inline ombric_part::part::Part imported_part(std::string name, std::vector<cadkernel::topo::Solid> bodies,
+                                             ombric_part::feature::LengthUnit unit = ombric_part::feature::LengthUnit::Millimeter) {
+  auto part = ombric_part::part::Part::new_();
+  part.state.meta.units = unit;
+  part.add(std::move(name), ombric_part::feature::FeatureKind::import("bodies.step", std::move(bodies)));
+  part.undo.clear();
+  return part;
+}
+
 // An edge reference told apart by its tag.
 inline ombric_part::feature::EdgeRef tagged_edge(std::uint64_t tag) {
   ombric_part::feature::EdgeRef e;

@@ -17,6 +17,9 @@ Kind of_name(std::string_view name);
 // never "−0".
 std::string trimmed(std::uint32_t decimals, double value);
 
+// `trimmed` with a "," between groups of three whole digits; a value that shows as zero has no sign.
+std::string grouped(std::uint32_t decimals, double value);
+
 // The value with its unit: lengths in the length unit of the design in front (the thread's), degrees for
 // angles, plain counts and numbers; a value that would show as 0 gets two significant digits.
 std::string with_unit(Kind kind, double value);

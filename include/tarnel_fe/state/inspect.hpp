@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,17 +16,28 @@
 #include <variant>
 #include <vector>
 
+#include "ombric_core/measure.hpp"
 #include "ombric_part/feature/refs.hpp"
+#include "ombric_part/print_check.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 
 namespace ombric_core::selection::item {
 struct Item;
 }  // namespace ombric_core::selection::item
+namespace ombric_core::scene {
+struct Scene;
+}  // namespace ombric_core::scene
+namespace ombric_part::parts {
+struct Material;
+}  // namespace ombric_part::parts
 
 namespace tarnel_fe::state {
 class AppState;
 struct Seams;
 }  // namespace tarnel_fe::state
+namespace ombric_part::part {
+struct Part;
+}  // namespace ombric_part::part
 namespace tarnel_fe::engine::design {
 struct DesignDoc;
 }  // namespace tarnel_fe::engine::design
@@ -89,6 +102,30 @@ struct Draft {
   friend bool operator==(const Draft&, const Draft&) = default;
 };
 
+// The mass readout: what was weighed, its volume in cm³, its mass in grams when every part has a material,
+// the centre of gravity in the design's unit, and the materials used or why the mass is missing.
+struct Mass {
+  std::string title;
+  double volume = 0;
+  std::optional<double> mass;
+  std::array<double, 3> centre{};
+  std::string line;
+  friend bool operator==(const Mass&, const Mass&) = default;
+};
+
+// Two parts that overlap, by name, and the overlap's volume in mm³.
+struct Overlap {
+  std::string first;
+  std::string second;
+  double volume = 0;
+  friend bool operator==(const Overlap&, const Overlap&) = default;
+};
+
+// The print issues of a design, or the sentence why it was not checked.
+using PrintIssues = std::variant<std::vector<ombric_part::print_check::PrintIssue>, std::string>;
+// Per part with a solid in the last build: the solid's index among the build's solids and its up direction.
+using Ups = std::vector<std::pair<std::size_t, std::array<double, 3>>>;
+
 // The findings of the analyses for one (tab, landed result) pair.
 struct Found {
   struct Key {
@@ -100,6 +137,13 @@ struct Found {
   Key key;
   std::optional<std::vector<std::pair<std::string, std::vector<std::string>>>> entity_check;
   std::optional<std::vector<std::string>> twins;
+  std::optional<std::pair<std::vector<ombric_part::feature::BodyKey>, Mass>> mass;
+  std::optional<std::variant<std::vector<Overlap>, std::string>> overlaps;
+  std::optional<PrintIssues> print_issues;
+  std::optional<Classes> overhangs;
+  // The shaded scenes the viewport shows: the draft one under its key, the overhang one.
+  std::optional<std::pair<DraftKey, std::shared_ptr<const ombric_core::scene::Scene>>> draft_scene;
+  std::shared_ptr<const ombric_core::scene::Scene> overhang_scene;
   std::optional<std::pair<DraftKey, Classes>> draft;
 };
 
@@ -185,11 +229,53 @@ std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> plane_at(
 std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> cut_through(
     const AppState& state, const ombric_core::selection::item::Item& item);
 
+// The scene the viewport draws for the front design: plain, or shaded by the draft analysis or the overhang
+// classes; none before the design's scene is built. A shaded scene is made once and handed out after.
+std::shared_ptr<const ombric_core::scene::Scene> shown_scene(AppState& state);
+
 // ---- findings ----
 // The cache for the front design, emptied when its key changed.
 FoundCell::Borrow found(AppState& state);
 // Per part of the last build: its name and what is wrong with its body.
 std::vector<std::pair<std::string, std::vector<std::string>>> entity_check(AppState& state);
+
+// ---- mass, measurement, twins and fit ----
+// The mass and centre of the picked parts, else of every part; none without a design or parts.
+std::optional<Mass> mass(AppState& state);
+// The material's name and density in g/cm³, in the design unit's decimals (more for a small density).
+std::string material_words(const ombric_part::parts::Material& material, std::uint8_t unit);
+// The measurement of the last one or two model picks while Inspect shows "Measure"; none otherwise.
+std::optional<std::expected<ombric_core::measure::Readout, std::string>> measured(const AppState& state);
+// A sentence per part that is a copy of another.
+std::vector<std::string> twins(AppState& state);
+// The parts that overlap, or the part library's refusal.
+std::variant<std::vector<Overlap>, std::string> overlaps(AppState& state);
+
+// ---- print check ----
+Ups ups(const ombric_part::part::Part& design);
+// The part's check, once per up direction (parts that print the same way up share a run); with several
+// directions each run keeps the faces of its own parts.
+PrintIssues print_check(const ombric_part::part::Part& design, const Ups& ups);
+// An overhang without its faces that lie on the bed, worded anew; none when no face is left. Other issues
+// pass unchanged.
+std::optional<ombric_part::print_check::PrintIssue> off_its_bed(const ombric_part::part::Part& design, const Ups& ups,
+                                                                ombric_part::print_check::PrintIssue issue);
+// The message with the feature's display name, without backquotes, with "⌀" for "Ø".
+ombric_part::print_check::PrintIssue in_words(const ombric_part::part::Part& design,
+                                              ombric_part::print_check::PrintIssue issue);
+std::vector<ombric_part::print_check::PrintIssue> print_issues_of(
+    const ombric_part::part::Part& design, const Ups& ups, std::vector<ombric_part::print_check::PrintIssue> issues);
+// The front design's issues (kept until the design lands again).
+PrintIssues print_issues(AppState& state);
+// The overhang classes of every part against its up direction (kept); the overhanging scene faces.
+Classes classes(AppState& state);
+std::variant<std::vector<std::size_t>, std::string> overhangs(AppState& state);
+// Lays the face's part on that face as one undo step; a face that is not flat is refused and asked again.
+void lay_on(AppState& state, const ombric_part::feature::FaceRef& face);
+// While the down-face pick is armed, a face pick becomes the selection and its part is laid on it.
+bool down_face_takes(AppState& state, const ombric_core::selection::item::Item& item);
+// "Down face", "Overhangs" and "Next issue" of the overlay bar while Print is on.
+void print_slot(AppState& state, std::string_view name);
 
 // ---- draft analysis ----
 // The pull: square to the first selected plane or flat face that can be named, else up.
