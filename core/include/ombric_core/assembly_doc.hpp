@@ -2,10 +2,19 @@
 // designs it holds in memory with their pictures, and its file.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "ombric_assembly/assembly.hpp"
+#include "ombric_assembly/display.hpp"
+#include "ombric_assembly/features.hpp"
+#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/solver/solution.hpp"
 #include "ombric_core/picture.hpp"
 #include "ombric_part/part.hpp"
 
@@ -27,5 +36,78 @@ struct Recovery {
   std::vector<HeldDesign> designs;
   std::optional<std::string> file;
 };
+
+// The text hash of the assembly and the library's generation: equal keys mean nothing derived is stale.
+struct StateKey {
+  std::uint64_t text = 0;
+  std::uint64_t generation = 0;
+
+  friend bool operator==(const StateKey&, const StateKey&) = default;
+};
+
+// Orders normalised paths component by component, so that /a/b sorts before /a/b/c and /a//b equals /a/b.
+struct PathOrder {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+using HeldMap = std::map<std::string, picture::Pictures, PathOrder>;
+
+// One open assembly with its library, the designs it holds in memory and what was derived from its state.
+struct AssemblyDocument {
+  ombric_assembly::assembly::Assembly assembly;
+  std::string folder;
+  std::optional<std::string> file;
+  std::optional<std::string> saved_text;
+  ombric_assembly::resolve::Library library;
+  // Normalised design path -> that design's pictures; the part itself lives in `library`.
+  HeldMap held;
+  ombric_assembly::resolve::Resolved resolved;
+  ombric_assembly::solver::Solution solution;
+  std::vector<std::pair<ombric_assembly::model::Path, ombric_assembly::features::Relation>> relations;
+  std::optional<ombric_assembly::display::AssemblyDisplay> display;
+  std::optional<StateKey> refreshed_key;
+  std::optional<StateKey> solved_key;
+  std::vector<std::string> save_notes;
+
+  // The key of the current assembly text and library.
+  StateKey state_key() const;
+
+  // The part goes into the library under its path relative to the folder; the pictures replace those held.
+  void hold_design_with(std::string_view path, ombric_part::part::Part part, picture::Pictures pictures);
+  // The same, keeping the pictures already held for the path.
+  void hold_design(std::string_view path, ombric_part::part::Part part);
+  // A copy of the held design and its pictures; none when not held or the library lost it.
+  std::optional<std::pair<ombric_part::part::Part, picture::Pictures>> held_design(std::string_view path) const;
+  // The library's design for a path that is not held.
+  std::optional<ombric_part::part::Part> design_as_read(std::string_view path) const;
+  // The folder joined with the instance's design path, normalised; none for an unknown id.
+  std::optional<std::string> source_file(std::uint64_t instance) const;
+  // The resolved paths of all instances in instance order, each once.
+  std::vector<std::string> placed_files() const;
+  // Whether the design at the candidate carries another id than the instances placing `design_path` expect.
+  bool other_design(std::string_view design_path, std::string_view candidate);
+  // Whether the last solution holds the instance away from its stored placement.
+  bool held_elsewhere(std::uint64_t instance) const;
+};
+
+// A document for the assembly, not refreshed, with a new library for the folder.
+AssemblyDocument holding(ombric_assembly::assembly::Assembly assembly, std::string folder,
+                         std::optional<std::string> file, std::optional<std::string> saved_text);
+// Whether the file-system backend in force answers for the path's metadata.
+bool exists(const std::string& path);
+
+// Lexical normalisation: ".", repeated and trailing "/" dropped, ".." folded; ".." at the root stays there.
+std::string normalize(std::string_view path);
+// Made absolute against the current working folder (left relative when that can't be read), normalised.
+std::string canonical(std::string_view path);
+// The text leading from the base folder to the target; empty for equal paths.
+std::string relative(std::string_view base, std::string_view target);
+// Re-points instances to other design paths, each pair its own undo step; groups holding them are
+// dissolved first and made again afterwards under new ids.
+std::expected<void, std::string> set_paths(ombric_assembly::assembly::Assembly& assembly,
+                                           const std::vector<std::pair<std::uint64_t, std::string>>& pairs);
+// Whether a design's one part takes its bill-of-materials name from the design.
+bool named_by_design(const ombric_part::part::Part& part);
 
 }  // namespace ombric_core::assembly_doc
