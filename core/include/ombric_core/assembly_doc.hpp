@@ -3,16 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/display.hpp"
 #include "ombric_assembly/features.hpp"
+#include "ombric_assembly/files.hpp"
+#include "ombric_assembly/query/bom.hpp"
 #include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/solver/solution.hpp"
 #include "ombric_core/picture.hpp"
@@ -53,6 +58,20 @@ struct PathOrder {
 
 using HeldMap = std::map<std::string, picture::Pictures, PathOrder>;
 
+// What a design file changed on disk means for the document.
+struct NothingToDo {
+  friend bool operator==(const NothingToDo&, const NothingToDo&) = default;
+};
+// The library forgot the design; the next refresh reads and builds it again.
+struct Reloaded {
+  friend bool operator==(const Reloaded&, const Reloaded&) = default;
+};
+// The file now holds another design (another document id); nothing was changed.
+struct AnotherDesign {
+  ombric_part::part::Part part;
+};
+using ReadAgain = std::variant<NothingToDo, Reloaded, AnotherDesign>;
+
 // One open assembly with its library, the designs it holds in memory and what was derived from its state.
 struct AssemblyDocument {
   ombric_assembly::assembly::Assembly assembly;
@@ -70,8 +89,31 @@ struct AssemblyDocument {
   std::optional<StateKey> solved_key;
   std::vector<std::string> save_notes;
 
+  // A new empty assembly in the folder, refreshed.
+  static AssemblyDocument new_(std::string folder);
+
   // The key of the current assembly text and library.
   StateKey state_key() const;
+  // Brings `resolved`, `relations` and `solution` up to date; resolves only when the key changed since the
+  // last refresh and solves only when the solution belongs to another key.
+  void refresh();
+  // The solution taken as that of the current state.
+  void solved_as(ombric_assembly::solver::Solution solved);
+  // Writes the solved pose into the assembly without an undo step; (instance, distance moved), farthest first.
+  std::vector<std::pair<std::uint64_t, double>> settle();
+  // The placed design files the library has as part documents, in placing order.
+  std::vector<std::pair<std::string, ombric_part::part::Part>> designs() const;
+  // The assembly as it is to be written into `target`, with designs about to be saved under new paths.
+  std::expected<std::pair<ombric_assembly::assembly::Assembly, std::vector<ombric_assembly::files::RebaseIssue>>,
+                std::string>
+  expressed(const ombric_assembly::assembly::Assembly& from, std::string_view target,
+            const std::vector<std::pair<std::string, std::string>>& renames, bool remember) const;
+  // The bill of materials; parts named by their design take the design file's stem.
+  std::vector<ombric_assembly::query::BomRow> bom(bool indented) const;
+  // The properties of the part record shown at the occurrence.
+  std::map<std::string, std::string> part_props(std::span<const std::uint64_t> occurrence) const;
+  // A design file changed on disk and was read as `text`.
+  std::expected<ReadAgain, std::string> read_again(std::string_view path, std::string_view text);
 
   // The part goes into the library under its path relative to the folder; the pictures replace those held.
   void hold_design_with(std::string_view path, ombric_part::part::Part part, picture::Pictures pictures);
