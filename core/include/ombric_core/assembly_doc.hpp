@@ -72,6 +72,26 @@ struct AnotherDesign {
 };
 using ReadAgain = std::variant<NothingToDo, Reloaded, AnotherDesign>;
 
+// A drag's working state: the document's assembly with its configuration applied, moved step by step.
+struct LiveDrag {
+  ombric_assembly::assembly::Assembly assembly;
+  // The first is held at the grab point.
+  std::vector<std::uint64_t> ids;
+  // The grab point along the first dragged instance's axes from its origin.
+  cadkernel::math::Vec3 grab;
+
+  // (id, working frame) of each instance of `from` whose placement the drag changed, in its order.
+  std::vector<std::pair<std::uint64_t, cadkernel::math::Frame>> moved(
+      const ombric_assembly::assembly::Assembly& from) const;
+};
+
+// An axis a drag is held to: turning about it, or sliding along it.
+struct DragAxis {
+  cadkernel::math::Vec3 origin;
+  cadkernel::math::Vec3 direction;
+  bool turn = false;
+};
+
 // One open assembly with its library, the designs it holds in memory and what was derived from its state.
 struct AssemblyDocument {
   ombric_assembly::assembly::Assembly assembly;
@@ -114,6 +134,18 @@ struct AssemblyDocument {
   std::map<std::string, std::string> part_props(std::span<const std::uint64_t> occurrence) const;
   // A design file changed on disk and was read as `text`.
   std::expected<ReadAgain, std::string> read_again(std::string_view path, std::string_view text);
+
+  // A drag of the instances grabbed at a world point; none when the configuration fails or the first is missing.
+  std::optional<LiveDrag> start_drag(std::span<const std::uint64_t> ids, cadkernel::math::Vec3 grab) const;
+  // One solver step pulling the grab point towards the target; what has moved so far.
+  std::vector<std::pair<std::uint64_t, cadkernel::math::Frame>> drag_step(LiveDrag& drag,
+                                                                          cadkernel::math::Vec3 target);
+  // The target of a drag held to the axis, from the pointer's ray; none when the ray gives none.
+  static std::optional<cadkernel::math::Vec3> axis_target(const DragAxis& axis, cadkernel::math::Vec3 grab,
+                                                          cadkernel::math::Vec3 ray_origin,
+                                                          cadkernel::math::Vec3 ray_direction);
+  // The offset at which duplicates of the instances are placed.
+  cadkernel::math::Vec3 beside(std::span<const std::uint64_t> ids) const;
 
   // The part goes into the library under its path relative to the folder; the pictures replace those held.
   void hold_design_with(std::string_view path, ombric_part::part::Part part, picture::Pictures pictures);
