@@ -1,22 +1,17 @@
 // Live drags, the axis-held drag target and the offset for duplicates.
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "cadkernel/ops/primitives.hpp"
-#include "ombric_core/assembly_doc.hpp"
-#include "resolve_fixture.hpp"
+#include "support/assembly_doc_fixture.hpp"
 
 namespace ombric_core::assembly_doc {
 namespace {
 
 using cadkernel::math::Vec3;
-using ombric_assembly::resolve_fixture::boxes_design;
-using ombric_assembly::resolve_fixture::MemFiles;
 
 // The nearest point to the ray on the line through g along d, for any ray length (closest points of two lines).
 Vec3 drag_nearest_on_line(Vec3 g, Vec3 d, Vec3 r, Vec3 v) {
@@ -96,21 +91,7 @@ TEST(AxisTarget, RaysThatGiveNoTarget) {
   EXPECT_NEAR(longer->distance({5, 0, 1}), 0.0, 1e-12);
 }
 
-struct DragDocTest : ::testing::Test {
-  std::shared_ptr<MemFiles> files = std::make_shared<MemFiles>();
-  cadkernel::vfs::Restore guard{files};
-  ombric_part::part::Part design = boxes_design("A", 1);
-  AssemblyDocument doc = AssemblyDocument::new_("/p/asm");
-
-  void SetUp() override { files->put("/p/asm/a.part", design.text(true)); }
-  std::uint64_t place(const char* path, const ombric_part::part::Part& placed, Vec3 at = {}) {
-    cadkernel::math::Frame frame;
-    frame.o = at;
-    auto id = doc.assembly.insert("", ombric_assembly::model::Source::part(placed.state.meta.id, path), frame);
-    EXPECT_TRUE(id);
-    return id.value_or(0);
-  }
-};
+using DragDocTest = doc_fixture::OnDocFiles;
 
 TEST_F(DragDocTest, StartDragNeedsTheConfigurationAndTheFirstInstance) {
   const auto id = place("a.part", design, {10, 0, 0});
@@ -145,18 +126,10 @@ TEST_F(DragDocTest, DraggingTwoPartsMovesTheFirst) {
   EXPECT_EQ(doc.assembly.to_text(), text);  // the document is not changed by a drag
 }
 
-// A design of one box of the given size at the origin.
-ombric_part::part::Part drag_box_design(Vec3 size) {
-  auto part = ombric_part::part::Part::new_();
-  std::vector<cadkernel::topo::Solid> solids{cadkernel::ops::primitives::make_box({0, 0, 0}, size).value()};
-  part.add("Box", ombric_part::feature::FeatureKind::import("box.step", std::move(solids)));
-  return part;
-}
-
 TEST_F(DragDocTest, BesideOffsetsByTheWidthAndAFifthOfTheDiagonal) {
-  const auto box = drag_box_design({10, 6, 8});
+  const auto box = doc_fixture::box_design({10, 6, 8});
   files->put("/p/asm/box.part", box.text(true));
-  const auto other = drag_box_design({100, 100, 100});
+  const auto other = doc_fixture::box_design({100, 100, 100});
   files->put("/p/asm/big.part", other.text(true));
   const auto id = place("box.part", box, {3, 4, 5});
   place("big.part", other, {50, 0, 0});

@@ -1,19 +1,16 @@
 // Refreshing the open assembly document and what it answers from its derived data.
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "ombric_core/assembly_doc.hpp"
-#include "resolve_fixture.hpp"
+#include "support/assembly_doc_fixture.hpp"
 
 namespace ombric_core::assembly_doc {
 namespace {
 
 using ombric_assembly::resolve_fixture::boxes_design;
-using ombric_assembly::resolve_fixture::MemFiles;
 
 // A design of one box whose feature has no name, so its part is named by the design.
 ombric_part::part::Part refresh_unnamed_design() {
@@ -23,20 +20,7 @@ ombric_part::part::Part refresh_unnamed_design() {
   return part;
 }
 
-struct RefreshDocTest : ::testing::Test {
-  std::shared_ptr<MemFiles> files = std::make_shared<MemFiles>();
-  cadkernel::vfs::Restore guard{files};
-  ombric_part::part::Part design = boxes_design("A", 1);
-  AssemblyDocument doc = AssemblyDocument::new_("/p/asm");
-
-  void SetUp() override { files->put("/p/asm/a.part", design.text(true)); }
-  std::uint64_t place(const char* path, const ombric_part::part::Part& placed, cadkernel::math::Vec3 at = {}) {
-    cadkernel::math::Frame frame;
-    frame.o = at;
-    auto id = doc.assembly.insert("", ombric_assembly::model::Source::part(placed.state.meta.id, path), frame);
-    EXPECT_TRUE(id);
-    return id.value_or(0);
-  }
+struct RefreshDocTest : doc_fixture::OnDocFiles {
   // Marks the derived data so that a later refresh shows whether it resolved or solved.
   void mark() {
     doc.resolved.problems.push_back({{}, "marked"});

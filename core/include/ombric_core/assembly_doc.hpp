@@ -2,6 +2,7 @@
 // designs it holds in memory with their pictures, and its file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -20,7 +21,9 @@
 #include "ombric_assembly/query/bom.hpp"
 #include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/solver/solution.hpp"
+#include "ombric_core/camera.hpp"
 #include "ombric_core/picture.hpp"
+#include "ombric_core/scene.hpp"
 #include "ombric_part/part.hpp"
 
 namespace ombric_core::assembly_doc {
@@ -71,6 +74,42 @@ struct AnotherDesign {
   ombric_part::part::Part part;
 };
 using ReadAgain = std::variant<NothingToDo, Reloaded, AnotherDesign>;
+
+// One drawn part occurrence: a mesh scene placed in the world.
+struct Item {
+  std::vector<std::uint64_t> path;
+  // Linear red, green and blue; none draws the mesh's own colours.
+  std::optional<std::array<float, 3>> color;
+  std::size_t mesh = 0;
+  // Mesh scene coordinates to world.
+  camera::Mat4 matrix{};
+  // The item's faces and edges are numbered from here on across the whole assembly.
+  std::uint32_t face_base = 0;
+  std::uint32_t edge_base = 0;
+  // 1 draws it like an envelope occurrence (ghosts too).
+  std::uint8_t style = 0;
+
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+// What the 3D view draws for an assembly: one scene per distinct mesh and one item per shown occurrence.
+struct AssemblyScene {
+  std::optional<cadkernel::math::BBox> bounds;
+  std::vector<scene::Scene> meshes;
+  std::vector<Item> items;
+  // Per mesh: whether any face carries its own colour.
+  std::vector<bool> face_coloured;
+  cadkernel::math::Vec3 centre;
+  double radius = 50.0;
+
+  // Copies of the items under any of the paths, drawn as ghosts.
+  std::vector<Item> old_ghosts(std::span<const std::vector<std::uint64_t>> paths) const;
+  // The items' matrices with the listed top-level instances moved to the frames, one per item.
+  std::vector<camera::Mat4> carried(const ombric_assembly::assembly::Assembly& assembly,
+                                    std::span<const std::pair<std::uint64_t, cadkernel::math::Frame>> moved) const;
+  // World triangles of the items whose path starts with the prefix.
+  std::vector<std::array<cadkernel::math::Vec3, 3>> triangles(std::span<const std::uint64_t> prefix) const;
+};
 
 // A drag's working state: the document's assembly with its configuration applied, moved step by step.
 struct LiveDrag {
@@ -144,6 +183,8 @@ struct AssemblyDocument {
   static std::optional<cadkernel::math::Vec3> axis_target(const DragAxis& axis, cadkernel::math::Vec3 grab,
                                                           cadkernel::math::Vec3 ray_origin,
                                                           cadkernel::math::Vec3 ray_direction);
+  // The scene of the shown occurrences.
+  AssemblyScene scene() const;
   // The offset at which duplicates of the instances are placed.
   cadkernel::math::Vec3 beside(std::span<const std::uint64_t> ids) const;
 
