@@ -10,6 +10,7 @@
 #include "support/lost_top_face.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/repair.hpp"
+#include "tarnel_fe/navigator/look.hpp"
 
 namespace engine_repair_test {
 
@@ -179,6 +180,24 @@ TEST(RepairRows, RepairedBlamedOrUnhealthyFeaturesNeedNothing) {
   EXPECT_FALSE(repair::needs(d, lt.fillet));
   EXPECT_EQ(repair::apply(d, d.doc.part, lt.fillet, "edges", 0, lt.face({0, 0, 1}), 0).error(),
             "That choice is gone \u00b7 the design changed since");
+}
+
+TEST(RepairRows, TheLostFaceOfADeletedFeatureSaysSo) {
+  // Boss deleted since: its lost faces read with " (deleted)" after its name.
+  lost_top_face::LostTopFace gone;
+  auto live = gone.current;
+  ASSERT_TRUE(live.remove(gone.boss));
+  auto kept = gone.results(gone.renamed({0, 0, 1}, 7), {7});
+  kept.erase(kept.begin());
+  live.results = kept;
+  auto deleted = tarnel_fe::engine::design::DesignDoc::unstarted(live);
+  deleted.healthy = gone.healthy;
+  const auto after = repair::rows(deleted, gone.fillet);
+  ASSERT_FALSE(after.empty());
+  const std::string name = tarnel_fe::navigator::look::name(gone.healthy, gone.boss).value_or(gone.healthy.feature_label(gone.boss));
+  const std::string plain = repair::called(gone.healthy, gone.face({0, 0, 1}));
+  ASSERT_TRUE(plain.starts_with(name)) << plain;
+  EXPECT_EQ(after[0].called, name + " (deleted)" + plain.substr(name.size()));
 }
 
 }  // namespace engine_repair_test
