@@ -3,7 +3,8 @@
 // their face and asked which world coordinates they take, as the viewport does each frame; 1,000 edges
 // filled into a Fillet, the prompt line of a 300-feature part, and the form and feature of an Extrude and of a
 // tangent-chain Fillet on a 300-feature part, built afresh every frame, and each kind the verbs make reopened
-// as its command on a 300-feature part.
+// as its command on a 300-feature part; the repair rows of a fillet whose 50 edges lost one face, planned afresh
+// each call.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,7 +21,10 @@
 #include "ombric_part/refs.hpp"
 #include "ombric_sketch/model.hpp"
 #include "tarnel_fe/engine/command.hpp"
+#include "support/lost_top_face.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/hole.hpp"
+#include "tarnel_fe/engine/repair.hpp"
 
 namespace {
 
@@ -405,5 +409,17 @@ void BM_EditingAsEachKindOnThreeHundredFeatures(benchmark::State& state) {
   state.counters["kinds"] = static_cast<double>(ids.size());
 }
 BENCHMARK(BM_EditingAsEachKindOnThreeHundredFeatures)->Unit(benchmark::kMicrosecond);
+
+// The panel rows of a fillet whose 50 edges all lost the top face: the plan, face keys and labels afresh.
+void BM_RepairRowsOfFiftyLostPicks(benchmark::State& state) {
+  lost_top_face::LostTopFace lt(50);
+  auto design = tarnel_fe::engine::design::DesignDoc::unstarted(lt.current);
+  design.healthy = lt.healthy;
+  for (auto _ : state) {
+    auto rows = tarnel_fe::engine::repair::rows(design, lt.fillet);
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(BM_RepairRowsOfFiftyLostPicks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Repairing picks of the filleted box: replacements committed as one step, the ones before a refusal kept,
-// and "was deleted" sentences naming a deleted feature as the last healthy part called it.
+// and "was deleted" sentences naming a deleted feature as the last healthy part called it; the panel rows of
+// a fillet whose two edges lost the top face, and the choice that repairs both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "support/command_part.hpp"
+#include "support/lost_top_face.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/repair.hpp"
+#include "tarnel_fe/navigator/look.hpp"
 
 namespace engine_repair_test {
 
@@ -92,6 +96,108 @@ TEST(RepairCalled, FacesReadAsTheTreeNamesTheirFeatures) {
     }
   }
   EXPECT_GT(numbered, 0u);
+}
+
+TEST(RepairRows, TwoPicksThatLostOneFaceShareARowAndOneChoiceRepairsBoth) {
+  lost_top_face::LostTopFace lt;
+  auto d = tarnel_fe::engine::design::DesignDoc::unstarted(lt.current);
+  d.healthy = lt.healthy;
+  const fk::FaceRef top = lt.face({0, 0, 1});
+  const auto rows = repair::rows(d, lt.fillet);
+  ASSERT_EQ(rows.size(), 3u);
+  using Slots = std::vector<repair::Slot>;
+  EXPECT_EQ(rows[0].state, repair::State::Lost);
+  EXPECT_EQ(rows[0].picks, (Slots{{"edges", 0}, {"edges", 1}}));
+  EXPECT_EQ(rows[0].slot, (repair::Slot{"edges", 0}));
+  EXPECT_EQ(rows[0].lost, ombric_part::form::Ref(ombric_part::form::Ref::Face{top}));
+  EXPECT_EQ(rows[0].called, repair::called(lt.healthy, top));
+  ASSERT_FALSE(rows[0].offers.empty());
+  EXPECT_EQ(rows[0].candidates.size(), rows[0].offers.size());
+  EXPECT_TRUE(rows[0].offers[0].second.starts_with("Likely")) << rows[0].offers[0].second;
+  // The front and right faces were found: a row each, fine, nothing offered.
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(rows[i].state, repair::State::Fine);
+    EXPECT_EQ(rows[i].picks, (Slots{{"edges", i - 1}}));
+    EXPECT_TRUE(rows[i].offers.empty());
+  }
+  EXPECT_NE(rows[1].called, rows[2].called);
+  EXPECT_TRUE(repair::needs(d, lt.fillet));
+
+  // The candidate on the top plane repairs both edges.
+  const auto chosen = repair::choose(lt.current, lt.healthy, lt.fillet, "edges", 0, top, 0);
+  ASSERT_TRUE(chosen) << chosen.error();
+  ASSERT_EQ(chosen->size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& [slot, index, ref] = (*chosen)[i];
+    EXPECT_EQ(slot, "edges");
+    EXPECT_EQ(index, i);
+    ASSERT_TRUE(ref.edge());
+    EXPECT_TRUE(std::ranges::any_of(ref.edge()->faces, [&](const fk::FaceRef& f) { return f.feature == lt.cut && f.tag == 7; }))
+        << ref.debug();
+  }
+  // A panel built before the design changed.
+  const std::string gone = "That choice is gone \u00b7 the design changed since";
+  EXPECT_EQ(repair::choose(lt.current, lt.healthy, lt.fillet, "edges", 0, top, rows[0].candidates.size()).error(), gone);
+  EXPECT_EQ(repair::choose(lt.current, lt.healthy, lt.fillet, "edges", 2, top, 0).error(), gone);
+  EXPECT_EQ(repair::choose(lt.current, lt.healthy, lt.fillet, "edges", 0, lt.face({0, -1, 0}), 0).error(), gone);
+
+  const auto undo = d.doc.part.undo.size();
+  const auto applied = repair::apply(d, d.doc.part, lt.fillet, "edges", 0, top, 0);
+  ASSERT_TRUE(applied) << applied.error();
+  EXPECT_EQ(*applied, (Slots{{"edges", 0}, {"edges", 1}}));
+  EXPECT_EQ(d.doc.part.undo.size(), undo + 1);
+  const auto& edges = d.doc.part.state.features[*d.doc.part.index(lt.fillet)].kind.as<fk::FeatureKind::Blend>()->edges;
+  EXPECT_EQ(edges[0], *std::get<2>((*chosen)[0]).edge());
+  EXPECT_EQ(edges[1], *std::get<2>((*chosen)[1]).edge());
+}
+
+TEST(RepairRows, RepairedBlamedOrUnhealthyFeaturesNeedNothing) {
+  lost_top_face::LostTopFace lt;
+  auto d = tarnel_fe::engine::design::DesignDoc::unstarted(lt.current);
+  d.healthy = lt.healthy;
+  // Both picks of the top row repaired by the user: the row reads Repaired.
+  d.mark_repaired(lt.fillet, "edges", 0);
+  d.mark_repaired(lt.fillet, "edges", 1);
+  const auto rows = repair::rows(d, lt.fillet);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].state, repair::State::Repaired);
+  EXPECT_FALSE(repair::needs(d, lt.fillet));
+  d.repaired.clear();
+  ASSERT_TRUE(repair::needs(d, lt.fillet));
+  // An earlier feature is to blame.
+  const auto at = std::ranges::find(d.facts.rows, lt.fillet, &tarnel_fe::engine::facts::FeatureRow::id);
+  ASSERT_NE(at, d.facts.rows.end());
+  const auto was = at->state;
+  at->state.value = ombric_core::browser::RowState::BrokenUpstream{lt.boss};
+  EXPECT_TRUE(repair::rows(d, lt.fillet).empty());
+  EXPECT_FALSE(repair::needs(d, lt.fillet));
+  at->state = was;
+  // No such feature (the plan fails); no last healthy part.
+  EXPECT_TRUE(repair::rows(d, 999).empty());
+  EXPECT_FALSE(repair::needs(d, 999));
+  d.healthy.reset();
+  EXPECT_TRUE(repair::rows(d, lt.fillet).empty());
+  EXPECT_FALSE(repair::needs(d, lt.fillet));
+  EXPECT_EQ(repair::apply(d, d.doc.part, lt.fillet, "edges", 0, lt.face({0, 0, 1}), 0).error(),
+            "That choice is gone \u00b7 the design changed since");
+}
+
+TEST(RepairRows, TheLostFaceOfADeletedFeatureSaysSo) {
+  // Boss deleted since: its lost faces read with " (deleted)" after its name.
+  lost_top_face::LostTopFace gone;
+  auto live = gone.current;
+  ASSERT_TRUE(live.remove(gone.boss));
+  auto kept = gone.results(gone.renamed({0, 0, 1}, 7), {7});
+  kept.erase(kept.begin());
+  live.results = kept;
+  auto deleted = tarnel_fe::engine::design::DesignDoc::unstarted(live);
+  deleted.healthy = gone.healthy;
+  const auto after = repair::rows(deleted, gone.fillet);
+  ASSERT_FALSE(after.empty());
+  const std::string name = tarnel_fe::navigator::look::name(gone.healthy, gone.boss).value_or(gone.healthy.feature_label(gone.boss));
+  const std::string plain = repair::called(gone.healthy, gone.face({0, 0, 1}));
+  ASSERT_TRUE(plain.starts_with(name)) << plain;
+  EXPECT_EQ(after[0].called, name + " (deleted)" + plain.substr(name.size()));
 }
 
 }  // namespace engine_repair_test

@@ -1,6 +1,7 @@
 // Reference repair: opening Repair, staging with propagation, moving on, the verbs and why they are dimmed,
 // applying the staged choices as one step (and undoing it), leaving, and the immediate repairs. The command
-// engine's repair rows are scripted; picks are replaced for real in the part's fillets.
+// engine's repair rows are scripted; picks are replaced for real in the part's fillets. Last, one repair
+// through the feature command engine itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 
 #include "ombric_part/form.hpp"
 #include "ombric_part/part.hpp"
+#include "support/lost_top_face.hpp"
 #include "support/overlay_window.hpp"
+#include "tarnel_fe/engine/repair.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -524,6 +527,39 @@ TEST(RepairVerbs, EditFeatureLeavesRepairForTheFeaturesEdit) {
   EXPECT_EQ(r.edge_tags(3), (std::vector<std::uint64_t>{1, 2}));
   ASSERT_TRUE(r.w->doc().armed);
   EXPECT_EQ(r.w->doc().armed->feature, std::optional<std::uint64_t>(3));
+}
+
+// The feature command engine's rows: the fillet's two edges lost the top face; using its candidate and Done
+// replaces both picks as one step.
+TEST(RepairEngine, UsingTheCandidateOfALostFaceRepairsBothEdges) {
+  lost_top_face::LostTopFace lt;
+  OverlayWindow w(lt.current, std::make_shared<tarnel_fe::state::command::Engine>(*tarnel_fe::state::command::feature_engine()));
+  // The scripted rebuild left cubes: the part reads as built with Cut renaming the top face.
+  w.part().results = lt.current.results;
+  w.design().healthy = lt.healthy;
+  const std::size_t undo_steps = w.s.undo_stack.size();
+  w.run(ac::Repair{});
+  ASSERT_TRUE(w.doc().repairing) << w.note();
+  const auto& rows = w.doc().repairing->rows;
+  ASSERT_EQ(rows.size(), 1u);
+  const repair::Row& row = rows[0].row;
+  EXPECT_EQ(rows[0].feature, lt.fillet);
+  EXPECT_EQ(row.state, repair::kMissing);
+  EXPECT_EQ(row.uses, (std::vector<std::pair<std::string, std::size_t>>{{"edges", 0}, {"edges", 1}}));
+  EXPECT_EQ(row.label, tarnel_fe::engine::repair::called(lt.healthy, lt.face({0, 0, 1})));
+  ASSERT_FALSE(row.candidates.empty());
+  w.run(ac::RepairUse{lt.fillet, row.key.slot, row.key.item, row.key.hint, 0});
+  ASSERT_EQ(w.doc().repairing->rows[0].staged.kind, Choice::Use);
+  w.run(ac::Done{});
+  EXPECT_FALSE(w.doc().repairing) << w.note();
+  EXPECT_EQ(w.s.undo_stack.size(), undo_steps + 1);
+  const auto& fillet = w.part().state.features[*w.part().index(lt.fillet)];
+  for (const auto& edge : fillet.kind.as<fk::FeatureKind::Blend>()->edges)
+    EXPECT_TRUE(std::ranges::any_of(edge.faces, [&](const fk::FaceRef& f) { return f.feature == lt.cut && f.tag == 7; }));
+  // Nothing waits any more: the repaired design is the healthy one.
+  EXPECT_FALSE(tarnel_fe::engine::repair::needs(w.design(), lt.fillet));
+  ASSERT_TRUE(w.design().healthy);
+  EXPECT_EQ(w.design().healthy->content_key(), w.part().content_key());
 }
 
 }  // namespace shell_repair_test

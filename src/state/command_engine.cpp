@@ -1,7 +1,12 @@
 // The feature command engine behind the command flow's seams: each service reads the design's part.
+#include <array>
+
+#include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/repair.hpp"
 #include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/repair.hpp"
 
 namespace tarnel_fe::state::command {
 
@@ -33,6 +38,29 @@ std::optional<engine::command::Command> armed_command(const Armed& armed) {
   c.formulas = armed.bound;
   c.repicked = armed.repicked;
   return c;
+}
+
+// The engine's repair row as the Repair flow reads it: keyed by the chosen pick's slot position, its index
+// and the lost face's hint.
+repair::Row repair_row(const ombric_part::part::Part& part, std::uint64_t feature, engine::repair::Row row) {
+  repair::Row out;
+  std::uint64_t slot = 0;
+  if (const auto at = part.index(feature)) {
+    const auto& picks = part.state.features[*at].kind.info().picks;
+    for (std::size_t i = 0; i < picks.size(); ++i)
+      if (picks[i].name == row.slot.first) slot = i;
+  }
+  std::optional<std::array<double, 3>> hint;
+  const auto lost = row.lost.face();
+  if (lost && lost->hint) hint = std::array{lost->hint->x, lost->hint->y, lost->hint->z};
+  out.key = repair::Key{slot, row.slot.second, hint};
+  out.state = static_cast<std::uint8_t>(row.state);
+  out.uses = std::move(row.picks);
+  out.label = std::move(row.called);
+  for (auto& [label, reason] : row.offers) out.candidates.push_back(repair::Candidate{std::move(label), std::move(reason)});
+  out.slot = std::move(row.slot);
+  out.lost = std::make_shared<const ombric_part::form::Ref>(std::move(row.lost));
+  return out;
 }
 
 }  // namespace command_engine
@@ -76,6 +104,31 @@ std::shared_ptr<const Engine> feature_engine() {
     const auto& kind = c.fill.slots[slot].need.kind;
     const auto [label, hint] = fc::well_of(c, static_cast<std::uint8_t>(kind.tag), kind.pick);
     return std::pair{std::string(label), std::string(hint)};
+  };
+  e.repair_rows = [](const DesignDoc& dd, std::uint64_t feature) {
+    std::vector<repair::Row> out;
+    for (auto& row : engine::repair::rows(dd, feature))
+      out.push_back(command_engine::repair_row(dd.part(), feature, std::move(row)));
+    return out;
+  };
+  e.repair_choose = [](const ombric_part::part::Part& part, const ombric_part::part::Part& healthy,
+                       std::uint64_t feature, const repair::Row& row,
+                       std::size_t candidate) -> std::expected<std::vector<repair::Replacement>, std::string> {
+    const auto lost = row.lost ? row.lost->face() : std::nullopt;
+    if (!lost) return std::unexpected(std::string("That choice is gone \u00b7 the design changed since"));
+    auto chosen = engine::repair::choose(part, healthy, feature, row.slot.first, row.slot.second, *lost, candidate);
+    if (!chosen) return std::unexpected(std::move(chosen.error()));
+    std::vector<repair::Replacement> out;
+    for (auto& [field, index, ref] : *chosen)
+      out.push_back(repair::Replacement{std::move(field), index, std::make_shared<const ombric_part::form::Ref>(std::move(ref))});
+    return out;
+  };
+  e.repair_replace = [](ombric_part::part::Part& part, std::uint64_t feature,
+                        const std::vector<repair::Replacement>& reps) {
+    std::vector<engine::repair::Replacement> each;
+    each.reserve(reps.size());
+    for (const auto& r : reps) each.emplace_back(r.field, r.index, *r.ref);
+    return engine::repair::replace(part, feature, each);
   };
   return std::make_shared<const Engine>(std::move(e));
 }

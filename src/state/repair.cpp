@@ -457,7 +457,8 @@ void repair_done(AppState& state) {
   }
   // 5.
   auto health = std::make_shared<const engine::design::Health>(dd->health());
-  const ombric_part::part::Part copy = dd->part();
+  // Candidates are chosen against the last healthy part, else against the design as it was.
+  const ombric_part::part::Part copy = dd->healthy ? *dd->healthy : dd->part();
   const std::uint64_t revision = dd->part().revision;
   const auto& e = repair_engine(state);
   const std::string label = "Repair references";
@@ -621,7 +622,7 @@ void repair_now(AppState& state, std::uint64_t feature,
   const std::string name = repair::feature_name(dd->part(), feature);
   const std::string label = "Repair '" + name + "'";
   auto health = std::make_shared<const engine::design::Health>(dd->health());
-  const ombric_part::part::Part copy = dd->part();
+  const ombric_part::part::Part copy = dd->healthy ? *dd->healthy : dd->part();
   const std::uint64_t revision = dd->part().revision;
   std::vector<std::pair<std::string, std::size_t>> fixed_pairs;
   EditStep step;

@@ -1,8 +1,7 @@
-// One reference of a feature that the rebuild could not find, with the candidates offered in its place; the
+// The repair panel's rows of a feature's broken picks and the candidates offered in their place; the
 // replacement of a feature's picks, and sentences naming deleted features as the user knew them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cadkernel/geom/surface.hpp"
 #include "ombric_part/form.hpp"
 
 namespace ombric_part::part {
@@ -41,20 +41,63 @@ std::string called(const ombric_part::part::Part& part, const ombric_part::featu
 // naming it as the healthy part called it; unchanged without a healthy part.
 std::string deleted_by_tree(const design::DesignDoc& design, std::string text);
 
-struct Candidate {
-  std::string title;
-  std::string detail;
-  friend bool operator==(const Candidate&, const Candidate&) = default;
-};
+// Where one pick of a repair plan stands, in this order.
+enum class State : std::uint8_t { Fine = 0, Repaired = 1, Check = 2, Lost = 3 };
 
+// (pick slot name, index).
+using Slot = std::pair<std::string, std::size_t>;
+
+// One row of the repair panel: every pick of the feature that lost one face.
 struct Row {
-  // Where the lost reference was, for rows that carry a position.
-  std::optional<std::array<double, 3>> position;
-  // The two numbers that identify the reference within its feature.
-  std::uint64_t slot = 0;
-  std::uint64_t entry = 0;
-  std::vector<Candidate> candidates;
+  // The lost face of the row's first item.
+  ombric_part::form::Ref lost{ombric_part::form::Ref::Face{}};
+  // The highest state among the row's items.
+  State state = State::Fine;
+  // The chosen item's number when `state` is `Check`.
+  double check_value = 0.0;
+  // Every pick in the row, in plan order.
+  std::vector<Slot> picks;
+  // The lost face's readable name, numbered when another row reads the same.
+  std::string called;
+  // (candidate label, reason) of the chosen item's candidates, likeliest first; `candidates` in that order.
+  std::vector<std::pair<std::string, std::string>> offers;
+  std::vector<ombric_part::form::Ref> candidates;
+  // The chosen item: the first with the highest state.
+  Slot slot;
   friend bool operator==(const Row&, const Row&) = default;
 };
+
+// A face as the user reads it, with its surface when it resolves on the part's current bodies.
+struct FaceKey {
+  std::string label;
+  std::optional<cadkernel::geom::surface::Surface> surface;
+  friend bool operator==(const FaceKey&, const FaceKey&) = default;
+};
+
+FaceKey face_key(const ombric_part::part::Part& part, const ombric_part::feature::FaceRef& face);
+
+// The panel rows of the feature's repair plan against the last healthy part; none without a healthy part,
+// when an earlier feature is to blame or when the plan fails.
+std::vector<Row> rows(const design::DesignDoc& design, std::uint64_t feature);
+
+// Whether the feature has a changed or lost pick the user has not repaired (false in the cases `rows` has
+// none).
+bool needs(const design::DesignDoc& design, std::uint64_t feature);
+
+// The pick with the chosen candidate, then each other waiting pick that lost the same face with its first
+// candidate on the chosen one's surface; "That choice is gone · the design changed since" when the plan no
+// longer holds the pick or the candidate.
+std::expected<std::vector<Replacement>, std::string> choose(const ombric_part::part::Part& live,
+                                                            const ombric_part::part::Part& healthy,
+                                                            std::uint64_t feature, std::string_view slot,
+                                                            std::size_t index,
+                                                            const ombric_part::feature::FaceRef& lost,
+                                                            std::size_t candidate);
+
+// `replace` of what `choose` gives against the design's last healthy part.
+std::expected<std::vector<Slot>, std::string> apply(const design::DesignDoc& design, ombric_part::part::Part& live,
+                                                    std::uint64_t feature, std::string_view slot,
+                                                    std::size_t index, const ombric_part::feature::FaceRef& lost,
+                                                    std::size_t candidate);
 
 }  // namespace tarnel_fe::engine::repair

@@ -111,9 +111,9 @@ struct Engine {
   // The feature's broken picks, with their candidates; rows the user repaired are marked so.
   std::function<std::vector<repair::Row>(const DesignDoc&, std::uint64_t feature)> repair_rows;
   // The replacements candidate k of the row stands for (the row's pick and the others that lost the same
-  // face), resolved on the part against its copy; or why not.
+  // face), resolved on the part against the last healthy part (the design as it was without one); or why not.
   std::function<std::expected<std::vector<repair::Replacement>, std::string>(
-      const ombric_part::part::Part&, const ombric_part::part::Part& copy, std::uint64_t feature, const repair::Row&,
+      const ombric_part::part::Part&, const ombric_part::part::Part& healthy, std::uint64_t feature, const repair::Row&,
       std::size_t candidate)>
       repair_choose;
   // Replaces the picks of the feature and commits; the (field, index) pairs replaced, or why not.
