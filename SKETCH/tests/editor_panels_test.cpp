@@ -32,6 +32,8 @@ const Button* panel_labelled(const std::vector<Button>& buttons, std::string_vie
     if (b.label == label) return &b;
   return nullptr;
 }
+// A pointer into a list that dies at the end of the statement.
+const Button* panel_labelled(std::vector<Button>&& buttons, std::string_view label) = delete;
 
 TEST(EditorPanels, ValueDialogButtons) {
   Sketch s;
@@ -106,7 +108,8 @@ TEST(EditorPanels, GridPanelLayout) {
   ASSERT_TRUE(e.panel_press({399, 321}));
   EXPECT_TRUE(e.grid_snap);
   EXPECT_TRUE(e.grid.snap_to_grid);
-  EXPECT_EQ(panel_labelled(e.panel_buttons(), "\u2713  Snap to grid  G") != nullptr, true);
+  const std::vector<Button> snapping = e.panel_buttons();
+  EXPECT_NE(panel_labelled(snapping, "\u2713  Snap to grid  G"), nullptr);
 
   // While a spacing is typed, the rows and the other field are disabled: a press on them hits nothing.
   ASSERT_TRUE(e.panel_press({548, 447}));
@@ -265,6 +268,7 @@ const Button* panel_running(const std::vector<Button>& buttons, const host::Comm
   }
   return nullptr;
 }
+const Button* panel_running(std::vector<Button>&& buttons, const host::Command& command) = delete;
 
 host::Command panel_tool(Tool t) { return host::Command{host::Command::Tool{t}}; }
 
@@ -381,7 +385,8 @@ TEST(EditorPanels, ToolFamiliesCycle) {
   EXPECT_EQ((std::array{shown->x, shown->y}), (std::array{94.0, 58.0}));
   // A tool standing alone keeps its own plain button.
   e.command(panel_tool(Tool::Centerline));
-  const Button* alone = panel_running(e.panel_buttons(), panel_tool(Tool::Centerline));
+  const std::vector<Button> standing = e.panel_buttons();
+  const Button* alone = panel_running(standing, panel_tool(Tool::Centerline));
   ASSERT_NE(alone, nullptr);
   EXPECT_EQ(alone->label, "Centerline");
   EXPECT_TRUE(alone->checked);
@@ -393,7 +398,8 @@ TEST(EditorPanels, SidePanelPresses) {
   EXPECT_FALSE(e.panel_press({780, 60}));
   // "Grid..." opens the grid panel; it shows as checked while snapping to the grid.
   e.grid_snap = true;
-  const Button* grid = panel_labelled(e.panel_buttons(), "Grid...");
+  const std::vector<Button> side = e.panel_buttons();
+  const Button* grid = panel_labelled(side, "Grid...");
   ASSERT_NE(grid, nullptr);
   EXPECT_TRUE(grid->checked);
   ASSERT_TRUE(e.panel_press({971, 59}));
