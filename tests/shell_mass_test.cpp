@@ -15,7 +15,7 @@
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/overlays.hpp"
 #include "tarnel_fe/state/materials.hpp"
 
 namespace shell_mass_test {

@@ -21,7 +21,7 @@
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/history.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/overlays.hpp"
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 

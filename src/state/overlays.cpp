@@ -1,6 +1,6 @@
 // The overlays of a part tab: the bar's mode, check marks, dimmed slots, pressed slots, Done and Esc, opening
 // Inspect, storing a section, and the findings cache with the entity check.
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/overlays.hpp"
 
 #include <algorithm>
 

@@ -12,9 +12,9 @@
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/overlays.hpp"
 
-namespace shell_inspect_test {
+namespace shell_overlays_test {
 
 namespace ac = tarnel_fe::state::action;
 namespace inspect = tarnel_fe::state::inspect;
@@ -268,4 +268,4 @@ TEST(InspectListed, JoinsNamesForSentences) {
   EXPECT_EQ(inspect::listed(names, 9), "A, B and C");
 }
 
-}  // namespace shell_inspect_test
+}  // namespace shell_overlays_test
