@@ -13,6 +13,7 @@
 #include "ombric_core/schema_form.hpp"
 #include "ombric_part/part.hpp"
 #include "support/design_script.hpp"
+#include "support/settle.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -157,14 +158,7 @@ struct Window {
   Window& operator=(const Window&) = delete;
 
   void settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      design::poll_designs(s);
-      const auto& e = *s.designs.begin()->second;
-      if (design::settled(e) && design::fully_built(e)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    FAIL() << "the design did not settle";
+    if (!tarnel_fe::testing::settle_designs(s, std::chrono::seconds(20))) FAIL() << "the design did not settle";
   }
   document::Document& doc() { return *s.front_doc(); }
   document::Armed& armed() { return *doc().armed; }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/command_part.hpp"
+#include "support/settle.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -41,14 +42,7 @@ struct RealWindow {
   RealWindow& operator=(const RealWindow&) = delete;
 
   void settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      design::poll_designs(s);
-      const auto& e = *s.designs.begin()->second;
-      if (design::settled(e) && design::fully_built(e)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    FAIL() << "the design did not settle";
+    if (!tarnel_fe::testing::settle_designs(s, std::chrono::seconds(30))) FAIL() << "the design did not settle";
   }
   ombric_part::part::Part& part() { return s.designs.begin()->second->doc.part; }
   // A Chamfer armed on one top edge of the box.

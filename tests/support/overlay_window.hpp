@@ -14,6 +14,7 @@
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
 #include "support/design_script.hpp"
+#include "support/settle.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -47,14 +48,7 @@ struct OverlayWindow {
   OverlayWindow& operator=(const OverlayWindow&) = delete;
 
   void settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      state::design::poll_designs(s);
-      const auto& e = *s.designs.begin()->second;
-      if (state::design::settled(e) && state::design::fully_built(e)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    FAIL() << "the design did not settle";
+    if (!tarnel_fe::testing::settle_designs(s, std::chrono::seconds(20))) FAIL() << "the design did not settle";
   }
   state::document::Document& doc() { return *s.front_doc(); }
   engine::design::DesignDoc& design() { return *s.designs.begin()->second; }
