@@ -1,6 +1,6 @@
 // Offscreen pictures on the test program's GL context: a PNG of the requested size read back by PIL, a cube
 // from the top and isometric views against stored pictures, marks drawn over the rendered image, and the
-// face under a pixel.
+// face under a pixel, and an assembly of two boxes with the occurrence under a pixel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/picture.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_part/part.hpp"
@@ -111,6 +112,119 @@ TEST(ShotPictures, HighlightedBodiesAreLit) {
   const auto none = shot::drawn(cube.view);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->rgba, plain->rgba);
+}
+
+// Two occurrences of one box mesh built about the box's centre, placed 35 apart along x.
+struct TwoBoxShot {
+  shot::View view;
+  std::array<Vec3, 2> offsets{Vec3{-20, 0, 0}, Vec3{15, 0, 0}};
+
+  TwoBoxShot() {
+    shot::gpu::use(ombric_render::gltest::device());
+    auto box = cadkernel::ops::primitives::make_box(Vec3{0, 0, 0}, Vec3{10, 10, 10});
+    EXPECT_TRUE(box);
+    auto p = ombric_part::part::Part::from_bodies("Box", {*box});
+    p.rebuild();
+    auto mesh = p.display_mesh_with(cadkernel::control::Control{}, ombric_core::scene::NORMAL_TOLERANCE);
+    EXPECT_TRUE(mesh);
+    ombric_core::assembly_doc::AssemblyScene scene;
+    scene.meshes.push_back(ombric_core::scene::Scene::from_mesh_at(std::move(*mesh), std::nullopt));
+    scene.face_coloured.push_back(false);
+    const auto& made = scene.meshes.front();
+    EXPECT_NE(made.origin, (Vec3{0, 0, 0}));
+    std::uint32_t faces = 0, edges = 0;
+    for (std::size_t k = 0; k < 2; ++k) {
+      const Vec3 t = offsets[k] + made.origin;
+      ombric_core::assembly_doc::Item item;
+      item.path = {100 + k, 7};
+      item.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1};
+      item.face_base = faces;
+      item.edge_base = edges;
+      faces += static_cast<std::uint32_t>(made.face_ranges.size());
+      edges += static_cast<std::uint32_t>(made.edge_ranges.size());
+      scene.items.push_back(item);
+    }
+    scene.bounds = cadkernel::math::BBox{Vec3{-20, 0, 0}, Vec3{25, 10, 10}};
+    scene.centre = Vec3{2.5, 5, 5};
+    scene.radius = 0.5 * std::sqrt(45.0 * 45 + 100 + 100);
+    view.width = 160;
+    view.height = 120;
+    view.camera = shot::camera(scene.centre, scene.radius, 6, view.width, view.height);
+    view.assembly = std::make_shared<const ombric_core::assembly_doc::AssemblyScene>(std::move(scene));
+  }
+
+  // Pixel box [x0, x1] × [y0, y1] of a box's eight corners under the camera's projection times view.
+  std::array<double, 4> projected(std::size_t k) const {
+    const auto v = view.camera.view();
+    const auto pr = view.camera.proj();
+    std::array<double, 4> out{1e300, 1e300, -1e300, -1e300};
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vec3 p = offsets[k] + Vec3{corner & 1 ? 10.0 : 0.0, corner & 2 ? 10.0 : 0.0, corner & 4 ? 10.0 : 0.0};
+      std::array<double, 4> eye{}, clip{};
+      for (int r = 0; r < 4; ++r) eye[r] = v[r] * p.x + v[4 + r] * p.y + v[8 + r] * p.z + v[12 + r];
+      for (int r = 0; r < 4; ++r)
+        clip[r] = pr[r] * eye[0] + pr[4 + r] * eye[1] + pr[8 + r] * eye[2] + pr[12 + r] * eye[3];
+      const double x = view.width * (clip[0] / clip[3] + 1) / 2, y = view.height * (1 - clip[1] / clip[3]) / 2;
+      out = {std::min(out[0], x), std::min(out[1], y), std::max(out[2], x), std::max(out[3], y)};
+    }
+    return out;
+  }
+};
+
+TEST(ShotPictures, TwoPlacedBoxesLandWhereTheirCornersProjectAndNameTheirOccurrence) {
+  TwoBoxShot shot_of;
+  const auto image = shot::drawn(shot_of.view);
+  ASSERT_TRUE(image) << image.error();
+  // The same picture with nothing placed is the background alone.
+  auto empty = *shot_of.view.assembly;
+  empty.items.clear();
+  auto bare_view = shot_of.view;
+  bare_view.assembly = std::make_shared<const ombric_core::assembly_doc::AssemblyScene>(std::move(empty));
+  const auto bare = shot::drawn(bare_view);
+  ASSERT_TRUE(bare) << bare.error();
+
+  const auto a = shot_of.projected(0), b = shot_of.projected(1);
+  ASSERT_LT(a[2] + 10, b[0]);
+  const double split = 0.5 * (a[2] + b[0]);
+  // The drawn pixels left and right of the gap span each box's projected corners.
+  std::array<std::array<double, 4>, 2> found{};
+  for (auto& f : found) f = {1e300, 1e300, -1e300, -1e300};
+  for (std::uint32_t y = 0; y < image->height; ++y)
+    for (std::uint32_t x = 0; x < image->width; ++x) {
+      if (image->at(x, y) == bare->at(x, y)) continue;
+      auto& f = found[x + 0.5 < split ? 0 : 1];
+      f = {std::min(f[0], x + 0.0), std::min(f[1], y + 0.0), std::max(f[2], x + 1.0), std::max(f[3], y + 1.0)};
+    }
+  for (const auto& [want, got] : {std::pair{a, found[0]}, std::pair{b, found[1]}}) {
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 2.0) << "side " << k;
+  }
+
+  const auto centre = [](const std::array<double, 4>& r) {
+    return std::pair{static_cast<std::uint32_t>(0.5 * (r[0] + r[2])), static_cast<std::uint32_t>(0.5 * (r[1] + r[3]))};
+  };
+  for (const auto& [box, path] : {std::pair{a, std::vector<std::uint64_t>{100, 7}},
+                                  std::pair{b, std::vector<std::uint64_t>{101, 7}}}) {
+    const auto [x, y] = centre(box);
+    const auto under = shot::asm_at(shot_of.view, x, y);
+    ASSERT_TRUE(under) << under.error();
+    ASSERT_TRUE(*under);
+    EXPECT_EQ(**under, path);
+  }
+  const auto gap = shot::asm_at(shot_of.view, static_cast<std::uint32_t>(split), centre(a).second);
+  ASSERT_TRUE(gap);
+  EXPECT_FALSE(*gap);
+  // The part's references do not name faces of an assembly, and a part view has no occurrences.
+  const auto face = shot::at(shot_of.view, centre(a).first, centre(a).second);
+  ASSERT_TRUE(face);
+  EXPECT_FALSE(*face);
+  CubeShot cube(2, 160, 120);
+  const auto part_view = shot::asm_at(cube.view, 80, 60);
+  ASSERT_TRUE(part_view);
+  EXPECT_FALSE(*part_view);
+
+  const auto png = shot::png(shot_of.view);
+  ASSERT_TRUE(png) << png.error();
+  EXPECT_GT(png->size(), 8u);
 }
 
 }  // namespace engine_shot_gpu_test

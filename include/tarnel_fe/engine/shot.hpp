@@ -24,6 +24,9 @@
 namespace ombric_core::scene {
 struct Scene;
 }  // namespace ombric_core::scene
+namespace ombric_core::assembly_doc {
+struct AssemblyScene;
+}  // namespace ombric_core::assembly_doc
 namespace ombric_part::part {
 struct Part;
 }  // namespace ombric_part::part
@@ -115,6 +118,8 @@ struct View {
   std::shared_ptr<const ombric_core::scene::Scene> scene;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // Drawn instead of the part's scene when present.
+  std::shared_ptr<const ombric_core::assembly_doc::AssemblyScene> assembly;
 };
 
 // The sentence of a picture refused for want of a GPU.
@@ -132,8 +137,12 @@ void use(const ombric_render::gpu::Device& device);
 std::expected<Image, std::string> drawn(const View& view);
 // The picture as PNG file bytes.
 std::expected<std::vector<std::uint8_t>, std::string> png(const View& view);
-// The face or edge under the pixel (searching 3 pixels around it for an edge), none over the background.
+// The face or edge under the pixel (searching 3 pixels around it for an edge), none over the background or
+// when the view draws an assembly.
 using Under = std::variant<ombric_part::feature::FaceRef, ombric_part::feature::EdgeRef>;
 std::expected<std::optional<Under>, std::string> at(const View& view, std::uint32_t x, std::uint32_t y);
+// The occurrence path of the placed part under the pixel; none over the background or without an assembly.
+std::expected<std::optional<std::vector<std::uint64_t>>, std::string> asm_at(const View& view, std::uint32_t x,
+                                                                            std::uint32_t y);
 
 }  // namespace tarnel_fe::engine::shot

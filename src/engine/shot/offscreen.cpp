@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/png.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_render/gpu.hpp"
@@ -22,6 +23,31 @@ const rgpu::Device*& handed_device() {
   return device;
 }
 
+// The assembly's items as the renderer places them: an item's matrix starts from its mesh's own origin,
+// which the renderer adds back.
+std::vector<ombric_render::DrawItem> assembly_items(const ombric_core::assembly_doc::AssemblyScene& scene,
+                                                    std::uint8_t clip) {
+  std::vector<ombric_render::DrawItem> out;
+  out.reserve(scene.items.size());
+  for (const auto& item : scene.items) {
+    ombric_render::DrawItem drawn;
+    drawn.tint = item.color;
+    drawn.mesh = item.mesh;
+    drawn.transform = item.matrix;
+    if (item.mesh < scene.meshes.size()) {
+      const Vec3 o = scene.meshes[item.mesh].origin;
+      const auto& m = item.matrix;
+      for (int r = 0; r < 3; ++r) drawn.transform[12 + r] = m[12 + r] - (m[r] * o.x + m[4 + r] * o.y + m[8 + r] * o.z);
+    }
+    drawn.face_base = item.face_base;
+    drawn.edge_base = item.edge_base;
+    drawn.clip = clip;
+    drawn.ghost = item.style == 1 ? 1 : 0;
+    out.push_back(drawn);
+  }
+  return out;
+}
+
 // A picture's target and renderer, its scene drawn once.
 struct Rendered {
   ombric_render::Target target;
@@ -33,10 +59,16 @@ std::expected<Rendered, std::string> render_view(const View& view, const rgpu::D
   const ombric_core::scene::Scene& scene = view.scene ? *view.scene : kEmpty;
   Rendered out{ombric_render::Target::with_ui_view(device, view.width, view.height, ombric_render::UiView::of(device)),
                ombric_render::Renderer::new_(device)};
-  ombric_render::DrawItem item;
-  item.mesh = 0;
-  item.clip = view.sections.empty() ? 0 : 1;
-  out.renderer.upload_instanced(device, device, std::span(&scene, 1), {item}, scene.origin);
+  const std::uint8_t clip = view.sections.empty() ? 0 : 1;
+  if (view.assembly) {
+    out.renderer.upload_instanced(device, device, view.assembly->meshes, assembly_items(*view.assembly, clip),
+                                  view.assembly->centre);
+  } else {
+    ombric_render::DrawItem item;
+    item.mesh = 0;
+    item.clip = clip;
+    out.renderer.upload_instanced(device, device, std::span(&scene, 1), {item}, scene.origin);
+  }
   if (!view.sections.empty()) {
     ombric_render::Section section;
     for (const auto& [a, b, c, d] : view.sections) {
@@ -48,7 +80,7 @@ std::expected<Rendered, std::string> render_view(const View& view, const rgpu::D
   }
   // The items light what the viewport's selection would.
   std::vector<ombric_render::RoleEntry> roles;
-  if (!view.highlighted.empty() && view.part && view.scene) {
+  if (!view.highlighted.empty() && view.part && view.scene && !view.assembly) {
     viewport::gpu::Design design;
     design.camera = view.camera;
     design.scene = view.scene;
@@ -118,7 +150,7 @@ std::expected<std::optional<Under>, std::string> at(const View& view, std::uint3
   auto rendered = render_view(view, *device);
   if (!rendered) return std::unexpected(std::move(rendered.error()));
   const auto pick = rendered->renderer.pick_ids(*device, *device, rendered->target, view.camera, x, y, 3, true);
-  if (!view.scene || pick.number == 0) return std::optional<Under>{};
+  if (!view.scene || view.assembly || pick.number == 0) return std::optional<Under>{};
   const auto& mesh = view.scene->mesh;
   const std::size_t index = pick.number - 1;
   if (pick.kind == ombric_render::Pick::Kind::Face && index < mesh.faces.size() && mesh.faces[index].face) {
@@ -128,6 +160,31 @@ std::expected<std::optional<Under>, std::string> at(const View& view, std::uint3
     return std::optional<Under>(*mesh.edges[index].edge);
   }
   return std::optional<Under>{};
+}
+
+std::expected<std::optional<std::vector<std::uint64_t>>, std::string> asm_at(const View& view, std::uint32_t x,
+                                                                            std::uint32_t y) {
+  using Path = std::optional<std::vector<std::uint64_t>>;
+  const auto* device = gpu::connection();
+  if (device == nullptr) return std::unexpected(std::string(kNoGpu));
+  if (!view.assembly) return Path{};
+  auto rendered = render_view(view, *device);
+  if (!rendered) return std::unexpected(std::move(rendered.error()));
+  // Exactly what lies under the pixel: a neighbour's edge close by must not win.
+  const auto pick = rendered->renderer.pick_ids(*device, *device, rendered->target, view.camera, x, y, 0, true);
+  if (pick.number == 0) return Path{};
+  const bool face = pick.kind == ombric_render::Pick::Kind::Face;
+  if (!face && pick.kind != ombric_render::Pick::Kind::Edge) return Path{};
+  const std::uint64_t index = pick.number - 1;
+  const auto& scene = *view.assembly;
+  for (const auto& item : scene.items) {
+    if (item.mesh >= scene.meshes.size()) continue;
+    const auto& mesh = scene.meshes[item.mesh];
+    const std::uint64_t first = face ? item.face_base : item.edge_base;
+    const std::uint64_t count = face ? mesh.face_ranges.size() : mesh.edge_ranges.size();
+    if (index >= first && index < first + count) return Path(item.path);
+  }
+  return Path{};
 }
 
 }  // namespace tarnel_fe::engine::shot
