@@ -30,7 +30,6 @@ std::size_t framing_characters(std::string_view text) {
   return count;
 }
 
-bool framing_finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
@@ -82,7 +81,7 @@ Framing framing_of(std::span<const std::pair<Space, Paint>> items) {
   Framing f;
   // Coordinates that are not finite add nothing, so a fit never takes NaN.
   const auto grow = [&](Vec2 a, Vec2 b) {
-    if (!framing_finite(a) || !framing_finite(b)) return;
+    if (!a.is_finite() || !b.is_finite()) return;
     lo = {std::min({lo.x, a.x, b.x}), std::min({lo.y, a.y, b.y})};
     hi = {std::max({hi.x, a.x, b.x}), std::max({hi.y, a.y, b.y})};
   };
@@ -106,7 +105,7 @@ Framing framing_of(std::span<const std::pair<Space, Paint>> items) {
     const Vec2 max{std::max(a.x, b.x), std::max(a.y, b.y)};
     if (const auto* screen = std::get_if<Space::Screen>(&space.kind)) {
       grow(screen->anchor, screen->anchor);
-      if (!framing_finite(screen->anchor) || !framing_finite(min) || !framing_finite(max)) continue;
+      if (!screen->anchor.is_finite() || !min.is_finite() || !max.is_finite()) continue;
       f.left = std::max(f.left, -min.x);
       f.right = std::max(f.right, max.x);
       f.bottom = std::max(f.bottom, max.y);

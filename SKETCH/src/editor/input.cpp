@@ -24,7 +24,6 @@ constexpr double SCALE_MAX = 80.0;
 constexpr double LIST_WHEEL_TOP = 679.0;
 constexpr double LIST_WHEEL_RIGHT = 284.0;
 
-bool both_finite(Vec2 at) { return std::isfinite(at.x) && std::isfinite(at.y); }
 
 // The character as UTF-8; none for a named key or a code that is no character.
 std::optional<std::string> key_text(KeyCode key) {
@@ -61,13 +60,13 @@ void Editor::input(const InputEvent& event) {
     alt = key_event->modifiers.alt;
   }
   if (const auto* p = std::get_if<E::Press>(&event.kind)) {
-    if (!both_finite(p->at)) return;
+    if (!p->at.is_finite()) return;
     pointer_away = false;
   } else if (const auto* m = std::get_if<E::Move>(&event.kind)) {
-    if (!both_finite(m->at)) return;
+    if (!m->at.is_finite()) return;
     pointer_away = false;
   } else if (const auto* s = std::get_if<E::Scroll>(&event.kind)) {
-    if (!both_finite(s->at) || !std::isfinite(s->delta)) return;
+    if (!s->at.is_finite() || !std::isfinite(s->delta)) return;
   } else if (std::holds_alternative<E::Dwell>(event.kind)) {
     pointer_away = false;
   }

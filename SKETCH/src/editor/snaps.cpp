@@ -22,7 +22,6 @@ constexpr double SNAP_CURVE_PX = 7.0;
 constexpr double SNAP_ALIGN_PX = 6.0;
 constexpr double SNAP_SAME_MM = 1e-6;
 
-bool snap_finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The ends and centre of a host curve a pointer may snap to: a full circle's centre only.
 void snap_key_points(const profile::Curve2& curve, std::vector<Vec2>& out) {
@@ -104,7 +103,7 @@ std::optional<Vec2> Editor::nearest(double x, double y, std::span<const profile:
   double best_px = SNAP_CURVE_PX;
   for (const profile::Curve2& c : curves) {
     const Vec2 q = c.closest_point(at, tolerance);
-    if (!snap_finite(q)) continue;
+    if (!q.is_finite()) continue;
     const double d = to_screen(q).distance(from);
     if (d < best_px) {
       best_px = d;
@@ -152,7 +151,7 @@ Anchor Editor::anchor(double x, double y) const {
     std::optional<Vec2> best;
     double best_px = SNAP_POINT_PX;
     const auto consider = [&](Vec2 q) {
-      if (!snap_finite(q)) return;
+      if (!q.is_finite()) return;
       const double d = to_screen(q).distance(at);
       if (d < best_px) {
         best_px = d;
@@ -177,7 +176,7 @@ Anchor Editor::anchor(double x, double y) const {
     std::optional<profile::Curve2> c = sketch.curve(id);
     if (!c || snap_box_beyond(*c, p, reach)) continue;
     const Vec2 q = c->closest_point(p, t);
-    if (!snap_finite(q)) continue;
+    if (!q.is_finite()) continue;
     const double d = to_screen(q).distance(at);
     if (d < SNAP_CURVE_PX) near.push_back({id, std::move(*c), q, d});
   }
@@ -186,7 +185,7 @@ Anchor Editor::anchor(double x, double y) const {
     std::optional<Anchor> best;
     double best_px = SNAP_POINT_PX;
     const auto consider = [&](Vec2 q, Anchor::Kind kind) {
-      if (!snap_finite(q)) return;
+      if (!q.is_finite()) return;
       const double d = to_screen(q).distance(at);
       if (d < best_px) {
         best_px = d;
@@ -209,7 +208,7 @@ Anchor Editor::anchor(double x, double y) const {
   std::optional<Vec2> grid_point;
   if (grid_snap && std::isfinite(spacing) && spacing > 0.0) {
     const Vec2 g{std::round(p.x / spacing) * spacing, std::round(p.y / spacing) * spacing};
-    if (snap_finite(g)) grid_point = g;
+    if (g.is_finite()) grid_point = g;
   }
   const double grid_px = grid_point ? to_screen(*grid_point).distance(at) : std::numeric_limits<double>::infinity();
   const auto grid_beats = [&](Vec2 q) { return grid_point && grid_px < to_screen(q).distance(at); };
@@ -254,7 +253,7 @@ Anchor Editor::anchor(double x, double y) const {
 
 std::optional<Anchor> Editor::snap() const {
   if (tool == Tool::Select || tool == Tool::Pan || tool == Tool::SmartDimension || pointer_away) return std::nullopt;
-  if (!snap_finite(pointer)) return std::nullopt;
+  if (!pointer.is_finite()) return std::nullopt;
   if (!hosted) {
     const auto [lo, hi] = drawing_area();
     if (pointer.x < lo.x || pointer.x >= hi.x || pointer.y < lo.y || pointer.y >= hi.y) return std::nullopt;

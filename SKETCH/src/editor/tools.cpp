@@ -22,7 +22,6 @@ namespace {
 constexpr double editor_panel_right = 284.0;
 constexpr double editor_panel_height = 136.0;
 
-bool editor_finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
@@ -142,7 +141,7 @@ std::optional<Selection> Editor::hovered() const {
   const bool slot_tool = is_slot_tool(tool);
   if (tool != Tool::Select && !slot_tool) return std::nullopt;
   if (drag || press || value_edit || pointer_away) return std::nullopt;
-  if (hosted ? !editor_finite(pointer) : !in_canvas(pointer.x, pointer.y)) return std::nullopt;
+  if (hosted ? !pointer.is_finite() : !in_canvas(pointer.x, pointer.y)) return std::nullopt;
   if (slot_tool) {
     if (tool == Tool::Offset) {
       if (auto chain_pick = offset_repick(pointer.x, pointer.y)) return chain_pick;
