@@ -189,12 +189,8 @@ std::uint8_t display_unit() { return tl_display_unit; }
 void set_display_unit(std::uint8_t unit) { tl_display_unit = unit; }
 
 double unit_factor(std::uint8_t unit) {
-  switch (unit) {
-    case 1: return 10.0;
-    case 2: return 1000.0;
-    case 3: return 25.4;
-    default: return 1.0;
-  }
+  // 4 (none yet) and bytes past it count as millimetres.
+  return unit <= 3 ? ombric_part::feature::mm_per_unit(static_cast<ombric_part::feature::LengthUnit>(unit)) : 1.0;
 }
 
 void follow_units(AppState& state) {
