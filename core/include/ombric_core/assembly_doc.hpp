@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -131,6 +132,42 @@ struct DragAxis {
   bool turn = false;
 };
 
+// ---- Opening from a file, a pack or a recovery record; relinking designs ----
+
+// One design the assembly places, as opening found it: the instances placing it alike and where it was looked for.
+struct Reference {
+  // The instances with this design path text, document id text and last path, in instance order.
+  std::vector<std::uint64_t> ids;
+  std::string path_text;
+  std::string document_id;
+  // Candidates holding a readable design with another id, and those that exist but could not be read.
+  std::vector<std::string> other_designs;
+  std::vector<std::pair<std::string, std::string>> problems;
+  // The parent of the resolved path, then that of the last path when it differs.
+  std::vector<std::string> folders;
+  std::optional<std::string> last_path;
+  // When not found: the one design file under the folder that carries the id.
+  std::optional<std::string> suggestion;
+  // 0 in memory at the path, 1 on disk there, 2 in memory at the last path, 3 on disk there, 4 beside the
+  // assembly; meaningful only with `found`.
+  std::uint8_t found_by = 0;
+  std::optional<std::string> found;
+
+  friend bool operator==(const Reference&, const Reference&) = default;
+};
+
+// A copy of the design the caller has in memory for a path, or none.
+using DesignLookup = std::function<std::optional<ombric_part::part::Part>(std::string_view path)>;
+// One member of a pack: (path inside the archive, bytes), in archive order.
+using PackEntry = std::pair<std::string, std::vector<std::uint8_t>>;
+// An instance to relink and the document id its source carries.
+using RelinkPair = std::pair<std::uint64_t, std::string>;
+
+// The main assembly of a pack: the first ".asm" entry named after its folder, else the last ".asm" entry.
+std::optional<std::string> pack_main(std::span<const PackEntry> entries);
+
+// ---- end of opening and relinking ----
+
 // One open assembly with its library, the designs it holds in memory and what was derived from its state.
 struct AssemblyDocument {
   ombric_assembly::assembly::Assembly assembly;
@@ -204,6 +241,38 @@ struct AssemblyDocument {
   bool other_design(std::string_view design_path, std::string_view candidate);
   // Whether the last solution holds the instance away from its stored placement.
   bool held_elsewhere(std::uint64_t instance) const;
+
+  // ---- Opening from a file, a pack or a recovery record; relinking designs ----
+  // The assembly file with every placed design located (in memory through the lookup, then on disk); designs
+  // found away from their written path are relinked without an undo step. Refreshed.
+  static std::expected<std::pair<AssemblyDocument, std::vector<Reference>>, std::string> open_located(
+      std::string_view path, const DesignLookup& lookup);
+  // The pack's main assembly with its designs held and sub-assemblies in the library, all under their bare
+  // file names in the folder; with the main file name. Nothing is written. Not refreshed.
+  static std::expected<std::pair<AssemblyDocument, std::string>, std::string> from_pack(
+      std::span<const PackEntry> entries, std::string folder);
+  // The document a recovery record describes, with no saved text. Refreshed.
+  static std::expected<AssemblyDocument, std::string> recovered(Recovery recovery);
+  // The record of this document's folder, file and held designs, with the text of `assembly`.
+  Recovery recovery_of(const ombric_assembly::assembly::Assembly& assembly) const;
+
+  // Each relinks instances to the file at `new_path` as one undo step labelled `label` and refreshes; the
+  // number of instances relinked. Refused with the document unchanged.
+  // The instances whose design path text is `design_path`, to the same design elsewhere.
+  std::expected<std::size_t, std::string> relink(std::string_view design_path, std::string_view new_path,
+                                                 std::string_view label);
+  // The instances whose resolved path is `missing`, to the same design elsewhere.
+  std::expected<std::size_t, std::string> relink_file(std::string_view missing, std::string_view new_path,
+                                                      std::string_view label);
+  // The instances to a file holding the first pair's document id; instances named after an unsaved design
+  // take the new file's stem.
+  std::expected<std::size_t, std::string> relink_ids(std::span<const RelinkPair> pairs, std::string_view new_path,
+                                                     std::string_view label);
+  // The instances whose design path text is `design_path`, to another design, with ordinals after those
+  // already placing it; the groups holding them are dissolved.
+  std::expected<std::size_t, std::string> relink_other(std::string_view design_path, std::string_view new_path,
+                                                       std::string_view label);
+  // ---- end of opening and relinking ----
 };
 
 // A document for the assembly, not refreshed, with a new library for the folder.
