@@ -225,13 +225,18 @@ TEST_F(RelinkDocTest, RelinkOtherNumbersAfterThoseAlreadyPlacingTheDesign) {
   EXPECT_EQ(doc.assembly.state, before);
 }
 
-TEST_F(RelinkDocTest, RelinkOtherWithNothingPlacingTheTextRecordsNothing) {
+TEST_F(RelinkDocTest, NothingToRelinkRecordsNothing) {
   place("a.part", design);
   doc.refresh();
   const auto before = snapshot();
   const auto none = doc.relink_other("Bracket.part", "/p/asm/a.part", "Swap");
   ASSERT_TRUE(none) << none.error();
   EXPECT_EQ(*none, 0u);
+  expect_unchanged(before);
+  // An empty list is not an error, and not a crash.
+  const auto empty = doc.relink_ids({}, "/p/asm/a.part", "Relink");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, 0u);
   expect_unchanged(before);
 }
 
