@@ -232,6 +232,7 @@ TEST_F(SaveDocTest, TheAssemblyIsNamedByItsNameItsFileOrTheTarget) {
   EXPECT_EQ(refusal(doc, "/p/Car.asm"), "Robot uses Bracket, which has no file yet · Save All");
   doc.file.reset();
   EXPECT_EQ(refusal(doc, "/p/Car.asm"), "Car uses Bracket, which has no file yet · Save All");
+  EXPECT_EQ(refusal(doc, "/p/Car/.."), " uses Bracket, which has no file yet · Save All");
 }
 
 TEST_F(SaveDocTest, AHeldDesignTheLibraryLostRefusesThePlan) {

@@ -26,8 +26,6 @@ bool save_untitled(std::string_view normalised) {
          (normalised.size() == kUntitled.size() || normalised[kUntitled.size()] == '/');
 }
 
-std::string save_stem(std::string_view path) { return ombric_assembly::resolve::titled("", path); }
-
 // The path's last component when it is a name (not the root, "." or "..").
 std::optional<std::string_view> save_last_name(std::string_view path) {
   while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
@@ -35,6 +33,12 @@ std::optional<std::string_view> save_last_name(std::string_view path) {
   const auto last = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (last.empty() || last == "." || last == "..") return std::nullopt;
   return last;
+}
+
+// The last name without its extension; empty when the path ends in no name.
+std::string save_stem(std::string_view path) {
+  const auto last = save_last_name(path);
+  return last ? ombric_assembly::resolve::titled("", *last) : std::string();
 }
 
 std::string save_resolved(const AssemblyDocument& doc, const ombric_assembly::model::Instance& instance) {
@@ -98,7 +102,7 @@ std::optional<Assembly> save_history_for(const AssemblyDocument& doc, const Asse
   std::vector<SaveKeptState> states;
   states.reserve(current.undo.size() + 1);
   for (std::size_t k = current.undo.size() + 1; k-- > 0;) {
-    auto state = k == current.undo.size() ? current.state : current.undo[k].state;
+    auto state = std::move(k == current.undo.size() ? current.state : current.undo[k].state);
     auto moved = reexpressed(std::move(state));
     if (!moved) return std::nullopt;
     std::optional<std::string> label;
@@ -115,10 +119,10 @@ std::optional<Assembly> save_history_for(const AssemblyDocument& doc, const Asse
   auto out = Assembly::from_text(states.front().assembly.to_text());
   if (!out) return std::nullopt;
   for (std::size_t k = 1; k < states.size(); ++k) {
-    const auto& kept = states[k].assembly;
-    auto applied = out->transaction_as(states[k].label, states[k].detail,
+    auto& kept = states[k].assembly;
+    auto applied = out->transaction_as(std::move(states[k].label), std::move(states[k].detail),
                                        [&](Assembly& scratch) -> std::expected<void, std::string> {
-                                         scratch.state = kept.state;
+                                         scratch.state = std::move(kept.state);
                                          scratch.next = std::max(scratch.next, kept.next);
                                          return {};
                                        });
