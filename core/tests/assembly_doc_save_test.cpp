@@ -429,6 +429,35 @@ TEST_F(SaveDocTest, SavingElsewhereCarriesTheHistoryReExpressed) {
   EXPECT_EQ(instance(a).source.path(), "../p/asm/a.part");
 }
 
+TEST_F(SaveDocTest, AHistoryThatDoesNotComeThroughIsDropped) {
+  const auto a = place("a.part", design);
+  step(a, 5, "Move");
+  step(a, 9, "Move again");
+  // An old state that no longer reads as an assembly: two instances with one id.
+  auto& old = doc.assembly.undo.back().state;
+  old.instances.push_back(old.instances.front());
+  const auto made = plan("/q/Robot.asm");
+  saved(doc, made);
+  EXPECT_TRUE(doc.assembly.undo.empty());
+  EXPECT_TRUE(doc.assembly.redo.empty());
+  EXPECT_EQ(doc.assembly.to_text(), doc.saved_text);
+  EXPECT_EQ(instance(a).source.path(), "../p/asm/a.part");
+}
+
+TEST_F(SaveDocTest, RenamesInPlaceStartANewLibrary) {
+  place("a.part", design);
+  const auto b = make_untitled("/untitled/Bracket.part", bracket);
+  doc.refresh();
+  const auto generation = doc.library.generation;
+  saved(doc, plan("/p/asm/Robot.asm", {{"/untitled/Bracket.part", "/p/asm/Bracket.part"}}));
+  EXPECT_NE(doc.library.generation, generation);
+  EXPECT_EQ(doc.folder, "/p/asm");
+  EXPECT_EQ(instance(b).source.path(), "Bracket.part");
+  EXPECT_TRUE(doc.held_design("/p/asm/Bracket.part"));
+  EXPECT_FALSE(doc.held.contains("/untitled/Bracket.part"));
+  EXPECT_FALSE(doc.assembly.undo.empty());
+}
+
 TEST_F(SaveDocTest, SavedDesignsAreHeldUnderTheirFiles) {
   place("a.part", design);
   const auto b = make_untitled("/untitled/Bracket.part", bracket);
