@@ -429,6 +429,23 @@ TEST_F(SaveDocTest, SavingElsewhereCarriesTheHistoryReExpressed) {
   EXPECT_EQ(instance(a).source.path(), "../p/asm/a.part");
 }
 
+TEST_F(SaveDocTest, SavingElsewhereWithEveryStepUndoneKeepsTheRedoSteps) {
+  const auto a = place("a.part", design);
+  step(a, 5, "Move");
+  step(a, 9, "Move again");
+  doc.assembly.undo.erase(doc.assembly.undo.begin(), doc.assembly.undo.end() - 2);
+  ASSERT_TRUE(doc.assembly.undo_edit());
+  ASSERT_TRUE(doc.assembly.undo_edit());
+  saved(doc, plan("/q/Robot.asm"));
+  EXPECT_TRUE(doc.assembly.undo.empty());
+  ASSERT_EQ(doc.assembly.redo.size(), 2u);
+  EXPECT_EQ(instance(a).placement.o.x, 0);
+  EXPECT_EQ(doc.assembly.redo[1].label, "Move");
+  EXPECT_EQ(doc.assembly.redo[0].label, "Move again");
+  EXPECT_EQ(doc.assembly.redo[0].state.instances[0].placement.o.x, 9);
+  EXPECT_EQ(doc.assembly.redo[0].state.instances[0].source.path(), "../p/asm/a.part");
+}
+
 TEST_F(SaveDocTest, AHistoryThatDoesNotComeThroughIsDropped) {
   const auto a = place("a.part", design);
   step(a, 5, "Move");

@@ -55,16 +55,6 @@ std::string save_no_file_yet(std::string_view name, std::string_view design) {
   return std::string(name) + " uses " + save_stem(design) + ", which has no file yet · Save All";
 }
 
-// The oldest undone step made current again, as an edit would have made it.
-void save_redo(Assembly& assembly) {
-  auto step = std::move(assembly.redo.back());
-  assembly.redo.pop_back();
-  assembly.undo.push_back(
-      ombric_assembly::assembly::Step{std::move(assembly.state), std::move(step.label), std::move(step.detail)});
-  assembly.state = std::move(step.state);
-  ++assembly.revision;
-}
-
 // One state of the history as it is after the move: its text read back and re-expressed for the folder.
 struct SaveKeptState {
   Assembly assembly;
@@ -76,13 +66,17 @@ struct SaveKeptState {
 // fails to come through or the outcome doesn't write as `fresh` does.
 std::optional<Assembly> save_history_for(const AssemblyDocument& doc, const Assembly& fresh, std::string_view folder,
                                          const Renames& renames) {
-  Assembly current = doc.assembly;
-  std::size_t redone = 0;
-  while (!current.redo.empty()) {
-    save_redo(current);
-    ++redone;
-  }
-  if (current.undo.empty()) return std::nullopt;
+  const auto& current = doc.assembly;
+  const auto& undo = current.undo;
+  const auto& redo = current.redo;
+  // Oldest first, as if every undone step were made again: the undo states, the current one, the redo
+  // states from the next on; each led to by the step before it.
+  const std::size_t count = undo.size() + 1 + redo.size();
+  if (count < 2) return std::nullopt;
+  // The step that led to state k > 0.
+  const auto step_to = [&](std::size_t k) -> const ombric_assembly::assembly::Step& {
+    return k <= undo.size() ? undo[k - 1] : redo[count - 1 - k];
+  };
   // One state's text; the history stays out of it.
   Assembly bare;
   bare.last_paths = current.last_paths;
@@ -90,32 +84,27 @@ std::optional<Assembly> save_history_for(const AssemblyDocument& doc, const Asse
   bare.taken = current.taken;
   bare.next = current.next;
   bare.old_names = current.old_names;
-  const auto reexpressed = [&](ombric_assembly::assembly::State state) -> std::optional<Assembly> {
-    bare.state = std::move(state);
-    auto read = Assembly::from_text(bare.to_text());
-    if (!read) return std::nullopt;
-    auto moved = doc.expressed(*read, folder, renames, false);
-    if (!moved) return std::nullopt;
-    return std::move(moved->first);
-  };
-  // Newest first: each state with the labels of the step that led to it.
   std::vector<SaveKeptState> states;
-  states.reserve(current.undo.size() + 1);
-  for (std::size_t k = current.undo.size() + 1; k-- > 0;) {
-    auto state = std::move(k == current.undo.size() ? current.state : current.undo[k].state);
-    auto moved = reexpressed(std::move(state));
-    if (!moved) return std::nullopt;
-    std::optional<std::string> label;
-    std::optional<std::string> detail;
-    if (k > 0) {
-      label = current.undo[k - 1].label;
-      detail = current.undo[k - 1].detail;
+  states.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    SaveKeptState kept;
+    if (k == undo.size()) {
+      // The state that was current before the save is the one just written.
+      kept.assembly = fresh;
+    } else {
+      bare.state = k < undo.size() ? undo[k].state : redo[count - 1 - k].state;
+      auto read = Assembly::from_text(bare.to_text());
+      if (!read) return std::nullopt;
+      auto moved = doc.expressed(*read, folder, renames, false);
+      if (!moved) return std::nullopt;
+      kept.assembly = std::move(moved->first);
     }
-    states.push_back({std::move(*moved), std::move(label), std::move(detail)});
+    if (k > 0) {
+      kept.label = step_to(k).label;
+      kept.detail = step_to(k).detail;
+    }
+    states.push_back(std::move(kept));
   }
-  std::ranges::reverse(states);
-  // The state that was current before the save is the one just written.
-  states[states.size() - 1 - redone].assembly = fresh;
   auto out = Assembly::from_text(states.front().assembly.to_text());
   if (!out) return std::nullopt;
   for (std::size_t k = 1; k < states.size(); ++k) {
@@ -128,7 +117,7 @@ std::optional<Assembly> save_history_for(const AssemblyDocument& doc, const Asse
                                        });
     if (!applied) return std::nullopt;
   }
-  for (std::size_t k = 0; k < redone; ++k)
+  for (std::size_t k = 0; k < redo.size(); ++k)
     if (!out->undo_edit()) return std::nullopt;
   for (const auto& instance : out->state.instances) (void)out->set_last_path(instance.id, fresh.last_path(instance.id));
   if (out->to_text() != fresh.to_text()) return std::nullopt;
