@@ -8,32 +8,12 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/assembly_doc.hpp"
+#include "support/save_disk.hpp"
 
 namespace {
 
 namespace vfs = cadkernel::vfs;
 using ombric_core::assembly_doc::AssemblyDocument;
-
-// Every file is the one design; every folder is there.
-class BenchSaveDisk final : public vfs::Backend {
- public:
-  explicit BenchSaveDisk(std::string design) : design_(std::move(design)) {}
-  vfs::IoResult<vfs::Bytes> read(const vfs::Path&) const override { return vfs::Bytes(design_.begin(), design_.end()); }
-  vfs::IoResult<vfs::Metadata> metadata(const vfs::Path& path) const override {
-    return vfs::Metadata{std::nullopt, design_.size(), !path.ends_with(".part")};
-  }
-  vfs::IoResult<void> write(const vfs::Path&, const vfs::Bytes&) const override { return {}; }
-  vfs::IoResult<void> write_atomic(const vfs::Path&, const vfs::Bytes&) const override { return {}; }
-  vfs::IoResult<std::vector<vfs::DirEntry>> read_dir(const vfs::Path&) const override { return {}; }
-  vfs::IoResult<void> create_dir_all(const vfs::Path&) const override { return {}; }
-  vfs::IoResult<void> remove_file(const vfs::Path&) const override { return {}; }
-  vfs::IoResult<void> remove_dir_all(const vfs::Path&) const override { return {}; }
-  vfs::IoResult<void> rename(const vfs::Path&, const vfs::Path&) const override { return {}; }
-  vfs::IoResult<void> append(const vfs::Path&, const vfs::Bytes&) const override { return {}; }
-
- private:
-  std::string design_;
-};
 
 ombric_part::part::Part bench_save_design() {
   auto part = ombric_part::part::Part::new_();
@@ -66,7 +46,10 @@ AssemblyDocument bench_save_doc(const ombric_part::part::Part& design) {
 
 void bench_saved_elsewhere(benchmark::State& state, std::size_t steps) {
   const auto design = bench_save_design();
-  const vfs::Restore guard(std::make_shared<BenchSaveDisk>(design.text(true)));
+  const auto disk = std::make_shared<ombric_core::assembly_doc::save_fixture::SaveDisk>();
+  for (const char* folder : {"/", "/bench", "/bench/asm", "/bench/asm/parts", "/bench/moved"}) disk->folder(folder);
+  disk->put("/bench/asm/parts/box.part", design.text(true));
+  const vfs::Restore guard(disk);
   auto doc = bench_save_doc(design);
   doc.assembly.undo.erase(doc.assembly.undo.begin(), doc.assembly.undo.end() - static_cast<std::ptrdiff_t>(steps));
   const auto plan = ombric_core::assembly_doc::save_plan_of(doc, doc.assembly, "/bench/moved/Robot.asm", {}, false);
