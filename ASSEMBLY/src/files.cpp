@@ -10,6 +10,7 @@
 #include "cadkernel/vfs.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/storage.hpp"
 
 namespace ombric_assembly::files {
 
@@ -158,7 +159,8 @@ std::string Packer::name_for(std::string_view path) {
 }
 
 std::optional<std::string> Packer::add_bytes(const std::string& full, Bytes bytes, bool sub) {
-  // Only designs are packed: a file an assembly names that is anything else stays out of the pack.
+  // Only designs are packed: a file an assembly names that is anything else stays out of the pack. A design
+  // is packed as it is, the reference pictures after its part text included.
   std::optional<assembly::Assembly> inner;
   if (sub) {
     auto read_back = assembly::Assembly::from_text(text_of(bytes));
@@ -168,7 +170,8 @@ std::optional<std::string> Packer::add_bytes(const std::string& full, Bytes byte
       return std::nullopt;
     }
     inner = std::move(*read_back);
-  } else if (auto part = ombric_part::part::Part::from_text(text_of(bytes)); !part) {
+  } else if (auto part = ombric_part::part::Part::from_text(ombric_part::storage::without_pictures(text_of(bytes)));
+             !part) {
     pack.problems.emplace_back(full, "not a design: " + part.error());
     refused.insert(full);
     return std::nullopt;

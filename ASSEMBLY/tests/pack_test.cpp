@@ -153,6 +153,28 @@ TEST(Packs, FilesThatAreNotDesignsStayOut) {
                                              "/home/u/.ssh/id_ed25519"}));
 }
 
+// Reference pictures travel after the part text: such a design is packed with its bytes unchanged, while a
+// file that only looks like a picture line stays out.
+TEST(Packs, DesignsWithPicturesPackedByteForByte) {
+  const std::string pictured = pack_part_text() + "OMB picture.my photo.png iVBORw0KGgo=\nOMB picture.b Qg==\r\n";
+  ASSERT_FALSE(ombric_part::part::Part::from_text(pictured));
+  PackDisk disk;
+  disk.files["/p/bracket.part"] = pack_bytes(pictured);
+  disk.files["/p/secret.part"] = pack_bytes("OMB picture.key c2VjcmV0\n");
+  disk.files["/p/mixed.part"] = pack_bytes("TOKEN=abc\n" + pictured);
+  const auto a = pack_assembly({{"bracket.part", false}, {"secret.part", false}, {"mixed.part", false}});
+  const auto pack = files::pack_with(a, "/p/Main.asm", {}, disk.reader());
+  EXPECT_EQ(entry_names(pack), (std::vector<std::string>{"bracket.part", "Main.asm"}));
+  EXPECT_EQ(pack.entries.at(0).second, disk.files["/p/bracket.part"]);
+  ASSERT_EQ(pack.problems.size(), 2u);
+  EXPECT_EQ(pack.problems[0].first, "/p/secret.part");
+  EXPECT_EQ(pack.problems[1].first, "/p/mixed.part");
+  for (const auto& [path, why] : pack.problems) EXPECT_TRUE(why.starts_with("not a design: ")) << path << ": " << why;
+  const auto packed = entry_assembly(pack, "Main.asm");
+  EXPECT_EQ(packed.state.instances.at(0).source.path(), "bracket.part");
+  EXPECT_EQ(packed.state.instances.at(1).source.path(), "secret.part");
+}
+
 TEST(Packs, SubAssembliesPackedWithTheirDesigns) {
   PackDisk disk;
   disk.files["/p/bracket.part"] = pack_bytes(pack_part_text());

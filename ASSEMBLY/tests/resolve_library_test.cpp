@@ -281,6 +281,39 @@ TEST_F(LibraryFiles, DocHashFollowsTheDesignTextAndTheKeyAgainstAnOracle) {
   EXPECT_EQ(lib.doc_hash({"/w/gone.part", std::nullopt, std::nullopt}), std::nullopt);
 }
 
+// A design file carries its reference pictures after the part text; the part reader alone refuses those
+// lines, so the library reads the part text without them.
+TEST_F(LibraryFiles, DesignsWithPicturesLoadHoldAndResolve) {
+  const auto bracket = boxes_design("Bracket", 1);
+  const auto& id = bracket.state.meta.id;
+  const std::string with_pictures =
+      bracket.text(true) + "OMB picture.my photo.png iVBORw0KGgo=\r\nOMB picture.b.jpg /9j/4A==\n";
+  ASSERT_FALSE(ombric_part::part::Part::from_text(with_pictures));
+  files->put("/w/bracket.part", with_pictures);
+  files->put("/w/other.part", boxes_design("Other", 1).text(true) + "OMB picture.a QQ==\n");
+  // A line led by the marker but without a blank is part text, and the part reader's refusal still counts.
+  files->put("/w/spoilt.part", bracket.text(true) + "OMB picture.QQ==\n");
+
+  EXPECT_TRUE(lib.holds("/w/bracket.part", id));
+  EXPECT_FALSE(lib.holds("/w/other.part", id));
+  EXPECT_FALSE(lib.holds("/w/spoilt.part", id));
+  const auto spoilt = lib.load("/w/spoilt.part");
+  ASSERT_FALSE(spoilt);
+  EXPECT_EQ(spoilt.error(),
+            "/w/spoilt.part: " + ombric_part::part::Part::from_text(bracket.text(true) + "OMB picture.QQ==\n").error());
+
+  auto top = assembly::Assembly::new_();
+  top.state.instances.push_back(part_instance(1, bracket, "bracket.part"));
+  const auto r = lib.resolve(top);
+  EXPECT_TRUE(r.problems.empty()) << r.problems.front().second;
+  EXPECT_TRUE(r.failed.empty()) << r.failed.front().second;
+  ASSERT_EQ(r.leaves.size(), 1u);
+  const auto* built = lib.part(r.leaves[0].key);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->parts().size(), 1u);
+  EXPECT_EQ(lib.document("/w/bracket.part")->text(true), bracket.text(true));
+}
+
 TEST_F(LibraryFiles, FilesOfSearchesTwoFolderLevelsAndHeldDesigns) {
   const auto bolt = boxes_design("Bolt", 1);
   const auto other = boxes_design("Other", 1);

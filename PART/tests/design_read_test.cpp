@@ -122,6 +122,47 @@ TEST(DesignRead, RoundTripGivesTheSameStateAndBytes) {
   EXPECT_EQ(from_crlf->text(true), text);
 }
 
+// A design file's reference pictures follow the part text; the reader refuses them, so they come off first.
+TEST(DesignRead, PictureLinesComeOffBeforeReading) {
+  const std::string text = corpus_part().text(true);
+  const std::string file = text + "OMB picture.my photo.png iVBORw0KGgo=\r\nOMB picture.b Qg==";
+  ASSERT_FALSE(Part::from_text(file));
+  std::vector<std::pair<std::string, std::string>> seen;
+  const auto note = [&](std::string_view name, std::string_view data) { seen.emplace_back(name, data); };
+  const std::string part_text = storage::without_pictures(file, note);
+  EXPECT_EQ(part_text, text);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"my photo.png", "iVBORw0KGgo="}, {"b", "Qg=="}}));
+  const auto read = Part::from_text(part_text);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->text(true), text);
+
+  const struct {
+    const char* what;
+    const char* text;
+    const char* left;
+    std::vector<std::pair<std::string, std::string>> pictures;
+  } cases[] = {
+      {"no marker", "PART 2\nX", "PART 2\nX", {}},
+      {"no blank stays text", "P\nOMB picture.aQQ==\n", "P\nOMB picture.aQQ==\n", {}},
+      {"only trailing blanks", "OMB picture.a \t\r\nP\n", "OMB picture.a \t\r\nP\n", {}},
+      {"marker inside a line stays text", "N \"OMB picture.a QQ==\"\n", "N \"OMB picture.a QQ==\"\n", {}},
+      {"a picture line between text lines", "P\nOMB picture.a QQ==\nQ", "P\nQ", {{"a", "QQ=="}}},
+      {"empty name, blanks in a name", "OMB picture. QQ==\nOMB picture.x  y  AQID\n", "", {{"", "QQ=="}, {"x  y ", "AQID"}}},
+      {"data not checked here", "OMB picture.a Q*==\n", "", {{"a", "Q*=="}}},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    EXPECT_EQ(storage::without_pictures(c.text, note), c.left) << c.what;
+    EXPECT_EQ(seen, c.pictures) << c.what;
+    EXPECT_EQ(storage::without_pictures(c.text), c.left) << c.what;
+  }
+
+  // Without the marker the text is handed back, not copied.
+  std::string plain(100'000, 'x');
+  const char* data = plain.data();
+  EXPECT_EQ(storage::without_pictures(std::move(plain)).data(), data);
+}
+
 // Every one-line damage of the corpus reads to a text that is its own fixed point, or fails with one
 // sentence; a spoiled word on a record line that fails is reported on that line.
 TEST(DesignRead, DamagedTextsReadOrGiveOneSentence) {

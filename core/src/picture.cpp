@@ -8,16 +8,15 @@
 #include <system_error>
 
 #include "base/utf8.hpp"
-#include "base/white_space.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/messages.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/storage.hpp"
 #include "ombric_sketch/model.hpp"
 
 namespace ombric_core::picture {
 namespace {
 
-constexpr std::string_view kMarker = "OMB picture.";
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Alphabet index of each byte; -1 outside it. "=" reads as 0 and is counted apart.
@@ -91,7 +90,7 @@ std::string text_with(std::string part_text, const Pictures& pictures) {
   if (part_text.empty() || part_text.back() != '\n') part_text += '\n';
   for (const auto& [name, bytes] : pictures) {
     if (!kept(bytes)) continue;
-    part_text += kMarker;
+    part_text += ombric_part::storage::PICTURE_MARKER;
     part_text += name;
     part_text += ' ';
     append_base64(part_text, *bytes);
@@ -102,33 +101,13 @@ std::string text_with(std::string part_text, const Pictures& pictures) {
 
 Split split_pictures(std::string text) {
   Split out;
-  if (text.find(kMarker) == std::string::npos) {
-    out.text = std::move(text);
-    return out;
-  }
-  const std::string_view all = text;
-  out.text.reserve(all.size());
-  std::size_t at = 0;
-  while (at < all.size()) {
-    const std::size_t lf = all.find('\n', at);
-    const std::size_t end = lf == std::string_view::npos ? all.size() : lf + 1;
-    const std::string_view line = all.substr(at, end - at);
-    at = end;
-    if (!line.starts_with(kMarker)) {
-      out.text += line;
-      continue;
-    }
-    const std::string_view rest = base::trim_end(line.substr(kMarker.size()));
-    const std::size_t blank = rest.rfind(' ');
-    if (blank == std::string_view::npos) {
-      out.text += line;
-      continue;
-    }
-    auto bytes = read_base64(rest.substr(blank + 1));
-    if (!bytes) continue;  // a damaged line is neither text nor picture
-    out.pictures.insert_or_assign(std::string(rest.substr(0, blank)),
+  const auto picture = [&](std::string_view name, std::string_view data) {
+    auto bytes = read_base64(data);
+    if (!bytes) return;  // a damaged line is neither text nor picture
+    out.pictures.insert_or_assign(std::string(name),
                                   std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)));
-  }
+  };
+  out.text = ombric_part::storage::without_pictures(std::move(text), picture);
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include "ombric_assembly/files.hpp"
 #include "ombric_assembly/params.hpp"
 #include "ombric_assembly/resolve.hpp"
+#include "ombric_part/storage.hpp"
 
 namespace ombric_assembly::resolve {
 
@@ -34,7 +35,8 @@ std::size_t key_hash(const PartKey& key) {
   return h;
 }
 
-// The file's design: an assembly when its text begins "ASSEMBLY " and is longer than that word, else a part.
+// The file's design: an assembly when its text begins "ASSEMBLY " and is longer than that word, else a part,
+// read without the reference pictures that follow its part text.
 Loaded read_design(const std::string& path) {
   auto text = cadkernel::vfs::read_to_string(path);
   if (!text) return std::unexpected(fmt::format("{}: {}", base::utf8_lossy(path), text.error().message));
@@ -43,7 +45,7 @@ Loaded read_design(const std::string& path) {
     if (!read) return std::unexpected(fmt::format("{}: {}", base::utf8_lossy(path), read.error()));
     return Doc(std::in_place_index<1>, std::move(*read));
   }
-  auto read = Part::from_text(*text);
+  auto read = Part::from_text(ombric_part::storage::without_pictures(std::move(*text)));
   if (!read) return std::unexpected(fmt::format("{}: {}", base::utf8_lossy(path), read.error()));
   return Doc(std::in_place_index<0>, std::move(*read));
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,17 @@ namespace ombric_part::storage {
 // An application record the file can hold: a name of one word without white space, and a value of one line
 // that is not blank. Nothing, or the refusal.
 std::optional<std::string> check_app_record(std::string_view name, std::string_view value);
+
+// A design file carries its reference pictures after the part text, one line each: this marker, the
+// picture's name, a blank and its data.
+inline constexpr std::string_view PICTURE_MARKER = "OMB picture.";
+// The name and the data of one picture line.
+using PictureLineFn = std::function<void(std::string_view name, std::string_view data)>;
+// The part text of a design file: its lines in order without the picture lines. A picture line begins with
+// the marker and holds a blank after it once trailing white space is cut: the name is what lies before the
+// last blank, the data what follows; `picture`, when given, sees each in order. A line that does not fit
+// stays part text. A text without the marker comes back as it was, without being copied.
+std::string without_pictures(std::string text, const PictureLineFn& picture = {});
 
 // How a record field is read: one word; everything after the preceding field; a feature id of the file
 // (of the given schema key, when one is given); an in-context link id defined by an XL record; a reference
