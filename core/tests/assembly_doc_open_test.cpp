@@ -136,6 +136,28 @@ TEST_F(OpenDocTest, DesignsFoundElsewhereAreRelinkedWithoutAnUndoStep) {
   EXPECT_TRUE(doc.resolved.problems.empty());
 }
 
+// Design files carry their reference pictures after the part text: a design with pictures is found in
+// place, and another design with pictures is another design, not an unreadable file.
+TEST_F(OpenDocTest, DesignsWithPicturesAreFoundOrListedAsAnother) {
+  const std::string pictures = "OMB picture.photo.png iVBORw0KGgo=\nOMB picture.b Qg==\n";
+  const auto held = boxes_design("Held", 1);
+  const auto wanted = boxes_design("Wanted", 1);
+  const auto stranger = boxes_design("Stranger", 1);
+  files->put("/p/asm/held.part", held.text(true) + pictures);
+  files->put("/q/a.part", stranger.text(true) + pictures);
+  place(held, "held.part");
+  place(wanted, "a.part", "/q/a.part");
+  auto [doc, references] = open();
+
+  ASSERT_EQ(references.size(), 2u);
+  EXPECT_EQ(references[0].found_by, 1u);
+  EXPECT_EQ(references[0].found, "/p/asm/held.part");
+  EXPECT_FALSE(references[1].found);
+  EXPECT_EQ(references[1].other_designs, (std::vector<std::string>{"/q/a.part"}));
+  EXPECT_TRUE(references[1].problems.empty()) << references[1].problems.front().second;
+  EXPECT_EQ(doc.resolved.leaves.size(), 1u);
+}
+
 TEST_F(OpenDocTest, AnotherDesignAtThePathIsListedWithTheOneMatchingFileAsSuggestion) {
   const auto wanted = boxes_design("Wanted", 1);
   const auto stranger = boxes_design("Stranger", 1);

@@ -154,6 +154,26 @@ TEST_F(RefreshDocTest, ReadAgainTellsTheThreeOutcomes) {
   EXPECT_TRUE(std::holds_alternative<NothingToDo>(*doc.read_again(path, changed.text(true))));
 }
 
+// A design file's reference pictures follow its part text: they are no reason to refuse the new text.
+TEST_F(RefreshDocTest, ReadAgainLooksPastThePictures) {
+  const auto path = std::string("/p/asm/a.part");
+  const std::string pictures = "OMB picture.photo.png iVBORw0KGgo=\n";
+  place("a.part", design);
+  doc.refresh();
+  const auto generation = doc.library.generation;
+  EXPECT_TRUE(std::holds_alternative<NothingToDo>(*doc.read_again(path, design.text(true) + pictures)));
+  EXPECT_EQ(doc.library.generation, generation);
+  const auto stranger = boxes_design("B", 1);
+  const auto other = doc.read_again(path, stranger.text(true) + pictures);
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_TRUE(std::holds_alternative<AnotherDesign>(*other));
+  auto changed = design;
+  ASSERT_TRUE(changed.set_param("W", "45 mm"));
+  const auto reloaded = doc.read_again(path, changed.text(true) + pictures);
+  ASSERT_TRUE(reloaded) << reloaded.error();
+  EXPECT_TRUE(std::holds_alternative<Reloaded>(*reloaded));
+}
+
 TEST_F(RefreshDocTest, ExpressedRepointsRenamedDesignsAndRemembersWhereDesignsWere) {
   const auto a = place("a.part", design);
   const auto b = place("parts/b.part", design);

@@ -7,6 +7,7 @@
 #include "ombric_assembly/files.hpp"
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/messages.hpp"
+#include "ombric_part/storage.hpp"
 
 namespace ombric_core::assembly_doc {
 namespace {
@@ -65,13 +66,14 @@ void open_note_problem(Reference& reference, const std::string& path, std::strin
   if (!open_noted(reference, path)) reference.problems.emplace_back(path, std::move(why));
 }
 
-// Why the text does not read as a design (an assembly when `sub`); empty when it does.
-std::string open_unreadable(const std::string& text, bool sub) {
+// Why the text does not read as a design (an assembly when `sub`); empty when it does. A part design's
+// reference pictures after its part text are no reason.
+std::string open_unreadable(std::string text, bool sub) {
   if (sub) {
     auto read = Assembly::from_text(text);
     return read ? std::string() : std::move(read.error());
   }
-  auto read = ombric_part::part::Part::from_text(text);
+  auto read = ombric_part::part::Part::from_text(ombric_part::storage::without_pictures(std::move(text)));
   return read ? std::string() : std::move(read.error());
 }
 
@@ -124,7 +126,7 @@ OpenSearch open_search(AssemblyDocument& doc, const ombric_assembly::model::Inst
           open_note_problem(reference, candidate.path, messages::io_why(text.error()));
           continue;
         }
-        auto why = open_unreadable(*text, sub);
+        auto why = open_unreadable(std::move(*text), sub);
         if (why.empty())
           open_note_other(reference, candidate.path);
         else

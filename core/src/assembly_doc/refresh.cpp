@@ -4,6 +4,7 @@
 #include "base/utf8.hpp"
 #include "ombric_assembly/solver.hpp"
 #include "ombric_core/assembly_doc.hpp"
+#include "ombric_part/storage.hpp"
 
 namespace ombric_core::assembly_doc {
 
@@ -125,7 +126,7 @@ std::map<std::string, std::string> AssemblyDocument::part_props(std::span<const 
 std::expected<ReadAgain, std::string> AssemblyDocument::read_again(std::string_view path, std::string_view text) {
   const auto current = design_as_read(path);
   if (!current) return NothingToDo{};
-  auto fresh = ombric_part::part::Part::from_text(text);
+  auto fresh = ombric_part::part::Part::from_text(ombric_part::storage::without_pictures(std::string(text)));
   if (!fresh) return std::unexpected(fresh.error());
   if (fresh->state.meta.id != current->state.meta.id) return AnotherDesign{std::move(*fresh)};
   if (fresh->text(true) == current->text(true)) return NothingToDo{};
