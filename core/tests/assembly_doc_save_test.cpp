@@ -477,8 +477,9 @@ TEST_F(SaveDocTest, APackTakesHeldDesignsFromTheLibrary) {
   std::map<std::string, std::string> entries;
   for (const auto& [name, bytes] : pack.entries) entries[name] = std::string(bytes.begin(), bytes.end());
   EXPECT_EQ(entries["a.part"], design.text(true));
-  // The held design as it stands in memory, not the older file.
-  EXPECT_EQ(entries["kept.part"], kept.text(true));
+  // The held design as it stands in memory with its pictures, not the older file.
+  EXPECT_EQ(entries["kept.part"], picture::text_with(kept.text(true), save_pictures("kept.png")));
+  EXPECT_NE(entries["kept.part"], kept.text(true));
   EXPECT_EQ(pack.entries.back().first, "Robot.asm");
   EXPECT_EQ(pack.sources, (std::vector<std::pair<std::string, std::string>>{{"/p/asm/a.part", "a.part"},
                                                                             {"/p/asm/kept.part", "kept.part"}}));

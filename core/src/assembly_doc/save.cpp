@@ -276,12 +276,16 @@ ombric_assembly::files::Pack pack_set_of(const AssemblyDocument& doc, const Asse
                                          std::string_view target) {
   const auto name = save_last_name(target);
   const auto main = name ? ombric_assembly::files::joined(doc.folder, *name) : doc.folder;
-  const auto held_text = [&library = doc.library](const std::string& path) -> std::optional<std::string> {
+  const auto held_text = [&doc](const std::string& path) -> std::optional<std::string> {
+    const auto& library = doc.library;
     if (!library.held.contains(path)) return std::nullopt;
     const auto loaded = library.docs.find(path);
     if (loaded == library.docs.end() || !loaded->second) return std::nullopt;
     if (const auto* sub = std::get_if<Assembly>(&*loaded->second)) return sub->to_text();
-    return std::get<ombric_part::part::Part>(*loaded->second).text(true);
+    // A held design is packed as it would be saved: its part text and its pictures.
+    const auto pictures = doc.held.find(path);
+    return picture::text_with(std::get<ombric_part::part::Part>(*loaded->second).text(true),
+                              pictures == doc.held.end() ? picture::Pictures{} : pictures->second);
   };
   return ombric_assembly::files::pack_with(assembly, main, {}, ombric_assembly::files::pack_from(held_text));
 }
