@@ -661,13 +661,26 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
 
 namespace cadkernel::topo {
 
+namespace {
+
+// Work of one face's box in plane faces, and the most kept on the calling thread.
+constexpr std::size_t CURVED_BOX_WORK = 8;
+constexpr std::size_t NURBS_BOX_WORK = 64;
+constexpr std::size_t INLINE_BOX_WORK = 64;
+
+}  // namespace
+
 math::BBox Solid::bbox() const {
-  // The box of a curved face samples its loops and a grid of surface points: two of them outweigh the hand-off.
-  std::size_t curved = 0;
-  for (const Face& face : faces) curved += face.surface.as<geom::surface::Surface::Plane>() ? 0 : 1;
+  // The box of a curved face samples its loops and a grid of surface points, a NURBS face's grid costing the most.
+  // The faces go to the workers when their work, counted in plane faces, outweighs the hand-off; a tool of a few
+  // curved faces stays on the calling thread.
+  using geom::surface::Surface;
+  std::size_t work = 0;
+  for (const Face& face : faces)
+    work += face.surface.as<Surface::Plane>() ? 1 : face.surface.as<Surface::Nurbs>() ? NURBS_BOX_WORK : CURVED_BOX_WORK;
   const auto boxes = control::unstoppable(
       par::par_map_with(control::Control{}, 0, faces.size(), [&](std::size_t i) { return facepoly::face_bbox(*this, i); },
-                        curved >= 2 ? 1 : par::INLINE_ITEMS));
+                        work > INLINE_BOX_WORK ? 1 : faces.size()));
   math::BBox box;
   for (const math::BBox& b : boxes) box.grow(b);
   return box;
