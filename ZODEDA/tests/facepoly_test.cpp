@@ -249,6 +249,39 @@ TEST(FacePoly, NearestBoundary) {
   }
 }
 
+// A face of many coedges (the top of a plate with 7 × 7 holes): the nearest coedge is the one an exhaustive search
+// over every coedge finds, for points over the face, in its holes and off it.
+TEST(FacePoly, NearestBoundaryOfManyCoedgesAgainstAnExhaustiveSearch) {
+  const Solid plate = plate_with_holes(70.0, 70.0, 3.0, 2.0, 7, 7);
+  std::size_t top = plate.faces.size();
+  std::size_t most = 0;
+  for (std::size_t f = 0; f < plate.faces.size(); ++f) {
+    std::size_t n = 0;
+    for (const auto& loop : plate.faces[f].loops) n += loop.size();
+    if (n > most) most = n, top = f;
+  }
+  ASSERT_GT(most, 40u);
+  const auto& loops = plate.faces[top].loops;
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> xy(-5.0, 75.0), z(-2.0, 5.0);
+  for (int k = 0; k < 300; ++k) {
+    const Vec3 p{xy(rng), xy(rng), z(rng)};
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const auto& loop : loops)
+      for (const Coedge& ce : loop) {
+        const Edge& e = plate.edges[ce.edge];
+        nearest = std::min(nearest, e.curve.eval(e.curve.param_in(p, e.t0, e.t1)).distance(p));
+      }
+    for (const bool coarse : {false, true}) {
+      const auto nb = nearest_boundary(plate, loops, p, coarse);
+      ASSERT_TRUE(nb) << p;
+      EXPECT_EQ(nb->distance, nearest) << p;
+      const Edge& e = plate.edges[nb->edge];
+      EXPECT_EQ(e.curve.eval(nb->t).distance(p), nb->distance) << p;
+    }
+  }
+}
+
 TEST(FacePoly, NearestBoundaryCoarseMeasuresPolylinesAgainstTheirVertices) {
   Solid s;
   s.vertices = {{0, 0, 0}, {4, 0, 0}};

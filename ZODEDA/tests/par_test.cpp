@@ -194,6 +194,45 @@ TEST(ParMapWith, HeavyItemsAboveTheirOwnCountGoToTheWorkers) {
   }
 }
 
+// par_map with its own count keeps lists up to that count on the caller, however long past the usual count, and
+// hands one more item to the workers. Results keep index order.
+TEST(ParMap, OwnInlineCountKeepsShortListsOnTheCaller) {
+  const auto caller = std::this_thread::get_id();
+  const auto ids = [](std::size_t n, std::size_t wait_for) {
+    std::atomic<std::size_t> arrived{0};
+    return par::par_map(
+        n,
+        [&](std::size_t i) {
+          arrived.fetch_add(1);
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (arrived.load() < wait_for && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+          return std::pair{i, std::this_thread::get_id()};
+        },
+        40);
+  };
+  const auto kept = ids(40, 1);
+  ASSERT_EQ(kept.size(), 40u);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i].first, i);
+    EXPECT_EQ(kept[i].second, caller);
+  }
+  // Threaded, every item waits until two threads hold one.
+  const bool threaded = !cadkernel::debug_enabled() && !par::pool() && par::workers() >= 2;
+  const auto handed = ids(41, threaded ? 2 : 1);
+  ASSERT_EQ(handed.size(), 41u);
+  std::set<std::thread::id> distinct;
+  for (std::size_t i = 0; i < handed.size(); ++i) {
+    EXPECT_EQ(handed[i].first, i);
+    distinct.insert(handed[i].second);
+  }
+  if (threaded) {
+    EXPECT_GE(distinct.size(), 2u);
+    EXPECT_FALSE(distinct.contains(caller));
+  } else {
+    EXPECT_EQ(distinct, std::set<std::thread::id>{caller});
+  }
+}
+
 // par_map_from threads from two items up; one item stays on the caller. Results keep index order.
 TEST(ParMapFrom, TwoItemsGoToTwoWorkersOneStaysOnTheCaller) {
   const auto caller = std::this_thread::get_id();

@@ -113,6 +113,14 @@ auto par_map(std::size_t n, F&& f) {
   return detail::map<R>(n, f);
 }
 
+// par_map keeping maps of at most inline_items items on the calling thread: for items so light that a short
+// list costs less to run in place than to hand to the workers.
+template <class F>
+auto par_map(std::size_t n, F&& f, std::size_t inline_items) {
+  using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
+  return detail::map<R>(n, f, inline_items);
+}
+
 // par_map for items each heavy enough to be worth a thread from two of them up.
 template <class F>
 auto par_map_from(std::size_t n, F&& f) {

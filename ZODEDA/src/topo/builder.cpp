@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -70,6 +71,8 @@ struct Builder::Cells {
 
   // The first vertex index in the cell, or NONE.
   std::size_t first(const std::array<std::int64_t, 3>& cell) const;
+  // The same for a cell whose mixed bits h are known.
+  std::size_t first_mixed(const std::array<std::int64_t, 3>& cell, std::uint64_t h) const;
   std::size_t after(std::size_t i) const { return next[i]; }
   // Appends vertex index i to its cell's chain; indices come in increasing order.
   void push(const std::array<std::int64_t, 3>& cell, std::size_t i);
@@ -77,15 +80,21 @@ struct Builder::Cells {
 
 namespace {
 
-// Mixed bits of a cell; only lookups are made, so the mixing need not be stable or keyed.
-std::uint64_t cell_mix(const std::array<std::int64_t, 3>& c) {
-  std::uint64_t h = static_cast<std::uint64_t>(c[0]) * 0x9e3779b97f4a7c15ull ^
-                    static_cast<std::uint64_t>(c[1]) * 0xc2b2ae3d27d4eb4full ^
-                    static_cast<std::uint64_t>(c[2]) * 0x165667b19e3779f9ull;
+// Multipliers of the three cell coordinates in the mixed bits.
+constexpr std::array<std::uint64_t, 3> CELL_FACTORS = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull};
+
+// The mixed bits from the sum of the coordinates' products.
+std::uint64_t cell_finish(std::uint64_t h) {
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
   h ^= h >> 32;
   return h;
+}
+
+// Mixed bits of a cell; only lookups are made, so the mixing need not be stable or keyed.
+std::uint64_t cell_mix(const std::array<std::int64_t, 3>& c) {
+  return cell_finish(static_cast<std::uint64_t>(c[0]) * CELL_FACTORS[0] ^ static_cast<std::uint64_t>(c[1]) * CELL_FACTORS[1] ^
+                     static_cast<std::uint64_t>(c[2]) * CELL_FACTORS[2]);
 }
 
 // Slot of a cell before probing.
@@ -108,7 +117,10 @@ bool same_cell(const std::array<std::int64_t, 3>& a, const std::array<std::int64
 
 std::size_t Builder::Cells::first(const std::array<std::int64_t, 3>& cell) const {
   if (slots.empty()) return NONE;
-  const std::uint64_t h = cell_mix(cell);
+  return first_mixed(cell, cell_mix(cell));
+}
+
+std::size_t Builder::Cells::first_mixed(const std::array<std::int64_t, 3>& cell, std::uint64_t h) const {
   if (const auto [word, bit] = occupancy_bit(h); (occupied[word] & bit) == 0) return NONE;
   const std::size_t mask = slots.size() - 1;
   for (std::size_t s = cell_slot(h, mask);; s = (s + 1) & mask) {
@@ -159,21 +171,42 @@ std::size_t Builder::vertex(Vec3 p) {
     // cell lies farther than REACH along that axis and never welds. The scan order is unchanged.
     const double c[3] = {p.x, p.y, p.z};
     std::int64_t lo[3], hi[3];
+    bool inner = !cells_->slots.empty();
     for (int k = 0; k < 3; ++k) {
       lo[k] = cell_of(c[k] - REACH) < cell[k] ? -1 : 0;
       hi[k] = cell_of(c[k] + REACH) > cell[k] ? 1 : 0;
+      inner = inner && cell[k] > std::numeric_limits<std::int64_t>::min() && cell[k] < std::numeric_limits<std::int64_t>::max();
     }
-    for (std::int64_t dx = lo[0]; dx <= hi[0]; ++dx)
-      for (std::int64_t dy = lo[1]; dy <= hi[1]; ++dy)
-        for (std::int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
-          std::array<std::int64_t, 3> near{};
-          // Cells past the saturated edge of the grid do not exist.
-          if (__builtin_add_overflow(cell[0], dx, &near[0]) || __builtin_add_overflow(cell[1], dy, &near[1]) ||
-              __builtin_add_overflow(cell[2], dz, &near[2]))
-            continue;
-          for (std::size_t i = cells_->first(near); i != Cells::NONE; i = cells_->after(i))
-            if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
+    if (inner) {
+      // No neighbour lies past the edge of the grid: each axis's products are made once for its at most three
+      // neighbours, and the cells are visited in the order of the plain scan below.
+      std::array<std::array<std::uint64_t, 3>, 3> term{};
+      for (int k = 0; k < 3; ++k)
+        for (std::int64_t d = lo[k]; d <= hi[k]; ++d)
+          term[k][static_cast<std::size_t>(d + 1)] = static_cast<std::uint64_t>(cell[k] + d) * CELL_FACTORS[k];
+      for (std::int64_t dx = lo[0]; dx <= hi[0]; ++dx)
+        for (std::int64_t dy = lo[1]; dy <= hi[1]; ++dy) {
+          const std::uint64_t hxy = term[0][static_cast<std::size_t>(dx + 1)] ^ term[1][static_cast<std::size_t>(dy + 1)];
+          for (std::int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
+            const std::array<std::int64_t, 3> near{cell[0] + dx, cell[1] + dy, cell[2] + dz};
+            const std::uint64_t h = cell_finish(hxy ^ term[2][static_cast<std::size_t>(dz + 1)]);
+            for (std::size_t i = cells_->first_mixed(near, h); i != Cells::NONE; i = cells_->after(i))
+              if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
+          }
         }
+    } else {
+      for (std::int64_t dx = lo[0]; dx <= hi[0]; ++dx)
+        for (std::int64_t dy = lo[1]; dy <= hi[1]; ++dy)
+          for (std::int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
+            std::array<std::int64_t, 3> near{};
+            // Cells past the saturated edge of the grid do not exist.
+            if (__builtin_add_overflow(cell[0], dx, &near[0]) || __builtin_add_overflow(cell[1], dy, &near[1]) ||
+                __builtin_add_overflow(cell[2], dz, &near[2]))
+              continue;
+            for (std::size_t i = cells_->first(near); i != Cells::NONE; i = cells_->after(i))
+              if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
+          }
+    }
   }
   const std::size_t i = solid.vertices.size();
   solid.vertices.push_back(p);

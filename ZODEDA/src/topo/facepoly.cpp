@@ -155,21 +155,11 @@ std::optional<NearestBoundary> nearest_of(const Solid& solid, std::span<const Bo
   std::vector<Key> large;
   const std::span<Key> keys = n <= small.size() ? std::span(small).first(n) : (large.resize(n), std::span(large));
   for (std::size_t i = 0; i < n; ++i) keys[i] = {box_distance(boxed[i].box, p), i};
-  const auto less = [](const Key& a, const Key& b) { return base::total_less(a.first, b.first); };
-  if (n <= small.size()) {
-    // Insertion sort: stable, and quick on a few coedges.
-    for (std::size_t i = 1; i < n; ++i) {
-      const Key k = keys[i];
-      std::size_t j = i;
-      for (; j > 0 && less(k, keys[j - 1]); --j) keys[j] = keys[j - 1];
-      keys[j] = k;
-    }
-  } else {
-    std::stable_sort(keys.begin(), keys.end(), less);
-  }
   std::optional<NearestBoundary> best;
-  for (const auto& [key, i] : keys) {
-    if (best && best->distance < key) break;
+  // Whether the coedge of the next key is tried; when it is, best is updated.
+  const auto tried = [&](const Key& next) {
+    const auto& [key, i] = next;
+    if (best && best->distance < key) return false;
     const Edge& e = solid.edges[boxed[i].edge];
     NearestBoundary nb{boxed[i].edge, boxed[i].fwd, 0.0, 0.0};
     if (coarse && e.curve.as<Curve::Poly>()) {
@@ -180,6 +170,28 @@ std::optional<NearestBoundary> nearest_of(const Solid& solid, std::span<const Bo
       nb.distance = e.curve.eval(nb.t).distance(p);
     }
     if (!best || nb.distance < best->distance) best = nb;
+    return true;
+  };
+  if (n <= small.size()) {
+    // Insertion sort: stable, and quick on a few coedges.
+    const auto less = [](const Key& a, const Key& b) { return base::total_less(a.first, b.first); };
+    for (std::size_t i = 1; i < n; ++i) {
+      const Key k = keys[i];
+      std::size_t j = i;
+      for (; j > 0 && less(k, keys[j - 1]); --j) keys[j] = keys[j - 1];
+      keys[j] = k;
+    }
+    for (const Key& k : keys)
+      if (!tried(k)) break;
+    return best;
+  }
+  // Many coedges: a heap gives the keys in the stable order (box distance, then index) while only the few nearest
+  // are taken from it.
+  const auto later = [](const Key& a, const Key& b) { return base::total_less_then_index(b.first, b.second, a.first, a.second); };
+  std::make_heap(keys.begin(), keys.end(), later);
+  for (auto end = keys.end(); end != keys.begin(); --end) {
+    std::pop_heap(keys.begin(), end, later);
+    if (!tried(*(end - 1))) break;
   }
   return best;
 }
@@ -661,13 +673,26 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
 
 namespace cadkernel::topo {
 
+namespace {
+
+// Work of one face's box in plane faces, and the most kept on the calling thread.
+constexpr std::size_t CURVED_BOX_WORK = 8;
+constexpr std::size_t NURBS_BOX_WORK = 64;
+constexpr std::size_t INLINE_BOX_WORK = 64;
+
+}  // namespace
+
 math::BBox Solid::bbox() const {
-  // The box of a curved face samples its loops and a grid of surface points: two of them outweigh the hand-off.
-  std::size_t curved = 0;
-  for (const Face& face : faces) curved += face.surface.as<geom::surface::Surface::Plane>() ? 0 : 1;
+  // The box of a curved face samples its loops and a grid of surface points, a NURBS face's grid costing the most.
+  // The faces go to the workers when their work, counted in plane faces, outweighs the hand-off; a tool of a few
+  // curved faces stays on the calling thread.
+  using geom::surface::Surface;
+  std::size_t work = 0;
+  for (const Face& face : faces)
+    work += face.surface.as<Surface::Plane>() ? 1 : face.surface.as<Surface::Nurbs>() ? NURBS_BOX_WORK : CURVED_BOX_WORK;
   const auto boxes = control::unstoppable(
       par::par_map_with(control::Control{}, 0, faces.size(), [&](std::size_t i) { return facepoly::face_bbox(*this, i); },
-                        curved >= 2 ? 1 : par::INLINE_ITEMS));
+                        work > INLINE_BOX_WORK ? 1 : faces.size()));
   math::BBox box;
   for (const math::BBox& b : boxes) box.grow(b);
   return box;

@@ -36,6 +36,9 @@ constexpr double FULL_PERIOD = 2.0 * std::numbers::pi - tol::PARAM;
 constexpr double WINDOW_SAMPLE_ANGLE = 0.2;
 // Bodies smaller than this many linear tolerances are too small to model reliably.
 constexpr double SIZE_FACTOR = 1000.0;
+// Bodies of at most this many faces have them checked on the calling thread: a face's checks take a few
+// microseconds, less than handing a short list to the workers.
+constexpr std::size_t INLINE_FACES = 64;
 
 // The allowance of edge ends and edge samples off their vertices and surfaces.
 double geometric_tolerance(const Solid& s) { return s.gap + tol::SECOND; }
@@ -134,7 +137,7 @@ std::vector<std::string> check(const Solid& solid, bool open, std::span<const st
   // sentences joined in face order.
   auto per_face = par::par_map(solid.faces.size(), [&](std::size_t f) {
     return face_problems(solid, f, gtol, wtol, vertices_ok, f < clean_windows.size() && clean_windows[f] != 0);
-  });
+  }, INLINE_FACES);
   for (auto& problems : per_face)
     out.insert(out.end(), std::make_move_iterator(problems.begin()), std::make_move_iterator(problems.end()));
   std::vector<std::pair<std::uint32_t, std::uint32_t>> uses(solid.edges.size());

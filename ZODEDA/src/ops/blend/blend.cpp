@@ -2,8 +2,11 @@
 // solid in list order, then the spherical corners cut.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -13,6 +16,7 @@
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/par.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -74,22 +78,13 @@ Result<topo::Solid> chamfer(const topo::Solid& solid, std::span<const std::size_
   return blend_edges(solid, edges, Blend::Chamfer{distance});
 }
 
-Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
-  const double size = blend.size();
-  if (!(size > tol::LINEAR) || !std::isfinite(size))
-    return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
-  std::vector<Vec3> midpoints;
-  midpoints.reserve(edges.size());
-  for (const std::size_t e : edges) {
-    if (e >= solid.edges.size()) return std::unexpected(Error::invalid_input(fmt::format("no edge {}", e)));
-    const auto& edge = solid.edges[e];
-    midpoints.push_back(edge.curve.eval(0.5 * (edge.t0 + edge.t1)));
-  }
-  std::vector<Corner> corner_list;
-  if (blend.is_fillet()) {
-    BASE_ASSIGN_OR_RETURN(corner_list, corners(solid, edges, size));
-  }
+namespace {
 
+// The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
+// gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
+Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
+                              std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops) {
+  const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
   // Tools of convex edges with nothing to put back wait while they stay clear of each other, then go in one
@@ -156,10 +151,7 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
       continue;
     }
     BASE_TRY(sec);
-    std::vector<CornerStop> stops;
-    for (const Corner& c : corner_list)
-      if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops.push_back({c.centre, c.vertex});
-    auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops);
+    auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k]);
     if (!made && !waiting.empty()) {
       BASE_TRY(cut_waiting());
       --k;
@@ -191,7 +183,12 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
     }
   }
   BASE_TRY(cut_waiting());
-  // Corner tools well apart go in one subtraction.
+  return current;
+}
+
+// The corner tools cut from the body: in one subtraction when they lie well apart, else one at a time.
+Result<topo::Solid> cut_corners(topo::Solid current, const std::vector<Corner>& corner_list) {
+  const control::Control plain{};
   if (corner_list.size() > 1 && apart(corner_list)) {
     topo::Solid tools = *corner_list.front().tool;
     for (std::size_t k = 1; k < corner_list.size(); ++k) tools = tools.merged(*corner_list[k].tool);
@@ -201,6 +198,61 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
     BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, *c.tool, boolean::BoolOp::Subtract, plain));
   }
   return current;
+}
+
+}  // namespace
+
+Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
+  const double size = blend.size();
+  if (!(size > tol::LINEAR) || !std::isfinite(size))
+    return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
+  std::vector<Vec3> midpoints;
+  midpoints.reserve(edges.size());
+  for (const std::size_t e : edges) {
+    if (e >= solid.edges.size()) return std::unexpected(Error::invalid_input(fmt::format("no edge {}", e)));
+    const auto& edge = solid.edges[e];
+    midpoints.push_back(edge.curve.eval(0.5 * (edge.t0 + edge.t1)));
+  }
+  std::vector<CornerPlace> places;
+  if (blend.is_fillet()) places = corner_places(solid, edges, size);
+  std::vector<std::vector<CornerStop>> stops(edges.size());
+  for (std::size_t k = 0; k < edges.size(); ++k)
+    for (const CornerPlace& c : places)
+      if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex});
+  if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops);
+
+  // The corner tools need only the corners' places: they are made beside the edge cuts, by whichever item
+  // reaches them first, and the corners are cut on the item of the edge cuts, so that the maps of every boolean
+  // run on its thread. A failure to make a tool is reported before anything the cuts give, as when the tools
+  // come first.
+  std::mutex making;
+  std::optional<Result<std::vector<Corner>>> made;  // under making
+  const auto make_tools = [&] {
+    const std::lock_guard guard(making);
+    if (!made) made = corner_tools(places, size);
+  };
+  std::optional<Result<topo::Solid>> cut;
+  std::exception_ptr cut_failure;
+  par::par_map_from(2, [&](std::size_t i) {
+    if (i == 0) {
+      make_tools();
+      return i;
+    }
+    try {
+      auto edges_cut = cut_edges(solid, edges, blend, midpoints, stops);
+      if (edges_cut) {
+        make_tools();
+        if (*made) edges_cut = cut_corners(std::move(*edges_cut), **made);
+      }
+      cut = std::move(edges_cut);
+    } catch (...) {
+      cut_failure = std::current_exception();
+    }
+    return i;
+  });
+  if (!*made) return std::unexpected(made->error());
+  if (cut_failure) std::rethrow_exception(cut_failure);
+  return std::move(*cut);
 }
 
 }  // namespace cadkernel::ops::blend

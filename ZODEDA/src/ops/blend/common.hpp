@@ -1,6 +1,7 @@
 // Shared inside the blend module: the per-edge error and the cut below a plane.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,6 +35,22 @@ struct CornerStop {
   math::Vec3 centre;
   math::Vec3 vertex;
 };
+// A corner to be rounded, before its tool is made: the ball centre, the corner vertex, the outward normals of
+// its three planes and the directions along its edges away from it (each against its plane's normal), its
+// edges and the tag of its tool's faces.
+struct CornerPlace {
+  math::Vec3 centre;
+  math::Vec3 vertex;
+  std::array<math::Vec3, 3> normals;
+  std::array<math::Vec3, 3> dirs;
+  std::array<std::size_t, 3> edges{};
+  std::uint64_t tag = 0;
+};
+// The corners of the solid whose three edges are all listed, by ascending vertex index.
+std::vector<CornerPlace> corner_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+// The tools of the corners, in order; the first failure stops.
+Result<std::vector<Corner>> corner_tools(std::span<const CornerPlace> places, double r);
+
 // The swept tool of edge e of the current solid (indexed by index) from its section.
 Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
                            const EdgeSection& sec, const Blend& blend, std::span<const math::Vec3> midpoints,

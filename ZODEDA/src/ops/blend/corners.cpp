@@ -78,8 +78,8 @@ Result<topo::Solid> corner_cell(Vec3 c, Vec3 vp, const std::array<Vec3, 3>& n, c
 
 Result<topo::Solid> below(const topo::Solid& solid, const Frame& f) { return features::split_part(solid, f, false); }
 
-Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
-  std::vector<Corner> out;
+std::vector<CornerPlace> corner_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
+  std::vector<CornerPlace> out;
   const auto uses = solid.edge_faces();
   const auto index = query::SolidIndex::new_(solid);
   const auto listed = [&](std::size_t e) { return std::find(edges.begin(), edges.end(), e) != edges.end(); };
@@ -136,18 +136,29 @@ Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const st
     for (int k = 0; k < 3; ++k) d[k] = n[k].dot(vp) - r;
     const Vec3 c = (n[1].cross(n[2]) * d[0] + n[2].cross(n[0]) * d[1] + n[0].cross(n[1]) * d[2]) / det;
 
-    BASE_ASSIGN_OR_RETURN(auto cell, corner_cell(c, vp, n, dir, r));
-    BASE_ASSIGN_OR_RETURN(const auto ball, primitives::make_sphere(c, r));
-    BASE_ASSIGN_OR_RETURN(auto tool, boolean::boolean_with(cell, ball, boolean::BoolOp::Subtract, control::Control{}));
-
     std::array<std::uint64_t, 3> tags{solid.faces[faces[0]].tag, solid.faces[faces[1]].tag, solid.faces[faces[2]].tag};
     std::sort(tags.begin(), tags.end());
     const std::uint64_t m = topo::naming::salted_tag(
         CORNER_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
-    out.push_back(Corner{c, vp, {incident[0], incident[1], incident[2]},
-                         std::make_shared<const topo::Solid>(topo::naming::tag_solid(tool, m))});
+    out.push_back(CornerPlace{c, vp, n, dir, {incident[0], incident[1], incident[2]}, m});
   }
   return out;
+}
+
+Result<std::vector<Corner>> corner_tools(std::span<const CornerPlace> places, double r) {
+  std::vector<Corner> out;
+  out.reserve(places.size());
+  for (const CornerPlace& p : places) {
+    BASE_ASSIGN_OR_RETURN(auto cell, corner_cell(p.centre, p.vertex, p.normals, p.dirs, r));
+    BASE_ASSIGN_OR_RETURN(const auto ball, primitives::make_sphere(p.centre, r));
+    BASE_ASSIGN_OR_RETURN(auto tool, boolean::boolean_with(cell, ball, boolean::BoolOp::Subtract, control::Control{}));
+    out.push_back(Corner{p.centre, p.vertex, p.edges, std::make_shared<const topo::Solid>(topo::naming::tag_solid(tool, p.tag))});
+  }
+  return out;
+}
+
+Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
+  return corner_tools(corner_places(solid, edges, r), r);
 }
 
 }  // namespace cadkernel::ops::blend

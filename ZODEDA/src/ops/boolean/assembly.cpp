@@ -18,6 +18,7 @@
 #include "cadkernel/par.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/facepoly.hpp"
+#include "common.hpp"
 
 namespace cadkernel::ops::boolean {
 
@@ -193,7 +194,8 @@ Result<Solid> boolean_raw_with(query::SolidIndex ia, const Solid& b, BoolOp op, 
     }
   }
   auto classes = par::par_map_with(options, CLASSIFY_STAGE, fragments.size(),
-                                   [&](std::size_t i) { return classify(ctx, fragments[i]); });
+                                   [&](std::size_t i) { return classify(ctx, fragments[i]); },
+                                   detail::INLINE_LIGHT_ITEMS);
   BASE_TRY(classes);
 
   const bool debug = debug_enabled();

@@ -19,6 +19,10 @@ namespace cadkernel::ops::boolean::detail {
 // Margin of the point-against-box searches; the exact test is applied to every candidate afterwards.
 inline constexpr double SEARCH_SLACK = 4 * tol::LINEAR;
 
+// Maps of the boolean's light items (one edge's hits, one face pair's section, one fragment's class) stay on the
+// calling thread up to this many items: below it the hand-off to the workers costs more than it saves.
+inline constexpr std::size_t INLINE_LIGHT_ITEMS = 64;
+
 // The box [p, p] grown by h on every side.
 math::BBox around(math::Vec3 p, double h);
 // p inside box grown by h, bounds included, computed as the box grown first.

@@ -277,7 +277,7 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
       if (near_edge(edge, t, q) < tol::LINEAR) r.hits.push_back(Hit{t, q});
     }
     return r;
-  });
+  }, detail::INLINE_LIGHT_ITEMS);
   Hits out;
   out.reserve(per_edge.size());
   for (auto& r : per_edge) {

@@ -295,7 +295,7 @@ Result<void> Ctx::sections(const control::Control& options) {
   auto starts = par::par_map(pairs.size(), [&](std::size_t i) -> std::optional<PairStart> {
     if (options.cancelled()) return std::nullopt;
     return begin_pair(*this, pairs[i]);
-  });
+  }, detail::INLINE_LIGHT_ITEMS);
   std::vector<SeedLine> lines;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (!starts[i]) return std::unexpected(Error::cancelled());
@@ -318,7 +318,7 @@ Result<void> Ctx::sections(const control::Control& options) {
     iso_line_seeds(solid_index[l.side].solid->face(f).surface, l.uv, other, starts[l.pair]->boxes.seed,
                    l.line / LINES_PER_PASS, l.line % LINES_PER_PASS, seeds);
     return seeds;
-  });
+  }, detail::INLINE_LIGHT_ITEMS);
   std::vector<std::size_t> first_line(pairs.size() + 1, 0);
   for (const SeedLine& l : lines) ++first_line[l.pair + 1];
   for (std::size_t i = 0; i < pairs.size(); ++i) first_line[i + 1] += first_line[i];
@@ -331,7 +331,7 @@ Result<void> Ctx::sections(const control::Control& options) {
         seeds.insert(seeds.end(), line_seeds[k].begin(), line_seeds[k].end());
     }
     return finish_pair(*this, pairs[i], std::move(*starts[i]), seeds);
-  });
+  }, detail::INLINE_LIGHT_ITEMS);
   BASE_TRY(found);
   for (const auto& r : *found) {
     if (!r) return std::unexpected(Error::cancelled());
