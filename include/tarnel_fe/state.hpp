@@ -151,14 +151,34 @@ struct Seams {
   // ---- document files: the assembly-file services and Save a Copy (empty: not built) ----
   std::function<void(AppState&, DocId)> save_asm;
   std::function<void(AppState&, DocId, const Path&)> save_asm_as;
-  // Saves the assembly with the rows of its save as they are.
-  std::function<void(AppState&, DocId)> save_asm_rows;
+  // Saves the assembly with the designs of the rows (the flag passed on from the sheet's answer).
+  std::function<void(AppState&, DocId, const std::vector<files::SheetRow>&, bool)> save_asm_rows;
+  // The rows of the assembly's save: one per file it would write.
+  std::function<std::vector<files::SheetRow>(const AppState&, DocId)> asm_rows;
   // True when designs the assembly holds must be read back first (it asks, and continues later), or a held
   // design must be named first (it shows that question).
   std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
   std::function<bool(AppState&, DocId, std::uint8_t reason)> name_held_first;
-  // Carries out a sheet answer of the assembly-file services, with the sheet it was taken from.
-  std::function<void(AppState&, const files::Choice&, const std::optional<files::Sheet>&)> asm_choice;
+  // ---- document files: what the assembly engine answers for its save (empty: no assembly engine) ----
+  // The engine's (path as named, path of the file) pairs of its placed designs.
+  std::function<std::vector<std::pair<Path, Path>>(const AppState&, DocId)> asm_paths;
+  // The files a save of the assembly at the path writes, in order (its designs first, itself last), with
+  // the designs of `moves` going to their new paths; or the sentence why it cannot be saved.
+  std::function<std::expected<std::vector<std::pair<Path, std::vector<std::uint8_t>>>, std::string>(
+      AppState&, DocId, const Path&, const std::vector<std::pair<Path, Path>>& moves)>
+      asm_plan;
+  // The planned files are written: the engine's document takes the file.
+  std::function<void(AppState&, DocId, const Path&)> asm_saved;
+  // Relinks the assembly's instances of the named design to the file; none, or why not.
+  std::function<std::optional<std::string>(AppState&, DocId, const std::string& name, const Path&)> relink_other;
+  // The assembly counts as changed after a relink.
+  std::function<void(AppState&, DocId)> record_relink;
+  // Names a held design that no tab shows.
+  std::function<void(AppState&, DocId, const Path&, const std::optional<std::string>& typed)> name_kept;
+  // The save panel of the assembly's pack.
+  std::function<void(AppState&, DocId)> ask_pack_panel;
+  // What the assembly file at the path places, in words.
+  std::function<std::string(const Path&)> placed_in;
   // The save-changes sheet of an assembly, with rows for its edited designs.
   std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
   // The assembly's text for writing at the path (the flag: the platform has no download queue): 0 and the
