@@ -225,4 +225,77 @@ std::expected<void, std::string> set_paths(ombric_assembly::assembly::Assembly& 
 // Whether a design's one part takes its bill-of-materials name from the design.
 bool named_by_design(const ombric_part::part::Part& part);
 
+// ---- Saving: which files a save writes, and the document brought up to date once they are written. ----
+
+// What one save writes to one path.
+struct Saving {
+  // A design made inside the assembly: written as its part text with its pictures.
+  struct Design {
+    ombric_part::part::Part part;
+    picture::Pictures pictures;
+  };
+  // Written unchanged: the assembly's text.
+  struct Text {
+    std::string text;
+  };
+  std::variant<Design, Text> kind;
+
+  // What goes into the file.
+  std::string content() const;
+};
+
+// A save decided before anything is written: a snapshot that later edits of the document don't change.
+struct SavePlan {
+  // In writing order: the new designs, then the assembly itself last.
+  std::vector<std::pair<std::string, Saving>> writes;
+  // Instances whose design paths could not be re-expressed for the target folder.
+  std::vector<ombric_assembly::files::RebaseIssue> issues;
+  // As saved: re-expressed for the target folder, with its undo and redo lists.
+  ombric_assembly::assembly::Assembly assembly;
+  // (normalised path a design is held under, canonical file it is written to).
+  std::vector<std::pair<std::string, std::string>> renames;
+  // Whether the found designs' absolute paths are recorded as their last paths.
+  bool remember = false;
+};
+
+// A design made inside the assembly, with the file proposed for it.
+struct NewDesign {
+  std::string design;  // the normalised path it is held under
+  std::string name;    // the stem of `design`
+  std::string path;    // free in the target folder when proposed
+
+  friend bool operator==(const NewDesign&, const NewDesign&) = default;
+};
+
+// One entry per distinct placed design under "/untitled", in instance order, each with a free file beside
+// the target.
+std::vector<NewDesign> new_designs_of(const AssemblyDocument& doc, const ombric_assembly::assembly::Assembly& assembly,
+                                      std::string_view target);
+// The files a save of the assembly at the target writes, the designs named by the renames given files; or
+// the sentence why the save can't succeed. Reads only the document's folder, file, held designs and library.
+std::expected<SavePlan, std::string> save_plan_of(const AssemblyDocument& doc,
+                                                  const ombric_assembly::assembly::Assembly& assembly,
+                                                  std::string_view target,
+                                                  const std::vector<std::pair<std::string, std::string>>& renames,
+                                                  bool remember);
+// The text the assembly would be saved with at the target when no design is given a file.
+std::expected<std::pair<std::string, std::vector<ombric_assembly::files::RebaseIssue>>, std::string> text_for_of(
+    const AssemblyDocument& doc, const ombric_assembly::assembly::Assembly& assembly, std::string_view target,
+    bool remember);
+// Writes the plan's files in order through the backend in force, each one atomically, so a failure leaves
+// the file it was writing as it was; stops at the first failure with "<name>: <why>".
+std::expected<void, std::string> write_plan(const SavePlan& plan);
+// Records that the plan's files were written: new file and folder, designs held under their new paths,
+// the history carried over to another folder, and the notes of the plan's issues.
+void saved(AssemblyDocument& doc, SavePlan plan);
+// The assembly re-expressed for the plan's folder (none for an empty plan or when that fails), then
+// `saved` of the plan.
+std::optional<ombric_assembly::assembly::Assembly> saved_under(AssemblyDocument& doc, SavePlan plan,
+                                                               const ombric_assembly::assembly::Assembly& assembly);
+// What a pack of the assembly would hold, held designs taken from the library.
+ombric_assembly::files::Pack pack_set_of(const AssemblyDocument& doc,
+                                         const ombric_assembly::assembly::Assembly& assembly, std::string_view target);
+
+// ---- End of saving. ----
+
 }  // namespace ombric_core::assembly_doc
