@@ -9,7 +9,9 @@
 
 #include "base/hash.hpp"
 #include "cadkernel/vfs.hpp"
+#include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/messages.hpp"
+#include "ombric_core/picture.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_sketch/model.hpp"
 #include "support/counting_backend.hpp"
@@ -400,18 +402,59 @@ TEST(AsmLists, EditedDesignsAndTheTitlesOfHoldingAssemblies) {
 
 // ---- writing ----
 
+using ombric_core::assembly_doc::SavePlan;
+using ombric_core::assembly_doc::Saving;
+
+SavePlan plan_of(std::vector<std::pair<std::string, Saving>> writes) {
+  SavePlan plan;
+  plan.writes = std::move(writes);
+  return plan;
+}
+Saving text_saving(std::string text) { return Saving{Saving::Text{std::move(text)}}; }
+
+TEST(AsmWrites, PlannedDesignsGoAsTheirTabsShowThem) {
+  AsmWindow w;
+  const DocId robot = w.add_asm("Robot", w.at("Robot.asm"));
+  const DocId arm_tab = w.add_tab("Arm");
+  auto& arm = w.s.designs.at(arm_tab)->doc.part;
+  ASSERT_TRUE(arm.modify(arm.state.features.front().id, [](ombric_part::feature::Feature& f) { f.name = "In the tab"; }));
+  // Arm is moved out of the assembly: the tab is found by the path the assembly knew it by.
+  w.keys[{robot, "/untitled/Robot/Arm.part"}] = *w.s.registry.of_tab(arm_tab);
+  const auto png = std::make_shared<const std::vector<std::uint8_t>>(3, 7);
+  const Part planned = one_datum();
+  const SavePlan plan = plan_of({{w.at("Arm.part"), Saving{Saving::Design{planned, {}}}},
+                                 {w.at("Base.part"), Saving{Saving::Design{planned, {{"pictures/p.png", png}}}}},
+                                 {w.at("Robot.asm"), text_saving("ASSEMBLY 4\n")}});
+  const auto written = asm_files::plan_files(w.s, robot, plan, {{"/untitled/Robot/Arm.part", w.at("Arm.part")}});
+  ASSERT_EQ(written.size(), 3u);
+  const auto tab_file = files::design_file(w.s, arm_tab);
+  ASSERT_TRUE(tab_file);
+  EXPECT_EQ(written[0], (asm_files::FileBytes{w.at("Arm.part"), bytes_of(ombric_core::picture::text_with(
+                                                                   tab_file->part->text(true), tab_file->pictures))}));
+  EXPECT_EQ(written[1], (asm_files::FileBytes{w.at("Base.part"), bytes_of(plan.writes[1].second.content())}));
+  EXPECT_EQ(written[2], (asm_files::FileBytes{w.at("Robot.asm"), bytes_of("ASSEMBLY 4\n")}));
+  // Without the move, the path the plan writes to names no tab: the design goes as planned.
+  const auto unmoved = asm_files::plan_files(w.s, robot, plan, {});
+  EXPECT_EQ(unmoved[0].second, bytes_of(plan.writes[0].second.content()));
+}
+
 TEST(AsmWrites, PlannedFilesAreWrittenWholeAndLand) {
   AsmWindow w;
   const std::string path = w.at("Robot.asm");
   put_text(path, "ASSEMBLY 4\nold\n");
   const DocId robot = w.add_asm("Robot", path);
   w.record(robot).edited = true;
-  std::vector<asm_files::FileBytes> plan = {{w.at("parts/Arm.part"), bytes_of("PART 2\narm\n")},
-                                            {path, bytes_of("ASSEMBLY 4\nnew\n")}};
-  std::vector<std::string> saved_to;
+  std::vector<std::pair<std::string, std::string>> files_planned;
+  std::optional<std::string> refusal;
   w.s.seams.asm_plan = [&](AppState&, DocId, const std::string&, const std::vector<PathPair>&)
-      -> std::expected<std::vector<std::pair<std::string, std::vector<std::uint8_t>>>, std::string> { return plan; };
-  w.s.seams.asm_saved = [&](AppState&, DocId, const std::string& p) { saved_to.push_back(p); };
+      -> std::expected<SavePlan, std::string> {
+    if (refusal) return std::unexpected(*refusal);
+    std::vector<std::pair<std::string, Saving>> writes;
+    for (const auto& [p, text] : files_planned) writes.emplace_back(p, text_saving(text));
+    return plan_of(std::move(writes));
+  };
+  std::vector<std::size_t> landed;
+  w.s.seams.asm_saved = [&](AppState&, DocId, SavePlan plan) { landed.push_back(plan.writes.size()); };
 
   // A full disk: every write fails, and the file there stays whole.
   {
@@ -419,39 +462,34 @@ TEST(AsmWrites, PlannedFilesAreWrittenWholeAndLand) {
     full->fail_writes = vfs::IoError{vfs::IoError::Kind::Os, ENOSPC, "No space left on device"};
     full->fail_plain_writes = true;
     const vfs::Restore scope(full);
-    plan = {{path, bytes_of("ASSEMBLY 4\nnew\n")}};
+    files_planned = {{path, "ASSEMBLY 4\nnew\n"}};
     EXPECT_FALSE(asm_files::write_asm(w.s, robot, path, {}));
+    EXPECT_EQ(w.last_notice(), "Couldn't save Robot.asm \u00b7 " + ombric_core::messages::io_why(*full->fail_writes));
   }
   EXPECT_EQ(text_in(path), "ASSEMBLY 4\nold\n");
-  EXPECT_EQ(w.last_notice(), "Couldn't save Robot.asm \u00b7 " + ombric_core::messages::io_why(vfs::IoError{
-                                                                   vfs::IoError::Kind::Os, ENOSPC, "No space left on device"}));
-  EXPECT_TRUE(saved_to.empty());
+  EXPECT_TRUE(landed.empty());
 
   // A design that cannot be written ends the save before the assembly file.
   put_text(w.at("blocked"), "a file where a folder should be");
-  plan = {{w.at("blocked/Arm.part"), bytes_of("PART 2\n")}, {path, bytes_of("ASSEMBLY 4\nnew\n")}};
+  files_planned = {{w.at("blocked/Arm.part"), "PART 2\n"}, {path, "ASSEMBLY 4\nnew\n"}};
   EXPECT_FALSE(asm_files::write_asm(w.s, robot, path, {}));
   EXPECT_TRUE(w.last_notice().starts_with("Couldn't save Arm.part \u00b7 ")) << w.last_notice();
   EXPECT_EQ(text_in(path), "ASSEMBLY 4\nold\n");
 
   // A refused plan writes nothing.
-  w.s.seams.asm_plan = [](AppState&, DocId, const std::string&, const std::vector<PathPair>&)
-      -> std::expected<std::vector<std::pair<std::string, std::vector<std::uint8_t>>>, std::string> {
-    return std::unexpected(std::string("Robot is still opening \u00b7 try again in a moment"));
-  };
+  refusal = "Robot is still opening \u00b7 try again in a moment";
   EXPECT_FALSE(asm_files::write_asm(w.s, robot, path, {}));
   EXPECT_EQ(w.last_notice(), "Couldn't save Robot \u00b7 Robot is still opening \u00b7 try again in a moment");
+  refusal.reset();
 
   // Written and read back: the save lands, and the waiting close goes on.
-  w.s.seams.asm_plan = [&](AppState&, DocId, const std::string&, const std::vector<PathPair>&)
-      -> std::expected<std::vector<std::pair<std::string, std::vector<std::uint8_t>>>, std::string> { return plan; };
-  plan = {{w.at("parts/Arm.part"), bytes_of("PART 2\narm\n")}, {path, bytes_of("ASSEMBLY 4\nnew\n")}};
+  files_planned = {{w.at("parts/Arm.part"), "PART 2\narm\n"}, {path, "ASSEMBLY 4\nnew\n"}};
   w.add_tab("Other");
   w.s.files.waiting = {robot};
   EXPECT_TRUE(asm_files::write_asm(w.s, robot, path, {}));
   EXPECT_EQ(text_in(w.at("parts/Arm.part")), "PART 2\narm\n");
   EXPECT_EQ(text_in(path), "ASSEMBLY 4\nnew\n");
-  EXPECT_EQ(saved_to, std::vector<std::string>{path});
+  EXPECT_EQ(landed, std::vector<std::size_t>{2});
   EXPECT_FALSE(w.s.tab_of(robot)) << "the tab that waited on its save closed";
   EXPECT_TRUE(w.s.files.waiting.empty());
 

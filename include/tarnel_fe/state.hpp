@@ -57,6 +57,9 @@ namespace tarnel_fe::engine::files {
 struct Entry;
 struct RecoveredSet;
 }  // namespace tarnel_fe::engine::files
+namespace ombric_core::assembly_doc {
+struct SavePlan;
+}  // namespace ombric_core::assembly_doc
 namespace cadkernel::io::zip {
 struct Entry;
 }  // namespace cadkernel::io::zip
@@ -162,13 +165,13 @@ struct Seams {
   // ---- document files: what the assembly engine answers for its save (empty: no assembly engine) ----
   // The engine's (path as named, path of the file) pairs of its placed designs.
   std::function<std::vector<std::pair<Path, Path>>(const AppState&, DocId)> asm_paths;
-  // The files a save of the assembly at the path writes, in order (its designs first, itself last), with
-  // the designs of `moves` going to their new paths; or the sentence why it cannot be saved.
-  std::function<std::expected<std::vector<std::pair<Path, std::vector<std::uint8_t>>>, std::string>(
+  // The plan of a save of the assembly, as edited, at the path (its designs first, the moved ones in the
+  // order of `moves`, itself last); or the sentence why it cannot be saved.
+  std::function<std::expected<ombric_core::assembly_doc::SavePlan, std::string>(
       AppState&, DocId, const Path&, const std::vector<std::pair<Path, Path>>& moves)>
       asm_plan;
-  // The planned files are written: the engine's document takes the file.
-  std::function<void(AppState&, DocId, const Path&)> asm_saved;
+  // The plan's files are written: the engine's document takes them.
+  std::function<void(AppState&, DocId, ombric_core::assembly_doc::SavePlan)> asm_saved;
   // Relinks the assembly's instances of the named design to the file; none, or why not.
   std::function<std::optional<std::string>(AppState&, DocId, const std::string& name, const Path&)> relink_other;
   // The assembly counts as changed after a relink.

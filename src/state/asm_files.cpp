@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "../engine/files/paths.hpp"
+#include "ombric_core/assembly_doc.hpp"
+#include "ombric_core/picture.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/opening.hpp"
@@ -95,6 +97,26 @@ bool write_files(AppState& state, const std::vector<FileBytes>& files) {
   return std::all_of(files.begin(), files.end(), [&](const FileBytes& file) { return confirmed(state, file); });
 }
 
+std::vector<FileBytes> plan_files(const AppState& state, DocId assembly, const ombric_core::assembly_doc::SavePlan& plan,
+                                  const std::vector<PathPair>& moves) {
+  using ombric_core::assembly_doc::Saving;
+  std::vector<FileBytes> out;
+  out.reserve(plan.writes.size());
+  for (std::size_t i = 0; i < plan.writes.size(); ++i) {
+    const auto& [target, saving] = plan.writes[i];
+    const auto* design = std::get_if<Saving::Design>(&saving.kind);
+    if (design == nullptr) {
+      out.emplace_back(target, files_::bytes_of(saving.content()));
+      continue;
+    }
+    const Path& known_as = i < moves.size() ? moves[i].first : target;
+    const files::DesignFile planned{std::make_shared<const ombric_part::part::Part>(design->part), design->pictures};
+    const files::DesignFile written = files::held_file(state, assembly, known_as, planned);
+    out.emplace_back(target, files_::bytes_of(ombric_core::picture::text_with(written.part->text(true), written.pictures)));
+  }
+  return out;
+}
+
 bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vector<PathPair>& moves) {
   if (!state.assemblies.contains(assembly) || !state.seams.asm_plan) return false;
   auto plan = state.seams.asm_plan(state, assembly, path, moves);
@@ -102,13 +124,14 @@ bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vec
     asm_notice(state, "Couldn't save " + asm_name(state, assembly) + " \u00b7 " + plan.error());
     return false;
   }
-  if (!write_files(state, *plan)) return false;
+  // The assembly file goes last: a design that fails to write leaves it as it was.
+  if (!write_files(state, plan_files(state, assembly, *plan, moves))) return false;
+  if (state.seams.asm_saved) state.seams.asm_saved(state, assembly, std::move(*plan));
   asm_landed(state, assembly, path);
   return true;
 }
 
 void asm_landed(AppState& state, DocId assembly, const Path& path) {
-  if (state.seams.asm_saved) state.seams.asm_saved(state, assembly, path);
   files::asm_filed(state, assembly, path);
   files::after_save_as(state, assembly);
 }

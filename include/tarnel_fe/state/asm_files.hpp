@@ -19,6 +19,9 @@
 namespace tarnel_fe::state {
 class AppState;
 }  // namespace tarnel_fe::state
+namespace ombric_core::assembly_doc {
+struct SavePlan;
+}  // namespace ombric_core::assembly_doc
 
 namespace tarnel_fe::state::asm_files {
 
@@ -121,9 +124,13 @@ std::vector<std::pair<std::string, Path>> row_destinations(const std::vector<She
 // each back. The first write that fails is told as "Couldn't save <file> · <reason>", the first that
 // does not read back as written with "Couldn't confirm"; false then, with earlier files left written.
 bool write_files(AppState& state, const std::vector<FileBytes>& files);
-// Writes the assembly at the path with the files its engine plans (its designs first, itself last), then
-// lands the save. False with a notice when nothing could be planned or written; false and silent without
-// an assembly engine.
+// The files of a save plan in writing order. A design goes as the tab that shows it has it now (the tab
+// found by the path the assembly knew it by: a moved design's old path), else as planned, with its pictures.
+std::vector<FileBytes> plan_files(const AppState& state, DocId assembly, const ombric_core::assembly_doc::SavePlan& plan,
+                                  const std::vector<PathPair>& moves);
+// Writes the assembly at the path with the files its engine plans, the designs of `moves` (current path,
+// new path) at their new paths, then lands the save. False with a notice when nothing could be planned or
+// written; false and silent without an assembly engine.
 bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vector<PathPair>& moves);
 // An assembly save landed: its record names the file, and the flows waiting on it go on.
 void asm_landed(AppState& state, DocId assembly, const Path& path);
