@@ -490,6 +490,7 @@ TEST(AsmWrites, PlannedFilesAreWrittenWholeAndLand) {
   EXPECT_EQ(text_in(w.at("parts/Arm.part")), "PART 2\narm\n");
   EXPECT_EQ(text_in(path), "ASSEMBLY 4\nnew\n");
   EXPECT_EQ(landed, std::vector<std::size_t>{2});
+  EXPECT_EQ(w.last_notice(), "Saved Robot.asm \u00b7 " + efiles::place(w.s.files.home_dir, path));
   EXPECT_FALSE(w.s.tab_of(robot)) << "the tab that waited on its save closed";
   EXPECT_TRUE(w.s.files.waiting.empty());
 
@@ -498,6 +499,61 @@ TEST(AsmWrites, PlannedFilesAreWrittenWholeAndLand) {
   EXPECT_FALSE(asm_files::write_asm(w.s, robot, w.at("Elsewhere.asm"), {}));
   EXPECT_FALSE(fs::exists(w.at("Elsewhere.asm")));
   EXPECT_EQ(w.s.notices.size(), told);
+}
+
+TEST(AsmWrites, SaveAsWritesTheRowsOfTheSheet) {
+  AsmWindow w;
+  const DocId robot = w.add_asm("Robot");
+  const DocId arm = w.add_tab("Arm", w.at("Arm.part"));
+  const DocId base = w.add_tab("Base", w.at("Base.part"));
+  for (const DocId id : {arm, base}) {
+    auto& part = w.s.designs.at(id)->doc.part;
+    ASSERT_TRUE(part.modify(part.state.features.front().id, [](ombric_part::feature::Feature& f) { f.name = "Edited"; }));
+    files::refresh_edited(w.s, id);
+  }
+  const std::string arm_before = text_in(w.at("Arm.part"));
+  const std::string base_before = text_in(w.at("Base.part"));
+  std::vector<std::vector<PathPair>> asked;
+  w.s.seams.asm_plan = [&](AppState&, DocId, const std::string& p, const std::vector<PathPair>& moves)
+      -> std::expected<SavePlan, std::string> {
+    asked.push_back(moves);
+    return plan_of({{p, text_saving("ASSEMBLY 4\n")}});
+  };
+  SheetRow own = listed("Robot.asm");
+  own.doc = robot;
+  SheetRow grip = listed("Grip.part", std::pair{"/untitled/Robot/Grip.part", w.at("Grip.part")});
+  grip.doc = robot;
+  grip.checked = false;  // a destination goes with the save whether checked or not
+  SheetRow arm_row = listed("Arm.part");
+  arm_row.doc = arm;
+  SheetRow base_row = listed("Base.part");
+  base_row.doc = base;
+  base_row.checked = false;
+  const std::string path = w.at("Robot.asm");
+  asm_files::write_asm_as(w.s, robot, path, {own, grip, arm_row, base_row});
+  EXPECT_NE(text_in(w.at("Arm.part")), arm_before) << "the checked design tab is saved";
+  EXPECT_FALSE(w.record(arm).edited);
+  EXPECT_EQ(text_in(w.at("Base.part")), base_before) << "the unchecked one is not";
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::vector<PathPair>{{"/untitled/Robot/Grip.part", w.at("Grip.part")}}));
+  EXPECT_EQ(text_in(path), "ASSEMBLY 4\n");
+  EXPECT_EQ(w.record(robot).path, path);
+
+  // A design tab that cannot be saved abandons the pending flows, and the assembly is not planned.
+  fs::remove(w.at("Base.part"));
+  fs::create_directories(w.at("Base.part"));
+  base_row.checked = true;
+  w.s.files.quit_queue = {robot};
+  asm_files::write_asm_as(w.s, robot, path, {own, base_row});
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(w.s.files.quit_queue.empty());
+  // A refused plan abandons them too.
+  w.s.files.quit_queue = {robot};
+  w.s.seams.asm_plan = [](AppState&, DocId, const std::string&, const std::vector<PathPair>&)
+      -> std::expected<SavePlan, std::string> { return std::unexpected(std::string("no")); };
+  asm_files::write_asm_as(w.s, robot, path, {own});
+  EXPECT_TRUE(w.s.files.quit_queue.empty());
+  EXPECT_EQ(w.last_notice(), "Couldn't save Robot \u00b7 no");
 }
 
 // ---- the answers of assembly sheets ----

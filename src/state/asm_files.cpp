@@ -131,7 +131,24 @@ bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vec
   return true;
 }
 
+void write_asm_as(AppState& state, DocId assembly, const Path& path, const std::vector<SheetRow>& rows) {
+  for (const SheetRow& row : rows) {
+    if (row.doc == assembly || !row.checked) continue;
+    if (!files::save_design_saying(state, row.doc, "Saved")) {
+      files::panel_closed(state);
+      return;
+    }
+  }
+  std::vector<PathPair> moves;
+  for (auto& [named, target] : row_destinations(rows)) moves.emplace_back(std::move(named), std::move(target));
+  if (!write_asm(state, assembly, path, moves)) files::panel_closed(state);
+}
+
 void asm_landed(AppState& state, DocId assembly, const Path& path) {
+  const auto old = files::file_of(state, assembly);
+  const std::string verb = !old || files_::same_path(*old, path) ? "Saved" : "Saved as";
+  state.toast_done(verb + " " + files_::name_of(path) + " \u00b7 " + files::file_place(state, path), "",
+                   files::reveal_notice(state, path));
   files::asm_filed(state, assembly, path);
   files::after_save_as(state, assembly);
 }

@@ -132,7 +132,10 @@ std::vector<FileBytes> plan_files(const AppState& state, DocId assembly, const o
 // new path) at their new paths, then lands the save. False with a notice when nothing could be planned or
 // written; false and silent without an assembly engine.
 bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vector<PathPair>& moves);
-// An assembly save landed: its record names the file, and the flows waiting on it go on.
+// Writes the assembly at the path as its save sheet's rows say: the checked design tabs saved first (a
+// failure abandons the pending flows and writes nothing more), the rows' designs at their destinations.
+void write_asm_as(AppState& state, DocId assembly, const Path& path, const std::vector<SheetRow>& rows);
+// An assembly save landed: the notice, its record names the file, and the flows waiting on it go on.
 void asm_landed(AppState& state, DocId assembly, const Path& path);
 
 // ---- the answers of assembly sheets ----
