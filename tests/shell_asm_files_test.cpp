@@ -17,6 +17,7 @@
 #include "support/counting_backend.hpp"
 #include "support/design_script.hpp"
 #include "support/fe_files.hpp"
+#include "support/part_tab.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
@@ -87,26 +88,7 @@ struct AsmWindow {
   std::string at(const std::string& name) const { return real(dir.path().string()) + "/" + name; }
 
   DocId add_tab(std::string name, std::optional<std::string> path = std::nullopt) {
-    auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
-    s.tabs.push_back(state::document::Document::new_(
-        std::move(name), tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
-    const DocId id = s.tabs.back().id;
-    auto engine = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
-        tarnel_fe::engine::design::DesignDoc::unstarted(one_datum(), tarnel_fe::testing::design_services(script)));
-    files::Saved record;
-    record.saved_hash = base::hash_bytes(engine->part().design_text());
-    if (path) {
-      const std::string text = engine->part().text(true);
-      put_text(*path, text);
-      record.path = *path;
-      record.disk_hash = base::hash_bytes(text);
-      record.origin = efiles::Origin{efiles::FromFile{*path}};
-    }
-    s.designs[id] = std::move(engine);
-    s.files.saved[id] = std::move(record);
-    designs::open_key(s, id, path, s.files.saved[id].origin, s.tabs.back().name);
-    s.front = s.tabs.size() - 1;
-    return id;
+    return tarnel_fe::support::add_part_tab(s, script, std::move(name), one_datum(), path);
   }
   // An assembly tab without an engine of its own; the maps answer for it.
   DocId add_asm(std::string title, std::optional<std::string> path = std::nullopt) {
