@@ -673,6 +673,50 @@ TEST(AsmChoices, RelinkNameHeldPacksAndFolders) {
   EXPECT_EQ(w.s.files.asks.back(), (files::Ask{files::ask::GrantFolder{w.at("parts"), "Arm.part and Base.part"}}));
 }
 
+TEST(AsmChoices, UntitledHeldDesignsAreNamedBeforeClosing) {
+  AsmWindow w;
+  w.add_tab("Other");
+  const DocId robot = w.add_asm("Robot", w.at("Robot.asm"));
+  w.record(robot).edited = true;
+  const DocId shown = w.add_tab("Untitled 5");
+  w.pairs[robot] = {{"a", "/untitled/Robot/Untitled box.part"},  // a name, not a placeholder
+                    {"b", w.at("Untitled 4.part")},               // has a file
+                    {"c", "/untitled/Robot/Untitled 3.part"},
+                    {"d", "/untitled/Robot/Untitled 7.part"}};
+  w.keys[{robot, "/untitled/Robot/Untitled 7.part"}] = *w.s.registry.of_tab(shown);
+  std::vector<std::string> named;
+  w.s.seams.name_kept = [&](AppState&, DocId, const std::string& p, const std::optional<std::string>& typed) {
+    named.push_back(efiles::name_of(p) + " " + typed.value_or("-"));
+  };
+  w.s.seams.asm_sheet = [](const AppState&, DocId doc, bool) { return close_sheet_of(doc, "closing"); };
+
+  files::close(w.s, *w.s.tab_of(robot));
+  ASSERT_TRUE(w.s.files.sheet);
+  EXPECT_EQ(w.s.files.sheet->title, "Name \u201cUntitled 3\u201d, which Robot uses");
+  EXPECT_EQ(w.s.files.sheet->text, "");
+  EXPECT_EQ(w.s.files.sheet->name_field, "Untitled 3");
+  EXPECT_EQ(w.s.files.sheet->buttons.back(),
+            (std::pair<std::string, files::Choice>{
+                "Name It", files::choice::NameHeld{"/untitled/Robot/Untitled 3.part", robot, true}}));
+  // Named: the close asks again, now for the design a tab shows, by the tab's title.
+  w.s.files.sheet->name_field = "Gear";
+  files::sheet_choice(w.s, w.s.files.sheet->buttons.back().second);
+  EXPECT_EQ(named, std::vector<std::string>{"Untitled 3.part Gear"});
+  ASSERT_TRUE(w.s.files.sheet);
+  EXPECT_EQ(w.s.files.sheet->title, "Name \u201cUntitled 5\u201d, which Robot uses");
+  w.s.files.sheet->name_field = "Claw";
+  files::sheet_choice(w.s, w.s.files.sheet->buttons.back().second);
+  EXPECT_EQ(named.size(), 1u) << "the tab's design is named in its tab";
+  EXPECT_EQ(w.s.tabs[*w.s.tab_of(shown)].name, "Claw");
+  // Every one named: the close sheet of the assembly.
+  ASSERT_TRUE(w.s.files.sheet);
+  EXPECT_EQ(w.s.files.sheet->text, "closing");
+  // A save abandoned forgets the names: closing asks from the first again.
+  files::panel_closed(w.s);
+  files::close(w.s, *w.s.tab_of(robot));
+  EXPECT_EQ(w.s.files.sheet->title, "Name \u201cUntitled 3\u201d, which Robot uses");
+}
+
 TEST(AsmChoices, RemovingAKeptDesign) {
   AsmWindow w;
   const std::string path = w.at("docs/Bracket.part");

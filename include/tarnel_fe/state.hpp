@@ -158,10 +158,8 @@ struct Seams {
   std::function<void(AppState&, DocId, const std::vector<files::SheetRow>&, bool)> save_asm_rows;
   // The rows of the assembly's save: one per file it would write.
   std::function<std::vector<files::SheetRow>(const AppState&, DocId)> asm_rows;
-  // True when designs the assembly holds must be read back first (it asks, and continues later), or a held
-  // design must be named first (it shows that question).
+  // True when designs the assembly holds must be read back first (it asks, and continues later).
   std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
-  std::function<bool(AppState&, DocId, std::uint8_t reason)> name_held_first;
   // ---- document files: what the assembly engine answers for its save (empty: no assembly engine) ----
   // The engine's (path as named, path of the file) pairs of its placed designs.
   std::function<std::vector<std::pair<Path, Path>>(const AppState&, DocId)> asm_paths;

@@ -155,6 +155,25 @@ void asm_landed(AppState& state, DocId assembly, const Path& path) {
 
 // ---- the answers of assembly sheets ----
 
+bool name_held_first(AppState& state, DocId assembly, bool closing) {
+  if (!state.assemblies.contains(assembly) || !state.seams.placed_keys) return false;
+  const auto& named = state.files.named_paths;
+  for (const auto& placed : state.seams.placed_keys(state, assembly)) {
+    const Path& path = placed.first;
+    if (!files_::lies_under(path, "/untitled") || !files::is_untitled(files_::title_of(path))) continue;
+    if (std::any_of(named.begin(), named.end(), [&](const Path& p) { return files_::same_path(p, path); })) continue;
+    const auto tab = designs::tab_holding(state, assembly, path);
+    const std::string name = tab ? files::doc_title(state.tabs, *tab) : files_::title_of(path);
+    Sheet sheet;
+    sheet.title = "Name \u201c" + name + "\u201d, which " + asm_name(state, assembly) + " uses";
+    sheet.buttons = {{"Cancel", choice::Cancel{}}, {"Name It", choice::NameHeld{path, assembly, closing}}};
+    sheet.name_field = name;
+    state.files.sheet = std::move(sheet);
+    return true;
+  }
+  return false;
+}
+
 void asm_choice(AppState& state, const Choice& c, const std::optional<Sheet>& taken) {
   files::Files& f = state.files;
   const std::vector<SheetRow> rows = taken ? taken->rows : std::vector<SheetRow>{};

@@ -140,6 +140,9 @@ void asm_landed(AppState& state, DocId assembly, const Path& path);
 
 // ---- the answers of assembly sheets ----
 
+// Asks for a name for the first untitled design the assembly holds that the current save has not named
+// yet ("Name It" carries `closing` on); false when none needs one or there is no assembly.
+bool name_held_first(AppState& state, DocId assembly, bool closing);
 // Carries out an assembly answer of the sheet taken: save all, save rows, packs, folders, relinking and
 // naming held designs.
 void asm_choice(AppState& state, const files::Choice& choice, const std::optional<files::Sheet>& taken);
