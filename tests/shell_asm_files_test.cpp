@@ -721,12 +721,9 @@ TEST(AsmChoices, RemovingAKeptDesign) {
   AsmWindow w;
   const std::string path = w.at("docs/Bracket.part");
   put_text(path, "PART 2\n");
-  asm_files::ask_remove_kept(w.s, path);
-  ASSERT_TRUE(w.s.files.sheet);
-  EXPECT_EQ(w.s.files.sheet->title, "Remove \u201cBracket\u201d from this browser?");
-  EXPECT_EQ(w.s.files.sheet->text, "It isn't saved anywhere else.");
-  EXPECT_EQ(w.s.files.sheet->buttons.back(),
-            (std::pair<std::string, files::Choice>{"Remove", files::choice::RemoveKept{path}}));
+  w.s.files.sheet = files::Sheet{"Remove \u201cBracket\u201d from this browser?", "It isn't saved anywhere else.", {},
+                                {{"Cancel", files::choice::Cancel{}}, {"Remove", files::choice::RemoveKept{path}}},
+                                std::nullopt, std::nullopt};
   files::sheet_choice(w.s, files::choice::RemoveKept{path});
   EXPECT_FALSE(w.s.files.sheet);
   EXPECT_FALSE(fs::exists(path));

@@ -238,14 +238,6 @@ void close_save_all(AppState& state, DocId assembly) {
 
 // ---- kept designs ----
 
-void ask_remove_kept(AppState& state, const Path& path) {
-  Sheet sheet;
-  sheet.title = "Remove \u201c" + files_::title_of(path) + "\u201d from this browser?";
-  sheet.text = "It isn't saved anywhere else.";
-  sheet.buttons = {{"Cancel", choice::Cancel{}}, {"Remove", choice::RemoveKept{path}}};
-  state.files.sheet = std::move(sheet);
-}
-
 void remove_kept(AppState& state, const Path& path) {
   (void)cadkernel::vfs::backend()->remove_file(path);
   const std::string name = files_::title_of(path);
