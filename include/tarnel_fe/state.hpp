@@ -57,6 +57,9 @@ namespace tarnel_fe::engine::files {
 struct Entry;
 struct RecoveredSet;
 }  // namespace tarnel_fe::engine::files
+namespace ombric_core::assembly_doc {
+struct SavePlan;
+}  // namespace ombric_core::assembly_doc
 namespace cadkernel::io::zip {
 struct Entry;
 }  // namespace cadkernel::io::zip
@@ -151,14 +154,32 @@ struct Seams {
   // ---- document files: the assembly-file services and Save a Copy (empty: not built) ----
   std::function<void(AppState&, DocId)> save_asm;
   std::function<void(AppState&, DocId, const Path&)> save_asm_as;
-  // Saves the assembly with the rows of its save as they are.
-  std::function<void(AppState&, DocId)> save_asm_rows;
-  // True when designs the assembly holds must be read back first (it asks, and continues later), or a held
-  // design must be named first (it shows that question).
+  // Saves the assembly with the designs of the rows (the flag passed on from the sheet's answer).
+  std::function<void(AppState&, DocId, const std::vector<files::SheetRow>&, bool)> save_asm_rows;
+  // The rows of the assembly's save: one per file it would write.
+  std::function<std::vector<files::SheetRow>(const AppState&, DocId)> asm_rows;
+  // True when designs the assembly holds must be read back first (it asks, and continues later).
   std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
-  std::function<bool(AppState&, DocId, std::uint8_t reason)> name_held_first;
-  // Carries out a sheet answer of the assembly-file services, with the sheet it was taken from.
-  std::function<void(AppState&, const files::Choice&, const std::optional<files::Sheet>&)> asm_choice;
+  // ---- document files: what the assembly engine answers for its save (empty: no assembly engine) ----
+  // The engine's (path as named, path of the file) pairs of its placed designs.
+  std::function<std::vector<std::pair<Path, Path>>(const AppState&, DocId)> asm_paths;
+  // The plan of a save of the assembly, as edited, at the path (its designs first, the moved ones in the
+  // order of `moves`, itself last); or the sentence why it cannot be saved.
+  std::function<std::expected<ombric_core::assembly_doc::SavePlan, std::string>(
+      AppState&, DocId, const Path&, const std::vector<std::pair<Path, Path>>& moves)>
+      asm_plan;
+  // The plan's files are written: the engine's document takes them.
+  std::function<void(AppState&, DocId, ombric_core::assembly_doc::SavePlan)> asm_saved;
+  // Relinks the assembly's instances of the named design to the file; none, or why not.
+  std::function<std::optional<std::string>(AppState&, DocId, const std::string& name, const Path&)> relink_other;
+  // The assembly counts as changed after a relink.
+  std::function<void(AppState&, DocId)> record_relink;
+  // Names a held design that no tab shows.
+  std::function<void(AppState&, DocId, const Path&, const std::optional<std::string>& typed)> name_kept;
+  // The save panel of the assembly's pack.
+  std::function<void(AppState&, DocId)> ask_pack_panel;
+  // What the assembly file at the path places, in words.
+  std::function<std::string(const Path&)> placed_in;
   // The save-changes sheet of an assembly, with rows for its edited designs.
   std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
   // The assembly's text for writing at the path (the flag: the platform has no download queue): 0 and the

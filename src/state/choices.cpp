@@ -4,6 +4,7 @@
 
 #include "../engine/files/paths.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/opening.hpp"
 #include "tarnel_fe/state/saving.hpp"
@@ -220,10 +221,10 @@ void sheet_choice(AppState& state, Choice c) {
           auto sentence = name_from_field(state, k.doc, typed);
           state.run(action::Action{action::Done{}});
           if (!left_open(state.tabs, k.doc)) save_now(state, k.doc, std::move(sentence));
+        } else if constexpr (std::is_same_v<K, choice::RemoveKept>) {
+          asm_files::remove_kept(state, k.path);
         } else {
-          // The assembly answers (save-all, rows, packs, folders, relinking and naming held designs) come with
-          // the assembly-file services.
-          if (state.seams.asm_choice) state.seams.asm_choice(state, c, taken);
+          asm_files::asm_choice(state, c, taken);
         }
       },
       c);

@@ -4,6 +4,7 @@
 
 #include "base/white_space.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/saving.hpp"
 
@@ -154,7 +155,7 @@ void close(AppState& state, std::size_t index) {
     return;
   }
   state.front = index;
-  if (state.seams.name_held_first && state.seams.name_held_first(state, doc, 1)) return;
+  if (asm_files::name_held_first(state, doc, true)) return;
   state.files.sheet = save_changes_sheet(state, doc);
 }
 

@@ -375,7 +375,10 @@ void save_waited_on(AppState& state, DocId doc) {
       panel_closed(state);
       return;
     }
-    if (state.seams.save_asm_rows) state.seams.save_asm_rows(state, doc);
+    if (state.seams.save_asm_rows) {
+      const auto rows = state.seams.asm_rows ? state.seams.asm_rows(state, doc) : std::vector<SheetRow>{};
+      state.seams.save_asm_rows(state, doc, rows, false);
+    }
     return;
   }
   if (state.files.platform.downloads_saves) {
