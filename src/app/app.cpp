@@ -278,6 +278,13 @@ void TnApp::show(Frame& frame) {
     if (keys::quit_after_typing(gui, state.ui.pending_entry.has_value())) frame.repaint = true;
     else state.run_guarded(ac::Action{ac::Quit{}});
   }
+  // A panel or sheet that just came up is drawn until it shows.
+  if (!state.files.sheet && !file_panels.open) {
+    file_panels.settle = 0;
+  } else if (file_panels.settle < 3) {
+    ++file_panels.settle;
+    frame.repaint = true;
+  }
   // 18. Title.
   if (std::string t = window_title(); t != title) {
     title = t;

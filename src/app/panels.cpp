@@ -190,6 +190,7 @@ bool step(Desk& desk, state::AppState& state) {
   }
   if (!desk.open && !desk.waiting.empty()) {
     desk.open = panel_for(state, desk.waiting.front());
+    desk.open->serial = ++desk.opened;
     desk.waiting.pop_front();
     changed = true;
   }
@@ -213,8 +214,12 @@ void draw(Desk& desk, float width, float height) {
     ImGui::SetKeyboardFocusHere();
     panel.focus = false;
   }
-  const bool entered = ImGui::InputText("##path", panel.text.data(), panel.text.size(), ImGuiInputTextFlags_EnterReturnsTrue);
+  // The whole text selected when the field takes the keyboard: typing replaces it.
+  ImGui::PushID(static_cast<int>(panel.serial));
+  const bool entered = ImGui::InputText("##path", panel.text.data(), panel.text.size(),
+                                        ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
   if (ImGui::IsItemEdited()) panel.replacing.reset();
+  ImGui::PopID();
   if (panel.replacing) {
     const std::string line = "\u201c" + efiles::name_of(*panel.replacing) + "\u201d already exists. Replace it?";
     ImGui::TextUnformatted(line.c_str());

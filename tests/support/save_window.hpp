@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,7 +93,10 @@ struct SaveWindow {
   void rename_feature(DocId id, const char* to) {
     auto& p = part(id);
     const std::uint64_t feature = p.state.features.front().id;
-    ASSERT_TRUE(p.modify(feature, [&](ombric_part::feature::Feature& f) { f.name = to; }));
+    // An exception fails the test (and stops a benchmark) that cannot edit its design.
+    if (!p.modify(feature, [&](ombric_part::feature::Feature& f) { f.name = to; })) {
+      throw std::runtime_error("the feature could not be renamed");
+    }
   }
   std::string place(const std::string& path) const { return efiles::place(s.files.home_dir, path); }
   std::vector<std::string> notices() const {

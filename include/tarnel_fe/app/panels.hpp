@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -36,6 +37,8 @@ struct FilePanel {
   bool focus = true;
   // The typed file exists and the next answer replaces it.
   std::optional<files::Path> replacing{};
+  // Its number among the panels the window opened: each is a widget of its own.
+  std::uint64_t serial = 0;
 };
 
 // The panels of the window: the one shown and those waiting behind it.
@@ -49,6 +52,10 @@ struct Desk {
   bool enter = false;
   bool escape = false;
   bool sheet_enter = false;
+  // Frames drawn since a panel or sheet came up: the toolkit sizes a new box on its first frame and shows it
+  // on the next.
+  int settle = 0;
+  std::uint64_t opened = 0;
   // Shows a file's folder; the file manager through `platform::reveal` when empty.
   std::function<std::optional<std::string>(const files::Path&)> reveal;
 };
