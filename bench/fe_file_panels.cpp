@@ -2,13 +2,11 @@
 // "-screen 0 1440x900x24"; Mesa's llvmpipe without a GPU): one frame with the quit sheet of every tab and the
 // Save As panel open over it; and Quit over 50 edited part designs, which builds their quit sheet.
 #include <benchmark/benchmark.h>
-#include <GL/gl.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "desktop.hpp"
+#include "support/window_frames.hpp"
 #include "support/save_window.hpp"
 #include "tarnel_fe/state/file_actions.hpp"
 #include "tarnel_fe/state/saving.hpp"
@@ -19,27 +17,8 @@ namespace tmain = tarnel_fe::main;
 namespace app = tarnel_fe::app;
 namespace files = tarnel_fe::state::files;
 
-void panel_bench_folders() {
-  static const std::string root = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "ombric-bench-panels-XXXXXX").string();
-    const char* made = mkdtemp(dir.data());
-    std::filesystem::create_directories(std::string(made) + "/docs");
-    std::filesystem::create_directories(std::string(made) + "/app");
-    return std::string(made);
-  }();
-  setenv("TNFE_DOCUMENTS", (root + "/docs").c_str(), 1);
-  setenv("TNFE_APP_DIR", (root + "/app").c_str(), 1);
-}
-
-void panel_frame(tmain::Shell& shell, tmain::Desktop& desktop) {
-  app::Frame frame;
-  tmain::take_input(shell, frame);
-  tmain::draw_frame(shell, desktop, frame);
-  glFinish();
-}
-
 void BM_FrameWithSheetAndPanel(benchmark::State& state) {
-  panel_bench_folders();
+  bench_window::empty_folders();
   auto shell = tmain::open_shell(false);
   if (!shell) {
     state.SkipWithError("no window (run under an X server)");
@@ -57,9 +36,9 @@ void BM_FrameWithSheetAndPanel(benchmark::State& state) {
     s.files.sheet = sheet;
     s.files.asks.push_back(files::ask::SaveAs{"Planter shelf", std::nullopt});
     s.notices.clear();
-    for (int i = 0; i < 5; ++i) panel_frame(*shell, desktop);
+    for (int i = 0; i < 5; ++i) bench_window::one_frame(*shell, desktop);
     if (!desktop.app.file_panels.open || !s.files.sheet) state.SkipWithError("the sheet or the panel did not open");
-    for (auto _ : state) panel_frame(*shell, desktop);
+    for (auto _ : state) bench_window::one_frame(*shell, desktop);
     state.SetLabel(std::to_string(sheet.rows.size()) + " rows");
   }
   tmain::close_shell(*shell);

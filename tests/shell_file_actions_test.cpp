@@ -414,6 +414,27 @@ TEST(PanelDesk, ASaveOverAFileAsksOnceMore) {
   EXPECT_EQ(panels::typed_answer(open), there);
 }
 
+TEST(PanelDesk, TheFolderListFollowsTheTypedText) {
+  SaveWindow w;
+  const std::string dir = SaveWindow::real(w.dir.path().string());
+  for (const char* name : {"Box.part", "Bracket.part", ".hidden", "Axle.part"}) put_text(dir + "/" + name, "x");
+  fs::create_directories(dir + "/Bin");
+  auto panel = panels::panel_for(w.s, ask::Open{dir});
+  const auto typed = [&](const std::string& text) {
+    std::snprintf(panel.text.data(), panel.text.size(), "%s", text.c_str());
+    return panels::matches(panel, 8);
+  };
+  using Entries = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(typed(dir + "/B"), (Entries{{"Bin", true}, {"Box.part", false}, {"Bracket.part", false}}));
+  EXPECT_EQ(typed(dir + "/Br"), (Entries{{"Bracket.part", false}}));
+  EXPECT_EQ(typed(dir + "/."), (Entries{{".hidden", false}}));
+  EXPECT_EQ(typed("A"), (Entries{{"Axle.part", false}})) << "a bare name is looked for in the panel's folder";
+  EXPECT_EQ(panels::matches(panel, 0), Entries{});
+  EXPECT_EQ(typed(dir + "/nowhere/x"), Entries{});
+  EXPECT_EQ(panels::picked_text(dir + "/B", {"Bin", true}), dir + "/Bin/");
+  EXPECT_EQ(panels::picked_text("Bo", {"Box.part", false}), "Box.part");
+}
+
 // ---- programs started without a shell ----
 
 TEST(Spawn, TheFolderIsOneArgumentAndNoShellReadsIt) {

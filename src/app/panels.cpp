@@ -5,6 +5,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -69,18 +70,6 @@ std::optional<files::Path> start_of_ask(const files::Ask& a) {
           return start;
         } else {
           return std::nullopt;
-        }
-      },
-      a);
-}
-
-std::string suggested_name(const files::Ask& a) {
-  return std::visit(
-      []<class K>(const K& k) -> std::string {
-        if constexpr (requires { k.name; }) {
-          return std::string(k.name);
-        } else {
-          return {};
         }
       },
       a);
@@ -154,7 +143,7 @@ FilePanel panel_for(const state::AppState& state, const files::Ask& a) {
   if (!text.ends_with('/')) text += '/';
   const std::string_view ext = files::panel_extension(a);
   if (!ext.empty()) {
-    const std::string name = efiles::file_safe(suggested_name(a));
+    const std::string name = efiles::file_safe(files::suggested_name(a));
     if (!name.empty()) text += name + "." + std::string(ext);
   }
   const std::size_t n = std::min(text.size(), panel.text.size() - 1);
@@ -172,6 +161,45 @@ std::optional<files::Path> typed_answer(FilePanel& panel) {
     return std::nullopt;
   }
   return path;
+}
+
+namespace {
+
+// The typed text split at its last "/": the folder part (with the "/") and the name part.
+std::pair<std::string_view, std::string_view> split_typed(std::string_view typed) {
+  const auto slash = typed.rfind('/');
+  if (slash == std::string_view::npos) return {{}, typed};
+  return {typed.substr(0, slash + 1), typed.substr(slash + 1)};
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, bool>> matches(FilePanel& panel, std::size_t most) {
+  const std::string_view typed = panel.text.data();
+  const auto [folder_part, name_part] = split_typed(typed);
+  std::string folder(folder_part);
+  if (!folder.starts_with('/')) folder = panel.folder + "/" + folder;
+  if (folder != panel.listed) {
+    panel.listed = folder;
+    panel.entries.clear();
+    if (auto listing = cadkernel::vfs::backend()->read_dir(folder)) {
+      for (const auto& e : *listing) panel.entries.emplace_back(efiles::name_of(e.full_path), e.is_dir);
+      std::sort(panel.entries.begin(), panel.entries.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second : a.first < b.first;
+      });
+    }
+  }
+  std::vector<std::pair<std::string, bool>> out;
+  for (const auto& entry : panel.entries) {
+    if (out.size() == most) break;
+    if (entry.first.starts_with('.') && !name_part.starts_with('.')) continue;
+    if (entry.first.starts_with(name_part)) out.push_back(entry);
+  }
+  return out;
+}
+
+std::string picked_text(std::string_view typed, const std::pair<std::string, bool>& entry) {
+  return std::string(split_typed(typed).first) + entry.first + (entry.second ? "/" : "");
 }
 
 bool step(Desk& desk, state::AppState& state) {
@@ -210,16 +238,25 @@ void draw(Desk& desk, float width, float height) {
     ImGui::PopTextWrapPos();
   }
   ImGui::SetNextItemWidth(kPanelWidth - 36);
+  // The whole text selected when the panel comes up: typing replaces it.
   if (panel.focus) {
     ImGui::SetKeyboardFocusHere();
     panel.focus = false;
   }
-  // The whole text selected when the field takes the keyboard: typing replaces it.
   ImGui::PushID(static_cast<int>(panel.serial));
   const bool entered = ImGui::InputText("##path", panel.text.data(), panel.text.size(),
                                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
   if (ImGui::IsItemEdited()) panel.replacing.reset();
   ImGui::PopID();
+  // The folder's entries that match what is typed; a click takes one into the field.
+  for (const auto& entry : matches(panel, 8)) {
+    const std::string label = entry.first + (entry.second ? "/" : "");
+    if (ImGui::Selectable(label.c_str())) {
+      const std::string text = picked_text(panel.text.data(), entry);
+      std::snprintf(panel.text.data(), panel.text.size(), "%s", text.c_str());
+      panel.replacing.reset();
+    }
+  }
   if (panel.replacing) {
     const std::string line = "\u201c" + efiles::name_of(*panel.replacing) + "\u201d already exists. Replace it?";
     ImGui::TextUnformatted(line.c_str());

@@ -52,19 +52,6 @@ bool downloads_instead(const Ask& ask) {
                 ask::SaveAsmCopy, ask::SavePack, ask::Export, ask::ExportPart, ask::SketchOut, ask::Download>(ask);
 }
 
-// The suggested name of a save ask, "" for the others.
-std::string ask_name(const Ask& ask) {
-  return std::visit(
-      []<class K>(const K& k) -> std::string {
-        if constexpr (requires { k.name; }) {
-          return std::string(k.name);
-        } else {
-          return {};
-        }
-      },
-      ask);
-}
-
 // Hands the text to the download queue: 0 taken, else not.
 std::uint8_t download(AppState& state, const std::string& name, const std::string& text) {
   const auto& save_file = state.files.platform.save_file;
@@ -81,7 +68,7 @@ std::string refused_said(std::string_view name, std::string_view reason) {
 
 // The fallback text of a design save kind.
 std::string design_fallback(AppState& state, const Ask& ask, DocId doc, std::string_view reason) {
-  const std::string name = files_::file_safe(base::trim(ask_name(ask))) + ".part";
+  const std::string name = files_::file_safe(base::trim(suggested_name(ask))) + ".part";
   const auto design = design_file(state, doc);
   if (!design || !design->part) return "Couldn't save " + name + " \u00b7 " + std::string(reason);
   const std::string text = ombric_core::picture::text_with(design->part->text(true), design->pictures);
@@ -326,6 +313,18 @@ void picker_failed(AppState& state, const Ask& ask, DocId doc, std::uint8_t reas
 }
 
 // ---- asks and panels ----
+
+std::string suggested_name(const Ask& ask) {
+  return std::visit(
+      []<class K>(const K& k) -> std::string {
+        if constexpr (requires { k.name; }) {
+          return std::string(k.name);
+        } else {
+          return {};
+        }
+      },
+      ask);
+}
 
 bool saves(const Ask& ask) { return ask_is<ask::SaveAs, ask::SaveGone, ask::SaveCopy, ask::SaveAsm, ask::SaveFolder>(ask); }
 

@@ -119,15 +119,24 @@ def sheet_difference(path):
     return off / (now.size[0] * now.size[1])
 
 
+def start_recovered(folder, what):
+    """The program over the folder, and its window once the recovered Box shows in it (none when it does not
+    map: the program is finished then)."""
+    program = w.Program({}, folder)
+    wid = w.wait_for(lambda: w.window_of("Box"), w.START_WAIT)
+    if not w.check(wid is not None, f"{what}: the recovered design's window is mapped"):
+        program.finish(what)
+        return program, None
+    w.check(bool(title_starting(wid, "Box \u2014 Edited")), f"{what}: Box comes back edited ({w.title_of(wid)!r})")
+    return program, wid
+
+
 def recovered_then_dont_save():
     folder = w.tempfile.mkdtemp(prefix="ombric-window-")
     plant_entry(folder)
-    program = w.Program({}, folder)
-    wid = w.wait_for(lambda: w.window_of("Box"), w.START_WAIT)
-    if not w.check(wid is not None, "quit sheet: the recovered design's window is mapped"):
-        program.finish("quit sheet")
+    program, wid = start_recovered(folder, "quit sheet")
+    if wid is None:
         return
-    w.check(bool(title_starting(wid, "Box \u2014 Edited")), f"quit sheet: Box comes back edited ({w.title_of(wid)!r})")
     calm = w.shoot(program, "before quit")
 
     def answer_the_sheet():
@@ -153,12 +162,9 @@ def recovered_then_dont_save():
 def killed_keeps_the_entry():
     folder = w.tempfile.mkdtemp(prefix="ombric-window-")
     plant_entry(folder)
-    program = w.Program({}, folder)
-    wid = w.wait_for(lambda: w.window_of("Box"), w.START_WAIT)
-    if not w.check(wid is not None, "killed: the recovered design's window is mapped"):
-        program.finish("killed")
+    program, wid = start_recovered(folder, "killed")
+    if wid is None:
         return
-    title_starting(wid, "Box \u2014 Edited")
     program.proc.send_signal(signal.SIGKILL)
     program.proc.wait(timeout=10)
     program.finish("killed", keep=True)
@@ -166,14 +172,11 @@ def killed_keeps_the_entry():
     left = entries(folder)
     w.check(len(left) == 1 and os.path.exists(os.path.join(folder, "app", "Recovery", left[0], "design.part")),
             f"killed: a recovery entry with the design is left ({left})")
-    again = w.Program({}, folder)
-    wid = w.wait_for(lambda: w.window_of("Box"), w.START_WAIT)
-    if w.check(wid is not None, "killed: the next start maps the window"):
-        w.check(bool(title_starting(wid, "Box \u2014 Edited")),
-                f"killed: the next start brings Box back edited ({w.title_of(wid)!r})")
-    again.proc.send_signal(signal.SIGKILL)
-    again.proc.wait(timeout=10)
-    again.finish("killed again")
+    again, wid = start_recovered(folder, "killed, the next start")
+    if wid is not None:
+        again.proc.send_signal(signal.SIGKILL)
+        again.proc.wait(timeout=10)
+        again.finish("killed, the next start")
 
 
 if __name__ == "__main__":

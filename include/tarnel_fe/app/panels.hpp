@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tarnel_fe/state/files.hpp"
 
@@ -33,13 +35,23 @@ struct FilePanel {
   files::Path folder{};
   // The typed path, and the toolkit's buffer for it.
   std::array<char, 4096> text{};
-  // The field takes the keyboard on the panel's first frame.
+  // The field takes the keyboard on the panel's first frame (and again after an answer it refused).
   bool focus = true;
   // The typed file exists and the next answer replaces it.
   std::optional<files::Path> replacing{};
   // Its number among the panels the window opened: each is a widget of its own.
   std::uint64_t serial = 0;
+  // The folder last listed under the field and its entries (name, is a folder), folders first, by name.
+  std::string listed{};
+  std::vector<std::pair<std::string, bool>> entries{};
 };
+
+// The entries of the folder the typed text is in whose names start with the text after its last "/"
+// (hidden ones only when that text starts with "."), at most `most`; the listing is read again only when
+// the folder changes.
+std::vector<std::pair<std::string, bool>> matches(FilePanel& panel, std::size_t most);
+// The text a click on a listed entry leaves in the field: the folder and the name, "/" after a folder.
+std::string picked_text(std::string_view typed, const std::pair<std::string, bool>& entry);
 
 // The panels of the window: the one shown and those waiting behind it.
 struct Desk {

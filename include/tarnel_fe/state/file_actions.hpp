@@ -41,6 +41,8 @@ std::string_view picker_reason(std::uint8_t reason);
 
 // ---- asks and panels, once per frame ----
 
+// The file name the ask suggests; "" for the asks without one.
+std::string suggested_name(const Ask& ask);
 // A save panel: a cancelled one abandons the close or quit waiting on it.
 bool saves(const Ask& ask);
 // An ask only a platform whose files go through a browser answers; the desktop drops it.
