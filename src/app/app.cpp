@@ -254,7 +254,7 @@ void TnApp::show(Frame& frame) {
   ImGui::End();
   // The file sheet, then the file panel over it.
   guarded(state, "file sheet", [&] { panels::draw_sheet(file_panels, state, content.width(), content.height()); });
-  guarded(state, "file panel", [&] { panels::draw(file_panels, content.width(), content.height()); });
+  guarded(state, "file panel", [&] { panels::draw(file_panels, content.width(), content.height(), !state.files.sheet); });
   // 13. Hover clear.
   if (ImGui::IsMousePosValid()) pointer_seen = true;
   if (const auto* doc = state.front_doc(); !cx.hovered && pointer_seen && doc != nullptr && doc->hovered)

@@ -226,10 +226,10 @@ bool step(Desk& desk, state::AppState& state) {
   return changed;
 }
 
-void draw(Desk& desk, float width, float height) {
+void draw(Desk& desk, float width, float height, bool shaded) {
   if (!desk.open) return;
   FilePanel& panel = *desk.open;
-  shade("##file panel shade", width, height);
+  if (shaded) shade("##file panel shade", width, height);
   begin_box("##file panel", (width - kPanelWidth) / 2, height * 0.18f, kPanelWidth);
   ImGui::TextUnformatted(panel.title.c_str());
   if (!panel.message.empty()) {

@@ -83,7 +83,8 @@ std::optional<files::Path> typed_answer(FilePanel& panel);
 // runs at once), opens the next panel and keeps the panel-open flag. True when a panel closed or opened.
 bool step(Desk& desk, state::AppState& state);
 // Draws the shown panel over a window of this size; Return or its button answers, Escape or Cancel cancels.
-void draw(Desk& desk, float width, float height);
+// `shaded` false leaves the window undimmed (a sheet under the panel dims it already).
+void draw(Desk& desk, float width, float height, bool shaded = true);
 // Draws the file sheet shown over the window: its title, text, rows, name field and buttons. Its keys are
 // the key router's; clicks queue the choices.
 void draw_sheet(Desk& desk, state::AppState& state, float width, float height);
