@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -149,6 +150,17 @@ TEST(FileDispatch, SmallRows) {
   ASSERT_EQ(w.s.files.sheet->buttons.size(), 2u);
   EXPECT_EQ(w.s.files.sheet->buttons[1], (std::pair<std::string, files::Choice>{"Remove", files::choice::RemoveKept{"/kept/Gear.part"}}));
   EXPECT_FALSE(w.s.files.sheet->extra);
+  // Remove takes the file away and marks the name removed in the kept record.
+  const std::string kept = w.at("kept/Gear.v2.part");
+  put_text(kept, "PART 2\nNEXT 1\n");
+  run_file(w, act::SheetChoice{files::choice::RemoveKept{kept}});
+  EXPECT_FALSE(w.s.files.sheet);
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(efiles::read_kept(*w.s.files.app_dir).designs, (std::map<std::string, std::optional<std::string>>{{"Gear.v2", std::nullopt}}));
+  EXPECT_EQ(w.s.notices.back().text, "Removed Gear.v2 from this browser");
+  // A file already gone is passed over; a leading dot keeps the name whole.
+  run_file(w, act::SheetChoice{files::choice::RemoveKept{w.at("kept/.hidden")}});
+  EXPECT_EQ(w.s.notices.back().text, "Removed .hidden from this browser");
   // Clear Recent empties the list and its record.
   const std::string a = w.at("A.part");
   put_text(a, "PART 2\nNEXT 1\n");

@@ -27,6 +27,9 @@ namespace tarnel_fe::state::files {
 // services, sketch insertion, the examples page): the caller hands those on.
 bool file(AppState& state, FileAction action);
 
+// Removes a kept design's file and marks its name removed in the kept record (Choice `RemoveKept`).
+void remove_kept_design(AppState& state, const Path& path);
+
 // Save As… and Rename… of the tab in front.
 void save_as_front(AppState& state);
 void rename_front(AppState& state);
