@@ -59,4 +59,9 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND xvfb-run -a -s "-screen 0 1440x900x24" /usr/bin/python3
             "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 600)
+  # The file panels and sheets: Open and Save As through the in-window panel, recovery and the quit sheet.
+  add_test(NAME fe.window_files
+    COMMAND xvfb-run -a -s "-screen 0 1440x900x24" /usr/bin/python3
+            "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:ombric>")
+  set_tests_properties(fe.window_files PROPERTIES LABELS fe TIMEOUT 600)
 endif()

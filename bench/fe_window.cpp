@@ -2,40 +2,18 @@
 // llvmpipe without a GPU): one frame of an idle window, one frame of the motor mount drawing's sheet, and the
 // start-up from the application's launch to its first frame on the screen.
 #include <benchmark/benchmark.h>
-#include <GL/gl.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "desktop.hpp"
+#include "support/window_frames.hpp"
 #include "tarnel_fe/state/action.hpp"
 
 namespace {
 
 namespace tmain = tarnel_fe::main;
 namespace app = tarnel_fe::app;
-
-// Empty documents and application folders for the run.
-void window_bench_folders() {
-  static const std::string root = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "ombric-bench-window-XXXXXX").string();
-    const char* made = mkdtemp(dir.data());
-    std::filesystem::create_directories(std::string(made) + "/docs");
-    std::filesystem::create_directories(std::string(made) + "/app");
-    return std::string(made);
-  }();
-  setenv("TNFE_DOCUMENTS", (root + "/docs").c_str(), 1);
-  setenv("TNFE_APP_DIR", (root + "/app").c_str(), 1);
-}
-
-void one_frame(tmain::Shell& shell, tmain::Desktop& desktop) {
-  app::Frame frame;
-  tmain::take_input(shell, frame);
-  tmain::draw_frame(shell, desktop, frame);
-  glFinish();
-}
 
 // The window and the launched application; none (the benchmark skipped) without an X server.
 std::optional<tmain::Shell> bench_shell(benchmark::State& state) {
@@ -51,15 +29,15 @@ tmain::Desktop bench_desktop(tmain::Shell& shell) {
 }
 
 void window_frames(benchmark::State& state, bool sheet) {
-  window_bench_folders();
+  bench_window::empty_folders();
   auto shell = bench_shell(state);
   if (!shell) return;
   {
     tmain::Desktop desktop = bench_desktop(*shell);
     if (sheet) desktop.app.state.run(tarnel_fe::state::action::Action{tarnel_fe::state::action::PreviousTab{}});
     desktop.app.state.notices.clear();
-    for (int i = 0; i < 5; ++i) one_frame(*shell, desktop);
-    for (auto _ : state) one_frame(*shell, desktop);
+    for (int i = 0; i < 5; ++i) bench_window::one_frame(*shell, desktop);
+    for (auto _ : state) bench_window::one_frame(*shell, desktop);
     state.SetLabel(desktop.app.state.front_doc()->name);
   }
   tmain::close_shell(*shell);
@@ -69,13 +47,13 @@ void BM_IdleWindowFrame(benchmark::State& state) { window_frames(state, false); 
 void BM_MotorMountSheetFrame(benchmark::State& state) { window_frames(state, true); }
 
 void BM_StartupToFirstFrame(benchmark::State& state) {
-  window_bench_folders();
+  bench_window::empty_folders();
   for (auto _ : state) {
     auto shell = bench_shell(state);
     if (!shell) return;
     {
       tmain::Desktop desktop = bench_desktop(*shell);
-      one_frame(*shell, desktop);
+      bench_window::one_frame(*shell, desktop);
     }
     state.PauseTiming();
     tmain::close_shell(*shell);

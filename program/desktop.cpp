@@ -240,6 +240,7 @@ int run() {
     state::files::install(seams);
     state::command::install(seams, state::command::feature_engine());
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
+    desktop.app.state.started_minimised = minimized;
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
     // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.
     int settle = 2;

@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -20,7 +21,8 @@ using ombric_core::selection::item::Item;
 // A toolkit context of a 1440 × 900 window with the default font, and the application in temporary folders.
 class FrameRig {
  public:
-  FrameRig() {
+  // The seams of the subsystems the test needs; none by default.
+  explicit FrameRig(state::Seams seams = {}) {
     env_.set("TNFE_DOCUMENTS", (dir_ / "docs").c_str());
     env_.set("TNFE_APP_DIR", (dir_ / "app").c_str());
     std::filesystem::create_directories(dir_ / "docs");
@@ -33,7 +35,7 @@ class FrameRig {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
-    app = app::TnApp::launch();
+    app = app::TnApp::launch(std::move(seams));
     app.install(*ctx_, {});
   }
   ~FrameRig() { ImGui::DestroyContext(ctx_); }
@@ -234,6 +236,84 @@ TEST(AppFrame, TheWheelOverTheCanvasReachesItThoughLaterPanelsShareTheRoot) {
   io.MouseWheel = 1;
   rig.frame();
   EXPECT_NEAR(doc->camera.height, fitted / 1.15f, 1e-3f * fitted);
+}
+
+// The file state's seams: opening, saving and the file actions.
+state::Seams file_seams() {
+  state::Seams seams;
+  state::files::install(seams);
+  return seams;
+}
+
+TEST(AppFrame, TheFilePanelTakesTheKeysAndItsAnswerOpensTheFile) {
+  FrameRig rig(file_seams());
+  rig.frame();
+  const std::string box = *rig.app.state.files.documents_dir + "/Box.part";
+  support::put_text(box, "PART 2\nNEXT 2\nF 1 datum\n");
+  const std::size_t tabs = rig.app.state.tabs.size();
+  // ⌘O queues the open panel; the frame's end opens it in the window, with the panel-open flag set.
+  app::Frame open;
+  open.input.events.push_back(keys::Event::press(keys::Key::O, {.cmd = true, .command = true}));
+  EXPECT_TRUE(rig.frame(open).repaint);
+  ASSERT_TRUE(rig.app.file_panels.open);
+  EXPECT_EQ(rig.app.file_panels.open->title, "Open");
+  // A chord while it is open is the panel's: ⌘O does not queue a second panel.
+  rig.frame(open);
+  EXPECT_TRUE(rig.app.file_panels.waiting.empty());
+  // Return answers with the typed path; the next frame's step opens the file.
+  std::snprintf(rig.app.file_panels.open->text.data(), rig.app.file_panels.open->text.size(), "%s", box.c_str());
+  app::Frame enter;
+  enter.input.events.push_back(keys::Event::press(keys::Key::Enter));
+  rig.frame(enter);
+  EXPECT_FALSE(rig.app.file_panels.open);
+  EXPECT_EQ(rig.app.state.tabs.size(), tabs + 1);
+  EXPECT_EQ(rig.app.state.front_doc()->name, "Box");
+  // Escape cancels a panel: nothing opens.
+  rig.frame(open);
+  ASSERT_TRUE(rig.app.file_panels.open);
+  app::Frame escape;
+  escape.input.events.push_back(keys::Event::press(keys::Key::Escape));
+  rig.frame(escape);
+  EXPECT_FALSE(rig.app.file_panels.open);
+  EXPECT_EQ(rig.app.state.tabs.size(), tabs + 1);
+}
+
+TEST(AppFrame, AClickOnTheSheetsExtraButtonRunsItsChoice) {
+  FrameRig rig(file_seams());
+  rig.frame();
+  const auto id = rig.app.state.front_doc()->id;
+  rig.app.state.files.waiting = {id};
+  state::files::Sheet sheet;
+  sheet.title = "Save changes?";
+  sheet.buttons = {{"Cancel", state::files::choice::Cancel{}}};
+  // A note tells the extra button's click from the others'.
+  sheet.extra = std::pair{std::string("Don't Save"), state::files::Choice{state::files::choice::Note{"extra"}}};
+  rig.app.state.files.sheet = sheet;
+  // A new box is sized on its first frame and shown on the next; the frames ask for that.
+  EXPECT_TRUE(rig.frame().repaint);
+  rig.frame();
+  ImGuiWindow* box = ImGui::FindWindowByName("##file sheet");
+  ASSERT_NE(box, nullptr);
+  // The extra button sits at the box's bottom left, inside its padding.
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = {box->Pos.x + 30, box->Pos.y + box->Size.y - 16 - ImGui::GetFrameHeight() / 2};
+  rig.frame();
+  io.MouseDown[0] = true;
+  rig.frame();
+  io.MouseDown[0] = false;
+  rig.frame();
+  EXPECT_EQ(rig.app.state.flash_prompt, "extra");
+  EXPECT_TRUE(rig.app.state.files.sheet) << "a note keeps the sheet";
+  EXPECT_FALSE(rig.app.state.files.waiting.empty());
+  // Cancel, the rightmost button here, ends the sheet and the waiting close.
+  io.MousePos = {box->Pos.x + box->Size.x - 30, box->Pos.y + box->Size.y - 16 - ImGui::GetFrameHeight() / 2};
+  rig.frame();
+  io.MouseDown[0] = true;
+  rig.frame();
+  io.MouseDown[0] = false;
+  rig.frame();
+  EXPECT_FALSE(rig.app.state.files.sheet);
+  EXPECT_TRUE(rig.app.state.files.waiting.empty());
 }
 
 }  // namespace

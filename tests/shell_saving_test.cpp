@@ -21,6 +21,7 @@
 #include "support/counting_backend.hpp"
 #include "support/design_script.hpp"
 #include "support/fe_files.hpp"
+#include "support/save_window.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
@@ -46,74 +47,9 @@ using state::DocId;
 using tarnel_fe::support::put_text;
 using tarnel_fe::support::text_in;
 
-// FNV-1a 64 written out from its definition.
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
-Part datum_part(const char* name = "Datum 1") {
-  Part p = Part::new_();
-  p.add(name, FeatureKind(FeatureKind::Datum{}));
-  p.undo.clear();
-  return p;
-}
-
-// A window over a temporary folder: "app" is the application folder, the folder itself the home folder.
-struct SaveWindow {
-  TempDir dir;
-  std::shared_ptr<tarnel_fe::testing::DesignScript> script = std::make_shared<tarnel_fe::testing::DesignScript>();
-  AppState s;
-
-  SaveWindow() {
-    files::install_saving(s.seams);
-    s.files.app_dir = (dir / "app");
-    s.files.home_dir = real(dir.path().string());
-  }
-  static std::string real(const std::string& p) { return efiles::real_path(p); }
-  std::string at(const std::string& name) const { return real(dir.path().string()) + "/" + name; }
-
-  // A part tab with its engine, record and registry binding; with a path, saved in that file as it is now.
-  DocId add_tab(std::string name, Part part = datum_part(), std::optional<std::string> path = std::nullopt) {
-    auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
-    s.tabs.push_back(state::document::Document::new_(
-        std::move(name), tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
-    const DocId id = s.tabs.back().id;
-    auto engine = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
-        tarnel_fe::engine::design::DesignDoc::unstarted(std::move(part), tarnel_fe::testing::design_services(script)));
-    files::Saved record;
-    record.saved_hash = base::hash_bytes(engine->part().design_text());
-    if (path) {
-      const std::string text = engine->part().text(true);
-      put_text(*path, text);
-      record.path = *path;
-      record.origin = efiles::Origin{efiles::FromFile{*path}};
-      record.disk_hash = fnv1a(text);
-    }
-    s.designs[id] = std::move(engine);
-    s.files.saved[id] = std::move(record);
-    designs::open_key(s, id, path, s.files.saved[id].origin, s.tabs.back().name);
-    s.front = s.tabs.size() - 1;
-    return id;
-  }
-  Part& part(DocId id) { return s.designs.at(id)->doc.part; }
-  files::Saved& record(DocId id) { return s.files.saved.at(id); }
-  void rename_feature(DocId id, const char* to) {
-    auto& p = part(id);
-    const std::uint64_t feature = p.state.features.front().id;
-    ASSERT_TRUE(p.modify(feature, [&](ombric_part::feature::Feature& f) { f.name = to; }));
-  }
-  std::string place(const std::string& path) const { return efiles::place(s.files.home_dir, path); }
-  std::vector<std::string> notices() const {
-    std::vector<std::string> out;
-    for (const auto& n : s.notices) out.push_back(n.text);
-    return out;
-  }
-};
+using tarnel_fe::testing::datum_part;
+using tarnel_fe::testing::fnv1a;
+using tarnel_fe::testing::SaveWindow;
 
 std::string written_text(const Part& part) { return ombric_core::picture::text_with(part.text(true), {}); }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/app/panels.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state.hpp"
@@ -81,6 +82,8 @@ class TnApp {
   Panels panels = Panels::empty();
   // The canvas's per-tab view states and the learning record.
   viewport::CanvasMemory canvas_memory;
+  // The file panels: the one shown and those waiting.
+  panels::Desk file_panels;
 
   // The state with its folders from the environment, the labs switch on, started.
   static TnApp launch(state::Seams seams = {});

@@ -197,6 +197,8 @@ struct Seams {
       recover_asm;
   // Opens the "Robot" example assembly under the title.
   std::function<std::optional<DocId>(AppState&, const std::string& title)> open_robot;
+  // The assembly packed with its designs (zip bytes), or why not; for a browser's download instead.
+  std::function<std::expected<std::string, std::string>(AppState&, DocId)> pack_of;
   // ---- sketch mode: the open sketch as a DXF or SVG drawing (its file name and bytes), or why not ----
   std::function<std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string>(const AppState&,
                                                                                               files::SketchFile)>
@@ -455,6 +457,8 @@ class AppState {
   std::optional<double> first_fix_hint;
   // The labs switch: off until the application switches it on at launch.
   bool labs = false;
+  // The window started minimised: it shows no file panels, and their asks are parked.
+  bool started_minimised = false;
   // Preferences (the terminal dock's live in `ui`).
   prefs::Settings settings;
   // The window's open value editor and open design table (the inspector's).

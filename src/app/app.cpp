@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "ombric_core/worker.hpp"
@@ -165,6 +166,19 @@ void TnApp::show(Frame& frame) {
   gui.text_focus = io.WantTextInput;
   gui.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
   gui.repaint = false;
+  // An open file panel takes every key; Return and Escape reach it from here.
+  const auto pressed = [&](keys::Key key) {
+    return std::ranges::any_of(gui.input.events, [&](const keys::Event& e) {
+      return e.kind == keys::Event::Kind::Press && e.key == key && !e.used;
+    });
+  };
+  if (file_panels.open) {
+    file_panels.enter = pressed(keys::Key::Enter);
+    file_panels.escape = pressed(keys::Key::Escape);
+    gui.input.events.clear();
+  } else {
+    file_panels.sheet_enter = state.files.sheet && state.files.sheet->name_field && pressed(keys::Key::Enter);
+  }
   keys.route(gui, state);
   if (gui.repaint) frame.repaint = true;
   // 8. Layout.
@@ -238,6 +252,9 @@ void TnApp::show(Frame& frame) {
     });
   }
   ImGui::End();
+  // The file sheet, then the file panel over it.
+  guarded(state, "file sheet", [&] { panels::draw_sheet(file_panels, state, content.width(), content.height()); });
+  guarded(state, "file panel", [&] { panels::draw(file_panels, content.width(), content.height(), !state.files.sheet); });
   // 13. Hover clear.
   if (ImGui::IsMousePosValid()) pointer_seen = true;
   if (const auto* doc = state.front_doc(); !cx.hovered && pointer_seen && doc != nullptr && doc->hovered)
@@ -251,7 +268,8 @@ void TnApp::show(Frame& frame) {
   // 15. Window commands.
   frame.window_commands.insert(frame.window_commands.end(), state.window_commands.begin(), state.window_commands.end());
   state.window_commands.clear();
-  // 16. Native dialogs are the file panels' (in-window) once they land.
+  // 16. The answer of a panel that closed runs; the asks queued since go to the panels.
+  if (panels::step(file_panels, state)) frame.repaint = true;
   // 17. Close request.
   if (frame.close_requested && !state.files.quitting && state.any_edited()) {
     frame.cancel_close = true;
@@ -259,6 +277,13 @@ void TnApp::show(Frame& frame) {
     gui.repaint = false;
     if (keys::quit_after_typing(gui, state.ui.pending_entry.has_value())) frame.repaint = true;
     else state.run_guarded(ac::Action{ac::Quit{}});
+  }
+  // A panel or sheet that just came up is drawn until it shows.
+  if (!state.files.sheet && !file_panels.open) {
+    file_panels.settle = 0;
+  } else if (file_panels.settle < 3) {
+    ++file_panels.settle;
+    frame.repaint = true;
   }
   // 18. Title.
   if (std::string t = window_title(); t != title) {

@@ -6,6 +6,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/file_actions.hpp"
 #include "tarnel_fe/state/opening.hpp"
 #include "tarnel_fe/state/saving.hpp"
 
@@ -204,6 +205,8 @@ void sheet_choice(AppState& state, Choice c) {
           f.asks.push_back(ask::SaveAs{doc_title(state.tabs, k.doc), start_of(state, k.doc)});
         } else if constexpr (std::is_same_v<K, choice::Revert>) {
           revert(state, k.doc);
+        } else if constexpr (std::is_same_v<K, choice::RemoveKept>) {
+          remove_kept_design(state, k.path);
         } else if constexpr (std::is_same_v<K, choice::KeepAndClose>) {
           (void)name_from_field(state, k.doc, typed);
           discard(state, k.doc);

@@ -368,37 +368,6 @@ void install_opening(Seams& seams) {
     for (const auto& [doc, record] : s.files.saved) docs.push_back(doc);
     for (const DocId doc : docs) read_records(s, doc);
   };
-  // The file actions that bring documents in; the rest of the file dispatcher comes with its own build.
-  seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
-    if (const auto* file = action::get_if<action::File>(&a)) {
-      if (const auto* open = std::get_if<act::OpenFile>(&file->action)) {
-        open_file(s, open->path);
-        return true;
-      }
-      if (const auto* import = std::get_if<act::ImportFile>(&file->action)) {
-        const auto* front = s.front_doc();
-        if (front == nullptr || !s.assemblies.contains(front->id)) {
-          import_step(s, import->path);
-          return true;
-        }
-      }
-      if (const auto* kept = std::get_if<act::OpenKept>(&file->action)) {
-        open_kept(s, kept->path);
-        return true;
-      }
-      if (std::holds_alternative<act::OpenAllKept>(file->action)) {
-        for (const auto& row : kept_rows(s)) {
-          if (!row.saved) open_kept(s, row.path);
-        }
-        return true;
-      }
-      if (const auto* picked = std::get_if<act::OpenPicked>(&file->action)) {
-        open_picked(s, picked->path);
-        return true;
-      }
-    }
-    return before && before(s, a);
-  };
 }
 
 }  // namespace tarnel_fe::state::files

@@ -10,6 +10,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/file_actions.hpp"
 #include "tarnel_fe/state/opening.hpp"
 #include "tarnel_fe/state/saving.hpp"
 
@@ -476,83 +477,6 @@ void not_written(AppState& state, const Path& path, const std::optional<std::str
 
 namespace tarnel_fe::state::files {
 
-namespace {
-
-// Opens the tab-title field on the front tab.
-void open_title_for(AppState& state, std::uint8_t mode) {
-  const auto* front = state.front_doc();
-  if (front == nullptr) return;
-  state.files.title_field = front->name;
-  state.files.title_open = true;
-  state.files.title_mode = mode;
-}
-
-// Save As… on the front tab: the title field on a platform that downloads saves, else the save panel.
-void save_as_asked(AppState& state) {
-  const auto* front = state.front_doc();
-  if (front == nullptr) return;
-  if (state.files.platform.downloads_saves) {
-    open_title_for(state, 1);
-    return;
-  }
-  state.files.asks.push_back(ask::SaveAs{front->name, start_of(state, front->id)});
-}
-
-// The file actions of saving, renaming and the platform's answers; false for the others.
-bool saving_file_action(AppState& s, const FileAction& a) {
-  return std::visit(
-      [&]<class K>(const K& k) {
-        if constexpr (std::is_same_v<K, act::SaveAs>) {
-          save_as_asked(s);
-        } else if constexpr (std::is_same_v<K, act::SaveAsTo>) {
-          save_as(s, k.path);
-        } else if constexpr (std::is_same_v<K, act::Rename>) {
-          open_title_for(s, 0);
-        } else if constexpr (std::is_same_v<K, act::CommitName>) {
-          commit_field(s, k.text);
-        } else if constexpr (std::is_same_v<K, act::CancelName>) {
-          s.files.title_field.reset();
-          s.files.title_open = false;
-        } else if constexpr (std::is_same_v<K, act::ChangedBehind>) {
-          changed_behind(s, k.path);
-        } else if constexpr (std::is_same_v<K, act::GoneBehind>) {
-          gone_behind(s, k.path);
-        } else if constexpr (std::is_same_v<K, act::Written>) {
-          written(s, k.path);
-        } else if constexpr (std::is_same_v<K, act::NotWritten>) {
-          not_written(s, k.path, k.reason);
-        } else if constexpr (std::is_same_v<K, act::SheetChoice>) {
-          sheet_choice(s, k.choice);
-        } else if constexpr (std::is_same_v<K, act::Revert>) {
-          ask_revert(s);
-        } else if constexpr (std::is_same_v<K, act::Export>) {
-          export_design(s, k.format, std::nullopt, false);
-        } else if constexpr (std::is_same_v<K, act::ExportPart>) {
-          export_design(s, k.format, k.body, false);
-        } else if constexpr (std::is_same_v<K, act::ExportTo>) {
-          export_to(s, k.format, k.path, std::nullopt);
-        } else if constexpr (std::is_same_v<K, act::ExportPartTo>) {
-          export_to(s, k.format, k.path, k.body);
-        } else if constexpr (std::is_same_v<K, act::SketchOut>) {
-          export_sketch(s, k.kind);
-        } else if constexpr (std::is_same_v<K, act::SketchOutTo>) {
-          export_sketch_to(s, k.kind, k.path);
-        } else if constexpr (std::is_same_v<K, act::SaveCopy>) {
-          ask_save_copy(s);
-        } else if constexpr (std::is_same_v<K, act::SaveCopyTo>) {
-          save_copy(s, k.path);
-        } else if constexpr (std::is_same_v<K, act::SavePicked>) {
-          save_picked(s, k.doc, k.ask, k.path, k.flag);
-        } else {
-          return false;
-        }
-        return true;
-      },
-      a);
-}
-
-}  // namespace
-
 void install_saving(Seams& seams) {
   seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
     if (action::holds_alternative<action::Save>(a)) {
@@ -571,11 +495,9 @@ void install_saving(Seams& seams) {
       designs::came_to_front(s);
       return true;
     }
-    if (const auto* file = action::get_if<action::File>(&a); file != nullptr && saving_file_action(s, file->action)) {
-      return true;
-    }
     return before && before(s, a);
   };
+  install_file_actions(seams);
 }
 
 }  // namespace tarnel_fe::state::files

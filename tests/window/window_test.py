@@ -80,20 +80,24 @@ def delete_window(wid):
 
 
 class Program:
-    def __init__(self, extra_env):
-        self.folder = tempfile.mkdtemp(prefix="ombric-window-")
+    def __init__(self, extra_env, folder=None):
+        """Starts the program over the documents and application folders in `folder` (a new temporary one
+        when none is given; `finish` removes it)."""
+        self.folder = folder or tempfile.mkdtemp(prefix="ombric-window-")
         env = dict(os.environ)
         env["TNFE_DOCUMENTS"] = os.path.join(self.folder, "documents")
         env["TNFE_APP_DIR"] = os.path.join(self.folder, "app")
-        os.makedirs(env["TNFE_DOCUMENTS"])
-        os.makedirs(env["TNFE_APP_DIR"])
+        os.makedirs(env["TNFE_DOCUMENTS"], exist_ok=True)
+        os.makedirs(env["TNFE_APP_DIR"], exist_ok=True)
         env.pop("TNFE_MINIMIZED", None)
         env.update(extra_env)
         self.log = open(os.path.join(self.folder, "stderr.txt"), "w+")
         self.proc = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=self.log)
 
-    def close(self, wid, what, retry=False):
+    def close(self, wid, what, retry=False, keep=False, before_wait=None):
         delete_window(wid)
+        if before_wait:
+            before_wait()
         start = time.monotonic()
         # The window leaves within 5 s; the process then has a little longer to finish on a loaded machine
         # (the leak checker scans the heap at exit).
@@ -115,9 +119,9 @@ class Program:
                 trace = run(["gdb", "-p", str(self.proc.pid), "-batch", "-ex", "thread apply 1 bt"], timeout=60)
                 print(trace[trace.find("Thread 1 "):][:6000])
         check(code == 0, f"{what}: the program exits 0 (got {code}) after {time.monotonic() - start:.2f} s")
-        self.finish(what)
+        self.finish(what, keep)
 
-    def finish(self, what):
+    def finish(self, what, keep=False):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(timeout=10)
@@ -127,7 +131,8 @@ class Program:
         if any(m in errors for m in SANITIZER_MARKS):
             print(errors[:4000])
         self.log.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        if not keep:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def near(pixel, rgb, tol=2):
@@ -455,11 +460,16 @@ def minimized_window():
         wm.wait(timeout=10)
 
 
-main_window()
-enclosure_navigation()
-enclosure_cube()
-minimized_window()
-if FAILURES:
-    print(f"{len(FAILURES)} check(s) failed")
-    sys.exit(1)
-print("all checks passed")
+def verdict():
+    if FAILURES:
+        print(f"{len(FAILURES)} check(s) failed")
+        sys.exit(1)
+    print("all checks passed")
+
+
+if __name__ == "__main__":
+    main_window()
+    enclosure_navigation()
+    enclosure_cube()
+    minimized_window()
+    verdict()

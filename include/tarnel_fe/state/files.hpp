@@ -479,7 +479,8 @@ struct HeldRead {
 struct PickerFailed {
   Ask ask;
   DocId doc;
-  std::string reason;
+  // 0 another picker is open, 1 not right after a click or key, 2 it didn't show, 3 it didn't open.
+  std::uint8_t reason = 0;
   friend bool operator==(const PickerFailed&, const PickerFailed&) = default;
 };
 struct PickerWaiting {

@@ -1,0 +1,188 @@
+"""The program's file panels and sheets under an X server of its own (run inside xvfb-run, 1440 × 900 × 24).
+
+Usage: files_window_test.py PROGRAM [--store]
+
+With empty documents and application folders: ⌘O (Control+O) opens the in-window panel, a typed path opens the
+design in a tab; ⇧⌘S, a typed name and Return write the design under the new name, and a second run opens that
+file. With a recovery entry planted before the start, the design comes back edited; WM_DELETE_WINDOW shows the
+quit sheet (the screen's picture of it against the stored one, tests/window/quit_sheet.png, within a tolerance),
+and "Don't Save" (⌘⌫) ends the program with 0 within 5 s, leaving no entry. SIGKILL instead leaves the entry, and
+the next start brings the design back again. --store writes the quit sheet's picture instead of comparing it.
+"""
+import os
+import shutil
+import signal
+import sys
+import time
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_test as w  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+STORED_SHEET = os.path.join(HERE, "quit_sheet.png")
+STORE = "--store" in sys.argv[2:]
+# The sheet's box over the canvas, with the shade around it.
+SHEET_AREA = (420, 50, 1020, 330)
+# A design of one datum feature.
+DESIGN = "PART 2\nNEXT 2\nF 1 datum\n"
+ENTRY_ID = "4d2-676f0000-1"
+
+
+def type_path(wid, text):
+    # The panel's field has the keyboard with its text selected: typing replaces it.
+    time.sleep(0.8)
+    w.run(["xdotool", "key", "--window", str(wid), "ctrl+a"])
+    w.run(["xdotool", "type", "--delay", "15", text])
+    w.run(["xdotool", "key", "--window", str(wid), "Return"])
+
+
+def title_starting(wid, start, seconds=15):
+    return w.wait_for(lambda: w.title_of(wid) if w.title_of(wid).startswith(start) else "", seconds)
+
+
+def open_in_panel(program, wid, path, title, what):
+    w.run(["xdotool", "key", "--window", str(wid), "ctrl+o"])
+    type_path(wid, path)
+    got = title_starting(wid, title + " \u2014")
+    return w.check(bool(got), f"{what}: the open panel opens {os.path.basename(path)} ({w.title_of(wid)!r})")
+
+
+def open_and_save_as():
+    program = w.Program({})
+    docs = os.path.join(program.folder, "documents")
+    box = os.path.join(docs, "Box.part")
+    with open(box, "w") as f:
+        f.write(DESIGN)
+    wid = w.wait_for(lambda: w.window_of("Planter shelf"), w.START_WAIT)
+    if not w.check(wid is not None, "panels: the window is mapped"):
+        program.finish("panels")
+        return None
+    if not open_in_panel(program, wid, box, "Box", "panels"):
+        program.close(wid, "panels", retry=True)
+        return None
+    # Save As to a new name typed without its folder or extension: the panel's folder and ".part" complete it.
+    w.run(["xdotool", "key", "--window", str(wid), "ctrl+shift+s"])
+    type_path(wid, "Lid")
+    lid = os.path.join(docs, "Lid.part")
+    w.check(bool(w.wait_for(lambda: os.path.exists(lid), 10)), "panels: Save As writes Lid.part")
+    w.check(bool(title_starting(wid, "Lid \u2014")), f"panels: the tab follows the new file ({w.title_of(wid)!r})")
+    kept = None
+    if os.path.exists(lid):
+        with open(lid) as f:
+            kept = f.read()
+        w.check(kept.startswith("PART 2\n") and "\nF 1 datum" in kept, "panels: Lid.part holds the design")
+        w.check(open(box).read() == DESIGN, "panels: Box.part is left as it was")
+    program.close(wid, "panels", retry=True)
+    return kept
+
+
+def open_written(text):
+    """The file Save As wrote reads back: a fresh start opens it through the panel."""
+    program = w.Program({})
+    lid = os.path.join(program.folder, "documents", "Lid.part")
+    with open(lid, "w") as f:
+        f.write(text)
+    wid = w.wait_for(lambda: w.window_of("Planter shelf"), w.START_WAIT)
+    if not w.check(wid is not None, "read back: the window is mapped"):
+        titles = [w.title_of(int(i)) for i in w.run(["xdotool", "search", "--name", "."]).split()]
+        print(f"note read back: windows {titles}, exit {program.proc.poll()}")
+        program.finish("read back")
+        return
+    open_in_panel(program, wid, lid, "Lid", "read back")
+    program.close(wid, "read back", retry=True)
+
+
+def plant_entry(folder):
+    entry = os.path.join(folder, "app", "Recovery", ENTRY_ID)
+    os.makedirs(entry, exist_ok=True)
+    with open(os.path.join(entry, "design.part"), "w") as f:
+        f.write(DESIGN)
+    with open(os.path.join(entry, "entry"), "w") as f:
+        f.write(f"title\tBox\nuntitled\nsaved\t0\nat\t{int(time.time())}\n")
+    return entry
+
+
+def entries(folder):
+    store = os.path.join(folder, "app", "Recovery")
+    return sorted(os.listdir(store)) if os.path.isdir(store) else []
+
+
+def sheet_difference(path):
+    """The share of the sheet area's pixels that differ from the stored picture by more than 24 in a channel."""
+    now = Image.open(path).convert("RGB").crop(SHEET_AREA)
+    stored = Image.open(STORED_SHEET).convert("RGB")
+    if now.size != stored.size:
+        return 1.0
+    off = sum(1 for p, q in zip(now.getdata(), stored.getdata()) if max(abs(a - b) for a, b in zip(p, q)) > 24)
+    return off / (now.size[0] * now.size[1])
+
+
+def start_recovered(folder, what):
+    """The program over the folder, and its window once the recovered Box shows in it (none when it does not
+    map: the program is finished then)."""
+    program = w.Program({}, folder)
+    wid = w.wait_for(lambda: w.window_of("Box"), w.START_WAIT)
+    if not w.check(wid is not None, f"{what}: the recovered design's window is mapped"):
+        program.finish(what)
+        return program, None
+    w.check(bool(title_starting(wid, "Box \u2014 Edited")), f"{what}: Box comes back edited ({w.title_of(wid)!r})")
+    return program, wid
+
+
+def recovered_then_dont_save():
+    folder = w.tempfile.mkdtemp(prefix="ombric-window-")
+    plant_entry(folder)
+    program, wid = start_recovered(folder, "quit sheet")
+    if wid is None:
+        return
+    calm = w.shoot(program, "before quit")
+
+    def answer_the_sheet():
+        shot = w.shoot(program, "quit sheet")
+        before = Image.open(calm).convert("L").crop(SHEET_AREA)
+        after = Image.open(shot).convert("L").crop(SHEET_AREA)
+        shown = sum(1 for p, q in zip(before.getdata(), after.getdata()) if abs(p - q) > 20)
+        w.check(shown > 5000, f"quit sheet: WM_DELETE_WINDOW brings up the sheet ({shown} pixels change)")
+        if STORE:
+            Image.open(shot).convert("RGB").crop(SHEET_AREA).save(STORED_SHEET)
+            print(f"note quit sheet: stored {STORED_SHEET}")
+        else:
+            share = sheet_difference(shot)
+            w.check(share < 0.01, f"quit sheet: the sheet matches the stored picture ({share:.2%} of pixels differ)")
+        w.check(w.window_of("Box") == wid, "quit sheet: the window stays while the sheet asks")
+        w.run(["xdotool", "key", "--window", str(wid), "ctrl+BackSpace"])
+
+    program.close(wid, "quit sheet: Don't Save", keep=True, before_wait=answer_the_sheet)
+    w.check(entries(folder) == [], f"quit sheet: Don't Save leaves no recovery entry ({entries(folder)})")
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def killed_keeps_the_entry():
+    folder = w.tempfile.mkdtemp(prefix="ombric-window-")
+    plant_entry(folder)
+    program, wid = start_recovered(folder, "killed")
+    if wid is None:
+        return
+    program.proc.send_signal(signal.SIGKILL)
+    program.proc.wait(timeout=10)
+    program.finish("killed", keep=True)
+    # The entry brought back gave way to the running copy's own entry, which the kill leaves.
+    left = entries(folder)
+    w.check(len(left) == 1 and os.path.exists(os.path.join(folder, "app", "Recovery", left[0], "design.part")),
+            f"killed: a recovery entry with the design is left ({left})")
+    again, wid = start_recovered(folder, "killed, the next start")
+    if wid is not None:
+        again.proc.send_signal(signal.SIGKILL)
+        again.proc.wait(timeout=10)
+        again.finish("killed, the next start")
+
+
+if __name__ == "__main__":
+    written = open_and_save_as()
+    if written is not None:
+        open_written(written)
+    recovered_then_dont_save()
+    killed_keeps_the_entry()
+    w.verdict()
