@@ -236,14 +236,4 @@ void close_save_all(AppState& state, DocId assembly) {
   }
 }
 
-// ---- kept designs ----
-
-void remove_kept(AppState& state, const Path& path) {
-  (void)cadkernel::vfs::backend()->remove_file(path);
-  const std::string name = files_::title_of(path);
-  state.files.kept.designs.insert_or_assign(name, std::nullopt);
-  if (state.files.app_dir) (void)files_::write_kept(*state.files.app_dir, state.files.kept);
-  asm_notice(state, "Removed " + name + " from this browser");
-}
-
 }  // namespace tarnel_fe::state::asm_files

@@ -224,8 +224,6 @@ void sheet_choice(AppState& state, Choice c) {
           auto sentence = name_from_field(state, k.doc, typed);
           state.run(action::Action{action::Done{}});
           if (!left_open(state.tabs, k.doc)) save_now(state, k.doc, std::move(sentence));
-        } else if constexpr (std::is_same_v<K, choice::RemoveKept>) {
-          asm_files::remove_kept(state, k.path);
         } else {
           asm_files::asm_choice(state, c, taken);
         }

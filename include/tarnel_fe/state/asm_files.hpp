@@ -149,7 +149,5 @@ void asm_choice(AppState& state, const files::Choice& choice, const std::optiona
 // Finishes "Save All" of an assembly's close sheet from its parked sheet: the held designs read again, the
 // sheet shown anew when they changed, else the rows saved and the tab closed once they land.
 void close_save_all(AppState& state, DocId assembly);
-// Removes a kept design: the file, and its name from the kept record.
-void remove_kept(AppState& state, const Path& path);
 
 }  // namespace tarnel_fe::state::asm_files
