@@ -14,6 +14,7 @@
 #include "ombric_part/part.hpp"
 #include "support/design_script.hpp"
 #include "support/fe_files.hpp"
+#include "support/part_tab.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files.hpp"
@@ -67,26 +68,7 @@ struct SaveWindow {
 
   // A part tab with its engine, record and registry binding; with a path, saved in that file as it is now.
   DocId add_tab(std::string name, Part part = datum_part(), std::optional<std::string> path = std::nullopt) {
-    auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
-    s.tabs.push_back(state::document::Document::new_(
-        std::move(name), tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
-    const DocId id = s.tabs.back().id;
-    auto engine = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
-        tarnel_fe::engine::design::DesignDoc::unstarted(std::move(part), tarnel_fe::testing::design_services(script)));
-    files::Saved record;
-    record.saved_hash = base::hash_bytes(engine->part().design_text());
-    if (path) {
-      const std::string text = engine->part().text(true);
-      put_text(*path, text);
-      record.path = *path;
-      record.origin = efiles::Origin{efiles::FromFile{*path}};
-      record.disk_hash = fnv1a(text);
-    }
-    s.designs[id] = std::move(engine);
-    s.files.saved[id] = std::move(record);
-    designs::open_key(s, id, path, s.files.saved[id].origin, s.tabs.back().name);
-    s.front = s.tabs.size() - 1;
-    return id;
+    return tarnel_fe::support::add_part_tab(s, script, std::move(name), std::move(part), path);
   }
   Part& part(DocId id) { return s.designs.at(id)->doc.part; }
   files::Saved& record(DocId id) { return s.files.saved.at(id); }
