@@ -53,15 +53,16 @@ target_link_libraries(ombric_shell PUBLIC tarnel_fe PRIVATE PkgConfig::OMBRIC_GL
 add_executable(ombric program/main.cpp)
 target_link_libraries(ombric PRIVATE ombric_shell)
 # The window test: the program under an X server of its own (xvfb-run), driven by xdotool, read back with
-# xprop, ImageMagick's import and PIL.
+# xprop, ImageMagick's import and PIL. Each test looks for a free display from a number of its own, so two
+# started together do not both take the first free one.
 if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window
-    COMMAND xvfb-run -a -s "-screen 0 1440x900x24" /usr/bin/python3
+    COMMAND xvfb-run -n 120 -a -s "-screen 0 1440x900x24" /usr/bin/python3
             "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 600)
   # The file panels and sheets: Open and Save As through the in-window panel, recovery and the quit sheet.
   add_test(NAME fe.window_files
-    COMMAND xvfb-run -a -s "-screen 0 1440x900x24" /usr/bin/python3
+    COMMAND xvfb-run -n 140 -a -s "-screen 0 1440x900x24" /usr/bin/python3
             "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window_files PROPERTIES LABELS fe TIMEOUT 600)
 endif()
