@@ -60,6 +60,11 @@ std::pair<double, double> golden_min(const std::function<double(double)>& f, dou
 }  // namespace
 
 std::vector<double> numeric_roots(const std::function<double(double)>& f, std::size_t n, double t0, double t1) {
+  return numeric_roots_bounded(f, n, t0, t1, INFINITY, 0.0);
+}
+
+std::vector<double> numeric_roots_bounded(const std::function<double(double)>& f, std::size_t n, double t0, double t1,
+                                          double lipschitz, double slack) {
   std::vector<double> out;
   if (n == 0) {
     if (f(t0) == 0.0) out.push_back(t0);
@@ -67,17 +72,31 @@ std::vector<double> numeric_roots(const std::function<double(double)>& f, std::s
   }
   std::vector<double> t(n + 1);
   std::vector<double> y(n + 1);
-  for (std::size_t i = 0; i <= n; ++i) {
-    t[i] = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(n);
-    y[i] = f(t[i]);
-  }
+  for (std::size_t i = 0; i <= n; ++i) t[i] = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(n);
   const double mu = (t1 - t0) / static_cast<double>(n) * 10.0 + tol::LINEAR;
+  // A sample within reach of an evaluated one that stays beyond mu keeps its sign and cannot be a zero, the end
+  // of a sign change with its neighbour of the same reach, or a tangential minimum: it holds an infinity of that
+  // sign, which every test below reads as its value would be read, and is evaluated only where a bracket needs it.
+  for (std::size_t i = 0; i <= n;) {
+    y[i] = f(t[i]);
+    const double a = std::abs(y[i]);
+    std::size_t j = i + 1;
+    if (std::isfinite(a) && a > mu) {
+      for (; j <= n && a - lipschitz * std::abs(t[j] - t[i]) - slack > mu; ++j) y[j] = std::copysign(INFINITY, y[i]);
+    }
+    i = j;
+  }
+  const auto exact = [&](std::size_t i) {
+    if (std::isinf(y[i])) y[i] = f(t[i]);
+  };
   for (std::size_t i = 0; i <= n; ++i) {
     if (y[i] == 0.0) {
       out.push_back(t[i]);
       continue;
     }
     if (i < n && y[i + 1] != 0.0 && !same_sign(y[i], y[i + 1])) {
+      exact(i);
+      exact(i + 1);
       out.push_back(refine_bracket(f, t[i], y[i], t[i + 1], y[i + 1]));
     }
     const double yp = i > 0 ? y[i - 1] : y[0];
