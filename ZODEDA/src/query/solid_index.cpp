@@ -183,7 +183,13 @@ Loc SolidIndex::classify(Vec3 p) const {
   for (std::size_t k = 0; k < CLASSIFY_RAYS.size(); ++k) {
     order[k] = {count_along_ray(faces, face_boxes, p, CLASSIFY_RAYS[k], tol::LINEAR), k};
   }
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Insertion sort: stable, and without the buffer a stable sort takes.
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const auto key = order[i];
+    std::size_t j = i;
+    for (; j > 0 && key.first < order[j - 1].first; --j) order[j] = order[j - 1];
+    order[j] = key;
+  }
   for (const auto& [count, k] : order) {
     const auto [hits, failed] = ray_hits(p, CLASSIFY_RAYS[k]);
     if (failed) continue;
