@@ -337,9 +337,13 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
 
     const std::size_t n = s.size();
     const bool backwards = poles.front().at && !poles.back().at;
+    // The last sample is the next coedge's first: it is kept, or lends its (u, v), only at a pole; elsewhere
+    // only a NURBS trail reads it.
+    const bool last_unread = !nurbs && n >= 2 && !poles.back().at && !(n == 2 && poles.front().at);
     Trail trail;
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = backwards ? n - 1 - k : k;
+      if (last_unread && i == n - 1) continue;
       Vec2 uv;
       if (k > 0 && nurbs) {
         const Vec2 prev = s[backwards ? i + 1 : i - 1].uv;
@@ -627,15 +631,17 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
   double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
   for (const auto& l : fp.loops) {
     for (const Vec2 q : l) {
-      umin = std::fmin(umin, q.x);
-      umax = std::fmax(umax, q.x);
-      vmin = std::fmin(vmin, q.y);
-      vmax = std::fmax(vmax, q.y);
+      umin = math::min_num(umin, q.x);
+      umax = math::max_num(umax, q.x);
+      vmin = math::min_num(vmin, q.y);
+      vmax = math::max_num(vmax, q.y);
     }
   }
   if (umin <= umax && vmin <= vmax) {
     // The even-odd test of contains_uv on each grid row's crossings, from one pass over the polygon edges.
-    std::array<std::vector<double>, BOX_GRID + 1> rows;
+    // Row crossings and grid points in buffers this thread keeps.
+    thread_local std::array<std::vector<double>, BOX_GRID + 1> rows;
+    for (auto& row : rows) row.clear();
     std::array<double, BOX_GRID + 1> vs;
     for (int b = 0; b <= BOX_GRID; ++b) vs[b] = vmin + (vmax - vmin) * b / BOX_GRID;
     fp.rows_crossings(vs, rows);
@@ -643,13 +649,27 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
     for (int a = 0; a <= BOX_GRID; ++a) us[a] = umin + (umax - umin) * a / BOX_GRID;
     // Spheres and tori share their sines and cosines over the grid; a NURBS point is evaluated only when inside.
     const bool shared = s.as<Surface::Sphere>() || s.as<Surface::Torus>();
-    std::array<Vec3, (BOX_GRID + 1) * (BOX_GRID + 1)> grid;
+    thread_local std::array<Vec3, (BOX_GRID + 1) * (BOX_GRID + 1)> grid;
     if (shared) s.eval_grid(us, vs, grid);
+    // Inside a row where an odd number of its crossings lie beyond u: with the crossings sorted (a NaN is never
+    // beyond), the count falls as u grows along the ascending grid.
+    std::array<std::array<bool, BOX_GRID + 1>, BOX_GRID + 1> inside;
+    for (int b = 0; b <= BOX_GRID; ++b) {
+      auto& xs = rows[b];
+      std::erase_if(xs, [](double x) { return std::isnan(x); });
+      std::sort(xs.begin(), xs.end());
+      std::size_t passed = 0;
+      for (int a = 0; a <= BOX_GRID; ++a) {
+        inside[b][a] = false;
+        if (std::isnan(us[a])) continue;
+        while (passed < xs.size() && !(us[a] < xs[passed])) ++passed;
+        inside[b][a] = (xs.size() - passed) % 2 == 1;
+      }
+    }
     for (int a = 0; a <= BOX_GRID; ++a) {
       const double u = us[a];
       for (int b = 0; b <= BOX_GRID; ++b) {
-        const auto beyond = std::count_if(rows[b].begin(), rows[b].end(), [&](double x) { return u < x; });
-        if (beyond % 2 == 1) box.grow(shared ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
+        if (inside[b][a]) box.grow(shared ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
       }
     }
   }
