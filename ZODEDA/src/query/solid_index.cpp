@@ -14,6 +14,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "../topo/edge_samples.hpp"
 #include "constants.hpp"
 #include "search.hpp"
 
@@ -76,6 +77,8 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
   if (!solid) base::panic("solid index of no solid");
   const topo::Solid& s = *solid;
   const double tol = std::fmax(consts::INDEX_TOL_FRACTION * s.size(), tol::LINEAR);
+  // Every edge sampled once for the faces on both its sides.
+  const topo::facepoly::EdgeSamples shared = topo::facepoly::EdgeSamples::of(s, tol);
   auto per_face = par::par_map(s.faces.size(), [&](std::size_t i) {
     const topo::Face& f = s.faces[i];
     // The box samples the loops again at its own chord: coedges sampled at the same parameters are taken over.
@@ -83,7 +86,7 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
     for (const auto& loop : f.loops) coedges += loop.size();
     topo::facepoly::SampleMemo kept;
     topo::facepoly::SampleMemo* memo = coedges <= consts::MEMO_COEDGES ? &kept : nullptr;
-    FacePoly poly = FacePoly::of_loops(s, f, f.loops, tol, memo);
+    FacePoly poly = topo::facepoly::of_loops_sharing(s, f, f.loops, tol, memo, shared);
     return std::pair{std::move(poly), topo::facepoly::face_bbox(s, f, memo)};
   });
   SolidIndex index;

@@ -6,8 +6,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "cadkernel/tess/earcut.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "edge_samples.hpp"
 
 namespace cadkernel::topo::facepoly {
 
@@ -299,9 +303,20 @@ geom::curve::SampleTrace& trace_of(SampleMemo& memo, std::size_t edge) {
   return memo.traces.emplace_back(edge, geom::curve::SampleTrace{}).second;
 }
 
+// Analytic surfaces of one kind with the same bits (a NURBS surface is never the same): their (u, v) agree.
+bool same_bits(const Surface& a, const Surface& b) {
+  if (a.kind.index() != b.kind.index() || a.as<Surface::Nurbs>()) return false;
+  return std::visit(
+      [&](const auto& x) {
+        const auto& y = std::get<std::decay_t<decltype(x)>>(b.kind);
+        return std::memcmp(&x, &y, sizeof x) == 0;
+      },
+      a.kind);
+}
+
 // loop_samples into out, which is cleared first.
 void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
-                       SampleMemo* memo, std::vector<LoopSample>& out) {
+                       SampleMemo* memo, std::vector<LoopSample>& out, const EdgeSamples* shared = nullptr) {
   out.clear();
   if (memo && memo->face != &face) *memo = {&face, {}, 0, {}, 0};
   const Surface& surf = face.surface;
@@ -312,9 +327,14 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
   // One coedge's samples and poles at a time, in buffers this thread keeps.
   thread_local std::vector<LoopSample> s;
   thread_local std::vector<Pole> poles;
+  const bool share = shared && std::bit_cast<std::uint64_t>(shared->tol) == std::bit_cast<std::uint64_t>(tol);
   for (const Coedge& ce : loop) {
     const Edge& e = solid.edge(ce.edge);
-    if (memo && e.curve.as<Curve::Nurbs>())
+    const EdgeSamples::Entry* taken =
+        share && ce.edge < shared->edges.size() && shared->edges[ce.edge].taken ? &shared->edges[ce.edge] : nullptr;
+    if (taken)
+      ts.assign(taken->ts.begin(), taken->ts.end());
+    else if (memo && e.curve.as<Curve::Nurbs>())
       ts = geom::curve::sample_traced(e.curve, e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, trace_of(*memo, ce.edge));
     else
       e.curve.sample_into(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, ts);
@@ -327,10 +347,17 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
       }
     }
     s.assign(ts.size(), {});
-    // The ends are the edge's vertices.
-    for (std::size_t i = 1; i + 1 < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
-    s.front().p = solid.vertex(ce.fwd ? e.v0 : e.v1);
-    s.back().p = solid.vertex(ce.fwd ? e.v1 : e.v0);
+    // In the coedge's direction, the i-th of the shared samples.
+    const auto along = [&](std::size_t i) { return ce.fwd ? i : ts.size() - 1 - i; };
+    if (taken) {
+      for (std::size_t i = 0; i < ts.size(); ++i) s[i].p = taken->points[along(i)];
+    } else {
+      // The ends are the edge's vertices.
+      for (std::size_t i = 1; i + 1 < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
+      s.front().p = solid.vertex(ce.fwd ? e.v0 : e.v1);
+      s.back().p = solid.vertex(ce.fwd ? e.v1 : e.v0);
+    }
+    const bool uv_taken = taken && !taken->uv.empty() && same_bits(solid.faces[taken->uv_face].surface, surf);
 
     poles.assign(s.size(), {});
     for (std::size_t i = 0; i < s.size(); ++i) poles[i] = pole_of(surf, nurbs_poles, s[i].p);
@@ -359,7 +386,7 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
           trail = {uv, s[i].p, {}, {}, false};
         }
       } else {
-        const auto [u, v] = surf.uv(s[i].p);
+        const auto [u, v] = uv_taken ? std::pair{taken->uv[along(i)].x, taken->uv[along(i)].y} : surf.uv(s[i].p);
         uv = face.unwrapped(u, v);
         // Only a NURBS face follows its trail.
         if (nurbs) trail = {uv, s[i].p, {}, {}, false};
@@ -397,7 +424,7 @@ namespace {
 // The loops' polygons at chord tol; a loop of one or two coedges whose polygon is a sliver is sampled again
 // finer when resample_slivers is set.
 FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
-                       bool resample_slivers, SampleMemo* memo) {
+                       bool resample_slivers, SampleMemo* memo, const EdgeSamples* shared = nullptr) {
   FacePoly fp;
   fp.tol = tol;
   fp.loops.reserve(loops.size());
@@ -405,7 +432,7 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
   for (const Loop& loop : loops) {
     // The samples of one loop at a time, in a buffer this thread keeps.
     thread_local std::vector<LoopSample> samples;
-    loop_samples_into(solid, face, loop, tol, memo, samples);
+    loop_samples_into(solid, face, loop, tol, memo, samples, shared);
     if (resample_slivers && (loop.size() == 1 || loop.size() == 2) && !samples.empty()) {
       double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
       for (const auto& x : samples) {
@@ -436,6 +463,56 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
 FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
                             SampleMemo* memo) {
   return sampled_loops(solid, face, loops, tol, true, memo);
+}
+
+FacePoly of_loops_sharing(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                          SampleMemo* memo, const EdgeSamples& shared) {
+  return sampled_loops(solid, face, loops, tol, true, memo, &shared);
+}
+
+EdgeSamples EdgeSamples::of(const Solid& solid, double tol) {
+  EdgeSamples out;
+  out.tol = tol;
+  out.edges.resize(solid.edges.size());
+  // The first face of each edge, and whether a later one has the same analytic surface.
+  constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> first(solid.edges.size(), NONE);
+  std::vector<bool> twin(solid.edges.size(), false);
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    for (const Loop& loop : solid.faces[f].loops) {
+      for (const Coedge& ce : loop) {
+        if (ce.edge >= first.size()) continue;
+        if (first[ce.edge] == NONE) {
+          first[ce.edge] = f;
+        } else if (!twin[ce.edge] && first[ce.edge] != f) {
+          twin[ce.edge] = same_bits(solid.faces[first[ce.edge]].surface, solid.faces[f].surface);
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < solid.edges.size(); ++i) {
+    const Edge& e = solid.edges[i];
+    // NURBS edges follow their own sampling trace; one sample has no direction to share.
+    if (first[i] == NONE || e.curve.as<Curve::Nurbs>()) continue;
+    Entry& en = out.edges[i];
+    e.curve.sample_into(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, en.ts);
+    if (en.ts.size() < 2) continue;
+    en.taken = true;
+    en.points.resize(en.ts.size());
+    for (std::size_t k = 1; k + 1 < en.ts.size(); ++k) en.points[k] = e.curve.eval(en.ts[k]);
+    en.points.front() = solid.vertex(e.v0);
+    en.points.back() = solid.vertex(e.v1);
+    if (twin[i]) {
+      const Surface& surf = solid.faces[first[i]].surface;
+      en.uv_face = first[i];
+      en.uv.reserve(en.points.size());
+      for (const Vec3 p : en.points) {
+        const auto [u, v] = surf.uv(p);
+        en.uv.push_back({u, v});
+      }
+    }
+  }
+  return out;
 }
 
 bool FacePoly::contains_uv(double u, double v) const {
