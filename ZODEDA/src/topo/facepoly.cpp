@@ -534,9 +534,11 @@ void FacePoly::rows_crossings(std::span<const double> vs, std::span<std::vector<
       const Vec2 a = loop[j], b = loop[i];
       // The rows crossed have lo ≤ v < hi: a run of the ascending rows, found by bisection (every row is
       // tested when a coordinate is NaN); each with the test of contains_uv.
-      const double lo = std::fmin(a.y, b.y), hi = std::fmax(a.y, b.y);
+      const double lo = math::min_num(a.y, b.y), hi = math::max_num(a.y, b.y);
       std::size_t first = 0, last = vs.size();
       if (ordered && !std::isnan(a.y) && !std::isnan(b.y)) {
+        // A level edge crosses no row.
+        if (!(lo < hi)) continue;
         first = static_cast<std::size_t>(std::lower_bound(vs.begin(), vs.end(), lo) - vs.begin());
         last = static_cast<std::size_t>(std::lower_bound(vs.begin() + static_cast<std::ptrdiff_t>(first), vs.end(), hi) -
                                         vs.begin());
