@@ -79,6 +79,7 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
   const double tol = std::fmax(consts::INDEX_TOL_FRACTION * s.size(), tol::LINEAR);
   // Every edge sampled once for the faces on both its sides.
   const topo::facepoly::EdgeSamples shared = topo::facepoly::EdgeSamples::of(s, tol);
+  const topo::facepoly::EdgeSamples shared_boxes = topo::facepoly::EdgeSamples::of_boxes(s, shared);
   auto per_face = par::par_map(s.faces.size(), [&](std::size_t i) {
     const topo::Face& f = s.faces[i];
     // The box samples the loops again at its own chord: coedges sampled at the same parameters are taken over.
@@ -87,7 +88,7 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
     topo::facepoly::SampleMemo kept;
     topo::facepoly::SampleMemo* memo = coedges <= consts::MEMO_COEDGES ? &kept : nullptr;
     FacePoly poly = topo::facepoly::of_loops_sharing(s, f, f.loops, tol, memo, shared);
-    return std::pair{std::move(poly), topo::facepoly::face_bbox(s, f, memo)};
+    return std::pair{std::move(poly), topo::facepoly::face_bbox_sharing(s, f, memo, &shared_boxes)};
   });
   SolidIndex index;
   index.polys.reserve(per_face.size());

@@ -327,11 +327,13 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
   // One coedge's samples and poles at a time, in buffers this thread keeps.
   thread_local std::vector<LoopSample> s;
   thread_local std::vector<Pole> poles;
-  const bool share = shared && std::bit_cast<std::uint64_t>(shared->tol) == std::bit_cast<std::uint64_t>(tol);
   for (const Coedge& ce : loop) {
     const Edge& e = solid.edge(ce.edge);
-    const EdgeSamples::Entry* taken =
-        share && ce.edge < shared->edges.size() && shared->edges[ce.edge].taken ? &shared->edges[ce.edge] : nullptr;
+    const EdgeSamples::Entry* taken = nullptr;
+    if (shared && ce.edge < shared->edges.size()) {
+      const EdgeSamples::Entry& en = shared->edges[ce.edge];
+      if (en.taken && std::bit_cast<std::uint64_t>(en.tol) == std::bit_cast<std::uint64_t>(tol)) taken = &en;
+    }
     if (taken)
       ts.assign(taken->ts.begin(), taken->ts.end());
     else if (memo && e.curve.as<Curve::Nurbs>())
@@ -471,21 +473,33 @@ FacePoly of_loops_sharing(const Solid& solid, const Face& face, std::span<const 
 }
 
 EdgeSamples EdgeSamples::of(const Solid& solid, double tol) {
+  const std::vector<double> tols(solid.faces.size(), tol);
+  return of_faces(solid, tols);
+}
+
+EdgeSamples EdgeSamples::of_boxes(const Solid& solid, const EdgeSamples& known) {
+  std::vector<double> tols(solid.faces.size());
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) tols[f] = box_chord(solid, solid.faces[f]);
+  return of_faces(solid, tols, &known);
+}
+
+EdgeSamples EdgeSamples::of_faces(const Solid& solid, std::span<const double> tols, const EdgeSamples* known) {
   EdgeSamples out;
-  out.tol = tol;
   out.edges.resize(solid.edges.size());
-  // The first face of each edge, and whether a later one has the same analytic surface.
+  // The first face of each edge, and whether a later one samples it alike on the same analytic surface.
   constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t> first(solid.edges.size(), NONE);
   std::vector<bool> twin(solid.edges.size(), false);
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     for (const Loop& loop : solid.faces[f].loops) {
       for (const Coedge& ce : loop) {
         if (ce.edge >= first.size()) continue;
-        if (first[ce.edge] == NONE) {
+        const std::size_t g = first[ce.edge];
+        if (g == NONE) {
           first[ce.edge] = f;
-        } else if (!twin[ce.edge] && first[ce.edge] != f) {
-          twin[ce.edge] = same_bits(solid.faces[first[ce.edge]].surface, solid.faces[f].surface);
+        } else if (!twin[ce.edge] && g != f && bits(tols[g]) == bits(tols[f])) {
+          twin[ce.edge] = same_bits(solid.faces[g].surface, solid.faces[f].surface);
         }
       }
     }
@@ -495,8 +509,16 @@ EdgeSamples EdgeSamples::of(const Solid& solid, double tol) {
     // NURBS edges follow their own sampling trace; one sample has no direction to share.
     if (first[i] == NONE || e.curve.as<Curve::Nurbs>()) continue;
     Entry& en = out.edges[i];
-    e.curve.sample_into(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, en.ts);
+    en.tol = tols[first[i]];
+    e.curve.sample_into(e.t0, e.t1, en.tol, EDGE_SAMPLE_ANGLE, en.ts);
     if (en.ts.size() < 2) continue;
+    if (known && i < known->edges.size() && known->edges[i].taken) {
+      const auto& ts = known->edges[i].ts;
+      const bool alike = ts.size() == en.ts.size() && std::equal(ts.begin(), ts.end(), en.ts.begin(), [&](double a, double b) {
+                           return bits(a) == bits(b);
+                         });
+      if (alike) continue;
+    }
     en.taken = true;
     en.points.resize(en.ts.size());
     for (std::size_t k = 1; k + 1 < en.ts.size(); ++k) en.points[k] = e.curve.eval(en.ts[k]);
@@ -686,7 +708,7 @@ math::BBox face_bbox(const Solid& solid, std::size_t i, SampleMemo* memo) {
   return face_bbox(solid, solid.face(i), memo);
 }
 
-math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
+double box_chord(const Solid& solid, const Face& f) {
   double longest = 0.0;
   for (const auto& loop : f.loops) {
     for (const Coedge& ce : loop) {
@@ -694,9 +716,15 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
       longest = std::max(longest, e.curve.length_bound(e.t0, e.t1));
     }
   }
-  const double tol = std::max(BOX_CHORD_RATIO * longest, tol::LINEAR);
+  return std::max(BOX_CHORD_RATIO * longest, tol::LINEAR);
+}
+
+math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) { return face_bbox_sharing(solid, f, memo, nullptr); }
+
+math::BBox face_bbox_sharing(const Solid& solid, const Face& f, SampleMemo* memo, const EdgeSamples* shared) {
+  const double tol = box_chord(solid, f);
   // A sliver loop is not sampled again finer: the margins below cover its chord error as any other loop's.
-  const FacePoly fp = sampled_loops(solid, f, f.loops, tol, false, memo);
+  const FacePoly fp = sampled_loops(solid, f, f.loops, tol, false, memo, shared);
   math::BBox box = points_box(fp);
   const auto widen = [&](double m) {
     box.min -= Vec3{m, m, m};
@@ -727,9 +755,9 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
     std::array<double, BOX_GRID + 1> us;
     for (int a = 0; a <= BOX_GRID; ++a) us[a] = umin + (umax - umin) * a / BOX_GRID;
     // Spheres and tori share their sines and cosines over the grid; a NURBS point is evaluated only when inside.
-    const bool shared = s.as<Surface::Sphere>() || s.as<Surface::Torus>();
+    const bool shared_sines = s.as<Surface::Sphere>() || s.as<Surface::Torus>();
     thread_local std::array<Vec3, (BOX_GRID + 1) * (BOX_GRID + 1)> grid;
-    if (shared) s.eval_grid(us, vs, grid);
+    if (shared_sines) s.eval_grid(us, vs, grid);
     // Inside a row where an odd number of its crossings lie beyond u: with the crossings sorted (a NaN is never
     // beyond), the count falls as u grows along the ascending grid.
     std::array<std::array<bool, BOX_GRID + 1>, BOX_GRID + 1> inside;
@@ -748,7 +776,7 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
     for (int a = 0; a <= BOX_GRID; ++a) {
       const double u = us[a];
       for (int b = 0; b <= BOX_GRID; ++b) {
-        if (inside[b][a]) box.grow(shared ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
+        if (inside[b][a]) box.grow(shared_sines ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
       }
     }
   }
