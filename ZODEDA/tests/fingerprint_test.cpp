@@ -781,3 +781,124 @@ TEST(Fingerprint, MinimumDistancesOfTurnedRandomPairs) {
 
 }  // namespace
 }  // namespace cadkernel
+
+namespace cadkernel {
+namespace {
+
+// Points to classify against a solid: uniform in its box widened by a tenth, then corners of its mesh moved along
+// the corner normal by steps either side of the location tolerances (and to the surface itself) and sideways by a
+// fixed skew direction, so that many points lie just inside, just outside or on a face, near edges and vertices.
+std::vector<Vec3> classification_points(const topo::Solid& solid, std::uint64_t seed) {
+  std::vector<Vec3> out;
+  const math::BBox box = solid.bbox();
+  const Vec3 margin = (box.max - box.min) * 0.1;
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> ux(box.min.x - margin.x, box.max.x + margin.x),
+      uy(box.min.y - margin.y, box.max.y + margin.y), uz(box.min.z - margin.z, box.max.z + margin.z);
+  for (int i = 0; i < 20000; ++i) out.push_back({ux(rng), uy(rng), uz(rng)});
+  const tess::Mesh mesh = tess::tessellate(solid, {0.05, 0.35});
+  const std::size_t stride = std::max<std::size_t>(1, mesh.triangles.size() / 800);
+  const Vec3 skew = Vec3{0.48, -0.6, 0.64};
+  for (std::size_t t = 0; t < mesh.triangles.size(); t += stride) {
+    const std::size_t corner = t % 3;
+    const Vec3 p = mesh.positions[mesh.triangles[t][corner]];
+    const Vec3 n = mesh.normals[t][corner];
+    out.push_back(p);
+    for (const double step : {1e-7, 9e-7, 1.1e-6, 4e-6, 2e-5, 1e-3, 3e-2}) {
+      out.push_back(p + n * step);
+      out.push_back(p - n * step);
+    }
+    for (const double step : {1e-6, 1e-4, 1e-2}) {
+      out.push_back(p + skew * step);
+      out.push_back(p - skew * step);
+    }
+  }
+  return out;
+}
+
+// Everything an index holds that later answers read: polygons, face and edge boxes, the overall box.
+std::uint64_t index_hash(const query::SolidIndex& index) {
+  base::Hasher h;
+  h.u64(index.polys.size());
+  for (const auto& poly : index.polys) {
+    bits(h, poly.tol);
+    for (std::size_t l = 0; l < poly.loops.size(); ++l) {
+      h.u64(poly.loops[l].size());
+      for (const math::Vec2 q : poly.loops[l]) bits(h, q.x), bits(h, q.y);
+      for (const Vec3 q : poly.pts[l]) bits(h, q);
+    }
+  }
+  for (const auto& b : index.face_boxes) bits(h, b.min), bits(h, b.max);
+  for (const auto& b : index.edge_boxes) bits(h, b.min), bits(h, b.max);
+  bits(h, index.bbox.min), bits(h, index.bbox.max);
+  return h.finish();
+}
+
+// Per test body (and a turned torus): the index data (chord 0), the class of every point above (chord 1) and the
+// closest boundary point of every twentieth of them (chord 2).
+TEST(Fingerprint, ClassificationAndClosestPointsOfEveryTestBody) {
+  const std::vector<Pinned> pinned = {
+      {"unit cube", 0, 0x85073cb0d95cad0dull},
+      {"unit cube", 1, 0xefc78ceec4ee701dull},
+      {"unit cube", 2, 0x1b7a00e8b54e4b96ull},
+      {"box", 0, 0x1e11b7c53318d2beull},
+      {"box", 1, 0x1150036f3161351cull},
+      {"box", 2, 0x57819cc56cc34d91ull},
+      {"cylinder", 0, 0x7b9d98a6aa10df50ull},
+      {"cylinder", 1, 0xf6b3903ec5c4f541ull},
+      {"cylinder", 2, 0x35626943a1851927ull},
+      {"sphere", 0, 0x04b1e41ec8f365f7ull},
+      {"sphere", 1, 0xb6c046190066051cull},
+      {"sphere", 2, 0x44921eb05baf4040ull},
+      {"torus", 0, 0x3bd9bf86f8e470a9ull},
+      {"torus", 1, 0xd3f6386d5e08046aull},
+      {"torus", 2, 0x080d84521f095113ull},
+      {"plate with hole", 0, 0x03dbb564745720a8ull},
+      {"plate with hole", 1, 0x0212e7f6357a272dull},
+      {"plate with hole", 2, 0xc72f86dd9377ab00ull},
+      {"plate with holes", 0, 0xfb022b7d4644ae5eull},
+      {"plate with holes", 1, 0x51738d4981ad955cull},
+      {"plate with holes", 2, 0x437fc43b0c8f73adull},
+      {"pillow", 0, 0x55203c1dc8a74b17ull},
+      {"pillow", 1, 0xa5e747d356c0aec3ull},
+      {"pillow", 2, 0xc116361c621a5679ull},
+      {"cone", 0, 0xa86f06b6c215c4d1ull},
+      {"cone", 1, 0x0a1247d9980d0f9aull},
+      {"cone", 2, 0xe83e220dfb55eb45ull},
+      {"tall cylinder", 0, 0x47c687e45cbefc0eull},
+      {"tall cylinder", 1, 0xb182001de44c7f09ull},
+      {"tall cylinder", 2, 0x84091460908a8ee0ull},
+      {"far box", 0, 0xe2d535327c8d75f7ull},
+      {"far box", 1, 0xaa5284c8a79b28deull},
+      {"far box", 2, 0x6530444495b56979ull},
+      {"turned torus", 0, 0x972ae08c41809f76ull},
+      {"turned torus", 1, 0xaa5dc220d67fb28full},
+      {"turned torus", 2, 0x485670b29f08a81aull},
+  };
+  auto solids = bodies();
+  const Vec3 axis = Vec3{0.3, 0.5, 0.8} / Vec3{0.3, 0.5, 0.8}.length();
+  solids.emplace_back("turned torus",
+                      support::torus(3.0, 1.0).transformed(math::Transform::rotation({0.5, -0.25, 0.0}, axis, 0.7)));
+  std::vector<Pinned> got;
+  std::uint64_t seed = 11;
+  for (const auto& [name, solid] : solids) {
+    const auto index = query::SolidIndex::new_(solid);
+    got.push_back({name, 0, index_hash(index)});
+    const auto points = classification_points(solid, seed++);
+    base::Hasher classes, closest;
+    classes.u64(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      classes.u64(static_cast<std::uint64_t>(index.classify(points[i])));
+      if (i % 20 == 0) {
+        const query::ClosestPoint c = index.closest_point(points[i]);
+        bits(closest, c.distance), bits(closest, c.point), closest.u64(c.face);
+      }
+    }
+    got.push_back({name, 1, classes.finish()});
+    got.push_back({name, 2, closest.finish()});
+  }
+  expect_pinned(pinned, got);
+}
+
+}  // namespace
+}  // namespace cadkernel

@@ -2,8 +2,14 @@
 // sampler and the cutting of loops into runs inside a box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
 
@@ -105,6 +111,62 @@ TEST(NumericRoots, RandomCubicsAgainstTheirFactors) {
     ASSERT_EQ(roots.size(), 3u);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(roots[k], z[k], 1e-12);
   }
+}
+
+// Distance-like functions (kinks, near-tangent minima, distances to tori along lines) with their Lipschitz
+// bounds: the bounded sampling gives the very bits of the full one while evaluating far fewer samples.
+TEST(NumericRoots, BoundedSamplingGivesTheSameBitsWithFewerSamples) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::size_t full = 0, bounded = 0, cases_with_roots = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::function<double(double)> f;
+    double lipschitz = 1.0;
+    double t0 = -2.0, t1 = 3.0;
+    if (i % 2 == 0) {
+      // a · (min over kinks of |t − c| − w): widths down to slightly negative make touching minima.
+      // Slopes past 10 per sample step let a sign change sit next to a sample that was not evaluated.
+      const double a = 0.2 + 40.0 * u(rng) * u(rng);
+      std::vector<std::pair<double, double>> kinks(1 + i % 4);
+      for (auto& [c, w] : kinks) c = -2.0 + 5.0 * u(rng), w = -0.02 + 0.3 * u(rng) * u(rng);
+      f = [a, kinks](double t) {
+        double m = INFINITY;
+        for (const auto& [c, w] : kinks) m = std::min(m, std::abs(t - c) - w);
+        return a * m;
+      };
+      lipschitz = a;
+    } else {
+      // A torus about z through the origin along o + t·d, the line aimed near the tube's surface.
+      const double big = 1.0 + 3.0 * u(rng), small = (0.1 + 0.8 * u(rng)) * big;
+      const double az = 2.0 * PI * u(rng), tube = 2.0 * PI * u(rng);
+      const Vec3 e{std::cos(az), std::sin(az), 0.0};
+      const Vec3 target = e * (big + (small + 0.01 * (u(rng) - 0.5)) * std::cos(tube)) +
+                          Vec3{0, 0, (small + 0.01 * (u(rng) - 0.5)) * std::sin(tube)};
+      const Vec3 d = Vec3{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5} * (0.5 + 30.0 * u(rng) * u(rng));
+      const Vec3 o = target - d * 0.5;
+      f = [=](double t) {
+        const Vec3 p = o + d * t;
+        return std::hypot(std::hypot(p.x, p.y) - big, p.z) - small;
+      };
+      lipschitz = d.length() * (1.0 + 1e-9);
+      t0 = 0.0;
+      t1 = 1.0 + 4.0 * u(rng) * big / std::max(d.length(), 0.1);
+    }
+    const std::size_t n = 128 + static_cast<std::size_t>(u(rng) * 256);
+    std::size_t calls = 0;
+    const std::function<double(double)> counted = [&](double t) { return ++calls, f(t); };
+    const auto want = ix::numeric_roots(counted, n, t0, t1);
+    full += calls;
+    calls = 0;
+    const auto got = ix::numeric_roots_bounded(counted, n, t0, t1, lipschitz, 1e-12 * (10.0 + t1));
+    bounded += calls;
+    cases_with_roots += want.empty() ? 0 : 1;
+    ASSERT_EQ(want.size(), got.size()) << "case " << i;
+    for (std::size_t k = 0; k < want.size(); ++k)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(want[k]), std::bit_cast<std::uint64_t>(got[k])) << "case " << i;
+  }
+  EXPECT_GT(cases_with_roots, 2000u);
+  EXPECT_LT(bounded, full / 2) << bounded << " of " << full << " samples";
 }
 
 BBox big() { return {{-100, -100, -100}, {100, 100, 100}}; }

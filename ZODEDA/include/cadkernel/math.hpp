@@ -112,8 +112,15 @@ struct Transform {
 
 // IEEE minNum / maxNum as the C library's fmin / fmax give them, inline so box growing stays free of calls:
 // a NaN never replaces a number, and between equal values (±0 included) the second argument wins.
-inline double min_num(double a, double b) { return (a < b || b != b) ? a : b; }
-inline double max_num(double a, double b) { return (a > b || b != b) ? a : b; }
+// Written so that the compiler picks minsd / maxsd and a conditional move rather than branches.
+inline double min_num(double a, double b) {
+  const double m = a < b ? a : b;
+  return b != b ? a : m;
+}
+inline double max_num(double a, double b) {
+  const double m = a > b ? a : b;
+  return b != b ? a : m;
+}
 
 // Axis-aligned box; empty when min.x > max.x. Growing ignores NaN coordinates.
 struct BBox {
@@ -141,7 +148,7 @@ inline bool finite(const Frame& f) { return finite(f.o) && finite(f.x) && finite
 
 // a − 2πk in [0, 2π]: a tiny negative remainder rounds up to 2π itself.
 inline double turn_remainder(double a) {
-  const double r = std::fmod(a, TWO_PI);
+  const double r = std::fabs(a) < TWO_PI ? a : std::fmod(a, TWO_PI);
   return r < 0.0 ? r + TWO_PI : r;
 }
 // a − 2πk in [0, 2π).
@@ -151,7 +158,9 @@ inline double wrap_angle(double a) {
 }
 // a − 2πk in (c − π, c + π].
 inline double unwrap_angle(double a, double c) {
-  double w = std::fmod(a - c, TWO_PI);
+  // fmod returns a dividend smaller than the divisor unchanged: the call is needed only beyond a turn.
+  const double x = a - c;
+  double w = std::fabs(x) < TWO_PI ? x : std::fmod(x, TWO_PI);
   if (w > PI) {
     w -= TWO_PI;
   } else if (w <= -PI) {

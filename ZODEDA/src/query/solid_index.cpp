@@ -14,6 +14,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "../topo/edge_samples.hpp"
 #include "constants.hpp"
 #include "search.hpp"
 
@@ -76,6 +77,9 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
   if (!solid) base::panic("solid index of no solid");
   const topo::Solid& s = *solid;
   const double tol = std::fmax(consts::INDEX_TOL_FRACTION * s.size(), tol::LINEAR);
+  // Every edge sampled once for the faces on both its sides.
+  const topo::facepoly::EdgeSamples shared = topo::facepoly::EdgeSamples::of(s, tol);
+  const topo::facepoly::EdgeSamples shared_boxes = topo::facepoly::EdgeSamples::of_boxes(s, shared);
   auto per_face = par::par_map(s.faces.size(), [&](std::size_t i) {
     const topo::Face& f = s.faces[i];
     // The box samples the loops again at its own chord: coedges sampled at the same parameters are taken over.
@@ -83,8 +87,8 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
     for (const auto& loop : f.loops) coedges += loop.size();
     topo::facepoly::SampleMemo kept;
     topo::facepoly::SampleMemo* memo = coedges <= consts::MEMO_COEDGES ? &kept : nullptr;
-    FacePoly poly = FacePoly::of_loops(s, f, f.loops, tol, memo);
-    return std::pair{std::move(poly), topo::facepoly::face_bbox(s, f, memo)};
+    FacePoly poly = topo::facepoly::of_loops_sharing(s, f, f.loops, tol, memo, shared);
+    return std::pair{std::move(poly), topo::facepoly::face_bbox_sharing(s, f, memo, &shared_boxes)};
   });
   SolidIndex index;
   index.polys.reserve(per_face.size());
@@ -183,7 +187,13 @@ Loc SolidIndex::classify(Vec3 p) const {
   for (std::size_t k = 0; k < CLASSIFY_RAYS.size(); ++k) {
     order[k] = {count_along_ray(faces, face_boxes, p, CLASSIFY_RAYS[k], tol::LINEAR), k};
   }
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Insertion sort: stable, and without the buffer a stable sort takes.
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const auto key = order[i];
+    std::size_t j = i;
+    for (; j > 0 && key.first < order[j - 1].first; --j) order[j] = order[j - 1];
+    order[j] = key;
+  }
   for (const auto& [count, k] : order) {
     const auto [hits, failed] = ray_hits(p, CLASSIFY_RAYS[k]);
     if (failed) continue;

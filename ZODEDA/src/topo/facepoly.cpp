@@ -6,8 +6,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "cadkernel/tess/earcut.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "edge_samples.hpp"
 
 namespace cadkernel::topo::facepoly {
 
@@ -311,9 +315,20 @@ geom::curve::SampleTrace& trace_of(SampleMemo& memo, std::size_t edge) {
   return memo.traces.emplace_back(edge, geom::curve::SampleTrace{}).second;
 }
 
+// Analytic surfaces of one kind with the same bits (a NURBS surface is never the same): their (u, v) agree.
+bool same_bits(const Surface& a, const Surface& b) {
+  if (a.kind.index() != b.kind.index() || a.as<Surface::Nurbs>()) return false;
+  return std::visit(
+      [&](const auto& x) {
+        const auto& y = std::get<std::decay_t<decltype(x)>>(b.kind);
+        return std::memcmp(&x, &y, sizeof x) == 0;
+      },
+      a.kind);
+}
+
 // loop_samples into out, which is cleared first.
 void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coedge> loop, double tol,
-                       SampleMemo* memo, std::vector<LoopSample>& out) {
+                       SampleMemo* memo, std::vector<LoopSample>& out, const EdgeSamples* shared = nullptr) {
   out.clear();
   if (memo && memo->face != &face) *memo = {&face, {}, 0, {}, 0};
   const Surface& surf = face.surface;
@@ -326,7 +341,14 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
   thread_local std::vector<Pole> poles;
   for (const Coedge& ce : loop) {
     const Edge& e = solid.edge(ce.edge);
-    if (memo && e.curve.as<Curve::Nurbs>())
+    const EdgeSamples::Entry* taken = nullptr;
+    if (shared && ce.edge < shared->edges.size()) {
+      const EdgeSamples::Entry& en = shared->edges[ce.edge];
+      if (en.taken && std::bit_cast<std::uint64_t>(en.tol) == std::bit_cast<std::uint64_t>(tol)) taken = &en;
+    }
+    if (taken)
+      ts.assign(taken->ts.begin(), taken->ts.end());
+    else if (memo && e.curve.as<Curve::Nurbs>())
       ts = geom::curve::sample_traced(e.curve, e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, trace_of(*memo, ce.edge));
     else
       e.curve.sample_into(e.t0, e.t1, tol, EDGE_SAMPLE_ANGLE, ts);
@@ -339,19 +361,30 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
       }
     }
     s.assign(ts.size(), {});
-    // The ends are the edge's vertices.
-    for (std::size_t i = 1; i + 1 < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
-    s.front().p = solid.vertex(ce.fwd ? e.v0 : e.v1);
-    s.back().p = solid.vertex(ce.fwd ? e.v1 : e.v0);
+    // In the coedge's direction, the i-th of the shared samples.
+    const auto along = [&](std::size_t i) { return ce.fwd ? i : ts.size() - 1 - i; };
+    if (taken) {
+      for (std::size_t i = 0; i < ts.size(); ++i) s[i].p = taken->points[along(i)];
+    } else {
+      // The ends are the edge's vertices.
+      for (std::size_t i = 1; i + 1 < ts.size(); ++i) s[i].p = e.curve.eval(ts[i]);
+      s.front().p = solid.vertex(ce.fwd ? e.v0 : e.v1);
+      s.back().p = solid.vertex(ce.fwd ? e.v1 : e.v0);
+    }
+    const bool uv_taken = taken && !taken->uv.empty() && same_bits(solid.faces[taken->uv_face].surface, surf);
 
     poles.assign(s.size(), {});
     for (std::size_t i = 0; i < s.size(); ++i) poles[i] = pole_of(surf, nurbs_poles, s[i].p);
 
     const std::size_t n = s.size();
     const bool backwards = poles.front().at && !poles.back().at;
+    // The last sample is the next coedge's first: it is kept, or lends its (u, v), only at a pole; elsewhere
+    // only a NURBS trail reads it.
+    const bool last_unread = !nurbs && n >= 2 && !poles.back().at && !(n == 2 && poles.front().at);
     Trail trail;
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = backwards ? n - 1 - k : k;
+      if (last_unread && i == n - 1) continue;
       Vec2 uv;
       if (k > 0 && nurbs) {
         const Vec2 prev = s[backwards ? i + 1 : i - 1].uv;
@@ -367,7 +400,7 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
           trail = {uv, s[i].p, {}, {}, false};
         }
       } else {
-        const auto [u, v] = surf.uv(s[i].p);
+        const auto [u, v] = uv_taken ? std::pair{taken->uv[along(i)].x, taken->uv[along(i)].y} : surf.uv(s[i].p);
         uv = face.unwrapped(u, v);
         // Only a NURBS face follows its trail.
         if (nurbs) trail = {uv, s[i].p, {}, {}, false};
@@ -405,7 +438,7 @@ namespace {
 // The loops' polygons at chord tol; a loop of one or two coedges whose polygon is a sliver is sampled again
 // finer when resample_slivers is set.
 FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
-                       bool resample_slivers, SampleMemo* memo) {
+                       bool resample_slivers, SampleMemo* memo, const EdgeSamples* shared = nullptr) {
   FacePoly fp;
   fp.tol = tol;
   fp.loops.reserve(loops.size());
@@ -413,7 +446,7 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
   for (const Loop& loop : loops) {
     // The samples of one loop at a time, in a buffer this thread keeps.
     thread_local std::vector<LoopSample> samples;
-    loop_samples_into(solid, face, loop, tol, memo, samples);
+    loop_samples_into(solid, face, loop, tol, memo, samples, shared);
     if (resample_slivers && (loop.size() == 1 || loop.size() == 2) && !samples.empty()) {
       double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
       for (const auto& x : samples) {
@@ -446,6 +479,76 @@ FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<cons
   return sampled_loops(solid, face, loops, tol, true, memo);
 }
 
+FacePoly of_loops_sharing(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                          SampleMemo* memo, const EdgeSamples& shared) {
+  return sampled_loops(solid, face, loops, tol, true, memo, &shared);
+}
+
+EdgeSamples EdgeSamples::of(const Solid& solid, double tol) {
+  const std::vector<double> tols(solid.faces.size(), tol);
+  return of_faces(solid, tols);
+}
+
+EdgeSamples EdgeSamples::of_boxes(const Solid& solid, const EdgeSamples& known) {
+  std::vector<double> tols(solid.faces.size());
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) tols[f] = box_chord(solid, solid.faces[f]);
+  return of_faces(solid, tols, &known);
+}
+
+EdgeSamples EdgeSamples::of_faces(const Solid& solid, std::span<const double> tols, const EdgeSamples* known) {
+  EdgeSamples out;
+  out.edges.resize(solid.edges.size());
+  // The first face of each edge, and whether a later one samples it alike on the same analytic surface.
+  constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> first(solid.edges.size(), NONE);
+  std::vector<bool> twin(solid.edges.size(), false);
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    for (const Loop& loop : solid.faces[f].loops) {
+      for (const Coedge& ce : loop) {
+        if (ce.edge >= first.size()) continue;
+        const std::size_t g = first[ce.edge];
+        if (g == NONE) {
+          first[ce.edge] = f;
+        } else if (!twin[ce.edge] && g != f && bits(tols[g]) == bits(tols[f])) {
+          twin[ce.edge] = same_bits(solid.faces[g].surface, solid.faces[f].surface);
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < solid.edges.size(); ++i) {
+    const Edge& e = solid.edges[i];
+    // NURBS edges follow their own sampling trace; one sample has no direction to share.
+    if (first[i] == NONE || e.curve.as<Curve::Nurbs>()) continue;
+    Entry& en = out.edges[i];
+    en.tol = tols[first[i]];
+    e.curve.sample_into(e.t0, e.t1, en.tol, EDGE_SAMPLE_ANGLE, en.ts);
+    if (en.ts.size() < 2) continue;
+    if (known && i < known->edges.size() && known->edges[i].taken) {
+      const auto& ts = known->edges[i].ts;
+      const bool alike = ts.size() == en.ts.size() && std::equal(ts.begin(), ts.end(), en.ts.begin(), [&](double a, double b) {
+                           return bits(a) == bits(b);
+                         });
+      if (alike) continue;
+    }
+    en.taken = true;
+    en.points.resize(en.ts.size());
+    for (std::size_t k = 1; k + 1 < en.ts.size(); ++k) en.points[k] = e.curve.eval(en.ts[k]);
+    en.points.front() = solid.vertex(e.v0);
+    en.points.back() = solid.vertex(e.v1);
+    if (twin[i]) {
+      const Surface& surf = solid.faces[first[i]].surface;
+      en.uv_face = first[i];
+      en.uv.reserve(en.points.size());
+      for (const Vec3 p : en.points) {
+        const auto [u, v] = surf.uv(p);
+        en.uv.push_back({u, v});
+      }
+    }
+  }
+  return out;
+}
+
 bool FacePoly::contains_uv(double u, double v) const {
   bool inside = false;
   for (const auto& loop : loops) {
@@ -465,9 +568,11 @@ void FacePoly::rows_crossings(std::span<const double> vs, std::span<std::vector<
       const Vec2 a = loop[j], b = loop[i];
       // The rows crossed have lo ≤ v < hi: a run of the ascending rows, found by bisection (every row is
       // tested when a coordinate is NaN); each with the test of contains_uv.
-      const double lo = std::fmin(a.y, b.y), hi = std::fmax(a.y, b.y);
+      const double lo = math::min_num(a.y, b.y), hi = math::max_num(a.y, b.y);
       std::size_t first = 0, last = vs.size();
       if (ordered && !std::isnan(a.y) && !std::isnan(b.y)) {
+        // A level edge crosses no row.
+        if (!(lo < hi)) continue;
         first = static_cast<std::size_t>(std::lower_bound(vs.begin(), vs.end(), lo) - vs.begin());
         last = static_cast<std::size_t>(std::lower_bound(vs.begin() + static_cast<std::ptrdiff_t>(first), vs.end(), hi) -
                                         vs.begin());
@@ -615,7 +720,7 @@ math::BBox face_bbox(const Solid& solid, std::size_t i, SampleMemo* memo) {
   return face_bbox(solid, solid.face(i), memo);
 }
 
-math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
+double box_chord(const Solid& solid, const Face& f) {
   double longest = 0.0;
   for (const auto& loop : f.loops) {
     for (const Coedge& ce : loop) {
@@ -623,9 +728,15 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
       longest = std::max(longest, e.curve.length_bound(e.t0, e.t1));
     }
   }
-  const double tol = std::max(BOX_CHORD_RATIO * longest, tol::LINEAR);
+  return std::max(BOX_CHORD_RATIO * longest, tol::LINEAR);
+}
+
+math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) { return face_bbox_sharing(solid, f, memo, nullptr); }
+
+math::BBox face_bbox_sharing(const Solid& solid, const Face& f, SampleMemo* memo, const EdgeSamples* shared) {
+  const double tol = box_chord(solid, f);
   // A sliver loop is not sampled again finer: the margins below cover its chord error as any other loop's.
-  const FacePoly fp = sampled_loops(solid, f, f.loops, tol, false, memo);
+  const FacePoly fp = sampled_loops(solid, f, f.loops, tol, false, memo, shared);
   math::BBox box = points_box(fp);
   const auto widen = [&](double m) {
     box.min -= Vec3{m, m, m};
@@ -639,29 +750,45 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) {
   double umin = INF, vmin = INF, umax = -INF, vmax = -INF;
   for (const auto& l : fp.loops) {
     for (const Vec2 q : l) {
-      umin = std::fmin(umin, q.x);
-      umax = std::fmax(umax, q.x);
-      vmin = std::fmin(vmin, q.y);
-      vmax = std::fmax(vmax, q.y);
+      umin = math::min_num(umin, q.x);
+      umax = math::max_num(umax, q.x);
+      vmin = math::min_num(vmin, q.y);
+      vmax = math::max_num(vmax, q.y);
     }
   }
   if (umin <= umax && vmin <= vmax) {
     // The even-odd test of contains_uv on each grid row's crossings, from one pass over the polygon edges.
-    std::array<std::vector<double>, BOX_GRID + 1> rows;
+    // Row crossings and grid points in buffers this thread keeps.
+    thread_local std::array<std::vector<double>, BOX_GRID + 1> rows;
+    for (auto& row : rows) row.clear();
     std::array<double, BOX_GRID + 1> vs;
     for (int b = 0; b <= BOX_GRID; ++b) vs[b] = vmin + (vmax - vmin) * b / BOX_GRID;
     fp.rows_crossings(vs, rows);
     std::array<double, BOX_GRID + 1> us;
     for (int a = 0; a <= BOX_GRID; ++a) us[a] = umin + (umax - umin) * a / BOX_GRID;
     // Spheres and tori share their sines and cosines over the grid; a NURBS point is evaluated only when inside.
-    const bool shared = s.as<Surface::Sphere>() || s.as<Surface::Torus>();
-    std::array<Vec3, (BOX_GRID + 1) * (BOX_GRID + 1)> grid;
-    if (shared) s.eval_grid(us, vs, grid);
+    const bool shared_sines = s.as<Surface::Sphere>() || s.as<Surface::Torus>();
+    thread_local std::array<Vec3, (BOX_GRID + 1) * (BOX_GRID + 1)> grid;
+    if (shared_sines) s.eval_grid(us, vs, grid);
+    // Inside a row where an odd number of its crossings lie beyond u: with the crossings sorted (a NaN is never
+    // beyond), the count falls as u grows along the ascending grid.
+    std::array<std::array<bool, BOX_GRID + 1>, BOX_GRID + 1> inside;
+    for (int b = 0; b <= BOX_GRID; ++b) {
+      auto& xs = rows[b];
+      std::erase_if(xs, [](double x) { return std::isnan(x); });
+      std::sort(xs.begin(), xs.end());
+      std::size_t passed = 0;
+      for (int a = 0; a <= BOX_GRID; ++a) {
+        inside[b][a] = false;
+        if (std::isnan(us[a])) continue;
+        while (passed < xs.size() && !(us[a] < xs[passed])) ++passed;
+        inside[b][a] = (xs.size() - passed) % 2 == 1;
+      }
+    }
     for (int a = 0; a <= BOX_GRID; ++a) {
       const double u = us[a];
       for (int b = 0; b <= BOX_GRID; ++b) {
-        const auto beyond = std::count_if(rows[b].begin(), rows[b].end(), [&](double x) { return u < x; });
-        if (beyond % 2 == 1) box.grow(shared ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
+        if (inside[b][a]) box.grow(shared_sines ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
       }
     }
   }

@@ -87,6 +87,10 @@ std::vector<math::Vec2> circle_circle(double x1, double y1, double r1, double x2
 
 // Roots of f on [t0, t1] from n + 1 samples: refined sign changes and tangential minima (may repeat).
 std::vector<double> numeric_roots(const std::function<double(double)>& f, std::size_t n, double t0, double t1);
+// The same roots, bit for bit, for an f whose values at any two parameters differ by at most lipschitz·|Δt| +
+// slack: samples that such a bound keeps well away from zero, one sign throughout, are not evaluated.
+std::vector<double> numeric_roots_bounded(const std::function<double(double)>& f, std::size_t n, double t0, double t1,
+                                          double lipschitz, double slack);
 
 // Adaptive samples of f over [0, 1], fine inside the box and coarse outside it.
 std::vector<math::Vec3> sampled(const std::function<math::Vec3(double)>& f, bool keep_last, bool singular_start,

@@ -27,6 +27,10 @@ constexpr std::size_t POLY_SAMPLES_PER_POINT = 4;
 constexpr std::size_t MIN_POLY_SAMPLES = 64;
 constexpr std::size_t MAX_POLY_SAMPLES = 4096;
 constexpr std::size_t TORUS_LINE_SAMPLES = 256;
+// Bounds on how the sampled distance to a torus changes along a line: the factor over |d| that covers a frame
+// a rounding away from orthonormal, and the rounding of one distance relative to the coordinates' size.
+constexpr double TORUS_LIPSCHITZ_SLACK = 1.0 + 1e-9;
+constexpr double TORUS_ROUNDING = 1e-12;
 // Rounding allowed for in the distances of a circle from a surface of revolution, relative to its coordinates.
 constexpr double CIRCLE_CLEAR_ROUNDING = 1e-9;
 // Samples of the coincidence test across the range: 0, 1/8, …, 1.
@@ -123,7 +127,11 @@ std::vector<double> cubic_roots_in(double c3, double c2, double c1, double c0, d
 std::vector<double> line_torus_roots(const Curve& c, const Curve::Line& l, const Surface& s,
                                      const Surface::Torus& tor, double t0, double t1) {
   const auto f = [&](double t) { return sdf_at(s, c, t); };
-  std::vector<double> roots = numeric_roots(f, TORUS_LINE_SAMPLES, t0, t1);
+  // The signed distance moves by at most |d| per unit of t, up to the rounding of the points and the distance.
+  const double scale = 1.0 + l.o.length() + tor.f.o.length() + l.d.length() * (std::abs(t0) + std::abs(t1)) +
+                       std::abs(tor.major) + std::abs(tor.minor);
+  std::vector<double> roots = numeric_roots_bounded(f, TORUS_LINE_SAMPLES, t0, t1, l.d.length() * TORUS_LIPSCHITZ_SLACK,
+                                                    TORUS_ROUNDING * scale);
   const Vec3 q0 = l.o - tor.f.o;
   const Vec3 q{q0.dot(tor.f.x), q0.dot(tor.f.y), q0.dot(tor.f.z)};
   const Vec3 d{l.d.dot(tor.f.x), l.d.dot(tor.f.y), l.d.dot(tor.f.z)};

@@ -1,0 +1,47 @@
+// Boundary samples of a solid's edges taken once for all the faces they bound, for the solid index.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+
+namespace cadkernel::topo::facepoly {
+
+// The samples of a solid's edges: per edge its parameters and points in its own direction
+// and, where two of its faces share an analytic surface bit for bit, their (u, v) on it before unwrapping.
+// Sampling a face at an edge's tolerance takes them over unchanged.
+struct EdgeSamples {
+  struct Entry {
+    bool taken = false;
+    // The chord the edge was sampled with: the tolerance of its first face.
+    double tol = 0.0;
+    std::vector<double> ts;
+    std::vector<math::Vec3> points;
+    // Empty unless uv_face names the face whose surface they are on.
+    std::vector<math::Vec2> uv;
+    std::size_t uv_face = 0;
+  };
+  std::vector<Entry> edges;  // by edge index
+
+  static EdgeSamples of(const Solid& solid, double tol);
+  // At the chords of the faces' boxes, but for the edges whose parameters come out as in known: a face's
+  // sample memo hands those over from its polygon.
+  static EdgeSamples of_boxes(const Solid& solid, const EdgeSamples& known);
+  // At tols[f] for face f: an edge at the chord of its first face, its (u, v) shared only with faces of that
+  // chord; none for the edges sampled alike in known (if given).
+  static EdgeSamples of_faces(const Solid& solid, std::span<const double> tols, const EdgeSamples* known = nullptr);
+};
+
+// The sampling chord of a face's box.
+double box_chord(const Solid& solid, const Face& face);
+
+// face_bbox with the edges sampled at the box's chord in shared (if given) taken from it.
+math::BBox face_bbox_sharing(const Solid& solid, const Face& face, SampleMemo* memo, const EdgeSamples* shared);
+// FacePoly::of_loops with the edges sampled at tol in shared taken from it.
+FacePoly of_loops_sharing(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                          SampleMemo* memo, const EdgeSamples& shared);
+
+}  // namespace cadkernel::topo::facepoly
