@@ -1,6 +1,9 @@
 // The main of every test program: the kernel's allocator settings first, where the program links the kernel
-// (its headers are on the include path exactly then), then GoogleTest.
+// (its headers are on the include path exactly then), then GoogleTest. The process ends without destroying
+// static objects, which workers a test left running may still be using.
 #include <gtest/gtest.h>
+
+#include "base/process.hpp"
 
 #if __has_include("cadkernel/par.hpp")
 #include "cadkernel/par.hpp"
@@ -12,5 +15,5 @@ int main(int argc, char** argv) {
   cadkernel::par::tune_allocator();
 #endif
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  base::end_process(RUN_ALL_TESTS());
 }

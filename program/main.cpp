@@ -1,8 +1,10 @@
 // The program entry.
+#include "base/process.hpp"
 #include "cadkernel/par.hpp"
 #include "desktop.hpp"
 
 int main() {
   cadkernel::par::tune_allocator();
-  return tarnel_fe::main::run();
+  // Rebuild and other detached workers may still be busy: the process ends without tearing down statics.
+  base::end_process(tarnel_fe::main::run());
 }

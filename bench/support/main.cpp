@@ -1,6 +1,7 @@
 // The main of every benchmark program: the kernel's allocator settings, then Google Benchmark.
 #include <benchmark/benchmark.h>
 
+#include "base/process.hpp"
 #include "cadkernel/par.hpp"
 
 int main(int argc, char** argv) {
@@ -9,5 +10,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  base::end_process(0);
 }
