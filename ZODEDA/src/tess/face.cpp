@@ -339,26 +339,40 @@ class Work {
     return bends_->du * std::fabs(q.x) + bends_->dv * std::fabs(q.y) + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z);
   }
 
-  // The surface at the midpoint of interior points a and b, len apart in space, surely lies within chord of
-  // their chord's line (or, for len at most the divisor floor, of a): the surface evaluated there could only
-  // confirm it. Taylor's bound: the midpoint lies within bend(b - a) / 8 of the mean of the ends.
-  bool edge_surely_within(std::size_t a, std::size_t b, Vec3 pa, Vec3 pb, double len, double chord) const {
-    if (!bends_ || a < nb || b < nb) return false;
+  // How far point k lies from the surface at its parameters: 0 for working points, which were placed there; a
+  // boundary point sits on its shared mesh position, measured once.
+  double offset(std::size_t k) {
+    if (k >= nb) return 0.0;
+    if (offset_.empty()) offset_.assign(nb, -1.0);
+    if (offset_[k] < 0) offset_[k] = (pos(k) - eval_scaled(mesh.points[k])).length();
+    return offset_[k];
+  }
+
+  // The surface at the midpoint of points a and b, len apart in space, surely lies within chord of their
+  // chord's line (or, for len at most the divisor floor, of a): the surface evaluated there could only confirm
+  // it. Taylor's bound: the midpoint lies within bend(b - a) / 8 of the mean of the surface at the ends, which
+  // lies within the mean offset of the ends from the mean of a and b.
+  bool edge_surely_within(std::size_t a, std::size_t b, Vec3 pa, Vec3 pb, double len, double chord) {
+    if (!bends_) return false;
     double bound = bend(mesh.points[b] - mesh.points[a]) / 8;
     if (!(len > tol::DIVISOR_FLOOR)) bound += len;
     bound *= 1 + limits::BEND_MARGIN;
-    return bound <= chord && bound + limits::BEND_ROUNDING * (size_ + rounding(a, pa) + rounding(b, pb)) <= chord;
+    if (!(bound <= chord)) return false;
+    bound += (offset(a) + offset(b)) / 2 * (1 + limits::BEND_MARGIN);
+    return bound + limits::BEND_ROUNDING * (size_ + rounding(a, pa) + rounding(b, pb)) <= chord;
   }
 
-  // The surface at centroid g of interior triangle (a, b, c) surely lies within chord of its plane and of the
-  // mean of its corners: within (1/6)·sum of bend(corner - g) of that mean.
-  bool triangle_surely_within(const Tri& t, Vec3 pa, Vec3 pb, Vec3 pc, Vec2 g, double chord) const {
+  // The surface at centroid g of triangle (a, b, c) surely lies within chord of its plane and of the mean of
+  // its corners: within (1/6)·sum of bend(corner - g) of the mean of the surface at the corners, and that within
+  // their mean offset.
+  bool triangle_surely_within(const Tri& t, Vec3 pa, Vec3 pb, Vec3 pc, Vec2 g, double chord) {
     const auto [a, b, c] = t;
-    if (!bends_ || a < nb || b < nb || c < nb) return false;
-    const double bound = (bend(mesh.points[a] - g) + bend(mesh.points[b] - g) + bend(mesh.points[c] - g)) / 6 *
-                         (1 + limits::BEND_MARGIN);
-    return bound <= chord &&
-           bound + limits::BEND_ROUNDING * (size_ + rounding(a, pa) + rounding(b, pb) + rounding(c, pc)) <= chord;
+    if (!bends_) return false;
+    double bound = (bend(mesh.points[a] - g) + bend(mesh.points[b] - g) + bend(mesh.points[c] - g)) / 6 *
+                   (1 + limits::BEND_MARGIN);
+    if (!(bound <= chord)) return false;
+    bound += (offset(a) + offset(b) + offset(c)) / 3 * (1 + limits::BEND_MARGIN);
+    return bound + limits::BEND_ROUNDING * (size_ + rounding(a, pa) + rounding(b, pb) + rounding(c, pc)) <= chord;
   }
 
   bool folded(const Tri& t) {
@@ -379,6 +393,8 @@ class Work {
   const SurfaceAccess& s_;
   std::optional<SurfaceAccess::Bends> bends_;
   double size_ = 0.0;
+  // offset(k) of the boundary points, -1 until measured.
+  std::vector<double> offset_;
   std::vector<Vec3> pos_, normal_;
   std::vector<std::uint8_t> has_pos_, has_normal_;
   bool guarded_ = false;
