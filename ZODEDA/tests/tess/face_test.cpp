@@ -467,7 +467,7 @@ namespace {
 
 // The curvature bounds that let refinement settle edges and triangles without evaluating the surface, against
 // the surface itself: first derivatives, and the midpoints of random segments and centroids of random
-// triangles (of every size up to whole turns) against the means of their ends and corners. A frame with
+// triangles (of every size up to a few whole ranges) against the means of their ends and corners. A frame with
 // skewed, unequal axes checks the bounds are not written for orthonormal frames only.
 TEST(SurfaceBends, BoundDerivativesMidpointsAndCentroidsOfAnalyticSurfaces) {
   using cadkernel::geom::surface::Surface;
@@ -494,7 +494,7 @@ TEST(SurfaceBends, BoundDerivativesMidpointsAndCentroidsOfAnalyticSurfaces) {
       const auto [su, sv] = s.derivs(p.x, p.y);
       EXPECT_LE(su.length(), bends->du * (1 + 1e-12)) << name;
       EXPECT_LE(sv.length(), bends->dv * (1 + 1e-12)) << name;
-      // Segments and triangles from whole-range sizes down to about a thousandth of it.
+      // Segments and triangles from a few times the range down to a ten-millionth of it.
       const double h = std::pow(10.0, scale(rng));
       const Vec2 a = p + Vec2{uu(rng), vv(rng)} * h, b = p + Vec2{uu(rng), vv(rng)} * h;
       const Vec2 m = (p + a) / 2;
