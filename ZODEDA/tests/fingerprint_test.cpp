@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -24,6 +25,7 @@
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/io/inflate.hpp"
 #include "cadkernel/io/native.hpp"
@@ -896,6 +898,73 @@ TEST(Fingerprint, ClassificationAndClosestPointsOfEveryTestBody) {
     }
     got.push_back({name, 1, classes.finish()});
     got.push_back({name, 2, closest.finish()});
+  }
+  expect_pinned(pinned, got);
+}
+
+// Meshes at the coarse tolerance of the distance search (a hundredth of the box diagonal, both solids of each of
+// the first 16 turned pairs meshed together, chord 0) and at the display tolerance (a thousandth of it, each
+// curved test body alone and turned, chord 1).
+TEST(Fingerprint, CoarseAndDisplayMeshesOfCurvedBodies) {
+  const std::vector<Pinned> pinned = {
+      {"0 plate with holes to torus", 0, 0x1443f0dffaa4e5b7ull},
+      {"1 plate with hole to cylinder", 0, 0x1fc0d803f8a5cf90ull},
+      {"2 pillow to cylinder", 0, 0x5e8bf02a59f5ee22ull},
+      {"3 torus to unit cube", 0, 0x866563adebeb8127ull},
+      {"4 pillow to plate with hole", 0, 0x6dd8e261844e24b9ull},
+      {"5 box to plate with holes", 0, 0x3194b1ad08d0a860ull},
+      {"6 plate with hole to pillow", 0, 0x1adaede26638703aull},
+      {"7 torus to box", 0, 0xb68370c248e019d4ull},
+      {"8 cylinder to box", 0, 0x1c657e5aa1269fa5ull},
+      {"9 plate with holes to sphere", 0, 0x387c9562a53a85cbull},
+      {"10 sphere to pillow", 0, 0xd1fbe3ba8a56589full},
+      {"11 pillow to pillow", 0, 0x017a89863d69b633ull},
+      {"12 box to sphere", 0, 0x3819c91c2ff977eaull},
+      {"13 plate with hole to unit cube", 0, 0xcb3e29685e1da96full},
+      {"14 plate with holes to box", 0, 0x09217bb11eaa95a4ull},
+      {"15 box to unit cube", 0, 0x818f08530e53d7f5ull},
+      {"cylinder", 1, 0x57e1b9e00aff892full},
+      {"turned cylinder", 1, 0x9b07e6ef973ed7f4ull},
+      {"sphere", 1, 0x16176feefb5700b7ull},
+      {"turned sphere", 1, 0x5408a81084bf1e2bull},
+      {"torus", 1, 0x393de261bc1aa4f8ull},
+      {"turned torus", 1, 0xd6133ab5f9a68d68ull},
+      {"plate with hole", 1, 0xa78787fd412082ffull},
+      {"turned plate with hole", 1, 0x701513bd99114712ull},
+      {"plate with holes", 1, 0x88ec2988d408f976ull},
+      {"turned plate with holes", 1, 0xabeb61df745f2ea2ull},
+      {"pillow", 1, 0xa8feb8404a253058ull},
+      {"turned pillow", 1, 0xba1506f5bf25149aull},
+      {"cone", 1, 0x64135a537d8e15bcull},
+      {"turned cone", 1, 0x7275bbf597f82774ull},
+      {"tall cylinder", 1, 0x333e4828cbbde92eull},
+      {"turned tall cylinder", 1, 0x2df7bf79ebdc547aull},
+  };
+  const auto diagonal = [](const topo::Solid& s) {
+    const math::BBox box = math::BBox::of_points(s.vertices);
+    return (box.max - box.min).length();
+  };
+  const tess::FaceFilter all = std::make_shared<const std::function<bool(std::size_t)>>([](std::size_t) { return true; });
+  std::vector<Pinned> got;
+  const auto pairs = turned_random_pairs();
+  for (std::size_t k = 0; k < 16; ++k) {
+    const auto& [name, a, b] = pairs[k];
+    const auto meshes = control::unstoppable(tess::tessellate_two_with(
+        a, {0.01 * diagonal(a), 0.35}, all, b, {0.01 * diagonal(b), 0.35}, all, control::Control{}, 0, {}));
+    base::Hasher h;
+    h.u64(mesh_hash(meshes.first)), h.u64(mesh_hash(meshes.second));
+    got.push_back({name, 0, h.finish()});
+  }
+  const Vec3 axis = Vec3{-0.6, 0.2, 0.7} / Vec3{-0.6, 0.2, 0.7}.length();
+  for (const auto& [name, solid] : bodies()) {
+    if (std::ranges::all_of(solid.faces, [](const topo::Face& f) { return f.surface.as<geom::surface::Surface::Plane>() != nullptr; }))
+      continue;
+    const math::BBox box = math::BBox::of_points(solid.vertices);
+    const topo::Solid turned = solid.transformed(math::Transform::rotation((box.min + box.max) * 0.5, axis, 1.1));
+    for (const topo::Solid* s : {&solid, &turned}) {
+      const std::string label = s == &solid ? name : "turned " + name;
+      got.push_back({label, 1, mesh_hash(tess::tessellate(*s, {0.001 * diagonal(*s), 0.35}))});
+    }
   }
   expect_pinned(pinned, got);
 }

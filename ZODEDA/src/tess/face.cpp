@@ -16,6 +16,7 @@
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/tess/assemble.hpp"
 #include "limits.hpp"
 #include "cadkernel/tess/trimesh.hpp"
@@ -28,6 +29,32 @@ using math::Vec3;
 using trimesh::Side;
 using trimesh::Tri;
 using trimesh::TriMesh;
+
+std::optional<SurfaceAccess::Bends> surface_bends(const geom::surface::Surface& s) {
+  using geom::surface::Surface;
+  // Bounds of |cos·x + sin·y| and of |cos·w + sin·z| (w such a combination) for frames that are not quite
+  // orthonormal: |a·x + b·y|² <= max(|x|², |y|²) + |x·y| when a² + b² = 1.
+  auto across = [](const math::Frame& f) {
+    return std::sqrt(std::fmax(f.x.dot(f.x), f.y.dot(f.y)) + std::fabs(f.x.dot(f.y)));
+  };
+  auto up = [](const math::Frame& f, double rho) {
+    return std::sqrt(std::fmax(rho * rho, f.z.dot(f.z)) + std::hypot(f.x.dot(f.z), f.y.dot(f.z)));
+  };
+  if (const auto* c = s.as<Surface::Cylinder>()) {
+    const double rho = across(c->f), r = std::fabs(c->r);
+    return SurfaceAccess::Bends{r * rho, c->f.z.length(), r * rho, 0.0, 0.0};
+  }
+  if (const auto* sp = s.as<Surface::Sphere>()) {
+    const double rho = across(sp->f), sigma = up(sp->f, rho), r = std::fabs(sp->r);
+    return SurfaceAccess::Bends{r * rho, r * sigma, r * rho, r * rho, r * sigma};
+  }
+  if (const auto* t = s.as<Surface::Torus>()) {
+    const double rho = across(t->f), sigma = up(t->f, rho), r = std::fabs(t->minor);
+    const double big = std::fabs(t->major) + r;
+    return SurfaceAccess::Bends{big * rho, r * sigma, big * rho, r * rho, r * sigma};
+  }
+  return std::nullopt;
+}
 
 std::vector<std::size_t> strip_stitch(std::span<const Vec2> p, bool reversed) {
   const std::size_t n = p.size();
@@ -197,6 +224,12 @@ class Work {
  public:
   Work(const FaceJob& job, const Boundary& b, const SurfaceAccess& s, TriMesh start)
       : job_(job), b_(b), s_(s), mesh(std::move(start)), nb(b.points.size()) {
+    if (const auto bends = s_.bends()) {
+      // In the scaled plane.
+      bends_ = SurfaceAccess::Bends{bends->du / b_.su, bends->dv / b_.sv, bends->uu / (b_.su * b_.su),
+                                    bends->uv / (b_.su * b_.sv), bends->vv / (b_.sv * b_.sv)};
+      size_ = bends->du + bends->dv;
+    }
     // Boundary points sit on the shared mesh positions.
     grow(mesh.points.size() > 0 ? mesh.points.size() - 1 : 0);
     for (std::size_t k = 0; k < nb; ++k) {
@@ -295,6 +328,53 @@ class Work {
     return n.dot(s_.normal(g.x / b_.su, g.y / b_.sv)) < 0;
   }
 
+  // The second-order bound along d in the scaled plane.
+  double bend(Vec2 d) const {
+    return bends_->uu * (d.x * d.x) + 2 * bends_->uv * std::fabs(d.x * d.y) + bends_->vv * (d.y * d.y);
+  }
+
+  // Far more than the rounding of point k, at p in space, and its surface point (the 1-norm bounds the length).
+  double rounding(std::size_t k, Vec3 p) const {
+    const Vec2 q = mesh.points[k];
+    return bends_->du * std::fabs(q.x) + bends_->dv * std::fabs(q.y) + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z);
+  }
+
+  // How far point k lies from the surface at its parameters: 0 for working points, which were placed there; a
+  // boundary point sits on its shared mesh position, measured once.
+  double offset(std::size_t k) {
+    if (k >= nb) return 0.0;
+    if (offset_.empty()) offset_.assign(nb, -1.0);
+    if (offset_[k] < 0) offset_[k] = (pos(k) - eval_scaled(mesh.points[k])).length();
+    return offset_[k];
+  }
+
+  // The surface at the midpoint of points a and b, len apart in space, surely lies within chord of their
+  // chord's line (or, for len at most the divisor floor, of a): the surface evaluated there could only confirm
+  // it. Taylor's bound: the midpoint lies within bend(b - a) / 8 of the mean of the surface at the ends, which
+  // lies within the mean offset of the ends from the mean of a and b.
+  bool edge_surely_within(std::size_t a, std::size_t b, Vec3 pa, Vec3 pb, double len, double chord) {
+    if (!bends_) return false;
+    double bound = bend(mesh.points[b] - mesh.points[a]) / 8;
+    if (!(len > tol::DIVISOR_FLOOR)) bound += len;
+    bound *= 1 + limits::BEND_MARGIN;
+    if (!(bound <= chord)) return false;
+    bound += (offset(a) + offset(b)) / 2 * (1 + limits::BEND_MARGIN);
+    return bound + limits::BEND_ROUNDING * (size_ + rounding(a, pa) + rounding(b, pb)) <= chord;
+  }
+
+  // The surface at centroid g of triangle (a, b, c) surely lies within chord of its plane and of the mean of
+  // its corners: within (1/6)·sum of bend(corner - g) of the mean of the surface at the corners, and that within
+  // their mean offset.
+  bool triangle_surely_within(const Tri& t, Vec3 pa, Vec3 pb, Vec3 pc, Vec2 g, double chord) {
+    const auto [a, b, c] = t;
+    if (!bends_) return false;
+    double bound = (bend(mesh.points[a] - g) + bend(mesh.points[b] - g) + bend(mesh.points[c] - g)) / 6 *
+                   (1 + limits::BEND_MARGIN);
+    if (!(bound <= chord)) return false;
+    bound += (offset(a) + offset(b) + offset(c)) / 3 * (1 + limits::BEND_MARGIN);
+    return bound + limits::BEND_ROUNDING * (size_ + rounding(a, pa) + rounding(b, pb) + rounding(c, pc)) <= chord;
+  }
+
   bool folded(const Tri& t) {
     const auto [a, b, c] = t;
     if (same_vertex(a, b) || same_vertex(b, c) || same_vertex(c, a)) return false;
@@ -311,6 +391,10 @@ class Work {
   const FaceJob job_;
   const Boundary& b_;
   const SurfaceAccess& s_;
+  std::optional<SurfaceAccess::Bends> bends_;
+  double size_ = 0.0;
+  // offset(k) of the boundary points, -1 until measured.
+  std::vector<double> offset_;
   std::vector<Vec3> pos_, normal_;
   std::vector<std::uint8_t> has_pos_, has_normal_;
   bool guarded_ = false;
@@ -398,8 +482,15 @@ bool Work::refine() {
         continue;
       }
       const Vec3 pa = pos(a), pb = pos(b);
-      const Vec3 m = eval_scaled((mesh.points[a] + mesh.points[b]) / 2);
       const double len = (pb - pa).length();
+      if (edge_surely_within(a, b, pa, pb, len, chord)) {
+        if (normal(a).dot(normal(b)) < c)
+          marked.push_back({e, length(), eval_scaled((mesh.points[a] + mesh.points[b]) / 2), true});
+        else
+          newly_settled.push_back(key);
+        continue;
+      }
+      const Vec3 m = eval_scaled((mesh.points[a] + mesh.points[b]) / 2);
       const double dev = len > tol::DIVISOR_FLOOR ? ((m - pa).cross(pb - pa) / len).length() : (m - pa).length();
       if (dev > chord || normal(a).dot(normal(b)) < c)
         marked.push_back({e, length(), m, true});
@@ -438,8 +529,12 @@ bool Work::refine() {
       if (was[0] == tri[0] && was[1] == tri[1] && was[2] == tri[2]) continue;
       const auto [a, b, cc] = tri;
       const Vec2 centroid = (mesh.points[a] + mesh.points[b] + mesh.points[cc]) / 3;
-      const Vec3 g = eval_scaled(centroid);
       const Vec3 pa = pos(a), pb = pos(b), pc = pos(cc);
+      if (triangle_surely_within(tri, pa, pb, pc, centroid, chord)) {
+        settled_tris[t] = tri;
+        continue;
+      }
+      const Vec3 g = eval_scaled(centroid);
       const Vec3 n = (pb - pa).cross(pc - pa);
       const double nl = n.length();
       const double dev = nl > tol::DIVISOR_FLOOR ? std::fabs((g - pa).dot(n / nl)) : (g - (pa + pb + pc) / 3).length();

@@ -51,6 +51,10 @@ inline constexpr double GRID_ANGLE_FACTOR = 0.7071067811865476;
 inline constexpr double ON_EDGE = 0.001;
 // Refinement pass and point limits.
 inline constexpr int REFINE_PASSES = 24;
+// Refinement settles an edge or triangle without evaluating the surface when the curvature bound plus this
+// relative margin and this multiple of its coordinates' sizes (far above their rounding) stays within the chord.
+inline constexpr double BEND_MARGIN = 1e-9;
+inline constexpr double BEND_ROUNDING = 1e-12;
 inline constexpr std::size_t MAX_POINTS = 200000;
 // A face whose refinement reaches the point limit is meshed again at the chord doubled up to this many times,
 // then with the last ratio halved this many times.

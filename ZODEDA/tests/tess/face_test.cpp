@@ -462,3 +462,54 @@ TEST(FaceMeshing, NurbsGridLinesSeedAPatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The curvature bounds that let refinement settle edges and triangles without evaluating the surface, against
+// the surface itself: first derivatives, and the midpoints of random segments and centroids of random
+// triangles (of every size up to a few whole ranges) against the means of their ends and corners. A frame with
+// skewed, unequal axes checks the bounds are not written for orthonormal frames only.
+TEST(SurfaceBends, BoundDerivativesMidpointsAndCentroidsOfAnalyticSurfaces) {
+  using cadkernel::geom::surface::Surface;
+  using cadkernel::math::Frame;
+  auto surfaces = surface_fixture::analytic();
+  const Frame skew{{0.5, 1.0, -2.0}, {1.02, 0.03, 0.0}, {0.05, 0.97, 0.02}, {0.01, -0.04, 1.01}};
+  surfaces.push_back({"skewed cylinder", Surface::Cylinder{skew, -1.5}, -3.0, 3.0, -4.0, 4.0});
+  surfaces.push_back({"skewed sphere", Surface::Sphere{skew, 2.0}, -3.0, 3.0, -1.4, 1.4});
+  surfaces.push_back({"skewed torus", Surface::Torus{skew, 2.0, -0.7}, -3.0, 3.0, -3.0, 3.0});
+  std::mt19937_64 rng(29);
+  std::size_t bounded = 0;
+  for (const auto& [name, s, u0, u1, v0, v1] : surfaces) {
+    const auto bends = surface_bends(s);
+    const bool has = s.as<Surface::Cylinder>() || s.as<Surface::Sphere>() || s.as<Surface::Torus>();
+    ASSERT_EQ(bends.has_value(), has) << name;
+    if (!bends) continue;
+    ++bounded;
+    std::uniform_real_distribution<double> uu(u0, u1), vv(v0, v1), scale(-7.0, 0.5);
+    auto q = [&](Vec2 d) { return bends->uu * d.x * d.x + 2 * bends->uv * std::fabs(d.x * d.y) + bends->vv * d.y * d.y; };
+    auto at = [&](Vec2 p) { return s.eval(p.x, p.y); };
+    double worst = 0.0;
+    for (int k = 0; k < 4000; ++k) {
+      const Vec2 p{uu(rng), vv(rng)};
+      const auto [su, sv] = s.derivs(p.x, p.y);
+      EXPECT_LE(su.length(), bends->du * (1 + 1e-12)) << name;
+      EXPECT_LE(sv.length(), bends->dv * (1 + 1e-12)) << name;
+      // Segments and triangles from a few times the range down to a ten-millionth of it.
+      const double h = std::pow(10.0, scale(rng));
+      const Vec2 a = p + Vec2{uu(rng), vv(rng)} * h, b = p + Vec2{uu(rng), vv(rng)} * h;
+      const Vec2 m = (p + a) / 2;
+      const double edge = (at(m) - (at(p) + at(a)) / 2).length();
+      EXPECT_LE(edge, q(a - p) / 8 * (1 + 1e-9) + 1e-13) << name;
+      const Vec2 g = (p + a + b) / 3;
+      const double tri = (at(g) - (at(p) + at(a) + at(b)) / 3).length();
+      const double bound = (q(p - g) + q(a - g) + q(b - g)) / 6;
+      EXPECT_LE(tri, bound * (1 + 1e-9) + 1e-13) << name;
+      if (bound > 1e-6) worst = std::max(worst, tri / bound);
+    }
+    // The bound is of the right size, not merely true.
+    EXPECT_GT(worst, 0.2) << name;
+  }
+  EXPECT_EQ(bounded, 6u);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@ struct TriMesh;
 namespace cadkernel::geom::nurbs::surface {
 class NurbsSurface;
 }
+namespace cadkernel::geom::surface {
+class Surface;
+}
 
 namespace cadkernel::tess::face {
 
@@ -28,7 +32,16 @@ class SurfaceAccess {
   virtual math::Vec3 eval(double u, double v) const = 0;
   // Unit normal.
   virtual math::Vec3 normal(double u, double v) const = 0;
+  // Bounds that hold at every (u, v): |S_u| <= du, |S_v| <= dv, and along any line (u, v) + t·(a, b) the second
+  // derivative is at most uu·a² + 2·uv·|a·b| + vv·b² long. None when the surface has no such bounds.
+  struct Bends {
+    double du, dv, uu, uv, vv;
+  };
+  virtual std::optional<Bends> bends() const { return std::nullopt; }
 };
+
+// The bounds of a cylinder, sphere or torus (any frame); none for other surfaces.
+std::optional<SurfaceAccess::Bends> surface_bends(const geom::surface::Surface& s);
 
 // Parameter lists of the densest iso-curves of a four-sided patch over [ua, ub] × [va, vb], sampled at the
 // given tolerances: (u values, v values), unscaled.
