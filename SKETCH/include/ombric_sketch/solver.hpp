@@ -101,6 +101,10 @@ struct Planar final : numeric::Problem<Block> {
 
   std::size_t unknown_count() const override { return layout.variables.size(); }
   std::vector<std::size_t> block_vars(const Block& block) const override;
+  // The block's unknowns as `block_vars` lists them, written over `out`.
+  void block_unknowns(const Block& block, std::vector<std::size_t>& out) const;
+  // The unknowns of item i as `items` lists them, written over `out`.
+  void item_unknowns(std::size_t item, std::vector<std::size_t>& out) const;
   double get(std::size_t unknown) const override;
   void set(std::size_t unknown, double value) override;
   // Per item, the unknowns of its points in the entity's point order, then its Radius.
@@ -270,6 +274,13 @@ std::expected<numeric::Solved<Block>, std::string> solve_clusters(Problem& probl
 // Solves the whole sketch; it is replaced by the solved copy only when the solve converged, and left
 // exactly as it was otherwise.
 SolveReport solve(model::Sketch& sketch, std::size_t max_iterations, double tolerance);
+
+// Solves `sketch` as `solve` does, from `base` (a sketch that `solve` left in place) and `previous` (what that
+// solve reported): only the clusters holding geometry or relations that differ from `base` are solved and
+// analysed again, and the rest keep their values and their share of the report. The report and the sketch are
+// those `solve` gives; without a converged, analysed `previous` it is `solve`.
+SolveReport solve_changed(model::Sketch& sketch, const model::Sketch& base, const SolveReport& previous,
+                          std::size_t max_iterations, double tolerance);
 
 // Re-solves only the clusters holding the moved points (already at their new places), keeping the
 // previous report's analysis; the sketch changes only when the drag can be satisfied.
