@@ -300,3 +300,74 @@ TEST(SolveMoved, FollowsTheWholeSolveOfTheDraggedCluster) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SolveChanged, ASolvedSketchSolvesToItself) {
+  // Solved rectangles (no direction rows) and a scene with them: solving the solved sketch again, whole or
+  // from its own report, moves nothing and gives the same report.
+  struct ItselfCase {
+    const char* what;
+    bool rectangles_only;
+  };
+  for (const ItselfCase& c : {ItselfCase{"rectangles", true}, ItselfCase{"mixed clusters", false}}) {
+    Sketch s;
+    if (c.rectangles_only) {
+      for (int k = 0; k < 30; ++k) {
+        const double x = 10.0 * k;
+        const auto sides = s.add_rectangle({x, 0}, {x + 6.0, 4.5});
+        relate(s, C::Length{(*sides)[0], 6.0});
+        relate(s, C::Length{(*sides)[1], 4.0});
+      }
+    } else {
+      std::mt19937_64 rng(5);
+      s = changed_scene(rng, 20).sketch;
+    }
+    const SolveReport report = solver::solve(s, 100, CHANGED_TOL);
+    ASSERT_TRUE(report.solved());
+    Sketch whole = s, partial = s;
+    const SolveReport a = solver::solve(whole, 100, CHANGED_TOL);
+    const SolveReport b = solver::solve_changed(partial, s, report, 100, CHANGED_TOL);
+    expect_same_solve(a, b, whole, partial, c.what);
+    if (c.rectangles_only) {
+      EXPECT_EQ(b.iterations, 0u);
+      EXPECT_TRUE(partial == s);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SolveMoved, TakesThePreviousReportOnlyWhenTheDragHolds) {
+  // A line of length 10 from a fixed point: its end follows a drag it can reach, not one onto the fixed end.
+  Sketch s;
+  const auto a = s.add_point(0, 0), b = s.add_point(10, 0);
+  const auto line = line_on(s, a, b);
+  relate(s, C::Fixed{a, 0, 0});
+  relate(s, C::Length{line, 10});
+  const SolveReport full = solver::solve(s, 100, CHANGED_TOL);
+  ASSERT_TRUE(full.solved());
+  const std::uint64_t moved[] = {b};
+  struct TakenCase {
+    const char* what;
+    Vec2 to;
+    bool holds;
+  };
+  for (const TakenCase& c : {TakenCase{"reachable", {0, 20}, true}, TakenCase{"onto the fixed end", {0, 0}, false}}) {
+    Sketch copied = s, taken = s;
+    copied.points.insert(b, c.to);
+    taken.points.insert(b, c.to);
+    SolveReport previous = full;
+    const SolveReport by_copy = solver::solve_moved(copied, moved, 40, full, CHANGED_TOL);
+    const SolveReport by_move = solver::solve_moved(taken, moved, 40, std::move(previous), CHANGED_TOL);
+    EXPECT_EQ(by_copy.solved(), c.holds) << c.what;
+    EXPECT_EQ(by_copy, by_move) << c.what;
+    EXPECT_TRUE(copied == taken) << c.what;
+    // A refused drag leaves the report it was given.
+    if (!c.holds) EXPECT_EQ(previous, full) << c.what;  // NOLINT(bugprone-use-after-move)
+  }
+}
+
+}  // namespace

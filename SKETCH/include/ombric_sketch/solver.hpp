@@ -101,8 +101,9 @@ struct Planar final : numeric::Problem<Block> {
 
   std::size_t unknown_count() const override { return layout.variables.size(); }
   std::vector<std::size_t> block_vars(const Block& block) const override;
-  // The block's unknowns as `block_vars` lists them, written over `out`.
-  void block_unknowns(const Block& block, std::vector<std::size_t>& out) const;
+  // The block's unknowns as `block_vars` lists them, written over `out`; unsorted, possibly with repeats,
+  // when only the set matters.
+  void block_unknowns(const Block& block, std::vector<std::size_t>& out, bool sorted = true) const;
   // The unknowns of item i as `items` lists them, written over `out`.
   void item_unknowns(std::size_t item, std::vector<std::size_t>& out) const;
   double get(std::size_t unknown) const override;
@@ -286,6 +287,10 @@ SolveReport solve_changed(model::Sketch& sketch, const model::Sketch& base, cons
 // previous report's analysis; the sketch changes only when the drag can be satisfied.
 SolveReport solve_moved(model::Sketch& sketch, std::span<const std::uint64_t> moved, std::size_t max_iterations,
                         const SolveReport& previous, double tolerance);
+// The same, taking `previous` for the report of a satisfied drag instead of copying it; a refused drag leaves
+// `previous` as it was.
+SolveReport solve_moved(model::Sketch& sketch, std::span<const std::uint64_t> moved, std::size_t max_iterations,
+                        SolveReport&& previous, double tolerance);
 
 // Freedom and open motions of every point and entity of a solved sketch.
 freedom::ConstraintAnalysis geometry_freedom(const model::Sketch& sketch, const Layout& layout,

@@ -260,13 +260,14 @@ std::expected<void, std::string> Sketch::validate() const {
   BASE_TRY(validate_dimension_names());
   for (const Vec2& p : points.values)
     if (!p.is_finite()) return validate_refuse("Non-finite point");
+  std::vector<std::uint64_t> refs;
   for (const Entity& e : entities.values) {
-    for (const std::uint64_t p : e.points())
+    e.points_into(refs);
+    for (const std::uint64_t p : refs)
       if (!l.point(p)) return validate_refuse("Entity references missing point");
     BASE_TRY(std::visit(EntityRule{}, e.kind));
   }
   const Lookups trusted{*this, true};
-  std::vector<std::uint64_t> refs;
   for (const Constraint& c : constraints.values) BASE_TRY(check_constraint(trusted, c, refs));
   return {};
 }

@@ -87,23 +87,29 @@ std::vector<std::uint32_t> position_table(const Sketch& sketch) {
 
 }  // namespace
 
-double length_scale(const Sketch& sketch) {
+namespace {
+
+double scale_through(const detail::Lookup& at) {
   double scale = MIN_SCALE;
-  for (const Entity& e : sketch.entities.values) {
+  for (const Entity& e : at.sketch.entities.values) {
     std::optional<double> size;
     if (const auto* l = e.as<Entity::Line>()) {
-      const auto s = sketch.point(l->start), t = sketch.point(l->end);
+      const auto s = at.point(l->start), t = at.point(l->end);
       if (s && t) size = s->distance(*t);
     } else if (const auto* c = e.as<Entity::Circle>()) {
       size = c->radius;
     } else if (const auto* a = e.as<Entity::Arc>()) {
-      const auto centre = sketch.point(a->center), start = sketch.point(a->start);
+      const auto centre = at.point(a->center), start = at.point(a->start);
       if (centre && start) size = centre->distance(*start);
     }
     if (size) scale = std::max(scale, *size);
   }
   return std::min(std::max(scale, MIN_SCALE), MAX_SCALE);
 }
+
+}  // namespace
+
+double length_scale(const Sketch& sketch) { return scale_through(detail::Lookup{sketch, {}}); }
 
 Setup Setup::new_(const Sketch& sketch, double scale) {
   Setup setup;
@@ -143,9 +149,9 @@ std::vector<Block> blocks(const Sketch& sketch) {
 Planar Planar::new_(const Sketch& sketch) {
   Planar p;
   p.sketch = sketch;
-  p.setup = Setup::new_(sketch, length_scale(sketch));
-  p.item_ids = sketch.entities.ids;
   p.index = position_table(sketch);
+  p.setup = Setup::new_(sketch, scale_through(detail::Lookup{p.sketch, p.index}));
+  p.item_ids = sketch.entities.ids;
   p.unknown_of.assign(p.index.size(), NO_POSITION);
   const std::vector<std::uint64_t> held = held_points(sketch);
   auto& vars = p.layout.variables;
@@ -202,7 +208,7 @@ std::vector<std::size_t> Planar::block_vars(const Block& block) const {
   return out;
 }
 
-void Planar::block_unknowns(const Block& block, std::vector<std::size_t>& out) const {
+void Planar::block_unknowns(const Block& block, std::vector<std::size_t>& out, bool sorted) const {
   const detail::Lookup at{sketch, index};
   auto& [points, entities, own] = refs_;
   points.clear();
@@ -234,6 +240,7 @@ void Planar::block_unknowns(const Block& block, std::vector<std::size_t>& out) c
   for (const std::uint64_t e : entities) {
     if (const std::size_t r = radius(e); r != none) out.push_back(r);
   }
+  if (!sorted) return;
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }

@@ -203,9 +203,9 @@ void sort_unique_numbers(std::vector<std::uint32_t>& numbers) {
 SolveReport solve(Sketch& sketch, std::size_t max_iterations, double tolerance) {
   if (auto valid = sketch.validate(); !valid) return refusal(sketch, std::move(valid.error()));
   if (!options_ok(max_iterations, tolerance)) return refusal(sketch, invalid_options);
-  if (!nondegenerate(sketch)) return refusal(sketch, "Zero-length line or zero-radius geometry");
-
   Planar planar = Planar::new_(sketch);
+  if (!detail::nondegenerate(detail::Lookup{planar.sketch, planar.index}))
+    return refusal(sketch, "Zero-length line or zero-radius geometry");
   const Residuals first = residuals(planar.sketch, planar.setup);
   if (!std::ranges::all_of(first.values, [](double v) { return std::isfinite(v); }))
     return refusal(sketch, "Constraint arithmetic exceeded finite numeric range");
@@ -240,7 +240,8 @@ SolveReport solve(Sketch& sketch, std::size_t max_iterations, double tolerance) 
 
   const double max_residual = detail::largest_residual(solved.residuals);
   const std::vector<std::uint64_t> gone = collapsed(sketch, planar.sketch, planar.setup.scale);
-  const bool converged = max_residual <= tolerance && gone.empty() && nondegenerate(planar.sketch);
+  const bool converged =
+      max_residual <= tolerance && gone.empty() && detail::nondegenerate(detail::Lookup{planar.sketch, planar.index});
   std::vector<std::uint64_t> extra;
   if (!gone.empty()) {
     std::vector<std::uint64_t> sorted = gone;
@@ -269,8 +270,11 @@ SolveReport solve(Sketch& sketch, std::size_t max_iterations, double tolerance) 
   return report;
 }
 
-SolveReport solve_moved(Sketch& sketch, std::span<const std::uint64_t> moved, std::size_t max_iterations,
-                        const SolveReport& previous, double tolerance) {
+namespace {
+
+// The drag solve; a satisfied drag's report is `taken` (moved from) when given, a copy of `previous` otherwise.
+SolveReport drag_solve(Sketch& sketch, std::span<const std::uint64_t> moved, std::size_t max_iterations,
+                       const SolveReport& previous, SolveReport* taken, double tolerance) {
   if (auto valid = sketch.validate(); !valid) return drag_refusal(sketch, std::move(valid.error()), previous);
   if (!options_ok(max_iterations, tolerance)) return drag_refusal(sketch, invalid_options, previous);
 
@@ -329,11 +333,23 @@ SolveReport solve_moved(Sketch& sketch, std::span<const std::uint64_t> moved, st
     return r;
   }
   commit(sketch, std::move(planar.sketch));
-  SolveReport r = previous;
+  SolveReport r = taken != nullptr ? std::move(*taken) : previous;
   r.conflicting.clear();
   r.iterations = iterations;
   r.max_residual = max_residual;
   return r;
+}
+
+}  // namespace
+
+SolveReport solve_moved(Sketch& sketch, std::span<const std::uint64_t> moved, std::size_t max_iterations,
+                        const SolveReport& previous, double tolerance) {
+  return drag_solve(sketch, moved, max_iterations, previous, nullptr, tolerance);
+}
+
+SolveReport solve_moved(Sketch& sketch, std::span<const std::uint64_t> moved, std::size_t max_iterations,
+                        SolveReport&& previous, double tolerance) {
+  return drag_solve(sketch, moved, max_iterations, previous, &previous, tolerance);
 }
 
 namespace {
@@ -379,7 +395,9 @@ struct ChangeSide {
   std::vector<char> chosen;  // per cluster
   std::vector<std::uint32_t> queue;
 
-  explicit ChangeSide(const Planar& p) : planar(p), split(detail::split(p)), unknown_dirty(p.unknown_count(), 0) {
+  explicit ChangeSide(const Planar& p) : planar(p), unknown_dirty(p.unknown_count(), 0) {}
+  void take(detail::Split s) {
+    split = std::move(s);
     chosen.assign(split.count, 0);
   }
   void mark(const std::vector<std::size_t>& unknowns) {
@@ -416,12 +434,21 @@ SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport&
 
   if (auto valid = sketch.validate(); !valid) return refusal(sketch, std::move(valid.error()));
   if (!options_ok(max_iterations, tolerance)) return refusal(sketch, invalid_options);
-  if (!nondegenerate(sketch)) return refusal(sketch, "Zero-length line or zero-radius geometry");
-
+  // The solved sketch itself: every row is met, so no cluster moves and every analysis is found again as it
+  // was (without direction rows, the scale it was found with does not matter).
+  if (previous.max_residual <= tolerance && sketch == base &&
+      std::ranges::none_of(base.constraints.values, detail::weighs_by_scale)) {
+    SolveReport same = previous;
+    same.iterations = 0;
+    return same;
+  }
   Planar planar = Planar::new_(sketch);
+  if (!detail::nondegenerate(detail::Lookup{planar.sketch, planar.index}))
+    return refusal(sketch, "Zero-length line or zero-radius geometry");
   Planar was = Planar::new_(base);
   // Every row once, block by block; the block of each row is kept as its position in the block list.
   ChangeSide now(planar), then(was);
+  now.take(detail::split(planar));
   std::vector<double> first;
   std::vector<std::uint32_t> first_block;
   first.reserve(planar.unknown_count());
@@ -435,6 +462,7 @@ SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport&
 
   // Unknowns touched by the change, on both sides.
   std::vector<char> point_dirty(sketch.points.size(), 0), entity_dirty(sketch.entities.size(), 0);
+  std::vector<char> entity_was_dirty(base.entities.size(), 0), relation_was_dirty(base.constraints.size(), 0);
   std::vector<std::size_t> unknowns;
   each_difference(base.points, sketch.points, same_bits, [&](std::size_t i, std::size_t j) {
     if (i != npos) then.mark_point(base.points.ids[i]);
@@ -447,6 +475,7 @@ SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport&
     if (i != npos) {
       was.item_unknowns(i, unknowns);
       then.mark(unknowns);
+      entity_was_dirty[i] = 1;
     }
     if (j != npos) {
       planar.item_unknowns(j, unknowns);
@@ -465,6 +494,7 @@ SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport&
     }
   };
   each_difference(base.constraints, sketch.constraints, std::equal_to<>{}, [&](std::size_t i, std::size_t j) {
+    if (i != npos) relation_was_dirty[i] = 1;
     mark_relation(i != npos ? base.constraints.ids[i] : sketch.constraints.ids[j], i != npos, j != npos);
   });
   // Rows weighed by the length scale depend on every curve's size, and `previous` does not say which scale it
@@ -477,6 +507,8 @@ SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport&
     const std::uint64_t id = i != npos ? was.setup.joints.ids[i] : planar.setup.joints.ids[j];
     mark_relation(id, base.constraints.contains(id), sketch.constraints.contains(id));
   });
+
+  then.take(detail::split_from(was, planar, now.split, entity_was_dirty, relation_was_dirty));
 
   // Per cluster of the sketch, the clusters its entities reach (a text following a line reaches the line's).
   std::vector<std::uint32_t> reach_start(now.split.count + 1, 0), reach;

@@ -19,6 +19,8 @@ struct Split {
   std::size_t count = 0;                  // number of clusters
   // Unknowns of cluster c, increasing: members[starts[c]] up to members[starts[c + 1]].
   std::vector<std::uint32_t> starts, members;
+  // Unknowns of block b as found (unsorted): lists[list_starts[b]] up to lists[list_starts[b + 1]].
+  std::vector<std::uint32_t> list_starts, lists;
 };
 
 // Whether the relation's rows are multiplied by the length scale (direction rows), so that a change of scale
@@ -29,6 +31,12 @@ void sort_unique_numbers(std::vector<std::uint32_t>& numbers);
 
 // Numbers the clusters as `numeric::clusters` numbers them.
 Split split(const Planar& planar);
+
+// The split of `was` from that of `now`: a block of `was` whose relation and curves are unchanged in `now`
+// (not marked in `changed_entities` / `changed_relations`, by position in `was`'s sketch) joins the unknowns
+// its twin in `now` joins; the others are read again.
+Split split_from(const Planar& was, const Planar& now, const Split& now_split, std::span<const char> changed_entities,
+                 std::span<const char> changed_relations);
 
 // The clusters `wanted` (increasing cluster numbers), each as `numeric::clusters` gives it.
 std::vector<numeric::Cluster<Block>> clusters_of(const Planar& planar, const Split& split,
