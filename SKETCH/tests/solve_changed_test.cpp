@@ -11,6 +11,7 @@
 
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "solver/split.hpp"
 #include "solver_fixture.hpp"
 
 namespace {
@@ -366,7 +367,67 @@ TEST(SolveMoved, TakesThePreviousReportOnlyWhenTheDragHolds) {
     EXPECT_EQ(by_copy, by_move) << c.what;
     EXPECT_TRUE(copied == taken) << c.what;
     // A refused drag leaves the report it was given.
-    if (!c.holds) EXPECT_EQ(previous, full) << c.what;  // NOLINT(bugprone-use-after-move)
+    if (!c.holds) {
+      EXPECT_EQ(previous, full) << c.what;  // NOLINT(bugprone-use-after-move)
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SolveChanged, RelationsWhoseRowsFollowTheScaleAreKnownAsSuch) {
+  // Every relation below is far from held, so its rows are not zero; a row that changes with the length scale
+  // belongs to a relation the changed solve treats as weighed by it.
+  Sketch s;
+  const auto p = s.add_point(1, 2), q = s.add_point(7, 3), r = s.add_point(-2, 5);
+  const auto l = s.add_line(0, 0, 10, 1), m = s.add_line(2, 5, 9, 9), n = s.add_line(-4, 2, -3, 8);
+  const auto circle = s.add_circle(3, -6, 2.5), other = s.add_circle(12, -4, 1.5);
+  const auto arc = s.add_arc(20, 0, 24, 0, 20, 4);
+  const C relations[] = {
+      C::Coincident{p, q},
+      C::Horizontal{m},
+      C::Vertical{l},
+      C::Distance{p, q, 3},
+      C::HorizontalDistance{p, q, 2},
+      C::VerticalDistance{p, r, 2},
+      C::LineDistance{l, m, 3},
+      C::PointLineDistance{r, l, 1},
+      C::PointRoundDistance{p, circle, 1},
+      C::LineRoundDistance{m, circle, 1},
+      C::RoundRoundDistance{circle, other, 1},
+      C::Length{l, 4},
+      C::Radius{circle, 1},
+      C::Diameter{other, 1},
+      C::ArcLength{arc, 1},
+      C::Angle{l, m, 1},
+      C::Parallel{l, m},
+      C::Perpendicular{m, n},
+      C::Equal{l, n},
+      C::Tangent{m, circle},
+      C::InternalTangent{circle, other},
+      C::HorizontalPoints{p, r},
+      C::VerticalPoints{p, q},
+      C::Collinear{l, n},
+      C::Coradial{circle, other},
+      C::Concentric{circle, arc},
+      C::Fixed{p, 4, 4},
+      C::OnLine{r, l},
+      C::OnCircle{q, circle},
+      C::Midpoint{r, m},
+      C::Symmetric{p, q, n},
+  };
+  for (const C& c : relations) {
+    Sketch one = s;
+    const auto id = relate(one, c);
+    std::vector<double> at_one, at_forty;
+    solver::block_residual(one, solver::Setup::new_(one, 1.0), solver::Block::constraint(id), at_one);
+    solver::block_residual(one, solver::Setup::new_(one, 40.0), solver::Block::constraint(id), at_forty);
+    ASSERT_EQ(at_one.size(), at_forty.size()) << c.name();
+    if (at_one != at_forty) {
+      EXPECT_TRUE(solver::detail::weighs_by_scale(c)) << c.name();
+    }
   }
 }
 

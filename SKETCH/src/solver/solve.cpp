@@ -92,6 +92,40 @@ void commit(Sketch& sketch, Sketch&& solved) {
   sketch = std::move(solved);
 }
 
+// The report of a solve from what its clusters gathered: the verdict, the analysis (`analyse()` when the solve
+// converged with unambiguous ranks) and the counts; the working copy is put in place when it converged.
+template <class Analyse>
+SolveReport solve_report(Sketch& sketch, Planar& planar, const numeric::Solved<Block>& solved, std::size_t unknowns,
+                         const std::vector<std::uint64_t>& gone, bool converged, double max_residual, double tolerance,
+                         Analyse&& analyse) {
+  std::vector<std::uint64_t> extra;
+  if (!gone.empty()) {
+    std::vector<std::uint64_t> sorted = gone;
+    std::ranges::sort(sorted);
+    extra = referring(sketch, sorted);
+  }
+  Verdict verdict = outcome(unknowns, solved, converged, !gone.empty(), extra, tolerance);
+
+  SolveReport report;
+  if (!converged) {
+    report.analysis = unknown_analysis(sketch, verdict.message);
+  } else if (!solved.unambiguous) {
+    report.analysis = unknown_analysis(sketch, ambiguous_rank);
+  } else {
+    report.analysis = analyse();
+  }
+  if (converged) commit(sketch, std::move(planar.sketch));
+
+  report.status = verdict.status;
+  report.message = std::move(verdict.message);
+  report.conflicting = std::move(verdict.conflicting);
+  report.degrees_of_freedom = unknowns > solved.rank ? unknowns - solved.rank : 0;
+  report.redundant = solved.rows > solved.rank ? solved.rows - solved.rank : 0;
+  report.iterations = solved.iterations;
+  report.max_residual = max_residual;
+  return report;
+}
+
 }  // namespace
 
 std::string_view status_name(SolveStatus status) {
@@ -242,32 +276,8 @@ SolveReport solve(Sketch& sketch, std::size_t max_iterations, double tolerance) 
   const std::vector<std::uint64_t> gone = collapsed(sketch, planar.sketch, planar.setup.scale);
   const bool converged =
       max_residual <= tolerance && gone.empty() && detail::nondegenerate(detail::Lookup{planar.sketch, planar.index});
-  std::vector<std::uint64_t> extra;
-  if (!gone.empty()) {
-    std::vector<std::uint64_t> sorted = gone;
-    std::ranges::sort(sorted);
-    extra = referring(sketch, sorted);
-  }
-  Verdict verdict = outcome(unknowns, solved, converged, !gone.empty(), extra, tolerance);
-
-  SolveReport report;
-  if (!converged) {
-    report.analysis = unknown_analysis(sketch, verdict.message);
-  } else if (!solved.unambiguous) {
-    report.analysis = unknown_analysis(sketch, ambiguous_rank);
-  } else {
-    report.analysis = geometry_freedom(planar.sketch, planar.layout, solved);
-  }
-  if (converged) commit(sketch, std::move(planar.sketch));
-
-  report.status = verdict.status;
-  report.message = std::move(verdict.message);
-  report.conflicting = std::move(verdict.conflicting);
-  report.degrees_of_freedom = unknowns > solved.rank ? unknowns - solved.rank : 0;
-  report.redundant = solved.rows > solved.rank ? solved.rows - solved.rank : 0;
-  report.iterations = solved.iterations;
-  report.max_residual = max_residual;
-  return report;
+  return solve_report(sketch, planar, solved, unknowns, gone, converged, max_residual, tolerance,
+                      [&] { return geometry_freedom(planar.sketch, planar.layout, solved); });
 }
 
 namespace {
@@ -651,21 +661,8 @@ SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport&
   for (const auto& cluster : split.clusters)
     for (const std::size_t u : cluster.vars) whole = whole && std::isfinite(planar.get(u));
   const bool converged = max_residual <= tolerance && gone.empty() && whole;
-  std::vector<std::uint64_t> extra;
-  if (!gone.empty()) {
-    std::vector<std::uint64_t> sorted = gone;
-    std::ranges::sort(sorted);
-    extra = referring(sketch, sorted);
-  }
-  Verdict verdict = outcome(unknown_total, solved, converged, !gone.empty(), extra, tolerance);
-
-  SolveReport report;
-  if (!converged) {
-    report.analysis = unknown_analysis(sketch, verdict.message);
-  } else if (!solved.unambiguous) {
-    report.analysis = unknown_analysis(sketch, ambiguous_rank);
-  } else {
-    // Entries of geometry in the solved clusters are found again; the others are the previous ones.
+  // Entries of geometry in the solved clusters are found again; the others are the previous ones.
+  const auto analyse = [&] {
     std::vector<char> wanted_points = point_dirty, wanted_entities = entity_dirty;
     for (std::size_t i = 0; i < sketch.points.size(); ++i) {
       const std::size_t x = planar.point_x(sketch.points.ids[i]);
@@ -682,19 +679,9 @@ SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport&
           sketch.entities.ids[l] == line && wanted_entities[l] != 0)
         wanted_entities[t] = 1;
     }
-    report.analysis = detail::geometry_freedom_of(planar.sketch, planar.layout, solved, wanted_points,
-                                                  wanted_entities, kept);
-  }
-  if (converged) commit(sketch, std::move(planar.sketch));
-
-  report.status = verdict.status;
-  report.message = std::move(verdict.message);
-  report.conflicting = std::move(verdict.conflicting);
-  report.degrees_of_freedom = unknown_total > solved.rank ? unknown_total - solved.rank : 0;
-  report.redundant = solved.rows > solved.rank ? solved.rows - solved.rank : 0;
-  report.iterations = solved.iterations;
-  report.max_residual = max_residual;
-  return report;
+    return detail::geometry_freedom_of(planar.sketch, planar.layout, solved, wanted_points, wanted_entities, kept);
+  };
+  return solve_report(sketch, planar, solved, unknown_total, gone, converged, max_residual, tolerance, analyse);
 }
 
 Definition SolveReport::definition() const {
