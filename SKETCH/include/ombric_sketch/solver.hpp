@@ -226,6 +226,18 @@ std::vector<std::uint64_t> collapsed_entities(const S& before, const S& after, d
   }
   return out;
 }
+// Puts the verdict and the counts of a solve into `report`; its analysis is the caller's.
+template <class Owner>
+void put_counts(SolveReport& report, Verdict&& verdict, std::size_t unknowns, const numeric::Solved<Owner>& solved,
+                double max_residual) {
+  report.status = verdict.status;
+  report.message = std::move(verdict.message);
+  report.conflicting = std::move(verdict.conflicting);
+  report.degrees_of_freedom = unknowns > solved.rank ? unknowns - solved.rank : 0;
+  report.redundant = solved.rows > solved.rank ? solved.rows - solved.rank : 0;
+  report.iterations = solved.iterations;
+  report.max_residual = max_residual;
+}
 // "Dense solver limit exceeded: a connected cluster of … parameters and … equations (maximum … and …)".
 std::string dense_limit_message(std::size_t unknowns, std::size_t rows);
 bool all_finite(const numeric::Jacobian& jacobian);

@@ -116,13 +116,7 @@ SolveReport solve_report(Sketch& sketch, Planar& planar, const numeric::Solved<B
   }
   if (converged) commit(sketch, std::move(planar.sketch));
 
-  report.status = verdict.status;
-  report.message = std::move(verdict.message);
-  report.conflicting = std::move(verdict.conflicting);
-  report.degrees_of_freedom = unknowns > solved.rank ? unknowns - solved.rank : 0;
-  report.redundant = solved.rows > solved.rank ? solved.rows - solved.rank : 0;
-  report.iterations = solved.iterations;
-  report.max_residual = max_residual;
+  detail::put_counts(report, std::move(verdict), unknowns, solved, max_residual);
   return report;
 }
 
