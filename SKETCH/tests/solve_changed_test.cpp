@@ -334,6 +334,11 @@ TEST(SolveChanged, ASolvedSketchSolvesToItself) {
       EXPECT_EQ(b.iterations, 0u);
       EXPECT_TRUE(partial == s);
     }
+    // Handing the report over gives the same answer.
+    Sketch handed = s;
+    SolveReport given = report;
+    const SolveReport d = solver::solve_changed(handed, s, std::move(given), 100, CHANGED_TOL);
+    expect_same_solve(a, d, whole, handed, std::string(c.what) + ", report handed over");
   }
 }
 

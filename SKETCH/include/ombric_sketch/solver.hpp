@@ -294,6 +294,10 @@ SolveReport solve(model::Sketch& sketch, std::size_t max_iterations, double tole
 // those `solve` gives; without a converged, analysed `previous` it is `solve`.
 SolveReport solve_changed(model::Sketch& sketch, const model::Sketch& base, const SolveReport& previous,
                           std::size_t max_iterations, double tolerance);
+// The same, taking `previous` for the report when `sketch` is the solved `base` itself (every row met, no
+// direction rows) instead of copying it; otherwise `previous` is left as it was.
+SolveReport solve_changed(model::Sketch& sketch, const model::Sketch& base, SolveReport&& previous,
+                          std::size_t max_iterations, double tolerance);
 
 // Re-solves only the clusters holding the moved points (already at their new places), keeping the
 // previous report's analysis; the sketch changes only when the drag can be satisfied.

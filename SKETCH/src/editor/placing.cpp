@@ -250,7 +250,7 @@ void Editor::finish_single(std::uint64_t entity, Sketch before, const std::vecto
 
   // Only what differs from the last solved sketch is solved again.
   solver::SolveReport solved =
-      tried ? solver::solve_changed(sketch, tried->sketch, tried->report, EDIT_ITERATIONS, EDIT_TOLERANCE)
+      tried ? solver::solve_changed(sketch, tried->sketch, std::move(tried->report), EDIT_ITERATIONS, EDIT_TOLERANCE)
             : solver::solve_changed(sketch, before, report, EDIT_ITERATIONS, EDIT_TOLERANCE);
   if (!solved.solved()) {
     sketch = std::move(before);

@@ -425,8 +425,11 @@ struct ChangeSide {
 
 }  // namespace
 
-SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport& previous, std::size_t max_iterations,
-                          double tolerance) {
+namespace {
+
+// The changed solve; the report of the solved base itself is `taken` (moved from) when given.
+SolveReport changed_solve(Sketch& sketch, const Sketch& base, const SolveReport& previous, SolveReport* taken,
+                          std::size_t max_iterations, double tolerance) {
   // What the previous report says of the geometry carries over only from a converged, analysed solve of `base`
   // under the same held points, reference dimensions and text paths.
   const auto& kept = previous.analysis;
@@ -442,7 +445,7 @@ SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport&
   // was (without direction rows, the scale it was found with does not matter).
   if (previous.max_residual <= tolerance && sketch == base &&
       std::ranges::none_of(base.constraints.values, detail::weighs_by_scale)) {
-    SolveReport same = previous;
+    SolveReport same = taken != nullptr ? std::move(*taken) : previous;
     same.iterations = 0;
     return same;
   }
@@ -676,6 +679,18 @@ SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport&
     return detail::geometry_freedom_of(planar.sketch, planar.layout, solved, wanted_points, wanted_entities, kept);
   };
   return solve_report(sketch, planar, solved, unknown_total, gone, converged, max_residual, tolerance, analyse);
+}
+
+}  // namespace
+
+SolveReport solve_changed(Sketch& sketch, const Sketch& base, const SolveReport& previous, std::size_t max_iterations,
+                          double tolerance) {
+  return changed_solve(sketch, base, previous, nullptr, max_iterations, tolerance);
+}
+
+SolveReport solve_changed(Sketch& sketch, const Sketch& base, SolveReport&& previous, std::size_t max_iterations,
+                          double tolerance) {
+  return changed_solve(sketch, base, previous, &previous, max_iterations, tolerance);
 }
 
 Definition SolveReport::definition() const {
