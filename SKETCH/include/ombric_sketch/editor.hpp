@@ -798,9 +798,16 @@ class Editor {
   void place_composite(model::Sketch before, const std::vector<Anchor>& gesture, const TypedValues& typed);
   void finish_single(std::uint64_t entity, model::Sketch before, const std::vector<Anchor>& gesture,
                      const TypedValues& typed);
+  // A sketch as a solve left it and that solve's report: where the next solve of a changed copy starts.
+  struct Solved {
+    model::Sketch sketch;
+    solver::SolveReport report;
+  };
   // Keeps the alignments the line's clicks snapped to as relations where they hold without conflict or
-  // repetition, recording each in `auto_relations`.
-  void infer_line_relations(std::uint64_t line, const std::vector<Anchor>& gesture);
+  // repetition, recording each in `auto_relations`. `before` is the sketch `report` describes; the last
+  // solved copy is handed back when a candidate was tried.
+  std::optional<Solved> infer_line_relations(std::uint64_t line, const std::vector<Anchor>& gesture,
+                                             const model::Sketch& before);
 };
 
 }  // namespace ombric_sketch::editor

@@ -101,6 +101,11 @@ struct Planar final : numeric::Problem<Block> {
 
   std::size_t unknown_count() const override { return layout.variables.size(); }
   std::vector<std::size_t> block_vars(const Block& block) const override;
+  // The block's unknowns as `block_vars` lists them, written over `out`; unsorted, possibly with repeats,
+  // when only the set matters.
+  void block_unknowns(const Block& block, std::vector<std::size_t>& out, bool sorted = true) const;
+  // The unknowns of item i as `items` lists them, written over `out`.
+  void item_unknowns(std::size_t item, std::vector<std::size_t>& out) const;
   double get(std::size_t unknown) const override;
   void set(std::size_t unknown, double value) override;
   // Per item, the unknowns of its points in the entity's point order, then its Radius.
@@ -221,6 +226,18 @@ std::vector<std::uint64_t> collapsed_entities(const S& before, const S& after, d
   }
   return out;
 }
+// Puts the verdict and the counts of a solve into `report`; its analysis is the caller's.
+template <class Owner>
+void put_counts(SolveReport& report, Verdict&& verdict, std::size_t unknowns, const numeric::Solved<Owner>& solved,
+                double max_residual) {
+  report.status = verdict.status;
+  report.message = std::move(verdict.message);
+  report.conflicting = std::move(verdict.conflicting);
+  report.degrees_of_freedom = unknowns > solved.rank ? unknowns - solved.rank : 0;
+  report.redundant = solved.rows > solved.rank ? solved.rows - solved.rank : 0;
+  report.iterations = solved.iterations;
+  report.max_residual = max_residual;
+}
 // "Dense solver limit exceeded: a connected cluster of … parameters and … equations (maximum … and …)".
 std::string dense_limit_message(std::size_t unknowns, std::size_t rows);
 bool all_finite(const numeric::Jacobian& jacobian);
@@ -271,10 +288,25 @@ std::expected<numeric::Solved<Block>, std::string> solve_clusters(Problem& probl
 // exactly as it was otherwise.
 SolveReport solve(model::Sketch& sketch, std::size_t max_iterations, double tolerance);
 
+// Solves `sketch` as `solve` does, from `base` (a sketch that `solve` left in place) and `previous` (what that
+// solve reported): only the clusters holding geometry or relations that differ from `base` are solved and
+// analysed again, and the rest keep their values and their share of the report. The report and the sketch are
+// those `solve` gives; without a converged, analysed `previous` it is `solve`.
+SolveReport solve_changed(model::Sketch& sketch, const model::Sketch& base, const SolveReport& previous,
+                          std::size_t max_iterations, double tolerance);
+// The same, taking `previous` for the report when `sketch` is the solved `base` itself (every row met, no
+// direction rows) instead of copying it; otherwise `previous` is left as it was.
+SolveReport solve_changed(model::Sketch& sketch, const model::Sketch& base, SolveReport&& previous,
+                          std::size_t max_iterations, double tolerance);
+
 // Re-solves only the clusters holding the moved points (already at their new places), keeping the
 // previous report's analysis; the sketch changes only when the drag can be satisfied.
 SolveReport solve_moved(model::Sketch& sketch, std::span<const std::uint64_t> moved, std::size_t max_iterations,
                         const SolveReport& previous, double tolerance);
+// The same, taking `previous` for the report of a satisfied drag instead of copying it; a refused drag leaves
+// `previous` as it was.
+SolveReport solve_moved(model::Sketch& sketch, std::span<const std::uint64_t> moved, std::size_t max_iterations,
+                        SolveReport&& previous, double tolerance);
 
 // Freedom and open motions of every point and entity of a solved sketch.
 freedom::ConstraintAnalysis geometry_freedom(const model::Sketch& sketch, const Layout& layout,

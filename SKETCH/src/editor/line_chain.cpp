@@ -22,10 +22,11 @@ constexpr double CHAIN_SAME_MM = 1e-6;
 
 }  // namespace
 
-void Editor::infer_line_relations(std::uint64_t line, const std::vector<Anchor>& gesture) {
+std::optional<Editor::Solved> Editor::infer_line_relations(std::uint64_t line, const std::vector<Anchor>& gesture,
+                                                           const Sketch& before) {
   auto_relations.clear();
   const auto* l = sketch.entities[line].as<model::Entity::Line>();
-  if (l == nullptr || gesture.empty()) return;
+  if (l == nullptr || gesture.empty()) return std::nullopt;
   const std::array<std::uint64_t, 2> ends{l->start, l->end};
   const Vec2 s = gesture[0].at;
 
@@ -59,28 +60,32 @@ void Editor::infer_line_relations(std::uint64_t line, const std::vector<Anchor>&
   }
 
   // The sketch's redundancy without the candidate. A kept candidate's solved copy becomes the sketch, so
-  // its solve is the next baseline: solving the converged copy again finds the same rank.
-  std::optional<std::size_t> baseline;
+  // its solve is the next baseline: solving the converged copy again finds the same rank. Each solve starts
+  // from the last solved copy and solves again only what differs from it.
+  std::optional<Solved> baseline;
   for (const Constraint& candidate : found) {
     const auto family = static_cast<std::uint8_t>(relation::symbol_of(candidate));
     if (!baseline) {
       Sketch plain = sketch;
-      baseline = solver::solve(plain, EDIT_ITERATIONS, EDIT_TOLERANCE).redundant;
+      solver::SolveReport solved = solver::solve_changed(plain, before, report, EDIT_ITERATIONS, EDIT_TOLERANCE);
+      baseline = Solved{std::move(plain), std::move(solved)};
     }
     Sketch trial = sketch;
     const std::expected<std::uint64_t, std::string> added = trial.add_constraint(candidate);
     if (!added) continue;
-    const solver::SolveReport solved = solver::solve(trial, EDIT_ITERATIONS, EDIT_TOLERANCE);
+    solver::SolveReport solved =
+        solver::solve_changed(trial, baseline->sketch, baseline->report, EDIT_ITERATIONS, EDIT_TOLERANCE);
     if (!solved.solved()) {
       auto_relations.push_back({std::nullopt, 0, true, family, std::nullopt});
       continue;
     }
     // Only repeats what the sketch already says.
-    if (solved.redundant > *baseline) continue;
-    sketch = std::move(trial);
-    baseline = solved.redundant;
+    if (solved.redundant > baseline->report.redundant) continue;
+    sketch = trial;
+    baseline = Solved{std::move(trial), std::move(solved)};
     auto_relations.push_back({*added, 0, false, family, std::nullopt});
   }
+  return baseline;
 }
 
 void Editor::continue_chain(std::array<std::uint64_t, 2> line, const Anchor& end) {

@@ -241,13 +241,17 @@ void Editor::finish_single(std::uint64_t entity, Sketch before, const std::vecto
   draw_input::typed_dimensions(sketch, typed, placed);
   if (construction_mode || tool == Tool::Centerline) sketch.construction.insert(entity);
   const bool line = place_is_line_tool(tool);
+  std::optional<Solved> tried;
   if (line) {
-    infer_line_relations(entity, gesture);
+    tried = infer_line_relations(entity, gesture, before);
   } else {
     auto_relations.clear();
   }
 
-  solver::SolveReport solved = solver::solve(sketch, EDIT_ITERATIONS, EDIT_TOLERANCE);
+  // Only what differs from the last solved sketch is solved again.
+  solver::SolveReport solved =
+      tried ? solver::solve_changed(sketch, tried->sketch, std::move(tried->report), EDIT_ITERATIONS, EDIT_TOLERANCE)
+            : solver::solve_changed(sketch, before, report, EDIT_ITERATIONS, EDIT_TOLERANCE);
   if (!solved.solved()) {
     sketch = std::move(before);
     status = std::move(solved.message);

@@ -249,12 +249,14 @@ void Editor::move_input(Vec2 at) {
   for (const std::uint64_t p : drag->moved_points) {
     if (const Vec2* q = moved.points.get(p)) (void)pinned.add_constraint(model::Constraint::Fixed{p, q->x, q->y});
   }
-  solver::SolveReport solved = solver::solve_moved(pinned, drag->moved_points, DRAG_ITERATIONS, report, EDIT_TOLERANCE);
+  // The report is handed over only by a satisfied drag, so a refused first try leaves it for the second.
+  solver::SolveReport solved =
+      solver::solve_moved(pinned, drag->moved_points, DRAG_ITERATIONS, std::move(report), EDIT_TOLERANCE);
   if (solved.solved()) {
     moved.points = pinned.points;
     moved.entities = pinned.entities;
   } else {
-    solved = solver::solve_moved(moved, drag->moved_points, DRAG_ITERATIONS, report, EDIT_TOLERANCE);
+    solved = solver::solve_moved(moved, drag->moved_points, DRAG_ITERATIONS, std::move(report), EDIT_TOLERANCE);
     if (!solved.solved()) return;
   }
   std::swap(sketch, moved);

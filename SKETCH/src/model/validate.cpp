@@ -1,8 +1,10 @@
 // Well-formedness of the sketch document: side tables, groups, pictures, names, points, entities and
 // constraints, checked in a fixed order so that one broken sketch always gives the same sentence.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <span>
 
 #include "base/try.hpp"
 #include "ombric_sketch/ellipse.hpp"
@@ -27,16 +29,27 @@ bool positive_finite(double v) { return v > 0.0 && v < std::numeric_limits<doubl
 struct Lookups {
   const Sketch& s;
   bool points_present = false;
+  // Id -> position in the points', entities' or relations' list, where one of them holds the id there; ids it
+  // does not answer for are searched.
+  std::span<const std::uint32_t> table = {};
 
-  bool point(std::uint64_t id) const { return id == 0 || s.points.contains(id); }
-  bool entity(std::uint64_t id) const { return s.entities.contains(id); }
+  template <class T>
+  const T* find_in(const idmap::IdMap<T>& map, std::uint64_t id) const {
+    if (id < table.size()) {
+      const std::size_t at = table[id];
+      if (at < map.ids.size() && map.ids[at] == id) return &map.values[at];
+    }
+    return map.get(id);
+  }
+  bool point(std::uint64_t id) const { return id == 0 || find_in(s.points, id) != nullptr; }
+  bool entity(std::uint64_t id) const { return find_in(s.entities, id) != nullptr; }
   bool dimension(std::uint64_t id) const {
-    const Constraint* c = s.constraints.get(id);
+    const Constraint* c = find_in(s.constraints, id);
     return c != nullptr && c->is_dimension();
   }
   template <class... Kinds>
   bool kind(std::uint64_t id) const {
-    const Entity* e = s.entities.get(id);
+    const Entity* e = find_in(s.entities, id);
     return e != nullptr && (std::holds_alternative<Kinds>(e->kind) || ...);
   }
   bool line(std::uint64_t id) const { return points_present ? kind<Entity::Line>(id) : s.line(id).has_value(); }
@@ -48,7 +61,7 @@ struct Lookups {
   }
   // Whether `Sketch::spline` answers, without building the curve.
   bool spline(std::uint64_t id) const {
-    const Entity* e = s.entities.get(id);
+    const Entity* e = find_in(s.entities, id);
     const auto* sp = e != nullptr ? e->as<Entity::Spline>() : nullptr;
     if (sp == nullptr) return false;
     if (points_present) return true;
@@ -219,7 +232,20 @@ std::expected<void, std::string> Sketch::validate_groups() const {
 }
 
 std::expected<void, std::string> Sketch::validate() const {
-  const Lookups l{*this};
+  // Positions by id for the many lookups, when the ids are dense enough for a table.
+  std::vector<std::uint32_t> table;
+  {
+    std::uint64_t top = 0;
+    for (const auto* ids : {&points.ids, &entities.ids, &constraints.ids})
+      if (!ids->empty()) top = std::max(top, ids->back());
+    const std::size_t count = points.size() + entities.size() + constraints.size();
+    if (top <= 4 * count + 1024 && count < std::numeric_limits<std::uint32_t>::max() / 4) {
+      table.assign(top + 1, std::numeric_limits<std::uint32_t>::max());
+      for (const auto* ids : {&points.ids, &entities.ids, &constraints.ids})
+        for (std::size_t i = 0; i < ids->size(); ++i) table[(*ids)[i]] = static_cast<std::uint32_t>(i);
+    }
+  }
+  const Lookups l{*this, false, table};
   for (const std::uint64_t id : linked)
     if (!l.entity(id)) return validate_refuse("Linked flag references missing geometry");
   for (const std::uint64_t id : lost)
@@ -260,13 +286,14 @@ std::expected<void, std::string> Sketch::validate() const {
   BASE_TRY(validate_dimension_names());
   for (const Vec2& p : points.values)
     if (!p.is_finite()) return validate_refuse("Non-finite point");
+  std::vector<std::uint64_t> refs;
   for (const Entity& e : entities.values) {
-    for (const std::uint64_t p : e.points())
+    e.points_into(refs);
+    for (const std::uint64_t p : refs)
       if (!l.point(p)) return validate_refuse("Entity references missing point");
     BASE_TRY(std::visit(EntityRule{}, e.kind));
   }
-  const Lookups trusted{*this, true};
-  std::vector<std::uint64_t> refs;
+  const Lookups trusted{*this, true, table};
   for (const Constraint& c : constraints.values) BASE_TRY(check_constraint(trusted, c, refs));
   return {};
 }

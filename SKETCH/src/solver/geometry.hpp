@@ -90,6 +90,8 @@ inline std::optional<RoundAt> round_at(const Lookup& at, std::uint64_t id) {
 
 // The solver's size of an entity (`entity_size`), read through the lookup.
 std::optional<double> entity_size(const Lookup& at, std::uint64_t id);
+// `nondegenerate`, read through the lookup.
+bool nondegenerate(const Lookup& at);
 
 inline bool is_round(const model::Entity& e) {
   return e.as<model::Entity::Circle>() != nullptr || e.as<model::Entity::Arc>() != nullptr;

@@ -1,6 +1,7 @@
 // Freedom left to each point and entity of a solved sketch, from the null spaces of its clusters, and
 // the motions (translations, a rotation, a resize) that name it.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <initializer_list>
@@ -9,6 +10,7 @@
 
 #include "ombric_sketch/solver.hpp"
 #include "ombric_sketch/solver/thresholds.hpp"
+#include "solver/split.hpp"
 
 namespace ombric_sketch::solver {
 
@@ -201,10 +203,11 @@ void slots_of(const Context& cx, const Entity& e, Slots& s) {
   if (!resizes) s.resize.reset();
 }
 
-}  // namespace
-
-freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout& layout,
-                                             const numeric::Solved<Block>& solved) {
+// Every entry when `previous` is null; otherwise only the wanted ones, the rest copied from `previous`.
+freedom::ConstraintAnalysis freedom_entries(const Sketch& sketch, const Layout& layout,
+                                            const numeric::Solved<Block>& solved, std::span<const char> wanted_points,
+                                            std::span<const char> wanted_entities,
+                                            const freedom::ConstraintAnalysis* previous) {
   Context cx(sketch, layout, solved);
   freedom::ConstraintAnalysis out;
   std::vector<std::size_t> unknowns;
@@ -216,12 +219,27 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
     map.ids.reserve(n);
     map.values.reserve(n);
   };
+  // Entries are asked for in increasing id order: each map is read from where the last answer was.
+  std::array<std::size_t, 4> from{};
+  const auto kept = [&from](const auto& map, std::size_t which, std::uint64_t id) -> const auto& {
+    std::size_t& at = from[which];
+    while (at < map.ids.size() && map.ids[at] < id) ++at;
+    if (at == map.ids.size() || map.ids[at] != id) idmap::missing_id();
+    return map.values[at];
+  };
+  const auto point_wanted = [&](std::size_t i) { return previous == nullptr || wanted_points[i] != 0; };
+  const auto entity_wanted = [&](std::size_t i) { return previous == nullptr || wanted_entities[i] != 0; };
   reserve(out.points, sketch.points.size() + 1);
   reserve(out.point_motions, sketch.points.size() + 1);
   reserve(out.entities, sketch.entities.size());
   reserve(out.entity_motions, sketch.entities.size());
   out.points.insert(0, GeometryFreedom{0, FreedomState::Fixed});
-  for (const std::uint64_t id : sketch.points.ids) {
+  for (std::size_t i = 0; i < sketch.points.size(); ++i) {
+    const std::uint64_t id = sketch.points.ids[i];
+    if (!point_wanted(i)) {
+      out.points.insert(id, kept(previous->points, 0, id));
+      continue;
+    }
     unknowns.clear();
     cx.append_point_unknowns(id, unknowns);
     const std::size_t dof = solved.projected_rank(unknowns, scratch);
@@ -234,6 +252,10 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
   for (std::size_t i = 0; i < sketch.entities.size(); ++i) {
     const std::uint64_t id = sketch.entities.ids[i];
     const Entity& e = sketch.entities.values[i];
+    if (!entity_wanted(i)) {
+      out.entities.insert(id, kept(previous->entities, 1, id));
+      continue;
+    }
     followed[i] = followed_line(sketch, id, e);
     if (followed[i]) {
       const auto* line = sketch.entities[*followed[i]].as<Entity::Line>();
@@ -263,15 +285,26 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
     out.entities.insert(id, GeometryFreedom{dof, state_of(dof, largest_freedom(e, distinct))});
   }
 
+  // Entry 0 is the origin, entry k the sketch's point k - 1.
   std::vector<std::uint64_t> one(1);
-  for (const auto& [id, f] : out.points) {
+  for (std::size_t k = 0; k < out.points.size(); ++k) {
+    const std::uint64_t id = out.points.ids[k];
+    if (k > 0 && !point_wanted(k - 1)) {
+      out.point_motions.insert(id, kept(previous->point_motions, 2, id));
+      continue;
+    }
     one[0] = id;
-    out.point_motions.insert(id, cx.motions_of(one, std::nullopt, std::nullopt, std::nullopt, f.dof.value_or(0)));
+    out.point_motions.insert(
+        id, cx.motions_of(one, std::nullopt, std::nullopt, std::nullopt, out.points.values[k].dof.value_or(0)));
   }
   for (std::size_t i = 0; i < sketch.entities.size(); ++i) {
     const std::uint64_t id = sketch.entities.ids[i];
+    if (!entity_wanted(i)) {
+      out.entity_motions.insert(id, kept(previous->entity_motions, 3, id));
+      continue;
+    }
     const Entity& e = sketch.entities.values[i];
-    const std::size_t dof = out.entities[id].dof.value_or(0);
+    const std::size_t dof = out.entities.values[i].dof.value_or(0);
     out.entity_motions.insert(id, {});
     auto& motions = out.entity_motions.values.back();
     if (followed[i]) {
@@ -284,5 +317,24 @@ freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout&
   }
   return out;
 }
+
+}  // namespace
+
+freedom::ConstraintAnalysis geometry_freedom(const Sketch& sketch, const Layout& layout,
+                                             const numeric::Solved<Block>& solved) {
+  return freedom_entries(sketch, layout, solved, {}, {}, nullptr);
+}
+
+namespace detail {
+
+freedom::ConstraintAnalysis geometry_freedom_of(const Sketch& sketch, const Layout& layout,
+                                                const numeric::Solved<Block>& solved,
+                                                std::span<const char> wanted_points,
+                                                std::span<const char> wanted_entities,
+                                                const freedom::ConstraintAnalysis& previous) {
+  return freedom_entries(sketch, layout, solved, wanted_points, wanted_entities, &previous);
+}
+
+}  // namespace detail
 
 }  // namespace ombric_sketch::solver

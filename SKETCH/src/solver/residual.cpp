@@ -9,6 +9,7 @@
 #include "ombric_sketch/ellipse.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "solver/geometry.hpp"
+#include "solver/split.hpp"
 
 namespace ombric_sketch::solver {
 
@@ -334,6 +335,18 @@ void block_residual(const Lookup& at, const Setup& setup, const Block& block, st
 }
 
 }  // namespace
+
+namespace detail {
+
+// The kinds whose rows above (and derivative rows) read `setup.scale`; a tangent reads it where a spline
+// meets the other curve.
+bool weighs_by_scale(const Constraint& c) {
+  return c.as<C::LineDistance>() != nullptr || c.as<C::Offset>() != nullptr || c.as<C::Angle>() != nullptr ||
+         c.as<C::Parallel>() != nullptr || c.as<C::Perpendicular>() != nullptr || c.as<C::Tangent>() != nullptr ||
+         c.as<C::EqualCurvature>() != nullptr || c.as<C::Collinear>() != nullptr;
+}
+
+}  // namespace detail
 
 void block_residual(const Sketch& sketch, const Setup& setup, const Block& block, std::vector<double>& out) {
   block_residual(Lookup{sketch, {}}, setup, block, out);

@@ -87,23 +87,29 @@ std::vector<std::uint32_t> position_table(const Sketch& sketch) {
 
 }  // namespace
 
-double length_scale(const Sketch& sketch) {
+namespace {
+
+double scale_through(const detail::Lookup& at) {
   double scale = MIN_SCALE;
-  for (const Entity& e : sketch.entities.values) {
+  for (const Entity& e : at.sketch.entities.values) {
     std::optional<double> size;
     if (const auto* l = e.as<Entity::Line>()) {
-      const auto s = sketch.point(l->start), t = sketch.point(l->end);
+      const auto s = at.point(l->start), t = at.point(l->end);
       if (s && t) size = s->distance(*t);
     } else if (const auto* c = e.as<Entity::Circle>()) {
       size = c->radius;
     } else if (const auto* a = e.as<Entity::Arc>()) {
-      const auto centre = sketch.point(a->center), start = sketch.point(a->start);
+      const auto centre = at.point(a->center), start = at.point(a->start);
       if (centre && start) size = centre->distance(*start);
     }
     if (size) scale = std::max(scale, *size);
   }
   return std::min(std::max(scale, MIN_SCALE), MAX_SCALE);
 }
+
+}  // namespace
+
+double length_scale(const Sketch& sketch) { return scale_through(detail::Lookup{sketch, {}}); }
 
 Setup Setup::new_(const Sketch& sketch, double scale) {
   Setup setup;
@@ -143,9 +149,9 @@ std::vector<Block> blocks(const Sketch& sketch) {
 Planar Planar::new_(const Sketch& sketch) {
   Planar p;
   p.sketch = sketch;
-  p.setup = Setup::new_(sketch, length_scale(sketch));
-  p.item_ids = sketch.entities.ids;
   p.index = position_table(sketch);
+  p.setup = Setup::new_(sketch, scale_through(detail::Lookup{p.sketch, p.index}));
+  p.item_ids = sketch.entities.ids;
   p.unknown_of.assign(p.index.size(), NO_POSITION);
   const std::vector<std::uint64_t> held = held_points(sketch);
   auto& vars = p.layout.variables;
@@ -157,7 +163,9 @@ Planar Planar::new_(const Sketch& sketch) {
   for (std::size_t i = 0; i < sketch.points.ids.size(); ++i) {
     const std::uint64_t id = sketch.points.ids[i];
     if (std::binary_search(held.begin(), held.end(), id)) continue;
-    p.layout.points.insert(id, {vars.size(), vars.size() + 1});
+    // Ids increase: every entry goes at the end.
+    p.layout.points.ids.push_back(id);
+    p.layout.points.values.emplace_back(vars.size(), vars.size() + 1);
     if (!p.unknown_of.empty()) p.unknown_of[id] = static_cast<std::uint32_t>(vars.size());
     vars.push_back({Variable::Kind::X, id});
     vars.push_back({Variable::Kind::Y, id});
@@ -167,7 +175,8 @@ Planar Planar::new_(const Sketch& sketch) {
   for (std::size_t i = 0; i < sketch.entities.ids.size(); ++i) {
     const std::uint64_t id = sketch.entities.ids[i];
     if (!has_radius_unknown(sketch.entities.values[i]) || sketch.linked.contains(id)) continue;
-    p.layout.radii.insert(id, vars.size());
+    p.layout.radii.ids.push_back(id);
+    p.layout.radii.values.push_back(vars.size());
     if (!p.unknown_of.empty()) p.unknown_of[id] = static_cast<std::uint32_t>(vars.size());
     vars.push_back({Variable::Kind::Radius, id});
     p.slots.push_back(i);
@@ -194,6 +203,12 @@ std::size_t Planar::radius(std::uint64_t id) const {
 }
 
 std::vector<std::size_t> Planar::block_vars(const Block& block) const {
+  std::vector<std::size_t> out;
+  block_unknowns(block, out);
+  return out;
+}
+
+void Planar::block_unknowns(const Block& block, std::vector<std::size_t>& out, bool sorted) const {
   const detail::Lookup at{sketch, index};
   auto& [points, entities, own] = refs_;
   points.clear();
@@ -215,8 +230,7 @@ std::vector<std::size_t> Planar::block_vars(const Block& block) const {
     entity->points_into(points);
     if (entity->as<Entity::Ellipse>() != nullptr) entities.push_back(block.id);
   }
-  std::vector<std::size_t> out;
-  out.reserve(2 * points.size() + entities.size());
+  out.clear();
   for (const std::uint64_t q : points) {
     if (const std::size_t x = point_x(q); x != none) {
       out.push_back(x);
@@ -226,9 +240,9 @@ std::vector<std::size_t> Planar::block_vars(const Block& block) const {
   for (const std::uint64_t e : entities) {
     if (const std::size_t r = radius(e); r != none) out.push_back(r);
   }
+  if (!sorted) return;
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
 }
 
 double Planar::get(std::size_t unknown) const {
@@ -266,21 +280,22 @@ void Planar::set(std::size_t unknown, double value) {
 }
 
 std::vector<std::vector<std::size_t>> Planar::items() const {
-  std::vector<std::vector<std::size_t>> out;
-  out.reserve(item_ids.size());
-  std::vector<std::uint64_t> points;
-  for (std::size_t i = 0; i < item_ids.size(); ++i) {
-    auto& unknowns = out.emplace_back();
-    sketch.entities.values[i].points_into(points);
-    for (const std::uint64_t q : points) {
-      if (const std::size_t x = point_x(q); x != none) {
-        unknowns.push_back(x);
-        unknowns.push_back(x + 1);
-      }
-    }
-    if (const std::size_t r = radius(item_ids[i]); r != none) unknowns.push_back(r);
-  }
+  std::vector<std::vector<std::size_t>> out(item_ids.size());
+  for (std::size_t i = 0; i < item_ids.size(); ++i) item_unknowns(i, out[i]);
   return out;
+}
+
+void Planar::item_unknowns(std::size_t item, std::vector<std::size_t>& out) const {
+  auto& points = refs_[2];
+  out.clear();
+  sketch.entities.values[item].points_into(points);
+  for (const std::uint64_t q : points) {
+    if (const std::size_t x = point_x(q); x != none) {
+      out.push_back(x);
+      out.push_back(x + 1);
+    }
+  }
+  if (const std::size_t r = radius(item_ids[item]); r != none) out.push_back(r);
 }
 
 bool Planar::item_ok(std::size_t item) const {

@@ -51,14 +51,20 @@ std::optional<double> entity_size(const model::Sketch& sketch, std::uint64_t id)
   return detail::entity_size(detail::Lookup{sketch, {}}, id);
 }
 
-bool nondegenerate(const model::Sketch& sketch) {
-  for (const std::uint64_t id : sketch.entities.ids) {
-    const auto size = entity_size(sketch, id);
+bool nondegenerate(const model::Sketch& sketch) { return detail::nondegenerate(detail::Lookup{sketch, {}}); }
+
+namespace detail {
+
+bool nondegenerate(const Lookup& at) {
+  for (const std::uint64_t id : at.sketch.entities.ids) {
+    const auto size = entity_size(at, id);
     if (!size || !std::isfinite(*size) || !(*size > tolerance::MIN_SIZE)) return false;
   }
-  return std::all_of(sketch.points.values.begin(), sketch.points.values.end(),
+  return std::all_of(at.sketch.points.values.begin(), at.sketch.points.values.end(),
                      [](const model::Vec2& p) { return p.is_finite(); });
 }
+
+}  // namespace detail
 
 std::vector<std::uint64_t> collapsed(const model::Sketch& before, const model::Sketch& after, double scale) {
   return detail::collapsed_entities(before, after, scale,

@@ -173,13 +173,7 @@ SolveReport solve3_with(Sketch3& sketch, const Faces& faces, std::size_t max_ite
   }
   if (converged) sketch = std::move(spatial.sketch);
 
-  report.status = verdict.status;
-  report.message = std::move(verdict.message);
-  report.conflicting = std::move(verdict.conflicting);
-  report.degrees_of_freedom = unknowns > solved.rank ? unknowns - solved.rank : 0;
-  report.redundant = solved.rows > solved.rank ? solved.rows - solved.rank : 0;
-  report.iterations = solved.iterations;
-  report.max_residual = max_residual;
+  shared::put_counts(report, std::move(verdict), unknowns, solved, max_residual);
   return report;
 }
 
