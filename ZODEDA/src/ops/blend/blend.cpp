@@ -4,7 +4,6 @@
 #include <cmath>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -221,30 +220,19 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
       if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex});
   if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops);
 
-  // The corner tools need only the corners' places: they are made beside the edge cuts, by whichever item
-  // reaches them first, and the corners are cut on the item of the edge cuts, so that the maps of every boolean
-  // run on its thread. A failure to make a tool is reported before anything the cuts give, as when the tools
-  // come first.
-  std::mutex making;
-  std::optional<Result<std::vector<Corner>>> made;  // under making
-  const auto make_tools = [&] {
-    const std::lock_guard guard(making);
-    if (!made) made = corner_tools(places, size);
-  };
+  // The corner tools need only the corners' places: they are made beside the edge cuts, and the corners are
+  // cut once both are done. A failure to make a tool is reported before anything the cuts give, as when the
+  // tools come first.
+  std::optional<Result<std::vector<Corner>>> made;
   std::optional<Result<topo::Solid>> cut;
   std::exception_ptr cut_failure;
   par::par_map_from(2, [&](std::size_t i) {
     if (i == 0) {
-      make_tools();
+      made = corner_tools(places, size);
       return i;
     }
     try {
-      auto edges_cut = cut_edges(solid, edges, blend, midpoints, stops);
-      if (edges_cut) {
-        make_tools();
-        if (*made) edges_cut = cut_corners(std::move(*edges_cut), **made);
-      }
-      cut = std::move(edges_cut);
+      cut = cut_edges(solid, edges, blend, midpoints, stops);
     } catch (...) {
       cut_failure = std::current_exception();
     }
@@ -252,7 +240,8 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   });
   if (!*made) return std::unexpected(made->error());
   if (cut_failure) std::rethrow_exception(cut_failure);
-  return std::move(*cut);
+  if (!*cut) return std::move(*cut);
+  return cut_corners(std::move(**cut), **made);
 }
 
 }  // namespace cadkernel::ops::blend
