@@ -178,7 +178,7 @@ std::vector<std::pair<std::string, bool>> matches(FilePanel& panel, std::size_t 
   const std::string_view typed = panel.text.data();
   const auto [folder_part, name_part] = split_typed(typed);
   std::string folder(folder_part);
-  if (!folder.starts_with('/')) folder = panel.folder + "/" + folder;
+  if (!folder.starts_with('/')) folder = efiles::child(panel.folder, folder);
   if (folder != panel.listed) {
     panel.listed = folder;
     panel.entries.clear();

@@ -139,9 +139,7 @@ void write_asm_as(AppState& state, DocId assembly, const Path& path, const std::
       return;
     }
   }
-  std::vector<PathPair> moves;
-  for (auto& [named, target] : row_destinations(rows)) moves.emplace_back(std::move(named), std::move(target));
-  if (!write_asm(state, assembly, path, moves)) files::panel_closed(state);
+  if (!write_asm(state, assembly, path, row_destinations(rows))) files::panel_closed(state);
 }
 
 void asm_landed(AppState& state, DocId assembly, const Path& path) {

@@ -104,15 +104,6 @@ Sheet remove_kept_sheet(const Path& path) {
   return sheet;
 }
 
-// The name of a kept design: the file name up to its last dot (a leading dot and ".." keep it whole); empty
-// when the path does not end in a name.
-std::string kept_name(const Path& path) {
-  if (path.ends_with('/')) return {};
-  std::string name = files_::name_of(path);
-  const auto dot = name.rfind('.');
-  if (name != ".." && dot != std::string::npos && dot != 0) name.resize(dot);
-  return name;
-}
 
 void clear_recent(AppState& state) {
   state.files.recent.clear();
@@ -234,7 +225,7 @@ bool file(AppState& s, FileAction a) {
 void remove_kept_design(AppState& state, const Path& path) {
   // Failures are ignored: the design leaves the list either way.
   (void)cadkernel::vfs::backend()->remove_file(path);
-  const std::string name = kept_name(path);
+  const std::string name = files_::title_of(path);
   state.files.kept.designs.insert_or_assign(name, std::nullopt);
   if (state.files.app_dir) (void)files_::write_kept(*state.files.app_dir, state.files.kept);
   state.toast("Removed " + name + " from this browser");

@@ -650,11 +650,7 @@ SolveReport changed_solve(Sketch& sketch, const Sketch& base, const SolveReport&
   for (const auto& cluster : split.clusters) items.insert(items.end(), cluster.items.begin(), cluster.items.end());
   const double max_residual = std::max(detail::largest_residual(solved.residuals), rest_residual);
   const std::vector<std::uint64_t> gone = collapsed_items(sketch, planar, items);
-  bool whole = true;
-  for (const std::size_t i : items) {
-    const auto size = detail::entity_size(detail::Lookup{planar.sketch, planar.index}, planar.item_ids[i]);
-    whole = whole && size && std::isfinite(*size) && *size > tolerance::MIN_SIZE;
-  }
+  bool whole = std::ranges::all_of(items, [&](std::size_t i) { return planar.item_ok(i); });
   for (const auto& cluster : split.clusters)
     for (const std::size_t u : cluster.vars) whole = whole && std::isfinite(planar.get(u));
   const bool converged = max_residual <= tolerance && gone.empty() && whole;
