@@ -118,7 +118,9 @@ class Program:
             if shutil.which("gdb"):
                 trace = run(["gdb", "-p", str(self.proc.pid), "-batch", "-ex", "thread apply 1 bt"], timeout=60)
                 print(trace[trace.find("Thread 1 "):][:6000])
-        check(code == 0, f"{what}: the program exits 0 (got {code}) after {time.monotonic() - start:.2f} s")
+        if not check(code == 0, f"{what}: the program exits 0 (got {code}) after {time.monotonic() - start:.2f} s"):
+            self.log.seek(0)
+            print(self.log.read()[-4000:])
         self.finish(what, keep)
 
     def finish(self, what, keep=False):
