@@ -5,6 +5,7 @@
 
 int main() {
   cadkernel::par::tune_allocator();
-  // Rebuild and other detached workers may still be busy: the process ends without tearing down statics.
-  base::end_process(tarnel_fe::main::run());
+  // Rebuild and other detached workers may still be busy: the process ends without tearing down statics, and
+  // without the leak check, which cannot stop threads that are busy.
+  base::end_process(tarnel_fe::main::run(), false);
 }
