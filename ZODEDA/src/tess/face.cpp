@@ -27,6 +27,7 @@ namespace cadkernel::tess::face {
 using math::Vec2;
 using math::Vec3;
 using trimesh::Side;
+using trimesh::SideAt;
 using trimesh::Tri;
 using trimesh::TriMesh;
 
@@ -115,14 +116,14 @@ std::optional<std::size_t> locate(const TriMesh& m, Vec2 q, std::size_t start) {
   std::size_t t = std::min(start, count - 1);
   for (std::size_t steps = 0;;) {
     const Tri& p = m.tris[t];
-    std::optional<Side> out;
+    int out = -1;
     for (int k = 0; k < 3; ++k)
       if (outside(m, p[k], p[(k + 1) % 3], q)) {
-        out = Side{p[k], p[(k + 1) % 3]};
+        out = k;
         break;
       }
-    if (!out) return t;
-    const auto next = m.tri_of(out->second, out->first);
+    if (out < 0) return t;
+    const auto next = m.across(t, out);
     if (!next || steps >= count) break;
     t = *next;
     ++steps;
@@ -141,15 +142,18 @@ std::pair<bool, std::size_t> insert_point(TriMesh& m, Vec2 q, std::size_t start)
   const std::size_t t = *found;
   const auto [a, b, c] = m.tris[t];
   const double e = limits::ON_EDGE * (m.points[b] - m.points[a]).cross(m.points[c] - m.points[a]);
-  std::vector<Side> near;
-  for (Side s : {Side{a, b}, Side{b, c}, Side{c, a}})
-    if ((m.points[s.second] - m.points[s.first]).cross(q - m.points[s.first]) <= e) near.push_back(s);
-  if (near.empty()) {
+  int near = -1, count = 0;
+  const Side sides[3] = {Side{a, b}, Side{b, c}, Side{c, a}};
+  for (int k = 0; k < 3; ++k) {
+    const Side s = sides[k];
+    if ((m.points[s.second] - m.points[s.first]).cross(q - m.points[s.first]) <= e) near = k, ++count;
+  }
+  if (count == 0) {
     m.split_triangle_at(t, q.x, q.y);
     return {true, t};
   }
-  if (near.size() == 1 && m.tri_of(near[0].second, near[0].first)) {
-    m.split_edge_at(near[0].first, near[0].second, q.x, q.y);
+  if (count == 1 && m.across(t, near)) {
+    m.split_edge_at(sides[near].first, sides[near].second, q.x, q.y, t);
     return {true, t};
   }
   return {false, start};
@@ -192,7 +196,13 @@ namespace {
 
 std::string defects_text(const TriMesh& m) {
   const auto [r, f] = m.defects();
-  return "(" + std::to_string(r) + ", " + std::to_string(f) + ")";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about the chain of string sums.
+  std::string out = "(";
+  out += std::to_string(r);
+  out += ", ";
+  out += std::to_string(f);
+  out += ')';
+  return out;
 }
 
 void diagnose(const std::string& line) {
@@ -200,24 +210,6 @@ void diagnose(const std::string& line) {
 }
 
 double twice_area(Vec2 a, Vec2 b, Vec2 c) { return (b - a).cross(c - a); }
-
-// The distinct sides of `in` (each with first < second < points), ascending, into out; `in` is left in use as
-// scratch. Two stable counting sorts, by the second end and then by the first.
-void sorted_sides(std::vector<Side>& in, std::size_t points, std::vector<Side>& out,
-                  std::vector<std::uint32_t>& start) {
-  auto by = [&](const std::vector<Side>& from, std::vector<Side>& to, auto end) {
-    start.assign(points + 1, 0);
-    for (const Side& e : from) ++start[end(e) + 1];
-    for (std::size_t i = 0; i < points; ++i) start[i + 1] += start[i];
-    to.resize(from.size());
-    for (const Side& e : from) to[start[end(e)]++] = e;
-  };
-  by(in, out, [](const Side& e) { return e.second; });
-  by(out, in, [](const Side& e) { return e.first; });
-  out.clear();
-  for (const Side& e : in)
-    if (out.empty() || out.back() != e) out.push_back(e);
-}
 
 // The working state of one face: triangulation, memos of positions and normals, the surface.
 class Work {
@@ -437,20 +429,23 @@ bool Work::refine() {
   // is remembered by the corners it had at its index (a triple that comes back elsewhere is tested again and
   // passes again: the test reads only its corners).
   std::vector<std::uint64_t> settled_edges, newly_settled, merged;
-  auto pack = [](const Side& e) { return (std::uint64_t{e.first} << 32) | std::uint64_t{e.second}; };
+  auto pack = [](const SideAt& e) { return (std::uint64_t{e.a} << 32) | std::uint64_t{e.b}; };
   constexpr std::size_t NONE = ~std::size_t{0};
   std::vector<Tri> settled_tris;
   const std::size_t limit = job_.max_points > 0 ? job_.max_points : limits::MAX_POINTS;
   auto full = [&] { return mesh.points.size() >= limit; };
   // The interior edges of a pass: all of them on the first; later, those among the sides entered since the last
-  // pass began and the edges it marked (every other interior edge was settled then), ascending.
-  std::vector<Side> entered, edges = mesh.interior_edges();
+  // pass began and the edges it marked but left (every other interior edge was settled then, and a split edge
+  // that comes back was entered again), ascending.
+  std::vector<SideAt> entered, edges = mesh.interior_sides();
   // An edge marked for splitting with its length in the plane and, when tested, the surface at its midpoint.
   struct Mark {
-    Side e;
+    SideAt e;
     double length;
     Vec3 mid;
     bool evaluated;
+    // Left unsplit by the guard.
+    bool left = false;
   };
   std::vector<Mark> marked;
   std::vector<std::uint32_t> order;
@@ -462,20 +457,21 @@ bool Work::refine() {
   for (int pass = 0; pass < limits::REFINE_PASSES; ++pass) {
     bool changed = false;
     if (pass > 0) {
-      for (const Mark& k : marked) entered.push_back(k.e);
-      sorted_sides(entered, mesh.points.size(), edges, order);
+      for (const Mark& k : marked)
+        if (k.left) entered.push_back(k.e);
+      trimesh::sort_sides(entered, mesh.points.size(), edges, order);
     }
     entered.clear();
     marked.clear();
     newly_settled.clear();
     auto known = settled_edges.cbegin();
-    for (const Side& e : edges) {
+    for (const SideAt& e : edges) {
       const std::uint64_t key = pack(e);
       while (known != settled_edges.cend() && *known < key) ++known;
       if (known != settled_edges.cend() && *known == key) continue;
-      const auto [a, b] = e;
+      const std::size_t a = e.a, b = e.b;
       // Sides entered since may have left the interior again (the first pass starts from interior edges only).
-      if (pass > 0 && !(mesh.tri_of(a, b) && mesh.tri_of(b, a))) continue;
+      if (pass > 0 && !mesh.both_of(a, b, e.t)) continue;
       auto length = [&] { return (mesh.points[b] - mesh.points[a]).length(); };
       if (a < nb && b < nb) {
         marked.push_back({e, length(), {}, false});
@@ -502,21 +498,24 @@ bool Work::refine() {
     settled_edges.swap(merged);
     std::stable_sort(marked.begin(), marked.end(), [](const Mark& x, const Mark& y) { return y.length < x.length; });
     // A split adds six directed sides.
-    mesh.edges.reserve(mesh.edges.size() + 6 * marked.size());
-    for (const Mark& k : marked) {
-      const auto [a, b] = k.e;
+    mesh.reserve_sides(6 * marked.size());
+    for (Mark& k : marked) {
+      const std::size_t a = k.e.a, b = k.e.b;
       if (full()) return true;
-      const auto ab = mesh.tri_of(a, b), ba = mesh.tri_of(b, a);
-      if (!ab || !ba) continue;
+      const auto both = mesh.both_of(a, b, k.e.t);
+      if (!both) continue;
+      const auto [ab, ba] = *both;
       const Vec2 mid = (mesh.points[a] + mesh.points[b]) / 2;
       if (guarded_) {
-        const std::size_t c1 = mesh.third(*ab, a, b), d1 = mesh.third(*ba, a, b);
+        const std::size_t c1 = mesh.third(ab, a, b), d1 = mesh.third(ba, a, b);
         const Vec3 pm = k.evaluated ? k.mid : eval_scaled(mid);
         if (opposes(c1, a, mid, pm) + opposes(d1, b, mid, pm) + opposes(b, c1, mid, pm) + opposes(a, d1, mid, pm) >
-            folded(mesh.tris[*ab]) + folded(mesh.tris[*ba]))
+            folded(mesh.tris[ab]) + folded(mesh.tris[ba])) {
+          k.left = true;
           continue;
+        }
       }
-      mesh.split_edge_at(a, b, mid.x, mid.y);
+      mesh.split_side(ab, ba, a, b, mid.x, mid.y);
       if (k.evaluated) remember(mesh.points.size() - 1, k.mid);
       changed = true;
     }
@@ -561,7 +560,7 @@ void Work::flip_slivers() {
       if (assemble::heights_surely_at_least(pos(p[0]), pos(p[1]), pos(p[2]), job_.tol)) continue;
       const auto [k, h] = assemble::smallest_height(pos(p[0]), pos(p[1]), pos(p[2]));
       const std::size_t a = p[k], x = p[(k + 1) % 3], y = p[(k + 2) % 3];
-      const auto n = mesh.tri_of(y, x);
+      const auto n = mesh.across(t, static_cast<int>((k + 1) % 3));
       if (!n || !(h < job_.tol)) continue;
       const std::size_t d = mesh.third(*n, x, y);
       const Vec2 qa = mesh.points[a], qx = mesh.points[x], qy = mesh.points[y], qd = mesh.points[d];
@@ -573,8 +572,7 @@ void Work::flip_slivers() {
             assemble::smallest_height(pos(d), pos(y), pos(a)).second > h))
         continue;
       if (guarded_ && folded({a, x, d}) + folded({d, y, a}) > folded(p) + folded(mesh.tris[*n])) continue;
-      mesh.set(t, {a, x, d});
-      mesh.set(*n, {d, y, a});
+      mesh.flip_pair(t, *n, {a, x, d}, {d, y, a});
       changed = true;
     }
     if (!changed) return;
@@ -641,7 +639,7 @@ FaceMesh mesh_face(const FaceJob& job, const Boundary& boundary, std::vector<std
     TriMesh& mesh = work->mesh;
     if (debug_enabled()) diagnose(name + ": after earcut defects " + defects_text(mesh));
     if (kept) {
-      auto sides = mesh.interior_edges();
+      auto sides = mesh.interior_sides();
       mesh.legalize(sides);
       if (grid && *grid) work->seed_grid(*grid, poly_area);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -93,7 +94,7 @@ TEST(SideMap, KeepsEveryEntryAcrossReserves) {
 TEST(TriMesh, ConstructionIndexesEverySide) {
   const TriMesh m({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, std::vector<std::size_t>{0, 1, 2, 0, 2, 3});
   EXPECT_EQ(m.tris.size(), 2u);
-  EXPECT_EQ(m.edges.size(), 6u);
+  EXPECT_EQ(m.side_count(), 6u);
   EXPECT_EQ(m.interior_edges(), (std::vector<Side>{{0, 2}}));
   EXPECT_EQ(m.defects(), (std::pair<std::size_t, std::size_t>{0, 0}));
   EXPECT_EQ(m.tri_of(0, 2), 1u);
@@ -109,7 +110,7 @@ TEST(TriMesh, SetDropsOnlyEntriesNamingTheTriangle) {
   m.set(0, {0, 2, 3});
   EXPECT_EQ(m.tri_of(0, 1), 1u);
   EXPECT_EQ(m.tri_of(2, 3), 0u);
-  EXPECT_EQ(m.edges.size(), 6u);
+  EXPECT_EQ(m.side_count(), 6u);
 }
 
 TEST(TriMesh, LegalizeFlipsLongDiagonalOfRhombus) {
@@ -235,7 +236,7 @@ TEST(TriMesh, EditsKeepTheSideMapAndListNewInteriorSides) {
       corners.insert(corners.end(), {p, p + 1, p + n + 2, p, p + n + 2, p + n + 1});
     }
   TriMesh m(pts, corners);
-  std::vector<Side> entered;
+  std::vector<SideAt> entered;
   m.entered = &entered;
   for (int step = 0; step < 200; ++step) {
     const auto before = m.interior_edges();
@@ -248,13 +249,15 @@ TEST(TriMesh, EditsKeepTheSideMapAndListNewInteriorSides) {
     std::map<Side, std::size_t> want;
     for (std::size_t t = 0; t < m.tris.size(); ++t)
       for (int k = 0; k < 3; ++k) want[{m.tris[t][k], m.tris[t][(k + 1) % 3]}] = t;
-    ASSERT_EQ(m.edges.size(), want.size()) << "step " << step;
+    ASSERT_EQ(m.side_count(), want.size()) << "step " << step;
     for (const auto& [side, t] : want) ASSERT_EQ(m.tri_of(side.first, side.second), t) << "step " << step;
 
-    std::sort(entered.begin(), entered.end());
+    std::vector<Side> listed;
+    for (const SideAt& x : entered) listed.emplace_back(x.a, x.b);
+    std::sort(listed.begin(), listed.end());
     for (const Side& x : m.interior_edges()) {
       if (!std::binary_search(before.begin(), before.end(), x)) {
-        ASSERT_TRUE(std::binary_search(entered.begin(), entered.end(), x))
+        ASSERT_TRUE(std::binary_search(listed.begin(), listed.end(), x))
             << "step " << step << ": side " << x.first << "-" << x.second << " not listed";
       }
     }
@@ -265,3 +268,162 @@ TEST(TriMesh, EditsKeepTheSideMapAndListNewInteriorSides) {
 }
 
 }  // namespace
+
+namespace linked_vs_map {
+
+// The same edits on a linked mesh and on one that keeps the side map from the start must give the same triangles,
+// the same answers to every side lookup and the same new sides, also on defective meshes (repeated sides, a
+// point with two fans, two triangles on the same corners, corners far out of place) where the linked one has to
+// turn to the map on the way.
+struct Start {
+  const char* name;
+  std::vector<Vec2> pts;
+  std::vector<std::size_t> corners;
+};
+
+std::vector<Start> starts(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3), anywhere(0.0, 6.0);
+  const std::size_t n = 6;
+  std::vector<Vec2> grid, scrambled;
+  for (std::size_t j = 0; j <= n; ++j)
+    for (std::size_t i = 0; i <= n; ++i) {
+      const bool inner = i > 0 && i < n && j > 0 && j < n;
+      grid.push_back({i + (inner ? jitter(rng) : 0.0), j + (inner ? jitter(rng) : 0.0)});
+      scrambled.push_back({anywhere(rng), anywhere(rng)});
+    }
+  std::vector<std::size_t> cells;
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t p = j * (n + 1) + i;
+      cells.insert(cells.end(), {p, p + 1, p + n + 2, p, p + n + 2, p + n + 1});
+    }
+  std::vector<std::size_t> repeated = cells;
+  repeated.insert(repeated.end(), {cells[6], cells[7], cells[8]});
+  // Two squares meeting at point 2 only.
+  const std::vector<Vec2> bow{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 1}, {2, 2}, {1, 2}};
+  const std::vector<std::size_t> bow_corners{0, 1, 2, 0, 2, 3, 2, 4, 5, 2, 5, 6};
+  // Two triangles on the same corners, facing both ways, beside a third.
+  const std::vector<Vec2> pillow{{0, 0}, {2, 0}, {1, 1}, {1, -1}};
+  const std::vector<std::size_t> pillow_corners{0, 1, 2, 1, 0, 2, 1, 3, 0};
+  return {{"grid", grid, cells},
+          {"scrambled grid", scrambled, cells},
+          {"repeated triangle", grid, repeated},
+          {"bow tie", bow, bow_corners},
+          {"pillow", pillow, pillow_corners}};
+}
+
+// A flip filter that depends only on the triangles.
+bool picky(void*, const Tri&, const Tri&, const Tri& n1, const Tri& n2) {
+  return (n1[0] + 3 * n1[1] + 7 * n2[2]) % 5 != 0;
+}
+
+std::vector<Side> listed(const std::vector<SideAt>& e) {
+  std::vector<Side> out;
+  for (const SideAt& s : e) out.emplace_back(s.a, s.b);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void expect_same(const TriMesh& linked, const TriMesh& map, const std::string& at) {
+  ASSERT_EQ(linked.tris, map.tris) << at;
+  ASSERT_EQ(linked.points.size(), map.points.size()) << at;
+  ASSERT_EQ(linked.side_count(), map.side_count()) << at;
+  ASSERT_EQ(linked.interior_edges(), map.interior_edges()) << at;
+  for (std::size_t t = 0; t < map.tris.size(); ++t)
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t a = map.tris[t][k], b = map.tris[t][(k + 1) % 3];
+      ASSERT_EQ(linked.tri_of(a, b), map.tri_of(a, b)) << at << ": side " << a << "-" << b;
+      ASSERT_EQ(linked.tri_of(b, a), map.tri_of(b, a)) << at << ": side " << b << "-" << a;
+      ASSERT_EQ(linked.tri_of(a, b, t), map.tri_of(a, b)) << at;
+      ASSERT_EQ(linked.across(t, k), map.across(t, k)) << at;
+    }
+}
+
+TEST(TriMesh, LinkedMeshAnswersAsTheSideMapUnderRandomEditsAndDefects) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> along(0.2, 0.8), unit(0.0, 1.0);
+  std::size_t turned = 0, stayed = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    for (const Start& s : starts(rng)) {
+      TriMesh linked(s.pts, s.corners), map(s.pts, s.corners, false);
+      ASSERT_FALSE(map.linked());
+      if (trial % 2) linked.accept_flip = map.accept_flip = picky;
+      const bool was_linked = linked.linked();
+      std::vector<SideAt> in_linked, in_map;
+      for (int step = 0; step < 60; ++step) {
+        const std::string at = std::string(s.name) + ", trial " + std::to_string(trial) + ", step " + std::to_string(step);
+        linked.entered = &in_linked, map.entered = &in_map;
+        in_linked.clear(), in_map.clear();
+        const double r = unit(rng);
+        const auto inner = map.interior_edges();
+        // Both meshes take the same edit; an edit that fails must fail alike on both, and ends the trial.
+        std::function<void(TriMesh&)> edit;
+        if (r < 0.35 && !inner.empty()) {
+          const Side e = inner[rng() % inner.size()];
+          const double f = along(rng);
+          const Vec2 q = map.points[e.first] + (map.points[e.second] - map.points[e.first]) * f;
+          edit = [=](TriMesh& m) { m.split_edge_at(e.first, e.second, q.x, q.y); };
+        } else if (r < 0.6) {
+          const std::size_t t = rng() % map.tris.size();
+          const Tri p = map.tris[t];
+          const Vec2 g = (map.points[p[0]] + map.points[p[1]] + map.points[p[2]]) / 3;
+          edit = [=](TriMesh& m) { m.split_triangle_at(t, g.x, g.y); };
+        } else if (r < 0.75) {
+          edit = [=](TriMesh& m) {
+            auto sides = inner;
+            m.legalize(sides);
+          };
+        } else if (r < 0.95 && !inner.empty()) {
+          linked.entered = map.entered = nullptr;
+          const Side e = inner[rng() % inner.size()];
+          const std::size_t t = *map.tri_of(e.first, e.second), n = *map.tri_of(e.second, e.first);
+          const Tri& pt = map.tris[t];
+          const Tri& pn = map.tris[n];
+          const std::size_t c = pt[0] + pt[1] + pt[2] - e.first - e.second, d = pn[0] + pn[1] + pn[2] - e.first - e.second;
+          if (c >= map.points.size() || d >= map.points.size()) continue;
+          edit = [=](TriMesh& m) { m.flip_pair(t, n, {c, e.first, d}, {d, e.second, c}); };
+        } else {
+          linked.entered = map.entered = nullptr;
+          const std::size_t t = rng() % map.tris.size();
+          const Tri p{rng() % map.points.size(), rng() % map.points.size(), rng() % map.points.size()};
+          edit = [=](TriMesh& m) { m.set(t, p); };
+        }
+        if (!edit) continue;
+        auto fails = [&](TriMesh& m) -> std::string {
+          try {
+            edit(m);
+          } catch (const base::InternalError& e) {
+            return e.what();
+          }
+          return "";
+        };
+        const std::string failed = fails(linked);
+        ASSERT_EQ(failed, fails(map)) << at;
+        if (!failed.empty()) break;
+        expect_same(linked, map, at);
+        ASSERT_EQ(listed(in_linked), listed(in_map)) << at;
+        if (HasFatalFailure()) return;
+      }
+      if (was_linked) (linked.linked() ? stayed : turned) += 1;
+    }
+  }
+  // Both ways were taken: some meshes kept their links to the end, others turned to the map on the way.
+  EXPECT_GT(stayed, 0u);
+  EXPECT_GT(turned, 0u);
+}
+
+// A clean mesh keeps its links through splits and flips.
+TEST(TriMesh, CleanMeshesStayLinked) {
+  TriMesh m({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, std::vector<std::size_t>{0, 1, 2, 0, 2, 3});
+  EXPECT_TRUE(m.linked());
+  m.split_edge_at(0, 2, 0.5, 0.5);
+  m.split_triangle_at(0, 0.6, 0.3);
+  auto sides = m.interior_edges();
+  m.legalize(sides);
+  EXPECT_TRUE(m.linked());
+  EXPECT_EQ(m.defects(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_FALSE(TriMesh({{0, 0}, {1, 0}, {0, 1}}, std::vector<std::size_t>{0, 1, 2, 0, 1, 2}).linked());
+}
+
+}  // namespace linked_vs_map

@@ -1,5 +1,5 @@
-// Editable planar triangle mesh of a face's parameter plane: point insertion by splits, Delaunay flips,
-// and a directed-side map that finds the neighbour across a side in one lookup.
+// Editable planar triangle mesh of a face's parameter plane: point insertion by splits and Delaunay flips, with
+// neighbour links across the sides, or a directed-side map for meshes whose sides repeat.
 #pragma once
 
 #include <algorithm>
@@ -102,32 +102,83 @@ class SideMap {
   unsigned shift_ = 64;
 };
 
+// A side a -> b (or a - b) and a triangle that held it when it was listed: a hint, checked before it is used.
+struct SideAt {
+  std::uint32_t a, b, t;
+};
+
+// The distinct sides of `in` (each with a < b < points), ascending by (a, b), into out, each with the hint of its
+// first copy; `in` is left in use as scratch. Two stable counting sorts, by b and then by a.
+void sort_sides(std::vector<SideAt>& in, std::size_t points, std::vector<SideAt>& out, std::vector<std::uint32_t>& start);
+
+// Every triangle holds its directed sides counter-clockwise: tris[t][k] -> tris[t][k + 1]. While no directed side
+// repeats, no triangle repeats a corner and the triangles around each point form one fan, the mesh keeps links to
+// the triangle across each side and one triangle of each point. An edit that would break this (a defective mesh)
+// turns the mesh to the directed-side map for good: the map names, for each directed side, the triangle that
+// entered it last, and that is what every lookup answers from then on.
 struct TriMesh {
+  // No triangle (a hint that names none).
+  static constexpr std::uint32_t NONE = 0xffffffffu;
+
   std::vector<math::Vec2> points;
   std::vector<Tri> tris;
-  SideMap edges;
 
   TriMesh() = default;
-  // Takes the points as they are and the corners three at a time, each triangle indexed at once.
-  TriMesh(std::vector<math::Vec2> points, std::span<const std::size_t> corners);
+  // Takes the points as they are and the corners three at a time, each triangle indexed at once. With `linked`
+  // false the mesh keeps the side map from the start.
+  TriMesh(std::vector<math::Vec2> points, std::span<const std::size_t> corners, bool linked = true);
 
-  // Enters the three directed sides of triangle t.
-  void index(std::size_t t);
+  // Whether the mesh still keeps links (no defect met).
+  bool linked() const { return linked_; }
+  // The number of directed sides known.
+  std::size_t side_count() const { return linked_ ? 3 * tris.size() : edges_.size(); }
+  // Room for n more directed sides (only the side map needs it).
+  void reserve_sides(std::size_t n) {
+    if (!linked_) edges_.reserve(edges_.size() + n);
+  }
+
   // Replaces triangle t, dropping only the map entries that still name it.
   void set(std::size_t t, Tri corners);
-  // Splits the interior side a-b at (u, v); the new point's index is the previous point count.
-  void split_edge_at(std::size_t a, std::size_t b, double u, double v);
+  // As set(t, at_t) then set(n, at_n), where t holds x -> y and n holds y -> x, at_t = (a, x, d) and at_n =
+  // (d, y, a) for a the third corner of t and d of n: the shared side flipped. Only the new diagonal is listed
+  // as entered.
+  void flip_pair(std::size_t t, std::size_t n, Tri at_t, Tri at_n);
+  // Splits the interior side a-b at (u, v); the new point's index is the previous point count. The hint is a
+  // triangle tried first.
+  void split_edge_at(std::size_t a, std::size_t b, double u, double v, std::size_t hint = NONE);
+  // The same, t1 and t2 being the triangles of a -> b and b -> a.
+  void split_side(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, double u, double v);
   // Splits triangle t at (u, v), strictly inside it; the new point's index is the previous point count.
   void split_triangle_at(std::size_t t, double u, double v);
   // Delaunay flips starting from the given sides (taken from the back); the list is consumed.
   void legalize(std::vector<Side>& sides);
-  // Every interior side once, as (a, b) with a < b, ascending.
+  void legalize(std::vector<SideAt>& sides);
+  // Every interior side once, as (a, b) with a < b, ascending; with a triangle of each.
   std::vector<Side> interior_edges() const;
+  std::vector<SideAt> interior_sides() const;
   // (repeated directed sides, triangles that are not strictly counter-clockwise).
   std::pair<std::size_t, std::size_t> defects() const;
 
-  // The triangle holding the directed side a -> b.
-  std::optional<std::size_t> tri_of(std::size_t a, std::size_t b) const { return edges.get(a, b); }
+  // The triangle holding the directed side a -> b; the hint is tried first.
+  std::optional<std::size_t> tri_of(std::size_t a, std::size_t b) const { return tri_of(a, b, NONE); }
+  std::optional<std::size_t> tri_of(std::size_t a, std::size_t b, std::size_t hint) const {
+    if (!linked_) return edges_.get(a, b);
+    const std::uint32_t s = side_index(a, b, hint);
+    if (s == NONE) return std::nullopt;
+    return s / 3;
+  }
+  // The triangles of a -> b and of b -> a when a-b is interior.
+  std::optional<std::pair<std::size_t, std::size_t>> both_of(std::size_t a, std::size_t b, std::size_t hint) const;
+  // The triangle across side k of triangle t (the one holding its reverse).
+  std::optional<std::size_t> across(std::size_t t, int k) const {
+    if (!linked_) {
+      const Tri& p = tris.at(t);
+      return edges_.get(p[k == 2 ? 0 : k + 1], p[k]);
+    }
+    const std::uint32_t n = nbr_.at(3 * t + k);
+    if (n == NONE) return std::nullopt;
+    return n;
+  }
   // The first corner of triangle t that is neither a nor b.
   std::size_t third(std::size_t t, std::size_t a, std::size_t b) const {
     const Tri& p = tris.at(t);
@@ -136,24 +187,75 @@ struct TriMesh {
     no_third(t);
   }
 
-  // When set, every side whose directed key `index` adds to the side map (it was not there) is appended here as
-  // (smaller end, larger end): a side becomes interior only so, so with the interior sides known before these
-  // are all the sides that can have become interior since.
-  std::vector<Side>* entered = nullptr;
-  // Reused side list for the legalization after a split (no allocation per split).
-  std::vector<Side> scratch;
+  // When set, every side new to the mesh is appended here as (smaller end, larger end, a triangle holding it):
+  // a side becomes interior only so, so with the interior sides known before these are all the sides that can
+  // have become interior since.
+  std::vector<SideAt>* entered = nullptr;
   // When set, a Delaunay flip of two triangles is made only when this accepts the two that replace them.
   bool (*accept_flip)(void* context, const Tri& old1, const Tri& old2, const Tri& new1, const Tri& new2) = nullptr;
   void* flip_context = nullptr;
 
  private:
+  static int next(int k) { return k == 2 ? 0 : k + 1; }
+  static int prev(int k) { return k == 0 ? 2 : k - 1; }
+  // Enters the three directed sides of triangle t in the map; true when none was there.
+  bool index(std::size_t t);
+  // Links the sides when no directed side repeats, no triangle repeats a corner and every point has one fan.
+  void link();
+  // Gives up the links for the side map built from the triangles.
+  void to_map();
+  // 3t + k when triangle t holds a -> b at k (tris[t][k] == a), else NONE; corners are distinct.
+  std::uint32_t held(std::size_t t, std::size_t a, std::size_t b) const {
+    const Tri& p = tris[t];
+    const int k = p[0] == a ? 0 : p[1] == a ? 1 : p[2] == a ? 2 : -1;
+    if (k < 0 || p[next(k)] != b) return NONE;
+    return static_cast<std::uint32_t>(3 * t + static_cast<std::size_t>(k));
+  }
+  // 3t + k of the side a -> b, the hint tried first; NONE when no triangle holds it.
+  std::uint32_t side_index(std::size_t a, std::size_t b, std::size_t hint) const {
+    if (hint < tris.size()) {
+      const std::uint32_t s = held(hint, a, b);
+      if (s != NONE) return s;
+    }
+    return side_near(a, b, hint);
+  }
+  // The same past the hint itself: the triangles beside it (where a flip moves a side), then the fan of a.
+  std::uint32_t side_near(std::size_t a, std::size_t b, std::size_t hint) const;
+  // Whether some triangle has both a and b as corners (the fan of a is walked).
+  bool joined(std::size_t a, std::size_t b) const;
+  // The number of triangles in the fan of point a that holds star_[a].
+  std::size_t fan_size(std::size_t a) const;
+  // Points the link of n across its side x -> y at t.
+  void relink(std::uint32_t n, std::size_t x, std::size_t y, std::uint32_t t);
   // Replaces triangles t1 = (a, b, c) and t2 = (b, a, d), which share the side a-b, by (c, a, d) and (d, b, c).
   void flip(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, std::size_t c, std::size_t d);
+  // The same with links, the diagonal c-d new to the mesh.
+  void flip_linked(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, std::size_t c, std::size_t d);
+  void flip_in_map(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, std::size_t c, std::size_t d);
+  void split_side_in_map(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, std::size_t c, std::size_t d);
   // Names t for the directed side a -> b, listing the side when it is new.
   void enter(std::size_t a, std::size_t b, std::size_t t) {
-    if (edges.put(a, b, t) && entered) entered->emplace_back(std::min(a, b), std::max(a, b));
+    if (edges_.put(a, b, t) && entered)
+      entered->push_back({static_cast<std::uint32_t>(std::min(a, b)), static_cast<std::uint32_t>(std::max(a, b)),
+                          static_cast<std::uint32_t>(t)});
   }
+  void list_new(std::size_t a, std::size_t b, std::size_t t) {
+    if (entered)
+      entered->push_back({static_cast<std::uint32_t>(std::min(a, b)), static_cast<std::uint32_t>(std::max(a, b)),
+                          static_cast<std::uint32_t>(t)});
+  }
+  void check_counts() const;
   [[noreturn]] static void no_third(std::size_t t);
+  [[noreturn]] static void broken_links();
+
+  bool linked_ = false;
+  // Triangle across side k of triangle t at 3t + k, NONE on the boundary.
+  std::vector<std::uint32_t> nbr_;
+  // A triangle with point p as a corner, NONE for none.
+  std::vector<std::uint32_t> star_;
+  SideMap edges_;
+  // The legalization list after a split (no allocation per split).
+  std::vector<SideAt> scratch_;
 };
 
 }  // namespace cadkernel::tess::trimesh
