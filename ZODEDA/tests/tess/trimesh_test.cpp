@@ -427,3 +427,37 @@ TEST(TriMesh, CleanMeshesStayLinked) {
 }
 
 }  // namespace linked_vs_map
+
+namespace side_sorting {
+
+// Sorting listed sides against a plain sort: every distinct side once, ascending, with the hint of one of its copies.
+TEST(SortSides, DistinctSidesAscendingAgainstAPlainSort) {
+  std::mt19937_64 rng(23);
+  std::vector<std::uint32_t> start;
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t points = 1 + rng() % 40, count = rng() % 120;
+    std::vector<SideAt> in;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t a = static_cast<std::uint32_t>(rng() % points), b = static_cast<std::uint32_t>(rng() % points);
+      if (a == b) continue;
+      if (a > b) std::swap(a, b);
+      in.push_back({a, b, static_cast<std::uint32_t>(rng() % 1000)});
+    }
+    std::vector<Side> want;
+    for (const SideAt& s : in) want.emplace_back(s.a, s.b);
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    auto copy = in;
+    std::vector<SideAt> out;
+    cadkernel::tess::trimesh::sort_sides(copy, points, out, start);
+    std::vector<Side> got;
+    for (const SideAt& s : out) {
+      got.emplace_back(s.a, s.b);
+      const bool listed = std::any_of(in.begin(), in.end(), [&](const SideAt& x) { return x.a == s.a && x.b == s.b && x.t == s.t; });
+      EXPECT_TRUE(listed) << "trial " << trial << ": hint " << s.t << " of " << s.a << "-" << s.b;
+    }
+    EXPECT_EQ(got, want) << "trial " << trial;
+  }
+}
+
+}  // namespace side_sorting
