@@ -3,6 +3,7 @@
 #include "cadkernel/tess/face.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -211,6 +212,19 @@ void diagnose(const std::string& line) {
 
 double twice_area(Vec2 a, Vec2 b, Vec2 c) { return (b - a).cross(c - a); }
 
+// The first set bit at or after from and below count, else count.
+std::size_t next_touched(const std::vector<std::uint64_t>& bits, std::size_t from, std::size_t count) {
+  if (from >= count) return count;
+  std::size_t w = from / 64;
+  if (w >= bits.size()) return count;
+  std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from % 64));
+  while (word == 0) {
+    if (++w >= bits.size() || w * 64 >= count) return count;
+    word = bits[w];
+  }
+  return std::min(count, w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
+}
+
 // The working state of one face: triangulation, memos of positions and normals, the surface.
 class Work {
  public:
@@ -233,12 +247,12 @@ class Work {
   Vec3 eval_scaled(Vec2 p) const { return s_.eval(p.x / b_.su, p.y / b_.sv); }
 
   // Memo lookups, kept small so that they inline; the first request of a point evaluates the surface.
-  Vec3 pos(std::size_t k) {
+  [[gnu::always_inline]] Vec3 pos(std::size_t k) {
     if (k < has_pos_.size() && has_pos_[k]) return pos_[k];
     return first_pos(k);
   }
 
-  Vec3 normal(std::size_t k) {
+  [[gnu::always_inline]] Vec3 normal(std::size_t k) {
     if (k < has_normal_.size() && has_normal_[k]) return normal_[k];
     return first_normal(k);
   }
@@ -449,10 +463,13 @@ bool Work::refine() {
   };
   std::vector<Mark> marked;
   std::vector<std::uint32_t> order;
+  // Triangles written or added since the triangle pass last looked at them: all at first.
+  std::vector<std::uint64_t> touched((mesh.tris.size() + 63) / 64, ~std::uint64_t{0});
   mesh.entered = &entered;
+  mesh.touched = &touched;
   struct Unhook {
     TriMesh& m;
-    ~Unhook() { m.entered = nullptr; }
+    ~Unhook() { m.entered = nullptr, m.touched = nullptr; }
   } unhook{mesh};
   for (int pass = 0; pass < limits::REFINE_PASSES; ++pass) {
     bool changed = false;
@@ -521,8 +538,11 @@ bool Work::refine() {
     }
     const std::size_t count = mesh.tris.size();
     settled_tris.resize(count, Tri{NONE, NONE, NONE});
-    for (std::size_t t = 0; t < count; ++t) {
-      if (full()) return true;
+    // Every triangle below count in order, as if each were looked at, stopping at the point limit before the next
+    // one; only those written since they were settled can be unsettled, and only their bits are set.
+    if (count > 0 && full()) return true;
+    for (std::size_t t = next_touched(touched, 0, count); t < count; t = next_touched(touched, t + 1, count)) {
+      touched[t / 64] &= ~(std::uint64_t{1} << (t % 64));
       const Tri tri = mesh.tris[t];
       const Tri& was = settled_tris[t];
       if (was[0] == tri[0] && was[1] == tri[1] && was[2] == tri[2]) continue;
@@ -544,6 +564,7 @@ bool Work::refine() {
         mesh.split_triangle_at(t, centroid.x, centroid.y);
         remember(mesh.points.size() - 1, g);
         changed = true;
+        if (t + 1 < count && full()) return true;
       }
     }
     if (!changed) return false;

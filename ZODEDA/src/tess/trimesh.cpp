@@ -322,6 +322,7 @@ void TriMesh::set(std::size_t t, Tri corners) {
     if (!kept(a, b)) edges_.erase_if_names(a, b, t);
   }
   tris[t] = corners;
+  touch(t);
   index(t);
 }
 
@@ -346,6 +347,7 @@ void TriMesh::flip_in_map(std::size_t t1, std::size_t t2, std::size_t a, std::si
   edges_.erase_if_names(b, a, t2);
   tris[t1] = {c, a, d};
   tris[t2] = {d, b, c};
+  touch(t1), touch(t2);
   enter(c, a, t1);
   enter(a, d, t1);
   enter(d, c, t1);
@@ -375,6 +377,7 @@ void TriMesh::flip_linked(std::size_t t1, std::size_t t2, std::size_t a, std::si
   const auto u1 = static_cast<std::uint32_t>(t1), u2 = static_cast<std::uint32_t>(t2);
   tris[t1] = {c, a, d};
   tris[t2] = {d, b, c};
+  touch(t1), touch(t2);
   nbr_[3 * t1] = n_ca, nbr_[3 * t1 + 1] = n_ad, nbr_[3 * t1 + 2] = u2;
   nbr_[3 * t2] = n_db, nbr_[3 * t2 + 1] = n_bc, nbr_[3 * t2 + 2] = u1;
   relink(n_ad, d, a, u1);
@@ -428,6 +431,7 @@ void TriMesh::split_side(std::size_t t1, std::size_t t2, std::size_t a, std::siz
   tris[t2] = {b, m, d};
   tris.push_back({m, b, c});
   tris.push_back({m, a, d});
+  touch(t1), touch(t2), touch(t3), touch(t4);
   if (linked_) {
     check_counts();
     const auto u1 = static_cast<std::uint32_t>(t1), u2 = static_cast<std::uint32_t>(t2);
@@ -462,6 +466,7 @@ void TriMesh::split_triangle_at(std::size_t t, double u, double v) {
   tris[t] = {a, b, n};
   tris.push_back({b, c, n});
   tris.push_back({c, a, n});
+  touch(t), touch(t1), touch(t2);
   if (linked_) {
     check_counts();
     const auto u0 = static_cast<std::uint32_t>(t), u1 = static_cast<std::uint32_t>(t1), u2 = static_cast<std::uint32_t>(t2);

@@ -191,6 +191,8 @@ struct TriMesh {
   // a side becomes interior only so, so with the interior sides known before these are all the sides that can
   // have become interior since.
   std::vector<SideAt>* entered = nullptr;
+  // When set, the bit of every triangle an edit writes or adds is set here (bit t % 64 of word t / 64).
+  std::vector<std::uint64_t>* touched = nullptr;
   // When set, a Delaunay flip of two triangles is made only when this accepts the two that replace them.
   bool (*accept_flip)(void* context, const Tri& old1, const Tri& old2, const Tri& new1, const Tri& new2) = nullptr;
   void* flip_context = nullptr;
@@ -243,6 +245,12 @@ struct TriMesh {
     if (entered)
       entered->push_back({static_cast<std::uint32_t>(std::min(a, b)), static_cast<std::uint32_t>(std::max(a, b)),
                           static_cast<std::uint32_t>(t)});
+  }
+  void touch(std::size_t t) {
+    if (!touched) return;
+    std::vector<std::uint64_t>& bits = *touched;
+    if (t / 64 >= bits.size()) bits.resize(t / 64 + 1, 0);
+    bits[t / 64] |= std::uint64_t{1} << (t % 64);
   }
   void check_counts() const;
   [[noreturn]] static void no_third(std::size_t t);
