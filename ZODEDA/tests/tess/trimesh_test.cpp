@@ -406,9 +406,10 @@ TEST(TriMesh, LinkedMeshAnswersAsTheSideMapUnderRandomEditsAndDefects) {
         map.touched = nullptr;
         if (!failed.empty()) break;
         // Every triangle written with other corners, or added, is marked as touched.
-        for (std::size_t t = 0; t < map.tris.size(); ++t)
-          if (t >= before.size() || before[t] != map.tris[t])
-            ASSERT_TRUE(t / 64 < touched.size() && (touched[t / 64] >> (t % 64) & 1)) << at << ": triangle " << t;
+        for (std::size_t t = 0; t < map.tris.size(); ++t) {
+          if (t < before.size() && before[t] == map.tris[t]) continue;
+          ASSERT_TRUE(t / 64 < touched.size() && (touched[t / 64] >> (t % 64) & 1)) << at << ": triangle " << t;
+        }
         expect_same(linked, map, at);
         ASSERT_EQ(listed(in_linked), listed(in_map)) << at;
         if (HasFatalFailure()) return;
