@@ -399,16 +399,17 @@ TEST(TriMesh, LinkedMeshAnswersAsTheSideMapUnderRandomEditsAndDefects) {
           return "";
         };
         const auto before = map.tris;
-        std::vector<std::uint64_t> touched;
-        map.touched = &touched;
+        std::vector<std::uint64_t> touched_linked, touched_map;
+        linked.touched = &touched_linked, map.touched = &touched_map;
         const std::string failed = fails(linked);
         ASSERT_EQ(failed, fails(map)) << at;
-        map.touched = nullptr;
+        linked.touched = map.touched = nullptr;
         if (!failed.empty()) break;
         // Every triangle written with other corners, or added, is marked as touched.
         for (std::size_t t = 0; t < map.tris.size(); ++t) {
           if (t < before.size() && before[t] == map.tris[t]) continue;
-          ASSERT_TRUE(t / 64 < touched.size() && (touched[t / 64] >> (t % 64) & 1)) << at << ": triangle " << t;
+          for (const auto* touched : {&touched_linked, &touched_map})
+            ASSERT_TRUE(t / 64 < touched->size() && ((*touched)[t / 64] >> (t % 64) & 1)) << at << ": triangle " << t;
         }
         expect_same(linked, map, at);
         ASSERT_EQ(listed(in_linked), listed(in_map)) << at;
