@@ -283,25 +283,13 @@ void TriMesh::relink(std::uint32_t n, std::size_t x, std::size_t y, std::uint32_
   broken_links();
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> TriMesh::both_of(std::size_t a, std::size_t b, std::size_t hint) const {
+std::optional<std::pair<std::size_t, std::size_t>> TriMesh::both_away(std::size_t a, std::size_t b, std::size_t hint) const {
   if (!linked_) {
     const auto ab = edges_.get(a, b);
     if (!ab) return std::nullopt;
     const auto ba = edges_.get(b, a);
     if (!ba) return std::nullopt;
     return std::pair{*ab, *ba};
-  }
-  if (hint < tris.size()) {
-    std::uint32_t s = held(hint, a, b);
-    if (s != NONE) {
-      if (nbr_[s] == NONE) return std::nullopt;
-      return std::pair{hint, std::size_t{nbr_[s]}};
-    }
-    s = held(hint, b, a);
-    if (s != NONE) {
-      if (nbr_[s] == NONE) return std::nullopt;
-      return std::pair{std::size_t{nbr_[s]}, hint};
-    }
   }
   const std::uint32_t s = side_near(a, b, hint);
   if (s == NONE || nbr_[s] == NONE) return std::nullopt;

@@ -168,7 +168,20 @@ struct TriMesh {
     return s / 3;
   }
   // The triangles of a -> b and of b -> a when a-b is interior.
-  std::optional<std::pair<std::size_t, std::size_t>> both_of(std::size_t a, std::size_t b, std::size_t hint) const;
+  std::optional<std::pair<std::size_t, std::size_t>> both_of(std::size_t a, std::size_t b, std::size_t hint) const {
+    if (linked_ && hint < tris.size()) {
+      // The hint holds the side one way or the other, or neither.
+      std::uint32_t s = held(hint, a, b);
+      bool forward = true;
+      if (s == NONE) s = held(hint, b, a), forward = false;
+      if (s != NONE) {
+        const std::uint32_t n = nbr_[s];
+        if (n == NONE) return std::nullopt;
+        return forward ? std::pair{hint, std::size_t{n}} : std::pair{std::size_t{n}, hint};
+      }
+    }
+    return both_away(a, b, hint);
+  }
   // The triangle across side k of triangle t (the one holding its reverse).
   std::optional<std::size_t> across(std::size_t t, int k) const {
     if (!linked_) {
@@ -202,6 +215,8 @@ struct TriMesh {
   static int prev(int k) { return k == 0 ? 2 : k - 1; }
   // Enters the three directed sides of triangle t in the map; true when none was there.
   bool index(std::size_t t);
+  // both_of past the hint.
+  std::optional<std::pair<std::size_t, std::size_t>> both_away(std::size_t a, std::size_t b, std::size_t hint) const;
   // Links the sides when no directed side repeats, no triangle repeats a corner and every point has one fan.
   void link();
   // Gives up the links for the side map built from the triangles.
