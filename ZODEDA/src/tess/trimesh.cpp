@@ -401,6 +401,10 @@ void TriMesh::split_side_in_map(std::size_t t1, std::size_t t2, std::size_t a, s
 }
 
 void TriMesh::split_side(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, double u, double v) {
+  if (linked_) {
+    const std::uint32_t s = t1 < tris.size() ? held(t1, a, b) : NONE;
+    if (s == NONE || nbr_[s] != t2) base::panic("triangle mesh: split of a side that is not interior");
+  }
   const std::size_t c = third(t1, a, b);
   const std::size_t d = third(t2, a, b);
   const std::size_t m = points.size();
