@@ -261,7 +261,7 @@ struct TriMesh {
       entered->push_back({static_cast<std::uint32_t>(std::min(a, b)), static_cast<std::uint32_t>(std::max(a, b)),
                           static_cast<std::uint32_t>(t)});
   }
-  void touch(std::size_t t) {
+  [[gnu::always_inline]] void touch(std::size_t t) {
     if (!touched) return;
     std::vector<std::uint64_t>& bits = *touched;
     if (t / 64 >= bits.size()) bits.resize(t / 64 + 1, 0);
