@@ -195,22 +195,17 @@ int corner_of(const Tri& p, std::size_t a) { return p[0] == a ? 0 : p[1] == a ? 
 
 }  // namespace
 
-std::uint32_t TriMesh::side_near(std::size_t a, std::size_t b, std::size_t hint) const {
-  if (hint < tris.size())
-    for (int k = 0; k < 3; ++k) {
-      const std::uint32_t n = nbr_[3 * hint + k];
-      if (n == NONE) continue;
-      const std::uint32_t s = held(n, a, b);
-      if (s != NONE) return s;
-    }
-  if (a >= star_.size() || star_[a] == NONE) return NONE;
-  // Around a: forward across the sides leaving it until back at the start or at the boundary, then backward.
+template <class F>
+std::uint32_t TriMesh::around(std::size_t a, F&& stop) const {
+  // Each triangle has one side leaving a and one entering it, and a link pairs a leaving side with an entering
+  // one: the walk forward across the leaving sides either comes back to its start or ends at the boundary; then
+  // it goes backward from the start.
   const std::uint32_t s = star_[a];
+  if (s == NONE) return NONE;
   std::uint32_t t = s;
   for (std::size_t steps = 0;; ++steps) {
-    const int i = corner_of(tris[t], a);
-    if (tris[t][next(i)] == b) return 3 * t + static_cast<std::uint32_t>(i);
-    const std::uint32_t n = nbr_[3 * t + i];
+    if (stop(t)) return t;
+    const std::uint32_t n = nbr_[3 * t + corner_of(tris[t], a)];
     if (n == s) return NONE;
     if (n == NONE) break;
     if (steps > tris.size()) broken_links();
@@ -222,54 +217,32 @@ std::uint32_t TriMesh::side_near(std::size_t a, std::size_t b, std::size_t hint)
     if (n == NONE) return NONE;
     if (steps > tris.size()) broken_links();
     t = n;
-    const int i = corner_of(tris[t], a);
-    if (tris[t][next(i)] == b) return 3 * t + static_cast<std::uint32_t>(i);
+    if (stop(t)) return t;
   }
+}
+
+std::uint32_t TriMesh::side_near(std::size_t a, std::size_t b, std::size_t hint) const {
+  if (hint < tris.size())
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t n = nbr_[3 * hint + k];
+      if (n == NONE) continue;
+      const std::uint32_t s = held(n, a, b);
+      if (s != NONE) return s;
+    }
+  if (a >= star_.size()) return NONE;
+  const std::uint32_t t = around(a, [&](std::uint32_t x) { return tris[x][next(corner_of(tris[x], a))] == b; });
+  if (t == NONE) return NONE;
+  return 3 * t + static_cast<std::uint32_t>(corner_of(tris[t], a));
 }
 
 bool TriMesh::joined(std::size_t a, std::size_t b) const {
-  const std::uint32_t s = star_[a];
-  if (s == NONE) return false;
-  auto has = [&](std::uint32_t t) { return tris[t][0] == b || tris[t][1] == b || tris[t][2] == b; };
-  std::uint32_t t = s;
-  for (std::size_t steps = 0;; ++steps) {
-    if (has(t)) return true;
-    const std::uint32_t n = nbr_[3 * t + corner_of(tris[t], a)];
-    if (n == s) return false;
-    if (n == NONE) break;
-    if (steps > tris.size()) broken_links();
-    t = n;
-  }
-  t = s;
-  for (std::size_t steps = 0;; ++steps) {
-    const std::uint32_t n = nbr_[3 * t + prev(corner_of(tris[t], a))];
-    if (n == NONE) return false;
-    if (steps > tris.size()) broken_links();
-    t = n;
-    if (has(t)) return true;
-  }
+  return around(a, [&](std::uint32_t t) { return tris[t][0] == b || tris[t][1] == b || tris[t][2] == b; }) != NONE;
 }
 
 std::size_t TriMesh::fan_size(std::size_t a) const {
-  // Each triangle has one side leaving a and one entering it, and a link pairs a leaving side with an entering
-  // one: the walk either comes back to its start or ends at the boundary, then goes the other way.
-  const std::uint32_t s = star_[a];
-  std::size_t count = 1;
-  std::uint32_t t = s;
-  for (;;) {
-    const std::uint32_t n = nbr_[3 * t + corner_of(tris[t], a)];
-    if (n == s) return count;
-    if (n == NONE) break;
-    if (++count > tris.size()) return 0;
-    t = n;
-  }
-  t = s;
-  for (;;) {
-    const std::uint32_t n = nbr_[3 * t + prev(corner_of(tris[t], a))];
-    if (n == NONE) return count;
-    if (++count > tris.size()) return 0;
-    t = n;
-  }
+  std::size_t count = 0;
+  around(a, [&](std::uint32_t) { return ++count, false; });
+  return count;
 }
 
 void TriMesh::relink(std::uint32_t n, std::size_t x, std::size_t y, std::uint32_t t) {

@@ -238,6 +238,9 @@ struct TriMesh {
   }
   // The same past the hint itself: the triangles beside it (where a flip moves a side), then the fan of a.
   std::uint32_t side_near(std::size_t a, std::size_t b, std::size_t hint) const;
+  // The first triangle around point a (its fan, walked from star_[a]) for which stop(t) holds, else NONE.
+  template <class F>
+  std::uint32_t around(std::size_t a, F&& stop) const;
   // Whether some triangle has both a and b as corners (the fan of a is walked).
   bool joined(std::size_t a, std::size_t b) const;
   // The number of triangles in the fan of point a that holds star_[a].
