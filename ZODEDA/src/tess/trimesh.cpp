@@ -108,6 +108,14 @@ std::vector<Side> SideMap::keys() const {
 }
 
 void sort_sides(std::vector<SideAt>& in, std::size_t points, std::vector<SideAt>& out, std::vector<std::uint32_t>& start) {
+  if (in.size() < points) {
+    // Few sides for the points: a comparison sort costs less than two passes over every point.
+    out.assign(in.begin(), in.end());
+    std::sort(out.begin(), out.end(), [](const SideAt& x, const SideAt& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    out.erase(std::unique(out.begin(), out.end(), [](const SideAt& x, const SideAt& y) { return x.a == y.a && x.b == y.b; }),
+              out.end());
+    return;
+  }
   auto by = [&](const std::vector<SideAt>& from, std::vector<SideAt>& to, auto end) {
     start.assign(points + 1, 0);
     for (const SideAt& e : from) ++start[end(e) + 1];

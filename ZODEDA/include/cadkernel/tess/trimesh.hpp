@@ -107,8 +107,9 @@ struct SideAt {
   std::uint32_t a, b, t;
 };
 
-// The distinct sides of `in` (each with a < b < points), ascending by (a, b), into out, each with the hint of its
-// first copy; `in` is left in use as scratch. Two stable counting sorts, by b and then by a.
+// The distinct sides of `in` (each with a < b < points), ascending by (a, b), into out, each with the hint of one
+// of its copies; `in` is left in use as scratch. Two stable counting sorts, by b and then by a, or for few sides
+// a comparison sort.
 void sort_sides(std::vector<SideAt>& in, std::size_t points, std::vector<SideAt>& out, std::vector<std::uint32_t>& start);
 
 // Every triangle holds its directed sides counter-clockwise: tris[t][k] -> tris[t][k + 1]. While no directed side
