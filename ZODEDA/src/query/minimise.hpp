@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -91,33 +93,48 @@ std::optional<std::pair<math::Vec3, math::Vec3>> minimise_distance(ParamSet para
   clamp_all(x);
   State cur = evaluate(x);
   if (n == 0) return std::pair{cur.pa, cur.pb};
+  // The normal equations JᵀJ, −Jᵀr and the distance of the current state: a failed step keeps the state, so
+  // they are formed again only after a step is taken.
+  std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS> normal{};
+  std::array<double, MAX_PARAMS> gradient{};
+  double before = 0.0;
+  auto form = [&] {
+    const math::Vec3 r = cur.pa - cur.pb;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i; j < n; ++j) normal[i][j] = normal[j][i] = cur.jac[i].dot(cur.jac[j]);
+      gradient[i] = -cur.jac[i].dot(r);
+    }
+    before = r.length();
+  };
+  form();
   double lambda = consts::LM_LAMBDA;
   for (int iter = 0; iter < consts::LM_ITERATIONS; ++iter) {
-    const math::Vec3 r = cur.pa - cur.pb;
-    std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS> m{};
-    std::array<double, MAX_PARAMS> g{};
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) m[i][j] = cur.jac[i].dot(cur.jac[j]);
-      m[i][i] *= 1.0 + lambda;
-      g[i] = -cur.jac[i].dot(r);
-    }
+    auto m = normal;
+    auto g = gradient;
+    for (std::size_t i = 0; i < n; ++i) m[i][i] *= 1.0 + lambda;
     std::array<double, MAX_PARAMS> dx{};
     if (!solve_small(m, g, n, dx)) return std::nullopt;
     std::array<double, MAX_PARAMS> next = x;
-    for (std::size_t i = 0; i < n; ++i) next[i] += dx[i];
-    clamp_all(next);
-    const State trial = evaluate(next);
-    const double before = (cur.pa - cur.pb).length();
-    const double after = (trial.pa - trial.pb).length();
-    if (after < before) {
-      const double scale = std::max(cur.pa.length(), 1.0);
-      x = next;
-      cur = trial;
-      if (before - after <= scale * tol::REFINE) break;
-      lambda /= consts::LM_LAMBDA_STEP;
-    } else {
-      lambda *= consts::LM_LAMBDA_STEP;
+    bool moved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      next[i] = std::clamp(next[i] + dx[i], params.bounds[i].first, params.bounds[i].second);
+      moved = moved || std::bit_cast<std::uint64_t>(next[i]) != std::bit_cast<std::uint64_t>(x[i]);
     }
+    // A step that leaves every parameter's bits as they are gives the same state, which is no shorter.
+    if (moved) {
+      const State trial = evaluate(next);
+      const double after = (trial.pa - trial.pb).length();
+      if (after < before) {
+        const double scale = std::max(cur.pa.length(), 1.0);
+        x = next;
+        cur = trial;
+        if (before - after <= scale * tol::REFINE) break;
+        lambda /= consts::LM_LAMBDA_STEP;
+        form();
+        continue;
+      }
+    }
+    lambda *= consts::LM_LAMBDA_STEP;
   }
   return std::pair{cur.pa, cur.pb};
 }

@@ -6,17 +6,13 @@
 // indexes of their coarse meshes.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -292,97 +288,36 @@ void take_nearer(Refined& best, const std::optional<std::tuple<double, Vec3, Vec
   }
 }
 
-// Tasks that may queue more tasks, run by work items of one map that take them one at a time until none is
-// queued or running. A task that throws stops the others from taking new ones; its exception is raised here.
-class TaskQueue {
- public:
-  using Task = std::function<void()>;
-
-  void push(Task t) {
-    const std::lock_guard guard(lock_);
-    queued_.push_back(std::move(t));
-  }
-
-  // Skips the tasks still queued, so that the run ends once the running ones return.
-  void drop() {
-    const std::lock_guard guard(lock_);
-    queued_.clear();
-  }
-
-  // Runs every task: on `runners` workers side by side, or in order here.
-  void run(std::size_t runners, bool side_by_side) {
-    auto runner = [this](std::size_t) {
-      for (;;) {
-        Task task;
-        {
-          const std::lock_guard guard(lock_);
-          if (failure_ || (queued_.empty() && running_ == 0)) return 0;
-          if (!queued_.empty()) {
-            task = std::move(queued_.front());
-            queued_.pop_front();
-            ++running_;
-          }
-        }
-        if (!task) {
-          std::this_thread::yield();  // more may come from the running tasks
-          continue;
-        }
-        std::exception_ptr failed;
-        try {
-          task();
-        } catch (...) {
-          failed = std::current_exception();
-        }
-        const std::lock_guard guard(lock_);
-        --running_;
-        if (failed && !failure_) failure_ = failed;
-      }
-    };
-    if (side_by_side && runners > 1) {
-      control::unstoppable(par::par_map_with(control::Control{}, EXACT_STAGE, runners, runner, 1));
-    } else {
-      runner(0);
-    }
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
- private:
-  std::mutex lock_;
-  std::deque<Task> queued_;
-  std::size_t running_ = 0;
-  std::exception_ptr failure_;
-};
-
-// For each projected pair: closest pairs of the features around it, moving to the faces of a better pair until
-// it settles within half the chords, then a polish on the features it ended on. Every feature pair is a task;
-// the last pair of a candidate's pass folds the answers in pair order (a's features outer) and queues the
-// candidate's next pass, so candidates go on without waiting for each other and each comes out as if refined
-// alone.
+// From a projected pair: closest pairs of the features around it, moving to the faces of a better pair until it
+// settles within half the chords, then a polish on the features it ended on. Each pass folds its answers in pair
+// order (a's features outer). A candidate's refinement depends on its start alone.
 class Refiner {
  public:
   Refiner(const SolidIndex& ia, const SolidIndex& ib, double ra, double rb, const control::Control& control)
       : ia_(ia), ib_(ib), ra_(ra), rb_(rb), control_(control) {}
 
-  Result<std::vector<Refined>> run(const std::vector<Refined>& starts, bool heavy) {
-    states_ = std::vector<State>(starts.size());
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-      State& st = states_[i];
-      st.best = starts[i];
-      st.pa = starts[i].pa;
-      st.pb = starts[i].pb;
-      st.fa = starts[i].fa;
-      st.fb = starts[i].fb;
-      begin_pass(i);
+  // The refined pair, or none when the stop flag was raised before one of its passes.
+  std::optional<Refined> refine(const Refined& start) const {
+    State st;
+    st.best = start;
+    st.pa = start.pa;
+    st.pb = start.pb;
+    st.fa = start.fa;
+    st.fb = start.fb;
+    begin_pass(st);
+    while (st.queued) {
+      st.queued = false;
+      const std::size_t nb = st.near_b.size();
+      for (std::size_t k = 0; k < st.answers.size(); ++k) {
+        const Feature& x = st.near_a[k / nb];
+        const Feature& y = st.near_b[k % nb];
+        st.answers[k] =
+            st.polishing ? polish(ia_, x, st.pa, ib_, y, st.pb) : closest_features(ia_, x, st.pa, ib_, y, st.pb);
+      }
+      after_pairs(st);
     }
-    tasks_.run(par::workers(), heavy);
-    if (stopped_.load(std::memory_order_relaxed)) return std::unexpected(Error::cancelled());
-    std::vector<Refined> out;
-    out.reserve(states_.size());
-    for (std::size_t i = 0; i < states_.size(); ++i) {
-      out.push_back(states_[i].best);
-      control_.report(i + 1, states_.size(), EXACT_STAGE);
-    }
-    return out;
+    if (st.stopped) return std::nullopt;
+    return st.best;
   }
 
  private:
@@ -393,52 +328,37 @@ class Refiner {
     std::size_t fa = 0, fb = 0;
     int pass = 0;
     bool polishing = false;
+    bool queued = false;  // its next pairs are laid out
+    bool stopped = false;
     std::vector<Feature> near_a, near_b;
     std::vector<Answer> answers;
-    std::atomic<std::size_t> left{0};
   };
 
-  // A raised flag stops the refinement before a candidate's next set of pairs.
-  bool stop_here() {
-    if (!control_.cancelled()) return false;
-    stopped_.store(true, std::memory_order_relaxed);
-    tasks_.drop();
-    return true;
-  }
-
-  void begin_pass(std::size_t i) {
-    State& st = states_[i];
+  void begin_pass(State& st) const {
     st.near_a = features_near(ia_, st.fa, st.pa, ra_);
     st.near_b = features_near(ib_, st.fb, st.pb, rb_);
-    queue_pairs(i);
+    queue_pairs(st);
   }
 
-  // Every pair of the candidate's features, a's outer; the last to finish goes on.
-  void queue_pairs(std::size_t i) {
-    State& st = states_[i];
-    const std::size_t nb = st.near_b.size(), n = st.near_a.size() * nb;
+  // Every pair of the candidate's features, a's outer, for its next pass; a raised stop flag ends the
+  // refinement instead.
+  void queue_pairs(State& st) const {
+    const std::size_t n = st.near_a.size() * st.near_b.size();
     if (n == 0) return;  // nothing left to improve
-    if (stop_here()) return;
-    st.answers.assign(n, std::nullopt);
-    st.left.store(n, std::memory_order_relaxed);
-    for (std::size_t k = 0; k < n; ++k) {
-      tasks_.push([this, i, k, nb] {
-        State& s = states_[i];
-        const Feature& x = s.near_a[k / nb];
-        const Feature& y = s.near_b[k % nb];
-        s.answers[k] = s.polishing ? polish(ia_, x, s.pa, ib_, y, s.pb) : closest_features(ia_, x, s.pa, ib_, y, s.pb);
-        if (s.left.fetch_sub(1, std::memory_order_acq_rel) == 1) after_pairs(i);
-      });
+    if (control_.cancelled()) {
+      st.stopped = true;
+      return;
     }
+    st.answers.assign(n, std::nullopt);
+    st.queued = true;
   }
 
-  void after_pairs(std::size_t i) {
-    State& st = states_[i];
+  void after_pairs(State& st) const {
     for (const Answer& a : st.answers) take_nearer(st.best, a);
     if (st.polishing) return;
     // Pairs that moved beyond half the chords go on from the faces they reached.
     if ((st.best.pa - st.pa).length() <= ra_ / 2 && (st.best.pb - st.pb).length() <= rb_ / 2) {
-      settle(i);
+      settle(st);
       return;
     }
     st.fa = st.best.fa = ia_.closest_point(st.best.pa).face;
@@ -446,32 +366,77 @@ class Refiner {
     st.pa = st.best.pa;
     st.pb = st.best.pb;
     if (++st.pass < REFINE_PASSES) {
-      begin_pass(i);
+      begin_pass(st);
     } else {
-      settle(i);
+      settle(st);
     }
   }
 
   // A pair still apart is polished on the features it ended on.
-  void settle(std::size_t i) {
-    State& st = states_[i];
+  void settle(State& st) const {
     if (!(st.best.distance > tol::SECOND)) return;
     st.near_a = features_at(ia_, st.best.pa);
     st.near_b = features_at(ib_, st.best.pb);
     st.pa = st.best.pa;
     st.pb = st.best.pb;
     st.polishing = true;
-    queue_pairs(i);
+    queue_pairs(st);
   }
 
   const SolidIndex& ia_;
   const SolidIndex& ib_;
   double ra_, rb_;
   const control::Control& control_;
-  std::vector<State> states_;
-  TaskQueue tasks_;
-  std::atomic<bool> stopped_{false};
 };
+
+// The projected candidates with their near duplicates dropped, each refined: the first of pairs within the
+// linear tolerance at both ends is kept. On curved solids with workers to spare, every candidate is projected
+// and refined in one work item, duplicates too, whose refinements are dropped unread; elsewhere the
+// candidates are projected, sifted and refined in order here. Either way gives the same pairs.
+Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const SolidIndex& ib, const Refiner& refiner,
+                                                const std::vector<VertexCandidate>& candidates, std::size_t count,
+                                                bool curved, const control::Control& control) {
+  struct Outcome {
+    Refined start;
+    std::optional<Refined> refined;
+    std::exception_ptr failed;
+  };
+  const bool ahead = curved && count > 1 && par::workers() > 1;
+  auto outcomes = par::par_map_with(
+      control, EXACT_STAGE, count,
+      [&](std::size_t k) {
+        Outcome o{project(ia, ib, candidates[k].pa), std::nullopt, nullptr};
+        if (ahead) {
+          try {
+            o.refined = refiner.refine(o.start);
+          } catch (...) {
+            o.failed = std::current_exception();
+          }
+        }
+        return o;
+      },
+      ahead ? 1 : count);
+  if (!outcomes) return std::unexpected(std::move(outcomes.error()));
+  std::vector<const Outcome*> kept;
+  for (const Outcome& o : *outcomes) {
+    const Refined& r = o.start;
+    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Outcome* k) {
+      return (k->start.pa - r.pa).length() <= tol::LINEAR && (k->start.pb - r.pb).length() <= tol::LINEAR;
+    });
+    if (!seen) kept.push_back(&o);
+  }
+  std::vector<Refined> out;
+  out.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const Outcome& o = *kept[i];
+    if (o.failed) std::rethrow_exception(o.failed);
+    const std::optional<Refined> r = ahead ? o.refined : refiner.refine(o.start);
+    if (!r) return std::unexpected(Error::cancelled());
+    out.push_back(*r);
+    control.report(i + 1, kept.size(), EXACT_STAGE);
+  }
+  return out;
+}
 
 // Every mesh vertex of each solid with its nearest point on the other mesh (a's vertices first), sorted
 // stably by distance. Only the leading REFINED_CANDIDATES and those within reach are ever read, so the list
@@ -642,19 +607,9 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   // A solid without faces has no boundary to measure to: nothing is found.
   const bool measurable = !a.faces.empty() && !b.faces.empty();
   const std::size_t count = measurable ? std::min(candidates.size(), consts::REFINED_CANDIDATES) : 0;
-  auto projected =
-      par::par_map_with(control, EXACT_STAGE, count, [&](std::size_t k) { return project(ia, ib, candidates[k].pa); });
-  if (!projected) return std::unexpected(std::move(projected.error()));
-  std::vector<Refined> kept;
-  for (const Refined& r : *projected) {
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Refined& k) {
-      return (k.pa - r.pa).length() <= tol::LINEAR && (k.pb - r.pb).length() <= tol::LINEAR;
-    });
-    if (!seen) kept.push_back(r);
-  }
   const double ra = ca + tol::LINEAR, rb = cb + tol::LINEAR;
-  // On curved solids even two pairs are worth the workers.
-  auto refined = Refiner(ia, ib, ra, rb, control).run(kept, has_curved_face(a) || has_curved_face(b));
+  const Refiner refiner(ia, ib, ra, rb, control);
+  auto refined = refined_candidates(ia, ib, refiner, candidates, count, has_curved_face(a) || has_curved_face(b), control);
   if (!refined) return std::unexpected(std::move(refined.error()));
   Distance best;
   for (const Refined& r : *refined) {
