@@ -6,7 +6,9 @@
 // indexes of their coarse meshes.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -154,11 +156,37 @@ bool has_curved_face(const topo::Solid& s) {
 
 BBox around(Vec3 p, double r) { return {p - Vec3{r, r, r}, p + Vec3{r, r, r}}; }
 
+// Closest points already found on the two solids, by the exact bits of the point asked about: projections
+// from nearby candidates often meet at the same points.
+class ClosestPoints {
+ public:
+  ClosestPoints(const SolidIndex& ia, const SolidIndex& ib) : index_{&ia, &ib} {}
+
+  ClosestPoint on(std::size_t side, Vec3 q) {
+    for (const auto& [s, at, found] : known_) {
+      if (s == side && same_bits(at, q)) return found;
+    }
+    const ClosestPoint found = index_[side]->closest_point(q);
+    known_.emplace_back(side, q, found);
+    return found;
+  }
+
+ private:
+  static bool same_bits(Vec3 a, Vec3 b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+           std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
+  }
+
+  std::array<const SolidIndex*, 2> index_;
+  std::vector<std::tuple<std::size_t, Vec3, ClosestPoint>> known_;
+};
+
 // Alternating projection between the solids from p, kept at the first pair that does not improve.
-Refined project(const SolidIndex& ia, const SolidIndex& ib, Vec3 p) {
+Refined project(ClosestPoints& closest, Vec3 p) {
   auto pair_from = [&](Vec3 q) {
-    const ClosestPoint pa = ia.closest_point(q);
-    const ClosestPoint pb = ib.closest_point(pa.point);
+    const ClosestPoint pa = closest.on(0, q);
+    const ClosestPoint pb = closest.on(1, pa.point);
     return Refined{pb.distance, pa.point, pa.face, pb.point, pb.face};
   };
   Refined prev = pair_from(p);
@@ -402,10 +430,13 @@ Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const Soli
     std::exception_ptr failed;
   };
   const bool ahead = curved && count > 1 && par::workers() > 1;
+  // In order here the projections share what they found; side by side each keeps its own.
+  ClosestPoints shared(ia, ib);
   auto outcomes = par::par_map_with(
       control, EXACT_STAGE, count,
       [&](std::size_t k) {
-        Outcome o{project(ia, ib, candidates[k].pa), std::nullopt, nullptr};
+        ClosestPoints own(ia, ib);
+        Outcome o{project(ahead ? own : shared, candidates[k].pa), std::nullopt, nullptr};
         if (ahead) {
           try {
             o.refined = refiner.refine(o.start);
