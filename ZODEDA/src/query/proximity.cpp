@@ -242,6 +242,18 @@ std::optional<std::tuple<double, Vec3, Vec3>> polish(const SolidIndex& ia, const
     for (std::size_t i = na; i < n; ++i) st.jac[i] = -eb.derivs[i - na];
     return st;
   };
+  // The Jacobian columns of one feature alone, as evaluate gives them; the other's stay zero.
+  auto columns = [&](bool first, const std::array<double, MAX>& at) {
+    std::array<Vec3, MAX> jac{};
+    if (first) {
+      const Feature::Eval ea = fa.eval(*ia.solid, std::span(at.data(), na));
+      for (std::size_t i = 0; i < na; ++i) jac[i] = ea.derivs[i];
+    } else {
+      const Feature::Eval eb = fb.eval(*ib.solid, std::span(at.data() + na, n - na));
+      for (std::size_t i = na; i < n; ++i) jac[i] = -eb.derivs[i - na];
+    }
+    return jac;
+  };
   State cur = evaluate(x);
   for (int iter = 0; iter < POLISH_STEPS; ++iter) {
     const Vec3 r = cur.pa - cur.pb;
@@ -257,9 +269,9 @@ std::optional<std::tuple<double, Vec3, Vec3>> polish(const SolidIndex& ia, const
       const bool first = i < na;
       std::array<Vec3, MAX> djac{};
       if (span > 0.0) {
-        const State su = evaluate(up), sd = evaluate(down);
+        const std::array<Vec3, MAX> ju = columns(first, up), jd = columns(first, down);
         for (std::size_t j = 0; j < n; ++j) {
-          if ((j < na) == first) djac[j] = (su.jac[j] - sd.jac[j]) / span;
+          if ((j < na) == first) djac[j] = (ju[j] - jd[j]) / span;
         }
       }
       for (std::size_t j = 0; j < n; ++j) h[i][j] = cur.jac[i].dot(cur.jac[j]) + r.dot(djac[j]);
