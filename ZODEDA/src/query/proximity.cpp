@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,6 +30,7 @@
 #include "cadkernel/topo.hpp"
 #include "constants.hpp"
 #include "minimise.hpp"
+#include "search.hpp"
 
 namespace cadkernel::query {
 
@@ -52,8 +52,6 @@ constexpr int POLISH_DAMPINGS = 8;
 constexpr double POLISH_DIFF = 1e-6;
 // Most mesh vertices measured under one bound, nearest the other mesh's box first.
 constexpr std::size_t CANDIDATE_BLOCK = 128;
-// Mesh vertices measured in one work item: small meshes stay on the calling thread.
-constexpr std::size_t VERTEX_BLOCK = 32;
 // Coarse meshes of at least this many triangles in all make the indexes worth building on the workers.
 constexpr std::size_t HEAVY_TRIANGLES = 256;
 // Subtrees of one triangle tree built side by side once its top is laid out.
@@ -108,22 +106,6 @@ auto side_by_side(std::size_t n, bool heavy, F&& f) {
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) out.push_back(f(i));
   return out;
-}
-
-// f(i) for every i below n in blocks of `block` items, one work item per block; results in order.
-template <class F>
-auto in_blocks(std::size_t n, std::size_t block, F&& f) {
-  using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
-  auto blocks = par::par_map((n + block - 1) / block, [&](std::size_t k) {
-    std::vector<R> out;
-    out.reserve(std::min(block, n - k * block));
-    for (std::size_t i = k * block; i < n && i < (k + 1) * block; ++i) out.push_back(f(i));
-    return out;
-  });
-  std::vector<R> all;
-  all.reserve(n);
-  for (auto& b : blocks) all.insert(all.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
-  return all;
 }
 
 // Triangle indexes of two meshes: the boxes and the top of each tree, then every subtree of both, side by side
@@ -487,31 +469,33 @@ Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const Soli
 // distance from the other mesh's box, a block at a time, each block within the REFINED_CANDIDATES-th smallest
 // distance found before it (and reach); the walk ends at the first vertex whose box distance lies beyond that.
 // What it keeps leads as the full list would.
-std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriIndex& tb, double reach) {
+std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, detail::LazyTriTree& la, const TriIndex& tb,
+                                               detail::LazyTriTree& lb, double reach) {
   const std::size_t na = ta.positions.size(), n = na + tb.positions.size();
   auto measure = [&](std::size_t i, double bound) -> std::optional<VertexCandidate> {
     if (i < na) {
       const Vec3 p = ta.positions[i];
-      const auto hit = tb.nearest_within(p, bound);
+      const auto hit = lb.nearest_within(p, bound);
       if (!hit) return std::nullopt;
       return VertexCandidate{hit->first, p, hit->second, true};
     }
     const Vec3 p = tb.positions[i - na];
-    const auto hit = ta.nearest_within(p, bound);
+    const auto hit = la.nearest_within(p, bound);
     if (!hit) return std::nullopt;
     return VertexCandidate{hit->first, hit->second, p, false};
   };
   std::vector<std::pair<VertexCandidate, std::size_t>> kept;
-  if (n < consts::REFINED_CANDIDATES || ta.bvh.nodes.empty() || tb.bvh.nodes.empty()) {
+  if (n < consts::REFINED_CANDIDATES || la.empty() || lb.empty()) {
     // Every vertex answers, as the plain nearest search does.
-    auto found = in_blocks(n, VERTEX_BLOCK, [&](std::size_t i) {
-      const Vec3 p = i < na ? ta.positions[i] : tb.positions[i - na];
-      const auto [d, q] = i < na ? tb.nearest(p) : ta.nearest(p);
-      return i < na ? VertexCandidate{d, p, q, true} : VertexCandidate{d, q, p, false};
-    });
-    for (std::size_t i = 0; i < n; ++i) kept.emplace_back(found[i], i);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto hit = measure(i, INFINITY);
+      kept.emplace_back(hit ? *hit
+                            : i < na ? VertexCandidate{INFINITY, ta.positions[i], ta.positions[i], true}
+                                     : VertexCandidate{INFINITY, tb.positions[i - na], tb.positions[i - na], false},
+                        i);
+    }
   } else {
-    const BBox box_a = ta.bvh.nodes.front().bbox, box_b = tb.bvh.nodes.front().bbox;
+    const BBox box_a = la.node(0).bbox, box_b = lb.node(0).bbox;
     std::vector<std::pair<double, std::size_t>> order(n);
     for (std::size_t i = 0; i < n; ++i) {
       order[i] = {i < na ? box_distance(box_b, ta.positions[i]) : box_distance(box_a, tb.positions[i - na]), i};
@@ -537,11 +521,11 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriInde
         --heap_end;
         taken.push_back(*heap_end);
       }
-      auto found = in_blocks(taken.size(), VERTEX_BLOCK, [&](std::size_t k) { return measure(taken[k].second, bound); });
-      for (std::size_t k = 0; k < found.size(); ++k) {
-        if (!found[k]) continue;
-        kept.emplace_back(*found[k], taken[k].second);
-        const double d = found[k]->distance;
+      for (const auto& [box_distance_of, i] : taken) {
+        const auto found = measure(i, bound);
+        if (!found) continue;
+        kept.emplace_back(*found, i);
+        const double d = found->distance;
         smallest.insert(std::upper_bound(smallest.begin(), smallest.end(), d, base::TotalLess{}), d);
         if (smallest.size() > consts::REFINED_CANDIDATES) smallest.pop_back();
       }
@@ -591,9 +575,13 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   BASE_ASSIGN_OR_RETURN(const auto meshes, meshes_of(a, ca, every, b, cb, every, control, 2, [&](std::size_t k) {
                           (k == 0 ? ia : ib) = borrowed_index(k == 0 ? a : b);
                         }));
-  const auto [ta, tb] =
-      triangle_indexes(meshes.first, meshes.second,
-                       meshes.first.triangles.size() + meshes.second.triangles.size() >= HEAVY_TRIANGLES);
+  // Without a limit, the triangle trees serve only the vertex candidates, which split them only near where the
+  // solids come closest; with one, the test for a pair of triangles within it takes them whole.
+  const auto [ta, tb] = std::isfinite(limit)
+                            ? triangle_indexes(meshes.first, meshes.second,
+                                               meshes.first.triangles.size() + meshes.second.triangles.size() >=
+                                                   HEAVY_TRIANGLES)
+                            : std::pair{TriIndex::unbuilt(meshes.first), TriIndex::unbuilt(meshes.second)};
 
   std::optional<Vec3> inside;
   if (!a.vertices.empty() && ib.classify(a.vertices.front()) == Loc::In) {
@@ -607,7 +595,8 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   if (control.cancelled()) return std::unexpected(Error::cancelled());
 
   const double reach = ca + cb + tol::LINEAR;
-  std::vector<VertexCandidate> candidates = vertex_candidates(ta, tb, reach);
+  detail::LazyTriTree la(ta), lb(tb);
+  std::vector<VertexCandidate> candidates = vertex_candidates(ta, la, tb, lb, reach);
   std::size_t near = 0;
   while (near < candidates.size() && candidates[near].distance <= reach) ++near;
 
