@@ -107,15 +107,21 @@ TriIndex unit_cube_mesh() {
   return mesh_index(std::move(pos), std::move(tris));
 }
 
-TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
-  std::mt19937_64 rng(11);
+// Loose triangles of size about 1 scattered through a cube of side 20 about the origin.
+std::pair<std::vector<Vec3>, std::vector<Triangle>> triangle_soup(std::mt19937_64& rng, std::uint32_t count) {
   std::vector<Vec3> pos;
   std::vector<Triangle> tris;
-  for (std::uint32_t t = 0; t < 300; ++t) {
+  for (std::uint32_t t = 0; t < count; ++t) {
     const Vec3 centre = random_point(rng, -10, 10);
     for (int k = 0; k < 3; ++k) pos.push_back(centre + random_point(rng, -1, 1));
     tris.push_back({3 * t, 3 * t + 1, 3 * t + 2});
   }
+  return {std::move(pos), std::move(tris)};
+}
+
+TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
+  std::mt19937_64 rng(11);
+  const auto [pos, tris] = triangle_soup(rng, 300);
   const TriIndex index = mesh_index(pos, tris);
   for (int k = 0; k < 500; ++k) {
     const Vec3 p = random_point(rng, -14, 14);
@@ -163,14 +169,7 @@ std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> lazy_tree_meshe
     }
     out.emplace_back(std::move(pos), std::move(tris));
   }
-  std::vector<Vec3> pos;
-  std::vector<Triangle> tris;
-  for (std::uint32_t t = 0; t < 200; ++t) {
-    const Vec3 centre = random_point(rng, -10, 10);
-    for (int k = 0; k < 3; ++k) pos.push_back(centre + random_point(rng, -1, 1));
-    tris.push_back({3 * t, 3 * t + 1, 3 * t + 2});
-  }
-  out.emplace_back(std::move(pos), std::move(tris));
+  out.push_back(triangle_soup(rng, 200));
   out.emplace_back();
   return out;
 }
