@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -412,26 +413,30 @@ class Refiner {
 };
 
 // The projected candidates with their near duplicates dropped, each refined: the first of pairs within the
-// linear tolerance at both ends is kept. On curved solids with workers to spare, every candidate is projected
-// and refined in one work item, duplicates too, whose refinements are dropped unread; elsewhere the
-// candidates are projected, sifted and refined in order here. Either way gives the same pairs.
+// linear tolerance at both ends is kept. On curved solids with workers to spare, a work item on a worker
+// projects a candidate and refines it at once, duplicates too, whose refinements are dropped unread; the rest
+// are refined in order here once sifted (all of them where the map runs on this thread, as inside another
+// map). Either way gives the same pairs.
 Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const SolidIndex& ib, const Refiner& refiner,
                                                 const std::vector<VertexCandidate>& candidates, std::size_t count,
                                                 bool curved, const control::Control& control) {
   struct Outcome {
     Refined start;
+    bool tried = false;  // refined on a worker
     std::optional<Refined> refined;
     std::exception_ptr failed;
   };
   const bool ahead = curved && count > 1 && par::workers() > 1;
+  const std::thread::id here = std::this_thread::get_id();
   // In order here the projections share what they found; side by side each keeps its own.
   ClosestPoints shared(ia, ib);
   auto outcomes = par::par_map_with(
       control, EXACT_STAGE, count,
       [&](std::size_t k) {
         ClosestPoints own(ia, ib);
-        Outcome o{project(ahead ? own : shared, candidates[k].pa), std::nullopt, nullptr};
-        if (ahead) {
+        Outcome o{project(ahead ? own : shared, candidates[k].pa), false, std::nullopt, nullptr};
+        if (ahead && std::this_thread::get_id() != here) {
+          o.tried = true;
           try {
             o.refined = refiner.refine(o.start);
           } catch (...) {
@@ -455,7 +460,7 @@ Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const Soli
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const Outcome& o = *kept[i];
     if (o.failed) std::rethrow_exception(o.failed);
-    const std::optional<Refined> r = ahead ? o.refined : refiner.refine(o.start);
+    const std::optional<Refined> r = o.tried ? o.refined : refiner.refine(o.start);
     if (!r) return std::unexpected(Error::cancelled());
     out.push_back(*r);
     control.report(i + 1, kept.size(), EXACT_STAGE);
