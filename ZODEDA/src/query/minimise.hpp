@@ -50,11 +50,14 @@ bool solve_fixed(Matrix& m, std::array<double, MAX_PARAMS>& g, std::array<double
       }
     }
     if (!(largest >= tol::DIVISOR_FLOOR)) return false;
-    std::swap(m[col], m[pivot]);
-    std::swap(g[col], g[pivot]);
+    // Entries left of the column are never read again, nor the ones an elimination clears below the pivot.
+    if (pivot != col) {
+      for (std::size_t k = col; k < N; ++k) std::swap(m[col][k], m[pivot][k]);
+      std::swap(g[col], g[pivot]);
+    }
     for (std::size_t row = col + 1; row < N; ++row) {
       const double f = m[row][col] / m[col][col];
-      for (std::size_t k = col; k < N; ++k) m[row][k] -= f * m[col][k];
+      for (std::size_t k = col + 1; k < N; ++k) m[row][k] -= f * m[col][k];
       g[row] -= f * g[col];
     }
   }
