@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "cadkernel/control.hpp"
+#include "cadkernel/par.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
@@ -189,6 +192,29 @@ TEST(MinDistance, ChainLinksOfTori) {
   const Distance d = min_distance(a, b);
   EXPECT_NEAR(d.distance, 10.0, 1e-6);
   EXPECT_NEAR((d.on_a - d.on_b).length(), d.distance, 1e-9);
+}
+
+// The answer does not depend on where the query runs: alone, or inside the items of another map, where its own
+// maps stay on the item's thread.
+TEST(MinDistance, SameBitsInsideAnotherMap) {
+  std::vector<std::pair<topo::Solid, topo::Solid>> pairs;
+  math::Transform t = math::Transform::rotation({0, 0, 0}, {1, 0, 0}, PI / 2);
+  t.t = {20, 0, 0};
+  pairs.emplace_back(support::torus(20, 5), support::torus(20, 5).transformed(t));
+  pairs.emplace_back(support::sphere(5), support::moved(support::torus(20, 5), {0, 0, 11}));
+  pairs.emplace_back(support::sphere(50), support::moved(support::sphere(50), {70, 71, 3}));
+  std::vector<Distance> alone;
+  for (const auto& [a, b] : pairs) alone.push_back(min_distance(a, b));
+  const auto inside = par::par_map(2 * pairs.size(), [&](std::size_t i) {
+    const auto& [a, b] = pairs[i % pairs.size()];
+    return min_distance(a, b);
+  });
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    const Distance& want = alone[i % pairs.size()];
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(inside[i].distance), std::bit_cast<std::uint64_t>(want.distance)) << i;
+    EXPECT_EQ(inside[i].on_a, want.on_a) << i;
+    EXPECT_EQ(inside[i].on_b, want.on_b) << i;
+  }
 }
 
 // Random pairs against the exact answer: the gap (zero when overlapping) and the common volume, with the

@@ -1,9 +1,12 @@
 // Closest points on triangles, the triangle index and the sample search against brute force.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
+#include "../src/query/search.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 
@@ -104,15 +107,21 @@ TriIndex unit_cube_mesh() {
   return mesh_index(std::move(pos), std::move(tris));
 }
 
-TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
-  std::mt19937_64 rng(11);
+// Loose triangles of size about 1 scattered through a cube of side 20 about the origin.
+std::pair<std::vector<Vec3>, std::vector<Triangle>> triangle_soup(std::mt19937_64& rng, std::uint32_t count) {
   std::vector<Vec3> pos;
   std::vector<Triangle> tris;
-  for (std::uint32_t t = 0; t < 300; ++t) {
+  for (std::uint32_t t = 0; t < count; ++t) {
     const Vec3 centre = random_point(rng, -10, 10);
     for (int k = 0; k < 3; ++k) pos.push_back(centre + random_point(rng, -1, 1));
     tris.push_back({3 * t, 3 * t + 1, 3 * t + 2});
   }
+  return {std::move(pos), std::move(tris)};
+}
+
+TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
+  std::mt19937_64 rng(11);
+  const auto [pos, tris] = triangle_soup(rng, 300);
   const TriIndex index = mesh_index(pos, tris);
   for (int k = 0; k < 500; ++k) {
     const Vec3 p = random_point(rng, -14, 14);
@@ -131,6 +140,91 @@ TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
       ASSERT_EQ(within->second, q);
     }
     ASSERT_FALSE(index.nearest_within(p, std::nextafter(d, 0.0)).has_value()) << k;
+  }
+}
+
+// Meshes for the lazily split tree: a wavy grid whose points are often nearest to a shared corner or side, with
+// repeated triangles (equal centres) and a triangle shrunk to a point, and a soup of loose triangles.
+std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> lazy_tree_meshes(std::mt19937_64& rng) {
+  std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> out;
+  for (const std::uint32_t side : {1u, 2u, 3u, 17u}) {
+    std::vector<Vec3> pos;
+    std::vector<Triangle> tris;
+    for (std::uint32_t i = 0; i <= side; ++i) {
+      for (std::uint32_t j = 0; j <= side; ++j) {
+        pos.push_back({double(i), double(j), 0.3 * std::sin(0.7 * i) * std::cos(0.4 * j)});
+      }
+    }
+    for (std::uint32_t i = 0; i < side; ++i) {
+      for (std::uint32_t j = 0; j < side; ++j) {
+        const std::uint32_t a = i * (side + 1) + j, b = a + side + 1;
+        tris.push_back({a, b, a + 1});
+        tris.push_back({a + 1, b, b + 1});
+      }
+    }
+    if (side > 2) {
+      tris.push_back(tris[3]);
+      tris.push_back(tris[0]);
+      tris.push_back({5, 5, 5});
+    }
+    out.emplace_back(std::move(pos), std::move(tris));
+  }
+  out.push_back(triangle_soup(rng, 200));
+  out.emplace_back();
+  return out;
+}
+
+TEST(LazyTriTree, AnswersWithTheBitsOfTheBuiltTree) {
+  std::mt19937_64 rng(23);
+  for (const auto& [pos, tris] : lazy_tree_meshes(rng)) {
+    const TriIndex index = mesh_index(pos, tris);
+    // One tree split further by every query, as the vertex candidates use it, and fresh ones.
+    cadkernel::query::detail::LazyTriTree grown(index);
+    std::vector<Vec3> queries = pos;
+    for (int k = 0; k < 300; ++k) queries.push_back(random_point(rng, -3, 20));
+    for (std::size_t k = 0; k < queries.size(); ++k) {
+      const Vec3 p = queries[k];
+      const auto [d, q] = index.nearest(p);
+      std::uniform_real_distribution<double> scale(0.0, 2.0);
+      for (const double bound : {double(INFINITY), d, std::nextafter(d, 0.0), d * scale(rng), scale(rng)}) {
+        const auto want = index.nearest_within(p, bound);
+        cadkernel::query::detail::LazyTriTree fresh(index);
+        for (auto* tree : {&grown, &fresh}) {
+          const auto got = tree->nearest_within(p, bound);
+          ASSERT_EQ(got.has_value(), want.has_value()) << tris.size() << " " << k;
+          if (!want) continue;
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got->first), std::bit_cast<std::uint64_t>(want->first));
+          for (int axis = 0; axis < 3; ++axis) {
+            const double g = axis == 0 ? got->second.x : axis == 1 ? got->second.y : got->second.z;
+            const double w = axis == 0 ? want->second.x : axis == 1 ? want->second.y : want->second.z;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(g), std::bit_cast<std::uint64_t>(w)) << tris.size() << " " << k;
+          }
+        }
+      }
+    }
+    // Opened all the way down, it is the built tree: the same boxes, children and items in every leaf.
+    ASSERT_EQ(grown.empty(), index.bvh.nodes.empty());
+    if (grown.empty()) continue;
+    std::vector<std::pair<std::size_t, std::size_t>> pending{{0, 0}};
+    std::size_t leaves = 0;
+    while (!pending.empty()) {
+      const auto [built, lazy] = pending.back();
+      pending.pop_back();
+      const cadkernel::bvh::Node& want = index.bvh.nodes[built];
+      const cadkernel::bvh::Node got = grown.node(lazy);
+      ASSERT_EQ(got.bbox.min, want.bbox.min);
+      ASSERT_EQ(got.bbox.max, want.bbox.max);
+      ASSERT_EQ(got.count, want.count);
+      if (want.count > 0) {
+        ++leaves;
+        for (std::size_t k = 0; k < want.count; ++k) ASSERT_EQ(grown.item(got.start + k), index.bvh.items[want.start + k]);
+        continue;
+      }
+      const std::size_t first = grown.first_child(lazy);
+      pending.emplace_back(want.start, first);
+      pending.emplace_back(want.start + 1, first + 1);
+    }
+    EXPECT_GT(leaves, 0u);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -32,42 +34,57 @@ struct ParamSet {
   std::size_t nb = 0;
 };
 
-// Solves m·dx = g in place by elimination with partial pivoting (the last of equal pivots); false when a
-// pivot magnitude falls below the divisor floor.
-inline bool solve_small(std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS>& m, std::array<double, MAX_PARAMS>& g,
-                        std::size_t n, std::array<double, MAX_PARAMS>& dx) {
-  for (std::size_t col = 0; col < n; ++col) {
+using Matrix = std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS>;
+
+// Solves m·dx = g for the leading N unknowns in place by elimination with partial pivoting (the last of equal
+// pivots); false when a pivot magnitude falls below the divisor floor.
+template <std::size_t N>
+bool solve_fixed(Matrix& m, std::array<double, MAX_PARAMS>& g, std::array<double, MAX_PARAMS>& dx) {
+  for (std::size_t col = 0; col < N; ++col) {
     std::size_t pivot = col;
     double largest = -1.0;
-    for (std::size_t row = col; row < n; ++row) {
+    for (std::size_t row = col; row < N; ++row) {
       if (std::fabs(m[row][col]) >= largest) {
         largest = std::fabs(m[row][col]);
         pivot = row;
       }
     }
     if (!(largest >= tol::DIVISOR_FLOOR)) return false;
-    std::swap(m[col], m[pivot]);
-    std::swap(g[col], g[pivot]);
-    for (std::size_t row = col + 1; row < n; ++row) {
+    // Entries left of the column are never read again, nor the ones an elimination clears below the pivot.
+    if (pivot != col) {
+      for (std::size_t k = col; k < N; ++k) std::swap(m[col][k], m[pivot][k]);
+      std::swap(g[col], g[pivot]);
+    }
+    for (std::size_t row = col + 1; row < N; ++row) {
       const double f = m[row][col] / m[col][col];
-      for (std::size_t k = col; k < n; ++k) m[row][k] -= f * m[col][k];
+      for (std::size_t k = col + 1; k < N; ++k) m[row][k] -= f * m[col][k];
       g[row] -= f * g[col];
     }
   }
-  for (std::size_t i = n; i-- > 0;) {
+  for (std::size_t i = N; i-- > 0;) {
     double s = g[i];
-    for (std::size_t k = i + 1; k < n; ++k) s -= m[i][k] * dx[k];
+    for (std::size_t k = i + 1; k < N; ++k) s -= m[i][k] * dx[k];
     dx[i] = s / m[i][i];
   }
   return true;
 }
 
-// Minimises |A(x_a) − B(x_b)| from the start in params; eval_a / eval_b map a parameter pointer to a
-// FeaturePoint. Returns the final (point on A, point on B), or none for a singular system.
-template <class EvalA, class EvalB>
-std::optional<std::pair<math::Vec3, math::Vec3>> minimise_distance(ParamSet params, EvalA&& eval_a,
-                                                                   EvalB&& eval_b) {
-  const std::size_t n = params.na + params.nb;
+// solve_fixed for n unknowns, at most MAX_PARAMS.
+inline bool solve_small(Matrix& m, std::array<double, MAX_PARAMS>& g, std::size_t n, std::array<double, MAX_PARAMS>& dx) {
+  switch (n) {
+    case 0: return true;
+    case 1: return solve_fixed<1>(m, g, dx);
+    case 2: return solve_fixed<2>(m, g, dx);
+    case 3: return solve_fixed<3>(m, g, dx);
+    case 4: return solve_fixed<4>(m, g, dx);
+    default: base::panic("too many parameters for the small solve");
+  }
+}
+
+// minimise_distance for NA parameters of A and NB of B.
+template <std::size_t NA, std::size_t NB, class EvalA, class EvalB>
+std::optional<std::pair<math::Vec3, math::Vec3>> minimise_fixed(const ParamSet& params, EvalA& eval_a, EvalB& eval_b) {
+  constexpr std::size_t n = NA + NB;
   auto clamp_all = [&](std::array<double, MAX_PARAMS>& x) {
     for (std::size_t i = 0; i < n; ++i) {
       const auto [lo, hi] = params.bounds[i];
@@ -81,45 +98,80 @@ std::optional<std::pair<math::Vec3, math::Vec3>> minimise_distance(ParamSet para
   };
   auto evaluate = [&](const std::array<double, MAX_PARAMS>& x) {
     const FeaturePoint a = eval_a(x.data());
-    const FeaturePoint b = eval_b(x.data() + params.na);
+    const FeaturePoint b = eval_b(x.data() + NA);
     State s{a.p, b.p, {}};
-    for (std::size_t i = 0; i < params.na; ++i) s.jac[i] = a.d[i];
-    for (std::size_t i = 0; i < params.nb; ++i) s.jac[params.na + i] = -b.d[i];
+    for (std::size_t i = 0; i < NA; ++i) s.jac[i] = a.d[i];
+    for (std::size_t i = 0; i < NB; ++i) s.jac[NA + i] = -b.d[i];
     return s;
   };
   std::array<double, MAX_PARAMS> x = params.x;
   clamp_all(x);
   State cur = evaluate(x);
-  if (n == 0) return std::pair{cur.pa, cur.pb};
+  if constexpr (n == 0) return std::pair{cur.pa, cur.pb};
+  // The normal equations JᵀJ, −Jᵀr and the distance of the current state: a failed step keeps the state, so
+  // they are formed again only after a step is taken.
+  std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS> normal{};
+  std::array<double, MAX_PARAMS> gradient{};
+  double before = 0.0;
+  auto form = [&] {
+    const math::Vec3 r = cur.pa - cur.pb;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i; j < n; ++j) normal[i][j] = normal[j][i] = cur.jac[i].dot(cur.jac[j]);
+      gradient[i] = -cur.jac[i].dot(r);
+    }
+    before = r.length();
+  };
+  form();
   double lambda = consts::LM_LAMBDA;
   for (int iter = 0; iter < consts::LM_ITERATIONS; ++iter) {
-    const math::Vec3 r = cur.pa - cur.pb;
-    std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS> m{};
-    std::array<double, MAX_PARAMS> g{};
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) m[i][j] = cur.jac[i].dot(cur.jac[j]);
-      m[i][i] *= 1.0 + lambda;
-      g[i] = -cur.jac[i].dot(r);
-    }
+    auto m = normal;
+    auto g = gradient;
+    for (std::size_t i = 0; i < n; ++i) m[i][i] *= 1.0 + lambda;
     std::array<double, MAX_PARAMS> dx{};
-    if (!solve_small(m, g, n, dx)) return std::nullopt;
+    if (!solve_fixed<n>(m, g, dx)) return std::nullopt;
     std::array<double, MAX_PARAMS> next = x;
-    for (std::size_t i = 0; i < n; ++i) next[i] += dx[i];
-    clamp_all(next);
-    const State trial = evaluate(next);
-    const double before = (cur.pa - cur.pb).length();
-    const double after = (trial.pa - trial.pb).length();
-    if (after < before) {
-      const double scale = std::max(cur.pa.length(), 1.0);
-      x = next;
-      cur = trial;
-      if (before - after <= scale * tol::REFINE) break;
-      lambda /= consts::LM_LAMBDA_STEP;
-    } else {
-      lambda *= consts::LM_LAMBDA_STEP;
+    bool moved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      next[i] = std::clamp(next[i] + dx[i], params.bounds[i].first, params.bounds[i].second);
+      moved = moved || std::bit_cast<std::uint64_t>(next[i]) != std::bit_cast<std::uint64_t>(x[i]);
     }
+    // A step that leaves every parameter's bits as they are gives the same state, which is no shorter.
+    if (moved) {
+      const State trial = evaluate(next);
+      const double after = (trial.pa - trial.pb).length();
+      if (after < before) {
+        const double scale = std::max(cur.pa.length(), 1.0);
+        x = next;
+        cur = trial;
+        if (before - after <= scale * tol::REFINE) break;
+        lambda /= consts::LM_LAMBDA_STEP;
+        form();
+        continue;
+      }
+    }
+    lambda *= consts::LM_LAMBDA_STEP;
   }
   return std::pair{cur.pa, cur.pb};
+}
+
+// Minimises |A(x_a) − B(x_b)| from the start in params (at most two parameters each); eval_a / eval_b map a
+// parameter pointer to a FeaturePoint. Returns the final (point on A, point on B), or none for a singular
+// system.
+template <class EvalA, class EvalB>
+std::optional<std::pair<math::Vec3, math::Vec3>> minimise_distance(const ParamSet& params, EvalA&& eval_a,
+                                                                   EvalB&& eval_b) {
+  switch (params.na * 3 + params.nb) {
+    case 0: return minimise_fixed<0, 0>(params, eval_a, eval_b);
+    case 1: return minimise_fixed<0, 1>(params, eval_a, eval_b);
+    case 2: return minimise_fixed<0, 2>(params, eval_a, eval_b);
+    case 3: return minimise_fixed<1, 0>(params, eval_a, eval_b);
+    case 4: return minimise_fixed<1, 1>(params, eval_a, eval_b);
+    case 5: return minimise_fixed<1, 2>(params, eval_a, eval_b);
+    case 6: return minimise_fixed<2, 0>(params, eval_a, eval_b);
+    case 7: return minimise_fixed<2, 1>(params, eval_a, eval_b);
+    case 8: return minimise_fixed<2, 2>(params, eval_a, eval_b);
+    default: base::panic("a feature of the distance minimisation has more than two parameters");
+  }
 }
 
 }  // namespace cadkernel::query::detail

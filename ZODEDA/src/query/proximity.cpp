@@ -6,14 +6,12 @@
 // indexes of their coarse meshes.
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <bit>
 #include <cmath>
-#include <deque>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <thread>
@@ -33,6 +31,7 @@
 #include "cadkernel/topo.hpp"
 #include "constants.hpp"
 #include "minimise.hpp"
+#include "search.hpp"
 
 namespace cadkernel::query {
 
@@ -54,8 +53,6 @@ constexpr int POLISH_DAMPINGS = 8;
 constexpr double POLISH_DIFF = 1e-6;
 // Most mesh vertices measured under one bound, nearest the other mesh's box first.
 constexpr std::size_t CANDIDATE_BLOCK = 128;
-// Mesh vertices measured in one work item: small meshes stay on the calling thread.
-constexpr std::size_t VERTEX_BLOCK = 32;
 // Coarse meshes of at least this many triangles in all make the indexes worth building on the workers.
 constexpr std::size_t HEAVY_TRIANGLES = 256;
 // Subtrees of one triangle tree built side by side once its top is laid out.
@@ -112,22 +109,6 @@ auto side_by_side(std::size_t n, bool heavy, F&& f) {
   return out;
 }
 
-// f(i) for every i below n in blocks of `block` items, one work item per block; results in order.
-template <class F>
-auto in_blocks(std::size_t n, std::size_t block, F&& f) {
-  using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
-  auto blocks = par::par_map((n + block - 1) / block, [&](std::size_t k) {
-    std::vector<R> out;
-    out.reserve(std::min(block, n - k * block));
-    for (std::size_t i = k * block; i < n && i < (k + 1) * block; ++i) out.push_back(f(i));
-    return out;
-  });
-  std::vector<R> all;
-  all.reserve(n);
-  for (auto& b : blocks) all.insert(all.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
-  return all;
-}
-
 // Triangle indexes of two meshes: the boxes and the top of each tree, then every subtree of both, side by side
 // when heavy; otherwise all in order here.
 std::pair<TriIndex, TriIndex> triangle_indexes(const tess::Mesh& a, const tess::Mesh& b, bool heavy) {
@@ -158,11 +139,37 @@ bool has_curved_face(const topo::Solid& s) {
 
 BBox around(Vec3 p, double r) { return {p - Vec3{r, r, r}, p + Vec3{r, r, r}}; }
 
+// Closest points already found on the two solids, by the exact bits of the point asked about: projections
+// from nearby candidates often meet at the same points.
+class ClosestPoints {
+ public:
+  ClosestPoints(const SolidIndex& ia, const SolidIndex& ib) : index_{&ia, &ib} {}
+
+  ClosestPoint on(std::size_t side, Vec3 q) {
+    for (const auto& [s, at, found] : known_) {
+      if (s == side && same_bits(at, q)) return found;
+    }
+    const ClosestPoint found = index_[side]->closest_point(q);
+    known_.emplace_back(side, q, found);
+    return found;
+  }
+
+ private:
+  static bool same_bits(Vec3 a, Vec3 b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+           std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
+  }
+
+  std::array<const SolidIndex*, 2> index_;
+  std::vector<std::tuple<std::size_t, Vec3, ClosestPoint>> known_;
+};
+
 // Alternating projection between the solids from p, kept at the first pair that does not improve.
-Refined project(const SolidIndex& ia, const SolidIndex& ib, Vec3 p) {
+Refined project(ClosestPoints& closest, Vec3 p) {
   auto pair_from = [&](Vec3 q) {
-    const ClosestPoint pa = ia.closest_point(q);
-    const ClosestPoint pb = ib.closest_point(pa.point);
+    const ClosestPoint pa = closest.on(0, q);
+    const ClosestPoint pb = closest.on(1, pa.point);
     return Refined{pb.distance, pa.point, pa.face, pb.point, pb.face};
   };
   Refined prev = pair_from(p);
@@ -218,6 +225,18 @@ std::optional<std::tuple<double, Vec3, Vec3>> polish(const SolidIndex& ia, const
     for (std::size_t i = na; i < n; ++i) st.jac[i] = -eb.derivs[i - na];
     return st;
   };
+  // The Jacobian columns of one feature alone, as evaluate gives them; the other's stay zero.
+  auto columns = [&](bool first, const std::array<double, MAX>& at) {
+    std::array<Vec3, MAX> jac{};
+    if (first) {
+      const Feature::Eval ea = fa.eval(*ia.solid, std::span(at.data(), na));
+      for (std::size_t i = 0; i < na; ++i) jac[i] = ea.derivs[i];
+    } else {
+      const Feature::Eval eb = fb.eval(*ib.solid, std::span(at.data() + na, n - na));
+      for (std::size_t i = na; i < n; ++i) jac[i] = -eb.derivs[i - na];
+    }
+    return jac;
+  };
   State cur = evaluate(x);
   for (int iter = 0; iter < POLISH_STEPS; ++iter) {
     const Vec3 r = cur.pa - cur.pb;
@@ -233,9 +252,9 @@ std::optional<std::tuple<double, Vec3, Vec3>> polish(const SolidIndex& ia, const
       const bool first = i < na;
       std::array<Vec3, MAX> djac{};
       if (span > 0.0) {
-        const State su = evaluate(up), sd = evaluate(down);
+        const std::array<Vec3, MAX> ju = columns(first, up), jd = columns(first, down);
         for (std::size_t j = 0; j < n; ++j) {
-          if ((j < na) == first) djac[j] = (su.jac[j] - sd.jac[j]) / span;
+          if ((j < na) == first) djac[j] = (ju[j] - jd[j]) / span;
         }
       }
       for (std::size_t j = 0; j < n; ++j) h[i][j] = cur.jac[i].dot(cur.jac[j]) + r.dot(djac[j]);
@@ -292,97 +311,36 @@ void take_nearer(Refined& best, const std::optional<std::tuple<double, Vec3, Vec
   }
 }
 
-// Tasks that may queue more tasks, run by work items of one map that take them one at a time until none is
-// queued or running. A task that throws stops the others from taking new ones; its exception is raised here.
-class TaskQueue {
- public:
-  using Task = std::function<void()>;
-
-  void push(Task t) {
-    const std::lock_guard guard(lock_);
-    queued_.push_back(std::move(t));
-  }
-
-  // Skips the tasks still queued, so that the run ends once the running ones return.
-  void drop() {
-    const std::lock_guard guard(lock_);
-    queued_.clear();
-  }
-
-  // Runs every task: on `runners` workers side by side, or in order here.
-  void run(std::size_t runners, bool side_by_side) {
-    auto runner = [this](std::size_t) {
-      for (;;) {
-        Task task;
-        {
-          const std::lock_guard guard(lock_);
-          if (failure_ || (queued_.empty() && running_ == 0)) return 0;
-          if (!queued_.empty()) {
-            task = std::move(queued_.front());
-            queued_.pop_front();
-            ++running_;
-          }
-        }
-        if (!task) {
-          std::this_thread::yield();  // more may come from the running tasks
-          continue;
-        }
-        std::exception_ptr failed;
-        try {
-          task();
-        } catch (...) {
-          failed = std::current_exception();
-        }
-        const std::lock_guard guard(lock_);
-        --running_;
-        if (failed && !failure_) failure_ = failed;
-      }
-    };
-    if (side_by_side && runners > 1) {
-      control::unstoppable(par::par_map_with(control::Control{}, EXACT_STAGE, runners, runner, 1));
-    } else {
-      runner(0);
-    }
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
- private:
-  std::mutex lock_;
-  std::deque<Task> queued_;
-  std::size_t running_ = 0;
-  std::exception_ptr failure_;
-};
-
-// For each projected pair: closest pairs of the features around it, moving to the faces of a better pair until
-// it settles within half the chords, then a polish on the features it ended on. Every feature pair is a task;
-// the last pair of a candidate's pass folds the answers in pair order (a's features outer) and queues the
-// candidate's next pass, so candidates go on without waiting for each other and each comes out as if refined
-// alone.
+// From a projected pair: closest pairs of the features around it, moving to the faces of a better pair until it
+// settles within half the chords, then a polish on the features it ended on. Each pass folds its answers in pair
+// order (a's features outer). A candidate's refinement depends on its start alone.
 class Refiner {
  public:
   Refiner(const SolidIndex& ia, const SolidIndex& ib, double ra, double rb, const control::Control& control)
       : ia_(ia), ib_(ib), ra_(ra), rb_(rb), control_(control) {}
 
-  Result<std::vector<Refined>> run(const std::vector<Refined>& starts, bool heavy) {
-    states_ = std::vector<State>(starts.size());
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-      State& st = states_[i];
-      st.best = starts[i];
-      st.pa = starts[i].pa;
-      st.pb = starts[i].pb;
-      st.fa = starts[i].fa;
-      st.fb = starts[i].fb;
-      begin_pass(i);
+  // The refined pair, or none when the stop flag was raised before one of its passes.
+  std::optional<Refined> refine(const Refined& start) const {
+    State st;
+    st.best = start;
+    st.pa = start.pa;
+    st.pb = start.pb;
+    st.fa = start.fa;
+    st.fb = start.fb;
+    begin_pass(st);
+    while (st.queued) {
+      st.queued = false;
+      const std::size_t nb = st.near_b.size();
+      for (std::size_t k = 0; k < st.answers.size(); ++k) {
+        const Feature& x = st.near_a[k / nb];
+        const Feature& y = st.near_b[k % nb];
+        st.answers[k] =
+            st.polishing ? polish(ia_, x, st.pa, ib_, y, st.pb) : closest_features(ia_, x, st.pa, ib_, y, st.pb);
+      }
+      after_pairs(st);
     }
-    tasks_.run(par::workers(), heavy);
-    if (stopped_.load(std::memory_order_relaxed)) return std::unexpected(Error::cancelled());
-    std::vector<Refined> out;
-    out.reserve(states_.size());
-    for (std::size_t i = 0; i < states_.size(); ++i) {
-      out.push_back(states_[i].best);
-      control_.report(i + 1, states_.size(), EXACT_STAGE);
-    }
-    return out;
+    if (st.stopped) return std::nullopt;
+    return st.best;
   }
 
  private:
@@ -393,52 +351,37 @@ class Refiner {
     std::size_t fa = 0, fb = 0;
     int pass = 0;
     bool polishing = false;
+    bool queued = false;  // its next pairs are laid out
+    bool stopped = false;
     std::vector<Feature> near_a, near_b;
     std::vector<Answer> answers;
-    std::atomic<std::size_t> left{0};
   };
 
-  // A raised flag stops the refinement before a candidate's next set of pairs.
-  bool stop_here() {
-    if (!control_.cancelled()) return false;
-    stopped_.store(true, std::memory_order_relaxed);
-    tasks_.drop();
-    return true;
-  }
-
-  void begin_pass(std::size_t i) {
-    State& st = states_[i];
+  void begin_pass(State& st) const {
     st.near_a = features_near(ia_, st.fa, st.pa, ra_);
     st.near_b = features_near(ib_, st.fb, st.pb, rb_);
-    queue_pairs(i);
+    queue_pairs(st);
   }
 
-  // Every pair of the candidate's features, a's outer; the last to finish goes on.
-  void queue_pairs(std::size_t i) {
-    State& st = states_[i];
-    const std::size_t nb = st.near_b.size(), n = st.near_a.size() * nb;
+  // Every pair of the candidate's features, a's outer, for its next pass; a raised stop flag ends the
+  // refinement instead.
+  void queue_pairs(State& st) const {
+    const std::size_t n = st.near_a.size() * st.near_b.size();
     if (n == 0) return;  // nothing left to improve
-    if (stop_here()) return;
-    st.answers.assign(n, std::nullopt);
-    st.left.store(n, std::memory_order_relaxed);
-    for (std::size_t k = 0; k < n; ++k) {
-      tasks_.push([this, i, k, nb] {
-        State& s = states_[i];
-        const Feature& x = s.near_a[k / nb];
-        const Feature& y = s.near_b[k % nb];
-        s.answers[k] = s.polishing ? polish(ia_, x, s.pa, ib_, y, s.pb) : closest_features(ia_, x, s.pa, ib_, y, s.pb);
-        if (s.left.fetch_sub(1, std::memory_order_acq_rel) == 1) after_pairs(i);
-      });
+    if (control_.cancelled()) {
+      st.stopped = true;
+      return;
     }
+    st.answers.assign(n, std::nullopt);
+    st.queued = true;
   }
 
-  void after_pairs(std::size_t i) {
-    State& st = states_[i];
+  void after_pairs(State& st) const {
     for (const Answer& a : st.answers) take_nearer(st.best, a);
     if (st.polishing) return;
     // Pairs that moved beyond half the chords go on from the faces they reached.
     if ((st.best.pa - st.pa).length() <= ra_ / 2 && (st.best.pb - st.pb).length() <= rb_ / 2) {
-      settle(i);
+      settle(st);
       return;
     }
     st.fa = st.best.fa = ia_.closest_point(st.best.pa).face;
@@ -446,32 +389,84 @@ class Refiner {
     st.pa = st.best.pa;
     st.pb = st.best.pb;
     if (++st.pass < REFINE_PASSES) {
-      begin_pass(i);
+      begin_pass(st);
     } else {
-      settle(i);
+      settle(st);
     }
   }
 
   // A pair still apart is polished on the features it ended on.
-  void settle(std::size_t i) {
-    State& st = states_[i];
+  void settle(State& st) const {
     if (!(st.best.distance > tol::SECOND)) return;
     st.near_a = features_at(ia_, st.best.pa);
     st.near_b = features_at(ib_, st.best.pb);
     st.pa = st.best.pa;
     st.pb = st.best.pb;
     st.polishing = true;
-    queue_pairs(i);
+    queue_pairs(st);
   }
 
   const SolidIndex& ia_;
   const SolidIndex& ib_;
   double ra_, rb_;
   const control::Control& control_;
-  std::vector<State> states_;
-  TaskQueue tasks_;
-  std::atomic<bool> stopped_{false};
 };
+
+// The projected candidates with their near duplicates dropped, each refined: the first of pairs within the
+// linear tolerance at both ends is kept. On curved solids with workers to spare, a work item on a worker
+// projects a candidate and refines it at once, duplicates too, whose refinements are dropped unread; the rest
+// are refined in order here once sifted (all of them where the map runs on this thread, as inside another
+// map). Either way gives the same pairs.
+Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const SolidIndex& ib, const Refiner& refiner,
+                                                const std::vector<VertexCandidate>& candidates, std::size_t count,
+                                                bool curved, const control::Control& control) {
+  struct Outcome {
+    Refined start;
+    bool tried = false;  // refined on a worker
+    std::optional<Refined> refined;
+    std::exception_ptr failed;
+  };
+  const bool ahead = curved && count > 1 && par::workers() > 1;
+  const std::thread::id here = std::this_thread::get_id();
+  // In order here the projections share what they found; side by side each keeps its own.
+  ClosestPoints shared(ia, ib);
+  auto outcomes = par::par_map_with(
+      control, EXACT_STAGE, count,
+      [&](std::size_t k) {
+        ClosestPoints own(ia, ib);
+        Outcome o{project(ahead ? own : shared, candidates[k].pa), false, std::nullopt, nullptr};
+        if (ahead && std::this_thread::get_id() != here) {
+          o.tried = true;
+          try {
+            o.refined = refiner.refine(o.start);
+          } catch (...) {
+            o.failed = std::current_exception();
+          }
+        }
+        return o;
+      },
+      ahead ? 1 : count);
+  if (!outcomes) return std::unexpected(std::move(outcomes.error()));
+  std::vector<const Outcome*> kept;
+  for (const Outcome& o : *outcomes) {
+    const Refined& r = o.start;
+    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Outcome* k) {
+      return (k->start.pa - r.pa).length() <= tol::LINEAR && (k->start.pb - r.pb).length() <= tol::LINEAR;
+    });
+    if (!seen) kept.push_back(&o);
+  }
+  std::vector<Refined> out;
+  out.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const Outcome& o = *kept[i];
+    if (o.failed) std::rethrow_exception(o.failed);
+    const std::optional<Refined> r = o.tried ? o.refined : refiner.refine(o.start);
+    if (!r) return std::unexpected(Error::cancelled());
+    out.push_back(*r);
+    control.report(i + 1, kept.size(), EXACT_STAGE);
+  }
+  return out;
+}
 
 // Every mesh vertex of each solid with its nearest point on the other mesh (a's vertices first), sorted
 // stably by distance. Only the leading REFINED_CANDIDATES and those within reach are ever read, so the list
@@ -479,31 +474,33 @@ class Refiner {
 // distance from the other mesh's box, a block at a time, each block within the REFINED_CANDIDATES-th smallest
 // distance found before it (and reach); the walk ends at the first vertex whose box distance lies beyond that.
 // What it keeps leads as the full list would.
-std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriIndex& tb, double reach) {
+std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, detail::LazyTriTree& la, const TriIndex& tb,
+                                               detail::LazyTriTree& lb, double reach) {
   const std::size_t na = ta.positions.size(), n = na + tb.positions.size();
   auto measure = [&](std::size_t i, double bound) -> std::optional<VertexCandidate> {
     if (i < na) {
       const Vec3 p = ta.positions[i];
-      const auto hit = tb.nearest_within(p, bound);
+      const auto hit = lb.nearest_within(p, bound);
       if (!hit) return std::nullopt;
       return VertexCandidate{hit->first, p, hit->second, true};
     }
     const Vec3 p = tb.positions[i - na];
-    const auto hit = ta.nearest_within(p, bound);
+    const auto hit = la.nearest_within(p, bound);
     if (!hit) return std::nullopt;
     return VertexCandidate{hit->first, hit->second, p, false};
   };
   std::vector<std::pair<VertexCandidate, std::size_t>> kept;
-  if (n < consts::REFINED_CANDIDATES || ta.bvh.nodes.empty() || tb.bvh.nodes.empty()) {
+  if (n < consts::REFINED_CANDIDATES || la.empty() || lb.empty()) {
     // Every vertex answers, as the plain nearest search does.
-    auto found = in_blocks(n, VERTEX_BLOCK, [&](std::size_t i) {
-      const Vec3 p = i < na ? ta.positions[i] : tb.positions[i - na];
-      const auto [d, q] = i < na ? tb.nearest(p) : ta.nearest(p);
-      return i < na ? VertexCandidate{d, p, q, true} : VertexCandidate{d, q, p, false};
-    });
-    for (std::size_t i = 0; i < n; ++i) kept.emplace_back(found[i], i);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto hit = measure(i, INFINITY);
+      kept.emplace_back(hit ? *hit
+                            : i < na ? VertexCandidate{INFINITY, ta.positions[i], ta.positions[i], true}
+                                     : VertexCandidate{INFINITY, tb.positions[i - na], tb.positions[i - na], false},
+                        i);
+    }
   } else {
-    const BBox box_a = ta.bvh.nodes.front().bbox, box_b = tb.bvh.nodes.front().bbox;
+    const BBox box_a = la.node(0).bbox, box_b = lb.node(0).bbox;
     std::vector<std::pair<double, std::size_t>> order(n);
     for (std::size_t i = 0; i < n; ++i) {
       order[i] = {i < na ? box_distance(box_b, ta.positions[i]) : box_distance(box_a, tb.positions[i - na]), i};
@@ -529,11 +526,11 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, const TriInde
         --heap_end;
         taken.push_back(*heap_end);
       }
-      auto found = in_blocks(taken.size(), VERTEX_BLOCK, [&](std::size_t k) { return measure(taken[k].second, bound); });
-      for (std::size_t k = 0; k < found.size(); ++k) {
-        if (!found[k]) continue;
-        kept.emplace_back(*found[k], taken[k].second);
-        const double d = found[k]->distance;
+      for (const auto& [box_distance_of, i] : taken) {
+        const auto found = measure(i, bound);
+        if (!found) continue;
+        kept.emplace_back(*found, i);
+        const double d = found->distance;
         smallest.insert(std::upper_bound(smallest.begin(), smallest.end(), d, base::TotalLess{}), d);
         if (smallest.size() > consts::REFINED_CANDIDATES) smallest.pop_back();
       }
@@ -583,9 +580,13 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   BASE_ASSIGN_OR_RETURN(const auto meshes, meshes_of(a, ca, every, b, cb, every, control, 2, [&](std::size_t k) {
                           (k == 0 ? ia : ib) = borrowed_index(k == 0 ? a : b);
                         }));
-  const auto [ta, tb] =
-      triangle_indexes(meshes.first, meshes.second,
-                       meshes.first.triangles.size() + meshes.second.triangles.size() >= HEAVY_TRIANGLES);
+  // Without a limit, the triangle trees serve only the vertex candidates, which split them only near where the
+  // solids come closest; with one, the test for a pair of triangles within it takes them whole.
+  const auto [ta, tb] = std::isfinite(limit)
+                            ? triangle_indexes(meshes.first, meshes.second,
+                                               meshes.first.triangles.size() + meshes.second.triangles.size() >=
+                                                   HEAVY_TRIANGLES)
+                            : std::pair{TriIndex::unbuilt(meshes.first), TriIndex::unbuilt(meshes.second)};
 
   std::optional<Vec3> inside;
   if (!a.vertices.empty() && ib.classify(a.vertices.front()) == Loc::In) {
@@ -599,7 +600,8 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   if (control.cancelled()) return std::unexpected(Error::cancelled());
 
   const double reach = ca + cb + tol::LINEAR;
-  std::vector<VertexCandidate> candidates = vertex_candidates(ta, tb, reach);
+  detail::LazyTriTree la(ta), lb(tb);
+  std::vector<VertexCandidate> candidates = vertex_candidates(ta, la, tb, lb, reach);
   std::size_t near = 0;
   while (near < candidates.size() && candidates[near].distance <= reach) ++near;
 
@@ -642,19 +644,9 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
   // A solid without faces has no boundary to measure to: nothing is found.
   const bool measurable = !a.faces.empty() && !b.faces.empty();
   const std::size_t count = measurable ? std::min(candidates.size(), consts::REFINED_CANDIDATES) : 0;
-  auto projected =
-      par::par_map_with(control, EXACT_STAGE, count, [&](std::size_t k) { return project(ia, ib, candidates[k].pa); });
-  if (!projected) return std::unexpected(std::move(projected.error()));
-  std::vector<Refined> kept;
-  for (const Refined& r : *projected) {
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Refined& k) {
-      return (k.pa - r.pa).length() <= tol::LINEAR && (k.pb - r.pb).length() <= tol::LINEAR;
-    });
-    if (!seen) kept.push_back(r);
-  }
   const double ra = ca + tol::LINEAR, rb = cb + tol::LINEAR;
-  // On curved solids even two pairs are worth the workers.
-  auto refined = Refiner(ia, ib, ra, rb, control).run(kept, has_curved_face(a) || has_curved_face(b));
+  const Refiner refiner(ia, ib, ra, rb, control);
+  auto refined = refined_candidates(ia, ib, refiner, candidates, count, has_curved_face(a) || has_curved_face(b), control);
   if (!refined) return std::unexpected(std::move(refined.error()));
   Distance best;
   for (const Refined& r : *refined) {

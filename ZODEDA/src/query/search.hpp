@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "base/order.hpp"
 #include "base/panic.hpp"
@@ -28,16 +32,56 @@ struct Best {
   bool found = false;
 };
 
+// A built hierarchy as the walk below reads it: node(i), the first of its two children, the item at a leaf
+// position.
+struct BuiltTree {
+  const bvh::Bvh& tree;
+  bool empty() const { return tree.nodes.empty(); }
+  const bvh::Node& node(std::size_t i) const { return tree.nodes[i]; }
+  std::size_t first_child(std::size_t i) const { return tree.nodes[i].start; }
+  std::size_t item(std::size_t k) const { return tree.items[k]; }
+};
+
+// The hierarchy bvh::Bvh::new_ builds over a triangle index's boxes, with the same nodes, children and leaf
+// order, but each node split only when a walk first opens it: a search near one spot splits little beyond the
+// top. Not for walks on several threads at once.
+class LazyTriTree {
+ public:
+  explicit LazyTriTree(const TriIndex& index);
+
+  // TriIndex::nearest_within over this tree: the same answer.
+  std::optional<std::pair<double, math::Vec3>> nearest_within(math::Vec3 p, double bound);
+
+  bool empty() const { return nodes_.empty(); }
+  const bvh::Node& node(std::size_t i) const { return nodes_[i]; }
+  std::size_t first_child(std::size_t i);
+  std::size_t item(std::size_t k) const { return items_[k]; }
+
+ private:
+  // A node over items_[start, start + count) with its box; a leaf when it has at most LEAF_MAX items, as in
+  // every built tree.
+  std::size_t add(std::size_t start, std::size_t count);
+
+  const TriIndex& index_;
+  std::vector<std::size_t> items_;
+  std::vector<math::Vec3> centres_;
+  std::array<std::vector<std::int64_t>, 3> keys_;
+  std::vector<bvh::Node> nodes_;  // reserved for the whole tree, so references stay valid while it grows
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // (start, count) in items_
+  std::vector<bool> split_;
+};
+
 // Walks the tree nearer child first, skipping nodes farther than the best so far. measure(item) gives
 // (distance, point) of one item; an equal distance goes to the smaller item. Items and nodes farther than
 // bound are skipped, so a bound at or above the nearest distance gives the same answer, and a lower one none.
 // With the items' boxes (each holding every point its item can answer), the items of a leaf are measured
 // nearest box first, and one whose box lies farther than the best so far is not: it could neither win nor tie.
-template <class Measure>
-Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double bound = INFINITY,
-                  std::span<const math::BBox> item_boxes = {}) {
+// Tree is BuiltTree or LazyTriTree.
+template <class Tree, class Measure>
+Best nearest_in(Tree& tree, math::Vec3 p, Measure&& measure, double bound = INFINITY,
+                std::span<const math::BBox> item_boxes = {}) {
   Best best;
-  if (tree.nodes.empty()) return best;
+  if (tree.empty()) return best;
   // Each node waits with its box distance, worked out once when its parent was opened.
   struct Waiting {
     std::size_t node;
@@ -45,10 +89,10 @@ Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double 
   };
   std::array<Waiting, consts::SEARCH_STACK> stack;
   std::size_t top = 0;
-  stack[top++] = {0, box_distance(tree.nodes[0].bbox, p)};
+  stack[top++] = {0, box_distance(tree.node(0).bbox, p)};
   while (top > 0) {
     const Waiting next = stack[--top];
-    const bvh::Node& node = tree.nodes[next.node];
+    const bvh::Node& node = tree.node(next.node);
     if (next.distance > (best.found ? best.distance : bound)) continue;
     if (node.count > 0) {
       auto take = [&](std::size_t item) {
@@ -58,13 +102,13 @@ Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double 
         }
       };
       if (item_boxes.empty() || node.count > LEAF_MAX) {
-        for (std::size_t k = node.start; k < node.start + node.count; ++k) take(tree.items[k]);
+        for (std::size_t k = node.start; k < node.start + node.count; ++k) take(tree.item(k));
         continue;
       }
       // Nearest box first; the answer does not depend on the order.
       std::array<std::pair<double, std::size_t>, LEAF_MAX> by_box;
       for (std::size_t k = 0; k < node.count; ++k) {
-        const std::size_t item = tree.items[node.start + k];
+        const std::size_t item = tree.item(node.start + k);
         by_box[k] = {box_distance(item_boxes[item], p), item};
       }
       std::sort(by_box.begin(), by_box.begin() + static_cast<std::ptrdiff_t>(node.count),
@@ -76,18 +120,27 @@ Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double 
       continue;
     }
     if (top + 2 > stack.size()) base::panic("box hierarchy deeper than the search stack");
-    const double d0 = box_distance(tree.nodes[node.start].bbox, p);
-    const double d1 = box_distance(tree.nodes[node.start + 1].bbox, p);
+    const std::size_t first = tree.first_child(next.node);
+    const double d0 = box_distance(tree.node(first).bbox, p);
+    const double d1 = box_distance(tree.node(first + 1).bbox, p);
     // The nearer child goes on top; the first child wins a tie.
     if (d1 < d0) {
-      stack[top++] = {node.start, d0};
-      stack[top++] = {node.start + 1, d1};
+      stack[top++] = {first, d0};
+      stack[top++] = {first + 1, d1};
     } else {
-      stack[top++] = {node.start + 1, d1};
-      stack[top++] = {node.start, d0};
+      stack[top++] = {first + 1, d1};
+      stack[top++] = {first, d0};
     }
   }
   return best;
+}
+
+// nearest_in over a built hierarchy.
+template <class Measure>
+Best nearest_item(const bvh::Bvh& tree, math::Vec3 p, Measure&& measure, double bound = INFINITY,
+                  std::span<const math::BBox> item_boxes = {}) {
+  BuiltTree built{tree};
+  return nearest_in(built, p, std::forward<Measure>(measure), bound, item_boxes);
 }
 
 }  // namespace cadkernel::query::detail

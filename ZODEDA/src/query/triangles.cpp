@@ -1,10 +1,14 @@
 // Closest points on triangles and segments, the triangle index and the nearest-sample search.
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
 
+#include "base/order.hpp"
+#include "base/panic.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/control.hpp"
 #include "cadkernel/tess.hpp"
@@ -29,6 +33,21 @@ BBox corner_box(Vec3 a, Vec3 b, Vec3 c) {
 }
 
 bool same_point(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The nearest triangle of an index within bound of p over one of its trees.
+template <class Tree>
+std::optional<std::pair<double, Vec3>> nearest_triangle(Tree& tree, const TriIndex& index, Vec3 p, double bound) {
+  const auto best = detail::nearest_in(
+      tree, p,
+      [&](std::size_t t) {
+        const Triangle& tri = index.triangles[t];
+        const Vec3 q = closest_on_triangle(p, index.positions[tri[0]], index.positions[tri[1]], index.positions[tri[2]]);
+        return std::pair{(q - p).length(), q};
+      },
+      bound);
+  if (!best.found) return std::nullopt;
+  return std::pair{best.distance, best.point};
+}
 
 }  // namespace
 
@@ -94,16 +113,69 @@ std::pair<double, Vec3> TriIndex::nearest(Vec3 p) const {
 }
 
 std::optional<std::pair<double, Vec3>> TriIndex::nearest_within(Vec3 p, double bound) const {
-  const auto best = detail::nearest_item(
-      bvh, p,
-      [&](std::size_t t) {
-        const Triangle& tri = triangles[t];
-        const Vec3 q = closest_on_triangle(p, positions[tri[0]], positions[tri[1]], positions[tri[2]]);
-        return std::pair{(q - p).length(), q};
-      },
-      bound);
-  if (!best.found) return std::nullopt;
-  return std::pair{best.distance, best.point};
+  detail::BuiltTree tree{bvh};
+  return nearest_triangle(tree, *this, p, bound);
+}
+
+// Splits as bvh::Bvh::new_ does: items with a box in index order; a node's box and centre spread over its items in
+// their order at the time; a split along the axis of the widest spread (x, then y, on ties) into the lower half by
+// the total order of the centres (then index) and the rest, by std::nth_element over the same sequence, so that
+// even the order inside the leaves is the same.
+detail::LazyTriTree::LazyTriTree(const TriIndex& index) : index_(index) {
+  const std::span<const BBox> boxes = index.boxes;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (!(boxes[i].min.x > boxes[i].max.x)) items_.push_back(i);
+  }
+  if (items_.empty()) return;
+  centres_.resize(boxes.size());
+  for (auto& k : keys_) k.resize(boxes.size());
+  for (const std::size_t i : items_) {
+    centres_[i] = (boxes[i].min + boxes[i].max) / 2.0;
+    keys_[0][i] = base::total_key(centres_[i].x);
+    keys_[1][i] = base::total_key(centres_[i].y);
+    keys_[2][i] = base::total_key(centres_[i].z);
+  }
+  // A binary tree with at least one item in every leaf has fewer than twice as many nodes as items.
+  const std::size_t most = 2 * items_.size();
+  nodes_.reserve(most);
+  ranges_.reserve(most);
+  split_.reserve(most);
+  add(0, items_.size());
+}
+
+std::size_t detail::LazyTriTree::add(std::size_t start, std::size_t count) {
+  BBox box;
+  for (std::size_t k = start; k < start + count; ++k) box.grow(index_.boxes[items_[k]]);
+  if (nodes_.size() == nodes_.capacity()) base::panic("lazy triangle tree grew beyond its nodes");
+  nodes_.push_back(bvh::Node{box, start, count <= LEAF_MAX ? count : 0});
+  ranges_.emplace_back(start, count);
+  split_.push_back(false);
+  return nodes_.size() - 1;
+}
+
+std::size_t detail::LazyTriTree::first_child(std::size_t i) {
+  if (split_[i]) return nodes_[i].start;
+  const auto [start, count] = ranges_[i];
+  // The items are still in the order they had when the node was made.
+  BBox spread;
+  for (std::size_t k = start; k < start + count; ++k) spread.grow(centres_[items_[k]]);
+  const Vec3 extent = spread.max - spread.min;
+  const std::size_t axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+  const std::size_t half = count / 2;
+  const auto range = std::span(items_).subspan(start, count);
+  std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(half), range.end(),
+                   [key = std::span<const std::int64_t>(keys_[axis])](std::size_t a, std::size_t b) {
+                     return key[a] < key[b] || (key[a] == key[b] && a < b);
+                   });
+  const std::size_t first = add(start, half);
+  add(start + half, count - half);
+  nodes_[i].start = first;
+  split_[i] = true;
+  return first;
+}
+
+std::optional<std::pair<double, Vec3>> detail::LazyTriTree::nearest_within(Vec3 p, double bound) {
+  return nearest_triangle(*this, index_, p, bound);
 }
 
 bool TriIndex::clearly_outside(Vec3 p, double limit) const {
