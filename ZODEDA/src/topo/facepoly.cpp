@@ -479,20 +479,10 @@ FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<cons
   return sampled_loops(solid, face, loops, tol, true, memo);
 }
 
-FacePoly of_loops_sharing(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
-                          SampleMemo* memo, const EdgeSamples& shared) {
-  return sampled_loops(solid, face, loops, tol, true, memo, &shared);
-}
-
-EdgeSamples EdgeSamples::of(const Solid& solid, double tol) {
-  const std::vector<double> tols(solid.faces.size(), tol);
-  return of_faces(solid, tols);
-}
-
-EdgeSamples EdgeSamples::of_boxes(const Solid& solid, const EdgeSamples& known) {
+EdgeSamples EdgeSamples::of_boxes(const Solid& solid, const EdgeSamples* known) {
   std::vector<double> tols(solid.faces.size());
   for (std::size_t f = 0; f < solid.faces.size(); ++f) tols[f] = box_chord(solid, solid.faces[f]);
-  return of_faces(solid, tols, &known);
+  return of_faces(solid, tols, known);
 }
 
 EdgeSamples EdgeSamples::of_faces(const Solid& solid, std::span<const double> tols, const EdgeSamples* known) {
@@ -809,17 +799,21 @@ constexpr std::size_t INLINE_BOX_WORK = 64;
 
 }  // namespace
 
-math::BBox Solid::bbox() const {
+std::size_t facepoly::box_inline_items(const Solid& solid) {
   // The box of a curved face samples its loops and a grid of surface points, a NURBS face's grid costing the most.
   // The faces go to the workers when their work, counted in plane faces, outweighs the hand-off; a tool of a few
   // curved faces stays on the calling thread.
   using geom::surface::Surface;
   std::size_t work = 0;
-  for (const Face& face : faces)
+  for (const Face& face : solid.faces)
     work += face.surface.as<Surface::Plane>() ? 1 : face.surface.as<Surface::Nurbs>() ? NURBS_BOX_WORK : CURVED_BOX_WORK;
-  const auto boxes = control::unstoppable(
-      par::par_map_with(control::Control{}, 0, faces.size(), [&](std::size_t i) { return facepoly::face_bbox(*this, i); },
-                        work > INLINE_BOX_WORK ? 1 : faces.size()));
+  return work > INLINE_BOX_WORK ? 1 : solid.faces.size();
+}
+
+math::BBox Solid::bbox() const {
+  const auto boxes = control::unstoppable(par::par_map_with(
+      control::Control{}, 0, faces.size(), [&](std::size_t i) { return facepoly::face_bbox(*this, i); },
+      facepoly::box_inline_items(*this)));
   math::BBox box;
   for (const math::BBox& b : boxes) box.grow(b);
   return box;
