@@ -748,7 +748,7 @@ math::BBox face_bbox_sharing(const Solid& solid, const Face& f, SampleMemo* memo
   }
   if (umin <= umax && vmin <= vmax) {
     // The even-odd test of contains_uv on each grid row's crossings, from one pass over the polygon edges.
-    // Row crossings and grid points in buffers this thread keeps.
+    // Row crossings in buffers this thread keeps.
     thread_local std::array<std::vector<double>, BOX_GRID + 1> rows;
     for (auto& row : rows) row.clear();
     std::array<double, BOX_GRID + 1> vs;
@@ -756,31 +756,23 @@ math::BBox face_bbox_sharing(const Solid& solid, const Face& f, SampleMemo* memo
     fp.rows_crossings(vs, rows);
     std::array<double, BOX_GRID + 1> us;
     for (int a = 0; a <= BOX_GRID; ++a) us[a] = umin + (umax - umin) * a / BOX_GRID;
-    // Spheres and tori share their sines and cosines over the grid; a NURBS point is evaluated only when inside.
-    const bool shared_sines = s.as<Surface::Sphere>() || s.as<Surface::Torus>();
-    thread_local std::array<Vec3, (BOX_GRID + 1) * (BOX_GRID + 1)> grid;
-    if (shared_sines) s.eval_grid(us, vs, grid);
     // Inside a row where an odd number of its crossings lie beyond u: with the crossings sorted (a NaN is never
     // beyond), the count falls as u grows along the ascending grid.
-    std::array<std::array<bool, BOX_GRID + 1>, BOX_GRID + 1> inside;
+    std::array<bool, (BOX_GRID + 1) * (BOX_GRID + 1)> inside;
     for (int b = 0; b <= BOX_GRID; ++b) {
       auto& xs = rows[b];
       std::erase_if(xs, [](double x) { return std::isnan(x); });
       std::sort(xs.begin(), xs.end());
       std::size_t passed = 0;
+      bool* row = inside.data() + b * (BOX_GRID + 1);
       for (int a = 0; a <= BOX_GRID; ++a) {
-        inside[b][a] = false;
+        row[a] = false;
         if (std::isnan(us[a])) continue;
         while (passed < xs.size() && !(us[a] < xs[passed])) ++passed;
-        inside[b][a] = (xs.size() - passed) % 2 == 1;
+        row[a] = (xs.size() - passed) % 2 == 1;
       }
     }
-    for (int a = 0; a <= BOX_GRID; ++a) {
-      const double u = us[a];
-      for (int b = 0; b <= BOX_GRID; ++b) {
-        if (inside[b][a]) box.grow(shared_sines ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
-      }
-    }
+    s.grow_by_grid(box, us, vs, inside);
   }
   widen(box.is_empty() ? tol::LINEAR : BOX_MARGIN_RATIO * (box.max - box.min).length() + tol::LINEAR);
   return box;
