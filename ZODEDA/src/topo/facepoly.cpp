@@ -335,8 +335,8 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
   const auto* nurbs = surf.as<Surface::Nurbs>();
   const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
   const geom::nurbs::surface::Domain dom = nurbs ? nurbs->s->domain() : geom::nurbs::surface::Domain{};
-  std::vector<double> ts;
-  // One coedge's samples and poles at a time, in buffers this thread keeps.
+  // One coedge's parameters, samples and poles at a time, in buffers this thread keeps.
+  thread_local std::vector<double> ts;
   thread_local std::vector<LoopSample> s;
   thread_local std::vector<Pole> poles;
   for (const Coedge& ce : loop) {
@@ -437,13 +437,14 @@ namespace {
 
 // The loops' polygons at chord tol; a loop of one or two coedges whose polygon is a sliver is sampled again
 // finer when resample_slivers is set.
-FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
-                       bool resample_slivers, SampleMemo* memo, const EdgeSamples* shared = nullptr) {
-  FacePoly fp;
+// sampled_loops into fp, whose room is reused.
+void sampled_loops_into(FacePoly& fp, const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                        bool resample_slivers, SampleMemo* memo, const EdgeSamples* shared = nullptr) {
   fp.tol = tol;
-  fp.loops.reserve(loops.size());
-  fp.pts.reserve(loops.size());
-  for (const Loop& loop : loops) {
+  fp.loops.resize(loops.size());
+  fp.pts.resize(loops.size());
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const Loop& loop = loops[l];
     // The samples of one loop at a time, in a buffer this thread keeps.
     thread_local std::vector<LoopSample> samples;
     loop_samples_into(solid, face, loop, tol, memo, samples, shared);
@@ -460,15 +461,21 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
       if (std::abs(area) <= SLIVER_AREA_RATIO * diag2)
         loop_samples_into(solid, face, loop, tol * RESAMPLE_FACTOR, memo, samples);
     }
-    auto& uv = fp.loops.emplace_back();
-    auto& pts = fp.pts.emplace_back();
-    uv.reserve(samples.size());
-    pts.reserve(samples.size());
-    for (const auto& x : samples) {
-      uv.push_back(x.uv);
-      pts.push_back(x.p);
+    auto& uv = fp.loops[l];
+    auto& pts = fp.pts[l];
+    uv.resize(samples.size());
+    pts.resize(samples.size());
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+      uv[k] = samples[k].uv;
+      pts[k] = samples[k].p;
     }
   }
+}
+
+FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                       bool resample_slivers, SampleMemo* memo) {
+  FacePoly fp;
+  sampled_loops_into(fp, solid, face, loops, tol, resample_slivers, memo);
   return fp;
 }
 
@@ -725,8 +732,10 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) { retu
 
 math::BBox face_bbox_sharing(const Solid& solid, const Face& f, SampleMemo* memo, const EdgeSamples* shared) {
   const double tol = box_chord(solid, f);
-  // A sliver loop is not sampled again finer: the margins below cover its chord error as any other loop's.
-  const FacePoly fp = sampled_loops(solid, f, f.loops, tol, false, memo, shared);
+  // A sliver loop is not sampled again finer: the margins below cover its chord error as any other loop's. The
+  // polygon is read only here, in room this thread keeps.
+  thread_local FacePoly fp;
+  sampled_loops_into(fp, solid, f, f.loops, tol, false, memo, shared);
   math::BBox box = points_box(fp);
   const auto widen = [&](double m) {
     box.min -= Vec3{m, m, m};
