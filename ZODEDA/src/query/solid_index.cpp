@@ -75,7 +75,7 @@ std::size_t count_along_ray(const bvh::Bvh& tree, std::span<const BBox> boxes, V
 
 namespace detail {
 
-struct IndexLazy {
+struct IndexLazy : std::enable_shared_from_this<IndexLazy> {
   struct Poly {
     std::once_flag once;
     std::atomic<bool> ready{false};
@@ -95,6 +95,8 @@ struct IndexLazy {
       std::call_once(slot.once, [&] {
         const topo::Face& face = solid->faces[f];
         slot.poly = FacePoly::of_loops(*solid, face, face.loops, tol);
+        // The index's state lives no longer than the solid: its polygons may keep their coedges' boxes.
+        topo::facepoly::keep_coedge_boxes(slot.poly, weak_from_this(), *solid, face);
         slot.ready.store(true, std::memory_order_release);
       });
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,9 @@ double box_chord(const Solid& solid, const Face& face);
 
 // face_bbox with the edges sampled at the box's chord in shared (if given) taken from it.
 math::BBox face_bbox_sharing(const Solid& solid, const Face& face, SampleMemo* memo, const EdgeSamples* shared);
+
+// Keeps in fp the boxes of face's coedges, face being one of solid's, for as long as owner lives.
+void keep_coedge_boxes(FacePoly& fp, std::weak_ptr<const void> owner, const Solid& solid, const Face& face);
 
 // The inline count of a map over the solid's face boxes: all of them when their work is too light to hand to
 // the workers, else 1.

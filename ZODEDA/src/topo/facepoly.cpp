@@ -128,12 +128,7 @@ std::vector<KeyedCoedge> keyed_coedges(const Solid& solid, std::span<const Loop>
   return out;
 }
 
-// A coedge with the box of its edge.
-struct BoxedCoedge {
-  math::BBox box;
-  std::size_t edge;
-  bool fwd;
-};
+using BoxedCoedge = CoedgeBox;
 
 // Coedges up to this many are ordered on the stack.
 constexpr std::size_t ORDERED_ON_STACK = 32;
@@ -622,7 +617,20 @@ std::optional<NearestBoundary> nearest_boundary(const Solid& solid, std::span<co
 }
 
 Loc locate_in_face(const Solid& solid, const Face& face, const FacePoly& fp, Vec3 p, double tol) {
+  // While the owner lives its solid does, unchanged, and no other solid can sit at its address.
+  if (fp.boxes_face == &face && fp.boxes_solid == &solid && !fp.boxes_owner.expired())
+    return locate_near(solid, face, fp, p, tol, nearest_of(solid, fp.coedge_boxes, p, false));
   return locate_near(solid, face, fp, p, tol, nearest_boundary(solid, face.loops, p, false));
+}
+
+void keep_coedge_boxes(FacePoly& fp, std::weak_ptr<const void> owner, const Solid& solid, const Face& face) {
+  std::size_t n = 0;
+  for (const Loop& loop : face.loops) n += loop.size();
+  fp.coedge_boxes.resize(n);
+  boxed_coedges(solid, face.loops, fp.coedge_boxes);
+  fp.boxes_owner = std::move(owner);
+  fp.boxes_solid = &solid;
+  fp.boxes_face = &face;
 }
 
 std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::span<const Loop> loops,
