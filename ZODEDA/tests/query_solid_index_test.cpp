@@ -2,6 +2,7 @@
 // closest boundary points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -217,6 +218,35 @@ TEST(SolidIndex, FirstReadsFromManyThreadsAndCopiesSeeOnePolygonPerFace) {
     for (std::size_t t = 0; t < THREADS; ++t) EXPECT_EQ(edges_seen[t], solid.edges.size()) << label;
     EXPECT_EQ(&copy.edge_boxes[0], &index.edge_boxes[0]) << label;
     EXPECT_THROW((void)index.polys.at(faces), std::out_of_range) << label;
+  }
+}
+
+// An index's polygons keep their coedges' boxes for its own solid and face only: asked about another face or a
+// copy of the solid, point location must answer as a polygon sampled alone does.
+TEST(SolidIndex, PolygonBoxesServeOnlyTheirOwnFaceOfTheIndexedSolid) {
+  namespace fp = cadkernel::topo::facepoly;
+  std::mt19937_64 rng(80);
+  for (const auto& [label, solid] : fx::named()) {
+    const auto owned = std::make_shared<const Solid>(solid);
+    const SolidIndex index = SolidIndex::new_(owned);
+    const double tol = std::fmax(1e-3 * solid.size(), 1e-6);
+    const auto box = index.bbox;
+    std::uniform_real_distribution<double> ux(box.min.x, box.max.x), uy(box.min.y, box.max.y), uz(box.min.z, box.max.z);
+    const std::size_t faces = std::min<std::size_t>(solid.faces.size(), 6);
+    for (std::size_t f = 0; f < faces; ++f) {
+      const fp::FacePoly alone = fp::FacePoly::of_loops(solid, solid.faces[f], solid.faces[f].loops, tol);
+      for (std::size_t g = 0; g < faces; ++g) {
+        for (int k = 0; k < 20; ++k) {
+          // Points on face g's surface near random spots, where the boundary decides.
+          const Vec3 q = owned->faces[g].surface.project({ux(rng), uy(rng), uz(rng)});
+          const Loc want = fp::locate_in_face(*owned, owned->faces[g], alone, q, 1e-6);
+          EXPECT_EQ(name(fp::locate_in_face(*owned, owned->faces[g], index.polys[f], q, 1e-6)), name(want))
+              << label << " poly " << f << " face " << g;
+          EXPECT_EQ(name(fp::locate_in_face(solid, solid.faces[g], index.polys[f], q, 1e-6)), name(want))
+              << label << " poly " << f << " face " << g << " of the copy";
+        }
+      }
+    }
   }
 }
 
