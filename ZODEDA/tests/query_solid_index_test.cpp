@@ -2,6 +2,7 @@
 // closest boundary points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,9 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
@@ -168,6 +172,81 @@ TEST(SolidIndex, PolygonsAndBoxesAsEachFaceAndEdgeAlone) {
     ASSERT_EQ(index.edge_boxes.size(), solid.edges.size()) << label;
     for (std::size_t e = 0; e < solid.edges.size(); ++e)
       EXPECT_TRUE(same_box(index.edge_boxes[e], solid.edge_bbox(e))) << label << " edge " << e;
+  }
+}
+
+// Polygons and edge boxes are made on first read: threads reading them at once, each in its own order, and a
+// copy made before any read must all see the very polygons and boxes of each face and edge alone.
+TEST(SolidIndex, FirstReadsFromManyThreadsAndCopiesSeeOnePolygonPerFace) {
+  namespace fp = cadkernel::topo::facepoly;
+  for (const auto& [label, solid] : fx::named()) {
+    const SolidIndex index = SolidIndex::new_(solid);
+    const SolidIndex copy = index;
+    const std::size_t faces = solid.faces.size();
+    constexpr std::size_t THREADS = 6;
+    std::vector<std::vector<const fp::FacePoly*>> seen(THREADS, std::vector<const fp::FacePoly*>(faces));
+    std::vector<std::size_t> edges_seen(THREADS);
+    {
+      std::vector<std::jthread> readers;
+      for (std::size_t t = 0; t < THREADS; ++t)
+        readers.emplace_back([&, t] {
+          const SolidIndex& from = t % 2 ? copy : index;
+          for (std::size_t k = 0; k < faces; ++k) {
+            const std::size_t f = t % 3 == 0 ? (k + t) % faces : faces - 1 - (k * 7 + t) % faces;
+            seen[t][f] = &from.polys[f];
+          }
+          for (const auto& box : from.edge_boxes) edges_seen[t] += box.is_empty() ? 0 : 1;
+        });
+    }
+    const double tol = std::fmax(1e-3 * solid.size(), 1e-6);
+    for (std::size_t f = 0; f < faces; ++f) {
+      for (std::size_t t = 0; t < THREADS; ++t) {
+        ASSERT_NE(seen[t][f], nullptr) << label << " face " << f;
+        EXPECT_EQ(seen[t][f], seen[0][f]) << label << " face " << f << " thread " << t;
+      }
+      const fp::FacePoly alone = fp::FacePoly::of_loops(solid, solid.faces[f], solid.faces[f].loops, tol);
+      ASSERT_EQ(seen[0][f]->pts.size(), alone.pts.size()) << label << " face " << f;
+      for (std::size_t l = 0; l < alone.pts.size(); ++l) {
+        ASSERT_EQ(seen[0][f]->pts[l].size(), alone.pts[l].size()) << label << " face " << f;
+        for (std::size_t k = 0; k < alone.pts[l].size(); ++k)
+          EXPECT_TRUE(bits(seen[0][f]->loops[l][k].x) == bits(alone.loops[l][k].x) &&
+                      bits(seen[0][f]->loops[l][k].y) == bits(alone.loops[l][k].y) &&
+                      bits(seen[0][f]->pts[l][k].z) == bits(alone.pts[l][k].z))
+              << label << " face " << f << " sample " << k;
+      }
+    }
+    for (std::size_t t = 0; t < THREADS; ++t) EXPECT_EQ(edges_seen[t], solid.edges.size()) << label;
+    EXPECT_EQ(&copy.edge_boxes[0], &index.edge_boxes[0]) << label;
+    EXPECT_THROW((void)index.polys.at(faces), std::out_of_range) << label;
+  }
+}
+
+// An index's polygons keep their coedges' boxes for its own solid and face only: asked about another face or a
+// copy of the solid, point location must answer as a polygon sampled alone does.
+TEST(SolidIndex, PolygonBoxesServeOnlyTheirOwnFaceOfTheIndexedSolid) {
+  namespace fp = cadkernel::topo::facepoly;
+  std::mt19937_64 rng(80);
+  for (const auto& [label, solid] : fx::named()) {
+    const auto owned = std::make_shared<const Solid>(solid);
+    const SolidIndex index = SolidIndex::new_(owned);
+    const double tol = std::fmax(1e-3 * solid.size(), 1e-6);
+    const auto box = index.bbox;
+    std::uniform_real_distribution<double> ux(box.min.x, box.max.x), uy(box.min.y, box.max.y), uz(box.min.z, box.max.z);
+    const std::size_t faces = std::min<std::size_t>(solid.faces.size(), 6);
+    for (std::size_t f = 0; f < faces; ++f) {
+      const fp::FacePoly alone = fp::FacePoly::of_loops(solid, solid.faces[f], solid.faces[f].loops, tol);
+      for (std::size_t g = 0; g < faces; ++g) {
+        for (int k = 0; k < 20; ++k) {
+          // Points on face g's surface near random spots, where the boundary decides.
+          const Vec3 q = owned->faces[g].surface.project({ux(rng), uy(rng), uz(rng)});
+          const Loc want = fp::locate_in_face(*owned, owned->faces[g], alone, q, 1e-6);
+          EXPECT_EQ(name(fp::locate_in_face(*owned, owned->faces[g], index.polys[f], q, 1e-6)), name(want))
+              << label << " poly " << f << " face " << g;
+          EXPECT_EQ(name(fp::locate_in_face(solid, solid.faces[g], index.polys[f], q, 1e-6)), name(want))
+              << label << " poly " << f << " face " << g << " of the copy";
+        }
+      }
+    }
   }
 }
 

@@ -6,7 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -73,25 +75,83 @@ TEST(Surface, CombinedEvaluationGivesTheBitsOfEvalAndDerivs) {
   }
 }
 
-TEST(Surface, GridEvaluationGivesTheBitsOfEval) {
-  Sampler rnd;
-  auto bits = [](Vec3 p) {
-    return std::array{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
-                      std::bit_cast<std::uint64_t>(p.z)};
-  };
-  for (const auto& n : all()) {
-    std::vector<double> us{0.0, PI, -PI, 40.0}, vs{-0.0, PI / 2, -25.0};
-    for (int k = 0; k < 7; ++k) {
-      const auto [u, v] = rnd.uv(n);
-      us.push_back(u);
-      vs.push_back(v);
-    }
-    std::vector<Vec3> grid(us.size() * vs.size());
-    n.s.eval_grid(us, vs, grid);
+// The box growing by eval point by point gives, a outer and b inner.
+cadkernel::math::BBox grown(const Surface& s, const std::vector<double>& us, const std::vector<double>& vs,
+                            std::span<const bool> inside, cadkernel::math::BBox box) {
+  for (std::size_t a = 0; a < us.size(); ++a)
     for (std::size_t b = 0; b < vs.size(); ++b)
-      for (std::size_t a = 0; a < us.size(); ++a)
-        EXPECT_EQ(bits(grid[b * us.size() + a]), bits(n.s.eval(us[a], vs[b]))) << n.name << " at " << us[a] << ", " << vs[b];
+      if (inside[b * us.size() + a]) box.grow(s.eval(us[a], vs[b]));
+  return box;
+}
+
+// The box of a masked grid must be the very box that growing by eval point by point gives, signs of zero
+// included: frames along the axes with negative and signed-zero parts, the special angles, NaN parameters,
+// empty and prefilled boxes, and rows inside at different points.
+TEST(Surface, GridBoxGivesTheBitsOfGrowingPointByPoint) {
+  using cadkernel::math::BBox;
+  std::mt19937_64 rng(20261220);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  const auto bits = [](const BBox& b) {
+    return std::array{std::bit_cast<std::uint64_t>(b.min.x), std::bit_cast<std::uint64_t>(b.min.y),
+                      std::bit_cast<std::uint64_t>(b.min.z), std::bit_cast<std::uint64_t>(b.max.x),
+                      std::bit_cast<std::uint64_t>(b.max.y), std::bit_cast<std::uint64_t>(b.max.z)};
+  };
+  std::vector<Surface> surfaces;
+  for (const auto& n : all()) surfaces.push_back(n.s);
+  const std::array<Vec3, 6> axes{{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+  const std::array<Vec3, 4> origins{{{0, 0, 0}, {-0.0, -0.0, -0.0}, {0, -0.0, 2}, {-3, 0, -0.0}}};
+  for (int k = 0; k < 24; ++k) {
+    const Vec3 x = axes[pick(6)];
+    Vec3 y = axes[pick(6)];
+    while (std::fabs(y.dot(x)) > 0.5) y = axes[pick(6)];
+    const Frame f{origins[pick(4)], x, y, x.cross(y) * (k % 2 ? -1.0 : 1.0)};
+    surfaces.push_back(Surface::Sphere{f, k % 3 ? 2.0 : -2.0});
+    surfaces.push_back(Surface::Torus{f, 3.0, k % 4 ? 1.0 : -1.0});
+    surfaces.push_back(Surface::Torus{f, k % 3 ? 1.0 : 0.0, 1.0});
   }
+  const std::array<double, 11> special{0.0, -0.0, PI, -PI, PI / 2, -PI / 2, 2 * PI, 1e-300, 40.0, NAN, INFINITY};
+  std::size_t cases = 0, zero_bounds = 0;
+  for (const Surface& s : surfaces) {
+    for (int round = 0; round < 12; ++round) {
+      const std::size_t n = 1 + pick(round < 10 ? 17 : 40), m = 1 + pick(round < 10 ? 17 : 40);
+      std::vector<double> us(n), vs(m);
+      for (auto* list : {&us, &vs})
+        for (double& t : *list)
+          t = pick(3) == 0 ? special[pick(round < 6 ? 8 : special.size())]
+                           : std::uniform_real_distribution<double>(-4.0, 4.0)(rng);
+      // Whole rows inside, alike rows, and scattered points.
+      std::vector<bool> mask(n * m);
+      for (std::size_t b = 0; b < m; ++b)
+        for (std::size_t a = 0; a < n; ++a)
+          mask[b * n + a] = round % 3 == 0 ? true : round % 3 == 1 ? (a + b / 3) % 4 != 0 : pick(3) != 0;
+      const std::unique_ptr<bool[]> inside(new bool[n * m]);
+      for (std::size_t i = 0; i < n * m; ++i) inside[i] = mask[i];
+      BBox start;
+      if (round % 2) {
+        start.grow(Vec3{0.0, -0.0, 0.5});
+        start.grow(Vec3{-0.0, 0.0, -0.5});
+      }
+      const BBox want = grown(s, us, vs, std::span<const bool>(inside.get(), n * m), start);
+      BBox got = start;
+      s.grow_by_grid(got, us, vs, std::span<const bool>(inside.get(), n * m));
+      EXPECT_EQ(bits(got), bits(want)) << "surface kind " << s.kind.index() << " round " << round;
+      ++cases;
+      for (const double c : {want.min.x, want.min.y, want.min.z, want.max.x, want.max.y, want.max.z})
+        zero_bounds += c == 0.0;
+    }
+  }
+  // The signed zeros, where the order of growing decides the bits, must come up often.
+  EXPECT_GT(zero_bounds, cases / 8);
+  // A row whose zeros alternate in sign: z is +0 where the radial's z is +0 and -0 where it is -0 (both the cosine
+  // and the sine of u negative), at v = -0 about an origin at z = -0. The last one grown, -0, must win.
+  const Surface torus = Surface::Torus{Frame{{0.0, 0.0, -0.0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 3.0, 1.0};
+  const std::vector<double> us{0.5, -2.5, 1.0, -2.0}, vs{-0.0, 0.3};
+  const bool all_inside[8] = {true, true, true, true, true, true, true, true};
+  const BBox want = grown(torus, us, vs, all_inside, BBox{});
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(want.min.z), std::bit_cast<std::uint64_t>(-0.0));
+  BBox got;
+  torus.grow_by_grid(got, us, vs, all_inside);
+  EXPECT_EQ(bits(got), bits(want));
 }
 
 TEST(Surface, PointToParametersToPointRoundTrips) {

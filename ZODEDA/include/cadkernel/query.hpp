@@ -144,15 +144,101 @@ struct ClosestPoint {
   std::size_t face = 0;
 };
 
+namespace detail {
+// What a solid index builds on first use, shared by its copies.
+struct IndexLazy;
+}  // namespace detail
+
+// A solid index's face polygons, one per face at the index tolerance, each sampled when first read. Reading
+// from several threads at once is safe.
+class FacePolys {
+ public:
+  class Iterator {
+   public:
+    using value_type = topo::facepoly::FacePoly;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const FacePolys* owner, std::size_t i) : owner_(owner), i_(i) {}
+    const topo::facepoly::FacePoly& operator*() const { return (*owner_)[i_]; }
+    const topo::facepoly::FacePoly* operator->() const { return &(*owner_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const FacePolys* owner_ = nullptr;
+    std::size_t i_ = 0;
+  };
+
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  const topo::facepoly::FacePoly& operator[](std::size_t face) const;
+  // As operator[], throwing std::out_of_range past the last face.
+  const topo::facepoly::FacePoly& at(std::size_t face) const;
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+
+ private:
+  friend struct SolidIndex;
+  std::shared_ptr<detail::IndexLazy> lazy_;
+};
+
+// A solid index's edge boxes, one per edge, all made when one is first read (safe from several threads).
+class EdgeBoxes {
+ public:
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  const math::BBox& operator[](std::size_t edge) const { return all()[edge]; }
+  const math::BBox* begin() const { return all().data(); }
+  const math::BBox* end() const { return all().data() + all().size(); }
+  operator std::span<const math::BBox>() const { return all(); }  // NOLINT: the boxes a query over the tree takes
+
+ private:
+  friend struct SolidIndex;
+  friend class EdgeTree;
+  std::span<const math::BBox> all() const;
+  std::shared_ptr<detail::IndexLazy> lazy_;
+};
+
+// The box hierarchy over a solid index's edge boxes, built with them.
+class EdgeTree {
+ public:
+  const bvh::Bvh& tree() const;
+  std::vector<std::size_t> overlapping(std::span<const math::BBox> boxes, const math::BBox& query,
+                                       double margin) const {
+    return tree().overlapping(boxes, query, margin);
+  }
+  void overlapping_into(std::span<const math::BBox> boxes, const math::BBox& query, double margin,
+                        std::vector<std::size_t>& out) const {
+    tree().overlapping_into(boxes, query, margin, out);
+  }
+  std::vector<std::size_t> along_ray(std::span<const math::BBox> boxes, math::Vec3 origin, math::Vec3 direction,
+                                     double t_min) const {
+    return tree().along_ray(boxes, origin, direction, t_min);
+  }
+
+ private:
+  friend struct SolidIndex;
+  std::shared_ptr<detail::IndexLazy> lazy_;
+};
+
 // Point and ray questions over one solid, answered from per-face parameter polygons and box hierarchies.
-// Built once and read-only afterwards; it shares ownership of the solid, which must not change.
+// Read-only once built; it shares ownership of the solid, which must not change. Face polygons and edge boxes
+// are made on first use, so a query pays only for the faces it reads; copies share them.
 struct SolidIndex {
   std::shared_ptr<const topo::Solid> solid;
-  std::vector<topo::facepoly::FacePoly> polys;  // one per face, at the index tolerance
+  FacePolys polys;  // one per face, at the index tolerance
   std::vector<math::BBox> face_boxes;
-  std::vector<math::BBox> edge_boxes;
+  EdgeBoxes edge_boxes;
   bvh::Bvh faces;  // over face_boxes
-  bvh::Bvh edges;  // over edge_boxes
+  EdgeTree edges;  // over edge_boxes
   math::BBox bbox;  // union of the face boxes
 
   static SolidIndex new_(std::shared_ptr<const topo::Solid> solid);

@@ -2,8 +2,11 @@
 // of a point onto the intersection of two surfaces.
 #include "cadkernel/geom/surface.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -147,27 +150,152 @@ Vec3 Surface::eval(double u, double v) const {
       kind);
 }
 
-void Surface::eval_grid(std::span<const double> us, std::span<const double> vs, std::span<Vec3> out) const {
-  const std::size_t n = us.size();
-  if (out.size() != n * vs.size()) base::panic("surface grid of the wrong size");
-  // Spheres and tori repeat eval's expressions over the shared sines and cosines; other kinds are cheap or
-  // have none to share.
+namespace {
+
+double coord_of(Vec3 p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; }
+double& coord_ref(Vec3& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; }
+
+// One coordinate of a sphere's or torus's grid as eval's expression gives it, with the terms of each row worked
+// out once: the point of row b whose radial direction has coordinate t has coordinate
+//   torus:  (o + mul[b] · t) + add[b],  mul = major + minor · cos v,  add = minor · sin v · z
+//   sphere: o + r · (mul[b] · t + add[b]),  mul = cos v,  add = sin v · z.
+struct RoundCoord {
+  bool sphere;
+  double o, r;
+  const double* mul;
+  const double* add;
+  double at(double t, std::size_t b) const { return sphere ? o + r * (mul[b] * t + add[b]) : o + mul[b] * t + add[b]; }
+  // Along row b the value rises with t (1), falls (-1) or stays (0); NaN when that is unknown.
+  double trend(std::size_t b) const {
+    const double m = mul[b];
+    if (std::isnan(m) || std::isnan(r)) return NAN;
+    const double s = m > 0.0 ? 1.0 : m < 0.0 ? -1.0 : 0.0;
+    return sphere ? (r > 0.0 ? s : r < 0.0 ? -s : 0.0) : s;
+  }
+};
+
+}  // namespace
+
+void Surface::grow_by_grid(math::BBox& box, std::span<const double> us, std::span<const double> vs,
+                           std::span<const bool> inside) const {
+  const std::size_t n = us.size(), m = vs.size();
+  if (inside.size() != n * m) base::panic("surface grid mask of the wrong size");
   const auto* sphere = as<Sphere>();
   const auto* torus = as<Torus>();
   if (!sphere && !torus) {
-    for (std::size_t b = 0; b < vs.size(); ++b)
-      for (std::size_t a = 0; a < n; ++a) out[b * n + a] = eval(us[a], vs[b]);
+    for (std::size_t a = 0; a < n; ++a)
+      for (std::size_t b = 0; b < m; ++b)
+        if (inside[b * n + a]) box.grow(eval(us[a], vs[b]));
     return;
   }
   const Frame& f = sphere ? sphere->f : torus->f;
-  std::vector<Vec3> radials(n);
-  for (std::size_t a = 0; a < n; ++a) radials[a] = radial(f, us[a]);
-  for (std::size_t b = 0; b < vs.size(); ++b) {
+  constexpr std::size_t ON_STACK_ROWS = 64;
+  // Per coordinate k: the radials' coordinates t (k·n + a), then per row mul (m), add (k·m + b) and, for the
+  // coordinate at hand, each row's least and greatest value (2·m).
+  thread_local std::vector<double> scratch;
+  thread_local std::vector<std::uint8_t> flags;
+  scratch.resize(3 * n + 6 * m);
+  flags.resize(m);
+  double* const ts = scratch.data();
+  double* const mul = ts + 3 * n;
+  double* const add = mul + m;
+  double* const row_lo = add + 3 * m;
+  double* const row_hi = row_lo + m;
+  // A row inside at the same points as the one before has the same least and greatest t.
+  std::uint8_t* const repeats = flags.data();
+  for (std::size_t b = 0; b < m; ++b)
+    repeats[b] = b > 0 && std::memcmp(inside.data() + b * n, inside.data() + (b - 1) * n, n * sizeof(bool)) == 0;
+  for (std::size_t a = 0; a < n; ++a) {
+    const Vec3 r = radial(f, us[a]);
+    ts[a] = r.x;
+    ts[n + a] = r.y;
+    ts[2 * n + a] = r.z;
+  }
+  for (std::size_t b = 0; b < m; ++b) {
     const SinCos w = sin_cos(vs[b]);
-    for (std::size_t a = 0; a < n; ++a) {
-      out[b * n + a] = sphere ? sphere->f.o + sphere->r * (w.c * radials[a] + w.s * sphere->f.z)
-                              : torus->f.o + (torus->major + torus->minor * w.c) * radials[a] +
-                                    torus->minor * w.s * torus->f.z;
+    mul[b] = sphere ? w.c : torus->major + torus->minor * w.c;
+    const double s = sphere ? w.s : torus->minor * w.s;
+    add[b] = s * f.z.x;
+    add[m + b] = s * f.z.y;
+    add[2 * m + b] = s * f.z.z;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const double* t = ts + static_cast<std::size_t>(k) * n;
+    const RoundCoord c{sphere != nullptr, coord_of(f.o, k), sphere ? sphere->r : 0.0, mul,
+                       add + static_cast<std::size_t>(k) * m};
+    double& low = coord_ref(box.min, k);
+    double& high = coord_ref(box.max, k);
+    // Point by point, as box.grow would, a outer and b inner.
+    const auto in_turn = [&](bool least) {
+      double x = least ? low : high;
+      for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = 0; b < m; ++b)
+          if (inside[b * n + a]) x = least ? math::min_num(x, c.at(t[a], b)) : math::max_num(x, c.at(t[a], b));
+      (least ? low : high) = x;
+    };
+    // Rounding is monotone, so along a row eval's expression is a monotone function of t: the row's extremes lie
+    // at its inside points of least and greatest t. Nonzero finite values that are equal have the same bits, so
+    // the order of growing decides only a bound of zero (its sign), which the last zero in that order gives.
+    // NaN and infinite values are grown point by point.
+    double lo = INFINITY, hi = -INFINITY;
+    bool any = false, shortcut = true, found = false;
+    std::size_t first = 0, last = 0;
+    for (std::size_t b = 0; b < m && shortcut; ++b) {
+      const bool* row = inside.data() + b * n;
+      row_lo[b] = INFINITY;
+      row_hi[b] = -INFINITY;
+      if (!(found && repeats[b])) {
+        found = false;
+        for (std::size_t a = 0; a < n && shortcut; ++a) {
+          if (!row[a]) continue;
+          shortcut = !std::isnan(t[a]);
+          if (!found || t[a] < t[first]) first = a;
+          if (!found || t[a] > t[last]) last = a;
+          found = true;
+        }
+        if (!found || !shortcut) continue;
+      }
+      const double trend = c.trend(b);
+      const double at_first = c.at(t[first], b), at_last = c.at(t[last], b);
+      row_lo[b] = trend >= 0.0 ? at_first : at_last;
+      row_hi[b] = trend >= 0.0 ? at_last : at_first;
+      shortcut = shortcut && !std::isnan(trend) && std::isfinite(row_lo[b]) && std::isfinite(row_hi[b]);
+      lo = row_lo[b] < lo ? row_lo[b] : lo;
+      hi = row_hi[b] > hi ? row_hi[b] : hi;
+      any = true;
+    }
+    if (!shortcut) {
+      in_turn(true);
+      in_turn(false);
+      continue;
+    }
+    if (!any) continue;
+    // The last zero in the order of growing; only a row whose own extreme is zero holds one.
+    const auto last_zero = [&](const double* row_bound) {
+      std::size_t zero_rows[ON_STACK_ROWS];
+      std::size_t count = 0;
+      for (std::size_t b = m; b-- > 0 && count < ON_STACK_ROWS;)
+        if (row_bound[b] == 0.0) zero_rows[count++] = b;
+      const bool listed = count < ON_STACK_ROWS;
+      for (std::size_t a = n; a-- > 0;) {
+        for (std::size_t i = 0; i < (listed ? count : m); ++i) {
+          const std::size_t b = listed ? zero_rows[i] : m - 1 - i;
+          if (!inside[b * n + a]) continue;
+          const double x = c.at(t[a], b);
+          if (x == 0.0) return x;
+        }
+      }
+      base::panic("grid bound of zero without a zero");
+    };
+    if (lo == 0.0 && lo <= low) {
+      low = last_zero(row_lo);
+    } else if (lo < low) {
+      low = lo;
+    }
+    if (hi == 0.0 && hi >= high) {
+      high = last_zero(row_hi);
+    } else if (hi > high) {
+      high = hi;
     }
   }
 }

@@ -2,8 +2,12 @@
 // and closest boundary points.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
 #include "base/panic.hpp"
@@ -69,6 +73,95 @@ std::size_t count_along_ray(const bvh::Bvh& tree, std::span<const BBox> boxes, V
 
 }  // namespace
 
+namespace detail {
+
+struct IndexLazy : std::enable_shared_from_this<IndexLazy> {
+  struct Poly {
+    std::once_flag once;
+    std::atomic<bool> ready{false};
+    FacePoly poly;
+  };
+  std::shared_ptr<const topo::Solid> solid;
+  double tol = 0.0;
+  std::unique_ptr<Poly[]> polys;
+  std::once_flag edges_once;
+  std::atomic<bool> edges_ready{false};
+  std::vector<BBox> edge_boxes;
+  bvh::Bvh edge_tree;
+
+  const FacePoly& poly(std::size_t f) {
+    Poly& slot = polys[f];
+    if (!slot.ready.load(std::memory_order_acquire)) {
+      std::call_once(slot.once, [&] {
+        const topo::Face& face = solid->faces[f];
+        slot.poly = FacePoly::of_loops(*solid, face, face.loops, tol);
+        // The index's state lives no longer than the solid: its polygons may keep their coedges' boxes.
+        topo::facepoly::keep_coedge_boxes(slot.poly, weak_from_this(), *solid, face);
+        slot.ready.store(true, std::memory_order_release);
+      });
+    }
+    return slot.poly;
+  }
+
+  void make_edges() {
+    if (edges_ready.load(std::memory_order_acquire)) return;
+    std::call_once(edges_once, [&] {
+      const topo::Solid& s = *solid;
+      // The box of a line costs less than handing it to a worker, and so do the boxes of a few circles: only
+      // other curved edges, or many circles, go to the map.
+      std::vector<std::size_t> curved_edges;
+      std::size_t circles = 0;
+      for (std::size_t i = 0; i < s.edges.size(); ++i) {
+        const geom::curve::Curve& c = s.edges[i].curve;
+        if (c.as<geom::curve::Curve::Line>()) continue;
+        curved_edges.push_back(i);
+        circles += c.as<geom::curve::Curve::Circle>() ? 1 : 0;
+      }
+      const bool here = circles == curved_edges.size() && circles <= consts::CIRCLE_BOXES_HERE;
+      const auto curved_box = [&](std::size_t k) { return s.edge_bbox(curved_edges[k]); };
+      std::vector<BBox> curved_boxes;
+      if (here) {
+        curved_boxes.reserve(curved_edges.size());
+        for (std::size_t k = 0; k < curved_edges.size(); ++k) curved_boxes.push_back(curved_box(k));
+      } else {
+        curved_boxes = par::par_map(curved_edges.size(), curved_box);
+      }
+      edge_boxes.resize(s.edges.size());
+      for (std::size_t k = 0; k < curved_edges.size(); ++k) edge_boxes[curved_edges[k]] = curved_boxes[k];
+      for (std::size_t i = 0; i < s.edges.size(); ++i)
+        if (s.edges[i].curve.as<geom::curve::Curve::Line>()) edge_boxes[i] = s.edge_bbox(i);
+      edge_tree = bvh::Bvh::new_(edge_boxes);
+      edges_ready.store(true, std::memory_order_release);
+    });
+  }
+};
+
+}  // namespace detail
+
+std::size_t FacePolys::size() const { return lazy_ ? lazy_->solid->faces.size() : 0; }
+
+const FacePoly& FacePolys::operator[](std::size_t face) const { return lazy_->poly(face); }
+
+const FacePoly& FacePolys::at(std::size_t face) const {
+  if (face >= size()) throw std::out_of_range("face polygon past the last face");
+  return lazy_->poly(face);
+}
+
+std::size_t EdgeBoxes::size() const { return lazy_ ? lazy_->solid->edges.size() : 0; }
+
+std::span<const BBox> EdgeBoxes::all() const {
+  if (!lazy_) return {};
+  lazy_->make_edges();
+  return lazy_->edge_boxes;
+}
+
+const bvh::Bvh& EdgeTree::tree() const {
+  static const bvh::Bvh none;
+  if (!lazy_) return none;
+  lazy_->make_edges();
+  return lazy_->edge_tree;
+}
+
 SolidIndex SolidIndex::new_(const topo::Solid& solid) {
   return new_(std::make_shared<const topo::Solid>(solid));
 }
@@ -76,53 +169,21 @@ SolidIndex SolidIndex::new_(const topo::Solid& solid) {
 SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
   if (!solid) base::panic("solid index of no solid");
   const topo::Solid& s = *solid;
-  const double tol = std::fmax(consts::INDEX_TOL_FRACTION * s.size(), tol::LINEAR);
-  // Every edge sampled once for the faces on both its sides.
-  const topo::facepoly::EdgeSamples shared = topo::facepoly::EdgeSamples::of(s, tol);
-  const topo::facepoly::EdgeSamples shared_boxes = topo::facepoly::EdgeSamples::of_boxes(s, shared);
-  auto per_face = par::par_map(s.faces.size(), [&](std::size_t i) {
-    const topo::Face& f = s.faces[i];
-    // The box samples the loops again at its own chord: coedges sampled at the same parameters are taken over.
-    std::size_t coedges = 0;
-    for (const auto& loop : f.loops) coedges += loop.size();
-    topo::facepoly::SampleMemo kept;
-    topo::facepoly::SampleMemo* memo = coedges <= consts::MEMO_COEDGES ? &kept : nullptr;
-    FacePoly poly = topo::facepoly::of_loops_sharing(s, f, f.loops, tol, memo, shared);
-    return std::pair{std::move(poly), topo::facepoly::face_bbox_sharing(s, f, memo, &shared_boxes)};
-  });
+  auto lazy = std::make_shared<detail::IndexLazy>();
+  lazy->solid = solid;
+  lazy->tol = std::fmax(consts::INDEX_TOL_FRACTION * s.size(), tol::LINEAR);
+  lazy->polys = std::make_unique<detail::IndexLazy::Poly[]>(s.faces.size());
+  // Every edge sampled once at the box chords for the faces on both its sides.
+  const topo::facepoly::EdgeSamples shared_boxes = topo::facepoly::EdgeSamples::of_boxes(s);
   SolidIndex index;
-  index.polys.reserve(per_face.size());
-  index.face_boxes.reserve(per_face.size());
-  for (auto& [poly, box] : per_face) {
-    index.polys.push_back(std::move(poly));
-    index.face_boxes.push_back(box);
-    index.bbox.grow(box);
-  }
-  // The box of a line costs less than handing it to a worker, and so do the boxes of a few circles: only other
-  // curved edges, or many circles, go to the map.
-  std::vector<std::size_t> curved_edges;
-  std::size_t circles = 0;
-  for (std::size_t i = 0; i < s.edges.size(); ++i) {
-    const geom::curve::Curve& c = s.edges[i].curve;
-    if (c.as<geom::curve::Curve::Line>()) continue;
-    curved_edges.push_back(i);
-    circles += c.as<geom::curve::Curve::Circle>() ? 1 : 0;
-  }
-  const bool here = circles == curved_edges.size() && circles <= consts::CIRCLE_BOXES_HERE;
-  const auto curved_box = [&](std::size_t k) { return s.edge_bbox(curved_edges[k]); };
-  std::vector<BBox> curved_boxes;
-  if (here) {
-    curved_boxes.reserve(curved_edges.size());
-    for (std::size_t k = 0; k < curved_edges.size(); ++k) curved_boxes.push_back(curved_box(k));
-  } else {
-    curved_boxes = par::par_map(curved_edges.size(), curved_box);
-  }
-  index.edge_boxes.resize(s.edges.size());
-  for (std::size_t k = 0; k < curved_edges.size(); ++k) index.edge_boxes[curved_edges[k]] = curved_boxes[k];
-  for (std::size_t i = 0; i < s.edges.size(); ++i)
-    if (s.edges[i].curve.as<geom::curve::Curve::Line>()) index.edge_boxes[i] = s.edge_bbox(i);
+  index.face_boxes = par::par_map(
+      s.faces.size(), [&](std::size_t i) { return topo::facepoly::face_bbox_sharing(s, s.faces[i], nullptr, &shared_boxes); },
+      topo::facepoly::box_inline_items(s));
+  for (const BBox& box : index.face_boxes) index.bbox.grow(box);
   index.faces = bvh::Bvh::new_(index.face_boxes);
-  index.edges = bvh::Bvh::new_(index.edge_boxes);
+  index.polys.lazy_ = lazy;
+  index.edge_boxes.lazy_ = lazy;
+  index.edges.lazy_ = std::move(lazy);
   index.solid = std::move(solid);
   return index;
 }

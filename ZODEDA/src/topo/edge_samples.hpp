@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -26,10 +27,9 @@ struct EdgeSamples {
   };
   std::vector<Entry> edges;  // by edge index
 
-  static EdgeSamples of(const Solid& solid, double tol);
-  // At the chords of the faces' boxes, but for the edges whose parameters come out as in known: a face's
-  // sample memo hands those over from its polygon.
-  static EdgeSamples of_boxes(const Solid& solid, const EdgeSamples& known);
+  // At the chords of the faces' boxes, but for the edges whose parameters come out as in known (if given): a
+  // face's sample memo hands those over from its polygon.
+  static EdgeSamples of_boxes(const Solid& solid, const EdgeSamples* known = nullptr);
   // At tols[f] for face f: an edge at the chord of its first face, its (u, v) shared only with faces of that
   // chord; none for the edges sampled alike in known (if given).
   static EdgeSamples of_faces(const Solid& solid, std::span<const double> tols, const EdgeSamples* known = nullptr);
@@ -40,8 +40,12 @@ double box_chord(const Solid& solid, const Face& face);
 
 // face_bbox with the edges sampled at the box's chord in shared (if given) taken from it.
 math::BBox face_bbox_sharing(const Solid& solid, const Face& face, SampleMemo* memo, const EdgeSamples* shared);
-// FacePoly::of_loops with the edges sampled at tol in shared taken from it.
-FacePoly of_loops_sharing(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
-                          SampleMemo* memo, const EdgeSamples& shared);
+
+// Keeps in fp the boxes of face's coedges, face being one of solid's, for as long as owner lives.
+void keep_coedge_boxes(FacePoly& fp, std::weak_ptr<const void> owner, const Solid& solid, const Face& face);
+
+// The inline count of a map over the solid's face boxes: all of them when their work is too light to hand to
+// the workers, else 1.
+std::size_t box_inline_items(const Solid& solid);
 
 }  // namespace cadkernel::topo::facepoly

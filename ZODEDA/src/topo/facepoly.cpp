@@ -128,12 +128,7 @@ std::vector<KeyedCoedge> keyed_coedges(const Solid& solid, std::span<const Loop>
   return out;
 }
 
-// A coedge with the box of its edge.
-struct BoxedCoedge {
-  math::BBox box;
-  std::size_t edge;
-  bool fwd;
-};
+using BoxedCoedge = CoedgeBox;
 
 // Coedges up to this many are ordered on the stack.
 constexpr std::size_t ORDERED_ON_STACK = 32;
@@ -335,8 +330,8 @@ void loop_samples_into(const Solid& solid, const Face& face, std::span<const Coe
   const auto* nurbs = surf.as<Surface::Nurbs>();
   const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
   const geom::nurbs::surface::Domain dom = nurbs ? nurbs->s->domain() : geom::nurbs::surface::Domain{};
-  std::vector<double> ts;
-  // One coedge's samples and poles at a time, in buffers this thread keeps.
+  // One coedge's parameters, samples and poles at a time, in buffers this thread keeps.
+  thread_local std::vector<double> ts;
   thread_local std::vector<LoopSample> s;
   thread_local std::vector<Pole> poles;
   for (const Coedge& ce : loop) {
@@ -437,13 +432,14 @@ namespace {
 
 // The loops' polygons at chord tol; a loop of one or two coedges whose polygon is a sliver is sampled again
 // finer when resample_slivers is set.
-FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
-                       bool resample_slivers, SampleMemo* memo, const EdgeSamples* shared = nullptr) {
-  FacePoly fp;
+// sampled_loops into fp, whose room is reused.
+void sampled_loops_into(FacePoly& fp, const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                        bool resample_slivers, SampleMemo* memo, const EdgeSamples* shared = nullptr) {
   fp.tol = tol;
-  fp.loops.reserve(loops.size());
-  fp.pts.reserve(loops.size());
-  for (const Loop& loop : loops) {
+  fp.loops.resize(loops.size());
+  fp.pts.resize(loops.size());
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const Loop& loop = loops[l];
     // The samples of one loop at a time, in a buffer this thread keeps.
     thread_local std::vector<LoopSample> samples;
     loop_samples_into(solid, face, loop, tol, memo, samples, shared);
@@ -460,15 +456,21 @@ FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loo
       if (std::abs(area) <= SLIVER_AREA_RATIO * diag2)
         loop_samples_into(solid, face, loop, tol * RESAMPLE_FACTOR, memo, samples);
     }
-    auto& uv = fp.loops.emplace_back();
-    auto& pts = fp.pts.emplace_back();
-    uv.reserve(samples.size());
-    pts.reserve(samples.size());
-    for (const auto& x : samples) {
-      uv.push_back(x.uv);
-      pts.push_back(x.p);
+    auto& uv = fp.loops[l];
+    auto& pts = fp.pts[l];
+    uv.resize(samples.size());
+    pts.resize(samples.size());
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+      uv[k] = samples[k].uv;
+      pts[k] = samples[k].p;
     }
   }
+}
+
+FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
+                       bool resample_slivers, SampleMemo* memo) {
+  FacePoly fp;
+  sampled_loops_into(fp, solid, face, loops, tol, resample_slivers, memo);
   return fp;
 }
 
@@ -479,20 +481,10 @@ FacePoly FacePoly::of_loops(const Solid& solid, const Face& face, std::span<cons
   return sampled_loops(solid, face, loops, tol, true, memo);
 }
 
-FacePoly of_loops_sharing(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
-                          SampleMemo* memo, const EdgeSamples& shared) {
-  return sampled_loops(solid, face, loops, tol, true, memo, &shared);
-}
-
-EdgeSamples EdgeSamples::of(const Solid& solid, double tol) {
-  const std::vector<double> tols(solid.faces.size(), tol);
-  return of_faces(solid, tols);
-}
-
-EdgeSamples EdgeSamples::of_boxes(const Solid& solid, const EdgeSamples& known) {
+EdgeSamples EdgeSamples::of_boxes(const Solid& solid, const EdgeSamples* known) {
   std::vector<double> tols(solid.faces.size());
   for (std::size_t f = 0; f < solid.faces.size(); ++f) tols[f] = box_chord(solid, solid.faces[f]);
-  return of_faces(solid, tols, &known);
+  return of_faces(solid, tols, known);
 }
 
 EdgeSamples EdgeSamples::of_faces(const Solid& solid, std::span<const double> tols, const EdgeSamples* known) {
@@ -625,7 +617,20 @@ std::optional<NearestBoundary> nearest_boundary(const Solid& solid, std::span<co
 }
 
 Loc locate_in_face(const Solid& solid, const Face& face, const FacePoly& fp, Vec3 p, double tol) {
+  // While the owner lives its solid does, unchanged, and no other solid can sit at its address.
+  if (fp.boxes_face == &face && fp.boxes_solid == &solid && !fp.boxes_owner.expired())
+    return locate_near(solid, face, fp, p, tol, nearest_of(solid, fp.coedge_boxes, p, false));
   return locate_near(solid, face, fp, p, tol, nearest_boundary(solid, face.loops, p, false));
+}
+
+void keep_coedge_boxes(FacePoly& fp, std::weak_ptr<const void> owner, const Solid& solid, const Face& face) {
+  std::size_t n = 0;
+  for (const Loop& loop : face.loops) n += loop.size();
+  fp.coedge_boxes.resize(n);
+  boxed_coedges(solid, face.loops, fp.coedge_boxes);
+  fp.boxes_owner = std::move(owner);
+  fp.boxes_solid = &solid;
+  fp.boxes_face = &face;
 }
 
 std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::span<const Loop> loops,
@@ -735,8 +740,10 @@ math::BBox face_bbox(const Solid& solid, const Face& f, SampleMemo* memo) { retu
 
 math::BBox face_bbox_sharing(const Solid& solid, const Face& f, SampleMemo* memo, const EdgeSamples* shared) {
   const double tol = box_chord(solid, f);
-  // A sliver loop is not sampled again finer: the margins below cover its chord error as any other loop's.
-  const FacePoly fp = sampled_loops(solid, f, f.loops, tol, false, memo, shared);
+  // A sliver loop is not sampled again finer: the margins below cover its chord error as any other loop's. The
+  // polygon is read only here, in room this thread keeps.
+  thread_local FacePoly fp;
+  sampled_loops_into(fp, solid, f, f.loops, tol, false, memo, shared);
   math::BBox box = points_box(fp);
   const auto widen = [&](double m) {
     box.min -= Vec3{m, m, m};
@@ -758,7 +765,7 @@ math::BBox face_bbox_sharing(const Solid& solid, const Face& f, SampleMemo* memo
   }
   if (umin <= umax && vmin <= vmax) {
     // The even-odd test of contains_uv on each grid row's crossings, from one pass over the polygon edges.
-    // Row crossings and grid points in buffers this thread keeps.
+    // Row crossings in buffers this thread keeps.
     thread_local std::array<std::vector<double>, BOX_GRID + 1> rows;
     for (auto& row : rows) row.clear();
     std::array<double, BOX_GRID + 1> vs;
@@ -766,31 +773,23 @@ math::BBox face_bbox_sharing(const Solid& solid, const Face& f, SampleMemo* memo
     fp.rows_crossings(vs, rows);
     std::array<double, BOX_GRID + 1> us;
     for (int a = 0; a <= BOX_GRID; ++a) us[a] = umin + (umax - umin) * a / BOX_GRID;
-    // Spheres and tori share their sines and cosines over the grid; a NURBS point is evaluated only when inside.
-    const bool shared_sines = s.as<Surface::Sphere>() || s.as<Surface::Torus>();
-    thread_local std::array<Vec3, (BOX_GRID + 1) * (BOX_GRID + 1)> grid;
-    if (shared_sines) s.eval_grid(us, vs, grid);
     // Inside a row where an odd number of its crossings lie beyond u: with the crossings sorted (a NaN is never
     // beyond), the count falls as u grows along the ascending grid.
-    std::array<std::array<bool, BOX_GRID + 1>, BOX_GRID + 1> inside;
+    std::array<bool, (BOX_GRID + 1) * (BOX_GRID + 1)> inside;
     for (int b = 0; b <= BOX_GRID; ++b) {
       auto& xs = rows[b];
       std::erase_if(xs, [](double x) { return std::isnan(x); });
       std::sort(xs.begin(), xs.end());
       std::size_t passed = 0;
+      bool* row = inside.data() + b * (BOX_GRID + 1);
       for (int a = 0; a <= BOX_GRID; ++a) {
-        inside[b][a] = false;
+        row[a] = false;
         if (std::isnan(us[a])) continue;
         while (passed < xs.size() && !(us[a] < xs[passed])) ++passed;
-        inside[b][a] = (xs.size() - passed) % 2 == 1;
+        row[a] = (xs.size() - passed) % 2 == 1;
       }
     }
-    for (int a = 0; a <= BOX_GRID; ++a) {
-      const double u = us[a];
-      for (int b = 0; b <= BOX_GRID; ++b) {
-        if (inside[b][a]) box.grow(shared_sines ? grid[static_cast<std::size_t>(b * (BOX_GRID + 1) + a)] : s.eval(u, vs[b]));
-      }
-    }
+    s.grow_by_grid(box, us, vs, inside);
   }
   widen(box.is_empty() ? tol::LINEAR : BOX_MARGIN_RATIO * (box.max - box.min).length() + tol::LINEAR);
   return box;
@@ -809,17 +808,21 @@ constexpr std::size_t INLINE_BOX_WORK = 64;
 
 }  // namespace
 
-math::BBox Solid::bbox() const {
+std::size_t facepoly::box_inline_items(const Solid& solid) {
   // The box of a curved face samples its loops and a grid of surface points, a NURBS face's grid costing the most.
   // The faces go to the workers when their work, counted in plane faces, outweighs the hand-off; a tool of a few
   // curved faces stays on the calling thread.
   using geom::surface::Surface;
   std::size_t work = 0;
-  for (const Face& face : faces)
+  for (const Face& face : solid.faces)
     work += face.surface.as<Surface::Plane>() ? 1 : face.surface.as<Surface::Nurbs>() ? NURBS_BOX_WORK : CURVED_BOX_WORK;
-  const auto boxes = control::unstoppable(
-      par::par_map_with(control::Control{}, 0, faces.size(), [&](std::size_t i) { return facepoly::face_bbox(*this, i); },
-                        work > INLINE_BOX_WORK ? 1 : faces.size()));
+  return work > INLINE_BOX_WORK ? 1 : solid.faces.size();
+}
+
+math::BBox Solid::bbox() const {
+  const auto boxes = control::unstoppable(par::par_map_with(
+      control::Control{}, 0, faces.size(), [&](std::size_t i) { return facepoly::face_bbox(*this, i); },
+      facepoly::box_inline_items(*this)));
   math::BBox box;
   for (const math::BBox& b : boxes) box.grow(b);
   return box;

@@ -94,9 +94,11 @@ struct Surface {
   std::pair<math::Vec3, math::Vec3> derivs(double u, double v) const;
   // (S, S_u, S_v), bit for bit what eval and derivs give, with the sines and cosines worked out once.
   std::tuple<math::Vec3, math::Vec3, math::Vec3> eval_derivs(double u, double v) const;
-  // eval(us[a], vs[b]) at out[b · us.size() + a], bit for bit, with the sines and cosines of each parameter
-  // worked out once; out holds us.size() · vs.size() points.
-  void eval_grid(std::span<const double> us, std::span<const double> vs, std::span<math::Vec3> out) const;
+  // Grows box by eval(us[a], vs[b]) for every inside[b · us.size() + a], a outer and b inner: bit for bit the
+  // box growing point by point in that order gives. The sines and cosines of each parameter are worked out once,
+  // and on spheres and tori only the few points that can bound the box are.
+  void grow_by_grid(math::BBox& box, std::span<const double> us, std::span<const double> vs,
+                    std::span<const bool> inside) const;
   // Unit; a NURBS surface without a normal there gives (0, 0, 1).
   math::Vec3 normal(double u, double v) const;
   // Parameters of the closest surface point; angles in (−π, π].

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -58,6 +59,13 @@ struct NearestBoundary {
   double t = 0.0;
 };
 
+// A coedge with the box of its edge.
+struct CoedgeBox {
+  math::BBox box;
+  std::size_t edge = 0;
+  bool fwd = true;
+};
+
 struct FacePoly {
   // Closed polygons in (u, v), one per input loop; the closing segment is implied.
   std::vector<std::vector<math::Vec2>> loops;
@@ -65,6 +73,13 @@ struct FacePoly {
   std::vector<std::vector<math::Vec3>> pts;
   // Chord tolerance the loops were sampled with.
   double tol = 0.0;
+  // The boxes of the face's coedges in loop order, kept by an owner that outlives neither the solid nor its
+  // sameness (the solid index): while the owner lives, locating a point on boxes_face of boxes_solid starts from
+  // them.
+  std::vector<CoedgeBox> coedge_boxes{};
+  std::weak_ptr<const void> boxes_owner{};
+  const Solid* boxes_solid = nullptr;
+  const Face* boxes_face = nullptr;
 
   static FacePoly of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
                            SampleMemo* memo = nullptr);
