@@ -3,6 +3,7 @@
 
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "common.hpp"
 #include "consts.hpp"
 
 namespace cadkernel::geom::intersect {
@@ -37,6 +38,16 @@ struct Segment {
 
 std::vector<Vec3> sampled(const std::function<Vec3(double)>& f, bool keep_last, bool singular_start,
                           bool singular_end, const BBox& box, double max_chord) {
+  return sampled_enclosed(f, nullptr, keep_last, singular_start, singular_end, box, max_chord);
+}
+
+bool surely_clear(const BBox& e, const BBox& box) {
+  return e.max.x < box.min.x || box.max.x < e.min.x || e.max.y < box.min.y || box.max.y < e.min.y ||
+         e.max.z < box.min.z || box.max.z < e.min.z;
+}
+
+std::vector<Vec3> sampled_enclosed(const std::function<Vec3(double)>& f, const Enclosure& enclose, bool keep_last,
+                                   bool singular_start, bool singular_end, const BBox& box, double max_chord) {
   std::vector<Vec3> out;
   Vec3 grid_prev = f(0.0);
   out.push_back(grid_prev);
@@ -50,6 +61,14 @@ std::vector<Vec3> sampled(const std::function<Vec3(double)>& f, bool keep_last, 
     while (!stack.empty()) {
       const Segment s = stack.back();
       stack.pop_back();
+      // A piece wholly clear of the box is one segment: every segment its samples would make misses the box,
+      // as this one does, so they would only lie between runs.
+      if (enclose && !overlaps(box_of(s.fu, s.fv), box)) {
+        if (const auto e = enclose(s.u, s.v); e && surely_clear(*e, box)) {
+          out.push_back(s.fv);
+          continue;
+        }
+      }
       const double mid = 0.5 * (s.u + s.v);
       const Vec3 fm = f(mid);
       const Vec3 chord_vec = s.fv - s.fu;
