@@ -321,6 +321,54 @@ TEST(March, OpenCurveLeavesTheBoxAndTouchingGivesNothing) {
   EXPECT_TRUE(ix::march(a, b, std::vector<Vec3>{{0, 50, 0}}, box).empty());
 }
 
+TEST(CurveSurface, CircleSamplesSkippedByTheDistanceBoundGiveTheSameParameters) {
+  std::mt19937_64 rng(47);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_real_distribution<double> rad(0.2, 3.0);
+  int with_hits = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const Frame sf = random_frame(rng, 3);
+    Surface s = sphere(sf, rad(rng));
+    switch (i % 4) {
+      case 0:
+        s = cylinder(sf, rad(rng));
+        break;
+      case 1:
+        s = cone(sf, rad(rng), 0.6 * u(rng));
+        break;
+      case 2:
+        s = torus(sf, 2.0 + rad(rng), rad(rng) * 0.6);
+        break;
+      default:
+        break;
+    }
+    // Circles about the surface's axis or centre (tangent, crossing or clear), circles through a point near the
+    // surface, and circles placed anywhere.
+    const int kind = i % 3;
+    Vec3 z = kind == 0 ? (sf.z + random_unit(rng) * (0.05 * std::abs(u(rng)))).unit() : random_unit(rng);
+    Vec3 o = kind == 0 ? sf.o + sf.z * (2.0 * u(rng)) + random_unit(rng) * (0.01 * u(rng)) : sf.o + random_point(rng, 3);
+    const double r = i % 7 == 0 ? 0.0 : rad(rng);
+    const Vec3 x = (random_unit(rng) - z * random_unit(rng).dot(z)).unit();
+    if (kind == 1) {
+      const Vec3 on = s.eval(PI * u(rng), u(rng)) + random_unit(rng) * (1e-3 * u(rng));
+      z = x.cross(random_unit(rng)).unit();
+      o = on - (x - z * x.dot(z)).unit() * r;
+    }
+    const Curve c = circle(Frame::new_(o, z, random_unit(rng)), r);
+    const double t0 = i % 2 == 0 ? 0.0 : 3 * u(rng);
+    const double t1 = i % 2 == 0 ? 2 * PI : t0 + 4 * std::abs(u(rng));
+    const auto want = ix::curve_surface_sampled(c, s, t0, t1, false);
+    const auto got = ix::curve_surface_sampled(c, s, t0, t1, true);
+    ASSERT_EQ(want.has_value(), got.has_value()) << "case " << i;
+    if (!want) continue;
+    ASSERT_EQ(want->size(), got->size()) << "case " << i;
+    for (std::size_t k = 0; k < want->size(); ++k)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>((*want)[k]), std::bit_cast<std::uint64_t>((*got)[k])) << "case " << i;
+    with_hits += want->empty() ? 0 : 1;
+  }
+  EXPECT_GT(with_hits, 300);
+}
+
 TEST(CrossingCylinders, Table) {
   const BBox big = box_around({0, 0, 0}, 10);
   const Surface a = cylinder(world(), 1.0);

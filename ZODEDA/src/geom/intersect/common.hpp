@@ -28,6 +28,11 @@ std::vector<math::Vec3> sampled_enclosed(const std::function<math::Vec3(double)>
                                          bool keep_last, bool singular_start, bool singular_end,
                                          const math::BBox& box, double max_chord);
 
+// curve_surface, with the sampled distance along a circle skipping the samples that a Lipschitz bound keeps
+// clear of zero (bounded) or not; the answers are the same.
+std::optional<std::vector<double>> curve_surface_sampled(const curve::Curve& c, const surface::Surface& s, double t0,
+                                                         double t1, bool bounded);
+
 // crossing_cylinders, with the sampling clear of the box skipped (enclosed) or not; the answers are the same.
 std::optional<std::vector<curve::Curve>> crossing_cylinders_sampled(const surface::Surface& a,
                                                                     const surface::Surface& b,

@@ -2,6 +2,8 @@
 // signed distance otherwise, then merging of repeated parameters and of stretches of contact.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 
 #include "base/convert.hpp"
 #include "base/order.hpp"
@@ -10,6 +12,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "common.hpp"
 #include "consts.hpp"
 
 namespace cadkernel::geom::intersect {
@@ -217,7 +220,49 @@ std::optional<std::vector<double>> closed_form(const Curve& c, const Surface& s,
   return kept;
 }
 
-std::vector<double> sampled_candidates(const Curve& c, const Surface& s, double t0, double t1) {
+// sqrt of the largest row sum of |u_i · u_j|: a bound on the norm of the matrix with rows (or columns) u.
+double frame_norm(std::span<const Vec3> u) {
+  double largest = 0.0;
+  for (Vec3 a : u) {
+    double row = 0.0;
+    for (Vec3 b : u) row += std::abs(a.dot(b));
+    largest = std::max(largest, row);
+  }
+  return std::sqrt(largest);
+}
+
+// How fast the signed distance to s can move along the circle per unit of its parameter, and the rounding of
+// one distance (relative to the sizes of both, far above it), for the surfaces whose distance is Lipschitz in
+// the point: a sphere's by 1, a cylinder's, cone's and torus's by the norm of their frame. None for others.
+struct DistanceRate {
+  double lipschitz;
+  double slack;
+};
+
+std::optional<DistanceRate> circle_distance_rate(const Curve::Circle& ci, const Surface& s) {
+  constexpr double RATE_SLACK = 1.0 + 1e-9;
+  constexpr double ROUNDING = 1e-12;
+  const math::Frame* f = nullptr;
+  double radii = 0.0;
+  if (const auto* x = s.as<Surface::Cylinder>()) f = &x->f, radii = std::abs(x->r);
+  if (const auto* x = s.as<Surface::Cone>()) f = &x->f, radii = std::abs(x->r);
+  if (const auto* x = s.as<Surface::Torus>()) f = &x->f, radii = std::abs(x->major) + std::abs(x->minor);
+  const auto* sphere = s.as<Surface::Sphere>();
+  if (sphere) radii = std::abs(sphere->r);
+  if (!f && !sphere) return std::nullopt;
+  const Vec3 axes[3] = {f ? f->x : Vec3{}, f ? f->y : Vec3{}, f ? f->z : Vec3{}};
+  const double surface_rate = f ? frame_norm(axes) : 1.0;
+  const Vec3 plane[2] = {ci.f.x, ci.f.y};
+  const double circle_rate = std::abs(ci.r) * frame_norm(plane);
+  const Vec3 o = f ? f->o : sphere->f.o;
+  const double scale = 1.0 + std::abs(ci.f.o.x) + std::abs(ci.f.o.y) + std::abs(ci.f.o.z) + circle_rate + std::abs(o.x) +
+                       std::abs(o.y) + std::abs(o.z) + radii;
+  const DistanceRate r{surface_rate * circle_rate * RATE_SLACK, ROUNDING * scale * (1.0 + surface_rate)};
+  if (!std::isfinite(r.lipschitz) || !std::isfinite(r.slack)) return std::nullopt;
+  return r;
+}
+
+std::vector<double> sampled_candidates(const Curve& c, const Surface& s, double t0, double t1, bool bounded) {
   std::size_t n = 0;
   if (const auto* p = c.as<Curve::Poly>()) {
     n = std::clamp(p->c->pts.size() * POLY_SAMPLES_PER_POINT, MIN_POLY_SAMPLES, MAX_POLY_SAMPLES);
@@ -228,7 +273,10 @@ std::vector<double> sampled_candidates(const Curve& c, const Surface& s, double 
   // The probe's distance is the surface's own but for NURBS, where it follows the last foot point.
   const bool nurbs = s.as<Surface::Nurbs>() != nullptr;
   const auto f = [&](double t) { return nurbs ? probe.at(c.eval(t)).first : s.sdf(c.eval(t)); };
-  std::vector<double> roots = numeric_roots(f, n, t0, t1);
+  std::optional<DistanceRate> rate;
+  if (const auto* ci = c.as<Curve::Circle>(); ci && bounded) rate = circle_distance_rate(*ci, s);
+  std::vector<double> roots =
+      rate ? numeric_roots_bounded(f, n, t0, t1, rate->lipschitz, rate->slack) : numeric_roots(f, n, t0, t1);
   std::erase_if(roots, [&](double t) { return !(std::abs(sdf_at(s, c, t)) < tol::SECOND); });
   return roots;
 }
@@ -259,6 +307,11 @@ bool circle_clear_of(const Curve& c, const Curve::Circle& ci, const Surface& s, 
 }  // namespace
 
 std::optional<std::vector<double>> curve_surface(const Curve& c, const Surface& s, double t0, double t1) {
+  return curve_surface_sampled(c, s, t0, t1, true);
+}
+
+std::optional<std::vector<double>> curve_surface_sampled(const Curve& c, const Surface& s, double t0, double t1,
+                                                         bool bounded) {
   if (const auto* ci = c.as<Curve::Circle>(); ci && circle_clear_of(c, *ci, s, t0)) return std::vector<double>{};
   bool coincident = true;
   for (int i = 0; i <= COINCIDENCE_STEPS && coincident; ++i) {
@@ -267,7 +320,7 @@ std::optional<std::vector<double>> curve_surface(const Curve& c, const Surface& 
   }
   if (coincident) return std::nullopt;
   auto cand = closed_form(c, s, t0, t1);
-  std::vector<double> list = cand ? std::move(*cand) : sampled_candidates(c, s, t0, t1);
+  std::vector<double> list = cand ? std::move(*cand) : sampled_candidates(c, s, t0, t1, bounded);
   return merge_contact_runs(c, s, dedup_params(c, std::move(list)), t0, t1);
 }
 
