@@ -352,12 +352,13 @@ std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::ve
     const bool present = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.t == te; });
     if (!present && std::abs(sdf_at(s, c, te)) < tol::LINEAR) entries.push_back({te, false});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& x, const Entry& y) { return base::total_less(x.t, y.t); });
+  base::stable_sort_short(entries.begin(), entries.end(),
+                          [](const Entry& x, const Entry& y) { return base::total_less(x.t, y.t); });
   const auto f = [&](double t) { return sdf_at(s, c, t); };
   const auto quarter = [](double g, double t, int q) { return g + (t - g) * static_cast<double>(q) * 0.25; };
 
   std::vector<double> out;
+  std::vector<double> values;
   std::size_t start = 0;
   while (start < entries.size()) {
     std::size_t end = start + 1;
@@ -371,7 +372,8 @@ std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::ve
     }
     const double v = entries[start].t;
     const double w = entries[end - 1].t;
-    std::vector<double> values;
+    // The distance at entry i is values[4 (i - start)].
+    values.clear();
     for (std::size_t i = start; i < end; ++i) {
       values.push_back(f(entries[i].t));
       if (i + 1 < end) {
@@ -397,7 +399,7 @@ std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::ve
         const Entry& e = entries[i];
         if (!pick && (!e.found || e.t == t0 || e.t == t1)) pick = e.t;
         if (e.found) {
-          const double af = std::abs(f(e.t));
+          const double af = std::abs(values[4 * (i - start)]);
           if (!best || af < best_f) {
             best = e.t;
             best_f = af;

@@ -224,9 +224,9 @@ bool circle_misses(const Curve::Circle& c, const BBox& box) {
   return plane_misses(c.f, box) || cylinder_holds(c.f, c.r, box);
 }
 
-// Distance from q to the curve at t or to either end, the smallest.
-double near_edge(const topo::Edge& e, double t, Vec3 q) {
-  return std::fmin(q.distance(e.curve.eval(t)), std::fmin(q.distance(e.curve.eval(e.t0)), q.distance(e.curve.eval(e.t1))));
+// Distance from q to the curve at t or to either end (at e0 and e1), the smallest.
+double near_edge(const topo::Edge& e, Vec3 e0, Vec3 e1, double t, Vec3 q) {
+  return std::fmin(q.distance(e.curve.eval(t)), std::fmin(q.distance(e0), q.distance(e1)));
 }
 
 }  // namespace
@@ -257,7 +257,10 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
     const Curve& c = edge.curve;
     const BBox& ebox = mine.edge_boxes[j];
     const auto* circle = c.as<Curve::Circle>();
-    for (std::size_t g : other.faces.overlapping(other.face_boxes, ebox, tol::LINEAR)) {
+    // Scratch of this thread's items: the faces, then the vertices, near the edge.
+    thread_local std::vector<std::size_t> near;
+    other.faces.overlapping_into(other.face_boxes, ebox, tol::LINEAR, near);
+    for (std::size_t g : near) {
       if (circle) {
         if (const auto rb = detail::rejection_box(other, g); rb && circle_misses(*circle, *rb)) continue;
       }
@@ -271,10 +274,14 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
         r.records.push_back(Record{g, p});
       }
     }
-    for (std::size_t w : other_vertices.inside(ebox, tol::LINEAR)) {
-      const Vec3 q = other.solid->vertices[w];
-      const double t = edge_param(edge, q);
-      if (near_edge(edge, t, q) < tol::LINEAR) r.hits.push_back(Hit{t, q});
+    other_vertices.inside_into(ebox, tol::LINEAR, near);
+    if (!near.empty()) {
+      const Vec3 e0 = c.eval(edge.t0), e1 = c.eval(edge.t1);
+      for (std::size_t w : near) {
+        const Vec3 q = other.solid->vertices[w];
+        const double t = edge_param(edge, q);
+        if (near_edge(edge, e0, e1, t, q) < tol::LINEAR) r.hits.push_back(Hit{t, q});
+      }
     }
     return r;
   }, detail::INLINE_LIGHT_ITEMS);

@@ -359,7 +359,8 @@ Result<void> Ctx::sections(const control::Control& options) {
         const double t = c.param_of(q);
         if (c.eval(t).distance(q) < tol::SECOND) cuts.push_back(Cut{t, v});
       }
-      std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& x, const Cut& y) { return base::total_less(x.t, y.t); });
+      base::stable_sort_short(cuts.begin(), cuts.end(),
+                              [](const Cut& x, const Cut& y) { return base::total_less(x.t, y.t); });
       std::vector<Cut> kept;
       for (const Cut& cut : cuts) {
         if (kept.empty() || kept.back().v != cut.v) kept.push_back(cut);
