@@ -140,6 +140,52 @@ TEST(Context, SharedVerticesWeldAndTheToleranceFollowsTheJointBox) {
   EXPECT_EQ(Ctx::new_(SolidIndex::new_(Solid{}), SolidIndex::new_(Solid{})).tol, 1e-6);
 }
 
+TEST(Context, VertexAtWithAHintGivesWhatTheWeldingSearchGives) {
+  // Two equal contexts: one takes every point through the search, the other through vertex_at with hints that
+  // are right (a vertex at exactly the point), welded (a vertex near it) or wrong. Points crowd a few centres at
+  // spacings about the linear tolerance, so that many weld.
+  Ctx searched = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
+  Ctx hinted = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
+  std::mt19937_64 rng(12);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const Vec3 centres[] = {{0, 0, 0}, {5, 5, 10}, {7.5, 2.5, 3}};
+  std::vector<Vec3> points;
+  std::vector<std::size_t> found;
+  int skipped = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const std::size_t n = searched.builder.solid.vertices.size();
+    Vec3 p = centres[rng() % 3] + Vec3{u(rng), u(rng), u(rng)} * 1e-5;
+    std::size_t hint = cadkernel::ops::boolean::NO_VERTEX;
+    switch (rng() % 4) {
+      case 0:  // a vertex's own place, hinted by that vertex or by another
+        hint = rng() % n;
+        p = searched.builder.solid.vertices[hint];
+        if (rng() % 3 == 0) hint = rng() % n;
+        break;
+      case 1:  // an earlier point, hinted by what the search gave for it
+        if (!points.empty()) {
+          const std::size_t k = rng() % points.size();
+          p = points[k];
+          hint = found[k];
+        }
+        break;
+      case 2:
+        hint = rng() % (n + 2);
+        break;
+      default:
+        break;
+    }
+    const std::size_t want = searched.builder.vertex(p);
+    skipped += hint < n && hinted.builder.solid.vertices[hint] == p ? 1 : 0;
+    ASSERT_EQ(hinted.vertex_at(p, hint), want) << "point " << i;
+    points.push_back(p);
+    found.push_back(want);
+  }
+  EXPECT_EQ(hinted.builder.solid.vertices, searched.builder.solid.vertices);
+  EXPECT_GT(skipped, 1000);
+  EXPECT_GT(searched.builder.solid.vertices.size(), 800u);
+}
+
 TEST(VertexContacts, VerticesOnFacesBecomeCandidatePointsStoredOnce) {
   // B sits on A's top, overlapping a quarter of it: B's corner (1, 1, 2) lies inside A's top face and A's
   // corner (2, 2, 2) inside B's bottom face. Faces are -x, +x, -y, +y, -z, +z.

@@ -43,10 +43,13 @@ struct Incidence {
   static Incidence new_(const topo::Solid& solid);
 };
 
-// A point where another solid meets an edge, with its edge parameter.
+// A point where another solid meets an edge, with its edge parameter and the builder vertex found for it
+// (NO_VERTEX when none was).
+inline constexpr std::size_t NO_VERTEX = static_cast<std::size_t>(-1);
 struct Hit {
   double t = 0.0;
   math::Vec3 p;
+  std::size_t v = NO_VERTEX;
 };
 // One hit list per edge of a side, in edge order.
 using Hits = std::vector<std::vector<Hit>>;
@@ -88,8 +91,13 @@ struct Ctx {
   // Where faces and vertices of the other side meet each edge of the side; Cancelled when the flag rises.
   Result<Hits> edge_hits(int side, const std::shared_ptr<std::atomic<bool>>& cancel);
   // Cuts every edge of the side at its hits and at the other side's hit points lying on it; pieces lying
-  // on faces of the other side join those faces' edge lists.
-  void split_edges(int side, const Hits& hits, std::span<const math::Vec3> other_points);
+  // on faces of the other side join those faces' edge lists. other_vertices, when given, holds the builder
+  // vertex found for each other point (or NO_VERTEX).
+  void split_edges(int side, const Hits& hits, std::span<const math::Vec3> other_points,
+                   std::span<const std::size_t> other_vertices = {});
+  // builder.vertex(p), without the search when v is a builder vertex at p: no two builder vertices lie
+  // within the linear tolerance of each other, so the search would return v.
+  std::size_t vertex_at(math::Vec3 p, std::size_t v);
 
   // Section curves of every face pair with overlapping boxes, cut into builder edges on both faces.
   Result<void> sections(const control::Control& options);

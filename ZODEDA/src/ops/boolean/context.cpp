@@ -144,6 +144,11 @@ Ctx Ctx::new_(query::SolidIndex a, query::SolidIndex b) {
   return ctx;
 }
 
+std::size_t Ctx::vertex_at(Vec3 p, std::size_t v) {
+  if (v < builder.solid.vertices.size() && builder.solid.vertices[v] == p) return v;
+  return builder.vertex(p);
+}
+
 void Ctx::add_pair_pt(int side, std::size_t f, std::size_t g, std::size_t v) {
   auto& list = pair_pts[side == 0 ? FacePair{f, g} : FacePair{g, f}];
   if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
@@ -236,9 +241,10 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
   const query::SolidIndex& mine = solid_index[s];
   const query::SolidIndex& other = solid_index[o];
   const detail::PointSet other_vertices(other.solid->vertices);
+  // A face hit: the face and the hit's place in its edge's list.
   struct Record {
     std::size_t face;
-    Vec3 p;
+    std::size_t hit;
   };
   struct EdgeHits {
     std::vector<Hit> hits;
@@ -270,8 +276,8 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
       for (double t : *params) {
         const Vec3 p = c.eval(t);
         if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
+        r.records.push_back(Record{g, r.hits.size()});
         r.hits.push_back(Hit{t, p});
-        r.records.push_back(Record{g, p});
       }
     }
     other_vertices.inside_into(ebox, tol::LINEAR, near);
@@ -280,22 +286,23 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
       for (std::size_t w : near) {
         const Vec3 q = other.solid->vertices[w];
         const double t = edge_param(edge, q);
-        if (near_edge(edge, e0, e1, t, q) < tol::LINEAR) r.hits.push_back(Hit{t, q});
+        if (near_edge(edge, e0, e1, t, q) < tol::LINEAR) r.hits.push_back(Hit{t, q, vertex_map[o][w]});
       }
     }
     return r;
   }, detail::INLINE_LIGHT_ITEMS);
-  Hits out;
-  out.reserve(per_edge.size());
   for (auto& r : per_edge) {
     if (r.cancelled) return std::unexpected(Error::cancelled());
-    out.push_back(std::move(r.hits));
   }
+  Hits out;
+  out.reserve(per_edge.size());
   for (std::size_t j = 0; j < per_edge.size(); ++j) {
     for (const Record& r : per_edge[j].records) {
-      const std::size_t v = builder.vertex(r.p);
-      for (std::size_t f : incidence[s].faces_of_edge[j]) add_pair_pt(s, f, r.face, v);
+      Hit& hit = per_edge[j].hits[r.hit];
+      hit.v = builder.vertex(hit.p);
+      for (std::size_t f : incidence[s].faces_of_edge[j]) add_pair_pt(s, f, r.face, hit.v);
     }
+    out.push_back(std::move(per_edge[j].hits));
   }
   return out;
 }

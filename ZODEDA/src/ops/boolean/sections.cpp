@@ -244,7 +244,10 @@ PairCurves finish_pair(const Ctx& ctx, FacePair pair, PairStart st, std::span<co
       }
       for (const auto& [q, v] : out.cands) {
         std::string dists;
-        for (const Curve& c : out.curves) dists += (dists.empty() ? "" : " ") + detail::sci2(dist_to(c, q));
+        for (const Curve& c : out.curves) {
+          if (!dists.empty()) dists += ' ';
+          dists += detail::sci2(dist_to(c, q));
+        }
         text += fmt::format("   cand v{} {} dist to curves {}\n", v, q.debug(), dists);
       }
     }

@@ -16,7 +16,8 @@ using math::BBox;
 using math::Vec3;
 using topo::facepoly::Loc;
 
-void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_points) {
+void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_points,
+                      std::span<const std::size_t> other_vertices) {
   const int o = 1 - s;
   const topo::Solid& mine = solid(s);
   const query::SolidIndex& other = solid_index[o];
@@ -38,13 +39,13 @@ void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_point
         const Vec3 q = other_points[i];
         const double t = edge_param(edge, q);
         const double d = std::fmin(q.distance(edge.curve.eval(t)), std::fmin(q.distance(e0), q.distance(e1)));
-        if (d < tol::LINEAR) h.push_back(Hit{t, q});
+        if (d < tol::LINEAR) h.push_back(Hit{t, q, i < other_vertices.size() ? other_vertices[i] : NO_VERTEX});
       }
     }
     cuts.clear();
     cuts.push_back(Cut{edge.t0, vertex_map[s][edge.v0]});
     cuts.push_back(Cut{edge.t1, vertex_map[s][edge.v1]});
-    for (const Hit& hit : h) cuts.push_back(Cut{std::clamp(hit.t, edge.t0, edge.t1), builder.vertex(hit.p)});
+    for (const Hit& hit : h) cuts.push_back(Cut{std::clamp(hit.t, edge.t0, edge.t1), vertex_at(hit.p, hit.v)});
     base::stable_sort_short(cuts.begin(), cuts.end(),
                             [](const Cut& a, const Cut& b) { return base::total_less(a.t, b.t); });
     std::vector<topo::Coedge> pieces;
