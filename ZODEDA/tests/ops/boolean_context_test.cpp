@@ -113,14 +113,44 @@ TEST(EdgeParam, PeriodicCurvesReduceOrGoToTheNearerEndOthersClamp) {
 TEST(Incidence, CubeVerticesMeetThreeFacesAndEdgesTwoUses) {
   const Solid cube = fx::unit_cube();
   const auto inc = cadkernel::ops::boolean::Incidence::new_(cube);
-  ASSERT_EQ(inc.faces_of_vertex.size(), 8u);
-  for (const auto& faces : inc.faces_of_vertex) {
+  ASSERT_EQ(inc.vertex_count(), 8u);
+  for (std::size_t v = 0; v < inc.vertex_count(); ++v) {
+    const auto faces = inc.faces_of_vertex(v);
     ASSERT_EQ(faces.size(), 3u);
     EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end()));
   }
-  for (const auto& faces : inc.faces_of_edge) {
+  ASSERT_EQ(inc.edge_count(), 12u);
+  for (std::size_t e = 0; e < inc.edge_count(); ++e) {
+    const auto faces = inc.faces_of_edge(e);
     ASSERT_EQ(faces.size(), 2u);
     EXPECT_LT(faces[0], faces[1]);
+  }
+}
+
+TEST(Incidence, ListsMatchAScanOfEveryFaceOfTheTestBodies) {
+  // Against the plain definition: per vertex the faces touching it once each, ascending; per edge one entry
+  // per use in face, loop and coedge order. The bodies include seams, poles and faces meeting a vertex twice.
+  for (const Solid& body : {fx::unit_cube(), through_cylinder(), fx::sphere(3), fx::torus(5, 1), cube10()}) {
+    const auto inc = cadkernel::ops::boolean::Incidence::new_(body);
+    ASSERT_EQ(inc.vertex_count(), body.vertices.size());
+    ASSERT_EQ(inc.edge_count(), body.edges.size());
+    std::vector<std::vector<std::size_t>> of_vertex(body.vertices.size()), of_edge(body.edges.size());
+    for (std::size_t f = 0; f < body.faces.size(); ++f)
+      for (const auto& loop : body.faces[f].loops)
+        for (const auto& c : loop) {
+          of_edge[c.edge].push_back(f);
+          for (std::size_t v : {body.edges[c.edge].v0, body.edges[c.edge].v1})
+            if (std::find(of_vertex[v].begin(), of_vertex[v].end(), f) == of_vertex[v].end())
+              of_vertex[v].push_back(f);
+        }
+    for (std::size_t v = 0; v < of_vertex.size(); ++v) {
+      const auto got = inc.faces_of_vertex(v);
+      EXPECT_EQ(std::vector<std::size_t>(got.begin(), got.end()), of_vertex[v]) << "vertex " << v;
+    }
+    for (std::size_t e = 0; e < of_edge.size(); ++e) {
+      const auto got = inc.faces_of_edge(e);
+      EXPECT_EQ(std::vector<std::size_t>(got.begin(), got.end()), of_edge[e]) << "edge " << e;
+    }
   }
 }
 

@@ -36,11 +36,21 @@ std::string_view op_name(BoolOp op);
 // Which faces meet every vertex and edge of one solid.
 struct Incidence {
   // Per vertex: the faces whose loops touch it, each once, ascending.
-  std::vector<std::vector<std::size_t>> faces_of_vertex;
+  std::span<const std::size_t> faces_of_vertex(std::size_t v) const {
+    return std::span(vertex_faces).subspan(vertex_start[v], vertex_start[v + 1] - vertex_start[v]);
+  }
   // Per edge: one entry per coedge using it, by face, loop and coedge order.
-  std::vector<std::vector<std::size_t>> faces_of_edge;
+  std::span<const std::size_t> faces_of_edge(std::size_t e) const {
+    return std::span(edge_faces).subspan(edge_start[e], edge_start[e + 1] - edge_start[e]);
+  }
+  std::size_t vertex_count() const { return vertex_start.empty() ? 0 : vertex_start.size() - 1; }
+  std::size_t edge_count() const { return edge_start.empty() ? 0 : edge_start.size() - 1; }
 
   static Incidence new_(const topo::Solid& solid);
+
+  // The lists of all vertices (edges) one after another; those of v start at vertex_start[v].
+  std::vector<std::size_t> vertex_start, vertex_faces;
+  std::vector<std::size_t> edge_start, edge_faces;
 };
 
 // A point where another solid meets an edge, with its edge parameter and the builder vertex found for it

@@ -345,8 +345,9 @@ std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::ve
     double t;
     bool found;
   };
-  std::vector<Entry> entries;
-  entries.reserve(list.size() + 2);
+  // Scratch of this thread's calls.
+  thread_local std::vector<Entry> entries;
+  entries.clear();
   for (double t : list) entries.push_back({t, true});
   for (double te : {t0, t1}) {
     const bool present = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.t == te; });
@@ -358,7 +359,7 @@ std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::ve
   const auto quarter = [](double g, double t, int q) { return g + (t - g) * static_cast<double>(q) * 0.25; };
 
   std::vector<double> out;
-  std::vector<double> values;
+  thread_local std::vector<double> values;
   std::size_t start = 0;
   while (start < entries.size()) {
     std::size_t end = start + 1;

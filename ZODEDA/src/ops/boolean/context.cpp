@@ -103,21 +103,51 @@ std::string_view op_name(BoolOp op) {
 }
 
 Incidence Incidence::new_(const topo::Solid& solid) {
+  // Counting sorts by vertex and by edge of the (face, vertex) and (face, edge) uses in face, loop and coedge
+  // order; a vertex's repeats within one face then lie side by side and are dropped.
   Incidence inc;
-  inc.faces_of_vertex.resize(solid.vertices.size());
-  inc.faces_of_edge.resize(solid.edges.size());
+  inc.vertex_start.assign(solid.vertices.size() + 1, 0);
+  inc.edge_start.assign(solid.edges.size() + 1, 0);
+  std::size_t uses = 0;
+  for (const topo::Face& face : solid.faces) {
+    for (const auto& loop : face.loops) {
+      for (const topo::Coedge& c : loop) {
+        const topo::Edge& e = solid.edge(c.edge);
+        ++inc.edge_start.at(c.edge + 1);
+        ++inc.vertex_start.at(e.v0 + 1);
+        ++inc.vertex_start.at(e.v1 + 1);
+        ++uses;
+      }
+    }
+  }
+  for (std::size_t i = 1; i < inc.vertex_start.size(); ++i) inc.vertex_start[i] += inc.vertex_start[i - 1];
+  for (std::size_t i = 1; i < inc.edge_start.size(); ++i) inc.edge_start[i] += inc.edge_start[i - 1];
+  inc.vertex_faces.resize(2 * uses);
+  inc.edge_faces.resize(uses);
+  std::vector<std::size_t> vertex_fill(inc.vertex_start.begin(), inc.vertex_start.end() - 1);
+  std::vector<std::size_t> edge_fill(inc.edge_start.begin(), inc.edge_start.end() - 1);
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     for (const auto& loop : solid.faces[f].loops) {
       for (const topo::Coedge& c : loop) {
-        const topo::Edge& e = solid.edge(c.edge);
-        inc.faces_of_edge[c.edge].push_back(f);
+        const topo::Edge& e = solid.edges[c.edge];
+        inc.edge_faces[edge_fill[c.edge]++] = f;
         for (std::size_t v : {e.v0, e.v1}) {
-          auto& list = inc.faces_of_vertex.at(v);
-          if (std::find(list.begin(), list.end(), f) == list.end()) list.push_back(f);
+          const std::size_t at = vertex_fill[v];
+          if (at > inc.vertex_start[v] && inc.vertex_faces[at - 1] == f) continue;
+          inc.vertex_faces[vertex_fill[v]++] = f;
         }
       }
     }
   }
+  // Close the gaps the repeats left.
+  std::size_t kept = 0;
+  for (std::size_t v = 0; v + 1 < inc.vertex_start.size(); ++v) {
+    const std::size_t from = inc.vertex_start[v], to = vertex_fill[v];
+    inc.vertex_start[v] = kept;
+    for (std::size_t i = from; i < to; ++i) inc.vertex_faces[kept++] = inc.vertex_faces[i];
+  }
+  inc.vertex_start.back() = kept;
+  inc.vertex_faces.resize(kept);
   return inc;
 }
 
@@ -215,7 +245,7 @@ void Ctx::vertex_contacts(int s) {
       const topo::Face& face = other.solid->face(g);
       if (!(std::fabs(face.surface.sdf(p)) < tol::LINEAR)) continue;
       if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
-      for (std::size_t f : incidence[s].faces_of_vertex[w]) add_pair_pt(s, f, g, vertex_map[s][w]);
+      for (std::size_t f : incidence[s].faces_of_vertex(w)) add_pair_pt(s, f, g, vertex_map[s][w]);
     }
   }
 }
@@ -300,7 +330,7 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
     for (const Record& r : per_edge[j].records) {
       Hit& hit = per_edge[j].hits[r.hit];
       hit.v = builder.vertex(hit.p);
-      for (std::size_t f : incidence[s].faces_of_edge[j]) add_pair_pt(s, f, r.face, hit.v);
+      for (std::size_t f : incidence[s].faces_of_edge(j)) add_pair_pt(s, f, r.face, hit.v);
     }
     out.push_back(std::move(per_edge[j].hits));
   }
