@@ -1,4 +1,5 @@
 // Adaptive sampling of a space curve against a box, and the runs of a closed polygon inside a box.
+#include <algorithm>
 #include <cmath>
 
 #include "cadkernel/geom/intersect.hpp"
@@ -52,10 +53,28 @@ std::vector<Vec3> sampled_enclosed(const std::function<Vec3(double)>& f, const E
   Vec3 grid_prev = f(0.0);
   out.push_back(grid_prev);
   std::vector<Segment> stack;
+  // The end of the block of start intervals tested last, kept for when its interval comes.
+  int block_end = -1;
+  Vec3 f_block_end;
   for (int j = 0; j < k::SAMPLE_STARTS; ++j) {
+    // A block of start intervals wholly clear of the box is one segment, as a piece is below.
+    if (enclose && j % k::SAMPLE_START_BLOCK == 0) {
+      block_end = std::min(j + k::SAMPLE_START_BLOCK, k::SAMPLE_STARTS);
+      f_block_end = f(static_cast<double>(block_end) / k::SAMPLE_STARTS);
+      if (!overlaps(box_of(grid_prev, f_block_end), box)) {
+        const auto e =
+            enclose(static_cast<double>(j) / k::SAMPLE_STARTS, static_cast<double>(block_end) / k::SAMPLE_STARTS);
+        if (e && surely_clear(*e, box)) {
+          out.push_back(f_block_end);
+          grid_prev = f_block_end;
+          j = block_end - 1;
+          continue;
+        }
+      }
+    }
     const double u0 = static_cast<double>(j) / k::SAMPLE_STARTS;
     const double v0 = static_cast<double>(j + 1) / k::SAMPLE_STARTS;
-    const Vec3 fv0 = f(v0);
+    const Vec3 fv0 = j + 1 == block_end ? f_block_end : f(v0);
     stack.push_back({u0, grid_prev, v0, fv0, 0});
     grid_prev = fv0;
     while (!stack.empty()) {
