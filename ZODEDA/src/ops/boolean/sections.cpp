@@ -347,8 +347,10 @@ Result<void> Ctx::sections(const control::Control& options) {
     const topo::Face& face_b = ib.solid->face(fb);
     const auto strictly_in_both = [&](Vec3 p, Loc* la, Loc* lb) {
       const Loc a = topo::facepoly::locate_in_face(*ia.solid, face_a, ia.polys[fa], p, tol::LINEAR);
-      const Loc b = topo::facepoly::locate_in_face(*ib.solid, face_b, ib.polys[fb], p, tol::LINEAR);
       if (la) *la = a;
+      // The place in B is only written out once A's settles the answer.
+      if (a != Loc::In && !debug) return false;
+      const Loc b = topo::facepoly::locate_in_face(*ib.solid, face_b, ib.polys[fb], p, tol::LINEAR);
       if (lb) *lb = b;
       return a == Loc::In && b == Loc::In;
     };
