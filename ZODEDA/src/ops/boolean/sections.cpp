@@ -340,6 +340,17 @@ Result<void> Ctx::sections(const control::Control& options) {
     if (!r) return std::unexpected(Error::cancelled());
   }
   const bool debug = debug_enabled();
+  struct Cut {
+    double t;
+    std::size_t v;
+  };
+  struct Piece {
+    double ta, tb;
+    std::size_t va, vb;
+  };
+  // Working lists of one curve, reused from curve to curve.
+  std::vector<Cut> cuts, kept;
+  std::vector<Piece> pieces;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const auto [fa, fb] = pairs[i];
     const PairCurves& pc = *(*found)[i];
@@ -355,26 +366,18 @@ Result<void> Ctx::sections(const control::Control& options) {
       return a == Loc::In && b == Loc::In;
     };
     for (const Curve& c : pc.curves) {
-      struct Cut {
-        double t;
-        std::size_t v;
-      };
-      std::vector<Cut> cuts;
+      cuts.clear();
       for (const auto& [q, v] : pc.cands) {
         const double t = c.param_of(q);
         if (c.eval(t).distance(q) < tol::SECOND) cuts.push_back(Cut{t, v});
       }
       base::stable_sort_short(cuts.begin(), cuts.end(),
                               [](const Cut& x, const Cut& y) { return base::total_less(x.t, y.t); });
-      std::vector<Cut> kept;
+      kept.clear();
       for (const Cut& cut : cuts) {
         if (kept.empty() || kept.back().v != cut.v) kept.push_back(cut);
       }
-      struct Piece {
-        double ta, tb;
-        std::size_t va, vb;
-      };
-      std::vector<Piece> pieces;
+      pieces.clear();
       if (const auto period = c.period()) {
         const double p = *period;
         if (kept.empty()) {
@@ -396,8 +399,8 @@ Result<void> Ctx::sections(const control::Control& options) {
       for (const Piece& piece : pieces) {
         const Vec3 m = c.eval(0.5 * (piece.ta + piece.tb));
         Loc la = Loc::Out, lb = Loc::Out;
-        const bool inside = strictly_in_both(m, &la, &lb);
-        const bool keep = piece.va != piece.vb && inside;
+        // A piece from a vertex to itself is never kept; its places are found only to be written out.
+        const bool keep = (piece.va != piece.vb || debug) && strictly_in_both(m, &la, &lb) && piece.va != piece.vb;
         if (keep) {
           const topo::Coedge e = builder.edge_between(c, piece.va, piece.vb, piece.ta, piece.tb);
           face_edges[0][fa].push_back(e);
