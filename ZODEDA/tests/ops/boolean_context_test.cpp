@@ -171,48 +171,59 @@ TEST(Context, SharedVerticesWeldAndTheToleranceFollowsTheJointBox) {
 }
 
 TEST(Context, VertexAtWithAHintGivesWhatTheWeldingSearchGives) {
-  // Two equal contexts: one takes every point through the search, the other through vertex_at with hints that
-  // are right (a vertex at exactly the point), welded (a vertex near it) or wrong. Points crowd a few centres at
-  // spacings about the linear tolerance, so that many weld.
+  // Two equal contexts: one takes every point through the search, the other through vertex_at with hints: a
+  // vertex at exactly the point or another one, or what the search gave for the point earlier with the vertex
+  // count then. Points crowd a few centres at spacings about the linear tolerance, so that many weld.
+  using cadkernel::ops::boolean::Hit;
+  constexpr std::size_t NO_SCAN = static_cast<std::size_t>(-1);
   Ctx searched = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
   Ctx hinted = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
   std::mt19937_64 rng(12);
   std::uniform_real_distribution<double> u(-1, 1);
   const Vec3 centres[] = {{0, 0, 0}, {5, 5, 10}, {7.5, 2.5, 3}};
-  std::vector<Vec3> points;
-  std::vector<std::size_t> found;
-  int skipped = 0;
+  std::vector<Hit> earlier;
+  int exact = 0, scanned = 0;
   for (int i = 0; i < 4000; ++i) {
-    const std::size_t n = searched.builder.solid.vertices.size();
-    Vec3 p = centres[rng() % 3] + Vec3{u(rng), u(rng), u(rng)} * 1e-5;
-    std::size_t hint = cadkernel::ops::boolean::NO_VERTEX;
-    switch (rng() % 4) {
-      case 0:  // a vertex's own place, hinted by that vertex or by another
-        hint = rng() % n;
-        p = searched.builder.solid.vertices[hint];
-        if (rng() % 3 == 0) hint = rng() % n;
+    std::size_t n = searched.builder.solid.vertices.size();
+    Hit hit{0.0, centres[rng() % 3] + Vec3{u(rng), u(rng), u(rng)} * 1e-5, cadkernel::ops::boolean::NO_VERTEX, NO_SCAN};
+    switch (rng() % 5) {
+      case 4:  // a recent earlier point after a vertex made just within reach of it, on the side scanned first
+        if (!earlier.empty()) {
+          hit = earlier[earlier.size() - 1 - rng() % std::min<std::size_t>(earlier.size(), 8)];
+          const Vec3 near = hit.p - Vec3{std::abs(u(rng)), std::abs(u(rng)), std::abs(u(rng))}.unit() * 0.95e-6;
+          ASSERT_EQ(hinted.vertex_at(Hit{0.0, near}), searched.builder.vertex(near));
+        }
         break;
-      case 1:  // an earlier point, hinted by what the search gave for it
-        if (!points.empty()) {
-          const std::size_t k = rng() % points.size();
-          p = points[k];
-          hint = found[k];
+      case 0:  // a vertex's own place, hinted by that vertex or by another
+        hit.v = rng() % n;
+        hit.p = searched.builder.solid.vertices[hit.v];
+        if (rng() % 3 == 0) hit.v = rng() % n;
+        break;
+      case 1:  // an earlier point, often a recent one, hinted by what the search gave for it then
+        if (!earlier.empty()) {
+          const std::size_t back = std::min<std::size_t>(earlier.size(), rng() % 2 == 0 ? 40 : earlier.size());
+          hit = earlier[earlier.size() - 1 - rng() % back];
         }
         break;
       case 2:
-        hint = rng() % (n + 2);
+        hit.v = rng() % (n + 2);
         break;
       default:
         break;
     }
-    const std::size_t want = searched.builder.vertex(p);
-    skipped += hint < n && hinted.builder.solid.vertices[hint] == p ? 1 : 0;
-    ASSERT_EQ(hinted.vertex_at(p, hint), want) << "point " << i;
-    points.push_back(p);
-    found.push_back(want);
+    n = searched.builder.solid.vertices.size();
+    const std::size_t want = searched.builder.vertex(hit.p);
+    if (hit.v < n) {
+      const bool at = hinted.builder.solid.vertices[hit.v] == hit.p;
+      exact += at ? 1 : 0;
+      scanned += !at && hit.seen <= n && n - hit.seen <= 32 ? 1 : 0;
+    }
+    ASSERT_EQ(hinted.vertex_at(hit), want) << "point " << i;
+    earlier.push_back(Hit{0.0, hit.p, want, searched.builder.solid.vertices.size()});
   }
   EXPECT_EQ(hinted.builder.solid.vertices, searched.builder.solid.vertices);
-  EXPECT_GT(skipped, 1000);
+  EXPECT_GT(exact, 1000);
+  EXPECT_GT(scanned, 40);
   EXPECT_GT(searched.builder.solid.vertices.size(), 800u);
 }
 

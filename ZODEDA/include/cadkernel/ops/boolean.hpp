@@ -53,13 +53,14 @@ struct Incidence {
   std::vector<std::size_t> edge_start, edge_faces;
 };
 
-// A point where another solid meets an edge, with its edge parameter and the builder vertex found for it
-// (NO_VERTEX when none was).
+// A point where another solid meets an edge, with its edge parameter, the builder vertex the welding search
+// found for it (NO_VERTEX when none was) and at most the builder's vertex count right after that search.
 inline constexpr std::size_t NO_VERTEX = static_cast<std::size_t>(-1);
 struct Hit {
   double t = 0.0;
   math::Vec3 p;
   std::size_t v = NO_VERTEX;
+  std::size_t seen = 0;
 };
 // One hit list per edge of a side, in edge order.
 using Hits = std::vector<std::vector<Hit>>;
@@ -101,13 +102,14 @@ struct Ctx {
   // Where faces and vertices of the other side meet each edge of the side; Cancelled when the flag rises.
   Result<Hits> edge_hits(int side, const std::shared_ptr<std::atomic<bool>>& cancel);
   // Cuts every edge of the side at its hits and at the other side's hit points lying on it; pieces lying
-  // on faces of the other side join those faces' edge lists. other_vertices, when given, holds the builder
-  // vertex found for each other point (or NO_VERTEX).
+  // on faces of the other side join those faces' edge lists. other_hits, when given, are the hits the other
+  // points come from, in the same order.
   void split_edges(int side, const Hits& hits, std::span<const math::Vec3> other_points,
-                   std::span<const std::size_t> other_vertices = {});
-  // builder.vertex(p), without the search when v is a builder vertex at p: no two builder vertices lie
-  // within the linear tolerance of each other, so the search would return v.
-  std::size_t vertex_at(math::Vec3 p, std::size_t v);
+                   std::span<const Hit> other_hits = {});
+  // builder.vertex(hit.p), without the search where its answer is known to be hit.v: when hit.v lies at
+  // exactly the point (no two builder vertices lie within the linear tolerance of each other), or when no
+  // vertex made since the search that found hit.v lies within the tolerance of the point.
+  std::size_t vertex_at(const Hit& hit);
 
   // Section curves of every face pair with overlapping boxes, cut into builder edges on both faces.
   Result<void> sections(const control::Control& options);

@@ -182,13 +182,13 @@ Result<Solid> boolean_raw_with(query::SolidIndex ia, const Solid& b, BoolOp op, 
   auto hits_b = ctx.edge_hits(1, options.cancel);
   BASE_TRY(hits_b);
   std::vector<Vec3> points_a, points_b;
-  std::vector<std::size_t> vertices_a, vertices_b;
+  std::vector<Hit> all_a, all_b;
   for (const auto& list : *hits_a)
-    for (const Hit& h : list) points_a.push_back(h.p), vertices_a.push_back(h.v);
+    for (const Hit& h : list) points_a.push_back(h.p), all_a.push_back(h);
   for (const auto& list : *hits_b)
-    for (const Hit& h : list) points_b.push_back(h.p), vertices_b.push_back(h.v);
-  ctx.split_edges(0, *hits_a, points_b, vertices_b);
-  ctx.split_edges(1, *hits_b, points_a, vertices_a);
+    for (const Hit& h : list) points_b.push_back(h.p), all_b.push_back(h);
+  ctx.split_edges(0, *hits_a, points_b, all_b);
+  ctx.split_edges(1, *hits_b, points_a, all_a);
   BASE_TRY(ctx.sections(options));
 
   std::vector<Fragment> fragments;

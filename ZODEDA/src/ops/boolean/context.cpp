@@ -174,9 +174,21 @@ Ctx Ctx::new_(query::SolidIndex a, query::SolidIndex b) {
   return ctx;
 }
 
-std::size_t Ctx::vertex_at(Vec3 p, std::size_t v) {
-  if (v < builder.solid.vertices.size() && builder.solid.vertices[v] == p) return v;
-  return builder.vertex(p);
+std::size_t Ctx::vertex_at(const Hit& hit) {
+  // Beyond this many new vertices the search is cheaper than the scan.
+  constexpr std::size_t MAX_SCAN = 32;
+  const auto& vertices = builder.solid.vertices;
+  const std::size_t n = vertices.size();
+  if (hit.v < n) {
+    if (vertices[hit.v] == hit.p) return hit.v;
+    // The search returns the first vertex within reach in a fixed scan order; with no new one within reach
+    // that is still hit.v.
+    if (hit.seen <= n && n - hit.seen <= MAX_SCAN &&
+        std::none_of(vertices.begin() + static_cast<std::ptrdiff_t>(hit.seen), vertices.end(),
+                     [&](Vec3 q) { return q.distance(hit.p) < tol::LINEAR; }))
+      return hit.v;
+  }
+  return builder.vertex(hit.p);
 }
 
 void Ctx::add_pair_pt(int side, std::size_t f, std::size_t g, std::size_t v) {
@@ -330,6 +342,7 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
     for (const Record& r : per_edge[j].records) {
       Hit& hit = per_edge[j].hits[r.hit];
       hit.v = builder.vertex(hit.p);
+      hit.seen = builder.solid.vertices.size();
       for (std::size_t f : incidence[s].faces_of_edge(j)) add_pair_pt(s, f, r.face, hit.v);
     }
     out.push_back(std::move(per_edge[j].hits));

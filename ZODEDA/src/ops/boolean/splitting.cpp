@@ -17,7 +17,7 @@ using math::Vec3;
 using topo::facepoly::Loc;
 
 void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_points,
-                      std::span<const std::size_t> other_vertices) {
+                      std::span<const Hit> other_hits) {
   const int o = 1 - s;
   const topo::Solid& mine = solid(s);
   const query::SolidIndex& other = solid_index[o];
@@ -39,13 +39,17 @@ void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_point
         const Vec3 q = other_points[i];
         const double t = edge_param(edge, q);
         const double d = std::fmin(q.distance(edge.curve.eval(t)), std::fmin(q.distance(e0), q.distance(e1)));
-        if (d < tol::LINEAR) h.push_back(Hit{t, q, i < other_vertices.size() ? other_vertices[i] : NO_VERTEX});
+        if (d < tol::LINEAR) {
+          Hit hit{t, q};
+          if (i < other_hits.size()) hit.v = other_hits[i].v, hit.seen = other_hits[i].seen;
+          h.push_back(hit);
+        }
       }
     }
     cuts.clear();
     cuts.push_back(Cut{edge.t0, vertex_map[s][edge.v0]});
     cuts.push_back(Cut{edge.t1, vertex_map[s][edge.v1]});
-    for (const Hit& hit : h) cuts.push_back(Cut{std::clamp(hit.t, edge.t0, edge.t1), vertex_at(hit.p, hit.v)});
+    for (const Hit& hit : h) cuts.push_back(Cut{std::clamp(hit.t, edge.t0, edge.t1), vertex_at(hit)});
     base::stable_sort_short(cuts.begin(), cuts.end(),
                             [](const Cut& a, const Cut& b) { return base::total_less(a.t, b.t); });
     std::vector<topo::Coedge> pieces;
