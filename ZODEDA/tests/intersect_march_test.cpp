@@ -346,7 +346,8 @@ TEST(CurveSurface, CircleSamplesSkippedByTheDistanceBoundGiveTheSameParameters) 
     // surface, and circles placed anywhere.
     const int kind = i % 3;
     Vec3 z = kind == 0 ? (sf.z + random_unit(rng) * (0.05 * std::abs(u(rng)))).unit() : random_unit(rng);
-    Vec3 o = kind == 0 ? sf.o + sf.z * (2.0 * u(rng)) + random_unit(rng) * (0.01 * u(rng)) : sf.o + random_point(rng, 3);
+    Vec3 o = kind == 0 ? sf.o + sf.z * (2.0 * u(rng)) + random_unit(rng) * (0.01 * u(rng))
+                       : sf.o + random_point(rng, 3);
     const double r = i % 7 == 0 ? 0.0 : rad(rng);
     const Vec3 x = (random_unit(rng) - z * random_unit(rng).dot(z)).unit();
     if (kind == 1) {

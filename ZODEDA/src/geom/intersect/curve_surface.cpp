@@ -1,7 +1,9 @@
 // Where a curve meets a surface: closed forms for lines and circles against the analytic kinds, sampled
 // signed distance otherwise, then merging of repeated parameters and of stretches of contact.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -255,8 +257,8 @@ std::optional<DistanceRate> circle_distance_rate(const Curve::Circle& ci, const 
   const Vec3 plane[2] = {ci.f.x, ci.f.y};
   const double circle_rate = std::abs(ci.r) * frame_norm(plane);
   const Vec3 o = f ? f->o : sphere->f.o;
-  const double scale = 1.0 + std::abs(ci.f.o.x) + std::abs(ci.f.o.y) + std::abs(ci.f.o.z) + circle_rate + std::abs(o.x) +
-                       std::abs(o.y) + std::abs(o.z) + radii;
+  const double scale = 1.0 + std::abs(ci.f.o.x) + std::abs(ci.f.o.y) + std::abs(ci.f.o.z) + circle_rate +
+                       std::abs(o.x) + std::abs(o.y) + std::abs(o.z) + radii;
   const DistanceRate r{surface_rate * circle_rate * RATE_SLACK, ROUNDING * scale * (1.0 + surface_rate)};
   if (!std::isfinite(r.lipschitz) || !std::isfinite(r.slack)) return std::nullopt;
   return r;
@@ -381,8 +383,18 @@ std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::ve
         for (int q = 1; q <= 3; ++q) values.push_back(f(quarter(entries[i].t, entries[i + 1].t, q)));
       }
     }
-    if (v > t0) values.push_back(f(std::max(v - (w - v), t0)));
-    if (w < t1) values.push_back(f(std::min(w + (w - v), t1)));
+    // Beside the run, one run length out; for a run of one entry that is the entry itself, already measured.
+    const auto same = [](double x, double y) {
+      return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+    };
+    if (v > t0) {
+      const double t = std::max(v - (w - v), t0);
+      values.push_back(same(t, v) ? values.front() : f(t));
+    }
+    if (w < t1) {
+      const double t = std::min(w + (w - v), t1);
+      values.push_back(same(t, w) ? values[4 * (end - 1 - start)] : f(t));
+    }
     double largest = 0.0;
     for (double y : values) largest = std::max(largest, std::abs(y));
     const double floor = std::max(0.001 * largest, (c.eval(v).length() + 1.0) * k::CROSSING_FLOOR);
