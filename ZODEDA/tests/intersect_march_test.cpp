@@ -2,11 +2,14 @@
 // tilted torus against a plane, and crossing cylinders on random poses.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
+#include "../src/geom/intersect/common.hpp"
 #include "intersect_fixture.hpp"
 
 namespace {
@@ -318,6 +321,55 @@ TEST(March, OpenCurveLeavesTheBoxAndTouchingGivesNothing) {
   EXPECT_TRUE(ix::march(a, b, std::vector<Vec3>{{0, 50, 0}}, box).empty());
 }
 
+TEST(CurveSurface, CircleSamplesSkippedByTheDistanceBoundGiveTheSameParameters) {
+  std::mt19937_64 rng(47);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_real_distribution<double> rad(0.2, 3.0);
+  int with_hits = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const Frame sf = random_frame(rng, 3);
+    Surface s = sphere(sf, rad(rng));
+    switch (i % 4) {
+      case 0:
+        s = cylinder(sf, rad(rng));
+        break;
+      case 1:
+        s = cone(sf, rad(rng), 0.6 * u(rng));
+        break;
+      case 2:
+        s = torus(sf, 2.0 + rad(rng), rad(rng) * 0.6);
+        break;
+      default:
+        break;
+    }
+    // Circles about the surface's axis or centre (tangent, crossing or clear), circles through a point near the
+    // surface, and circles placed anywhere.
+    const int kind = i % 3;
+    Vec3 z = kind == 0 ? (sf.z + random_unit(rng) * (0.05 * std::abs(u(rng)))).unit() : random_unit(rng);
+    Vec3 o = kind == 0 ? sf.o + sf.z * (2.0 * u(rng)) + random_unit(rng) * (0.01 * u(rng))
+                       : sf.o + random_point(rng, 3);
+    const double r = i % 7 == 0 ? 0.0 : rad(rng);
+    const Vec3 x = (random_unit(rng) - z * random_unit(rng).dot(z)).unit();
+    if (kind == 1) {
+      const Vec3 on = s.eval(PI * u(rng), u(rng)) + random_unit(rng) * (1e-3 * u(rng));
+      z = x.cross(random_unit(rng)).unit();
+      o = on - (x - z * x.dot(z)).unit() * r;
+    }
+    const Curve c = circle(Frame::new_(o, z, random_unit(rng)), r);
+    const double t0 = i % 2 == 0 ? 0.0 : 3 * u(rng);
+    const double t1 = i % 2 == 0 ? 2 * PI : t0 + 4 * std::abs(u(rng));
+    const auto want = ix::curve_surface_sampled(c, s, t0, t1, false);
+    const auto got = ix::curve_surface_sampled(c, s, t0, t1, true);
+    ASSERT_EQ(want.has_value(), got.has_value()) << "case " << i;
+    if (!want) continue;
+    ASSERT_EQ(want->size(), got->size()) << "case " << i;
+    for (std::size_t k = 0; k < want->size(); ++k)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>((*want)[k]), std::bit_cast<std::uint64_t>((*got)[k])) << "case " << i;
+    with_hits += want->empty() ? 0 : 1;
+  }
+  EXPECT_GT(with_hits, 300);
+}
+
 TEST(CrossingCylinders, Table) {
   const BBox big = box_around({0, 0, 0}, 10);
   const Surface a = cylinder(world(), 1.0);
@@ -375,6 +427,141 @@ TEST(CrossingCylinders, RandomPosesLieOnBothCylinders) {
     }
   }
   EXPECT_GT(curves, 150);
+}
+
+// Poly curves equal bit for bit: count, closedness and every point.
+void expect_same_polys(const std::vector<Curve>& want, const std::vector<Curve>& got, int pose) {
+  ASSERT_EQ(want.size(), got.size()) << "pose " << pose;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const PolyCurve& w = *want[i].as<Curve::Poly>()->c;
+    const PolyCurve& g = *got[i].as<Curve::Poly>()->c;
+    ASSERT_EQ(w.closed, g.closed) << "pose " << pose;
+    ASSERT_EQ(w.pts.size(), g.pts.size()) << "pose " << pose << " curve " << i;
+    for (std::size_t k = 0; k < w.pts.size(); ++k) {
+      for (double Vec3::*axis : {&Vec3::x, &Vec3::y, &Vec3::z})
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(w.pts[k].*axis), std::bit_cast<std::uint64_t>(g.pts[k].*axis))
+            << "pose " << pose << " curve " << i << " point " << k;
+    }
+  }
+}
+
+TEST(CrossingCylinders, SamplesSkippedClearOfTheBoxLeaveTheSameRuns) {
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> rad(0.3, 2.5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_real_distribution<double> size(-4.5, 0.5);
+  int cut = 0, compared = 0;
+  for (int pose = 0; pose < 400; ++pose) {
+    Surface a = cylinder(world(), 1.0), b = a;
+    if (pose % 4 == 0) {
+      // Equal radii on axes that meet at right angles (the rounds of a box corner), or nearly so.
+      const Frame f = random_frame(rng, 5);
+      const double r = rad(rng);
+      const double off = pose % 8 == 0 ? 0.0 : 1e-7 * u(rng);
+      a = cylinder(f, r);
+      b = cylinder(Frame::new_(f.o + f.x * off, f.y, f.z), r * (1.0 + (pose % 16 == 4 ? 1e-9 : 0.0)));
+    } else if (pose % 4 == 1) {
+      // Axes a radius difference apart: the loops touch the larger cylinder's generator.
+      const Frame f = random_frame(rng, 5);
+      const double ra = rad(rng), rb = rad(rng);
+      a = cylinder(f, ra);
+      b = cylinder(Frame::new_(f.o + f.x * std::abs(ra - rb), f.y, f.z), rb);
+    } else if (pose % 4 == 2) {
+      // Axes along the world's: the loops reach farthest along an axis at the first cylinder's angle 0.
+      const double ra = rad(rng), rb = rad(rng);
+      a = cylinder(world(), ra);
+      b = cylinder(Frame::new_({0, (ra + rb) * u(rng), 0}, {1, 0, 0}, {0, 1, 0}), rb);
+    } else {
+      const Frame f = random_frame(rng, 5);
+      const double ra = rad(rng), rb = rad(rng);
+      const Vec3 other = (random_unit(rng) + f.z * u(rng)).unit();
+      a = cylinder(f, ra);
+      b = cylinder(Frame::new_(f.o + f.z.cross(other).unit() * ((ra + rb) * u(rng)) + other * u(rng), other, f.z), rb);
+    }
+    const Vec3 centre = a.as<Surface::Cylinder>()->f.o;
+    const auto whole = ix::crossing_cylinders_sampled(a, b, box_around(centre, 8), false);
+    if (!whole || whole->empty()) continue;
+    std::vector<Vec3> on;
+    for (const Curve& c : *whole)
+      for (Vec3 q : c.as<Curve::Poly>()->c->pts) on.push_back(q);
+    // Boxes about points of the loops, small to large; some moved off them, some just missing them on one axis;
+    // and one holding everything.
+    for (int k = 0; k < 10; ++k) {
+      const Vec3 q = on[rng() % on.size()];
+      const double h = std::pow(10.0, size(rng));
+      Vec3 shift;
+      if (k % 3 == 1) shift = random_unit(rng) * (2.0 * h * std::abs(u(rng)) + h);
+      if (k % 3 == 2) {
+        const double miss = h * (1.0 + std::pow(10.0, 5.0 * u(rng) - 3.0)) * (u(rng) < 0 ? -1.0 : 1.0);
+        shift = rng() % 3 == 0 ? Vec3{miss, 0, 0} : rng() % 2 == 0 ? Vec3{0, miss, 0} : Vec3{0, 0, miss};
+      }
+      const Vec3 lo = q + shift - Vec3{h, h * std::abs(u(rng)), h}, hi = q + shift + Vec3{h * std::abs(u(rng)), h, h};
+      const BBox box = k == 9 ? box_around(centre, 8) : BBox{lo, hi};
+      const auto want = ix::crossing_cylinders_sampled(a, b, box, false);
+      const auto got = ix::crossing_cylinders_sampled(a, b, box, true);
+      ASSERT_EQ(want.has_value(), got.has_value());
+      expect_same_polys(*want, *got, pose);
+      ++compared;
+      for (const Curve& c : *want) cut += c.as<Curve::Poly>()->c->closed ? 0 : 1;
+    }
+    // Boxes holding only the tip of the loops in one axis direction, where the curve turns back between
+    // samples that lie outside.
+    for (double Vec3::*axis : {&Vec3::x, &Vec3::y, &Vec3::z}) {
+      for (double sign : {-1.0, 1.0}) {
+        double tip = -INFINITY;
+        for (Vec3 q : on) tip = std::fmax(tip, sign * (q.*axis));
+        BBox box = box_around(centre, 8);
+        const double depth = std::pow(10.0, 5.0 * u(rng) - 4.0);
+        if (sign > 0) box.min.*axis = tip - depth;
+        if (sign < 0) box.max.*axis = -tip + depth;
+        const auto want = ix::crossing_cylinders_sampled(a, b, box, false);
+        const auto got = ix::crossing_cylinders_sampled(a, b, box, true);
+        expect_same_polys(*want, *got, pose);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 4000);
+  EXPECT_GT(cut, 1500);
+}
+
+TEST(Sampled, PiecesEnclosedClearOfTheBoxAreNotSubdivided) {
+  // A helix: |f'| = L, so every f(s) on [u, v] lies within L (v - u) / 2 of an end.
+  const double L = std::hypot(2 * PI * 3, 5.0);
+  int evaluations = 0;
+  const auto helix = [&](double s) {
+    ++evaluations;
+    return Vec3{3 * std::cos(2 * PI * s), 3 * std::sin(2 * PI * s), 5 * s};
+  };
+  const ix::Enclosure lipschitz = [&](double s0, double s1) {
+    const auto ends = [&](double s) { return Vec3{3 * std::cos(2 * PI * s), 3 * std::sin(2 * PI * s), 5 * s}; };
+    BBox e;
+    e.grow(ends(s0));
+    e.grow(ends(s1));
+    const double h = L * (s1 - s0) / 2 + 1e-12;
+    return std::optional<BBox>(BBox{e.min - Vec3{h, h, h}, e.max + Vec3{h, h, h}});
+  };
+  for (const BBox& box : {BBox{{2.5, -0.5, 1.0}, {3.5, 0.5, 4.0}}, BBox{{-3.2, -0.1, 0}, {-2.8, 0.1, 5}},
+                          BBox{{-1, -1, -1}, {1, 1, 6}}, box_around({0, 0, 2.5}, 5)}) {
+    evaluations = 0;
+    const auto full = ix::sampled(helix, true, false, false, box, 0.05);
+    const int full_evaluations = evaluations;
+    evaluations = 0;
+    const auto fewer = ix::sampled_enclosed(helix, lipschitz, true, false, false, box, 0.05);
+    const auto want = ix::runs_in(full, box);
+    const auto got = ix::runs_in(fewer, box);
+    ASSERT_EQ(want.size(), got.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(want[i].closed, got[i].closed);
+      EXPECT_EQ(want[i].points, got[i].points);
+    }
+    EXPECT_EQ(fewer.front(), full.front());
+    EXPECT_EQ(fewer.back(), full.back());
+    // Only a box that holds the whole helix leaves nothing to skip.
+    if (box.max.x < 5) {
+      EXPECT_LT(evaluations * 2, full_evaluations);
+    }
+  }
 }
 
 }  // namespace

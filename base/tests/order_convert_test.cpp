@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -46,6 +47,30 @@ TEST(TotalOrder, AgreesWithLessOnOrdinaryNumbers) {
     }
   EXPECT_TRUE(base::total_less_then_index(1.0, 2, 1.0, 3));
   EXPECT_FALSE(base::total_less_then_index(1.0, 3, 1.0, 2));
+}
+
+TEST(TotalOrder, ShortStableSortMatchesStdStableSort) {
+  // Keys with many ties (and NaNs) so that stability shows; lengths on both sides of the insertion bound.
+  std::mt19937_64 rng(5);
+  const double keys[] = {QNAN, -1.0, -0.0, 0.0, 0.5, 2.0, INF};
+  for (int n = 0; n <= 2 * base::SHORT_SORT + 3; ++n) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::pair<double, int>> v;
+      for (int i = 0; i < n; ++i) v.emplace_back(keys[rng() % std::size(keys)], i);
+      if (round % 4 == 0) std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.second < b.second; });
+      auto want = v;
+      const auto less = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+        return base::total_less(a.first, b.first);
+      };
+      std::stable_sort(want.begin(), want.end(), less);
+      base::stable_sort_short(v.begin(), v.end(), less);
+      ASSERT_EQ(v.size(), want.size());
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        ASSERT_EQ(v[i].second, want[i].second) << "n " << n << " round " << round;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(v[i].first), std::bit_cast<std::uint64_t>(want[i].first));
+      }
+    }
+  }
 }
 
 TEST(Convert, SaturatingCast) {

@@ -113,14 +113,44 @@ TEST(EdgeParam, PeriodicCurvesReduceOrGoToTheNearerEndOthersClamp) {
 TEST(Incidence, CubeVerticesMeetThreeFacesAndEdgesTwoUses) {
   const Solid cube = fx::unit_cube();
   const auto inc = cadkernel::ops::boolean::Incidence::new_(cube);
-  ASSERT_EQ(inc.faces_of_vertex.size(), 8u);
-  for (const auto& faces : inc.faces_of_vertex) {
+  ASSERT_EQ(inc.vertex_count(), 8u);
+  for (std::size_t v = 0; v < inc.vertex_count(); ++v) {
+    const auto faces = inc.faces_of_vertex(v);
     ASSERT_EQ(faces.size(), 3u);
     EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end()));
   }
-  for (const auto& faces : inc.faces_of_edge) {
+  ASSERT_EQ(inc.edge_count(), 12u);
+  for (std::size_t e = 0; e < inc.edge_count(); ++e) {
+    const auto faces = inc.faces_of_edge(e);
     ASSERT_EQ(faces.size(), 2u);
     EXPECT_LT(faces[0], faces[1]);
+  }
+}
+
+TEST(Incidence, ListsMatchAScanOfEveryFaceOfTheTestBodies) {
+  // Against the plain definition: per vertex the faces touching it once each, ascending; per edge one entry
+  // per use in face, loop and coedge order. The bodies include seams, poles and faces meeting a vertex twice.
+  for (const Solid& body : {fx::unit_cube(), through_cylinder(), fx::sphere(3), fx::torus(5, 1), cube10()}) {
+    const auto inc = cadkernel::ops::boolean::Incidence::new_(body);
+    ASSERT_EQ(inc.vertex_count(), body.vertices.size());
+    ASSERT_EQ(inc.edge_count(), body.edges.size());
+    std::vector<std::vector<std::size_t>> of_vertex(body.vertices.size()), of_edge(body.edges.size());
+    for (std::size_t f = 0; f < body.faces.size(); ++f)
+      for (const auto& loop : body.faces[f].loops)
+        for (const auto& c : loop) {
+          of_edge[c.edge].push_back(f);
+          for (std::size_t v : {body.edges[c.edge].v0, body.edges[c.edge].v1})
+            if (std::find(of_vertex[v].begin(), of_vertex[v].end(), f) == of_vertex[v].end())
+              of_vertex[v].push_back(f);
+        }
+    for (std::size_t v = 0; v < of_vertex.size(); ++v) {
+      const auto got = inc.faces_of_vertex(v);
+      EXPECT_EQ(std::vector<std::size_t>(got.begin(), got.end()), of_vertex[v]) << "vertex " << v;
+    }
+    for (std::size_t e = 0; e < of_edge.size(); ++e) {
+      const auto got = inc.faces_of_edge(e);
+      EXPECT_EQ(std::vector<std::size_t>(got.begin(), got.end()), of_edge[e]) << "edge " << e;
+    }
   }
 }
 
@@ -138,6 +168,63 @@ TEST(Context, SharedVerticesWeldAndTheToleranceFollowsTheJointBox) {
   // From the index boxes, which stand slightly off the faces.
   EXPECT_NEAR(ctx.tol, 1e-3 * std::sqrt(6.0), 1e-5);
   EXPECT_EQ(Ctx::new_(SolidIndex::new_(Solid{}), SolidIndex::new_(Solid{})).tol, 1e-6);
+}
+
+TEST(Context, VertexAtWithAHintGivesWhatTheWeldingSearchGives) {
+  // Two equal contexts: one takes every point through the search, the other through vertex_at with hints: a
+  // vertex at exactly the point or another one, or what the search gave for the point earlier with the vertex
+  // count then. Points crowd a few centres at spacings about the linear tolerance, so that many weld.
+  using cadkernel::ops::boolean::Hit;
+  constexpr std::size_t NO_SCAN = static_cast<std::size_t>(-1);
+  Ctx searched = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
+  Ctx hinted = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
+  std::mt19937_64 rng(12);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const Vec3 centres[] = {{0, 0, 0}, {5, 5, 10}, {7.5, 2.5, 3}};
+  std::vector<Hit> earlier;
+  int exact = 0, scanned = 0;
+  for (int i = 0; i < 4000; ++i) {
+    std::size_t n = searched.builder.solid.vertices.size();
+    Hit hit{0.0, centres[rng() % 3] + Vec3{u(rng), u(rng), u(rng)} * 1e-5, cadkernel::ops::boolean::NO_VERTEX, NO_SCAN};
+    switch (rng() % 5) {
+      case 4:  // a recent earlier point after a vertex made just within reach of it, on the side scanned first
+        if (!earlier.empty()) {
+          hit = earlier[earlier.size() - 1 - rng() % std::min<std::size_t>(earlier.size(), 8)];
+          const Vec3 near = hit.p - Vec3{std::abs(u(rng)), std::abs(u(rng)), std::abs(u(rng))}.unit() * 0.95e-6;
+          ASSERT_EQ(hinted.vertex_at(Hit{0.0, near}), searched.builder.vertex(near));
+        }
+        break;
+      case 0:  // a vertex's own place, hinted by that vertex or by another
+        hit.v = rng() % n;
+        hit.p = searched.builder.solid.vertices[hit.v];
+        if (rng() % 3 == 0) hit.v = rng() % n;
+        break;
+      case 1:  // an earlier point, often a recent one, hinted by what the search gave for it then
+        if (!earlier.empty()) {
+          const std::size_t back = std::min<std::size_t>(earlier.size(), rng() % 2 == 0 ? 40 : earlier.size());
+          hit = earlier[earlier.size() - 1 - rng() % back];
+        }
+        break;
+      case 2:
+        hit.v = rng() % (n + 2);
+        break;
+      default:
+        break;
+    }
+    n = searched.builder.solid.vertices.size();
+    const std::size_t want = searched.builder.vertex(hit.p);
+    if (hit.v < n) {
+      const bool at = hinted.builder.solid.vertices[hit.v] == hit.p;
+      exact += at ? 1 : 0;
+      scanned += !at && hit.seen <= n && n - hit.seen <= 32 ? 1 : 0;
+    }
+    ASSERT_EQ(hinted.vertex_at(hit), want) << "point " << i;
+    earlier.push_back(Hit{0.0, hit.p, want, searched.builder.solid.vertices.size()});
+  }
+  EXPECT_EQ(hinted.builder.solid.vertices, searched.builder.solid.vertices);
+  EXPECT_GT(exact, 1000);
+  EXPECT_GT(scanned, 40);
+  EXPECT_GT(searched.builder.solid.vertices.size(), 800u);
 }
 
 TEST(VertexContacts, VerticesOnFacesBecomeCandidatePointsStoredOnce) {

@@ -36,17 +36,31 @@ std::string_view op_name(BoolOp op);
 // Which faces meet every vertex and edge of one solid.
 struct Incidence {
   // Per vertex: the faces whose loops touch it, each once, ascending.
-  std::vector<std::vector<std::size_t>> faces_of_vertex;
+  std::span<const std::size_t> faces_of_vertex(std::size_t v) const {
+    return std::span(vertex_faces).subspan(vertex_start[v], vertex_start[v + 1] - vertex_start[v]);
+  }
   // Per edge: one entry per coedge using it, by face, loop and coedge order.
-  std::vector<std::vector<std::size_t>> faces_of_edge;
+  std::span<const std::size_t> faces_of_edge(std::size_t e) const {
+    return std::span(edge_faces).subspan(edge_start[e], edge_start[e + 1] - edge_start[e]);
+  }
+  std::size_t vertex_count() const { return vertex_start.empty() ? 0 : vertex_start.size() - 1; }
+  std::size_t edge_count() const { return edge_start.empty() ? 0 : edge_start.size() - 1; }
 
   static Incidence new_(const topo::Solid& solid);
+
+  // The lists of all vertices (edges) one after another; those of v start at vertex_start[v].
+  std::vector<std::size_t> vertex_start, vertex_faces;
+  std::vector<std::size_t> edge_start, edge_faces;
 };
 
-// A point where another solid meets an edge, with its edge parameter.
+// A point where another solid meets an edge, with its edge parameter, the builder vertex the welding search
+// found for it (NO_VERTEX when none was) and at most the builder's vertex count right after that search.
+inline constexpr std::size_t NO_VERTEX = static_cast<std::size_t>(-1);
 struct Hit {
   double t = 0.0;
   math::Vec3 p;
+  std::size_t v = NO_VERTEX;
+  std::size_t seen = 0;
 };
 // One hit list per edge of a side, in edge order.
 using Hits = std::vector<std::vector<Hit>>;
@@ -88,8 +102,14 @@ struct Ctx {
   // Where faces and vertices of the other side meet each edge of the side; Cancelled when the flag rises.
   Result<Hits> edge_hits(int side, const std::shared_ptr<std::atomic<bool>>& cancel);
   // Cuts every edge of the side at its hits and at the other side's hit points lying on it; pieces lying
-  // on faces of the other side join those faces' edge lists.
-  void split_edges(int side, const Hits& hits, std::span<const math::Vec3> other_points);
+  // on faces of the other side join those faces' edge lists. other_hits, when given, are the hits the other
+  // points come from, in the same order.
+  void split_edges(int side, const Hits& hits, std::span<const math::Vec3> other_points,
+                   std::span<const Hit> other_hits = {});
+  // builder.vertex(hit.p), without the search where its answer is known to be hit.v: when hit.v lies at
+  // exactly the point (no two builder vertices lie within the linear tolerance of each other), or when no
+  // vertex made since the search that found hit.v lies within the tolerance of the point.
+  std::size_t vertex_at(const Hit& hit);
 
   // Section curves of every face pair with overlapping boxes, cut into builder edges on both faces.
   Result<void> sections(const control::Control& options);

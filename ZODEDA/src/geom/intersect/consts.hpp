@@ -30,6 +30,8 @@ inline constexpr double CROSSING_MIN_SINE = 0.02;
 inline constexpr double SECTION_ANGLE = 0.05;
 // Starting intervals and depth limit of the adaptive sampler.
 inline constexpr int SAMPLE_STARTS = 16;
+// Start intervals that the enclosed sampler first tests together.
+inline constexpr int SAMPLE_START_BLOCK = 4;
 inline constexpr int SAMPLE_MAX_DEPTH = 30;
 // Fraction of a segment used to probe the direction at its ends.
 inline constexpr double SAMPLE_PROBE = 1e-4;

@@ -1,7 +1,11 @@
 // Where a curve meets a surface: closed forms for lines and circles against the analytic kinds, sampled
 // signed distance otherwise, then merging of repeated parameters and of stretches of contact.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
 
 #include "base/convert.hpp"
 #include "base/order.hpp"
@@ -10,6 +14,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "common.hpp"
 #include "consts.hpp"
 
 namespace cadkernel::geom::intersect {
@@ -217,7 +222,49 @@ std::optional<std::vector<double>> closed_form(const Curve& c, const Surface& s,
   return kept;
 }
 
-std::vector<double> sampled_candidates(const Curve& c, const Surface& s, double t0, double t1) {
+// sqrt of the largest row sum of |u_i · u_j|: a bound on the norm of the matrix with rows (or columns) u.
+double frame_norm(std::span<const Vec3> u) {
+  double largest = 0.0;
+  for (Vec3 a : u) {
+    double row = 0.0;
+    for (Vec3 b : u) row += std::abs(a.dot(b));
+    largest = std::max(largest, row);
+  }
+  return std::sqrt(largest);
+}
+
+// How fast the signed distance to s can move along the circle per unit of its parameter, and the rounding of
+// one distance (relative to the sizes of both, far above it), for the surfaces whose distance is Lipschitz in
+// the point: a sphere's by 1, a cylinder's, cone's and torus's by the norm of their frame. None for others.
+struct DistanceRate {
+  double lipschitz;
+  double slack;
+};
+
+std::optional<DistanceRate> circle_distance_rate(const Curve::Circle& ci, const Surface& s) {
+  constexpr double RATE_SLACK = 1.0 + 1e-9;
+  constexpr double ROUNDING = 1e-12;
+  const math::Frame* f = nullptr;
+  double radii = 0.0;
+  if (const auto* x = s.as<Surface::Cylinder>()) f = &x->f, radii = std::abs(x->r);
+  if (const auto* x = s.as<Surface::Cone>()) f = &x->f, radii = std::abs(x->r);
+  if (const auto* x = s.as<Surface::Torus>()) f = &x->f, radii = std::abs(x->major) + std::abs(x->minor);
+  const auto* sphere = s.as<Surface::Sphere>();
+  if (sphere) radii = std::abs(sphere->r);
+  if (!f && !sphere) return std::nullopt;
+  const Vec3 axes[3] = {f ? f->x : Vec3{}, f ? f->y : Vec3{}, f ? f->z : Vec3{}};
+  const double surface_rate = f ? frame_norm(axes) : 1.0;
+  const Vec3 plane[2] = {ci.f.x, ci.f.y};
+  const double circle_rate = std::abs(ci.r) * frame_norm(plane);
+  const Vec3 o = f ? f->o : sphere->f.o;
+  const double scale = 1.0 + std::abs(ci.f.o.x) + std::abs(ci.f.o.y) + std::abs(ci.f.o.z) + circle_rate +
+                       std::abs(o.x) + std::abs(o.y) + std::abs(o.z) + radii;
+  const DistanceRate r{surface_rate * circle_rate * RATE_SLACK, ROUNDING * scale * (1.0 + surface_rate)};
+  if (!std::isfinite(r.lipschitz) || !std::isfinite(r.slack)) return std::nullopt;
+  return r;
+}
+
+std::vector<double> sampled_candidates(const Curve& c, const Surface& s, double t0, double t1, bool bounded) {
   std::size_t n = 0;
   if (const auto* p = c.as<Curve::Poly>()) {
     n = std::clamp(p->c->pts.size() * POLY_SAMPLES_PER_POINT, MIN_POLY_SAMPLES, MAX_POLY_SAMPLES);
@@ -228,7 +275,10 @@ std::vector<double> sampled_candidates(const Curve& c, const Surface& s, double 
   // The probe's distance is the surface's own but for NURBS, where it follows the last foot point.
   const bool nurbs = s.as<Surface::Nurbs>() != nullptr;
   const auto f = [&](double t) { return nurbs ? probe.at(c.eval(t)).first : s.sdf(c.eval(t)); };
-  std::vector<double> roots = numeric_roots(f, n, t0, t1);
+  std::optional<DistanceRate> rate;
+  if (const auto* ci = c.as<Curve::Circle>(); ci && bounded) rate = circle_distance_rate(*ci, s);
+  std::vector<double> roots =
+      rate ? numeric_roots_bounded(f, n, t0, t1, rate->lipschitz, rate->slack) : numeric_roots(f, n, t0, t1);
   std::erase_if(roots, [&](double t) { return !(std::abs(sdf_at(s, c, t)) < tol::SECOND); });
   return roots;
 }
@@ -259,6 +309,11 @@ bool circle_clear_of(const Curve& c, const Curve::Circle& ci, const Surface& s, 
 }  // namespace
 
 std::optional<std::vector<double>> curve_surface(const Curve& c, const Surface& s, double t0, double t1) {
+  return curve_surface_sampled(c, s, t0, t1, true);
+}
+
+std::optional<std::vector<double>> curve_surface_sampled(const Curve& c, const Surface& s, double t0, double t1,
+                                                         bool bounded) {
   if (const auto* ci = c.as<Curve::Circle>(); ci && circle_clear_of(c, *ci, s, t0)) return std::vector<double>{};
   bool coincident = true;
   for (int i = 0; i <= COINCIDENCE_STEPS && coincident; ++i) {
@@ -267,7 +322,7 @@ std::optional<std::vector<double>> curve_surface(const Curve& c, const Surface& 
   }
   if (coincident) return std::nullopt;
   auto cand = closed_form(c, s, t0, t1);
-  std::vector<double> list = cand ? std::move(*cand) : sampled_candidates(c, s, t0, t1);
+  std::vector<double> list = cand ? std::move(*cand) : sampled_candidates(c, s, t0, t1, bounded);
   return merge_contact_runs(c, s, dedup_params(c, std::move(list)), t0, t1);
 }
 
@@ -292,19 +347,21 @@ std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::ve
     double t;
     bool found;
   };
-  std::vector<Entry> entries;
-  entries.reserve(list.size() + 2);
+  // Scratch of this thread's calls.
+  thread_local std::vector<Entry> entries;
+  entries.clear();
   for (double t : list) entries.push_back({t, true});
   for (double te : {t0, t1}) {
     const bool present = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.t == te; });
     if (!present && std::abs(sdf_at(s, c, te)) < tol::LINEAR) entries.push_back({te, false});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& x, const Entry& y) { return base::total_less(x.t, y.t); });
+  base::stable_sort_short(entries.begin(), entries.end(),
+                          [](const Entry& x, const Entry& y) { return base::total_less(x.t, y.t); });
   const auto f = [&](double t) { return sdf_at(s, c, t); };
   const auto quarter = [](double g, double t, int q) { return g + (t - g) * static_cast<double>(q) * 0.25; };
 
   std::vector<double> out;
+  thread_local std::vector<double> values;
   std::size_t start = 0;
   while (start < entries.size()) {
     std::size_t end = start + 1;
@@ -318,15 +375,26 @@ std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::ve
     }
     const double v = entries[start].t;
     const double w = entries[end - 1].t;
-    std::vector<double> values;
+    // The distance at entry i is values[4 (i - start)].
+    values.clear();
     for (std::size_t i = start; i < end; ++i) {
       values.push_back(f(entries[i].t));
       if (i + 1 < end) {
         for (int q = 1; q <= 3; ++q) values.push_back(f(quarter(entries[i].t, entries[i + 1].t, q)));
       }
     }
-    if (v > t0) values.push_back(f(std::max(v - (w - v), t0)));
-    if (w < t1) values.push_back(f(std::min(w + (w - v), t1)));
+    // Beside the run, one run length out; for a run of one entry that is the entry itself, already measured.
+    const auto same = [](double x, double y) {
+      return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+    };
+    if (v > t0) {
+      const double t = std::max(v - (w - v), t0);
+      values.push_back(same(t, v) ? values.front() : f(t));
+    }
+    if (w < t1) {
+      const double t = std::min(w + (w - v), t1);
+      values.push_back(same(t, w) ? values[4 * (end - 1 - start)] : f(t));
+    }
     double largest = 0.0;
     for (double y : values) largest = std::max(largest, std::abs(y));
     const double floor = std::max(0.001 * largest, (c.eval(v).length() + 1.0) * k::CROSSING_FLOOR);
@@ -344,7 +412,7 @@ std::vector<double> merge_contact_runs(const Curve& c, const Surface& s, std::ve
         const Entry& e = entries[i];
         if (!pick && (!e.found || e.t == t0 || e.t == t1)) pick = e.t;
         if (e.found) {
-          const double af = std::abs(f(e.t));
+          const double af = std::abs(values[4 * (i - start)]);
           if (!best || af < best_f) {
             best = e.t;
             best_f = af;

@@ -1,8 +1,10 @@
 // Adaptive sampling of a space curve against a box, and the runs of a closed polygon inside a box.
+#include <algorithm>
 #include <cmath>
 
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "common.hpp"
 #include "consts.hpp"
 
 namespace cadkernel::geom::intersect {
@@ -37,19 +39,55 @@ struct Segment {
 
 std::vector<Vec3> sampled(const std::function<Vec3(double)>& f, bool keep_last, bool singular_start,
                           bool singular_end, const BBox& box, double max_chord) {
+  return sampled_enclosed(f, nullptr, keep_last, singular_start, singular_end, box, max_chord);
+}
+
+bool surely_clear(const BBox& e, const BBox& box) {
+  return e.max.x < box.min.x || box.max.x < e.min.x || e.max.y < box.min.y || box.max.y < e.min.y ||
+         e.max.z < box.min.z || box.max.z < e.min.z;
+}
+
+std::vector<Vec3> sampled_enclosed(const std::function<Vec3(double)>& f, const Enclosure& enclose, bool keep_last,
+                                   bool singular_start, bool singular_end, const BBox& box, double max_chord) {
   std::vector<Vec3> out;
   Vec3 grid_prev = f(0.0);
   out.push_back(grid_prev);
   std::vector<Segment> stack;
+  // The end of the block of start intervals tested last, kept for when its interval comes.
+  int block_end = -1;
+  Vec3 f_block_end;
   for (int j = 0; j < k::SAMPLE_STARTS; ++j) {
+    // A block of start intervals wholly clear of the box is one segment, as a piece is below.
+    if (enclose && j % k::SAMPLE_START_BLOCK == 0) {
+      block_end = std::min(j + k::SAMPLE_START_BLOCK, k::SAMPLE_STARTS);
+      f_block_end = f(static_cast<double>(block_end) / k::SAMPLE_STARTS);
+      if (!overlaps(box_of(grid_prev, f_block_end), box)) {
+        const auto e =
+            enclose(static_cast<double>(j) / k::SAMPLE_STARTS, static_cast<double>(block_end) / k::SAMPLE_STARTS);
+        if (e && surely_clear(*e, box)) {
+          out.push_back(f_block_end);
+          grid_prev = f_block_end;
+          j = block_end - 1;
+          continue;
+        }
+      }
+    }
     const double u0 = static_cast<double>(j) / k::SAMPLE_STARTS;
     const double v0 = static_cast<double>(j + 1) / k::SAMPLE_STARTS;
-    const Vec3 fv0 = f(v0);
+    const Vec3 fv0 = j + 1 == block_end ? f_block_end : f(v0);
     stack.push_back({u0, grid_prev, v0, fv0, 0});
     grid_prev = fv0;
     while (!stack.empty()) {
       const Segment s = stack.back();
       stack.pop_back();
+      // A piece wholly clear of the box is one segment: every segment its samples would make misses the box,
+      // as this one does, so they would only lie between runs.
+      if (enclose && !overlaps(box_of(s.fu, s.fv), box)) {
+        if (const auto e = enclose(s.u, s.v); e && surely_clear(*e, box)) {
+          out.push_back(s.fv);
+          continue;
+        }
+      }
       const double mid = 0.5 * (s.u + s.v);
       const Vec3 fm = f(mid);
       const Vec3 chord_vec = s.fv - s.fu;

@@ -2,10 +2,10 @@
 // boundaries and section edges, their classification against the other solid on the parallel map, and
 // the result built from the fragments the operation keeps.
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -72,20 +72,24 @@ std::vector<Loop> rewritten_loops(const Ctx& ctx, int side, const topo::Face& fa
 }
 
 // The fragments of one face: its rewritten loops alone, or the groups of loops traced through them and the
-// section and contact edges lying on it.
-Result<void> face_fragments(Ctx& ctx, int side, std::size_t f, std::vector<Fragment>& out) {
+// section and contact edges lying on it. mark holds a zero per builder edge, and does again on return.
+Result<void> face_fragments(Ctx& ctx, int side, std::size_t f, std::vector<Fragment>& out,
+                            std::vector<std::uint8_t>& mark) {
   const topo::Face& face = ctx.solid(side).face(f);
   std::vector<Loop> loops = rewritten_loops(ctx, side, face);
-  std::unordered_set<std::size_t> boundary;
+  // 1: on the boundary; 2: taken as an extra edge.
   for (const Loop& l : loops)
-    for (const Coedge& c : l) boundary.insert(c.edge);
+    for (const Coedge& c : l) mark.at(c.edge) = 1;
   std::vector<Coedge> extra;
-  std::unordered_set<std::size_t> taken;
   for (const Coedge& c : ctx.face_edges[side][f]) {
-    if (boundary.contains(c.edge) || !taken.insert(c.edge).second) continue;
+    if (mark.at(c.edge) != 0) continue;
+    mark[c.edge] = 2;
     extra.push_back(c);
     extra.push_back(Coedge{c.edge, !c.fwd});
   }
+  for (const Loop& l : loops)
+    for (const Coedge& c : l) mark[c.edge] = 0;
+  for (const Coedge& c : extra) mark[c.edge] = 0;
   if (extra.empty()) {
     out.push_back(Fragment{std::move(loops), side, f});
     return {};
@@ -178,19 +182,21 @@ Result<Solid> boolean_raw_with(query::SolidIndex ia, const Solid& b, BoolOp op, 
   auto hits_b = ctx.edge_hits(1, options.cancel);
   BASE_TRY(hits_b);
   std::vector<Vec3> points_a, points_b;
+  std::vector<Hit> all_a, all_b;
   for (const auto& list : *hits_a)
-    for (const Hit& h : list) points_a.push_back(h.p);
+    for (const Hit& h : list) points_a.push_back(h.p), all_a.push_back(h);
   for (const auto& list : *hits_b)
-    for (const Hit& h : list) points_b.push_back(h.p);
-  ctx.split_edges(0, *hits_a, points_b);
-  ctx.split_edges(1, *hits_b, points_a);
+    for (const Hit& h : list) points_b.push_back(h.p), all_b.push_back(h);
+  ctx.split_edges(0, *hits_a, points_b, all_b);
+  ctx.split_edges(1, *hits_b, points_a, all_a);
   BASE_TRY(ctx.sections(options));
 
   std::vector<Fragment> fragments;
+  std::vector<std::uint8_t> mark(ctx.builder.solid.edges.size(), 0);
   for (int side = 0; side < 2; ++side) {
     for (std::size_t f = 0; f < ctx.solid(side).faces.size(); ++f) {
       if (options.cancelled()) return std::unexpected(Error::cancelled());
-      BASE_TRY(face_fragments(ctx, side, f, fragments));
+      BASE_TRY(face_fragments(ctx, side, f, fragments, mark));
     }
   }
   auto classes = par::par_map_with(options, CLASSIFY_STAGE, fragments.size(),

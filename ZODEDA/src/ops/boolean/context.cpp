@@ -103,21 +103,51 @@ std::string_view op_name(BoolOp op) {
 }
 
 Incidence Incidence::new_(const topo::Solid& solid) {
+  // Counting sorts by vertex and by edge of the (face, vertex) and (face, edge) uses in face, loop and coedge
+  // order; a vertex's repeats within one face then lie side by side and are dropped.
   Incidence inc;
-  inc.faces_of_vertex.resize(solid.vertices.size());
-  inc.faces_of_edge.resize(solid.edges.size());
+  inc.vertex_start.assign(solid.vertices.size() + 1, 0);
+  inc.edge_start.assign(solid.edges.size() + 1, 0);
+  std::size_t uses = 0;
+  for (const topo::Face& face : solid.faces) {
+    for (const auto& loop : face.loops) {
+      for (const topo::Coedge& c : loop) {
+        const topo::Edge& e = solid.edge(c.edge);
+        ++inc.edge_start.at(c.edge + 1);
+        ++inc.vertex_start.at(e.v0 + 1);
+        ++inc.vertex_start.at(e.v1 + 1);
+        ++uses;
+      }
+    }
+  }
+  for (std::size_t i = 1; i < inc.vertex_start.size(); ++i) inc.vertex_start[i] += inc.vertex_start[i - 1];
+  for (std::size_t i = 1; i < inc.edge_start.size(); ++i) inc.edge_start[i] += inc.edge_start[i - 1];
+  inc.vertex_faces.resize(2 * uses);
+  inc.edge_faces.resize(uses);
+  std::vector<std::size_t> vertex_fill(inc.vertex_start.begin(), inc.vertex_start.end() - 1);
+  std::vector<std::size_t> edge_fill(inc.edge_start.begin(), inc.edge_start.end() - 1);
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     for (const auto& loop : solid.faces[f].loops) {
       for (const topo::Coedge& c : loop) {
-        const topo::Edge& e = solid.edge(c.edge);
-        inc.faces_of_edge[c.edge].push_back(f);
+        const topo::Edge& e = solid.edges[c.edge];
+        inc.edge_faces[edge_fill[c.edge]++] = f;
         for (std::size_t v : {e.v0, e.v1}) {
-          auto& list = inc.faces_of_vertex.at(v);
-          if (std::find(list.begin(), list.end(), f) == list.end()) list.push_back(f);
+          const std::size_t at = vertex_fill[v];
+          if (at > inc.vertex_start[v] && inc.vertex_faces[at - 1] == f) continue;
+          inc.vertex_faces[vertex_fill[v]++] = f;
         }
       }
     }
   }
+  // Close the gaps the repeats left.
+  std::size_t kept = 0;
+  for (std::size_t v = 0; v + 1 < inc.vertex_start.size(); ++v) {
+    const std::size_t from = inc.vertex_start[v], to = vertex_fill[v];
+    inc.vertex_start[v] = kept;
+    for (std::size_t i = from; i < to; ++i) inc.vertex_faces[kept++] = inc.vertex_faces[i];
+  }
+  inc.vertex_start.back() = kept;
+  inc.vertex_faces.resize(kept);
   return inc;
 }
 
@@ -142,6 +172,23 @@ Ctx Ctx::new_(query::SolidIndex a, query::SolidIndex b) {
     ctx.edge_pieces[s].resize(solid.edges.size());
   }
   return ctx;
+}
+
+std::size_t Ctx::vertex_at(const Hit& hit) {
+  // Beyond this many new vertices the search is cheaper than the scan.
+  constexpr std::size_t MAX_SCAN = 32;
+  const auto& vertices = builder.solid.vertices;
+  const std::size_t n = vertices.size();
+  if (hit.v < n) {
+    if (vertices[hit.v] == hit.p) return hit.v;
+    // The search returns the first vertex within reach in a fixed scan order; with no new one within reach
+    // that is still hit.v.
+    if (hit.seen <= n && n - hit.seen <= MAX_SCAN &&
+        std::none_of(vertices.begin() + static_cast<std::ptrdiff_t>(hit.seen), vertices.end(),
+                     [&](Vec3 q) { return q.distance(hit.p) < tol::LINEAR; }))
+      return hit.v;
+  }
+  return builder.vertex(hit.p);
 }
 
 void Ctx::add_pair_pt(int side, std::size_t f, std::size_t g, std::size_t v) {
@@ -210,7 +257,7 @@ void Ctx::vertex_contacts(int s) {
       const topo::Face& face = other.solid->face(g);
       if (!(std::fabs(face.surface.sdf(p)) < tol::LINEAR)) continue;
       if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
-      for (std::size_t f : incidence[s].faces_of_vertex[w]) add_pair_pt(s, f, g, vertex_map[s][w]);
+      for (std::size_t f : incidence[s].faces_of_vertex(w)) add_pair_pt(s, f, g, vertex_map[s][w]);
     }
   }
 }
@@ -224,9 +271,9 @@ bool circle_misses(const Curve::Circle& c, const BBox& box) {
   return plane_misses(c.f, box) || cylinder_holds(c.f, c.r, box);
 }
 
-// Distance from q to the curve at t or to either end, the smallest.
-double near_edge(const topo::Edge& e, double t, Vec3 q) {
-  return std::fmin(q.distance(e.curve.eval(t)), std::fmin(q.distance(e.curve.eval(e.t0)), q.distance(e.curve.eval(e.t1))));
+// Distance from q to the curve at t or to either end (at e0 and e1), the smallest.
+double near_edge(const topo::Edge& e, Vec3 e0, Vec3 e1, double t, Vec3 q) {
+  return std::fmin(q.distance(e.curve.eval(t)), std::fmin(q.distance(e0), q.distance(e1)));
 }
 
 }  // namespace
@@ -236,9 +283,10 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
   const query::SolidIndex& mine = solid_index[s];
   const query::SolidIndex& other = solid_index[o];
   const detail::PointSet other_vertices(other.solid->vertices);
+  // A face hit: the face and the hit's place in its edge's list.
   struct Record {
     std::size_t face;
-    Vec3 p;
+    std::size_t hit;
   };
   struct EdgeHits {
     std::vector<Hit> hits;
@@ -257,7 +305,10 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
     const Curve& c = edge.curve;
     const BBox& ebox = mine.edge_boxes[j];
     const auto* circle = c.as<Curve::Circle>();
-    for (std::size_t g : other.faces.overlapping(other.face_boxes, ebox, tol::LINEAR)) {
+    // Scratch of this thread's items: the faces, then the vertices, near the edge.
+    thread_local std::vector<std::size_t> near;
+    other.faces.overlapping_into(other.face_boxes, ebox, tol::LINEAR, near);
+    for (std::size_t g : near) {
       if (circle) {
         if (const auto rb = detail::rejection_box(other, g); rb && circle_misses(*circle, *rb)) continue;
       }
@@ -267,28 +318,34 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
       for (double t : *params) {
         const Vec3 p = c.eval(t);
         if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
+        r.records.push_back(Record{g, r.hits.size()});
         r.hits.push_back(Hit{t, p});
-        r.records.push_back(Record{g, p});
       }
     }
-    for (std::size_t w : other_vertices.inside(ebox, tol::LINEAR)) {
-      const Vec3 q = other.solid->vertices[w];
-      const double t = edge_param(edge, q);
-      if (near_edge(edge, t, q) < tol::LINEAR) r.hits.push_back(Hit{t, q});
+    other_vertices.inside_into(ebox, tol::LINEAR, near);
+    if (!near.empty()) {
+      const Vec3 e0 = c.eval(edge.t0), e1 = c.eval(edge.t1);
+      for (std::size_t w : near) {
+        const Vec3 q = other.solid->vertices[w];
+        const double t = edge_param(edge, q);
+        if (near_edge(edge, e0, e1, t, q) < tol::LINEAR) r.hits.push_back(Hit{t, q, vertex_map[o][w]});
+      }
     }
     return r;
   }, detail::INLINE_LIGHT_ITEMS);
-  Hits out;
-  out.reserve(per_edge.size());
   for (auto& r : per_edge) {
     if (r.cancelled) return std::unexpected(Error::cancelled());
-    out.push_back(std::move(r.hits));
   }
+  Hits out;
+  out.reserve(per_edge.size());
   for (std::size_t j = 0; j < per_edge.size(); ++j) {
     for (const Record& r : per_edge[j].records) {
-      const std::size_t v = builder.vertex(r.p);
-      for (std::size_t f : incidence[s].faces_of_edge[j]) add_pair_pt(s, f, r.face, v);
+      Hit& hit = per_edge[j].hits[r.hit];
+      hit.v = builder.vertex(hit.p);
+      hit.seen = builder.solid.vertices.size();
+      for (std::size_t f : incidence[s].faces_of_edge(j)) add_pair_pt(s, f, r.face, hit.v);
     }
+    out.push_back(std::move(per_edge[j].hits));
   }
   return out;
 }

@@ -244,7 +244,10 @@ PairCurves finish_pair(const Ctx& ctx, FacePair pair, PairStart st, std::span<co
       }
       for (const auto& [q, v] : out.cands) {
         std::string dists;
-        for (const Curve& c : out.curves) dists += (dists.empty() ? "" : " ") + detail::sci2(dist_to(c, q));
+        for (const Curve& c : out.curves) {
+          if (!dists.empty()) dists += ' ';
+          dists += detail::sci2(dist_to(c, q));
+        }
         text += fmt::format("   cand v{} {} dist to curves {}\n", v, q.debug(), dists);
       }
     }
@@ -337,6 +340,17 @@ Result<void> Ctx::sections(const control::Control& options) {
     if (!r) return std::unexpected(Error::cancelled());
   }
   const bool debug = debug_enabled();
+  struct Cut {
+    double t;
+    std::size_t v;
+  };
+  struct Piece {
+    double ta, tb;
+    std::size_t va, vb;
+  };
+  // Working lists of one curve, reused from curve to curve.
+  std::vector<Cut> cuts, kept;
+  std::vector<Piece> pieces;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const auto [fa, fb] = pairs[i];
     const PairCurves& pc = *(*found)[i];
@@ -344,31 +358,26 @@ Result<void> Ctx::sections(const control::Control& options) {
     const topo::Face& face_b = ib.solid->face(fb);
     const auto strictly_in_both = [&](Vec3 p, Loc* la, Loc* lb) {
       const Loc a = topo::facepoly::locate_in_face(*ia.solid, face_a, ia.polys[fa], p, tol::LINEAR);
-      const Loc b = topo::facepoly::locate_in_face(*ib.solid, face_b, ib.polys[fb], p, tol::LINEAR);
       if (la) *la = a;
+      // The place in B is only written out once A's settles the answer.
+      if (a != Loc::In && !debug) return false;
+      const Loc b = topo::facepoly::locate_in_face(*ib.solid, face_b, ib.polys[fb], p, tol::LINEAR);
       if (lb) *lb = b;
       return a == Loc::In && b == Loc::In;
     };
     for (const Curve& c : pc.curves) {
-      struct Cut {
-        double t;
-        std::size_t v;
-      };
-      std::vector<Cut> cuts;
+      cuts.clear();
       for (const auto& [q, v] : pc.cands) {
         const double t = c.param_of(q);
         if (c.eval(t).distance(q) < tol::SECOND) cuts.push_back(Cut{t, v});
       }
-      std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& x, const Cut& y) { return base::total_less(x.t, y.t); });
-      std::vector<Cut> kept;
+      base::stable_sort_short(cuts.begin(), cuts.end(),
+                              [](const Cut& x, const Cut& y) { return base::total_less(x.t, y.t); });
+      kept.clear();
       for (const Cut& cut : cuts) {
         if (kept.empty() || kept.back().v != cut.v) kept.push_back(cut);
       }
-      struct Piece {
-        double ta, tb;
-        std::size_t va, vb;
-      };
-      std::vector<Piece> pieces;
+      pieces.clear();
       if (const auto period = c.period()) {
         const double p = *period;
         if (kept.empty()) {
@@ -390,8 +399,8 @@ Result<void> Ctx::sections(const control::Control& options) {
       for (const Piece& piece : pieces) {
         const Vec3 m = c.eval(0.5 * (piece.ta + piece.tb));
         Loc la = Loc::Out, lb = Loc::Out;
-        const bool inside = strictly_in_both(m, &la, &lb);
-        const bool keep = piece.va != piece.vb && inside;
+        // A piece from a vertex to itself is never kept; its places are found only to be written out.
+        const bool keep = (piece.va != piece.vb || debug) && strictly_in_both(m, &la, &lb) && piece.va != piece.vb;
         if (keep) {
           const topo::Coedge e = builder.edge_between(c, piece.va, piece.vb, piece.ta, piece.tb);
           face_edges[0][fa].push_back(e);

@@ -16,7 +16,8 @@ using math::BBox;
 using math::Vec3;
 using topo::facepoly::Loc;
 
-void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_points) {
+void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_points,
+                      std::span<const Hit> other_hits) {
   const int o = 1 - s;
   const topo::Solid& mine = solid(s);
   const query::SolidIndex& other = solid_index[o];
@@ -32,18 +33,25 @@ void Ctx::split_edges(int s, const Hits& hits, std::span<const Vec3> other_point
     const topo::Edge& edge = mine.edges[j];
     h.assign(hits.at(j).begin(), hits.at(j).end());
     points.inside_into(solid_index[s].edge_boxes[j], tol::LINEAR, near);
-    for (std::size_t i : near) {
-      const Vec3 q = other_points[i];
-      const double t = edge_param(edge, q);
-      const double d = std::fmin(q.distance(edge.curve.eval(t)),
-                                 std::fmin(q.distance(edge.curve.eval(edge.t0)), q.distance(edge.curve.eval(edge.t1))));
-      if (d < tol::LINEAR) h.push_back(Hit{t, q});
+    if (!near.empty()) {
+      const Vec3 e0 = edge.curve.eval(edge.t0), e1 = edge.curve.eval(edge.t1);
+      for (std::size_t i : near) {
+        const Vec3 q = other_points[i];
+        const double t = edge_param(edge, q);
+        const double d = std::fmin(q.distance(edge.curve.eval(t)), std::fmin(q.distance(e0), q.distance(e1)));
+        if (d < tol::LINEAR) {
+          Hit hit{t, q};
+          if (i < other_hits.size()) hit.v = other_hits[i].v, hit.seen = other_hits[i].seen;
+          h.push_back(hit);
+        }
+      }
     }
     cuts.clear();
     cuts.push_back(Cut{edge.t0, vertex_map[s][edge.v0]});
     cuts.push_back(Cut{edge.t1, vertex_map[s][edge.v1]});
-    for (const Hit& hit : h) cuts.push_back(Cut{std::clamp(hit.t, edge.t0, edge.t1), builder.vertex(hit.p)});
-    std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return base::total_less(a.t, b.t); });
+    for (const Hit& hit : h) cuts.push_back(Cut{std::clamp(hit.t, edge.t0, edge.t1), vertex_at(hit)});
+    base::stable_sort_short(cuts.begin(), cuts.end(),
+                            [](const Cut& a, const Cut& b) { return base::total_less(a.t, b.t); });
     std::vector<topo::Coedge> pieces;
     std::size_t last = 0;
     for (std::size_t k = 1; k < cuts.size(); ++k) {
