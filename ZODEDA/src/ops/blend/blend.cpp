@@ -185,15 +185,28 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   return current;
 }
 
-// The corner tools cut from the body: in one subtraction when they lie well apart, else one at a time.
-Result<topo::Solid> cut_corners(topo::Solid current, const std::vector<Corner>& corner_list) {
-  const control::Control plain{};
-  if (corner_list.size() > 1 && apart(corner_list)) {
-    topo::Solid tools = *corner_list.front().tool;
-    for (std::size_t k = 1; k < corner_list.size(); ++k) tools = tools.merged(*corner_list[k].tool);
-    return boolean::boolean_with(current, tools, boolean::BoolOp::Subtract, plain);
+// The corner tools and, when there are several lying well apart, all of them in one body.
+struct CornerCut {
+  std::vector<Corner> corners;
+  std::optional<topo::Solid> joint;
+};
+
+Result<CornerCut> corner_cut(std::span<const CornerPlace> places, double size) {
+  BASE_ASSIGN_OR_RETURN(auto made, corner_tools(places, size));
+  CornerCut out{std::move(made), std::nullopt};
+  if (out.corners.size() > 1 && apart(out.corners)) {
+    topo::Solid tools = *out.corners.front().tool;
+    for (std::size_t k = 1; k < out.corners.size(); ++k) tools = tools.merged(*out.corners[k].tool);
+    out.joint = std::move(tools);
   }
-  for (const Corner& c : corner_list) {
+  return out;
+}
+
+// The corner tools cut from the body: in one subtraction when they lie well apart, else one at a time.
+Result<topo::Solid> cut_corners(topo::Solid current, const CornerCut& cut) {
+  const control::Control plain{};
+  if (cut.joint) return boolean::boolean_with(current, *cut.joint, boolean::BoolOp::Subtract, plain);
+  for (const Corner& c : cut.corners) {
     BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, *c.tool, boolean::BoolOp::Subtract, plain));
   }
   return current;
@@ -220,15 +233,15 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
       if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex});
   if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops);
 
-  // The corner tools need only the corners' places: they are made beside the edge cuts, and the corners are
-  // cut once both are done. A failure to make a tool is reported before anything the cuts give, as when the
-  // tools come first.
-  std::optional<Result<std::vector<Corner>>> made;
+  // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
+  // edge cuts, and the corners are cut once both are done. A failure to make a tool is reported before
+  // anything the cuts give, as when the tools come first.
+  std::optional<Result<CornerCut>> made;
   std::optional<Result<topo::Solid>> cut;
   std::exception_ptr cut_failure;
   par::par_map_from(2, [&](std::size_t i) {
     if (i == 0) {
-      made = corner_tools(places, size);
+      made = corner_cut(places, size);
       return i;
     }
     try {
