@@ -1,6 +1,7 @@
 // Fillet and chamfer of a list of edges: each edge's tool swept from its section and combined with the
 // solid in list order, then the spherical corners cut.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -231,21 +232,33 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   for (std::size_t k = 0; k < edges.size(); ++k)
     for (const CornerPlace& c : places)
       if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex});
-  if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops);
+  // The booleans' maps are short, and each costs less on this thread than in waking the workers.
+  if (places.empty()) {
+    const par::OnCallingThread here;
+    return cut_edges(solid, edges, blend, midpoints, stops);
+  }
 
   // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
-  // edge cuts, and the corners are cut once both are done. A failure to make a tool is reported before
-  // anything the cuts give, as when the tools come first.
+  // edge cuts. The item of the cuts then cuts the corners too when the tools are ready, else this thread does,
+  // so that the maps of every boolean run on one thread. A failure to make a tool is reported before anything
+  // the cuts give, as when the tools come first.
   std::optional<Result<CornerCut>> made;
+  std::atomic<bool> tools_ready{false};
   std::optional<Result<topo::Solid>> cut;
+  bool corners_cut = false;
   std::exception_ptr cut_failure;
   par::par_map_from(2, [&](std::size_t i) {
     if (i == 0) {
       made = corner_cut(places, size);
+      tools_ready.store(true, std::memory_order_release);
       return i;
     }
     try {
       cut = cut_edges(solid, edges, blend, midpoints, stops);
+      if (*cut && tools_ready.load(std::memory_order_acquire) && *made) {
+        cut = cut_corners(std::move(**cut), **made);
+        corners_cut = true;
+      }
     } catch (...) {
       cut_failure = std::current_exception();
     }
@@ -253,7 +266,8 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   });
   if (!*made) return std::unexpected(made->error());
   if (cut_failure) std::rethrow_exception(cut_failure);
-  if (!*cut) return std::move(*cut);
+  if (!*cut || corners_cut) return std::move(*cut);
+  const par::OnCallingThread here;
   return cut_corners(std::move(**cut), **made);
 }
 
