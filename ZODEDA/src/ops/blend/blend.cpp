@@ -240,15 +240,16 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
 
   // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
   // edge cuts. The item of the cuts then cuts the corners too when the tools are ready, else this thread does,
-  // so that the maps of every boolean run on one thread. A failure to make a tool is reported before anything
-  // the cuts give, as when the tools come first.
+  // so that the maps of every boolean run on one thread. The cuts are the first item: a worker still polling
+  // from the last map, with the last blend in its caches, takes it. A failure to make a tool is reported before
+  // anything the cuts give, as when the tools come first.
   std::optional<Result<CornerCut>> made;
   std::atomic<bool> tools_ready{false};
   std::optional<Result<topo::Solid>> cut;
   bool corners_cut = false;
   std::exception_ptr cut_failure;
   par::par_map_from(2, [&](std::size_t i) {
-    if (i == 0) {
+    if (i == 1) {
       made = corner_cut(places, size);
       tools_ready.store(true, std::memory_order_release);
       return i;
