@@ -33,6 +33,9 @@ namespace {
 constexpr double CLEAR_OF_TOOL = 100.0 * tol::SECOND;
 // How far past its edge's box, in blend sizes, a tool is taken to reach before it is made.
 constexpr double TOOL_REACH = 3.0;
+// Booleans on bodies of at most this many faces keep their maps on the thread that runs them: their items
+// take a few microseconds, and a short list costs less in place than in waking the workers.
+constexpr std::size_t LIGHT_FACES = 64;
 
 // Whether the corner tools' boxes are pairwise separated by a clear gap.
 bool apart(const std::vector<Corner>& corners) {
@@ -125,6 +128,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
                        [&](const math::BBox& w) { return bvh::boxes_meet(w, box, tol::SECOND); });
   };
   for (std::size_t k = 0; k < edges.size(); ++k) {
+    std::optional<par::OnCallingThread> here;
+    if (current.faces.size() <= LIGHT_FACES) here.emplace();
     if (near_waiting(math::BBox{midpoints[k], midpoints[k]})) {
       // An edge deep inside a waiting tool is cut away with it, as it would be by that tool's own cut.
       if (consumed_by_waiting(waiting, waiting_boxes, midpoints[k])) continue;
@@ -182,6 +187,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       BASE_TRY(apply(tool, boolean::BoolOp::Union));
     }
   }
+  std::optional<par::OnCallingThread> here;
+  if (current.faces.size() <= LIGHT_FACES) here.emplace();
   BASE_TRY(cut_waiting());
   return current;
 }
@@ -232,11 +239,7 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   for (std::size_t k = 0; k < edges.size(); ++k)
     for (const CornerPlace& c : places)
       if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex});
-  // The booleans' maps are short, and each costs less on this thread than in waking the workers.
-  if (places.empty()) {
-    const par::OnCallingThread here;
-    return cut_edges(solid, edges, blend, midpoints, stops);
-  }
+  if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops);
 
   // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
   // edge cuts. The item of the cuts then cuts the corners too when the tools are ready, else this thread does,
@@ -268,7 +271,8 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   if (!*made) return std::unexpected(made->error());
   if (cut_failure) std::rethrow_exception(cut_failure);
   if (!*cut || corners_cut) return std::move(*cut);
-  const par::OnCallingThread here;
+  std::optional<par::OnCallingThread> here;
+  if ((*cut)->faces.size() <= LIGHT_FACES) here.emplace();
   return cut_corners(std::move(**cut), **made);
 }
 
