@@ -97,6 +97,8 @@ struct Job {
 };
 
 thread_local bool on_worker_thread = false;
+// Set while an OnCallingThread scope lives on the thread.
+thread_local bool kept_on_thread = false;
 
 // How long an idle worker or a waiting caller polls before it sleeps, so that maps in quick succession
 // skip the wake-up through the system. A poller yields its processor at every look, so it never holds one
@@ -261,6 +263,10 @@ void run_on_pool(const Pool& pool, std::size_t n, const vfs::BackendHandle& back
 
 }  // namespace
 
+OnCallingThread::OnCallingThread() : before_(kept_on_thread) { kept_on_thread = true; }
+
+OnCallingThread::~OnCallingThread() { kept_on_thread = before_; }
+
 std::shared_ptr<const Pool> pool() {
   const std::lock_guard guard(pool_lock);
   return installed_pool;
@@ -334,7 +340,7 @@ void run(std::size_t n, StoreRef store) {
     return;
   }
   const std::size_t w = std::min(n, workers());
-  if (w <= 1 || on_worker_thread) {  // a map inside an item runs on that item's worker
+  if (w <= 1 || on_worker_thread || kept_on_thread) {  // a map inside an item runs on that item's worker
     run_in_order(n, backend, store);
     return;
   }

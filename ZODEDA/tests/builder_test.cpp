@@ -61,7 +61,9 @@ TEST(BuilderVertex, FirstHitInScanOrderWinsOverACloserOne) {
 
 // Points crowded about cell corners, checked against a brute-force reading of the welding rule: among all
 // stored vertices in the 27 cells about the point and closer than the welding distance, the first by scan
-// position (dx, then dy, then dz from -1 to 1), then by insertion order.
+// position (dx, then dy, then dz from -1 to 1), then by insertion order. The origins put the crowds about
+// zero, at moderate sizes, straddling the size (2^30 mm) past which the builder welds on another grid, and
+// far beyond it.
 TEST(BuilderVertex, MatchesABruteForceScanNearCellCorners) {
   constexpr double CELL = 4e-6;
   const auto cell_of = [](double c) { return static_cast<__int128>(base::saturating_cast<std::int64_t>(std::floor(c / CELL))); };
@@ -84,7 +86,7 @@ TEST(BuilderVertex, MatchesABruteForceScanNearCellCorners) {
   std::uniform_int_distribution<int> corner(-2, 2);
   std::uniform_real_distribution<double> off(-1.6e-6, 1.6e-6);
   std::uniform_int_distribution<int> pick(0, 3);
-  for (const double origin : {0.0, -4e-3, 1000.0}) {
+  for (const double origin : {0.0, -4e-3, 1000.0, 0x1p30, -0x1p30, 0x1p30 + 6e-6, 1e12}) {
     Builder b;
     std::vector<Vec3> stored;
     for (int n = 0; n < 1500; ++n) {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/panic.hpp"
 #include "cadkernel/debug_enabled.hpp"
@@ -231,6 +233,67 @@ TEST(ParMap, OwnInlineCountKeepsShortListsOnTheCaller) {
   } else {
     EXPECT_EQ(distinct, std::set<std::thread::id>{caller});
   }
+}
+
+// Inside an OnCallingThread scope every map of its thread runs there, in index order, whatever its size and
+// form; the scope's end (also of a nested one) gives back the state before it, and other threads keep their
+// workers meanwhile.
+TEST(ParMap, CallingThreadScopeKeepsItsThreadsMapsAtHome) {
+  const auto caller = std::this_thread::get_id();
+  const bool threaded = !cadkernel::debug_enabled() && !par::pool() && par::workers() >= 2;
+  // The threads of a map of n items, each item waiting until wait_for have arrived.
+  const auto threads_of = [](std::size_t n, std::size_t wait_for) {
+    std::atomic<std::size_t> arrived{0};
+    std::vector<std::size_t> order;
+    std::mutex order_lock;
+    const auto out = par::par_map(n, [&](std::size_t i) {
+      {
+        const std::lock_guard guard(order_lock);
+        order.push_back(i);
+      }
+      arrived.fetch_add(1);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (arrived.load() < wait_for && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      return std::this_thread::get_id();
+    });
+    return std::pair{std::set<std::thread::id>(out.begin(), out.end()), order};
+  };
+  const auto at_home = [&](std::size_t n) {
+    const auto [ids, order] = threads_of(n, 1);
+    EXPECT_EQ(ids, std::set<std::thread::id>{caller});
+    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+  };
+  const auto handed_out = [&](std::size_t n) {
+    if (!threaded) return at_home(n);
+    const auto [ids, order] = threads_of(n, 2);
+    EXPECT_GE(ids.size(), 2u);
+    EXPECT_FALSE(ids.contains(caller));
+  };
+  {
+    const par::OnCallingThread outer;
+    at_home(64);
+    {
+      const par::OnCallingThread inner;
+      at_home(9);
+    }
+    at_home(200);  // the inner scope's end leaves the outer one in force
+    const auto heavy = par::par_map_from(2, [](std::size_t) { return std::this_thread::get_id(); });
+    EXPECT_EQ(heavy, (std::vector{caller, caller}));
+    // Another thread's maps still go to the workers.
+    std::thread other([&] {
+      if (!threaded) return;
+      std::atomic<std::size_t> arrived{0};
+      const auto out = par::par_map(16, [&](std::size_t) {
+        arrived.fetch_add(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (arrived.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return std::this_thread::get_id();
+      });
+      EXPECT_GE(std::set<std::thread::id>(out.begin(), out.end()).size(), 2u);
+    });
+    other.join();
+  }
+  handed_out(64);
 }
 
 // par_map_from threads from two items up; one item stays on the caller. Results keep index order.

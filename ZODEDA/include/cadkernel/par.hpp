@@ -55,6 +55,20 @@ std::optional<std::size_t> quota_processors(std::string_view cpu_max);
 // Maps of at most this many items run on the calling thread.
 inline constexpr std::size_t INLINE_ITEMS = 7;
 
+// While one lives, every map the thread that made it starts runs on that thread in index order, as a map inside
+// an item does on its worker (an installed pool still takes them): for work made of many short maps, each
+// cheaper than waking the workers. Scopes nest; each gives back the state it found.
+class OnCallingThread {
+ public:
+  OnCallingThread();
+  ~OnCallingThread();
+  OnCallingThread(const OnCallingThread&) = delete;
+  OnCallingThread& operator=(const OnCallingThread&) = delete;
+
+ private:
+  bool before_;
+};
+
 namespace detail {
 
 // A borrowed callable storing the result of item i; slot_lock is set on the pool path, where the store must

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 #include "base/convert.hpp"
@@ -37,6 +38,32 @@ constexpr double EMPTY_SUM = 1e-12;
 constexpr double WINDOW_TOL_RATIO = 0.001;
 
 std::int64_t cell_of(double c) { return base::saturating_cast<std::int64_t>(std::floor(c / CELL)); }
+
+// Points with every coordinate below this in size (mm) are welded on the coarse grid, the rest on the grid of
+// the rule itself. Below it a coordinate's rounding stays far under the welding distance and the fine cells
+// never saturate, so the fine cell offsets between nearby points are plain differences.
+constexpr double NEAR_LIMIT = 0x1p30;
+// Width of the border (mm) whose vertices go into both grids: far past the welding distance.
+constexpr double NEAR_BAND = 1.0;
+// Side of a coarse cell in mm (about 62 welding distances): most points lie farther than REACH from every
+// side of theirs, so a lookup mostly visits one cell. The cells are shifted by half and sized off the round
+// numbers, so that the corners of boxes of round sizes lie inside them rather than on their sides.
+constexpr double COARSE_SCALE = 16180.339887498949;
+static_assert(REACH * COARSE_SCALE < 0.5 && NEAR_LIMIT * COARSE_SCALE < 0x1p52);
+
+// The coarse cell along one axis of a near point: any monotone map serves, as long as lookups and insertions
+// share it.
+std::int64_t coarse_of(double c) {
+  const double t = c * COARSE_SCALE + 0.5;
+  const auto k = static_cast<std::int64_t>(t);
+  return static_cast<double>(k) > t ? k - 1 : k;
+}
+
+// Whether every coordinate of p is finite and smaller in size than the near limit widened by band.
+bool in_near(Vec3 p, double band) {
+  const double limit = NEAR_LIMIT + band;
+  return std::abs(p.x) < limit && std::abs(p.y) < limit && std::abs(p.z) < limit;
+}
 
 double circular_mean(double c, double s) { return std::abs(c) + std::abs(s) < EMPTY_SUM ? 0.0 : std::atan2(s, c); }
 
@@ -164,54 +191,110 @@ Builder::Builder(Builder&&) noexcept = default;
 Builder& Builder::operator=(Builder&&) noexcept = default;
 Builder::~Builder() = default;
 
-std::size_t Builder::vertex(Vec3 p) {
+// The plain 27-cell scan of the welding rule on a grid of CELL cells, skipping neighbours out of reach;
+// cell_of is monotone, so a vertex in a skipped cell lies farther than REACH along that axis and never welds.
+std::size_t Builder::scan_cells(const Cells& grid, Vec3 p) const {
   const std::array<std::int64_t, 3> cell{cell_of(p.x), cell_of(p.y), cell_of(p.z)};
-  if (cells_) {
-    // The 27-cell scan, skipping neighbours out of reach; cell_of is monotone, so a vertex in a skipped
-    // cell lies farther than REACH along that axis and never welds. The scan order is unchanged.
-    const double c[3] = {p.x, p.y, p.z};
-    std::int64_t lo[3], hi[3];
-    bool inner = !cells_->slots.empty();
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = cell_of(c[k] - REACH) < cell[k] ? -1 : 0;
-      hi[k] = cell_of(c[k] + REACH) > cell[k] ? 1 : 0;
-      inner = inner && cell[k] > std::numeric_limits<std::int64_t>::min() && cell[k] < std::numeric_limits<std::int64_t>::max();
-    }
-    if (inner) {
-      // No neighbour lies past the edge of the grid: each axis's products are made once for its at most three
-      // neighbours, and the cells are visited in the order of the plain scan below.
-      std::array<std::array<std::uint64_t, 3>, 3> term{};
-      for (int k = 0; k < 3; ++k)
-        for (std::int64_t d = lo[k]; d <= hi[k]; ++d)
-          term[k][static_cast<std::size_t>(d + 1)] = static_cast<std::uint64_t>(cell[k] + d) * CELL_FACTORS[k];
-      for (std::int64_t dx = lo[0]; dx <= hi[0]; ++dx)
-        for (std::int64_t dy = lo[1]; dy <= hi[1]; ++dy) {
-          const std::uint64_t hxy = term[0][static_cast<std::size_t>(dx + 1)] ^ term[1][static_cast<std::size_t>(dy + 1)];
-          for (std::int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
-            const std::array<std::int64_t, 3> near{cell[0] + dx, cell[1] + dy, cell[2] + dz};
-            const std::uint64_t h = cell_finish(hxy ^ term[2][static_cast<std::size_t>(dz + 1)]);
-            for (std::size_t i = cells_->first_mixed(near, h); i != Cells::NONE; i = cells_->after(i))
-              if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
+  const double c[3] = {p.x, p.y, p.z};
+  std::int64_t lo[3], hi[3];
+  bool inner = !grid.slots.empty();
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = cell_of(c[k] - REACH) < cell[k] ? -1 : 0;
+    hi[k] = cell_of(c[k] + REACH) > cell[k] ? 1 : 0;
+    inner = inner && cell[k] > std::numeric_limits<std::int64_t>::min() && cell[k] < std::numeric_limits<std::int64_t>::max();
+  }
+  if (inner) {
+    // No neighbour lies past the edge of the grid: each axis's products are made once for its at most three
+    // neighbours, and the cells are visited in the order of the plain scan below.
+    std::array<std::array<std::uint64_t, 3>, 3> term{};
+    for (int k = 0; k < 3; ++k)
+      for (std::int64_t d = lo[k]; d <= hi[k]; ++d)
+        term[k][static_cast<std::size_t>(d + 1)] = static_cast<std::uint64_t>(cell[k] + d) * CELL_FACTORS[k];
+    for (std::int64_t dx = lo[0]; dx <= hi[0]; ++dx)
+      for (std::int64_t dy = lo[1]; dy <= hi[1]; ++dy) {
+        const std::uint64_t hxy = term[0][static_cast<std::size_t>(dx + 1)] ^ term[1][static_cast<std::size_t>(dy + 1)];
+        for (std::int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
+          const std::array<std::int64_t, 3> near{cell[0] + dx, cell[1] + dy, cell[2] + dz};
+          const std::uint64_t h = cell_finish(hxy ^ term[2][static_cast<std::size_t>(dz + 1)]);
+          for (std::size_t i = grid.first_mixed(near, h); i != Cells::NONE; i = grid.after(i))
+            if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
+        }
+      }
+    return Cells::NONE;
+  }
+  for (std::int64_t dx = lo[0]; dx <= hi[0]; ++dx)
+    for (std::int64_t dy = lo[1]; dy <= hi[1]; ++dy)
+      for (std::int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
+        std::array<std::int64_t, 3> near{};
+        // Cells past the saturated edge of the grid do not exist.
+        if (__builtin_add_overflow(cell[0], dx, &near[0]) || __builtin_add_overflow(cell[1], dy, &near[1]) ||
+            __builtin_add_overflow(cell[2], dz, &near[2]))
+          continue;
+        for (std::size_t i = grid.first(near); i != Cells::NONE; i = grid.after(i))
+          if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
+      }
+  return Cells::NONE;
+}
+
+// The rule's answer among the vertices of the coarse grid about a point of the near region: every vertex
+// closer than the welding distance lies in a coarse cell the scan visits, and where several do, the one the
+// fine scan meets first wins (its fine cell first in scan order, then insertion order).
+std::size_t Builder::scan_coarse(Vec3 p) const {
+  const Cells& grid = *coarse_;
+  const double c[3] = {p.x, p.y, p.z};
+  std::int64_t cell[3], lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) {
+    cell[k] = coarse_of(c[k]);
+    lo[k] = coarse_of(c[k] - REACH) < cell[k] ? -1 : 0;
+    hi[k] = coarse_of(c[k] + REACH) > cell[k] ? 1 : 0;
+  }
+  // A vertex's fine cell less the point's: its place in the rule's scan.
+  const auto rank_of = [&](std::size_t i) {
+    const Vec3 q = solid.vertices[i];
+    return std::array<std::int64_t, 3>{cell_of(q.x) - cell_of(p.x), cell_of(q.y) - cell_of(p.y), cell_of(q.z) - cell_of(p.z)};
+  };
+  std::size_t best = Cells::NONE;
+  std::optional<std::array<std::int64_t, 3>> best_rank;  // made when a second vertex welds
+  for (std::int64_t dx = lo[0]; dx <= hi[0]; ++dx)
+    for (std::int64_t dy = lo[1]; dy <= hi[1]; ++dy)
+      for (std::int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
+        const std::array<std::int64_t, 3> near{cell[0] + dx, cell[1] + dy, cell[2] + dz};
+        for (std::size_t i = grid.first(near); i != Cells::NONE; i = grid.after(i)) {
+          if (!(solid.vertices[i].distance(p) < tol::LINEAR)) continue;
+          if (best == Cells::NONE) {
+            best = i;
+            continue;
+          }
+          if (!best_rank) best_rank = rank_of(best);
+          const auto rank = rank_of(i);
+          if (rank < *best_rank || (rank == *best_rank && i < best)) {
+            best = i;
+            best_rank = rank;
           }
         }
-    } else {
-      for (std::int64_t dx = lo[0]; dx <= hi[0]; ++dx)
-        for (std::int64_t dy = lo[1]; dy <= hi[1]; ++dy)
-          for (std::int64_t dz = lo[2]; dz <= hi[2]; ++dz) {
-            std::array<std::int64_t, 3> near{};
-            // Cells past the saturated edge of the grid do not exist.
-            if (__builtin_add_overflow(cell[0], dx, &near[0]) || __builtin_add_overflow(cell[1], dy, &near[1]) ||
-                __builtin_add_overflow(cell[2], dz, &near[2]))
-              continue;
-            for (std::size_t i = cells_->first(near); i != Cells::NONE; i = cells_->after(i))
-              if (solid.vertices[i].distance(p) < tol::LINEAR) return i;
-          }
+      }
+  return best;
+}
+
+std::size_t Builder::vertex(Vec3 p) {
+  if (in_near(p, 0.0)) {
+    if (coarse_) {
+      if (const std::size_t i = scan_coarse(p); i != Cells::NONE) return i;
     }
+  } else if (far_) {
+    if (const std::size_t i = scan_cells(*far_, p); i != Cells::NONE) return i;
   }
   const std::size_t i = solid.vertices.size();
   solid.vertices.push_back(p);
-  if (!cells_) cells_ = std::make_unique<Cells>();
-  cells_->push(cell, i);
+  // A vertex near the border of the two regions goes into both grids, so that a point on either side finds it.
+  if (in_near(p, NEAR_BAND)) {
+    if (!coarse_) coarse_ = std::make_unique<Cells>();
+    coarse_->push({coarse_of(p.x), coarse_of(p.y), coarse_of(p.z)}, i);
+  }
+  if (!in_near(p, -NEAR_BAND)) {
+    if (!far_) far_ = std::make_unique<Cells>();
+    far_->push({cell_of(p.x), cell_of(p.y), cell_of(p.z)}, i);
+  }
   return i;
 }
 

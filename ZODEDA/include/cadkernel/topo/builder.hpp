@@ -56,9 +56,13 @@ struct Builder {
   ~Builder();
 
  private:
-  // Welding grid: vertex indices per occupied cell, in insertion order; made on the first vertex.
+  // Welding grids: vertex indices per occupied cell, in insertion order. Points of moderate size go on a
+  // coarse grid, the others on the rule's own cells; each grid is made on its first vertex.
   struct Cells;
-  std::unique_ptr<Cells> cells_;
+  std::unique_ptr<Cells> coarse_;
+  std::unique_ptr<Cells> far_;
+  std::size_t scan_cells(const Cells& grid, math::Vec3 p) const;
+  std::size_t scan_coarse(math::Vec3 p) const;
 };
 
 // Parameter centre of a face's loops: circular means of the periodic parameters of its boundary samples.

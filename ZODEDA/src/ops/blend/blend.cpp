@@ -1,6 +1,7 @@
 // Fillet and chamfer of a list of edges: each edge's tool swept from its section and combined with the
 // solid in list order, then the spherical corners cut.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -32,6 +33,9 @@ namespace {
 constexpr double CLEAR_OF_TOOL = 100.0 * tol::SECOND;
 // How far past its edge's box, in blend sizes, a tool is taken to reach before it is made.
 constexpr double TOOL_REACH = 3.0;
+// Booleans on bodies of at most this many faces keep their maps on the thread that runs them: their items
+// take a few microseconds, and a short list costs less in place than in waking the workers.
+constexpr std::size_t LIGHT_FACES = 64;
 
 // Whether the corner tools' boxes are pairwise separated by a clear gap.
 bool apart(const std::vector<Corner>& corners) {
@@ -124,6 +128,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
                        [&](const math::BBox& w) { return bvh::boxes_meet(w, box, tol::SECOND); });
   };
   for (std::size_t k = 0; k < edges.size(); ++k) {
+    std::optional<par::OnCallingThread> here;
+    if (current.faces.size() <= LIGHT_FACES) here.emplace();
     if (near_waiting(math::BBox{midpoints[k], midpoints[k]})) {
       // An edge deep inside a waiting tool is cut away with it, as it would be by that tool's own cut.
       if (consumed_by_waiting(waiting, waiting_boxes, midpoints[k])) continue;
@@ -181,19 +187,34 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       BASE_TRY(apply(tool, boolean::BoolOp::Union));
     }
   }
+  std::optional<par::OnCallingThread> here;
+  if (current.faces.size() <= LIGHT_FACES) here.emplace();
   BASE_TRY(cut_waiting());
   return current;
 }
 
-// The corner tools cut from the body: in one subtraction when they lie well apart, else one at a time.
-Result<topo::Solid> cut_corners(topo::Solid current, const std::vector<Corner>& corner_list) {
-  const control::Control plain{};
-  if (corner_list.size() > 1 && apart(corner_list)) {
-    topo::Solid tools = *corner_list.front().tool;
-    for (std::size_t k = 1; k < corner_list.size(); ++k) tools = tools.merged(*corner_list[k].tool);
-    return boolean::boolean_with(current, tools, boolean::BoolOp::Subtract, plain);
+// The corner tools and, when there are several lying well apart, all of them in one body.
+struct CornerCut {
+  std::vector<Corner> corners;
+  std::optional<topo::Solid> joint;
+};
+
+Result<CornerCut> corner_cut(std::span<const CornerPlace> places, double size) {
+  BASE_ASSIGN_OR_RETURN(auto made, corner_tools(places, size));
+  CornerCut out{std::move(made), std::nullopt};
+  if (out.corners.size() > 1 && apart(out.corners)) {
+    topo::Solid tools = *out.corners.front().tool;
+    for (std::size_t k = 1; k < out.corners.size(); ++k) tools = tools.merged(*out.corners[k].tool);
+    out.joint = std::move(tools);
   }
-  for (const Corner& c : corner_list) {
+  return out;
+}
+
+// The corner tools cut from the body: in one subtraction when they lie well apart, else one at a time.
+Result<topo::Solid> cut_corners(topo::Solid current, const CornerCut& cut) {
+  const control::Control plain{};
+  if (cut.joint) return boolean::boolean_with(current, *cut.joint, boolean::BoolOp::Subtract, plain);
+  for (const Corner& c : cut.corners) {
     BASE_ASSIGN_OR_RETURN(current, boolean::boolean_with(current, *c.tool, boolean::BoolOp::Subtract, plain));
   }
   return current;
@@ -220,19 +241,28 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
       if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex});
   if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops);
 
-  // The corner tools need only the corners' places: they are made beside the edge cuts, and the corners are
-  // cut once both are done. A failure to make a tool is reported before anything the cuts give, as when the
-  // tools come first.
-  std::optional<Result<std::vector<Corner>>> made;
+  // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
+  // edge cuts. The item of the cuts then cuts the corners too when the tools are ready, else this thread does,
+  // so that the maps of every boolean run on one thread. The cuts are the first item: a worker still polling
+  // from the last map, with the last blend in its caches, takes it. A failure to make a tool is reported before
+  // anything the cuts give, as when the tools come first.
+  std::optional<Result<CornerCut>> made;
+  std::atomic<bool> tools_ready{false};
   std::optional<Result<topo::Solid>> cut;
+  bool corners_cut = false;
   std::exception_ptr cut_failure;
   par::par_map_from(2, [&](std::size_t i) {
-    if (i == 0) {
-      made = corner_tools(places, size);
+    if (i == 1) {
+      made = corner_cut(places, size);
+      tools_ready.store(true, std::memory_order_release);
       return i;
     }
     try {
       cut = cut_edges(solid, edges, blend, midpoints, stops);
+      if (*cut && tools_ready.load(std::memory_order_acquire) && *made) {
+        cut = cut_corners(std::move(**cut), **made);
+        corners_cut = true;
+      }
     } catch (...) {
       cut_failure = std::current_exception();
     }
@@ -240,7 +270,9 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   });
   if (!*made) return std::unexpected(made->error());
   if (cut_failure) std::rethrow_exception(cut_failure);
-  if (!*cut) return std::move(*cut);
+  if (!*cut || corners_cut) return std::move(*cut);
+  std::optional<par::OnCallingThread> here;
+  if ((*cut)->faces.size() <= LIGHT_FACES) here.emplace();
   return cut_corners(std::move(**cut), **made);
 }
 
