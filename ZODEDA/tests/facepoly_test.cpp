@@ -19,6 +19,7 @@
 #include "support/bodies.hpp"
 #include "support/hand_built.hpp"
 #include "support/nurbs_forms.hpp"
+#include "../src/topo/edge_samples.hpp"
 
 namespace {
 
@@ -418,6 +419,62 @@ TEST(FacePoly, InteriorPointIsThePlainWalks) {
     }
   }
   EXPECT_GT(compared, 20u);
+}
+
+// The interior walk stops projecting probes on this bound, so it must hold for every projection: random planes,
+// cylinders and spheres, base points on and off the surface, steps from zero to past the far side.
+TEST(FacePoly, ProbeReachBoundsTheDistanceOfEveryProjection) {
+  using cadkernel::topo::facepoly::ProbeReach;
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const auto rand_vec = [&](double scale) { return Vec3{unit(rng), unit(rng), unit(rng)} * scale; };
+  const auto rand_dir = [&] {
+    for (;;)
+      if (const Vec3 d = rand_vec(1.0); d.length() > 0.1) return d / d.length();
+  };
+  const auto project = [](const Surface& s, Vec3 p) {
+    const auto [u, v] = s.uv(p);
+    return s.eval(u, v);
+  };
+  double tightest = 0.0;  // the largest share of the bound a projection took
+  std::size_t checked = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const double far = trial % 3 == 0 ? 1e5 : 10.0;
+    const Frame f = Frame::new_(rand_vec(far), rand_dir(), rand_dir());
+    const double r = std::exp(4.0 * unit(rng));
+    const int kind = trial % 3;
+    const Surface surf = kind == 0 ? Surface(Surface::Plane{f}) : kind == 1 ? Surface(Surface::Cylinder{f, r}) : Surface(Surface::Sphere{f, r});
+    const Vec3 on = surf.eval(3.0 * unit(rng), kind == 2 ? 1.5 * unit(rng) : 5.0 * unit(rng));
+    // Base points off the surface, as a sampled edge's midpoint can be.
+    const Vec3 m = trial % 4 == 0 ? on : on + rand_vec(trial % 4 == 1 ? 1e-6 : 1e-2 * r);
+    const ProbeReach reach = ProbeReach::of(surf, m);
+    ASSERT_TRUE(reach.valid) << trial;
+    // Inwards through the axis or centre, where a projection jumps to the far side, or any way.
+    const Vec3 dir = trial % 2 == 0 ? (kind == 0 ? rand_dir() : (f.o - on) / (f.o - on).length()) : rand_dir();
+    for (const double s : {0.0, 1e-9, 1e-5 * r, 0.3 * r, 0.999 * r, r, 1.001 * r, 1.7 * r, 2.0 * r, 3.0 * r}) {
+      const double d = project(surf, m + dir * s).distance(m);
+      const double b = reach.bound(s, dir.length());
+      ASSERT_LE(d, b) << "trial " << trial << " kind " << kind << " step " << s;
+      tightest = std::max(tightest, d / b);
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 30000u);
+  // The bound is near tight: through the axis a probe lands across the cylinder, twice its step away.
+  EXPECT_GT(tightest, 0.99);
+
+  // Only surfaces whose projection is their closest point are bounded.
+  const Vec3 m{1, 0, 0};
+  Frame skew;
+  skew.x = {1.0, 1e-6, 0.0};
+  const Surface unbounded[] = {Surface(Surface::Cone{Frame{}, 1.0, 0.3}), Surface(Surface::Torus{Frame{}, 3.0, 1.0}),
+                               Surface(Surface::Cylinder{Frame{}, -1.0}), Surface(Surface::Sphere{Frame{}, 0.0}),
+                               Surface(Surface::Plane{skew})};
+  for (const Surface& s : unbounded) {
+    const ProbeReach reach = ProbeReach::of(s, m);
+    EXPECT_FALSE(reach.valid);
+    EXPECT_EQ(reach.bound(1.0, 1.0), std::numeric_limits<double>::infinity());
+  }
 }
 
 TEST(FacePoly, PlaneFaceBoxIsTheSampleBoxWidenedByTheTolerance) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/facepoly.hpp"
+#include "../topo/edge_samples.hpp"
 
 namespace cadkernel::ops::facegraph {
 
@@ -282,6 +284,8 @@ std::vector<std::vector<Loop>> group_loops(const topo::Solid& solid, const topo:
     topo::Face face;
     topo::facepoly::FacePoly poly;
     std::vector<std::size_t> edges;  // sorted
+    // Whether poly keeps its coedges' boxes.
+    bool boxed = false;
   };
   std::vector<topo::facepoly::FacePoly> polys;
   std::vector<double> areas;
@@ -300,10 +304,13 @@ std::vector<std::vector<Loop>> group_loops(const topo::Solid& solid, const topo:
     std::vector<std::size_t> edges;
     for (Coedge c : loops[i]) edges.push_back(c.edge);
     std::sort(edges.begin(), edges.end());
-    outers.push_back({areas[i], std::move(f), polys[i], std::move(edges)});
+    outers.push_back({areas[i], std::move(f), std::move(polys[i]), std::move(edges)});
     groups.push_back({loops[i]});
   }
 
+  // Owns the boxes the outers keep from their first test on: the solid and the outers' faces stay put while it
+  // lives, so every test of an outer boxes its coedges as locating on it alone would.
+  std::shared_ptr<const char> boxes_owner;
   for (std::size_t i = 0; i < loops.size(); ++i) {
     if (areas[i] > 0.0 || loops[i].empty()) continue;
     const Loop& hole = loops[i];
@@ -327,7 +334,13 @@ std::vector<std::vector<Loop>> group_loops(const topo::Solid& solid, const topo:
       const bool shares = std::any_of(hole.begin(), hole.end(),
                                       [&](Coedge h) { return std::binary_search(edges.begin(), edges.end(), h.edge); });
       if (shares) continue;
-      if (topo::facepoly::locate_in_face(solid, outers[o].face, outers[o].poly, p, tol::LINEAR) !=
+      Outer& outer = outers[o];
+      if (!outer.boxed) {
+        if (!boxes_owner) boxes_owner = std::make_shared<const char>('\0');
+        topo::facepoly::keep_coedge_boxes(outer.poly, boxes_owner, solid, outer.face);
+        outer.boxed = true;
+      }
+      if (topo::facepoly::locate_in_face(solid, outer.face, outer.poly, p, tol::LINEAR) !=
           topo::facepoly::Loc::In)
         continue;
       if (!best || outers[o].area < outers[*best].area) best = o;

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 
@@ -43,6 +44,19 @@ math::BBox face_bbox_sharing(const Solid& solid, const Face& face, SampleMemo* m
 
 // Keeps in fp the boxes of face's coedges, face being one of solid's, for as long as owner lives.
 void keep_coedge_boxes(FacePoly& fp, std::weak_ptr<const void> owner, const Solid& solid, const Face& face);
+
+// How far from m the projection of m + dir·s' can lie, for every step s' up to s, when the surface's projection
+// (eval of uv) is its closest point: a plane, or a cylinder or sphere of positive radius, on an orthonormal frame.
+// The projection then lies within |x − m| + dist(m, surface) of x = m + dir·s'. Infinity on other surfaces.
+struct ProbeReach {
+  bool valid = false;
+  // The magnitudes the projections' rounding grows with, and |project(m) − m|.
+  double scale = 0.0;
+  double e0 = 0.0;
+
+  static ProbeReach of(const geom::surface::Surface& s, math::Vec3 m);
+  double bound(double s, double dir_len) const;
+};
 
 // The inline count of a map over the solid's face boxes: all of them when their work is too light to hand to
 // the workers, else 1.

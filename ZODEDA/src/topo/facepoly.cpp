@@ -115,17 +115,17 @@ struct KeyedCoedge {
   bool fwd;
 };
 
-// Every coedge of the loops with its key, stably sorted by the key in the total order.
+// Every coedge of the loops with its key, stably sorted by the key in the total order, into out.
 template <class Key>
-std::vector<KeyedCoedge> keyed_coedges(const Solid& solid, std::span<const Loop> loops, Key key, bool descending) {
-  std::vector<KeyedCoedge> out;
+void keyed_coedges(const Solid& solid, std::span<const Loop> loops, Key key, bool descending,
+                   std::vector<KeyedCoedge>& out) {
+  out.clear();
   for (const Loop& loop : loops) {
     for (const Coedge& ce : loop) out.push_back({key(solid.edge(ce.edge)), ce.edge, ce.fwd});
   }
-  std::stable_sort(out.begin(), out.end(), [&](const KeyedCoedge& a, const KeyedCoedge& b) {
+  base::stable_sort_short(out.begin(), out.end(), [&](const KeyedCoedge& a, const KeyedCoedge& b) {
     return descending ? base::total_less(b.key, a.key) : base::total_less(a.key, b.key);
   });
-  return out;
 }
 
 using BoxedCoedge = CoedgeBox;
@@ -151,7 +151,7 @@ std::optional<NearestBoundary> nearest_of(const Solid& solid, std::span<const Bo
   using Key = std::pair<double, std::size_t>;
   const std::size_t n = boxed.size();
   std::array<Key, ORDERED_ON_STACK> small;
-  std::vector<Key> large;
+  thread_local std::vector<Key> large;
   const std::span<Key> keys = n <= small.size() ? std::span(small).first(n) : (large.resize(n), std::span(large));
   for (std::size_t i = 0; i < n; ++i) keys[i] = {box_distance(boxed[i].box, p), i};
   std::optional<NearestBoundary> best;
@@ -633,13 +633,45 @@ void keep_coedge_boxes(FacePoly& fp, std::weak_ptr<const void> owner, const Soli
   fp.boxes_face = &face;
 }
 
+ProbeReach ProbeReach::of(const Surface& s, Vec3 m) {
+  const math::Frame* f = nullptr;
+  double r = 0.0;
+  if (const auto* p = s.as<Surface::Plane>()) f = &p->f;
+  if (const auto* c = s.as<Surface::Cylinder>()) f = &c->f, r = c->r;
+  if (const auto* c = s.as<Surface::Sphere>()) f = &c->f, r = c->r;
+  ProbeReach out;
+  if (!f || !std::isfinite(r) || (!s.as<Surface::Plane>() && !(r > 0.0))) return out;
+  // Orthonormal well within the pad.
+  constexpr double AXES = 1e-12;
+  const auto unit = [&](Vec3 a) { return std::abs(a.dot(a) - 1.0) <= AXES; };
+  if (!unit(f->x) || !unit(f->y) || !unit(f->z) || !(std::abs(f->x.dot(f->y)) <= AXES) ||
+      !(std::abs(f->x.dot(f->z)) <= AXES) || !(std::abs(f->y.dot(f->z)) <= AXES))
+    return out;
+  const auto big = [](Vec3 a) { return std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}); };
+  out.e0 = project(s, m).distance(m);
+  out.scale = big(m) + big(f->o) + r;
+  out.valid = std::isfinite(out.e0) && std::isfinite(out.scale);
+  return out;
+}
+
+double ProbeReach::bound(double s, double dir_len) const {
+  if (!valid || !std::isfinite(s) || !std::isfinite(dir_len)) return INF;
+  // Far above the rounding of a projection and a distance at these magnitudes.
+  constexpr double PAD = 1e-7;
+  const double b = (2.0 * s * dir_len + e0 + PAD * (1.0 + scale + s)) * (1.0 + 1e-9);
+  return std::isfinite(b) ? b : INF;
+}
+
 std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::span<const Loop> loops,
                                    const FacePoly& fp) {
-  // The edges' boxes do not depend on the point: made once for every probe below.
+  // The edges' boxes do not depend on the point: made once for every probe below. Nothing below re-enters here,
+  // so the buffers are the thread's own.
   std::size_t coedges = 0;
   for (const Loop& loop : loops) coedges += loop.size();
-  std::vector<BoxedCoedge> boxed(coedges);
-  boxed_coedges(solid, loops, boxed);
+  thread_local std::vector<BoxedCoedge> boxed_buf;
+  boxed_buf.resize(coedges);
+  const std::span<const BoxedCoedge> boxed = boxed_buf;
+  boxed_coedges(solid, loops, boxed_buf);
   const auto inside = [&](Vec3 q) { return locate_near(solid, face, fp, q, tol::LINEAR, nearest_of(solid, boxed, q, false)); };
   const auto clearance = [&](Vec3 q) {
     const auto nb = nearest_of(solid, boxed, q, true);
@@ -648,8 +680,8 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
   // Without polyline edges the coarse nearest point is the one inside() found.
   const bool polylines = std::any_of(boxed.begin(), boxed.end(),
                                      [&](const BoxedCoedge& b) { return solid.edges[b.edge].curve.as<Curve::Poly>(); });
-  std::vector<Vec3> probes;
-  std::vector<double> reach;
+  thread_local std::vector<Vec3> probes;
+  thread_local std::vector<double> dists, steps, tail_steps;
 
   std::size_t count = 0;
   for (const auto& l : fp.loops) count += l.size();
@@ -663,13 +695,14 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
     }
   }
 
-  auto entries = keyed_coedges(
+  thread_local std::vector<KeyedCoedge> entries;
+  keyed_coedges(
       solid, loops,
       [](const Edge& e) {
         const Vec3 m = e.curve.eval(0.5 * (e.t0 + e.t1));
         return e.curve.eval(e.t0).distance(m) + m.distance(e.curve.eval(e.t1));
       },
-      true);
+      true, entries);
   if (entries.size() > COEDGES_TRIED) entries.resize(COEDGES_TRIED);
 
   for (const KeyedCoedge& en : entries) {
@@ -687,23 +720,53 @@ std::optional<Vec3> interior_point(const Solid& solid, const Face& face, std::sp
     // probes that cannot beat the best clearance are not measured.
     const bool exact_nearest = e.curve.as<Curve::Line>() || e.curve.as<Curve::Circle>();
     const double slack = PROBE_SLACK * (1.0 + std::max({std::abs(m.x), std::abs(m.y), std::abs(m.z)}));
+    const auto beaten = [&](double r, double best_clear) { return r + slack * (1.0 + r) < best_clear; };
+    std::optional<ProbeReach> reach_bound;
+    const double dir_len = dir.length();
 
     double g = FIRST_STEP_RATIO * len;
     for (int attempt = 0; attempt < STEP_ATTEMPTS && g > tol::SECOND; ++attempt, g *= 0.5) {
       const Vec3 first = at(g);
-      if (inside(first) != Loc::In) continue;
+      const auto first_nb = nearest_of(solid, boxed, first, false);
+      if (locate_near(solid, face, fp, first, tol::LINEAR, first_nb) != Loc::In) continue;
       Vec3 best = first;
-      double best_clear = clearance(first);
+      double best_clear = polylines ? clearance(first) : first_nb ? first_nb->distance : INF;
       for (const double factor : {GROWTH, SHRINK}) {
-        probes.clear();
+        steps.clear();
         for (double step = g * factor; step > tol::SECOND && step < STEP_LIMIT * len; step *= factor)
-          probes.push_back(at(step));
-        // reach[i]: the farthest from m of probe i and the probes after it.
-        reach.resize(probes.size());
-        double far = 0.0;
-        for (std::size_t i = probes.size(); i-- > 0;) reach[i] = far = std::max(far, probes[i].distance(m));
-        for (std::size_t i = 0; i < probes.size(); ++i) {
-          if (exact_nearest && reach[i] + slack * (1.0 + reach[i]) < best_clear) break;
+          steps.push_back(step);
+        const std::size_t n = steps.size();
+        tail_steps.resize(n);
+        // tail_steps[i]: the longest of step i and the steps after it.
+        for (std::size_t i = n; i-- > 0;) tail_steps[i] = i + 1 < n ? std::max(steps[i], tail_steps[i + 1]) : steps[i];
+        // Probes are projected only as far as needed: probe i is skipped with all after it when the farthest
+        // of them from m cannot beat the best clearance, which a bound of their distances can show without
+        // projecting them.
+        probes.clear();
+        dists.clear();
+        const auto make = [&](std::size_t j) {
+          while (probes.size() <= j) {
+            probes.push_back(at(steps[probes.size()]));
+            dists.push_back(probes.back().distance(m));
+          }
+        };
+        const auto rest_beaten = [&](std::size_t i) {
+          double lo = 0.0;
+          for (std::size_t j = i;; ++j) {
+            if (j == n) return beaten(lo, best_clear);
+            make(j);
+            lo = std::max(lo, dists[j]);
+            if (!beaten(lo, best_clear)) return false;
+            if (j + 1 < n) {
+              if (!reach_bound) reach_bound = ProbeReach::of(face.surface, m);
+              const double b = reach_bound->bound(tail_steps[j + 1], dir_len);
+              if (b < INF && beaten(std::max(lo, b), best_clear)) return true;
+            }
+          }
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+          if (exact_nearest && rest_beaten(i)) break;
+          make(i);
           const Vec3 q = probes[i];
           const auto nb = nearest_of(solid, boxed, q, false);
           if (locate_near(solid, face, fp, q, tol::LINEAR, nb) != Loc::In) break;
