@@ -16,8 +16,6 @@ inline constexpr double SAMPLE_CHORD_FRACTION = 0.01;
 inline constexpr double SAMPLE_ANGLE = 0.35;
 // Index tolerance as a fraction of the solid's vertex-box diagonal.
 inline constexpr double INDEX_TOL_FRACTION = 0.001;
-// Boxes of up to this many circle edges (a few dozen evaluations each) are taken on the calling thread.
-inline constexpr std::size_t CIRCLE_BOXES_HERE = 64;
 // A ray is grazing when |normal · direction| falls below this.
 inline constexpr double GRAZING_COS = 0.001;
 // Coarse candidates that reach the exact distance stage.

@@ -107,29 +107,9 @@ struct IndexLazy : std::enable_shared_from_this<IndexLazy> {
     if (edges_ready.load(std::memory_order_acquire)) return;
     std::call_once(edges_once, [&] {
       const topo::Solid& s = *solid;
-      // The box of a line costs less than handing it to a worker, and so do the boxes of a few circles: only
-      // other curved edges, or many circles, go to the map.
-      std::vector<std::size_t> curved_edges;
-      std::size_t circles = 0;
-      for (std::size_t i = 0; i < s.edges.size(); ++i) {
-        const geom::curve::Curve& c = s.edges[i].curve;
-        if (c.as<geom::curve::Curve::Line>()) continue;
-        curved_edges.push_back(i);
-        circles += c.as<geom::curve::Curve::Circle>() ? 1 : 0;
-      }
-      const bool here = circles == curved_edges.size() && circles <= consts::CIRCLE_BOXES_HERE;
-      const auto curved_box = [&](std::size_t k) { return s.edge_bbox(curved_edges[k]); };
-      std::vector<BBox> curved_boxes;
-      if (here) {
-        curved_boxes.reserve(curved_edges.size());
-        for (std::size_t k = 0; k < curved_edges.size(); ++k) curved_boxes.push_back(curved_box(k));
-      } else {
-        curved_boxes = par::par_map(curved_edges.size(), curved_box);
-      }
+      // No map under the once flag: its items could wait on workers that are themselves waiting on the flag.
       edge_boxes.resize(s.edges.size());
-      for (std::size_t k = 0; k < curved_edges.size(); ++k) edge_boxes[curved_edges[k]] = curved_boxes[k];
-      for (std::size_t i = 0; i < s.edges.size(); ++i)
-        if (s.edges[i].curve.as<geom::curve::Curve::Line>()) edge_boxes[i] = s.edge_bbox(i);
+      for (std::size_t i = 0; i < s.edges.size(); ++i) edge_boxes[i] = s.edge_bbox(i);
       edge_tree = bvh::Bvh::new_(edge_boxes);
       edges_ready.store(true, std::memory_order_release);
     });

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -225,6 +226,22 @@ TEST(Context, VertexAtWithAHintGivesWhatTheWeldingSearchGives) {
   EXPECT_GT(exact, 1000);
   EXPECT_GT(scanned, 40);
   EXPECT_GT(searched.builder.solid.vertices.size(), 800u);
+}
+
+TEST(Context, VertexAtOfANaNPointMakesANewVertexAsTheSearchDoes) {
+  // A NaN point welds to nothing: the search makes a new vertex each time, hint or not.
+  using cadkernel::ops::boolean::Hit;
+  Ctx searched = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
+  Ctx hinted = Ctx::new_(SolidIndex::new_(cube10()), SolidIndex::new_(through_cylinder()));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Vec3 p{nan, 1, 2};
+  const std::size_t first = searched.builder.vertex(p);
+  ASSERT_EQ(hinted.builder.vertex(p), first);
+  const Hit hit{0.0, p, first, hinted.builder.solid.vertices.size()};
+  const std::size_t want = searched.builder.vertex(p);
+  EXPECT_NE(want, first);
+  EXPECT_EQ(hinted.vertex_at(hit), want);
+  EXPECT_EQ(hinted.builder.solid.vertices.size(), searched.builder.solid.vertices.size());
 }
 
 TEST(VertexContacts, VerticesOnFacesBecomeCandidatePointsStoredOnce) {

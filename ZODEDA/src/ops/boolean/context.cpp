@@ -181,9 +181,9 @@ std::size_t Ctx::vertex_at(const Hit& hit) {
   const std::size_t n = vertices.size();
   if (hit.v < n) {
     if (vertices[hit.v] == hit.p) return hit.v;
-    // The search returns the first vertex within reach in a fixed scan order; with no new one within reach
-    // that is still hit.v.
-    if (hit.seen <= n && n - hit.seen <= MAX_SCAN &&
+    // The search returns the first vertex within reach in a fixed scan order; with hit.v within reach and no
+    // new one, that is still hit.v (a NaN point welds to nothing and always gets a new vertex).
+    if (hit.seen <= n && n - hit.seen <= MAX_SCAN && vertices[hit.v].distance(hit.p) < tol::LINEAR &&
         std::none_of(vertices.begin() + static_cast<std::ptrdiff_t>(hit.seen), vertices.end(),
                      [&](Vec3 q) { return q.distance(hit.p) < tol::LINEAR; }))
       return hit.v;
