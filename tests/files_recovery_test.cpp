@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <fmt/core.h>
@@ -16,6 +17,7 @@
 #include "ombric_part/part.hpp"
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_process.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
 
 namespace {
@@ -205,20 +207,27 @@ bool one_byte(int fd) {
   return ::read(fd, &c, 1) == 1;
 }
 
+// The other process of RecoveryLocks.AcrossProcesses: holds entry e1, says whether it got it, waits to be killed.
+TEST(RecoveryLocksChild, DISABLED_HoldAndWait) {
+  const char* app = std::getenv("OMBRIC_CHILD_APP");
+  const char* ready = std::getenv("OMBRIC_CHILD_READY");
+  if (app == nullptr || ready == nullptr) GTEST_SKIP() << "run by RecoveryLocks.AcrossProcesses";
+  const auto held = files::hold_recovery(std::string(app), "e1");
+  const char c = held.second >= 0 ? 'y' : 'n';
+  (void)::write(std::atoi(ready), &c, 1);
+  ::pause();
+  ::_exit(0);
+}
+
 TEST(RecoveryLocks, AcrossProcesses) {
   TempDir dir;
   const std::string app = dir.path().string();
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const auto held = files::hold_recovery(app, "e1");
-    const char c = held.second >= 0 ? 'y' : 'n';
-    (void)::write(ready[1], &c, 1);
-    ::pause();
-    ::_exit(0);
-  }
+  const pid_t child = tarnel_fe::support::start_test_process(
+      "RecoveryLocksChild.DISABLED_HoldAndWait",
+      {"OMBRIC_CHILD_APP=" + app, "OMBRIC_CHILD_READY=" + std::to_string(ready[1])});
+  ASSERT_GT(child, 0);
   ::close(ready[1]);
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "support/counting_backend.hpp"
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_process.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
@@ -406,14 +408,24 @@ state::Seams opening_seams() {
   return seams;
 }
 
-// In a child process: opens the design, renames its datum, keeps a recovery copy, then either dies at once
+// In a process of its own: opens the design, renames its datum, keeps a recovery copy, then either dies at once
 // (SIGKILL) or, with `hold`, writes a byte to the pipe and waits to be killed.
 pid_t edit_and_die(const RecoveryFolders& f, int hold = -1) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
+  return tarnel_fe::support::start_test_process(
+      "RecoverAtStartChild.DISABLED_EditAndDie",
+      {"OMBRIC_CHILD_APP=" + f.app, "OMBRIC_CHILD_DESIGN=" + f.design, "OMBRIC_CHILD_HOLD=" + std::to_string(hold)});
+}
+
+// The body of edit_and_die, run only by it.
+TEST(RecoverAtStartChild, DISABLED_EditAndDie) {
+  const char* app = std::getenv("OMBRIC_CHILD_APP");
+  const char* design = std::getenv("OMBRIC_CHILD_DESIGN");
+  const char* hold_text = std::getenv("OMBRIC_CHILD_HOLD");
+  if (app == nullptr || design == nullptr || hold_text == nullptr) GTEST_SKIP() << "run by edit_and_die";
+  const int hold = std::atoi(hold_text);
   AppState s;
-  s.set_app_dir(f.app);
-  files::open_file(s, f.design);
+  s.set_app_dir(std::string(app));
+  files::open_file(s, std::string(design));
   auto& part = s.designs.at(s.tabs[0].id)->doc.part;
   const std::uint64_t id = part.state.features[0].id;
   (void)part.modify(id, [](ombric_part::feature::Feature& feature) { feature.name = "Top datum"; });
@@ -428,6 +440,7 @@ pid_t edit_and_die(const RecoveryFolders& f, int hold = -1) {
 }
 
 void reap(pid_t child) {
+  ASSERT_GT(child, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
 }
