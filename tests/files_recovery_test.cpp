@@ -1,5 +1,5 @@
 // The crash-recovery store in a temporary folder: entry records, listing, part and assembly entries,
-// pictures, folder and file modes, and the entry locks across processes made with fork.
+// pictures, folder and file modes, and the entry locks across processes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
