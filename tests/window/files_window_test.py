@@ -55,7 +55,7 @@ def open_and_save_as():
     box = os.path.join(docs, "Box.part")
     with open(box, "w") as f:
         f.write(DESIGN)
-    wid = w.wait_for(lambda: w.window_of("Planter shelf"), w.START_WAIT)
+    wid = program.window("Planter shelf", "panels")
     if not w.check(wid is not None, "panels: the window is mapped"):
         program.finish("panels")
         return None
@@ -84,7 +84,7 @@ def open_written(text):
     lid = os.path.join(program.folder, "documents", "Lid.part")
     with open(lid, "w") as f:
         f.write(text)
-    wid = w.wait_for(lambda: w.window_of("Planter shelf"), w.START_WAIT)
+    wid = program.window("Planter shelf", "read back")
     if not w.check(wid is not None, "read back: the window is mapped"):
         titles = [w.title_of(int(i)) for i in w.run(["xdotool", "search", "--name", "."]).split()]
         print(f"note read back: windows {titles}, exit {program.proc.poll()}")
@@ -123,7 +123,7 @@ def start_recovered(folder, what):
     """The program over the folder, and its window once the recovered Box shows in it (none when it does not
     map: the program is finished then)."""
     program = w.Program({}, folder)
-    wid = w.wait_for(lambda: w.window_of("Box"), w.START_WAIT)
+    wid = program.window("Box", what)
     if not w.check(wid is not None, f"{what}: the recovered design's window is mapped"):
         program.finish(what)
         return program, None

@@ -91,8 +91,28 @@ class Program:
         os.makedirs(env["TNFE_APP_DIR"], exist_ok=True)
         env.pop("TNFE_MINIMIZED", None)
         env.update(extra_env)
+        self.env = env
         self.log = open(os.path.join(self.folder, "stderr.txt"), "w+")
         self.proc = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=self.log)
+
+    def window(self, name, what):
+        """The program's window named `name` once it maps, or None. A program that ends before its window maps
+        is reported with its exit code and error output and started once more over the same folders."""
+        for attempt in range(2):
+            wid = wait_for(lambda: window_of(name) or (self.proc.poll() is not None and -1), START_WAIT)
+            if wid != -1:
+                return wid
+            wid = window_of(name)
+            if wid is not None:
+                return wid
+            self.log.seek(0)
+            print(f"note {what}: the program ended with {self.proc.poll()} before its window mapped; error output:")
+            print(self.log.read()[-4000:])
+            if attempt == 0:
+                print(f"note {what}: started again")
+                self.log.seek(0, os.SEEK_END)
+                self.proc = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.DEVNULL, stderr=self.log)
+        return None
 
     def close(self, wid, what, retry=False, keep=False, before_wait=None):
         delete_window(wid)
