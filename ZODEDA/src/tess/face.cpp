@@ -225,6 +225,30 @@ std::size_t next_touched(const std::vector<std::uint64_t>& bits, std::size_t fro
   return std::min(count, w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
 }
 
+// What refinement knows of each edge it looked at, by its ends a < b: one short list per smaller end.
+class EdgeStates {
+ public:
+  static constexpr std::uint32_t FRESH = 0xfffffffeu, SETTLED = 0xffffffffu;
+  explicit EdgeStates(std::size_t points) : head_(points, NIL) {}
+  // The state of a-b, FRESH when new; the reference holds until the next call.
+  std::uint32_t& at(std::uint32_t a, std::uint32_t b) {
+    if (a >= head_.size()) head_.resize(std::max<std::size_t>(std::size_t{a} + 1, 2 * head_.size()), NIL);
+    for (std::uint32_t i = head_[a]; i != NIL; i = nodes_[i].next)
+      if (nodes_[i].b == b) return nodes_[i].state;
+    nodes_.push_back({b, FRESH, head_[a]});
+    head_[a] = static_cast<std::uint32_t>(nodes_.size() - 1);
+    return nodes_.back().state;
+  }
+
+ private:
+  static constexpr std::uint32_t NIL = 0xffffffffu;
+  struct Node {
+    std::uint32_t b, state, next;
+  };
+  std::vector<std::uint32_t> head_;
+  std::vector<Node> nodes_;
+};
+
 // The working state of one face: triangulation, memos of positions and normals, the surface.
 class Work {
  public:
@@ -439,18 +463,18 @@ void Work::seed_grid(const GridLines& grid, double poly_area) {
 bool Work::refine() {
   const double chord = job_.params.chord;
   const double c = std::cos(job_.params.angle);
-  // Settled edges as a sorted list of packed pairs, walked beside the sorted interior edges; a settled triangle
-  // is remembered by the corners it had at its index (a triple that comes back elsewhere is tested again and
-  // passes again: the test reads only its corners).
-  std::vector<std::uint64_t> settled_edges, newly_settled, merged;
-  auto pack = [](const SideAt& e) { return (std::uint64_t{e.a} << 32) | std::uint64_t{e.b}; };
+  // Each edge looked at, by its ends: SETTLED once it passed (it is never looked at again), else the pass that
+  // marked it (a copy listed again in that pass is passed over). A settled triangle is remembered by the corners
+  // it had at its index (a triple that comes back elsewhere is tested again and passes again: the test reads
+  // only its corners).
+  EdgeStates states(mesh.points.size());
   constexpr std::size_t NONE = ~std::size_t{0};
   std::vector<Tri> settled_tris;
   const std::size_t limit = job_.max_points > 0 ? job_.max_points : limits::MAX_POINTS;
   auto full = [&] { return mesh.points.size() >= limit; };
-  // The interior edges of a pass: all of them on the first; later, those among the sides entered since the last
+  // The edges of a pass: every interior edge on the first, ascending; later, the sides entered since the last
   // pass began and the edges it marked but left (every other interior edge was settled then, and a split edge
-  // that comes back was entered again), ascending.
+  // that comes back was entered again), as listed, copies included.
   std::vector<SideAt> entered, edges = mesh.interior_sides();
   // An edge marked for splitting with its length in the plane and, when tested, the surface at its midpoint.
   struct Mark {
@@ -462,7 +486,6 @@ bool Work::refine() {
     bool left = false;
   };
   std::vector<Mark> marked;
-  std::vector<std::uint32_t> order;
   // Triangles written or added since the triangle pass last looked at them: all at first.
   std::vector<std::uint64_t> touched((mesh.tris.size() + 63) / 64, ~std::uint64_t{0});
   mesh.entered = &entered;
@@ -473,47 +496,61 @@ bool Work::refine() {
   } unhook{mesh};
   for (int pass = 0; pass < limits::REFINE_PASSES; ++pass) {
     bool changed = false;
+    const auto stamp = static_cast<std::uint32_t>(pass);
     if (pass > 0) {
+      edges.swap(entered);
       for (const Mark& k : marked)
-        if (k.left) entered.push_back(k.e);
-      trimesh::sort_sides(entered, mesh.points.size(), edges, order);
+        if (k.left) edges.push_back(k.e);
     }
     entered.clear();
     marked.clear();
-    newly_settled.clear();
-    auto known = settled_edges.cbegin();
     for (const SideAt& e : edges) {
-      const std::uint64_t key = pack(e);
-      while (known != settled_edges.cend() && *known < key) ++known;
-      if (known != settled_edges.cend() && *known == key) continue;
       const std::size_t a = e.a, b = e.b;
+      std::uint32_t& state = states.at(e.a, e.b);
+      if (state == EdgeStates::SETTLED || state == stamp) continue;
+      SideAt at = e;
       // Sides entered since may have left the interior again (the first pass starts from interior edges only).
-      if (pass > 0 && !mesh.both_of(a, b, e.t)) continue;
+      if (pass > 0) {
+        const auto both = mesh.both_of(a, b, e.t);
+        if (!both) continue;
+        at.t = static_cast<std::uint32_t>(both->first);
+      }
       auto length = [&] { return (mesh.points[b] - mesh.points[a]).length(); };
+      auto mark = [&](Vec3 mid, bool evaluated) {
+        marked.push_back({at, length(), mid, evaluated});
+        state = stamp;
+      };
       if (a < nb && b < nb) {
-        marked.push_back({e, length(), {}, false});
+        mark({}, false);
         continue;
       }
       const Vec3 pa = pos(a), pb = pos(b);
       const double len = (pb - pa).length();
       if (edge_surely_within(a, b, pa, pb, len, chord)) {
         if (normal(a).dot(normal(b)) < c)
-          marked.push_back({e, length(), eval_scaled((mesh.points[a] + mesh.points[b]) / 2), true});
+          mark(eval_scaled((mesh.points[a] + mesh.points[b]) / 2), true);
         else
-          newly_settled.push_back(key);
+          state = EdgeStates::SETTLED;
         continue;
       }
       const Vec3 m = eval_scaled((mesh.points[a] + mesh.points[b]) / 2);
       const double dev = len > tol::DIVISOR_FLOOR ? ((m - pa).cross(pb - pa) / len).length() : (m - pa).length();
       if (dev > chord || normal(a).dot(normal(b)) < c)
-        marked.push_back({e, length(), m, true});
+        mark(m, true);
       else
-        newly_settled.push_back(key);
+        state = EdgeStates::SETTLED;
     }
-    merged.resize(settled_edges.size() + newly_settled.size());
-    std::merge(settled_edges.begin(), settled_edges.end(), newly_settled.begin(), newly_settled.end(), merged.begin());
-    settled_edges.swap(merged);
-    std::stable_sort(marked.begin(), marked.end(), [](const Mark& x, const Mark& y) { return y.length < x.length; });
+    // Longest first, equal lengths ascending by ends. A NaN length orders with nothing, so then the list is
+    // ordered by ends first and sorted stably by length, as the order of a merge sort.
+    auto by_ends = [](const Mark& x, const Mark& y) { return x.e.a != y.e.a ? x.e.a < y.e.a : x.e.b < y.e.b; };
+    if (std::none_of(marked.begin(), marked.end(), [](const Mark& k) { return std::isnan(k.length); })) {
+      std::sort(marked.begin(), marked.end(), [&](const Mark& x, const Mark& y) {
+        return y.length < x.length || (!(x.length < y.length) && by_ends(x, y));
+      });
+    } else {
+      if (pass > 0) std::sort(marked.begin(), marked.end(), by_ends);
+      std::stable_sort(marked.begin(), marked.end(), [](const Mark& x, const Mark& y) { return y.length < x.length; });
+    }
     // A split adds six directed sides.
     mesh.reserve_sides(6 * marked.size());
     for (Mark& k : marked) {
