@@ -262,10 +262,7 @@ class Work {
     }
     // Boundary points sit on the shared mesh positions.
     grow(mesh.points.size() > 0 ? mesh.points.size() - 1 : 0);
-    for (std::size_t k = 0; k < nb; ++k) {
-      pos_[k] = job_.shared[b_.mesh_index[k]];
-      has_pos_[k] = 1;
-    }
+    for (std::size_t k = 0; k < nb; ++k) keep_pos(k, job_.shared[b_.mesh_index[k]]);
   }
 
   Vec3 eval_scaled(Vec2 p) const { return s_.eval(p.x / b_.su, p.y / b_.sv); }
@@ -284,8 +281,7 @@ class Work {
   // Point k lies where the surface was already evaluated at p.
   void remember(std::size_t k, Vec3 p) {
     grow(k);
-    pos_[k] = p;
-    has_pos_[k] = 1;
+    keep_pos(k, p);
   }
 
   void seed_grid(const GridLines& grid, double poly_area);
@@ -313,9 +309,15 @@ class Work {
  private:
   [[gnu::noinline]] Vec3 first_pos(std::size_t k) {
     grow(k);
-    pos_[k] = eval_scaled(mesh.points[k]);
-    has_pos_[k] = 1;
+    keep_pos(k, eval_scaled(mesh.points[k]));
     return pos_[k];
+  }
+
+  // With the curvature bounds, the rounding size of each point is kept beside its position.
+  void keep_pos(std::size_t k, Vec3 p) {
+    pos_[k] = p;
+    has_pos_[k] = 1;
+    if (bends_) rounding_[k] = rounding(k, p);
   }
 
   [[gnu::noinline]] Vec3 first_normal(std::size_t k) {
@@ -326,14 +328,18 @@ class Work {
     return normal_[k];
   }
 
-  void grow(std::size_t k) {
-    if (k < pos_.size()) return;
+  [[gnu::always_inline]] void grow(std::size_t k) {
+    if (k >= pos_.size()) grow_to(k);
+  }
+
+  [[gnu::noinline]] void grow_to(std::size_t k) {
     // Doubling keeps the growth off the per-point path.
     const std::size_t n = std::max({k + 1, mesh.points.size(), 2 * pos_.size()});
     pos_.resize(n);
     has_pos_.resize(n, 0);
     normal_.resize(n);
     has_normal_.resize(n, 0);
+    if (bends_) rounding_.resize(n);
   }
 
   // Two boundary points standing for one mesh vertex (the copies of a pole): their triangles are dropped.
@@ -371,8 +377,13 @@ class Work {
 
   // How far point k lies from the surface at its parameters: 0 for working points, which were placed there; a
   // boundary point sits on its shared mesh position, measured once.
-  double offset(std::size_t k) {
+  [[gnu::always_inline]] double offset(std::size_t k) {
     if (k >= nb) return 0.0;
+    if (k < offset_.size() && !(offset_[k] < 0)) return offset_[k];
+    return measure_offset(k);
+  }
+
+  [[gnu::noinline]] double measure_offset(std::size_t k) {
     if (offset_.empty()) offset_.assign(nb, -1.0);
     if (offset_[k] < 0) offset_[k] = (pos(k) - eval_scaled(mesh.points[k])).length();
     return offset_[k];
@@ -382,27 +393,27 @@ class Work {
   // chord's line (or, for len at most the divisor floor, of a): the surface evaluated there could only confirm
   // it. Taylor's bound: the midpoint lies within bend(b - a) / 8 of the mean of the surface at the ends, which
   // lies within the mean offset of the ends from the mean of a and b.
-  bool edge_surely_within(std::size_t a, std::size_t b, Vec3 pa, Vec3 pb, double len, double chord) {
+  bool edge_surely_within(std::size_t a, std::size_t b, double len, double chord) {
     if (!bends_) return false;
     double bound = bend(mesh.points[b] - mesh.points[a]) / 8;
     if (!(len > tol::DIVISOR_FLOOR)) bound += len;
     bound *= 1 + limits::BEND_MARGIN;
     if (!(bound <= chord)) return false;
     bound += (offset(a) + offset(b)) / 2 * (1 + limits::BEND_MARGIN);
-    return bound + limits::BEND_ROUNDING * (size_ + rounding(a, pa) + rounding(b, pb)) <= chord;
+    return bound + limits::BEND_ROUNDING * (size_ + rounding_[a] + rounding_[b]) <= chord;
   }
 
   // The surface at centroid g of triangle (a, b, c) surely lies within chord of its plane and of the mean of
   // its corners: within (1/6)·sum of bend(corner - g) of the mean of the surface at the corners, and that within
   // their mean offset.
-  bool triangle_surely_within(const Tri& t, Vec3 pa, Vec3 pb, Vec3 pc, Vec2 g, double chord) {
+  bool triangle_surely_within(const Tri& t, Vec2 g, double chord) {
     const auto [a, b, c] = t;
     if (!bends_) return false;
     double bound = (bend(mesh.points[a] - g) + bend(mesh.points[b] - g) + bend(mesh.points[c] - g)) / 6 *
                    (1 + limits::BEND_MARGIN);
     if (!(bound <= chord)) return false;
     bound += (offset(a) + offset(b) + offset(c)) / 3 * (1 + limits::BEND_MARGIN);
-    return bound + limits::BEND_ROUNDING * (size_ + rounding(a, pa) + rounding(b, pb) + rounding(c, pc)) <= chord;
+    return bound + limits::BEND_ROUNDING * (size_ + rounding_[a] + rounding_[b] + rounding_[c]) <= chord;
   }
 
   bool folded(const Tri& t) {
@@ -426,6 +437,8 @@ class Work {
   // offset(k) of the boundary points, -1 until measured.
   std::vector<double> offset_;
   std::vector<Vec3> pos_, normal_;
+  // rounding(k, pos(k)) of every point with a position, when the surface has curvature bounds.
+  std::vector<double> rounding_;
   std::vector<std::uint8_t> has_pos_, has_normal_;
   bool guarded_ = false;
 
@@ -526,7 +539,7 @@ bool Work::refine() {
       }
       const Vec3 pa = pos(a), pb = pos(b);
       const double len = (pb - pa).length();
-      if (edge_surely_within(a, b, pa, pb, len, chord)) {
+      if (edge_surely_within(a, b, len, chord)) {
         if (normal(a).dot(normal(b)) < c)
           mark(eval_scaled((mesh.points[a] + mesh.points[b]) / 2), true);
         else
@@ -586,7 +599,7 @@ bool Work::refine() {
       const auto [a, b, cc] = tri;
       const Vec2 centroid = (mesh.points[a] + mesh.points[b] + mesh.points[cc]) / 3;
       const Vec3 pa = pos(a), pb = pos(b), pc = pos(cc);
-      if (triangle_surely_within(tri, pa, pb, pc, centroid, chord)) {
+      if (triangle_surely_within(tri, centroid, chord)) {
         settled_tris[t] = tri;
         continue;
       }
