@@ -521,31 +521,34 @@ bool Work::refine() {
       const std::size_t a = e.a, b = e.b;
       std::uint32_t& state = states.at(e.a, e.b);
       if (state == EdgeStates::SETTLED || state == stamp) continue;
+      // Sides entered since may have left the interior again (the first pass starts from interior edges only):
+      // an edge is looked up only before it is marked or its midpoint evaluated. The test reads only the ends,
+      // so an edge that passes without either would pass again if it came back, and is settled.
       SideAt at = e;
-      // Sides entered since may have left the interior again (the first pass starts from interior edges only).
-      if (pass > 0) {
+      auto interior = [&] {
+        if (pass == 0) return true;
         const auto both = mesh.both_of(a, b, e.t);
-        if (!both) continue;
-        at.t = static_cast<std::uint32_t>(both->first);
-      }
-      auto length = [&] { return (mesh.points[b] - mesh.points[a]).length(); };
+        if (both) at.t = static_cast<std::uint32_t>(both->first);
+        return both.has_value();
+      };
       auto mark = [&](Vec3 mid, bool evaluated) {
-        marked.push_back({at, length(), mid, evaluated});
+        marked.push_back({at, (mesh.points[b] - mesh.points[a]).length(), mid, evaluated});
         state = stamp;
       };
       if (a < nb && b < nb) {
-        mark({}, false);
+        if (interior()) mark({}, false);
         continue;
       }
       const Vec3 pa = pos(a), pb = pos(b);
       const double len = (pb - pa).length();
       if (edge_surely_within(a, b, len, chord)) {
-        if (normal(a).dot(normal(b)) < c)
-          mark(eval_scaled((mesh.points[a] + mesh.points[b]) / 2), true);
-        else
+        if (!(normal(a).dot(normal(b)) < c))
           state = EdgeStates::SETTLED;
+        else if (interior())
+          mark(eval_scaled((mesh.points[a] + mesh.points[b]) / 2), true);
         continue;
       }
+      if (!interior()) continue;
       const Vec3 m = eval_scaled((mesh.points[a] + mesh.points[b]) / 2);
       const double dev = len > tol::DIVISOR_FLOOR ? ((m - pa).cross(pb - pa) / len).length() : (m - pa).length();
       if (dev > chord || normal(a).dot(normal(b)) < c)
