@@ -261,27 +261,29 @@ class Work {
       size_ = bends->du + bends->dv;
     }
     // Boundary points sit on the shared mesh positions.
-    grow(mesh.points.size() > 0 ? mesh.points.size() - 1 : 0);
-    for (std::size_t k = 0; k < nb; ++k) keep_pos(k, job_.shared[b_.mesh_index[k]]);
+    for (std::size_t k = 0; k < nb; ++k) keep_point(mesh.points[k], job_.shared[b_.mesh_index[k]]);
   }
 
   Vec3 eval_scaled(Vec2 p) const { return s_.eval(p.x / b_.su, p.y / b_.sv); }
 
-  // Memo lookups, kept small so that they inline; the first request of a point evaluates the surface.
-  [[gnu::always_inline]] Vec3 pos(std::size_t k) {
-    if (k < has_pos_.size() && has_pos_[k]) return pos_[k];
-    return first_pos(k);
-  }
+  // Every point has its position and normal from the time it is made: a boundary point its shared mesh
+  // position, a new point the surface at its parameters (which the surface alone decides, so when they are
+  // evaluated does not matter).
+  Vec3 pos(std::size_t k) const { return pos_[k]; }
+  Vec3 normal(std::size_t k) const { return normal_[k]; }
 
-  [[gnu::always_inline]] Vec3 normal(std::size_t k) {
-    if (k < has_normal_.size() && has_normal_[k]) return normal_[k];
-    return first_normal(k);
+  // Keeps the position p and the normal of the point about to be made at q (index mesh.points.size()), before
+  // the edit that makes it: a guarded edit reads them.
+  void keep_point(Vec2 q, Vec3 p) {
+    pos_.push_back(p);
+    normal_.push_back(s_.normal(q.x / b_.su, q.y / b_.sv));
+    if (bends_) rounding_.push_back(rounding(q, p));
   }
-
-  // Point k lies where the surface was already evaluated at p.
-  void remember(std::size_t k, Vec3 p) {
-    grow(k);
-    keep_pos(k, p);
+  // Drops what keep_point kept for a point that was not made.
+  void drop_point() {
+    pos_.pop_back();
+    normal_.pop_back();
+    if (bends_) rounding_.pop_back();
   }
 
   void seed_grid(const GridLines& grid, double poly_area);
@@ -307,41 +309,6 @@ class Work {
   }
 
  private:
-  [[gnu::noinline]] Vec3 first_pos(std::size_t k) {
-    grow(k);
-    keep_pos(k, eval_scaled(mesh.points[k]));
-    return pos_[k];
-  }
-
-  // With the curvature bounds, the rounding size of each point is kept beside its position.
-  void keep_pos(std::size_t k, Vec3 p) {
-    pos_[k] = p;
-    has_pos_[k] = 1;
-    if (bends_) rounding_[k] = rounding(k, p);
-  }
-
-  [[gnu::noinline]] Vec3 first_normal(std::size_t k) {
-    grow(k);
-    const Vec2 p = mesh.points[k];
-    normal_[k] = s_.normal(p.x / b_.su, p.y / b_.sv);
-    has_normal_[k] = 1;
-    return normal_[k];
-  }
-
-  [[gnu::always_inline]] void grow(std::size_t k) {
-    if (k >= pos_.size()) grow_to(k);
-  }
-
-  [[gnu::noinline]] void grow_to(std::size_t k) {
-    // Doubling keeps the growth off the per-point path.
-    const std::size_t n = std::max({k + 1, mesh.points.size(), 2 * pos_.size()});
-    pos_.resize(n);
-    has_pos_.resize(n, 0);
-    normal_.resize(n);
-    has_normal_.resize(n, 0);
-    if (bends_) rounding_.resize(n);
-  }
-
   // Two boundary points standing for one mesh vertex (the copies of a pole): their triangles are dropped.
   bool same_vertex(std::size_t a, std::size_t b) const {
     return a < nb && b < nb && b_.mesh_index[a] == b_.mesh_index[b];
@@ -369,9 +336,9 @@ class Work {
     return bends_->uu * (d.x * d.x) + 2 * bends_->uv * std::fabs(d.x * d.y) + bends_->vv * (d.y * d.y);
   }
 
-  // Far more than the rounding of point k, at p in space, and its surface point (the 1-norm bounds the length).
-  double rounding(std::size_t k, Vec3 p) const {
-    const Vec2 q = mesh.points[k];
+  // Far more than the rounding of a point at q, at p in space, and its surface point (the 1-norm bounds the
+  // length).
+  double rounding(Vec2 q, Vec3 p) const {
     return bends_->du * std::fabs(q.x) + bends_->dv * std::fabs(q.y) + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z);
   }
 
@@ -437,9 +404,8 @@ class Work {
   // offset(k) of the boundary points, -1 until measured.
   std::vector<double> offset_;
   std::vector<Vec3> pos_, normal_;
-  // rounding(k, pos(k)) of every point with a position, when the surface has curvature bounds.
+  // rounding() of every point, when the surface has curvature bounds.
   std::vector<double> rounding_;
-  std::vector<std::uint8_t> has_pos_, has_normal_;
   bool guarded_ = false;
 
  public:
@@ -468,7 +434,11 @@ void Work::seed_grid(const GridLines& grid, double poly_area) {
   for (std::size_t j = 0; j < nv; ++j)
     for (std::size_t i = 0; i < nu; ++i) {
       const double u = j % 2 == 0 ? us[i] : us[nu - 1 - i];
-      start = insert_point(mesh, {u, vs[j]}, start).second;
+      const Vec2 q{u, vs[j]};
+      keep_point(q, eval_scaled(q));
+      const auto [inserted, next] = insert_point(mesh, q, start);
+      if (!inserted) drop_point();
+      start = next;
     }
   diagnose("face " + std::to_string(job_.face) + ": " + std::to_string(mesh.points.size()) + " points after seeding");
 }
@@ -576,17 +546,17 @@ bool Work::refine() {
       if (!both) continue;
       const auto [ab, ba] = *both;
       const Vec2 mid = (mesh.points[a] + mesh.points[b]) / 2;
+      const Vec3 pm = k.evaluated ? k.mid : eval_scaled(mid);
       if (guarded_) {
         const std::size_t c1 = mesh.third(ab, a, b), d1 = mesh.third(ba, a, b);
-        const Vec3 pm = k.evaluated ? k.mid : eval_scaled(mid);
         if (opposes(c1, a, mid, pm) + opposes(d1, b, mid, pm) + opposes(b, c1, mid, pm) + opposes(a, d1, mid, pm) >
             folded(mesh.tris[ab]) + folded(mesh.tris[ba])) {
           k.left = true;
           continue;
         }
       }
+      keep_point(mid, pm);
       mesh.split_side(ab, ba, a, b, mid.x, mid.y);
-      if (k.evaluated) remember(mesh.points.size() - 1, k.mid);
       changed = true;
     }
     const std::size_t count = mesh.tris.size();
@@ -614,8 +584,8 @@ bool Work::refine() {
                                                opposes(cc, a, centroid, g) > folded(tri))) {
         settled_tris[t] = tri;
       } else {
+        keep_point(centroid, g);
         mesh.split_triangle_at(t, centroid.x, centroid.y);
-        remember(mesh.points.size() - 1, g);
         changed = true;
         if (t + 1 < count && full()) return true;
       }
@@ -654,6 +624,7 @@ void Work::flip_slivers() {
 }
 
 FaceMesh Work::output() {
+  if (pos_.size() != mesh.points.size()) base::panic("face meshing: a point was made without its position");
   FaceMesh out;
   const std::size_t base = job_.shared.size();
   auto to_mesh = [&](std::size_t k) {
