@@ -260,7 +260,8 @@ class Work {
                                     bends->uv / (b_.su * b_.sv), bends->vv / (b_.sv * b_.sv)};
       size_ = bends->du + bends->dv;
     }
-    // Boundary points sit on the shared mesh positions.
+    // Boundary points sit on the shared mesh positions. Room for the usual growth of a curved face.
+    points_.reserve(job_.planar ? nb : 4 * nb + 64);
     for (std::size_t k = 0; k < nb; ++k) keep_point(mesh.points[k], job_.shared[b_.mesh_index[k]]);
   }
 
@@ -269,22 +270,16 @@ class Work {
   // Every point has its position and normal from the time it is made: a boundary point its shared mesh
   // position, a new point the surface at its parameters (which the surface alone decides, so when they are
   // evaluated does not matter).
-  Vec3 pos(std::size_t k) const { return pos_[k]; }
-  Vec3 normal(std::size_t k) const { return normal_[k]; }
+  Vec3 pos(std::size_t k) const { return points_[k].pos; }
+  Vec3 normal(std::size_t k) const { return points_[k].normal; }
 
   // Keeps the position p and the normal of the point about to be made at q (index mesh.points.size()), before
   // the edit that makes it: a guarded edit reads them.
   void keep_point(Vec2 q, Vec3 p) {
-    pos_.push_back(p);
-    normal_.push_back(s_.normal(q.x / b_.su, q.y / b_.sv));
-    if (bends_) rounding_.push_back(rounding(q, p));
+    points_.push_back({p, s_.normal(q.x / b_.su, q.y / b_.sv), bends_ ? rounding(q, p) : 0.0});
   }
   // Drops what keep_point kept for a point that was not made.
-  void drop_point() {
-    pos_.pop_back();
-    normal_.pop_back();
-    if (bends_) rounding_.pop_back();
-  }
+  void drop_point() { points_.pop_back(); }
 
   void seed_grid(const GridLines& grid, double poly_area);
   // True when refinement stopped at the working point limit.
@@ -367,7 +362,7 @@ class Work {
     bound *= 1 + limits::BEND_MARGIN;
     if (!(bound <= chord)) return false;
     bound += (offset(a) + offset(b)) / 2 * (1 + limits::BEND_MARGIN);
-    return bound + limits::BEND_ROUNDING * (size_ + rounding_[a] + rounding_[b]) <= chord;
+    return bound + limits::BEND_ROUNDING * (size_ + points_[a].rounding + points_[b].rounding) <= chord;
   }
 
   // The surface at centroid g of triangle (a, b, c) surely lies within chord of its plane and of the mean of
@@ -380,7 +375,7 @@ class Work {
                    (1 + limits::BEND_MARGIN);
     if (!(bound <= chord)) return false;
     bound += (offset(a) + offset(b) + offset(c)) / 3 * (1 + limits::BEND_MARGIN);
-    return bound + limits::BEND_ROUNDING * (size_ + rounding_[a] + rounding_[b] + rounding_[c]) <= chord;
+    return bound + limits::BEND_ROUNDING * (size_ + points_[a].rounding + points_[b].rounding + points_[c].rounding) <= chord;
   }
 
   bool folded(const Tri& t) {
@@ -403,9 +398,12 @@ class Work {
   double size_ = 0.0;
   // offset(k) of the boundary points, -1 until measured.
   std::vector<double> offset_;
-  std::vector<Vec3> pos_, normal_;
-  // rounding() of every point, when the surface has curvature bounds.
-  std::vector<double> rounding_;
+  // Per point: its position, its normal and, when the surface has curvature bounds, rounding().
+  struct Known {
+    Vec3 pos, normal;
+    double rounding;
+  };
+  std::vector<Known> points_;
   bool guarded_ = false;
 
  public:
@@ -624,7 +622,7 @@ void Work::flip_slivers() {
 }
 
 FaceMesh Work::output() {
-  if (pos_.size() != mesh.points.size()) base::panic("face meshing: a point was made without its position");
+  if (points_.size() != mesh.points.size()) base::panic("face meshing: a point was made without its position");
   FaceMesh out;
   const std::size_t base = job_.shared.size();
   auto to_mesh = [&](std::size_t k) {
