@@ -10,6 +10,7 @@
 
 #include "../surface_fixture.hpp"
 #include "cadkernel/tess/assemble.hpp"
+#include "cadkernel/tess/earcut.hpp"
 #include "cadkernel/tess/face.hpp"
 #include "cadkernel/tess/trimesh.hpp"
 
@@ -406,6 +407,52 @@ TEST(FaceMeshing, GridSeedingPlacesPointsOnTheLines) {
   for (int i = 0; i < 201; ++i) us[i] = vs[i] = 0.005 + 0.99 * i / 200.0;
   const FaceMesh none = mesh_face(flat, f.boundary, strip_stitch(f.boundary.points, false), cyl, &grid);
   EXPECT_TRUE(none.positions.empty());
+}
+
+// Grid points that fall outside the face (here in a notch cut from a corner) are refused; the points seeded and
+// those refinement adds after them must each keep their own place on the surface.
+TEST(FaceMeshing, GridSeedingAroundARefusedPointThenRefinementMeetsTolerances) {
+  const double r = 5;
+  const Cylinder cyl(r);
+  std::vector<Vec2> loop;
+  for (const Vec2 p : rectangle({0, 0}, {1, 2}, 16, 8))
+    if (!(p.x > 0.9 && p.y > 1.8)) loop.push_back(p);
+  // The notch, at the corner (1, 2): the loop runs up the side u = 1 and back along v = 2.
+  const auto corner = std::find_if(loop.begin(), loop.end(), [](Vec2 p) { return p.x == 1.0 && p.y == 1.75; });
+  ASSERT_NE(corner, loop.end());
+  loop.insert(corner + 1, {{1, 1.9}, {0.95, 1.9}, {0.95, 2}});
+  Fixture f(cyl, {loop}, r, 1);
+  const std::vector<double> us{0.25, 0.5, 0.75, 0.97}, vs{0.5, 1.0, 1.5, 1.95};
+  const std::size_t seeded = us.size() * vs.size() - 1;
+  GridLines grid = [&](double, double, double, double, double, double) { return std::pair{us, vs}; };
+  const TessParams params{0.01, 0.2};
+  for (const bool planar : {true, false}) {
+    const FaceJob job{0, planar, false, params, 1e-6, f.shared};
+    const FaceMesh m = mesh_face(job, f.boundary, earcut::earcut(f.boundary.points, {}), cyl, &grid);
+    if (planar) {
+      // Only the grid points inside the face: (0.97, 1.95) lies in the notch.
+      ASSERT_EQ(m.positions.size(), seeded);
+      for (const Vec3& p : m.positions) EXPECT_FALSE(p.z > 1.9 && std::atan2(p.y, p.x) > 0.95);
+      continue;
+    }
+    ASSERT_GT(m.positions.size(), seeded);
+    for (const Vec3& p : m.positions) EXPECT_NEAR(std::hypot(p.x, p.y), r, 1e-9);
+    const auto dev = deviation(f, m, [&](Vec3 p) { return std::fabs(std::hypot(p.x, p.y) - r); });
+    EXPECT_LE(dev.chord, params.chord);
+    EXPECT_LE(dev.angle, params.angle + 1e-9);
+    double area = 0;
+    for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+      const auto& t = m.triangles[i];
+      const Vec3 a = mesh_point(f, m, t[0]), b = mesh_point(f, m, t[1]), c = mesh_point(f, m, t[2]);
+      area += (b - a).cross(c - a).length() / 2;
+      for (int k = 0; k < 3; ++k) {
+        const Vec3 p = mesh_point(f, m, t[k]);
+        EXPECT_NEAR(m.normals[i][k].dot(Vec3{p.x, p.y, 0}.unit()), 1.0, 1e-12);
+      }
+    }
+    EXPECT_NEAR(area, r * (2 - 0.05 * 0.1), 0.01 * r);
+    EXPECT_EQ(open_sides(m).size(), loop.size());
+  }
 }
 
 TEST(FaceMeshing, SliverInsideFaceIsFlipped) {
