@@ -264,6 +264,30 @@ Deviation deviation(const Fixture& f, const FaceMesh& m, Dist dist) {
   return d;
 }
 
+// Checks a mesh of a face on the cylinder of radius r about the z axis: every position on the surface, centroids
+// and interior side midpoints within the chord, normals turning within the angle, triangles wound about the
+// outward normal and every corner normal the surface's (both flipped on a reversed face). Returns its area.
+double checked_cylinder_area(const Fixture& f, const FaceMesh& m, double r, TessParams params, bool reversed) {
+  for (const Vec3& p : m.positions) EXPECT_NEAR(std::hypot(p.x, p.y), r, 1e-9);
+  const auto dev = deviation(f, m, [&](Vec3 p) { return std::fabs(std::hypot(p.x, p.y) - r); });
+  EXPECT_LE(dev.chord, params.chord);
+  EXPECT_LE(dev.angle, params.angle + 1e-9);
+  const double out = reversed ? -1.0 : 1.0;
+  double area = 0;
+  for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+    const auto& t = m.triangles[i];
+    const Vec3 a = mesh_point(f, m, t[0]), b = mesh_point(f, m, t[1]), c = mesh_point(f, m, t[2]);
+    const Vec3 n = (b - a).cross(c - a);
+    area += n.length() / 2;
+    EXPECT_GT(n.dot(Vec3{(a + b + c).x, (a + b + c).y, 0}.unit() * out), 0);
+    for (int k = 0; k < 3; ++k) {
+      const Vec3 p = mesh_point(f, m, t[k]);
+      EXPECT_NEAR(m.normals[i][k].dot(Vec3{p.x, p.y, 0}.unit() * out), 1.0, 1e-12);
+    }
+  }
+  return area;
+}
+
 TEST(FaceMeshing, CylinderPatchMeetsTolerances) {
   const double r = 10, h = 8;
   const Cylinder cyl(r);
@@ -276,22 +300,7 @@ TEST(FaceMeshing, CylinderPatchMeetsTolerances) {
     const FaceJob job{0, false, reversed, params, 1e-6, f.shared};
     const FaceMesh m = mesh_face(job, f.boundary, corners, cyl, nullptr);
     EXPECT_FALSE(m.positions.empty());
-    for (const Vec3& p : m.positions) EXPECT_NEAR(std::hypot(p.x, p.y), r, 1e-9);
-    const auto dev = deviation(f, m, [&](Vec3 p) { return std::fabs(std::hypot(p.x, p.y) - r); });
-    EXPECT_LE(dev.chord, params.chord);
-    EXPECT_LE(dev.angle, params.angle + 1e-9);
-    // Wound about the outward normal; normals are the surface's, flipped on a reversed face.
-    double area = 0;
-    for (std::size_t i = 0; i < m.triangles.size(); ++i) {
-      const auto& t = m.triangles[i];
-      const Vec3 a = mesh_point(f, m, t[0]), b = mesh_point(f, m, t[1]), c = mesh_point(f, m, t[2]);
-      const Vec3 n = (b - a).cross(c - a);
-      area += n.length() / 2;
-      const Vec3 radial = Vec3{(a + b + c).x, (a + b + c).y, 0}.unit() * (reversed ? -1.0 : 1.0);
-      EXPECT_GT(n.dot(radial), 0);
-      EXPECT_NEAR(m.normals[i][0].dot(Vec3{a.x, a.y, 0}.unit() * (reversed ? -1.0 : 1.0)), 1.0, 1e-12);
-    }
-    EXPECT_NEAR(area, r * std::numbers::pi / 2 * h, 0.01 * r * h);
+    EXPECT_NEAR(checked_cylinder_area(f, m, r, params, reversed), r * std::numbers::pi / 2 * h, 0.01 * r * h);
     // The boundary of the mesh is exactly the input loop, in loop order (a reversed face's loop runs the
     // other way in (u, v), and its triangles are turned over).
     const auto open = open_sides(m);
@@ -436,21 +445,7 @@ TEST(FaceMeshing, GridSeedingAroundARefusedPointThenRefinementMeetsTolerances) {
       continue;
     }
     ASSERT_GT(m.positions.size(), seeded);
-    for (const Vec3& p : m.positions) EXPECT_NEAR(std::hypot(p.x, p.y), r, 1e-9);
-    const auto dev = deviation(f, m, [&](Vec3 p) { return std::fabs(std::hypot(p.x, p.y) - r); });
-    EXPECT_LE(dev.chord, params.chord);
-    EXPECT_LE(dev.angle, params.angle + 1e-9);
-    double area = 0;
-    for (std::size_t i = 0; i < m.triangles.size(); ++i) {
-      const auto& t = m.triangles[i];
-      const Vec3 a = mesh_point(f, m, t[0]), b = mesh_point(f, m, t[1]), c = mesh_point(f, m, t[2]);
-      area += (b - a).cross(c - a).length() / 2;
-      for (int k = 0; k < 3; ++k) {
-        const Vec3 p = mesh_point(f, m, t[k]);
-        EXPECT_NEAR(m.normals[i][k].dot(Vec3{p.x, p.y, 0}.unit()), 1.0, 1e-12);
-      }
-    }
-    EXPECT_NEAR(area, r * (2 - 0.05 * 0.1), 0.01 * r);
+    EXPECT_NEAR(checked_cylinder_area(f, m, r, params, false), r * (2 - 0.05 * 0.1), 0.01 * r);
     EXPECT_EQ(open_sides(m).size(), loop.size());
   }
 }
