@@ -9,11 +9,17 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <tuple>
+#include <variant>
 #include <utility>
 
 #include "base/panic.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
 #include "constants.hpp"
 
 namespace cadkernel::query::detail {
@@ -25,6 +31,44 @@ struct FeaturePoint {
   math::Vec3 p;
   std::array<math::Vec3, 2> d{};
 };
+
+// A feature's surface, curve or point looked up once: eval(x) gives Feature::eval's point and derivatives for
+// the parameters Feature::params counts.
+class FeatureGeometry {
+ public:
+  FeatureGeometry(const Feature& f, const topo::Solid& solid) {
+    if (const auto* face = std::get_if<Feature::Face>(&f.kind)) {
+      surface_ = &solid.face(face->index).surface;
+    } else if (const auto* edge = std::get_if<Feature::Edge>(&f.kind)) {
+      curve_ = &solid.edge(edge->index).curve;
+    } else {
+      point_ = std::get<Feature::Point>(f.kind).p;
+    }
+  }
+
+  FeaturePoint eval(const double* x) const {
+    if (surface_) {
+      const auto [at, su, sv] = surface_->eval_derivs(x[0], x[1]);
+      return FeaturePoint{at, {su, sv}};
+    }
+    if (curve_) {
+      const auto [at, d] = curve_->eval_deriv(x[0]);
+      return FeaturePoint{at, {d, math::Vec3{}}};
+    }
+    return FeaturePoint{point_, {}};
+  }
+
+ private:
+  const geom::surface::Surface* surface_ = nullptr;
+  const geom::curve::Curve* curve_ = nullptr;
+  math::Vec3 point_;
+};
+
+// closest_features with the start parameters of its first try given: pa = fa.params(ia, hint_a) and
+// pb = fb.params(ib, hint_b).
+std::optional<std::tuple<double, math::Vec3, math::Vec3>> closest_features_from(
+    const SolidIndex& ia, const Feature& fa, const Feature::Params& pa, math::Vec3 hint_a, const SolidIndex& ib,
+    const Feature& fb, const Feature::Params& pb, math::Vec3 hint_b);
 
 // Parameters of both features together, the first feature's na entries first.
 struct ParamSet {
