@@ -84,9 +84,11 @@ using Matrix = std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS>;
 // pivots); false when a pivot magnitude falls below the divisor floor.
 template <std::size_t N>
 bool solve_fixed(Matrix& m, std::array<double, MAX_PARAMS>& g, std::array<double, MAX_PARAMS>& dx) {
+  #pragma GCC unroll 4
   for (std::size_t col = 0; col < N; ++col) {
     std::size_t pivot = col;
     double largest = -1.0;
+    #pragma GCC unroll 4
     for (std::size_t row = col; row < N; ++row) {
       if (std::fabs(m[row][col]) >= largest) {
         largest = std::fabs(m[row][col]);
@@ -96,17 +98,23 @@ bool solve_fixed(Matrix& m, std::array<double, MAX_PARAMS>& g, std::array<double
     if (!(largest >= tol::DIVISOR_FLOOR)) return false;
     // Entries left of the column are never read again, nor the ones an elimination clears below the pivot.
     if (pivot != col) {
+      #pragma GCC unroll 4
       for (std::size_t k = col; k < N; ++k) std::swap(m[col][k], m[pivot][k]);
       std::swap(g[col], g[pivot]);
     }
+    #pragma GCC unroll 4
     for (std::size_t row = col + 1; row < N; ++row) {
       const double f = m[row][col] / m[col][col];
+      #pragma GCC unroll 4
       for (std::size_t k = col + 1; k < N; ++k) m[row][k] -= f * m[col][k];
       g[row] -= f * g[col];
     }
   }
-  for (std::size_t i = N; i-- > 0;) {
+  #pragma GCC unroll 4
+  for (std::size_t up = 0; up < N; ++up) {
+    const std::size_t i = N - 1 - up;
     double s = g[i];
+    #pragma GCC unroll 4
     for (std::size_t k = i + 1; k < N; ++k) s -= m[i][k] * dx[k];
     dx[i] = s / m[i][i];
   }
