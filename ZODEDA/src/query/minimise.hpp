@@ -176,10 +176,15 @@ std::optional<std::pair<math::Vec3, math::Vec3>> minimise_fixed(const ParamSet& 
   form();
   double lambda = consts::LM_LAMBDA;
   for (int iter = 0; iter < consts::LM_ITERATIONS; ++iter) {
-    auto m = normal;
-    auto g = gradient;
-    for (std::size_t i = 0; i < n; ++i) m[i][i] *= 1.0 + lambda;
-    std::array<double, MAX_PARAMS> dx{};
+    // The solve reads only the leading n rows and columns.
+    Matrix m;
+    std::array<double, MAX_PARAMS> g;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) m[i][j] = normal[i][j];
+      m[i][i] *= 1.0 + lambda;
+      g[i] = gradient[i];
+    }
+    std::array<double, MAX_PARAMS> dx;
     if (!solve_fixed<n>(m, g, dx)) return std::nullopt;
     std::array<double, MAX_PARAMS> next = x;
     bool moved = false;
