@@ -6,6 +6,7 @@
 // indexes of their coarse meshes.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -435,11 +436,16 @@ class Refiner {
   const control::Control& control_;
 };
 
+// Whether two projected pairs lie within the linear tolerance at both ends.
+bool same_pair(const Refined& x, const Refined& y) {
+  return (x.pa - y.pa).length() <= tol::LINEAR && (x.pb - y.pb).length() <= tol::LINEAR;
+}
+
 // The projected candidates with their near duplicates dropped, each refined: the first of pairs within the
 // linear tolerance at both ends is kept. On curved solids with workers to spare, a work item on a worker
-// projects a candidate and refines it at once, duplicates too, whose refinements are dropped unread; the rest
-// are refined in order here once sifted (all of them where the map runs on this thread, as inside another
-// map). Either way gives the same pairs.
+// projects a candidate and refines it at once, unless every earlier projection is already out and shows it a
+// duplicate; a duplicate's refinement is dropped unread. The rest are refined in order here once sifted (all of
+// them where the map runs on this thread, as inside another map). Either way gives the same pairs.
 Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const SolidIndex& ib, const Refiner& refiner,
                                                 const std::vector<VertexCandidate>& candidates, std::size_t count,
                                                 bool curved, const control::Control& control) {
@@ -451,6 +457,24 @@ Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const Soli
   };
   const bool ahead = curved && count > 1 && par::workers() > 1;
   const std::thread::id here = std::this_thread::get_id();
+  // Each item's projection, for the later items, once its flag is up.
+  std::vector<Refined> projected(ahead ? count : 0);
+  const std::unique_ptr<std::atomic<bool>[]> out_already(ahead ? new std::atomic<bool>[count]{} : nullptr);
+  // True when every projection before k is out and one of those kept is the same pair as k's.
+  auto known_duplicate = [&](std::size_t k) {
+    for (std::size_t j = 0; j < k; ++j) {
+      if (!out_already[j].load(std::memory_order_acquire)) return false;
+    }
+    std::array<std::size_t, consts::REFINED_CANDIDATES> kept{};
+    std::size_t n = 0;
+    for (std::size_t j = 0; j <= k && n < kept.size(); ++j) {
+      const bool seen = std::any_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n),
+                                    [&](std::size_t i) { return same_pair(projected[i], projected[j]); });
+      if (seen && j == k) return true;
+      if (!seen) kept[n++] = j;
+    }
+    return false;
+  };
   // In order here the projections share what they found; side by side each keeps its own.
   ClosestPoints shared(ia, ib);
   auto outcomes = par::par_map_with(
@@ -459,6 +483,9 @@ Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const Soli
         ClosestPoints own(ia, ib);
         Outcome o{project(ahead ? own : shared, candidates[k].pa), false, std::nullopt, nullptr};
         if (ahead && std::this_thread::get_id() != here) {
+          projected[k] = o.start;
+          out_already[k].store(true, std::memory_order_release);
+          if (known_duplicate(k)) return o;
           o.tried = true;
           try {
             o.refined = refiner.refine(o.start);
@@ -472,10 +499,7 @@ Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const Soli
   if (!outcomes) return std::unexpected(std::move(outcomes.error()));
   std::vector<const Outcome*> kept;
   for (const Outcome& o : *outcomes) {
-    const Refined& r = o.start;
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Outcome* k) {
-      return (k->start.pa - r.pa).length() <= tol::LINEAR && (k->start.pb - r.pb).length() <= tol::LINEAR;
-    });
+    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Outcome* k) { return same_pair(k->start, o.start); });
     if (!seen) kept.push_back(&o);
   }
   std::vector<Refined> out;
