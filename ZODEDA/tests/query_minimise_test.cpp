@@ -1,10 +1,13 @@
 // The bounded distance minimisation on features with closed-form answers.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "../src/query/minimise.hpp"
+#include "support/bodies.hpp"
 
 namespace {
 
@@ -63,6 +66,37 @@ TEST(MinimiseDistance, SingularSystemGivesNone) {
   const auto still = [](const double*) { return FeaturePoint{{0, 0, 0}, {Vec3{}, Vec3{}}}; };
   const auto point = [](const double*) { return FeaturePoint{{1, 0, 0}, {}}; };
   EXPECT_FALSE(minimise_distance(ps, still, point));
+}
+
+// The geometry looked up once evaluates every face, edge and point of the test bodies as Feature::eval does,
+// bit for bit, across and beyond their parameter ranges.
+TEST(FeatureGeometry, EvaluatesAsTheFeatureDoes) {
+  using cadkernel::query::Feature;
+  const auto same = [](Vec3 a, Vec3 b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+           std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
+  };
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(-4, 4);
+  int checked = 0;
+  for (const auto& [label, solid] : cadkernel::support::named()) {
+    std::vector<Feature> features{Feature::Point{{u(rng), u(rng), u(rng)}}};
+    for (std::size_t f = 0; f < solid.faces.size(); ++f) features.push_back(Feature::Face{f});
+    for (std::size_t e = 0; e < solid.edges.size(); ++e) features.push_back(Feature::Edge{e});
+    for (const Feature& f : features) {
+      const cadkernel::query::detail::FeatureGeometry g(f, solid);
+      for (int k = 0; k < 8; ++k) {
+        const double x[2] = {u(rng), u(rng)};
+        const Feature::Eval want = f.eval(solid, std::span(x, 2));
+        const FeaturePoint got = g.eval(x);
+        ASSERT_TRUE(same(got.p, want.point) && same(got.d[0], want.derivs[0]) && same(got.d[1], want.derivs[1]))
+            << label << " " << x[0] << " " << x[1];
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 500);
 }
 
 }  // namespace

@@ -144,6 +144,91 @@ bool same_box(const cadkernel::math::BBox& a, const cadkernel::math::BBox& b) {
          bits(a.max.x) == bits(b.max.x) && bits(a.max.y) == bits(b.max.y) && bits(a.max.z) == bits(b.max.z);
 }
 
+// A face's answer in full: its surface's foot point when that lies in the face, else the first nearest of its
+// coedges' nearest points.
+std::pair<double, Vec3> full_face_answer(const SolidIndex& index, std::size_t f, Vec3 p) {
+  const cadkernel::topo::Face& face = index.solid->faces[f];
+  const auto [u, v] = face.surface.uv(p);
+  Vec3 q = face.surface.eval(u, v);
+  if (index.point_in_face(f, q) == Loc::Out) {
+    double nearest = INFINITY;
+    bool any = false;
+    for (const auto& loop : face.loops) {
+      for (const cadkernel::topo::Coedge& ce : loop) {
+        const cadkernel::topo::Edge& e = index.solid->edge(ce.edge);
+        const Vec3 b = e.curve.eval(e.curve.param_in(p, e.t0, e.t1));
+        if (!any || (b - p).length() < nearest) {
+          nearest = (b - p).length();
+          q = b;
+          any = true;
+        }
+      }
+    }
+  }
+  return {(q - p).length(), q};
+}
+
+// The closest boundary point, bit for bit, is the least (distance, face) of every face's full answer: points
+// all around each test body, turned, and points on its edges and faces and just off them, where faces tie.
+TEST(SolidIndex, ClosestPointIsTheLeastOfEveryFacesFullAnswer) {
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int checked = 0, on_boundary = 0;
+  for (const auto& [label, plain] : fx::named()) {
+    const auto box = plain.bbox();
+    const Vec3 centre = (box.min + box.max) * 0.5;
+    const Solid solid = plain.transformed(cadkernel::math::Transform::rotation(centre, {0.3, -0.5, 0.8}, 0.7));
+    const SolidIndex index = SolidIndex::new_(solid);
+    const Vec3 lo = index.bbox.min, hi = index.bbox.max, span = hi - lo;
+    std::vector<Vec3> points;
+    for (int k = 0; k < 150; ++k) {
+      points.push_back({lo.x + span.x * (0.5 + 0.7 * unit(rng)), lo.y + span.y * (0.5 + 0.7 * unit(rng)),
+                        lo.z + span.z * (0.5 + 0.7 * unit(rng))});
+    }
+    for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+      const auto& loops = index.polys[f].pts;
+      for (const auto& loop : loops) {
+        for (std::size_t k = 0; k < loop.size(); k += 3) {
+          const double off = k % 2 == 0 ? 0.0 : 1e-7 * solid.size() * unit(rng);
+          points.push_back(loop[k] + Vec3{unit(rng), unit(rng), unit(rng)} * off);
+        }
+      }
+      // Points on the face and beside it.
+      for (int k = 0; k < 4; ++k) {
+        const Vec3 p = points[static_cast<std::size_t>(k) * 7 % 150];
+        const auto [u, v] = solid.faces[f].surface.uv(p);
+        const Vec3 on = solid.faces[f].surface.eval(u, v);
+        points.push_back(on);
+        points.push_back(on + Vec3{unit(rng), unit(rng), unit(rng)} * (1e-3 * solid.size()));
+      }
+    }
+    for (const Vec3& p : points) {
+      double best = INFINITY;
+      Vec3 point = p;
+      std::size_t face = 0;
+      bool found = false;
+      for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+        const auto [d, q] = full_face_answer(index, f, p);
+        if (!found || d < best) {
+          best = d;
+          point = q;
+          face = f;
+          found = true;
+        }
+      }
+      const auto got = index.closest_point(p);
+      ASSERT_TRUE(bits(got.distance) == bits(best) && got.face == face && bits(got.point.x) == bits(point.x) &&
+                  bits(got.point.y) == bits(point.y) && bits(got.point.z) == bits(point.z))
+          << label << " at " << p.debug() << ": face " << got.face << " at " << got.distance << ", want face "
+          << face << " at " << best;
+      ++checked;
+      on_boundary += best < 1e-9 * solid.size();
+    }
+  }
+  EXPECT_GT(checked, 2000);
+  EXPECT_GT(on_boundary, 300);
+}
+
 // The index's polygons and boxes, bit for bit, against each face and edge sampled on its own.
 TEST(SolidIndex, PolygonsAndBoxesAsEachFaceAndEdgeAlone) {
   namespace fp = cadkernel::topo::facepoly;

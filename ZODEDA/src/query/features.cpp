@@ -71,12 +71,9 @@ bool face_point_out(const SolidIndex& index, const Feature& f, Vec3 p) {
 
 namespace {
 
-// The minimisation from the features' start parameters at their hints: (point on a, point on b), or none for
-// a singular system.
-std::optional<std::pair<Vec3, Vec3>> minimised(const SolidIndex& ia, const Feature& fa, Vec3 hint_a,
-                                               const SolidIndex& ib, const Feature& fb, Vec3 hint_b) {
-  const Feature::Params pa = fa.params(ia, hint_a);
-  const Feature::Params pb = fb.params(ib, hint_b);
+// The minimisation from the start parameters pa, pb: (point on a, point on b), or none for a singular system.
+std::optional<std::pair<Vec3, Vec3>> minimised(const detail::FeatureGeometry& ga, const Feature::Params& pa,
+                                               const detail::FeatureGeometry& gb, const Feature::Params& pb) {
   detail::ParamSet set;
   set.na = pa.count;
   set.nb = pb.count;
@@ -88,26 +85,38 @@ std::optional<std::pair<Vec3, Vec3>> minimised(const SolidIndex& ia, const Featu
     set.x[pa.count + i] = pb.x0[i];
     set.bounds[pa.count + i] = pb.bounds[i];
   }
-  const auto as_point = [](const Feature::Eval& e) { return detail::FeaturePoint{e.point, e.derivs}; };
   return detail::minimise_distance(
-      set, [&](const double* x) { return as_point(fa.eval(*ia.solid, std::span(x, pa.count))); },
-      [&](const double* x) { return as_point(fb.eval(*ib.solid, std::span(x, pb.count))); });
+      set, [&](const double* x) { return ga.eval(x); }, [&](const double* x) { return gb.eval(x); });
 }
 
 }  // namespace
 
-std::optional<std::tuple<double, Vec3, Vec3>> closest_features(const SolidIndex& ia, const Feature& fa, Vec3 hint_a,
-                                                                const SolidIndex& ib, const Feature& fb,
-                                                                Vec3 hint_b) {
-  auto found = minimised(ia, fa, hint_a, ib, fb, hint_b);
+namespace detail {
+
+std::optional<std::tuple<double, Vec3, Vec3>> closest_features_from(const SolidIndex& ia, const Feature& fa,
+                                                                     const Feature::Params& pa, Vec3 hint_a,
+                                                                     const SolidIndex& ib, const Feature& fb,
+                                                                     const Feature::Params& pb, Vec3 hint_b) {
+  const FeatureGeometry ga(fa, *ia.solid), gb(fb, *ib.solid);
+  auto found = minimised(ga, pa, gb, pb);
   // A hint at a pole or a cone apex starts a face where its u has no effect, and the system is singular: start
   // that face from the other side's hint instead.
-  if (!found && std::holds_alternative<Feature::Face>(fa.kind)) found = minimised(ia, fa, hint_b, ib, fb, hint_b);
-  if (!found && std::holds_alternative<Feature::Face>(fb.kind)) found = minimised(ia, fa, hint_a, ib, fb, hint_a);
+  if (!found && std::holds_alternative<Feature::Face>(fa.kind)) found = minimised(ga, fa.params(ia, hint_b), gb, pb);
+  if (!found && std::holds_alternative<Feature::Face>(fb.kind)) found = minimised(ga, pa, gb, fb.params(ib, hint_a));
   if (!found) return std::nullopt;
   const auto [a, b] = *found;
   if (face_point_out(ia, fa, a) || face_point_out(ib, fb, b)) return std::nullopt;
   return std::tuple{(a - b).length(), a, b};
+}
+
+}  // namespace detail
+
+std::optional<std::tuple<double, Vec3, Vec3>> closest_features(const SolidIndex& ia, const Feature& fa, Vec3 hint_a,
+                                                                const SolidIndex& ib, const Feature& fb,
+                                                                Vec3 hint_b) {
+  const Feature::Params pa = fa.params(ia, hint_a);
+  const Feature::Params pb = fb.params(ib, hint_b);
+  return detail::closest_features_from(ia, fa, pa, hint_a, ib, fb, pb, hint_b);
 }
 
 }  // namespace cadkernel::query

@@ -9,11 +9,17 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <tuple>
+#include <variant>
 #include <utility>
 
 #include "base/panic.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
 #include "constants.hpp"
 
 namespace cadkernel::query::detail {
@@ -25,6 +31,44 @@ struct FeaturePoint {
   math::Vec3 p;
   std::array<math::Vec3, 2> d{};
 };
+
+// A feature's surface, curve or point looked up once: eval(x) gives Feature::eval's point and derivatives for
+// the parameters Feature::params counts.
+class FeatureGeometry {
+ public:
+  FeatureGeometry(const Feature& f, const topo::Solid& solid) {
+    if (const auto* face = std::get_if<Feature::Face>(&f.kind)) {
+      surface_ = &solid.face(face->index).surface;
+    } else if (const auto* edge = std::get_if<Feature::Edge>(&f.kind)) {
+      curve_ = &solid.edge(edge->index).curve;
+    } else {
+      point_ = std::get<Feature::Point>(f.kind).p;
+    }
+  }
+
+  FeaturePoint eval(const double* x) const {
+    if (surface_) {
+      const auto [at, su, sv] = surface_->eval_derivs(x[0], x[1]);
+      return FeaturePoint{at, {su, sv}};
+    }
+    if (curve_) {
+      const auto [at, d] = curve_->eval_deriv(x[0]);
+      return FeaturePoint{at, {d, math::Vec3{}}};
+    }
+    return FeaturePoint{point_, {}};
+  }
+
+ private:
+  const geom::surface::Surface* surface_ = nullptr;
+  const geom::curve::Curve* curve_ = nullptr;
+  math::Vec3 point_;
+};
+
+// closest_features with the start parameters of its first try given: pa = fa.params(ia, hint_a) and
+// pb = fb.params(ib, hint_b).
+std::optional<std::tuple<double, math::Vec3, math::Vec3>> closest_features_from(
+    const SolidIndex& ia, const Feature& fa, const Feature::Params& pa, math::Vec3 hint_a, const SolidIndex& ib,
+    const Feature& fb, const Feature::Params& pb, math::Vec3 hint_b);
 
 // Parameters of both features together, the first feature's na entries first.
 struct ParamSet {
@@ -40,9 +84,11 @@ using Matrix = std::array<std::array<double, MAX_PARAMS>, MAX_PARAMS>;
 // pivots); false when a pivot magnitude falls below the divisor floor.
 template <std::size_t N>
 bool solve_fixed(Matrix& m, std::array<double, MAX_PARAMS>& g, std::array<double, MAX_PARAMS>& dx) {
+  #pragma GCC unroll 4
   for (std::size_t col = 0; col < N; ++col) {
     std::size_t pivot = col;
     double largest = -1.0;
+    #pragma GCC unroll 4
     for (std::size_t row = col; row < N; ++row) {
       if (std::fabs(m[row][col]) >= largest) {
         largest = std::fabs(m[row][col]);
@@ -52,17 +98,23 @@ bool solve_fixed(Matrix& m, std::array<double, MAX_PARAMS>& g, std::array<double
     if (!(largest >= tol::DIVISOR_FLOOR)) return false;
     // Entries left of the column are never read again, nor the ones an elimination clears below the pivot.
     if (pivot != col) {
+      #pragma GCC unroll 4
       for (std::size_t k = col; k < N; ++k) std::swap(m[col][k], m[pivot][k]);
       std::swap(g[col], g[pivot]);
     }
+    #pragma GCC unroll 4
     for (std::size_t row = col + 1; row < N; ++row) {
       const double f = m[row][col] / m[col][col];
+      #pragma GCC unroll 4
       for (std::size_t k = col + 1; k < N; ++k) m[row][k] -= f * m[col][k];
       g[row] -= f * g[col];
     }
   }
-  for (std::size_t i = N; i-- > 0;) {
+  #pragma GCC unroll 4
+  for (std::size_t up = 0; up < N; ++up) {
+    const std::size_t i = N - 1 - up;
     double s = g[i];
+    #pragma GCC unroll 4
     for (std::size_t k = i + 1; k < N; ++k) s -= m[i][k] * dx[k];
     dx[i] = s / m[i][i];
   }
@@ -124,10 +176,15 @@ std::optional<std::pair<math::Vec3, math::Vec3>> minimise_fixed(const ParamSet& 
   form();
   double lambda = consts::LM_LAMBDA;
   for (int iter = 0; iter < consts::LM_ITERATIONS; ++iter) {
-    auto m = normal;
-    auto g = gradient;
-    for (std::size_t i = 0; i < n; ++i) m[i][i] *= 1.0 + lambda;
-    std::array<double, MAX_PARAMS> dx{};
+    // The solve reads only the leading n rows and columns.
+    Matrix m;
+    std::array<double, MAX_PARAMS> g;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) m[i][j] = normal[i][j];
+      m[i][i] *= 1.0 + lambda;
+      g[i] = gradient[i];
+    }
+    std::array<double, MAX_PARAMS> dx;
     if (!solve_fixed<n>(m, g, dx)) return std::nullopt;
     std::array<double, MAX_PARAMS> next = x;
     bool moved = false;

@@ -6,6 +6,7 @@
 // indexes of their coarse meshes.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -181,22 +182,25 @@ Refined project(ClosestPoints& closest, Vec3 p) {
   return prev;
 }
 
-// The face at the start and every edge whose box meets the cube of half-width r about p.
-std::vector<Feature> features_near(const SolidIndex& index, std::size_t face, Vec3 p, double r) {
-  std::vector<Feature> out{Feature::Face{face}};
-  for (std::size_t e : index.edges.overlapping(index.edge_boxes, around(p, r), 0.0)) out.push_back(Feature::Edge{e});
-  return out;
+// The face at the start and every edge whose box meets the cube of half-width r about p, into out (edges holds
+// the edge list on the way).
+void features_near(const SolidIndex& index, std::size_t face, Vec3 p, double r, std::vector<Feature>& out,
+                   std::vector<std::size_t>& edges) {
+  out.clear();
+  out.push_back(Feature::Face{face});
+  index.edges.overlapping_into(index.edge_boxes, around(p, r), 0.0, edges);
+  for (std::size_t e : edges) out.push_back(Feature::Edge{e});
 }
 
 // Newton steps on |Pa − Pb|²/2 over two features' parameters, with the curvature terms r·∂²(Pa − Pb) that the
 // damped least squares of closest_features leaves out (second derivatives by differences of the first).
 // Surfaces facing each other across a gap need them: moving both points together along the surfaces leaves
 // the residual unchanged to first order, so least squares stalls there. None for a face point outside its face.
-std::optional<std::tuple<double, Vec3, Vec3>> polish(const SolidIndex& ia, const Feature& fa, Vec3 hint_a,
-                                                     const SolidIndex& ib, const Feature& fb, Vec3 hint_b) {
+// pa and pb are the features' start parameters at their hints.
+std::optional<std::tuple<double, Vec3, Vec3>> polish(const SolidIndex& ia, const Feature& fa, const Feature::Params& pa,
+                                                     const SolidIndex& ib, const Feature& fb, const Feature::Params& pb) {
   constexpr std::size_t MAX = detail::MAX_PARAMS;
-  const Feature::Params pa = fa.params(ia, hint_a);
-  const Feature::Params pb = fb.params(ib, hint_b);
+  const detail::FeatureGeometry ga(fa, *ia.solid), gb(fb, *ib.solid);
   const std::size_t na = pa.count, n = pa.count + pb.count;
   if (n == 0) return std::nullopt;
   std::array<double, MAX> x{};
@@ -218,22 +222,22 @@ std::optional<std::tuple<double, Vec3, Vec3>> polish(const SolidIndex& ia, const
     std::array<Vec3, MAX> jac{};  // A's derivatives, then B's negated: the residual is pa − pb
   };
   auto evaluate = [&](const std::array<double, MAX>& at) {
-    const Feature::Eval ea = fa.eval(*ia.solid, std::span(at.data(), na));
-    const Feature::Eval eb = fb.eval(*ib.solid, std::span(at.data() + na, n - na));
-    State st{ea.point, eb.point, {}};
-    for (std::size_t i = 0; i < na; ++i) st.jac[i] = ea.derivs[i];
-    for (std::size_t i = na; i < n; ++i) st.jac[i] = -eb.derivs[i - na];
+    const detail::FeaturePoint ea = ga.eval(at.data());
+    const detail::FeaturePoint eb = gb.eval(at.data() + na);
+    State st{ea.p, eb.p, {}};
+    for (std::size_t i = 0; i < na; ++i) st.jac[i] = ea.d[i];
+    for (std::size_t i = na; i < n; ++i) st.jac[i] = -eb.d[i - na];
     return st;
   };
   // The Jacobian columns of one feature alone, as evaluate gives them; the other's stay zero.
   auto columns = [&](bool first, const std::array<double, MAX>& at) {
     std::array<Vec3, MAX> jac{};
     if (first) {
-      const Feature::Eval ea = fa.eval(*ia.solid, std::span(at.data(), na));
-      for (std::size_t i = 0; i < na; ++i) jac[i] = ea.derivs[i];
+      const detail::FeaturePoint ea = ga.eval(at.data());
+      for (std::size_t i = 0; i < na; ++i) jac[i] = ea.d[i];
     } else {
-      const Feature::Eval eb = fb.eval(*ib.solid, std::span(at.data() + na, n - na));
-      for (std::size_t i = na; i < n; ++i) jac[i] = -eb.derivs[i - na];
+      const detail::FeaturePoint eb = gb.eval(at.data() + na);
+      for (std::size_t i = na; i < n; ++i) jac[i] = -eb.d[i - na];
     }
     return jac;
   };
@@ -293,15 +297,6 @@ std::optional<std::tuple<double, Vec3, Vec3>> polish(const SolidIndex& ia, const
   return std::tuple{(cur.pa - cur.pb).length(), cur.pa, cur.pb};
 }
 
-// The face that holds p and the edge through it, if any.
-std::vector<Feature> features_at(const SolidIndex& index, Vec3 p) {
-  std::vector<Feature> out;
-  if (index.solid->faces.empty()) return out;
-  out.push_back(Feature::Face{index.closest_point(p).face});
-  if (const auto e = index.solid->edge_at(p)) out.push_back(Feature::Edge{*e});
-  return out;
-}
-
 // Replaces best's points and distance by an answer that is strictly nearer.
 void take_nearer(Refined& best, const std::optional<std::tuple<double, Vec3, Vec3>>& r) {
   if (r && std::get<0>(*r) < best.distance) {
@@ -321,7 +316,9 @@ class Refiner {
 
   // The refined pair, or none when the stop flag was raised before one of its passes.
   std::optional<Refined> refine(const Refined& start) const {
-    State st;
+    // Refinements on one thread never overlap: its lists serve them all.
+    thread_local Lists lists;
+    State st{lists};
     st.best = start;
     st.pa = start.pa;
     st.pb = start.pb;
@@ -330,12 +327,16 @@ class Refiner {
     begin_pass(st);
     while (st.queued) {
       st.queued = false;
-      const std::size_t nb = st.near_b.size();
-      for (std::size_t k = 0; k < st.answers.size(); ++k) {
-        const Feature& x = st.near_a[k / nb];
-        const Feature& y = st.near_b[k % nb];
-        st.answers[k] =
-            st.polishing ? polish(ia_, x, st.pa, ib_, y, st.pb) : closest_features(ia_, x, st.pa, ib_, y, st.pb);
+      Lists& l = st.lists;
+      const std::size_t nb = l.near_b.size();
+      for (std::size_t k = 0; k < l.answers.size(); ++k) {
+        const std::size_t i = k / nb, j = k % nb;
+        // Each feature's start parameters at its hint, made at its first pair, as each pair would make them.
+        const Feature::Params& pa = start_of(l.near_a[i], ia_, st.pa, l.params_a[i]);
+        const Feature::Params& pb = start_of(l.near_b[j], ib_, st.pb, l.params_b[j]);
+        l.answers[k] = st.polishing ? polish(ia_, l.near_a[i], pa, ib_, l.near_b[j], pb)
+                                    : detail::closest_features_from(ia_, l.near_a[i], pa, st.pa, ib_, l.near_b[j],
+                                                                    pb, st.pb);
       }
       after_pairs(st);
     }
@@ -345,7 +346,15 @@ class Refiner {
 
  private:
   using Answer = std::optional<std::tuple<double, Vec3, Vec3>>;
+  struct Lists {
+    std::vector<Feature> near_a, near_b;
+    std::vector<std::optional<Feature::Params>> params_a, params_b;
+    std::vector<Answer> answers;
+    std::vector<std::size_t> edges;
+  };
   struct State {
+    explicit State(Lists& l) : lists(l) {}
+    Lists& lists;
     Refined best;
     Vec3 pa, pb;
     std::size_t fa = 0, fb = 0;
@@ -353,31 +362,46 @@ class Refiner {
     bool polishing = false;
     bool queued = false;  // its next pairs are laid out
     bool stopped = false;
-    std::vector<Feature> near_a, near_b;
-    std::vector<Answer> answers;
   };
 
+  static const Feature::Params& start_of(const Feature& f, const SolidIndex& index, Vec3 hint,
+                                         std::optional<Feature::Params>& made) {
+    if (!made) made = f.params(index, hint);
+    return *made;
+  }
+
+  // The face that holds p and the edge through it, if any.
+  static void features_at(const SolidIndex& index, Vec3 p, std::vector<Feature>& out) {
+    out.clear();
+    if (index.solid->faces.empty()) return;
+    out.push_back(Feature::Face{index.closest_point(p).face});
+    if (const auto e = index.solid->edge_at(p)) out.push_back(Feature::Edge{*e});
+  }
+
   void begin_pass(State& st) const {
-    st.near_a = features_near(ia_, st.fa, st.pa, ra_);
-    st.near_b = features_near(ib_, st.fb, st.pb, rb_);
+    features_near(ia_, st.fa, st.pa, ra_, st.lists.near_a, st.lists.edges);
+    features_near(ib_, st.fb, st.pb, rb_, st.lists.near_b, st.lists.edges);
     queue_pairs(st);
   }
 
   // Every pair of the candidate's features, a's outer, for its next pass; a raised stop flag ends the
   // refinement instead.
   void queue_pairs(State& st) const {
-    const std::size_t n = st.near_a.size() * st.near_b.size();
+    Lists& l = st.lists;
+    const std::size_t n = l.near_a.size() * l.near_b.size();
     if (n == 0) return;  // nothing left to improve
     if (control_.cancelled()) {
       st.stopped = true;
       return;
     }
-    st.answers.assign(n, std::nullopt);
+    l.answers.assign(n, std::nullopt);
+    l.params_a.assign(l.near_a.size(), std::nullopt);
+    l.params_b.assign(l.near_b.size(), std::nullopt);
     st.queued = true;
   }
 
   void after_pairs(State& st) const {
-    for (const Answer& a : st.answers) take_nearer(st.best, a);
+    for (const Answer& a : st.lists.answers) take_nearer(st.best, a);
     if (st.polishing) return;
     // Pairs that moved beyond half the chords go on from the faces they reached.
     if ((st.best.pa - st.pa).length() <= ra_ / 2 && (st.best.pb - st.pb).length() <= rb_ / 2) {
@@ -398,8 +422,8 @@ class Refiner {
   // A pair still apart is polished on the features it ended on.
   void settle(State& st) const {
     if (!(st.best.distance > tol::SECOND)) return;
-    st.near_a = features_at(ia_, st.best.pa);
-    st.near_b = features_at(ib_, st.best.pb);
+    features_at(ia_, st.best.pa, st.lists.near_a);
+    features_at(ib_, st.best.pb, st.lists.near_b);
     st.pa = st.best.pa;
     st.pb = st.best.pb;
     st.polishing = true;
@@ -412,11 +436,16 @@ class Refiner {
   const control::Control& control_;
 };
 
+// Whether two projected pairs lie within the linear tolerance at both ends.
+bool same_pair(const Refined& x, const Refined& y) {
+  return (x.pa - y.pa).length() <= tol::LINEAR && (x.pb - y.pb).length() <= tol::LINEAR;
+}
+
 // The projected candidates with their near duplicates dropped, each refined: the first of pairs within the
 // linear tolerance at both ends is kept. On curved solids with workers to spare, a work item on a worker
-// projects a candidate and refines it at once, duplicates too, whose refinements are dropped unread; the rest
-// are refined in order here once sifted (all of them where the map runs on this thread, as inside another
-// map). Either way gives the same pairs.
+// projects a candidate and refines it at once, unless every earlier projection is already out and shows it a
+// duplicate; a duplicate's refinement is dropped unread. The rest are refined in order here once sifted (all of
+// them where the map runs on this thread, as inside another map). Either way gives the same pairs.
 Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const SolidIndex& ib, const Refiner& refiner,
                                                 const std::vector<VertexCandidate>& candidates, std::size_t count,
                                                 bool curved, const control::Control& control) {
@@ -428,6 +457,24 @@ Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const Soli
   };
   const bool ahead = curved && count > 1 && par::workers() > 1;
   const std::thread::id here = std::this_thread::get_id();
+  // Each item's projection, for the later items, once its flag is up.
+  std::vector<Refined> projected(ahead ? count : 0);
+  const std::unique_ptr<std::atomic<bool>[]> out_already(ahead ? new std::atomic<bool>[count]{} : nullptr);
+  // True when every projection before k is out and one of those kept is the same pair as k's.
+  auto known_duplicate = [&](std::size_t k) {
+    for (std::size_t j = 0; j < k; ++j) {
+      if (!out_already[j].load(std::memory_order_acquire)) return false;
+    }
+    std::array<std::size_t, consts::REFINED_CANDIDATES> kept{};
+    std::size_t n = 0;
+    for (std::size_t j = 0; j <= k && n < kept.size(); ++j) {
+      const bool seen = std::any_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n),
+                                    [&](std::size_t i) { return same_pair(projected[i], projected[j]); });
+      if (seen && j == k) return true;
+      if (!seen) kept[n++] = j;
+    }
+    return false;
+  };
   // In order here the projections share what they found; side by side each keeps its own.
   ClosestPoints shared(ia, ib);
   auto outcomes = par::par_map_with(
@@ -436,6 +483,9 @@ Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const Soli
         ClosestPoints own(ia, ib);
         Outcome o{project(ahead ? own : shared, candidates[k].pa), false, std::nullopt, nullptr};
         if (ahead && std::this_thread::get_id() != here) {
+          projected[k] = o.start;
+          out_already[k].store(true, std::memory_order_release);
+          if (known_duplicate(k)) return o;
           o.tried = true;
           try {
             o.refined = refiner.refine(o.start);
@@ -449,10 +499,7 @@ Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const Soli
   if (!outcomes) return std::unexpected(std::move(outcomes.error()));
   std::vector<const Outcome*> kept;
   for (const Outcome& o : *outcomes) {
-    const Refined& r = o.start;
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Outcome* k) {
-      return (k->start.pa - r.pa).length() <= tol::LINEAR && (k->start.pb - r.pb).length() <= tol::LINEAR;
-    });
+    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Outcome* k) { return same_pair(k->start, o.start); });
     if (!seen) kept.push_back(&o);
   }
   std::vector<Refined> out;

@@ -246,12 +246,19 @@ Loc SolidIndex::classify(Vec3 p) const {
 }
 
 ClosestPoint SolidIndex::closest_point(Vec3 p) const {
+  // A face answers its surface's foot point when that lies in the face, else its nearest boundary point. The
+  // walk keeps the least (distance, face) of the answers, so an answer beyond the least distance answered so
+  // far is never kept: a face whose foot point and nearest boundary point both lie beyond it is not located.
+  double least = INFINITY;  // NaN answers never lower it
   const auto best = detail::nearest_item(faces, p, [&](std::size_t f) {
     const topo::Face& face = solid->faces[f];
     const auto [u, v] = face.surface.uv(p);
-    Vec3 q = face.surface.eval(u, v);
-    if (point_in_face(f, q) == Loc::Out) {
+    const Vec3 foot = face.surface.eval(u, v);
+    const double to_foot = (foot - p).length();
+    // The first nearest of the boundary points, or the foot point on a face without coedges.
+    auto boundary = [&] {
       double nearest = INFINITY;
+      Vec3 q = foot;
       bool any = false;
       for (const auto& loop : face.loops) {
         for (const topo::Coedge& ce : loop) {
@@ -265,8 +272,17 @@ ClosestPoint SolidIndex::closest_point(Vec3 p) const {
           }
         }
       }
+      return std::pair{(q - p).length(), q};
+    };
+    std::pair<double, Vec3> answer{to_foot, foot};
+    if (to_foot > least) {
+      const auto edge = boundary();
+      if (!(edge.first > least)) answer = point_in_face(f, foot) == Loc::Out ? edge : answer;
+    } else if (point_in_face(f, foot) == Loc::Out) {
+      answer = boundary();
     }
-    return std::pair{(q - p).length(), q};
+    if (answer.first < least) least = answer.first;
+    return answer;
   }, INFINITY, face_boxes);
   if (!best.found) return ClosestPoint{INFINITY, p, 0};
   return ClosestPoint{best.distance, best.point, best.item};
