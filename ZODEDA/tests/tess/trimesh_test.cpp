@@ -369,9 +369,19 @@ TEST(TriMesh, LinkedMeshAnswersAsTheSideMapUnderRandomEditsAndDefects) {
           const Tri p = map.tris[t];
           const Vec2 g = (map.points[p[0]] + map.points[p[1]] + map.points[p[2]]) / 3;
           edit = [=](TriMesh& m) { m.split_triangle_at(t, g.x, g.y); };
-        } else if (r < 0.75) {
+        } else if (r < 0.68) {
           edit = [=](TriMesh& m) {
             auto sides = inner;
+            m.legalize(sides);
+          };
+        } else if (r < 0.75) {
+          // Hints are only tried: any triangle, even one out of range, must give the same flips.
+          std::vector<SideAt> hinted;
+          for (const Side& e : inner)
+            hinted.push_back({static_cast<std::uint32_t>(e.first), static_cast<std::uint32_t>(e.second),
+                              static_cast<std::uint32_t>(rng() % (map.tris.size() + 2))});
+          edit = [=](TriMesh& m) {
+            auto sides = hinted;
             m.legalize(sides);
           };
         } else if (r < 0.95 && !inner.empty()) {

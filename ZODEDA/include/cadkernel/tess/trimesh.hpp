@@ -281,8 +281,14 @@ struct TriMesh {
   // A triangle with point p as a corner, NONE for none.
   std::vector<std::uint32_t> star_;
   SideMap edges_;
-  // The legalization list after a split (no allocation per split).
-  std::vector<SideAt> scratch_;
+  // A side waiting for its Delaunay test, with the triangle and corner it was listed at (a hint).
+  static constexpr std::uint32_t NO_CORNER = 3;
+  struct Pending {
+    std::uint32_t a, b, t, k;
+  };
+  // The sides waiting, taken from the back (kept across calls: no allocation per split).
+  std::vector<Pending> pending_;
+  void legalize_pending();
 };
 
 }  // namespace cadkernel::tess::trimesh
