@@ -468,17 +468,31 @@ void TriMesh::split_triangle_at(std::size_t t, double u, double v) {
   legalize_pending();
 }
 
+InCircle in_circle_terms(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  typedef double Lanes __attribute__((vector_size(16)));
+  typedef long long Picks __attribute__((vector_size(16)));
+  // Two at a time, each lane rounding as the scalar operation would: the squared lengths of ad and bd, and the
+  // cross products bd x cd and cd x ad.
+  const Lanes pd{d.x, d.y};
+  const Lanes ad = Lanes{a.x, a.y} - pd, bd = Lanes{b.x, b.y} - pd, cd = Lanes{c.x, c.y} - pd;
+  const Lanes xs = __builtin_shuffle(ad, bd, Picks{0, 2}), ys = __builtin_shuffle(ad, bd, Picks{1, 3});
+  const Lanes lab = xs * xs + ys * ys;
+  const double lc = cd[0] * cd[0] + cd[1] * cd[1];
+  const Lanes cross = __builtin_shuffle(bd, cd, Picks{0, 2}) * __builtin_shuffle(cd, ad, Picks{1, 3}) -
+                      __builtin_shuffle(bd, cd, Picks{1, 3}) * __builtin_shuffle(cd, ad, Picks{0, 2});
+  const double cz = ad[0] * bd[1] - ad[1] * bd[0];
+  const Lanes terms = lab * cross;
+  return {terms[0] + terms[1] + lc * cz, std::max({lab[0], lab[1], lc})};
+}
+
 namespace {
 
 double sq(double x) { return x * x; }
 
 // D strictly inside the circle through A, B, C, relative to the size of the four points.
 bool in_circle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-  const Vec2 ad = a - d, bd = b - d, cd = c - d;
-  const double la = ad.dot(ad), lb = bd.dot(bd), lc = cd.dot(cd);
-  const double det = la * bd.cross(cd) + lb * cd.cross(ad) + lc * ad.cross(bd);
-  const double w2 = std::max({la, lb, lc});
-  return det > limits::INCIRCLE * (w2 * w2);
+  const InCircle q = in_circle_terms(a, b, c, d);
+  return q.det > limits::INCIRCLE * (q.w2 * q.w2);
 }
 
 }  // namespace
