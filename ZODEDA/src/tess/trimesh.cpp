@@ -468,7 +468,9 @@ void TriMesh::split_triangle_at(std::size_t t, double u, double v) {
   legalize_pending();
 }
 
-InCircle in_circle_terms(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+namespace {
+
+[[gnu::always_inline]] inline InCircle terms_of(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
   typedef double Lanes __attribute__((vector_size(16)));
   typedef long long Picks __attribute__((vector_size(16)));
   // Two at a time, each lane rounding as the scalar operation would: the squared lengths of ad and bd, and the
@@ -485,13 +487,17 @@ InCircle in_circle_terms(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
   return {terms[0] + terms[1] + lc * cz, std::max({lab[0], lab[1], lc})};
 }
 
+}  // namespace
+
+InCircle in_circle_terms(Vec2 a, Vec2 b, Vec2 c, Vec2 d) { return terms_of(a, b, c, d); }
+
 namespace {
 
 double sq(double x) { return x * x; }
 
 // D strictly inside the circle through A, B, C, relative to the size of the four points.
 bool in_circle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-  const InCircle q = in_circle_terms(a, b, c, d);
+  const InCircle q = terms_of(a, b, c, d);
   return q.det > limits::INCIRCLE * (q.w2 * q.w2);
 }
 
@@ -527,14 +533,14 @@ void TriMesh::legalize_pending() {
       // The side is most often still where it was listed; else any lookup finds the one triangle holding it.
       // (nbr_ has three entries per triangle.)
       std::size_t at = std::size_t{3} * s.t + s.k;
+      t1 = s.t;
       if (s.k == NO_CORNER || at >= nbr_.size() || tris[s.t][s.k] != a || tris[s.t][next(static_cast<int>(s.k))] != b) {
         const std::uint32_t k = side_index(a, b, s.t);
         if (k == NONE) continue;
-        at = k;
+        at = k, t1 = k / 3;
       }
       t2 = nbr_[at];
       if (t2 == NONE) continue;
-      t1 = at / 3;
       // Distinct corners: the third is what the sum leaves.
       const Tri& p = tris[t1];
       const Tri& q = tris[t2];
