@@ -133,6 +133,7 @@ void sort_sides(std::vector<SideAt>& in, std::size_t points, std::vector<SideAt>
 TriMesh::TriMesh(std::vector<Vec2> pts, std::span<const std::size_t> corners, bool linked) : points(std::move(pts)) {
   if (corners.size() % 3 != 0) base::panic("triangle mesh: corner list is not made of whole triples");
   tris.reserve(corners.size() / 3);
+  edges_.reserve(corners.size());
   bool unique = true;
   for (std::size_t i = 0; i < corners.size(); i += 3) {
     tris.push_back({corners[i], corners[i + 1], corners[i + 2]});
@@ -382,8 +383,9 @@ void TriMesh::split_side_in_map(std::size_t t1, std::size_t t2, std::size_t a, s
 }
 
 void TriMesh::split_side(std::size_t t1, std::size_t t2, std::size_t a, std::size_t b, double u, double v) {
+  std::uint32_t s = NONE;
   if (linked_) {
-    const std::uint32_t s = t1 < tris.size() ? held(t1, a, b) : NONE;
+    s = t1 < tris.size() ? held(t1, a, b) : NONE;
     if (s == NONE || nbr_[s] != t2) base::panic("triangle mesh: split of a side that is not interior");
   }
   const std::size_t c = third(t1, a, b);
@@ -394,7 +396,7 @@ void TriMesh::split_side(std::size_t t1, std::size_t t2, std::size_t a, std::siz
   int i = 0, j = 0;
   std::uint32_t n_bc = NONE, n_ad = NONE;
   if (linked_) {
-    i = corner_of(tris[t1], a), j = corner_of(tris[t2], b);
+    i = static_cast<int>(s - 3 * t1), j = corner_of(tris[t2], b);
     n_bc = nbr_[3 * t1 + next(i)], n_ad = nbr_[3 * t2 + next(j)];
   }
   const std::uint32_t n_ca = linked_ ? nbr_[3 * t1 + prev(i)] : NONE, n_db = linked_ ? nbr_[3 * t2 + prev(j)] : NONE;
@@ -421,14 +423,15 @@ void TriMesh::split_side(std::size_t t1, std::size_t t2, std::size_t a, std::siz
   } else {
     split_side_in_map(t1, t2, a, b, c, d);
   }
-  scratch_.clear();
+  // t1 = (a, m, c), t2 = (b, m, d), t3 = (m, b, c), t4 = (m, a, d).
   const auto uc = static_cast<std::uint32_t>(c), ua = static_cast<std::uint32_t>(a);
   const auto ub = static_cast<std::uint32_t>(b), ud = static_cast<std::uint32_t>(d);
-  scratch_.push_back({ub, uc, static_cast<std::uint32_t>(t3)});
-  scratch_.push_back({uc, ua, static_cast<std::uint32_t>(t1)});
-  scratch_.push_back({ua, ud, static_cast<std::uint32_t>(t4)});
-  scratch_.push_back({ud, ub, static_cast<std::uint32_t>(t2)});
-  legalize(scratch_);
+  pending_.clear();
+  pending_.insert(pending_.end(), {{ub, uc, static_cast<std::uint32_t>(t3), 1},
+                                   {uc, ua, static_cast<std::uint32_t>(t1), 2},
+                                   {ua, ud, static_cast<std::uint32_t>(t4), 1},
+                                   {ud, ub, static_cast<std::uint32_t>(t2), 2}});
+  legalize_pending();
 }
 
 void TriMesh::split_triangle_at(std::size_t t, double u, double v) {
@@ -457,12 +460,36 @@ void TriMesh::split_triangle_at(std::size_t t, double u, double v) {
     enter(b, c, t1), enter(c, n, t1), enter(n, b, t1);
     enter(c, a, t2), enter(a, n, t2), enter(n, c, t2);
   }
-  scratch_.clear();
-  scratch_.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(t)});
-  scratch_.push_back({static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(t1)});
-  scratch_.push_back({static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(t2)});
-  legalize(scratch_);
+  // t = (a, b, n), t1 = (b, c, n), t2 = (c, a, n): each listed side at corner 0.
+  pending_.clear();
+  pending_.insert(pending_.end(), {{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(t), 0},
+                                   {static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(t1), 0},
+                                   {static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(t2), 0}});
+  legalize_pending();
 }
+
+namespace {
+
+[[gnu::always_inline]] inline InCircle terms_of(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  typedef double Lanes __attribute__((vector_size(16)));
+  typedef long long Picks __attribute__((vector_size(16)));
+  // Two at a time, each lane rounding as the scalar operation would: the squared lengths of ad and bd, and the
+  // cross products bd x cd and cd x ad.
+  const Lanes pd{d.x, d.y};
+  const Lanes ad = Lanes{a.x, a.y} - pd, bd = Lanes{b.x, b.y} - pd, cd = Lanes{c.x, c.y} - pd;
+  const Lanes xs = __builtin_shuffle(ad, bd, Picks{0, 2}), ys = __builtin_shuffle(ad, bd, Picks{1, 3});
+  const Lanes lab = xs * xs + ys * ys;
+  const double lc = cd[0] * cd[0] + cd[1] * cd[1];
+  const Lanes cross = __builtin_shuffle(bd, cd, Picks{0, 2}) * __builtin_shuffle(cd, ad, Picks{1, 3}) -
+                      __builtin_shuffle(bd, cd, Picks{1, 3}) * __builtin_shuffle(cd, ad, Picks{0, 2});
+  const double cz = ad[0] * bd[1] - ad[1] * bd[0];
+  const Lanes terms = lab * cross;
+  return {terms[0] + terms[1] + lc * cz, std::max({lab[0], lab[1], lc})};
+}
+
+}  // namespace
+
+InCircle in_circle_terms(Vec2 a, Vec2 b, Vec2 c, Vec2 d) { return terms_of(a, b, c, d); }
 
 namespace {
 
@@ -470,52 +497,61 @@ double sq(double x) { return x * x; }
 
 // D strictly inside the circle through A, B, C, relative to the size of the four points.
 bool in_circle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-  const Vec2 ad = a - d, bd = b - d, cd = c - d;
-  const double la = ad.dot(ad), lb = bd.dot(bd), lc = cd.dot(cd);
-  const double det = la * bd.cross(cd) + lb * cd.cross(ad) + lc * ad.cross(bd);
-  const double w2 = std::max({la, lb, lc});
-  return det > limits::INCIRCLE * (w2 * w2);
+  const InCircle q = terms_of(a, b, c, d);
+  return q.det > limits::INCIRCLE * (q.w2 * q.w2);
 }
 
 }  // namespace
 
 void TriMesh::legalize(std::vector<Side>& sides) {
-  std::vector<SideAt> at;
-  at.reserve(sides.size());
+  pending_.clear();
+  pending_.reserve(sides.size());
   for (const Side& s : sides) {
     if (s.first >= NONE || s.second >= NONE) base::panic("triangle mesh: point index out of range");
-    at.push_back({static_cast<std::uint32_t>(s.first), static_cast<std::uint32_t>(s.second), NONE});
+    pending_.push_back({static_cast<std::uint32_t>(s.first), static_cast<std::uint32_t>(s.second), NONE, NO_CORNER});
   }
   sides.clear();
-  legalize(at);
+  legalize_pending();
 }
 
 void TriMesh::legalize(std::vector<SideAt>& sides) {
+  pending_.clear();
+  pending_.reserve(sides.size());
+  for (const SideAt& s : sides) pending_.push_back({s.a, s.b, s.t, NO_CORNER});
+  sides.clear();
+  legalize_pending();
+}
+
+void TriMesh::legalize_pending() {
   std::size_t budget = std::max(points.size(), limits::FLIP_MIN_POINTS) * limits::FLIPS_PER_POINT;
-  while (!sides.empty() && (linked_ ? !tris.empty() : !edges_.empty())) {
-    const SideAt s = sides.back();
-    sides.pop_back();
+  while (!pending_.empty() && (linked_ ? !tris.empty() : !edges_.empty())) {
+    const Pending s = pending_.back();
+    pending_.pop_back();
     const std::size_t a = s.a, b = s.b;
-    std::size_t t1, t2;
+    std::size_t t1, t2, c, d;
     if (linked_) {
-      const std::uint32_t k = side_index(a, b, s.t);
-      if (k == NONE || nbr_[k] == NONE) continue;
-      t1 = k / 3, t2 = nbr_[k];
-    } else {
-      const auto ab = edges_.get(a, b);
-      if (!ab) continue;
-      const auto ba = edges_.get(b, a);
-      if (!ba) continue;
-      t1 = *ab, t2 = *ba;
-    }
-    std::size_t c, d;
-    if (linked_) {
+      // The side is most often still where it was listed; else any lookup finds the one triangle holding it.
+      // (nbr_ has three entries per triangle.)
+      std::size_t at = std::size_t{3} * s.t + s.k;
+      t1 = s.t;
+      if (s.k == NO_CORNER || at >= nbr_.size() || tris[s.t][s.k] != a || tris[s.t][next(static_cast<int>(s.k))] != b) {
+        const std::uint32_t k = side_index(a, b, s.t);
+        if (k == NONE) continue;
+        at = k, t1 = k / 3;
+      }
+      t2 = nbr_[at];
+      if (t2 == NONE) continue;
       // Distinct corners: the third is what the sum leaves.
       const Tri& p = tris[t1];
       const Tri& q = tris[t2];
       c = p[0] + p[1] + p[2] - a - b;
       d = q[0] + q[1] + q[2] - a - b;
     } else {
+      const auto ab = edges_.get(a, b);
+      if (!ab) continue;
+      const auto ba = edges_.get(b, a);
+      if (!ba) continue;
+      t1 = *ab, t2 = *ba;
       c = third(t1, a, b);
       d = third(t2, a, b);
     }
@@ -528,13 +564,14 @@ void TriMesh::legalize(std::vector<SideAt>& sides) {
     if (accept_flip && !accept_flip(flip_context, tris[t1], tris[t2], {c, a, d}, {d, b, c})) continue;
     if (budget == 0) break;
     flip(t1, t2, a, b, c, d);
+    // Now t1 = (c, a, d) and t2 = (d, b, c).
     const auto u1 = static_cast<std::uint32_t>(t1), u2 = static_cast<std::uint32_t>(t2);
     const auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
     const auto uc = static_cast<std::uint32_t>(c), ud = static_cast<std::uint32_t>(d);
-    sides.insert(sides.end(), {{uc, ua, u1}, {ua, ud, u1}, {ud, ub, u2}, {ub, uc, u2}});
+    pending_.insert(pending_.end(), {{uc, ua, u1, 0}, {ua, ud, u1, 1}, {ud, ub, u2, 0}, {ub, uc, u2, 1}});
     --budget;
   }
-  sides.clear();
+  pending_.clear();
 }
 
 std::vector<SideAt> TriMesh::interior_sides() const {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <random>
@@ -369,9 +373,19 @@ TEST(TriMesh, LinkedMeshAnswersAsTheSideMapUnderRandomEditsAndDefects) {
           const Tri p = map.tris[t];
           const Vec2 g = (map.points[p[0]] + map.points[p[1]] + map.points[p[2]]) / 3;
           edit = [=](TriMesh& m) { m.split_triangle_at(t, g.x, g.y); };
-        } else if (r < 0.75) {
+        } else if (r < 0.68) {
           edit = [=](TriMesh& m) {
             auto sides = inner;
+            m.legalize(sides);
+          };
+        } else if (r < 0.75) {
+          // Hints are only tried: any triangle, even one out of range, must give the same flips.
+          std::vector<SideAt> hinted;
+          for (const Side& e : inner)
+            hinted.push_back({static_cast<std::uint32_t>(e.first), static_cast<std::uint32_t>(e.second),
+                              static_cast<std::uint32_t>(rng() % (map.tris.size() + 2))});
+          edit = [=](TriMesh& m) {
+            auto sides = hinted;
             m.legalize(sides);
           };
         } else if (r < 0.95 && !inner.empty()) {
@@ -471,3 +485,48 @@ TEST(SortSides, DistinctSidesAscendingAgainstAPlainSort) {
 }
 
 }  // namespace side_sorting
+
+namespace in_circle_bits {
+
+// The in-circle terms, worked two lanes at a time, have the bits of the plain formula, order of sums included,
+// on points of every scale and offset, cocircular ones, repeated ones, and infinities and NaNs.
+TEST(InCircle, TermsHaveTheBitsOfThePlainFormula) {
+  auto plain = [](Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    const Vec2 ad = a - d, bd = b - d, cd = c - d;
+    const double la = ad.x * ad.x + ad.y * ad.y, lb = bd.x * bd.x + bd.y * bd.y, lc = cd.x * cd.x + cd.y * cd.y;
+    const double x = bd.x * cd.y - bd.y * cd.x, y = cd.x * ad.y - cd.y * ad.x, z = ad.x * bd.y - ad.y * bd.x;
+    double w2 = la;
+    if (w2 < lb) w2 = lb;
+    if (w2 < lc) w2 = lc;
+    return cadkernel::tess::trimesh::InCircle{la * x + lb * y + lc * z, w2};
+  };
+  auto same = [](double x, double y) { return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y) || (x != x && y != y); };
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), exponent(-30.0, 30.0), angle(0.0, 6.283185307179586);
+  const double odd[] = {0.0, -0.0, 1e-310, INFINITY, -INFINITY, NAN, 1e300};
+  for (int trial = 0; trial < 200000; ++trial) {
+    std::array<Vec2, 4> p;
+    const double scale = std::exp2(exponent(rng)), shift = std::exp2(exponent(rng)) * unit(rng);
+    const int kind = trial % 4;
+    for (int i = 0; i < 4; ++i) {
+      if (kind == 0) {
+        p[i] = {shift + scale * unit(rng), shift + scale * unit(rng)};
+      } else if (kind == 1) {
+        // On one circle: the determinant is rounding noise about zero.
+        const double t = angle(rng);
+        p[i] = {shift + scale * std::cos(t), shift + scale * std::sin(t)};
+      } else if (kind == 2) {
+        // Small integers: exact, with repeated and cocircular points often.
+        p[i] = {double(rng() % 4), double(rng() % 4)};
+      } else {
+        p[i] = {rng() % 3 == 0 ? odd[rng() % 7] : unit(rng), rng() % 3 == 0 ? odd[rng() % 7] : unit(rng)};
+      }
+    }
+    const auto got = cadkernel::tess::trimesh::in_circle_terms(p[0], p[1], p[2], p[3]);
+    const auto want = plain(p[0], p[1], p[2], p[3]);
+    ASSERT_TRUE(same(got.det, want.det) && same(got.w2, want.w2))
+        << "trial " << trial << ": det " << got.det << " against " << want.det << ", w2 " << got.w2 << " against " << want.w2;
+  }
+}
+
+}  // namespace in_circle_bits

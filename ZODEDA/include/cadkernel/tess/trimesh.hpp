@@ -112,6 +112,14 @@ struct SideAt {
 // a comparison sort.
 void sort_sides(std::vector<SideAt>& in, std::size_t points, std::vector<SideAt>& out, std::vector<std::uint32_t>& start);
 
+// The in-circle test of D against A, B, C: det = |ad|^2 (bd x cd) + |bd|^2 (cd x ad) + |cd|^2 (ad x bd), summed in
+// that order (positive for D inside when A, B, C run counter-clockwise), and w2, the largest of the three squared
+// lengths. Legalization flips only where det is above a small fraction of w2^2.
+struct InCircle {
+  double det, w2;
+};
+InCircle in_circle_terms(math::Vec2 a, math::Vec2 b, math::Vec2 c, math::Vec2 d);
+
 // Every triangle holds its directed sides counter-clockwise: tris[t][k] -> tris[t][k + 1]. While no directed side
 // repeats, no triangle repeats a corner and the triangles around each point form one fan, the mesh keeps links to
 // the triangle across each side and one triangle of each point. An edit that would break this (a defective mesh)
@@ -281,8 +289,14 @@ struct TriMesh {
   // A triangle with point p as a corner, NONE for none.
   std::vector<std::uint32_t> star_;
   SideMap edges_;
-  // The legalization list after a split (no allocation per split).
-  std::vector<SideAt> scratch_;
+  // A side waiting for its Delaunay test, with the triangle and corner it was listed at (a hint).
+  static constexpr std::uint32_t NO_CORNER = 3;
+  struct Pending {
+    std::uint32_t a, b, t, k;
+  };
+  // The sides waiting, taken from the back (kept across calls: no allocation per split).
+  std::vector<Pending> pending_;
+  void legalize_pending();
 };
 
 }  // namespace cadkernel::tess::trimesh
