@@ -144,7 +144,8 @@ TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
 }
 
 // Meshes for the lazily split tree: a wavy grid whose points are often nearest to a shared corner or side, with
-// repeated triangles (equal centres) and a triangle shrunk to a point, and a soup of loose triangles.
+// repeated triangles (equal centres) and a triangle shrunk to a point, the largest grid again with signed zeros,
+// infinite and NaN corners (a box from -∞ to +∞ has a NaN centre), and a soup of loose triangles.
 std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> lazy_tree_meshes(std::mt19937_64& rng) {
   std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> out;
   for (const std::uint32_t side : {1u, 2u, 3u, 17u}) {
@@ -169,6 +170,12 @@ std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> lazy_tree_meshe
     }
     out.emplace_back(std::move(pos), std::move(tris));
   }
+  auto odd = out.back();
+  for (std::size_t k = 0; k < odd.first.size(); k += 5) odd.first[k].x = -0.0;
+  odd.first[40].z = NAN;
+  odd.first[77].x = INFINITY;
+  odd.first[78].x = -INFINITY;
+  out.push_back(std::move(odd));
   out.push_back(triangle_soup(rng, 200));
   out.emplace_back();
   return out;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -54,21 +55,32 @@ class LazyTriTree {
 
   bool empty() const { return nodes_.empty(); }
   const bvh::Node& node(std::size_t i) const { return nodes_[i]; }
-  std::size_t first_child(std::size_t i);
+  std::size_t first_child(std::size_t i) {
+    const std::size_t first = open_[i].first;
+    return first != 0 ? first : split(i);
+  }
   std::size_t item(std::size_t k) const { return items_[k]; }
 
  private:
+  // A node's first child once split (never the root), else 0, and its number of items.
+  struct Open {
+    std::size_t first = 0;
+    std::size_t count = 0;
+  };
   // A node over items_[start, start + count) with its box; a leaf when it has at most LEAF_MAX items, as in
   // every built tree.
   std::size_t add(std::size_t start, std::size_t count);
+  std::size_t split(std::size_t i);
 
   const TriIndex& index_;
   std::vector<std::size_t> items_;
-  std::vector<math::Vec3> centres_;
-  std::array<std::vector<std::int64_t>, 3> keys_;
   std::vector<bvh::Node> nodes_;  // reserved for the whole tree, so references stay valid while it grows
-  std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // (start, count) in items_
-  std::vector<bool> split_;
+  std::vector<Open> open_;
+  // (total key of the centre on the split axis, item) of the node being split: ordered as one number, they order
+  // the items as the built tree's comparison does.
+  std::unique_ptr<unsigned __int128[]> keys_;
+  // Every box finite: boxes and spreads then grow without NaN tests.
+  bool finite_ = true;
 };
 
 // Walks the tree nearer child first, skipping nodes farther than the best so far. measure(item) gives

@@ -32,6 +32,18 @@ BBox corner_box(Vec3 a, Vec3 b, Vec3 c) {
   return box;
 }
 
+// BBox::grow for coordinates that are never NaN: the same bits, without the NaN tests.
+double min_ordered(double a, double b) { return a < b ? a : b; }
+double max_ordered(double a, double b) { return a > b ? a : b; }
+void grow_ordered(BBox& box, Vec3 p) {
+  box.min = {min_ordered(box.min.x, p.x), min_ordered(box.min.y, p.y), min_ordered(box.min.z, p.z)};
+  box.max = {max_ordered(box.max.x, p.x), max_ordered(box.max.y, p.y), max_ordered(box.max.z, p.z)};
+}
+void grow_ordered(BBox& box, const BBox& b) {
+  box.min = {min_ordered(box.min.x, b.min.x), min_ordered(box.min.y, b.min.y), min_ordered(box.min.z, b.min.z)};
+  box.max = {max_ordered(box.max.x, b.max.x), max_ordered(box.max.y, b.max.y), max_ordered(box.max.z, b.max.z)};
+}
+
 bool same_point(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // The nearest triangle of an index within bound of p over one of its trees.
@@ -124,53 +136,64 @@ std::optional<std::pair<double, Vec3>> TriIndex::nearest_within(Vec3 p, double b
 detail::LazyTriTree::LazyTriTree(const TriIndex& index) : index_(index) {
   const std::span<const BBox> boxes = index.boxes;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (!(boxes[i].min.x > boxes[i].max.x)) items_.push_back(i);
+    const BBox& b = boxes[i];
+    if (b.min.x > b.max.x) continue;
+    items_.push_back(i);
+    finite_ = finite_ && math::finite(b.min) && math::finite(b.max);
   }
   if (items_.empty()) return;
-  centres_.resize(boxes.size());
-  for (auto& k : keys_) k.resize(boxes.size());
-  for (const std::size_t i : items_) {
-    centres_[i] = (boxes[i].min + boxes[i].max) / 2.0;
-    keys_[0][i] = base::total_key(centres_[i].x);
-    keys_[1][i] = base::total_key(centres_[i].y);
-    keys_[2][i] = base::total_key(centres_[i].z);
-  }
   // A binary tree with at least one item in every leaf has fewer than twice as many nodes as items.
   const std::size_t most = 2 * items_.size();
   nodes_.reserve(most);
-  ranges_.reserve(most);
-  split_.reserve(most);
+  open_.reserve(most);
+  keys_ = std::make_unique_for_overwrite<unsigned __int128[]>(items_.size());
   add(0, items_.size());
 }
 
 std::size_t detail::LazyTriTree::add(std::size_t start, std::size_t count) {
+  const std::span<const BBox> boxes = index_.boxes;
   BBox box;
-  for (std::size_t k = start; k < start + count; ++k) box.grow(index_.boxes[items_[k]]);
+  if (finite_) {
+    for (std::size_t k = start; k < start + count; ++k) grow_ordered(box, boxes[items_[k]]);
+  } else {
+    for (std::size_t k = start; k < start + count; ++k) box.grow(boxes[items_[k]]);
+  }
   if (nodes_.size() == nodes_.capacity()) base::panic("lazy triangle tree grew beyond its nodes");
   nodes_.push_back(bvh::Node{box, start, count <= LEAF_MAX ? count : 0});
-  ranges_.emplace_back(start, count);
-  split_.push_back(false);
+  open_.push_back(Open{0, count});
   return nodes_.size() - 1;
 }
 
-std::size_t detail::LazyTriTree::first_child(std::size_t i) {
-  if (split_[i]) return nodes_[i].start;
-  const auto [start, count] = ranges_[i];
-  // The items are still in the order they had when the node was made.
+std::size_t detail::LazyTriTree::split(std::size_t i) {
+  const std::size_t start = nodes_[i].start, count = open_[i].count;
+  const std::span<const BBox> boxes = index_.boxes;
+  const std::span<const std::size_t> items = std::span(items_).subspan(start, count);
+  // The items are still in the order they had when the node was made. The spread's bits could depend on that
+  // order (signed zeros), but the comparisons of its extents do not.
   BBox spread;
-  for (std::size_t k = start; k < start + count; ++k) spread.grow(centres_[items_[k]]);
+  if (finite_) {
+    for (const std::size_t item : items) grow_ordered(spread, (boxes[item].min + boxes[item].max) / 2.0);
+  } else {
+    for (const std::size_t item : items) spread.grow((boxes[item].min + boxes[item].max) / 2.0);
+  }
   const Vec3 extent = spread.max - spread.min;
-  const std::size_t axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+  const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+  constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
+  const std::span<unsigned __int128> keys(keys_.get(), count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const BBox& b = boxes[items[k]];
+    const double centre =
+        axis == 0 ? (b.min.x + b.max.x) / 2.0 : axis == 1 ? (b.min.y + b.max.y) / 2.0 : (b.min.z + b.max.z) / 2.0;
+    const auto key = static_cast<std::uint64_t>(base::total_key(centre)) ^ SIGN;
+    keys[k] = static_cast<unsigned __int128>(key) << 64 | items[k];
+  }
   const std::size_t half = count / 2;
-  const auto range = std::span(items_).subspan(start, count);
-  std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(half), range.end(),
-                   [key = std::span<const std::int64_t>(keys_[axis])](std::size_t a, std::size_t b) {
-                     return key[a] < key[b] || (key[a] == key[b] && a < b);
-                   });
+  std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(half), keys.end());
+  for (std::size_t k = 0; k < count; ++k) items_[start + k] = static_cast<std::size_t>(keys[k]);
   const std::size_t first = add(start, half);
   add(start + half, count - half);
   nodes_[i].start = first;
-  split_[i] = true;
+  open_[i].first = first;
   return first;
 }
 
