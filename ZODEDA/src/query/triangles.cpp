@@ -110,12 +110,24 @@ TriIndex TriIndex::unbuilt(const tess::Mesh& mesh) {
   TriIndex index;
   index.positions = mesh.positions;
   index.triangles = mesh.triangles;
-  index.boxes.reserve(index.triangles.size());
+  const std::span<const Vec3> pos = index.positions;
   for (const Triangle& t : index.triangles) {
-    for (std::uint32_t k : t) {
-      if (k >= index.positions.size()) base::panic("triangle corner outside the mesh positions");
+    if (t[0] >= pos.size() || t[1] >= pos.size() || t[2] >= pos.size()) {
+      base::panic("triangle corner outside the mesh positions");
     }
-    index.boxes.push_back(corner_box(index.positions[t[0]], index.positions[t[1]], index.positions[t[2]]));
+  }
+  index.boxes.reserve(index.triangles.size());
+  const bool ordered = std::none_of(pos.begin(), pos.end(), [](Vec3 p) { return p.x != p.x || p.y != p.y || p.z != p.z; });
+  if (!ordered) {
+    for (const Triangle& t : index.triangles) index.boxes.push_back(corner_box(pos[t[0]], pos[t[1]], pos[t[2]]));
+    return index;
+  }
+  for (const Triangle& t : index.triangles) {
+    const Vec3 a = pos[t[0]], b = pos[t[1]], c = pos[t[2]];
+    index.boxes.push_back(BBox{{min_ordered(min_ordered(a.x, b.x), c.x), min_ordered(min_ordered(a.y, b.y), c.y),
+                                min_ordered(min_ordered(a.z, b.z), c.z)},
+                               {max_ordered(max_ordered(a.x, b.x), c.x), max_ordered(max_ordered(a.y, b.y), c.y),
+                                max_ordered(max_ordered(a.z, b.z), c.z)}});
   }
   return index;
 }
