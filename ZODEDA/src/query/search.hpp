@@ -33,12 +33,24 @@ struct Best {
   bool found = false;
 };
 
-// A built hierarchy as the walk below reads it: node(i), the first of its two children, the item at a leaf
-// position.
+// A built hierarchy as the walk below reads it: node(i), the distance of its box from a point, the first of its
+// two children, the item at a leaf position.
+// box_distance for a box without NaN coordinates, as every grown box is: the same bits without the NaN tests.
+inline double grown_box_distance(const math::BBox& box, math::Vec3 p) {
+  const auto clamp = [](double v, double lo, double hi) {
+    const double m = v > lo ? v : lo;
+    return m < hi ? m : hi;
+  };
+  const math::Vec3 q{clamp(p.x, box.min.x, box.max.x), clamp(p.y, box.min.y, box.max.y),
+                     clamp(p.z, box.min.z, box.max.z)};
+  return (q - p).length();
+}
+
 struct BuiltTree {
   const bvh::Bvh& tree;
   bool empty() const { return tree.nodes.empty(); }
   const bvh::Node& node(std::size_t i) const { return tree.nodes[i]; }
+  double distance(std::size_t i, math::Vec3 p) const { return box_distance(tree.nodes[i].bbox, p); }
   std::size_t first_child(std::size_t i) const { return tree.nodes[i].start; }
   std::size_t item(std::size_t k) const { return tree.items[k]; }
 };
@@ -55,6 +67,8 @@ class LazyTriTree {
 
   bool empty() const { return nodes_.empty(); }
   const bvh::Node& node(std::size_t i) const { return nodes_[i]; }
+  // Distance from p to a node's box, grown by BBox::grow and so free of NaN.
+  double distance(std::size_t i, math::Vec3 p) const { return grown_box_distance(nodes_[i].bbox, p); }
   std::size_t first_child(std::size_t i) {
     const std::size_t first = open_[i].first;
     return first != 0 ? first : split(i);
@@ -101,7 +115,7 @@ Best nearest_in(Tree& tree, math::Vec3 p, Measure&& measure, double bound = INFI
   };
   std::array<Waiting, consts::SEARCH_STACK> stack;
   std::size_t top = 0;
-  stack[top++] = {0, box_distance(tree.node(0).bbox, p)};
+  stack[top++] = {0, tree.distance(0, p)};
   while (top > 0) {
     const Waiting next = stack[--top];
     const bvh::Node& node = tree.node(next.node);
@@ -133,8 +147,8 @@ Best nearest_in(Tree& tree, math::Vec3 p, Measure&& measure, double bound = INFI
     }
     if (top + 2 > stack.size()) base::panic("box hierarchy deeper than the search stack");
     const std::size_t first = tree.first_child(next.node);
-    const double d0 = box_distance(tree.node(first).bbox, p);
-    const double d1 = box_distance(tree.node(first + 1).bbox, p);
+    const double d0 = tree.distance(first, p);
+    const double d1 = tree.distance(first + 1, p);
     // The nearer child goes on top; the first child wins a tie.
     if (d1 < d0) {
       stack[top++] = {first, d0};

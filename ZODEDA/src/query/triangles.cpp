@@ -46,34 +46,8 @@ void grow_ordered(BBox& box, const BBox& b) {
 
 bool same_point(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-// The nearest triangle of an index within bound of p over one of its trees.
-template <class Tree>
-std::optional<std::pair<double, Vec3>> nearest_triangle(Tree& tree, const TriIndex& index, Vec3 p, double bound) {
-  const auto best = detail::nearest_in(
-      tree, p,
-      [&](std::size_t t) {
-        const Triangle& tri = index.triangles[t];
-        const Vec3 q = closest_on_triangle(p, index.positions[tri[0]], index.positions[tri[1]], index.positions[tri[2]]);
-        return std::pair{(q - p).length(), q};
-      },
-      bound);
-  if (!best.found) return std::nullopt;
-  return std::pair{best.distance, best.point};
-}
-
-}  // namespace
-
-Vec3 detail::closest_on_segment(Vec3 p, Vec3 a, Vec3 b) {
-  const Vec3 ab = b - a;
-  const double len2 = ab.dot(ab);
-  if (len2 <= tol::DIVISOR_FLOOR) return a;
-  double t = (p - a).dot(ab) / len2;
-  if (t < 0.0) t = 0.0;
-  if (t > 1.0) t = 1.0;
-  return a + ab * t;
-}
-
-Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+// closest_on_triangle, inline where the nearest-triangle walk measures.
+[[gnu::always_inline]] inline Vec3 closest_on(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
   const Vec3 ab = b - a;
   const Vec3 ac = c - a;
   const Vec3 ap = p - a;
@@ -99,6 +73,35 @@ Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
   const double s = 1.0 / (va + vb + vc);
   return a + ab * (vb * s) + ac * (vc * s);
 }
+
+// The nearest triangle of an index within bound of p over one of its trees.
+template <class Tree>
+std::optional<std::pair<double, Vec3>> nearest_triangle(Tree& tree, const TriIndex& index, Vec3 p, double bound) {
+  const auto best = detail::nearest_in(
+      tree, p,
+      [&](std::size_t t) {
+        const Triangle& tri = index.triangles[t];
+        const Vec3 q = closest_on(p, index.positions[tri[0]], index.positions[tri[1]], index.positions[tri[2]]);
+        return std::pair{(q - p).length(), q};
+      },
+      bound);
+  if (!best.found) return std::nullopt;
+  return std::pair{best.distance, best.point};
+}
+
+}  // namespace
+
+Vec3 detail::closest_on_segment(Vec3 p, Vec3 a, Vec3 b) {
+  const Vec3 ab = b - a;
+  const double len2 = ab.dot(ab);
+  if (len2 <= tol::DIVISOR_FLOOR) return a;
+  double t = (p - a).dot(ab) / len2;
+  if (t < 0.0) t = 0.0;
+  if (t > 1.0) t = 1.0;
+  return a + ab * t;
+}
+
+Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) { return closest_on(p, a, b, c); }
 
 TriIndex TriIndex::new_(const tess::Mesh& mesh) {
   TriIndex index = unbuilt(mesh);
