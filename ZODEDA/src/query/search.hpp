@@ -93,6 +93,8 @@ class LazyTriTree {
   // (total key of the centre on the split axis, item) of the node being split: ordered as one number, they order
   // the items as the built tree's comparison does.
   std::unique_ptr<unsigned __int128[]> keys_;
+  // Each item's box centre, x y z, at 3 * item.
+  std::unique_ptr<double[]> centres_;
   // Every box finite: boxes and spreads then grow without NaN tests.
   bool finite_ = true;
 };

@@ -162,6 +162,13 @@ detail::LazyTriTree::LazyTriTree(const TriIndex& index) : index_(index) {
   nodes_.reserve(most);
   open_.reserve(most);
   keys_ = std::make_unique_for_overwrite<unsigned __int128[]>(items_.size());
+  centres_ = std::make_unique_for_overwrite<double[]>(3 * boxes.size());
+  for (const std::size_t i : items_) {
+    const Vec3 c = (boxes[i].min + boxes[i].max) / 2.0;
+    centres_[3 * i] = c.x;
+    centres_[3 * i + 1] = c.y;
+    centres_[3 * i + 2] = c.z;
+  }
   add(0, items_.size());
 }
 
@@ -181,26 +188,25 @@ std::size_t detail::LazyTriTree::add(std::size_t start, std::size_t count) {
 
 std::size_t detail::LazyTriTree::split(std::size_t i) {
   const std::size_t start = nodes_[i].start, count = open_[i].count;
-  const std::span<const BBox> boxes = index_.boxes;
   const std::span<const std::size_t> items = std::span(items_).subspan(start, count);
   // The items are still in the order they had when the node was made. The spread's bits could depend on that
   // order (signed zeros), but the comparisons of its extents do not.
+  const auto centre = [&](std::size_t item) {
+    return Vec3{centres_[3 * item], centres_[3 * item + 1], centres_[3 * item + 2]};
+  };
   BBox spread;
   if (finite_) {
-    for (const std::size_t item : items) grow_ordered(spread, (boxes[item].min + boxes[item].max) / 2.0);
+    for (const std::size_t item : items) grow_ordered(spread, centre(item));
   } else {
-    for (const std::size_t item : items) spread.grow((boxes[item].min + boxes[item].max) / 2.0);
+    for (const std::size_t item : items) spread.grow(centre(item));
   }
   const Vec3 extent = spread.max - spread.min;
-  const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+  const std::size_t axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
   constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
   const std::span<unsigned __int128> keys(keys_.get(), count);
   for (std::size_t k = 0; k < count; ++k) {
-    const BBox& b = boxes[items[k]];
-    const double centre =
-        axis == 0 ? (b.min.x + b.max.x) / 2.0 : axis == 1 ? (b.min.y + b.max.y) / 2.0 : (b.min.z + b.max.z) / 2.0;
-    const auto key = static_cast<std::uint64_t>(base::total_key(centre)) ^ SIGN;
-    keys[k] = static_cast<unsigned __int128>(key) << 64 | items[k];
+    const double c = centres_[3 * items[k] + axis];
+    keys[k] = static_cast<unsigned __int128>(static_cast<std::uint64_t>(base::total_key(c)) ^ SIGN) << 64 | items[k];
   }
   const std::size_t half = count / 2;
   std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(half), keys.end());
