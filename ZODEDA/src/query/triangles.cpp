@@ -125,12 +125,19 @@ TriIndex TriIndex::unbuilt(const tess::Mesh& mesh) {
     for (const Triangle& t : index.triangles) index.boxes.push_back(corner_box(pos[t[0]], pos[t[1]], pos[t[2]]));
     return index;
   }
-  for (const Triangle& t : index.triangles) {
-    const Vec3 a = pos[t[0]], b = pos[t[1]], c = pos[t[2]];
-    index.boxes.push_back(BBox{{min_ordered(min_ordered(a.x, b.x), c.x), min_ordered(min_ordered(a.y, b.y), c.y),
-                                min_ordered(min_ordered(a.z, b.z), c.z)},
-                               {max_ordered(max_ordered(a.x, b.x), c.x), max_ordered(max_ordered(a.y, b.y), c.y),
-                                max_ordered(max_ordered(a.z, b.z), c.z)}});
+  index.boxes.resize(index.triangles.size());
+  for (std::size_t k = 0; k < index.triangles.size(); ++k) {
+    const Triangle& t = index.triangles[k];
+    const Vec3& a = pos[t[0]];
+    const Vec3& b = pos[t[1]];
+    const Vec3& c = pos[t[2]];
+    BBox& box = index.boxes[k];
+    box.min.x = min_ordered(min_ordered(a.x, b.x), c.x);
+    box.min.y = min_ordered(min_ordered(a.y, b.y), c.y);
+    box.min.z = min_ordered(min_ordered(a.z, b.z), c.z);
+    box.max.x = max_ordered(max_ordered(a.x, b.x), c.x);
+    box.max.y = max_ordered(max_ordered(a.y, b.y), c.y);
+    box.max.z = max_ordered(max_ordered(a.z, b.z), c.z);
   }
   return index;
 }
