@@ -69,18 +69,14 @@ class LazyTriTree {
   const bvh::Node& node(std::size_t i) const { return nodes_[i]; }
   // Distance from p to a node's box, grown by BBox::grow and so free of NaN.
   double distance(std::size_t i, math::Vec3 p) const { return grown_box_distance(nodes_[i].bbox, p); }
+  // An inner node's start is its first child once split (never the root), else 0.
   std::size_t first_child(std::size_t i) {
-    const std::size_t first = open_[i].first;
+    const std::size_t first = nodes_[i].start;
     return first != 0 ? first : split(i);
   }
   std::size_t item(std::size_t k) const { return items_[k]; }
 
  private:
-  // A node's first child once split (never the root), else 0, and its number of items.
-  struct Open {
-    std::size_t first = 0;
-    std::size_t count = 0;
-  };
   // A node over items_[start, start + count) with its box; a leaf when it has at most LEAF_MAX items, as in
   // every built tree.
   std::size_t add(std::size_t start, std::size_t count);
@@ -89,7 +85,7 @@ class LazyTriTree {
   const TriIndex& index_;
   std::vector<std::size_t> items_;
   std::vector<bvh::Node> nodes_;  // reserved for the whole tree, so references stay valid while it grows
-  std::vector<Open> open_;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // (start, count) in items_ of each node
   // (total key of the centre on the split axis, item) of the node being split: ordered as one number, they order
   // the items as the built tree's comparison does.
   std::unique_ptr<unsigned __int128[]> keys_;

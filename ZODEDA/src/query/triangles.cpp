@@ -167,7 +167,7 @@ detail::LazyTriTree::LazyTriTree(const TriIndex& index) : index_(index) {
   // A binary tree with at least one item in every leaf has fewer than twice as many nodes as items.
   const std::size_t most = 2 * items_.size();
   nodes_.reserve(most);
-  open_.reserve(most);
+  ranges_.reserve(most);
   keys_ = std::make_unique_for_overwrite<unsigned __int128[]>(items_.size());
   centres_ = std::make_unique_for_overwrite<double[]>(3 * boxes.size());
   for (const std::size_t i : items_) {
@@ -188,13 +188,13 @@ std::size_t detail::LazyTriTree::add(std::size_t start, std::size_t count) {
     for (std::size_t k = start; k < start + count; ++k) box.grow(boxes[items_[k]]);
   }
   if (nodes_.size() == nodes_.capacity()) base::panic("lazy triangle tree grew beyond its nodes");
-  nodes_.push_back(bvh::Node{box, start, count <= LEAF_MAX ? count : 0});
-  open_.push_back(Open{0, count});
+  nodes_.push_back(count <= LEAF_MAX ? bvh::Node{box, start, count} : bvh::Node{box, 0, 0});
+  ranges_.emplace_back(start, count);
   return nodes_.size() - 1;
 }
 
 std::size_t detail::LazyTriTree::split(std::size_t i) {
-  const std::size_t start = nodes_[i].start, count = open_[i].count;
+  const auto [start, count] = ranges_[i];
   const std::span<const std::size_t> items = std::span(items_).subspan(start, count);
   // The items are still in the order they had when the node was made. The spread's bits could depend on that
   // order (signed zeros), but the comparisons of its extents do not.
@@ -221,7 +221,6 @@ std::size_t detail::LazyTriTree::split(std::size_t i) {
   const std::size_t first = add(start, half);
   add(start + half, count - half);
   nodes_[i].start = first;
-  open_[i].first = first;
   return first;
 }
 
