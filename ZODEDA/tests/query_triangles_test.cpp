@@ -7,6 +7,7 @@
 #include <random>
 
 #include "../src/query/search.hpp"
+#include "base/panic.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 
@@ -86,6 +87,28 @@ TEST(BoxDistance, InsideOutsideAndEmpty) {
   EXPECT_EQ(cadkernel::query::box_distance(cadkernel::math::BBox::empty(), {0, 0, 0}), INFINITY);
 }
 
+// The walks' box distance for grown boxes (never NaN) against box_distance, bit for bit: boxes with signed zeros,
+// infinite and empty sides, points with NaN and infinite coordinates.
+TEST(BoxDistance, GrownBoxesGiveTheBitsOfBoxDistance) {
+  std::mt19937_64 rng(31);
+  const double odd[] = {0.0, -0.0, INFINITY, -INFINITY, 1e-300, -2.5, 3.0};
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::uniform_real_distribution<double> u(-4, 4);
+  const auto value = [&](bool nan_too) {
+    const int k = pick(rng);
+    if (k < 7) return odd[k];
+    return nan_too && k == 9 ? NAN : u(rng);
+  };
+  for (int n = 0; n < 20000; ++n) {
+    cadkernel::math::BBox box;
+    for (int k = 0; k < 2; ++k) box.grow(Vec3{value(true), value(true), value(true)});
+    const Vec3 p{value(true), value(true), value(true)};
+    const double want = cadkernel::query::box_distance(box, p);
+    const double got = cadkernel::query::detail::grown_box_distance(box, p);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << n;
+  }
+}
+
 TEST(RayInterval, SlabSpanOrNone) {
   const cadkernel::math::BBox box{{0, 0, 0}, {1, 2, 4}};
   const auto span = cadkernel::bvh::ray_interval(box, {-1, 1, 1}, {1, 0, 0});
@@ -144,7 +167,8 @@ TEST(TriIndex, NearestMatchesBruteForceOverATriangleSoup) {
 }
 
 // Meshes for the lazily split tree: a wavy grid whose points are often nearest to a shared corner or side, with
-// repeated triangles (equal centres) and a triangle shrunk to a point, and a soup of loose triangles.
+// repeated triangles (equal centres) and a triangle shrunk to a point, the largest grid again with signed zeros,
+// infinite and NaN corners (a box from -∞ to +∞ has a NaN centre), and a soup of loose triangles.
 std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> lazy_tree_meshes(std::mt19937_64& rng) {
   std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> out;
   for (const std::uint32_t side : {1u, 2u, 3u, 17u}) {
@@ -169,6 +193,12 @@ std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> lazy_tree_meshe
     }
     out.emplace_back(std::move(pos), std::move(tris));
   }
+  auto odd = out.back();
+  for (std::size_t k = 0; k < odd.first.size(); k += 5) odd.first[k].x = -0.0;
+  odd.first[40].z = NAN;
+  odd.first[77].x = INFINITY;
+  odd.first[78].x = -INFINITY;
+  out.push_back(std::move(odd));
   out.push_back(triangle_soup(rng, 200));
   out.emplace_back();
   return out;
@@ -226,6 +256,41 @@ TEST(LazyTriTree, AnswersWithTheBitsOfTheBuiltTree) {
     }
     EXPECT_GT(leaves, 0u);
   }
+}
+
+// Each triangle's box is its corners grown into an empty box, bit for bit, whether or not some corner has a NaN
+// coordinate (which growing ignores): signed zeros, infinities and NaN among random corners.
+TEST(TriIndex, BoxesAreTheGrownCornersWithAndWithoutNaN) {
+  std::mt19937_64 rng(37);
+  const double odd[] = {0.0, -0.0, INFINITY, -INFINITY, NAN};
+  std::uniform_int_distribution<int> pick(0, 11);
+  std::uniform_real_distribution<double> u(-4, 4);
+  for (const bool with_nan : {false, true}) {
+    std::vector<Vec3> pos;
+    for (int k = 0; k < 60; ++k) {
+      const auto value = [&] {
+        const int j = pick(rng);
+        return j < (with_nan ? 5 : 4) ? odd[j] : u(rng);
+      };
+      pos.push_back({value(), value(), value()});
+    }
+    std::vector<Triangle> tris;
+    std::uniform_int_distribution<std::uint32_t> corner(0, 59);
+    for (int k = 0; k < 200; ++k) tris.push_back({corner(rng), corner(rng), corner(rng)});
+    const TriIndex index = mesh_index(pos, tris);
+    ASSERT_EQ(index.boxes.size(), tris.size());
+    for (std::size_t t = 0; t < tris.size(); ++t) {
+      cadkernel::math::BBox want;
+      for (const std::uint32_t c : tris[t]) want.grow(pos[c]);
+      const double* w = &want.min.x;
+      const double* g = &index.boxes[t].min.x;
+      for (int k = 0; k < 6; ++k) ASSERT_EQ(std::bit_cast<std::uint64_t>(g[k]), std::bit_cast<std::uint64_t>(w[k])) << t;
+    }
+  }
+  cadkernel::tess::Mesh bad;
+  bad.positions = {{0, 0, 0}};
+  bad.triangles = {{0, 0, 1}};
+  EXPECT_THROW(TriIndex::unbuilt(bad), base::InternalError);
 }
 
 TEST(TriIndex, EqualDistancesGoToTheSmallerTriangle) {

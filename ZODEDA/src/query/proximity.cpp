@@ -547,18 +547,29 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, detail::LazyT
                         i);
     }
   } else {
+    // Each vertex as one number ordered as (box distance in the total order, index).
+    constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
+    using Key = unsigned __int128;
+    // The box distance back from its total key (the key's map is its own inverse).
+    const auto distance_of = [](Key key) {
+      const auto total = static_cast<std::int64_t>(static_cast<std::uint64_t>(key >> 64) ^ SIGN);
+      return std::bit_cast<double>(total ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(total >> 63) >> 1));
+    };
     const BBox box_a = la.node(0).bbox, box_b = lb.node(0).bbox;
-    std::vector<std::pair<double, std::size_t>> order(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      order[i] = {i < na ? box_distance(box_b, ta.positions[i]) : box_distance(box_a, tb.positions[i - na]), i};
+    std::vector<Key> order(n);
+    for (std::size_t i = 0; i < na; ++i) {
+      const auto key = static_cast<std::uint64_t>(base::total_key(detail::grown_box_distance(box_b, ta.positions[i])));
+      order[i] = static_cast<Key>(key ^ SIGN) << 64 | i;
+    }
+    for (std::size_t i = na; i < n; ++i) {
+      const auto key = static_cast<std::uint64_t>(base::total_key(detail::grown_box_distance(box_a, tb.positions[i - na])));
+      order[i] = static_cast<Key>(key ^ SIGN) << 64 | i;
     }
     // A heap nearest first: only the vertices measured are ever taken off it.
-    const auto farther = [](const std::pair<double, std::size_t>& x, const std::pair<double, std::size_t>& y) {
-      return base::total_less_then_index(y.first, y.second, x.first, x.second);
-    };
-    std::make_heap(order.begin(), order.end(), farther);
+    std::make_heap(order.begin(), order.end(), std::greater<>{});
     auto heap_end = order.end();
-    std::vector<std::pair<double, std::size_t>> taken;
+    const auto nearest_left = [&] { return distance_of(order.front()); };
+    std::vector<std::size_t> taken;
     taken.reserve(CANDIDATE_BLOCK);
     // The REFINED_CANDIDATES smallest distances so far, ascending in the total order.
     std::vector<double> smallest;
@@ -566,14 +577,14 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, detail::LazyT
     double bound = INFINITY;
     // Blocks grow from REFINED_CANDIDATES vertices: the first ones set the bound for the rest.
     std::size_t block = consts::REFINED_CANDIDATES;
-    for (; heap_end != order.begin() && !(order.front().first > bound); block = std::min(2 * block, CANDIDATE_BLOCK)) {
+    for (; heap_end != order.begin() && !(nearest_left() > bound); block = std::min(2 * block, CANDIDATE_BLOCK)) {
       taken.clear();
-      while (heap_end != order.begin() && taken.size() < block && !(order.front().first > bound)) {
-        std::pop_heap(order.begin(), heap_end, farther);
+      while (heap_end != order.begin() && taken.size() < block && !(nearest_left() > bound)) {
+        std::pop_heap(order.begin(), heap_end, std::greater<>{});
         --heap_end;
-        taken.push_back(*heap_end);
+        taken.push_back(static_cast<std::size_t>(*heap_end));
       }
-      for (const auto& [box_distance_of, i] : taken) {
+      for (const std::size_t i : taken) {
         const auto found = measure(i, bound);
         if (!found) continue;
         kept.emplace_back(*found, i);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -32,12 +33,24 @@ struct Best {
   bool found = false;
 };
 
-// A built hierarchy as the walk below reads it: node(i), the first of its two children, the item at a leaf
-// position.
+// A built hierarchy as the walk below reads it: node(i), the distance of its box from a point, the first of its
+// two children, the item at a leaf position.
+// box_distance for a box without NaN coordinates, as every grown box is: the same bits without the NaN tests.
+inline double grown_box_distance(const math::BBox& box, math::Vec3 p) {
+  const auto clamp = [](double v, double lo, double hi) {
+    const double m = v > lo ? v : lo;
+    return m < hi ? m : hi;
+  };
+  const math::Vec3 q{clamp(p.x, box.min.x, box.max.x), clamp(p.y, box.min.y, box.max.y),
+                     clamp(p.z, box.min.z, box.max.z)};
+  return (q - p).length();
+}
+
 struct BuiltTree {
   const bvh::Bvh& tree;
   bool empty() const { return tree.nodes.empty(); }
   const bvh::Node& node(std::size_t i) const { return tree.nodes[i]; }
+  double distance(std::size_t i, math::Vec3 p) const { return box_distance(tree.nodes[i].bbox, p); }
   std::size_t first_child(std::size_t i) const { return tree.nodes[i].start; }
   std::size_t item(std::size_t k) const { return tree.items[k]; }
 };
@@ -54,21 +67,32 @@ class LazyTriTree {
 
   bool empty() const { return nodes_.empty(); }
   const bvh::Node& node(std::size_t i) const { return nodes_[i]; }
-  std::size_t first_child(std::size_t i);
+  // Distance from p to a node's box, grown by BBox::grow and so free of NaN.
+  double distance(std::size_t i, math::Vec3 p) const { return grown_box_distance(nodes_[i].bbox, p); }
+  // An inner node's start is its first child once split (never the root), else 0.
+  std::size_t first_child(std::size_t i) {
+    const std::size_t first = nodes_[i].start;
+    return first != 0 ? first : split(i);
+  }
   std::size_t item(std::size_t k) const { return items_[k]; }
 
  private:
   // A node over items_[start, start + count) with its box; a leaf when it has at most LEAF_MAX items, as in
   // every built tree.
   std::size_t add(std::size_t start, std::size_t count);
+  std::size_t split(std::size_t i);
 
   const TriIndex& index_;
   std::vector<std::size_t> items_;
-  std::vector<math::Vec3> centres_;
-  std::array<std::vector<std::int64_t>, 3> keys_;
   std::vector<bvh::Node> nodes_;  // reserved for the whole tree, so references stay valid while it grows
-  std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // (start, count) in items_
-  std::vector<bool> split_;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // (start, count) in items_ of each node
+  // (total key of the centre on the split axis, item) of the node being split: ordered as one number, they order
+  // the items as the built tree's comparison does.
+  std::unique_ptr<unsigned __int128[]> keys_;
+  // Each item's box centre, x y z, at 3 * item.
+  std::unique_ptr<double[]> centres_;
+  // Every box finite: boxes and spreads then grow without NaN tests.
+  bool finite_ = true;
 };
 
 // Walks the tree nearer child first, skipping nodes farther than the best so far. measure(item) gives
@@ -89,7 +113,7 @@ Best nearest_in(Tree& tree, math::Vec3 p, Measure&& measure, double bound = INFI
   };
   std::array<Waiting, consts::SEARCH_STACK> stack;
   std::size_t top = 0;
-  stack[top++] = {0, box_distance(tree.node(0).bbox, p)};
+  stack[top++] = {0, tree.distance(0, p)};
   while (top > 0) {
     const Waiting next = stack[--top];
     const bvh::Node& node = tree.node(next.node);
@@ -121,8 +145,8 @@ Best nearest_in(Tree& tree, math::Vec3 p, Measure&& measure, double bound = INFI
     }
     if (top + 2 > stack.size()) base::panic("box hierarchy deeper than the search stack");
     const std::size_t first = tree.first_child(next.node);
-    const double d0 = box_distance(tree.node(first).bbox, p);
-    const double d1 = box_distance(tree.node(first + 1).bbox, p);
+    const double d0 = tree.distance(first, p);
+    const double d1 = tree.distance(first + 1, p);
     // The nearer child goes on top; the first child wins a tie.
     if (d1 < d0) {
       stack[top++] = {first, d0};

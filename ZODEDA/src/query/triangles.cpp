@@ -32,36 +32,22 @@ BBox corner_box(Vec3 a, Vec3 b, Vec3 c) {
   return box;
 }
 
+// BBox::grow for coordinates that are never NaN: the same bits, without the NaN tests.
+double min_ordered(double a, double b) { return a < b ? a : b; }
+double max_ordered(double a, double b) { return a > b ? a : b; }
+void grow_ordered(BBox& box, Vec3 p) {
+  box.min = {min_ordered(box.min.x, p.x), min_ordered(box.min.y, p.y), min_ordered(box.min.z, p.z)};
+  box.max = {max_ordered(box.max.x, p.x), max_ordered(box.max.y, p.y), max_ordered(box.max.z, p.z)};
+}
+void grow_ordered(BBox& box, const BBox& b) {
+  box.min = {min_ordered(box.min.x, b.min.x), min_ordered(box.min.y, b.min.y), min_ordered(box.min.z, b.min.z)};
+  box.max = {max_ordered(box.max.x, b.max.x), max_ordered(box.max.y, b.max.y), max_ordered(box.max.z, b.max.z)};
+}
+
 bool same_point(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-// The nearest triangle of an index within bound of p over one of its trees.
-template <class Tree>
-std::optional<std::pair<double, Vec3>> nearest_triangle(Tree& tree, const TriIndex& index, Vec3 p, double bound) {
-  const auto best = detail::nearest_in(
-      tree, p,
-      [&](std::size_t t) {
-        const Triangle& tri = index.triangles[t];
-        const Vec3 q = closest_on_triangle(p, index.positions[tri[0]], index.positions[tri[1]], index.positions[tri[2]]);
-        return std::pair{(q - p).length(), q};
-      },
-      bound);
-  if (!best.found) return std::nullopt;
-  return std::pair{best.distance, best.point};
-}
-
-}  // namespace
-
-Vec3 detail::closest_on_segment(Vec3 p, Vec3 a, Vec3 b) {
-  const Vec3 ab = b - a;
-  const double len2 = ab.dot(ab);
-  if (len2 <= tol::DIVISOR_FLOOR) return a;
-  double t = (p - a).dot(ab) / len2;
-  if (t < 0.0) t = 0.0;
-  if (t > 1.0) t = 1.0;
-  return a + ab * t;
-}
-
-Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+// closest_on_triangle, inline where the nearest-triangle walk measures.
+[[gnu::always_inline]] inline Vec3 closest_on(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
   const Vec3 ab = b - a;
   const Vec3 ac = c - a;
   const Vec3 ap = p - a;
@@ -88,6 +74,35 @@ Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
   return a + ab * (vb * s) + ac * (vc * s);
 }
 
+// The nearest triangle of an index within bound of p over one of its trees.
+template <class Tree>
+std::optional<std::pair<double, Vec3>> nearest_triangle(Tree& tree, const TriIndex& index, Vec3 p, double bound) {
+  const auto best = detail::nearest_in(
+      tree, p,
+      [&](std::size_t t) {
+        const Triangle& tri = index.triangles[t];
+        const Vec3 q = closest_on(p, index.positions[tri[0]], index.positions[tri[1]], index.positions[tri[2]]);
+        return std::pair{(q - p).length(), q};
+      },
+      bound);
+  if (!best.found) return std::nullopt;
+  return std::pair{best.distance, best.point};
+}
+
+}  // namespace
+
+Vec3 detail::closest_on_segment(Vec3 p, Vec3 a, Vec3 b) {
+  const Vec3 ab = b - a;
+  const double len2 = ab.dot(ab);
+  if (len2 <= tol::DIVISOR_FLOOR) return a;
+  double t = (p - a).dot(ab) / len2;
+  if (t < 0.0) t = 0.0;
+  if (t > 1.0) t = 1.0;
+  return a + ab * t;
+}
+
+Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) { return closest_on(p, a, b, c); }
+
 TriIndex TriIndex::new_(const tess::Mesh& mesh) {
   TriIndex index = unbuilt(mesh);
   index.bvh = bvh::Bvh::new_(index.boxes);
@@ -98,12 +113,31 @@ TriIndex TriIndex::unbuilt(const tess::Mesh& mesh) {
   TriIndex index;
   index.positions = mesh.positions;
   index.triangles = mesh.triangles;
-  index.boxes.reserve(index.triangles.size());
+  const std::span<const Vec3> pos = index.positions;
   for (const Triangle& t : index.triangles) {
-    for (std::uint32_t k : t) {
-      if (k >= index.positions.size()) base::panic("triangle corner outside the mesh positions");
+    if (t[0] >= pos.size() || t[1] >= pos.size() || t[2] >= pos.size()) {
+      base::panic("triangle corner outside the mesh positions");
     }
-    index.boxes.push_back(corner_box(index.positions[t[0]], index.positions[t[1]], index.positions[t[2]]));
+  }
+  index.boxes.reserve(index.triangles.size());
+  const bool ordered = std::none_of(pos.begin(), pos.end(), [](Vec3 p) { return p.x != p.x || p.y != p.y || p.z != p.z; });
+  if (!ordered) {
+    for (const Triangle& t : index.triangles) index.boxes.push_back(corner_box(pos[t[0]], pos[t[1]], pos[t[2]]));
+    return index;
+  }
+  index.boxes.resize(index.triangles.size());
+  for (std::size_t k = 0; k < index.triangles.size(); ++k) {
+    const Triangle& t = index.triangles[k];
+    const Vec3& a = pos[t[0]];
+    const Vec3& b = pos[t[1]];
+    const Vec3& c = pos[t[2]];
+    BBox& box = index.boxes[k];
+    box.min.x = min_ordered(min_ordered(a.x, b.x), c.x);
+    box.min.y = min_ordered(min_ordered(a.y, b.y), c.y);
+    box.min.z = min_ordered(min_ordered(a.z, b.z), c.z);
+    box.max.x = max_ordered(max_ordered(a.x, b.x), c.x);
+    box.max.y = max_ordered(max_ordered(a.y, b.y), c.y);
+    box.max.z = max_ordered(max_ordered(a.z, b.z), c.z);
   }
   return index;
 }
@@ -124,53 +158,69 @@ std::optional<std::pair<double, Vec3>> TriIndex::nearest_within(Vec3 p, double b
 detail::LazyTriTree::LazyTriTree(const TriIndex& index) : index_(index) {
   const std::span<const BBox> boxes = index.boxes;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (!(boxes[i].min.x > boxes[i].max.x)) items_.push_back(i);
+    const BBox& b = boxes[i];
+    if (b.min.x > b.max.x) continue;
+    items_.push_back(i);
+    finite_ = finite_ && math::finite(b.min) && math::finite(b.max);
   }
   if (items_.empty()) return;
-  centres_.resize(boxes.size());
-  for (auto& k : keys_) k.resize(boxes.size());
-  for (const std::size_t i : items_) {
-    centres_[i] = (boxes[i].min + boxes[i].max) / 2.0;
-    keys_[0][i] = base::total_key(centres_[i].x);
-    keys_[1][i] = base::total_key(centres_[i].y);
-    keys_[2][i] = base::total_key(centres_[i].z);
-  }
   // A binary tree with at least one item in every leaf has fewer than twice as many nodes as items.
   const std::size_t most = 2 * items_.size();
   nodes_.reserve(most);
   ranges_.reserve(most);
-  split_.reserve(most);
+  keys_ = std::make_unique_for_overwrite<unsigned __int128[]>(items_.size());
+  centres_ = std::make_unique_for_overwrite<double[]>(3 * boxes.size());
+  for (const std::size_t i : items_) {
+    const Vec3 c = (boxes[i].min + boxes[i].max) / 2.0;
+    centres_[3 * i] = c.x;
+    centres_[3 * i + 1] = c.y;
+    centres_[3 * i + 2] = c.z;
+  }
   add(0, items_.size());
 }
 
 std::size_t detail::LazyTriTree::add(std::size_t start, std::size_t count) {
+  const std::span<const BBox> boxes = index_.boxes;
   BBox box;
-  for (std::size_t k = start; k < start + count; ++k) box.grow(index_.boxes[items_[k]]);
+  if (finite_) {
+    for (std::size_t k = start; k < start + count; ++k) grow_ordered(box, boxes[items_[k]]);
+  } else {
+    for (std::size_t k = start; k < start + count; ++k) box.grow(boxes[items_[k]]);
+  }
   if (nodes_.size() == nodes_.capacity()) base::panic("lazy triangle tree grew beyond its nodes");
-  nodes_.push_back(bvh::Node{box, start, count <= LEAF_MAX ? count : 0});
+  nodes_.push_back(count <= LEAF_MAX ? bvh::Node{box, start, count} : bvh::Node{box, 0, 0});
   ranges_.emplace_back(start, count);
-  split_.push_back(false);
   return nodes_.size() - 1;
 }
 
-std::size_t detail::LazyTriTree::first_child(std::size_t i) {
-  if (split_[i]) return nodes_[i].start;
+std::size_t detail::LazyTriTree::split(std::size_t i) {
   const auto [start, count] = ranges_[i];
-  // The items are still in the order they had when the node was made.
+  const std::span<const std::size_t> items = std::span(items_).subspan(start, count);
+  // The items are still in the order they had when the node was made. The spread's bits could depend on that
+  // order (signed zeros), but the comparisons of its extents do not.
+  const auto centre = [&](std::size_t item) {
+    return Vec3{centres_[3 * item], centres_[3 * item + 1], centres_[3 * item + 2]};
+  };
   BBox spread;
-  for (std::size_t k = start; k < start + count; ++k) spread.grow(centres_[items_[k]]);
+  if (finite_) {
+    for (const std::size_t item : items) grow_ordered(spread, centre(item));
+  } else {
+    for (const std::size_t item : items) spread.grow(centre(item));
+  }
   const Vec3 extent = spread.max - spread.min;
   const std::size_t axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+  constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
+  const std::span<unsigned __int128> keys(keys_.get(), count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const double c = centres_[3 * items[k] + axis];
+    keys[k] = static_cast<unsigned __int128>(static_cast<std::uint64_t>(base::total_key(c)) ^ SIGN) << 64 | items[k];
+  }
   const std::size_t half = count / 2;
-  const auto range = std::span(items_).subspan(start, count);
-  std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(half), range.end(),
-                   [key = std::span<const std::int64_t>(keys_[axis])](std::size_t a, std::size_t b) {
-                     return key[a] < key[b] || (key[a] == key[b] && a < b);
-                   });
+  std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(half), keys.end());
+  for (std::size_t k = 0; k < count; ++k) items_[start + k] = static_cast<std::size_t>(keys[k]);
   const std::size_t first = add(start, half);
   add(start + half, count - half);
   nodes_[i].start = first;
-  split_[i] = true;
   return first;
 }
 
