@@ -25,7 +25,6 @@
 #include "tess/limits.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
-#include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::tess {
 
@@ -89,44 +88,64 @@ TessParams TessParams::sanitized(TessParams params, const topo::Solid& solid) {
   return sanitized(params, solid.vertices);
 }
 
+namespace {
+
+// Buffers of the boundary mapping, kept per thread.
+struct ChainScratch {
+  std::vector<Vec3> pts;
+  std::vector<chain::ChainPoint> mapped;
+  std::vector<std::vector<assemble::BoundarySample>> loops;
+};
+
+ChainScratch& chain_scratch() {
+  thread_local ChainScratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
 FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
                          double tol) {
   if (index >= faces.size()) base::panic("tessellation: face index out of range");
   const topo::Face& f = faces[index];
   const auto& s = f.surface;
-  std::vector<std::vector<Vec2>> loops;
   face::Boundary b;
-  std::vector<Vec3> pts;
-  std::vector<std::uint32_t> chain;
-  for (const auto& loop : f.loops) {
-    auto& uvs = loops.emplace_back();
-    for (const topo::Coedge& ce : loop) {
-      chain = mesh.edges.at(ce.edge);
-      if (!ce.fwd) std::reverse(chain.begin(), chain.end());
+  ChainScratch& scratch = chain_scratch();
+  auto& pts = scratch.pts;
+  auto& mapped = scratch.mapped;
+  std::size_t total = 0;
+  for (const auto& loop : f.loops)
+    for (const topo::Coedge& ce : loop) total += mesh.edges.at(ce.edge).size();
+  b.points.reserve(total);
+  b.mesh_index.reserve(total);
+  // The loops one after another, each hole's first point noted.
+  for (std::size_t l = 0; l < f.loops.size(); ++l) {
+    if (l > 0) b.hole_starts.push_back(b.points.size());
+    for (const topo::Coedge& ce : f.loops[l]) {
+      const auto& chain = mesh.edges.at(ce.edge);
+      const std::size_t n = chain.size();
       pts.clear();
-      for (auto k : chain) pts.push_back(mesh.positions.at(k));
-      for (const auto& c : chain::map_chain(s, f.uv_center, pts)) {
-        uvs.push_back(c.uv);
-        b.mesh_index.push_back(chain[c.at]);
+      if (ce.fwd)
+        for (std::size_t k = 0; k < n; ++k) pts.push_back(mesh.positions.at(chain[k]));
+      else
+        for (std::size_t k = n; k-- > 0;) pts.push_back(mesh.positions.at(chain[k]));
+      chain::map_chain_into(s, f.uv_center, pts, mapped);
+      for (const auto& c : mapped) {
+        b.points.push_back(c.uv);
+        b.mesh_index.push_back(chain[ce.fwd ? c.at : n - 1 - c.at]);
       }
     }
   }
   // Scale the plane so that lengths in it are close to lengths on the surface.
   if (!s.as<geom::surface::Surface::Plane>()) {
     Vec2 mean{0, 0};
-    std::size_t count = 0;
-    for (const auto& l : loops)
-      for (Vec2 p : l) mean = mean + p, ++count;
-    if (count) mean = mean / static_cast<double>(count);
+    for (Vec2 p : b.points) mean = mean + p;
+    if (!b.points.empty()) mean = mean / static_cast<double>(b.points.size());
     const auto [du, dv] = s.derivs(mean.x, mean.y);
     b.su = std::max(du.length(), limits::SCALE_FLOOR);
     b.sv = std::max(dv.length(), limits::SCALE_FLOOR);
   }
-  for (auto& l : loops)
-    for (Vec2& p : l) p = {p.x * b.su, p.y * b.sv};
-  auto [points, holes] = topo::facepoly::flatten(loops);
-  b.points = std::move(points);
-  b.hole_starts = std::move(holes);
+  for (Vec2& p : b.points) p = {p.x * b.su, p.y * b.sv};
   auto corners = earcut::earcut(b.points, b.hole_starts);
   const face::FaceJob job{index, s.as<geom::surface::Surface::Plane>() != nullptr, f.reversed, params, tol, mesh.positions};
   const SurfaceView view(s);
@@ -142,16 +161,24 @@ namespace {
 
 // Tags of the segments of one face whose chords cross or whose loops run the wrong way.
 std::vector<assemble::Tag> face_crossings(const topo::Face& f, const std::vector<assemble::EdgeSamples>& samples) {
-  std::vector<std::vector<assemble::BoundarySample>> loops;
-  std::vector<Vec3> pts;
-  for (const auto& loop : f.loops) {
-    auto& out = loops.emplace_back();
-    for (const topo::Coedge& ce : loop) {
+  ChainScratch& scratch = chain_scratch();
+  auto& loops = scratch.loops;
+  auto& pts = scratch.pts;
+  auto& mapped = scratch.mapped;
+  loops.resize(f.loops.size());
+  for (std::size_t l = 0; l < f.loops.size(); ++l) {
+    auto& out = loops[l];
+    out.clear();
+    for (const topo::Coedge& ce : f.loops[l]) {
       const auto& es = samples.at(ce.edge);
       const std::size_t n = es.p.size();
-      pts.assign(es.p.begin(), es.p.end());
-      if (!ce.fwd) std::reverse(pts.begin(), pts.end());
-      for (const auto& c : chain::map_chain(f.surface, f.uv_center, pts)) {
+      std::span<const Vec3> chain(es.p);
+      if (!ce.fwd) {
+        pts.assign(es.p.rbegin(), es.p.rend());
+        chain = pts;
+      }
+      chain::map_chain_into(f.surface, f.uv_center, chain, mapped);
+      for (const auto& c : mapped) {
         std::optional<assemble::Tag> tag;
         if (c.at + 1 < n) tag = assemble::Tag{ce.edge, ce.fwd ? c.at : n - 2 - c.at};
         out.push_back({c.uv, tag});

@@ -48,8 +48,9 @@ struct Segment {
 };
 
 bool boxes_overlap(const Segment& s, const Segment& t) {
-  return std::fmin(s.a.x, s.b.x) <= std::fmax(t.a.x, t.b.x) && std::fmin(t.a.x, t.b.x) <= std::fmax(s.a.x, s.b.x) &&
-         std::fmin(s.a.y, s.b.y) <= std::fmax(t.a.y, t.b.y) && std::fmin(t.a.y, t.b.y) <= std::fmax(s.a.y, s.b.y);
+  using math::max_num, math::min_num;
+  return min_num(s.a.x, s.b.x) <= max_num(t.a.x, t.b.x) && min_num(t.a.x, t.b.x) <= max_num(s.a.x, s.b.x) &&
+         min_num(s.a.y, s.b.y) <= max_num(t.a.y, t.b.y) && min_num(t.a.y, t.b.y) <= max_num(s.a.y, s.b.y);
 }
 
 bool crosses(const Segment& s, const Segment& t) {
@@ -57,17 +58,33 @@ bool crosses(const Segment& s, const Segment& t) {
   return orient(s.a, s.b, t.a) * orient(s.a, s.b, t.b) < 0 && orient(t.a, t.b, s.a) * orient(t.a, t.b, s.b) < 0;
 }
 
+// The cells a segment's box covers: columns i0..i1, rows j0..j1.
+struct CellSpan {
+  std::uint32_t i0, i1, j0, j1;
+};
+
+// Buffers of one crossing test, kept per thread.
+struct CrossingScratch {
+  std::vector<Segment> segs;
+  std::vector<CellSpan> spans;
+  std::vector<std::uint32_t> starts;  // per cell, the first of its entries in items (one more at the end)
+  std::vector<std::uint32_t> items;   // segment indices, cell by cell, ascending in each cell
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+};
+
 }  // namespace
 
 std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& loops, bool reversed) {
+  thread_local CrossingScratch scratch;
   std::vector<Tag> orientation;
-  std::vector<Segment> segs;
+  auto& segs = scratch.segs;
+  segs.clear();
   for (std::size_t l = 0; l < loops.size(); ++l) {
     const auto& loop = loops[l];
     double twice = 0.0;
     for (std::size_t i = 0; i < loop.size(); ++i) {
       const auto& s = loop[i];
-      const auto& n = loop[(i + 1) % loop.size()];
+      const auto& n = loop[i + 1 < loop.size() ? i + 1 : 0];
       twice += s.uv.cross(n.uv);
       segs.push_back({s.uv, n.uv, s.tag});
     }
@@ -81,33 +98,64 @@ std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& l
 
   std::vector<Tag> out;
   if (!segs.empty()) {
+    using math::max_num, math::min_num;
+    if (segs.size() > 0xffffffffu) base::panic("crossing test: more than 2^32 segments");
     double umin = INFINITY, umax = -INFINITY, vmin = INFINITY, vmax = -INFINITY;
     for (const auto& s : segs)
       for (Vec2 p : {s.a, s.b}) {
-        umin = std::fmin(umin, p.x), umax = std::fmax(umax, p.x);
-        vmin = std::fmin(vmin, p.y), vmax = std::fmax(vmax, p.y);
+        umin = min_num(umin, p.x), umax = max_num(umax, p.x);
+        vmin = min_num(vmin, p.y), vmax = max_num(vmax, p.y);
       }
     const std::size_t g = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(segs.size())))));
     const double cu = std::max(umax - umin, tol::DIVISOR_FLOOR) / static_cast<double>(g);
     const double cv = std::max(vmax - vmin, tol::DIVISOR_FLOOR) / static_cast<double>(g);
     auto cell = [&](double x, double lo, double size) {
-      return std::min(base::saturating_cast<std::size_t>(std::floor((x - lo) / size)), g - 1);
+      return static_cast<std::uint32_t>(std::min(base::saturating_cast<std::size_t>(std::floor((x - lo) / size)), g - 1));
     };
-    std::vector<std::vector<std::uint32_t>> cells(g * g);
+    // Cells as one list: counted, then filled in segment order.
+    auto& spans = scratch.spans;
+    auto& starts = scratch.starts;
+    auto& items = scratch.items;
+    spans.resize(segs.size());
+    starts.assign(g * g + 1, 0);
+    std::size_t entries = 0;
     for (std::size_t i = 0; i < segs.size(); ++i) {
       const auto& s = segs[i];
-      const std::size_t i0 = cell(std::fmin(s.a.x, s.b.x), umin, cu), i1 = cell(std::fmax(s.a.x, s.b.x), umin, cu);
-      const std::size_t j0 = cell(std::fmin(s.a.y, s.b.y), vmin, cv), j1 = cell(std::fmax(s.a.y, s.b.y), vmin, cv);
-      for (std::size_t j = j0; j <= j1; ++j)
-        for (std::size_t k = i0; k <= i1; ++k) cells[j * g + k].push_back(static_cast<std::uint32_t>(i));
+      CellSpan& c = spans[i];
+      c = {cell(min_num(s.a.x, s.b.x), umin, cu), cell(max_num(s.a.x, s.b.x), umin, cu),
+           cell(min_num(s.a.y, s.b.y), vmin, cv), cell(max_num(s.a.y, s.b.y), vmin, cv)};
+      for (std::size_t j = c.j0; j <= c.j1; ++j)
+        for (std::size_t k = c.i0; k <= c.i1; ++k) ++starts[j * g + k + 1];
+      entries += std::size_t{c.j1 - c.j0 + 1} * (c.i1 - c.i0 + 1);
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-    for (const auto& c : cells)
-      for (std::size_t x = 0; x < c.size(); ++x)
-        for (std::size_t y = x + 1; y < c.size(); ++y)
-          if (crosses(segs[c[x]], segs[c[y]])) pairs.emplace_back(c[x], c[y]);
+    if (entries > 0xffffffffu) base::panic("crossing test: more than 2^32 cell entries");
+    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    items.resize(entries);
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+      const CellSpan& c = spans[i];
+      for (std::size_t j = c.j0; j <= c.j1; ++j)
+        for (std::size_t k = c.i0; k <= c.i1; ++k) items[starts[j * g + k]++] = static_cast<std::uint32_t>(i);
+    }
+    // The fill moved every start to the next cell's: cell k's entries now begin at starts[k - 1].
+    auto& pairs = scratch.pairs;
+    pairs.clear();
+    for (std::size_t j = 0; j < g; ++j)
+      for (std::size_t k = 0; k < g; ++k) {
+        const std::size_t at = j * g + k;
+        const std::uint32_t begin = at == 0 ? 0 : starts[at - 1], end = starts[at];
+        for (std::uint32_t x = begin; x < end; ++x) {
+          const std::uint32_t sx = items[x];
+          const CellSpan& cx = spans[sx];
+          for (std::uint32_t y = x + 1; y < end; ++y) {
+            const std::uint32_t sy = items[y];
+            const CellSpan& cy = spans[sy];
+            // A pair is tested in the first cell the two share only.
+            if (std::max(cx.i0, cy.i0) != k || std::max(cx.j0, cy.j0) != j) continue;
+            if (crosses(segs[sx], segs[sy])) pairs.emplace_back(sx, sy);
+          }
+        }
+      }
     std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     for (const auto& [x, y] : pairs) {
       if (segs[x].tag) out.push_back(*segs[x].tag);
       if (segs[y].tag) out.push_back(*segs[y].tag);

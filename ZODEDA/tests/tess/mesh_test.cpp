@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -222,6 +223,83 @@ TEST(CrossingTest, GridAgreesWithBruteForce) {
     got.insert(got_all.begin(), got_all.end());
     EXPECT_EQ(got, want) << "trial " << trial;
   }
+}
+
+// Every pair of chords tested, in pair order: the tags crossing_tags must give, in the same order.
+std::vector<Tag> crossing_tags_by_all_pairs(const std::vector<std::vector<BoundarySample>>& loops, bool reversed,
+                                            std::size_t& crossing_pairs) {
+  struct Seg {
+    Vec2 a, b;
+    std::optional<Tag> tag;
+  };
+  std::vector<Seg> segs;
+  std::vector<Tag> orientation;
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const auto& lp = loops[l];
+    double twice = 0;
+    for (std::size_t i = 0; i < lp.size(); ++i) {
+      const auto& q = lp[(i + 1) % lp.size()];
+      twice += lp[i].uv.cross(q.uv);
+      segs.push_back({lp[i].uv, q.uv, lp[i].tag});
+    }
+    const double area = reversed ? -twice / 2 : twice / 2;
+    if (l == 0 ? !(area > 0) : area > 0)
+      for (const auto& s : lp)
+        if (s.tag) orientation.push_back(*s.tag);
+  }
+  auto orient = [](Vec2 p, Vec2 q, Vec2 r) { return (q - p).cross(r - p); };
+  auto overlap = [](const Seg& s, const Seg& t) {
+    return std::min(s.a.x, s.b.x) <= std::max(t.a.x, t.b.x) && std::min(t.a.x, t.b.x) <= std::max(s.a.x, s.b.x) &&
+           std::min(s.a.y, s.b.y) <= std::max(t.a.y, t.b.y) && std::min(t.a.y, t.b.y) <= std::max(s.a.y, s.b.y);
+  };
+  std::vector<Tag> out;
+  for (std::size_t i = 0; i < segs.size(); ++i)
+    for (std::size_t j = i + 1; j < segs.size(); ++j) {
+      const Seg &s = segs[i], &t = segs[j];
+      if (!overlap(s, t) || !(orient(s.a, s.b, t.a) * orient(s.a, s.b, t.b) < 0) ||
+          !(orient(t.a, t.b, s.a) * orient(t.a, t.b, s.b) < 0))
+        continue;
+      ++crossing_pairs;
+      if (s.tag) out.push_back(*s.tag);
+      if (t.tag) out.push_back(*t.tag);
+    }
+  out.insert(out.end(), orientation.begin(), orientation.end());
+  return out;
+}
+
+TEST(CrossingTest, SameTagsInTheSameOrderAsTestingEveryPair) {
+  // Long chords across many cells, chords along one line (rounding decides), repeated and lattice points on
+  // cell sides, zero-width loops, untagged samples and reversed faces.
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> coord(-5, 5);
+  std::size_t crossing_pairs = 0, long_rounds = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const int kind = trial % 5;
+    const std::size_t nloops = 1 + rng() % 4;
+    std::vector<std::vector<BoundarySample>> loops;
+    for (std::size_t l = 0; l < nloops; ++l) {
+      const std::size_t n = 1 + rng() % 40;
+      std::vector<BoundarySample> lp;
+      for (std::size_t i = 0; i < n; ++i) {
+        Vec2 p{coord(rng), coord(rng)};
+        if (kind == 1) p = {std::round(p.x), std::round(p.y)};
+        if (kind == 2) p = {0.1 * double(i) + 0.3 * double(l), 0.3 * (0.1 * double(i) + 0.3 * double(l)) + 1e-17 * coord(rng)};
+        if (kind == 3) p.x = 2.0;
+        if (kind == 4 && i % 3 == 0 && !lp.empty()) p = lp.back().uv;
+        std::optional<Tag> tag;
+        if (rng() % 6 != 0) tag = Tag{l, i};
+        lp.push_back({p, tag});
+      }
+      loops.push_back(std::move(lp));
+    }
+    const bool reversed = rng() % 2 == 0;
+    const std::size_t before = crossing_pairs;
+    EXPECT_EQ(crossing_tags(loops, reversed), crossing_tags_by_all_pairs(loops, reversed, crossing_pairs))
+        << "trial " << trial;
+    if (crossing_pairs - before > 20) ++long_rounds;
+  }
+  // Most random loops cross themselves many times over.
+  EXPECT_GT(long_rounds, 200u);
 }
 
 TEST(SegmentHalving, InsertsMidpointsFromTheTopDown) {

@@ -27,5 +27,8 @@ double unwrap(double x, double c);
 // coedge starts there), so at a pole the shared vertex appears twice with different (u, v).
 std::vector<ChainPoint> map_chain(const geom::surface::Surface& surface, math::Vec2 uv_center,
                                   std::span<const math::Vec3> points);
+// The same into out, whose storage is reused.
+void map_chain_into(const geom::surface::Surface& surface, math::Vec2 uv_center, std::span<const math::Vec3> points,
+                    std::vector<ChainPoint>& out);
 
 }  // namespace cadkernel::tess::chain
