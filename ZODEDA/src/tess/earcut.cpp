@@ -42,17 +42,10 @@ EarcutTwo earcut_two_diff(double a, double b) {
   return {x, (a - av) + (bv - b)};
 }
 
-// (a − b)(c − d) − (e − f)(g − h) with its sign exact: the plain value where it is clearly away from zero,
-// else the most significant piece of the exact sum, so that every orientation test of one cut agrees with
-// every other however close to a line the points lie.
-double exact_cross(double a, double b, double c, double d, double e, double f, double g, double h) {
-  const double left = (a - b) * (c - d), right = (e - f) * (g - h), det = left - right;
-  // Bound on the rounding of det relative to |left| + |right| (Shewchuk's first orientation bound, unitless).
-  constexpr double BOUND = 3.3306690738754716e-16;
-  if (!std::isfinite(left) || !std::isfinite(right)) return det;
-  // Terms of opposite signs, or a zero one, cannot cancel: the sign is already right.
-  if ((left > 0) != (right > 0) || left == 0 || right == 0) return det;
-  if (std::abs(det) > BOUND * (std::abs(left) + std::abs(right))) return det;
+// The most significant piece of the exact (a − b)(c − d) − (e − f)(g − h): exact_cross where cancellation
+// leaves the plain value in doubt.
+[[gnu::noinline]] double exact_cross_expanded(double a, double b, double c, double d, double e, double f, double g,
+                                              double h) {
   const EarcutTwo p = earcut_two_diff(a, b), q = earcut_two_diff(c, d), r = earcut_two_diff(e, f),
                   t = earcut_two_diff(g, h);
   // Sixteen exact products summed into a nonoverlapping expansion, least significant first.
@@ -81,6 +74,20 @@ double exact_cross(double a, double b, double c, double d, double e, double f, d
   for (std::size_t i = n; i-- > 0;)
     if (sum[i] != 0.0) return sum[i];
   return 0.0;
+}
+
+// (a − b)(c − d) − (e − f)(g − h) with its sign exact: the plain value where it is clearly away from zero,
+// else the most significant piece of the exact sum, so that every orientation test of one cut agrees with
+// every other however close to a line the points lie.
+inline double exact_cross(double a, double b, double c, double d, double e, double f, double g, double h) {
+  const double left = (a - b) * (c - d), right = (e - f) * (g - h), det = left - right;
+  // Bound on the rounding of det relative to |left| + |right| (Shewchuk's first orientation bound, unitless).
+  constexpr double BOUND = 3.3306690738754716e-16;
+  if (!std::isfinite(left) || !std::isfinite(right)) return det;
+  // Terms of opposite signs, or a zero one, cannot cancel: the sign is already right.
+  if ((left > 0) != (right > 0) || left == 0 || right == 0) return det;
+  if (std::abs(det) > BOUND * (std::abs(left) + std::abs(right))) return det;
+  return exact_cross_expanded(a, b, c, d, e, f, g, h);
 }
 
 // Triangle test with the boundary included.
@@ -302,17 +309,24 @@ struct Work {
 };
 
 void index_ring(Ctx& c, std::size_t start) {
-  std::vector<std::size_t> ring;
+  // The ring's nodes by z, equal keys in ring order: each entry is (z, place in the ring), sorted.
+  thread_local std::vector<std::uint64_t> keys;
+  thread_local std::vector<std::size_t> ring;
+  if (c.nodes.size() > 0xffffffffu) base::panic("earcut: more than 2^32 nodes");
+  keys.clear();
+  ring.clear();
   std::size_t p = start;
   do {
     c.nodes[p].z = z_key(c, c.nodes[p].x, c.nodes[p].y);
+    keys.push_back(std::uint64_t{c.nodes[p].z} << 32 | ring.size());
     ring.push_back(p);
     p = c.nodes[p].next;
   } while (p != start);
-  std::stable_sort(ring.begin(), ring.end(), [&](std::size_t l, std::size_t r) { return c.nodes[l].z < c.nodes[r].z; });
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    c.nodes[ring[i]].prev_z = i == 0 ? NO_NODE : ring[i - 1];
-    c.nodes[ring[i]].next_z = i + 1 == ring.size() ? NO_NODE : ring[i + 1];
+  std::sort(keys.begin(), keys.end());
+  auto node = [&](std::size_t i) { return ring[keys[i] & 0xffffffffu]; };
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    c.nodes[node(i)].prev_z = i == 0 ? NO_NODE : node(i - 1);
+    c.nodes[node(i)].next_z = i + 1 == keys.size() ? NO_NODE : node(i + 1);
   }
 }
 
@@ -434,7 +448,9 @@ void cut_ring(Ctx& c, std::size_t ear, int pass, std::vector<Work>& todo, std::v
 
 void Ctx::earcut_linked(std::size_t ear, int pass, std::vector<std::size_t>& out) {
   // An explicit stack in place of recursion: split rings can nest as deep as the ring is long.
-  std::vector<Work> todo{{ear, pass}};
+  std::vector<Work> todo;
+  todo.reserve(8);
+  todo.push_back({ear, pass});
   while (!todo.empty()) {
     const Work w = todo.back();
     todo.pop_back();
@@ -587,6 +603,9 @@ std::vector<std::size_t> earcut(std::span<const math::Vec2> points, std::span<co
   }
   c.nodes.reserve(n + n / 2);
   c.budget = work_budget(n);
+  // Room for the usual count, so that the list seldom grows: a ring of m nodes gives m - 2 triangles, and each
+  // bridge adds two nodes.
+  out.reserve(3 * (n + 2 * hole_starts.size()));
 
   std::size_t outer = c.linked_list(points, 0, outer_end, true);
   if (outer == NO_NODE || c.nodes[outer].prev == c.nodes[outer].next) return out;
