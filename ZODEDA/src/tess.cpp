@@ -104,8 +104,12 @@ ChainScratch& chain_scratch() {
 
 }  // namespace
 
-FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
-                         double tol) {
+namespace {
+
+// tessellate_face, given the (u, v) of the chains' interior points, coedge after coedge, when the face's
+// crossing test mapped the same points (empty: none known).
+FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
+                      double tol, std::span<const Vec2> interior) {
   if (index >= faces.size()) base::panic("tessellation: face index out of range");
   const topo::Face& f = faces[index];
   const auto& s = f.surface;
@@ -113,9 +117,12 @@ FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, T
   ChainScratch& scratch = chain_scratch();
   auto& pts = scratch.pts;
   auto& mapped = scratch.mapped;
-  std::size_t total = 0;
+  std::size_t total = 0, coedges = 0;
   for (const auto& loop : f.loops)
-    for (const topo::Coedge& ce : loop) total += mesh.edges.at(ce.edge).size();
+    for (const topo::Coedge& ce : loop) total += mesh.edges.at(ce.edge).size(), ++coedges;
+  if (!interior.empty() && interior.size() + 2 * coedges != total)
+    base::panic("tessellation: known boundary parameters do not fit the face's chains");
+  std::size_t known = 0;
   b.points.reserve(total);
   b.mesh_index.reserve(total);
   // The loops one after another, each hole's first point noted.
@@ -129,7 +136,9 @@ FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, T
         for (std::size_t k = 0; k < n; ++k) pts.push_back(mesh.positions.at(chain[k]));
       else
         for (std::size_t k = n; k-- > 0;) pts.push_back(mesh.positions.at(chain[k]));
-      chain::map_chain_into(s, f.uv_center, pts, mapped);
+      std::span<const Vec2> inside;
+      if (!interior.empty() && n >= 2) inside = interior.subspan(known, n - 2), known += n - 2;
+      chain::map_chain_into(s, f.uv_center, pts, mapped, inside);
       for (const auto& c : mapped) {
         b.points.push_back(c.uv);
         b.mesh_index.push_back(chain[ce.fwd ? c.at : n - 1 - c.at]);
@@ -157,10 +166,32 @@ FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, T
   return face::mesh_face(job, b, std::move(corners), view, nullptr);
 }
 
+}  // namespace
+
+FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
+                         double tol) {
+  return mesh_face_of(faces, index, params, mesh, tol, {});
+}
+
 namespace {
 
-// Tags of the segments of one face whose chords cross or whose loops run the wrong way.
-std::vector<assemble::Tag> face_crossings(const topo::Face& f, const std::vector<assemble::EdgeSamples>& samples) {
+// The crossing test of one face: the tags of the segments whose chords cross or whose loops run the wrong way,
+// and, where a point's (u, v) depends on that point alone, those of the chains' interior points, coedge after
+// coedge.
+struct FaceCrossings {
+  std::vector<assemble::Tag> tags;
+  std::vector<Vec2> interior;
+};
+
+FaceCrossings face_crossings(const topo::Face& f, const std::vector<assemble::EdgeSamples>& samples) {
+  FaceCrossings result;
+  const bool keep = !f.surface.as<geom::surface::Surface::Nurbs>();
+  if (keep) {
+    std::size_t inside = 0;
+    for (const auto& loop : f.loops)
+      for (const topo::Coedge& ce : loop) inside += std::max<std::size_t>(samples.at(ce.edge).p.size(), 2) - 2;
+    result.interior.reserve(inside);
+  }
   ChainScratch& scratch = chain_scratch();
   auto& loops = scratch.loops;
   auto& pts = scratch.pts;
@@ -182,10 +213,12 @@ std::vector<assemble::Tag> face_crossings(const topo::Face& f, const std::vector
         std::optional<assemble::Tag> tag;
         if (c.at + 1 < n) tag = assemble::Tag{ce.edge, ce.fwd ? c.at : n - 2 - c.at};
         out.push_back({c.uv, tag});
+        if (keep && c.at > 0 && c.at + 1 < n) result.interior.push_back(c.uv);
       }
     }
   }
-  return assemble::crossing_tags(loops, f.reversed);
+  result.tags = assemble::crossing_tags(loops, f.reversed);
+  return result;
 }
 
 }  // namespace
@@ -225,13 +258,18 @@ struct Prepared {
   std::size_t base = 0;
   std::vector<std::size_t> faces;
   std::size_t curved_faces = 0;
+  // Per face, the (u, v) of its chains' interior points from the last crossing test, when the samples stayed
+  // as that test saw them (else empty).
+  std::vector<std::vector<Vec2>> interior_uv;
 };
 
 // One face's mesh, and whether the seam repair may skip its triangles.
 using MeshedFace = std::pair<FaceMesh, bool>;
 
 MeshedFace mesh_one(const Prepared& p, std::size_t i) {
-  FaceMesh m = tessellate_face(p.solid->faces, p.faces[i], p.params, p.mesh, p.tol);
+  const std::size_t f = p.faces[i];
+  const std::span<const Vec2> interior = f < p.interior_uv.size() ? std::span<const Vec2>(p.interior_uv[f]) : std::span<const Vec2>{};
+  FaceMesh m = mesh_face_of(p.solid->faces, f, p.params, p.mesh, p.tol, interior);
   const bool clear = assemble::clear_of_slivers(m, p.mesh.positions, p.tol);
   return {std::move(m), clear};
 }
@@ -291,11 +329,15 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   for (int pass = 0; pass < limits::CROSSING_PASSES; ++pass) {
     auto per_face = par::par_map(chosen.size(), [&](std::size_t i) { return face_crossings(solid.faces[chosen[i]], samples); });
     std::vector<assemble::Tag> tags;
-    for (auto& t : per_face) tags.insert(tags.end(), t.begin(), t.end());
+    for (auto& t : per_face) tags.insert(tags.end(), t.tags.begin(), t.tags.end());
     std::sort(tags.begin(), tags.end());
     tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
     if (debug_enabled()) std::cerr << "resolve_crossings: " << tags.size() << " segments to refine\n";
-    if (tags.empty()) break;
+    if (tags.empty()) {
+      p.interior_uv.resize(solid.faces.size());
+      for (std::size_t i = 0; i < chosen.size(); ++i) p.interior_uv[chosen[i]] = std::move(per_face[i].interior);
+      break;
+    }
     assemble::halve_segments(samples, std::move(tags), [&](std::size_t e, double t) { return edges[e].curve.eval(t); });
   }
   if (control.cancelled()) return std::unexpected(Error::cancelled());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -42,11 +43,14 @@ std::vector<ChainPoint> map_chain(const Surface& s, Vec2 center, std::span<const
   return out;
 }
 
-void map_chain_into(const Surface& s, Vec2 center, std::span<const Vec3> pts, std::vector<ChainPoint>& out) {
+void map_chain_into(const Surface& s, Vec2 center, std::span<const Vec3> pts, std::vector<ChainPoint>& out,
+                    std::span<const Vec2> interior) {
   out.clear();
   const std::size_t n = pts.size();
   if (n == 0) return;
   const auto* nurbs = s.as<Surface::Nurbs>();
+  if (!interior.empty() && (nurbs || interior.size() + 2 != n))
+    base::panic("chain mapping: known interior parameters do not fit the chain");
   const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
   const bool unwrap_u = s.as<Surface::Cylinder>() || s.as<Surface::Cone>() || s.as<Surface::Sphere>() || s.as<Surface::Torus>();
   const bool unwrap_v = s.as<Surface::Torus>() != nullptr;
@@ -68,6 +72,8 @@ void map_chain_into(const Surface& s, Vec2 center, std::span<const Vec3> pts, st
     if (nurbs && prev) {
       const auto [u, v] = nurbs->s->closest_point_from(pts[i], prev->x, prev->y);
       uv = (nurbs->s->eval(u, v) - pts[i]).length() > tol::SECOND ? global(pts[i]) : Vec2{u, v};
+    } else if (!interior.empty() && i > 0 && i + 1 < n) {
+      uv = interior[i - 1];
     } else {
       uv = global(pts[i]);
     }
