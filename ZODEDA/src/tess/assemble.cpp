@@ -21,6 +21,8 @@ using math::Vec3;
 EdgeSamples thin_samples(std::span<const double> ts, std::span<const Vec3> points) {
   if (ts.size() < 2 || points.size() != ts.size()) base::panic("edge sampling: fewer than two samples");
   EdgeSamples out;
+  out.t.reserve(ts.size());
+  out.p.reserve(ts.size());
   out.t.push_back(ts.front());
   out.p.push_back(points.front());
   Vec3 last = points.front();
@@ -183,10 +185,12 @@ void append_face(Mesh& mesh, const FaceMesh& face, std::uint32_t face_index, std
   const std::size_t n = mesh.positions.size();
   if (n + face.positions.size() > 0xffffffffull) base::panic("mesh: more than 2^32 positions");
   const auto shift = static_cast<std::uint32_t>(n - base);
-  for (Triangle t : face.triangles) {
-    for (auto& k : t)
-      if (k >= base) k += shift;
-    mesh.triangles.push_back(t);
+  const std::size_t first = mesh.triangles.size();
+  mesh.triangles.resize(first + face.triangles.size());
+  Triangle* to = mesh.triangles.data() + first;
+  for (const Triangle& t : face.triangles) {
+    Triangle& out = *to++;
+    for (int k = 0; k < 3; ++k) out[k] = t[k] >= base ? t[k] + shift : t[k];
   }
   mesh.normals.insert(mesh.normals.end(), face.normals.begin(), face.normals.end());
   mesh.face_of.insert(mesh.face_of.end(), face.triangles.size(), face_index);
