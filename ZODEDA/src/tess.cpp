@@ -268,7 +268,8 @@ using MeshedFace = std::pair<FaceMesh, bool>;
 
 MeshedFace mesh_one(const Prepared& p, std::size_t i) {
   const std::size_t f = p.faces[i];
-  const std::span<const Vec2> interior = f < p.interior_uv.size() ? std::span<const Vec2>(p.interior_uv[f]) : std::span<const Vec2>{};
+  std::span<const Vec2> interior;
+  if (f < p.interior_uv.size()) interior = p.interior_uv[f];
   FaceMesh m = mesh_face_of(p.solid->faces, f, p.params, p.mesh, p.tol, interior);
   const bool clear = assemble::clear_of_slivers(m, p.mesh.positions, p.tol);
   return {std::move(m), clear};

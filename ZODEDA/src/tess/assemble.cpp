@@ -112,7 +112,8 @@ std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& l
     const double cu = std::max(umax - umin, tol::DIVISOR_FLOOR) / static_cast<double>(g);
     const double cv = std::max(vmax - vmin, tol::DIVISOR_FLOOR) / static_cast<double>(g);
     auto cell = [&](double x, double lo, double size) {
-      return static_cast<std::uint32_t>(std::min(base::saturating_cast<std::size_t>(std::floor((x - lo) / size)), g - 1));
+      const auto k = std::min(base::saturating_cast<std::size_t>(std::floor((x - lo) / size)), g - 1);
+      return static_cast<std::uint32_t>(k);
     };
     // Cells as one list: counted, then filled in segment order.
     auto& spans = scratch.spans;

@@ -119,10 +119,17 @@ bool Ctx::spend() {
   return true;
 }
 
-double Ctx::area(std::size_t p, std::size_t q, std::size_t r) const {
-  const Node &a = nodes[p], &b = nodes[q], &c = nodes[r];
+namespace {
+
+// Ctx::area, inlined into the tests below.
+[[gnu::always_inline]] inline double area_of(const Ctx& ctx, std::size_t p, std::size_t q, std::size_t r) {
+  const Node &a = ctx.nodes[p], &b = ctx.nodes[q], &c = ctx.nodes[r];
   return exact_cross(b.y, a.y, c.x, b.x, b.x, a.x, c.y, b.y);
 }
+
+}  // namespace
+
+double Ctx::area(std::size_t p, std::size_t q, std::size_t r) const { return area_of(*this, p, q, r); }
 
 namespace {
 
@@ -144,21 +151,27 @@ std::uint32_t z_key(const Ctx& c, double x, double y) {
 
 bool Ctx::locally_inside(std::size_t a, std::size_t b) const {
   const Node& na = nodes[a];
-  if (area(na.prev, a, na.next) < 0) return area(a, b, na.next) >= 0 && area(a, na.prev, b) >= 0;
-  return area(a, b, na.prev) < 0 || area(a, na.next, b) < 0;
+  if (area_of(*this, na.prev, a, na.next) < 0)
+    return area_of(*this, a, b, na.next) >= 0 && area_of(*this, a, na.prev, b) >= 0;
+  return area_of(*this, a, b, na.prev) < 0 || area_of(*this, a, na.next, b) < 0;
 }
 
 bool Ctx::intersects(std::size_t p1, std::size_t q1, std::size_t p2, std::size_t q2) const {
-  const int o1 = sign(area(p1, q1, p2));
-  const int o2 = sign(area(p1, q1, q2));
-  const int o3 = sign(area(p2, q2, p1));
-  const int o4 = sign(area(p2, q2, q1));
-  if (o1 != o2 && o3 != o4) return true;
-  if (o1 == 0 && in_box(nodes[p2], nodes[p1], nodes[q1])) return true;
-  if (o2 == 0 && in_box(nodes[q2], nodes[p1], nodes[q1])) return true;
-  if (o3 == 0 && in_box(nodes[p1], nodes[p2], nodes[q2])) return true;
-  if (o4 == 0 && in_box(nodes[q1], nodes[p2], nodes[q2])) return true;
-  return false;
+  // (o1 != o2 and o3 != o4), or an end on the other segment's line within its box; the second pair of signs
+  // is only worked out where the answer needs it.
+  const int o1 = sign(area_of(*this, p1, q1, p2));
+  const int o2 = sign(area_of(*this, p1, q1, q2));
+  if (o1 != o2) {
+    const int o3 = sign(area_of(*this, p2, q2, p1));
+    const int o4 = sign(area_of(*this, p2, q2, q1));
+    if (o3 != o4) return true;
+    if (o1 == 0 && in_box(nodes[p2], nodes[p1], nodes[q1])) return true;
+    if (o2 == 0 && in_box(nodes[q2], nodes[p1], nodes[q1])) return true;
+    return o3 == 0 && (in_box(nodes[p1], nodes[p2], nodes[q2]) || in_box(nodes[q1], nodes[p2], nodes[q2]));
+  }
+  if (o1 == 0 && (in_box(nodes[p2], nodes[p1], nodes[q1]) || in_box(nodes[q2], nodes[p1], nodes[q1]))) return true;
+  if (in_box(nodes[p1], nodes[p2], nodes[q2]) && sign(area_of(*this, p2, q2, p1)) == 0) return true;
+  return in_box(nodes[q1], nodes[p2], nodes[q2]) && sign(area_of(*this, p2, q2, q1)) == 0;
 }
 
 void Ctx::remove(std::size_t p) {
@@ -266,12 +279,12 @@ struct EarTriangle {
     x1 = std::max({na.x, nb.x, nc.x});
     y1 = std::max({na.y, nb.y, nc.y});
   }
-  bool convex() const { return c.area(a, b, cn) < 0; }
+  bool convex() const { return area_of(c, a, b, cn) < 0; }
   // A vertex on the first corner does not block: the ear still cuts cleanly there.
   bool blocks(std::size_t p) const {
     const Node &np = c.nodes[p], &na = c.nodes[a], &nb = c.nodes[b], &nc = c.nodes[cn];
     return np.x >= x0 && np.x <= x1 && np.y >= y0 && np.y <= y1 && !same_point(np, na) &&
-           point_in_triangle(na.x, na.y, nb.x, nb.y, nc.x, nc.y, np.x, np.y) && c.area(np.prev, p, np.next) >= 0;
+           point_in_triangle(na.x, na.y, nb.x, nb.y, nc.x, nc.y, np.x, np.y) && area_of(c, np.prev, p, np.next) >= 0;
   }
 };
 
@@ -364,7 +377,8 @@ bool diagonal_crosses_ring(Ctx& c, std::size_t a, std::size_t b, bool& ok) {
     // A vertex on the diagonal, which the side tests skip when both its sides end at a or b: cutting there
     // would leave it on a triangle's side.
     const Node &np = c.nodes[p], &na = c.nodes[a], &nb = c.nodes[b];
-    if (ip != ia && ip != ib && c.area(a, p, b) == 0 && in_box(np, na, nb) && !same_point(np, na) && !same_point(np, nb))
+    if (ip != ia && ip != ib && area_of(c, a, p, b) == 0 && in_box(np, na, nb) && !same_point(np, na) &&
+        !same_point(np, nb))
       return true;
     p = q;
   } while (p != a);
@@ -392,9 +406,9 @@ bool valid_diagonal(Ctx& c, std::size_t a, std::size_t b) {
   bool ok = true;
   if (diagonal_crosses_ring(c, a, b, ok) || !ok) return false;
   if (c.locally_inside(a, b) && c.locally_inside(b, a) && middle_inside(c, a, b) &&
-      (c.area(na.prev, a, nb.prev) != 0 || c.area(a, nb.prev, b) != 0))
+      (area_of(c, na.prev, a, nb.prev) != 0 || area_of(c, a, nb.prev, b) != 0))
     return true;
-  return same_point(na, nb) && c.area(na.prev, a, na.next) > 0 && c.area(nb.prev, b, nb.next) > 0;
+  return same_point(na, nb) && area_of(c, na.prev, a, na.next) > 0 && area_of(c, nb.prev, b, nb.next) > 0;
 }
 
 // Splits the ring along the first valid diagonal and queues both halves; a ring without one is left.
@@ -495,8 +509,9 @@ std::size_t hole_bridge(const Ctx& c, std::size_t h, std::size_t outer) {
       const double t = std::abs(hy - np.y) / (hx - np.x);
       if (c.locally_inside(p, h) &&
           (t < tan_min ||
-           (t == tan_min && (np.x > c.nodes[m].x || (np.x == c.nodes[m].x && c.area(c.nodes[m].prev, m, np.prev) < 0 &&
-                                                      c.area(np.next, m, c.nodes[m].next) < 0))))) {
+           (t == tan_min &&
+            (np.x > c.nodes[m].x || (np.x == c.nodes[m].x && area_of(c, c.nodes[m].prev, m, np.prev) < 0 &&
+                                     area_of(c, np.next, m, c.nodes[m].next) < 0))))) {
         m = p;
         tan_min = t;
       }

@@ -112,7 +112,8 @@ TEST(ChainMapping, KnownInteriorParametersGiveTheBitsOfMappingEveryPoint) {
       for (std::size_t i = 0; i < n; ++i) pts.push_back(s.eval(centre.x + 4 * unit(rng), centre.y + unit(rng)));
       // Ends on the apex or a pole now and then.
       if (trial % 4 == 1 && (s.as<Surface::Sphere>() || s.as<Surface::Cone>()))
-        pts[trial % 8 == 1 ? 0 : n - 1] = s.as<Surface::Sphere>() ? s.eval(0.3, PI / 2) : s.eval(0.3, -1.0 / std::tan(PI / 5));
+        pts[trial % 8 == 1 ? 0 : n - 1] =
+            s.as<Surface::Sphere>() ? s.eval(0.3, PI / 2) : s.eval(0.3, -1.0 / std::tan(PI / 5));
       std::vector<Vec3> others = pts;
       others.front() = others.front() + Vec3{1e-3, -2e-3, 5e-4};
       others.back() = others.back() + Vec3{-1e-3, 1e-3, 2e-3};

@@ -283,7 +283,9 @@ TEST(CrossingTest, SameTagsInTheSameOrderAsTestingEveryPair) {
       for (std::size_t i = 0; i < n; ++i) {
         Vec2 p{coord(rng), coord(rng)};
         if (kind == 1) p = {std::round(p.x), std::round(p.y)};
-        if (kind == 2) p = {0.1 * double(i) + 0.3 * double(l), 0.3 * (0.1 * double(i) + 0.3 * double(l)) + 1e-17 * coord(rng)};
+        // Along one line, a rounding's width off it.
+        const double t = 0.1 * double(i) + 0.3 * double(l);
+        if (kind == 2) p = {t, 0.3 * t + 1e-17 * coord(rng)};
         if (kind == 3) p.x = 2.0;
         if (kind == 4 && i % 3 == 0 && !lp.empty()) p = lp.back().uv;
         std::optional<Tag> tag;
