@@ -111,9 +111,9 @@ std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& l
     const std::size_t g = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(segs.size())))));
     const double cu = std::max(umax - umin, tol::DIVISOR_FLOOR) / static_cast<double>(g);
     const double cv = std::max(vmax - vmin, tol::DIVISOR_FLOOR) / static_cast<double>(g);
+    // x is never below lo, so the quotient is at least zero (or NaN) and truncation floors it.
     auto cell = [&](double x, double lo, double size) {
-      const auto k = std::min(base::saturating_cast<std::size_t>(std::floor((x - lo) / size)), g - 1);
-      return static_cast<std::uint32_t>(k);
+      return static_cast<std::uint32_t>(std::min(base::saturating_cast<std::size_t>((x - lo) / size), g - 1));
     };
     // Cells as one list: counted, then filled in segment order.
     auto& spans = scratch.spans;
