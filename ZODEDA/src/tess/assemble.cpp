@@ -187,11 +187,13 @@ void append_face(Mesh& mesh, const FaceMesh& face, std::uint32_t face_index, std
   if (n + face.positions.size() > 0xffffffffull) base::panic("mesh: more than 2^32 positions");
   const auto shift = static_cast<std::uint32_t>(n - base);
   const std::size_t first = mesh.triangles.size();
-  mesh.triangles.resize(first + face.triangles.size());
-  Triangle* to = mesh.triangles.data() + first;
-  for (const Triangle& t : face.triangles) {
-    Triangle& out = *to++;
-    for (int k = 0; k < 3; ++k) out[k] = t[k] >= base ? t[k] + shift : t[k];
+  mesh.triangles.insert(mesh.triangles.end(), face.triangles.begin(), face.triangles.end());
+  // Indices from base on are the face's own: moved past the positions already there. (No index reaches a base
+  // beyond 32 bits.)
+  if (base <= 0xffffffffull && shift != 0) {
+    const auto from = static_cast<std::uint32_t>(base);
+    for (Triangle& t : std::span(mesh.triangles).subspan(first))
+      for (std::uint32_t& k : t) k += k >= from ? shift : 0;
   }
   mesh.normals.insert(mesh.normals.end(), face.normals.begin(), face.normals.end());
   mesh.face_of.insert(mesh.face_of.end(), face.triangles.size(), face_index);
