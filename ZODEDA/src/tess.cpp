@@ -304,11 +304,12 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   const auto& edges = solid.edges;
   auto sample = [&](std::size_t e) {
     const topo::Edge& edge = edges[e];
-    const auto ts = edge.curve.sample(edge.t0, edge.t1, params.chord, params.angle);
-    std::vector<Vec3> pts;
-    pts.reserve(ts.size());
-    for (double t : ts) pts.push_back(edge.curve.eval(t));
-    return assemble::thin_samples(ts, pts);
+    assemble::EdgeSamples s;
+    s.t = edge.curve.sample(edge.t0, edge.t1, params.chord, params.angle);
+    s.p.reserve(s.t.size());
+    for (double t : s.t) s.p.push_back(edge.curve.eval(t));
+    assemble::thin_in_place(s);
+    return s;
   };
   // A line takes two samples: sampling it here costs less than handing it to a worker.
   std::vector<std::size_t> curved;

@@ -19,25 +19,32 @@ using math::Vec2;
 using math::Vec3;
 
 EdgeSamples thin_samples(std::span<const double> ts, std::span<const Vec3> points) {
-  if (ts.size() < 2 || points.size() != ts.size()) base::panic("edge sampling: fewer than two samples");
-  EdgeSamples out;
-  out.t.reserve(ts.size());
-  out.p.reserve(ts.size());
-  out.t.push_back(ts.front());
-  out.p.push_back(points.front());
+  EdgeSamples out{{ts.begin(), ts.end()}, {points.begin(), points.end()}};
+  thin_in_place(out);
+  return out;
+}
+
+void thin_in_place(EdgeSamples& samples) {
+  auto& ts = samples.t;
+  auto& points = samples.p;
+  const std::size_t n = ts.size();
+  if (n < 2 || points.size() != n) base::panic("edge sampling: fewer than two samples");
+  std::size_t kept = 1;
   Vec3 last = points.front();
   const Vec3 end = points.back();
-  for (std::size_t i = 1; i + 1 < ts.size(); ++i) {
+  for (std::size_t i = 1; i + 1 < n; ++i) {
     const Vec3 p = points[i];
     if ((p - last).length() > tol::LINEAR && (p - end).length() > tol::LINEAR) {
-      out.t.push_back(ts[i]);
-      out.p.push_back(p);
+      ts[kept] = ts[i];
+      points[kept] = p;
+      ++kept;
       last = p;
     }
   }
-  out.t.push_back(ts.back());
-  out.p.push_back(points.back());
-  return out;
+  ts[kept] = ts[n - 1];
+  points[kept] = end;
+  ts.resize(kept + 1);
+  points.resize(kept + 1);
 }
 
 namespace {

@@ -30,6 +30,8 @@ struct EdgeSamples {
 // Keeps the first and last sample and every interior one farther than the linear tolerance from both the
 // last kept point and the end point.
 EdgeSamples thin_samples(std::span<const double> ts, std::span<const math::Vec3> points);
+// The same on samples already in place.
+void thin_in_place(EdgeSamples& samples);
 
 // (edge index, segment index): the span between parameters s and s + 1 of an edge.
 using Tag = std::pair<std::size_t, std::size_t>;
