@@ -95,6 +95,7 @@ struct ChainScratch {
   std::vector<Vec3> pts;
   std::vector<chain::ChainPoint> mapped;
   std::vector<std::vector<assemble::BoundarySample>> loops;
+  face::Boundary boundary;
 };
 
 ChainScratch& chain_scratch() {
@@ -113,8 +114,12 @@ FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, Tess
   if (index >= faces.size()) base::panic("tessellation: face index out of range");
   const topo::Face& f = faces[index];
   const auto& s = f.surface;
-  face::Boundary b;
   ChainScratch& scratch = chain_scratch();
+  face::Boundary& b = scratch.boundary;
+  b.points.clear();
+  b.hole_starts.clear();
+  b.mesh_index.clear();
+  b.su = b.sv = 1.0;
   auto& pts = scratch.pts;
   auto& mapped = scratch.mapped;
   std::size_t total = 0, coedges = 0;

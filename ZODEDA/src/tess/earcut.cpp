@@ -26,6 +26,8 @@ constexpr std::uint32_t Z_MAX = 32767;
 constexpr std::uint64_t BUDGET_PER_POINT_SQUARED = 64;
 constexpr std::uint64_t BUDGET_FLOOR = std::uint64_t{1} << 20;
 constexpr std::uint64_t BUDGET_CEILING = std::uint64_t{1} << 27;
+// Largest node arena a thread keeps for its next triangulation (1 MB).
+constexpr std::size_t KEPT_NODES = std::size_t{1} << 14;
 
 int sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
@@ -606,7 +608,17 @@ std::vector<std::size_t> earcut(std::span<const math::Vec2> points, std::span<co
   }
   const std::size_t outer_end = hole_starts.empty() ? n : hole_starts[0];
 
+  // The thread's node arena, lent to this triangulation and given back at its end unless it grew large.
+  thread_local std::vector<Node> spare;
   Ctx c;
+  c.nodes.swap(spare);
+  c.nodes.clear();
+  struct GiveBack {
+    Ctx& c;
+    ~GiveBack() {
+      if (c.nodes.capacity() <= KEPT_NODES) spare.swap(c.nodes);
+    }
+  } give_back{c};
   if (n >= HASHED_FROM) {
     c.hashed = true;
     math::BBox box;
