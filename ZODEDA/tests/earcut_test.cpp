@@ -552,6 +552,8 @@ TEST(EarcutSides, MeetExactlyWhenTheClosedSegmentsShareAPoint) {
     const bool want = closed_segments_meet(v[0], v[1], v[2], v[3]);
     ASSERT_EQ(c.intersects(0, 1, 2, 3), want) << v[0].x << "," << v[0].y << " " << v[1].x << "," << v[1].y << " / "
                                              << v[2].x << "," << v[2].y << " " << v[3].x << "," << v[3].y;
+    // Bridges test their sides in the other order.
+    ASSERT_EQ(c.intersects(2, 3, 0, 1), want);
     met += want;
     collinear += (v[1] - v[0]).cross(v[2] - v[0]) == 0 && (v[1] - v[0]).cross(v[3] - v[0]) == 0;
   }

@@ -158,22 +158,30 @@ bool Ctx::locally_inside(std::size_t a, std::size_t b) const {
   return area_of(*this, a, b, na.prev) < 0 || area_of(*this, a, na.next, b) < 0;
 }
 
-bool Ctx::intersects(std::size_t p1, std::size_t q1, std::size_t p2, std::size_t q2) const {
-  // (o1 != o2 and o3 != o4), or an end on the other segment's line within its box; the second pair of signs
-  // is only worked out where the answer needs it.
-  const int o1 = sign(area_of(*this, p1, q1, p2));
-  const int o2 = sign(area_of(*this, p1, q1, q2));
+namespace {
+
+// Ctx::intersects given o1 and o2, the signs of p2 and q2 about the line p1-q1: (o1 != o2 and o3 != o4), or an
+// end on the other segment's line within its box. The other pair of signs is only worked out where the answer
+// needs it. The test is symmetric: swapping the segments swaps the pairs of signs and the box tests.
+bool meets(const Ctx& c, std::size_t p1, std::size_t q1, std::size_t p2, std::size_t q2, int o1, int o2) {
+  const auto& nodes = c.nodes;
   if (o1 != o2) {
-    const int o3 = sign(area_of(*this, p2, q2, p1));
-    const int o4 = sign(area_of(*this, p2, q2, q1));
+    const int o3 = sign(area_of(c, p2, q2, p1));
+    const int o4 = sign(area_of(c, p2, q2, q1));
     if (o3 != o4) return true;
     if (o1 == 0 && in_box(nodes[p2], nodes[p1], nodes[q1])) return true;
     if (o2 == 0 && in_box(nodes[q2], nodes[p1], nodes[q1])) return true;
     return o3 == 0 && (in_box(nodes[p1], nodes[p2], nodes[q2]) || in_box(nodes[q1], nodes[p2], nodes[q2]));
   }
   if (o1 == 0 && (in_box(nodes[p2], nodes[p1], nodes[q1]) || in_box(nodes[q2], nodes[p1], nodes[q1]))) return true;
-  if (in_box(nodes[p1], nodes[p2], nodes[q2]) && sign(area_of(*this, p2, q2, p1)) == 0) return true;
-  return in_box(nodes[q1], nodes[p2], nodes[q2]) && sign(area_of(*this, p2, q2, q1)) == 0;
+  if (in_box(nodes[p1], nodes[p2], nodes[q2]) && sign(area_of(c, p2, q2, p1)) == 0) return true;
+  return in_box(nodes[q1], nodes[p2], nodes[q2]) && sign(area_of(c, p2, q2, q1)) == 0;
+}
+
+}  // namespace
+
+bool Ctx::intersects(std::size_t p1, std::size_t q1, std::size_t p2, std::size_t q2) const {
+  return meets(*this, p1, q1, p2, q2, sign(area_of(*this, p1, q1, p2)), sign(area_of(*this, p1, q1, q2)));
 }
 
 void Ctx::remove(std::size_t p) {
@@ -530,15 +538,20 @@ bool bridge_clear(Ctx& c, std::size_t h, std::size_t m, bool charge) {
   if (!c.locally_inside(m, h) || (c.nodes[h].next != h && !c.locally_inside(h, m))) return false;
   const Node &nh = c.nodes[h], &nm = c.nodes[m];
   for (const std::size_t start : {m, h}) {
+    // intersects(p, q, h, m) as meets(h, m, p, q): the side of each ring node about the bridge serves the two
+    // sides of the ring that end there.
     std::size_t p = start;
+    int sp = sign(area_of(c, h, m, p));
     do {
       if (charge && !c.spend()) return false;
       const std::size_t q = c.nodes[p].next;
+      const int sq = sign(area_of(c, h, m, q));
       const Node &np = c.nodes[p], &nq = c.nodes[q];
       const bool at_end =
           same_point(np, nh) || same_point(np, nm) || same_point(nq, nh) || same_point(nq, nm);
-      if (!at_end && c.intersects(p, q, h, m)) return false;
+      if (!at_end && meets(c, h, m, p, q, sp, sq)) return false;
       p = q;
+      sp = sq;
     } while (p != start);
   }
   return true;
