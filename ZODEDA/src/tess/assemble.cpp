@@ -51,21 +51,31 @@ namespace {
 
 double orient(Vec2 p, Vec2 q, Vec2 r) { return (q - p).cross(r - p); }
 
+// A chord with its box (NaN coordinates left out where the other end has a number).
 struct Segment {
   Vec2 a, b;
+  Vec2 lo, hi;
   std::optional<Tag> tag;
+
+  Segment(Vec2 from, Vec2 to, std::optional<Tag> t)
+      : a(from),
+        b(to),
+        lo{math::min_num(from.x, to.x), math::min_num(from.y, to.y)},
+        hi{math::max_num(from.x, to.x), math::max_num(from.y, to.y)},
+        tag(t) {}
 };
 
 bool boxes_overlap(const Segment& s, const Segment& t) {
-  using math::max_num, math::min_num;
-  return min_num(s.a.x, s.b.x) <= max_num(t.a.x, t.b.x) && min_num(t.a.x, t.b.x) <= max_num(s.a.x, s.b.x) &&
-         min_num(s.a.y, s.b.y) <= max_num(t.a.y, t.b.y) && min_num(t.a.y, t.b.y) <= max_num(s.a.y, s.b.y);
+  return s.lo.x <= t.hi.x && t.lo.x <= s.hi.x && s.lo.y <= t.hi.y && t.lo.y <= s.hi.y;
 }
 
 bool crosses(const Segment& s, const Segment& t) {
   if (!boxes_overlap(s, t)) return false;
   return orient(s.a, s.b, t.a) * orient(s.a, s.b, t.b) < 0 && orient(t.a, t.b, s.a) * orient(t.a, t.b, s.b) < 0;
 }
+
+// Up to this many chords the crossing test tries every pair rather than a grid.
+constexpr std::size_t CROSSING_PAIRS_FROM = 32;
 
 // The cells a segment's box covers: columns i0..i1, rows j0..j1.
 struct CellSpan {
@@ -95,7 +105,7 @@ std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& l
       const auto& s = loop[i];
       const auto& n = loop[i + 1 < loop.size() ? i + 1 : 0];
       twice += s.uv.cross(n.uv);
-      segs.push_back({s.uv, n.uv, s.tag});
+      segs.emplace_back(s.uv, n.uv, s.tag);
     }
     double area = twice / 2;
     if (reversed) area = -area;
@@ -106,15 +116,23 @@ std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& l
   }
 
   std::vector<Tag> out;
-  if (!segs.empty()) {
+  auto& pairs = scratch.pairs;
+  pairs.clear();
+  if (segs.size() <= CROSSING_PAIRS_FROM) {
+    // Few chords: every pair, in order. The grid below finds the same pairs: crossing chords' boxes overlap.
+    for (std::size_t x = 0; x < segs.size(); ++x)
+      for (std::size_t y = x + 1; y < segs.size(); ++y)
+        if (crosses(segs[x], segs[y])) pairs.emplace_back(x, y);
+  } else {
     using math::max_num, math::min_num;
     if (segs.size() > 0xffffffffu) base::panic("crossing test: more than 2^32 segments");
     double umin = INFINITY, umax = -INFINITY, vmin = INFINITY, vmax = -INFINITY;
-    for (const auto& s : segs)
-      for (Vec2 p : {s.a, s.b}) {
-        umin = min_num(umin, p.x), umax = max_num(umax, p.x);
-        vmin = min_num(vmin, p.y), vmax = max_num(vmax, p.y);
-      }
+    // Any cells that grow with the coordinates find every pair of overlapping boxes, so the order of these
+    // minima (which only a zero's sign could tell) does not matter.
+    for (const auto& s : segs) {
+      umin = min_num(umin, s.lo.x), umax = max_num(umax, s.hi.x);
+      vmin = min_num(vmin, s.lo.y), vmax = max_num(vmax, s.hi.y);
+    }
     const std::size_t g = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(segs.size())))));
     const double cu = std::max(umax - umin, tol::DIVISOR_FLOOR) / static_cast<double>(g);
     const double cv = std::max(vmax - vmin, tol::DIVISOR_FLOOR) / static_cast<double>(g);
@@ -132,8 +150,7 @@ std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& l
     for (std::size_t i = 0; i < segs.size(); ++i) {
       const auto& s = segs[i];
       CellSpan& c = spans[i];
-      c = {cell(min_num(s.a.x, s.b.x), umin, cu), cell(max_num(s.a.x, s.b.x), umin, cu),
-           cell(min_num(s.a.y, s.b.y), vmin, cv), cell(max_num(s.a.y, s.b.y), vmin, cv)};
+      c = {cell(s.lo.x, umin, cu), cell(s.hi.x, umin, cu), cell(s.lo.y, vmin, cv), cell(s.hi.y, vmin, cv)};
       for (std::size_t j = c.j0; j <= c.j1; ++j)
         for (std::size_t k = c.i0; k <= c.i1; ++k) ++starts[j * g + k + 1];
       entries += std::size_t{c.j1 - c.j0 + 1} * (c.i1 - c.i0 + 1);
@@ -147,8 +164,6 @@ std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& l
         for (std::size_t k = c.i0; k <= c.i1; ++k) items[starts[j * g + k]++] = static_cast<std::uint32_t>(i);
     }
     // The fill moved every start to the next cell's: cell k's entries now begin at starts[k - 1].
-    auto& pairs = scratch.pairs;
-    pairs.clear();
     for (std::size_t j = 0; j < g; ++j)
       for (std::size_t k = 0; k < g; ++k) {
         const std::size_t at = j * g + k;
@@ -166,10 +181,10 @@ std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& l
         }
       }
     std::sort(pairs.begin(), pairs.end());
-    for (const auto& [x, y] : pairs) {
-      if (segs[x].tag) out.push_back(*segs[x].tag);
-      if (segs[y].tag) out.push_back(*segs[y].tag);
-    }
+  }
+  for (const auto& [x, y] : pairs) {
+    if (segs[x].tag) out.push_back(*segs[x].tag);
+    if (segs[y].tag) out.push_back(*segs[y].tag);
   }
   out.insert(out.end(), orientation.begin(), orientation.end());
   return out;
