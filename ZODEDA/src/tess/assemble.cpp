@@ -266,8 +266,12 @@ void drop(trimesh::SideMap& map, const Triangle& t) {
 bool clear_of_slivers(const FaceMesh& face, std::span<const Vec3> shared, double tol) {
   const std::size_t base = shared.size();
   auto at = [&](std::uint32_t k) { return k < base ? shared[k] : face.positions[k - base]; };
-  for (const Triangle& t : face.triangles)
+  for (const Triangle& t : face.triangles) {
+    // A side with one of the face's own points has this face on both sides: only a triangle with two shared
+    // corners can lie on a seam.
+    if (int{t[0] < base} + int{t[1] < base} + int{t[2] < base} < 2) continue;
     if (!heights_surely_at_least(at(t[0]), at(t[1]), at(t[2]), 2 * tol)) return false;
+  }
   return true;
 }
 

@@ -436,6 +436,74 @@ TEST(SeamRepair, ClearFacesHoldNoSliverInAnyCornerOrder) {
   EXPECT_TRUE(clear_of_slivers(none, {}, tol));
 }
 
+// Faces appended to shared positions and repaired only where clear_of_slivers finds them suspect give the bits of
+// the repair that scans every triangle. The faces hold slivers on seams (two shared corners, an own or shared
+// apex beside their side) and slivers inside (an own corner on the long side), which alone never need a flip.
+TEST(SeamRepair, SuspectFacesGiveTheRepairOfEveryTriangle) {
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> unit(-1, 1), thin(-9, -5);
+  const double tol = 1e-6;
+  auto beside = [&](Vec3 p, Vec3 q) {
+    return p + (q - p) * (0.5 + 0.4 * unit(rng)) + Vec3{unit(rng), unit(rng), unit(rng)} * std::pow(10.0, thin(rng));
+  };
+  std::size_t flipped = 0, skipped_inner = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<Vec3> shared;
+    for (int k = 0; k < 6; ++k) shared.push_back({unit(rng), unit(rng), unit(rng)});
+    for (int k = 0; k < 3; ++k) shared.push_back(beside(shared[rng() % 6], shared[rng() % 6]));
+    const auto base = static_cast<std::uint32_t>(shared.size());
+    Mesh mesh;
+    mesh.positions = shared;
+    std::vector<std::pair<std::size_t, std::size_t>> suspects;
+    for (std::uint32_t f = 0; f < 4; ++f) {
+      FaceMesh face;
+      for (int k = 0; k < 3; ++k) {
+        const Vec3 p = shared[rng() % base], q = rng() % 2 ? shared[rng() % base] : Vec3{unit(rng), unit(rng), 0};
+        face.positions.push_back(rng() % 3 ? beside(p, q) : Vec3{unit(rng), unit(rng), unit(rng)});
+      }
+      const auto own = [&](std::size_t k) { return base + static_cast<std::uint32_t>(k); };
+      bool inner_sliver = false;
+      for (int t = 0; t < 6; ++t) {
+        Triangle tri;
+        switch (rng() % 3) {
+          case 0:  // two shared corners and an own one
+            tri = {static_cast<std::uint32_t>(rng() % base), static_cast<std::uint32_t>(rng() % base), own(rng() % 3)};
+            break;
+          case 1:  // all shared
+            tri = {static_cast<std::uint32_t>(rng() % base), static_cast<std::uint32_t>(rng() % base),
+                   static_cast<std::uint32_t>(rng() % base)};
+            break;
+          default:  // one shared corner at most
+            tri = {static_cast<std::uint32_t>(rng() % base), own(rng() % 3), own(rng() % 3)};
+            break;
+        }
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) continue;
+        if (rng() % 2) std::swap(tri[1], tri[2]);
+        face.triangles.push_back(tri);
+        face.normals.push_back({Vec3{unit(rng), 0, 1}, Vec3{0, unit(rng), 1}, Vec3{1, 0, unit(rng)}});
+        const auto at = [&](std::uint32_t k) { return k < base ? shared[k] : face.positions[k - base]; };
+        const int on_seams = int{tri[0] < base} + int{tri[1] < base} + int{tri[2] < base};
+        inner_sliver |= on_seams < 2 && smallest_height(at(tri[0]), at(tri[1]), at(tri[2])).second < tol;
+      }
+      const std::size_t first = mesh.triangles.size();
+      append_face(mesh, face, f, base);
+      if (!clear_of_slivers(face, shared, tol)) suspects.emplace_back(first, mesh.triangles.size());
+      else skipped_inner += inner_sliver;
+    }
+    Mesh full = mesh, got = mesh;
+    repair_seams(full, tol);
+    repair_seams(got, tol, suspects);
+    ASSERT_EQ(got.triangles, full.triangles) << "trial " << trial;
+    ASSERT_EQ(got.face_of, full.face_of) << "trial " << trial;
+    for (std::size_t t = 0; t < full.normals.size(); ++t)
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(got.normals[t][c], full.normals[t][c]) << "trial " << trial;
+    flipped += full.triangles != mesh.triangles;
+  }
+  // Seam slivers were flipped, and faces whose slivers lay inside were passed over.
+  EXPECT_GT(flipped, 100u);
+  EXPECT_GT(skipped_inner, 100u);
+}
+
 // The quick test never claims a height that smallest_height denies: random triangles from needles to fat ones
 // at scales from 1e-150 to 1e150, against thresholds just below and above their smallest height.
 TEST(SeamRepair, QuickHeightTestNeverOverclaims) {

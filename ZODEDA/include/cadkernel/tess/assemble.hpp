@@ -68,14 +68,16 @@ inline bool heights_surely_at_least(math::Vec3 a, math::Vec3 b, math::Vec3 c, do
 }
 
 // True when no triangle of the face (its indices below the size of shared name shared positions, the others
-// its own from there on) is a sliver repair_seams would look at, in whatever corner order: every one is surely
-// twice tol high.
+// its own from there on) that could lie on a seam is a sliver repair_seams would look at, in whatever corner
+// order: every one with two shared corners is surely twice tol high. The others cannot be flipped: the face's
+// own positions belong to no other face, so across any side through one of them lies this face again.
 bool clear_of_slivers(const FaceMesh& face, std::span<const math::Vec3> shared, double tol);
 
 // Flips slivers thinner than tol whose long side is a seam between two faces with the neighbour across it.
 void repair_seams(Mesh& mesh, double tol);
 
-// repair_seams when slivers can only be among the triangles in the given [begin, end) index ranges.
+// repair_seams when the slivers it could flip (those whose long side is a seam) can only be among the triangles
+// in the given [begin, end) index ranges; it looks further only when one of those is a sliver.
 void repair_seams(Mesh& mesh, double tol, std::span<const std::pair<std::size_t, std::size_t>> suspects);
 
 }  // namespace cadkernel::tess::assemble
