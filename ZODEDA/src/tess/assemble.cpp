@@ -122,7 +122,8 @@ std::vector<Tag> crossing_tags(const std::vector<std::vector<BoundarySample>>& l
     // Few chords: every pair, in order. The grid below finds the same pairs: crossing chords' boxes overlap.
     for (std::size_t x = 0; x < segs.size(); ++x)
       for (std::size_t y = x + 1; y < segs.size(); ++y)
-        if (crosses(segs[x], segs[y])) pairs.emplace_back(x, y);
+        if (crosses(segs[x], segs[y]))
+          pairs.emplace_back(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
   } else {
     using math::max_num, math::min_num;
     if (segs.size() > 0xffffffffu) base::panic("crossing test: more than 2^32 segments");
