@@ -25,7 +25,6 @@
 #include "tess/limits.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
-#include "cadkernel/topo/facepoly.hpp"
 
 namespace cadkernel::tess {
 
@@ -89,44 +88,78 @@ TessParams TessParams::sanitized(TessParams params, const topo::Solid& solid) {
   return sanitized(params, solid.vertices);
 }
 
-FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
-                         double tol) {
+namespace {
+
+// Buffers of the boundary mapping, kept per thread.
+struct ChainScratch {
+  std::vector<Vec3> pts;
+  std::vector<chain::ChainPoint> mapped;
+  std::vector<std::vector<assemble::BoundarySample>> loops;
+  face::Boundary boundary;
+};
+
+ChainScratch& chain_scratch() {
+  thread_local ChainScratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
+namespace {
+
+// tessellate_face, given the (u, v) of the chains' interior points, coedge after coedge, when the face's
+// crossing test mapped the same points (empty: none known).
+FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
+                      double tol, std::span<const Vec2> interior) {
   if (index >= faces.size()) base::panic("tessellation: face index out of range");
   const topo::Face& f = faces[index];
   const auto& s = f.surface;
-  std::vector<std::vector<Vec2>> loops;
-  face::Boundary b;
-  std::vector<Vec3> pts;
-  std::vector<std::uint32_t> chain;
-  for (const auto& loop : f.loops) {
-    auto& uvs = loops.emplace_back();
-    for (const topo::Coedge& ce : loop) {
-      chain = mesh.edges.at(ce.edge);
-      if (!ce.fwd) std::reverse(chain.begin(), chain.end());
+  ChainScratch& scratch = chain_scratch();
+  face::Boundary& b = scratch.boundary;
+  b.points.clear();
+  b.hole_starts.clear();
+  b.mesh_index.clear();
+  b.su = b.sv = 1.0;
+  auto& pts = scratch.pts;
+  auto& mapped = scratch.mapped;
+  std::size_t total = 0, coedges = 0;
+  for (const auto& loop : f.loops)
+    for (const topo::Coedge& ce : loop) total += mesh.edges.at(ce.edge).size(), ++coedges;
+  if (!interior.empty() && interior.size() + 2 * coedges != total)
+    base::panic("tessellation: known boundary parameters do not fit the face's chains");
+  std::size_t known = 0;
+  b.points.reserve(total);
+  b.mesh_index.reserve(total);
+  // The loops one after another, each hole's first point noted.
+  for (std::size_t l = 0; l < f.loops.size(); ++l) {
+    if (l > 0) b.hole_starts.push_back(b.points.size());
+    for (const topo::Coedge& ce : f.loops[l]) {
+      const auto& chain = mesh.edges.at(ce.edge);
+      const std::size_t n = chain.size();
       pts.clear();
-      for (auto k : chain) pts.push_back(mesh.positions.at(k));
-      for (const auto& c : chain::map_chain(s, f.uv_center, pts)) {
-        uvs.push_back(c.uv);
-        b.mesh_index.push_back(chain[c.at]);
+      if (ce.fwd)
+        for (std::size_t k = 0; k < n; ++k) pts.push_back(mesh.positions.at(chain[k]));
+      else
+        for (std::size_t k = n; k-- > 0;) pts.push_back(mesh.positions.at(chain[k]));
+      std::span<const Vec2> inside;
+      if (!interior.empty() && n >= 2) inside = interior.subspan(known, n - 2), known += n - 2;
+      chain::map_chain_into(s, f.uv_center, pts, mapped, inside);
+      for (const auto& c : mapped) {
+        b.points.push_back(c.uv);
+        b.mesh_index.push_back(chain[ce.fwd ? c.at : n - 1 - c.at]);
       }
     }
   }
   // Scale the plane so that lengths in it are close to lengths on the surface.
   if (!s.as<geom::surface::Surface::Plane>()) {
     Vec2 mean{0, 0};
-    std::size_t count = 0;
-    for (const auto& l : loops)
-      for (Vec2 p : l) mean = mean + p, ++count;
-    if (count) mean = mean / static_cast<double>(count);
+    for (Vec2 p : b.points) mean = mean + p;
+    if (!b.points.empty()) mean = mean / static_cast<double>(b.points.size());
     const auto [du, dv] = s.derivs(mean.x, mean.y);
     b.su = std::max(du.length(), limits::SCALE_FLOOR);
     b.sv = std::max(dv.length(), limits::SCALE_FLOOR);
   }
-  for (auto& l : loops)
-    for (Vec2& p : l) p = {p.x * b.su, p.y * b.sv};
-  auto [points, holes] = topo::facepoly::flatten(loops);
-  b.points = std::move(points);
-  b.hole_starts = std::move(holes);
+  for (Vec2& p : b.points) p = {p.x * b.su, p.y * b.sv};
   auto corners = earcut::earcut(b.points, b.hole_starts);
   const face::FaceJob job{index, s.as<geom::surface::Surface::Plane>() != nullptr, f.reversed, params, tol, mesh.positions};
   const SurfaceView view(s);
@@ -138,27 +171,59 @@ FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, T
   return face::mesh_face(job, b, std::move(corners), view, nullptr);
 }
 
+}  // namespace
+
+FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
+                         double tol) {
+  return mesh_face_of(faces, index, params, mesh, tol, {});
+}
+
 namespace {
 
-// Tags of the segments of one face whose chords cross or whose loops run the wrong way.
-std::vector<assemble::Tag> face_crossings(const topo::Face& f, const std::vector<assemble::EdgeSamples>& samples) {
-  std::vector<std::vector<assemble::BoundarySample>> loops;
-  std::vector<Vec3> pts;
-  for (const auto& loop : f.loops) {
-    auto& out = loops.emplace_back();
-    for (const topo::Coedge& ce : loop) {
+// The crossing test of one face: the tags of the segments whose chords cross or whose loops run the wrong way,
+// and, where a point's (u, v) depends on that point alone, those of the chains' interior points, coedge after
+// coedge.
+struct FaceCrossings {
+  std::vector<assemble::Tag> tags;
+  std::vector<Vec2> interior;
+};
+
+FaceCrossings face_crossings(const topo::Face& f, const std::vector<assemble::EdgeSamples>& samples) {
+  FaceCrossings result;
+  const bool keep = !f.surface.as<geom::surface::Surface::Nurbs>();
+  if (keep) {
+    std::size_t inside = 0;
+    for (const auto& loop : f.loops)
+      for (const topo::Coedge& ce : loop) inside += std::max<std::size_t>(samples.at(ce.edge).p.size(), 2) - 2;
+    result.interior.reserve(inside);
+  }
+  ChainScratch& scratch = chain_scratch();
+  auto& loops = scratch.loops;
+  auto& pts = scratch.pts;
+  auto& mapped = scratch.mapped;
+  loops.resize(f.loops.size());
+  for (std::size_t l = 0; l < f.loops.size(); ++l) {
+    auto& out = loops[l];
+    out.clear();
+    for (const topo::Coedge& ce : f.loops[l]) {
       const auto& es = samples.at(ce.edge);
       const std::size_t n = es.p.size();
-      pts.assign(es.p.begin(), es.p.end());
-      if (!ce.fwd) std::reverse(pts.begin(), pts.end());
-      for (const auto& c : chain::map_chain(f.surface, f.uv_center, pts)) {
+      std::span<const Vec3> chain(es.p);
+      if (!ce.fwd) {
+        pts.assign(es.p.rbegin(), es.p.rend());
+        chain = pts;
+      }
+      chain::map_chain_into(f.surface, f.uv_center, chain, mapped);
+      for (const auto& c : mapped) {
         std::optional<assemble::Tag> tag;
         if (c.at + 1 < n) tag = assemble::Tag{ce.edge, ce.fwd ? c.at : n - 2 - c.at};
         out.push_back({c.uv, tag});
+        if (keep && c.at > 0 && c.at + 1 < n) result.interior.push_back(c.uv);
       }
     }
   }
-  return assemble::crossing_tags(loops, f.reversed);
+  result.tags = assemble::crossing_tags(loops, f.reversed);
+  return result;
 }
 
 }  // namespace
@@ -198,13 +263,19 @@ struct Prepared {
   std::size_t base = 0;
   std::vector<std::size_t> faces;
   std::size_t curved_faces = 0;
+  // Per face, the (u, v) of its chains' interior points from the last crossing test, when the samples stayed
+  // as that test saw them (else empty).
+  std::vector<std::vector<Vec2>> interior_uv;
 };
 
 // One face's mesh, and whether the seam repair may skip its triangles.
 using MeshedFace = std::pair<FaceMesh, bool>;
 
 MeshedFace mesh_one(const Prepared& p, std::size_t i) {
-  FaceMesh m = tessellate_face(p.solid->faces, p.faces[i], p.params, p.mesh, p.tol);
+  const std::size_t f = p.faces[i];
+  std::span<const Vec2> interior;
+  if (f < p.interior_uv.size()) interior = p.interior_uv[f];
+  FaceMesh m = mesh_face_of(p.solid->faces, f, p.params, p.mesh, p.tol, interior);
   const bool clear = assemble::clear_of_slivers(m, p.mesh.positions, p.tol);
   return {std::move(m), clear};
 }
@@ -238,11 +309,12 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   const auto& edges = solid.edges;
   auto sample = [&](std::size_t e) {
     const topo::Edge& edge = edges[e];
-    const auto ts = edge.curve.sample(edge.t0, edge.t1, params.chord, params.angle);
-    std::vector<Vec3> pts;
-    pts.reserve(ts.size());
-    for (double t : ts) pts.push_back(edge.curve.eval(t));
-    return assemble::thin_samples(ts, pts);
+    assemble::EdgeSamples s;
+    s.t = edge.curve.sample(edge.t0, edge.t1, params.chord, params.angle);
+    s.p.reserve(s.t.size());
+    for (double t : s.t) s.p.push_back(edge.curve.eval(t));
+    assemble::thin_in_place(s);
+    return s;
   };
   // A line takes two samples: sampling it here costs less than handing it to a worker.
   std::vector<std::size_t> curved;
@@ -264,11 +336,15 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   for (int pass = 0; pass < limits::CROSSING_PASSES; ++pass) {
     auto per_face = par::par_map(chosen.size(), [&](std::size_t i) { return face_crossings(solid.faces[chosen[i]], samples); });
     std::vector<assemble::Tag> tags;
-    for (auto& t : per_face) tags.insert(tags.end(), t.begin(), t.end());
+    for (auto& t : per_face) tags.insert(tags.end(), t.tags.begin(), t.tags.end());
     std::sort(tags.begin(), tags.end());
     tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
     if (debug_enabled()) std::cerr << "resolve_crossings: " << tags.size() << " segments to refine\n";
-    if (tags.empty()) break;
+    if (tags.empty()) {
+      p.interior_uv.resize(solid.faces.size());
+      for (std::size_t i = 0; i < chosen.size(); ++i) p.interior_uv[chosen[i]] = std::move(per_face[i].interior);
+      break;
+    }
     assemble::halve_segments(samples, std::move(tags), [&](std::size_t e, double t) { return edges[e].curve.eval(t); });
   }
   if (control.cancelled()) return std::unexpected(Error::cancelled());

@@ -515,6 +515,52 @@ TEST(Earcut, PathologicalLoopEndsWhenTheBudgetRunsOut) {
   EXPECT_EQ(covered_area(p, t), 0.0);
 }
 
+// Whether the closed segments a-b and c-d share a point, from the lines' crossing parameters in integers (the
+// coordinates are small whole numbers, so every product is exact).
+bool closed_segments_meet(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  const auto whole = [](double v) { return static_cast<long long>(v); };
+  const long long rx = whole(b.x - a.x), ry = whole(b.y - a.y), sx = whole(d.x - c.x), sy = whole(d.y - c.y);
+  const long long qx = whole(c.x - a.x), qy = whole(c.y - a.y);
+  const long long den = rx * sy - ry * sx;
+  if (den != 0) {
+    // a + t r = c + u s with t = (q × s) / den and u = (q × r) / den, both within [0, 1].
+    long long t = qx * sy - qy * sx, u = qx * ry - qy * rx, n = den;
+    if (n < 0) t = -t, u = -u, n = -n;
+    return t >= 0 && t <= n && u >= 0 && u <= n;
+  }
+  if (qx * ry - qy * rx != 0 || qx * sy - qy * sx != 0) return false;  // parallel, on different lines
+  // On one line (or points): the intervals along each axis must overlap on both axes.
+  const auto overlap = [](double p0, double p1, double q0, double q1) {
+    return std::max(std::min(p0, p1), std::min(q0, q1)) <= std::min(std::max(p0, p1), std::max(q0, q1));
+  };
+  return overlap(a.x, b.x, c.x, d.x) && overlap(a.y, b.y, c.y, d.y);
+}
+
+TEST(EarcutSides, MeetExactlyWhenTheClosedSegmentsShareAPoint) {
+  // Ends on a small lattice: crossings, touching ends, ends on the other segment, collinear overlaps and gaps,
+  // and segments that are single points.
+  std::mt19937_64 rng(23);
+  std::uniform_int_distribution<int> coord(0, 4);
+  cadkernel::tess::earcut::Ctx c;
+  c.nodes.resize(4);
+  std::size_t met = 0, collinear = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    Vec2 v[4];
+    for (auto& p : v) p = {double(coord(rng)), double(coord(rng))};
+    if (trial % 3 == 0) v[2 + trial % 2] = v[0] + (v[1] - v[0]) * double(coord(rng) - 1);  // on the first line
+    for (int k = 0; k < 4; ++k) c.nodes[k].x = v[k].x, c.nodes[k].y = v[k].y;
+    const bool want = closed_segments_meet(v[0], v[1], v[2], v[3]);
+    ASSERT_EQ(c.intersects(0, 1, 2, 3), want) << v[0].x << "," << v[0].y << " " << v[1].x << "," << v[1].y << " / "
+                                             << v[2].x << "," << v[2].y << " " << v[3].x << "," << v[3].y;
+    // Bridges test their sides in the other order.
+    ASSERT_EQ(c.intersects(2, 3, 0, 1), want);
+    met += want;
+    collinear += (v[1] - v[0]).cross(v[2] - v[0]) == 0 && (v[1] - v[0]).cross(v[3] - v[0]) == 0;
+  }
+  EXPECT_GT(met, 4000u);
+  EXPECT_GT(collinear, 2000u);
+}
+
 TEST(Earcut, HoleStartsOutOfOrderAreAnInternalError) {
   const auto p = square(0, 0, 1, true);
   const std::vector<std::size_t> descending{3, 2};

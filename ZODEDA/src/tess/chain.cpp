@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -37,17 +38,27 @@ Undefined pole_at(const Surface& s, const std::vector<std::pair<Vec3, bool>>& nu
 }  // namespace
 
 std::vector<ChainPoint> map_chain(const Surface& s, Vec2 center, std::span<const Vec3> pts) {
-  const std::size_t n = pts.size();
   std::vector<ChainPoint> out;
-  if (n == 0) return out;
+  map_chain_into(s, center, pts, out);
+  return out;
+}
+
+void map_chain_into(const Surface& s, Vec2 center, std::span<const Vec3> pts, std::vector<ChainPoint>& out,
+                    std::span<const Vec2> interior) {
+  out.clear();
+  const std::size_t n = pts.size();
+  if (n == 0) return;
   const auto* nurbs = s.as<Surface::Nurbs>();
+  if (!interior.empty() && (nurbs || interior.size() + 2 != n))
+    base::panic("chain mapping: known interior parameters do not fit the chain");
   const std::vector<std::pair<Vec3, bool>> nurbs_poles = nurbs ? nurbs->s->poles() : std::vector<std::pair<Vec3, bool>>{};
   const bool unwrap_u = s.as<Surface::Cylinder>() || s.as<Surface::Cone>() || s.as<Surface::Sphere>() || s.as<Surface::Torus>();
   const bool unwrap_v = s.as<Surface::Torus>() != nullptr;
   const Undefined first = pole_at(s, nurbs_poles, pts[0]);
   const Undefined last = n > 1 ? pole_at(s, nurbs_poles, pts[n - 1]) : first;
 
-  std::vector<Vec2> uv(n);
+  // Every point's (u, v) in place; the last is dropped at the end unless it is a pole.
+  out.resize(n);
   auto global = [&](Vec3 p) {
     const auto [u, v] = s.uv(p);
     return Vec2{unwrap_u ? unwrap(u, center.x) : u, unwrap_v ? unwrap(v, center.y) : v};
@@ -56,26 +67,27 @@ std::vector<ChainPoint> map_chain(const Surface& s, Vec2 center, std::span<const
   std::optional<Vec2> prev;
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = backwards ? n - 1 - k : k;
+    Vec2& uv = out[i].uv;
+    out[i].at = i;
     if (nurbs && prev) {
       const auto [u, v] = nurbs->s->closest_point_from(pts[i], prev->x, prev->y);
-      uv[i] = (nurbs->s->eval(u, v) - pts[i]).length() > tol::SECOND ? global(pts[i]) : Vec2{u, v};
+      uv = (nurbs->s->eval(u, v) - pts[i]).length() > tol::SECOND ? global(pts[i]) : Vec2{u, v};
+    } else if (!interior.empty() && i > 0 && i + 1 < n) {
+      uv = interior[i - 1];
     } else {
-      uv[i] = global(pts[i]);
+      uv = global(pts[i]);
     }
-    prev = uv[i];
+    prev = uv;
   }
   auto repair = [](Vec2& at, Vec2 from, Undefined which) {
     if (which == Undefined::U) at.x = from.x;
     if (which == Undefined::V) at.y = from.y;
   };
   if (n > 1) {
-    repair(uv[0], uv[1], first);
-    repair(uv[n - 1], uv[n - 2], last);
+    repair(out[0].uv, out[1].uv, first);
+    repair(out[n - 1].uv, out[n - 2].uv, last);
   }
-  out.reserve(n);
-  for (std::size_t i = 0; i + 1 < n; ++i) out.push_back({uv[i], i});
-  if (last != Undefined::None) out.push_back({uv[n - 1], n - 1});
-  return out;
+  if (last == Undefined::None) out.pop_back();
 }
 
 }  // namespace cadkernel::tess::chain

@@ -26,6 +26,8 @@ constexpr std::uint32_t Z_MAX = 32767;
 constexpr std::uint64_t BUDGET_PER_POINT_SQUARED = 64;
 constexpr std::uint64_t BUDGET_FLOOR = std::uint64_t{1} << 20;
 constexpr std::uint64_t BUDGET_CEILING = std::uint64_t{1} << 27;
+// Largest node arena a thread keeps for its next triangulation (1 MB).
+constexpr std::size_t KEPT_NODES = std::size_t{1} << 14;
 
 int sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
@@ -42,17 +44,10 @@ EarcutTwo earcut_two_diff(double a, double b) {
   return {x, (a - av) + (bv - b)};
 }
 
-// (a − b)(c − d) − (e − f)(g − h) with its sign exact: the plain value where it is clearly away from zero,
-// else the most significant piece of the exact sum, so that every orientation test of one cut agrees with
-// every other however close to a line the points lie.
-double exact_cross(double a, double b, double c, double d, double e, double f, double g, double h) {
-  const double left = (a - b) * (c - d), right = (e - f) * (g - h), det = left - right;
-  // Bound on the rounding of det relative to |left| + |right| (Shewchuk's first orientation bound, unitless).
-  constexpr double BOUND = 3.3306690738754716e-16;
-  if (!std::isfinite(left) || !std::isfinite(right)) return det;
-  // Terms of opposite signs, or a zero one, cannot cancel: the sign is already right.
-  if ((left > 0) != (right > 0) || left == 0 || right == 0) return det;
-  if (std::abs(det) > BOUND * (std::abs(left) + std::abs(right))) return det;
+// The most significant piece of the exact (a − b)(c − d) − (e − f)(g − h): exact_cross where cancellation
+// leaves the plain value in doubt.
+[[gnu::noinline]] double exact_cross_expanded(double a, double b, double c, double d, double e, double f, double g,
+                                              double h) {
   const EarcutTwo p = earcut_two_diff(a, b), q = earcut_two_diff(c, d), r = earcut_two_diff(e, f),
                   t = earcut_two_diff(g, h);
   // Sixteen exact products summed into a nonoverlapping expansion, least significant first.
@@ -81,6 +76,20 @@ double exact_cross(double a, double b, double c, double d, double e, double f, d
   for (std::size_t i = n; i-- > 0;)
     if (sum[i] != 0.0) return sum[i];
   return 0.0;
+}
+
+// (a − b)(c − d) − (e − f)(g − h) with its sign exact: the plain value where it is clearly away from zero,
+// else the most significant piece of the exact sum, so that every orientation test of one cut agrees with
+// every other however close to a line the points lie.
+inline double exact_cross(double a, double b, double c, double d, double e, double f, double g, double h) {
+  const double left = (a - b) * (c - d), right = (e - f) * (g - h), det = left - right;
+  // Bound on the rounding of det relative to |left| + |right| (Shewchuk's first orientation bound, unitless).
+  constexpr double BOUND = 3.3306690738754716e-16;
+  if (!std::isfinite(left) || !std::isfinite(right)) return det;
+  // Terms of opposite signs, or a zero one, cannot cancel: the sign is already right.
+  if ((left > 0) != (right > 0) || left == 0 || right == 0) return det;
+  if (std::abs(det) > BOUND * (std::abs(left) + std::abs(right))) return det;
+  return exact_cross_expanded(a, b, c, d, e, f, g, h);
 }
 
 // Triangle test with the boundary included.
@@ -112,10 +121,17 @@ bool Ctx::spend() {
   return true;
 }
 
-double Ctx::area(std::size_t p, std::size_t q, std::size_t r) const {
-  const Node &a = nodes[p], &b = nodes[q], &c = nodes[r];
+namespace {
+
+// Ctx::area, inlined into the tests below.
+[[gnu::always_inline]] inline double area_of(const Ctx& ctx, std::size_t p, std::size_t q, std::size_t r) {
+  const Node &a = ctx.nodes[p], &b = ctx.nodes[q], &c = ctx.nodes[r];
   return exact_cross(b.y, a.y, c.x, b.x, b.x, a.x, c.y, b.y);
 }
+
+}  // namespace
+
+double Ctx::area(std::size_t p, std::size_t q, std::size_t r) const { return area_of(*this, p, q, r); }
 
 namespace {
 
@@ -137,21 +153,35 @@ std::uint32_t z_key(const Ctx& c, double x, double y) {
 
 bool Ctx::locally_inside(std::size_t a, std::size_t b) const {
   const Node& na = nodes[a];
-  if (area(na.prev, a, na.next) < 0) return area(a, b, na.next) >= 0 && area(a, na.prev, b) >= 0;
-  return area(a, b, na.prev) < 0 || area(a, na.next, b) < 0;
+  if (area_of(*this, na.prev, a, na.next) < 0)
+    return area_of(*this, a, b, na.next) >= 0 && area_of(*this, a, na.prev, b) >= 0;
+  return area_of(*this, a, b, na.prev) < 0 || area_of(*this, a, na.next, b) < 0;
 }
 
+namespace {
+
+// Ctx::intersects given o1 and o2, the signs of p2 and q2 about the line p1-q1: (o1 != o2 and o3 != o4), or an
+// end on the other segment's line within its box. The other pair of signs is only worked out where the answer
+// needs it. The test is symmetric: swapping the segments swaps the pairs of signs and the box tests.
+bool meets(const Ctx& c, std::size_t p1, std::size_t q1, std::size_t p2, std::size_t q2, int o1, int o2) {
+  const auto& nodes = c.nodes;
+  if (o1 != o2) {
+    const int o3 = sign(area_of(c, p2, q2, p1));
+    const int o4 = sign(area_of(c, p2, q2, q1));
+    if (o3 != o4) return true;
+    if (o1 == 0 && in_box(nodes[p2], nodes[p1], nodes[q1])) return true;
+    if (o2 == 0 && in_box(nodes[q2], nodes[p1], nodes[q1])) return true;
+    return o3 == 0 && (in_box(nodes[p1], nodes[p2], nodes[q2]) || in_box(nodes[q1], nodes[p2], nodes[q2]));
+  }
+  if (o1 == 0 && (in_box(nodes[p2], nodes[p1], nodes[q1]) || in_box(nodes[q2], nodes[p1], nodes[q1]))) return true;
+  if (in_box(nodes[p1], nodes[p2], nodes[q2]) && sign(area_of(c, p2, q2, p1)) == 0) return true;
+  return in_box(nodes[q1], nodes[p2], nodes[q2]) && sign(area_of(c, p2, q2, q1)) == 0;
+}
+
+}  // namespace
+
 bool Ctx::intersects(std::size_t p1, std::size_t q1, std::size_t p2, std::size_t q2) const {
-  const int o1 = sign(area(p1, q1, p2));
-  const int o2 = sign(area(p1, q1, q2));
-  const int o3 = sign(area(p2, q2, p1));
-  const int o4 = sign(area(p2, q2, q1));
-  if (o1 != o2 && o3 != o4) return true;
-  if (o1 == 0 && in_box(nodes[p2], nodes[p1], nodes[q1])) return true;
-  if (o2 == 0 && in_box(nodes[q2], nodes[p1], nodes[q1])) return true;
-  if (o3 == 0 && in_box(nodes[p1], nodes[p2], nodes[q2])) return true;
-  if (o4 == 0 && in_box(nodes[q1], nodes[p2], nodes[q2])) return true;
-  return false;
+  return meets(*this, p1, q1, p2, q2, sign(area_of(*this, p1, q1, p2)), sign(area_of(*this, p1, q1, q2)));
 }
 
 void Ctx::remove(std::size_t p) {
@@ -259,12 +289,12 @@ struct EarTriangle {
     x1 = std::max({na.x, nb.x, nc.x});
     y1 = std::max({na.y, nb.y, nc.y});
   }
-  bool convex() const { return c.area(a, b, cn) < 0; }
+  bool convex() const { return area_of(c, a, b, cn) < 0; }
   // A vertex on the first corner does not block: the ear still cuts cleanly there.
   bool blocks(std::size_t p) const {
     const Node &np = c.nodes[p], &na = c.nodes[a], &nb = c.nodes[b], &nc = c.nodes[cn];
     return np.x >= x0 && np.x <= x1 && np.y >= y0 && np.y <= y1 && !same_point(np, na) &&
-           point_in_triangle(na.x, na.y, nb.x, nb.y, nc.x, nc.y, np.x, np.y) && c.area(np.prev, p, np.next) >= 0;
+           point_in_triangle(na.x, na.y, nb.x, nb.y, nc.x, nc.y, np.x, np.y) && area_of(c, np.prev, p, np.next) >= 0;
   }
 };
 
@@ -302,17 +332,24 @@ struct Work {
 };
 
 void index_ring(Ctx& c, std::size_t start) {
-  std::vector<std::size_t> ring;
+  // The ring's nodes by z, equal keys in ring order: each entry is (z, place in the ring), sorted.
+  thread_local std::vector<std::uint64_t> keys;
+  thread_local std::vector<std::size_t> ring;
+  if (c.nodes.size() > 0xffffffffu) base::panic("earcut: more than 2^32 nodes");
+  keys.clear();
+  ring.clear();
   std::size_t p = start;
   do {
     c.nodes[p].z = z_key(c, c.nodes[p].x, c.nodes[p].y);
+    keys.push_back(std::uint64_t{c.nodes[p].z} << 32 | ring.size());
     ring.push_back(p);
     p = c.nodes[p].next;
   } while (p != start);
-  std::stable_sort(ring.begin(), ring.end(), [&](std::size_t l, std::size_t r) { return c.nodes[l].z < c.nodes[r].z; });
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    c.nodes[ring[i]].prev_z = i == 0 ? NO_NODE : ring[i - 1];
-    c.nodes[ring[i]].next_z = i + 1 == ring.size() ? NO_NODE : ring[i + 1];
+  std::sort(keys.begin(), keys.end());
+  auto node = [&](std::size_t i) { return ring[keys[i] & 0xffffffffu]; };
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    c.nodes[node(i)].prev_z = i == 0 ? NO_NODE : node(i - 1);
+    c.nodes[node(i)].next_z = i + 1 == keys.size() ? NO_NODE : node(i + 1);
   }
 }
 
@@ -350,7 +387,8 @@ bool diagonal_crosses_ring(Ctx& c, std::size_t a, std::size_t b, bool& ok) {
     // A vertex on the diagonal, which the side tests skip when both its sides end at a or b: cutting there
     // would leave it on a triangle's side.
     const Node &np = c.nodes[p], &na = c.nodes[a], &nb = c.nodes[b];
-    if (ip != ia && ip != ib && c.area(a, p, b) == 0 && in_box(np, na, nb) && !same_point(np, na) && !same_point(np, nb))
+    if (ip != ia && ip != ib && area_of(c, a, p, b) == 0 && in_box(np, na, nb) && !same_point(np, na) &&
+        !same_point(np, nb))
       return true;
     p = q;
   } while (p != a);
@@ -378,9 +416,9 @@ bool valid_diagonal(Ctx& c, std::size_t a, std::size_t b) {
   bool ok = true;
   if (diagonal_crosses_ring(c, a, b, ok) || !ok) return false;
   if (c.locally_inside(a, b) && c.locally_inside(b, a) && middle_inside(c, a, b) &&
-      (c.area(na.prev, a, nb.prev) != 0 || c.area(a, nb.prev, b) != 0))
+      (area_of(c, na.prev, a, nb.prev) != 0 || area_of(c, a, nb.prev, b) != 0))
     return true;
-  return same_point(na, nb) && c.area(na.prev, a, na.next) > 0 && c.area(nb.prev, b, nb.next) > 0;
+  return same_point(na, nb) && area_of(c, na.prev, a, na.next) > 0 && area_of(c, nb.prev, b, nb.next) > 0;
 }
 
 // Splits the ring along the first valid diagonal and queues both halves; a ring without one is left.
@@ -434,7 +472,9 @@ void cut_ring(Ctx& c, std::size_t ear, int pass, std::vector<Work>& todo, std::v
 
 void Ctx::earcut_linked(std::size_t ear, int pass, std::vector<std::size_t>& out) {
   // An explicit stack in place of recursion: split rings can nest as deep as the ring is long.
-  std::vector<Work> todo{{ear, pass}};
+  std::vector<Work> todo;
+  todo.reserve(8);
+  todo.push_back({ear, pass});
   while (!todo.empty()) {
     const Work w = todo.back();
     todo.pop_back();
@@ -479,8 +519,9 @@ std::size_t hole_bridge(const Ctx& c, std::size_t h, std::size_t outer) {
       const double t = std::abs(hy - np.y) / (hx - np.x);
       if (c.locally_inside(p, h) &&
           (t < tan_min ||
-           (t == tan_min && (np.x > c.nodes[m].x || (np.x == c.nodes[m].x && c.area(c.nodes[m].prev, m, np.prev) < 0 &&
-                                                      c.area(np.next, m, c.nodes[m].next) < 0))))) {
+           (t == tan_min &&
+            (np.x > c.nodes[m].x || (np.x == c.nodes[m].x && area_of(c, c.nodes[m].prev, m, np.prev) < 0 &&
+                                     area_of(c, np.next, m, c.nodes[m].next) < 0))))) {
         m = p;
         tan_min = t;
       }
@@ -497,15 +538,20 @@ bool bridge_clear(Ctx& c, std::size_t h, std::size_t m, bool charge) {
   if (!c.locally_inside(m, h) || (c.nodes[h].next != h && !c.locally_inside(h, m))) return false;
   const Node &nh = c.nodes[h], &nm = c.nodes[m];
   for (const std::size_t start : {m, h}) {
+    // intersects(p, q, h, m) as meets(h, m, p, q): the side of each ring node about the bridge serves the two
+    // sides of the ring that end there.
     std::size_t p = start;
+    int sp = sign(area_of(c, h, m, p));
     do {
       if (charge && !c.spend()) return false;
       const std::size_t q = c.nodes[p].next;
+      const int sq = sign(area_of(c, h, m, q));
       const Node &np = c.nodes[p], &nq = c.nodes[q];
       const bool at_end =
           same_point(np, nh) || same_point(np, nm) || same_point(nq, nh) || same_point(nq, nm);
-      if (!at_end && c.intersects(p, q, h, m)) return false;
+      if (!at_end && meets(c, h, m, p, q, sp, sq)) return false;
       p = q;
+      sp = sq;
     } while (p != start);
   }
   return true;
@@ -575,7 +621,17 @@ std::vector<std::size_t> earcut(std::span<const math::Vec2> points, std::span<co
   }
   const std::size_t outer_end = hole_starts.empty() ? n : hole_starts[0];
 
+  // The thread's node arena, lent to this triangulation and given back at its end unless it grew large.
+  thread_local std::vector<Node> spare;
   Ctx c;
+  c.nodes.swap(spare);
+  c.nodes.clear();
+  struct GiveBack {
+    Ctx& c;
+    ~GiveBack() {
+      if (c.nodes.capacity() <= KEPT_NODES) spare.swap(c.nodes);
+    }
+  } give_back{c};
   if (n >= HASHED_FROM) {
     c.hashed = true;
     math::BBox box;
@@ -587,6 +643,9 @@ std::vector<std::size_t> earcut(std::span<const math::Vec2> points, std::span<co
   }
   c.nodes.reserve(n + n / 2);
   c.budget = work_budget(n);
+  // Room for the usual count, so that the list seldom grows: a ring of m nodes gives m - 2 triangles, and each
+  // bridge adds two nodes.
+  out.reserve(3 * (n + 2 * hole_starts.size()));
 
   std::size_t outer = c.linked_list(points, 0, outer_end, true);
   if (outer == NO_NODE || c.nodes[outer].prev == c.nodes[outer].next) return out;

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "../surface_fixture.hpp"
+#include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/tess/chain.hpp"
@@ -82,6 +85,64 @@ TEST(ChainMapping, NurbsChainFollowsTheSurface) {
     EXPECT_NEAR(got[i].uv.x, 0.1 + 0.08 * double(i), 1e-7);
     EXPECT_NEAR(got[i].uv.y, 0.3 + 0.04 * double(i), 1e-7);
   }
+}
+
+bool same_chain_bits(const std::vector<ChainPoint>& a, const std::vector<ChainPoint>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].at != b[i].at || std::memcmp(&a[i].uv, &b[i].uv, sizeof(Vec2)) != 0) return false;
+  return true;
+}
+
+TEST(ChainMapping, KnownInteriorParametersGiveTheBitsOfMappingEveryPoint) {
+  // As in meshing: the interior points' (u, v) come from a chain with other end points (the curve's ends, not
+  // the vertices), and the ends, poles among them, are still mapped and repaired from the chain's own points.
+  const Frame tilted{{1, -2, 0.5}, Vec3{0.6, 0.8, 0}, Vec3{-0.8, 0.6, 0}, Vec3{0, 0, 1}};
+  const Surface surfaces[] = {Surface::Cylinder{tilted, 2.0}, Surface::Sphere{tilted, 3.0},
+                              Surface::Cone{tilted, 1.0, PI / 5}, Surface::Torus{tilted, 4.0, 1.5},
+                              Surface::Plane{tilted}};
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::size_t poles = 0;
+  for (const Surface& s : surfaces)
+    for (int trial = 0; trial < 200; ++trial) {
+      const std::size_t n = 2 + rng() % 12;
+      const Vec2 centre{3 * unit(rng), 3 * unit(rng)};
+      std::vector<Vec3> pts;
+      for (std::size_t i = 0; i < n; ++i) pts.push_back(s.eval(centre.x + 4 * unit(rng), centre.y + unit(rng)));
+      // Ends on the apex or a pole now and then.
+      if (trial % 4 == 1 && (s.as<Surface::Sphere>() || s.as<Surface::Cone>()))
+        pts[trial % 8 == 1 ? 0 : n - 1] =
+            s.as<Surface::Sphere>() ? s.eval(0.3, PI / 2) : s.eval(0.3, -1.0 / std::tan(PI / 5));
+      std::vector<Vec3> others = pts;
+      others.front() = others.front() + Vec3{1e-3, -2e-3, 5e-4};
+      others.back() = others.back() + Vec3{-1e-3, 1e-3, 2e-3};
+      std::vector<ChainPoint> first;
+      map_chain_into(s, centre, others, first);
+      std::vector<Vec2> interior;
+      for (const auto& c : first)
+        if (c.at > 0 && c.at + 1 < n) interior.push_back(c.uv);
+      ASSERT_EQ(interior.size(), n - 2);
+      const auto want = map_chain(s, centre, pts);
+      std::vector<ChainPoint> got;
+      map_chain_into(s, centre, pts, got, interior);
+      EXPECT_TRUE(same_chain_bits(got, want)) << "trial " << trial;
+      poles += want.size() == n ? 1 : 0;
+    }
+  EXPECT_GT(poles, 20u);
+}
+
+TEST(ChainMapping, KnownInteriorParametersMustFitTheChain) {
+  const Surface cylinder = Surface::Cylinder{Frame{}, 2.0};
+  const std::vector<Vec3> pts{{2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}};
+  std::vector<ChainPoint> out;
+  const std::vector<Vec2> one{{1, 0}}, two{{1, 0}, {2, 0}};
+  EXPECT_THROW(map_chain_into(cylinder, {0, 0}, pts, out, one), base::InternalError);
+  map_chain_into(cylinder, {0, 0}, pts, out, two);
+  EXPECT_EQ(out[1].uv, two[0]);
+  // On a NURBS surface a point's (u, v) follows from its neighbour's, so none can be known alone.
+  const Surface bumpy = Surface::Nurbs{surface_fixture::bump()};
+  EXPECT_THROW(map_chain_into(bumpy, {0, 0}, pts, out, two), base::InternalError);
 }
 
 }  // namespace

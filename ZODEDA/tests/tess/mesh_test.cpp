@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -224,6 +225,85 @@ TEST(CrossingTest, GridAgreesWithBruteForce) {
   }
 }
 
+// Every pair of chords tested, in pair order: the tags crossing_tags must give, in the same order.
+std::vector<Tag> crossing_tags_by_all_pairs(const std::vector<std::vector<BoundarySample>>& loops, bool reversed,
+                                            std::size_t& crossing_pairs) {
+  struct Seg {
+    Vec2 a, b;
+    std::optional<Tag> tag;
+  };
+  std::vector<Seg> segs;
+  std::vector<Tag> orientation;
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const auto& lp = loops[l];
+    double twice = 0;
+    for (std::size_t i = 0; i < lp.size(); ++i) {
+      const auto& q = lp[(i + 1) % lp.size()];
+      twice += lp[i].uv.cross(q.uv);
+      segs.push_back({lp[i].uv, q.uv, lp[i].tag});
+    }
+    const double area = reversed ? -twice / 2 : twice / 2;
+    if (l == 0 ? !(area > 0) : area > 0)
+      for (const auto& s : lp)
+        if (s.tag) orientation.push_back(*s.tag);
+  }
+  auto orient = [](Vec2 p, Vec2 q, Vec2 r) { return (q - p).cross(r - p); };
+  auto overlap = [](const Seg& s, const Seg& t) {
+    return std::min(s.a.x, s.b.x) <= std::max(t.a.x, t.b.x) && std::min(t.a.x, t.b.x) <= std::max(s.a.x, s.b.x) &&
+           std::min(s.a.y, s.b.y) <= std::max(t.a.y, t.b.y) && std::min(t.a.y, t.b.y) <= std::max(s.a.y, s.b.y);
+  };
+  std::vector<Tag> out;
+  for (std::size_t i = 0; i < segs.size(); ++i)
+    for (std::size_t j = i + 1; j < segs.size(); ++j) {
+      const Seg &s = segs[i], &t = segs[j];
+      if (!overlap(s, t) || !(orient(s.a, s.b, t.a) * orient(s.a, s.b, t.b) < 0) ||
+          !(orient(t.a, t.b, s.a) * orient(t.a, t.b, s.b) < 0))
+        continue;
+      ++crossing_pairs;
+      if (s.tag) out.push_back(*s.tag);
+      if (t.tag) out.push_back(*t.tag);
+    }
+  out.insert(out.end(), orientation.begin(), orientation.end());
+  return out;
+}
+
+TEST(CrossingTest, SameTagsInTheSameOrderAsTestingEveryPair) {
+  // Long chords across many cells, chords along one line (rounding decides), repeated and lattice points on
+  // cell sides, zero-width loops, untagged samples and reversed faces.
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> coord(-5, 5);
+  std::size_t crossing_pairs = 0, long_rounds = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const int kind = trial % 5;
+    const std::size_t nloops = 1 + rng() % 4;
+    std::vector<std::vector<BoundarySample>> loops;
+    for (std::size_t l = 0; l < nloops; ++l) {
+      const std::size_t n = 1 + rng() % 40;
+      std::vector<BoundarySample> lp;
+      for (std::size_t i = 0; i < n; ++i) {
+        Vec2 p{coord(rng), coord(rng)};
+        if (kind == 1) p = {std::round(p.x), std::round(p.y)};
+        // Along one line, a rounding's width off it.
+        const double t = 0.1 * double(i) + 0.3 * double(l);
+        if (kind == 2) p = {t, 0.3 * t + 1e-17 * coord(rng)};
+        if (kind == 3) p.x = 2.0;
+        if (kind == 4 && i % 3 == 0 && !lp.empty()) p = lp.back().uv;
+        std::optional<Tag> tag;
+        if (rng() % 6 != 0) tag = Tag{l, i};
+        lp.push_back({p, tag});
+      }
+      loops.push_back(std::move(lp));
+    }
+    const bool reversed = rng() % 2 == 0;
+    const std::size_t before = crossing_pairs;
+    EXPECT_EQ(crossing_tags(loops, reversed), crossing_tags_by_all_pairs(loops, reversed, crossing_pairs))
+        << "trial " << trial;
+    if (crossing_pairs - before > 20) ++long_rounds;
+  }
+  // Most random loops cross themselves many times over.
+  EXPECT_GT(long_rounds, 200u);
+}
+
 TEST(SegmentHalving, InsertsMidpointsFromTheTopDown) {
   std::vector<EdgeSamples> edges(2);
   edges[0].t = {0, 1, 2, 3};
@@ -354,6 +434,74 @@ TEST(SeamRepair, ClearFacesHoldNoSliverInAnyCornerOrder) {
   EXPECT_GT(low, 4000u);
   FaceMesh none;
   EXPECT_TRUE(clear_of_slivers(none, {}, tol));
+}
+
+// Faces appended to shared positions and repaired only where clear_of_slivers finds them suspect give the bits of
+// the repair that scans every triangle. The faces hold slivers on seams (two shared corners, an own or shared
+// apex beside their side) and slivers inside (an own corner on the long side), which alone never need a flip.
+TEST(SeamRepair, SuspectFacesGiveTheRepairOfEveryTriangle) {
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> unit(-1, 1), thin(-9, -5);
+  const double tol = 1e-6;
+  auto beside = [&](Vec3 p, Vec3 q) {
+    return p + (q - p) * (0.5 + 0.4 * unit(rng)) + Vec3{unit(rng), unit(rng), unit(rng)} * std::pow(10.0, thin(rng));
+  };
+  std::size_t flipped = 0, skipped_inner = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<Vec3> shared;
+    for (int k = 0; k < 6; ++k) shared.push_back({unit(rng), unit(rng), unit(rng)});
+    for (int k = 0; k < 3; ++k) shared.push_back(beside(shared[rng() % 6], shared[rng() % 6]));
+    const auto base = static_cast<std::uint32_t>(shared.size());
+    Mesh mesh;
+    mesh.positions = shared;
+    std::vector<std::pair<std::size_t, std::size_t>> suspects;
+    for (std::uint32_t f = 0; f < 4; ++f) {
+      FaceMesh face;
+      for (int k = 0; k < 3; ++k) {
+        const Vec3 p = shared[rng() % base], q = rng() % 2 ? shared[rng() % base] : Vec3{unit(rng), unit(rng), 0};
+        face.positions.push_back(rng() % 3 ? beside(p, q) : Vec3{unit(rng), unit(rng), unit(rng)});
+      }
+      const auto own = [&](std::size_t k) { return base + static_cast<std::uint32_t>(k); };
+      bool inner_sliver = false;
+      for (int t = 0; t < 6; ++t) {
+        Triangle tri;
+        switch (rng() % 3) {
+          case 0:  // two shared corners and an own one
+            tri = {static_cast<std::uint32_t>(rng() % base), static_cast<std::uint32_t>(rng() % base), own(rng() % 3)};
+            break;
+          case 1:  // all shared
+            tri = {static_cast<std::uint32_t>(rng() % base), static_cast<std::uint32_t>(rng() % base),
+                   static_cast<std::uint32_t>(rng() % base)};
+            break;
+          default:  // one shared corner at most
+            tri = {static_cast<std::uint32_t>(rng() % base), own(rng() % 3), own(rng() % 3)};
+            break;
+        }
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) continue;
+        if (rng() % 2) std::swap(tri[1], tri[2]);
+        face.triangles.push_back(tri);
+        face.normals.push_back({Vec3{unit(rng), 0, 1}, Vec3{0, unit(rng), 1}, Vec3{1, 0, unit(rng)}});
+        const auto at = [&](std::uint32_t k) { return k < base ? shared[k] : face.positions[k - base]; };
+        const int on_seams = int{tri[0] < base} + int{tri[1] < base} + int{tri[2] < base};
+        inner_sliver |= on_seams < 2 && smallest_height(at(tri[0]), at(tri[1]), at(tri[2])).second < tol;
+      }
+      const std::size_t first = mesh.triangles.size();
+      append_face(mesh, face, f, base);
+      if (!clear_of_slivers(face, shared, tol)) suspects.emplace_back(first, mesh.triangles.size());
+      else skipped_inner += inner_sliver;
+    }
+    Mesh full = mesh, got = mesh;
+    repair_seams(full, tol);
+    repair_seams(got, tol, suspects);
+    ASSERT_EQ(got.triangles, full.triangles) << "trial " << trial;
+    ASSERT_EQ(got.face_of, full.face_of) << "trial " << trial;
+    for (std::size_t t = 0; t < full.normals.size(); ++t)
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(got.normals[t][c], full.normals[t][c]) << "trial " << trial;
+    flipped += full.triangles != mesh.triangles;
+  }
+  // Seam slivers were flipped, and faces whose slivers lay inside were passed over.
+  EXPECT_GT(flipped, 100u);
+  EXPECT_GT(skipped_inner, 100u);
 }
 
 // The quick test never claims a height that smallest_height denies: random triangles from needles to fat ones

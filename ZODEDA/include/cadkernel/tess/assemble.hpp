@@ -30,6 +30,8 @@ struct EdgeSamples {
 // Keeps the first and last sample and every interior one farther than the linear tolerance from both the
 // last kept point and the end point.
 EdgeSamples thin_samples(std::span<const double> ts, std::span<const math::Vec3> points);
+// The same on samples already in place.
+void thin_in_place(EdgeSamples& samples);
 
 // (edge index, segment index): the span between parameters s and s + 1 of an edge.
 using Tag = std::pair<std::size_t, std::size_t>;
@@ -66,14 +68,16 @@ inline bool heights_surely_at_least(math::Vec3 a, math::Vec3 b, math::Vec3 c, do
 }
 
 // True when no triangle of the face (its indices below the size of shared name shared positions, the others
-// its own from there on) is a sliver repair_seams would look at, in whatever corner order: every one is surely
-// twice tol high.
+// its own from there on) that could lie on a seam is a sliver repair_seams would look at, in whatever corner
+// order: every one with two shared corners is surely twice tol high. The others cannot be flipped: the face's
+// own positions belong to no other face, so across any side through one of them lies this face again.
 bool clear_of_slivers(const FaceMesh& face, std::span<const math::Vec3> shared, double tol);
 
 // Flips slivers thinner than tol whose long side is a seam between two faces with the neighbour across it.
 void repair_seams(Mesh& mesh, double tol);
 
-// repair_seams when slivers can only be among the triangles in the given [begin, end) index ranges.
+// repair_seams when the slivers it could flip (those whose long side is a seam) can only be among the triangles
+// in the given [begin, end) index ranges; it looks further only when one of those is a sliver.
 void repair_seams(Mesh& mesh, double tol, std::span<const std::pair<std::size_t, std::size_t>> suspects);
 
 }  // namespace cadkernel::tess::assemble

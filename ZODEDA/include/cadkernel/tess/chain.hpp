@@ -27,5 +27,10 @@ double unwrap(double x, double c);
 // coedge starts there), so at a pole the shared vertex appears twice with different (u, v).
 std::vector<ChainPoint> map_chain(const geom::surface::Surface& surface, math::Vec2 uv_center,
                                   std::span<const math::Vec3> points);
+// The same into out, whose storage is reused. On a surface other than a NURBS one, where a point's (u, v) depends
+// on that point alone, interior may give those of points 1 .. n - 2 as a mapping of the same points made them;
+// they are taken as they are.
+void map_chain_into(const geom::surface::Surface& surface, math::Vec2 uv_center, std::span<const math::Vec3> points,
+                    std::vector<ChainPoint>& out, std::span<const math::Vec2> interior = {});
 
 }  // namespace cadkernel::tess::chain
