@@ -6,6 +6,7 @@
 // indexes of their coarse meshes.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -102,7 +102,7 @@ Result<std::pair<tess::Mesh, tess::Mesh>> meshes_of(const topo::Solid& a, double
 template <class F>
 auto side_by_side(std::size_t n, bool heavy, F&& f) {
   using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
-  if (heavy) return control::unstoppable(par::par_map_with(control::Control{}, EXACT_STAGE, n, std::forward<F>(f), 1));
+  if (heavy) return control::unstoppable(par::par_map_joined_with(control::Control{}, EXACT_STAGE, n, std::forward<F>(f), 1));
   std::vector<R> out;
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) out.push_back(f(i));
@@ -413,34 +413,48 @@ class Refiner {
 };
 
 // The projected candidates with their near duplicates dropped, each refined: the first of pairs within the
-// linear tolerance at both ends is kept. On curved solids with workers to spare, a work item on a worker
-// projects a candidate and refines it at once, duplicates too, whose refinements are dropped unread; the rest
-// are refined in order here once sifted (all of them where the map runs on this thread, as inside another
-// map). Either way gives the same pairs.
+// linear tolerance at both ends is kept. On curved solids whose map goes to the workers, each work item, the
+// calling thread's too, projects a candidate and refines it at once, unless an earlier candidate already
+// projected lies within that tolerance of it (so it is likely dropped); the rest are refined in order here
+// once sifted (all of them where the map runs on this thread, as inside another map). Either way gives the same
+// pairs.
 Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const SolidIndex& ib, const Refiner& refiner,
                                                 const std::vector<VertexCandidate>& candidates, std::size_t count,
                                                 bool curved, const control::Control& control) {
   struct Outcome {
     Refined start;
-    bool tried = false;  // refined on a worker
+    bool tried = false;  // refined in the map
     std::optional<Refined> refined;
     std::exception_ptr failed;
   };
-  const bool ahead = curved && count > 1 && par::workers() > 1;
-  const std::thread::id here = std::this_thread::get_id();
+  const bool ahead = curved && count > 1 && par::spreads(count, 1);
   // In order here the projections share what they found; side by side each keeps its own.
   ClosestPoints shared(ia, ib);
-  auto outcomes = par::par_map_with(
+  // Projections done so far, each published once its flag is up.
+  std::vector<Refined> projected(ahead ? count : 0);
+  std::vector<std::atomic<bool>> published(ahead ? count : 0);
+  const auto near_an_earlier = [&](std::size_t k, const Refined& r) {
+    for (std::size_t j = 0; j < k; ++j) {
+      if (!published[j].load(std::memory_order_acquire)) continue;
+      if ((projected[j].pa - r.pa).length() <= tol::LINEAR && (projected[j].pb - r.pb).length() <= tol::LINEAR) return true;
+    }
+    return false;
+  };
+  auto outcomes = par::par_map_joined_with(
       control, EXACT_STAGE, count,
       [&](std::size_t k) {
         ClosestPoints own(ia, ib);
         Outcome o{project(ahead ? own : shared, candidates[k].pa), false, std::nullopt, nullptr};
-        if (ahead && std::this_thread::get_id() != here) {
-          o.tried = true;
-          try {
-            o.refined = refiner.refine(o.start);
-          } catch (...) {
-            o.failed = std::current_exception();
+        if (ahead) {
+          projected[k] = o.start;
+          published[k].store(true, std::memory_order_release);
+          if (!near_an_earlier(k, o.start)) {
+            o.tried = true;
+            try {
+              o.refined = refiner.refine(o.start);
+            } catch (...) {
+              o.failed = std::current_exception();
+            }
           }
         }
         return o;
@@ -625,7 +639,7 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
     BASE_ASSIGN_OR_RETURN(const auto fine, meshes_of(a, fine_a, fine_filter(ia), b, fine_b, fine_filter(ib), control));
     const auto [fa, fb] = triangle_indexes(fine.first, fine.second,
                                            fine.first.triangles.size() + fine.second.triangles.size() >= HEAVY_TRIANGLES);
-    const auto in_other = par::par_map(near, [&](std::size_t k) {
+    const auto in_other = par::par_map_joined(near, [&](std::size_t k) {
       if (control.cancelled()) return false;
       const VertexCandidate& c = candidates[k];
       if (c.from_first) return !fb.clearly_outside(c.pa, fine_b) && ib.classify(c.pa) == Loc::In;
