@@ -200,8 +200,10 @@ class Workers {
       const std::lock_guard guard(lock_);
       if (job->queued.load(std::memory_order_relaxed)) dequeue(*job);
     }
+    // The failures leave with the caller, so that the exceptions end on its thread whichever thread drops the job.
+    const auto failures = std::move(job->failures);
     const std::pair<std::size_t, std::exception_ptr>* first = nullptr;
-    for (const auto& failure : job->failures) {
+    for (const auto& failure : failures) {
       if (failure.second && (!first || failure.first < first->first)) first = &failure;
     }
     if (first) std::rethrow_exception(first->second);

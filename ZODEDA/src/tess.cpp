@@ -378,18 +378,21 @@ Result<std::pair<Mesh, Mesh>> tessellate_two_with(const topo::Solid& a, TessPara
     for (std::size_t k = 0; k < besides; ++k) beside(k);
     return std::pair{std::move(mesh_a), std::move(mesh_b)};
   }
-  // The faces of both and the caller's items in one map, the heaviest first so that none starts last: curved
-  // faces by their boundary samples, then the caller's items, then planes. Each solid's progress counts its own
-  // faces. A failure is kept in its place, and the first in place order is rethrown, as a map in that order does.
+  // The faces of both and the caller's items in one map; where it spreads over threads, the heaviest first so that
+  // none starts last: curved faces by their boundary samples, then the caller's items, then planes. Each solid's
+  // progress counts its own faces. A failure is kept in its place, and the first in place order is rethrown, as a
+  // map in that order does.
   const std::size_t na = pa.faces.size(), nb = pb.faces.size(), n = na + nb + besides;
-  const std::vector<std::size_t> order = heaviest_first(pa, pb, besides);
+  const std::vector<std::size_t> order =
+      par::spreads(n, face_inline_items(curved)) ? heaviest_first(pa, pb, besides) : std::vector<std::size_t>{};
+  const auto place = [&order](std::size_t k) { return order.empty() ? k : order[k]; };
   std::vector<std::exception_ptr> failed(n);
   std::atomic<std::uint64_t> done_a{0}, done_b{0};
   const control::Control stop_only{nullptr, control.cancel};
   auto meshed = par::par_map_joined_with(
       stop_only, FACE_STAGE, n,
       [&](std::size_t k) {
-        const std::size_t i = order[k];
+        const std::size_t i = place(k);
         try {
           if (i >= na + nb) {
             beside(i - na - nb);
@@ -412,9 +415,12 @@ Result<std::pair<Mesh, Mesh>> tessellate_two_with(const topo::Solid& a, TessPara
     if (e) std::rethrow_exception(e);
   BASE_TRY(meshed);
   if (control.cancelled()) return std::unexpected(Error::cancelled());
-  std::vector<MeshedFace> all(n);
-  for (std::size_t k = 0; k < n; ++k) all[order[k]] = std::move((*meshed)[k]);
-  const std::span<const MeshedFace> placed(all);
+  std::vector<MeshedFace> all;
+  if (!order.empty()) {
+    all.resize(n);
+    for (std::size_t k = 0; k < n; ++k) all[order[k]] = std::move((*meshed)[k]);
+  }
+  const std::span<const MeshedFace> placed(order.empty() ? *meshed : all);
   Mesh mesh_a = finish_mesh(pa, placed.first(na));
   return std::pair{std::move(mesh_a), finish_mesh(pb, placed.subspan(na, nb))};
 }
