@@ -78,24 +78,31 @@ void run_in_order(std::size_t n, const vfs::BackendHandle& backend, detail::Stor
   for (std::size_t i = 0; i < n; ++i) vfs::within(backend, [&] { store.call(store.context, i, nullptr); });
 }
 
-// A job handed to the worker threads. It lives on the caller's stack; the caller returns only once the job
-// has left the queue and every worker that joined it has left it.
+// A job handed to the worker threads. The caller returns once every item has finished; a worker that joined
+// late may still hold the job then, so it is shared.
 struct Job {
   std::size_t n = 0;
   std::size_t w = 0;  // most workers that may join
+  // The caller's; read only for items below n, all finished before the caller returns.
   const vfs::BackendHandle* backend = nullptr;
   detail::StoreRef store{};
   std::atomic<std::size_t> next{0};
-  // The first failure of each worker that failed, with its item index; each written only by its worker.
-  std::vector<std::pair<std::size_t, std::exception_ptr>> failures;
-  std::condition_variable finished;
-  // Under the workers' lock:
-  std::size_t joined = 0;
-  std::size_t active = 0;
-  bool queued = true;
+  std::atomic<std::size_t> finished{0};
   std::atomic<bool> complete{false};
+  std::atomic<bool> caller_asleep{false};
+  std::mutex sleep_lock;
+  std::condition_variable woken;
+  // Per slot (each worker that joined, then the caller) its first failure with the item's index; each written
+  // only by the thread in the slot.
+  std::vector<std::pair<std::size_t, std::exception_ptr>> failures;
+  std::atomic<bool> queued{true};
+  // Under the workers' lock: workers that joined, sleepers woken for the job, and those of them that joined.
+  std::size_t joined = 0;
+  std::size_t signalled = 0;
+  std::size_t woken_joined = 0;
 };
 
+// Set on the kernel's worker threads, and on a caller while it takes items of its own map.
 thread_local bool on_worker_thread = false;
 // Set while an OnCallingThread scope lives on the thread.
 thread_local bool kept_on_thread = false;
@@ -117,8 +124,30 @@ bool spin_until(Done done) {
   }
 }
 
+// Takes the job's next free index until none is left. A failed item leaves its exception in the slot (the
+// first only: a thread takes rising indices) and the thread goes on, so every item runs.
+void work(Job& job, std::size_t slot) {
+  for (;;) {
+    const std::size_t i = job.next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= job.n) return;
+    try {
+      vfs::within(*job.backend, [&] { job.store.call(job.store.context, i, nullptr); });
+    } catch (...) {
+      if (!job.failures[slot].second) job.failures[slot] = {i, std::current_exception()};
+    }
+    if (job.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == job.n) {
+      job.complete.store(true);
+      if (job.caller_asleep.load()) {
+        const std::lock_guard guard(job.sleep_lock);
+        job.woken.notify_one();
+      }
+    }
+  }
+}
+
 // The worker threads, started once on the first threaded map and kept for the life of the process. Each
-// job is served by at most its w workers, which take the next free index one at a time.
+// job is served by at most its w workers, and by the caller when it takes items, each taking the next free
+// index one at a time.
 class Workers {
  public:
   explicit Workers(std::size_t count) {
@@ -134,85 +163,108 @@ class Workers {
 
   std::size_t started() const { return started_; }
 
-  // Runs the job's items on the workers; rethrows the failure of the smallest item index. Items are taken in
-  // index order and a failed worker's later items go to the others, so every item below a failure has run.
-  void run(Job& job) {
-    job.failures.resize(job.w);
+  // Runs the job's items on the workers, and on this thread too when it takes items; rethrows the failure of
+  // the smallest item index once every item has finished.
+  void run(const std::shared_ptr<Job>& job, bool takes) {
+    job->failures.resize(job->w + 1);
     std::size_t wakes = 0;
     {
       const std::lock_guard guard(lock_);
-      jobs_.push_back(&job);
+      jobs_.push_back(job);
       queued_.fetch_add(1, std::memory_order_release);
-      // Polling workers find the job themselves; wake only as many sleepers as may join.
-      wakes = std::min(job.w, sleeping_);
+      // Polling workers find the job themselves. A caller that takes items wakes at most one sleeper, and
+      // every worker joining wakes more while the job has room (a wake-up costs tens of microseconds here);
+      // a caller that only waits wakes as many as may join.
+      const std::size_t polling = polling_.load(std::memory_order_relaxed);
+      if (takes) {
+        wakes = polling == 0 ? std::min<std::size_t>(1, sleeping_) : 0;
+      } else {
+        wakes = std::min(job->w > polling ? job->w - polling : 0, sleeping_);
+      }
+      job->signalled = wakes;
     }
     for (std::size_t k = 0; k < wakes; ++k) wake_.notify_one();
-    if (!spin_until([&] { return job.complete.load(std::memory_order_acquire); })) {
-      std::unique_lock guard(lock_);
-      job.finished.wait(guard, [&] { return job.complete.load(std::memory_order_relaxed); });
-    } else {
-      const std::lock_guard guard(lock_);  // the last worker has let go of the job
+    if (takes) {
+      const bool before = on_worker_thread;
+      on_worker_thread = true;  // maps inside its items stay on it, as on a worker
+      work(*job, job->w);
+      on_worker_thread = before;
     }
+    if (!spin_until([&] { return job->complete.load(std::memory_order_acquire); })) {
+      job->caller_asleep.store(true);
+      std::unique_lock guard(job->sleep_lock);
+      job->woken.wait(guard, [&] { return job->complete.load(); });
+    }
+    // Every index is taken: no worker need join any more.
+    if (job->queued.load(std::memory_order_acquire)) {
+      const std::lock_guard guard(lock_);
+      if (job->queued.load(std::memory_order_relaxed)) dequeue(*job);
+    }
+    // The failures leave with the caller, so that the exceptions end on its thread whichever thread drops the job.
+    const auto failures = std::move(job->failures);
     const std::pair<std::size_t, std::exception_ptr>* first = nullptr;
-    for (const auto& failure : job.failures) {
+    for (const auto& failure : failures) {
       if (failure.second && (!first || failure.first < first->first)) first = &failure;
     }
     if (first) std::rethrow_exception(first->second);
   }
 
  private:
+  // Sleepers a worker joining the job wakes besides itself.
+  static constexpr std::size_t FAN_OUT = 2;
+
   void serve() {
     on_worker_thread = true;
     for (;;) {
-      spin_until([&] { return queued_.load(std::memory_order_acquire) != 0; });
-      Job* job = nullptr;
+      polling_.fetch_add(1, std::memory_order_relaxed);
+      const bool seen = spin_until([&] { return queued_.load(std::memory_order_acquire) != 0; });
+      polling_.fetch_sub(1, std::memory_order_relaxed);
+      std::shared_ptr<Job> job;
       std::size_t slot = 0;
+      std::size_t wakes = 0;
       {
         std::unique_lock guard(lock_);
+        // A poller that lost the race for a job polls on: more maps may follow at once.
+        if (jobs_.empty() && seen) continue;
+        bool slept = false;
         while (jobs_.empty()) {
           ++sleeping_;
           wake_.wait(guard);
           --sleeping_;
+          slept = true;
         }
         job = jobs_.front();
         slot = job->joined++;
-        ++job->active;
-        if (job->joined == job->w) dequeue(*job);
+        if (slept && job->woken_joined < job->signalled) ++job->woken_joined;
+        if (job->next.load(std::memory_order_relaxed) < job->n) {
+          const std::size_t pending = job->signalled - job->woken_joined;
+          const std::size_t room = job->w - job->joined;
+          wakes = std::min({FAN_OUT, sleeping_, room > pending ? room - pending : 0});
+          job->signalled += wakes;
+        }
+        if (job->joined == job->w || job->next.load(std::memory_order_relaxed) >= job->n) dequeue(*job);
       }
+      for (std::size_t k = 0; k < wakes; ++k) wake_.notify_one();
       work(*job, slot);
-      const std::lock_guard guard(lock_);
-      if (job->queued && job->next.load(std::memory_order_relaxed) >= job->n) dequeue(*job);
-      if (--job->active == 0 && !job->queued) {
-        job->complete.store(true, std::memory_order_release);
-        job->finished.notify_one();
+      if (job->queued.load(std::memory_order_acquire)) {
+        const std::lock_guard guard(lock_);
+        if (job->queued.load(std::memory_order_relaxed)) dequeue(*job);
       }
-    }
-  }
-
-  static void work(Job& job, std::size_t slot) {
-    std::size_t i = 0;
-    try {
-      for (;;) {
-        i = job.next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= job.n) return;
-        vfs::within(*job.backend, [&] { job.store.call(job.store.context, i, nullptr); });
-      }
-    } catch (...) {
-      job.failures[slot] = {i, std::current_exception()};
     }
   }
 
   // Under the lock.
   void dequeue(Job& job) {
-    jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
-    job.queued = false;
+    jobs_.erase(std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& queued) { return queued.get() == &job; }));
+    job.queued.store(false, std::memory_order_release);
     queued_.fetch_sub(1, std::memory_order_relaxed);
   }
 
   std::mutex lock_;
   std::condition_variable wake_;
-  std::deque<Job*> jobs_;
+  std::deque<std::shared_ptr<Job>> jobs_;
   std::atomic<std::size_t> queued_{0};
+  std::atomic<std::size_t> polling_{0};  // workers polling for a job
   std::size_t started_ = 0;
   std::size_t sleeping_ = 0;  // under the lock
 };
@@ -223,19 +275,21 @@ Workers& the_workers() {
   return *W;
 }
 
-void run_on_threads(std::size_t n, std::size_t w, const vfs::BackendHandle& backend, detail::StoreRef store) {
+// n items on w workers, and on this thread too when it takes items.
+void run_on_threads(std::size_t n, std::size_t w, bool takes, const vfs::BackendHandle& backend,
+                    detail::StoreRef store) {
   Workers& pool = the_workers();
   w = std::min(w, pool.started());
   if (w == 0) {
     run_in_order(n, backend, store);
     return;
   }
-  Job job;
-  job.n = n;
-  job.w = w;
-  job.backend = &backend;
-  job.store = store;
-  pool.run(job);
+  const auto job = std::make_shared<Job>();
+  job->n = n;
+  job->w = w;
+  job->backend = &backend;
+  job->store = store;
+  pool.run(job, takes);
 }
 
 // The pool computes the items; exceptions stay off the pool's threads and the one of the smallest index is
@@ -333,19 +387,31 @@ namespace detail {
 
 bool runs_inline(std::size_t n, std::size_t inline_items) { return n <= inline_items || debug_enabled(); }
 
-void run(std::size_t n, StoreRef store) {
+// The thread path's test, kept beside it.
+bool stays_here(std::size_t n) { return std::min(n, workers()) <= 1 || on_worker_thread || kept_on_thread; }
+
+void run(std::size_t n, StoreRef store, bool caller_takes) {
   const vfs::BackendHandle backend = vfs::scoped();
   if (const auto installed = pool()) {
     run_on_pool(*installed, n, backend, store);
     return;
   }
-  const std::size_t w = std::min(n, workers());
-  if (w <= 1 || on_worker_thread || kept_on_thread) {  // a map inside an item runs on that item's worker
+  if (stays_here(n)) {  // a map inside an item runs on that item's thread
     run_in_order(n, backend, store);
     return;
   }
-  run_on_threads(n, w, backend, store);
+  // A caller that takes items is one of the w.
+  const std::size_t w = std::min(n, workers());
+  run_on_threads(n, caller_takes ? w - 1 : w, caller_takes, backend, store);
 }
+
+}  // namespace detail
+
+bool spreads(std::size_t n, std::size_t inline_items) {
+  return !detail::runs_inline(n, inline_items) && (pool() || !detail::stays_here(n));
+}
+
+namespace detail {
 
 void skipped(std::size_t i) { base::panic("the pool skipped item " + std::to_string(i)); }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -280,6 +281,9 @@ MeshedFace mesh_one(const Prepared& p, std::size_t i) {
   return {std::move(m), clear};
 }
 
+// Weight of a caller's item beside the faces in the estimate that orders a two-solid map: above any plane's.
+constexpr std::size_t BESIDE_WEIGHT = 1 << 12;
+
 // Curved faces are refined: two of them outweigh the hand-off to the workers, however few the faces.
 std::size_t face_inline_items(std::size_t curved_faces) { return curved_faces >= 2 ? 1 : par::INLINE_ITEMS; }
 
@@ -320,7 +324,7 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   std::vector<std::size_t> curved;
   for (std::size_t e = 0; e < edges.size(); ++e)
     if (!edges[e].curve.as<geom::curve::Curve::Line>()) curved.push_back(e);
-  auto curved_samples = par::par_map(curved.size(), [&](std::size_t i) { return sample(curved[i]); });
+  auto curved_samples = par::par_map_joined(curved.size(), [&](std::size_t i) { return sample(curved[i]); });
   std::vector<assemble::EdgeSamples> samples(edges.size());
   for (std::size_t i = 0; i < curved.size(); ++i) samples[curved[i]] = std::move(curved_samples[i]);
   for (std::size_t e = 0; e < edges.size(); ++e)
@@ -334,7 +338,7 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   };
   const auto chosen = selected();
   for (int pass = 0; pass < limits::CROSSING_PASSES; ++pass) {
-    auto per_face = par::par_map(chosen.size(), [&](std::size_t i) { return face_crossings(solid.faces[chosen[i]], samples); });
+    auto per_face = par::par_map_joined(chosen.size(), [&](std::size_t i) { return face_crossings(solid.faces[chosen[i]], samples); });
     std::vector<assemble::Tag> tags;
     for (auto& t : per_face) tags.insert(tags.end(), t.tags.begin(), t.tags.end());
     std::sort(tags.begin(), tags.end());
@@ -404,6 +408,30 @@ Result<Mesh> mesh_prepared(Prepared& p, const control::Control& control) {
   return finish_mesh(p, *meshed);
 }
 
+// Places 0 .. na + nb + besides - 1 of a two-solid map (a's faces, b's, then the caller's items), heaviest first
+// by an estimate that only orders them: a curved face weighs the square of its boundary samples (its refined
+// interior grows with its area), a plane its boundary samples, a caller's item (a solid index) in between.
+std::vector<std::size_t> heaviest_first(const Prepared& pa, const Prepared& pb, std::size_t besides) {
+  const std::size_t na = pa.faces.size(), nb = pb.faces.size();
+  std::vector<std::pair<std::size_t, std::size_t>> weighed;  // (weight, place)
+  weighed.reserve(na + nb + besides);
+  for (std::size_t i = 0; i < na + nb; ++i) {
+    const Prepared& p = i < na ? pa : pb;
+    const topo::Face& face = p.solid->faces[p.faces[i < na ? i : i - na]];
+    std::size_t samples = 0;
+    for (const auto& loop : face.loops)
+      for (const topo::Coedge& c : loop) samples += p.mesh.edges[c.edge].size();
+    const bool plane = face.surface.as<geom::surface::Surface::Plane>() != nullptr;
+    weighed.emplace_back(plane ? samples : samples * samples + BESIDE_WEIGHT, i);
+  }
+  for (std::size_t k = 0; k < besides; ++k) weighed.emplace_back(BESIDE_WEIGHT, na + nb + k);
+  std::stable_sort(weighed.begin(), weighed.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+  std::vector<std::size_t> order;
+  order.reserve(weighed.size());
+  for (const auto& [weight, place] : weighed) order.push_back(place);
+  return order;
+}
+
 }  // namespace
 
 Result<Mesh> tessellate_faces_with(const topo::Solid& solid, TessParams params, const FaceFilter& accept,
@@ -426,31 +454,51 @@ Result<std::pair<Mesh, Mesh>> tessellate_two_with(const topo::Solid& a, TessPara
     for (std::size_t k = 0; k < besides; ++k) beside(k);
     return std::pair{std::move(mesh_a), std::move(mesh_b)};
   }
-  // The faces of both in one map, the caller's items after them; each solid's progress counts its own faces.
-  const std::size_t na = pa.faces.size(), nb = pb.faces.size();
+  // The faces of both and the caller's items in one map; where it spreads over threads, the heaviest first so that
+  // none starts last: curved faces by their boundary samples, then the caller's items, then planes. Each solid's
+  // progress counts its own faces. A failure is kept in its place, and the first in place order is rethrown, as a
+  // map in that order does.
+  const std::size_t na = pa.faces.size(), nb = pb.faces.size(), n = na + nb + besides;
+  const std::vector<std::size_t> order =
+      par::spreads(n, face_inline_items(curved)) ? heaviest_first(pa, pb, besides) : std::vector<std::size_t>{};
+  const auto place = [&order](std::size_t k) { return order.empty() ? k : order[k]; };
+  std::vector<std::exception_ptr> failed(n);
   std::atomic<std::uint64_t> done_a{0}, done_b{0};
   const control::Control stop_only{nullptr, control.cancel};
-  auto meshed = par::par_map_with(
-      stop_only, FACE_STAGE, na + nb + besides,
-      [&](std::size_t i) {
-        if (i >= na + nb) {
-          beside(i - na - nb);
+  auto meshed = par::par_map_joined_with(
+      stop_only, FACE_STAGE, n,
+      [&](std::size_t k) {
+        const std::size_t i = place(k);
+        try {
+          if (i >= na + nb) {
+            beside(i - na - nb);
+            return MeshedFace{};
+          }
+          const bool first = i < na;
+          MeshedFace m = first ? mesh_one(pa, i) : mesh_one(pb, i - na);
+          if (control.progress) {
+            auto& done = first ? done_a : done_b;
+            control.report(done.fetch_add(1, std::memory_order_relaxed) + 1, first ? na : nb, FACE_STAGE);
+          }
+          return m;
+        } catch (...) {
+          failed[i] = std::current_exception();
           return MeshedFace{};
         }
-        const bool first = i < na;
-        MeshedFace m = first ? mesh_one(pa, i) : mesh_one(pb, i - na);
-        if (control.progress) {
-          auto& done = first ? done_a : done_b;
-          control.report(done.fetch_add(1, std::memory_order_relaxed) + 1, first ? na : nb, FACE_STAGE);
-        }
-        return m;
       },
       face_inline_items(curved));
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
   BASE_TRY(meshed);
   if (control.cancelled()) return std::unexpected(Error::cancelled());
-  const std::span<const MeshedFace> all(*meshed);
-  Mesh mesh_a = finish_mesh(pa, all.first(na));
-  return std::pair{std::move(mesh_a), finish_mesh(pb, all.subspan(na, nb))};
+  std::vector<MeshedFace> all;
+  if (!order.empty()) {
+    all.resize(n);
+    for (std::size_t k = 0; k < n; ++k) all[order[k]] = std::move((*meshed)[k]);
+  }
+  const std::span<const MeshedFace> placed(order.empty() ? *meshed : all);
+  Mesh mesh_a = finish_mesh(pa, placed.first(na));
+  return std::pair{std::move(mesh_a), finish_mesh(pb, placed.subspan(na, nb))};
 }
 
 Mesh tessellate(const topo::Solid& solid, TessParams params) {

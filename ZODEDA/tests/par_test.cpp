@@ -325,6 +325,79 @@ TEST(ParMapFrom, TwoItemsGoToTwoWorkersOneStaysOnTheCaller) {
   }
 }
 
+// A joined map's caller takes items beside the workers: two heavy items, each waiting until two threads hold
+// one, run on the caller and one worker. Maps inside its items stay on the item's thread, and results keep index
+// order.
+TEST(ParMapJoined, CallerTakesItemsBesideTheWorkers) {
+  const auto caller = std::this_thread::get_id();
+  const bool threaded = !cadkernel::debug_enabled() && !par::pool() && par::workers() >= 2;
+  std::atomic<std::size_t> arrived{0};
+  const auto two = par::par_map_joined(
+      2,
+      [&](std::size_t i) {
+        arrived.fetch_add(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (threaded && arrived.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return std::pair{i, std::this_thread::get_id()};
+      },
+      1);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].first, 0u);
+  EXPECT_EQ(two[1].first, 1u);
+  const std::set<std::thread::id> ids{two[0].second, two[1].second};
+  if (threaded) {
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_TRUE(ids.contains(caller));
+  } else {
+    EXPECT_EQ(ids, std::set<std::thread::id>{caller});
+  }
+
+  const auto nested = par::par_map_joined(64, [](std::size_t i) {
+    const auto inner = par::par_map(40, [i](std::size_t j) { return std::pair{i * 100 + j, std::this_thread::get_id()}; });
+    bool same_thread = true;
+    std::size_t sum = 0;
+    for (const auto& [v, id] : inner) sum += v, same_thread = same_thread && id == std::this_thread::get_id();
+    return std::pair{sum, same_thread};
+  });
+  for (std::size_t i = 0; i < nested.size(); ++i) {
+    EXPECT_EQ(nested[i].first, i * 4000 + 780);
+    EXPECT_TRUE(nested[i].second) << "inner map of item " << i << " left its thread";
+  }
+  const auto owned = par::par_map_joined(50, [](std::size_t i) { return std::make_unique<std::size_t>(i); });
+  for (std::size_t i = 0; i < owned.size(); ++i) EXPECT_EQ(*owned[i], i);
+}
+
+// While every worker is held by another thread's map, a joined map still finishes, all on its caller; a map whose
+// caller only waits would wait for the workers.
+TEST(ParMapJoined, FinishesOnTheCallerWhileEveryWorkerIsBusy) {
+  const bool threaded = !cadkernel::debug_enabled() && !par::pool() && par::workers() >= 2;
+  if (!threaded) GTEST_SKIP() << "one worker, a pool or diagnostics on";
+  const std::size_t w = par::workers();
+  std::atomic<std::size_t> holding{0};
+  std::atomic<bool> release{false};
+  std::thread other([&] {
+    par::par_map_from(w, [&](std::size_t) {
+      holding.fetch_add(1);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!release.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      return 0;
+    });
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (holding.load() < w && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  const bool all_held = holding.load() == w;
+  const auto caller = std::this_thread::get_id();
+  std::vector<std::thread::id> ids;
+  if (all_held) ids = par::par_map_joined(30, [&](std::size_t) { return std::this_thread::get_id(); });
+  const bool workers_still_held = !release.load();
+  release.store(true);
+  other.join();
+  ASSERT_TRUE(all_held);
+  EXPECT_TRUE(workers_still_held);
+  EXPECT_EQ(ids.size(), 30u);
+  for (const auto& id : ids) EXPECT_EQ(id, caller);
+}
+
 TEST(ParMapWith, RaisedFlagGivesCancelledWithoutCallingTheItem) {
   for (std::size_t n : {3u, 40u}) {
     Control options;
@@ -492,12 +565,12 @@ class StripedPool final : public par::Pool {
 };
 
 // Items 3 and 7 fail, in either order in time (the later one waits a while for the earlier): the caller sees
-// item 3's error whatever the worker count.
+// item 3's error whatever the worker count, whether the caller only waits or takes items too.
 void expect_item_three_of_two_failures(const std::string& where) {
-  for (const bool seven_first : {false, true}) {
-    std::atomic<bool> failed[2] = {false, false};  // items 3 and 7
-    try {
-      par::par_map(24, [&](std::size_t i) -> std::size_t {
+  for (const bool joined : {false, true}) {
+    for (const bool seven_first : {false, true}) {
+      std::atomic<bool> failed[2] = {false, false};  // items 3 and 7
+      const auto item = [&](std::size_t i) -> std::size_t {
         if (i != 3 && i != 7) return i;
         const bool mine_first = (i == 7) == seven_first;
         if (!mine_first) {
@@ -506,10 +579,18 @@ void expect_item_three_of_two_failures(const std::string& where) {
         }
         failed[i == 3 ? 0 : 1].store(true);
         throw std::runtime_error("item " + std::to_string(i));
-      });
-      ADD_FAILURE() << where << ": no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "item 3") << where << (seven_first ? ", item 7 failing first" : ", item 3 failing first");
+      };
+      const std::string how = where + (joined ? ", joined" : "") + (seven_first ? ", item 7 failing first" : ", item 3 failing first");
+      try {
+        if (joined) {
+          par::par_map_joined(24, item);
+        } else {
+          par::par_map(24, item);
+        }
+        ADD_FAILURE() << how << ": no exception";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "item 3") << how;
+      }
     }
   }
 }
@@ -520,6 +601,27 @@ TEST(ParMap, SmallestFailingItemIsRethrownAtEveryWorkerCount) {
     const PoolGuard guard(std::make_shared<StripedPool>(count));
     expect_item_three_of_two_failures(std::to_string(count) + " pool threads");
   }
+}
+
+// spreads tells beforehand whether a map leaves the calling thread: not for short lists, inside an item, under
+// OnCallingThread, with diagnostics on or with one worker; always above the inline count with a pool.
+TEST(ParSpreads, TellsWhetherAMapLeavesTheCallingThread) {
+  const bool threaded = !cadkernel::debug_enabled() && !par::pool() && par::workers() >= 2;
+  EXPECT_FALSE(par::spreads(0));
+  EXPECT_FALSE(par::spreads(7));
+  EXPECT_EQ(par::spreads(8), threaded);
+  EXPECT_EQ(par::spreads(2, 1), threaded);
+  EXPECT_FALSE(par::spreads(40, 40));
+  {
+    const par::OnCallingThread keep;
+    EXPECT_FALSE(par::spreads(100));
+  }
+  const auto inside = par::par_map(16, [](std::size_t) { return par::spreads(100); });
+  for (bool s : inside) EXPECT_FALSE(s);
+  if (cadkernel::debug_enabled()) return;
+  const PoolGuard guard(std::make_shared<StripedPool>(2));
+  EXPECT_TRUE(par::spreads(8));
+  EXPECT_FALSE(par::spreads(7));
 }
 
 TEST(ParWorkers, QuotaOfTheCgroup) {

@@ -55,6 +55,10 @@ std::optional<std::size_t> quota_processors(std::string_view cpu_max);
 // Maps of at most this many items run on the calling thread.
 inline constexpr std::size_t INLINE_ITEMS = 7;
 
+// True when a map of n items, keeping up to inline_items on the calling thread, would hand them to the workers or
+// the installed pool from this thread, so that they run beside each other.
+bool spreads(std::size_t n, std::size_t inline_items = INLINE_ITEMS);
+
 // While one lives, every map the thread that made it starts runs on that thread in index order, as a map inside
 // an item does on its worker (an installed pool still takes them): for work made of many short maps, each
 // cheaper than waking the workers. Scopes nest; each gives back the state it found.
@@ -81,14 +85,15 @@ struct StoreRef {
 // True when a map of n items runs plainly on the calling thread: n is at most inline_items, or diagnostics are on.
 bool runs_inline(std::size_t n, std::size_t inline_items = INLINE_ITEMS);
 
-// Calls store for every index below n on the pool or the workers, under the caller's backend override;
-// rethrows an item's exception in the caller once every worker has stopped.
-void run(std::size_t n, StoreRef store);
+// Calls store for every index below n on the pool or the workers, under the caller's backend override, the
+// calling thread taking items beside the workers when caller_takes; rethrows the exception of the smallest
+// failing index in the caller once every item has finished.
+void run(std::size_t n, StoreRef store, bool caller_takes = false);
 
 [[noreturn]] void skipped(std::size_t i);
 
 template <class R, class F>
-std::vector<R> map(std::size_t n, F& f, std::size_t inline_items = INLINE_ITEMS) {
+std::vector<R> map(std::size_t n, F& f, std::size_t inline_items = INLINE_ITEMS, bool caller_takes = false) {
   std::vector<R> out;
   if (runs_inline(n, inline_items)) {
     out.reserve(n);
@@ -109,11 +114,36 @@ std::vector<R> map(std::size_t n, F& f, std::size_t inline_items = INLINE_ITEMS)
       c.slots[i].emplace(std::move(r));
     }
   };
-  run(n, StoreRef{&context, call});
+  run(n, StoreRef{&context, call}, caller_takes);
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!context.slots[i]) skipped(i);
     out.push_back(std::move(*context.slots[i]));
+  }
+  return out;
+}
+
+// par_map_with's body: the items wrapped for the stop flag and progress, then mapped.
+template <class F>
+auto map_with(const control::Control& options, std::uint8_t stage, std::size_t n, F& f, std::size_t inline_items,
+              bool caller_takes) -> Result<std::vector<std::decay_t<std::invoke_result_t<F&, std::size_t>>>> {
+  using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
+  std::atomic<std::uint64_t> finished{0};
+  auto item = [&](std::size_t i) -> std::optional<R> {
+    if (options.cancelled()) return std::nullopt;
+    std::optional<R> r(f(i));
+    if (options.progress) {
+      const std::uint64_t done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
+      options.report(done, n, stage);
+    }
+    return r;
+  };
+  auto marked = map<std::optional<R>>(n, item, inline_items, caller_takes);
+  std::vector<R> out;
+  out.reserve(n);
+  for (auto& r : marked) {
+    if (!r) return std::unexpected(Error::cancelled());
+    out.push_back(std::move(*r));
   }
   return out;
 }
@@ -150,25 +180,23 @@ template <class F>
 auto par_map_with(const control::Control& options, std::uint8_t stage, std::size_t n, F&& f,
                   std::size_t inline_items = INLINE_ITEMS)
     -> Result<std::vector<std::decay_t<std::invoke_result_t<F&, std::size_t>>>> {
+  return detail::map_with(options, stage, n, f, inline_items, false);
+}
+
+// par_map and par_map_with where the calling thread, instead of only waiting, takes items beside the workers
+// (all of them when the workers are slow to come): for maps of few or uneven items, where a late worker would
+// hold up the caller, and where the heaviest item, put first, starts at once on the caller.
+template <class F>
+auto par_map_joined(std::size_t n, F&& f, std::size_t inline_items = INLINE_ITEMS) {
   using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
-  std::atomic<std::uint64_t> finished{0};
-  auto item = [&](std::size_t i) -> std::optional<R> {
-    if (options.cancelled()) return std::nullopt;
-    std::optional<R> r(f(i));
-    if (options.progress) {
-      const std::uint64_t done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
-      options.report(done, n, stage);
-    }
-    return r;
-  };
-  auto marked = detail::map<std::optional<R>>(n, item, inline_items);
-  std::vector<R> out;
-  out.reserve(n);
-  for (auto& r : marked) {
-    if (!r) return std::unexpected(Error::cancelled());
-    out.push_back(std::move(*r));
-  }
-  return out;
+  return detail::map<R>(n, f, inline_items, true);
+}
+
+template <class F>
+auto par_map_joined_with(const control::Control& options, std::uint8_t stage, std::size_t n, F&& f,
+                         std::size_t inline_items = INLINE_ITEMS)
+    -> Result<std::vector<std::decay_t<std::invoke_result_t<F&, std::size_t>>>> {
+  return detail::map_with(options, stage, n, f, inline_items, true);
 }
 
 }  // namespace cadkernel::par

@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -103,7 +102,7 @@ Result<std::pair<tess::Mesh, tess::Mesh>> meshes_of(const topo::Solid& a, double
 template <class F>
 auto side_by_side(std::size_t n, bool heavy, F&& f) {
   using R = std::decay_t<std::invoke_result_t<F&, std::size_t>>;
-  if (heavy) return control::unstoppable(par::par_map_with(control::Control{}, EXACT_STAGE, n, std::forward<F>(f), 1));
+  if (heavy) return control::unstoppable(par::par_map_joined_with(control::Control{}, EXACT_STAGE, n, std::forward<F>(f), 1));
   std::vector<R> out;
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) out.push_back(f(i));
@@ -442,55 +441,48 @@ bool same_pair(const Refined& x, const Refined& y) {
 }
 
 // The projected candidates with their near duplicates dropped, each refined: the first of pairs within the
-// linear tolerance at both ends is kept. On curved solids with workers to spare, a work item on a worker
-// projects a candidate and refines it at once, unless every earlier projection is already out and shows it a
-// duplicate; a duplicate's refinement is dropped unread. The rest are refined in order here once sifted (all of
-// them where the map runs on this thread, as inside another map). Either way gives the same pairs.
+// linear tolerance at both ends is kept. On curved solids whose map goes to the workers, each work item, the
+// calling thread's too, projects a candidate and refines it at once, unless an earlier candidate already
+// projected lies within that tolerance of it (so it is likely dropped); the rest are refined in order here
+// once sifted (all of them where the map runs on this thread, as inside another map). Either way gives the same
+// pairs.
 Result<std::vector<Refined>> refined_candidates(const SolidIndex& ia, const SolidIndex& ib, const Refiner& refiner,
                                                 const std::vector<VertexCandidate>& candidates, std::size_t count,
                                                 bool curved, const control::Control& control) {
   struct Outcome {
     Refined start;
-    bool tried = false;  // refined on a worker
+    bool tried = false;  // refined in the map
     std::optional<Refined> refined;
     std::exception_ptr failed;
   };
-  const bool ahead = curved && count > 1 && par::workers() > 1;
-  const std::thread::id here = std::this_thread::get_id();
-  // Each item's projection, for the later items, once its flag is up.
+  const bool ahead = curved && count > 1 && par::spreads(count, 1);
+  // In order here the projections share what they found; side by side each keeps its own.
+  ClosestPoints shared(ia, ib);
+  // Projections done so far, each published once its flag is up.
   std::vector<Refined> projected(ahead ? count : 0);
-  const std::unique_ptr<std::atomic<bool>[]> out_already(ahead ? new std::atomic<bool>[count]{} : nullptr);
-  // True when every projection before k is out and one of those kept is the same pair as k's.
-  auto known_duplicate = [&](std::size_t k) {
+  std::vector<std::atomic<bool>> published(ahead ? count : 0);
+  const auto near_an_earlier = [&](std::size_t k, const Refined& r) {
     for (std::size_t j = 0; j < k; ++j) {
-      if (!out_already[j].load(std::memory_order_acquire)) return false;
-    }
-    std::array<std::size_t, consts::REFINED_CANDIDATES> kept{};
-    std::size_t n = 0;
-    for (std::size_t j = 0; j <= k && n < kept.size(); ++j) {
-      const bool seen = std::any_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n),
-                                    [&](std::size_t i) { return same_pair(projected[i], projected[j]); });
-      if (seen && j == k) return true;
-      if (!seen) kept[n++] = j;
+      if (!published[j].load(std::memory_order_acquire)) continue;
+      if (same_pair(projected[j], r)) return true;
     }
     return false;
   };
-  // In order here the projections share what they found; side by side each keeps its own.
-  ClosestPoints shared(ia, ib);
-  auto outcomes = par::par_map_with(
+  auto outcomes = par::par_map_joined_with(
       control, EXACT_STAGE, count,
       [&](std::size_t k) {
         ClosestPoints own(ia, ib);
         Outcome o{project(ahead ? own : shared, candidates[k].pa), false, std::nullopt, nullptr};
-        if (ahead && std::this_thread::get_id() != here) {
+        if (ahead) {
           projected[k] = o.start;
-          out_already[k].store(true, std::memory_order_release);
-          if (known_duplicate(k)) return o;
-          o.tried = true;
-          try {
-            o.refined = refiner.refine(o.start);
-          } catch (...) {
-            o.failed = std::current_exception();
+          published[k].store(true, std::memory_order_release);
+          if (!near_an_earlier(k, o.start)) {
+            o.tried = true;
+            try {
+              o.refined = refiner.refine(o.start);
+            } catch (...) {
+              o.failed = std::current_exception();
+            }
           }
         }
         return o;
@@ -683,7 +675,7 @@ Result<Proximity> proximity(const topo::Solid& a, const topo::Solid& b, bool che
     BASE_ASSIGN_OR_RETURN(const auto fine, meshes_of(a, fine_a, fine_filter(ia), b, fine_b, fine_filter(ib), control));
     const auto [fa, fb] = triangle_indexes(fine.first, fine.second,
                                            fine.first.triangles.size() + fine.second.triangles.size() >= HEAVY_TRIANGLES);
-    const auto in_other = par::par_map(near, [&](std::size_t k) {
+    const auto in_other = par::par_map_joined(near, [&](std::size_t k) {
       if (control.cancelled()) return false;
       const VertexCandidate& c = candidates[k];
       if (c.from_first) return !fb.clearly_outside(c.pa, fine_b) && ib.classify(c.pa) == Loc::In;

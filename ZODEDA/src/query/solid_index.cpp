@@ -156,7 +156,7 @@ SolidIndex SolidIndex::new_(std::shared_ptr<const topo::Solid> solid) {
   // Every edge sampled once at the box chords for the faces on both its sides.
   const topo::facepoly::EdgeSamples shared_boxes = topo::facepoly::EdgeSamples::of_boxes(s);
   SolidIndex index;
-  index.face_boxes = par::par_map(
+  index.face_boxes = par::par_map_joined(
       s.faces.size(), [&](std::size_t i) { return topo::facepoly::face_bbox_sharing(s, s.faces[i], nullptr, &shared_boxes); },
       topo::facepoly::box_inline_items(s));
   for (const BBox& box : index.face_boxes) index.bbox.grow(box);

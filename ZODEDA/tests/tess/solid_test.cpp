@@ -11,6 +11,7 @@
 #include <numbers>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "cadkernel/control.hpp"
@@ -354,6 +355,30 @@ TEST(Tessellate, TwoSolidsFiltersProgressAndCancel) {
   EXPECT_TRUE(r.error().is_cancelled());
   EXPECT_TRUE(asked.empty());
   EXPECT_FALSE(beside_ran);
+}
+
+// The faces of a two-solid map run heaviest first, but a failure is reported as in place order: the first
+// solid's faces, then the second's, then the caller's items. Here every report of the cube's plane faces fails,
+// and so does the caller's item, which runs before those planes.
+TEST(Tessellate, TwoSolidsRethrowTheFirstFailureInPlaceOrder) {
+  const Solid cube = support::unit_cube(), ball = support::moved(support::sphere(2), {5, 0, 0});
+  const FaceFilter all = filter([](std::size_t) { return true; });
+  cadkernel::control::Control failing;
+  failing.progress = std::make_shared<const cadkernel::control::ProgressFn>([&](const cadkernel::control::Progress& p) {
+    if (p.total == cube.faces.size()) throw std::runtime_error("cube face");
+  });
+  for (const bool cube_first : {true, false}) {
+    try {
+      const auto r = cube_first
+                         ? tessellate_two_with(cube, {0.01, 0.3}, all, ball, {0.1, 0.3}, all, failing, 1,
+                                               [](std::size_t) { throw std::runtime_error("beside"); })
+                         : tessellate_two_with(ball, {0.1, 0.3}, all, cube, {0.01, 0.3}, all, failing, 1,
+                                               [](std::size_t) { throw std::runtime_error("beside"); });
+      ADD_FAILURE() << "no exception, " << r.has_value();
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "cube face") << (cube_first ? "cube first" : "ball first");
+    }
+  }
 }
 
 TEST(Tessellate, NoFaceSelected) {
