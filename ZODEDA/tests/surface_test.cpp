@@ -77,12 +77,13 @@ TEST(Surface, CombinedEvaluationGivesTheBitsOfEvalAndDerivs) {
 
 // Face meshing takes a new point's position and normal from one call, so it must give the very bits of eval
 // and normal: every kind, also on frames that are not orthonormal, with negative radii and angles, and at the
-// special parameters (the sign of a zero, NaN and infinity included).
+// special parameters (the sign of a zero, NaN and infinity included). Any NaN matches any NaN: which operand's
+// NaN a product of two passes on is the compiler's choice, in eval as well.
 TEST(Surface, EvalWithNormalGivesTheBitsOfEvalAndNormal) {
   std::mt19937_64 rng(20261220);
   auto bits = [](Vec3 p) {
-    return std::array{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
-                      std::bit_cast<std::uint64_t>(p.z)};
+    auto one = [](double x) { return std::isnan(x) ? ~std::uint64_t{0} : std::bit_cast<std::uint64_t>(x); };
+    return std::array{one(p.x), one(p.y), one(p.z)};
   };
   std::vector<Surface> surfaces;
   for (const auto& n : all()) surfaces.push_back(n.s);
@@ -91,14 +92,16 @@ TEST(Surface, EvalWithNormalGivesTheBitsOfEvalAndNormal) {
   for (int k = 0; k < 6; ++k) {
     // Skewed axes of unequal lengths.
     const Frame f{vec(), vec(), vec(), vec()};
+    // Radii and angles that are not powers of two, so that a regrouped product rounds differently.
     const double sign = k % 2 ? -1.0 : 1.0;
+    std::uniform_real_distribution<double> size(0.3, 4.0), angle(0.1, 1.4);
     surfaces.push_back(Surface::Plane{f});
-    surfaces.push_back(Surface::Cylinder{f, sign * 1.5});
-    surfaces.push_back(Surface::Cone{f, sign * 2.0, k % 3 ? 0.4 : -0.7});
-    surfaces.push_back(Surface::Cone{f, -0.0, 1.2});
-    surfaces.push_back(Surface::Sphere{f, sign * 2.5});
-    surfaces.push_back(Surface::Torus{f, sign * 3.0, k % 3 ? 1.0 : -1.0});
-    surfaces.push_back(Surface::Torus{f, 0.5, sign * 2.0});
+    surfaces.push_back(Surface::Cylinder{f, sign * size(rng)});
+    surfaces.push_back(Surface::Cone{f, sign * size(rng), (k % 3 ? 1.0 : -1.0) * angle(rng)});
+    surfaces.push_back(Surface::Cone{f, -0.0, angle(rng)});
+    surfaces.push_back(Surface::Sphere{f, sign * size(rng)});
+    surfaces.push_back(Surface::Torus{f, sign * size(rng), (k % 3 ? 1.0 : -1.0) * size(rng)});
+    surfaces.push_back(Surface::Torus{f, size(rng), sign * size(rng)});
   }
   const std::array<double, 10> special{0.0, -0.0, PI, -PI, PI / 2, 1e-300, 40.0, 1e22, NAN, INFINITY};
   std::uniform_real_distribution<double> wide(-8.0, 8.0);
