@@ -77,6 +77,7 @@ class SurfaceView final : public face::SurfaceAccess {
   explicit SurfaceView(const geom::surface::Surface& s) : s_(s) {}
   Vec3 eval(double u, double v) const override { return s_.eval(u, v); }
   Vec3 normal(double u, double v) const override { return s_.normal(u, v); }
+  std::pair<Vec3, Vec3> eval_with_normal(double u, double v) const override { return s_.eval_with_normal(u, v); }
   std::optional<Bends> bends() const override { return face::surface_bends(s_); }
 
  private:

@@ -75,6 +75,47 @@ TEST(Surface, CombinedEvaluationGivesTheBitsOfEvalAndDerivs) {
   }
 }
 
+// Face meshing takes a new point's position and normal from one call, so it must give the very bits of eval
+// and normal: every kind, also on frames that are not orthonormal, with negative radii and angles, and at the
+// special parameters (the sign of a zero, NaN and infinity included). Any NaN matches any NaN: which operand's
+// NaN a product of two passes on is the compiler's choice, in eval as well.
+TEST(Surface, EvalWithNormalGivesTheBitsOfEvalAndNormal) {
+  std::mt19937_64 rng(20261220);
+  auto bits = [](Vec3 p) {
+    auto one = [](double x) { return std::isnan(x) ? ~std::uint64_t{0} : std::bit_cast<std::uint64_t>(x); };
+    return std::array{one(p.x), one(p.y), one(p.z)};
+  };
+  std::vector<Surface> surfaces;
+  for (const auto& n : all()) surfaces.push_back(n.s);
+  std::uniform_real_distribution<double> coord(-3.0, 3.0);
+  auto vec = [&] { return Vec3{coord(rng), coord(rng), coord(rng)}; };
+  for (int k = 0; k < 6; ++k) {
+    // Skewed axes of unequal lengths.
+    const Frame f{vec(), vec(), vec(), vec()};
+    // Radii and angles that are not powers of two, so that a regrouped product rounds differently.
+    const double sign = k % 2 ? -1.0 : 1.0;
+    std::uniform_real_distribution<double> size(0.3, 4.0), angle(0.1, 1.4);
+    surfaces.push_back(Surface::Plane{f});
+    surfaces.push_back(Surface::Cylinder{f, sign * size(rng)});
+    surfaces.push_back(Surface::Cone{f, sign * size(rng), (k % 3 ? 1.0 : -1.0) * angle(rng)});
+    surfaces.push_back(Surface::Cone{f, -0.0, angle(rng)});
+    surfaces.push_back(Surface::Sphere{f, sign * size(rng)});
+    surfaces.push_back(Surface::Torus{f, sign * size(rng), (k % 3 ? 1.0 : -1.0) * size(rng)});
+    surfaces.push_back(Surface::Torus{f, size(rng), sign * size(rng)});
+  }
+  const std::array<double, 10> special{0.0, -0.0, PI, -PI, PI / 2, 1e-300, 40.0, 1e22, NAN, INFINITY};
+  std::uniform_real_distribution<double> wide(-8.0, 8.0);
+  for (const Surface& s : surfaces) {
+    for (int k = 0; k < 120; ++k) {
+      const double u = k % 7 == 0 ? special[rng() % special.size()] : wide(rng);
+      const double v = k % 5 == 0 ? special[rng() % special.size()] : wide(rng);
+      const auto [at, n] = s.eval_with_normal(u, v);
+      EXPECT_EQ(bits(at), bits(s.eval(u, v))) << "surface kind " << s.kind.index() << " at " << u << ", " << v;
+      EXPECT_EQ(bits(n), bits(s.normal(u, v))) << "surface kind " << s.kind.index() << " normal at " << u << ", " << v;
+    }
+  }
+}
+
 // The box growing by eval point by point gives, a outer and b inner.
 cadkernel::math::BBox grown(const Surface& s, const std::vector<double>& us, const std::vector<double>& vs,
                             std::span<const bool> inside, cadkernel::math::BBox box) {

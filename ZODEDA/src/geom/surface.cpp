@@ -378,6 +378,35 @@ Vec3 Surface::normal(double u, double v) const {
                     kind);
 }
 
+std::pair<Vec3, Vec3> Surface::eval_with_normal(double u, double v) const {
+  using R = std::pair<Vec3, Vec3>;
+  // Each kind repeats the expressions of eval and normal over the shared sines and cosines.
+  return std::visit(
+      Visit{
+          [&](const Plane& s) { return R{s.f.o + u * s.f.x + v * s.f.y, s.f.z}; },
+          [&](const Cylinder& s) {
+            const Vec3 r = radial(s.f, u);
+            return R{s.f.o + s.r * r + v * s.f.z, r};
+          },
+          [&](const Cone& s) {
+            const Vec3 r = radial(s.f, u);
+            return R{s.f.o + (s.r + v * std::tan(s.a)) * r + v * s.f.z, std::cos(s.a) * r - std::sin(s.a) * s.f.z};
+          },
+          [&](const Sphere& s) {
+            const SinCos w = sin_cos(v);
+            const Vec3 n = w.c * radial(s.f, u) + w.s * s.f.z;
+            return R{s.f.o + s.r * n, n};
+          },
+          [&](const Torus& s) {
+            const SinCos w = sin_cos(v);
+            const Vec3 r = radial(s.f, u);
+            return R{s.f.o + (s.major + s.minor * w.c) * r + s.minor * w.s * s.f.z, w.c * r + w.s * s.f.z};
+          },
+          [&](const Nurbs& s) { return R{nurbs_of(s).eval(u, v), nurbs_normal(nurbs_of(s), u, v)}; },
+      },
+      kind);
+}
+
 std::pair<double, double> Surface::uv(Vec3 p) const {
   using R = std::pair<double, double>;
   return std::visit(Visit{

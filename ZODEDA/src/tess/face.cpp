@@ -266,6 +266,8 @@ class Work {
   }
 
   Vec3 eval_scaled(Vec2 p) const { return s_.eval(p.x / b_.su, p.y / b_.sv); }
+  // (position, normal) at p, as eval_scaled and the normal keep_point takes there.
+  std::pair<Vec3, Vec3> sample_scaled(Vec2 p) const { return s_.eval_with_normal(p.x / b_.su, p.y / b_.sv); }
 
   // Every point has its position and normal from the time it is made: a boundary point its shared mesh
   // position, a new point the surface at its parameters (which the surface alone decides, so when they are
@@ -275,9 +277,9 @@ class Work {
 
   // Keeps the position p and the normal of the point about to be made at q (index mesh.points.size()), before
   // the edit that makes it: a guarded edit reads them.
-  void keep_point(Vec2 q, Vec3 p) {
-    points_.push_back({p, s_.normal(q.x / b_.su, q.y / b_.sv), bends_ ? rounding(q, p) : 0.0});
-  }
+  void keep_point(Vec2 q, Vec3 p) { keep_point(q, p, s_.normal(q.x / b_.su, q.y / b_.sv)); }
+  // The same with the surface's normal n at q.
+  void keep_point(Vec2 q, Vec3 p, Vec3 n) { points_.push_back({p, n, bends_ ? rounding(q, p) : 0.0}); }
   // Drops what keep_point kept for a point that was not made.
   void drop_point() { points_.pop_back(); }
 
@@ -433,7 +435,8 @@ void Work::seed_grid(const GridLines& grid, double poly_area) {
     for (std::size_t i = 0; i < nu; ++i) {
       const double u = j % 2 == 0 ? us[i] : us[nu - 1 - i];
       const Vec2 q{u, vs[j]};
-      keep_point(q, eval_scaled(q));
+      const auto [p, n] = sample_scaled(q);
+      keep_point(q, p, n);
       const auto [inserted, next] = insert_point(mesh, q, start);
       if (!inserted) drop_point();
       start = next;
@@ -457,11 +460,12 @@ bool Work::refine() {
   // pass began and the edges it marked but left (every other interior edge was settled then, and a split edge
   // that comes back was entered again), as listed, copies included.
   std::vector<SideAt> entered, edges = mesh.interior_sides();
-  // An edge marked for splitting with its length in the plane and, when tested, the surface at its midpoint.
+  // An edge marked for splitting with its length in the plane and, when tested, the surface and its normal at
+  // its midpoint.
   struct Mark {
     SideAt e;
     double length;
-    Vec3 mid;
+    Vec3 mid, mid_normal;
     bool evaluated;
     // Left unsplit by the guard.
     bool left = false;
@@ -499,8 +503,8 @@ bool Work::refine() {
         if (both) at.t = static_cast<std::uint32_t>(both->first);
         return both.has_value();
       };
-      auto mark = [&](Vec3 mid, bool evaluated) {
-        marked.push_back({at, (mesh.points[b] - mesh.points[a]).length(), mid, evaluated});
+      auto mark = [&](std::pair<Vec3, Vec3> mid, bool evaluated) {
+        marked.push_back({at, (mesh.points[b] - mesh.points[a]).length(), mid.first, mid.second, evaluated});
         state = stamp;
       };
       if (a < nb && b < nb) {
@@ -513,14 +517,15 @@ bool Work::refine() {
         if (!(normal(a).dot(normal(b)) < c))
           state = EdgeStates::SETTLED;
         else if (interior())
-          mark(eval_scaled((mesh.points[a] + mesh.points[b]) / 2), true);
+          mark(sample_scaled((mesh.points[a] + mesh.points[b]) / 2), true);
         continue;
       }
       if (!interior()) continue;
-      const Vec3 m = eval_scaled((mesh.points[a] + mesh.points[b]) / 2);
+      const auto mn = sample_scaled((mesh.points[a] + mesh.points[b]) / 2);
+      const Vec3 m = mn.first;
       const double dev = len > tol::DIVISOR_FLOOR ? ((m - pa).cross(pb - pa) / len).length() : (m - pa).length();
       if (dev > chord || normal(a).dot(normal(b)) < c)
-        mark(m, true);
+        mark(mn, true);
       else
         state = EdgeStates::SETTLED;
     }
@@ -544,7 +549,7 @@ bool Work::refine() {
       if (!both) continue;
       const auto [ab, ba] = *both;
       const Vec2 mid = (mesh.points[a] + mesh.points[b]) / 2;
-      const Vec3 pm = k.evaluated ? k.mid : eval_scaled(mid);
+      const auto [pm, nm] = k.evaluated ? std::pair{k.mid, k.mid_normal} : sample_scaled(mid);
       if (guarded_) {
         const std::size_t c1 = mesh.third(ab, a, b), d1 = mesh.third(ba, a, b);
         if (opposes(c1, a, mid, pm) + opposes(d1, b, mid, pm) + opposes(b, c1, mid, pm) + opposes(a, d1, mid, pm) >
@@ -553,7 +558,7 @@ bool Work::refine() {
           continue;
         }
       }
-      keep_point(mid, pm);
+      keep_point(mid, pm, nm);
       mesh.split_side(ab, ba, a, b, mid.x, mid.y);
       changed = true;
     }
@@ -574,7 +579,7 @@ bool Work::refine() {
         settled_tris[t] = tri;
         continue;
       }
-      const Vec3 g = eval_scaled(centroid);
+      const auto [g, gn] = sample_scaled(centroid);
       const Vec3 n = (pb - pa).cross(pc - pa);
       const double nl = n.length();
       const double dev = nl > tol::DIVISOR_FLOOR ? std::fabs((g - pa).dot(n / nl)) : (g - (pa + pb + pc) / 3).length();
@@ -582,7 +587,7 @@ bool Work::refine() {
                                                opposes(cc, a, centroid, g) > folded(tri))) {
         settled_tris[t] = tri;
       } else {
-        keep_point(centroid, g);
+        keep_point(centroid, g, gn);
         mesh.split_triangle_at(t, centroid.x, centroid.y);
         changed = true;
         if (t + 1 < count && full()) return true;

@@ -101,6 +101,8 @@ struct Surface {
                     std::span<const bool> inside) const;
   // Unit; a NURBS surface without a normal there gives (0, 0, 1).
   math::Vec3 normal(double u, double v) const;
+  // (eval, normal), bit for bit what each gives, with the sines and cosines worked out once.
+  std::pair<math::Vec3, math::Vec3> eval_with_normal(double u, double v) const;
   // Parameters of the closest surface point; angles in (−π, π].
   std::pair<double, double> uv(math::Vec3 p) const;
   math::Vec3 project(math::Vec3 p) const;

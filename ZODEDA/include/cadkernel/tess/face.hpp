@@ -32,6 +32,10 @@ class SurfaceAccess {
   virtual math::Vec3 eval(double u, double v) const = 0;
   // Unit normal.
   virtual math::Vec3 normal(double u, double v) const = 0;
+  // (eval, normal) at one point, each with the bits of its own call.
+  virtual std::pair<math::Vec3, math::Vec3> eval_with_normal(double u, double v) const {
+    return {eval(u, v), normal(u, v)};
+  }
   // Bounds that hold at every (u, v): |S_u| <= du, |S_v| <= dv, and along any line (u, v) + t·(a, b) the second
   // derivative is at most uu·a² + 2·uv·|a·b| + vv·b² long. None when the surface has no such bounds.
   struct Bends {
