@@ -315,9 +315,16 @@ class Refiner {
 
   // The refined pair, or none when the stop flag was raised before one of its passes.
   std::optional<Refined> refine(const Refined& start) const {
-    // Refinements on one thread never overlap: its lists serve them all.
-    thread_local Lists lists;
-    State st{lists};
+    // One thread's refinements share its lists; one begun inside another (none is today) takes lists of its own.
+    thread_local Lists thread_lists;
+    thread_local bool thread_lists_busy = false;
+    struct Claim {
+      bool mine = !thread_lists_busy;
+      Claim() { thread_lists_busy = true; }
+      ~Claim() { thread_lists_busy = !mine; }
+    } const claim;
+    std::optional<Lists> own;
+    State st{claim.mine ? thread_lists : own.emplace()};
     st.best = start;
     st.pa = start.pa;
     st.pb = start.pb;
