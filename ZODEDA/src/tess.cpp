@@ -421,7 +421,7 @@ std::vector<std::size_t> heaviest_first(const Prepared& pa, const Prepared& pb, 
     const topo::Face& face = p.solid->faces[p.faces[i < na ? i : i - na]];
     std::size_t samples = 0;
     for (const auto& loop : face.loops)
-      for (const topo::Coedge& c : loop) samples += p.mesh.edges[c.edge].size();
+      for (const topo::Coedge& c : loop) samples += p.mesh.edges.at(c.edge).size();
     const bool plane = face.surface.as<geom::surface::Surface::Plane>() != nullptr;
     weighed.emplace_back(plane ? samples : samples * samples + BESIDE_WEIGHT, i);
   }
