@@ -105,10 +105,6 @@ ChainScratch& chain_scratch() {
   return scratch;
 }
 
-}  // namespace
-
-namespace {
-
 // tessellate_face, given the (u, v) of the chains' interior points, coedge after coedge, when the face's
 // crossing test mapped the same points (empty: none known).
 FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,

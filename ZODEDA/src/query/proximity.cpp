@@ -547,27 +547,16 @@ std::vector<VertexCandidate> vertex_candidates(const TriIndex& ta, detail::LazyT
     }
   } else {
     // Each vertex as one number ordered as (box distance in the total order, index).
-    constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
-    using Key = unsigned __int128;
-    // The box distance back from its total key (the key's map is its own inverse).
-    const auto distance_of = [](Key key) {
-      const auto total = static_cast<std::int64_t>(static_cast<std::uint64_t>(key >> 64) ^ SIGN);
-      return std::bit_cast<double>(total ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(total >> 63) >> 1));
-    };
     const BBox box_a = la.node(0).bbox, box_b = lb.node(0).bbox;
-    std::vector<Key> order(n);
-    for (std::size_t i = 0; i < na; ++i) {
-      const auto key = static_cast<std::uint64_t>(base::total_key(detail::grown_box_distance(box_b, ta.positions[i])));
-      order[i] = static_cast<Key>(key ^ SIGN) << 64 | i;
-    }
-    for (std::size_t i = na; i < n; ++i) {
-      const auto key = static_cast<std::uint64_t>(base::total_key(detail::grown_box_distance(box_a, tb.positions[i - na])));
-      order[i] = static_cast<Key>(key ^ SIGN) << 64 | i;
-    }
+    std::vector<detail::OrderKey> order(n);
+    for (std::size_t i = 0; i < na; ++i)
+      order[i] = detail::order_key(detail::grown_box_distance(box_b, ta.positions[i]), i);
+    for (std::size_t i = na; i < n; ++i)
+      order[i] = detail::order_key(detail::grown_box_distance(box_a, tb.positions[i - na]), i);
     // A heap nearest first: only the vertices measured are ever taken off it.
     std::make_heap(order.begin(), order.end(), std::greater<>{});
     auto heap_end = order.end();
-    const auto nearest_left = [&] { return distance_of(order.front()); };
+    const auto nearest_left = [&] { return detail::order_key_value(order.front()); };
     std::vector<std::size_t> taken;
     taken.reserve(CANDIDATE_BLOCK);
     // The REFINED_CANDIDATES smallest distances so far, ascending in the total order.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,8 +34,6 @@ struct Best {
   bool found = false;
 };
 
-// A built hierarchy as the walk below reads it: node(i), the distance of its box from a point, the first of its
-// two children, the item at a leaf position.
 // box_distance for a box without NaN coordinates, as every grown box is: the same bits without the NaN tests.
 inline double grown_box_distance(const math::BBox& box, math::Vec3 p) {
   const auto clamp = [](double v, double lo, double hi) {
@@ -46,6 +45,21 @@ inline double grown_box_distance(const math::BBox& box, math::Vec3 p) {
   return (q - p).length();
 }
 
+// (v, i) as one number whose order is base::total_less_then_index's: v's total key with its sign bit flipped
+// above, i below.
+using OrderKey = unsigned __int128;
+inline constexpr std::uint64_t ORDER_KEY_SIGN = std::uint64_t{1} << 63;
+inline OrderKey order_key(double v, std::size_t i) {
+  return static_cast<OrderKey>(static_cast<std::uint64_t>(base::total_key(v)) ^ ORDER_KEY_SIGN) << 64 | i;
+}
+// v of order_key(v, i), bit for bit (the total key's map is its own inverse).
+inline double order_key_value(OrderKey key) {
+  const auto total = static_cast<std::int64_t>(static_cast<std::uint64_t>(key >> 64) ^ ORDER_KEY_SIGN);
+  return std::bit_cast<double>(total ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(total >> 63) >> 1));
+}
+
+// A built hierarchy as the walk below reads it: node(i), the distance of its box from a point, the first of its
+// two children, the item at a leaf position.
 struct BuiltTree {
   const bvh::Bvh& tree;
   bool empty() const { return tree.nodes.empty(); }
@@ -88,7 +102,7 @@ class LazyTriTree {
   std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // (start, count) in items_ of each node
   // (total key of the centre on the split axis, item) of the node being split: ordered as one number, they order
   // the items as the built tree's comparison does.
-  std::unique_ptr<unsigned __int128[]> keys_;
+  std::unique_ptr<OrderKey[]> keys_;
   // Each item's box centre, x y z, at 3 * item.
   std::unique_ptr<double[]> centres_;
   // Every box finite: boxes and spreads then grow without NaN tests.

@@ -168,7 +168,7 @@ detail::LazyTriTree::LazyTriTree(const TriIndex& index) : index_(index) {
   const std::size_t most = 2 * items_.size();
   nodes_.reserve(most);
   ranges_.reserve(most);
-  keys_ = std::make_unique_for_overwrite<unsigned __int128[]>(items_.size());
+  keys_ = std::make_unique_for_overwrite<OrderKey[]>(items_.size());
   centres_ = std::make_unique_for_overwrite<double[]>(3 * boxes.size());
   for (const std::size_t i : items_) {
     const Vec3 c = (boxes[i].min + boxes[i].max) / 2.0;
@@ -209,12 +209,8 @@ std::size_t detail::LazyTriTree::split(std::size_t i) {
   }
   const Vec3 extent = spread.max - spread.min;
   const std::size_t axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
-  constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
-  const std::span<unsigned __int128> keys(keys_.get(), count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const double c = centres_[3 * items[k] + axis];
-    keys[k] = static_cast<unsigned __int128>(static_cast<std::uint64_t>(base::total_key(c)) ^ SIGN) << 64 | items[k];
-  }
+  const std::span<OrderKey> keys(keys_.get(), count);
+  for (std::size_t k = 0; k < count; ++k) keys[k] = order_key(centres_[3 * items[k] + axis], items[k]);
   const std::size_t half = count / 2;
   std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(half), keys.end());
   for (std::size_t k = 0; k < count; ++k) items_[start + k] = static_cast<std::size_t>(keys[k]);
