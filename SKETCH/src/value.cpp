@@ -7,6 +7,7 @@
 #include "base/convert.hpp"
 #include "ombric_expr/format.hpp"
 #include "ombric_expr/parse.hpp"
+#include "ombric_expr/quantity.hpp"
 #include "ombric_sketch/tolerance.hpp"
 
 namespace ombric_sketch::value {
@@ -19,13 +20,22 @@ ex::eval::Lookup Resolver::get(std::string_view name) const {
   return ex::quantity::Quantity{*v, kind_ == DimensionKind::Angle ? ex::quantity::ANGLE : ex::quantity::LENGTH};
 }
 
-std::expected<double, std::string> evaluate(std::string_view text, DimensionKind kind,
-                                            const ParameterLookup& lookup) {
+namespace {
+
+std::expected<double, std::string> evaluate_with(std::string_view text, DimensionKind kind,
+                                                 const ParameterLookup& lookup, ex::quantity::Options options) {
   const Resolver scope(lookup, kind);
   const auto expect = kind == DimensionKind::Angle ? ex::quantity::Expect::Angle : ex::quantity::Expect::Length;
-  auto result = ex::eval::evaluate(text, scope, expect, ex::quantity::Options{});
+  auto result = ex::eval::evaluate(text, scope, expect, options);
   if (!result) return std::unexpected(result.error().display());
   return result->value.value;
+}
+
+}  // namespace
+
+std::expected<double, std::string> evaluate(std::string_view text, DimensionKind kind,
+                                            const ParameterLookup& lookup) {
+  return evaluate_with(text, kind, lookup, ex::quantity::Options{});
 }
 
 namespace {
@@ -65,5 +75,15 @@ std::string length_field(double mm, double unit) {
 std::string length_label(double mm, double unit) { return length_field(mm, unit) + " " + unit_of(unit).word; }
 
 std::string_view unit_word(double unit) { return unit_of(unit).word; }
+
+std::expected<double, std::string> evaluate_in(std::string_view text, DimensionKind kind,
+                                               const ParameterLookup& lookup, double unit) {
+  // The expression language's display unit named like the one `length_field` writes in.
+  ex::quantity::Options options;
+  const std::string_view word = unit_of(unit).word;
+  for (std::uint8_t i = 0; i < ex::quantity::DISPLAY_UNIT_COUNT; ++i)
+    if (ex::quantity::display_unit(i).name == word) options.length_unit = i;
+  return evaluate_with(text, kind, lookup, options);
+}
 
 }  // namespace ombric_sketch::value

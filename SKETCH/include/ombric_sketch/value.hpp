@@ -36,6 +36,9 @@ class Resolver final : public ombric_expr::eval::Scope {
 // The formula's value in mm or degrees, or the expression language's sentence.
 std::expected<double, std::string> evaluate(std::string_view text, DimensionKind kind,
                                             const ParameterLookup& lookup);
+// The same with bare lengths read in the display unit (mm per unit) that `length_field` writes in.
+std::expected<double, std::string> evaluate_in(std::string_view text, DimensionKind kind,
+                                               const ParameterLookup& lookup, double unit);
 
 // The parameter names the formula uses, in order with repeats; empty when it does not parse.
 std::vector<std::string> names(std::string_view text);
