@@ -213,6 +213,29 @@ TEST(Editor3Paint, ArcAndSplinePreviews) {
   EXPECT_EQ(e.paint_layers().polylines.size(), 1U);
 }
 
+TEST(Editor3Paint, TangentArcPreviewLeavesTheLastCurve) {
+  Sketch3 s;
+  const auto a = s.add_point({-10, 0, 0}), b = s.add_point({0, 0, 0});
+  const auto line = s.add_entity(Entity3::Line{a, b}).value();
+  Editor3 e = Editor3::new_();
+  ASSERT_TRUE(e.set_sketch(s));
+  e.view = editor3_support::top_view3();
+  e.tool = Tool3::TangentArc;
+  e.pointer = std::pair{138.0, 118.0};  // over (10, 10, 0)
+  EXPECT_EQ(e.paint_layers().polylines.size(), 2U);  // no chain yet: no preview
+  e.last_curve = std::pair{line, b};
+  const Paint3 paint = e.paint_layers();
+  ASSERT_EQ(paint.polylines.size(), 3U);
+  const Polyline3& arc = paint.polylines[2];
+  EXPECT_EQ(arc.style, Style3::of(K::Preview));
+  EXPECT_EQ(arc.points.front(), (Vec3{0, 0, 0}));
+  EXPECT_NEAR(arc.points.back().distance({10, 10, 0}), 0.0, 1e-9);
+  for (const Vec3& p : arc.points) EXPECT_NEAR(p.distance({0, 10, 0}), 10.0, 1e-9);
+  // Leaving along +X: the second vertex is ahead of the end and barely above the line.
+  EXPECT_GT(arc.points[1].x, 0.0);
+  EXPECT_LT(arc.points[1].y, arc.points[1].x);
+}
+
 TEST(Editor3Paint, PolylineDistanceInViewPixels) {
   const auto top = editor3_support::top_view3();
   const std::vector<Vec3> square = plane_outline({}, {0, 0, 1}, {1, 0, 0}, 10);

@@ -27,6 +27,15 @@ void settle_history3(Editor3& e) {
   if (e.drawing_plane && !e.sketch.planes.contains(*e.drawing_plane)) e.drawing_plane.reset();
 }
 
+// Undo (from undo to redo) or Redo (the other way); an empty stack does nothing.
+void step_history3(Editor3& e, std::vector<Sketch3>& from, std::vector<Sketch3>& to) {
+  if (from.empty()) return;
+  to.push_back(std::move(e.sketch));
+  e.sketch = std::move(from.back());
+  from.pop_back();
+  settle_history3(e);
+}
+
 void delete_selection3(Editor3& e) {
   const Sketch3 before = e.sketch;
   std::vector<std::uint64_t> curves = e.selected_entities();
@@ -133,17 +142,9 @@ void Editor3::command(const Command3& c) {
           }
           tool = k.tool;
         } else if constexpr (std::is_same_v<K, Command3::Undo>) {
-          if (undo.empty()) return;
-          redo.push_back(std::move(sketch));
-          sketch = std::move(undo.back());
-          undo.pop_back();
-          settle_history3(*this);
+          step_history3(*this, undo, redo);
         } else if constexpr (std::is_same_v<K, Command3::Redo>) {
-          if (redo.empty()) return;
-          undo.push_back(std::move(sketch));
-          sketch = std::move(redo.back());
-          redo.pop_back();
-          settle_history3(*this);
+          step_history3(*this, redo, undo);
         } else if constexpr (std::is_same_v<K, Command3::NextPlane>) {
           if (drawing_plane)
             drawing_plane.reset();
