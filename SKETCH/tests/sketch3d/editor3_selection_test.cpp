@@ -93,6 +93,13 @@ TEST(Editor3Relations, WhatEachRelationAddsForASelection) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(editor_on3(sc.sketch, row.picked).relations(row.relation), row.expected);
   }
+  // Two planes take no relation at all.
+  const Editor3 planes = editor_on3(sc.sketch, {E(sc.plane), E(sc.plane2)});
+  for (const Control3& c : planes.controls())
+    if (const auto* r = std::get_if<Command3::Relation>(&c.command.kind)) {
+      EXPECT_TRUE(planes.relations(r->relation).empty()) << c.label;
+      EXPECT_FALSE(c.enabled) << c.label;
+    }
   // With a line and a plane, only Parallel, Perpendicular and On Plane apply.
   const Editor3 e = editor_on3(sc.sketch, {E(sc.l1), E(sc.plane)});
   for (const Relation3& r : {Relation3{Relation3::Coincident{}}, Relation3{Relation3::Along{Axis3::X}},
