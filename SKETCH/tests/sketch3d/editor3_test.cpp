@@ -223,12 +223,14 @@ TEST(Editor3History, DeleteTakesCurvesOnSelectedPointsAndSettlesUndo) {
   e.command(Command3::Undo{});
   EXPECT_EQ(e.sketch, loaded3(corner.sketch).sketch);
   // Redo drops selection items and a drawing plane whose geometry is gone again.
-  e.selection = {Selection::point(corner.b), Selection::entity(corner.ab), Selection::point(free)};
+  e.selection = {Selection::point(corner.b), Selection::entity(corner.ab), Selection::point(free),
+                 Selection::point(0)};
   e.drawing_plane = plane;
   e.command(Command3::Redo{});
   EXPECT_FALSE(e.sketch.points.contains(corner.a));
   EXPECT_FALSE(e.drawing_plane);
-  EXPECT_EQ(e.selection, (ombric_sketch::sketch3d::editor::SelectionSet{Selection::point(free)}));
+  EXPECT_EQ(e.selection,
+            (ombric_sketch::sketch3d::editor::SelectionSet{Selection::point(0), Selection::point(free)}));
 }
 
 TEST(Editor3Commands, NextPlaneClearsADrawingPlaneFirst) {

@@ -21,7 +21,7 @@ void settle_history3(Editor3& e) {
   e.report = e.solve_copy(copy);
   e.reset_gesture();
   std::erase_if(e.selection, [&](const Selection& s) {
-    if (s.is_point()) return !e.sketch.points.contains(s.id);
+    if (s.is_point()) return !e.sketch.point(s.id);  // the origin always stays
     return !e.sketch.entities.contains(s.id) && !e.sketch.planes.contains(s.id);
   });
   if (e.drawing_plane && !e.sketch.planes.contains(*e.drawing_plane)) e.drawing_plane.reset();
