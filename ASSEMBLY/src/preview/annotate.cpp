@@ -165,34 +165,45 @@ std::string summary(std::span<const model::Mate> proposed, std::size_t count, st
 std::vector<std::uint64_t> blocked_by(const assembly::Assembly& assembly, const solver::Solution& solution,
                                       std::uint64_t mate) {
   using S = solver::MateState;
-  const auto* own = own_status(solution, mate);
+  const auto statuses = assembly::ids::IdIndex::of(solution.statuses, &solver::MateStatus::mate);
+  const auto state_of = [&](std::uint64_t id) -> const S* {
+    for (const auto& [m, at] : statuses.all(id))
+      if (solution.statuses[at].owner.empty()) return &solution.statuses[at].state;
+    return nullptr;
+  };
+  const auto* own = state_of(mate);
   if (own == nullptr) return {};
-  const auto& k = own->state.kind;
+  const auto& k = own->kind;
   const bool unsatisfied = std::holds_alternative<S::Unsatisfied>(k);
   if (!std::holds_alternative<S::Conflicting>(k) && !unsatisfied && !std::holds_alternative<S::Unsolved>(k)) return {};
 
+  const auto instances = assembly::ids::IdIndex::of(assembly.state.instances, &model::Instance::id);
   struct Peer {
     std::uint64_t id;
     std::vector<std::uint64_t> moves;
     bool taken = false;
   };
   std::vector<Peer> peers;
+  std::vector<std::uint64_t> set;
   for (const auto& m : assembly.state.mates) {
-    if (m.id == mate) continue;
-    const auto* status = own_status(solution, m.id);
+    if (m.id == mate) {
+      if (set.empty()) set = free_tops(assembly.state, instances, m);
+      continue;
+    }
+    const auto* status = state_of(m.id);
     if (status == nullptr) continue;
-    const auto& pk = status->state.kind;
+    const auto& pk = status->kind;
     const bool peer = unsatisfied ? (std::holds_alternative<S::Conflicting>(pk) ||
                                      std::holds_alternative<S::Unsatisfied>(pk) || std::holds_alternative<S::Unsolved>(pk))
                                   : (pk.index() == k.index() || std::holds_alternative<S::Unsatisfied>(pk));
-    if (peer) peers.push_back({m.id, moved_by(assembly, m.id)});
+    if (peer) peers.push_back({m.id, free_tops(assembly.state, instances, m)});
   }
 
-  std::vector<std::uint64_t> set = moved_by(assembly, mate);
   std::vector<std::uint64_t> out{mate};
   const auto meets = [&set](const std::vector<std::uint64_t>& ids) {
     return std::ranges::any_of(ids, [&set](std::uint64_t id) { return std::ranges::find(set, id) != set.end(); });
   };
+  // Each round takes the first peer, in the assembly's order, that shares a moving instance with the set.
   for (bool found = true; found;) {
     found = false;
     for (auto& p : peers) {

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "../assembly/ids.hpp"
 #include "ombric_assembly/preview.hpp"
 
 namespace ombric_assembly::preview::common {
@@ -49,6 +50,19 @@ inline const model::Instance* find_instance(const assembly::State& state, std::u
 inline bool is_fixed(const assembly::State& state, std::uint64_t id) {
   const auto* instance = find_instance(state, id);
   return instance != nullptr && instance->fixed;
+}
+
+// The top instances of the mate's references that are not fixed (an id naming no instance is not fixed),
+// over an index of the state's instances.
+inline std::vector<std::uint64_t> free_tops(const assembly::State& state, const assembly::ids::IdIndex& instances,
+                                            const model::Mate& mate) {
+  std::vector<std::uint64_t> out;
+  for (const auto* r : references_of(mate)) {
+    const auto top = state.anchor(*r);
+    const auto at = instances.find(top);
+    if (at == assembly::ids::NONE || !state.instances[at].fixed) out.push_back(top);
+  }
+  return out;
 }
 
 // Conflicting, Unsatisfied, Unsolved or an Error.

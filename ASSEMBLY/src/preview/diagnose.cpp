@@ -19,12 +19,18 @@ using namespace common;
 constexpr std::size_t TRIAL_BUDGET = 32;
 
 // "the Distance mate on Bracket:1 and Base:1", merged: "the 2 Coincident mates on Bracket:1 and Base:1".
-std::vector<std::string> diagnosis_names(const assembly::Assembly& c, const resolve::Resolved& resolved,
-                                         std::span<const std::uint64_t> ids) {
+// The mate with the id, looked up through an index of the state's mates; null when there is none.
+const model::Mate* indexed_mate(const assembly::State& state, const assembly::ids::IdIndex& mates, std::uint64_t id) {
+  const auto at = mates.find(id);
+  return at == assembly::ids::NONE ? nullptr : &state.mates[at];
+}
+
+std::vector<std::string> diagnosis_names(const assembly::Assembly& c, const assembly::ids::IdIndex& mates,
+                                         const resolve::Resolved& resolved, std::span<const std::uint64_t> ids) {
   std::vector<std::pair<std::string, std::size_t>> merged;
   for (const auto id : ids) {
     std::string name;
-    if (const auto* m = find_mate(c.state, id)) {
+    if (const auto* m = indexed_mate(c.state, mates, id)) {
       std::vector<std::string> labels;
       for (const auto* r : references_of(*m))
         if (auto label = resolved.occurrence_label(r->path); !label.empty()) labels.push_back(std::move(label));
@@ -111,9 +117,10 @@ std::optional<Diagnosis> diagnose(const assembly::Assembly& scratch, resolve::Li
     if (s.owner.empty() && s.mate != 0) blamed.push_back(s.mate);
   if (blamed.empty()) return std::nullopt;
 
+  const auto mates = assembly::ids::IdIndex::of(scratch.state.mates, &model::Mate::id);
   const std::uint64_t subject = proposed.empty() ? blamed.front() : proposed.front().id;
   std::string_view title;
-  if (const auto* m = find_mate(scratch.state, subject))
+  if (const auto* m = indexed_mate(scratch.state, mates, subject))
     title = model::info(m->kind).title;
   else if (!proposed.empty())
     title = model::info(proposed.front().kind).title;
@@ -131,7 +138,7 @@ std::optional<Diagnosis> diagnose(const assembly::Assembly& scratch, resolve::Li
   std::vector<std::uint64_t> candidates;
   for (const auto id : blamed) {
     if (proposed_ids.contains(id)) continue;
-    const auto* m = find_mate(scratch.state, id);
+    const auto* m = indexed_mate(scratch.state, mates, id);
     if (m == nullptr) continue;
     const auto refs = references_of(*m);
     if (std::ranges::any_of(refs, [&](const model::ConnRef* r) {
@@ -148,7 +155,7 @@ std::optional<Diagnosis> diagnose(const assembly::Assembly& scratch, resolve::Li
     out.advice = fmt::format("Change this {}, or remove a mate it contradicts", title);
     out.culprits = {subject};
   } else {
-    const auto names = diagnosis_names(scratch, resolved, *minimal);
+    const auto names = diagnosis_names(scratch, mates, resolved, *minimal);
     std::string label;
     if (!free.empty()) {
       const std::uint64_t path[] = {free.front()};
@@ -165,7 +172,7 @@ std::optional<Diagnosis> diagnose(const assembly::Assembly& scratch, resolve::Li
                             free.empty() ? std::nullopt : std::optional<std::uint64_t>(free.front()));
   for (const auto id : blamed) {
     if (std::ranges::find(out.culprits, id) != out.culprits.end()) continue;
-    if (const auto* m = find_mate(scratch.state, id)) out.also_failing.emplace_back(id, mate_between(*m, resolved));
+    if (const auto* m = indexed_mate(scratch.state, mates, id)) out.also_failing.emplace_back(id, mate_between(*m, resolved));
   }
   return out;
 }

@@ -120,10 +120,12 @@ Preview solved(const assembly::Assembly& live, resolve::Library& library, const 
         if (is_failing(s.state)) out.failures.push_back(s);
   }
 
+  const auto live_instances = assembly::ids::IdIndex::of(live.state.instances, &model::Instance::id);
   for (const auto& [id, frame] : out.solution.placements) {
-    const auto* instance = find_instance(live.state, id);
-    if (instance != nullptr && frame_moved(instance->placement, frame))
-      out.moved.push_back({{id}, instance->placement, frame});
+    const auto at = live_instances.find(id);
+    if (at == assembly::ids::NONE) continue;
+    const auto& was = live.state.instances[at].placement;
+    if (frame_moved(was, frame)) out.moved.push_back({{id}, was, frame});
   }
   if (!out.solution.flexible.empty()) {
     const auto before = library.resolve(live);
@@ -281,14 +283,9 @@ std::string mate_between(const model::Mate& mate, const resolve::Resolved& resol
 }
 
 std::vector<std::uint64_t> moved_by(const assembly::Assembly& assembly, std::uint64_t mate) {
-  std::vector<std::uint64_t> out;
   const auto* m = find_mate(assembly.state, mate);
-  if (m == nullptr) return out;
-  for (const auto* r : references_of(*m)) {
-    const auto top = assembly.state.anchor(*r);
-    if (!is_fixed(assembly.state, top)) out.push_back(top);
-  }
-  return out;
+  if (m == nullptr) return {};
+  return free_tops(assembly.state, assembly::ids::IdIndex::of(assembly.state.instances, &model::Instance::id), *m);
 }
 
 }  // namespace ombric_assembly::preview
