@@ -222,6 +222,16 @@ TEST_F(DiagnosisRig, TheProposedMatesOwnSentence) {
   EXPECT_EQ(p.explanation, "Bracket keeps 3 free motions: slide, rotate.");
 }
 
+TEST_F(DiagnosisRig, AMateWaitingOnFailingMatesNamesThem) {
+  rig.add(on_base(K::Distance, 5.0));
+  rig.add(on_base(K::Distance, 7.0));
+  const auto p = of({Rig::mate(K::Parallel, Rig::named(base, "side"), Rig::named(bracket, "side"))});
+  // Its group fails as it did before: nothing new to blame on the proposal.
+  EXPECT_TRUE(p.failures.empty()) << p.summary;
+  EXPECT_EQ(p.explanation,
+            "Bracket isn't held: this mate waits on \"Bracket to Base (distance)\" and \"Bracket to Base (distance)\".");
+}
+
 TEST_F(DiagnosisRig, ReferencesAreDrawnWhereTheyResolve) {
   const auto p = of({on_base(K::Coincident), Rig::mate(K::Parallel, Rig::named(base, "side"), Rig::named(bracket, "nothing"))});
   ASSERT_EQ(p.references.size(), 3U);

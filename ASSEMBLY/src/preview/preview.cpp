@@ -136,8 +136,11 @@ Preview solved(const assembly::Assembly& live, resolve::Library& library, const 
   }
 
   std::unordered_set<std::uint64_t> involved;
-  for (const auto& m : proposed)
-    for (const auto* r : references_of(m)) involved.insert(clone.state.anchor(*r));
+  for (const auto& m : proposed) {
+    involved.insert(clone.state.anchor(m.a));
+    involved.insert(clone.state.anchor(m.b));
+    for (const auto& r : m.extra_ends) involved.insert(clone.state.anchor(r));
+  }
   for (const auto& m : out.moved) involved.insert(m.path.front());
   for (const auto& d : out.solution.dofs)
     if (involved.contains(d.instance)) out.freedom.push_back(d);
