@@ -232,6 +232,22 @@ TEST_F(DiagnosisRig, AMateWaitingOnFailingMatesNamesThem) {
             "Bracket isn't held: this mate waits on \"Bracket to Base (distance)\" and \"Bracket to Base (distance)\".");
 }
 
+TEST_F(DiagnosisRig, AMateWhoseFormulaCantBeWorkedOutSaysSo) {
+  const auto gap = rig.add(on_base(K::Distance, 5.0));
+  ASSERT_TRUE(rig.a.transact_as([&](assembly::State& s) -> std::expected<void, std::string> {
+    s.mate_exprs[gap] = "Other.Width";
+    return {};
+  }));
+  rig.a.taken.emplace();
+  rig.a.taken->read = {"bracket.part"};
+  ASSERT_EQ(rig.a.stale_bindings().size(), 1U);
+  const auto p = preview::preview_edit_mate(rig.a, rig.lib, gap, on_base(K::Distance, 5.0));
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->explanation,
+            "Bracket isn't held as its formula says: its Distance follows Other.Width, which no placed design has "
+            "\u00b7 it keeps 5 mm.");
+}
+
 TEST_F(DiagnosisRig, ReferencesAreDrawnWhereTheyResolve) {
   const auto p = of({on_base(K::Coincident), Rig::mate(K::Parallel, Rig::named(base, "side"), Rig::named(bracket, "nothing"))});
   ASSERT_EQ(p.references.size(), 3U);
