@@ -259,6 +259,18 @@ TEST_F(PreviewRig, CommitRunsItsStepsOnOneScratch) {
   EXPECT_EQ(rig.a.undo.size(), steps + 1);
 }
 
+TEST_F(PreviewRig, AReplacementCommitsDespiteFailures) {
+  rig.hold("pin.part", pin_design());
+  const auto stand = rig.place("bracket.part", "Stand", frame_at({-20, -20, 5}), true);
+  auto p = of({Rig::mate(K::Distance, Rig::named(base, "top"), Rig::named(stand, "bottom"), 6.0)});
+  ASSERT_FALSE(p.failures.empty());
+  p.replacement = preview::Replacement{{bracket}, rig.source("pin.part")};
+  const auto ids = rig.a.apply_preview(p);
+  ASSERT_TRUE(ids) << ids.error();
+  EXPECT_EQ(rig.instance(bracket).source, rig.source("pin.part"));
+  EXPECT_EQ(rig.a.state.mates.size(), 1U);
+}
+
 TEST_F(PreviewRig, MateBetweenAndMovedBy) {
   const auto r = rig.resolved();
   const auto bottom = plane_face(rig.built("bracket.part"), {0, 0, -1}, 0);
