@@ -28,6 +28,10 @@ namespace ombric_assembly::diff {
 struct AsmDiff;
 }
 
+namespace ombric_assembly::preview {
+struct Preview;
+}
+
 namespace ombric_assembly::assembly {
 
 using Texts = std::map<std::string, std::string, std::less<>>;
@@ -230,6 +234,10 @@ struct Assembly {
   // A value typed for the mates stored as a number or a binding; what was read.
   std::expected<params::ValueEntry, std::string> set_mate_values(std::span<const std::uint64_t> mates,
                                                                  std::string_view text);
+
+  // The preview committed as one undo step when the assembly is as it was made from and nothing in it
+  // fails: the new mates' ids, then the edited one's (ombric_assembly/preview.hpp).
+  std::expected<std::vector<std::uint64_t>, std::string> apply_preview(const preview::Preview& preview);
 
   // The way from this assembly to `other` (ombric_assembly/diff.hpp).
   ::ombric_assembly::diff::AsmDiff diff(const Assembly& other) const;
