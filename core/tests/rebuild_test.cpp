@@ -303,4 +303,24 @@ TEST(ShownScene, KeepsTheVisibleBodiesAndHidesSeams) {
   EXPECT_EQ(Scene::shown_of(empty, all), all);
 }
 
+TEST(SceneShown, AFailingMesherLeavesThePartToMeshWhatItCan) {
+  Part part = Part::new_();
+  const auto id = part.add("", feature::FeatureKind(feature::FeatureKind::Datum{}));
+  FeatureResult r;
+  r.feature_id = id;
+  r.bodies = std::make_shared<const std::vector<Solid>>(
+      std::vector<Solid>{prim::make_box({0, 0, 0}, {1, 2, 3}).value(), prim::make_box({5, 0, 0}, {6, 1, 1}).value()});
+  r.body_keys = {{id, 0}, {id, 1}};
+  part.results.push_back(r);
+  part.first_changed = 1;
+  const DisplayMeshFn failing = [](const Part&, double, const std::atomic<bool>*) {
+    return std::optional<ombric_part::display::DisplayMesh>();
+  };
+  std::vector<std::string> problems{"stale"};
+  const Scene scene = Scene::shown(part, failing, &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(scene.mesh.faces.size(), 12u);
+  EXPECT_EQ(scene.bbox(), Scene::shown(part, kernel_mesh()).bbox());
+}
+
 }  // namespace
