@@ -65,4 +65,9 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND xvfb-run -n 140 -a -s "-screen 0 1440x900x24" /usr/bin/python3
             "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window_files PROPERTIES LABELS fe TIMEOUT 600)
+  # A feature command driven by keys and clicks: Fillet on the Enclosure, committed and rebuilt.
+  add_test(NAME fe.window_commands
+    COMMAND xvfb-run -n 160 -a -s "-screen 0 1440x900x24" /usr/bin/python3
+            "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:ombric>")
+  set_tests_properties(fe.window_commands PROPERTIES LABELS fe TIMEOUT 600)
 endif()

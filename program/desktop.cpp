@@ -235,11 +235,9 @@ int run() {
   if (!shell) return 1;
   {
     // The program's tabs of part designs run on the design engines; their unsaved work is kept for recovery.
-    state::Seams seams;
-    state::design::install(seams);
-    state::files::install(seams);
-    state::command::install(seams, state::command::feature_engine());
+    state::Seams seams = app::program_seams();
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
+    desktop.app.keys.hooks = app::program_hooks();
     desktop.app.state.started_minimised = minimized;
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
     // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.

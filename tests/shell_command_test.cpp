@@ -1284,6 +1284,10 @@ TEST(CommandEngineSeams, TheFeatureEngineAnswersTheFlow) {
   EXPECT_EQ(e->more_action(extrude, "Start offset"), command::MoreEntry(ac::Action{ac::Choose{"start", 1}}));
   EXPECT_EQ(e->more_action(extrude, "Thin"), command::MoreEntry(std::string("Not built yet · comes in a later build")));
   EXPECT_EQ(e->well_of(extrude, 3), (std::pair<std::string, std::string>{}));
+  // A varying radius is the Variable Fillet's own form.
+  engine::command::Command fillet;
+  fillet.title = "Fillet";
+  EXPECT_EQ(e->more_action(fillet, "More"), command::MoreEntry(ac::Action{ac::Feature{"variable_fillet"}}));
 
   document::Armed hole;
   hole.command = "Hole";

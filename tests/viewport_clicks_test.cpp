@@ -573,14 +573,27 @@ TEST(CanvasMenu, ItClosesOnAPressOutsideEscATabSwitchOrANewCommand) {
 
 TEST(CanvasMenu, ARightClickOnAHoleOffersToDeleteIt) {
   for (const bool of_sketch : {false, true}) {
-    ClicksRig rig;
+    // Two holes on the box's top face, placed in the face's plane.
+    DesignClicks d;
+    ClicksRig& rig = d.rig;
     rig.frame();
+    const Item top = d.parts.face(0, {0, 0, 1});
+    const auto fill = tarnel_fe::engine::command::fill_edit(d.parts.part, "Hole", std::vector<Item>{top}, std::nullopt);
+    ASSERT_TRUE(fill.has_value());
     rig.doc().armed = tarnel_fe::state::document::Armed{};
     rig.doc().armed->command = "Hole";
-    rig.doc().armed->centres = {{{20, 10, 5}, std::nullopt}, {{0, 0, 5}, std::nullopt}};
+    rig.doc().armed->inputs = std::make_shared<const ombric_core::slots::Fill>(*fill);
+    rig.doc().armed->centres = {{{2, 3, 0}, std::nullopt}, {{-1, 4, 0}, std::nullopt}};
+    const std::vector<tarnel_fe::engine::command::Place> places{{2, 3}, {-1, 4}};
+    const auto holes = tarnel_fe::engine::command::hole_places(d.parts.part, *fill, places);
+    ASSERT_EQ(holes.size(), 2u);
+    EXPECT_NEAR(holes[1].z, 30, 1e-9);
     rig.app.seams.hole_sketch = [&](const auto&, std::size_t i) { return of_sketch && i == 1; };
-    const auto at = vp::screen_at(rig.doc().camera, CLICKS_RECT, {0, 0, 5});
+    const auto at = vp::screen_at(rig.doc().camera, CLICKS_RECT,
+                                  {float(holes[1].x), float(holes[1].y), float(holes[1].z)});
     rig.right_click_at(at[0] + 3, at[1] - 2);
+    // The hole under the pointer is the hovered one, which ⌫ removes.
+    EXPECT_EQ(rig.app.hovered_hole, std::optional<std::size_t>(1));
     ASSERT_TRUE(rig.view().menu);
     EXPECT_FALSE(rig.view().menu->subject);
     ASSERT_EQ(rig.view().menu->extra.size(), 1u);

@@ -161,9 +161,17 @@ TEST(ViewportLight, PicksBodiesAndOtherItems) {
   // What does not resolve, and the kinds that light nothing.
   const Item gone = Item::Pick{sel::Pick::Face{{BOX_FEATURE, 999, {}}}};
   const Item stranger = Item::Body{{99, 0}};
-  const Item others[] = {gone,        stranger, Item::Mate{3}, Item::Parameter{"width"}, Item::Feature{BOX_FEATURE},
+  const Item others[] = {gone, stranger, Item::Mate{3}, Item::Parameter{"width"}, Item::Feature{BOX_FEATURE + 7},
                          Item::Axis{}};
   EXPECT_EQ(d.light(others, points), gpu::Lights{});
+  // A feature lights the faces it made, in mesh order.
+  const Item feature = Item::Feature{BOX_FEATURE + 1};
+  std::vector<gpu::Lit> made;
+  for (std::size_t f = 0; f < s.face_ranges.size(); ++f) {
+    if (s.mesh.faces[f].body == 1) made.push_back({0, s.face_ranges[f].first, s.face_ranges[f].end});
+  }
+  EXPECT_EQ(made.size(), 6u);
+  EXPECT_EQ(d.light(std::span(&feature, 1), points).faces, made);
   // Order and duplicates kept.
   const Item twice[] = {face, body, face};
   const auto lt = d.light(twice, points);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/furniture.hpp"
 
@@ -356,6 +360,97 @@ TEST(ModeFrame, SketchIsSolidMarkupDashedPartNone) {
     // least four corners.
     const float perimeter = 2 * (inset.width() + inset.height());
     EXPECT_GE(rig.painter.mesh_vertices - plain.painter.mesh_vertices, 4 * static_cast<std::size_t>(perimeter / 14));
+  }
+}
+
+TEST(SectionChip, NamesTheSectionAndTakesItOffOrOpensInspect) {
+  using tarnel_fe::state::document::kSketchMode;
+  KeysRig rig;
+  rig.frame();
+  EXPECT_FALSE(furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app));
+  tarnel_fe::state::inspect::Section section;
+  section.label = "Front plane";
+  section.offset = 12.5;
+  rig.doc().section = section;
+  const auto chip = furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app);
+  ASSERT_TRUE(chip);
+  EXPECT_EQ(chip->text, "Section \u00b7 Front plane \u00b7 12.5 mm");
+  EXPECT_FLOAT_EQ(chip->chip.x0, KEYS_RECT.x0 + 12);
+  EXPECT_FLOAT_EQ(chip->chip.y0, KEYS_RECT.y0 + 12);
+  EXPECT_FLOAT_EQ(chip->chip.y1 - chip->chip.y0, 24);
+  EXPECT_FLOAT_EQ(chip->close.x1, chip->chip.x1 - 8);
+  rig.frame();
+  EXPECT_NE(std::find(rig.painter.texts.begin(), rig.painter.texts.end(), chip->text), rig.painter.texts.end());
+  // The close button takes the section off; the rest of the chip opens it in Inspect; neither selects.
+  struct ChipClick {
+    float x, y;
+    std::size_t kind;
+  };
+  const float mid = (chip->chip.y0 + chip->chip.y1) / 2;
+  for (const ChipClick c : {ChipClick{(chip->close.x0 + chip->close.x1) / 2, mid, ac::kind_index<ac::SectionOff>},
+                            ChipClick{chip->chip.x0 + 10, mid, ac::kind_index<ac::EditSection>}}) {
+    rig.app.queue.clear();
+    rig.click(c.x, c.y);
+    ASSERT_EQ(rig.app.queue.size(), 1u);
+    EXPECT_EQ(rig.app.queue[0].index(), c.kind);
+  }
+  // Below the mode pill in sketch mode; none while Inspect is open.
+  rig.doc().mode = kSketchMode;
+  EXPECT_FLOAT_EQ(furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app)->chip.y0, KEYS_RECT.y0 + 42);
+  rig.doc().mode = 0;
+  rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+  EXPECT_FALSE(furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app));
+}
+
+TEST(SectionHandle, SitsOnTheCutOverTheModelWhileInspectIsOpen) {
+  KeysRig rig;
+  rig.frame();
+  EXPECT_FALSE(vp::section_handle(rig.app));
+  tarnel_fe::state::inspect::Section section;
+  section.label = "Top plane";
+  section.normal = {0, 0, 2};
+  section.offset = 5;
+  rig.doc().section = section;
+  // Inspect closed: no handle.
+  EXPECT_FALSE(vp::section_handle(rig.app));
+  rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+  const auto handle = vp::section_handle(rig.app);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(handle->plane.o, (cadkernel::math::Vec3{0, 0, 5}));
+  EXPECT_EQ(handle->plane.z, (cadkernel::math::Vec3{0, 0, 1}));
+  EXPECT_EQ(handle->direction, (cadkernel::math::Vec3{0, 0, 1}));
+  EXPECT_EQ(handle->sign, 1.0);
+  EXPECT_EQ(handle->offset, 5.0);
+  EXPECT_NEAR(handle->centre[2], 5.0, 1e-9);
+  // The patch lies over the model: its centre over the middle of the model's box.
+  const auto box = tarnel_fe::state::design::bounds(rig.app);
+  EXPECT_NEAR(handle->centre[0], (box.min[0] + box.max[0]) / 2, 1e-3);
+  EXPECT_NEAR(handle->centre[1], (box.min[1] + box.max[1]) / 2, 1e-3);
+  // Flipped, the handle points back along the normal.
+  section.flipped = true;
+  rig.doc().section = section;
+  EXPECT_EQ(vp::section_handle(rig.app)->direction, (cadkernel::math::Vec3{0, 0, -1}));
+  EXPECT_EQ(vp::section_handle(rig.app)->sign, -1.0);
+  // Any normal gives a right-handed orthonormal frame around it; a zero or unreadable one gives none.
+  for (const auto& normal : std::vector<std::array<double, 3>>{
+           {0, 0, -1}, {1, 0, 0}, {0, -3, 0}, {1, 2, 3}, {-0.2, 0.7, -0.01}, {0.5, -0.5, -0.0}}) {
+    section.normal = normal;
+    rig.doc().section = section;
+    const auto h = vp::section_handle(rig.app);
+    ASSERT_TRUE(h);
+    const auto& f = h->plane;
+    const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    EXPECT_NEAR(f.z.x, normal[0] / len, 1e-12);
+    EXPECT_NEAR(f.x.dot(f.x), 1, 1e-12);
+    EXPECT_NEAR(f.y.dot(f.y), 1, 1e-12);
+    EXPECT_NEAR(f.x.dot(f.z), 0, 1e-12);
+    EXPECT_NEAR(f.y.dot(f.z), 0, 1e-12);
+    EXPECT_NEAR((f.x.cross(f.y) - f.z).length(), 0, 1e-12);
+  }
+  for (const auto& normal : std::vector<std::array<double, 3>>{{0, 0, 0}, {NAN, 0, 1}, {INFINITY, 0, 0}}) {
+    section.normal = normal;
+    rig.doc().section = section;
+    EXPECT_FALSE(vp::section_handle(rig.app));
   }
 }
 

@@ -32,8 +32,8 @@ Rebuilt run(const Services& services, std::uint64_t id, RebuildJob job, std::ato
     rebuilt.stopped_at = stopped->index;
     return rebuilt;
   }
-  auto scene = std::make_shared<const scene::Scene>(scene::Scene::shown(rebuilt.part, services.mesh));
   Shown shown;
+  auto scene = std::make_shared<const scene::Scene>(scene::Scene::shown(rebuilt.part, services.mesh, &shown.problems));
   shown.bbox = scene->bbox();
   shown.scene = std::move(scene);
   const auto end = clock->now();

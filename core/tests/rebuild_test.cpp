@@ -264,18 +264,27 @@ TEST(RefineJob, KeepsWithinTheBudgetOrRefusesWhole) {
   EXPECT_EQ(std::get<ombric_core::scene::Finer::TooMany>(finer.value).triangles, 11u);
 }
 
-// A part whose last result holds a cylinder and two boxes, the second box hidden.
-TEST(ShownScene, KeepsTheVisibleBodiesAndHidesSeams) {
+// A part of one datum feature whose built result holds the bodies, the first `keyed` of them with keys.
+Part shown_scene_part(std::vector<Solid> bodies, std::uint32_t keyed) {
   Part part = Part::new_();
   const auto id = part.add("", feature::FeatureKind(feature::FeatureKind::Datum{}));
   FeatureResult r;
   r.feature_id = id;
-  r.bodies = std::make_shared<const std::vector<Solid>>(
-      std::vector<Solid>{prim::make_cylinder(cadkernel::math::Frame{}, 1, 1).value(),
-                         prim::make_box({5, 0, 0}, {6, 1, 1}).value(), prim::make_box({-9, 0, 0}, {-8, 1, 1}).value()});
-  r.body_keys = {{id, 0}, {id, 1}};  // the third body has no key: it cannot be hidden
+  r.bodies = std::make_shared<const std::vector<Solid>>(std::move(bodies));
+  for (std::uint32_t k = 0; k < keyed; ++k) r.body_keys.push_back({id, k});
   part.results.push_back(r);
   part.first_changed = 1;
+  return part;
+}
+
+// A part whose last result holds a cylinder and two boxes, the second box hidden.
+TEST(ShownScene, KeepsTheVisibleBodiesAndHidesSeams) {
+  // The third body has no key: it cannot be hidden.
+  Part part = shown_scene_part({prim::make_cylinder(cadkernel::math::Frame{}, 1, 1).value(),
+                                prim::make_box({5, 0, 0}, {6, 1, 1}).value(), prim::make_box({-9, 0, 0}, {-8, 1, 1}).value()},
+                               2);
+  const auto id = part.state.features[0].id;
+  const FeatureResult& r = part.results[0];
 
   const Scene all = Scene::shown(part, kernel_mesh());
   EXPECT_EQ(Scene::visible_bodies(part), (std::vector<std::size_t>{0, 1, 2}));
@@ -301,6 +310,19 @@ TEST(ShownScene, KeepsTheVisibleBodiesAndHidesSeams) {
   const Part empty = Part::new_();
   EXPECT_TRUE(Scene::visible_bodies(empty).empty());
   EXPECT_EQ(Scene::shown_of(empty, all), all);
+}
+
+TEST(SceneShown, AFailingMesherLeavesThePartToMeshWhatItCan) {
+  const Part part =
+      shown_scene_part({prim::make_box({0, 0, 0}, {1, 2, 3}).value(), prim::make_box({5, 0, 0}, {6, 1, 1}).value()}, 2);
+  const DisplayMeshFn failing = [](const Part&, double, const std::atomic<bool>*) {
+    return std::optional<ombric_part::display::DisplayMesh>();
+  };
+  std::vector<std::string> problems{"stale"};
+  const Scene scene = Scene::shown(part, failing, &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(scene.mesh.faces.size(), 12u);
+  EXPECT_EQ(scene.bbox(), Scene::shown(part, kernel_mesh()).bbox());
 }
 
 }  // namespace

@@ -97,6 +97,11 @@ class TnApp {
   std::string window_title() const;
 };
 
+// The program's seams (design engines, files, the command flow on the feature command engine) and the key
+// router's hooks; what they leave empty waits for the subsystems that fill it.
+state::Seams program_seams();
+keys::Hooks program_hooks();
+
 // The canvas of the front document: the viewport's entry, or a registered viewport panel for 3D tabs.
 void canvas(TnApp& app, const layout::Rect& area, Cx& cx);
 

@@ -432,6 +432,8 @@ class AppState {
   std::optional<std::string> name_entry;
   // The status job; none while no job runs.
   std::optional<job::Job> job;
+  // The armed Hole command's hole under the pointer in the 3D view.
+  std::optional<std::size_t> hovered_hole;
   // What part edits left for the design intake.
   design::Records design_records;
   design::Editors design_editors;

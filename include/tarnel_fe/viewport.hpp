@@ -2,7 +2,9 @@
 // command under the pointer, and angle texts.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -13,6 +15,10 @@
 
 namespace ombric_core::camera {
 struct Camera;
+}
+
+namespace tarnel_fe::state {
+class AppState;
 }
 
 namespace tarnel_fe::viewport {
@@ -27,6 +33,25 @@ struct HoleUnder {
 // first on a tie; `origin` is the viewport's top-left corner, pointer and origin in points.
 HoleUnder hole_under(const ombric_core::camera::Camera& camera, cadkernel::math::Vec2 origin,
                      cadkernel::math::Vec2 pointer, std::span<const cadkernel::math::Vec3> holes);
+// The same for the front tab's armed Hole command, its places laid on the plane of its holes; nothing found
+// without a Hole with a placement.
+HoleUnder hole_under(const state::AppState& app, const ombric_core::camera::Camera& camera,
+                     cadkernel::math::Vec2 origin, cadkernel::math::Vec2 pointer);
+
+// The drag handle of the front tab's section while Inspect is open on it: the section plane (through the
+// section's origin moved by its offset along the normal), the centre of the plane's patch over the shown
+// model, the handle's direction (the normal, reversed when flipped), the offset and the sign (+1, or -1
+// when flipped).
+struct SectionHandle {
+  cadkernel::math::Frame plane;
+  std::array<double, 3> centre{};
+  cadkernel::math::Vec3 direction;
+  double offset = 0;
+  double sign = 1;
+  friend bool operator==(const SectionHandle&, const SectionHandle&) = default;
+};
+// None without a section, with Inspect closed or with a normal that is zero or not finite.
+std::optional<SectionHandle> section_handle(const state::AppState& app);
 
 // The screen point (GUI points) of a model point with the orbit camera on the viewport rectangle.
 std::array<float, 2> screen_at(const nav::Camera& camera, const layout::Rect& rect, scene::F3 point);

@@ -4,6 +4,7 @@
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/engine/repair.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/repair.hpp"
@@ -95,6 +96,8 @@ std::shared_ptr<const Engine> feature_engine() {
     return answer ? std::move(answer->choices) : std::vector<std::pair<std::string, std::uint64_t>>{};
   };
   e.more_action = [](const fc::Command& c, std::string_view label) -> MoreEntry {
+    // A radius that varies along the edge is the Variable Fillet's form.
+    if (c.title == "Fillet" && label == "More") return action::Action{action::Feature{"variable_fillet"}};
     auto answer = fc::more_action(c, label);
     if (!answer) return std::move(answer.error());
     return action::Action{action::Choose{std::move(answer->first), static_cast<std::size_t>(answer->second)}};
@@ -105,6 +108,32 @@ std::shared_ptr<const Engine> feature_engine() {
     const auto [label, hint] = fc::well_of(c, static_cast<std::uint8_t>(kind.tag), kind.pick);
     return std::pair{std::string(label), std::string(hint)};
   };
+  // Schema-driven commands: the forms of the feature schema, on the design's part.
+  namespace eg = engine::generic;
+  e.start = [](const DesignDoc& dd, std::string_view key, std::vector<Item> selection) {
+    return eg::start(dd.doc.part, key, selection);
+  };
+  e.command = [](const DesignDoc& dd, const Form& form) { return eg::command(dd.doc.part, form); };
+  e.held = [](const DesignDoc& dd, const Form& form) { return eg::held(dd.doc.part, form); };
+  e.take = [](const DesignDoc& dd, Form& form, const Item& item) { return eg::take(dd.doc.part, form, item); };
+  e.choose_form = [](const DesignDoc& dd, Form& form, std::string_view key, std::size_t index) {
+    eg::choose(dd.doc.part, form, key, index);
+  };
+  e.choose_listed = [](const DesignDoc& dd, Form& form, std::size_t list, std::size_t entry) {
+    eg::choose_listed(dd.doc.part, form, list, entry);
+  };
+  e.add_row = [](Form& form) { eg::add_row(form); };
+  e.remove_row = [](Form& form, std::size_t row) { eg::remove_row(form, row); };
+  e.set_cell = [](const DesignDoc& dd, Form& form, std::size_t row, std::size_t col, double value) {
+    eg::set_cell(dd.doc.part, form, row, col, value);
+  };
+  e.generic_name = [](const DesignDoc& dd, std::string_view key) { return eg::next_name(dd.doc.part, key); };
+  e.name_for = [](const DesignDoc& dd, const ombric_part::feature::FeatureKind& kind) {
+    return eg::name_for(dd.doc.part, kind);
+  };
+  e.refusal = [](const DesignDoc& dd, const Form& form, const Item& item, std::string_view title,
+                 std::string_view label) { return eg::refusal(dd.doc.part, form, item, title, label); };
+  e.newest_pick = [](const Form& form) { return eg::newest_pick(form); };
   e.repair_rows = [](const DesignDoc& dd, std::uint64_t feature) {
     std::vector<repair::Row> out;
     for (auto& row : engine::repair::rows(dd, feature))

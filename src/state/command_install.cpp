@@ -4,7 +4,9 @@
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/generic.hpp"
 #include "tarnel_fe/state/overlays.hpp"
+#include "tarnel_fe/state/readout.hpp"
 #include "tarnel_fe/state/repair.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
 
 namespace tarnel_fe::state::command {
 
@@ -217,6 +219,40 @@ void install(Seams& seams, std::shared_ptr<const Engine> engine) {
   seams.command_engine = engine ? std::move(engine) : std::make_shared<const Engine>();
   seams.finish_first = [](const AppState& s) { return finish_first(s); };
   seams.refill_slots = [](AppState& s) { refill(s); };
+  // What the canvas asks of a click, a box and the armed Hole.
+  seams.places_hole = [](const AppState& s, const Item& item) { return places_hole(s, item); };
+  seams.starts_holes = [](const AppState& s, const Item& item) { return starts_holes(s, item); };
+  seams.edit_refusal = [](const AppState& s, const Item& item) { return edit_refusal(s, item); };
+  seams.hole_sketch = [](const AppState& s, std::size_t hole) {
+    const auto* doc = s.front_doc();
+    if (doc == nullptr || !doc->armed || doc->armed->command != "Hole" || !doc->armed->inputs) return false;
+    return hole < doc->armed->centres.size() && engine::command::hole_sketch(*doc->armed->inputs).first;
+  };
+  seams.box_kind = [](const AppState& s) -> std::uint8_t {
+    using ombric_core::selection::item::ItemKind;
+    switch (box_kind(s)) {
+      case ItemKind::Edge: return viewport::gpu::BOX_EDGES;
+      case ItemKind::Body: return viewport::gpu::BOX_BODIES;
+      default: return viewport::gpu::BOX_FACES;
+    }
+  };
+  // A formula typed into the armed command's field stays only where its feature can follow a parameter.
+  seams.binds = [](const AppState& s, const std::string& field) {
+    const auto* doc = s.front_doc();
+    const auto* dd = design::design(s);
+    const Engine& e = *s.seams.command_engine;
+    if (doc == nullptr || dd == nullptr || !doc->armed || !e.on_design) return false;
+    // A schema form keeps a formula in the number it was typed into.
+    if (doc->armed->generic) return true;
+    const auto built = e.on_design(*dd, *doc->armed);
+    return built && built->binds(field);
+  };
+  seams.commit = [](const AppState& s) -> std::optional<CommitControl> {
+    auto c = readout::commit(s);
+    if (!c) return std::nullopt;
+    return CommitControl{std::move(c->done), std::move(c->discard), std::move(c->blocked), std::move(c->done_key),
+                         action::Action{action::Done{}}, std::move(c->action), std::move(c->discard_key)};
+  };
   repair::install(seams);
   inspect::install(seams);
   seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {

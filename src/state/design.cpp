@@ -16,6 +16,7 @@
 #include "ombric_sketch/sketch3d/model.hpp"
 #include "ombric_sketch/sketch3d/path.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/repair.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/opening.hpp"
@@ -125,9 +126,11 @@ std::vector<std::uint64_t> hurt(const DesignDoc& engine) {
 }
 
 std::vector<std::uint64_t> waiting(const DesignDoc& engine) {
-  // Broken references come with the repair flow; until it lands nothing waits.
-  (void)engine;
-  return {};
+  std::vector<std::uint64_t> out;
+  for (const auto& row : engine.facts.rows) {
+    if (engine::repair::needs(engine, row.id)) out.push_back(row.id);
+  }
+  return out;
 }
 
 const DesignDoc* design_of(const AppState& state, DocId id) {

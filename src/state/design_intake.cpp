@@ -9,8 +9,11 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/design_settings.hpp"
+#include "tarnel_fe/state/generic.hpp"
+#include "tarnel_fe/state/opening.hpp"
 
 namespace tarnel_fe::state::design {
 
@@ -161,28 +164,45 @@ void check_after_repair(AppState& state) {
   state.toast_with(names + " is still broken after Repair \u00b7 " + *first, undo_button());
 }
 
-// With nothing armed in the front tab its design shows no preview. Previewing an armed command waits for
-// the armed record to build its engine command.
-void end_unarmed_preview(AppState& state) {
+// The front tab's armed command previews on its design's preview worker (the engine skips a command it
+// already previewed at this revision) once its record builds an engine command; with nothing armed no
+// preview shows.
+void preview_armed(AppState& state) {
   const document::Document* front = state.front_doc();
   DesignDoc* engine = design_mut(state);
-  if (front && engine && !front->armed) engine->end_preview();
+  if (front == nullptr || engine == nullptr) return;
+  if (!front->armed) {
+    engine->end_preview();
+    return;
+  }
+  const auto& e = state.seams.command_engine;
+  if (!e || !e->on_design) return;
+  if (const auto command = e->on_design(*engine, *front->armed)) engine->preview(*command);
+}
+
+// Engines for the tabs of a starter design that have no entry; every other tab is left to `open_designs`.
+void open_starter_designs(AppState& state) {
+  for (const auto& doc : state.tabs) {
+    if (state.designs.contains(doc.id)) continue;
+    auto part = engine::starter(doc.name);
+    if (!part) continue;
+    auto made = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(*part)));
+    reopen_in_commands(*made);
+    made->rebuild();
+    state.designs[doc.id] = std::move(made);
+    // Its file record: the edited starter is kept for recovery like any design.
+    files::track(state, doc.id, std::nullopt, engine::files::Origin{engine::files::Example{doc.name}});
+  }
 }
 
 }  // namespace
 
 void open_designs(AppState& state) {
+  open_starter_designs(state);
   for (const auto& doc : state.tabs) {
     if (state.designs.contains(doc.id)) continue;
-    if (auto part = engine::starter(doc.name)) {
-      auto made = std::make_shared<DesignDoc>(DesignDoc::unstarted(std::move(*part)));
-      reopen_in_commands(*made);
-      made->rebuild();
-      state.designs[doc.id] = std::move(made);
-    } else {
-      state.designs[doc.id] = nullptr;
-      if (doc.name == "Motor mount drawing") state.demo_documents.insert(doc.id);
-    }
+    state.designs[doc.id] = nullptr;
+    if (doc.name == "Motor mount drawing") state.demo_documents.insert(doc.id);
   }
 }
 
@@ -276,13 +296,16 @@ bool poll_designs(AppState& state) {
   open_designs(state);
   // 3. Results in; notes of workers that stopped on a panic.
   std::vector<std::string> stops;
+  std::vector<std::string> unshown;
   std::vector<DocId> landed;
   for (auto& [id, engine] : state.designs) {
     if (!engine) continue;
     if (engine->poll()) landed.push_back(id);
     if (engine->notice) stops.push_back(*std::exchange(engine->notice, std::nullopt));
+    for (auto& problem : std::exchange(engine->unshown, {})) unshown.push_back(std::move(problem));
   }
   for (auto& note : stops) state.toast("The rebuild stopped on a kernel bug: " + note);
+  for (auto& problem : unshown) state.toast(std::move(problem));
   // 4. Picks the rebuilt parts lost.
   drop_lost_picks(state, landed);
   // 5. Rebuild timing. 6. A commit taken back. 7. What the edit broke. 8. What Repair left broken.
@@ -297,7 +320,7 @@ bool poll_designs(AppState& state) {
   // 12. Recovery copies.
   state.keep_recovery();
   // 13.
-  end_unarmed_preview(state);
+  preview_armed(state);
   // 14.
   return busy(state);
 }
@@ -326,6 +349,43 @@ void install(Seams& seams) {
     (void)(undo ? engine->undo() : engine->redo());
     if (engine->notice) said.push_back(*std::exchange(engine->notice, std::nullopt));
     return said;
+  };
+  // The starters' engines at construction; the tabs without a starter get their entries (and the drawing
+  // its demo mark) from the first intake, after launch set the labs switch.
+  seams.open_designs = [](AppState& s) { open_starter_designs(s); };
+  // Rebuild and Stop of a design tab go to its engine; tabs without one keep the demo job.
+  seams.up_to_date = [](const AppState& s, DocId id) -> std::optional<bool> {
+    const DesignDoc* engine = design_of(s, id);
+    if (engine == nullptr) return std::nullopt;
+    return settled(*engine) && fully_built(*engine) && !generic::still_rebuilding(engine->part());
+  };
+  seams.rebuild = [](AppState& s, DocId id) {
+    if (DesignDoc* engine = design_of(s, id)) engine->rebuild();
+  };
+  seams.stop_design = [](AppState& s, DocId id) -> std::uint8_t {
+    DesignDoc* engine = design_of(s, id);
+    if (engine == nullptr) return 0;
+    if ((engine->rebuild_worker.busy && engine->stopping != engine->rebuild_worker.busy) || engine->queued) {
+      engine->stop();
+      return 1;
+    }
+    return engine->stop_preview() ? 2 : 0;
+  };
+  // The panic guard's copy of the part, and the copy given back when the action panicked.
+  seams.part_copy = [](const AppState& s, DocId id) -> std::shared_ptr<const ombric_part::part::Part> {
+    const DesignDoc* engine = design_of(s, id);
+    if (engine == nullptr) return nullptr;
+    return std::make_shared<const ombric_part::part::Part>(engine->part());
+  };
+  seams.restore_part = [](AppState& s, DocId id, std::shared_ptr<const ombric_part::part::Part> part) {
+    DesignDoc* engine = design_of(s, id);
+    if (engine == nullptr || !part) return false;
+    engine->restore(*part);
+    return true;
+  };
+  seams.generation = [before = std::move(seams.generation)](const AppState& s, DocId id) -> std::optional<std::uint64_t> {
+    if (const DesignDoc* engine = design_of(s, id)) return engine->doc.generation;
+    return before ? before(s, id) : std::nullopt;
   };
   // Parameters, configurations and part settings first, then whatever handled actions before.
   seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {

@@ -11,6 +11,7 @@
 #include "base/hash.hpp"
 #include "base/numtext.hpp"
 #include "ombric_core/clock.hpp"
+#include "ombric_core/export.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
@@ -333,6 +334,10 @@ void install(Seams& seams) {
     if (!app.empty()) drop_recovery(s, app, id);
   };
   seams.recovery_ids = [](const Path& app) { return files_::recovery_ids(app); };
+  // Done on the print check saves the front part as a 3MF package for printing.
+  seams.print_save = [](AppState& s) {
+    s.run(action::File{act::Export{static_cast<Format>(ombric_core::export_::Format::ThreeMf)}});
+  };
   install_opening(seams);
   install_saving(seams);
 }

@@ -666,22 +666,24 @@ void clicks(Frame3d& f) {
     f.view.menu = menu::open_at(f.app, std::nullopt, std::move(r.entries), r.at);
   }
 
-  if (sketch3 || !over) return;
+  if (sketch3 || !over) {
+    f.app.hovered_hole.reset();
+    return;
+  }
+  const float x = (*in.pointer)[0], y = (*in.pointer)[1];
+  // The armed Hole command's hole under the pointer is the hovered hole; a secondary click on one offers to
+  // delete it.
+  HoleUnder hole;
+  if (f.doc.armed && f.doc.armed->command == "Hole" && !f.doc.armed->centres.empty()) {
+    hole = hole_under(f.app, gpu::core_camera(f.camera, f.w, f.h, box3f(f.content)), {f.rect.x0, f.rect.y0}, {x, y});
+  }
+  f.app.hovered_hole = hole.found ? std::optional<std::size_t>(hole.index) : std::nullopt;
   const ClickKind kind = classify_click(in);
   if (kind == ClickKind::None) return;
-  const float x = (*in.pointer)[0], y = (*in.pointer)[1];
-  // The armed Hole command's holes: a secondary click on one offers to delete it.
-  if (f.doc.armed && f.doc.armed->command == "Hole" && !f.doc.armed->centres.empty()) {
-    std::vector<cadkernel::math::Vec3> holes;
-    holes.reserve(f.doc.armed->centres.size());
-    for (const auto& c : f.doc.armed->centres) holes.push_back({c.at[0], c.at[1], c.at[2]});
-    const auto cam = gpu::core_camera(f.camera, f.w, f.h, box3f(f.content));
-    const HoleUnder hole = hole_under(cam, {f.rect.x0, f.rect.y0}, {x, y}, holes);
-    if (hole.found && kind == ClickKind::Secondary) {
-      const bool of_sketch = f.app.seams.hole_sketch && f.app.seams.hole_sketch(f.app, hole.index);
-      f.view.menu = menu::open_at(f.app, std::nullopt, {menu::hole_entry(hole.index, of_sketch)}, {x, y});
-      return;
-    }
+  if (hole.found && kind == ClickKind::Secondary) {
+    const bool of_sketch = f.app.seams.hole_sketch && f.app.seams.hole_sketch(f.app, hole.index);
+    f.view.menu = menu::open_at(f.app, std::nullopt, {menu::hole_entry(hole.index, of_sketch)}, {x, y});
+    return;
   }
   if (kind == ClickKind::Double && f.doc.armed) return;
   if (!here) here = pick_at(f, x, y);
@@ -799,13 +801,15 @@ void cube_and_row(Frame3d& f) {
   if (out.hot || f.view.cube.menu_open) f.region.repaint = true;
 }
 // The pointer is over the open canvas menu, the view cube and its controls, the view row, the open Display
-// style menu or the lost pill shown last frame.
+// style menu, the section chip or the lost pill shown last frame.
 bool over_furniture(const Frame3d& f, const std::array<float, 2>& p) {
   if (f.view.menu && f.view.menu->shown && inside(*f.view.menu->shown, p)) return true;
   if (cube::covers(f.region.painter, f.rect, f.camera, f.view.cube, {p[0], p[1]})) return true;
   const bool with_section = !f.app.hides_action(state::action::Action(state::action::Section{}));
   if (inside(furniture::view_row_rect(f.rect, furniture::row_buttons(with_section).size()), p)) return true;
   if (f.view.display.open && f.view.display.box && inside(*f.view.display.box, p)) return true;
+  if (const auto chip = furniture::section_chip_layout(f.region.painter, f.rect, f.app); chip && inside(chip->chip, p))
+    return true;
   return f.view.lost_shown && inside(furniture::lost_pill_layout(f.region.painter, f.rect).pill, p);
 }
 
@@ -999,6 +1003,15 @@ void canvas_menu(Frame3d& f) {
 // 19. Furniture, the canvas menu and the start page.
 void furniture_step(Frame3d& f) {
   if (const auto t = furniture::mode_frame(f.region, f.rect, f.app)) f.tip = t;
+  {
+    // The chip takes the pointer that the canvas left to its furniture, as the view row does.
+    CanvasInput chip_in = f.region.input;
+    chip_in.hovered = f.hovered && f.view.gesture == Gesture::None;
+    std::swap(f.region.input, chip_in);
+    const auto t = furniture::section_chip(f.region, f.rect, f.app);
+    std::swap(f.region.input, chip_in);
+    if (t) f.tip = t;
+  }
   canvas_menu(f);
 }
 

@@ -8,7 +8,9 @@
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 
 namespace tarnel_fe::viewport::furniture {
@@ -241,7 +243,7 @@ RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& 
 std::optional<std::string> mode_name(const state::AppState& app) {
   const state::document::Document* doc = app.front_doc();
   if (doc == nullptr) return std::nullopt;
-  if (doc->repairing) return "Repair";
+  if (state::repair::repair_subject(app)) return "Repair";
   if (doc->markup.tool && doc->mode != state::document::kSketchMode) return "Markup";
   static constexpr std::array<std::string_view, 4> NAMES = {"Part", "Sketch", "Assembly", "Drawing"};
   if (doc->mode >= NAMES.size()) return std::nullopt;
@@ -269,8 +271,8 @@ std::optional<cube::Tip> mode_frame(Region& region, const layout::Rect& canvas, 
                                     V2{inset.x0, inset.y1}, V2{inset.x0, inset.y0}};
     renderer::dashed(painter, loop, 8.0f, 6.0f, 2.0f, premultiplied(pal.frame_line));
   }
-  std::optional<std::string> subject;
-  if (*name == "Sketch") subject = doc.sketch_subject();
+  std::optional<std::string> subject = state::repair::repair_subject(app);
+  if (!subject && *name == "Sketch") subject = doc.sketch_subject();
   // Capitals spaced 0.06 of the size apart.
   const float spacing = 0.06f * MODE_NAME.size;
   const float name_w = painter.text_size(mode->upper, MODE_NAME)[0];
@@ -307,6 +309,60 @@ std::optional<cube::Tip> mode_frame(Region& region, const layout::Rect& canvas, 
   cube::Tip t{mode->upper, std::string(*name == "Markup" ? MARKUP_TIP : MODE_TIP), ""};
   if (subject) t.title += " \u00b7 " + *subject;
   return t;
+}
+
+std::optional<std::string> section_text(const state::AppState& app) {
+  const state::document::Document* doc = app.front_doc();
+  if (doc == nullptr || !doc->section || doc->inspect) return std::nullopt;
+  return "Section \u00b7 " + doc->section->label + " \u00b7 " +
+         inspector::expr::with_unit(inspector::expr::Kind::Length, doc->section->offset);
+}
+
+std::optional<SectionChip> section_chip_layout(renderer::Painter& painter, const layout::Rect& canvas,
+                                               const state::AppState& app) {
+  auto text = section_text(app);
+  if (!text) return std::nullopt;
+  const state::document::Document& doc = *app.front_doc();
+  const bool below_pill = doc.mode == state::document::kSketchMode || doc.repairing != nullptr;
+  const float top = canvas.y0 + 12.0f + (below_pill ? 30.0f : 0.0f);
+  SectionChip out;
+  out.chip = {canvas.x0 + 12.0f, top, canvas.x0 + 12.0f + painter.text_size(*text, SUBJECT)[0] + 33.0f, top + 24.0f};
+  const float mid = top + 12.0f;
+  out.close = {out.chip.x1 - 8.0f - 11.0f, mid - 5.5f, out.chip.x1 - 8.0f, mid + 5.5f};
+  out.text = std::move(*text);
+  return out;
+}
+
+std::optional<cube::Tip> section_chip(Region& region, const layout::Rect& canvas, state::AppState& app) {
+  renderer::Painter& painter = region.painter;
+  const renderer::Palette& pal = region.palette;
+  const auto laid = section_chip_layout(painter, canvas, app);
+  if (!laid) return std::nullopt;
+  const SectionChip& at = *laid;
+  painter.elevation(at.chip, 2, 6.0f);
+  painter.fill_rect(at.chip, 6.0f, popup_92(pal));
+  painter.stroke_rect({at.chip.x0 + 0.5f, at.chip.y0 + 0.5f, at.chip.x1 - 0.5f, at.chip.y1 - 0.5f}, 6.0f, 1.0f,
+                      premultiplied(pal.quiet_edge));
+  const float mid = (at.chip.y0 + at.chip.y1) / 2;
+  painter.text(at.chip.x0 + 8.0f, mid - SUBJECT.line / 2, at.text, SUBJECT, premultiplied(pal.ink));
+  const auto pointer = pointer_of(region);
+  const bool hovered = region.input.hovered && pointer && inside(at.chip, *pointer);
+  // The close button answers a little around its icon, within the canvas.
+  const layout::Rect reach{std::max(at.close.x0 - 2.0f, canvas.x0), std::max(at.close.y0 - 2.0f, canvas.y0),
+                           std::min(at.close.x1 + 2.0f, canvas.x1), std::min(at.close.y1 + 2.0f, canvas.y1)};
+  const bool on_close = region.input.hovered && pointer && inside(reach, *pointer);
+  painter.icon("t-close", at.close, premultiplied(on_close ? pal.ink : pal.ink_muted), Rgba8{});
+  if (!hovered && !on_close) return std::nullopt;
+  if (region.input.clicked) {
+    if (on_close) {
+      app.queue_action(state::action::SectionOff{});
+    } else {
+      app.queue_action(state::action::EditSection{});
+    }
+    region.repaint = true;
+  }
+  if (on_close) return cube::Tip{"Take the section off", "", "\u21e7X"};
+  return cube::Tip{"Section", "The view's section \u00b7 click to change it in Inspect", ""};
 }
 
 LostPill lost_pill_layout(renderer::Painter& painter, const layout::Rect& canvas) {

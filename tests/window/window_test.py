@@ -203,7 +203,7 @@ def main_window():
         return
     hints = run(["xprop", "-id", str(wid), "WM_NORMAL_HINTS"])
     check("minimum size: 1024 by 640" in hints, "xprop shows a minimum size of 1024 by 640")
-    check(title_of(wid) == "Planter shelf \u2014 Demo \u00b7 not saved", f"first title ({title_of(wid)!r})")
+    check(title_of(wid) == "Planter shelf \u2014 example \u00b7 not saved", f"first title ({title_of(wid)!r})")
     run(["xdotool", "key", "--window", str(wid), "ctrl+shift+bracketleft"])
     title = wait_for(lambda: title_of(wid) if title_of(wid).startswith("Motor mount drawing") else "", 10)
     check(title == "Motor mount drawing \u2014 Demo \u00b7 not saved", f"the title follows the tab ({title!r})")

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "ombric_core/scene.hpp"
 #include "ombric_core/worker.hpp"
@@ -33,6 +35,7 @@ struct Shown {
   std::shared_ptr<const scene::Scene> scene;
   std::optional<cadkernel::math::BBox> bbox;  // none when nothing is shown
   std::chrono::nanoseconds took{0};           // from the job's start to the box, on the system clock
+  std::vector<std::string> problems;          // the bodies that could not be meshed, each in a sentence
 };
 
 struct Rebuilt {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -82,9 +83,10 @@ struct Scene {
   // Tessellates the solids (solid i is body i) and returns their scene with seams hidden.
   static Scene from_solids(std::span<const cadkernel::topo::Solid> solids, math::Vec3 origin);
 
-  // The scene of the part's visible bodies at the normal tolerance, seams hidden. A mesher that fails here,
-  // without a stop flag, is a program fault.
-  static Scene shown(const ombric_part::part::Part& part, const DisplayMeshFn& mesh);
+  // The scene of the part's visible bodies at the normal tolerance, seams hidden. When the mesher fails the
+  // part meshes what it can; each body left out adds its sentence to `problems` when given.
+  static Scene shown(const ombric_part::part::Part& part, const DisplayMeshFn& mesh,
+                     std::vector<std::string>* problems = nullptr);
   // The same at a finer tolerance, refused whole when the mesh has more triangles than the budget.
   static Finer shown_finer(const ombric_part::part::Part& part, std::size_t budget, const std::atomic<bool>& stop,
                            double tolerance, const DisplayMeshFn& mesh);

@@ -1,7 +1,6 @@
 // Scenes of a part: its display mesh with seams hidden, limited to the bodies the part shows.
 #include <utility>
 
-#include "base/panic.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_part/part.hpp"
@@ -26,10 +25,11 @@ Scene of_mesh(const Part& part, ombric_part::display::DisplayMesh mesh) {
 
 }  // namespace
 
-Scene Scene::shown(const Part& part, const DisplayMeshFn& mesh) {
-  auto made = mesh(part, NORMAL_TOLERANCE, nullptr);
-  if (!made) base::panic("the display mesh failed without a stop flag");
-  return of_mesh(part, std::move(*made));
+Scene Scene::shown(const Part& part, const DisplayMeshFn& mesh, std::vector<std::string>* problems) {
+  if (auto made = mesh(part, NORMAL_TOLERANCE, nullptr)) return of_mesh(part, std::move(*made));
+  auto kept = part.display_mesh_shown(NORMAL_TOLERANCE);
+  if (problems != nullptr) *problems = std::move(kept.problems);
+  return of_mesh(part, std::move(kept.mesh));
 }
 
 Finer Scene::shown_finer(const Part& part, std::size_t budget, const std::atomic<bool>& stop, double tolerance,

@@ -111,6 +111,8 @@ struct DesignDoc {
   facts::Facts facts;
   std::optional<std::string> problem;
   std::optional<std::string> notice;
+  // The bodies the last adopted rebuild could not show, in sentences, until the intake takes them.
+  std::vector<std::string> unshown;
   std::uint64_t preview_count = 0;
   std::shared_ptr<const ombric_core::scene::Scene> scene;
   std::uint64_t scene_revision = 0;

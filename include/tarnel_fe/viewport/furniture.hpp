@@ -75,6 +75,21 @@ layout::Rect pill_rect(const layout::Rect& canvas, float name_width, std::option
 // the pointer is over it.
 std::optional<cube::Tip> mode_frame(Region& region, const layout::Rect& canvas, const state::AppState& app);
 
+// The section chip under the pill: "Section · {name} · {offset}" while the front tab has a section and no
+// Inspect open; none otherwise.
+std::optional<std::string> section_text(const state::AppState& app);
+struct SectionChip {
+  layout::Rect chip;
+  layout::Rect close;
+  std::string text;
+};
+// The chip 12 points in from the canvas's top-left corner, 30 lower below the mode pill; none without it.
+std::optional<SectionChip> section_chip_layout(renderer::Painter& painter, const layout::Rect& canvas,
+                                               const state::AppState& app);
+// Paints the chip; a click on its close button takes the section off, elsewhere on it changes the section in
+// Inspect. Returns its tip while the pointer is over it.
+std::optional<cube::Tip> section_chip(Region& region, const layout::Rect& canvas, state::AppState& app);
+
 // "Lost the model?" with Fit all and Home.
 struct LostPill {
   layout::Rect pill;

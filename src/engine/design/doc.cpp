@@ -269,6 +269,7 @@ bool DesignDoc::take_rebuilds() {
         adopted = adopted_now->adopted;
         scene_box = adopted_now->shown->bbox;
         scene = adopted_now->shown->scene;
+        unshown = std::move(adopted_now->shown->problems);
         scene_revision += 1;
         tolerance = REBUILT_TOLERANCE;
         refining = false;

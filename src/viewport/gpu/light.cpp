@@ -38,8 +38,8 @@ void light_body_key(const ombric_part::part::Part& part, const ombric_core::scen
 
 }  // namespace
 
-std::vector<std::pair<std::size_t, std::size_t>> feature_faces(const ombric_part::part::Part&, std::uint64_t) {
-  return {};
+std::vector<std::pair<std::size_t, std::size_t>> feature_faces(const ombric_part::part::Part& part, std::uint64_t id) {
+  return part.feature_faces(id);
 }
 
 Lights Design::light(std::span<const Item> items, std::vector<math::Vec3>& points) const {
@@ -71,13 +71,11 @@ Lights Design::light(std::span<const Item> items, std::vector<math::Vec3>& point
       const std::uint64_t id = std::holds_alternative<Item::Feature>(item.value)
                                    ? std::get<Item::Feature>(item.value).id
                                    : std::get<Item::Sketch>(item.value).id;
-      for (const auto& [body, face] : feature_faces(*part, id)) {
-        for (std::size_t f = 0; f < s.mesh.faces.size() && f < s.face_ranges.size(); ++f) {
-          if (s.mesh.faces[f].body == body && s.mesh.faces[f].index == face) {
-            out.faces.push_back(design_range(s.face_ranges[f]));
-            break;
-          }
-        }
+      // The faces come in body and face order: one pass over the mesh finds them all.
+      const auto made = feature_faces(*part, id);
+      for (std::size_t f = 0; f < s.mesh.faces.size() && f < s.face_ranges.size() && !made.empty(); ++f) {
+        const std::pair<std::size_t, std::size_t> at{s.mesh.faces[f].body, s.mesh.faces[f].index};
+        if (std::binary_search(made.begin(), made.end(), at)) out.faces.push_back(design_range(s.face_ranges[f]));
       }
     } else if (const auto* body = std::get_if<Item::Body>(&item.value)) {
       light_body_key(*part, s, body->key, out);

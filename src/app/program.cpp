@@ -1,0 +1,28 @@
+// The program's own set-up: the seams of the design engines, the files and the command flow on the
+// feature command engine, and the key router's hooks.
+#include "tarnel_fe/app.hpp"
+#include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/files.hpp"
+
+namespace tarnel_fe::app {
+
+state::Seams program_seams() {
+  state::Seams seams;
+  state::design::install(seams);
+  state::files::install(seams);
+  state::command::install(seams, state::command::feature_engine());
+  return seams;
+}
+
+keys::Hooks program_hooks() {
+  keys::Hooks hooks;
+  hooks.repress_key = [](const state::AppState& s) { return state::command::repress_key(s); };
+  hooks.hovered_centre = [](const state::AppState& s) { return s.hovered_hole; };
+  hooks.run = [](keys::Gui& gui, state::AppState& s, state::action::Action a) {
+    keys::run_settled(gui, s, std::move(a));
+  };
+  return hooks;
+}
+
+}  // namespace tarnel_fe::app
