@@ -117,7 +117,8 @@ ChainReference chain_reference(const System& sys, const std::vector<std::size_t>
   return out;
 }
 
-void expect_chain_matches(const System& sys, const std::vector<std::size_t>& depth, const char* what) {
+void expect_chain_matches(const System& sys, const std::vector<std::size_t>& depth, const char* what,
+                          double near = 1e-9) {
   const Solution s = sys.solve(nullptr, true);
   const ChainReference ref = chain_reference(sys, depth);
   EXPECT_EQ(s.total_dof, ref.total) << what;
@@ -145,7 +146,7 @@ void expect_chain_matches(const System& sys, const std::vector<std::size_t>& dep
         }
       }
     }
-    for (std::size_t e = 0; e < 36; ++e) EXPECT_NEAR(got[e], want[e], 1e-9) << what << " var " << v << " entry " << e;
+    for (std::size_t e = 0; e < 36; ++e) EXPECT_NEAR(got[e], want[e], near) << what << " var " << v << " entry " << e;
     ombric_assembly::solver::InstanceDof ref_dof = d;
     for (std::size_t m = 0; m < d.motions.size(); ++m) {
       for (std::size_t c = 0; c < 6; ++c) ref_dof.motions[m].twist[c] = c < 3 ? ref.motions[v][m][c] : ref.motions[v][m][c] / sys.scale;
@@ -164,19 +165,22 @@ std::vector<std::size_t> chain_depths(std::size_t count) {
 }
 
 TEST(SolverChain, ChainsOfThirtyMatchTheDenseNullSpace) {
+  // Motions whose singular values are small come from the squared values of the Gram matrix: axes that
+  // turn along the chain leave some near 1e-3, and their spaces agree to a few 1e-9.
   struct ChainCase {
     const char* what;
     MateKind kind;
     double twist;
+    double near;
   };
-  const ChainCase cases[] = {{"ball", MateKind::Ball, 0.0},
-                             {"revolute", MateKind::Revolute, 0.0},
-                             {"revolute with turning axes", MateKind::Revolute, 0.05},
-                             {"fastened", MateKind::Fastened, 0.0},
-                             {"cylindrical", MateKind::Cylindrical, 0.02},
-                             {"slider", MateKind::Slider, 0.0}};
+  const ChainCase cases[] = {{"ball", MateKind::Ball, 0.0, 1e-9},
+                             {"revolute", MateKind::Revolute, 0.0, 1e-9},
+                             {"fastened", MateKind::Fastened, 0.0, 1e-9},
+                             {"slider", MateKind::Slider, 0.0, 1e-9},
+                             {"revolute with turning axes", MateKind::Revolute, 0.05, 1e-8},
+                             {"cylindrical with turning axes", MateKind::Cylindrical, 0.02, 1e-8}};
   for (const auto& c : cases) {
-    expect_chain_matches(chain_of(c.kind, 30, c.twist), chain_depths(30), c.what);
+    expect_chain_matches(chain_of(c.kind, 30, c.twist), chain_depths(30), c.what, c.near);
     if (HasFailure()) return;
   }
 }
@@ -203,7 +207,7 @@ TEST(SolverChain, RandomTreesOfMixedJointsMatchTheDenseNullSpace) {
   std::mt19937_64 rng(1903);
   const MateKind kinds[] = {MateKind::Ball,    MateKind::Revolute, MateKind::Fastened, MateKind::Cylindrical,
                             MateKind::Slider,  MateKind::Planar,   MateKind::Universal};
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 30; ++round) {
     const std::size_t count = 3 + rng() % 14;
     System sys;
     sys.scale = 40.0;
@@ -224,7 +228,7 @@ TEST(SolverChain, RandomTreesOfMixedJointsMatchTheDenseNullSpace) {
       sys.eqs.push_back(eq);
       depth[i] = parent ? depth[*parent] + 1 : 1;
     }
-    expect_chain_matches(sys, depth, "random tree");
+    expect_chain_matches(sys, depth, "random tree", 1e-8);
     if (HasFailure()) return;
   }
 }

@@ -156,7 +156,23 @@ std::optional<NullFigures> null_figures(const linalg::Sparse& jacobian, std::siz
     out.gram.assign(slots, identity);
     return out;
   }
-  const linalg::Envelope e = normal_factor(a, tol);
+  // Slot by slot in reverse Cuthill–McKee order of the slots: each slot's columns lie side by side, so
+  // the entries its Gram matrix needs stay near the band.
+  std::vector<std::vector<std::size_t>> adjacency(slots);
+  for (std::size_t p = 0; p < n; ++p) {
+    for (std::size_t i = a.start[p]; i < a.start[p + 1]; ++i) {
+      const std::size_t t = a.rows[i] / 6;
+      auto& list = adjacency[p / 6];
+      if (t != p / 6 && std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
+    }
+  }
+  for (auto& list : adjacency) std::sort(list.begin(), list.end());
+  std::vector<std::size_t> perm;
+  perm.reserve(n);
+  for (const std::size_t s : linalg::Ordering::from_adjacency(std::move(adjacency)).perm) {
+    for (std::size_t c = 0; c < 6; ++c) perm.push_back(6 * s + c);
+  }
+  const linalg::Envelope e = normal_factor_in(a, std::move(perm), tol);
   if (normal_has_weak_pivot(e, a)) return std::nullopt;
   out.dimension = static_cast<std::size_t>(std::count(e.failed.begin(), e.failed.end(), true));
   out.gram.assign(slots, std::array<double, 36>{});
