@@ -14,7 +14,6 @@ namespace {
 
 constexpr double RANK_RELATIVE_TOL = 1e-12;
 constexpr double RANK_WEAK_RATIO = 0.001;
-constexpr double RANK_EPSILON = 2.220446049250313e-16;
 constexpr double JACOBI_SKIP = 1e-12;
 constexpr std::size_t JACOBI_SWEEPS = 60;
 
@@ -97,12 +96,11 @@ RankNull rank_null_raw(std::span<const double> a, std::size_t n, bool want_null)
   if (tol == 0.0) return {0, rank_units(n)};
 
   const Envelope e = Envelope::factor(a, n, tol);
-  std::vector<bool> weak(n, false);
   bool any_weak = false;
   for (std::size_t k = 0; k < n; ++k) {
     if (e.failed[k]) continue;
     const double l = rank_entry(e, k, k);
-    if (l * l <= RANK_WEAK_RATIO * a[e.perm[k] * n + e.perm[k]]) weak[k] = any_weak = true;
+    if (l * l <= RANK_WEAK_RATIO * a[e.perm[k] * n + e.perm[k]]) any_weak = true;
   }
 
   if (!any_weak) {
@@ -129,70 +127,10 @@ RankNull rank_null_raw(std::span<const double> a, std::size_t n, bool want_null)
     return out;
   }
 
-  // Trusted variables keep their envelope pivots; the suspect ones are decided on the Schur complement.
-  std::size_t q = 0;
-  while (!weak[q] && !e.failed[q]) ++q;
-  std::vector<std::size_t> suspect{e.perm[q]};
-  std::vector<std::size_t> trusted;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k == q) continue;
-    if (k > q && (weak[k] || e.failed[k])) {
-      suspect.push_back(e.perm[k]);
-    } else {
-      trusted.push_back(e.perm[k]);
-    }
-  }
-  const std::size_t m = suspect.size();
-  const std::size_t t = trusted.size();
-
-  std::vector<double> att(t * t);
-  for (std::size_t i = 0; i < t; ++i) {
-    for (std::size_t j = 0; j < t; ++j) att[i * t + j] = a[trusted[i] * n + trusted[j]];
-  }
-  const Envelope et = Envelope::factor(att, t, 0.0);
-  if (std::find(et.failed.begin(), et.failed.end(), true) != et.failed.end()) return pivoted_rank_null(a, n, tol);
-
-  std::vector<std::vector<double>> x_cols(m);  // X = A_TT⁻¹·A_TS by column
-  std::vector<double> col(t);
-  for (std::size_t c = 0; c < m; ++c) {
-    for (std::size_t i = 0; i < t; ++i) col[i] = a[trusted[i] * n + suspect[c]];
-    if (t == 0) continue;
-    auto solved = et.solve(col);
-    if (!solved) return pivoted_rank_null(a, n, tol);
-    x_cols[c] = std::move(*solved);
-  }
-  std::vector<double> schur(m * m);
-  for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t j = 0; j < m; ++j) {
-      double v = a[suspect[i] * n + suspect[j]];
-      for (std::size_t l = 0; l < t; ++l) v -= a[suspect[i] * n + trusted[l]] * x_cols[j][l];
-      schur[i * m + j] = v;
-    }
-  }
-  double largest = 0.0;
-  double smallest = std::numeric_limits<double>::infinity();
-  for (std::size_t k = 0; k < t; ++k) {
-    const double l = rank_entry(et, k, k);
-    largest = std::max(largest, l * l);
-    smallest = std::min(smallest, l * l);
-  }
-  const double kappa = t == 0 ? 0.0 : (smallest > 0.0 ? largest / smallest : 1.0);
-  const double tol2 = std::max(tol, kappa * (static_cast<double>(n) * RANK_EPSILON) * dmax);
-  const RankNull inner = pivoted_rank_null(schur, m, tol2);
-
-  RankNull out;
-  out.rank = t + inner.rank;
-  for (const auto& ev : inner.basis) {
-    std::vector<double> y(n, 0.0);
-    for (std::size_t i = 0; i < m; ++i) y[suspect[i]] = ev[i];
-    for (std::size_t j = 0; j < t; ++j) {
-      double s = 0.0;
-      for (std::size_t i = 0; i < m; ++i) s += x_cols[i][j] * ev[i];
-      y[trusted[j]] = -s;
-    }
-    out.basis.push_back(std::move(y));
-  }
-  return out;
+  // A weak pivot carries the rounding of the small pivots before it, which no tolerance fixed in advance
+  // separates from a true remainder; complete pivoting takes the large pivots first and keeps the rounding
+  // at the size of the matrix's own.
+  return pivoted_rank_null(a, n, tol);
 }
 
 Svd svd(const Dense& a) {

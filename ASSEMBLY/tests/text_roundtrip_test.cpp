@@ -418,5 +418,85 @@ TEST(TextRoundTrip, CheckedStatesWithEveryItem) {
     EXPECT_GE(written[std::string(tag)], 3) << tag;
 }
 
+// The assembly's id and the design names are single words of their records: the check refuses the rest
+// with a sentence naming the field, and whatever it takes reads back.
+TEST(TextRoundTrip, IdsAndDesignNamesTheCheckTakesReadBack) {
+  const auto written_and_read = [](const Assembly& a) {
+    Assembly derived = a;
+    derived.state.follow_design_files(nullptr);
+    const auto back = Assembly::from_text(a.to_text());
+    ASSERT_TRUE(back) << back.error() << "\n" << a.to_text();
+    EXPECT_EQ(back->state, derived.state) << a.to_text();
+  };
+  struct IdCase {
+    std::string id;
+    bool taken;
+  };
+  // An empty id is the one of an empty state: its record reads back.
+  const IdCase ids[] = {{"00ff00ff00ff00ff", true}, {"a-b:c/\u00e9", true}, {"", true},      {"a b", false},
+                        {"a\tb", false},            {"a\r", false},        {"\nab", false}, {"a\u00a0b", false},
+                        {"a\u2028b", false},        {"\u3000", false}};
+  for (const auto& c : ids) {
+    Assembly a;
+    a.state.id = c.id;
+    const auto ok = assembly::check(a.state);
+    EXPECT_EQ(ok.has_value(), c.taken) << c.id;
+    if (ok) {
+      written_and_read(a);
+    } else {
+      EXPECT_EQ(ok.error(), "the assembly's id is one word without white space");
+    }
+  }
+
+  // A binding keeps its design name through reading.
+  Assembly a;
+  a.state.id = "a1";
+  a.next = 10;
+  for (const std::uint64_t id : {1, 2}) {
+    model::Instance i;
+    i.id = id;
+    i.ordinal = 1;
+    i.source = Source::Part{fmt::format("p{}", id), fmt::format("parts/P{}.part", id), std::nullopt};
+    a.state.instances.push_back(std::move(i));
+  }
+  model::Mate m;
+  m.id = 5;
+  m.kind = MateKind::Distance;
+  m.value = 3;
+  m.a = model::ConnRef::adhoc({1}, Target::Named{"top"});
+  m.b = model::ConnRef::adhoc({2}, Target::Named{"bottom"});
+  a.state.mates.push_back(m);
+  a.state.mate_exprs[5] = "P1.Width";
+  a.state.follow_design_files(nullptr);
+  ASSERT_EQ(a.state.named_designs, (assembly::Texts{{"P1", "parts/P1.part"}}));
+  written_and_read(a);
+
+  RoundRng rng{std::mt19937_64(1907)};
+  int taken = 0;
+  int refused = 0;
+  for (int round = 0; round < 400; ++round) {
+    Assembly b = a;
+    b.state.id = rng.coin() ? std::string("a1") : rng.text(true);
+    const std::string name = rng.coin() ? std::string("P1") : rng.text(true);
+    const std::string file = rng.upto(3) == 0 ? rng.text(true) : std::string("parts/P1.part");
+    b.state.named_designs = {{name, file}};
+    const auto ok = assembly::check(b.state);
+    if (ok) {
+      ++taken;
+      written_and_read(b);
+      if (HasFailure()) return;
+      continue;
+    }
+    ++refused;
+    const bool id_word = b.state.id.empty() || assembly::valid_token(b.state.id);
+    const std::string expected = !id_word                        ? "the assembly's id is one word without white space"
+                                 : !assembly::valid_token(name) ? fmt::format("design name `{}` is one word without white space", name)
+                                                                : fmt::format("design name `{}`: invalid path", name);
+    EXPECT_EQ(ok.error(), expected) << round;
+  }
+  EXPECT_GT(taken, 50);
+  EXPECT_GT(refused, 50);
+}
+
 }  // namespace
 }  // namespace ombric_assembly

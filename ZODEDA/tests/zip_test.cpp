@@ -378,6 +378,34 @@ TEST(Zip, TotalOutputIsCapped) {
   EXPECT_EQ(message(unzip(a, 0)), "zip: 3D/3dmodel.model: output too large");
 }
 
+// Sets the declared size of every central record; the records follow one another from `cd`.
+Bytes with_declared_sizes(Bytes a, std::uint32_t size) {
+  std::size_t at = get32(a, a.size() - 22 + 16);
+  for (std::size_t k = 0, n = get16(a, a.size() - 22 + 10); k < n; ++k) {
+    set32(a, at + 24, size);
+    at += 46 + get16(a, at + 28) + get16(a, at + 30) + get16(a, at + 32);
+  }
+  return a;
+}
+
+TEST(Zip, DeclaredSizesAreJudgedBeforeInflating) {
+  // Three well-compressed MiB under a limit of two and a half: nothing is inflated, the third is named.
+  const Bytes mib(1 << 20, 'z');
+  const std::vector<WriteEntry> three{{"a.bin", mib}, {"b.bin", mib}, {"c.bin", mib}};
+  const Bytes a = zip(three).value();
+  const std::size_t limit = (5u << 20) / 2;
+  EXPECT_EQ(message(unzip(a, limit)), "zip: c.bin: output too large");
+  EXPECT_EQ(unzip(a, 3u << 20).value().size(), 3u);
+
+  // A directory declaring 400 MB per entry is refused on its sizes alone, not on the first entry's data.
+  EXPECT_EQ(message(unzip(with_declared_sizes(a, 400'000'000))), "zip: c.bin: output too large");
+
+  // Sizes that lie low keep every entry's decoding at its declared size: the first entry stops there.
+  const Bytes lying = with_declared_sizes(a, 1000);
+  EXPECT_EQ(message(unzip(lying, 4000)), "zip: a.bin: size or CRC mismatch");
+  EXPECT_EQ(message(unzip(lying, 2999)), "zip: c.bin: output too large");
+}
+
 }  // namespace
 
 namespace {

@@ -356,6 +356,12 @@ Fault names_on_one_line(const std::vector<T>& items, std::string_view kind) {
 // Names are written as one line of the saved text; configuration and display-state names as one word.
 Fault check_names(const State& s) {
   if (!one_line(s.name)) return fault("the assembly's name is text on one line");
+  // The id (empty in an empty state) and the design names are written as single words of their records.
+  if (!s.id.empty() && !valid_token(s.id)) return fault("the assembly's id is one word without white space");
+  for (const auto& [name, file] : s.named_designs) {
+    if (!valid_token(name)) return fault(fmt::format("design name `{}` is one word without white space", name));
+    if (file.empty() || !one_line(file)) return fault(fmt::format("design name `{}`: invalid path", name));
+  }
   for (auto ok : {names_on_one_line(s.instances, "instance"), names_on_one_line(s.groups, "group"),
                   names_on_one_line(s.motion_studies, "motion study"), names_on_one_line(s.mates, "mate"),
                   names_on_one_line(s.cuts, "cut"), names_on_one_line(s.patterns, "pattern"),

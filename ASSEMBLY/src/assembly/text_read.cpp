@@ -702,8 +702,9 @@ std::expected<Assembly, std::string> Assembly::from_text(std::string_view text) 
       if (!r.next) return std::unexpected(invalid_line(number));
       continue;
     }
-    if (w.size() == 2 && w[0] == "ID" && !r.have_id) {
-      r.a.state.id = std::string(w[1]);
+    // The record of an empty id is the tag alone.
+    if (w.size() <= 2 && w[0] == "ID" && !r.have_id) {
+      r.a.state.id = w.size() == 2 ? std::string(w[1]) : std::string();
       r.have_id = true;
       continue;
     }

@@ -2,11 +2,16 @@
 // which partners hold it, and its motions as slide and turn axes.
 #include "freedom.hpp"
 
+#include <map>
+#include <numeric>
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
 
+#include "normal.hpp"
 #include "ombric_assembly/order.hpp"
 
 namespace ombric_assembly::solver {
@@ -37,80 +42,110 @@ std::size_t freedom_count(const linalg::Svd& d, double above) {
 
 void group_freedom(const System& sys, std::span<const std::size_t> vars, std::span<const std::size_t> eqs,
                    const linalg::Sparse& jacobian, std::span<const Frame> poses, Solution& out) {
-  const linalg::RankNull null = rank_null(jacobian);
-  const std::size_t k = null.basis.size();
-  out.total_dof += k;
   const double scale = sys.scale;
+  const std::size_t count = vars.size();
 
   std::vector<std::size_t> slot(sys.vars.size(), FREEDOM_NONE);
-  for (std::size_t s = 0; s < vars.size(); ++s) slot[vars[s]] = s;
-
-  // Mate hops from the parts that do not move.
-  std::vector<std::size_t> depth(vars.size(), FREEDOM_NONE);
-  std::deque<std::size_t> queue;
-  for (const std::size_t e : eqs) {
-    const auto& ends = sys.eqs[e].ends;
-    if (std::all_of(ends.begin(), ends.end(), [](const EqEnd& end) { return end.var.has_value(); })) continue;
-    for (const EqEnd& end : ends) {
-      if (!end.var || depth[slot[*end.var]] != FREEDOM_NONE) continue;
-      depth[slot[*end.var]] = 1;
-      queue.push_back(slot[*end.var]);
+  for (std::size_t s = 0; s < count; ++s) slot[vars[s]] = s;
+  // The slots of each equation's var ends, in end order, and the equations of each slot.
+  std::vector<std::vector<std::size_t>> ends_of(eqs.size());
+  std::vector<std::vector<std::size_t>> eqs_of(count);
+  std::vector<bool> grounded(eqs.size(), false);
+  for (std::size_t e = 0; e < eqs.size(); ++e) {
+    for (const EqEnd& end : sys.eqs[eqs[e]].ends) {
+      if (!end.var) {
+        grounded[e] = true;
+        continue;
+      }
+      const std::size_t s = slot[*end.var];
+      ends_of[e].push_back(s);
+      if (eqs_of[s].empty() || eqs_of[s].back() != e) eqs_of[s].push_back(e);
     }
   }
-  const auto touches = [&](std::size_t e, std::size_t s) {
-    const auto& ends = sys.eqs[e].ends;
-    return std::any_of(ends.begin(), ends.end(), [&](const EqEnd& end) { return end.var && slot[*end.var] == s; });
-  };
+
+  // Mate hops from the parts that do not move.
+  std::vector<std::size_t> depth(count, FREEDOM_NONE);
+  std::deque<std::size_t> queue;
+  for (std::size_t e = 0; e < eqs.size(); ++e) {
+    if (!grounded[e]) continue;
+    for (const std::size_t s : ends_of[e]) {
+      if (depth[s] != FREEDOM_NONE) continue;
+      depth[s] = 1;
+      queue.push_back(s);
+    }
+  }
   while (!queue.empty()) {
     const std::size_t u = queue.front();
     queue.pop_front();
-    for (const std::size_t e : eqs) {
-      if (!touches(e, u)) continue;
-      for (const EqEnd& end : sys.eqs[e].ends) {
-        if (!end.var || depth[slot[*end.var]] != FREEDOM_NONE) continue;
-        depth[slot[*end.var]] = depth[u] + 1;
-        queue.push_back(slot[*end.var]);
+    for (const std::size_t e : eqs_of[u]) {
+      for (const std::size_t s : ends_of[e]) {
+        if (depth[s] != FREEDOM_NONE) continue;
+        depth[s] = depth[u] + 1;
+        queue.push_back(s);
       }
     }
   }
 
-  for (std::size_t s = 0; s < vars.size(); ++s) {
+  // Moving ancestors: the longest proper prefix of a var's path that is another var's path.
+  std::map<Path, std::size_t> by_path;
+  for (std::size_t s = count; s-- > 0;) by_path[sys.vars[vars[s]].path] = s;
+  std::vector<std::optional<std::size_t>> ancestor(count);
+  bool nested = false;
+  for (std::size_t s = 0; s < count; ++s) {
+    const Path& p = sys.vars[vars[s]].path;
+    for (std::size_t len = p.size(); len-- > 1 && !ancestor[s];) {
+      const auto it = by_path.find(Path(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(len)));
+      if (it != by_path.end()) ancestor[s] = it->second;
+    }
+    nested = nested || ancestor[s].has_value();
+  }
+
+  // The null space: per slot the Gram matrix of its entries, read from the sparse factor; the dense
+  // basis when the factor cannot be trusted or a motion is taken relative to a moving ancestor.
+  std::optional<NullFigures> figures;
+  if (!nested) figures = null_figures(jacobian, count);
+  linalg::RankNull null;
+  if (!figures) null = rank_null(jacobian);
+  const std::size_t k = figures ? figures->dimension : null.basis.size();
+  out.total_dof += k;
+
+  // Each slot's rows, in row order.
+  std::vector<std::vector<std::size_t>> rows_of(count);
+  for (std::size_t r = 0; r < jacobian.rows.size(); ++r) {
+    for (const auto& entry : jacobian.rows[r]) {
+      auto& list = rows_of[entry.first / 6];
+      if (list.empty() || list.back() != r) list.push_back(r);
+    }
+  }
+
+  std::vector<InstanceDof> dofs(count);
+  std::vector<std::size_t> owns(count, 6);
+  for (std::size_t s = 0; s < count; ++s) {
     const Var& var = sys.vars[vars[s]];
     const Path& p = var.path;
     const Vec3 c = freedom_centre(var, poses[vars[s]]);
-
-    std::optional<std::size_t> ancestor;
-    for (std::size_t len = p.size(); len-- > 1 && !ancestor;) {
-      const Path prefix(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(len));
-      for (std::size_t t = 0; t < vars.size(); ++t) {
-        if (sys.vars[vars[t]].path == prefix) {
-          ancestor = t;
-          break;
-        }
-      }
-    }
-    linalg::Dense m = freedom_slot(null.basis, s);
-    if (ancestor) {
-      const std::size_t t = *ancestor;
-      const Vec3 ca = freedom_centre(sys.vars[vars[t]], poses[vars[t]]);
-      for (std::size_t i = 0; i < k; ++i) {
-        const double* a = null.basis[i].data() + 6 * t;
-        const Vec3 ta{a[0], a[1], a[2]};
-        const Vec3 wa{a[3], a[4], a[5]};
-        const Vec3 carried = ta + (wa / scale).cross(c - ca);
-        double* row = m.values.data() + 6 * i;
-        row[0] -= carried.x;
-        row[1] -= carried.y;
-        row[2] -= carried.z;
-        row[3] -= wa.x;
-        row[4] -= wa.y;
-        row[5] -= wa.z;
-      }
-    }
-    InstanceDof dof;
+    InstanceDof& dof = dofs[s];
     dof.path = p;
     dof.instance = p.empty() ? 0 : p[0];
     if (k > 0) {
+      linalg::Dense m = figures ? gram_root(figures->gram[s]) : freedom_slot(null.basis, s);
+      if (!figures && ancestor[s]) {
+        const std::size_t t = *ancestor[s];
+        const Vec3 ca = freedom_centre(sys.vars[vars[t]], poses[vars[t]]);
+        for (std::size_t i = 0; i < k; ++i) {
+          const double* a = null.basis[i].data() + 6 * t;
+          const Vec3 ta{a[0], a[1], a[2]};
+          const Vec3 wa{a[3], a[4], a[5]};
+          const Vec3 carried = ta + (wa / scale).cross(c - ca);
+          double* row = m.values.data() + 6 * i;
+          row[0] -= carried.x;
+          row[1] -= carried.y;
+          row[2] -= carried.z;
+          row[3] -= wa.x;
+          row[4] -= wa.y;
+          row[5] -= wa.z;
+        }
+      }
       const linalg::Svd d = linalg::svd(m);
       dof.dof = freedom_count(d, FREEDOM_MOTION);
       for (std::size_t i = 0; i < dof.dof; ++i) {
@@ -119,44 +154,77 @@ void group_freedom(const System& sys, std::span<const std::size_t> vars, std::sp
       }
     }
 
-    linalg::Dense own_rows{{}, 0, 6};
-    for (const auto& row : jacobian.rows) {
-      const bool mine = std::any_of(row.begin(), row.end(), [&](const auto& entry) { return entry.first / 6 == s; });
-      if (!mine) continue;
-      own_rows.values.resize(own_rows.values.size() + 6, 0.0);
-      double* dst = own_rows.values.data() + 6 * own_rows.rows;
-      for (const auto& [col, x] : row) {
-        if (col / 6 == s) dst[col % 6] += x;
+    linalg::Dense own_rows{std::vector<double>(6 * rows_of[s].size(), 0.0), rows_of[s].size(), 6};
+    for (std::size_t i = 0; i < rows_of[s].size(); ++i) {
+      for (const auto& [col, x] : jacobian.rows[rows_of[s][i]]) {
+        if (col / 6 == s) own_rows.values[6 * i + col % 6] += x;
       }
-      ++own_rows.rows;
     }
-    std::size_t own = 6;
     if (own_rows.rows > 0) {
       const linalg::Svd d = linalg::svd(own_rows);
       const double largest = d.s.empty() ? 0.0 : d.s.front();
-      own = 6 - freedom_count(d, FREEDOM_OWN * largest);
+      owns[s] = 6 - freedom_count(d, FREEDOM_OWN * largest);
     }
-    dof.own_dof = std::min(dof.dof, own);
+    dof.own_dof = std::min(dof.dof, owns[s]);
+  }
 
+  // Freedom with the nearer parts held still, for top-level vars whose own rows leave less than they
+  // have. Deeper vars first: the vars at least as deep as v lead the order, so the rank their block
+  // gains from v is read from v's pivots when v closes its depth.
+  std::optional<linalg::Envelope> by_depth;
+  std::vector<bool> closes(count, false);
+  const auto needs_rest = [&](std::size_t s) {
+    return sys.vars[vars[s]].path.size() == 1 && owns[s] < dofs[s].dof && depth[s] != FREEDOM_NONE;
+  };
+  std::vector<std::size_t> deep(count);
+  std::iota(deep.begin(), deep.end(), std::size_t{0});
+  std::stable_sort(deep.begin(), deep.end(), [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
+  if (std::any_of(deep.begin(), deep.end(), needs_rest)) {
+    const SparseNormal a = SparseNormal::of(jacobian);
+    std::vector<std::size_t> perm;
+    perm.reserve(6 * count);
+    for (const std::size_t s : deep) {
+      for (std::size_t c = 0; c < 6; ++c) perm.push_back(6 * s + c);
+    }
+    by_depth = normal_factor_in(a, std::move(perm), 1e-12 * a.dmax());
+    if (normal_has_weak_pivot(*by_depth, a)) by_depth.reset();
+    for (std::size_t i = 0; i < count; ++i) closes[deep[i]] = i + 1 == count || depth[deep[i + 1]] != depth[deep[i]];
+  }
+  std::vector<std::size_t> place(count);
+  for (std::size_t i = 0; i < count; ++i) place[deep[i]] = i;
+
+  std::vector<bool> partner(count, false);
+  for (std::size_t s = 0; s < count; ++s) {
+    const Path& p = sys.vars[vars[s]].path;
     Hanging hanging;
     hanging.path = p;
-    for (std::size_t t = 0; t < vars.size(); ++t) {
-      if (!(depth[t] < depth[s])) continue;
-      const bool partner = std::any_of(eqs.begin(), eqs.end(), [&](std::size_t e) { return touches(e, s) && touches(e, t); });
-      if (partner) hanging.held_by.push_back(sys.vars[vars[t]].path.front());
+    for (const std::size_t e : eqs_of[s]) {
+      for (const std::size_t t : ends_of[e]) partner[t] = true;
     }
-    hanging.dof = dof.dof;
-    if (p.size() == 1 && own < dof.dof) {
-      linalg::Sparse held = jacobian;
-      for (auto& row : held.rows) {
-        std::erase_if(row, [&](const auto& entry) { return depth[entry.first / 6] < depth[s]; });
-      }
-      const linalg::RankNull rest = rank_null(held);
+    for (std::size_t t = 0; t < count; ++t) {
+      if (partner[t] && depth[t] < depth[s]) hanging.held_by.push_back(sys.vars[vars[t]].path.front());
+    }
+    for (const std::size_t e : eqs_of[s]) {
+      for (const std::size_t t : ends_of[e]) partner[t] = false;
+    }
+    hanging.dof = dofs[s].dof;
+    if (needs_rest(s)) {
       std::size_t f = 0;
-      if (!rest.basis.empty()) f = freedom_count(linalg::svd(freedom_slot(rest.basis, s)), FREEDOM_MOTION);
-      hanging.dof = std::min(dof.dof, f);
+      if (by_depth && closes[s]) {
+        std::size_t gained = 0;
+        for (std::size_t c = 0; c < 6; ++c) gained += by_depth->failed[6 * place[s] + c] ? 0 : 1;
+        f = 6 - gained;
+      } else {
+        linalg::Sparse held = jacobian;
+        for (auto& row : held.rows) {
+          std::erase_if(row, [&](const auto& entry) { return depth[entry.first / 6] < depth[s]; });
+        }
+        const linalg::RankNull rest = rank_null(held);
+        if (!rest.basis.empty()) f = freedom_count(linalg::svd(freedom_slot(rest.basis, s)), FREEDOM_MOTION);
+      }
+      hanging.dof = std::min(dofs[s].dof, f);
     }
-    out.dofs.push_back(std::move(dof));
+    out.dofs.push_back(std::move(dofs[s]));
     out.hanging.push_back(std::move(hanging));
   }
 }

@@ -1,6 +1,7 @@
 // Null spaces and row ranks of a group's Jacobian.
 #include <cmath>
 
+#include "normal.hpp"
 #include "ombric_assembly/solver.hpp"
 
 namespace ombric_assembly::solver {
@@ -34,8 +35,8 @@ std::size_t RowRank::operator()(std::span<const std::size_t> rows) const {
   chosen.cols = jacobian.cols;
   chosen.rows.reserve(rows.size());
   for (const std::size_t r : rows) chosen.rows.push_back(jacobian.rows[r]);
-  const std::vector<double> zero(rows.size(), 0.0);
-  return linalg::rank_null_raw(chosen.normal(zero).first, chosen.cols, false).rank;
+  // The envelope factor of the normal matrix is formed from its entries alone, as the dense one would be.
+  return normal_rank(chosen);
 }
 
 }  // namespace ombric_assembly::solver

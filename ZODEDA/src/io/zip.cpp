@@ -393,8 +393,10 @@ Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive, std::siz
   std::map<std::size_t, std::size_t> taken{{std::min(dir.at, dir.end), archive.size()}};
   std::size_t total = 0;
 
-  std::vector<Entry> result;
-  result.reserve(std::min(dir.count, archive.size() / CENTRAL_LEN));
+  // Every record is judged, and the declared sizes summed, before any entry is inflated: decoding stops
+  // at an entry's declared size, so the output stays within the limit even when the sizes lie.
+  std::vector<std::pair<Listed, std::span<const std::uint8_t>>> records;
+  records.reserve(std::min(dir.count, archive.size() / CENTRAL_LEN));
   for (std::uint64_t k = 0; k < dir.count; ++k) {
     BASE_ASSIGN_OR_RETURN(Listed entry, next_record(archive, dir.at));
     if (unsafe_name(entry.name)) return std::unexpected(fail(entry.name + ": unsafe entry name"));
@@ -403,6 +405,12 @@ Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive, std::siz
     if (!take(taken, entry.local_offset, data_end)) return std::unexpected(fail(entry.name + ": overlapping entries"));
     if (entry.size > limit - total) return std::unexpected(fail(entry.name + ": output too large"));
     total += entry.size;
+    records.emplace_back(std::move(entry), packed);
+  }
+
+  std::vector<Entry> result;
+  result.reserve(records.size());
+  for (auto& [entry, packed] : records) {
     BASE_ASSIGN_OR_RETURN(Bytes data, decode(packed, entry));
     result.push_back({std::move(entry.name), std::move(data)});
   }

@@ -56,8 +56,8 @@ inline constexpr std::size_t MAX_OUTPUT = std::size_t{1} << 30;
 
 // Entries in central-directory order, or the first problem as an InvalidInput error. Names that would
 // lead out of an extraction folder (absolute, with a drive, or with a ".." component) are refused, and so
-// are entries whose data overlaps another entry's or the central directory, and entries that would take
-// the total output past `limit` bytes.
+// are entries whose data overlaps another entry's or the central directory, and entries whose declared
+// sizes would take the total output past `limit` bytes, before any entry is inflated.
 Result<std::vector<Entry>> unzip(std::span<const std::uint8_t> archive, std::size_t limit = MAX_OUTPUT);
 
 }  // namespace cadkernel::io::zip
