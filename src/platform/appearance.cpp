@@ -14,9 +14,9 @@ namespace {
 
 constexpr const char* PORTAL_NAME = "org.freedesktop.portal.Desktop";
 constexpr const char* PORTAL_PATH = "/org/freedesktop/portal/desktop";
-constexpr const char* SETTINGS = "org.freedesktop.portal.Settings";
-constexpr const char* NAMESPACE = "org.freedesktop.appearance";
-constexpr const char* KEY = "color-scheme";
+constexpr const char* PORTAL_SETTINGS = "org.freedesktop.portal.Settings";
+constexpr const char* PORTAL_NAMESPACE = "org.freedesktop.appearance";
+constexpr const char* PORTAL_KEY = "color-scheme";
 // How long the first read may wait for the portal, in milliseconds.
 constexpr int READ_TIMEOUT_MS = 300;
 
@@ -51,7 +51,7 @@ void on_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, cons
   const gchar* key = nullptr;
   GVariant* value = nullptr;
   g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
-  if (ns != nullptr && key != nullptr && std::strcmp(ns, NAMESPACE) == 0 && std::strcmp(key, KEY) == 0)
+  if (ns != nullptr && key != nullptr && std::strcmp(ns, PORTAL_NAMESPACE) == 0 && std::strcmp(key, PORTAL_KEY) == 0)
     portal.dark = scheme_of(value);
   else if (value != nullptr)
     g_variant_unref(value);
@@ -66,7 +66,7 @@ bool bus_announced() {
   return runtime != nullptr && *runtime != '\0' && std::filesystem::exists(std::string(runtime) + "/bus", ec);
 }
 
-void connect() {
+void connect_portal() {
   portal.tried = true;
   if (!bus_announced()) return;
   portal.context = g_main_context_new();
@@ -74,10 +74,10 @@ void connect() {
   GError* error = nullptr;
   portal.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (portal.bus != nullptr) {
-    g_dbus_connection_signal_subscribe(portal.bus, PORTAL_NAME, SETTINGS, "SettingChanged", PORTAL_PATH, nullptr,
+    g_dbus_connection_signal_subscribe(portal.bus, PORTAL_NAME, PORTAL_SETTINGS, "SettingChanged", PORTAL_PATH, nullptr,
                                        G_DBUS_SIGNAL_FLAGS_NONE, on_changed, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(portal.bus, PORTAL_NAME, PORTAL_PATH, SETTINGS, "Read",
-                                                  g_variant_new("(ss)", NAMESPACE, KEY), G_VARIANT_TYPE("(v)"),
+    GVariant* reply = g_dbus_connection_call_sync(portal.bus, PORTAL_NAME, PORTAL_PATH, PORTAL_SETTINGS, "Read",
+                                                  g_variant_new("(ss)", PORTAL_NAMESPACE, PORTAL_KEY), G_VARIANT_TYPE("(v)"),
                                                   G_DBUS_CALL_FLAGS_NONE, READ_TIMEOUT_MS, nullptr, &error);
     if (reply != nullptr) {
       GVariant* value = nullptr;
@@ -93,7 +93,7 @@ void connect() {
 }  // namespace
 
 std::optional<bool> system_dark() {
-  if (!portal.tried) connect();
+  if (!portal.tried) connect_portal();
   if (portal.context != nullptr)
     while (g_main_context_iteration(portal.context, FALSE)) {
     }
