@@ -2,6 +2,7 @@
 #include "tarnel_fe/theme/fonts.hpp"
 
 #include <cstdlib>
+#include <utility>
 
 namespace tarnel_fe::theme::fonts {
 // The files' bytes, compiled in from assets/fonts.
@@ -70,21 +71,17 @@ FontDefinitions definitions() {
     out.data.push_back({w.numeric, w.numeric_file, w.numeric_bytes(), {{"wght", w.weight}, {"opsz", 14}}});
     out.data.push_back({w.ident, w.ident_file, w.ident_bytes(), {{"wght", w.weight}, {"opsz", 14}}});
   }
-  for (std::size_t i = 0; i < 4; ++i) {
-    const WeightRow& w = WEIGHT_ROWS[i];
-    out.families.push_back({TABLE[i], {w.sans, "symbols"}});
-  }
-  for (std::size_t i = 0; i < 4; ++i) {
-    const WeightRow& w = WEIGHT_ROWS[i];
-    out.families.push_back({TABLE[4 + i], {w.numeric, w.sans, "symbols"}});
-  }
-  for (std::size_t i = 0; i < 4; ++i) {
-    const WeightRow& w = WEIGHT_ROWS[i];
-    out.families.push_back({TABLE[8 + i], {w.ident, w.sans, "symbols"}});
-  }
-  for (std::size_t i = 0; i < 4; ++i) {
-    const WeightRow& w = WEIGHT_ROWS[i];
-    out.families.push_back({TABLE[12 + i], {w.display, "symbols"}});
+  // The table's four blocks: ui, num, ident, display.
+  for (std::size_t block = 0; block < 4; ++block) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      const WeightRow& w = WEIGHT_ROWS[i];
+      std::vector<std::string_view> fonts;
+      if (block == 0) fonts = {w.sans, "symbols"};
+      else if (block == 1) fonts = {w.numeric, w.sans, "symbols"};
+      else if (block == 2) fonts = {w.ident, w.sans, "symbols"};
+      else fonts = {w.display, "symbols"};
+      out.families.push_back({TABLE[block * 4 + i], std::move(fonts)});
+    }
   }
   out.families.push_back({PROPORTIONAL, {"sans-400", "symbols"}});
   out.families.push_back({MONOSPACE, {"mono", "sans-400", "symbols"}});
