@@ -19,6 +19,14 @@ constexpr std::uint32_t IMGUI_BATCH_VERTICES = 60000;
 
 ImVec2 im(V2 p) { return {p[0], p[1]}; }
 
+// The points in the toolkit's form, in a buffer kept per thread (painting allocates nothing once warm).
+std::vector<ImVec2>& point_buffer(std::span<const V2> points) {
+  thread_local std::vector<ImVec2> pts;
+  pts.clear();
+  for (const V2& p : points) pts.push_back(im(p));
+  return pts;
+}
+
 }  // namespace
 
 ImU32 imgui_colour(Rgba8 c) {
@@ -112,17 +120,13 @@ void ImGuiPainter::ring(float x, float y, float radius, float width, Rgba8 colou
 }
 
 void ImGuiPainter::polyline(std::span<const V2> points, bool closed, float width, Rgba8 colour) {
-  std::vector<ImVec2> pts;
-  pts.reserve(points.size());
-  for (const V2& p : points) pts.push_back(im(p));
+  std::vector<ImVec2>& pts = point_buffer(points);
   list_.AddPolyline(pts.data(), static_cast<int>(pts.size()), imgui_colour(colour),
                     closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
 }
 
 void ImGuiPainter::convex(std::span<const V2> points, Rgba8 colour) {
-  std::vector<ImVec2> pts;
-  pts.reserve(points.size());
-  for (const V2& p : points) pts.push_back(im(p));
+  std::vector<ImVec2>& pts = point_buffer(points);
   list_.AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), imgui_colour(colour));
 }
 
