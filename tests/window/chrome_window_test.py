@@ -62,44 +62,35 @@ def fit_has_ink(path):
     return False, found
 
 
-def light_window():
-    program = w.Program({})
-    wid = program.window("Planter shelf", "light")
-    if not w.check(wid is not None, "light: the window is mapped"):
-        program.finish("light")
-        return
-    shot = w.shoot(program, "light")
-    px = w.Image.open(shot).convert("RGB").load()
-    w.check(w.near(px[720, 20], (0xF5, 0xF5, 0xF7)), f"light: chrome #F5F5F7 with no appearance answer ({px[720, 20]})")
-    ok, found = fit_has_ink(shot)
-    w.check(ok, f"light: the Fit button has ink inside its box ({found})")
-    program.close(wid, "light", retry=True)
-
-
-def dark_window():
+def chrome_window(what, prefs, expected):
+    """The window over fresh folders with `prefs` as its preferences text: the chrome pixels at the given
+    places in their colours, and the Fit button's ink."""
     import tempfile
     folder = tempfile.mkdtemp(prefix="ombric-chrome-")
     os.makedirs(os.path.join(folder, "app"), exist_ok=True)
-    with open(os.path.join(folder, "app", "prefs"), "w") as f:
-        f.write("theme=Dark\n")
+    if prefs:
+        with open(os.path.join(folder, "app", "prefs"), "w") as f:
+            f.write(prefs)
     program = w.Program({}, folder)
-    wid = program.window("Planter shelf", "dark")
-    if not w.check(wid is not None, "dark: the window is mapped"):
-        program.finish("dark")
+    wid = program.window("Planter shelf", what)
+    if not w.check(wid is not None, f"{what}: the window is mapped"):
+        program.finish(what)
         return
-    shot = w.shoot(program, "dark")
+    shot = w.shoot(program, what)
     px = w.Image.open(shot).convert("RGB").load()
-    w.check(w.near(px[720, 20], (0x1C, 0x1C, 0x1F)), f"dark: chrome #1C1C1F ({px[720, 20]})")
-    w.check(w.near(px[128, 450], (0x22, 0x22, 0x26)), f"dark: navigator #222226 ({px[128, 450]})")
+    for (x, y), rgb, place in expected:
+        w.check(w.near(px[x, y], rgb), f"{what}: {place} #{bytes(rgb).hex().upper()} ({px[x, y]})")
     ok, found = fit_has_ink(shot)
-    w.check(ok, f"dark: the Fit button has ink inside its box ({found})")
-    program.close(wid, "dark", retry=True)
+    w.check(ok, f"{what}: the Fit button has ink inside its box ({found})")
+    program.close(wid, what, retry=True)
 
 
 if __name__ == "__main__":
     try:
-        light_window()
-        dark_window()
+        # No appearance answers here: System reads as light.
+        chrome_window("light", "", [((720, 20), (0xF5, 0xF5, 0xF7), "chrome"), ((128, 450), (0xEC, 0xEC, 0xEF), "navigator")])
+        chrome_window("dark", "theme=Dark\n",
+                      [((720, 20), (0x1C, 0x1C, 0x1F), "chrome"), ((128, 450), (0x22, 0x22, 0x26), "navigator")])
     finally:
         SERVER.terminate()
         SERVER.wait(timeout=10)
