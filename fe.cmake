@@ -13,6 +13,26 @@ if(NOT TARGET ombric_imgui)
   target_link_libraries(ombric_imgui INTERFACE "${OMBRIC_IMGUI_LIBRARY}" "${OMBRIC_STB_LIBRARY}" ${CMAKE_DL_LIBS})
 endif()
 ombric_library(tarnel_fe DEPS ombric_render ombric_core cadkernel ombric_base fmt::fmt ombric_imgui)
+# The interface fonts, compiled in: one source per file, `tarnel_fe::theme::fonts::data::<file name>()`.
+set(ombric_ui_font_files TN-Sans-400 TN-Sans-500 TN-Sans-600 TN-Sans-700 TN-Sans-Display-400 TN-Sans-Display-500
+    TN-Sans-Display-600 TN-Sans-Display-700 TN-Numeric-400 TN-Numeric-500 TN-Numeric-600 TN-Numeric-700
+    TN-Ident-400 TN-Ident-500 TN-Ident-600 TN-Ident-700 TN-Mono TN-Symbols)
+foreach(file ${ombric_ui_font_files})
+  string(TOLOWER "${file}" function)
+  string(REPLACE "-" "_" function "${function}")
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/generated/fonts/${function}.cpp")
+  add_custom_command(OUTPUT "${source}"
+    COMMAND "${CMAKE_COMMAND}" "-DINPUT=${PROJECT_SOURCE_DIR}/assets/fonts/${file}.ttf" "-DOUTPUT=${source}"
+            -DNAMESPACE=tarnel_fe::theme::fonts::data "-DFUNCTION=${function}" -P "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+    DEPENDS "${PROJECT_SOURCE_DIR}/assets/fonts/${file}.ttf" "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+    VERBATIM)
+  target_sources(tarnel_fe PRIVATE "${source}")
+  set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
+# "System" appearance: the desktop portal's colour scheme over D-Bus.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OMBRIC_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_GIO)
 # The design engine's plain sentences change letter case through ICU.
 find_package(ICU REQUIRED COMPONENTS uc)
 target_link_libraries(tarnel_fe PRIVATE ICU::uc)
@@ -37,17 +57,10 @@ if(TARGET tarnel_fe_tests)
   set_source_files_properties(${fe_shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 # The program: one window through GLFW with an OpenGL 3.3 core context made through EGL.
-find_package(PkgConfig REQUIRED)
 pkg_check_modules(OMBRIC_GLFW REQUIRED IMPORTED_TARGET glfw3)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
-set(ombric_font_source "${CMAKE_CURRENT_BINARY_DIR}/generated/ui_font.cpp")
-add_custom_command(OUTPUT "${ombric_font_source}"
-  COMMAND "${CMAKE_COMMAND}" "-DINPUT=${PROJECT_SOURCE_DIR}/assets/fonts/Inter-Subset.ttf" "-DOUTPUT=${ombric_font_source}"
-          -DNAMESPACE=tarnel_fe::main::fonts -DFUNCTION=ui_font -P "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
-  DEPENDS "${PROJECT_SOURCE_DIR}/assets/fonts/Inter-Subset.ttf" "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
-  VERBATIM)
 # The shell (window, toolkit, frame loop) is a library of its own so the window benchmarks drive it too.
-add_library(ombric_shell STATIC program/desktop.cpp "${ombric_font_source}")
+add_library(ombric_shell STATIC program/desktop.cpp)
 target_include_directories(ombric_shell PUBLIC "${PROJECT_SOURCE_DIR}/program")
 target_link_libraries(ombric_shell PUBLIC tarnel_fe PRIVATE PkgConfig::OMBRIC_GLFW OpenGL::OpenGL)
 add_executable(ombric program/main.cpp)
@@ -70,4 +83,8 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND xvfb-run -n 160 -a -s "-screen 0 1440x900x24" /usr/bin/python3
             "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window_commands PROPERTIES LABELS fe TIMEOUT 600)
+  # The chrome: drawn icons and the light and dark palettes, on an Xvfb display of its own.
+  add_test(NAME fe.window_chrome
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/chrome_window_test.py" "$<TARGET_FILE:ombric>")
+  set_tests_properties(fe.window_chrome PROPERTIES LABELS fe TIMEOUT 600)
 endif()

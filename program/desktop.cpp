@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -20,19 +21,10 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
-
-namespace tarnel_fe::main::fonts {
-// The interface font's bytes, compiled in from assets/fonts.
-std::span<const std::uint8_t> ui_font();
-}  // namespace tarnel_fe::main::fonts
+#include "tarnel_fe/theme/toolkit.hpp"
 
 namespace tarnel_fe::main {
 namespace {
-
-// Latin, Greek, punctuation, arrows, mathematical and technical signs, boxes and shapes, symbols.
-const ImWchar UI_GLYPHS[] = {0x0020, 0x00FF, 0x0131, 0x0131, 0x0152, 0x0153, 0x0160, 0x0161, 0x0178, 0x017E,
-                             0x0192, 0x0192, 0x02C6, 0x02DC, 0x0394, 0x03C0, 0x2013, 0x2122, 0x2190, 0x21FF,
-                             0x2200, 0x22FF, 0x2300, 0x23FF, 0x2500, 0x25FF, 0x2600, 0x27BF, 0};
 
 // What the window's callbacks gathered since the last frame.
 struct Gathered {
@@ -164,12 +156,10 @@ std::optional<Shell> open_shell(bool minimized) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  const auto font = fonts::ui_font();
-  ImFontConfig config;
-  config.FontDataOwnedByAtlas = false;
-  std::snprintf(config.Name, sizeof config.Name, "%s", "Inter-Subset.ttf");
-  io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(font.data()), static_cast<int>(font.size()), 15.0f, &config,
-                                 UI_GLYPHS);
+  // The built-in interface fonts, baked at the window's content scale.
+  float scale_x = 1, scale_y = 1;
+  glfwGetWindowContentScale(window, &scale_x, &scale_y);
+  theme::register_fonts(*io.Fonts, std::max(scale_x, scale_y));
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   return Shell{window, ctx};

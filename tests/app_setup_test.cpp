@@ -236,7 +236,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"selection_verbs", 39},
     {"picked", 39},
     {"next_input", 39},
-    {"glyph", 40},
     {"file_sheet", 40},
     {"drawn_sketch", 41},
     {"with_drawn_sketch", 41},

@@ -11,25 +11,17 @@
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/guard.hpp"
+#include "tarnel_fe/theme/toolkit.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 
 namespace tarnel_fe::app {
 namespace {
 
 namespace ac = state::action;
-using viewport::renderer::Colour;
 using viewport::renderer::premultiplied;
 
-constexpr Colour app_hex(std::uint32_t rgb) {
-  return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb), 255};
-}
-
-// Chrome, panel and canvas backgrounds, light then dark.
-struct Backgrounds {
-  Colour chrome, panel, canvas;
-};
-constexpr Backgrounds LIGHT_BACKGROUNDS{app_hex(0xF5F5F7), app_hex(0xECECEF), app_hex(0xF3F4F6)};
-constexpr Backgrounds DARK_BACKGROUNDS{app_hex(0x1C1C1F), app_hex(0x222226), app_hex(0x1E2126)};
+// The palette slot of the canvas behind the 3D view.
+constexpr std::size_t CANVAS_SLOT = 40;
 
 constexpr const char* OVERLAY_NAMES[] = {"notices",  "key sheet",   "All tools",    "command search", "settings",
                                          "drop target", "Insert sheet", "import sheet", "sheet",          "app menu"};
@@ -75,13 +67,6 @@ void recover_stacks(const ToolkitStacks& at) {
   while (g.FocusScopeStack.Size > at.focus_scopes) ImGui::PopFocusScope();
 }
 
-void apply_theme(theme::ThemeChoice choice) {
-  if (choice == theme::ThemeChoice::Dark) ImGui::StyleColorsDark();
-  else ImGui::StyleColorsLight();
-}
-
-bool dark_now(theme::ThemeChoice choice) { return choice == theme::ThemeChoice::Dark; }
-
 layout::Rect bounding(const layout::Rect& a, const layout::Rect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
@@ -125,8 +110,7 @@ TnApp TnApp::launch(state::Seams seams) {
 
 void TnApp::install(ImGuiContext& ctx, std::function<void()> wake) {
   ImGui::SetCurrentContext(&ctx);
-  // The theme's own styles and fonts come with the window chrome; until then the toolkit's light or dark.
-  apply_theme(state.settings.theme);
+  theme::install(ctx, state.settings.theme);
   theme_applied = state.settings.theme;
   if (wake) ombric_core::worker::set_app_wake(std::move(wake));
 }
@@ -147,9 +131,11 @@ std::string TnApp::window_title() const {
 void TnApp::show(Frame& frame) {
   // 1. Theme.
   if (theme_applied != state.settings.theme) {
-    apply_theme(state.settings.theme);
+    theme::set_preference(state.settings.theme);
     theme_applied = state.settings.theme;
+    frame.repaint = true;
   }
+  const bool dark = theme::dark_now();
   // 2. Logic.
   if (!logic_ran) logic(frame);
   logic_ran = false;
@@ -200,17 +186,18 @@ void TnApp::show(Frame& frame) {
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav);
   ImGui::PopStyleVar(2);
-  const bool dark = dark_now(state.settings.theme);
+  const theme::Palette& colours = dark ? theme::DARK : theme::LIGHT;
   const auto& palette = viewport::renderer::palette_of(dark);
-  viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
+  viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, colours);
   Cx cx{frame, state, bench, palette, painter, dark};
   // 10. Backgrounds.
-  const Backgrounds& bg = dark ? DARK_BACKGROUNDS : LIGHT_BACKGROUNDS;
-  const std::pair<const layout::Rect*, Colour> fills[] = {
-      {&content, bg.chrome},       {&bench.top_bar, bg.chrome},      {&bench.navigator_head, bg.panel},
-      {&bench.tab_row, bg.chrome}, {&bench.rail, bg.panel},          {&bench.navigator, bg.panel},
-      {&bench.canvas, bg.canvas},  {&bench.operation_bar, bg.chrome}, {&bench.status_line, bg.chrome}};
-  for (const auto& [rect, colour] : fills) painter.fill_rect(*rect, 0, premultiplied(colour));
+  const theme::Rgba8 chrome = colours[theme::Role::panel], panel = colours[theme::Role::faint];
+  const theme::Rgba8 canvas_fill = colours.slot(CANVAS_SLOT);
+  const std::pair<const layout::Rect*, theme::Rgba8> fills[] = {
+      {&content, chrome},       {&bench.top_bar, chrome},      {&bench.navigator_head, panel},
+      {&bench.tab_row, chrome}, {&bench.rail, panel},          {&bench.navigator, panel},
+      {&bench.canvas, canvas_fill},  {&bench.operation_bar, chrome}, {&bench.status_line, chrome}};
+  for (const auto& [rect, colour] : fills) painter.fill_rect(*rect, 0, colour);
   // 11. Panels, each in a child area of the root under its guard.
   const auto in_area = [&](const char* name, const layout::Rect& area, const std::function<void()>& draw) {
     guarded(state, name, [&] {

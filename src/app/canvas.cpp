@@ -55,7 +55,8 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
     return;
   }
   viewport::CanvasInput input = canvas_input(cx.frame, area);
-  viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
+  viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f,
+                                           cx.dark ? theme::DARK : theme::LIGHT);
   // The frame's keys as the router left them.
   viewport::Region region{painter, input, app.gui.input, app.canvas_memory, cx.palette, app.state.now,
                           ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}, {}, {}, {}, &app.gui, std::nullopt};

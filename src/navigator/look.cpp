@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/panic.hpp"
+#include "tarnel_fe/icons.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/schema.hpp"
@@ -43,22 +44,10 @@ constexpr std::array<KeyLook, 22> FIXED_LOOKS{{
     {"coordinate_system", {"Coordinate System", "n-origin"}},
 }};
 
-// The icon the icon set gives a display word. Until the icon set's alias table is here, the words with an
-// icon of their own are listed; every other word takes the part icon.
+// The icon the icon set gives a display word; the part icon for a word it has none for.
 std::string_view icon_of_word(std::string_view word) {
-  constexpr std::array<std::pair<std::string_view, std::string_view>, 8> NAMED{{
-      {"Sweep", "i21-sweep"},
-      {"Loft", "i22-loft"},
-      {"Rib", "i29-rib"},
-      {"Thread", "i27-thread"},
-      {"Draft", "i28-draft"},
-      {"Axis", "i37-axis"},
-      {"Combine", "i33-combine"},
-      {"Split", "i34-split"},
-  }};
-  for (const auto& [named, icon] : NAMED)
-    if (named == word) return icon;
-  return "m-part";
+  const std::optional<icons::IconRow> row = icons::glyph(word);
+  return row ? row->name : std::string_view("m-part");
 }
 
 }  // namespace

@@ -225,8 +225,9 @@ def main_window():
 CANVAS = (257, 72, 1440, 824)
 
 
-# The top-right block of the view cube and the view row in a canvas of this width: 157 × 168 points.
-CUBE_BLOCK = (CANVAS[2] - 157, CANVAS[1], CANVAS[2], CANVAS[1] + 168)
+# The top-right block of the view cube and the view row in a canvas of this width, with the reach of the view
+# row's shadow (elevation 2: 2 down, blurred 6): 165 × 178 points.
+CUBE_BLOCK = (CANVAS[2] - 165, CANVAS[1], CANVAS[2], CANVAS[1] + 178)
 
 
 def part_box(path):

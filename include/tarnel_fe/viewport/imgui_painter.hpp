@@ -1,5 +1,6 @@
 // The overlay painter over a Dear ImGui draw list: meshes through PrimReserve with the font atlas's white
-// pixel, in batches the list's 16-bit indices can address; texts in the list's font.
+// pixel, in batches the list's 16-bit indices can address; texts in the built-in font of their type style
+// (the given font before the built-in ones are baked); shadows and icons of the palette it is given.
 #pragma once
 
 #include <imgui.h>
@@ -13,9 +14,11 @@ ImU32 imgui_colour(Rgba8 premultiplied);
 
 class ImGuiPainter final : public Painter {
  public:
-  ImGuiPainter(ImDrawList& list, ImFont& font, float pixels_per_point) : list_(list), font_(font), ppp_(pixels_per_point) {}
+  ImGuiPainter(ImDrawList& list, ImFont& font, float pixels_per_point, const theme::Palette& palette = theme::LIGHT)
+      : list_(list), font_(font), ppp_(pixels_per_point), palette_(palette) {}
 
   float pixels_per_point() const override { return ppp_; }
+  std::uintptr_t font_key() const override;
   void mesh(const Mesh& mesh) override;
   V2 text_size(std::string_view text, const TypeStyle& style) override;
   void text(float x, float y, std::string_view text, const TypeStyle& style, Rgba8 colour) override;
@@ -33,9 +36,13 @@ class ImGuiPainter final : public Painter {
                    const std::function<V2(V2)>& map) override;
 
  private:
+  // The font a style is drawn in.
+  ImFont& font_of(const TypeStyle& style) const;
+
   ImDrawList& list_;
   ImFont& font_;
   float ppp_;
+  const theme::Palette& palette_;
 };
 
 }  // namespace tarnel_fe::viewport::renderer

@@ -11,12 +11,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "ombric_core/selection/item.hpp"
 #include "ombric_core/tokens.hpp"
 #include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 
@@ -36,6 +38,8 @@ struct Colour {
 };
 // Channels times alpha / 255, rounded.
 Rgba8 premultiplied(Colour c);
+// Back to straight channels (times 255 / alpha, rounded, at most 255); alpha 0 gives transparent black.
+Colour straight(Rgba8 premultiplied);
 
 // The viewport's palette entries; see `palette_of` for their slots in the theme.
 struct Palette {
@@ -68,13 +72,7 @@ const Palette& palette_of(bool dark);
 // The (face, edge) pair of a part colour byte: 1 to 5 their pairs, anything else the sixth.
 std::pair<Colour, Colour> part_colours(const Palette& palette, std::uint8_t kind);
 
-// A type style: size/line height in points, weight 400 to 700, face 0 sans, 1 numeric, 2 ident, 3 mono.
-struct TypeStyle {
-  float size = 13;
-  float line = 16;
-  std::uint16_t weight = 400;
-  std::uint8_t face = 0;
-};
+using TypeStyle = theme::TypeStyle;
 
 inline constexpr TypeStyle CHIP_VALUE{13, 16, 600, 1};
 inline constexpr TypeStyle CHIP_NAME{13, 16, 500, 1};
@@ -113,6 +111,8 @@ class Painter {
  public:
   virtual ~Painter() = default;
   virtual float pixels_per_point() const = 0;
+  // Who measures text: painters with the same key lay a text out alike (layouts are cached by it).
+  virtual std::uintptr_t font_key() const { return reinterpret_cast<std::uintptr_t>(&typeid(*this)); }
   // The whole mesh as one shape.
   virtual void mesh(const Mesh& mesh) = 0;
   // Width and height of the text laid out on one line.

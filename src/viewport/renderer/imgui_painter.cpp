@@ -7,6 +7,10 @@
 #include <cfloat>
 #include <vector>
 
+#include "tarnel_fe/icons.hpp"
+#include "tarnel_fe/theme/paint.hpp"
+#include "tarnel_fe/theme/toolkit.hpp"
+
 namespace tarnel_fe::viewport::renderer {
 namespace {
 
@@ -15,14 +19,19 @@ constexpr std::uint32_t IMGUI_BATCH_VERTICES = 60000;
 
 ImVec2 im(V2 p) { return {p[0], p[1]}; }
 
+// The points in the toolkit's form, in a buffer kept per thread (painting allocates nothing once warm).
+std::vector<ImVec2>& point_buffer(std::span<const V2> points) {
+  thread_local std::vector<ImVec2> pts;
+  pts.clear();
+  for (const V2& p : points) pts.push_back(im(p));
+  return pts;
+}
+
 }  // namespace
 
 ImU32 imgui_colour(Rgba8 c) {
-  if (c.a == 0) return IM_COL32(0, 0, 0, 0);
-  const auto un = [a = c.a](std::uint8_t v) {
-    return static_cast<unsigned>(std::min(255u, (static_cast<unsigned>(v) * 255u + a / 2u) / a));
-  };
-  return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
+  const Colour s = straight(c);
+  return IM_COL32(s.r, s.g, s.b, s.a);
 }
 
 void ImGuiPainter::mesh(const Mesh& mesh) {
@@ -54,18 +63,28 @@ void ImGuiPainter::mesh(const Mesh& mesh) {
   }
 }
 
+ImFont& ImGuiPainter::font_of(const TypeStyle& style) const {
+  ImFont* baked = theme::baked_font(style.family(), style.size);
+  return baked != nullptr ? *baked : font_;
+}
+
+std::uintptr_t ImGuiPainter::font_key() const {
+  return theme::baked_font(theme::fonts::PROPORTIONAL, 13) != nullptr ? theme::fonts_generation()
+                                                                      : reinterpret_cast<std::uintptr_t>(&font_);
+}
+
 V2 ImGuiPainter::text_size(std::string_view text, const TypeStyle& style) {
-  const ImVec2 s = font_.CalcTextSizeA(style.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+  const ImVec2 s = font_of(style).CalcTextSizeA(style.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
   return {s.x, std::max(s.y, style.size)};
 }
 
 void ImGuiPainter::text(float x, float y, std::string_view text, const TypeStyle& style, Rgba8 colour) {
-  list_.AddText(&font_, style.size, {x, y}, imgui_colour(colour), text.data(), text.data() + text.size());
+  list_.AddText(&font_of(style), style.size, {x, y}, imgui_colour(colour), text.data(), text.data() + text.size());
 }
 
 void ImGuiPainter::text_up(float x, float y, std::string_view text, const TypeStyle& style, Rgba8 colour) {
   const int first = list_.VtxBuffer.Size;
-  list_.AddText(&font_, style.size, {x, y}, imgui_colour(colour), text.data(), text.data() + text.size());
+  list_.AddText(&font_of(style), style.size, {x, y}, imgui_colour(colour), text.data(), text.data() + text.size());
   // A quarter turn about (x, y): along the line becomes up, down the line becomes right.
   for (int i = first; i < list_.VtxBuffer.Size; ++i) {
     ImVec2& p = list_.VtxBuffer[i].pos;
@@ -75,8 +94,9 @@ void ImGuiPainter::text_up(float x, float y, std::string_view text, const TypeSt
 }
 
 FontMetrics ImGuiPainter::metrics(const TypeStyle& style) {
-  const float k = font_.FontSize > 0 ? style.size / font_.FontSize : 0.0f;
-  return {font_.Ascent * k, -font_.Descent * k};
+  const ImFont& font = font_of(style);
+  const float k = font.FontSize > 0 ? style.size / font.FontSize : 0.0f;
+  return {font.Ascent * k, -font.Descent * k};
 }
 
 void ImGuiPainter::fill_rect(const layout::Rect& r, float radius, Rgba8 colour) {
@@ -88,9 +108,7 @@ void ImGuiPainter::stroke_rect(const layout::Rect& r, float radius, float width,
 }
 
 void ImGuiPainter::elevation(const layout::Rect& r, int level, float radius) {
-  // Until the theme's shadow lists land: one soft shadow a point lower per level.
-  const float dy = static_cast<float>(std::clamp(level, 1, 4));
-  list_.AddRectFilled({r.x0, r.y0 + dy}, {r.x1, r.y1 + dy}, IM_COL32(0, 0, 0, 20), radius);
+  theme::paint_elevation(*this, r, palette_.elevation(level), radius);
 }
 
 void ImGuiPainter::disc(float x, float y, float radius, Rgba8 colour) {
@@ -102,29 +120,26 @@ void ImGuiPainter::ring(float x, float y, float radius, float width, Rgba8 colou
 }
 
 void ImGuiPainter::polyline(std::span<const V2> points, bool closed, float width, Rgba8 colour) {
-  std::vector<ImVec2> pts;
-  pts.reserve(points.size());
-  for (const V2& p : points) pts.push_back(im(p));
+  std::vector<ImVec2>& pts = point_buffer(points);
   list_.AddPolyline(pts.data(), static_cast<int>(pts.size()), imgui_colour(colour),
                     closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
 }
 
 void ImGuiPainter::convex(std::span<const V2> points, Rgba8 colour) {
-  std::vector<ImVec2> pts;
-  pts.reserve(points.size());
-  for (const V2& p : points) pts.push_back(im(p));
+  std::vector<ImVec2>& pts = point_buffer(points);
   list_.AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), imgui_colour(colour));
 }
 
-void ImGuiPainter::icon(std::string_view, const layout::Rect& r, Rgba8 colour, Rgba8) {
-  // Until the icon set lands: the icon's box outlined.
-  list_.AddRect({r.x0, r.y0}, {r.x1, r.y1}, imgui_colour(colour), 2.0f, 0, 1.0f);
+void ImGuiPainter::icon(std::string_view name, const layout::Rect& r, Rgba8 colour, Rgba8 background) {
+  icons::Icon{name, std::nullopt, icons::Mark::None}
+      .paint(*this, r, colour, background.a != 0 ? std::optional(background) : std::nullopt, palette_);
 }
 
 void ImGuiPainter::text_mapped(std::string_view text, const TypeStyle& style, Rgba8 colour,
                                const std::function<V2(V2)>& map) {
-  if (text.empty() || !(font_.FontSize > 0.0f)) return;
-  const float k = style.size / font_.FontSize;
+  ImFont& font = font_of(style);
+  if (text.empty() || !(font.FontSize > 0.0f)) return;
+  const float k = style.size / font.FontSize;
   const V2 size = text_size(text, style);
   const ImU32 col = imgui_colour(colour);
   // Glyph corners relative to the top-left of the line, then to its centre.
@@ -137,7 +152,7 @@ void ImGuiPainter::text_mapped(std::string_view text, const TypeStyle& style, Rg
     const int n = ImTextCharFromUtf8(&c, s, end);
     if (n <= 0) break;
     s += n;
-    const ImFontGlyph* g = font_.FindGlyph(static_cast<ImWchar>(c));
+    const ImFontGlyph* g = font.FindGlyph(static_cast<ImWchar>(c));
     if (g == nullptr) continue;
     if (g->Visible) {
       const auto at = [&](float gx, float gy) { return im(map(V2{ox + x + gx * k, oy + gy * k})); };

@@ -7,6 +7,7 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport::renderer {
@@ -14,88 +15,66 @@ namespace {
 
 constexpr float MARK_EPS = 1.1920929e-7f;
 
-constexpr Colour hex(std::uint32_t rgb, std::uint8_t a = 255) {
-  return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb),
-          a};
-}
-
-// Entry, light, dark, and the theme slot that holds it (0: the theme has no slot for it yet).
+// Entry and the theme palette slot it reads.
 struct PaletteRow {
   Colour Palette::*entry;
-  Colour light;
-  Colour dark;
-  int slot;
+  std::size_t slot;
 };
 
 constexpr PaletteRow PALETTE_ROWS[] = {
-    {&Palette::ink, hex(0x1D1D21), hex(0xF2F2F5), 17},
-    {&Palette::ink_muted, hex(0x5C5C66), hex(0xA8A8B2), 18},
-    {&Palette::on_accent, hex(0xFFFFFF), hex(0xFFFFFF), 20},
-    {&Palette::handle_accent, hex(0x1660D6), hex(0x5C97FF), 24},
-    {&Palette::accent_ink, hex(0x1D4FB0), hex(0x8AB8FF), 38},
-    {&Palette::accent_wash, hex(0xE6ECF9), hex(0x22324D), 39},
-    {&Palette::chip_fill, hex(0xFFFFFF, 235), hex(0x262A30, 235), 45},
-    {&Palette::overlay_card, hex(0xFFFFFF, 240), hex(0x2A2A30, 240), 0},
-    {&Palette::pivot_ring, hex(0x1660D6), hex(0x5C97FF), 54},
-    {&Palette::pivot_shadow, hex(0x000000, 89), hex(0x000000, 153), 55},
-    {&Palette::mark_ink, hex(0x1D1D21), hex(0xF2F2F5), 56},
-    {&Palette::mark_halo, hex(0xFFFFFF), hex(0x16191E), 57},
-    {&Palette::hot_rim, hex(0x3D2A00), hex(0x3D2A00), 74},
-    {&Palette::hot, hex(0xFFC233), hex(0xFFC233), 75},
-    {&Palette::picked_tint, hex(0xFFBF2F, 115), hex(0xFFBF2F, 115), 77},
-    {&Palette::lit_tint, hex(0xFFBC2F, 38), hex(0xFFBC2F, 38), 78},
-    {&Palette::canvas, hex(0xF3F4F6), hex(0x1E2126), 40},
-    {&Palette::grid_minor, hex(0xE4E6EA), hex(0x272B31), 41},
-    {&Palette::grid_major, hex(0xD3D7DD), hex(0x333840), 42},
-    {&Palette::sketch_backdrop, hex(0xE2E5E9), hex(0x2B2F35), 43},
-    {&Palette::plane_edge, hex(0x737D8A), hex(0x9AA4B3), 70},
-    {&Palette::plane_fill, hex(0x73808C, 20), hex(0x9DA7B1, 26), 71},
-    {&Palette::plane_label, hex(0x5C5C66), hex(0xA8A8B2), 72},
-    {&Palette::sample_fill, hex(0x0B7A68, 140), hex(0x0B7A68, 140), 0},
-    {&Palette::sample_line, hex(0x06574A), hex(0x5EEAD4), 0},
-    {&Palette::axis_x, hex(0xC93A0C), hex(0xFF7448), 46},
-    {&Palette::axis_y, hex(0x1E8A4C), hex(0x4CC27E), 47},
-    {&Palette::axis_z, hex(0x1D5BD6), hex(0x6AA5FF), 48},
-    {&Palette::paper, hex(0xFFFFFF), hex(0xFFFFFF), 109},
-    {&Palette::paper_ink, hex(0x000000), hex(0x000000), 110},
-    {&Palette::view_fill, hex(0x1660D6, 26), hex(0x5C97FF, 36), 53},
-    {&Palette::pill, hex(0xF0F0F0, 240), hex(0x28282D, 240), 11},
-    {&Palette::chip_hover, hex(0xE4E4E9), hex(0x303036), 5},
-    {&Palette::divider, hex(0xE1E1E6), hex(0x2E2E34), 7},
-    {&Palette::ink_faint, hex(0xA3A3AC), hex(0x5E5E66), 19},
-    {&Palette::popup_fill, hex(0xFFFFFF), hex(0x2B2B30), 0},
-    {&Palette::field_tint, hex(0xE4E4E9), hex(0x303036), 5},
-    {&Palette::quiet_edge, hex(0xE1E1E6), hex(0x2E2E34), 7},
-    {&Palette::frame_line, hex(0x5C5C66), hex(0xA8A8B2), 0},
-    {&Palette::hover_wash, hex(0x242424, 14), hex(0xF1F1F1, 18), 0},
-    {&Palette::accent_fill, hex(0x1660D6), hex(0x2A62D4), 0},
-};
-
-constexpr Rgba8 pm(std::uint32_t rgba) {
-  return {static_cast<std::uint8_t>(rgba >> 24), static_cast<std::uint8_t>(rgba >> 16),
-          static_cast<std::uint8_t>(rgba >> 8), static_cast<std::uint8_t>(rgba)};
-}
-
-// The view cube's colours, light then dark, premultiplied.
-constexpr Palette::CubeColours CUBE_COLOURS[2] = {
-    {pm(0xf3f4f6ff), pm(0xebebebeb), pm(0xe2e5e9ff), pm(0x5c5c66ff), pm(0x05152f38), pm(0x020a161a), pm(0x737d8aff),
-     pm(0xebebebeb)},
-    {pm(0x1e2126ff), pm(0x282b31eb), pm(0x1e2126ff), pm(0xa8a8b2ff), pm(0x1a2a4747), pm(0x0d152424), pm(0x9aa4b3ff),
-     pm(0x23272ceb)},
-};
-
-// Slots 58 to 69.
-constexpr std::pair<Colour, Colour> FEATURE_COLOURS[6] = {
-    {hex(0xB4B9BE), hex(0x444749)}, {hex(0x7A93B0), hex(0x192735)}, {hex(0xE0CFB7), hex(0x635A4E)},
-    {hex(0xC8E6FF), hex(0x5D6C79)}, {hex(0x73777F), hex(0xE0E2E8)}, {hex(0xA4A280), hex(0x343322)},
+    {&Palette::ink, 17},
+    {&Palette::ink_muted, 18},
+    {&Palette::on_accent, 20},
+    {&Palette::handle_accent, 24},
+    {&Palette::accent_ink, 38},
+    {&Palette::accent_wash, 39},
+    {&Palette::chip_fill, 45},
+    {&Palette::overlay_card, 11},
+    {&Palette::pivot_ring, 54},
+    {&Palette::pivot_shadow, 55},
+    {&Palette::mark_ink, 56},
+    {&Palette::mark_halo, 57},
+    {&Palette::hot_rim, 74},
+    {&Palette::hot, 75},
+    {&Palette::picked_tint, 77},
+    {&Palette::lit_tint, 78},
+    {&Palette::canvas, 40},
+    {&Palette::grid_minor, 41},
+    {&Palette::grid_major, 42},
+    {&Palette::sketch_backdrop, 43},
+    {&Palette::plane_edge, 70},
+    {&Palette::plane_fill, 71},
+    {&Palette::plane_label, 72},
+    {&Palette::sample_fill, 92},
+    {&Palette::sample_line, 93},
+    {&Palette::axis_x, 46},
+    {&Palette::axis_y, 47},
+    {&Palette::axis_z, 48},
+    {&Palette::paper, 109},
+    {&Palette::paper_ink, 110},
+    {&Palette::view_fill, 53},
+    {&Palette::pill, 11},
+    {&Palette::chip_hover, 5},
+    {&Palette::divider, 7},
+    {&Palette::ink_faint, 19},
+    {&Palette::popup_fill, 4},
+    {&Palette::field_tint, 5},
+    {&Palette::quiet_edge, 7},
+    {&Palette::frame_line, 18},
+    {&Palette::hover_wash, 121},
+    {&Palette::accent_fill, 22},
 };
 
 Palette make_palette(bool dark) {
+  const theme::Palette& theme = dark ? theme::DARK : theme::LIGHT;
   Palette p{};
-  for (const auto& row : PALETTE_ROWS) p.*row.entry = dark ? row.dark : row.light;
-  for (std::size_t i = 0; i < 6; ++i) p.feature_colours[i] = FEATURE_COLOURS[i];
-  p.cube = CUBE_COLOURS[dark ? 1 : 0];
-  p.cube_shadow = {Palette::ShadowLayer{0, 2, 6, 0, Rgba8{0, 0, 0, static_cast<std::uint8_t>(dark ? 0x73 : 0x2e)}}};
+  for (const auto& row : PALETTE_ROWS) p.*row.entry = straight(theme.slot(row.slot));
+  // Face and edge colours of part kinds 1 to 6: slots 58 to 69 in pairs.
+  for (std::size_t i = 0; i < 6; ++i)
+    p.feature_colours[i] = {straight(theme.slot(58 + 2 * i)), straight(theme.slot(59 + 2 * i))};
+  p.cube = {theme.slot(40), theme.slot(49), theme.slot(50), theme.slot(51),
+            theme.slot(52), theme.slot(53), theme.slot(70), theme.slot(45)};
+  for (const theme::Shadow& s : theme.elevation(2)) p.cube_shadow.push_back({s.dx, s.dy, s.blur, s.spread, s.colour});
   return p;
 }
 
@@ -112,6 +91,14 @@ void stroke(Painter& painter, V2 a, V2 b, float width, Colour c) {
 }
 
 }  // namespace
+
+Colour straight(Rgba8 c) {
+  if (c.a == 0) return {0, 0, 0, 0};
+  const auto un = [a = c.a](std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::min(255u, (static_cast<unsigned>(v) * 255u + a / 2u) / a));
+  };
+  return {un(c.r), un(c.g), un(c.b), c.a};
+}
 
 Rgba8 premultiplied(Colour c) {
   const auto m = [a = c.a](std::uint8_t v) { return static_cast<std::uint8_t>((v * a + 127) / 255); };

@@ -1,0 +1,68 @@
+// The built-in interface fonts: the font data entries registered with the toolkit, the families with their
+// fall-back order, and the family of a face at a weight.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tarnel_fe::theme::fonts {
+
+// A family to lay text out in; `index` is its row in `TABLE`, then PROPORTIONAL and MONOSPACE.
+struct FontFamily {
+  std::string_view name;
+  std::uint8_t index = 0;
+  friend bool operator==(const FontFamily&, const FontFamily&) = default;
+};
+
+inline constexpr std::uint8_t PROPORTIONAL_INDEX = 16;
+inline constexpr std::uint8_t MONOSPACE_INDEX = 17;
+inline constexpr std::size_t FAMILY_COUNT = 18;
+inline constexpr FontFamily PROPORTIONAL{"proportional", PROPORTIONAL_INDEX};
+inline constexpr FontFamily MONOSPACE{"monospace", MONOSPACE_INDEX};
+
+// The 16 named families: ui, num, ident and display, each at 400, 500, 600 and 700.
+inline constexpr std::array<FontFamily, 16> TABLE{{
+    {"ui-400", 0},       {"ui-500", 1},       {"ui-600", 2},       {"ui-700", 3},
+    {"num-400", 4},      {"num-500", 5},      {"num-600", 6},      {"num-700", 7},
+    {"ident-400", 8},    {"ident-500", 9},    {"ident-600", 10},   {"ident-700", 11},
+    {"display-400", 12}, {"display-500", 13}, {"display-600", 14}, {"display-700", 15},
+}};
+
+// A variation coordinate: axis tag and value.
+struct Coordinate {
+  std::string_view axis;
+  float value = 0;
+};
+
+// One font registered by name: its file's bytes (the static instance at its coordinates) and coordinates.
+struct FontData {
+  std::string_view name;
+  std::string_view file;
+  std::span<const std::uint8_t> bytes;
+  std::vector<Coordinate> coordinates;
+};
+
+// A family: its name and its fonts by name, first choice first.
+struct Family {
+  FontFamily family;
+  std::vector<std::string_view> fonts;
+};
+
+struct FontDefinitions {
+  std::vector<FontData> data;
+  std::vector<Family> families;
+
+  const FontData* find(std::string_view name) const;
+};
+
+// The 18 font entries and the 18 families (the 16 named ones, then the proportional and monospace ones).
+FontDefinitions definitions();
+
+// The family of a face at a weight: face 3 the monospace family; faces 0, 1, 2, 4 their block of `TABLE`
+// (any other face the sans block); the nearest built weight, the lighter on a tie.
+FontFamily family(std::uint8_t face, std::uint16_t weight);
+
+}  // namespace tarnel_fe::theme::fonts

@@ -1,0 +1,97 @@
+"""The window chrome under an X server of its own (Xvfb on a free display it picks, 1440 × 900 × 24).
+
+Usage: chrome_window_test.py PROGRAM
+
+Checks that the view row's Fit button shows a drawn icon (ink in the middle of its box, where an outlined
+stand-in left the row's fill), that the chrome is the light palette's #F5F5F7 when nothing answers for the
+system's appearance, and that "theme=Dark" in the preferences draws the chrome in #1C1C1F.
+"""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+
+def start_server():
+    """Xvfb on a display of its choosing (-displayfd), so tests started together never share one."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+    # Nothing here answers for the desktop's appearance.
+    os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    return server
+
+
+SERVER = start_server()
+
+import window_test as w  # noqa: E402  (needs DISPLAY)
+
+# The view row over a 1183-point canvas: right edge 12 in, top 140 below the canvas top, 28-point buttons.
+ROW_RIGHT, ROW_TOP = w.CANVAS[2] - 12, w.CANVAS[1] + 140
+
+
+def fit_box(buttons):
+    x0 = ROW_RIGHT - (28 * buttons + 5) + 2
+    mid = ROW_TOP + 14
+    return x0, mid - 12, x0 + 28, mid + 12
+
+
+def fit_has_ink(path):
+    img = w.Image.open(path).convert("RGB")
+    px = img.load()
+    found = []
+    for buttons in (5, 4):
+        x0, y0, x1, y1 = fit_box(buttons)
+        cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
+        fill = px[x0 + 3, cy]
+        middle = [px[cx + dx, cy + dy] for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
+        inked = sum(1 for p in middle if sum(abs(a - b) for a, b in zip(p, fill)) > 90)
+        found.append((buttons, inked, fill))
+        if inked >= 7:
+            return True, found
+    return False, found
+
+
+def chrome_window(what, prefs, expected):
+    """The window over fresh folders with `prefs` as its preferences text: the chrome pixels at the given
+    places in their colours, and the Fit button's ink."""
+    import tempfile
+    folder = tempfile.mkdtemp(prefix="ombric-chrome-")
+    os.makedirs(os.path.join(folder, "app"), exist_ok=True)
+    if prefs:
+        with open(os.path.join(folder, "app", "prefs"), "w") as f:
+            f.write(prefs)
+    program = w.Program({}, folder)
+    wid = program.window("Planter shelf", what)
+    if not w.check(wid is not None, f"{what}: the window is mapped"):
+        program.finish(what)
+        return
+    shot = w.shoot(program, what)
+    px = w.Image.open(shot).convert("RGB").load()
+    for (x, y), rgb, place in expected:
+        w.check(w.near(px[x, y], rgb), f"{what}: {place} #{bytes(rgb).hex().upper()} ({px[x, y]})")
+    ok, found = fit_has_ink(shot)
+    w.check(ok, f"{what}: the Fit button has ink inside its box ({found})")
+    program.close(wid, what, retry=True)
+
+
+if __name__ == "__main__":
+    try:
+        # No appearance answers here: System reads as light.
+        chrome_window("light", "", [((720, 20), (0xF5, 0xF5, 0xF7), "chrome"), ((128, 450), (0xEC, 0xEC, 0xEF), "navigator")])
+        chrome_window("dark", "theme=Dark\n",
+                      [((720, 20), (0x1C, 0x1C, 0x1F), "chrome"), ((128, 450), (0x22, 0x22, 0x26), "navigator")])
+    finally:
+        SERVER.terminate()
+        SERVER.wait(timeout=10)
+    w.verdict()
