@@ -28,6 +28,15 @@ constexpr double SURFACE_MIN_DISTANCE = 1e-6;
 
 cadkernel::math::Vec3 surface_kernel_vec(ombric_sketch::plane::Vec3 v) { return {v.x, v.y, v.z}; }
 
+// A sheet the kernel made, as the feature's one new body.
+ArmResult surface_one_sheet(cadkernel::Result<cadkernel::topo::Solid> made) {
+  auto sheet = kernel(std::move(made));
+  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  Eval out;
+  out.tools.emplace_back(std::move(*sheet), feature::Mode::NewBody);
+  return out;
+}
+
 }  // namespace
 
 ArmResult sketch3d_arm(const Part& part, std::span<const cadkernel::topo::Solid> bodies,
@@ -80,22 +89,15 @@ ArmResult surface_extrude_arm(const Part& part, std::size_t index, const feature
     for (auto& face : sheet->faces) face.tag = tag;
     sheets.push_back(std::move(*sheet));
   }
-  auto sewn = kernel(cadkernel::ops::bodies::sew(sheets));
-  if (!sewn) return std::unexpected(std::move(sewn.error()));
-  Eval out;
-  out.tools.emplace_back(std::move(*sewn), feature::Mode::NewBody);
-  return out;
+  return surface_one_sheet(cadkernel::ops::bodies::sew(sheets));
 }
 
 ArmResult surface_revolve_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceRevolve& kind) {
   const auto chain = part.chain(index, kind.sketch);
   if (!chain) return std::unexpected(chain.error());
   const auto& a = kind.axis;
-  auto sheet = kernel(cadkernel::ops::sweep::revolve_sheet(*chain, a.origin.x, a.origin.y, a.dir.x, a.dir.y, kind.angle));
-  if (!sheet) return std::unexpected(std::move(sheet.error()));
-  Eval out;
-  out.tools.emplace_back(std::move(*sheet), feature::Mode::NewBody);
-  return out;
+  return surface_one_sheet(
+      cadkernel::ops::sweep::revolve_sheet(*chain, a.origin.x, a.origin.y, a.dir.x, a.dir.y, kind.angle));
 }
 
 ArmResult surface_loft_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceLoft& kind) {
@@ -106,11 +108,7 @@ ArmResult surface_loft_arm(const Part& part, std::size_t index, const feature::F
     if (!chain) return std::unexpected(std::move(chain.error()));
     chains.push_back(std::move(*chain));
   }
-  auto sheet = kernel(cadkernel::ops::freeform::loft_sheet(chains));
-  if (!sheet) return std::unexpected(std::move(sheet.error()));
-  Eval out;
-  out.tools.emplace_back(std::move(*sheet), feature::Mode::NewBody);
-  return out;
+  return surface_one_sheet(cadkernel::ops::freeform::loft_sheet(chains));
 }
 
 ArmResult sew_arm(std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::Sew& kind) {
