@@ -1,5 +1,5 @@
 // Rebuilds and picks whose work per item must stay flat as the model grows (the linear pattern of through
-// holes is in part_patterns.cpp): one import of many boxes, labels wrapped onto a rod, snapping on a face of
+// holes is in part_patterns.cpp): one import of many boxes and many imports of one box, labels wrapped onto a rod, snapping on a face of
 // many edges, finding edges again and naming picked faces. Each runs at three sizes; the items-per-second counter should
 // hold within 1.5x from one size to the next.
 #include <benchmark/benchmark.h>
@@ -50,6 +50,19 @@ void imported_boxes(benchmark::State& bench) {
   rebuild_from(bench, part, 0, bench.range(0));
 }
 BENCHMARK(imported_boxes)->Arg(250)->Arg(500)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// `count` imports of one box each, rebuilt from the first.
+void boxes_imported_one_by_one(benchmark::State& bench) {
+  const auto count = bench.range(0);
+  auto part = part::Part::new_();
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double x = 2.0 * static_cast<double>(i);
+    part.add("", K::import("box.step", {*cadkernel::ops::primitives::make_box({x, 0, 0}, {x + 1, 1, 1})}));
+  }
+  part.rebuild();
+  rebuild_from(bench, part, 0, count);
+}
+BENCHMARK(boxes_imported_one_by_one)->Arg(125)->Arg(250)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A plate of `count` holes (as above), built once; the top face's edges are the items.
 part::Part plate_with_holes(std::uint64_t count) {
