@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,33 @@ TEST(SurfaceRevolve, AnOpenChainSweepsItsSurfaceOfRevolution) {
   SurfaceSections q;
   q.add(0.0, {{1, 0}, {1, 3}});
   EXPECT_FALSE(q.built(FeatureKind::SurfaceRevolve{q.sketches[0], {{0, 0}, {0, 0}}, pi}));
+}
+
+// Pappus: a segment of length L whose middle lies r from the axis sweeps θ·L·r when turned by θ. Random open
+// polylines right of the sketch's y axis, turned by random angles.
+TEST(SurfaceRevolve, SweptAreaFollowsPappusOverRandomPolylines) {
+  std::mt19937_64 rng(188);
+  std::uniform_real_distribution<double> x(0.5, 6.0), step(0.5, 3.0), turn(0.3, 6.2);
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::pair<double, double>> points;
+    double y = 0.0;
+    for (int k = 0; k < 2 + round % 3; ++k) {
+      points.emplace_back(x(rng), y);
+      y += step(rng);
+    }
+    const double angle = turn(rng);
+    double want = 0.0;
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const auto [x0, y0] = points[k];
+      const auto [x1, y1] = points[k + 1];
+      want += angle * std::hypot(x1 - x0, y1 - y0) * 0.5 * (x0 + x1);
+    }
+    SurfaceSections p;
+    p.add(0.0, points);
+    const auto sheet = p.built(FeatureKind::SurfaceRevolve{p.sketches[0], {{0, 0}, {0, 1}}, angle});
+    ASSERT_TRUE(sheet) << round << ": " << sheet.error();
+    EXPECT_NEAR(surface_area_of(*sheet), want, 1e-6 * want) << round;
+  }
 }
 
 TEST(SurfaceLoft, SectionsAreSkinnedInOrder) {

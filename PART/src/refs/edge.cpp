@@ -43,8 +43,15 @@ std::optional<Vec3> flat_normal(const cadkernel::topo::Face& f) {
   return f.reversed ? -plane->f.z : plane->f.z;
 }
 
-bool has_face_tagged(const Solid& body, std::uint64_t tag) {
-  return std::any_of(body.faces.begin(), body.faces.end(), [&](const auto& f) { return f.tag == tag; });
+// Whether the body has a face tagged a and one tagged b, in one pass over its faces.
+bool has_faces_tagged(const Solid& body, std::uint64_t a, std::uint64_t b) {
+  bool seen_a = false, seen_b = false;
+  for (const auto& f : body.faces) {
+    seen_a = seen_a || f.tag == a;
+    seen_b = seen_b || f.tag == b;
+    if (seen_a && seen_b) return true;
+  }
+  return false;
 }
 
 // Edges of body b used by exactly two faces, tagged lo and hi, in edge order. Only the edges of the faces
@@ -152,7 +159,7 @@ std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, co
   // Only a body with faces of both names can hold the edge, or the edge it moved to.
   std::vector<std::size_t> holding;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
-    if (has_face_tagged(bodies[i], lo) && has_face_tagged(bodies[i], hi)) holding.push_back(i);
+    if (has_faces_tagged(bodies[i], lo, hi)) holding.push_back(i);
   }
   std::vector<Found> found;
   for (const std::size_t i : holding) edges_between(bodies[i], i, lo, hi, found);
