@@ -12,6 +12,7 @@
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
+#include "plate_holes.hpp"
 
 namespace {
 
@@ -33,19 +34,9 @@ void rebuild_pattern_only(benchmark::State& bench, part::Part& part, std::int64_
 void linear_pattern_of_holes(benchmark::State& bench) {
   const auto count = static_cast<std::uint64_t>(bench.range(0));
   auto part = part::Part::new_();
-  const double length = 8.0 * static_cast<double>(count);
-  part.add("", K::import("plate.step", {*cadkernel::ops::primitives::make_box({0, 0, -10}, {length, 10, 0})}));
   ombric_sketch::model::Sketch s;
   s.add_circle(4, 5, 2);
-  const auto sketch = part.add_sketch("", std::move(s), {});
-  const auto& built = part.rebuild();
-  K::ExtrudeEnds e;
-  e.sketch = sketch;
-  for (const auto& r : built.back().regions) e.regions.push_back(r.key);
-  e.mode = feature::Mode::Cut;
-  e.forward = feature::Extent::ThroughAll{};
-  e.reverse = true;
-  const auto seed = part.add("", std::move(e));
+  const auto seed = ombric_part::bench::plate_cut_through(part, count, std::move(s));
   part.add("", K::Pattern{{seed}, feature::Pattern::Linear{{1, 0, 0}, 8.0, count}, {}});
   part.rebuild();
   rebuild_pattern_only(bench, part, static_cast<std::int64_t>(count));

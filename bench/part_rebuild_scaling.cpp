@@ -15,6 +15,7 @@
 #include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_sketch/model.hpp"
+#include "plate_holes.hpp"
 
 namespace {
 
@@ -64,22 +65,12 @@ void boxes_imported_one_by_one(benchmark::State& bench) {
 }
 BENCHMARK(boxes_imported_one_by_one)->Arg(125)->Arg(250)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// A plate of `count` holes (as above), built once; the top face's edges are the items.
+// A plate of `count` holes, built once; the top face's edges are the items.
 part::Part plate_with_holes(std::uint64_t count) {
   auto part = part::Part::new_();
-  const double length = 8.0 * static_cast<double>(count);
-  part.add("", K::import("plate.step", {*cadkernel::ops::primitives::make_box({0, 0, -10}, {length, 10, 0})}));
   ombric_sketch::model::Sketch s;
   for (std::uint64_t i = 0; i < count; ++i) s.add_circle(4.0 + 8.0 * static_cast<double>(i), 5, 2);
-  const auto sketch = part.add_sketch("", std::move(s), {});
-  const auto& built = part.rebuild();
-  K::ExtrudeEnds e;
-  e.sketch = sketch;
-  for (const auto& r : built.back().regions) e.regions.push_back(r.key);
-  e.mode = feature::Mode::Cut;
-  e.forward = feature::Extent::ThroughAll{};
-  e.reverse = true;
-  part.add("", std::move(e));
+  ombric_part::bench::plate_cut_through(part, count, std::move(s));
   part.rebuild();
   return part;
 }
