@@ -1,7 +1,7 @@
 // Rebuilds and picks whose work per item must stay flat as the model grows (the linear pattern of through
-// holes is in part_patterns.cpp): one import of many boxes and many imports of one box, labels wrapped onto a rod, snapping on a face of
-// many edges, finding edges again and naming picked faces. Each runs at three sizes; the items-per-second counter should
-// hold within 1.5x from one size to the next.
+// holes is in part_patterns.cpp): one import of many boxes and many imports of one box, labels wrapped onto a
+// rod, snapping on a face of many edges, finding edges again and naming picked faces. Each runs at three sizes;
+// the items-per-second counter should hold within 1.5x from one size to the next.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -66,7 +66,8 @@ TEST(Combine, CloseThroughAllCuttersLeaveEveryHole) {
   ASSERT_EQ(got->size(), 1u);
   expect_volume(got->front(), 10000.0 - 39 * 10.0 * std::numbers::pi);
   std::size_t round = 0;
-  for (const auto& face : got->front().faces) round += face.surface.as<cadkernel::geom::surface::Surface::Cylinder>() != nullptr;
+  for (const auto& face : got->front().faces)
+    round += face.surface.as<cadkernel::geom::surface::Surface::Cylinder>() != nullptr ? 1 : 0;
   EXPECT_GE(round, 39u);
 }
 

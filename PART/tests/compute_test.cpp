@@ -1,5 +1,5 @@
-// The evaluation frame: every kind but sheet metal reaches an arm that builds it, the input checks of the thread, hem and sketch hole
-// arms, the thread's memo key and the bound on re-entering an evaluation.
+// The evaluation frame: every kind but sheet metal reaches an arm that builds it, the input checks of the
+// thread, hem and sketch hole arms, the thread's memo key and the bound on re-entering an evaluation.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>

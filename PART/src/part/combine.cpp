@@ -232,7 +232,8 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
   for (const auto& [tool, mode] : tools) {
     if (control.cancelled()) return std::unexpected(combine_stopped());
     const BBox box = tools.size() > 1 ? combine_tight_box(tool) : BBox{};
-    const double margin = 0.001 * combine_diagonal(combine_overlap(box, part_box) ? combine_within(box, part_box) : box);
+    const BBox inside = combine_overlap(box, part_box) ? combine_within(box, part_box) : box;
+    const double margin = 0.001 * combine_diagonal(inside);
     bool joins = false;
     if (!groups.empty() && groups.back().mode == mode && (mode == Mode::Cut || (mode == Mode::Add && !scope.empty()))) {
       const BBox grown = combine_grown(box, margin);

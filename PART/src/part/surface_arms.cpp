@@ -1,5 +1,5 @@
-// The 3D sketch's path, sheets made from sketches (planar regions, extruded, revolved and lofted curves), sewing sheets of several bodies into one,
-// thickening a sheet into a solid, and the bodies of a derived part.
+// The 3D sketch's path, sheets made from sketches (planar regions, extruded, revolved and lofted curves),
+// sewing sheets of several bodies into one, thickening a sheet into a solid, and the bodies of a derived part.
 #include <cmath>
 #include <set>
 #include <string>

@@ -169,7 +169,8 @@ std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, co
     for (const std::size_t i : holding) {
       const auto uses = bodies[i].edge_faces();
       const auto start = found.size();
-      for (const auto& [n, o] : {std::pair{a, b}, std::pair{b, a}}) moved_edges(bodies[i], i, uses, n, o, *ref.hint, found);
+      for (const auto& [n, o] : {std::pair{a, b}, std::pair{b, a}})
+        moved_edges(bodies[i], i, uses, n, o, *ref.hint, found);
       std::sort(found.begin() + static_cast<std::ptrdiff_t>(start), found.end(),
                 [](Found l, Found r) { return l.index < r.index; });
     }
