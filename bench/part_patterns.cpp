@@ -1,5 +1,6 @@
-// Patterns rebuilt by the part's own evaluation: a linear pattern of 1,000 holes cut through one plate (the
-// copies subtracted in one boolean), and a body pattern of 500 copies of a body of 20 faces.
+// Patterns rebuilt by the part's own evaluation: a linear pattern of 250 to 1,000 through-all holes cut through
+// one plate (the copies subtracted in one boolean; the holes per second should hold within 1.5x from one size
+// to the next), and a body pattern of 500 copies of a body of 20 faces.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,13 +12,14 @@
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
+#include "plate_holes.hpp"
 
 namespace {
 
 using namespace ombric_part;
 using K = feature::FeatureKind;
 
-void rebuild_pattern_only(benchmark::State& bench, part::Part& part) {
+void rebuild_pattern_only(benchmark::State& bench, part::Part& part, std::int64_t items) {
   const std::size_t last = part.state.features.size() - 1;
   for (auto _ : bench) {
     part.first_changed = last;
@@ -25,30 +27,21 @@ void rebuild_pattern_only(benchmark::State& bench, part::Part& part) {
     if (!part.report.failing.empty()) bench.SkipWithError("a feature failed");
   }
   bench.counters["faces"] = static_cast<double>(part.results.back().bodies->front().faces.size());
+  bench.SetItemsProcessed(bench.iterations() * items);
 }
 
-// A plate (x 0..8 × count, 10 wide, 2 thick) with a hole of radius 2 cut through at x 4, then its linear pattern.
+// A plate (x 0..8 × count, 10 wide, 10 thick) with a through-all hole of radius 2 at x 4, then its linear pattern.
 void linear_pattern_of_holes(benchmark::State& bench) {
   const auto count = static_cast<std::uint64_t>(bench.range(0));
   auto part = part::Part::new_();
-  const double length = 8.0 * static_cast<double>(count);
-  part.add("", K::import("plate.step", {*cadkernel::ops::primitives::make_box({0, 0, -2}, {length, 10, 0})}));
   ombric_sketch::model::Sketch s;
   s.add_circle(4, 5, 2);
-  const auto sketch = part.add_sketch("", std::move(s), {});
-  const auto& built = part.rebuild();
-  K::ExtrudeEnds e;
-  e.sketch = sketch;
-  for (const auto& r : built.back().regions) e.regions.push_back(r.key);
-  e.mode = feature::Mode::Cut;
-  e.forward = feature::Extent::ThroughAll{};
-  e.reverse = true;
-  const auto seed = part.add("", std::move(e));
+  const auto seed = ombric_part::bench::plate_cut_through(part, count, std::move(s));
   part.add("", K::Pattern{{seed}, feature::Pattern::Linear{{1, 0, 0}, 8.0, count}, {}});
   part.rebuild();
-  rebuild_pattern_only(bench, part);
+  rebuild_pattern_only(bench, part, static_cast<std::int64_t>(count));
 }
-BENCHMARK(linear_pattern_of_holes)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(linear_pattern_of_holes)->Arg(250)->Arg(500)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A block with a slot through it (20 faces in all), patterned as whole bodies.
 void body_pattern_of_a_block(benchmark::State& bench) {
@@ -64,7 +57,7 @@ void body_pattern_of_a_block(benchmark::State& bench) {
   part.add("", K::BodyPattern{{pick}, feature::Pattern::Linear{{1, 0, 0}, 10.0,
                                                                static_cast<std::uint64_t>(bench.range(0))}, {}});
   part.rebuild();
-  rebuild_pattern_only(bench, part);
+  rebuild_pattern_only(bench, part, bench.range(0));
   bench.counters["bodies"] = static_cast<double>(part.results.back().bodies->size());
 }
 BENCHMARK(body_pattern_of_a_block)->Arg(500)->Unit(benchmark::kMillisecond);

@@ -55,6 +55,22 @@ TEST(Combine, UnscopedCutThroughCube) {
   expect_volume(bodies.front(), 1000.0);
 }
 
+// Through-all cutters reach far past the plate; spaced half a millimetre apart they still go through it
+// together, and each leaves its own hole.
+TEST(Combine, CloseThroughAllCuttersLeaveEveryHole) {
+  const std::vector<Solid> bodies{cube({0, 0, 0}, {100, 10, 10})};
+  Tools tools;
+  for (int i = 0; i < 39; ++i) tools.emplace_back(rod(2.0 + 2.5 * i, 5, 1, -24000, 48000), Mode::Cut);
+  const auto got = combine(7, bodies, keys_for(1), {}, tools, Control{});
+  ASSERT_TRUE(got) << got.error();
+  ASSERT_EQ(got->size(), 1u);
+  expect_volume(got->front(), 10000.0 - 39 * 10.0 * std::numbers::pi);
+  std::size_t round = 0;
+  for (const auto& face : got->front().faces)
+    round += face.surface.as<cadkernel::geom::surface::Surface::Cylinder>() != nullptr ? 1 : 0;
+  EXPECT_GE(round, 39u);
+}
+
 TEST(Combine, ToolFacesCarryTheFeatureName) {
   const std::vector<Solid> bodies{cube({0, 0, 0}, {1, 1, 1})};
   Solid tool = cube({5, 0, 0}, {6, 1, 1});

@@ -1,9 +1,10 @@
-// The evaluation frame: every kind reaches an arm, the input checks of the thread, hem and sketch hole
-// arms, the thread's memo key and the bound on re-entering an evaluation.
+// The evaluation frame: every kind but sheet metal reaches an arm that builds it, the input checks of the
+// thread, hem and sketch hole arms, the thread's memo key and the bound on re-entering an evaluation.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -40,33 +41,22 @@ std::string not_yet(std::string_view title) {
   return std::string(title) + " features cannot be built by this version yet";
 }
 
-TEST(Compute, EveryKindReachesItsArm) {
+TEST(Compute, OnlySheetMetalKindsAreLeftToBuild) {
   const Part p = Part::new_();
-  const std::vector<std::string_view> checked{"thread", "cosmetic_thread", "hem", "sketch_hole", "hole", "teardrop", "sketch", "import",
-                                              "surface",     "surface_extrude", "sew", "thicken", "derived", "extrude", "revolve",
-                                              "blend.fillet", "blend.chamfer", "full_round", "face_fillet",
-                                              "variable_fillet", "chamfer", "vertex_chamfer", "draft",
-                                              "parting_draft", "offset", "move_face", "replace_face", "delete_face",
-                                              "shell", "shell_multi",
-                                              "pattern.linear", "pattern.circular", "pattern.mirror", "point_pattern",
-                                              "table_pattern", "grid_pattern", "curve_pattern", "variable_pattern",
-                                              "fill_pattern", "combine", "delete_body", "move_body", "scale", "split",
-                                              "indent", "print_split", "body_pattern.linear", "body_pattern.circular",
-                                              "datum", "plane_through", "plane_parallel", "plane_angled", "plane_mid",
-                                              "plane_tangent", "plane_normal", "coordinate_system", "axis", "point",
-                                              "helix", "rib", "wrap", "dome", "loft", "loft_guided", "path_plane",
-                                              "sweep", "axis_sweep", "surface_sweep"};
-  std::size_t kinds = 0;
+  const std::vector<std::string_view> sheet_metal{"base_flange", "edge_flange", "jog", "hem", "sketched_bend"};
+  std::vector<std::string_view> left;
   for (const auto& row : schema::rows()) {
-    const auto kind = FeatureKind::template_(row.key);
+    auto kind = FeatureKind::template_(row.key);
     ASSERT_TRUE(kind) << row.key;
-    if (std::find(checked.begin(), checked.end(), row.key) != checked.end()) continue;
+    // A hem checks its gap before anything else.
+    if (auto* hem = std::get_if<K::Hem>(&kind->value)) hem->gap = 0.1;
     const auto got = run(p, 0, *kind, {});
-    ASSERT_FALSE(got) << row.key;
-    EXPECT_EQ(got.error(), not_yet(row.label)) << row.key;
-    ++kinds;
+    if (!got && got.error() == not_yet(row.label)) left.push_back(row.key);
   }
-  EXPECT_GT(kinds, 5u);
+  std::sort(left.begin(), left.end());
+  std::vector<std::string_view> want = sheet_metal;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
 }
 
 TEST(Compute, HemNeedsAPositiveGap) {

@@ -3,9 +3,11 @@
 // a position sketch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,41 @@ TEST(HolePositions, SnapsToTheFaceCentreAndEdgeMiddles) {
   }
   EXPECT_EQ(p.part.hole_snap(p.block, *top, 0, 0).error(), "rebuild the position sketch first");
   EXPECT_TRUE(p.part.hole_snap(p.sketch, {p.block, 999, {}}, 0, 0).error().starts_with("reference lost: "));
+}
+
+// The widest pair against comparing every pair: exact for small hulls, the calipers' answer on large ones.
+TEST(HolePositions, WidestApartMatchesEveryPair) {
+  std::mt19937_64 rng(188);
+  std::uniform_real_distribution<double> coord(-50.0, 50.0);
+  const auto brute = [](const std::vector<Vec2>& pts) {
+    double widest = 0.0;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      for (std::size_t j = i + 1; j < pts.size(); ++j)
+        widest = std::max(widest, std::hypot(pts[i].x - pts[j].x, pts[i].y - pts[j].y));
+    return widest;
+  };
+  EXPECT_EQ(hole_place::widest_apart(std::vector<Vec2>{}), 0.0);
+  EXPECT_EQ(hole_place::widest_apart(std::vector<Vec2>{{3, 4}, {3, 4}}), 0.0);
+  // On one line, the ends; repeats of every corner, as a face's edges give them.
+  EXPECT_EQ(hole_place::widest_apart(std::vector<Vec2>{{0, 0}, {1, 1}, {2, 2}, {5, 5}, {1, 1}}), std::hypot(5.0, 5.0));
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Vec2> pts;
+    const int n = 2 + round % 40;
+    for (int i = 0; i < n; ++i) pts.push_back({coord(rng), coord(rng)});
+    pts.push_back(pts.front());
+    EXPECT_EQ(hole_place::widest_apart(pts), brute(pts)) << round;
+  }
+  // Hundreds of corners on a circle and an ellipse, with points inside: the hull is large.
+  for (const double squash : {1.0, 0.3}) {
+    std::vector<Vec2> pts;
+    for (int i = 0; i < 720; ++i) {
+      const double t = 2.0 * PI * i / 720.0 + 0.001;
+      pts.push_back({20.0 * std::cos(t), 20.0 * squash * std::sin(t)});
+      pts.push_back({coord(rng) * 0.1, coord(rng) * 0.1});
+    }
+    const double want = brute(pts);
+    EXPECT_NEAR(hole_place::widest_apart(pts), want, 1e-12 * want) << squash;
+  }
 }
 
 FeatureKind::Hole clicked_hole(std::vector<Vec2> centres) {

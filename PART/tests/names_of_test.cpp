@@ -4,8 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,43 @@ TEST(NameMap, FirstStampWins) {
   EXPECT_EQ(names.at(salted_tag(7, 3)), (FaceRef{3, 7, {}}));
   EXPECT_EQ(names.at(salted_tag(7, 4)), (FaceRef{4, 7, {}}));
   EXPECT_TRUE(Part::tag_names({}).empty());
+}
+
+TEST(NameMap, SaltedTagsComeBackUnsalted) {
+  std::mt19937_64 rng(188);
+  for (int i = 0; i < 1000; ++i) {
+    const std::uint64_t tag = rng(), salt = i < 10 ? static_cast<std::uint64_t>(i) : rng();
+    EXPECT_EQ(cadkernel::topo::naming::unsalted_tag(salted_tag(tag, salt), salt), tag);
+  }
+}
+
+// Every face of the part's bodies is named as the map of every stamped tag names it, whether the results
+// list their tags in order or not.
+TEST(FaceRefs, PicksNameFacesAsTheMapDoes) {
+  SlottedPart slotted;
+  auto& p = slotted.part;
+  const auto check = [&](const Part& part) {
+    const auto names = Part::tag_names(part.results);
+    const auto& bodies = *part.results.back().bodies;
+    std::size_t named = 0;
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+      for (std::size_t f = 0; f < bodies[b].faces.size(); ++f) {
+        const auto got = part.face_ref(b, f);
+        const auto it = names.find(bodies[b].faces[f].tag);
+        ASSERT_EQ(got.has_value(), it != names.end()) << f;
+        if (!got) continue;
+        EXPECT_EQ(got->feature, it->second.feature);
+        EXPECT_EQ(got->tag, it->second.tag);
+        ++named;
+      }
+    }
+    EXPECT_GT(named, 0u);
+  };
+  check(p);
+  for (auto& r : p.results) std::reverse(r.stamped.begin(), r.stamped.end());
+  check(p);
+  EXPECT_FALSE(p.face_ref(0, 999));
+  EXPECT_FALSE(p.face_ref(9, 0));
 }
 
 TEST(Resolution, Sentences) {

@@ -23,6 +23,7 @@
 #include "base/panic.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/topo.hpp"
+#include "ombric_part/measure.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/region.hpp"
 #include "ombric_part/starters.hpp"
@@ -356,6 +357,36 @@ TEST(Starters, DesignTextReadsBackAndTheContentKeyIsStable) {
   }
 }
 
+TEST(Starters, EachPartWeighsItsVolumeTimesItsMaterialsDensity) {
+  for (const auto& c : STARTER_CASES) {
+    SCOPED_TRACE(c.name);
+    auto p = c.make();
+    rebuild_cleanly(p);
+    for (const auto& info : p.parts()) {
+      SCOPED_TRACE(info.name);
+      const auto* body = p.part_body(info.key);
+      ASSERT_NE(body, nullptr);
+      // Material densities are grams per cubic centimetre; the starters are in millimetres.
+      const double density = info.material ? info.material->density : 1.0;
+      EXPECT_EQ(p.part_density(info.key), density);
+      const measure::Weighed weighed{body, density};
+      const auto totals = measure::solids_props(std::span(&weighed, 1), p.state.meta.units);
+      const double want = volume_of(p, info.key) * density / 1000.0;
+      EXPECT_NEAR(totals.mass, want, want * 1e-6);
+    }
+  }
+  // The chassis: a PETG plate of 52.3 g and aluminium mounts of 6.58 g each.
+  auto chassis = starters::chassis();
+  rebuild_cleanly(chassis);
+  const auto parts = chassis.parts();
+  ASSERT_EQ(parts.size(), 3U);
+  const double grams[] = {41185.855 * 1.27e-3, 2437.580 * 2.7e-3, 2437.580 * 2.7e-3};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const measure::Weighed weighed{chassis.part_body(parts[i].key), chassis.part_density(parts[i].key)};
+    EXPECT_NEAR(measure::solids_props(std::span(&weighed, 1), chassis.state.meta.units).mass, grams[i], 1e-3) << i;
+  }
+}
+
 // ---- planter shelf --------------------------------------------------------------------------------------
 
 TEST(PlanterShelf, BodiesVolumesColoursAndScopes) {
@@ -467,9 +498,9 @@ TEST(Chassis, BodiesVolumesRecordsAndScopes) {
     part::Rgb colour;
   };
   const ChassisRecord records[] = {
-      {{plate, 0}, "Chassis plate", parts::Make::Print, {"PETG", 0.00127}, {224, 207, 183}},
-      {{mount, 0}, "Motor mount L", parts::Make::Machine, {"6061-T6", 0.0027}, {180, 185, 190}},
-      {{twin, 0}, "Motor mount R", parts::Make::Machine, {"6061-T6", 0.0027}, {180, 185, 190}},
+      {{plate, 0}, "Chassis plate", parts::Make::Print, {"PETG", 1.27}, {224, 207, 183}},
+      {{mount, 0}, "Motor mount L", parts::Make::Machine, {"6061-T6", 2.7}, {180, 185, 190}},
+      {{twin, 0}, "Motor mount R", parts::Make::Machine, {"6061-T6", 2.7}, {180, 185, 190}},
   };
   for (const auto& r : records) {
     SCOPED_TRACE(r.name);

@@ -1,17 +1,20 @@
 // Sheets from sketches, sewing and thickening sheets, and derived bodies: the arms' refusals, where the
-// sewn body lands in the body list, the sheets' face tags and the sides an extrude goes to.
+// sewn body lands in the body list, the sheets' face tags, the sides an extrude goes to, and revolved and
+// lofted sheets measured against their closed forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "named_box.hpp"
 #include "ombric_part/bridge.hpp"
@@ -20,6 +23,7 @@
 #include "ombric_part/part/eval.hpp"
 #include "ombric_part/part/naming.hpp"
 #include "ombric_sketch/model.hpp"
+#include "ombric_sketch/plane.hpp"
 
 namespace ombric_part::testing {
 namespace {
@@ -210,6 +214,132 @@ TEST(Derived, TheSourceBodiesAreNewBodies) {
     EXPECT_EQ(surface_tags(got->tools[i].first), surface_tags(d.bodies.solids()[i]));
     EXPECT_EQ(got->tools[i].second, feature::Mode::NewBody);
   }
+}
+
+
+// A part of sketches built by its rebuild, each a polyline (closed when its first and last points meet) on the
+// plane z = height.
+struct SurfaceSections {
+  part::Part part = part::Part::new_();
+  std::vector<std::uint64_t> sketches;
+
+  void add(double height, const std::vector<std::pair<double, double>>& points) {
+    Sketch s;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+      s.add_line(points[i].first, points[i].second, points[i + 1].first, points[i + 1].second);
+    const auto plane = *ombric_sketch::plane::SketchPlane::new_({0, 0, height}, {0, 0, 1}, {1, 0, 0});
+    sketches.push_back(part.add_sketch("", std::move(s), feature::Placement::Plane{plane}));
+  }
+  // The last feature's one new sheet after a rebuild, or its error.
+  std::expected<Solid, std::string> built(FeatureKind kind) {
+    part.add("", std::move(kind));
+    const auto& results = part.rebuild();
+    if (const auto* e = std::get_if<part::Status::Error>(&results.back().status.value))
+      return std::unexpected(e->message);
+    const auto& bodies = *results.back().bodies;
+    if (bodies.size() != 1) return std::unexpected(std::string("not one body"));
+    return bodies.front();
+  }
+};
+
+double surface_area_of(const Solid& sheet) {
+  double area = 0.0;
+  for (std::size_t f = 0; f < sheet.faces.size(); ++f) area += cadkernel::query::face_props(sheet, f).first;
+  return area;
+}
+
+TEST(SurfaceRevolve, AnOpenChainSweepsItsSurfaceOfRevolution) {
+  // A line at x = 1 from y = 0 to 3 and a step in to x = 0.5, about the sketch's y axis.
+  struct Case {
+    double angle;
+    double area;
+  };
+  const double pi = 3.141592653589793;
+  for (const Case c : {Case{2.0 * pi, 2.0 * pi * (3.0 + 0.75 * 0.5)}, Case{pi / 2.0, pi / 2.0 * (3.0 + 0.375)}}) {
+    SurfaceSections p;
+    p.add(0.0, {{1, 0}, {1, 3}, {0.5, 3}});
+    const auto sheet = p.built(FeatureKind::SurfaceRevolve{p.sketches[0], {{0, 0}, {0, 1}}, c.angle});
+    ASSERT_TRUE(sheet) << sheet.error();
+    EXPECT_EQ(sheet->kind(), cadkernel::topo::BodyKind::Sheet);
+    // Area of the band and of the ring: 2·angle/2π·π·(r·h) and angle/2·(r1² − r0²).
+    EXPECT_NEAR(surface_area_of(*sheet), c.area, 1e-6 * c.area) << c.angle;
+    for (const auto& v : sheet->vertices) {
+      const double r = std::hypot(v.x, v.z);
+      EXPECT_TRUE(std::fabs(r - 1.0) < 1e-9 || std::fabs(r - 0.5) < 1e-9) << r;
+      EXPECT_GE(v.y, -1e-9);
+      EXPECT_LE(v.y, 3.0 + 1e-9);
+    }
+  }
+
+  // The sketch must be a sketch, and the axis a direction.
+  SurfaceSections p;
+  p.add(0.0, {{1, 0}, {1, 3}});
+  const auto not_sketch = p.built(FeatureKind::SurfaceRevolve{999, {{0, 0}, {0, 1}}, pi});
+  EXPECT_FALSE(not_sketch);
+  SurfaceSections q;
+  q.add(0.0, {{1, 0}, {1, 3}});
+  EXPECT_FALSE(q.built(FeatureKind::SurfaceRevolve{q.sketches[0], {{0, 0}, {0, 0}}, pi}));
+}
+
+// Pappus: a segment of length L whose middle lies r from the axis sweeps θ·L·r when turned by θ. Random open
+// polylines right of the sketch's y axis, turned by random angles.
+TEST(SurfaceRevolve, SweptAreaFollowsPappusOverRandomPolylines) {
+  std::mt19937_64 rng(188);
+  std::uniform_real_distribution<double> x(0.5, 6.0), step(0.5, 3.0), turn(0.3, 6.2);
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::pair<double, double>> points;
+    double y = 0.0;
+    for (int k = 0; k < 2 + round % 3; ++k) {
+      points.emplace_back(x(rng), y);
+      y += step(rng);
+    }
+    const double angle = turn(rng);
+    double want = 0.0;
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const auto [x0, y0] = points[k];
+      const auto [x1, y1] = points[k + 1];
+      want += angle * std::hypot(x1 - x0, y1 - y0) * 0.5 * (x0 + x1);
+    }
+    SurfaceSections p;
+    p.add(0.0, points);
+    const auto sheet = p.built(FeatureKind::SurfaceRevolve{p.sketches[0], {{0, 0}, {0, 1}}, angle});
+    ASSERT_TRUE(sheet) << round << ": " << sheet.error();
+    EXPECT_NEAR(surface_area_of(*sheet), want, 1e-6 * want) << round;
+  }
+}
+
+TEST(SurfaceLoft, SectionsAreSkinnedInOrder) {
+  // Three equal 4 by 3 loops 5 apart: straight walls 10 high.
+  SurfaceSections p;
+  for (const double z : {0.0, 5.0, 10.0}) p.add(z, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}});
+  const auto tube = p.built(FeatureKind::SurfaceLoft{p.sketches});
+  ASSERT_TRUE(tube) << tube.error();
+  EXPECT_EQ(tube->kind(), cadkernel::topo::BodyKind::Sheet);
+  EXPECT_NEAR(surface_area_of(*tube), 14.0 * 10.0, 1e-6 * 140.0);
+  for (const auto& v : tube->vertices) {
+    EXPECT_GE(v.z, -1e-9);
+    EXPECT_LE(v.z, 10.0 + 1e-9);
+  }
+
+  // Two open lines 5 apart: a flat 4 by 5 strip.
+  SurfaceSections strip;
+  strip.add(0.0, {{0, 0}, {4, 0}});
+  strip.add(5.0, {{0, 0}, {4, 0}});
+  const auto flat = strip.built(FeatureKind::SurfaceLoft{strip.sketches});
+  ASSERT_TRUE(flat) << flat.error();
+  EXPECT_NEAR(surface_area_of(*flat), 20.0, 1e-9);
+
+  // An open section among closed ones is the kernel's refusal; a section that is no sketch is named.
+  SurfaceSections mixed;
+  mixed.add(0.0, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}});
+  mixed.add(5.0, {{0, 0}, {4, 0}});
+  const auto refused = mixed.built(FeatureKind::SurfaceLoft{mixed.sketches});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("loft chains must be all open or all closed"), std::string::npos) << refused.error();
+  SurfaceSections missing;
+  missing.add(0.0, {{0, 0}, {4, 0}});
+  const auto no_sketch = missing.built(FeatureKind::SurfaceLoft{{missing.sketches[0], 999}});
+  ASSERT_FALSE(no_sketch);
 }
 
 }  // namespace

@@ -150,6 +150,25 @@ TEST(Wrap, RegionsOneAfterAnotherAndScribedWires) {
   }
 }
 
+TEST(Wrap, ManyRegionsAddTheirSectorsWhereverTheirBoxesMeet) {
+  // Twelve labels in three rows, close enough that the boxes of neighbouring tools overlap.
+  WrappedRod rod(facing_out(), [](auto& s) {
+    for (int i = 0; i < 12; ++i) wrap_rect(s, -9.0 + 4.5 * (i % 4), -8.0 + 5.0 * (i / 4), 4.0, 2.0 + 0.5 * (i / 4));
+  });
+  ASSERT_EQ(rod.keys.size(), 12u);
+  const double before = wrap_volume(rod.part.results.front().bodies->front());
+  double want = 0.0;
+  for (int row = 0; row < 3; ++row) want += 4.0 * sector(4.0, 2.0 + 0.5 * row, 10.0, 11.0);
+  const auto& up = rod.with(WrapKind::Emboss, rod.keys);
+  ASSERT_FALSE(up.error) << wrap_failure(up);
+  EXPECT_NEAR(wrap_volume(up.bodies->front()) - before, want, 1e-6 * want);
+  double down_want = 0.0;
+  for (int row = 0; row < 3; ++row) down_want += 4.0 * sector(4.0, 2.0 + 0.5 * row, 10.0, 9.5);
+  const auto& down = rod.with(WrapKind::Deboss, rod.keys, 0.5);
+  ASSERT_FALSE(down.error) << wrap_failure(down);
+  EXPECT_NEAR(before - wrap_volume(down.bodies->front()), down_want, 1e-6 * down_want);
+}
+
 TEST(Wrap, Refusals) {
   auto rect = [](auto& s) { wrap_rect(s, 1.0, 5.0, 4.0, 2.0); };
   WrappedRod rod(facing_out(), rect);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,11 +67,17 @@ Listed listed(const Sketch& s, const std::optional<std::vector<std::uint64_t>>& 
   return out;
 }
 
-bool joined(const Sketch& s, std::uint64_t a, std::uint64_t b) {
-  return std::ranges::any_of(s.constraints.values, [&](const Constraint& c) {
-    const auto* k = c.as<C::Coincident>();
-    return k != nullptr && ((k->a == a && k->b == b) || (k->a == b && k->b == a));
-  });
+// The point pairs a coincident relation joins, each as (smaller id, larger id), sorted.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> coincident_pairs(const Sketch& s) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  for (const Constraint& c : s.constraints.values)
+    if (const auto* k = c.as<C::Coincident>()) out.emplace_back(std::min(k->a, k->b), std::max(k->a, k->b));
+  std::ranges::sort(out);
+  return out;
+}
+
+bool joined(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& pairs, std::uint64_t a, std::uint64_t b) {
+  return std::ranges::binary_search(pairs, std::pair{std::min(a, b), std::max(a, b)});
 }
 
 // Pairs (i before j in the list) of points at near positions, in list order: a sweep over the points
@@ -93,9 +100,10 @@ std::vector<std::pair<std::size_t, std::size_t>> near_pairs(const std::vector<Ve
 std::vector<Candidate> candidates(const Sketch& s, const Listed& list, const fully_define::DefineOptions& options) {
   std::vector<Candidate> relations, dimensions, origin;
   if (options.relations) {
+    const auto pairs = coincident_pairs(s);
     for (const auto& [i, j] : near_pairs(list.positions)) {
       const std::uint64_t a = list.points[i], b = list.points[j];
-      if (!joined(s, a, b)) relations.push_back({C::Coincident{a, b}, Source::Relation});
+      if (!joined(pairs, a, b)) relations.push_back({C::Coincident{a, b}, Source::Relation});
     }
     for (const std::uint64_t id : list.entities) {
       const auto l = s.line(id);
@@ -140,26 +148,33 @@ std::vector<Candidate> candidates(const Sketch& s, const Listed& list, const ful
 }
 
 // Points and entities joined through curves and constraints; the origin joins nothing. Each class holds
-// whole solver clusters, so a candidate changes the solve of its own classes only.
+// whole solver clusters, so a candidate changes the solve of its own classes only. Each class keeps its
+// points and entities, and the constraints whose first stored point or entity lies in it, so that a
+// candidate's classes are taken without a pass over the whole sketch.
 class Joins {
  public:
   explicit Joins(const Sketch& s) : ids_(s.points.ids) {
     ids_.insert(ids_.end(), s.entities.ids.begin(), s.entities.ids.end());
     std::ranges::sort(ids_);
     parent_.resize(ids_.size());
-    for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = i;
+    nodes_.resize(ids_.size());
+    constraints_.resize(ids_.size());
+    for (std::size_t i = 0; i < parent_.size(); ++i) {
+      parent_[i] = i;
+      nodes_[i].push_back(ids_[i]);
+    }
     std::vector<std::uint64_t> nodes;
     for (const auto& [id, e] : s.entities) {
       e.points_into(nodes);
       for (const std::uint64_t p : nodes) join(id, p);
     }
-    for (const Constraint& c : s.constraints.values) add(c);
+    for (const auto& [id, c] : s.constraints) add(id, c);
   }
 
-  void add(const Constraint& c) {
-    std::vector<std::uint64_t> nodes;
-    nodes_of(c, nodes);
-    for (std::size_t i = 1; i < nodes.size(); ++i) join(nodes[0], nodes[i]);
+  void add(std::uint64_t id, const Constraint& c) {
+    nodes_of(c, scratch_);
+    for (std::size_t i = 1; i < scratch_.size(); ++i) join(scratch_[0], scratch_[i]);
+    if (!scratch_.empty()) constraints_[root(scratch_[0])].push_back(id);
   }
 
   // The stored points and entities a constraint names.
@@ -177,6 +192,18 @@ class Joins {
     return i;
   }
 
+  // The classes of the constraint's points and entities, without repeats.
+  std::vector<std::size_t> roots_of(const Constraint& c) {
+    nodes_of(c, scratch_);
+    std::vector<std::size_t> roots;
+    for (const std::uint64_t n : scratch_) roots.push_back(root(n));
+    std::ranges::sort(roots);
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    return roots;
+  }
+  const std::vector<std::uint64_t>& nodes(std::size_t root) const { return nodes_[root]; }
+  const std::vector<std::uint64_t>& constraints(std::size_t root) const { return constraints_[root]; }
+
  private:
   std::size_t index(std::uint64_t id) const {
     return static_cast<std::size_t>(std::ranges::lower_bound(ids_, id) - ids_.begin());
@@ -184,48 +211,80 @@ class Joins {
   void join(std::uint64_t a, std::uint64_t b) {
     if (a == 0 || b == 0) return;
     const std::size_t ra = root(a), rb = root(b);
-    if (ra != rb) parent_[std::max(ra, rb)] = std::min(ra, rb);
+    if (ra == rb) return;
+    const std::size_t kept = std::min(ra, rb), gone = std::max(ra, rb);
+    parent_[gone] = kept;
+    // The smaller lists move into the larger ones.
+    for (auto* lists : {&nodes_, &constraints_}) {
+      auto& into = (*lists)[kept];
+      auto& from = (*lists)[gone];
+      if (into.size() < from.size()) std::swap(into, from);
+      into.insert(into.end(), from.begin(), from.end());
+      from.clear();
+      from.shrink_to_fit();
+    }
   }
 
   std::vector<std::uint64_t> ids_;
   std::vector<std::size_t> parent_;
+  std::vector<std::vector<std::uint64_t>> nodes_;        // by root
+  std::vector<std::vector<std::uint64_t>> constraints_;  // by root
+  std::vector<std::uint64_t> scratch_;
 };
 
+// The sorted ids of the listed classes' members of one kind.
+std::vector<std::uint64_t> class_ids(const std::vector<std::size_t>& roots,
+                                     const std::function<const std::vector<std::uint64_t>&(std::size_t)>& members) {
+  std::vector<std::uint64_t> ids;
+  for (const std::size_t r : roots) {
+    const auto& m = members(r);
+    ids.insert(ids.end(), m.begin(), m.end());
+  }
+  std::ranges::sort(ids);
+  return ids;
+}
+
 // The classes the candidate touches, cut out of the working sketch with the candidate's constraints and
-// the marks the solve reads, plus a free line as long as the whole sketch's length scale so that the
-// scale, and with it every row, is the same as in the whole sketch.
-Sketch touched_part(const Sketch& work, Joins& joins, const Constraint& candidate) {
-  std::vector<std::uint64_t> nodes;
-  Joins::nodes_of(candidate, nodes);
-  std::vector<std::size_t> roots;
-  for (const std::uint64_t n : nodes) roots.push_back(joins.root(n));
-  const auto in = [&](std::uint64_t id) { return id != 0 && std::ranges::find(roots, joins.root(id)) != roots.end(); };
+// the marks the solve reads, plus a free line as long as the whole sketch's length scale (`scale`) so that
+// the scale, and with it every row, is the same as in the whole sketch.
+Sketch touched_part(const Sketch& work, Joins& joins, const Constraint& candidate, double scale) {
+  const std::vector<std::size_t> roots = joins.roots_of(candidate);
   Sketch part;
   part.next_id = work.next_id;
-  for (const auto& [id, p] : work.points)
-    if (in(id)) part.points.insert(id, p);
-  for (const auto& [id, e] : work.entities)
-    if (in(id)) part.entities.insert(id, e);
-  for (const auto& [id, c] : work.constraints) {
-    Joins::nodes_of(c, nodes);
-    if (!nodes.empty() && in(nodes[0])) part.constraints.insert(id, c);
+  for (const std::uint64_t id : class_ids(roots, [&](std::size_t r) -> const auto& { return joins.nodes(r); })) {
+    if (const Vec2* p = work.points.get(id)) part.points.insert(id, *p);
+    if (const Entity* e = work.entities.get(id)) part.entities.insert(id, *e);
   }
+  for (const std::uint64_t id : class_ids(roots, [&](std::size_t r) -> const auto& { return joins.constraints(r); }))
+    part.constraints.insert(id, work.constraints[id]);
   const auto kept = [&](const std::set<std::uint64_t>& marks) {
     std::set<std::uint64_t> out;
-    for (const std::uint64_t id : marks)
-      if (part.entities.contains(id) || part.constraints.contains(id)) out.insert(id);
+    for (const std::uint64_t id : part.entities.ids)
+      if (marks.contains(id)) out.insert(id);
+    for (const std::uint64_t id : part.constraints.ids)
+      if (marks.contains(id)) out.insert(id);
     return out;
   };
   part.construction = kept(work.construction);
   part.linked = kept(work.linked);
   part.lost = kept(work.lost);
   part.driven = kept(work.driven);
-  for (const auto& [id, line] : work.text_along)
-    if (part.entities.contains(id)) part.text_along.insert(id, line);
-  for (const auto& [id, kind] : work.conic_kinds)
-    if (part.entities.contains(id)) part.conic_kinds.insert(id, kind);
-  part.add_line(0.0, 0.0, solver::length_scale(work), 0.0);
+  for (const std::uint64_t id : part.entities.ids) {
+    if (const auto* line = work.text_along.get(id)) part.text_along.insert(id, *line);
+    if (const auto* kind = work.conic_kinds.get(id)) part.conic_kinds.insert(id, *kind);
+  }
+  part.add_line(0.0, 0.0, scale, 0.0);
   return part;
+}
+
+// Whether the sketch holds the constraint already: one equal to it names the same points and entities, so
+// it sits in the class of their first.
+bool held_already(const Sketch& work, Joins& joins, const Constraint& c) {
+  std::vector<std::uint64_t> nodes;
+  Joins::nodes_of(c, nodes);
+  if (nodes.empty()) return std::ranges::find(work.constraints.values, c) != work.constraints.values.end();
+  const auto& same = joins.constraints(joins.root(nodes[0]));
+  return std::ranges::any_of(same, [&](std::uint64_t id) { return work.constraints[id] == c; });
 }
 
 // What the candidate does to the touched part alone, when the part behaves there as it does inside the
@@ -236,8 +295,8 @@ struct LocalTrial {
   bool moved = false;       // the solve had to move geometry
 };
 
-std::optional<LocalTrial> try_locally(const Sketch& work, Joins& joins, const Constraint& candidate) {
-  Sketch before = touched_part(work, joins, candidate);
+std::optional<LocalTrial> try_locally(const Sketch& work, Joins& joins, const Constraint& candidate, double scale) {
+  Sketch before = touched_part(work, joins, candidate, scale);
   Sketch after = before;
   if (!after.add_constraint(candidate)) return std::nullopt;
   const solver::SolveReport was = solver::solve(before, SOLVE_ITERATIONS, SOLVE_TOLERANCE);
@@ -261,6 +320,8 @@ std::expected<fully_define::DefineResult, std::string> Sketch::fully_define(
 
   fully_define::DefineResult result;
   Joins joins(work);
+  // Geometry only moves when a whole-sketch trial is kept.
+  double scale = solver::length_scale(work);
   for (Candidate& candidate : candidates(work, listed(work, options.selection), options)) {
     if (freedom == 0) break;
     Constraint& c = candidate.constraint;
@@ -270,10 +331,10 @@ std::expected<fully_define::DefineResult, std::string> Sketch::fully_define(
       if (!measured) continue;
       c = *measured;
     }
-    if (std::ranges::find(work.constraints.values, c) != work.constraints.values.end()) continue;
+    if (held_already(work, joins, c)) continue;
     // The candidate's own part of the sketch answers as the whole would: the rest solves as before. When
     // nothing moves there, the whole sketch's solve would leave it as it is.
-    const auto local = try_locally(work, joins, c);
+    const auto local = try_locally(work, joins, c, scale);
     if (local && !local->helps) continue;
     std::optional<std::uint64_t> added;
     if (local && !local->moved) {
@@ -288,10 +349,11 @@ std::expected<fully_define::DefineResult, std::string> Sketch::fully_define(
       const solver::SolveReport report = solver::solve(trial, SOLVE_ITERATIONS, SOLVE_TOLERANCE);
       if (!report.solved() || report.degrees_of_freedom >= freedom) continue;
       work = std::move(trial);
+      scale = solver::length_scale(work);
       freedom = report.degrees_of_freedom;
       added = *id;
     }
-    joins.add(c);
+    joins.add(*added, c);
     (candidate.source == Source::Dimension ? result.dimensions : result.relations).push_back(*added);
   }
   // Once more as a whole, so that what runs after a solve has run on the additions kept without one.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "ombric_sketch/model.hpp"
@@ -114,21 +115,24 @@ std::expected<void, std::string> Sketch::refresh_linked_entity(std::uint64_t id,
                                                                const linked::LinkedGeometry& geometry) {
   using G = linked::LinkedGeometry;
   if (!linked.contains(id)) return std::unexpected("Only linked geometry can be refreshed");
-  Sketch copy = *this;
-  Entity* e = copy.entities.get_mut(id);
+  Entity* e = entities.get_mut(id);
   if (e == nullptr) return std::unexpected(missing_linked);
+  // Every check runs before anything changes, so a refusal leaves the sketch as it was. Only the entity's
+  // own values and its points' positions change: the rest of the sketch keeps the validity it had.
   std::vector<std::pair<std::uint64_t, Vec2>> moves;
+  std::optional<double> radius;
+  std::optional<spline::BSplineN<Vec2>> refreshed;
   if (const auto* l = e->as<Entity::Line>(); l != nullptr && std::holds_alternative<G::Line>(geometry.kind)) {
     const auto& g = std::get<G::Line>(geometry.kind);
     const double length = g.start.distance(g.end);
     if (!(length > tolerance::ZERO_LENGTH) || !std::isfinite(length))
       return std::unexpected("Linked line must have nonzero length");
     moves = {{l->start, g.start}, {l->end, g.end}};
-  } else if (auto* c = e->as<Entity::Circle>(); c != nullptr && std::holds_alternative<G::Circle>(geometry.kind)) {
+  } else if (const auto* c = e->as<Entity::Circle>(); c != nullptr && std::holds_alternative<G::Circle>(geometry.kind)) {
     const auto& g = std::get<G::Circle>(geometry.kind);
     if (!(g.radius > tolerance::ZERO_LENGTH) || !std::isfinite(g.radius))
       return std::unexpected("Linked circle radius must be positive and finite");
-    c->radius = g.radius;
+    radius = g.radius;
     moves = {{c->center, g.center}};
   } else if (const auto* a = e->as<Entity::Arc>(); a != nullptr && std::holds_alternative<G::Arc>(geometry.kind)) {
     const auto& g = std::get<G::Arc>(geometry.kind);
@@ -137,19 +141,19 @@ std::expected<void, std::string> Sketch::refresh_linked_entity(std::uint64_t id,
     if (!good(r1) || !good(r2) || !(std::abs(r1 - r2) <= tolerance::EQUAL_RADII))
       return std::unexpected("Linked arc endpoints must have equal positive radii");
     moves = {{a->center, g.center}, {a->start, g.start}, {a->end, g.end}};
-  } else if (auto* s = e->as<Entity::Spline>(); s != nullptr && std::holds_alternative<G::Spline>(geometry.kind)) {
+  } else if (const auto* sp = e->as<Entity::Spline>();
+             sp != nullptr && std::holds_alternative<G::Spline>(geometry.kind)) {
     const auto& g = std::get<G::Spline>(geometry.kind).spline;
-    if (g.control_points.size() != s->points.size()) return std::unexpected(kind_refusal);
-    auto curve = spline::BSplineN<Vec2>::rational(s->degree, g.knots, g.control_points, g.weights);
+    if (g.control_points.size() != sp->points.size()) return std::unexpected(kind_refusal);
+    auto curve = spline::BSplineN<Vec2>::rational(sp->degree, g.knots, g.control_points, g.weights);
     if (!curve) return std::unexpected(std::move(curve.error()));
-    for (std::size_t i = 0; i < s->points.size(); ++i) {
+    for (std::size_t i = 0; i < sp->points.size(); ++i) {
       for (std::size_t j = 0; j < i; ++j)
-        if (s->points[j] == s->points[i] && !(g.control_points[j] == g.control_points[i]))
+        if (sp->points[j] == sp->points[i] && !(g.control_points[j] == g.control_points[i]))
           return std::unexpected("Repeated spline control point needs one position");
-      moves.emplace_back(s->points[i], g.control_points[i]);
+      moves.emplace_back(sp->points[i], g.control_points[i]);
     }
-    s->knots = std::move(curve->knots);
-    s->weights = std::move(curve->weights);
+    refreshed = std::move(*curve);
   } else {
     return std::unexpected(kind_refusal);
   }
@@ -159,12 +163,16 @@ std::expected<void, std::string> Sketch::refresh_linked_entity(std::uint64_t id,
       if (!(at.x == 0.0 && at.y == 0.0)) return std::unexpected("Linked refresh cannot move the origin");
       continue;
     }
-    Vec2* stored = copy.points.get_mut(p);
-    if (stored == nullptr) return std::unexpected("Entity references missing point");
-    *stored = at;
+    if (points.get(p) == nullptr) return std::unexpected("Entity references missing point");
   }
-  if (auto valid = copy.validate(); !valid) return valid;
-  *this = std::move(copy);
+  for (const auto& [p, at] : moves) {
+    if (p != 0) *points.get_mut(p) = at;
+  }
+  if (auto* c = e->as<Entity::Circle>(); c != nullptr && radius) c->radius = *radius;
+  if (auto* sp = e->as<Entity::Spline>(); sp != nullptr && refreshed) {
+    sp->knots = std::move(refreshed->knots);
+    sp->weights = std::move(refreshed->weights);
+  }
   return {};
 }
 

@@ -37,6 +37,10 @@ struct HolePosition {
 // sketch held; a point held by Fixed relations only is free both ways, a diagonal slide frees neither.
 std::pair<bool, bool> free_axes(const ombric_sketch::model::Sketch& sketch, std::uint64_t point);
 
+// The largest distance between two of the points (0 for fewer than two), from their convex hull: the snap
+// radius of a face with many edges comes without comparing every pair.
+double widest_apart(std::span<const ombric_sketch::model::Vec2> points);
+
 using Tools = std::vector<std::pair<cadkernel::topo::Solid, feature::Mode>>;
 
 // Rounded slots of the hole's diameter and `length` (centre to centre) at `angle` radians from the

@@ -65,6 +65,12 @@ struct Relinked {
 // A copy of the sketch with each link moved onto its target; a link that cannot be followed warns "a
 // linked edge is gone (…); the sketch keeps where it was: link it again" and is marked lost. Fails only
 // when a followed link cannot be set on the sketch at all.
+// The 3D sketch solved with its links followed, and one warning per link it could not follow.
+struct Solved3 {
+  ombric_sketch::sketch3d::model::Sketch3 sketch;
+  std::vector<std::string> warnings;  // in link order
+};
+
 std::expected<Relinked, std::string> relink(const part::Part& part, const ombric_sketch::sketch3d::model::Sketch3& sketch,
                                             std::span<const feature::Link3> links,
                                             std::span<const cadkernel::topo::Solid> bodies);

@@ -36,11 +36,17 @@
 namespace ombric_sketch::model {
 struct Sketch;
 }
+namespace ombric_sketch::sketch3d::model {
+struct Sketch3;
+}
 
 namespace cadkernel::control {
 struct Control;
 }
 
+namespace ombric_part::link3 {
+struct Solved3;
+}
 namespace ombric_part::edit_refs {
 struct PickState;
 struct PickStatus;
@@ -320,6 +326,11 @@ struct Part {
   // `near`, or the sketch's curves chained from the end nearest `near`.
   std::expected<cadkernel::geom::nurbs::curve::NurbsCurve, std::string> path(std::size_t index, std::uint64_t id,
                                                                                const cadkernel::math::Vec3& near) const;
+  // A copy of the 3D sketch with its links followed in the bodies and solved, with the links' warnings; "the 3D
+  // sketch does not solve; …" when the solve fails.
+  std::expected<link3::Solved3, std::string> solved_sketch3d(const ombric_sketch::sketch3d::model::Sketch3& sketch,
+                                                             std::span<const feature::Link3> links,
+                                                             std::span<const cadkernel::topo::Solid> bodies) const;
   // The sketch's curves as one tagged kernel chain in path order.
   std::expected<cadkernel::profile::Chain, std::string> chain(std::size_t index, std::uint64_t id) const;
   // A stored path curve as it runs, else the sketch's path from the start of its first curve.

@@ -58,6 +58,55 @@ constexpr std::string_view REBUILD_SKETCH = "rebuild the position sketch first";
 
 namespace hole_place {
 
+namespace {
+
+double apart_distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Twice the signed area of (o, a, b): positive when b lies left of o → a.
+double apart_turn(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Hulls up to this size compare every pair of their corners, as a plain search over all points would.
+constexpr std::size_t APART_ALL_PAIRS = 64;
+
+}  // namespace
+
+double widest_apart(std::span<const Vec2> points) {
+  std::vector<Vec2> sorted(points.begin(), points.end());
+  const auto before = [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+  std::sort(sorted.begin(), sorted.end(), before);
+  sorted.erase(std::unique(sorted.begin(), sorted.end(), [](Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }),
+               sorted.end());
+  if (sorted.size() < 2) return 0.0;
+  // Andrew's monotone chain, counter-clockwise, points on an edge left out.
+  std::vector<Vec2> hull(2 * sorted.size());
+  std::size_t k = 0;
+  for (const Vec2 p : sorted) {
+    while (k >= 2 && apart_turn(hull[k - 2], hull[k - 1], p) <= 0.0) --k;
+    hull[k++] = p;
+  }
+  const std::size_t lower = k + 1;
+  for (std::size_t i = sorted.size() - 1; i-- > 0;) {
+    while (k >= lower && apart_turn(hull[k - 2], hull[k - 1], sorted[i]) <= 0.0) --k;
+    hull[k++] = sorted[i];
+  }
+  hull.resize(k - 1);  // the last point is the first again
+  const std::size_t n = hull.size();
+  double widest = 0.0;
+  if (n <= APART_ALL_PAIRS) {
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j) widest = std::max(widest, apart_distance(hull[i], hull[j]));
+    return widest;
+  }
+  // Rotating calipers: the corner farthest from each edge moves forward with the edge.
+  std::size_t j = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 a = hull[i], b = hull[(i + 1) % n];
+    while (apart_turn(a, b, hull[(j + 1) % n]) > apart_turn(a, b, hull[j])) j = (j + 1) % n;
+    widest = std::max({widest, apart_distance(a, hull[j]), apart_distance(b, hull[j])});
+  }
+  return widest;
+}
+
 std::pair<bool, bool> free_axes(const Sketch& sketch, std::uint64_t point) {
   const bool held = std::any_of(sketch.constraints.values.begin(), sketch.constraints.values.end(),
                                 [&](const Constraint& c) { return !is_fixed(c) && refers_to(c, point); });
@@ -231,12 +280,7 @@ std::expected<Vec2, std::string> Part::hole_snap(std::uint64_t id, const feature
       corners.push_back(project(body.vertices[e.v1]));
     }
   }
-  double widest = 0.0;
-  for (std::size_t i = 0; i < corners.size(); ++i) {
-    for (std::size_t j = i + 1; j < corners.size(); ++j)
-      widest = std::max(widest, std::hypot(corners[i].x - corners[j].x, corners[i].y - corners[j].y));
-  }
-  const double radius = 0.03 * widest;
+  const double radius = 0.03 * hole_place::widest_apart(corners);
 
   const Vec2 click{u, v};
   const auto distance = [&](Vec2 p) { return std::hypot(p.x - click.x, p.y - click.y); };

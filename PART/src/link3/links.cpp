@@ -10,6 +10,7 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
+#include "ombric_sketch/sketch3d/solve.hpp"
 #include "ombric_sketch/spline.hpp"
 
 namespace ombric_part::link3 {
@@ -142,3 +143,30 @@ std::expected<Relinked, std::string> relink(const part::Part& part, const ombric
 }
 
 }  // namespace ombric_part::link3
+
+namespace ombric_part::part {
+
+std::expected<link3::Solved3, std::string> Part::solved_sketch3d(
+    const ombric_sketch::sketch3d::model::Sketch3& sketch, std::span<const feature::Link3> links,
+    std::span<const cadkernel::topo::Solid> bodies) const {
+  auto relinked = link3::relink(*this, sketch, links, bodies);
+  if (!relinked) return std::unexpected(std::move(relinked.error()));
+  auto& copy = relinked->sketch;
+  const auto& surfaces = relinked->surfaces;
+  // The solver asks by link key; the surfaces are kept by the curved face's id in the sketch.
+  const ombric_sketch::sketch3d::solve::Faces faces =
+      [&](std::uint64_t key) -> const ombric_sketch::sketch3d::linked::SurfaceRef* {
+    const auto* target = copy.links.get(key);
+    if (target == nullptr) return nullptr;
+    const auto* face = std::get_if<ombric_sketch::sketch3d::linked::LinkTarget3::Face>(&target->kind);
+    if (face == nullptr) return nullptr;
+    const auto found = surfaces.find(face->id);
+    return found == surfaces.end() ? nullptr : &found->second;
+  };
+  const auto solve = ombric_sketch::sketch3d::solve::solve3_with(copy, faces, 100, 1e-7);
+  if (!solve.solved())
+    return std::unexpected(std::string("the 3D sketch does not solve; remove a conflicting relation or dimension"));
+  return link3::Solved3{std::move(copy), std::move(relinked->warnings)};
+}
+
+}  // namespace ombric_part::part

@@ -25,8 +25,13 @@ ArmResult sketch_arm(const Part& part, std::size_t index, const feature::Feature
                      const feature::FeatureKind::Sketch& kind, std::span<const cadkernel::topo::Solid> bodies,
                      const params::Quantities& parameters);
 ArmResult import_arm(const Part& part, const feature::FeatureKind::Import& kind);
+// The 3D sketch solved with its links followed: its one path as the outcome's curve.
+ArmResult sketch3d_arm(const Part& part, std::span<const cadkernel::topo::Solid> bodies,
+                       const feature::FeatureKind::Sketch3D& kind);
 ArmResult planar_surface_arm(const Part& part, std::size_t index, const feature::FeatureKind::PlanarSurface& kind);
 ArmResult surface_extrude_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceExtrude& kind);
+ArmResult surface_revolve_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceRevolve& kind);
+ArmResult surface_loft_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceLoft& kind);
 ArmResult sew_arm(std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::Sew& kind);
 ArmResult thicken_arm(const feature::Feature& feature, std::span<const cadkernel::topo::Solid> bodies,
                       const feature::FeatureKind::ThickenSheet& kind);

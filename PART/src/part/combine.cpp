@@ -8,7 +8,10 @@
 #include <fmt/format.h>
 
 #include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "ombric_part/part/eval.hpp"
@@ -29,6 +32,36 @@ BBox combine_box_of(const Solid& s) {
   return box;
 }
 
+// A box around the body no looser than its edges' boxes: flat, cylindrical and conical faces lie within
+// the boxes of their edges, with a straight edge's taken from its ends. A face box is padded by a share of
+// its longest edge, which for a through-all cutter is wider than the gaps between holes.
+BBox combine_tight_box(const Solid& s) {
+  using S = cadkernel::geom::surface::Surface;
+  BBox box;
+  for (std::size_t f = 0; f < s.faces.size(); ++f) {
+    const auto& surface = s.faces[f].surface;
+    if (surface.as<S::Plane>() == nullptr && surface.as<S::Cylinder>() == nullptr && surface.as<S::Cone>() == nullptr) {
+      box.grow(cadkernel::topo::facepoly::face_bbox(s, f));
+      continue;
+    }
+    for (const auto& loop : s.faces[f].loops) {
+      for (const auto c : loop) {
+        const auto& e = s.edge(c.edge);
+        if (e.curve.as<cadkernel::geom::curve::Curve::Line>() == nullptr) {
+          box.grow(s.edge_bbox(c.edge));
+          continue;
+        }
+        const double m = cadkernel::tol::LINEAR;
+        for (const auto p : {e.curve.eval(e.t0), e.curve.eval(e.t1)}) {
+          box.grow(p - cadkernel::math::Vec3{m, m, m});
+          box.grow(p + cadkernel::math::Vec3{m, m, m});
+        }
+      }
+    }
+  }
+  return box;
+}
+
 double combine_diagonal(const BBox& b) { return b.is_empty() ? 0.0 : (b.max - b.min).length(); }
 
 BBox combine_grown(BBox b, double m) {
@@ -36,6 +69,14 @@ BBox combine_grown(BBox b, double m) {
   b.min = b.min - cadkernel::math::Vec3{m, m, m};
   b.max = b.max + cadkernel::math::Vec3{m, m, m};
   return b;
+}
+
+// The part of box a inside box b; they overlap.
+BBox combine_within(const BBox& a, const BBox& b) {
+  BBox out;
+  out.min = {std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y), std::max(a.min.z, b.min.z)};
+  out.max = {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y), std::min(a.max.z, b.max.z)};
+  return out;
 }
 
 bool combine_overlap(const BBox& a, const BBox& b) {
@@ -180,12 +221,19 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
                                                        std::span<const std::pair<Solid, Mode>> tools,
                                                        const cadkernel::control::Control& control) {
   using cadkernel::ops::boolean::BoolOp;
-  // Grouping: box-disjoint cut tools, and box-disjoint add tools of a scoped feature, go into one group.
+  // Grouping: box-disjoint cut tools, and box-disjoint add tools of a scoped feature, go into one group. The
+  // margin between two tools is a thousandth of the part of the tool's box inside the part's box: a
+  // through-all cutter reaches far past the part, and its whole length would keep every cutter apart.
   std::vector<CombineToolGroup> groups;
+  BBox part_box;
+  if (tools.size() > 1) {
+    for (const Solid& body : bodies) part_box.grow(combine_box_of(body));
+  }
   for (const auto& [tool, mode] : tools) {
     if (control.cancelled()) return std::unexpected(combine_stopped());
-    const BBox box = combine_box_of(tool);
-    const double margin = 0.001 * combine_diagonal(box);
+    const BBox box = tools.size() > 1 ? combine_tight_box(tool) : BBox{};
+    const BBox inside = combine_overlap(box, part_box) ? combine_within(box, part_box) : box;
+    const double margin = 0.001 * combine_diagonal(inside);
     bool joins = false;
     if (!groups.empty() && groups.back().mode == mode && (mode == Mode::Cut || (mode == Mode::Add && !scope.empty()))) {
       const BBox grown = combine_grown(box, margin);

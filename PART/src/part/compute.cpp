@@ -136,6 +136,9 @@ struct ComputeArms {
   ArmOutcome operator()(const ArmKind::Import& i) const { return import_arm(part, i); }
   ArmOutcome operator()(const ArmKind::PlanarSurface& s) const { return planar_surface_arm(part, index, s); }
   ArmOutcome operator()(const ArmKind::SurfaceExtrude& s) const { return surface_extrude_arm(part, index, s); }
+  ArmOutcome operator()(const ArmKind::SurfaceRevolve& s) const { return surface_revolve_arm(part, index, s); }
+  ArmOutcome operator()(const ArmKind::SurfaceLoft& s) const { return surface_loft_arm(part, index, s); }
+  ArmOutcome operator()(const ArmKind::Sketch3D& s) const { return sketch3d_arm(part, bodies, s); }
   ArmOutcome operator()(const ArmKind::Sew& s) const { return sew_arm(bodies, s); }
   ArmOutcome operator()(const ArmKind::ThickenSheet& t) const { return thicken_arm(feature, bodies, t); }
   ArmOutcome operator()(const ArmKind::Derived& d) const { return derived_arm(d); }

@@ -21,13 +21,29 @@ std::span<const cadkernel::topo::Solid> names_current_bodies(const Part& part) {
                               : names_bodies_span(part.results.back().bodies);
 }
 
-std::optional<feature::FaceRef> face_ref_in(const NameMap& names, std::span<const cadkernel::topo::Solid> bodies,
-                                            std::size_t body, std::size_t face) {
+// The name of the face tagged `tag`: the first result that stamped it, as tag_names would find it, without
+// building the map. A result's stamped tags are sorted; the search through every tag only runs for a face no
+// feature named (or results put together out of order).
+std::optional<feature::FaceRef> stamped_face(std::span<const FeatureResult> results, std::uint64_t tag) {
+  for (const auto& r : results) {
+    const std::uint64_t local = cadkernel::topo::naming::unsalted_tag(tag, r.feature_id);
+    if (std::binary_search(r.stamped.begin(), r.stamped.end(), local))
+      return feature::FaceRef{r.feature_id, local, std::nullopt};
+  }
+  for (const auto& r : results) {
+    const std::uint64_t local = cadkernel::topo::naming::unsalted_tag(tag, r.feature_id);
+    if (std::find(r.stamped.begin(), r.stamped.end(), local) != r.stamped.end())
+      return feature::FaceRef{r.feature_id, local, std::nullopt};
+  }
+  return std::nullopt;
+}
+
+std::optional<feature::FaceRef> face_ref_at(std::span<const FeatureResult> results,
+                                            std::span<const cadkernel::topo::Solid> bodies, std::size_t body,
+                                            std::size_t face) {
   if (body >= bodies.size() || face >= bodies[body].faces.size()) return std::nullopt;
-  const auto it = names.find(bodies[body].faces[face].tag);
-  if (it == names.end()) return std::nullopt;
-  feature::FaceRef ref = it->second;
-  ref.hint = refs::face_hint(bodies[body], face);
+  auto ref = stamped_face(results, bodies[body].faces[face].tag);
+  if (ref) ref->hint = refs::face_hint(bodies[body], face);
   return ref;
 }
 
@@ -75,7 +91,7 @@ NameMap Part::tag_names(std::span<const FeatureResult> results) {
 }
 
 std::optional<feature::FaceRef> Part::face_ref(std::size_t body, std::size_t face) const {
-  return face_ref_in(tag_names(results), names_current_bodies(*this), body, face);
+  return face_ref_at(results, names_current_bodies(*this), body, face);
 }
 
 std::optional<feature::EdgeRef> Part::edge_ref(std::size_t body, std::size_t edge) const {
@@ -92,7 +108,7 @@ std::optional<feature::VertexRef> Part::vertex_ref(std::size_t body, std::size_t
 std::optional<feature::FaceRef> Part::face_ref_before(std::uint64_t id, std::size_t body, std::size_t face) const {
   const auto before = bodies_before(id);
   if (!before) return std::nullopt;
-  return face_ref_in(tag_names(results), names_bodies_span(*before), body, face);
+  return face_ref_at(results, names_bodies_span(*before), body, face);
 }
 
 std::optional<feature::EdgeRef> Part::edge_ref_before(std::uint64_t id, std::size_t body, std::size_t edge) const {

@@ -1,5 +1,5 @@
-// Sheets made from sketches (planar regions, extruded curves), sewing sheets of several bodies into one,
-// thickening a sheet into a solid, and the bodies of a derived part.
+// The 3D sketch's path, sheets made from sketches (planar regions, extruded, revolved and lofted curves),
+// sewing sheets of several bodies into one, thickening a sheet into a solid, and the bodies of a derived part.
 #include <cmath>
 #include <set>
 #include <string>
@@ -7,9 +7,13 @@
 
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/ops/bodies.hpp"
+#include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
+#include "ombric_part/link3.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_part/part/on_path.hpp"
 #include "ombric_part/path.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_part/region.hpp"
@@ -24,7 +28,29 @@ constexpr double SURFACE_MIN_DISTANCE = 1e-6;
 
 cadkernel::math::Vec3 surface_kernel_vec(ombric_sketch::plane::Vec3 v) { return {v.x, v.y, v.z}; }
 
+// A sheet the kernel made, as the feature's one new body.
+ArmResult surface_one_sheet(cadkernel::Result<cadkernel::topo::Solid> made) {
+  auto sheet = kernel(std::move(made));
+  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  Eval out;
+  out.tools.emplace_back(std::move(*sheet), feature::Mode::NewBody);
+  return out;
+}
+
 }  // namespace
+
+ArmResult sketch3d_arm(const Part& part, std::span<const cadkernel::topo::Solid> bodies,
+                       const feature::FeatureKind::Sketch3D& kind) {
+  const ombric_sketch::sketch3d::model::Sketch3 empty;
+  auto solved = part.solved_sketch3d(kind.sketch ? *kind.sketch : empty, kind.links, bodies);
+  if (!solved) return std::unexpected(std::move(solved.error()));
+  auto curve = sketch3d_path(solved->sketch);
+  if (!curve) return std::unexpected(std::move(curve.error()));
+  Eval out;
+  out.curve = std::move(*curve);
+  out.warnings = std::move(solved->warnings);
+  return out;
+}
 
 ArmResult planar_surface_arm(const Part& part, std::size_t index, const feature::FeatureKind::PlanarSurface& kind) {
   const auto sketch = part.sketch_result(index, kind.sketch);
@@ -63,11 +89,26 @@ ArmResult surface_extrude_arm(const Part& part, std::size_t index, const feature
     for (auto& face : sheet->faces) face.tag = tag;
     sheets.push_back(std::move(*sheet));
   }
-  auto sewn = kernel(cadkernel::ops::bodies::sew(sheets));
-  if (!sewn) return std::unexpected(std::move(sewn.error()));
-  Eval out;
-  out.tools.emplace_back(std::move(*sewn), feature::Mode::NewBody);
-  return out;
+  return surface_one_sheet(cadkernel::ops::bodies::sew(sheets));
+}
+
+ArmResult surface_revolve_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceRevolve& kind) {
+  const auto chain = part.chain(index, kind.sketch);
+  if (!chain) return std::unexpected(chain.error());
+  const auto& a = kind.axis;
+  return surface_one_sheet(
+      cadkernel::ops::sweep::revolve_sheet(*chain, a.origin.x, a.origin.y, a.dir.x, a.dir.y, kind.angle));
+}
+
+ArmResult surface_loft_arm(const Part& part, std::size_t index, const feature::FeatureKind::SurfaceLoft& kind) {
+  std::vector<cadkernel::profile::Chain> chains;
+  chains.reserve(kind.sections.size());
+  for (const std::uint64_t section : kind.sections) {
+    auto chain = part.chain(index, section);
+    if (!chain) return std::unexpected(std::move(chain.error()));
+    chains.push_back(std::move(*chain));
+  }
+  return surface_one_sheet(cadkernel::ops::freeform::loft_sheet(chains));
 }
 
 ArmResult sew_arm(std::span<const cadkernel::topo::Solid> bodies, const feature::FeatureKind::Sew& kind) {

@@ -7,6 +7,7 @@
 
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/wrap.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_part/bridge.hpp"
 #include "ombric_part/feature.hpp"
@@ -65,6 +66,8 @@ ArmResult Part::wrap(std::size_t index, std::uint64_t feature_id, double depth,
   std::vector<cadkernel::topo::Solid> out(bodies.begin(), bodies.end());
   std::vector<std::uint64_t> tags;
   const std::size_t target = at->body;
+  std::vector<cadkernel::profile::Profile> profiles;
+  profiles.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const auto picked = region::select(drawn->regions(), keys[i]);
     if (!picked) return std::unexpected(picked.error());
@@ -77,8 +80,12 @@ ArmResult Part::wrap(std::size_t index, std::uint64_t feature_id, double depth,
       out.push_back(std::move(*wire));
       continue;
     }
-    auto changed = kernel(
-        cadkernel::ops::wrap::wrap(out[target], *profile, frame, mode == feature::WrapKind::Deboss, rod->r, depth));
+    profiles.push_back(std::move(*profile));
+  }
+  if (mode != feature::WrapKind::Scribe) {
+    // Every region in one kernel call: the regions that lie apart are applied together.
+    auto changed = kernel(cadkernel::ops::wrap::wrap_all(out[target], profiles, frame,
+                                                         mode == feature::WrapKind::Deboss, rod->r, depth));
     if (!changed) return std::unexpected(std::move(changed.error()));
     const auto before = std::move(out[target].faces);
     out[target] = stamp_new(feature_id, before, std::move(*changed), 0, tags);

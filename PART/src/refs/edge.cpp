@@ -43,6 +43,52 @@ std::optional<Vec3> flat_normal(const cadkernel::topo::Face& f) {
   return f.reversed ? -plane->f.z : plane->f.z;
 }
 
+// Whether the body has a face tagged a and one tagged b, in one pass over its faces.
+bool has_faces_tagged(const Solid& body, std::uint64_t a, std::uint64_t b) {
+  bool seen_a = false, seen_b = false;
+  for (const auto& f : body.faces) {
+    seen_a = seen_a || f.tag == a;
+    seen_b = seen_b || f.tag == b;
+    if (seen_a && seen_b) return true;
+  }
+  return false;
+}
+
+// Edges of body b used by exactly two faces, tagged lo and hi, in edge order. Only the edges of the faces
+// tagged lo are counted through the body's loops: no table of every edge is made.
+void edges_between(const Solid& body, std::size_t b, std::uint64_t lo, std::uint64_t hi, std::vector<Found>& out) {
+  std::vector<std::size_t> near;
+  for (const auto& face : body.faces) {
+    if (face.tag != lo) continue;
+    for (const auto& loop : face.loops)
+      for (const auto c : loop) near.push_back(c.edge);
+  }
+  std::sort(near.begin(), near.end());
+  near.erase(std::unique(near.begin(), near.end()), near.end());
+  if (near.empty()) return;
+  struct Uses {
+    std::array<std::size_t, 2> faces{};
+    std::size_t count = 0;
+  };
+  std::vector<Uses> uses(near.size());
+  for (std::size_t f = 0; f < body.faces.size(); ++f) {
+    for (const auto& loop : body.faces[f].loops) {
+      for (const auto c : loop) {
+        const auto at = std::lower_bound(near.begin(), near.end(), c.edge);
+        if (at == near.end() || *at != c.edge) continue;
+        Uses& u = uses[static_cast<std::size_t>(at - near.begin())];
+        if (u.count < 2) u.faces[u.count] = f;
+        ++u.count;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < near.size(); ++k) {
+    if (uses[k].count != 2) continue;
+    const auto pair = std::minmax(body.faces[uses[k].faces[0]].tag, body.faces[uses[k].faces[1]].tag);
+    if (pair.first == lo && pair.second == hi) out.push_back({b, near[k]});
+  }
+}
+
 bool carries(std::span<const Solid> bodies, std::uint64_t tag) {
   return std::any_of(bodies.begin(), bodies.end(), [&](const Solid& b) {
     return std::any_of(b.faces.begin(), b.faces.end(), [&](const auto& f) { return f.tag == tag; });
@@ -110,26 +156,21 @@ std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, co
   const std::uint64_t a = stamped(ref.faces[0]);
   const std::uint64_t b = stamped(ref.faces[1]);
   const auto [lo, hi] = std::minmax(a, b);
-  std::vector<std::vector<std::vector<EdgeUse>>> uses;
-  uses.reserve(bodies.size());
-  std::vector<Found> found;
+  // Only a body with faces of both names can hold the edge, or the edge it moved to.
+  std::vector<std::size_t> holding;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
-    const Solid& body = bodies[i];
-    uses.push_back(body.edge_faces());
-    const auto& u = uses.back();
-    for (std::size_t e = 0; e < u.size(); ++e) {
-      if (u[e].size() != 2) continue;
-      const auto pair = std::minmax(body.faces[u[e][0].face].tag, body.faces[u[e][1].face].tag);
-      if (pair.first == lo && pair.second == hi) found.push_back({i, e});
-    }
+    if (has_faces_tagged(bodies[i], lo, hi)) holding.push_back(i);
   }
+  std::vector<Found> found;
+  for (const std::size_t i : holding) edges_between(bodies[i], i, lo, hi, found);
   if (found.empty()) {
     if (!ref.hint || bodies.empty() || !carries(bodies, a) || !carries(bodies, b))
       return std::unexpected(lost_text(ref));
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
+    for (const std::size_t i : holding) {
+      const auto uses = bodies[i].edge_faces();
       const auto start = found.size();
       for (const auto& [n, o] : {std::pair{a, b}, std::pair{b, a}})
-        moved_edges(bodies[i], i, uses[i], n, o, *ref.hint, found);
+        moved_edges(bodies[i], i, uses, n, o, *ref.hint, found);
       std::sort(found.begin() + static_cast<std::ptrdiff_t>(start), found.end(),
                 [](Found l, Found r) { return l.index < r.index; });
     }

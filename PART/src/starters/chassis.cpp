@@ -16,9 +16,9 @@ using steps::PlaneVec;
 
 constexpr part::Rgb PLATE_COLOUR{224, 207, 183};
 constexpr part::Rgb MOUNT_COLOUR{180, 185, 190};
-// Densities in grams per cubic millimetre.
-constexpr double PETG_DENSITY = 0.00127;
-constexpr double ALUMINIUM_DENSITY = 0.0027;
+// Densities in grams per cubic centimetre, the material's unit.
+constexpr double PETG_DENSITY = 1.27;
+constexpr double ALUMINIUM_DENSITY = 2.7;
 
 }  // namespace
 

@@ -87,7 +87,7 @@ std::string placed(const Block& b, std::string_view description, const std::stri
     // The first prefix of lines that fails with the same message; prefixes are taken to turn bad once.
     const std::span<const std::string_view> all = b.lines;
     const auto bad = [&](std::uint64_t k) {
-      const auto read = Document::from_text(joined(all.first(static_cast<std::size_t>(k))));
+      const auto read = Document::from_embedded_text(joined(all.first(static_cast<std::size_t>(k))));
       return !read && read.error() == m;
     };
     std::uint64_t lo = 1;
@@ -145,7 +145,8 @@ std::expected<Document, std::string> read_block(Lines& lines, std::uint64_t line
   constexpr std::string_view tag = tag_of<Document>();
   auto taken = block(lines, tag, line, feature);
   if (!taken) return std::unexpected(std::move(taken.error()));
-  auto read = Document::from_text(joined(taken->lines));
+  // The design is read whole, so its sketches take no size bound of their own: what was saved opens.
+  auto read = Document::from_embedded_text(joined(taken->lines));
   if (read) return std::move(*read);
   return std::unexpected(placed<Document>(*taken, described(tag, feature), read.error()));
 }

@@ -186,6 +186,8 @@ struct Sketch {
   std::string to_text() const;
   // The sketch a "SKETCH 1" text holds once it validates whole, or the first error's sentence.
   static std::expected<Sketch, std::string> from_text(std::string_view text);
+  // The same without the reader's size bound, for a sketch held inside a document that is read whole.
+  static std::expected<Sketch, std::string> from_embedded_text(std::string_view text);
 
   std::uint64_t add_point(double x, double y);
   std::uint64_t add_line(double x1, double y1, double x2, double y2);

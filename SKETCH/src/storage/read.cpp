@@ -387,6 +387,10 @@ std::string invalid(std::uint64_t line) { return fmt::format("Invalid record on 
 
 std::expected<Sketch, std::string> Sketch::from_text(std::string_view text) {
   if (text.size() > storage::MAX_TEXT_BYTES) return std::unexpected("Sketch file exceeds 2 MB");
+  return from_embedded_text(text);
+}
+
+std::expected<Sketch, std::string> Sketch::from_embedded_text(std::string_view text) {
   auto next_line = [&text](std::size_t& pos) {
     const std::size_t nl = text.find('\n', pos);
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);

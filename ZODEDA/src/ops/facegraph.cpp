@@ -279,6 +279,9 @@ std::vector<Loop> trace_loops(const topo::Solid& solid, const topo::Face& face, 
 
 std::vector<std::vector<Loop>> group_loops(const topo::Solid& solid, const topo::Face& face, std::vector<Loop> loops,
                                            double tol) {
+  // Past this many outer loops each hole's point is first checked against the outers' boxes, so that a face
+  // cut by many tools (each leaving a disc and a hole) is not located against every disc.
+  constexpr std::size_t MANY_OUTERS = 8;
   struct Outer {
     double area;
     topo::Face face;
@@ -286,6 +289,8 @@ std::vector<std::vector<Loop>> group_loops(const topo::Solid& solid, const topo:
     std::vector<std::size_t> edges;  // sorted
     // Whether poly keeps its coedges' boxes.
     bool boxed = false;
+    // The face's box, taken once many outers are tried: a point outside it is not in the face.
+    std::optional<math::BBox> box;
   };
   std::vector<topo::facepoly::FacePoly> polys;
   std::vector<double> areas;
@@ -304,7 +309,7 @@ std::vector<std::vector<Loop>> group_loops(const topo::Solid& solid, const topo:
     std::vector<std::size_t> edges;
     for (Coedge c : loops[i]) edges.push_back(c.edge);
     std::sort(edges.begin(), edges.end());
-    outers.push_back({areas[i], std::move(f), std::move(polys[i]), std::move(edges)});
+    outers.push_back({areas[i], std::move(f), std::move(polys[i]), std::move(edges), false, std::nullopt});
     groups.push_back({loops[i]});
   }
 
@@ -335,6 +340,18 @@ std::vector<std::vector<Loop>> group_loops(const topo::Solid& solid, const topo:
                                       [&](Coedge h) { return std::binary_search(edges.begin(), edges.end(), h.edge); });
       if (shares) continue;
       Outer& outer = outers[o];
+      if (outers.size() > MANY_OUTERS) {
+        if (!outer.box) {
+          math::BBox b = topo::facepoly::face_bbox(solid, outer.face);
+          b.min -= Vec3{tol::LINEAR, tol::LINEAR, tol::LINEAR};
+          b.max += Vec3{tol::LINEAR, tol::LINEAR, tol::LINEAR};
+          outer.box = b;
+        }
+        const math::BBox& b = *outer.box;
+        if (!(p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
+              p.z <= b.max.z))
+          continue;
+      }
       if (!outer.boxed) {
         if (!boxes_owner) boxes_owner = std::make_shared<const char>('\0');
         topo::facepoly::keep_coedge_boxes(outer.poly, boxes_owner, solid, outer.face);

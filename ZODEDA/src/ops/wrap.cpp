@@ -231,6 +231,51 @@ Result<topo::Solid> wrap(const topo::Solid& target, const profile::Profile& prof
   return boolean::boolean_with(target, *tool, deboss ? boolean::BoolOp::Subtract : boolean::BoolOp::Union, {});
 }
 
+Result<topo::Solid> wrap_all(const topo::Solid& target, std::span<const profile::Profile> profiles, const Frame& frame,
+                             bool deboss, double radius, double height) {
+  if (!(height > tol::LINEAR)) return std::unexpected(refuse("the wrap height must be positive"));
+  const double r_in = deboss ? radius - height : radius - OVERSHOOT * height;
+  const double r_out = deboss ? radius + OVERSHOOT * height : radius + height;
+  // Tools go into the first group whose boxes they all keep clear of, by a thousandth of the smaller box.
+  struct Group {
+    std::vector<topo::Solid> tools;
+    std::vector<math::BBox> boxes;
+  };
+  std::vector<Group> groups;
+  for (const auto& profile : profiles) {
+    auto tool = wrap_tool(profile, frame, radius, r_in, r_out);
+    BASE_TRY(tool);
+    const math::BBox box = tool->bbox();
+    const auto apart = [&](const math::BBox& other) {
+      const double m = 0.001 * std::min((box.max - box.min).length(), (other.max - other.min).length());
+      return box.min.x > other.max.x + m || other.min.x > box.max.x + m || box.min.y > other.max.y + m ||
+             other.min.y > box.max.y + m || box.min.z > other.max.z + m || other.min.z > box.max.z + m;
+    };
+    const auto into = std::find_if(groups.begin(), groups.end(),
+                                   [&](const Group& g) { return std::all_of(g.boxes.begin(), g.boxes.end(), apart); });
+    Group& g = into == groups.end() ? groups.emplace_back() : *into;
+    g.tools.push_back(std::move(*tool));
+    g.boxes.push_back(box);
+  }
+  topo::Solid out = target;
+  for (auto& g : groups) {
+    // Joined pairwise in halves, so each tool is copied a logarithmic number of times.
+    std::vector<topo::Solid> joined = std::move(g.tools);
+    while (joined.size() > 1) {
+      std::vector<topo::Solid> next;
+      next.reserve((joined.size() + 1) / 2);
+      for (std::size_t i = 0; i + 1 < joined.size(); i += 2) next.push_back(joined[i].merged(joined[i + 1]));
+      if (joined.size() % 2 == 1) next.push_back(std::move(joined.back()));
+      joined = std::move(next);
+    }
+    auto applied =
+        boolean::boolean_with(out, joined.front(), deboss ? boolean::BoolOp::Subtract : boolean::BoolOp::Union, {});
+    BASE_TRY(applied);
+    out = std::move(*applied);
+  }
+  return out;
+}
+
 Result<topo::Solid> wrap_wire(const profile::Profile& profile, const Frame& frame, double radius) {
   BASE_TRY(primitives::finite_frame(frame));
   std::vector<topo::builder::Piece> pieces;

@@ -31,6 +31,17 @@ std::uint64_t salted_tag(std::uint64_t tag, std::uint64_t salt) {
   return mix(std::rotl(salt, TAG_ROTATION) ^ (tag + SALT_OFFSET));
 }
 
+std::uint64_t unsalted_tag(std::uint64_t tag, std::uint64_t salt) {
+  // The finaliser undone step by step: each xor-shift by its inverse, each multiplier by its inverse mod 2^64.
+  std::uint64_t z = tag;
+  z ^= (z >> 31) ^ (z >> 62);
+  z *= 0x319642B2D24D8EC3ull;
+  z ^= (z >> 27) ^ (z >> 54);
+  z *= 0x96DE1B173F119089ull;
+  z ^= (z >> 30) ^ (z >> 60);
+  return (z ^ std::rotl(salt, TAG_ROTATION)) - SALT_OFFSET;
+}
+
 std::uint64_t inside_tag(std::uint64_t tag) { return mix(std::rotl(tag, TAG_ROTATION) ^ INSIDE_KEY); }
 
 Solid tag_solid(const Solid& body, std::uint64_t salt) {

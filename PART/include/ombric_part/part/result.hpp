@@ -87,7 +87,7 @@ struct FeatureResult {
   Bodies bodies;  // the part's bodies after this feature
   std::vector<region::Region> regions;
   Tools tools;
-  std::vector<std::uint64_t> stamped;  // local tags of the faces this feature made
+  std::vector<std::uint64_t> stamped;  // local tags of the faces this feature made, ascending, no repeats
   std::vector<ombric_sketch::profile::ProfileEdge> profile_edges;
   std::optional<std::string> profile_problem;
   std::vector<std::string> warnings;

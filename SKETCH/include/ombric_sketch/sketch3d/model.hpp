@@ -286,6 +286,8 @@ struct Sketch3 {
   std::string to_text() const;
   // The validated sketch a "SKETCH3D 1" text holds, or the first error's sentence.
   static std::expected<Sketch3, std::string> from_text(std::string_view text);
+  // The same without the reader's size bound, for a sketch held inside a document that is read whole.
+  static std::expected<Sketch3, std::string> from_embedded_text(std::string_view text);
 
   // Links to model geometry, keyed by the host's link keys. set_linked and replace_linked leave the
   // sketch as it was when they refuse.

@@ -264,6 +264,10 @@ std::string invalid3(std::uint64_t line) { return fmt::format("Invalid record on
 
 std::expected<Sketch3, std::string> Sketch3::from_text(std::string_view text) {
   if (text.size() > ombric_sketch::storage::MAX_TEXT_BYTES) return std::unexpected("3D sketch file exceeds 2 MB");
+  return from_embedded_text(text);
+}
+
+std::expected<Sketch3, std::string> Sketch3::from_embedded_text(std::string_view text) {
   std::size_t pos = 0;
   const auto next_line = [&text, &pos] {
     const std::size_t nl = text.find('\n', pos);

@@ -5,6 +5,8 @@
 // F.o + r·(cos φ·F.x + sin φ·F.y) + y·F.z with φ = x / R: sketch x runs around the axis, y along it.
 #pragma once
 
+#include <span>
+
 #include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
 
@@ -24,6 +26,11 @@ namespace cadkernel::ops::wrap {
 // The target with the profile wrapped on radius R raised by h (emboss) or sunk by h (deboss).
 Result<topo::Solid> wrap(const topo::Solid& target, const profile::Profile& profile, const math::Frame& frame,
                          bool deboss, double radius, double height);
+// The target with every profile wrapped as `wrap` would, one after another; the tools of profiles whose
+// boxes lie apart are joined and applied by one boolean, so the work grows with the number of profiles, not
+// with its square.
+Result<topo::Solid> wrap_all(const topo::Solid& target, std::span<const profile::Profile> profiles,
+                             const math::Frame& frame, bool deboss, double radius, double height);
 // The closed body of the wrapped profile between radii r_in and r_out: side faces by piece, then the outer
 // and the inner cylindrical face.
 Result<topo::Solid> wrap_tool(const profile::Profile& profile, const math::Frame& frame, double radius, double r_in,
