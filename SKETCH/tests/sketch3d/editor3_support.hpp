@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cmath>
+#include <string>
 
+#include "ombric_sketch/editor/input.hpp"
 #include "ombric_sketch/sketch3d/editor.hpp"
 #include "ombric_sketch/sketch3d/view.hpp"
 
@@ -40,5 +42,29 @@ inline View3 pinhole_view3() {
   v.height = 200;
   return v;
 }
+
+// Events in view pixels, fed one at a time.
+using ombric_sketch::editor::InputEvent;
+using ombric_sketch::editor::KeyCode;
+using ombric_sketch::editor::Modifiers;
+using ombric_sketch::sketch3d::editor::Editor3;
+
+inline void press3(Editor3& e, double x, double y, Modifiers m = {}) {
+  e.input(InputEvent{InputEvent::Press{m, {x, y}}});
+}
+inline void move3(Editor3& e, double x, double y) { e.input(InputEvent{InputEvent::Move{{x, y}}}); }
+inline void release3(Editor3& e) { e.input(InputEvent{InputEvent::Release{}}); }
+// A press and release at one place.
+inline void click3(Editor3& e, double x, double y, Modifiers m = {}) {
+  press3(e, x, y, m);
+  release3(e);
+}
+inline void key3(Editor3& e, KeyCode::Named k, Modifiers m = {}) {
+  e.input(InputEvent{InputEvent::Key{m, KeyCode::named(k)}});
+}
+inline void char_key3(Editor3& e, char32_t c, Modifiers m = {}) {
+  e.input(InputEvent{InputEvent::Key{m, KeyCode::character(c)}});
+}
+inline void text3(Editor3& e, std::string text) { e.input(InputEvent{InputEvent::Text{std::move(text)}}); }
 
 }  // namespace editor3_support
