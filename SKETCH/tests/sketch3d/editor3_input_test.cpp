@@ -25,13 +25,8 @@ using ombric_sketch::sketch3d::model::Entity3;
 using ombric_sketch::sketch3d::model::Sketch3;
 using ombric_sketch::sketch3d::model::Vec3;
 
-// Loaded and solved, seen from the top: model (x, y) at pixel (128 + x, 128 − y).
-Editor3 input_editor3(const Sketch3& s) {
-  Editor3 e = Editor3::new_();
-  EXPECT_TRUE(e.set_sketch(s));
-  e.view = editor3_support::top_view3();
-  return e;
-}
+// Seen from the top: model (x, y) at pixel (128 + x, 128 − y).
+Editor3 input_editor3(const Sketch3& s) { return editor3_support::loaded_top3(s); }
 
 constexpr Modifiers SHIFT3{.shift = true, .command = false, .alt = false};
 constexpr Modifiers COMMAND3{.shift = false, .command = true, .alt = false};

@@ -29,12 +29,7 @@ using ombric_sketch::sketch3d::model::Entity3;
 using ombric_sketch::sketch3d::model::Sketch3;
 using Named = KeyCode::Named;
 
-Editor3 key_editor3(const Sketch3& s) {
-  Editor3 e = Editor3::new_();
-  EXPECT_TRUE(e.set_sketch(s));
-  e.view = editor3_support::top_view3();
-  return e;
-}
+Editor3 key_editor3(const Sketch3& s) { return editor3_support::loaded_top3(s); }
 
 // Opens Smart Dimension on the selection.
 void dimension_on3(Editor3& e, SelectionSet selection) {

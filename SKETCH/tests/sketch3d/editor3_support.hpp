@@ -1,5 +1,7 @@
-// Cameras and small sketches for the 3D sketch editor's tests.
+// Cameras, loaded editors and input events for the 3D sketch editor's tests.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
@@ -41,6 +43,14 @@ inline View3 pinhole_view3() {
   v.width = 200;
   v.height = 200;
   return v;
+}
+
+// An editor with the sketch loaded and solved, seen through `top_view3`.
+inline ombric_sketch::sketch3d::editor::Editor3 loaded_top3(const ombric_sketch::sketch3d::model::Sketch3& s) {
+  auto e = ombric_sketch::sketch3d::editor::Editor3::new_();
+  EXPECT_TRUE(e.set_sketch(s));
+  e.view = top_view3();
+  return e;
 }
 
 // Events in view pixels, fed one at a time.

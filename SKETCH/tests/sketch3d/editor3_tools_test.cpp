@@ -25,9 +25,7 @@ using ombric_sketch::sketch3d::model::Vec3;
 
 // Loaded with the tool chosen, seen from the top: model (x, y) at pixel (128 + x, 128 − y).
 Editor3 tool_editor3(const Sketch3& s, Tool3 tool) {
-  Editor3 e = Editor3::new_();
-  EXPECT_TRUE(e.set_sketch(s));
-  e.view = editor3_support::top_view3();
+  Editor3 e = editor3_support::loaded_top3(s);
   e.command(Command3::Tool{tool});
   return e;
 }

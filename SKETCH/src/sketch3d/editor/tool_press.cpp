@@ -60,13 +60,19 @@ bool add_arc3(Editor3& e, const Sketch3& before, const Entity3::Arc& arc) {
   return true;
 }
 
-void centerpoint_arc_press3(Editor3& e, double x, double y) {
-  const std::optional<Target3> t = e.target(x, y);
-  if (!t) return;
-  if (e.points.size() < 2) {
+// The pick of a three-pick tool: kept while fewer than two are held, else answered as the third.
+std::optional<Target3> third_pick3(Editor3& e, double x, double y) {
+  std::optional<Target3> t = e.target(x, y);
+  if (t && e.points.size() < 2) {
     e.points.push_back(*t);
-    return;
+    return std::nullopt;
   }
+  return t;
+}
+
+void centerpoint_arc_press3(Editor3& e, double x, double y) {
+  const std::optional<Target3> t = third_pick3(e, x, y);
+  if (!t) return;
   const auto made = e.centered_arc(e.position(e.points[0]), e.position(e.points[1]), e.position(*t));
   if (!made) return;
   const Sketch3 before = e.sketch;
@@ -80,12 +86,8 @@ void centerpoint_arc_press3(Editor3& e, double x, double y) {
 }
 
 void three_point_arc_press3(Editor3& e, double x, double y) {
-  const std::optional<Target3> t = e.target(x, y);
+  const std::optional<Target3> t = third_pick3(e, x, y);
   if (!t) return;
-  if (e.points.size() < 2) {
-    e.points.push_back(*t);
-    return;
-  }
   const auto made = three_point_arc(e.position(e.points[0]), e.position(e.points[1]), e.position(*t));
   if (!made) return;
   const Sketch3 before = e.sketch;
