@@ -275,4 +275,38 @@ TEST(Editor3Keys, ABendWithNothingSelectedRoundsEveryCornerAsOneStep) {
   EXPECT_EQ(f.dimension_entry->text, "4");
 }
 
+TEST(Editor3Keys, ABendThatRoundsSomeCornersClosesWithTheFirstRefusal) {
+  Sketch3 s;
+  const auto a = s.add_point({0, 0, 0}), b = s.add_point({40, 0, 0}), c = s.add_point({40, 40, 0}),
+             d = s.add_point({41, 41, 0});  // too short for a radius of 4 at c
+  s.add_entity(Entity3::Line{a, b}).value();
+  s.add_entity(Entity3::Line{b, c}).value();
+  s.add_entity(Entity3::Line{c, d}).value();
+  Sketch3 probe = s;
+  const auto refusal = probe.bend_corner_in(c, 4, 1.0);
+  ASSERT_FALSE(refusal);
+  Editor3 e = key_editor3(s);
+  e.selection = {Selection::point(c), Selection::point(b)};
+  e.command(Command3::BendRadius{});
+  ASSERT_TRUE(e.dimension_entry);
+  text3(e, "4");
+  key3(e, Named::Enter);
+  EXPECT_FALSE(e.dimension_entry);
+  EXPECT_EQ(e.message, refusal.error());
+  EXPECT_EQ(e.undo.size(), 1U);
+  EXPECT_EQ(e.sketch.entities.size(), 4U);
+  EXPECT_TRUE(e.selection.empty());
+}
+
+TEST(Editor3Keys, EnterFinishesASplineWithoutAnEntry) {
+  Editor3 e = key_editor3(Sketch3{});
+  e.command(Command3::Tool{Tool3::Spline});
+  click3(e, 138, 128);
+  click3(e, 158, 108);
+  key3(e, Named::Enter);
+  EXPECT_TRUE(e.points.empty());
+  ASSERT_EQ(e.sketch.entities.size(), 1U);
+  EXPECT_TRUE(std::holds_alternative<Entity3::Spline>(e.sketch.entities.values[0].kind));
+}
+
 }  // namespace sketch3d_editor_keys_test
