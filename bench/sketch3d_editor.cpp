@@ -139,8 +139,8 @@ void BM_HoverMoveSelect(benchmark::State& state) {
   for (auto _ : state) {
     odd = !odd;
     // On an arc's start point, then just off a line.
-    e.input(InputEvent{InputEvent::Move{odd ? ombric_sketch::model::Vec2{828.0, 600.0}
-                                            : ombric_sketch::model::Vec2{430.0, 903.0}}});
+    e.input(InputEvent{
+        InputEvent::Move{odd ? ombric_sketch::model::Vec2{828.0, 600.0} : ombric_sketch::model::Vec2{430.0, 903.0}}});
   }
   if (!e.hover) state.SkipWithError("nothing hovered");
 }

@@ -2,7 +2,9 @@
 // presses that do and do not start a point drag, drag steps, their release and Abandon, and hover by tool.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "editor3_support.hpp"
@@ -69,7 +71,11 @@ TEST(Editor3Input, WindowBoxesTakeWholeCurvesCrossingBoxesAlsoTouchingOnes) {
   };
   const BoxRow3 rows[] = {
       // The origin lies in this box but is never box-selected.
-      {"window round the level line", 100, 120, 150, 136,
+      {"window round the level line",
+       100,
+       120,
+       150,
+       136,
        {Selection::point(a), Selection::point(b), Selection::entity(level)}},
       {"window round half of it", 100, 120, 130, 136, {Selection::point(a)}},
       {"crossing round half of it", 131, 118, 100, 136, {Selection::point(a), Selection::entity(level)}},
@@ -81,7 +87,12 @@ TEST(Editor3Input, WindowBoxesTakeWholeCurvesCrossingBoxesAlsoTouchingOnes) {
       {"window round part of the plane", -10, -10, 60, 100, {}},
       {"crossing the plane's edge", 60, 90, 50, 110, {Selection::entity(plane)}},
       // Upwards: edges are the minimum and maximum of both corners; edges are included.
-      {"window drawn upwards", 100, 140, 148, 100, {Selection::point(a), Selection::point(b), Selection::entity(level)}},
+      {"window drawn upwards",
+       100,
+       140,
+       148,
+       100,
+       {Selection::point(a), Selection::point(b), Selection::entity(level)}},
   };
   for (const BoxRow3& row : rows) {
     SCOPED_TRACE(row.name);
@@ -95,6 +106,55 @@ TEST(Editor3Input, WindowBoxesTakeWholeCurvesCrossingBoxesAlsoTouchingOnes) {
     release3(e);
     EXPECT_EQ(e.selection, row.expected);
   }
+}
+
+// Whether p lies strictly left of the directed line a→b.
+double turn3(std::pair<double, double> a, std::pair<double, double> b, std::pair<double, double> p) {
+  return (b.first - a.first) * (p.second - a.second) - (b.second - a.second) * (p.first - a.first);
+}
+
+// Segments in general position cross when each one's ends lie on both sides of the other.
+bool segments_cross3(std::pair<double, double> a, std::pair<double, double> b, std::pair<double, double> c,
+                     std::pair<double, double> d) {
+  return (turn3(a, b, c) > 0) != (turn3(a, b, d) > 0) && (turn3(c, d, a) > 0) != (turn3(c, d, b) > 0);
+}
+
+TEST(Editor3Input, BoxesAgreeWithEdgeCrossingsOnRandomLines) {
+  std::mt19937 random(194);
+  std::uniform_real_distribution<double> pixel(20.0, 236.0), reach(-60.0, 60.0);
+  int crossing_hits = 0, window_hits = 0, misses = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::pair<double, double> a{pixel(random), pixel(random)};
+    const std::pair<double, double> b{a.first + reach(random), a.second + reach(random)};
+    const std::pair<double, double> from{pixel(random), pixel(random)}, to{pixel(random), pixel(random)};
+    Sketch3 s;
+    const auto pa = s.add_point({a.first - 128, 128 - a.second, 0}),
+               pb = s.add_point({b.first - 128, 128 - b.second, 0});
+    const auto line = s.add_entity(Entity3::Line{pa, pb}).value();
+    Editor3 e = input_editor3(s);
+    if (!e.candidates_at(from.first, from.second).empty() || std::abs(to.first - from.first) <= 4) continue;
+    press3(e, from.first, from.second);
+    move3(e, to.first, to.second);
+    release3(e);
+    const double x0 = std::min(from.first, to.first), x1 = std::max(from.first, to.first);
+    const double y0 = std::min(from.second, to.second), y1 = std::max(from.second, to.second);
+    const auto inside = [&](std::pair<double, double> p) {
+      return p.first >= x0 && p.first <= x1 && p.second >= y0 && p.second <= y1;
+    };
+    const std::array<std::pair<double, double>, 4> corners{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+    bool crosses = inside(a) || inside(b);
+    for (std::size_t i = 0; i < 4; ++i) crosses = crosses || segments_cross3(a, b, corners[i], corners[(i + 1) % 4]);
+    const bool window = to.first >= from.first;
+    const bool expected = window ? inside(a) && inside(b) : crosses;
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    EXPECT_EQ(e.selection.contains(Selection::entity(line)), expected);
+    EXPECT_EQ(e.selection.contains(Selection::point(pa)), inside(a));
+    (expected ? (window ? window_hits : crossing_hits) : misses) += 1;
+  }
+  // The draw reaches every kind of answer.
+  EXPECT_GT(crossing_hits, 20);
+  EXPECT_GT(window_hits, 10);
+  EXPECT_GT(misses, 20);
 }
 
 TEST(Editor3Input, BoxModesAddAndToggleAndSmallBoxesAreClicks) {
@@ -279,11 +339,16 @@ TEST(Editor3Input, HoverFollowsTheTool) {
     std::optional<Selection> expected;
   };
   const HoverRow3 rows[] = {
-      {Tool3::Select, 158, 111, Selection::entity(line)}, {Tool3::Select, 139, 109, Selection::point(a)},
-      {Tool3::Select, 60, 60, std::nullopt},              {Tool3::Trim, 139, 109, Selection::entity(line)},
-      {Tool3::Extend, 158, 111, Selection::entity(line)}, {Tool3::Split, 60, 60, std::nullopt},
-      {Tool3::Fillet, 139, 109, Selection::point(a)},     {Tool3::Fillet, 158, 111, std::nullopt},
-      {Tool3::Line, 139, 109, Selection::point(a)},       {Tool3::Line, 158, 111, std::nullopt},
+      {Tool3::Select, 158, 111, Selection::entity(line)},
+      {Tool3::Select, 139, 109, Selection::point(a)},
+      {Tool3::Select, 60, 60, std::nullopt},
+      {Tool3::Trim, 139, 109, Selection::entity(line)},
+      {Tool3::Extend, 158, 111, Selection::entity(line)},
+      {Tool3::Split, 60, 60, std::nullopt},
+      {Tool3::Fillet, 139, 109, Selection::point(a)},
+      {Tool3::Fillet, 158, 111, std::nullopt},
+      {Tool3::Line, 139, 109, Selection::point(a)},
+      {Tool3::Line, 158, 111, std::nullopt},
       {Tool3::Spline, 128, 129, Selection::point(0)},
   };
   for (const HoverRow3& row : rows) {

@@ -204,8 +204,7 @@ TEST(Editor3Keys, DimensionCommitsAngleInRadiansAndRefusals) {
   key3(e, Named::Enter);
   EXPECT_FALSE(e.dimension_entry);
   ASSERT_EQ(e.undo.size(), 1U);
-  EXPECT_EQ(e.sketch.constraints.values.back(),
-            (Constraint3{Constraint3::Angle{l1, l2, 90 * 0.017453292519943295}}));
+  EXPECT_EQ(e.sketch.constraints.values.back(), (Constraint3{Constraint3::Angle{l1, l2, 90 * 0.017453292519943295}}));
   EXPECT_NEAR(90 * 0.017453292519943295, std::numbers::pi / 2, 1e-15);
 
   // A second length on the same line over-defines: the entry stays with the sentence.

@@ -29,8 +29,8 @@ inline View3 iso_view3() {
   const double r2 = std::sqrt(2.0), r3 = std::sqrt(3.0), r6 = std::sqrt(6.0);
   const Vec3 right{-1 / r2, 1 / r2, 0}, up{-1 / r6, -1 / r6, 2 / r6}, eye{1 / r3, 1 / r3, 1 / r3};
   View3 v;
-  v.matrix = {right.x / 64, right.y / 64, right.z / 64, 0, up.x / 64, up.y / 64, up.z / 64, 0,
-              -eye.x / 1024, -eye.y / 1024, -eye.z / 1024, 0.5, 0, 0, 0, 1};
+  v.matrix = {right.x / 64,  right.y / 64,  right.z / 64,  0,   up.x / 64, up.y / 64, up.z / 64, 0,
+              -eye.x / 1024, -eye.y / 1024, -eye.z / 1024, 0.5, 0,         0,         0,         1};
   v.width = 256;
   v.height = 256;
   return v;

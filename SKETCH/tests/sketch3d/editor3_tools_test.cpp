@@ -38,7 +38,7 @@ std::size_t count_of3(const Editor3& e, auto kind_test) {
 
 TEST(Editor3Tools, LinesChainThroughSharedPointsUntilAPressOnTheEnd) {
   Editor3 e = tool_editor3(Sketch3{}, Tool3::Line);
-  click3(e, 138, 98);   // A (10, 30)
+  click3(e, 138, 98);  // A (10, 30)
   EXPECT_TRUE(e.sketch.entities.empty());
   click3(e, 168, 78);   // B (40, 50)
   click3(e, 198, 108);  // C (70, 20)
@@ -52,7 +52,7 @@ TEST(Editor3Tools, LinesChainThroughSharedPointsUntilAPressOnTheEnd) {
   EXPECT_EQ(e.last_curve, (std::pair{e.sketch.entities.ids[1], second.end}));
   EXPECT_TRUE(e.sketch.construction.empty());
   EXPECT_TRUE(e.sketch.constraints.empty());  // none of them along an axis
-  click3(e, 198, 108);  // on C itself: the chain ends
+  click3(e, 198, 108);                        // on C itself: the chain ends
   EXPECT_FALSE(e.start);
   EXPECT_EQ(e.sketch.entities.size(), 2U);
   EXPECT_EQ(e.undo.size(), 2U);
@@ -162,7 +162,10 @@ TEST(Editor3Tools, TangentArcsContinueChains) {
   const auto arc_id = e.sketch.entities.ids[1];
   const Entity3::Arc arc = std::get<Entity3::Arc>(e.sketch.entities.values[1].kind);
   EXPECT_EQ(arc.start, joint);
-  EXPECT_EQ(count_of3(e, [&](const Constraint3& c) { return c == Constraint3{Constraint3::Tangent{line, arc_id}}; }),
+  EXPECT_EQ(count_of3(e,
+                      [&](const Constraint3& c) {
+                        return c == Constraint3{Constraint3::Tangent{line, arc_id}};
+                      }),
             1U);
   EXPECT_EQ(e.last_curve, (std::pair{arc_id, arc.end}));
   EXPECT_EQ(e.start, Target3{Target3::Point{arc.end}});
@@ -208,7 +211,7 @@ TEST(Editor3Tools, SplinePointsAndAPressOnTheLastPickFinishes) {
   click3(e, 60, 60);
   EXPECT_EQ(e.sketch.points.size(), before + 1);
   EXPECT_EQ(*e.sketch.point(e.sketch.points.ids.back()), (Vec3{-68, 68, 0}));
-  click3(e, 60, 60);  // on the point just made
+  click3(e, 60, 60);    // on the point just made
   click3(e, 128, 128);  // on the origin
   EXPECT_EQ(e.sketch.points.size(), before + 1);
   EXPECT_EQ(e.undo.size(), 2U);

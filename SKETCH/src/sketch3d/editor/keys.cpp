@@ -35,11 +35,18 @@ void plain_key3(Editor3& e, const InputEvent::Key& key) {
         else
           e.reset_gesture();
         return;
-      case Named::Enter: e.command(Command3::Finish{}); return;
+      case Named::Enter:
+        e.command(Command3::Finish{});
+        return;
       case Named::Backspace:
-      case Named::Delete: e.command(Command3::Delete{}); return;
-      case Named::Tab: e.command(Command3::NextPlane{}); return;
-      default: return;
+      case Named::Delete:
+        e.command(Command3::Delete{});
+        return;
+      case Named::Tab:
+        e.command(Command3::NextPlane{});
+        return;
+      default:
+        return;
     }
   }
   Shortcut3 shortcut{key.key.code, key.modifiers.shift, key.modifiers.command, key.modifiers.alt};
@@ -101,8 +108,7 @@ void commit_bend3(Editor3& e, double radius) {
     return;
   }
   e.sketch = before;
-  e.dimension_entry->error =
-      refusals.empty() ? "The bends do not solve: " + next.message : std::move(refusals.front());
+  e.dimension_entry->error = refusals.empty() ? "The bends do not solve: " + next.message : std::move(refusals.front());
 }
 
 void commit3(Editor3& e) {
@@ -134,8 +140,12 @@ void entry_key3(Editor3& e, const InputEvent::Key& key) {
     return;
   }
   switch (*named) {
-    case Named::Escape: e.dimension_entry.reset(); return;
-    case Named::Enter: commit3(e); return;
+    case Named::Escape:
+      e.dimension_entry.reset();
+      return;
+    case Named::Enter:
+      commit3(e);
+      return;
     case Named::Backspace:
     case Named::Delete:
       if (entry.fresh)
@@ -149,7 +159,8 @@ void entry_key3(Editor3& e, const InputEvent::Key& key) {
     case Named::Tab:
       if (!entry.bend) cycle_distance3(e, entry);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 

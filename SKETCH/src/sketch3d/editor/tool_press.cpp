@@ -78,9 +78,8 @@ void centerpoint_arc_press3(Editor3& e, double x, double y) {
   const Sketch3 before = e.sketch;
   const std::uint64_t centre = pick_point3(e.sketch, e.points[0]);
   const std::uint64_t from = pick_point3(e.sketch, e.points[1]);
-  const std::uint64_t to = std::holds_alternative<Target3::Position>(t->kind)
-                               ? e.sketch.add_point(made->first)
-                               : std::get<Target3::Point>(t->kind).id;
+  const std::uint64_t to = std::holds_alternative<Target3::Position>(t->kind) ? e.sketch.add_point(made->first)
+                                                                              : std::get<Target3::Point>(t->kind).id;
   add_arc3(e, before, Entity3::Arc{centre, from, to, made->second});
   e.points.clear();
 }
@@ -207,18 +206,35 @@ void fillet_press3(Editor3& e, double x, double y) {
 
 void tool_press3(Editor3& e, double x, double y) {
   switch (e.tool) {
-    case Tool3::Select: return;
+    case Tool3::Select:
+      return;
     case Tool3::Line:
-    case Tool3::Centerline: line_press3(e, x, y); return;
-    case Tool3::CenterpointArc: centerpoint_arc_press3(e, x, y); return;
-    case Tool3::ThreePointArc: three_point_arc_press3(e, x, y); return;
-    case Tool3::TangentArc: tangent_arc_press3(e, x, y); return;
-    case Tool3::Spline: spline_press3(e, x, y); return;
-    case Tool3::Point: point_press3(e, x, y); return;
+    case Tool3::Centerline:
+      line_press3(e, x, y);
+      return;
+    case Tool3::CenterpointArc:
+      centerpoint_arc_press3(e, x, y);
+      return;
+    case Tool3::ThreePointArc:
+      three_point_arc_press3(e, x, y);
+      return;
+    case Tool3::TangentArc:
+      tangent_arc_press3(e, x, y);
+      return;
+    case Tool3::Spline:
+      spline_press3(e, x, y);
+      return;
+    case Tool3::Point:
+      point_press3(e, x, y);
+      return;
     case Tool3::Trim:
     case Tool3::Extend:
-    case Tool3::Split: curve_edit_press3(e, x, y); return;
-    case Tool3::Fillet: fillet_press3(e, x, y); return;
+    case Tool3::Split:
+      curve_edit_press3(e, x, y);
+      return;
+    case Tool3::Fillet:
+      fillet_press3(e, x, y);
+      return;
   }
 }
 
