@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/entry_text.hpp"
 #include "ombric_sketch/editor.hpp"
 
 namespace ombric_sketch::editor {
@@ -16,12 +17,6 @@ inline std::expected<double, std::string> typed_value_of(const Editor& editor, s
   const value::DimensionKind kind = angle ? value::DimensionKind::Angle : value::DimensionKind::Length;
   if (editor.evaluator) return (*editor.evaluator)(text, kind);
   return value::evaluate(text, kind, [](std::string_view) { return std::optional<double>(); });
-}
-
-// Drops the last whole UTF-8 character of a typed text (Backspace and Delete).
-inline void pop_typed_character(std::string& text) {
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0U) == 0x80U) text.pop_back();
-  if (!text.empty()) text.pop_back();
 }
 
 }  // namespace ombric_sketch::editor

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/utf8.hpp"
+#include "editor/entry_text.hpp"
 #include "ombric_sketch/editor.hpp"
 
 namespace ombric_sketch::editor {
@@ -18,7 +19,6 @@ using model::Constraint;
 using model::Sketch;
 using model::Vec2;
 
-constexpr std::size_t ENTRY_LIMIT = 128;
 constexpr double AXIS_NONZERO = 1e-6;
 constexpr double ORDINATE_OFFSET_PX = 40.0;
 
@@ -82,16 +82,16 @@ void Editor::insert_dimension_text(std::string_view text) {
     return;
   }
   if (entry.fresh) {
-    if (text.size() > ENTRY_LIMIT) {
-      status = "Dimension expression is too long.";
+    if (!typed_entry_fits(0, text.size())) {
+      status = std::string(TYPED_ENTRY_TOO_LONG);
       return;
     }
     entry.text.assign(text);
     entry.fresh = false;
     return;
   }
-  if (entry.text.size() + text.size() > ENTRY_LIMIT) {
-    status = "Dimension expression is too long.";
+  if (!typed_entry_fits(entry.text.size(), text.size())) {
+    status = std::string(TYPED_ENTRY_TOO_LONG);
     return;
   }
   entry.text.append(text);

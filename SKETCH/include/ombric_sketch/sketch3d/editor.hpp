@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "ombric_sketch/editor/input.hpp"
 #include "ombric_sketch/editor/selection.hpp"
 #include "ombric_sketch/sketch3d/linked/surface.hpp"
 #include "ombric_sketch/sketch3d/model.hpp"
@@ -260,6 +261,11 @@ struct Editor3 {
   void open_bend_radius();
   // The evaluator's answer, or the default evaluation in `unit`.
   std::expected<double, std::string> evaluate(std::string_view text, bool angle) const;
+
+  // Input. Handles one pointer or key event of the host's view, then `refresh`.
+  void input(ombric_sketch::editor::InputEvent event);
+  // One typed character for the open dimension entry; nothing without one.
+  void type_char(char32_t c);
 
   // The selection, relations and dimensions.
   std::vector<std::uint64_t> selected_points() const;

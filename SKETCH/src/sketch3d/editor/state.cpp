@@ -4,6 +4,7 @@
 #include "ombric_sketch/sketch3d/editor.hpp"
 #include "ombric_sketch/sketch3d/solve.hpp"
 #include "ombric_sketch/value.hpp"
+#include "sketch3d/editor/handlers.hpp"
 
 namespace ombric_sketch::sketch3d::editor {
 
@@ -32,11 +33,7 @@ std::expected<void, std::string> Editor3::set_sketch(model::Sketch3 next) {
 }
 
 solver::SolveReport Editor3::solve_copy(model::Sketch3& s) const {
-  const solve::Faces faces = [this](std::uint64_t link) -> const linked::SurfaceRef* {
-    const auto found = surfaces.find(link);
-    return found == surfaces.end() ? nullptr : found->second.get();
-  };
-  return solve::solve3_with(s, faces, EDIT3_ITERATIONS, EDIT3_TOLERANCE);
+  return solve::solve3_with(s, lent_faces3(*this), EDIT3_ITERATIONS, EDIT3_TOLERANCE);
 }
 
 void Editor3::solve() { report = solve_copy(sketch); }
