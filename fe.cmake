@@ -65,4 +65,17 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND xvfb-run -n 140 -a -s "-screen 0 1440x900x24" /usr/bin/python3
             "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window_files PROPERTIES LABELS fe TIMEOUT 600)
+  # The 3D view on the GPU in the window: the shell driven in-process (pictures of both paths, picks through the
+  # id texture, the renderer's GL objects) and the program's report of its path, each under an X server of its
+  # own that picks a free display.
+  add_executable(ombric_window_tests "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.cpp"
+                 "${PROJECT_SOURCE_DIR}/cmake/test_main.cpp")
+  target_link_libraries(ombric_window_tests PRIVATE ombric_shell PkgConfig::OMBRIC_GLFW OpenGL::OpenGL GTest::gtest)
+  if(OMBRIC_SANITIZE_ANY)
+    target_compile_options(ombric_window_tests PRIVATE -O0)
+  endif()
+  add_test(NAME fe.window_gpu
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.py" "$<TARGET_FILE:ombric>"
+            "$<TARGET_FILE:ombric_window_tests>")
+  set_tests_properties(fe.window_gpu PROPERTIES LABELS fe TIMEOUT 900)
 endif()

@@ -204,6 +204,7 @@ void TnApp::show(Frame& frame) {
   const auto& palette = viewport::renderer::palette_of(dark);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
   Cx cx{frame, state, bench, palette, painter, dark};
+  if (render.device != nullptr && render.view != nullptr) cx.gpu = &render;
   // 10. Backgrounds.
   const Backgrounds& bg = dark ? DARK_BACKGROUNDS : LIGHT_BACKGROUNDS;
   const std::pair<const layout::Rect*, Colour> fills[] = {
