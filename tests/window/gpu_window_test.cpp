@@ -351,6 +351,11 @@ TEST_F(GpuWindow, AFaceClickSelectsTheSameFaceOnBothPaths) {
     const auto& patch = state::inspect::shown_scene(w.app())->mesh.faces[*cpu];
     ASSERT_TRUE(patch.face.has_value());
     EXPECT_EQ(*faces[path], std::pair(patch.face->feature, patch.face->tag)) << "path " << path;
+    // A click on empty canvas clears it.
+    w.pointer(CANVAS_X1 - 300, CANVAS_Y1 - 60);
+    xdotool("click 1");
+    for (int i = 0; i < 30 && !w.selection().empty(); ++i) w.frame();
+    EXPECT_TRUE(w.selection().empty()) << "path " << path;
   }
   EXPECT_EQ(faces[0], faces[1]);
 }
