@@ -98,10 +98,11 @@ void BM_WindowOrbitFrame(benchmark::State& st) {
   }
   st.SetLabel(std::string(gpu ? "GPU " : "scene painter ") + MODEL_NAMES[model]);
 }
-BENCHMARK(BM_WindowOrbitFrame)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+BENCHMARK(BM_WindowOrbitFrame)->ArgsProduct({{0}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The scene painter takes seconds a frame on the large spheres: a few frames each.
+BENCHMARK(BM_WindowOrbitFrame)->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WindowOrbitFrame)->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_WindowOrbitFrame)->Args({1, 2})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The first frame of a newly opened design of 1,000,000 triangles, its scene already made by the engine.
 void BM_WindowFirstFrame1M(benchmark::State& st) {
@@ -124,6 +125,7 @@ void BM_WindowFirstFrame1M(benchmark::State& st) {
   }
   st.SetLabel(gpu ? "GPU" : "scene painter");
 }
-BENCHMARK(BM_WindowFirstFrame1M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowFirstFrame1M)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowFirstFrame1M)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -181,13 +181,18 @@ ombric_core::camera::Camera canvas_camera(ProgramWindow& w) {
                                                float(CANVAS_Y1 - CANVAS_Y0), box);
 }
 
-// The face the CPU scene finds first along the ray through a window point.
-std::optional<std::size_t> cpu_face_at(ProgramWindow& w, double x, double y) {
+// The faces the CPU scene finds along the ray through a window point, nearest first, and the view height.
+std::pair<std::vector<ombric_core::scene::Hit>, double> cpu_hits(ProgramWindow& w, double x, double y) {
   const auto scene = state::inspect::shown_scene(w.app());
   const auto camera = canvas_camera(w);
   auto ray = camera.ray(x - CANVAS_X0, y - CANVAS_Y0);
   ray.origin = ray.origin - ray.dir * (10.0 * camera.scene_radius + camera.view_height * 10.0);
-  const auto hits = scene->hits_along(ray.origin, ray.dir);
+  return {scene->hits_along(ray.origin, ray.dir), camera.view_height};
+}
+
+// The face the CPU scene finds first along the ray through a window point.
+std::optional<std::size_t> cpu_face_at(ProgramWindow& w, double x, double y) {
+  const auto hits = cpu_hits(w, x, y).first;
   if (hits.empty()) return std::nullopt;
   return hits.front().face;
 }
@@ -195,13 +200,9 @@ std::optional<std::size_t> cpu_face_at(ProgramWindow& w, double x, double y) {
 // Whether the face is hit along the ray through a window point no further than 0.2 % of the view height behind
 // the first face hit.
 bool cpu_face_level(ProgramWindow& w, double x, double y, std::size_t face) {
-  const auto scene = state::inspect::shown_scene(w.app());
-  const auto camera = canvas_camera(w);
-  auto ray = camera.ray(x - CANVAS_X0, y - CANVAS_Y0);
-  ray.origin = ray.origin - ray.dir * (10.0 * camera.scene_radius + camera.view_height * 10.0);
-  const auto hits = scene->hits_along(ray.origin, ray.dir);
+  const auto [hits, view_height] = cpu_hits(w, x, y);
   for (const auto& h : hits) {
-    if (h.distance > hits.front().distance + 0.002 * camera.view_height) break;
+    if (h.distance > hits.front().distance + 0.002 * view_height) break;
     if (h.face == face) return true;
   }
   return false;

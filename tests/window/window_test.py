@@ -6,7 +6,7 @@ Opens the program with empty documents and application folders, then checks: the
 minimum size of 1024 × 640; ⇧⌘[ (Control+Shift+[ here) steps to the motor mount drawing and the title
 follows, and the tab chords ⌘1–⌘3, ⌘9, ⌃tab, ⇧⌃tab and ⇧⌘] step as bound; a picture of the screen shows the
 chrome, the navigator and the drawing's paper with its frame inside the canvas; WM_DELETE_WINDOW closes it
-within 5 s and it exits 0 with no sanitizer report. In the Enclosure starter, painted by the scene painter:
+within 5 s and it exits 0 with no sanitizer report. In the Enclosure starter, drawn on the GPU:
 three wheel notches over the canvas centre grow the part's pixel box 1.15³ times, a right drag of 100 pixels
 moves it by 100, and a middle drag of 200 pixels orbits it, still on screen; the view cube shows its axes,
 and a click on its Top face flies to the top view within 0.4 s, the part's silhouette its footprint. Then, under a window manager,
@@ -275,7 +275,7 @@ def drag(button, x, y, dx, dy, steps=10):
 
 
 def enclosure_navigation():
-    """The Enclosure starter in its orthographic view, painted by the scene painter: the wheel, a right drag and
+    """The Enclosure starter in its orthographic view, drawn on the GPU: the wheel, a right drag and
     a middle drag over the canvas."""
     program = Program({})
     wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
@@ -358,15 +358,25 @@ def enclosure_selection(program, box):
     run(["xdotool", "mousemove", str(at[0]), str(at[1])])
     time.sleep(0.3)
     run(["xdotool", "click", "1"])
-    picked = Image.open(shoot(program, "after click")).convert("RGB").getpixel(at)
     want = tuple(round(b + (t - b) * PICKED_ALPHA) for b, t in zip(base, PICKED_TINT))
-    check(all(abs(p - w) <= 8 for p, w in zip(picked, want)),
+    # A click through the id texture is answered a frame or two later; a loaded machine draws few frames a second.
+    settled = lambda pixel, goal, tol: all(abs(p - w) <= tol for p, w in zip(pixel, goal))
+    picked = None
+    for _ in range(5):
+        picked = Image.open(shoot(program, "after click")).convert("RGB").getpixel(at)
+        if settled(picked, want, 8):
+            break
+    check(settled(picked, want, 8),
           f"enclosure: a click on the face at {at} tints it with the selection colour ({base} -> {picked}, want {want})")
     run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     time.sleep(0.3)
     run(["xdotool", "click", "1"])
-    cleared = Image.open(shoot(program, "after clearing")).convert("RGB").getpixel(at)
-    check(all(abs(p - b) <= 3 for p, b in zip(cleared, base)),
+    cleared = None
+    for _ in range(5):
+        cleared = Image.open(shoot(program, "after clearing")).convert("RGB").getpixel(at)
+        if settled(cleared, base, 3):
+            break
+    check(settled(cleared, base, 3),
           f"enclosure: a click on empty canvas clears the selection ({cleared}, was {base})")
     # A right click on empty canvas opens the canvas menu under the pointer; Escape closes it.
     area = (empty[0], empty[1] - 100, min(empty[0] + 260, CANVAS[2]), min(empty[1] + 120, CANVAS[3]))
