@@ -12,29 +12,12 @@ is painted in software, paints the Enclosure and exits 0.
 import os
 import subprocess
 import sys
-import time
 
 import window_test as wt
 
 WINDOW_TESTS = sys.argv[2]
 GPU_LINE = "ombric: the 3D view is drawn on the GPU"
 SOFTWARE_LINE = "ombric: the 3D view is painted in software"
-
-
-def start_server():
-    """Xvfb on the first free display it finds (-displayfd), and its display name."""
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
-                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    with os.fdopen(read, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    return server, ":" + number.decode().strip()
 
 
 def stderr_of(program):
@@ -89,14 +72,8 @@ def software_path():
 
 
 if __name__ == "__main__":
-    server, name = start_server()
-    os.environ["DISPLAY"] = name
-    try:
-        time.sleep(0.5)
+    with wt.own_server():
         in_process_tests()
         gpu_path()
         software_path()
-    finally:
-        server.terminate()
-        server.wait(timeout=10)
     wt.verdict()

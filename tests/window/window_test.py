@@ -1,4 +1,4 @@
-"""The program's window under an X server of its own (run inside xvfb-run, 1440 × 900 × 24).
+"""The program's window under an X server of its own (Xvfb on a free display it picks itself, 1440 × 900 × 24).
 
 Usage: window_test.py PROGRAM
 
@@ -12,6 +12,7 @@ moves it by 100, and a middle drag of 200 pixels orbits it, still on screen; the
 and a click on its Top face flies to the top view within 0.4 s, the part's silhouette its footprint. Then, under a window manager,
 TNFE_MINIMIZED= (empty) starts it iconified.
 """
+import contextlib
 import math
 import os
 import shutil
@@ -30,6 +31,35 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 
 # Seconds a start may take: the sanitizer build on a machine busy with other builds can be slow to map.
 START_WAIT = 120
+
+
+def start_server():
+    """Xvfb at 1440 × 900 × 24 on the first free display it finds (-displayfd), and its display name."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    with os.fdopen(read, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            number += chunk
+    return server, ":" + number.decode().strip()
+
+
+@contextlib.contextmanager
+def own_server():
+    """The tests' own X server, DISPLAY naming it while they run."""
+    server, name = start_server()
+    os.environ["DISPLAY"] = name
+    try:
+        time.sleep(0.5)
+        yield name
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
 
 
 def check(ok, what):
@@ -500,8 +530,9 @@ def verdict():
 
 
 if __name__ == "__main__":
-    main_window()
-    enclosure_navigation()
-    enclosure_cube()
-    minimized_window()
+    with own_server():
+        main_window()
+        enclosure_navigation()
+        enclosure_cube()
+        minimized_window()
     verdict()
