@@ -2,11 +2,12 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "ombric_render/gpu.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
-#include "ombric_render/gpu.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/viewport/imgui_panel.hpp"
@@ -70,7 +71,8 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
   // The frame's keys as the router left them.
   viewport::Region region{painter, input, app.gui.input, app.canvas_memory, cx.palette, app.state.now,
-                          ImGui::GetIO().DeltaTime, lent ? &*lent : nullptr, std::nullopt, false, {}, {}, {}, {}, &app.gui, std::nullopt};
+                          ImGui::GetIO().DeltaTime, lent ? &*lent : nullptr, std::nullopt, false, {}, {}, {}, {},
+                          &app.gui, std::nullopt};
   const ImGuiViewport* shown = ImGui::GetMainViewport();
   region.window = layout::Rect{shown->WorkPos.x, shown->WorkPos.y, shown->WorkPos.x + shown->WorkSize.x,
                                shown->WorkPos.y + shown->WorkSize.y};
