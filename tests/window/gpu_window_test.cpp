@@ -160,6 +160,14 @@ struct ProgramWindow {
     frames(3);
   }
   std::vector<Item> selection() { return app().front_doc()->selection; }
+  // Open on the path asked for, the Enclosure built and shown, the pointer resting on empty canvas.
+  ::testing::AssertionResult on_enclosure(bool gpu) {
+    if (!open()) return ::testing::AssertionFailure() << "no window";
+    if ((shell.gpu != nullptr) != gpu) return ::testing::AssertionFailure() << "render state " << (shell.gpu != nullptr);
+    if (!show_enclosure()) return ::testing::AssertionFailure() << "the Enclosure did not settle";
+    pointer(CANVAS_X0 + 40, CANVAS_Y1 - 40);
+    return ::testing::AssertionSuccess();
+  }
 };
 
 // What a face item names, without the point the click left on it.
@@ -265,9 +273,7 @@ bool compared(int x, int y) {
 // target it rendered into.
 TEST_F(GpuWindow, TheCanvasShowsTheRenderersImage) {
   ProgramWindow w(true);
-  ASSERT_TRUE(w.open() && w.shell.gpu != nullptr);
-  ASSERT_TRUE(w.show_enclosure());
-  w.pointer(CANVAS_X0 + 40, CANVAS_Y1 - 40);
+  ASSERT_TRUE(w.on_enclosure(true));
   Picture shown;
   w.frame(&shown);
   std::vector<std::uint8_t> image;
@@ -298,10 +304,7 @@ TEST_F(GpuWindow, TheGpuOutlineMatchesTheScenePaintersWithinAPixel) {
   Picture on_gpu, painted;
   for (int path = 0; path < 2; ++path) {
     ProgramWindow w(path == 0);
-    ASSERT_TRUE(w.open());
-    ASSERT_EQ(w.shell.gpu != nullptr, path == 0);
-    ASSERT_TRUE(w.show_enclosure());
-    w.pointer(CANVAS_X0 + 40, CANVAS_Y1 - 40);
+    ASSERT_TRUE(w.on_enclosure(path == 0));
     w.frame(path == 0 ? &on_gpu : &painted);
   }
   dump(on_gpu, "gpu");
@@ -332,10 +335,7 @@ TEST_F(GpuWindow, AFaceClickSelectsTheSameFaceOnBothPaths) {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> faces[2];
   for (int path = 0; path < 2; ++path) {
     ProgramWindow w(path == 0);
-    ASSERT_TRUE(w.open());
-    ASSERT_EQ(w.shell.gpu != nullptr, path == 0);
-    ASSERT_TRUE(w.show_enclosure());
-    w.pointer(CANVAS_X0 + 40, CANVAS_Y1 - 40);
+    ASSERT_TRUE(w.on_enclosure(path == 0));
     Picture p;
     w.frame(&p);
     const auto at = model_middle(p);
@@ -367,8 +367,7 @@ TEST_F(GpuWindow, AFaceClickSelectsTheSameFaceOnBothPaths) {
 // edge-on, whose pixels there tie in depth with the faces in front.
 TEST_F(GpuWindow, ABoxDragSelectsTheFacesTheCpuSceneSees) {
   ProgramWindow w(true);
-  ASSERT_TRUE(w.open() && w.shell.gpu != nullptr);
-  ASSERT_TRUE(w.show_enclosure());
+  ASSERT_TRUE(w.on_enclosure(true));
   const auto scene = state::inspect::shown_scene(w.app());
   const auto camera = canvas_camera(w);
   // The model's box on the canvas, and the faces seen at the middles of their triangles.
@@ -445,8 +444,7 @@ TEST_F(GpuWindow, ABoxDragSelectsTheFacesTheCpuSceneSees) {
 // Twenty tabs opened, drawn and closed leave the renderer's GL objects as they were.
 TEST_F(GpuWindow, TwentyTabsOpenedAndClosedReleaseTheirGlObjects) {
   ProgramWindow w(true);
-  ASSERT_TRUE(w.open() && w.shell.gpu != nullptr);
-  ASSERT_TRUE(w.show_enclosure());
+  ASSERT_TRUE(w.on_enclosure(true));
   const auto& device = w.shell.gpu->device;
   const ombric_render::gpu::LiveObjects before = device.live_objects();
   EXPECT_GT(before.buffers, 0);

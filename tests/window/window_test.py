@@ -376,6 +376,17 @@ def part_pixel_near_centre(path, box):
     return None
 
 
+def settled_pixel(program, name, at, goal, tol):
+    """The pixel at `at` once it is within `tol` of `goal`, or after five pictures: a click through the id texture
+    is answered a frame or two later, and a loaded machine draws few frames a second."""
+    pixel = None
+    for _ in range(5):
+        pixel = Image.open(shoot(program, name)).convert("RGB").getpixel(at)
+        if near(pixel, goal, tol):
+            break
+    return pixel
+
+
 def enclosure_selection(program, box):
     """A click on a face of the part tints it with the selection colour; a click on empty canvas clears it."""
     empty = (CANVAS[2] - 300, CANVAS[3] - 60)
@@ -389,24 +400,14 @@ def enclosure_selection(program, box):
     time.sleep(0.3)
     run(["xdotool", "click", "1"])
     want = tuple(round(b + (t - b) * PICKED_ALPHA) for b, t in zip(base, PICKED_TINT))
-    # A click through the id texture is answered a frame or two later; a loaded machine draws few frames a second.
-    settled = lambda pixel, goal, tol: all(abs(p - w) <= tol for p, w in zip(pixel, goal))
-    picked = None
-    for _ in range(5):
-        picked = Image.open(shoot(program, "after click")).convert("RGB").getpixel(at)
-        if settled(picked, want, 8):
-            break
-    check(settled(picked, want, 8),
+    picked = settled_pixel(program, "after click", at, want, 8)
+    check(near(picked, want, 8),
           f"enclosure: a click on the face at {at} tints it with the selection colour ({base} -> {picked}, want {want})")
     run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     time.sleep(0.3)
     run(["xdotool", "click", "1"])
-    cleared = None
-    for _ in range(5):
-        cleared = Image.open(shoot(program, "after clearing")).convert("RGB").getpixel(at)
-        if settled(cleared, base, 3):
-            break
-    check(settled(cleared, base, 3),
+    cleared = settled_pixel(program, "after clearing", at, base, 3)
+    check(near(cleared, base, 3),
           f"enclosure: a click on empty canvas clears the selection ({cleared}, was {base})")
     # A right click on empty canvas opens the canvas menu under the pointer; Escape closes it.
     area = (empty[0], empty[1] - 100, min(empty[0] + 260, CANVAS[2]), min(empty[1] + 120, CANVAS[3]))
