@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ombric_part/part.hpp"
+#include "support/sphere_scene.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -51,38 +52,6 @@ class FrameNullPainter final : public renderer::Painter {
   void convex(std::span<const renderer::V2>, renderer::Rgba8) override {}
   void icon(std::string_view, const tarnel_fe::layout::Rect&, renderer::Rgba8, renderer::Rgba8) override {}
 };
-
-// A UV sphere of radius 50 about (0, 0, 50): `rings` × `segments` quads, one face.
-std::shared_ptr<const ombric_core::scene::Scene> sphere_scene(int rings, int segments) {
-  ombric_part::display::DisplayMesh m;
-  for (int j = 0; j <= rings; ++j) {
-    const double v = M_PI * j / rings;
-    for (int i = 0; i <= segments; ++i) {
-      const double u = 2.0 * M_PI * i / segments;
-      m.positions.push_back({50.0 * std::sin(v) * std::cos(u), 50.0 * std::sin(v) * std::sin(u), 50.0 + 50.0 * std::cos(v)});
-    }
-  }
-  const auto at = [&](int i, int j) { return static_cast<std::uint32_t>(j * (segments + 1) + i); };
-  const auto normal = [&](std::uint32_t k) {
-    const auto& p = m.positions[k];
-    return cadkernel::math::Vec3{p.x / 50.0, p.y / 50.0, (p.z - 50.0) / 50.0};
-  };
-  for (int j = 0; j < rings; ++j) {
-    for (int i = 0; i < segments; ++i) {
-      const std::uint32_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-      m.triangles.push_back({a, d, c});
-      m.normals.push_back({normal(a), normal(d), normal(c)});
-      m.triangles.push_back({a, c, b});
-      m.normals.push_back({normal(a), normal(c), normal(b)});
-    }
-  }
-  ombric_part::display::FacePatch f;
-  f.face = ombric_part::feature::FaceRef{1, 1, {}};
-  f.end = m.triangles.size();
-  m.faces.push_back(f);
-  return std::make_shared<const ombric_core::scene::Scene>(
-      ombric_core::scene::Scene::from_mesh_at(std::move(m), std::nullopt));
-}
 
 // The application with one design tab showing the sphere, and the canvas's memory and input.
 struct FrameRig {
@@ -142,7 +111,7 @@ ombric_render::gpu::Device make_frame_device() {
 
 const std::shared_ptr<const ombric_core::scene::Scene>& million_sphere() {
   // 707 × 707 quads: 999,698 triangles.
-  static const auto s = sphere_scene(707, 707);
+  static const auto s = bench_scenes::sphere_scene(707, 707);
   return s;
 }
 
@@ -182,7 +151,7 @@ BENCHMARK(BM_Show3dGpuOrbit1M)->Unit(benchmark::kMillisecond);
 
 const std::shared_ptr<const ombric_core::scene::Scene>& small_sphere() {
   // 100 × 100 quads: 20,000 triangles.
-  static const auto s = sphere_scene(100, 100);
+  static const auto s = bench_scenes::sphere_scene(100, 100);
   return s;
 }
 

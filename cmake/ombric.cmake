@@ -51,8 +51,8 @@ function(ombric_tests target)
     return()
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
-  # Programs of their own, each with its own main.
-  list(FILTER sources EXCLUDE REGEX "/tests/standalone/")
+  # Programs of their own, each with its own main, and the window tests, which drive the program's shell.
+  list(FILTER sources EXCLUDE REGEX "/tests/(standalone|window)/")
   if(NOT sources)
     return()
   endif()

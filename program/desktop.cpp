@@ -2,8 +2,10 @@
 #include "desktop.hpp"
 
 #define GLFW_INCLUDE_NONE
+#define GLFW_EXPOSE_NATIVE_EGL
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
+#include <GLFW/glfw3native.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
@@ -109,7 +111,24 @@ void window_command(GLFWwindow* window, std::uint8_t command) {
   }
 }
 
+// The renderer's device joined to the window's context, which stays current; none, said once on stderr, when
+// the display cannot share a context.
+std::unique_ptr<WindowGpu> window_gpu(GLFWwindow* window) {
+  auto device = ombric_render::gpu::Device::shared_with(glfwGetEGLDisplay(), glfwGetEGLContext(window));
+  if (!device) {
+    std::fprintf(stderr, "ombric: the 3D view is painted in software: %s\n", device.error().c_str());
+    return nullptr;
+  }
+  std::fprintf(stderr, "ombric: the 3D view is drawn on the GPU (%s)\n", std::string(device->renderer_name()).c_str());
+  return std::make_unique<WindowGpu>(WindowGpu{std::move(*device), {}});
+}
+
 }  // namespace
+
+viewport::RenderState Shell::render_state() const {
+  if (!gpu) return {};
+  return {&gpu->device, &gpu->view};
+}
 
 void Desktop::draw(GLFWwindow* window, app::Frame& frame) {
   if (minimized) {
@@ -123,7 +142,7 @@ void Desktop::logic(const app::Frame& frame) { app.logic(frame); }
 
 void Desktop::exit() { app.state.keep_recovery(); }
 
-std::optional<Shell> open_shell(bool minimized) {
+std::optional<Shell> open_shell(bool minimized, bool gpu) {
   glfwSetErrorCallback(on_error);
   if (glfwInit() != GLFW_TRUE) {
     std::fprintf(stderr, "ombric: no window system (is DISPLAY set?)\n");
@@ -162,7 +181,13 @@ std::optional<Shell> open_shell(bool minimized) {
   theme::register_fonts(*io.Fonts, std::max(scale_x, scale_y));
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 330 core");
-  return Shell{window, ctx};
+  Shell shell{window, ctx, nullptr};
+  if (gpu) {
+    shell.gpu = window_gpu(window);
+  } else {
+    std::fprintf(stderr, "ombric: the 3D view is painted in software: no render state asked for\n");
+  }
+  return shell;
 }
 
 void take_input(Shell& shell, app::Frame& frame) {
@@ -188,7 +213,7 @@ void take_input(Shell& shell, app::Frame& frame) {
   gathered.down = p.down;
 }
 
-void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame) {
+void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::function<void()>& before_swap) {
   GLFWwindow* window = shell.window;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
@@ -202,12 +227,21 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame) {
   glClearColor(0.96f, 0.96f, 0.97f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (before_swap) before_swap();
   glfwSwapBuffers(window);
   if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
   for (const std::uint8_t command : frame.window_commands) window_command(window, command);
 }
 
 void close_shell(Shell& shell) {
+  if (shell.gpu) {
+    // The view's objects go under the device's context (vertex arrays and framebuffers are not shared).
+    {
+      const ombric_render::gpu::Device::Current current(shell.gpu->device);
+      shell.gpu->view = {};
+    }
+    shell.gpu.reset();
+  }
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext(shell.toolkit);
@@ -229,6 +263,7 @@ int run() {
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
     desktop.app.keys.hooks = app::program_hooks();
     desktop.app.state.started_minimised = minimized;
+    desktop.app.render = shell->render_state();
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
     // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.
     int settle = 2;

@@ -4,7 +4,12 @@
 
 #include "tarnel_fe/app.hpp"
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+#include "ombric_render/gpu.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
 
 struct GLFWwindow;
 struct ImGuiContext;
@@ -23,20 +28,34 @@ struct Desktop {
   void exit();
 };
 
-// The window with its context current and the toolkit over it.
+// The window's GPU render state: the renderer's device on the window's EGL display, sharing with its context,
+// and the viewport's cache of that device.
+struct WindowGpu {
+  ombric_render::gpu::Device device;
+  viewport::gpu::View view;
+};
+
+// The window with its context current and the toolkit over it, and its render state when one could be made.
 struct Shell {
   GLFWwindow* window = nullptr;
   ImGuiContext* toolkit = nullptr;
+  std::unique_ptr<WindowGpu> gpu;
+
+  // What the window lends the application's canvas; empty without a render state.
+  viewport::RenderState render_state() const;
 };
 
 // Opens the window (unfocused when minimised) and the toolkit with the interface font; none when the window
-// system or OpenGL 3.3 through EGL is missing (said on stderr). Opening again after `close_shell` works.
-std::optional<Shell> open_shell(bool minimized);
+// system or OpenGL 3.3 through EGL is missing (said on stderr). With `gpu` the renderer's device joins the
+// window's context; standard error says in one line whether the 3D view draws on the GPU or in software, and
+// why. Opening again after `close_shell` works.
+std::optional<Shell> open_shell(bool minimized, bool gpu = true);
 // The frame's input: what the window's callbacks gathered, the held modifiers and the pointer.
 void take_input(Shell& shell, app::Frame& frame);
 // One whole frame: the toolkit's frame around the application's logic and drawing, rendered and shown;
-// then the title and window commands the frame asked for.
-void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame);
+// then the title and window commands the frame asked for. `before_swap` runs with the finished picture in the
+// back buffer.
+void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::function<void()>& before_swap = {});
 // Closes the toolkit and the window; the window system stays open for the next `open_shell`.
 void close_shell(Shell& shell);
 

@@ -342,11 +342,20 @@ TEST(ViewportClicks, ABoxTakesWhatItTouchesRightToLeftAndWhatLiesInsideLeftToRig
     d.rig.input.pointer = to;
     d.rig.input.down[0] = false;
     d.rig.input.released[0] = true;
-    d.rig.frame();
-    for (const auto& a : d.rig.app.queue)
-      if (const auto* b = ac::get_if<ac::BoxSelect>(&a)) return *b;
-    ADD_FAILURE() << "no box selection";
-    return ac::BoxSelect{};
+    // The answer comes with the id read-back, in this frame or a later one, once.
+    std::vector<ac::BoxSelect> boxes;
+    for (int frame = 0; frame < 6; ++frame) {
+      d.rig.frame();
+      d.rig.input.released[0] = false;
+      for (const auto& a : d.rig.app.queue)
+        if (const auto* b = ac::get_if<ac::BoxSelect>(&a)) boxes.push_back(*b);
+      d.rig.app.queue.clear();
+    }
+    if (boxes.size() != 1) {
+      ADD_FAILURE() << boxes.size() << " box selections";
+      return ac::BoxSelect{};
+    }
+    return boxes.front();
   };
   const float mx = (x0 + x1) / 2;
   // Around the whole box, left to right: every face shown.

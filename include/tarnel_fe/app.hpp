@@ -50,6 +50,8 @@ struct Cx {
   viewport::renderer::Painter& painter;
   bool dark = false;
   bool hovered = false;
+  // The window's GPU render state, when it has one.
+  const viewport::RenderState* gpu = nullptr;
 
   // Reports what the pointer is over; a change is queued as Hover and takes effect at the flush.
   void hover(const std::optional<ombric_core::selection::item::Item>& item);
@@ -84,6 +86,8 @@ class TnApp {
   viewport::CanvasMemory canvas_memory;
   // The file panels: the one shown and those waiting.
   panels::Desk file_panels;
+  // Lent by the window when it has a GPU render state; empty, the canvas paints in software.
+  viewport::RenderState render;
 
   // The state with its folders from the environment, the labs switch on, started.
   static TnApp launch(state::Seams seams = {});

@@ -190,6 +190,7 @@ void TnApp::show(Frame& frame) {
   const auto& palette = viewport::renderer::palette_of(dark);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, colours);
   Cx cx{frame, state, bench, palette, painter, dark};
+  if (render.device != nullptr && render.view != nullptr) cx.gpu = &render;
   // 10. Backgrounds.
   const theme::Rgba8 chrome = colours[theme::Role::panel], panel = colours[theme::Role::faint];
   const theme::Rgba8 canvas_fill = colours.slot(CANVAS_SLOT);

@@ -2,11 +2,15 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "ombric_render/gpu.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "tarnel_fe/viewport/imgui_panel.hpp"
 
 namespace tarnel_fe::app {
 namespace {
@@ -54,12 +58,22 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
     app.panels.viewport(area, cx);
     return;
   }
+  // The window's render state: its device current while the canvas draws, the window's context again after.
+  std::optional<ombric_render::gpu::Device::Current> current;
+  std::optional<viewport::gpu::ImGuiPanel> panel;
+  std::optional<viewport::GpuState> lent;
+  if (cx.gpu != nullptr) {
+    current.emplace(*cx.gpu->device);
+    panel.emplace(*ImGui::GetWindowDrawList(), ImGui::GetIO().DisplayFramebufferScale.x, cx.dark);
+    lent.emplace(viewport::GpuState{*cx.gpu->view, *panel, *cx.gpu->device});
+  }
   viewport::CanvasInput input = canvas_input(cx.frame, area);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f,
                                            cx.dark ? theme::DARK : theme::LIGHT);
   // The frame's keys as the router left them.
   viewport::Region region{painter, input, app.gui.input, app.canvas_memory, cx.palette, app.state.now,
-                          ImGui::GetIO().DeltaTime, nullptr, std::nullopt, false, {}, {}, {}, {}, &app.gui, std::nullopt};
+                          ImGui::GetIO().DeltaTime, lent ? &*lent : nullptr, std::nullopt, false, {}, {}, {}, {},
+                          &app.gui, std::nullopt};
   const ImGuiViewport* shown = ImGui::GetMainViewport();
   region.window = layout::Rect{shown->WorkPos.x, shown->WorkPos.y, shown->WorkPos.x + shown->WorkSize.x,
                                shown->WorkPos.y + shown->WorkSize.y};
@@ -67,7 +81,7 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   region.claim_esc = [&app] { keys::claim_esc(app.gui); };
   region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { cx.hover(item); };
   viewport::show(region, area, app.state);
-  if (region.repaint) cx.frame.repaint = true;
+  if (region.repaint || (panel && panel->repaint_asked())) cx.frame.repaint = true;
 }
 
 }  // namespace tarnel_fe::app

@@ -616,7 +616,6 @@ bool inside(const layout::Rect& r, const std::array<float, 2>& p) {
 void box_selection(Frame3d& f) {
   if (!f.view.released_box) return;
   const ReleasedBox b = *f.view.released_box;
-  f.view.released_box.reset();
   std::vector<Item> items;
   if (f.gpu_scene && f.engine != nullptr && f.region.gpu != nullptr) {
     const layout::Rect box{f.rect.x0 + std::min(b.from[0], b.to[0]), f.rect.y0 + std::min(b.from[1], b.to[1]),
@@ -624,8 +623,18 @@ void box_selection(Frame3d& f) {
     const gpu::Design d = gpu_design(f);
     const auto picks = gpu::picks_in(f.region.gpu->view, f.region.gpu->panel, f.region.gpu->device, d, box);
     const std::uint8_t kind = f.app.seams.box_kind ? f.app.seams.box_kind(f.app) : gpu::BOX_FACES;
-    if (picks) items = gpu::boxed(d, *picks, box, b.left_to_right, kind);
+    if (!picks) {
+      // The id read-back still runs: the box waits for its answer, as a click does.
+      const auto& r = f.region.gpu->view.renderer;
+      if (r && r->picks.pending) {
+        f.region.repaint = true;
+        return;
+      }
+    } else {
+      items = gpu::boxed(d, *picks, box, b.left_to_right, kind);
+    }
   }
+  f.view.released_box.reset();
   f.app.queue_action(state::action::BoxSelect{std::move(items), b.mods.shift || b.mods.cmd || b.mods.command});
   f.region.repaint = true;
 }

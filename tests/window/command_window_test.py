@@ -1,4 +1,4 @@
-"""A feature command in the program's window, under an X server of its own (run inside xvfb-run).
+"""A feature command in the program's window, under an X server of its own (Xvfb on a free display it picks).
 
 Usage: command_window_test.py PROGRAM
 
@@ -101,5 +101,6 @@ def enclosure_fillet():
 
 
 if __name__ == "__main__":
-    enclosure_fillet()
+    with w.own_server():
+        enclosure_fillet()
     w.verdict()

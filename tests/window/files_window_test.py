@@ -1,4 +1,4 @@
-"""The program's file panels and sheets under an X server of its own (run inside xvfb-run, 1440 × 900 × 24).
+"""The program's file panels and sheets under an X server of its own (Xvfb on a free display it picks itself, 1440 × 900 × 24).
 
 Usage: files_window_test.py PROGRAM [--store]
 
@@ -180,9 +180,10 @@ def killed_keeps_the_entry():
 
 
 if __name__ == "__main__":
-    written = open_and_save_as()
-    if written is not None:
-        open_written(written)
-    recovered_then_dont_save()
-    killed_keeps_the_entry()
+    with w.own_server():
+        written = open_and_save_as()
+        if written is not None:
+            open_written(written)
+        recovered_then_dont_save()
+        killed_keeps_the_entry()
     w.verdict()

@@ -1,4 +1,4 @@
-"""The program's window under an X server of its own (run inside xvfb-run, 1440 × 900 × 24).
+"""The program's window under an X server of its own (Xvfb on a free display it picks itself, 1440 × 900 × 24).
 
 Usage: window_test.py PROGRAM
 
@@ -6,12 +6,13 @@ Opens the program with empty documents and application folders, then checks: the
 minimum size of 1024 × 640; ⇧⌘[ (Control+Shift+[ here) steps to the motor mount drawing and the title
 follows, and the tab chords ⌘1–⌘3, ⌘9, ⌃tab, ⇧⌃tab and ⇧⌘] step as bound; a picture of the screen shows the
 chrome, the navigator and the drawing's paper with its frame inside the canvas; WM_DELETE_WINDOW closes it
-within 5 s and it exits 0 with no sanitizer report. In the Enclosure starter, painted by the scene painter:
+within 5 s and it exits 0 with no sanitizer report. In the Enclosure starter, drawn on the GPU:
 three wheel notches over the canvas centre grow the part's pixel box 1.15³ times, a right drag of 100 pixels
 moves it by 100, and a middle drag of 200 pixels orbits it, still on screen; the view cube shows its axes,
 and a click on its Top face flies to the top view within 0.4 s, the part's silhouette its footprint. Then, under a window manager,
 TNFE_MINIMIZED= (empty) starts it iconified.
 """
+import contextlib
 import math
 import os
 import shutil
@@ -30,6 +31,35 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 
 # Seconds a start may take: the sanitizer build on a machine busy with other builds can be slow to map.
 START_WAIT = 120
+
+
+def start_server():
+    """Xvfb at 1440 × 900 × 24 on the first free display it finds (-displayfd), and its display name."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    with os.fdopen(read, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            number += chunk
+    return server, ":" + number.decode().strip()
+
+
+@contextlib.contextmanager
+def own_server():
+    """The tests' own X server, DISPLAY naming it while they run."""
+    server, name = start_server()
+    os.environ["DISPLAY"] = name
+    try:
+        time.sleep(0.5)
+        yield name
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
 
 
 def check(ok, what):
@@ -276,7 +306,7 @@ def drag(button, x, y, dx, dy, steps=10):
 
 
 def enclosure_navigation():
-    """The Enclosure starter in its orthographic view, painted by the scene painter: the wheel, a right drag and
+    """The Enclosure starter in its orthographic view, drawn on the GPU: the wheel, a right drag and
     a middle drag over the canvas."""
     program = Program({})
     wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
@@ -347,6 +377,17 @@ def part_pixel_near_centre(path, box):
     return None
 
 
+def settled_pixel(program, name, at, goal, tol):
+    """The pixel at `at` once it is within `tol` of `goal`, or after five pictures: a click through the id texture
+    is answered a frame or two later, and a loaded machine draws few frames a second."""
+    pixel = None
+    for _ in range(5):
+        pixel = Image.open(shoot(program, name)).convert("RGB").getpixel(at)
+        if near(pixel, goal, tol):
+            break
+    return pixel
+
+
 def enclosure_selection(program, box):
     """A click on a face of the part tints it with the selection colour; a click on empty canvas clears it."""
     empty = (CANVAS[2] - 300, CANVAS[3] - 60)
@@ -359,15 +400,15 @@ def enclosure_selection(program, box):
     run(["xdotool", "mousemove", str(at[0]), str(at[1])])
     time.sleep(0.3)
     run(["xdotool", "click", "1"])
-    picked = Image.open(shoot(program, "after click")).convert("RGB").getpixel(at)
     want = tuple(round(b + (t - b) * PICKED_ALPHA) for b, t in zip(base, PICKED_TINT))
-    check(all(abs(p - w) <= 8 for p, w in zip(picked, want)),
+    picked = settled_pixel(program, "after click", at, want, 8)
+    check(near(picked, want, 8),
           f"enclosure: a click on the face at {at} tints it with the selection colour ({base} -> {picked}, want {want})")
     run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     time.sleep(0.3)
     run(["xdotool", "click", "1"])
-    cleared = Image.open(shoot(program, "after clearing")).convert("RGB").getpixel(at)
-    check(all(abs(p - b) <= 3 for p, b in zip(cleared, base)),
+    cleared = settled_pixel(program, "after clearing", at, base, 3)
+    check(near(cleared, base, 3),
           f"enclosure: a click on empty canvas clears the selection ({cleared}, was {base})")
     # A right click on empty canvas opens the canvas menu under the pointer; Escape closes it.
     area = (empty[0], empty[1] - 100, min(empty[0] + 260, CANVAS[2]), min(empty[1] + 120, CANVAS[3]))
@@ -491,8 +532,9 @@ def verdict():
 
 
 if __name__ == "__main__":
-    main_window()
-    enclosure_navigation()
-    enclosure_cube()
-    minimized_window()
+    with own_server():
+        main_window()
+        enclosure_navigation()
+        enclosure_cube()
+        minimized_window()
     verdict()

@@ -171,6 +171,13 @@ struct GpuState {
   const ombric_render::gpu::Device& device;
 };
 
+// The render state the window lends the canvas: the renderer's device, whose context shares the window's, and
+// the view cache of that device; both stay the window's. The canvas makes the device current while it draws.
+struct RenderState {
+  const ombric_render::gpu::Device* device = nullptr;
+  gpu::View* view = nullptr;
+};
+
 // The canvas region: its painter, its input, its memory and the frame's time.
 struct Region {
   renderer::Painter& painter;

@@ -36,13 +36,13 @@ enum Usage : std::uint32_t {
   USAGE_MAP_READ = 64,
 };
 
-// Owns one GL object name; deletes it when dropped.
+// Owns one GL object name; deletes it when dropped. With a count, the count holds one more while it lives.
 class Handle {
  public:
   using Deleter = void (*)(std::uint32_t);
   Handle() = default;
-  Handle(std::uint32_t name, Deleter del) : name_(name), del_(del) {}
-  Handle(Handle&& o) noexcept : name_(o.name_), del_(o.del_) { o.name_ = 0; }
+  Handle(std::uint32_t name, Deleter del, std::int64_t* live = nullptr);
+  Handle(Handle&& o) noexcept : name_(o.name_), del_(o.del_), live_(o.live_) { o.name_ = 0; }
   Handle& operator=(Handle&& o) noexcept;
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -50,8 +50,20 @@ class Handle {
   std::uint32_t get() const { return name_; }
 
  private:
+  void drop();
   std::uint32_t name_ = 0;
   Deleter del_ = nullptr;
+  std::int64_t* live_ = nullptr;
+};
+
+// GL objects a device made that are not deleted yet, by kind.
+struct LiveObjects {
+  std::int64_t textures = 0;
+  std::int64_t buffers = 0;
+  std::int64_t samplers = 0;
+  std::int64_t programs = 0;
+  std::int64_t vertex_arrays = 0;
+  friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
 };
 
 struct TextureDesc {
@@ -278,6 +290,10 @@ class Device {
  public:
   // An EGL surfaceless OpenGL 3.3 core context, current on this thread; refused without clip control.
   static std::expected<Device, std::string> new_(DeviceOptions options = {});
+  // A context of its own on the caller's EGL display (an `EGLDisplay`) sharing textures, buffers and fences with
+  // the caller's context (an `EGLContext`), made current without a surface only inside `Current`; the caller's
+  // context stays current. Refused where the display cannot share or has no surfaceless contexts.
+  static std::expected<Device, std::string> shared_with(void* display, void* context, DeviceOptions options = {});
   Device(Device&&) noexcept;
   Device& operator=(Device&&) noexcept;
   ~Device();
@@ -289,6 +305,25 @@ class Device {
   // The largest width or height of a 2D texture.
   std::uint32_t max_texture_side() const;
   void make_current() const;
+  LiveObjects live_objects() const;
+
+  // The device's context current on this thread for a scope. Leaving it, the work given inside is fenced, the
+  // context current before comes back and, when it shares with the device, waits on the GPU for that fence, so
+  // that it samples finished images. With nothing current before, the device's context stays.
+  class Current {
+   public:
+    explicit Current(const Device& device);
+    ~Current();
+    Current(const Current&) = delete;
+    Current& operator=(const Current&) = delete;
+
+   private:
+    const Device& device_;
+    void* display_ = nullptr;
+    void* draw_ = nullptr;
+    void* read_ = nullptr;
+    void* context_ = nullptr;
+  };
 
   // `contents`, when given, fills a single-sampled texture: rows top first, tightly packed texels.
   Texture create_texture(const TextureDesc& d, std::span<const std::byte> contents = {}) const;
@@ -325,6 +360,7 @@ class Device {
 
  private:
   explicit Device(std::unique_ptr<State> s);
+  static std::expected<Device, std::string> set_up(std::unique_ptr<State> s, const DeviceOptions& options);
   std::unique_ptr<State> s_;
 };
 

@@ -28,19 +28,29 @@ std::uint32_t texel_size(Format f) {
   return 4;
 }
 
+Handle::Handle(std::uint32_t name, Deleter del, std::int64_t* live) : name_(name), del_(del), live_(live) {
+  if (name_ != 0 && live_ != nullptr) ++*live_;
+}
+
+void Handle::drop() {
+  if (name_ == 0) return;
+  if (del_ != nullptr) del_(name_);
+  if (live_ != nullptr) --*live_;
+  name_ = 0;
+}
+
 Handle& Handle::operator=(Handle&& o) noexcept {
   if (this != &o) {
-    if (name_ != 0 && del_ != nullptr) del_(name_);
+    drop();
     name_ = o.name_;
     del_ = o.del_;
+    live_ = o.live_;
     o.name_ = 0;
   }
   return *this;
 }
 
-Handle::~Handle() {
-  if (name_ != 0 && del_ != nullptr) del_(name_);
-}
+Handle::~Handle() { drop(); }
 
 namespace detail {
 
@@ -75,6 +85,9 @@ void attach(std::uint32_t attachment, const TextureView& v) {
 struct Device::State {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
+  // The caller's context whose objects the device's share, when made by `shared_with`.
+  EGLContext shares = EGL_NO_CONTEXT;
+  LiveObjects live;
   std::function<void(std::string_view)> on_error;
   std::uint32_t uniform_alignment = 256;
   std::uint32_t max_texture_side = 2048;
@@ -93,7 +106,8 @@ struct Device::State {
 
   ~State() {
     if (context != EGL_NO_CONTEXT) {
-      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      // Another context current here (the one a shared device lends to) stays current.
+      if (eglGetCurrentContext() == context) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       // The shader stages die with the context. The display is not terminated: the driver keeps it for the
       // process, and terminating it leaks a block of the driver's.
       eglDestroyContext(display, context);
@@ -154,28 +168,35 @@ Device::Device(Device&&) noexcept = default;
 Device& Device::operator=(Device&&) noexcept = default;
 Device::~Device() = default;
 
-std::expected<Device, std::string> Device::new_(DeviceOptions options) {
-  auto s = std::make_unique<State>();
-  s->on_error = std::move(options.on_error);
-  s->display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (s->display == EGL_NO_DISPLAY) return std::unexpected("no surfaceless EGL display");
-  EGLint major = 0, minor = 0;
-  if (eglInitialize(s->display, &major, &minor) != EGL_TRUE) return std::unexpected("EGL display not initialised");
-  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return std::unexpected("EGL without OpenGL");
-  const EGLint attrs[] = {EGL_CONTEXT_MAJOR_VERSION,
-                          3,
-                          EGL_CONTEXT_MINOR_VERSION,
-                          3,
-                          EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                          EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                          EGL_CONTEXT_OPENGL_DEBUG,
-                          options.debug ? EGL_TRUE : EGL_FALSE,
-                          EGL_NONE};
-  s->context = eglCreateContext(s->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attrs);
-  if (s->context == EGL_NO_CONTEXT) return std::unexpected("no OpenGL 3.3 core context");
-  if (eglMakeCurrent(s->display, EGL_NO_SURFACE, EGL_NO_SURFACE, s->context) != EGL_TRUE) {
-    return std::unexpected("the OpenGL context cannot be made current");
+namespace {
+
+const EGLint* context_attrs(bool debug) {
+  static const EGLint plain[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_CONTEXT_OPENGL_DEBUG, EGL_FALSE, EGL_NONE};
+  static const EGLint debugging[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_CONTEXT_OPENGL_DEBUG, EGL_TRUE, EGL_NONE};
+  return debug ? debugging : plain;
+}
+
+bool display_has(EGLDisplay display, std::string_view name) {
+  const char* all = eglQueryString(display, EGL_EXTENSIONS);
+  if (all == nullptr) return false;
+  std::string_view rest(all);
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    if (rest.substr(0, space) == name) return true;
+    if (space == std::string_view::npos) break;
+    rest.remove_prefix(space + 1);
   }
+  return false;
+}
+
+}  // namespace
+
+// The checks and settings of a fresh context, current on this thread.
+std::expected<Device, std::string> Device::set_up(std::unique_ptr<State> s, const DeviceOptions& options) {
   GLint gl_major = 0, gl_minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &gl_major);
   glGetIntegerv(GL_MINOR_VERSION, &gl_minor);
@@ -206,6 +227,90 @@ std::expected<Device, std::string> Device::new_(DeviceOptions options) {
   glFrontFace(GL_CCW);
   glEnable(GL_MULTISAMPLE);
   return device;
+}
+
+std::expected<Device, std::string> Device::new_(DeviceOptions options) {
+  auto s = std::make_unique<State>();
+  s->on_error = std::move(options.on_error);
+  s->display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (s->display == EGL_NO_DISPLAY) return std::unexpected("no surfaceless EGL display");
+  EGLint major = 0, minor = 0;
+  if (eglInitialize(s->display, &major, &minor) != EGL_TRUE) return std::unexpected("EGL display not initialised");
+  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return std::unexpected("EGL without OpenGL");
+  s->context = eglCreateContext(s->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, context_attrs(options.debug));
+  if (s->context == EGL_NO_CONTEXT) return std::unexpected("no OpenGL 3.3 core context");
+  if (eglMakeCurrent(s->display, EGL_NO_SURFACE, EGL_NO_SURFACE, s->context) != EGL_TRUE) {
+    return std::unexpected("the OpenGL context cannot be made current");
+  }
+  return set_up(std::move(s), options);
+}
+
+std::expected<Device, std::string> Device::shared_with(void* display, void* context, DeviceOptions options) {
+  const auto egl_display = static_cast<EGLDisplay>(display);
+  const auto egl_context = static_cast<EGLContext>(context);
+  if (egl_display == EGL_NO_DISPLAY) return std::unexpected("no EGL display");
+  if (egl_context == EGL_NO_CONTEXT) return std::unexpected("no OpenGL context to share with");
+  if (!display_has(egl_display, "EGL_KHR_surfaceless_context")) {
+    return std::unexpected("the EGL display has no surfaceless contexts");
+  }
+  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return std::unexpected("EGL without OpenGL");
+  auto s = std::make_unique<State>();
+  s->on_error = std::move(options.on_error);
+  s->display = egl_display;
+  s->shares = egl_context;
+  const EGLint* attrs = context_attrs(options.debug);
+  if (display_has(egl_display, "EGL_KHR_no_config_context")) {
+    s->context = eglCreateContext(egl_display, EGL_NO_CONFIG_KHR, egl_context, attrs);
+  }
+  if (s->context == EGL_NO_CONTEXT) {
+    // The configuration of the context shared with.
+    EGLint id = 0, found = 0;
+    EGLConfig config = nullptr;
+    if (eglQueryContext(egl_display, egl_context, EGL_CONFIG_ID, &id) == EGL_TRUE) {
+      EGLint by_id[] = {EGL_CONFIG_ID, id, EGL_NONE};
+      if (eglChooseConfig(egl_display, by_id, &config, 1, &found) != EGL_TRUE) found = 0;
+    }
+    if (found == 1) s->context = eglCreateContext(egl_display, config, egl_context, attrs);
+  }
+  if (s->context == EGL_NO_CONTEXT) return std::unexpected("no OpenGL 3.3 core context sharing with the window's");
+  // Set up under the device's context, then the caller's again.
+  const EGLDisplay before_display = eglGetCurrentDisplay();
+  const EGLSurface before_draw = eglGetCurrentSurface(EGL_DRAW);
+  const EGLSurface before_read = eglGetCurrentSurface(EGL_READ);
+  const EGLContext before = eglGetCurrentContext();
+  if (eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, s->context) != EGL_TRUE) {
+    eglDestroyContext(egl_display, s->context);
+    s->context = EGL_NO_CONTEXT;
+    return std::unexpected("the OpenGL context cannot be made current");
+  }
+  auto device = set_up(std::move(s), options);
+  if (before != EGL_NO_CONTEXT) eglMakeCurrent(before_display, before_draw, before_read, before);
+  return device;
+}
+
+LiveObjects Device::live_objects() const { return s_->live; }
+
+Device::Current::Current(const Device& device) : device_(device) {
+  display_ = eglGetCurrentDisplay();
+  draw_ = eglGetCurrentSurface(EGL_DRAW);
+  read_ = eglGetCurrentSurface(EGL_READ);
+  context_ = eglGetCurrentContext();
+  const State& s = *device.s_;
+  if (context_ != s.context) eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context);
+}
+
+Device::Current::~Current() {
+  const State& s = *device_.s_;
+  if (context_ == EGL_NO_CONTEXT || context_ == s.context) return;
+  GLsync fence = nullptr;
+  if (context_ == s.shares) fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+  eglMakeCurrent(static_cast<EGLDisplay>(display_), static_cast<EGLSurface>(draw_), static_cast<EGLSurface>(read_),
+                 static_cast<EGLContext>(context_));
+  if (fence != nullptr) {
+    glWaitSync(fence, 0, GL_TIMEOUT_IGNORED);
+    glDeleteSync(fence);
+  }
 }
 
 void Device::report(std::string_view message) const { s_->report(message); }
@@ -247,7 +352,7 @@ Texture Device::create_texture(const TextureDesc& d, std::span<const std::byte> 
     glBindTexture(GL_TEXTURE_2D, 0);
   }
   label_object(s_->has_labels, GL_TEXTURE, name, d.label);
-  return {d, Handle(name, detail::delete_texture)};
+  return {d, Handle(name, detail::delete_texture, &s_->live.textures)};
 }
 
 Buffer Device::create_buffer(std::string label, std::uint64_t size, std::uint32_t usage,
@@ -266,7 +371,7 @@ Buffer Device::create_buffer(std::string label, std::uint64_t size, std::uint32_
   }
   glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   label_object(s_->has_labels, GL_BUFFER, name, label);
-  return {std::move(label), size, usage, Handle(name, detail::delete_buffer)};
+  return {std::move(label), size, usage, Handle(name, detail::delete_buffer, &s_->live.buffers)};
 }
 
 void Device::write_buffer(const Buffer& b, std::uint64_t offset, std::span<const std::byte> bytes) const {
@@ -289,7 +394,7 @@ Sampler Device::create_sampler(std::string label) const {
   glSamplerParameterf(name, GL_TEXTURE_MIN_LOD, 0.0f);
   glSamplerParameterf(name, GL_TEXTURE_MAX_LOD, 32.0f);
   label_object(s_->has_labels, GL_SAMPLER, name, label);
-  return {std::move(label), Handle(name, detail::delete_sampler)};
+  return {std::move(label), Handle(name, detail::delete_sampler, &s_->live.samplers)};
 }
 
 BindGroup Device::create_bind_group(std::string label, const BindGroupLayout& layout,
@@ -353,7 +458,8 @@ Pipeline Device::create_pipeline(const ShaderModule& module, PipelineDesc desc) 
   label_object(s_->has_labels, GL_PROGRAM, program, desc.label);
   GLuint vao = 0;
   glGenVertexArrays(1, &vao);
-  return {std::move(desc), Handle(program, detail::delete_program), Handle(vao, detail::delete_vao)};
+  return {std::move(desc), Handle(program, detail::delete_program, &s_->live.programs),
+          Handle(vao, detail::delete_vao, &s_->live.vertex_arrays)};
 }
 
 std::vector<std::uint8_t> Device::read_texture(const TextureView& v, std::uint32_t x, std::uint32_t y, std::uint32_t w,

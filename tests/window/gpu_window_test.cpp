@@ -1,0 +1,465 @@
+// The program's window with its render state, under an X server (DISPLAY set; Mesa's llvmpipe without a GPU):
+// the Enclosure starter drawn on the GPU against the scene painter's picture of the same view, a face click and a
+// box drag through the id texture against the CPU scene, and the renderer's GL objects after 20 tabs opened and
+// closed. The pointer moves through xdotool, so input takes the window's own road.
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop.hpp"
+#include "ombric_core/png.hpp"
+#include "ombric_part/starters.hpp"
+#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/files.hpp"
+#include "tarnel_fe/state/overlays.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
+
+namespace gpu_window_test {
+
+namespace tmain = tarnel_fe::main;
+namespace state = tarnel_fe::state;
+namespace ac = tarnel_fe::state::action;
+namespace sel = ombric_core::selection;
+using sel::item::Item;
+
+// The canvas of the 1440 × 900 window: left of it the navigator, above it the bars, below the tool bar.
+constexpr int CANVAS_X0 = 257, CANVAS_Y0 = 72, CANVAS_X1 = 1440, CANVAS_Y1 = 824;
+constexpr int WINDOW_W = 1440, WINDOW_H = 900;
+constexpr std::size_t ENCLOSURE_TAB = 1;
+
+// Empty documents and application folders, once for the program.
+void empty_folders() {
+  static const bool made = [] {
+    std::string dir = (std::filesystem::temp_directory_path() / "ombric-gpu-window-XXXXXX").string();
+    const char* root = mkdtemp(dir.data());
+    std::filesystem::create_directories(std::string(root) + "/docs");
+    std::filesystem::create_directories(std::string(root) + "/app");
+    setenv("TNFE_DOCUMENTS", (std::string(root) + "/docs").c_str(), 1);
+    setenv("TNFE_APP_DIR", (std::string(root) + "/app").c_str(), 1);
+    return true;
+  }();
+  (void)made;
+}
+
+void xdotool(const std::string& args) {
+  const std::string line = "xdotool " + args;
+  ASSERT_EQ(std::system(line.c_str()), 0) << line;
+}
+
+// RGB rows of the window, top first.
+struct Picture {
+  std::vector<std::uint8_t> rgb;
+  std::array<std::uint8_t, 3> at(int x, int y) const {
+    const std::size_t k = (static_cast<std::size_t>(y) * WINDOW_W + static_cast<std::size_t>(x)) * 3;
+    return {rgb[k], rgb[k + 1], rgb[k + 2]};
+  }
+};
+
+// With OMBRIC_WINDOW_DUMP set to a folder, the picture is written there as a PNG file.
+void dump(const Picture& p, const std::string& name) {
+  const char* folder = std::getenv("OMBRIC_WINDOW_DUMP");
+  if (folder == nullptr) return;
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(p.rgb.size() / 3 * 4);
+  for (std::size_t k = 0; k < p.rgb.size(); k += 3) rgba.insert(rgba.end(), {p.rgb[k], p.rgb[k + 1], p.rgb[k + 2], 255});
+  const auto png = ombric_core::png::encode_rgba(WINDOW_W, WINDOW_H, rgba);
+  std::FILE* f = std::fopen((std::string(folder) + "/" + name + ".png").c_str(), "wb");
+  if (f == nullptr) return;
+  std::fwrite(png.data(), 1, png.size(), f);
+  std::fclose(f);
+}
+
+// The program's window, toolkit and application with the program's own seams, the render state lent or not.
+struct ProgramWindow {
+  tmain::Shell shell;
+  std::optional<tmain::Desktop> desktop;
+
+  explicit ProgramWindow(bool gpu) {
+    empty_folders();
+    auto opened = tmain::open_shell(false, gpu);
+    if (!opened) return;
+    shell = std::move(*opened);
+    state::Seams seams;
+    state::design::install(seams);
+    state::files::install(seams);
+    state::command::install(seams, state::command::feature_engine());
+    desktop.emplace(tmain::Desktop{tarnel_fe::app::TnApp::launch(std::move(seams)), false});
+    desktop->app.install(*shell.toolkit, {});
+    desktop->app.render = shell.render_state();
+  }
+  ~ProgramWindow() {
+    if (shell.window == nullptr) return;
+    desktop.reset();
+    tmain::close_shell(shell);
+  }
+  ProgramWindow(const ProgramWindow&) = delete;
+  ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+  bool open() const { return shell.window != nullptr; }
+  state::AppState& app() { return desktop->app.state; }
+
+  void frame(Picture* picture = nullptr) {
+    glfwPollEvents();
+    tarnel_fe::app::Frame f;
+    tmain::take_input(shell, f);
+    tmain::draw_frame(shell, *desktop, f, [&] {
+      if (picture == nullptr) return;
+      picture->rgb.assign(static_cast<std::size_t>(WINDOW_W) * WINDOW_H * 3, 0);
+      std::vector<std::uint8_t> rows(picture->rgb.size());
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, WINDOW_W, WINDOW_H, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+      const std::size_t row = static_cast<std::size_t>(WINDOW_W) * 3;
+      for (int y = 0; y < WINDOW_H; ++y)
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>((WINDOW_H - 1 - y) * row), row,
+                    picture->rgb.begin() + static_cast<std::ptrdiff_t>(y * row));
+    });
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Frames until the front design's engine rests with a shown scene; false after a minute.
+  bool settle() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < end) {
+      frame();
+      if (!state::design::busy(app()) && state::inspect::shown_scene(app()) != nullptr) {
+        frames(6);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  bool show_enclosure() {
+    app().run(ac::Action{ac::SelectTab{ENCLOSURE_TAB}});
+    app().notices.clear();
+    return settle();
+  }
+  // Moves the pointer to a window point; the window's own origin on the screen is added.
+  void pointer(int x, int y) {
+    int wx = 0, wy = 0;
+    glfwGetWindowPos(shell.window, &wx, &wy);
+    xdotool("mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y));
+    frames(3);
+  }
+  std::vector<Item> selection() { return app().front_doc()->selection; }
+  // Open on the path asked for, the Enclosure built and shown, the pointer resting on empty canvas.
+  ::testing::AssertionResult on_enclosure(bool gpu) {
+    if (!open()) return ::testing::AssertionFailure() << "no window";
+    if ((shell.gpu != nullptr) != gpu) return ::testing::AssertionFailure() << "render state " << (shell.gpu != nullptr);
+    if (!show_enclosure()) return ::testing::AssertionFailure() << "the Enclosure did not settle";
+    pointer(CANVAS_X0 + 40, CANVAS_Y1 - 40);
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// What a face item names, without the point the click left on it.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> face_of(const Item& item) {
+  const auto* p = std::get_if<Item::Pick>(&item.value);
+  const auto* f = p != nullptr ? std::get_if<sel::Pick::Face>(&p->pick.value) : nullptr;
+  if (f == nullptr) return std::nullopt;
+  return std::pair{f->face.feature, f->face.tag};
+}
+
+// The design's camera on the canvas, as the frame gives it to the renderer.
+ombric_core::camera::Camera canvas_camera(ProgramWindow& w) {
+  const auto scene = state::inspect::shown_scene(w.app());
+  std::optional<tarnel_fe::viewport::nav::Box3f> box;
+  if (const auto b = scene->bbox())
+    box = tarnel_fe::viewport::nav::Box3f{{float(b->min.x), float(b->min.y), float(b->min.z)},
+                                          {float(b->max.x), float(b->max.y), float(b->max.z)}};
+  return tarnel_fe::viewport::gpu::core_camera(w.app().front_doc()->camera, float(CANVAS_X1 - CANVAS_X0),
+                                               float(CANVAS_Y1 - CANVAS_Y0), box);
+}
+
+// The faces the CPU scene finds along the ray through a window point, nearest first, and the view height.
+std::pair<std::vector<ombric_core::scene::Hit>, double> cpu_hits(ProgramWindow& w, double x, double y) {
+  const auto scene = state::inspect::shown_scene(w.app());
+  const auto camera = canvas_camera(w);
+  auto ray = camera.ray(x - CANVAS_X0, y - CANVAS_Y0);
+  ray.origin = ray.origin - ray.dir * (10.0 * camera.scene_radius + camera.view_height * 10.0);
+  return {scene->hits_along(ray.origin, ray.dir), camera.view_height};
+}
+
+// The face the CPU scene finds first along the ray through a window point.
+std::optional<std::size_t> cpu_face_at(ProgramWindow& w, double x, double y) {
+  const auto hits = cpu_hits(w, x, y).first;
+  if (hits.empty()) return std::nullopt;
+  return hits.front().face;
+}
+
+// Whether the face is hit along the ray through a window point no further than 0.2 % of the view height behind
+// the first face hit.
+bool cpu_face_level(ProgramWindow& w, double x, double y, std::size_t face) {
+  const auto [hits, view_height] = cpu_hits(w, x, y);
+  for (const auto& h : hits) {
+    if (h.distance > hits.front().distance + 0.002 * view_height) break;
+    if (h.face == face) return true;
+  }
+  return false;
+}
+
+// Whether a pixel differs from the canvas's own colour: part of the model.
+bool inked(const Picture& p, int x, int y, const std::array<std::uint8_t, 3>& background) {
+  const auto c = p.at(x, y);
+  int d = 0;
+  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(c[k]) - int(background[k])));
+  return d > 12;
+}
+
+// The middle of the model's pixels in the canvas, away from the view cube's corner.
+std::array<int, 2> model_middle(const Picture& p) {
+  const auto background = p.at(CANVAS_X0 + 4, CANVAS_Y1 - 4);
+  long sx = 0, sy = 0, n = 0;
+  for (int y = CANVAS_Y0; y < CANVAS_Y1; ++y)
+    for (int x = CANVAS_X0; x < CANVAS_X1 - 170; ++x)
+      if (y > CANVAS_Y0 + 170 && inked(p, x, y, background)) sx += x, sy += y, ++n;
+  if (n == 0) return {0, 0};
+  return {int(sx / n), int(sy / n)};
+}
+
+class GpuWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server";
+  }
+};
+
+TEST_F(GpuWindow, TheWindowLendsARenderStateAndTheEnclosureIsDrawnThroughIt) {
+  ProgramWindow w(true);
+  ASSERT_TRUE(w.open());
+  ASSERT_NE(w.shell.gpu, nullptr) << "the renderer's device joins the window's context";
+  ASSERT_TRUE(w.show_enclosure());
+  const auto& counts = w.shell.gpu->view.counts;
+  EXPECT_GT(counts.frames, 0u) << "the design is drawn by the renderer";
+  EXPECT_EQ(counts.builds, 1u);
+  // Frames of a still view reuse the uploads.
+  const auto uploads = counts.uploads;
+  w.frames(5);
+  EXPECT_EQ(w.shell.gpu->view.counts.uploads, uploads);
+}
+
+// Whether two colours lie within `tol` levels in every channel.
+bool levels_near(const std::array<std::uint8_t, 3>& a, const std::array<std::uint8_t, 3>& b, int tol) {
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(int(a[k]) - int(b[k])) > tol) return false;
+  return true;
+}
+
+// Outside the view cube's block and the canvas's rim: what both paths paint alike.
+bool compared(int x, int y) {
+  return x >= CANVAS_X0 + 4 && x < CANVAS_X1 - 4 && y >= CANVAS_Y0 + 4 && y < CANVAS_Y1 - 4 &&
+         !(x >= CANVAS_X1 - 170 && y < CANVAS_Y0 + 170);
+}
+
+// The renderer's image reaches the canvas unchanged: the window's picture against the image read back from the
+// target it rendered into.
+TEST_F(GpuWindow, TheCanvasShowsTheRenderersImage) {
+  ProgramWindow w(true);
+  ASSERT_TRUE(w.on_enclosure(true));
+  Picture shown;
+  w.frame(&shown);
+  std::vector<std::uint8_t> image;
+  std::uint32_t iw = 0, ih = 0;
+  {
+    const ombric_render::gpu::Device::Current current(w.shell.gpu->device);
+    const auto& target = *w.shell.gpu->view.target;
+    iw = target.width, ih = target.height;
+    image = w.shell.gpu->device.read_texture(target.gui_view, 0, 0, iw, ih);
+  }
+  ASSERT_EQ(iw, std::uint32_t(CANVAS_X1 - CANVAS_X0));
+  ASSERT_EQ(ih, std::uint32_t(CANVAS_Y1 - CANVAS_Y0));
+  long count = 0, off = 0;
+  for (int y = CANVAS_Y0; y < CANVAS_Y1; ++y) {
+    for (int x = CANVAS_X0; x < CANVAS_X1; ++x) {
+      if (!compared(x, y)) continue;
+      const std::size_t k = (std::size_t(y - CANVAS_Y0) * iw + std::size_t(x - CANVAS_X0)) * 4;
+      ++count;
+      if (!levels_near(shown.at(x, y), {image[k], image[k + 1], image[k + 2]}, 2)) ++off;
+    }
+  }
+  // The origin axes' chips and the view row's tips are painted over the image.
+  EXPECT_LT(double(off), 0.002 * double(count)) << off << " of " << count << " canvas pixels differ by more than 2 levels";
+}
+
+// The same view through both paths: the model's outline within a pixel.
+TEST_F(GpuWindow, TheGpuOutlineMatchesTheScenePaintersWithinAPixel) {
+  Picture on_gpu, painted;
+  for (int path = 0; path < 2; ++path) {
+    ProgramWindow w(path == 0);
+    ASSERT_TRUE(w.on_enclosure(path == 0));
+    w.frame(path == 0 ? &on_gpu : &painted);
+  }
+  dump(on_gpu, "gpu");
+  dump(painted, "painted");
+  const auto background = painted.at(CANVAS_X0 + 4, CANVAS_Y1 - 4);
+  ASSERT_EQ(on_gpu.at(CANVAS_X0 + 4, CANVAS_Y1 - 4), background) << "the canvas behind the model";
+  const auto mask_near = [&](const Picture& p, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (inked(p, x + dx, y + dy, background)) return true;
+    return false;
+  };
+  long model = 0, misses = 0;
+  for (int y = CANVAS_Y0; y < CANVAS_Y1; ++y) {
+    for (int x = CANVAS_X0; x < CANVAS_X1; ++x) {
+      if (!compared(x, y)) continue;
+      const bool a = inked(on_gpu, x, y, background), b = inked(painted, x, y, background);
+      if (a || b) ++model;
+      if ((a && !mask_near(painted, x, y)) || (b && !mask_near(on_gpu, x, y))) ++misses;
+    }
+  }
+  ASSERT_GT(model, 20000) << "the model shows";
+  EXPECT_EQ(misses, 0) << "model pixels with no model pixel of the other picture within 1 px, of " << model;
+}
+
+// A click on the middle of the model selects one face, the same on both paths, and the one the CPU scene finds.
+TEST_F(GpuWindow, AFaceClickSelectsTheSameFaceOnBothPaths) {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> faces[2];
+  for (int path = 0; path < 2; ++path) {
+    ProgramWindow w(path == 0);
+    ASSERT_TRUE(w.on_enclosure(path == 0));
+    Picture p;
+    w.frame(&p);
+    const auto at = model_middle(p);
+    ASSERT_GT(at[0], CANVAS_X0);
+    w.pointer(at[0], at[1]);
+    xdotool("click 1");
+    for (int i = 0; i < 30 && w.selection().empty(); ++i) w.frame();
+    const auto picked = w.selection();
+    ASSERT_EQ(picked.size(), 1u) << "path " << path;
+    faces[path] = face_of(picked.front());
+    ASSERT_TRUE(faces[path].has_value()) << "a face is selected";
+    const auto cpu = cpu_face_at(w, at[0] + 0.5, at[1] + 0.5);
+    ASSERT_TRUE(cpu.has_value());
+    const auto& patch = state::inspect::shown_scene(w.app())->mesh.faces[*cpu];
+    ASSERT_TRUE(patch.face.has_value());
+    EXPECT_EQ(*faces[path], std::pair(patch.face->feature, patch.face->tag)) << "path " << path;
+    // A click on empty canvas clears it.
+    w.pointer(CANVAS_X1 - 300, CANVAS_Y1 - 60);
+    xdotool("click 1");
+    for (int i = 0; i < 30 && !w.selection().empty(); ++i) w.frame();
+    EXPECT_TRUE(w.selection().empty()) << "path " << path;
+  }
+  EXPECT_EQ(faces[0], faces[1]);
+}
+
+// A left-to-right box around the whole model selects the faces that show: every face the CPU scene finds first
+// along a ray through the middle of one of its triangles, and besides those only faces it finds first, or level
+// with the first, somewhere on their triangles: slivers between the middles, and faces meeting the outline
+// edge-on, whose pixels there tie in depth with the faces in front.
+TEST_F(GpuWindow, ABoxDragSelectsTheFacesTheCpuSceneSees) {
+  ProgramWindow w(true);
+  ASSERT_TRUE(w.on_enclosure(true));
+  const auto scene = state::inspect::shown_scene(w.app());
+  const auto camera = canvas_camera(w);
+  // The model's box on the canvas, and the faces seen at the middles of their triangles.
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  std::map<std::size_t, int> seen;
+  for (std::size_t f = 0; f < scene->face_ranges.size(); ++f) {
+    const auto r = scene->face_ranges[f];
+    for (std::uint32_t c = r.first; c + 2 < r.end && c + 2 < scene->corner_positions.size(); c += 3) {
+      cadkernel::math::Vec3 middle{0, 0, 0};
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const auto& q = scene->corner_positions[c + k];
+        const cadkernel::math::Vec3 m = cadkernel::math::Vec3{q[0], q[1], q[2]} + scene->origin;
+        const auto s = camera.project(m);
+        x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+        middle = middle + m * (1.0 / 3.0);
+      }
+      const auto s = camera.project(middle);
+      if (cpu_face_at(w, CANVAS_X0 + s.x, CANVAS_Y0 + s.y) == f) ++seen[f];
+    }
+  }
+  ASSERT_FALSE(seen.empty());
+  const int bx0 = CANVAS_X0 + int(std::floor(x0)) - 12, by0 = CANVAS_Y0 + int(std::floor(y0)) - 12;
+  const int bx1 = CANVAS_X0 + int(std::ceil(x1)) + 12, by1 = CANVAS_Y0 + int(std::ceil(y1)) + 12;
+  // Clear of the canvas's rim and of the view cube's block (157 points wide, 168 high).
+  ASSERT_TRUE(bx0 > CANVAS_X0 && by0 > CANVAS_Y0 && by1 < CANVAS_Y1 && bx1 < CANVAS_X1 - 157) << "room for the box";
+  w.pointer(bx0, by0);
+  xdotool("mousedown 1");
+  w.frames(3);
+  for (int k = 1; k <= 8; ++k) w.pointer(bx0 + (bx1 - bx0) * k / 8, by0 + (by1 - by0) * k / 8);
+  xdotool("mouseup 1");
+  for (int i = 0; i < 30 && w.selection().empty(); ++i) w.frame();
+  std::set<std::pair<std::uint64_t, std::uint64_t>> got, want;
+  for (const Item& item : w.selection()) {
+    const auto f = face_of(item);
+    ASSERT_TRUE(f.has_value()) << "only faces are box-selected";
+    got.insert(*f);
+  }
+  const auto name_of = [&](std::size_t f) {
+    const auto& patch = scene->mesh.faces[f];
+    return patch.face ? std::optional(std::pair{patch.face->feature, patch.face->tag}) : std::nullopt;
+  };
+  for (const auto& [f, n] : seen)
+    if (const auto name = name_of(f)) want.insert(*name);
+  for (const auto& name : want) EXPECT_TRUE(got.contains(name)) << "face " << name.first << ":" << name.second;
+  // A face selected beyond those must show somewhere on the triangles of a face of its name (faces of one
+  // name in the base and the lid count as one): 10 points spread over each, corners and sides included.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> shown;
+  for (std::size_t f = 0; f < scene->face_ranges.size(); ++f) {
+    const auto name = name_of(f);
+    if (!name || !got.contains(*name) || want.contains(*name) || shown.contains(*name)) continue;
+    const auto r = scene->face_ranges[f];
+    bool shows = false;
+    for (std::uint32_t c = r.first; !shows && c + 2 < r.end && c + 2 < scene->corner_positions.size(); c += 3) {
+      std::array<cadkernel::math::Vec3, 3> corner;
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const auto& q = scene->corner_positions[c + k];
+        corner[k] = cadkernel::math::Vec3{q[0], q[1], q[2]} + scene->origin;
+      }
+      for (int i = 0; i <= 3 && !shows; ++i) {
+        for (int j = 0; i + j <= 3 && !shows; ++j) {
+          const double a = i / 3.0, b = (i == 3 ? 0.0 : j / double(3 - i)) * (1.0 - a);
+          const auto at = camera.project(corner[0] * (1.0 - a - b) + corner[1] * a + corner[2] * b);
+          shows = cpu_face_level(w, CANVAS_X0 + at.x, CANVAS_Y0 + at.y, f);
+        }
+      }
+    }
+    if (shows) shown.insert(*name);
+  }
+  for (const auto& name : got)
+    EXPECT_TRUE(want.contains(name) || shown.contains(name))
+        << "face " << name.first << ":" << name.second << " is selected but hidden";
+}
+
+// Twenty tabs opened, drawn and closed leave the renderer's GL objects as they were.
+TEST_F(GpuWindow, TwentyTabsOpenedAndClosedReleaseTheirGlObjects) {
+  ProgramWindow w(true);
+  ASSERT_TRUE(w.on_enclosure(true));
+  const auto& device = w.shell.gpu->device;
+  const ombric_render::gpu::LiveObjects before = device.live_objects();
+  EXPECT_GT(before.buffers, 0);
+  const std::size_t tabs = w.app().tabs.size();
+  const auto uploads = w.shell.gpu->view.counts.uploads;
+  for (int k = 0; k < 20; ++k) {
+    state::design::open_part(w.app(), "Enclosure " + std::to_string(k + 2), ombric_part::starters::enclosure());
+    ASSERT_TRUE(w.settle()) << "tab " << k;
+    w.app().run(ac::Action{ac::CloseTab{w.app().front}});
+    w.frames(2);
+  }
+  ASSERT_EQ(w.app().tabs.size(), tabs);
+  ASSERT_TRUE(w.show_enclosure());
+  EXPECT_GE(w.shell.gpu->view.counts.uploads, uploads + 20) << "each tab was drawn on the GPU";
+  EXPECT_EQ(device.live_objects(), before);
+}
+
+}  // namespace gpu_window_test
