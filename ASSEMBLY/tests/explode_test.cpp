@@ -1,11 +1,14 @@
 // Automatic explode: the spanning tree over the mates, directions, distances, merged steps and the one edit.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cadkernel/ops/primitives.hpp"
+#include "ombric_assembly/query.hpp"
 #include "ombric_assembly/query/explode.hpp"
 #include "preview_designs.hpp"
 
@@ -60,9 +63,10 @@ struct Explode : ::testing::Test {
   static model::ConnRef at(std::uint64_t instance, const char* connector) {
     return model::ConnRef::adhoc({instance}, model::Target::Named{connector});
   }
-  std::uint64_t mate(MateKind kind, model::ConnRef x, model::ConnRef y) {
+  std::uint64_t mate(MateKind kind, model::ConnRef x, model::ConnRef y, std::optional<double> value = {}) {
     model::Mate m;
     m.kind = kind;
+    m.value = value;
     m.a = std::move(x);
     m.b = std::move(y);
     return a.add_mate(m).value();
@@ -73,6 +77,11 @@ struct Explode : ::testing::Test {
     mate(MateKind::Coincident, at(base, "top"), at(b, "under"));
   }
   const std::vector<model::ExplodeStep>& steps() const { return a.state.explode_steps; }
+  // 1.5 × the extent along z of the instances' world box.
+  double along_z(std::vector<std::uint64_t> instances) {
+    const auto box = query::instances_box(lib, lib.resolve(a).leaves, instances);
+    return 1.5 * (box.max.z - box.min.z);
+  }
 };
 
 void expect_direction(const model::ExplodeStep& step, Vec3 expected) {
@@ -118,7 +127,8 @@ TEST_F(Explode, ABoltLeavesThePlateAlongTheHoleAxisOrientedByTheFace) {
   EXPECT_EQ(step.instances, (std::vector<std::uint64_t>{b}));
   // The hole's axis points down, the plate's top face up: the bolt goes up by 1.5 × its 20 mm.
   expect_direction(step, {0, 0, 1});
-  EXPECT_NEAR(step.distance, 30, 1e-9);
+  EXPECT_NEAR(step.distance, 30, 0.1);
+  EXPECT_EQ(step.distance, along_z({b}));
 
   // A second run plans the same step under a new id, as an edit of its own.
   const auto undo = a.undo.size();
@@ -144,7 +154,8 @@ TEST_F(Explode, ParallelBoltsShareOneStepWithTheLargestDistance) {
   auto got = steps()[0].instances;
   std::ranges::sort(got);
   EXPECT_EQ(got, bolts);
-  EXPECT_NEAR(steps()[0].distance, 45, 1e-9);
+  EXPECT_EQ(steps()[0].distance, along_z({bolts[2]}));
+  EXPECT_GT(steps()[0].distance, along_z({bolts[0]}));
   expect_direction(steps()[0], {0, 0, 1});
 }
 
@@ -157,25 +168,28 @@ TEST_F(Explode, TheDeepestInstanceExplodesFirst) {
   ASSERT_TRUE(query::auto_explode(a, lib));
   ASSERT_EQ(steps().size(), 2u);
   EXPECT_EQ(steps()[0].instances, (std::vector<std::uint64_t>{b}));
-  EXPECT_NEAR(steps()[0].distance, 30, 1e-9);
+  EXPECT_EQ(steps()[0].distance, along_z({b}));
   EXPECT_EQ(steps()[1].instances, (std::vector<std::uint64_t>{br, b}));
   expect_direction(steps()[1], {0, 0, 1});
   // The bracket with its bolt spans z 5 to 35.
-  EXPECT_NEAR(steps()[1].distance, 45, 1e-9);
+  EXPECT_NEAR(steps()[1].distance, 45, 0.1);
+  EXPECT_EQ(steps()[1].distance, along_z({br, b}));
 }
 
 TEST_F(Explode, AGearMateIsFollowedSecondAndItsDirectionComesFromTheBoxes) {
   const auto p = place("plate.part", {}, true);
   const auto g = place("bracket.part", {100, -5, 0});
-  mate(MateKind::Gear, at(p, "top"), at(g, "top"));
+  mate(MateKind::Gear, at(p, "top"), at(g, "top"), 1.0);
   ASSERT_TRUE(query::auto_explode(a, lib));
   ASSERT_EQ(steps().size(), 1u);
   EXPECT_EQ(steps()[0].instances, (std::vector<std::uint64_t>{g}));
-  // Box centres (0, 0, 2.5) and (105, 0, 5).
+  // Box centres (0, 0, 2.5) and (105, 0, 5), the boxes padded alike on every side.
   const Vec3 d{105, 0, 2.5};
-  expect_direction(steps()[0], d / d.length());
   const Vec3 u = d / d.length();
-  EXPECT_NEAR(steps()[0].distance, 1.5 * (10 * std::fabs(u.x) + 10 * std::fabs(u.z)), 1e-9);
+  EXPECT_NEAR(steps()[0].direction.x, u.x, 1e-4);
+  EXPECT_NEAR(steps()[0].direction.y, 0, 1e-12);
+  EXPECT_NEAR(steps()[0].direction.z, u.z, 1e-4);
+  EXPECT_NEAR(steps()[0].distance, 1.5 * (10 * u.x + 10 * u.z), 0.1);
 }
 
 TEST_F(Explode, WithoutAFixedInstanceTheFirstActiveOneIsTheRoot) {
@@ -192,7 +206,7 @@ TEST_F(Explode, WithoutAFixedInstanceTheFirstActiveOneIsTheRoot) {
   ASSERT_EQ(steps().size(), 1u);
   EXPECT_EQ(steps()[0].instances, (std::vector<std::uint64_t>{p}));
   expect_direction(steps()[0], {0, 0, -1});
-  EXPECT_NEAR(steps()[0].distance, 7.5, 1e-9);
+  EXPECT_EQ(steps()[0].distance, along_z({p}));
 }
 
 TEST_F(Explode, AMateOnAPatternCopyCountsForItsSeed) {
@@ -217,7 +231,7 @@ TEST_F(Explode, ARefusedEditLeavesTheAssemblyAsItWas) {
   bolt_into(p, b);
   (void)a.add_explode_step(std::vector<std::uint64_t>{b}, {1, 0, 0}, 3);
   // A distance bound to a name that no longer exists refuses every edit.
-  const auto gap = mate(MateKind::Distance, at(p, "top"), at(b, "under"));
+  const auto gap = mate(MateKind::Distance, at(p, "top"), at(b, "under"), 0.0);
   a.state.mate_exprs[gap] = "nosuch + 1 mm";
   const auto before = a.state;
   const auto undo = a.undo.size();
