@@ -1,8 +1,5 @@
 // Interference report of a resolved assembly, and meshes joined for export.
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "ombric_assembly/query/clash.hpp"
 #include "ombric_assembly/query/interference.hpp"
 #include "preview_designs.hpp"
+#include "resolve_fixture.hpp"
 
 namespace ombric_assembly {
 namespace {
@@ -165,21 +163,7 @@ TEST(InterferenceReport, PairsFollowTheBoxesInIndexOrder) {
 }
 
 TEST(ReportThreadsDeathTest, OneWorkerGivesTheSameReport) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto here = fmt::format("fingerprint {:016x}", report_fingerprint());
-  const char* old = std::getenv("CADKERNEL_THREADS");
-  const std::string saved = old ? old : "";
-  setenv("CADKERNEL_THREADS", "1", 1);
-  EXPECT_EXIT(
-      {
-        std::fprintf(stderr, "fingerprint %016" PRIx64 "\n", report_fingerprint());
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), here);
-  if (old)
-    setenv("CADKERNEL_THREADS", saved.c_str(), 1);
-  else
-    unsetenv("CADKERNEL_THREADS");
+  resolve_fixture::expect_one_worker_fingerprint(report_fingerprint(), report_fingerprint);
 }
 
 TEST(ExportAppend, TheSecondMeshIndicesStartAtTheFirstsPointCount) {
