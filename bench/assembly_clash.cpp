@@ -1,6 +1,7 @@
 // Clash reports of 200 placed boxes in a 20 × 10 grid, each row's neighbours overlapping by 1 mm and the rows
-// touching: the clash search over the box-filtered pairs cold (a new library) and warm (every answer
-// kept), the interference report of the same, and an automatic explode of 500 instances with 1,000 mates.
+// touching, every box shifted a little across so that few pairs share a placement: the clash search over the
+// box-filtered pairs cold (a new library) and warm (every answer kept), the interference report of the same,
+// and an automatic explode of 500 instances with 1,000 mates.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -30,7 +31,7 @@ struct ClashBench {
     box_id = box.state.meta.id;
     for (int i = 0; i < 200; ++i)
       (void)a.insert("Box", oa::model::Source::Part{box_id, "box.part", std::nullopt},
-                     fx::frame_at({9.0 * (i % 20), 10.0 * (i / 20), 0}));
+                     fx::frame_at({9.0 * (i % 20), 10.0 * (i / 20) + 0.01 * (i % 17), 0}));
   }
 };
 
@@ -127,6 +128,7 @@ void BM_AutoExplode500Instances1000Mates(benchmark::State& state) {
     instance.id = next++;
     instance.fixed = false;
     instance.name = "Bolt";
+    instance.ordinal = static_cast<std::uint32_t>(i + 1);
     instance.source = oa::model::Source::Part{bolt.state.meta.id, "bolt.part", std::nullopt};
     instance.placement = fx::frame_at({10.0 + 2.0 * i, 10.0 + 1.5 * (i % 7), 5});
     instances.push_back(instance);
@@ -143,7 +145,12 @@ void BM_AutoExplode500Instances1000Mates(benchmark::State& state) {
     state.PauseTiming();
     auto copy = a;
     state.ResumeTiming();
-    steps = oa::query::auto_explode(copy, lib).value().size();
+    const auto made = oa::query::auto_explode(copy, lib);
+    if (!made) {
+      state.SkipWithError(made.error().c_str());
+      break;
+    }
+    steps = made->size();
   }
   state.counters["steps"] = static_cast<double>(steps);
 }
