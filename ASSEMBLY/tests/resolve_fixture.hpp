@@ -2,7 +2,10 @@
 // instances for the design-library and walk tests.
 #pragma once
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "cadkernel/ops/primitives.hpp"
@@ -99,6 +103,25 @@ class MemFiles final : public vfs::Backend {
   mutable std::map<std::string, std::string> files_;
   mutable std::map<std::string, std::uint64_t> reads_;
 };
+
+// Expects the fingerprint worked out again in a child with CADKERNEL_THREADS=1 to equal `here` (a death test).
+inline void expect_one_worker_fingerprint(std::uint64_t here, std::uint64_t (*fingerprint)()) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto expected = fmt::format("fingerprint {:016x}", here);
+  const char* old = std::getenv("CADKERNEL_THREADS");
+  const std::string saved = old ? old : "";
+  setenv("CADKERNEL_THREADS", "1", 1);
+  EXPECT_EXIT(
+      {
+        std::fprintf(stderr, "fingerprint %016" PRIx64 "\n", fingerprint());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), expected);
+  if (old)
+    setenv("CADKERNEL_THREADS", saved.c_str(), 1);
+  else
+    unsetenv("CADKERNEL_THREADS");
+}
 
 // A library with the folder /w, reading through in-memory files for the test's length.
 struct OnMemFiles : ::testing::Test {

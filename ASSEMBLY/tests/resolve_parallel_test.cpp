@@ -265,24 +265,10 @@ Fingerprint resolved_fingerprint() {
 }
 
 TEST(ResolveThreadsDeathTest, OneWorkerGivesTheSameTreeAndBodiesAsAllWorkers) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto mine = resolved_fingerprint();
   EXPECT_EQ(mine.problems, 0u);
   EXPECT_EQ(mine.shown, 6u);
-  const auto here = fmt::format("fingerprint {:016x}", mine.hash);
-  const char* old = std::getenv("CADKERNEL_THREADS");
-  const std::string saved = old ? old : "";
-  setenv("CADKERNEL_THREADS", "1", 1);
-  EXPECT_EXIT(
-      {
-        std::fprintf(stderr, "fingerprint %016" PRIx64 "\n", resolved_fingerprint().hash);
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), here);
-  if (old)
-    setenv("CADKERNEL_THREADS", saved.c_str(), 1);
-  else
-    unsetenv("CADKERNEL_THREADS");
+  expect_one_worker_fingerprint(mine.hash, [] { return resolved_fingerprint().hash; });
 }
 
 TEST(ResolveThreadsDeathTest, DiagnosticsRunTheBatchInOrderOnTheCaller) {

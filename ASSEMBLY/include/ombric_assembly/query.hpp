@@ -13,24 +13,10 @@
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/topo.hpp"
+#include "ombric_assembly/query/pair.hpp"
 #include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly::query {
-
-// The key of a pair of placed parts: both parts with their cut chains, and the second's placement seen
-// from the first as twelve numbers in millionths (halves away from zero, saturating, NaN as 0).
-struct PairKey {
-  resolve::PartKey first;
-  std::optional<std::string> first_cut;
-  resolve::PartKey second;
-  std::optional<std::string> second_cut;
-  std::array<std::int64_t, 12> relative{};
-
-  friend bool operator==(const PairKey&, const PairKey&) = default;
-};
-struct PairKeyHash {
-  std::size_t operator()(const PairKey& key) const;
-};
 
 // n-fold turning symmetry about the z axis of a frame in part coordinates.
 struct Symmetry {

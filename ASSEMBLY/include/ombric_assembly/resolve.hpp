@@ -24,34 +24,19 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/model.hpp"
+#include "ombric_assembly/query/pair.hpp"
+#include "ombric_assembly/resolve/key.hpp"
 #include "ombric_part/display.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/part.hpp"
 
 namespace ombric_assembly::resolve {
 
-using ombric_part::feature::BodyKey;
 using Part = ombric_part::part::Part;
 using Assembly = assembly::Assembly;
 using Path = model::Path;
 using Color = model::Color;
 using Props = std::map<std::string, std::string>;
-
-// One build of a design: the normalised design file, the configuration as the source names it, and the
-// body an occurrence shows. Builds are stored under keys without a body.
-struct PartKey {
-  std::string file;
-  std::optional<std::string> configuration;
-  std::optional<BodyKey> body;
-
-  // The same key with the body left out.
-  PartKey build_key() const { return {file, configuration, std::nullopt}; }
-  friend bool operator==(const PartKey&, const PartKey&) = default;
-};
-
-struct PartKeyHash {
-  std::size_t operator()(const PartKey& key) const;
-};
 
 struct PathHash {
   std::size_t operator()(const Path& path) const;
@@ -266,6 +251,9 @@ struct Library {
   mutable std::unordered_map<MeshKey, ombric_part::display::DisplayMesh, MeshKeyHash> display_meshes;
   // Part::parts of each build, worked out once.
   mutable std::unordered_map<PartKey, std::vector<ombric_part::parts::PartInfo>, PartKeyHash> part_lists;
+  // Clash answers of placed pairs: the nearest gap (none: a part without bodies) and the common volume.
+  mutable std::unordered_map<query::PairKey, std::optional<query::Gap>, query::PairKeyHash> gaps;
+  mutable std::unordered_map<query::PairKey, query::Common, query::PairKeyHash> interference;
   std::shared_ptr<const ProgressFn> progress;
   StopFlag stop;
   std::uint64_t generation = 0;

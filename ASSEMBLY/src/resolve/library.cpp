@@ -198,6 +198,9 @@ void Library::forget_builds(const std::string& path) {
   std::erase_if(cut_bodies, [&](const auto& entry) { return names(entry.first.part); });
   std::erase_if(display_meshes, [&](const auto& entry) { return names(entry.first.part); });
   std::erase_if(part_lists, [&](const auto& entry) { return names(entry.first); });
+  const auto either = [&](const query::PairKey& key) { return names(key.first) || names(key.second); };
+  std::erase_if(gaps, [&](const auto& entry) { return either(entry.first); });
+  std::erase_if(interference, [&](const auto& entry) { return either(entry.first); });
 }
 
 std::optional<std::uint64_t> Library::doc_hash(const PartKey& key) {
