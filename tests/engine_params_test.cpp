@@ -172,6 +172,48 @@ TEST(TypedValues, CurrentValuesAndTheirDisplay) {
   for (const auto& c : cases) EXPECT_EQ(shown(c.unit, c.kind, c.value).display(), c.display) << c.value;
 }
 
+// An area is shown with its unit, and what is shown can be typed back without losing the dimension.
+TEST(TypedValues, AnAreaIsShownWithItsUnitAndTypedBack) {
+  struct Case {
+    LengthUnit unit;
+    const char* side;
+    const char* shown;
+    const char* typed;
+    const char* stored;
+    double value;  // in document units²
+  } const cases[] = {
+      {LengthUnit::Millimeter, "10 mm", "100\u00a0mm\u00b2", "120 mm\u00b2", "120 mm^2", 120},
+      {LengthUnit::Inch, "10 in", "100\u00a0in\u00b2", "120 in^2", "120 in^2", 120},
+      {LengthUnit::Centimeter, "2 cm", "4\u00a0cm\u00b2", "3 cm * 4 cm", "3 cm * 4 cm", 12},
+      {LengthUnit::Inch, "1 in", "1\u00a0in\u00b2", "645.16 mm^2", "645.16 mm^2", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Part part = part_with(c.unit, {{"a", c.side}, {"area", "a * a"}, {"side", "sqrt(area)"}});
+    const auto shown_text = value_text(part, "area");
+    ASSERT_TRUE(shown_text);
+    EXPECT_EQ(*shown_text, c.shown);
+    // The shown text itself reads back to the same formula value.
+    const auto again = entry(part, "area", *shown_text);
+    ASSERT_TRUE(again) << again.error();
+    ASSERT_TRUE(part.set_param("area", *again));
+    EXPECT_EQ(value_text(part, "area"), std::optional<std::string>(c.shown));
+    const auto typed = entry(part, "area", c.typed);
+    ASSERT_EQ(typed, Entry(c.stored));
+    ASSERT_TRUE(part.set_param("area", *typed));
+    EXPECT_EQ(kind(part, "side"), Kind::Length);  // the area kept its dimension
+    EXPECT_EQ(kind(part, "area"), Kind::Any);
+    const auto value = part.param_quantities().at("area");
+    ASSERT_TRUE(value && value->dim);
+    EXPECT_EQ(value->dim->length, 2);
+    EXPECT_NEAR(value->value, c.value, 1e-9 * c.value);
+  }
+  // An area can't be typed for a length, nor a length into an area field of a form.
+  const Part mm = part_with(LengthUnit::Millimeter, {{"w", "1 mm"}});
+  EXPECT_FALSE(entry(mm, "w", "100 mm\u00b2"));
+  EXPECT_FALSE(field_entry(mm, "100 mm\u00b2", Kind::Any));
+}
+
 TEST(TypedValues, ConfigurationOverridesAreTheFormulasInForce) {
   Part part = part_with(LengthUnit::Millimeter, {{"w", "10 mm"}});
   EXPECT_EQ(expr_now(part.state, "w"), "10 mm");

@@ -90,6 +90,39 @@ TEST(Params, ValuesAndDimensions) {
   EXPECT_EQ(eval_quantity("90 deg", fixture, 25.4)->value, 1.5707963267948966);
 }
 
+// A whole power written after a unit word raises that unit alone, as the expression language reads it.
+TEST(Params, PowersOfUnitWords) {
+  struct Case {
+    std::string_view text;
+    double unit;
+    double value;
+    Dim dim;
+  };
+  const Case cases[] = {
+      {"100 mm^2", 1, 100, AREA},        {"3 in^2", 25.4, 3, AREA},          {"1 cm^3", 1, 1000, Dim{3, 0}},
+      {"1 in^2", 1, 645.16, AREA},       {"2 mm^-1", 1, 2, Dim{-1, 0}},       {"3 cm^2 + w * w", 1, 316, AREA},
+      {"(2 + 1) mm^2", 1, 3, AREA},      {"180 deg^2", 1, PI * PI / 180, Dim{0, 2}},
+  };
+  for (const auto& c : cases) {
+    const auto q = eval_quantity(c.text, fixture, c.unit);
+    ASSERT_TRUE(q) << c.text << ": " << q.error();
+    EXPECT_NEAR(q->value, c.value, 1e-12 * std::max(1.0, std::fabs(c.value))) << c.text;
+    EXPECT_EQ(q->dim, c.dim) << c.text;
+  }
+  const std::pair<std::string_view, std::string> refused[] = {
+      {"2 mm^x", "\u20182 mm^x\u2019: a unit's power must be a whole number, as in mm^2"},
+      {"2 mm^0.5", "\u20182 mm^0.5\u2019: a unit's power must be a whole number, as in mm^2"},
+      {"2 mm^", "\u20182 mm^\u2019: a unit's power must be a whole number, as in mm^2"},
+      {"w^2", "unexpected \u2018^\u2019"},
+      {"(2 mm)^2", "unexpected \u2018^\u2019"},
+  };
+  for (const auto& [text, sentence] : refused) {
+    const auto q = eval_quantity(text, fixture, 1);
+    ASSERT_FALSE(q) << text;
+    EXPECT_EQ(q.error(), sentence) << text;
+  }
+}
+
 TEST(Params, ErrorSentences) {
   const std::pair<std::string_view, std::string> cases[] = {
       {"6 mm / 2 mm + 1 mm", "cannot add a plain number and a length; give both the same unit"},

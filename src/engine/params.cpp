@@ -58,6 +58,12 @@ std::string stored_form(std::string_view canonical) {
   replace_all(out, "\u00d7", "*");
   replace_all(out, "\u00f7", "/");
   replace_all(out, "\u00b0", " deg");
+  // A unit squared or cubed ("mm²") as the part's evaluator writes it.
+  replace_all(out, "\u00b2", "^2");
+  replace_all(out, "\u00b3", "^3");
+  // The spaces of a value as it is shown ("12\u202f345.5\u00a0mm"), typed back.
+  replace_all(out, "\u202f", "");
+  replace_all(out, "\u00a0", " ");
   return out;
 }
 
@@ -98,13 +104,21 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The value of an evaluation in the part evaluator's units: by the kind it was read as, and for any other kind
+// by its own dimension (an area in millimetres² becomes one in document units²).
+double evaluation_in_part_units(const Part& part, const ombric_expr::eval::Evaluation& evaluation, Kind expected) {
+  const q::Quantity& value = evaluation.value;
+  if (expected != Kind::Any || value.dim.is_plain()) return units::to_part(value.value, expected, factor_of(part));
+  return value.value / std::pow(factor_of(part), value.dim.length) *
+         std::pow(q::RADIANS_PER_DEGREE, value.dim.angle);
+}
+
 // The part evaluator's value of the stored form when it agrees with the value the expression language found.
 std::optional<pp::Quantity> agreeing(const Part& part, const ombric_expr::eval::Evaluation& evaluation,
                                      std::string_view stored, Kind expected) {
   if (!is_ascii(stored)) return std::nullopt;
   auto theirs = part.eval_quantity(stored);
-  if (!theirs || !units::agree(units::to_part(evaluation.value.value, expected, factor_of(part)), theirs->value))
-    return std::nullopt;
+  if (!theirs || !units::agree(evaluation_in_part_units(part, evaluation, expected), theirs->value)) return std::nullopt;
   return std::move(*theirs);
 }
 
@@ -190,7 +204,10 @@ std::expected<ombric_expr::eval::Evaluation, std::string> read(const Part& part,
   q::Options options;
   options.decimal_comma = false;
   options.length_unit = unit_of(part);
-  auto evaluation = ombric_expr::eval::evaluate(*normalised, scope, expect_of(expected), options);
+  // A parameter of any kind takes the new value with whatever dimension it has (an area stays an area);
+  // a field of any kind takes a plain number.
+  const q::Expect expect = expected == Kind::Any && !own.empty() ? q::Expect::Any : expect_of(expected);
+  auto evaluation = ombric_expr::eval::evaluate(*normalised, scope, expect, options);
   if (evaluation) return std::move(*evaluation);
 
   const auto values = part.param_quantities();
@@ -234,6 +251,19 @@ std::expected<Accepted, std::string> accepted_entry(const Part& part, const pp::
   auto value = agreeing(part, *evaluation, stored, expected);
   if (!value) return std::unexpected(std::string(CANT_USE_YET));
   return Accepted{std::move(stored), *value};
+}
+
+// A value of the part evaluator written for display; a dimension other than a length or an angle, such as
+// an area, keeps its unit so that the text can be typed back.
+std::string shown_param_value(const Part& part, const pp::Quantity& value) {
+  if (value.dim && units::kind_of(value) == Kind::Any && (value.dim->length != 0 || value.dim->angle != 0)) {
+    const double grammar = value.value * std::pow(factor_of(part), value.dim->length) *
+                           std::pow(q::DEGREES_PER_RADIAN, value.dim->angle);
+    return ombric_expr::format::dimensioned(ombric_expr::format::MESSAGE_STYLE, unit_of(part),
+                                            q::Dim{value.dim->length, value.dim->angle}, grammar)
+        .display();
+  }
+  return shown(unit_of(part), units::kind_of(value), units::to_grammar(value, factor_of(part))).display();
 }
 
 Kind kind_in(const pp::Quantities& values, std::string_view name) {
@@ -294,8 +324,7 @@ Reading reading(const Part& part, std::string_view name, std::string_view text) 
   const Kind k = kind_in(values, name);
   auto done = accepted_entry(part, values, name, trimmed, k);
   if (!done) return {Reading::Is::Refused, std::move(done.error())};
-  const double grammar = units::to_grammar(done->value, factor_of(part));
-  return {Reading::Is::Shows, "= " + shown(unit_of(part), k, grammar).display()};
+  return {Reading::Is::Shows, "= " + shown_param_value(part, done->value)};
 }
 
 std::optional<std::string> expr_now(const ombric_part::part::State& state, std::string_view name) {
@@ -318,9 +347,10 @@ std::optional<std::pair<Kind, double>> grammar_value(const Part& part, std::stri
 }
 
 std::optional<std::string> value_text(const Part& part, std::string_view name) {
-  const auto value = grammar_value(part, name);
-  if (!value) return std::nullopt;
-  return shown(unit_of(part), value->first, value->second).display();
+  const auto values = part.param_quantities();
+  const auto it = values.find(name);
+  if (it == values.end() || !it->second) return std::nullopt;
+  return shown_param_value(part, *it->second);
 }
 
 ombric_expr::format::Parts shown(std::uint8_t unit, Kind kind, double value) {

@@ -6,12 +6,15 @@
 //   ombric_expr gives every value a fixed dimension;
 // - lengths come out in the document's length unit and angles in radians (ombric_expr: millimetres and
 //   degrees), and "sin(30)" reads 30 as radians;
-// - seven unit words only, no foot or inch marks, no "^", no if(), atan2 or yes/no constants;
+// - seven unit words only, no foot or inch marks, "^" only for a whole power of a unit ("mm^2"), no if(),
+//   atan2 or yes/no constants;
 // - names may be feature references such as "#12.distance", answered by the caller;
 // - its error sentences are its own.
 // What both languages mean by a unit word is shared: the millimetres of "in" and "ft" and the radians of a degree
 // come from ombric_expr's unit table, and characters are stepped with base's UTF-8 decoding.
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -78,6 +81,13 @@ std::optional<double> convert(std::string_view s) {
   return v;
 }
 
+// "^" is read only as the power of a unit word ("mm^2").
+bool after_unit_word(const std::vector<Token>& tokens) {
+  if (tokens.empty() || tokens.back().kind != Token::Kind::Name) return false;
+  return std::any_of(std::begin(UNIT_WORDS), std::end(UNIT_WORDS),
+                     [&](const UnitWord& u) { return u.word == tokens.back().name; });
+}
+
 std::expected<std::vector<Token>, std::string> tokenise(std::string_view text) {
   std::vector<Token> tokens;
   std::size_t i = 0;
@@ -85,7 +95,7 @@ std::expected<std::vector<Token>, std::string> tokenise(std::string_view text) {
     const char c = text[i];
     if (c == ' ' || c == '\t') {
       ++i;
-    } else if (is_symbol(c)) {
+    } else if (is_symbol(c) || (c == '^' && after_unit_word(tokens))) {
       tokens.push_back({Token::Kind::Symbol, 0.0, {}, c});
       ++i;
     } else if (base::is_ascii_digit(c) || c == '.') {
@@ -245,15 +255,31 @@ QuantityResult Parser::unit(Quantity q) {
   for (const auto& u : UNIT_WORDS) {
     if (u.word != tokens[next].name) continue;
     ++next;
+    // "mm^2", "mm^-1": a whole power of the unit alone.
+    int power = 1;
+    const auto symbol_at = [&](std::size_t i, char c) {
+      return i < tokens.size() && tokens[i].kind == Token::Kind::Symbol && tokens[i].symbol == c;
+    };
+    if (symbol_at(next, '^')) {
+      std::size_t j = next + 1;
+      const bool negative = symbol_at(j, '-');
+      if (negative) ++j;
+      if (j >= tokens.size() || tokens[j].kind != Token::Kind::Number || tokens[j].number != std::floor(tokens[j].number) ||
+          tokens[j].number < 1 || tokens[j].number > MAX_EXPONENT)
+        return std::unexpected(quoted(text) + ": a unit's power must be a whole number, as in mm^2");
+      power = static_cast<int>(tokens[j].number) * (negative ? -1 : 1);
+      next = j + 1;
+    }
     Dim d = q.dim.value_or(Dim{});
     if (u.length) {
-      q.value *= u.factor / unit_size;
-      if (q.dim && !fits(d.length + 1)) return std::unexpected(quoted(text) + " raises a unit to a power beyond 127");
-      d.length = static_cast<std::int8_t>(q.dim ? d.length + 1 : 1);
+      q.value *= std::pow(u.factor / unit_size, power);
+      if (q.dim && !fits(d.length + power))
+        return std::unexpected(quoted(text) + " raises a unit to a power beyond 127");
+      d.length = static_cast<std::int8_t>(q.dim ? d.length + power : power);
     } else {
-      q.value *= u.factor;
-      if (q.dim && !fits(d.angle + 1)) return std::unexpected(quoted(text) + " raises a unit to a power beyond 127");
-      d.angle = static_cast<std::int8_t>(q.dim ? d.angle + 1 : 1);
+      q.value *= std::pow(u.factor, power);
+      if (q.dim && !fits(d.angle + power)) return std::unexpected(quoted(text) + " raises a unit to a power beyond 127");
+      d.angle = static_cast<std::int8_t>(q.dim ? d.angle + power : power);
     }
     q.dim = d;
     return q;

@@ -244,6 +244,7 @@ std::expected<Evaluation, ExprError> evaluate(const parse::Expr& expr, std::stri
     case quantity::Expect::Plain:
       if (!q->dim.is_plain()) return wrong_kind();
       break;
+    case quantity::Expect::Any: break;
     case quantity::Expect::YesNo: {
       if (!q->dim.is_plain()) return wrong_kind();
       const double tol = std::max(std::fabs(x), 1.0) * COMPARE_TOLERANCE;

@@ -147,6 +147,44 @@ std::string fmt(Kind kind, std::uint8_t style, std::uint8_t unit, double value) 
   return parts(kind, style, unit, value).display();
 }
 
+namespace {
+
+// "mm²", "in³": the display units squared and cubed, static so that `Parts::unit` can hold them.
+constexpr std::string_view SQUARED[quantity::DISPLAY_UNIT_COUNT] = {"mm\u00b2", "cm\u00b2", "m\u00b2", "in\u00b2",
+                                                                   "ft\u00b2"};
+constexpr std::string_view CUBED[quantity::DISPLAY_UNIT_COUNT] = {"mm\u00b3", "cm\u00b3", "m\u00b3", "in\u00b3",
+                                                                 "ft\u00b3"};
+
+std::string unit_power(std::string_view unit, int power) {
+  std::string out(unit);
+  if (power == 2) return out + "\u00b2";
+  if (power == 3) return out + "\u00b3";
+  if (power != 1) out += "^" + std::to_string(power);
+  return out;
+}
+
+}  // namespace
+
+Parts dimensioned(std::uint8_t style, std::uint8_t unit, quantity::Dim dim, double value) {
+  if (dim.is_plain()) return parts(Kind::Plain, style, unit, value);
+  if (dim == quantity::LENGTH) return parts(Kind::Length, style, unit, value);
+  if (dim == quantity::ANGLE) return parts(Kind::Angle, style, unit, value);
+  const auto du = quantity::display_unit(unit);
+  // Written as a length so that decimals and grouping follow the display unit; the length kind divides
+  // by the unit once.
+  Parts out = parts(Kind::Length, style, unit, value / std::pow(du.factor, dim.length - 1));
+  if (dim.angle == 0 && (dim.length == 2 || dim.length == 3)) {
+    out.unit = (dim.length == 2 ? SQUARED : CUBED)[unit];
+    return out;
+  }
+  out.unit.reset();
+  std::string pieces;
+  if (dim.length != 0) pieces = unit_power(du.name, dim.length);
+  if (dim.angle != 0) pieces += (pieces.empty() ? "" : "\u00b7") + unit_power("\u00b0", dim.angle);
+  out.text += std::string(NBSP) + pieces;
+  return out;
+}
+
 std::string thread(std::uint32_t count, std::string_view thread_class, std::optional<double> depth,
                    std::uint8_t style, std::uint8_t unit, double major, double pitch) {
   std::string out;

@@ -196,6 +196,12 @@ struct Lexer {
         case 0x2260: push_cmp(Cmp::NotEqual, i, ch.len); break;
         case 0x2264: push_cmp(Cmp::LessEqual, i, ch.len); break;
         case 0x2265: push_cmp(Cmp::GreaterEqual, i, ch.len); break;
+        case 0x00B2:
+        case 0x00B3:
+          // A written square or cube: a power that carries its exponent.
+          push_op(Op::Power, i, ch.len);
+          tokens.back().number = ch.cp == 0x00B2 ? 2 : 3;
+          break;
         case 0x00B0:
         case 0x2032:
         case 0x2033: push_unit(text.substr(i, ch.len), i); break;

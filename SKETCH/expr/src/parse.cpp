@@ -1,7 +1,11 @@
 // Recursive-descent parser over the token list; stops at the first error.
 #include "ombric_expr/parse.hpp"
 
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "base/panic.hpp"
 #include "base/try.hpp"
@@ -50,6 +54,12 @@ class Parser {
     auto base = unary();
     if (!base || !is_op(pos, Op::Power, Op::Power)) return base;
     const Token& op = tokens_[pos];
+    if (op.number != 0) {
+      // "a²": the exponent is written in the sign itself.
+      ++pos;
+      const NodeId exponent = add({node::Number{op.number}}, op.start, op.end);
+      return add({node::Binary{Op::Power, *base, exponent}}, nodes_[*base].start, op.end);
+    }
     if (auto e = enter(op)) return std::unexpected(std::move(*e));
     if (auto e = operand_after(op)) return std::unexpected(std::move(*e));
     ++pos;
@@ -227,7 +237,21 @@ class Parser {
     return v;
   }
 
-  // A number with its units: "2 in", "1 m 3 mm", "5' 3 1/2″", "30° 15′ 36″".
+  // The power written after a unit word or "°" at i ("mm²", "mm^2", "in^-1") and the tokens it takes; a
+  // power that is not a whole number is left to the arithmetic.
+  std::pair<int, std::size_t> unit_power_at(std::size_t i) const {
+    if (!is_op(i, Op::Power, Op::Power)) return {1, 0};
+    if (tokens_[i].number != 0) return {static_cast<int>(tokens_[i].number), 1};
+    std::size_t j = i + 1;
+    const bool negative = is_op(j, Op::Subtract, Op::Subtract);
+    if (negative) ++j;
+    if (kind_at(j) != TokenKind::Number) return {1, 0};
+    const double p = tokens_[j].number;
+    if (p != std::floor(p) || p < 1 || p > 127) return {1, 0};
+    return {negative ? -static_cast<int>(p) : static_cast<int>(p), j + 1 - i};
+  }
+
+  // A number with its units: "2 in", "1 m 3 mm", "5' 3 1/2″", "30° 15′ 36″", "12 mm²", "2 m^3".
   Parsed number() {
     const Token& first = tokens_[pos];
     double v = value_here();
@@ -235,27 +259,34 @@ class Parser {
     if (u.state == UnitAnswer::State::None) return add({node::Number{v}}, first.start, tokens_[pos - 1].end);
     if (u.state == UnitAnswer::State::Unknown) return std::unexpected(unknown_unit(pos));
     const bool angle = u.kind == UnitKind::Angle;
-    const quantity::Dim dim = angle ? quantity::ANGLE : quantity::LENGTH;
+    std::optional<quantity::Dim> dim;
     double total = 0;
     while (true) {
       double factor = u.factor;
-      bool mismatch = false;
+      bool is_angle = angle;
+      int power = 1;
+      std::size_t power_tokens = 0;
       switch (u.kind) {
-        case UnitKind::Length: mismatch = angle; break;
-        case UnitKind::Angle: mismatch = !angle; break;
+        case UnitKind::Length:
+        case UnitKind::Angle:
+          is_angle = u.kind == UnitKind::Angle;
+          std::tie(power, power_tokens) = unit_power_at(pos + 1);
+          break;
         case UnitKind::FootMark: factor = angle ? quantity::ARC_MINUTE_FACTOR : quantity::FOOT_FACTOR; break;
         case UnitKind::InchMark: factor = angle ? quantity::ARC_SECOND_FACTOR : quantity::INCH_FACTOR; break;
       }
-      const Token& unit_token = tokens_[pos];
-      if (mismatch) {
-        const quantity::Dim other = angle ? quantity::LENGTH : quantity::ANGLE;
-        return std::unexpected(at(ErrorKind::Mismatch{true, dim, other, slice(first.start, unit_token.end)},
+      const auto exponent = static_cast<std::int8_t>(power);
+      const quantity::Dim here = is_angle ? quantity::Dim{0, exponent} : quantity::Dim{exponent, 0};
+      const Token& unit_token = tokens_[pos + power_tokens];
+      if (dim && here != *dim) {
+        return std::unexpected(at(ErrorKind::Mismatch{true, *dim, here, slice(first.start, unit_token.end)},
                                   first.start, unit_token.end));
       }
-      total += v * factor;
-      ++pos;
+      dim = here;
+      total += v * std::pow(factor, power);
+      pos += 1 + power_tokens;
       if (kind_at(pos) != TokenKind::Number)
-        return add({node::Quantity{{total, dim}}}, first.start, unit_token.end);
+        return add({node::Quantity{{total, *dim}}}, first.start, unit_token.end);
       const Token& next = tokens_[pos];
       v = value_here();
       u = unit_at(pos);

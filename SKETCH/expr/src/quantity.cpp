@@ -160,6 +160,7 @@ std::string_view label(Expect expect) {
     case Expect::Whole: return "a whole number";
     case Expect::Plain: return "a plain number";
     case Expect::YesNo: return "yes or no";
+    case Expect::Any: return "a value";
   }
   base::unreachable("expect kind out of range");
 }

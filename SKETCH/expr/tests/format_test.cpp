@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "ombric_expr/eval.hpp"
 #include "ombric_expr/format.hpp"
 
 namespace {
@@ -138,6 +139,49 @@ TEST(Format, Thread) {
 TEST(Format, BadStylePanics) {
   EXPECT_ANY_THROW(parts(Kind::Length, 8, MM, 1));
   EXPECT_ANY_THROW(parts(Kind::Length, 5, 5, 1));
+}
+
+// A value of any dimension is written with its unit, and the text reads back to the same quantity.
+TEST(Format, DimensionedValuesReadBack) {
+  namespace q = ombric_expr::quantity;
+  struct Case {
+    std::uint8_t unit;
+    q::Dim dim;
+    double value;  // mm and degrees to the powers of dim
+    const char* display;
+  };
+  const Case cases[] = {
+      {MM, q::AREA, 100, "100\u00a0mm\u00b2"},
+      {CM, q::AREA, 1250, "12.5\u00a0cm\u00b2"},
+      {IN, q::AREA, 645.16 * 4, "4\u00a0in\u00b2"},
+      {M, q::VOLUME, 2e9, "2\u00a0m\u00b3"},
+      {MM, q::VOLUME, 12345678, "12\u202f345\u202f678\u00a0mm\u00b3"},
+      {MM, {-1, 0}, 0.5, "0.5\u00a0mm^-1"},
+      {CM, {4, 0}, 20000, "2\u00a0cm^4"},
+      {MM, {0, 2}, 9, "9\u00a0\u00b0\u00b2"},
+      {MM, q::LENGTH, 12.5, "12.5\u00a0mm"},
+      {MM, q::ANGLE, 30, "30\u00b0"},
+      {MM, q::PLAIN, 3, "3"},
+      {MM, q::AREA, -100, "\u2212100\u00a0mm\u00b2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display);
+    const std::string text = dimensioned(MESSAGE_STYLE, c.unit, c.dim, c.value).display();
+    EXPECT_EQ(text, c.display);
+    const auto back = ombric_expr::eval::evaluate(text, ombric_expr::eval::MapScope{}, q::Expect::Any, {});
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(back->value.dim, c.dim);
+    EXPECT_NEAR(back->value.value, c.value, 1e-9 * std::abs(c.value));
+    EXPECT_TRUE(back->assumptions.empty());
+  }
+  // Rounded digits carry the mark, as for lengths.
+  EXPECT_EQ(dimensioned(MESSAGE_STYLE, MM, q::AREA, 12.3456).display(), "\u224812.35\u00a0mm\u00b2");
+  // A bare number stays plain when any value will do; a length stays a length.
+  const auto plain = ombric_expr::eval::evaluate("5", ombric_expr::eval::MapScope{}, q::Expect::Any, {});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->value.dim, q::PLAIN);
+  EXPECT_EQ(plain->canonical(), "5");
+  EXPECT_EQ(q::label(q::Expect::Any), "a value");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Lexing and parsing: numbers with units, precedence, spans, definitions and the first-error rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,54 @@ TEST(Lex, TokensAndSpans) {
   auto e = lex::lex("5e", kPlainOptions);
   ASSERT_EQ(e->size(), 2u);
   EXPECT_EQ((*e)[1].kind, lex::TokenKind::Name);
+}
+
+}  // namespace
+
+namespace {
+
+using quantity::Dim;
+
+// A power written after a unit raises the unit alone: "100 mm²" is an area of 100 mm², not (100 mm)².
+TEST(Parse, PowersOfUnitsBelongToTheUnit) {
+  struct Case {
+    const char* text;
+    double value;
+    Dim dim;
+  };
+  const Case cases[] = {
+      {"100 mm\u00b2", 100, {2, 0}},      {"100 mm^2", 100, {2, 0}},     {"100mm^2", 100, {2, 0}},
+      {"2 cm\u00b2", 200, {2, 0}},        {"1 m^2", 1e6, {2, 0}},        {"1 in\u00b3", 16387.064, {3, 0}},
+      {"3 m\u00b3", 3e9, {3, 0}},         {"1 mm^-1", 1, {-1, 0}},       {"2 cm^-1", 0.2, {-1, 0}},
+      {"1 m\u00b2 5 cm\u00b2", 1000500, {2, 0}},                         {"4 \u00b0\u00b2", 4, {0, 2}},
+      {"100\u00a0mm\u00b2", 100, {2, 0}},  // as a value is shown, with a no-break space
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parsed = Expr::parse(c.text, kPlainOptions);
+    ASSERT_TRUE(parsed) << parsed.error().display();
+    const auto* q = parsed->root().as<NodeKind::Quantity>();
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->value.dim, c.dim);
+    EXPECT_NEAR(q->value.value, c.value, 1e-9 * std::max(1.0, std::abs(c.value)));
+    EXPECT_EQ(parsed->root().end, std::string_view(c.text).size());
+  }
+  // Anything that is not a whole power after a unit, or a power after parentheses, stays arithmetic.
+  EXPECT_TRUE(Expr::parse("(3 mm)^2", kPlainOptions)->root().as<NodeKind::Binary>());
+  EXPECT_TRUE(Expr::parse("3 mm^0.5", kPlainOptions)->root().as<NodeKind::Binary>());
+  EXPECT_TRUE(Expr::parse("3 mm^a", kPlainOptions)->root().as<NodeKind::Binary>());
+  EXPECT_TRUE(Expr::parse("a\u00b2", kPlainOptions)->root().as<NodeKind::Binary>());
+  EXPECT_EQ(expr_test::parse_message("1 m\u00b2 3 mm"), "Can\u2019t add an area (mm\u00b2) and a length (1 m\u00b2 3 mm).");
+  EXPECT_EQ(expr_test::parse_message("\u00b2"), "Missing a number or a name.");
+  // Evaluated, an area keeps its dimension through the arithmetic.
+  const auto side = ombric_expr::eval::evaluate("sqrt(1 cm\u00b2)", ombric_expr::eval::MapScope{},
+                                                quantity::Expect::Length, kPlainOptions);
+  ASSERT_TRUE(side);
+  EXPECT_NEAR(side->value.value, 10, 1e-12);
+  EXPECT_EQ(expr_test::eval_message("100 mm^2", quantity::Expect::Length),
+            "That\u2019s an area (mm\u00b2). This needs a length.");
+  EXPECT_EQ(expr_test::eval_message("2 mm * 3 mm + 4 mm\u00b2", quantity::Expect::Length),
+            "That\u2019s an area (mm\u00b2). This needs a length.");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "ombric_expr/quantity.hpp"
+
 namespace ombric_expr::format {
 
 // Declared order is part of the contract; never reorder. Length and 4..7 are the length kinds.
@@ -40,6 +42,9 @@ struct Parts {
 // `style` is 0..7 and `unit` a display unit 0..4; other codes panic.
 Parts parts(Kind kind, std::uint8_t style, std::uint8_t unit, double value);
 std::string fmt(Kind kind, std::uint8_t style, std::uint8_t unit, double value);
+// A value of any dimension (millimetres and degrees to the powers of `dim`) in the display unit, written so
+// that it reads back: "12.5 mm", "30°", "100 mm²", "2 in³", "4 mm^-1", "3".
+Parts dimensioned(std::uint8_t style, std::uint8_t unit, quantity::Dim dim, double value);
 
 // Fixed-point text with `places` decimals, correctly rounded (exact ties to even); unless `keep`,
 // trailing zeros and a bare point are trimmed; never a negative zero.

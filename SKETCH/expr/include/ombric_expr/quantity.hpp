@@ -92,8 +92,9 @@ struct Options {
 };
 
 // Declared order is part of the contract; never reorder.
-enum class Expect : std::uint8_t { Length = 0, Angle = 1, Whole = 2, Plain = 3, YesNo = 4 };
-// "a length", "an angle", "a whole number", "a plain number", "yes or no".
+// Any takes a value of whatever dimension it has (an area stays an area).
+enum class Expect : std::uint8_t { Length = 0, Angle = 1, Whole = 2, Plain = 3, YesNo = 4, Any = 5 };
+// "a length", "an angle", "a whole number", "a plain number", "yes or no", "a value".
 std::string_view label(Expect expect);
 
 }  // namespace ombric_expr::quantity
