@@ -10,6 +10,7 @@
 #include "ombric_part/schema.hpp"
 #include "ombric_part/storage.hpp"
 #include "storage/hex.hpp"
+#include "storage/tokens.hpp"
 #include "storage/split.hpp"
 
 namespace ombric_part::storage {
@@ -159,7 +160,7 @@ bool extra_key(const FeatureKind& kind, std::string_view key) {
   } else if (kind.as<FeatureKind::Import>()) {
     for (const auto k : {"source", "names"}) if (key == k) return true;
   } else if (kind.as<FeatureKind::ExtrudeEnds>()) {
-    for (const auto k : {"mid_plane_to", "start_offset"}) if (key == k) return true;
+    for (const auto k : {"mid_plane_to", "backward_to", "start_offset"}) if (key == k) return true;
   } else if (kind.as<FeatureKind::TablePattern>()) {
     if (key == "points") return true;
   } else if (kind.as<FeatureKind::VariablePattern>()) {
@@ -213,6 +214,10 @@ bool apply_extra(FeatureKind& kind, const Keyed& e) {
       const auto end = extent(v);
       if (!x->symmetric || !end || std::holds_alternative<feature::Extent::Blind>(end->kind)) return false;
       x->forward = *end;
+    } else if (e.key == "backward_to") {
+      const auto end = extent(v);
+      if (!x->backward || !end || backward_offered(*end)) return false;
+      x->backward = *end;
     } else if (e.key == "start_offset") {
       const auto offset = finite(v);
       if (!offset) return false;

@@ -428,7 +428,8 @@ void links(std::string& out, const State& state, bool full) {
       put::one_line(out, *link.last_found);
       out += '\n';
     }
-    if (link.state == context::LinkState::Broken) {
+    // Why a link is broken, and also a reason kept by a link that is not broken now.
+    if (link.state == context::LinkState::Broken || !link.reason.empty()) {
       lead(out, "XLB", id);
       out += ' ';
       put::one_line(out, link.reason);
