@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "support/damage.hpp"
 #include "cadkernel/io/zip.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/files.hpp"
@@ -126,6 +127,33 @@ TEST(AssemblyTextFaults, PacksOfOddNamesUnzipAndKeepOlderDesigns) {
   EXPECT_EQ(std::string(pack.entries[0].second.begin(), pack.entries[0].second.end()), older);
 }
 
+// Packs of main assemblies under random names: our own unzip takes every archive, and the main assembly
+// comes last.
+TEST(AssemblyTextFaults, PacksUnderRandomNamesUnzip) {
+  const auto a = Assembly::from_text("ASSEMBLY 4\nID 00000000000000aa\nNEXT 10\nNAMES 2\n"
+                                     "C 3 part 0 0 0 0 0 0 0 1 1 0 0 0000000000000001 - bracket.part\n");
+  ASSERT_TRUE(a) << a.error();
+  const std::string design = "PART 2\nNEXT 1\nID 0000000000000001\nU mm\n";
+  const auto read = [&](const std::string& path) -> std::expected<files::Bytes, std::string> {
+    if (path != "/w/bracket.part") return std::unexpected(std::string("No such file or directory"));
+    return files::Bytes(design.begin(), design.end());
+  };
+  std::mt19937_64 rng(110);
+  const std::string_view pieces[] = {"A", "z", ":", "\\", ".", "..", " ", "\xc3\xa9", "-", "_", "asm", "C:"};
+  for (int k = 0; k < 300; ++k) {
+    std::string name;
+    for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n) name += pieces[rng() % std::size(pieces)];
+    const std::string main = "/w/" + name + ".asm";
+    const auto pack = files::pack_with(*a, main, {}, read);
+    const auto zip = pack.to_zip();
+    ASSERT_TRUE(zip) << main << ": " << zip.error();
+    const auto back = cadkernel::io::zip::unzip(*zip);
+    ASSERT_TRUE(back) << main << ": " << back.error().display();
+    ASSERT_EQ(back->size(), pack.entries.size()) << main;
+    EXPECT_TRUE(back->back().name.ends_with("/" + pack.main)) << main << ": " << back->back().name;
+  }
+}
+
 // Damaged texts of an assembly with many record kinds: cut at every line, bytes flipped, CR and tab put
 // inside records, huge numbers put in place of words.
 TEST(AssemblyTextFaults, SeededDamageIsRefusedOrReadCanonical) {
@@ -149,25 +177,7 @@ TEST(AssemblyTextFaults, SeededDamageIsRefusedOrReadCanonical) {
       EXPECT_TRUE(refused_or_canonical(base_text.substr(0, i))) << "cut before " << i;
     }
     for (int k = 0; k < 1500; ++k) {
-      std::string damaged = base_text;
-      for (int e = 0, edits = 1 + static_cast<int>(rng() % 3); e < edits; ++e) {
-        const std::size_t at = rng() % damaged.size();
-        switch (rng() % 3) {
-          case 0:
-            damaged[at] = static_cast<char>(damaged[at] ^ static_cast<char>(1u << (rng() % 8)));
-            break;
-          case 1:
-            damaged.insert(at, inserts[rng() % std::size(inserts)]);
-            break;
-          default: {
-            const auto space = damaged.find(' ', at);
-            if (space == std::string::npos) break;
-            const auto next = damaged.find_first_of(" \n", space + 1);
-            damaged.replace(space + 1, (next == std::string::npos ? damaged.size() : next) - space - 1,
-                            inserts[rng() % std::size(inserts)]);
-          }
-        }
-      }
+      const std::string damaged = cadkernel::support::damaged_text(base_text, rng, inserts);
       ++tried;
       EXPECT_TRUE(refused_or_canonical(damaged)) << "damaged:\n" << damaged;
     }

@@ -12,6 +12,7 @@
 
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
+#include "support/damage.hpp"
 #include "ombric_part/form.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/schema.hpp"
@@ -257,27 +258,7 @@ TEST(DesignFaults, SeededDamageIsRefusedOrReadToAFixedPoint) {
       ASSERT_NO_THROW(EXPECT_TRUE(refused_or_fixed(Part::from_text(unended))) << "cut before " << end);
     }
     for (int k = 0; k < 400; ++k) {
-      std::string damaged = seed;
-      const int edits = 1 + static_cast<int>(rng() % 3);
-      for (int e = 0; e < edits; ++e) {
-        const std::size_t at = rng() % damaged.size();
-        switch (rng() % 3) {
-          case 0:
-            damaged[at] = static_cast<char>(damaged[at] ^ static_cast<char>(1u << (rng() % 8)));
-            break;
-          case 1:
-            damaged.insert(at, inserts[rng() % std::size(inserts)]);
-            break;
-          default: {
-            // A word replaced by a huge number or a separator.
-            const auto space = damaged.find(' ', at);
-            if (space == std::string::npos) break;
-            const auto next = damaged.find_first_of(" \n", space + 1);
-            damaged.replace(space + 1, (next == std::string::npos ? damaged.size() : next) - space - 1,
-                            inserts[rng() % std::size(inserts)]);
-          }
-        }
-      }
+      const std::string damaged = cadkernel::support::damaged_text(seed, rng, inserts);
       ++tried;
       ASSERT_NO_THROW(EXPECT_TRUE(refused_or_fixed(read_any(damaged))) << "damaged:\n" << damaged);
     }
