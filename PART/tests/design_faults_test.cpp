@@ -214,23 +214,35 @@ TEST(DesignFaults, RecordsAreKeptExactlyOrRefusedOnTheirLine) {
   ASSERT_TRUE(colour) << colour.error();
   EXPECT_TRUE(refused_or_fixed(colour));
 
-  // Counts: the largest exact one is kept; one past it is refused by the setter and by both readers.
+  // Counts go through their real value: one whose digits the real keeps reads back to the digit, one whose
+  // digits it would lose is refused on its line.
   auto kind = FeatureKind::template_("pattern.linear");
   ASSERT_TRUE(kind);
   EXPECT_FALSE(kind->set_field("count", 9007199254740991.0));
-  const auto error = kind->set_field("count", 9007199254740992.0);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(*error, "count must be below 9007199254740992, not 9007199254740992");
   auto part = Part::new_();
   part.add("", std::move(*kind));
   const std::string written = part.text(true);
   ASSERT_NE(written.find("count=9007199254740991"), std::string::npos) << written;
   EXPECT_TRUE(refused_or_fixed(Part::from_text(written)));
-  std::string past = written;
-  past.replace(past.find("count=9007199254740991"), 22, "count=9007199254740993");
-  const auto refused = Part::from_text(past);
-  ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("Line ")) << refused.error();
+  for (const char* count : {"9007199254740993", "18446744073709551615"}) {
+    std::string past = written;
+    past.replace(past.find("count=9007199254740991"), 22, std::string("count=") + count);
+    const auto refused = Part::from_text(past);
+    ASSERT_FALSE(refused) << count;
+    EXPECT_TRUE(refused.error().ends_with(std::string("count is a count whose digits would not all be kept, not \u2018") +
+                                          count + "\u2019"))
+        << refused.error();
+  }
+  // 2^60 as written today and in the shortest real form older writers wrote: both read as 2^60.
+  for (const char* count : {"9007199254740992", "1152921504606846976", "1152921504606847000"}) {
+    std::string exact = written;
+    exact.replace(exact.find("count=9007199254740991"), 22, std::string("count=") + count);
+    const auto read = Part::from_text(exact);
+    ASSERT_TRUE(read) << count << ": " << read.error();
+    const std::string exact_count = std::string(count) == "1152921504606847000" ? "1152921504606846976" : count;
+    EXPECT_NE(read->text(true).find("count=" + exact_count), std::string::npos) << count;
+    EXPECT_TRUE(refused_or_fixed(read));
+  }
 }
 
 // Damaged texts of the starter designs and a part with every record: cut at every line, bytes flipped,

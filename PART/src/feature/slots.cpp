@@ -46,6 +46,9 @@ struct SlotFinder : descriptor::Ignore {
   }
 };
 
+// 2^64: the first real a 64-bit count cannot hold.
+constexpr double COUNT_LIMIT = 18446744073709551616.0;
+
 // The value of a dimension constraint, or nothing for a relation.
 std::optional<double> dimension_value(const ombric_sketch::model::Constraint& c) {
   return std::visit(
@@ -101,9 +104,8 @@ std::optional<std::string> FeatureKind::set_field(std::string_view name, double 
   if (!finder.found()) return "this feature has no value " + std::string(name) + " to bind";
   if (finder.count_slot != nullptr) {
     // Also refuses NaN, infinities and reals past the 64-bit range.
-    if (!(v >= 0.0 && std::trunc(v) == v)) return std::string(name) + " must be a whole number, not " + base::display(v);
-    // Past this the saved text would not keep every digit.
-    if (!(v < COUNT_LIMIT)) return std::string(name) + " must be below 9007199254740992, not " + base::display(v);
+    if (!(v >= 0.0 && v < COUNT_LIMIT && std::trunc(v) == v))
+      return std::string(name) + " must be a whole number, not " + base::display(v);
     *finder.count_slot = static_cast<std::uint64_t>(v);
   } else {
     // A value the design text could not hold.

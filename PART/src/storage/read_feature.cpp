@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "base/numtext.hpp"
 #include "base/white_space.hpp"
 #include "ombric_part/form.hpp"
 #include "ombric_part/params.hpp"
@@ -379,6 +380,14 @@ std::expected<KeyedFeature, std::string> keyed_feature(std::uint64_t id, std::st
     }
     const auto value = finite(e->value);
     if (!value) return std::unexpected(e->key + " is a number, not \u2018" + e->value + "\u2019");
+    // A count goes through its real value: digits that the real does not hold would be lost. The shortest
+    // form of the real, which older writers wrote for large counts, reads as that real.
+    const auto field = std::ranges::find(shown, e->key, &feature::Field::name);
+    const auto whole = parse<std::uint64_t>(e->value);
+    if (whole && field->unit == feature::Unit::Count &&
+        !(*value < 18446744073709551616.0 && static_cast<std::uint64_t>(*value) == *whole) &&
+        base::display(*value) != e->value)
+      return std::unexpected(e->key + " is a count whose digits would not all be kept, not \u2018" + e->value + "\u2019");
     if (auto error = kind.set_field(e->key, *value)) return std::unexpected(std::move(*error));
   }
 

@@ -922,7 +922,7 @@ std::optional<KeyedFeature> v1_feature(std::uint64_t id, std::string_view word, 
   out.feature.kind = read->canonical();
   // A count the current form cannot hold to the digit does not convert.
   for (const auto& field : out.feature.kind.fields())
-    if (field.unit == feature::Unit::Count && !(field.value < feature::COUNT_LIMIT)) return std::nullopt;
+    if (field.unit == feature::Unit::Count && !(field.value < feature::EXACT_COUNT_LIMIT)) return std::nullopt;
   // A mid-plane extrude has no second end in the current form (choosing mid-plane clears it, and the build
   // never uses it); kept, it would make a saved design that does not read back.
   if (auto* e = out.feature.kind.as<feature::FeatureKind::ExtrudeEnds>(); e != nullptr && e->symmetric)

@@ -302,7 +302,7 @@ std::optional<feature::HoleRow> hole_row(std::string_view word) {
   if (!triple) return std::nullopt;
   const double count = (*triple)[0];
   // Compared before converting: a count the real form cannot hold to the digit does not read.
-  if (!(count >= 0.0 && count < feature::COUNT_LIMIT) || std::trunc(count) != count) return std::nullopt;
+  if (!(count >= 0.0 && count < feature::EXACT_COUNT_LIMIT) || std::trunc(count) != count) return std::nullopt;
   return feature::HoleRow{static_cast<std::uint64_t>(count), (*triple)[1], (*triple)[2]};
 }
 

@@ -176,6 +176,8 @@ void feature_line(std::string& out, const feature::Feature& f, const std::vector
     field(out, n.name);
     if (const auto bound = f.bindings.find(n.name); bound != f.bindings.end())
       put::always_quoted(out, bound->second);
+    else if (n.unit == feature::Unit::Count && n.value >= feature::EXACT_COUNT_LIMIT)
+      put::whole(out, static_cast<std::uint64_t>(n.value));  // every digit, where the shortest real form rounds
     else
       put::number(out, n.value);
   }

@@ -7,8 +7,8 @@
 
 namespace ombric_part::feature {
 
-// 2^53: counts are read and written through their real value, which holds every whole number below this.
-inline constexpr double COUNT_LIMIT = 9007199254740992.0;
+// 2^53: counts are written through their real value, which holds every whole number below this exactly.
+inline constexpr double EXACT_COUNT_LIMIT = 9007199254740992.0;
 
 struct Field {
   std::string name;
