@@ -592,11 +592,11 @@ TEST(FilesRecords, FieldsEndingInCrReadBackWhole) {
   // Seeded fields of CRs, tabs, spaces and other characters read back as written.
   std::mt19937_64 rng(31);
   const std::string_view pieces[] = {"\r", "\t", " ", "/", "a", "\xc3\xa9", "part", "\r\r", "7"};
-  const auto field = [&](bool tabs) {
+  const auto field = [&](bool with_tabs) {
     std::string out;
     for (int n = static_cast<int>(rng() % 6); n > 0; --n) {
       const auto piece = pieces[rng() % std::size(pieces)];
-      if (tabs || piece != "\t") out += piece;
+      if (with_tabs || piece != "\t") out += piece;
     }
     return out;
   };
