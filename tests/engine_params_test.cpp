@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../src/engine/params/units.hpp"
+#include "base/white_space.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
@@ -401,6 +402,55 @@ TEST(TableEdits, WhatAParameterDrives) {
   EXPECT_EQ(drives(f.part, "u"), "v follows it");
   ASSERT_TRUE(f.part.set_param("v2", "u * 3"));
   EXPECT_EQ(drives(f.part, "u"), "2 parameters follow it");
+}
+
+}  // namespace
+}  // namespace tarnel_fe::engine::params
+
+namespace tarnel_fe::engine::params {
+namespace {
+
+// Found by fuzzing: 1e308 in an inch design is no value on Enter, so its reading refuses it too; sixteen
+// signs before a number nest one level too deep once stored with their unit, so the entry refuses them.
+TEST(TypedValues, ReadingsRefuseWhatEntriesRefuseAndStoredFormsReadAgain) {
+  const Part inch = part_with(LengthUnit::Inch, {{"a", "1 in"}, {"b", "1 in"}});
+  const auto big = entry(inch, "b", "1e308");
+  ASSERT_FALSE(big);
+  EXPECT_EQ(reading(inch, "b", "1e308"), (Reading{Reading::Is::Refused, big.error()}));
+  EXPECT_FALSE(field_entry(inch, "1e308", Kind::Length));
+  const Part mm = part_with(LengthUnit::Millimeter, {{"a", "10 mm"}, {"b", "1 mm"}});
+  const std::string signs = std::string(16, '-') + "0";
+  const auto nested = entry(mm, "b", signs);
+  ASSERT_FALSE(nested) << *nested;
+  EXPECT_EQ(nested.error(), "This nests too deeply: 16 levels at most.");
+  EXPECT_EQ(reading(mm, "b", signs).is, Reading::Is::Refused);
+  EXPECT_FALSE(field_entry(mm, signs, Kind::Length));
+
+  // Random typed texts: the reading refuses exactly when the entry does, and what is stored, typed again,
+  // is stored the same.
+  std::mt19937_64 rng(152);
+  const std::string_view pieces[] = {"1", "0", "2.5", "1e308", "1e-308", "9", "e", "-", "+", "*", "/", "(", ")", " ",
+                                     "mm", "in", "deg", "a", "b", "q", ",", ".", "\u2212", "\u00d7", "1e30"};
+  for (const Part* part : {&inch, &mm}) {
+    for (int k = 0; k < 3000; ++k) {
+      std::string text;
+      for (int n = 1 + static_cast<int>(rng() % 20); n > 0; --n) text += pieces[rng() % std::size(pieces)];
+      SCOPED_TRACE(text);
+      const auto typed = entry(*part, "b", text);
+      const auto shown = reading(*part, "b", text);
+      if (base::trim(text).empty()) continue;
+      EXPECT_EQ(shown.is == Reading::Is::Refused, !typed.has_value());
+      if (!typed) continue;
+      const auto again = entry(*part, "b", *typed);
+      ASSERT_TRUE(again) << *typed << ": " << again.error();
+      EXPECT_EQ(*again, *typed);
+      const auto field = field_entry(*part, text, Kind::Length);
+      if (field && field->formula) {
+        const auto field_again = field_entry(*part, *field->formula, Kind::Length);
+        EXPECT_TRUE(field_again) << *field->formula;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -404,3 +404,35 @@ TEST(RecoverySets, EmptySetsAndDamagedIndexes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field ending in CR was written as it is, and the line reader took that CR for the line's own: the
+// entry and the index now write one CR more, which reading drops.
+TEST(RecoveryEntry, FieldsEndingInCrReadBackWhole) {
+  TempDir dir;
+  const std::string app = dir.path().string();
+  files::Entry e = bracket_entry();
+  e.title = "Bracket\r";
+  e.place = "Desk\r";
+  ASSERT_FALSE(files::write_recovery(app, "cr", e, "PART 2\n"));
+  const auto back = files::read_recovery(app, "cr");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->entry, e);
+  // An entry without such a field keeps its bytes.
+  ASSERT_FALSE(files::write_recovery(app, "plain", bracket_entry(), "PART 2\n"));
+  EXPECT_EQ(text_in(dir / "Recovery/plain/entry"), bracket_entry().text());
+
+  ombric_core::assembly_doc::Recovery rec;
+  rec.folder = "/w\r";
+  rec.file = "/w/a.asm\r";
+  rec.text = "ASSEMBLY 4\n";
+  ASSERT_FALSE(files::write_recovery_set(app, "set", e, rec, {}, nullptr, nullptr));
+  const auto set = files::read_recovery_set(app, "set");
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->recovery.folder, "/w\r");
+  EXPECT_EQ(set->recovery.file, "/w/a.asm\r");
+  EXPECT_EQ(set->entry, e);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include <fmt/core.h>
 
@@ -556,6 +557,73 @@ TEST(FilesHoles, WithHolesAddsRecordsTheDesignKeeps) {
             (files::HoleMap{{kept, {{"size", 9}}}, {chosen, {{"fit", 1}, {"size", 3}}}, {plain, {}}}));
   // Nothing left to add: a second pass changes nothing.
   EXPECT_EQ(files::with_holes(with, holes).state, with.state);
+}
+
+}  // namespace
+
+namespace {
+
+// A record field ending in CR (a path, a name, a recovery id) reads back whole: the writer gives such a
+// line one CR more, which the line reader drops; a field without one keeps the bytes it had.
+TEST(FilesRecords, FieldsEndingInCrReadBackWhole) {
+  TempDir dir;
+  const std::string folder = dir.path().string();
+  using K = files::Tab::Kind;
+  // The file found by fuzzing: read, written, read again to the same session.
+  put_text(dir / "session", std::string("file\t/d/c.part\r\r\nactive\t0\n"));
+  const auto read = files::read_session(folder);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->tabs, (std::vector<files::Tab>{{K::File, "/d/c.part\r"}}));
+  ASSERT_FALSE(files::write_session(folder, read->tabs, read->active));
+  EXPECT_EQ(text_in(dir / "session"), "file\t/d/c.part\r\r\nactive\t0\n");
+  const auto again = files::read_session(folder);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->tabs, read->tabs);
+  const std::vector<files::Tab> tabs = {{K::Recovery, "7\r"}, {K::File, "/a\rb"}, {K::File, "/x\r\r"}};
+  ASSERT_FALSE(files::write_session(folder, tabs, 2));
+  ASSERT_TRUE(files::read_session(folder));
+  EXPECT_EQ(files::read_session(folder)->tabs, tabs);
+
+  files::Kept kept;
+  kept.designs = {{"name\r", std::string("/p\r")}, {"gone\r", std::nullopt}};
+  ASSERT_FALSE(files::write_kept(folder, kept));
+  EXPECT_EQ(files::read_kept(folder), kept);
+
+  // Seeded fields of CRs, tabs, spaces and other characters read back as written.
+  std::mt19937_64 rng(31);
+  const std::string_view pieces[] = {"\r", "\t", " ", "/", "a", "\xc3\xa9", "part", "\r\r", "7"};
+  const auto field = [&](bool with_tabs) {
+    std::string out;
+    for (int n = static_cast<int>(rng() % 6); n > 0; --n) {
+      const auto piece = pieces[rng() % std::size(pieces)];
+      if (with_tabs || piece != "\t") out += piece;
+    }
+    return out;
+  };
+  for (int k = 0; k < 200; ++k) {
+    std::vector<files::Tab> some;
+    for (int n = static_cast<int>(rng() % 4); n > 0; --n) some.push_back({rng() % 2 ? K::File : K::Recovery, field(true)});
+    ASSERT_FALSE(files::write_session(folder, some, k));
+    const auto session = files::read_session(folder);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->tabs, some);
+    EXPECT_EQ(session->active, static_cast<std::uint64_t>(k));
+    files::Kept keep;
+    keep.shown = rng() % 2;
+    for (int n = static_cast<int>(rng() % 3); n > 0; --n) {
+      if (rng() % 2)
+        keep.designs.insert_or_assign(field(false), field(false));
+      else
+        keep.designs.insert_or_assign(field(false), std::nullopt);
+    }
+    ASSERT_FALSE(files::write_kept(folder, keep));
+    EXPECT_EQ(files::read_kept(folder), keep);
+  }
+
+  const std::string odd = dir / "odd.part\r";
+  put_text(odd, "x");
+  ASSERT_FALSE(files::write_recent(folder, {odd}));
+  EXPECT_EQ(files::recent(folder), std::vector<std::string>{odd});
 }
 
 }  // namespace

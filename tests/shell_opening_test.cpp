@@ -260,7 +260,11 @@ TEST(OpenFile, RestoreViewLines) {
     EXPECT_TRUE(doc.camera_placed);
   }
   for (const char* line : {"camera 1 2 3 45 30 true", "camera 1 2 3 45 30 100 yes", "camera 1 2 x 3 45 30 100 true",
-                           "camera 1 2 3 45 30 1e999 true", "camera 1 2 3 45 30 nan true"}) {
+                           "camera 1 2 3 45 30 1e999 true", "camera 1 2 3 45 30 nan true",
+                           // A height of 0, below 0 or past the float range, and a target past it, which a wheel
+                           // zoom then turned into NaN: the default view instead.
+                           "camera 0 0 0 30 20 0 false", "camera 0 0 0 30 20 -5 true", "camera 0 0 0 30 20 1e39 true",
+                           "camera 1e39 0 0 30 20 100 true", "camera 0 0 0 1e39 20 100 true"}) {
     SCOPED_TRACE(line);
     auto doc = fresh();
     files::restore_view(doc, line);

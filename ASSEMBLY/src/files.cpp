@@ -134,9 +134,22 @@ std::string first_free(std::string_view wanted, const std::function<bool(std::st
   }
 }
 
+namespace {
+
+// A name the archive readers take as one plain folder or file name: no backslash (a separator to some of
+// them), no drive letter, not empty. Other names are kept as they are.
+std::string archive_safe(std::string name) {
+  std::ranges::replace(name, '\\', '_');
+  if (name.size() >= 2 && name[1] == ':') name[1] = '_';
+  if (name.empty() || name == "." || name == "..") name = "unnamed";
+  return name;
+}
+
+}  // namespace
+
 std::expected<Bytes, std::string> Pack::to_zip() const {
   const auto name = file_name(main);
-  const auto top = name ? stem_and_ext(*name).first : std::string();
+  const auto top = archive_safe(name ? stem_and_ext(*name).first : std::string());
   std::vector<std::string> names;
   names.reserve(entries.size());
   for (const auto& [entry, bytes] : entries) names.push_back(top + "/" + entry);
@@ -151,6 +164,8 @@ std::expected<Bytes, std::string> Pack::to_zip() const {
 std::string Packer::name_for(std::string_view path) {
   const auto name = file_name(path);
   auto [stem, ext] = name ? stem_and_ext(*name) : std::pair<std::string, std::string>{"unnamed", ""};
+  std::ranges::replace(stem, '\\', '_');
+  std::ranges::replace(ext, '\\', '_');
   auto candidate = options.prefix + stem + options.suffix + ext;
   for (std::uint64_t n = 2; used.contains(candidate); ++n)
     candidate = fmt::format("{}{}{}_{}{}", options.prefix, stem, options.suffix, n, ext);
@@ -170,8 +185,10 @@ std::optional<std::string> Packer::add_bytes(const std::string& full, Bytes byte
       return std::nullopt;
     }
     inner = std::move(*read_back);
-  } else if (auto part = ombric_part::part::Part::from_text(ombric_part::storage::without_pictures(text_of(bytes)));
+  } else if (auto part =
+                 ombric_part::part::Part::from_text_converting(ombric_part::storage::without_pictures(text_of(bytes)));
              !part) {
+    // An older design the program opens through the converter is a design too, packed as it is.
     pack.problems.emplace_back(full, "not a design: " + part.error());
     refused.insert(full);
     return std::nullopt;

@@ -75,13 +75,17 @@ TEST(TextItems, ParametersConfigurationsAndDisplayStatesWritten) {
   s.display_states["Front"].hidden = {{4}, {3, 2}};
   s.display_states["Front"].colors = {{4, {1, 2, 3}}, {3, {255, 0, 0}}};
   s.active_display_state = "Front";
+  // The active display state shows what the assembly shows.
+  s.hidden = s.display_states["Front"].hidden;
+  s.instances[0].color = model::Color{255, 0, 0};
+  s.instances[1].color = model::Color{1, 2, 3};
   const auto text = a.to_text();
   EXPECT_EQ(lines_from(text, "PAR"),
             "PAR Count 2\nPAR Gap 5 mm\nPARK Gap\nDES Bracket parts/Bracket.part\n"
             "C 3 part 0 0 0 0 0 0 0 1 1 0 0 brk - parts/Bracket.part\n"
-            "C 4 part 0 0 0 0 0 0 0 1 1 0 0 plt - parts/Plate.part\nORD 3 1\nORD 4 1\n"
+            "C 4 part 0 0 0 0 0 0 0 1 1 0 0 plt - parts/Plate.part\nCOL 3 255 0 0\nORD 3 1\nCOL 4 1 2 3\nORD 4 1\n"
             "CFG Heavy\nCFG Light\nCFG Light suppress 3 1\nCFG Light config 4 -\nCFG Light config 3 Short\n"
-            "CFGP Light Gap 6 mm\n"
+            "CFGP Light Gap 6 mm\nHIDE 3/2\nHIDE 4\n"
             "DS Front\nDS Front hide 3/2\nDS Front hide 4\nDS Front col 3 255 0 0\nDS Front col 4 1 2 3\n"
             "DSA Front\nACT Light\n");
   s.config_params.erase("Gone");

@@ -183,13 +183,16 @@ TEST(Compute, SketchHoleChecksItsPositionSketch) {
   EXPECT_EQ(run(planeless, 1, hole, {}).error(), fmt::format("feature #{} is not a sketch", s));
 }
 
-TEST(ComputeDepth, OneNestedLevelThenAnInternalError) {
+// A feature evaluated deeper than one nested level fails with its sentence, never an internal error; the
+// guard itself still refuses a third level.
+TEST(ComputeDepth, OneNestedLevelThenTheFeatureFails) {
   const Part p = Part::new_();
   {
     const part::ComputeDepth outer;
     EXPECT_EQ(run(p, 0, K::Hem{{}, 1.0, 1.0}, {}).error(), not_yet("Hem"));
     const part::ComputeDepth nested;
-    EXPECT_THROW(run(p, 0, K::Hem{{}, 1.0, 1.0}, {}), base::InternalError);
+    EXPECT_EQ(run(p, 0, K::Hem{{}, 1.0, 1.0}, {}).error(),
+              "this feature repeats a feature inside a repeat; features repeat one level deep");
     EXPECT_THROW(part::ComputeDepth{}, base::InternalError);
   }
   // The levels are given back, also after the throw.

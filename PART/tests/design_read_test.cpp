@@ -310,7 +310,7 @@ TEST(DesignRead, BadUtf8StaysInItsWord) {
   const auto read = Part::from_text("PART 2\nNEXT 1\nPN Br\xc3\nU in\nPROP a\xff\xfe b\n");
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), "Line 5: PROP (a part property): name should be a name (letters, digits and _, not starting "
-                          "with a digit), not \u2018a\xff\xfe\u2019");
+                          "with a digit), not \u2018a\uFFFD\uFFFD\u2019");
   const auto named = Part::from_text("PART 2\nNEXT 1\nPN Br\xc3\nU in\n");
   ASSERT_TRUE(named) << named.error();
   EXPECT_EQ(named->state.meta.name, "Br\xc3");

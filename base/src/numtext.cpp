@@ -93,6 +93,34 @@ void display_t(std::string& out, F v) {
   plain(out, digits_of(v), std::signbit(v), v == 0, false);
 }
 
+// Characters of the plain and exponent forms of nonzero digits, sign left out.
+std::size_t plain_length(const Digits& d) {
+  const int n = static_cast<int>(d.count);
+  if (d.point <= 0) return static_cast<std::size_t>(2 - d.point + n);
+  if (d.point >= n) return static_cast<std::size_t>(d.point);
+  return static_cast<std::size_t>(n + 1);
+}
+std::size_t sci_length(const Digits& d) {
+  const int e = d.point - 1;
+  std::size_t digits_of_e = e < 0 ? 2 : 1;
+  for (int a = e < 0 ? -e : e; a >= 10; a /= 10) ++digits_of_e;
+  return (d.count > 1 ? d.count + 1 : 1) + 1 + digits_of_e;
+}
+
+void compact_t(std::string& out, double v) {
+  if (special(v, out)) return;
+  const Digits d = digits_of(v);
+  const bool neg = std::signbit(v);
+  if (v != 0) {
+    const std::size_t plain_chars = plain_length(d) + (neg ? 1 : 0);
+    if (plain_chars > COMPACT_PLAIN_MOST && sci_length(d) < plain_length(d)) {
+      sci(out, d, neg, false);
+      return;
+    }
+  }
+  plain(out, d, neg, v == 0, false);
+}
+
 template <class F>
 std::string debug_t(F v) {
   std::string s;
@@ -128,6 +156,12 @@ std::string display(float v) {
   return s;
 }
 void append_display(std::string& out, double v) { display_t(out, v); }
+std::string compact(double v) {
+  std::string s;
+  compact_t(s, v);
+  return s;
+}
+void append_compact(std::string& out, double v) { compact_t(out, v); }
 std::string debug(double v) { return debug_t(v); }
 std::string debug(float v) { return debug_t(v); }
 std::string exponent(double v) { return exponent_t(v); }

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,41 @@ TEST(NumText, AppendedDisplayIsTheSameText) {
     expected += ' ';
   }
   EXPECT_EQ(out, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The compact form against its two sources: it is one of them, reads back bit for bit, and is the display
+// form whenever that one is at most COMPACT_PLAIN_MOST characters or no longer than the exponent form.
+TEST(NumText, CompactIsDisplayUnlessThatIsLongAndExponentShorter) {
+  std::mt19937_64 rng(41);
+  std::vector<double> values = {0.0, -0.0, 1.0, 0.001, 1e-7, 1e21, 1e22, 1e24, 1e25, 1e26, 1e300, -1e300, 5e-324,
+                                1.2345678901234567e-6, -1.2345678901234567e-6, 1e-23, 1e-24, 123456789.125};
+  for (int k = 0; k < 4000; ++k) values.push_back(std::bit_cast<double>(rng()));
+  for (int e = -320; e <= 308; ++e) values.push_back(std::pow(10.0, e) * 1.5);
+  for (const double v : values) {
+    if (!std::isfinite(v)) continue;
+    const std::string c = base::compact(v);
+    const std::string plain = base::display(v);
+    const std::string sci = base::exponent(v);
+    if (plain.size() <= base::COMPACT_PLAIN_MOST || plain.size() <= sci.size())
+      EXPECT_EQ(c, plain);
+    else
+      EXPECT_EQ(c, sci);
+    EXPECT_LE(c.size(), std::max(plain.size(), base::COMPACT_PLAIN_MOST));
+    const double back = std::strtod(c.c_str(), nullptr);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v)) << c;
+    std::string appended = "x";
+    base::append_compact(appended, v);
+    EXPECT_EQ(appended, "x" + c);
+  }
+  EXPECT_EQ(base::compact(1e300), "1e300");
+  EXPECT_EQ(base::compact(-1e300), "-1e300");
+  EXPECT_EQ(base::compact(0.001), "0.001");
+  EXPECT_EQ(base::compact(1e21), "1000000000000000000000");
+  EXPECT_EQ(base::compact(std::nan("")), "NaN");
 }
 
 }  // namespace

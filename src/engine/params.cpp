@@ -248,6 +248,8 @@ std::expected<Accepted, std::string> accepted_entry(const Part& part, const pp::
                                        "other names",
                                        name, used, used, name));
   }
+  // What is stored must read again when it is typed back: its own refusal, when it does not.
+  if (auto again = read(part, name, stored, scope, expected); !again) return std::unexpected(std::move(again.error()));
   auto value = agreeing(part, *evaluation, stored, expected);
   if (!value) return std::unexpected(std::string(CANT_USE_YET));
   return Accepted{std::move(stored), *value};
@@ -294,6 +296,7 @@ FieldEntry field_entry(const Part& part, std::string_view text, Kind expected) {
   const double value =
       expected == Kind::Length ? evaluation->value.value / factor_of(part) : evaluation->value.value;
   std::string stored = units::stored_form(evaluation->canonical());
+  if (auto again = read(part, {}, stored, scope, expected); !again) return std::unexpected(std::move(again.error()));
   if (pp::names(stored).empty()) {
     // A plain number is taken as typed, but never a value that is not a number at all.
     if (!std::isfinite(value)) return std::unexpected(std::string(CANT_USE_YET));
@@ -317,13 +320,15 @@ Entry scrub_entry(const Part& part, std::string_view name, double value) {
 
 Reading reading(const Part& part, std::string_view name, std::string_view text) {
   const std::string_view trimmed = base::trim(text);
-  if (trimmed.empty() || plain_literal(trimmed)) return {};
+  if (trimmed.empty()) return {};
   // One evaluation of the table serves the kind and the entry; the agreement check's evaluation of the
   // stored form is the value shown.
   const auto values = part.param_quantities();
   const Kind k = kind_in(values, name);
   auto done = accepted_entry(part, values, name, trimmed, k);
   if (!done) return {Reading::Is::Refused, std::move(done.error())};
+  // A plain number shows no reading, but is refused here exactly when Enter refuses it.
+  if (plain_literal(trimmed)) return {};
   return {Reading::Is::Shows, "= " + shown_param_value(part, done->value)};
 }
 

@@ -1,7 +1,9 @@
 // Opening documents: a design file into a tab with its view, health, hole choices and records; assemblies
 // and packs up to the assembly engine; and the small services every way of opening shares.
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "../engine/files/paths.hpp"
@@ -291,7 +293,9 @@ void restore_view(document::Document& tab, std::string_view text) {
         numbers = n.has_value();
         if (n) v[i] = *n;
       }
-      if (!numbers) continue;
+      // A placed camera has a finite target and angles and a positive, finite height (as floats); any other
+      // line leaves the default view, which a wheel zoom could not turn into NaN.
+      if (!numbers || !std::ranges::all_of(v, [](float x) { return std::isfinite(x); }) || !(v[5] > 0.0f)) continue;
       auto& cam = tab.camera;
       cam.target = {v[0], v[1], v[2]};
       cam.azimuth = v[3];

@@ -2,11 +2,15 @@
 // model's own derivation steps and checks, so that what it returns is an assembly an edit could have made.
 #include <algorithm>
 #include <array>
+#include <map>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "../text_fields.hpp"
+#include "base/utf8.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/storage.hpp"
 #include "ombric_part/params.hpp"
@@ -45,8 +49,19 @@ std::optional<std::string> optional_word(std::string_view f) {
 // Id -> position of the first item with it, for the records that name items read before them.
 using Positions = std::unordered_map<std::uint64_t, std::size_t>;
 
+// The lines of records that name other items, for a record found to name nothing once all are read.
+struct NamingLines {
+  std::map<std::uint64_t, std::size_t> envelopes;
+  std::map<std::pair<std::string, model::Path>, std::size_t> display_hidden;
+  std::map<std::pair<std::string, std::uint64_t>, std::size_t> display_colours;
+  std::map<std::pair<std::string, std::string>, std::size_t> config_values;
+  std::size_t active_display = 0;
+};
+
 struct TextReader {
   int version = 4;
+  std::size_t line_number = 0;  // the line being read
+  NamingLines naming;
   Assembly a;
   bool have_id = false;
   std::optional<std::uint64_t> next;
@@ -101,6 +116,14 @@ struct TextReader {
 // The rest of the line after k fields, present and not empty, with the k fields there before it.
 std::optional<std::string_view> rest(std::string_view line, Fields w, std::size_t k) {
   if (w.size() < k) return std::nullopt;
+  // The words before the text parted by single spaces, as written: other white space would shift the text.
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    if (line.substr(at, w[i].size()) != w[i]) return std::nullopt;
+    at += w[i].size();
+    if (at >= line.size() || line[at] != ' ') return std::nullopt;
+    ++at;
+  }
   auto r = text::rest_after(line, k);
   if (!r || r->empty()) return std::nullopt;
   return r;
@@ -397,7 +420,9 @@ bool TextReader::later_record(std::string_view line, Fields w) {
   if (tag == "CFGP") {
     const auto value = rest(line, w, 3);
     if (!value || !s.configurations.contains(w[1])) return false;
-    return s.config_params[std::string(w[1])].emplace(std::string(w[2]), std::string(*value)).second;
+    if (!s.config_params[std::string(w[1])].emplace(std::string(w[2]), std::string(*value)).second) return false;
+    naming.config_values.emplace(std::pair{std::string(w[1]), std::string(w[2])}, line_number);
+    return true;
   }
   if (tag == "ACT") {
     if (n != 2 || s.active_configuration) return false;
@@ -411,6 +436,7 @@ bool TextReader::later_record(std::string_view line, Fields w) {
     if (n == 4 && w[2] == "hide") {
       auto path = storage::ids_of(w[3], '/');
       if (!path) return false;
+      naming.display_hidden.emplace(std::pair{d->first, *path}, line_number);
       d->second.hidden.insert(std::move(*path));
       return true;
     }
@@ -421,11 +447,13 @@ bool TextReader::later_record(std::string_view line, Fields w) {
     const auto b = storage::parse<std::uint8_t>(w[6]);
     if (!id || !r || !g || !b) return false;
     d->second.colors.insert_or_assign(*id, model::Color{*r, *g, *b});
+    naming.display_colours.emplace(std::pair{d->first, *id}, line_number);
     return true;
   }
   if (tag == "DSA") {
     if (n != 2 || s.active_display_state || !s.display_states.contains(w[1])) return false;
     s.active_display_state = std::string(w[1]);
+    naming.active_display = line_number;
     return true;
   }
   if (tag == "X") {
@@ -555,7 +583,9 @@ bool TextReader::record(std::string_view line, Fields w) {
   if (tag == "LAST") {
     const auto path = rest(line, w, 2);
     auto* i = version == 4 && path ? instance(w[1]) : nullptr;
-    return i != nullptr && a.last_paths.emplace(i->id, std::string(*path)).second;
+    // A path the writer would leave out, one with a carriage return inside, is not taken either.
+    if (i == nullptr || path->find_first_of("\r\n") != std::string_view::npos) return false;
+    return a.last_paths.emplace(i->id, std::string(*path)).second;
   }
   if (tag == "FX") {
     auto* i = n == 12 ? instance(w[1]) : nullptr;
@@ -571,7 +601,9 @@ bool TextReader::record(std::string_view line, Fields w) {
   }
   if (tag == "ENV") {
     const auto id = n == 2 ? storage::parse<std::uint64_t>(w[1]) : std::nullopt;
-    return id && s.envelopes.insert(*id).second;
+    if (!id || !s.envelopes.insert(*id).second) return false;
+    naming.envelopes.emplace(*id, line_number);
+    return true;
   }
   if (tag == "GROUP") {
     const auto id = n == 3 && version == 4 ? storage::parse<std::uint64_t>(w[1]) : std::nullopt;
@@ -601,7 +633,8 @@ bool TextReader::record(std::string_view line, Fields w) {
   if (tag == "CLK") {
     auto* m = n == 3 ? mate(w[1]) : nullptr;
     const auto angle = m != nullptr ? storage::finite(w[2]) : std::nullopt;
-    if (!angle || *angle == 0.0) return false;
+    // Clocking belongs to fastened mates only.
+    if (!angle || *angle == 0.0 || m->kind != model::MateKind::Fastened) return false;
     m->clocking = *angle;
     return true;
   }
@@ -632,6 +665,40 @@ std::uint64_t highest_id(const State& s) {
   return top;
 }
 
+// Records an edit would have dropped, because what they name does not exist, are refused on their line:
+// what is read is what an edit leaves, so the first unrelated edit changes nothing else.
+std::expected<void, std::string> names_something(const TextReader& r) {
+  const State& s = r.a.state;
+  const auto refuse = [](std::size_t line, std::string_view why) {
+    return std::unexpected(fmt::format("Invalid record on line {} ({})", line, why));
+  };
+  std::set<std::uint64_t> known;
+  for (const auto& i : s.instances) known.insert(i.id);
+  for (const auto& p : s.patterns) known.insert(p.id);
+  for (const auto& [id, line] : r.naming.envelopes)
+    if (!known.contains(id)) return refuse(line, fmt::format("no instance or pattern has id {}", id));
+  for (const auto& [key, line] : r.naming.display_hidden)
+    if (key.second.empty() || !known.contains(key.second.front()))
+      return refuse(line, fmt::format("display state {} hides what the assembly does not hold", key.first));
+  for (const auto& [key, line] : r.naming.display_colours)
+    if (!known.contains(key.second))
+      return refuse(line, fmt::format("display state {} colours {}, which the assembly does not hold", key.first, key.second));
+  for (const auto& [key, line] : r.naming.config_values)
+    if (!s.params.contains(key.second))
+      return refuse(line, fmt::format("configuration {} sets {}, which is no parameter", key.first, key.second));
+  if (s.active_display_state) {
+    // The active display state shows what the assembly shows.
+    const auto& active = s.display_states.at(*s.active_display_state);
+    std::map<std::uint64_t, model::Color> colours;
+    for (const auto& instance : s.instances)
+      if (instance.color) colours.insert_or_assign(instance.id, *instance.color);
+    if (active.hidden != s.hidden || active.colors != colours)
+      return refuse(r.naming.active_display,
+                    fmt::format("the active display state {} hides or colours other than the assembly", *s.active_display_state));
+  }
+  return {};
+}
+
 // The state read, completed and checked as an edit's would be.
 std::expected<void, std::string> derive(TextReader& r) {
   State& s = r.a.state;
@@ -649,6 +716,7 @@ std::expected<void, std::string> derive(TextReader& r) {
   }
   s.follow_design_files(nullptr);
   if (auto ok = params::check_structure(s); !ok) return ok;
+  if (auto ok = names_something(r); !ok) return ok;
   if (auto ok = s.hold_bound_values({}); !ok) return ok;
   if (auto ok = check(s); !ok) return ok;
   if (s.active_configuration && !s.configurations.contains(*s.active_configuration))
@@ -674,9 +742,7 @@ std::expected<int, std::string> header_version(std::string_view first) {
                                      newer ? "a newer" : "an older", first));
 }
 
-}  // namespace
-
-std::expected<Assembly, std::string> Assembly::from_text(std::string_view text) {
+std::expected<Assembly, std::string> read_assembly_text(std::string_view text) {
   // Lines at "\n", one "\r" before it dropped.
   std::size_t at = 0;
   const auto next_line = [&text, &at]() {
@@ -733,6 +799,7 @@ std::expected<Assembly, std::string> Assembly::from_text(std::string_view text) 
       r.a.state.cuts.back().sketch = std::make_shared<const ombric_sketch::model::Sketch>(std::move(*sketch));
       continue;
     }
+    r.line_number = number;
     if (r.record(line, w)) continue;
     if (!known_tag(w[0]) && newer_tag(w[0]))
       return std::unexpected(std::string("This assembly was saved by a newer OMBRIC \u00b7 update the app to open it"));
@@ -740,6 +807,15 @@ std::expected<Assembly, std::string> Assembly::from_text(std::string_view text) 
   }
   if (auto ok = derive(r); !ok) return std::unexpected(std::move(ok.error()));
   return std::move(r.a);
+}
+
+}  // namespace
+
+std::expected<Assembly, std::string> Assembly::from_text(std::string_view text) {
+  auto read = read_assembly_text(text);
+  // Sentences quote the text's own words: a byte that is not UTF-8 is quoted as U+FFFD.
+  if (!read) return std::unexpected(base::utf8_lossy(read.error()));
+  return read;
 }
 
 }  // namespace ombric_assembly::assembly

@@ -245,6 +245,9 @@ std::expected<Eval, std::string> Part::compute(std::size_t index, const feature:
                                                std::span<const cadkernel::topo::Solid> bodies,
                                                const params::Quantities& parameters,
                                                const cadkernel::control::Control& control) const {
+  // Outside text can nest repeats deeper than the arms go: a failure of the feature, not an internal error.
+  if (compute_levels >= MAX_COMPUTE_LEVELS)
+    return std::unexpected(std::string("this feature repeats a feature inside a repeat; features repeat one level deep"));
   const ComputeDepth level;
   return std::visit(ComputeArms{*this, index, feature, bodies, parameters, control}, feature.kind.value);
 }

@@ -283,9 +283,10 @@ ArmResult extrude_family_arm(const Part& part, std::size_t index, const feature:
         return std::unexpected(std::string(
             "a twist takes one profile and a blind end, without a draft, a thin wall, a second direction or a start offset"));
       }
+      // The same arm on the older kind: no evaluation level of its own, so a pattern may still repeat it.
       feature::Feature copy = feature;
       copy.kind = std::move(*twisted);
-      return part.compute(index, copy, bodies, parameters, control);
+      return extrude_family_arm(part, index, copy, bodies, parameters, control);
     }
     return ends_arm(part, index, kind, bodies, e->thin, e->regions, e->mode, control);
   }

@@ -42,9 +42,9 @@ void hole_fields(Extras& out, const ExtraKinds::HoleSpec& spec, const std::optio
   if (reverse) out.emplace_back("reverse", "yes");
 }
 
-// The end-condition word of a symmetric extrude's forward end, with the reference that its hidden picks
-// cannot carry; none for a blind one.
-std::optional<std::string> mid_plane_word(const feature::Extent& end) {
+// The end-condition word of an end, with the reference that hidden picks cannot carry; none for a blind
+// one. Used for a symmetric extrude's forward end and for a backward end the schema's choice does not offer.
+std::optional<std::string> end_word(const feature::Extent& end) {
   using E = feature::Extent;
   std::string out;
   std::visit(
@@ -74,6 +74,18 @@ std::optional<std::string> mid_plane_word(const feature::Extent& end) {
   if (out.empty()) return std::nullopt;
   return out;
 }
+
+}  // namespace
+
+// Whether the schema's backward choice offers the end's kind (blind, through, vertex, offset); the others
+// (next, face, body) are written as an extra field.
+bool backward_offered(const feature::Extent& end) {
+  using E = feature::Extent;
+  return std::holds_alternative<E::Blind>(end.kind) || std::holds_alternative<E::ThroughAll>(end.kind) ||
+         std::holds_alternative<E::UpToVertex>(end.kind) || std::holds_alternative<E::OffsetFrom>(end.kind);
+}
+
+namespace {
 
 std::string override_rows(const std::vector<std::vector<feature::Override>>& rows) {
   std::string out;
@@ -116,7 +128,9 @@ std::vector<std::pair<std::string, std::string>> extras(const feature::FeatureKi
           if (k.named) out.emplace_back("names", "kept");
         } else if constexpr (extra_kind<K, ExtraKinds::ExtrudeEnds>) {
           if (k.symmetric)
-            if (auto word = mid_plane_word(k.forward)) out.emplace_back("mid_plane_to", std::move(*word));
+            if (auto word = end_word(k.forward)) out.emplace_back("mid_plane_to", std::move(*word));
+          if (k.backward && !backward_offered(*k.backward))
+            if (auto word = end_word(*k.backward)) out.emplace_back("backward_to", std::move(*word));
           if (k.start_offset) out.emplace_back("start_offset", optional_numbers(k.start_offset));
         } else if constexpr (extra_kind<K, ExtraKinds::TablePattern>) {
           if (!k.points.empty()) out.emplace_back("points", points_text(k.points));

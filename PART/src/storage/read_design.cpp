@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/hash.hpp"
+#include "base/utf8.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "ombric_part/convert.hpp"
@@ -77,6 +78,12 @@ struct Reader {
   std::optional<std::uint64_t> next;
   bool named = false;
   bool older = false;  // "PART 1": feature lines hold positional words
+  bool misparted = false;  // a free text taken after words parted by other white space than single spaces
+
+  std::optional<std::string_view> rest(std::string_view raw, const Words& w, std::size_t k) {
+    if (!storage::split::spaced_before_rest(raw, w, k)) misparted = true;
+    return rest_after(raw, k);
+  }
 
   Reader(std::string_view text, bool older_form) : lines(text), older(older_form) {}
 
@@ -110,7 +117,7 @@ Step Reader::feature_record(std::uint64_t line, std::string_view raw, const Word
                              " words aren't as an older OMBRIC (PART 1) wrote them");
     read = std::move(*v1);
   } else {
-    read = storage::keyed_feature(*id, w[2], rest_after(raw, 3).value_or(std::string_view()));
+    read = storage::keyed_feature(*id, w[2], rest(raw, w, 3).value_or(std::string_view()));
     if (!read) return std::unexpected(line_at(line) + read.error());
   }
   feature::Feature& f = read->feature;
@@ -140,7 +147,7 @@ Step Reader::feature_record(std::uint64_t line, std::string_view raw, const Word
 Step Reader::dispatch(std::uint64_t line, std::string_view raw, const Words& w) {
   const std::string_view tag = w[0];
   const std::size_t n = w.size();
-  const auto rest = [&](std::size_t k) { return rest_after(raw, k); };
+  const auto rest = [&](std::size_t k) { return this->rest(raw, w, k); };
   const auto rest_text = [&](std::size_t k) { return std::string(rest(k).value_or(std::string_view())); };
   const std::span<const std::string_view> all = w;
 
@@ -398,6 +405,7 @@ Step Reader::dispatch(std::uint64_t line, std::string_view raw, const Words& w) 
     auto source = storage::link_source(w[8], w[9]);
     auto entities = storage::ids(w[10]);
     if (!id || !sketch || !occurrence || !target || !source || !entities) return REFUSED;
+    if (state.links.contains(*id)) return std::unexpected(storage::twice(line, w, true));
     if (w[3] == "live")
       x.state = context::LinkState::Live;
     else if (w[3] == "locked")
@@ -470,6 +478,10 @@ Step Reader::dispatch(std::uint64_t line, std::string_view raw, const Words& w) 
     const auto face = storage::face_ref(w[1]);
     const auto colour = rgb_of(all.subspan(2));
     if (!face || !colour) return REFUSED;
+    // A face colour belongs to a face name: a hint among faces of one name has no place to be kept.
+    if (face->hint)
+      return std::unexpected(storage::at(line, tag) + ": a face colour names its face as feature:face, without a point, not \u2018" +
+                             std::string(w[1]) + "\u2019");
     state.face_colours.insert_or_assign({face->feature, face->tag}, *colour);
     return READ;
   }
@@ -507,6 +519,9 @@ std::expected<void, std::string> Reader::finish(std::string_view text) {
       }
     }
   }
+  // A note belongs to a parameter: the notes of names no parameter has are left out, as the writer leaves
+  // them out.
+  std::erase_if(state.param_notes, [&](const auto& note) { return !state.params->contains(note.first); });
   if (!next) return std::unexpected(std::string("Missing NEXT record"));
   if (!index.empty()) {
     const std::uint64_t largest = index.rbegin()->first;
@@ -538,11 +553,19 @@ std::expected<Part, std::string> Part::parse(std::string_view text, bool older) 
       const auto [seen, fresh] = reader.once.insert_or_assign(w[0], line);
       if (!fresh && w[0] != "ACT") return std::unexpected(storage::twice(line, w, false));
     }
+    // A CR left at the end after the line's own was dropped would be lost on the next read.
+    reader.misparted = raw->ends_with('\r');
     auto step = reader.dispatch(line, *raw, w);
-    if (!step) return std::unexpected(std::move(step.error()));
-    if (*step == Outcome::Refused) return std::unexpected(storage::explain(line, *raw, reader.state));
+    if (!step) return std::unexpected(base::utf8_lossy(step.error()));
+    // A text after misparted words would not read back as written: refused, and explained as such.
+    if (*step == Outcome::Refused || reader.misparted)
+      return std::unexpected(base::utf8_lossy(storage::explain(line, *raw, reader.state)));
+    // The writer keeps every record on one line and writes no carriage return inside one.
+    if (raw->find('\r') != std::string_view::npos)
+      return std::unexpected(base::utf8_lossy(storage::at(line, w[0])) +
+                             " holds a carriage return, which no record holds; records are one line of text");
   }
-  if (auto done = reader.finish(text); !done) return std::unexpected(std::move(done.error()));
+  if (auto done = reader.finish(text); !done) return std::unexpected(base::utf8_lossy(done.error()));
   const bool named = reader.named;
   Part part = Part::from_state(std::move(reader.state), *reader.next);
   part.settle_bindings();

@@ -4,12 +4,14 @@
 #include <string>
 #include <variant>
 
+#include "base/numtext.hpp"
 #include "base/white_space.hpp"
 #include "ombric_part/form.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_part/schema.hpp"
 #include "ombric_part/storage.hpp"
 #include "storage/hex.hpp"
+#include "storage/tokens.hpp"
 #include "storage/split.hpp"
 
 namespace ombric_part::storage {
@@ -159,7 +161,7 @@ bool extra_key(const FeatureKind& kind, std::string_view key) {
   } else if (kind.as<FeatureKind::Import>()) {
     for (const auto k : {"source", "names"}) if (key == k) return true;
   } else if (kind.as<FeatureKind::ExtrudeEnds>()) {
-    for (const auto k : {"mid_plane_to", "start_offset"}) if (key == k) return true;
+    for (const auto k : {"mid_plane_to", "backward_to", "start_offset"}) if (key == k) return true;
   } else if (kind.as<FeatureKind::TablePattern>()) {
     if (key == "points") return true;
   } else if (kind.as<FeatureKind::VariablePattern>()) {
@@ -213,6 +215,10 @@ bool apply_extra(FeatureKind& kind, const Keyed& e) {
       const auto end = extent(v);
       if (!x->symmetric || !end || std::holds_alternative<feature::Extent::Blind>(end->kind)) return false;
       x->forward = *end;
+    } else if (e.key == "backward_to") {
+      const auto end = extent(v);
+      if (!x->backward || !end || backward_offered(*end)) return false;
+      x->backward = *end;
     } else if (e.key == "start_offset") {
       const auto offset = finite(v);
       if (!offset) return false;
@@ -374,6 +380,14 @@ std::expected<KeyedFeature, std::string> keyed_feature(std::uint64_t id, std::st
     }
     const auto value = finite(e->value);
     if (!value) return std::unexpected(e->key + " is a number, not \u2018" + e->value + "\u2019");
+    // A count goes through its real value: digits that the real does not hold would be lost. The shortest
+    // form of the real, which older writers wrote for large counts, reads as that real.
+    const auto field = std::ranges::find(shown, e->key, &feature::Field::name);
+    const auto whole = parse<std::uint64_t>(e->value);
+    if (whole && field->unit == feature::Unit::Count &&
+        !(*value < 18446744073709551616.0 && static_cast<std::uint64_t>(*value) == *whole) &&
+        base::display(*value) != e->value)
+      return std::unexpected(e->key + " is a count whose digits would not all be kept, not \u2018" + e->value + "\u2019");
     if (auto error = kind.set_field(e->key, *value)) return std::unexpected(std::move(*error));
   }
 

@@ -920,12 +920,20 @@ std::optional<KeyedFeature> v1_feature(std::uint64_t id, std::string_view word, 
   out.feature.id = id;
   out.feature.suppressed = *suppressed;
   out.feature.kind = read->canonical();
+  // A count the current form cannot hold to the digit does not convert.
+  for (const auto& field : out.feature.kind.fields())
+    if (field.unit == feature::Unit::Count && !(field.value < feature::EXACT_COUNT_LIMIT)) return std::nullopt;
   // A mid-plane extrude has no second end in the current form (choosing mid-plane clears it, and the build
   // never uses it); kept, it would make a saved design that does not read back.
   if (auto* e = out.feature.kind.as<feature::FeatureKind::ExtrudeEnds>(); e != nullptr && e->symmetric)
     e->backward.reset();
   auto* import = out.feature.kind.as<feature::FeatureKind::Import>();
-  if (import != nullptr) import->source = std::string(split::rest_after(raw, 5).value_or(std::string_view()));
+  if (import != nullptr) {
+    // The source path is the raw rest of the line: the words before it must be parted as the writer parts them.
+    const std::string_view lead[] = {"F", split::spaced(raw).at(1), word, words[0], words[1]};
+    if (!split::spaced_before_rest(raw, lead, 5)) return std::nullopt;
+    import->source = std::string(split::rest_after(raw, 5).value_or(std::string_view()));
+  }
   if (import != nullptr || out.feature.kind.as<feature::FeatureKind::Derived>() != nullptr) {
     // The kind reader has checked the count reads.
     out.bodies = *parse<std::uint64_t>(words[1]);

@@ -301,9 +301,8 @@ std::optional<feature::HoleRow> hole_row(std::string_view word) {
   const auto triple = csv<3>(word);
   if (!triple) return std::nullopt;
   const double count = (*triple)[0];
-  // Compared before converting: a count past 64 bits does not read.
-  constexpr double COUNT_LIMIT = 18446744073709551616.0;
-  if (!(count >= 0.0 && count < COUNT_LIMIT) || std::trunc(count) != count) return std::nullopt;
+  // Compared before converting: a count the real form cannot hold to the digit does not read.
+  if (!(count >= 0.0 && count < feature::EXACT_COUNT_LIMIT) || std::trunc(count) != count) return std::nullopt;
   return feature::HoleRow{static_cast<std::uint64_t>(count), (*triple)[1], (*triple)[2]};
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,21 @@ inline std::optional<std::string_view> rest_after(std::string_view raw, std::siz
     at = space + 1;
   }
   return raw.substr(at);
+}
+
+// Whether the raw line begins with its first k words parted by single spaces, as the writer parts them
+// before a free text: other white space there would shift the text taken by rest_after.
+inline bool spaced_before_rest(std::string_view raw, std::span<const std::string_view> words, std::size_t k) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < k && i < words.size(); ++i) {
+    if (i > 0) {
+      if (at >= raw.size() || raw[at] != ' ') return false;
+      ++at;
+    }
+    if (raw.substr(at, words[i].size()) != words[i]) return false;
+    at += words[i].size();
+  }
+  return at == raw.size() || raw[at] == ' ';
 }
 
 }  // namespace ombric_part::storage::split

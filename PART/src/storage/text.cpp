@@ -176,6 +176,8 @@ void feature_line(std::string& out, const feature::Feature& f, const std::vector
     field(out, n.name);
     if (const auto bound = f.bindings.find(n.name); bound != f.bindings.end())
       put::always_quoted(out, bound->second);
+    else if (n.unit == feature::Unit::Count && n.value >= feature::EXACT_COUNT_LIMIT)
+      put::whole(out, static_cast<std::uint64_t>(n.value));  // every digit, where the shortest real form rounds
     else
       put::number(out, n.value);
   }
@@ -428,7 +430,8 @@ void links(std::string& out, const State& state, bool full) {
       put::one_line(out, *link.last_found);
       out += '\n';
     }
-    if (link.state == context::LinkState::Broken) {
+    // Why a link is broken, and also a reason kept by a link that is not broken now.
+    if (link.state == context::LinkState::Broken || !link.reason.empty()) {
       lead(out, "XLB", id);
       out += ' ';
       put::one_line(out, link.reason);

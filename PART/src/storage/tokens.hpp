@@ -9,6 +9,13 @@
 
 #include "ombric_part/storage.hpp"
 
+namespace ombric_part::storage {
+
+// Whether the schema's backward choice of an extrude offers the end's kind; the others go in an extra field.
+bool backward_offered(const feature::Extent& end);
+
+}  // namespace ombric_part::storage
+
 namespace ombric_part::storage::put {
 
 void number(std::string& out, double v);

@@ -96,7 +96,7 @@ void append_u64(std::string& out, std::uint64_t v) {
   out.append(buf, r.ptr);
 }
 
-void append_number(std::string& out, double v) { out += base::display(v); }
+void append_number(std::string& out, double v) { base::append_compact(out, v); }
 
 std::string hex(std::string_view bytes) {
   if (bytes.empty()) return "-";

@@ -20,7 +20,7 @@ std::optional<std::uint32_t> read_u32(std::string_view token);
 std::optional<double> read_number(std::string_view token);
 
 void append_u64(std::string& out, std::uint64_t v);
-// The shortest round-trip decimal without an exponent.
+// The shortest round-trip decimal, in exponent form only where a plain one would be very long.
 void append_number(std::string& out, double v);
 
 }  // namespace ombric_sketch::storage

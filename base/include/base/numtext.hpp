@@ -1,6 +1,7 @@
 // Number texts shared by every library: shortest round-trip decimals in the plain, debug and exponent forms.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,13 @@ std::string display(double v);
 std::string display(float v);
 // The same text appended to out, for writers of many numbers.
 void append_display(std::string& out, double v);
+
+// Compact form for stored texts: the display form, or the exponent form where the display form would be
+// longer than COMPACT_PLAIN_MOST characters and the exponent form is shorter ("1e300", not a 1 and 300
+// zeros). Every number of ordinary size keeps its display form.
+inline constexpr std::size_t COMPACT_PLAIN_MOST = 25;
+std::string compact(double v);
+void append_compact(std::string& out, double v);
 
 // Debug form: always shows a fraction or an exponent: "1.0", "-2.5", "0.0001", "1e-7", "1e16", "-0.0".
 std::string debug(double v);

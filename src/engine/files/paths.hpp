@@ -90,6 +90,19 @@ inline std::vector<std::string_view> record_lines(std::string_view text) {
   return lines;
 }
 
+// A record file's text as it is written: a line whose last field ends in CR gets one CR more, the one that
+// record_lines drops, so the field reads back whole. Other texts are kept byte for byte.
+inline std::string record_file(std::string text) {
+  if (text.find("\r\n") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 // The pieces of a text cut at every `separator`.
 inline std::vector<std::string_view> cut_at(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;

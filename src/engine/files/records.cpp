@@ -109,7 +109,7 @@ std::vector<Path> recent(const Path& folder) {
 std::optional<std::string> write_recent(const Path& folder, const std::vector<Path>& paths) {
   std::string text;
   for (const Path& path : paths) text += path_field(path) + "\n";
-  return write_bytes(child(folder, "recent"), bytes_of(text));
+  return write_bytes(child(folder, "recent"), bytes_of(record_file(std::move(text))));
 }
 
 std::expected<std::vector<Path>, std::string> remember(const Path& folder, const Path& path) {
@@ -151,7 +151,7 @@ std::optional<std::string> write_session(const Path& folder, const std::vector<T
     text += '\n';
   }
   text += "active\t" + std::to_string(active) + "\n";
-  return write_bytes(child(folder, "session"), bytes_of(text));
+  return write_bytes(child(folder, "session"), bytes_of(record_file(std::move(text))));
 }
 
 Kept read_kept(const Path& folder) {
@@ -175,7 +175,7 @@ std::optional<std::string> write_kept(const Path& folder, const Kept& kept) {
   for (const auto& [name, path] : kept.designs) {
     text += path ? "saved\t" + name + "\t" + path_field(*path) + "\n" : "removed\t" + name + "\n";
   }
-  return write_bytes(child(folder, "kept"), bytes_of(text));
+  return write_bytes(child(folder, "kept"), bytes_of(record_file(std::move(text))));
 }
 
 std::vector<Path> kept_designs(const Path& folder) {

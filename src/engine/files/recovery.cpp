@@ -237,7 +237,7 @@ std::optional<std::string> write_recovery(const Path& app, std::string_view id, 
   private_entry(app, id);
   const Path folder = entry_folder(app, id);
   if (auto error = keep_file(child(folder, "design.part"), text)) return error;
-  return keep_file(child(folder, "entry"), entry.text());
+  return keep_file(child(folder, "entry"), record_file(entry.text()));
 }
 
 std::optional<std::string> write_recovery_set(const Path& app, std::string_view id, const Entry& entry,
@@ -282,8 +282,8 @@ std::optional<std::string> write_recovery_set(const Path& app, std::string_view 
     }
     index += "copy\t" + n + "\t" + base::utf8_lossy(copies[i]) + "\n";
   }
-  if (auto error = keep_file(child(folder, "designs"), index)) return error;
-  return keep_file(child(folder, "entry"), entry.text());
+  if (auto error = keep_file(child(folder, "designs"), record_file(std::move(index)))) return error;
+  return keep_file(child(folder, "entry"), record_file(entry.text()));
 }
 
 std::optional<RecoveredSet> read_recovery_set(const Path& app, std::string_view id) {

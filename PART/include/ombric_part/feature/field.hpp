@@ -7,6 +7,9 @@
 
 namespace ombric_part::feature {
 
+// 2^53: counts are written through their real value, which holds every whole number below this exactly.
+inline constexpr double EXACT_COUNT_LIMIT = 9007199254740992.0;
+
 struct Field {
   std::string name;
   double value = 0.0;

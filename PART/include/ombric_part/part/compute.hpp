@@ -19,7 +19,7 @@ std::uint64_t thread_memo_key(const cadkernel::topo::Solid& body, std::size_t ed
                               const feature::FeatureKind::ModelledThread& thread, double unit_scale);
 
 // One level of feature evaluation on this thread; an arm may evaluate its own feature once more inside
-// it, and a deeper level raises an internal error.
+// it. A deeper level raises an internal error; `Part::compute` fails the feature before it gets there.
 class ComputeDepth {
  public:
   ComputeDepth();

@@ -28,7 +28,7 @@ struct Writer3 {
   }
   void field(double v) {
     out += ' ';
-    base::append_display(out, v);
+    base::append_compact(out, v);
   }
   void field(Vec3 v) {
     field(v.x);
