@@ -313,7 +313,7 @@ std::optional<preview::Preview> suggest_drop_flipped(const assembly::Assembly& a
   placement.x = n.cross(std::fabs(n.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}).unit();
   placement.y = n.cross(placement.x);
 
-  auto copy = preview::common::scratch_of(assembly);
+  auto copy = assembly.without_history();
   const auto inserted = copy.insert(name, source, placement);
   if (!inserted) return std::nullopt;
   const auto after = library.resolve(copy);

@@ -171,6 +171,8 @@ struct Assembly {
 
   // A new empty document with a fresh id.
   static Assembly new_();
+  // A copy without the undo and redo lists, to edit freely.
+  Assembly without_history() const;
 
   // Where the instance's design file was last found, when known.
   std::optional<std::string> last_path(std::uint64_t instance) const;

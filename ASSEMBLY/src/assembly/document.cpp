@@ -24,6 +24,18 @@ std::string no_instance(std::uint64_t id) { return fmt::format("no instance {}",
 
 }  // namespace
 
+Assembly Assembly::without_history() const {
+  Assembly copy;
+  copy.state = state;
+  copy.last_paths = last_paths;
+  copy.check_results = check_results;
+  copy.taken = taken;
+  copy.next = next;
+  copy.revision = revision;
+  copy.old_names = old_names;
+  return copy;
+}
+
 Assembly Assembly::new_() {
   Assembly a;
   a.state.id = ombric_part::interface::new_part_id();

@@ -239,7 +239,7 @@ std::optional<sentences::MateConflict> conflict_in(const assembly::Assembly& ass
 
 Preview annotate(const assembly::Assembly& assembly, resolve::Library& library, Preview p) {
   if (!p.failures.empty()) p.explanation = p.conflict ? p.conflict->text : p.summary;
-  auto committed = scratch_of(assembly);
+  auto committed = assembly.without_history();
   if (!commit(committed, p)) return p;
   const auto before = library.resolve(assembly);
   const auto after = library.resolve(committed);

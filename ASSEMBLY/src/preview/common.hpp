@@ -16,19 +16,6 @@
 
 namespace ombric_assembly::preview::common {
 
-// A copy of the assembly without its history.
-inline assembly::Assembly scratch_of(const assembly::Assembly& a) {
-  assembly::Assembly s;
-  s.state = a.state;
-  s.last_paths = a.last_paths;
-  s.check_results = a.check_results;
-  s.taken = a.taken;
-  s.next = a.next;
-  s.revision = a.revision;
-  s.old_names = a.old_names;
-  return s;
-}
-
 // The first end, the second end and the first two extra references.
 inline std::vector<const model::ConnRef*> references_of(const model::Mate& mate) {
   std::vector<const model::ConnRef*> out{&mate.a, &mate.b};

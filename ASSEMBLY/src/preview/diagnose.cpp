@@ -67,7 +67,7 @@ struct Trials {
     if (budget > 0) --budget;
     if (budget == 0) return false;
     if (tests != nullptr) ++*tests;
-    auto trial = scratch_of(scratch);
+    auto trial = scratch.without_history();
     if (!suppress_each(trial, ids)) return false;
     return solver::failing(trial, library).empty();
   }
@@ -92,7 +92,7 @@ std::optional<std::vector<std::uint64_t>> culprit_set(Trials& trials, const std:
 std::string before_words(const assembly::Assembly& c, resolve::Library& library, const resolve::Resolved& resolved,
                          std::span<const model::Mate> proposed, std::optional<std::uint64_t> free) {
   if (!free) return {};
-  auto clone = scratch_of(c);
+  auto clone = c.without_history();
   std::vector<std::uint64_t> ids;
   for (const auto& m : proposed) ids.push_back(m.id);
   if (!suppress_each(clone, ids)) return {};

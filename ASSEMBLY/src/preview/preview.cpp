@@ -85,7 +85,7 @@ std::uint64_t fingerprint(const assembly::Assembly& assembly) {
 
 Preview solved(const assembly::Assembly& live, resolve::Library& library, const assembly::Assembly& scratch,
                std::span<const model::Mate> proposed, std::size_t count, std::optional<MateKind> previous) {
-  auto clone = scratch_of(scratch);
+  auto clone = scratch.without_history();
   std::unordered_set<std::uint64_t> proposed_ids;
   for (const auto& m : proposed) proposed_ids.insert(m.id);
 
@@ -158,7 +158,7 @@ Preview solved(const assembly::Assembly& live, resolve::Library& library, const 
 }
 
 Preview mates_only(const assembly::Assembly& assembly, resolve::Library& library, std::span<const model::Mate> mates) {
-  auto scratch = scratch_of(assembly);
+  auto scratch = assembly.without_history();
   std::vector<model::Mate> added;
   std::vector<solver::MateStatus> refused;
   for (const auto& m : mates) {
@@ -207,7 +207,7 @@ bool mates_preview(const Preview& p) { return !p.insertion && !p.replacement; }
 
 std::expected<Preview, std::string> preview_edit_mate(const assembly::Assembly& assembly, resolve::Library& library,
                                                       std::uint64_t id, const model::Mate& mate) {
-  return edit_on(assembly, scratch_of(assembly), library, id, mate);
+  return edit_on(assembly, assembly.without_history(), library, id, mate);
 }
 
 std::expected<Preview, std::string> preview_driven(const assembly::Assembly& assembly, resolve::Library& library,
@@ -228,7 +228,7 @@ std::expected<Preview, std::string> preview_replace(const assembly::Assembly& as
   if (!preview.conflict || preview.conflict->others.empty())
     return std::unexpected(std::string("nothing to replace: no one mate fights this one"));
   if (!mates_preview(preview)) return std::unexpected(std::string("only a mate's preview replaces the mates it fights"));
-  auto scratch = scratch_of(assembly);
+  auto scratch = assembly.without_history();
   const auto& removes = preview.conflict->others;
   for (const auto id : removes)
     if (auto done = scratch.remove_mate(id); !done) return std::unexpected(std::move(done.error()));

@@ -13,19 +13,6 @@ namespace {
 using ombric_assembly::assembly::Assembly;
 using RelinkDone = std::expected<void, std::string>;
 
-// The assembly without its undo and redo lists, to edit freely.
-Assembly relink_working_copy(const Assembly& from) {
-  Assembly work;
-  work.state = from.state;
-  work.last_paths = from.last_paths;
-  work.check_results = from.check_results;
-  work.taken = from.taken;
-  work.next = from.next;
-  work.revision = from.revision;
-  work.old_names = from.old_names;
-  return work;
-}
-
 // The working copy's state re-derived against the document's as one step with the label.
 RelinkDone relink_commit(Assembly& assembly, Assembly& work, std::string_view label) {
   return assembly.transaction_as(std::string(label), std::nullopt, [&](Assembly& scratch) -> RelinkDone {
@@ -88,7 +75,7 @@ std::expected<std::size_t, std::string> AssemblyDocument::relink_ids(std::span<c
   }
   const auto new_name = relink_stem(new_path);
 
-  auto work = relink_working_copy(assembly);
+  auto work = assembly.without_history();
   std::vector<std::pair<std::uint64_t, std::string>> paths;
   paths.reserve(pairs.size());
   for (const auto& pair : pairs) paths.emplace_back(pair.first, link);
@@ -118,7 +105,7 @@ std::expected<std::size_t, std::string> AssemblyDocument::relink_other(std::stri
   if (design == nullptr) return std::unexpected(base::utf8_lossy(new_path) + " isn't a design");
   const auto new_id = design->state.meta.id;
 
-  auto work = relink_working_copy(assembly);
+  auto work = assembly.without_history();
   const auto relinked = [&](std::uint64_t id) { return std::ranges::find(ids, id) != ids.end(); };
   std::vector<std::uint64_t> groups;
   for (const auto& group : work.state.groups)
