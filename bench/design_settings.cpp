@@ -9,7 +9,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/design_settings.hpp"
+#include "tarnel_fe/state/design/settings.hpp"
 
 namespace {
 

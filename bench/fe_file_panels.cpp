@@ -8,8 +8,8 @@
 #include "desktop.hpp"
 #include "support/window_frames.hpp"
 #include "support/save_window.hpp"
-#include "tarnel_fe/state/file_actions.hpp"
-#include "tarnel_fe/state/saving.hpp"
+#include "tarnel_fe/state/files/actions.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 
 namespace {
 

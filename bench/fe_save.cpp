@@ -14,8 +14,8 @@
 #include "ombric_sketch/model.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/opening.hpp"
-#include "tarnel_fe/state/saving.hpp"
+#include "tarnel_fe/state/files/opening.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 
 namespace {
 

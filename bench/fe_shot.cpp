@@ -12,7 +12,7 @@
 #include "tarnel_fe/engine/shot.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/saving.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/overlays.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/overlays.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 
 namespace tarnel_fe::viewport {

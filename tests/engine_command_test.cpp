@@ -9,7 +9,7 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "support/command_part.hpp"
 #include "tarnel_fe/engine/command.hpp"
-#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 
 namespace engine_command_test {
 

@@ -22,7 +22,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
-#include "tarnel_fe/state/saving.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 
 namespace shell_asm_files_test {
 

@@ -18,7 +18,7 @@
 #include "support/save_window.hpp"
 #include "tarnel_fe/app/panels.hpp"
 #include "tarnel_fe/platform.hpp"
-#include "tarnel_fe/state/file_actions.hpp"
+#include "tarnel_fe/state/files/actions.hpp"
 
 namespace shell_file_actions_test {
 

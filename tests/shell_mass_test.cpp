@@ -15,8 +15,8 @@
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/overlays.hpp"
-#include "tarnel_fe/state/materials.hpp"
+#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/inspect/materials.hpp"
 
 namespace shell_mass_test {
 

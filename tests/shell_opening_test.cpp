@@ -28,7 +28,7 @@
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/opening.hpp"
+#include "tarnel_fe/state/files/opening.hpp"
 
 namespace shell_opening_test {
 

@@ -20,7 +20,7 @@
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/overlays.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 
 namespace shell_print_test {
 

@@ -26,8 +26,8 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/opening.hpp"
-#include "tarnel_fe/state/saving.hpp"
+#include "tarnel_fe/state/files/opening.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 
 namespace shell_saving_test {
 

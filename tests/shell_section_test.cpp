@@ -11,7 +11,7 @@
 #include "support/command_part.hpp"
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/overlays.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 
 namespace shell_section_test {
 

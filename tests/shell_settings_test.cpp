@@ -15,8 +15,8 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/design_settings.hpp"
-#include "tarnel_fe/state/materials.hpp"
+#include "tarnel_fe/state/design/settings.hpp"
+#include "tarnel_fe/state/inspect/materials.hpp"
 
 namespace shell_settings_test {
 

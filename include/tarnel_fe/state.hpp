@@ -28,10 +28,10 @@
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/history.hpp"
-#include "tarnel_fe/state/overlays.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 #include "tarnel_fe/state/job.hpp"
 #include "tarnel_fe/state/prefs.hpp"
-#include "tarnel_fe/state/records.hpp"
+#include "tarnel_fe/state/design/records.hpp"
 #include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/state/ui.hpp"
 

@@ -13,7 +13,7 @@
 #include "cadkernel/vfs.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/file_actions.hpp"
+#include "tarnel_fe/state/files/actions.hpp"
 
 namespace tarnel_fe::app::panels {
 

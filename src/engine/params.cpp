@@ -21,7 +21,7 @@
 #include "ombric_part/params.hpp"
 #include "ombric_part/part.hpp"
 #include "params/units.hpp"
-#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 
 namespace tarnel_fe::engine::params {
 

@@ -8,8 +8,8 @@
 #include "ombric_core/picture.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
-#include "tarnel_fe/state/opening.hpp"
-#include "tarnel_fe/state/saving.hpp"
+#include "tarnel_fe/state/files/opening.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 
 namespace tarnel_fe::state::asm_files {
 

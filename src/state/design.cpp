@@ -19,7 +19,7 @@
 #include "tarnel_fe/engine/repair.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/opening.hpp"
+#include "tarnel_fe/state/files/opening.hpp"
 
 namespace tarnel_fe::state::design {
 

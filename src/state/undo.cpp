@@ -4,7 +4,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/state.hpp"
 
 namespace tarnel_fe::state {

@@ -1,7 +1,7 @@
 // What the window asks of the state at the end of a frame: where the front document lives, unsaved work,
 // busy engines, quitting and recovery copies.
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/saving.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 
 namespace tarnel_fe::viewport::dims {
 namespace {

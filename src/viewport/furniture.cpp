@@ -8,7 +8,7 @@
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/viewport/frame.hpp"

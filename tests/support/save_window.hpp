@@ -19,7 +19,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/saving.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 
 namespace tarnel_fe::testing {
 

@@ -28,7 +28,7 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
-#include "tarnel_fe/state/overlays.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 
 namespace gpu_window_test {

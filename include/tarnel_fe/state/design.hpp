@@ -18,7 +18,7 @@
 #include "ombric_part/feature/kind.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-#include "tarnel_fe/state/records.hpp"
+#include "tarnel_fe/state/design/records.hpp"
 
 namespace ombric_part::part {
 struct Part;

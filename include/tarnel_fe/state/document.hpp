@@ -17,11 +17,11 @@
 
 #include "ombric_core/form.hpp"
 #include "ombric_core/selection/item.hpp"
-#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/history.hpp"
-#include "tarnel_fe/state/overlays.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 

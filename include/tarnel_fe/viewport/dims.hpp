@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 

@@ -12,7 +12,7 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/command.hpp"
-#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 
 namespace tarnel_fe::engine::command::reads {
 

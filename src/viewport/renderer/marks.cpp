@@ -6,7 +6,7 @@
 #include "base/order.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
-#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 

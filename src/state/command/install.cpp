@@ -1,0 +1,263 @@
+// The command flow's handlers in the dispatcher's `later` chain.
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/generic.hpp"
+#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/readout.hpp"
+#include "tarnel_fe/state/repair.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
+
+namespace tarnel_fe::state::command {
+
+namespace {
+
+// A hand-built command's choice: offered to the engine on the built command, refused or recorded.
+bool choose_on_command(AppState& state, const action::Choose& k) {
+  auto* doc = state.front_doc();
+  if (doc == nullptr || !doc->armed) return false;
+  if (doc->armed->generic) {
+    generic::generic_choose(state, k.name, k.index);
+    return true;
+  }
+  const auto* dd = design::design(state);
+  const auto& e = *state.seams.command_engine;
+  if (dd == nullptr || !e.on_design || !e.choose) return false;
+  const auto built = e.on_design(*dd, *doc->armed);
+  if (!built) return false;
+  if (auto why = e.choose(*built, k.name, k.index)) {
+    state.refuse(std::move(*why));
+  } else if (auto all = e.chosen ? e.chosen(*built, k.name, k.index)
+                                 : std::vector<std::pair<std::string, std::uint64_t>>{};
+             !all.empty()) {
+    for (auto& choice : all) doc->armed->choices.push_back(std::move(choice));
+  } else {
+    doc->armed->choices.emplace_back(k.name, k.index);
+  }
+  return true;
+}
+
+// The payload of the kind the switch picked.
+template <class K>
+const K& flow_as(const action::Action& a) {
+  return *action::get_if<K>(&a);
+}
+
+bool run_command_flow(AppState& state, const action::Action& a) {
+  using namespace action;
+  switch (a.index()) {
+    case kind_index<PressSlot>:
+      press_slot(state, flow_as<PressSlot>(a).slot);
+      return true;
+    case kind_index<PressVerb>:
+      press_verb(state, flow_as<PressVerb>(a).slot);
+      return true;
+    case kind_index<Arm>:
+      arm(state, flow_as<Arm>(a).verb);
+      return true;
+    case kind_index<ArmChoosing>: {
+      const auto& k = flow_as<ArmChoosing>(a);
+      arm(state, k.verb);
+      const auto* doc = state.front_doc();
+      if (doc != nullptr && doc->armed && doc->armed->command == k.verb) state.run(Choose{k.choice, k.index});
+      return true;
+    }
+    case kind_index<StartOn>:
+      start_on(state, flow_as<StartOn>(a).verb, flow_as<StartOn>(a).item);
+      return true;
+    case kind_index<Repress>:
+      repress(state);
+      return true;
+    case kind_index<Feature>:
+      generic::arm_generic(state, flow_as<Feature>(a).verb);
+      return true;
+    case kind_index<FeatureSlot>:
+      generic::generic_slot(state, flow_as<FeatureSlot>(a).slot);
+      return true;
+    case kind_index<FeatureUnpick>:
+      generic::generic_unpick(state, flow_as<FeatureUnpick>(a).slot, flow_as<FeatureUnpick>(a).pick);
+      return true;
+    case kind_index<FeatureListed>:
+      generic::generic_listed(state, flow_as<FeatureListed>(a).slot, flow_as<FeatureListed>(a).count);
+      return true;
+    case kind_index<FeatureCell>: {
+      const auto& k = flow_as<FeatureCell>(a);
+      generic::generic_cell(state, k.row, k.col, k.value);
+      return true;
+    }
+    case kind_index<FeatureRow>:
+      generic::generic_row(state, flow_as<FeatureRow>(a).row);
+      return true;
+    case kind_index<Choose>:
+      return choose_on_command(state, flow_as<Choose>(a));
+    case kind_index<Reopen>:
+      reopen_aside(state, flow_as<Reopen>(a).aside);
+      return true;
+    case kind_index<Done>:
+      done(state);
+      return true;
+    case kind_index<Cancel>:
+      cancel(state);
+      return true;
+    case kind_index<DiscardCommand>:
+      if (!discard_command(state)) repair::repair_cancel(state);
+      return true;
+    case kind_index<DiscardSketch>:
+      discard_sketch(state);
+      return true;
+    case kind_index<Edit>:
+      edit_selection(state);
+      return true;
+    case kind_index<EditItem>:
+      edit_item(state, flow_as<EditItem>(a).item);
+      return true;
+    case kind_index<Hide>:
+      hide_selection(state);
+      return true;
+    case kind_index<Delete>:
+      delete_selection(state);
+      return true;
+    case kind_index<PlaceHole>:
+      place_hole(state, flow_as<PlaceHole>(a).point, flow_as<PlaceHole>(a).dir);
+      return true;
+    case kind_index<MoveHole>: {
+      const auto& k = flow_as<MoveHole>(a);
+      move_hole(state, k.index, k.point, k.dir);
+      return true;
+    }
+    case kind_index<DropHole>:
+      drop_hole(state);
+      return true;
+    case kind_index<PutHoleBack>:
+      put_hole_back(state);
+      return true;
+    case kind_index<RemoveHole>:
+      remove_hole(state, flow_as<RemoveHole>(a).index);
+      return true;
+    case kind_index<SetPlace>: {
+      const auto& k = flow_as<SetPlace>(a);
+      set_place(state, k.hole, k.axis, k.commit, k.value);
+      return true;
+    }
+    case kind_index<SetPosition>: {
+      const auto& k = flow_as<SetPosition>(a);
+      set_position(state, k.feature, k.hole, k.axis, k.value);
+      return true;
+    }
+    case kind_index<Repair>:
+      repair::repair(state);
+      return true;
+    case kind_index<RepairAll>:
+      if (repair::repairing(state) != nullptr) {
+        repair::repair_stage_all(state, flow_as<RepairAll>(a).feature);
+      } else {
+        design::repair_all(state, flow_as<RepairAll>(a).feature);
+      }
+      return true;
+    case kind_index<RepairUse>: {
+      const auto& k = flow_as<RepairUse>(a);
+      const repair::Key key{k.slot, k.item, k.face};
+      if (repair::repairing(state) != nullptr) {
+        repair::repair_stage_use(state, k.feature, key, k.index);
+      } else {
+        design::repair_use(state, k.feature, key, k.index);
+      }
+      return true;
+    }
+    case kind_index<RepairDone>:
+      repair::repair_done(state);
+      return true;
+    case kind_index<Inspect>:
+      inspect::open_inspect(state, flow_as<Inspect>(a).overlay);
+      return true;
+    case kind_index<Section>:
+      inspect::section_key(state);
+      return true;
+    case kind_index<CutBy>:
+      inspect::cut_by(state, flow_as<CutBy>(a).plane);
+      return true;
+    case kind_index<ArmSectionPick>:
+      inspect::arm_section_pick(state);
+      return true;
+    case kind_index<EditSection>:
+      inspect::edit_section(state);
+      return true;
+    case kind_index<SectionOff>:
+      inspect::section_off(state);
+      return true;
+    case kind_index<DraftAngle>:
+      inspect::set_draft_deg(state, flow_as<DraftAngle>(a).degrees);
+      return true;
+    case kind_index<SectionOffset>:
+      inspect::section_offset(state, flow_as<SectionOffset>(a).value);
+      return true;
+    case kind_index<BoxSelect>:
+      box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
+      return true;
+    case kind_index<Select>:
+    case kind_index<ToggleSelect>:
+    case kind_index<AddSelect>: {
+      const Item& item = holds_alternative<Select>(a)         ? flow_as<Select>(a).item
+                         : holds_alternative<ToggleSelect>(a) ? flow_as<ToggleSelect>(a).item
+                                                              : flow_as<AddSelect>(a).item;
+      if (!takes_picks(state)) {
+        if (inspect::section_pick(state, item)) return true;
+        return holds_alternative<Select>(a) && inspect::down_face_takes(state, item);
+      }
+      // An added pick that is already held stays held.
+      if (!(holds_alternative<AddSelect>(a) && holds(state, item))) pick_into_command(state, item);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void install(Seams& seams, std::shared_ptr<const Engine> engine) {
+  seams.command_engine = engine ? std::move(engine) : std::make_shared<const Engine>();
+  seams.finish_first = [](const AppState& s) { return finish_first(s); };
+  seams.refill_slots = [](AppState& s) { refill(s); };
+  // What the canvas asks of a click, a box and the armed Hole.
+  seams.places_hole = [](const AppState& s, const Item& item) { return places_hole(s, item); };
+  seams.starts_holes = [](const AppState& s, const Item& item) { return starts_holes(s, item); };
+  seams.edit_refusal = [](const AppState& s, const Item& item) { return edit_refusal(s, item); };
+  seams.hole_sketch = [](const AppState& s, std::size_t hole) {
+    const auto* doc = s.front_doc();
+    if (doc == nullptr || !doc->armed || doc->armed->command != "Hole" || !doc->armed->inputs) return false;
+    return hole < doc->armed->centres.size() && engine::command::hole_sketch(*doc->armed->inputs).first;
+  };
+  seams.box_kind = [](const AppState& s) -> std::uint8_t {
+    using ombric_core::selection::item::ItemKind;
+    switch (box_kind(s)) {
+      case ItemKind::Edge: return viewport::gpu::BOX_EDGES;
+      case ItemKind::Body: return viewport::gpu::BOX_BODIES;
+      default: return viewport::gpu::BOX_FACES;
+    }
+  };
+  // A formula typed into the armed command's field stays only where its feature can follow a parameter.
+  seams.binds = [](const AppState& s, const std::string& field) {
+    const auto* doc = s.front_doc();
+    const auto* dd = design::design(s);
+    const Engine& e = *s.seams.command_engine;
+    if (doc == nullptr || dd == nullptr || !doc->armed || !e.on_design) return false;
+    // A schema form keeps a formula in the number it was typed into.
+    if (doc->armed->generic) return true;
+    const auto built = e.on_design(*dd, *doc->armed);
+    return built && built->binds(field);
+  };
+  seams.commit = [](const AppState& s) -> std::optional<CommitControl> {
+    auto c = readout::commit(s);
+    if (!c) return std::nullopt;
+    return CommitControl{std::move(c->done), std::move(c->discard), std::move(c->blocked), std::move(c->done_key),
+                         action::Action{action::Done{}}, std::move(c->action), std::move(c->discard_key)};
+  };
+  repair::install(seams);
+  inspect::install(seams);
+  seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
+    return run_command_flow(s, a) || (before && before(s, a));
+  };
+}
+
+}  // namespace tarnel_fe::state::command
