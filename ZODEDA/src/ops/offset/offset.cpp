@@ -18,6 +18,7 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
+#include "openings.hpp"
 
 namespace cadkernel::ops::offset {
 
@@ -140,11 +141,15 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
   for (std::size_t f : open_faces)
     if (f < distances.size()) distances[f] = thickness;
   auto surfaces = moved_surfaces(solid, distances);
-  if (!surfaces) return std::unexpected(std::move(surfaces).error());
-  auto inner = rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false));
+  auto inner = surfaces ? rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false))
+                        : Result<Solid>(std::unexpected(std::move(surfaces).error()));
+  if (inner) {
+    *inner = topo::naming::inside_of(std::move(*inner));
+  } else if (auto opened = opened_inner_body(solid, open_faces, thickness)) {
+    inner = std::move(*opened);
+  }
   if (!inner) return inner;
-  auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*inner)), boolean::BoolOp::Subtract,
-                                      control::Control{});
+  auto hollow = boolean::boolean_with(solid, *inner, boolean::BoolOp::Subtract, control::Control{});
   if (!hollow) return hollow;
   if (query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume) return hollow;
   return std::unexpected(fail("the walls are as thick as the part: nothing is left to hollow"));
