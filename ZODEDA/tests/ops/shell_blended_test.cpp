@@ -16,6 +16,8 @@
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "blend_fixture.hpp"
@@ -126,6 +128,29 @@ TEST(ShellBlended, ClosedFormsMatchTheReproductions) {
   const double cavity = rimmed_cylinder(14, 28, 2);  // the inner body, z from 1 to 29
   EXPECT_NEAR(rimmed_cylinder(15, 30, 3) - cavity - PI * 12 * 12, 3411.500847, 5e-7);
   EXPECT_NEAR(rimmed_cylinder(15, 30, 3) - cavity - PI * 14 * 14, 3248.138029, 5e-7);
+}
+
+// The open face's inner face is swept straight out, which is exact only where every neighbour that is not
+// tangent stands square to it: a sloping side beside a tangent fillet is refused, never hollowed wrongly.
+TEST(ShellBlended, TangentAndSlopingNeighboursAreRefused) {
+  // A prism along y over the trapezoid (0, 0), (30, 0), (25, 20), (5, 20) in x-z, its top edge over the
+  // sloping side at x = 25 filleted by 3.
+  const std::vector<cadkernel::math::Vec2> trapezoid{{0, 0}, {30, 0}, {25, 20}, {5, 20}};
+  std::vector<cadkernel::profile::Seg2> sides;
+  for (std::size_t i = 0; i < trapezoid.size(); ++i)
+    sides.push_back(cadkernel::profile::Seg2::line(trapezoid[i], trapezoid[(i + 1) % trapezoid.size()]));
+  // The profile's plane is x-z (its y axis along world z), swept along −y.
+  const Frame xz{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  const Solid prism = *cadkernel::ops::sweep::extrude(*cadkernel::profile::Profile::new_(xz, sides, {}), 15);
+  const std::vector<std::size_t> edge{blend_fixture::edge_near(prism, {25, -7.5, 20})};
+  const auto body = fillet(prism, edge, 3);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  const std::vector<std::size_t> top{blend_fixture::face_near(*body, {12, -7.5, 20})};
+  const auto out = shell(*body, top, 1.0);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error().display(),
+            "operation failed: offset: opening a face that meets both a tangent face and a sloping face is not "
+            "supported");
 }
 
 // Random boxes and rimmed cylinders over the range designers use: fillets r from 0.5 to 5, walls t from 0.5

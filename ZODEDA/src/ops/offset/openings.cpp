@@ -167,8 +167,8 @@ std::optional<Result<Solid>> opened_inner_body(const Solid& solid, std::span<con
   }
   for (const std::size_t f : faces)
     if (!opens_square(body, uses, f))
-      return std::unexpected(fail(
-          "an open face meets a tangent face and a sloping one: no wall of even thickness ends at both"));
+      return std::unexpected(
+          fail("opening a face that meets both a tangent face and a sloping face is not supported"));
   auto inner = offset_faces(body, [&](std::size_t) { return -thickness; });
   if (!inner) return inner;
   std::vector<profile::Profile> regions;
