@@ -1,8 +1,10 @@
 // Offset surfaces (new radii or a moved frame for analytic kinds, a fresh approximation for NURBS), faces
 // moved by a per-face rule and shells: an inner body offset from every face, subtracted from the solid.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -10,6 +12,7 @@
 
 #include "base/numtext.hpp"
 #include "cadkernel/control.hpp"
+#include "cadkernel/ops/analytic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -123,6 +126,17 @@ Result<std::vector<Surface>> moved_surfaces(const Solid& solid, const std::vecto
   return out;
 }
 
+// The solid with its freeform faces that fit an analytic surface given that surface; none when no face
+// changes.
+std::optional<Solid> exact_faces(const Solid& solid) {
+  if (std::none_of(solid.faces.begin(), solid.faces.end(),
+                   [](const topo::Face& f) { return f.surface.as<Surface::Nurbs>() != nullptr; }))
+    return std::nullopt;
+  auto exact = analytic::make_analytic_faces_with(solid, analytic::AnalyticFaces::All, control::Control{});
+  if (!exact || exact->second.faces.empty() || exact->second.note) return std::nullopt;
+  return std::move(exact->first);
+}
+
 }  // namespace
 
 Result<Solid> offset_faces(const Solid& solid, const DistanceRule& rule) {
@@ -148,7 +162,15 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
   } else if (auto opened = opened_inner_body(solid, open_faces, thickness)) {
     inner = std::move(*opened);
   }
-  if (!inner) return inner;
+  if (!inner) {
+    // Freeform faces that are planes, cylinders, cones or spheres (a loft's ruled sides) offset exactly as
+    // those; the approximate offset of their NURBS form may not meet its neighbours.
+    if (auto exact = exact_faces(solid)) {
+      auto again = shell(*exact, open_faces, thickness);
+      if (again) return again;
+    }
+    return inner;
+  }
   auto hollow = boolean::boolean_with(solid, *inner, boolean::BoolOp::Subtract, control::Control{});
   if (!hollow) return hollow;
   if (query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume) return hollow;
