@@ -27,11 +27,11 @@ std::vector<std::size_t> top_of(const Solid& s) {
   return {};
 }
 
-void run_shell(benchmark::State& state, const Solid& body) {
+void run_shell(benchmark::State& state, const Solid& body, double thickness = 1.0) {
   const auto open = top_of(body);
   if (open.empty()) state.SkipWithError("no top face");
   for (auto _ : state) {
-    auto out = offset::shell(body, open, 1.0);
+    auto out = offset::shell(body, open, thickness);
     if (!out) state.SkipWithError(out.error().message().c_str());
     benchmark::DoNotOptimize(out);
   }
@@ -57,20 +57,21 @@ void BM_OffsetBoxByOne(benchmark::State& state) {
 }
 BENCHMARK(BM_OffsetBoxByOne)->Unit(benchmark::kMillisecond);
 
-// The 40 × 30 × 20 box with every edge filleted by r.
-Solid rounded_box(double r) {
-  const Solid box = *cadkernel::ops::primitives::make_box({0, 0, 0}, {40, 30, 20});
-  std::vector<std::size_t> edges(box.edges.size());
+const Solid& box_403020() {
+  static const Solid box = *cadkernel::ops::primitives::make_box({0, 0, 0}, {40, 30, 20});
+  return box;
+}
+
+std::vector<std::size_t> every_edge(const Solid& s) {
+  std::vector<std::size_t> edges(s.edges.size());
   for (std::size_t i = 0; i < edges.size(); ++i) edges[i] = i;
-  return *cadkernel::ops::blend::fillet(box, edges, r);
+  return edges;
 }
 
 void BM_FilletAndShellRoundedBox(benchmark::State& state) {
-  const Solid box = *cadkernel::ops::primitives::make_box({0, 0, 0}, {40, 30, 20});
-  std::vector<std::size_t> edges(box.edges.size());
-  for (std::size_t i = 0; i < edges.size(); ++i) edges[i] = i;
+  const auto edges = every_edge(box_403020());
   for (auto _ : state) {
-    auto rounded = cadkernel::ops::blend::fillet(box, edges, 3.0);
+    auto rounded = cadkernel::ops::blend::fillet(box_403020(), edges, 3.0);
     if (!rounded) state.SkipWithError(rounded.error().message().c_str());
     auto out = rounded ? offset::shell(*rounded, top_of(*rounded), 1.0) : std::move(rounded);
     if (!out) state.SkipWithError(out.error().message().c_str());
@@ -80,24 +81,12 @@ void BM_FilletAndShellRoundedBox(benchmark::State& state) {
 BENCHMARK(BM_FilletAndShellRoundedBox)->Unit(benchmark::kMillisecond);
 
 void BM_ShellRoundedBoxTopOpen(benchmark::State& state) {
-  const Solid body = rounded_box(3.0);
-  const auto open = top_of(body);
-  for (auto _ : state) {
-    auto out = offset::shell(body, open, 1.0);
-    if (!out) state.SkipWithError(out.error().message().c_str());
-    benchmark::DoNotOptimize(out);
-  }
+  run_shell(state, *cadkernel::ops::blend::fillet(box_403020(), every_edge(box_403020()), 3.0), 1.0);
 }
 BENCHMARK(BM_ShellRoundedBoxTopOpen)->Unit(benchmark::kMillisecond);
 
 void BM_ShellPastThinFillets(benchmark::State& state) {
-  const Solid body = rounded_box(1.0);
-  const auto open = top_of(body);
-  for (auto _ : state) {
-    auto out = offset::shell(body, open, 2.0);
-    if (!out) state.SkipWithError(out.error().message().c_str());
-    benchmark::DoNotOptimize(out);
-  }
+  run_shell(state, *cadkernel::ops::blend::fillet(box_403020(), every_edge(box_403020()), 1.0), 2.0);
 }
 BENCHMARK(BM_ShellPastThinFillets)->Unit(benchmark::kMillisecond);
 

@@ -36,12 +36,7 @@ using cadkernel::ops::offset::shell;
 using cadkernel::topo::Solid;
 namespace prim = cadkernel::ops::primitives;
 
-// Box a × b × c with every edge rounded by r (r = 0: sharp): core, face slabs, quarter cylinders, eighth
-// spheres.
-double rounded_box(double a, double b, double c, double r) {
-  const double x = a - 2 * r, y = b - 2 * r, z = c - 2 * r;
-  return x * y * z + 2 * r * (x * y + y * z + x * z) + PI * r * r * (x + y + z) + 4.0 / 3.0 * PI * r * r * r;
-}
+using blend_fixture::rounded_box;
 
 // The hollow of a box a × b × c rounded by r with walls t, open at faces of sides p × q: the inner body is
 // the box offset inward by t, rounded by r − t or sharp when r ≤ t, and each open face's inner face (its
