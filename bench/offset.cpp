@@ -1,11 +1,13 @@
 // Offset benchmark: shells of a 10 × 20 × 30 box and of a cylinder r5 h10 with walls of 1 and their tops
-// open, and the box with every face offset outward by 1.
+// open, the box with every face offset outward by 1, and a 40 × 30 × 20 box with its 12 edges filleted then
+// shelled open at the top (fillets of 3 under walls of 1, fillets of 1 under walls of 2).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <vector>
 
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/topo.hpp"
@@ -25,11 +27,11 @@ std::vector<std::size_t> top_of(const Solid& s) {
   return {};
 }
 
-void run_shell(benchmark::State& state, const Solid& body) {
+void run_shell(benchmark::State& state, const Solid& body, double thickness = 1.0) {
   const auto open = top_of(body);
   if (open.empty()) state.SkipWithError("no top face");
   for (auto _ : state) {
-    auto out = offset::shell(body, open, 1.0);
+    auto out = offset::shell(body, open, thickness);
     if (!out) state.SkipWithError(out.error().message().c_str());
     benchmark::DoNotOptimize(out);
   }
@@ -54,5 +56,38 @@ void BM_OffsetBoxByOne(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OffsetBoxByOne)->Unit(benchmark::kMillisecond);
+
+const Solid& box_403020() {
+  static const Solid box = *cadkernel::ops::primitives::make_box({0, 0, 0}, {40, 30, 20});
+  return box;
+}
+
+std::vector<std::size_t> every_edge(const Solid& s) {
+  std::vector<std::size_t> edges(s.edges.size());
+  for (std::size_t i = 0; i < edges.size(); ++i) edges[i] = i;
+  return edges;
+}
+
+void BM_FilletAndShellRoundedBox(benchmark::State& state) {
+  const auto edges = every_edge(box_403020());
+  for (auto _ : state) {
+    auto rounded = cadkernel::ops::blend::fillet(box_403020(), edges, 3.0);
+    if (!rounded) state.SkipWithError(rounded.error().message().c_str());
+    auto out = rounded ? offset::shell(*rounded, top_of(*rounded), 1.0) : std::move(rounded);
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_FilletAndShellRoundedBox)->Unit(benchmark::kMillisecond);
+
+void BM_ShellRoundedBoxTopOpen(benchmark::State& state) {
+  run_shell(state, *cadkernel::ops::blend::fillet(box_403020(), every_edge(box_403020()), 3.0), 1.0);
+}
+BENCHMARK(BM_ShellRoundedBoxTopOpen)->Unit(benchmark::kMillisecond);
+
+void BM_ShellPastThinFillets(benchmark::State& state) {
+  run_shell(state, *cadkernel::ops::blend::fillet(box_403020(), every_edge(box_403020()), 1.0), 2.0);
+}
+BENCHMARK(BM_ShellPastThinFillets)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -161,7 +161,17 @@ Result<Solid> delete_faces(const Solid& solid, std::span<const std::size_t> face
   const Gap gap{std::move(deleted), solid.edge_faces(), solid};
   if (cap) return cap_gaps(gap);
   if (auto kept = without_holes(gap)) return gap.finish(std::move(*kept));
-  return remove_blends(gap);
+  return remove_blends(gap, false);
+}
+
+Result<Solid> without_blends(const Solid& solid, std::span<const std::size_t> faces) {
+  std::vector<bool> deleted(solid.faces.size(), false);
+  for (const std::size_t f : faces)
+    if (f < deleted.size()) deleted[f] = true;
+  if (std::none_of(deleted.begin(), deleted.end(), [](bool d) { return d; }) ||
+      std::all_of(deleted.begin(), deleted.end(), [](bool d) { return d; }))
+    return std::unexpected(Error::invalid_input(fmt::format("no such faces [{}]", fmt::join(faces, ", "))));
+  return remove_blends(Gap{std::move(deleted), solid.edge_faces(), solid}, true);
 }
 
 }  // namespace cadkernel::ops::delete_

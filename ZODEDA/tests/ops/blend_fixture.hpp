@@ -33,6 +33,14 @@ inline std::size_t edge_near(const cadkernel::topo::Solid& s, cadkernel::math::V
 // Area between a 90° corner and the quarter circle of radius r tangent to both sides.
 inline double spandrel(double r) { return (1 - cadkernel::math::PI / 4) * r * r; }
 
+// Box a × b × c with every edge rounded by r (r = 0: sharp): core, face slabs, quarter cylinders and eighth
+// spheres.
+inline double rounded_box(double a, double b, double c, double r) {
+  const double x = a - 2 * r, y = b - 2 * r, z = c - 2 * r;
+  return x * y * z + 2 * r * (x * y + y * z + x * z) +
+         cadkernel::math::PI * r * r * (x + y + z) + 4.0 / 3.0 * cadkernel::math::PI * r * r * r;
+}
+
 // The first face that p lies on (a failure when there is none).
 inline std::size_t face_near(const cadkernel::topo::Solid& s, cadkernel::math::Vec3 p) {
   const auto f = cadkernel::query::SolidIndex::new_(s).face_at(p);

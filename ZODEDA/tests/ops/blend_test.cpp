@@ -81,11 +81,7 @@ TEST(Fillet, AllTwelveBoxEdges) {
   expect_volume(*f, 5804.696111, "fillet 12");
 }
 
-// Box a × b × c with every edge rounded by r: core, slabs, quarter cylinders and eighth spheres.
-double rounded_box(double a, double b, double c, double r) {
-  const double x = a - 2 * r, y = b - 2 * r, z = c - 2 * r;
-  return x * y * z + 2 * r * (x * y + y * z + x * z) + PI * r * r * (x + y + z) + 4.0 / 3.0 * PI * r * r * r;
-}
+using blend_fixture::rounded_box;
 
 TEST(Fillet, RoundedBoxesAgainstTheClosedForm) {
   struct Case {

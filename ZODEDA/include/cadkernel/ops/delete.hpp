@@ -39,12 +39,17 @@ struct Gap {
   // The input's vertices and edges with these faces, compacted and validated.
   Result<topo::Solid> finish(std::vector<topo::Face> faces) const;
   // The body without the blends: each blend's rails (the pair named by its choice) extended until they meet,
-  // its ends shrunk to corners.
-  Result<topo::Solid> rebuild_blends(std::span<const Blend> blends, std::span<const std::size_t> choices) const;
+  // its ends shrunk to corners. With merge_groups the vertices shrunk to one corner become one vertex.
+  Result<topo::Solid> rebuild_blends(std::span<const Blend> blends, std::span<const std::size_t> choices,
+                                     bool merge_groups = false) const;
 };
 
 // The solid without the listed faces (repeats allowed), every gap capped by a plane face tagged 0 when cap
 // is set, else healed.
 Result<topo::Solid> delete_faces(const topo::Solid& solid, std::span<const std::size_t> faces, bool cap);
+
+// The solid with the listed blends removed by extending their rails, the patches where they meet (corner
+// balls, whatever their sides) shrunk to sharp corners.
+Result<topo::Solid> without_blends(const topo::Solid& solid, std::span<const std::size_t> faces);
 
 }  // namespace cadkernel::ops::delete_

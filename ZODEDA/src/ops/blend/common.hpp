@@ -56,6 +56,11 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
                            const EdgeSection& sec, const Blend& blend, std::span<const math::Vec3> midpoints,
                            std::span<const CornerStop> stops);
 
+// A concave section's back point moved towards the corner, halving its depth, until the back of the tool (the
+// point and the middles of its two lines) lies in the material all along the edge: a wall thinner than the
+// size must not let the tool reach through its far face. The section is unchanged where it already does.
+void keep_back_inside(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec);
+
 // Section coordinates of q on the frame's x-y plane.
 inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }
 

@@ -92,6 +92,9 @@ Vec2 along(const Section& s, double delta) {
   return c.c + Vec2{std::cos(a), std::sin(a)} * c.r;
 }
 
+// Halvings of a concave back point's depth before it is left where it is.
+constexpr int BACK_HALVINGS = 12;
+
 }  // namespace
 
 std::string Section::debug() const {
@@ -168,6 +171,31 @@ Frame placement(const topo::Edge& edge, const Frame& f, double t) {
   Frame g = f;
   g.o = edge.curve.eval(t);
   return g;
+}
+
+void keep_back_inside(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec) {
+  if (sec.convex) return;
+  const topo::Edge& edge = solid.edges[e];
+  const auto in_material = [&](Vec2 k) {
+    for (const double at : {0.0, 0.5, 1.0}) {
+      const Frame g = placement(edge, sec.frame, edge.t0 + (edge.t1 - edge.t0) * at);
+      for (const Vec2 p : {k, (k + sec.q0) * 0.5, (k + sec.q1) * 0.5})
+        if (index.classify(g.o + g.x * p.x + g.y * p.y) == topo::facepoly::Loc::Out) return false;
+    }
+    return true;
+  };
+  if (in_material(sec.k)) return;
+  Vec2 k = sec.k;
+  for (int i = 0; i < BACK_HALVINGS && !in_material(k); ++i) k = k * 0.5;
+  const auto& first = sec.segments.front();
+  const bool arc = (first.eval(0.0) - sec.q0).length() <= tol::LINEAR && (first.eval(1.0) - sec.q1).length() <= tol::LINEAR;
+  std::vector<profile::Seg2> segs;
+  if (arc) segs.push_back(first);
+  for (auto& seg : {profile::Seg2::line(sec.q1, k), profile::Seg2::line(k, sec.q0)})
+    if ((seg.eval(0.0) - seg.eval(1.0)).length() > tol::LINEAR) segs.push_back(seg);
+  sec.k = k;
+  sec.segments = std::move(segs);
+  sec.i = (sec.segments.front().eval(0.5) + k) * 0.5;
 }
 
 Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,

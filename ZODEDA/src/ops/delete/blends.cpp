@@ -119,7 +119,8 @@ std::string not_closed(const Error& e) {
 
 }  // namespace
 
-Result<Solid> Gap::rebuild_blends(std::span<const Blend> blends, std::span<const std::size_t> choices) const {
+Result<Solid> Gap::rebuild_blends(std::span<const Blend> blends, std::span<const std::size_t> choices,
+                                  bool merge_groups) const {
   if (choices.size() != blends.size() || std::any_of(choices.begin(), choices.end(), [](std::size_t c) { return c > 1; }))
     base::panic("delete face: one pair index (0 or 1) per blend expected");
   const Solid& s = solid;
@@ -140,8 +141,24 @@ Result<Solid> Gap::rebuild_blends(std::span<const Blend> blends, std::span<const
   }
   Solid out;
   out.gap = s.gap;
-  out.vertices.resize(nv);
-  for (std::size_t v = 0; v < nv; ++v) out.vertices[v] = sum[rep[v]] / static_cast<double>(members[rep[v]]);
+  if (merge_groups) {
+    // One vertex per group, numbered by first member.
+    std::vector<std::size_t> id(nv, NONE);
+    std::vector<std::size_t> count;
+    for (std::size_t v = 0; v < nv; ++v) {
+      const std::size_t r = rep[v];
+      if (id[r] == NONE) {
+        id[r] = out.vertices.size();
+        out.vertices.push_back(sum[r] / static_cast<double>(members[r]));
+        count.push_back(members[r]);
+      }
+    }
+    for (std::size_t v = 0; v < nv; ++v) rep[v] = id[rep[v]];
+    members = std::move(count);
+  } else {
+    out.vertices.resize(nv);
+    for (std::size_t v = 0; v < nv; ++v) out.vertices[v] = sum[rep[v]] / static_cast<double>(members[rep[v]]);
+  }
 
   // Edges between kept faces, then one edge per blend between its rails.
   std::vector<bool> recompute;
@@ -227,11 +244,20 @@ Result<Solid> Gap::rebuild_blends(std::span<const Blend> blends, std::span<const
   return std::move(*rebuilt);
 }
 
-Result<Solid> remove_blends(const Gap& gap) {
+// Whether every neighbour of face f is deleted too: a corner patch among blends, which shrinks to a point.
+bool among_deleted(const Gap& gap, std::size_t f) {
+  for (const auto& loop : gap.solid.face(f).loops)
+    for (const Coedge ce : loop)
+      if (!gap.deleted[gap.neighbour(f, ce)]) return false;
+  return true;
+}
+
+Result<Solid> remove_blends(const Gap& gap, bool corners) {
   std::vector<Blend> blends;
   for (std::size_t f = 0; f < gap.deleted.size(); ++f) {
     if (!gap.deleted[f]) continue;
     auto b = classify(gap, f);
+    if (!b && corners && among_deleted(gap, f)) continue;
     if (!b) return std::unexpected(std::move(b.error()));
     blends.push_back(std::move(*b));
   }
@@ -244,11 +270,11 @@ Result<Solid> remove_blends(const Gap& gap) {
   }
   std::vector<std::size_t> choices(blends.size());
   for (std::size_t b = 0; b < blends.size(); ++b) choices[b] = pairings[b].front();
-  auto first = gap.rebuild_blends(blends, choices);
+  auto first = gap.rebuild_blends(blends, choices, corners);
   if (first) return first;
   if (std::all_of(pairings.begin(), pairings.end(), [](const auto& p) { return p.size() == 1; })) return first;
   for (std::size_t b = 0; b < blends.size(); ++b) choices[b] = pairings[b].back();
-  auto second = gap.rebuild_blends(blends, choices);
+  auto second = gap.rebuild_blends(blends, choices, corners);
   return second ? second : first;
 }
 

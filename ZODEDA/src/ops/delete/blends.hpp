@@ -23,6 +23,8 @@ inline std::size_t start_of(const topo::Solid& s, topo::Coedge ce) {
 inline std::size_t end_of(const topo::Solid& s, topo::Coedge ce) { return start_of(s, {ce.edge, !ce.fwd}); }
 
 // Healing beyond holes: every deleted face must be a blend; the blends are removed by extending their rails.
-Result<topo::Solid> remove_blends(const Gap& gap);
+// With `corners`, a deleted face whose neighbours are all deleted (the patch where blends meet) may be any
+// shape: it shrinks to the corner where their rails meet.
+Result<topo::Solid> remove_blends(const Gap& gap, bool corners);
 
 }  // namespace cadkernel::ops::delete_

@@ -1,8 +1,10 @@
 // Offset surfaces (new radii or a moved frame for analytic kinds, a fresh approximation for NURBS), faces
 // moved by a per-face rule and shells: an inner body offset from every face, subtracted from the solid.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -10,6 +12,7 @@
 
 #include "base/numtext.hpp"
 #include "cadkernel/control.hpp"
+#include "cadkernel/ops/analytic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -18,6 +21,7 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
+#include "openings.hpp"
 
 namespace cadkernel::ops::offset {
 
@@ -122,6 +126,17 @@ Result<std::vector<Surface>> moved_surfaces(const Solid& solid, const std::vecto
   return out;
 }
 
+// The solid with its freeform faces that fit an analytic surface given that surface; none when no face
+// changes.
+std::optional<Solid> exact_faces(const Solid& solid) {
+  if (std::none_of(solid.faces.begin(), solid.faces.end(),
+                   [](const topo::Face& f) { return f.surface.as<Surface::Nurbs>() != nullptr; }))
+    return std::nullopt;
+  auto exact = analytic::make_analytic_faces_with(solid, analytic::AnalyticFaces::All, control::Control{});
+  if (!exact || exact->second.faces.empty() || exact->second.note) return std::nullopt;
+  return std::move(exact->first);
+}
+
 }  // namespace
 
 Result<Solid> offset_faces(const Solid& solid, const DistanceRule& rule) {
@@ -140,11 +155,23 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
   for (std::size_t f : open_faces)
     if (f < distances.size()) distances[f] = thickness;
   auto surfaces = moved_surfaces(solid, distances);
-  if (!surfaces) return std::unexpected(std::move(surfaces).error());
-  auto inner = rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false));
-  if (!inner) return inner;
-  auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*inner)), boolean::BoolOp::Subtract,
-                                      control::Control{});
+  auto inner = surfaces ? rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false))
+                        : Result<Solid>(std::unexpected(std::move(surfaces).error()));
+  if (inner) {
+    *inner = topo::naming::inside_of(std::move(*inner));
+  } else if (auto opened = opened_inner_body(solid, open_faces, thickness)) {
+    inner = std::move(*opened);
+  }
+  if (!inner) {
+    // Freeform faces that are planes, cylinders, cones or spheres (a loft's ruled sides) offset exactly as
+    // those; the approximate offset of their NURBS form may not meet its neighbours.
+    if (auto exact = exact_faces(solid)) {
+      auto again = shell(*exact, open_faces, thickness);
+      if (again) return again;
+    }
+    return inner;
+  }
+  auto hollow = boolean::boolean_with(solid, *inner, boolean::BoolOp::Subtract, control::Control{});
   if (!hollow) return hollow;
   if (query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume) return hollow;
   return std::unexpected(fail("the walls are as thick as the part: nothing is left to hollow"));

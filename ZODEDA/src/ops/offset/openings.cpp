@@ -1,0 +1,193 @@
+// Shells past fillets: convex blends no thicker than the walls are deleted before the inner offset (the
+// inner corner is sharp), and an open face that meets a tangent fillet is opened by its inner face swept
+// out through the wall, so the fillet's wall ends square at the opening.
+#include "openings.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/try.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/delete.hpp"
+#include "cadkernel/ops/offset.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo/naming.hpp"
+
+namespace cadkernel::ops::offset {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using math::Vec2;
+using math::Vec3;
+using profile::Seg2;
+using topo::Face;
+using topo::Solid;
+
+namespace {
+
+// Mixed with an open face's tag to name the walls of its opening.
+constexpr std::uint64_t OPENING_KIND = 0x0BE41E;
+// Normals closer than this (length of their cross product) make a tangent join.
+constexpr double TANGENT_JOIN = 1e-6;
+// Largest |n_face · n_neighbour| of a neighbour standing square to an open face along their edge.
+constexpr double SQUARE_JOIN = 1e-9;
+// Points checked along an edge for a square neighbour.
+constexpr int SQUARE_SAMPLES = 5;
+
+bool collapses_inward(const Face& face, double thickness) {
+  const auto s = offset_surface(face.surface, -thickness, face.reversed ? -1.0 : 1.0);
+  return !s && s.error().message() == fail("a curved face collapses at this distance").message();
+}
+
+// The face using edge e on the other side from `face`, or `face` itself on a seam.
+std::size_t across(const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t e, std::size_t face) {
+  for (const auto& u : uses[e])
+    if (u.face != face) return u.face;
+  return face;
+}
+
+Vec3 edge_point(const topo::Edge& e, double s) { return e.curve.eval(e.t0 + (e.t1 - e.t0) * s); }
+
+bool meets_tangent(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f) {
+  for (const auto& loop : s.faces[f].loops)
+    for (const topo::Coedge ce : loop) {
+      const std::size_t g = across(uses, ce.edge, f);
+      if (g == f) continue;
+      const Vec3 m = edge_point(s.edges[ce.edge], 0.5);
+      if (s.faces[f].normal_at(m).cross(s.faces[g].normal_at(m)).length() < TANGENT_JOIN) return true;
+    }
+  return false;
+}
+
+// Every neighbour of planar face f either tangent to it or square to it all along their edge: then the
+// inner face swept out along the normal is exactly the cavity between it and the open face.
+bool opens_square(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f) {
+  if (!s.faces[f].surface.as<Surface::Plane>()) return false;
+  for (const auto& loop : s.faces[f].loops)
+    for (const topo::Coedge ce : loop) {
+      const std::size_t g = across(uses, ce.edge, f);
+      if (g == f) continue;
+      const topo::Edge& e = s.edges[ce.edge];
+      const Vec3 m = edge_point(e, 0.5);
+      const Vec3 n = s.faces[f].normal_at(m);
+      if (n.cross(s.faces[g].normal_at(m)).length() < TANGENT_JOIN) continue;
+      for (int i = 0; i < SQUARE_SAMPLES; ++i) {
+        const Vec3 p = edge_point(e, static_cast<double>(i) / (SQUARE_SAMPLES - 1));
+        if (!(std::abs(n.dot(s.faces[g].normal_at(p))) <= SQUARE_JOIN)) return false;
+      }
+    }
+  return true;
+}
+
+// The region of planar face f as a profile on a frame whose z axis is the face's outward normal.
+Result<profile::Profile> face_region(const Solid& s, std::size_t f) {
+  const Face& face = s.faces[f];
+  const math::Frame& p = face.surface.as<Surface::Plane>()->f;
+  const math::Frame frame = face.reversed ? math::Frame{p.o, p.x, -p.y, -p.z} : p;
+  const auto local = [&](Vec3 q) {
+    const Vec3 d = q - frame.o;
+    return Vec2{d.dot(frame.x), d.dot(frame.y)};
+  };
+  std::vector<std::vector<Seg2>> loops;
+  for (const auto& loop : face.loops) {
+    std::vector<Seg2> segs;
+    for (const topo::Coedge ce : loop) {
+      const topo::Edge& e = s.edges[ce.edge];
+      const Vec2 a = local(s.vertex(ce.fwd ? e.v0 : e.v1));
+      const Vec2 b = local(s.vertex(ce.fwd ? e.v1 : e.v0));
+      if (e.curve.as<Curve::Line>()) {
+        segs.push_back(Seg2::line(a, b));
+      } else if (const auto* c = e.curve.as<Curve::Circle>(); c && std::abs(c->f.z.dot(frame.z)) > 1 - 1e-12) {
+        const Vec2 centre = local(c->f.o);
+        const double sweep = (e.t1 - e.t0) * (ce.fwd ? 1.0 : -1.0) * (c->f.z.dot(frame.z) > 0 ? 1.0 : -1.0);
+        segs.push_back(Seg2::arc(centre, c->r, std::atan2(a.y - centre.y, a.x - centre.x), sweep));
+      } else {
+        return std::unexpected(fail("an open face beside a tangent face has an edge that is neither a line nor a circle"));
+      }
+    }
+    loops.push_back(std::move(segs));
+  }
+  std::size_t outer = 0;
+  double most = -1.0;
+  for (std::size_t k = 0; k < loops.size(); ++k) {
+    const double area = std::abs(profile::signed_area(profile::loop_polygon(loops[k])));
+    if (area > most) most = area, outer = k;
+  }
+  std::vector<std::vector<Seg2>> holes;
+  for (std::size_t k = 0; k < loops.size(); ++k)
+    if (k != outer) holes.push_back(std::move(loops[k]));
+  return profile::Profile::new_(frame, std::move(loops[outer]), std::move(holes));
+}
+
+}  // namespace
+
+std::optional<Result<Solid>> opened_inner_body(const Solid& solid, std::span<const std::size_t> open,
+                                               double thickness) {
+  std::vector<std::size_t> opened;
+  for (const std::size_t f : open)
+    if (f < solid.faces.size() && std::find(opened.begin(), opened.end(), f) == opened.end()) opened.push_back(f);
+  std::vector<std::size_t> thin;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f)
+    if (collapses_inward(solid.faces[f], thickness)) thin.push_back(f);
+  for (const std::size_t f : opened)
+    if (std::find(thin.begin(), thin.end(), f) != thin.end()) return std::nullopt;
+
+  // A convex fillet whose radius the walls swallow leaves the same inner body as the sharp edge it rounds.
+  Solid sharp;
+  if (!thin.empty()) {
+    auto d = delete_::without_blends(solid, thin);
+    if (!d) return std::nullopt;
+    sharp = std::move(*d);
+  }
+  const Solid& body = thin.empty() ? solid : sharp;
+  std::vector<std::size_t> faces;  // the open faces in `body`
+  for (const std::size_t f : opened) {
+    const auto same = body.faces_with_tag(solid.faces[f].tag);
+    if (same.size() != 1) return std::nullopt;
+    faces.push_back(same[0]);
+  }
+  const auto uses = body.edge_faces();
+  const bool tangent =
+      std::any_of(faces.begin(), faces.end(), [&](std::size_t f) { return meets_tangent(body, uses, f); });
+  if (!tangent && thin.empty()) return std::nullopt;
+  if (!tangent) {
+    auto inner = offset_faces(body, [&](std::size_t f) {
+      return std::find(faces.begin(), faces.end(), f) != faces.end() ? thickness : -thickness;
+    });
+    if (!inner) return inner;
+    return topo::naming::inside_of(std::move(*inner));
+  }
+  for (const std::size_t f : faces)
+    if (!opens_square(body, uses, f))
+      return std::unexpected(
+          fail("opening a face that meets both a tangent face and a sloping face is not supported"));
+  auto inner = offset_faces(body, [&](std::size_t) { return -thickness; });
+  if (!inner) return inner;
+  std::vector<profile::Profile> regions;
+  for (const std::size_t f : faces) {
+    auto region = face_region(*inner, f);
+    if (!region) return std::unexpected(std::move(region).error());
+    regions.push_back(std::move(*region));
+  }
+  Solid cavity = topo::naming::inside_of(std::move(*inner));
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    const std::size_t f = faces[k];
+    auto prism = sweep::extrude(regions[k], 2 * thickness);
+    if (!prism) return prism;
+    auto joined = boolean::union_(
+        cavity, topo::naming::tag_solid(*prism, topo::naming::salted_tag(body.faces[f].tag, OPENING_KIND)));
+    if (!joined) return joined;
+    cavity = std::move(*joined);
+  }
+  return cavity;
+}
+
+}  // namespace cadkernel::ops::offset

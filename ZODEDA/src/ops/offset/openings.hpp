@@ -1,0 +1,21 @@
+// The inner body of a shell whose open faces meet their neighbours tangentially or whose fillets are
+// thinner than the walls.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "cadkernel/error.hpp"
+#include "cadkernel/topo.hpp"
+
+namespace cadkernel::ops::offset {
+
+// The body the shell of `solid` (walls `thickness`, open at `open`) subtracts, with its faces named as the
+// inside of the walls they face: the solid without its fillets that the walls swallow, offset inward, and
+// each open face's inner face pushed out through the wall. None when no fillet is swallowed and no open
+// face meets a tangent neighbour: the plain inner body already answers.
+std::optional<Result<topo::Solid>> opened_inner_body(const topo::Solid& solid, std::span<const std::size_t> open,
+                                                     double thickness);
+
+}  // namespace cadkernel::ops::offset

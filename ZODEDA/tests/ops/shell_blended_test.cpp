@@ -1,0 +1,191 @@
+// Shells of filleted bodies whose open faces meet their fillets tangentially, against closed-form volumes:
+// the walls follow the fillets and stop at the open face, and a fillet thinner than the wall leaves a
+// sharp inner corner.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/offset.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/topo.hpp"
+
+#include "blend_fixture.hpp"
+#include "support/checks.hpp"
+#include "support/random.hpp"
+
+namespace {
+
+namespace shell_blended {
+
+using cadkernel::math::Frame;
+using cadkernel::math::PI;
+using cadkernel::math::Vec3;
+using cadkernel::ops::blend::fillet;
+using cadkernel::ops::offset::shell;
+using cadkernel::topo::Solid;
+namespace prim = cadkernel::ops::primitives;
+
+using blend_fixture::rounded_box;
+
+// The hollow of a box a × b × c rounded by r with walls t, open at faces of sides p × q: the inner body is
+// the box offset inward by t, rounded by r − t or sharp when r ≤ t, and each open face's inner face (its
+// sides max(r, t) in from the box's) reaches out through the wall.
+struct OpenSides {
+  double p;
+  double q;
+};
+double hollow_box(double a, double b, double c, double r, double t, const std::vector<OpenSides>& open) {
+  double cavity = rounded_box(a - 2 * t, b - 2 * t, c - 2 * t, r > t ? r - t : 0.0);
+  const double inset = r > t ? r : t;
+  for (const OpenSides f : open) cavity += (f.p - 2 * inset) * (f.q - 2 * inset) * t;
+  return rounded_box(a, b, c, r) - cavity;
+}
+
+// Cylinder of radius R and height h with one rim rounded by r: Pappus on the spandrel about the axis.
+double rimmed_cylinder(double R, double h, double r) {
+  const double area = (1 - PI / 4) * r * r;
+  const double centroid = R - r + (r / 6) / (1 - PI / 4);
+  return PI * R * R * h - 2 * PI * centroid * area;
+}
+
+std::vector<std::size_t> every_edge(const Solid& s) {
+  std::vector<std::size_t> out(s.edges.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i;
+  return out;
+}
+
+Solid rounded(double a, double b, double c, double r) {
+  const Solid box = blend_fixture::box({0, 0, 0}, {a, b, c});
+  auto f = fillet(box, every_edge(box), r);
+  EXPECT_TRUE(f.has_value()) << f.error().display();
+  return f ? std::move(*f) : Solid{};
+}
+
+// The cylinder of radius R and height h on the x-y plane with its top rim (the edges at z = h) rounded by r.
+Solid rimmed(double R, double h, double r) {
+  const Solid c = *prim::make_cylinder(Frame{}, R, h);
+  std::vector<std::size_t> rim;
+  for (std::size_t e = 0; e < c.edges.size(); ++e)
+    if (std::abs(c.vertex(c.edges[e].v0).z - h) < 1e-9 && std::abs(c.vertex(c.edges[e].v1).z - h) < 1e-9)
+      rim.push_back(e);
+  auto f = fillet(c, rim, r);
+  EXPECT_TRUE(f.has_value()) << f.error().display();
+  return f ? std::move(*f) : Solid{};
+}
+
+// The hollow is valid and takes away what the closed forms say: the body's volume `outer` less the hollow's
+// `want`, to 1e-9 of the hollow. Measured as the difference of the two bodies' volumes, so that the integral's
+// own error on the outer fillet (8e-10 of a torus-rimmed cylinder) cancels.
+void expect_hollow(const Solid& body, const Solid& out, double outer, double want, const std::string& name) {
+  cadkernel::support::expect_valid(out, name);
+  EXPECT_NEAR(cadkernel::support::volume(body) - cadkernel::support::volume(out), outer - want, 1e-9 * want) << name;
+  EXPECT_EQ(out.shells().size(), 1u) << name;
+}
+
+TEST(ShellBlended, ReproductionsOfFilletsMeetingTheOpenFace) {
+  struct Case {
+    std::string name;
+    Solid body;
+    std::vector<Vec3> open;  // a point inside each open face
+    double thickness;
+    double outer;
+    double volume;
+  };
+  const Case cases[] = {
+      {"box r3 t1 top open", rounded(40, 30, 20, 3), {{20, 15, 20}}, 1.0, rounded_box(40, 30, 20, 3), 3650.560369},
+      {"cylinder r3 t1 top open", rimmed(15, 30, 3), {{0, 0, 30}}, 1.0, rimmed_cylinder(15, 30, 3), 3411.500847},
+      {"cylinder r3 t1 bottom open", rimmed(15, 30, 3), {{0, 0, 0}}, 1.0, rimmed_cylinder(15, 30, 3), 3248.138029},
+      {"box r1 t2 top open", rounded(40, 30, 20, 1), {{20, 15, 20}}, 2.0, rounded_box(40, 30, 20, 1), 7076.082573},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> open;
+    for (const Vec3 p : c.open) open.push_back(blend_fixture::face_near(c.body, p));
+    const auto out = shell(c.body, open, c.thickness);
+    ASSERT_TRUE(out.has_value()) << c.name << ": " << out.error().display();
+    expect_hollow(c.body, *out, c.outer, c.volume, c.name);
+  }
+}
+
+TEST(ShellBlended, ClosedFormsMatchTheReproductions) {
+  EXPECT_NEAR(hollow_box(40, 30, 20, 3, 1, {{40, 30}}), 3650.560369, 5e-7);
+  EXPECT_NEAR(hollow_box(40, 30, 20, 1, 2, {{40, 30}}), 7076.082573, 5e-7);
+  const double cavity = rimmed_cylinder(14, 28, 2);  // the inner body, z from 1 to 29
+  EXPECT_NEAR(rimmed_cylinder(15, 30, 3) - cavity - PI * 12 * 12, 3411.500847, 5e-7);
+  EXPECT_NEAR(rimmed_cylinder(15, 30, 3) - cavity - PI * 14 * 14, 3248.138029, 5e-7);
+}
+
+// The open face's inner face is swept straight out, which is exact only where every neighbour that is not
+// tangent stands square to it: a sloping side beside a tangent fillet is refused, never hollowed wrongly.
+TEST(ShellBlended, TangentAndSlopingNeighboursAreRefused) {
+  // A prism along y over the trapezoid (0, 0), (30, 0), (25, 20), (5, 20) in x-z, its top edge over the
+  // sloping side at x = 25 filleted by 3.
+  const std::vector<cadkernel::math::Vec2> trapezoid{{0, 0}, {30, 0}, {25, 20}, {5, 20}};
+  std::vector<cadkernel::profile::Seg2> sides;
+  for (std::size_t i = 0; i < trapezoid.size(); ++i)
+    sides.push_back(cadkernel::profile::Seg2::line(trapezoid[i], trapezoid[(i + 1) % trapezoid.size()]));
+  // The profile's plane is x-z (its y axis along world z), swept along −y.
+  const Frame xz{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  const Solid prism = *cadkernel::ops::sweep::extrude(*cadkernel::profile::Profile::new_(xz, sides, {}), 15);
+  const std::vector<std::size_t> edge{blend_fixture::edge_near(prism, {25, -7.5, 20})};
+  const auto body = fillet(prism, edge, 3);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  const std::vector<std::size_t> top{blend_fixture::face_near(*body, {12, -7.5, 20})};
+  const auto out = shell(*body, top, 1.0);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error().display(),
+            "operation failed: offset: opening a face that meets both a tangent face and a sloping face is not "
+            "supported");
+}
+
+// Random boxes and rimmed cylinders over the range designers use: fillets r from 0.5 to 5, walls t from 0.5
+// to 3, on both sides of r = t, with one or two open faces.
+TEST(ShellBlended, RandomBodiesAgainstTheClosedForms) {
+  std::mt19937_64 rng(0x5E11B1E7);
+  using cadkernel::support::random_uniform;
+  for (int k = 0; k < 12; ++k) {
+    const double a = random_uniform(rng, 24, 50), b = random_uniform(rng, 20, 40), c = random_uniform(rng, 14, 30);
+    const double r = random_uniform(rng, 0.5, 5), t = random_uniform(rng, 0.5, k % 2 ? std::min(3.0, r) : 3.0);
+    const Solid body = rounded(a, b, c, r);
+    // Top; top and bottom; top and front (y = 0, a fillet left between the openings) while t < r.
+    const int kind = k % 3 == 2 && t >= r ? 1 : k % 3;
+    std::vector<Vec3> points{{a / 2, b / 2, c}};
+    std::vector<OpenSides> sides{{a, b}};
+    if (kind == 1) points.push_back({a / 2, b / 2, 0}), sides.push_back({a, b});
+    if (kind == 2) points.push_back({a / 2, 0, c / 2}), sides.push_back({a, c});
+    std::vector<std::size_t> open;
+    for (const Vec3 p : points) open.push_back(blend_fixture::face_near(body, p));
+    const std::string name = fmt::format("box {} x {} x {} r {} t {} opening {}", a, b, c, r, t, kind);
+    const auto out = shell(body, open, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    expect_hollow(body, *out, rounded_box(a, b, c, r), hollow_box(a, b, c, r, t, sides), name);
+  }
+  for (int k = 0; k < 6; ++k) {
+    const double R = random_uniform(rng, 8, 20), h = random_uniform(rng, 15, 40);
+    const double r = random_uniform(rng, 0.5, 5), t = random_uniform(rng, 0.5, k % 2 ? std::min(3.0, r) : 3.0);
+    const Solid body = rimmed(R, h, r);
+    const std::string name = fmt::format("cylinder R {} h {} r {} t {}", R, h, r, t);
+    const auto out = shell(body, std::vector<std::size_t>{blend_fixture::face_near(body, {0, 0, h})}, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    // The inner body from z = t to h − t, its rim rounded by r − t (sharp when r ≤ t); the open face's inner
+    // disc, of radius R − max(r, t), through the top wall.
+    const double cavity = r > t ? rimmed_cylinder(R - t, h - 2 * t, r - t) : PI * (R - t) * (R - t) * (h - 2 * t);
+    const double disc = R - std::max(r, t);
+    const double outer = rimmed_cylinder(R, h, r);
+    expect_hollow(body, *out, outer, outer - cavity - PI * disc * disc * t, name);
+  }
+}
+
+}  // namespace shell_blended
+
+}  // namespace
