@@ -43,7 +43,10 @@ ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:
 if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests" "${PROJECT_SOURCE_DIR}/render/tests")
   target_sources(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/render/tests/support/gl.cpp"
-    "${PROJECT_SOURCE_DIR}/ZODEDA/tests/support/nurbs_forms.cpp")
+    "${PROJECT_SOURCE_DIR}/ZODEDA/tests/support/nurbs_forms.cpp" "${PROJECT_SOURCE_DIR}/ZODEDA/tests/support/golden.cpp")
+  # libpng reads and writes the golden pictures.
+  find_package(PNG REQUIRED)
+  target_link_libraries(tarnel_fe_tests PRIVATE PNG::PNG)
 endif()
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)

@@ -91,10 +91,10 @@ void BM_SphereChord0_001(benchmark::State& state) {
 }
 BENCHMARK(BM_SphereChord0_001)->Unit(benchmark::kMillisecond);
 
-void BM_Torus(benchmark::State& state) {
+void BM_TorusChord0_01(benchmark::State& state) {
   run(state, Surface::Torus{Frame{}, 40.0, 10.0}, -3.0, 3.0, -3.0, 3.0, 0.01);
 }
-BENCHMARK(BM_Torus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TorusChord0_01)->Unit(benchmark::kMillisecond);
 
 void BM_NurbsPatch(benchmark::State& state) {
   using cadkernel::geom::nurbs::surface::NurbsSurface;

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tarnel_fe/engine/files.hpp"
@@ -14,11 +16,33 @@ namespace {
 
 namespace state = tarnel_fe::state;
 
+// A variable set for one benchmark, the program's own value back after it: the program's other benchmarks run
+// later in the same process.
+class ShellBenchEnv {
+ public:
+  ShellBenchEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = was;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ShellBenchEnv() {
+    if (was_) {
+      ::setenv(name_, was_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ShellBenchEnv(const ShellBenchEnv&) = delete;
+  ShellBenchEnv& operator=(const ShellBenchEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
 void BM_StartUpOnEmptyFolders(benchmark::State& bench) {
   const auto root = std::filesystem::temp_directory_path() / "fe_shell_bench";
   const std::string documents = (root / "docs").string(), app = (root / "app").string();
-  ::setenv("TNFE_DOCUMENTS", documents.c_str(), 1);
-  ::setenv("TNFE_APP_DIR", app.c_str(), 1);
+  const ShellBenchEnv documents_env("TNFE_DOCUMENTS", documents), app_env("TNFE_APP_DIR", app);
   for (auto _ : bench) {
     bench.PauseTiming();
     std::filesystem::remove_all(root);

@@ -14,7 +14,7 @@ using model::Constraint;
 using model::Entity;
 using model::Sketch;
 
-void fully_define_rectangles(benchmark::State& state) {
+void fully_define_free_rectangles(benchmark::State& state) {
   const Sketch start = bench::rectangles(10, 10);
   fully_define::DefineResult result;
   for (auto _ : state) {
@@ -31,7 +31,7 @@ void fully_define_rectangles(benchmark::State& state) {
   state.counters["added"] = static_cast<double>(result.relations.size() + result.dimensions.size());
   state.counters["dof"] = static_cast<double>(result.degrees_of_freedom);
 }
-BENCHMARK(fully_define_rectangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(fully_define_free_rectangles)->Unit(benchmark::kMillisecond);
 
 // The corner rectangles with a second length of 11 on the first rectangle's bottom side.
 Sketch sheet_with_conflict() {

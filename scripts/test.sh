@@ -3,7 +3,8 @@
 # (benchmarks are built, not run); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer, warnings
 # as errors too, and runs them all, the tests labelled one-worker a second time on one kernel thread.
 # Sources compile in batches, and each test program runs as a few gtest shards rather than one process per
-# test. The release build also compiles each public header on its own (the sanitizer build need not repeat it).
+# test, in a shuffled order whose seed is printed. The release build also compiles each public header on its own
+# (the sanitizer build need not repeat it).
 # Prints the wall time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +34,12 @@ cmake --build "$build" -j "$jobs"
 phase_done "test build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Every test program runs its tests in a shuffled order, so a test that leans on another's leftovers fails;
+# OMBRIC_TEST_SEED repeats a printed order.
+seed=${OMBRIC_TEST_SEED:-$((RANDOM % 99999 + 1))}
+echo "== test order shuffled with seed $seed (again: OMBRIC_TEST_SEED=$seed bash scripts/test.sh, or" \
+  "--gtest_shuffle --gtest_random_seed=$seed for one program)"
+export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed
 status=0
 ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=$?
 phase_done "tests"

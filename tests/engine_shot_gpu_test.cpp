@@ -10,11 +10,11 @@
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "ombric_core/assembly_doc.hpp"
-#include "ombric_core/picture.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_part/part.hpp"
 #include "support/command.hpp"
 #include "support/gl.hpp"
+#include "support/golden.hpp"
 #include "support/painter_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/shot.hpp"
@@ -68,8 +68,8 @@ TEST(ShotPictures, ACubeFromAboveAndAskew) {
     CubeShot cube(static_cast<std::uint8_t>(index), 160, 120);
     const auto image = shot::drawn(cube.view);
     ASSERT_TRUE(image) << image.error();
-    tarnel_fe::viewport::painter_testing::expect_like_golden(shot_golden(name), image->width, image->height,
-                                                            image->rgba);
+    EXPECT_TRUE(cadkernel::support::matches_golden_picture(shot_golden(name), image->width, image->height,
+                                                           image->rgba));
   }
 }
 

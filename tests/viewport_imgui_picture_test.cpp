@@ -10,9 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ombric_core/picture.hpp"
-#include "ombric_core/png.hpp"
 #include "support/gl.hpp"
+#include "support/golden.hpp"
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -83,7 +82,7 @@ TEST(SoftwarePicture, CubeThroughTheOpenGl3Backend) {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui::DestroyContext(ctx);
 
-  tarnel_fe::viewport::painter_testing::expect_like_golden(picture_golden(), got.width, got.height, got.rgba);
+  EXPECT_TRUE(cadkernel::support::matches_golden_picture(picture_golden(), got.width, got.height, got.rgba));
   // The picture is not blank: the picked face's tint and the canvas both show.
   std::size_t canvas_pixels = 0;
   const auto canvas = vr::premultiplied(vr::palette_of(false).canvas);

@@ -17,6 +17,7 @@
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/naming.hpp"
 #include "support/gl.hpp"
+#include "support/golden.hpp"
 #include "support/painter_fixture.hpp"
 #include "support/viewport_fixture.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -332,7 +333,7 @@ TEST(ViewportPaint, StoredPictureOfTheHomeBox) {
   const Item selected[] = {p.face(0, VIEW_PZ)};
   gpu::paint(view, panel, ombric_render::gltest::device(), d, selected, &hovered, true, {});
   const auto got = frame_of(view);
-  tarnel_fe::viewport::painter_testing::expect_like_golden(paint_golden(), got.width, got.height, got.rgba);
+  EXPECT_TRUE(cadkernel::support::matches_golden_picture(paint_golden(), got.width, got.height, got.rgba));
 }
 
 TEST(ViewportPaint, CacheUploadsOnlyWhatChanged) {

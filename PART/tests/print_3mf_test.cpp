@@ -19,6 +19,7 @@
 #include "cadkernel/io/threemf.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/tess.hpp"
+#include "admesh_peer.hpp"
 #include "lib3mf_peer.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
@@ -105,45 +106,28 @@ std::vector<cadkernel::math::BBox> print_placed(const cadkernel::lib3mf_peer::Mo
 
 // admesh's report on an object's mesh written as ASCII STL.
 std::string print_admesh(const cadkernel::lib3mf_peer::Object& object) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("print3mf_" + std::to_string(::getpid()) + "_" + std::to_string(object.id) + ".stl");
-  {
-    std::ofstream out(path);
-    out.precision(9);
-    out << "solid s\n";
-    for (const auto& t : object.triangles) {
-      out << "facet normal 0 0 0\nouter loop\n";
-      for (const auto c : t)
-        out << "vertex " << object.positions[c][0] << ' ' << object.positions[c][1] << ' ' << object.positions[c][2]
-            << '\n';
-      out << "endloop\nendfacet\n";
-    }
-    out << "endsolid s\n";
+  std::ostringstream out;
+  out.precision(9);
+  out << "solid s\n";
+  for (const auto& t : object.triangles) {
+    out << "facet normal 0 0 0\nouter loop\n";
+    for (const auto c : t)
+      out << "vertex " << object.positions[c][0] << ' ' << object.positions[c][1] << ' ' << object.positions[c][2]
+          << '\n';
+    out << "endloop\nendfacet\n";
   }
-  std::string report;
-  if (FILE* pipe = ::popen(("admesh " + path.string() + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
-    ::pclose(pipe);
-  }
-  std::filesystem::remove(path);
-  return report;
-}
-
-double print_admesh_number(const std::string& report, const std::string& label) {
-  const auto at = report.find(label);
-  if (at == std::string::npos) return std::nan("");
-  return std::stod(report.substr(report.find(':', at) + 1));
+  out << "endsolid s\n";
+  return cadkernel::admesh_peer::report(out.str());
 }
 
 void expect_closed(const cadkernel::lib3mf_peer::Model& model, const std::vector<double>& volumes) {
   ASSERT_EQ(model.objects.size(), volumes.size());
   for (std::size_t k = 0; k < volumes.size(); ++k) {
     const auto report = print_admesh(model.objects[k]);
-    EXPECT_EQ(print_admesh_number(report, "Edges fixed"), 0.0) << report;
-    EXPECT_EQ(print_admesh_number(report, "Backwards edges"), 0.0) << report;
-    EXPECT_EQ(print_admesh_number(report, "Facets removed"), 0.0) << report;
-    EXPECT_NEAR(print_admesh_number(report, "Volume"), volumes[k], 1e-3 * volumes[k]) << report;
+    EXPECT_EQ(cadkernel::admesh_peer::number(report, "Edges fixed"), 0.0) << report;
+    EXPECT_EQ(cadkernel::admesh_peer::number(report, "Backwards edges"), 0.0) << report;
+    EXPECT_EQ(cadkernel::admesh_peer::number(report, "Facets removed"), 0.0) << report;
+    EXPECT_NEAR(cadkernel::admesh_peer::number(report, "Volume"), volumes[k], 1e-3 * volumes[k]) << report;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
+#include "admesh_peer.hpp"
 #include "lib3mf_peer.hpp"
 #include "ombric_core/export.hpp"
 #include "support/made_part.hpp"
@@ -63,25 +64,6 @@ StlBox stl_box(const ExportBytes& bytes) {
   return out;
 }
 
-std::string admesh_report(const ExportBytes& stl) {
-  const auto path = std::filesystem::temp_directory_path() / ("export_" + std::to_string(::getpid()) + ".stl");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(stl.data()), std::streamsize(stl.size()));
-  std::string out;
-  if (FILE* pipe = ::popen(("admesh " + path.string() + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  std::filesystem::remove(path);
-  return out;
-}
-
-double admesh_number(const std::string& report, const std::string& label) {
-  const auto at = report.find(label);
-  if (at == std::string::npos) return std::nan("");
-  return std::stod(report.substr(report.find(':', at) + 1));
-}
-
 std::string export_text(const ExportBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 void expect_ten_mm_box(Vec3 lo, Vec3 hi, double tol, const char* format) {
@@ -101,11 +83,11 @@ TEST(ExportNamed, UnitCubeInCentimetresIsTenMillimetresEverywhere) {
   const StlBox box = stl_box(*stl);
   EXPECT_EQ(stl->size(), 84u + 50u * box.triangles);
   expect_ten_mm_box(box.lo, box.hi, 1e-6, "stl");
-  const std::string report = admesh_report(*stl);
+  const std::string report = cadkernel::admesh_peer::report(*stl);
   if (!report.empty()) {
-    EXPECT_NEAR(admesh_number(report, "Volume"), 1000.0, 1e-3) << report;
-    EXPECT_EQ(admesh_number(report, "Backwards edges"), 0.0) << report;
-    EXPECT_EQ(admesh_number(report, "Edges fixed"), 0.0) << report;
+    EXPECT_NEAR(cadkernel::admesh_peer::number(report, "Volume"), 1000.0, 1e-3) << report;
+    EXPECT_EQ(cadkernel::admesh_peer::number(report, "Backwards edges"), 0.0) << report;
+    EXPECT_EQ(cadkernel::admesh_peer::number(report, "Edges fixed"), 0.0) << report;
   }
 
   const auto obj = ex::export_named(made.part, ex::Format::Obj, 1, std::nullopt, std::nullopt);

@@ -1,9 +1,8 @@
 // Golden pictures of small hand-made scenes (sectioned box with caps, tint, hatch and edges; ghosted and
 // plain boxes on the dark scheme), compared per channel within 2/255 with at most 0.5 % of pixels (multisampled
 // edges) further; and the same bytes whatever number of threads llvmpipe rasterises with.
-// OMBRIC_UPDATE_GOLDENS=1 rewrites the goldens; a failing comparison writes <name>.actual.png beside them.
+// A failing comparison writes <name>.actual.png and <name>.diff.png beside the golden (scripts/accept-goldens.sh).
 #include <gtest/gtest.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -16,8 +15,8 @@
 
 #include <fcntl.h>
 
-#include "ombric_core/png.hpp"
 #include "support/draw.hpp"
+#include "support/golden.hpp"
 
 extern char** environ;
 
@@ -121,16 +120,6 @@ const GoldenScene SCENES[] = {{"sectioned_box", sectioned_box}, {"ghost_dark", g
 
 std::filesystem::path golden_dir() { return std::filesystem::path(OMBRIC_SOURCE_DIR) / "render/tests/golden"; }
 
-std::optional<Picture> read_png(const std::filesystem::path& path) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&img, path.c_str()) == 0) return std::nullopt;
-  img.format = PNG_FORMAT_RGBA;
-  Picture p{img.width, img.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(img))};
-  if (png_image_finish_read(&img, nullptr, p.rgba.data(), 0, nullptr) == 0) return std::nullopt;
-  return p;
-}
-
 void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -142,26 +131,8 @@ TEST(GoldenPictures, ScenesMatchTheirPictures) {
     SCOPED_TRACE(s.name);
     const Picture p = s.draw(t);
     if (dump != nullptr) write_file(std::filesystem::path(dump) / (std::string(s.name) + ".rgba"), p.rgba);
-    const auto path = golden_dir() / (std::string(s.name) + ".png");
-    if (std::getenv("OMBRIC_UPDATE_GOLDENS") != nullptr) write_file(path, ombric_core::png::encode_rgba(GOLDEN_W, GOLDEN_H, p.rgba));
-    const auto golden = read_png(path);
-    ASSERT_TRUE(golden.has_value()) << path;
-    ASSERT_EQ(golden->width, GOLDEN_W);
-    ASSERT_EQ(golden->height, GOLDEN_H);
-    int worst = 0, further = 0;
-    for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
-      int d = 0;
-      for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(p.rgba[i + c]) - int(golden->rgba[i + c])));
-      worst = std::max(worst, d);
-      further += d > 2;
-    }
-    const bool ok = further <= int(GOLDEN_W * GOLDEN_H) / 200;
-    if (!ok) {
-      auto actual = path;
-      actual.replace_extension(".actual.png");
-      write_file(actual, ombric_core::png::encode_rgba(GOLDEN_W, GOLDEN_H, p.rgba));
-    }
-    EXPECT_TRUE(ok) << further << " pixels differ by more than 2 (worst " << worst << ")";
+    EXPECT_TRUE(cadkernel::support::matches_golden_picture(golden_dir() / (std::string(s.name) + ".png"), GOLDEN_W,
+                                                           GOLDEN_H, p.rgba));
     // The scene is not blank: both scenes show background and several other colours.
     std::set<std::uint32_t> colours;
     for (std::size_t i = 0; i < p.rgba.size(); i += 4) colours.insert(p.rgba[i] | p.rgba[i + 1] << 8 | p.rgba[i + 2] << 16);
@@ -174,8 +145,7 @@ void run_child(const std::filesystem::path& dir, int threads) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v(*e);
-    if (!v.starts_with("LP_NUM_THREADS=") && !v.starts_with("OMBRIC_RENDER_DUMP=") &&
-        !v.starts_with("OMBRIC_UPDATE_GOLDENS=") && !v.starts_with("GTEST_")) {
+    if (!v.starts_with("LP_NUM_THREADS=") && !v.starts_with("OMBRIC_RENDER_DUMP=") && !v.starts_with("GTEST_")) {
       env.emplace_back(v);
     }
   }

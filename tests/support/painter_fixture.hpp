@@ -1,19 +1,12 @@
 // Test helpers of the software painter: a painter that records what it is asked (text 7 points a character,
-// 16 high), an axis cube mesh with one face id per side, a model of one such block, and the stored-picture
-// comparison.
+// 16 high), an axis cube mesh with one face id per side and a model of one such block.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "ombric_core/picture.hpp"
-#include "ombric_core/png.hpp"
 #include "tarnel_fe/model/geom.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
@@ -80,28 +73,5 @@ inline model::Built block_parts(const model::Model&) {
   return b;
 }
 inline model::Model block_model() { return model::Model::new_(model::ModelKind::Design, {}, {}, block_parts); }
-
-// Writes the picture when OMBRIC_UPDATE_GOLDENS is set; then expects it within 2/255 per channel of the stored
-// one but for at most 0.5 % of the pixels (multisampled and feathered edges).
-inline void expect_like_golden(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
-                               const std::vector<std::uint8_t>& rgba) {
-  if (std::getenv("OMBRIC_UPDATE_GOLDENS") != nullptr) {
-    const auto png = ombric_core::png::encode_rgba(width, height, rgba);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  }
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto want = ombric_core::picture::decode(bytes);
-  ASSERT_TRUE(want) << path;
-  ASSERT_EQ(want->width, width);
-  ASSERT_EQ(want->height, height);
-  std::size_t further = 0;
-  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    int worst = 0;
-    for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(rgba[i + c]) - int(want->rgba[i + c])));
-    further += worst > 2;
-  }
-  EXPECT_LE(further, rgba.size() / 4 / 200);
-}
 
 }  // namespace tarnel_fe::viewport::painter_testing

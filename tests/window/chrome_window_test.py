@@ -7,34 +7,14 @@ stand-in left the row's fill), that the chrome is the light palette's #F5F5F7 wh
 system's appearance, and that "theme=Dark" in the preferences draws the chrome in #1C1C1F.
 """
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_test as w  # noqa: E402
 
-
-def start_server():
-    """Xvfb on a display of its choosing (-displayfd), so tests started together never share one."""
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
-                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    os.environ["DISPLAY"] = ":" + number.decode().strip()
-    # Nothing here answers for the desktop's appearance.
-    os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    return server
-
-
-SERVER = start_server()
-
-import window_test as w  # noqa: E402  (needs DISPLAY)
+# Nothing here answers for the desktop's appearance.
+os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+SERVER, os.environ["DISPLAY"] = w.start_server()
 
 # The view row over a 1183-point canvas: right edge 12 in, top 140 below the canvas top, 28-point buttons.
 ROW_RIGHT, ROW_TOP = w.CANVAS[2] - 12, w.CANVAS[1] + 140

@@ -1,13 +1,13 @@
 """The program's file panels and sheets under an X server of its own (Xvfb on a free display it picks itself, 1440 × 900 × 24).
 
-Usage: files_window_test.py PROGRAM [--store]
+Usage: files_window_test.py PROGRAM
 
 With empty documents and application folders: ⌘O (Control+O) opens the in-window panel, a typed path opens the
 design in a tab; ⇧⌘S, a typed name and Return write the design under the new name, and a second run opens that
 file. With a recovery entry planted before the start, the design comes back edited; WM_DELETE_WINDOW shows the
-quit sheet (the screen's picture of it against the stored one, tests/window/quit_sheet.png, within a tolerance),
-and "Don't Save" (⌘⌫) ends the program with 0 within 5 s, leaving no entry. SIGKILL instead leaves the entry, and
-the next start brings the design back again. --store writes the quit sheet's picture instead of comparing it.
+quit sheet (the screen's picture of it against the golden tests/window/quit_sheet.png, within a tolerance; a new
+one is accepted with scripts/accept-goldens.sh), and "Don't Save" (⌘⌫) ends the program with 0 within 5 s, leaving
+no entry. SIGKILL instead leaves the entry, and the next start brings the design back again.
 """
 import os
 import shutil
@@ -22,7 +22,6 @@ import window_test as w  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STORED_SHEET = os.path.join(HERE, "quit_sheet.png")
-STORE = "--store" in sys.argv[2:]
 # The sheet's box over the canvas, with the shade around it.
 SHEET_AREA = (420, 50, 1020, 330)
 # A design of one datum feature.
@@ -109,16 +108,6 @@ def entries(folder):
     return sorted(os.listdir(store)) if os.path.isdir(store) else []
 
 
-def sheet_difference(path):
-    """The share of the sheet area's pixels that differ from the stored picture by more than 24 in a channel."""
-    now = Image.open(path).convert("RGB").crop(SHEET_AREA)
-    stored = Image.open(STORED_SHEET).convert("RGB")
-    if now.size != stored.size:
-        return 1.0
-    off = sum(1 for p, q in zip(now.getdata(), stored.getdata()) if max(abs(a - b) for a, b in zip(p, q)) > 24)
-    return off / (now.size[0] * now.size[1])
-
-
 def start_recovered(folder, what):
     """The program over the folder, and its window once the recovered Box shows in it (none when it does not
     map: the program is finished then)."""
@@ -145,12 +134,9 @@ def recovered_then_dont_save():
         after = Image.open(shot).convert("L").crop(SHEET_AREA)
         shown = sum(1 for p, q in zip(before.getdata(), after.getdata()) if abs(p - q) > 20)
         w.check(shown > 5000, f"quit sheet: WM_DELETE_WINDOW brings up the sheet ({shown} pixels change)")
-        if STORE:
-            Image.open(shot).convert("RGB").crop(SHEET_AREA).save(STORED_SHEET)
-            print(f"note quit sheet: stored {STORED_SHEET}")
-        else:
-            share = sheet_difference(shot)
-            w.check(share < 0.01, f"quit sheet: the sheet matches the stored picture ({share:.2%} of pixels differ)")
+        # The sheet's text is antialiased: a pixel is out past 24 in a channel, and 1 % may be.
+        same, note = w.matches_golden(Image.open(shot).convert("RGB").crop(SHEET_AREA), STORED_SHEET, 24, 0.01)
+        w.check(same, f"quit sheet: the sheet matches the stored picture ({note})")
         w.check(w.window_of("Box") == wid, "quit sheet: the window stays while the sheet asks")
         w.run(["xdotool", "key", "--window", str(wid), "ctrl+BackSpace"])
 

@@ -62,6 +62,38 @@ def own_server():
         server.wait(timeout=10)
 
 
+def matches_golden(image, golden, channel=2, share=0.005):
+    """Whether a picture (PIL) matches the stored one at `golden`: at most `share` of its pixels (rounded down)
+    differ by more than `channel` in a channel, as the C++ tests' support/golden.hpp compares. Otherwise the picture
+    goes beside the golden as <stem>.actual.png, and <stem>.diff.png shows the pixels out in red (both accepted by
+    scripts/accept-goldens.sh); a match removes stale ones. Returns (matches, a sentence on what differs)."""
+    stem = os.path.splitext(golden)[0]
+    actual, diff = stem + ".actual.png", stem + ".diff.png"
+    now = image.convert("RGBA")
+    for stale in (actual, diff):
+        if os.path.exists(stale):
+            os.remove(stale)
+    if not os.path.exists(golden):
+        note = f"no golden picture {golden}"
+    else:
+        stored = Image.open(golden).convert("RGBA")
+        if stored.size != now.size:
+            note = f"the picture is {now.size[0]} x {now.size[1]}, the golden {stored.size[0]} x {stored.size[1]}"
+        else:
+            marks = [max(abs(a - b) for a, b in zip(p, q)) > channel for p, q in zip(now.getdata(), stored.getdata())]
+            pixels = now.size[0] * now.size[1]
+            out = sum(marks)
+            if out <= math.floor(pixels * share):
+                return True, f"{out} of {pixels} pixels differ by more than {channel}"
+            shown = Image.new("RGBA", now.size)
+            shown.putdata([(255, 0, 0, 255) if off else (64 + g // 2,) * 3 + (255,)
+                           for off, g in zip(marks, stored.convert("L").getdata())])
+            shown.save(diff)
+            note = f"{out} of {pixels} pixels differ by more than {channel} (at most {math.floor(pixels * share)} may)"
+    now.save(actual)
+    return False, f"{note}; written {actual}, accept with: bash scripts/accept-goldens.sh '{actual}'"
+
+
 def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
     if not ok:

@@ -13,6 +13,7 @@
 #include "cadkernel/io/obj.hpp"
 #include "cadkernel/io/stl.hpp"
 #include "cadkernel/tess.hpp"
+#include "io/admesh_peer.hpp"
 #include "support/bodies.hpp"
 #include "support/command.hpp"
 #include "support/temp_dir.hpp"
@@ -187,16 +188,9 @@ TEST(Stl, AdmeshReadsBoxAndSphere) {
       {"box", box_mesh()},
       {"sphere", cadkernel::tess::tessellate(support::moved(support::sphere(25.0), {5.0, -2.0, 7.0}), {0.05, 0.3})},
   };
-  support::TempDir dir;
   for (const Case& c : cases) {
-    support::spill(dir / "mesh.stl", cadkernel::io::stl::to_stl(c.mesh));
-    const std::string report = support::command_output("admesh " + (dir / "mesh.stl") + " 2>&1");
-    const auto number_after = [&](const std::string& label) {
-      const auto at = report.find(label);
-      if (at == std::string::npos) return std::nan("");
-      const auto colon = report.find(':', at);
-      return std::stod(report.substr(colon + 1));
-    };
+    const std::string report = cadkernel::admesh_peer::report(cadkernel::io::stl::to_stl(c.mesh));
+    const auto number_after = [&](const std::string& label) { return cadkernel::admesh_peer::number(report, label); };
     EXPECT_EQ(number_after("Number of facets"), static_cast<double>(c.mesh.triangles.size())) << c.name << report;
     EXPECT_NEAR(number_after("Volume"), c.mesh.volume(), 1e-5 * c.mesh.volume()) << c.name << report;
     EXPECT_EQ(number_after("Backwards edges"), 0.0) << c.name << report;
