@@ -62,7 +62,7 @@ TEST(Fold, BreaksLinesAtCommasSpacesOrTheLimit) {
       {"twenty characters ok", 20, {"twenty characters ok"}},
       {"", 30, {""}},
   };
-  for (const FoldCase& c : cases) { EXPECT_EQ(lc::fold(c.text, c.per_line), c.want) << c.text; }
+  for (const FoldCase& c : cases) EXPECT_EQ(lc::fold(c.text, c.per_line), c.want) << c.text;
 }
 
 std::size_t chars(std::string_view s) {

@@ -417,7 +417,7 @@ TEST_F(GpuWindow, ABoxDragSelectsTheFacesTheCpuSceneSees) {
   };
   for (const auto& [f, n] : seen)
     if (const auto name = name_of(f)) want.insert(*name);
-  for (const auto& name : want) { EXPECT_TRUE(got.contains(name)) << "face " << name.first << ":" << name.second; }
+  for (const auto& name : want) EXPECT_TRUE(got.contains(name)) << "face " << name.first << ":" << name.second;
   // A face selected beyond those must show somewhere on the triangles of a face of its name (faces of one
   // name in the base and the lid count as one): 10 points spread over each, corners and sides included.
   std::set<std::pair<std::uint64_t, std::uint64_t>> shown;
