@@ -1,7 +1,8 @@
 // The program's window with its render state, under an X server (DISPLAY set; Mesa's llvmpipe without a GPU):
 // the Enclosure starter drawn on the GPU against the scene painter's picture of the same view, a face click and a
 // box drag through the id texture against the CPU scene, and the renderer's GL objects after 20 tabs opened and
-// closed. The pointer moves through xdotool, so input takes the window's own road.
+// closed; the notices and about sheets and the view cube's Home tooltip. The pointer moves through xdotool, so
+// input takes the window's own road.
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
