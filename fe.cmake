@@ -29,6 +29,30 @@ foreach(file ${ombric_ui_font_files})
   target_sources(tarnel_fe PRIVATE "${source}")
   set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
+# The notices text, assembled at build time from the Debian copyright files of what the program links and
+# the licences of the fonts it embeds; compiled in as `tarnel_fe::chrome::licences::data::notices_text()`.
+set(ombric_notices_text "${CMAKE_CURRENT_BINARY_DIR}/generated/notices.txt")
+set(ombric_notices_source "${CMAKE_CURRENT_BINARY_DIR}/generated/notices_text.cpp")
+add_custom_command(OUTPUT "${ombric_notices_source}"
+  COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/scripts/make_notices.py" "${ombric_notices_text}"
+          "${PROJECT_SOURCE_DIR}/assets/fonts"
+  COMMAND "${CMAKE_COMMAND}" "-DINPUT=${ombric_notices_text}" "-DOUTPUT=${ombric_notices_source}"
+          -DNAMESPACE=tarnel_fe::chrome::licences::data -DFUNCTION=notices_text -P "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+  DEPENDS "${PROJECT_SOURCE_DIR}/scripts/make_notices.py" "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+  VERBATIM)
+target_sources(tarnel_fe PRIVATE "${ombric_notices_source}")
+set_source_files_properties("${ombric_notices_source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The commit the program is built from, fixed at configure time ("00000000" outside a git checkout).
+execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE ombric_commit
+                RESULT_VARIABLE ombric_commit_failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(ombric_commit_failed OR NOT ombric_commit MATCHES "^[0-9a-f]+$")
+  set(ombric_commit "00000000")
+endif()
+string(SUBSTRING "${ombric_commit}00000000" 0 8 ombric_commit)
+file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/generated/build_id.cpp" CONTENT
+  "// The commit the program is built from, written by fe.cmake at configure time.\n#include <string_view>\n\nnamespace tarnel_fe::chrome::about::data {\n\nstd::string_view commit() { return \"${ombric_commit}\"; }\n\n}  // namespace tarnel_fe::chrome::about::data\n")
+target_sources(tarnel_fe PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/build_id.cpp")
+set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/generated/build_id.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # "System" appearance: the desktop portal's colour scheme over D-Bus.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OMBRIC_GIO REQUIRED IMPORTED_TARGET gio-2.0)

@@ -20,6 +20,8 @@
 #include <string>
 
 #include "ombric_part/interface.hpp"
+#include "tarnel_fe/chrome/about.hpp"
+#include "tarnel_fe/chrome/licences.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -233,6 +235,17 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   for (const std::uint8_t command : frame.window_commands) window_command(window, command);
 }
 
+void install_overlays(app::TnApp& app) {
+  for (auto& [name, draw] : app.panels.overlays) {
+    if (name != "settings") continue;
+    draw = [&app](app::Cx&) {
+      ImGuiContext& ctx = *ImGui::GetCurrentContext();
+      chrome::licences::show(ctx, app.state);
+      chrome::about::show(ctx, app.state);
+    };
+  }
+}
+
 void close_shell(Shell& shell) {
   if (shell.gpu) {
     // The view's objects go under the device's context (vertex arrays and framebuffers are not shared).
@@ -262,17 +275,21 @@ int run() {
     state::Seams seams = app::program_seams();
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
     desktop.app.keys.hooks = app::program_hooks();
+    install_overlays(desktop.app);
     desktop.app.state.started_minimised = minimized;
     desktop.app.render = shell->render_state();
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
     // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.
     int settle = 2;
     bool repaint = false;
+    std::optional<double> repaint_after;
     while (true) {
       if (settle > 0) {
         glfwPollEvents();
       } else if (repaint) {
         glfwWaitEventsTimeout(1.0 / 60);
+      } else if (repaint_after) {
+        glfwWaitEventsTimeout(std::max(*repaint_after, 1.0 / 60));
       } else {
         glfwWaitEvents();
         settle = 2;
@@ -286,6 +303,7 @@ int run() {
         glfwSetWindowShouldClose(shell->window, GLFW_FALSE);
       }
       repaint = frame.repaint;
+      repaint_after = frame.repaint_after;
       // A close the frame's own window commands asked for is taken up on the next frame.
       if (glfwWindowShouldClose(shell->window) == GLFW_TRUE) settle = 1;
     }

@@ -59,6 +59,9 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
 // Closes the toolkit and the window; the window system stays open for the next `open_shell`.
 void close_shell(Shell& shell);
 
+// The overlays the program fills: the settings slot draws the notices and about sheets while they are open.
+void install_overlays(app::TnApp& app);
+
 // The program: window, toolkit and frame loop; returns the exit code.
 int run();
 

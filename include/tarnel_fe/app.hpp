@@ -38,6 +38,8 @@ struct Frame {
   std::optional<std::string> title;
   std::vector<std::uint8_t> window_commands;
   bool repaint = false;
+  // Another frame after that many seconds even without input (a tooltip's rest running out).
+  std::optional<double> repaint_after;
 };
 
 // The frame context handed to every panel and overlay.

@@ -11,6 +11,7 @@
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/guard.hpp"
+#include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/theme/toolkit.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 
@@ -278,7 +279,11 @@ void TnApp::show(Frame& frame) {
     title = t;
     frame.title = std::move(t);
   }
-  // 19. Repaint.
+  // 19. Repaint, and the one the tooltips asked for.
+  if (const auto in = status::tooltip::repaint_in(*ImGui::GetCurrentContext())) {
+    if (*in <= 0.0) frame.repaint = true;
+    else frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *in) : *in;
+  }
   if (state.job || state.busy() || !state.notices.empty() || keys.cmd_hold.running || keys.shift_hold.running)
     frame.repaint = true;
 }

@@ -77,6 +77,7 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   const ImGuiViewport* shown = ImGui::GetMainViewport();
   region.window = layout::Rect{shown->WorkPos.x, shown->WorkPos.y, shown->WorkPos.x + shown->WorkSize.x,
                                shown->WorkPos.y + shown->WorkSize.y};
+  region.colours = cx.dark ? &theme::DARK : &theme::LIGHT;
   region.esc_taken = [&app] { return keys::esc_taken(app.gui); };
   region.claim_esc = [&app] { keys::claim_esc(app.gui); };
   region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { cx.hover(item); };

@@ -479,7 +479,7 @@ CubeOutput show(renderer::Painter& painter, const CubeInput& in, const layout::R
     state.held = false;
     state.dragging = false;
   }
-  if (state.hovered) out.tip = Tip{piece_name(*state.hovered), "", ""};
+  if (state.hovered) out.tip = Tip{piece_name(*state.hovered), "", "", widget};
   out.hot = over || state.dragging;
 
   // Painting.
@@ -537,13 +537,14 @@ CubeOutput show(renderer::Painter& painter, const CubeInput& in, const layout::R
   // The buttons and the chip.
   const IconResponse home = icon_button(painter, in, state, home_rect(view.box), "t-home", palette, 14.0f);
   if (home.clicked) out.request = nav::ViewRequest{nav::ViewRequest::Home{}};
-  if (home.hovered) out.tip = Tip{"Home", "", "\u21e70"};
+  if (home.hovered) out.tip = Tip{"Home", "", "\u21e70", home_rect(view.box)};
   const IconResponse menu = icon_button(painter, in, state, menu_button_rect(view.box), "t-down", palette, 12.0f);
   if (menu.clicked) {
     state.menu_open = !state.menu_open;
     state.lit.reset();
   }
-  if (menu.hovered) out.tip = Tip{"View menu", "Home, fit, previous view, standard views and projection", ""};
+  if (menu.hovered)
+    out.tip = Tip{"View menu", "Home, fit, previous view, standard views and projection", "", menu_button_rect(view.box)};
   if (const auto chip = chip_rect(painter, view.box, camera.orthographic)) {
     const bool hovered = in.hovered && in.pointer && inside(*chip, *in.pointer) && !state.dragging;
     painter.elevation(*chip, 1, 9.0f);
@@ -553,7 +554,7 @@ CubeOutput show(renderer::Painter& painter, const CubeInput& in, const layout::R
     painter.text((chip->x0 + chip->x1 - size[0]) / 2, (chip->y0 + chip->y1 - CHIP_STYLE.line) / 2, text, CHIP_STYLE,
                  renderer::premultiplied(hovered ? palette.ink : palette.ink_muted));
     if (hovered && clicked_in(in, state, *chip)) out.request = nav::ViewRequest{nav::ViewRequest::Projection{}};
-    if (hovered) out.tip = Tip{"Orthographic \u21c4 Perspective", "", "\u21e79"};
+    if (hovered) out.tip = Tip{"Orthographic \u21c4 Perspective", "", "\u21e79", *chip};
     out.hot = out.hot || hovered;
   }
   out.hot = out.hot || menu.hovered;

@@ -807,6 +807,7 @@ void cube_and_row(Frame3d& f) {
     note_moved(f);
   }
   if (out.tip) f.tip = out.tip;
+  if (f.app.cmd_layer) furniture::cube_badges(f.region, f.rect, f.camera);
   if (out.hot || f.view.cube.menu_open) f.region.repaint = true;
 }
 // The pointer is over the open canvas menu, the view cube and its controls, the view row, the open Display
@@ -1145,10 +1146,7 @@ void apply_requests(Frame3d& f) {
 
 // 22. The tip of the control under the pointer, the flight's repaint, and the camera back into the tab.
 void write_back(Frame3d& f) {
-  if (f.tip && f.region.input.pointer) {
-    const auto& p = *f.region.input.pointer;
-    furniture::tip(f.region.painter, f.region.palette, {p[0], p[1]}, *f.tip, f.region.window.value_or(f.rect));
-  }
+  if (f.tip) furniture::show_tip(f.region, *f.tip);
   if (f.view.flight) f.region.repaint = true;
   f.camera.request.reset();
   f.doc.camera = f.camera;

@@ -1,17 +1,24 @@
 // The canvas furniture: mode frame and pill, view row and Display style menu, lost pill and hover tips.
 #include "tarnel_fe/viewport/furniture.hpp"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
+#include "base/hash.hpp"
+#include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/repair.hpp"
+#include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/widgets.hpp"
 
 namespace tarnel_fe::viewport::furniture {
 namespace {
@@ -27,8 +34,6 @@ constexpr TypeStyle ROW_TEXT{13, 16, 400, 0};
 constexpr TypeStyle PILL_TEXT{13, 16, 400, 0};
 constexpr TypeStyle PILL_LABEL{13, 16, 500, 0};
 constexpr TypeStyle KEY_MEASURE{11, 14, 600, 1};
-constexpr TypeStyle TIP_TITLE{12, 15, 600, 0};
-constexpr TypeStyle TIP_TEXT{12, 15, 400, 0};
 
 constexpr std::string_view MARKUP_TIP = "Draw on the view for the agent \u00b7 \u2318L sends it with what is picked \u00b7 esc clears";
 constexpr std::string_view MODE_TIP = "The mode's subject. Done \u23ce keeps, Cancel discards";
@@ -131,6 +136,7 @@ RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& 
   if (const auto bar = app.bar())
     for (const auto& slot : bar->slots)
       if (slot.key) bar_keys.push_back(*slot.key);
+  std::vector<chrome::controls::RevealItem> badges;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const RowButton& b = buttons[i];
     const layout::Rect& r = rects[i];
@@ -145,10 +151,12 @@ RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& 
     const renderer::Colour ink = disabled ? pal.ink_faint : (active || hovered) ? pal.ink : pal.ink_muted;
     const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2;
     painter.icon(b.icon, {cx - 7.5f, cy - 7.5f, cx + 7.5f, cy + 7.5f}, premultiplied(ink), Rgba8{});
+    const bool shown_on_bar = std::find(bar_keys.begin(), bar_keys.end(), b.key) != bar_keys.end();
+    const bool keyed = !disabled && !shown_on_bar && !b.key.empty();
+    if (keyed) badges.push_back({r, std::string(b.key)});
     if (hovered) {
-      cube::Tip t{std::string(b.label), "", ""};
-      const bool shown_on_bar = std::find(bar_keys.begin(), bar_keys.end(), b.key) != bar_keys.end();
-      if (!disabled && !shown_on_bar) t.key = std::string(b.key);
+      cube::Tip t{std::string(b.label), "", "", r};
+      if (keyed) t.key = std::string(b.key);
       if (b.index == 3) {
         if (has_design)
           t.detail = "Cuts the view at the picked plane or face (else Front) \u00b7 Inspect opens with it \u00b7 \u21e7X again takes it off";
@@ -174,6 +182,7 @@ RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& 
     }
     region.repaint = true;
   }
+  if (app.cmd_layer) chrome::controls::reveal_badges(painter, badges, colours_of(region));
   if (!menu.open) {
     menu.box.reset();
     return out;
@@ -306,7 +315,7 @@ std::optional<cube::Tip> mode_frame(Region& region, const layout::Rect& canvas, 
   painter.icon("t-down", {x, mid - 5.5f, x + 11.0f, mid + 5.5f}, premultiplied(pal.ink_muted), Rgba8{});
   const auto pointer = pointer_of(region);
   if (!pointer || !inside(pill, *pointer)) return std::nullopt;
-  cube::Tip t{mode->upper, std::string(*name == "Markup" ? MARKUP_TIP : MODE_TIP), ""};
+  cube::Tip t{mode->upper, std::string(*name == "Markup" ? MARKUP_TIP : MODE_TIP), "", pill};
   if (subject) t.title += " \u00b7 " + *subject;
   return t;
 }
@@ -361,8 +370,8 @@ std::optional<cube::Tip> section_chip(Region& region, const layout::Rect& canvas
     }
     region.repaint = true;
   }
-  if (on_close) return cube::Tip{"Take the section off", "", "\u21e7X"};
-  return cube::Tip{"Section", "The view's section \u00b7 click to change it in Inspect", ""};
+  if (on_close) return cube::Tip{"Take the section off", "", "\u21e7X", at.close};
+  return cube::Tip{"Section", "The view's section \u00b7 click to change it in Inspect", "", at.chip};
 }
 
 LostPill lost_pill_layout(renderer::Painter& painter, const layout::Rect& canvas) {
@@ -401,12 +410,8 @@ std::optional<nav::ViewRequest> lost_pill(Region& region, const layout::Rect& ca
   const auto button = [&](const layout::Rect& r, std::string_view key, std::string_view label, nav::ViewRequest req) {
     const bool hovered = pointer && inside(r, *pointer);
     if (hovered) painter.fill_rect(r, 6.0f, premultiplied(pal.field_tint));
-    const float kw = painter.text_size(key, KEY_MEASURE)[0];
-    const float cap = std::max(kw + 10.0f, 20.0f);
-    const layout::Rect keycap{r.x0 + 4.0f, mid - 9.0f, r.x0 + 4.0f + cap, mid + 9.0f};
-    painter.stroke_rect(keycap, 4.0f, 1.0f, premultiplied(pal.quiet_edge));
-    painter.text((keycap.x0 + keycap.x1 - kw) / 2, mid - KEY_MEASURE.line / 2, key, KEY_MEASURE,
-                 premultiplied(pal.ink_muted));
+    const layout::Rect keycap =
+        widgets::keycap_min(painter, {std::string(key), ""}, widgets::CAP_PLAIN, colours_of(region), r.x0 + 4.0f, mid, 0.0f);
     painter.text(keycap.x1 + 6.0f, mid - PILL_LABEL.line / 2, label, PILL_LABEL, premultiplied(pal.ink));
     if (hovered && region.input.clicked) out = req;
   };
@@ -415,23 +420,33 @@ std::optional<nav::ViewRequest> lost_pill(Region& region, const layout::Rect& ca
   return out;
 }
 
-void tip(renderer::Painter& painter, const renderer::Palette& pal, V2 at, const cube::Tip& t,
-         const layout::Rect& bounds) {
-  const float title_w = painter.text_size(t.title, TIP_TITLE)[0];
-  const float key_w = t.key.empty() ? 0.0f : painter.text_size(t.key, KEY_MEASURE)[0] + 12.0f;
-  const float detail_w = t.detail.empty() ? 0.0f : painter.text_size(t.detail, TIP_TEXT)[0];
-  const float w = std::max(title_w + key_w, detail_w) + 16.0f;
-  const float h = (t.detail.empty() ? 15.0f : 32.0f) + 10.0f;
-  float x = at[0] + 12.0f, y = at[1] + 18.0f;
-  if (x + w > bounds.x1) x = std::max(bounds.x0, bounds.x1 - w);
-  if (y + h > bounds.y1) y = std::max(bounds.y0, at[1] - 8.0f - h);
-  const layout::Rect card{x, y, x + w, y + h};
-  painter.elevation(card, 2, 6.0f);
-  painter.fill_rect(card, 6.0f, premultiplied(pal.popup_fill));
-  painter.text(x + 8.0f, y + 5.0f, t.title, TIP_TITLE, premultiplied(pal.ink));
-  if (!t.key.empty())
-    painter.text(x + 8.0f + title_w + 12.0f, y + 5.5f, t.key, KEY_MEASURE, premultiplied(pal.ink_muted));
-  if (!t.detail.empty()) painter.text(x + 8.0f, y + 22.0f, t.detail, TIP_TEXT, premultiplied(pal.ink_muted));
+const theme::Palette& colours_of(const Region& region) {
+  return region.colours != nullptr ? *region.colours : theme::LIGHT;
+}
+
+void show_tip(const Region& region, const cube::Tip& t) {
+  if (ImGui::GetCurrentContext() == nullptr) return;
+  chrome::controls::Response r;
+  // The control is the tip's words at its place.
+  base::Hasher h;
+  h.str("tn-canvas-tip");
+  h.str(t.title);
+  h.u64(std::bit_cast<std::uint32_t>(t.anchor.x0));
+  h.u64(std::bit_cast<std::uint32_t>(t.anchor.y0));
+  r.id = static_cast<std::uint32_t>(h.finish()) | 1u;
+  r.rect = t.anchor;
+  r.hovered = true;
+  r.clicked = region.input.clicked;
+  r.press_began = region.input.pressed[0];
+  status::tooltip::show(r, {t.title, t.detail, t.key.empty() ? std::nullopt : std::optional<std::string>(t.key)},
+                        colours_of(region));
+}
+
+void cube_badges(Region& region, const layout::Rect& canvas, const nav::Camera& camera) {
+  const cube::CubeView view = cube::CubeView::of(canvas, camera.azimuth, camera.elevation);
+  std::vector<chrome::controls::RevealItem> items{{cube::home_rect(view.box), "\u21e70"}};
+  if (const auto chip = cube::chip_rect(region.painter, view.box, camera.orthographic)) items.push_back({*chip, "\u21e79"});
+  chrome::controls::reveal_badges(region.painter, items, colours_of(region));
 }
 
 }  // namespace tarnel_fe::viewport::furniture

@@ -1,10 +1,13 @@
 // The program's window with its render state, under an X server (DISPLAY set; Mesa's llvmpipe without a GPU):
 // the Enclosure starter drawn on the GPU against the scene painter's picture of the same view, a face click and a
 // box drag through the id texture against the CPU scene, and the renderer's GL objects after 20 tabs opened and
-// closed. The pointer moves through xdotool, so input takes the window's own road.
+// closed; the notices and about sheets and the view cube's Home tooltip. The pointer moves through xdotool, so
+// input takes the window's own road.
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +25,9 @@
 #include <vector>
 
 #include "desktop.hpp"
+#include "tarnel_fe/chrome/licences.hpp"
+#include "tarnel_fe/status/tooltip.hpp"
+#include "tarnel_fe/viewport/cube.hpp"
 #include "ombric_core/png.hpp"
 #include "ombric_part/starters.hpp"
 #include "tarnel_fe/state/action.hpp"
@@ -103,6 +109,7 @@ struct ProgramWindow {
     desktop.emplace(tmain::Desktop{tarnel_fe::app::TnApp::launch(std::move(seams)), false});
     desktop->app.install(*shell.toolkit, {});
     desktop->app.render = shell.render_state();
+    tmain::install_overlays(desktop->app);
   }
   ~ProgramWindow() {
     if (shell.window == nullptr) return;
@@ -460,6 +467,121 @@ TEST_F(GpuWindow, TwentyTabsOpenedAndClosedReleaseTheirGlObjects) {
   ASSERT_TRUE(w.show_enclosure());
   EXPECT_GE(w.shell.gpu->view.counts.uploads, uploads + 20) << "each tab was drawn on the GPU";
   EXPECT_EQ(device.live_objects(), before);
+}
+
+// The window's light chrome colour at a point, as it is without a sheet over it.
+bool near_rgb(std::array<std::uint8_t, 3> got, std::array<int, 3> want, int slack) {
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(int(got[c]) - want[c]) > slack) return false;
+  return true;
+}
+
+TEST_F(GpuWindow, TheNoticesSheetScrollsToItsEndLayingOutOnlyTheRowsInViewAndDoneTakesItAway) {
+  ProgramWindow w(false);
+  ASSERT_TRUE(w.open());
+  w.frames(3);
+  Picture before;
+  w.frame(&before);
+  // The navigator's fill, undimmed.
+  const auto navigator = before.at(128, 450);
+  w.app().run(ac::Action{ac::ShowLicences{}});
+  w.frames(3);
+  Picture open;
+  w.frame(&open);
+  dump(open, "notices");
+  const tarnel_fe::layout::Rect sheet = tarnel_fe::chrome::licences::sheet_rect({0, 0, WINDOW_W, WINDOW_H});
+  const auto veiled = open.at(128, 450);
+  EXPECT_LT(veiled[0] + veiled[1] + veiled[2] + 30, navigator[0] + navigator[1] + navigator[2]) << "the scrim";
+  EXPECT_TRUE(near_rgb(open.at(int(sheet.x0) + 12, int(sheet.y0) + 40), {255, 255, 255}, 3)) << "the card";
+  const auto& folded = tarnel_fe::chrome::licences::folded(*w.shell.toolkit);
+  const std::size_t in_view = std::size_t((sheet.height() - 100) / 20) + 3;
+  EXPECT_LE(folded.rows_laid, in_view);
+  EXPECT_EQ(folded.first_row, 0u);
+  // The scroll bar's grab dragged past the bottom.
+  const int bar_x = int(sheet.x1) - 20 - 5, bar_top = int(sheet.y0) + 48 + 4;
+  w.pointer(bar_x, bar_top);
+  xdotool("mousedown 1");
+  w.frames(3);
+  w.pointer(bar_x, WINDOW_H - 2);
+  xdotool("mouseup 1");
+  w.frames(4);
+  Picture end;
+  w.frame(&end);
+  dump(end, "notices-end");
+  EXPECT_EQ(folded.first_row + folded.rows_laid, folded.lines.size());
+  EXPECT_LE(folded.rows_laid, in_view);
+  // Done, at the foot's right.
+  w.pointer(int(sheet.x1) - 20 - 25, int(sheet.y1) - 26);
+  xdotool("click 1");
+  w.frames(4);
+  Picture closed;
+  w.frame(&closed);
+  EXPECT_FALSE(w.app().ui.licences_sheet);
+  EXPECT_TRUE(near_rgb(closed.at(128, 450), {navigator[0], navigator[1], navigator[2]}, 2)) << "no scrim";
+}
+
+TEST_F(GpuWindow, TheAboutSheetHoldsItsLinesAndReturnClosesIt) {
+  ProgramWindow w(false);
+  ASSERT_TRUE(w.open());
+  w.frames(3);
+  w.app().run(ac::Action{ac::ShowAbout{}});
+  w.frames(3);
+  Picture open;
+  w.frame(&open);
+  dump(open, "about");
+  const tarnel_fe::layout::Rect sheet = tarnel_fe::chrome::licences::sheet_rect({0, 0, WINDOW_W, WINDOW_H});
+  // Down the sheet's left margin: card from its top to a bottom well above the usual one.
+  const int x = int(sheet.x0) + 8;
+  int bottom = int(sheet.y0) + 20;
+  while (bottom < WINDOW_H && near_rgb(open.at(x, bottom), {255, 255, 255}, 3)) ++bottom;
+  EXPECT_GT(bottom, int(sheet.y0) + 132 + 16);
+  EXPECT_LT(bottom, int(sheet.y0) + 132 + 6 * 16);
+  // Ink of the title and the lines.
+  int ink = 0;
+  for (int y = int(sheet.y0) + 16; y < int(sheet.y0) + 100; ++y)
+    for (int xx = int(sheet.x0) + 20; xx < int(sheet.x0) + 400; ++xx) ink += !near_rgb(open.at(xx, y), {255, 255, 255}, 60);
+  EXPECT_GT(ink, 200);
+  xdotool("key Return");
+  w.frames(4);
+  EXPECT_FALSE(w.app().ui.about_sheet);
+}
+
+TEST_F(GpuWindow, TheCubesHomeButtonShowsItsTooltipAfterTheRestNotAtOnce) {
+  ProgramWindow w(false);
+  ASSERT_TRUE(w.open());
+  w.frames(3);
+  const auto& camera = w.app().front_doc()->camera;
+  const auto view = tarnel_fe::viewport::cube::CubeView::of(
+      {float(CANVAS_X0), float(CANVAS_Y0), float(CANVAS_X1), float(CANVAS_Y1)}, camera.azimuth, camera.elevation);
+  const auto home = tarnel_fe::viewport::cube::home_rect(view.box);
+  const auto shown = [] {
+    ImGuiWindow* tip = ImGui::FindWindowByName("tn-tooltip");
+    return tip != nullptr && tip->Active && tip->DrawList->VtxBuffer.Size > 0;
+  };
+  w.pointer(int((home.x0 + home.x1) / 2), int((home.y0 + home.y1) / 2));
+  // Frames through the rest, each with the time since it began (the toolkit's clock) and whether a card shows.
+  const double start = tarnel_fe::status::tooltip::dwell(*w.shell.toolkit).start;
+  ASSERT_NE(tarnel_fe::status::tooltip::dwell(*w.shell.toolkit).id, 0u) << "the home button is rested on";
+  std::vector<std::pair<double, bool>> seen;
+  while (ImGui::GetTime() - start < 0.8) {
+    seen.emplace_back(ImGui::GetTime() - start, shown());
+    w.frame();
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_LT(seen.front().first, 0.3) << "the first frames come within the rest";
+  for (const auto& [at, card] : seen) {
+    if (at < 0.39) { EXPECT_FALSE(card) << "shown " << at << " s into the rest"; }
+    if (at > 0.45) { EXPECT_TRUE(card) << "not shown " << at << " s into the rest"; }
+  }
+  Picture tipped;
+  w.frame(&tipped);
+  dump(tipped, "home-tip");
+  EXPECT_TRUE(shown()) << "after the rest";
+  // The card lies under the button (the cube is in the window's upper half), in the card's colour.
+  int card = 0;
+  for (int y = int(home.y1) + 10; y < int(home.y1) + 22; ++y)
+    for (int x = int(home.x0) - 10; x < int(home.x1) + 10; ++x) card += near_rgb(tipped.at(x, y), {255, 255, 255}, 3);
+  EXPECT_GT(card, 40);
 }
 
 }  // namespace gpu_window_test

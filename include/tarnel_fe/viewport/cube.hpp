@@ -100,12 +100,16 @@ std::array<AxisMark, 3> axis_marks(const CubeView& view);
 // The convex hull by the monotone chain, counter-clockwise in screen terms; collinear points dropped.
 std::vector<V2> hull(std::vector<V2> points);
 
-// A hover text: title, optional detail and key.
+// A hover text: title, optional detail and key, and the rectangle of the control it belongs to (the tooltip's
+// anchor, not part of its words).
 struct Tip {
   std::string title;
   std::string detail;
   std::string key;
-  friend bool operator==(const Tip&, const Tip&) = default;
+  layout::Rect anchor{};
+  friend bool operator==(const Tip& a, const Tip& b) {
+    return a.title == b.title && a.detail == b.detail && a.key == b.key;
+  }
 };
 
 // Kept by the caller between frames; starts clear.

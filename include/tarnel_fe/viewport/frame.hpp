@@ -205,6 +205,8 @@ struct Region {
   keys::Gui* gui = nullptr;
   // The window's content rectangle, which the canvas's menus stay inside; unset, the canvas's own.
   std::optional<layout::Rect> window;
+  // The theme's palette the chrome's controls paint with; unset, the light one.
+  const theme::Palette* colours = nullptr;
 };
 
 namespace start {

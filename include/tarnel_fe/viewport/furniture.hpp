@@ -99,9 +99,13 @@ struct LostPill {
 LostPill lost_pill_layout(renderer::Painter& painter, const layout::Rect& canvas);
 std::optional<nav::ViewRequest> lost_pill(Region& region, const layout::Rect& canvas,
                                           const renderer::Palette& palette);
+// The key badges of the view cube's home button and projection chip, shown while keys are revealed.
+void cube_badges(Region& region, const layout::Rect& canvas, const nav::Camera& camera);
 
-// A hover tip near the pointer, kept inside the bounds.
-void tip(renderer::Painter& painter, const renderer::Palette& palette, renderer::V2 at, const cube::Tip& tip,
-         const layout::Rect& bounds);
+// The theme's palette of the region's controls.
+const theme::Palette& colours_of(const Region& region);
+// The tooltip of the canvas control under the pointer, shown after its rest through the window's tooltips
+// (nothing without a GUI toolkit context).
+void show_tip(const Region& region, const cube::Tip& tip);
 
 }  // namespace tarnel_fe::viewport::furniture
