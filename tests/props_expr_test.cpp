@@ -764,6 +764,16 @@ TEST(FieldTextLayout, ClippedEndsInAnEllipsisWithinTheWidth) {
   EXPECT_EQ(text("one\ntwo", 100), "one");  // one row
 }
 
+TEST(FieldTextLayout, PaintAtAlignsTheTextInTheRectangle) {
+  FieldsPainter painter;
+  const theme::Galley text = theme::galley(painter, "abcd", theme::SANS_13_16_400, FIELDS_SECOND);  // 28 × 16
+  const layout::Rect box{10, 20, 110, 60};
+  EXPECT_EQ(paint_at(painter, text, box, 0x0000, FIELDS_MAIN), (layout::Rect{10, 20, 38, 36}));
+  EXPECT_EQ(paint_at(painter, text, box, 0x0001, FIELDS_MAIN), (layout::Rect{46, 20, 74, 36}));
+  EXPECT_EQ(paint_at(painter, text, box, 0x0102, FIELDS_MAIN), (layout::Rect{82, 32, 110, 48}));
+  EXPECT_EQ(painter.texts, (std::vector<std::string>{"abcd", "abcd", "abcd"}));
+}
+
 TEST(FieldWidgets, ChipsLineUpInTheWell) {
   FieldsPainter painter;
   const auto chips = [](std::vector<std::pair<std::string, bool>> rows) {

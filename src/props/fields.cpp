@@ -152,6 +152,18 @@ theme::Galley clipped(Painter& painter, std::string_view text, const theme::Type
   return theme::galley(painter, cut ? *cut : std::string(FIELD_ELLIPSIS), style, colour);
 }
 
+layout::Rect paint_at(Painter& painter, const theme::Galley& text, const layout::Rect& rect, std::uint16_t align,
+                      Rgba8 colour) {
+  const std::uint8_t h = align & 0xFF, v = (align >> 8) & 0xFF;
+  const float w = text.size[0], ht = text.size[1];
+  const float x = h == 1 ? (rect.x0 + rect.x1 - w) / 2 : h == 2 ? rect.x1 - w : rect.x0;
+  const float y = v == 1 ? (rect.y0 + rect.y1 - ht) / 2 : rect.y0;
+  theme::Galley coloured = text;
+  coloured.colour = colour;
+  coloured.paint(painter, {x, y});
+  return {x, y, x + w, y + ht};
+}
+
 std::vector<ChipPlace> chip_lines(Painter& painter, std::span<const WellChip> chips, float width) {
   std::vector<ChipPlace> out;
   out.reserve(chips.size());

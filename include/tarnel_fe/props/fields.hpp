@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
@@ -66,6 +67,11 @@ Job value_job(expr::Kind kind, Rgba8 main, Rgba8 second, double value);
 // One line at most `width` wide (a negative width counts as 0), its cut end replaced by "…".
 theme::Galley clipped(Painter& painter, std::string_view text, const theme::TypeStyle& style, Rgba8 colour,
                       float width);
+
+// The laid-out text placed in the rectangle and painted in the colour: horizontal alignment in the low byte
+// (0 left, 1 centre, 2 right), vertical in the next (0 top, 1 centre); the rectangle it covers.
+layout::Rect paint_at(Painter& painter, const theme::Galley& text, const layout::Rect& rect, std::uint16_t align,
+                      Rgba8 colour);
 
 // ---- chips ----
 
