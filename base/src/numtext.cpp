@@ -1,9 +1,13 @@
 // Number texts: every form is built from the shortest round-trip digits that std::to_chars gives.
 #include "base/numtext.hpp"
+#include "base/fixed.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+
+#include <fmt/format.h>
 
 namespace base {
 namespace {
@@ -162,6 +166,15 @@ std::string compact(double v) {
   return s;
 }
 void append_compact(std::string& out, double v) { compact_t(out, v); }
+void append_fixed(std::string& out, double v, std::uint32_t decimals) {
+  if (special(v, out)) return;
+  fmt::format_to(std::back_inserter(out), "{:.{}f}", v, decimals);
+}
+std::string fixed(double v, std::uint32_t decimals) {
+  std::string out;
+  append_fixed(out, v, decimals);
+  return out;
+}
 std::string debug(double v) { return debug_t(v); }
 std::string debug(float v) { return debug_t(v); }
 std::string exponent(double v) { return exponent_t(v); }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fixed.hpp"
 #include "base/numtext.hpp"
 
 namespace {
@@ -138,3 +139,33 @@ TEST(NumText, CompactIsDisplayUnlessThatIsLongAndExponentShorter) {
 }
 
 }  // namespace
+
+// Written from the double's exact value: ties only where the binary value is one, digits past 17 exact.
+TEST(NumText, FixedRoundsTheExactValue) {
+  const struct {
+    double v;
+    std::uint32_t decimals;
+    const char* text;
+  } cases[] = {
+      {2.675, 2, "2.67"},  // 2.67499999…
+      {1.005, 2, "1.00"},
+      {0.125, 2, "0.12"},  // an exact tie goes to the even digit
+      {0.375, 2, "0.38"},
+      {2.5, 0, "2"},
+      {3.5, 0, "4"},
+      {-0.001, 2, "-0.00"},
+      {-0.0, 1, "-0.0"},
+      {0.1, 20, "0.10000000000000000555"},
+      {1e22, 1, "10000000000000000000000.0"},
+      {123456789.125, 2, "123456789.12"},
+      {std::numeric_limits<double>::infinity(), 3, "inf"},
+      {-std::numeric_limits<double>::infinity(), 0, "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), 2, "NaN"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(base::fixed(c.v, c.decimals), c.text) << c.v << " " << c.decimals;
+  // The largest double with many decimals: every digit, no cut-off buffer.
+  const std::string big = base::fixed(std::numeric_limits<double>::max(), 5);
+  EXPECT_EQ(big.size(), 309u + 6u);
+  EXPECT_TRUE(big.starts_with("17976931348623157")) << big;
+  EXPECT_TRUE(big.ends_with("858368.00000")) << big;
+}

@@ -3,12 +3,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "base/fixed.hpp"
 #include "base/numtext.hpp"
 #include "base/white_space.hpp"
 #include "internal.hpp"
@@ -45,14 +45,6 @@ std::optional<double> read_number(std::string_view text) {
   return negative ? -v : v;
 }
 
-// The value written with exactly `decimals` decimals, correctly rounded from the double's exact value
-// (exact ties to the even digit).
-std::string fixed(double value, int decimals) {
-  std::array<char, 400> buffer{};
-  const int n = std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
-  return std::string(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
-}
-
 constexpr std::string_view MINUS_SIGN = "\u2212";
 constexpr std::string_view NARROW_SPACE = "\u202F";
 
@@ -83,8 +75,8 @@ std::string display_length(std::uint8_t units, double value) {
 }
 
 Said said_length(std::uint8_t units, double value) {
-  constexpr std::array<int, 4> DECIMALS{2, 3, 5, 4};
-  std::string s = fixed(value, DECIMALS[units % 4]);
+  constexpr std::array<std::uint32_t, 4> DECIMALS{2, 3, 5, 4};
+  std::string s = base::fixed(value, DECIMALS[units % 4]);
   if (s.find('.') != std::string::npos) {
     while (s.ends_with('0')) s.pop_back();
     if (s.ends_with('.')) s.pop_back();
