@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -288,12 +289,6 @@ struct Seams {
   // ---- agent ----
   // Serves the agent calls parked for the GUI thread.
   std::function<void(AppState&)> poll_agent;
-  // ---- the dispatcher's handlers of later subsystems ----
-  // Carries out an action whose handler belongs to the command flow, sketch mode, files, assemblies, the
-  // navigator or the relay; false when nothing handled it (the action is then refused as a later build's).
-  // For the selection family, Choose, Finish, Undo and Redo it is asked first and true means one of its
-  // rules took the action.
-  std::function<bool(AppState&, const action::Action&)> later;
   // Keeps recovery copies of unsaved work.
   std::function<void(AppState&)> keep_recovery;
   // A copy of the document's part when it is a part design; none otherwise.
@@ -549,8 +544,12 @@ class AppState {
   // Carries out one action now: the labs gate, the flash prompt, the notice bookkeeping, dispatch, the
   // preferences write and the start card.
   void run(action::Action action);
-  // The dispatcher: one branch per kind.
+  // The dispatcher: the handlers in their order, the first that takes the action ending it.
   void apply(const action::Action& action);
+  // The window's handlers in that list: its own kinds first (false for the kinds it leaves to the modules),
+  // and its rules for the selection family, Choose, Undo and Redo when no module took them.
+  bool handle_window(const action::Action& action);
+  bool handle_window_after(const action::Action& action);
   // Raises the refusal count and shows the sentence: in the flash-prompt line with nothing armed, else as
   // a notice.
   void refuse(std::string text);
@@ -619,6 +618,9 @@ class AppState {
   void rebuild_front(document::Document* doc);
 };
 
+// The action kinds no handler takes yet, by index: each is refused as a later build's.
+std::span<const std::size_t> later_kinds();
+
 // A notice's text as shown: backticks removed, "Ø" shown as "⌀".
 std::string cleaned_notice(std::string_view text);
 
@@ -627,6 +629,9 @@ namespace guard {
 std::string label_of(const AppState& state, const action::Action& action);
 // Runs the action, and on a panic restores the snapshot and raises the failure notice.
 void run_caught(AppState& state, action::Action action, std::optional<Snapshot> snapshot);
+// The queued actions in the order the flush runs them: value commits first, each group in queue order;
+// after a refused field, what would commit, close, save or start something is dropped.
+std::vector<action::Action> flush_order(std::vector<action::Action> queued);
 }  // namespace guard
 
 // "1 design", "2 designs", "1 assembly and 2 designs": the count phrase of recovered documents.
