@@ -19,52 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarnel_fe/commands.hpp"
-#include "tarnel_fe/navigator/actions.hpp"
-#include "tarnel_fe/opbar/verbs.hpp"
-#include "tarnel_fe/state/action.hpp"
-#include "tarnel_fe/state/bar.hpp"
-#include "tarnel_fe/state/commit_control.hpp"
-#include "tarnel_fe/state/designs.hpp"
-#include "tarnel_fe/state/document.hpp"
-#include "tarnel_fe/state/files.hpp"
-#include "tarnel_fe/state/history.hpp"
-#include "tarnel_fe/state/inspect.hpp"
-#include "tarnel_fe/state/job.hpp"
-#include "tarnel_fe/state/prefs.hpp"
-#include "tarnel_fe/state/design/records.hpp"
-#include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/state/seams.hpp"
-#include "tarnel_fe/state/ui.hpp"
-
-namespace tarnel_fe::engine::design {
-class DesignDoc;
-}  // namespace tarnel_fe::engine::design
-namespace tarnel_fe::engine::asm_ {
-class AsmDoc;
-}  // namespace tarnel_fe::engine::asm_
-namespace ombric_core::sketch_mode {
-struct SketchSession;
-}  // namespace ombric_core::sketch_mode
-namespace tarnel_fe::state::command {
-struct Engine;
-}  // namespace tarnel_fe::state::command
-namespace tarnel_fe::sketch {
-struct Steps;
-}  // namespace tarnel_fe::sketch
-namespace ombric_part::part {
-class Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::engine::files {
-struct Entry;
-struct RecoveredSet;
-}  // namespace tarnel_fe::engine::files
-namespace ombric_core::assembly_doc {
-struct SavePlan;
-}  // namespace ombric_core::assembly_doc
-namespace cadkernel::io::zip {
-struct Entry;
-}  // namespace cadkernel::io::zip
 
 namespace tarnel_fe::state {
 
