@@ -12,7 +12,7 @@ namespace state = tarnel_fe::state;
 namespace ac = tarnel_fe::state::action;
 namespace model = tarnel_fe::model;
 
-// One design tab of 200 feature rows, 20 notices and 200 undo steps; part handlers accept and do nothing.
+// One design tab of 200 feature rows, 20 notices and 200 undo steps, with no design engine behind it.
 state::AppState dispatch_bench_window() {
   std::vector<model::Feature> rows;
   for (int i = 0; i < 200; ++i) {
@@ -25,7 +25,6 @@ state::AppState dispatch_bench_window() {
       "Plate", model::Model::new_(model::ModelKind::Design, {}, std::move(rows), model::build_nothing)));
   for (int i = 0; i < 20; ++i) s.toast("Notice " + std::to_string(i));
   for (int i = 0; i < 200; ++i) s.record(state::history::PartsShown{}, "Hide", "");
-  s.seams.later = [](state::AppState&, const ac::Action&) { return true; };
   return s;
 }
 

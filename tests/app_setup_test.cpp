@@ -103,7 +103,6 @@ const SetupMember<Seams> kSetupSeams[] = {
     SETUP_MEMBER(asm_history),
     SETUP_MEMBER(asm_step),
     SETUP_MEMBER(poll_agent),
-    SETUP_MEMBER(later),
     SETUP_MEMBER(keep_recovery),
     SETUP_MEMBER(part_copy),
     SETUP_MEMBER(restore_part),

@@ -64,7 +64,6 @@ struct AsmWindow {
   std::vector<std::tuple<DocId, std::vector<SheetRow>, bool>> row_saves;
 
   AsmWindow() {
-    files::install_saving(s.seams);
     s.files.app_dir = real(dir.path().string()) + "/app";
     s.files.home_dir = real(dir.path().string());
     s.seams.asm_key_of = [this](const AppState&, DocId a, const std::string& p) -> std::optional<efiles::DesignKey> {

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <random>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "base/panic.hpp"
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/guard.hpp"
 #include "tarnel_fe/state/labs.hpp"
 
@@ -42,16 +46,10 @@ std::vector<std::string> dispatch_texts(const AppState& s) {
   return out;
 }
 
-// The kinds the `later` seam saw, in order.
-struct DispatchLog {
-  std::vector<std::string> kinds;
-};
-
-void dispatch_record(AppState& s, DispatchLog& log) {
-  s.seams.later = [&log](AppState&, const ac::Action& a) {
-    log.kinds.emplace_back(ac::kind_name(a));
-    return true;
-  };
+std::vector<std::string> dispatch_kinds(const std::vector<ac::Action>& actions) {
+  std::vector<std::string> out;
+  for (const auto& a : actions) out.emplace_back(ac::kind_name(a));
+  return out;
 }
 
 TEST(ShellFlush, ValueCommitsRunFirstAndARefusedFieldBlocksCommits) {
@@ -65,21 +63,24 @@ TEST(ShellFlush, ValueCommitsRunFirstAndARefusedFieldBlocksCommits) {
       {"stable within groups",
        {ac::Delete{}, ac::SetPartParam{"a", "1"}, ac::Hide{}, ac::SetPartParam{"b", "2"}},
        {"SetPartParam", "SetPartParam", "Delete", "Hide"}},
-      {"refusal drops done", {ac::Done{}, ac::FieldRefused{"No"}}, {}},
+      {"refusal drops done", {ac::Done{}, ac::FieldRefused{"No"}}, {"FieldRefused"}},
       {"refusal drops close, save, save as and copy",
        {ac::CloseTab{0}, ac::Save{}, ac::File{state::files::SaveAs{}}, ac::File{state::files::SaveCopy{}},
         ac::FieldRefused{"No"}, ac::Delete{}},
-       {"Delete"}},
-      {"a reveal is not a save", {ac::File{state::files::Reveal{"/x"}}, ac::FieldRefused{"No"}}, {"File"}},
+       {"FieldRefused", "Delete"}},
+      {"a reveal is not a save",
+       {ac::File{state::files::Reveal{"/x"}}, ac::FieldRefused{"No"}},
+       {"FieldRefused", "File"}},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases) EXPECT_EQ(dispatch_kinds(state::guard::flush_order(c.queued)), c.ran) << c.name;
+  // The flush takes the whole queue.
+  {
     AppState s = dispatch_window({"A"});
-    DispatchLog log;
-    dispatch_record(s, log);
-    for (const auto& a : c.queued) s.queue_action(a);
+    s.queue_action(ac::Duplicate{});
+    s.queue_action(ac::SetSketchDimension{});
     s.flush();
-    EXPECT_EQ(log.kinds, c.ran) << c.name;
-    EXPECT_TRUE(s.queue.empty()) << c.name;
+    EXPECT_TRUE(s.queue.empty());
+    EXPECT_EQ(s.refusals, 2u);
   }
   // The refusal itself runs, as a refusal: counted and flashed.
   AppState s = dispatch_window({"A"});
@@ -133,20 +134,20 @@ TEST(ShellGuard, APanicAfterClosingTheTabPutsEverythingBack) {
     const auto before_doc = s.tabs[1];
     const auto before_undo = s.undo_stack.size();
     const auto before_notices = dispatch_texts(s);
-    s.seams.later = [](AppState& w, const ac::Action&) -> bool {
+    s.seams.stop_design = [](AppState& w, state::DocId) -> std::uint8_t {
       w.close_tab(w.front);
       w.undo_stack.clear();
       w.toast("Half done");
       throw std::runtime_error("index out of range");
     };
-    s.run_guarded(ac::SetPartParam{"w", "2"});
+    s.run_guarded(ac::StopJob{});
     ASSERT_EQ(s.tabs.size(), 3u);
     EXPECT_EQ(s.front, 1u);
     EXPECT_EQ(s.tabs[1].id, before_doc.id);
     EXPECT_EQ(s.tabs[1].selection, before_doc.selection);
     EXPECT_EQ(s.undo_stack.size(), before_undo);
     auto expected = before_notices;
-    expected.push_back(std::string(armed ? "Fillet" : "Set part param") +
+    expected.push_back(std::string(armed ? "Fillet" : "Stop job") +
                        " failed: index out of range \u00b7 your design is unchanged");
     EXPECT_EQ(dispatch_texts(s), expected);
   }
@@ -154,20 +155,22 @@ TEST(ShellGuard, APanicAfterClosingTheTabPutsEverythingBack) {
 
 TEST(ShellGuard, LabelsAndPayloadsOfFailures) {
   AppState s = dispatch_window({"A"});
-  s.seams.later = [](AppState&, const ac::Action& a) -> bool {
-    if (ac::holds_alternative<ac::Delete>(a)) throw 42;
-    if (ac::holds_alternative<ac::Hide>(a)) base::panic("slot 9 past 3");
+  EXPECT_EQ(state::guard::label_of(s, ac::ArmChoosing{"Extrude", "two sided", 1}), "Extrude");
+  EXPECT_EQ(state::guard::label_of(s, ac::Delete{}), "Delete");
+  EXPECT_EQ(state::guard::label_of(s, ac::Feature{"sheet_metalFlange"}), "Sheet metal flange");
+  // What a failure says, by what was thrown.
+  int thrown = 0;
+  s.seams.stop_design = [&thrown](AppState&, state::DocId) -> std::uint8_t {
+    ++thrown;
+    if (thrown == 1) throw 42;
+    if (thrown == 2) base::panic("slot 9 past 3");
     throw std::runtime_error("boom");
   };
-  s.run_guarded(ac::ArmChoosing{"Extrude", "two sided", 1});
-  s.run_guarded(ac::Delete{});
-  s.run_guarded(ac::Hide{});
-  s.run_guarded(ac::Feature{"sheet_metalFlange"});
+  for (int i = 0; i < 3; ++i) s.run_guarded(ac::StopJob{});
   EXPECT_EQ(dispatch_texts(s), (std::vector<std::string>{
-                                   "Extrude failed: boom \u00b7 your design is unchanged",
-                                   "Delete failed: unknown panic \u00b7 your design is unchanged",
-                                   "Hide failed: slot 9 past 3 \u00b7 your design is unchanged",
-                                   "Sheet metal flange failed: boom \u00b7 your design is unchanged",
+                                   "Stop job failed: unknown panic \u00b7 your design is unchanged",
+                                   "Stop job failed: slot 9 past 3 \u00b7 your design is unchanged",
+                                   "Stop job failed: boom \u00b7 your design is unchanged",
                                }));
   // A current-tab index past the tabs is a caught internal error, not a crash.
   s.front = 5;
@@ -192,14 +195,17 @@ TEST(ShellRun, RefusedWithoutChangeKeepsOlderNoticesOnce) {
   s.tabs[0].armed = dispatch_armed("Extrude");
   s.toast("Older");
   s.toast("Depth must be positive");
-  s.seams.later = [](AppState& w, const ac::Action&) {
+  // Done refused by the command engine's first question, with nothing changed.
+  auto refusing = std::make_shared<state::command::Engine>();
+  refusing->nav_enter = [](AppState& w) {
     w.refuse("Depth must be positive");
     return true;
   };
-  s.run(ac::SetPartParam{"depth", "-1"});
+  s.seams.command_engine = refusing;
+  s.run(ac::Done{});
   EXPECT_EQ(dispatch_texts(s), (std::vector<std::string>{"Older", "Depth must be positive"}));
   // A successful undo clears the notices that were showing.
-  s.seams.later = {};
+  s.seams.command_engine.reset();
   s.tabs[0].armed.reset();
   s.run(ac::Undo{});
   EXPECT_EQ(dispatch_texts(s), std::vector<std::string>{"Nothing to undo"});
@@ -244,6 +250,44 @@ TEST(ShellCatalogue, WindowBranches) {
   s.notices.clear();
   s.run(ac::Duplicate{});
   EXPECT_EQ(dispatch_texts(s), std::vector<std::string>{"Duplicate \u00b7 Comes in a later build"});
+}
+
+// One action of every kind with its payload's defaults, by kind index; none for a kind without defaults.
+template <class K>
+std::optional<ac::Action> dispatch_default_of() {
+  if constexpr (std::is_default_constructible_v<K>) {
+    return ac::Action{K{}};
+  } else {
+    return std::nullopt;
+  }
+}
+template <class... Ts>
+std::vector<std::optional<ac::Action>> dispatch_every_kind(ac::KindList<Ts...>) {
+  return {dispatch_default_of<Ts>()...};
+}
+
+TEST(ShellCatalogue, TheKindsNoHandlerTakesAreRefusedAsLaterBuilds) {
+  const std::vector<std::optional<ac::Action>> every = dispatch_every_kind(ac::ActionKinds{});
+  ASSERT_EQ(every.size(), ac::kind_count);
+  ASSERT_FALSE(state::later_kinds().empty());
+  // With every handler the program installs, none of the listed kinds is taken.
+  AppState s = dispatch_window({"A"});
+  s.seams = tarnel_fe::app::program_seams();
+  for (const std::size_t index : state::later_kinds()) {
+    ASSERT_LT(index, every.size());
+    if (!every[index]) continue;
+    const std::string name(ac::kind_name(*every[index]));
+    s.flash_prompt.reset();
+    const std::uint64_t before = s.refusals;
+    s.run(*every[index]);
+    EXPECT_EQ(s.refusals, before + 1) << name;
+    EXPECT_EQ(s.flash_prompt, state::guard::words(name) + " \u00b7 Comes in a later build") << name;
+  }
+  // A kind a module takes is not among them.
+  for (const std::size_t index : state::later_kinds()) {
+    EXPECT_NE(index, ac::kind_index<ac::Save>);
+    EXPECT_NE(index, ac::kind_index<ac::Done>);
+  }
 }
 
 TEST(ShellCatalogue, StopAndRebuild) {

@@ -214,15 +214,14 @@ TEST(ShellProgram, APanickingActionRollsTheDesignsPartBack) {
   ProgramWindow w;
   const std::size_t before = w.part().state.features.size();
   const std::uint64_t revision = w.part().revision;
-  w.s.seams.later = [later = std::move(w.s.seams.later)](AppState& s, const ac::Action& a) {
-    if (!ac::holds_alternative<ac::Hide>(a)) return later && later(s, a);
+  w.s.seams.stop_design = [](AppState& s, DocId) -> std::uint8_t {
     (void)design::edit_part(s, design::EditStep{.label = "Add 'Half way'"}, [](ombric_part::part::Part& part) {
       part.add("Half way", fk::FeatureKind(fk::FeatureKind::Datum{}));
       return std::expected<void, std::string>{};
     });
     base::panic("half way through");
   };
-  w.s.queue_action(ac::Hide{});
+  w.s.queue_action(ac::StopJob{});
   w.s.flush();
   EXPECT_EQ(w.part().state.features.size(), before);
   EXPECT_EQ(w.part().revision, revision);

@@ -12,57 +12,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "tarnel_fe/commands.hpp"
-#include "tarnel_fe/navigator/actions.hpp"
-#include "tarnel_fe/opbar/verbs.hpp"
-#include "tarnel_fe/state/action.hpp"
-#include "tarnel_fe/state/bar.hpp"
-#include "tarnel_fe/state/commit_control.hpp"
-#include "tarnel_fe/state/designs.hpp"
-#include "tarnel_fe/state/document.hpp"
-#include "tarnel_fe/state/files.hpp"
-#include "tarnel_fe/state/history.hpp"
-#include "tarnel_fe/state/inspect.hpp"
-#include "tarnel_fe/state/job.hpp"
-#include "tarnel_fe/state/prefs.hpp"
-#include "tarnel_fe/state/design/records.hpp"
-#include "tarnel_fe/state/repair.hpp"
-#include "tarnel_fe/state/ui.hpp"
-
-namespace tarnel_fe::engine::design {
-class DesignDoc;
-}  // namespace tarnel_fe::engine::design
-namespace tarnel_fe::engine::asm_ {
-class AsmDoc;
-}  // namespace tarnel_fe::engine::asm_
-namespace ombric_core::sketch_mode {
-struct SketchSession;
-}  // namespace ombric_core::sketch_mode
-namespace tarnel_fe::state::command {
-struct Engine;
-}  // namespace tarnel_fe::state::command
-namespace tarnel_fe::sketch {
-struct Steps;
-}  // namespace tarnel_fe::sketch
-namespace ombric_part::part {
-class Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::engine::files {
-struct Entry;
-struct RecoveredSet;
-}  // namespace tarnel_fe::engine::files
-namespace ombric_core::assembly_doc {
-struct SavePlan;
-}  // namespace ombric_core::assembly_doc
-namespace cadkernel::io::zip {
-struct Entry;
-}  // namespace cadkernel::io::zip
+#include "tarnel_fe/state/seams.hpp"
 
 namespace tarnel_fe::state {
 
@@ -70,304 +27,6 @@ using document::DocId;
 using engine::files::Path;
 
 class AppState;
-
-// What an assembly engine can give back.
-struct AsmHistory {
-  // The assembly's name while it is still opening.
-  std::optional<std::string> opening;
-  // Its undo (or redo) list is not empty.
-  bool any = false;
-};
-
-// What the prompt line reads of the front assembly.
-struct AsmPrompt {
-  // It has a scene yet.
-  bool drawn = false;
-  // Its failure sentence, else its stage word and name while it opens.
-  std::optional<std::string> status;
-  std::size_t placed = 0;
-  // A staged edit is under way.
-  bool staged = false;
-  // Whether each placed part among the picks is fixed.
-  std::vector<bool> picked_fixed;
-};
-
-// Calls into the subsystems that build on the shell and land later: document files, the part command flow,
-// the navigator, assembly editing, sketch mode and the preferences reader. Each starts empty, and an empty one
-// does nothing and answers "nothing happened".
-struct Seams {
-  // ---- document files ----
-  // Brings a document back from a recovery entry of the folder; its id, or none.
-  std::function<std::optional<DocId>(AppState&, const Path& folder, const std::string& entry)> recover;
-  // Opens a file in a new tab (or brings its tab to the front) and records it in the file state.
-  std::function<void(AppState&, const Path& path)> open_file;
-  // Writes the view of the tab's design into its cache record.
-  std::function<void(AppState&, std::size_t tab)> keep_view;
-  // Removes a document's recovery entry from the application folder ("" when the folder is unknown).
-  std::function<void(AppState&, const Path& folder, const std::string& entry)> drop_recovery;
-  // The ids of the entries in the folder's recovery store.
-  std::function<std::vector<std::string>(const Path& folder)> recovery_ids;
-  // Rereads the records of the open designs after the application folder changed.
-  std::function<void(AppState&)> reread_records;
-  // ---- document files: what the assembly engine and sketch mode answer (empty: no assembly, no sketch) ----
-  // The design files an open assembly places, each with its registry key when it has one.
-  std::function<std::vector<std::pair<Path, std::optional<engine::files::DesignKey>>>(const AppState&, DocId)>
-      placed_keys;
-  // The assembly's key of a placed path.
-  std::function<std::optional<engine::files::DesignKey>(const AppState&, DocId, const Path&)> asm_key_of;
-  // The assembly document holds the design of the placed path in memory.
-  std::function<bool(const AppState&, DocId, const Path&)> held_in_memory;
-  // Hands a design and its pictures to the assembly; one that does not place the key ignores it.
-  std::function<void(AppState&, DocId, engine::files::DesignKey, const ombric_part::part::Part&,
-                     const engine::files::PictureMap&)>
-      hold_key;
-  // The assembly tab's edited state, brought up to date, and its engine's revision; none without an engine.
-  std::function<std::optional<std::pair<bool, std::uint64_t>>(AppState&, DocId)> asm_edited;
-  // Writes the assembly's recovery entry under the id: none when there is nothing to keep, else the failure
-  // sentence or none.
-  std::function<std::optional<std::optional<std::string>>(AppState&, DocId, const Path& app, const std::string& id,
-                                                          const engine::files::Entry&)>
-      keep_asm;
-  // The change stamp of the sketch being drawn in the tab; none when none is drawn.
-  std::function<std::optional<std::uint64_t>(const AppState&, DocId)> drawn_sketch;
-  // The tab's part with the drawn sketch joined in; none when nothing joins or the join fails.
-  std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> with_drawn_sketch;
-  // ---- document files: the assembly engine's answers for saving and reading held designs again ----
-  // The assembly's title and the file path its document knows (none while it has none).
-  std::function<std::string(const AppState&, DocId)> asm_title;
-  std::function<std::optional<Path>(const AppState&, DocId)> asm_path;
-  // Its worker is idle (not busy, or stopped on a panic), and it has a staged edit.
-  std::function<bool(const AppState&, DocId)> asm_idle;
-  std::function<bool(const AppState&, DocId)> asm_staged;
-  // The design the assembly holds for the placed path, and its copy as read from the file; none without a
-  // copy or while the assembly document is not there.
-  std::function<std::optional<designs::HeldCopy>(const AppState&, DocId, const Path&)> held_design;
-  std::function<std::optional<designs::HeldCopy>(const AppState&, DocId, const Path&)> design_as_read;
-  // Hands a placed design's new file text to the assembly.
-  std::function<designs::AsmRead(AppState&, DocId, const Path&, const std::string&)> asm_read_again;
-  // A design file read for placing (rebuilt, hole choices applied), or why not.
-  std::function<std::expected<designs::HeldCopy, std::string>(AppState&, const Path&)> held_from_file;
-  // The assembly's placements of the design now name the new file; false when it does not place it.
-  std::function<bool(AppState&, DocId, engine::files::DesignKey, const Path&)> follow_placed;
-  // The new assembly takes a title.
-  std::function<void(AppState&, DocId, const std::string&)> asm_retitle;
-  // ---- document files: the assembly-file services and Save a Copy (empty: not built) ----
-  std::function<void(AppState&, DocId)> save_asm;
-  std::function<void(AppState&, DocId, const Path&)> save_asm_as;
-  // Saves the assembly with the designs of the rows (the flag passed on from the sheet's answer).
-  std::function<void(AppState&, DocId, const std::vector<files::SheetRow>&, bool)> save_asm_rows;
-  // The rows of the assembly's save: one per file it would write.
-  std::function<std::vector<files::SheetRow>(const AppState&, DocId)> asm_rows;
-  // True when designs the assembly holds must be read back first (it asks, and continues later).
-  std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
-  // ---- document files: what the assembly engine answers for its save (empty: no assembly engine) ----
-  // The engine's (path as named, path of the file) pairs of its placed designs.
-  std::function<std::vector<std::pair<Path, Path>>(const AppState&, DocId)> asm_paths;
-  // The plan of a save of the assembly, as edited, at the path (its designs first, the moved ones in the
-  // order of `moves`, itself last); or the sentence why it cannot be saved.
-  std::function<std::expected<ombric_core::assembly_doc::SavePlan, std::string>(
-      AppState&, DocId, const Path&, const std::vector<std::pair<Path, Path>>& moves)>
-      asm_plan;
-  // The plan's files are written: the engine's document takes them.
-  std::function<void(AppState&, DocId, ombric_core::assembly_doc::SavePlan)> asm_saved;
-  // Relinks the assembly's instances of the named design to the file; none, or why not.
-  std::function<std::optional<std::string>(AppState&, DocId, const std::string& name, const Path&)> relink_other;
-  // The assembly counts as changed after a relink.
-  std::function<void(AppState&, DocId)> record_relink;
-  // Names a held design that no tab shows.
-  std::function<void(AppState&, DocId, const Path&, const std::optional<std::string>& typed)> name_kept;
-  // The save panel of the assembly's pack.
-  std::function<void(AppState&, DocId)> ask_pack_panel;
-  // What the assembly file at the path places, in words.
-  std::function<std::string(const Path&)> placed_in;
-  // The save-changes sheet of an assembly, with rows for its edited designs.
-  std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
-  // The assembly's text for writing at the path (the flag: the platform has no download queue): 0 and the
-  // text, 1 and why not, or 2 while the assembly is still opening.
-  std::function<std::pair<std::uint8_t, std::string>(AppState&, DocId, const Path&, bool)> asm_text_for;
-  // ---- document files: assemblies and packs, which come with the assembly engine (empty: not built) ----
-  // Opens an assembly file that exists: the reader's check, the held designs, its engine, tab and record.
-  std::function<bool(AppState&, const Path& path)> open_asm_file;
-  // Opens a pack read and unpacked: its main assembly, title, held copies and record (`key` the archive's
-  // hash).
-  std::function<bool(AppState&, const Path& zip, std::uint64_t key, const std::vector<cadkernel::io::zip::Entry>&)>
-      open_pack;
-  // Brings back an assembly's recovery entry whose lock `fd` holds; none when it does not come back.
-  std::function<std::optional<DocId>(AppState&, const std::string& id, int fd, const engine::files::RecoveredSet&)>
-      recover_asm;
-  // Opens the "Robot" example assembly under the title.
-  std::function<std::optional<DocId>(AppState&, const std::string& title)> open_robot;
-  // The assembly packed with its designs (zip bytes), or why not; for a browser's download instead.
-  std::function<std::expected<std::string, std::string>(AppState&, DocId)> pack_of;
-  // ---- sketch mode: the open sketch as a DXF or SVG drawing (its file name and bytes), or why not ----
-  std::function<std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string>(const AppState&,
-                                                                                              files::SketchFile)>
-      sketch_export;
-  // ---- part command flow ----
-  // Gives every part tab without a kernel design one made by the example engine.
-  std::function<void(AppState&)> open_designs;
-  // The overlay open on the front tab ("Print", "Repair", "Inspect"), or none.
-  std::function<std::optional<std::string>(const AppState&)> overlay_mode;
-  // The front tab's measure flag.
-  std::function<bool(const AppState&)> measuring;
-  // The parameter list is open, or a parameter or configuration name is being entered.
-  std::function<bool(const AppState&)> sheet_open;
-  // ---- navigator ----
-  // Runs a navigator action now; false when nothing handled it.
-  std::function<bool(AppState&, navigator::actions::NavAction)> nav;
-  // ---- assembly editing ----
-  // Keeps only the imported bytes that open assemblies still need.
-  std::function<void(AppState&)> keep_copy_bytes;
-  // ---- sketch mode ----
-  // The armed sketch tool has settings, pick slots, a text subject or a conic to edit.
-  std::function<bool(const AppState&)> sketch_task;
-  // The open sketch needs the card: selected entities, an item to edit, an unsolved sketch, a dynamic mirror.
-  std::function<bool(const AppState&)> sketch_attention;
-  // The open sketch's own parameter entry: true when it took the parameter.
-  std::function<bool(AppState&, const std::string& name, const std::string& text)> sketch_add_param;
-  // ---- part command flow ----
-  // The sentence naming the open sketch or command to finish first.
-  std::function<std::string(const AppState&)> finish_first;
-  // Steps the open 2D sketch session's own history (redo when true).
-  std::function<void(AppState&, bool redo)> sketch_history;
-  // Runs the 3D sketch mode's command: 1 undo, 2 redo.
-  std::function<void(AppState&, std::uint8_t code)> sketch3_run;
-  // ---- part command flow: the per-frame intake ----
-  // Makes the front design's unit the display unit, rescaling the view when it changed.
-  std::function<void(AppState&)> follow_units;
-  // Adopts what the part-design workers delivered, then the assembly engines' results.
-  std::function<void(AppState&)> poll_designs;
-  // The revision and health generation of the document's design when it is settled and built to its end;
-  // none without an engine or while it works.
-  std::function<std::optional<repair::Stamp>(const AppState&, DocId)> settled;
-  // The design's broken references, feature by feature, with nothing staged.
-  std::function<std::vector<repair::Broken>(const AppState&, DocId)> broken;
-  // ---- part command flow: sections ----
-  // The Section key: cut, or change the cut.
-  std::function<void(AppState&)> section_key;
-  // The plane a pick cuts through (origin, normal); none when it offers none.
-  std::function<std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>>(const AppState&,
-                                                                                       const document::Item&)>
-      cut_through;
-  // ---- part command flow: the print check ----
-  // A pressed slot of the Print bar; the file action saving the front part for printing.
-  std::function<void(AppState&, std::string_view)> print_slot;
-  std::function<void(AppState&)> print_save;
-  // Focuses a row of the front document's repair list.
-  std::function<void(AppState&, std::size_t row)> focus;
-  // ---- part command flow: undo ----
-  // Drops a deletion awaiting confirmation; false when there was none.
-  std::function<bool(AppState&)> cancel_delete;
-  // Whether the document's part design has something to undo (or redo); none when there is no engine or
-  // the engine does not hold its design.
-  std::function<std::optional<bool>(const AppState&, DocId, bool undo)> design_history;
-  // The part design's own undo (or redo); the notices it queued during the step.
-  std::function<std::vector<std::string>(AppState&, DocId, bool undo)> design_step;
-  // The design's health record; none when no part design is open.
-  std::function<std::optional<std::shared_ptr<const engine::design::Health>>(AppState&, DocId)> health;
-  std::function<void(AppState&, DocId, std::shared_ptr<const engine::design::Health>)> set_health;
-  // Drops selected items of the current document that no longer resolve.
-  std::function<void(AppState&)> prune_selection;
-  // Refills the armed command's pick slots from the selection.
-  std::function<void(AppState&)> refill_slots;
-  // The label of a picked item, when it has one.
-  std::function<std::optional<std::string>(const AppState&, const document::Item&)> pick_label;
-  // Whether the armed command can bind the field to a parameter formula.
-  std::function<bool(const AppState&, const std::string& field)> binds;
-  // The done sentence reworded to begin with the verb ("Redid …") by the design words, or by the design and
-  // assembly words.
-  std::function<std::string(std::string_view verb, std::string_view label, bool assembly)> said_with;
-  // ---- navigator ----
-  // Brings the navigator's part rows in line with the document's model.
-  std::function<void(AppState&, DocId)> sync_parts;
-  // ---- assembly editing ----
-  // The assembly engine's history: none without an engine.
-  std::function<std::optional<AsmHistory>(const AppState&, DocId, bool undo)> asm_history;
-  // The assembly engine's undo, told to redo when the flag is false; then the assembly selection is pruned.
-  std::function<void(AppState&, DocId, bool undo)> asm_step;
-  // ---- agent ----
-  // Serves the agent calls parked for the GUI thread.
-  std::function<void(AppState&)> poll_agent;
-  // ---- the dispatcher's handlers of later subsystems ----
-  // Carries out an action whose handler belongs to the command flow, sketch mode, files, assemblies, the
-  // navigator or the relay; false when nothing handled it (the action is then refused as a later build's).
-  // For the selection family, Choose, Finish, Undo and Redo it is asked first and true means one of its
-  // rules took the action.
-  std::function<bool(AppState&, const action::Action&)> later;
-  // Keeps recovery copies of unsaved work.
-  std::function<void(AppState&)> keep_recovery;
-  // A copy of the document's part when it is a part design; none otherwise.
-  std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> part_copy;
-  // Gives a part back to the document's design engine; false when the engine is gone.
-  std::function<bool(AppState&, DocId, std::shared_ptr<const ombric_part::part::Part>)> restore_part;
-  // The change generation of the document's part design, or the change count of its assembly.
-  std::function<std::optional<std::uint64_t>(const AppState&, DocId)> generation;
-  // The current part design's last build is current; none without an engine.
-  std::function<std::optional<bool>(const AppState&, DocId)> up_to_date;
-  // Sends a rebuild to the design engine.
-  std::function<void(AppState&, DocId)> rebuild;
-  // Stops the design's work: 1 a busy engine was stopped, 2 a preview nothing waits on, 0 nothing ran.
-  std::function<std::uint8_t(AppState&, DocId)> stop_design;
-  // The assembly's open is still running.
-  std::function<bool(const AppState&, DocId)> asm_running;
-  // ---- labs and the operation bar ----
-  // The slots of the current operation-bar row, and of the mode row of that name.
-  std::function<std::vector<commands::VerbDef>(const AppState&)> bar_slots;
-  std::function<std::vector<commands::VerbDef>(const AppState&, std::string_view mode)> mode_slots;
-  // Why a bar slot (or a slot reached by key) is unavailable now.
-  std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> unavailable;
-  std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> verb_unavailable;
-  // The assembly engine of the document has a part drag in progress.
-  std::function<bool(const AppState&, DocId)> part_drag;
-  // The icon set's name for a command name or glyph alias, or none.
-  std::function<std::optional<std::string>(std::string_view name)> glyph;
-  // ---- files, terminal and agents ----
-  // The title of the file sheet that is up, or none.
-  std::function<std::optional<std::string>(const AppState&)> file_sheet;
-  // An import of the current document waits in its sheet.
-  std::function<bool(const AppState&)> import_sheet;
-  // The design engine reports a value drag in progress.
-  std::function<bool(const AppState&, DocId)> value_drag;
-  // The terminal's own handling of a terminal action.
-  std::function<void(AppState&, const terminal::TermAction&, double now)> terminal;
-  // ---- part command flow: the engine services the command flow calls ----
-  std::shared_ptr<const command::Engine> command_engine;
-  // ---- part command flow: what the canvas asks of a click ----
-  // The armed Hole command places a hole on the item; the item starts the Hole command's holes.
-  std::function<bool(const AppState&, const document::Item&)> places_hole;
-  std::function<bool(const AppState&, const document::Item&)> starts_holes;
-  // The action that says why the feature item cannot be edited now; none when it can.
-  std::function<std::optional<action::Action>(const AppState&, const document::Item&)> edit_refusal;
-  // The commit control of the active command or mode, when there is one.
-  std::function<std::optional<CommitControl>(const AppState&)> commit;
-  // The armed Hole command's hole of that index is a point of its sketch.
-  std::function<bool(const AppState&, std::size_t hole)> hole_sketch;
-  // What a box selection takes for the armed command: 0 faces, 1 edges, 7 bodies.
-  std::function<std::uint8_t(const AppState&)> box_kind;
-  // ---- command surfaces ----
-  // The verbs the current selection offers, in bar order.
-  std::function<std::vector<opbar::verbs::Verb>(const AppState&)> selection_verbs;
-  // What is selected, counted by kind; the next input the armed command needs.
-  std::function<std::optional<std::string>(const AppState&)> picked;
-  std::function<std::optional<std::string>(const AppState&)> next_input;
-  // ---- the prompt line's other sources ----
-  // Sketch mode's prompt, its prompt while a sketch through a corner waits for its plane, and its readout of
-  // what is picked.
-  std::function<std::optional<std::string>(const AppState&)> sketch_prompt;
-  std::function<std::optional<std::string>(const AppState&)> corner_prompt;
-  std::function<std::optional<std::string>(const AppState&)> sketch_picked;
-  // The open document's file problem, for the prompt.
-  std::function<std::optional<std::string>(const AppState&)> file_problem;
-  // What the named parameter of the tab's own model drives, as the inspector says it.
-  std::function<std::optional<std::string>(const AppState&, const std::string& name)> drive_sentence;
-  // Assembly editing: the Insert and Mate sentences, the picks readout and the mate the two picks suggest.
-  std::function<std::optional<std::string>(const AppState&)> insert_sentence;
-  std::function<std::optional<std::string>(const AppState&)> mate_sentence;
-  std::function<std::optional<std::string>(const AppState&)> picks_readout;
-  std::function<std::optional<std::string>(const AppState&)> suggested_mate;
-  // The front assembly as the prompt reads it; none without one.
-  std::function<std::optional<AsmPrompt>(const AppState&)> asm_prompt;
-};
 
 namespace guard {
 // What the guard copies before a queued action, to roll a panicking one back.
@@ -549,8 +208,12 @@ class AppState {
   // Carries out one action now: the labs gate, the flash prompt, the notice bookkeeping, dispatch, the
   // preferences write and the start card.
   void run(action::Action action);
-  // The dispatcher: one branch per kind.
+  // The dispatcher: the handlers in their order, the first that takes the action ending it.
   void apply(const action::Action& action);
+  // The window's handlers in that list: its own kinds first (false for the kinds it leaves to the modules),
+  // and its rules for the selection family, Choose, Undo and Redo when no module took them.
+  bool handle_window(const action::Action& action);
+  bool handle_window_after(const action::Action& action);
   // Raises the refusal count and shows the sentence: in the flash-prompt line with nothing armed, else as
   // a notice.
   void refuse(std::string text);
@@ -619,6 +282,9 @@ class AppState {
   void rebuild_front(document::Document* doc);
 };
 
+// The action kinds no handler takes yet, by index: each is refused as a later build's.
+std::span<const std::size_t> later_kinds();
+
 // A notice's text as shown: backticks removed, "Ø" shown as "⌀".
 std::string cleaned_notice(std::string_view text);
 
@@ -627,6 +293,9 @@ namespace guard {
 std::string label_of(const AppState& state, const action::Action& action);
 // Runs the action, and on a panic restores the snapshot and raises the failure notice.
 void run_caught(AppState& state, action::Action action, std::optional<Snapshot> snapshot);
+// The queued actions in the order the flush runs them: value commits first, each group in queue order;
+// after a refused field, what would commit, close, save or start something is dropped.
+std::vector<action::Action> flush_order(std::vector<action::Action> queued);
 }  // namespace guard
 
 // "1 design", "2 designs", "1 assembly and 2 designs": the count phrase of recovered documents.

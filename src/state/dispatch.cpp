@@ -1,13 +1,19 @@
-// The dispatcher: one branch per action kind. The window's own state changes here; handlers of the command
-// flow, sketch mode, files, assemblies, the navigator and the relay go through the `later` seam, and refuse
-// as a later build's while it does not take them.
+// The dispatcher: one list of handlers in the order they see an action. The window's own state changes
+// here; the command flow, repair, the overlays, files and the design's settings each handle their kinds,
+// and what no handler takes is refused as a later build's.
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/design/settings.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 #include "tarnel_fe/state/guard.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 #include "tarnel_fe/state/labs.hpp"
+#include "tarnel_fe/state/repair.hpp"
 
 namespace tarnel_fe::state {
 
@@ -25,19 +31,15 @@ const K& dispatch_as(const ac::Action& a) {
 
 }  // namespace
 
-// One case per kind the window owns, by the variant's index: a switch compiles to one table without
-// instantiating anything for the kinds that go to the `later` seam.
-void AppState::apply(const ac::Action& a) {
+// The kinds the window owns, and the window's first step of Finish and Edit (which go on to the modules);
+// false for the kinds it leaves to the modules.
+bool AppState::handle_window(const ac::Action& a) {
   using namespace ac;
   auto* doc = front_doc();
-  const auto by_later = [&] { return seams.later && seams.later(*this, a); };
-  const auto later_or_refuse = [&] {
-    if (!by_later()) refuse(guard::words(kind_name(a)) + " \u00b7 " + std::string(kLaterBuild));
-  };
   switch (a.index()) {
     case kind_index<SelectTab>:
       if (const auto& k = dispatch_as<SelectTab>(a); k.index < tabs.size()) front = k.index;
-      return;
+      return true;
     case kind_index<NextTab>:
     case kind_index<PreviousTab>:
       if (tabs.size() < 2) {
@@ -45,161 +47,132 @@ void AppState::apply(const ac::Action& a) {
       } else {
         front = holds_alternative<NextTab>(a) ? (front + 1) % tabs.size() : (front + tabs.size() - 1) % tabs.size();
       }
-      return;
+      return true;
     case kind_index<Hover>:
       if (doc) doc->hovered = dispatch_as<Hover>(a).item;
-      return;
+      return true;
     case kind_index<SetParam>:
       if (const auto& k = dispatch_as<SetParam>(a); doc) {
         doc->set(document::Target{document::target::Param{k.name}}, k.value);
       }
-      return;
+      return true;
     case kind_index<SetValue>:
       if (const auto& k = dispatch_as<SetValue>(a); doc) {
         doc->set(document::Target{document::target::Command{k.name}}, k.value);
       }
-      return;
+      return true;
     case kind_index<CommitValue>: {
       const auto& k = dispatch_as<CommitValue>(a);
       commit_value(k.target, k.formula, k.value, k.previous);
-      return;
+      return true;
     }
     case kind_index<SetSketchPlane>:
       if (doc) doc->sketch_plane = dispatch_as<SetSketchPlane>(a).plane;
-      return;
+      return true;
     case kind_index<Select>:
     case kind_index<ToggleSelect>:
     case kind_index<AddSelect>:
-      if (doc == nullptr || by_later()) return;
-      if (const auto* k = get_if<Select>(&a)) {
-        doc->selection = {k->item};
-      } else if (const auto* t = get_if<ToggleSelect>(&a)) {
-        const auto it = std::ranges::find(doc->selection, t->item);
-        if (it != doc->selection.end()) {
-          doc->selection.erase(it);
-        } else {
-          doc->selection.push_back(t->item);
-        }
-      } else {
-        doc->selection.push_back(dispatch_as<AddSelect>(a).item);
-      }
-      if (seams.refill_slots) seams.refill_slots(*this);
-      return;
     case kind_index<ClearSelection>:
-      if (doc == nullptr || by_later()) return;
-      doc->selection.clear();
-      if (seams.refill_slots) seams.refill_slots(*this);
-      return;
-    case kind_index<Choose>: {
-      if (doc == nullptr || !doc->armed || by_later()) return;
-      const auto& k = dispatch_as<Choose>(a);
-      doc->armed->choices.emplace_back(k.name, k.index);
-      return;
-    }
+      return doc == nullptr;
+    case kind_index<Choose>:
+      return doc == nullptr || !doc->armed;
     case kind_index<Finish>:
       if (doc != nullptr && doc->mode == document::kSketchMode) doc->armed.reset();
-      later_or_refuse();
-      return;
-    case kind_index<Undo>:
-    case kind_index<Redo>:
-      if (by_later()) return;
-      if (doc != nullptr && doc->repairing) doc->repairing.reset();
-      undo(holds_alternative<Redo>(a));
-      return;
+      return false;
     case kind_index<StopJob>:
       stop_job(doc);
-      return;
+      return true;
     case kind_index<Rebuild>:
       rebuild_front(doc);
-      return;
+      return true;
     case kind_index<FocusCard>:
       if (!ui.card_open && !card_task()) {
         ui.card_open = true;
       } else {
         card_focus = true;
       }
-      return;
+      return true;
     case kind_index<OpenCard>:
       if (!card_task() && !(doc && doc->mode == document::kSketchMode)) ui.card_open = true;
-      return;
+      return true;
     case kind_index<CloseCard>:
       ui.card_open = false;
-      return;
+      return true;
     case kind_index<OpenValue>:
       open_value = dispatch_as<OpenValue>(a).target;
-      return;
+      return true;
     case kind_index<OpenPalette>:
     case kind_index<OpenMore>:
       ui.palette_query = std::string();
       ui.palette_more = holds_alternative<OpenMore>(a);
       ui.palette_list_kind = 3;
-      return;
+      return true;
     case kind_index<OpenList>:
       ui.palette_query = std::string();
       ui.palette_more = false;
       ui.palette_list_kind = dispatch_as<OpenList>(a).list;
-      return;
+      return true;
     case kind_index<ClosePalette>:
       ui.palette_query.reset();
-      return;
+      return true;
     case kind_index<ToggleAllTools>:
       if (ui.all_tools_filter) {
         ui.all_tools_filter.reset();
       } else {
         ui.all_tools_filter = std::string();
       }
-      return;
+      return true;
     case kind_index<CloseAllTools>:
       ui.all_tools_filter.reset();
-      return;
+      return true;
     case kind_index<ToggleKeySheet>:
       ui.key_sheet = !ui.key_sheet;
-      return;
+      return true;
     case kind_index<ToggleSettings>:
       ui.settings = !ui.settings;
-      return;
+      return true;
     case kind_index<ToggleAppMenu>:
       ui.app_menu = !ui.app_menu;
-      return;
+      return true;
     case kind_index<ToggleToolbar>:
       ui.toolbar_shown = !ui.toolbar_shown;
-      return;
+      return true;
     case kind_index<ShowLicences>:
       ui.licences_sheet = true;
-      return;
+      return true;
     case kind_index<ShowAbout>:
       ui.about_sheet = true;
-      return;
+      return true;
     case kind_index<DocProps>:
       ui.document_properties = dispatch_as<DocProps>(a).on && doc != nullptr && has_design(doc->id);
       if (ui.document_properties) ui.settings = false;
-      return;
+      return true;
     case kind_index<CloseOverlay>:
       close_overlay();
-      return;
+      return true;
     case kind_index<ToggleNavigator>:
       if (ui.narrow) {
         navigator_drawer = !navigator_drawer;
       } else {
         ui.navigator_shown = !ui.navigator_shown;
       }
-      return;
+      return true;
     case kind_index<SetNavSegment>:
       nav_segment = dispatch_as<SetNavSegment>(a).segment;
       ui.navigator_shown = true;
-      return;
+      return true;
     case kind_index<SetTheme>:
       settings.theme = dispatch_as<SetTheme>(a).theme;
-      return;
+      return true;
     case kind_index<SetKeys>:
       settings.keys = dispatch_as<SetKeys>(a).keys;
-      return;
+      return true;
     case kind_index<SetMouse>:
       settings.mouse = dispatch_as<SetMouse>(a).mouse;
-      return;
+      return true;
     case kind_index<SetTrackpad>:
       settings.trackpad = dispatch_as<SetTrackpad>(a).trackpad;
-      return;
+      return true;
     case kind_index<SetGrid>: {
       const auto& k = dispatch_as<SetGrid>(a);
       settings.grid = k.shown;
@@ -207,7 +180,7 @@ void AppState::apply(const ac::Action& a) {
         settings.snap = k.snap;
         toast(k.snap ? "Snap to grid on" : "Snap to grid off");
       }
-      return;
+      return true;
     }
     case kind_index<SetBadges>: {
       const auto& k = dispatch_as<SetBadges>(a);
@@ -223,36 +196,36 @@ void AppState::apply(const ac::Action& a) {
           toast("Motion badges hidden \u00b7 the tree and the parts list say what moves");
           break;
       }
-      return;
+      return true;
     }
     case kind_index<ColourByComponent>: {
       const bool on = dispatch_as<ColourByComponent>(a).on;
       settings.colour_by_component = on;
       toast(on ? "Each part in a colour of its own, to tell them apart"
                : "Each part in its own colours, as its design has them");
-      return;
+      return true;
     }
     case kind_index<DismissStartCard>:
       ui.start_card = false;
-      return;
+      return true;
     case kind_index<DismissFirstFix>:
       first_fix_hint = 0.0;
-      return;
+      return true;
     case kind_index<Terminal>:
       run_terminal(dispatch_as<Terminal>(a).action, now);
-      return;
+      return true;
     case kind_index<View>:
       if (doc) doc->view_request = dispatch_as<View>(a).request;
-      return;
+      return true;
     case kind_index<ShowOnlyBody>:
       if (auto shown = design::show_only_body(*this, dispatch_as<ShowOnlyBody>(a).key); !shown) refuse(shown.error());
-      return;
+      return true;
     case kind_index<Fit>:
       if (doc) doc->view_request = viewport::nav::ViewRequest{viewport::nav::ViewRequest::Fit{}};
-      return;
+      return true;
     case kind_index<SetStyle>:
       if (doc) doc->style = dispatch_as<SetStyle>(a).style;
-      return;
+      return true;
     case kind_index<ShowOrigin>:
       if (doc) {
         doc->origin_shown = dispatch_as<ShowOrigin>(a).on;
@@ -261,45 +234,138 @@ void AppState::apply(const ac::Action& a) {
         doc->camera.plane_mode = doc->origin_shown ? 1 : 0;
         doc->camera.hidden_planes = 0;
       }
-      return;
+      return true;
     case kind_index<Window>:
       window_commands.push_back(dispatch_as<Window>(a).request);
-      return;
+      return true;
     case kind_index<StartDemoJob>:
       job = job::Job::demo(now);
-      return;
+      return true;
     case kind_index<Toast>:
       toast(dispatch_as<Toast>(a).text);
-      return;
+      return true;
     case kind_index<DismissToast>: {
       const std::uint64_t id = dispatch_as<DismissToast>(a).id;
       std::erase_if(notices, [&](const ui::Toast& t) { return t.id == id; });
-      return;
+      return true;
     }
     case kind_index<FlashPrompt>:
       flash(dispatch_as<FlashPrompt>(a).text);
-      return;
+      return true;
     case kind_index<Refuse>:
       refuse(dispatch_as<Refuse>(a).text);
-      return;
+      return true;
     case kind_index<FieldRefused>:
       refuse(dispatch_as<FieldRefused>(a).text);
-      return;
+      return true;
     case kind_index<NotYet>:
       toast(not_yet(dispatch_as<NotYet>(a).verb));
-      return;
+      return true;
     case kind_index<Print>:
       // The kind is for the labs gate and the bar.
-      return;
+      return true;
     case kind_index<Edit>:
-      if (doc) {
-        doc->selection = {document::Item{document::Item::Feature{dispatch_as<Edit>(a).feature}}};
-        later_or_refuse();
-      }
-      return;
+      if (doc == nullptr) return true;
+      doc->selection = {document::Item{document::Item::Feature{dispatch_as<Edit>(a).feature}}};
+      return false;
     default:
-      later_or_refuse();
-      return;
+      return false;
+  }
+}
+
+// The window's own rules for the selection family, Choose, Undo and Redo, when no module took them.
+bool AppState::handle_window_after(const ac::Action& a) {
+  using namespace ac;
+  auto* doc = front_doc();
+  switch (a.index()) {
+    case kind_index<Select>:
+    case kind_index<ToggleSelect>:
+    case kind_index<AddSelect>:
+      if (const auto* k = get_if<Select>(&a)) {
+        doc->selection = {k->item};
+      } else if (const auto* t = get_if<ToggleSelect>(&a)) {
+        const auto it = std::ranges::find(doc->selection, t->item);
+        if (it != doc->selection.end()) {
+          doc->selection.erase(it);
+        } else {
+          doc->selection.push_back(t->item);
+        }
+      } else {
+        doc->selection.push_back(dispatch_as<AddSelect>(a).item);
+      }
+      if (seams.refill_slots) seams.refill_slots(*this);
+      return true;
+    case kind_index<ClearSelection>:
+      doc->selection.clear();
+      if (seams.refill_slots) seams.refill_slots(*this);
+      return true;
+    case kind_index<Choose>: {
+      const auto& k = dispatch_as<Choose>(a);
+      doc->armed->choices.emplace_back(k.name, k.index);
+      return true;
+    }
+    case kind_index<Undo>:
+    case kind_index<Redo>:
+      if (doc != nullptr && doc->repairing) doc->repairing.reset();
+      undo(holds_alternative<Redo>(a));
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// The kinds no handler takes yet (sketch mode, assemblies, the navigator, the relay and a few more): the
+// last handler refuses them, as it refuses a built kind its module passed on.
+constexpr std::size_t kLaterKinds[] = {
+    ac::kind_index<ac::SketchSlot>, ac::kind_index<ac::SketchUnpick>, ac::kind_index<ac::SketchCommand>,
+    ac::kind_index<ac::SketchRelation>, ac::kind_index<ac::SketchCurve>, ac::kind_index<ac::SketchProject>,
+    ac::kind_index<ac::SketchCopy>, ac::kind_index<ac::SketchSetting>, ac::kind_index<ac::SketchValue>,
+    ac::kind_index<ac::SketchText>, ac::kind_index<ac::PlaceText>, ac::kind_index<ac::SketchCurveClick>,
+    ac::kind_index<ac::SketchArcCondition>, ac::kind_index<ac::SketchOpenEnds>, ac::kind_index<ac::SketchCloseGaps>,
+    ac::kind_index<ac::FixSketch>, ac::kind_index<ac::FixOpenSketch>, ac::kind_index<ac::ShowConstraints>,
+    ac::kind_index<ac::SetSketchDimension>, ac::kind_index<ac::DimensionPositions>,
+    ac::kind_index<ac::RenameDimension>, ac::kind_index<ac::AcceptSuggestion>, ac::kind_index<ac::RemovePicture>,
+    ac::kind_index<ac::Sketch3>, ac::kind_index<ac::Sketch3Plane>, ac::kind_index<ac::RefineMesh>,
+    ac::kind_index<ac::PlacePart>, ac::kind_index<ac::AsmMeasure>, ac::kind_index<ac::AsmPart>,
+    ac::kind_index<ac::PartDrag>, ac::kind_index<ac::Ungroup>, ac::kind_index<ac::Duplicate>,
+    ac::kind_index<ac::CopyParts>, ac::kind_index<ac::PasteParts>, ac::kind_index<ac::NewAssembly>,
+    ac::kind_index<ac::InsertSegment>, ac::kind_index<ac::InsertQuery>, ac::kind_index<ac::InsertMove>,
+    ac::kind_index<ac::InsertChoose>, ac::kind_index<ac::InsertHover>, ac::kind_index<ac::InsertPlace>,
+    ac::kind_index<ac::Mate>, ac::kind_index<ac::Import>, ac::kind_index<ac::Nav>, ac::kind_index<ac::ShowPlane>,
+    ac::kind_index<ac::Bridge>,
+};
+
+// The last handler: whatever no handler took is refused as a later build's.
+bool dispatch_later_build(AppState& state, const ac::Action& a) {
+  state.refuse(guard::words(ac::kind_name(a)) + " \u00b7 " + std::string(kLaterBuild));
+  return true;
+}
+
+using DispatchHandler = bool (*)(AppState&, const ac::Action&);
+
+// Who sees an action, in order; the first that takes it ends the dispatch. The window takes its own kinds
+// first; the modules follow; then the window's rules for the kinds the modules may take first (the selection
+// family, Choose, Undo, Redo); and last the refusal of what comes in a later build.
+constexpr DispatchHandler kDispatchHandlers[] = {
+    [](AppState& s, const ac::Action& a) { return s.handle_window(a); },
+    command::handle,
+    repair::handle,
+    inspect::handle,
+    files::handle,
+    design::handle,
+    [](AppState& s, const ac::Action& a) { return s.handle_window_after(a); },
+    dispatch_later_build,
+};
+
+}  // namespace
+
+std::span<const std::size_t> later_kinds() { return kLaterKinds; }
+
+void AppState::apply(const ac::Action& a) {
+  for (const DispatchHandler handler : kDispatchHandlers) {
+    if (handler(*this, a)) return;
   }
 }
 

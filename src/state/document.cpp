@@ -8,6 +8,7 @@
 
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 
 namespace tarnel_fe::state::document {
 
@@ -83,7 +84,7 @@ std::string DocId::slot() const { return std::to_string(value); }
 
 F3 up_of(F3 n) {
   const float el = std::asin(std::clamp(n[2], -1.0f, 1.0f));
-  const float az = std::abs(n[0]) + std::abs(n[1]) >= 1e-6f ? std::atan2(n[0], -n[1]) : 0.0f;
+  const float az = viewport::nav::azimuth_rad(n[0], n[1]);
   return {-std::sin(az) * std::sin(el), std::cos(az) * std::sin(el), std::cos(el)};
 }
 

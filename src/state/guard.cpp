@@ -223,9 +223,7 @@ void run_caught(AppState& s, ac::Action a, std::optional<Snapshot> snapshot) {
 
 void AppState::queue_action(ac::Action a) { queue.push_back(std::move(a)); }
 
-void AppState::flush() {
-  std::vector<ac::Action> queued = std::move(queue);
-  queue.clear();
+std::vector<ac::Action> guard::flush_order(std::vector<ac::Action> queued) {
   const bool refused =
       std::ranges::any_of(queued, [](const ac::Action& a) { return ac::holds_alternative<ac::FieldRefused>(a); });
   // 0 dropped, 1 a value commit, 2 any other; actions are only moved, never swapped (a swap of two actions
@@ -241,6 +239,12 @@ void AppState::flush() {
       if (group[i] == pass) taken.push_back(std::move(queued[i]));
     }
   }
+  return taken;
+}
+
+void AppState::flush() {
+  std::vector<ac::Action> taken = guard::flush_order(std::move(queue));
+  queue.clear();
   bool dropping = false;
   for (auto& a : taken) {
     if (dropping && ac::holds_alternative<ac::DismissToast>(a)) continue;

@@ -366,6 +366,47 @@ std::vector<std::pair<std::string, std::vector<std::string>>> entity_check(AppSt
   return out;
 }
 
+namespace {
+
+// The payload of the kind the switch picked.
+template <class K>
+const K& inspect_as(const action::Action& a) {
+  return *action::get_if<K>(&a);
+}
+
+}  // namespace
+
+bool handle(AppState& state, const action::Action& a) {
+  switch (a.index()) {
+    case action::kind_index<action::Inspect>:
+      inspect::open_inspect(state, inspect_as<action::Inspect>(a).overlay);
+      return true;
+    case action::kind_index<action::Section>:
+      inspect::section_key(state);
+      return true;
+    case action::kind_index<action::CutBy>:
+      inspect::cut_by(state, inspect_as<action::CutBy>(a).plane);
+      return true;
+    case action::kind_index<action::ArmSectionPick>:
+      inspect::arm_section_pick(state);
+      return true;
+    case action::kind_index<action::EditSection>:
+      inspect::edit_section(state);
+      return true;
+    case action::kind_index<action::SectionOff>:
+      inspect::section_off(state);
+      return true;
+    case action::kind_index<action::DraftAngle>:
+      inspect::set_draft_deg(state, inspect_as<action::DraftAngle>(a).degrees);
+      return true;
+    case action::kind_index<action::SectionOffset>:
+      inspect::section_offset(state, inspect_as<action::SectionOffset>(a).value);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void install(Seams& seams) {
   seams.overlay_mode = [](const AppState& s) { return overlay_mode(s); };
   seams.section_key = [](AppState& s) { section_key(s); };

@@ -573,6 +573,46 @@ void repair_verb(AppState& state, std::string_view verb) {
   }
 }
 
+namespace {
+
+// The payload of the kind the switch picked.
+template <class K>
+const K& repair_as(const action::Action& a) {
+  return *action::get_if<K>(&a);
+}
+
+}  // namespace
+
+bool handle(AppState& state, const action::Action& a) {
+  switch (a.index()) {
+    case action::kind_index<action::Repair>:
+      repair::repair(state);
+      return true;
+    case action::kind_index<action::RepairAll>:
+      if (repair::repairing(state) != nullptr) {
+        repair::repair_stage_all(state, repair_as<action::RepairAll>(a).feature);
+      } else {
+        design::repair_all(state, repair_as<action::RepairAll>(a).feature);
+      }
+      return true;
+    case action::kind_index<action::RepairUse>: {
+      const auto& k = repair_as<action::RepairUse>(a);
+      const repair::Key key{k.slot, k.item, k.face};
+      if (repair::repairing(state) != nullptr) {
+        repair::repair_stage_use(state, k.feature, key, k.index);
+      } else {
+        design::repair_use(state, k.feature, key, k.index);
+      }
+      return true;
+    }
+    case action::kind_index<action::RepairDone>:
+      repair::repair_done(state);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void install(Seams& seams) {
   seams.settled = [](const AppState& s, document::DocId id) -> std::optional<Stamp> {
     const DesignDoc* dd = design::design_of(s, id);

@@ -1171,8 +1171,7 @@ std::optional<nav::AzEl> standard_view(std::uint8_t index) {
 }
 
 nav::AzEl facing(const nav::Vec3f& n) {
-  const float azimuth = std::abs(n.x) + std::abs(n.y) < 1e-6f ? 0.0f : std::atan2(n.x, -n.y) * nav::RAD;
-  return {azimuth, std::asin(std::clamp(n.z, -1.0f, 1.0f)) * nav::RAD};
+  return {nav::azimuth_rad(n.x, n.y) * nav::RAD, std::asin(std::clamp(n.z, -1.0f, 1.0f)) * nav::RAD};
 }
 
 std::optional<asm_::View> asm_on(const state::AppState&, const scene::Scene&, const nav::Camera&,

@@ -210,9 +210,10 @@ std::vector<Vec3f> cube_directions() {
 AzEl az_el_of(Vec3f v) {
   const Vec3f n = v * (1.0f / std::max(v.length(), EPS));
   const float elevation = std::asin(std::clamp(n.z, -1.0f, 1.0f)) * RAD;
-  const float azimuth = std::abs(n.x) + std::abs(n.y) < 1e-6f ? 0.0f : std::atan2(n.x, -n.y) * RAD;
-  return {azimuth, elevation};
+  return {azimuth_rad(n.x, n.y) * RAD, elevation};
 }
+
+float azimuth_rad(float x, float y) { return std::abs(x) + std::abs(y) >= 1e-6f ? std::atan2(x, -y) : 0.0f; }
 
 float cubic_bezier(float x1, float y1, float x2, float y2, float t) {
   if (!(t > 0.0f)) return 0.0f;

@@ -59,7 +59,6 @@ struct SaveWindow {
   AppState s;
 
   SaveWindow() {
-    files::install_saving(s.seams);
     s.files.app_dir = (dir / "app");
     s.files.home_dir = real(dir.path().string());
   }

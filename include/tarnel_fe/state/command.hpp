@@ -305,8 +305,10 @@ bool places_hole(const AppState& state, const Item& item);
 bool starts_holes(const AppState& state, const Item& item);
 bool drills_over(const AppState& state, const Item& item);
 
-// Hands the shell the flow's handlers (chained before the handlers already in `later`), the slot refill
-// and `finish_first`, with the engine services to call.
+// The command flow's handler of actions: arming, picks, Done, Esc, edits of the selection and holes; false
+// for any other action and for a Choose the armed command does not take.
+bool handle(AppState& state, const action::Action& action);
+// Hands the shell the slot refill, `finish_first` and what the canvas asks, with the engine services to call.
 void install(Seams& seams, std::shared_ptr<const Engine> engine);
 // The feature command engine's services for the program: filling, naming, choices, options and wells.
 std::shared_ptr<const Engine> feature_engine();

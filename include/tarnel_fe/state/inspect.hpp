@@ -35,6 +35,9 @@ namespace tarnel_fe::state {
 class AppState;
 struct Seams;
 }  // namespace tarnel_fe::state
+namespace tarnel_fe::state::action {
+class Action;
+}  // namespace tarnel_fe::state::action
 namespace ombric_part::part {
 struct Part;
 }  // namespace ombric_part::part
@@ -287,6 +290,8 @@ std::optional<Draft> draft(AppState& state);
 // The least draft of Inspect, 0 or more and under 90 degrees; anything else is refused.
 void set_draft_deg(AppState& state, double degrees);
 
+// The overlays' handler of actions: opening Inspect, the section and the least draft; false for any other.
+bool handle(AppState& state, const action::Action& action);
 // Hands the shell the overlay mode, the Section key and the plane a pick cuts through.
 void install(Seams& seams);
 

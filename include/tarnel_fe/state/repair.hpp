@@ -27,6 +27,9 @@ namespace tarnel_fe::state {
 class AppState;
 struct Seams;
 }  // namespace tarnel_fe::state
+namespace tarnel_fe::state::action {
+class Action;
+}  // namespace tarnel_fe::state::action
 
 namespace tarnel_fe::state::repair {
 
@@ -154,6 +157,8 @@ bool repair_cancel(AppState& state);
 // A pressed slot of the Repair bar.
 void repair_verb(AppState& state, std::string_view verb);
 
+// Repair's handler of actions: opening it, staging or applying choices and Done; false for any other action.
+bool handle(AppState& state, const action::Action& action);
 // Hands the shell the per-frame refresh's services (the settled stamp, the rows, focusing).
 void install(Seams& seams);
 

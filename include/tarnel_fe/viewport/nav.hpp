@@ -183,6 +183,9 @@ struct Camera {
 std::vector<Vec3f> cube_directions();
 // Angles of a camera whose eye lies on the side of the view-from direction v.
 AzEl az_el_of(Vec3f v);
+// The azimuth in radians of a direction's x and y: 0 toward -y, turning toward +x; 0 for a direction
+// straight up or down.
+float azimuth_rad(float x, float y);
 // The timing curve through (0, 0), (x1, y1), (x2, y2), (1, 1) at t.
 float cubic_bezier(float x1, float y1, float x2, float y2, float t);
 

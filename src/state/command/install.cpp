@@ -1,4 +1,4 @@
-// The command flow's handlers in the dispatcher's `later` chain.
+// The command flow's handler of actions and what it hands the shell.
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -21,8 +21,9 @@ bool choose_on_command(AppState& state, const action::Choose& k) {
     return true;
   }
   const auto* dd = design::design(state);
+  if (dd == nullptr || !state.seams.command_engine) return false;
   const auto& e = *state.seams.command_engine;
-  if (dd == nullptr || !e.on_design || !e.choose) return false;
+  if (!e.on_design || !e.choose) return false;
   const auto built = e.on_design(*dd, *doc->armed);
   if (!built) return false;
   if (auto why = e.choose(*built, k.name, k.index)) {
@@ -43,7 +44,10 @@ const K& flow_as(const action::Action& a) {
   return *action::get_if<K>(&a);
 }
 
-bool run_command_flow(AppState& state, const action::Action& a) {
+
+}  // namespace
+
+bool handle(AppState& state, const action::Action& a) {
   using namespace action;
   switch (a.index()) {
     case kind_index<PressSlot>:
@@ -144,53 +148,6 @@ bool run_command_flow(AppState& state, const action::Action& a) {
       set_position(state, k.feature, k.hole, k.axis, k.value);
       return true;
     }
-    case kind_index<Repair>:
-      repair::repair(state);
-      return true;
-    case kind_index<RepairAll>:
-      if (repair::repairing(state) != nullptr) {
-        repair::repair_stage_all(state, flow_as<RepairAll>(a).feature);
-      } else {
-        design::repair_all(state, flow_as<RepairAll>(a).feature);
-      }
-      return true;
-    case kind_index<RepairUse>: {
-      const auto& k = flow_as<RepairUse>(a);
-      const repair::Key key{k.slot, k.item, k.face};
-      if (repair::repairing(state) != nullptr) {
-        repair::repair_stage_use(state, k.feature, key, k.index);
-      } else {
-        design::repair_use(state, k.feature, key, k.index);
-      }
-      return true;
-    }
-    case kind_index<RepairDone>:
-      repair::repair_done(state);
-      return true;
-    case kind_index<Inspect>:
-      inspect::open_inspect(state, flow_as<Inspect>(a).overlay);
-      return true;
-    case kind_index<Section>:
-      inspect::section_key(state);
-      return true;
-    case kind_index<CutBy>:
-      inspect::cut_by(state, flow_as<CutBy>(a).plane);
-      return true;
-    case kind_index<ArmSectionPick>:
-      inspect::arm_section_pick(state);
-      return true;
-    case kind_index<EditSection>:
-      inspect::edit_section(state);
-      return true;
-    case kind_index<SectionOff>:
-      inspect::section_off(state);
-      return true;
-    case kind_index<DraftAngle>:
-      inspect::set_draft_deg(state, flow_as<DraftAngle>(a).degrees);
-      return true;
-    case kind_index<SectionOffset>:
-      inspect::section_offset(state, flow_as<SectionOffset>(a).value);
-      return true;
     case kind_index<BoxSelect>:
       box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
       return true;
@@ -212,8 +169,6 @@ bool run_command_flow(AppState& state, const action::Action& a) {
       return false;
   }
 }
-
-}  // namespace
 
 void install(Seams& seams, std::shared_ptr<const Engine> engine) {
   seams.command_engine = engine ? std::move(engine) : std::make_shared<const Engine>();
@@ -255,9 +210,6 @@ void install(Seams& seams, std::shared_ptr<const Engine> engine) {
   };
   repair::install(seams);
   inspect::install(seams);
-  seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
-    return run_command_flow(s, a) || (before && before(s, a));
-  };
 }
 
 }  // namespace tarnel_fe::state::command

@@ -387,10 +387,6 @@ void install(Seams& seams) {
     if (const DesignDoc* engine = design_of(s, id)) return engine->doc.generation;
     return before ? before(s, id) : std::nullopt;
   };
-  // Parameters, configurations and part settings first, then whatever handled actions before.
-  seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
-    return run_settings(s, a) || (before && before(s, a));
-  };
   seams.sheet_open = [before = std::move(seams.sheet_open)](const AppState& s) {
     const Editors& ed = s.design_editors;
     return ed.params_shown || ed.new_param || ed.new_config || ed.renaming_config.has_value() ||

@@ -516,7 +516,7 @@ void set_units(AppState& state, std::uint8_t unit) {
   follow_units(state);
 }
 
-bool run_settings(AppState& state, const ac::Action& a) {
+bool handle(AppState& state, const ac::Action& a) {
   switch (a.index()) {
     case ac::kind_index<ac::ToggleParams>:
       toggle_params(state);

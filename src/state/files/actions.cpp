@@ -439,11 +439,4 @@ void answer_asks(AppState& state, const std::function<std::optional<FileAction>(
   for (const Ask& ask : take_asks(state)) panel_answered(state, ask, show ? show(ask) : std::nullopt);
 }
 
-void install_file_actions(Seams& seams) {
-  seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
-    if (const auto* f = action::get_if<action::File>(&a); f != nullptr && file(s, f->action)) return true;
-    return before && before(s, a);
-  };
-}
-
 }  // namespace tarnel_fe::state::files

@@ -339,7 +339,6 @@ void install(Seams& seams) {
     s.run(action::File{act::Export{static_cast<Format>(ombric_core::export_::Format::ThreeMf)}});
   };
   install_opening(seams);
-  install_saving(seams);
 }
 
 }  // namespace tarnel_fe::state::files

@@ -477,27 +477,25 @@ void not_written(AppState& state, const Path& path, const std::optional<std::str
 
 namespace tarnel_fe::state::files {
 
-void install_saving(Seams& seams) {
-  seams.later = [before = std::move(seams.later)](AppState& s, const action::Action& a) {
-    if (action::holds_alternative<action::Save>(a)) {
-      save(s);
-      return true;
-    }
-    if (const auto* closing = action::get_if<action::CloseTab>(&a)) {
-      close(s, closing->index);
-      return true;
-    }
-    if (action::holds_alternative<action::Quit>(a)) {
-      quit(s);
-      return true;
-    }
-    if (action::holds_alternative<action::CameToFront>(a)) {
-      designs::came_to_front(s);
-      return true;
-    }
-    return before && before(s, a);
-  };
-  install_file_actions(seams);
+bool handle(AppState& s, const action::Action& a) {
+  if (const auto* f = action::get_if<action::File>(&a)) return file(s, f->action);
+  if (action::holds_alternative<action::Save>(a)) {
+    save(s);
+    return true;
+  }
+  if (const auto* closing = action::get_if<action::CloseTab>(&a)) {
+    close(s, closing->index);
+    return true;
+  }
+  if (action::holds_alternative<action::Quit>(a)) {
+    quit(s);
+    return true;
+  }
+  if (action::holds_alternative<action::CameToFront>(a)) {
+    designs::came_to_front(s);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tarnel_fe::state::files

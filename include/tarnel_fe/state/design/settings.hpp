@@ -62,7 +62,7 @@ void set_feature_colour(AppState& state, std::uint64_t feature, std::optional<om
 void show_appearance(AppState& state, const action::Item& item);
 void set_units(AppState& state, std::uint8_t unit);
 
-// Runs the action when it is one of the above; false otherwise.
-bool run_settings(AppState& state, const action::Action& action);
+// The design's handler of actions: runs the action when it is one of the above; false otherwise.
+bool handle(AppState& state, const action::Action& action);
 
 }  // namespace tarnel_fe::state::design

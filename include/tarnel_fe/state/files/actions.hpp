@@ -67,7 +67,4 @@ void panel_answered(AppState& state, const Ask& ask, std::optional<FileAction> a
 // The whole road with a platform that answers at once (`show` gives the answer, none when cancelled).
 void answer_asks(AppState& state, const std::function<std::optional<FileAction>(const Ask&)>& show);
 
-// Hands the shell the file actions, in front of the handlers already installed.
-void install_file_actions(Seams& seams);
-
 }  // namespace tarnel_fe::state::files

@@ -283,8 +283,9 @@ class SeenFrom {
 SeenFrom seen_from(const ombric_core::scene::Scene& scene, std::vector<BodyKey> bodies, BodyKey target,
                    std::array<double, 3> centre, std::vector<std::array<double, 3>> samples, double distance);
 
-// Hands the shell Save and the file actions of this module.
-void install_saving(Seams& seams);
+// The files' handler of actions: the file actions, Save, closing a tab, Quit and a design tab coming to
+// the front; false for any other action and for the file actions a later build carries out.
+bool handle(AppState& state, const action::Action& action);
 
 }  // namespace tarnel_fe::state::files
 

@@ -1,0 +1,22 @@
+// The names the file vocabularies share: document ids, paths, body keys, export formats and what a sketch
+// is exchanged as.
+#pragma once
+
+#include <cstdint>
+
+#include "ombric_part/feature/refs.hpp"
+#include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/state/doc_id.hpp"
+
+namespace tarnel_fe::state::files {
+
+using document::DocId;
+using engine::files::Path;
+using ombric_part::feature::BodyKey;
+
+// Export formats: 0 STL, 1 3MF, 2 STEP, 3 OBJ.
+using Format = std::uint8_t;
+// What a sketch is exchanged as.
+enum class SketchFile : std::uint8_t { Dxf = 0, Svg = 1, Picture = 2 };
+
+}  // namespace tarnel_fe::state::files
