@@ -67,20 +67,35 @@ void State::join(State other) {
   }
 }
 
-Edits State::edits(std::string_view id) const {
-  Edits out;
-  if (auto it = records.find(id); it != records.end()) out = it->second.stamps();
+namespace {
+
+// Calls `own(name, stamp)` for the record's fields, then for each descendant in id order
+// `kid_field(id, name, stamp)` per field and `kid_alive(id, stamp)` while it is alive.
+template <class Own, class KidField, class KidAlive>
+void state_subtree(const State& s, std::string_view id, Own own, KidField kid_field, KidAlive kid_alive) {
+  if (auto it = s.records.find(id); it != s.records.end())
+    for (const auto& [name, f] : it->second.fields) own(name, f.stamp);
   std::string prefix(id);
   prefix.push_back(child_separator);
-  for (auto it = records.lower_bound(prefix); it != records.end() && it->first.starts_with(prefix); ++it) {
-    for (const auto& [name, f] : it->second.fields) {
-      std::string key = it->first;
-      key.push_back(child_separator);
-      key += name;
-      out.emplace_back(std::move(key), f.stamp);
-    }
-    if (it->second.presence && it->second.presence->alive) out.emplace_back(it->first, it->second.presence->stamp);
+  for (auto it = s.records.lower_bound(prefix); it != s.records.end() && it->first.starts_with(prefix); ++it) {
+    for (const auto& [name, f] : it->second.fields) kid_field(it->first, name, f.stamp);
+    if (it->second.presence && it->second.presence->alive) kid_alive(it->first, it->second.presence->stamp);
   }
+}
+
+}  // namespace
+
+Edits State::edits(std::string_view id) const {
+  Edits out;
+  state_subtree(
+      *this, id, [&](const std::string& name, Stamp st) { out.emplace_back(name, st); },
+      [&](const std::string& kid, const std::string& name, Stamp st) {
+        std::string key = kid;
+        key.push_back(child_separator);
+        key += name;
+        out.emplace_back(std::move(key), st);
+      },
+      [&](const std::string& kid, Stamp st) { out.emplace_back(kid, st); });
   return out;
 }
 
@@ -89,15 +104,21 @@ bool State::live(std::string_view id) const {
   if (it == records.end() || !it->second.presence) return false;
   const Presence& p = *it->second.presence;
   if (p.alive) return true;
-  Edits e = edits(id);
-  if (e.empty()) return false;
-  if (p.seen.empty()) return true;
+  // The stamps of the edits alone decide; no keys are built.
   std::vector<Stamp> seen;
   seen.reserve(p.seen.size());
-  for (const auto& s : p.seen) seen.push_back(s.second);
+  for (const auto& entry : p.seen) seen.push_back(entry.second);
   std::sort(seen.begin(), seen.end());
-  return std::any_of(e.begin(), e.end(),
-                     [&](const auto& edit) { return !std::binary_search(seen.begin(), seen.end(), edit.second); });
+  bool any = false, unseen = false;
+  auto visit = [&](Stamp st) {
+    any = true;
+    if (!std::binary_search(seen.begin(), seen.end(), st)) unseen = true;
+  };
+  state_subtree(
+      *this, id, [&](const std::string&, Stamp st) { visit(st); },
+      [&](const std::string&, const std::string&, Stamp st) { visit(st); }, [&](const std::string&, Stamp st) { visit(st); });
+  if (!any) return false;
+  return p.seen.empty() || unseen;
 }
 
 Stamp State::newest() const {
