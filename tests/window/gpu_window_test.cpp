@@ -1,7 +1,8 @@
 // The program's window with its render state, under an X server (DISPLAY set; Mesa's llvmpipe without a GPU):
 // the Enclosure starter drawn on the GPU against the scene painter's picture of the same view, a face click and a
-// box drag through the id texture against the CPU scene, and the renderer's GL objects after 20 tabs opened and
-// closed. The pointer moves through xdotool, so input takes the window's own road.
+// box drag through the id texture against the CPU scene, the renderer's GL objects after 20 tabs opened and
+// closed, and ⌘. and ⌘B stopping and continuing the rebuild of a slow design. The pointer moves and the keys are
+// pressed through xdotool, so input takes the window's own road.
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -21,9 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "cadkernel/ops/primitives.hpp"
 #include "desktop.hpp"
 #include "ombric_core/png.hpp"
+#include "ombric_part/part.hpp"
 #include "ombric_part/starters.hpp"
+#include "ombric_sketch/model.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -460,6 +466,74 @@ TEST_F(GpuWindow, TwentyTabsOpenedAndClosedReleaseTheirGlObjects) {
   ASSERT_TRUE(w.show_enclosure());
   EXPECT_GE(w.shell.gpu->view.counts.uploads, uploads + 20) << "each tab was drawn on the GPU";
   EXPECT_EQ(device.live_objects(), before);
+}
+
+// A plate with `cuts` through-all cuts of `holes` holes each, one cut after the other along its length, not built:
+// seconds of rebuild under the sanitizers.
+ombric_part::part::Part slow_plate(std::uint64_t cuts, std::uint64_t holes) {
+  namespace fk = ombric_part::feature;
+  auto part = ombric_part::part::Part::new_();
+  const double pitch = 8.0, length = pitch * double(cuts * holes);
+  part.add("Plate", fk::FeatureKind::import("plate.step",
+                                            {*cadkernel::ops::primitives::make_box({0, 0, -10}, {length, 10, 0})}));
+  for (std::uint64_t c = 0; c < cuts; ++c) {
+    ombric_sketch::model::Sketch circles;
+    for (std::uint64_t h = 0; h < holes; ++h) circles.add_circle(4.0 + pitch * double(c * holes + h), 5, 2);
+    const auto sketch = part.add_sketch("", std::move(circles), {});
+    const auto& built = part.rebuild();
+    fk::FeatureKind::ExtrudeEnds cut;
+    cut.sketch = sketch;
+    for (const auto& r : built.back().regions) cut.regions.push_back(r.key);
+    cut.mode = fk::Mode::Cut;
+    cut.forward = fk::Extent::ThroughAll{};
+    cut.reverse = true;
+    part.add("", std::move(cut));
+  }
+  return ombric_part::part::Part::from_state(part.state, part.next_id);
+}
+
+// ⌘. stops the rebuild of a slow design after the feature it is on, and ⌘B continues it from there: the
+// design's first rebuild stopped, continued, stopped again and continued to the end. The keys take the window's
+// own road.
+TEST_F(GpuWindow, CommandPeriodStopsTheRebuildOfASlowDesign) {
+  ProgramWindow w(true);
+  ASSERT_TRUE(w.open());
+  auto plate = slow_plate(12, 40);
+  const std::size_t features = plate.state.features.size();
+  const auto id = state::design::open_part(w.app(), "Slow plate", std::move(plate));
+  auto* engine = state::design::design_of(w.app(), id);
+  ASSERT_NE(engine, nullptr);
+  w.pointer(CANVAS_X0 + 40, CANVAS_Y1 - 40);
+  const auto until = [&](const auto& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      w.frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  const auto rebuilding = [&] { return engine->rebuild_worker.busy.has_value() && !engine->stopping && !engine->stopped_at; };
+  const auto parked = [&] { return !engine->rebuild_worker.busy && !engine->stopping && engine->stopped_at.has_value(); };
+  std::size_t stopped = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the rebuild on opening" : "the continued rebuild");
+    ASSERT_TRUE(until(rebuilding, 30)) << "the design rebuilds";
+    xdotool("key ctrl+period");
+    ASSERT_TRUE(until(parked, 120)) << "⌘. stops the rebuild";
+    EXPECT_GE(*engine->stopped_at, stopped);
+    EXPECT_LT(*engine->stopped_at, features) << "stopped before its end";
+    stopped = *engine->stopped_at;
+    EXPECT_FALSE(state::design::busy(w.app()));
+    EXPECT_FALSE(tarnel_fe::engine::facts::fully_built(engine->part()));
+    w.frames(3);
+    EXPECT_TRUE(parked()) << "a stopped rebuild stays stopped";
+    xdotool("key ctrl+b");
+  }
+  ASSERT_TRUE(until([&] { return !engine->stopped_at && !state::design::busy(w.app()) &&
+                                 tarnel_fe::engine::facts::fully_built(engine->part()); }, 240))
+      << "⌘B continues the stopped rebuild to the end";
+  EXPECT_EQ(engine->part().results.size(), features);
 }
 
 }  // namespace gpu_window_test
