@@ -468,6 +468,53 @@ TEST_F(GpuWindow, TwentyTabsOpenedAndClosedReleaseTheirGlObjects) {
   EXPECT_EQ(device.live_objects(), before);
 }
 
+// The device's context lost mid-run (destroyed as a lost device loses it): the next frame paints the Enclosure
+// with the scene painter, one notice says so, and clicks still select through the CPU scene; closing the window
+// after it is clean.
+TEST_F(GpuWindow, ALostContextFallsBackToTheScenePainterWithOneNotice) {
+  ProgramWindow w(true);
+  ASSERT_TRUE(w.on_enclosure(true));
+  Picture on_gpu;
+  w.frame(&on_gpu);
+  const auto background = on_gpu.at(CANVAS_X0 + 4, CANVAS_Y1 - 4);
+  const auto model_pixels = [&](const Picture& p) {
+    long n = 0;
+    for (int y = CANVAS_Y0; y < CANVAS_Y1; ++y)
+      for (int x = CANVAS_X0; x < CANVAS_X1; ++x)
+        if (compared(x, y) && inked(p, x, y, background)) ++n;
+    return n;
+  };
+  const long shown = model_pixels(on_gpu);
+  ASSERT_GT(shown, 20000);
+  const auto lost_notices = [&] {
+    return std::count_if(w.app().notices.begin(), w.app().notices.end(),
+                         [](const auto& n) { return n.text.find("lost its GPU context") != std::string::npos; });
+  };
+  ASSERT_EQ(lost_notices(), 0);
+  w.shell.gpu->device.lose_context();
+  Picture painted;
+  w.frame(&painted);
+  w.frames(5);
+  w.frame(&painted);
+  dump(painted, "lost");
+  EXPECT_TRUE(w.shell.gpu->device.lost());
+  EXPECT_EQ(w.desktop->app.render.device, nullptr) << "the canvas no longer borrows the render state";
+  EXPECT_EQ(lost_notices(), 1) << "one notice";
+  EXPECT_EQ(painted.at(CANVAS_X0 + 4, CANVAS_Y1 - 4), background) << "the canvas keeps its colour, not black";
+  const long now = model_pixels(painted);
+  EXPECT_GT(now, shown * 9 / 10) << "the scene painter shows the model";
+  EXPECT_LT(now, shown * 11 / 10);
+  // Clicks select through the CPU scene now.
+  const auto at = model_middle(painted);
+  w.pointer(at[0], at[1]);
+  xdotool("click 1");
+  for (int i = 0; i < 30 && w.selection().empty(); ++i) w.frame();
+  ASSERT_EQ(w.selection().size(), 1u);
+  EXPECT_TRUE(face_of(w.selection().front()).has_value());
+  w.frames(3);
+  EXPECT_EQ(lost_notices(), 1) << "said once";
+}
+
 // A plate with `cuts` through-all cuts of `holes` holes each, one cut after the other along its length, not built:
 // seconds of rebuild under the sanitizers.
 ombric_part::part::Part slow_plate(std::uint64_t cuts, std::uint64_t holes) {
