@@ -305,13 +305,45 @@ TEST_F(GpuWindow, TheCanvasShowsTheRenderersImage) {
   EXPECT_LT(double(off), 0.002 * double(count)) << off << " of " << count << " canvas pixels differ by more than 2 levels";
 }
 
-// The same view through both paths: the model's outline within a pixel.
-TEST_F(GpuWindow, TheGpuOutlineMatchesTheScenePaintersWithinAPixel) {
+// The shaded colour of a face with world normal n in base colour c (sRGB bytes), lit as both paths light it:
+// ambient, key and fill lights, sky, highlight and rim in gamma space, for the camera's angles in degrees.
+std::array<std::uint8_t, 3> lit_colour(std::array<double, 3> n, std::array<std::uint8_t, 3> c, double azimuth,
+                                       double elevation) {
+  const double a = azimuth * M_PI / 180, e = elevation * M_PI / 180;
+  const std::array<double, 3> d{std::sin(a) * std::cos(e), -std::cos(a) * std::cos(e), std::sin(e)};
+  const std::array<double, 3> r{std::cos(a), std::sin(a), 0}, u{-std::sin(a) * std::sin(e), std::cos(a) * std::sin(e), std::cos(e)};
+  const auto dot = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+    return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
+  };
+  const double x = dot(r, n), y = dot(u, n), z = dot(d, n);
+  const double light = 0.56 + 0.44 * std::max(-0.5503028 * x + 0.6003304 * y + 0.5803193 * z, 0.0) +
+                       0.08 * std::max(0.7796492 * x - 0.2998651 * y + 0.5497527 * z, 0.0) + 0.06 * n[2];
+  const double half = std::pow(std::max(-0.3095 * x + 0.3377 * y + 0.8889 * z, 0.0), 64) * 0.06;
+  const double rim = 0.04 * std::pow(1 - std::max(z, 0.0), 4);
+  std::array<std::uint8_t, 3> out{};
+  for (int k = 0; k < 3; ++k)
+    out[k] = static_cast<std::uint8_t>(std::lround(std::clamp(c[k] / 255.0 * light + half + rim, 0.0, 1.0) * 255));
+  return out;
+}
+
+// The same view through both paths: the model's outline within a pixel, and its shading within a few levels
+// away from edges (the renderer's lines and the painter's feathered ones differ in width); the lid's top against
+// the lighting worked out here.
+TEST_F(GpuWindow, TheGpuPictureMatchesTheScenePaintersOutlineAndShading) {
   Picture on_gpu, painted;
+  std::array<int, 2> lid_top{};
+  std::array<double, 2> angles{};
   for (int path = 0; path < 2; ++path) {
     ProgramWindow w(path == 0);
     ASSERT_TRUE(w.on_enclosure(path == 0));
     w.frame(path == 0 ? &on_gpu : &painted);
+    if (path == 1) continue;
+    // A point on the top face, a quarter of the way in from its corner of least x and y.
+    const auto box = *state::inspect::shown_scene(w.app())->bbox();
+    const auto camera = canvas_camera(w);
+    const auto at = camera.project({0.75 * box.min.x + 0.25 * box.max.x, 0.75 * box.min.y + 0.25 * box.max.y, box.max.z});
+    lid_top = {CANVAS_X0 + int(at.x), CANVAS_Y0 + int(at.y)};
+    angles = {w.app().front_doc()->camera.azimuth, w.app().front_doc()->camera.elevation};
   }
   dump(on_gpu, "gpu");
   dump(painted, "painted");
@@ -323,17 +355,44 @@ TEST_F(GpuWindow, TheGpuOutlineMatchesTheScenePaintersWithinAPixel) {
         if (inked(p, x + dx, y + dy, background)) return true;
     return false;
   };
-  long model = 0, misses = 0;
+  // Level within 3 of its neighbours two pixels around in every channel: inside a face, away from lines.
+  const auto even = [&](const Picture& p, int x, int y) {
+    const auto c = p.at(x, y);
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (!inked(p, x + dx, y + dy, background) || !levels_near(p.at(x + dx, y + dy), c, 3)) return false;
+    return true;
+  };
+  long model = 0, misses = 0, compared_faces = 0, off = 0;
+  int worst = 0;
   for (int y = CANVAS_Y0; y < CANVAS_Y1; ++y) {
     for (int x = CANVAS_X0; x < CANVAS_X1; ++x) {
       if (!compared(x, y)) continue;
       const bool a = inked(on_gpu, x, y, background), b = inked(painted, x, y, background);
       if (a || b) ++model;
       if ((a && !mask_near(painted, x, y)) || (b && !mask_near(on_gpu, x, y))) ++misses;
+      if (!a || !b || !even(on_gpu, x, y) || !even(painted, x, y)) continue;
+      ++compared_faces;
+      const auto g = on_gpu.at(x, y), q = painted.at(x, y);
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(g[k]) - int(q[k])));
+      worst = std::max(worst, d);
+      if (d > 3) ++off;
     }
   }
   ASSERT_GT(model, 20000) << "the model shows";
   EXPECT_EQ(misses, 0) << "model pixels with no model pixel of the other picture within 1 px, of " << model;
+  EXPECT_GT(compared_faces, model / 2) << "most of the model is face, away from lines";
+  EXPECT_LT(double(off), 0.002 * double(compared_faces))
+      << off << " of " << compared_faces << " face pixels differ by more than 3 levels (worst " << worst << ")";
+  // The lid's top: the starter's lid colour (200, 230, 255) lit from above.
+  const auto want = lit_colour({0, 0, 1}, {200, 230, 255}, angles[0], angles[1]);
+  for (const Picture* p : {&on_gpu, &painted}) {
+    const auto got = p->at(lid_top[0], lid_top[1]);
+    EXPECT_TRUE(levels_near(got, want, 2)) << (p == &on_gpu ? "gpu" : "painted") << " (" << int(got[0]) << ", "
+                                           << int(got[1]) << ", " << int(got[2]) << ") against (" << int(want[0])
+                                           << ", " << int(want[1]) << ", " << int(want[2]) << ")";
+  }
 }
 
 // A click on the middle of the model selects one face, the same on both paths, and the one the CPU scene finds.
