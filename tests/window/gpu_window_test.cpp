@@ -256,9 +256,18 @@ TEST_F(GpuWindow, TheWindowLendsARenderStateAndTheEnclosureIsDrawnThroughIt) {
   const auto& counts = w.shell.gpu->view.counts;
   EXPECT_GT(counts.frames, 0u) << "the design is drawn by the renderer";
   EXPECT_EQ(counts.builds, 1u);
-  // Frames of a still view reuse the uploads.
+  // Frames of a still view reuse the uploads and show the image rendered last; a turned view renders again.
   const auto uploads = counts.uploads;
+  const auto rendered = counts.frames;
+  Picture still;
   w.frames(5);
+  w.frame(&still);
+  EXPECT_EQ(w.shell.gpu->view.counts.uploads, uploads);
+  EXPECT_EQ(w.shell.gpu->view.counts.frames, rendered) << "a still view renders nothing new";
+  EXPECT_GT(model_middle(still)[0], CANVAS_X0) << "and still shows the model";
+  w.app().front_doc()->camera.orbit(std::nullopt, 2.0f, 0.5f);
+  w.frames(2);
+  EXPECT_GT(w.shell.gpu->view.counts.frames, rendered) << "a turned view renders";
   EXPECT_EQ(w.shell.gpu->view.counts.uploads, uploads);
 }
 
