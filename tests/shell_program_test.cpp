@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -228,6 +229,62 @@ TEST(ShellProgram, APanickingActionRollsTheDesignsPartBack) {
   EXPECT_TRUE(w.s.undo_stack.empty());
   ASSERT_FALSE(w.s.notices.empty());
   EXPECT_NE(w.s.notices.back().text.find("your design is unchanged"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The lowest and highest vertex of every body of the last build, in build order.
+std::vector<std::array<double, 6>> program_body_boxes(const ombric_part::part::Part& part) {
+  std::vector<std::array<double, 6>> out;
+  for (const auto& body : *part.results.back().bodies) {
+    std::array<double, 6> b{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    for (const auto& v : body.vertices) {
+      const std::array<double, 3> p{v.x, v.y, v.z};
+      for (int k = 0; k < 3; ++k) b[k] = std::min(b[k], p[k]), b[k + 3] = std::max(b[k + 3], p[k]);
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+// Move/Copy body with only its bodies picked, each way a body reaches the bodies slot: Done stays armed and says
+// the direction is missing; with the Z axis picked it commits, and the body lies 10 mm (the default) higher.
+TEST(ShellProgram, MoveBodyAsksForItsDirectionThenMovesTheBody) {
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way == 0 ? "the body picked after arming" : way == 1 ? "the body selected before" : "a face of it");
+    ProgramWindow w;
+    const auto boxes = program_body_boxes(w.part());
+    const Item body = way == 2 ? Item{Item::Pick{ombric_core::selection::Pick{
+                                     ombric_core::selection::Pick::Face{*w.part().face_ref(0, 0)}}}}
+                               : Item{Item::Body{w.part().results.back().body_keys.at(0)}};
+    if (way == 1) w.s.run(ac::Select{body});
+    w.s.run(ac::Arm{"Move/Copy body"});
+    if (way != 1) w.s.run(ac::Select{body});
+    ASSERT_TRUE(w.s.front_doc()->armed.has_value());
+    const auto& schema = *w.s.front_doc()->armed->generic->schema;
+    ASSERT_EQ(schema.kind.picks("bodies").size(), 1u);
+    EXPECT_TRUE(schema.kind.picks("direction").empty());
+    const std::size_t before = w.part().state.features.size();
+    const auto refusals = w.s.refusals;
+    w.s.run(ac::Done{});
+    EXPECT_TRUE(w.s.front_doc()->armed.has_value());
+    EXPECT_EQ(w.s.refusals, refusals + 1);
+    EXPECT_EQ(w.s.flash_prompt, std::optional<std::string>("Pick the direction: click Direction first"));
+    EXPECT_EQ(w.part().state.features.size(), before);
+    w.s.run(ac::Select{Item{Item::Axis{ombric_core::form::WorldAxis::Z}}});
+    w.s.run(ac::Done{});
+    EXPECT_FALSE(w.s.front_doc()->armed.has_value()) << w.s.flash_prompt.value_or("");
+    w.settle();
+    ASSERT_EQ(w.part().state.features.size(), before + 1);
+    EXPECT_TRUE(tarnel_fe::engine::facts::fully_built(w.part()));
+    const auto moved = program_body_boxes(w.part());
+    ASSERT_EQ(moved.size(), boxes.size());
+    for (std::size_t b = 0; b < boxes.size(); ++b)
+      for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(moved[b][k], boxes[b][k] + (b == 0 && k % 3 == 2 ? 10.0 : 0.0), 1e-6) << "body " << b << " " << k;
+  }
 }
 
 }  // namespace

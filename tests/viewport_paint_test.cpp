@@ -350,12 +350,18 @@ TEST(ViewportPaint, CacheUploadsOnlyWhatChanged) {
   EXPECT_EQ(first.schemes, 1u);
   EXPECT_EQ(first.grid_uploads, 1u);
   EXPECT_EQ(first.axes_uploads, 1u);
-  // The same frame again uploads nothing.
+  // The same frame again uploads nothing and renders nothing: the image rendered last is shown again.
+  const std::size_t shown_images = panel.images.size();
   gpu::paint(view, panel, dev, d, {}, nullptr, true, {});
-  gpu::ViewCounts c = view.counts;
-  EXPECT_EQ(c.frames, 2u);
-  c.frames = first.frames;
-  EXPECT_EQ(std::memcmp(&c, &first, sizeof c), 0);
+  EXPECT_EQ(std::memcmp(&view.counts, &first, sizeof first), 0);
+  ASSERT_EQ(panel.images.size(), shown_images + 1);
+  EXPECT_EQ(panel.images.back().texture, view.target->gui_view.name);
+  // A hovered face renders again, once.
+  const Item hovered = p.face(0, VIEW_PZ);
+  gpu::paint(view, panel, dev, d, {}, &hovered, true, {});
+  EXPECT_EQ(view.counts.frames, first.frames + 1);
+  gpu::paint(view, panel, dev, d, {}, &hovered, true, {});
+  EXPECT_EQ(view.counts.frames, first.frames + 1);
 
   // The theme: role styles and palette, axes and grid colours again; not the mesh.
   panel.is_dark = true;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "ombric_render/gpu.hpp"
 #include "tarnel_fe/app.hpp"
@@ -14,6 +16,9 @@
 
 namespace tarnel_fe::app {
 namespace {
+
+// Said once when the GPU view is lost mid-run.
+constexpr std::string_view GPU_LOST_NOTICE = "The 3D view lost its GPU context \u00b7 it is painted in software now";
 
 // Squared points a press may travel and still count as a click.
 constexpr float CLICK_SLOP_SQ = 16.0f;
@@ -49,6 +54,16 @@ viewport::CanvasInput canvas_input(const Frame& frame, const layout::Rect& area)
   return in;
 }
 
+// The window's render state is lost (its context cannot be made current, or the driver reset it): the canvas
+// paints in software from now on, and says so once.
+void lose_render_state(TnApp& app, Cx& cx, std::optional<ombric_render::gpu::Device::Current>& current) {
+  current.reset();
+  app.render = {};
+  cx.gpu = nullptr;
+  app.state.toast(std::string(GPU_LOST_NOTICE));
+  cx.frame.repaint = true;
+}
+
 }  // namespace
 
 void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
@@ -64,6 +79,9 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   std::optional<viewport::GpuState> lent;
   if (cx.gpu != nullptr) {
     current.emplace(*cx.gpu->device);
+    if (!current->ok()) lose_render_state(app, cx, current);
+  }
+  if (cx.gpu != nullptr) {
     panel.emplace(*ImGui::GetWindowDrawList(), ImGui::GetIO().DisplayFramebufferScale.x, cx.dark);
     lent.emplace(viewport::GpuState{*cx.gpu->view, *panel, *cx.gpu->device});
   }

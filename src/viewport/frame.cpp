@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ombric_core/preview.hpp"
 #include "ombric_core/scene.hpp"
@@ -123,12 +124,37 @@ nav::Camera fitted(const Frame3d& f, const nav::Camera& c, float azimuth, float 
 
 // The design's shown bodies as model parts, one per body, for the scene painter: a face keeps its index in
 // its solid as the face id; edges come from the welded triangles.
+// The part kind whose face colour a display colour shows in software: the kind of that very colour, else the
+// nearest; none (the default face colour) is kind 1's.
+std::uint8_t kind_of_colour(const std::optional<ombric_part::part::Rgb>& colour) {
+  if (!colour) return 1;
+  const auto& pairs = renderer::palette_of(false).feature_colours;
+  std::uint8_t best = 1;
+  int nearest = std::numeric_limits<int>::max();
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const auto& c = pairs[k].first;
+    const int dr = int(c.r) - colour->r, dg = int(c.g) - colour->g, db = int(c.b) - colour->b;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < nearest) nearest = d, best = static_cast<std::uint8_t>(k + 1);
+  }
+  return best;
+}
+
+// The bodies of a design's display mesh as model parts, each of the kind its faces' colour shows (by
+// triangles, the most common colour).
 model::Model design_model(const ombric_core::scene::Scene& core) {
   const ombric_part::display::DisplayMesh& mesh = core.mesh;
   model::Model m;
   std::size_t bodies = 0;
   for (const auto& patch : mesh.faces) bodies = std::max(bodies, patch.body + 1);
   m.parts.resize(bodies);
+  std::vector<std::array<std::size_t, 6>> triangles_of_kind(bodies, std::array<std::size_t, 6>{});
+  for (const auto& patch : mesh.faces)
+    if (patch.end > patch.first) triangles_of_kind[patch.body][kind_of_colour(patch.color) - 1] += patch.end - patch.first;
+  for (std::size_t b = 0; b < bodies; ++b) {
+    const auto& n = triangles_of_kind[b];
+    m.parts[b].colour = static_cast<std::uint8_t>(std::max_element(n.begin(), n.end()) - n.begin() + 1);
+  }
   std::vector<std::uint32_t> local(mesh.positions.size());
   constexpr std::uint32_t UNSEEN = 0xFFFFFFFFu;
   for (std::size_t b = 0; b < bodies; ++b) {
@@ -207,8 +233,11 @@ void scene_lookup(Frame3d& f) {
     built = std::make_shared<scene::Scene>(scene::Scene::framing(box, with_planes));
   } else {
     if (same_source && f.view.core_scene == f.core) return;
-    built = std::make_shared<scene::Scene>(scene::Scene::build(design_model(*f.core), with_planes));
+    auto bodies = std::make_shared<const model::Model>(design_model(*f.core));
+    built = std::make_shared<scene::Scene>(scene::Scene::build(*bodies, with_planes));
+    f.view.scene_model = std::move(bodies);
   }
+  if (source != FROM_DESIGN) f.view.scene_model.reset();
   std::erase_if(built->planes, [&](const scene::PlaneRect& p) { return ((f.mask >> (p.kind & 7u)) & 1u) == 0; });
   f.view.scene = std::move(built);
   f.view.scene_source = source;
@@ -744,8 +773,9 @@ void render(Frame3d& f) {
     design_faces(*f.core, f.doc.selection, marks.picked);
     if (f.doc.hovered) design_faces(*f.core, std::span<const Item>(&*f.doc.hovered, 1), marks.lit);
   }
+  const model::Model* bodies = f.view.scene_source == FROM_DESIGN ? f.view.scene_model.get() : nullptr;
   renderer::paint(f.region.painter, f.rect,
-                  renderer::PaintInputs{f.camera, *f.view.scene, f.doc, marks, f.region.palette, f.sketching});
+                  renderer::PaintInputs{f.camera, *f.view.scene, f.doc, marks, f.region.palette, f.sketching, bodies});
 }
 
 // 16. Overlays.

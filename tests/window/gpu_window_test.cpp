@@ -1,8 +1,9 @@
 // The program's window with its render state, under an X server (DISPLAY set; Mesa's llvmpipe without a GPU):
 // the Enclosure starter drawn on the GPU against the scene painter's picture of the same view, a face click and a
-// box drag through the id texture against the CPU scene, and the renderer's GL objects after 20 tabs opened and
-// closed; the notices and about sheets and the view cube's Home tooltip. The pointer moves through xdotool, so
-// input takes the window's own road.
+// box drag through the id texture against the CPU scene, the renderer's GL objects after 20 tabs opened and
+// closed, ⌘. and ⌘B stopping and continuing the rebuild of a slow design; the notices and about sheets and the view
+// cube's Home tooltip. The pointer moves and the keys are pressed through xdotool, so input takes the window's own
+// road.
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -24,12 +25,17 @@
 #include <thread>
 #include <vector>
 
+#include "cadkernel/ops/primitives.hpp"
 #include "desktop.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
 #include "ombric_core/png.hpp"
+#include "ombric_part/part.hpp"
 #include "ombric_part/starters.hpp"
+#include "ombric_sketch/model.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -257,9 +263,18 @@ TEST_F(GpuWindow, TheWindowLendsARenderStateAndTheEnclosureIsDrawnThroughIt) {
   const auto& counts = w.shell.gpu->view.counts;
   EXPECT_GT(counts.frames, 0u) << "the design is drawn by the renderer";
   EXPECT_EQ(counts.builds, 1u);
-  // Frames of a still view reuse the uploads.
+  // Frames of a still view reuse the uploads and show the image rendered last; a turned view renders again.
   const auto uploads = counts.uploads;
+  const auto rendered = counts.frames;
+  Picture still;
   w.frames(5);
+  w.frame(&still);
+  EXPECT_EQ(w.shell.gpu->view.counts.uploads, uploads);
+  EXPECT_EQ(w.shell.gpu->view.counts.frames, rendered) << "a still view renders nothing new";
+  EXPECT_GT(model_middle(still)[0], CANVAS_X0) << "and still shows the model";
+  w.app().front_doc()->camera.orbit(std::nullopt, 2.0f, 0.5f);
+  w.frames(2);
+  EXPECT_GT(w.shell.gpu->view.counts.frames, rendered) << "a turned view renders";
   EXPECT_EQ(w.shell.gpu->view.counts.uploads, uploads);
 }
 
@@ -306,13 +321,45 @@ TEST_F(GpuWindow, TheCanvasShowsTheRenderersImage) {
   EXPECT_LT(double(off), 0.002 * double(count)) << off << " of " << count << " canvas pixels differ by more than 2 levels";
 }
 
-// The same view through both paths: the model's outline within a pixel.
-TEST_F(GpuWindow, TheGpuOutlineMatchesTheScenePaintersWithinAPixel) {
+// The shaded colour of a face with world normal n in base colour c (sRGB bytes), lit as both paths light it:
+// ambient, key and fill lights, sky, highlight and rim in gamma space, for the camera's angles in degrees.
+std::array<std::uint8_t, 3> lit_colour(std::array<double, 3> n, std::array<std::uint8_t, 3> c, double azimuth,
+                                       double elevation) {
+  const double a = azimuth * M_PI / 180, e = elevation * M_PI / 180;
+  const std::array<double, 3> d{std::sin(a) * std::cos(e), -std::cos(a) * std::cos(e), std::sin(e)};
+  const std::array<double, 3> r{std::cos(a), std::sin(a), 0}, u{-std::sin(a) * std::sin(e), std::cos(a) * std::sin(e), std::cos(e)};
+  const auto dot = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+    return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
+  };
+  const double x = dot(r, n), y = dot(u, n), z = dot(d, n);
+  const double light = 0.56 + 0.44 * std::max(-0.5503028 * x + 0.6003304 * y + 0.5803193 * z, 0.0) +
+                       0.08 * std::max(0.7796492 * x - 0.2998651 * y + 0.5497527 * z, 0.0) + 0.06 * n[2];
+  const double half = std::pow(std::max(-0.3095 * x + 0.3377 * y + 0.8889 * z, 0.0), 64) * 0.06;
+  const double rim = 0.04 * std::pow(1 - std::max(z, 0.0), 4);
+  std::array<std::uint8_t, 3> out{};
+  for (int k = 0; k < 3; ++k)
+    out[k] = static_cast<std::uint8_t>(std::lround(std::clamp(c[k] / 255.0 * light + half + rim, 0.0, 1.0) * 255));
+  return out;
+}
+
+// The same view through both paths: the model's outline within a pixel, and its shading within a few levels
+// away from edges (the renderer's lines and the painter's feathered ones differ in width); the lid's top against
+// the lighting worked out here.
+TEST_F(GpuWindow, TheGpuPictureMatchesTheScenePaintersOutlineAndShading) {
   Picture on_gpu, painted;
+  std::array<int, 2> lid_top{};
+  std::array<double, 2> angles{};
   for (int path = 0; path < 2; ++path) {
     ProgramWindow w(path == 0);
     ASSERT_TRUE(w.on_enclosure(path == 0));
     w.frame(path == 0 ? &on_gpu : &painted);
+    if (path == 1) continue;
+    // A point on the top face, a quarter of the way in from its corner of least x and y.
+    const auto box = *state::inspect::shown_scene(w.app())->bbox();
+    const auto camera = canvas_camera(w);
+    const auto at = camera.project({0.75 * box.min.x + 0.25 * box.max.x, 0.75 * box.min.y + 0.25 * box.max.y, box.max.z});
+    lid_top = {CANVAS_X0 + int(at.x), CANVAS_Y0 + int(at.y)};
+    angles = {w.app().front_doc()->camera.azimuth, w.app().front_doc()->camera.elevation};
   }
   dump(on_gpu, "gpu");
   dump(painted, "painted");
@@ -324,17 +371,44 @@ TEST_F(GpuWindow, TheGpuOutlineMatchesTheScenePaintersWithinAPixel) {
         if (inked(p, x + dx, y + dy, background)) return true;
     return false;
   };
-  long model = 0, misses = 0;
+  // Level within 3 of its neighbours two pixels around in every channel: inside a face, away from lines.
+  const auto even = [&](const Picture& p, int x, int y) {
+    const auto c = p.at(x, y);
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (!inked(p, x + dx, y + dy, background) || !levels_near(p.at(x + dx, y + dy), c, 3)) return false;
+    return true;
+  };
+  long model = 0, misses = 0, compared_faces = 0, off = 0;
+  int worst = 0;
   for (int y = CANVAS_Y0; y < CANVAS_Y1; ++y) {
     for (int x = CANVAS_X0; x < CANVAS_X1; ++x) {
       if (!compared(x, y)) continue;
       const bool a = inked(on_gpu, x, y, background), b = inked(painted, x, y, background);
       if (a || b) ++model;
       if ((a && !mask_near(painted, x, y)) || (b && !mask_near(on_gpu, x, y))) ++misses;
+      if (!a || !b || !even(on_gpu, x, y) || !even(painted, x, y)) continue;
+      ++compared_faces;
+      const auto g = on_gpu.at(x, y), q = painted.at(x, y);
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(g[k]) - int(q[k])));
+      worst = std::max(worst, d);
+      if (d > 3) ++off;
     }
   }
   ASSERT_GT(model, 20000) << "the model shows";
   EXPECT_EQ(misses, 0) << "model pixels with no model pixel of the other picture within 1 px, of " << model;
+  EXPECT_GT(compared_faces, model / 2) << "most of the model is face, away from lines";
+  EXPECT_LT(double(off), 0.002 * double(compared_faces))
+      << off << " of " << compared_faces << " face pixels differ by more than 3 levels (worst " << worst << ")";
+  // The lid's top: the starter's lid colour (200, 230, 255) lit from above.
+  const auto want = lit_colour({0, 0, 1}, {200, 230, 255}, angles[0], angles[1]);
+  for (const Picture* p : {&on_gpu, &painted}) {
+    const auto got = p->at(lid_top[0], lid_top[1]);
+    EXPECT_TRUE(levels_near(got, want, 2)) << (p == &on_gpu ? "gpu" : "painted") << " (" << int(got[0]) << ", "
+                                           << int(got[1]) << ", " << int(got[2]) << ") against (" << int(want[0])
+                                           << ", " << int(want[1]) << ", " << int(want[2]) << ")";
+  }
 }
 
 // A click on the middle of the model selects one face, the same on both paths, and the one the CPU scene finds.
@@ -582,6 +656,119 @@ TEST_F(GpuWindow, TheCubesHomeButtonShowsItsTooltipAfterTheRestNotAtOnce) {
   for (int y = int(home.y1) + 10; y < int(home.y1) + 22; ++y)
     for (int x = int(home.x0) - 10; x < int(home.x1) + 10; ++x) card += near_rgb(tipped.at(x, y), {255, 255, 255}, 3);
   EXPECT_GT(card, 40);
+// The device's context lost mid-run (destroyed as a lost device loses it): the next frame paints the Enclosure
+// with the scene painter, one notice says so, and clicks still select through the CPU scene; closing the window
+// after it is clean.
+TEST_F(GpuWindow, ALostContextFallsBackToTheScenePainterWithOneNotice) {
+  ProgramWindow w(true);
+  ASSERT_TRUE(w.on_enclosure(true));
+  Picture on_gpu;
+  w.frame(&on_gpu);
+  const auto background = on_gpu.at(CANVAS_X0 + 4, CANVAS_Y1 - 4);
+  const auto model_pixels = [&](const Picture& p) {
+    long n = 0;
+    for (int y = CANVAS_Y0; y < CANVAS_Y1; ++y)
+      for (int x = CANVAS_X0; x < CANVAS_X1; ++x)
+        if (compared(x, y) && inked(p, x, y, background)) ++n;
+    return n;
+  };
+  const long shown = model_pixels(on_gpu);
+  ASSERT_GT(shown, 20000);
+  const auto lost_notices = [&] {
+    return std::count_if(w.app().notices.begin(), w.app().notices.end(),
+                         [](const auto& n) { return n.text.find("lost its GPU context") != std::string::npos; });
+  };
+  ASSERT_EQ(lost_notices(), 0);
+  w.shell.gpu->device.lose_context();
+  Picture painted;
+  w.frame(&painted);
+  w.frames(5);
+  w.frame(&painted);
+  dump(painted, "lost");
+  EXPECT_TRUE(w.shell.gpu->device.lost());
+  EXPECT_EQ(w.desktop->app.render.device, nullptr) << "the canvas no longer borrows the render state";
+  EXPECT_EQ(lost_notices(), 1) << "one notice";
+  EXPECT_EQ(painted.at(CANVAS_X0 + 4, CANVAS_Y1 - 4), background) << "the canvas keeps its colour, not black";
+  const long now = model_pixels(painted);
+  EXPECT_GT(now, shown * 9 / 10) << "the scene painter shows the model";
+  EXPECT_LT(now, shown * 11 / 10);
+  // Clicks select through the CPU scene now.
+  const auto at = model_middle(painted);
+  w.pointer(at[0], at[1]);
+  xdotool("click 1");
+  for (int i = 0; i < 30 && w.selection().empty(); ++i) w.frame();
+  ASSERT_EQ(w.selection().size(), 1u);
+  EXPECT_TRUE(face_of(w.selection().front()).has_value());
+  w.frames(3);
+  EXPECT_EQ(lost_notices(), 1) << "said once";
+}
+
+// A plate with `cuts` through-all cuts of `holes` holes each, one cut after the other along its length, not built:
+// seconds of rebuild under the sanitizers.
+ombric_part::part::Part slow_plate(std::uint64_t cuts, std::uint64_t holes) {
+  namespace fk = ombric_part::feature;
+  auto part = ombric_part::part::Part::new_();
+  const double pitch = 8.0, length = pitch * double(cuts * holes);
+  part.add("Plate", fk::FeatureKind::import("plate.step",
+                                            {*cadkernel::ops::primitives::make_box({0, 0, -10}, {length, 10, 0})}));
+  for (std::uint64_t c = 0; c < cuts; ++c) {
+    ombric_sketch::model::Sketch circles;
+    for (std::uint64_t h = 0; h < holes; ++h) circles.add_circle(4.0 + pitch * double(c * holes + h), 5, 2);
+    const auto sketch = part.add_sketch("", std::move(circles), {});
+    const auto& built = part.rebuild();
+    fk::FeatureKind::ExtrudeEnds cut;
+    cut.sketch = sketch;
+    for (const auto& r : built.back().regions) cut.regions.push_back(r.key);
+    cut.mode = fk::Mode::Cut;
+    cut.forward = fk::Extent::ThroughAll{};
+    cut.reverse = true;
+    part.add("", std::move(cut));
+  }
+  return ombric_part::part::Part::from_state(part.state, part.next_id);
+}
+
+// ⌘. stops the rebuild of a slow design after the feature it is on, and ⌘B continues it from there: the
+// design's first rebuild stopped, continued, stopped again and continued to the end. The keys take the window's
+// own road.
+TEST_F(GpuWindow, CommandPeriodStopsTheRebuildOfASlowDesign) {
+  ProgramWindow w(true);
+  ASSERT_TRUE(w.open());
+  auto plate = slow_plate(12, 40);
+  const std::size_t features = plate.state.features.size();
+  const auto id = state::design::open_part(w.app(), "Slow plate", std::move(plate));
+  auto* engine = state::design::design_of(w.app(), id);
+  ASSERT_NE(engine, nullptr);
+  w.pointer(CANVAS_X0 + 40, CANVAS_Y1 - 40);
+  const auto until = [&](const auto& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      w.frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  const auto rebuilding = [&] { return engine->rebuild_worker.busy.has_value() && !engine->stopping && !engine->stopped_at; };
+  const auto parked = [&] { return !engine->rebuild_worker.busy && !engine->stopping && engine->stopped_at.has_value(); };
+  std::size_t stopped = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the rebuild on opening" : "the continued rebuild");
+    ASSERT_TRUE(until(rebuilding, 30)) << "the design rebuilds";
+    xdotool("key ctrl+period");
+    ASSERT_TRUE(until(parked, 120)) << "⌘. stops the rebuild";
+    EXPECT_GE(*engine->stopped_at, stopped);
+    EXPECT_LT(*engine->stopped_at, features) << "stopped before its end";
+    stopped = *engine->stopped_at;
+    EXPECT_FALSE(state::design::busy(w.app()));
+    EXPECT_FALSE(tarnel_fe::engine::facts::fully_built(engine->part()));
+    w.frames(3);
+    EXPECT_TRUE(parked()) << "a stopped rebuild stays stopped";
+    xdotool("key ctrl+b");
+  }
+  ASSERT_TRUE(until([&] { return !engine->stopped_at && !state::design::busy(w.app()) &&
+                                 tarnel_fe::engine::facts::fully_built(engine->part()); }, 240))
+      << "⌘B continues the stopped rebuild to the end";
+  EXPECT_EQ(engine->part().results.size(), features);
 }
 
 }  // namespace gpu_window_test

@@ -4,8 +4,9 @@ itself, 1440 × 900 × 24; Mesa's llvmpipe without a GPU).
 Usage: gpu_window_test.py PROGRAM WINDOW_TESTS
 
 Runs WINDOW_TESTS (the shell driven in-process: the Enclosure drawn on the GPU against the scene painter's
-picture, a face click and a box drag through the id texture against the CPU scene, 20 tabs opened and closed
-with the renderer's GL objects counted). Then the program itself: it reports on stderr that the 3D view is drawn
+picture, outline and shading, a face click and a box drag through the id texture against the CPU scene, 20 tabs
+opened and closed with the renderer's GL objects counted, a context lost mid-run, ⌘. stopping and ⌘B continuing
+the rebuild of a slow design). Then the program itself: it reports on stderr that the 3D view is drawn
 on the GPU; started where the shared context is refused (Mesa without clip control), it says once that the view
 is painted in software, paints the Enclosure and exits 0.
 """

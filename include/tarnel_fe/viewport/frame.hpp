@@ -87,6 +87,8 @@ struct ViewState {
   // Scene cache, with the design engine's scene it was made for.
   std::shared_ptr<const scene::Scene> scene;
   std::shared_ptr<const ombric_core::scene::Scene> core_scene;
+  // The design's bodies as the model a software-painted design scene was built from (their kinds by colour).
+  std::shared_ptr<const model::Model> scene_model;
   // 0 the tab's model, 1 the design's scene painted in software, 2 planes about the design drawn on the GPU.
   std::uint8_t scene_source = 0;
   // Fitting memory.

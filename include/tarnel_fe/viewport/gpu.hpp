@@ -167,6 +167,17 @@ struct View {
   std::optional<AxesKey> axes;
   std::optional<bool> dark;
   float pixels_per_point = 1.0f;
+  // What the last rendered image shows: a frame that would render the same image shows it again instead.
+  struct FrameKey {
+    ombric_core::camera::Camera camera;
+    std::uint8_t style = 0;
+    float pixel_scale = 1.0f;
+    // The sum of the upload, target, scheme and section counts when it was rendered.
+    std::uint64_t changes = 0;
+    Lights hover, selection;
+    friend bool operator==(const FrameKey&, const FrameKey&) = default;
+  };
+  std::optional<FrameKey> shown;
   // Single owner: a nested borrow is a program fault.
   bool borrowed = false;
   ViewCounts counts;

@@ -184,6 +184,9 @@ struct PaintInputs {
   const Marks& marks;
   const Palette& palette;
   bool sketching = false;
+  // The model the scene was built from when it is not the document's (a design's bodies); its parts give the
+  // kinds and the part count in place of the document's.
+  const model::Model* model = nullptr;
 };
 
 // The scene in software: one mesh, then the plane chips.

@@ -36,13 +36,15 @@ enum Usage : std::uint32_t {
   USAGE_MAP_READ = 64,
 };
 
-// Owns one GL object name; deletes it when dropped. With a count, the count holds one more while it lives.
+// Owns one GL object name; deletes it when dropped. With a count, the count holds one more while it lives. With
+// a lost flag (objects one context alone holds), the name is not deleted once the flag is set: it died with its
+// context, and the same name in another context is someone else's.
 class Handle {
  public:
   using Deleter = void (*)(std::uint32_t);
   Handle() = default;
-  Handle(std::uint32_t name, Deleter del, std::int64_t* live = nullptr);
-  Handle(Handle&& o) noexcept : name_(o.name_), del_(o.del_), live_(o.live_) { o.name_ = 0; }
+  Handle(std::uint32_t name, Deleter del, std::int64_t* live = nullptr, const bool* lost = nullptr);
+  Handle(Handle&& o) noexcept : name_(o.name_), del_(o.del_), live_(o.live_), lost_(o.lost_) { o.name_ = 0; }
   Handle& operator=(Handle&& o) noexcept;
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -54,6 +56,7 @@ class Handle {
   std::uint32_t name_ = 0;
   Deleter del_ = nullptr;
   std::int64_t* live_ = nullptr;
+  const bool* lost_ = nullptr;
 };
 
 // GL objects a device made that are not deleted yet, by kind.
@@ -306,6 +309,11 @@ class Device {
   std::uint32_t max_texture_side() const;
   void make_current() const;
   LiveObjects live_objects() const;
+  // Whether the context was lost: it could not be made current, or the driver reported a reset. A lost device
+  // draws nothing more; its objects are let go without touching another context's.
+  bool lost() const;
+  // Destroys the context as a lost device loses it, so that the next `Current` fails (for tests of the loss).
+  void lose_context();
 
   // The device's context current on this thread for a scope. Leaving it, the work given inside is fenced, the
   // context current before comes back and, when it shares with the device, waits on the GPU for that fence, so
@@ -316,8 +324,12 @@ class Device {
     ~Current();
     Current(const Current&) = delete;
     Current& operator=(const Current&) = delete;
+    // False when the device's context could not be made current or was reset: the caller's context is
+    // current again and nothing may be drawn on the device.
+    bool ok() const { return ok_; }
 
    private:
+    bool ok_ = false;
     const Device& device_;
     void* display_ = nullptr;
     void* draw_ = nullptr;

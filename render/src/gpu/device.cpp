@@ -28,13 +28,14 @@ std::uint32_t texel_size(Format f) {
   return 4;
 }
 
-Handle::Handle(std::uint32_t name, Deleter del, std::int64_t* live) : name_(name), del_(del), live_(live) {
+Handle::Handle(std::uint32_t name, Deleter del, std::int64_t* live, const bool* lost)
+    : name_(name), del_(del), live_(live), lost_(lost) {
   if (name_ != 0 && live_ != nullptr) ++*live_;
 }
 
 void Handle::drop() {
   if (name_ == 0) return;
-  if (del_ != nullptr) del_(name_);
+  if (del_ != nullptr && !(lost_ != nullptr && *lost_)) del_(name_);
   if (live_ != nullptr) --*live_;
   name_ = 0;
 }
@@ -45,6 +46,7 @@ Handle& Handle::operator=(Handle&& o) noexcept {
     name_ = o.name_;
     del_ = o.del_;
     live_ = o.live_;
+    lost_ = o.lost_;
     o.name_ = 0;
   }
   return *this;
@@ -93,6 +95,11 @@ struct Device::State {
   std::uint32_t max_texture_side = 2048;
   std::string renderer;
   bool has_labels = false;
+  // The driver answers whether the context was reset.
+  bool has_reset_status = false;
+  // Set once the context is found lost; `destroyed` when `lose_context` destroyed it already.
+  bool lost = false;
+  bool destroyed = false;
   // Compiled stages by entry point and source hash; kept for the device's life.
   std::map<std::pair<std::string, std::uint64_t>, GLuint> stages;
 
@@ -105,7 +112,7 @@ struct Device::State {
   }
 
   ~State() {
-    if (context != EGL_NO_CONTEXT) {
+    if (context != EGL_NO_CONTEXT && !destroyed) {
       // Another context current here (the one a shared device lends to) stays current.
       if (eglGetCurrentContext() == context) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       // The shader stages die with the context. The display is not terminated: the driver keeps it for the
@@ -206,6 +213,7 @@ std::expected<Device, std::string> Device::set_up(std::unique_ptr<State> s, cons
   }
   const bool khr_debug = gl_major > 4 || (gl_major == 4 && gl_minor >= 3) || has_extension("GL_KHR_debug");
   s->has_labels = khr_debug;
+  s->has_reset_status = at_least_45 || has_extension("GL_KHR_robustness") || has_extension("GL_ARB_robustness");
   if (const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) s->renderer = r;
   GLint align = 256;
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
@@ -290,18 +298,40 @@ std::expected<Device, std::string> Device::shared_with(void* display, void* cont
 
 LiveObjects Device::live_objects() const { return s_->live; }
 
+bool Device::lost() const { return s_->lost; }
+
+void Device::lose_context() {
+  State& s = *s_;
+  if (s.destroyed || s.context == EGL_NO_CONTEXT) return;
+  if (eglGetCurrentContext() == s.context) eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(s.display, s.context);
+  s.destroyed = true;
+}
+
 Device::Current::Current(const Device& device) : device_(device) {
   display_ = eglGetCurrentDisplay();
   draw_ = eglGetCurrentSurface(EGL_DRAW);
   read_ = eglGetCurrentSurface(EGL_READ);
   context_ = eglGetCurrentContext();
-  const State& s = *device.s_;
-  if (context_ != s.context) eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context);
+  State& s = *device.s_;
+  if (s.lost) return;
+  if (context_ != s.context && eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context) != EGL_TRUE) {
+    s.lost = true;
+    return;
+  }
+  if (s.has_reset_status && glGetGraphicsResetStatus() != GL_NO_ERROR) {
+    s.lost = true;
+    if (context_ != s.context && context_ != EGL_NO_CONTEXT)
+      eglMakeCurrent(static_cast<EGLDisplay>(display_), static_cast<EGLSurface>(draw_),
+                     static_cast<EGLSurface>(read_), static_cast<EGLContext>(context_));
+    return;
+  }
+  ok_ = true;
 }
 
 Device::Current::~Current() {
   const State& s = *device_.s_;
-  if (context_ == EGL_NO_CONTEXT || context_ == s.context) return;
+  if (!ok_ || context_ == EGL_NO_CONTEXT || context_ == s.context) return;
   GLsync fence = nullptr;
   if (context_ == s.shares) fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
@@ -459,7 +489,7 @@ Pipeline Device::create_pipeline(const ShaderModule& module, PipelineDesc desc) 
   GLuint vao = 0;
   glGenVertexArrays(1, &vao);
   return {std::move(desc), Handle(program, detail::delete_program, &s_->live.programs),
-          Handle(vao, detail::delete_vao, &s_->live.vertex_arrays)};
+          Handle(vao, detail::delete_vao, &s_->live.vertex_arrays, &s_->lost)};
 }
 
 std::vector<std::uint8_t> Device::read_texture(const TextureView& v, std::uint32_t x, std::uint32_t y, std::uint32_t w,

@@ -42,6 +42,7 @@ void reset_keys(View& v) {
   v.grid.reset();
   v.axes.reset();
   v.dark.reset();
+  v.shown.reset();
 }
 
 ombric_render::RoleSpans spans_of(const Lights& l, std::size_t items) {
@@ -229,11 +230,20 @@ void draw_frame(View& view, Panel& panel, const ombric_render::gpu::Device& devi
   r.poll_picks(device);
   if (r.picks.pending) panel.repaint();
 
-  const std::vector<ombric_render::RoleEntry> roles{{0, spans_of(hover, r.items.size())},
-                                                    {1, spans_of(selection, r.items.size())}};
-  ombric_render::gpu::CommandEncoder encoder(device);
-  r.render_roles(device, encoder, prepared.target(), design.camera, roles);
-  ++view.counts.frames;
+  // A still view with nothing changed shows the image it rendered last.
+  const ViewCounts& c = view.counts;
+  View::FrameKey key{design.camera, r.style, r.pixel_scale,
+                     c.builds + c.targets + c.uploads + c.preview_uploads + c.section_changes + c.schemes +
+                         c.axes_uploads + c.grid_uploads + c.picture_uploads,
+                     hover, selection};
+  if (view.shown != key) {
+    const std::vector<ombric_render::RoleEntry> roles{{0, spans_of(hover, r.items.size())},
+                                                      {1, spans_of(selection, r.items.size())}};
+    ombric_render::gpu::CommandEncoder encoder(device);
+    r.render_roles(device, encoder, prepared.target(), design.camera, roles);
+    ++view.counts.frames;
+    view.shown = std::move(key);
+  }
 
   panel.image(view.texture, design.rect);
 

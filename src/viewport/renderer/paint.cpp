@@ -252,12 +252,19 @@ void Mesh::begin_piece() {
 
 namespace {
 
+// The parts the scene was built from: the given model's, else the document's.
+const std::vector<model::Part>& part_list(const PaintInputs& in) {
+  return in.model != nullptr ? in.model->parts : in.document.model.parts;
+}
+
 struct SceneLook {
   const PaintInputs& in;
   const Projector& view;
   float feather;
   Mesh& mesh;
   const layout::Rect& rect;
+
+  const std::vector<model::Part>& parts() const { return part_list(in); }
 
   bool edge_lit_by_parts(std::uint32_t p) const {
     return holds(in.marks.picked.parts, p) || holds(in.marks.lit.parts, p);
@@ -305,8 +312,8 @@ struct SceneLook {
       if ((e.kind == scene::EDGE_SMOOTH && silhouette(e)) || between) return highlighted(a, b);
     }
     const std::uint8_t style = in.camera.style;
-    if (by_kind && p < in.document.model.parts.size() && (style == 0 || style == 2)) {
-      const auto pair = part_colours(in.palette, in.document.model.parts[p].colour);
+    if (by_kind && p < parts().size() && (style == 0 || style == 2)) {
+      const auto pair = part_colours(in.palette, parts()[p].colour);
       line(mesh, premultiplied(pair.second), false, a, b, 1.0f, feather);
     }
   }
@@ -321,7 +328,7 @@ struct SceneLook {
       return {base, 0.0, std::nullopt};
     }
     const std::uint32_t p = std::get<std::uint32_t>(tag.owner);
-    const std::uint8_t kind = p < in.document.model.parts.size() ? in.document.model.parts[p].colour : 1;
+    const std::uint8_t kind = p < parts().size() ? parts()[p].colour : 1;
     if (in.sketching) return {in.palette.sketch_backdrop, 0.35, std::nullopt};
     PolyPaint out{part_colours(in.palette, kind).first, 1.0, std::nullopt};
     if (holds(mk.picked.parts, p) || holds(mk.picked.faces, {p, tag.face})) out.tint = in.palette.picked_tint;
@@ -424,8 +431,9 @@ void wireframe(SceneLook& look) {
   for (std::size_t p = 0; p < in.scene.geos.size(); ++p) {
     const auto& g = in.scene.geos[p];
     if (!g) continue;
-    const bool known = p < in.document.model.parts.size();
-    const auto pair = known ? part_colours(in.palette, in.document.model.parts[p].colour)
+    const auto& parts = part_list(in);
+    const bool known = p < parts.size();
+    const auto pair = known ? part_colours(in.palette, parts[p].colour)
                             : std::pair<Colour, Colour>{in.palette.ink, in.palette.ink};
     const Colour c = std::abs(luminance(pair.first) - cl) > std::abs(luminance(pair.second) - cl) ? pair.first
                                                                                                   : pair.second;
