@@ -63,26 +63,26 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 add_library(ombric_shell STATIC program/desktop.cpp)
 target_include_directories(ombric_shell PUBLIC "${PROJECT_SOURCE_DIR}/program")
 target_link_libraries(ombric_shell PUBLIC tarnel_fe PRIVATE PkgConfig::OMBRIC_GLFW OpenGL::OpenGL)
-add_executable(ombric program/main.cpp)
-target_link_libraries(ombric PRIVATE ombric_shell)
+add_executable(tarnel-fe program/main.cpp)
+target_link_libraries(tarnel-fe PRIVATE ombric_shell)
 # The window test: the program under an X server of its own, driven by xdotool, read back with xprop,
 # ImageMagick's import and PIL. Each test starts its Xvfb with -displayfd, which takes a display no other
 # server holds.
 if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:ombric>")
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 600)
   # The file panels and sheets: Open and Save As through the in-window panel, recovery and the quit sheet.
   add_test(NAME fe.window_files
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:ombric>")
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_files PROPERTIES LABELS fe TIMEOUT 600)
   # A feature command driven by keys and clicks: Fillet on the Enclosure, committed and rebuilt.
   add_test(NAME fe.window_commands
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:ombric>")
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_commands PROPERTIES LABELS fe TIMEOUT 600)
   # The chrome: drawn icons and the light and dark palettes, on an Xvfb display of its own.
   add_test(NAME fe.window_chrome
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/chrome_window_test.py" "$<TARGET_FILE:ombric>")
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/chrome_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_chrome PROPERTIES LABELS fe TIMEOUT 600)
   # The 3D view on the GPU in the window: the shell driven in-process (pictures of both paths, picks through the
   # id texture, the renderer's GL objects) and the program's report of its path.
@@ -93,7 +93,7 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     target_compile_options(ombric_window_tests PRIVATE -O0)
   endif()
   add_test(NAME fe.window_gpu
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.py" "$<TARGET_FILE:ombric>"
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.py" "$<TARGET_FILE:tarnel-fe>"
             "$<TARGET_FILE:ombric_window_tests>")
   set_tests_properties(fe.window_gpu PROPERTIES LABELS fe TIMEOUT 900)
 endif()
