@@ -12,7 +12,7 @@ if(NOT TARGET ombric_imgui)
   target_include_directories(ombric_imgui SYSTEM INTERFACE "${OMBRIC_IMGUI_INCLUDE}" "${OMBRIC_IMGUI_INCLUDE}/backends")
   target_link_libraries(ombric_imgui INTERFACE "${OMBRIC_IMGUI_LIBRARY}" "${OMBRIC_STB_LIBRARY}" ${CMAKE_DL_LIBS})
 endif()
-ombric_library(tarnel_fe DEPS ombric_render ombric_core cadkernel ombric_base fmt::fmt ombric_imgui)
+ombric_library(tarnel_fe DEPS ombric_render ombric_core ombric_agent cadkernel ombric_base fmt::fmt ombric_imgui)
 # The interface fonts, compiled in: one source per file, `tarnel_fe::theme::fonts::data::<file name>()`.
 set(ombric_ui_font_files TN-Sans-400 TN-Sans-500 TN-Sans-600 TN-Sans-700 TN-Sans-Display-400 TN-Sans-Display-500
     TN-Sans-Display-600 TN-Sans-Display-700 TN-Numeric-400 TN-Numeric-500 TN-Numeric-600 TN-Numeric-700
@@ -38,7 +38,7 @@ find_package(ICU REQUIRED COMPONENTS uc)
 target_link_libraries(tarnel_fe PRIVATE ICU::uc)
 # The kernel's test support lends its temporary folder and command runner to the Python oracles.
 # The design engine and the STEP check run real worker threads: they run under ThreadSanitizer too.
-ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*")
+ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*:AgentSocket.*:AgentFolder.*")
 # The renderer's test support lends its one GL context to the viewport tests.
 if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests" "${PROJECT_SOURCE_DIR}/render/tests")
@@ -65,6 +65,8 @@ target_include_directories(ombric_shell PUBLIC "${PROJECT_SOURCE_DIR}/program")
 target_link_libraries(ombric_shell PUBLIC tarnel_fe PRIVATE PkgConfig::OMBRIC_GLFW OpenGL::OpenGL)
 add_executable(tarnel-fe program/main.cpp)
 target_link_libraries(tarnel-fe PRIVATE ombric_shell)
+# The window links the `ombric` client beside it into its agent folder.
+add_dependencies(tarnel-fe ombric)
 # The window test: the program under an X server of its own, driven by xdotool, read back with xprop,
 # ImageMagick's import and PIL. Each test starts its Xvfb with -displayfd, which takes a display no other
 # server holds.
@@ -76,6 +78,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_files
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_files PROPERTIES LABELS fe TIMEOUT 600)
+  # The agent socket: the built client from a plain shell against the window's socket, token and modes.
+  add_test(NAME fe.window_agent
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/agent_window_test.py" "$<TARGET_FILE:tarnel-fe>"
+            "$<TARGET_FILE:ombric>")
+  set_tests_properties(fe.window_agent PROPERTIES LABELS fe TIMEOUT 600)
   # A feature command driven by keys and clicks: Fillet on the Enclosure, committed and rebuilt.
   add_test(NAME fe.window_commands
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "ombric_part/interface.hpp"
+#include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -291,6 +292,7 @@ int run() {
     }
     desktop.exit();
   }
+  tarnel_fe::platform::agent::stop();
   close_shell(*shell);
   return 0;
 }

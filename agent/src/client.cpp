@@ -28,20 +28,6 @@ using proto::ErrorKind;
 constexpr std::size_t SOCKET_PATH_ROOM = 104;
 constexpr std::uint64_t CLIENT_SLACK_S = 15;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 Error not_yours() { return Error{ErrorKind::Other, "not your window"}; }
 
 // Whether a connection to the socket says nobody is there: refused, or nothing at the path.
@@ -65,6 +51,10 @@ std::string env_text(const std::function<std::optional<std::string>(const char*)
 }
 
 }  // namespace
+
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 Path own_dir(const Path& folder, std::string_view kind, std::string_view window) {
   return folder / Path(kind) / Path(window);

@@ -19,6 +19,19 @@ namespace ombric_agent::client {
 
 using Path = std::filesystem::path;
 
+// Owns a file descriptor and closes it (none when negative).
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // The folder, the kind ("bin" or "shots") and the window id joined.
 Path own_dir(const Path& folder, std::string_view kind, std::string_view window);
 // The folder joined with "<window>.sock".

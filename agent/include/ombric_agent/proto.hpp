@@ -98,6 +98,7 @@ struct Reply {
   // Code 0 and the text made plain.
   static Reply ok(std::string_view text);
   static Reply ok(std::string&& text);
+  static Reply ok(const char* text) { return ok(std::string_view(text)); }
 
   friend bool operator==(const Reply&, const Reply&) = default;
 };
