@@ -12,7 +12,7 @@ if(NOT TARGET ombric_imgui)
   target_include_directories(ombric_imgui SYSTEM INTERFACE "${OMBRIC_IMGUI_INCLUDE}" "${OMBRIC_IMGUI_INCLUDE}/backends")
   target_link_libraries(ombric_imgui INTERFACE "${OMBRIC_IMGUI_LIBRARY}" "${OMBRIC_STB_LIBRARY}" ${CMAKE_DL_LIBS})
 endif()
-ombric_library(tarnel_fe DEPS ombric_render ombric_core cadkernel ombric_base fmt::fmt ombric_imgui)
+ombric_library(tarnel_fe DEPS ombric_render ombric_core ombric_agent cadkernel ombric_base fmt::fmt ombric_imgui)
 # The interface fonts, compiled in: one source per file, `tarnel_fe::theme::fonts::data::<file name>()`.
 set(ombric_ui_font_files TN-Sans-400 TN-Sans-500 TN-Sans-600 TN-Sans-700 TN-Sans-Display-400 TN-Sans-Display-500
     TN-Sans-Display-600 TN-Sans-Display-700 TN-Numeric-400 TN-Numeric-500 TN-Numeric-600 TN-Numeric-700
@@ -90,26 +90,33 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 add_library(ombric_shell STATIC program/desktop.cpp)
 target_include_directories(ombric_shell PUBLIC "${PROJECT_SOURCE_DIR}/program")
 target_link_libraries(ombric_shell PUBLIC tarnel_fe PRIVATE PkgConfig::OMBRIC_GLFW OpenGL::OpenGL)
-add_executable(ombric program/main.cpp)
-target_link_libraries(ombric PRIVATE ombric_shell)
+add_executable(tarnel-fe program/main.cpp)
+target_link_libraries(tarnel-fe PRIVATE ombric_shell)
+# The window links the `ombric` client beside it into its agent folder.
+add_dependencies(tarnel-fe ombric)
 # The window test: the program under an X server of its own, driven by xdotool, read back with xprop,
 # ImageMagick's import and PIL. Each test starts its Xvfb with -displayfd, which takes a display no other
 # server holds.
 if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:ombric>")
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 600)
   # The file panels and sheets: Open and Save As through the in-window panel, recovery and the quit sheet.
   add_test(NAME fe.window_files
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:ombric>")
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_files PROPERTIES LABELS fe TIMEOUT 600)
+  # The agent socket: the built client from a plain shell against the window's socket, token and modes.
+  add_test(NAME fe.window_agent
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/agent_window_test.py" "$<TARGET_FILE:tarnel-fe>"
+            "$<TARGET_FILE:ombric>")
+  set_tests_properties(fe.window_agent PROPERTIES LABELS fe TIMEOUT 600)
   # A feature command driven by keys and clicks: Fillet on the Enclosure, committed and rebuilt.
   add_test(NAME fe.window_commands
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:ombric>")
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_commands PROPERTIES LABELS fe TIMEOUT 600)
   # The chrome: drawn icons and the light and dark palettes, on an Xvfb display of its own.
   add_test(NAME fe.window_chrome
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/chrome_window_test.py" "$<TARGET_FILE:ombric>")
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/chrome_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_chrome PROPERTIES LABELS fe TIMEOUT 600)
   # The 3D view on the GPU in the window: the shell driven in-process (pictures of both paths, picks through the
   # id texture, the renderer's GL objects) and the program's report of its path.
@@ -120,7 +127,7 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     target_compile_options(ombric_window_tests PRIVATE -O0)
   endif()
   add_test(NAME fe.window_gpu
-    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.py" "$<TARGET_FILE:ombric>"
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.py" "$<TARGET_FILE:tarnel-fe>"
             "$<TARGET_FILE:ombric_window_tests>")
   set_tests_properties(fe.window_gpu PROPERTIES LABELS fe TIMEOUT 900)
 endif()

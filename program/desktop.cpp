@@ -22,6 +22,7 @@
 #include "ombric_part/interface.hpp"
 #include "tarnel_fe/chrome/about.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
+#include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -79,7 +80,7 @@ int held_bits(GLFWwindow* w) {
          (down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER) ? GLFW_MOD_SUPER : 0);
 }
 
-void on_error(int code, const char* text) { std::fprintf(stderr, "ombric: window system error %d: %s\n", code, text); }
+void on_error(int code, const char* text) { std::fprintf(stderr, "tarnel-fe: window system error %d: %s\n", code, text); }
 
 std::uint64_t random_seed() {
   std::uint64_t seed = 0;
@@ -118,10 +119,10 @@ void window_command(GLFWwindow* window, std::uint8_t command) {
 std::unique_ptr<WindowGpu> window_gpu(GLFWwindow* window) {
   auto device = ombric_render::gpu::Device::shared_with(glfwGetEGLDisplay(), glfwGetEGLContext(window));
   if (!device) {
-    std::fprintf(stderr, "ombric: the 3D view is painted in software: %s\n", device.error().c_str());
+    std::fprintf(stderr, "tarnel-fe: the 3D view is painted in software: %s\n", device.error().c_str());
     return nullptr;
   }
-  std::fprintf(stderr, "ombric: the 3D view is drawn on the GPU (%s)\n", std::string(device->renderer_name()).c_str());
+  std::fprintf(stderr, "tarnel-fe: the 3D view is drawn on the GPU (%s)\n", std::string(device->renderer_name()).c_str());
   return std::make_unique<WindowGpu>(WindowGpu{std::move(*device), {}});
 }
 
@@ -147,7 +148,7 @@ void Desktop::exit() { app.state.keep_recovery(); }
 std::optional<Shell> open_shell(bool minimized, bool gpu) {
   glfwSetErrorCallback(on_error);
   if (glfwInit() != GLFW_TRUE) {
-    std::fprintf(stderr, "ombric: no window system (is DISPLAY set?)\n");
+    std::fprintf(stderr, "tarnel-fe: no window system (is DISPLAY set?)\n");
     return std::nullopt;
   }
   glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
@@ -160,7 +161,7 @@ std::optional<Shell> open_shell(bool minimized, bool gpu) {
   glfwWindowHint(GLFW_FOCUS_ON_SHOW, minimized ? GLFW_FALSE : GLFW_TRUE);
   GLFWwindow* window = glfwCreateWindow(1440, 900, "OMBRIC", nullptr, nullptr);
   if (window == nullptr) {
-    std::fprintf(stderr, "ombric: could not open a window with OpenGL 3.3 through EGL\n");
+    std::fprintf(stderr, "tarnel-fe: could not open a window with OpenGL 3.3 through EGL\n");
     return std::nullopt;
   }
   glfwSetWindowSizeLimits(window, 1024, 640, GLFW_DONT_CARE, GLFW_DONT_CARE);
@@ -187,7 +188,7 @@ std::optional<Shell> open_shell(bool minimized, bool gpu) {
   if (gpu) {
     shell.gpu = window_gpu(window);
   } else {
-    std::fprintf(stderr, "ombric: the 3D view is painted in software: no render state asked for\n");
+    std::fprintf(stderr, "tarnel-fe: the 3D view is painted in software: no render state asked for\n");
   }
   return shell;
 }
@@ -309,6 +310,7 @@ int run() {
     }
     desktop.exit();
   }
+  tarnel_fe::platform::agent::stop();
   close_shell(*shell);
   return 0;
 }

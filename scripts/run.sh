@@ -5,9 +5,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIC_TESTS=OFF
-cmake --build "$build" -j "$(nproc)" --target ombric
+cmake --build "$build" -j "$(nproc)" --target tarnel-fe
 if [ -z "${DISPLAY:-}" ]; then
-  echo "built $build/ombric; it needs a desktop session to open its window (no DISPLAY is set)" >&2
+  echo "built $build/tarnel-fe; it needs a desktop session to open its window (no DISPLAY is set)" >&2
   exit 1
 fi
-exec "$build/ombric" "$@"
+exec "$build/tarnel-fe" "$@"

@@ -296,7 +296,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"suggested_mate", 44},
     {"asm_prompt", 44},
     {"terminal", 45},
-    {"poll_agent", 46},
 };
 const std::map<std::string_view, int> kEngineLeft = {
     {"nav_enter", 38},

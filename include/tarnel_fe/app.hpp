@@ -82,6 +82,8 @@ class TnApp {
   std::string title;
   bool pointer_seen = false;
   bool logic_ran = false;
+  // Agent calls wait for the window: frames keep coming.
+  bool agent_waiting = false;
   std::optional<theme::ThemeChoice> theme_applied;
   Panels panels = Panels::empty();
   // The canvas's per-tab view states and the learning record.

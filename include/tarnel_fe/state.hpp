@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/seams.hpp"
 
 namespace tarnel_fe::state {
@@ -78,6 +79,8 @@ class AppState {
   // terminal command named); both only ever name open tabs.
   std::optional<DocId> agent_doc;
   std::optional<DocId> terminal_doc;
+  // The agent command service's calls, token and session records.
+  agent::Bridge agent;
   files::Files files;
   // The design registry.
   designs::Designs registry;
@@ -235,6 +238,17 @@ class AppState {
   // The current tab is a demo.
   bool demo() const;
   bool has_design(DocId id) const;
+
+  // ---- agent calls ----
+  // Answers the waiting calls, front first.
+  void poll_agent();
+  // The session's record (made when missing): its agent's name (empty clears it) and its target design.
+  void set_agent_name(std::string_view session, std::string_view name);
+  void set_agent_target(std::string_view session, DocId doc);
+  // The session's target design; none without a record or target.
+  std::optional<DocId> agent_target(std::string_view session) const;
+  // Whether the session's agent may save: true without a record.
+  bool agent_may_save(std::string_view session) const;
 
   // ---- status glue ----
   // Why the document is busy for an agent; none when it is free.

@@ -9,6 +9,7 @@
 
 #include "ombric_core/worker.hpp"
 #include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/guard.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
@@ -118,7 +119,8 @@ void TnApp::install(ImGuiContext& ctx, std::function<void()> wake) {
 
 void TnApp::logic(const Frame& frame) {
   state.poll(frame.time);
-  // The agent socket server, the terminals and the relay bridge are polled here once they land.
+  agent_waiting = platform::agent::poll(state);
+  // The terminals and the relay bridge are polled here once they land.
   logic_ran = true;
 }
 
@@ -140,6 +142,7 @@ void TnApp::show(Frame& frame) {
   // 2. Logic.
   if (!logic_ran) logic(frame);
   logic_ran = false;
+  if (agent_waiting) frame.repaint = true;
   // 3-5. Full screen and the native menu are the platform's; a window gaining focus.
   if (frame.focus_gained) state.run_guarded(ac::Action{ac::CameToFront{}});
   // 6. Narrow.

@@ -17,6 +17,7 @@ state::Seams program_seams() {
     const std::optional<icons::IconRow> row = icons::glyph(name);
     return row ? std::optional<std::string>(row->name) : std::nullopt;
   };
+  seams.poll_agent = [](state::AppState& s) { s.poll_agent(); };
   return seams;
 }
 

@@ -17,8 +17,8 @@ import sys
 import window_test as wt
 
 WINDOW_TESTS = sys.argv[2]
-GPU_LINE = "ombric: the 3D view is drawn on the GPU"
-SOFTWARE_LINE = "ombric: the 3D view is painted in software"
+GPU_LINE = "tarnel-fe: the 3D view is drawn on the GPU"
+SOFTWARE_LINE = "tarnel-fe: the 3D view is painted in software"
 
 
 def stderr_of(program):
