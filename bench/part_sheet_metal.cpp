@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 #include "cadkernel/topo.hpp"
@@ -11,6 +10,7 @@
 #include "ombric_part/part.hpp"
 #include "ombric_part/sheet_metal.hpp"
 #include "ombric_sketch/model.hpp"
+#include "sheet_edges.hpp"
 
 namespace {
 
@@ -18,23 +18,6 @@ using namespace ombric_part;
 using K = feature::FeatureKind;
 constexpr double PI = std::numbers::pi;
 constexpr double T = 1.5;
-
-// The straight edge of the last body whose middle is nearest p.
-feature::EdgeRef sheet_edge_near(const part::Part& part, cadkernel::math::Vec3 p) {
-  const auto& bodies = *part.results.back().bodies;
-  const auto& body = bodies.back();
-  std::size_t best = 0;
-  double nearest = std::numeric_limits<double>::infinity();
-  for (std::size_t e = 0; e < body.edges.size(); ++e) {
-    const auto& edge = body.edges[e];
-    const double d = edge.curve.eval((edge.t0 + edge.t1) / 2).distance(p);
-    if (d < nearest) {
-      nearest = d;
-      best = e;
-    }
-  }
-  return *part.edge_ref(bodies.size() - 1, best);
-}
 
 // The sheet with a stair of five flanges on each side (20 in all), built: the first on the side's top edge
 // inset by 20, each next one on the outer edge of the last one's free end, turning away from the sheet.
@@ -61,10 +44,11 @@ FlangedSheet flanged_sheet() {
   part.add("", K::BaseFlange{sketch, key, T, 1.5, 0.44, false});
   part.rebuild();
   const cadkernel::math::Vec3 sides[] = {{50, 0, T}, {100, 50, T}, {50, 100, T}, {0, 50, T}};
+  cadkernel::math::Vec3 next;
   for (const auto at : sides) {
-    cadkernel::math::Vec3 next = at;
+    next = at;
     for (int k = 0; k < 5; ++k) {
-      part.add("", K::EdgeFlange{sheet_edge_near(part, next), PI / 2, 5, k == 0 ? 20.0 : 0.0,
+      part.add("", K::EdgeFlange{sheet_edges::edge_near(part, next), PI / 2, 5, k == 0 ? 20.0 : 0.0,
                                  feature::FlangeMeasure::Tangent, false});
       const auto& r = part.rebuild().back();
       if (!r.sheet) return {std::move(part), next};
@@ -94,7 +78,7 @@ void rebuild_last(benchmark::State& bench, part::Part& part) {
 
 void edge_flange_after_twenty(benchmark::State& bench) {
   auto [part, next] = flanged_sheet();
-  part.add("", K::EdgeFlange{sheet_edge_near(part, next), PI / 2, 5, 0, feature::FlangeMeasure::Tangent, false});
+  part.add("", K::EdgeFlange{sheet_edges::edge_near(part, next), PI / 2, 5, 0, feature::FlangeMeasure::Tangent, false});
   rebuild_last(bench, part);
 }
 BENCHMARK(edge_flange_after_twenty)->UseRealTime()->Unit(benchmark::kMillisecond);

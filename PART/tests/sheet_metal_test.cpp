@@ -19,6 +19,7 @@
 #include "ombric_part/part/eval.hpp"
 #include "ombric_part/sheet_metal.hpp"
 #include "ombric_sketch/model.hpp"
+#include "sheet_edges.hpp"
 
 namespace ombric_part::sheet_tests {
 namespace {
@@ -81,22 +82,7 @@ struct SheetPart {
     return part.rebuild().back();
   }
 
-  // The straight edge of the last body whose middle is nearest the point.
-  feature::EdgeRef edge_near(Vec3 p) const {
-    const auto& bodies = *part.results.back().bodies;
-    const Solid& body = bodies.back();
-    std::size_t best = 0;
-    double nearest = std::numeric_limits<double>::infinity();
-    for (std::size_t e = 0; e < body.edges.size(); ++e) {
-      const auto& edge = body.edges[e];
-      const double d = edge.curve.eval((edge.t0 + edge.t1) / 2).distance(p);
-      if (d < nearest) {
-        nearest = d;
-        best = e;
-      }
-    }
-    return *part.edge_ref(bodies.size() - 1, best);
-  }
+  feature::EdgeRef edge_near(Vec3 p) const { return sheet_edges::edge_near(part, p); }
 
   // A sketch of the given lines on the sheet's plane, added before the next feature.
   std::uint64_t lines(std::vector<std::array<double, 4>> segments) {
