@@ -135,19 +135,33 @@ void hole_snap_on_a_face_of_many_edges(benchmark::State& bench) {
 }
 BENCHMARK(hole_snap_on_a_face_of_many_edges)->Arg(250)->Arg(500)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// One edge of each of `count` imported boxes found again.
-void resolve_an_edge_of_each_body(benchmark::State& bench) {
+// One edge of each of `count` imported boxes found again by `resolve`.
+template <class Resolve>
+void resolve_edges_of_boxes(benchmark::State& bench, const Resolve& resolve) {
   const auto count = bench.range(0);
   const auto part = imported(count);
   const auto& bodies = *part.results.back().bodies;
   std::vector<feature::EdgeRef> refs;
   for (std::size_t b = 0; b < bodies.size(); ++b) refs.push_back(*part.edge_ref(b, 0));
   for (auto _ : bench) {
-    for (const auto& ref : refs) benchmark::DoNotOptimize(refs::resolve_edge(bodies, ref));
+    for (const auto& ref : refs) benchmark::DoNotOptimize(resolve(part, ref));
   }
   bench.SetItemsProcessed(bench.iterations() * count);
 }
+
+// By the part, through the index kept with its bodies.
+void resolve_an_edge_of_each_body(benchmark::State& bench) {
+  resolve_edges_of_boxes(bench, [](const part::Part& p, const feature::EdgeRef& ref) { return p.resolve_edge(ref); });
+}
 BENCHMARK(resolve_an_edge_of_each_body)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Through the bodies alone, each call looking at every body.
+void resolve_an_edge_of_each_body_unindexed(benchmark::State& bench) {
+  resolve_edges_of_boxes(bench, [](const part::Part& p, const feature::EdgeRef& ref) {
+    return refs::resolve_edge(*p.results.back().bodies, ref);
+  });
+}
+BENCHMARK(resolve_an_edge_of_each_body_unindexed)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Every face of a plate with `count` holes named as a pick.
 void name_every_face(benchmark::State& bench) {

@@ -401,7 +401,8 @@ TEST_F(OnMemFiles, DerivedPartFollowsItsSourcesColours) {
   ombric_part::feature::FeatureKind::Derived link;
   link.source_id = source.state.meta.id;
   link.source_path = "src.part";
-  link.bodies = ombric_part::feature::Bodies::from(*source.results.back().bodies);
+  const auto& solids = *source.results.back().bodies;
+  link.bodies = ombric_part::feature::Bodies::from({solids.begin(), solids.end()});
   derived.add("Copy", link);
   (void)derived.rebuild();
   ASSERT_EQ(derived.results.back().body_keys.size(), 1u);

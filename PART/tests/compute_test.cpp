@@ -1,4 +1,4 @@
-// The evaluation frame: every kind but sheet metal reaches an arm that builds it, the input checks of the
+// The evaluation frame: every kind reaches an arm that builds it, the input checks of the
 // thread, hem and sketch hole arms, the thread's memo key and the bound on re-entering an evaluation.
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ std::string not_yet(std::string_view title) {
 }
 
 TEST(Compute, OnlySheetMetalKindsAreLeftToBuild) {
+  // The sheet-metal arms have landed too: no kind is left to a later version.
   const Part p = Part::new_();
-  const std::vector<std::string_view> sheet_metal{"base_flange", "edge_flange", "jog", "hem", "sketched_bend"};
   std::vector<std::string_view> left;
   for (const auto& row : schema::rows()) {
     auto kind = FeatureKind::template_(row.key);
@@ -53,10 +53,7 @@ TEST(Compute, OnlySheetMetalKindsAreLeftToBuild) {
     const auto got = run(p, 0, *kind, {});
     if (!got && got.error() == not_yet(row.label)) left.push_back(row.key);
   }
-  std::sort(left.begin(), left.end());
-  std::vector<std::string_view> want = sheet_metal;
-  std::sort(want.begin(), want.end());
-  EXPECT_EQ(left, want);
+  EXPECT_EQ(left, std::vector<std::string_view>{});
 }
 
 TEST(Compute, HemNeedsAPositiveGap) {
@@ -68,7 +65,8 @@ TEST(Compute, HemNeedsAPositiveGap) {
   const std::string hem = "a hem needs a gap inside its fold, e.g. 0.1 for a closed hem, not ";
   for (const Case& c :
        {Case{0.0, hem + "0"}, Case{-1.5, hem + "-1.5"}, Case{std::numeric_limits<double>::quiet_NaN(), hem + "NaN"},
-        Case{std::numeric_limits<double>::infinity(), hem + "inf"}, Case{0.1, not_yet("Hem")}}) {
+        Case{std::numeric_limits<double>::infinity(), hem + "inf"},
+        Case{0.1, "a flange needs a base flange before it"}}) {
     const auto got = run(p, 0, K::Hem{{}, 5.0, c.gap}, {});
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), c.want) << c.gap;
@@ -189,14 +187,14 @@ TEST(ComputeDepth, OneNestedLevelThenTheFeatureFails) {
   const Part p = Part::new_();
   {
     const part::ComputeDepth outer;
-    EXPECT_EQ(run(p, 0, K::Hem{{}, 1.0, 1.0}, {}).error(), not_yet("Hem"));
+    EXPECT_EQ(run(p, 0, K::Hem{{}, 1.0, 1.0}, {}).error(), "a flange needs a base flange before it");
     const part::ComputeDepth nested;
     EXPECT_EQ(run(p, 0, K::Hem{{}, 1.0, 1.0}, {}).error(),
               "this feature repeats a feature inside a repeat; features repeat one level deep");
     EXPECT_THROW(part::ComputeDepth{}, base::InternalError);
   }
   // The levels are given back, also after the throw.
-  EXPECT_EQ(run(p, 0, K::Hem{{}, 1.0, 1.0}, {}).error(), not_yet("Hem"));
+  EXPECT_EQ(run(p, 0, K::Hem{{}, 1.0, 1.0}, {}).error(), "a flange needs a base flange before it");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ struct EditedBlock {
     EXPECT_FALSE(built.error) << built.error->message;
   }
 
-  const std::vector<cadkernel::topo::Solid>& bodies() const { return *part.results.back().bodies; }
+  std::span<const cadkernel::topo::Solid> bodies() const { return *part.results.back().bodies; }
 
   // Among the faces of the last result whose surface holds the point, the one with its centroid nearest.
   feature::FaceRef face_near(cadkernel::math::Vec3 p) const {

@@ -246,7 +246,7 @@ TEST(FaceEdits, DeletionGoesGapByGap) {
 TEST(FaceEdits, FacesSharingANameAreDeletedApart) {
   // Two faces carrying one tag: deleting one of them by name would take both.
   EditedBlock b(10, 10, 10);
-  std::vector<Solid> bodies = b.bodies();
+  std::vector<Solid> bodies(b.bodies().begin(), b.bodies().end());
   const auto top = b.part.resolve(b.face_near({5, 5, 10}));
   const auto side = b.part.resolve(b.face_near({10, 5, 5}));
   bodies[0].faces[side->index].tag = bodies[0].faces[top->index].tag;

@@ -55,9 +55,9 @@ struct RefPart {
     if (!bodies.empty()) part.add("", FeatureKind::import("bodies.step", std::move(bodies)));
     part.rebuild();
   }
-  const std::vector<Solid>& bodies() const {
-    static const std::vector<Solid> none;
-    return part.results.empty() ? none : *part.results.back().bodies;
+  std::span<const Solid> bodies() const {
+    if (part.results.empty()) return {};
+    return *part.results.back().bodies;
   }
   std::expected<part::Eval, std::string> eval(FeatureKind kind) const {
     feature::Feature f;

@@ -42,7 +42,7 @@ Solid channel(double deep = 10.0) {
 // The sketch on the plane y = at across the channel: sketch x is world x, sketch y world z.
 SketchPlane across_at(double at) { return *SketchPlane::new_({0, at, 0}, {0, -1, 0}, {1, 0, 0}); }
 
-double rib_volume(const std::vector<Solid>& bodies) {
+double rib_volume(std::span<const Solid> bodies) {
   double v = 0.0;
   for (const Solid& b : bodies) v += cadkernel::query::mass_props(b).volume;
   return v;

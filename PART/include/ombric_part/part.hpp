@@ -316,6 +316,25 @@ struct Part {
   std::expected<Eval, std::string> rib(std::size_t index, double thickness, double draft,
                                        std::span<const cadkernel::topo::Solid> bodies, std::uint64_t sketch,
                                        bool flip, const cadkernel::control::Control& control) const;
+  // An edge flange or hem on a straight edge of the sheet (or of an earlier flange's free end): a bend of the
+  // sheet's radius (or `own_radius` when `use_own_radius`) and a plate of `length`, inset from both ends, with
+  // reliefs when asked; the flanged body replaces the edge's body and the result carries its flange record.
+  std::expected<Eval, std::string> flange(std::size_t position, std::uint64_t feature_id,
+                                          std::span<const cadkernel::topo::Solid> bodies, const feature::EdgeRef& edge,
+                                          double own_radius, double angle, double length, double inset,
+                                          bool use_own_radius, feature::FlangeMeasure measure, bool relief) const;
+  // The last body folded along the sketch's one line: one bend, or for a jog two opposite bends `offset`
+  // apart; the result carries its bend or jog record.
+  struct BendFields {
+    double angle = 0.0;
+    double offset = 0.0;
+    bool up = false;
+    bool flip = false;
+    bool jog = false;
+  };
+  std::expected<Eval, std::string> bend_sheet(std::size_t position, std::uint64_t feature_id,
+                                              std::span<const cadkernel::topo::Solid> bodies, std::uint64_t sketch_id,
+                                              const BendFields& fields) const;
   // The sketch's regions rolled onto the picked cylindrical face: embossed or debossed by `depth` into the face's
   // body, or scribed as one wire body each.
   std::expected<Eval, std::string> wrap(std::size_t index, std::uint64_t feature_id, double depth,

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cadkernel/math.hpp"
 
@@ -31,6 +33,23 @@ struct Found {
   friend bool operator==(const Found&, const Found&) = default;
 };
 
+// Which bodies of a list carry each face tag: built once for a list that does not change, so that finding a
+// reference again looks only at the bodies holding its faces.
+class TagIndex {
+ public:
+  TagIndex() = default;
+  explicit TagIndex(std::span<const cadkernel::topo::Solid> bodies);
+  // Positions of the bodies with a face of this tag, ascending.
+  std::span<const std::uint32_t> bodies_with(std::uint64_t tag) const;
+  std::size_t body_count() const { return bodies_; }
+
+ private:
+  std::vector<std::uint64_t> tags_;       // ascending, distinct
+  std::vector<std::uint32_t> starts_;     // one per tag and one past the last, into holders_
+  std::vector<std::uint32_t> holders_;    // body positions, ascending per tag
+  std::size_t bodies_ = 0;
+};
+
 // Mean of 0.25·(p + q) + 0.5·m over the face's coedges (p, q the edge's ends, m its curve's middle); a face
 // without edges gives its area centroid, or the origin when it has no area.
 cadkernel::math::Vec3 face_hint(const cadkernel::topo::Solid& body, std::size_t face);
@@ -40,6 +59,9 @@ cadkernel::math::Vec3 face_hint(const cadkernel::topo::Solid& body, std::size_t 
 // Several candidates: the one whose middle is nearest the hint. Errors read "reference lost: ..." or
 // "reference ambiguous: ...".
 std::expected<Found, std::string> resolve_edge(std::span<const cadkernel::topo::Solid> bodies,
+                                               const feature::EdgeRef& ref);
+// The same answer through the index of these very bodies; an index of another list raises the internal error.
+std::expected<Found, std::string> resolve_edge(std::span<const cadkernel::topo::Solid> bodies, const TagIndex& index,
                                                const feature::EdgeRef& ref);
 
 // The face carrying the reference's stamped tag; among several, the one whose hint point is nearest the

@@ -289,7 +289,7 @@ namespace ombric_part::part {
 
 std::expected<measure::Measurement, std::string> Part::measure(std::span<const measure::MeasurePick> picks) const {
   using measure::SolidItem;
-  const std::vector<cadkernel::topo::Solid>* bodies =
+  const std::span<const cadkernel::topo::Solid>* bodies =
       results.empty() || !results.back().bodies ? nullptr : results.back().bodies.get();
   std::vector<SolidItem> items;
   items.reserve(picks.size());

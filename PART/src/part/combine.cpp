@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/panic.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -96,6 +97,17 @@ bool combine_in_scope(std::span<const BodyKey> scope, const std::optional<BodyKe
 }
 
 std::string combine_stopped() { return cadkernel::Error::cancelled().display(); }
+
+// Whether a scoped feature finds one of its bodies among the first `count` (keys past them name nothing).
+bool combine_scope_exists(std::size_t count, std::span<const BodyKey> keys, std::span<const BodyKey> scope) {
+  if (scope.empty()) return true;
+  const auto named = keys.first(std::min(count, keys.size()));
+  return std::any_of(named.begin(), named.end(), [&](const BodyKey& k) { return combine_in_scope(scope, k); });
+}
+
+void combine_add_pieces(const Solid& body, std::vector<Solid>& out) {
+  for (auto& piece : apart(body)) out.push_back(std::move(piece));
+}
 
 struct CombineToolGroup {
   std::vector<Solid> solids;
@@ -261,16 +273,14 @@ std::expected<std::vector<Solid>, std::string> combine(std::uint64_t feature_id,
   std::vector<std::optional<BodyKey>> ks;
   ks.reserve(out.size());
   for (std::size_t i = 0; i < out.size(); ++i) ks.emplace_back(i < keys.size() ? std::optional(keys[i]) : std::nullopt);
-  if (!scope.empty() && std::none_of(ks.begin(), ks.end(), [&](const auto& k) { return combine_in_scope(scope, k); }))
-    return std::unexpected("none of the scoped bodies exists");
+  if (!combine_scope_exists(bodies.size(), keys, scope)) return std::unexpected("none of the scoped bodies exists");
 
   for (auto& [t, mode] : joined) {
     for (auto& face : t.faces) face.tag = cadkernel::topo::naming::salted_tag(face.tag, feature_id);
     if (mode == Mode::NewBody) {
-      for (auto& piece : apart(t)) {
-        out.push_back(std::move(piece));
-        ks.emplace_back();
-      }
+      const std::size_t was = out.size();
+      combine_add_pieces(t, out);
+      ks.resize(ks.size() + (out.size() - was));
       continue;
     }
     const std::string_view word = combine_mode_word(mode);
@@ -387,6 +397,25 @@ std::expected<std::optional<FaceSets<2>>, std::string> face_sets(
 std::expected<std::optional<FaceSets<3>>, std::string> face_sets(
     std::span<const Solid> bodies, const std::array<std::vector<feature::FaceRef>, 3>& refs) {
   return face_sets_of<3>(bodies, refs);
+}
+
+std::expected<std::vector<Solid>, std::string> combine_new_bodies(std::uint64_t feature_id, std::size_t count,
+                                                                  std::span<const BodyKey> keys,
+                                                                  std::span<const BodyKey> scope,
+                                                                  std::span<const std::pair<Solid, Mode>> tools,
+                                                                  const cadkernel::control::Control& control) {
+  for (const auto& tool : tools) {
+    if (tool.second != Mode::NewBody) base::panic("only new bodies are appended");
+    if (control.cancelled()) return std::unexpected(combine_stopped());
+  }
+  if (!combine_scope_exists(count, keys, scope)) return std::unexpected("none of the scoped bodies exists");
+  std::vector<Solid> out;
+  for (const auto& [tool, mode] : tools) {
+    Solid t = tool;
+    for (auto& face : t.faces) face.tag = cadkernel::topo::naming::salted_tag(face.tag, feature_id);
+    combine_add_pieces(t, out);
+  }
+  return out;
 }
 
 }  // namespace ombric_part::part

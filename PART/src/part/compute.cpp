@@ -1,7 +1,8 @@
 // The evaluation of one feature: one arm per kind. Arms whose builders are not in this library yet fail
-// with a sentence naming the kind; the hem arm checks its inputs first.
+// with a sentence naming the kind; the hem arm checks its gap before folding.
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include <fmt/format.h>
 
@@ -9,8 +10,10 @@
 #include "base/numtext.hpp"
 #include "base/panic.hpp"
 #include "cadkernel/io/native.hpp"
+#include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
+#include "ombric_part/bridge.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/hole_place.hpp"
 #include "ombric_part/part.hpp"
@@ -20,7 +23,9 @@
 #include "ombric_part/part/holes.hpp"
 #include "ombric_part/part/naming.hpp"
 #include "ombric_part/refs.hpp"
+#include "ombric_part/region.hpp"
 #include "ombric_part/schema.hpp"
+#include "ombric_part/sheet_metal.hpp"
 #include "ombric_part/thread.hpp"
 #include "part/arms.hpp"
 
@@ -87,7 +92,48 @@ struct ComputeArms {
       return std::unexpected("a hem needs a gap inside its fold, e.g. 0.1 for a closed hem, not " +
                              base::display(h.gap));
     }
-    return not_yet();
+    return part.flange(index, feature.id, bodies, h.edge, h.gap / 2.0, std::numbers::pi, h.length, 0.0, true,
+                       feature::FlangeMeasure::Tangent, false);
+  }
+
+  ArmOutcome operator()(const ArmKind::EdgeFlange& f) const {
+    return part.flange(index, feature.id, bodies, f.edge, 0.0, f.angle, f.length, f.inset, false, f.measure,
+                       f.relief);
+  }
+
+  ArmOutcome operator()(const ArmKind::SketchedBend& b) const {
+    return part.bend_sheet(index, feature.id, bodies, b.sketch, {b.angle, 0.0, b.up, b.flip, false});
+  }
+
+  ArmOutcome operator()(const ArmKind::Jog& j) const {
+    return part.bend_sheet(index, feature.id, bodies, j.sketch, {j.angle, j.offset, j.up, j.flip, true});
+  }
+
+  // The blank: the region extruded by the thickness from its sketch's plane, or from the plane moved back by
+  // the thickness when reversed; the sheet's numbers recorded for the later sheet-metal features.
+  ArmOutcome operator()(const ArmKind::BaseFlange& b) const {
+    if (auto ok = sheet_metal::check_sheet(b.thickness, b.bend_radius, b.k_factor); !ok)
+      return std::unexpected(std::move(ok.error()));
+    const auto sketch = part.sketch_result(index, b.sketch);
+    if (!sketch) return std::unexpected(sketch.error());
+    const auto picked = region::select(sketch->regions(), b.region);
+    if (!picked) return std::unexpected(picked.error());
+    auto plane = sketch->plane();
+    if (b.reverse) {
+      plane.origin.x -= plane.normal.x * b.thickness;
+      plane.origin.y -= plane.normal.y * b.thickness;
+      plane.origin.z -= plane.normal.z * b.thickness;
+    }
+    auto profile = kernel(region::profile(**picked, plane, true));
+    if (!profile) return std::unexpected(std::move(profile.error()));
+    auto blank = kernel(cadkernel::ops::sweep::extrude_regions({&*profile, 1}, b.thickness));
+    if (!blank) return std::unexpected(std::move(blank.error()));
+    Eval out;
+    out.tools.emplace_back(std::move(*blank), feature::Mode::NewBody);
+    out.sheet = sheet_metal::SheetRecord{sheet_metal::SheetRecord::Base{
+        bridge::kernel_vec(plane.origin), bridge::kernel_vec(plane.x_axis), bridge::kernel_vec(plane.y_axis),
+        bridge::kernel_vec(plane.normal), b.thickness, b.bend_radius, b.k_factor, **picked}};
+    return out;
   }
 
   ArmOutcome operator()(const ArmKind::SketchHole& h) const {

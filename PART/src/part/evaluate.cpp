@@ -416,7 +416,18 @@ struct Evaluation {
       }
     }
 
-    if (!eval.tools.empty()) {
+    // Tools that only add bodies leave the list before them in place: the new list shares those bodies.
+    std::optional<Bodies::Appended> appended;
+    const bool adds_only = !eval.tools.empty() && std::all_of(eval.tools.begin(), eval.tools.end(), [](const auto& t) {
+      return t.second == Mode::NewBody;
+    });
+    if (adds_only) {
+      auto pieces = combine_new_bodies(feature.id, before.size(), keys_before, scope, eval.tools, context);
+      if (!pieces) return fail_text(std::move(pieces.error()));
+      const Bodies& list = index > 0 ? part.results.at(index - 1).bodies : Bodies{};
+      appended = list.appended(std::move(*pieces));
+      eval.bodies.reset();
+    } else if (!eval.tools.empty()) {
       auto combined = combine(feature.id, before, keys_before, scope, eval.tools, context);
       if (!combined) return fail_text(std::move(combined.error()));
       const bool removing = std::all_of(eval.tools.begin(), eval.tools.end(),
@@ -430,6 +441,12 @@ struct Evaluation {
     }
 
     if (joined && eval.bodies) separate_copies(*eval.bodies, scope);
+    std::optional<Bodies> after_list;
+    if (appended) {
+      after_list = appended->bodies;
+    } else if (eval.bodies) {
+      after_list = Bodies::of(std::move(*eval.bodies));
+    }
 
     result.stamped = eval.new_tags;
     for (const auto& [tool, mode] : eval.tools) {
@@ -438,14 +455,12 @@ struct Evaluation {
     std::sort(result.stamped.begin(), result.stamped.end());
     result.stamped.erase(std::unique(result.stamped.begin(), result.stamped.end()), result.stamped.end());
 
-    if (eval.bodies) {
+    if (after_list) {
       // New bodies leave the bodies before them as they were, each checked when it was made.
-      const bool only_new = !eval.tools.empty() && std::all_of(eval.tools.begin(), eval.tools.end(), [](const auto& t) {
-        return t.second == Mode::NewBody;
-      });
-      const std::size_t first_made = only_new ? std::min(before.size(), eval.bodies->size()) : 0;
-      for (std::size_t b = first_made; b < eval.bodies->size(); ++b) {
-        const Solid& body = (*eval.bodies)[b];
+      const std::span<const Solid> after = **after_list;
+      const std::size_t first_made = adds_only ? std::min(before.size(), after.size()) : 0;
+      for (std::size_t b = first_made; b < after.size(); ++b) {
+        const Solid& body = after[b];
         if (body.faces.empty()) continue;
         const auto problems = cadkernel::topo::validate::check(body, is_open(body));
         if (!problems.empty()) return fail_text("kernel produced an invalid solid: " + problems.front());
@@ -453,8 +468,8 @@ struct Evaluation {
     }
 
     double gap = 0.0;
-    if (feature.kind.as<FeatureKind::Import>() != nullptr && eval.bodies) {
-      for (const Solid& body : *eval.bodies) {
+    if (feature.kind.as<FeatureKind::Import>() != nullptr && after_list) {
+      for (const Solid& body : **after_list) {
         if (body.gap > gap) gap = body.gap;  // NaN never wins
       }
     }
@@ -467,6 +482,7 @@ struct Evaluation {
     result.path = std::move(eval.curve);
     result.profile_problem = std::move(eval.profile_problem);
     result.free_points = std::move(eval.points);
+    result.sheet = std::move(eval.sheet);
     result.warnings = std::move(eval.warnings);
     if (auto off = part.sweep_off_path(index, feature)) result.warnings.push_back(std::move(*off));
     result.notes = std::move(eval.notes);
@@ -482,12 +498,12 @@ struct Evaluation {
                                 " now uses the profile found in its place: check the result");
     }
 
-    if (eval.bodies) {
-      const std::vector<Solid>& after = *eval.bodies;
+    if (after_list) {
+      const std::span<const Solid> after = **after_list;
+      const auto known = after_list->warnings();
       for (std::size_t b = 0; b < after.size(); ++b) {
-        for (const std::string& w : cadkernel::topo::validate::validate_warnings(after[b])) {
-          result.warnings.push_back(fmt::format("body {}: {}", b, w));
-        }
+        const auto each = known ? (*known)[b] : cadkernel::topo::validate::validate_warnings(after[b]);
+        for (const std::string& w : each) result.warnings.push_back(fmt::format("body {}: {}", b, w));
       }
       if (gap > 0.0) {
         result.notes.push_back(import_accuracy_note(gap, part.state.meta.units));
@@ -495,7 +511,9 @@ struct Evaluation {
       }
       warn_missing_copies(eval, eval.tools);
       Followed followed =
-          follow_bodies(feature.id, keys_before, before, after, eval.body_sources, result.body_notes);
+          appended && appended->distinct && !eval.body_sources && keys_before.size() == before.size()
+              ? follow_appended(feature.id, keys_before, after.size() - before.size())
+              : follow_bodies(feature.id, keys_before, before, after, eval.body_sources, result.body_notes);
       for (const auto& [copy, source] : eval.copy_pairs) {
         if (copy < followed.new_keys.size() && source < keys_before.size())
           result.copies.emplace_back(followed.new_keys[copy], keys_before[source]);
@@ -506,7 +524,7 @@ struct Evaluation {
       result.changed_keys = std::move(followed.changed_keys);
       result.key_origins = std::move(followed.key_origins);
       result.body_keys = std::move(followed.new_keys);
-      result.bodies = std::make_shared<const std::vector<Solid>>(std::move(*eval.bodies));
+      result.bodies = std::move(*after_list);
       warn_removes_nothing(eval.tools);
     }
     result.tools = std::make_shared<const std::vector<std::pair<Solid, Mode>>>(std::move(eval.tools));

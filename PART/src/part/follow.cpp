@@ -148,4 +148,15 @@ Followed follow_bodies(std::uint64_t feature_id, std::span<const feature::BodyKe
   return out;
 }
 
+Followed follow_appended(std::uint64_t feature_id, std::span<const feature::BodyKey> keys_before, std::size_t added) {
+  Followed out;
+  out.new_keys.reserve(keys_before.size() + added);
+  out.new_keys.assign(keys_before.begin(), keys_before.end());
+  for (std::uint32_t fresh = 0; fresh < added; ++fresh) {
+    out.new_keys.push_back(feature::BodyKey{feature_id, fresh});
+    if (!keys_before.empty()) out.key_origins.emplace_back(out.new_keys.back(), keys_before.back());
+  }
+  return out;
+}
+
 }  // namespace ombric_part::part

@@ -122,6 +122,11 @@ std::expected<refs::Found, std::string> Part::resolve(const feature::FaceRef& re
 }
 
 std::expected<refs::Found, std::string> Part::resolve_edge(const feature::EdgeRef& ref) const {
+  // The last list's tag index is kept with the list, so each call looks at the bodies holding the faces.
+  if (!results.empty() && results.back().bodies) {
+    const Bodies& bodies = results.back().bodies;
+    return refs::resolve_edge(*bodies, bodies.tag_index(), ref);
+  }
   return refs::resolve_edge(names_current_bodies(*this), ref);
 }
 

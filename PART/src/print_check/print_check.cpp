@@ -310,7 +310,7 @@ std::expected<std::vector<PrintIssue>, std::string> Part::check_for_printing(
     if (solid.faces.empty()) continue;
     double bed = std::numeric_limits<double>::infinity();
     for (const Vec3& v : solid.vertices) bed = std::min(bed, u.dot(v));
-    const auto index = cadkernel::query::SolidIndex::new_(std::shared_ptr<const Solid>(owner, &solid));
+    const auto index = cadkernel::query::SolidIndex::new_(owner.share(b));
     const PrintBody body{names, solid, index, u, w, h};
     const auto uses = solid.edge_faces();
 

@@ -2,11 +2,13 @@
 // edge the first one now makes with a flat face parallel to the second, near where the edge was.
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "base/panic.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -95,6 +97,13 @@ bool carries(std::span<const Solid> bodies, std::uint64_t tag) {
   });
 }
 
+// The ascending positions in both lists.
+std::vector<std::size_t> common_positions(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+  std::vector<std::size_t> out;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
 // Edges of body b where a face tagged n meets a flat face parallel to a flat face tagged o, accepted when the
 // hint lies on o's plane but outside o, or on the edge itself.
 void moved_edges(const Solid& body, std::size_t b, const std::vector<std::vector<EdgeUse>>& uses, std::uint64_t n,
@@ -152,20 +161,20 @@ Vec3 face_hint(const Solid& body, std::size_t face) {
   return Vec3{};
 }
 
-std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, const feature::EdgeRef& ref) {
+namespace {
+
+// The edge found among the bodies that hold faces of both names (ascending positions); `carried` tells
+// whether some body holds a face of the given tag.
+template <class Carried>
+std::expected<Found, std::string> resolve_edge_in(std::span<const Solid> bodies, const std::vector<std::size_t>& holding,
+                                                  const feature::EdgeRef& ref, const Carried& carried) {
   const std::uint64_t a = stamped(ref.faces[0]);
   const std::uint64_t b = stamped(ref.faces[1]);
   const auto [lo, hi] = std::minmax(a, b);
-  // Only a body with faces of both names can hold the edge, or the edge it moved to.
-  std::vector<std::size_t> holding;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    if (has_faces_tagged(bodies[i], lo, hi)) holding.push_back(i);
-  }
   std::vector<Found> found;
   for (const std::size_t i : holding) edges_between(bodies[i], i, lo, hi, found);
   if (found.empty()) {
-    if (!ref.hint || bodies.empty() || !carries(bodies, a) || !carries(bodies, b))
-      return std::unexpected(lost_text(ref));
+    if (!ref.hint || bodies.empty() || !carried(a) || !carried(b)) return std::unexpected(lost_text(ref));
     for (const std::size_t i : holding) {
       const auto uses = bodies[i].edge_faces();
       const auto start = found.size();
@@ -177,6 +186,55 @@ std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, co
     if (found.empty()) return std::unexpected(lost_text(ref));
   }
   return pick_candidate(found, ref, [&](Found c) { return edge_middle(bodies[c.body].edges[c.index]); });
+}
+
+}  // namespace
+
+TagIndex::TagIndex(std::span<const Solid> bodies) : bodies_(bodies.size()) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    for (const auto& f : bodies[i].faces) pairs.emplace_back(f.tag, static_cast<std::uint32_t>(i));
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  holders_.reserve(pairs.size());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    if (k == 0 || pairs[k].first != pairs[k - 1].first) {
+      tags_.push_back(pairs[k].first);
+      starts_.push_back(static_cast<std::uint32_t>(k));
+    }
+    holders_.push_back(pairs[k].second);
+  }
+  starts_.push_back(static_cast<std::uint32_t>(holders_.size()));
+}
+
+std::span<const std::uint32_t> TagIndex::bodies_with(std::uint64_t tag) const {
+  const auto at = std::lower_bound(tags_.begin(), tags_.end(), tag);
+  if (at == tags_.end() || *at != tag) return {};
+  const auto k = static_cast<std::size_t>(at - tags_.begin());
+  return std::span<const std::uint32_t>(holders_).subspan(starts_[k], starts_[k + 1] - starts_[k]);
+}
+
+std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, const feature::EdgeRef& ref) {
+  const std::uint64_t a = stamped(ref.faces[0]);
+  const std::uint64_t b = stamped(ref.faces[1]);
+  const std::uint64_t lo = std::min(a, b);
+  const std::uint64_t hi = std::max(a, b);
+  // Only a body with faces of both names can hold the edge, or the edge it moved to.
+  std::vector<std::size_t> holding;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (has_faces_tagged(bodies[i], lo, hi)) holding.push_back(i);
+  }
+  return resolve_edge_in(bodies, holding, ref, [&](std::uint64_t tag) { return carries(bodies, tag); });
+}
+
+std::expected<Found, std::string> resolve_edge(std::span<const Solid> bodies, const TagIndex& index,
+                                               const feature::EdgeRef& ref) {
+  if (index.body_count() != bodies.size()) base::panic("a tag index of another body list");
+  const std::uint64_t a = stamped(ref.faces[0]);
+  const std::uint64_t b = stamped(ref.faces[1]);
+  return resolve_edge_in(bodies, common_positions(index.bodies_with(a), index.bodies_with(b)), ref,
+                         [&](std::uint64_t tag) { return !index.bodies_with(tag).empty(); });
 }
 
 }  // namespace ombric_part::refs

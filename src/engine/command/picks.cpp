@@ -65,7 +65,7 @@ std::optional<Found> face_by_centre(const Part& part, const ombric_part::part::B
   if (!now || now->body >= current.size()) return std::nullopt;
   const auto centre = ombric_part::refs::face_centre(current[now->body], now->index);
   for (std::size_t b = 0; b < before->size(); ++b) {
-    const auto index = cadkernel::query::SolidIndex::new_(std::shared_ptr<const cadkernel::topo::Solid>(before, &(*before)[b]));
+    const auto index = cadkernel::query::SolidIndex::new_(before.share(b));
     if (const auto face = index.face_at(centre)) return Found{b, *face};
   }
   return std::nullopt;

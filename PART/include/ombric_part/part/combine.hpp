@@ -26,6 +26,13 @@ std::expected<std::vector<cadkernel::topo::Solid>, std::string> combine(
     std::span<const feature::BodyKey> scope, std::span<const std::pair<cadkernel::topo::Solid, feature::Mode>> tools,
     const cadkernel::control::Control& control);
 
+// What `combine` appends to `count` bodies when every tool makes a new body, without copying the bodies:
+// the tools' pieces with their faces restamped, or the same refusal.
+std::expected<std::vector<cadkernel::topo::Solid>, std::string> combine_new_bodies(
+    std::uint64_t feature_id, std::size_t count, std::span<const feature::BodyKey> keys,
+    std::span<const feature::BodyKey> scope, std::span<const std::pair<cadkernel::topo::Solid, feature::Mode>> tools,
+    const cadkernel::control::Control& control);
+
 // Ascending indices of the bodies the tool meets in that mode; keys name bodies in messages.
 std::expected<std::vector<std::size_t>, std::string> acted_on(const cadkernel::topo::Solid& tool, feature::Mode mode,
                                                               std::span<const cadkernel::topo::Solid> bodies,

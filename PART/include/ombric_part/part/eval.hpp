@@ -18,6 +18,7 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/region.hpp"
+#include "ombric_part/sheet_metal.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "ombric_sketch/profile.hpp"
 
@@ -41,6 +42,7 @@ struct Eval {
   std::vector<std::pair<std::size_t, std::size_t>> copy_pairs;  // (copy in bodies, source before)
   std::vector<std::size_t> copy_numbers;                        // one per tool of a pattern
   std::optional<std::vector<std::optional<std::size_t>>> body_sources;
+  std::optional<sheet_metal::SheetRecord> sheet;
   double accuracy = 0.0;
 
   // The outcome of a body-editing feature; "no body remains" for an empty list.

@@ -32,4 +32,9 @@ Followed follow_bodies(std::uint64_t feature_id, std::span<const feature::BodyKe
                        std::span<const cadkernel::topo::Solid> before, std::span<const cadkernel::topo::Solid> after,
                        const std::optional<Correspondence>& explicit_, std::vector<std::string>& notes);
 
+// What `follow_bodies` gives, without matching, when `added` bodies follow the bodies before unchanged and
+// no face tag is carried by two bodies (each body before having faces): the bodies before keep their keys,
+// the added ones get new keys, each coming from the last body before.
+Followed follow_appended(std::uint64_t feature_id, std::span<const feature::BodyKey> keys_before, std::size_t added);
+
 }  // namespace ombric_part::part

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +17,9 @@
 #include "cadkernel/math.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/feature/refs.hpp"
+#include "ombric_part/refs.hpp"
 #include "ombric_part/region.hpp"
+#include "ombric_part/sheet_metal.hpp"
 #include "ombric_sketch/profile.hpp"
 
 namespace cadkernel::topo {
@@ -78,7 +81,61 @@ struct Status {
   friend bool operator==(const Status&, const Status&) = default;
 };
 
-using Bodies = std::shared_ptr<const std::vector<cadkernel::topo::Solid>>;
+struct BodyStore;
+struct BodyView;
+
+// The part's bodies after a feature: an immutable list shared by every copy of the handle. A list made by
+// appending bodies to another shares that list's bodies in place, so a row of features that each add a
+// body never copies the bodies before it. Reads give the bodies as a span.
+// The bodies of a list in order; `at` refuses a position past the end as a vector's does.
+struct BodySpan : std::span<const cadkernel::topo::Solid> {
+  using std::span<const cadkernel::topo::Solid>::span;
+  BodySpan(std::span<const cadkernel::topo::Solid> s) : std::span<const cadkernel::topo::Solid>(s) {}  // NOLINT
+  const cadkernel::topo::Solid& at(std::size_t i) const;
+};
+
+class Bodies {
+ public:
+  using List = BodySpan;
+
+  Bodies() = default;
+  Bodies(std::nullptr_t) {}  // NOLINT: no list, as a null pointer reads
+  // Shares the list as it is.
+  Bodies(std::shared_ptr<const std::vector<cadkernel::topo::Solid>> list);  // NOLINT: a list is a body list
+  static Bodies of(std::vector<cadkernel::topo::Solid> list);
+
+  explicit operator bool() const { return view_ != nullptr; }
+  const List& operator*() const;
+  const List* operator->() const { return get(); }
+  // The same address for every copy of this handle; null without a list.
+  const List* get() const;
+  friend bool operator==(const Bodies& a, std::nullptr_t) { return a.view_ == nullptr; }
+
+  // This list followed by `more`, and whether the whole list keeps to the rule that lets a feature which
+  // only adds bodies follow them without matching: every body before `more` has faces, and no face tag
+  // is carried by two bodies.
+  struct Appended;
+  Appended appended(std::vector<cadkernel::topo::Solid> more) const;
+
+  // Each body's kernel warnings, worked out once when it joined a list made by `appended`; none for
+  // other lists.
+  std::optional<std::span<const std::vector<std::string>>> warnings() const;
+
+  // Body i, keeping the whole list alive.
+  std::shared_ptr<const cadkernel::topo::Solid> share(std::size_t i) const;
+
+  // Which bodies carry each face tag, built on first use and kept with the list.
+  const refs::TagIndex& tag_index() const;
+
+ private:
+  explicit Bodies(std::shared_ptr<const BodyView> view) : view_(std::move(view)) {}
+  std::shared_ptr<const BodyView> view_;
+};
+
+struct Bodies::Appended {
+  Bodies bodies;
+  bool distinct = false;
+};
 using Tools = std::shared_ptr<const std::vector<std::pair<cadkernel::topo::Solid, feature::Mode>>>;
 
 // A clone shares the bodies and the tools.
@@ -101,6 +158,7 @@ struct FeatureResult {
   std::vector<std::pair<feature::BodyKey, feature::BodyKey>> copies;       // (copy, original)
   std::optional<cadkernel::geom::nurbs::curve::NurbsCurve> path;
   std::vector<ombric_sketch::profile::Vec2> free_points;
+  std::optional<sheet_metal::SheetRecord> sheet;
   std::vector<region::Region> rebound_regions;
   std::uint64_t feature_id = 0;
   std::optional<cadkernel::math::Frame> plane;
