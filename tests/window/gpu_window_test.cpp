@@ -656,6 +656,8 @@ TEST_F(GpuWindow, TheCubesHomeButtonShowsItsTooltipAfterTheRestNotAtOnce) {
   for (int y = int(home.y1) + 10; y < int(home.y1) + 22; ++y)
     for (int x = int(home.x0) - 10; x < int(home.x1) + 10; ++x) card += near_rgb(tipped.at(x, y), {255, 255, 255}, 3);
   EXPECT_GT(card, 40);
+}
+
 // The device's context lost mid-run (destroyed as a lost device loses it): the next frame paints the Enclosure
 // with the scene painter, one notice says so, and clicks still select through the CPU scene; closing the window
 // after it is clean.
