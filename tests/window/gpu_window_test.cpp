@@ -632,14 +632,27 @@ TEST_F(GpuWindow, TheCubesHomeButtonShowsItsTooltipAfterTheRestNotAtOnce) {
     ImGuiWindow* tip = ImGui::FindWindowByName("tn-tooltip");
     return tip != nullptr && tip->Active && tip->DrawList->VtxBuffer.Size > 0;
   };
-  w.pointer(int((home.x0 + home.x1) / 2), int((home.y0 + home.y1) / 2));
+  // The toolkit's clock reads GLFW's: set it before each frame so that frames come 50 ms apart whatever the load
+  // (a loaded machine takes longer than the whole rest over one llvmpipe frame).
+  double clock = glfwGetTime();
+  const auto tick = [&] {
+    clock += 0.05;
+    glfwSetTime(clock);
+    w.frame();
+  };
+  tick();
+  int wx = 0, wy = 0;
+  glfwGetWindowPos(w.shell.window, &wx, &wy);
+  xdotool("mousemove " + std::to_string(wx + int((home.x0 + home.x1) / 2)) + " " +
+          std::to_string(wy + int((home.y0 + home.y1) / 2)));
+  for (int i = 0; i < 3; ++i) tick();
   // Frames through the rest, each with the time since it began (the toolkit's clock) and whether a card shows.
   const double start = tarnel_fe::status::tooltip::dwell(*w.shell.toolkit).start;
   ASSERT_NE(tarnel_fe::status::tooltip::dwell(*w.shell.toolkit).id, 0u) << "the home button is rested on";
   std::vector<std::pair<double, bool>> seen;
   while (ImGui::GetTime() - start < 0.8) {
     seen.emplace_back(ImGui::GetTime() - start, shown());
-    w.frame();
+    tick();
   }
   ASSERT_FALSE(seen.empty());
   EXPECT_LT(seen.front().first, 0.3) << "the first frames come within the rest";
