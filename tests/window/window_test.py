@@ -319,6 +319,8 @@ STILL = 50
 def grab(program, name):
     """A picture of the screen as it is now."""
     path = os.path.join(program.folder, name + ".png")
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(path)
     run(["import", "-window", "root", path], timeout=30)
     return path
 
@@ -339,19 +341,22 @@ def differing(one, two, area=None, level=20):
 
 
 def shoot(program, name, unlike=None, area=None, least=STILL, seconds=SETTLE_WAIT):
-    """A picture of the screen once it is at rest: two pictures in a row alike (within `area` when given) and,
-    with `unlike` (an earlier picture), more than `least` pixels off it, the answer to the input sent since.
-    After `seconds` the last picture is returned as it is, for the checks to judge."""
+    """A picture of the screen once it is at rest: three pictures in a row alike (within `area` when given; a
+    loaded machine can leave a frame on screen for the time of one picture) and, with `unlike` (an earlier
+    picture), more than `least` pixels off it, the answer to the input sent since. After `seconds` the last
+    picture is returned as it is, for the checks to judge."""
     path = os.path.join(program.folder, name + ".png")
     end = time.monotonic() + seconds
-    previous, k = None, 0
+    previous, k, quiet = None, 0, 0
     while True:
         current = grab(program, f"{name}.{k % 2}")
         k += 1
         moved = differing(previous, current, area) if previous else None
+        quiet = quiet + 1 if moved is not None and moved <= STILL else 0
         answered = unlike is None or (differing(unlike, current, area) or 0) > least
-        if (moved is not None and moved <= STILL and answered) or time.monotonic() > end:
-            shutil.copyfile(current, path)
+        if (quiet >= 2 and answered) or time.monotonic() > end:
+            if os.path.exists(current):
+                shutil.copyfile(current, path)
             return path
         previous = current
         time.sleep(0.2)
