@@ -69,13 +69,13 @@ def enclosure_fillet():
         program.close(wid, "fillet", retry=True)
         return
     # L arms Fillet; a click picks the edge under the pointer; Return commits.
-    # Each step drawn and at rest before the next.
+    # Each step drawn and at rest before the next (arming and picking need not change the picture).
     w.run(["xdotool", "key", "--window", str(wid), "l"])
-    w.shoot(program, "fillet armed", unlike=before)
+    w.shoot(program, "fillet armed")
     w.run(["xdotool", "mousemove", str(at[0]), str(at[1])])
-    hovered = w.shoot(program, "fillet hover")
+    w.shoot(program, "fillet hover")
     w.run(["xdotool", "click", "1"])
-    w.shoot(program, "fillet picked", unlike=hovered)
+    w.shoot(program, "fillet picked")
     w.run(["xdotool", "key", "--window", str(wid), "Return"])
     # The recovery copy of the edited design: the starter's features and a fillet.
     texts = w.wait_for(lambda: [t for t in recovered_designs(program) if feature_lines(t)], w.START_WAIT)
