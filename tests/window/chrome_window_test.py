@@ -56,7 +56,12 @@ def chrome_window(what, prefs, expected):
     if not w.check(wid is not None, f"{what}: the window is mapped"):
         program.finish(what)
         return
-    shot = w.shoot(program, what)
+    # The first frames may come late on a loaded machine: the picture at rest once the top bar is painted in
+    # either palette's chrome, or the last one after a while.
+    chromes = ((0xF5, 0xF5, 0xF7), (0x1C, 0x1C, 0x1F))
+    shot = w.wait_for(lambda: (lambda p: p if any(w.near(w.Image.open(p).convert("RGB").getpixel((720, 20)), c)
+                                                  for c in chromes) else None)(w.shoot(program, what)),
+                      w.SETTLE_WAIT) or w.shoot(program, what)
     px = w.Image.open(shot).convert("RGB").load()
     for (x, y), rgb, place in expected:
         w.check(w.near(px[x, y], rgb), f"{what}: {place} #{bytes(rgb).hex().upper()} ({px[x, y]})")

@@ -10,7 +10,6 @@ window asks about the edited design; Don't Save (⌘⌫) ends the program with 0
 import glob
 import os
 import sys
-import time
 
 from PIL import Image
 
@@ -70,12 +69,13 @@ def enclosure_fillet():
         program.close(wid, "fillet", retry=True)
         return
     # L arms Fillet; a click picks the edge under the pointer; Return commits.
+    # Each step drawn and at rest before the next (arming and picking need not change the picture).
     w.run(["xdotool", "key", "--window", str(wid), "l"])
-    time.sleep(0.5)
+    w.shoot(program, "fillet armed")
     w.run(["xdotool", "mousemove", str(at[0]), str(at[1])])
-    time.sleep(0.5)
+    w.shoot(program, "fillet hover")
     w.run(["xdotool", "click", "1"])
-    time.sleep(1.0)
+    w.shoot(program, "fillet picked")
     w.run(["xdotool", "key", "--window", str(wid), "Return"])
     # The recovery copy of the edited design: the starter's features and a fillet.
     texts = w.wait_for(lambda: [t for t in recovered_designs(program) if feature_lines(t)], w.START_WAIT)
@@ -85,16 +85,19 @@ def enclosure_fillet():
                 f"fillet: the design's last feature is the new fillet ({lines[-1:]})")
         w.check(len(lines) >= 2, f"fillet: the design holds the starter's features and the fillet ({len(lines)})")
     # The rebuilt part is drawn: the picture changes around the rounded edge.
+    # The rebuild is drawn a while after the commit on a loaded machine: the picture at rest that differs from
+    # the one before the command, or the last one after a while.
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
-    after = w.shoot(program, "fillet after")
+    after = w.shoot(program, "fillet after", unlike=before, area=w.CANVAS)
     a = Image.open(before).convert("L").crop(w.CANVAS)
     b = Image.open(after).convert("L").crop(w.CANVAS)
     changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
     w.check(changed > 50, f"fillet: the rebuilt part is drawn ({changed} pixels changed)")
+    calm = w.shoot(program, "fillet before close")
 
     def dont_save():
         # The edited design makes the close ask first; Don't Save (⌘⌫) lets the program end.
-        time.sleep(2.0)
+        w.shoot(program, "fillet close sheet", unlike=calm)
         w.run(["xdotool", "key", "--window", str(wid), "ctrl+BackSpace"])
 
     program.close(wid, "fillet", before_wait=dont_save)

@@ -29,21 +29,25 @@ DESIGN = "PART 2\nNEXT 2\nF 1 datum\n"
 ENTRY_ID = "4d2-676f0000-1"
 
 
-def type_path(wid, text):
+def panel_chord(program, wid, chord, text):
+    """The chord that opens a panel, then `text` typed in its field and Return, each step drawn and at rest
+    before the next."""
+    calm = w.shoot(program, "before " + chord)
+    w.run(["xdotool", "key", "--window", str(wid), chord])
     # The panel's field has the keyboard with its text selected: typing replaces it.
-    time.sleep(0.8)
+    shown = w.shoot(program, "panel " + chord, unlike=calm)
     w.run(["xdotool", "key", "--window", str(wid), "ctrl+a"])
     w.run(["xdotool", "type", "--delay", "15", text])
+    w.shoot(program, "typed " + chord, unlike=shown)
     w.run(["xdotool", "key", "--window", str(wid), "Return"])
 
 
-def title_starting(wid, start, seconds=15):
+def title_starting(wid, start, seconds=w.SETTLE_WAIT):
     return w.wait_for(lambda: w.title_of(wid) if w.title_of(wid).startswith(start) else "", seconds)
 
 
 def open_in_panel(program, wid, path, title, what):
-    w.run(["xdotool", "key", "--window", str(wid), "ctrl+o"])
-    type_path(wid, path)
+    panel_chord(program, wid, "ctrl+o", path)
     got = title_starting(wid, title + " \u2014")
     return w.check(bool(got), f"{what}: the open panel opens {os.path.basename(path)} ({w.title_of(wid)!r})")
 
@@ -62,10 +66,9 @@ def open_and_save_as():
         program.close(wid, "panels", retry=True)
         return None
     # Save As to a new name typed without its folder or extension: the panel's folder and ".part" complete it.
-    w.run(["xdotool", "key", "--window", str(wid), "ctrl+shift+s"])
-    type_path(wid, "Lid")
+    panel_chord(program, wid, "ctrl+shift+s", "Lid")
     lid = os.path.join(docs, "Lid.part")
-    w.check(bool(w.wait_for(lambda: os.path.exists(lid), 10)), "panels: Save As writes Lid.part")
+    w.check(bool(w.wait_for(lambda: os.path.exists(lid), w.SETTLE_WAIT)), "panels: Save As writes Lid.part")
     w.check(bool(title_starting(wid, "Lid \u2014")), f"panels: the tab follows the new file ({w.title_of(wid)!r})")
     kept = None
     if os.path.exists(lid):
@@ -129,7 +132,7 @@ def recovered_then_dont_save():
     calm = w.shoot(program, "before quit")
 
     def answer_the_sheet():
-        shot = w.shoot(program, "quit sheet")
+        shot = w.shoot(program, "quit sheet", unlike=calm, area=SHEET_AREA)
         before = Image.open(calm).convert("L").crop(SHEET_AREA)
         after = Image.open(shot).convert("L").crop(SHEET_AREA)
         shown = sum(1 for p, q in zip(before.getdata(), after.getdata()) if abs(p - q) > 20)

@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
+from PIL import Image, ImageChops
 from Xlib import X, display, protocol
 
 PROGRAM = sys.argv[1]
@@ -276,9 +276,7 @@ def main_window():
         run(["xdotool", "key", "--window", str(wid), keys])
         got = wait_for(lambda: title_of(wid) if title_of(wid).startswith(tab + " \u2014") else "", 10)
         check(bool(got), f"{keys} steps to {tab} ({title_of(wid)!r})")
-    time.sleep(1.0)
-    shot = os.path.join(program.folder, "screen.png")
-    run(["import", "-window", "root", shot], timeout=30)
+    shot = shoot(program, "screen")
     if check(os.path.exists(shot), "a picture of the screen"):
         check_picture(shot)
     program.close(wid, "main window", retry=True)
@@ -312,17 +310,66 @@ def part_box(path):
     return (min(xs), min(ys), max(xs), max(ys)), len(xs)
 
 
-def shoot(program, name):
-    time.sleep(1.0)
+# Seconds the screen may take to answer input and come to rest on a loaded machine.
+SETTLE_WAIT = 60
+# Pixels that may still change between two pictures of a screen at rest (a text caret's blink).
+STILL = 50
+
+
+def grab(program, name):
+    """A picture of the screen as it is now."""
     path = os.path.join(program.folder, name + ".png")
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(path)
     run(["import", "-window", "root", path], timeout=30)
     return path
 
 
-def wheel(button, notches):
-    for _ in range(notches):
+def differing(one, two, area=None, level=20):
+    """How many pixels of two pictures (paths) differ by more than `level` in grey, within `area`; None when
+    either cannot be read."""
+    try:
+        a = Image.open(one).convert("L")
+        b = Image.open(two).convert("L")
+    except (OSError, ValueError):
+        return None
+    if area:
+        a, b = a.crop(area), b.crop(area)
+    if a.size != b.size:
+        return None
+    return sum(ImageChops.difference(a, b).histogram()[level + 1:])
+
+
+def shoot(program, name, unlike=None, area=None, least=STILL, seconds=SETTLE_WAIT):
+    """A picture of the screen once it is at rest: three pictures in a row alike (within `area` when given; a
+    loaded machine can leave a frame on screen for the time of one picture) and, with `unlike` (an earlier
+    picture), more than `least` pixels off it, the answer to the input sent since. After `seconds` the last
+    picture is returned as it is, for the checks to judge."""
+    path = os.path.join(program.folder, name + ".png")
+    end = time.monotonic() + seconds
+    previous, k, quiet = None, 0, 0
+    while True:
+        current = grab(program, f"{name}.{k % 2}")
+        k += 1
+        moved = differing(previous, current, area) if previous else None
+        quiet = quiet + 1 if moved is not None and moved <= STILL else 0
+        answered = unlike is None or (differing(unlike, current, area) or 0) > least
+        if (quiet >= 2 and answered) or time.monotonic() > end:
+            if os.path.exists(current):
+                shutil.copyfile(current, path)
+            return path
+        previous = current
+        time.sleep(0.2)
+
+
+def wheel(program, button, notches):
+    """Wheel notches over the pointer, each one drawn and at rest before the next, so that every notch is a frame
+    of its own; the picture after the last."""
+    calm = shoot(program, f"wheel {button}")
+    for k in range(notches):
         run(["xdotool", "click", str(button)])
-        time.sleep(0.25)
+        calm = shoot(program, f"wheel {button} {k}", unlike=calm, area=CANVAS)
+    return calm
 
 
 def drag(button, x, y, dx, dy, steps=10):
@@ -355,20 +402,19 @@ def enclosure_navigation():
         program.close(wid, "enclosure", retry=True)
         return
     # Out by three notches so that the part has room to grow, then in by three.
-    wheel(5, 3)
-    small, _ = part_box(shoot(program, "out"))
-    wheel(4, 3)
-    large, _ = part_box(shoot(program, "in"))
+    shoot(program, "start settled")
+    small, _ = part_box(wheel(program, 5, 3))
+    large, _ = part_box(wheel(program, 4, 3))
     if check(small is not None and large is not None, "enclosure: the part shows after the wheel"):
         grow_x = (large[2] - large[0]) / max(small[2] - small[0], 1)
         grow_y = (large[3] - large[1]) / max(small[3] - small[1], 1)
         for name, grow in (("wide", grow_x), ("high", grow_y)):
             check(abs(grow / 1.15 ** 3 - 1) < 0.03, f"enclosure: three wheel notches make the part {grow:.3f} times as {name}")
     # A right drag of 100 pixels pans: the part follows the pointer.
-    wheel(5, 3)
-    before, _ = part_box(shoot(program, "before pan"))
+    before_pan = wheel(program, 5, 3)
+    before, _ = part_box(before_pan)
     drag(3, cx, cy, 100, 0)
-    after, _ = part_box(shoot(program, "after pan"))
+    after, _ = part_box(shoot(program, "after pan", unlike=before_pan, area=CANVAS))
     if check(before is not None and after is not None, "enclosure: the part shows after the right drag"):
         moves = (after[0] - before[0], after[2] - before[2], after[1] - before[1])
         check(all(abs(m - 100) <= 2 for m in moves[:2]) and abs(moves[2]) <= 2,
@@ -376,7 +422,7 @@ def enclosure_navigation():
     # A middle drag of 200 pixels orbits: another picture, the part still on screen.
     still = shoot(program, "before orbit")
     drag(2, cx, cy, 200, 0, steps=20)
-    turned = shoot(program, "after orbit")
+    turned = shoot(program, "after orbit", unlike=still, area=CANVAS)
     a = Image.open(still).convert("L")
     b = Image.open(turned).convert("L")
     changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
@@ -410,14 +456,15 @@ def part_pixel_near_centre(path, box):
 
 
 def settled_pixel(program, name, at, goal, tol):
-    """The pixel at `at` once it is within `tol` of `goal`, or after five pictures: a click through the id texture
-    is answered a frame or two later, and a loaded machine draws few frames a second."""
+    """The pixel at `at` once it is within `tol` of `goal`, or as it is after a while: a click through the id
+    texture is answered a frame or two later, and a loaded machine draws few frames a second."""
     pixel = None
-    for _ in range(5):
-        pixel = Image.open(shoot(program, name)).convert("RGB").getpixel(at)
-        if near(pixel, goal, tol):
-            break
-    return pixel
+    end = time.monotonic() + SETTLE_WAIT
+    while True:
+        pixel = Image.open(grab(program, name)).convert("RGB").getpixel(at)
+        if near(pixel, goal, tol) or time.monotonic() > end:
+            return pixel
+        time.sleep(0.2)
 
 
 def enclosure_selection(program, box):
@@ -430,25 +477,30 @@ def enclosure_selection(program, box):
         return
     base = Image.open(plain).convert("RGB").getpixel(at)
     run(["xdotool", "mousemove", str(at[0]), str(at[1])])
-    time.sleep(0.3)
+    shoot(program, "hover")
     run(["xdotool", "click", "1"])
     want = tuple(round(b + (t - b) * PICKED_ALPHA) for b, t in zip(base, PICKED_TINT))
     picked = settled_pixel(program, "after click", at, want, 8)
     check(near(picked, want, 8),
           f"enclosure: a click on the face at {at} tints it with the selection colour ({base} -> {picked}, want {want})")
     run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
-    time.sleep(0.3)
+    shoot(program, "off the part")
     run(["xdotool", "click", "1"])
     cleared = settled_pixel(program, "after clearing", at, base, 3)
     check(near(cleared, base, 3),
           f"enclosure: a click on empty canvas clears the selection ({cleared}, was {base})")
     # A right click on empty canvas opens the canvas menu under the pointer; Escape closes it.
     area = (empty[0], empty[1] - 100, min(empty[0] + 260, CANVAS[2]), min(empty[1] + 120, CANVAS[3]))
-    calm = Image.open(shoot(program, "before menu")).convert("L").crop(area)
+    calm_path = shoot(program, "before menu")
+    calm = Image.open(calm_path).convert("L").crop(area)
     run(["xdotool", "click", "3"])
-    menu = Image.open(shoot(program, "menu")).convert("L").crop(area)
+    menu_path = shoot(program, "menu", unlike=calm_path, area=area)
+    menu = Image.open(menu_path).convert("L").crop(area)
     run(["xdotool", "key", "Escape"])
-    gone = Image.open(shoot(program, "menu closed")).convert("L").crop(area)
+    # Closed once the area is back to what it was before the menu, or as it is after a while.
+    gone_path = wait_for(lambda: (lambda p: p if differing(calm_path, p, area) == 0 else None)(
+        grab(program, "menu closed")), SETTLE_WAIT) or grab(program, "menu closed")
+    gone = Image.open(gone_path).convert("L").crop(area)
     shown = sum(1 for p, q in zip(calm.getdata(), menu.getdata()) if abs(p - q) > 20)
     left = sum(1 for p, q in zip(calm.getdata(), gone.getdata()) if abs(p - q) > 20)
     check(shown > 300, f"enclosure: a right click on empty canvas shows the canvas menu ({shown} pixels)")
@@ -509,12 +561,12 @@ def enclosure_cube():
         check(n > 10, f"cube: the {name} axis is drawn in its colour ({n} pixels)")
     top = cube_point(-38.0, 22.0, (0.0, 0.0, 0.5))
     run(["xdotool", "mousemove", str(top[0]), str(top[1])])
-    time.sleep(0.3)
+    shoot(program, "cube hover")
     run(["xdotool", "click", "1"])
     time.sleep(0.4)
     landed = os.path.join(program.folder, "cube landed.png")
     run(["import", "-window", "root", landed], timeout=30)
-    settled = shoot(program, "cube settled")
+    settled = shoot(program, "cube settled", unlike=home, area=CANVAS)
     def changed(one, two):
         a = Image.open(one).convert("L").crop(CANVAS)
         b = Image.open(two).convert("L").crop(CANVAS)
@@ -537,11 +589,20 @@ def enclosure_cube():
     program.close(wid, "cube", retry=True)
 
 
+def manager_runs():
+    """Whether a window manager holds the root window's substructure redirect."""
+    d = display.Display()
+    try:
+        return bool(d.screen().root.get_attributes().all_event_masks & X.SubstructureRedirectMask)
+    finally:
+        d.close()
+
+
 def minimized_window():
     wm = subprocess.Popen(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(1.0)
+        check(bool(wait_for(manager_runs, START_WAIT)), "minimised: the window manager runs")
         program = Program({"TNFE_MINIMIZED": ""})
         wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
         if not check(wid is not None, "minimised: the window exists"):
