@@ -61,20 +61,24 @@ void BM_StartUpOnEmptyFolders(benchmark::State& bench) {
 BENCHMARK(BM_StartUpOnEmptyFolders)->Unit(benchmark::kMicrosecond);
 
 void BM_CloseTabAmong50(benchmark::State& bench) {
-  state::AppState base;
-  for (int i = 0; i < 50; ++i) {
-    base.tabs.push_back(state::document::Document::new_(
-        "T" + std::to_string(i),
-        tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tarnel_fe::model::build_nothing)));
-  }
-  for (int i = 0; i < 10000; ++i) {
-    base.undo_stack.push_back(state::history::Step{"Step", "Undid step", state::history::DesignStep{true},
-                                             base.tabs[static_cast<std::size_t>(i % 50)].id});
-  }
-  base.front = 49;
+  // The window's state holds the agent socket's calls, which cannot be copied: each round builds its own.
+  const auto window = [] {
+    state::AppState s;
+    for (int i = 0; i < 50; ++i) {
+      s.tabs.push_back(state::document::Document::new_(
+          "T" + std::to_string(i),
+          tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tarnel_fe::model::build_nothing)));
+    }
+    for (int i = 0; i < 10000; ++i) {
+      s.undo_stack.push_back(state::history::Step{"Step", "Undid step", state::history::DesignStep{true},
+                                                  s.tabs[static_cast<std::size_t>(i % 50)].id});
+    }
+    s.front = 49;
+    return s;
+  };
   for (auto _ : bench) {
     bench.PauseTiming();
-    state::AppState s = base;
+    state::AppState s = window();
     bench.ResumeTiming();
     s.close_tab(25);
     benchmark::DoNotOptimize(s.undo_stack.data());
