@@ -53,7 +53,7 @@ std::vector<files::Ask> every_ask() {
   return {ask::Open{},        ask::SaveAs{"A", {}},       ask::SaveGone{"A", "/d", "m"}, ask::SaveCopy{"A", {}},
           ask::Reveal{"/a"},  ask::SaveAsm{"A", {}},      ask::SaveFolder{"A", {}},      ask::Locate{DocId{1}, "A", {}},
           ask::SaveRow{0, "A", {}}, ask::SaveAsmCopy{"A", {}}, ask::SavePack{"A", {}, "t"}, ask::Import{},
-          ask::InsertFile{},  ask::Export{"A", 0, {}},    ask::ExportPart{"A", 1, {}, {}}, ask::SketchIn{},
+          ask::InsertFile{},  ask::Export{"A", files::Format::Stl, {}},    ask::ExportPart{"A", files::Format::ThreeMf, {}, {}}, ask::SketchIn{},
           ask::SketchOut{"A", files::SketchFile::Svg},     ask::Reopen{"/a"},             ask::InsertAgain{"/a"},
           ask::Remount{"/a", true}, ask::WriteBack{"/a", {}, {}}, ask::GrantFolder{"/a", "w"}, ask::WriteFolder{"A", true},
           ask::ReadHeld{DocId{1}, {}, {}, false}, ask::ForgetPicker{}, ask::Download{"A.part"}};
@@ -287,7 +287,7 @@ TEST(AskRoad, PanelPaths) {
       {ask::SaveAs{"A", {}}, "   ", std::nullopt},
       {ask::SavePack{"A", {}, ""}, "Robot", "/docs/Robot.zip"},
       {ask::SaveAsm{"A", {}}, "Robot.part", "/docs/Robot.part.asm"},
-      {ask::Export{"A", 2, {}}, "Box", "/docs/Box.step"},
+      {ask::Export{"A", files::Format::Step, {}}, "Box", "/docs/Box.step"},
       {ask::SketchOut{"A", files::SketchFile::Dxf}, "Plan", "/docs/Plan.dxf"},
       {ask::Open{}, "Box", "/docs/Box"},
       {ask::Open{}, "/abs/Box.part", "/abs/Box.part"},
@@ -347,7 +347,7 @@ TEST(Pickers, FallbacksDownloadOrSayWhy) {
   run_file(w, act::PickerFailed{ask::SaveCopy{"Bracket copy", {}}, doc, 0});
   EXPECT_EQ(w.notices().back(), "Couldn't save Bracket copy.part \u00b7 the browser says another file picker is already "
                                 "open \u00b7 the browser took no download");
-  run_file(w, act::PickerFailed{ask::Export{"Bracket", 0, {}}, doc, 1});
+  run_file(w, act::PickerFailed{ask::Export{"Bracket", files::Format::Stl, {}}, doc, 1});
   EXPECT_EQ(w.notices().back(), "Couldn't save \u00b7 the browser opens its picker only right after a click or a key");
   run_file(w, act::PickerFailed{ask::Open{}, doc, 3});
   EXPECT_EQ(w.notices().back(), "Couldn't open a file \u00b7 the browser's picker didn't open");

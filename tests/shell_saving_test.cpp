@@ -405,11 +405,11 @@ TEST(Exports, OutputRowsFollowTheDesignAndItsFiles) {
   EXPECT_EQ(rows[0], (files::Output{"Bracket.3mf", std::nullopt, std::nullopt, doc, 2, 1}));
   EXPECT_EQ(rows[1], (files::Output{"Bracket.step", std::nullopt, std::nullopt, doc, 2, 2}));
 
-  files::export_design(w.s, 2, std::nullopt, false);
+  files::export_design(w.s, files::Format::Step, std::nullopt, false);
   ASSERT_EQ(w.s.files.asks.size(), 1u);
-  EXPECT_EQ(w.s.files.asks[0], (files::Ask{files::ask::Export{"Bracket", 2, SaveWindow::real(w.dir.path().string())}}));
+  EXPECT_EQ(w.s.files.asks[0], (files::Ask{files::ask::Export{"Bracket", files::Format::Step, SaveWindow::real(w.dir.path().string())}}));
   const std::string step = w.at("out/Bracket.step");
-  files::export_to(w.s, 2, step, std::nullopt);
+  files::export_to(w.s, files::Format::Step, step, std::nullopt);
   const auto solids = files::read_step(step);
   ASSERT_TRUE(solids) << solids.error();
   EXPECT_EQ(solids->size(), 1u);
@@ -422,12 +422,12 @@ TEST(Exports, OutputRowsFollowTheDesignAndItsFiles) {
   // One part of the design is written but never recorded.
   const auto body = w.part(doc).results.back().body_keys.front();
   const std::string one = w.at("out/Bracket - Lid.stl");
-  files::export_to(w.s, 0, one, body);
+  files::export_to(w.s, files::Format::Stl, one, body);
   EXPECT_TRUE(fs::exists(one));
   EXPECT_EQ(w.record(doc).outputs.size(), 1u);
-  files::export_design(w.s, 0, body, false);
+  files::export_design(w.s, files::Format::Stl, body, false);
   EXPECT_EQ(std::get<files::ask::ExportPart>(w.s.files.asks.back()).name, "Bracket - " + w.part(doc).part_name(body));
-  files::export_design(w.s, 0, ombric_part::feature::BodyKey{999, 0}, false);
+  files::export_design(w.s, files::Format::Stl, ombric_part::feature::BodyKey{999, 0}, false);
   EXPECT_EQ(w.s.notices.back().text, "Bracket \u00b7 that part is gone since it was picked");
 
   // An edit makes it stale; making it again updates it in place; once more it is only made.
@@ -449,7 +449,7 @@ TEST(Exports, OutputRowsFollowTheDesignAndItsFiles) {
 
   // Still rebuilding: told, nothing asked.
   w.s.designs.at(doc)->preview_matches = true;
-  files::export_design(w.s, 2, std::nullopt, false);
+  files::export_design(w.s, files::Format::Step, std::nullopt, false);
   EXPECT_EQ(w.s.notices.back().text, "Bracket.step \u00b7 Rebuilding \u00b7 it can be made once it lands");
   w.s.designs.at(doc)->preview_matches = false;
 
@@ -463,7 +463,7 @@ TEST(Exports, OutputRowsFollowTheDesignAndItsFiles) {
   files::make_output_asked(w.s, drawing, 4, false);
   EXPECT_EQ(w.s.notices.back().text, "Sheet.pdf \u00b7 Drawings come in a later build");
   w.s.front = 1;
-  files::export_design(w.s, 2, std::nullopt, false);
+  files::export_design(w.s, files::Format::Step, std::nullopt, false);
   EXPECT_EQ(w.s.notices.back().text, "Sheet is a demo, not on the kernel yet: it can't be exported");
 }
 
@@ -499,7 +499,7 @@ TEST(Exports, BrokenFeaturesSheet) {
        "2 features is broken",
        "The export will be missing it, and the 2 features that build on it."},
   };
-  const files::Choice go = files::choice::ExportAnyway{2, std::nullopt};
+  const files::Choice go = files::choice::ExportAnyway{files::Format::Step, std::nullopt};
   for (const auto& c : cases) {
     w.s.designs.at(doc)->facts.rows = c.rows;
     const auto sheet = files::broken_sheet(w.s, doc, go);
@@ -515,12 +515,12 @@ TEST(Exports, BrokenFeaturesSheet) {
 
   // The export raises it, unless confirmed.
   w.s.designs.at(doc)->facts.rows = {broken(ids[0])};
-  files::export_design(w.s, 2, std::nullopt, false);
+  files::export_design(w.s, files::Format::Step, std::nullopt, false);
   ASSERT_TRUE(w.s.files.sheet);
   EXPECT_EQ(w.s.files.sheet->title, "Fillet 2 is broken");
   EXPECT_TRUE(w.s.files.asks.empty());
   w.s.files.sheet.reset();
-  files::export_design(w.s, 2, std::nullopt, true);
+  files::export_design(w.s, files::Format::Step, std::nullopt, true);
   EXPECT_FALSE(w.s.files.sheet);
   EXPECT_EQ(w.s.files.asks.size(), 1u);
 }

@@ -31,6 +31,8 @@ bool rebuilding(const engine::design::DesignDoc& engine) {
   return !design::settled(engine) || engine.stopping.has_value() || !design::fully_built(engine);
 }
 
+static_assert(static_cast<std::uint8_t>(Format::Obj) == static_cast<std::uint8_t>(ombric_core::export_::Format::Obj));
+
 std::expected<std::vector<std::uint8_t>, std::string> export_bytes(const ombric_part::part::Part& part, Format format,
                                                                    std::optional<BodyKey> body,
                                                                    std::string_view name) {
@@ -242,12 +244,12 @@ void make_output_asked(AppState& state, DocId doc, std::uint8_t kind, bool confi
   }
   if (!row->path) {
     bring_front();
-    export_design(state, kind, std::nullopt, true);
+    export_design(state, static_cast<Format>(kind), std::nullopt, true);
     return;
   }
   const Path path = *row->path;
   const auto& part = engine->part();
-  const auto bytes = export_bytes(part, kind, std::nullopt, files_::title_of(path));
+  const auto bytes = export_bytes(part, static_cast<Format>(kind), std::nullopt, files_::title_of(path));
   std::optional<std::string> why = bytes ? std::nullopt : std::optional(bytes.error());
   if (!why) why = files_::write_output(state.files.app_dir, file_of(state, doc), path, *bytes, part.content_key());
   if (why) {

@@ -336,7 +336,7 @@ void install(Seams& seams) {
   seams.recovery_ids = [](const Path& app) { return files_::recovery_ids(app); };
   // Done on the print check saves the front part as a 3MF package for printing.
   seams.print_save = [](AppState& s) {
-    s.run(action::File{act::Export{static_cast<Format>(ombric_core::export_::Format::ThreeMf)}});
+    s.run(action::File{act::Export{Format::ThreeMf}});
   };
   install_opening(seams);
 }

@@ -46,23 +46,23 @@ struct ImportFile {
   friend bool operator==(const ImportFile&, const ImportFile&) = default;
 };
 struct Export {
-  Format format = 0;
+  Format format = Format::Stl;
   friend bool operator==(const Export&, const Export&) = default;
 };
 struct ExportTo {
   Path path;
-  Format format = 0;
+  Format format = Format::Stl;
   friend bool operator==(const ExportTo&, const ExportTo&) = default;
 };
 struct ExportPart {
-  Format format = 0;
+  Format format = Format::Stl;
   BodyKey body;
   friend bool operator==(const ExportPart&, const ExportPart&) = default;
 };
 struct ExportPartTo {
   Path path;
   BodyKey body;
-  Format format = 0;
+  Format format = Format::Stl;
   friend bool operator==(const ExportPartTo&, const ExportPartTo&) = default;
 };
 TNFE_FILE_ACTION_EMPTY(SaveCopy);

@@ -79,13 +79,13 @@ struct InsertFile {
 };
 struct Export {
   std::string name;
-  Format format = 0;
+  Format format = Format::Stl;
   std::optional<Path> start;
   friend bool operator==(const Export&, const Export&) = default;
 };
 struct ExportPart {
   std::string name;
-  Format format = 0;
+  Format format = Format::Stl;
   std::optional<Path> start;
   BodyKey body;
   friend bool operator==(const ExportPart&, const ExportPart&) = default;

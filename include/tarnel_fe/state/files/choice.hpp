@@ -92,7 +92,7 @@ struct KeepAndClose {
   friend bool operator==(const KeepAndClose&, const KeepAndClose&) = default;
 };
 struct ExportAnyway {
-  Format format = 0;
+  Format format = Format::Stl;
   std::optional<BodyKey> body;
   friend bool operator==(const ExportAnyway&, const ExportAnyway&) = default;
 };

@@ -14,8 +14,8 @@ using document::DocId;
 using engine::files::Path;
 using ombric_part::feature::BodyKey;
 
-// Export formats: 0 STL, 1 3MF, 2 STEP, 3 OBJ.
-using Format = std::uint8_t;
+// Export formats, numbered as the exporter's.
+enum class Format : std::uint8_t { Stl = 0, ThreeMf = 1, Step = 2, Obj = 3 };
 // What a sketch is exchanged as.
 enum class SketchFile : std::uint8_t { Dxf = 0, Svg = 1, Picture = 2 };
 

@@ -116,6 +116,7 @@ struct Output {
 
 // "stl", "3mf", "step", "obj", and "pdf" for kind 4.
 std::string_view format_extension(std::uint8_t kind);
+inline std::string_view format_extension(Format format) { return format_extension(static_cast<std::uint8_t>(format)); }
 // Exports the front design (or one part of it): checks, then the save panel.
 void export_design(AppState& state, Format format, std::optional<BodyKey> body, bool confirmed);
 // The save panel's answer: writes the file and records whole-design exports.
