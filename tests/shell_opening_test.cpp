@@ -238,13 +238,13 @@ TEST(OpenFile, RestoreViewLines) {
     doc.camera.height = 9;
     doc.camera.orthographic = false;
     doc.camera.plane_mode = 1;
-    doc.unit = 0;
+    doc.unit = ombric_part::feature::LengthUnit::Millimeter;
     return doc;
   };
   const auto untouched_camera = [&](const state::document::Document& d) {
     const auto f = fresh();
     return d.camera.target.x == f.camera.target.x && d.camera.azimuth == f.camera.azimuth &&
-           d.camera.height == f.camera.height && d.camera.orthographic == f.camera.orthographic && d.unit == 0 &&
+           d.camera.height == f.camera.height && d.camera.orthographic == f.camera.orthographic && d.unit == ombric_part::feature::LengthUnit::Millimeter &&
            !d.camera_placed;
   };
   {
@@ -256,7 +256,7 @@ TEST(OpenFile, RestoreViewLines) {
     EXPECT_EQ(doc.camera.elevation, 30.0f);
     EXPECT_EQ(doc.camera.height, 100.0f);
     EXPECT_TRUE(doc.camera.orthographic);
-    EXPECT_EQ(doc.unit, 4);  // the numbers stand as they are
+    EXPECT_EQ(doc.unit, std::nullopt);  // the numbers stand as they are
     EXPECT_TRUE(doc.camera_placed);
   }
   for (const char* line : {"camera 1 2 3 45 30 true", "camera 1 2 3 45 30 100 yes", "camera 1 2 x 3 45 30 100 true",

@@ -202,11 +202,12 @@ void follow_units(AppState& state) {
     set_display_unit(0);
     return;
   }
-  const auto unit = static_cast<std::uint8_t>(engine->part().state.meta.units);
-  set_display_unit(unit);
+  const auto unit = engine->part().state.meta.units;
+  set_display_unit(static_cast<std::uint8_t>(unit));
   document::Document& doc = *state.front_doc();
-  if (doc.unit != unit && doc.unit != 4) {
-    const float k = static_cast<float>(unit_factor(doc.unit) / unit_factor(unit));
+  if (doc.unit && *doc.unit != unit) {
+    using ombric_part::feature::mm_per_unit;
+    const float k = static_cast<float>(mm_per_unit(*doc.unit) / mm_per_unit(unit));
     doc.camera.target.x *= k;
     doc.camera.target.y *= k;
     doc.camera.target.z *= k;

@@ -17,6 +17,7 @@
 
 #include "ombric_core/form.hpp"
 #include "ombric_core/selection/item.hpp"
+#include "ombric_part/feature/named.hpp"
 #include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
@@ -279,8 +280,8 @@ struct Document {
   // clears, the display style and the origin-shown flag.
   std::optional<viewport::nav::ViewRequest> view_request;
   std::uint8_t view_flag = 0;
-  // The design unit the view was last scaled for (0 mm, 1 cm, 2 m, 3 in; 4 none yet).
-  std::uint8_t unit = 4;
+  // The design unit the view was last scaled for; none yet.
+  std::optional<ombric_part::feature::LengthUnit> unit;
   // The camera was placed from a saved view: the view keeps it rather than fitting the design.
   bool camera_placed = false;
   // Once the design lands: frame the part the feature made, or fit everything (no feature).

@@ -304,7 +304,7 @@ void restore_view(document::Document& tab, std::string_view text) {
       cam.orthographic = words[7] == "true";
       tab.camera_placed = true;
       // The numbers stand in the document's unit as they are.
-      tab.unit = 4;
+      tab.unit = std::nullopt;
     } else if (words[0] == "planes") {
       if (words.size() != 2) continue;
       tab.camera.plane_mode = words[1] == "true" ? 1 : words[1] == "false" ? 0 : 2;
