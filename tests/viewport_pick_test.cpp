@@ -15,6 +15,7 @@ namespace pick_test {
 
 using namespace tarnel_fe::viewport::testing;
 using cadkernel::math::Vec2;
+using ombric_core::selection::item::ItemKind;
 using tarnel_fe::layout::Rect;
 
 // Asks frame after frame until the read-back answers; every earlier frame said no answer and asked for
@@ -98,14 +99,14 @@ TEST(ViewportPick, BoxesAsWindowsAndCrossings) {
   ASSERT_TRUE(hits);
   ASSERT_EQ(hits->size(), 1u);
   EXPECT_EQ((*hits)[0], std::get<Item::Pick>(p.face(0, VIEW_NY).value).pick);
-  EXPECT_EQ(gpu::boxed(d, *hits, cut, false, gpu::BOX_FACES).size(), 1u);
-  EXPECT_TRUE(gpu::boxed(d, *hits, cut, true, gpu::BOX_FACES).empty());
+  EXPECT_EQ(gpu::boxed(d, *hits, cut, false, ItemKind::Face).size(), 1u);
+  EXPECT_TRUE(gpu::boxed(d, *hits, cut, true, ItemKind::Face).empty());
   // A window around the whole view keeps every face and edge it shows.
   const Rect all{-100, -100, 1000, 1000};
   const auto every = box_answer(view, panel, d, all);
   ASSERT_TRUE(every);
-  const auto faces = gpu::boxed(d, *every, all, true, gpu::BOX_FACES);
-  const auto edges = gpu::boxed(d, *every, all, true, gpu::BOX_EDGES);
+  const auto faces = gpu::boxed(d, *every, all, true, ItemKind::Face);
+  const auto edges = gpu::boxed(d, *every, all, true, ItemKind::Edge);
   // At least the three faces and nine edges in sight (silhouettes may show a pixel of another).
   for (const Vec3 n : {VIEW_NY, VIEW_PZ, VIEW_NX})
     EXPECT_NE(std::find(faces.begin(), faces.end(), p.face(0, n)), faces.end());
@@ -113,8 +114,8 @@ TEST(ViewportPick, BoxesAsWindowsAndCrossings) {
   EXPECT_GE(edges.size(), 9u);
   EXPECT_EQ(faces.size() + edges.size(), every->size());
   // Bodies: every pick of the one box gives one body item.
-  EXPECT_EQ(gpu::boxed(d, *every, all, true, gpu::BOX_BODIES), (std::vector<Item>{Item::Body{{BOX_FEATURE, 0}}}));
-  EXPECT_TRUE(gpu::boxed(d, *every, all, true, 3).empty());
+  EXPECT_EQ(gpu::boxed(d, *every, all, true, ItemKind::Body), (std::vector<Item>{Item::Body{{BOX_FEATURE, 0}}}));
+  EXPECT_TRUE(gpu::boxed(d, *every, all, true, ItemKind::Plane).empty());
   // Wholly outside the viewport: an empty box, answered at once.
   const auto outside = gpu::picks_in(view, panel, ombric_render::gltest::device(), d, {700, 500, 800, 600});
   ASSERT_TRUE(outside);
@@ -136,13 +137,13 @@ TEST(ViewportPick, BoxFilters) {
   const sel::Pick picks[] = {front, top, front, edge, vertex, other, gone};
   const Rect all{-1e4f, -1e4f, 1e4f, 1e4f};
   // Crossing: every face pick once (even one that no longer resolves), edges alone, bodies by their key.
-  EXPECT_EQ(gpu::boxed(d, picks, all, false, gpu::BOX_FACES),
+  EXPECT_EQ(gpu::boxed(d, picks, all, false, ItemKind::Face),
             (std::vector<Item>{Item::Pick{front}, Item::Pick{top}, Item::Pick{other}, Item::Pick{gone}}));
-  EXPECT_EQ(gpu::boxed(d, picks, all, false, gpu::BOX_EDGES), (std::vector<Item>{Item::Pick{edge}}));
-  EXPECT_EQ(gpu::boxed(d, picks, all, false, gpu::BOX_BODIES),
+  EXPECT_EQ(gpu::boxed(d, picks, all, false, ItemKind::Edge), (std::vector<Item>{Item::Pick{edge}}));
+  EXPECT_EQ(gpu::boxed(d, picks, all, false, ItemKind::Body),
             (std::vector<Item>{Item::Body{{BOX_FEATURE, 0}}, Item::Body{{BOX_FEATURE + 1, 0}}}));
   // A window needs the pick placed in the scene.
-  EXPECT_EQ(gpu::boxed(d, picks, all, true, gpu::BOX_FACES),
+  EXPECT_EQ(gpu::boxed(d, picks, all, true, ItemKind::Face),
             (std::vector<Item>{Item::Pick{front}, Item::Pick{top}, Item::Pick{other}}));
   // A window holding only the first box's screen box keeps its body and faces, not the second's.
   Rect first{1e9f, 1e9f, -1e9f, -1e9f};
@@ -152,8 +153,8 @@ TEST(ViewportPick, BoxFilters) {
              std::max(first.y1, float(s.y))};
   }
   first = {first.x0 - 1, first.y0 - 1, first.x1 + 1, first.y1 + 1};
-  EXPECT_EQ(gpu::boxed(d, picks, first, true, gpu::BOX_BODIES), (std::vector<Item>{Item::Body{{BOX_FEATURE, 0}}}));
-  EXPECT_EQ(gpu::boxed(d, picks, first, true, gpu::BOX_FACES), (std::vector<Item>{Item::Pick{front}, Item::Pick{top}}));
+  EXPECT_EQ(gpu::boxed(d, picks, first, true, ItemKind::Body), (std::vector<Item>{Item::Body{{BOX_FEATURE, 0}}}));
+  EXPECT_EQ(gpu::boxed(d, picks, first, true, ItemKind::Face), (std::vector<Item>{Item::Pick{front}, Item::Pick{top}}));
 }
 
 TEST(ViewportPick, SurfacePointsAndHiddenPoints) {

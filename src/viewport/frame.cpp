@@ -651,7 +651,7 @@ void box_selection(Frame3d& f) {
                            f.rect.x0 + std::max(b.from[0], b.to[0]), f.rect.y0 + std::max(b.from[1], b.to[1])};
     const gpu::Design d = gpu_design(f);
     const auto picks = gpu::picks_in(f.region.gpu->view, f.region.gpu->panel, f.region.gpu->device, d, box);
-    const std::uint8_t kind = f.app.seams.box_kind ? f.app.seams.box_kind(f.app) : gpu::BOX_FACES;
+    const auto kind = f.app.seams.box_kind ? f.app.seams.box_kind(f.app) : ombric_core::selection::item::ItemKind::Face;
     if (!picks) {
       // The id read-back still runs: the box waits for its answer, as a click does.
       const auto& r = f.region.gpu->view.renderer;

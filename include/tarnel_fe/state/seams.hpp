@@ -332,8 +332,8 @@ struct Seams {
   std::function<std::optional<CommitControl>(const AppState&)> commit;
   // The armed Hole command's hole of that index is a point of its sketch.
   std::function<bool(const AppState&, std::size_t hole)> hole_sketch;
-  // What a box selection takes for the armed command: 0 faces, 1 edges, 7 bodies.
-  std::function<std::uint8_t(const AppState&)> box_kind;
+  // What a box selection takes for the armed command: faces, edges or bodies.
+  std::function<ombric_core::selection::item::ItemKind(const AppState&)> box_kind;
   // ---- command surfaces ----
   // The verbs the current selection offers, in bar order.
   std::function<std::vector<opbar::verbs::Verb>(const AppState&)> selection_verbs;

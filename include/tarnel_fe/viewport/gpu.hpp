@@ -238,15 +238,12 @@ PointPick pick(View& view, Panel& panel, const ombric_render::gpu::Device& devic
 std::optional<std::vector<ombric_core::selection::Pick>> picks_in(View& view, Panel& panel,
                                                                   const ombric_render::gpu::Device& device,
                                                                   const Design& design, const layout::Rect& box);
-// Box filters: faces, edges, bodies.
-inline constexpr std::uint8_t BOX_FACES = 0;
-inline constexpr std::uint8_t BOX_EDGES = 1;
-inline constexpr std::uint8_t BOX_BODIES = 7;
-// The selection items of a dragged box's picks: faces (filter 0), edges (1) or their bodies (7), each once. A
+// The selection items of a dragged box's picks: faces, edges or their bodies (the filter's kind), each once. A
 // window box keeps only what projects wholly inside `box` (GUI points, bounds included).
 std::vector<ombric_core::selection::item::Item> boxed(const Design& design,
                                                       std::span<const ombric_core::selection::Pick> picks,
-                                                      const layout::Rect& box, bool window, std::uint8_t filter);
+                                                      const layout::Rect& box, bool window,
+                                                      ombric_core::selection::item::ItemKind filter);
 
 // The first surface point under the pointer (`origin` the viewport's top-left corner, both in points).
 std::optional<cadkernel::math::Vec3> surface_at(const ombric_core::scene::Scene& scene,

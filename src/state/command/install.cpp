@@ -183,14 +183,7 @@ void install(Seams& seams, std::shared_ptr<const Engine> engine) {
     if (doc == nullptr || !doc->armed || doc->armed->command != "Hole" || !doc->armed->inputs) return false;
     return hole < doc->armed->centres.size() && engine::command::hole_sketch(*doc->armed->inputs).first;
   };
-  seams.box_kind = [](const AppState& s) -> std::uint8_t {
-    using ombric_core::selection::item::ItemKind;
-    switch (box_kind(s)) {
-      case ItemKind::Edge: return viewport::gpu::BOX_EDGES;
-      case ItemKind::Body: return viewport::gpu::BOX_BODIES;
-      default: return viewport::gpu::BOX_FACES;
-    }
-  };
+  seams.box_kind = [](const AppState& s) { return box_kind(s); };
   // A formula typed into the armed command's field stays only where its feature can follow a parameter.
   seams.binds = [](const AppState& s, const std::string& field) {
     const auto* doc = s.front_doc();

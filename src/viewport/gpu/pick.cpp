@@ -118,7 +118,7 @@ std::optional<std::vector<sel::Pick>> picks_in(View& view, Panel& panel, const o
 }
 
 std::vector<Item> boxed(const Design& design, std::span<const sel::Pick> picks, const layout::Rect& box, bool window,
-                        std::uint8_t filter) {
+                        sel::item::ItemKind filter) {
   std::vector<Item> out;
   if (!design.scene || design.part == nullptr) return out;
   const Scene& s = *design.scene;
@@ -127,8 +127,8 @@ std::vector<Item> boxed(const Design& design, std::span<const sel::Pick> picks, 
     if (std::find(out.begin(), out.end(), item) == out.end()) out.push_back(std::move(item));
   };
   for (const sel::Pick& p : picks) {
-    if (filter == BOX_FACES || filter == BOX_EDGES) {
-      const bool face = filter == BOX_FACES;
+    if (filter == sel::item::ItemKind::Face || filter == sel::item::ItemKind::Edge) {
+      const bool face = filter == sel::item::ItemKind::Face;
       if (face ? !std::holds_alternative<sel::Pick::Face>(p.value) : !std::holds_alternative<sel::Pick::Edge>(p.value))
         continue;
       if (window) {
@@ -143,7 +143,7 @@ std::vector<Item> boxed(const Design& design, std::span<const sel::Pick> picks, 
         if (!keep) continue;
       }
       add(Item::Pick{p});
-    } else if (filter == BOX_BODIES) {
+    } else if (filter == sel::item::ItemKind::Body) {
       const auto* ref = first_face(p);
       if (ref == nullptr || part.results.empty() || !part.results.back().bodies) continue;
       const auto& last = part.results.back();
