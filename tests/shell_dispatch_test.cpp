@@ -134,7 +134,7 @@ TEST(ShellGuard, APanicAfterClosingTheTabPutsEverythingBack) {
     const auto before_doc = s.tabs[1];
     const auto before_undo = s.undo_stack.size();
     const auto before_notices = dispatch_texts(s);
-    s.seams.stop_design = [](AppState& w, state::DocId) -> std::uint8_t {
+    s.seams.stop_design = [](AppState& w, state::DocId) -> state::Stopped {
       w.close_tab(w.front);
       w.undo_stack.clear();
       w.toast("Half done");
@@ -160,7 +160,7 @@ TEST(ShellGuard, LabelsAndPayloadsOfFailures) {
   EXPECT_EQ(state::guard::label_of(s, ac::Feature{"sheet_metalFlange"}), "Sheet metal flange");
   // What a failure says, by what was thrown.
   int thrown = 0;
-  s.seams.stop_design = [&thrown](AppState&, state::DocId) -> std::uint8_t {
+  s.seams.stop_design = [&thrown](AppState&, state::DocId) -> state::Stopped {
     ++thrown;
     if (thrown == 1) throw 42;
     if (thrown == 2) base::panic("slot 9 past 3");

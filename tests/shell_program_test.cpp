@@ -215,7 +215,7 @@ TEST(ShellProgram, APanickingActionRollsTheDesignsPartBack) {
   ProgramWindow w;
   const std::size_t before = w.part().state.features.size();
   const std::uint64_t revision = w.part().revision;
-  w.s.seams.stop_design = [](AppState& s, DocId) -> std::uint8_t {
+  w.s.seams.stop_design = [](AppState& s, DocId) -> tarnel_fe::state::Stopped {
     (void)design::edit_part(s, design::EditStep{.label = "Add 'Half way'"}, [](ombric_part::part::Part& part) {
       part.add("Half way", fk::FeatureKind(fk::FeatureKind::Datum{}));
       return std::expected<void, std::string>{};

@@ -371,9 +371,9 @@ void AppState::apply(const ac::Action& a) {
 
 void AppState::stop_job(document::Document* doc) {
   using namespace ac;
-  const std::uint8_t stopped = doc && seams.stop_design ? seams.stop_design(*this, doc->id) : 0;
-  if (stopped == 1) return;
-  if (stopped == 2) {
+  const Stopped stopped = doc && seams.stop_design ? seams.stop_design(*this, doc->id) : Stopped::Nothing;
+  if (stopped == Stopped::Engine) return;
+  if (stopped == Stopped::Preview) {
     toast("Preview stopped \u00b7 Done still builds it");
   } else if (doc && doc->model.kind == model::ModelKind::Assembly && seams.asm_running &&
              seams.asm_running(*this, doc->id)) {

@@ -75,6 +75,9 @@ struct AsmHistory {
   bool any = false;
 };
 
+// What stopping a design's work did.
+enum class Stopped : std::uint8_t { Nothing = 0, Engine = 1, Preview = 2 };
+
 // What the prompt line reads of the front assembly.
 struct AsmPrompt {
   // It has a scene yet.
@@ -296,8 +299,8 @@ struct Seams {
   std::function<std::optional<bool>(const AppState&, DocId)> up_to_date;
   // Sends a rebuild to the design engine.
   std::function<void(AppState&, DocId)> rebuild;
-  // Stops the design's work: 1 a busy engine was stopped, 2 a preview nothing waits on, 0 nothing ran.
-  std::function<std::uint8_t(AppState&, DocId)> stop_design;
+  // Stops the design's work: a busy engine, a preview nothing waits on, or nothing that ran.
+  std::function<Stopped(AppState&, DocId)> stop_design;
   // The assembly's open is still running.
   std::function<bool(const AppState&, DocId)> asm_running;
   // ---- labs and the operation bar ----

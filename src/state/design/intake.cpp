@@ -362,14 +362,14 @@ void install(Seams& seams) {
   seams.rebuild = [](AppState& s, DocId id) {
     if (DesignDoc* engine = design_of(s, id)) engine->rebuild();
   };
-  seams.stop_design = [](AppState& s, DocId id) -> std::uint8_t {
+  seams.stop_design = [](AppState& s, DocId id) {
     DesignDoc* engine = design_of(s, id);
-    if (engine == nullptr) return 0;
+    if (engine == nullptr) return Stopped::Nothing;
     if ((engine->rebuild_worker.busy && engine->stopping != engine->rebuild_worker.busy) || engine->queued) {
       engine->stop();
-      return 1;
+      return Stopped::Engine;
     }
-    return engine->stop_preview() ? 2 : 0;
+    return engine->stop_preview() ? Stopped::Preview : Stopped::Nothing;
   };
   // The panic guard's copy of the part, and the copy given back when the action panicked.
   seams.part_copy = [](const AppState& s, DocId id) -> std::shared_ptr<const ombric_part::part::Part> {
