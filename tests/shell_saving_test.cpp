@@ -1500,7 +1500,7 @@ TEST(HeldAgain, AnAssemblyCopy) {
   const DocId gearbox = w.add_assembly(fake);
   w.s.front = *w.s.tab_of(gearbox);
   w.place_design(*fake, "a.part", datum_part("a"));
-  std::pair<std::uint8_t, std::string> text_for{2, ""};
+  std::pair<state::AsmText, std::string> text_for{state::AsmText::Opening, ""};
   w.s.seams.asm_text_for = [&](AppState&, DocId, const std::string&, bool) { return text_for; };
   w.s.seams.held_in_memory = [](const AppState&, DocId, const std::string&) { return true; };
   w.s.seams.asm_path = [&](const AppState&, DocId) -> std::optional<std::string> { return w.at("asm/Gearbox.asm"); };
@@ -1512,10 +1512,10 @@ TEST(HeldAgain, AnAssemblyCopy) {
   const std::string copy = w.at("Gearbox copy.asm");
   files::save_copy(w.s, copy);
   EXPECT_EQ(w.s.notices.back().text, "Couldn't save Gearbox copy.asm \u00b7 Gearbox is still opening \u00b7 try again in a moment");
-  text_for = {1, "the assembly has no parts"};
+  text_for = {state::AsmText::Refused, "the assembly has no parts"};
   files::save_copy(w.s, copy);
   EXPECT_EQ(w.s.notices.back().text, "Couldn't save Gearbox copy.asm \u00b7 the assembly has no parts");
-  text_for = {0, "ASSEMBLY 1\n"};
+  text_for = {state::AsmText::Text, "ASSEMBLY 1\n"};
   files::save_copy(w.s, copy);
   EXPECT_EQ(text_in(copy), "ASSEMBLY 1\n");
   EXPECT_EQ(w.s.notices.back().text, "Saved a copy: Gearbox copy.asm \u00b7 " + w.place(copy));

@@ -78,6 +78,10 @@ struct AsmHistory {
 // What stopping a design's work did.
 enum class Stopped : std::uint8_t { Nothing = 0, Engine = 1, Preview = 2 };
 
+// What the assembly engine answers for the text of a copy: the text, why there is none, or that it is still
+// opening.
+enum class AsmText : std::uint8_t { Text = 0, Refused = 1, Opening = 2 };
+
 // What the prompt line reads of the front assembly.
 struct AsmPrompt {
   // It has a scene yet.
@@ -181,9 +185,8 @@ struct Seams {
   std::function<std::string(const Path&)> placed_in;
   // The save-changes sheet of an assembly, with rows for its edited designs.
   std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
-  // The assembly's text for writing at the path (the flag: the platform has no download queue): 0 and the
-  // text, 1 and why not, or 2 while the assembly is still opening.
-  std::function<std::pair<std::uint8_t, std::string>(AppState&, DocId, const Path&, bool)> asm_text_for;
+  // The assembly's text for writing at the path (the flag: the platform has no download queue), or why not.
+  std::function<std::pair<AsmText, std::string>(AppState&, DocId, const Path&, bool)> asm_text_for;
   // ---- document files: assemblies and packs, which come with the assembly engine (empty: not built) ----
   // Opens an assembly file that exists: the reader's check, the held designs, its engine, tab and record.
   std::function<bool(AppState&, const Path& path)> open_asm_file;

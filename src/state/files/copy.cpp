@@ -48,9 +48,9 @@ void copy_asm(AppState& state, DocId doc, const Path& path) {
     why = name + " is still opening \u00b7 try again in a moment";
   } else {
     auto [code, answer] = state.seams.asm_text_for(state, doc, path, !state.files.platform.download_queue);
-    if (code == 2) {
+    if (code == AsmText::Opening) {
       why = name + " is still opening \u00b7 try again in a moment";
-    } else if (code == 1) {
+    } else if (code == AsmText::Refused) {
       why = std::move(answer);
     } else {
       text = std::move(answer);
