@@ -94,9 +94,10 @@ std::uint64_t random_seed() {
   return seed;
 }
 
-void window_command(GLFWwindow* window, std::uint8_t command) {
+void window_command(GLFWwindow* window, tarnel_fe::state::action::WindowCommand command) {
+  using tarnel_fe::state::action::WindowCommand;
   switch (command) {
-    case 0: {
+    case WindowCommand::FullScreen: {
       if (glfwGetWindowMonitor(window) != nullptr) {
         glfwSetWindowMonitor(window, nullptr, 80, 80, 1440, 900, GLFW_DONT_CARE);
       } else if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
@@ -105,11 +106,11 @@ void window_command(GLFWwindow* window, std::uint8_t command) {
       }
       break;
     }
-    case 1:
+    case WindowCommand::Zoom:
       if (glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE) glfwRestoreWindow(window);
       else glfwMaximizeWindow(window);
       break;
-    case 2: glfwSetWindowShouldClose(window, GLFW_TRUE); break;
+    case WindowCommand::Close: glfwSetWindowShouldClose(window, GLFW_TRUE); break;
     default: break;
   }
 }
@@ -233,7 +234,7 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   if (before_swap) before_swap();
   glfwSwapBuffers(window);
   if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
-  for (const std::uint8_t command : frame.window_commands) window_command(window, command);
+  for (const auto command : frame.window_commands) window_command(window, command);
 }
 
 void install_overlays(app::TnApp& app) {

@@ -786,7 +786,7 @@ TEST(Closing, SheetsRowsAndTheLastTab) {
   EXPECT_FALSE(w.s.any_edited());
   files::quit(w.s);
   EXPECT_TRUE(w.s.files.quitting);
-  EXPECT_EQ(w.s.window_commands, std::vector<std::uint8_t>{2});
+  EXPECT_EQ(w.s.window_commands, std::vector{state::action::WindowCommand::Close});
 }
 
 TEST(Closing, QuitNowDiscardsTheSkippedDocuments) {

@@ -32,11 +32,11 @@ struct Frame {
   bool close_requested = false;
   // The keyboard and pointer input gathered since the last frame.
   keys::Input input;
-  // Out: keep the window open after all, a new title, window commands (0 full screen, 1 zoom, 2 close) and
+  // Out: keep the window open after all, a new title, window commands and
   // whether another frame should follow without waiting for input.
   bool cancel_close = false;
   std::optional<std::string> title;
-  std::vector<std::uint8_t> window_commands;
+  std::vector<state::action::WindowCommand> window_commands;
   bool repaint = false;
   // Another frame after that many seconds even without input (a tooltip's rest running out).
   std::optional<double> repaint_after;

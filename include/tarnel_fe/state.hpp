@@ -56,8 +56,8 @@ class AppState {
   // One undo and one redo stack for every document, newest last.
   std::vector<history::Step> undo_stack;
   std::vector<history::Step> redo_stack;
-  // Window commands for the end of the frame: 0 full screen, 1 zoom, 2 close.
-  std::vector<std::uint8_t> window_commands;
+  // Window commands for the end of the frame.
+  std::vector<action::WindowCommand> window_commands;
   // Part-design engines; an entry may hold no engine yet.
   std::map<DocId, std::shared_ptr<engine::design::DesignDoc>> designs;
   std::map<DocId, std::shared_ptr<engine::asm_::AsmDoc>> assemblies;

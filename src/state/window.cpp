@@ -27,7 +27,7 @@ void AppState::quit_now() {
   files.quitting = true;
   keep_recovery();
   // The platform closes the window at the next frame.
-  window_commands.push_back(2);
+  window_commands.push_back(action::WindowCommand::Close);
 }
 
 void AppState::keep_recovery() {

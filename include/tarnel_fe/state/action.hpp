@@ -907,8 +907,10 @@ struct ShowPlane {
   bool on = false;
   friend bool operator==(const ShowPlane&, const ShowPlane&) = default;
 };
+// What the window does at the end of the frame.
+enum class WindowCommand : std::uint8_t { FullScreen = 0, Zoom = 1, Close = 2 };
 struct Window {
-  std::uint8_t request = 0;
+  WindowCommand request = WindowCommand::FullScreen;
   friend bool operator==(const Window&, const Window&) = default;
 };
 
