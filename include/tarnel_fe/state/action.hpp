@@ -917,26 +917,15 @@ struct Window {
 // Every kind, in the order of their indices.
 template <class... Ts>
 struct KindList {};
-using ActionKinds = KindList<
-    PressSlot, PressVerb, Arm, StartOn, ArmChoosing, SketchSlot, SketchUnpick, Done, Finish, Cancel, DiscardSketch,
-    DiscardCommand, Reopen, SetPartParam, EditParam, OpenValue, DeletePartParam, DeleteUnusedParams, ActivateConfig,
-    NewConfig, AddConfig, EditConfigName, RenameConfig, OpenDesignTable, ApplyDesignTable, NewParam, AddPartParam,
-    SetParamKey, Repair, RepairUse, RepairAll, RepairDone, ToggleParams, ScrubPartParam, Choose, Repress, Feature, FeatureSlot,
-    FeatureUnpick, FeatureListed, FeatureCell, FeatureRow, PlaceHole, RemoveHole, MoveHole, DropHole, PutHoleBack,
-    SetPlace, SetPosition, PlacePart, DimensionPositions, SketchCommand, SketchRelation, SketchCurve, RenameDimension,
-    Inspect, Section, CutBy, ArmSectionPick, EditSection, SectionOff, SectionOffset, DraftAngle, Print, SetPart,
-    SketchProject, RefineMesh, SketchCopy, SketchSetting, SketchValue, SketchText, PlaceText, Sketch3, Sketch3Plane,
-    RemovePicture, SetFeatureColour, SetFaceColour, Appearance, AcceptSuggestion, SketchCurveClick, SketchArcCondition,
-    SketchOpenEnds, SketchCloseGaps, FixSketch, FixOpenSketch, ShowConstraints, SetSketchDimension, SelectTab, CloseTab,
-    Quit, CameToFront, NextTab, PreviousTab, Select, ToggleSelect, AddSelect, BoxSelect, ClearSelection, Hover,
-    SetParam, SetValue, CommitValue, SetSketchPlane, OpenPalette, OpenMore, ToggleAllTools, CloseAllTools, OpenList,
-    ClosePalette, ToggleKeySheet, ToggleSettings, DocProps, SetUnits, ShowLicences, ShowAbout, ToggleAppMenu,
-    CloseOverlay, ToggleNavigator, FocusCard, OpenCard, CloseCard, ToggleToolbar, Terminal, Bridge, SetNavSegment,
-    SetTheme, SetKeys, SetMouse, SetTrackpad, SetGrid, SetBadges, ColourByComponent, AsmMeasure, DismissStartCard,
-    StartDemoJob, StopJob, Toast, DismissToast, Fit, Undo, Redo, Save, File, NotYet, Delete, Hide, Edit, EditItem,
-    Rebuild, AsmPart, PartDrag, Ungroup, Duplicate, CopyParts, PasteParts, DismissFirstFix, NewAssembly, InsertSegment,
-    InsertQuery, InsertMove, InsertChoose, InsertHover, InsertPlace, Mate, Import, FlashPrompt, Refuse, FieldRefused,
-    ShowOnlyBody, Nav, View, SetStyle, ShowOrigin, ShowPlane, Window>;
+template <class Head, class... Ts>
+struct KindsAfter {
+  using type = KindList<Ts...>;
+};
+#define TNFE_ACTION_KIND(name) , name
+using ActionKinds = KindsAfter<void
+#include "tarnel_fe/state/action_kinds.def"
+                               >::type;
+#undef TNFE_ACTION_KIND
 
 template <class K, class L>
 struct ActionIndex;
