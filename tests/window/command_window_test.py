@@ -2,7 +2,7 @@
 
 Usage: command_window_test.py PROGRAM
 
-On the Enclosure starter: L arms Fillet, a click on the top edge of the part's silhouette picks an edge, and
+On the Planter shelf example (⇧⌘N, ⏎ over the first launch's untitled design): L arms Fillet, a click on the top edge of the part's silhouette picks an edge, and
 Return commits. The design rebuilds through its engine: the recovery copy the program keeps of the edited
 design ends with the new fillet, and the picture of the part changes where the edge was rounded. Closing the
 window asks about the edited design; Don't Save (⌘⌫) ends the program with 0 and no sanitizer report.
@@ -51,16 +51,15 @@ def top_edge_point(box, path):
 
 def enclosure_fillet():
     program = w.Program({})
-    wid = w.wait_for(lambda: w.window_of("Planter shelf"), w.START_WAIT)
+    wid = w.wait_for(lambda: w.window_of("Untitled"), w.START_WAIT)
     if not w.check(wid is not None, "fillet: the window is mapped"):
         program.finish("fillet")
         return
-    w.run(["xdotool", "key", "--window", str(wid), "ctrl+2"])
-    w.wait_for(lambda: w.title_of(wid).startswith("Enclosure \u2014"), 10)
+    w.check(w.open_planter(wid), f"fillet: the Planter shelf opens ({w.title_of(wid)!r})")
     empty = (w.CANVAS[0] + 40, w.CANVAS[3] - 40)
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     box = w.wait_for(lambda: w.part_box(w.shoot(program, "fillet start"))[0], w.START_WAIT)
-    if not w.check(box is not None, "fillet: the Enclosure shows"):
+    if not w.check(box is not None, "fillet: the Planter shelf shows"):
         program.close(wid, "fillet", retry=True)
         return
     before = w.shoot(program, "fillet before")
