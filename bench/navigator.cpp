@@ -8,6 +8,7 @@
 
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
+#include "support/null_painter.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
 
@@ -16,26 +17,7 @@ namespace {
 namespace look = tarnel_fe::navigator::look;
 namespace menu = tarnel_fe::navigator::menu;
 namespace fk = ombric_part::feature;
-namespace renderer = tarnel_fe::viewport::renderer;
 
-// Measures text 7 points a character and draws nothing.
-class MenuBenchPainter final : public renderer::Painter {
- public:
-  float pixels_per_point() const override { return 1.0f; }
-  void mesh(const renderer::Mesh&) override {}
-  renderer::V2 text_size(std::string_view t, const renderer::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
-  void text(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
-  void text_up(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
-  renderer::FontMetrics metrics(const renderer::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
-  void fill_rect(const tarnel_fe::layout::Rect&, float, renderer::Rgba8) override {}
-  void stroke_rect(const tarnel_fe::layout::Rect&, float, float, renderer::Rgba8) override {}
-  void elevation(const tarnel_fe::layout::Rect&, int, float) override {}
-  void disc(float, float, float, renderer::Rgba8) override {}
-  void ring(float, float, float, float, renderer::Rgba8) override {}
-  void polyline(std::span<const renderer::V2>, bool, float, renderer::Rgba8) override {}
-  void convex(std::span<const renderer::V2>, renderer::Rgba8) override {}
-  void icon(std::string_view, const tarnel_fe::layout::Rect&, renderer::Rgba8, renderer::Rgba8) override {}
-};
 
 // Extrudes, cuts, fillets and planes in turn, a few of them named.
 ombric_part::part::Part navigator_bench_part(std::size_t count) {
@@ -78,7 +60,7 @@ void BM_MenuShow40(benchmark::State& state) {
                                           ac::Fit{}));
     }
   }
-  MenuBenchPainter painter;
+  tarnel_fe::viewport::painter_testing::NullPainter painter;
   std::optional<std::size_t> lit;
   const menu::Pointer pointer{std::array<float, 2>{300, 200}, false};
   for (auto _ : state) {
