@@ -8,7 +8,7 @@ picture, outline and shading, a face click and a box drag through the id texture
 opened and closed with the renderer's GL objects counted, a context lost mid-run, ⌘. stopping and ⌘B continuing
 the rebuild of a slow design). Then the program itself: it reports on stderr that the 3D view is drawn
 on the GPU; started where the shared context is refused (Mesa without clip control), it says once that the view
-is painted in software, paints the Enclosure and exits 0.
+is painted in software, paints the Planter shelf (⇧⌘N, ⏎) and exits 0.
 """
 import os
 import subprocess
