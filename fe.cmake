@@ -110,7 +110,7 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/agent_window_test.py" "$<TARGET_FILE:tarnel-fe>"
             "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window_agent PROPERTIES LABELS fe TIMEOUT 600)
-  # A feature command driven by keys and clicks: Fillet on the Enclosure, committed and rebuilt.
+  # A feature command driven by keys and clicks: Fillet on the Planter shelf, committed and rebuilt.
   add_test(NAME fe.window_commands
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_commands PROPERTIES LABELS fe TIMEOUT 600)

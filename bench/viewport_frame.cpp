@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ombric_part/part.hpp"
+#include "support/null_painter.hpp"
 #include "support/sphere_scene.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
@@ -33,25 +34,6 @@ class FrameQuietPanel final : public vp::gpu::Panel {
   void repaint() override {}
 };
 
-// Counts the painter's mesh, drops everything.
-class FrameNullPainter final : public renderer::Painter {
- public:
-  std::size_t vertices = 0;
-  float pixels_per_point() const override { return 1.0f; }
-  void mesh(const renderer::Mesh& m) override { vertices += m.vertices.size(); }
-  renderer::V2 text_size(std::string_view t, const renderer::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
-  void text(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
-  void text_up(float, float, std::string_view, const renderer::TypeStyle&, renderer::Rgba8) override {}
-  renderer::FontMetrics metrics(const renderer::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
-  void fill_rect(const tarnel_fe::layout::Rect&, float, renderer::Rgba8) override {}
-  void stroke_rect(const tarnel_fe::layout::Rect&, float, float, renderer::Rgba8) override {}
-  void elevation(const tarnel_fe::layout::Rect&, int, float) override {}
-  void disc(float, float, float, renderer::Rgba8) override {}
-  void ring(float, float, float, float, renderer::Rgba8) override {}
-  void polyline(std::span<const renderer::V2>, bool, float, renderer::Rgba8) override {}
-  void convex(std::span<const renderer::V2>, renderer::Rgba8) override {}
-  void icon(std::string_view, const tarnel_fe::layout::Rect&, renderer::Rgba8, renderer::Rgba8) override {}
-};
 
 // The application with one design tab showing the sphere, and the canvas's memory and input.
 struct FrameRig {
@@ -59,7 +41,7 @@ struct FrameRig {
   vp::CanvasInput input;
   tarnel_fe::keys::Input keys;
   vp::CanvasMemory memory;
-  FrameNullPainter painter;
+  tarnel_fe::viewport::painter_testing::NullPainter painter;
   double now = 1.0;
 
   explicit FrameRig(std::shared_ptr<const ombric_core::scene::Scene> scene) {

@@ -225,9 +225,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
     {"file_problem", 36},
     {"drive_sentence", 36},
-    {"nav", 38},
-    {"cancel_delete", 38},
-    {"sync_parts", 38},
     {"bar_slots", 39},
     {"mode_slots", 39},
     {"unavailable", 39},
@@ -298,8 +295,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"terminal", 45},
 };
 const std::map<std::string_view, int> kEngineLeft = {
-    {"nav_enter", 38},
-    {"nav_esc", 38},
     {"nav_hide", 38},
     {"nav_delete", 38},
     {"sketch_start", 41},

@@ -3,9 +3,11 @@
 // dimension names of a sketch.
 #include <gtest/gtest.h>
 
+
 #include <algorithm>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
@@ -13,6 +15,7 @@
 #include "ombric_sketch/model.hpp"
 #include "support/command_part.hpp"
 #include "tarnel_fe/engine/generic.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/sketch/dimension_names.hpp"
 
@@ -361,6 +364,68 @@ TEST(FeatureLook, WordsIconsAndDisplayNames) {
   state.features = list;
   part.commit(state);
   EXPECT_EQ(look::name(part, base), "Extrude 3");
+}
+
+TEST(FeatureLook, TitlesStepsSentenceNamesAndDetails) {
+  namespace ex = tarnel_fe::inspector::expr;
+  auto cut = kind_of("extrude");
+  ASSERT_EQ(cut.set_choice("mode", "cut"), std::nullopt);
+  Part part = Part::new_();
+  part.add("", kind_of("extrude"));
+  part.add("", kind_of("extrude"));
+  part.add("", cut);
+  const auto second_cut = part.add("", cut);
+  EXPECT_EQ(look::name(part, second_cut), "Cut 2");
+  EXPECT_EQ(look::title(part, second_cut), "Cut 2");
+  EXPECT_EQ(look::look(cut).icon, "i18-cut");
+  const auto base = part.add("Base", kind_of("extrude"));
+  EXPECT_EQ(look::title(part, base), "Extrude \u00b7 Base");
+  EXPECT_EQ(look::detail(part, base), std::nullopt);
+  EXPECT_EQ(look::called(part, base), "Base");
+  // A path plane is not in the planes' series: its own title and the part icon.
+  const auto path_plane = part.add("", kind_of("path_plane"));
+  EXPECT_EQ(look::look(kind_of("path_plane")), (look::Look{"Plane Normal to Path", "m-part"}));
+  EXPECT_EQ(look::title(part, path_plane), "Plane Normal to Path 1");
+
+  // Step labels: a name led by the word (then a blank or its end) stays; a longer word does not lead.
+  for (const auto& [word, name, label] : std::initializer_list<std::tuple<std::string_view, std::string_view, std::string_view>>{
+           {"Extrude", "Extrude 4", "Extrude 4"},
+           {"Extrude", "Extrude", "Extrude"},
+           {"Extrude", "Extruded", "Extrude 'Extruded'"},
+           {"Extrude", "Base", "Extrude 'Base'"},
+           {"Cut", "", "Cut ''"}}) {
+    EXPECT_EQ(look::step(word, name), label) << name;
+  }
+
+  // The forward end of an unnamed extrude reads as its depth, "through all" or "up to".
+  auto ends = kind_of("extrude");
+  auto* forward = ends.as<fk::FeatureKind::ExtrudeEnds>();
+  ASSERT_NE(forward, nullptr);
+  forward->forward = fk::Extent::Blind{12.5};
+  const auto blind = part.add("", ends);
+  EXPECT_EQ(look::detail(part, blind), ex::with_unit(ex::Kind::Length, 12.5));
+  forward->forward = fk::Extent::ThroughAll{};
+  const auto through = part.add("", ends);
+  EXPECT_EQ(look::detail(part, through), "through all");
+  forward->forward = fk::Extent::UpToFace{};
+  const auto up_to = part.add("", ends);
+  EXPECT_EQ(look::detail(part, up_to), "up to");
+  EXPECT_EQ(look::detail(part, part.add("", kind_of("sketch"))), std::nullopt);
+  // Other kinds read their first numeric field with its unit.
+  const auto fillet_kind = kind_of("blend.fillet");
+  const auto fields = fillet_kind.fields();
+  ASSERT_FALSE(fields.empty());
+  ASSERT_EQ(fields.front().unit, fk::Unit::Length);
+  EXPECT_EQ(look::detail(part, part.add("", fillet_kind)), ex::with_unit(ex::Kind::Length, fields.front().value));
+
+  // A feature gone from the part: no name or title, and the part's deleted wording in sentences.
+  ASSERT_TRUE(part.remove(through).has_value());
+  EXPECT_EQ(look::name(part, through), std::nullopt);
+  EXPECT_EQ(look::title(part, through), std::nullopt);
+  EXPECT_EQ(look::detail(part, through), std::nullopt);
+  EXPECT_EQ(look::called(part, through), part.feature_label(through));
+  EXPECT_TRUE(look::called(part, through).starts_with("deleted ")) << look::called(part, through);
+  EXPECT_EQ(look::called(part, 99999), "a deleted feature");
 }
 
 // A sketch with a 40 × 30 rectangle: the bottom and right side lengths and a slanted line's length.

@@ -104,7 +104,7 @@ TEST(ShellLaunch, FirstLaunch) {
     std::vector<tarnel_fe::navigator::actions::NavAction> asked;
     seams.nav = [&](AppState& s, tarnel_fe::navigator::actions::NavAction a) {
       asked.push_back(a);
-      if (a == tarnel_fe::navigator::actions::NavAction::NewDesign) {
+      if (a.is<tarnel_fe::navigator::actions::NavAction::NewDesign>()) {
         s.tabs.push_back(state::document::Document::new_(
             "Untitled", model::Model::new_(model::ModelKind::Design, {}, {}, model::build_nothing)));
         s.front = s.tabs.size() - 1;

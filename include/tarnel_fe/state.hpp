@@ -101,6 +101,8 @@ class AppState {
   design::Editors design_editors;
   // The findings of the Inspect analyses.
   inspect::FoundCell found;
+  // The navigator's state: its per-document folds and filter, the rename, menu and delete in progress.
+  navigator::actions::NavState nav_state;
   Seams seams;
 
   // ---- plain values ----

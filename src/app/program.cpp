@@ -1,7 +1,8 @@
 // The program's own set-up: the seams of the design engines, the files, the command flow on the feature
-// command engine and the icon table, and the key router's hooks.
+// command engine, the navigator and the icon table, and the key router's hooks.
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/icons.hpp"
+#include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -13,6 +14,7 @@ state::Seams program_seams() {
   state::design::install(seams);
   state::files::install(seams);
   state::command::install(seams, state::command::feature_engine());
+  navigator::install(seams);
   seams.glyph = [](std::string_view name) -> std::optional<std::string> {
     const std::optional<icons::IconRow> row = icons::glyph(name);
     return row ? std::optional<std::string>(row->name) : std::nullopt;

@@ -1,10 +1,13 @@
-// Feature looks: the kind word and icon of each schema key, and display names numbered by kind word.
+// Feature looks: the kind word and icon of each schema key, display names numbered by kind word, tree titles,
+// step labels and the readout of a feature's leading value.
 #include "tarnel_fe/navigator/look.hpp"
 
 #include <array>
+#include <cmath>
 
 #include "base/panic.hpp"
 #include "tarnel_fe/icons.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/schema.hpp"
@@ -44,10 +47,30 @@ constexpr std::array<KeyLook, 22> FIXED_LOOKS{{
     {"coordinate_system", {"Coordinate System", "n-origin"}},
 }};
 
-// The icon the icon set gives a display word; the part icon for a word it has none for.
-std::string_view icon_of_word(std::string_view word) {
-  const std::optional<icons::IconRow> row = icons::glyph(word);
-  return row ? row->name : std::string_view("m-part");
+// The name begins with the word, followed by a blank or its end.
+bool led_by(std::string_view name, std::string_view word) {
+  return name.starts_with(word) && (name.size() == word.size() || name[word.size()] == ' ');
+}
+
+const ombric_part::feature::Feature* look_find(const ombric_part::part::Part& part, std::uint64_t id) {
+  for (const auto& feature : part.state.features) {
+    if (feature.id == id) return &feature;
+  }
+  return nullptr;
+}
+
+bool named(const ombric_part::feature::Feature& feature) { return !feature.name.empty() && !feature.name_generated; }
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// A plain number: 4 decimals, more for a tiny non-zero value (capped at 12), trailing zeros dropped.
+std::string look_plain(double value) {
+  std::uint32_t decimals = 4;
+  if (value != 0 && std::abs(value) * 10000 < 0.5) {
+    const double more = 1 - std::floor(std::log10(std::abs(value)));
+    decimals = static_cast<std::uint32_t>(std::min(more, 12.0));
+  }
+  return inspector::expr::trimmed(decimals, value);
 }
 
 }  // namespace
@@ -63,7 +86,8 @@ Look look(const ombric_part::feature::FeatureKind& kind) {
     if (fixed.key == key) return fixed.look;
   const auto* row = ombric_part::schema::feature(key);
   if (row == nullptr) base::panic("every feature kind has a schema entry");
-  return Look{row->label, icon_of_word(row->label)};
+  const std::optional<icons::IconRow> icon = icons::glyph(row->label);
+  return Look{row->label, icon ? icon->name : std::string_view("m-part")};
 }
 
 std::optional<std::string> name(const ombric_part::part::Part& part, std::uint64_t id) {
@@ -81,6 +105,61 @@ std::optional<std::string> name(const ombric_part::part::Part& part, std::uint64
   out += ' ';
   out += std::to_string(count);
   return out;
+}
+
+std::string step(std::string_view word, std::string_view name) {
+  if (led_by(name, word)) return std::string(name);
+  std::string out(word);
+  out += " '";
+  out += name;
+  out += '\'';
+  return out;
+}
+
+std::optional<std::string> title(const ombric_part::part::Part& part, std::uint64_t id) {
+  const auto* feature = look_find(part, id);
+  if (feature == nullptr) return std::nullopt;
+  std::string shown = *name(part, id);
+  const std::string_view word = look(feature->kind).word;
+  if (led_by(shown, word)) return shown;
+  std::string out(word);
+  out += " \u00b7 ";
+  out += shown;
+  return out;
+}
+
+std::string called(const ombric_part::part::Part& part, std::uint64_t id) {
+  if (auto shown = name(part, id)) return std::move(*shown);
+  return part.feature_label(id);
+}
+
+std::optional<std::string> detail(const ombric_part::part::Part& part, std::uint64_t id) {
+  namespace fe = ombric_part::feature;
+  namespace ex = inspector::expr;
+  const auto* feature = look_find(part, id);
+  if (feature == nullptr || named(*feature)) return std::nullopt;
+  const fe::FeatureKind& kind = feature->kind;
+  const std::string_view key = kind.key();
+  if (key == "sketch" || key == "sketch3d") return std::nullopt;
+  const fe::Extent* forward = nullptr;
+  if (const auto* ends = kind.template as<fe::FeatureKind::ExtrudeEnds>()) forward = &ends->forward;
+  if (const auto* thin = kind.template as<fe::FeatureKind::ThinExtrude>()) forward = &thin->forward;
+  if (forward != nullptr) {
+    if (const auto* blind = std::get_if<fe::Extent::Blind>(&forward->kind)) {
+      return ex::with_unit(ex::Kind::Length, blind->distance);
+    }
+    if (std::holds_alternative<fe::Extent::ThroughAll>(forward->kind)) return std::string("through all");
+    return std::string("up to");
+  }
+  const std::vector<fe::Field> fields = kind.fields();
+  if (fields.empty()) return std::nullopt;
+  const fe::Field& first = fields.front();
+  switch (first.unit) {
+    case fe::Unit::Length: return ex::with_unit(ex::Kind::Length, first.value);
+    case fe::Unit::Radians: return ex::with_unit(ex::Kind::Angle, first.value * kDegreesPerRadian);
+    case fe::Unit::Degrees: return ex::with_unit(ex::Kind::Angle, first.value);
+    default: return look_plain(first.value);
+  }
 }
 
 }  // namespace tarnel_fe::navigator::look

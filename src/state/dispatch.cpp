@@ -208,6 +208,8 @@ bool AppState::handle_window(const ac::Action& a) {
     case kind_index<DismissStartCard>:
       ui.start_card = false;
       return true;
+    case kind_index<Nav>:
+      return seams.nav && seams.nav(*this, dispatch_as<Nav>(a).action);
     case kind_index<DismissFirstFix>:
       first_fix_hint = 0.0;
       return true;
@@ -333,7 +335,7 @@ constexpr std::size_t kLaterKinds[] = {
     ac::kind_index<ac::CopyParts>, ac::kind_index<ac::PasteParts>, ac::kind_index<ac::NewAssembly>,
     ac::kind_index<ac::InsertSegment>, ac::kind_index<ac::InsertQuery>, ac::kind_index<ac::InsertMove>,
     ac::kind_index<ac::InsertChoose>, ac::kind_index<ac::InsertHover>, ac::kind_index<ac::InsertPlace>,
-    ac::kind_index<ac::Mate>, ac::kind_index<ac::Import>, ac::kind_index<ac::Nav>, ac::kind_index<ac::ShowPlane>,
+    ac::kind_index<ac::Mate>, ac::kind_index<ac::Import>, ac::kind_index<ac::ShowPlane>,
     ac::kind_index<ac::Bridge>,
 };
 

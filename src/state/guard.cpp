@@ -70,7 +70,7 @@ bool guard_hides_start_card(const ac::Action& a, std::size_t tab_count) {
 }
 
 bool guard_keeps_flash(const ac::Action& a) {
-  if (const auto* nav = ac::get_if<ac::Nav>(&a)) return nav->action == navigator::actions::NavAction::Blur;
+  if (const auto* nav = ac::get_if<ac::Nav>(&a)) return nav->action.is<navigator::actions::NavAction::Unfocus>();
   return guard_is<ac::Hover, ac::OpenCard, ac::CloseCard, ac::DismissStartCard>(a);
 }
 
@@ -307,7 +307,7 @@ void AppState::run(ac::Action a) {
   if (hides_action(a)) return;
   // 2. The flash prompt.
   if (const auto* nav = ac::get_if<ac::Nav>(&a);
-      ac::holds_alternative<ac::FocusCard>(a) || (nav && nav->action == navigator::actions::NavAction::FocusFilter)) {
+      ac::holds_alternative<ac::FocusCard>(a) || (nav && nav->action.is<navigator::actions::NavAction::FilterTree>())) {
     terminal_focus = false;
   }
   if (!guard_keeps_flash(a)) {

@@ -140,7 +140,7 @@ void AppState::launch() {
     ui.start_card = false;
   } else {
     // A first launch. Until the navigator answers NewDesign, the starter tabs stay rather than all closing.
-    if (seams.nav && seams.nav(*this, navigator::actions::NavAction::NewDesign) && front < tabs.size()) {
+    if (seams.nav && seams.nav(*this, navigator::actions::NavAction::NewDesign{}) && front < tabs.size()) {
       const DocId keep = tabs[front].id;
       for (std::size_t i = 0; i < tabs.size();) {
         if (tabs[i].id != keep) {
@@ -151,7 +151,7 @@ void AppState::launch() {
       }
     }
     front = 0;
-    if (!seams.nav || !seams.nav(*this, navigator::actions::NavAction::ShowStartCard)) ui.start_card = true;
+    if (!seams.nav || !seams.nav(*this, navigator::actions::NavAction::OpenExample{})) ui.start_card = true;
   }
 
   for (auto& sentence : gone_sentences) toast(std::move(sentence));

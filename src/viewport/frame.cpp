@@ -974,10 +974,7 @@ void normal_to(Frame3d& f) {
   note_moved(f);
 }
 
-constexpr renderer::TypeStyle MENU_TEXT{13.0f, 16.0f, 400, 0};
-constexpr float MENU_MIN_WIDTH = 180.0f;
-
-// The open canvas menu's rows this frame, painted; an entry chosen queues its action.
+// The open canvas menu this frame, drawn by the pop-up menu; an entry taken queues its action.
 void canvas_menu(Frame3d& f) {
   if (!f.view.menu) return;
   menu::Open& open = *f.view.menu;
@@ -991,53 +988,21 @@ void canvas_menu(Frame3d& f) {
   }
   // The next Escape is the menu's, not an outer layer's.
   if (f.region.claim_esc) f.region.claim_esc();
-  renderer::Painter& painter = f.region.painter;
-  float width = MENU_MIN_WIDTH;
-  for (const auto& e : list) {
-    if (e.is_separator()) continue;
-    float w = painter.text_size(*e.label, MENU_TEXT)[0] + 40.0f;
-    if (e.key) w += painter.text_size(*e.key, MENU_TEXT)[0] + 24.0f;
-    width = std::max(width, w);
-  }
-  const menu::Layout lay = menu::layout_of(list, open.at, width, f.rect);
-  open.shown = lay.box;
-  const renderer::Palette& pal = f.region.palette;
-  painter.elevation(lay.box, 2, 6.0f);
-  painter.fill_rect(lay.box, 6.0f, renderer::premultiplied(pal.overlay_card));
   const CanvasInput& in = f.region.input;
-  std::optional<std::size_t> under;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const menu::Entry& e = list[i];
-    const layout::Rect& r = lay.rows[i];
-    if (e.is_separator()) {
-      const float y = (r.y0 + r.y1) / 2;
-      painter.fill_rect({r.x0 + 4, y - 0.5f, r.x1 - 4, y + 0.5f}, 0.0f, renderer::premultiplied(pal.divider));
-      continue;
-    }
-    const bool hot = in.pointer && inside(r, *in.pointer);
-    if (hot) {
-      under = i;
-      painter.fill_rect(r, 4.0f, renderer::premultiplied(pal.accent_wash));
-    }
-    const renderer::Rgba8 ink = renderer::premultiplied(e.enabled ? pal.ink : pal.ink_muted);
-    const float ty = r.y0 + (r.height() - MENU_TEXT.line) / 2;
-    painter.text(r.x0 + 10, ty, *e.label, MENU_TEXT, ink);
-    if (e.key) {
-      const float kw = painter.text_size(*e.key, MENU_TEXT)[0];
-      painter.text(r.x1 - 10 - kw, ty, *e.key, MENU_TEXT, renderer::premultiplied(pal.ink_muted));
-    }
-  }
-  f.region.repaint = f.region.repaint || under.has_value();
-  const bool pressed = in.pressed[0] || in.pressed[1] || in.pressed[2];
-  if (pressed && in.pointer && !inside(lay.box, *in.pointer)) {
-    f.view.menu.reset();
-    return;
-  }
-  if (in.released[0] && under) {
-    if (auto action = menu::chosen(f.app, open, list[*under])) f.app.queue_action(std::move(*action));
+  const navigator::menu::Shown shown =
+      navigator::menu::show(f.region.painter, f.region.gui, "tn-canvas-menu", list, furniture::colours_of(f.region),
+                            open.at, f.region.window.value_or(f.rect), navigator::menu::Pointer{in.pointer, in.released[0]}, open.lit);
+  open.shown = shown.rect;
+  if (shown.tip) f.tip = cube::Tip{*shown.tip, "", "", shown.rect};
+  f.region.repaint = f.region.repaint || (in.pointer && inside(shown.rect, *in.pointer));
+  if (shown.taken) {
+    f.app.queue_action(*shown.taken);
     f.view.menu.reset();
     f.region.repaint = true;
+    return;
   }
+  const bool pressed = in.pressed[0] || in.pressed[1] || in.pressed[2];
+  if (pressed && in.pointer && !inside(shown.rect, *in.pointer)) f.view.menu.reset();
 }
 
 // 19. Furniture, the canvas menu and the start page.

@@ -13,13 +13,12 @@ namespace {
 namespace ac = state::action;
 namespace sel = ombric_core::selection;
 
-Entry entry_of(std::string label, ac::Action action, std::optional<std::string> key = std::nullopt) {
-  return Entry{std::move(label), std::nullopt, std::move(action), std::move(key), true};
+Entry entry_of(std::string_view label, ac::Action action, std::optional<std::string_view> key = std::nullopt) {
+  return Entry::item(label, key, std::move(action));
 }
 
-Entry dimmed(std::string label, std::string reason, std::optional<std::string> key) {
-  ac::Action refuse = ac::Refuse{reason};
-  return Entry{std::move(label), std::move(reason), std::move(refuse), std::move(key), false};
+Entry dimmed(std::string_view label, std::string reason, const std::optional<std::string>& key) {
+  return Entry::dimmed(label, key, std::move(reason));
 }
 
 void separate(std::vector<Entry>& list) {
@@ -180,7 +179,7 @@ Open open_at(const state::AppState& app, std::optional<Item> subject, std::vecto
              std::array<float, 2> at) {
   const state::document::Document* doc = app.front_doc();
   return Open{std::move(subject), std::move(extra), doc != nullptr ? doc->mode : std::uint8_t{0}, armed_title(app),
-              at, std::nullopt};
+              at, std::nullopt, std::nullopt};
 }
 
 bool still_valid(const state::AppState& app, const Open& open) {
@@ -195,23 +194,6 @@ std::optional<state::action::Action> chosen(const state::AppState& app, const Op
   const auto same = std::find_if(now.begin(), now.end(), [&](const Entry& e) { return e.label == entry.label; });
   if (same == now.end()) return std::nullopt;
   return same->action;
-}
-
-Layout layout_of(std::span<const Entry> list, std::array<float, 2> at, float width, const layout::Rect& bounds) {
-  float height = 2.0f * MENU_PAD;
-  for (const Entry& e : list) height += e.is_separator() ? SEPARATOR_HEIGHT : ROW_HEIGHT;
-  float x = at[0], y = at[1];
-  if (x + width > bounds.x1) x = std::max(bounds.x0, bounds.x1 - width);
-  if (y + height > bounds.y1) y = std::max(bounds.y0, bounds.y1 - height);
-  Layout out;
-  out.box = layout::Rect{x, y, x + width, y + height};
-  float top = y + MENU_PAD;
-  for (const Entry& e : list) {
-    const float h = e.is_separator() ? SEPARATOR_HEIGHT : ROW_HEIGHT;
-    out.rows.push_back(layout::Rect{x + MENU_PAD, top, x + width - MENU_PAD, top + h});
-    top += h;
-  }
-  return out;
 }
 
 }  // namespace tarnel_fe::viewport::menu

@@ -34,7 +34,7 @@ def ombric(env, *words):
 def main():
     with w.own_server():
         program = w.Program({})
-        wid = w.wait_for(lambda: w.window_of("Planter shelf"), w.START_WAIT)
+        wid = w.wait_for(lambda: w.window_of("Untitled"), w.START_WAIT)
         if not w.check(wid is not None, "the window maps"):
             program.finish("agent")
             return

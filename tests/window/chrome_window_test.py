@@ -52,7 +52,7 @@ def chrome_window(what, prefs, expected):
         with open(os.path.join(folder, "app", "prefs"), "w") as f:
             f.write(prefs)
     program = w.Program({}, folder)
-    wid = program.window("Planter shelf", what)
+    wid = program.window("Untitled", what)
     if not w.check(wid is not None, f"{what}: the window is mapped"):
         program.finish(what)
         return

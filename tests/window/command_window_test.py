@@ -2,10 +2,11 @@
 
 Usage: command_window_test.py PROGRAM
 
-On the Enclosure starter: L arms Fillet, a click on the top edge of the part's silhouette picks an edge, and
-Return commits. The design rebuilds through its engine: the recovery copy the program keeps of the edited
-design ends with the new fillet, and the picture of the part changes where the edge was rounded. Closing the
-window asks about the edited design; Don't Save (⌘⌫) ends the program with 0 and no sanitizer report.
+On the Planter shelf example (⇧⌘N, ⏎ over the first launch's untitled design): L arms Fillet, a click on the
+bottom edge of the part's silhouette picks an edge, and Return commits. The design rebuilds through its
+engine: the recovery copy the program keeps of the edited design ends with the new fillet, and the picture of
+the part changes where the edge was rounded. Closing the window asks about the edited design; Don't Save (⌘⌫)
+ends the program with 0 and no sanitizer report.
 """
 import glob
 import os
@@ -36,35 +37,34 @@ def feature_lines(text):
     return [line for line in text.splitlines() if line.startswith("F ") or line.startswith("F\t")]
 
 
-def top_edge_point(box, path):
-    """A pixel on the top edge of the part's silhouette, a third of the way across: the first part pixel down
-    the column from above the box."""
+def bottom_edge_point(box, path):
+    """A pixel on the bottom edge of the part's silhouette half way across, the shelf board's front edge: the
+    first part pixel up the column from below the box (the planter box's thin rim on top takes no fillet)."""
     img = Image.open(path).convert("RGB")
     px = img.load()
     background = sum(px[w.CANVAS[0] + 4, w.CANVAS[3] - 4])
-    x = box[0] + (box[2] - box[0]) // 3
-    for y in range(box[1] - 4, box[3]):
+    x = (box[0] + box[2]) // 2
+    for y in range(box[3] + 4, box[1], -1):
         if sum(px[x, y]) < background - 60:
-            return x, y + 1
+            return x, y - 1
     return None
 
 
 def enclosure_fillet():
     program = w.Program({})
-    wid = w.wait_for(lambda: w.window_of("Planter shelf"), w.START_WAIT)
+    wid = w.wait_for(lambda: w.window_of("Untitled"), w.START_WAIT)
     if not w.check(wid is not None, "fillet: the window is mapped"):
         program.finish("fillet")
         return
-    w.run(["xdotool", "key", "--window", str(wid), "ctrl+2"])
-    w.wait_for(lambda: w.title_of(wid).startswith("Enclosure \u2014"), 10)
+    w.check(w.open_planter(wid), f"fillet: the Planter shelf opens ({w.title_of(wid)!r})")
     empty = (w.CANVAS[0] + 40, w.CANVAS[3] - 40)
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     box = w.wait_for(lambda: w.part_box(w.shoot(program, "fillet start"))[0], w.START_WAIT)
-    if not w.check(box is not None, "fillet: the Enclosure shows"):
+    if not w.check(box is not None, "fillet: the Planter shelf shows"):
         program.close(wid, "fillet", retry=True)
         return
     before = w.shoot(program, "fillet before")
-    at = top_edge_point(box, before)
+    at = bottom_edge_point(box, before)
     if not w.check(at is not None, "fillet: an edge pixel to click"):
         program.close(wid, "fillet", retry=True)
         return

@@ -58,7 +58,7 @@ def open_and_save_as():
     box = os.path.join(docs, "Box.part")
     with open(box, "w") as f:
         f.write(DESIGN)
-    wid = program.window("Planter shelf", "panels")
+    wid = program.window("Untitled", "panels")
     if not w.check(wid is not None, "panels: the window is mapped"):
         program.finish("panels")
         return None
@@ -86,7 +86,7 @@ def open_written(text):
     lid = os.path.join(program.folder, "documents", "Lid.part")
     with open(lid, "w") as f:
         f.write(text)
-    wid = program.window("Planter shelf", "read back")
+    wid = program.window("Untitled", "read back")
     if not w.check(wid is not None, "read back: the window is mapped"):
         titles = [w.title_of(int(i)) for i in w.run(["xdotool", "search", "--name", "."]).split()]
         print(f"note read back: windows {titles}, exit {program.proc.poll()}")

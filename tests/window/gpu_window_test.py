@@ -8,7 +8,7 @@ picture, outline and shading, a face click and a box drag through the id texture
 opened and closed with the renderer's GL objects counted, a context lost mid-run, ⌘. stopping and ⌘B continuing
 the rebuild of a slow design). Then the program itself: it reports on stderr that the 3D view is drawn
 on the GPU; started where the shared context is refused (Mesa without clip control), it says once that the view
-is painted in software, paints the Enclosure and exits 0.
+is painted in software, paints the Planter shelf (⇧⌘N, ⏎) and exits 0.
 """
 import os
 import subprocess
@@ -40,7 +40,7 @@ def in_process_tests():
 
 def gpu_path():
     program = wt.Program({})
-    wid = program.window("Planter shelf", "gpu path")
+    wid = program.window("Untitled", "gpu path")
     if not wt.check(wid is not None, "gpu path: the window is mapped"):
         program.finish("gpu path")
         return
@@ -54,16 +54,15 @@ def software_path():
     """Mesa told to offer OpenGL 3.3 without clip control: the window's context still opens, the renderer's is
     refused."""
     program = wt.Program({"MESA_GL_VERSION_OVERRIDE": "3.3", "MESA_EXTENSION_OVERRIDE": "-GL_ARB_clip_control"})
-    wid = program.window("Planter shelf", "software path")
+    wid = program.window("Untitled", "software path")
     if not wt.check(wid is not None, "software path: the window is mapped"):
         program.finish("software path")
         return
     run = wt.run
-    run(["xdotool", "key", "--window", str(wid), "ctrl+2"])
-    wt.wait_for(lambda: wt.title_of(wid).startswith("Enclosure \u2014"), 10)
+    wt.check(wt.open_planter(wid), f"software path: the Planter shelf opens ({wt.title_of(wid)!r})")
     run(["xdotool", "mousemove", str(wt.CANVAS[0] + 40), str(wt.CANVAS[3] - 40)])
     box = wt.wait_for(lambda: wt.part_box(wt.shoot(program, "software"))[0], wt.START_WAIT)
-    wt.check(box is not None, f"software path: the scene painter shows the Enclosure ({box})")
+    wt.check(box is not None, f"software path: the scene painter shows the Planter shelf ({box})")
     errors = stderr_of(program)
     lines = [line for line in errors.splitlines() if line.startswith(SOFTWARE_LINE)]
     wt.check(len(lines) == 1 and GPU_LINE not in errors,

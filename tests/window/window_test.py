@@ -2,15 +2,16 @@
 
 Usage: window_test.py PROGRAM
 
-Opens the program with empty documents and application folders, then checks: the window is mapped with a
-minimum size of 1024 × 640; ⇧⌘[ (Control+Shift+[ here) steps to the motor mount drawing and the title
-follows, and the tab chords ⌘1–⌘3, ⌘9, ⌃tab, ⇧⌃tab and ⇧⌘] step as bound; a picture of the screen shows the
-chrome, the navigator and the drawing's paper with its frame inside the canvas; WM_DELETE_WINDOW closes it
-within 5 s and it exits 0 with no sanitizer report. In the Enclosure starter, drawn on the GPU:
-three wheel notches over the canvas centre grow the part's pixel box 1.15³ times, a right drag of 100 pixels
-moves it by 100, and a middle drag of 200 pixels orbits it, still on screen; the view cube shows its axes,
-and a click on its Top face flies to the top view within 0.4 s, the part's silhouette its footprint. Then, under a window manager,
-TNFE_MINIMIZED= (empty) starts it iconified.
+Opens the program with empty documents and application folders, then checks: the first launch keeps one
+untitled design and the window is mapped with a minimum size of 1024 × 640; ⇧⌘N and ⏎ on the start page open
+the Planter shelf in its place, ⌘N puts a new untitled design in front, and the tab chords ⌘1, ⌘9, ⌃tab,
+⇧⌃tab, ⇧⌘] and ⇧⌘[ step between the two as bound; a picture of the screen shows the chrome and the navigator;
+a right click on the part opens the pop-up menu at the pointer and Escape closes it; WM_DELETE_WINDOW closes
+it within 5 s and it exits 0 with no sanitizer report. In the Planter shelf, drawn on the GPU: three wheel
+notches over the canvas centre grow the part's pixel box 1.15³ times, a right drag of 100 pixels moves it by
+100, and a middle drag of 200 pixels orbits it, still on screen; the view cube shows its axes, and a click on
+its Top face flies to the top view within 0.4 s, the silhouette the shelf board's footprint. Then, under a
+window manager, TNFE_MINIMIZED= (empty) starts it iconified.
 """
 import contextlib
 import math
@@ -219,16 +220,27 @@ class Program:
             shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def open_planter(wid):
+    """⇧⌘N shows the start page over the untitled design of a first launch, and ⏎ opens its first example, the
+    Planter shelf, in that design's place; whether the title follows."""
+    run(["xdotool", "key", "--window", str(wid), "ctrl+shift+n"])
+    time.sleep(0.5)
+    run(["xdotool", "key", "--window", str(wid), "Return"])
+    return bool(wait_for(lambda: title_of(wid).startswith("Planter shelf \u2014"), 20))
+
+
 def near(pixel, rgb, tol=2):
     return all(abs(a - b) <= tol for a, b in zip(pixel, rgb))
 
 
-def check_picture(path):
+def check_picture(path, paper=True):
     img = Image.open(path).convert("RGB")
     check(img.size == (1440, 900), f"the screen is 1440 x 900 ({img.size})")
     px = img.load()
     check(near(px[720, 20], (0xF5, 0xF5, 0xF7)), f"chrome #F5F5F7 in the top bar ({px[720, 20]})")
     check(near(px[128, 450], (0xEC, 0xEC, 0xEF)), f"panel #ECECEF in the navigator ({px[128, 450]})")
+    if not paper:
+        return
     # The paper: the white pixels, all inside the canvas (257, 72)-(1440, 824).
     xs, ys = [], []
     for y in range(0, 900, 2):
@@ -259,27 +271,62 @@ def check_picture(path):
 
 def main_window():
     program = Program({})
-    wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
-    if not check(wid is not None, "the window is mapped and titled"):
+    wid = wait_for(lambda: window_of("Untitled"), START_WAIT)
+    if not check(wid is not None, "the window is mapped and titled after the first launch's untitled design"):
         program.finish("main window")
         return
     hints = run(["xprop", "-id", str(wid), "WM_NORMAL_HINTS"])
     check("minimum size: 1024 by 640" in hints, "xprop shows a minimum size of 1024 by 640")
-    check(title_of(wid) == "Planter shelf \u2014 example \u00b7 not saved", f"first title ({title_of(wid)!r})")
-    run(["xdotool", "key", "--window", str(wid), "ctrl+shift+bracketleft"])
-    title = wait_for(lambda: title_of(wid) if title_of(wid).startswith("Motor mount drawing") else "", 10)
-    check(title == "Motor mount drawing \u2014 Demo \u00b7 not saved", f"the title follows the tab ({title!r})")
+    check(title_of(wid).startswith("Untitled \u2014"), f"first title ({title_of(wid)!r})")
+    check(open_planter(wid), f"ctrl+shift+n and Return open the Planter shelf ({title_of(wid)!r})")
+    check(title_of(wid) == "Planter shelf \u2014 example \u00b7 not saved", f"the example's title ({title_of(wid)!r})")
+    navigator_menu(program, wid)
+    run(["xdotool", "key", "--window", str(wid), "ctrl+n"])
+    got = wait_for(lambda: title_of(wid) if title_of(wid).startswith("Untitled \u2014") else "", 10)
+    check(bool(got), f"ctrl+n puts an untitled design in front ({title_of(wid)!r})")
     # Bound chords through the modifier map (⌘ is Ctrl, ⌃ is Super), where no desktop grabs them.
-    for keys, tab in (("ctrl+2", "Enclosure"), ("ctrl+3", "Robot"), ("ctrl+1", "Planter shelf"),
-                      ("super+Tab", "Enclosure"), ("ctrl+shift+bracketright", "Robot"),
-                      ("super+shift+Tab", "Enclosure"), ("ctrl+9", "Motor mount drawing")):
+    for keys, tab in (("ctrl+1", "Planter shelf"), ("ctrl+9", "Untitled"), ("super+Tab", "Planter shelf"),
+                      ("ctrl+shift+bracketright", "Untitled"), ("super+shift+Tab", "Planter shelf"),
+                      ("ctrl+shift+bracketleft", "Untitled")):
         run(["xdotool", "key", "--window", str(wid), keys])
         got = wait_for(lambda: title_of(wid) if title_of(wid).startswith(tab + " \u2014") else "", 10)
         check(bool(got), f"{keys} steps to {tab} ({title_of(wid)!r})")
     shot = shoot(program, "screen")
     if check(os.path.exists(shot), "a picture of the screen"):
-        check_picture(shot)
+        check_picture(shot, paper=False)
     program.close(wid, "main window", retry=True)
+
+
+def navigator_menu(program, wid):
+    """A right click on the part opens the pop-up menu at the pointer, a panel at least 200 points wide over the
+    picture as it was; Escape brings the picture back."""
+    empty = (CANVAS[2] - 300, CANVAS[3] - 60)
+    run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
+    plain = None
+    box = None
+    end = time.monotonic() + START_WAIT
+    while box is None and time.monotonic() < end:
+        plain = shoot(program, "navigator plain")
+        box, _ = part_box(plain)
+    if not check(box is not None, "navigator: the Planter shelf shows in the canvas"):
+        return
+    at = part_pixel_near_centre(plain, box)
+    if not check(at is not None, "navigator: a pixel of the part to right-click"):
+        return
+    run(["xdotool", "mousemove", str(at[0]), str(at[1])])
+    calm_path = shoot(program, "navigator before menu")
+    # The panel opens with its top-left corner at the pointer, inside the canvas.
+    area = (at[0], at[1], min(at[0] + 200, CANVAS[2]), min(at[1] + 36, CANVAS[3]))
+    run(["xdotool", "click", "3"])
+    menu_path = shoot(program, "navigator menu", unlike=calm_path, area=area)
+    shown = differing(calm_path, menu_path, area) or 0
+    check(shown > 300, f"navigator: a right click on the part opens the menu at the pointer ({shown} pixels)")
+    run(["xdotool", "key", "--window", str(wid), "Escape"])
+    # The face under the pointer may keep a tint of its own: the panel's pixels are what must go.
+    gone_path = wait_for(lambda: (lambda p: p if (differing(calm_path, p, area) or 0) * 5 < shown else None)(
+        grab(program, "navigator menu closed")), SETTLE_WAIT) or grab(program, "navigator menu closed")
+    left = differing(calm_path, gone_path, area) or 0
+    check(left * 5 < shown, f"navigator: Escape closes the menu ({left} of {shown} pixels left)")
 
 
 CANVAS = (257, 72, 1440, 824)
@@ -385,15 +432,14 @@ def drag(button, x, y, dx, dy, steps=10):
 
 
 def enclosure_navigation():
-    """The Enclosure starter in its orthographic view, drawn on the GPU: the wheel, a right drag and
-    a middle drag over the canvas."""
+    """The Planter shelf example, drawn on the GPU: the wheel, a right drag and a middle drag over the
+    canvas."""
     program = Program({})
-    wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
+    wid = wait_for(lambda: window_of("Untitled"), START_WAIT)
     if not check(wid is not None, "enclosure: the window is mapped"):
         program.finish("enclosure")
         return
-    run(["xdotool", "key", "--window", str(wid), "ctrl+2"])
-    wait_for(lambda: title_of(wid).startswith("Enclosure \u2014"), 10)
+    check(open_planter(wid), f"enclosure: the Planter shelf opens ({title_of(wid)!r})")
     cx, cy = (CANVAS[0] + CANVAS[2]) // 2, (CANVAS[1] + CANVAS[3]) // 2
     run(["xdotool", "mousemove", str(cx), str(cy)])
     # The part comes once the design engine has built it.
@@ -530,15 +576,14 @@ def part_pixels(path, box):
 
 
 def enclosure_cube():
-    """⇧0 flies the Enclosure home; the cube is drawn in the top-right corner; a click on its Top face flies to
-    the top view within 0.4 s, where the part's silhouette is the enclosure's 70 × 50 mm footprint."""
+    """⇧0 flies the Planter shelf home; the cube is drawn in the top-right corner; a click on its Top face flies
+    to the top view within 0.4 s, where the silhouette is the shelf board's 240 × 150 mm footprint."""
     program = Program({})
-    wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
+    wid = wait_for(lambda: window_of("Untitled"), START_WAIT)
     if not check(wid is not None, "cube: the window is mapped"):
         program.finish("cube")
         return
-    run(["xdotool", "key", "--window", str(wid), "ctrl+2"])
-    wait_for(lambda: title_of(wid).startswith("Enclosure \u2014"), 10)
+    check(open_planter(wid), f"cube: the Planter shelf opens ({title_of(wid)!r})")
     empty = (CANVAS[0] + 40, CANVAS[3] - 40)
     run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     if not check(wait_for(lambda: part_box(shoot(program, "cube start"))[0], START_WAIT) is not None,
@@ -583,7 +628,7 @@ def enclosure_cube():
     box, _ = part_box(settled)
     if check(box is not None, "cube: the part shows in the top view"):
         w, h = box[2] - box[0] + 1, box[3] - box[1] + 1
-        check(abs((w / h) / (70 / 50) - 1) < 0.04, f"cube: from the top the part is 70 × 50 ({w} × {h} pixels)")
+        check(abs((w / h) / (240 / 150) - 1) < 0.04, f"cube: from the top the shelf is 240 × 150 ({w} × {h} pixels)")
         fill = part_pixels(settled, box) / (w * h)
         check(fill > 0.95, f"cube: from the top the silhouette fills its box ({fill:.1%})")
     program.close(wid, "cube", retry=True)
@@ -604,13 +649,13 @@ def minimized_window():
     try:
         check(bool(wait_for(manager_runs, START_WAIT)), "minimised: the window manager runs")
         program = Program({"TNFE_MINIMIZED": ""})
-        wid = wait_for(lambda: window_of("Planter shelf"), START_WAIT)
+        wid = wait_for(lambda: window_of("Untitled"), START_WAIT)
         if not check(wid is not None, "minimised: the window exists"):
             program.finish("minimised")
             return
         state = wait_for(lambda: "Iconic" in run(["xprop", "-id", str(wid), "WM_STATE"]), 10)
         check(state, "minimised: WM_STATE is Iconic")
-        check(window_of("Planter shelf", visible_only=True) is None, "minimised: the window is not shown")
+        check(window_of("Untitled", visible_only=True) is None, "minimised: the window is not shown")
         program.close(wid, "minimised", retry=True)
     finally:
         wm.terminate()

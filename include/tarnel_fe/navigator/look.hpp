@@ -1,5 +1,6 @@
-// How a part feature is called and drawn everywhere in the front end: its kind word and icon, and its
-// display name (the name the user gave it, else the kind word and its ordinal among features of that word).
+// How a part feature is called and drawn everywhere in the front end: its kind word and icon, its display
+// name (the name the user gave it, else the kind word and its ordinal among features of that word), its tree
+// title, the name sentences and undo steps use, and the short readout of its leading value.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,20 @@ Look look(const ombric_part::feature::FeatureKind& kind);
 // The feature's own name when it has one (not empty, not generated), else its kind word, a blank and the
 // count of features of the same word up to and including it ("Extrude 2"); none without such a feature.
 std::optional<std::string> name(const ombric_part::part::Part& part, std::uint64_t id);
+
+// A step label: the name when it already begins with the word (then a blank or its end), else the word, a
+// blank and the name in straight single quotes ("Extrude 'Base'").
+std::string step(std::string_view word, std::string_view name);
+
+// The tree title: the display name when it begins with the kind word, else "<word> · <name>"; none without
+// such a feature.
+std::optional<std::string> title(const ombric_part::part::Part& part, std::uint64_t id);
+
+// The display name, or the part's label of a deleted feature ("deleted …").
+std::string called(const ombric_part::part::Part& part, std::uint64_t id);
+
+// The readout beside an unnamed feature: an extrude's forward end (its depth, "through all" or "up to"), else
+// the kind's first numeric field with its unit; none for named features, sketches and kinds without one.
+std::optional<std::string> detail(const ombric_part::part::Part& part, std::uint64_t id);
 
 }  // namespace tarnel_fe::navigator::look

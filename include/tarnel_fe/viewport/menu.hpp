@@ -35,6 +35,8 @@ struct Open {
   std::array<float, 2> at{};
   // Where it was last shown (window points).
   std::optional<layout::Rect> shown;
+  // The row the list keys or the pointer light.
+  std::optional<std::size_t> lit;
 };
 
 // A request from a layer over the canvas, kept until the 3D frame takes it.
@@ -73,16 +75,6 @@ bool still_valid(const state::AppState& app, const Open& open);
 // The action choosing the entry queues now: none for a separator, or when the entries built now no longer
 // hold one with that label (its subject went away).
 std::optional<state::action::Action> chosen(const state::AppState& app, const Open& open, const Entry& entry);
-
-// Laid-out rows of the menu at its position (window points), kept inside `bounds`.
-struct Layout {
-  layout::Rect box;
-  std::vector<layout::Rect> rows;
-};
-inline constexpr float ROW_HEIGHT = 22.0f;
-inline constexpr float SEPARATOR_HEIGHT = 9.0f;
-inline constexpr float MENU_PAD = 4.0f;
-Layout layout_of(std::span<const Entry> list, std::array<float, 2> at, float width, const layout::Rect& bounds);
 
 }  // namespace tarnel_fe::viewport::menu
 
