@@ -2,6 +2,7 @@
 // chip's brief highlight, scrubbing and what the chips explain.
 #include <gtest/gtest.h>
 
+#include "support/chrome_rig.hpp"
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/viewport/dims.hpp"
 
@@ -27,7 +28,7 @@ class FakeHooks final : public vd::DimHooks {
   std::optional<std::string> hot_key;
   std::optional<double> scrub_to;
   vd::ScrubOut scrub_handle(const Rect&, const vd::ValueSpec& spec, vd::FieldMem&, float) override {
-    if (spec.explanation) last_explanation = spec.explanation;
+    if (spec.scrub_note) last_explanation = spec.scrub_note;
     const bool hot = hot_key == spec.key;
     return {hot, hot ? scrub_to : std::nullopt};
   }
@@ -165,12 +166,43 @@ TEST(DimensionOverlay, ScrubbingAndExplanations) {
   hooks.hot_key.reset();
   r = run(m, state, hooks, 10.0, V2{440, 282});
   EXPECT_EQ(hooks.last_explanation, "drives 0");
-  state.field.active = "dim:Width";
-  state.field.scrubbing = true;
-  state.field.live = 33;
+  state.field.scrub = tarnel_fe::inspector::fields::Scrub{};
+  state.field.scrub->key = "dim:Width";
+  state.field.scrub->moved = true;
+  state.field.scrub->value = 33;
   hooks.drives_asked = 0;
   r = run(m, state, hooks, 10.0, V2{440, 282});
   EXPECT_EQ(hooks.drives_asked, 0u);
+}
+
+TEST(DimensionOverlay, FieldHooksScrubAChip) {
+  const tm::Model m = dims_model();
+  dims_rows = {dim_of("Width", 80, {0, 0, 1})};
+  vd::DimState state;
+  state.first_shown = 0;
+  tarnel_fe::chrome_testing::HeadlessToolkit toolkit;
+  tarnel_fe::keys::Gui gui;
+  std::vector<vd::ParamChange> changes;
+  const auto frame = [&](float x, float y, bool down) {
+    toolkit.frame(x, y, down, [&] {
+      DimPainter p;
+      tarnel_fe::inspector::fields::Ui ui{p, gui};
+      vd::FieldHooks hooks(ui);
+      const bool parts[] = {true};
+      const auto cam = front_camera();
+      const vd::DimFrame f{CANVAS, cam, parts, m, vr::palette_of(false), 10.0, V2{x, y}};
+      for (auto& c : vd::show(p, f, state, hooks)) changes.push_back(c);
+    });
+  };
+  // The chip of Width is centred at (440, 282): a 4-point drag steps it once, the release adds nothing.
+  frame(440, 282, false);
+  frame(440, 282, true);
+  frame(442, 282, true);
+  frame(444, 282, true);
+  frame(444, 282, true);
+  frame(444, 282, false);
+  EXPECT_EQ(changes, (std::vector<vd::ParamChange>{{"Width", 61}}));
+  EXPECT_FALSE(state.field.scrub);
 }
 
 }  // namespace dims_test

@@ -75,8 +75,9 @@ std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, Dim
     painter.convex(head_b, ink);
 
     const std::string key = "dim:" + param.name;
-    const bool scrubbed = state.field.active == key && state.field.scrubbing;
-    const double value = scrubbed ? state.field.live : param.value;
+    const auto& scrub = state.field.scrub;
+    const bool scrubbed = scrub && scrub->key == key && scrub->moved;
+    const double value = scrubbed ? scrub->value : param.value;
     const inspector::expr::Kind kind = kind_of(param.measure);
     const std::string text = inspector::expr::with_unit(kind, value);
     const float w = renderer::named_chip_size(painter, param.name, text)[0];
@@ -88,10 +89,14 @@ std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, Dim
       centre = plus_scaled(centre, {x[0] / L, x[1] / L}, push);
     }
     const layout::Rect chip{centre[0] - w / 2, centre[1] - 10, centre[0] + w / 2, centre[1] + 10};
-    ValueSpec spec{key, param.name, kind, param.value, std::nullopt};
-    if (!state.field.active && f.pointer && (*f.pointer)[0] >= chip.x0 && (*f.pointer)[0] <= chip.x1 &&
+    ValueSpec spec;
+    spec.key = key;
+    spec.label = param.name;
+    spec.kind = kind;
+    spec.value = param.value;
+    if (!state.field.scrub && !state.field.edit && f.pointer && (*f.pointer)[0] >= chip.x0 && (*f.pointer)[0] <= chip.x1 &&
         (*f.pointer)[1] >= chip.y0 && (*f.pointer)[1] <= chip.y1)
-      spec.explanation = hooks.drives(f.model, pi);
+      spec.scrub_note = hooks.drives(f.model, pi);
     const ScrubOut res = hooks.scrub_handle(chip, spec, state.field, centre[1]);
     if (res.value) out.push_back({param.name, *res.value});
     record.lit = res.hot || (age < FIRST_LIT && i == 0);
@@ -99,12 +104,29 @@ std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, Dim
                                        centre[0], centre[1]);
     if (scrubbed) {
       std::string title = param.name + " " + text;
-      if (state.field.explanation) title += " · " + *state.field.explanation;
+      if (scrub->note) title += " · " + *scrub->note;
       renderer::scrub_card(painter, title, hooks.step_line(kind), f.palette, chip.x0, chip.y1 + 4);
     }
     if (drawn) drawn->push_back(record);
   }
   return out;
 }
+
+ScrubOut FieldHooks::scrub_handle(const layout::Rect& chip, const ValueSpec& spec, FieldMem& mem, float centre_y) {
+  const inspector::fields::ScrubSense sense = inspector::fields::scrub_handle(ui_, chip, spec, mem, centre_y);
+  ScrubOut out{sense.caption_hot, std::nullopt};
+  // Every step is a change; the release sets what the last step showed.
+  if (sense.out)
+    if (const auto* live = std::get_if<inspector::fields::Live>(&*sense.out)) out.value = live->value;
+  return out;
+}
+
+std::optional<std::string> FieldHooks::drives(const model::Model& model, std::size_t param) {
+  return drives_ ? drives_(model, param) : std::nullopt;
+}
+
+std::string FieldHooks::step_line(inspector::expr::Kind kind) { return inspector::expr::step_line(kind); }
+
+void FieldHooks::repaint() { ui_.gui.repaint = true; }
 
 }  // namespace tarnel_fe::viewport::dims

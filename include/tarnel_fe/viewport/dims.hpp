@@ -10,33 +10,20 @@
 #include <vector>
 
 #include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/inspector/fields/value.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport::dims {
 
-// What the chips' scrub handles remember.
-struct FieldMem {
-  // The field key being scrubbed or typed.
-  std::optional<std::string> active;
-  bool scrubbing = false;
-  double live = 0;
-  std::optional<std::string> explanation;
-};
+// The chips' fields: what each shows and the memory of a scrub in progress.
+using inspector::fields::FieldMem;
+using inspector::fields::ValueSpec;
 
 struct DimState {
   // Seconds of the application clock.
   std::optional<double> first_shown;
   FieldMem field;
-};
-
-// What a chip's field shows.
-struct ValueSpec {
-  std::string key;
-  std::string label;
-  inspector::expr::Kind kind = inspector::expr::Kind::Length;
-  double value = 0;
-  std::optional<std::string> explanation;
 };
 
 struct ScrubOut {
@@ -55,6 +42,22 @@ class DimHooks {
   virtual std::optional<std::string> drives(const model::Model& model, std::size_t param) = 0;
   virtual std::string step_line(inspector::expr::Kind kind) = 0;
   virtual void repaint() = 0;
+};
+
+// The hooks over the value field's scrub handle and the kinds' step lines; `drives` is the owner's sentence of
+// what a parameter drives (none: nothing is said).
+class FieldHooks final : public DimHooks {
+ public:
+  using Drives = std::function<std::optional<std::string>(const model::Model&, std::size_t)>;
+  explicit FieldHooks(inspector::fields::Ui& ui, Drives drives = {}) : ui_(ui), drives_(std::move(drives)) {}
+  ScrubOut scrub_handle(const layout::Rect& chip, const ValueSpec& spec, FieldMem& mem, float centre_y) override;
+  std::optional<std::string> drives(const model::Model& model, std::size_t param) override;
+  std::string step_line(inspector::expr::Kind kind) override;
+  void repaint() override;
+
+ private:
+  inspector::fields::Ui& ui_;
+  Drives drives_;
 };
 
 struct DimFrame {
