@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "support/command.hpp"
+#include "support/pty_child.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/platform/agent.hpp"
 
@@ -447,33 +447,13 @@ TEST(TerminalZshShim, AtTheFirstPromptTheBinFolderIsFirstWhateverTheUsersFilesDi
   const std::string bin = env.vars.at("OMBRIC_BIN");
   shell_test_spill(home + "/.zshrc", "export PATH=/x:$PATH\nPS1='ready> '\n");
 
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int master = support::open_pty_master();
   ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string slave = ::ptsname(master);
-  const winsize size{24, 80, 0, 0};
-  ::ioctl(master, TIOCSWINSZ, &size);
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, 0, 1);
-  ::posix_spawn_file_actions_adddup2(&actions, 0, 2);
-  posix_spawnattr_t attr;
-  ::posix_spawnattr_init(&attr);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::vector<std::string> env_text = {"HOME=" + home, "PATH=" + env.vars.at("PATH")};
-  for (const char* name : {"ZDOTDIR", "OMBRIC_BIN", "TERM"}) env_text.push_back(std::string(name) + "=" + env.vars.at(name));
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string arg0 = "zsh", arg1 = "-i";
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  pid_t pid = -1;
-  const int spawned = ::posix_spawnp(&pid, "zsh", &actions, &attr, argv, envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attr);
-  ASSERT_EQ(spawned, 0);
+  std::vector<std::string> vars = {"HOME=" + home, "PATH=" + env.vars.at("PATH")};
+  for (const char* name : {"ZDOTDIR", "OMBRIC_BIN", "TERM"}) vars.push_back(std::string(name) + "=" + env.vars.at(name));
+  const auto child = support::start_in_pty(master, "zsh", {"zsh", "-i"}, vars);
+  ASSERT_TRUE(child);
+  const pid_t pid = child->pid;
 
   std::string seen;
   bool asked = false;
