@@ -53,6 +53,12 @@ file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/generated/build_id.cpp" CONTE
   "// The commit the program is built from, written by fe.cmake at configure time.\n#include <string_view>\n\nnamespace tarnel_fe::chrome::about::data {\n\nstd::string_view commit() { return \"${ombric_commit}\"; }\n\n}  // namespace tarnel_fe::chrome::about::data\n")
 target_sources(tarnel_fe PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/build_id.cpp")
 set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/generated/build_id.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The source folder the program is built from: the terminal's agents find the plug-in in it when the program runs
+# from its build folder.
+file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/generated/source_dir.cpp" CONTENT
+  "// The folder the program is built from, written by fe.cmake at configure time.\n#include <string_view>\n\nnamespace tarnel_fe::terminal::data {\n\nstd::string_view source_dir() { return R\"(${PROJECT_SOURCE_DIR})\"; }\n\n}  // namespace tarnel_fe::terminal::data\n")
+target_sources(tarnel_fe PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/source_dir.cpp")
+set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/generated/source_dir.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # "System" appearance: the desktop portal's colour scheme over D-Bus.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OMBRIC_GIO REQUIRED IMPORTED_TARGET gio-2.0)

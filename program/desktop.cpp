@@ -22,10 +22,12 @@
 #include "ombric_part/interface.hpp"
 #include "tarnel_fe/chrome/about.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
+#include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
+#include "tarnel_fe/terminal/shell.hpp"
 #include "tarnel_fe/theme/toolkit.hpp"
 
 namespace tarnel_fe::main {
@@ -94,25 +96,25 @@ std::uint64_t random_seed() {
   return seed;
 }
 
-void window_command(GLFWwindow* window, tarnel_fe::state::action::WindowCommand command) {
-  using tarnel_fe::state::action::WindowCommand;
-  switch (command) {
-    case WindowCommand::FullScreen: {
-      if (glfwGetWindowMonitor(window) != nullptr) {
-        glfwSetWindowMonitor(window, nullptr, 80, 80, 1440, 900, GLFW_DONT_CARE);
-      } else if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
-        const GLFWvidmode* mode = glfwGetVideoMode(monitor);
-        glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
-      }
-      break;
+// The window requests through GLFW: full screen on the primary monitor, back to the opening size when it ends.
+platform::WindowCalls glfw_window_calls(GLFWwindow* window) {
+  platform::WindowCalls calls;
+  calls.fullscreen = [window] { return std::optional<bool>(glfwGetWindowMonitor(window) != nullptr); };
+  calls.maximized = [window] { return std::optional<bool>(glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE); };
+  calls.set_fullscreen = [window](bool on) {
+    if (!on) {
+      glfwSetWindowMonitor(window, nullptr, 80, 80, 1440, 900, GLFW_DONT_CARE);
+    } else if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+      const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+      if (mode != nullptr) glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
     }
-    case WindowCommand::Zoom:
-      if (glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE) glfwRestoreWindow(window);
-      else glfwMaximizeWindow(window);
-      break;
-    case WindowCommand::Close: glfwSetWindowShouldClose(window, GLFW_TRUE); break;
-    default: break;
-  }
+  };
+  calls.set_maximized = [window](bool on) {
+    if (on) glfwMaximizeWindow(window);
+    else glfwRestoreWindow(window);
+  };
+  calls.close = [window] { glfwSetWindowShouldClose(window, GLFW_TRUE); };
+  return calls;
 }
 
 // The renderer's device joined to the window's context, which stays current; none, said once on stderr, when
@@ -219,6 +221,8 @@ void take_input(Shell& shell, app::Frame& frame) {
 
 void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::function<void()>& before_swap) {
   GLFWwindow* window = shell.window;
+  const platform::WindowCalls calls = glfw_window_calls(window);
+  desktop.app.state.ui.full_screen = platform::fullscreen(calls);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
@@ -234,7 +238,7 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   if (before_swap) before_swap();
   glfwSwapBuffers(window);
   if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
-  for (const auto command : frame.window_commands) window_command(window, command);
+  for (const auto command : frame.window_commands) platform::window(calls, static_cast<std::uint8_t>(command));
 }
 
 void install_overlays(app::TnApp& app) {
@@ -267,8 +271,9 @@ void close_shell(Shell& shell) {
 }
 
 int run() {
+  // Before any thread runs: the terminal's sessions get only this window's agent variables.
+  terminal::shell::scrub_inherited();
   ombric_part::interface::seed_part_ids(random_seed());
-  // The inherited environment is scrubbed here once the terminal's shell lands.
   const bool minimized = std::getenv("TNFE_MINIMIZED") != nullptr;
   auto shell = open_shell(minimized);
   if (!shell) return 1;

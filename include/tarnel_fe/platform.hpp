@@ -1,11 +1,18 @@
-// What the desktop offers the file operations beyond the file system: the process-wide flag of an open file
-// panel, and programs started without a shell (the file manager that shows where a file lives).
+// What the desktop offers the rest of the front end: the process-wide flag of an open file panel, programs
+// started without a shell (the file manager that shows where a file lives), the window requests, the clock
+// stamp of file names, removing a kept file and the answers of a download queue this platform does not have.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace ombric_core::clock {
+class Clock;
+}  // namespace ombric_core::clock
 
 namespace tarnel_fe::platform {
 
@@ -21,5 +28,34 @@ std::string reveal_folder(const std::string& path);
 std::optional<std::string> spawn(const std::vector<std::string>& argv);
 // Shows the file's folder in the file manager: `opener` with the folder as its one argument.
 std::optional<std::string> reveal(const std::string& path, std::string_view opener = "xdg-open");
+
+// The window system's calls behind the window requests, filled by the program. A state the window system does
+// not report reads as none.
+struct WindowCalls {
+  std::function<std::optional<bool>()> fullscreen;
+  std::function<std::optional<bool>()> maximized;
+  std::function<void(bool)> set_fullscreen;
+  std::function<void(bool)> set_maximized;
+  std::function<void()> close;
+};
+
+// The window covers its screen (false when that is not reported).
+bool fullscreen(const WindowCalls& calls);
+// One window request: 0 toggles full screen, 1 toggles the maximised state, any other closes the window.
+void window(const WindowCalls& calls, std::uint8_t request);
+
+// The wall time of the application's clock in UTC as "HH:MM"; a clock before 1970 reads "00:00".
+std::string clock_hm();
+std::string clock_hm(const ombric_core::clock::Clock& clock);
+
+// Removes a kept file through the file-system backend; a failure is ignored.
+void remove_kept(const std::string& path);
+
+// The desktop writes files itself: it has no download queue.
+bool saves_files();
+// 2: no download queue, the caller writes the file.
+std::uint8_t save_file(const std::string& name, const std::string& bytes);
+// False: the file was not queued.
+bool download(const std::string& name, const std::string& bytes);
 
 }  // namespace tarnel_fe::platform

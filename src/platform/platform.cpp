@@ -1,4 +1,4 @@
-// The panel-open flag and programs started without a shell.
+// The panel-open flag, programs started without a shell, the window requests and the small services.
 #include "tarnel_fe/platform.hpp"
 
 #include <spawn.h>
@@ -8,6 +8,11 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+
+#include <fmt/format.h>
+
+#include "cadkernel/vfs.hpp"
+#include "ombric_core/clock.hpp"
 
 extern char** environ;
 
@@ -67,5 +72,36 @@ std::optional<std::string> spawn(const std::vector<std::string>& argv) {
 std::optional<std::string> reveal(const std::string& path, std::string_view opener) {
   return spawn({std::string(opener), reveal_folder(path)});
 }
+
+bool fullscreen(const WindowCalls& calls) { return calls.fullscreen && calls.fullscreen().value_or(false); }
+
+void window(const WindowCalls& calls, std::uint8_t request) {
+  switch (request) {
+    case 0:
+      if (calls.set_fullscreen) calls.set_fullscreen(!fullscreen(calls));
+      break;
+    case 1:
+      if (calls.set_maximized) calls.set_maximized(!(calls.maximized && calls.maximized().value_or(false)));
+      break;
+    default:
+      if (calls.close) calls.close();
+      break;
+  }
+}
+
+std::string clock_hm(const ombric_core::clock::Clock& clock) {
+  const std::uint64_t secs = ombric_core::clock::unix_secs(clock);
+  return fmt::format("{:02}:{:02}", secs / 3600 % 24, secs / 60 % 60);
+}
+
+std::string clock_hm() { return clock_hm(*ombric_core::clock::system()); }
+
+void remove_kept(const std::string& path) { (void)cadkernel::vfs::backend()->remove_file(path); }
+
+bool saves_files() { return true; }
+
+std::uint8_t save_file(const std::string&, const std::string&) { return 2; }
+
+bool download(const std::string&, const std::string&) { return false; }
 
 }  // namespace tarnel_fe::platform

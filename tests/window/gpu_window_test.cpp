@@ -594,6 +594,18 @@ TEST_F(GpuWindow, TheNoticesSheetScrollsToItsEndLayingOutOnlyTheRowsInViewAndDon
   EXPECT_TRUE(near_rgb(closed.at(128, 450), {navigator[0], navigator[1], navigator[2]}, 2)) << "no scrim";
 }
 
+// The quit request reaches the window system through the program's calls: the loop sees the close.
+TEST_F(GpuWindow, AWindowRequestAboveOneClosesTheWindow) {
+  ProgramWindow w(false);
+  ASSERT_TRUE(w.open());
+  w.frames(2);
+  EXPECT_EQ(glfwWindowShouldClose(w.shell.window), GLFW_FALSE);
+  EXPECT_FALSE(w.app().ui.full_screen) << "the state reads the window's own full-screen state each frame";
+  w.app().window_commands.push_back(2);
+  w.frame();
+  EXPECT_EQ(glfwWindowShouldClose(w.shell.window), GLFW_TRUE);
+}
+
 TEST_F(GpuWindow, TheAboutSheetHoldsItsLinesAndReturnClosesIt) {
   ProgramWindow w(false);
   ASSERT_TRUE(w.open());

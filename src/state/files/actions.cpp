@@ -11,6 +11,7 @@
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/picture.hpp"
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
@@ -224,7 +225,7 @@ bool file(AppState& s, FileAction a) {
 
 void remove_kept_design(AppState& state, const Path& path) {
   // Failures are ignored: the design leaves the list either way.
-  (void)cadkernel::vfs::backend()->remove_file(path);
+  platform::remove_kept(path);
   const std::string name = files_::title_of(path);
   state.files.kept.designs.insert_or_assign(name, std::nullopt);
   if (state.files.app_dir) (void)files_::write_kept(*state.files.app_dir, state.files.kept);

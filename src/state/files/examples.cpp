@@ -1,11 +1,10 @@
 // Starter examples, kept designs of the documents folder and files a browser picker handed over.
-#include <fmt/core.h>
 
 #include "base/hash.hpp"
-#include "ombric_core/clock.hpp"
 #include "ombric_core/picture.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
@@ -36,12 +35,6 @@ std::optional<Path> parent_of(const Path& path) {
   if (last.empty()) return std::nullopt;
   if (slash == Path::npos) return Path(".");
   return slash == 0 ? Path("/") : path.substr(0, slash);
-}
-
-// The time of day in UTC as "hh:mm".
-std::string clock_hm() {
-  const std::uint64_t secs = ombric_core::clock::unix_secs(*ombric_core::clock::system());
-  return fmt::format("{:02}:{:02}", secs / 3600 % 24, secs / 60 % 60);
 }
 
 }  // namespace
@@ -169,7 +162,7 @@ void held_as(AppState& state, DocId doc, std::string_view file_name, const cadke
     record->path = path;
     record->origin = files_::Origin{files_::FromFile{path}};
     record->disk_hash = base::hash_bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    record->place = std::string(verb) + " " + clock_hm();
+    record->place = std::string(verb) + " " + platform::clock_hm();
   }
   if (const auto hash = live(state, doc)) {
     if (Saved* record = state.files.record(doc)) {
