@@ -643,5 +643,17 @@ TEST(Enclosure, StandoffTopsStayWhileWallsAndSplitMove) {
   }
 }
 
+// The standoffs' rounds come within 0.34 mm of the inner wall at these thicknesses: their concave fillet must
+// not reach through the wall and notch it (67 faces where 63 belong).
+TEST(Enclosure, ThinWallsBesideTheStandoffRoundsStayWhole) {
+  for (const char* wall : {"2.16 mm", "2.3 mm", "2.45 mm"}) {
+    SCOPED_TRACE(wall);
+    auto p = starters::enclosure();
+    ASSERT_TRUE(p.set_param("WallThickness", wall).has_value());
+    rebuild_cleanly(p);
+    EXPECT_EQ(p.part_body(labelled(p, "Base"))->faces.size(), 63U);
+  }
+}
+
 }  // namespace
 }  // namespace ombric_part::starter_tests

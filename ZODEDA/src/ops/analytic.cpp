@@ -67,32 +67,9 @@ std::optional<ExactEdge> exact_edge(const topo::Edge& e) {
   if (!std::all_of(s.begin(), s.end(), [&](Vec3 p) { return std::abs(plane.sdf(p)) <= EDGE_FIT; }))
     return std::nullopt;
   const Frame& pf = plane.as<Surface::Plane>()->f;
-  // Kåsa fit in the plane about the samples' centroid: Σ u uᵀ · a = ½ Σ |u|² u.
-  std::array<math::Vec2, EDGE_STEPS + 1> u;
-  math::Vec2 centroid;
-  for (int k = 0; k <= EDGE_STEPS; ++k) {
-    u[k] = {(s[k] - pf.o).dot(pf.x), (s[k] - pf.o).dot(pf.y)};
-    centroid = centroid + u[k];
-  }
-  centroid = centroid / static_cast<double>(u.size());
-  double sxx = 0.0, syy = 0.0, sxy = 0.0, bx = 0.0, by = 0.0, sq = 0.0;
-  for (auto& q : u) {
-    q = q - centroid;
-    const double l2 = q.dot(q);
-    sxx += q.x * q.x;
-    syy += q.y * q.y;
-    sxy += q.x * q.y;
-    bx += l2 * q.x;
-    by += l2 * q.y;
-    sq += l2;
-  }
-  const double det = sxx * syy - sxy * sxy;
-  if (!(std::abs(2.0 * det) > tol::DIVISOR_FLOOR)) return std::nullopt;
-  const math::Vec2 a{0.5 * (bx * syy - by * sxy) / det, 0.5 * (by * sxx - bx * sxy) / det};
-  const double r2 = sq / static_cast<double>(u.size()) + a.dot(a);
-  if (!(r2 > 0.0)) return std::nullopt;
-  const Vec3 centre = pf.o + (centroid.x + a.x) * pf.x + (centroid.y + a.y) * pf.y;
-  const double r = std::sqrt(r2);
+  const auto fitted = detail::plane_circle(s, pf);
+  if (!fitted) return std::nullopt;
+  const auto [centre, r] = *fitted;
   Curve circle = Curve::Circle{Frame::new_(centre, pf.z, pf.x), r};
   if (!all_on(circle, s)) return std::nullopt;
 
@@ -267,6 +244,15 @@ Result<std::pair<Solid, AnalyticReport>> make_analytic_faces_with(const Solid& s
     return std::pair{solid, std::move(given_up)};
   }
   return std::pair{std::move(work), std::move(report)};
+}
+
+std::optional<Solid> exact_faces(const Solid& solid) {
+  if (std::none_of(solid.faces.begin(), solid.faces.end(),
+                   [](const topo::Face& f) { return f.surface.as<Surface::Nurbs>() != nullptr; }))
+    return std::nullopt;
+  auto exact = make_analytic_faces_with(solid, AnalyticFaces::All, control::Control{});
+  if (!exact || exact->second.faces.empty() || exact->second.note) return std::nullopt;
+  return std::move(exact->first);
 }
 
 }  // namespace cadkernel::ops::analytic

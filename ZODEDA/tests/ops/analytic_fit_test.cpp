@@ -187,11 +187,13 @@ TEST(BestFit, NurbsPatchesOfEachKind) {
     std::uint8_t kind;
   };
   const Frame meridian_plane{{}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  const Frame tube_plane{{8, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   const std::vector<Case> cases{
       {"plane", plane, 0},
       {"quarter cylinder r5", revolved(NurbsCurve::from_line({5, 0, 0}, {5, 0, 8}), PI / 2), 1},
       {"cone", revolved(NurbsCurve::from_line({2, 0, 0}, {4, 0, 3}), 2.0), 2},
       {"sphere patch", revolved(NurbsCurve::from_circle_arc(meridian_plane, 3.0, -0.6, 0.9).value(), 1.5), 3},
+      {"torus patch", revolved(NurbsCurve::from_circle_arc(tube_plane, 2.0, -1.0, 2.5).value(), 1.2), 4},
   };
   for (const auto& c : cases) {
     const auto fit = analytic::best_fit(sheet(c.surface), 0);
@@ -201,6 +203,10 @@ TEST(BestFit, NurbsPatchesOfEachKind) {
   }
   const auto cyl = analytic::best_fit(sheet(cases[1].surface), 0);
   EXPECT_NEAR(cyl->surface.as<Surface::Cylinder>()->r, 5.0, 1e-9);
+  const auto torus = analytic::best_fit(sheet(cases[4].surface), 0);
+  EXPECT_NEAR(torus->surface.as<Surface::Torus>()->major, 8.0, 1e-9);
+  EXPECT_NEAR(torus->surface.as<Surface::Torus>()->minor, 2.0, 1e-9);
+  EXPECT_NEAR(std::abs(torus->surface.as<Surface::Torus>()->f.z.z), 1.0, 1e-9);
   const auto cone = analytic::best_fit(sheet(cases[2].surface), 0);
   EXPECT_NEAR(cone->surface.as<Surface::Cone>()->a, std::atan(2.0 / 3.0), 1e-9);
   const auto ball = analytic::best_fit(sheet(cases[3].surface), 0);

@@ -1,4 +1,4 @@
-// Analytic surfaces in freeform faces: least-squares fits of planes, cylinders, cones and spheres to
+// Analytic surfaces in freeform faces: least-squares fits of planes, cylinders, cones, spheres and tori to
 // sampled NURBS faces, and the pass that gives an imported body's NURBS faces and edges their exact forms.
 #pragma once
 
@@ -33,9 +33,9 @@ struct Eigen {
 
 // The analytic surface closest to a face and how far the face's samples lie from it.
 struct AnalyticFit {
-  geom::surface::Surface surface;  // Plane, Cylinder, Cone or Sphere
+  geom::surface::Surface surface;  // Plane, Cylinder, Cone, Sphere or Torus
   double deviation = 0.0;          // largest |signed distance| of the samples, mm
-  std::uint8_t kind = 0;           // 0 plane, 1 cylinder, 2 cone, 3 sphere
+  std::uint8_t kind = 0;           // 0 plane, 1 cylinder, 2 cone, 3 sphere, 4 torus
 };
 
 // Cyclic Jacobi iteration, 24 sweeps.
@@ -46,7 +46,7 @@ geom::surface::Surface fit_plane(std::span<const math::Vec3> points);
 // with fewer than 3 normals or when the axis cannot be placed.
 std::optional<geom::surface::Surface> fit_revolution(std::span<const math::Vec3> points,
                                                      std::span<const std::optional<math::Vec3>> normals, bool cylinder);
-// The best of the four fits to a 13 × 13 grid of samples inside a NURBS face; none for other faces and
+// The best of the five fits to a 13 × 13 grid of samples inside a NURBS face; none for other faces and
 // faces holding fewer than 4 grid points. face must be a face of the solid.
 std::optional<AnalyticFit> best_fit(const topo::Solid& solid, std::size_t face);
 
@@ -76,5 +76,9 @@ struct AnalyticReport {
 Result<std::pair<topo::Solid, AnalyticReport>> make_analytic_faces_with(const topo::Solid& solid,
                                                                        AnalyticFaces selection,
                                                                        const control::Control& control);
+
+// The solid with those of its NURBS faces that fit an analytic surface given that surface, for operations that
+// take only analytic faces; none when no face changes or the exact body is given up.
+std::optional<topo::Solid> exact_faces(const topo::Solid& solid);
 
 }  // namespace cadkernel::ops::analytic

@@ -1,4 +1,4 @@
-// Closed-form least-squares fits of planes, cylinders, cones and spheres to sample points of a NURBS face.
+// Closed-form least-squares fits of planes, cylinders, cones, spheres and tori to sample points of a NURBS face.
 // Notation: d the axis direction, (e1, e2) a perpendicular pair completing it, C the axis point, and for a
 // sample z its axial and ρ its radial coordinate about the axis.
 #include <algorithm>
@@ -34,6 +34,8 @@ constexpr std::size_t MIN_NORMALS = 3;
 constexpr double EXACT_FIT = tol::LINEAR;
 // Normal components across the axis shorter than this say nothing about its position.
 constexpr double MIN_ACROSS = tol::LINEAR;
+// Torus radii beyond this many times the samples' extent are not taken.
+constexpr double MAX_TORUS_REACH = 20.0;
 // Cone slopes (radius change per axial length) below this are cylinders.
 constexpr double MIN_SLOPE = tol::LINEAR;
 
@@ -82,6 +84,43 @@ std::optional<Surface> fit_sphere(std::span<const Vec3> points) {
   const double r2 = sq / static_cast<double>(points.size()) + off.dot(off);
   if (!(r2 > 0.0)) return std::nullopt;
   return Surface::Sphere{Frame::new_(m + off, off.any_perp(), -off), std::sqrt(r2)};
+}
+
+// The torus whose tube has the principal curvature κ: the tube's centres p + n/κ lie on the spine circle, whose
+// plane and circle give the axis, centre and major radius.
+std::optional<Surface> torus_of_curvature(double kappa, std::span<const Vec3> points,
+                                          std::span<const std::optional<Vec3>> normals) {
+  if (!(std::abs(kappa) > tol::DIVISOR_FLOOR)) return std::nullopt;
+  std::vector<Vec3> spine;
+  for (std::size_t i = 0; i < points.size() && i < normals.size(); ++i)
+    if (normals[i]) spine.push_back(points[i] + *normals[i] / kappa);
+  if (spine.size() < MIN_NORMALS) return std::nullopt;
+  const Frame pf = fit_plane(spine).as<Surface::Plane>()->f;
+  const auto circle = detail::plane_circle(spine, pf);
+  if (!circle || !(circle->second > tol::LINEAR)) return std::nullopt;
+  // A nearly flat saddle fits a torus of huge radii as well as any; such a face is left freeform.
+  const math::BBox box = math::BBox::of_points(points);
+  const double reach = MAX_TORUS_REACH * (box.max - box.min).length();
+  if (!(circle->second <= reach && 1.0 / std::abs(kappa) <= reach)) return std::nullopt;
+  return Surface::Torus{Frame::new_(circle->first, pf.z, pf.x), circle->second, 1.0 / std::abs(kappa)};
+}
+
+// Tori through the samples, one per principal curvature at the middle sample (uv its parameters); the tube's is
+// the same at every sample.
+std::array<std::optional<Surface>, 2> fit_torus(const geom::nurbs::surface::NurbsSurface& s, Vec2 uv,
+                                                std::span<const Vec3> points,
+                                                std::span<const std::optional<Vec3>> normals) {
+  const auto d = s.derivs_n(2, uv.x, uv.y);
+  const Vec3 su = d[1][0], sv = d[0][1];
+  const Vec3 cross = su.cross(sv);
+  if (!(cross.length() > tol::DIVISOR_FLOOR)) return {};
+  const Vec3 n = cross.unit();
+  const double e = su.dot(su), f = su.dot(sv), g = sv.dot(sv);
+  const double l = d[2][0].dot(n), m = d[1][1].dot(n), nn = d[0][2].dot(n);
+  const double den = e * g - f * f;
+  const double k = (l * nn - m * m) / den, h = (e * nn - 2.0 * f * m + g * l) / (2.0 * den);
+  const double root = std::sqrt(std::max(h * h - k, 0.0));
+  return {torus_of_curvature(h + root, points, normals), torus_of_curvature(h - root, points, normals)};
 }
 
 double deviation(const Surface& s, std::span<const Vec3> points) {
@@ -222,6 +261,34 @@ std::optional<AnalyticFit> best_fit(const topo::Solid& solid, std::size_t face) 
 
 namespace detail {
 
+std::optional<std::pair<Vec3, double>> plane_circle(std::span<const Vec3> points, const Frame& pf) {
+  std::vector<Vec2> u(points.size());
+  Vec2 centroid;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    u[k] = {(points[k] - pf.o).dot(pf.x), (points[k] - pf.o).dot(pf.y)};
+    centroid = centroid + u[k];
+  }
+  centroid = centroid / static_cast<double>(u.size());
+  // Σ u uᵀ · a = ½ Σ |u|² u about the centroid.
+  double sxx = 0.0, syy = 0.0, sxy = 0.0, bx = 0.0, by = 0.0, sq = 0.0;
+  for (auto& q : u) {
+    q = q - centroid;
+    const double l2 = q.dot(q);
+    sxx += q.x * q.x;
+    syy += q.y * q.y;
+    sxy += q.x * q.y;
+    bx += l2 * q.x;
+    by += l2 * q.y;
+    sq += l2;
+  }
+  const double det = sxx * syy - sxy * sxy;
+  if (!(std::abs(2.0 * det) > tol::DIVISOR_FLOOR)) return std::nullopt;
+  const Vec2 a{0.5 * (bx * syy - by * sxy) / det, 0.5 * (by * sxx - bx * sxy) / det};
+  const double r2 = sq / static_cast<double>(u.size()) + a.dot(a);
+  if (!(r2 > 0.0)) return std::nullopt;
+  return std::pair{pf.o + (centroid.x + a.x) * pf.x + (centroid.y + a.y) * pf.y, std::sqrt(r2)};
+}
+
 double tolerance_of_box(const math::BBox& box) {
   return box.is_empty() ? tol::LINEAR : std::max(BOX_TOL_RATIO * (box.max - box.min).length(), tol::LINEAR);
 }
@@ -243,7 +310,9 @@ std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t f, con
     }
   std::vector<Vec3> points;
   std::vector<std::optional<Vec3>> normals;
+  std::vector<Vec2> params;
   points.reserve(GRID * GRID);
+  params.reserve(GRID * GRID);
   normals.reserve(GRID * GRID);
   // The even-odd test of contains_uv, from each grid row's crossings.
   std::array<std::vector<double>, GRID> rows;
@@ -257,6 +326,7 @@ std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t f, con
       if (std::count_if(rows[j].begin(), rows[j].end(), [&](double x) { return u < x; }) % 2 == 0) continue;
       points.push_back(s.eval(u, v));
       normals.push_back(s.normal(u, v));
+      params.push_back({u, v});
     }
   }
   if (points.size() < MIN_SAMPLES) return std::nullopt;
@@ -272,7 +342,9 @@ std::optional<AnalyticFit> fit_face(const topo::Solid& solid, std::size_t f, con
   if (consider(fit_plane(points), 0)) return best;
   if (consider(fit_revolution(points, normals, true), 1)) return best;
   if (consider(fit_revolution(points, normals, false), 2)) return best;
-  consider(fit_sphere(points), 3);
+  if (consider(fit_sphere(points), 3)) return best;
+  for (auto& torus : fit_torus(s, params[params.size() / 2], points, normals))
+    if (consider(std::move(torus), 4)) return best;
   return best;
 }
 

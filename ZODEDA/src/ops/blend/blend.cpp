@@ -156,7 +156,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       continue;
     }
     BASE_TRY(sec);
-    keep_back_inside(current, index_of_current(), e, *sec);
+    keep_back_clear(current, index_of_current(), e, *sec);
     auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k]);
     if (!made && !waiting.empty()) {
       BASE_TRY(cut_waiting());

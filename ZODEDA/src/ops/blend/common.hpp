@@ -56,10 +56,12 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
                            const EdgeSection& sec, const Blend& blend, std::span<const math::Vec3> midpoints,
                            std::span<const CornerStop> stops);
 
-// A concave section's back point moved towards the corner, halving its depth, until the back of the tool (the
-// point and the middles of its two lines) lies in the material all along the edge: a wall thinner than the
-// size must not let the tool reach through its far face. The section is unchanged where it already does.
-void keep_back_inside(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec);
+// A section's back point moved towards the corner, halving its depth, until the back of the tool (the point and
+// the middles of its two lines) lies all along the edge in the material beside a concave edge, in the air beside
+// a convex one: a wall thinner than the size must not let a concave tool reach through its far face, nor a
+// wall standing nearer than the size let a convex tool notch it. The section is unchanged where it already does,
+// and a convex one also where no depth clears.
+void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec);
 
 // Section coordinates of q on the frame's x-y plane.
 inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }

@@ -4,6 +4,8 @@
 // Section coordinates: (u, v) stands for F.o + u·F.x + v·F.y, F the frame at the edge's start.
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -92,8 +94,52 @@ Vec2 along(const Section& s, double delta) {
   return c.c + Vec2{std::cos(a), std::sin(a)} * c.r;
 }
 
-// Halvings of a concave back point's depth before it is left where it is.
+// Halvings of a back point's depth before it is left where it is.
 constexpr int BACK_HALVINGS = 12;
+
+// The path a section point p (placed at the edge's start) takes along a straight or circular edge, over the
+// edge's parameter range; none for other edges and for a point on a circle's axis.
+std::optional<geom::curve::Curve> back_trace(const topo::Edge& edge, Vec3 p) {
+  if (const auto* l = edge.curve.as<Curve::Line>()) return Curve(Curve::Line{p - l->d.unit() * edge.t0, l->d.unit()});
+  if (const auto* c = edge.curve.as<Curve::Circle>()) {
+    const Vec3 z = c->f.z.unit();
+    const Vec3 centre = c->f.o + z * (p - c->f.o).dot(z);
+    const double r = (p - centre).length();
+    if (!(r > tol::LINEAR)) return std::nullopt;
+    // Turned back to parameter 0, so that the trace and the edge share parameters.
+    const Vec3 x = math::Transform::rotation(centre, z, -edge.t0).apply(p) - centre;
+    return Curve(Curve::Circle{Frame::new_(centre, z, x / r), r});
+  }
+  return std::nullopt;
+}
+
+// Whether face f has a coedge on vertex v0 or v1.
+bool on_vertex(const topo::Solid& solid, std::size_t f, std::size_t v0, std::size_t v1) {
+  for (const auto& loop : solid.faces[f].loops)
+    for (const auto& c : loop) {
+      const topo::Edge& edge = solid.edges[c.edge];
+      if (edge.v0 == v0 || edge.v0 == v1 || edge.v1 == v0 || edge.v1 == v1) return true;
+    }
+  return false;
+}
+
+// The trace of a section point along edge e meets a face of the indexed solid other than the faces at the
+// edge's ends (those the edge runs into, which the tool's trimming deals with).
+bool crosses(const query::SolidIndex& index, std::size_t e, const Curve& trace) {
+  const topo::Solid& solid = *index.solid;
+  const topo::Edge& edge = solid.edges[e];
+  math::BBox box;
+  for (int i = 0; i <= 8; ++i) box.grow(trace.eval(edge.t0 + (edge.t1 - edge.t0) * i / 8.0));
+  // Nine points of at most a full turn lie within 0.08·r of the arc between them.
+  const double bulge = trace.as<Curve::Circle>() ? trace.as<Curve::Circle>()->r * 0.08 : 0.0;
+  for (const std::size_t f : index.faces.overlapping(index.face_boxes, box, bulge + tol::LINEAR)) {
+    const auto ts = geom::intersect::curve_surface(trace, solid.faces[f].surface, edge.t0, edge.t1);
+    if (!ts || ts->empty() || on_vertex(solid, f, edge.v0, edge.v1)) continue;
+    for (const double t : *ts)
+      if (index.point_in_face(f, trace.eval(t)) != topo::facepoly::Loc::Out) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -173,20 +219,38 @@ Frame placement(const topo::Edge& edge, const Frame& f, double t) {
   return g;
 }
 
-void keep_back_inside(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec) {
-  if (sec.convex) return;
+void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec) {
+  using topo::facepoly::Loc;
   const topo::Edge& edge = solid.edges[e];
-  const auto in_material = [&](Vec2 k) {
-    for (const double at : {0.0, 0.5, 1.0}) {
+  // Where the back must lie: in the air beside a convex edge, whose tool is cut away; in the material beside
+  // a concave one, whose tool is added.
+  const Loc wrong = sec.convex ? Loc::In : Loc::Out;
+  const auto clear = [&](Vec2 k) {
+    // Stations: the ends and the middle beside a concave edge; the middle alone beside a convex one, whose
+    // ends may stand against a wall the tool runs into.
+    static constexpr double MIDDLE[] = {0.5};
+    static constexpr double ENDS_AND_MIDDLE[] = {0.0, 0.5, 1.0};
+    for (const double at : sec.convex ? std::span<const double>(MIDDLE) : std::span<const double>(ENDS_AND_MIDDLE)) {
       const Frame g = placement(edge, sec.frame, edge.t0 + (edge.t1 - edge.t0) * at);
       for (const Vec2 p : {k, (k + sec.q0) * 0.5, (k + sec.q1) * 0.5})
-        if (index.classify(g.o + g.x * p.x + g.y * p.y) == topo::facepoly::Loc::Out) return false;
+        if (index.classify(g.o + g.x * p.x + g.y * p.y) == wrong) return false;
     }
+    // Between the stations the traces of those points along the edge must not cross a face.
+    const Frame g0 = placement(edge, sec.frame, edge.t0);
+    for (const Vec2 p : {k, (k + sec.q0) * 0.5, (k + sec.q1) * 0.5})
+      if (const auto trace = back_trace(edge, g0.o + g0.x * p.x + g0.y * p.y); trace && crosses(index, e, *trace))
+        return false;
     return true;
   };
-  if (in_material(sec.k)) return;
+  if (clear(sec.k)) return;
   Vec2 k = sec.k;
-  for (int i = 0; i < BACK_HALVINGS && !in_material(k); ++i) k = k * 0.5;
+  bool found = false;
+  for (int i = 0; i < BACK_HALVINGS && !found; ++i) {
+    k = k * 0.5;
+    found = clear(k);
+  }
+  // A convex tool whose back finds no clear place keeps its section: the cut past it is left to the walls.
+  if (!found && sec.convex) return;
   const auto& first = sec.segments.front();
   const bool arc = (first.eval(0.0) - sec.q0).length() <= tol::LINEAR && (first.eval(1.0) - sec.q1).length() <= tol::LINEAR;
   std::vector<profile::Seg2> segs;

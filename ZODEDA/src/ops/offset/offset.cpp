@@ -126,17 +126,6 @@ Result<std::vector<Surface>> moved_surfaces(const Solid& solid, const std::vecto
   return out;
 }
 
-// The solid with its freeform faces that fit an analytic surface given that surface; none when no face
-// changes.
-std::optional<Solid> exact_faces(const Solid& solid) {
-  if (std::none_of(solid.faces.begin(), solid.faces.end(),
-                   [](const topo::Face& f) { return f.surface.as<Surface::Nurbs>() != nullptr; }))
-    return std::nullopt;
-  auto exact = analytic::make_analytic_faces_with(solid, analytic::AnalyticFaces::All, control::Control{});
-  if (!exact || exact->second.faces.empty() || exact->second.note) return std::nullopt;
-  return std::move(exact->first);
-}
-
 }  // namespace
 
 Result<Solid> offset_faces(const Solid& solid, const DistanceRule& rule) {
@@ -165,7 +154,7 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
   if (!inner) {
     // Freeform faces that are planes, cylinders, cones or spheres (a loft's ruled sides) offset exactly as
     // those; the approximate offset of their NURBS form may not meet its neighbours.
-    if (auto exact = exact_faces(solid)) {
+    if (auto exact = analytic::exact_faces(solid)) {
       auto again = shell(*exact, open_faces, thickness);
       if (again) return again;
     }
