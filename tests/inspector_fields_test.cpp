@@ -381,6 +381,28 @@ TEST(FieldControls, ButtonGroupIsCentredAndListRowsTint) {
   EXPECT_TRUE(detail->text.ends_with("\u2026"));
 }
 
+TEST(FieldControls, LinksTakeClicksOverTheWholeRowWithTheHand) {
+  const auto& pal = fl_light();
+  HeadlessToolkit ui;
+  ChromePainter painter;
+  const auto draw = [&] { return link(painter, {10, 10, 300, 30}, "link", "Edit sketch", std::string_view("E"), pal); };
+  // Far right of the text, still on the row.
+  const auto r = fl_click(ui, 290, 20, draw);
+  EXPECT_TRUE(r.second.clicked);
+  EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
+  painter.clear();
+  ui.frame(500, 500, false, draw);
+  EXPECT_NE(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
+  // The text in `accent`, the arrow 2 after it, the key's cap 7 after the arrow.
+  const auto* text = fl_text(painter, "Edit sketch");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->colour, fl_pm(pal.accent));
+  EXPECT_EQ(painter.icons, std::vector<std::string>{"t-right"});
+  const auto* cap = fl_text(painter, "E");
+  ASSERT_NE(cap, nullptr);
+  EXPECT_GE(cap->x, 10 + 77 + 2 + 10 + 7);
+}
+
 TEST(FieldControls, SheenFadesOutAtSixtyPercent) {
   const auto& pal = fl_light();
   ChromePainter painter;
