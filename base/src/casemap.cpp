@@ -56,7 +56,11 @@ std::string upper_first(std::string_view text) { return mapped_first(text, upper
 
 std::string lower_first(std::string_view text) { return mapped_first(text, lower_special, lower_simple); }
 
-std::string lower(std::string_view text) {
+namespace {
+
+// Every character mapped on its own; ASCII without the tables.
+std::string mapped_all(std::string_view text, std::span<const Special> special, std::span<const Simple> simple,
+                       char from, char to) {
   std::string out;
   out.reserve(text.size());
   std::size_t at = 0;
@@ -67,15 +71,21 @@ std::string lower(std::string_view text) {
       at += 1;
       continue;
     }
-    // ASCII needs no table.
     if (c->cp < 0x80) {
-      out.push_back(c->cp >= 'A' && c->cp <= 'Z' ? static_cast<char>(c->cp - 'A' + 'a') : static_cast<char>(c->cp));
+      const bool cased = c->cp >= static_cast<char32_t>(from) && c->cp <= static_cast<char32_t>(from + 25);
+      out.push_back(cased ? static_cast<char>(c->cp - from + to) : static_cast<char>(c->cp));
     } else {
-      append_mapped(out, c->cp, lower_special, lower_simple);
+      append_mapped(out, c->cp, special, simple);
     }
     at += c->length;
   }
   return out;
 }
+
+}  // namespace
+
+std::string lower(std::string_view text) { return mapped_all(text, lower_special, lower_simple, 'A', 'a'); }
+
+std::string upper(std::string_view text) { return mapped_all(text, upper_special, upper_simple, 'a', 'A'); }
 
 }  // namespace base

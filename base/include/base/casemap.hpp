@@ -18,4 +18,8 @@ std::string lower_first(std::string_view text);
 // bytes that are not well-formed UTF-8 are copied unchanged.
 std::string lower(std::string_view text);
 
+// Every character replaced by its full upper-case mapping ("ß" by "SS"); bytes that are not well-formed UTF-8
+// are copied unchanged.
+std::string upper(std::string_view text);
+
 }  // namespace base

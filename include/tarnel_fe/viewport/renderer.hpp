@@ -65,6 +65,12 @@ struct Palette {
   std::vector<ShadowLayer> cube_shadow;
   // (face, edge) for part kinds 1 to 5, then any other kind.
   std::array<std::pair<Colour, Colour>, 6> feature_colours;
+  // The inspector's field widgets: the halo, fill and edge of controls, accents, status colours, the sheen of
+  // raised controls and a selected value box.
+  Colour field_halo, field_fill, control_edge, accent, accent_tint, focus_ring, error, error_tint, error_edge,
+      warning, warning_tint, warning_line, ok, sheen_tint, field_active;
+  // The theme palette the entries come from: its elevations and keycap colours.
+  const theme::Palette* theme = nullptr;
 };
 
 // The palette of the light or the dark theme, until the theme's own record lands.

@@ -63,11 +63,27 @@ constexpr PaletteRow PALETTE_ROWS[] = {
     {&Palette::frame_line, 18},
     {&Palette::hover_wash, 121},
     {&Palette::accent_fill, 22},
+    {&Palette::field_halo, 2},
+    {&Palette::field_fill, 3},
+    {&Palette::control_edge, 8},
+    {&Palette::accent, 21},
+    {&Palette::accent_tint, 23},
+    {&Palette::focus_ring, 25},
+    {&Palette::error, 28},
+    {&Palette::error_edge, 29},
+    {&Palette::error_tint, 31},
+    {&Palette::warning, 32},
+    {&Palette::warning_line, 33},
+    {&Palette::warning_tint, 35},
+    {&Palette::ok, 36},
+    {&Palette::sheen_tint, 122},
+    {&Palette::field_active, 10},
 };
 
 Palette make_palette(bool dark) {
   const theme::Palette& theme = dark ? theme::DARK : theme::LIGHT;
   Palette p{};
+  p.theme = &theme;
   for (const auto& row : PALETTE_ROWS) p.*row.entry = straight(theme.slot(row.slot));
   // Face and edge colours of part kinds 1 to 6: slots 58 to 69 in pairs.
   for (std::size_t i = 0; i < 6; ++i)
