@@ -559,7 +559,7 @@ TEST(ScrubDisplay, PlacedBesideTheReferenceInTheTooltipLayer) {
 }
 
 TEST(FieldLine, UnfinishedTextsNotesAndErrors) {
-  const Reading read = [](std::string_view t) { return expr::eval(t, expr::Kind::Length, {}); };
+  const TextReader read = [](std::string_view t) { return expr::eval(t, expr::Kind::Length, {}); };
   const auto failed = expr::eval("2*", expr::Kind::Length, {});
   ASSERT_FALSE(failed);
   const std::optional<std::string> note = std::string("From the sketch plane");

@@ -270,10 +270,10 @@ struct Note {
   friend bool operator==(const Note&, const Note&) = default;
 };
 // How a field reads a typed text: its value and whether it is a formula, or a sentence.
-using Reading = std::function<std::expected<expr::Evaluated, std::string>(std::string_view)>;
+using TextReader = std::function<std::expected<expr::Evaluated, std::string>(std::string_view)>;
 // The line under a field: for the field's unfinished text (not blank, the parameter picker not showing) "= " and
 // the value of a formula, or the sentence of a text that does not read; else the field's note.
-std::optional<Note> under(std::optional<std::string_view> unfinished, bool picker, const Reading& read,
+std::optional<Note> under(std::optional<std::string_view> unfinished, bool picker, const TextReader& read,
                           expr::Kind kind, const std::optional<std::string>& note);
 
 // ---- small painters ----

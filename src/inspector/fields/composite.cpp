@@ -258,7 +258,7 @@ void hud(Painter& painter, const ScrubShown& s, const Palette& p, float referenc
   ImGui::End();
 }
 
-std::optional<Note> under(std::optional<std::string_view> unfinished, bool picker, const Reading& read, expr::Kind kind,
+std::optional<Note> under(std::optional<std::string_view> unfinished, bool picker, const TextReader& read, expr::Kind kind,
                           const std::optional<std::string>& note) {
   if (unfinished && !picker && !base::trim(*unfinished).empty() && read) {
     const auto reading = read(*unfinished);

@@ -170,14 +170,18 @@ double on_grid(expr::Kind kind, double value) { return snap(kind, value).value; 
 // ---- the line under a field ----
 
 std::optional<UnderLine> line_under(const ValueSpec& spec, const FieldMem& fields, const Scope& scope) {
-  if (fields.edit && fields.edit->key == spec.key && !base::trim(fields.edit->text).empty() &&
-      !picker_open(fields.edit->text, scope)) {
-    const auto read = ValueSpec::evaluate(spec, fields.edit->text, scope);
-    if (!read) return UnderLine{read.error(), true};
-    if (read->formula) return UnderLine{"= " + expr::with_unit(spec.kind, read->value), false};
-  }
-  if (spec.note) return UnderLine{*spec.note, false};
-  return std::nullopt;
+  const bool editing = fields.edit && fields.edit->key == spec.key;
+  std::optional<std::string_view> unfinished;
+  if (editing) unfinished = fields.edit->text;
+  const bool picker = editing && picker_open(fields.edit->text, scope).has_value();
+  const TextReader read = [&](std::string_view text) -> std::expected<expr::Evaluated, std::string> {
+    const auto reading = ValueSpec::evaluate(spec, text, scope);
+    if (!reading) return std::unexpected(reading.error());
+    return expr::Evaluated{reading->value, reading->formula};
+  };
+  const auto note = under(unfinished, picker, read, spec.kind, spec.note);
+  if (!note) return std::nullopt;
+  return UnderLine{note->text, note->error};
 }
 
 // ---- names and the picker ----
