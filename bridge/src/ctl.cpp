@@ -84,7 +84,8 @@ Json Ctl::json(const Ctl& message) {
     Json operator()(const Presence& p) const {
       Json::Array peers;
       for (const Peer& peer : p.peers) peers.push_back(Peer::json(peer));
-      return Json{Json::Object{{"type", ctl_str("presence")}, {"you", ctl_int(p.you)}, {"peers", Json{std::move(peers)}}}};
+      return Json{
+          Json::Object{{"type", ctl_str("presence")}, {"you", ctl_int(p.you)}, {"peers", Json{std::move(peers)}}}};
     }
     Json operator()(const Joined& j) const {
       return Json{Json::Object{{"type", ctl_str("joined")}, {"peer", Peer::json(j.peer)}}};

@@ -78,11 +78,21 @@ void quote(std::string_view text, std::string& out) {
   out.push_back('"');
   for (const char c : text) {
     switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           static constexpr char hexd[] = "0123456789abcdef";
@@ -184,9 +194,12 @@ std::expected<Json, std::string> Reader::value(int level) {
       if (!s) return std::unexpected(std::move(s.error()));
       return Json{std::move(*s)};
     }
-    case '[': return array(level);
-    case '{': return object(level);
-    default: break;
+    case '[':
+      return array(level);
+    case '{':
+      return object(level);
+    default:
+      break;
   }
   if (rest.starts_with("null")) return pos += 4, Json{Json::Null{}};
   if (rest.starts_with("true")) return pos += 4, Json{true};
@@ -306,10 +319,15 @@ std::expected<std::string, std::string> Reader::string() {
   if (pos >= text.size() || text[pos] != '"') return std::unexpected(fail("a string expected"));
   ++pos;
   std::string out;
+  bool raw_high = false;  // escapes always add valid UTF-8; only raw bytes past ASCII need the check
   for (;;) {
     // Plain bytes in one piece.
-    const std::size_t stop = text.find_first_of("\"\\", pos);
-    if (stop == std::string_view::npos) {
+    std::size_t stop = pos;
+    unsigned char high = 0;
+    while (stop < text.size() && text[stop] != '"' && text[stop] != '\\')
+      high |= static_cast<unsigned char>(text[stop++]);
+    raw_high |= (high & 0x80) != 0;
+    if (stop == text.size()) {
       pos = text.size();
       return std::unexpected(fail("the string ends unclosed"));
     }
@@ -319,16 +337,34 @@ std::expected<std::string, std::string> Reader::string() {
     if (pos >= text.size()) return std::unexpected(fail("the string ends unclosed"));
     const char e = text[pos++];
     switch (e) {
-      case '"': out.push_back('"'); continue;
-      case '/': out.push_back('/'); continue;
-      case '\\': out.push_back('\\'); continue;
-      case 'b': out.push_back('\b'); continue;
-      case 'f': out.push_back('\f'); continue;
-      case 'n': out.push_back('\n'); continue;
-      case 'r': out.push_back('\r'); continue;
-      case 't': out.push_back('\t'); continue;
-      case 'u': break;
-      default: return std::unexpected(fail("an unknown escape"));
+      case '"':
+        out.push_back('"');
+        continue;
+      case '/':
+        out.push_back('/');
+        continue;
+      case '\\':
+        out.push_back('\\');
+        continue;
+      case 'b':
+        out.push_back('\b');
+        continue;
+      case 'f':
+        out.push_back('\f');
+        continue;
+      case 'n':
+        out.push_back('\n');
+        continue;
+      case 'r':
+        out.push_back('\r');
+        continue;
+      case 't':
+        out.push_back('\t');
+        continue;
+      case 'u':
+        break;
+      default:
+        return std::unexpected(fail("an unknown escape"));
     }
     auto cp = hex4();
     if (!cp) return std::unexpected(std::move(cp.error()));
@@ -347,7 +383,7 @@ std::expected<std::string, std::string> Reader::string() {
     }
     base::utf8_append(out, c);
   }
-  if (base::utf8_error(out)) return std::unexpected(fail("a string that isn't UTF-8"));
+  if (raw_high && base::utf8_error(out)) return std::unexpected(fail("a string that isn't UTF-8"));
   return out;
 }
 

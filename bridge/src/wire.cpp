@@ -28,7 +28,9 @@ std::string to_string(const WireError& e) {
     std::string operator()(const WireError::Version& x) const {
       return fmt::format("envelope version {}, this client reads 1", x.version);
     }
-    std::string operator()(const WireError::Flags& x) const { return fmt::format("unknown flag bits 0x{:02x}", x.bits); }
+    std::string operator()(const WireError::Flags& x) const {
+      return fmt::format("unknown flag bits 0x{:02x}", x.bits);
+    }
     std::string operator()(const WireError::Channel&) const { return "the channel's name isn't one (§3)"; }
     std::string operator()(const WireError::TooLarge& x) const {
       return fmt::format("a {}-byte frame is over the 1 MiB limit", x.length);
@@ -46,8 +48,8 @@ bool valid_channel(std::string_view name) {
     if (name[i] < 'a' || name[i] > 'z') return false;
   for (std::size_t i = slash + 1; i < name.size(); ++i) {
     const char c = name[i];
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '-';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -57,8 +59,8 @@ Bytes Envelope::encode(const Envelope& e) {
   Bytes out;
   out.reserve(HEAD + e.channel.size() + e.payload.size());
   out.push_back(1);
-  out.push_back(static_cast<std::uint8_t>((e.control ? F_CONTROL : 0) | (e.priority ? F_PRIORITY : 0) |
-                                          (e.more ? F_MORE : 0)));
+  out.push_back(
+      static_cast<std::uint8_t>((e.control ? F_CONTROL : 0) | (e.priority ? F_PRIORITY : 0) | (e.more ? F_MORE : 0)));
   wire_put_be(out, e.stamp, 8);
   wire_put_be(out, e.from, 4);
   wire_put_be(out, e.seq, 8);

@@ -87,12 +87,12 @@ TEST(BridgeAuth, FormFields) {
   struct Case {
     std::string in, want;
   };
-  const Case decs[] = {{"a+b%20c", "a b c"}, {"100%", "100%"},     {"%zz", "%zz"},
-                       {"%+A", "% A"},       {"%C3", "\xEF\xBF\xBD"}, {"%c3%a9%2b", "\xC3\xA9+"},
-                       {"%4", "%4"},         {"%%41", "%A"}};
+  const Case decs[] = {{"a+b%20c", "a b c"},    {"100%", "100%"},           {"%zz", "%zz"}, {"%+A", "% A"},
+                       {"%C3", "\xEF\xBF\xBD"}, {"%c3%a9%2b", "\xC3\xA9+"}, {"%4", "%4"},   {"%%41", "%A"}};
   for (const auto& c : decs) EXPECT_EQ(auth::dec(c.in), c.want) << c.in;
   // dec undoes enc for any valid text.
-  for (std::string s : {"", "a b&c=d/\xC3\xA9", "100% + ~", "\xF0\x9F\x98\x80=&"}) EXPECT_EQ(auth::dec(auth::enc(s)), s);
+  for (std::string s : {"", "a b&c=d/\xC3\xA9", "100% + ~", "\xF0\x9F\x98\x80=&"})
+    EXPECT_EQ(auth::dec(auth::enc(s)), s);
 
   const std::vector<std::pair<std::string, std::string>> pairs = {{"a", "1"}, {"b c", "&"}};
   EXPECT_EQ(auth::form(pairs), "a=1&b%20c=%26");
@@ -130,7 +130,8 @@ TEST(BridgeAuth, TokenAnswers) {
   };
   const Case errors[] = {
       {R"({"access_token":"secretA","refresh_token":"secretR"})", "the relay's token answer has no device_id"},
-      {R"({"access_token":"secretA","refresh_token":7,"device_id":"D"})", "the relay's token answer has no refresh_token"},
+      {R"({"access_token":"secretA","refresh_token":7,"device_id":"D"})",
+       "the relay's token answer has no refresh_token"},
       {R"({"refresh_token":"secretR"})", "the relay's token answer has no access_token"},
       {R"(["secretA"])", "the relay's token answer has no access_token"},
       {R"({"access_token":"secretA",)", "a string expected at byte 26"},

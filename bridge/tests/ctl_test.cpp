@@ -72,10 +72,10 @@ TEST(BridgeCtl, LenientReading) {
             (Ctl{Ctl::Resume{Progress{{"a/b", 1}, {"g/h", 3}}}}));
   EXPECT_EQ(ctl_t_read(R"({"type":"resume","channels":{"channel":"a/b","after":1}})"), Ctl{Ctl::Resume{}});
 
-  const auto presence = ctl_t_read(
-      R"({"type":"presence","you":1,"peers":[{"peer":1,"device_id":"a","kind":"phone"},)"
-      R"({"peer":2,"device_id":"b","kind":"browser","since":1.5},{"peer":-1,"device_id":"c","kind":"mac"},)"
-      R"({"peer":4,"kind":"mac"},{"peer":5,"device_id":"e","kind":"mac","since":12}]})");
+  const auto presence =
+      ctl_t_read(R"({"type":"presence","you":1,"peers":[{"peer":1,"device_id":"a","kind":"phone"},)"
+                 R"({"peer":2,"device_id":"b","kind":"browser","since":1.5},{"peer":-1,"device_id":"c","kind":"mac"},)"
+                 R"({"peer":4,"kind":"mac"},{"peer":5,"device_id":"e","kind":"mac","since":12}]})");
   ASSERT_TRUE(presence);
   const auto& peers = std::get<Ctl::Presence>(presence->v).peers;
   ASSERT_EQ(peers.size(), 2u);
@@ -83,8 +83,8 @@ TEST(BridgeCtl, LenientReading) {
   EXPECT_EQ(peers[1], (Peer{5, "e", false, "", "", 12, ""}));
   EXPECT_EQ(ctl_t_read(R"({"type":"presence","you":0,"peers":"none"})"), Ctl{Ctl::Presence{}});
 
-  for (auto nothing : {R"({"type":"pong"})", "[1,2]", R"({"kind":"mac"})", R"({"type":7})", "\"hello\"",
-                       R"({"type":"Hello"})"}) {
+  for (auto nothing :
+       {R"({"type":"pong"})", "[1,2]", R"({"kind":"mac"})", R"({"type":7})", "\"hello\"", R"({"type":"Hello"})"}) {
     auto r = Ctl::decode(std::string_view(nothing));
     ASSERT_TRUE(r) << nothing;
     EXPECT_FALSE(r->has_value()) << nothing;

@@ -31,8 +31,12 @@ TEST(BridgeDoc, WrittenFormsAndRoundTrip) {
   EXPECT_EQ(doc_t_json(ended), R"({"title":"","kind":"part","shared":false,"slots":[],"doc":"","base":0})");
   EXPECT_EQ(Meta::decode(ended), (Meta{"", "part", false, {}, std::nullopt, 0}));
 
-  const Meta full{"Bracket \"v2\" \xC3\xA9", "part", true, {{7, 1}, {std::numeric_limits<std::uint32_t>::max(), 255}},
-                  "d12",                     std::numeric_limits<std::uint64_t>::max()};
+  const Meta full{"Bracket \"v2\" \xC3\xA9",
+                  "part",
+                  true,
+                  {{7, 1}, {std::numeric_limits<std::uint32_t>::max(), 255}},
+                  "d12",
+                  std::numeric_limits<std::uint64_t>::max()};
   const Bytes b = Meta::encode(full);
   EXPECT_EQ(doc_t_json(b), R"({"title":"Bracket \"v2\" )"
                            "\xC3\xA9"
@@ -64,8 +68,8 @@ TEST(BridgeDoc, LenientMembers) {
 }
 
 TEST(BridgeDoc, NotMetadata) {
-  for (const Bytes& b : {Bytes{}, Bytes{1}, Bytes{2, '{', '}'}, doc_t_msg("{"), doc_t_msg("{\"title\":\"\xC3\"}"),
-                         doc_t_msg("{} x")})
+  for (const Bytes& b :
+       {Bytes{}, Bytes{1}, Bytes{2, '{', '}'}, doc_t_msg("{"), doc_t_msg("{\"title\":\"\xC3\"}"), doc_t_msg("{} x")})
     EXPECT_EQ(Meta::decode(b), std::nullopt) << b.size();
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <random>
@@ -116,7 +116,9 @@ TEST(BridgeJson, StringsAndEscapes) {
       {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
       {R"("\ud83d")", "\xEF\xBF\xBD"},
       {R"("\ud83dx")", "\xEF\xBF\xBDx"},
-      {R"("\ud83d\u0041")", "\xEF\xBF\xBD" "A"},
+      {R"("\ud83d\u0041")",
+       "\xEF\xBF\xBD"
+       "A"},
       {R"("\udc00")", "\xEF\xBF\xBD"},
       {R"("\ud83d\ud83d\ude00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
       {R"("\u00e9\u00E9")", "\xC3\xA9\xC3\xA9"},
@@ -146,7 +148,8 @@ TEST(BridgeJson, WriterForms) {
       {Json{Json::Null{}}, "null"},
       {Json{false}, "false"},
       {Json{Int{-42}}, "-42"},
-      {Json{std::string("\x01\x08\x1f\t\n\r\"\\/\x7f\xC3\xA9")}, R"("\u0001\u0008\u001f\t\n\r\"\\/)" "\x7f\xC3\xA9\""},
+      {Json{std::string("\x01\x08\x1f\t\n\r\"\\/\x7f\xC3\xA9")}, R"("\u0001\u0008\u001f\t\n\r\"\\/)"
+                                                                 "\x7f\xC3\xA9\""},
       {Json{Json::Array{}}, "[]"},
       {Json{Json::Object{}}, "{}"},
       {Json{Json::Object{{"a", Json{Json::Array{Json{true}, Json{Json::Null{}}}}}, {"", Json{Int{0}}}}},
@@ -165,8 +168,10 @@ Json json_t_random(std::mt19937_64& rng, int depth) {
     for (int i = 0; i < n; ++i) {
       const char32_t c = pool[rng() % std::size(pool)];
       std::string u;
-      if (c < 0x80) u.push_back(static_cast<char>(c));
-      else if (c < 0x800) u = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      if (c < 0x80)
+        u.push_back(static_cast<char>(c));
+      else if (c < 0x800)
+        u = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
       else if (c < 0x10000)
         u = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
              static_cast<char>(0x80 | (c & 0x3F))};
@@ -178,8 +183,10 @@ Json json_t_random(std::mt19937_64& rng, int depth) {
     return s;
   };
   switch (kind(rng)) {
-    case 0: return Json{Json::Null{}};
-    case 1: return Json{(rng() & 1) != 0};
+    case 0:
+      return Json{Json::Null{}};
+    case 1:
+      return Json{(rng() & 1) != 0};
     case 2: {
       Int i = static_cast<Int>((static_cast<unsigned __int128>(rng()) << 64) | rng());
       return Json{rng() % 2 ? i : static_cast<Int>(static_cast<std::int64_t>(rng()) >> (rng() % 64))};
@@ -195,7 +202,8 @@ Json json_t_random(std::mt19937_64& rng, int depth) {
       if (d == std::trunc(d)) d = 0.25;
       return Json{d};
     }
-    case 4: return Json{text()};
+    case 4:
+      return Json{text()};
     case 5: {
       Json::Array a;
       for (int i = static_cast<int>(rng() % 4); i > 0; --i) a.push_back(json_t_random(rng, depth + 1));
