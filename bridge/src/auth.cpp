@@ -4,6 +4,7 @@
 
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
+#include "hex.hpp"
 #include "ombric_bridge/json.hpp"
 
 namespace ombric_bridge::auth {
@@ -43,17 +44,6 @@ std::string base64url(std::string_view bytes) {
   return base64url(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-namespace {
-
-int auth_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::string enc(std::string_view text) {
   static constexpr char hexd[] = "0123456789ABCDEF";
   std::string out;
@@ -78,8 +68,8 @@ std::string dec(std::string_view text) {
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '%' && i + 2 < text.size() && auth_hex(text[i + 1]) >= 0 && auth_hex(text[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(auth_hex(text[i + 1]) * 16 + auth_hex(text[i + 2])));
+    if (c == '%' && i + 2 < text.size() && detail::hex_digit(text[i + 1]) >= 0 && detail::hex_digit(text[i + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(detail::hex_digit(text[i + 1]) * 16 + detail::hex_digit(text[i + 2])));
       i += 2;
     } else {
       bytes.push_back(c == '+' ? ' ' : c);

@@ -9,6 +9,7 @@
 
 #include "base/numtext.hpp"
 #include "base/utf8.hpp"
+#include "hex.hpp"
 
 namespace ombric_bridge::json {
 
@@ -29,13 +30,6 @@ void json_write_int(Int v, std::string& out) {
 }
 
 constexpr bool json_digit(char c) { return c >= '0' && c <= '9'; }
-
-int json_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Optional sign, digits with an optional fraction, an optional exponent with an optional sign.
 bool json_float_shape(std::string_view s) {
@@ -306,7 +300,7 @@ std::expected<char32_t, std::string> Reader::hex4() {
   char32_t cp = 0;
   bool ok = pos + 4 <= text.size();
   for (std::size_t i = 0; ok && i < 4; ++i) {
-    const int h = json_hex(text[pos + i]);
+    const int h = detail::hex_digit(text[pos + i]);
     if (h < 0) ok = false;
     cp = cp * 16 + static_cast<char32_t>(h);
   }
