@@ -5,7 +5,10 @@
 #include <memory>
 #include <string_view>
 
+#include "ombric_bridge/ctl.hpp"
+#include "ombric_bridge/doc.hpp"
 #include "ombric_bridge/json.hpp"
+#include "ombric_bridge/wire.hpp"
 
 namespace fuzz {
 
@@ -49,6 +52,20 @@ std::string bridge_json(std::span<const std::uint8_t> data) {
   const auto buf = std::make_unique<char[]>(data.size());
   std::copy(data.begin(), data.end(), buf.get());
   const std::string_view text(buf.get(), data.size());
+  // The same bytes as a frame, a control message and document metadata.
+  using ombric_bridge::wire::Envelope;
+  if (auto env = Envelope::decode(data);
+      env && Envelope::encode(*env) != std::vector<std::uint8_t>(data.begin(), data.end()))
+    return "a read frame encodes differently";
+  if (auto m = ombric_bridge::ctl::Ctl::decode(text); m && *m) {
+    auto again = ombric_bridge::ctl::Ctl::decode(ombric_bridge::ctl::Ctl::json(**m).write());
+    if (!again || !*again || !(**again == **m)) return "a read control message does not read back";
+  }
+  if (auto meta = ombric_bridge::doc::Meta::decode(data)) {
+    const auto once = ombric_bridge::doc::Meta::encode(*meta);
+    const auto back = ombric_bridge::doc::Meta::decode(once);
+    if (!back || ombric_bridge::doc::Meta::encode(*back) != once) return "read metadata does not read back";
+  }
   auto v = Json::parse(text);
   if (!v) return v.error().empty() ? "an empty error" : "";
   const std::string once = v->write();

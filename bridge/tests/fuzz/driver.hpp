@@ -9,7 +9,7 @@
 namespace fuzz {
 
 // The text must be refused with one sentence, or read as a value whose compact form reads back as the
-// same value.
+// same value. The bytes read as a frame, a control message or document metadata must write back alike.
 std::string bridge_json(std::span<const std::uint8_t> data);
 
 }  // namespace fuzz
