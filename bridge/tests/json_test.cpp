@@ -86,6 +86,11 @@ TEST(BridgeJson, Numbers) {
   EXPECT_EQ(Json::parse("1.0")->v, Json{1.0}.v);
   EXPECT_EQ(Json::parse("1e3")->v, Json{1000.0}.v);
   EXPECT_EQ(Json::parse("-2.5E-1")->v, Json{-0.25}.v);
+  EXPECT_EQ(Json::parse("-.5")->v, Json{-0.5}.v);
+  EXPECT_EQ(Json::parse("5.")->v, Json{5.0}.v);
+  EXPECT_EQ(Json::parse("1E+2")->v, Json{100.0}.v);
+  EXPECT_EQ(json_t_err("-.e1"), "a number expected at byte 4");
+  EXPECT_EQ(json_t_err("1-"), "a number expected at byte 2");
   EXPECT_EQ(Json::parse("1e400")->v, Json{std::numeric_limits<double>::infinity()}.v);
 
   const auto o = Json::parse(R"({"a":18446744073709551615,"b":-1,"c":18446744073709551616,"d":1.0,"e":"7"})");

@@ -23,9 +23,13 @@ struct Json {
   struct Null {
     friend bool operator==(const Null&, const Null&) = default;
   };
+  using Bool = bool;
+  using Int = json::Int;
+  using Float = double;
+  using Str = std::string;
   using Array = std::vector<Json>;
   using Object = std::vector<Member>;
-  std::variant<Null, bool, Int, double, std::string, Array, Object> v;
+  std::variant<Null, Bool, Int, Float, Str, Array, Object> v;
 
   static std::expected<Json, std::string> parse(std::string_view text);
   // Appends the compact form: no white space, floats in the shortest plain decimal, non-finite as null.
