@@ -15,28 +15,14 @@
 #include "tarnel_fe/status/toasts.hpp"
 #include "tarnel_fe/theme/toolkit.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "support/toolkit_bench.hpp"
 
 namespace {
 
 namespace th = tarnel_fe::theme;
 namespace vr = tarnel_fe::viewport::renderer;
 
-struct StatusBenchContext {
-  ImGuiContext* ctx = nullptr;
-  StatusBenchContext() {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1440, 900};
-    io.DeltaTime = 1.0f / 60;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    th::install(*ctx, th::ThemeChoice::Light);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
-  ~StatusBenchContext() { ImGui::DestroyContext(ctx); }
-};
+using StatusBenchContext = tarnel_fe::bench_support::ToolkitBench;
 
 tarnel_fe::state::AppState bench_window(std::size_t tabs) {
   tarnel_fe::state::AppState app{};
