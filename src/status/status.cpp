@@ -67,15 +67,6 @@ std::string_view core_of(std::string_view word) {
   return word;
 }
 
-std::size_t code_points(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++n) {
-    const auto c = base::utf8_decode(text, i);
-    i += c ? c->length : 1;
-  }
-  return n;
-}
-
 // Byte offsets of the character boundaries of a text, its end included.
 std::vector<std::size_t> boundaries(std::string_view text) {
   std::vector<std::size_t> out{0};
@@ -127,10 +118,19 @@ std::string_view unit_text(std::uint8_t unit) {
 
 }  // namespace
 
+std::size_t characters(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++n) {
+    const auto c = base::utf8_decode(text, i);
+    i += c ? c->length : 1;
+  }
+  return n;
+}
+
 bool key_word(std::string_view w) {
   if (w == "\u23ce" || w == "esc" || w == "\u232b" || w == "tab") return true;
   for (const std::string_view m : {"\u2303", "\u2318", "\u2325", "\u21e7"}) {
-    if (w.starts_with(m)) return code_points(w) >= 2;
+    if (w.starts_with(m)) return characters(w) >= 2;
   }
   if (w.size() == 1) return w[0] >= 'A' && w[0] <= 'Z';
   if (w.size() >= 2 && w.size() <= 3 && w[0] == 'F' && w[1] >= '1' && w[1] <= '9') {

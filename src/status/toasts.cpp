@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "base/utf8.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/status/status.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/widgets.hpp"
@@ -70,15 +70,6 @@ bool key_tail(std::string_view tail) {
     if (tail.starts_with(m)) return true;
   }
   return false;
-}
-
-std::size_t characters(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++n) {
-    const auto c = base::utf8_decode(text, i);
-    i += c ? c->length : 1;
-  }
-  return n;
 }
 
 void text_on(Painter& painter, float x, float cy, std::string_view text, const theme::TypeStyle& style, Rgba8 colour) {
@@ -209,7 +200,7 @@ std::string brief(std::string_view text) {
       if (slash == std::string_view::npos) break;
       i = slash + 1;
     }
-    if (characters(clause) >= 49 && parts.size() >= 4) {
+    if (status::characters(clause) >= 49 && parts.size() >= 4) {
       out += parts.front();
       out += "/\u2026/";
       out += parts[parts.size() - 2];

@@ -21,6 +21,9 @@ namespace tarnel_fe::status::status {
 inline constexpr theme::TypeStyle PROMPT_WORDS{12, 15, 500, theme::SANS};
 inline constexpr theme::TypeStyle PROMPT_KEYS{12, 15, 700, theme::SANS};
 
+// The number of characters (code points) of a text.
+std::size_t characters(std::string_view text);
+
 // A key word of a prompt: "⏎", "esc", "⌫", "tab", a modifier glyph with something after it, one capital
 // letter, or "F1" to "F12".
 bool key_word(std::string_view word);
