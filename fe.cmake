@@ -124,6 +124,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_chrome
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/chrome_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_chrome PROPERTIES LABELS fe TIMEOUT 600)
+  # The header, status line and notices: overflowing tabs, a back tab fronted, a notice card dismissed.
+  add_test(NAME fe.window_header
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/header_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_header PROPERTIES LABELS fe TIMEOUT 600)
   # The 3D view on the GPU in the window: the shell driven in-process (pictures of both paths, picks through the
   # id texture, the renderer's GL objects) and the program's report of its path.
   add_executable(ombric_window_tests "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.cpp"

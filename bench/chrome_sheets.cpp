@@ -13,6 +13,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme/toolkit.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "support/toolkit_bench.hpp"
 
 namespace {
 
@@ -20,22 +21,7 @@ namespace lc = tarnel_fe::chrome::licences;
 namespace ct = tarnel_fe::chrome::controls;
 namespace th = tarnel_fe::theme;
 
-struct SheetsBenchContext {
-  ImGuiContext* ctx = nullptr;
-  SheetsBenchContext() {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1440, 900};
-    io.DeltaTime = 1.0f / 60;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    th::install(*ctx, th::ThemeChoice::Light);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
-  ~SheetsBenchContext() { ImGui::DestroyContext(ctx); }
-};
+using SheetsBenchContext = tarnel_fe::bench_support::ToolkitBench;
 
 void BM_FoldNotices(benchmark::State& state) {
   const std::string_view text = lc::notices();

@@ -21,6 +21,7 @@
 
 #include "ombric_part/interface.hpp"
 #include "tarnel_fe/chrome/about.hpp"
+#include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/platform/agent.hpp"
@@ -28,7 +29,10 @@
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/terminal/shell.hpp"
+#include "tarnel_fe/status/status.hpp"
+#include "tarnel_fe/status/toasts.hpp"
 #include "tarnel_fe/theme/toolkit.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 
 namespace tarnel_fe::main {
 namespace {
@@ -241,8 +245,24 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   for (const auto command : frame.window_commands) platform::window(calls, static_cast<std::uint8_t>(command));
 }
 
+// Runs a panel with a painter on the toolkit window it draws in.
+void in_own_window(app::Cx& cx, const std::function<void(app::Cx&)>& draw) {
+  const theme::Palette& p = cx.dark ? theme::DARK : theme::LIGHT;
+  viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, p);
+  app::Cx here{cx.frame, cx.app, cx.bench, cx.palette, painter, cx.dark, cx.hovered, cx.gpu};
+  draw(here);
+  cx.hovered = here.hovered;
+}
+
 void install_overlays(app::TnApp& app) {
+  app.panels.header = [&app](const layout::Rect&, app::Cx& cx) {
+    in_own_window(cx, [&](app::Cx& here) { chrome::header::show(*ImGui::GetCurrentContext(), here, app.gui); });
+  };
+  app.panels.status = [](const layout::Rect& area, app::Cx& cx) {
+    in_own_window(cx, [&](app::Cx& here) { status::status::show(*ImGui::GetCurrentContext(), area, here); });
+  };
   for (auto& [name, draw] : app.panels.overlays) {
+    if (name == "notices") draw = [](app::Cx& cx) { status::toasts::show(*ImGui::GetCurrentContext(), cx); };
     if (name != "settings") continue;
     draw = [&app](app::Cx&) {
       ImGuiContext& ctx = *ImGui::GetCurrentContext();

@@ -38,7 +38,7 @@ InstallCurrent::~InstallCurrent() { installed = std::move(previous_); }
 
 Job Job::new_(std::uint8_t kind, std::string_view title, std::string_view document, std::chrono::nanoseconds started,
               ProgressHandle progress) {
-  return Job{std::string(title), std::string(document), std::nullopt, started, std::move(progress), true, kind};
+  return Job{std::string(title), std::string(document), std::nullopt, started, std::move(progress), kind};
 }
 
 }  // namespace ombric_core::jobs

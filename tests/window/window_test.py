@@ -241,17 +241,18 @@ def check_picture(path, paper=True):
     check(near(px[128, 450], (0xEC, 0xEC, 0xEF)), f"panel #ECECEF in the navigator ({px[128, 450]})")
     if not paper:
         return
-    # The paper: the white pixels, all inside the canvas (257, 72)-(1440, 824).
+    # The paper: the white pixels of the canvas (257, 72)-(1440, 824); the chrome around it has white faces of
+    # its own (the front tab, the chosen segment of the Model / Notes switch).
     xs, ys = [], []
-    for y in range(0, 900, 2):
-        for x in range(0, 1440, 2):
+    for y in range(74, 824, 2):
+        for x in range(258, 1440, 2):
             if px[x, y] == (255, 255, 255):
                 xs.append(x)
                 ys.append(y)
     if not check(len(xs) > 50000, f"the paper shows ({len(xs)} white samples)"):
         return
     x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
-    check(x0 >= 257 and y0 >= 72 and x1 < 1440 and y1 < 824, f"the paper ({x0}, {y0})-({x1}, {y1}) lies in the canvas")
+    check(x0 > 258 and y0 > 74 and x1 < 1438 and y1 < 822, f"the paper ({x0}, {y0})-({x1}, {y1}) lies in the canvas")
     ratio = (x1 - x0) / max(y1 - y0, 1)
     check(abs(ratio - 297 / 210) < 0.03, f"the paper keeps A4's proportions ({ratio:.3f})")
     # Ink along the frame, 10 mm in from each edge.

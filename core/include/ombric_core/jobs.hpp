@@ -75,13 +75,14 @@ class InstallCurrent {
 struct Job {
   std::string title;  // "Rebuilding", "Previewing", "Importing"
   std::string document;
-  std::optional<std::string> detail;
+  // When the job ended, for a job that has finished and is only being revealed; none while it runs.
+  std::optional<std::chrono::nanoseconds> finished;
   std::chrono::nanoseconds started{0};  // on the status line's clock
   ProgressHandle progress;
-  bool flag = true;
+  // 0 counted; any other value read as a percentage.
   std::uint8_t kind = 0;
 
-  // No detail, flag set.
+  // Not finished.
   static Job new_(std::uint8_t kind, std::string_view title, std::string_view document,
                   std::chrono::nanoseconds started, ProgressHandle progress);
 };

@@ -1,0 +1,30 @@
+// A GUI toolkit context for the front end's benchmarks: 1440 × 900, the light theme installed and the
+// built-in fonts' atlas built; destroyed with the object.
+#pragma once
+
+#include <imgui.h>
+
+#include "tarnel_fe/theme/toolkit.hpp"
+
+namespace tarnel_fe::bench_support {
+
+struct ToolkitBench {
+  ImGuiContext* ctx = nullptr;
+  ToolkitBench() {
+    ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {1440, 900};
+    io.DeltaTime = 1.0f / 60;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    theme::install(*ctx, theme::ThemeChoice::Light);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  }
+  ~ToolkitBench() { ImGui::DestroyContext(ctx); }
+  ToolkitBench(const ToolkitBench&) = delete;
+  ToolkitBench& operator=(const ToolkitBench&) = delete;
+};
+
+}  // namespace tarnel_fe::bench_support
