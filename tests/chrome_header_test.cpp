@@ -200,7 +200,7 @@ TEST(ChromeHeader, ADoubleClickShowsTheTabAndRenamesIt) {
   EXPECT_EQ(rig.click_at(rig.bench.tab_row.x0 + 240 - 18, y), (std::vector<ac::Action>{ac::CloseTab{1}}));
   // "+" sits right after the last tab.
   EXPECT_EQ(rig.click_at(rig.bench.tab_row.x0 + 360 + 14, y),
-            (std::vector<ac::Action>{ac::Nav{tarnel_fe::navigator::actions::NavAction::NewDesign}}));
+            (std::vector<ac::Action>{ac::Nav{tarnel_fe::navigator::actions::NavAction::NewDesign{}}}));
 }
 
 TEST(ChromeHeader, TheTabMenuRenamesABackTabAfterFrontingIt) {

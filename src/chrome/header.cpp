@@ -354,7 +354,7 @@ void tabs(ImGuiContext& ui, const Rect& strip, app::Cx& cx, keys::Gui& gui) {
     const Rgba8 ink = r.hovered ? p[Role::text] : p[Role::text_muted];
     icons::Icon{"t-plus"}.paint(painter, {b.x0 + 7.0f, cy - 7.0f, b.x0 + 21.0f, cy + 7.0f}, ink, p[Role::panel], p);
     status::tooltip::show(r, {"New design", "", "\u2318N"}, p);
-    if (r.clicked) queued.push_back(ac::Action{ac::Nav{navigator::actions::NavAction::NewDesign}});
+    if (r.clicked) queued.push_back(ac::Action{ac::Nav{navigator::actions::NavAction::NewDesign{}}});
   }
 
   // 9. The tab menu.

@@ -9,6 +9,7 @@
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/icons.hpp"
+#include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/readout.hpp"
@@ -330,6 +331,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx) {
       text_on(painter, x + 15.0f, cy, items[i], JOB_TEXT, ink);
       x += 15.0f + width_of(painter, items[i], JOB_TEXT);
     }
+    if (r.clicked) queued.push_back(ac::Action{ac::Nav{navigator::actions::NavAction::ToggleFailingOnly{}}});
     tooltip::show(r, {"Design health", "Click to show only the failing rows in the tree", std::nullopt}, p);
     R = chip.x0 - 8.0f;
   }
