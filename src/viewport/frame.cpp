@@ -492,8 +492,10 @@ void section_drag(Frame3d& f) {
     f.view.press = {(*in.pointer)[0] - f.rect.x0, (*in.pointer)[1] - f.rect.y0};
   }
   const bool held = f.view.gesture == Gesture::Section;
+  const bool down = in.down[static_cast<std::size_t>(Button::Primary)];
   if (held) {
-    if (in.pointer) {
+    // The pointer of the release frame may have moved on after the release: the value stays as dragged.
+    if (in.pointer && down) {
       const std::array<float, 2> drag{(*in.pointer)[0] - f.rect.x0 - f.view.press[0],
                                       (*in.pointer)[1] - f.rect.y0 - f.view.press[1]};
       const float unit = unit_on_screen(f.camera, f.rect, handle->centre, dir);
@@ -503,7 +505,7 @@ void section_drag(Frame3d& f) {
           handle->sign * dragged_value(handle->sign * f.view.gesture_value, drag, arrow->dir, unit, step);
       if (to != handle->offset) f.app.queue_action(state::action::SectionOffset{to});
     }
-    if (!in.down[static_cast<std::size_t>(Button::Primary)]) {
+    if (!down) {
       // The release ends the drag; it is no click on what lies under the handle.
       f.view.gesture = Gesture::None;
       in.clicked = false;

@@ -53,19 +53,29 @@ def top_edge_point(box, path):
     return None
 
 
-def enclosure_fillet():
+def enclosure(what):
+    """The program on the Enclosure starter with the pointer over an empty corner of the canvas: the program,
+    its window, that corner and the part's box once it shows; (None, None, None, None) when it does not (the
+    program is finished then)."""
     program = w.Program({})
     wid = w.wait_for(lambda: w.window_of("Planter shelf"), w.START_WAIT)
-    if not w.check(wid is not None, "fillet: the window is mapped"):
-        program.finish("fillet")
-        return
+    if not w.check(wid is not None, f"{what}: the window is mapped"):
+        program.finish(what)
+        return None, None, None, None
     w.run(["xdotool", "key", "--window", str(wid), "ctrl+2"])
     w.wait_for(lambda: w.title_of(wid).startswith("Enclosure \u2014"), 10)
     empty = (w.CANVAS[0] + 40, w.CANVAS[3] - 40)
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
-    box = w.wait_for(lambda: w.part_box(w.shoot(program, "fillet start"))[0], w.START_WAIT)
-    if not w.check(box is not None, "fillet: the Enclosure shows"):
-        program.close(wid, "fillet", retry=True)
+    box = w.wait_for(lambda: w.part_box(w.shoot(program, f"{what} start"))[0], w.START_WAIT)
+    if not w.check(box is not None, f"{what}: the Enclosure shows"):
+        program.close(wid, what, retry=True)
+        return None, None, None, None
+    return program, wid, empty, box
+
+
+def enclosure_fillet():
+    program, wid, empty, box = enclosure("fillet")
+    if program is None:
         return
     before = w.shoot(program, "fillet before")
     at = top_edge_point(box, before)
@@ -141,18 +151,8 @@ def axis_of(points):
 
 
 def enclosure_section_drag():
-    program = w.Program({})
-    wid = w.wait_for(lambda: w.window_of("Planter shelf"), w.START_WAIT)
-    if not w.check(wid is not None, "section: the window is mapped"):
-        program.finish("section")
-        return
-    w.run(["xdotool", "key", "--window", str(wid), "ctrl+2"])
-    w.wait_for(lambda: w.title_of(wid).startswith("Enclosure \u2014"), 10)
-    empty = (w.CANVAS[0] + 40, w.CANVAS[3] - 40)
-    w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
-    box = w.wait_for(lambda: w.part_box(w.shoot(program, "section start"))[0], w.START_WAIT)
-    if not w.check(box is not None, "section: the Enclosure shows"):
-        program.close(wid, "section", retry=True)
+    program, wid, empty, _ = enclosure("section")
+    if program is None:
         return
     whole = w.shoot(program, "section whole")
     # ⇧X with nothing picked cuts by the Front plane through the middle and opens Inspect on the section.
@@ -166,7 +166,15 @@ def enclosure_section_drag():
     # The nearest arrow pixel to the arrow's centre, pressed and dragged 60 points along the arrow.
     start = min(arrow, key=lambda p: (p[0] - cx) ** 2 + (p[1] - cy) ** 2)
     dx, dy = round(60 * ux), round(60 * uy)
-    w.drag(1, start[0], start[1], dx, dy)
+    # The drag's last move drawn and at rest before the release, which ends the drag where it was.
+    w.run(["xdotool", "mousemove", str(start[0]), str(start[1])])
+    w.shoot(program, "section hot")
+    w.run(["xdotool", "mousedown", "1"])
+    for k in range(1, 11):
+        w.run(["xdotool", "mousemove", str(start[0] + dx * k // 10), str(start[1] + dy * k // 10)])
+        w.time.sleep(0.05)
+    w.shoot(program, "section dragged", unlike=cut, area=w.CANVAS)
+    w.run(["xdotool", "mouseup", "1"])
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     moved = w.shoot(program, "section moved", unlike=cut, area=w.CANVAS)
     a = Image.open(cut).convert("L").crop(w.CANVAS)
@@ -177,7 +185,7 @@ def enclosure_section_drag():
     if w.check(len(after) > 40, f"section: the handle shows after the drag ({len(after)} pixels)"):
         (ax, ay), _ = axis_of(after)
         along = (ax - cx) * ux + (ay - cy) * uy
-        w.check(abs(along) > 20, f"section: the handle follows the drag along its arrow ({along:.1f} of 60 points)")
+        w.check(along > 20, f"section: the handle follows the drag along its arrow ({along:.1f} of 60 points)")
     program.close(wid, "section", retry=True)
 
 
