@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ombric_core/camera.hpp"
@@ -12,12 +13,19 @@
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/inspect.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport {
 namespace {
 
 // A hole this many points from the pointer or nearer is under it.
 constexpr double HOLE_REACH = 12.0;
+// A handle arrow's tip from its base, its chip from the tip, and the padding of what takes the pointer.
+constexpr float ARROW_TIP = 52.0f;
+constexpr float ARROW_CHIP = 12.0f;
+constexpr float ARROW_PAD = 12.0f;
+constexpr float ARROW_CHIP_HEIGHT = 20.0f;
+constexpr float LEAST_UNIT = 1.1920929e-7f;
 
 }  // namespace
 
@@ -77,6 +85,40 @@ std::optional<SectionHandle> section_handle(const state::AppState& app) {
   out.direction = {n.x * out.sign, n.y * out.sign, n.z * out.sign};
   out.offset = cut.offset;
   return out;
+}
+
+std::optional<HandleArrow> handle_arrow(const nav::Camera& camera, const layout::Rect& rect, scene::F3 base,
+                                        scene::F3 direction, float chip_width) {
+  const auto at = renderer::arrow_at(rect, camera, base, direction);
+  if (!at) return std::nullopt;
+  HandleArrow a;
+  a.base = at->first;
+  a.dir = at->second;
+  a.tip = {a.base[0] + ARROW_TIP * a.dir[0], a.base[1] + ARROW_TIP * a.dir[1]};
+  const float cx = a.tip[0] + ARROW_CHIP, cy = a.tip[1] + ARROW_CHIP;
+  a.chip = {cx, cy, cx + chip_width, cy + ARROW_CHIP_HEIGHT};
+  a.box = {std::min({a.base[0], a.tip[0], a.chip.x0}) - ARROW_PAD,
+           std::min({a.base[1], a.tip[1], a.chip.y0}) - ARROW_PAD,
+           std::max({a.base[0], a.tip[0], a.chip.x1}) + ARROW_PAD,
+           std::max({a.base[1], a.tip[1], a.chip.y1}) + ARROW_PAD};
+  return a;
+}
+
+float unit_on_screen(const nav::Camera& camera, const layout::Rect& rect, const std::array<double, 3>& base,
+                     const std::array<double, 3>& direction) {
+  const renderer::Projector view(camera, rect);
+  const auto a = view.at(base);
+  const auto b = view.at(std::array<double, 3>{base[0] + direction[0], base[1] + direction[1], base[2] + direction[2]});
+  const float d = std::hypot(b[0] - a[0], b[1] - a[1]);
+  // A NaN length fails the test and takes the floor.
+  return d > LEAST_UNIT ? d : LEAST_UNIT;
+}
+
+double dragged_value(double before, std::array<float, 2> drag, std::array<float, 2> dir, float unit, double step) {
+  const double along = (double(drag[0]) * dir[0] + double(drag[1]) * dir[1]) / unit;
+  const double v = before + along;
+  if (!(step > 0.0) || !std::isfinite(v)) return before;
+  return std::round(v / step) * step;
 }
 
 std::string angle_text(double degrees) {

@@ -454,6 +454,141 @@ TEST(SectionHandle, SitsOnTheCutOverTheModelWhileInspectIsOpen) {
   }
 }
 
+// The section handle's arrow: dragged along it, the offset follows in model units rounded to the step the
+// modifiers choose (against the arrow when the section is flipped); the release is no click, Esc puts the
+// offset back, and a press away from the handle still orbits.
+TEST(SectionHandle, DragsTheOffsetAlongItsArrowByTheStep) {
+  using tarnel_fe::viewport::renderer::Projector;
+  struct DragCase {
+    const char* what;
+    bool flipped;
+    Mods mods;
+    double units;  // model units dragged along the arrow
+    double want;
+  };
+  const DragCase cases[] = {
+      {"plain steps of 1", false, {}, 7.3, 12},
+      {"shift steps of 10", false, with(true, false, false, false), 7.3, 10},
+      {"alt steps of 0.1", false, with(false, true, false, false), 7.34, 12.3},
+      {"back past zero, no least value", false, {}, -8.6, -4},
+      {"flipped: along the arrow is down the normal", true, {}, 7.3, -2},
+  };
+  const auto offsets = [](const KeysRig& rig) {
+    std::vector<double> out;
+    for (const auto& a : rig.app.queue)
+      if (const auto* o = ac::get_if<ac::SectionOffset>(&a)) out.push_back(o->value);
+    return out;
+  };
+  for (const DragCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeysRig rig;
+    int claims = 0;
+    rig.claim_esc = [&] { ++claims; };
+    tarnel_fe::state::inspect::Section section;
+    section.label = "Top plane";
+    section.normal = {0, 0, 1};
+    section.offset = 5;
+    section.flipped = c.flipped;
+    rig.doc().section = section;
+    rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+    rig.frame();
+    rig.land();
+    rig.painter.texts.clear();
+    rig.frame();
+    // At rest the handle's chip names the offset.
+    const auto& texts = rig.painter.texts;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Offset"), texts.end());
+    const auto h = vp::section_handle(rig.app);
+    ASSERT_TRUE(h);
+    // The arrow on screen, from the camera alone: its base, its unit direction and one model unit's length.
+    const Projector view(rig.doc().camera, KEYS_RECT);
+    const std::array<double, 3> one{h->centre[0] + h->direction.x, h->centre[1] + h->direction.y,
+                                    h->centre[2] + h->direction.z};
+    const auto base = view.at(h->centre);
+    const auto tip = view.at(one);
+    const float len = std::hypot(tip[0] - base[0], tip[1] - base[1]);
+    ASSERT_GT(len, 1.0f);
+    const std::array<float, 2> u{(tip[0] - base[0]) / len, (tip[1] - base[1]) / len};
+    // Press on the shaft, then drag in two moves.
+    rig.app.queue.clear();
+    rig.input.hovered = true;
+    rig.input.mods = c.mods;
+    const std::array<float, 2> press{base[0] + 20 * u[0], base[1] + 20 * u[1]};
+    rig.input.pointer = press;
+    rig.input.down[0] = rig.input.pressed[0] = true;
+    rig.frame();
+    ASSERT_EQ(rig.view().gesture, vp::Gesture::Section);
+    for (const double share : {0.5, 1.0}) {
+      const float d = static_cast<float>(c.units * share) * len;
+      rig.input.pointer = std::array<float, 2>{press[0] + d * u[0], press[1] + d * u[1]};
+      rig.frame();
+    }
+    ASSERT_FALSE(offsets(rig).empty());
+    EXPECT_NEAR(offsets(rig).back(), c.want, 1e-9);
+    EXPECT_GT(claims, 0);
+    // While dragged, a scrub card reads "Offset" and the value.
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("Offset "); }));
+    // The release ends the drag without a commit, and no click reaches what lies under the handle.
+    rig.app.queue.clear();
+    rig.input.down[0] = false;
+    rig.input.released[0] = true;
+    rig.input.clicked = true;
+    rig.frame();
+    EXPECT_EQ(rig.view().gesture, vp::Gesture::None);
+    for (const auto& a : rig.app.queue) EXPECT_TRUE(ac::get_if<ac::SectionOffset>(&a) != nullptr) << a.index();
+  }
+  {
+    SCOPED_TRACE("Esc puts the offset back; a press away from the handle orbits");
+    KeysRig rig;
+    bool esc = false;
+    rig.esc_taken = [&] { return esc; };
+    tarnel_fe::state::inspect::Section section;
+    section.normal = {0, 0, 1};
+    section.offset = 5;
+    rig.doc().section = section;
+    rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+    rig.frame();
+    rig.land();
+    rig.frame();
+    const auto h = vp::section_handle(rig.app);
+    const auto base = Projector(rig.doc().camera, KEYS_RECT).at(h->centre);
+    rig.input.hovered = true;
+    rig.input.pointer = base;
+    rig.input.down[0] = rig.input.pressed[0] = true;
+    rig.frame();
+    ASSERT_EQ(rig.view().gesture, vp::Gesture::Section);
+    rig.input.pointer = std::array<float, 2>{base[0], base[1] - 80};
+    rig.frame();
+    ASSERT_FALSE(offsets(rig).empty());
+    EXPECT_NE(offsets(rig).back(), 5.0);
+    esc = true;
+    rig.frame();
+    EXPECT_EQ(offsets(rig).back(), 5.0);
+    EXPECT_EQ(rig.view().gesture, vp::Gesture::None);
+    esc = false;
+    const auto release = [&] {
+      rig.input.down[0] = false;
+      rig.input.released[0] = true;
+      rig.frame();
+    };
+    release();
+    // Closing Inspect takes the handle away: its drag ends.
+    rig.input.pointer = base;
+    rig.input.down[0] = rig.input.pressed[0] = true;
+    rig.frame();
+    ASSERT_EQ(rig.view().gesture, vp::Gesture::Section);
+    rig.doc().inspect.reset();
+    rig.frame();
+    EXPECT_EQ(rig.view().gesture, vp::Gesture::None);
+    release();
+    rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+    rig.input.pointer = std::array<float, 2>{KEYS_RECT.x0 + 40, KEYS_RECT.y1 - 40};
+    rig.input.down[0] = rig.input.pressed[0] = true;
+    rig.frame();
+    EXPECT_EQ(rig.view().gesture, vp::Gesture::Orbit);
+  }
+}
+
 TEST(LostPill, ShowsWhenTheModelLeftTheViewAndItsButtonsBringItBack) {
   KeysRig rig;
   rig.frame();

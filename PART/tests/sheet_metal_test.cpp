@@ -2,13 +2,16 @@
 // jogs, with volumes against the closed forms of their plates and bends and every refusal's sentence.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "cadkernel/control.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/ops/primitives.hpp"
@@ -356,6 +359,43 @@ TEST(SheetMetalRefusals, SayWhatToChange) {
     ASSERT_TRUE(r.error) << c.what;
     EXPECT_EQ(r.error->message, c.want) << c.what;
     EXPECT_EQ(r.bodies.get(), before.get()) << c.what;
+  }
+}
+
+// Stop reaches the booleans of every sheet-metal feature: with the flag raised each one ends with "stopped"
+// instead of building, and the same feature on the same bodies builds with the flag down.
+TEST(SheetMetalStop, ARaisedFlagEndsEachFeatureWithStopped) {
+  struct StopCase {
+    const char* what;
+    std::function<FeatureKind(SheetPart&)> make;
+  };
+  const std::vector<StopCase> cases{
+      {"edge flange", [](SheetPart& s) { return K{flange_on(s.edge_near({50, 15, T}), 90, 10)}; }},
+      {"inset flange with reliefs",
+       [](SheetPart& s) {
+         return K{flange_on(s.edge_near({50, 15, T}), 90, 10, feature::FlangeMeasure::Tangent, 5, true)};
+       }},
+      {"hem", [](SheetPart& s) { return K{K::Hem{s.edge_near({50, 15, T}), 10, 1}}; }},
+      {"sketched bend", [](SheetPart& s) { return K{K::SketchedBend{s.lines({{25, -5, 25, 35}}), PI / 2}}; }},
+      {"jog", [](SheetPart& s) { return K{K::Jog{s.lines({{25, -5, 25, 35}}), 10, PI / 2, true, false}}; }},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SheetPart sheet;
+    feature::Feature f;
+    f.id = 900;
+    f.kind = c.make(sheet);
+    const auto& bodies = *sheet.part.results.back().bodies;
+    cadkernel::control::Control control;
+    control.cancel = std::make_shared<std::atomic<bool>>(true);
+    const auto stopped = sheet.part.compute(sheet.part.state.features.size(), f, bodies, {}, control);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "stopped");
+    control.cancel->store(false);
+    const auto built = sheet.part.compute(sheet.part.state.features.size(), f, bodies, {}, control);
+    ASSERT_TRUE(built) << built.error();
+    ASSERT_TRUE(built->bodies);
+    EXPECT_GT(volume(built->bodies->back()), 50 * WIDTH * T);
   }
 }
 

@@ -53,6 +53,26 @@ struct SectionHandle {
 // None without a section, with Inspect closed or with a normal that is zero or not finite.
 std::optional<SectionHandle> section_handle(const state::AppState& app);
 
+// A handle's arrow on screen (points): the base, the unit direction, the tip 52 points along it, the value
+// chip 12 points right of and below the tip (`chip_width` wide, 20 high), and the box that takes the
+// pointer: all of these padded by 12 points.
+struct HandleArrow {
+  std::array<float, 2> base{};
+  std::array<float, 2> dir{};
+  std::array<float, 2> tip{};
+  layout::Rect chip;
+  layout::Rect box;
+};
+// None when the direction shows (nearly) end on or anything is not finite.
+std::optional<HandleArrow> handle_arrow(const nav::Camera& camera, const layout::Rect& rect, scene::F3 base,
+                                        scene::F3 direction, float chip_width);
+// Points on screen of one model unit from `base` along the unit `direction`, at least 1.1920929e-7.
+float unit_on_screen(const nav::Camera& camera, const layout::Rect& rect, const std::array<double, 3>& base,
+                     const std::array<double, 3>& direction);
+// The value a handle drag gives: the total drag (points) along the arrow's unit screen direction, in model
+// units, added to the value before the drag and rounded to the nearest multiple of `step`.
+double dragged_value(double before, std::array<float, 2> drag, std::array<float, 2> dir, float unit, double step);
+
 // The screen point (GUI points) of a model point with the orbit camera on the viewport rectangle.
 std::array<float, 2> screen_at(const nav::Camera& camera, const layout::Rect& rect, scene::F3 point);
 // The screen rectangle of a box's corners on a w × h view whose top-left corner is (0, 0).

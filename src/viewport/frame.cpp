@@ -10,6 +10,7 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/inspect.hpp"
@@ -84,6 +85,14 @@ struct Frame3d {
   std::optional<scene::Box> preview_box;
   std::size_t datums = 0;
   std::optional<scene::Box> datum_box;
+  // The section handle as laid out this frame, for the overlays.
+  struct SectionShown {
+    HandleArrow arrow;
+    std::string value;
+    bool hot = false;
+    bool dragging = false;
+  };
+  std::optional<SectionShown> section;
 };
 
 // A camera change from the cube, the row or the keys: in sketch mode the view no longer flies back on leaving.
@@ -448,7 +457,72 @@ std::optional<scene::F3> centre_of_picks(const Frame3d& f) {
 }
 
 // 9. Handles of the armed command and of the view; the centre of the picks is `centre_of_picks`.
-void handles(Frame3d&) {}
+constexpr std::string_view OFFSET_NAME = "Offset";
+
+bool inside(const layout::Rect& r, const std::array<float, 2>& p);
+
+// The section handle: a primary press on its arrow or chip starts the drag, each dragged frame sets the
+// offset (rounded to the step the modifiers choose, against the handle's sign when flipped), the release
+// ends it and Esc puts the offset back. Without a handle any drag of it ends.
+void section_drag(Frame3d& f) {
+  CanvasInput& in = f.region.input;
+  const bool dragging = f.view.gesture == Gesture::Section;
+  const auto handle = section_handle(f.app);
+  const auto drop = [&] {
+    if (dragging) f.view.gesture = Gesture::None;
+  };
+  if (!handle) return drop();
+  if (dragging && f.region.esc_taken && f.region.esc_taken()) {
+    f.app.queue_action(state::action::SectionOffset{f.view.gesture_value});
+    f.view.gesture = Gesture::None;
+    f.region.repaint = true;
+  }
+  const auto f3 = [](const auto& v) {
+    return scene::F3{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+  };
+  const std::array<double, 3> dir{handle->direction.x, handle->direction.y, handle->direction.z};
+  std::string value = inspector::expr::with_unit(inspector::expr::Kind::Length, handle->offset);
+  const float chip_width = renderer::named_chip_size(f.region.painter, OFFSET_NAME, value)[0];
+  const auto arrow = handle_arrow(f.camera, f.rect, f3(handle->centre), f3(dir), chip_width);
+  if (!arrow) return drop();
+  const bool over = in.hovered && in.pointer && inside(arrow->box, *in.pointer);
+  if (f.view.gesture == Gesture::None && over && in.pressed[static_cast<std::size_t>(Button::Primary)]) {
+    f.view.gesture = Gesture::Section;
+    f.view.gesture_value = handle->offset;
+    f.view.press = {(*in.pointer)[0] - f.rect.x0, (*in.pointer)[1] - f.rect.y0};
+  }
+  const bool held = f.view.gesture == Gesture::Section;
+  const bool down = in.down[static_cast<std::size_t>(Button::Primary)];
+  if (held) {
+    // The pointer of the release frame may have moved on after the release: the value stays as dragged.
+    if (in.pointer && down) {
+      const std::array<float, 2> drag{(*in.pointer)[0] - f.rect.x0 - f.view.press[0],
+                                      (*in.pointer)[1] - f.rect.y0 - f.view.press[1]};
+      const float unit = unit_on_screen(f.camera, f.rect, handle->centre, dir);
+      const double step = inspector::expr::step(inspector::expr::Kind::Length, in.mods.shift, in.mods.alt);
+      // Along the arrow is along the normal times the sign.
+      const double to =
+          handle->sign * dragged_value(handle->sign * f.view.gesture_value, drag, arrow->dir, unit, step);
+      if (to != handle->offset) f.app.queue_action(state::action::SectionOffset{to});
+    }
+    if (!down) {
+      // The release ends the drag; it is no click on what lies under the handle.
+      f.view.gesture = Gesture::None;
+      in.clicked = false;
+    } else if (f.region.claim_esc) {
+      f.region.claim_esc();
+    }
+    f.region.repaint = true;
+  }
+  f.view.handle_hot = over || held;
+  if (f.view.handle_hot) f.region.repaint = true;
+  f.section = Frame3d::SectionShown{*arrow, std::move(value), f.view.handle_hot, f.view.gesture == Gesture::Section};
+}
+
+void handles(Frame3d& f) {
+  f.view.handle_hot = false;
+  section_drag(f);
+}
 
 // 10. Markup strokes, hole presses and placed-part drags.
 void markup_and_holes(Frame3d&) {}
@@ -581,6 +655,7 @@ gpu::Design gpu_design(const Frame3d& f) {
   d.scene = f.core;
   d.part = f.engine != nullptr ? &f.engine->part() : nullptr;
   d.planes = f.view.scene->planes;
+  d.section = state::inspect::section_planes(f.app);
   d.rect = f.rect;
   d.style = f.camera.style;
   return d;
@@ -778,8 +853,23 @@ void render(Frame3d& f) {
                   renderer::PaintInputs{f.camera, *f.view.scene, f.doc, marks, f.region.palette, f.sketching, bodies});
 }
 
-// 16. Overlays.
-void overlays(Frame3d&) {}
+// 16. Overlays: the section handle's arrow with its chip, or while dragged its scrub card with the steps.
+constexpr float HANDLE_SHAFT = 40.0f;
+
+void overlays(Frame3d& f) {
+  if (!f.section) return;
+  const Frame3d::SectionShown& s = *f.section;
+  const renderer::Palette& pal = f.region.palette;
+  renderer::Painter& painter = f.region.painter;
+  renderer::manipulator(painter, s.hot, pal.handle_accent, pal.mark_halo, s.arrow.base, s.arrow.dir, HANDLE_SHAFT);
+  if (s.dragging) {
+    renderer::scrub_card(painter, std::string(OFFSET_NAME) + " " + s.value,
+                         inspector::expr::step_line(inspector::expr::Kind::Length), pal, s.arrow.chip.x0,
+                         s.arrow.chip.y0);
+  } else {
+    renderer::named_chip(painter, {}, OFFSET_NAME, s.value, false, pal, s.arrow.chip.x0, s.arrow.chip.y0);
+  }
+}
 // 17. View row and view cube (painted after the row: the cube's menu opens over it); a cube drag orbits at
 // once, clicks add requests.
 void cube_and_row(Frame3d& f) {
@@ -1212,7 +1302,8 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   state::document::Document* doc = app.front_doc();
   if (doc == nullptr || !(rect.width() > 0.0f) || !(rect.height() > 0.0f)) return;
   Frame3d f{region, rect,  app,   view,  *doc,  doc->camera,          rect.width(), rect.height(), false, 0, {}, 0.0f, {},
-            {},     {},    {},    nullptr, {}, false, region.input.hovered, false,        std::nullopt,  {},    {}, 0, {}};
+            {},     {},    {},    nullptr, {}, false, region.input.hovered, false,        std::nullopt,  {},    {}, 0, {},
+            {}};
   f.sketching = doc->mode == state::document::kSketchMode;
   // The open menu, the cube, the view row and the lost pill lie over the canvas: the pointer over them is not
   // the canvas's.

@@ -36,6 +36,9 @@ struct CanvasRig {
   GpuState* gpu = nullptr;
   // Stands in for the id buffer's point pick when set.
   std::function<PickAnswer(float, float)> point_pick;
+  // The key router's Escape: taken this frame, and claimed for the next.
+  std::function<bool()> esc_taken;
+  std::function<void()> claim_esc;
 
   CanvasRig() = default;
   // One tab showing the model.
@@ -54,6 +57,8 @@ struct CanvasRig {
                   {},           nullptr, std::nullopt};
     region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { hovered = item; };
     region.point_pick = point_pick;
+    region.esc_taken = esc_taken;
+    region.claim_esc = claim_esc;
     show(region, rect, app);
     input.wheels.clear();
     input.clicked = false;

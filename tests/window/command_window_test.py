@@ -7,6 +7,10 @@ bottom edge of the part's silhouette picks an edge, and Return commits. The desi
 engine: the recovery copy the program keeps of the edited design ends with the new fillet, and the picture of
 the part changes where the edge was rounded. Closing the window asks about the edited design; Don't Save (⌘⌫)
 ends the program with 0 and no sanitizer report.
+
+Then, on a fresh Planter shelf: ⇧X cuts the part by the Front plane with Inspect open, and the section's handle
+shows as an arrow in the manipulator colour; a drag along the arrow moves the cut with the handle, and the
+picture of the part changes.
 """
 import glob
 import os
@@ -50,18 +54,28 @@ def bottom_edge_point(box, path):
     return None
 
 
-def enclosure_fillet():
+def planter(what):
+    """The program on the Planter shelf example with the pointer over an empty corner of the canvas: the program,
+    its window, that corner and the part's box once it shows; (None, None, None, None) when it does not (the
+    program is finished then)."""
     program = w.Program({})
     wid = w.wait_for(lambda: w.window_of("Untitled"), w.START_WAIT)
-    if not w.check(wid is not None, "fillet: the window is mapped"):
-        program.finish("fillet")
-        return
-    w.check(w.open_planter(wid), f"fillet: the Planter shelf opens ({w.title_of(wid)!r})")
+    if not w.check(wid is not None, f"{what}: the window is mapped"):
+        program.finish(what)
+        return None, None, None, None
+    w.check(w.open_planter(wid), f"{what}: the Planter shelf opens ({w.title_of(wid)!r})")
     empty = (w.CANVAS[0] + 40, w.CANVAS[3] - 40)
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
-    box = w.wait_for(lambda: w.part_box(w.shoot(program, "fillet start"))[0], w.START_WAIT)
-    if not w.check(box is not None, "fillet: the Planter shelf shows"):
-        program.close(wid, "fillet", retry=True)
+    box = w.wait_for(lambda: w.part_box(w.shoot(program, f"{what} start"))[0], w.START_WAIT)
+    if not w.check(box is not None, f"{what}: the Planter shelf shows"):
+        program.close(wid, what, retry=True)
+        return None, None, None, None
+    return program, wid, empty, box
+
+
+def planter_fillet():
+    program, wid, empty, box = planter("fillet")
+    if program is None:
         return
     before = w.shoot(program, "fillet before")
     at = bottom_edge_point(box, before)
@@ -103,7 +117,80 @@ def enclosure_fillet():
     program.close(wid, "fillet", before_wait=dont_save)
 
 
+# The manipulator arrows' colour in the light theme.
+HANDLE_ACCENT = (0x16, 0x60, 0xD6)
+
+
+def handle_pixels(path, before=None):
+    """The canvas pixels in the manipulator colour outside the view cube's block that were not that colour in
+    `before` (when given)."""
+    img = Image.open(path).convert("RGB")
+    px = img.load()
+    old = Image.open(before).convert("RGB").load() if before else None
+    x0, y0, x1, y1 = w.CANVAS
+    out = []
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            if x >= w.CUBE_BLOCK[0] and y < w.CUBE_BLOCK[3]:
+                continue
+            if w.near(px[x, y], HANDLE_ACCENT, 40) and not (old and w.near(old[x, y], HANDLE_ACCENT, 40)):
+                out.append((x, y))
+    return out
+
+
+def axis_of(points):
+    """The centre of the points and the unit direction of their longest spread."""
+    n = len(points)
+    cx = sum(p[0] for p in points) / n
+    cy = sum(p[1] for p in points) / n
+    sxx = sum((p[0] - cx) ** 2 for p in points) / n
+    syy = sum((p[1] - cy) ** 2 for p in points) / n
+    sxy = sum((p[0] - cx) * (p[1] - cy) for p in points) / n
+    angle = 0.5 * w.math.atan2(2 * sxy, sxx - syy)
+    return (cx, cy), (w.math.cos(angle), w.math.sin(angle))
+
+
+def planter_section_drag():
+    program, wid, empty, _ = planter("section")
+    if program is None:
+        return
+    whole = w.shoot(program, "section whole")
+    # ⇧X with nothing picked cuts by the Front plane through the middle and opens Inspect on the section.
+    w.run(["xdotool", "key", "--window", str(wid), "shift+x"])
+    cut = w.shoot(program, "section cut", unlike=whole, area=w.CANVAS)
+    arrow = handle_pixels(cut, whole)
+    if not w.check(len(arrow) > 40, f"section: the handle's arrow shows ({len(arrow)} pixels)"):
+        program.close(wid, "section", retry=True)
+        return
+    (cx, cy), (ux, uy) = axis_of(arrow)
+    # The nearest arrow pixel to the arrow's centre, pressed and dragged 60 points along the arrow.
+    start = min(arrow, key=lambda p: (p[0] - cx) ** 2 + (p[1] - cy) ** 2)
+    dx, dy = round(60 * ux), round(60 * uy)
+    # The drag's last move drawn and at rest before the release, which ends the drag where it was.
+    w.run(["xdotool", "mousemove", str(start[0]), str(start[1])])
+    w.shoot(program, "section hot")
+    w.run(["xdotool", "mousedown", "1"])
+    for k in range(1, 11):
+        w.run(["xdotool", "mousemove", str(start[0] + dx * k // 10), str(start[1] + dy * k // 10)])
+        w.time.sleep(0.05)
+    w.shoot(program, "section dragged", unlike=cut, area=w.CANVAS)
+    w.run(["xdotool", "mouseup", "1"])
+    w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
+    moved = w.shoot(program, "section moved", unlike=cut, area=w.CANVAS)
+    a = Image.open(cut).convert("L").crop(w.CANVAS)
+    b = Image.open(moved).convert("L").crop(w.CANVAS)
+    changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+    w.check(changed > 500, f"section: the drag moves the cut ({changed} pixels changed)")
+    after = handle_pixels(moved, whole)
+    if w.check(len(after) > 40, f"section: the handle shows after the drag ({len(after)} pixels)"):
+        (ax, ay), _ = axis_of(after)
+        along = (ax - cx) * ux + (ay - cy) * uy
+        w.check(along > 20, f"section: the handle follows the drag along its arrow ({along:.1f} of 60 points)")
+    program.close(wid, "section", retry=True)
+
+
 if __name__ == "__main__":
     with w.own_server():
-        enclosure_fillet()
+        planter_fillet()
+        planter_section_drag()
     w.verdict()

@@ -8,6 +8,9 @@ file. With a recovery entry planted before the start, the design comes back edit
 quit sheet (the screen's picture of it against the golden tests/window/quit_sheet.png, within a tolerance; a new
 one is accepted with scripts/accept-goldens.sh), and "Don't Save" (⌘⌫) ends the program with 0 within 5 s, leaving
 no entry. SIGKILL instead leaves the entry, and the next start brings the design back again.
+
+Sheet metal: a design of a 50 × 30 × 1.5 base flange with a 90° edge flange on a 30 mm edge, opened through the
+panel and seen from the front, shows a part whose box on screen is taller than the base flange's alone.
 """
 import os
 import shutil
@@ -27,6 +30,17 @@ SHEET_AREA = (420, 50, 1020, 330)
 # A design of one datum feature.
 DESIGN = "PART 2\nNEXT 2\nF 1 datum\n"
 ENTRY_ID = "4d2-676f0000-1"
+# A 50 × 30 × 1.5 base flange (thickness and bend radius 1.5, K-factor 0.44) from a sketch on the Top plane, and
+# a 90° edge flange 10 long from its tangent on the top edge at x = 50.
+SHEET = (
+    "F 1 sketch placement=basis|0|0|0|1|0|0|0|1|0|0|0|1\n"
+    "S 14\nSKETCH 1\nI 13\nP 1 0 0\nP 2 50 0\nP 4 50 0\nP 5 50 30\nP 7 50 30\nP 8 0 30\nP 10 0 30\nP 11 0 0\n"
+    "L 3 1 2\nL 6 4 5\nL 9 7 8\nL 12 10 11\n"
+    "F 2 base_flange reverse=no thickness=1.5 bend_radius=1.5 k_factor=0.44 sketch=1 region=3,6,9,12\n"
+)
+BASE_FLANGE = "PART 2\nNEXT 3\n" + SHEET + "U mm\n"
+FLANGED = ("PART 2\nNEXT 4\n" + SHEET + "F 3 edge_flange relief=no measure=tangent angle=1.5707963267948966 length=10 "
+           "inset=0 edge=2:16/2:2@50,15,1.5\nU mm\n")
 
 
 def panel_chord(program, wid, chord, text):
@@ -168,8 +182,47 @@ def killed_keeps_the_entry():
         again.finish("killed, the next start")
 
 
+def opened_part_box(program, wid, path, title, what):
+    """The part's box on screen, seen from the front (⇧1), once the design at `path`, opened through the panel,
+    is built and drawn."""
+    calm = w.shoot(program, what + " before")
+    if not open_in_panel(program, wid, path, title, what):
+        return None
+    shown = w.wait_for(lambda: w.part_box(w.shoot(program, what + " shown", unlike=calm, area=w.CANVAS))[0],
+                       w.START_WAIT)
+    if shown is None:
+        return None
+    built = w.shoot(program, what + " built")
+    w.run(["xdotool", "key", "--window", str(wid), "shift+1"])
+    return w.part_box(w.shoot(program, what + " front", unlike=built, area=w.CANVAS))[0]
+
+
+def sheet_flange():
+    program = w.Program({})
+    docs = os.path.join(program.folder, "documents")
+    plate, flanged = os.path.join(docs, "Plate.part"), os.path.join(docs, "Flanged.part")
+    with open(plate, "w") as f:
+        f.write(BASE_FLANGE)
+    with open(flanged, "w") as f:
+        f.write(FLANGED)
+    wid = program.window("Planter shelf", "sheet")
+    if not w.check(wid is not None, "sheet: the window is mapped"):
+        program.finish("sheet")
+        return
+    w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
+    flat = opened_part_box(program, wid, plate, "Plate", "sheet: the base flange")
+    bent = opened_part_box(program, wid, flanged, "Flanged", "sheet: the flanged sheet")
+    if w.check(flat is not None and bent is not None, f"sheet: both parts show ({flat}, {bent})"):
+        # Seen from the front the base flange is a thin strip; the flange stands up from its edge.
+        high = lambda b: b[3] - b[1]
+        w.check(high(bent) > 2 * high(flat),
+                f"sheet: the flanged part stands taller than the base flange alone ({high(bent)} against {high(flat)} pixels)")
+    program.close(wid, "sheet", retry=True)
+
+
 if __name__ == "__main__":
     with w.own_server():
+        sheet_flange()
         written = open_and_save_as()
         if written is not None:
             open_written(written)

@@ -318,13 +318,15 @@ struct Part {
                                        bool flip, const cadkernel::control::Control& control) const;
   // An edge flange or hem on a straight edge of the sheet (or of an earlier flange's free end): a bend of the
   // sheet's radius (or `own_radius` when `use_own_radius`) and a plate of `length`, inset from both ends, with
-  // reliefs when asked; the flanged body replaces the edge's body and the result carries its flange record.
+  // reliefs when asked; the flanged body replaces the edge's body and the result carries its flange record. A
+  // raised stop flag ends it with "stopped".
   std::expected<Eval, std::string> flange(std::size_t position, std::uint64_t feature_id,
                                           std::span<const cadkernel::topo::Solid> bodies, const feature::EdgeRef& edge,
                                           double own_radius, double angle, double length, double inset,
-                                          bool use_own_radius, feature::FlangeMeasure measure, bool relief) const;
+                                          bool use_own_radius, feature::FlangeMeasure measure, bool relief,
+                                          const cadkernel::control::Control& control) const;
   // The last body folded along the sketch's one line: one bend, or for a jog two opposite bends `offset`
-  // apart; the result carries its bend or jog record.
+  // apart; the result carries its bend or jog record. A raised stop flag ends it with "stopped".
   struct BendFields {
     double angle = 0.0;
     double offset = 0.0;
@@ -334,7 +336,8 @@ struct Part {
   };
   std::expected<Eval, std::string> bend_sheet(std::size_t position, std::uint64_t feature_id,
                                               std::span<const cadkernel::topo::Solid> bodies, std::uint64_t sketch_id,
-                                              const BendFields& fields) const;
+                                              const BendFields& fields,
+                                              const cadkernel::control::Control& control) const;
   // The sketch's regions rolled onto the picked cylindrical face: embossed or debossed by `depth` into the face's
   // body, or scribed as one wire body each.
   std::expected<Eval, std::string> wrap(std::size_t index, std::uint64_t feature_id, double depth,

@@ -93,20 +93,20 @@ struct ComputeArms {
                              base::display(h.gap));
     }
     return part.flange(index, feature.id, bodies, h.edge, h.gap / 2.0, std::numbers::pi, h.length, 0.0, true,
-                       feature::FlangeMeasure::Tangent, false);
+                       feature::FlangeMeasure::Tangent, false, control);
   }
 
   ArmOutcome operator()(const ArmKind::EdgeFlange& f) const {
     return part.flange(index, feature.id, bodies, f.edge, 0.0, f.angle, f.length, f.inset, false, f.measure,
-                       f.relief);
+                       f.relief, control);
   }
 
   ArmOutcome operator()(const ArmKind::SketchedBend& b) const {
-    return part.bend_sheet(index, feature.id, bodies, b.sketch, {b.angle, 0.0, b.up, b.flip, false});
+    return part.bend_sheet(index, feature.id, bodies, b.sketch, {b.angle, 0.0, b.up, b.flip, false}, control);
   }
 
   ArmOutcome operator()(const ArmKind::Jog& j) const {
-    return part.bend_sheet(index, feature.id, bodies, j.sketch, {j.angle, j.offset, j.up, j.flip, true});
+    return part.bend_sheet(index, feature.id, bodies, j.sketch, {j.angle, j.offset, j.up, j.flip, true}, control);
   }
 
   // The blank: the region extruded by the thickness from its sketch's plane, or from the plane moved back by

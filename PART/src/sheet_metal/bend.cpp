@@ -32,11 +32,12 @@ Transform bend_moved_by(Vec3 v) {
 }
 
 // The union of the pieces in order.
-std::expected<Solid, std::string> bend_united(std::span<const Solid> pieces) {
+std::expected<Solid, std::string> bend_united(std::span<const Solid> pieces,
+                                              const cadkernel::control::Control& control) {
   Solid out = pieces.front();
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     auto next = kernel(cadkernel::ops::boolean::boolean_with(out, pieces[i], cadkernel::ops::boolean::BoolOp::Union,
-                                                             cadkernel::control::Control{}));
+                                                             control));
     if (!next) return std::unexpected(std::move(next.error()));
     out = std::move(*next);
   }
@@ -51,7 +52,8 @@ std::string bend_length_text(const Part& part, std::string number) {
 
 std::expected<Eval, std::string> Part::bend_sheet(std::size_t position, std::uint64_t feature_id,
                                                   std::span<const Solid> bodies, std::uint64_t sketch_id,
-                                                  const BendFields& fields) const {
+                                                  const BendFields& fields,
+                                                  const cadkernel::control::Control& control) const {
   const std::span<const FeatureResult> earlier =
       std::span<const FeatureResult>(results).first(std::min(position, results.size()));
   const auto* base = sheet_metal::base_before(earlier, earlier.size());
@@ -142,7 +144,7 @@ std::expected<Eval, std::string> Part::bend_sheet(std::size_t position, std::uin
     pieces.insert(pieces.begin() + 1, cadkernel::topo::naming::tag_solid(far->transformed(far_motion), 1));
   }
 
-  auto joined = bend_united(pieces);
+  auto joined = bend_united(pieces, control);
   if (!joined) return std::unexpected(std::move(joined.error()));
   auto checked = sheet_metal::unless_collides(std::move(*joined), pieces, pieces.size());
   if (!checked) return std::unexpected(std::move(checked.error()));

@@ -32,8 +32,9 @@ constexpr double FLANGE_ALONG = 1e-9;   // normals this near N count as along or
 constexpr double FLANGE_NO_LENGTH = 1e-300;
 constexpr double FLANGE_SHARE = 1e-6;   // of the thickness: on the free end; of the volume: no collision
 
-std::expected<Solid, std::string> flange_boolean(const Solid& a, const Solid& b, BoolOp op) {
-  return kernel(cadkernel::ops::boolean::boolean_with(a, b, op, cadkernel::control::Control{}));
+std::expected<Solid, std::string> flange_boolean(const Solid& a, const Solid& b, BoolOp op,
+                                                 const cadkernel::control::Control& control) {
+  return kernel(cadkernel::ops::boolean::boolean_with(a, b, op, control));
 }
 
 double flange_volume(const Solid& s) { return cadkernel::query::mass_props(s).volume; }
@@ -62,7 +63,8 @@ std::string flange_length_text(const Part& part, double value) {
 std::expected<Eval, std::string> Part::flange(std::size_t position, std::uint64_t feature_id,
                                               std::span<const Solid> bodies, const feature::EdgeRef& edge,
                                               double own_radius, double angle, double length, double inset,
-                                              bool use_own_radius, feature::FlangeMeasure measure, bool relief) const {
+                                              bool use_own_radius, feature::FlangeMeasure measure, bool relief,
+                                              const cadkernel::control::Control& control) const {
   const std::span<const FeatureResult> earlier = std::span<const FeatureResult>(results).first(
       std::min(position, results.size()));
   const auto* base = sheet_metal::base_before(earlier, earlier.size());
@@ -141,13 +143,13 @@ std::expected<Eval, std::string> Part::flange(std::size_t position, std::uint64_
 
   Solid cut = body;
   for (const Solid& slot : reliefs) {
-    auto next = flange_boolean(cut, slot, BoolOp::Subtract);
+    auto next = flange_boolean(cut, slot, BoolOp::Subtract, control);
     if (!next) return std::unexpected(std::move(next.error()));
     cut = std::move(*next);
   }
-  auto joined = flange_boolean(cut, bend_body, BoolOp::Union);
+  auto joined = flange_boolean(cut, bend_body, BoolOp::Union, control);
   if (!joined) return std::unexpected(std::move(joined.error()));
-  joined = flange_boolean(*joined, plate_body, BoolOp::Union);
+  joined = flange_boolean(*joined, plate_body, BoolOp::Union, control);
   if (!joined) return std::unexpected(std::move(joined.error()));
 
   const double v0 = flange_volume(cut);

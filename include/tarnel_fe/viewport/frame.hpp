@@ -102,6 +102,9 @@ struct ViewState {
   std::array<float, 2> press{};
   OrbitMemory orbit;
   std::optional<ReleasedBox> released_box;
+  // The value a handle drag started from; the pointer was over a handle or dragging it last frame.
+  double gesture_value = 0.0;
+  bool handle_hot = false;
   // View memory.
   std::optional<nav::Flight> flight;
   std::vector<nav::Camera> history;
