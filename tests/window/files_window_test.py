@@ -205,7 +205,7 @@ def sheet_flange():
         f.write(BASE_FLANGE)
     with open(flanged, "w") as f:
         f.write(FLANGED)
-    wid = program.window("Planter shelf", "sheet")
+    wid = program.window("Untitled", "sheet")
     if not w.check(wid is not None, "sheet: the window is mapped"):
         program.finish("sheet")
         return
