@@ -47,6 +47,8 @@ struct Desk {
     s.designs[id] = std::make_shared<engine::design::DesignDoc>(
         engine::design::DesignDoc::unstarted(std::move(part), tarnel_fe::testing::design_services(script)));
   }
+  // The display unit follows the front design's units process-wide: a later test starts from millimetres.
+  ~Desk() { design::set_display_unit(0); }
   void start() { s.designs[id]->rebuild(); }
   engine::design::DesignDoc& engine() { return *s.designs.at(id); }
   const Part& part() { return engine().part(); }

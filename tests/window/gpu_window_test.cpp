@@ -595,13 +595,13 @@ TEST_F(GpuWindow, TheNoticesSheetScrollsToItsEndLayingOutOnlyTheRowsInViewAndDon
 }
 
 // The quit request reaches the window system through the program's calls: the loop sees the close.
-TEST_F(GpuWindow, AWindowRequestAboveOneClosesTheWindow) {
+TEST_F(GpuWindow, TheCloseRequestClosesTheWindow) {
   ProgramWindow w(false);
   ASSERT_TRUE(w.open());
   w.frames(2);
   EXPECT_EQ(glfwWindowShouldClose(w.shell.window), GLFW_FALSE);
   EXPECT_FALSE(w.app().ui.full_screen) << "the state reads the window's own full-screen state each frame";
-  w.app().window_commands.push_back(2);
+  w.app().window_commands.push_back(ac::WindowCommand::Close);
   w.frame();
   EXPECT_EQ(glfwWindowShouldClose(w.shell.window), GLFW_TRUE);
 }
