@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarnel_fe/inspector/fields.hpp"
+#include "support/toolkit_bench.hpp"
 #include "tarnel_fe/theme/toolkit.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 
@@ -17,21 +18,7 @@ namespace fl = tarnel_fe::inspector::fields;
 namespace th = tarnel_fe::theme;
 namespace vr = tarnel_fe::viewport::renderer;
 
-struct FieldsBenchContext {
-  ImGuiContext* ctx = nullptr;
-  FieldsBenchContext() {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1440, 900};
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    th::install(*ctx, th::ThemeChoice::Light);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
-  ~FieldsBenchContext() { ImGui::DestroyContext(ctx); }
-};
+using FieldsBenchContext = tarnel_fe::bench_support::ToolkitBench;
 
 void BM_RichHint200WithFourCaps(benchmark::State& state) {
   FieldsBenchContext c;

@@ -9,6 +9,7 @@
 
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/theme/paint.hpp"
+#include "support/toolkit_bench.hpp"
 #include "tarnel_fe/theme/toolkit.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 
@@ -20,21 +21,7 @@ namespace vr = tarnel_fe::viewport::renderer;
 
 constexpr std::size_t DISTINCT_LINES = 4096;
 
-struct ThemeBenchContext {
-  ImGuiContext* ctx = nullptr;
-  ThemeBenchContext() {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1440, 900};
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    th::install(*ctx, th::ThemeChoice::Light);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
-  ~ThemeBenchContext() { ImGui::DestroyContext(ctx); }
-};
+using ThemeBenchContext = tarnel_fe::bench_support::ToolkitBench;
 
 // Lines of 60 characters, each different from the others in its last four.
 std::vector<std::string> bench_lines() {
