@@ -8,6 +8,8 @@
 
 #include "support/chrome_rig.hpp"
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/status/status.hpp"
 
@@ -168,6 +170,23 @@ TEST(StatusLine, TheUnitChipOfAWindowWithoutADesignDoesNothing) {
   const auto it = std::ranges::find_if(rig.painter.texts, [](const auto& t) { return t.text == "Pick a face"; });
   ASSERT_NE(it, rig.painter.texts.end());
   EXPECT_EQ(it->x, rig.bench.status_middle.x0 + 12);
+}
+
+// A design with a failing feature shows its health; a click on it narrows the tree to the failing rows.
+TEST(StatusLine, AClickOnTheHealthChipShowsOnlyTheFailingRows) {
+  LineRig rig;
+  auto design = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
+      tarnel_fe::engine::design::DesignDoc::unstarted(ombric_part::part::Part::new_()));
+  design->facts.rows.push_back({ombric_core::browser::RowState::Broken{"no face to cut"}, "Cut 1", 1});
+  rig.app.designs[rig.app.tabs[0].id] = design;
+  rig.frame_at(-1, -1);
+  const auto it = std::ranges::find_if(rig.painter.texts, [](const auto& t) { return t.text == "1 error"; });
+  ASSERT_NE(it, rig.painter.texts.end());
+  const float x = it->x + 4, y = (rig.bench.status_line.y0 + rig.bench.status_line.y1) / 2;
+  rig.frame_at(x, y);
+  rig.frame_at(x, y, true);
+  EXPECT_EQ(rig.frame_at(x, y),
+            std::vector<ac::Action>{ac::Action{ac::Nav{tarnel_fe::navigator::actions::NavAction::ToggleFailingOnly{}}}});
 }
 
 }  // namespace status_line_testing
