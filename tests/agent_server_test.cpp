@@ -489,7 +489,9 @@ TEST(AgentSocket, PeersOfAnotherUserAreClosedUnanswered) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) ::_exit(11);
-    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size())) ::_exit(12);
+    // The server may close before the request is sent: a broken pipe or a reset is that same refusal.
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+      ::_exit(errno == EPIPE || errno == ECONNRESET ? 0 : 12);
     // Closed with the request unread: an end of stream or a reset, never a byte.
     char b = 0;
     const ssize_t n = ::read(fd, &b, 1);
