@@ -2,6 +2,11 @@
 // from a highlighted region, selection over hover, one-toned and dashed x-ray silhouettes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+
 #include "support/draw.hpp"
 
 namespace ombric_render {
@@ -101,6 +106,154 @@ TEST_F(OutlineShader, XraySilhouetteOneToneSolidOrDashed) {
     const bool on = std::fmod(x + 0.5, 4.0) < 2.0;
     EXPECT_EQ(p.at(x, 21), on ? XRAY : OUTLINE_BACKGROUND) << x;
   }
+}
+
+
+// Random masks of hover and selection regions, edges, picked-edge bands and x-ray regions, with random rail
+// widths and bands: every pixel of the outline pass takes the tone a direct reading of the rules gives (the
+// nearest differing texel, edge or band within reach; selection over hover over x-ray, x-ray in order).
+namespace outline_rules {
+
+struct Texel {
+  std::uint8_t r, g, b, a;
+};
+
+int role(std::uint8_t byte) {
+  const float v = byte / 255.0f;
+  return v > 0.75f ? 1 : (v > 0.25f ? 0 : -1);
+}
+
+int xray(std::uint8_t byte) {
+  const int k = static_cast<int>(std::lround(8.0f * (byte / 255.0f))) - 1;
+  return k >= 0 && k < 5 ? k : -1;
+}
+
+// The tone index of pixel (x, y): 2·role for the inner tone, 2·role + 1 for the outer one; none to leave it.
+std::optional<int> tone(const std::vector<Texel>& m, int w, int h, int x, int y, const Outline& o) {
+  const auto at = [&](int px, int py) {
+    return m[static_cast<std::size_t>(std::clamp(py, 0, h - 1) * w + std::clamp(px, 0, w - 1))];
+  };
+  const Texel c = at(x, y);
+  const int here = role(c.r), here_x = xray(c.b);
+  const double far = std::max(o.px[1], o.band[2]);
+  const int reach = static_cast<int>(std::ceil(far + 0.5));
+  double across[2] = {1e9, 1e9}, edge[2] = {1e9, 1e9}, picked[2] = {1e9, 1e9}, x_across[5];
+  std::fill(std::begin(x_across), std::end(x_across), 1e9);
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      const double d = std::hypot(dx, dy);
+      if (d > far + 0.5) continue;
+      const Texel t = at(x + dx, y + dy);
+      for (int k = 0; k < 2; ++k) {
+        if ((here == k) != (role(t.r) == k)) across[k] = std::min(across[k], d);
+      }
+      if (const int e = role(t.g); e >= 0) {
+        double& slot = t.a > 128 ? picked[e] : edge[e];
+        slot = std::min(slot, d);
+      }
+      for (int k = 0; k < 5; ++k) {
+        if ((here_x == k) != (xray(t.b) == k)) x_across[k] = std::min(x_across[k], d);
+      }
+    }
+  }
+  for (int k = 1; k >= 0; --k) {
+    const double s = std::min(across[k] - 0.5, edge[k]);
+    const double inside = k == 1 ? -1.0 : o.band[0];
+    if (s <= o.px[0] || (inside < picked[k] && picked[k] <= o.band[1])) return 2 * k;
+    if (s <= o.px[1] || (inside < picked[k] && picked[k] <= o.band[2])) return 2 * k + 1;
+  }
+  // Solid, one-toned x-ray lines.
+  for (int k = 0; k < 5; ++k) {
+    if (x_across[k] - 0.5 <= o.px[0]) return 4 + k;
+  }
+  return std::nullopt;
+}
+
+}  // namespace outline_rules
+
+TEST_F(OutlineShader, RandomMasksTakeTheToneTheRulesGive) {
+  using outline_rules::Texel;
+  const int w = static_cast<int>(OUTLINE_W), h = static_cast<int>(OUTLINE_H);
+  // Nine distinct opaque tones: hover and selection (inner, outer), then the five x-ray roles.
+  const Rgba8 tones[9] = {{0, 0, 255, 255},  {0, 0, 120, 255}, {255, 0, 0, 255},   {120, 0, 0, 255}, {0, 255, 0, 255},
+                          {0, 120, 0, 255},  {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+  const gltest::Picture before = gltest::frame(t, cam, {});
+  std::mt19937 rng(20261228);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  int lit = 0;
+  for (int round = 0; round < 24; ++round) {
+    std::vector<Texel> m(static_cast<std::size_t>(w * h), Texel{0, 0, 0, 0});
+    const auto fill = [&](int channel, int x0, int y0, int x1, int y1, std::uint8_t v, std::uint8_t a) {
+      for (int y = std::max(y0, 0); y < std::min(y1, h); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) {
+          Texel& cell = m[static_cast<std::size_t>(y * w + x)];
+          (channel == 0 ? cell.r : channel == 1 ? cell.g : cell.b) = v;
+          if (channel == 1) cell.a = a;
+        }
+      }
+    };
+    for (int i = 0; i < 4; ++i) {
+      const int x0 = pick(w) - 4, y0 = pick(h) - 4;
+      fill(0, x0, y0, x0 + 2 + pick(20), y0 + 2 + pick(14), pick(2) == 0 ? 128 : 255, 0);
+    }
+    for (int i = 0; i < 3; ++i) {
+      const int x0 = pick(w), y0 = pick(h);
+      const bool across = pick(2) == 0;
+      fill(1, x0, y0, x0 + (across ? 1 + pick(24) : 1), y0 + (across ? 1 : 1 + pick(16)), pick(2) == 0 ? 128 : 255,
+           pick(2) == 0 ? 255 : 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+      const int x0 = pick(w) - 4, y0 = pick(h) - 4;
+      fill(2, x0, y0, x0 + 3 + pick(18), y0 + 3 + pick(12), static_cast<std::uint8_t>(32 * (1 + pick(5))), 0);
+    }
+    Outline o;
+    for (int k = 0; k < 2; ++k) {
+      o.rail[k] = lin(tones[2 * k]);
+      o.rail_outer[k] = lin(tones[2 * k + 1]);
+    }
+    for (int k = 0; k < 5; ++k) {
+      o.rail[2 + k] = lin(tones[4 + k]);
+      o.rail_outer[2 + k] = {0, 0, 0, 0};
+      o.dash[2 + k] = {0, 0, 0, 0};
+    }
+    const float inner[] = {0.75f, 1.5f}, outer[] = {1.75f, 2.5f, 3.0f};
+    o.px = {inner[pick(2)], outer[pick(3)], 0, 0};
+    if (pick(2) == 0) o.band = {3.0f, 4.5f, 5.5f, 0.0f};
+
+    std::vector<std::byte> bytes(m.size() * 4);
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      bytes[4 * i] = std::byte{m[i].r};
+      bytes[4 * i + 1] = std::byte{m[i].g};
+      bytes[4 * i + 2] = std::byte{m[i].b};
+      bytes[4 * i + 3] = std::byte{m[i].a};
+    }
+    const gpu::Texture mask = device().create_texture(
+        {"random mask", OUTLINE_W, OUTLINE_H, 1, gpu::Format::Rgba8Unorm, gpu::USAGE_TEXTURE_BINDING}, bytes);
+    const gpu::BindGroup group = device().create_bind_group(
+        "random outline", renderer().outline_layout,
+        {{0, gpu::BindingKind::Texture, {}, mask.gl.get()},
+         {1, gpu::BindingKind::UniformBuffer, {t.outline.gl.get(), 0, t.outline.size}, 0}});
+    gltest::frame(t, cam, {});
+    device().write_buffer(t.outline, 0, std::as_bytes(std::span(&o, 1)));
+    {
+      gpu::RenderPass pass = gltest::single_pass("outline", t.color, false);
+      pass.set_scissor(0, 0, OUTLINE_W, OUTLINE_H);
+      pass.set_pipeline(renderer().pipelines[PipelineId::Outline]);
+      pass.set_bind_group(3, group);
+      pass.draw(3);
+    }
+    const gltest::Picture p = gltest::read(t.color);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::optional<int> k = outline_rules::tone(m, w, h, x, y, o);
+        const Rgba8 want = k ? tones[*k] : before.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+        lit += k.has_value();
+        ASSERT_EQ(p.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)), want)
+            << "round " << round << " pixel " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(lit, 1000) << "the masks light enough pixels to mean something";
 }
 
 }  // namespace

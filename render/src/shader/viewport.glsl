@@ -296,34 +296,50 @@ void main() {
   int here_x = xray_of(m0.b);
   float far_reach = max(outline.px.y, outline.band.z);
   int reach = int(ceil(far_reach + HALF_PIXEL));
-  float across[2] = float[2](FAR, FAR);
-  float edge[2] = float[2](FAR, FAR);
-  float picked[2] = float[2](FAR, FAR);
-  float x_across[5] = float[5](FAR, FAR, FAR, FAR, FAR);
-  vec2 x_way[5] = vec2[5](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0));
+  // Per role: hover in x, selection in y. Roles are chosen by branches, not by indexing with a value that
+  // differs from pixel to pixel, which software rasterisers pay for dearly.
+  vec2 across_v = vec2(FAR);
+  vec2 edge_v = vec2(FAR);
+  vec2 picked_v = vec2(FAR);
+  float xa0 = FAR, xa1 = FAR, xa2 = FAR, xa3 = FAR, xa4 = FAR;
+  vec2 xw0 = vec2(0.0), xw1 = vec2(0.0), xw2 = vec2(0.0), xw3 = vec2(0.0), xw4 = vec2(0.0);
+  float lim = far_reach + HALF_PIXEL;
   for (int dy = -reach; dy <= reach; ++dy) {
-    for (int dx = -reach; dx <= reach; ++dx) {
+    // The row's part of the disc, one texel wider than it can be: the test below decides.
+    int wide = min(reach, int(sqrt(max(lim * lim - float(dy * dy), 0.0))) + 1);
+    for (int dx = -wide; dx <= wide; ++dx) {
       float d = length(vec2(float(dx), float(dy)));
-      if (d > far_reach + HALF_PIXEL) continue;
+      if (d > lim) continue;
       vec4 m = texelFetch(mask, clamp(c + ivec2(dx, dy), ivec2(0), last), 0);
       int f = role_of(m.r);
-      for (int k = 0; k < 2; ++k) {
-        if ((here == k) != (f == k)) across[k] = min(across[k], d);
-      }
+      if ((here == 0) != (f == 0)) across_v.x = min(across_v.x, d);
+      if ((here == 1) != (f == 1)) across_v.y = min(across_v.y, d);
       int e = role_of(m.g);
-      if (e >= 0) {
-        if (m.a > BANDED) picked[e] = min(picked[e], d);
-        else edge[e] = min(edge[e], d);
+      bool band = m.a > BANDED;
+      if (e == 0) {
+        if (band) picked_v.x = min(picked_v.x, d);
+        else edge_v.x = min(edge_v.x, d);
+      } else if (e == 1) {
+        if (band) picked_v.y = min(picked_v.y, d);
+        else edge_v.y = min(edge_v.y, d);
       }
       int x = xray_of(m.b);
-      for (int k = 0; k < XRAY_ROLES; ++k) {
-        if ((here_x == k) != (x == k) && d < x_across[k]) {
-          x_across[k] = d;
-          x_way[k] = vec2(float(dx), float(dy));
-        }
+      // Only the two roles at hand can differ.
+      if (x != here_x) {
+        vec2 way = vec2(float(dx), float(dy));
+        if ((x == 0 || here_x == 0) && d < xa0) { xa0 = d; xw0 = way; }
+        if ((x == 1 || here_x == 1) && d < xa1) { xa1 = d; xw1 = way; }
+        if ((x == 2 || here_x == 2) && d < xa2) { xa2 = d; xw2 = way; }
+        if ((x == 3 || here_x == 3) && d < xa3) { xa3 = d; xw3 = way; }
+        if ((x == 4 || here_x == 4) && d < xa4) { xa4 = d; xw4 = way; }
       }
     }
   }
+  float across[2] = float[2](across_v.x, across_v.y);
+  float edge[2] = float[2](edge_v.x, edge_v.y);
+  float picked[2] = float[2](picked_v.x, picked_v.y);
+  float x_across[5] = float[5](xa0, xa1, xa2, xa3, xa4);
+  vec2 x_way[5] = vec2[5](xw0, xw1, xw2, xw3, xw4);
   for (int k = 1; k >= 0; --k) {
     float s = min(across[k] - HALF_PIXEL, edge[k]);
     float inside = k == 1 ? -1.0 : outline.band.x;
