@@ -16,6 +16,7 @@
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/inspect.hpp"
 
 namespace shell_verbs_test {
 
@@ -298,6 +299,44 @@ TEST(OpbarTwins, SuggestDimensionsNeedsASketchWithSomethingFree) {
   EXPECT_FALSE(verbs::unavailable_shift(w.s, suggest));
 }
 
+TEST(OpbarTwins, InsertAndMateSlotsSayWhatTheyWaitFor) {
+  const auto* insert = tarnel_fe::state::command::tool_bar("Insert");
+  const auto* mate = tarnel_fe::state::command::tool_bar("Mate");
+  ASSERT_NE(insert, nullptr);
+  ASSERT_NE(mate, nullptr);
+  const auto slot = [](const tarnel_fe::commands::CommandRow* row, std::string_view label) -> const VerbDef& {
+    return *std::ranges::find_if(row->slots, [&](const VerbDef& d) { return d.label == label; });
+  };
+  const auto armed_as = [](verbs::AsmFacts facts, std::string command) {
+    AppState s = assembly_tab(std::move(facts));
+    document::Armed armed;
+    armed.command = std::move(command);
+    s.tabs.back().armed = armed;
+    return s;
+  };
+  auto facts = placed(2);
+  facts.insert = verbs::AsmFacts::Insert{0, false};
+  AppState loose = armed_as(facts, "Insert");
+  EXPECT_EQ(verbs::unavailable(loose, slot(insert, "Flip")).value_or(""), "Snap to a round edge first");
+  EXPECT_EQ(verbs::unavailable(loose, slot(insert, "More")).value_or(""), "Not built yet \u00b7 comes in a later build");
+  facts.insert->snap = true;
+  AppState snapped = armed_as(facts, "Insert");
+  snapped.seams.insert_sentence = [](const AppState&) { return std::optional<std::string>("Snaps to the hole"); };
+  EXPECT_FALSE(verbs::unavailable(snapped, slot(insert, "Flip")));
+
+  facts.mate = verbs::AsmFacts::Mating{};
+  AppState none = armed_as(facts, "Mate");
+  EXPECT_EQ(verbs::unavailable(none, slot(mate, "Flip alignment")).value_or(""), "Pick two to see the readings");
+  EXPECT_EQ(verbs::unavailable(none, slot(mate, "Limits")).value_or(""), "Pick two to see the readings");
+  facts.mate->reading = "Revolute";
+  facts.mate->flips = true;
+  AppState read = armed_as(facts, "Mate");
+  EXPECT_FALSE(verbs::unavailable(read, slot(mate, "Flip alignment")));
+  EXPECT_EQ(verbs::unavailable(read, slot(mate, "Limits")).value_or(""), "Revolute leaves nothing to limit");
+  facts.mate->limits = true;
+  EXPECT_FALSE(verbs::unavailable(armed_as(facts, "Mate"), slot(mate, "Limits")));
+}
+
 // ---- selection verbs ----
 
 TEST(OpbarVerbs, PartPicksOfferTheirPickGroups) {
@@ -333,6 +372,26 @@ TEST(OpbarVerbs, PartPicksOfferTheirPickGroups) {
   const auto edges = verbs::selection_verbs(w.s);
   EXPECT_EQ(shown(w.s), (std::vector<Shown>{{"L", "Fillet", ""}, {"C", "Chamfer", ""}}));
   EXPECT_EQ(edges[0].label, "Fillet n edges");
+}
+
+TEST(OpbarVerbs, TheInspectOverlayOffersOnlyWhatCanRunAndIsNotOnYet) {
+  FilletedBox box;
+  VerbsWindow w(box.part);
+  w.doc().inspect = std::make_shared<tarnel_fe::state::inspect::Inspect>();
+  // Two picks: Measure; Keep as check can't run yet and is left out, not refused.
+  w.doc().selection = {box.top_face(), box.top_edge(0)};
+  const auto list = verbs::selection_verbs(w.s);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0], (verbs::Verb{"Measure", "M", ac::PressSlot{4}, "Measure"}));
+  // Already measuring: nothing more to offer.
+  tarnel_fe::state::inspect::Inspect on;
+  on.overlays = {"Measure"};
+  w.doc().inspect = std::make_shared<tarnel_fe::state::inspect::Inspect>(on);
+  EXPECT_TRUE(verbs::selection_verbs(w.s).empty());
+  // One pick offers none.
+  w.doc().inspect = std::make_shared<tarnel_fe::state::inspect::Inspect>();
+  w.doc().selection = {box.top_face()};
+  EXPECT_TRUE(verbs::selection_verbs(w.s).empty());
 }
 
 TEST(OpbarVerbs, FeatureSketchAndParameterPicks) {
