@@ -12,6 +12,7 @@
 #include "ombric_part/part.hpp"
 #include "support/command_part.hpp"
 #include "support/overlay_window.hpp"
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state.hpp"
@@ -491,6 +492,42 @@ TEST(OpbarVerbs, SketchVerbsKeepTheFirstOfAKeyAndDropKeylessRelations) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0], (verbs::Verb{"Construction", std::nullopt, ac::SketchCommand{"Construction"}, "Construction"}));
   EXPECT_EQ(list[1], (verbs::Verb{"Tangent", "G", ac::SketchCommand{"Tangent"}, "Tangent"}));
+}
+
+// Keys as the program routes them with the operation bar's hooks: the twin of a slot and a verb of the picks.
+std::vector<ac::Action> routed(VerbsWindow& w, std::string_view chord_text) {
+  namespace keys = tarnel_fe::keys;
+  keys::KeyState key_state;
+  key_state.hooks = w.hooks;
+  std::vector<ac::Action> ran;
+  key_state.hooks.run = [&](keys::Gui&, AppState&, ac::Action a) { ran.push_back(std::move(a)); };
+  keys::Gui gui;
+  const auto chord = tarnel_fe::commands::Chord::parse(chord_text);
+  keys::Mods m;
+  m.shift = chord->shift;
+  m.alt = chord->alt;
+  gui.input.events.push_back(keys::Event::press(chord->key, m, false));
+  const auto ch = keys::char_of(chord->key);
+  if (!ch.empty() && !m.alt) gui.input.events.push_back(keys::Event::typed(std::string(ch)));
+  gui.pass = 1;
+  key_state.route(gui, w.s);
+  return ran;
+}
+
+TEST(OpbarKeys, RoutingTakesTheTwinsAndTheVerbsOfThePicks) {
+  FilletedBox box;
+  VerbsWindow w(box.part);
+  // ⇧E on the box's sketch arms Cut; on two faces it is refused with the face sentence.
+  w.doc().selection = {Item{Item::Sketch{box.sketch}}};
+  EXPECT_EQ(routed(w, "\u21e7E"), (std::vector<ac::Action>{ac::Arm{"Cut"}}));
+  w.doc().selection = {box.top_face(), command_support::face_item(*box.part.face_ref(0, 0))};
+  EXPECT_EQ(routed(w, "\u21e7E"),
+            (std::vector<ac::Action>{ac::Refuse{
+                "Cut \u00b7 Extrude takes a sketch \u00b7 sketch on the face (S), then extrude it"}}));
+  // Y on a sketch is its verb Hide; ⌫ its Delete.
+  w.doc().selection = {Item{Item::Sketch{box.sketch}}};
+  EXPECT_EQ(routed(w, "Y"), (std::vector<ac::Action>{ac::Hide{}}));
+  EXPECT_EQ(routed(w, "\u232b"), (std::vector<ac::Action>{ac::Delete{}}));
 }
 
 // ---- prompts and pick readouts ----
