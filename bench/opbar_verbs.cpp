@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <thread>
 
 #include "support/design_script.hpp"
+#include "support/settle.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
@@ -39,12 +39,7 @@ void open_verbs_bench(st::AppState& s) {
   s.designs[id] = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
       tarnel_fe::engine::design::DesignDoc::unstarted(std::move(base), tarnel_fe::testing::design_services(script)));
   s.designs[id]->rebuild();
-  for (int i = 0; i < 20000; ++i) {
-    st::design::poll_designs(s);
-    const auto& e = *s.designs.begin()->second;
-    if (st::design::settled(e) && st::design::fully_built(e)) return;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  tarnel_fe::testing::settle_designs(s, std::chrono::seconds(60));
 }
 
 // 200 feature picks: the datum rows of the design.
