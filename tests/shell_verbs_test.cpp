@@ -616,6 +616,46 @@ TEST(OpbarReadouts, PlacedPartsNameTheirGroupOrTheirDesign) {
   EXPECT_EQ(verbs::picked(grouped).value_or(""), "2 parts \u00b7 Wrist");
 }
 
+TEST(OpbarReadouts, InsertMateAndSketchToolReadouts) {
+  const auto armed_as = [](verbs::AsmFacts facts, std::string command, std::vector<Item> picks) {
+    AppState s = assembly_tab(std::move(facts));
+    document::Armed armed;
+    armed.command = std::move(command);
+    s.tabs.back().armed = armed;
+    s.tabs.back().selection = std::move(picks);
+    return s;
+  };
+  auto facts = placed(2);
+  facts.insert = verbs::AsmFacts::Insert{3, false};
+  EXPECT_EQ(verbs::readout(armed_as(facts, "Insert", {})).value_or(""), "Inserted 3");
+  facts.mate = verbs::AsmFacts::Mating{};
+  EXPECT_EQ(verbs::readout(armed_as(facts, "Mate", {})).value_or(""), "Picks \u00b7 none yet");
+  facts.mate->filled = 1;
+  EXPECT_EQ(verbs::readout(armed_as(facts, "Mate", {})).value_or(""), "1 pick");
+  const Item face = command_support::face_item({1, 2, std::nullopt});
+  facts.mate->reading = "Revolute";
+  EXPECT_EQ(verbs::readout(armed_as(facts, "Mate", {face, face})).value_or(""), "2 faces");
+  facts.mate->shown = true;
+  EXPECT_EQ(verbs::readout(armed_as(facts, "Mate", {face, command_support::edge_item(tarnel_fe::testing::tagged_edge(1))}))
+                .value_or(""),
+            "2 picks \u00b7 Revolute");
+  facts.mate->readings = 3;
+  EXPECT_EQ(verbs::readout(armed_as(facts, "Mate", {face})).value_or(""), "3 mates \u00b7 Revolute");
+
+  // A sketch tool's slots: the current one holding picks, else the last holding any, else the current one.
+  AppState s = model_tab(false);
+  verbs::SketchFacts sketch;
+  const auto with_slots = [&](std::vector<verbs::SketchSlot> slots) {
+    sketch.slots = std::move(slots);
+    s.seams.sketch_facts = [sketch](const AppState&) { return std::optional(sketch); };
+    return verbs::readout(s).value_or("(none)");
+  };
+  EXPECT_EQ(with_slots({{"Centre", {"Point 1"}, false}, {"Radius", {}, true}}), "Centre \u00b7 Point 1");
+  EXPECT_EQ(with_slots({{"Centre", {"Point 1"}, false}, {"Edge", {"Line 1", "Line 2"}, true}}), "Edge \u00b7 2 items");
+  EXPECT_EQ(with_slots({{"Centre", {}, false}, {"Radius", {}, true}}), "Radius \u00b7 none yet");
+  EXPECT_EQ(with_slots({{"Centre", {}, false}}), "(none)");
+}
+
 TEST(OpbarReadouts, SlotWords) {
   EXPECT_EQ(verbs::slot_words("BOM").value_or(""), "Lists the parts and how many of each");
   EXPECT_FALSE(verbs::slot_words("Extrude"));
