@@ -120,6 +120,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_commands
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_commands PROPERTIES LABELS fe TIMEOUT 600)
+  # The verbs of a picked face in the canvas menu, against a golden picture.
+  add_test(NAME fe.window_verbs
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/verbs_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_verbs PROPERTIES LABELS fe TIMEOUT 600)
   # The chrome: drawn icons and the light and dark palettes, on an Xvfb display of its own.
   add_test(NAME fe.window_chrome
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/chrome_window_test.py" "$<TARGET_FILE:tarnel-fe>")

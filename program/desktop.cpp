@@ -21,6 +21,7 @@
 
 #include "ombric_part/interface.hpp"
 #include "tarnel_fe/chrome/about.hpp"
+#include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
 #include "tarnel_fe/platform.hpp"
@@ -302,6 +303,7 @@ int run() {
     state::Seams seams = app::program_seams();
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
     desktop.app.keys.hooks = app::program_hooks();
+    opbar::install(desktop.app.state.seams, desktop.app.keys.hooks);
     install_overlays(desktop.app);
     desktop.app.state.started_minimised = minimized;
     desktop.app.render = shell->render_state();

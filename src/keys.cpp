@@ -373,9 +373,9 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     if (key) in_use_.push_back(*key);
     if (twin) in_use_.push_back(*twin);
   }
-  const auto verbs = hooks.selection_verbs ? hooks.selection_verbs(state) : std::vector<SelectionVerb>{};
+  const auto verbs = hooks.selection_verbs ? hooks.selection_verbs(state) : std::vector<opbar::verbs::Verb>{};
   for (const auto& verb : verbs) {
-    if (const auto c = Chord::parse(verb.key)) in_use_.push_back(*c);
+    if (const auto c = verb.key ? Chord::parse(*verb.key) : std::nullopt) in_use_.push_back(*c);
   }
   const auto used_here = [&](const Chord& chord) {
     for (const auto& c : in_use_) {
@@ -553,8 +553,8 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     }
     // 9.2 Selection verbs on ⌥⏎.
     for (const auto& verb : verbs) {
-      const auto c = Chord::parse(verb.key);
-      if (c && *c == alt_enter && Chord::count(*c, input) > 0) out.push_back(verb.action);
+      const auto c = verb.key ? Chord::parse(*verb.key) : std::nullopt;
+      if (c && verb.action && *c == alt_enter && Chord::count(*c, input) > 0) out.push_back(*verb.action);
     }
     // 9.3 The Mate command's own Enter keys.
     if (armed != nullptr && armed->command == "Mate") {
@@ -637,15 +637,15 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     // 9.10 Selection verbs, those keyed with ⇧ or ⌥ first (⇧B before B).
     for (const bool long_ones : {true, false}) {
       for (const auto& verb : verbs) {
-        const auto c = Chord::parse(verb.key);
-        if (!c || names_alt_or_shift(*c) != long_ones) continue;
+        const auto c = verb.key ? Chord::parse(*verb.key) : std::nullopt;
+        if (!c || !verb.action || names_alt_or_shift(*c) != long_ones) continue;
         int n = Chord::count(*c, input);
         if (c->key == Key::Backspace) {
           Chord del = *c;
           del.key = Key::Delete;
           n += Chord::count(del, input);
         }
-        if (n > 0) out.push_back(verb.action);
+        if (n > 0) out.push_back(*verb.action);
       }
     }
     // 9.11 Every other unbound row.

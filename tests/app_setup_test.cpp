@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/state/command.hpp"
 
 namespace {
@@ -130,6 +131,8 @@ const SetupMember<Seams> kSetupSeams[] = {
     SETUP_MEMBER(selection_verbs),
     SETUP_MEMBER(picked),
     SETUP_MEMBER(next_input),
+    SETUP_MEMBER(sketch_facts),
+    SETUP_MEMBER(asm_facts),
     SETUP_MEMBER(sketch_prompt),
     SETUP_MEMBER(corner_prompt),
     SETUP_MEMBER(sketch_picked),
@@ -227,11 +230,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"drive_sentence", 36},
     {"bar_slots", 39},
     {"mode_slots", 39},
-    {"unavailable", 39},
-    {"verb_unavailable", 39},
-    {"selection_verbs", 39},
-    {"picked", 39},
-    {"next_input", 39},
     {"file_sheet", 40},
     {"drawn_sketch", 41},
     {"with_drawn_sketch", 41},
@@ -244,6 +242,7 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"sketch_prompt", 41},
     {"corner_prompt", 41},
     {"sketch_picked", 41},
+    {"sketch_facts", 41},
     {"placed_keys", 43},
     {"asm_key_of", 43},
     {"held_in_memory", 43},
@@ -292,6 +291,7 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"picks_readout", 44},
     {"suggested_mate", 44},
     {"asm_prompt", 44},
+    {"asm_facts", 44},
     {"terminal", 45},
 };
 const std::map<std::string_view, int> kEngineLeft = {
@@ -331,8 +331,6 @@ const std::map<std::string_view, int> kEngineLeft = {
     {"markup_esc", 46},
 };
 const std::map<std::string_view, int> kHooksLeft = {
-    {"selection_verbs", 39},
-    {"shift_action", 39},
     {"sketch_keys", 41},
     {"terminal_keys", 45},
 };
@@ -356,11 +354,14 @@ std::string setup_gaps(const T& value, const SetupMember<T> (&members)[N], const
 }
 
 TEST(AppSetup, LeavesEmptyOnlyWhatLaterSubsystemsFill) {
-  const Seams seams = tarnel_fe::app::program_seams();
+  // As the program's run() sets them up: the program's seams and hooks, with the operation bar's on top.
+  Seams seams = tarnel_fe::app::program_seams();
+  Hooks hooks = tarnel_fe::app::program_hooks();
+  tarnel_fe::opbar::install(seams, hooks);
   EXPECT_EQ(setup_gaps(seams, kSetupSeams, kSeamsLeft), "");
   ASSERT_TRUE(seams.command_engine);
   EXPECT_EQ(setup_gaps(*seams.command_engine, kSetupEngine, kEngineLeft), "");
-  EXPECT_EQ(setup_gaps(tarnel_fe::app::program_hooks(), kSetupHooks, kHooksLeft), "");
+  EXPECT_EQ(setup_gaps(hooks, kSetupHooks, kHooksLeft), "");
 }
 
 }  // namespace

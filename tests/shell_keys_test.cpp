@@ -683,9 +683,9 @@ TEST(ShellKeyRouting, LongerSlotAndVerbChordsComeFirst) {
   // Selection verbs: ⇧B is Perpendicular, not also Parallel; a verb keyed ⌫ answers ⌦ too.
   AppState k = keys_window(state::document::kSketchMode);
   rig.key_state.hooks.selection_verbs = [](const AppState&) {
-    return std::vector<keys::SelectionVerb>{{"B", "Parallel", ac::Toast{"parallel"}},
-                                            {"\u21e7B", "Perpendicular", ac::Toast{"perpendicular"}},
-                                            {"\u232b", "Delete", ac::Delete{}}};
+    return std::vector<tarnel_fe::opbar::verbs::Verb>{{"Parallel", "B", ac::Toast{"parallel"}, "Parallel"},
+                                                      {"Perpendicular", "\u21e7B", ac::Toast{"perpendicular"}, "Perpendicular"},
+                                                      {"Delete", "\u232b", ac::Delete{}, "Delete"}};
   };
   rig.frame(k, keys_press("\u21e7B"));
   ASSERT_EQ(rig.ran.size(), 1u);

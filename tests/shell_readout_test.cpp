@@ -460,7 +460,7 @@ TEST(PromptOverlay, PrintAndInspectHints) {
   w.doc().section = tarnel_fe::state::inspect::Section{};
   EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 the panel reads it \u00b7 esc clears the selection");
   w.s.seams.selection_verbs = [](const AppState&) {
-    return std::vector<tarnel_fe::opbar::verbs::Verb>{{"Hide", "Y", std::nullopt}, {"Measure", "M", std::nullopt}};
+    return std::vector<tarnel_fe::opbar::verbs::Verb>{{"Hide", "Y", std::nullopt, "Hide"}, {"Measure", "M", std::nullopt, "Measure"}};
   };
   EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 Hide \u00b7 Measure \u00b7 esc clears the selection");
 }

@@ -454,12 +454,12 @@ TEST(CanvasMenu, ACommandPutsDoneAndCancelFirstAndABlockedDoneTellsWhy) {
 TEST(CanvasMenu, AFaceOffersVerbsItsFeatureAndAppearance) {
   DesignClicks d;
   const Item top = d.parts.face(0, {0, 0, 1});
-  std::vector<tarnel_fe::opbar::verbs::Verb> verbs = {{"Hide", "H", ac::Fit{}}, {"Nothing", std::nullopt, std::nullopt}};
+  std::vector<tarnel_fe::opbar::verbs::Verb> verbs = {{"Hide", "H", ac::Fit{}, "Hide"}, {"Nothing", std::nullopt, std::nullopt, "Nothing"}};
   d.rig.app.seams.selection_verbs = [&](const auto&) { return verbs; };
   EXPECT_EQ(labels(vp::menu::entries(d.rig.app, top, {})),
             (std::vector<std::string>{"Hide", "—", "Edit Box", "—", "Appearance\u2026"}));
   // An "Edit" verb takes the feature's label instead of a second entry.
-  verbs.push_back({"Edit", "E", ac::Edit{7}});
+  verbs.push_back({"Edit", "E", ac::Edit{7}, "Edit"});
   auto list = vp::menu::entries(d.rig.app, top, {});
   EXPECT_EQ(labels(list), (std::vector<std::string>{"Hide", "Edit Box", "—", "Appearance\u2026"}));
   EXPECT_EQ(list[1].action, ac::Action(ac::Edit{7}));
@@ -475,12 +475,12 @@ TEST(CanvasMenu, VerbsNamedByAHeldEntryAreNotRepeatedAndRefusedOnesAreDimmed) {
   const auto held = [](const char* label) { return Entry{label, std::nullopt, ac::Fit{}, std::nullopt, true}; };
   const std::vector<Entry> extra = {held("Delete Hole 1"), held("Mirror"), held("Trimmed"), Entry::separator()};
   const std::vector<tarnel_fe::opbar::verbs::Verb> verbs = {
-      {"Delete", "⌫", ac::Fit{}},       // begins "Delete Hole 1" and a blank: left out
-      {"Mirror", "M", ac::Fit{}},       // equal: left out
-      {"Trim", "T", ac::Fit{}},         // "Trimmed" has no blank after it: kept
-      {"Split", "S", ac::Refuse{"Split needs a body"}},
-      {"Shell", "L", ac::PressSlot{4}},
-      {"Draft", "D", ac::PressSlot{9}},
+      {"Delete", "⌫", ac::Fit{}, ""},     // begins "Delete Hole 1" and a blank: left out
+      {"Mirror", "M", ac::Fit{}, ""},     // equal: left out
+      {"Trim", "T", ac::Fit{}, ""},     // "Trimmed" has no blank after it: kept
+      {"Split", "S", ac::Refuse{"Split needs a body"}, ""},
+      {"Shell", "L", ac::PressSlot{4}, ""},
+      {"Draft", "D", ac::PressSlot{9}, ""},
   };
   rig.app.seams.bar_slots = [](const auto&) {
     std::vector<tarnel_fe::commands::VerbDef> defs(2);

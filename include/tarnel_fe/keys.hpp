@@ -16,6 +16,7 @@
 
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/keys/input.hpp"
+#include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::state {
@@ -100,20 +101,13 @@ inline constexpr std::uint8_t kImportConfirm = 1;
 inline constexpr std::uint8_t kImportCancel = 2;
 inline constexpr std::uint8_t kMateDoneRepeat = 1;
 
-// A verb the selection offers: its chord text, label and action.
-struct SelectionVerb {
-  std::string key;
-  std::string label;
-  state::action::Action action;
-};
-
 // Routing's calls into subsystems that land later; each empty one does nothing.
 struct Hooks {
   // The terminal takes its keys from the input.
   std::function<void(Gui&, state::AppState&)> terminal_keys;
   // The 2D, then the 3D sketch mode take their keys; their actions.
   std::function<std::vector<state::action::Action>(Gui&, state::AppState&)> sketch_keys;
-  std::function<std::vector<SelectionVerb>(const state::AppState&)> selection_verbs;
+  std::function<std::vector<opbar::verbs::Verb>(const state::AppState&)> selection_verbs;
   // A bar slot's twin action, or the refusal that says why it cannot run; none: the twin is not built yet.
   std::function<std::optional<state::action::Action>(const state::AppState&, const commands::VerbDef&)> shift_action;
   // The armed command's repeat chord text.

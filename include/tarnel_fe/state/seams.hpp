@@ -346,6 +346,10 @@ struct Seams {
   // What is selected, counted by kind; the next input the armed command needs.
   std::function<std::optional<std::string>(const AppState&)> picked;
   std::function<std::optional<std::string>(const AppState&)> next_input;
+  // What sketch mode tells of the front tab's open sketch, and assembly editing of its open assembly; none
+  // without one.
+  std::function<std::optional<opbar::verbs::SketchFacts>(const AppState&)> sketch_facts;
+  std::function<std::optional<opbar::verbs::AsmFacts>(const AppState&)> asm_facts;
   // ---- the prompt line's other sources ----
   // Sketch mode's prompt, its prompt while a sketch through a corner waits for its plane, and its readout of
   // what is picked.
