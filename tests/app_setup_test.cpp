@@ -121,6 +121,8 @@ const SetupMember<Seams> kSetupSeams[] = {
     SETUP_MEMBER(import_sheet),
     SETUP_MEMBER(value_drag),
     SETUP_MEMBER(terminal),
+    SETUP_MEMBER(markup_send),
+    SETUP_MEMBER(markup_sent),
     SETUP_MEMBER(places_hole),
     SETUP_MEMBER(starts_holes),
     SETUP_MEMBER(edit_refusal),
@@ -292,7 +294,8 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"picks_readout", 44},
     {"suggested_mate", 44},
     {"asm_prompt", 44},
-    {"terminal", 45},
+    {"markup_send", 46},
+    {"markup_sent", 46},
 };
 const std::map<std::string_view, int> kEngineLeft = {
     {"nav_hide", 38},
@@ -334,7 +337,6 @@ const std::map<std::string_view, int> kHooksLeft = {
     {"selection_verbs", 39},
     {"shift_action", 39},
     {"sketch_keys", 41},
-    {"terminal_keys", 45},
 };
 
 template <class T, std::size_t N>
