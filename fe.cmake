@@ -119,6 +119,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/agent_window_test.py" "$<TARGET_FILE:tarnel-fe>"
             "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window_agent PROPERTIES LABELS fe TIMEOUT 600)
+  # The terminal in the running program: ⌃` starts the login shell of the opened design's session in its project
+  # folder with the session's variables; closing the window hangs it up.
+  add_test(NAME fe.window_terminal
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/terminal_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_terminal PROPERTIES LABELS fe TIMEOUT 600)
   # A feature command driven by keys and clicks: Fillet on the Planter shelf, committed and rebuilt.
   add_test(NAME fe.window_commands
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:tarnel-fe>")

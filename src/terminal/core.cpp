@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -771,14 +772,15 @@ struct Loop {
     bool eof = false;
     bool reaped = false;
     bool shutdown = false;
+    // Readable once the shell has ended, even while a job of it keeps the terminal open; without it the end
+    // shows when the terminal closes.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     while (!shutdown) {
-      pollfd fds[2] = {{input->wake_fd_, POLLIN, 0}, {fd, 0, 0}};
-      nfds_t count = 1;
-      if (!eof) {
-        fds[1].events = static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT));
-        count = 2;
-      }
-      const int ready = ::poll(fds, count, eof && !reaped ? 50 : -1);
+      pollfd fds[3] = {{input->wake_fd_, POLLIN, 0}, {fd, 0, 0}, {-1, 0, 0}};
+      if (!eof) fds[1].events = static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT));
+      else fds[1].fd = -1;
+      if (ended >= 0 && !reaped) fds[2] = {ended, POLLIN, 0};
+      const int ready = ::poll(fds, 3, eof && !reaped ? 50 : -1);
       if (ready < 0 && errno != EINTR) break;
       if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
         std::uint64_t n = 0;
@@ -801,11 +803,11 @@ struct Loop {
         }
         if (shutdown) break;
       }
-      if (count == 2 && (fds[1].revents & POLLOUT) != 0 && !pending.empty()) {
+      if (!eof && (fds[1].revents & POLLOUT) != 0 && !pending.empty()) {
         const ssize_t n = ::write(fd, pending.data(), pending.size());
         if (n > 0) pending.erase(0, static_cast<std::size_t>(n));
       }
-      if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      if (!eof && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n > 0) {
           // In slices, so that the interface thread never waits long for the lock.
@@ -822,7 +824,7 @@ struct Loop {
           pending.clear();
         }
       }
-      if (eof && !reaped) {
+      if (!reaped && (eof || (fds[2].revents & POLLIN) != 0)) {
         int status = 0;
         const pid_t got = ::waitpid(pid, &status, WNOHANG);
         if (got == pid || (got < 0 && errno == ECHILD)) {
@@ -838,6 +840,7 @@ struct Loop {
       input->queue_.clear();
     }
     ::close(fd);
+    if (ended >= 0) ::close(ended);
     if (!reaped) hang_up();
   }
 

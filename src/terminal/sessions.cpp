@@ -27,14 +27,21 @@ std::uint64_t session_number(std::string_view id) {
   return n;
 }
 
-// The bindings the relay reads, in step with the sessions: a session's design while its tab is open.
+// The bindings the relay reads, in step with the sessions: a session's design while its tab is open. Made
+// again only when they changed, so that a frame without changes allocates nothing.
 void sync_bindings(AppState& app) {
-  app.terminal_bindings.clear();
-  for (const Session& s : app.terms.sessions) {
-    std::optional<DocId> bound;
-    if (app.tab_of(s.design)) bound = s.design;
-    app.terminal_bindings[session_number(s.id)] = bound;
+  const auto bound = [&](const Session& s) {
+    return app.tab_of(s.design) ? std::optional<DocId>(s.design) : std::nullopt;
+  };
+  const auto& sessions = app.terms.sessions;
+  bool same = app.terminal_bindings.size() == sessions.size();
+  auto it = app.terminal_bindings.begin();
+  for (std::size_t i = 0; same && i < sessions.size(); ++i, ++it) {
+    same = it->first == session_number(sessions[i].id) && it->second == bound(sessions[i]);
   }
+  if (same) return;
+  app.terminal_bindings.clear();
+  for (const Session& s : sessions) app.terminal_bindings[session_number(s.id)] = bound(s);
 }
 
 void notice(AppState& app, std::string text) { app.toast_with(std::move(text), std::nullopt); }

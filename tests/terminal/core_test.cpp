@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -337,6 +338,41 @@ TEST(TerminalCore, AProgramsOutputReachesTheGridAndItsEndIsReportedAndReaped) {
   EXPECT_TRUE(core_until([&] { return core_reaped(started->pid); }));
   started->input->send(Shutdown{});
   EXPECT_TRUE(core_until([&] { return !started->input->send(std::string("late")); }));
+}
+
+// Running and not a zombie.
+bool core_running(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (f == nullptr) return false;
+  char line[512] = {};
+  const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  const std::string_view text(line, n);
+  const std::size_t close = text.rfind(')');
+  return close != std::string_view::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST(TerminalCore, TheShellsEndIsReportedWhileAJobOfItKeepsTheTerminalOpen) {
+  auto term = std::make_shared<Locked>(24, 80);
+  CoreEvents seen;
+  Options options;
+  // The job ignores the hang-up its shell's end sends, and keeps the terminal open.
+  options.program = {"/bin/sh", "-c", "trap '' HUP; sleep 30 & echo \"job=$!=\"; exit 4"};
+  auto started = start(options, term, seen.listener());
+  ASSERT_TRUE(started.has_value()) << started.error();
+  const auto ended = seen.wait_for<ChildExit>();
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(WEXITSTATUS(ended->status), 4);
+  std::string screen;
+  ASSERT_TRUE(core_until([&] {
+    screen = core_screen(*term);
+    return screen.find("job=") != std::string::npos && screen.find("=", screen.find("job=") + 4) != std::string::npos;
+  }));
+  const std::size_t at = screen.find("job=") + 4;
+  const pid_t job = static_cast<pid_t>(std::stol(screen.substr(at, screen.find('=', at) - at)));
+  EXPECT_TRUE(core_running(job));
+  started->input->send(Shutdown{});
+  ::kill(job, SIGKILL);
 }
 
 TEST(TerminalCore, AProgramThatCannotRunIsAnErrorOfItsOwn) {

@@ -2,7 +2,9 @@
 // starting and removing them, the actions, pastes, Clear, the core's events and the foreground agent.
 #include "tarnel_fe/terminal.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -134,6 +136,24 @@ TEST(TerminalSessions, ShowingTheDockMakesASessionAndNoNameIsUsedTwice) {
   rig.app.ui.terminal_open = true;
   rig.poll();
   EXPECT_TRUE(rig.app.terms.sessions.empty());
+}
+
+TEST(TerminalSessions, ClosingASessionHangsItsShellUpWithoutWaitingForIt) {
+  SessionRig rig;
+  rig.open("Plate", rig.part("plate.part"));
+  terminal::run(rig.app, st::New{});
+  rig.poll();
+  ASSERT_TRUE(rig.session(0).live.has_value());
+  // The shell leads the foreground group while it waits at its prompt; a job of its own ignores hang-ups.
+  rig.type(0, "trap '' HUP; echo up-$((2+2))\r");
+  ASSERT_TRUE(rig.shows(0, "up-4\n"));
+  const pid_t shell = ::tcgetpgrp(rig.session(0).live->fd);
+  ASSERT_GT(shell, 0);
+  const auto before = std::chrono::steady_clock::now();
+  terminal::run(rig.app, st::Close{0});
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+  // Gone and reaped: not even a zombie answers.
+  EXPECT_TRUE(rig.until([&] { return ::kill(shell, 0) != 0 && errno == ESRCH; }));
 }
 
 TEST(TerminalSessions, AnUnsavedDesignWaitsAndOnceSavedItsSessionStartsInTheProjectFolder) {

@@ -20,6 +20,8 @@
 #include <variant>
 #include <vector>
 
+#include "ombric_bridge/term.hpp"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -39,15 +41,15 @@ inline constexpr std::uint32_t kAlternateScroll = 1u << 7;
 inline constexpr std::uint32_t kAltScreen = 1u << 8;
 inline constexpr std::uint32_t kCursorBlink = 1u << 9;
 
-// Cell flags; the low eight are the mirror's.
-inline constexpr std::uint16_t kBold = 0x01;
-inline constexpr std::uint16_t kItalic = 0x02;
-inline constexpr std::uint16_t kUnderline = 0x04;
-inline constexpr std::uint16_t kInverse = 0x08;
-inline constexpr std::uint16_t kDim = 0x10;
-inline constexpr std::uint16_t kStrike = 0x20;
-inline constexpr std::uint16_t kHidden = 0x40;
-inline constexpr std::uint16_t kWide = 0x80;
+// Cell flags: the mirror's eight, then the terminal's own.
+using ombric_bridge::term::kBold;
+using ombric_bridge::term::kDim;
+using ombric_bridge::term::kHidden;
+using ombric_bridge::term::kInverse;
+using ombric_bridge::term::kItalic;
+using ombric_bridge::term::kStrike;
+using ombric_bridge::term::kUnderline;
+using ombric_bridge::term::kWide;
 inline constexpr std::uint16_t kWideSpacer = 0x100;
 inline constexpr std::uint16_t kBlink = 0x200;
 inline constexpr std::uint16_t kDoubleUnderline = 0x400;
