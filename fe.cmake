@@ -12,7 +12,7 @@ if(NOT TARGET ombric_imgui)
   target_include_directories(ombric_imgui SYSTEM INTERFACE "${OMBRIC_IMGUI_INCLUDE}" "${OMBRIC_IMGUI_INCLUDE}/backends")
   target_link_libraries(ombric_imgui INTERFACE "${OMBRIC_IMGUI_LIBRARY}" "${OMBRIC_STB_LIBRARY}" ${CMAKE_DL_LIBS})
 endif()
-ombric_library(tarnel_fe DEPS ombric_render ombric_core ombric_agent cadkernel ombric_base fmt::fmt ombric_imgui)
+ombric_library(tarnel_fe DEPS ombric_render ombric_core ombric_agent ombric_bridge cadkernel ombric_base fmt::fmt ombric_imgui)
 # The interface fonts, compiled in: one source per file, `tarnel_fe::theme::fonts::data::<file name>()`.
 set(ombric_ui_font_files TN-Sans-400 TN-Sans-500 TN-Sans-600 TN-Sans-700 TN-Sans-Display-400 TN-Sans-Display-500
     TN-Sans-Display-600 TN-Sans-Display-700 TN-Numeric-400 TN-Numeric-500 TN-Numeric-600 TN-Numeric-700
@@ -63,12 +63,15 @@ set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/generated/source_dir.cp
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OMBRIC_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_GIO)
+# The terminal core: libvterm, and forkpty from libutil.
+pkg_check_modules(OMBRIC_VTERM REQUIRED IMPORTED_TARGET vterm)
+target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_VTERM util)
 # The design engine's plain sentences change letter case through ICU.
 find_package(ICU REQUIRED COMPONENTS uc)
 target_link_libraries(tarnel_fe PRIVATE ICU::uc)
 # The kernel's test support lends its temporary folder and command runner to the Python oracles.
 # The design engine and the STEP check run real worker threads: they run under ThreadSanitizer too.
-ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*")
+ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*:TerminalCore.*")
 # The renderer's test support lends its one GL context to the viewport tests.
 if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests" "${PROJECT_SOURCE_DIR}/render/tests")
@@ -116,6 +119,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/agent_window_test.py" "$<TARGET_FILE:tarnel-fe>"
             "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window_agent PROPERTIES LABELS fe TIMEOUT 600)
+  # The terminal in the running program: ⌃` starts the login shell of the opened design's session in its project
+  # folder with the session's variables; closing the window hangs it up.
+  add_test(NAME fe.window_terminal
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/terminal_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_terminal PROPERTIES LABELS fe TIMEOUT 600)
   # A feature command driven by keys and clicks: Fillet on the Planter shelf, committed and rebuilt.
   add_test(NAME fe.window_commands
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -122,6 +122,8 @@ const SetupMember<Seams> kSetupSeams[] = {
     SETUP_MEMBER(import_sheet),
     SETUP_MEMBER(value_drag),
     SETUP_MEMBER(terminal),
+    SETUP_MEMBER(markup_send),
+    SETUP_MEMBER(markup_sent),
     SETUP_MEMBER(places_hole),
     SETUP_MEMBER(starts_holes),
     SETUP_MEMBER(edit_refusal),
@@ -292,7 +294,8 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"suggested_mate", 44},
     {"asm_prompt", 44},
     {"asm_facts", 44},
-    {"terminal", 45},
+    {"markup_send", 46},
+    {"markup_sent", 46},
 };
 const std::map<std::string_view, int> kEngineLeft = {
     {"nav_hide", 38},
@@ -332,7 +335,6 @@ const std::map<std::string_view, int> kEngineLeft = {
 };
 const std::map<std::string_view, int> kHooksLeft = {
     {"sketch_keys", 41},
-    {"terminal_keys", 45},
 };
 
 template <class T, std::size_t N>

@@ -84,6 +84,8 @@ class TnApp {
   bool logic_ran = false;
   // Agent calls wait for the window: frames keep coming.
   bool agent_waiting = false;
+  // The terminal asks for a frame after that many seconds (its foreground check).
+  std::optional<double> terminal_repaint;
   std::optional<theme::ThemeChoice> theme_applied;
   Panels panels = Panels::empty();
   // The canvas's per-tab view states and the learning record.

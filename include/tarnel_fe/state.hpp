@@ -21,6 +21,7 @@
 
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/seams.hpp"
+#include "tarnel_fe/terminal.hpp"
 
 namespace tarnel_fe::state {
 
@@ -90,6 +91,8 @@ class AppState {
   std::map<std::string, HeldEntry> held;
   // Terminal sessions and the document each is bound to, in session order.
   std::map<std::uint64_t, std::optional<DocId>> terminal_bindings;
+  // The terminal sessions themselves.
+  tarnel_fe::terminal::Terms terms;
   // The text being typed into the toolbar's document-name field for the current tab.
   std::optional<std::string> name_entry;
   // The status job; none while no job runs.

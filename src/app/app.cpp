@@ -13,6 +13,7 @@
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/guard.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
+#include "tarnel_fe/terminal.hpp"
 #include "tarnel_fe/theme/toolkit.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 
@@ -120,7 +121,12 @@ void TnApp::install(ImGuiContext& ctx, std::function<void()> wake) {
 void TnApp::logic(const Frame& frame) {
   state.poll(frame.time);
   agent_waiting = platform::agent::poll(state);
-  // The terminals and the relay bridge are polled here once they land.
+  terminal::Gui toolkit;
+  toolkit.copy = [](std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); };
+  toolkit.dark = theme::dark_now();
+  terminal::poll(toolkit, state);
+  terminal_repaint = toolkit.repaint_after;
+  // The relay bridge is polled here once it lands.
   logic_ran = true;
 }
 
@@ -283,6 +289,9 @@ void TnApp::show(Frame& frame) {
     frame.title = std::move(t);
   }
   // 19. Repaint, and the one the tooltips asked for.
+  if (terminal_repaint) {
+    frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *terminal_repaint) : *terminal_repaint;
+  }
   if (const auto in = status::tooltip::repaint_in(*ImGui::GetCurrentContext())) {
     if (*in <= 0.0) frame.repaint = true;
     else frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *in) : *in;

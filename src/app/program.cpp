@@ -1,11 +1,14 @@
 // The program's own set-up: the seams of the design engines, the files, the command flow on the feature
 // command engine, the navigator and the icon table, and the key router's hooks.
+#include <imgui.h>
+
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
+#include "tarnel_fe/terminal.hpp"
 
 namespace tarnel_fe::app {
 
@@ -20,6 +23,7 @@ state::Seams program_seams() {
     return row ? std::optional<std::string>(row->name) : std::nullopt;
   };
   seams.poll_agent = [](state::AppState& s) { s.poll_agent(); };
+  seams.terminal = [](state::AppState& s, const state::terminal::TermAction& a, double) { terminal::run(s, a); };
   return seams;
 }
 
@@ -27,6 +31,9 @@ keys::Hooks program_hooks() {
   keys::Hooks hooks;
   hooks.repress_key = [](const state::AppState& s) { return state::command::repress_key(s); };
   hooks.hovered_centre = [](const state::AppState& s) { return s.hovered_hole; };
+  hooks.terminal_keys = [](keys::Gui& gui, state::AppState& s) {
+    terminal::take_keys(gui, s, [](std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); });
+  };
   hooks.run = [](keys::Gui& gui, state::AppState& s, state::action::Action a) {
     keys::run_settled(gui, s, std::move(a));
   };

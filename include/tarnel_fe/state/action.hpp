@@ -122,10 +122,12 @@ struct Close {
   friend bool operator==(const Close&, const Close&) = default;
 };
 struct Target {
-  std::optional<document::DocId> doc;
+  std::uint64_t session = 0;
+  document::DocId doc;
   friend bool operator==(const Target&, const Target&) = default;
 };
 struct MaySave {
+  std::uint64_t session = 0;
   bool on = false;
   friend bool operator==(const MaySave&, const MaySave&) = default;
 };

@@ -326,6 +326,10 @@ struct Seams {
   std::function<bool(const AppState&, DocId)> value_drag;
   // The terminal's own handling of a terminal action.
   std::function<void(AppState&, const terminal::TermAction&, double now)> terminal;
+  // The agent service's markup message: the text to type into the agent's terminal and the design it
+  // concerns, or the sentence why it could not be made; then, once typed, the front design's markup cleared.
+  std::function<std::expected<std::pair<std::string, DocId>, std::string>(AppState&)> markup_send;
+  std::function<void(AppState&)> markup_sent;
   // ---- part command flow: the engine services the command flow calls ----
   std::shared_ptr<const command::Engine> command_engine;
   // ---- part command flow: what the canvas asks of a click ----
