@@ -311,6 +311,10 @@ TEST_F(AsmRig, HoldsNamesTheMateTheGroupOrTheFixedPartBehindIt) {
   EXPECT_EQ(part_fact(facts, base).group, group);
   EXPECT_EQ(part_fact(facts, pin).group, std::nullopt);
   EXPECT_EQ(facts.groups, doc.assembly.state.groups);
+  // The facts word every mate as mate_words does.
+  for (const auto& m : doc.assembly.state.mates)
+    EXPECT_EQ(mate_fact(facts, m.id).words,
+              asm_::mate_words(doc.assembly.state.instances, doc.library, doc.resolved, m));
   // A mate with both ends on one part joins it alone; it counts once.
   EXPECT_EQ(facts.mates.back().parts, std::vector<std::uint64_t>{loose});
   EXPECT_EQ(part_fact(facts, loose).mate_count, 2u);

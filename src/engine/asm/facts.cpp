@@ -17,6 +17,7 @@
 #include "ombric_assembly/preview.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/engine/files.hpp"
+#include "words.hpp"
 
 namespace tarnel_fe::engine::asm_ {
 
@@ -50,12 +51,33 @@ struct FactsIndex {
   std::unordered_map<std::uint64_t, const MS*> status;
   std::unordered_map<std::uint64_t, const ar::Broken*> broken;
   std::unordered_map<std::uint64_t, std::string> stale;
+  // The display names of the top-level occurrences.
+  std::unordered_map<std::uint64_t, const std::string*> display;
+  std::vector<std::string> labels;  // by instance position
 };
 
 const am::Instance* facts_instance(const FactsIndex& index, const ombric_assembly::assembly::State& state,
                                    std::uint64_t id) {
   const auto at = index.instance.find(id);
   return at == index.instance.end() ? nullptr : &state.instances[at->second];
+}
+
+std::string facts_label(const FactsIndex& index, std::uint64_t id) {
+  const auto at = index.instance.find(id);
+  return at == index.instance.end() ? std::string() : index.labels[at->second];
+}
+
+// mate_words through the indexes: the display names and labels of its two parts looked up, not searched.
+std::string facts_words(const FactsIndex& index, const ombric_core::assembly_doc::AssemblyDocument& doc,
+                        const am::Mate& mate) {
+  std::string said = ombric_assembly::sentences::mate_name(doc.library, doc.resolved, mate);
+  if (!mate.name.empty() || mate.a.path.size() != 1 || mate.b.path.size() != 1) return said;
+  const auto display = [&](std::uint64_t id) -> std::string_view {
+    const auto at = index.display.find(id);
+    return at == index.display.end() ? std::string_view() : std::string_view(*at->second);
+  };
+  const std::uint64_t a = mate.a.path.front(), b = mate.b.path.front();
+  return reworded(std::move(said), display(b), display(a), facts_label(index, b), facts_label(index, a));
 }
 
 // The part has no design to place: its occurrence is unresolved, or it is a part with no leaf.
@@ -174,7 +196,12 @@ void facts_state(MateFact& fact, const am::Mate& mate, const FactsIndex& index,
 FactsIndex facts_index(const ombric_core::assembly_doc::AssemblyDocument& doc) {
   FactsIndex index;
   const auto& state = doc.assembly.state;
-  for (std::size_t i = 0; i < state.instances.size(); ++i) index.instance.try_emplace(state.instances[i].id, i);
+  for (std::size_t i = 0; i < state.instances.size(); ++i) {
+    index.instance.try_emplace(state.instances[i].id, i);
+    index.labels.push_back(label_for(state.instances[i]));
+  }
+  for (const auto& node : doc.resolved.nodes)
+    if (node.path.size() == 1) index.display.try_emplace(node.path.front(), &node.display);
   for (const auto& [node, why] : doc.resolved.failed)
     if (node.path.size() == 1) index.unresolved.try_emplace(node.path.front(), &node);
   for (const auto& dof : doc.solution.dofs)
@@ -216,7 +243,7 @@ AsmFacts facts_of(const ombric_core::assembly_doc::AssemblyDocument& doc) {
       part.free = dof->second->dof;
       for (const auto& axis : dof->second->axes()) (axis.turn ? part.can_rotate : part.can_slide) = true;
     }
-    part.label = label_of(state.instances, instance.id);
+    part.label = facts_label(index, instance.id);
     part.name = instance.name;
     part.design = files::title_of(instance.source.path());
     part.fixed = instance.fixed;
@@ -255,7 +282,7 @@ AsmFacts facts_of(const ombric_core::assembly_doc::AssemblyDocument& doc) {
       if (const auto report = index.broken.find(mate.id); report != index.broken.end())
         fact.broken = facts_broken(mate, *report->second, state);
     facts_state(fact, mate, index, doc);
-    fact.words = mate_words(state.instances, doc.library, doc.resolved, mate);
+    fact.words = facts_words(index, doc, mate);
     fact.kind = base::lower(am::info(mate.kind).title);
     if (const auto stale = index.stale.find(mate.id); stale != index.stale.end()) fact.stale = "Offset " + stale->second;
     fact.id = mate.id;
