@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +271,7 @@ TEST_F(AsmRig, HoldsNamesTheMateTheGroupOrTheFixedPartBehindIt) {
   const auto pin = place("Pin.part", false, {30, 0, 0});
   const auto clip = place("Clip.part", false, {40, 0, 0});
   const auto loose = place("Loose.part", false, {50, 0, 0});
+  const auto gear = place("Gear.part", false, {60, 0, 0});
   const auto top = [&](std::uint64_t id) { return face(id); };
   // A suppressed mate to another fixed part comes first: nothing but the count may see it.
   const auto ignored = mate(am::MateKind::Lock, top(anvil), top(shaft));
@@ -279,11 +281,13 @@ TEST_F(AsmRig, HoldsNamesTheMateTheGroupOrTheFixedPartBehindIt) {
   mate(am::MateKind::Parallel, top(base), top(wheel));
   mate(am::MateKind::Lock, top(base), top(shaft));
   mate(am::MateKind::Concentric, top(base), top(pin));
+  mate(am::MateKind::Concentric, top(base), top(gear));
   const auto failing = mate(am::MateKind::Distance, top(base), top(loose), 5.0);
   raw_mate(AsmRig::joining(am::MateKind::RackPinion, top(loose), face(loose, {0, 0, -1})));
   // A group of two designs, which the model's edits don't make.
   const std::uint64_t group = 500;
   doc.assembly.state.groups.push_back({"Clipped", {clip, base}, group});
+  doc.assembly.state.groups.push_back({"Loose pair", {pin, gear}, group + 1});
   hand_solved({{ignored, sv::MateState::Unsolved{}}, {failing, sv::MateState::Unsolved{}}});
   const auto facts = asm_::facts_of(doc);
 
@@ -291,6 +295,7 @@ TEST_F(AsmRig, HoldsNamesTheMateTheGroupOrTheFixedPartBehindIt) {
   EXPECT_EQ(facts.holds(wheel), "Held by Concentric to Shaft · 1 and 2 more · Base · 1 (fixed)");
   EXPECT_EQ(facts.holds(shaft), "Held by Concentric to Wheel · 1 and 2 more · Base · 1 (fixed)");
   EXPECT_EQ(facts.holds(clip), "Held in its group with Base · 1 (fixed)");
+  EXPECT_EQ(facts.holds(gear), "Held by Concentric to Base · 1 (fixed)") << "a group without a fixed part holds nothing";
   EXPECT_EQ(facts.holds(base), "Fixed in place") << "even with a failing mate on it";
   EXPECT_EQ(facts.holds(anvil), "Fixed in place");
   EXPECT_EQ(facts.holds(loose), "Its mates can't all hold · \"Loose · 1 to Base · 1\": The solve didn't converge "
@@ -309,7 +314,7 @@ TEST_F(AsmRig, HoldsNamesTheMateTheGroupOrTheFixedPartBehindIt) {
                                            "this mate puts it");
   EXPECT_EQ(part_fact(facts, clip).group, group);
   EXPECT_EQ(part_fact(facts, base).group, group);
-  EXPECT_EQ(part_fact(facts, pin).group, std::nullopt);
+  EXPECT_EQ(part_fact(facts, loose).group, std::nullopt);
   EXPECT_EQ(facts.groups, doc.assembly.state.groups);
   // The facts word every mate as mate_words does.
   for (const auto& m : doc.assembly.state.mates)
@@ -356,6 +361,72 @@ TEST_F(AsmRig, PartsOfAMateDropOnlyConsecutiveRepeats) {
   EXPECT_EQ(ends[0].geometry, std::get<am::Target::Adhoc>(aab.a.target.kind).connector);
   EXPECT_EQ(part_fact(facts, a).mate_count, 2u);
   EXPECT_EQ(part_fact(facts, b).mate_count, 2u);
+}
+
+// The nearest fixed part, against distances worked out by relaxing every link until nothing changes.
+TEST(AsmFixedFrom, FindsANearestFixedPartAvoidingTheOneGivenOnRandomAssemblies) {
+  std::mt19937_64 random(42);
+  for (int round = 0; round < 300; ++round) {
+    const std::uint64_t n = 2 + random() % 12;
+    asm_::AsmFacts facts;
+    for (std::uint64_t id = 1; id <= n; ++id) {
+      asm_::PartFact& p = facts.parts.emplace_back();
+      p.id = id;
+      p.path = {id};
+      p.fixed = random() % 5 == 0;
+    }
+    for (std::uint64_t g = 0; g < random() % 3; ++g) {
+      am::Group group{"g", {}, 100 + g};
+      for (std::uint64_t id = 1; id <= n; ++id)
+        if (random() % 4 == 0) group.members.push_back(id);
+      facts.groups.push_back(group);
+    }
+    for (auto& p : facts.parts)
+      for (const auto& group : facts.groups)
+        if (!p.group && std::ranges::find(group.members, p.id) != group.members.end()) p.group = group.id;
+    for (std::uint64_t m = 0; m < random() % (2 * n); ++m) {
+      asm_::MateFact& mate = facts.mates.emplace_back();
+      mate.id = 500 + m;
+      mate.suppressed = random() % 6 == 0;
+      // Now and then a part with no fact: a dead end.
+      for (std::uint64_t k = 0; k < 2 + random() % 2; ++k) mate.parts.push_back(1 + random() % (n + 1));
+    }
+    const std::uint64_t start = 1 + random() % n, away = 1 + random() % n;
+
+    // Distances from `start`, through parts with facts other than `away`, never beyond a fixed part.
+    const auto fact = [&](std::uint64_t id) { return id >= 1 && id <= n ? &facts.parts[id - 1] : nullptr; };
+    std::map<std::uint64_t, std::uint64_t> dist{{start, 0}};
+    for (bool changed = true; changed;) {
+      changed = false;
+      const auto link = [&](std::uint64_t from, std::uint64_t to) {
+        if (to == away || to == start || !dist.contains(from)) return;
+        const auto* f = fact(from);
+        if (f == nullptr || f->fixed) return;
+        if (!dist.contains(to) || dist[to] > dist[from] + 1) {
+          dist[to] = dist[from] + 1;
+          changed = true;
+        }
+      };
+      for (const auto& mate : facts.mates)
+        if (!mate.suppressed)
+          for (const auto from : mate.parts)
+            for (const auto to : mate.parts) link(from, to);
+      for (const auto& p : facts.parts)
+        for (const auto& group : facts.groups)
+          if (p.group == group.id)
+            for (const auto to : group.members) link(p.id, to);
+    }
+    std::optional<std::uint64_t> nearest;
+    for (const auto& [id, d] : dist)
+      if (fact(id) && fact(id)->fixed && (!nearest || d < *nearest)) nearest = d;
+
+    const auto found = facts.fixed_from(start, away);
+    ASSERT_EQ(found.has_value(), nearest.has_value()) << "round " << round;
+    if (!found) continue;
+    ASSERT_TRUE(fact(*found) && fact(*found)->fixed) << "round " << round;
+    EXPECT_NE(*found, away == start ? 0 : away);
+    EXPECT_EQ(dist.at(*found), *nearest) << "round " << round;
+  }
 }
 
 // ---- facts: what each mate lacks ----

@@ -119,10 +119,11 @@ std::string facts_broken(const am::Mate& mate, const ar::Broken& report,
 // An Error message "end b on instance 7/3: why" as "Shaft · 1: why"; none for any other form.
 std::optional<std::string> facts_end_error(std::string_view message, std::span<const am::Instance> instances) {
   if (!message.starts_with("end ")) return std::nullopt;
+  constexpr std::string_view on_instance = " on instance ";
   const std::string_view rest = message.substr(4);
-  const auto on = rest.find(" on instance ");
+  const auto on = rest.find(on_instance);
   if (on == std::string_view::npos) return std::nullopt;
-  const std::string_view after = rest.substr(on + 13);
+  const std::string_view after = rest.substr(on + on_instance.size());
   const auto colon = after.find(": ");
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view id_text = after.substr(0, colon);
