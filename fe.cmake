@@ -70,8 +70,9 @@ target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_VTERM util)
 find_package(ICU REQUIRED COMPONENTS uc)
 target_link_libraries(tarnel_fe PRIVATE ICU::uc)
 # The kernel's test support lends its temporary folder and command runner to the Python oracles.
-# The design engine and the STEP check run real worker threads: they run under ThreadSanitizer too.
-ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*:TerminalCore.*")
+# The design engine, the STEP check, the terminal core and the worker hold point run real threads: they run
+# under ThreadSanitizer too.
+ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*:TerminalCore.*:AsmHold.*")
 # The renderer's test support lends its one GL context to the viewport tests.
 if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests" "${PROJECT_SOURCE_DIR}/render/tests")

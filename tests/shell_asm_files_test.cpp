@@ -664,12 +664,16 @@ TEST(AsmChoices, RelinkNameHeldPacksAndFolders) {
 
   // The pack's panel and the folder grant go to their services.
   w.s.seams.ask_pack_panel = [&](AppState&, DocId) { calls.push_back("pack"); };
-  w.s.seams.placed_in = [](const std::string&) { return std::string("Arm.part and Base.part"); };
+  auto handed = ombric_assembly::assembly::Assembly::new_();
+  for (const char* placed : {"parts/Arm.part", "parts/Base.part", "parts/Arm.part"})
+    ASSERT_TRUE(handed.insert("", ombric_assembly::model::Source::part("0000000000000001", placed), {}));
+  tarnel_fe::support::put_text(w.at("Handed.asm"), handed.to_text());
   files::sheet_choice(w.s, files::choice::AskPack{robot});
-  files::sheet_choice(w.s, files::choice::GrantFolder{w.at("parts")});
+  files::sheet_choice(w.s, files::choice::GrantFolder{w.at("Handed.asm")});
   EXPECT_EQ(calls, std::vector<std::string>{"pack"});
   ASSERT_FALSE(w.s.files.asks.empty());
-  EXPECT_EQ(w.s.files.asks.back(), (files::Ask{files::ask::GrantFolder{w.at("parts"), "Arm.part and Base.part"}}));
+  EXPECT_EQ(w.s.files.asks.back(), (files::Ask{files::ask::GrantFolder{
+                                        w.at("Handed.asm"), {"parts/Arm.part", "parts/Base.part"}}}));
 }
 
 TEST(AsmChoices, UntitledHeldDesignsAreNamedBeforeClosing) {

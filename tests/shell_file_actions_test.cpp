@@ -55,7 +55,7 @@ std::vector<files::Ask> every_ask() {
           ask::SaveRow{0, "A", {}}, ask::SaveAsmCopy{"A", {}}, ask::SavePack{"A", {}, "t"}, ask::Import{},
           ask::InsertFile{},  ask::Export{"A", files::Format::Stl, {}},    ask::ExportPart{"A", files::Format::ThreeMf, {}, {}}, ask::SketchIn{},
           ask::SketchOut{"A", files::SketchFile::Svg},     ask::Reopen{"/a"},             ask::InsertAgain{"/a"},
-          ask::Remount{"/a", true}, ask::WriteBack{"/a", {}, {}}, ask::GrantFolder{"/a", "w"}, ask::WriteFolder{"A", true},
+          ask::Remount{"/a", true}, ask::WriteBack{"/a", {}, {}}, ask::GrantFolder{"/a", {"w"}}, ask::WriteFolder{"A", true},
           ask::ReadHeld{DocId{1}, {}, {}, false}, ask::ForgetPicker{}, ask::Download{"A.part"}};
 }
 

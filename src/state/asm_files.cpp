@@ -6,6 +6,7 @@
 #include "../engine/files/paths.hpp"
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/picture.hpp"
+#include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
@@ -192,8 +193,7 @@ void asm_choice(AppState& state, const Choice& c, const std::optional<Sheet>& ta
   } else if (const auto* pack = std::get_if<choice::AskPack>(&c)) {
     if (state.seams.ask_pack_panel) state.seams.ask_pack_panel(state, pack->doc);
   } else if (const auto* grant = std::get_if<choice::GrantFolder>(&c)) {
-    f.asks.push_back(files::ask::GrantFolder{grant->path, state.seams.placed_in ? state.seams.placed_in(grant->path)
-                                                                               : std::string()});
+    f.asks.push_back(files::ask::GrantFolder{grant->path, engine::asm_::placed_in(grant->path)});
   } else if (const auto* relink = std::get_if<choice::RelinkOther>(&c)) {
     relink_to(state, *relink);
   } else if (const auto* held = std::get_if<choice::NameHeld>(&c)) {

@@ -181,8 +181,6 @@ struct Seams {
   std::function<void(AppState&, DocId, const Path&, const std::optional<std::string>& typed)> name_kept;
   // The save panel of the assembly's pack.
   std::function<void(AppState&, DocId)> ask_pack_panel;
-  // What the assembly file at the path places, in words.
-  std::function<std::string(const Path&)> placed_in;
   // The save-changes sheet of an assembly, with rows for its edited designs.
   std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
   // The assembly's text for writing at the path (the flag: the platform has no download queue), or why not.

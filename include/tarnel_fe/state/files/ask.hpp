@@ -120,7 +120,8 @@ struct WriteBack {
 };
 struct GrantFolder {
   Path path;
-  std::string what;
+  // The design files the assembly there places.
+  std::vector<std::string> what;
   friend bool operator==(const GrantFolder&, const GrantFolder&) = default;
 };
 struct WriteFolder {
