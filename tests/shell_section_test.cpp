@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "support/sketch_session.hpp"
 #include "ombric_part/part.hpp"
 #include "support/command_part.hpp"
 #include "support/overlay_window.hpp"
+#include "support/sketch_session.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/inspect.hpp"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/sketch_session.hpp"
 #include "base/panic.hpp"
 #include "support/fe_files.hpp"
+#include "support/sketch_session.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state.hpp"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST(SketchReadings, NumbersAndReadingsByUnit) {
       {LengthUnit::Centimeter, "mm", 2.0004, "2", "2 cm"},
       {LengthUnit::Centimeter, "mm", 2.0006, "2.001", "2.001 cm"},
       {LengthUnit::Inch, "mm", 0.12345, "0.1235", "0.1235 in"},  // the "mm" word stands for the unit
-      {LengthUnit::Inch, "cm", 0.5, "0.5", "0.5 cm"},             // any other word stays, decimals by the unit
+      {LengthUnit::Inch, "cm", 0.5, "0.5", "0.5 cm"},            // any other word stays, decimals by the unit
       {LengthUnit::Millimeter, "°", 12.34, "12.3", "12.3°"},
       {LengthUnit::Meter, "°", 12.26, "12.3", "12.3°"},
       {LengthUnit::Inch, "°", 30.0, "30", "30°"},
@@ -139,12 +140,52 @@ TEST(SketchNames, SplinesNumberedByTheirOwnNoun) {
   EXPECT_EQ(sk::curve_name(editor, conic), "Conic 1");
 }
 
+TEST(SketchNames, OneCurveNamedAloneAsAmongAll) {
+  // Naming one curve counts its noun alone; naming all labels the whole sketch through the library: both
+  // agree on random sketches, with and without names the sketch keeps.
+  std::mt19937 random(41183);
+  std::uniform_real_distribution<double> at(-50.0, 50.0);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    Editor editor = Editor::new_();
+    auto& sketch = editor.sketch;
+    std::vector<std::uint64_t> parabolas;
+    for (int i = 0; i < 40; ++i) {
+      const double x = at(random), y = at(random);
+      switch (random() % 5) {
+        case 0:
+          sketch.add_circle(x, y, 1.0 + (random() % 5));
+          break;
+        case 1:
+          ASSERT_TRUE(
+              sketch.add_spline(3, {0, 0, 0, 0, 1, 1, 1, 1}, {{x, y}, {x + 1, y + 3}, {x + 2, y + 3}, {x + 4, y}}));
+          break;
+        case 2:
+          parabolas.push_back(*sketch.add_conic_span(ombric_sketch::conic::ConicKind::Parabola, {x, y}, {x + 2, y + 3},
+                                                     {x + 4, y}, 0.5));
+          break;
+        default:
+          sketch.add_line(x, y, x + at(random), y + at(random));
+          break;
+      }
+    }
+    // Half the rounds: a parabola made a conic, which makes the sketch keep the other names.
+    if (round % 2 == 1 && !parabolas.empty()) {
+      ASSERT_TRUE(sketch.set_conic_rho(parabolas.front(), 0.7).has_value());
+      ASSERT_NE(sketch.kept_names.size(), 0u);
+    }
+    const sk::CurveNames all(editor);
+    for (const std::uint64_t id : sketch.entities.ids) EXPECT_EQ(sk::curve_name(editor, id), all(id)) << id;
+  }
+}
+
 TEST(SketchNames, RelationNames) {
   Editor editor = Editor::new_();
   const auto line = editor.sketch.add_line(0, 0, 5, 0);
   const auto flat = *editor.sketch.add_constraint(Constraint::Horizontal{line});
   const auto length = *editor.sketch.add_constraint(Constraint::Length{line, 5});
-  EXPECT_EQ(sk::relation_name(editor, flat), std::string(editor.sketch.constraint_name(editor.sketch.constraints[flat])));
+  EXPECT_EQ(sk::relation_name(editor, flat),
+            std::string(editor.sketch.constraint_name(editor.sketch.constraints[flat])));
   EXPECT_FALSE(sk::relation_name(editor, flat)->empty());
   EXPECT_NE(sk::relation_name(editor, flat), sk::relation_name(editor, length));
   EXPECT_EQ(sk::relation_name(editor, line), std::nullopt);  // a curve, not a relation
@@ -194,7 +235,8 @@ TEST(SketchNames, RelationKeysReadForThePicks) {
       {'I', {Selection::entity(l1)}, std::nullopt},
       {'I', {Selection::entity(l1), Selection::entity(circle)}, std::nullopt},
       {'I', {Selection::point(p), Selection::point(q)}, std::nullopt},
-      {'M', {Selection::entity(l1), Selection::point(p), Selection::point(q)},
+      {'M',
+       {Selection::entity(l1), Selection::point(p), Selection::point(q)},
        sk::RelationReading{"Symmetric", Kind::Symmetric}},
       {'M', {Selection::entity(circle), Selection::point(p), Selection::point(q)}, std::nullopt},
       {'M', {Selection::entity(l1), Selection::point(p)}, std::nullopt},

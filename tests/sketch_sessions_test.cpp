@@ -17,6 +17,7 @@
 #include "support/command_part.hpp"
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/sketch/install.hpp"
+#include "tarnel_fe/sketch/names.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/start.hpp"
 #include "tarnel_fe/state.hpp"
@@ -75,7 +76,8 @@ struct SketchWindow {
   Item vertex_at(Vec3 at) {
     for (std::size_t i = 0; i < body().vertices.size(); ++i) {
       const Vec3 p = body().vertex(i);
-      if (near(p.x, at.x) && near(p.y, at.y) && near(p.z, at.z)) return command_support::vertex_item(*part().vertex_ref(0, i));
+      if (near(p.x, at.x) && near(p.y, at.y) && near(p.z, at.z))
+        return command_support::vertex_item(*part().vertex_ref(0, i));
     }
     ADD_FAILURE() << "no vertex there";
     return Item{};
@@ -109,8 +111,9 @@ TEST(SketchHost, RefusesWithoutADesignOrAPlaneAndStoresNothing) {
   EXPECT_TRUE(bare.sketches.sessions.empty());
   EXPECT_TRUE(bare.sketches.steps.empty());
   // A plane that is no standard plane, face, datum or corner.
-  auto tilted = *SketchSession::start(b.part(), fk::Placement{fk::Placement::Plane{*ombric_sketch::plane::SketchPlane::new_(
-                                                    {0, 0, 0}, {0, 1, 1}, {1, 0, 0})}});
+  auto tilted = *SketchSession::start(
+      b.part(),
+      fk::Placement{fk::Placement::Plane{*ombric_sketch::plane::SketchPlane::new_({0, 0, 0}, {0, 1, 1}, {1, 0, 0})}});
   EXPECT_EQ(sk::host(b.s(), std::move(tilted)),
             std::unexpected(std::string("Pick a plane or a flat face to sketch on")));
   EXPECT_TRUE(b.s().sketches.sessions.empty());
@@ -293,7 +296,8 @@ TEST(SketchShown, ASketchAnExtrudeUsesIsShownOnlyWhenShownOnPurpose) {
   SketchWindow b;
   Part part = b.part();
   EXPECT_EQ(sk::shown_sketches(part), std::vector<std::uint64_t>{});
-  const std::uint64_t loose = part.add_sketch("Loose", command_support::rectangle(0, 0, 5, 5), StandardPlane::placement(0));
+  const std::uint64_t loose =
+      part.add_sketch("Loose", command_support::rectangle(0, 0, 5, 5), StandardPlane::placement(0));
   EXPECT_EQ(sk::shown_sketches(part), std::vector<std::uint64_t>{loose});
   const std::pair<std::uint64_t, bool> flags[] = {{b.block_sketch, true}, {loose, false}, {b.shelf, true}};
   ASSERT_TRUE(part.set_visible_many(flags).has_value());
@@ -362,7 +366,8 @@ TEST(SketchStart, WhereTheFirstPickThatCarriesASketchPutsIt) {
       if (pick == "shelf") s.tabs[0].selection.push_back(b.shelf_item());
       if (pick == "sketch") s.tabs[0].selection.push_back(Item{Item::Sketch{b.block_sketch}});
       if (pick == "extrude") s.tabs[0].selection.push_back(Item{Item::Feature{b.block}});
-      if (pick == "front") s.tabs[0].selection.push_back(Item{Item::Plane{PlaneItem{PlaneItem::Standard{StandardPlane::Front}}}});
+      if (pick == "front")
+        s.tabs[0].selection.push_back(Item{Item::Plane{PlaneItem{PlaneItem::Standard{StandardPlane::Front}}}});
     }
     // Through the command flow, as the Sketch verb enters it.
     tarnel_fe::state::command::enter_sketch(s);
@@ -458,6 +463,28 @@ TEST(SketchEdit, ReopensASketchFeatureAndNothingForAMissingId) {
   s.tabs[0].mode = document::kPartMode;
   EXPECT_FALSE(sk::edit(s, b.block));
   EXPECT_EQ(s.flash_prompt.value_or(""), "feature #" + std::to_string(b.block) + " is not a sketch");
+}
+
+TEST(SketchEdit, TheOpenSketchSaysWhyItDoesNotSolve) {
+  SketchWindow b;
+  auto& s = b.s();
+  EXPECT_EQ(sk::open_unsolved(s), std::nullopt);  // no sketch open
+  ASSERT_TRUE(b.w->part().set_param("width", "40 mm").has_value());
+  ASSERT_TRUE(sk::edit(s, b.block_sketch));
+  auto* open = sk::session_mut(s);
+  ASSERT_NE(open, nullptr);
+  // An unnamed sketch is called as the navigator calls it.
+  EXPECT_EQ(sk::open_unsolved(s), "Sketch 1 doesn't solve as it is stored");
+  const auto line = open->editor.sketch.entities.ids.front();
+  const auto length = *open->editor.sketch.add_constraint(ombric_sketch::model::Constraint::Length{line, 40});
+  open->editor.sketch.expressions.insert(length, "width + spare");
+  EXPECT_EQ(sk::open_unsolved(s), "Sketch 1 doesn't solve at width = 40\u00a0mm");
+  // A new sketch by the name the document holds for it.
+  s.tabs[0].new_sketch_name = "Bracket";
+  s.tabs[0].sketch.reset();
+  EXPECT_EQ(sk::open_unsolved(s), "Bracket doesn't solve at width = 40\u00a0mm");
+  s.tabs[0].mode = document::kPartMode;
+  EXPECT_EQ(sk::open_unsolved(s), std::nullopt);
 }
 
 TEST(SketchCorner, PicksOfTheThroughACornerSetup) {

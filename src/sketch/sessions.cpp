@@ -50,7 +50,8 @@ std::string feature_name(const ombric_part::part::Part& part, std::uint64_t id) 
 float length_of(const std::array<float, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // The bodies a new or re-opened sketch snaps to: those before the sketch it edits, else the last built.
-std::optional<ombric_part::part::Bodies> snap_bodies(const ombric_part::part::Part& part, const SketchSession& session) {
+std::optional<ombric_part::part::Bodies> snap_bodies(const ombric_part::part::Part& part,
+                                                     const SketchSession& session) {
   if (part.results.empty()) return std::nullopt;
   if (session.feature) {
     auto before = part.bodies_before(*session.feature);
@@ -69,9 +70,7 @@ const SketchSession* session(const state::AppState& app) {
   return at == app.sketches.sessions.end() ? nullptr : &at->second;
 }
 
-SketchSession* session_mut(state::AppState& app) {
-  return const_cast<SketchSession*>(session(std::as_const(app)));
-}
+SketchSession* session_mut(state::AppState& app) { return const_cast<SketchSession*>(session(std::as_const(app))); }
 
 std::expected<SketchFrame, std::string> host(state::AppState& app, SketchSession session) {
   // 1.
@@ -103,11 +102,10 @@ std::expected<SketchFrame, std::string> host(state::AppState& app, SketchSession
   std::erase_if(registry.sessions, [&](const auto& entry) { return closed(entry.first); });
   std::erase_if(registry.steps, [&](const auto& entry) { return closed(entry.first); });
   // 7-9.
-  registry.steps.insert_or_assign(id, Steps{.undo = {},
-                                            .redo = {},
-                                            .names = Names::of(session.editor),
-                                            .base = session.editor.revision,
-                                            .hold = false});
+  registry.steps.insert_or_assign(
+      id,
+      Steps{
+          .undo = {}, .redo = {}, .names = Names::of(session.editor), .base = session.editor.revision, .hold = false});
   registry.relations_shown.erase(id);
   registry.sessions.insert_or_assign(id, std::move(session));
   return framing;
@@ -137,8 +135,8 @@ std::expected<SketchFrame, std::string> frame_of(const state::AppState& app, con
   // 2.
   SketchFrame out;
   if (const auto* face = std::get_if<P::Face>(&placement.kind)) {
-    const ombric_core::selection::item::Item item{
-        ombric_core::selection::item::Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Face{face->face}}}};
+    const ombric_core::selection::item::Item item{ombric_core::selection::item::Item::Pick{
+        ombric_core::selection::Pick{ombric_core::selection::Pick::Face{face->face}}}};
     auto label = state::design::pick_label(app, item);
     out.name = label ? std::move(*label) : part.face_label(face->face);
   } else if (const auto* datum = std::get_if<P::Datum>(&placement.kind)) {
@@ -184,8 +182,8 @@ std::vector<std::uint64_t> shown_sketches(const ombric_part::part::Part& part) {
   return out;
 }
 
-std::optional<std::pair<std::string_view, std::string_view>> axes(const ombric_sketch::editor::Editor& editor,
-                                                                  const ombric_sketch::editor::host::DimensionEntry& entry) {
+std::optional<std::pair<std::string_view, std::string_view>> axes(
+    const ombric_sketch::editor::Editor& editor, const ombric_sketch::editor::host::DimensionEntry& entry) {
   using C = ombric_sketch::model::Constraint;
   static constexpr std::array<std::string_view, 3> kWords{"aligned", "horizontal", "vertical"};
   std::size_t current = 0;

@@ -14,7 +14,8 @@ namespace tarnel_fe::sketch {
 Names Names::of(const ombric_sketch::editor::Editor& editor) {
   Names out;
   const auto labels = ordinals(editor);
-  for (std::size_t i = 0; i < labels.ids.size(); ++i) out.curves.emplace_hint(out.curves.end(), labels.ids[i], labels.values[i]);
+  for (std::size_t i = 0; i < labels.ids.size(); ++i)
+    out.curves.emplace_hint(out.curves.end(), labels.ids[i], labels.values[i]);
   const auto& sketch = editor.sketch;
   std::map<std::uint64_t, std::string> dimension_names;
   for (auto& [id, name] : inspector::names_in(sketch, sketch.constraints.ids)) {

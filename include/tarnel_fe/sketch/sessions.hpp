@@ -124,7 +124,7 @@ std::vector<std::uint64_t> shown_sketches(const ombric_part::part::Part& part);
 // For a new aligned, horizontal or vertical distance between two points of the sketch: the word of its
 // measuring direction and of the next toggle's ("aligned", "horizontal", "vertical"), skipping directions
 // that measure nothing; none when no other direction measures anything.
-std::optional<std::pair<std::string_view, std::string_view>> axes(const ombric_sketch::editor::Editor& editor,
-                                                                  const ombric_sketch::editor::host::DimensionEntry& entry);
+std::optional<std::pair<std::string_view, std::string_view>> axes(
+    const ombric_sketch::editor::Editor& editor, const ombric_sketch::editor::host::DimensionEntry& entry);
 
 }  // namespace tarnel_fe::sketch
