@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/sketch_session.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
@@ -846,7 +847,7 @@ TEST(ShellBarRow, RowForEachState) {
   s.tabs[0].armed = state::document::Armed{};
   s.tabs[0].armed->command = "3D Sketch";
   EXPECT_EQ(s.bar()->title, "PART");
-  s.sketch3 = s.tabs[0].id;
+  s.sketches.three.emplace(s.tabs[0].id, tarnel_fe::support::blank_sketch3());
   row = s.bar();
   EXPECT_EQ(row->title, "3D SKETCH");
   EXPECT_EQ(row->slots.size(), 8u);

@@ -21,7 +21,9 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
+#include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 
 namespace {
@@ -57,6 +59,24 @@ TEST(ShellProgram, StarterTabsHaveTheirEnginesFromTheStart) {
     ASSERT_NE(engine, nullptr) << w.s.tabs[i].name;
   }
   EXPECT_FALSE(w.part().state.features.empty());
+}
+
+TEST(ShellProgram, TheSketchVerbTwiceHostsASessionOnTheDesign) {
+  ProgramWindow w;
+  tarnel_fe::state::command::start_verb(w.s, "Sketch");
+  ASSERT_TRUE(w.s.front_doc()->armed.has_value());
+  EXPECT_EQ(tarnel_fe::sketch::session(w.s), nullptr);
+  tarnel_fe::state::command::start_verb(w.s, "Sketch");
+  const auto* doc = w.s.front_doc();
+  EXPECT_EQ(doc->mode, tarnel_fe::state::document::kSketchMode);
+  EXPECT_EQ(doc->sketch_plane.name, "Top plane");
+  const auto* open = tarnel_fe::sketch::session(w.s);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->feature, std::nullopt);
+  EXPECT_TRUE(open->editor.hosted);
+  EXPECT_EQ(w.s.sketches.steps.count(doc->id), 1u);
+  // Nothing drawn yet: saving leaves the sketch out.
+  EXPECT_EQ(w.s.seams.drawn_sketch(w.s, doc->id), std::nullopt);
 }
 
 TEST(ShellProgram, SchemaKindsArmWithTheirSlots) {

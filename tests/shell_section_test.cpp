@@ -10,6 +10,7 @@
 #include "ombric_part/part.hpp"
 #include "support/command_part.hpp"
 #include "support/overlay_window.hpp"
+#include "support/sketch_session.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/inspect.hpp"
 
@@ -131,7 +132,7 @@ TEST(SectionKey, SketchPlaneWhileSketchingElseInspectsSection) {
   doc.sketch_plane.normal = {0, 0, 1};
   b.w->run(ac::Section{});
   EXPECT_FALSE(doc.section);  // no session open
-  b.w->s.sessions[doc.id] = nullptr;
+  b.w->s.sketches.sessions.emplace(doc.id, tarnel_fe::support::blank_session());
   b.w->run(ac::Section{});
   ASSERT_TRUE(doc.section);
   EXPECT_EQ(*doc.section, (inspect::Section{doc.sketch_name() + "'s plane", {1, 2, 3}, {0, 0, 1}, 0, false}));

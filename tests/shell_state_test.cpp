@@ -9,6 +9,7 @@
 
 #include "base/panic.hpp"
 #include "support/fe_files.hpp"
+#include "support/sketch_session.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state.hpp"
@@ -394,13 +395,14 @@ TEST(ShellCloseTab, EverythingKeptForTheTabGoes) {
   s.pending_assembly_files = {{b, "/p"}};
   s.terminal_bindings = {{1, a}, {2, b}, {3, b}};
   s.demo_documents = {a, b};
-  s.relations_listed = {b};
+  s.sketches.relations_shown = {b};
   s.agent_doc = b;
   s.terminal_doc = a;
   s.param_work = std::tuple{b, std::vector<std::uint64_t>{1}, std::vector<std::uint64_t>{}};
-  s.sketch3 = b;
-  s.sessions[b] = nullptr;
-  s.sketch_steps[b] = nullptr;
+  s.sketches.three.emplace(b, tarnel_fe::support::blank_sketch3());
+  s.sketches.sessions.emplace(b, tarnel_fe::support::blank_session());
+  s.sketches.steps[b] = {};
+  s.sketches.renaming = tarnel_fe::sketch::Renaming{b, 7};
 
   s.close_tab(1);
   EXPECT_EQ(views_kept, std::vector<std::size_t>{1});
@@ -420,13 +422,14 @@ TEST(ShellCloseTab, EverythingKeptForTheTabGoes) {
   EXPECT_EQ(s.terminal_bindings.at(3), b);
   EXPECT_EQ(s.terminal_bindings.at(1), a);
   EXPECT_EQ(s.demo_documents, std::set<DocId>{a});
-  EXPECT_TRUE(s.relations_listed.empty());
+  EXPECT_TRUE(s.sketches.relations_shown.empty());
   EXPECT_FALSE(s.agent_doc);
   EXPECT_EQ(s.terminal_doc, a);
   EXPECT_FALSE(s.param_work);
-  EXPECT_FALSE(s.sketch3);
-  EXPECT_TRUE(s.sessions.empty());
-  EXPECT_TRUE(s.sketch_steps.empty());
+  EXPECT_FALSE(s.sketches.three);
+  EXPECT_TRUE(s.sketches.sessions.empty());
+  EXPECT_TRUE(s.sketches.steps.empty());
+  EXPECT_FALSE(s.sketches.renaming);
 
   // Closing a tab that is not current keeps the name being typed.
   s.name_entry = "Lid";
@@ -517,9 +520,9 @@ TEST(ShellCardTask, TasksOverlaysAndSheets) {
   EXPECT_TRUE(s.card_task());
   attention = false;
   d.armed->command = "3D Sketch";
-  s.sketch3 = d.id;
+  s.sketches.three.emplace(d.id, tarnel_fe::support::blank_sketch3());
   EXPECT_TRUE(s.card_task());
-  s.sketch3 = s.tabs[1].id;
+  s.sketches.three->first = s.tabs[1].id;
   EXPECT_FALSE(s.card_task());
   d.armed.reset();
   EXPECT_FALSE(s.card_task());

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "support/sketch_session.hpp"
 #include "tarnel_fe/state.hpp"
 
 namespace {
@@ -402,30 +403,32 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
   // An open sketch session steps its own history.
   int sketch_steps = 0;
   s.seams.sketch_history = [&](AppState&, bool) { ++sketch_steps; };
-  // The session is never looked into here: a stand-in pointer is enough.
-  static int session_token = 0;
-  s.sessions[s.tabs[0].id] = std::shared_ptr<ombric_core::sketch_mode::SketchSession>(
-      std::shared_ptr<int>(), reinterpret_cast<ombric_core::sketch_mode::SketchSession*>(&session_token));
+  const auto label_before = s.undo_label(false);
+  s.sketches.sessions.emplace(s.tabs[0].id, tarnel_fe::support::blank_session());
+  // Only while the document is in Sketch mode: a session left behind in Part mode is not open.
   const auto stacks = std::pair{undo_labels(s.undo_stack), undo_labels(s.redo_stack)};
+  EXPECT_EQ(s.undo_label(false), label_before);
+  s.tabs[0].mode = document::kSketchMode;
   pending = false;
   s.undo(false);
   s.undo(true);
   EXPECT_EQ(sketch_steps, 2);
   EXPECT_EQ(std::pair(undo_labels(s.undo_stack), undo_labels(s.redo_stack)), stacks);
   EXPECT_EQ(s.undo_label(false), std::nullopt);
-  s.sessions.clear();
+  s.sketches.sessions.clear();
+  s.tabs[0].mode = document::kPartMode;
 
   // A 3D sketch command of this document runs the 3D sketch mode's history.
   std::vector<int> codes;
   s.seams.sketch3_run = [&](AppState&, std::uint8_t code) { codes.push_back(code); };
   s.tabs[0].armed = document::Armed{};
   s.tabs[0].armed->command = "3D Sketch";
-  s.sketch3 = s.tabs[0].id;
+  s.sketches.three.emplace(s.tabs[0].id, tarnel_fe::support::blank_sketch3());
   s.undo(false);
   s.undo(true);
   EXPECT_EQ(codes, (std::vector<int>{1, 2}));
   // In Sketch mode an armed command leaves it to the window's stacks.
-  s.sketch3.reset();
+  s.sketches.three.reset();
   s.tabs[0].armed->command = "Line";
   s.tabs[0].mode = document::kSketchMode;
   s.undo(false);

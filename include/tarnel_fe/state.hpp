@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/seams.hpp"
 #include "tarnel_fe/terminal.hpp"
@@ -67,13 +68,8 @@ class AppState {
   std::map<Path, std::shared_ptr<const std::vector<std::uint8_t>>> imported_bytes;
   // Documents that are demo starters.
   std::set<DocId> demo_documents;
-  // Sketch sessions and their histories, per document.
-  std::map<DocId, std::shared_ptr<ombric_core::sketch_mode::SketchSession>> sessions;
-  std::map<DocId, std::shared_ptr<tarnel_fe::sketch::Steps>> sketch_steps;
-  // The document the open 3D sketch session belongs to.
-  std::optional<DocId> sketch3;
-  // Documents whose sketch card lists the sketch's relations.
-  std::set<DocId> relations_listed;
+  // The sketch sessions, their histories and the open 3D sketch.
+  tarnel_fe::sketch::Sessions sketches;
   // The parameter working state's optional part: a document with two lists of ids.
   std::optional<std::tuple<DocId, std::vector<std::uint64_t>, std::vector<std::uint64_t>>> param_work;
   // Two document references the window keeps (the last document handed to an agent, the last one a

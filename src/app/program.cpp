@@ -2,9 +2,13 @@
 // command engine, the navigator and the icon table, and the key router's hooks.
 #include <imgui.h>
 
+#include <memory>
+#include <utility>
+
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
+#include "tarnel_fe/sketch/install.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -16,7 +20,10 @@ state::Seams program_seams() {
   state::Seams seams;
   state::design::install(seams);
   state::files::install(seams);
-  state::command::install(seams, state::command::feature_engine());
+  auto engine = std::make_shared<state::command::Engine>(*state::command::feature_engine());
+  sketch::install(*engine);
+  state::command::install(seams, std::move(engine));
+  sketch::install(seams);
   navigator::install(seams);
   seams.glyph = [](std::string_view name) -> std::optional<std::string> {
     const std::optional<icons::IconRow> row = icons::glyph(name);

@@ -75,7 +75,7 @@ std::optional<BarRow> AppState::bar() const {
   }
 
   // 3. The 3D sketch.
-  if (armed != nullptr && armed->command == "3D Sketch" && sketch3 == doc->id) {
+  if (armed != nullptr && armed->command == "3D Sketch" && sketches.three_of(doc->id)) {
     return row_of_command(commands::sketch3_row());
   }
 

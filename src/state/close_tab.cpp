@@ -57,13 +57,14 @@ void AppState::close_tab(std::size_t index) {
   std::erase_if(redo_stack, step_of_tab);
   std::erase_if(notices, [&](const ui::Toast& toast) { return toast.document == id; });
   demo_documents.erase(id);
-  sessions.erase(id);
-  sketch_steps.erase(id);
-  relations_listed.erase(id);
+  sketches.sessions.erase(id);
+  sketches.steps.erase(id);
+  sketches.relations_shown.erase(id);
   if (agent_doc == id) agent_doc.reset();
   if (terminal_doc == id) terminal_doc.reset();
   if (param_work && std::get<0>(*param_work) == id) param_work.reset();
-  if (sketch3 == id) sketch3.reset();
+  if (sketches.three_of(id)) sketches.three.reset();
+  if (sketches.renaming && sketches.renaming->doc == id) sketches.renaming.reset();
 
   if (index < front) --front;
   front = std::min(front, tabs.empty() ? 0 : tabs.size() - 1);
@@ -86,8 +87,8 @@ bool AppState::card_task() const {
   };
   const auto sheets_or_overlays = [&] { return sheet || attention || overlays(); };
   const auto sketch3_or_sheets = [&] {
-    if (doc->armed && doc->armed->command == "3D Sketch" && sketch3) {
-      if (sheet || attention || *sketch3 == doc->id) return true;
+    if (doc->armed && doc->armed->command == "3D Sketch" && sketches.three) {
+      if (sheet || attention || sketches.three_of(doc->id)) return true;
     } else if (sheet || attention) {
       return true;
     }

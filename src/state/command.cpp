@@ -422,7 +422,7 @@ void press_slot(AppState& state, std::uint8_t slot) {
   if (doc == nullptr) return;
   const Engine& e = engine_of(state);
   // 1. The 3D sketch's tools.
-  if (doc->armed && doc->armed->command == "3D Sketch" && state.sketch3 == doc->id) {
+  if (doc->armed && doc->armed->command == "3D Sketch" && state.sketches.three_of(doc->id)) {
     static constexpr std::pair<std::uint8_t, std::uint8_t> kPairs[] = {{0, 1}, {0, 6}, {0, 7}, {0, 3},
                                                                        {8, 0}, {0, 8}, {6, 0}, {3, 0}};
     if (slot >= 1 && slot <= 8 && e.sketch3_slot) e.sketch3_slot(state, kPairs[slot - 1].first, kPairs[slot - 1].second);

@@ -163,12 +163,12 @@ void AppState::undo(bool redo_) {
   Document* doc = front_doc();
   if (!doc) return;
   const DocId id = doc->id;
-  if (const auto session = sessions.find(id); session != sessions.end() && session->second) {
+  if (sketch::session(*this) != nullptr) {
     if (seams.sketch_history) seams.sketch_history(*this, redo_);
     return;
   }
   if (doc->armed) {
-    if (doc->armed->command == "3D Sketch" && sketch3 == id) {
+    if (doc->armed->command == "3D Sketch" && sketches.three_of(id)) {
       if (seams.sketch3_run) seams.sketch3_run(*this, redo_ ? 2 : 1);
       return;
     }
@@ -322,7 +322,7 @@ void AppState::undo_in_command(bool redo_) {
 std::optional<std::string> AppState::undo_label(bool redo_) const {
   const Document* doc = front_doc();
   if (!doc || doc->armed) return std::nullopt;
-  if (const auto session = sessions.find(doc->id); session != sessions.end() && session->second) return std::nullopt;
+  if (sketch::session(*this) != nullptr) return std::nullopt;
   const std::vector<Step>& stack = redo_ ? redo_stack : undo_stack;
   const auto at = newest_of(stack, doc->id);
   if (!at) return std::nullopt;

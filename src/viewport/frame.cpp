@@ -746,7 +746,7 @@ void box_selection(Frame3d& f) {
 // 13. Hover, clicks, the pending press, box selection and the canvas menu's opening.
 void clicks(Frame3d& f) {
   CanvasInput& in = f.region.input;
-  const bool sketch3 = f.app.sketch3 && *f.app.sketch3 == f.doc.id;
+  const bool sketch3 = f.app.sketches.three_of(f.doc.id);
   const bool over = in.pointer && inside(f.rect, *in.pointer) && in.hovered;
   const bool may_pick = over && f.view.gesture == Gesture::None && !f.view.released_box && !f.sketching && !sketch3;
 

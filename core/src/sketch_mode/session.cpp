@@ -123,9 +123,11 @@ std::expected<SketchSession, std::string> SketchSession::open(const ombric_part:
       .reopened = std::nullopt,
       .entry_point = std::nullopt,
       .step = corner,
+      .opened_revision = 0,
   };
   // A design whose parameters the sketch cannot follow still opens; the reason stays in the note.
   static_cast<void>(session.follow_params(part));
+  session.opened_revision = session.editor.revision;
   return session;
 }
 

@@ -43,9 +43,6 @@ struct SketchSession;
 namespace tarnel_fe::state::command {
 struct Engine;
 }  // namespace tarnel_fe::state::command
-namespace tarnel_fe::sketch {
-struct Steps;
-}  // namespace tarnel_fe::sketch
 namespace ombric_part::part {
 class Part;
 }  // namespace ombric_part::part

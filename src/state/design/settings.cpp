@@ -38,7 +38,9 @@ bool in_sketch(const document::Document& doc) { return doc.mode == document::kSk
 // Nothing armed and not sketching: the tab is free for a settings edit.
 bool free_tab(const document::Document& doc) { return !doc.armed && !in_sketch(doc); }
 
-bool has_session(const AppState& state, const document::Document& doc) { return state.sessions.contains(doc.id); }
+bool has_session(const AppState& state, const document::Document& doc) {
+  return state.sketches.sessions.contains(doc.id);
+}
 
 const Part* front_part(const AppState& state) {
   const DesignDoc* engine = design(state);

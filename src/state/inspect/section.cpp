@@ -131,7 +131,7 @@ void section_key(AppState& state) {
       section_note(state, std::string(kOff));
       return;
     }
-    if (!state.sessions.contains(doc->id)) return;
+    if (sketch::session(state) == nullptr) return;
     Section s;
     const std::string name = doc->sketch_name();
     s.label = (name.empty() ? std::string("the sketch") : name) + "'s plane";

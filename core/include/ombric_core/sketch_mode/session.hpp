@@ -101,6 +101,8 @@ struct SketchSession {
   std::optional<PlanePoint> entry_point;
   // A length step in the design's unit.
   double step = 5.0;
+  // The editor's change counter when the session opened.
+  std::uint64_t opened_revision = 0;
 
   // Opening: on a stored 2D sketch feature, on a new placement with an empty sketch, and the step both
   // share.

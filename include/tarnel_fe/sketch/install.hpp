@@ -1,0 +1,18 @@
+// Sketch mode's part of the program's set-up: the command flow's sketch services and the state's seams.
+#pragma once
+
+namespace tarnel_fe::state {
+struct Seams;
+}  // namespace tarnel_fe::state
+namespace tarnel_fe::state::command {
+struct Engine;
+}  // namespace tarnel_fe::state::command
+
+namespace tarnel_fe::sketch {
+
+// Starting, re-opening and placing sketches and the corner question.
+void install(state::command::Engine& engine);
+// The drawn sketch's change stamp and the corner prompt.
+void install(state::Seams& seams);
+
+}  // namespace tarnel_fe::sketch

@@ -1,0 +1,61 @@
+// The open sketch's own history: named steps over the editor's finer undo record, and the name table the
+// steps are worded from.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ombric_sketch::editor {
+class Editor;
+}  // namespace ombric_sketch::editor
+
+namespace tarnel_fe::sketch {
+
+// A parameter the step also changed: its expression before and after (none: absent).
+struct ParamEdit {
+  std::string name;
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+
+  friend bool operator==(const ParamEdit&, const ParamEdit&) = default;
+};
+
+// One named step: how many editor changes it covers.
+struct Step {
+  std::string label;
+  std::uint64_t count = 0;
+  std::optional<ParamEdit> param;
+
+  friend bool operator==(const Step&, const Step&) = default;
+};
+
+// What the sketch's items are called at a step boundary, by sketch id: each curve's ordinal label; each
+// constraint's words (a named dimension's reading, else the relation's sentence); the ids worded as
+// relations.
+struct Names {
+  std::map<std::uint64_t, std::string> curves;
+  std::map<std::uint64_t, std::string> entries;
+  std::set<std::uint64_t> relations;
+
+  static Names of(const ombric_sketch::editor::Editor& editor);
+
+  friend bool operator==(const Names&, const Names&) = default;
+};
+
+// The history of one document's open sketch: steps to undo (oldest first) and to redo (next last), the
+// names and the editor's edit counter at the last step boundary, and the hold on recording while nudging.
+struct Steps {
+  std::vector<Step> undo;
+  std::vector<Step> redo;
+  Names names;
+  std::uint64_t base = 0;
+  bool hold = false;
+
+  friend bool operator==(const Steps&, const Steps&) = default;
+};
+
+}  // namespace tarnel_fe::sketch
