@@ -464,7 +464,7 @@ TEST(StepExport, IntersectionEdgesLieOnBothSurfaces) {
       const Vec3 p = e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 400.0);
       worst = std::max({worst, off_big(p), off_small(p)});
     }
-    EXPECT_LT(worst, 0.5 * tol::LINEAR) << "edge " << meeting;
+    EXPECT_LT(worst, 1e-8) << "edge " << meeting;
     // At both ends the curve runs along the surfaces' common tangent.
     for (const double t : {e.t0, e.t1}) {
       const Vec3 p = e.curve.eval(t);

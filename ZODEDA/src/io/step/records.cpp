@@ -1,5 +1,6 @@
 // STEP writer records: the real and string forms, shared points, placements, and the curve and surface
 // entities of edges and faces.
+#include <algorithm>
 #include <limits>
 #include <bit>
 #include <cmath>
@@ -31,15 +32,19 @@ using math::Vec3;
 constexpr double KNOT_JOIN = tol::PARAM;
 // A surface weight (unitless) further than this from 1 makes the surface rational.
 constexpr double UNIT_WEIGHT = 1e-12;
-// An intersection curve goes out as cubic pieces lying this close to the intersection (mm): a tenth of the
-// linear tolerance, so a reader's own fitting keeps within it.
-constexpr double FIT_TOLERANCE = 0.1 * tol::LINEAR;
+// An intersection curve goes out as cubic pieces lying this close to the intersection (mm), so that what a
+// reader integrates over the faces (their volume) keeps to a part in 1e9; far from the origin, plus ten times
+// what the projection onto the intersection resolves there.
+constexpr double FIT_TOLERANCE = 1e-9;
+constexpr double FIT_RESOLVED = 10.0 * tol::REFINE;
 // Halvings of one piece, and pieces of one curve, before the fit gives up and the curve goes out through its
 // points as a polyline.
-constexpr int FIT_DEPTH = 30;
-constexpr std::size_t FIT_PIECES = 1u << 16;
+constexpr int FIT_DEPTH = 24;
+constexpr std::size_t FIT_PIECES = 1u << 14;
 // Where the cross product of the surfaces' unit normals is shorter than this they touch: no common tangent.
 constexpr double TANGENT_FLOOR = 1e-6;
+// Tangents turning less than this (radians) between a piece's ends: the piece is taken as straight.
+constexpr double ARC_TURN_FLOOR = 1e-9;
 // Where a piece's distance from the intersection is checked, as fractions of it.
 constexpr double FIT_CHECKS[] = {0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875};
 
@@ -50,7 +55,7 @@ struct OnPoint {
   Vec3 d;
 };
 
-// Cubic Hermite pieces between points of the intersection of two surfaces, each within FIT_TOLERANCE of it.
+// Cubic pieces between points of the intersection of two surfaces, each within the fit tolerance of it.
 struct IntersectionFit {
   const Curve& c;
   const Surface& a;
@@ -76,20 +81,30 @@ struct IntersectionFit {
     return OnPoint{t, p, w};
   }
 
-  static Vec3 hermite(const OnPoint& u, const OnPoint& v, double s) {
-    const double h = v.t - u.t, s2 = s * s, s3 = s2 * s;
-    return u.p * (2 * s3 - 3 * s2 + 1) + u.d * (h * (s3 - 2 * s2 + s)) + v.p * (3 * s2 - 2 * s3) +
-           v.d * (h * (s3 - s2));
+  // The handle length of the cubic from u to v: the one that fits a circular arc between the two tangents, so
+  // pieces on curves that bend like arcs stay few.
+  static double handle(const OnPoint& u, const OnPoint& v) {
+    const double chord = (v.p - u.p).length();
+    const double turn = std::acos(std::clamp(u.d.dot(v.d), -1.0, 1.0));
+    if (!(turn > ARC_TURN_FLOOR)) return chord / 3.0;
+    return 4.0 / 3.0 * std::tan(turn / 4.0) * chord / (2.0 * std::sin(turn / 2.0));
+  }
+
+  static Vec3 bezier(const OnPoint& u, const OnPoint& v, double l, double s) {
+    const double r = 1.0 - s;
+    return u.p * (r * r * r) + (u.p + u.d * l) * (3 * r * r * s) + (v.p - v.d * l) * (3 * r * s * s) +
+           v.p * (s * s * s);
   }
 
   // Appends the points after u up to v, halving the piece until it lies on the intersection.
   bool piece(const OnPoint& u, const OnPoint& v, int depth) {
     bool close = true;
+    const double l = handle(u, v);
     for (const double s : FIT_CHECKS) {
-      const Vec3 h = hermite(u, v, s);
+      const Vec3 h = bezier(u, v, l, s);
       const auto q = geom::surface::project_to_intersection(a, b, h);
       if (!q) return false;
-      if (!((*q - h).length() <= FIT_TOLERANCE)) {
+      if (!((*q - h).length() <= FIT_TOLERANCE + FIT_RESOLVED * std::max(h.length(), 1.0))) {
         close = false;
         break;
       }
@@ -136,9 +151,9 @@ std::size_t intersection_spline(Writer& w, std::span<const OnPoint> points) {
     const OnPoint& q = points[i];
     if (i > 0) {
       const OnPoint& u = points[i - 1];
-      const double third = (q.t - u.t) / 3.0;
-      pts.push_back(w.point(u.p + u.d * third));
-      pts.push_back(w.point(q.p - q.d * third));
+      const double l = IntersectionFit::handle(u, q);
+      pts.push_back(w.point(u.p + u.d * l));
+      pts.push_back(w.point(q.p - q.d * l));
       mults += ',';
       knots += ',';
     }
@@ -256,7 +271,7 @@ std::size_t Writer::curve(const Curve& c, double t0, double t1, double chord) {
   if (const auto* k = c.as<Curve::Nurbs>()) return bspline_curve(*k->c);
   // A polyline goes out as a degree-1 B-spline through its samples, parameterised by arc length. One that
   // follows the intersection of two surfaces goes out as the intersection itself: cubic pieces through points
-  // on it with its true tangents, within FIT_TOLERANCE of it; where no such fit is found, through its own
+  // on it with its true tangents, within the fit tolerance of it; where no such fit is found, through its own
   // points only (samples between them lie on the intersection, not on its chords).
   const auto* poly = c.as<Curve::Poly>();
   const double within = poly && poly->c->on ? std::numeric_limits<double>::infinity() : chord;
