@@ -1,5 +1,6 @@
 // STEP writer records: the real and string forms, shared points, placements, and the curve and surface
 // entities of edges and faces.
+#include <algorithm>
 #include <limits>
 #include <bit>
 #include <cmath>
@@ -31,6 +32,106 @@ using math::Vec3;
 constexpr double KNOT_JOIN = tol::PARAM;
 // A surface weight (unitless) further than this from 1 makes the surface rational.
 constexpr double UNIT_WEIGHT = 1e-12;
+// An intersection curve goes out as cubic pieces lying this close to the intersection (mm), so that what a
+// reader integrates over the faces (their volume) keeps to a part in 1e9; far from the origin, plus ten times
+// what the projection onto the intersection resolves there.
+constexpr double FIT_TOLERANCE = 1e-9;
+constexpr double FIT_RESOLVED = 10.0 * tol::REFINE;
+// Halvings of one piece, and pieces of one curve, before the fit gives up and the curve goes out through its
+// points as a polyline.
+constexpr int FIT_DEPTH = 24;
+constexpr std::size_t FIT_PIECES = 1u << 14;
+// Where the cross product of the surfaces' unit normals is shorter than this they touch: no common tangent.
+constexpr double TANGENT_FLOOR = 1e-6;
+// Tangents turning less than this (radians) between a piece's ends: the piece is taken as straight.
+constexpr double ARC_TURN_FLOOR = 1e-9;
+// Where a piece's distance from the intersection is checked, as fractions of it.
+constexpr double FIT_CHECKS[] = {0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875};
+
+// A point of an intersection curve with its unit tangent, at chain parameter t.
+struct OnPoint {
+  double t;
+  Vec3 p;
+  Vec3 d;
+};
+
+// Cubic pieces between points of the intersection of two surfaces, each within the fit tolerance of it.
+struct IntersectionFit {
+  const Curve& c;
+  const Surface& a;
+  const Surface& b;
+  std::vector<OnPoint> points;
+
+  // The point at t with the surfaces' common tangent, oriented along the chain; `on` moves it onto the
+  // intersection (the ends stay the edge's vertices).
+  std::optional<OnPoint> at(double t, bool on) const {
+    Vec3 p = c.eval(t);
+    if (on) {
+      const auto q = geom::surface::project_to_intersection(a, b, p);
+      if (!q) return std::nullopt;
+      p = *q;
+    }
+    const auto ga = a.grad(p), gb = b.grad(p);
+    if (!ga || !gb) return std::nullopt;
+    Vec3 w = ga->cross(*gb);
+    const double len = w.length();
+    if (!(len > TANGENT_FLOOR)) return std::nullopt;
+    w = w / len;
+    if (w.dot(c.deriv(t)) < 0.0) w = -w;
+    return OnPoint{t, p, w};
+  }
+
+  // The handle length of the cubic from u to v: the one that fits a circular arc between the two tangents, so
+  // pieces on curves that bend like arcs stay few.
+  static double handle(const OnPoint& u, const OnPoint& v) {
+    const double chord = (v.p - u.p).length();
+    const double turn = std::acos(std::clamp(u.d.dot(v.d), -1.0, 1.0));
+    if (!(turn > ARC_TURN_FLOOR)) return chord / 3.0;
+    return 4.0 / 3.0 * std::tan(turn / 4.0) * chord / (2.0 * std::sin(turn / 2.0));
+  }
+
+  static Vec3 bezier(const OnPoint& u, const OnPoint& v, double l, double s) {
+    const double r = 1.0 - s;
+    return u.p * (r * r * r) + (u.p + u.d * l) * (3 * r * r * s) + (v.p - v.d * l) * (3 * r * s * s) +
+           v.p * (s * s * s);
+  }
+
+  // Appends the points after u up to v, halving the piece until it lies on the intersection.
+  bool piece(const OnPoint& u, const OnPoint& v, int depth) {
+    bool close = true;
+    const double l = handle(u, v);
+    for (const double s : FIT_CHECKS) {
+      const Vec3 h = bezier(u, v, l, s);
+      const auto q = geom::surface::project_to_intersection(a, b, h);
+      if (!q) return false;
+      if (!((*q - h).length() <= FIT_TOLERANCE + FIT_RESOLVED * std::max(h.length(), 1.0))) {
+        close = false;
+        break;
+      }
+    }
+    if (close) {
+      if (points.size() >= FIT_PIECES) return false;
+      points.push_back(v);
+      return true;
+    }
+    if (depth == FIT_DEPTH) return false;
+    const auto m = at((u.t + v.t) * 0.5, true);
+    return m && piece(u, *m, depth + 1) && piece(*m, v, depth + 1);
+  }
+
+  // Through the chain's own points ts (ends first and last).
+  bool fit(std::span<const double> ts) {
+    if (ts.size() < 2) return false;
+    const auto first = at(ts.front(), false);
+    if (!first) return false;
+    points.push_back(*first);
+    for (std::size_t i = 1; i < ts.size(); ++i) {
+      const auto next = at(ts[i], i + 1 < ts.size());
+      if (!next || !(next->t > points.back().t) || !piece(points.back(), *next, 0)) return false;
+    }
+    return true;
+  }
+};
 
 std::string reals(std::span<const double> values) {
   std::string s;
@@ -39,6 +140,29 @@ std::string reals(std::span<const double> values) {
     s += real(values[i]);
   }
   return s;
+}
+
+// Bezier pieces in one cubic B-spline: knots at the points, three times inside, four at the ends.
+std::size_t intersection_spline(Writer& w, std::span<const OnPoint> points) {
+  std::vector<std::size_t> pts;
+  pts.reserve(3 * points.size());
+  std::string mults, knots;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const OnPoint& q = points[i];
+    if (i > 0) {
+      const OnPoint& u = points[i - 1];
+      const double l = IntersectionFit::handle(u, q);
+      pts.push_back(w.point(u.p + u.d * l));
+      pts.push_back(w.point(q.p - q.d * l));
+      mults += ',';
+      knots += ',';
+    }
+    pts.push_back(w.point(q.p));
+    mults += (i == 0 || i + 1 == points.size()) ? '4' : '3';
+    knots += real(q.t);
+  }
+  return w.add(fmt::format("B_SPLINE_CURVE_WITH_KNOTS('',3,({}),.UNSPECIFIED.,.F.,.F.,({}),({}),.UNSPECIFIED.)",
+                         ref_list(pts), mults, knots));
 }
 
 }  // namespace
@@ -146,11 +270,16 @@ std::size_t Writer::curve(const Curve& c, double t0, double t1, double chord) {
   }
   if (const auto* k = c.as<Curve::Nurbs>()) return bspline_curve(*k->c);
   // A polyline goes out as a degree-1 B-spline through its samples, parameterised by arc length. One that
-  // follows the intersection of two surfaces goes out through its own points only: samples between them lie on
-  // the intersection, not on its chords, and would read back as another curve.
+  // follows the intersection of two surfaces goes out as the intersection itself: cubic pieces through points
+  // on it with its true tangents, within the fit tolerance of it; where no such fit is found, through its own
+  // points only (samples between them lie on the intersection, not on its chords).
   const auto* poly = c.as<Curve::Poly>();
   const double within = poly && poly->c->on ? std::numeric_limits<double>::infinity() : chord;
   const std::vector<double> ts = c.sample(t0, t1, within, topo::EDGE_SAMPLE_ANGLE);
+  if (poly && poly->c->on) {
+    IntersectionFit f{c, poly->c->on->first, poly->c->on->second, {}};
+    if (f.fit(ts)) return intersection_spline(*this, f.points);
+  }
   std::vector<std::size_t> pts;
   pts.reserve(ts.size());
   for (const double t : ts) pts.push_back(point(c.eval(t)));
