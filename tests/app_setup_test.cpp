@@ -295,8 +295,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"terminal", 45},
 };
 const std::map<std::string_view, int> kEngineLeft = {
-    {"nav_hide", 38},
-    {"nav_delete", 38},
     {"sketch_start", 41},
     {"placement_of", 41},
     {"sketch3_open", 41},
