@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ombric_part/part.hpp"
+#include "ombric_sketch/model.hpp"
 #include "support/design_script.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/navigator/design.hpp"

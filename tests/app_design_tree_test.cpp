@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -59,8 +61,8 @@ struct Tree {
     auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
     s.tabs.push_back(tarnel_fe::state::document::Document::new_(
         "Bracket", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
-    s.designs[s.tabs.back().id] =
-        std::make_shared<tarnel_fe::engine::design::DesignDoc>(tarnel_fe::engine::design::DesignDoc::unstarted(std::move(part), services));
+    s.designs[s.tabs.back().id] = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
+        tarnel_fe::engine::design::DesignDoc::unstarted(std::move(part), services));
     s.front = 0;
     s.ui.start_card = false;
   }
@@ -110,7 +112,8 @@ Part used_sketch_part() {
 // Datum planes named A, B, C, … : features nothing uses, for folders.
 Part plane_part(std::size_t count) {
   Part part = Part::new_();
-  for (std::size_t i = 0; i < count; ++i) part.add(std::string(1, static_cast<char>('A' + i)), FeatureKind(FeatureKind::Datum{}));
+  for (std::size_t i = 0; i < count; ++i)
+    part.add(std::string(1, static_cast<char>('A' + i)), FeatureKind(FeatureKind::Datum{}));
   return part;
 }
 
@@ -237,8 +240,15 @@ TEST(DesignTreeEdits, HidingTheSelection) {
   // A face of a shown body hides that body, not its feature.
   t.selection() = {t.face_of(1)};
   const auto body = t.part().results.back().body_keys[1];
-  EXPECT_TRUE(t.s.seams.command_engine->nav_hide(t.s));
+  t.s.run(ac::Hide{});
   EXPECT_FALSE(t.part().is_body_visible(body));
+  // Its part row is greyed, the others are not.
+  for (const auto& info : t.part().parts()) {
+    const auto row = nd::part_row(t.part(), info);
+    EXPECT_EQ(row.hidden, info.key == body);
+    EXPECT_EQ(row.pick, Item{Item::Body{info.key}});
+    EXPECT_EQ(row.kind, tree::RowKind::Part);
+  }
   EXPECT_EQ(t.part().undo.back().label, "Hide '" + t.part().part_name(body) + "'");
   EXPECT_TRUE(t.selection().empty());
   // The used sketch is already hidden: nothing to hide.
@@ -369,8 +379,8 @@ TEST(DesignTreeFolders, EntriesRenameSuppressAndRemove) {
     for (const auto& e : nf::entries(t.s, "Holes")) out.push_back(e.label.value_or("-"));
     return out;
   };
-  EXPECT_EQ(labels(), (std::vector<std::string>{"Rename\u2026", "Suppress Folder", "Expand / Collapse", "-",
-                                                "Remove Folder"}));
+  EXPECT_EQ(labels(),
+            (std::vector<std::string>{"Rename\u2026", "Suppress Folder", "Expand / Collapse", "-", "Remove Folder"}));
   t.nav(NA::Folder{nf::FolderVerb::Suppress{"Holes", true}});
   EXPECT_EQ(t.part().undo.back().label, "Suppress folder 'Holes'");
   EXPECT_EQ(labels()[1], "Unsuppress Folder");
@@ -524,9 +534,22 @@ TEST(DesignTreeRows, ParameterValues) {
   EXPECT_EQ(nd::param_value(Quantity{2.0 / 3.0, std::nullopt}), "0.67");
   EXPECT_EQ(nd::param_value(Quantity{4.0, Dim{2, 0}}), "4");
   // The agent's number text: at most two decimals, zeros and "-0" dropped.
-  const std::pair<double, const char*> nums[] = {{0.0, "0"}, {-0.001, "0"}, {1.5, "1.5"}, {-2.25, "-2.25"},
+  const std::pair<double, const char*> nums[] = {{0.0, "0"},       {-0.001, "0"},   {1.5, "1.5"}, {-2.25, "-2.25"},
                                                  {1e6, "1000000"}, {0.125, "0.12"}, {3.999, "4"}};
   for (const auto& [value, text] : nums) EXPECT_EQ(tarnel_fe::state::agent_more::num(value), text) << value;
+  // Against the C library's correctly rounded fixed form, its zeros stripped by hand.
+  std::mt19937_64 random(38211);
+  std::uniform_real_distribution<double> spread(-2000.0, 2000.0);
+  for (int i = 0; i < 2000; ++i) {
+    const double value = i % 4 == 0 ? std::round(spread(random) * 1000.0) / 8000.0 : spread(random);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string expected = buffer;
+    while (expected.back() == '0') expected.pop_back();
+    if (expected.back() == '.') expected.pop_back();
+    if (expected == "-0") expected = "0";
+    EXPECT_EQ(tarnel_fe::state::agent_more::num(value), expected) << value;
+  }
 
   Part part = Part::new_();
   ASSERT_TRUE(part.set_param("angle", "90 deg"));
@@ -647,6 +670,15 @@ TEST(DesignTreeRows, ContextEntries) {
             (std::vector<std::string>{"Hide", "Show Only This", "-", "Inspect", "-", "Export as STEP\u2026",
                                       "Export as 3MF\u2026", "Export as STL\u2026", "Export as OBJ\u2026"}));
   EXPECT_TRUE(labels(Item{Item::Plane{sel::PlaneItem::Standard{}}}).empty());
+  // The tree's own lists: a reason dims the entry, which then says it as a notice.
+  const nd::Listed listed[] = {{"Fit", ac::Fit{}, std::nullopt}, {"Sort", ac::Fit{}, "Not yet"}};
+  const auto list = nd::entry_list(listed);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(list[0].enabled);
+  EXPECT_EQ(list[0].action, ac::Action{ac::Fit{}});
+  EXPECT_FALSE(list[1].enabled);
+  EXPECT_EQ(list[1].reason, "Not yet");
+  EXPECT_EQ(list[1].action, ac::Action{ac::Toast{"Not yet"}});
   // Opening rows.
   EXPECT_EQ(nd::open(t.s, Item{Item::Parameter{"width"}}), ac::Action{ac::EditParam{"width"}});
   EXPECT_FALSE(nd::open(t.s, Item{Item::Body{key}}));

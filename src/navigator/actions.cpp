@@ -196,7 +196,9 @@ bool apply(AppState& app, const NavAction& action) {
       nav.menu.reset();
       return true;
     case kNav<NA::ConfirmDelete>:
-      if (auto taken = std::exchange(nav.pending_delete, std::nullopt)) design::delete_now(app, std::move(taken->first));
+      if (auto taken = std::exchange(nav.pending_delete, std::nullopt)) {
+        design::delete_now(app, std::move(taken->first));
+      }
       return true;
     case kNav<NA::CancelDelete>:
       nav.pending_delete.reset();

@@ -50,7 +50,7 @@ std::vector<Shown> shown(const Part& part) {
 }
 
 std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> picked_run(const state::AppState& app,
-                                                                             const Part& part) {
+                                                                               const Part& part) {
   std::vector<std::size_t> indices;
   if (const auto* doc = app.front_doc()) {
     for (const auto& item : doc->selection) {
@@ -93,11 +93,12 @@ std::vector<menu::Entry> entries(const state::AppState& app, const std::string& 
   menu::Entry remove =
       menu::Entry::item("Remove Folder", std::nullopt, folder_nav(NavAction::Folder{FolderVerb::Remove{name}}));
   remove.reason = "Its features stay, out of the folder";
-  return {menu::Entry::item("Rename\u2026", std::nullopt, folder_nav(NavAction::StartRename{Target{Target::Folder{name}}})),
-          menu::Entry::item(all_suppressed ? "Unsuppress Folder" : "Suppress Folder", std::nullopt,
-                            folder_nav(NavAction::Folder{FolderVerb::Suppress{name, !all_suppressed}})),
-          menu::Entry::item("Expand / Collapse", std::nullopt, folder_nav(NavAction::ToggleFolder{name})),
-          menu::Entry::separator(), std::move(remove)};
+  return {
+      menu::Entry::item("Rename\u2026", std::nullopt, folder_nav(NavAction::StartRename{Target{Target::Folder{name}}})),
+      menu::Entry::item(all_suppressed ? "Unsuppress Folder" : "Suppress Folder", std::nullopt,
+                        folder_nav(NavAction::Folder{FolderVerb::Suppress{name, !all_suppressed}})),
+      menu::Entry::item("Expand / Collapse", std::nullopt, folder_nav(NavAction::ToggleFolder{name})),
+      menu::Entry::separator(), std::move(remove)};
 }
 
 std::string suppress_label(std::string_view name, bool on) {
@@ -120,8 +121,8 @@ void apply(state::AppState& app, const FolderVerb& verb) {
       if (std::ranges::none_of(folders, [&](const auto& folder) { return folder.name == name; })) break;
     }
     const auto [first, last] = *run;
-    const bool done = design::step(app, "Add to new folder '" + name + "'",
-                                   [&](Part& p) { return p.add_folder(name, first, last); });
+    const bool done =
+        design::step(app, "Add to new folder '" + name + "'", [&](Part& p) { return p.add_folder(name, first, last); });
     if (done) actions::apply(app, NavAction::StartRename{Target{Target::Folder{name}}});
   } else if (const auto* suppress = std::get_if<FolderVerb::Suppress>(&verb.value)) {
     design::step(app, suppress_label(suppress->name, suppress->on),

@@ -339,9 +339,8 @@ struct NavAction {
   using Value = std::variant<ToggleGroup, FocusRow, Unfocus, FilterTree, ToggleFailingOnly, StartRename, CommitRename,
                              CancelRename, OpenMenu, CloseMenu, ConfirmDelete, CancelDelete, RollTo, DragRollback,
                              ToggleSuppressRow, DeleteFeature, SetPartVisible, ShowOnlyPart, ShowAll, Design, Folder,
-                             ToggleFolder,
-                             ToggleExpanded, MoveFeature, ToggleKeyParam, SyncParts, SetDrawerOpen, OpenExample,
-                             HighlightExample, SetStartPop, MarkLearned, OpenNamed, NewDesign, MakeOutput>;
+                             ToggleFolder, ToggleExpanded, MoveFeature, ToggleKeyParam, SyncParts, SetDrawerOpen,
+                             OpenExample, HighlightExample, SetStartPop, MarkLearned, OpenNamed, NewDesign, MakeOutput>;
   Value value;
 
   NavAction() = default;

@@ -49,7 +49,7 @@ inline constexpr std::string_view NOT_A_RUN = "Pick rows next to each other \u00
 std::vector<Shown> shown(const Part& part);
 // The first and last feature of the run the front tab's picks make, or why they make none.
 std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> picked_run(const state::AppState& app,
-                                                                             const Part& part);
+                                                                               const Part& part);
 // "Add to New Folder", dimmed with the reason when the picks make no run.
 menu::Entry new_entry(const state::AppState& app, const Part& part);
 // The context entries of a folder row.

@@ -176,8 +176,8 @@ void rename(AppState& app, const Item& item, const std::string& text) {
   if (part == nullptr) return;
   if (const auto* param = std::get_if<sel::Item::Parameter>(&item.value)) {
     const std::string old = param->name;
-    const bool done = step(app, "Rename '" + old + "' to '" + text + "'",
-                           [&](Part& p) { return p.rename_param(old, text); });
+    const bool done =
+        step(app, "Rename '" + old + "' to '" + text + "'", [&](Part& p) { return p.rename_param(old, text); });
     if (!done) return;
     for (Item& picked : app.front_doc()->selection) {
       if (picked == item) picked = Item{sel::Item::Parameter{text}};

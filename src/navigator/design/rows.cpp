@@ -43,7 +43,8 @@ std::vector<menu::Entry> feature_entries(const state::AppState& app, const Part&
   } else {
     out.push_back(menu::Entry::item("Edit", "\u23ce", ac::EditItem{item}));
   }
-  out.push_back(menu::Entry::item("Rename\u2026", std::nullopt, row_nav(NavAction::StartRename{Target{Target::Pick{item}}})));
+  out.push_back(
+      menu::Entry::item("Rename\u2026", std::nullopt, row_nav(NavAction::StartRename{Target{Target::Pick{item}}})));
   out.push_back(folders::new_entry(app, part));
   out.push_back(menu::Entry::separator());
   if (auto eye = visibility(part, id)) out.push_back(std::move(*eye));
@@ -57,7 +58,8 @@ std::vector<menu::Entry> feature_entries(const state::AppState& app, const Part&
   }
   const std::size_t count = part.state.features.size();
   const std::size_t active = part.state.active_count();
-  if (*at < active) out.push_back(menu::Entry::item("Roll Back to Here", std::nullopt, row_nav(NavAction::RollTo{*at})));
+  if (*at < active)
+    out.push_back(menu::Entry::item("Roll Back to Here", std::nullopt, row_nav(NavAction::RollTo{*at})));
   if (active < count) out.push_back(menu::Entry::item("Roll to End", std::nullopt, row_nav(NavAction::RollTo{count})));
   out.push_back(menu::Entry::separator());
   out.push_back(menu::Entry::item("Delete", "\u232b", row_edit(DesignEdit::Delete{id})));
@@ -90,7 +92,8 @@ std::vector<menu::Entry> body_entries(const Part& part, const BodyKey& key) {
 std::vector<menu::Entry> param_entries(const Part& part, const Item& item, const std::string& name) {
   std::vector<menu::Entry> out;
   out.push_back(menu::Entry::item("Edit Value\u2026", "\u23ce", ac::EditParam{name}));
-  out.push_back(menu::Entry::item("Rename\u2026", std::nullopt, row_nav(NavAction::StartRename{Target{Target::Pick{item}}})));
+  out.push_back(
+      menu::Entry::item("Rename\u2026", std::nullopt, row_nav(NavAction::StartRename{Target{Target::Pick{item}}})));
   const auto keys = part.key_params();
   const bool key = std::ranges::find(keys, std::string_view(name)) != keys.end();
   out.push_back(menu::Entry::item(key ? "Remove from Key Parameters" : "Make Key Parameter", std::nullopt,
@@ -172,11 +175,19 @@ std::optional<tree::Row> feature_row(const Gathered& gathered, std::uint8_t stat
   switch (state) {
     case 4:
     case 5:
-    case 6: row.status = 1; break;
+    case 6:
+      row.status = 1;
+      break;
     case 2:
-    case 3: row.status = 3; break;
-    case 8: row.status = 2; break;
-    default: row.status = 0; break;
+    case 3:
+      row.status = 3;
+      break;
+    case 8:
+      row.status = 2;
+      break;
+    default:
+      row.status = 0;
+      break;
   }
   row.dim = faded || state == 1 || (state == 7 && second);
   if (carries_visibility(feature)) {
