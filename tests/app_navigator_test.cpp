@@ -306,6 +306,14 @@ TEST(NavActions, APartDesignsEditsLeaveAModelRecordAlone) {
   EXPECT_EQ(s.tabs[0].model.features, before);
   EXPECT_EQ(s.refusals, refusals);
   EXPECT_TRUE(s.notices.empty());
+  // A part tab whose design is not on the kernel says so instead.
+  s.designs[s.tabs[0].id] = nullptr;
+  nav_run(s, NA::Folder{tarnel_fe::navigator::folders::FolderVerb::Remove{"Holes"}});
+  EXPECT_EQ(nav_notices(s), std::vector<std::string>{"This document isn't on the kernel yet"});
+  s.notices.clear();
+  nav_run(s, NA::Design{tarnel_fe::navigator::design::DesignEdit::ToggleSuppress{1}});
+  EXPECT_EQ(nav_notices(s), std::vector<std::string>{"This document isn't on the kernel yet"});
+  EXPECT_EQ(s.tabs[0].model.features, before);
 }
 
 }  // namespace

@@ -21,15 +21,6 @@ using actions::NavAction;
 using actions::Target;
 using Done = std::expected<void, std::string>;
 
-// The front tab's part; a part tab without an engine says it is not on the kernel.
-const Part* folder_part(state::AppState& app) {
-  const auto* doc = app.front_doc();
-  if (doc == nullptr) return nullptr;
-  if (const auto* engine = state::design::design(app)) return &engine->part();
-  if (app.designs.contains(doc->id)) app.toast(std::string(state::design::NOT_ON_KERNEL));
-  return nullptr;
-}
-
 // Where the feature ends up: one before the slot when it stood before it.
 std::size_t final_index(std::size_t current, std::size_t slot) { return current < slot ? slot - 1 : slot; }
 
@@ -106,7 +97,7 @@ std::string suppress_label(std::string_view name, bool on) {
 }
 
 void apply(state::AppState& app, const FolderVerb& verb) {
-  const Part* part = folder_part(app);
+  const Part* part = design::edited_part(app);
   if (part == nullptr) return;
   if (std::holds_alternative<FolderVerb::New>(verb.value)) {
     const auto run = picked_run(app, *part);
@@ -133,7 +124,7 @@ void apply(state::AppState& app, const FolderVerb& verb) {
 }
 
 void rename(state::AppState& app, const std::string& old_name, const std::string& new_name) {
-  if (folder_part(app) == nullptr) return;
+  if (design::edited_part(app) == nullptr) return;
   const auto& folded = app.nav_state.doc(app.front_doc()->id).folded_folders;
   const bool was_folded = std::ranges::find(folded, old_name) != folded.end();
   const bool done = design::step(app, "Rename folder '" + old_name + "' \u2192 '" + new_name + "'",
@@ -187,7 +178,7 @@ std::expected<void, std::string> move_feature(Part& part, std::uint64_t id, cons
 }
 
 void move_to(state::AppState& app, std::uint64_t id, const Move& target) {
-  const Part* part = folder_part(app);
+  const Part* part = design::edited_part(app);
   if (part == nullptr) return;
   auto label = move_label(*part, id, target);
   if (!label) return;

@@ -54,6 +54,10 @@ std::vector<BodyKey> bodies_under(const Part& part, std::span<const Item> select
 
 // ---- edits ----
 
+// The front tab's part for an edit; none without a part design, and a part tab whose design is not on the
+// kernel says so in a notice.
+const Part* edited_part(state::AppState& app);
+
 // The design edit step under the label: a refusal, or a tab not on the kernel, shown as a notice; true when
 // the edit went through (also when it changed nothing).
 bool step(state::AppState& app, std::string label, const state::design::Edit& edit,

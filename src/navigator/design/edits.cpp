@@ -101,6 +101,14 @@ std::string name_of(const Part& part, std::uint64_t id) {
   return part.feature_label(id);
 }
 
+const Part* edited_part(AppState& app) {
+  const auto* doc = app.front_doc();
+  if (doc == nullptr) return nullptr;
+  if (const Part* part = design_part(app)) return part;
+  if (app.designs.contains(doc->id)) app.toast(std::string(state::design::NOT_ON_KERNEL));
+  return nullptr;
+}
+
 bool step(AppState& app, std::string label, const state::design::Edit& edit, std::optional<std::string> notice) {
   state::design::EditStep edit_step{.label = std::move(label)};
   edit_step.notice = std::move(notice);
@@ -111,7 +119,7 @@ bool step(AppState& app, std::string label, const state::design::Edit& edit, std
 }
 
 void apply(AppState& app, const DesignEdit& edit) {
-  const Part* part = design_part(app);
+  const Part* part = edited_part(app);
   if (part == nullptr) return;
   using E = DesignEdit;
   if (const auto* toggle = std::get_if<E::ToggleSuppress>(&edit.value)) {
@@ -145,7 +153,7 @@ void set_visible(AppState& app, std::string label, std::vector<std::pair<BodyKey
 }
 
 void show_all(AppState& app) {
-  const Part* part = design_part(app);
+  const Part* part = edited_part(app);
   if (part == nullptr) return;
   std::vector<std::pair<BodyKey, bool>> bodies;
   for (const BodyKey& key : last_bodies(*part)) bodies.emplace_back(key, true);
@@ -162,7 +170,7 @@ std::string config_label(const Part& part, std::uint64_t id, std::string_view co
 }
 
 void roll_back(AppState& app, std::size_t position) {
-  const Part* part = design_part(app);
+  const Part* part = edited_part(app);
   if (part == nullptr) return;
   const bool end = position >= part->state.features.size();
   step(app, roll_label(*part, position), [end, position](Part& p) -> Done {
@@ -172,7 +180,7 @@ void roll_back(AppState& app, std::size_t position) {
 }
 
 void rename(AppState& app, const Item& item, const std::string& text) {
-  const Part* part = design_part(app);
+  const Part* part = edited_part(app);
   if (part == nullptr) return;
   if (const auto* param = std::get_if<sel::Item::Parameter>(&item.value)) {
     const std::string old = param->name;
