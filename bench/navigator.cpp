@@ -1,5 +1,5 @@
 // The navigator's hot paths: `look::name` and `look::title` of every feature of a 500-feature part (each name
-// counts the features of its word before it), and one frame of the pop-up menu with 40 entries.
+// counts the features of its word before it), the same from one `look::Names` table, and one frame of the pop-up menu with 40 entries.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -46,6 +46,22 @@ void BM_LookNameAndTitle500(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ids.size()));
 }
 BENCHMARK(BM_LookNameAndTitle500)->Unit(benchmark::kMillisecond);
+
+// The same names and titles from one table made in a pass, as the tree's rows read them.
+void BM_LookNamesTable500(benchmark::State& state) {
+  const auto part = navigator_bench_part(500);
+  for (auto _ : state) {
+    const look::Names names(part);
+    std::size_t chars = 0;
+    for (const auto& f : part.state.features) {
+      chars += names.of(f.id)->size();
+      chars += names.title(f.id)->size();
+    }
+    benchmark::DoNotOptimize(chars);
+  }
+  state.SetItemsProcessed(state.iterations() * 500);
+}
+BENCHMARK(BM_LookNamesTable500)->Unit(benchmark::kMillisecond);
 
 void BM_MenuShow40(benchmark::State& state) {
   namespace ac = tarnel_fe::state::action;

@@ -295,13 +295,25 @@ TEST(NavActions, PerDocumentStateIsKeptByDocument) {
   EXPECT_EQ(s.nav_state.learned, (std::array<bool, 3>{false, false, true}));
 }
 
-TEST(NavActions, WhatTheTreeEditsBringIsRefusedForNow) {
+TEST(NavActions, APartDesignsEditsLeaveAModelRecordAlone) {
   AppState s = nav_window({"A"});
-  s.tabs[0].armed.reset();
-  const std::uint64_t before = s.refusals;
+  const auto before = s.tabs[0].model.features;
+  const std::uint64_t refusals = s.refusals;
   nav_run(s, NA::MoveFeature{std::nullopt, 0, 1});
-  EXPECT_EQ(s.refusals, before + 1);
-  EXPECT_EQ(s.flash_prompt, "Nav \u00b7 Comes in a later build");
+  nav_run(s, NA::Folder{tarnel_fe::navigator::folders::FolderVerb::New{}});
+  nav_run(s, NA::Design{tarnel_fe::navigator::design::DesignEdit::Delete{1}});
+  nav_run(s, NA::ConfirmDelete{});
+  EXPECT_EQ(s.tabs[0].model.features, before);
+  EXPECT_EQ(s.refusals, refusals);
+  EXPECT_TRUE(s.notices.empty());
+  // A part tab whose design is not on the kernel says so instead.
+  s.designs[s.tabs[0].id] = nullptr;
+  nav_run(s, NA::Folder{tarnel_fe::navigator::folders::FolderVerb::Remove{"Holes"}});
+  EXPECT_EQ(nav_notices(s), std::vector<std::string>{"This document isn't on the kernel yet"});
+  s.notices.clear();
+  nav_run(s, NA::Design{tarnel_fe::navigator::design::DesignEdit::ToggleSuppress{1}});
+  EXPECT_EQ(nav_notices(s), std::vector<std::string>{"This document isn't on the kernel yet"});
+  EXPECT_EQ(s.tabs[0].model.features, before);
 }
 
 }  // namespace

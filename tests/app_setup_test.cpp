@@ -294,8 +294,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"markup_sent", 46},
 };
 const std::map<std::string_view, int> kEngineLeft = {
-    {"nav_hide", 38},
-    {"nav_delete", 38},
     {"sketch3_open", 41},
     {"sketch3_slot", 41},
     {"sketch3_done", 41},

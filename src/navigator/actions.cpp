@@ -7,6 +7,8 @@
 
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/model/starters.hpp"
+#include "tarnel_fe/navigator/design.hpp"
+#include "tarnel_fe/navigator/folders.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/navigator/start.hpp"
 #include "tarnel_fe/state.hpp"
@@ -88,7 +90,10 @@ bool apply_in_record(AppState& app, const NA::Value& value) {
   const bool engine = state::design::design(app) != nullptr;
   DocNav& mine = app.nav_state.doc_mut(doc->id);
   if (const auto* roll = std::get_if<NA::RollTo>(&value)) {
-    if (engine) return false;
+    if (engine) {
+      design::roll_back(app, roll->position);
+      return true;
+    }
     record->rollback = std::min(roll->position, record->features.size());
     sync_parts(app);
   } else if (const auto* row = std::get_if<NA::ToggleSuppressRow>(&value)) {
@@ -108,7 +113,10 @@ bool apply_in_record(AppState& app, const NA::Value& value) {
     for (std::size_t i = 0; i < record->parts.size(); ++i) record->parts[i].shown = i == only->part;
     mine.hidden_unbuilt.clear();
   } else if (std::holds_alternative<NA::ShowAll>(value)) {
-    if (engine) return false;
+    if (engine) {
+      design::show_all(app);
+      return true;
+    }
     for (auto& part : record->parts) part.shown = true;
     mine.hidden_unbuilt.clear();
     sync_parts(app);
@@ -188,8 +196,10 @@ bool apply(AppState& app, const NavAction& action) {
       nav.menu.reset();
       return true;
     case kNav<NA::ConfirmDelete>:
-      // Deleting now belongs to the tree's edits.
-      return false;
+      if (auto taken = std::exchange(nav.pending_delete, std::nullopt)) {
+        design::delete_now(app, std::move(taken->first));
+      }
+      return true;
     case kNav<NA::CancelDelete>:
       nav.pending_delete.reset();
       return true;
@@ -202,15 +212,23 @@ bool apply(AppState& app, const NavAction& action) {
       app.run(state::action::Delete{});
       return true;
     }
+    case kNav<NA::Design>:
+      design::apply(app, std::get<NA::Design>(value).edit);
+      return true;
+    case kNav<NA::Folder>:
+      folders::apply(app, std::get<NA::Folder>(value).verb);
+      return true;
     case kNav<NA::ToggleFolder>:
       mine().toggle_folder(std::get<NA::ToggleFolder>(value).name);
       return true;
     case kNav<NA::ToggleExpanded>:
       nav_toggle(mine().expanded, std::get<NA::ToggleExpanded>(value).id);
       return true;
-    case kNav<NA::MoveFeature>:
-      // Moving features between folders belongs to the folders.
-      return false;
+    case kNav<NA::MoveFeature>: {
+      const auto& move = std::get<NA::MoveFeature>(value);
+      folders::move_to(app, move.id, folders::Move{move.folder, move.position});
+      return true;
+    }
     case kNav<NA::SyncParts>:
       sync_parts(app);
       return true;
@@ -282,8 +300,10 @@ bool esc(AppState& app) {
 
 bool enter(AppState& app) {
   NavState& nav = app.nav_state;
-  // Carrying a waiting delete out belongs to the tree's edits, which leave it here until they land.
-  if (nav.pending_delete) return false;
+  if (auto taken = std::exchange(nav.pending_delete, std::nullopt)) {
+    design::delete_now(app, std::move(taken->first));
+    return true;
+  }
   if (!start_view_up(app)) return false;
   if (nav.start_highlight < start::EXAMPLES.size()) open(app, std::string(start::EXAMPLES[nav.start_highlight].first));
   return true;
@@ -293,7 +313,12 @@ std::optional<std::string> name_of(const AppState& app, const Target& target) {
   const auto* doc = app.front_doc();
   if (doc == nullptr) return std::nullopt;
   const engine::design::DesignDoc* engine = state::design::design(app);
-  // Folders are named with the tree's folder edits.
+  if (const auto* folder = std::get_if<Target::Folder>(&target.value)) {
+    if (engine == nullptr) return std::nullopt;
+    const auto& folders = engine->part().state.folders.get();
+    if (std::ranges::none_of(folders, [&](const auto& f) { return f.name == folder->name; })) return std::nullopt;
+    return folder->name;
+  }
   const auto* pick = std::get_if<Target::Pick>(&target.value);
   if (pick == nullptr) return std::nullopt;
   const auto& item = pick->item.value;
@@ -324,9 +349,18 @@ std::optional<std::string> name_of(const AppState& app, const Target& target) {
 void rename(AppState& app, const Target& target, const std::string& text) {
   if (text.empty() || name_of(app, target) == text) return;
   auto* doc = app.front_doc();
+  if (doc == nullptr) return;
+  if (const auto* folder = std::get_if<Target::Folder>(&target.value)) {
+    folders::rename(app, folder->name, text);
+    return;
+  }
   const auto* pick = std::get_if<Target::Pick>(&target.value);
-  // A part design's renames and folders come with the tree's edits, an assembly's with assembly editing.
-  if (doc == nullptr || pick == nullptr || state::design::design(app) != nullptr) return;
+  if (pick == nullptr) return;
+  if (state::design::design(app) != nullptr) {
+    design::rename(app, pick->item, text);
+    return;
+  }
+  // An assembly's occurrences are renamed by assembly editing.
   if (doc->model.kind == model::ModelKind::Assembly && std::holds_alternative<sel::Item::Occurrence>(pick->item.value)) {
     return;
   }
@@ -454,6 +488,8 @@ void install(state::Seams& seams) {
                                                                               : state::command::Engine{});
   engine->nav_esc = [](state::AppState& s) { return actions::esc(s); };
   engine->nav_enter = [](state::AppState& s) { return actions::enter(s); };
+  engine->nav_hide = [](state::AppState& s) { return design::hide_selection(s); };
+  engine->nav_delete = [](state::AppState& s) { return design::delete_selection(s); };
   seams.command_engine = std::move(engine);
 }
 

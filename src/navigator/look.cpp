@@ -61,6 +61,23 @@ const ombric_part::feature::Feature* look_find(const ombric_part::part::Part& pa
 
 bool named(const ombric_part::feature::Feature& feature) { return !feature.name.empty() && !feature.name_generated; }
 
+// The kind word, a blank and the count.
+std::string numbered(std::string_view word, std::size_t count) {
+  std::string out(word);
+  out += ' ';
+  out += std::to_string(count);
+  return out;
+}
+
+// The display name when it begins with the kind word, else "<word> · <name>".
+std::string titled(std::string_view word, std::string_view shown) {
+  if (led_by(shown, word)) return std::string(shown);
+  std::string out(word);
+  out += " \u00b7 ";
+  out += shown;
+  return out;
+}
+
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // A plain number: 4 decimals, more for a tiny non-zero value (capped at 12), trailing zeros dropped.
@@ -96,15 +113,44 @@ std::optional<std::string> name(const ombric_part::part::Part& part, std::uint64
   while (at < features.size() && features[at].id != id) ++at;
   if (at == features.size()) return std::nullopt;
   const auto& feature = features[at];
-  if (!feature.name.empty() && !feature.name_generated) return feature.name;
+  if (named(feature)) return feature.name;
   const std::string_view word = look(feature.kind).word;
   std::size_t count = 0;
   for (std::size_t i = 0; i <= at; ++i)
     if (look(features[i].kind).word == word) ++count;
-  std::string out(word);
-  out += ' ';
-  out += std::to_string(count);
-  return out;
+  return numbered(word, count);
+}
+
+Names::Names(const ombric_part::part::Part& part) : part_(&part) {
+  const auto& features = part.state.features;
+  names_.reserve(features.size());
+  at_.reserve(features.size());
+  std::unordered_map<std::string_view, std::size_t> counts;
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    const auto& feature = features[i];
+    at_.emplace(feature.id, i);
+    const std::string_view word = look(feature.kind).word;
+    const std::size_t count = ++counts[word];
+    names_.push_back(named(feature) ? feature.name : numbered(word, count));
+  }
+}
+
+std::optional<std::string_view> Names::of(std::uint64_t id) const {
+  const auto at = at_.find(id);
+  if (at == at_.end()) return std::nullopt;
+  return names_[at->second];
+}
+
+std::optional<std::string> Names::title(std::uint64_t id) const {
+  const auto at = at_.find(id);
+  if (at == at_.end()) return std::nullopt;
+  return titled(look(part_->state.features[at->second].kind).word, names_[at->second]);
+}
+
+std::optional<std::size_t> Names::index(std::uint64_t id) const {
+  const auto at = at_.find(id);
+  if (at == at_.end()) return std::nullopt;
+  return at->second;
 }
 
 std::string step(std::string_view word, std::string_view name) {
@@ -119,13 +165,7 @@ std::string step(std::string_view word, std::string_view name) {
 std::optional<std::string> title(const ombric_part::part::Part& part, std::uint64_t id) {
   const auto* feature = look_find(part, id);
   if (feature == nullptr) return std::nullopt;
-  std::string shown = *name(part, id);
-  const std::string_view word = look(feature->kind).word;
-  if (led_by(shown, word)) return shown;
-  std::string out(word);
-  out += " \u00b7 ";
-  out += shown;
-  return out;
+  return titled(look(feature->kind).word, *name(part, id));
 }
 
 std::string called(const ombric_part::part::Part& part, std::uint64_t id) {
@@ -134,11 +174,16 @@ std::string called(const ombric_part::part::Part& part, std::uint64_t id) {
 }
 
 std::optional<std::string> detail(const ombric_part::part::Part& part, std::uint64_t id) {
+  const auto* feature = look_find(part, id);
+  if (feature == nullptr) return std::nullopt;
+  return detail(*feature);
+}
+
+std::optional<std::string> detail(const ombric_part::feature::Feature& feature) {
   namespace fe = ombric_part::feature;
   namespace ex = inspector::expr;
-  const auto* feature = look_find(part, id);
-  if (feature == nullptr || named(*feature)) return std::nullopt;
-  const fe::FeatureKind& kind = feature->kind;
+  if (named(feature)) return std::nullopt;
+  const fe::FeatureKind& kind = feature.kind;
   const std::string_view key = kind.key();
   if (key == "sketch" || key == "sketch3d") return std::nullopt;
   const fe::Extent* forward = nullptr;

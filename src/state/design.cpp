@@ -395,7 +395,7 @@ std::expected<void, std::string> edit_part(AppState& state, const EditStep& step
   }
   engine->doc.changed();
   engine->changed();
-  // Sharing takes the edit here once designs can be shared.
+  if (!same) engine->synced(step.author, step.label);
 
   if (!same && !step.health) {
     auto& baseline = state.design_records.baseline;

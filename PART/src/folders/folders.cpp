@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "ombric_part/part.hpp"
 #include "part/text.hpp"
@@ -38,14 +39,31 @@ Done Part::add_folder(std::string_view name, std::uint64_t first, std::uint64_t 
   if (named(state, clean) != nullptr) {
     return std::unexpected("there is already a folder called " + std::string(clean) + "; pick another name");
   }
-  const auto a = state.find(first);
-  const auto b = state.find(last);
-  if (!a || !b) return std::unexpected("pick features of this part for the folder");
-  if (*b < *a) return std::unexpected("the folder's first feature must come before its last");
-  for (std::size_t i = *a; i <= *b; ++i) {
-    if (const auto owner = folder_of(state.features[i].id)) {
-      return std::unexpected("some of these features are in folder " + *owner + " already; folders cannot overlap");
+  // Positions found once: a part's folders are checked against the run in one pass over its features.
+  std::unordered_map<std::uint64_t, std::size_t> position;
+  position.reserve(state.features.size());
+  std::size_t k = 0;
+  for (const auto& feature : state.features) position.emplace(feature.id, k++);
+  const auto a = position.find(first);
+  const auto b = position.find(last);
+  if (a == position.end() || b == position.end()) return std::unexpected("pick features of this part for the folder");
+  if (b->second < a->second) return std::unexpected("the folder's first feature must come before its last");
+  // The earliest feature of the run inside a folder, and the first folder in list order holding it.
+  const folders::Folder* owner = nullptr;
+  std::size_t met = 0;
+  for (const auto& folder : state.folders) {
+    const auto x = position.find(folder.first);
+    const auto y = position.find(folder.last);
+    if (x == position.end() || y == position.end()) continue;
+    const std::size_t from = std::max(std::min(x->second, y->second), a->second);
+    if (from > std::min(std::max(x->second, y->second), b->second)) continue;
+    if (owner == nullptr || from < met) {
+      owner = &folder;
+      met = from;
     }
+  }
+  if (owner != nullptr) {
+    return std::unexpected("some of these features are in folder " + owner->name + " already; folders cannot overlap");
   }
   State next = state;
   next.folders.push_back(folders::Folder{std::string(clean), first, last});

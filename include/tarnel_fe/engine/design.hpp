@@ -147,6 +147,9 @@ struct DesignDoc {
   bool poll();
   // After an edit of the part, once the caller drew a new generation.
   void changed();
+  // Records an edit by the author under the label in the design's sync replica; nothing while the design is
+  // not shared.
+  void synced(std::string_view author, std::string_view label);
   void rebuild();
   void stop();
   // The label of the step undone or redone; none when nothing stepped.

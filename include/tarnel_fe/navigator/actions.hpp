@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ombric_core/selection/item.hpp"
+#include "ombric_part/feature/refs.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 
 namespace tarnel_fe::state {
@@ -25,6 +26,87 @@ struct Seams;
 namespace tarnel_fe::model {
 struct Model;
 }  // namespace tarnel_fe::model
+
+namespace tarnel_fe::navigator::design {
+
+// An undoable edit the tree makes to the front tab's part design.
+struct DesignEdit {
+  // Suppresses the feature, or unsuppresses it when it is suppressed.
+  struct ToggleSuppress {
+    std::uint64_t id = 0;
+    friend bool operator==(const ToggleSuppress&, const ToggleSuppress&) = default;
+  };
+  // The same within the active configuration.
+  struct ToggleConfigSuppress {
+    std::uint64_t id = 0;
+    friend bool operator==(const ToggleConfigSuppress&, const ToggleConfigSuppress&) = default;
+  };
+  // Deletes the feature, asking first when other features use it.
+  struct Delete {
+    std::uint64_t id = 0;
+    friend bool operator==(const Delete&, const Delete&) = default;
+  };
+  struct SetBodyVisible {
+    bool visible = true;
+    ombric_part::feature::BodyKey key;
+    friend bool operator==(const SetBodyVisible&, const SetBodyVisible&) = default;
+  };
+  // Shows or hides the feature's own geometry.
+  struct SetFeatureVisible {
+    bool visible = true;
+    std::uint64_t id = 0;
+    friend bool operator==(const SetFeatureVisible&, const SetFeatureVisible&) = default;
+  };
+  // Shows the body and hides every other.
+  struct ShowOnlyBody {
+    ombric_part::feature::BodyKey key;
+    friend bool operator==(const ShowOnlyBody&, const ShowOnlyBody&) = default;
+  };
+  using Value =
+      std::variant<ToggleSuppress, ToggleConfigSuppress, Delete, SetBodyVisible, SetFeatureVisible, ShowOnlyBody>;
+  Value value;
+
+  DesignEdit() = default;
+  template <class V>
+  requires(!std::same_as<std::remove_cvref_t<V>, DesignEdit> && std::is_constructible_v<Value, V&&>)
+  DesignEdit(V&& v)  // NOLINT: a design edit is one of its variants
+      : value(std::forward<V>(v)) {}
+  friend bool operator==(const DesignEdit&, const DesignEdit&) = default;
+};
+
+}  // namespace tarnel_fe::navigator::design
+
+namespace tarnel_fe::navigator::folders {
+
+// A folder edit of the front tab's part design.
+struct FolderVerb {
+  // A new folder over the run of picked rows.
+  struct New {
+    friend bool operator==(const New&, const New&) = default;
+  };
+  // Suppresses (on) or unsuppresses every feature of the named folder.
+  struct Suppress {
+    std::string name;
+    bool on = true;
+    friend bool operator==(const Suppress&, const Suppress&) = default;
+  };
+  // Removes the folder; its features stay where they are.
+  struct Remove {
+    std::string name;
+    friend bool operator==(const Remove&, const Remove&) = default;
+  };
+  using Value = std::variant<New, Suppress, Remove>;
+  Value value;
+
+  FolderVerb() = default;
+  template <class V>
+  requires(!std::same_as<std::remove_cvref_t<V>, FolderVerb> && std::is_constructible_v<Value, V&&>)
+  FolderVerb(V&& v)  // NOLINT: a folder verb is one of its variants
+      : value(std::forward<V>(v)) {}
+  friend bool operator==(const FolderVerb&, const FolderVerb&) = default;
+};
+
+}  // namespace tarnel_fe::navigator::folders
 
 namespace tarnel_fe::navigator::actions {
 
@@ -191,6 +273,14 @@ struct NavAction {
   struct ShowAll {
     friend bool operator==(const ShowAll&, const ShowAll&) = default;
   };
+  struct Design {
+    design::DesignEdit edit;
+    friend bool operator==(const Design&, const Design&) = default;
+  };
+  struct Folder {
+    folders::FolderVerb verb;
+    friend bool operator==(const Folder&, const Folder&) = default;
+  };
   struct ToggleFolder {
     std::string name;
     friend bool operator==(const ToggleFolder&, const ToggleFolder&) = default;
@@ -245,12 +335,12 @@ struct NavAction {
     friend bool operator==(const MakeOutput&, const MakeOutput&) = default;
   };
 
-  // In declaration order. The design edits and folder verbs join with the tree's edits.
+  // In declaration order.
   using Value = std::variant<ToggleGroup, FocusRow, Unfocus, FilterTree, ToggleFailingOnly, StartRename, CommitRename,
                              CancelRename, OpenMenu, CloseMenu, ConfirmDelete, CancelDelete, RollTo, DragRollback,
-                             ToggleSuppressRow, DeleteFeature, SetPartVisible, ShowOnlyPart, ShowAll, ToggleFolder,
-                             ToggleExpanded, MoveFeature, ToggleKeyParam, SyncParts, SetDrawerOpen, OpenExample,
-                             HighlightExample, SetStartPop, MarkLearned, OpenNamed, NewDesign, MakeOutput>;
+                             ToggleSuppressRow, DeleteFeature, SetPartVisible, ShowOnlyPart, ShowAll, Design, Folder,
+                             ToggleFolder, ToggleExpanded, MoveFeature, ToggleKeyParam, SyncParts, SetDrawerOpen,
+                             OpenExample, HighlightExample, SetStartPop, MarkLearned, OpenNamed, NewDesign, MakeOutput>;
   Value value;
 
   NavAction() = default;
@@ -266,8 +356,7 @@ struct NavAction {
   friend bool operator==(const NavAction&, const NavAction&) = default;
 };
 
-// Carries the action out on the front tab; false when it needs what the tree's edits bring (a part design's
-// rename, roll-back, show-all and deletes, folders) or there is no tab.
+// Carries the action out on the front tab; false when there is no tab.
 bool apply(state::AppState& app, const NavAction& action);
 
 // The navigator's share of Esc and ⏎; true when it took the key.

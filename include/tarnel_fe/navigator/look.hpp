@@ -7,10 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace ombric_part::feature {
 struct FeatureKind;
-}
+struct Feature;
+}  // namespace ombric_part::feature
 namespace ombric_part::part {
 struct Part;
 }
@@ -31,6 +34,23 @@ Look look(const ombric_part::feature::FeatureKind& kind);
 // count of features of the same word up to and including it ("Extrude 2"); none without such a feature.
 std::optional<std::string> name(const ombric_part::part::Part& part, std::uint64_t id);
 
+// The display names and titles of every feature of a part, made in one pass: what a whole tree of rows reads.
+class Names {
+ public:
+  explicit Names(const ombric_part::part::Part& part);
+  // The display name of the feature, as `name` gives it; none without such a feature.
+  std::optional<std::string_view> of(std::uint64_t id) const;
+  // The tree title, as `title` gives it.
+  std::optional<std::string> title(std::uint64_t id) const;
+  // The feature's position in the part.
+  std::optional<std::size_t> index(std::uint64_t id) const;
+
+ private:
+  const ombric_part::part::Part* part_;
+  std::vector<std::string> names_;
+  std::unordered_map<std::uint64_t, std::size_t> at_;
+};
+
 // A step label: the name when it already begins with the word (then a blank or its end), else the word, a
 // blank and the name in straight single quotes ("Extrude 'Base'").
 std::string step(std::string_view word, std::string_view name);
@@ -45,5 +65,6 @@ std::string called(const ombric_part::part::Part& part, std::uint64_t id);
 // The readout beside an unnamed feature: an extrude's forward end (its depth, "through all" or "up to"), else
 // the kind's first numeric field with its unit; none for named features, sketches and kinds without one.
 std::optional<std::string> detail(const ombric_part::part::Part& part, std::uint64_t id);
+std::optional<std::string> detail(const ombric_part::feature::Feature& feature);
 
 }  // namespace tarnel_fe::navigator::look

@@ -122,6 +122,8 @@ DesignDoc DesignDoc::unstarted(Part part, rb::Services services, wk::Starter sta
 
 void DesignDoc::submit_document() { rb::submit_doc(rebuild_worker, doc); }
 
+void DesignDoc::synced(std::string_view, std::string_view) {}
+
 void DesignDoc::changed() {
   adopted = false;
   scrubbing = false;
