@@ -271,6 +271,7 @@ TEST(BridgeSocket, TwoLinksThroughTheRelay) {
           ASSERT_TRUE(r.has_value()) << r.error();
           got.insert(got.end(), r->begin(), r->end());
         }
+        if (auto* c = std::get_if<SockEvent::Closed>(&e)) link.closed(c->code.has_value(), c->code.value_or(0), c->reason, 0);
       }
       while (auto f = link.take_frame()) run.socket->command({native::Cmd::Send{std::move(*f)}});
     }
@@ -305,6 +306,23 @@ TEST(BridgeSocket, TwoLinksThroughTheRelay) {
   EXPECT_EQ(data.payload, big);
   EXPECT_EQ(data.from, a->link.you);
   EXPECT_EQ(b->link.last_seen["doc/1"], 3u);
+
+  // While the browser is away a message arrives; on its return it is resent from the backlog as replayed.
+  b->run.socket->close();
+  ASSERT_TRUE(both_until([&] { return !b->run.events.empty() && std::holds_alternative<SockEvent::Closed>(b->run.events.back().v); }));
+  EXPECT_EQ(ombric_bridge::link::number(b->link.state), 2);
+  ASSERT_TRUE(both_until([&] { return a->link.peers.size() == 1; }));
+  a->link.send("doc/1", Bytes{'m', '3'});
+  ASSERT_TRUE(both_until([&] { return relay.seen().channels.size() == 4; }));
+  b->run = SockRun(relay.ws_address("r"));
+  b->seen = 0;
+  ASSERT_TRUE(both_until([&] { return data_count(*b) == 2; }));
+  const auto& again = std::get<Event::Data>(
+      std::find_if(b->got.rbegin(), b->got.rend(), [](const Event& e) { return std::holds_alternative<Event::Data>(e.v); })
+          ->v);
+  EXPECT_EQ(again.payload, (Bytes{'m', '3'}));
+  EXPECT_TRUE(again.replayed);
+  EXPECT_EQ(b->link.last_seen["doc/1"], 4u);
 }
 
 }  // namespace

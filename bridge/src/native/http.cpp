@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "ombric_bridge/native.hpp"
+#include "seconds.hpp"
 #include "tls.hpp"
 
 namespace ombric_bridge::native {
@@ -57,10 +58,6 @@ error_code http_wait(asio::io_context& io, Start start, std::size_t* moved = nul
   return result;
 }
 
-std::chrono::steady_clock::duration http_seconds(double s) {
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
-}
-
 std::string http_request(std::string_view method, const HttpTarget& t, const std::vector<Header>& headers,
                          const std::optional<Body>& body) {
   std::string out = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\nAccept: application/json\r\n",
@@ -79,14 +76,14 @@ template <class Stream>
 std::expected<std::vector<std::uint8_t>, std::string> http_exchange(asio::io_context& io, Stream& stream,
                                                                      beast::tcp_stream& tcp, const std::string& request,
                                                                      const Options& options) {
-  tcp.expires_after(http_seconds(options.read_timeout));
+  tcp.expires_after(seconds(options.read_timeout));
   if (auto ec = http_wait(io, [&](auto done) { asio::async_write(stream, asio::buffer(request), done); }))
     return std::unexpected(ec.message());
   std::vector<std::uint8_t> got(ANSWER_LIMIT);
   std::size_t have = 0;
   while (have < got.size()) {
     std::size_t n = 0;
-    tcp.expires_after(http_seconds(options.read_timeout));
+    tcp.expires_after(seconds(options.read_timeout));
     const auto ec = http_wait(
         io, [&](auto done) { stream.async_read_some(asio::buffer(got.data() + have, got.size() - have), done); },
         &n);
@@ -124,7 +121,7 @@ std::expected<Answer, std::string> http(std::string_view method, std::string_vie
     if (!ctx) return std::unexpected(ctx.error());
     asio::ssl::stream<beast::tcp_stream> stream(std::move(tcp), *ctx);
     if (auto named = name_host(stream.native_handle(), t.host); !named) return std::unexpected(named.error());
-    stream.next_layer().expires_after(http_seconds(options.read_timeout));
+    stream.next_layer().expires_after(seconds(options.read_timeout));
     if ((ec = http_wait(io, [&](auto done) {
            stream.async_handshake(asio::ssl::stream_base::client, [done](error_code e) mutable { done(e, 0); });
          })))

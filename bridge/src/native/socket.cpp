@@ -15,6 +15,7 @@
 
 #include "ombric_bridge/native.hpp"
 #include "ombric_core/channel.hpp"
+#include "seconds.hpp"
 #include "tls.hpp"
 
 namespace ombric_bridge::native {
@@ -75,10 +76,6 @@ bool socket_header_value(std::string_view value) {
   for (unsigned char c : value)
     if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
   return true;
-}
-
-std::chrono::steady_clock::duration socket_seconds(double s) {
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
 }
 
 }  // namespace
@@ -270,7 +267,7 @@ struct WsSession final : Session, SocketCore, std::enable_shared_from_this<WsSes
       } else if (!close_asked) {
         close_asked = true;
         out.emplace_back(std::nullopt);
-        close_timer.expires_after(socket_seconds(options.close_wait));
+        close_timer.expires_after(seconds(options.close_wait));
         auto self = this->shared_from_this();
         close_timer.async_wait([self](error_code ec) {
           if (!ec) self->finish({SockEvent::Closed{"", 1000}});
