@@ -109,7 +109,7 @@ std::expected<Answer, std::string> http(std::string_view method, std::string_vie
   if (ec) return std::unexpected(fmt::format("{}: {}", t.host, ec.message()));
   if (found.empty()) return std::unexpected(fmt::format("{} has no address", t.host));
   beast::tcp_stream tcp(io);
-  tcp.expires_after(std::chrono::seconds(10));
+  tcp.expires_after(seconds(CONNECT_LIMIT));
   if ((ec = http_wait(io, [&](auto done) {
          tcp.async_connect(found.begin()->endpoint(), [done](error_code e) mutable { done(e, 0); });
        })))

@@ -170,7 +170,7 @@ struct WsSession final : Session, SocketCore, std::enable_shared_from_this<WsSes
     resolver.async_resolve(target.host, target.port, [self](error_code ec, asio::ip::tcp::resolver::results_type r) {
       if (self->done) return;
       if (ec) return self->fail(ec);
-      self->tcp().expires_after(std::chrono::seconds(10));
+      self->tcp().expires_after(seconds(CONNECT_LIMIT));
       self->tcp().async_connect(r, [self](error_code ec2, const asio::ip::tcp::endpoint&) { self->connected(ec2); });
     });
     io->run();
@@ -185,7 +185,7 @@ struct WsSession final : Session, SocketCore, std::enable_shared_from_this<WsSes
     } else {
       if (auto named = name_host(ws->next_layer().native_handle(), target.host); !named)
         return finish({SockEvent::Closed{named.error(), std::nullopt}});
-      tcp().expires_after(std::chrono::seconds(20));
+      tcp().expires_after(seconds(HANDSHAKE_LIMIT));
       ws->next_layer().async_handshake(asio::ssl::stream_base::client, [self](error_code e) {
         if (self->done) return;
         if (e) return self->fail(e);
@@ -196,10 +196,10 @@ struct WsSession final : Session, SocketCore, std::enable_shared_from_this<WsSes
 
   void upgrade() {
     tcp().expires_never();
-    websocket::stream_base::timeout limits{std::chrono::seconds(20), websocket::stream_base::none(), false};
+    websocket::stream_base::timeout limits{seconds(HANDSHAKE_LIMIT), websocket::stream_base::none(), false};
     ws->set_option(limits);
     ws->set_option(websocket::stream_base::decorator([h = headers](websocket::request_type& req) {
-      for (const auto& [name, value] : h) req.set(name, value);
+      for (const auto& [name, value] : h) req.insert(name, value);
     }));
     ws->read_message_max(MESSAGE_LIMIT);
     auto self = this->shared_from_this();
