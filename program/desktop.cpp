@@ -23,6 +23,7 @@
 #include "tarnel_fe/chrome/about.hpp"
 #include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
+#include "tarnel_fe/inspector/card.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -303,6 +304,8 @@ int run() {
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
     desktop.app.keys.hooks = app::program_hooks();
     install_overlays(desktop.app);
+    // The inspector card, right of the canvas; it opens a floating area of its own.
+    desktop.app.panels.card = [&app = desktop.app](const layout::Rect&, app::Cx& cx) { inspector::card(cx, app.gui); };
     desktop.app.state.started_minimised = minimized;
     desktop.app.render = shell->render_state();
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
