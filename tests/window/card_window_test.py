@@ -74,6 +74,7 @@ def card_shows():
     w.run(["xdotool", "key", "--window", str(wid), "f"])
     fitted = w.shoot(program, "card fitted", unlike=armed, area=w.CANVAS)
     right = part_right(fitted)
+    print(f"note card: part's right edge {part_right(armed)} before F, {right} after", flush=True)
     w.check(right is not None and right < CARD[0], f"card: after F the part lies left of the card (right edge {right})")
     # Escape ends the command; the card goes.
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
