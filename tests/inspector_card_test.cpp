@@ -483,6 +483,46 @@ TEST(InspectorRows, GesturesFireTheirActsOrNothing) {
   EXPECT_EQ(rig.mem.fields.controls.back().key, "popup:End");
 }
 
+TEST(InspectorRows, FieldsAndCellsFireTheValueActOfTheirTarget) {
+  RowRig rig;
+  const in::Columns columns{0, 300, 100, false};
+  const state::document::Target depth{tg::Command{"Depth"}};
+  in::Row::Field field{depth, {}};
+  field.spec.key = "cmd:Depth";
+  field.spec.label = "Depth";
+  field.spec.value = 12;
+  EXPECT_FLOAT_EQ(rig.draw(in::Row{field}, columns), 124);
+  // The box's up arrow at its right end steps the value and commits it through the target.
+  const auto fired = rig.click(in::Row{field}, columns, 290, 106);
+  ASSERT_EQ(fired.size(), 1u);
+  const auto& app = std::get<in::Act::App>(fired[0].what);
+  ASSERT_EQ(app.actions.size(), 1u);
+  const auto* commit = ac::get_if<ac::CommitValue>(&app.actions[0]);
+  ASSERT_NE(commit, nullptr);
+  EXPECT_EQ(commit->target, depth);
+  EXPECT_DOUBLE_EQ(commit->value, 13);
+  EXPECT_DOUBLE_EQ(commit->previous, 12);
+  // A field with a note is as much taller as the note under it.
+  field.spec.note = "Goes into the part";
+  EXPECT_GT(rig.draw(in::Row{field}, columns), 124);
+
+  // A grid cell's step commits to its table cell; the row's remove mark fires the row's Act.
+  in::GridRow line;
+  line.label = "Hole 1";
+  line.cells.resize(1);
+  line.cells[0].key = "cell:0:0";
+  line.cells[0].label = "X";
+  line.cells[0].value = 4;
+  line.remove = in::Act::app(ac::Action{ac::CloseCard{}});
+  const in::Row grid{in::Row::Grid{{"X"}, {line}}};
+  // One column in a 200-point room: the cell spans 108 … 304 on the line 8 under the 22-point band.
+  const in::Columns room{0, 332, 100, false};
+  const auto stepped = rig.click(grid, room, 304 - 10, 130 + 6);
+  ASSERT_EQ(stepped.size(), 1u);
+  EXPECT_EQ(stepped[0], in::Act::app(ac::Action{ac::FeatureCell{0, 0, 5}}));
+  EXPECT_EQ(rig.click(grid, room, 320, 130 + 12), (std::vector<in::Act>{*line.remove}));
+}
+
 TEST(InspectorRows, ListItemsHoverTheirSubjectAndFireTheInnerAct) {
   RowRig rig;
   const in::Columns columns{0, 300, 100, false};

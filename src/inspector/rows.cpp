@@ -157,7 +157,7 @@ float draw_field(RowUi& ui, const Row::Field& f, const Columns& c, Mem& mem, std
   const fields::Cells cells{label, c.value_left(), top, c.value_right()};
   std::optional<fields::Note> note;
   if (auto line = fields::line_under(f.spec, mem.fields, scope)) note = fields::Note{line->text, line->error};
-  const float extra = fields::field_extra(ui.ui.painter, note, c.value_left(), c.value_right());
+  const float extra = fields::field_extra(ui.ui.painter, note, c.value_left(), c.right);
   const layout::Rect row{c.left, top, c.right, top + 24 + extra};
   if (auto out = fields::value_field(ui.ui, row, cells, f.spec, scope, mem.fields, look::theme_of(ui.palette)))
     row_fire(acts, value_act(f.target, *out));
