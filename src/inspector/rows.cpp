@@ -28,14 +28,16 @@ using fields::Response;
 
 namespace {
 
-constexpr theme::TypeStyle ROW_MENU_TEXT{13, 16, 400, theme::SANS};
+// The menu box's text, a stacked menu's label, a check's label, the label column and the formula mark are the
+// field widgets' own styles.
+constexpr const theme::TypeStyle& ROW_MENU_TEXT = look::BODY;
+constexpr const theme::TypeStyle& ROW_STACKED_LABEL = look::LABEL;
+constexpr const theme::TypeStyle& ROW_CHECK_LABEL = look::SMALL;
+constexpr const theme::TypeStyle& ROW_LABEL = look::LABEL;
+constexpr const theme::TypeStyle& ROW_FORMULA_MARK = look::MARK;
 constexpr theme::TypeStyle ROW_PARAGRAPH{13, 18, 400, theme::SANS};
 constexpr theme::TypeStyle ROW_NOTES{11, 14, 400, theme::SANS};
-constexpr theme::TypeStyle ROW_STACKED_LABEL{12, 15, 400, theme::IDENT};
-constexpr theme::TypeStyle ROW_CHECK_LABEL{12, 15, 400, theme::SANS};
 constexpr theme::TypeStyle ROW_KEY_CAP{10, 12, 600, theme::NUMERIC};
-constexpr theme::TypeStyle ROW_LABEL{12, 15, 400, theme::IDENT};
-constexpr theme::TypeStyle ROW_FORMULA_MARK{10, 12, 500, theme::SANS};
 
 bool row_in_window() { return ImGui::GetCurrentContext() != nullptr && ImGui::GetCurrentContext()->CurrentWindow; }
 
