@@ -191,8 +191,13 @@ std::optional<std::size_t> vf_picker_panel(theme::Painter& painter, const layout
                                            std::size_t pick, const theme::Palette& palette) {
   const float left = box.x1 - 280, top = box.y1 + 2;
   const layout::Rect panel{left, top, left + 280, top + 28 * float(picker.rows.size()) + 4};
-  theme::paint_elevation(painter, panel, palette.elevation(3), 12);
-  painter.fill_rect(panel, 12, palette[Role::card]);
+  // Painted on the foreground layer, over the card's edges and the panels after it.
+  std::optional<viewport::renderer::ImGuiPainter> front;
+  if (ImGui::GetCurrentContext() != nullptr)
+    front.emplace(*ImGui::GetForegroundDrawList(), *ImGui::GetFont(), painter.pixels_per_point(), palette);
+  theme::Painter& layer = front ? static_cast<theme::Painter&>(*front) : painter;
+  theme::paint_elevation(layer, panel, palette.elevation(3), 12);
+  layer.fill_rect(panel, 12, palette[Role::card]);
   std::optional<std::size_t> clicked;
   for (std::size_t i = 0; i < picker.rows.size(); ++i) {
     const PickerRow& row = picker.rows[i];
@@ -202,13 +207,13 @@ std::optional<std::size_t> vf_picker_panel(theme::Painter& painter, const layout
     const chrome::controls::Response res = chrome::controls::interact(r, "row");
     ImGui::PopID();
     ImGui::PopID();
-    if (i == pick || res.hovered) painter.fill_rect({r.x0 + 2, r.y0, r.x1 - 2, r.y1}, 6, palette[Role::hover]);
+    if (i == pick || res.hovered) layer.fill_rect({r.x0 + 2, r.y0, r.x1 - 2, r.y1}, 6, palette[Role::hover]);
     const float cy = (r.y0 + r.y1) / 2;
-    if (row.key_mark) star_mark(painter, palette[Role::text_muted], left + 12, cy);
-    painter.text(left + 24, cy - VF_PICK_NAME.line / 2, row.name, VF_PICK_NAME, palette[Role::text]);
+    if (row.key_mark) star_mark(layer, palette[Role::text_muted], left + 12, cy);
+    layer.text(left + 24, cy - VF_PICK_NAME.line / 2, row.name, VF_PICK_NAME, palette[Role::text]);
     if (!row.value.empty()) {
-      const float w = painter.text_size(row.value, VF_VALUE)[0];
-      painter.text(r.x1 - 8 - w, cy - VF_VALUE.line / 2, row.value, VF_VALUE, palette[Role::text_muted]);
+      const float w = layer.text_size(row.value, VF_VALUE)[0];
+      layer.text(r.x1 - 8 - w, cy - VF_VALUE.line / 2, row.value, VF_VALUE, palette[Role::text_muted]);
     }
     if (res.clicked) clicked = i;
   }
