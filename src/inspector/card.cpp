@@ -96,19 +96,6 @@ std::size_t bold_marks(std::string_view text) {
   return n;
 }
 
-std::string without_marks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "**") == 0) {
-      ++i;
-      continue;
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 // The Acts fired by the body and its content height.
 struct Body {
   std::vector<Act> acts;
@@ -223,7 +210,7 @@ void header(RowUi& ui, const Panel& panel, const layout::Rect& rect, bool closab
     if (!shortened || *shortened != panel.subject.hint) {
       const fields::Response tip =
           chrome::controls::interact({tx, at[1], tx + std::max(1.0f, g.size[0]), at[1] + g.size[1]}, "tn-card-hint");
-      if (tip.hovered) status::tooltip::show(tip, {without_marks(panel.subject.hint), {}, std::nullopt}, look::theme_of(p));
+      if (tip.hovered) status::tooltip::show(tip, {fields::unmarked(panel.subject.hint), {}, std::nullopt}, look::theme_of(p));
     }
   }
   painter.fill_rect({x0, y0 + 55, x1, y0 + 56}, 0, look::ink(p.quiet_edge));
