@@ -523,6 +523,35 @@ TEST(InspectorRows, FieldsAndCellsFireTheValueActOfTheirTarget) {
   EXPECT_EQ(rig.click(grid, room, 320, 130 + 12), (std::vector<in::Act>{*line.remove}));
 }
 
+TEST(InspectorRows, TextBoxesSetTheirContentAndNames) {
+  RowRig rig;
+  const in::Columns columns{0, 300, 100, false};
+  const auto typed = [&](const in::Row& row, char c) {
+    rig.acts.clear();
+    ImGui::SetCurrentContext(rig.toolkit->ctx);
+    ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+    rig.draw(row, columns);
+    return rig.acts;
+  };
+  // A live sketch text sets its content on every character typed.
+  const in::Row live{in::Row::SketchText{"", 7, true}};
+  rig.click(live, columns, 200, 112);
+  EXPECT_EQ(typed(live, 'a'), (std::vector<in::Act>{in::Act::app(ac::Action{ac::SketchText{"a"}})}));
+  EXPECT_EQ(typed(live, 'b'), (std::vector<in::Act>{in::Act::app(ac::Action{ac::SketchText{"ab"}})}));
+  ASSERT_TRUE(rig.mem.text_edit);
+  EXPECT_EQ(rig.mem.text_edit->first, rig.mem.command_key + "#7");
+
+  // A part's name: typed, then the box left by a click elsewhere, renames the part; left unchanged, nothing.
+  const in::Row name{in::Row::Name{in::Row::PartName{9, 1}, "Name", "Part"}};
+  rig.click(name, columns, 200, 112);
+  typed(name, 'X');
+  const auto left = rig.click(name, columns, 500, 400);
+  ac::PartSet change{ac::PartSet::Rename{std::string("PartX")}};
+  EXPECT_EQ(left, (std::vector<in::Act>{in::Act::app(ac::Action{ac::SetPart{{9, 1}, change}})}));
+  rig.click(name, columns, 200, 112);
+  EXPECT_TRUE(rig.click(name, columns, 500, 400).empty());
+}
+
 TEST(InspectorRows, ListItemsHoverTheirSubjectAndFireTheInnerAct) {
   RowRig rig;
   const in::Columns columns{0, 300, 100, false};

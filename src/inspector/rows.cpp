@@ -118,7 +118,8 @@ BoxOut typed_box(RowUi& ui, const layout::Rect& rect, std::string_view id, std::
   const ImGuiID text_id = ImGui::GetID("##box");
   const bool had = ImGui::GetActiveID() == text_id;
   const layout::Rect inner = fields::field_box(ui.ui.painter, rect, error, had, look::theme_of(ui.palette));
-  RowBoxCall call{fresh};
+  // Fresh, or just given the keyboard: the caret goes after the last character.
+  RowBoxCall call{fresh || !had};
   if (fresh) {
     ImGui::SetCursorScreenPos({inner.x0, inner.y0});
     ImGui::SetKeyboardFocusHere(0);
@@ -132,7 +133,6 @@ BoxOut typed_box(RowUi& ui, const layout::Rect& rect, std::string_view id, std::
   out.changed = ImGui::InputText("##box", &text, ImGuiInputTextFlags_CallbackAlways, row_box_callback, &call);
   out.lost = ImGui::IsItemDeactivated();
   out.focused = ImGui::IsItemActive();
-  if (ImGui::IsItemActivated()) call.to_end = true;
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(2);
   ImGui::PopID();
