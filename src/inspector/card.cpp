@@ -293,8 +293,13 @@ std::vector<bool> on_loops(std::span<const model::Param> params) {
     std::string_view text = *params[i].formula;
     if (const std::size_t eq = text.find('='); eq != std::string_view::npos && base::trim(text.substr(0, eq)) == params[i].name)
       text = text.substr(eq + 1);
-    for (const std::string& name : expr::refs(text, params)) {
-      const auto found = index.find(name);
+    text = base::trim(text);
+    while (!text.empty() && (text.front() == '=' || text.front() == '#')) text.remove_prefix(1);
+    const auto toks = expr::lex(text);
+    if (!toks) continue;
+    for (const expr::Tok& tok : *toks) {
+      const std::string* word = tok.word();
+      const auto found = word ? index.find(*word) : index.end();
       if (found == index.end()) continue;
       if (found->second == i) loop[i] = true;
       uses[i].push_back(found->second);
@@ -358,8 +363,7 @@ std::vector<ac::Action> live_formulas(const state::AppState& app) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     const model::Param& p = params[i];
     if (!p.formula || loop[i]) continue;
-    const state::document::Target target{tg::Param{p.name}};
-    const auto read = expr::eval(*p.formula, doc->value_kind(target), params, p.name);
+    const auto read = expr::eval(*p.formula, expr::of_measure(p.measure), params, p.name);
     if (!read) continue;
     const double value = std::min(std::max(read->value, p.min), p.max);
     if (std::abs(value - p.value) > 1e-9) out.push_back(ac::Action{ac::SetParam{p.name, value}});
