@@ -536,7 +536,6 @@ void apply(Act act, app::Cx& cx, Mem& mem) {
 bool show(keys::Gui& gui, const layout::Rect& rect, app::Cx& cx, Mem& mem, bool closable) {
   state::AppState& app = cx.app;
   const theme::Palette& colours = look::theme_of(cx.palette);
-  ImGuiContext& ctx = *ImGui::GetCurrentContext();
   // 1. The per-frame list of drawn controls and the prompt line.
   mem.fields.controls.clear();
   mem.fields.prompt.reset();
@@ -577,7 +576,6 @@ bool show(keys::Gui& gui, const layout::Rect& rect, app::Cx& cx, Mem& mem, bool 
     ImGui::Dummy({std::max(64.0f, right - left), std::max(64.0f, body.height)});
   }
   ImGui::EndChild();
-  (void)ctx;
   // 7. The content height.
   mem.body_height = std::round(body.height * 32) / 32;
   // 8. What the rows fired.
