@@ -142,6 +142,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_verbs
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/verbs_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_verbs PROPERTIES LABELS fe TIMEOUT 600)
+  # The inspector card: shown for an armed command, the fit clear of it, hidden again by Escape.
+  add_test(NAME fe.window_card
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/card_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_card PROPERTIES LABELS fe TIMEOUT 600)
   # The chrome: drawn icons and the light and dark palettes, on an Xvfb display of its own.
   add_test(NAME fe.window_chrome
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/chrome_window_test.py" "$<TARGET_FILE:tarnel-fe>")

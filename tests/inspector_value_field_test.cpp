@@ -459,6 +459,18 @@ TEST(ParameterPickerKeys, InsertRemoveAndStayOnTheLastRow) {
   EXPECT_EQ(fl::line_under(up.spec, up.rig.mem, up.scope), (fl::UnderLine{"n", false}));
 }
 
+TEST(ParameterPickerKeys, ThePanelIsPaintedOnTheForegroundLayer) {
+  const MmDocument mm;
+  // Nothing of a field at rest or an editor without the picker goes to the foreground layer; the picker's
+  // panel does, so that no panel's clip hides it.
+  OneField plain = open_on("12");
+  EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
+  OneField picking = open_on("=");
+  picking.frame();
+  EXPECT_GT(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
+  EXPECT_TRUE(std::ranges::none_of(picking.rig.painter.texts, [](const auto& t) { return t.text == "width"; }));
+}
+
 // ---- scrubbing ----
 
 struct Dragged {

@@ -8,6 +8,7 @@
 
 #include "ombric_render/gpu.hpp"
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/inspector/card.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -64,6 +65,14 @@ void lose_render_state(TnApp& app, Cx& cx, std::optional<ombric_render::gpu::Dev
   cx.frame.repaint = true;
 }
 
+// The right-hand region the card stands in while it shows (stored by the card this frame or last): the
+// canvas's edges and the window's width class, from which the fits work out the card's left edge.
+std::optional<viewport::CardRegion> card_region(const Cx& cx) {
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  if (ctx == nullptr || !inspector::card_rect(*ctx)) return std::nullopt;
+  return viewport::CardRegion{cx.bench.canvas.x0, cx.bench.canvas.x1, cx.bench.width_class};
+}
+
 }  // namespace
 
 void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
@@ -90,7 +99,7 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
                                            cx.dark ? theme::DARK : theme::LIGHT);
   // The frame's keys as the router left them.
   viewport::Region region{painter, input, app.gui.input, app.canvas_memory, cx.palette, app.state.now,
-                          ImGui::GetIO().DeltaTime, lent ? &*lent : nullptr, std::nullopt, false, {}, {}, {}, {},
+                          ImGui::GetIO().DeltaTime, lent ? &*lent : nullptr, card_region(cx), false, {}, {}, {}, {},
                           &app.gui, std::nullopt};
   const ImGuiViewport* shown = ImGui::GetMainViewport();
   region.window = layout::Rect{shown->WorkPos.x, shown->WorkPos.y, shown->WorkPos.x + shown->WorkSize.x,

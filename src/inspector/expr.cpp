@@ -763,4 +763,16 @@ std::string as_typed(std::string_view sentence, std::string_view typed, std::str
   return out;
 }
 
+Kind of_measure(model::ParamMeasure measure) {
+  switch (measure) {
+    case model::ParamMeasure::Angle:
+      return Kind::Angle;
+    case model::ParamMeasure::Count:
+      return Kind::Count;
+    case model::ParamMeasure::Length:
+      break;
+  }
+  return Kind::Length;
+}
+
 }  // namespace tarnel_fe::inspector::expr

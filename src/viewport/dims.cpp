@@ -23,12 +23,6 @@ void stroke(renderer::Painter& p, V2 a, V2 b, renderer::Rgba8 c) {
   p.polyline(pts, false, 1, c);
 }
 
-inspector::expr::Kind kind_of(model::ParamMeasure m) {
-  return m == model::ParamMeasure::Angle ? inspector::expr::Kind::Angle
-         : m == model::ParamMeasure::Count ? inspector::expr::Kind::Count
-                                           : inspector::expr::Kind::Length;
-}
-
 }  // namespace
 
 std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, DimState& state, DimHooks& hooks,
@@ -78,7 +72,7 @@ std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, Dim
     const auto& scrub = state.field.scrub;
     const bool scrubbed = scrub && scrub->key == key && scrub->moved;
     const double value = scrubbed ? scrub->value : param.value;
-    const inspector::expr::Kind kind = kind_of(param.measure);
+    const inspector::expr::Kind kind = inspector::expr::of_measure(param.measure);
     const std::string text = inspector::expr::with_unit(kind, value);
     const float w = renderer::named_chip_size(painter, param.name, text)[0];
     V2 centre{(a2[0] + b2[0]) / 2, (a2[1] + b2[1]) / 2};

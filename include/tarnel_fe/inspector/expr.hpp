@@ -18,6 +18,8 @@ namespace tarnel_fe::inspector::expr {
 
 enum class Kind : std::uint8_t { Length = 0, Angle = 1, Count = 2, Number = 3 };
 
+// The kind of a model parameter's measure.
+Kind of_measure(model::ParamMeasure measure);
 // The kind a field's name implies: "Count…" a count, a name holding "angle" in any case an angle, else a length.
 Kind of_name(std::string_view name);
 // One scrubbing step: the large one with shift (which wins), the fine one with alt.

@@ -144,6 +144,12 @@ layout::Rect chip(Painter& painter, ChipKind kind, std::string_view text, const 
 // leave room for the formula mark "ƒ" 3 left of it and the key star 8 left of that.
 void label(Painter& painter, const layout::Rect& rect, std::string_view text, bool star, bool formula, bool strong,
            const Palette& palette);
+// The same caption in given colours: the text in `ink`, the formula mark and the star in `muted`. Every
+// caption of the card and its value fields is painted by it.
+void caption(Painter& painter, const layout::Rect& rect, std::string_view text, bool star, bool formula, Rgba8 ink,
+             Rgba8 muted);
+// The text with its bold marks ("**") dropped.
+std::string unmarked(std::string_view text);
 
 // A key/value row: the label column's edges and the value's rectangle.
 struct KvRow {

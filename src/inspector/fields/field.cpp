@@ -29,8 +29,6 @@ constexpr std::size_t VF_FIELD_ACTIVE_SLOT = 10;
 
 constexpr theme::TypeStyle VF_VALUE{13, 16, 400, theme::NUMERIC};
 constexpr theme::TypeStyle VF_MONO{12, 16, 400, theme::MONO};
-constexpr theme::TypeStyle VF_LABEL{12, 15, 400, theme::IDENT};
-constexpr theme::TypeStyle VF_MARK{10, 12, 500, theme::SANS};
 constexpr theme::TypeStyle VF_NOTE{11, 14, 400, theme::NUMERIC};
 constexpr theme::TypeStyle VF_PICK_NAME{12, 16, 400, theme::MONO};
 constexpr theme::TypeStyle VF_CAP{10, 12, 600, theme::NUMERIC};
@@ -109,41 +107,9 @@ float vf_job_width(theme::Painter& painter, const Job& job) {
 }
 
 // The caption: right-aligned in the label style, a star and the formula mark to its left.
-void vf_caption(theme::Painter& painter, const layout::Rect& rect, std::string_view text, bool star, bool formula,
-                bool strong, const theme::Palette& palette) {
-  const theme::Rgba8 colour = strong ? palette[Role::text] : palette[Role::text_muted];
-  const float mark_w = formula ? painter.text_size("\u0192", VF_MARK)[0] : 0;
-  float room = rect.width();
-  if (star) room -= 13;
-  if (formula) room -= mark_w + 3;
-  const theme::Galley g = clipped(painter, text, VF_LABEL, colour, room);
-  const layout::Rect at = paint_at(painter, g, rect, 2 | (1 << 8), colour);
-  const float cy = (rect.y0 + rect.y1) / 2;
-  float left = at.x0;
-  if (formula) {
-    left -= 3 + mark_w;
-    painter.text(left, cy - VF_MARK.line / 2, "\u0192", VF_MARK, palette[Role::text_muted]);
-  }
-  if (star) star_mark(painter, palette[Role::text_muted], left - 8, cy);
-}
-
-// The text with its bold marks ("**") dropped.
-std::string vf_unmarked(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i).starts_with("**")) {
-      ++i;
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 void vf_paint_under(theme::Painter& painter, const UnderLine& line, float left, float top, float right,
                     const theme::Palette& palette) {
-  const theme::Galley g = theme::galley_wrapped(painter, vf_unmarked(line.text), VF_NOTE,
+  const theme::Galley g = theme::galley_wrapped(painter, unmarked(line.text), VF_NOTE,
                                                 line.error ? palette[Role::error] : palette[Role::text_muted],
                                                 std::max(0.0f, right - left));
   g.paint(painter, {left, top + 4});
@@ -191,8 +157,13 @@ std::optional<std::size_t> vf_picker_panel(theme::Painter& painter, const layout
                                            std::size_t pick, const theme::Palette& palette) {
   const float left = box.x1 - 280, top = box.y1 + 2;
   const layout::Rect panel{left, top, left + 280, top + 28 * float(picker.rows.size()) + 4};
-  theme::paint_elevation(painter, panel, palette.elevation(3), 12);
-  painter.fill_rect(panel, 12, palette[Role::card]);
+  // Painted on the foreground layer, over the card's edges and the panels after it.
+  std::optional<viewport::renderer::ImGuiPainter> front;
+  if (ImGui::GetCurrentContext() != nullptr)
+    front.emplace(*ImGui::GetForegroundDrawList(), *ImGui::GetFont(), painter.pixels_per_point(), palette);
+  theme::Painter& layer = front ? static_cast<theme::Painter&>(*front) : painter;
+  theme::paint_elevation(layer, panel, palette.elevation(3), 12);
+  layer.fill_rect(panel, 12, palette[Role::card]);
   std::optional<std::size_t> clicked;
   for (std::size_t i = 0; i < picker.rows.size(); ++i) {
     const PickerRow& row = picker.rows[i];
@@ -202,13 +173,13 @@ std::optional<std::size_t> vf_picker_panel(theme::Painter& painter, const layout
     const chrome::controls::Response res = chrome::controls::interact(r, "row");
     ImGui::PopID();
     ImGui::PopID();
-    if (i == pick || res.hovered) painter.fill_rect({r.x0 + 2, r.y0, r.x1 - 2, r.y1}, 6, palette[Role::hover]);
+    if (i == pick || res.hovered) layer.fill_rect({r.x0 + 2, r.y0, r.x1 - 2, r.y1}, 6, palette[Role::hover]);
     const float cy = (r.y0 + r.y1) / 2;
-    if (row.key_mark) star_mark(painter, palette[Role::text_muted], left + 12, cy);
-    painter.text(left + 24, cy - VF_PICK_NAME.line / 2, row.name, VF_PICK_NAME, palette[Role::text]);
+    if (row.key_mark) star_mark(layer, palette[Role::text_muted], left + 12, cy);
+    layer.text(left + 24, cy - VF_PICK_NAME.line / 2, row.name, VF_PICK_NAME, palette[Role::text]);
     if (!row.value.empty()) {
-      const float w = painter.text_size(row.value, VF_VALUE)[0];
-      painter.text(r.x1 - 8 - w, cy - VF_VALUE.line / 2, row.value, VF_VALUE, palette[Role::text_muted]);
+      const float w = layer.text_size(row.value, VF_VALUE)[0];
+      layer.text(r.x1 - 8 - w, cy - VF_VALUE.line / 2, row.value, VF_VALUE, palette[Role::text_muted]);
     }
     if (res.clicked) clicked = i;
   }
@@ -591,8 +562,8 @@ std::optional<FieldOut> value_field(Ui& ui, const layout::Rect& row, const Cells
   ScrubSense sense;
   if (!open && !spec.read_only && !spec.formula)
     sense = scrub_handle(ui, cells.caption, spec, fields, (row.y0 + row.y1) / 2);
-  vf_caption(ui.painter, cells.caption, spec.label, spec.key_mark, spec.formula.has_value(), sense.caption_hot,
-             palette);
+  caption(ui.painter, cells.caption, spec.label, spec.key_mark, spec.formula.has_value(),
+          sense.caption_hot ? palette[Role::text] : palette[Role::text_muted], palette[Role::text_muted]);
   std::optional<FieldOut> out;
   if (open) {
     out = editor(ui, box, spec, scope, fields, palette);

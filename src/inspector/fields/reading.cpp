@@ -41,18 +41,6 @@ std::uint32_t vf_unit_decimals() {
   return 2;
 }
 
-expr::Kind vf_kind_of(model::ParamMeasure measure) {
-  switch (measure) {
-    case model::ParamMeasure::Angle:
-      return expr::Kind::Angle;
-    case model::ParamMeasure::Count:
-      return expr::Kind::Count;
-    case model::ParamMeasure::Length:
-      break;
-  }
-  return expr::Kind::Length;
-}
-
 engine::params::Kind vf_wanted(expr::Kind kind) {
   return kind == expr::Kind::Length  ? engine::params::Kind::Length
          : kind == expr::Kind::Angle ? engine::params::Kind::Angle
@@ -284,7 +272,7 @@ std::vector<PickerRow> Scope::matching(const Scope& scope, std::string_view type
           [&](const Scope::List& list) {
             // Each value in its own parameter's kind.
             for (const model::Param& p : list.params)
-              if (keep(p.name)) rows.push_back({p.name, expr::with_unit(vf_kind_of(p.measure), p.value), false});
+              if (keep(p.name)) rows.push_back({p.name, expr::with_unit(expr::of_measure(p.measure), p.value), false});
           },
           [&](const Scope::Part& part) {
             if (part.part == nullptr) return;

@@ -41,18 +41,36 @@ layout::Rect chip(Painter& painter, ChipKind kind, std::string_view text, const 
 
 void label(Painter& painter, const layout::Rect& rect, std::string_view text, bool star, bool formula, bool strong,
            const Palette& p) {
+  caption(painter, rect, text, star, formula, look::ink(strong ? p.ink : p.ink_muted), look::ink(p.ink_muted));
+}
+
+void caption(Painter& painter, const layout::Rect& rect, std::string_view text, bool star, bool formula, Rgba8 ink,
+             Rgba8 muted) {
   const float mark = formula ? look::width(painter, "\u0192", look::MARK) + 3 : 0.0f;
   const float room = rect.width() - (star ? 13.0f : 0.0f) - mark;
   const float cy = (rect.y0 + rect.y1) / 2;
-  const theme::Galley g = clipped(painter, text, look::LABEL, look::ink(strong ? p.ink : p.ink_muted), room);
+  const theme::Galley g = clipped(painter, text, look::LABEL, ink, room);
   const float x = rect.x1 - g.size[0];
   g.paint(painter, {x, cy - g.size[1] / 2});
   float left = x;
   if (formula) {
     left = x - mark;
-    look::text_at(painter, "\u0192", look::MARK, look::ink(p.ink_muted), left, cy);
+    look::text_at(painter, "\u0192", look::MARK, muted, left, cy);
   }
-  if (star) star_mark(painter, look::ink(p.ink_muted), left - 8, cy);
+  if (star) star_mark(painter, muted, left - 8, cy);
+}
+
+std::string unmarked(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i).starts_with("**")) {
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
 }
 
 RichGalley kv_galley(Painter& painter, std::string_view value, std::optional<std::string_view> unit, const Palette& p,
