@@ -144,7 +144,7 @@ Panel chosen_panel(const state::AppState& app, Mem& mem) {
   const auto* doc = app.front_doc();
   if (doc == nullptr || !doc->armed) return subject_panel(app, mem);
   const std::string& verb = doc->armed->command;
-  if (verb == "3D Sketch" && app.sketch3 && *app.sketch3 == doc->id) return sketch3_panel(sketch3_report(app));
+  if (verb == "3D Sketch" && app.sketches.three_of(doc->id)) return sketch3_panel(sketch3_report(app));
   if (verb == "Insert" && insert_here(app)) return subject_panel(app, mem);
   if (verb == "Mate" && mating_here(app)) return subject_panel(app, mem);
   if (doc->mode == state::document::kSketchMode) return subject_panel(app, mem);

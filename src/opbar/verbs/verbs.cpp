@@ -6,6 +6,7 @@
 #include "ombric_part/schema.hpp"
 #include "reads.hpp"
 #include "tarnel_fe/engine/command.hpp"
+#include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/inspect.hpp"
 
@@ -314,8 +315,7 @@ std::vector<Verb> selection_verbs(const state::AppState& state) {
   const auto* doc = state.front_doc();
   if (doc == nullptr) return {};
   // 1.
-  const auto session = state.sessions.find(doc->id);
-  if (session != state.sessions.end() && session->second != nullptr && !doc->armed) return sketch_verbs(state);
+  if (sketch::session(state) != nullptr && !doc->armed) return sketch_verbs(state);
   // 2.
   if (!doc->armed && doc->mode == state::document::kPartMode) {
     if (const auto overlay = state::inspect::overlay_mode(state)) return overlay_verbs(state, *doc, *overlay);
