@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -39,6 +43,100 @@ std::string reals(std::span<const double> values) {
     s += real(values[i]);
   }
   return s;
+}
+
+// How far a written intersection curve may stray from either of its surfaces, and the most spans it may take. A
+// reader integrates over the curve as written: a thousandth of the linear tolerance keeps volumes read back to
+// 1e-9 of the body's.
+constexpr double MEETING_GAP = 1e-3 * tol::LINEAR;
+constexpr std::size_t MEETING_MAX_SPANS = 4096;
+// Surfaces whose unit normals cross by less than this (a sine) touch, and give the meeting no tangent.
+constexpr double MEETING_TOUCH = 1e-6;
+
+struct MeetingNode {
+  double t = 0.0;  // on the intersection chain
+  Vec3 p;
+  Vec3 d;  // unit tangent
+};
+
+// The unit tangent of the meeting of a and b at p, on the side of `along`; none where they touch.
+std::optional<Vec3> meeting_tangent(const Surface& a, const Surface& b, Vec3 p, Vec3 along) {
+  const auto ga = a.grad(p);
+  const auto gb = b.grad(p);
+  if (!ga || !gb) return std::nullopt;
+  const Vec3 t = ga->cross(*gb);
+  const double len = t.length();
+  if (!(len > MEETING_TOUCH * ga->length() * gb->length())) return std::nullopt;
+  return t.dot(along) < 0.0 ? -t / len : t / len;
+}
+
+// The Hermite span between two nodes as its inner Bézier points, over a parameter step of their chord.
+std::pair<Vec3, Vec3> hermite_handles(const MeetingNode& a, const MeetingNode& b) {
+  const double h = a.p.distance(b.p) / 3.0;
+  return {a.p + a.d * h, b.p - b.d * h};
+}
+
+struct Meeting {
+  const Curve& chain;
+  const Surface& a;
+  const Surface& b;
+  std::vector<MeetingNode> nodes;
+
+  // The nodes after `from` up to `to`, halving spans that stray from either surface; false when a tangent is
+  // missing or the spans would be too many.
+  bool refine(const MeetingNode& from, const MeetingNode& to) {
+    const auto [b1, b2] = hermite_handles(from, to);
+    bool off = false;
+    for (const double s : {0.25, 0.5, 0.75}) {
+      const double r = 1.0 - s;
+      const Vec3 q = from.p * (r * r * r) + b1 * (3.0 * r * r * s) + b2 * (3.0 * r * s * s) + to.p * (s * s * s);
+      off = off || !(std::abs(a.sdf(q)) <= MEETING_GAP && std::abs(b.sdf(q)) <= MEETING_GAP);
+    }
+    if (!off) {
+      nodes.push_back(to);
+      return nodes.size() <= MEETING_MAX_SPANS + 1;
+    }
+    MeetingNode mid{0.5 * (from.t + to.t), chain.eval(0.5 * (from.t + to.t)), {}};
+    const auto d = meeting_tangent(a, b, mid.p, to.p - from.p);
+    if (!d || !(mid.t > from.t && mid.t < to.t)) return false;
+    mid.d = *d;
+    return refine(from, mid) && refine(mid, to);
+  }
+};
+
+// The intersection chain over the parameters `start` (ascending) as a cubic with double inner knots through
+// points of the meeting with the meeting's own tangent at each: Hermite spans, halved wherever a span strays
+// from either surface by more than MEETING_GAP. None where the surfaces touch or the spans would be too many.
+std::optional<NurbsCurve> fitted_meeting(const Curve& c, const Surface& sa, const Surface& sb,
+                                         std::span<const double> start) {
+  const std::size_t n = start.size();
+  if (n < 2) return std::nullopt;
+  std::vector<MeetingNode> coarse;
+  coarse.reserve(n);
+  for (const double t : start) coarse.push_back({t, c.eval(t), {}});
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto d = meeting_tangent(sa, sb, coarse[i].p, coarse[std::min(i + 1, n - 1)].p - coarse[i == 0 ? 0 : i - 1].p);
+    if (!d) return std::nullopt;
+    coarse[i].d = *d;
+  }
+  Meeting m{c, sa, sb, {coarse.front()}};
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (!m.refine(coarse[i], coarse[i + 1])) return std::nullopt;
+  const auto& nodes = m.nodes;
+  double u = start.front();
+  std::vector<double> knots(4, u);
+  std::vector<Vec3> ctrl{nodes.front().p};
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+    const auto [b1, b2] = hermite_handles(nodes[i], nodes[i + 1]);
+    ctrl.push_back(b1);
+    ctrl.push_back(b2);
+    u += nodes[i].p.distance(nodes[i + 1].p);
+    knots.insert(knots.end(), i + 2 < nodes.size() ? 2 : 4, u);
+  }
+  ctrl.push_back(nodes.back().p);
+  auto out = NurbsCurve::polynomial(3, std::move(knots), std::move(ctrl));
+  if (!out) return std::nullopt;
+  return std::move(*out);
 }
 
 }  // namespace
@@ -146,11 +244,15 @@ std::size_t Writer::curve(const Curve& c, double t0, double t1, double chord) {
   }
   if (const auto* k = c.as<Curve::Nurbs>()) return bspline_curve(*k->c);
   // A polyline goes out as a degree-1 B-spline through its samples, parameterised by arc length. One that
-  // follows the intersection of two surfaces goes out through its own points only: samples between them lie on
-  // the intersection, not on its chords, and would read back as another curve.
+  // follows the intersection of two surfaces goes out as a cubic fitted to the intersection; when that cannot be
+  // fitted, through its own points only: samples between them lie on the intersection, not on its chords, and
+  // would read back as another curve.
   const auto* poly = c.as<Curve::Poly>();
   const double within = poly && poly->c->on ? std::numeric_limits<double>::infinity() : chord;
   const std::vector<double> ts = c.sample(t0, t1, within, topo::EDGE_SAMPLE_ANGLE);
+  // An intersection goes out as a cubic on both surfaces to the linear tolerance, with its true tangents.
+  if (poly && poly->c->on && t1 > t0)
+    if (const auto fit = fitted_meeting(c, poly->c->on->first, poly->c->on->second, ts)) return bspline_curve(*fit);
   std::vector<std::size_t> pts;
   pts.reserve(ts.size());
   for (const double t : ts) pts.push_back(point(c.eval(t)));
