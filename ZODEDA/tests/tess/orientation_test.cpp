@@ -137,6 +137,14 @@ TEST(MeshOrientation, RandomConesAndThinToriFaceOutwards) {
     ASSERT_TRUE(s);
     expect_faithful(*s, p, 2 * PI * PI * a * b * b, "thin torus " + std::to_string(n));
   }
+  // Chords longer than the tube is wide.
+  for (int n = 0; n < 8; ++n) {
+    const double a = 2 + 10 * unit(rng), b = a * (0.005 + 0.05 * unit(rng));
+    const TessParams p{b * (1.2 + 3 * unit(rng)), 0.2 + 0.5 * unit(rng)};
+    const auto s = primitives::make_torus(frame(), a, b);
+    ASSERT_TRUE(s);
+    expect_faithful(*s, p, 2 * PI * PI * a * b * b, "torus thinner than the chord " + std::to_string(n));
+  }
 }
 
 }  // namespace

@@ -72,9 +72,11 @@ struct Row {
   double s = 0.0;
 };
 
-// The point where the new surfaces of the vertex's faces meet, started from the old position.
+// The point where the new surfaces of the vertex's faces meet, started from the old position; `loose` tells
+// whether fewer than three of them cross there, so that they leave the point free along a curve.
 Result<Vec3> vertex_position(const Solid& solid, std::span<const Surface> surfaces, std::span<const double> distances,
-                             Vec3 old, const std::vector<std::size_t>& faces) {
+                             Vec3 old, const std::vector<std::size_t>& faces, bool& loose) {
+  loose = false;
   std::vector<std::size_t> kept;
   kept.reserve(faces.size());
   for (std::size_t f : faces) {
@@ -82,6 +84,7 @@ Result<Vec3> vertex_position(const Solid& solid, std::span<const Surface> surfac
                                     [&](std::size_t k) { return surfaces[k].same_as(surfaces[f]).has_value(); });
     if (!repeat) kept.push_back(f);
   }
+  loose = kept.size() < 3;
   if (kept.empty()) return old;
   Vec3 shift;
   for (std::size_t f : kept) shift += solid.faces[f].normal_at(old) * distances[f];
@@ -93,8 +96,6 @@ Result<Vec3> vertex_position(const Solid& solid, std::span<const Surface> surfac
     rows.clear();
     for (std::size_t f : kept)
       if (const auto g = surfaces[f].grad(p)) rows.push_back({*g, surfaces[f].sdf(p)});
-    const double stop = tol::REFINE * std::max(p.length(), 1.0);
-    if (std::all_of(rows.begin(), rows.end(), [&](const Row& r) { return std::abs(r.s) < stop; })) return p;
     const Row* pick[3] = {&rows[0], nullptr, nullptr};
     std::size_t n = 1;
     for (std::size_t i = 1; i < rows.size() && n < 3; ++i) {
@@ -105,6 +106,9 @@ Result<Vec3> vertex_position(const Solid& solid, std::span<const Surface> surfac
         pick[n++] = &rows[i];
       }
     }
+    loose = n < 3;
+    const double stop = tol::REFINE * std::max(p.length(), 1.0);
+    if (std::all_of(rows.begin(), rows.end(), [&](const Row& r) { return std::abs(r.s) < stop; })) return p;
     if (n == 1) {
       p -= pick[0]->g * pick[0]->s;
     } else if (n == 2) {
@@ -308,18 +312,22 @@ Result<Solid> rebuild(const Solid& solid, std::span<const Surface> surfaces, std
   topo::builder::Builder b;
   std::vector<Vec3> moved(nv);
   std::vector<std::size_t> vmap(nv);
-  std::vector<std::vector<std::size_t>> edges_of(nv);
-  for (std::size_t i = 0; i < ne; ++i) {
-    edges_of[solid.edges[i].v0].push_back(i);
-    if (solid.edges[i].v1 != solid.edges[i].v0) edges_of[solid.edges[i].v1].push_back(i);
+  // The edges at each vertex, vertex by vertex: edges_at[first[v]] up to edges_at[first[v + 1]].
+  std::vector<std::size_t> first(nv + 1, 0), edges_at(2 * ne);
+  for (const topo::Edge& e : solid.edges) ++first[e.v0 + 1], ++first[e.v1 + 1];
+  for (std::size_t v = 0; v < nv; ++v) first[v + 1] += first[v];
+  {
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < ne; ++i) edges_at[fill[solid.edges[i].v0]++] = i, edges_at[fill[solid.edges[i].v1]++] = i;
   }
   for (std::size_t v = 0; v < nv; ++v) {
+    bool loose = false;
+    auto p = vertex_position(solid, surfaces, distances, solid.vertices[v], faces_of[v], loose);
     const bool still = std::all_of(faces_of[v].begin(), faces_of[v].end(), [&](std::size_t f) { return unchanged[f]; });
-    if (const auto q = still ? std::nullopt : on_carried_edge(solid, surfaces, distances, uses, edges_of[v], v, faces_of[v])) {
-      moved[v] = *q;
-      continue;
+    if ((!p || loose) && !still) {
+      const std::span<const std::size_t> edges(edges_at.data() + first[v], first[v + 1] - first[v]);
+      if (const auto q = on_carried_edge(solid, surfaces, distances, uses, edges, v, faces_of[v])) p = *q;
     }
-    auto p = vertex_position(solid, surfaces, distances, solid.vertices[v], faces_of[v]);
     if (!p) return std::unexpected(std::move(p).error());
     moved[v] = *p;
   }
