@@ -93,16 +93,16 @@ void expect_results(const std::vector<PinnedResult>& pinned, const std::vector<s
 TEST(Fingerprint, EdgeBlendsOfTheBenchmarkBodies) {
   const std::vector<PinnedResult> pinned = {
       {"box, every edge r2", 0x193a8090303e04baull},
-      {"box, one edge r2", 0x7b5d256d07024300ull},
+      {"box, one edge r2", 0x24c0910513ef1cd0ull},
       {"box, every edge chamfered 2", 0x11be240c2a2085e8ull},
       {"box, every edge r5 (too big)", 0xa4cb8e4864f6dfb0ull},
       {"thin box, every edge r1.4", 0xeb44a1ecddf92af4ull},
       {"plate, top rims r0.5", 0xa57c24f1a4e38033ull},
       {"plate, top rims chamfered 0.5", 0x4bd48f769ae1f525ull},
-      {"block, vertical edges r5", 0x3182b2391a2d1a85ull},
-      {"box, long edge r1 to r3", 0x5e2508c6a387830dull},
-      {"box, top and side faces r2", 0xb879568a93ed2fc0ull},
-      {"rib into a wall, full round", 0xa5e53c89c69ef66bull},
+      {"block, vertical edges r5", 0x6de443e7780c02eaull},
+      {"box, long edge r1 to r3", 0xafbbeaad1bd74876ull},
+      {"box, top and side faces r2", 0xfe7183400bb8f5e1ull},
+      {"rib into a wall, full round", 0xc3a687b7928511e0ull},
   };
   using Circle = cadkernel::geom::curve::Curve::Circle;
   const Solid b = blend_fixture::box({0, 0, 0}, {10, 20, 30});
@@ -146,7 +146,7 @@ TEST(Fingerprint, EdgeBlendsOfTheBenchmarkBodies) {
 TEST(Fingerprint, BooleansOfCurvedBodies) {
   const std::vector<PinnedResult> pinned = {
       {"sphere minus cube", 0x7bbc395cd602162cull},
-      {"torus and cube", 0x038a9eff7d8eff97ull},
+      {"torus and cube", 0x73e5934d7cfcf378ull},
       {"cylinder and moved cylinder", 0xf0262f687adb47d3ull},
       {"plate minus sphere", 0x63344d7100027131ull},
       {"plate and cylinder", 0x4b305697388371c5ull},

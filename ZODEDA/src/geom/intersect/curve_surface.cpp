@@ -308,7 +308,7 @@ bool circle_clear_of(const Curve& c, const Curve::Circle& ci, const Surface& s, 
 
 // How far along the curve (mm) a root is searched for the touch it stands for.
 constexpr double TOUCH_REACH = 1e-4;
-constexpr int TOUCH_HALVINGS = 60;
+constexpr int TOUCH_STEPS = 60;
 
 // Where the curve touches an analytic surface the distance along it only dips to zero, and the root found is where
 // it first drops below rounding, up to √ε off the touch. The touch is where the distance turns: the root moves
@@ -326,21 +326,31 @@ double at_touch(const Curve& c, const Surface& s, double t, double t0, double t1
   double a = std::max(t0, t - TOUCH_REACH / speed), b = std::min(t1, t + TOUCH_REACH / speed);
   double sa = slope(a);
   const double sb = slope(b);
+  if (std::isnan(sa) || std::isnan(sb)) return t;
   if (!((sa < 0.0 && sb > 0.0) || (sa > 0.0 && sb < 0.0))) return t;
   // A touch leaves the distance on one side of zero at both ends of the window.
   const double fa = sdf_at(s, c, a), fb = sdf_at(s, c, b);
   if (!((fa > 0.0 && fb > 0.0) || (fa < 0.0 && fb < 0.0))) return t;
-  for (int i = 0; i < TOUCH_HALVINGS && b - a > tol::PARAM * (std::abs(a) + 1.0); ++i) {
-    const double m = 0.5 * (a + b);
+  // Regula falsi on the slope, halving the end that stays (Illinois), with a halving whenever the step is
+  // not finite.
+  double sb2 = sb, m = 0.5 * (a + b);
+  int moved = 0;  // -1 when a moved last, 1 when b did
+  for (int i = 0; i < TOUCH_STEPS && b - a > tol::PARAM * (std::abs(a) + 1.0); ++i) {
+    const double before = m;
+    m = (a * sb2 - b * sa) / (sb2 - sa);
+    if (!(m > a && m < b)) m = 0.5 * (a + b);
     const double sm = slope(m);
+    if (sm == 0.0 || std::abs(m - before) <= tol::PARAM * (std::abs(m) + 1.0)) break;
     if ((sm < 0.0) == (sa < 0.0)) {
-      a = m;
-      sa = sm;
+      a = m, sa = sm;
+      if (moved == -1) sb2 *= 0.5;
+      moved = -1;
     } else {
-      b = m;
+      b = m, sb2 = sm;
+      if (moved == 1) sa *= 0.5;
+      moved = 1;
     }
   }
-  const double m = 0.5 * (a + b);
   return std::abs(sdf_at(s, c, m)) <= tol::LINEAR ? m : t;
 }
 
