@@ -99,9 +99,9 @@ TEST(Fingerprint, EdgeBlendsOfTheBenchmarkBodies) {
       {"thin box, every edge r1.4", 0xeb44a1ecddf92af4ull},
       {"plate, top rims r0.5", 0xa57c24f1a4e38033ull},
       {"plate, top rims chamfered 0.5", 0x4bd48f769ae1f525ull},
-      {"block, vertical edges r5", 0x6de443e7780c02eaull},
-      {"box, long edge r1 to r3", 0xafbbeaad1bd74876ull},
-      {"box, top and side faces r2", 0xfe7183400bb8f5e1ull},
+      {"block, vertical edges r5", 0xb5123fb852eafe42ull},
+      {"box, long edge r1 to r3", 0x63711322abd213fdull},
+      {"box, top and side faces r2", 0x82b321bd05f49e15ull},
       {"rib into a wall, full round", 0xc3a687b7928511e0ull},
   };
   using Circle = cadkernel::geom::curve::Curve::Circle;

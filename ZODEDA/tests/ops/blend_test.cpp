@@ -390,7 +390,7 @@ TEST(Blend, ResultsKeepEveryBit) {
       {"box, every edge", &b, all_edges(b), 2, true, 0x193a8090303e04baull},
       {"box, every edge chamfered", &b, all_edges(b), 2, false, 0x11be240c2a2085e8ull},
       {"box, vertical edges", &b, vertical, 3, true, 0x149a33ef4bb0d421ull},
-      {"box, top edges", &b, top, 1.5, true, 0x54f597742243fb51ull},
+      {"box, top edges", &b, top, 1.5, true, 0xa1987b065e8dbcdfull},
       {"plate, top rims", &plate, top_rims, 0.5, true, 0x812f9b947ee39489ull},
       {"plate, every rim", &plate, all_rims, 0.5, true, 0x6b21696ed4b3739dull},
       {"plate, every rim chamfered", &plate, all_rims, 0.5, false, 0xa16f011ee8f89768ull},

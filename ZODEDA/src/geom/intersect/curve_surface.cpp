@@ -370,8 +370,11 @@ std::optional<std::vector<double>> curve_surface_sampled(const Curve& c, const S
   }
   if (coincident) return std::nullopt;
   auto cand = closed_form(c, s, t0, t1);
+  // Closed forms of lines against quadrics and of circles against planes place their touches already.
+  const bool numeric = !cand || (c.as<Curve::Line>() && s.as<Surface::Torus>());
   std::vector<double> list = cand ? std::move(*cand) : sampled_candidates(c, s, t0, t1, bounded);
-  for (double& t : list) t = at_touch(c, s, t, t0, t1);
+  if (numeric)
+    for (double& t : list) t = at_touch(c, s, t, t0, t1);
   return merge_contact_runs(c, s, dedup_params(c, std::move(list)), t0, t1);
 }
 
