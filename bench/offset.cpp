@@ -1,15 +1,23 @@
 // Offset benchmark: shells of a 10 × 20 × 30 box and of a cylinder r5 h10 with walls of 1 and their tops
-// open, the box with every face offset outward by 1, and a 40 × 30 × 20 box with its 12 edges filleted then
-// shelled open at the top (fillets of 3 under walls of 1, fillets of 1 under walls of 2).
+// open, the box with every face offset outward by 1, a 40 × 30 × 20 box with its 12 edges filleted then
+// shelled open at the top (fillets of 3 under walls of 1, fillets of 1 under walls of 2), a loft of squares
+// (half sides 10 and 6, 20 apart) shelled by 1 open at the top, a circle r3 swept round a quarter arc of
+// radius 20 shelled by 0.5 open at both ends, and a square of half side 4 swept round that arc with its four
+// swept edges filleted r1.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 
 namespace {
@@ -89,5 +97,73 @@ void BM_ShellPastThinFillets(benchmark::State& state) {
   run_shell(state, *cadkernel::ops::blend::fillet(box_403020(), every_edge(box_403020()), 1.0), 2.0);
 }
 BENCHMARK(BM_ShellPastThinFillets)->Unit(benchmark::kMillisecond);
+
+using cadkernel::profile::Seg2;
+
+// The square of half side `half` in the frame's plane.
+std::vector<Seg2> square_segments(double half) {
+  return {Seg2::line({-half, -half}, {half, -half}), Seg2::line({half, -half}, {half, half}),
+          Seg2::line({half, half}, {-half, half}), Seg2::line({-half, half}, {-half, -half})};
+}
+
+void BM_ShellLoftTopOpen(benchmark::State& state) {
+  using cadkernel::profile::Profile;
+  const std::vector<Profile> squares{*Profile::new_(cadkernel::math::Frame{}, square_segments(10), {}),
+                                     *Profile::new_(cadkernel::math::Frame{{0, 0, 20}}, square_segments(6), {})};
+  const auto loft = cadkernel::ops::freeform::loft(squares);
+  if (!loft) {
+    state.SkipWithError(loft.error().message().c_str());
+    return;
+  }
+  run_shell(state, *loft);
+}
+BENCHMARK(BM_ShellLoftTopOpen)->Unit(benchmark::kMillisecond);
+
+// The profile round the quarter arc of radius 20 about z, starting at (20, 0, 0) facing +y.
+cadkernel::Result<Solid> on_quarter_arc(std::vector<Seg2> segments) {
+  using cadkernel::math::Frame;
+  const auto path = *cadkernel::geom::nurbs::curve::NurbsCurve::from_circle_arc(Frame{}, 20, 0, cadkernel::math::PI / 2);
+  const auto profile = cadkernel::profile::Profile::new_(Frame::new_({20, 0, 0}, {0, 1, 0}, {0, 0, 1}), segments, {});
+  if (!profile) return std::unexpected(profile.error());
+  return cadkernel::ops::freeform::sweep_along_framed(*profile, path, std::nullopt);
+}
+
+void BM_ShellSweptTubeOpenEnds(benchmark::State& state) {
+  const auto tube = on_quarter_arc({Seg2::arc({0, 0}, 3, 0, 2 * cadkernel::math::PI)});
+  if (!tube) {
+    state.SkipWithError(tube.error().message().c_str());
+    return;
+  }
+  std::vector<std::size_t> ends;
+  for (std::size_t f = 0; f < tube->faces.size(); ++f)
+    if (tube->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) ends.push_back(f);
+  for (auto _ : state) {
+    auto out = offset::shell(*tube, ends, 0.5);
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_ShellSweptTubeOpenEnds)->Unit(benchmark::kMillisecond);
+
+void BM_FilletSweptBarEdges(benchmark::State& state) {
+  const auto bar = on_quarter_arc(square_segments(4));
+  if (!bar) {
+    state.SkipWithError(bar.error().message().c_str());
+    return;
+  }
+  // The swept edges run from the start section (y = 0) to the end one (x = 0).
+  std::vector<std::size_t> swept;
+  for (const auto& e : bar->edges) {
+    const Vec3 p = bar->vertices[e.v0], q = bar->vertices[e.v1];
+    if ((std::abs(p.y) < 1e-9 && std::abs(q.x) < 1e-9) || (std::abs(q.y) < 1e-9 && std::abs(p.x) < 1e-9))
+      swept.push_back(static_cast<std::size_t>(&e - bar->edges.data()));
+  }
+  for (auto _ : state) {
+    auto out = cadkernel::ops::blend::fillet(*bar, swept, 1.0);
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_FilletSweptBarEdges)->Unit(benchmark::kMillisecond);
 
 }  // namespace

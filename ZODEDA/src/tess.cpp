@@ -87,7 +87,13 @@ class SurfaceView final : public face::SurfaceAccess {
 }  // namespace
 
 TessParams TessParams::sanitized(TessParams params, const topo::Solid& solid) {
-  return sanitized(params, solid.vertices);
+  TessParams out = sanitized(params, solid.vertices);
+  // Chords across a torus's big circle sag by up to the chord: on a tube thinner than that they would pass
+  // through it and come out facing inwards.
+  for (const topo::Face& f : solid.faces)
+    if (const auto* t = f.surface.as<geom::surface::Surface::Torus>())
+      out.chord = std::max(std::min(out.chord, limits::TUBE_CHORD_SHARE * std::abs(t->minor)), tol::SECOND);
+  return out;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -579,16 +580,18 @@ TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
   expect_pinned(pinned, got);
 }
 
-// A framed sweep split at a sharp corner next to an arc: its sub-sweeps and corner pieces are cut and united,
-// so the body carries the boolean's section curves of swept NURBS faces against planes and cylinders.
+// A framed sweep split at a sharp corner next to a bend: its sub-sweeps and corner pieces are cut and united,
+// so the body carries the boolean's section curves of swept NURBS faces against planes and cylinders. The bend
+// is a cubic through points of a quarter circle: an exact arc would sweep into a torus instead.
 TEST(Fingerprint, SweepSplitAtACornerAndUnited) {
   const std::vector<Pinned> pinned = {
-      {"circle along a line and a square arc", 0, 0xd33399adf00bf6a6ull},
+      {"circle along a line and a square arc", 0, 0x584b175e4634a344ull},
   };
   using profile::Profile;
   using profile::Seg2;
-  const std::vector<NurbsCurve> pieces = {NurbsCurve::from_line({}, {10, 0, 0}),
-                                          *NurbsCurve::from_circle_arc(math::Frame{}, 10, 0, math::PI / 2)};
+  std::vector<math::Vec3> bend;
+  for (int k = 0; k <= 8; ++k) bend.push_back({10 * std::cos(math::PI / 16 * k), 10 * std::sin(math::PI / 16 * k), 0});
+  const std::vector<NurbsCurve> pieces = {NurbsCurve::from_line({}, {10, 0, 0}), *NurbsCurve::interpolate(bend, 3)};
   const auto circle = *Profile::new_(math::Frame::new_({}, {1, 0, 0}, {0, 0, 1}), {Seg2::arc({0, 0}, 1, 0, 2 * math::PI)}, {});
   const auto swept = ops::freeform::sweep_along_framed(circle, *NurbsCurve::join(pieces), std::nullopt);
   ASSERT_TRUE(swept.has_value()) << swept.error().display();

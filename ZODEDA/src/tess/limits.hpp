@@ -19,6 +19,8 @@ inline constexpr std::size_t FLIP_MIN_POINTS = 16;
 // the diagonal is never taken below DIAGONAL_FLOOR.
 inline constexpr double CHORD_DIVISOR = 1e6;
 inline constexpr double DIAGONAL_FLOOR = tol::LINEAR;
+// The chord is at most this share of the tube radius of every torus of the body.
+inline constexpr double TUBE_CHORD_SHARE = 0.5;
 // Angle tolerance bounds (radians) and the value used for a non-finite request.
 inline constexpr double ANGLE_MIN = 0.01;
 inline constexpr double ANGLE_MAX = 0.7853981633974483;

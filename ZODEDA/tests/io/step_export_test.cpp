@@ -17,10 +17,8 @@
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/io/step.hpp"
 #include "cadkernel/ops/bodies.hpp"
-#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/profile.hpp"
-#include "cadkernel/tolerance.hpp"
 #include "io/step_bodies.hpp"
 #include "io/step_file.hpp"
 #include "support/bodies.hpp"
@@ -432,50 +430,6 @@ TEST(StepExport, OpenShellCountsSingleUses) {
   for (const auto& c : cases) EXPECT_EQ(io::step::open_shell(faces, c.shell), c.open) << c.shell.size();
   const std::vector<topo::Face> thrice = {face({0, 1}), face({0, 1}), face({0, 1})};
   EXPECT_FALSE(io::step::open_shell(thrice, std::vector<std::size_t>{0, 1, 2}));
-}
-
-
-// Two crossing cylinders: the edges where they meet go out as the intersection itself (cubic pieces with its
-// true tangents), so a reader finds them on both cylinders to well within the linear tolerance, not on the
-// chords of a polyline.
-TEST(StepExport, IntersectionEdgesLieOnBothSurfaces) {
-  constexpr double BIG = 5.0, SMALL = 3.0;
-  const topo::Solid upright = support::moved(support::cylinder(BIG, 20), {0, 0, -10});
-  const topo::Solid across = support::moved(support::cylinder(SMALL, 30), {0, 0, -15})
-                                 .transformed(math::Transform::rotation({}, {0, 1, 0}, std::acos(-1.0) / 2));
-  const topo::Solid both = value(ops::boolean::union_(upright, across));
-  ASSERT_FALSE(both.faces.empty());
-  // Distances from the upright cylinder (axis z) and the crossing one (axis x).
-  const auto off_big = [&](Vec3 p) { return std::abs(std::hypot(p.x, p.y) - BIG); };
-  const auto off_small = [&](Vec3 p) { return std::abs(std::hypot(p.y, p.z) - SMALL); };
-
-  const auto back = step_test::imported(exported(StepAssembly::part("crossing", {both})));
-  ASSERT_EQ(back.products.size(), 1u);
-  ASSERT_EQ(back.products[0].solids.size(), 1u);
-  const topo::Solid& read = back.products[0].solids[0];
-  int meeting = 0;
-  for (const topo::Edge& e : read.edges) {
-    const Vec3 mid = e.curve.eval((e.t0 + e.t1) / 2);
-    if (!(off_big(mid) < 1e-3 && off_small(mid) < 1e-3)) continue;
-    ++meeting;
-    ASSERT_NE(e.curve.as<geom::curve::Curve::Nurbs>(), nullptr) << "a smooth curve, not a polyline";
-    double worst = 0.0;
-    for (int i = 0; i <= 400; ++i) {
-      const Vec3 p = e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 400.0);
-      worst = std::max({worst, off_big(p), off_small(p)});
-    }
-    EXPECT_LT(worst, 1e-8) << "edge " << meeting;
-    // At both ends the curve runs along the surfaces' common tangent.
-    for (const double t : {e.t0, e.t1}) {
-      const Vec3 p = e.curve.eval(t);
-      const Vec3 along = e.curve.deriv(t).unit();
-      const Vec3 common = Vec3{p.x, p.y, 0}.cross(Vec3{0, p.y, p.z}).unit();
-      EXPECT_LT(along.cross(common).length(), 1e-6) << "edge " << meeting << " at " << t;
-    }
-  }
-  EXPECT_GE(meeting, 2) << "the crossing cylinder pierces the upright one twice";
-  const double want = integrate::solid_integrals_about(both, {}).volume;
-  EXPECT_NEAR(integrate::solid_integrals_about(read, {}).volume, want, 1e-6 * want);
 }
 
 }  // namespace

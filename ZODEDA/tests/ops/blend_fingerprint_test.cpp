@@ -92,11 +92,11 @@ void expect_results(const std::vector<PinnedResult>& pinned, const std::vector<s
 
 TEST(Fingerprint, EdgeBlendsOfTheBenchmarkBodies) {
   const std::vector<PinnedResult> pinned = {
-      {"box, every edge r2", 0xa5c68ca6d73e508full},
+      {"box, every edge r2", 0x193a8090303e04baull},
       {"box, one edge r2", 0x24c0910513ef1cd0ull},
       {"box, every edge chamfered 2", 0x11be240c2a2085e8ull},
       {"box, every edge r5 (too big)", 0xa4cb8e4864f6dfb0ull},
-      {"thin box, every edge r1.4", 0x119e981a2f488fceull},
+      {"thin box, every edge r1.4", 0xeb44a1ecddf92af4ull},
       {"plate, top rims r0.5", 0xa57c24f1a4e38033ull},
       {"plate, top rims chamfered 0.5", 0x4bd48f769ae1f525ull},
       {"block, vertical edges r5", 0xb5123fb852eafe42ull},

@@ -9,8 +9,11 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -24,6 +27,7 @@
 #include "support/checks.hpp"
 #include "support/numbers.hpp"
 #include "support/profiles.hpp"
+#include "support/random.hpp"
 
 namespace {
 
@@ -208,6 +212,46 @@ TEST(Sweep, CurvedPathsAgainstClosedForms) {
        false},
   };
   for (const auto& c : cases) expect_sweep(c);
+}
+
+// One arc or one line of any attitude: the sweep is the revolution or extrusion of the profile, so every side is
+// an analytic surface and the volume is Pappus's (area × the path of the centroid) to rounding.
+TEST(Sweep, OneArcOrLineSweepsExactly) {
+  std::mt19937_64 rng(0x5EE9A2C);
+  using cadkernel::support::random_direction;
+  using cadkernel::support::random_uniform;
+  for (int k = 0; k < 12; ++k) {
+    const Vec3 axis = random_direction(rng);
+    const Frame arc_frame = Frame::new_(Vec3{random_uniform(rng, -20, 20), random_uniform(rng, -20, 20), 0}, axis,
+                                        axis.cross(random_direction(rng)).unit());
+    const double big = random_uniform(rng, 8, 30), a0 = random_uniform(rng, -PI, PI);
+    // Every third path a whole circle, every third a line, the rest arcs on either side of a half turn.
+    const int shape = k % 3;
+    const double sweep = shape == 0 ? 2 * PI : random_uniform(rng, 0.2, 1.9 * PI);
+    const Vec3 start = arc_frame.o + big * (std::cos(a0) * arc_frame.x + std::sin(a0) * arc_frame.y);
+    const Vec3 tangent = -std::sin(a0) * arc_frame.x + std::cos(a0) * arc_frame.y;
+    const double length = random_uniform(rng, 2, 40);
+    const NurbsCurve path = shape == 1 ? path_line(start, start + length * tangent)
+                                       : *NurbsCurve::from_circle_arc(arc_frame, big, a0, a0 + sweep);
+    // Profile x runs along the arc's axis and y outwards from it.
+    const Frame pf = Frame::new_(start, tangent, axis);
+    const double r = random_uniform(rng, 0.5, 3), u = random_uniform(rng, -2, 2), v = random_uniform(rng, -3, 3);
+    const bool round = k % 2 == 0;
+    Profile profile = round ? profile_on(pf, {Seg2::arc({u, v}, r, 0.3, 2 * PI)})
+                            : cadkernel::support::rectangle(pf, {u - r, v - r}, {u + r, v + 1.5 * r});
+    const double area = round ? PI * r * r : 2 * r * 2.5 * r;
+    const double centroid = round ? v : v + 0.25 * r;
+    const std::size_t segments = profile.outer.size();
+    std::vector<std::uint64_t> seg_tags;
+    for (std::size_t i = 0; i < segments; ++i) seg_tags.push_back(20 + i);
+    profile = *std::move(profile).with_tags({seg_tags});
+    const std::string name = fmt::format("{} {} along {} {}", k, round ? "circle" : "rectangle",
+                                         shape == 1 ? "line" : "arc", shape == 1 ? length : sweep);
+    const double want = shape == 1 ? area * length : area * (big + centroid) * sweep;
+    const auto s = expect_sweep({name, profile, path, std::nullopt, want, 1e-12, {}, shape != 0});
+    if (!s) continue;
+    for (const auto& f : s->faces) EXPECT_EQ(f.surface.as<Surface::Nurbs>(), nullptr) << name;
+  }
 }
 
 // A sharp corner next to an arc splits the path; the sub-sweeps are joined by two extensions of the profile

@@ -1,6 +1,6 @@
 // Mesh orientation against the surface: no triangle of a face's mesh may face against the face's outward
-// normal. Cone apexes (poles whose boundary copies carry their neighbours' parameters) and bands narrower
-// than the sagitta of their boundary chords are where refinement once folded the mesh.
+// normal. Cone apexes (poles whose boundary copies carry their neighbours' parameters), bands narrower
+// than the sagitta of their boundary chords and tori thinner than the chord are where meshes once folded.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,9 +130,10 @@ TEST(MeshOrientation, RandomConesAndThinToriFaceOutwards) {
     ASSERT_TRUE(s);
     expect_faithful(*s, {chord, 0.2 + 0.5 * unit(rng)}, cone_volume(r1, r2, h), "band " + std::to_string(n));
   }
-  for (int n = 0; n < 8; ++n) {
+  // Chords up to the tube's radius, then (from the ninth) up to four times longer than it.
+  for (int n = 0; n < 16; ++n) {
     const double a = 2 + 10 * unit(rng), b = a * (0.005 + 0.05 * unit(rng));
-    const TessParams p{b * (0.1 + 0.9 * unit(rng)), 0.2 + 0.5 * unit(rng)};
+    const TessParams p{b * (n < 8 ? 0.1 + 0.9 * unit(rng) : 1.2 + 3 * unit(rng)), 0.2 + 0.5 * unit(rng)};
     const auto s = primitives::make_torus(frame(), a, b);
     ASSERT_TRUE(s);
     expect_faithful(*s, p, 2 * PI * PI * a * b * b, "thin torus " + std::to_string(n));

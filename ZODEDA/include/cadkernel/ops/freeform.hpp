@@ -85,7 +85,9 @@ Result<std::vector<Section>> with_options(std::vector<Section> sections, const L
 Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs, std::optional<CapTags> caps,
                                      const EndCondition& start, const EndCondition& end, std::size_t degree);
 // The profile along the path: carried by rotation-minimising frames without an axis, else turned only about
-// the axis. Caps on an open path take the profile's cap tags; side faces their segment's tag.
+// the axis. Without an axis, a path that is one straight line or one circular arc gives the extrusion or the
+// revolution of the profile, whose sides are exact surfaces. Caps on an open path take the profile's cap tags;
+// side faces their segment's tag.
 Result<topo::Solid> sweep_along_framed(const profile::Profile& profile, const geom::nurbs::curve::NurbsCurve& path,
                                        const std::optional<SweepAxis>& axis);
 // The chain along the path as a sheet; the path is never split.

@@ -306,6 +306,54 @@ bool circle_clear_of(const Curve& c, const Curve::Circle& ci, const Surface& s, 
   return std::isfinite(at) && at > spread + tol::SECOND + CIRCLE_CLEAR_ROUNDING * scale;
 }
 
+// How far along the curve (mm) a root is searched for the touch it stands for.
+constexpr double TOUCH_REACH = 1e-4;
+constexpr int TOUCH_STEPS = 60;
+
+// Where the curve touches an analytic surface the distance along it only dips to zero, and the root found is where
+// it first drops below rounding, up to √ε off the touch. The touch is where the distance turns: the root moves
+// there when the turn lies within reach and within the linear tolerance of the surface, as tangent_rule does
+// for lines.
+double at_touch(const Curve& c, const Surface& s, double t, double t0, double t1) {
+  if (s.as<Surface::Nurbs>() || c.as<Curve::Poly>() || c.as<Curve::Nurbs>()) return t;
+  const double speed = c.deriv(t).length();
+  if (!(speed > tol::DIVISOR_FLOOR)) return t;
+  const auto slope = [&](double u) {
+    const auto [p, d] = c.eval_deriv(u);
+    const auto g = s.grad(p);
+    return g ? g->dot(d) : NAN;
+  };
+  double a = std::max(t0, t - TOUCH_REACH / speed), b = std::min(t1, t + TOUCH_REACH / speed);
+  double sa = slope(a);
+  const double sb = slope(b);
+  if (std::isnan(sa) || std::isnan(sb)) return t;
+  if (!((sa < 0.0 && sb > 0.0) || (sa > 0.0 && sb < 0.0))) return t;
+  // A touch leaves the distance on one side of zero at both ends of the window.
+  const double fa = sdf_at(s, c, a), fb = sdf_at(s, c, b);
+  if (!((fa > 0.0 && fb > 0.0) || (fa < 0.0 && fb < 0.0))) return t;
+  // Regula falsi on the slope, halving the end that stays (Illinois), with a halving whenever the step is
+  // not finite.
+  double sb2 = sb, m = 0.5 * (a + b);
+  int moved = 0;  // -1 when a moved last, 1 when b did
+  for (int i = 0; i < TOUCH_STEPS && b - a > tol::PARAM * (std::abs(a) + 1.0); ++i) {
+    const double before = m;
+    m = (a * sb2 - b * sa) / (sb2 - sa);
+    if (!(m > a && m < b)) m = 0.5 * (a + b);
+    const double sm = slope(m);
+    if (sm == 0.0 || std::abs(m - before) <= tol::PARAM * (std::abs(m) + 1.0)) break;
+    if ((sm < 0.0) == (sa < 0.0)) {
+      a = m, sa = sm;
+      if (moved == -1) sb2 *= 0.5;
+      moved = -1;
+    } else {
+      b = m, sb2 = sm;
+      if (moved == 1) sa *= 0.5;
+      moved = 1;
+    }
+  }
+  return std::abs(sdf_at(s, c, m)) <= tol::LINEAR ? m : t;
+}
+
 }  // namespace
 
 std::optional<std::vector<double>> curve_surface(const Curve& c, const Surface& s, double t0, double t1) {
@@ -322,7 +370,11 @@ std::optional<std::vector<double>> curve_surface_sampled(const Curve& c, const S
   }
   if (coincident) return std::nullopt;
   auto cand = closed_form(c, s, t0, t1);
+  // Closed forms of lines against quadrics and of circles against planes place their touches already.
+  const bool numeric = !cand || (c.as<Curve::Line>() && s.as<Surface::Torus>());
   std::vector<double> list = cand ? std::move(*cand) : sampled_candidates(c, s, t0, t1, bounded);
+  if (numeric)
+    for (double& t : list) t = at_touch(c, s, t, t0, t1);
   return merge_contact_runs(c, s, dedup_params(c, std::move(list)), t0, t1);
 }
 

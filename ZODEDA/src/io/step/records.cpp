@@ -1,10 +1,13 @@
 // STEP writer records: the real and string forms, shared points, placements, and the curve and surface
 // entities of edges and faces.
-#include <algorithm>
 #include <limits>
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -32,106 +35,6 @@ using math::Vec3;
 constexpr double KNOT_JOIN = tol::PARAM;
 // A surface weight (unitless) further than this from 1 makes the surface rational.
 constexpr double UNIT_WEIGHT = 1e-12;
-// An intersection curve goes out as cubic pieces lying this close to the intersection (mm), so that what a
-// reader integrates over the faces (their volume) keeps to a part in 1e9; far from the origin, plus ten times
-// what the projection onto the intersection resolves there.
-constexpr double FIT_TOLERANCE = 1e-9;
-constexpr double FIT_RESOLVED = 10.0 * tol::REFINE;
-// Halvings of one piece, and pieces of one curve, before the fit gives up and the curve goes out through its
-// points as a polyline.
-constexpr int FIT_DEPTH = 24;
-constexpr std::size_t FIT_PIECES = 1u << 14;
-// Where the cross product of the surfaces' unit normals is shorter than this they touch: no common tangent.
-constexpr double TANGENT_FLOOR = 1e-6;
-// Tangents turning less than this (radians) between a piece's ends: the piece is taken as straight.
-constexpr double ARC_TURN_FLOOR = 1e-9;
-// Where a piece's distance from the intersection is checked, as fractions of it.
-constexpr double FIT_CHECKS[] = {0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875};
-
-// A point of an intersection curve with its unit tangent, at chain parameter t.
-struct OnPoint {
-  double t;
-  Vec3 p;
-  Vec3 d;
-};
-
-// Cubic pieces between points of the intersection of two surfaces, each within the fit tolerance of it.
-struct IntersectionFit {
-  const Curve& c;
-  const Surface& a;
-  const Surface& b;
-  std::vector<OnPoint> points;
-
-  // The point at t with the surfaces' common tangent, oriented along the chain; `on` moves it onto the
-  // intersection (the ends stay the edge's vertices).
-  std::optional<OnPoint> at(double t, bool on) const {
-    Vec3 p = c.eval(t);
-    if (on) {
-      const auto q = geom::surface::project_to_intersection(a, b, p);
-      if (!q) return std::nullopt;
-      p = *q;
-    }
-    const auto ga = a.grad(p), gb = b.grad(p);
-    if (!ga || !gb) return std::nullopt;
-    Vec3 w = ga->cross(*gb);
-    const double len = w.length();
-    if (!(len > TANGENT_FLOOR)) return std::nullopt;
-    w = w / len;
-    if (w.dot(c.deriv(t)) < 0.0) w = -w;
-    return OnPoint{t, p, w};
-  }
-
-  // The handle length of the cubic from u to v: the one that fits a circular arc between the two tangents, so
-  // pieces on curves that bend like arcs stay few.
-  static double handle(const OnPoint& u, const OnPoint& v) {
-    const double chord = (v.p - u.p).length();
-    const double turn = std::acos(std::clamp(u.d.dot(v.d), -1.0, 1.0));
-    if (!(turn > ARC_TURN_FLOOR)) return chord / 3.0;
-    return 4.0 / 3.0 * std::tan(turn / 4.0) * chord / (2.0 * std::sin(turn / 2.0));
-  }
-
-  static Vec3 bezier(const OnPoint& u, const OnPoint& v, double l, double s) {
-    const double r = 1.0 - s;
-    return u.p * (r * r * r) + (u.p + u.d * l) * (3 * r * r * s) + (v.p - v.d * l) * (3 * r * s * s) +
-           v.p * (s * s * s);
-  }
-
-  // Appends the points after u up to v, halving the piece until it lies on the intersection.
-  bool piece(const OnPoint& u, const OnPoint& v, int depth) {
-    bool close = true;
-    const double l = handle(u, v);
-    for (const double s : FIT_CHECKS) {
-      const Vec3 h = bezier(u, v, l, s);
-      const auto q = geom::surface::project_to_intersection(a, b, h);
-      if (!q) return false;
-      if (!((*q - h).length() <= FIT_TOLERANCE + FIT_RESOLVED * std::max(h.length(), 1.0))) {
-        close = false;
-        break;
-      }
-    }
-    if (close) {
-      if (points.size() >= FIT_PIECES) return false;
-      points.push_back(v);
-      return true;
-    }
-    if (depth == FIT_DEPTH) return false;
-    const auto m = at((u.t + v.t) * 0.5, true);
-    return m && piece(u, *m, depth + 1) && piece(*m, v, depth + 1);
-  }
-
-  // Through the chain's own points ts (ends first and last).
-  bool fit(std::span<const double> ts) {
-    if (ts.size() < 2) return false;
-    const auto first = at(ts.front(), false);
-    if (!first) return false;
-    points.push_back(*first);
-    for (std::size_t i = 1; i < ts.size(); ++i) {
-      const auto next = at(ts[i], i + 1 < ts.size());
-      if (!next || !(next->t > points.back().t) || !piece(points.back(), *next, 0)) return false;
-    }
-    return true;
-  }
-};
 
 std::string reals(std::span<const double> values) {
   std::string s;
@@ -142,27 +45,98 @@ std::string reals(std::span<const double> values) {
   return s;
 }
 
-// Bezier pieces in one cubic B-spline: knots at the points, three times inside, four at the ends.
-std::size_t intersection_spline(Writer& w, std::span<const OnPoint> points) {
-  std::vector<std::size_t> pts;
-  pts.reserve(3 * points.size());
-  std::string mults, knots;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const OnPoint& q = points[i];
-    if (i > 0) {
-      const OnPoint& u = points[i - 1];
-      const double l = IntersectionFit::handle(u, q);
-      pts.push_back(w.point(u.p + u.d * l));
-      pts.push_back(w.point(q.p - q.d * l));
-      mults += ',';
-      knots += ',';
+// How far a written intersection curve may stray from either of its surfaces, and the most spans it may take. A
+// reader integrates over the curve as written: a thousandth of the linear tolerance keeps volumes read back to
+// 1e-9 of the body's.
+constexpr double MEETING_GAP = 1e-3 * tol::LINEAR;
+constexpr std::size_t MEETING_MAX_SPANS = 4096;
+// Surfaces whose unit normals cross by less than this (a sine) touch, and give the meeting no tangent.
+constexpr double MEETING_TOUCH = 1e-6;
+
+struct MeetingNode {
+  double t = 0.0;  // on the intersection chain
+  Vec3 p;
+  Vec3 d;  // unit tangent
+};
+
+// The unit tangent of the meeting of a and b at p, on the side of `along`; none where they touch.
+std::optional<Vec3> meeting_tangent(const Surface& a, const Surface& b, Vec3 p, Vec3 along) {
+  const auto ga = a.grad(p);
+  const auto gb = b.grad(p);
+  if (!ga || !gb) return std::nullopt;
+  const Vec3 t = ga->cross(*gb);
+  const double len = t.length();
+  if (!(len > MEETING_TOUCH * ga->length() * gb->length())) return std::nullopt;
+  return t.dot(along) < 0.0 ? -t / len : t / len;
+}
+
+// The Hermite span between two nodes as its inner Bézier points, over a parameter step of their chord.
+std::pair<Vec3, Vec3> hermite_handles(const MeetingNode& a, const MeetingNode& b) {
+  const double h = a.p.distance(b.p) / 3.0;
+  return {a.p + a.d * h, b.p - b.d * h};
+}
+
+struct Meeting {
+  const Curve& chain;
+  const Surface& a;
+  const Surface& b;
+  std::vector<MeetingNode> nodes;
+
+  // The nodes after `from` up to `to`, halving spans that stray from either surface; false when a tangent is
+  // missing or the spans would be too many.
+  bool refine(const MeetingNode& from, const MeetingNode& to) {
+    const auto [b1, b2] = hermite_handles(from, to);
+    bool off = false;
+    for (const double s : {0.25, 0.5, 0.75}) {
+      const double r = 1.0 - s;
+      const Vec3 q = from.p * (r * r * r) + b1 * (3.0 * r * r * s) + b2 * (3.0 * r * s * s) + to.p * (s * s * s);
+      off = off || !(std::abs(a.sdf(q)) <= MEETING_GAP && std::abs(b.sdf(q)) <= MEETING_GAP);
     }
-    pts.push_back(w.point(q.p));
-    mults += (i == 0 || i + 1 == points.size()) ? '4' : '3';
-    knots += real(q.t);
+    if (!off) {
+      nodes.push_back(to);
+      return nodes.size() <= MEETING_MAX_SPANS + 1;
+    }
+    MeetingNode mid{0.5 * (from.t + to.t), chain.eval(0.5 * (from.t + to.t)), {}};
+    const auto d = meeting_tangent(a, b, mid.p, to.p - from.p);
+    if (!d || !(mid.t > from.t && mid.t < to.t)) return false;
+    mid.d = *d;
+    return refine(from, mid) && refine(mid, to);
   }
-  return w.add(fmt::format("B_SPLINE_CURVE_WITH_KNOTS('',3,({}),.UNSPECIFIED.,.F.,.F.,({}),({}),.UNSPECIFIED.)",
-                         ref_list(pts), mults, knots));
+};
+
+// The intersection chain over the parameters `start` (ascending) as a cubic with double inner knots through
+// points of the meeting with the meeting's own tangent at each: Hermite spans, halved wherever a span strays
+// from either surface by more than MEETING_GAP. None where the surfaces touch or the spans would be too many.
+std::optional<NurbsCurve> fitted_meeting(const Curve& c, const Surface& sa, const Surface& sb,
+                                         std::span<const double> start) {
+  const std::size_t n = start.size();
+  if (n < 2) return std::nullopt;
+  std::vector<MeetingNode> coarse;
+  coarse.reserve(n);
+  for (const double t : start) coarse.push_back({t, c.eval(t), {}});
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto d = meeting_tangent(sa, sb, coarse[i].p, coarse[std::min(i + 1, n - 1)].p - coarse[i == 0 ? 0 : i - 1].p);
+    if (!d) return std::nullopt;
+    coarse[i].d = *d;
+  }
+  Meeting m{c, sa, sb, {coarse.front()}};
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (!m.refine(coarse[i], coarse[i + 1])) return std::nullopt;
+  const auto& nodes = m.nodes;
+  double u = start.front();
+  std::vector<double> knots(4, u);
+  std::vector<Vec3> ctrl{nodes.front().p};
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+    const auto [b1, b2] = hermite_handles(nodes[i], nodes[i + 1]);
+    ctrl.push_back(b1);
+    ctrl.push_back(b2);
+    u += nodes[i].p.distance(nodes[i + 1].p);
+    knots.insert(knots.end(), i + 2 < nodes.size() ? 2 : 4, u);
+  }
+  ctrl.push_back(nodes.back().p);
+  auto out = NurbsCurve::polynomial(3, std::move(knots), std::move(ctrl));
+  if (!out) return std::nullopt;
+  return std::move(*out);
 }
 
 }  // namespace
@@ -270,16 +244,15 @@ std::size_t Writer::curve(const Curve& c, double t0, double t1, double chord) {
   }
   if (const auto* k = c.as<Curve::Nurbs>()) return bspline_curve(*k->c);
   // A polyline goes out as a degree-1 B-spline through its samples, parameterised by arc length. One that
-  // follows the intersection of two surfaces goes out as the intersection itself: cubic pieces through points
-  // on it with its true tangents, within the fit tolerance of it; where no such fit is found, through its own
-  // points only (samples between them lie on the intersection, not on its chords).
+  // follows the intersection of two surfaces goes out as a cubic fitted to the intersection; when that cannot be
+  // fitted, through its own points only: samples between them lie on the intersection, not on its chords, and
+  // would read back as another curve.
   const auto* poly = c.as<Curve::Poly>();
   const double within = poly && poly->c->on ? std::numeric_limits<double>::infinity() : chord;
   const std::vector<double> ts = c.sample(t0, t1, within, topo::EDGE_SAMPLE_ANGLE);
-  if (poly && poly->c->on) {
-    IntersectionFit f{c, poly->c->on->first, poly->c->on->second, {}};
-    if (f.fit(ts)) return intersection_spline(*this, f.points);
-  }
+  // An intersection goes out as a cubic on both surfaces to the linear tolerance, with its true tangents.
+  if (poly && poly->c->on && t1 > t0)
+    if (const auto fit = fitted_meeting(c, poly->c->on->first, poly->c->on->second, ts)) return bspline_curve(*fit);
   std::vector<std::size_t> pts;
   pts.reserve(ts.size());
   for (const double t : ts) pts.push_back(point(c.eval(t)));

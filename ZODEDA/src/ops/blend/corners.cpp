@@ -147,21 +147,17 @@ std::vector<CornerPlace> corner_places(const topo::Solid& solid, std::span<const
 
 namespace {
 
-// The ball of a corner in its own frame: poles and seam at right angles to the way from the centre to the
-// corner's vertex, so the corner's face lies on the equator of one half, clear of both poles and the seam
-// (a pole on the face's vertex reads back poorly elsewhere).
-Result<topo::Solid> corner_ball(Vec3 centre, Vec3 vertex, double r) {
-  const Vec3 to = vertex - centre;
-  const double len = to.length();
-  if (!(len > tol::LINEAR)) return primitives::make_sphere(centre, r);
-  const Vec3 y = to / len;
-  const Vec3 z = y.any_perp().unit();
-  const Vec3 x = y.cross(z);
-  BASE_ASSIGN_OR_RETURN(const auto ball, primitives::make_sphere({}, r));
-  math::Transform t;
-  t.r = {{{x.x, y.x, z.x}, {x.y, y.y, z.y}, {x.z, y.z, z.z}}};
-  t.t = centre;
-  return ball.transformed(t);
+// The rolling ball of a corner with its poles and seam off the corner's patch, which lies about the mean m of the
+// faces' normals: the axis runs across m (along the difference of two normals, which no point of the patch
+// has), and the seam is the meridian opposite m. A ball about the world z axis would put a pole on the
+// patch of every corner facing up or down.
+Result<topo::Solid> corner_ball(const CornerPlace& p, double r) {
+  const Vec3 m = p.normals[0] + p.normals[1] + p.normals[2];
+  const Vec3 across = p.normals[0] - p.normals[1];
+  if (!(m.length() > tol::LINEAR) || !(across.length() > tol::LINEAR)) return primitives::make_sphere(p.centre, r);
+  const Frame f = Frame::new_(p.centre, across.unit(), -m.unit());
+  return primitives::revolve_about_z(
+      f, {profile::Seg2::arc({0.0, 0.0}, r, -math::PI / 2, math::PI), profile::Seg2::line({0.0, r}, {0.0, -r})});
 }
 
 }  // namespace
@@ -171,7 +167,7 @@ Result<std::vector<Corner>> corner_tools(std::span<const CornerPlace> places, do
   out.reserve(places.size());
   for (const CornerPlace& p : places) {
     BASE_ASSIGN_OR_RETURN(auto cell, corner_cell(p.centre, p.vertex, p.normals, p.dirs, r));
-    BASE_ASSIGN_OR_RETURN(const auto ball, corner_ball(p.centre, p.vertex, r));
+    BASE_ASSIGN_OR_RETURN(const auto ball, corner_ball(p, r));
     BASE_ASSIGN_OR_RETURN(auto tool, boolean::boolean_with(cell, ball, boolean::BoolOp::Subtract, control::Control{}));
     out.push_back(Corner{p.centre, p.vertex, p.edges, std::make_shared<const topo::Solid>(topo::naming::tag_solid(tool, p.tag))});
   }

@@ -67,6 +67,7 @@ Result<topo::Solid> sweep_along_framed(const profile::Profile& profile, const Nu
                                        const std::optional<SweepAxis>& axis) {
   if (!profile.holes.empty()) return std::unexpected(fail("swept profiles need one loop"));
   if (axis) return swept_solid(profile, path, axis);
+  if (auto exact = exact_sweep(profile, path)) return std::move(*exact);
   const auto pieces = path.smooth_pieces();
   const auto corners = curved_corners(pieces);
   if (corners.empty()) return swept_solid(profile, path, std::nullopt);

@@ -1,5 +1,5 @@
-// What the sweeps share about a path's smooth pieces: straight pieces, the joints between pieces, and the
-// split of a framed solid sweep at corners next to curved pieces.
+// What the sweeps share about a path's smooth pieces: straight pieces, the joints between pieces, the split of
+// a framed solid sweep at corners next to curved pieces, and the exact sweep along one line or arc.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +29,9 @@ std::optional<bool> corner_between(const geom::nurbs::curve::NurbsCurve& a, cons
 Result<topo::Solid> split_at_corners(const profile::Profile& profile,
                                      std::span<const geom::nurbs::curve::NurbsCurve> pieces,
                                      std::span<const std::size_t> corners);
+// The framed sweep built exactly when the path is one straight line or one circular arc that the profile starts
+// facing along: an extrusion or a revolution. None for other paths, or when that body cannot be built.
+std::optional<Result<topo::Solid>> exact_sweep(const profile::Profile& profile,
+                                               const geom::nurbs::curve::NurbsCurve& path);
 
 }  // namespace cadkernel::ops::freeform

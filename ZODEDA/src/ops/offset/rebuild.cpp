@@ -72,9 +72,11 @@ struct Row {
   double s = 0.0;
 };
 
-// The point where the new surfaces of the vertex's faces meet, started from the old position.
+// The point where the new surfaces of the vertex's faces meet, started from the old position; `loose` tells
+// whether fewer than three of them cross there, so that they leave the point free along a curve.
 Result<Vec3> vertex_position(const Solid& solid, std::span<const Surface> surfaces, std::span<const double> distances,
-                             Vec3 old, const std::vector<std::size_t>& faces) {
+                             Vec3 old, const std::vector<std::size_t>& faces, bool& loose) {
+  loose = false;
   std::vector<std::size_t> kept;
   kept.reserve(faces.size());
   for (std::size_t f : faces) {
@@ -82,6 +84,7 @@ Result<Vec3> vertex_position(const Solid& solid, std::span<const Surface> surfac
                                     [&](std::size_t k) { return surfaces[k].same_as(surfaces[f]).has_value(); });
     if (!repeat) kept.push_back(f);
   }
+  loose = kept.size() < 3;
   if (kept.empty()) return old;
   Vec3 shift;
   for (std::size_t f : kept) shift += solid.faces[f].normal_at(old) * distances[f];
@@ -93,8 +96,6 @@ Result<Vec3> vertex_position(const Solid& solid, std::span<const Surface> surfac
     rows.clear();
     for (std::size_t f : kept)
       if (const auto g = surfaces[f].grad(p)) rows.push_back({*g, surfaces[f].sdf(p)});
-    const double stop = tol::REFINE * std::max(p.length(), 1.0);
-    if (std::all_of(rows.begin(), rows.end(), [&](const Row& r) { return std::abs(r.s) < stop; })) return p;
     const Row* pick[3] = {&rows[0], nullptr, nullptr};
     std::size_t n = 1;
     for (std::size_t i = 1; i < rows.size() && n < 3; ++i) {
@@ -105,6 +106,9 @@ Result<Vec3> vertex_position(const Solid& solid, std::span<const Surface> surfac
         pick[n++] = &rows[i];
       }
     }
+    loose = n < 3;
+    const double stop = tol::REFINE * std::max(p.length(), 1.0);
+    if (std::all_of(rows.begin(), rows.end(), [&](const Row& r) { return std::abs(r.s) < stop; })) return p;
     if (n == 1) {
       p -= pick[0]->g * pick[0]->s;
     } else if (n == 2) {
@@ -136,6 +140,27 @@ Curve shared(geom::nurbs::curve::NurbsCurve c) {
   return Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
 }
 
+// A point of an edge between tangent faces moved along face A's normal by dA.
+Vec3 carried_point(const topo::Edge& e, const topo::Face& face_a, double da, double t) {
+  const Vec3 q = e.curve.eval(t);
+  return q + face_a.normal_at(q) * da;
+}
+
+// A circular edge between tangent faces carried along face A's offset by dA: the circle through three moved points.
+Result<Curve> carried_circle(const topo::Edge& e, const Curve::Circle& circle, const topo::Face& face_a, double da) {
+  const Vec3 q0 = carried_point(e, face_a, da, e.t0), qm = carried_point(e, face_a, da, (e.t0 + e.t1) * 0.5),
+             q1 = carried_point(e, face_a, da, e.t1);
+  const Vec3 u = qm - q0, v = q1 - q0;
+  const Vec3 w = u.cross(v);
+  const double wl = w.length();
+  if (!(wl > tol::DIVISOR_FLOOR)) return std::unexpected(fail("degenerate offset circle"));
+  Vec3 axis = w / wl;
+  if (axis.dot(circle.f.z) < 0.0) axis = -axis;
+  const Vec3 centre = q0 + (v * u.dot(u) - u * v.dot(v)).cross(w) / (2.0 * wl * wl);
+  const double r = q0.distance(centre);
+  return Curve{Curve::Circle{math::Frame::new_(centre, axis, q0 - centre), r}};
+}
+
 // An edge between tangent faces carried along face A's offset by dA.
 Result<Curve> carried_curve(const topo::Edge& e, const topo::Face& face_a, double da, Vec3 p0, Vec3 p1) {
   if (const auto* line = e.curve.as<Curve::Line>()) {
@@ -143,31 +168,64 @@ Result<Curve> carried_curve(const topo::Edge& e, const topo::Face& face_a, doubl
     const double len = chord.length();
     return Curve{Curve::Line{p0, len > tol::DIVISOR_FLOOR ? chord / len : line->d}};
   }
-  const auto moved = [&](double t) {
-    const Vec3 q = e.curve.eval(t);
-    return q + face_a.normal_at(q) * da;
-  };
-  if (const auto* circle = e.curve.as<Curve::Circle>()) {
-    const Vec3 q0 = moved(e.t0), qm = moved((e.t0 + e.t1) * 0.5), q1 = moved(e.t1);
-    const Vec3 u = qm - q0, v = q1 - q0;
-    const Vec3 w = u.cross(v);
-    const double wl = w.length();
-    if (!(wl > tol::DIVISOR_FLOOR)) return std::unexpected(fail("degenerate offset circle"));
-    Vec3 axis = w / wl;
-    if (axis.dot(circle->f.z) < 0.0) axis = -axis;
-    const Vec3 centre = q0 + (v * u.dot(u) - u * v.dot(v)).cross(w) / (2.0 * wl * wl);
-    const double r = q0.distance(centre);
-    return Curve{Curve::Circle{math::Frame::new_(centre, axis, q0 - centre), r}};
-  }
+  if (const auto* circle = e.curve.as<Curve::Circle>()) return carried_circle(e, *circle, face_a, da);
   std::vector<Vec3> pts;
   pts.reserve(CARRIED_POINTS);
   for (int i = 0; i < CARRIED_POINTS; ++i)
-    pts.push_back(moved(e.t0 + (e.t1 - e.t0) * static_cast<double>(i) / static_cast<double>(CARRIED_POINTS - 1)));
+    pts.push_back(carried_point(e, face_a, da,
+                                e.t0 + (e.t1 - e.t0) * static_cast<double>(i) / static_cast<double>(CARRIED_POINTS - 1)));
   pts.front() = p0;
   pts.back() = p1;
   auto c = geom::nurbs::curve::NurbsCurve::interpolate(pts, 3);
   if (!c) return std::unexpected(fail(c.error()));
   return shared(std::move(*c));
+}
+
+// Two tangent faces at a vertex leave it free along their common offset; a straight or circular edge between
+// them, carried by their distance, fixes it where it meets the new surface of one of the vertex's other faces.
+// None when the vertex has no such edge and face or the search along the edge does not converge.
+std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface> surfaces,
+                                    std::span<const double> distances,
+                                    const std::vector<std::vector<topo::EdgeUse>>& uses,
+                                    std::span<const std::size_t> edges, std::size_t v,
+                                    const std::vector<std::size_t>& faces) {
+  const Vec3 old = solid.vertices[v];
+  for (const std::size_t i : edges) {
+    const topo::Edge& e = solid.edges[i];
+    if (uses[i].size() != 2 || !(e.curve.as<Curve::Line>() || e.curve.as<Curve::Circle>())) continue;
+    const std::size_t fa = uses[i][0].face, fb = uses[i][1].face;
+    const Vec3 na = solid.faces[fa].normal_at(old), nb = solid.faces[fb].normal_at(old);
+    if (!(na.cross(nb).length() < TANGENT || surfaces[fa].same_as(surfaces[fb]))) continue;
+    if (std::abs(distances[fa] - distances[fb]) > tol::SECOND) continue;
+    const double end = e.v0 == v ? e.t0 : e.t1;
+    std::optional<Curve> carried;
+    if (const auto* line = e.curve.as<Curve::Line>()) {
+      carried = Curve{Curve::Line{carried_point(e, solid.faces[fa], distances[fa], end), line->d}};
+    } else if (auto c = carried_circle(e, *e.curve.as<Curve::Circle>(), solid.faces[fa], distances[fa])) {
+      carried = std::move(*c);
+    }
+    if (!carried) continue;
+    for (const std::size_t f : faces) {
+      if (surfaces[f].same_as(surfaces[fa]) || surfaces[f].same_as(surfaces[fb])) continue;
+      double t = carried->param_of(carried_point(e, solid.faces[fa], distances[fa], end));
+      for (int step = 0; step < MAX_STEPS; ++step) {
+        const Vec3 q = carried->eval(t);
+        const double s = surfaces[f].sdf(q);
+        const double stop = tol::REFINE * std::max(q.length(), 1.0);
+        if (std::abs(s) < stop) {
+          const bool on_all = std::all_of(faces.begin(), faces.end(),
+                                          [&](std::size_t k) { return std::abs(surfaces[k].sdf(q)) < tol::LINEAR; });
+          if (on_all) return q;
+          break;
+        }
+        const auto g = surfaces[f].grad(q);
+        const double slope = g ? g->dot(carried->deriv(t)) : 0.0;
+        if (!(std::abs(slope) > INDEPENDENT)) break;
+        t -= s / slope;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 // The curve where the new surfaces of faces A and B meet, through both new end points.
@@ -254,8 +312,22 @@ Result<Solid> rebuild(const Solid& solid, std::span<const Surface> surfaces, std
   topo::builder::Builder b;
   std::vector<Vec3> moved(nv);
   std::vector<std::size_t> vmap(nv);
+  // The edges at each vertex, vertex by vertex: edges_at[first[v]] up to edges_at[first[v + 1]].
+  std::vector<std::size_t> first(nv + 1, 0), edges_at(2 * ne);
+  for (const topo::Edge& e : solid.edges) ++first[e.v0 + 1], ++first[e.v1 + 1];
+  for (std::size_t v = 0; v < nv; ++v) first[v + 1] += first[v];
+  {
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < ne; ++i) edges_at[fill[solid.edges[i].v0]++] = i, edges_at[fill[solid.edges[i].v1]++] = i;
+  }
   for (std::size_t v = 0; v < nv; ++v) {
-    auto p = vertex_position(solid, surfaces, distances, solid.vertices[v], faces_of[v]);
+    bool loose = false;
+    auto p = vertex_position(solid, surfaces, distances, solid.vertices[v], faces_of[v], loose);
+    const bool still = std::all_of(faces_of[v].begin(), faces_of[v].end(), [&](std::size_t f) { return unchanged[f]; });
+    if ((!p || loose) && !still) {
+      const std::span<const std::size_t> edges(edges_at.data() + first[v], first[v + 1] - first[v]);
+      if (const auto q = on_carried_edge(solid, surfaces, distances, uses, edges, v, faces_of[v])) p = *q;
+    }
     if (!p) return std::unexpected(std::move(p).error());
     moved[v] = *p;
   }

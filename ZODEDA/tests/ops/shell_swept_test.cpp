@@ -1,0 +1,116 @@
+// Shells and fillets of bodies swept along an arc, whose sides are tori, cylinders and planes: against Pappus.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/ops/offset.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/topo.hpp"
+
+#include "support/checks.hpp"
+#include "support/profiles.hpp"
+#include "support/random.hpp"
+
+namespace {
+
+namespace shell_swept {
+
+using cadkernel::geom::nurbs::curve::NurbsCurve;
+using cadkernel::math::Frame;
+using cadkernel::math::PI;
+using cadkernel::math::Vec3;
+using cadkernel::profile::Profile;
+using cadkernel::support::random_uniform;
+using cadkernel::topo::Solid;
+
+// The profile swept along the arc of radius big about the z axis from angle 0 to sweep, starting at (big, 0, 0)
+// facing +y with its x axis along world z.
+Solid swept_on_arc(const std::vector<cadkernel::profile::Seg2>& segs, double big, double sweep) {
+  const auto path = *NurbsCurve::from_circle_arc(Frame{}, big, 0, sweep);
+  const auto profile = *Profile::new_(Frame::new_({big, 0, 0}, {0, 1, 0}, {0, 0, 1}), segs, {});
+  auto s = cadkernel::ops::freeform::sweep_along_framed(profile, path, std::nullopt);
+  EXPECT_TRUE(s.has_value()) << s.error().display();
+  return s ? std::move(*s) : Solid{};
+}
+
+std::vector<std::size_t> planar_faces(const Solid& s) {
+  std::vector<std::size_t> out;
+  for (std::size_t f = 0; f < s.faces.size(); ++f)
+    if (s.faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) out.push_back(f);
+  return out;
+}
+
+// A circle of radius r swept by sweep about the axis at distance big, shelled by t open at both ends: the
+// annulus between r and r − t, by Pappus.
+double hollow_tube(double r, double big, double sweep, double t) { return PI * (r * r - (r - t) * (r - t)) * big * sweep; }
+
+void expect_hollow_tube(double r, double big, double sweep, double t) {
+  const std::string name = fmt::format("tube {} on {} over {} walls {}", r, big, sweep, t);
+  const Solid tube = swept_on_arc(cadkernel::support::full_circle(r), big, sweep);
+  const auto ends = planar_faces(tube);
+  EXPECT_EQ(ends.size(), 2u) << name;
+  const auto out = cadkernel::ops::offset::shell(tube, ends, t);
+  ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+  cadkernel::support::expect_volume(*out, hollow_tube(r, big, sweep, t), name);
+}
+
+TEST(ShellSwept, TubeOnAQuarterArcOpenAtBothEnds) {
+  EXPECT_NEAR(hollow_tube(3, 20, PI / 2, 0.5), 271.414121, 5e-7);
+  expect_hollow_tube(3, 20, PI / 2, 0.5);
+}
+
+TEST(ShellSwept, RandomTubesAgainstPappus) {
+  std::mt19937_64 rng(0x7B5E11);
+  for (int k = 0; k < 6; ++k) {
+    const double r = random_uniform(rng, 1, 5), big = random_uniform(rng, r + 3, 30);
+    expect_hollow_tube(r, big, random_uniform(rng, 0.3, 0.9 * PI), random_uniform(rng, 0.1, 0.4 * r));
+  }
+}
+
+// A square of half side a swept by sweep about the axis at distance big, its four swept edges rounded by r: the
+// rounded square, whose centroid stays on the path, by Pappus.
+void expect_rounded_bar(double a, double big, double sweep, double r) {
+  const std::string name = fmt::format("bar {} on {} over {} rounds {}", a, big, sweep, r);
+  const Solid bar = swept_on_arc(cadkernel::support::centred_square(a), big, sweep);
+  // The swept edges run from the start section (y = 0) to the end one.
+  const Vec3 end_normal{-std::sin(sweep), std::cos(sweep), 0};
+  std::vector<std::size_t> swept;
+  for (std::size_t e = 0; e < bar.edges.size(); ++e) {
+    const Vec3 p = bar.vertices[bar.edges[e].v0], q = bar.vertices[bar.edges[e].v1];
+    const auto on_end = [&](Vec3 v) { return std::abs(v.dot(end_normal)) < 1e-9; };
+    if ((std::abs(p.y) < 1e-9 && on_end(q)) || (std::abs(q.y) < 1e-9 && on_end(p))) swept.push_back(e);
+  }
+  ASSERT_EQ(swept.size(), 4u) << name;
+  const auto out = cadkernel::ops::blend::fillet(bar, swept, r);
+  ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+  cadkernel::support::expect_volume(*out, (4 * a * a - (4 - PI) * r * r) * big * sweep, name);
+}
+
+TEST(FilletSwept, SquareBarOnAQuarterArcRoundedAlongItsSweptEdges) {
+  EXPECT_NEAR((64 - (4 - PI)) * 20 * PI / 2, 1983.651636, 5e-7);
+  expect_rounded_bar(4, 20, PI / 2, 1);
+}
+
+TEST(FilletSwept, RandomBarsAgainstPappus) {
+  std::mt19937_64 rng(0xBA55E7);
+  for (int k = 0; k < 6; ++k) {
+    const double a = random_uniform(rng, 1, 5), big = random_uniform(rng, a + 3, 30);
+    expect_rounded_bar(a, big, random_uniform(rng, 0.3, 0.9 * PI), random_uniform(rng, 0.1, 0.8) * a);
+  }
+}
+
+}  // namespace shell_swept
+
+}  // namespace
