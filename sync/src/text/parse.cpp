@@ -35,9 +35,9 @@ void store_child(Rec& parent, const schema::Child& c, std::string_view line,
   }
 }
 
-void sketch_record(Doc& doc, const Rec& owner, std::string_view line) {
+void sketch_record(Doc& doc, const std::vector<std::string>& owner, std::string_view line) {
   Rec r;
-  r.path = owner.path;
+  r.path = owner;
   const auto sp1 = line.find(' ');
   const std::string_view first = line.substr(0, sp1);
   const auto cls = schema::sketch_tag(first).cls;
@@ -163,14 +163,14 @@ std::expected<Doc, std::string> parse(bool assembly, std::string_view text) {
           }
           continue;
         }
-        const Rec owner_rec = doc.recs[*owner];
+        const std::vector<std::string> owner_path = doc.recs[*owner].path;
         std::optional<std::string> si;
         for (std::size_t j = first; j < first + take; ++j) {
           const std::string_view bl = lines[j];
           const bool counter = bl.starts_with("I ");
           if (counter && !si) si = std::string(bl.substr(2));
           if (j == first || bl.empty() || counter) continue;
-          sketch_record(doc, owner_rec, bl);
+          sketch_record(doc, owner_path, bl);
         }
         if (si) doc.recs[*owner].fields["SI"] = std::move(*si);
         continue;
