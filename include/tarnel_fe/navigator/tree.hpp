@@ -1,16 +1,36 @@
 // One row of the model tree as its builders fill it and its painter draws it: the element on its right, what
 // it stands for, its title and target, its kind and key, and its look (faded, hidden, disclosure, visibility,
-// status mark, indent).
+// status mark, indent); and the builder of the whole row list of a tab, from its document, its design and the
+// navigator's state of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
+
+namespace ombric_part::part {
+struct Part;
+}  // namespace ombric_part::part
+namespace tarnel_fe::engine::asm_ {
+struct AsmFacts;
+}  // namespace tarnel_fe::engine::asm_
+namespace tarnel_fe::model {
+struct Feature;
+}  // namespace tarnel_fe::model
+namespace tarnel_fe::state {
+class AppState;
+}  // namespace tarnel_fe::state
+namespace tarnel_fe::state::document {
+struct Document;
+}  // namespace tarnel_fe::state::document
 
 namespace tarnel_fe::navigator::tree {
 
@@ -94,5 +114,53 @@ struct Row {
 
   friend bool operator==(const Row&, const Row&) = default;
 };
+
+// What the rows read of an assembly engine.
+struct AsmSource {
+  bool loaded = false;
+  std::optional<std::string> error;
+  // The label and detail of the background job while it runs and is not called off.
+  std::optional<std::pair<std::string, std::string>> job;
+  // Read once loaded.
+  const engine::asm_::AsmFacts* facts = nullptr;
+  // The fixed-part hint is on for this document.
+  bool hint = false;
+};
+
+// What the rows read of one tab beside its navigator state; the pieces other engines answer are none until
+// they are there.
+struct Source {
+  const state::document::Document* doc = nullptr;
+  // The tab's part design; none for a tab over the model record alone.
+  const ombric_part::part::Part* part = nullptr;
+  // The design engine waits for no rebuild.
+  bool idle = true;
+  // The sketch feature a 2D sketch session is open on, and the open sketch's remaining degrees of freedom.
+  std::optional<std::uint64_t> editing;
+  std::optional<std::size_t> dof;
+  // The armed command's form starts from a plane.
+  bool plane_form = false;
+  // The parts the armed New part command's preview makes.
+  std::size_t new_parts = 1;
+  // An assembly's engine; none for the starter assembly, which has only its model record.
+  std::optional<AsmSource> assembly;
+};
+
+// The front tab's source; none without a tab.
+std::optional<Source> source(const state::AppState& app);
+
+// The tree's rows, in order; the same inputs give the same rows.
+std::vector<Row> rows(const Source& source, const actions::DocNav& nav);
+// The row of the model record's feature row `i`; none past its rows.
+std::optional<Row> feature_row(const state::document::Document& doc, std::size_t i);
+// An assembly's rows after its Origin section.
+void assembly_rows(const Source& source, const actions::DocNav& nav, bool filtering, std::vector<Row>& out);
+// The freedom words of the starter model's part whose first mesh is `part`, from the first live mate that
+// links it second; none when no mate answers.
+std::optional<std::string_view> freedom(const std::vector<model::Feature>& rows, std::size_t part);
+// The provisional row (a new sketch being drawn, else the armed command's feature), then the rollback bar
+// when a provisional row was pushed or `always` is set. A degrees-of-freedom chip shows only above zero.
+void rollback_rows(const state::document::Document& doc, std::optional<std::size_t> dof, bool always,
+                   std::vector<Row>& out);
 
 }  // namespace tarnel_fe::navigator::tree
