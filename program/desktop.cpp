@@ -22,6 +22,7 @@
 #include "ombric_part/interface.hpp"
 #include "tarnel_fe/chrome/about.hpp"
 #include "tarnel_fe/opbar.hpp"
+#include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
 #include "tarnel_fe/inspector/card.hpp"
@@ -259,6 +260,9 @@ void in_own_window(app::Cx& cx, const std::function<void(app::Cx&)>& draw) {
 void install_overlays(app::TnApp& app) {
   app.panels.header = [&app](const layout::Rect&, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { chrome::header::show(*ImGui::GetCurrentContext(), here, app.gui); });
+  };
+  app.panels.opbar = [&app](const layout::Rect& area, app::Cx& cx) {
+    in_own_window(cx, [&](app::Cx& here) { opbar::bar::show(*ImGui::GetCurrentContext(), area, here, app.gui); });
   };
   app.panels.status = [](const layout::Rect& area, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { status::status::show(*ImGui::GetCurrentContext(), area, here); });

@@ -229,8 +229,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
     {"file_problem", 36},
     {"drive_sentence", 36},
-    {"bar_slots", 39},
-    {"mode_slots", 39},
     {"file_sheet", 40},
     {"with_drawn_sketch", 41},
     {"sketch_export", 41},

@@ -8,6 +8,6 @@ namespace tarnel_fe::opbar {
 
 // Fills the selection verbs, the readouts and the slot reasons into the seams, and the verbs and ⇧ twins
 // into key routing's hooks.
-void install(state::Seams& seams, keys::Hooks& hooks);
+void install(state::Seams& seams, tarnel_fe::keys::Hooks& hooks);
 
 }  // namespace tarnel_fe::opbar

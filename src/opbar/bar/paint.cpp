@@ -1,0 +1,198 @@
+// The operation bar's painting and its frame entry.
+#include "tarnel_fe/opbar/paint.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/status/tooltip.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/theme/paint.hpp"
+#include "tarnel_fe/widgets.hpp"
+
+namespace tarnel_fe::opbar::bar {
+
+namespace {
+
+using Colour = theme::Role;
+constexpr theme::TypeStyle kPaintName{13, 16, 500, 0};
+constexpr theme::TypeStyle kPaintReadout{11, 14, 400, 1};
+constexpr theme::TypeStyle kPaintCaps{11, 14, 600, 0};
+
+theme::Rgba8 paint_alpha(theme::Rgba8 c, float a) {
+  const auto scale = [a](std::uint8_t v) { return static_cast<std::uint8_t>(static_cast<float>(v) * a + 0.5f); };
+  return {scale(c.r), scale(c.g), scale(c.b), scale(c.a)};
+}
+
+// Icon ids carry a dash ("i17-extrude"); anything else is a glyph drawn as text.
+bool paint_is_icon(std::string_view glyph) { return glyph.find('-') != std::string_view::npos; }
+
+float paint_gap(Painting& paint, float x, float top, float bottom, std::uint8_t kind) {
+  const float w = gap_w(paint.look, kind);
+  const float mid = x + w / 2, cy = (top + bottom) / 2;
+  if (kind == 0) {
+    paint.painter.fill_rect({mid - 0.5f, cy - 10, mid + 0.5f, cy + 10}, 0, paint.palette[Colour::line]);
+  } else if (kind == 1) {
+    const theme::Rgba8 c = paint_alpha(paint.palette[Colour::line_strong], 0.45f);
+    paint.painter.fill_rect({mid - 2.5f, cy - 11, mid - 1.5f, cy + 11}, 0, c);
+    paint.painter.fill_rect({mid + 1.5f, cy - 11, mid + 2.5f, cy + 11}, 0, c);
+  }
+  return x + w;
+}
+
+}  // namespace
+
+float paint_chip(Painting& paint, const layout::Rect& bar, const Model& model) {
+  const Look& look = paint.look;
+  const float w = chip_w(paint.painter, model, look);
+  const float cy = (bar.y0 + bar.y1) / 2;
+  const layout::Rect pill{bar.x0 + 12, cy - 14, bar.x0 + 12 + w, cy + 14};
+  const bool compact = w == 36.0f;
+  theme::Rgba8 ink = paint.palette[Colour::text];
+  if (model.chip == ChipKind::Mode) {
+    theme::paint_elevation(paint.painter, pill, paint.palette.elevation(1), 14);
+    paint.painter.fill_rect(pill, 14, paint.palette[Colour::card]);
+    paint.painter.stroke_rect(pill, 14, 1, paint.palette[Colour::line]);
+  } else if (model.chip == ChipKind::Command) {
+    ink = paint.palette[Colour::accent];
+    paint.painter.fill_rect(pill, 14, paint.palette[Colour::accent_fill]);
+    paint.painter.stroke_rect(pill, 14, 1, paint_alpha(ink, 0.3f));
+  } else {
+    paint.painter.stroke_rect(pill, 14, 1, paint.palette[Colour::line_strong]);
+  }
+  float x = compact ? pill.x0 + (w - 16) / 2 : pill.x0 + 10;
+  if (model.chip == ChipKind::CmdLayer || !paint_is_icon(model.glyph)) {
+    const auto size = paint.painter.text_size(model.glyph, kPaintName);
+    paint.painter.text(x, cy - size[1] / 2, model.glyph, kPaintName, ink);
+    x += std::max(16.0f, size[0]);
+  } else {
+    paint.painter.icon(model.glyph, {x, cy - 8, x + 16, cy + 8}, ink, paint.palette[Colour::card]);
+    x += 16;
+  }
+  if (!compact) theme::caps(paint.painter, {0, 1}, model.upper, kPaintCaps, ink, {x + 6, cy});
+  const auto response = chrome::controls::interact(pill, "opbar-chip", true);
+  status::tooltip::show(response, {model.title, model.help, std::nullopt}, paint.palette);
+  const bool flat_room = !look.tall && look.cls <= 2 && look.stage < 5;
+  const float least = flat_room || (look.tall && look.stage <= 1) ? 104.0f : look.tall ? 36.0f : 0.0f;
+  return std::max(pill.x1, pill.x0 + std::max(w, least));
+}
+
+float paint_item(Painting& paint, float x, float top, float bottom, const Item& item, CellRole role) {
+  const Spacing spacing = role == CellRole::Slot ? slot_spacing(paint.look) : role == CellRole::Verb ? Spacing{7, 6} : Spacing{8, 6};
+  const bool compact = role == CellRole::Slot && slot_compact(paint.look);
+  const float w = item_w(paint.painter, item, compact, spacing);
+  if (w <= 0) return x;
+  const float cy = (top + bottom) / 2;
+  const layout::Rect rect{x, cy - 16, x + w, cy + 16};
+  const auto response =
+      chrome::controls::interact(rect, fmt::format("opbar-{}-{}", static_cast<int>(role), item.index), true);
+  const bool flashing = !item.dimmed && (response.held || paint.heard.flashing(item.key, paint.now) ||
+                                         (item.fkey && paint.heard.flashing(*item.fkey, paint.now)));
+  if (item.on) paint.painter.fill_rect(rect, 6, paint.palette[Colour::accent_fill]);
+  else if (flashing) paint.painter.fill_rect(rect, 6, paint.palette[Colour::press]);
+  else if (response.hovered) paint.painter.fill_rect(rect, 6, paint.palette[Colour::hover]);
+  if (paint.heard.tabbed && paint.ctx.NavId == response.id && response.id != 0) {
+    paint.painter.stroke_rect({rect.x0 - 1, rect.y0 - 1, rect.x1 + 1, rect.y1 + 1}, 7, 2, paint.palette[Colour::focus]);
+  }
+  const std::uint8_t cap = item.keyless || item.dimmed ? widgets::CAP_EMPTY
+                           : flashing                  ? widgets::CAP_SUNK
+                           : item.on                   ? widgets::CAP_HIGHLIGHTED
+                                                       : widgets::CAP_PLAIN;
+  const float cap_w = keycap_w(paint.painter, item);
+  const std::string cap_text = item.fkey ? *item.fkey : item.key;
+  const float left = item.keyless ? x + spacing.margin : x + spacing.margin;
+  widgets::keycap_min(paint.painter, {cap_text, ""}, cap, paint.palette, left, cy, cap_w);
+  if (!item.keyless) {
+    const float nx = left + cap_w + spacing.gap;
+    const theme::Rgba8 ink = item.dimmed ? paint.palette[Colour::text_faint]
+                             : item.on   ? paint.palette[Colour::accent]
+                             : role == CellRole::Keys && !response.hovered ? paint.palette[Colour::text_muted]
+                                                                       : paint.palette[Colour::text];
+    if (compact && item.icon) {
+      paint.painter.icon(*item.icon, {nx, cy - 8, nx + 16, cy + 8}, ink, paint.palette[Colour::panel]);
+      paint.labels.emplace_back(rect, item.name);
+    } else {
+      const auto size = paint.painter.text_size(item.name, kPaintName);
+      paint.painter.text(nx, cy - size[1] / 2, item.name, kPaintName, ink);
+    }
+  }
+  status::tooltip::show(response, {item.label, item.tip, cap_text.empty() ? std::nullopt : std::optional(cap_text)},
+                        paint.palette);
+  if (response.clicked) {
+    if (item.action) paint.actions.push_back(*item.action);
+    if (!item.dimmed) keys::clicked(paint.ctx, item.key, paint.now);
+  }
+  return x + w;
+}
+
+float paint_stable(Painting& paint, float x, float top, float bottom, std::span<const Elem> row) {
+  for (const auto& elem : row) {
+    if (const auto* gap = std::get_if<Gap>(&elem)) x = paint_gap(paint, x, top, bottom, gap->kind);
+    else x = paint_item(paint, x, top, bottom, std::get<Item>(elem), CellRole::Slot);
+  }
+  return x;
+}
+
+void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::keys::Gui& gui) {
+  const theme::Palette& palette = cx.dark ? theme::DARK : theme::LIGHT;
+  cx.painter.fill_rect({area.x0, area.y0, area.x1, area.y0 + 1}, 0, palette[Colour::line]);
+  tarnel_fe::keys::set_bar_rect(gui, {area.x0, area.y0, area.x1, area.y1});
+  const keys::Heard heard = keys::hear(ctx, gui, cx.app);
+  if (const auto in = keys::repaint_in(ctx, cx.app.now)) {
+    cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *in) : *in;
+  }
+  const auto model = compose(cx.app, cx.bench.bar_class);
+  if (!model) return;
+  Painting paint{ctx, cx.painter, palette, {}, heard, cx.app.now, {}, {}};
+  paint.look = choose_look(cx.painter, *model, area.width(), cx.bench.bar_class);
+  const Look& look = paint.look;
+  const float help = help_width(cx.painter, *model, look);
+  const bool full_keys = look.cls <= 1 && look.stage < 7;
+  Item keys_cell = model->keys;
+  if (!full_keys) keys_cell.name.clear();
+  if (look.cls >= 4) {
+    // Two lines: the chip and positions 1-5 above, the rest and the Keys cell below.
+    const float mid = (area.y0 + area.y1) / 2;
+    const auto split = std::ranges::find_if(model->row, [](const Elem& e) {
+      const auto* item = std::get_if<Item>(&e);
+      return item != nullptr && item->index >= 6;
+    });
+    const std::span<const Elem> all(model->row);
+    const auto at = static_cast<std::size_t>(split - model->row.begin());
+    const float g = look.stage >= 5 ? 8.0f : 12.0f;
+    const float x = paint_chip(paint, {area.x0, area.y0, area.x1, mid}, *model);
+    paint_stable(paint, x + g, area.y0, mid, all.first(at));
+    paint_stable(paint, area.x0 + 12, mid, area.y1, all.subspan(at));
+    paint_item(paint, area.x1 - 12 - help, mid, area.y1, keys_cell, CellRole::Keys);
+  } else {
+    const float g = look.stage >= 5 ? 8.0f : 12.0f;
+    float x = paint_chip(paint, area, *model);
+    x = paint_stable(paint, x + g, area.y0, area.y1, model->row);
+    paint_item(paint, area.x1 - 12 - help, area.y0, area.y1, keys_cell, CellRole::Keys);
+    // The middle: the readout, then the verbs this form shows.
+    x += g;
+    const float cy = (area.y0 + area.y1) / 2;
+    const auto shown = look_verbs(look, model->verbs);
+    if (model->readout && look.stage < 6) {
+      const auto size = cx.painter.text_size(*model->readout, kPaintReadout);
+      cx.painter.text(x, cy - size[1] / 2, *model->readout, kPaintReadout, palette[Colour::text_muted]);
+      const layout::Rect readout{x, cy - size[1] / 2, x + size[0], cy + size[1] / 2};
+      status::tooltip::show(chrome::controls::interact(readout, "opbar-readout", true), {model->readout_tip, "", std::nullopt},
+                            palette);
+      x += size[0] + 2;
+      if (!shown.empty()) {
+        cx.painter.fill_rect({x + 8, cy - 10, x + 9, cy + 10}, 0, palette[Colour::line]);
+        x += 15;
+      }
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      x = paint_item(paint, x, area.y0, area.y1, verb_item(shown[i], static_cast<std::uint32_t>(i)), CellRole::Verb);
+    }
+  }
+  for (auto& action : paint.actions) cx.app.queue_action(std::move(action));
+}
+
+}  // namespace tarnel_fe::opbar::bar
