@@ -28,6 +28,7 @@
 #include "tarnel_fe/inspector/card.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/platform/agent.hpp"
+#include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -306,6 +307,7 @@ int run() {
   {
     // The program's tabs of part designs run on the design engines; their unsaved work is kept for recovery.
     state::Seams seams = app::program_seams();
+    state::asm_::install(seams);
     Desktop desktop{app::TnApp::launch(std::move(seams)), minimized};
     desktop.app.keys.hooks = app::program_hooks();
     opbar::install(desktop.app.state.seams, desktop.app.keys.hooks);

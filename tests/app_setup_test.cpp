@@ -8,6 +8,7 @@
 
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/opbar.hpp"
+#include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/command.hpp"
 
 namespace {
@@ -244,17 +245,10 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"asm_key_of", 43},
     {"held_in_memory", 43},
     {"hold_key", 43},
-    {"asm_edited", 43},
-    {"keep_asm", 43},
-    {"asm_title", 43},
-    {"asm_path", 43},
-    {"asm_idle", 43},
-    {"asm_staged", 43},
     {"held_design", 43},
     {"design_as_read", 43},
     {"asm_read_again", 43},
     {"follow_placed", 43},
-    {"asm_retitle", 43},
     {"save_asm", 43},
     {"save_asm_as", 43},
     {"save_asm_rows", 43},
@@ -276,7 +270,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"pack_of", 43},
     {"asm_history", 43},
     {"asm_step", 43},
-    {"asm_running", 43},
     {"held_from_file", 44},
     {"measuring", 44},
     {"keep_copy_bytes", 44},
@@ -347,6 +340,7 @@ TEST(AppSetup, LeavesEmptyOnlyWhatLaterSubsystemsFill) {
   // As the program's run() sets them up: the program's seams and hooks, with the operation bar's on top.
   Seams seams = tarnel_fe::app::program_seams();
   Hooks hooks = tarnel_fe::app::program_hooks();
+  tarnel_fe::state::asm_::install(seams);
   tarnel_fe::opbar::install(seams, hooks);
   EXPECT_EQ(setup_gaps(seams, kSetupSeams, kSeamsLeft), "");
   ASSERT_TRUE(seams.command_engine);

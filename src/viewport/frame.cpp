@@ -9,6 +9,7 @@
 #include "ombric_core/scene.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/inspector/expr.hpp"
 #include "tarnel_fe/state.hpp"
@@ -1259,10 +1260,23 @@ nav::AzEl facing(const nav::Vec3f& n) {
   return {nav::azimuth_rad(n.x, n.y) * nav::RAD, std::asin(std::clamp(n.z, -1.0f, 1.0f)) * nav::RAD};
 }
 
-std::optional<asm_::View> asm_on(const state::AppState&, const scene::Scene&, const nav::Camera&,
-                                 const layout::Rect&) {
-  // No assembly engine offers a scene yet, so every tab, assembly or part, takes the part path.
-  return std::nullopt;
+std::optional<asm_::View> asm_on(const state::AppState& app, const scene::Scene&, const nav::Camera& camera,
+                                 const layout::Rect& rect) {
+  const auto* doc = app.front_doc();
+  if (doc == nullptr) return std::nullopt;
+  const auto at = app.assemblies.find(doc->id);
+  if (at == app.assemblies.end() || at->second == nullptr || at->second->scene == nullptr) return std::nullopt;
+  asm_::View view;
+  view.scene = at->second->scene;
+  std::optional<nav::Box3f> box;
+  if (const auto& b = view.scene->bounds) {
+    box = nav::Box3f{{static_cast<float>(b->min.x), static_cast<float>(b->min.y), static_cast<float>(b->min.z)},
+                     {static_cast<float>(b->max.x), static_cast<float>(b->max.y), static_cast<float>(b->max.z)}};
+  }
+  view.camera = gpu::core_camera(camera, rect.width(), rect.height(), box);
+  view.rect = rect;
+  view.style = camera.style;
+  return view;
 }
 
 FreeArea free_area(const layout::Rect& canvas, const std::optional<CardRegion>& card) {

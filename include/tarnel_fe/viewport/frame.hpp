@@ -24,6 +24,10 @@
 #include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 
+namespace ombric_core::assembly_doc {
+struct AssemblyScene;
+}  // namespace ombric_core::assembly_doc
+
 namespace tarnel_fe::state {
 class AppState;
 }
@@ -253,6 +257,8 @@ namespace asm_ {
 // What the assembly view paints and picks in one frame.
 struct View {
   ombric_core::camera::Camera camera;
+  // The engine's scene, held for the frame.
+  std::shared_ptr<const ombric_core::assembly_doc::AssemblyScene> scene;
   std::vector<scene::PlaneRect> planes;
   layout::Rect rect;
   // The tab camera's display style.

@@ -1,0 +1,201 @@
+// One open assembly on the interface side: the worker that opens it, the document once landed with its
+// scene, facts and placed files, the staged edit of a live command, and the counters behind the edited mark.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+#include "ombric_assembly/assembly.hpp"
+#include "ombric_assembly/samples.hpp"
+#include "ombric_core/assembly_doc.hpp"
+#include "ombric_core/picture.hpp"
+#include "ombric_core/worker.hpp"
+#include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/files.hpp"
+
+namespace tarnel_fe::engine::asm_ {
+
+// Builds a sample: its assembly and designs (the rest of the sample is not used), or why it failed.
+using SampleBuilder = std::expected<ombric_assembly::samples::Sample, std::string> (*)();
+
+// The one job an engine sends its worker: what to open.
+struct Work {
+  // A built sample whose designs are deemed to live in the folder.
+  struct Sample {
+    std::string folder;
+    SampleBuilder build = nullptr;
+  };
+  // An assembly file, with the designs the window already has in memory by path.
+  struct Open {
+    std::string path;
+    std::vector<std::pair<std::string, ombric_part::part::Part>> held;
+  };
+  struct Recovered {
+    ombric_core::assembly_doc::Recovery recovery;
+  };
+  // The unzipped members of a pack and the folder its designs are held in.
+  struct Pack {
+    std::vector<ombric_core::assembly_doc::PackEntry> entries;
+    std::string folder;
+  };
+  std::variant<Sample, Open, Recovered, Pack> kind;
+};
+
+using Moved = std::vector<std::pair<std::uint64_t, double>>;
+using SceneRef = std::shared_ptr<const ombric_core::assembly_doc::AssemblyScene>;
+
+// What a job delivers.
+struct Landed {
+  std::unique_ptr<ombric_core::assembly_doc::AssemblyDocument> doc;
+  SceneRef scene;
+  AsmFacts facts;
+  std::vector<ombric_core::assembly_doc::Reference> refs;
+  Moved moved;
+  // The hash of the assembly's text before it was settled.
+  std::uint64_t key = 0;
+};
+
+// The worker's answer to job `job`: the landed document or why it could not be opened.
+struct Done {
+  std::uint64_t job = 0;
+  std::variant<Landed, std::string> outcome;
+};
+
+// A live edit shown in the document: `before` is the committed assembly, whole; the document's assembly is
+// `before` with one unlabelled step per staged placement, the provisional one last.
+struct Staging {
+  ombric_assembly::assembly::Assembly before;
+  // The instances the provisional placement added, while one is applied.
+  std::optional<std::vector<std::uint64_t>> hover;
+  std::uint64_t hover_mates = 0;
+  std::uint64_t kept = 0;
+  std::uint64_t mates = 0;
+};
+
+// A design to be placed.
+struct Placing {
+  ombric_part::part::Part part;
+  std::optional<files::DesignKey> key;
+  std::string name;
+  std::string path;
+  ombric_core::picture::Pictures pictures;
+};
+
+// Where a staged placement goes.
+struct Seat {
+  // At the origin, unturned, the first new instance fixed.
+  struct Origin {};
+  // The design's origin at the point, unturned.
+  struct At {
+    cadkernel::math::Vec3 point;
+  };
+  // Seated by smart mating on what the pointer ray hits.
+  struct Snapped {
+    cadkernel::math::Vec3 origin;
+    cadkernel::math::Vec3 direction;
+    bool flipped = false;
+  };
+  std::variant<Origin, At, Snapped> kind;
+};
+
+struct DesignKeyHash {
+  std::size_t operator()(const files::DesignKey& key) const noexcept { return std::hash<std::uint64_t>{}(key.value); }
+};
+
+using AsmWorker = ombric_core::worker::Worker<Work, Done>;
+
+// The 64-bit FNV-1a hash of the assembly's "ASSEMBLY 4" text.
+std::uint64_t text_key(const ombric_assembly::assembly::Assembly& assembly);
+// The title of an assembly file: its stem, ".env" kept whole, "" for "..".
+std::string title_of(std::string_view path);
+// Copies of the ghosts drawn faded after the scene's items, their faces and edges numbered on from the last.
+void append_ghosts(ombric_core::assembly_doc::AssemblyScene& scene,
+                   const std::vector<ombric_core::assembly_doc::Item>& ghosts);
+// The worker's job body: opens what the job names and lands it.
+std::optional<Done> run(std::uint64_t job, Work work, std::atomic<bool>& stop);
+
+class AsmDoc {
+ public:
+  std::unique_ptr<ombric_core::assembly_doc::AssemblyDocument> doc;
+  AsmWorker worker;
+  std::optional<std::uint64_t> saved_on_land;
+  std::string title;
+  SceneRef scene;
+  std::vector<ombric_core::assembly_doc::Reference> refs;
+  std::vector<ombric_core::assembly_doc::Reference> missing;
+  std::optional<Staging> staged;
+  // Ghosts of a staged mate's preview with their time stamp.
+  std::optional<std::pair<std::vector<ombric_core::assembly_doc::Item>, double>> preview;
+  std::unordered_map<files::DesignKey, std::uint64_t, DesignKeyHash> fed;
+  // Normalised design file path -> its registry key.
+  std::map<std::string, files::DesignKey> keys;
+  std::vector<std::pair<std::string, std::string>> placed;
+  AsmFacts facts;
+  Moved moved;
+  std::optional<std::string> failed;
+  std::optional<std::string> notice;
+  std::string_view state = "Opening";
+  std::uint64_t job = 0;
+  std::uint64_t redraws = 0;
+  std::uint64_t edits = 0;
+  std::uint64_t saved_key = 0;
+  std::optional<std::pair<std::uint64_t, bool>> edited_memo;
+  bool edited_on_land = false;
+
+  // An engine opening the assembly file, its title the file's stem.
+  static AsmDoc open(const std::string& path, std::vector<std::pair<std::string, ombric_part::part::Part>> held);
+  // A fresh engine with its own worker running the job.
+  static AsmDoc start(std::string title, Work work);
+  // The empty engine around the worker.
+  static AsmDoc idle(std::string title, AsmWorker worker);
+  // A new empty assembly in the folder, landed at once; no job is sent.
+  static AsmDoc new_(std::string folder, std::string title);
+
+  // Whether the assembly differs from its file; hashes only when `edits` moved on or the memo was cleared.
+  bool edited();
+  // The committed assembly: the staging's `before` while something is staged. Needs the document.
+  const ombric_assembly::assembly::Assembly& committed() const;
+
+  // Takes the worker's answer; true when a landed document was adopted.
+  bool poll();
+  void adopt(Landed landed);
+  std::optional<files::DesignKey> key_of(std::string_view path) const;
+  // Whether this version of the design still has to be fed in.
+  bool feeds(files::DesignKey key, std::uint64_t stamp) const;
+  void feed(files::DesignKey key, std::uint64_t stamp, const ombric_part::part::Part& part,
+            const ombric_core::picture::Pictures& pictures);
+  // New scene, placed list and facts after any change.
+  void redraw();
+
+  // Applies the placement at once as unlabelled steps; the ids it added.
+  std::expected<std::vector<std::uint64_t>, std::string> stage(const Placing& placing, const Seat& seat, bool hover);
+  // Undoes the provisional placement; a staging with nothing kept is cancelled.
+  void take_back();
+  // The staged steps as one labelled step.
+  std::expected<void, std::string> commit_staged(std::string_view label);
+  void cancel_staged();
+  // The label of the step undone (redone); none while the last step is a staged one.
+  std::optional<std::string> undo(bool redo);
+  // The current assembly as the start of its history.
+  void steps_start_here();
+  // The document assembly's history counter: a commit that changed nothing leaves it, while `edits` rises.
+  std::optional<std::uint64_t> revision() const;
+
+  // "<title> is still opening · try again in a moment".
+  std::string still_opening() const;
+};
+
+}  // namespace tarnel_fe::engine::asm_
