@@ -291,12 +291,11 @@ TEST(OpbarTwins, SuggestDimensionsNeedsASketchWithSomethingFree) {
   VerbDef suggest;
   suggest.twin_label = "Suggest dimensions";
   EXPECT_EQ(verbs::unavailable_shift(w.s, suggest).value_or(""), "Coming after the first release");
-  auto session = std::make_shared<ombric_core::sketch_mode::SketchSession>();
-  w.s.sessions[w.doc().id] = session;
+  auto& session = w.s.sketches.sessions[w.doc().id];
   EXPECT_EQ(verbs::unavailable_shift(w.s, suggest).value_or(""), "Draw something first");
   // The example sketch's free arc can still move.
-  session->editor = ombric_sketch::editor::Editor::new_();
-  session->editor.load_demo();
+  session.editor = ombric_sketch::editor::Editor::new_();
+  session.editor.load_demo();
   EXPECT_FALSE(verbs::unavailable_shift(w.s, suggest));
 }
 
@@ -479,7 +478,7 @@ TEST(OpbarVerbs, AssemblyPicksSortRefusalsLastAndNameTheSuggestedMate) {
 
 TEST(OpbarVerbs, SketchVerbsKeepTheFirstOfAKeyAndDropKeylessRelations) {
   VerbsWindow w;
-  w.s.sessions[w.doc().id] = std::make_shared<ombric_core::sketch_mode::SketchSession>();
+  w.s.sketches.sessions[w.doc().id] = ombric_core::sketch_mode::SketchSession{};
   verbs::SketchFacts facts;
   facts.verbs = {{"", "Tangent", std::nullopt},       // a keyless relation: left out
                  {"", "Construction", std::nullopt},  // the first keyless verb

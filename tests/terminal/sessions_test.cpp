@@ -14,6 +14,7 @@
 #include "base/utf8.hpp"
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state.hpp"
 

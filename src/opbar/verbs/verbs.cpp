@@ -314,8 +314,8 @@ std::vector<Verb> selection_verbs(const state::AppState& state) {
   const auto* doc = state.front_doc();
   if (doc == nullptr) return {};
   // 1.
-  const auto session = state.sessions.find(doc->id);
-  if (session != state.sessions.end() && session->second != nullptr && !doc->armed) return sketch_verbs(state);
+  const auto session = state.sketches.sessions.find(doc->id);
+  if (session != state.sketches.sessions.end() && !doc->armed) return sketch_verbs(state);
   // 2.
   if (!doc->armed && doc->mode == state::document::kPartMode) {
     if (const auto overlay = state::inspect::overlay_mode(state)) return overlay_verbs(state, *doc, *overlay);

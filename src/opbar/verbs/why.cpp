@@ -52,8 +52,8 @@ const KernelLabel* kernel_label(std::string_view label) {
 bool sketch_open(const state::AppState& state) {
   const auto* doc = state.front_doc();
   if (doc == nullptr) return false;
-  const auto at = state.sessions.find(doc->id);
-  return at != state.sessions.end() && at->second != nullptr;
+  const auto at = state.sketches.sessions.find(doc->id);
+  return at != state.sketches.sessions.end();
 }
 
 std::size_t count_kind(const state::document::Document& doc, ItemKind kind) {
@@ -220,9 +220,9 @@ std::optional<std::string_view> profile_reason(const state::AppState& state) {
 std::optional<std::optional<std::string>> sketch_reason(const state::AppState& state, std::string_view label) {
   const auto* doc = state.front_doc();
   if (doc == nullptr) return std::nullopt;
-  const auto at = state.sessions.find(doc->id);
-  if (at == state.sessions.end() || at->second == nullptr) return std::nullopt;
-  const auto catalogue = at->second->editor.catalog();
+  const auto at = state.sketches.sessions.find(doc->id);
+  if (at == state.sketches.sessions.end()) return std::nullopt;
+  const auto catalogue = at->second.editor.catalog();
   if (catalogue == nullptr) return std::nullopt;
   for (const auto& entry : *catalogue) {
     if (entry.label != label) continue;
@@ -341,9 +341,9 @@ std::optional<std::string> unavailable_shift(const state::AppState& state, const
   }
   if (twin == "Suggest dimensions") {
     const auto* doc = state.front_doc();
-    const auto at = doc != nullptr ? state.sessions.find(doc->id) : state.sessions.end();
-    if (at == state.sessions.end() || at->second == nullptr) return std::string(kAfterRelease);
-    const auto& editor = at->second->editor;
+    const auto at = doc != nullptr ? state.sketches.sessions.find(doc->id) : state.sketches.sessions.end();
+    if (at == state.sketches.sessions.end()) return std::string(kAfterRelease);
+    const auto& editor = at->second.editor;
     const auto& sketch = editor.sketch;
     if (sketch.points.empty() && sketch.entities.empty()) return std::string("Draw something first");
     const auto view = editor.sketch_view();
