@@ -32,6 +32,7 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
+#include "tarnel_fe/terminal/dock.hpp"
 #include "tarnel_fe/terminal/shell.hpp"
 #include "tarnel_fe/status/status.hpp"
 #include "tarnel_fe/status/toasts.hpp"
@@ -267,6 +268,9 @@ void install_overlays(app::TnApp& app) {
   };
   app.panels.status = [](const layout::Rect& area, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { status::status::show(*ImGui::GetCurrentContext(), area, here); });
+  };
+  app.panels.terminal = [&app](const layout::Rect&, app::Cx& cx) {
+    in_own_window(cx, [&](app::Cx& here) { terminal::dock::show(here, app.gui); });
   };
   for (auto& [name, draw] : app.panels.overlays) {
     if (name == "notices") draw = [](app::Cx& cx) { status::toasts::show(*ImGui::GetCurrentContext(), cx); };

@@ -12,6 +12,8 @@ import shutil
 import sys
 import time
 
+from PIL import Image
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
 
@@ -65,6 +67,25 @@ def alive(pid):
         return False
 
 
+def dock_area(path):
+    """The right dock's content on a screen picture: the 440 points at the right, under the window's top bars."""
+    with Image.open(path) as image:
+        width, height = image.size
+    return (width - 440 + 14, 100, width - 14, height - 40)
+
+
+def typed_in_dock(program, wid):
+    """The dock shows the shell: typed text and its echoed answer change the dock's pixels."""
+    time.sleep(2)
+    before = w.shoot(program, "dock-before")
+    area = dock_area(before)
+    w.run(["xdotool", "type", "--window", str(wid), "--delay", "30", "echo hi"])
+    w.run(["xdotool", "key", "--window", str(wid), "Return"])
+    after = w.shoot(program, "dock-after", unlike=before, area=area)
+    changed = w.differing(before, after, area) or 0
+    w.check(changed > 40, f"terminal: the typed line and its answer show in the dock ({changed} pixels changed)")
+
+
 def main():
     with w.own_server():
         program = w.Program({"SHELL": "/bin/sh"})
@@ -98,6 +119,7 @@ def main():
             env = environ(shell)
             w.check(env.get("OMBRIC_SESSION") == "t1", f"terminal: the session is t1 ({env.get('OMBRIC_SESSION')!r})")
             w.check(env.get("TERM") == "xterm-256color", f"terminal: TERM is xterm-256color ({env.get('TERM')!r})")
+            typed_in_dock(program, wid)
         program.close(wid, "terminal", retry=True, keep=True)
         if shell is not None:
             w.check(bool(w.wait_for(lambda: not alive(shell), 30)), "terminal: closing the window hangs the shell up")
