@@ -11,12 +11,12 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 
 namespace {
 
 namespace st = tarnel_fe::state;
-namespace inspect = tarnel_fe::state::inspect;
+namespace analysis = tarnel_fe::state::analysis;
 using cadkernel::topo::Solid;
 using ombric_part::part::Part;
 
@@ -82,8 +82,8 @@ void BM_PrintCheck50000Faces(benchmark::State& state) {
   st::AppState& s = big_part();
   std::size_t issues = 0;
   for (auto _ : state) {
-    inspect::found(s)->print_issues.reset();
-    const auto found = inspect::print_issues(s);
+    analysis::found(s)->print_issues.reset();
+    const auto found = analysis::print_issues(s);
     issues += found.index() == 0 ? std::get<0>(found).size() : 0;
   }
   benchmark::DoNotOptimize(issues);
@@ -106,8 +106,8 @@ void BM_DraftClasses50000Faces(benchmark::State& state) {
   st::AppState& s = big_part();
   std::size_t classes = 0;
   for (auto _ : state) {
-    inspect::found(s)->draft.reset();
-    const auto [key, found] = inspect::draft_classes(s);
+    analysis::found(s)->draft.reset();
+    const auto [key, found] = analysis::draft_classes(s);
     classes += found.index() == 0 ? std::get<0>(found).size() : 0;
   }
   benchmark::DoNotOptimize(classes);
@@ -120,8 +120,8 @@ void BM_MassOf20Parts(benchmark::State& state) {
   open_findings_bench(s, findings_part(findings_boxes(20)));
   double volume = 0;
   for (auto _ : state) {
-    inspect::found(s)->mass.reset();
-    volume += inspect::mass(s)->volume;
+    analysis::found(s)->mass.reset();
+    volume += analysis::mass(s)->volume;
   }
   benchmark::DoNotOptimize(volume);
 }

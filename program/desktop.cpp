@@ -25,7 +25,7 @@
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
-#include "tarnel_fe/inspector/card.hpp"
+#include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
@@ -317,7 +317,7 @@ int run() {
     opbar::install(desktop.app.state.seams, desktop.app.keys.hooks);
     install_overlays(desktop.app);
     // The inspector card, right of the canvas; it opens a floating area of its own.
-    desktop.app.panels.card = [&app = desktop.app](const layout::Rect&, app::Cx& cx) { inspector::card(cx, app.gui); };
+    desktop.app.panels.card = [&app = desktop.app](const layout::Rect&, app::Cx& cx) { props::card(cx, app.gui); };
     desktop.app.state.started_minimised = minimized;
     desktop.app.render = shell->render_state();
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });

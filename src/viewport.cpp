@@ -11,7 +11,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
@@ -61,8 +61,8 @@ HoleUnder hole_under(const state::AppState& app, const ombric_core::camera::Came
 std::optional<SectionHandle> section_handle(const state::AppState& app) {
   using cadkernel::math::Vec3;
   const state::document::Document* doc = app.front_doc();
-  if (doc == nullptr || !doc->section || state::inspect::inspecting(app) == nullptr) return std::nullopt;
-  const state::inspect::Section& cut = *doc->section;
+  if (doc == nullptr || !doc->section || state::analysis::inspecting(app) == nullptr) return std::nullopt;
+  const state::analysis::Section& cut = *doc->section;
   const Vec3 raw{cut.normal[0], cut.normal[1], cut.normal[2]};
   const double length = std::sqrt(raw.x * raw.x + raw.y * raw.y + raw.z * raw.z);
   if (!(length > 0.0) || !std::isfinite(length)) return std::nullopt;

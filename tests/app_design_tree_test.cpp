@@ -21,7 +21,7 @@
 #include "ombric_sketch/model.hpp"
 #include "support/design_script.hpp"
 #include "tarnel_fe/engine/design.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/navigator/folders.hpp"
@@ -525,7 +525,7 @@ TEST(DesignTreeFolders, MoveFeatureMatchesFoldersFormedAgain) {
 // ---- rows and entries ----
 
 TEST(DesignTreeRows, ParameterValues) {
-  namespace expr = tarnel_fe::inspector::expr;
+  namespace expr = tarnel_fe::props::expr;
   using ombric_part::params::Dim;
   using ombric_part::params::Quantity;
   EXPECT_EQ(nd::param_value(std::unexpected(std::string("no"))), "\u2013");

@@ -9,7 +9,7 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "support/command_part.hpp"
 #include "tarnel_fe/engine/command.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 
 namespace engine_command_test {
 
@@ -323,7 +323,7 @@ TEST(CommandEquality, EveryFieldCounts) {
 }
 
 TEST(CommandKinds, ValueKindsByLabel) {
-  using tarnel_fe::inspector::expr::Kind;
+  using tarnel_fe::props::expr::Kind;
   struct KindRow {
     std::string_view label;
     Kind kind;
@@ -334,7 +334,7 @@ TEST(CommandKinds, ValueKindsByLabel) {
       {"Start distance", Kind::Length}, {"Spacing", Kind::Length},    {"", Kind::Length},
       {"Counter angle", Kind::Count},  // "Count…" is looked at first
   };
-  for (const auto& row : rows) EXPECT_EQ(tarnel_fe::inspector::expr::of_name(row.label), row.kind) << row.label;
+  for (const auto& row : rows) EXPECT_EQ(tarnel_fe::props::expr::of_name(row.label), row.kind) << row.label;
 }
 
 }  // namespace engine_command_test

@@ -15,7 +15,7 @@
 #include "ombric_sketch/model.hpp"
 #include "support/command_part.hpp"
 #include "tarnel_fe/engine/generic.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/sketch/dimension_names.hpp"
 
@@ -367,7 +367,7 @@ TEST(FeatureLook, WordsIconsAndDisplayNames) {
 }
 
 TEST(FeatureLook, TitlesStepsSentenceNamesAndDetails) {
-  namespace ex = tarnel_fe::inspector::expr;
+  namespace ex = tarnel_fe::props::expr;
   auto cut = kind_of("extrude");
   ASSERT_EQ(cut.set_choice("mode", "cut"), std::nullopt);
   Part part = Part::new_();
@@ -450,19 +450,19 @@ TEST(SketchDimensionNames, CountedByQuantityUnlessTheUserNamedThem) {
   using Names = std::vector<std::pair<std::optional<std::uint64_t>, std::string>>;
   DimensionedSketch d;
   const std::vector<std::uint64_t> ids{d.bottom, d.top, d.right, d.slant};
-  namespace inspector = tarnel_fe::sketch::inspector;
-  EXPECT_EQ(inspector::names_in(d.s, ids),
+  namespace props = tarnel_fe::sketch::props;
+  EXPECT_EQ(props::names_in(d.s, ids),
             (Names{{d.bottom, "Width"}, {d.top, "Width 2"}, {d.right, "Height"}, {d.slant, "Length"}}));
   // A name the user gave is kept and does not count; a stored automatic name is replaced.
   d.s.dimension_names.insert(d.bottom, "Flange");
   d.s.dimension_names.insert(d.right, "Height12");
-  EXPECT_EQ(inspector::names_in(d.s, ids),
+  EXPECT_EQ(props::names_in(d.s, ids),
             (Names{{d.bottom, "Flange"}, {d.top, "Width"}, {d.right, "Height"}, {d.slant, "Length"}}));
   // The dimension being placed comes last without an id; ids that are no dimension are left out.
   const ombric_sketch::model::Constraint width = *d.s.constraints.get(d.top);
   const std::vector<std::uint64_t> with_missing{d.top, 9999, d.bottom};
   d.s.dimension_names.insert(d.bottom, "Width3");
-  EXPECT_EQ(inspector::names_in(d.s, with_missing, &width),
+  EXPECT_EQ(props::names_in(d.s, with_missing, &width),
             (Names{{d.top, "Width"}, {d.bottom, "Width 2"}, {std::nullopt, "Width 3"}}));
 }
 

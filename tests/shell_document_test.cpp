@@ -19,7 +19,7 @@ namespace model = tarnel_fe::model;
 using doc::Document;
 using doc::SketchPlane;
 using doc::Target;
-using Kind = tarnel_fe::inspector::expr::Kind;
+using Kind = tarnel_fe::props::expr::Kind;
 using ombric_core::selection::item::Item;
 
 model::Model shell_doc_rows(std::vector<model::FeatureKind> kinds) {
@@ -473,7 +473,7 @@ TEST(ShellDocument, ClosingASketch) {
 }
 
 TEST(ShellValueTexts, WithUnitByKind) {
-  using tarnel_fe::inspector::expr::with_unit;
+  using tarnel_fe::props::expr::with_unit;
   EXPECT_EQ(with_unit(Kind::Length, 12.5), "12.5 mm");
   EXPECT_EQ(with_unit(Kind::Length, 12.0), "12 mm");
   EXPECT_EQ(with_unit(Kind::Length, 0.0004), "0.0004 mm");
@@ -482,18 +482,18 @@ TEST(ShellValueTexts, WithUnitByKind) {
   EXPECT_EQ(with_unit(Kind::Angle, 0.04), "0.04\u00b0");
   EXPECT_EQ(with_unit(Kind::Count, 12), "12");
   EXPECT_EQ(with_unit(Kind::Number, 1.0 / 3), "0.3333");
-  EXPECT_EQ(tarnel_fe::inspector::expr::trimmed(2, -0.001), "0");
-  EXPECT_EQ(tarnel_fe::inspector::expr::trimmed(3, -1.25), "\u22121.25");
+  EXPECT_EQ(tarnel_fe::props::expr::trimmed(2, -0.001), "0");
+  EXPECT_EQ(tarnel_fe::props::expr::trimmed(3, -1.25), "\u22121.25");
   ombric_core::sketch_mode::LENGTH = ombric_part::feature::LengthUnit::Meter;
   EXPECT_EQ(with_unit(Kind::Length, 1.2), "1.2 m");
   ombric_core::sketch_mode::LENGTH = ombric_part::feature::LengthUnit::Millimeter;
-  EXPECT_EQ(tarnel_fe::inspector::expr::of_name("Count"), Kind::Count);
-  EXPECT_EQ(tarnel_fe::inspector::expr::of_name("Taper ANGLE"), Kind::Angle);
-  EXPECT_EQ(tarnel_fe::inspector::expr::of_name("Depth"), Kind::Length);
+  EXPECT_EQ(tarnel_fe::props::expr::of_name("Count"), Kind::Count);
+  EXPECT_EQ(tarnel_fe::props::expr::of_name("Taper ANGLE"), Kind::Angle);
+  EXPECT_EQ(tarnel_fe::props::expr::of_name("Depth"), Kind::Length);
 }
 
 TEST(ShellValueTexts, GroupedThousands) {
-  using tarnel_fe::inspector::expr::grouped;
+  using tarnel_fe::props::expr::grouped;
   struct GroupedCase {
     std::uint32_t decimals;
     double value;

@@ -15,12 +15,12 @@
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
-#include "tarnel_fe/state/inspect/materials.hpp"
+#include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/state/analysis/materials.hpp"
 
 namespace shell_mass_test {
 
-namespace inspect = tarnel_fe::state::inspect;
+namespace analysis = tarnel_fe::state::analysis;
 namespace document = tarnel_fe::state::document;
 namespace fk = ombric_part::feature;
 using cadkernel::math::Vec3;
@@ -40,11 +40,11 @@ struct MassWindow : OverlayWindow {
   std::vector<ombric_part::parts::PartInfo> parts() { return part().parts(); }
   // Sets the table material `name` on part i, as the part settings store it.
   void give(std::size_t i, std::string_view name) {
-    const auto rows = inspect::materials();
-    const auto row = std::ranges::find(rows, name, &inspect::MaterialRow::name);
+    const auto rows = analysis::materials();
+    const auto row = std::ranges::find(rows, name, &analysis::MaterialRow::name);
     ASSERT_NE(row, rows.end());
     const auto unit = static_cast<std::uint8_t>(part().state.meta.units);
-    ASSERT_TRUE(part().set_part_material(parts().at(i).key, inspect::material(name, unit, row->density)));
+    ASSERT_TRUE(part().set_part_material(parts().at(i).key, analysis::material(name, unit, row->density)));
   }
   void pick_parts(std::initializer_list<std::size_t> which) {
     doc().selection.clear();
@@ -64,7 +64,7 @@ TEST(InspectMass, ThePartsDensityFollowsTheDesignUnitAndTheReadoutDoesNot) {
     ASSERT_EQ(w.parts().size(), 1u);
     w.give(0, "PLA");
     EXPECT_NEAR(w.part().part_material(w.parts()[0].key)->density, c.stored, 1e-15);
-    const auto m = inspect::mass(w.s);
+    const auto m = analysis::mass(w.s);
     ASSERT_TRUE(m);
     EXPECT_NEAR(m->volume, 2.0, 1e-9);
     ASSERT_TRUE(m->mass);
@@ -85,7 +85,7 @@ TEST(InspectMass, MaterialsLineTitleAndCentreWeighting) {
 
   // Two picked parts with materials: named in text order, centre weighed by mass.
   w.pick_parts({1, 0});
-  auto m = inspect::mass(w.s);
+  auto m = analysis::mass(w.s);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->line, "At PLA 1.24 g/cm\u00b3, Steel 7.85 g/cm\u00b3");
   EXPECT_EQ(m->title, names[0].name + " and " + names[1].name);
@@ -97,7 +97,7 @@ TEST(InspectMass, MaterialsLineTitleAndCentreWeighting) {
 
   // Nothing picked: every part; the one without a material takes the mass away and the centre weighs by volume.
   w.doc().selection.clear();
-  m = inspect::mass(w.s);
+  m = analysis::mass(w.s);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->title, "All 3 parts");
   EXPECT_FALSE(m->mass);
@@ -108,13 +108,13 @@ TEST(InspectMass, MaterialsLineTitleAndCentreWeighting) {
   w.give(2, "PLA");
   MassWindow bare(boxes_part({mass_box({0, 0, 0}, {1, 1, 1}), mass_box({3, 0, 0}, {4, 1, 1})}));
   const auto bare_names = bare.parts();
-  const auto none = inspect::mass(bare.s);
+  const auto none = analysis::mass(bare.s);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->line, "Set a material to see mass \u00b7 " + bare_names[0].name + " and " + bare_names[1].name +
                             " have none \u00b7 a part's Material, in its card");
   w.pick_parts({1, 2});
   // Other picks are another key: weighed again.
-  m = inspect::mass(w.s);
+  m = analysis::mass(w.s);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->line, "At PLA 1.24 g/cm\u00b3");
 }
@@ -122,20 +122,20 @@ TEST(InspectMass, MaterialsLineTitleAndCentreWeighting) {
 TEST(InspectMass, CachedForTheSamePicksAndNoneWithoutParts) {
   MassWindow w(boxes_part({mass_box({0, 0, 0}, {1, 1, 1})}));
   w.pick_parts({0});
-  const auto first = inspect::mass(w.s);
+  const auto first = analysis::mass(w.s);
   ASSERT_TRUE(first);
   // A material set behind the cache's back does not show until the design lands again: the readout is kept.
   w.give(0, "Brass");
-  EXPECT_EQ(inspect::mass(w.s), first);
+  EXPECT_EQ(analysis::mass(w.s), first);
   // A part picked twice is another key.
   w.pick_parts({0, 0});
-  const auto twice = inspect::mass(w.s);
+  const auto twice = analysis::mass(w.s);
   ASSERT_TRUE(twice);
   EXPECT_EQ(twice->line, "At Brass 8.5 g/cm\u00b3");
   EXPECT_EQ(twice->title, w.parts()[0].name);
 
   OverlayWindow empty;
-  EXPECT_FALSE(inspect::mass(empty.s));
+  EXPECT_FALSE(analysis::mass(empty.s));
 }
 
 TEST(InspectMass, DensityWordsKeepTheirLeadingDigits) {
@@ -156,7 +156,7 @@ TEST(InspectMass, DensityWordsKeepTheirLeadingDigits) {
   };
   for (const auto& c : cases) {
     tarnel_fe::state::design::set_display_unit(c.display);
-    EXPECT_EQ(inspect::material_words(inspect::material("X", c.unit, c.per_cm3), c.unit), c.text) << c.per_cm3;
+    EXPECT_EQ(analysis::material_words(analysis::material("X", c.unit, c.per_cm3), c.unit), c.text) << c.per_cm3;
   }
   tarnel_fe::state::design::set_display_unit(0);
 }
@@ -168,19 +168,19 @@ TEST(InspectMeasure, OnlyWithMeasureOnAndTheLastTwoPicks) {
     picks.push_back(ombric_core::selection::Pick::Face{*w.part().face_ref(body, body == 1 && picks.size() == 2 ? 3 : 0)});
   }
   for (const auto& p : picks) w.doc().selection.push_back(document::Item{document::Item::Pick{p}});
-  EXPECT_FALSE(inspect::measured(w.s));  // Inspect closed
-  inspect::open_inspect(w.s, "Mass & CG");
-  EXPECT_FALSE(inspect::measured(w.s));  // Measure off
-  inspect::overlay_slot(w.s, "Measure");
-  const auto three = inspect::measured(w.s);
+  EXPECT_FALSE(analysis::measured(w.s));  // Inspect closed
+  analysis::open_inspect(w.s, "Mass & CG");
+  EXPECT_FALSE(analysis::measured(w.s));  // Measure off
+  analysis::overlay_slot(w.s, "Measure");
+  const auto three = analysis::measured(w.s);
   ASSERT_TRUE(three);
   const auto want = ombric_core::measure::part(w.part(), std::span(picks).subspan(1));
   EXPECT_EQ(*three, want);
   EXPECT_NE(*three, ombric_core::measure::part(w.part(), std::span(picks).subspan(0, 2)));
   w.doc().selection.resize(1);
-  EXPECT_EQ(*inspect::measured(w.s), ombric_core::measure::part(w.part(), std::span(picks).first(1)));
+  EXPECT_EQ(*analysis::measured(w.s), ombric_core::measure::part(w.part(), std::span(picks).first(1)));
   w.doc().selection = {document::Item{document::Item::Body{w.parts()[0].key}}};
-  EXPECT_FALSE(inspect::measured(w.s));  // a body is no model pick
+  EXPECT_FALSE(analysis::measured(w.s));  // a body is no model pick
 }
 
 TEST(InspectTwinsAndFit, CopiesAreWordedByHandAndOverlapsInCubicMillimetres) {
@@ -207,31 +207,31 @@ TEST(InspectTwinsAndFit, CopiesAreWordedByHandAndOverlapsInCubicMillimetres) {
     MassWindow w(std::move(part));
     const auto names = w.parts();
     ASSERT_EQ(names.size(), 2u);
-    const auto said = inspect::twins(w.s);
+    const auto said = analysis::twins(w.s);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], "**" + names[1].name + "** is a copy of **" + names[0].name + "** \u00b7 " + c.ending);
     // Nothing overlaps: the copy is clear of its source.
-    const auto fit = inspect::overlaps(w.s);
-    ASSERT_TRUE(std::holds_alternative<std::vector<inspect::Overlap>>(fit));
+    const auto fit = analysis::overlaps(w.s);
+    ASSERT_TRUE(std::holds_alternative<std::vector<analysis::Overlap>>(fit));
     EXPECT_TRUE(std::get<0>(fit).empty());
   }
 
   // Two boxes sharing a 1 × 2 × 3 block, in cm: 6 cm³ = 6000 mm³.
   MassWindow w(boxes_part({mass_box({0, 0, 0}, {4, 2, 3}), mass_box({3, 0, 0}, {6, 2, 3})}, fk::LengthUnit::Centimeter));
   const auto names = w.parts();
-  const auto fit = inspect::overlaps(w.s);
-  ASSERT_TRUE(std::holds_alternative<std::vector<inspect::Overlap>>(fit));
+  const auto fit = analysis::overlaps(w.s);
+  ASSERT_TRUE(std::holds_alternative<std::vector<analysis::Overlap>>(fit));
   ASSERT_EQ(std::get<0>(fit).size(), 1u);
   const auto& o = std::get<0>(fit)[0];
   EXPECT_EQ(o.first, names[0].name);
   EXPECT_EQ(o.second, names[1].name);
   EXPECT_NEAR(o.volume, 6000.0, 1e-6);
-  EXPECT_TRUE(inspect::twins(w.s).empty());
+  EXPECT_TRUE(analysis::twins(w.s).empty());
 
   OverlayWindow nothing(Part::new_());
   nothing.s.designs.clear();
-  EXPECT_TRUE(inspect::twins(nothing.s).empty());
-  EXPECT_TRUE(std::get<0>(inspect::overlaps(nothing.s)).empty());
+  EXPECT_TRUE(analysis::twins(nothing.s).empty());
+  EXPECT_TRUE(std::get<0>(analysis::overlaps(nothing.s)).empty());
 }
 
 }  // namespace shell_mass_test

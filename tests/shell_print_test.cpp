@@ -20,11 +20,11 @@
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 
 namespace shell_print_test {
 
-namespace inspect = tarnel_fe::state::inspect;
+namespace analysis = tarnel_fe::state::analysis;
 namespace document = tarnel_fe::state::document;
 namespace fk = ombric_part::feature;
 namespace pc = ombric_part::print_check;
@@ -61,7 +61,7 @@ std::size_t body_of(const Part& part, const fk::FaceRef& face) {
   return ombric_part::refs::resolve_face(*part.results.back().bodies, face)->body;
 }
 
-std::vector<pc::PrintIssue> issues_of(const inspect::PrintIssues& found) {
+std::vector<pc::PrintIssue> issues_of(const analysis::PrintIssues& found) {
   if (const auto* why = std::get_if<std::string>(&found)) ADD_FAILURE() << *why;
   return std::holds_alternative<std::string>(found) ? std::vector<pc::PrintIssue>{} : std::get<0>(found);
 }
@@ -95,12 +95,12 @@ document::Item face_item(const fk::FaceRef& face) {
 
 TEST(PrintBed, OverhangFacesOnTheBedAreDroppedAndTheRestReworded) {
   PrintWindow w(print_part({comb()}));
-  const inspect::Ups ups = inspect::ups(w.part());
-  ASSERT_EQ(ups, (inspect::Ups{{0, {0, 0, 1}}}));
+  const analysis::Ups ups = analysis::ups(w.part());
+  ASSERT_EQ(ups, (analysis::Ups{{0, {0, 0, 1}}}));
   auto down = faces_facing(w.part(), 0, {0, 0, -1});
   ASSERT_EQ(down.size(), 4u);
   // Three arms off the bed: their undersides, 3 + 4 + 5.
-  const auto three = inspect::off_its_bed(w.part(), ups, overhang_of(down));
+  const auto three = analysis::off_its_bed(w.part(), ups, overhang_of(down));
   ASSERT_TRUE(three);
   EXPECT_EQ(three->faces.size(), 3u);
   EXPECT_EQ(three->message,
@@ -112,17 +112,17 @@ TEST(PrintBed, OverhangFacesOnTheBedAreDroppedAndTheRestReworded) {
     return ombric_part::print_check::corners(w.solids()[0], found->index)[0].z == 0.0;
   });
   ASSERT_NE(foot, down.end());
-  EXPECT_FALSE(inspect::off_its_bed(w.part(), ups, overhang_of({*foot})));
+  EXPECT_FALSE(analysis::off_its_bed(w.part(), ups, overhang_of({*foot})));
   auto thin = overhang_of({*foot});
   thin.kind = pc::PrintIssueKind::ThinWall;
-  EXPECT_EQ(inspect::off_its_bed(w.part(), ups, thin)->message, "as the part said");
+  EXPECT_EQ(analysis::off_its_bed(w.part(), ups, thin)->message, "as the part said");
   // Turned over, the foot is no longer the lowest: with up −Z the bed is the top, and every underside is kept.
-  const auto turned = inspect::off_its_bed(w.part(), {{0, {0, 0, -1}}}, overhang_of(down));
+  const auto turned = analysis::off_its_bed(w.part(), {{0, {0, 0, -1}}}, overhang_of(down));
   ASSERT_TRUE(turned);
   EXPECT_EQ(turned->faces.size(), 4u);
   // A face that names nothing is kept and adds no area.
   fk::FaceRef lost{999, 1, std::nullopt};
-  const auto kept = inspect::off_its_bed(w.part(), ups, overhang_of({lost, *foot}));
+  const auto kept = analysis::off_its_bed(w.part(), ups, overhang_of({lost, *foot}));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->faces, (std::vector<fk::FaceRef>{lost}));
   EXPECT_NE(kept->message.find("(0 mm\u00b2)"), std::string::npos);
@@ -133,8 +133,8 @@ TEST(PrintBed, AreaInSquareMillimetresRoundedHalfAway) {
   using cadkernel::ops::boolean::union_;
   PrintWindow w(print_part({*union_(print_box({0, 0, 0}, {1, 1, 10}), print_box({1, 0, 3}, {1.5, 0.25, 4}))},
                            fk::LengthUnit::Centimeter));
-  const auto ups = inspect::ups(w.part());
-  const auto arm = inspect::off_its_bed(w.part(), ups, overhang_of(faces_facing(w.part(), 0, {0, 0, -1})));
+  const auto ups = analysis::ups(w.part());
+  const auto arm = analysis::off_its_bed(w.part(), ups, overhang_of(faces_facing(w.part(), 0, {0, 0, -1})));
   ASSERT_TRUE(arm);
   EXPECT_EQ(arm->message,
             "a face of Comb overhangs flatter than 30\u00b0 from horizontal (13 mm\u00b2) and will need support; "
@@ -144,7 +144,7 @@ TEST(PrintBed, AreaInSquareMillimetresRoundedHalfAway) {
 TEST(PrintWords, BackquotesGoAndTheDiameterSignIsTheOneWeShow) {
   const Part part = Part::new_();
   pc::PrintIssue issue{"`Hole 1` of \u00d86 sags; drill \u00d86 `later`", {}, {}, pc::PrintIssueKind::SaggingHole};
-  EXPECT_EQ(inspect::in_words(part, issue).message, "Hole 1 of \u23006 sags; drill \u23006 later");
+  EXPECT_EQ(analysis::in_words(part, issue).message, "Hole 1 of \u23006 sags; drill \u23006 later");
 }
 
 TEST(PrintCheck, PartsThatPrintTheSameWayUpShareOneRun) {
@@ -153,9 +153,9 @@ TEST(PrintCheck, PartsThatPrintTheSameWayUpShareOneRun) {
   const Part& part = w.part();
   const auto by_z = issues_of(part.check_for_printing(pc::PrintOptions{}));
   // No up list (a design without parts) and one shared direction: one run with +Z.
-  EXPECT_EQ(issues_of(inspect::print_check(part, {})).size(), by_z.size());
+  EXPECT_EQ(issues_of(analysis::print_check(part, {})).size(), by_z.size());
   const double t = 0.0001;  // dot = cos t > 0.999999
-  const auto shared = issues_of(inspect::print_check(part, {{0, {0, 0, 1}}, {1, {std::sin(t), 0, std::cos(t)}}}));
+  const auto shared = issues_of(analysis::print_check(part, {{0, {0, 0, 1}}, {1, {std::sin(t), 0, std::cos(t)}}}));
   ASSERT_EQ(shared.size(), by_z.size());
   for (std::size_t i = 0; i < shared.size(); ++i) EXPECT_EQ(shared[i].faces, by_z[i].faces);
 
@@ -163,7 +163,7 @@ TEST(PrintCheck, PartsThatPrintTheSameWayUpShareOneRun) {
   pc::PrintOptions flipped;
   flipped.build_direction = {0, 0, -1};
   const auto by_down = issues_of(part.check_for_printing(flipped));
-  const auto apart = issues_of(inspect::print_check(part, {{0, {0, 0, 1}}, {1, {0, 0, -1}}}));
+  const auto apart = issues_of(analysis::print_check(part, {{0, {0, 0, 1}}, {1, {0, 0, -1}}}));
   std::multiset<std::size_t> want_z, want_down, got_z, got_down;
   std::size_t want_issues = 0;
   for (const auto& [list, body, into] : {std::tuple{&by_z, 0u, &want_z}, std::tuple{&by_down, 1u, &want_down}}) {
@@ -206,56 +206,56 @@ TEST(PrintSlots, NextIssueWalksTheIssuesAndSelectsTheirFaces) {
   for (std::size_t i = 0; i < 3; ++i) {
     three.push_back(pc::PrintIssue{"issue " + std::to_string(i + 1), {down[i]}, {}, pc::PrintIssueKind::ThinWall});
   }
-  inspect::found(w.s)->print_issues = three;
+  analysis::found(w.s)->print_issues = three;
   for (std::size_t press : {1u, 2u, 3u, 1u}) {
-    inspect::overlay_slot(w.s, "Next issue");
+    analysis::overlay_slot(w.s, "Next issue");
     EXPECT_EQ(w.note(), std::to_string(press) + " of 3 \u00b7 issue " + std::to_string(press));
     EXPECT_EQ(w.doc().selection, (std::vector<document::Item>{face_item(down[press - 1])}));
   }
   // Nothing to walk: a sentence or an empty list.
-  for (const inspect::PrintIssues& none : {inspect::PrintIssues{std::string("the up direction is zero")},
-                                           inspect::PrintIssues{std::vector<pc::PrintIssue>{}}}) {
-    inspect::found(w.s)->print_issues = none;
+  for (const analysis::PrintIssues& none : {analysis::PrintIssues{std::string("the up direction is zero")},
+                                           analysis::PrintIssues{std::vector<pc::PrintIssue>{}}}) {
+    analysis::found(w.s)->print_issues = none;
     w.s.flash_prompt.reset();
-    inspect::overlay_slot(w.s, "Next issue");
+    analysis::overlay_slot(w.s, "Next issue");
     EXPECT_EQ(w.note(), "Nothing to fix \u00b7 it prints as it is");
   }
   // Any other name does nothing while Print is on.
   const auto before = w.doc().selection;
-  inspect::overlay_slot(w.s, "Measure");
+  analysis::overlay_slot(w.s, "Measure");
   EXPECT_EQ(w.doc().selection, before);
-  EXPECT_FALSE(inspect::inspecting(w.s));
+  EXPECT_FALSE(analysis::inspecting(w.s));
 }
 
 TEST(PrintSlots, TheDesignsOwnIssuesAreWordedAndKept) {
   PrintWindow w(print_part({comb()}));
-  const auto issues = issues_of(inspect::print_issues(w.s));
+  const auto issues = issues_of(analysis::print_issues(w.s));
   ASSERT_EQ(issues.size(), 1u);
   EXPECT_EQ(issues[0].message,
             "3 faces of Comb overhang flatter than 30\u00b0 from horizontal (12 mm\u00b2) and will need support; "
             "chamfer under it or turn the part");
-  ASSERT_TRUE(inspect::found(w.s)->print_issues);
-  inspect::overlay_slot(w.s, "Next issue");
+  ASSERT_TRUE(analysis::found(w.s)->print_issues);
+  analysis::overlay_slot(w.s, "Next issue");
   EXPECT_EQ(w.note().rfind("1 of 1 \u00b7 3 faces of Comb", 0), 0u) << w.note();
 }
 
 TEST(PrintSlots, OverhangsTurnTheViewOverAndSayWhenNothingOverhangs) {
   PrintWindow flat(print_part({print_box({0, 0, 0}, {4, 4, 2})}));
   ASSERT_TRUE(flat.design().scene);
-  inspect::overlay_slot(flat.s, "Overhangs");
+  analysis::overlay_slot(flat.s, "Overhangs");
   EXPECT_TRUE(flat.doc().print.overhangs);
-  EXPECT_TRUE(inspect::overlay_on(flat.s, "Overhangs"));
+  EXPECT_TRUE(analysis::overlay_on(flat.s, "Overhangs"));
   EXPECT_EQ(flat.note(), "Nothing overhangs: no face needs support");
   flat.s.flash_prompt.reset();
-  inspect::overlay_slot(flat.s, "Overhangs");
+  analysis::overlay_slot(flat.s, "Overhangs");
   EXPECT_FALSE(flat.doc().print.overhangs);
   EXPECT_EQ(flat.note(), "");
 
   PrintWindow w(print_part({comb()}));
-  const auto faces = inspect::overhangs(w.s);
+  const auto faces = analysis::overhangs(w.s);
   ASSERT_TRUE(std::holds_alternative<std::vector<std::size_t>>(faces));
   EXPECT_EQ(std::get<0>(faces).size(), 3u);  // the foot is on the bed
-  inspect::overlay_slot(w.s, "Overhangs");
+  analysis::overlay_slot(w.s, "Overhangs");
   EXPECT_EQ(w.note(), "");
 }
 
@@ -266,8 +266,8 @@ TEST(PrintDownFace, FlatFacesLayThePartAndOthersAreRefused) {
   const auto parts = w.part().parts();
   ASSERT_EQ(parts.size(), 2u);
   // No face picked: the pick is armed.
-  inspect::overlay_slot(w.s, "Down face");
-  EXPECT_TRUE(inspect::picking_down_face(w.s));
+  analysis::overlay_slot(w.s, "Down face");
+  EXPECT_TRUE(analysis::picking_down_face(w.s));
   EXPECT_EQ(w.note(), "Down face \u00b7 click the flat face a part prints on \u00b7 esc stops");
 
   // The cylinder's side: refused, taken out of the selection, armed again.
@@ -282,17 +282,17 @@ TEST(PrintDownFace, FlatFacesLayThePartAndOthersAreRefused) {
   w.doc().print.down_face = false;
   w.doc().selection = {face_item(end_face[0]), face_item(*side)};
   const std::size_t steps = w.part().undo.size();
-  inspect::overlay_slot(w.s, "Down face");
+  analysis::overlay_slot(w.s, "Down face");
   EXPECT_EQ(w.doc().selection, (std::vector<document::Item>{face_item(end_face[0])}));
-  EXPECT_TRUE(inspect::picking_down_face(w.s));
+  EXPECT_TRUE(analysis::picking_down_face(w.s));
   const std::string label = tarnel_fe::state::design::pick_label(w.s, face_item(*side)).value_or("");
   EXPECT_EQ(w.note(), "Down face \u00b7 " + label + " isn't flat \u00b7 a part lies on a flat face \u00b7 click a flat face");
   EXPECT_EQ(w.part().undo.size(), steps);
 
   // A viewport pick of a flat face while armed: the selection is that face and the comb lies on it.
   w.run(tarnel_fe::state::action::Select{face_item(end_face[0])});
-  EXPECT_FALSE(inspect::picking_down_face(w.s));
-  EXPECT_TRUE(inspect::print_on(w.s));
+  EXPECT_FALSE(analysis::picking_down_face(w.s));
+  EXPECT_TRUE(analysis::print_on(w.s));
   EXPECT_EQ(w.doc().selection, (std::vector<document::Item>{face_item(end_face[0])}));
   EXPECT_EQ(w.part().undo.size(), steps + 1);
   const auto up = ombric_core::export_::print_up(w.part(), parts[0].key);
@@ -302,7 +302,7 @@ TEST(PrintDownFace, FlatFacesLayThePartAndOthersAreRefused) {
   // A reference whose point is no number changes nothing.
   auto odd = end_face[0];
   odd.hint = Vec3{std::numeric_limits<double>::quiet_NaN(), 0, 0};
-  inspect::lay_on(w.s, odd);
+  analysis::lay_on(w.s, odd);
   EXPECT_EQ(w.part().undo.size(), steps + 1);
 }
 
@@ -311,37 +311,37 @@ TEST(ShownScene, ShadedOncePerKeyAndPlainWhileSketching) {
   w.doc().print.on = false;
   const auto plain = w.design().scene;
   ASSERT_TRUE(plain);
-  EXPECT_EQ(inspect::shown_scene(w.s), plain);
+  EXPECT_EQ(analysis::shown_scene(w.s), plain);
 
   // Draft analysis: shaded once, handed out again for the same key, made anew for another angle.
-  inspect::open_inspect(w.s, "Draft analysis");
-  const auto drafted = inspect::shown_scene(w.s);
+  analysis::open_inspect(w.s, "Draft analysis");
+  const auto drafted = analysis::shown_scene(w.s);
   ASSERT_TRUE(drafted);
   EXPECT_NE(drafted, plain);
   EXPECT_NE(drafted->corner_colours, plain->corner_colours);
-  EXPECT_EQ(inspect::shown_scene(w.s), drafted);
-  inspect::set_draft_deg(w.s, 5);
-  const auto steeper = inspect::shown_scene(w.s);
+  EXPECT_EQ(analysis::shown_scene(w.s), drafted);
+  analysis::set_draft_deg(w.s, 5);
+  const auto steeper = analysis::shown_scene(w.s);
   EXPECT_NE(steeper, drafted);
-  EXPECT_EQ(inspect::shown_scene(w.s), steeper);
+  EXPECT_EQ(analysis::shown_scene(w.s), steeper);
   // While sketching the draft shading gives way.
   w.doc().mode = document::kSketchMode;
-  EXPECT_EQ(inspect::shown_scene(w.s), plain);
+  EXPECT_EQ(analysis::shown_scene(w.s), plain);
   w.doc().mode = document::kPartMode;
 
   // The print check's overhang view: its own shaded scene, kept.
-  inspect::overlay_done(w.s);
+  analysis::overlay_done(w.s);
   w.doc().print.on = true;
-  EXPECT_EQ(inspect::shown_scene(w.s), plain);
-  inspect::overlay_slot(w.s, "Overhangs");
-  const auto overhanging = inspect::shown_scene(w.s);
+  EXPECT_EQ(analysis::shown_scene(w.s), plain);
+  analysis::overlay_slot(w.s, "Overhangs");
+  const auto overhanging = analysis::shown_scene(w.s);
   EXPECT_NE(overhanging, plain);
   EXPECT_NE(overhanging, steeper);
-  EXPECT_EQ(inspect::shown_scene(w.s), overhanging);
+  EXPECT_EQ(analysis::shown_scene(w.s), overhanging);
 
   OverlayWindow none;
   none.s.designs.clear();
-  EXPECT_FALSE(inspect::shown_scene(none.s));
+  EXPECT_FALSE(analysis::shown_scene(none.s));
 }
 
 }  // namespace shell_print_test

@@ -452,12 +452,12 @@ TEST(PromptOverlay, PrintAndInspectHints) {
     SCOPED_TRACE(c.what);
     auto open = *w.doc().inspect;
     open.overlays = c.on;
-    w.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>(open);
+    w.doc().inspect = std::make_shared<const tarnel_fe::state::analysis::Inspect>(open);
     w.doc().selection = c.selection;
     EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 " + c.hint + " \u00b7 esc clears the selection");
   }
   // A section shown: the panel reads it; the selection's verbs come first.
-  w.doc().section = tarnel_fe::state::inspect::Section{};
+  w.doc().section = tarnel_fe::state::analysis::Section{};
   EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 the panel reads it \u00b7 esc clears the selection");
   w.s.seams.selection_verbs = [](const AppState&) {
     return std::vector<tarnel_fe::opbar::verbs::Verb>{{"Hide", "Y", std::nullopt, "Hide"}, {"Measure", "M", std::nullopt, "Measure"}};

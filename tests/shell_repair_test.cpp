@@ -19,7 +19,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/readout.hpp"
 #include "tarnel_fe/state/repair.hpp"
 
@@ -120,7 +120,7 @@ struct RepairWindow {
   }
 };
 
-std::optional<std::string> inspect_mode(RepairWindow& r) { return tarnel_fe::state::inspect::overlay_mode(r.w->s); }
+std::optional<std::string> inspect_mode(RepairWindow& r) { return tarnel_fe::state::analysis::overlay_mode(r.w->s); }
 
 TEST(RepairOpen, RefusalsAsATable) {
   // Nothing waits.
@@ -168,7 +168,7 @@ TEST(RepairOpen, OpensOverWhatWasOpenAndFocusesTheFirstRow) {
   auto& doc = r.w->doc();
   doc.armed = tarnel_fe::state::document::Armed{};
   doc.armed->command = "Fillet";
-  doc.inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+  doc.inspect = std::make_shared<const tarnel_fe::state::analysis::Inspect>();
   doc.print.on = true;
   doc.print.down_face = true;
   r.w->s.toast_with("Fillet 1 lost a face \u00b7 \u2325\u2318E repairs",
@@ -211,7 +211,7 @@ TEST(RepairStage, UsePropagatesByLabelToOtherFeaturesOnly) {
     RepairWindow r(rows);
     r.w->run(ac::Repair{});
     if (!propagate) tarnel_fe::state::repair::repair_verb(r.w->s, "Propagate");
-    EXPECT_EQ(tarnel_fe::state::inspect::overlay_on(r.w->s, "Propagate"), propagate);
+    EXPECT_EQ(tarnel_fe::state::analysis::overlay_on(r.w->s, "Propagate"), propagate);
     tarnel_fe::state::repair::stage(r.w->s, Choice::Use, 1);
     const auto& open = r.open();
     EXPECT_EQ(open.rows[0].staged, (repair::Staged{Choice::Use, 1}));
@@ -281,15 +281,15 @@ TEST(RepairVerbs, DimmedReasonsWaysOutAndClearable) {
   bare.row.uses.clear();
   EXPECT_TRUE(repair::clearable(part, bare));
   // Feature 2 has no edit command in the scripted engine.
-  EXPECT_EQ(tarnel_fe::state::inspect::overlay_why(s, "Clear reference"),
+  EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "Clear reference"),
             std::optional<std::string>("Fillet 1 would keep no pick there \u00b7 X suppresses it, E edits it"));
-  EXPECT_EQ(tarnel_fe::state::inspect::overlay_why(s, "Edit feature"),
+  EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "Edit feature"),
             std::optional<std::string>("Fillet 1 has no command to edit it in \u00b7 X suppresses it"));
-  EXPECT_EQ(tarnel_fe::state::inspect::overlay_why(s, "Use all, Done"),
+  EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "Use all, Done"),
             std::optional<std::string>("Needs every broken reference shown once \u00b7 tab steps to the next"));
-  EXPECT_EQ(tarnel_fe::state::inspect::overlay_why(s, "View"),
+  EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "View"),
             std::optional<std::string>("Side by side comes in a later build \u00b7 the canvas lights the face to use"));
-  EXPECT_EQ(tarnel_fe::state::inspect::overlay_why(s, "Skip"), std::nullopt);
+  EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "Skip"), std::nullopt);
   // The ways out start with X when the pick cannot be cleared, and leave out E without an edit command.
   const auto& dd = r.w->design();
   EXPECT_EQ(r.open().rows[0].ways_out(dd, false, false), "no likely face \u00b7 X suppresses");

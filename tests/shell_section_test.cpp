@@ -12,12 +12,12 @@
 #include "support/overlay_window.hpp"
 #include "support/sketch_session.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 
 namespace shell_section_test {
 
 namespace ac = tarnel_fe::state::action;
-namespace inspect = tarnel_fe::state::inspect;
+namespace analysis = tarnel_fe::state::analysis;
 namespace document = tarnel_fe::state::document;
 using document::Item;
 using ombric_part::part::Part;
@@ -41,8 +41,8 @@ Item edge_of(const Part& part) {
 TEST(SectionCut, FrontThroughTheMiddleOfABlockAndItsPlaneEquation) {
   BlockWindow b;
   auto& s = b.w->s;
-  EXPECT_EQ(inspect::section_planes(s), std::nullopt);
-  EXPECT_EQ(inspect::cut_standard(s), 3);
+  EXPECT_EQ(analysis::section_planes(s), std::nullopt);
+  EXPECT_EQ(analysis::cut_standard(s), 3);
   b.w->run(ac::CutBy{0});
   ASSERT_TRUE(b.w->doc().section);
   const auto& cut = *b.w->doc().section;
@@ -51,25 +51,25 @@ TEST(SectionCut, FrontThroughTheMiddleOfABlockAndItsPlaneEquation) {
   EXPECT_DOUBLE_EQ(cut.offset, -10);
   EXPECT_EQ(b.w->note(),
             "Section at Front plane \u00b7 type an Offset \u00b7 Pick\u2026 cuts by a face \u00b7 R flips it \u00b7 \u23ce keeps it");
-  EXPECT_EQ(inspect::section_planes(s), (std::array<double, 4>{0, -1, 0, 10}));
-  EXPECT_EQ(inspect::cut_standard(s), 0);
+  EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, -1, 0, 10}));
+  EXPECT_EQ(analysis::cut_standard(s), 0);
   // Flipped: the signs turn, the plane stays.
   b.w->doc().section->flipped = true;
-  EXPECT_EQ(inspect::section_planes(s), (std::array<double, 4>{0, 1, 0, -10}));
+  EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, 1, 0, -10}));
   // Cutting by another plane keeps the flip; an offset keeps it standard.
   b.w->run(ac::CutBy{1});
   EXPECT_TRUE(b.w->doc().section->flipped);
   b.w->run(ac::SectionOffset{4});
-  EXPECT_EQ(inspect::cut_standard(s), 1);
-  EXPECT_EQ(inspect::section_planes(s), (std::array<double, 4>{0, 0, -1, 4}));
+  EXPECT_EQ(analysis::cut_standard(s), 1);
+  EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, 0, -1, 4}));
   // A normal that is not unit counts by its direction; one with no direction gives zeros.
-  b.w->doc().section = inspect::Section{"", {1, 2, 3}, {0, 0, 2}, 1, false};
-  EXPECT_EQ(inspect::section_planes(s), (std::array<double, 4>{0, 0, 1, -4}));
-  EXPECT_EQ(inspect::cut_standard(s), 3);
+  b.w->doc().section = analysis::Section{"", {1, 2, 3}, {0, 0, 2}, 1, false};
+  EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, 0, 1, -4}));
+  EXPECT_EQ(analysis::cut_standard(s), 3);
   b.w->doc().section->normal = {0, 0, 0};
-  EXPECT_EQ(inspect::section_planes(s), (std::array<double, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, 0, 0, 0}));
   b.w->doc().section->normal = {std::nan(""), 0, 0};
-  EXPECT_EQ(inspect::section_planes(s), (std::array<double, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, 0, 0, 0}));
   // Off, and an offset with no section changes nothing.
   b.w->run(ac::SectionOff{});
   EXPECT_FALSE(b.w->doc().section);
@@ -84,33 +84,33 @@ TEST(SectionPick, AFaceCutsAnEdgeIsRefusedAndOtherItemsPassOn) {
   auto& s = b.w->s;
   b.w->run(ac::Inspect{"Measure"});
   b.w->run(ac::ArmSectionPick{});
-  EXPECT_TRUE(inspect::inspecting(s)->section_pick);
+  EXPECT_TRUE(analysis::inspecting(s)->section_pick);
   EXPECT_EQ(b.w->note(), "Pick a plane or face to cut by \u00b7 or choose Front, Top or Right");
   // An edge: refused, not selected, still armed.
   b.w->run(ac::Select{edge_of(b.w->part())});
   EXPECT_EQ(b.w->note(), "A section cuts by a plane or a face \u00b7 pick one, or choose Front, Top or Right");
   EXPECT_TRUE(b.w->doc().selection.empty());
-  EXPECT_TRUE(inspect::inspecting(s)->section_pick);
+  EXPECT_TRUE(analysis::inspecting(s)->section_pick);
   // A body passes on to the selection.
   const Item body{Item::Body{b.w->part().results.back().body_keys[0]}};
-  EXPECT_FALSE(inspect::section_takes(s, body));
-  EXPECT_FALSE(inspect::section_refuses(s, body));
+  EXPECT_FALSE(analysis::section_takes(s, body));
+  EXPECT_FALSE(analysis::section_refuses(s, body));
   // The top face: cut through it, and the pick is over.
   const auto& solid = (*b.w->part().results.back().bodies)[0];
   std::optional<Item> top;
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     const Item face = command_support::face_item(*b.w->part().face_ref(0, f));
-    const auto plane = inspect::plane_at(b.w->design(), face);
+    const auto plane = analysis::plane_at(b.w->design(), face);
     if (plane && std::abs(plane->first[2] - 30) < 1e-9 && plane->second == std::array<double, 3>{0, 0, 1}) top = face;
   }
   ASSERT_TRUE(top);
   b.w->run(ac::Select{*top});
   ASSERT_TRUE(b.w->doc().section);
   EXPECT_DOUBLE_EQ(b.w->doc().section->origin[2], 30);
-  EXPECT_FALSE(inspect::inspecting(s)->section_pick);
+  EXPECT_FALSE(analysis::inspecting(s)->section_pick);
   EXPECT_TRUE(b.w->doc().selection.empty());
   // Not armed: picks go to the selection as usual.
-  EXPECT_FALSE(inspect::section_pick(s, edge_of(b.w->part())));
+  EXPECT_FALSE(analysis::section_pick(s, edge_of(b.w->part())));
 }
 
 TEST(SectionKey, SketchPlaneWhileSketchingElseInspectsSection) {
@@ -135,13 +135,13 @@ TEST(SectionKey, SketchPlaneWhileSketchingElseInspectsSection) {
   b.w->s.sketches.sessions.emplace(doc.id, tarnel_fe::support::blank_session());
   b.w->run(ac::Section{});
   ASSERT_TRUE(doc.section);
-  EXPECT_EQ(*doc.section, (inspect::Section{doc.sketch_name() + "'s plane", {1, 2, 3}, {0, 0, 1}, 0, false}));
+  EXPECT_EQ(*doc.section, (analysis::Section{doc.sketch_name() + "'s plane", {1, 2, 3}, {0, 0, 1}, 0, false}));
   EXPECT_EQ(b.w->note(), "Section at " + doc.sketch_name() + "'s plane \u00b7 \u21e7X takes it off");
   b.w->run(ac::Section{});
   EXPECT_FALSE(doc.section);
   // Changing a section opens Inspect over it, leaving the print check.
   doc.mode = document::kPartMode;
-  doc.section = inspect::Section{"Top plane", {}, {0, 0, 1}, 2, false};
+  doc.section = analysis::Section{"Top plane", {}, {0, 0, 1}, 2, false};
   doc.print.on = true;
   b.w->run(ac::EditSection{});
   ASSERT_TRUE(doc.inspect);
@@ -163,12 +163,12 @@ TEST(SectionCylinder, ThePlaneThroughTheAxisFacesTheViewerAndFallsBackAlongIt) {
     }
   }
   ASSERT_TRUE(round);
-  EXPECT_FALSE(inspect::plane_at(w.design(), *round));
+  EXPECT_FALSE(analysis::plane_at(w.design(), *round));
   for (const float elevation : {20.0f, 90.0f}) {
     SCOPED_TRACE(elevation);
     w.doc().camera.azimuth = 30;
     w.doc().camera.elevation = elevation;
-    const auto plane = inspect::cut_through(w.s, *round);
+    const auto plane = analysis::cut_through(w.s, *round);
     ASSERT_TRUE(plane);
     const auto& [o, n] = *plane;
     const auto f = w.doc().camera.basis().f;
@@ -192,12 +192,12 @@ TEST(DraftAnalysis, AngleRangePullAndClassCountsOfABlock) {
   BlockWindow b;
   auto& s = b.w->s;
   // Closed Inspect: no readout; an angle in range changes nothing.
-  EXPECT_EQ(inspect::draft(s), std::nullopt);
+  EXPECT_EQ(analysis::draft(s), std::nullopt);
   b.w->run(ac::Inspect{"Draft analysis"});
   ASSERT_TRUE(b.w->doc().inspect);
   // Nothing selected: straight up, 1°. The block's top drafts toward the pull, its bottom away, its four
   // sides have no draft.
-  const auto readout = inspect::draft(s);
+  const auto readout = analysis::draft(s);
   ASSERT_TRUE(readout);
   EXPECT_EQ(readout->pull, "Up (+Z) \u00b7 pick a plane or flat face to pull square to it");
   EXPECT_EQ(readout->degrees, 1);
@@ -221,24 +221,24 @@ TEST(DraftAnalysis, AngleRangePullAndClassCountsOfABlock) {
     }
   }
   // A changed key is computed again; the same key answers what is kept.
-  EXPECT_EQ(inspect::draft_classes(s).first, (inspect::DraftKey{{0, 0, 1}, 45}));
-  inspect::found(s)->draft->second = std::string("kept");
-  EXPECT_EQ(std::get<std::string>(inspect::draft_classes(s).second), "kept");
+  EXPECT_EQ(analysis::draft_classes(s).first, (analysis::DraftKey{{0, 0, 1}, 45}));
+  analysis::found(s)->draft->second = std::string("kept");
+  EXPECT_EQ(std::get<std::string>(analysis::draft_classes(s).second), "kept");
   // The Top plane selected: square to it.
   b.w->doc().selection = {Item{Item::Plane{ombric_core::selection::item::PlaneItem::Standard{
       ombric_core::form::StandardPlane::Top}}}};
-  EXPECT_EQ(inspect::pull(s), (inspect::Pull{{0, 0, 1}, "Square to Top plane"}));
+  EXPECT_EQ(analysis::pull(s), (analysis::Pull{{0, 0, 1}, "Square to Top plane"}));
   // The Front plane: its normal, and the kept classes no longer answer.
   b.w->doc().selection = {Item{Item::Plane{ombric_core::selection::item::PlaneItem::Standard{
       ombric_core::form::StandardPlane::Front}}}};
-  const auto front = inspect::pull(s);
+  const auto front = analysis::pull(s);
   EXPECT_EQ(front.label, "Square to Front plane");
   EXPECT_NEAR(std::abs(front.direction[1]), 1, 1e-12);
   using Listed = std::vector<std::pair<std::size_t, std::uint8_t>>;
-  EXPECT_TRUE(std::holds_alternative<Listed>(inspect::draft_classes(s).second));
+  EXPECT_TRUE(std::holds_alternative<Listed>(analysis::draft_classes(s).second));
   // Closed Inspect refuses nothing and changes nothing.
   b.w->doc().inspect.reset();
-  inspect::set_draft_deg(s, 10);
+  analysis::set_draft_deg(s, 10);
   EXPECT_FALSE(b.w->doc().inspect);
 }
 

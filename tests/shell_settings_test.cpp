@@ -16,7 +16,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/design/settings.hpp"
-#include "tarnel_fe/state/inspect/materials.hpp"
+#include "tarnel_fe/state/analysis/materials.hpp"
 
 namespace shell_settings_test {
 
@@ -282,7 +282,7 @@ TEST(DesignSettings, PartNamesMaterialsAndMakes) {
   EXPECT_EQ(d.part().part_name(first), name);
 
   const std::size_t steps = d.steps();
-  const auto pla = tarnel_fe::state::inspect::material("PLA", 0, 1.24);
+  const auto pla = tarnel_fe::state::analysis::material("PLA", 0, 1.24);
   d.run(ac::SetPart{first, ac::PartSet{ac::PartSet::Material{pla}}});
   EXPECT_EQ(d.steps(), steps + 1);
   EXPECT_EQ(d.part().body_color(first), (Rgb{236, 230, 211}));
@@ -401,17 +401,17 @@ TEST(DesignSettings, FaceColoursOfABuiltPart) {
 }
 
 TEST(DesignSettings, TheMaterialTable) {
-  const auto rows = tarnel_fe::state::inspect::materials();
+  const auto rows = tarnel_fe::state::analysis::materials();
   ASSERT_EQ(rows.size(), 13u);
   EXPECT_EQ(rows.front().name, "PLA");
   EXPECT_EQ(rows.back().name, "Copper");
-  EXPECT_EQ(tarnel_fe::state::inspect::material_appearance("Brass"), (Rgb{200, 160, 72}));
-  EXPECT_FALSE(tarnel_fe::state::inspect::material_appearance("brass"));
-  EXPECT_FALSE(tarnel_fe::state::inspect::material_appearance("Steel "));
+  EXPECT_EQ(tarnel_fe::state::analysis::material_appearance("Brass"), (Rgb{200, 160, 72}));
+  EXPECT_FALSE(tarnel_fe::state::analysis::material_appearance("brass"));
+  EXPECT_FALSE(tarnel_fe::state::analysis::material_appearance("Steel "));
   // Grams per cubic design unit: 1.24 g/cm³ is 0.00124 g/mm³ and 1.24 × 16.387064 g/in³.
-  EXPECT_DOUBLE_EQ(tarnel_fe::state::inspect::material("PLA", 0, 1.24).density, 0.00124);
-  EXPECT_DOUBLE_EQ(tarnel_fe::state::inspect::material("PLA", 1, 1.24).density, 1.24);
-  EXPECT_NEAR(tarnel_fe::state::inspect::material("PLA", 3, 1.24).density, 1.24 * 16.387064, 1e-12);
+  EXPECT_DOUBLE_EQ(tarnel_fe::state::analysis::material("PLA", 0, 1.24).density, 0.00124);
+  EXPECT_DOUBLE_EQ(tarnel_fe::state::analysis::material("PLA", 1, 1.24).density, 1.24);
+  EXPECT_NEAR(tarnel_fe::state::analysis::material("PLA", 3, 1.24).density, 1.24 * 16.387064, 1e-12);
 }
 
 }  // namespace shell_settings_test

@@ -17,7 +17,7 @@
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 
 namespace shell_verbs_test {
 
@@ -378,19 +378,19 @@ TEST(OpbarVerbs, PartPicksOfferTheirPickGroups) {
 TEST(OpbarVerbs, TheInspectOverlayOffersOnlyWhatCanRunAndIsNotOnYet) {
   FilletedBox box;
   VerbsWindow w(box.part);
-  w.doc().inspect = std::make_shared<tarnel_fe::state::inspect::Inspect>();
+  w.doc().inspect = std::make_shared<tarnel_fe::state::analysis::Inspect>();
   // Two picks: Measure; Keep as check can't run yet and is left out, not refused.
   w.doc().selection = {box.top_face(), box.top_edge(0)};
   const auto list = verbs::selection_verbs(w.s);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0], (verbs::Verb{"Measure", "M", ac::PressSlot{4}, "Measure"}));
   // Already measuring: nothing more to offer.
-  tarnel_fe::state::inspect::Inspect on;
+  tarnel_fe::state::analysis::Inspect on;
   on.overlays = {"Measure"};
-  w.doc().inspect = std::make_shared<tarnel_fe::state::inspect::Inspect>(on);
+  w.doc().inspect = std::make_shared<tarnel_fe::state::analysis::Inspect>(on);
   EXPECT_TRUE(verbs::selection_verbs(w.s).empty());
   // One pick offers none.
-  w.doc().inspect = std::make_shared<tarnel_fe::state::inspect::Inspect>();
+  w.doc().inspect = std::make_shared<tarnel_fe::state::analysis::Inspect>();
   w.doc().selection = {box.top_face()};
   EXPECT_TRUE(verbs::selection_verbs(w.s).empty());
 }

@@ -36,7 +36,7 @@ class FakeHooks final : public vd::DimHooks {
     ++drives_asked;
     return "drives " + std::to_string(param);
   }
-  std::string step_line(tarnel_fe::inspector::expr::Kind) override { return "step"; }
+  std::string step_line(tarnel_fe::props::expr::Kind) override { return "step"; }
   void repaint() override { ++repaints; }
 };
 
@@ -166,7 +166,7 @@ TEST(DimensionOverlay, ScrubbingAndExplanations) {
   hooks.hot_key.reset();
   r = run(m, state, hooks, 10.0, V2{440, 282});
   EXPECT_EQ(hooks.last_explanation, "drives 0");
-  state.field.scrub = tarnel_fe::inspector::fields::Scrub{};
+  state.field.scrub = tarnel_fe::props::fields::Scrub{};
   state.field.scrub->key = "dim:Width";
   state.field.scrub->moved = true;
   state.field.scrub->value = 33;
@@ -186,7 +186,7 @@ TEST(DimensionOverlay, FieldHooksScrubAChip) {
   const auto frame = [&](float x, float y, bool down) {
     toolkit.frame(x, y, down, [&] {
       DimPainter p;
-      tarnel_fe::inspector::fields::Ui ui{p, gui};
+      tarnel_fe::props::fields::Ui ui{p, gui};
       vd::FieldHooks hooks(ui);
       const bool parts[] = {true};
       const auto cam = front_camera();

@@ -368,7 +368,7 @@ TEST(SectionChip, NamesTheSectionAndTakesItOffOrOpensInspect) {
   KeysRig rig;
   rig.frame();
   EXPECT_FALSE(furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app));
-  tarnel_fe::state::inspect::Section section;
+  tarnel_fe::state::analysis::Section section;
   section.label = "Front plane";
   section.offset = 12.5;
   rig.doc().section = section;
@@ -398,7 +398,7 @@ TEST(SectionChip, NamesTheSectionAndTakesItOffOrOpensInspect) {
   rig.doc().mode = kSketchMode;
   EXPECT_FLOAT_EQ(furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app)->chip.y0, KEYS_RECT.y0 + 42);
   rig.doc().mode = 0;
-  rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+  rig.doc().inspect = std::make_shared<const tarnel_fe::state::analysis::Inspect>();
   EXPECT_FALSE(furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app));
 }
 
@@ -406,14 +406,14 @@ TEST(SectionHandle, SitsOnTheCutOverTheModelWhileInspectIsOpen) {
   KeysRig rig;
   rig.frame();
   EXPECT_FALSE(vp::section_handle(rig.app));
-  tarnel_fe::state::inspect::Section section;
+  tarnel_fe::state::analysis::Section section;
   section.label = "Top plane";
   section.normal = {0, 0, 2};
   section.offset = 5;
   rig.doc().section = section;
   // Inspect closed: no handle.
   EXPECT_FALSE(vp::section_handle(rig.app));
-  rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+  rig.doc().inspect = std::make_shared<const tarnel_fe::state::analysis::Inspect>();
   const auto handle = vp::section_handle(rig.app);
   ASSERT_TRUE(handle);
   EXPECT_EQ(handle->plane.o, (cadkernel::math::Vec3{0, 0, 5}));
@@ -484,13 +484,13 @@ TEST(SectionHandle, DragsTheOffsetAlongItsArrowByTheStep) {
     KeysRig rig;
     int claims = 0;
     rig.claim_esc = [&] { ++claims; };
-    tarnel_fe::state::inspect::Section section;
+    tarnel_fe::state::analysis::Section section;
     section.label = "Top plane";
     section.normal = {0, 0, 1};
     section.offset = 5;
     section.flipped = c.flipped;
     rig.doc().section = section;
-    rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+    rig.doc().inspect = std::make_shared<const tarnel_fe::state::analysis::Inspect>();
     rig.frame();
     rig.land();
     rig.painter.texts.clear();
@@ -542,11 +542,11 @@ TEST(SectionHandle, DragsTheOffsetAlongItsArrowByTheStep) {
     KeysRig rig;
     bool esc = false;
     rig.esc_taken = [&] { return esc; };
-    tarnel_fe::state::inspect::Section section;
+    tarnel_fe::state::analysis::Section section;
     section.normal = {0, 0, 1};
     section.offset = 5;
     rig.doc().section = section;
-    rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+    rig.doc().inspect = std::make_shared<const tarnel_fe::state::analysis::Inspect>();
     rig.frame();
     rig.land();
     rig.frame();
@@ -581,7 +581,7 @@ TEST(SectionHandle, DragsTheOffsetAlongItsArrowByTheStep) {
     rig.frame();
     EXPECT_EQ(rig.view().gesture, vp::Gesture::None);
     release();
-    rig.doc().inspect = std::make_shared<const tarnel_fe::state::inspect::Inspect>();
+    rig.doc().inspect = std::make_shared<const tarnel_fe::state::analysis::Inspect>();
     rig.input.pointer = std::array<float, 2>{KEYS_RECT.x0 + 40, KEYS_RECT.y1 - 40};
     rig.input.down[0] = rig.input.pressed[0] = true;
     rig.frame();

@@ -99,7 +99,7 @@ class AppState {
   design::Records design_records;
   design::Editors design_editors;
   // The findings of the Inspect analyses.
-  inspect::FoundCell found;
+  analysis::FoundCell found;
   // The navigator's state: its per-document folds and filter, the rename, menu and delete in progress.
   navigator::actions::NavState nav_state;
   Seams seams;

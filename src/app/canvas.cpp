@@ -8,7 +8,7 @@
 
 #include "ombric_render/gpu.hpp"
 #include "tarnel_fe/app.hpp"
-#include "tarnel_fe/inspector/card.hpp"
+#include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -69,7 +69,7 @@ void lose_render_state(TnApp& app, Cx& cx, std::optional<ombric_render::gpu::Dev
 // canvas's edges and the window's width class, from which the fits work out the card's left edge.
 std::optional<viewport::CardRegion> card_region(const Cx& cx) {
   ImGuiContext* ctx = ImGui::GetCurrentContext();
-  if (ctx == nullptr || !inspector::card_rect(*ctx)) return std::nullopt;
+  if (ctx == nullptr || !props::card_rect(*ctx)) return std::nullopt;
   return viewport::CardRegion{cx.bench.canvas.x0, cx.bench.canvas.x1, cx.bench.width_class};
 }
 

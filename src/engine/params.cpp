@@ -21,7 +21,7 @@
 #include "ombric_part/params.hpp"
 #include "ombric_part/part.hpp"
 #include "params/units.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 
 namespace tarnel_fe::engine::params {
 
@@ -199,7 +199,7 @@ std::expected<ombric_expr::eval::Evaluation, std::string> read(const Part& part,
                                                                std::string_view text,
                                                                const ombric_expr::eval::MapScope& scope,
                                                                Kind expected) {
-  auto normalised = inspector::expr::decimal_points(text);
+  auto normalised = props::expr::decimal_points(text);
   if (!normalised) return std::unexpected(std::move(normalised.error()));
   q::Options options;
   options.decimal_comma = false;
@@ -225,7 +225,7 @@ std::expected<ombric_expr::eval::Evaluation, std::string> read(const Part& part,
     if (!own.empty() && used == own)
       return std::unexpected(std::string(own) + " can't follow itself \u00b7 type a number, or a formula of other names");
   }
-  return std::unexpected(inspector::expr::as_typed(evaluation.error().display(), text, *normalised));
+  return std::unexpected(props::expr::as_typed(evaluation.error().display(), text, *normalised));
 }
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/panic.hpp"
 #include "tarnel_fe/icons.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/schema.hpp"
@@ -87,7 +87,7 @@ std::string look_plain(double value) {
     const double more = 1 - std::floor(std::log10(std::abs(value)));
     decimals = static_cast<std::uint32_t>(std::min(more, 12.0));
   }
-  return inspector::expr::trimmed(decimals, value);
+  return props::expr::trimmed(decimals, value);
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ std::optional<std::string> detail(const ombric_part::part::Part& part, std::uint
 
 std::optional<std::string> detail(const ombric_part::feature::Feature& feature) {
   namespace fe = ombric_part::feature;
-  namespace ex = inspector::expr;
+  namespace ex = props::expr;
   if (named(feature)) return std::nullopt;
   const fe::FeatureKind& kind = feature.kind;
   const std::string_view key = kind.key();

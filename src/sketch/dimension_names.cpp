@@ -8,7 +8,7 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_sketch/model.hpp"
 
-namespace tarnel_fe::sketch::inspector {
+namespace tarnel_fe::sketch::props {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::vector<std::pair<std::optional<std::uint64_t>, std::string>> names_in(
   return out;
 }
 
-}  // namespace tarnel_fe::sketch::inspector
+}  // namespace tarnel_fe::sketch::props

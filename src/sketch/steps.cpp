@@ -18,7 +18,7 @@ Names Names::of(const ombric_sketch::editor::Editor& editor) {
     out.curves.emplace_hint(out.curves.end(), labels.ids[i], labels.values[i]);
   const auto& sketch = editor.sketch;
   std::map<std::uint64_t, std::string> dimension_names;
-  for (auto& [id, name] : inspector::names_in(sketch, sketch.constraints.ids)) {
+  for (auto& [id, name] : props::names_in(sketch, sketch.constraints.ids)) {
     if (id) dimension_names.emplace(*id, std::move(name));
   }
   for (const std::uint64_t id : sketch.constraints.ids) {

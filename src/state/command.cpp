@@ -442,7 +442,7 @@ void press_slot(AppState& state, std::uint8_t slot) {
   } else if (!bar->command_row) {
     start_verb(state, label);
   } else if (!doc->armed) {
-    inspect::overlay_slot(state, label);
+    analysis::overlay_slot(state, label);
   } else {
     const commands::VerbDef copy = *verb;
     toggle_option(state, copy);

@@ -11,7 +11,7 @@
 #include "tarnel_fe/state/design/settings.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
 #include "tarnel_fe/state/guard.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/labs.hpp"
 #include "tarnel_fe/state/repair.hpp"
 
@@ -354,7 +354,7 @@ constexpr DispatchHandler kDispatchHandlers[] = {
     [](AppState& s, const ac::Action& a) { return s.handle_window(a); },
     command::handle,
     repair::handle,
-    inspect::handle,
+    analysis::handle,
     files::handle,
     design::handle,
     [](AppState& s, const ac::Action& a) { return s.handle_window_after(a); },

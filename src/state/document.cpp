@@ -268,8 +268,8 @@ Document Document::new_(std::string name, model::Model model) {
   return d;
 }
 
-inspector::expr::Kind Document::value_kind(const Target& target) const {
-  using inspector::expr::Kind;
+props::expr::Kind Document::value_kind(const Target& target) const {
+  using props::expr::Kind;
   if (const auto* p = std::get_if<target::Param>(&target.what)) {
     const model::Param* param = param_named(model, p->name);
     if (!param) return Kind::Length;
@@ -301,7 +301,7 @@ inspector::expr::Kind Document::value_kind(const Target& target) const {
         return Kind::Length;
       }
     }
-    return inspector::expr::of_name(c->field);
+    return props::expr::of_name(c->field);
   }
   if (const auto* a = std::get_if<target::AsmPosition>(&target.what)) {
     return a->axis >= 3 && a->axis <= 5 ? Kind::Angle : Kind::Length;
@@ -372,7 +372,7 @@ std::tuple<std::optional<std::string>, std::string, double> Document::was(const 
 }
 
 std::string Document::reads(const Target& target, double value) const {
-  return std::string(Target::name(target)) + " " + inspector::expr::with_unit(value_kind(target), value);
+  return std::string(Target::name(target)) + " " + props::expr::with_unit(value_kind(target), value);
 }
 
 std::string Document::reading(const Target& target) const { return reads(target, std::get<2>(was(target))); }

@@ -13,7 +13,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/repair.hpp"
 
 namespace tarnel_fe::state::readout {
@@ -166,10 +166,10 @@ std::string assembly_prompt(const AppState& state, const document::Document& doc
 
 // The Inspect hint for a selection that offers no verbs.
 std::string inspect_hint(const AppState& state, const document::Document& doc) {
-  if (!inspect::inspecting(state)) return "the panel reads it";
-  const bool parts = !inspect::picked_parts(state).empty();
+  if (!analysis::inspecting(state)) return "the panel reads it";
+  const bool parts = !analysis::picked_parts(state).empty();
   const bool viewport = std::ranges::any_of(doc.selection, [](const Item& i) { return viewport_pick(i) != nullptr; });
-  if ((parts && inspect::inspect_on(state, "Mass & CG")) || (viewport && inspect::inspect_on(state, "Measure"))) {
+  if ((parts && analysis::inspect_on(state, "Mass & CG")) || (viewport && analysis::inspect_on(state, "Measure"))) {
     return "the panel reads it";
   }
   if (doc.section) return "the panel reads it";
@@ -184,7 +184,7 @@ std::string nothing_armed(const AppState& state, const document::Document& doc, 
   // 6b.
   if (auto p = repair::repair_prompt(state)) return *p;
   const bool part_mode = doc.mode == document::kPartMode;
-  const auto overlay = inspect::overlay_mode(state);
+  const auto overlay = analysis::overlay_mode(state);
   // 6c.
   if (!(part_mode && overlay)) {
     if (auto problem = ask(state.seams.file_problem, state)) return with(picked, *problem);

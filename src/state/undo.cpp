@@ -4,7 +4,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state.hpp"
 
 namespace tarnel_fe::state {
@@ -400,7 +400,7 @@ bool AppState::step_command_value(bool redo_) {
         .push_back(document::ValueEntry{entry.field, std::move(formula_was), value_was});
   }
   if (!redo_) {
-    toast_with("Undid " + before + " \u00b7 back to " + inspector::expr::with_unit(doc->value_kind(target), entry.value),
+    toast_with("Undid " + before + " \u00b7 back to " + props::expr::with_unit(doc->value_kind(target), entry.value),
                redo_button());
   } else {
     toast_with("Redid " + doc->reading(target), undo_button());

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 
 namespace tarnel_fe::viewport::dims {
 namespace {
@@ -72,8 +72,8 @@ std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, Dim
     const auto& scrub = state.field.scrub;
     const bool scrubbed = scrub && scrub->key == key && scrub->moved;
     const double value = scrubbed ? scrub->value : param.value;
-    const inspector::expr::Kind kind = inspector::expr::of_measure(param.measure);
-    const std::string text = inspector::expr::with_unit(kind, value);
+    const props::expr::Kind kind = props::expr::of_measure(param.measure);
+    const std::string text = props::expr::with_unit(kind, value);
     const float w = renderer::named_chip_size(painter, param.name, text)[0];
     V2 centre{(a2[0] + b2[0]) / 2, (a2[1] + b2[1]) / 2};
     const V2 x = minus(a2, a1);
@@ -107,11 +107,11 @@ std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, Dim
 }
 
 ScrubOut FieldHooks::scrub_handle(const layout::Rect& chip, const ValueSpec& spec, FieldMem& mem, float centre_y) {
-  const inspector::fields::ScrubSense sense = inspector::fields::scrub_handle(ui_, chip, spec, mem, centre_y);
+  const props::fields::ScrubSense sense = props::fields::scrub_handle(ui_, chip, spec, mem, centre_y);
   ScrubOut out{sense.caption_hot, std::nullopt};
   // Every step is a change; the release sets what the last step showed.
   if (sense.out)
-    if (const auto* live = std::get_if<inspector::fields::Live>(&*sense.out)) out.value = live->value;
+    if (const auto* live = std::get_if<props::fields::Live>(&*sense.out)) out.value = live->value;
   return out;
 }
 
@@ -119,7 +119,7 @@ std::optional<std::string> FieldHooks::drives(const model::Model& model, std::si
   return drives_ ? drives_(model, param) : std::nullopt;
 }
 
-std::string FieldHooks::step_line(inspector::expr::Kind kind) { return inspector::expr::step_line(kind); }
+std::string FieldHooks::step_line(props::expr::Kind kind) { return props::expr::step_line(kind); }
 
 void FieldHooks::repaint() { ui_.gui.repaint = true; }
 

@@ -11,10 +11,10 @@
 #include "ombric_part/feature/named.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -206,7 +206,7 @@ void canvas_widget(Frame3d&) {}
 // assembly engine with a scene yet.
 void scenes_of_frame(Frame3d& f) {
   f.engine = state::design::design(f.app);
-  if (f.engine != nullptr) f.core = state::inspect::shown_scene(f.app);
+  if (f.engine != nullptr) f.core = state::analysis::shown_scene(f.app);
   f.gpu_scene = f.region.gpu != nullptr && f.core != nullptr;
 }
 
@@ -482,7 +482,7 @@ void section_drag(Frame3d& f) {
     return scene::F3{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
   };
   const std::array<double, 3> dir{handle->direction.x, handle->direction.y, handle->direction.z};
-  std::string value = inspector::expr::with_unit(inspector::expr::Kind::Length, handle->offset);
+  std::string value = props::expr::with_unit(props::expr::Kind::Length, handle->offset);
   const float chip_width = renderer::named_chip_size(f.region.painter, OFFSET_NAME, value)[0];
   const auto arrow = handle_arrow(f.camera, f.rect, f3(handle->centre), f3(dir), chip_width);
   if (!arrow) return drop();
@@ -500,7 +500,7 @@ void section_drag(Frame3d& f) {
       const std::array<float, 2> drag{(*in.pointer)[0] - f.rect.x0 - f.view.press[0],
                                       (*in.pointer)[1] - f.rect.y0 - f.view.press[1]};
       const float unit = unit_on_screen(f.camera, f.rect, handle->centre, dir);
-      const double step = inspector::expr::step(inspector::expr::Kind::Length, in.mods.shift, in.mods.alt);
+      const double step = props::expr::step(props::expr::Kind::Length, in.mods.shift, in.mods.alt);
       // Along the arrow is along the normal times the sign.
       const double to =
           handle->sign * dragged_value(handle->sign * f.view.gesture_value, drag, arrow->dir, unit, step);
@@ -656,7 +656,7 @@ gpu::Design gpu_design(const Frame3d& f) {
   d.scene = f.core;
   d.part = f.engine != nullptr ? &f.engine->part() : nullptr;
   d.planes = f.view.scene->planes;
-  d.section = state::inspect::section_planes(f.app);
+  d.section = state::analysis::section_planes(f.app);
   d.rect = f.rect;
   d.style = f.camera.style;
   return d;
@@ -865,7 +865,7 @@ void overlays(Frame3d& f) {
   renderer::manipulator(painter, s.hot, pal.handle_accent, pal.mark_halo, s.arrow.base, s.arrow.dir, HANDLE_SHAFT);
   if (s.dragging) {
     renderer::scrub_card(painter, std::string(OFFSET_NAME) + " " + s.value,
-                         inspector::expr::step_line(inspector::expr::Kind::Length), pal, s.arrow.chip.x0,
+                         props::expr::step_line(props::expr::Kind::Length), pal, s.arrow.chip.x0,
                          s.arrow.chip.y0);
   } else {
     renderer::named_chip(painter, {}, OFFSET_NAME, s.value, false, pal, s.arrow.chip.x0, s.arrow.chip.y0);

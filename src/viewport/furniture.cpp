@@ -13,7 +13,7 @@
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
@@ -324,7 +324,7 @@ std::optional<std::string> section_text(const state::AppState& app) {
   const state::document::Document* doc = app.front_doc();
   if (doc == nullptr || !doc->section || doc->inspect) return std::nullopt;
   return "Section \u00b7 " + doc->section->label + " \u00b7 " +
-         inspector::expr::with_unit(inspector::expr::Kind::Length, doc->section->offset);
+         props::expr::with_unit(props::expr::Kind::Length, doc->section->offset);
 }
 
 std::optional<SectionChip> section_chip_layout(renderer::Painter& painter, const layout::Rect& canvas,

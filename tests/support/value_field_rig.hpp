@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "support/chrome_rig.hpp"
-#include "tarnel_fe/inspector/fields/value.hpp"
+#include "tarnel_fe/props/fields/value.hpp"
 
 namespace tarnel_fe::value_field_testing {
 
-namespace fl = inspector::fields;
+namespace fl = props::fields;
 
 struct FieldRig {
   // Held apart so that a rig can be returned from the function that sets it up.

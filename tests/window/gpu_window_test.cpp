@@ -40,7 +40,7 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 
 namespace gpu_window_test {
@@ -152,7 +152,7 @@ struct ProgramWindow {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < end) {
       frame();
-      if (!state::design::busy(app()) && state::inspect::shown_scene(app()) != nullptr) {
+      if (!state::design::busy(app()) && state::analysis::shown_scene(app()) != nullptr) {
         frames(6);
         return true;
       }
@@ -193,7 +193,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> face_of(const Item& item)
 
 // The design's camera on the canvas, as the frame gives it to the renderer.
 ombric_core::camera::Camera canvas_camera(ProgramWindow& w) {
-  const auto scene = state::inspect::shown_scene(w.app());
+  const auto scene = state::analysis::shown_scene(w.app());
   std::optional<tarnel_fe::viewport::nav::Box3f> box;
   if (const auto b = scene->bbox())
     box = tarnel_fe::viewport::nav::Box3f{{float(b->min.x), float(b->min.y), float(b->min.z)},
@@ -204,7 +204,7 @@ ombric_core::camera::Camera canvas_camera(ProgramWindow& w) {
 
 // The faces the CPU scene finds along the ray through a window point, nearest first, and the view height.
 std::pair<std::vector<ombric_core::scene::Hit>, double> cpu_hits(ProgramWindow& w, double x, double y) {
-  const auto scene = state::inspect::shown_scene(w.app());
+  const auto scene = state::analysis::shown_scene(w.app());
   const auto camera = canvas_camera(w);
   auto ray = camera.ray(x - CANVAS_X0, y - CANVAS_Y0);
   ray.origin = ray.origin - ray.dir * (10.0 * camera.scene_radius + camera.view_height * 10.0);
@@ -355,7 +355,7 @@ TEST_F(GpuWindow, TheGpuPictureMatchesTheScenePaintersOutlineAndShading) {
     w.frame(path == 0 ? &on_gpu : &painted);
     if (path == 1) continue;
     // A point on the top face, a quarter of the way in from its corner of least x and y.
-    const auto box = *state::inspect::shown_scene(w.app())->bbox();
+    const auto box = *state::analysis::shown_scene(w.app())->bbox();
     const auto camera = canvas_camera(w);
     const auto at = camera.project({0.75 * box.min.x + 0.25 * box.max.x, 0.75 * box.min.y + 0.25 * box.max.y, box.max.z});
     lid_top = {CANVAS_X0 + int(at.x), CANVAS_Y0 + int(at.y)};
@@ -430,7 +430,7 @@ TEST_F(GpuWindow, AFaceClickSelectsTheSameFaceOnBothPaths) {
     ASSERT_TRUE(faces[path].has_value()) << "a face is selected";
     const auto cpu = cpu_face_at(w, at[0] + 0.5, at[1] + 0.5);
     ASSERT_TRUE(cpu.has_value());
-    const auto& patch = state::inspect::shown_scene(w.app())->mesh.faces[*cpu];
+    const auto& patch = state::analysis::shown_scene(w.app())->mesh.faces[*cpu];
     ASSERT_TRUE(patch.face.has_value());
     EXPECT_EQ(*faces[path], std::pair(patch.face->feature, patch.face->tag)) << "path " << path;
     // A click on empty canvas clears it.
@@ -449,7 +449,7 @@ TEST_F(GpuWindow, AFaceClickSelectsTheSameFaceOnBothPaths) {
 TEST_F(GpuWindow, ABoxDragSelectsTheFacesTheCpuSceneSees) {
   ProgramWindow w(true);
   ASSERT_TRUE(w.on_enclosure(true));
-  const auto scene = state::inspect::shown_scene(w.app());
+  const auto scene = state::analysis::shown_scene(w.app());
   const auto camera = canvas_camera(w);
   // The model's box on the canvas, and the faces seen at the middles of their triangles.
   double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;

@@ -13,7 +13,7 @@ struct Sketch;
 struct Constraint;
 }  // namespace ombric_sketch::model
 
-namespace tarnel_fe::sketch::inspector {
+namespace tarnel_fe::sketch::props {
 
 // (dimension id, name) for the ids in order: a stored name the user gave is kept; every other dimension
 // is named by what it measures, the first of a word by the word, later ones by the word, a blank and
@@ -23,4 +23,4 @@ std::vector<std::pair<std::optional<std::uint64_t>, std::string>> names_in(
     const ombric_sketch::model::Sketch& sketch, std::span<const std::uint64_t> ids,
     const ombric_sketch::model::Constraint* placed = nullptr);
 
-}  // namespace tarnel_fe::sketch::inspector
+}  // namespace tarnel_fe::sketch::props

@@ -18,11 +18,11 @@
 #include "ombric_core/form.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/named.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/history.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 
@@ -269,10 +269,10 @@ struct Document {
   // The number in a new sketch's default name.
   std::uint64_t sketch_count = 0;
   bool edited = false;
-  std::shared_ptr<const inspect::Inspect> inspect;
+  std::shared_ptr<const analysis::Inspect> inspect;
   std::shared_ptr<const repair::Repairing> repairing;
-  std::optional<inspect::Section> section;
-  inspect::Print print;
+  std::optional<analysis::Section> section;
+  analysis::Print print;
   // The print issue shown last.
   std::optional<std::size_t> print_issue;
   markup::Markup markup;
@@ -293,7 +293,7 @@ struct Document {
   // 1440 × 900 window, the Top plane, the next id.
   static Document new_(std::string name, model::Model model);
 
-  inspector::expr::Kind value_kind(const Target& target) const;
+  props::expr::Kind value_kind(const Target& target) const;
   // Writes a value: a parameter is kept in its range and the model rebuilt; a command field of the armed
   // command is set or appended. Other targets change nothing.
   void set(const Target& target, double value);

@@ -24,7 +24,7 @@
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/history.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/job.hpp"
 #include "tarnel_fe/state/prefs.hpp"
 #include "tarnel_fe/state/design/records.hpp"

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "tarnel_fe/inspector/expr.hpp"
-#include "tarnel_fe/inspector/fields/value.hpp"
+#include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/props/fields/value.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport::dims {
 
 // The chips' fields: what each shows and the memory of a scrub in progress.
-using inspector::fields::FieldMem;
-using inspector::fields::ValueSpec;
+using props::fields::FieldMem;
+using props::fields::ValueSpec;
 
 struct DimState {
   // Seconds of the application clock.
@@ -40,7 +40,7 @@ class DimHooks {
   virtual ScrubOut scrub_handle(const layout::Rect& chip, const ValueSpec& spec, FieldMem& mem, float centre_y) = 0;
   // The sentence of what the parameter at this index drives; none when it drives nothing.
   virtual std::optional<std::string> drives(const model::Model& model, std::size_t param) = 0;
-  virtual std::string step_line(inspector::expr::Kind kind) = 0;
+  virtual std::string step_line(props::expr::Kind kind) = 0;
   virtual void repaint() = 0;
 };
 
@@ -49,14 +49,14 @@ class DimHooks {
 class FieldHooks final : public DimHooks {
  public:
   using Drives = std::function<std::optional<std::string>(const model::Model&, std::size_t)>;
-  explicit FieldHooks(inspector::fields::Ui& ui, Drives drives = {}) : ui_(ui), drives_(std::move(drives)) {}
+  explicit FieldHooks(props::fields::Ui& ui, Drives drives = {}) : ui_(ui), drives_(std::move(drives)) {}
   ScrubOut scrub_handle(const layout::Rect& chip, const ValueSpec& spec, FieldMem& mem, float centre_y) override;
   std::optional<std::string> drives(const model::Model& model, std::size_t param) override;
-  std::string step_line(inspector::expr::Kind kind) override;
+  std::string step_line(props::expr::Kind kind) override;
   void repaint() override;
 
  private:
-  inspector::fields::Ui& ui_;
+  props::fields::Ui& ui_;
   Drives drives_;
 };
 

@@ -12,7 +12,7 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/command.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 
 namespace tarnel_fe::engine::command::reads {
 
@@ -64,7 +64,7 @@ inline const ombric_part::feature::Feature* feature_of(const ombric_part::part::
 
 // The document unit's starting length for a length label; other labels keep the plain number.
 inline double starting(const ombric_part::part::Part& part, std::string_view label, double mm) {
-  return inspector::expr::of_name(label) == inspector::expr::Kind::Length
+  return props::expr::of_name(label) == props::expr::Kind::Length
              ? ombric_core::sketch_mode::starting_length_in(part.state.meta.units, mm)
              : mm;
 }

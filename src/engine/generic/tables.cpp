@@ -125,7 +125,7 @@ std::vector<VariableColumn> variable_columns(const ombric_part::part::Part& part
         }
         if (digits) ids.push_back(n);
       }
-      for (auto& [dimension, title] : sketch::inspector::names_in(*sketch->sketch, ids))
+      for (auto& [dimension, title] : sketch::props::names_in(*sketch->sketch, ids))
         if (dimension) {
           std::string key(1, 'd');
           key += std::to_string(*dimension);

@@ -4,7 +4,7 @@
 
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/navigator/folders.hpp"
 #include "tarnel_fe/state.hpp"
@@ -130,7 +130,7 @@ std::string param_value(const ombric_part::params::QuantityResult& value) {
   if (!value) return "\u2013";
   const auto& dim = value->dim;
   if (dim && *dim == ombric_part::params::Dim{1, 0}) {
-    return inspector::expr::with_unit(inspector::expr::Kind::Length, value->value);
+    return props::expr::with_unit(props::expr::Kind::Length, value->value);
   }
   if (dim && *dim == ombric_part::params::Dim{0, 1}) {
     return state::agent_more::num(value->value * kRowDegreesPerRadian) + "\u00b0";

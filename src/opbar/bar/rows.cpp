@@ -6,7 +6,7 @@
 #include "tarnel_fe/opbar/bar.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 
 namespace tarnel_fe::opbar::bar {
 
@@ -71,7 +71,7 @@ Item slot_item(const state::AppState& state, bool command_open, const commands::
   item.dimmed = reason.has_value();
   item.tip = reason ? *reason : rows_tip(slot);
 
-  const bool overlay = !label.empty() && state::inspect::overlay_on(state, label);
+  const bool overlay = !label.empty() && state::analysis::overlay_on(state, label);
   if (!armed || overlay) {
     item.on = overlay;
   } else if (command_open) {

@@ -8,7 +8,7 @@
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 
 namespace tarnel_fe::opbar::verbs {
 
@@ -67,7 +67,7 @@ std::vector<Verb> overlay_verbs(const state::AppState& state, const Document& do
   const auto* inspect = commands::mode("Inspect");
   if (inspect == nullptr) return out;
   for (const auto name : names) {
-    if (state::inspect::overlay_on(state, name)) continue;
+    if (state::analysis::overlay_on(state, name)) continue;
     const auto slot = std::ranges::find_if(inspect->slots, [&](const commands::VerbDef& s) { return s.label == name; });
     if (slot == inspect->slots.end() || !slot->key || unavailable(state, *slot)) continue;
     out.push_back(Verb{slot->compact.value_or(*slot->label), slot->key, ac::PressSlot{slot->slot}, *slot->label});
@@ -318,7 +318,7 @@ std::vector<Verb> selection_verbs(const state::AppState& state) {
   if (sketch::session(state) != nullptr && !doc->armed) return sketch_verbs(state);
   // 2.
   if (!doc->armed && doc->mode == state::document::kPartMode) {
-    if (const auto overlay = state::inspect::overlay_mode(state)) return overlay_verbs(state, *doc, *overlay);
+    if (const auto overlay = state::analysis::overlay_mode(state)) return overlay_verbs(state, *doc, *overlay);
   }
   // 3.
   const auto modes = commands::modes();

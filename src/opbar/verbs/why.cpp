@@ -12,7 +12,7 @@
 #include "tarnel_fe/engine/hole.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/labs.hpp"
 
 namespace tarnel_fe::opbar::verbs {
@@ -278,7 +278,7 @@ std::optional<std::string> unavailable(const state::AppState& state, const comma
   const auto bar = state.bar();
   const bool own_slots = bar && bar->command_row;
   // 3.
-  if (!doc->armed && own_slots) return state::inspect::overlay_why(state, label);
+  if (!doc->armed && own_slots) return state::analysis::overlay_why(state, label);
   const auto facts = state.seams.asm_facts ? state.seams.asm_facts(state) : std::nullopt;
   constexpr std::string_view kMoreLater = "Not built yet \u00b7 comes in a later build";
   // 4.

@@ -141,7 +141,7 @@ void done(AppState& state) {
   if (asks_true(e.nav_enter, state)) return;
   if (asks_true(e.sketch3_done, state)) return;
   // 3. Repair, the print check or Inspect.
-  if (!doc->armed && inspect::overlay_done(state)) return;
+  if (!doc->armed && analysis::overlay_done(state)) return;
   // 4. A sketch tool is put down.
   if (doc->mode == document::kSketchMode && doc->armed) {
     doc->armed.reset();
@@ -327,7 +327,7 @@ void cancel(AppState& state) {
   }
   // 5-6.
   if (asks_true(e.nav_esc, state)) return;
-  if (!doc->armed && inspect::overlay_cancel(state)) return;
+  if (!doc->armed && analysis::overlay_cancel(state)) return;
   if (asks_true(e.asm_esc, state)) return;
   if (drop_last_pick(state)) return;
   if (discard_command(state)) return;
@@ -526,7 +526,7 @@ std::optional<Commit> commit(const AppState& state) {
                   "Applies the choices made in Repair as one step \u00b7 \u2318Z takes it back", blocked,
                   action::Action{action::DiscardCommand{}}, std::nullopt, "\u23ce"};
   }
-  if (inspect::print_on(state)) {
+  if (analysis::print_on(state)) {
     return Commit{"Closes the print check", "Saves " + doc->name + ".3mf", blocked, action::Action{action::Cancel{}},
                   "esc", "\u23ce"};
   }

@@ -6,7 +6,7 @@
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/hole.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -237,7 +237,7 @@ void set_position(AppState& state, std::uint64_t feature, std::size_t index, std
   constexpr std::array<std::string_view, 3> kAxes = {"X", "Y", "Z"};
   const std::string label = name + " \u00b7 hole " + std::to_string(index + 1) + " " +
                             std::string(axis < 3 ? kAxes[axis] : "?") + " " +
-                            inspector::expr::with_unit(inspector::expr::Kind::Length, value);
+                            props::expr::with_unit(props::expr::Kind::Length, value);
   // 4.
   const Engine& e = holes_engine(state);
   if (!e.commit_hole) {

@@ -3,7 +3,7 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/generic.hpp"
-#include "tarnel_fe/state/inspect.hpp"
+#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/readout.hpp"
 #include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -158,8 +158,8 @@ bool handle(AppState& state, const action::Action& a) {
                          : holds_alternative<ToggleSelect>(a) ? flow_as<ToggleSelect>(a).item
                                                               : flow_as<AddSelect>(a).item;
       if (!takes_picks(state)) {
-        if (inspect::section_pick(state, item)) return true;
-        return holds_alternative<Select>(a) && inspect::down_face_takes(state, item);
+        if (analysis::section_pick(state, item)) return true;
+        return holds_alternative<Select>(a) && analysis::down_face_takes(state, item);
       }
       // An added pick that is already held stays held.
       if (!(holds_alternative<AddSelect>(a) && holds(state, item))) pick_into_command(state, item);
@@ -202,7 +202,7 @@ void install(Seams& seams, std::shared_ptr<const Engine> engine) {
                          action::Action{action::Done{}}, std::move(c->action), std::move(c->discard_key)};
   };
   repair::install(seams);
-  inspect::install(seams);
+  analysis::install(seams);
 }
 
 }  // namespace tarnel_fe::state::command

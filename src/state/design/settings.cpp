@@ -11,7 +11,7 @@
 #include "tarnel_fe/engine/params.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
-#include "tarnel_fe/state/inspect/materials.hpp"
+#include "tarnel_fe/state/analysis/materials.hpp"
 
 namespace tarnel_fe::state::design {
 
@@ -415,7 +415,7 @@ std::optional<std::string> part_set(Part& part, ombric_part::feature::BodyKey ke
         } else if constexpr (std::is_same_v<K, ac::PartSet::Make>) {
           return refused(part.set_part_make(key, k.make));
         } else {
-          const auto colour = k.material ? inspect::material_appearance(k.material->name) : std::nullopt;
+          const auto colour = k.material ? analysis::material_appearance(k.material->name) : std::nullopt;
           if (auto why = refused(part.set_part_material(key, k.material))) return why;
           if (colour) return refused(part.set_body_color(key, colour));
           return std::nullopt;

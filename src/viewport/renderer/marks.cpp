@@ -6,7 +6,7 @@
 #include "base/order.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
-#include "tarnel_fe/inspector/expr.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
@@ -306,7 +306,7 @@ std::string ruler_label(double t, std::uint32_t decimals) {
   std::uint32_t d = decimals;
   if (t != 0 && std::abs(t) * std::pow(10.0, decimals) < 0.5)
     d = static_cast<std::uint32_t>(std::min(1.0 - std::floor(std::log10(std::abs(t))), 12.0));
-  return inspector::expr::trimmed(d, t);
+  return props::expr::trimmed(d, t);
 }
 
 void ruler(Painter& painter, const layout::Rect& rect, const nav::Camera& camera, std::span<const scene::F3> points,
