@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/utf8.hpp"
+#include "styles.hpp"
 #include <fmt/format.h>
 
 namespace tarnel_fe::opbar::bar {
@@ -14,10 +15,7 @@ namespace {
 namespace ac = state::action;
 
 constexpr theme::TypeStyle kCapStyle{11, 14, 600, 1};
-constexpr theme::TypeStyle kNameStyle{13, 16, 500, 0};
-constexpr theme::TypeStyle kReadoutStyle{11, 14, 400, 1};
 constexpr theme::TypeStyle kMoreStyle{11, 14, 500, 1};
-constexpr theme::TypeStyle kChipCaps{11, 14, 600, 0};
 constexpr Spacing kVerbSpacing{7, 6};
 constexpr Spacing kKeysSpacing{8, 6};
 

@@ -12,15 +12,13 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 #include "tarnel_fe/widgets.hpp"
+#include "styles.hpp"
 
 namespace tarnel_fe::opbar::bar {
 
 namespace {
 
 using Colour = theme::Role;
-constexpr theme::TypeStyle kPaintName{13, 16, 500, 0};
-constexpr theme::TypeStyle kPaintReadout{11, 14, 400, 1};
-constexpr theme::TypeStyle kPaintCaps{11, 14, 600, 0};
 
 theme::Rgba8 paint_alpha(theme::Rgba8 c, float a) {
   const auto scale = [a](std::uint8_t v) { return static_cast<std::uint8_t>(static_cast<float>(v) * a + 0.5f); };
@@ -65,14 +63,14 @@ float paint_chip(Painting& paint, const layout::Rect& bar, const Model& model) {
   }
   float x = compact ? pill.x0 + (w - 16) / 2 : pill.x0 + 10;
   if (model.chip == ChipKind::CmdLayer || !paint_is_icon(model.glyph)) {
-    const auto size = paint.painter.text_size(model.glyph, kPaintName);
-    paint.painter.text(x, cy - size[1] / 2, model.glyph, kPaintName, ink);
+    const auto size = paint.painter.text_size(model.glyph, kNameStyle);
+    paint.painter.text(x, cy - size[1] / 2, model.glyph, kNameStyle, ink);
     x += std::max(16.0f, size[0]);
   } else {
     paint.painter.icon(model.glyph, {x, cy - 8, x + 16, cy + 8}, ink, paint.palette[Colour::card]);
     x += 16;
   }
-  if (!compact) theme::caps(paint.painter, {0, 1}, model.upper, kPaintCaps, ink, {x + 6, cy});
+  if (!compact) theme::caps(paint.painter, {0, 1}, model.upper, kChipCaps, ink, {x + 6, cy});
   const auto response = chrome::controls::interact(pill, "opbar-chip", true);
   status::tooltip::show(response, {model.title, model.help, std::nullopt}, paint.palette);
   const bool flat_room = !look.tall && look.cls <= 2 && look.stage < 5;
@@ -115,8 +113,8 @@ float paint_item(Painting& paint, float x, float top, float bottom, const Item& 
       paint.painter.icon(*item.icon, {nx, cy - 8, nx + 16, cy + 8}, ink, paint.palette[Colour::panel]);
       paint.labels.emplace_back(rect, item.name);
     } else {
-      const auto size = paint.painter.text_size(item.name, kPaintName);
-      paint.painter.text(nx, cy - size[1] / 2, item.name, kPaintName, ink);
+      const auto size = paint.painter.text_size(item.name, kNameStyle);
+      paint.painter.text(nx, cy - size[1] / 2, item.name, kNameStyle, ink);
     }
   }
   status::tooltip::show(response, {item.label, item.tip, cap_text.empty() ? std::nullopt : std::optional(cap_text)},
@@ -177,8 +175,8 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
     const float cy = (area.y0 + area.y1) / 2;
     const auto shown = look_verbs(look, model->verbs);
     if (model->readout && look.stage < 6) {
-      const auto size = cx.painter.text_size(*model->readout, kPaintReadout);
-      cx.painter.text(x, cy - size[1] / 2, *model->readout, kPaintReadout, palette[Colour::text_muted]);
+      const auto size = cx.painter.text_size(*model->readout, kReadoutStyle);
+      cx.painter.text(x, cy - size[1] / 2, *model->readout, kReadoutStyle, palette[Colour::text_muted]);
       const layout::Rect readout{x, cy - size[1] / 2, x + size[0], cy + size[1] / 2};
       status::tooltip::show(chrome::controls::interact(readout, "opbar-readout", true), {model->readout_tip, "", std::nullopt},
                             palette);

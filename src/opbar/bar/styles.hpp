@@ -1,0 +1,12 @@
+// The bar's text styles, shared by the widths it measures and the text it paints.
+#pragma once
+
+#include "tarnel_fe/theme.hpp"
+
+namespace tarnel_fe::opbar::bar {
+
+inline constexpr theme::TypeStyle kNameStyle{13, 16, 500, 0};
+inline constexpr theme::TypeStyle kReadoutStyle{11, 14, 400, 1};
+inline constexpr theme::TypeStyle kChipCaps{11, 14, 600, 0};
+
+}  // namespace tarnel_fe::opbar::bar
