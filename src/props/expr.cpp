@@ -27,6 +27,11 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "tarnel_fe/engine/params.hpp"
 
+// GCC 12 at -O3 takes a token's variant, moved into the token list, for uninitialised once inlined into the
+// lexer (a false report that comes and goes with what shares its unity batch).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace tarnel_fe::props::expr {
 
 namespace {
@@ -776,3 +781,5 @@ Kind of_measure(model::ParamMeasure measure) {
 }
 
 }  // namespace tarnel_fe::props::expr
+
+#pragma GCC diagnostic pop
