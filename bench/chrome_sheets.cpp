@@ -1,6 +1,6 @@
 // The chrome's sheets and badges through an ImGui context with the built-in fonts: `fold` of the whole
 // notices text at 100 characters a line, one frame of the open notices sheet (folded once, then only the rows
-// in view), and `reveal_badges` of 100 badges.
+// in view), `reveal_badges` of 100 badges, one frame of the settings card and of a file sheet of 50 rows.
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -10,6 +10,8 @@
 
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
+#include "tarnel_fe/chrome/settings.hpp"
+#include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme/toolkit.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -46,6 +48,54 @@ void BM_NoticesSheetFrame(benchmark::State& state) {
   for (auto _ : state) frame();
 }
 BENCHMARK(BM_NoticesSheetFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsCardFrame(benchmark::State& state) {
+  SheetsBenchContext c;
+  tarnel_fe::state::AppState app{};
+  app.ui.settings = true;
+  const auto frame = [&] {
+    ImGui::NewFrame();
+    const tarnel_fe::layout::Rect window = ct::begin_layer("settings", 0);
+    tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, th::LIGHT);
+    const auto drawn = tarnel_fe::chrome::settings::card(painter, window, tarnel_fe::chrome::settings::settings_card(app), false);
+    benchmark::DoNotOptimize(drawn.card);
+    ImGui::End();
+    ImGui::Render();
+  };
+  frame();
+  for (auto _ : state) frame();
+}
+BENCHMARK(BM_SettingsCardFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_FileSheetOf50Rows(benchmark::State& state) {
+  SheetsBenchContext c;
+  namespace files = tarnel_fe::state::files;
+  files::Sheet sheet;
+  sheet.title = "Save the assembly and its designs?";
+  sheet.text = "These designs changed since they were saved.";
+  for (int i = 0; i < 50; ++i) {
+    files::SheetRow row;
+    row.title = "Part " + std::to_string(i) + (i % 3 == 0 ? ".asm" : ".part");
+    row.state = i % 2 ? "Edited" : "New";
+    row.place = "Documents/Designs/Robot arm";
+    row.checked = i % 2 == 0;
+    sheet.rows.push_back(std::move(row));
+  }
+  sheet.buttons = {{"Cancel", files::Choice{files::choice::Cancel{}}}, {"Save", files::Choice{files::choice::Save{}}}};
+  const tarnel_fe::chrome::sheet::Place place{{0, 0, 1440, 1800}, {240, 0, 1440, 1800}, 40};
+  const auto frame = [&] {
+    ImGui::NewFrame();
+    ct::begin_layer("save-sheet", 0);
+    tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, th::LIGHT);
+    const auto drawn = tarnel_fe::chrome::sheet::draw(painter, place, sheet, false, false);
+    benchmark::DoNotOptimize(drawn.card);
+    ImGui::End();
+    ImGui::Render();
+  };
+  frame();
+  for (auto _ : state) frame();
+}
+BENCHMARK(BM_FileSheetOf50Rows)->Unit(benchmark::kMicrosecond);
 
 void BM_RevealBadges(benchmark::State& state) {
   SheetsBenchContext c;

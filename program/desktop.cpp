@@ -18,13 +18,14 @@
 #include <array>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "ombric_part/interface.hpp"
-#include "tarnel_fe/chrome/about.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/chrome/header.hpp"
-#include "tarnel_fe/chrome/licences.hpp"
+#include "tarnel_fe/chrome/settings.hpp"
+#include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/platform/agent.hpp"
@@ -274,12 +275,12 @@ void install_overlays(app::TnApp& app) {
   };
   for (auto& [name, draw] : app.panels.overlays) {
     if (name == "notices") draw = [](app::Cx& cx) { status::toasts::show(*ImGui::GetCurrentContext(), cx); };
-    if (name != "settings") continue;
-    draw = [&app](app::Cx&) {
-      ImGuiContext& ctx = *ImGui::GetCurrentContext();
-      chrome::licences::show(ctx, app.state);
-      chrome::about::show(ctx, app.state);
-    };
+    if (name == "sheet") {
+      draw = [&app](app::Cx& cx) {
+        chrome::sheet::show(*ImGui::GetCurrentContext(), cx, std::exchange(app.file_panels.sheet_enter, false));
+      };
+    }
+    if (name == "settings") draw = [](app::Cx& cx) { chrome::settings::show(*ImGui::GetCurrentContext(), cx); };
   }
 }
 

@@ -124,6 +124,7 @@ const SetupMember<Seams> kSetupSeams[] = {
     SETUP_MEMBER(terminal),
     SETUP_MEMBER(markup_send),
     SETUP_MEMBER(markup_sent),
+    SETUP_MEMBER(relay_rows),
     SETUP_MEMBER(places_hole),
     SETUP_MEMBER(starts_holes),
     SETUP_MEMBER(edit_refusal),
@@ -283,6 +284,7 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"asm_facts", 44},
     {"markup_send", 46},
     {"markup_sent", 46},
+    {"relay_rows", 50},
 };
 const std::map<std::string_view, int> kEngineLeft = {
     {"sketch3_open", 41},

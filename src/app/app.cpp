@@ -250,8 +250,8 @@ void TnApp::show(Frame& frame) {
     });
   }
   ImGui::End();
-  // The file sheet, then the file panel over it.
-  guarded(state, "file sheet", [&] { panels::draw_sheet(file_panels, state, content.width(), content.height()); });
+  // The file panel, over the file sheet.
+  file_panels.sheet_enter = false;
   guarded(state, "file panel", [&] { panels::draw(file_panels, content.width(), content.height(), !state.files.sheet); });
   // 13. Hover clear.
   if (ImGui::IsMousePosValid()) pointer_seen = true;

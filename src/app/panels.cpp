@@ -24,7 +24,6 @@ namespace efiles = engine::files;
 namespace ac = state::action;
 
 constexpr float kPanelWidth = 560;
-constexpr float kSheetWidth = 520;
 
 // The panel's title and the label of its answering button.
 std::pair<std::string, std::string> words_of(const files::Ask& a) {
@@ -277,49 +276,6 @@ void draw(Desk& desk, float width, float height, bool shaded) {
       panel.focus = true;
     }
   }
-}
-
-void draw_sheet(Desk& desk, state::AppState& state, float width, float height) {
-  const bool enter_pressed = std::exchange(desk.sheet_enter, false);
-  if (!state.files.sheet) return;
-  files::Sheet& sheet = *state.files.sheet;
-  const auto choose = [&](const files::Choice& c) { state.queue_action(ac::Action{ac::File{files::act::SheetChoice{c}}}); };
-  shade("##file sheet shade", width, height);
-  begin_box("##file sheet", (width - kSheetWidth) / 2, 72, kSheetWidth);
-  ImGui::PushTextWrapPos(kSheetWidth - 36);
-  ImGui::TextUnformatted(sheet.title.c_str());
-  if (!sheet.text.empty()) ImGui::TextUnformatted(sheet.text.c_str());
-  ImGui::PopTextWrapPos();
-  for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
-    const files::SheetRow& row = sheet.rows[i];
-    ImGui::PushID(static_cast<int>(i));
-    bool checked = row.checked;
-    if (ImGui::Checkbox(row.title.c_str(), &checked)) choose(files::choice::ToggleRow{i});
-    if (row.locked && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row.locked->c_str());
-    ImGui::SameLine();
-    const std::string said = row.state + " \u00b7 " + row.place;
-    ImGui::TextDisabled("%s", said.c_str());
-    if (row.change) {
-      ImGui::SameLine();
-      if (ImGui::SmallButton("Change\u2026")) choose(files::choice::ChangeRow{i});
-    }
-    ImGui::PopID();
-  }
-  bool entered = false;
-  if (sheet.name_field) {
-    ImGui::SetNextItemWidth(kSheetWidth - 36);
-    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-    entered = ImGui::InputText("##name", &*sheet.name_field, ImGuiInputTextFlags_EnterReturnsTrue) || enter_pressed;
-  }
-  ImGui::Spacing();
-  if (sheet.extra) {
-    if (ImGui::Button(sheet.extra->first.c_str())) choose(sheet.extra->second);
-  }
-  std::vector<std::string> labels;
-  for (const auto& [label, c] : sheet.buttons) labels.push_back(label);
-  if (const auto clicked = right_buttons(labels, sheet.extra.has_value())) choose(sheet.buttons[*clicked].second);
-  if (entered && !sheet.buttons.empty()) choose(sheet.buttons.back().second);
-  end_box();
 }
 
 }  // namespace tarnel_fe::app::panels

@@ -58,6 +58,8 @@ void AppState::close_overlay() {
     ui.settings = false;
   } else if (ui.document_properties) {
     ui.document_properties = false;
+  } else if (open_design_table) {
+    open_design_table.reset();
   } else if (ui.key_sheet) {
     ui.key_sheet = false;
   } else if (ui.licences_sheet) {

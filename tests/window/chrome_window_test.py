@@ -4,7 +4,9 @@ Usage: chrome_window_test.py PROGRAM
 
 Checks that the view row's Fit button shows a drawn icon (ink in the middle of its box, where an outlined
 stand-in left the row's fill), that the chrome is the light palette's #F5F5F7 when nothing answers for the
-system's appearance, and that "theme=Dark" in the preferences draws the chrome in #1C1C1F.
+system's appearance, and that "theme=Dark" in the preferences draws the chrome in #1C1C1F. ⌘, (Control+comma)
+shows the settings card; a click on its "Dark" option, then esc, draws the chrome in #1C1C1F and leaves
+"theme=Dark" in the preferences file.
 """
 import os
 import sys
@@ -70,12 +72,49 @@ def chrome_window(what, prefs, expected):
     program.close(wid, what, retry=True)
 
 
+def settings_window():
+    """⌘, then the Theme row's "Dark": the next picture's chrome is dark and the prefs file says so."""
+    import tempfile
+    what = "settings"
+    folder = tempfile.mkdtemp(prefix="ombric-settings-")
+    os.makedirs(os.path.join(folder, "app"), exist_ok=True)
+    program = w.Program({}, folder)
+    wid = program.window("Untitled", what)
+    if not w.check(wid is not None, f"{what}: the window is mapped"):
+        program.finish(what)
+        return
+    calm = w.wait_for(lambda: (lambda p: p if w.near(w.Image.open(p).convert("RGB").getpixel((720, 20)),
+                                                     (0xF5, 0xF5, 0xF7)) else None)(w.shoot(program, what)),
+                      w.SETTLE_WAIT) or w.shoot(program, what)
+    w.run(["xdotool", "key", "--window", str(wid), "ctrl+comma"])
+    card = w.shoot(program, what + " card", unlike=calm)
+    # The card: 600 wide and centred, its first row 52 + 73 + 22 below the top, the options from 160 in; "Dark"
+    # is the third segment.
+    px = w.Image.open(card).convert("RGB").load()
+    w.check(w.near(px[720, 60], (0xFF, 0xFF, 0xFF), tol=12), f"{what}: the card is up ({px[720, 60]})")
+    w.run(["xdotool", "mousemove", "780", "161"])
+    w.shoot(program, what + " hover")
+    w.run(["xdotool", "click", "1"])
+    dark = w.shoot(program, what + " dark", unlike=card)
+    w.run(["xdotool", "key", "--window", str(wid), "Escape"])
+    shot = w.wait_for(lambda: (lambda p: p if w.near(w.Image.open(p).convert("RGB").getpixel((720, 20)),
+                                                     (0x1C, 0x1C, 0x1F)) else None)(w.shoot(program, what, unlike=dark)),
+                      w.SETTLE_WAIT) or w.shoot(program, what)
+    px = w.Image.open(shot).convert("RGB").load()
+    w.check(w.near(px[720, 20], (0x1C, 0x1C, 0x1F)), f"{what}: the chrome is #1C1C1F after Dark ({px[720, 20]})")
+    prefs_path = os.path.join(folder, "app", "prefs")
+    prefs = open(prefs_path).read() if os.path.exists(prefs_path) else ""
+    w.check("theme=Dark" in prefs.splitlines(), f"{what}: prefs holds theme=Dark ({prefs!r})")
+    program.close(wid, what, retry=True)
+
+
 if __name__ == "__main__":
     try:
         # No appearance answers here: System reads as light.
         chrome_window("light", "", [((720, 20), (0xF5, 0xF5, 0xF7), "chrome"), ((128, 450), (0xEC, 0xEC, 0xEF), "navigator")])
         chrome_window("dark", "theme=Dark\n",
                       [((720, 20), (0x1C, 0x1C, 0x1F), "chrome"), ((128, 450), (0x22, 0x22, 0x26), "navigator")])
+        settings_window()
     finally:
         SERVER.terminate()
         SERVER.wait(timeout=10)

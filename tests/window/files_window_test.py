@@ -26,7 +26,7 @@ import window_test as w  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 STORED_SHEET = os.path.join(HERE, "quit_sheet.png")
 # The sheet's box over the canvas, with the shade around it.
-SHEET_AREA = (420, 50, 1020, 330)
+SHEET_AREA = (600, 30, 1090, 250)
 # A design of one datum feature.
 DESIGN = "PART 2\nNEXT 2\nF 1 datum\n"
 ENTRY_ID = "4d2-676f0000-1"

@@ -85,8 +85,5 @@ bool step(Desk& desk, state::AppState& state);
 // Draws the shown panel over a window of this size; Return or its button answers, Escape or Cancel cancels.
 // `shaded` false leaves the window undimmed (a sheet under the panel dims it already).
 void draw(Desk& desk, float width, float height, bool shaded = true);
-// Draws the file sheet shown over the window: its title, text, rows, name field and buttons. Its keys are
-// the key router's; clicks queue the choices.
-void draw_sheet(Desk& desk, state::AppState& state, float width, float height);
 
 }  // namespace tarnel_fe::app::panels

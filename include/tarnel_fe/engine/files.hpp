@@ -58,7 +58,7 @@ std::optional<std::string> move_file(const Path& from, const Path& to);
 std::string name_of(std::string_view path);
 // The file name without its last extension; ".hidden" and names without a dot stay whole.
 std::string title_of(std::string_view path);
-// "/", ":" and "\" become "-".
+// "/", ":" and "\" become "-"; control characters are dropped.
 std::string file_safe(std::string_view text);
 // The file name a typed name gives: safe, trimmed, without one ".part" or ".PART".
 std::string design_name(std::string_view typed);

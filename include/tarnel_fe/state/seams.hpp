@@ -95,6 +95,17 @@ struct AsmPrompt {
 // Calls into the subsystems that build on the shell and land later: document files, the part command flow,
 // the navigator, assembly editing, sketch mode and the preferences reader. Each starts empty, and an empty one
 // does nothing and answers "nothing happened".
+// One row the relay shows in the settings sheet: choices with the action of each, or a text field whose
+// edited text becomes an action; an optional note.
+struct SettingsRow {
+  std::string label{};
+  std::vector<std::string> choices{};
+  std::vector<action::Action> actions{};
+  std::optional<std::pair<std::string, std::function<std::optional<action::Action>(std::string_view)>>> value{};
+  std::optional<std::string> note{};
+  std::size_t chosen = 0;
+};
+
 struct Seams {
   // ---- document files ----
   // Brings a document back from a recovery entry of the folder; its id, or none.
@@ -325,6 +336,8 @@ struct Seams {
   // concerns, or the sentence why it could not be made; then, once typed, the front design's markup cleared.
   std::function<std::expected<std::pair<std::string, DocId>, std::string>(AppState&)> markup_send;
   std::function<void(AppState&)> markup_sent;
+  // The relay's rows of the settings sheet ("Web access"); none until the relay runs in the window.
+  std::function<std::vector<SettingsRow>(const AppState&)> relay_rows;
   // ---- part command flow: the engine services the command flow calls ----
   std::shared_ptr<const command::Engine> command_engine;
   // ---- part command flow: what the canvas asks of a click ----

@@ -144,9 +144,12 @@ std::string title_of(std::string_view path) {
 }
 
 std::string file_safe(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '/' || c == ':' || c == '\\') c = '-';
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    // Tabs and line breaks would split the line- and tab-based records a name is kept in.
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
+    out += c == '/' || c == ':' || c == '\\' ? '-' : c;
   }
   return out;
 }
