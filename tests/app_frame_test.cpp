@@ -11,6 +11,7 @@
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::app_frame_testing {
@@ -280,6 +281,11 @@ TEST(AppFrame, TheFilePanelTakesTheKeysAndItsAnswerOpensTheFile) {
 
 TEST(AppFrame, AClickOnTheSheetsExtraButtonRunsItsChoice) {
   FrameRig rig(file_seams());
+  layout::Rect card{};
+  for (auto& [name, draw] : rig.app.panels.overlays) {
+    if (name != "sheet") continue;
+    draw = [&](app::Cx& cx) { card = chrome::sheet::show(*ImGui::GetCurrentContext(), cx, false); };
+  }
   rig.frame();
   const auto id = rig.app.state.front_doc()->id;
   rig.app.state.files.waiting = {id};
@@ -289,29 +295,25 @@ TEST(AppFrame, AClickOnTheSheetsExtraButtonRunsItsChoice) {
   // A note tells the extra button's click from the others'.
   sheet.extra = std::pair{std::string("Don't Save"), state::files::Choice{state::files::choice::Note{"extra"}}};
   rig.app.state.files.sheet = sheet;
-  // A new box is sized on its first frame and shown on the next; the frames ask for that.
+  // A sheet that just came up asks for frames until it shows.
   EXPECT_TRUE(rig.frame().repaint);
-  rig.frame();
-  ImGuiWindow* box = ImGui::FindWindowByName("##file sheet");
-  ASSERT_NE(box, nullptr);
-  // The extra button sits at the box's bottom left, inside its padding.
-  ImGuiIO& io = ImGui::GetIO();
-  io.MousePos = {box->Pos.x + 30, box->Pos.y + box->Size.y - 16 - ImGui::GetFrameHeight() / 2};
-  rig.frame();
-  io.MouseDown[0] = true;
-  rig.frame();
-  io.MouseDown[0] = false;
-  rig.frame();
+  ASSERT_GT(card.width(), 0);
+  // The extra button sits at the card's bottom left, the buttons' line 20 above its bottom.
+  const auto click = [&](float x, float y) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {x, y};
+    rig.frame();
+    io.MouseDown[0] = true;
+    rig.frame();
+    io.MouseDown[0] = false;
+    rig.frame();
+  };
+  click(card.x0 + 30, card.y1 - 34);
   EXPECT_EQ(rig.app.state.flash_prompt, "extra");
   EXPECT_TRUE(rig.app.state.files.sheet) << "a note keeps the sheet";
   EXPECT_FALSE(rig.app.state.files.waiting.empty());
   // Cancel, the rightmost button here, ends the sheet and the waiting close.
-  io.MousePos = {box->Pos.x + box->Size.x - 30, box->Pos.y + box->Size.y - 16 - ImGui::GetFrameHeight() / 2};
-  rig.frame();
-  io.MouseDown[0] = true;
-  rig.frame();
-  io.MouseDown[0] = false;
-  rig.frame();
+  click(card.x1 - 30, card.y1 - 34);
   EXPECT_FALSE(rig.app.state.files.sheet);
   EXPECT_TRUE(rig.app.state.files.waiting.empty());
 }

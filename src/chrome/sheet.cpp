@@ -244,8 +244,8 @@ Drawn draw(theme::Painter& painter, const Place& place, const files::Sheet& shee
   return out;
 }
 
-void show(ImGuiContext& ctx, app::Cx& cx, bool enter) {
-  if (!cx.app.files.sheet) return;
+layout::Rect show(ImGuiContext& ctx, app::Cx& cx, bool enter) {
+  if (!cx.app.files.sheet) return {};
   ImGui::SetCurrentContext(&ctx);
   const theme::Palette& p = cx.dark ? theme::DARK : theme::LIGHT;
   const files::Sheet sheet = *cx.app.files.sheet;
@@ -260,6 +260,7 @@ void show(ImGuiContext& ctx, app::Cx& cx, bool enter) {
   ImGui::End();
   if (drawn.name && cx.app.files.sheet) cx.app.files.sheet->name_field = std::move(*drawn.name);
   if (drawn.answer) cx.app.queue_action(state::action::Action{state::action::File{files::act::SheetChoice{*drawn.answer}}});
+  return drawn.card;
 }
 
 }  // namespace tarnel_fe::chrome::sheet

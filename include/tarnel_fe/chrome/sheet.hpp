@@ -48,7 +48,8 @@ struct Drawn {
 // pressed this frame while the name field has the keyboard.
 Drawn draw(theme::Painter& painter, const Place& place, const state::files::Sheet& sheet, bool enter, bool dark);
 
-// Draws the open sheet over the window, writes the edited name back and queues the answer.
-void show(ImGuiContext& ctx, app::Cx& cx, bool enter);
+// Draws the open sheet over the window, writes the edited name back and queues the answer; the card's
+// rectangle (empty without a sheet).
+layout::Rect show(ImGuiContext& ctx, app::Cx& cx, bool enter);
 
 }  // namespace tarnel_fe::chrome::sheet
