@@ -18,6 +18,7 @@
 
 #include "support/design_script.hpp"
 #include "support/part_tab.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent.hpp"
@@ -707,6 +708,24 @@ TEST(AgentCommands, StatusParamsAndLog) {
     EXPECT_EQ(std::count(all.text.begin(), all.text.end(), '\n'), 9) << n;
     EXPECT_TRUE(all.text.ends_with("-10 you \"Add 'P0'\"")) << n;
   }
+}
+
+TEST(AgentCommands, AnAssemblyAnswersStatusAndIsNoPart) {
+  Window w;
+  auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+  w.s.tabs.push_back(tarnel_fe::state::document::Document::new_(
+      "Robot", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
+  const DocId id = w.s.tabs.back().id;
+  auto engine = std::make_shared<tarnel_fe::engine::asm_::AsmDoc>(
+      tarnel_fe::engine::asm_::AsmDoc::new_(w.dir.path.string(), "Robot"));
+  const std::uint64_t revision = engine->revision().value_or(0);
+  w.s.assemblies[id] = engine;
+  EXPECT_EQ(w.call({"status"}), Reply::ok("Robot d" + id.slot() + " @" + std::to_string(revision) + " assembly\nuser: idle"));
+  const Reply not_part{refusal("Robot isn't a part: agents work on parts in this build", "ombric ls, then ombric use <a part>"), 2};
+  EXPECT_EQ(w.call({"params"}), not_part);
+  EXPECT_EQ(w.call({"log"}), not_part);
+  EXPECT_EQ(w.call({"undo"}), (Reply{refusal("You have no step on Robot to undo", "ombric status"), 2}));
+  EXPECT_EQ(w.call({"ls"}), Reply::ok("w1* (this window)\n  d" + id.slot() + "* Robot  (unsaved)"));
 }
 
 TEST(AgentCommands, UndoTakesBackOnlyTheSessionsOwnRun) {
