@@ -74,9 +74,9 @@ def main():
                 f"ombric ls lists the design relative to the caller's folder (code {code}: {out!r})")
         listed = re.search(r"d(\d+)\*", out)
         doc = listed.group(1) if listed else "?"
-        code, out = ombric(good, "ls", cwd="/")
+        code, out = ombric(good, "ls", cwd=os.path.join(program.folder, "app"))
         w.check(code == 0 and f"  d{doc}* Bracket  {os.path.realpath(docs)}/Bracket.part @" in out,
-                f"from elsewhere the path is whole ({out!r})")
+                f"from a folder beside it the path is whole ({out!r})")
         code, out = ombric(good, "wait", "settled", "--timeout", "60", cwd=docs)
         w.check(code == 0 and out == "Bracket is settled\n", f"ombric wait settled ({code}: {out!r})")
         code, out = ombric(good, "status", cwd=docs)
