@@ -832,11 +832,26 @@ TEST(AgentCommands, WaitParksUntilItsConditionOrTimeOut) {
   auto& engine = *design::design_of(w.s, id);
   auto gate = w.edit_held(id, "C");
   w.answers.clear();
-  w.queue({"wait", "settled", "--timeout", "2.5"});
+  const double base = w.s.now;
+  w.queue({"wait", "settled", "--timeout", "100.5"});
   w.s.poll_agent();
   ASSERT_TRUE(gate->await_reached(1));
   w.s.poll_agent();
   EXPECT_TRUE(w.answers.empty());
+  // An export asked meanwhile waits for the rebuild, at most 30 s from its arrival.
+  w.s.agent.services.commands["export"] = [](AppState&, const agent::Call&) {
+    return agent::Outcome{agent::Outcome::Answer{Reply::ok("exported")}};
+  };
+  w.queue({"export", "a.step"});
+  w.s.now = base + 29.9;
+  w.s.poll_agent();
+  EXPECT_TRUE(w.answers.empty());
+  w.s.now = base + 30;
+  w.s.poll_agent();
+  ASSERT_EQ(w.answers.size(), 1u);
+  EXPECT_EQ(w.answers[0].second, Reply::ok("exported"));
+  EXPECT_EQ(w.s.agent.queue.size(), 1u);  // the wait still waits
+  w.answers.clear();
   gate->release();
   ASSERT_TRUE(tarnel_fe::testing::poll_until(engine, [&] {
     w.s.poll_agent();

@@ -1,4 +1,4 @@
-// The agent help's pieces the dispatcher uses: the edit distance of words.
+// What the dispatcher uses of the agent help: the edit distance of words.
 #pragma once
 
 #include <cstddef>
