@@ -212,6 +212,14 @@ struct Server {
     }
     return bridge.queue.size();
   }
+  // The interface thread's poll of the agent service over the calls taken.
+  void answer_all() {
+    auto state = tarnel_fe::state::AppState::new_();
+    state.agent.token = bridge.token;
+    state.agent.queue = std::move(bridge.queue);
+    bridge.queue.clear();
+    state.poll_agent();
+  }
 };
 
 // The raw bytes the server answers a connection with, after `bytes` were sent (and the sending end shut).
@@ -280,7 +288,7 @@ TEST(AgentSocket, CallsAreHandedOffAndAnsweredByTheService) {
     proto::Reply want;
   };
   const std::vector<Case> cases = {
-      {request_with(s.bridge.token, {"ls"}), {"refused: `ls` comes in a later build of OMBRIC", 2}},
+      {request_with(s.bridge.token, {"lss"}), {"refused: No command lss: did you mean ls?\nnext: ombric ls", 2}},
       {request_with(std::string(64, '0'), {"ls"}),
        {"refused: ombric works only in OMBRIC's terminal\nnext: open the terminal in OMBRIC", 3}},
       {request_with("", {}), {"refused: ombric works only in OMBRIC's terminal\nnext: open the terminal in OMBRIC", 3}},
@@ -289,10 +297,8 @@ TEST(AgentSocket, CallsAreHandedOffAndAnsweredByTheService) {
     std::optional<std::expected<proto::Reply, proto::Error>> got;
     std::thread caller([&] { got = client::call(s.socket(), c.request); });
     ASSERT_EQ(s.take_within(std::chrono::seconds(20)), 1u);
-    auto call = std::move(s.bridge.queue.front());
-    s.bridge.queue.pop_front();
-    EXPECT_EQ(call.request, c.request);
-    call.answer(tarnel_fe::state::agent::early_answer(s.bridge, call.request));
+    EXPECT_EQ(s.bridge.queue.front().request, c.request);
+    s.answer_all();
     caller.join();
     ASSERT_TRUE(*got) << (*got).error().message;
     EXPECT_EQ(**got, c.want);
@@ -302,9 +308,7 @@ TEST(AgentSocket, CallsAreHandedOffAndAnsweredByTheService) {
   std::string answer;
   std::thread caller([&] { answer = raw_exchange(s.socket(), old); });
   ASSERT_EQ(s.take_within(std::chrono::seconds(20)), 1u);
-  auto call = std::move(s.bridge.queue.front());
-  s.bridge.queue.pop_front();
-  call.answer(tarnel_fe::state::agent::early_answer(s.bridge, call.request));
+  s.answer_all();
   caller.join();
   EXPECT_EQ(answer, frame_of({"3", "refused: This ombric is from another OMBRIC build\nnext: use the ombric on the terminal's PATH"}));
 }
@@ -527,7 +531,7 @@ TEST(AgentSocket, ServerStartsOnTheFirstFrameWithLabsAndAnApplicationFolder) {
   // A call through the client: handed in by the frame's poll, answered by the service's poll.
   std::optional<proto::Reply> got;
   std::thread caller([&] {
-    got = client::run(dir.path / "app" / "agent", request_with(state.agent.token, {"status"}));
+    got = client::run(dir.path / "app" / "agent", request_with(state.agent.token, {"stats"}));
   });
   const auto end = Clock::now() + std::chrono::seconds(20);
   while (state.agent.queue.empty() && Clock::now() < end) {
@@ -537,7 +541,7 @@ TEST(AgentSocket, ServerStartsOnTheFirstFrameWithLabsAndAnApplicationFolder) {
   EXPECT_TRUE(pa::poll(state));  // calls wait: another frame soon
   state.poll_agent();
   caller.join();
-  EXPECT_EQ(got, (proto::Reply{"refused: `status` comes in a later build of OMBRIC", 2}));
+  EXPECT_EQ(got, (proto::Reply{"refused: No command stats: did you mean status?\nnext: ombric status", 2}));
   EXPECT_FALSE(pa::poll(state));
   pa::stop();
   EXPECT_FALSE(fs::exists(socket));
@@ -555,7 +559,7 @@ TEST(AgentSocket, SessionRecordsHoldTargetNameAndSaving) {
   EXPECT_EQ(state.agent.sessions.at("t1").name, "claude");
   state.set_agent_name("t1", "");
   EXPECT_EQ(state.agent.sessions.at("t1").name, std::nullopt);
-  state.agent.sessions.at("t1").saving_refused = true;
+  state.agent.sessions.at("t1").saving_off = true;
   EXPECT_FALSE(state.agent_may_save("t1"));
   EXPECT_TRUE(state.agent_may_save("t2"));
 }

@@ -241,15 +241,36 @@ class AppState {
   bool has_design(DocId id) const;
 
   // ---- agent calls ----
-  // Answers the waiting calls, front first.
+  // The frame's agent intake: the held write answer, then the waiting calls front first, each checked,
+  // dispatched and answered, parked or held; parked calls go back to the queue's front.
   void poll_agent();
   // The session's record (made when missing): its agent's name (empty clears it) and its target design.
   void set_agent_name(std::string_view session, std::string_view name);
   void set_agent_target(std::string_view session, DocId doc);
   // The session's target design; none without a record or target.
   std::optional<DocId> agent_target(std::string_view session) const;
+  // The session's agent's name; "Agent" without one.
+  std::string agent_name(std::string_view session) const;
   // Whether the session's agent may save: true without a record.
   bool agent_may_save(std::string_view session) const;
+  // The design a call works on: -d/--design, else the session's pin, else the front tab (then pinned).
+  std::expected<DocId, agent::Reply> target(const agent::Request& request, std::span<const agent::Args::Option> options);
+  // The open design a word names: its id ("d3", "w1.d3"), its file (against the folder), else its title.
+  std::expected<DocId, agent::Reply> design_named(std::string_view folder, std::string_view word) const;
+  // The part of a saved part design.
+  std::expected<const ombric_part::part::Part*, agent::Reply> design_part(DocId id) const;
+  // The design has no rebuild or other work under way and is built up to its rollback bar.
+  bool settled(DocId id) const;
+  // One own step of the session on the design, from revision `before` to `after`.
+  void agent_stepped(std::string_view session, DocId design, std::uint64_t before, std::uint64_t after);
+  // The session undid its newest own step; the design is now at `revision`.
+  void agent_forget_step(std::string_view session, DocId design, std::uint64_t revision);
+  // The mode command: the session's health line on or off.
+  agent::Reply agent_mode(std::string_view session, std::span<const agent::Args::Option> options);
+  // A selected item as agents read it ("r3 Top face of Base", "f2 Base"); none for what they can't name.
+  std::optional<std::string> shown(DocId design, const agent::Item& item);
+  // The title of the open document, made safe for a terminal; "" for none.
+  std::string agent_title(DocId id) const;
 
   // ---- status glue ----
   // Why the document is busy for an agent; none when it is free.

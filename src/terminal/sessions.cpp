@@ -249,7 +249,7 @@ void run(AppState& app, const st::TermAction& action) {
           app.set_agent_target(t.sessions[k.session].id, k.doc);
         } else if constexpr (std::is_same_v<K, st::MaySave>) {
           if (k.session >= t.sessions.size()) return;
-          app.agent.sessions[t.sessions[k.session].id].saving_refused = !k.on;
+          app.agent.sessions[t.sessions[k.session].id].saving_off = !k.on;
         } else if constexpr (std::is_same_v<K, st::Send>) {
           send_markup(app);
         } else if constexpr (std::is_same_v<K, st::Clear>) {

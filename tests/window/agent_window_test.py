@@ -2,12 +2,14 @@
 
 Usage: agent_window_test.py PROGRAM CLIENT
 
-Starts the program under an X server of its own over empty folders, waits for its socket in the application
-folder's "agent" folder, and checks the modes (folder 0700, socket and token 0600, 64 lower-case digits) and
-the link to the client under bin/<pid>. Then `ombric ls` with OMBRIC_TOKEN read from the token file,
-OMBRIC_DIR and OMBRIC_WINDOW and nothing else in its environment gets the window's answer (the commands come
-in a later build: code 2), a wrong token is refused with code 3, and no token at all too, before any socket
-is tried. Closing the window removes its socket.
+Starts the program under an X server of its own with a saved design in its documents folder (the last
+session names it), waits for its socket in the application folder's "agent" folder, and checks the modes
+(folder 0700, socket and token 0600, 64 lower-case digits) and the link to the client under bin/<pid>. Then
+`ombric` with OMBRIC_TOKEN read from the token file, OMBRIC_DIR and OMBRIC_WINDOW and nothing else in its
+environment gets the window's answers: ls lists the design with its path relative to the caller's folder,
+wait settled waits for its rebuild, status gives its three lines, a command of a later build is refused with
+code 2; a wrong token is refused with code 3, and no token at all too, before any socket is tried. Closing
+the window removes its socket.
 """
 import os
 import re
@@ -15,6 +17,7 @@ import shutil
 import stat
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -26,15 +29,26 @@ def mode(path):
     return stat.S_IMODE(os.lstat(path).st_mode)
 
 
-def ombric(env, *words):
-    done = subprocess.run([CLIENT, *words], env=env, capture_output=True, text=True, timeout=120)
+def ombric(env, *words, cwd=None):
+    done = subprocess.run([CLIENT, *words], env=env, capture_output=True, text=True, timeout=120, cwd=cwd)
     return done.returncode, done.stdout
+
+
+DESIGN = "PART 2\nNEXT 2\nF 1 datum\n"
 
 
 def main():
     with w.own_server():
-        program = w.Program({})
-        wid = w.wait_for(lambda: w.window_of("Untitled"), w.START_WAIT)
+        folder = tempfile.mkdtemp(prefix="ombric-window-")
+        docs = os.path.join(folder, "documents")
+        os.makedirs(docs)
+        os.makedirs(os.path.join(folder, "app"))
+        with open(os.path.join(docs, "Bracket.part"), "w") as f:
+            f.write(DESIGN)
+        with open(os.path.join(folder, "app", "session"), "w") as f:
+            f.write(f"file\t{os.path.join(docs, 'Bracket.part')}\nactive\t0\n")
+        program = w.Program({}, folder)
+        wid = w.wait_for(lambda: w.window_of("Bracket"), w.START_WAIT)
         if not w.check(wid is not None, "the window maps"):
             program.finish("agent")
             return
@@ -54,11 +68,25 @@ def main():
         w.check(os.path.islink(link) and os.path.realpath(link) == os.path.realpath(CLIENT),
                 "bin/<pid>/ombric links the client beside the program")
         plain = {"PATH": "/usr/bin:/bin", "OMBRIC_DIR": folder, "OMBRIC_WINDOW": pid}
-        code, out = ombric(dict(plain, OMBRIC_TOKEN=token), "ls")
-        w.check(code == 2 and out == "refused: `ls` comes in a later build of OMBRIC\n",
-                f"ombric ls gets the window's answer (code {code}: {out!r})")
-        code, out = ombric(dict(plain, OMBRIC_TOKEN=token), "--json", "status", "--json")
-        w.check(code == 2 and "`status`" in out, f"ombric --json status --json reaches the window ({code}: {out!r})")
+        good = dict(plain, OMBRIC_TOKEN=token, OMBRIC_SESSION="t1")
+        code, out = ombric(good, "ls", cwd=docs)
+        w.check(code == 0 and re.fullmatch(r"w1\* \(this window\)\n  d(\d+)\* Bracket  Bracket\.part @\d+\n", out),
+                f"ombric ls lists the design relative to the caller's folder (code {code}: {out!r})")
+        listed = re.search(r"d(\d+)\*", out)
+        doc = listed.group(1) if listed else "?"
+        code, out = ombric(good, "ls", cwd=os.path.join(program.folder, "app"))
+        w.check(code == 0 and f"  d{doc}* Bracket  {os.path.realpath(docs)}/Bracket.part @" in out,
+                f"from a folder beside it the path is whole ({out!r})")
+        code, out = ombric(good, "wait", "settled", "--timeout", "60", cwd=docs)
+        w.check(code == 0 and out == "Bracket is settled\n", f"ombric wait settled ({code}: {out!r})")
+        code, out = ombric(good, "status", cwd=docs)
+        w.check(code == 0 and re.fullmatch(rf"Bracket d{doc} @\d+\nuser: idle\nrebuild: ok\n", out),
+                f"ombric status answers three lines ({code}: {out!r})")
+        code, out = ombric(good, "--json", "stats", "--json")
+        w.check(code == 2 and out == "refused: No command stats: did you mean status?\nnext: ombric status\n",
+                f"ombric --json stats --json reaches the window ({code}: {out!r})")
+        code, out = ombric(good, "find", "bolt")
+        w.check(code == 2 and "`find`" in out, f"a later build's command is refused ({code}: {out!r})")
         code, out = ombric(dict(plain, OMBRIC_TOKEN="0" * 64), "ls")
         w.check(code == 3 and out.startswith("refused: ombric works only in OMBRIC's terminal\n"),
                 f"a wrong token is refused with code 3 ({code}: {out!r})")

@@ -5,7 +5,7 @@
 
 namespace tarnel_fe::state::agent_more {
 
-// At most 2 decimals, correctly rounded, trailing zeros and a bare point dropped, "-" for minus, never "-0".
+// At most 2 decimals, correctly rounded, trailing zeros and a bare point dropped; "-0" stays.
 std::string num(double value);
 
 }  // namespace tarnel_fe::state::agent_more

@@ -402,7 +402,7 @@ bool poll(state::AppState& state) {
     }
   }
   if (auto* listener = std::get_if<Listener>(&s)) listener->poll(state);
-  return !state.agent.queue.empty() || state.agent.parked.has_value();
+  return !state.agent.queue.empty() || state.agent.landed.has_value();
 }
 
 std::optional<Env> session_env(std::string_view session) {
