@@ -321,7 +321,7 @@ TEST(SketchFinish, AReopenedSketchUntouchedIsUnchangedAndMakesNoStep) {
 
 TEST(SketchFinish, AUsedSketchChangedIsOneStepThatUndoesToTheSameText) {
   Window w;
-  const std::string before = w.part().design_text();
+  const std::string before = w.part().text(true);
   w.reopen();
   w.change([](Sketch& s) { s.add_point(70, 70); });
   ASSERT_TRUE(sk::finish(w.s()));
@@ -336,11 +336,11 @@ TEST(SketchFinish, AUsedSketchChangedIsOneStepThatUndoesToTheSameText) {
   ASSERT_FALSE(w.s().undo_stack.empty());
   EXPECT_EQ(w.s().undo_stack.back().label, "Edit 'Sketch 1'");
   EXPECT_EQ(w.part().undo.size(), 1u);
-  EXPECT_NE(w.part().design_text(), before);
+  EXPECT_NE(w.part().text(true), before);
   // One window ⌘Z gives the design back byte for byte.
   w.settle();
   w.w->run(ac::Undo{});
-  EXPECT_EQ(w.part().design_text(), before);
+  EXPECT_EQ(w.part().text(true), before);
 }
 
 TEST(SketchFinish, RefusalsKeepTheSketchOpenAndThePartAsItWas) {
