@@ -296,6 +296,21 @@ TEST(SketchHistory, AStepOfThreeChangesGoesBackAndForthAsOne) {
   EXPECT_TRUE(o.steps().redo.empty());
 }
 
+TEST(SketchHistory, AnUnfinishedGestureDoesNotSwallowTheStep) {
+  OpenSketch o;
+  o.line(0, 0, 10, 0);
+  sk::note(o.s());
+  // The Line tool with its first click placed and nothing typed.
+  o.editor().tool = ombric_sketch::editor::Tool::Line;
+  o.editor().clicks.push_back(ombric_sketch::editor::snaps::Anchor{.kind = {}, .at = {5, 5}});
+  ASSERT_FALSE(sk::keys::Busy::of(o.editor()).drawing);
+  sk::history(o.s(), false);
+  EXPECT_EQ(o.editor().sketch.entities.size(), 0u);
+  EXPECT_TRUE(o.editor().clicks.empty());
+  ASSERT_EQ(o.steps().redo.size(), 1u);
+  EXPECT_EQ(o.s().notices.back().text, "Undid Line 1");
+}
+
 TEST(SketchHistory, AStepWhoseReplayChangesNothingIsDropped) {
   OpenSketch o;
   o.line(0, 0, 10, 0);

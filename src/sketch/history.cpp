@@ -153,9 +153,11 @@ void history(state::AppState& app, bool redo) {
     app.refuse(std::string("Nothing to ") + (redo ? "redo" : "undo") + " in " + name);
     return;
   }
-  // 5.
+  // 5. An unfinished gesture is dropped first: the editor's undo would only cancel it, and the step would
+  // look as if it changed nothing.
   Step step = std::move(source.back());
   source.pop_back();
+  static_cast<void>(editor.cancel_gesture());
   const std::uint64_t start = editor.revision;
   std::uint64_t issued = 0;
   do {
