@@ -997,17 +997,20 @@ TEST(CommandEsc, UntouchedEditsAndSketchModeAsATable) {
     EXPECT_FALSE(w.doc().armed);
     EXPECT_TRUE(w.s.notices.empty());
   }
-  // Sketch mode: Esc says what Done does and never discards the sketch.
+  // Sketch mode: Esc says what Done does and never discards the sketch (what holds Done back is the
+  // sketch's own answer).
   {
     Window w(one_body_part());
     w.doc().mode = document::kSketchMode;
     w.doc().sketch_count = 2;
+    auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+    std::optional<std::string> held = "Sketch 2 is empty \u00b7 draw a profile, or click Cancel";
+    e->sketch_blocked = [&held](const AppState&) { return held; };
+    w.s.seams.command_engine = e;
     w.run(ac::Cancel{});
     EXPECT_EQ(w.doc().mode, document::kSketchMode);
     EXPECT_EQ(w.s.flash_prompt, "Sketch 2 is empty \u00b7 draw a profile, or click Cancel");
-    auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
-    e->sketch_blocked = [](const AppState&) { return std::optional<std::string>(); };
-    w.s.seams.command_engine = e;
+    held.reset();
     w.run(ac::Cancel{});
     EXPECT_EQ(w.s.flash_prompt, "\u23ce Done");
     EXPECT_EQ(w.doc().mode, document::kSketchMode);

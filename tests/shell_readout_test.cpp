@@ -174,10 +174,12 @@ TEST(PromptNothingArmed, OtherModesAndTheFileProblem) {
   w.doc().mode = document::kSketchMode;
   w.doc().sketch_count = 2;
   w.doc().new_sketch_name = "Sketch 2";
-  EXPECT_EQ(readout::prompt(w.s), "Draw a profile \u00b7 L Line \u00b7 R Rectangle \u00b7 C Circle");
   auto e = std::make_shared<tarnel_fe::state::command::Engine>(*w.s.seams.command_engine);
-  e->sketch_blocked = [](const AppState&) { return std::optional<std::string>(); };
+  std::optional<std::string> held = "Sketch 2 is empty \u00b7 draw a profile, or click Cancel";
+  e->sketch_blocked = [&held](const AppState&) { return held; };
   w.s.seams.command_engine = e;
+  EXPECT_EQ(readout::prompt(w.s), "Draw a profile \u00b7 L Line \u00b7 R Rectangle \u00b7 C Circle");
+  held.reset();
   EXPECT_EQ(readout::prompt(w.s), "Pick a tool: L Line, R Rectangle, C Circle \u00b7 \u23ce or right-click finishes " +
                                       w.doc().sketch_name());
   // Sketch mode's own prompt comes first.

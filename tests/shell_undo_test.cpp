@@ -6,6 +6,7 @@
 #include <random>
 
 #include "support/sketch_session.hpp"
+#include "tarnel_fe/sketch/install.hpp"
 #include "tarnel_fe/state.hpp"
 
 namespace {
@@ -400,9 +401,9 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
   EXPECT_TRUE(pending);
   EXPECT_EQ(undo_last_notice(s), "Hid Lid");
 
-  // An open sketch session steps its own history.
-  int sketch_steps = 0;
-  s.seams.sketch_history = [&](AppState&, bool) { ++sketch_steps; };
+  // An open sketch session steps its own history: here an untouched one, with nothing to step.
+  tarnel_fe::sketch::install(s.seams);
+  const auto said = [&] { return s.tabs[0].armed ? undo_last_notice(s) : s.flash_prompt.value_or(""); };
   const auto label_before = s.undo_label(false);
   s.sketches.sessions.emplace(s.tabs[0].id, tarnel_fe::support::blank_session());
   // Only while the document is in Sketch mode: a session left behind in Part mode is not open.
@@ -411,8 +412,9 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
   s.tabs[0].mode = document::kSketchMode;
   pending = false;
   s.undo(false);
+  EXPECT_EQ(said(), "Nothing to undo in " + s.tabs[0].sketch_name());
   s.undo(true);
-  EXPECT_EQ(sketch_steps, 2);
+  EXPECT_EQ(said(), "Nothing to redo in " + s.tabs[0].sketch_name());
   EXPECT_EQ(std::pair(undo_labels(s.undo_stack), undo_labels(s.redo_stack)), stacks);
   EXPECT_EQ(s.undo_label(false), std::nullopt);
   s.sketches.sessions.clear();

@@ -10,9 +10,11 @@ struct Engine;
 
 namespace tarnel_fe::sketch {
 
-// Starting, re-opening and placing sketches and the corner question.
+// Starting, re-opening, placing and finishing sketches, the corner question, whether Done is held back and
+// the sketch just finished.
 void install(state::command::Engine& engine);
-// The drawn sketch's change stamp and the corner prompt.
+// The drawn sketch's change stamp and the design with it joined in, the corner prompt and the sketch's own
+// undo history.
 void install(state::Seams& seams);
 
 }  // namespace tarnel_fe::sketch

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,20 +16,21 @@ class Editor;
 
 namespace tarnel_fe::sketch {
 
-// A parameter the step also changed: its expression before and after (none: absent).
-struct ParamEdit {
+// A parameter the step also set: its value text, and the pending text it had before (none: it had none).
+// Undoing the step puts the previous text back, redoing it the value.
+struct ParamSet {
   std::string name;
-  std::optional<std::string> before;
-  std::optional<std::string> after;
+  std::string value;
+  std::optional<std::string> previous;
 
-  friend bool operator==(const ParamEdit&, const ParamEdit&) = default;
+  friend bool operator==(const ParamSet&, const ParamSet&) = default;
 };
 
 // One named step: how many editor changes it covers.
 struct Step {
   std::string label;
   std::uint64_t count = 0;
-  std::optional<ParamEdit> param;
+  std::optional<ParamSet> param;
 
   friend bool operator==(const Step&, const Step&) = default;
 };
@@ -42,6 +44,17 @@ struct Names {
   std::set<std::uint64_t> relations;
 
   static Names of(const ombric_sketch::editor::Editor& editor);
+
+  // Step names from two tables.
+  struct step {
+    // The labels of the entries of `a` whose id `b` lacks, in ascending byte order.
+    static std::vector<std::string> new_(const std::map<std::uint64_t, std::string>& a,
+                                         const std::map<std::uint64_t, std::string>& b);
+    // The labels as a step name says them: one label as it is; else a count per kind word (the text
+    // before the label's last blank, in lower case), groups in the order of their first label, "s" after
+    // a count above one, joined by ", " ("2 lines, 1 arc"); empty for none.
+    static std::string words(std::span<const std::string> labels);
+  };
 
   friend bool operator==(const Names&, const Names&) = default;
 };

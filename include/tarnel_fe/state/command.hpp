@@ -184,10 +184,11 @@ struct Engine {
   // The navigator's hide and delete of what it shows; false when it did not act.
   std::function<bool(AppState&)> nav_hide;
   std::function<bool(AppState&)> nav_delete;
-  // A sketch of the design opened in sketch mode, a 3D sketch in its mode; the sketch was just finished.
+  // A sketch of the design opened in sketch mode, a 3D sketch in its mode; the sketch was just finished
+  // (asking uses the record up).
   std::function<void(AppState&, std::uint64_t sketch)> sketch_edit;
   std::function<void(AppState&, std::uint64_t sketch)> sketch3_edit;
-  std::function<bool(const AppState&, std::uint64_t sketch)> just_finished;
+  std::function<bool(AppState&, std::uint64_t sketch)> just_finished;
 };
 
 // The want table: what a command takes before its slots exist.

@@ -171,25 +171,10 @@ void done(AppState& state) {
     }
     return;
   }
-  // 9.
+  // 9. Without an open sketch session there is no design to finish the sketch into.
   if (doc->mode == document::kSketchMode) {
     if (asks_true(e.sketch_finish, state)) return;
-    const bool edited_row = doc->sketch && *doc->sketch < doc->model.features.size();
-    const std::string name = doc->sketch_name();
-    if (edited_row) {
-      const std::size_t row = *doc->sketch;
-      (void)doc->close_sketch();
-      doc->edited = true;
-      doc->selection = {Item{Item::Feature{row}}};
-      state.flash(name + " updated \u00b7 \u23ce edits it again");
-      return;
-    }
-    (void)doc->close_sketch();
-    auto added = doc->append(model::Feature::new_(model::FeatureKind::Sketch, name, {}));
-    doc->selection = {Item{Item::Feature{added.rows.empty() ? 0 : added.rows.front()}}};
-    doc->edited = true;
-    state.record(std::move(added), name + " finished", "Undid " + name);
-    state.flash(name + " finished \u00b7 \u23ce or E Extrude it \u00b7 \u21e7E Cut it \u00b7 esc closes");
+    note_refusal(state, std::string(design::NOT_ON_KERNEL));
     return;
   }
   // 10.
@@ -448,11 +433,7 @@ std::optional<std::string> done_blocked(const AppState& state) {
     }
   }
   // 3.
-  if (doc->mode == document::kSketchMode) {
-    if (e.sketch_blocked) return e.sketch_blocked(state);
-    if (doc->sketch) return std::nullopt;
-    return doc->sketch_name() + " is empty \u00b7 draw a profile, or click Cancel";
-  }
+  if (doc->mode == document::kSketchMode) return e.sketch_blocked ? e.sketch_blocked(state) : std::nullopt;
   // 4.
   if (e.sketch3_blocked) {
     if (auto why = e.sketch3_blocked(state)) return why;
