@@ -408,6 +408,24 @@ TEST(FileMenu, RevertSaysWhyThereIsNothingToGoBackTo) {
   EXPECT_EQ(revert->reason, std::nullopt);
 }
 
+TEST(FileMenu, KeptDesignsAreOfferedWhileOneWasNeverSavedElsewhere) {
+  Window w(true);
+  w.part("Bracket");
+  const std::string docs = w.file("docs");
+  tarnel_fe::support::put_text(docs + "/Bracket.part", Part::new_().text(true));
+  w.s.files.documents_dir = docs;
+  constexpr std::string_view kKept = "Designs Kept on This Computer\u2026";
+  EXPECT_FALSE(has_label(w.model(1), kKept));
+  w.s.files.keep_designs = true;
+  const auto model = w.model(1);
+  const auto* kept = command(model, "File", kKept);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->action, ac::Action{ac::File{tarnel_fe::state::files::act::NewFromExample{}}});
+  // Saved somewhere else as well: nothing to offer.
+  w.s.files.kept.designs["Bracket"] = w.file("elsewhere/Bracket.part");
+  EXPECT_FALSE(has_label(w.model(1), kKept));
+}
+
 TEST(FileMenu, AnAssemblyEnablesSaveImportAndSavingWithParts) {
   Window w(true);
   w.assembly("Assembly");
