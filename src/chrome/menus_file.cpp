@@ -54,8 +54,6 @@ std::optional<std::string> revert_reason(const state::AppState& app) {
   return std::nullopt;
 }
 
-bool same_file(const state::Path& a, const state::Path& b) { return std::filesystem::path(a) == std::filesystem::path(b); }
-
 void recent_entries(const state::AppState& app, std::vector<Item>& out) {
   const std::vector<state::Path> recent = state::files::recent_files(app);
   if (recent.empty()) {
@@ -63,14 +61,16 @@ void recent_entries(const state::AppState& app, std::vector<Item>& out) {
                                 file(act::Open{})));
     return;
   }
-  // The files of the open tabs.
-  std::vector<state::Path> open;
+  // The files of the open tabs, compared component by component.
+  std::vector<std::filesystem::path> open;
+  open.reserve(app.tabs.size());
   for (const auto& tab : app.tabs) {
     const auto* record = app.files.record(tab.id);
-    if (record != nullptr && record->path) open.push_back(*record->path);
+    if (record != nullptr && record->path) open.emplace_back(*record->path);
   }
   for (std::size_t i = 0; i < recent.size() && i < 8; ++i) {
-    const bool ticked = std::ranges::any_of(open, [&](const state::Path& p) { return same_file(p, recent[i]); });
+    const std::filesystem::path path(recent[i]);
+    const bool ticked = std::ranges::any_of(open, [&](const std::filesystem::path& p) { return p == path; });
     out.push_back(Item::command("Open Recent \u00b7 " + state::files::recent_label(app, recent[i]), std::nullopt,
                                 file(act::OpenFile{recent[i]}), std::nullopt, ticked));
   }
