@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
@@ -36,7 +37,7 @@ class FrameRig {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
-    app = app::TnApp::launch(std::move(seams));
+    app = app::TnApp::launch(1, std::move(seams));
     app.install(*ctx_, {});
   }
   ~FrameRig() { ImGui::DestroyContext(ctx_); }
@@ -316,6 +317,20 @@ TEST(AppFrame, AClickOnTheSheetsExtraButtonRunsItsChoice) {
   click(card.x1 - 30, card.y1 - 34);
   EXPECT_FALSE(rig.app.state.files.sheet);
   EXPECT_TRUE(rig.app.state.files.waiting.empty());
+}
+
+TEST(AppFrame, EveryPanelAndOverlaySeesTheChromeKindTheApplicationLaunchedWith) {
+  FrameRig rig;
+  EXPECT_EQ(rig.app.chrome, 1);
+  std::vector<int> seen;
+  rig.app.panels.toolbar = [&](const layout::Rect&, app::Cx& cx) { seen.push_back(cx.chrome); };
+  for (auto& [name, draw] : rig.app.panels.overlays) {
+    if (name == "app menu") draw = [&](app::Cx& cx) { seen.push_back(cx.chrome); };
+  }
+  rig.frame();
+  rig.app.chrome = 2;
+  rig.frame();
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 2, 2}));
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ struct Cx {
   bool hovered = false;
   // The window's GPU render state, when it has one.
   const viewport::RenderState* gpu = nullptr;
+  // The chrome kind: 0 native window buttons and menu bar, 1 menus drawn in the window, 2 painted window
+  // buttons.
+  std::uint8_t chrome = 0;
 
   // Reports what the pointer is over; a change is queued as Hover and takes effect at the flush.
   void hover(const std::optional<ombric_core::selection::item::Item>& item);
@@ -95,8 +98,12 @@ class TnApp {
   // Lent by the window when it has a GPU render state; empty, the canvas paints in software.
   viewport::RenderState render;
 
-  // The state with its folders from the environment, the labs switch on, started.
-  static TnApp launch(state::Seams seams = {});
+  // The chrome kind the application was launched with, for its whole life.
+  std::uint8_t chrome = 0;
+
+  // The state with its folders from the environment, the labs switch on, started, for a window of that
+  // chrome kind.
+  static TnApp launch(std::uint8_t kind, state::Seams seams = {});
   // The theme and the process-wide wake hook (`wake` is called from any thread to ask for a frame).
   void install(ImGuiContext& ctx, std::function<void()> wake);
   // The frame's intake.

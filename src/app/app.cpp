@@ -101,8 +101,9 @@ void Cx::hover(const std::optional<ombric_core::selection::item::Item>& item) {
   app.queue_action(ac::Action{ac::Hover{item}});
 }
 
-TnApp TnApp::launch(state::Seams seams) {
+TnApp TnApp::launch(std::uint8_t kind, state::Seams seams) {
   TnApp app;
+  app.chrome = kind;
   app.state = state::AppState::new_(std::move(seams));
   app.state.files.documents_dir = engine::files::documents_dir();
   app.state.set_app_dir(engine::files::app_dir());
@@ -200,14 +201,15 @@ void TnApp::show(Frame& frame) {
   const auto& palette = viewport::renderer::palette_of(dark);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, colours);
   Cx cx{frame, state, bench, palette, painter, dark};
+  cx.chrome = chrome;
   if (render.device != nullptr && render.view != nullptr) cx.gpu = &render;
   // 10. Backgrounds.
-  const theme::Rgba8 chrome = colours[theme::Role::panel], panel = colours[theme::Role::faint];
+  const theme::Rgba8 chrome_fill = colours[theme::Role::panel], panel = colours[theme::Role::faint];
   const theme::Rgba8 canvas_fill = colours.slot(CANVAS_SLOT);
   const std::pair<const layout::Rect*, theme::Rgba8> fills[] = {
-      {&content, chrome},       {&bench.top_bar, chrome},      {&bench.navigator_head, panel},
-      {&bench.tab_row, chrome}, {&bench.rail, panel},          {&bench.navigator, panel},
-      {&bench.canvas, canvas_fill},  {&bench.operation_bar, chrome}, {&bench.status_line, chrome}};
+      {&content, chrome_fill},       {&bench.top_bar, chrome_fill},      {&bench.navigator_head, panel},
+      {&bench.tab_row, chrome_fill}, {&bench.rail, panel},          {&bench.navigator, panel},
+      {&bench.canvas, canvas_fill},  {&bench.operation_bar, chrome_fill}, {&bench.status_line, chrome_fill}};
   for (const auto& [rect, colour] : fills) painter.fill_rect(*rect, 0, colour);
   // 11. Panels, each in a child area of the root under its guard.
   const auto in_area = [&](const char* name, const layout::Rect& area, const std::function<void()>& draw) {

@@ -110,7 +110,11 @@ bool AppState::hides_action(const action::Action& a) const {
   }
   if (ac::holds_alternative<ac::SetUnits>(a) || ac::holds_alternative<ac::NotYet>(a)) return true;
   if (const auto* seg = ac::get_if<ac::SetNavSegment>(&a)) return seg->segment == ac::NavSegment::Notes;
-  // A File action hides only when it carries SketchOut on an assembly; the file actions have none yet.
+  // Exporting a sketch hides while an assembly is in front.
+  if (const auto* file = ac::get_if<ac::File>(&a); file && std::holds_alternative<files::act::SketchOut>(file->action)) {
+    const auto* doc = front_doc();
+    return doc != nullptr && assemblies.contains(doc->id);
+  }
   if (const auto* refusal = ac::get_if<ac::Refuse>(&a)) return labs::is_later(refusal->text);
   if (ac::holds_alternative<ac::Repair>(a) || ac::holds_alternative<ac::Inspect>(a) ||
       ac::holds_alternative<ac::Section>(a) || ac::holds_alternative<ac::Print>(a) ||

@@ -418,6 +418,11 @@ struct SketchCommand {
   Verb verb;
   friend bool operator==(const SketchCommand&, const SketchCommand&) = default;
 };
+// The sketch editor's own edit: "Cut", "Copy", "Paste", "Delete" or "Select all".
+struct SketchEdit {
+  Verb verb;
+  friend bool operator==(const SketchEdit&, const SketchEdit&) = default;
+};
 struct SketchRelation {
   std::uint64_t id = 0;
   friend bool operator==(const SketchRelation&, const SketchRelation&) = default;

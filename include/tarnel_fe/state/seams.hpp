@@ -72,6 +72,21 @@ struct AsmHistory {
   bool any = false;
 };
 
+// One of the open sketch's Edit rows: its key ("Cut", "Copy", "Paste", "Delete", "Select all") and why it
+// can't run now.
+struct EditRow {
+  std::string key;
+  std::optional<std::string> reason;
+  friend bool operator==(const EditRow&, const EditRow&) = default;
+};
+
+// A sketch tool beyond the bar, as sketch mode answers for it: the action that runs it, or why it can't run.
+struct SketchTool {
+  std::optional<action::Action> action;
+  std::optional<std::string> reason;
+  friend bool operator==(const SketchTool&, const SketchTool&) = default;
+};
+
 // What stopping a design's work did.
 enum class Stopped : std::uint8_t { Nothing = 0, Engine = 1, Preview = 2 };
 
@@ -233,6 +248,14 @@ struct Seams {
   std::function<bool(const AppState&)> sketch_attention;
   // The open sketch's own parameter entry: true when it took the parameter.
   std::function<bool(AppState&, const std::string& name, const std::string& text)> sketch_add_param;
+  // ---- sketch mode: what the menus ask ----
+  // The sketch tool of that name beyond the bar; none when the name is not one of them.
+  std::function<std::optional<SketchTool>(const AppState&, std::string_view name)> sketch_more;
+  // The open sketch's five Edit rows; none unless the front tab is sketching.
+  std::function<std::optional<std::vector<EditRow>>(const AppState&)> sketch_edit_rows;
+  // The name of the sketch an export would be made from (the open one, or the one picked in the tree), or
+  // the refusal.
+  std::function<std::expected<std::string, std::string>(const AppState&)> sketch_exported;
   // ---- part command flow ----
   // The sentence naming the open sketch or command to finish first.
   std::function<std::string(const AppState&)> finish_first;
