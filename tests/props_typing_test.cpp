@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -609,6 +610,34 @@ TEST(ParamTable, CountsFollowTheModelAndAreCachedByValues) {
   EXPECT_EQ(cache.name, "Other");
 }
 
+// Whatever changes between frames among values, formulas, feature rows and the tab, the cached counts are those
+// counted afresh.
+TEST(ParamTable, CachedCountsAlwaysMatchAFreshCount) {
+  std::mt19937 rng(205);
+  model::Param a = param("a", 1), b = param("b", 2), c = param("c", 3);
+  a.drives = {0, 2};
+  b.drives = {1};
+  model::Model m = model::Model::new_(model::ModelKind::Design, {a, b, c},
+                                      {feature("One", {0}), feature("Two", {1})}, counting_builder);
+  in::table::DrivesCache cache;
+  std::string tab = "Tab";
+  for (int step = 0; step < 300; ++step) {
+    switch (rng() % 5) {
+      case 0: m.params[rng() % 3].value = double(rng() % 4); break;
+      case 1: m.params[rng() % 3].formula = "a + " + std::to_string(rng() % 3); break;
+      case 3:
+        if (m.features.size() < 4) m.features.push_back(feature("More", {}));
+        else m.features.pop_back();
+        break;
+      case 4: tab = rng() % 2 ? "Tab" : "Other"; break;
+      default: break;
+    }
+    std::vector<in::table::Drive> fresh;
+    for (const model::Param& p : m.params) fresh.push_back(in::table::Drive::of(m, p.name));
+    ASSERT_EQ(in::table::drives(m, tab, cache), fresh) << step;
+  }
+}
+
 TEST(ParamTable, TheViewsDimensionChipsSayWhatTheirParameterDrivesFromTheirOwnCache) {
   model::Param a = param("a", 1);
   a.drives = {0};
@@ -963,6 +992,30 @@ TEST(TypingSeams, APromptLineNamesWhatTheSelectedParameterDrives) {
   ASSERT_TRUE(s.seams.drive_sentence);
   EXPECT_EQ(s.seams.drive_sentence(s, "a"), "drives 1 feature in 2 parts");
   EXPECT_NE(state::readout::prompt(s).find("a drives 1 feature in 2 parts"), std::string::npos) << state::readout::prompt(s);
+}
+
+TEST(TypingSeams, TheCardShownOrClosedStartsAParameterEditFromDigits) {
+  for (const bool open : {true, false}) {
+    DesignDesk d({{"w", "10"}});
+    HeadlessToolkit toolkit(1440, 900);
+    ChromePainter painter;
+    keys::Gui gui;
+    d.s.ui.card_open = open;
+    d.s.tabs[0].selection = {Item{Item::Parameter{"w"}}};
+    app::Frame frame;
+    const layout::Bench bench = layout::bench({0, 0, 1440, 900}, {});
+    gui.input = typed({"3"});
+    toolkit.frame(-100, -100, false, [&] {
+      app::Cx cx{frame, d.s, bench, viewport::renderer::palette_of(false), painter, false};
+      in::card(cx, gui);
+    });
+    EXPECT_EQ(in::card_rect(*toolkit.ctx).has_value(), open);
+    EXPECT_EQ(d.s.queue, (std::vector<ac::Action>{ac::EditParam{"w"}})) << open;
+    const in::Mem mem = in::Mem::load(*toolkit.ctx);
+    ASSERT_TRUE(mem.param_edit) << open;
+    EXPECT_EQ(mem.param_edit->text, "3");
+    EXPECT_TRUE(gui.typing);
+  }
 }
 
 TEST(TypingSeams, TheCardSaysWhenAValueIsTypedAndQuitSettlesItFirst) {
