@@ -1044,7 +1044,9 @@ TEST(TypingSeams, TheCardSaysWhenAValueIsTypedAndQuitSettlesItFirst) {
   EXPECT_TRUE(keys::quit_after_typing(gui, false));
   app.queue.clear();
   toolkit.frame(-100, -100, false, [&] { keys::run_settled(gui, app, ac::Quit{}); });
-  EXPECT_EQ(app.queue, (std::vector<ac::Action>{ac::Quit{}}));
+  EXPECT_EQ(gui.after_typing, (std::vector<ac::Action>{ac::Quit{}}));
+  EXPECT_TRUE(app.queue.empty());
+  gui.after_typing.clear();
   // Digits held for a depth: a typed value waits, and the interface state says so.
   in::Mem held = in::Mem::load(*toolkit.ctx);
   held.param_edit.reset();
