@@ -27,6 +27,7 @@
 #include "tarnel_fe/chrome/settings.hpp"
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/props/card.hpp"
+#include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
@@ -319,6 +320,8 @@ int run() {
     install_overlays(desktop.app);
     // The inspector card, right of the canvas; it opens a floating area of its own.
     desktop.app.panels.card = [&app = desktop.app](const layout::Rect&, app::Cx& cx) { props::card(cx, app.gui); };
+    // A tab switch, save or quit ends the card's typing first.
+    desktop.app.gui.end_typing = [](keys::Gui& gui, bool also_pending) { return props::end_typing(gui, also_pending); };
     desktop.app.state.started_minimised = minimized;
     desktop.app.render = shell->render_state();
     desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });

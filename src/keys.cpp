@@ -230,7 +230,7 @@ void run_settled(Gui& gui, state::AppState& state, state::action::Action action)
     waits = std::holds_alternative<files::SaveAs>(file->action) || std::holds_alternative<files::SaveCopy>(file->action);
   }
   if (waits && gui.end_typing && gui.end_typing(gui, true)) {
-    state.queue_action(std::move(action));
+    gui.after_typing.push_back(std::move(action));
     return;
   }
   state.run_guarded(std::move(action));

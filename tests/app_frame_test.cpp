@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "support/fe_files.hpp"
@@ -159,6 +160,30 @@ TEST(AppFrame, CloseRequestWithEditedWorkIsCancelledOtherwiseLetThrough) {
   rig.app.state.quit_now();
   close.close_requested = true;
   EXPECT_FALSE(rig.frame(close).cancel_close);
+}
+
+// A tab switch made while a value is typed runs after the value's commit, which its field queues as it is
+// drawn: the commit still lands in the tab it was typed in.
+TEST(AppFrame, ATabSwitchWaitsBehindTheCommitOfATypedValue) {
+  FrameRig rig;
+  rig.frame();
+  rig.app.state.tabs.push_back(state::document::Document::new_("Second", model::Model{}));
+  const state::DocId typed_in = rig.app.state.front_doc()->id;
+  bool typing = true;
+  rig.app.gui.end_typing = [&typing](keys::Gui&, bool) { return std::exchange(typing, false); };
+  // The card's field: the ended edit commits on the frame it is drawn.
+  rig.app.panels.card = [&typing](const layout::Rect&, app::Cx& cx) {
+    if (!typing) cx.app.queue_action(state::action::Action{state::action::Toast{"committed"}});
+  };
+  app::Frame keys;
+  keys.input.events.push_back(keys::Event::press(keys::Key::Num2, {.cmd = true, .command = true}));
+  rig.frame(keys);
+  EXPECT_EQ(rig.app.state.front, 1u);
+  const auto& notices = rig.app.state.notices;
+  const auto committed = std::ranges::find_if(notices, [](const state::ui::Toast& t) { return t.text == "committed"; });
+  ASSERT_NE(committed, notices.end());
+  EXPECT_EQ(committed->document, typed_in);
+  EXPECT_TRUE(rig.app.gui.after_typing.empty());
 }
 
 TEST(AppFrame, HoverIsQueuedOnChangeAndClearedWhenNothingReportsIt) {

@@ -232,8 +232,6 @@ const SetupMember<Hooks> kSetupHooks[] = {
 // Left empty by the program, by member name: the subsystem that fills it.
 const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
-    {"file_problem", 36},
-    {"drive_sentence", 36},
     {"file_sheet", 40},
     {"sketch_export", 41},
     {"sketch_task", 41},

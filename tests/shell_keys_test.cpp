@@ -709,12 +709,13 @@ TEST(ShellKeyRouting, RunSettledHoldsTabSwitchesBehindATypedValue) {
   keys::run_settled(gui, s, ac::SelectTab{1});
   keys::run_settled(gui, s, ac::File{state::files::SaveCopy{}});
   EXPECT_TRUE(ended);
-  EXPECT_EQ(s.queue.size(), 2u);
+  EXPECT_EQ(gui.after_typing, (std::vector<ac::Action>{ac::SelectTab{1}, ac::File{state::files::SaveCopy{}}}));
+  EXPECT_TRUE(s.queue.empty());
   EXPECT_EQ(s.front, 0u);
   // An action that does not close, switch or save runs at once.
   keys::run_settled(gui, s, ac::ToggleKeySheet{});
   EXPECT_TRUE(s.ui.key_sheet);
-  EXPECT_EQ(s.queue.size(), 2u);
+  EXPECT_EQ(gui.after_typing.size(), 2u);
   // Nothing being typed: the switch runs now.
   gui.end_typing = [](keys::Gui&, bool) { return false; };
   keys::run_settled(gui, s, ac::SelectTab{1});

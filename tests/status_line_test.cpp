@@ -10,6 +10,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
+#include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/status/status.hpp"
 
@@ -170,6 +171,21 @@ TEST(StatusLine, TheUnitChipOfAWindowWithoutADesignDoesNothing) {
   const auto it = std::ranges::find_if(rig.painter.texts, [](const auto& t) { return t.text == "Pick a face"; });
   ASSERT_NE(it, rig.painter.texts.end());
   EXPECT_EQ(it->x, rig.bench.status_middle.x0 + 12);
+}
+
+TEST(StatusLine, TheCardsPromptLineWinsWithoutItsBoldMarks) {
+  LineRig rig;
+  rig.app.flash_prompt = "Pick a face";
+  tarnel_fe::props::Mem mem;
+  mem.fields.prompt = "**depth** 20 mm";
+  tarnel_fe::props::Mem::store(mem, *rig.kit.ctx);
+  rig.frame_at(-1, -1);
+  EXPECT_TRUE(rig.says("depth 20 mm"));
+  EXPECT_FALSE(rig.says("Pick a face"));
+  mem.fields.prompt.reset();
+  tarnel_fe::props::Mem::store(mem, *rig.kit.ctx);
+  rig.frame_at(-1, -1);
+  EXPECT_TRUE(rig.says("Pick a face"));
 }
 
 // A design with a failing feature shows its health; a click on it narrows the tree to the failing rows.

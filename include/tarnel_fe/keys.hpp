@@ -82,6 +82,9 @@ struct Gui {
   // The inspector's end of typing (with the also-pending flag): true when a value is committed through the
   // action queue now.
   std::function<bool(Gui&, bool also_pending)> end_typing;
+  // Actions that wait behind a typed value: queued after the panels have drawn (the value's field commits
+  // while it is drawn), so that they run after the commit.
+  std::vector<state::action::Action> after_typing;
 };
 
 // The fixed ids of the memory.
@@ -168,7 +171,8 @@ bool starts_value(std::string_view text);
 std::vector<Key> typing_presses(const Input& input);
 // While a value is being typed (or, with the flag, waits), the quit waits a frame: true.
 bool quit_after_typing(Gui& gui, bool also_pending);
-// Tab switches, closing, quitting and saving wait behind a typed value's commit; the rest run now, guarded.
+// Tab switches, closing, quitting and saving wait behind a typed value's commit (in `Gui::after_typing`, which
+// the frame queues after its panels); the rest run now, guarded.
 void run_settled(Gui& gui, state::AppState& state, state::action::Action action);
 
 // The shortcut rows' actions: the bound chords, in the table's order.

@@ -259,6 +259,9 @@ void TnApp::show(Frame& frame) {
   if (ImGui::IsMousePosValid()) pointer_seen = true;
   if (const auto* doc = state.front_doc(); !cx.hovered && pointer_seen && doc != nullptr && doc->hovered)
     state.queue_action(ac::Action{ac::Hover{std::nullopt}});
+  // Actions that waited behind a typed value go after its commit, which the panels queued.
+  for (auto& action : gui.after_typing) state.queue_action(std::move(action));
+  gui.after_typing.clear();
   // 14. Flush.
   const auto* before_doc = state.front_doc();
   const std::optional<ombric_core::selection::item::Item> before = before_doc ? before_doc->hovered : std::nullopt;

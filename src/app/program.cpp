@@ -1,5 +1,5 @@
 // The program's own set-up: the seams of the design engines, the files, the command flow on the feature
-// command engine, the navigator and the icon table, and the key router's hooks.
+// command engine, the navigator, the card's services and the icon table, and the key router's hooks.
 #include <imgui.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
+#include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/sketch/install.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -25,6 +26,7 @@ state::Seams program_seams() {
   state::command::install(seams, std::move(engine));
   sketch::install(seams);
   navigator::install(seams);
+  props::install(seams);
   seams.glyph = [](std::string_view name) -> std::optional<std::string> {
     const std::optional<icons::IconRow> row = icons::glyph(name);
     return row ? std::optional<std::string>(row->name) : std::nullopt;

@@ -1,5 +1,6 @@
 // What the card asks of the subsystems that build its panels. The form and subject builders and the 3D sketch
-// mode's report come with their subsystems; until then the card shows an empty panel.
+// mode's report, the feature panel's broken-feature sentence and the assembly facts' problems come with their
+// subsystems; until then the card shows an empty panel and no problem is told.
 #include "tarnel_fe/props/card.hpp"
 
 namespace tarnel_fe::props {
@@ -13,5 +14,9 @@ std::optional<Sketch3Report> sketch3_report(const state::AppState&) { return std
 bool insert_here(const state::AppState&) { return false; }
 
 bool mating_here(const state::AppState&) { return false; }
+
+std::optional<std::string> broken_why(const state::AppState&, std::uint64_t) { return std::nullopt; }
+
+std::optional<std::string> asm_problem(const state::AppState&) { return std::nullopt; }
 
 }  // namespace tarnel_fe::props

@@ -17,6 +17,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/props/card.hpp"
+#include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -546,9 +547,8 @@ bool show(keys::Gui& gui, const layout::Rect& rect, app::Cx& cx, Mem& mem, bool 
     focus_request(panel, *app.open_value, mem);
     app.queue_action(ac::Action{ac::OpenValue{std::nullopt}});
   }
-  // 4. Typed digits wait for the typing paths, which come with the value acts of the form.
-  const bool typing_blocked = ImGui::GetIO().WantTextInput || mem.fields.edit.has_value();
-  if (typing_blocked) mem.digits.reset();
+  // 4. Digits typed with no field open.
+  type_values(gui, app, panel, mem);
   // 5. Header.
   viewport::renderer::ImGuiPainter head_painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), cx.painter.pixels_per_point(),
                                                 colours);
@@ -599,6 +599,9 @@ void card(app::Cx& cx, keys::Gui& gui) {
   state::AppState& app = cx.app;
   // 1, 2. Memory and the per-command reset.
   Mem mem = take_mem(ctx);
+  // The fields say again this frame whether a value is typed or waits.
+  gui.typing = false;
+  gui.typed_waits = false;
   new_command_key(mem, command_key(app));
   // 3. Live formulas, shown or not.
   for (auto& action : live_formulas(app)) app.queue_action(std::move(action));
@@ -658,8 +661,14 @@ void card(app::Cx& cx, keys::Gui& gui) {
                        ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
       ImGui::End();
     }
-    // 10. Digits typed with one parameter selected wait for the parameter rows' typing path.
+    // 10. Digits typed with one parameter selected start editing it.
+    const auto* doc = app.front_doc();
+    if (may_type(app, gui, mem) && doc != nullptr && !doc->armed) type_to_param(gui, app, mem);
   }
+  // What the key router reads of the typing: a value being typed, a typed value waiting.
+  gui.typing = gui.typing || mem.fields.edit.has_value() || mem.param_edit.has_value();
+  gui.typed_waits = gui.typed_waits || mem.digits.has_value();
+  app.ui.pending_entry = mem.digits;
   // 11. The memory back.
   Mem::store(std::move(mem), ctx);
 }

@@ -670,6 +670,8 @@ std::string step_line(Kind kind) {
   return "\u00b1" + first + " \u00b7 \u21e7 \u00b1" + second + " \u00b7 \u2325 \u00b1" + third;
 }
 
+std::string_view length_suffix() { return length_unit().suffix; }
+
 std::string trimmed(std::uint32_t decimals, double value) {
   std::string text = base::fixed(value, std::min<std::uint32_t>(decimals, 65535));
   if (text.find('.') != std::string::npos) {

@@ -19,6 +19,7 @@
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/widgets.hpp"
 #include "fields/look.hpp"
+#include "param_rows.hpp"
 
 namespace tarnel_fe::props {
 
@@ -89,13 +90,6 @@ void row_label(RowUi& ui, const Columns& c, std::string_view text, float top, fl
   fields::label(ui.ui.painter, {c.left, top, c.left + c.label_width, bottom}, text, false, false, false, ui.palette);
 }
 
-// A framed one-line text box: what happened to it this frame.
-struct BoxOut {
-  bool changed = false;
-  bool lost = false;
-  bool focused = false;
-};
-
 struct RowBoxCall {
   bool to_end = false;
 };
@@ -108,45 +102,6 @@ int row_box_callback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-BoxOut typed_box(RowUi& ui, const layout::Rect& rect, std::string_view id, std::string& text, bool error, bool fresh) {
-  BoxOut out;
-  if (!row_in_window()) {
-    fields::field_box(ui.ui.painter, rect, error, false, look::theme_of(ui.palette));
-    return out;
-  }
-  ImGui::PushID(id.data(), id.data() + id.size());
-  const ImGuiID text_id = ImGui::GetID("##box");
-  const bool had = ImGui::GetActiveID() == text_id;
-  const layout::Rect inner = fields::field_box(ui.ui.painter, rect, error, had, look::theme_of(ui.palette));
-  // Fresh, or just given the keyboard: the caret goes after the last character.
-  RowBoxCall call{fresh || !had};
-  if (fresh) {
-    ImGui::SetCursorScreenPos({inner.x0, inner.y0});
-    ImGui::SetKeyboardFocusHere(0);
-  }
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, std::max(0.0f, (inner.height() - ImGui::GetFontSize()) / 2)});
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_Text, viewport::renderer::imgui_colour(look::ink(ui.palette.ink)));
-  ImGui::SetCursorScreenPos({inner.x0, inner.y0});
-  ImGui::SetNextItemWidth(std::max(1.0f, inner.width()));
-  out.changed = ImGui::InputText("##box", &text, ImGuiInputTextFlags_CallbackAlways, row_box_callback, &call);
-  out.lost = ImGui::IsItemDeactivated();
-  out.focused = ImGui::IsItemActive();
-  ImGui::PopStyleColor(2);
-  ImGui::PopStyleVar(2);
-  ImGui::PopID();
-  if (out.focused) keys::claim_typing(ui.ui.gui);
-  return out;
-}
-
-const fields::Scope row_scope(const state::AppState& app) {
-  if (const auto* engine = state::design::design(app)) return fields::Scope{fields::Scope::Part{&engine->part()}};
-  const auto* doc = app.front_doc();
-  if (doc == nullptr) return fields::Scope{fields::Scope::List{}};
-  return fields::Scope{fields::Scope::List{doc->model.params}};
-}
-
 fields::KvRow kv_cells(const Columns& c, float top, float bottom) {
   return {c.left, c.left + c.label_width, {c.value_left(), top, c.right, bottom}};
 }
@@ -154,7 +109,7 @@ fields::KvRow kv_cells(const Columns& c, float top, float bottom) {
 // ---- the kinds ----
 
 float draw_field(RowUi& ui, const Row::Field& f, const Columns& c, Mem& mem, std::vector<Act>& acts, float top) {
-  const fields::Scope scope = row_scope(ui.app);
+  const fields::Scope scope = front_scope(ui.app);
   const layout::Rect label{c.left, top, c.left + c.label_width, top + 24};
   const fields::Cells cells{label, c.value_left(), top, c.value_right()};
   std::optional<fields::Note> note;
@@ -446,7 +401,7 @@ float draw_swatches(RowUi& ui, const Row::Swatches& s, const Columns& c, Mem& me
 
 float draw_grid(RowUi& ui, const Row::Grid& g, const Columns& c, Mem& mem, std::vector<Act>& acts, float top) {
   auto& painter = ui.ui.painter;
-  const fields::Scope scope = row_scope(ui.app);
+  const fields::Scope scope = front_scope(ui.app);
   const GridPlan plan = grid_plan(painter, g, c);
   const float value_left = c.value_left();
   const float value_right = c.value_right();
@@ -503,6 +458,46 @@ float draw_grid(RowUi& ui, const Row::Grid& g, const Columns& c, Mem& mem, std::
 }  // namespace
 
 // ---- public pieces ----
+
+fields::Scope front_scope(const state::AppState& app) {
+  if (const auto* engine = state::design::design(app)) return fields::Scope{fields::Scope::Part{&engine->part()}};
+  const auto* doc = app.front_doc();
+  if (doc == nullptr) return fields::Scope{fields::Scope::List{}};
+  return fields::Scope{fields::Scope::List{doc->model.params}};
+}
+
+BoxOut typed_box(RowUi& ui, const layout::Rect& rect, std::string_view id, std::string& text, bool error, bool fresh) {
+  BoxOut out;
+  if (!row_in_window()) {
+    fields::field_box(ui.ui.painter, rect, error, false, look::theme_of(ui.palette));
+    return out;
+  }
+  ImGui::PushID(id.data(), id.data() + id.size());
+  const ImGuiID text_id = ImGui::GetID("##box");
+  const bool had = ImGui::GetActiveID() == text_id;
+  const layout::Rect inner = fields::field_box(ui.ui.painter, rect, error, had, look::theme_of(ui.palette));
+  // Fresh, or just given the keyboard: the caret goes after the last character.
+  RowBoxCall call{fresh || !had};
+  if (fresh) {
+    ImGui::SetCursorScreenPos({inner.x0, inner.y0});
+    ImGui::SetKeyboardFocusHere(0);
+  }
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, std::max(0.0f, (inner.height() - ImGui::GetFontSize()) / 2)});
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Text, viewport::renderer::imgui_colour(look::ink(ui.palette.ink)));
+  ImGui::SetCursorScreenPos({inner.x0, inner.y0});
+  ImGui::SetNextItemWidth(std::max(1.0f, inner.width()));
+  out.changed = ImGui::InputText("##box", &text, ImGuiInputTextFlags_CallbackAlways, row_box_callback, &call);
+  out.lost = ImGui::IsItemDeactivated();
+  out.focused = ImGui::IsItemActive();
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar(2);
+  ImGui::PopID();
+  if (out.focused) keys::claim_typing(ui.ui.gui);
+  return out;
+}
+
 
 Row Row::kv(std::string_view key, std::string_view value) { return Row{Kv{std::string(key), std::string(value), {}}}; }
 
@@ -648,10 +643,15 @@ float draw_row(RowUi& ui, const Row& row, std::string_view id, const Columns& c,
           return draw_grid(ui, k, c, mem, acts, top);
         } else if constexpr (std::is_same_v<K, Row::Swatches>) {
           return draw_swatches(ui, k, c, mem, acts, top);
+        } else if constexpr (std::is_same_v<K, Row::Param>) {
+          return draw_param(ui, k, c, mem, acts, top);
+        } else if constexpr (std::is_same_v<K, Row::AddParam>) {
+          return draw_add_param(ui, k, c, mem, acts, top);
+        } else if constexpr (std::is_same_v<K, Row::AddConfig>) {
+          return draw_add_config(ui, k, c, mem, acts, top);
         } else {
-          // The parameter rows and the parameter table are drawn by the parameter rows' renderer, which
-          // comes with the parameter table; until then they take no room.
-          return top;
+          static_assert(std::is_same_v<K, Row::ParamTable>);
+          return draw_param_table(ui, k, c, mem, acts, top);
         }
       },
       row.kind);

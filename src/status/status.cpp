@@ -10,6 +10,8 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
+#include "tarnel_fe/props/fields.hpp"
+#include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/readout.hpp"
@@ -351,7 +353,8 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx) {
   }
 
   // 6-11. The prompt.
-  const std::string text = state::readout::prompt(app);
+  const std::optional<std::string> card_prompt = props::prompt(ui);
+  const std::string text = card_prompt ? props::fields::unmarked(*card_prompt) : state::readout::prompt(app);
   if (!text.empty()) {
     float left = bench.status_middle.x0;
     if (bench.width_class <= 1) left = std::min(left, group_end > L ? group_end : bench.rect.x0);

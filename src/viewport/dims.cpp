@@ -115,6 +115,13 @@ ScrubOut FieldHooks::scrub_handle(const layout::Rect& chip, const ValueSpec& spe
   return out;
 }
 
+FieldHooks::FieldHooks(props::fields::Ui& ui, props::table::DrivesCache& cache, std::string tab)
+    : ui_(ui), drives_([&cache, tab = std::move(tab)](const model::Model& model, std::size_t param) -> std::optional<std::string> {
+        const std::vector<props::table::Drive> all = props::table::drives(model, tab, cache);
+        if (param >= all.size()) return std::nullopt;
+        return props::table::Drive::sentence(all[param]);
+      }) {}
+
 std::optional<std::string> FieldHooks::drives(const model::Model& model, std::size_t param) {
   return drives_ ? drives_(model, param) : std::nullopt;
 }

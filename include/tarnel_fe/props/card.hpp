@@ -107,6 +107,8 @@ struct Mem {
   std::optional<std::pair<std::string, std::string>> config_rename, name_edit, text_edit;
   std::optional<std::string> digits;
   std::optional<std::pair<std::string, double>> typed_size;
+  // What each parameter of the front tab's model drives.
+  table::DrivesCache drives;
   std::optional<float> body_height;
   // Local choices and folds; keys beginning "cmd:" belong to the armed command.
   std::map<std::string, std::uint64_t> choices;
@@ -204,5 +206,9 @@ std::optional<Sketch3Report> sketch3_report(const state::AppState& app);
 // An Insert, or a mate being proposed, in progress in the front tab.
 bool insert_here(const state::AppState& app);
 bool mating_here(const state::AppState& app);
+// Why the feature of the front design is broken, in the feature panel's words.
+std::optional<std::string> broken_why(const state::AppState& app, std::uint64_t feature);
+// The problem the open assembly's facts keep for its one selected part or mate.
+std::optional<std::string> asm_problem(const state::AppState& app);
 
 }  // namespace tarnel_fe::props

@@ -135,6 +135,9 @@ std::string grouped(std::uint32_t decimals, double value);
 // angles, plain counts and numbers; a value that would show as 0 gets two significant digits.
 std::string with_unit(Kind kind, double value);
 
+// The length unit's suffix of the design in front: "mm", "cm", "m" or "in".
+std::string_view length_suffix();
+
 // The sentence for a typed length past what can be modelled: "… the largest is 1000 m".
 std::string too_long(std::string_view text);
 

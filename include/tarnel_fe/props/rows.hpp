@@ -15,6 +15,7 @@
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/props/fields.hpp"
 #include "tarnel_fe/props/fields/value.hpp"
+#include "tarnel_fe/props/table.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/document.hpp"
 
@@ -25,21 +26,6 @@ class AppState;
 namespace tarnel_fe::props {
 
 struct Mem;
-
-namespace table {
-// One entry of the parameter table: its value spec, name, index in the design's list and drive count.
-struct TRow {
-  fields::ValueSpec spec;
-  std::string name;
-  std::size_t index = 0;
-  std::size_t count = 0;
-};
-// The entries listed, in table order, and the parameter index drawn as the focused one.
-struct Table {
-  std::optional<std::size_t> focused;
-  std::vector<TRow> rows;
-};
-}  // namespace table
 
 // One entry of a `List` row (and the one entry of a `TextItem`).
 struct Item {
@@ -254,6 +240,18 @@ GridPlan grid_plan(fields::Painter& painter, const Row::Grid& grid, const Column
 
 // The Act of the entry at `index`, or Nothing when the list has none there.
 const Act& act_at(std::span<const Act> acts, std::size_t index);
+
+// Who reads a value typed in the card: the front part design, else the front model's parameters.
+fields::Scope front_scope(const state::AppState& app);
+
+// What a one-line text box did this frame.
+struct BoxOut {
+  bool changed = false;
+  bool lost = false;
+  bool focused = false;
+};
+// A framed one-line text box editing `text`; `fresh` gives it the keyboard with the caret after the text.
+BoxOut typed_box(RowUi& ui, const layout::Rect& rect, std::string_view id, std::string& text, bool error, bool fresh);
 
 // The Act that applies a field's report to its target.
 Act value_act(const state::document::Target& target, const fields::FieldOut& out);

@@ -11,6 +11,7 @@
 
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/props/fields/value.hpp"
+#include "tarnel_fe/props/table.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
@@ -24,6 +25,8 @@ struct DimState {
   // Seconds of the application clock.
   std::optional<double> first_shown;
   FieldMem field;
+  // What each parameter drives, for the chips' explanations.
+  props::table::DrivesCache drives;
 };
 
 struct ScrubOut {
@@ -50,6 +53,9 @@ class FieldHooks final : public DimHooks {
  public:
   using Drives = std::function<std::optional<std::string>(const model::Model&, std::size_t)>;
   explicit FieldHooks(props::fields::Ui& ui, Drives drives = {}) : ui_(ui), drives_(std::move(drives)) {}
+  // The drive sentences of the parameter table, counted for the tab in `cache` (the owner's, kept between
+  // frames).
+  FieldHooks(props::fields::Ui& ui, props::table::DrivesCache& cache, std::string tab);
   ScrubOut scrub_handle(const layout::Rect& chip, const ValueSpec& spec, FieldMem& mem, float centre_y) override;
   std::optional<std::string> drives(const model::Model& model, std::size_t param) override;
   std::string step_line(props::expr::Kind kind) override;
