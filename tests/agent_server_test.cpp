@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -193,10 +194,13 @@ struct Server {
   std::optional<pa::Listener> listener;
   Bridge bridge;
 
-  explicit Server(std::chrono::milliseconds unit, std::size_t connections = 32) {
+  // `patience`, when given, is how many units a request and a reply may take on the wire: a loaded machine can
+  // leave a caller unscheduled for longer than the few units the take window is measured in.
+  explicit Server(std::chrono::milliseconds unit, std::size_t connections = 32, std::uint64_t patience = 0) {
     pa::Timing t;
     t.unit = unit;
     t.connections = connections;
+    if (patience > 0) t.receive_s = t.request_s = t.send_s = patience;
     auto started = pa::Listener::start((dir.path / "agent").string(), nullptr, t);
     if (!started) ADD_FAILURE() << started.error();
     if (started) listener.emplace(std::move(*started));
@@ -415,8 +419,9 @@ TEST(AgentSocket, TakenCallsAreAnsweredWithinTheirLimitOrRefused) {
 }
 
 TEST(AgentSocket, AtTheEdgeOfTheTakeWindowACallRunsOrIsRefusedNeverBoth) {
-  // Units of 2 ms: 20 ms to take. The stand-in takes each call at a random time around that edge.
-  Server s(std::chrono::milliseconds(2));
+  // Units of 2 ms: 20 ms to take. The stand-in takes each call at a random time around that edge; requests
+  // and replies get 10 s on the wire, so only the take window decides.
+  Server s(std::chrono::milliseconds(2), 32, 5000);
   ASSERT_TRUE(s.listener);
   constexpr int kCalls = 160;
   std::set<std::string> ran;
