@@ -2,7 +2,9 @@
 // for peers that lack joined history, clock refusals and the bound on held-back changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include "replica_fixture.hpp"
 
@@ -344,6 +346,64 @@ TEST(ReplicaExchange, HeldBackChangesAreBounded) {
   EXPECT_TRUE(a.outbox.empty());
   // Landed in sequence order.
   for (std::size_t i = 0; i < a.log.size(); ++i) ASSERT_EQ(a.log[i].seq, i + 1);
+}
+
+// The spec'd delivery loop written plainly: drop what is held, land the first ready change, moving the last one
+// into its place, until none is ready.
+void ex_naive_receive(replica::Replica& r, const std::vector<wire::Change>& changes) {
+  for (const wire::Change& c : changes) {
+    if (r.vector.get(c.replica) >= c.seq || c.replica == r.id) continue;
+    if (std::any_of(r.pending.begin(), r.pending.end(),
+                    [&](const wire::Change& p) { return p.replica == c.replica && p.seq == c.seq; }))
+      continue;
+    r.pending.push_back(c);
+  }
+  for (;;) {
+    std::erase_if(r.pending, [&](const wire::Change& c) { return r.vector.get(c.replica) >= c.seq; });
+    const auto ready = std::find_if(r.pending.begin(), r.pending.end(), [&](const wire::Change& c) {
+      return c.seq == r.vector.get(c.replica) + 1 && r.vector.covers(c.deps);
+    });
+    if (ready == r.pending.end()) return;
+    wire::Change c = std::move(*ready);
+    *ready = std::move(r.pending.back());
+    r.pending.pop_back();
+    r.land(c);
+  }
+}
+
+// Random causal histories of three authors, arriving shuffled in frames of a few changes: the tracked delivery
+// lands the same changes in the same order, and leaves the same pending list, as the plain loop.
+TEST(ReplicaExchange, DeliveryOrderMatchesThePlainLoop) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::vector<wire::Change> history;
+    std::vector<Vector> after;  // each change's author vector once it was made
+    Vector known[3];
+    for (int k = 0; k < 60; ++k) {
+      const std::size_t a = rng() % 3;
+      if (!history.empty()) known[a].merge(after[rng() % after.size()]);
+      const std::uint64_t author = 7 + a;
+      history.push_back(ex_change(author, known[a].get(author) + 1, known[a], 10 + 2 * k, {ex_set("V a", "v", "x")}));
+      known[a].set(author, history.back().seq);
+      after.push_back(known[a]);
+    }
+    std::shuffle(history.begin(), history.end(), rng);
+    replica::Replica real = make(1, 0), plain = real;
+    for (std::size_t at = 0; at < history.size();) {
+      const std::size_t n = std::min<std::size_t>(1 + rng() % 5, history.size() - at);
+      std::vector<wire::Change> frame(history.begin() + static_cast<std::ptrdiff_t>(at),
+                                      history.begin() + static_cast<std::ptrdiff_t>(at + n));
+      if (rng() % 4 == 0) frame.push_back(history[rng() % (at + n)]);  // a duplicate
+      at += n;
+      receive(real, ex_changes(frame));
+      ex_naive_receive(plain, frame);
+      ASSERT_EQ(real.log, plain.log);
+      ASSERT_EQ(real.pending, plain.pending);
+    }
+    EXPECT_TRUE(real.pending.empty());
+    EXPECT_EQ(real.state, plain.state);
+  }
 }
 
 TEST(ReplicaExchange, BadFramesAndSnapshots) {
