@@ -18,6 +18,12 @@ struct CvPeer {
   replica::Replica r;
   std::string text;  // what this side last committed or installed
   std::string who;
+  bool fresh = true;  // nothing landed since `text`: the state holds exactly that text
+};
+
+// What the schedules reached, so that a harness that stops reaching the hard paths fails.
+struct CvSeen {
+  std::size_t changes = 0, joined = 0, wants = 0, held = 0, conflicts = 0, undone = 0;
 };
 
 struct CvFlight {
@@ -80,8 +86,15 @@ std::string cv_edit(std::mt19937_64& rng, const replica::Replica& r, std::string
     case 5:  // set a parameter
       if (!params.empty() && rng() % 2 == 0)
         d.recs[any(params)].fields["v"] = value + " mm";
-      else
-        d.recs.push_back({{"V p" + std::to_string(rng() % 20)}, {{"v", value}}, 0});
+      else {
+        const std::string name = "V p" + std::to_string(rng() % 20);
+        const auto same =
+            std::find_if(d.recs.begin(), d.recs.end(), [&](const text::Rec& rec) { return rec.path[0] == name; });
+        if (same != d.recs.end())
+          same->fields["v"] = value;
+        else
+          d.recs.push_back({{name}, {{"v", value}}, 0});
+      }
       break;
     case 6:  // clear a parameter
       if (!params.empty()) d.recs.erase(d.recs.begin() + static_cast<std::ptrdiff_t>(any(params)));
@@ -108,6 +121,14 @@ std::string cv_edit(std::mt19937_64& rng, const replica::Replica& r, std::string
              },
              [](std::size_t) { return false; })
       .text;
+}
+
+// The laneless text without empty sketch blocks: an owner's "SI" is kept once it has one, so a sketch whose
+// last line goes after its "SI" was undone is written without a block.
+std::string cv_plain(std::string_view text) {
+  std::string out = laneless(text);
+  for (std::size_t at; (at = out.find("\nS 2\nSKETCH 1\n")) != std::string::npos;) out.erase(at + 1, 13);
+  return out;
 }
 
 // Every change lands after its deps and after its replica's previous change, counting what joined snapshots
@@ -151,7 +172,7 @@ class CvWorld {
       else if (roll < 57)
         peers_[p].r.hello();
       else if (roll < 65)
-        peers_[p].text = install(peers_[p].r);
+        peers_[p].text = install(peers_[p].r), peers_[p].fresh = true;
       else
         arrive();
       post(p);
@@ -198,7 +219,8 @@ class CvWorld {
     }
   }
 
-  std::size_t changes() const { return peers_[0].r.log.size(); }
+  CvSeen seen;
+  std::size_t log_size() const { return peers_[0].r.log.size(); }
 
  private:
   void add(const CvPeer& from) {
@@ -215,6 +237,11 @@ class CvWorld {
     std::string next = cv_edit(rng_, peer.r, peer.text);
     const auto step = peer.r.commit(peer.who, "edit", next);
     ASSERT_TRUE(step) << step.error();
+    // On a state that held the text before, the step makes it hold the edited one: no local edit is lost.
+    if (peer.fresh) {
+      const std::string held = write_back(peer.r).text;
+      ASSERT_EQ(cv_plain(held), cv_plain(next)) << "before:\n" << peer.text << "\nwritten back:\n" << held;
+    }
     peer.text = std::move(next);
   }
 
@@ -222,7 +249,10 @@ class CvWorld {
     CvPeer& peer = peers_[p];
     const auto done = undo ? peer.r.undo() : peer.r.redo();
     ASSERT_TRUE(done) << done.error();
-    if (*done && (*done)->applied) peer.text = install(peer.r);
+    if (!*done) return;
+    seen.conflicts += (*done)->conflicts.empty() ? 0 : 1;
+    seen.undone += (*done)->applied ? 1 : 0;
+    if ((*done)->applied) peer.text = install(peer.r), peer.fresh = true;
   }
 
   void arrive() {
@@ -244,13 +274,18 @@ class CvWorld {
     ASSERT_TRUE(got) << got.error();
     EXPECT_FALSE(got->mismatch);
     EXPECT_FALSE(got->refused);
+    seen.joined += got->joined ? 1 : 0;
+    if (got->joined || !got->applied.empty()) peers_[f.to].fresh = false;
+    seen.held += peers_[f.to].r.pending.empty() ? 0 : 1;
   }
 
   // The sender's queued frames go to every other replica.
   void post(std::size_t from) {
-    for (wire::Bytes& bytes : take(peers_[from].r))
+    for (wire::Bytes& bytes : take(peers_[from].r)) {
+      seen.wants += bytes.size() > 3 && bytes[3] == 2 ? 1 : 0;
       for (std::size_t to = 0; to < peers_.size(); ++to)
         if (to != from) net_.push_back({to, bytes});
+    }
   }
 
   std::mt19937_64 rng_;
@@ -260,7 +295,7 @@ class CvWorld {
 };
 
 void cv_run(std::size_t replicas, std::uint64_t seeds, int steps) {
-  std::size_t total = 0;
+  CvSeen total;
   for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " with " + std::to_string(replicas) + " replicas");
     CvWorld world(seed * 1000 + replicas, replicas);
@@ -268,10 +303,24 @@ void cv_run(std::size_t replicas, std::uint64_t seeds, int steps) {
     if (::testing::Test::HasFatalFailure()) return;
     world.quiesce();
     world.check();
-    total += world.changes();
+    world.seen.changes = world.log_size();
+    total.changes += world.seen.changes;
+    total.joined += world.seen.joined;
+    total.wants += world.seen.wants;
+    total.held += world.seen.held;
+    total.conflicts += world.seen.conflicts;
+    total.undone += world.seen.undone;
     if (::testing::Test::HasFailure()) return;
   }
-  EXPECT_GT(total, seeds * static_cast<std::uint64_t>(steps) / 10);  // the schedules did edit
+  EXPECT_GT(total.changes, seeds * static_cast<std::uint64_t>(steps) / 10);
+  EXPECT_GT(total.wants, 0u);
+  EXPECT_GT(total.held, 0u);
+  EXPECT_GT(total.conflicts, 0u);
+  EXPECT_GT(total.undone, 0u);
+  // A peer lacking what the newcomer holds only inside its snapshot is sent that snapshot.
+  if (replicas > 2) {
+    EXPECT_GT(total.joined, 0u);
+  }
 }
 
 TEST(ReplicaConverge, TwoReplicas) { cv_run(2, 20, 300); }

@@ -191,6 +191,37 @@ TEST(ReplicaAbsorb, Deletions) {
   }
 }
 
+// A feature deleted on one side stays while a line drawn on it on the other side was unseen; when the side that
+// keeps it then deletes that line, the feature must not vanish with it.
+TEST(ReplicaAbsorb, AKeptFeatureOutlivesTheLineThatKeptItAlive) {
+  replica::Replica a = make(1, 0), b = join(a, 2, 1);
+  ASSERT_FALSE(b.installed({}, design_text));
+  b.names = a.names;
+  std::string drawn = design_text;
+  drawn.replace(drawn.find("S 4\nSKETCH 1\nI 5\nP 1 0 0\nC 2 1 3\n"), 30,
+                "S 5\nSKETCH 1\nI 5\nP 1 0 0\nC 2 1 3\nL 7 1 1\n");
+  ASSERT_TRUE(b.commit("bob", "Line", drawn));
+  std::string gone = design_text;
+  gone.erase(gone.find("F 4 sketch"), gone.find("F 5 hole") - gone.find("F 4 sketch"));
+  ASSERT_TRUE(a.commit("ann", "Delete", gone));
+  settle(a, b);
+  ASSERT_TRUE(b.state.live("F 4@0"));
+  EXPECT_FALSE(b.state.records.at("F 4@0").presence->alive);
+  const std::string shown = install(b);
+  ASSERT_TRUE(shown.contains("L 7 1 1\n"));
+
+  std::string undrawn = shown;
+  undrawn.erase(undrawn.find("L 7 1 1\n"), 8);
+  undrawn.replace(undrawn.find("S 5\nSKETCH 1"), 3, "S 4");
+  ASSERT_TRUE(b.commit("bob", "Unline", undrawn));
+  const auto& ops = b.log.back().ops;
+  EXPECT_NE(std::find(ops.begin(), ops.end(), Op{Op::Create{"F 4@0"}}), ops.end());
+  EXPECT_TRUE(b.state.live("F 4@0"));
+  EXPECT_TRUE(write_back(b).text.contains("F 4 sketch plane=Front\n"));
+  settle(a, b);
+  EXPECT_EQ(a.state, b.state);
+}
+
 TEST(ReplicaAbsorb, MovesChangeOnlyTheMovedPositions) {
   // The last of five moved to the front: only its "pos", to just before the first.
   {
@@ -229,6 +260,26 @@ TEST(ReplicaAbsorb, MovesChangeOnlyTheMovedPositions) {
     ASSERT_TRUE(step);
     EXPECT_FALSE(*step);
   }
+}
+
+// Features made at once on two replicas can share a position; one placed between them moves the later one too,
+// so that the written order is the text's.
+TEST(ReplicaAbsorb, PlacingBetweenFeaturesThatSharePositions) {
+  replica::Replica r = make(1, 0, mg_features({1, 2, 3, 4}));
+  const auto tie = wire::encode(wire::Frame{
+      wire::Frame::Changes{{wire::Change{"peer", "tie", {{Op::Set{"F 3@0", "pos", "00000002"}}}, 7, 1, {}, 5}}}});
+  ASSERT_EQ(receive(r, tie).applied.size(), 1u);
+  ASSERT_EQ(install(r), "PART 2\nNEXT 5\n" + mg_features({1, 2, 3, 4}).substr(7));
+  // Nothing moved: the tie stays, no step.
+  const auto same = r.absorb("me", "same", mg_features({1, 2, 3, 4}));
+  ASSERT_TRUE(same);
+  EXPECT_FALSE(*same);
+  ASSERT_TRUE(r.absorb("me", "insert", mg_features({1, 2, 9, 3, 4})));
+  std::vector<std::string> order;
+  const auto written = text::parse(false, write_back(r).text);
+  for (const text::Rec& rec : written->recs) order.push_back(rec.path[0]);
+  EXPECT_EQ(order, (std::vector<std::string>{"F 1", "F 2", "F 9", "F 3", "F 4"}));
+  EXPECT_EQ(mg_pos(r, "F 4@0"), "00000004");
 }
 
 // Random reorderings with features added and removed: after the step, positions rise in text order, and the

@@ -112,6 +112,7 @@ std::expected<std::optional<Step>, std::string> Replica::absorb(std::string_view
   const auto old = doc.index();
   std::vector<state::Op> ops;
   Names ids;
+  std::set<std::string, std::less<>> both;  // ids of the records both texts hold
 
   // Records in the new text's order: created, or changed field by field.
   for (const text::Rec& r : now.recs) {
@@ -121,6 +122,7 @@ std::expected<std::optional<Step>, std::string> Replica::absorb(std::string_view
     const auto o = old.find(n);
     ids.insert_or_assign(std::move(n), rid);
     if (o != old.end() && o->second < doc.recs.size()) {
+      both.insert(rid);
       const auto& was = doc.recs[o->second].fields;
       for (const auto& [key, value] : r.fields) {
         const auto p = was.find(key);
@@ -136,6 +138,7 @@ std::expected<std::optional<Step>, std::string> Replica::absorb(std::string_view
   }
 
   // Deletions in natural-name order; a child goes with its deleted parent.
+  const std::size_t first_deletion = ops.size();
   for (const auto& [m, at] : old) {
     if (ids.contains(m)) continue;
     if (const auto sep = m.rfind(state::child_separator); sep != std::string::npos) {
@@ -144,6 +147,24 @@ std::expected<std::optional<Step>, std::string> Replica::absorb(std::string_view
     }
     if (const auto known = names.find(m); known != names.end())
       ops.push_back({state::Op::Delete{known->second, state.edits(known->second)}});
+  }
+
+  // A record this side keeps may be alive only through edits that its deletion on another side had not seen,
+  // such as a line drawn meanwhile. Deleting those here would end it although the text still holds it, so it is
+  // made again.
+  const std::size_t deletions = ops.size();
+  std::set<std::string, std::less<>> again;
+  for (std::size_t k = first_deletion; k < deletions; ++k) {
+    const std::string d = ops[k].id();
+    for (auto p = d.find(state::child_separator); p != std::string::npos; p = d.find(state::child_separator, p + 1)) {
+      const std::string_view a = std::string_view(d).substr(0, p);
+      if (!both.contains(a) || again.contains(a)) continue;
+      const auto rec = state.records.find(a);
+      if (rec == state.records.end() || !rec->second.presence || rec->second.presence->alive || !state.live(a))
+        continue;
+      again.emplace(a);
+      ops.push_back({state::Op::Create{std::string(a)}});
+    }
   }
 
   // Feature positions: the longest run still in order keeps them, the others get new ones between.
@@ -161,16 +182,23 @@ std::expected<std::optional<Step>, std::string> Replica::absorb(std::string_view
       }
       fs.push_back(f);
     }
-    const std::vector<bool> kept = mg_kept(fs);
-    std::vector<std::optional<std::string_view>> next_kept(fs.size() + 1);
-    for (std::size_t i = fs.size(); i-- > 0;) next_kept[i] = kept[i] ? fs[i].pos : next_kept[i + 1];
+    std::vector<bool> kept = mg_kept(fs);
+    std::vector<std::size_t> marked;
+    for (std::size_t i = 0; i < fs.size(); ++i)
+      if (kept[i]) marked.push_back(i);
     std::optional<std::string> prev;
-    for (std::size_t i = 0; i < fs.size(); ++i) {
+    for (std::size_t i = 0, q = 0; i < fs.size(); ++i) {
       if (kept[i]) {
         prev = std::string(*fs[i].pos);
         continue;
       }
-      std::string pos = frac::between(prev, next_kept[i + 1]);
+      // The next kept position above the previous one. Two features can share a position (made at once on two
+      // replicas); nothing fits between them, so a kept one that ties the previous position gets a new one too.
+      while (q < marked.size() && (marked[q] <= i || !kept[marked[q]])) ++q;
+      while (q < marked.size() && prev && *fs[marked[q]].pos <= *prev) kept[marked[q++]] = false;
+      const std::optional<std::string_view> upper =
+          q < marked.size() ? fs[marked[q]].pos : std::optional<std::string_view>();
+      std::string pos = frac::between(prev, upper);
       ops.push_back({state::Op::Set{*fs[i].id, "pos", pos}});
       prev = std::move(pos);
     }
