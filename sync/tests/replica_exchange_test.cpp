@@ -389,20 +389,27 @@ TEST(ReplicaExchange, DeliveryOrderMatchesThePlainLoop) {
       after.push_back(known[a]);
     }
     std::shuffle(history.begin(), history.end(), rng);
+    // Every other seed holds the first changes back to the end, so that they release long runs of landings.
+    if (seed % 2 == 0)
+      std::stable_partition(history.begin(), history.end(), [](const wire::Change& c) { return c.seq > 1; });
     replica::Replica real = make(1, 0), plain = real;
+    std::size_t longest = 0;
     for (std::size_t at = 0; at < history.size();) {
       const std::size_t n = std::min<std::size_t>(1 + rng() % 5, history.size() - at);
       std::vector<wire::Change> frame(history.begin() + static_cast<std::ptrdiff_t>(at),
                                       history.begin() + static_cast<std::ptrdiff_t>(at + n));
       if (rng() % 4 == 0) frame.push_back(history[rng() % (at + n)]);  // a duplicate
       at += n;
-      receive(real, ex_changes(frame));
+      longest = std::max(longest, receive(real, ex_changes(frame)).applied.size());
       ex_naive_receive(plain, frame);
       ASSERT_EQ(real.log, plain.log);
       ASSERT_EQ(real.pending, plain.pending);
     }
     EXPECT_TRUE(real.pending.empty());
     EXPECT_EQ(real.state, plain.state);
+    if (seed % 2 == 0) {
+      EXPECT_GT(longest, 10u);
+    }
   }
 }
 

@@ -44,13 +44,23 @@ bool ex_taken(std::uint64_t clock, std::uint64_t max) {
   return clock <= ex_add(max, clock_lead) && clock <= clock_ceiling;
 }
 
-// Lands every pending change that became ready, first ready first: the first ready change in `pending` is taken
-// out, the last one moved into its place, and it is landed. Readiness is tracked instead of rescanned: a landing
-// of (r, s) can only make ready the change (r, s + 1) and the changes whose deps wait for exactly (r, s).
-// Returns whether a Want was queued.
-bool ex_deliver(Replica& r, Received& out) {
-  std::erase_if(r.pending, [&](const wire::Change& c) { return r.vector.get(c.replica) >= c.seq; });
-  if (r.pending.empty()) return false;
+bool ex_ready(const Replica& r, const wire::Change& c) {
+  return c.seq == r.vector.get(c.replica) + 1 && r.vector.covers(c.deps);
+}
+
+// Takes pending[k] out, moving the last pending change into its place, lands it and reports it.
+void ex_land_at(Replica& r, std::size_t k, Received& out) {
+  wire::Change c = std::move(r.pending[k]);
+  if (k + 1 != r.pending.size()) r.pending[k] = std::move(r.pending.back());
+  r.pending.pop_back();
+  r.land(c);
+  out.applied.push_back(Applied{std::move(c.who), std::move(c.what), c.replica, c.seq});
+}
+
+// The rest of a long run of landings, in the same order as rescanning would give: readiness is tracked, since a
+// landing of (r, s) can only make ready the change (r, s + 1) and the changes whose deps wait for exactly
+// (r, s). Nothing pending is held here, and landings hold nothing more that is pending.
+bool ex_deliver_tracked(Replica& r, Received& out) {
   const std::size_t n = r.pending.size();
   // Entries keep the number they had here; `at` is an entry's position now, `who_at` the entry at a position.
   std::vector<std::size_t> at(n), who_at(n), missing(n, 0);
@@ -80,27 +90,50 @@ bool ex_deliver(Replica& r, Received& out) {
     }
     const std::size_t k = *ready.begin();
     ready.erase(ready.begin());
-    wire::Change c = std::move(r.pending[k]);
-    entry_of.erase({c.replica, c.seq});
+    const std::uint64_t replica = r.pending[k].replica, seq = r.pending[k].seq;
+    entry_of.erase({replica, seq});
     const std::size_t last = r.pending.size() - 1;
     if (k != last) {
       const std::size_t moved = who_at[last];
-      r.pending[k] = std::move(r.pending[last]);
       at[moved] = k;
       who_at[k] = moved;
       if (ready.erase(last) != 0) ready.insert(k);
     }
-    r.pending.pop_back();
-    r.land(c);
-    if (const auto w = waiting.find({c.replica, c.seq}); w != waiting.end()) {
+    ex_land_at(r, k, out);
+    if (const auto w = waiting.find({replica, seq}); w != waiting.end()) {
       for (const std::size_t e : w->second)
         if (--missing[e] == 0 && is_ready(e)) ready.insert(at[e]);
       waiting.erase(w);
     }
-    if (c.seq != ex_most)
-      if (const auto e = entry_of.find({c.replica, c.seq + 1}); e != entry_of.end() && is_ready(e->second))
+    if (seq != ex_most)
+      if (const auto e = entry_of.find({replica, seq + 1}); e != entry_of.end() && is_ready(e->second))
         ready.insert(at[e->second]);
-    out.applied.push_back(Applied{std::move(c.who), std::move(c.what), c.replica, c.seq});
+  }
+}
+
+// Lands every pending change that became ready, first ready first: held changes are dropped, the first ready
+// change in `pending` is taken out, the last one moved into its place, and it is landed. One pass finds each of
+// the first few; a longer run is tracked instead of rescanned. Returns whether a Want was queued.
+bool ex_deliver(Replica& r, Received& out) {
+  constexpr int scanned = 4;
+  for (int landed = 0;; ++landed) {
+    if (landed == scanned) return ex_deliver_tracked(r, out);
+    // Held ones out, keeping the order, and the first ready one found, in the same pass.
+    std::size_t kept = 0, first = std::numeric_limits<std::size_t>::max();
+    for (std::size_t i = 0; i < r.pending.size(); ++i) {
+      wire::Change& c = r.pending[i];
+      if (r.vector.get(c.replica) >= c.seq) continue;
+      if (first == std::numeric_limits<std::size_t>::max() && ex_ready(r, c)) first = kept;
+      if (kept != i) r.pending[kept] = std::move(c);
+      ++kept;
+    }
+    r.pending.resize(kept);
+    if (r.pending.empty()) return false;
+    if (first == std::numeric_limits<std::size_t>::max()) {
+      r.outbox.push_back(wire::encode(wire::Frame{wire::Frame::Want{r.id, r.vector}}));
+      return true;
+    }
+    ex_land_at(r, first, out);
   }
 }
 
@@ -207,11 +240,18 @@ std::expected<Received, std::string> Replica::receive(std::span<const std::uint8
     peers.put(snap->replica, std::move(snap->vector));
   } else {
     auto& changes = std::get<wire::Frame::Changes>(frame.kind).changes;
+    // Pending changes are looked up by (replica, seq): by a scan for a frame of a few changes, else in a set.
+    const bool few = changes.size() <= 8;
     std::set<std::pair<std::uint64_t, std::uint64_t>> held;
-    if (!changes.empty())
+    if (!few)
       for (const wire::Change& p : pending) held.emplace(p.replica, p.seq);
+    const auto is_held = [&](const wire::Change& c) {
+      if (!few) return held.contains({c.replica, c.seq});
+      return std::any_of(pending.begin(), pending.end(),
+                         [&](const wire::Change& p) { return p.replica == c.replica && p.seq == c.seq; });
+    };
     for (wire::Change& c : changes) {
-      if (vector.get(c.replica) >= c.seq || c.replica == id || held.contains({c.replica, c.seq})) continue;
+      if (vector.get(c.replica) >= c.seq || c.replica == id || is_held(c)) continue;
       if (!ex_taken(ex_last(c), max)) {
         out.refused = refusal();
         continue;
@@ -221,7 +261,7 @@ std::expected<Received, std::string> Replica::receive(std::span<const std::uint8
         dropped = true;
         continue;
       }
-      held.emplace(c.replica, c.seq);
+      if (!few) held.emplace(c.replica, c.seq);
       pending.push_back(std::move(c));
     }
   }
