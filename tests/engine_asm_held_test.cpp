@@ -17,6 +17,7 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
+#include "tarnel_fe/state/asm_files.hpp"
 
 namespace engine_asm_held_test {
 
@@ -422,6 +423,30 @@ TEST_F(HeldRig, SeamsAnswerForTheTabsEngine) {
   const auto refused = seams.relink_other(app, id, "Bracket.part", at("nothing.part"));
   ASSERT_TRUE(refused);
   EXPECT_TRUE(refused->ends_with(" isn't a design")) << *refused;
+}
+
+// Writing an assembly's files through the window's save path lands the real plan in the engine.
+TEST_F(HeldRig, TheWindowsSaveLandsInTheEngine) {
+  place_committed(0);
+  namespace st = tarnel_fe::state;
+  st::AppState app;
+  st::asm_::install(app.seams);
+  auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+  app.tabs.push_back(st::document::Document::new_(
+      "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
+  const auto id = app.tabs.back().id;
+  auto shared = std::make_shared<AsmDoc>(std::move(engine));
+  app.assemblies[id] = shared;
+  app.files.saved[id] = st::files::Saved{};
+  const auto target = at("Drive.asm");
+
+  ASSERT_TRUE(st::asm_files::write_asm(app, id, target, {}));
+  const auto read = Assembly::from_text(tarnel_fe::support::text_in(target));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->state.instances.size(), 1U);
+  EXPECT_EQ(shared->title, "Drive");
+  EXPECT_FALSE(shared->edited());
+  EXPECT_EQ(shared->doc->file, ad::canonical(target));
 }
 
 TEST(AsmHeldSeams, AnEngineStillOpening) {

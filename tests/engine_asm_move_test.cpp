@@ -41,7 +41,8 @@ Part move_box(const std::string& name, Vec3 size) {
   return part;
 }
 
-// The box with a named connector on its bottom face, which smart mating seats on what the pointer hits.
+// The box with a named connector on its bottom face and the hint to seat it coincident on what the pointer
+// hits.
 Part move_peg(const std::string& name, Vec3 size) {
   auto part = move_box(name, size);
   const auto& solid = (*part.results.back().bodies)[0];
@@ -50,6 +51,7 @@ Part move_peg(const std::string& name, Vec3 size) {
     const auto ref = part.face_ref(0, f);
     if (ref) (void)part.set_connector("face", ombric_part::interface::Connector::Face{*ref});
   }
+  (void)part.transact([](ombric_part::part::State& s) { s.meta.props["mate_ref_1"] = "face coincident"; });
   part.rebuild();
   return part;
 }
@@ -296,9 +298,11 @@ TEST_F(MoveRig, AFreePartMovesInThePlaneThroughTheGrab) {
   engine.drag_to({40, 25, 100}, {0, 0, -1});
   const auto moves = engine.dragging->live.moved(assembly());
   ASSERT_EQ(moves.size(), 1U);
-  EXPECT_NEAR(moves[0].second.o.z, 0.0, 1e-6);
-  EXPECT_GT(moves[0].second.o.x, 1.0);
-  EXPECT_GT(moves[0].second.o.y, 1.0);
+  // The grab point is pulled to where the ray meets the plane z = 10.
+  const auto& now = moves[0].second;
+  const auto g = engine.dragging->live.grab;
+  const Vec3 grabbed = now.o + now.x * g.x + now.y * g.y + now.z * g.z;
+  EXPECT_LT(grabbed.distance({40, 25, 10}), 1e-3);
 }
 
 TEST_F(MoveRig, DropsThatChangeNothing) {
@@ -364,15 +368,16 @@ TEST_F(MoveRig, SnappingOntoAPlacedPart) {
   peg.part = move_peg("Peg", {4, 4, 4});
   EXPECT_EQ(opening.snap(peg, {5, 5, 100}, {0, 0, -1}, false), std::nullopt);
 
-  place("Base", {0, 0, 0});
+  const auto base = place("Base", {0, 0, 0});
   EXPECT_EQ(engine.snap(peg, {500, 500, 100}, {0, 0, -1}, false), std::nullopt);  // over nothing
   EXPECT_TRUE(engine.doc->held.contains(ad::normalize(peg.path)));               // held all the same
 
   const auto snapped = engine.snap(peg, {5, 5, 100}, {0, 0, -1}, false);
   ASSERT_TRUE(snapped);
-  EXPECT_EQ(snapped->target, "Base");
-  EXPECT_FALSE(snapped->kind.empty());
-  EXPECT_GE(snapped->mates, 1U);
+  EXPECT_EQ(snapped->target, "Box");  // the instance's own name, from its body
+  EXPECT_EQ(instance(base).name, "Box");
+  EXPECT_EQ(snapped->kind, "Coincident");
+  EXPECT_EQ(snapped->mates, 1U);
   EXPECT_EQ(assembly().state.instances.size(), 1U);  // nothing placed
 
   for (auto& i : assembly().state.instances) i.name.clear();
