@@ -435,7 +435,9 @@ TEST(AsmWrites, PlannedFilesAreWrittenWholeAndLand) {
     return plan_of(std::move(writes));
   };
   std::vector<std::size_t> landed;
-  w.s.seams.asm_saved = [&](AppState&, DocId, SavePlan plan) { landed.push_back(plan.writes.size()); };
+  w.s.seams.asm_saved = [&](AppState&, DocId, SavePlan plan, std::optional<std::uint64_t>) {
+    landed.push_back(plan.writes.size());
+  };
 
   // A full disk: every write fails, and the file there stays whole.
   {

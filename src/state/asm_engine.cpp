@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "ombric_core/assembly_doc.hpp"
+
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
@@ -12,6 +14,7 @@ namespace tarnel_fe::state::asm_ {
 
 namespace {
 
+namespace ad = ombric_core::assembly_doc;
 using engine::asm_::AsmDoc;
 
 const AsmDoc* asm_engine_of(const AppState& s, DocId id) {
@@ -23,9 +26,94 @@ AsmDoc* asm_engine_of(AppState& s, DocId id) {
   return at == s.assemblies.end() ? nullptr : at->second.get();
 }
 
+designs::HeldCopy copy_of(ombric_part::part::Part part, engine::files::PictureMap pictures) {
+  return designs::HeldCopy{std::make_shared<const ombric_part::part::Part>(std::move(part)), std::move(pictures)};
+}
+
+// The designs the engines place and hold, reading them again, relinking and saving.
+void install_files(Seams& seams) {
+  seams.placed_keys = [](const AppState& s, DocId id) {
+    const auto* e = asm_engine_of(s, id);
+    return e != nullptr ? e->placed_keys() : std::vector<std::pair<Path, std::optional<engine::files::DesignKey>>>{};
+  };
+  seams.asm_key_of = [](const AppState& s, DocId id, const Path& path) -> std::optional<engine::files::DesignKey> {
+    const auto* e = asm_engine_of(s, id);
+    return e != nullptr ? e->key_of(path) : std::nullopt;
+  };
+  seams.held_in_memory = [](const AppState& s, DocId id, const Path& path) {
+    const auto* e = asm_engine_of(s, id);
+    return e != nullptr && e->doc != nullptr && e->doc->held.contains(ad::normalize(path));
+  };
+  seams.hold_key = [](AppState& s, DocId id, engine::files::DesignKey key, const ombric_part::part::Part& part,
+                      const engine::files::PictureMap& pictures) {
+    if (auto* e = asm_engine_of(s, id)) e->hold_key(key, part, pictures);
+  };
+  seams.held_design = [](const AppState& s, DocId id, const Path& path) -> std::optional<designs::HeldCopy> {
+    const auto* e = asm_engine_of(s, id);
+    if (e == nullptr || e->doc == nullptr) return std::nullopt;
+    auto held = e->doc->held_design(path);
+    if (!held) return std::nullopt;
+    return copy_of(std::move(held->first), std::move(held->second));
+  };
+  seams.design_as_read = [](const AppState& s, DocId id, const Path& path) -> std::optional<designs::HeldCopy> {
+    const auto* e = asm_engine_of(s, id);
+    if (e == nullptr || e->doc == nullptr) return std::nullopt;
+    auto read = e->doc->design_as_read(path);
+    if (!read) return std::nullopt;
+    return copy_of(std::move(*read), {});
+  };
+  seams.asm_read_again = [](AppState& s, DocId id, const Path& path, const std::string& text) -> designs::AsmRead {
+    auto* e = asm_engine_of(s, id);
+    if (e == nullptr) return designs::asm_read::Unchanged{};
+    auto before = e->doc != nullptr ? e->doc->design_as_read(path) : std::nullopt;
+    auto answer = e->read_again(path, text);
+    if (!answer) return designs::asm_read::Unreadable{std::move(answer.error())};
+    if (std::holds_alternative<ad::Reloaded>(*answer)) return designs::asm_read::ReadAgain{};
+    if (std::holds_alternative<ad::AnotherDesign>(*answer) && before)
+      return designs::asm_read::Another{copy_of(std::move(*before), {})};
+    return designs::asm_read::Unchanged{};
+  };
+  seams.asm_paths = [](const AppState& s, DocId id) {
+    const auto* e = asm_engine_of(s, id);
+    return e != nullptr ? e->placed : std::vector<std::pair<Path, Path>>{};
+  };
+  seams.asm_plan = [](AppState& s, DocId id, const Path& path, const std::vector<std::pair<Path, Path>>& moves)
+      -> std::expected<ad::SavePlan, std::string> {
+    auto* e = asm_engine_of(s, id);
+    if (e == nullptr) return std::unexpected(std::string("no assembly is open there"));
+    if (e->doc == nullptr) return std::unexpected(e->still_opening());
+    return ad::save_plan_of(*e->doc, e->committed(), path, moves, true);
+  };
+  seams.asm_saved = [](AppState& s, DocId id, ad::SavePlan plan, std::optional<std::uint64_t> since) {
+    auto* e = asm_engine_of(s, id);
+    if (e == nullptr) return;
+    if (since) {
+      e->saved_since(std::move(plan), *since);
+    } else {
+      e->saved(std::move(plan));
+    }
+  };
+  seams.asm_text_for = [](AppState& s, DocId id, const Path& path, bool remember) -> std::pair<AsmText, std::string> {
+    const auto* e = asm_engine_of(s, id);
+    if (e == nullptr) return {AsmText::Opening, {}};
+    auto text = e->text_for(path, remember);
+    if (!text) return {AsmText::Opening, e->still_opening()};
+    if (!*text) return {AsmText::Refused, std::move(text->error())};
+    return {AsmText::Text, std::move(**text)};
+  };
+  seams.relink_other = [](AppState& s, DocId id, const std::string& name,
+                          const Path& path) -> std::optional<std::string> {
+    auto* e = asm_engine_of(s, id);
+    if (e == nullptr) return std::nullopt;
+    if (auto done = e->relink_other(name, path); !done) return std::move(done.error());
+    return std::nullopt;
+  };
+}
+
 }  // namespace
 
 void install(Seams& seams) {
+  install_files(seams);
   seams.asm_title = [](const AppState& s, DocId id) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr ? e->title : std::string();

@@ -120,6 +120,7 @@ std::vector<FileBytes> plan_files(const AppState& state, DocId assembly, const o
 
 bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vector<PathPair>& moves) {
   if (!state.assemblies.contains(assembly) || !state.seams.asm_plan) return false;
+  const auto since = state.seams.generation ? state.seams.generation(state, assembly) : std::nullopt;
   auto plan = state.seams.asm_plan(state, assembly, path, moves);
   if (!plan) {
     asm_notice(state, "Couldn't save " + asm_name(state, assembly) + " \u00b7 " + plan.error());
@@ -127,7 +128,7 @@ bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vec
   }
   // The assembly file goes last: a design that fails to write leaves it as it was.
   if (!write_files(state, plan_files(state, assembly, *plan, moves))) return false;
-  if (state.seams.asm_saved) state.seams.asm_saved(state, assembly, std::move(*plan));
+  if (state.seams.asm_saved) state.seams.asm_saved(state, assembly, std::move(*plan), since);
   asm_landed(state, assembly, path);
   return true;
 }

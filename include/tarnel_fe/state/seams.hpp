@@ -194,8 +194,10 @@ struct Seams {
   std::function<std::expected<ombric_core::assembly_doc::SavePlan, std::string>(
       AppState&, DocId, const Path&, const std::vector<std::pair<Path, Path>>& moves)>
       asm_plan;
-  // The plan's files are written: the engine's document takes them.
-  std::function<void(AppState&, DocId, ombric_core::assembly_doc::SavePlan)> asm_saved;
+  // The plan's files are written: the engine's document takes them. `since`: the engine's change count when
+  // the save began (later edits stay marked as edited).
+  std::function<void(AppState&, DocId, ombric_core::assembly_doc::SavePlan, std::optional<std::uint64_t> since)>
+      asm_saved;
   // Relinks the assembly's instances of the named design to the file; none, or why not.
   std::function<std::optional<std::string>(AppState&, DocId, const std::string& name, const Path&)> relink_other;
   // The assembly counts as changed after a relink.

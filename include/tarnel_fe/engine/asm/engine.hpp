@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/samples.hpp"
 #include "ombric_core/assembly_doc.hpp"
+#include "ombric_core/camera.hpp"
 #include "ombric_core/picture.hpp"
 #include "ombric_core/worker.hpp"
 #include "ombric_part/part.hpp"
@@ -117,6 +119,54 @@ struct DesignKeyHash {
 
 using AsmWorker = ombric_core::worker::Worker<Work, Done>;
 
+// A drag of one placed part in progress: the live copy it solves on, the axis or plane it moves in, and the
+// scene's matrices after its last step.
+struct Dragging {
+  ombric_core::assembly_doc::LiveDrag live;
+  std::string label;
+  // Its mates leave it exactly this one free axis.
+  std::optional<ombric_core::assembly_doc::DragAxis> axis;
+  cadkernel::math::Vec3 grab;
+  // The normal of the plane the grab point moves in without an axis.
+  cadkernel::math::Vec3 facing;
+  // The hash of the assembly's text when the drag started.
+  std::uint64_t start_key = 0;
+  std::shared_ptr<const std::vector<ombric_core::camera::Mat4>> carried;
+};
+
+// What a drop did: nothing, moved (with the label, and whether a step was recorded), or refused.
+namespace dropped {
+struct Nothing {
+  friend bool operator==(const Nothing&, const Nothing&) = default;
+};
+struct Moved {
+  std::string label;
+  // The document's history counter moved: an undo step was recorded.
+  bool stepped = false;
+  friend bool operator==(const Moved&, const Moved&) = default;
+};
+struct Refused {
+  std::string why;
+  friend bool operator==(const Refused&, const Refused&) = default;
+};
+}  // namespace dropped
+using Dropped = std::variant<dropped::Nothing, dropped::Moved, dropped::Refused>;
+
+// Where smart mating would seat a design that follows the pointer.
+struct Snap {
+  std::string kind;    // "Coincident"
+  std::string target;  // the name of the part it seats on
+  std::uint64_t mates = 0;
+
+  friend bool operator==(const Snap&, const Snap&) = default;
+};
+
+// "Use 'bracket.part'": the undo label of a relink to the path.
+std::string relink_label(std::string_view path);
+// The placement with one of X, Y, Z (mm) or Rx, Ry, Rz (degrees, Z-Y-X) set to the value; an index past 5
+// rebuilds it from its own values.
+cadkernel::math::Frame with_place(const cadkernel::math::Frame& placement, std::uint8_t index, double value);
+
 // The 64-bit FNV-1a hash of the assembly's "ASSEMBLY 4" text.
 std::uint64_t text_key(const ombric_assembly::assembly::Assembly& assembly);
 // The title of an assembly file: its stem, ".env" kept whole, "" for "..".
@@ -154,6 +204,7 @@ class AsmDoc {
   std::uint64_t saved_key = 0;
   std::optional<std::pair<std::uint64_t, bool>> edited_memo;
   bool edited_on_land = false;
+  std::optional<Dragging> dragging;
 
   // An engine opening the assembly file, its title the file's stem.
   static AsmDoc open(const std::string& path, std::vector<std::pair<std::string, ombric_part::part::Part>> held);
@@ -193,6 +244,55 @@ class AsmDoc {
   void steps_start_here();
   // The document assembly's history counter: a commit that changed nothing leaves it, while `edits` rises.
   std::optional<std::uint64_t> revision() const;
+
+  // ---- held designs, relinking and saving ----
+  // The key moves to the new path; nothing when the old path has none.
+  void move_key(std::string_view old_path, std::string_view new_path);
+  // Each placed path with its key.
+  std::vector<std::pair<std::string, std::optional<files::DesignKey>>> placed_keys() const;
+  // A new in-memory version of the design placed under the key.
+  void hold_key(files::DesignKey key, const ombric_part::part::Part& part,
+                const ombric_core::picture::Pictures& pictures);
+  // A placed design's file read again as `text`.
+  std::expected<ombric_core::assembly_doc::ReadAgain, std::string> read_again(std::string_view path,
+                                                                             std::string_view text);
+  // The missing design is no longer asked for.
+  void skip(std::string_view path);
+  // The found file takes the missing one's place.
+  std::expected<void, std::string> relink(std::string_view missing_path, std::string_view found_path);
+  // The placements of the design path point at another design.
+  std::expected<void, std::string> relink_other(std::string_view path, std::string_view other);
+  // The placements of a file point at its new place.
+  std::expected<void, std::string> relink_own(std::string_view old_path, std::string_view new_path);
+  // The design held in memory for the path, kept under the copy path and relinked to it.
+  std::expected<void, std::string> keep_own_copy(std::string_view held_path, std::string_view copy_path);
+  // The designs of the committed assembly that have no file yet.
+  std::vector<ombric_core::assembly_doc::NewDesign> new_designs(std::string_view path) const;
+  // The assembly file's text of a save of the committed assembly to the path; none while opening.
+  std::optional<std::expected<std::string, std::string>> text_for(std::string_view path, bool remember) const;
+  // The assembly's own name, else the title.
+  std::string save_name() const;
+  // A written save of the committed assembly.
+  void saved(ombric_core::assembly_doc::SavePlan plan);
+  // A written save that began at edit count `since`; edits made meanwhile stay marked.
+  void saved_since(ombric_core::assembly_doc::SavePlan plan, std::uint64_t since);
+
+  // ---- dragging placed parts ----
+  std::expected<void, std::string> drag_start(std::uint64_t id, cadkernel::math::Vec3 grab,
+                                              cadkernel::math::Vec3 facing, std::string label);
+  // One step toward where the pointer ray points; nothing when it gives no target.
+  void drag_to(cadkernel::math::Vec3 origin, cadkernel::math::Vec3 direction);
+  Dropped drag_drop();
+
+  // ---- snapping, the largest design, duplicating ----
+  // The seat smart mating offers where the ray points; the design is held either way.
+  std::optional<Snap> snap(const Placing& placing, cadkernel::math::Vec3 origin, cadkernel::math::Vec3 direction,
+                           bool flipped);
+  // The name and largest box side (mm) of the biggest built design placed.
+  std::optional<std::pair<std::string, double>> largest() const;
+  // Copies of the instances beside them with the mates among them, as one step.
+  std::expected<ombric_assembly::assembly::Duplicated, std::string> duplicate(std::span<const std::uint64_t> ids,
+                                                                              std::string_view label);
 
   // "<title> is still opening · try again in a moment".
   std::string still_opening() const;
