@@ -63,6 +63,9 @@ set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/generated/source_dir.cp
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OMBRIC_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_GIO)
+# The relay pairing lives in the desktop's keyring, reached through libsecret.
+pkg_check_modules(OMBRIC_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_SECRET)
 # The terminal core: libvterm, and forkpty from libutil.
 pkg_check_modules(OMBRIC_VTERM REQUIRED IMPORTED_TARGET vterm)
 target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_VTERM util)
@@ -72,7 +75,7 @@ target_link_libraries(tarnel_fe PRIVATE ICU::uc)
 # The kernel's test support lends its temporary folder and command runner to the Python oracles.
 # The design engine, the STEP check, the terminal core and the worker hold point run real threads: they run
 # under ThreadSanitizer too.
-ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*:TerminalCore.*:AsmHold.*")
+ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*:TerminalCore.*:AsmHold.*:BridgeDriver.*:BridgeSignIn.*:BridgeRefresh.*")
 # The renderer's test support lends its one GL context to the viewport tests.
 if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests" "${PROJECT_SOURCE_DIR}/render/tests")

@@ -124,6 +124,9 @@ const SetupMember<Seams> kSetupSeams[] = {
     SETUP_MEMBER(terminal),
     SETUP_MEMBER(markup_send),
     SETUP_MEMBER(markup_sent),
+    SETUP_MEMBER(bridge_events),
+    SETUP_MEMBER(bridge_send_state),
+    SETUP_MEMBER(bridge_send_sync),
     SETUP_MEMBER(places_hole),
     SETUP_MEMBER(starts_holes),
     SETUP_MEMBER(edit_refusal),
@@ -283,6 +286,9 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"asm_facts", 44},
     {"markup_send", 46},
     {"markup_sent", 46},
+    {"bridge_events", 50},
+    {"bridge_send_state", 50},
+    {"bridge_send_sync", 50},
 };
 const std::map<std::string_view, int> kEngineLeft = {
     {"sketch3_open", 41},
