@@ -123,6 +123,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 600)
+  # The relay pairing in a real keyring: gnome-keyring in a D-Bus session of the test's own.
+  add_test(NAME fe.keyring
+    COMMAND /usr/bin/dbus-run-session -- /bin/sh "${PROJECT_SOURCE_DIR}/tests/window/keyring.sh"
+            /usr/bin/env OMBRIC_KEYRING_TEST=1 "$<TARGET_FILE:tarnel_fe_tests>" "--gtest_filter=BridgeKeyring.*")
+  set_tests_properties(fe.keyring PROPERTIES LABELS fe TIMEOUT 120)
   # The file panels and sheets: Open and Save As through the in-window panel, recovery and the quit sheet.
   add_test(NAME fe.window_files
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:tarnel-fe>")
