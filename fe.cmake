@@ -128,6 +128,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND /usr/bin/dbus-run-session -- /bin/sh "${PROJECT_SOURCE_DIR}/tests/window/keyring.sh"
             /usr/bin/env OMBRIC_KEYRING_TEST=1 "$<TARGET_FILE:tarnel_fe_tests>" "--gtest_filter=BridgeKeyring.*")
   set_tests_properties(fe.keyring PROPERTIES LABELS fe TIMEOUT 120)
+  # A paired window over a relay of the test's own, the pairing in that keyring: it wakes for the relay.
+  add_test(NAME fe.window_relay
+    COMMAND /usr/bin/dbus-run-session -- /bin/sh "${PROJECT_SOURCE_DIR}/tests/window/keyring.sh"
+            /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/relay_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_relay PROPERTIES LABELS fe TIMEOUT 600)
   # The file panels and sheets: Open and Save As through the in-window panel, recovery and the quit sheet.
   add_test(NAME fe.window_files
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:tarnel-fe>")
