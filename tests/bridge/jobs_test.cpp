@@ -24,8 +24,8 @@ std::vector<std::string> names_of(const std::string& form) {
   std::size_t at = 0;
   while (at <= form.size()) {
     const auto amp = std::min(form.find('&', at), form.size());
-    const std::string piece = form.substr(at, amp - at);
-    out.push_back(auth::dec(piece.substr(0, piece.find('='))));
+    const std::string field_text = form.substr(at, amp - at);
+    out.push_back(auth::dec(field_text.substr(0, field_text.find('='))));
     at = amp + 1;
   }
   return out;
