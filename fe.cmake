@@ -63,6 +63,9 @@ set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/generated/source_dir.cp
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OMBRIC_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_GIO)
+# The relay pairing lives in the desktop's keyring, reached through libsecret.
+pkg_check_modules(OMBRIC_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_SECRET)
 # The terminal core: libvterm, and forkpty from libutil.
 pkg_check_modules(OMBRIC_VTERM REQUIRED IMPORTED_TARGET vterm)
 target_link_libraries(tarnel_fe PRIVATE PkgConfig::OMBRIC_VTERM util)
@@ -72,7 +75,7 @@ target_link_libraries(tarnel_fe PRIVATE ICU::uc)
 # The kernel's test support lends its temporary folder and command runner to the Python oracles.
 # The design engine, the STEP check, the terminal core and the worker hold point run real threads: they run
 # under ThreadSanitizer too.
-ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*:TerminalCore.*:AsmHold.*")
+ombric_tests(tarnel_fe_tests LIBS tarnel_fe LABEL fe SHARDS 3 THREADED "Design*:StepCheck.*:TerminalCore.*:AsmHold.*:BridgeDriver.*:BridgeSignIn.*:BridgeRefresh.*")
 # The renderer's test support lends its one GL context to the viewport tests.
 if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/ZODEDA/tests" "${PROJECT_SOURCE_DIR}/render/tests")
@@ -120,6 +123,16 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window PROPERTIES LABELS fe TIMEOUT 600)
+  # The relay pairing in a real keyring: gnome-keyring in a D-Bus session of the test's own.
+  add_test(NAME fe.keyring
+    COMMAND /usr/bin/dbus-run-session -- /bin/sh "${PROJECT_SOURCE_DIR}/tests/window/keyring.sh"
+            /usr/bin/env OMBRIC_KEYRING_TEST=1 "$<TARGET_FILE:tarnel_fe_tests>" "--gtest_filter=BridgeKeyring.*")
+  set_tests_properties(fe.keyring PROPERTIES LABELS fe TIMEOUT 120)
+  # A paired window over a relay of the test's own, the pairing in that keyring: it wakes for the relay.
+  add_test(NAME fe.window_relay
+    COMMAND /usr/bin/dbus-run-session -- /bin/sh "${PROJECT_SOURCE_DIR}/tests/window/keyring.sh"
+            /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/relay_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_relay PROPERTIES LABELS fe TIMEOUT 600)
   # The file panels and sheets: Open and Save As through the in-window panel, recovery and the quit sheet.
   add_test(NAME fe.window_files
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/files_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -28,6 +28,7 @@
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/typing.hpp"
+#include "tarnel_fe/bridge/secrets.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
@@ -307,6 +308,8 @@ int run() {
   // Before any thread runs: the terminal's sessions get only this window's agent variables.
   terminal::shell::scrub_inherited();
   ombric_part::interface::seed_part_ids(random_seed());
+  // The relay pairing is kept in the desktop's keyring.
+  bridge::secrets::install(bridge::secrets::keyring());
   const bool minimized = std::getenv("TNFE_MINIMIZED") != nullptr;
   auto shell = open_shell(minimized);
   if (!shell) return 1;

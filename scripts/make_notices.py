@@ -16,7 +16,7 @@ import sys
 
 # The files of what the program links, as dpkg knows them.
 LINKED = ["libimgui.a", "libstb.so.0", "libglfw.so.3", "libfmt.so.*", "libpng16.so.16", "libjpeg.so.62",
-          "libz.so.1", "libvterm.so.0", "libicuuc.so.*", "libgio-2.0.so.0", "libEGL.so.1", "libOpenGL.so.0",
+          "libz.so.1", "libvterm.so.0", "libsecret-1.so.0", "libicuuc.so.*", "libgio-2.0.so.0", "libEGL.so.1", "libOpenGL.so.0",
           "libGLdispatch.so.0", "libstdc++.so.6", "libgcc_s.so.1"]
 
 # The fonts compiled into the components: component, then (package, licence file beside the fonts).

@@ -125,6 +125,9 @@ const SetupMember<Seams> kSetupSeams[] = {
     SETUP_MEMBER(markup_send),
     SETUP_MEMBER(markup_sent),
     SETUP_MEMBER(relay_rows),
+    SETUP_MEMBER(bridge_events),
+    SETUP_MEMBER(bridge_send_state),
+    SETUP_MEMBER(bridge_send_sync),
     SETUP_MEMBER(places_hole),
     SETUP_MEMBER(starts_holes),
     SETUP_MEMBER(edit_refusal),
@@ -275,6 +278,9 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"markup_send", 46},
     {"markup_sent", 46},
     {"relay_rows", 50},
+    {"bridge_events", 50},
+    {"bridge_send_state", 50},
+    {"bridge_send_sync", 50},
 };
 const std::map<std::string_view, int> kEngineLeft = {
     {"sketch3_open", 41},

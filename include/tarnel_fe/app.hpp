@@ -89,6 +89,8 @@ class TnApp {
   bool agent_waiting = false;
   // The terminal asks for a frame after that many seconds (its foreground check).
   std::optional<double> terminal_repaint;
+  // The relay bridge asks for a frame after that many seconds.
+  std::optional<double> bridge_repaint;
   std::optional<theme::ThemeChoice> theme_applied;
   Panels panels = Panels::empty();
   // The canvas's per-tab view states and the learning record.

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/bridge/bridge.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/seams.hpp"
@@ -78,6 +79,8 @@ class AppState {
   std::optional<DocId> terminal_doc;
   // The agent command service's calls, token and session records.
   agent::Bridge agent;
+  // The relay bridge; taken out while it is polled.
+  bridge::Bridge bridge;
   files::Files files;
   // The design registry.
   designs::Designs registry;

@@ -127,7 +127,9 @@ void TnApp::logic(const Frame& frame) {
   toolkit.dark = theme::dark_now();
   terminal::poll(toolkit, state);
   terminal_repaint = toolkit.repaint_after;
-  // The relay bridge is polled here once it lands.
+  bridge::Gui relay;
+  bridge::poll(relay, state);
+  bridge_repaint = relay.repaint_after;
   logic_ran = true;
 }
 
@@ -294,6 +296,8 @@ void TnApp::show(Frame& frame) {
     frame.title = std::move(t);
   }
   // 19. Repaint, and the one the tooltips asked for.
+  if (bridge_repaint)
+    frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *bridge_repaint) : *bridge_repaint;
   if (terminal_repaint) {
     frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *terminal_repaint) : *terminal_repaint;
   }

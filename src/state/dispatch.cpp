@@ -216,6 +216,9 @@ bool AppState::handle_window(const ac::Action& a) {
     case kind_index<Terminal>:
       run_terminal(dispatch_as<Terminal>(a).action, now);
       return true;
+    case kind_index<Bridge>:
+      bridge.run(dispatch_as<Bridge>(a).action);
+      return true;
     case kind_index<View>:
       if (doc) doc->view_request = dispatch_as<View>(a).request;
       return true;
@@ -337,7 +340,6 @@ constexpr std::size_t kLaterKinds[] = {
     ac::kind_index<ac::InsertSegment>, ac::kind_index<ac::InsertQuery>, ac::kind_index<ac::InsertMove>,
     ac::kind_index<ac::InsertChoose>, ac::kind_index<ac::InsertHover>, ac::kind_index<ac::InsertPlace>,
     ac::kind_index<ac::Mate>, ac::kind_index<ac::Import>, ac::kind_index<ac::ShowPlane>,
-    ac::kind_index<ac::Bridge>,
 };
 
 // The last handler: whatever no handler took is refused as a later build's.

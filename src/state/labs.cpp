@@ -91,7 +91,7 @@ bool AppState::hides_verb(const commands::VerbDef& slot) const {
 
 bool AppState::hides_action(const action::Action& a) const {
   namespace ac = action;
-  if (ac::holds_alternative<ac::Terminal>(a)) return !labs;
+  if (ac::holds_alternative<ac::Terminal>(a) || ac::holds_alternative<ac::Bridge>(a)) return !labs;
   if (labs) return false;
   if (const auto* press = ac::get_if<ac::PressSlot>(&a)) {
     const auto hides = [&](const auto& s) { return hides_slot(s); };

@@ -39,6 +39,7 @@ struct Tokens {
   std::uint64_t expires_in = 0;
 
   static std::expected<Tokens, std::string> from_json(std::string_view text);
+  friend bool operator==(const Tokens&, const Tokens&) = default;
 };
 
 }  // namespace ombric_bridge::auth

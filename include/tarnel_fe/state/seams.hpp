@@ -56,6 +56,12 @@ struct SavePlan;
 namespace cadkernel::io::zip {
 struct Entry;
 }  // namespace cadkernel::io::zip
+namespace tarnel_fe::bridge {
+struct Bridge;
+}  // namespace tarnel_fe::bridge
+namespace ombric_bridge::link {
+struct Event;
+}  // namespace ombric_bridge::link
 
 namespace tarnel_fe::state {
 
@@ -363,6 +369,11 @@ struct Seams {
   std::function<void(AppState&)> markup_sent;
   // The relay's rows of the settings sheet ("Web access"); none until the relay runs in the window.
   std::function<std::vector<SettingsRow>(const AppState&)> relay_rows;
+  // The relay bridge's, during its poll (the bridge is out of the state then): the relay's messages handed on,
+  // the state sent to peers, and the designs' queued sync frames sent on an open link.
+  std::function<void(bridge::Bridge&, AppState&, std::vector<ombric_bridge::link::Event>)> bridge_events;
+  std::function<void(bridge::Bridge&, AppState&)> bridge_send_state;
+  std::function<void(bridge::Bridge&, AppState&)> bridge_send_sync;
   // ---- part command flow: the engine services the command flow calls ----
   std::shared_ptr<const command::Engine> command_engine;
   // ---- part command flow: what the canvas asks of a click ----
