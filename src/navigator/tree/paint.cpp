@@ -113,7 +113,7 @@ struct TpSense {
   bool dragging = false;
 };
 
-TpSense tp_sense(ImGuiID id, const layout::Rect& r, bool overlap) {
+TpSense tp_sense(ImGuiID id, const layout::Rect& r) {
   TpSense s;
   s.id = id;
   const ImRect bb(r.x0, r.y0, r.x1, r.y1);
@@ -121,10 +121,7 @@ TpSense tp_sense(ImGuiID id, const layout::Rect& r, bool overlap) {
     if (ImGui::GetActiveID() == id) ImGui::KeepAliveID(id);
     return s;
   }
-  ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft;
-  if (overlap) flags |= ImGuiButtonFlags_AllowItemOverlap;
-  const bool pressed = ImGui::ButtonBehavior(bb, id, &s.hovered, &s.held, flags);
-  if (overlap) ImGui::SetItemAllowOverlap();
+  const bool pressed = ImGui::ButtonBehavior(bb, id, &s.hovered, &s.held, ImGuiButtonFlags_MouseButtonLeft);
   const ImGuiIO& io = ImGui::GetIO();
   s.clicked = pressed && io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold;
   s.double_clicked = s.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
@@ -507,17 +504,7 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
       }
     }
     const bool movable = can_drag && row.kind == RowKind::Feature && part->index(row.id).has_value();
-    // The widget.
     const ImGuiID id = tp_id("row", row);
-    const TpSense sense = tp_sense(id, band, true);
-    const bool cancelled = memo.cancelled == id;
-    if (movable && sense.dragging && !cancelled && !dragged_row) {
-      dragged_row = i;
-      dragged_id = id;
-    }
-    if (movable && memo.dragged == id && !sense.held && !cancelled && !released_row && !keys::esc_taken(gui)) {
-      released_row = i;
-    }
     const bool pointer_on = in_tree && tp_inside(band, mouse) && (g.ActiveId == 0 || g.ActiveId == id);
     if (pointer_on && row.kind != RowKind::Message) {
       hovered_rows = true;
@@ -678,10 +665,6 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
       }
     }
 
-    // The row's tooltip when its text was cut or its readout dropped.
-    if ((title.cut || meta_dropped) && !renaming) {
-      status::tooltip::show(tp_response(sense, band), {row.title, dropped_text.value_or(""), std::nullopt}, palette);
-    }
 
     // The rename field.
     if (renaming) {
@@ -708,6 +691,21 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
         app.queue_action(ac::Action{ac::Nav{esc ? NavAction{NavAction::CancelRename{}}
                                                 : NavAction{NavAction::CommitRename{}}}});
       }
+    }
+
+    // The row's widget, made after its controls and its rename field so that they take the pointer first.
+    const TpSense sense = tp_sense(id, band);
+    const bool cancelled = memo.cancelled == id;
+    if (movable && sense.dragging && !cancelled && !dragged_row) {
+      dragged_row = i;
+      dragged_id = id;
+    }
+    if (movable && memo.dragged == id && !sense.held && !cancelled && !released_row && !keys::esc_taken(gui)) {
+      released_row = i;
+    }
+    // The row's tooltip when its text was cut or its readout dropped.
+    if ((title.cut || meta_dropped) && !renaming) {
+      status::tooltip::show(tp_response(sense, band), {row.title, dropped_text.value_or(""), std::nullopt}, palette);
     }
 
     // Clicks.
@@ -778,7 +776,7 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
     bar_row.kind = RowKind::RollbackBar;
     const layout::Rect area{L, bar_band->y0 - 2, R, bar_band->y1 + 2};
     const ImGuiID id = tp_id("row", bar_row);
-    const TpSense sense = tp_sense(id, area, false);
+    const TpSense sense = tp_sense(id, area);
     const bool cancelled = memo.cancelled == id;
     if (sense.hovered && !sense.held) cx.frame.cursor = app::Cursor::Grab;
     status::tooltip::show(tp_response(sense, area),
