@@ -11,6 +11,7 @@
 #include <imgui_impl_opengl3.h>
 #include <sys/random.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@
 #include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/settings.hpp"
 #include "tarnel_fe/chrome/sheet.hpp"
+#include "tarnel_fe/chrome/licences.hpp"
+#include "tarnel_fe/navigator/tree/view.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/bridge/secrets.hpp"
@@ -53,6 +56,51 @@ struct Gathered {
   bool down = false;
 };
 Gathered gathered;
+
+// A 16 × 16 pointer image: black inside the shape, a white rim one pixel wide around it.
+template <class Inside>
+GLFWcursor* drawn_cursor(const Inside& inside, int hot_x, int hot_y) {
+  constexpr int N = 16;
+  std::array<unsigned char, N * N * 4> pixels{};
+  for (int y = 0; y < N; ++y) {
+    for (int x = 0; x < N; ++x) {
+      unsigned char* px = &pixels[static_cast<std::size_t>((y * N + x) * 4)];
+      bool rim = false;
+      for (int dy = -1; dy <= 1 && !rim; ++dy)
+        for (int dx = -1; dx <= 1 && !rim; ++dx) rim = inside(x + dx, y + dy);
+      if (inside(x, y)) {
+        px[0] = px[1] = px[2] = 0;
+        px[3] = 255;
+      } else if (rim) {
+        px[0] = px[1] = px[2] = px[3] = 255;
+      }
+    }
+  }
+  GLFWimage image{N, N, pixels.data()};
+  return glfwCreateCursor(&image, hot_x, hot_y);
+}
+
+// An open hand (fingers up), a closed hand (knuckles only), a ring crossed by a slash.
+std::array<GLFWcursor*, 3> make_cursors() {
+  const auto palm = [](int x, int y) { return x >= 4 && x <= 12 && y >= 8 && y <= 14; };
+  const auto open = [palm](int x, int y) {
+    const bool finger = y >= 2 && y < 8 && (x == 4 || x == 5 || x == 7 || x == 8 || x == 10 || x == 11);
+    const bool thumb = x >= 1 && x <= 3 && y >= 9 && y <= 11;
+    return palm(x, y) || finger || thumb;
+  };
+  const auto closed = [palm](int x, int y) {
+    const bool knuckles = y >= 6 && y < 8 && x >= 4 && x <= 12;
+    return palm(x, y) || knuckles;
+  };
+  const auto refused = [](int x, int y) {
+    const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const bool ring = r >= 4.5f && r <= 6.5f;
+    const bool slash = std::abs(dx - dy) <= 1.0f && r <= 6.0f;
+    return ring || slash;
+  };
+  return {drawn_cursor(open, 8, 8), drawn_cursor(closed, 8, 8), drawn_cursor(refused, 8, 8)};
+}
 
 void on_key(GLFWwindow*, int key, int, int action, int mods) {
   const keys::Key k = keys::key_from_glfw(key, mods);
@@ -199,7 +247,7 @@ std::optional<Shell> open_shell(bool minimized, bool gpu) {
   theme::register_fonts(*io.Fonts, std::max(scale_x, scale_y));
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 330 core");
-  Shell shell{window, ctx, nullptr};
+  Shell shell{window, ctx, nullptr, make_cursors()};
   if (gpu) {
     shell.gpu = window_gpu(window);
   } else {
@@ -250,6 +298,11 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   if (before_swap) before_swap();
   glfwSwapBuffers(window);
   if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
+  // The toolkit's backend sets its own cursor at the next frame's start; a panel's shape holds this frame.
+  if (frame.cursor) {
+    const auto at = static_cast<std::size_t>(*frame.cursor);
+    if (at < shell.cursors.size() && shell.cursors[at] != nullptr) glfwSetCursor(window, shell.cursors[at]);
+  }
   for (const auto command : frame.window_commands) platform::window(calls, static_cast<std::uint8_t>(command));
 }
 
@@ -268,6 +321,12 @@ void install_overlays(app::TnApp& app) {
   };
   app.panels.opbar = [&app](const layout::Rect& area, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { opbar::bar::show(*ImGui::GetCurrentContext(), area, here, app.gui); });
+  };
+  // The model tree of the front tab in the navigator's docked area.
+  app.panels.navigator = [&app](const layout::Rect&, app::Cx& cx) {
+    in_own_window(cx, [&](app::Cx& here) {
+      navigator::tree::show(*ImGui::GetCurrentContext(), here.bench.navigator, here, app.gui);
+    });
   };
   app.panels.status = [](const layout::Rect& area, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { status::status::show(*ImGui::GetCurrentContext(), area, here); });
@@ -297,6 +356,11 @@ void close_shell(Shell& shell) {
   }
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
+  glfwSetCursor(shell.window, nullptr);
+  for (GLFWcursor*& c : shell.cursors) {
+    if (c != nullptr) glfwDestroyCursor(c);
+    c = nullptr;
+  }
   ImGui::DestroyContext(shell.toolkit);
   glfwDestroyWindow(shell.window);
   // GLFW stays initialised until the process ends: terminating it terminates the EGL display, which unloads

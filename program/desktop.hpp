@@ -4,6 +4,7 @@
 
 #include "tarnel_fe/app.hpp"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "tarnel_fe/viewport/gpu.hpp"
 
 struct GLFWwindow;
+struct GLFWcursor;
 struct ImGuiContext;
 
 namespace tarnel_fe::main {
@@ -40,6 +42,8 @@ struct Shell {
   GLFWwindow* window = nullptr;
   ImGuiContext* toolkit = nullptr;
   std::unique_ptr<WindowGpu> gpu;
+  // The pointer shapes the toolkit's cursors lack, by `app::Cursor`.
+  std::array<GLFWcursor*, 3> cursors{};
 
   // What the window lends the application's canvas; empty without a render state.
   viewport::RenderState render_state() const;

@@ -24,6 +24,9 @@ struct ImGuiContext;
 
 namespace tarnel_fe::app {
 
+// Pointer shapes the toolkit's own cursors lack: an open hand, a closed hand, a not-allowed sign.
+enum class Cursor : std::uint8_t { Grab = 0, Grabbing = 1, NotAllowed = 2 };
+
 // What the window system told this frame, and what the frame asks of the window.
 struct Frame {
   // In: seconds of the toolkit's input time, the window gained focus, the window was asked to close.
@@ -40,6 +43,8 @@ struct Frame {
   bool repaint = false;
   // Another frame after that many seconds even without input (a tooltip's rest running out).
   std::optional<double> repaint_after;
+  // The pointer's shape this frame when a panel asks for one of ours; none leaves it to the toolkit.
+  std::optional<Cursor> cursor;
 };
 
 // The frame context handed to every panel and overlay.

@@ -24,7 +24,7 @@ constexpr std::string_view GPU_LOST_NOTICE = "The 3D view lost its GPU context \
 // Squared points a press may travel and still count as a click.
 constexpr float CLICK_SLOP_SQ = 16.0f;
 
-viewport::CanvasInput canvas_input(const Frame& frame, const layout::Rect& area) {
+viewport::CanvasInput canvas_input(const Frame& frame, const layout::Rect& area, bool tree_keys) {
   const ImGuiIO& io = ImGui::GetIO();
   viewport::CanvasInput in;
   if (ImGui::IsMousePosValid()) in.pointer = std::array<float, 2>{io.MousePos.x, io.MousePos.y};
@@ -51,7 +51,8 @@ viewport::CanvasInput canvas_input(const Frame& frame, const layout::Rect& area)
   in.click_count = static_cast<std::uint8_t>(std::min<int>(io.MouseClickedLastCount[0], 255));
   in.secondary_clicked = in.hovered && in.released[1] && io.MouseDragMaxDistanceSqr[1] < CLICK_SLOP_SQ;
   in.middle_double = in.hovered && in.released[2] && io.MouseClickedLastCount[2] == 2;
-  in.keyboard_taken = io.WantTextInput || ImGui::IsAnyItemActive();
+  // The model tree keeps ↑ and ↓ while it has the keyboard.
+  in.keyboard_taken = io.WantTextInput || ImGui::IsAnyItemActive() || tree_keys;
   return in;
 }
 
@@ -94,7 +95,7 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
     panel.emplace(*ImGui::GetWindowDrawList(), ImGui::GetIO().DisplayFramebufferScale.x, cx.dark);
     lent.emplace(viewport::GpuState{*cx.gpu->view, *panel, *cx.gpu->device});
   }
-  viewport::CanvasInput input = canvas_input(cx.frame, area);
+  viewport::CanvasInput input = canvas_input(cx.frame, area, app.state.nav_state.tree_focused);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f,
                                            cx.dark ? theme::DARK : theme::LIGHT);
   // The frame's keys as the router left them.

@@ -1,0 +1,93 @@
+"""The model tree in the window under an X server of its own (Xvfb on a free display it picks itself, 1440 × 900 × 24).
+
+Usage: tree_window_test.py PROGRAM
+
+A "PART 2" design of three datum planes, opened through the in-window Open panel, shows its rows in the left
+panel: a click on the second feature's row gives it the accent fill; a right click on the last row opens its
+context menu, and End and Return take its last entry, "Delete", which removes the row (the rows below move up);
+⌘Z (Control+Z) brings it back.
+"""
+import os
+import sys
+import time
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_test as w  # noqa: E402
+import files_window_test as fw  # noqa: E402
+
+DESIGN = "PART 2\nNEXT 4\nF 1 datum\nF 2 datum\nF 3 datum\n"
+# The navigator at 1440 × 900: 256 wide below the toolbar and the tab row (y 72); the rows start 2 below its
+# 32-point header, 24 apart: Parameters, Origin, then the three features.
+NAV = (0, 72, 256, 824)
+ROW_TOP = NAV[1] + 32 + 2
+
+
+def row_centre(i):
+    return ROW_TOP + 24 * i + 12
+
+
+# The focused selection's fill, light theme.
+ACCENT = (0x16, 0x60, 0xD6)
+
+
+def main():
+    program = w.Program({})
+    path = os.path.join(program.folder, "documents", "Planes.part")
+    with open(path, "w") as f:
+        f.write(DESIGN)
+    wid = program.window("Untitled", "tree")
+    if not w.check(wid is not None, "tree: the window is mapped"):
+        program.finish("tree")
+        return
+    if not fw.open_in_panel(program, wid, path, "Planes", "tree"):
+        program.close(wid, "tree", retry=True)
+        return
+    before = w.shoot(program, "tree opened", area=NAV)
+    # A click on the second feature's row, right of its title and left of its eye and readout.
+    x, y = 140, row_centre(3)
+    w.run(["xdotool", "mousemove", str(x), str(y)])
+    w.shoot(program, "tree hovered", unlike=before, area=NAV)
+    w.run(["xdotool", "click", "1"])
+    # A click is a release over the row: the frames settle before the pointer leaves. Away from the row, the
+    # hover does not stand in for the selection.
+    time.sleep(1)
+    w.shoot(program, "tree clicked")
+    w.run(["xdotool", "mousemove", "700", "500"])
+    picked = w.shoot(program, "tree picked", unlike=before, area=NAV)
+    px = Image.open(picked).convert("RGB").load()
+    w.check(w.near(px[x, y], ACCENT, tol=6), f"tree: the clicked row takes the accent fill ({px[x, y]})")
+    # Right-click the last row; End lights the menu's last entry, Delete, and Return takes it.
+    last = row_centre(4)
+    w.run(["xdotool", "mousemove", "150", str(last)])
+    w.shoot(program, "tree over last")
+    # Pressed and released a frame apart at rest, as a hand does.
+    w.run(["xdotool", "mousedown", "3"])
+    time.sleep(0.3)
+    w.run(["xdotool", "mouseup", "3"])
+    menu = w.shoot(program, "tree menu", unlike=picked)
+    w.check((w.differing(picked, menu) or 0) > 300, "tree: a right click opens the row's menu")
+    w.run(["xdotool", "key", "--window", str(wid), "End"])
+    lit = w.shoot(program, "tree menu lit", unlike=menu)
+    w.run(["xdotool", "key", "--window", str(wid), "Return"])
+    w.run(["xdotool", "mousemove", "700", "500"])
+    deleted = w.shoot(program, "tree deleted", unlike=lit, area=NAV)
+    edited = fw.title_starting(wid, "Planes \u2014 Edited", 20)
+    w.check(bool(edited), f"tree: Delete edits the design ({w.title_of(wid)!r})")
+    # The rows below the deleted one move up a row: the rollback bar now sits where the last feature was.
+    gone = w.differing(picked, deleted, (0, last - 12, 256, last + 48)) or 0
+    w.check(gone > 100, f"tree: the last row is gone ({gone} pixels changed)")
+    w.run(["xdotool", "key", "--window", str(wid), "ctrl+z"])
+    back = w.shoot(program, "tree undone", unlike=deleted, area=NAV)
+    again = w.differing(deleted, back, (0, last - 12, 256, last + 48)) or 0
+    w.check(again > 100, f"tree: ⌘Z brings the row back ({again} pixels changed)")
+    program.close(wid, "tree", retry=True, keep=bool(w.FAILURES))
+    if w.FAILURES:
+        print(f"note tree: pictures kept in {program.folder}")
+
+
+if __name__ == "__main__":
+    with w.own_server():
+        main()
+    w.verdict()
