@@ -14,6 +14,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 
 namespace tarnel_fe::chrome::header {
 namespace {
