@@ -1,0 +1,18 @@
+// The agent's schema feature calls: "feature.sketch3d", a 3D polyline sketch through given points.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tarnel_fe/engine/agent.hpp"
+
+namespace tarnel_fe::engine::agent_feature {
+
+// Runs a "feature." call on the part, committing the new feature.
+agent::Outcome apply(ombric_part::part::Part& part, const agent::Invocation& line, const agent::Resolver& resolve);
+
+// Rebuilds the part when fewer features have current results than are in force.
+void up_to_date(ombric_part::part::Part& part);
+
+}  // namespace tarnel_fe::engine::agent_feature
