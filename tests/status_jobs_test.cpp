@@ -164,10 +164,19 @@ TEST(StatusJobs, TwoRebuildingTabsKeepTheirOwnFirstSeenTimes) {
   s.front = 0;
   s.now = 8;
   EXPECT_EQ(jb::current(seen, s)->elapsed(), 6s);
-  for (std::size_t i = 0; i < 2; ++i) {
-    gates[i]->release();
-    ASSERT_TRUE(tarnel_fe::testing::poll_until(*engines[i], [&] { return !engines[i]->rebuild_worker.busy && !engines[i]->queued; }));
-  }
+  // Released, each engine is idle once nothing runs or waits in it: its rebuild, results not taken in, the
+  // queued rebuild, or the finer scene that a finished rebuild may start.
+  const auto idle = [](const tarnel_fe::engine::design::DesignDoc& e) {
+    return !e.rebuild_worker.busy && e.rebuild_worker.pending() == 0 && !e.queued && !e.refining &&
+           !(e.refine_worker && e.refine_worker->busy);
+  };
+  for (std::size_t i = 0; i < 2; ++i) gates[i]->release();
+  for (std::size_t i = 0; i < 2; ++i)
+    ASSERT_TRUE(tarnel_fe::testing::poll_until(*engines[i], [&] { return idle(*engines[i]); }));
+  ASSERT_TRUE(tarnel_fe::testing::poll_until(*engines[0], [&] {
+    engines[1]->poll();
+    return idle(*engines[0]) && idle(*engines[1]);
+  }));
   // Both done: no job and no record left.
   EXPECT_FALSE(jb::current(seen, s));
   EXPECT_TRUE(seen.tabs.empty());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -275,25 +276,30 @@ TEST(TerminalCore, ColoursAProgramSetsAreKeptUntilItResetsThem) {
 // ---- programs on a pseudo-terminal ----
 
 // What a started program's event loop reported, with bounded waits.
+// The events a terminal's loop reports. The loop's thread outlives a test that shuts it down without waiting,
+// so what it writes to is shared with it, never the test's own stack.
 struct CoreEvents {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Event> events;
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Event> events;
+  };
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
   Listener listener() {
-    return [this](Event e) {
-      const std::lock_guard lock(mutex);
-      events.push_back(std::move(e));
-      changed.notify_all();
+    return [kept = shared](Event e) {
+      const std::lock_guard lock(kept->mutex);
+      kept->events.push_back(std::move(e));
+      kept->changed.notify_all();
     };
   }
 
   template <class E>
   std::optional<E> wait_for(std::chrono::seconds limit = std::chrono::seconds(20)) {
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(shared->mutex);
     std::optional<E> found;
-    changed.wait_for(lock, limit, [&] {
-      for (const Event& e : events) {
+    shared->changed.wait_for(lock, limit, [&] {
+      for (const Event& e : shared->events) {
         if (const auto* got = std::get_if<E>(&e)) found = *got;
       }
       return found.has_value();
