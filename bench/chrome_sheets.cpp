@@ -49,21 +49,28 @@ void BM_NoticesSheetFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NoticesSheetFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_SettingsCardFrame(benchmark::State& state) {
-  SheetsBenchContext c;
-  tarnel_fe::state::AppState app{};
-  app.ui.settings = true;
+// Frames of one card drawn in a layer over the window (one untimed first); `draw` answers the card's rectangle.
+template <class Draw>
+void run_layer_frames(benchmark::State& state, const char* layer, const Draw& draw) {
   const auto frame = [&] {
     ImGui::NewFrame();
-    const tarnel_fe::layout::Rect window = ct::begin_layer("settings", 0);
+    const tarnel_fe::layout::Rect window = ct::begin_layer(layer, 0);
     tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, th::LIGHT);
-    const auto drawn = tarnel_fe::chrome::settings::card(painter, window, tarnel_fe::chrome::settings::settings_card(app), false);
-    benchmark::DoNotOptimize(drawn.card);
+    benchmark::DoNotOptimize(draw(painter, window));
     ImGui::End();
     ImGui::Render();
   };
   frame();
   for (auto _ : state) frame();
+}
+
+void BM_SettingsCardFrame(benchmark::State& state) {
+  SheetsBenchContext c;
+  tarnel_fe::state::AppState app{};
+  app.ui.settings = true;
+  run_layer_frames(state, "settings", [&](th::Painter& painter, const tarnel_fe::layout::Rect& window) {
+    return tarnel_fe::chrome::settings::card(painter, window, tarnel_fe::chrome::settings::settings_card(app), false).card;
+  });
 }
 BENCHMARK(BM_SettingsCardFrame)->Unit(benchmark::kMicrosecond);
 
@@ -83,17 +90,9 @@ void BM_FileSheetOf50Rows(benchmark::State& state) {
   }
   sheet.buttons = {{"Cancel", files::Choice{files::choice::Cancel{}}}, {"Save", files::Choice{files::choice::Save{}}}};
   const tarnel_fe::chrome::sheet::Place place{{0, 0, 1440, 1800}, {240, 0, 1440, 1800}, 40};
-  const auto frame = [&] {
-    ImGui::NewFrame();
-    ct::begin_layer("save-sheet", 0);
-    tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, th::LIGHT);
-    const auto drawn = tarnel_fe::chrome::sheet::draw(painter, place, sheet, false, false);
-    benchmark::DoNotOptimize(drawn.card);
-    ImGui::End();
-    ImGui::Render();
-  };
-  frame();
-  for (auto _ : state) frame();
+  run_layer_frames(state, "save-sheet", [&](th::Painter& painter, const tarnel_fe::layout::Rect&) {
+    return tarnel_fe::chrome::sheet::draw(painter, place, sheet, false, false).card;
+  });
 }
 BENCHMARK(BM_FileSheetOf50Rows)->Unit(benchmark::kMicrosecond);
 
