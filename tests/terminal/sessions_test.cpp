@@ -16,6 +16,7 @@
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/model/model.hpp"
+#include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/state.hpp"
 
 namespace tarnel_fe::terminal {
@@ -33,6 +34,8 @@ struct SessionRig {
   std::vector<std::string> copied;
 
   SessionRig() {
+    // Another test's window may have left the agent listener running in a folder now gone.
+    platform::agent::reset();
     env.set("SHELL", "/bin/sh");
     env.set("HOME", dir.path().c_str());
     env.set("ENV", nullptr);
