@@ -26,6 +26,7 @@
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/navigator/tree.hpp"
 #include "tarnel_fe/navigator/tree/view.hpp"
+#include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
 
 namespace tree_view_test {
@@ -513,6 +514,110 @@ TEST(TreeView, DraggingAFeature) {
   // Escape during the drag drops nothing.
   const Dragged off = drag(rig, 120, rig.mid(row_b), rig.band(first).y0 + 3, true);
   EXPECT_FALSE(moved(off.queued));
+}
+
+// A part design with a length, an angle and a plain number parameter.
+struct ParamRig : TreeRig {
+  ParamRig() {
+    Part part = Part::new_();
+    command_support::add_block(part, 0, 0, 40, 30, 10);
+    EXPECT_TRUE(part.set_param("Width", "40 mm").has_value());
+    EXPECT_TRUE(part.set_param("Turn", "30 deg").has_value());
+    EXPECT_TRUE(part.set_param("Count", "3").has_value());
+    part.rebuild();
+    auto script = std::make_shared<tarnel_fe::testing::DesignScript>();
+    tarnel_fe::support::add_part_tab(app, script, "Bracket", std::move(part), std::nullopt);
+    na::apply(app, NavAction{NavAction::ToggleGroup{na::TreeGroup::Params}});
+  }
+  std::size_t param_row(std::string_view name) {
+    const auto list = rows();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].kind == RowKind::Parameter && list[i].title == name) return i;
+    }
+    ADD_FAILURE() << "no parameter row " << name;
+    return 0;
+  }
+  bool shows(std::string_view text) const {
+    return std::ranges::any_of(painter.inner.texts, [&](const auto& t) { return t.text == text; });
+  }
+};
+
+template <class T>
+std::vector<T> only(const std::vector<ac::Action>& queued) {
+  std::vector<T> out;
+  for (const ac::Action& a : queued) {
+    if (const auto* t = ac::get_if<T>(&a)) out.push_back(*t);
+  }
+  return out;
+}
+
+TEST(TreeView, DraggingAParameterRowScrubsItsValue) {
+  struct Case {
+    std::string_view name;
+    std::string_view unit;
+  };
+  for (const Case& k : {Case{"Width", " mm"}, Case{"Turn", "\u00b0"}, Case{"Count", ""}}) {
+    SCOPED_TRACE(k.name);
+    ParamRig rig;
+    rig.frame_at(900, 500);
+    const float y = rig.mid(rig.param_row(k.name));
+    const Item pick{sel::Item::Parameter{std::string(k.name)}};
+    std::vector<ac::Action> queued;
+    const auto keep = [&](std::vector<ac::Action> a) { queued.insert(queued.end(), a.begin(), a.end()); };
+    keep(rig.frame_at(100, y));
+    keep(rig.frame_at(100, y, true));
+    // Past the toolkit's drag threshold: the row is selected and the scrub begins.
+    keep(rig.frame_at(110, y, true));
+    EXPECT_EQ(only<ac::Select>(queued), (std::vector<ac::Select>{ac::Select{pick}}));
+    EXPECT_TRUE(only<ac::ScrubPartParam>(queued).empty());
+    // Every 4 points to the right add a step; the live value is previewed and read out on the row.
+    keep(rig.frame_at(130, y, true));
+    keep(rig.frame_at(150, y, true));
+    const auto live = only<ac::ScrubPartParam>(queued);
+    ASSERT_FALSE(live.empty());
+    ASSERT_TRUE(live.back().value.has_value());
+    const double start = k.name == "Width" ? 40 : k.name == "Turn" ? 30 : 3;
+    EXPECT_GT(*live.back().value, start);
+    const std::string reading = tarnel_fe::props::expr::with_unit(
+        k.name == "Width" ? tarnel_fe::props::expr::Kind::Length
+                          : k.name == "Turn" ? tarnel_fe::props::expr::Kind::Angle : tarnel_fe::props::expr::Kind::Number,
+        *live.back().value);
+    EXPECT_TRUE(reading.ends_with(k.unit)) << reading;
+    keep(rig.frame_at(150, y, true));
+    EXPECT_TRUE(rig.shows(reading)) << reading;
+    // The release commits the value once, as text with its unit; no click select follows a drag.
+    const auto released = rig.frame_at(150, y, false);
+    const auto set = only<ac::SetPartParam>(released);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].name, k.name);
+    EXPECT_EQ(set[0].text, tarnel_fe::props::param_text(
+                               k.name == "Width"  ? tarnel_fe::props::expr::Kind::Length
+                               : k.name == "Turn" ? tarnel_fe::props::expr::Kind::Angle
+                                                  : tarnel_fe::props::expr::Kind::Number,
+                               *live.back().value));
+    EXPECT_TRUE(only<ac::Select>(released).empty());
+    // The next frame reads the plain readout again.
+    rig.frame_at(150, y);
+    EXPECT_FALSE(rig.shows(reading));
+  }
+}
+
+TEST(TreeView, EscapeDuringAParameterScrubPutsTheValueBack) {
+  ParamRig rig;
+  rig.frame_at(900, 500);
+  const float y = rig.mid(rig.param_row("Width"));
+  rig.frame_at(100, y);
+  rig.frame_at(100, y, true);
+  rig.frame_at(110, y, true);
+  rig.frame_at(140, y, true);
+  const auto esc = rig.frame_at(140, y, true, {}, {tarnel_fe::keys::Event::press(tarnel_fe::keys::Key::Escape)});
+  const auto back = only<ac::ScrubPartParam>(esc);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].value, std::nullopt);
+  std::vector<ac::Action> rest = rig.frame_at(160, y, true);
+  for (auto& a : rig.frame_at(160, y, false)) rest.push_back(std::move(a));
+  EXPECT_TRUE(only<ac::SetPartParam>(rest).empty());
+  EXPECT_TRUE(only<ac::ScrubPartParam>(rest).empty());
 }
 
 TEST(TreeView, DroppingOntoAndBelowAClosedFolder) {

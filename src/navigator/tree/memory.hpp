@@ -35,6 +35,9 @@ struct TreeMemory {
   // The row or bar widget dragged last frame, and one whose drag Escape called off (until its button is up).
   ImGuiID dragged = 0;
   ImGuiID cancelled = 0;
+  // The parameter row being scrubbed (from its drag start until the button is up).
+  ImGuiID scrubbing = 0;
+  std::uint8_t scrub_kind = 0;
   std::optional<std::size_t> menu_lit;
   std::optional<std::size_t> confirm_lit;
 

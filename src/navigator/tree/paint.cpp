@@ -14,11 +14,13 @@
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/params.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/navigator/folders.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/navigator/tree/view.hpp"
+#include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
@@ -410,6 +412,31 @@ std::optional<Eye> eye_of(const state::AppState& app, const Row& row) {
   }
 }
 
+namespace {
+
+// A part parameter row's kind and value for scrubbing: a length (in the document's unit), an angle or a plain
+// number; none for a parameter without a value.
+std::optional<std::pair<props::expr::Kind, double>> tp_scrubbable(const ombric_part::part::Part& part,
+                                                                  std::string_view name) {
+  using engine::params::Kind;
+  const auto got = engine::params::grammar_value(part, name);
+  if (!got || !std::isfinite(got->second)) return std::nullopt;
+  switch (got->first) {
+    case Kind::Length:
+      return std::pair{props::expr::Kind::Length, got->second};
+    case Kind::Angle:
+      return std::pair{props::expr::Kind::Angle, got->second};
+    case Kind::Count:
+    case Kind::Any:
+      return std::pair{props::expr::Kind::Number, got->second};
+    case Kind::YesNo:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content, const layout::Rect& view,
                 std::span<const Row> rows, app::Cx& cx, keys::Gui& gui) {
   state::AppState& app = cx.app;
@@ -573,16 +600,24 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
     float limit = rr;
     bool meta_dropped = false;
     std::optional<std::string> dropped_text;
-    // A parameter being scrubbed would show its live reading here.
+    // A part parameter: scrubbable while it has a value; while scrubbed its live reading replaces the readout.
+    const auto* param = row.kind == RowKind::Parameter && row.pick && part != nullptr && part_design
+                            ? std::get_if<sel::Item::Parameter>(&row.pick->value)
+                            : nullptr;
+    std::optional<std::pair<props::expr::Kind, double>> scrub;
+    if (param != nullptr && (pointer_on || memo.scrubbing == id)) scrub = tp_scrubbable(*part, param->name);
+    std::optional<std::string> scrub_text;
+    if (param != nullptr && memo.scrubbing == id) scrub_text = props::scrub_reading(ui, param->name);
     if (const auto* readout = std::get_if<Meta::Readout>(&row.meta.value)) {
-      const float w = tp_width(painter, readout->text, kTpReadout);
+      const std::string_view readout_text = scrub_text ? std::string_view(*scrub_text) : readout->text;
+      const float w = tp_width(painter, readout_text, kTpReadout);
       const float left = rr - w;
       const bool always = row.kind == RowKind::Mate || row.kind == RowKind::Group || renaming;
-      if (!always && label_end > left - 8 - reserve) {
+      if (!always && !scrub_text && label_end > left - 8 - reserve) {
         meta_dropped = true;
         dropped_text = readout->text;
       } else {
-        painter.text(left, yc - kTpReadout.line / 2, readout->text, kTpReadout, note_colour);
+        painter.text(left, yc - kTpReadout.line / 2, readout_text, kTpReadout, note_colour);
         limit = left - gap;
       }
     } else if (const auto* chip = std::get_if<Meta::Chip>(&row.meta.value)) {
@@ -702,6 +737,26 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
     }
     if (movable && memo.dragged == id && !sense.held && !cancelled && !released_row && !keys::esc_taken(gui)) {
       released_row = i;
+    }
+    // Scrubbing a part parameter: a drag on its row selects it, then steps its value until the button is up.
+    if (param != nullptr && (scrub || memo.scrubbing == id)) {
+      props::fields::DragSense drag;
+      drag.began = scrub && sense.dragging && memo.scrubbing != id && !cancelled;
+      drag.dragging = sense.dragging && !drag.began && memo.scrubbing == id;
+      drag.released = memo.scrubbing == id && !sense.held;
+      drag.dx = drag.dragging ? io.MouseDelta.x : 0;
+      if (drag.began) {
+        out.emplace_back(ac::Select{*row.pick});
+        memo.scrubbing = id;
+        memo.scrub_kind = static_cast<std::uint8_t>(scrub->first);
+      }
+      if (drag.released) memo.scrubbing = 0;
+      // The kind the scrub began with writes the committed value, even if the value is gone meanwhile.
+      const auto kind = static_cast<props::expr::Kind>(memo.scrub_kind);
+      const double value = scrub ? scrub->second : 0.0;
+      props::fields::Ui fui{painter, gui};
+      if (auto a = props::scrub_param(fui, drag, band, param->name, kind, value)) out.push_back(std::move(*a));
+      if (memo.scrubbing == id) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
     }
     // The row's tooltip when its text was cut or its readout dropped.
     if ((title.cut || meta_dropped) && !renaming) {
