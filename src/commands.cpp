@@ -208,6 +208,20 @@ const CommandRow* command_row(std::string_view name) {
   return nullptr;
 }
 
+bool on_by_default(std::string_view command, std::string_view label) {
+  struct DefaultOn {
+    std::string_view command, label;
+  };
+  static constexpr DefaultOn kDefaultOn[] = {
+      {"Fillet", "Tangent chain"},
+      {"Move", "Stop at contact"},
+      {"Fastener", "This hole only"},
+  };
+  for (const auto& d : kDefaultOn)
+    if (d.command == command && d.label == label) return true;
+  return false;
+}
+
 const CommandRow& sketch3_row() { return tables().sketch3; }
 
 std::span<const Shortcut> shortcuts() { return tables().shortcuts; }

@@ -118,6 +118,8 @@ std::vector<VerbDef> without_removed(const std::vector<VerbDef>& slots);
 // The command-bar table as written, and the row of a name.
 std::span<const CommandRow> command_rows();
 const CommandRow* command_row(std::string_view name);
+// Whether the option verb of that command's row starts on ("Tangent chain" of Fillet).
+bool on_by_default(std::string_view command, std::string_view label);
 // The 3D sketch row: eight slots with their prompts.
 const CommandRow& sketch3_row();
 // The 62 rows of the shortcut table.

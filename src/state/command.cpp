@@ -85,15 +85,6 @@ constexpr KindCode kKindCodes[] = {
     {"Plane", 11},  {"Insert", 12}, {"Mate", 13},   {"Section", 14}, {"Views", 14},      {"Projected", 14},
 };
 
-struct DefaultOn {
-  std::string_view command, label;
-};
-constexpr DefaultOn kDefaultOn[] = {
-    {"Fillet", "Tangent chain"},
-    {"Move", "Stop at contact"},
-    {"Fastener", "This hole only"},
-};
-
 constexpr std::array<std::string_view, 4> kResultLabels = {"Add", "Remove", "Intersect", "New part"};
 constexpr std::array<std::string_view, 3> kExtentLabels = {"Through all", "Mid-plane", "Up to\u2026"};
 
@@ -258,10 +249,6 @@ const commands::CommandRow* tool_bar(std::string_view command) {
   return nullptr;
 }
 
-bool on_by_default(std::string_view command, std::string_view label) {
-  return std::ranges::any_of(kDefaultOn, [&](const DefaultOn& d) { return d.command == command && d.label == label; });
-}
-
 std::vector<std::string> option_labels(const Armed& armed) {
   std::vector<std::string> out;
   if (const auto* bar = tool_bar(armed.command)) {
@@ -308,7 +295,7 @@ void arm(AppState& state, std::string_view name_in) {
   armed.command = name;
   if (const auto* bar = tool_bar(name)) {
     for (const auto& verb : bar->slots) {
-      if (verb.label && (on_by_default(name, *verb.label) || *verb.label == result)) armed.options.push_back(verb.slot);
+      if (verb.label && (commands::on_by_default(name, *verb.label) || *verb.label == result)) armed.options.push_back(verb.slot);
     }
   }
   // 7-8.

@@ -34,6 +34,11 @@ using Resolver = std::function<std::expected<Item, std::string>(const ombric_par
 // Runs one part line on the part, committing its change; a refused small call writes nothing.
 Outcome apply(ombric_part::part::Part& part, const Invocation& line, const Resolver& resolve);
 
+// The command title of a part verb word: "part.extrude.cut" is a removing "Extrude"; none for other words.
+std::optional<std::string_view> verb_of(std::string_view call);
+// Runs a part verb line as the user's Done of its command: the new feature and its name.
+Outcome verb(ombric_part::part::Part& part, const Invocation& line, const Resolver& resolve);
+
 // The call words this engine carries out.
 bool runs(std::string_view call);
 

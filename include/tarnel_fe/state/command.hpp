@@ -229,8 +229,6 @@ std::string not_taken(std::string_view reason, std::span<const Item> items);
 std::vector<std::string> option_labels(const Armed& armed);
 // The tool bar of the command: its ten verbs with the removed ones emptied; null without one.
 const commands::CommandRow* tool_bar(std::string_view command);
-// Whether the tool-bar verb of that command is on by default.
-bool on_by_default(std::string_view command, std::string_view label);
 
 // ---- arming (the front tab) ----
 void arm(AppState& state, std::string_view name);
