@@ -217,8 +217,9 @@ Outcome apply(Part& part, const Invocation& line, const Resolver& resolve) {
   if (call == "feature.unsuppress") return feature_suppress(part, line, false);
   if (call == "print.down_face") return print_down_face(part, line, resolve);
   if (call == "feature.sketch3d") return agent_feature::apply(part, line, resolve);
+  if (call == "feature.edit") return feature_edit(part, line);
   if (verb_of(call)) return verb(part, line, resolve);
-  // Feature edits and the schema feature calls of the table come with later builds.
+  // The schema feature calls of the table come with a later build.
   return std::unexpected("no verb " + line.id);
 }
 

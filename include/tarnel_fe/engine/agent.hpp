@@ -39,6 +39,11 @@ std::optional<std::string_view> verb_of(std::string_view call);
 // Runs a part verb line as the user's Done of its command: the new feature and its name.
 Outcome verb(ombric_part::part::Part& part, const Invocation& line, const Resolver& resolve);
 
+// "feature.edit": the feature's named values set to numbers or formulas, one change sentence each.
+Outcome feature_edit(ombric_part::part::Part& part, const Invocation& line);
+// The names of the feature's values in order, joined with ", ".
+std::string values_of(const ombric_part::part::Part& part, std::uint64_t feature);
+
 // The call words this engine carries out.
 bool runs(std::string_view call);
 
