@@ -219,7 +219,7 @@ Outcome apply(Part& part, const Invocation& line, const Resolver& resolve) {
   if (call == "feature.sketch3d") return agent_feature::apply(part, line, resolve);
   if (call == "feature.edit") return feature_edit(part, line);
   if (verb_of(call)) return verb(part, line, resolve);
-  // The schema feature calls of the table come with a later build.
+  if (in_feature_calls(call)) return agent_feature::apply(part, line, resolve);
   return std::unexpected("no verb " + line.id);
 }
 

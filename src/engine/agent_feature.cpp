@@ -1,4 +1,5 @@
-// The agent's "feature.sketch3d": points read from x,y,z words, joined by lines in order.
+// The agent's schema feature calls: "feature.<key>" fills the kind's form from key=value words and commits
+// its feature; "feature.sketch3d" joins points read from x,y,z words by lines in order.
 #include "tarnel_fe/engine/agent_feature.hpp"
 
 #include <algorithm>
@@ -6,8 +7,13 @@
 #include <cmath>
 #include <vector>
 
+#include "base/numtext.hpp"
+#include "ombric_core/commands/host.hpp"
+#include "ombric_part/schema.hpp"
 #include "ombric_sketch/sketch3d/model.hpp"
+#include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/generic.hpp"
+#include "tarnel_fe/engine/params.hpp"
 
 namespace tarnel_fe::engine::agent_feature {
 
@@ -98,6 +104,97 @@ agent::Outcome sketch3d(Part& part, const agent::Invocation& line) {
   return agent::Done{*added, std::move(name)};
 }
 
+params::Kind quantity_of(ombric_part::feature::Unit unit) {
+  using ombric_part::feature::Unit;
+  switch (unit) {
+    case Unit::Length:
+      return params::Kind::Length;
+    case Unit::Radians:
+    case Unit::Degrees:
+      return params::Kind::Angle;
+    default:
+      return params::Kind::Count;
+  }
+}
+
+template <class Row>
+const Row* named(std::span<const Row> rows, std::string_view key) {
+  using ombric_core::commands::host::same_name;
+  for (const Row& row : rows)
+    if (same_name(row.name, key)) return &row;
+  return nullptr;
+}
+
+// A call of the table: the kind's form started empty, each argument handed to a pick slot, a value field,
+// a choice or a toggle, then the feature built and committed.
+agent::Outcome table_call(Part& part, const agent::Invocation& line, const agent::Resolver& resolve,
+                          std::string_view key) {
+  using ombric_core::commands::host::same_name;
+  auto form = generic::start(part, key, {});
+  if (!form || !form->schema || form->schema->info == nullptr)
+    return std::unexpected(line.id + " can't run from ombric");
+  const ombric_part::schema::FeatureInfo& info = *form->schema->info;
+  const std::string title(info.label);
+  for (const auto& [k, v] : line.args) {
+    if (const auto* slot = named(info.picks, k)) {
+      std::string_view rest = v;
+      while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view piece = trimmed(rest.substr(0, comma));
+        if (!piece.empty()) {
+          const auto picked = agent::item(part, piece, resolve);
+          if (!picked) return std::unexpected(picked.error());
+          if (!generic::take(part, *form, *picked))
+            return std::unexpected(k + "=" + std::string(piece) + ": " + title + " doesn't take that (" +
+                                   std::string(slot->prompt) + ")");
+        }
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+      }
+      continue;
+    }
+    const ombric_part::schema::NumberField* number = nullptr;
+    for (const auto& field : info.numbers)
+      if (same_name(field.name, k) || same_name(field.label, k)) {
+        number = &field;
+        break;
+      }
+    if (number != nullptr) {
+      const auto read = params::field_entry(part, v, quantity_of(number->unit));
+      if (!read) return std::unexpected(k + "=" + v + ": " + read.error());
+      const std::string text = read->formula ? *read->formula : base::display(read->value);
+      for (auto& entry : form->schema->numbers)
+        if (entry.name == number->name) entry.text = text;
+      continue;
+    }
+    if (const auto* choice = named(info.choices, k)) {
+      const auto& options = choice->options;
+      const auto at = std::ranges::find_if(
+          options, [&](const auto& o) { return same_name(o.value, v) || same_name(o.label, v); });
+      if (at == options.end()) {
+        std::string keys;
+        for (const auto& o : options) keys += (keys.empty() ? "" : ", ") + std::string(o.value);
+        return std::unexpected(k + "=" + v + ": use " + keys);
+      }
+      generic::choose(part, *form, choice->name, static_cast<std::size_t>(at - options.begin()));
+      continue;
+    }
+    if (const auto* toggle = named(info.toggles, k)) {
+      generic::choose(part, *form, toggle->name, v == "true" ? 1 : 0);
+      continue;
+    }
+    return std::unexpected(title + " has no " + k + "= \u00b7 next: ombric help " + line.id);
+  }
+  if (const auto question = generic::ask(*form)) return std::unexpected(agent::agents_words(*question));
+  const auto built = generic::feature(part, *form);
+  if (!built) return std::unexpected(built.error());
+  const auto command = generic::command(part, *form);
+  if (!command) return std::unexpected(line.id + " can't run from ombric");
+  const auto made = command::commit(part, *command, *built);
+  if (!made) return std::unexpected(made.error());
+  return agent::Done{*made, title};
+}
+
 }  // namespace
 
 void up_to_date(Part& part) {
@@ -108,11 +205,34 @@ void up_to_date(Part& part) {
   if (current < in_force) part.rebuild();
 }
 
+std::optional<std::string> line(std::string_view call) {
+  if (call == "feature.sketch3d") return std::string("feature.sketch3d points (x,y,z x,y,z ...) [close=true] [name]");
+  for (const auto& [key, name] : generic::feature_calls()) {
+    if (name != call) continue;
+    const auto* info = ombric_part::schema::feature(key);
+    if (info == nullptr) return std::nullopt;
+    std::vector<std::string> words;
+    for (const auto& slot : info->picks)
+      words.push_back(slot.required ? std::string(slot.name) : "[" + std::string(slot.name) + "]");
+    for (const auto& number : info->numbers) words.push_back("[" + std::string(number.name) + "]");
+    for (const auto& choice : info->choices) {
+      std::string word = "[" + std::string(choice.name) + "=";
+      for (std::size_t i = 0; i < choice.options.size(); ++i)
+        word += (i == 0 ? "" : "|") + std::string(choice.options[i].value);
+      words.push_back(word + "]");
+    }
+    std::string out = name + " ";
+    for (std::size_t i = 0; i < words.size(); ++i) out += (i == 0 ? "" : " ") + words[i];
+    return out;
+  }
+  return std::nullopt;
+}
+
 agent::Outcome apply(Part& part, const agent::Invocation& line, const agent::Resolver& resolve) {
-  (void)resolve;
   up_to_date(part);
   if (line.id == "feature.sketch3d") return sketch3d(part, line);
-  // The schema feature calls of the table come with a later build.
+  for (const auto& [key, call] : generic::feature_calls())
+    if (call == line.id) return table_call(part, line, resolve, key);
   return std::unexpected("no verb " + line.id);
 }
 
