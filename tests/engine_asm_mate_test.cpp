@@ -444,6 +444,7 @@ TEST_F(MateRig, ANewMateIsStagedInPlaceOfTheLastOne) {
   const auto mates = before.state.mates.size();
   const auto first = stage({face(bracket, {0, 0, -1}), face(base)});
   ASSERT_TRUE(first.staged) << first.refusal.value_or("") << first.freedom.value_or("");
+  const auto first_text = text();
   EXPECT_EQ(first.moving_words, "Face · Bracket · 1");
   EXPECT_EQ(first.staying_words, "Face · Base · 1");
   EXPECT_EQ(first.moving, (std::vector<std::uint64_t>{bracket}));
@@ -468,6 +469,11 @@ TEST_F(MateRig, ANewMateIsStagedInPlaceOfTheLastOne) {
   EXPECT_EQ(doc().assembly.state.mates.size(), mates + 1);
   EXPECT_EQ(doc().assembly.state.mates.back().kind, MateKind::Fastened);
   EXPECT_EQ(engine.staged->before.to_text(), before.to_text());
+
+  // Back to the first candidate: the same view and the same assembly as the first time.
+  const auto again = stage({face(bracket, {0, 0, -1}), face(base)}, first.readings.size());
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(text(), first_text);
 
   // Cancelling puts the assembly back.
   engine.cancel_staged();

@@ -1,6 +1,7 @@
 // The mate a draft means, worked out from its picks or from the mates it edits, previewed on copies of the
 // committed assembly and staged in the document while it holds; its commit; and the one-word suggestion.
 #include <algorithm>
+#include <unordered_map>
 
 #include "ombric_assembly/readings.hpp"
 #include "ombric_assembly/sentences.hpp"
@@ -22,6 +23,23 @@ const am::Mate* mate_in(const oa::State& state, std::uint64_t id) {
   const auto at = std::ranges::find(state.mates, id, &am::Mate::id);
   return at == state.mates.end() ? nullptr : &*at;
 }
+
+// The mates of a state by id, built once for lists of ids; the first mate of an id wins.
+class MateIndex {
+ public:
+  explicit MateIndex(const oa::State& state) : mates_(state.mates) {
+    at_.reserve(mates_.size());
+    for (std::size_t i = 0; i < mates_.size(); ++i) at_.try_emplace(mates_[i].id, i);
+  }
+  const am::Mate* find(std::uint64_t id) const {
+    const auto at = at_.find(id);
+    return at == at_.end() ? nullptr : &mates_[at->second];
+  }
+
+ private:
+  std::span<const am::Mate> mates_;
+  std::unordered_map<std::uint64_t, std::size_t> at_;
+};
 
 // "face", "edge", or "face or edge" for any other reference.
 std::string_view reference_word(const am::ConnRef& end) {
@@ -110,8 +128,9 @@ void edited_mates(AsmDoc& engine, const mate::MateDraft& draft, const oa::Assemb
             mate::MateView& view, Worked& worked) {
   auto& doc = *engine.doc;
   std::vector<am::Mate> mates;
+  const MateIndex index(base.state);
   for (const auto id : draft.mates) {
-    if (const auto* m = mate_in(base.state, id)) mates.push_back(*m);
+    if (const auto* m = index.find(id)) mates.push_back(*m);
   }
   if (mates.empty()) return;
   auto& first = mates.front();
@@ -132,15 +151,16 @@ void edited_mates(AsmDoc& engine, const mate::MateDraft& draft, const oa::Assemb
   }
   const auto candidates = rd::readings(doc.library, resolved, first.b, first.a);
   auto list = mate::edited_list(candidates, first.kind, draft.cycle);
-  const auto chosen = list.entries.empty() ? std::nullopt : list.entries[list.chosen];
+  const rd::Reading* chosen = nullptr;
+  if (list.chosen < list.entries.size() && list.entries[list.chosen]) chosen = &candidates[*list.entries[list.chosen]];
   view.readings = std::move(list.names);
   view.reading = list.chosen;
 
   auto working = base.without_history();
   for (const auto& m : mates) {
     am::Mate result = m;
-    if (draft.cycle != 0 && chosen && candidates[*chosen].kind != m.kind) {
-      result = candidates[*chosen].mate;
+    if (draft.cycle != 0 && chosen != nullptr && chosen->kind != m.kind) {
+      result = chosen->mate;
       result.id = m.id;
       result.name = m.name;
       result.driven = m.driven;
@@ -190,8 +210,9 @@ std::optional<mate::MateDraft> AsmDoc::mate_draft(std::span<const std::uint64_t>
       draft.picks.push_back(mate::Pick{end->path, adhoc->connector});
   }
   std::vector<const am::Mate*> found;
+  const MateIndex index(now);
   for (const auto id : ids) {
-    if (const auto* m = mate_in(now, id)) found.push_back(m);
+    if (const auto* m = index.find(id)) found.push_back(m);
   }
   const bool same_value = std::ranges::all_of(found, [&](const am::Mate* m) { return m->value == found.front()->value; });
   if (same_value) draft.value = found.front()->value;
@@ -249,9 +270,10 @@ mate::MateView AsmDoc::stage_mate(const mate::MateDraft& draft, double now) {
   std::vector<ombric_core::assembly_doc::Item> ghosts;
   if (scene) ghosts = scene->old_ghosts(moved_paths);
 
+  const MateIndex base_mates(base.state);
   for (const auto& p : previews) {
     for (const auto id : p.removes) {
-      if (const auto* m = mate_in(base.state, id))
+      if (const auto* m = base_mates.find(id))
         view.removed.push_back(mate_words(base.state.instances, doc->library, resolved, *m));
     }
   }

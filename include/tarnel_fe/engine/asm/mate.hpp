@@ -2,6 +2,7 @@
 // by mate kind, the candidate list stepped through, and the words of picks, mate ends and measurements.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
