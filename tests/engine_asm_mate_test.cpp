@@ -682,6 +682,32 @@ TEST_F(MateRig, EditingOneMateStepsFromItsOwnKind) {
   EXPECT_EQ(doc().assembly.state.mates.size(), 1u);
 }
 
+TEST_F(MateRig, AnEditThatFightsStagesOnlyByAWayOut) {
+  const auto five = add(MateKind::Distance, face(base), face(bracket, {0, 0, -1}), 5.0);
+  const auto twin = add(MateKind::Distance, face(base), face(bracket, {0, 0, -1}), 5.0);
+  const auto before = text();
+  mate::MateDraft draft;
+  draft.mates = {five};
+  draft.value = 7.0;
+  const auto fought = engine.stage_mate(draft, 1.0);
+  EXPECT_FALSE(fought.staged);
+  EXPECT_EQ(text(), before);
+  ASSERT_TRUE(fought.conflict);
+  EXPECT_EQ(fought.freedom, fought.conflict->headline);
+  EXPECT_EQ(fought.value, 7.0);
+
+  draft.way_out = 1;
+  const auto replaced = engine.stage_mate(draft, 1.0);
+  ASSERT_TRUE(replaced.staged) << replaced.freedom.value_or("");
+  EXPECT_EQ(replaced.conflict, std::nullopt);
+  EXPECT_EQ(replaced.removed.size(), 1u);
+  EXPECT_EQ(mate_of(twin), nullptr);
+  ASSERT_NE(mate_of(five), nullptr);
+  EXPECT_EQ(mate_of(five)->value, 7.0);
+  engine.cancel_staged();
+  EXPECT_EQ(text(), before);
+}
+
 TEST_F(MateRig, SuggestionsAskForTwoPicksOnTwoParts) {
   EXPECT_EQ(engine.suggest(std::vector{face(bracket, {0, 0, -1}), face(base)}), "Planar");
   EXPECT_EQ(engine.suggest(std::vector{round_face(shaft), round_face(pin)}),
@@ -736,6 +762,11 @@ TEST_F(MateRig, MeasuringTakesTwoPicksAndTheLastTwo) {
   EXPECT_EQ(engine.measure(std::vector{face(base), face(plate)}).back(), (std::pair<std::string, std::string>{"Axes", "parallel · 0.0°"}));
   EXPECT_EQ(engine.measure(std::vector{face(base), face(bracket, {1, 0, 0})}).back(),
             (std::pair<std::string, std::string>{"Axes", "90.0°"}));
+
+  // Two shafts standing 30 mm apart.
+  const auto centres = engine.measure(std::vector{round_face(shaft), round_face(pin)});
+  ASSERT_FALSE(centres.empty());
+  EXPECT_EQ(centres.front(), (std::pair<std::string, std::string>{"Centre to centre", "30.00 mm"}));
 
   EXPECT_FALSE(engine.measured(std::vector<mate::Pick>{}).has_value());
   const auto three = engine.measured(std::vector{corner(plate), corner(base), corner(bracket)});
