@@ -19,6 +19,7 @@
 
 #include "cadkernel/math.hpp"
 #include "ombric_assembly/assembly.hpp"
+#include "ombric_assembly/measure.hpp"
 #include "ombric_assembly/samples.hpp"
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/camera.hpp"
@@ -26,6 +27,7 @@
 #include "ombric_core/worker.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/mate.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
 namespace tarnel_fe::engine::asm_ {
@@ -293,6 +295,34 @@ class AsmDoc {
   // Copies of the instances beside them with the mates among them, as one step.
   std::expected<ombric_assembly::assembly::Duplicated, std::string> duplicate(std::span<const std::uint64_t> ids,
                                                                               std::string_view label);
+
+  // ---- mates from picks ----
+  // The draft for editing the mates: the first one's ad-hoc ends as picks, the values they share.
+  std::optional<mate::MateDraft> mate_draft(std::span<const std::uint64_t> ids) const;
+  // The mate the draft means, previewed and, when it holds, staged in the document in place of any earlier one.
+  mate::MateView stage_mate(const mate::MateDraft& draft, double now);
+  // The staged mate committed as one step, the typed text first set as the listed mates' value.
+  std::expected<void, std::string> commit_mate_following(std::string_view label, std::span<const std::uint64_t> ids,
+                                                         std::optional<std::string_view> text);
+  // The title of the likeliest mate kind of two picks on two parts, as last solved.
+  std::optional<std::string> suggest(std::span<const mate::Pick> picks) const;
+
+  // ---- pick readouts and measuring ----
+  // What the face, edge or point picked on the occurrence is ("Edge · straight · 12.5 mm").
+  std::optional<std::string> pick_readout(std::span<const std::uint64_t> path,
+                                          const ombric_part::interface::Connector& reference) const;
+  // The picks as measuring picks; none when one is not a face, edge or point found on a placed part.
+  std::optional<std::vector<ombric_assembly::measure::AsmPick>> asm_picks(std::span<const mate::Pick> picks) const;
+  // The inspector's rows for exactly two picks; empty for anything it can't measure.
+  std::vector<std::pair<std::string, std::string>> measure(std::span<const mate::Pick> picks) const;
+  // A measurement's lines and the points it marks.
+  struct Measured {
+    std::vector<std::string> lines;
+    std::vector<cadkernel::math::Vec3> points;
+    friend bool operator==(const Measured&, const Measured&) = default;
+  };
+  // The last two picks measured; none with nothing to measure, else the lines or why they can't be measured.
+  std::optional<std::expected<Measured, std::string>> measured(std::span<const mate::Pick> picks) const;
 
   // "<title> is still opening · try again in a moment".
   std::string still_opening() const;
