@@ -10,11 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "cadkernel/ops/primitives.hpp"
+#include "ombric_part/feature.hpp"
+#include "ombric_part/part.hpp"
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/sheet.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/asm_engine.hpp"
 
 namespace tarnel_fe::app_frame_testing {
 namespace {
@@ -356,6 +362,62 @@ TEST(AppFrame, EveryPanelAndOverlaySeesTheChromeKindTheApplicationLaunchedWith) 
   rig.app.chrome = 2;
   rig.frame();
   EXPECT_EQ(seen, (std::vector<int>{1, 1, 2, 2}));
+}
+
+// K over the picked placed part (the first placed, fixed) frees it and marks the assembly edited; ⌘Z takes
+// it back to as saved.
+TEST(AppFrame, KeysReachThePartsOfAnAssemblyTab) {
+  state::Seams seams = app::program_seams();
+  state::asm_::install(seams);
+  FrameRig rig(std::move(seams));
+  rig.app.keys.hooks = app::program_hooks();
+  opbar::install(rig.app.state.seams, rig.app.keys.hooks);
+  auto& s = rig.app.state;
+  cadkernel::support::TempDir dir;
+
+  auto box = ombric_part::part::Part::new_();
+  std::vector<cadkernel::topo::Solid> solids{cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 10, 10}).value()};
+  box.add("Box", ombric_part::feature::FeatureKind::import("box.step", std::move(solids)));
+  (void)box.transact([](ombric_part::part::State& st) { st.meta.name = "Bracket"; });
+  box.rebuild();
+  const auto path = dir / "Bracket.part";
+  support::put_text(path, box.text(true));
+  auto engine = std::make_shared<engine::asm_::AsmDoc>(engine::asm_::AsmDoc::new_(dir.path().string(), "Gearbox"));
+  const auto added = engine->stage(engine::asm_::Placing{box, std::nullopt, "Bracket", path, {}},
+                                   engine::asm_::Seat{engine::asm_::Seat::At{{0, 0, 0}}}, false);
+  ASSERT_TRUE(added) << added.error();
+  ASSERT_TRUE(engine->commit_staged("Insert Bracket"));
+  engine->saved_key = engine::asm_::text_key(engine->doc->assembly);
+  engine->edited_memo.reset();
+  const auto part = added->front();
+
+  auto builder = [](const model::Model&) { return model::Built{}; };
+  // The tab's light record lists the placed part, as the bar reads it.
+  std::vector<model::Feature> rows{model::Feature::new_(model::FeatureKind::Part, "Bracket", {0})};
+  s.tabs.push_back(state::document::Document::new_(
+      "Gearbox", model::Model::new_(model::ModelKind::Assembly, {}, std::move(rows), builder)));
+  s.front = s.tabs.size() - 1;
+  auto& doc = s.tabs.back();
+  s.assemblies[doc.id] = engine;
+  doc.selection = {Item{Item::Occurrence{{part}}}};
+  rig.frame();
+  ASSERT_FALSE(engine->edited());
+  ASSERT_TRUE(engine->doc->assembly.state.instances.at(0).fixed);
+
+  app::Frame k;
+  k.input.events.push_back(keys::Event::press(keys::Key::K));
+  rig.frame(k);
+  rig.frame();
+  EXPECT_FALSE(engine->doc->assembly.state.instances.at(0).fixed) << s.flash_prompt.value_or("");
+  EXPECT_TRUE(engine->edited());
+  EXPECT_EQ(s.seams.asm_edited(s, doc.id)->first, true);
+
+  app::Frame undo;
+  undo.input.events.push_back(keys::Event::press(keys::Key::Z, {.cmd = true, .command = true}));
+  rig.frame(undo);
+  rig.frame();
+  EXPECT_TRUE(engine->doc->assembly.state.instances.at(0).fixed);
+  EXPECT_FALSE(engine->edited());
 }
 
 }  // namespace

@@ -578,7 +578,8 @@ TEST(TreeEntries, AssemblyTargets) {
   EXPECT_EQ(app.said(part, &facts), (Lines{"Unfix [K]", "Show [Y]", "-", "Rename\u2026", "Suppress", "Duplicate", "-",
                                           "Delete [\u232b]"}));
   const auto taken = tree::entries(app.s, part, &facts);
-  EXPECT_EQ(taken[1].action, (ac::Action{ac::AsmPart{1, 1}}));
+  EXPECT_EQ(taken[0].action, (ac::Action{ac::AsmPart{1, {tarnel_fe::state::asm_::PartAction::Fix{false}}}}));
+  EXPECT_EQ(taken[1].action, (ac::Action{ac::AsmPart{1, {tarnel_fe::state::asm_::PartAction::Show{true}}}}));
   EXPECT_EQ(taken[3].action, ac::Action{ac::Nav{na::NavAction::StartRename{part}}});
   EXPECT_TRUE(app.said(na::Target{na::Target::Pick{sel::Item{sel::Item::Occurrence{{9}}}}}, &facts).empty());
   EXPECT_TRUE(app.said(part).empty());

@@ -473,7 +473,7 @@ TEST(OpbarVerbs, AssemblyPicksSortRefusalsLastAndNameTheSuggestedMate) {
   const auto list = verbs::selection_verbs(one);
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list[0].key, "\u23ce");
-  EXPECT_EQ(list[0].action, ac::Action(ac::AsmPart{7, 6}));
+  EXPECT_EQ(list[0].action, ac::Action(ac::AsmPart{7, {tarnel_fe::state::asm_::PartAction::Open{}}}));
   EXPECT_TRUE(std::ranges::any_of(list, [](const verbs::Verb& v) { return v.name == "Open design"; }));
 }
 

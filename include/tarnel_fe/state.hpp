@@ -67,6 +67,8 @@ class AppState {
   std::vector<std::pair<DocId, Path>> held_copies;
   std::vector<std::pair<DocId, Path>> pending_assembly_files;
   std::map<Path, std::shared_ptr<const std::vector<std::uint8_t>>> imported_bytes;
+  // The placed parts last copied: the tab they were copied in and their ids in pick order.
+  std::optional<std::pair<DocId, std::vector<std::uint64_t>>> copied_parts;
   // Documents that are demo starters.
   std::set<DocId> demo_documents;
   // The sketch sessions, their histories and the open 3D sketch.

@@ -9,6 +9,7 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm.hpp"
 
 namespace tarnel_fe::state::asm_ {
 
@@ -114,6 +115,7 @@ void install_files(Seams& seams) {
 
 void install(Seams& seams) {
   install_files(seams);
+  install_editing(seams);
   seams.asm_title = [](const AppState& s, DocId id) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr ? e->title : std::string();

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/design/settings.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
 #include "tarnel_fe/state/guard.hpp"
-#include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/labs.hpp"
 #include "tarnel_fe/state/repair.hpp"
 
@@ -324,22 +325,44 @@ namespace {
 // The kinds no handler takes yet (sketch mode, assemblies, the navigator, the relay and a few more): the
 // last handler refuses them, as it refuses a built kind its module passed on.
 constexpr std::size_t kLaterKinds[] = {
-    ac::kind_index<ac::SketchSlot>, ac::kind_index<ac::SketchUnpick>, ac::kind_index<ac::SketchCommand>,
-    ac::kind_index<ac::SketchEdit>, ac::kind_index<ac::SketchRelation>, ac::kind_index<ac::SketchCurve>,
+    ac::kind_index<ac::SketchSlot>,
+    ac::kind_index<ac::SketchUnpick>,
+    ac::kind_index<ac::SketchCommand>,
+    ac::kind_index<ac::SketchEdit>,
+    ac::kind_index<ac::SketchRelation>,
+    ac::kind_index<ac::SketchCurve>,
     ac::kind_index<ac::SketchProject>,
-    ac::kind_index<ac::SketchCopy>, ac::kind_index<ac::SketchSetting>, ac::kind_index<ac::SketchValue>,
-    ac::kind_index<ac::SketchText>, ac::kind_index<ac::PlaceText>, ac::kind_index<ac::SketchCurveClick>,
-    ac::kind_index<ac::SketchArcCondition>, ac::kind_index<ac::SketchOpenEnds>, ac::kind_index<ac::SketchCloseGaps>,
-    ac::kind_index<ac::FixSketch>, ac::kind_index<ac::FixOpenSketch>, ac::kind_index<ac::ShowConstraints>,
-    ac::kind_index<ac::SetSketchDimension>, ac::kind_index<ac::DimensionPositions>,
-    ac::kind_index<ac::RenameDimension>, ac::kind_index<ac::AcceptSuggestion>, ac::kind_index<ac::RemovePicture>,
-    ac::kind_index<ac::Sketch3>, ac::kind_index<ac::Sketch3Plane>, ac::kind_index<ac::RefineMesh>,
-    ac::kind_index<ac::PlacePart>, ac::kind_index<ac::AsmMeasure>, ac::kind_index<ac::AsmPart>,
-    ac::kind_index<ac::PartDrag>, ac::kind_index<ac::Ungroup>, ac::kind_index<ac::Duplicate>,
-    ac::kind_index<ac::CopyParts>, ac::kind_index<ac::PasteParts>, ac::kind_index<ac::NewAssembly>,
-    ac::kind_index<ac::InsertSegment>, ac::kind_index<ac::InsertQuery>, ac::kind_index<ac::InsertMove>,
-    ac::kind_index<ac::InsertChoose>, ac::kind_index<ac::InsertHover>, ac::kind_index<ac::InsertPlace>,
-    ac::kind_index<ac::Mate>, ac::kind_index<ac::Import>, ac::kind_index<ac::ShowPlane>,
+    ac::kind_index<ac::SketchCopy>,
+    ac::kind_index<ac::SketchSetting>,
+    ac::kind_index<ac::SketchValue>,
+    ac::kind_index<ac::SketchText>,
+    ac::kind_index<ac::PlaceText>,
+    ac::kind_index<ac::SketchCurveClick>,
+    ac::kind_index<ac::SketchArcCondition>,
+    ac::kind_index<ac::SketchOpenEnds>,
+    ac::kind_index<ac::SketchCloseGaps>,
+    ac::kind_index<ac::FixSketch>,
+    ac::kind_index<ac::FixOpenSketch>,
+    ac::kind_index<ac::ShowConstraints>,
+    ac::kind_index<ac::SetSketchDimension>,
+    ac::kind_index<ac::DimensionPositions>,
+    ac::kind_index<ac::RenameDimension>,
+    ac::kind_index<ac::AcceptSuggestion>,
+    ac::kind_index<ac::RemovePicture>,
+    ac::kind_index<ac::Sketch3>,
+    ac::kind_index<ac::Sketch3Plane>,
+    ac::kind_index<ac::RefineMesh>,
+    ac::kind_index<ac::AsmMeasure>,
+    ac::kind_index<ac::NewAssembly>,
+    ac::kind_index<ac::InsertSegment>,
+    ac::kind_index<ac::InsertQuery>,
+    ac::kind_index<ac::InsertMove>,
+    ac::kind_index<ac::InsertChoose>,
+    ac::kind_index<ac::InsertHover>,
+    ac::kind_index<ac::InsertPlace>,
+    ac::kind_index<ac::Mate>,
+    ac::kind_index<ac::Import>,
+    ac::kind_index<ac::ShowPlane>,
 };
 
 // The last handler: whatever no handler took is refused as a later build's.
@@ -355,6 +378,7 @@ using DispatchHandler = bool (*)(AppState&, const ac::Action&);
 // family, Choose, Undo, Redo); and last the refusal of what comes in a later build.
 constexpr DispatchHandler kDispatchHandlers[] = {
     [](AppState& s, const ac::Action& a) { return s.handle_window(a); },
+    asm_::handle,
     command::handle,
     repair::handle,
     analysis::handle,

@@ -23,6 +23,7 @@
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/markup.hpp"
+#include "tarnel_fe/state/part_action.hpp"
 #include "tarnel_fe/state/terminal.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
@@ -821,7 +822,7 @@ struct Rebuild {
 };
 struct AsmPart {
   std::uint64_t part = 0;
-  std::uint8_t action = 0;
+  asm_::PartAction action;
   friend bool operator==(const AsmPart&, const AsmPart&) = default;
 };
 struct PartDrag {

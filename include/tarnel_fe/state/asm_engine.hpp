@@ -1,5 +1,5 @@
 // The seams the open assemblies' engines answer: titles, paths, the worker's state, the edited mark, the
-// change count, retitling and the recovery entry.
+// change count, retitling and the recovery entry; their histories, drags and the prompt's reading.
 #pragma once
 
 #include "tarnel_fe/state/seams.hpp"

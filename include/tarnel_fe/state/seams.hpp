@@ -324,6 +324,8 @@ struct Seams {
   std::function<std::optional<AsmHistory>(const AppState&, DocId, bool undo)> asm_history;
   // The assembly engine's undo, told to redo when the flag is false; then the assembly selection is pruned.
   std::function<void(AppState&, DocId, bool undo)> asm_step;
+  // The open Mate command's tab and the ids of the mates it edits; none while no Mate command is open.
+  std::function<std::optional<std::pair<DocId, std::vector<std::uint64_t>>>(const AppState&)> mate_open;
   // ---- agent ----
   // Serves the agent calls parked for the GUI thread.
   std::function<void(AppState&)> poll_agent;

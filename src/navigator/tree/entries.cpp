@@ -24,12 +24,7 @@ using actions::Target;
 using actions::TreeGroup;
 using menu::Entry;
 
-// What `Action::AsmPart` does to a placed part, by its code.
-constexpr std::uint8_t kEntryFix = 0;
-constexpr std::uint8_t kEntryShow = 1;
-constexpr std::uint8_t kEntrySuppress = 2;
-constexpr std::uint8_t kEntryDelete = 3;
-constexpr std::uint8_t kEntryDuplicate = 4;
+using PartAction = state::asm_::PartAction;
 
 ac::Action entry_nav(NavAction action) { return ac::Nav{std::move(action)}; }
 
@@ -68,15 +63,18 @@ std::vector<Entry> entry_assembly(const Target& target, const engine::asm_::AsmF
     if (const auto* occurrence = std::get_if<sel::Item::Occurrence>(&pick->item.value)) {
       const auto* part = facts == nullptr ? nullptr : facts->part(occurrence->path);
       if (part == nullptr || part->path != occurrence->path) return out;
-      const auto verb = [&](std::uint8_t code) { return ac::Action{ac::AsmPart{part->id, code}}; };
-      out.push_back(Entry::item(part->fixed ? "Unfix" : "Fix", "K", verb(kEntryFix)));
-      out.push_back(Entry::item(part->hidden ? "Show" : "Hide", "Y", verb(kEntryShow)));
+      const auto verb = [&](PartAction::Kind what) {
+        return ac::Action{ac::AsmPart{part->id, PartAction{std::move(what)}}};
+      };
+      out.push_back(Entry::item(part->fixed ? "Unfix" : "Fix", "K", verb(PartAction::Fix{!part->fixed})));
+      out.push_back(Entry::item(part->hidden ? "Show" : "Hide", "Y", verb(PartAction::Show{part->hidden})));
       out.push_back(Entry::separator());
       out.push_back(entry_rename(target));
-      out.push_back(Entry::item(part->suppressed ? "Unsuppress" : "Suppress", std::nullopt, verb(kEntrySuppress)));
-      out.push_back(Entry::item("Duplicate", std::nullopt, verb(kEntryDuplicate)));
+      out.push_back(Entry::item(part->suppressed ? "Unsuppress" : "Suppress", std::nullopt,
+                                verb(PartAction::Suppress{!part->suppressed})));
+      out.push_back(Entry::item("Duplicate", std::nullopt, verb(PartAction::Duplicate{})));
       out.push_back(Entry::separator());
-      out.push_back(Entry::item("Delete", "\u232b", verb(kEntryDelete)));
+      out.push_back(Entry::item("Delete", "\u232b", verb(PartAction::Delete{})));
     }
   }
   return out;

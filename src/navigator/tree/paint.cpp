@@ -46,9 +46,6 @@ constexpr TypeStyle kTpHint{11, 14, 400, theme::SANS};
 constexpr TypeStyle kTpClose{13, 16, 400, theme::SANS};
 constexpr std::string_view kTpEllipsis = "\u2026";
 constexpr std::uint64_t kTpWholeMesh = std::numeric_limits<std::uint64_t>::max();
-// The assembly part verbs a row uses: show or hide, open its design.
-constexpr std::uint8_t kTpAsmShow = 1;
-constexpr std::uint8_t kTpAsmOpenDesign = 6;
 
 // The palette roles the tree paints with.
 struct TpColours {
@@ -406,7 +403,7 @@ std::optional<Eye> eye_of(const state::AppState& app, const Row& row) {
       return eye(ac::Nav{NavAction::Design{design::DesignEdit{design::DesignEdit::SetBodyVisible{v, b->key}}}});
     }
     case RowKind::Instance:
-      return eye(ac::AsmPart{row.id, kTpAsmShow});
+      return eye(ac::AsmPart{row.id, state::asm_::PartAction{state::asm_::PartAction::Show{v}}});
     default:
       return std::nullopt;
   }
@@ -804,7 +801,8 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
         if (part != nullptr) {
           open = design::open(app, *row.pick);
         } else if (const auto* o = std::get_if<sel::Item::Occurrence>(&row.pick->value)) {
-          if (doc.model.kind == model::ModelKind::Assembly && !o->path.empty()) open = ac::AsmPart{o->path.front(), kTpAsmOpenDesign};
+          if (doc.model.kind == model::ModelKind::Assembly && !o->path.empty())
+            open = ac::AsmPart{o->path.front(), state::asm_::PartAction{state::asm_::PartAction::Open{}}};
         } else if (const auto* f = std::get_if<sel::Item::Feature>(&row.pick->value)) {
           if (f->id < doc.model.features.size()) open = ac::EditItem{*row.pick};
         }

@@ -30,9 +30,6 @@ constexpr std::array<std::string_view, 19> kRelationNames = {
     "Equal",         "Curvature", "Collinear",  "Coradial",   "Concentric", "On line", "On circle",
     "Angle",         "Arc length", "Midpoint",  "Symmetric",  "To origin"};
 
-// The assembly part action that opens a placed part's design.
-constexpr std::uint8_t kOpenDesign = 6;
-
 constexpr std::array<std::string_view, 6> kMateKinds = {"Revolute", "Cylindrical", "Slider",
                                                         "Fastened", "Planar",      "Ball"};
 
@@ -280,7 +277,7 @@ ac::Action row_action(const state::AppState& state, const Document& doc, const c
     const auto parts = std::ranges::count_if(doc.selection, [](const Item& i) { return i.kind() == ItemKind::Part; });
     if (parts == 1 && doc.selection.size() == 1 && (k == "\u23ce" || k == "\u2325\u23ce")) {
       if (const auto* o = std::get_if<Item::Occurrence>(&doc.selection.front().value); o != nullptr && !o->path.empty()) {
-        return ac::AsmPart{o->path.front(), kOpenDesign};
+        return ac::AsmPart{o->path.front(), state::asm_::PartAction{state::asm_::PartAction::Open{}}};
       }
     }
     // 3.

@@ -1,11 +1,15 @@
 // The feature command engine behind the command flow's seams: each service reads the design's part.
+#include <algorithm>
 #include <array>
 
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/engine/repair.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/repair.hpp"
 
@@ -158,6 +162,48 @@ std::shared_ptr<const Engine> feature_engine() {
     each.reserve(reps.size());
     for (const auto& r : reps) each.emplace_back(r.field, r.index, *r.ref);
     return engine::repair::replace(part, feature, each);
+  };
+  // Assembly editing: Fix of Assembly mode, the hide and delete of placed parts and mates.
+  e.assembly_verb = [](AppState& state, std::string_view label) {
+    if (label == "Fix") {
+      asm_::fix_selection(state);
+    } else {
+      state.run(action::Refuse{std::string(label) + " \u00b7 Comes in a later build"});
+    }
+  };
+  e.asm_hide = [](AppState& state) {
+    const auto parts = asm_::picked_occurrences(state);
+    const auto* engine = asm_::asm_(state);
+    const bool all_hidden = engine != nullptr && std::ranges::all_of(parts, [&](std::uint64_t id) {
+                              const auto& facts = engine->facts.parts;
+                              const auto at = std::ranges::find(facts, id, &engine::asm_::PartFact::id);
+                              return at != facts.end() && at->hidden;
+                            });
+    asm_::show_parts(state, parts, all_hidden);
+    return !parts.empty();
+  };
+  e.asm_delete_parts = [](AppState& state) {
+    const auto parts = asm_::picked_occurrences(state);
+    if (parts.empty()) return false;
+    asm_::delete_parts(state, parts);
+    return true;
+  };
+  e.delete_mates = [](AppState& state, std::string label, std::vector<std::uint64_t> mates) {
+    asm_::edit_asm(
+        state, std::move(label),
+        [mates = std::move(mates)](ombric_assembly::assembly::Assembly& working) -> std::optional<std::string> {
+          for (const std::uint64_t mate : mates) {
+            if (auto done = working.remove_mate(mate); !done) return std::move(done.error());
+          }
+          return std::nullopt;
+        });
+  };
+  e.mate_name = [](const AppState& state, std::uint64_t mate) {
+    const auto* engine = asm_::asm_(state);
+    if (engine == nullptr) return std::to_string(mate);
+    const auto& mates = engine->facts.mates;
+    const auto at = std::ranges::find(mates, mate, &engine::asm_::MateFact::id);
+    return at != mates.end() ? at->words : std::to_string(mate);
   };
   return std::make_shared<const Engine>(std::move(e));
 }
