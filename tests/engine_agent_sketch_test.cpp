@@ -747,8 +747,10 @@ TEST(AgentSketchCalls, TheSketchCallsAreExactlyTheTableAndFive) {
         "sketch.symmetric", "sketch.fix", "sketch.dimension", "sketch.dimension.suggest", "sketch.driven_driving",
         "sketch.offset", "sketch.mirror_symmetric", "sketch.trim", "sketch.project"}) {
     EXPECT_TRUE(as::is_sketch(call)) << call;
-    EXPECT_TRUE(as::described(call)) << call;
-    EXPECT_TRUE(tarnel_fe::engine::agent::described(call)) << call;
+    const auto row = as::described(call);
+    ASSERT_TRUE(row) << call;
+    EXPECT_TRUE(row->example.starts_with(call)) << call;
+    EXPECT_EQ(tarnel_fe::engine::agent::described(call), row) << call;
     ++rows;
   }
   EXPECT_EQ(rows, 31u);
