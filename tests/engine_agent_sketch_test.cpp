@@ -421,6 +421,24 @@ TEST(AgentSketchSession, RefusesWhatIsNoFlatPlace) {
   EXPECT_EQ(flat->on, "r8");
 }
 
+TEST(AgentSketchSession, OpensOnAFeatureOnlyWhenItBuilt) {
+  Part part = Part::new_();
+  const auto plane = part.add("", fk::FeatureKind(fk::FeatureKind::Datum{StandardPlane::placement(1), 25.0}));
+  const auto other = part.add("", fk::FeatureKind(fk::FeatureKind::Datum{StandardPlane::placement(2), 5.0}));
+  part.rebuild();
+  const auto on = [&](std::uint64_t id) { return as::open(part, line("part.sketch", {{"on", "f" + std::to_string(id)}}), 1, {}); };
+  const auto built = on(plane);
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_NEAR(built->session.plane.origin.z, 25.0, 1e-9);
+  EXPECT_EQ(built->on, "f" + std::to_string(plane));
+  ASSERT_TRUE(part.set_suppressed(other, true));
+  part.rebuild();
+  EXPECT_EQ(refusal(on(other)), "on=f" + std::to_string(other) +
+                                    ": not a plane or a flat face to sketch on (Top, Front, Right, a plane or sketch f5, "
+                                    "a flat face r7)");
+  EXPECT_EQ(refusal(on(999)), "no f999 on this design");
+}
+
 TEST(AgentSketchSession, AnOffsetPlaneIsMadeFirstAndNamedInTheAnswer) {
   Part part = Part::new_();
   const std::size_t features = part.state.features.size();
