@@ -11,6 +11,7 @@
 #include "ombric_core/selection.hpp"
 #include "ombric_part/refs.hpp"
 #include "tarnel_fe/engine/agent_feature.hpp"
+#include "tarnel_fe/engine/agent_sketch.hpp"
 #include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/engine/params.hpp"
 
@@ -291,6 +292,25 @@ std::expected<Item, std::string> item(const Part& part, std::string_view word, c
 std::optional<Usage> described(std::string_view call) {
   for (const auto& row : kUsage)
     if (row.call == call) return row;
+  return agent_sketch::described(call);
+}
+
+std::optional<std::string_view> verb_of(std::string_view call) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kVerbs = {{
+      {"part.extrude", "Extrude"},
+      {"part.extrude.cut", "Extrude"},
+      {"part.revolve", "Revolve"},
+      {"part.revolve.cut", "Revolve"},
+      {"part.fillet", "Fillet"},
+      {"part.chamfer", "Chamfer"},
+      {"part.shell", "Shell"},
+      {"part.hole", "Hole"},
+      {"part.pattern", "Pattern"},
+      {"part.pattern.mirror", "Mirror"},
+      {"part.plane", "Plane"},
+  }};
+  for (const auto& [verb, name] : kVerbs)
+    if (verb == call) return name;
   return std::nullopt;
 }
 

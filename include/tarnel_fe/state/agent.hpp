@@ -19,6 +19,7 @@
 
 #include "ombric_agent/proto.hpp"
 #include "ombric_core/commands/event.hpp"
+#include "ombric_core/commands/invoke.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
@@ -26,6 +27,9 @@
 namespace tarnel_fe::state {
 class AppState;
 }  // namespace tarnel_fe::state
+namespace tarnel_fe::engine::agent_sketch {
+struct Open;
+}  // namespace tarnel_fe::engine::agent_sketch
 
 namespace tarnel_fe::state::agent {
 
@@ -176,6 +180,19 @@ struct Bridge {
 // part), $n the feature line n of the call made; else the sentence why not.
 std::expected<Item, std::string> look_up(const ombric_part::part::Part& part, std::span<const Item> minted,
                                          std::span<const LineResult> results, std::string_view word);
+
+// One line of a do call: its verb and its name=value pairs.
+using Line = ombric_core::commands::invoke::Invocation;
+
+// The refusal of a do line: the reason reworded for agents, " · nothing changed" unless it says so, and
+// the next step (the message's own, find for a lost or unknown r id, else the help of the refused line).
+Reply line_refused(std::string_view message, std::span<const Line> lines);
+// The label of a do step: one piece per line, repeats left out, joined by ", ".
+std::string label_of(std::span<const Line> lines);
+// Joins the agent's open sketch into the part; the opening line's result becomes the sketch feature with
+// the close's readout. The refusal reads "line <n> of <count>: ..." with n the opening line.
+std::expected<void, std::string> close(ombric_part::part::Part& part, engine::agent_sketch::Open open,
+                                       std::size_t count, std::vector<LineResult>& results);
 
 // The path relative to the folder when it lies inside it (both as real paths where they resolve), else
 // the real path; made safe for a terminal.
