@@ -4,6 +4,7 @@
 // the open sketch are in the current unit (`ombric_core::sketch_mode::LENGTH`), files in millimetres.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
