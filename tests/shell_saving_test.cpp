@@ -297,9 +297,10 @@ TEST(Pictures, LimitsNamesAndLookups) {
   for (const auto& c : names) {
     const auto got = files::add_picture(w.s, doc, c.wanted, tiny);
     ASSERT_TRUE(got) << c.wanted << ": " << got.error();
-    EXPECT_EQ(*got, c.name) << c.wanted;
-    EXPECT_EQ(files::picture_bytes(w.s, doc, *got) ? *files::picture_bytes(w.s, doc, *got) : std::vector<std::uint8_t>{},
-              tiny);
+    EXPECT_EQ(got->key, c.name) << c.wanted;
+    EXPECT_EQ(std::pair(got->width, got->height), std::pair(2U, 2U)) << c.wanted;
+    const auto kept = files::picture_bytes(w.s, doc, got->key);
+    EXPECT_EQ(kept ? *kept : std::vector<std::uint8_t>{}, tiny);
   }
   const auto count = w.record(doc).pictures.size();
   EXPECT_FALSE(files::picture_bytes(w.s, doc, "pictures/none.png"));

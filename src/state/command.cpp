@@ -266,6 +266,7 @@ void arm(AppState& state, std::string_view name_in) {
   if (doc == nullptr) return;
   const DesignDoc* dd = design::design(state);
   const Engine& e = engine_of(state);
+  if (doc->mode == document::kSketchMode && e.sketch_verb && e.sketch_verb(state, name_in)) return;
   // 1. A schema-driven form.
   if (const auto key = generic::key_for(name_in); key && dd != nullptr && doc->mode == document::kPartMode) {
     generic::arm_generic(state, *key);

@@ -163,6 +163,9 @@ struct Engine {
   std::function<bool(AppState&)> sketch_clear_pending;
   std::function<bool(const AppState&)> sketch_value_open;
   std::function<std::optional<std::string>(const AppState&)> corner_ask;
+  // Sketch mode: runs a sketch verb that acts at once rather than arming a tool (Fix, Unfix, the text
+  // verbs); false for the verbs it leaves to arming.
+  std::function<bool(AppState&, std::string_view label)> sketch_verb;
   // Esc on the markup tools.
   std::function<bool(AppState&)> markup_esc;
   // Insert, Mate and Measure of the front tab: their state, Esc on them (in that order), cancelling Insert

@@ -234,6 +234,10 @@ struct Seams {
   std::function<std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string>(const AppState&,
                                                                                               files::SketchFile)>
       sketch_export;
+  // Brings the file at the path into the open sketch as that kind, saying how it went.
+  std::function<void(AppState&, files::SketchFile, const Path&)> sketch_insert;
+  // Runs a sketch-mode action (text, pictures); false for the kinds it leaves to others.
+  std::function<bool(AppState&, const action::Action&)> sketch_action;
   // ---- part command flow ----
   // Gives every part tab without a kernel design one made by the example engine.
   std::function<void(AppState&)> open_designs;

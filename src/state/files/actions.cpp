@@ -180,6 +180,9 @@ bool file(AppState& s, FileAction a) {
           } else {
             notice_action(s, "Open a sketch first (S)");
           }
+        } else if constexpr (std::is_same_v<K, act::SketchInFrom>) {
+          if (!s.seams.sketch_insert) return false;
+          s.seams.sketch_insert(s, k.kind, k.path);
         } else if constexpr (std::is_same_v<K, act::SketchOut>) {
           export_sketch(s, k.kind);
         } else if constexpr (std::is_same_v<K, act::SketchOutTo>) {
@@ -213,7 +216,7 @@ bool file(AppState& s, FileAction a) {
         } else if constexpr (std::is_same_v<K, act::StopWaiting>) {
           drop_picker_waiting(s);
         } else {
-          // SketchInFrom (sketch mode), NewFromExample (the start page), Arrived (the assembly engine's placed
+          // NewFromExample (the start page), Arrived (the assembly engine's placed
           // designs), and the assembly-file services: Locate, Relink, SkipMissing, SavePack, SavePackTo, SaveInFolder, RowGoesTo, AskFolder, Remounted,
           // FolderLocked, FolderWritten, FolderNotWritten, HeldRead.
           return false;

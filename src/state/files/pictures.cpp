@@ -12,8 +12,6 @@ namespace tarnel_fe::state::files {
 
 namespace {
 
-constexpr std::size_t kMaxPictureBytes = 8'388'608;
-
 // White space, "/" and "\" become "-", so that the name stays one file name inside "pictures"; an empty
 // name, "." and ".." become "picture".
 std::string picture_file_name(std::string_view wanted) {
@@ -35,14 +33,17 @@ std::string picture_file_name(std::string_view wanted) {
 
 }  // namespace
 
-std::expected<std::string, std::string> add_picture(AppState& state, DocId doc, std::string_view wanted,
+std::optional<std::string> picture_too_large(std::uint64_t bytes) {
+  if (bytes <= MAX_PICTURE_BYTES) return std::nullopt;
+  return fmt::format("it's {} MB \u00b7 pictures up to 8 MB can be traced; a smaller copy will do",
+                     bytes / 1'048'576 + (bytes % 1'048'576 != 0 ? 1 : 0));
+}
+
+std::expected<KeptPicture, std::string> add_picture(AppState& state, DocId doc, std::string_view wanted,
                                                     std::vector<std::uint8_t> bytes) {
   Saved* record = state.files.record(doc);
   if (record == nullptr) return std::unexpected("no design to trace in");
-  if (bytes.size() > kMaxPictureBytes) {
-    return std::unexpected(fmt::format("it's {} MB \u00b7 pictures up to 8 MB can be traced; a smaller copy will do",
-                                       (bytes.size() + 1'048'575) / 1'048'576));
-  }
+  if (auto large = picture_too_large(bytes.size())) return std::unexpected(std::move(*large));
   const auto size = ombric_core::picture::header(bytes);
   if (!size) return std::unexpected(size.error());
   if (static_cast<std::uint64_t>(size->width) * size->height > ombric_core::picture::kMaxPixels) {
@@ -61,7 +62,7 @@ std::expected<std::string, std::string> add_picture(AppState& state, DocId doc, 
     chosen = fmt::format("pictures/{}-{}.{}", stem, i, extension);
   }
   record->pictures.emplace(chosen, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
-  return chosen;
+  return KeptPicture{.key = std::move(chosen), .width = size->width, .height = size->height};
 }
 
 engine::files::PictureBytes picture_bytes(const AppState& state, DocId doc, std::string_view name) {

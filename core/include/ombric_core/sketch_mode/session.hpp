@@ -66,6 +66,16 @@ struct SketchFrame {
   friend bool operator==(const SketchFrame&, const SketchFrame&) = default;
 };
 
+// The text waiting to be placed while the Text tool is armed: what it says, its height in the design's
+// unit, and how often the text card was told to start over.
+struct PendingText {
+  std::string content;
+  double height = 5.0;
+  std::uint32_t counter = 0;
+
+  friend bool operator==(const PendingText&, const PendingText&) = default;
+};
+
 // Low byte of a canvas pointer kind: 0 or 1 a press, 2 a move, 3 or more a release. A press's low three
 // bytes are the editor's three modifier bytes.
 inline constexpr std::uint32_t POINTER_MOVE = 2;
@@ -103,6 +113,10 @@ struct SketchSession {
   double step = 5.0;
   // The editor's change counter when the session opened.
   std::uint64_t opened_revision = 0;
+  // The plane seen in the view, stored by the canvas each frame; none until it has drawn.
+  std::optional<PlaneBounds> visible;
+  // Opens empty, 5 mm high in the design's unit (rounded: 0.5 cm, 0.005 m, 0.2 in).
+  PendingText pending_text;
 
   // Opening: on a stored 2D sketch feature, on a new placement with an empty sketch, and the step both
   // share.

@@ -80,9 +80,22 @@ DesignFile held_file(const AppState& state, DocId assembly, const Path& design, 
 
 // ---- reference pictures ----
 
-// Keeps a picture for the document's sketches to trace, under a free name in "pictures"; the name, or the
-// sentence why not (too large, not a picture that can be shown, no design to trace in).
-std::expected<std::string, std::string> add_picture(AppState& state, DocId doc, std::string_view wanted,
+// A picture kept with a design: its key and its size in pixels, read from its header.
+struct KeptPicture {
+  std::string key;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  friend bool operator==(const KeptPicture&, const KeptPicture&) = default;
+};
+// The most bytes a picture to trace may have: 8 MiB.
+inline constexpr std::uint64_t MAX_PICTURE_BYTES = 8'388'608;
+// Why a picture file of that many bytes is too large to trace, in whole MB rounded up; none when it is not.
+std::optional<std::string> picture_too_large(std::uint64_t bytes);
+// Keeps a picture for the document's sketches to trace, under a free name in "pictures"; the name and the
+// picture's size, or the sentence why not (too large, not a picture that can be shown, no design to trace
+// in).
+std::expected<KeptPicture, std::string> add_picture(AppState& state, DocId doc, std::string_view wanted,
                                                     std::vector<std::uint8_t> bytes);
 engine::files::PictureBytes picture_bytes(const AppState& state, DocId doc, std::string_view name);
 
