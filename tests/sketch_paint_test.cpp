@@ -394,6 +394,76 @@ TEST(SketchPaint, ValueFieldsStayInsideTheCanvas) {
   }
 }
 
+TEST(SketchPaint, TrimPreviewAndItsWordsGiveWayToSplit) {
+  Canvas c;
+  c.editor().sketch.add_line(0, 0, 40, 0);
+  c.solve();
+  c.editor().set_tool(Tool::Trim);
+  c.editor().pointer = c.editor().to_screen({20, 0});
+  ASSERT_TRUE(c.editor().sketch_view()->trim_preview);
+  const auto colours = draw::colours_of(c.palette);
+  const auto trims = [&](const Recorder& r) {
+    return std::ranges::count_if(r.lines, [&](const auto& l) { return l.width == 2.0f && l.colour == colours.state[2]; });
+  };
+  const draw::Pointer pointer{V2{400, 300}, std::nullopt};
+  const auto shown = c.paint(0, pointer);
+  EXPECT_GT(trims(shown), 0);
+  EXPECT_TRUE(shown.has_text("Deletes Line 1"));
+  const auto split = c.paint(0, pointer, nullptr, true);
+  EXPECT_EQ(trims(split), 0);
+  EXPECT_FALSE(split.has_text("Deletes Line 1"));
+  // Without a hover point the words have nowhere to go.
+  EXPECT_FALSE(c.paint(0, {}).has_text("Deletes Line 1"));
+}
+
+TEST(SketchPaint, ChangedCurvesShowAsGhostsOnlyAgainstAReferenceSketch) {
+  Canvas c;
+  const auto a = c.editor().sketch.add_line(0, 0, 40, 0);
+  c.editor().sketch.add_line(0, 10, 40, 10);
+  c.solve();
+  const auto ghost = draw::colours_of(c.palette).ghost;
+  const auto ghosts = [&](const Recorder& r) {
+    return std::ranges::count_if(r.lines, [&](const auto& l) { return l.width == 1.0f && l.colour == ghost; });
+  };
+  EXPECT_EQ(ghosts(c.paint()), 0);
+  // A drag that began with the first line shorter: that line alone is drawn as it was, dashed.
+  ombric_sketch::editor::Drag drag;
+  drag.before = c.editor().sketch;
+  const auto end = drag.before->entities.get(a)->as<ombric_sketch::model::Entity::Line>()->end;
+  *drag.before->points.get_mut(end) = {20, 0};
+  c.editor().drag = drag;
+  const auto r = c.paint();
+  EXPECT_EQ(ghosts(r), 4);  // 40 points in dashes of 6 with gaps of 4
+  for (const auto& l : r.lines) {
+    if (l.colour == ghost) {
+      EXPECT_LE(std::max(l.points[0][0], l.points[1][0]), c.mapping().at(20, 0)[0] + 1e-3f);
+    }
+  }
+}
+
+TEST(SketchPaint, SnapMarkerRingsTheSnappedPointWhileADrawingToolIsArmed) {
+  Canvas c;
+  c.editor().sketch.add_line(10, 10, 40, 10);
+  c.solve();
+  c.editor().pointer = c.editor().to_screen({10, 10});
+  const draw::Pointer pointer{V2{400, 300}, std::nullopt};
+  const V2 at = c.mapping().at(10, 10);
+  const auto rings = [&](const Recorder& r) {
+    return std::ranges::count_if(r.discs, [&](const auto& d) {
+      return d[2] == 5.5f && d[3] == 1.0f && std::abs(d[0] - at[0]) < 1e-3f && std::abs(d[1] - at[1]) < 1e-3f;
+    });
+  };
+  EXPECT_EQ(rings(c.paint(0, pointer)), 0);  // the select tool shows none
+  c.editor().set_tool(Tool::Line);
+  c.editor().pointer = c.editor().to_screen({10, 10});
+  const auto r = c.paint(0, pointer);
+  EXPECT_EQ(rings(r), 1);
+  EXPECT_TRUE(r.has_text("\u25cf"));
+  EXPECT_EQ(rings(c.paint(0, {})), 0);  // no hover point, no marker
+  c.editor().pointer_away = true;
+  EXPECT_EQ(rings(c.paint(0, pointer)), 0);
+}
+
 TEST(SketchPaint, NoLayerDrawsAPointThatIsNotFinite) {
   Canvas c;
   auto& s = c.editor().sketch;

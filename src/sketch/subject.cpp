@@ -110,8 +110,10 @@ std::vector<Move> moves_of(const Editor& editor, const ombric_sketch::editor::vi
 
 std::vector<Relation> relations_of(const state::AppState& app, const state::document::Document& doc,
                                    const Editor& editor) {
-  const auto picked_entities = Editor::selected_entities(editor.selection);
-  const auto picked_points = Editor::selected_points(editor.selection);
+  auto picked_entities = Editor::selected_entities(editor.selection);
+  auto picked_points = Editor::selected_points(editor.selection);
+  std::ranges::sort(picked_entities);
+  std::ranges::sort(picked_points);
   const bool picked = !picked_entities.empty() || !picked_points.empty();
   if (!picked && !app.sketches.relations_shown.contains(doc.id)) return {};
   const auto labels = ordinals(editor);
@@ -126,9 +128,10 @@ std::vector<Relation> relations_of(const state::AppState& app, const state::docu
     const auto has = [](const std::vector<std::uint64_t>& in, std::uint64_t id) {
       return std::ranges::find(in, id) != in.end();
     };
-    if (picked && std::ranges::none_of(picked_entities, [&](std::uint64_t e) { return has(entities, e); }) &&
-        std::ranges::none_of(picked_points, [&](std::uint64_t p) { return has(points, p); }))
-      continue;
+    const auto picked_in = [](const std::vector<std::uint64_t>& refs, const std::vector<std::uint64_t>& sorted) {
+      return std::ranges::any_of(refs, [&](std::uint64_t id) { return std::ranges::binary_search(sorted, id); });
+    };
+    if (picked && !picked_in(entities, picked_entities) && !picked_in(points, picked_points)) continue;
     std::string ties;
     for (const std::uint64_t e : entities) {
       const std::string* label = labels.get(e);

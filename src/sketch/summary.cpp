@@ -90,13 +90,15 @@ std::vector<Dimension> dimensions(const Editor& editor, std::optional<std::uint6
   const auto entry = editor.dimension_entry();
   std::vector<Dimension> rows;
   rows.reserve(view->dimensions.size() + 1);
+  // The names come in row order, skipping none of the rows' dimensions: one walk pairs them.
+  auto name = names.begin();
   for (const auto& row : view->dimensions) {
-    const auto name = std::ranges::find(names, std::optional<std::uint64_t>(row.constraint),
-                                        &Names::value_type::first);
-    if (name == names.end()) continue;
+    while (name != names.end() && name->first && *name->first != row.constraint) ++name;
+    if (name == names.end() || !name->first) break;
     Dimension d;
     d.id = row.constraint;
     d.name = name->second;
+    ++name;
     if (const std::string* formula = editor.sketch.expressions.get(row.constraint)) d.formula = *formula;
     d.unit = row.angle ? std::string("\u00b0") : std::string(unit_word());
     d.value = row.value;
