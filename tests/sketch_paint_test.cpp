@@ -464,6 +464,25 @@ TEST(SketchPaint, SnapMarkerRingsTheSnappedPointWhileADrawingToolIsArmed) {
   EXPECT_EQ(rings(c.paint(0, pointer)), 0);
 }
 
+TEST(SketchPaint, TheDimensionBeingPlacedShowsItsReadingWithItsPrefix) {
+  Canvas c;
+  const auto circle = c.editor().sketch.add_circle(0, 0, 10);
+  c.solve();
+  c.editor().set_tool(Tool::SmartDimension);
+  c.editor().selection = {ombric_sketch::editor::Selection::entity(circle)};
+  c.editor().pointer = c.editor().to_screen({25, 5});
+  const auto preview = c.editor().dimension_preview();
+  ASSERT_TRUE(preview);
+  const auto tag = preview->constraint.tag();
+  ASSERT_TRUE(tag == 13 || tag == 14);
+  const std::string expected = (tag == 14 ? "\u230020 mm" : "R10 mm");
+  const auto r = c.paint(0, {V2{300, 300}, std::nullopt});
+  EXPECT_TRUE(r.has_text(expected));
+  // Once its value is typed the card takes the chip's place.
+  c.editor().start_dimension(preview->constraint, false, 0);
+  EXPECT_FALSE(c.paint(0, {V2{300, 300}, std::nullopt}).has_text(expected));
+}
+
 TEST(SketchPaint, NoLayerDrawsAPointThatIsNotFinite) {
   Canvas c;
   auto& s = c.editor().sketch;

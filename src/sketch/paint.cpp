@@ -49,7 +49,6 @@ V2 unit(V2 a) {
 }
 layout::Rect grown(const layout::Rect& r, float by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
 
-// The keys the palette has no sketch entries for are taken from its nearest marks.
 Rgba8 pm(vr::Colour c) { return vr::premultiplied(c); }
 
 const theme::Palette& theme_of(const vr::Palette& palette) {
@@ -540,6 +539,7 @@ V2 Mapping::at(double x, double y) const {
   return {static_cast<float>(sx + origin[0]), static_cast<float>(sy + origin[1])};
 }
 
+// The viewport palette has no sketch entries yet: each colour is its nearest mark's.
 Colours colours_of(const vr::Palette& palette) {
   Colours c{};
   c.state[0] = pm(palette.ink);
