@@ -93,7 +93,7 @@ void start(AppState& app, Session& s) {
   auto term = std::make_shared<core::Locked>(24, 80);
   auto events = std::make_shared<Events>();
   const Wake wake{events, [] { ombric_core::worker::app_wake(); }};
-  auto started = core::start(options, term, [wake](core::Event e) { wake.send_event(std::move(e)); });
+  auto started = core::start(options, term, [wake](core::Event&& e) { wake.send_event(std::move(e)); });
   if (!started) {
     s.gone = true;
     notice(app, "The terminal couldn't start: " + started.error());
