@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "tarnel_fe/sketch/paint.hpp"
+#include "tarnel_fe/sketch/subject.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
 namespace sketch_paint_test {
@@ -138,6 +140,24 @@ struct Canvas {
     return r;
   }
 };
+
+TEST(SketchPaint, TheMappingIsTheSessionsProjectionInEitherCamera) {
+  Canvas c;
+  std::mt19937 rng(238);
+  std::uniform_real_distribution<double> coord(-500, 500);
+  for (const bool ortho : {true, false}) {
+    c.camera.orthographic = ortho;
+    c.camera.rotation = ombric_core::camera::look(ombric_core::camera::math::Vec3{0.3, -0.5, 1.0}.unit(), {0, 1, 0});
+    const draw::Mapping mapping(c.camera, {10, 20}, c.session);
+    for (int k = 0; k < 200; ++k) {
+      const double x = coord(rng), y = coord(rng);
+      const auto [sx, sy] = c.session.to_screen(c.camera, x, y);
+      const V2 at = mapping.at(x, y);
+      EXPECT_NEAR(at[0], sx + 10, 1e-3) << ortho;
+      EXPECT_NEAR(at[1], sy + 20, 1e-3) << ortho;
+    }
+  }
+}
 
 TEST(SketchPaint, PolylinesDashAcrossCornersAndBreakAtPointsThatAreNotFinite) {
   const Rgba8 ink{10, 20, 30, 255};
@@ -481,6 +501,39 @@ TEST(SketchPaint, TheDimensionBeingPlacedShowsItsReadingWithItsPrefix) {
   // Once its value is typed the card takes the chip's place.
   c.editor().start_dimension(preview->constraint, false, 0);
   EXPECT_FALSE(c.paint(0, {V2{300, 300}, std::nullopt}).has_text(expected));
+}
+
+TEST(SketchPaint, TheHoveredDimensionIsTheEditorsOwnAndGetsAHalo) {
+  Canvas c;
+  auto& s = c.editor().sketch;
+  const auto a = s.add_line(0, 0, 40, 0);
+  const auto b = s.add_line(0, 0, 0, 25);
+  const auto circle = s.add_circle(60, 60, 8);
+  s.add_constraint(C::Length{a, 40}).value();
+  s.add_constraint(C::Length{b, 25}).value();
+  s.add_constraint(C::Diameter{circle, 16}).value();
+  s.add_constraint(C::Horizontal{a}).value();
+  c.solve();
+  // Wherever the pointer is, the dimension or badge under it is the one the editor's own hit test finds.
+  std::mt19937 rng(7);
+  const auto labels = c.editor().dimension_labels();
+  ASSERT_EQ(labels.size(), 3u);
+  std::uniform_real_distribution<double> jitter(-30, 30);
+  for (int k = 0; k < 300; ++k) {
+    const auto& label = labels[static_cast<std::size_t>(k) % labels.size()];
+    c.editor().pointer = {label.x + jitter(rng), label.y + jitter(rng)};
+    ASSERT_EQ(tarnel_fe::sketch::props::pointed_constraint(c.editor()), c.editor().highlighted_constraint())
+        << c.editor().pointer.x << "," << c.editor().pointer.y;
+  }
+  // Right on a label with nothing selected: its graphic gets a 6-point halo first.
+  c.editor().pointer = {labels[0].x, labels[0].y};
+  const auto halo = draw::colours_of(c.palette).halo;
+  const auto halos = [&](const Recorder& r) {
+    return std::ranges::count_if(r.lines, [&](const auto& l) { return l.width == 6.0f && l.colour == halo; });
+  };
+  EXPECT_GT(halos(c.paint()), 0);
+  c.editor().pointer_away = true;
+  EXPECT_EQ(halos(c.paint()), 0);
 }
 
 TEST(SketchPaint, NoLayerDrawsAPointThatIsNotFinite) {

@@ -534,7 +534,26 @@ struct Painting {
 
 }  // namespace
 
+Mapping::Mapping(const ombric_core::camera::Camera& camera_, V2 origin_,
+                 const ombric_core::sketch_mode::SketchSession& session_)
+    : camera(camera_), origin(origin_), session(session_) {
+  if (!camera.orthographic) return;
+  const auto [ox, oy] = session.to_screen(camera, 0, 0);
+  const auto [xx, xy] = session.to_screen(camera, 1, 0);
+  const auto [yx, yy] = session.to_screen(camera, 0, 1);
+  at0_[0] = ox, at0_[1] = oy;
+  along_x_[0] = xx - ox, along_x_[1] = xy - oy;
+  along_y_[0] = yx - ox, along_y_[1] = yy - oy;
+  affine_ = std::isfinite(ox) && std::isfinite(oy) && std::isfinite(xx) && std::isfinite(xy) && std::isfinite(yx) &&
+            std::isfinite(yy);
+}
+
 V2 Mapping::at(double x, double y) const {
+  if (affine_) {
+    const double sx = at0_[0] + x * along_x_[0] + y * along_y_[0];
+    const double sy = at0_[1] + x * along_x_[1] + y * along_y_[1];
+    return {static_cast<float>(sx + origin[0]), static_cast<float>(sy + origin[1])};
+  }
   const auto [sx, sy] = session.to_screen(camera, x, y);
   return {static_cast<float>(sx + origin[0]), static_cast<float>(sy + origin[1])};
 }

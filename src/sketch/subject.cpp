@@ -228,14 +228,20 @@ std::string_view relation_icon(std::uint8_t kind) {
 
 std::optional<std::uint64_t> pointed_constraint(const Editor& editor) {
   if (editor.pointer_away) return std::nullopt;
-  if (const auto badge = editor.marker_at(editor.pointer.x, editor.pointer.y)) return badge;
+  // Badges are laid out afresh on every ask: only a sketch with relations has any.
+  const bool related = std::ranges::any_of(editor.sketch.constraints.values,
+                                           [](const auto& c) { return !c.is_dimension(); });
+  if (related)
+    if (const auto badge = editor.marker_at(editor.pointer.x, editor.pointer.y)) return badge;
+  // The labels as the cached view placed them, back in the editor's pixels.
   std::optional<std::uint64_t> found;
   double best = ombric_sketch::editor::LABEL_HIT_RADIUS;
-  for (const auto& label : editor.dimension_labels()) {
-    const double d = std::hypot(label.x - editor.pointer.x, label.y - editor.pointer.y);
+  for (const auto& row : editor.sketch_view()->dimensions) {
+    const auto at = editor.to_screen(row.label_at);
+    const double d = std::hypot(at.x - editor.pointer.x, at.y - editor.pointer.y);
     if (d < best) {
       best = d;
-      found = label.constraint;
+      found = row.constraint;
     }
   }
   return found;

@@ -42,14 +42,21 @@ struct Stroke {
 };
 
 // Sketch points (mm) to screen points: the session's projection in the sketch camera, plus the canvas
-// origin; computed in f64, narrowed to f32.
+// origin; computed in f64, narrowed to f32. An orthographic camera maps the plane affinely, so its mapping is
+// taken once from the screen points of (0, 0), (1, 0) and (0, 1).
 struct Mapping {
+  Mapping(const ombric_core::camera::Camera& camera, V2 origin, const ombric_core::sketch_mode::SketchSession& session);
+
   const ombric_core::camera::Camera& camera;
   V2 origin{0, 0};
   const ombric_core::sketch_mode::SketchSession& session;
 
   V2 at(double x, double y) const;
   V2 at(ombric_sketch::model::Vec2 p) const { return at(p.x, p.y); }
+
+ private:
+  bool affine_ = false;
+  double at0_[2]{}, along_x_[2]{}, along_y_[2]{};
 };
 
 // The colours the sketch paints with, premultiplied: the state colours 0 fully defined, 1 still free,
