@@ -246,7 +246,7 @@ TEST(ViewportPictures, PixelBudgetIsCheckedOnTheHeader) {
 }
 
 TEST(ViewportPictures, ShrunkToTheLargestTextureSide) {
-  // A 1-pixel checkerboard halved gives mid grey; the longer side fits.
+  // A 1-pixel checkerboard halved gives mid grey, rounded down; the longer side fits, sizes rounded up.
   std::vector<std::uint8_t> rgba;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 32; ++x) {
@@ -259,13 +259,13 @@ TEST(ViewportPictures, ShrunkToTheLargestTextureSide) {
   EXPECT_EQ(half.width, 16u);
   EXPECT_EQ(half.height, 8u);
   for (std::size_t i = 0; i < half.pixels->size(); i += 4) {
-    EXPECT_EQ((*half.pixels)[i], 128);
+    EXPECT_EQ((*half.pixels)[i], 127);
     EXPECT_EQ((*half.pixels)[i + 3], 255);
   }
   const auto third = gpu::picture_for(rec, 12);
-  EXPECT_EQ(third.width, 10u);
-  EXPECT_EQ(third.height, 5u);
-  EXPECT_EQ(third.pixels->size(), 10u * 5 * 4);
+  EXPECT_EQ(third.width, 11u);
+  EXPECT_EQ(third.height, 6u);
+  EXPECT_EQ(third.pixels->size(), 11u * 6 * 4);
 }
 
 // The frame's colour picture.

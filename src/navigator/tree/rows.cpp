@@ -16,6 +16,8 @@
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/navigator/folders.hpp"
 #include "tarnel_fe/navigator/tree.hpp"
+#include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent_more.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -373,6 +375,10 @@ std::optional<Source> source(const state::AppState& app) {
     out.part = &design->part();
     out.idle = !design->rebuild_worker.busy && !design->queued;
     out.plane_form = tree_plane_form(app, *design, *doc);
+  }
+  if (const auto* session = sketch::session(app)) {
+    out.editing = session->feature;
+    out.dof = sketch::props::degrees_of_freedom(app);
   }
   return out;
 }

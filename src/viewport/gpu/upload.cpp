@@ -1,7 +1,10 @@
 // The planes scene, the design and preview uploads, and the pixels of reference pictures.
 #include <algorithm>
 #include <cmath>
+#include <variant>
+#include <vector>
 
+#include "tarnel_fe/sketch/fit_side.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 
 namespace tarnel_fe::viewport::gpu {
@@ -36,33 +39,6 @@ math::Vec3 plane_normal(std::uint8_t kind) {
 const std::array<double, 16> IDENTITY{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 bool has_triangles(const Scene& s) { return !s.mesh.triangles.empty(); }
-
-// The picture shrunk by a whole factor so that its longer side fits `max_side`, each pixel the mean of its
-// block (sRGB bytes averaged as they are).
-std::vector<std::uint8_t> shrunk(const ombric_core::picture::Decoded& d, std::uint32_t max_side, std::uint32_t& w,
-                                 std::uint32_t& h) {
-  const std::uint32_t longer = std::max(d.width, d.height);
-  const std::uint32_t k = (longer + max_side - 1) / max_side;
-  w = std::max(1u, d.width / k);
-  h = std::max(1u, d.height / k);
-  std::vector<std::uint8_t> out(std::size_t{w} * h * 4);
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      std::array<std::uint64_t, 4> sum{};
-      std::uint64_t n = 0;
-      for (std::uint32_t yy = y * k; yy < std::min(d.height, (y + 1) * k); ++yy) {
-        for (std::uint32_t xx = x * k; xx < std::min(d.width, (x + 1) * k); ++xx) {
-          const std::uint8_t* p = &d.rgba[(std::size_t{yy} * d.width + xx) * 4];
-          for (int c = 0; c < 4; ++c) sum[c] += p[c];
-          ++n;
-        }
-      }
-      for (int c = 0; c < 4; ++c)
-        out[(std::size_t{y} * w + x) * 4 + c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -157,13 +133,13 @@ ombric_render::PlanePicture picture_for(const PictureRecord& record, std::uint32
   if (!size || std::uint64_t{size->width} * size->height > budget) return p;
   auto decoded = ombric_core::picture::decode(*record.bytes);
   if (!decoded || decoded->width == 0 || decoded->height == 0) return p;
-  max_side = std::max(max_side, 1u);
-  if (decoded->width <= max_side && decoded->height <= max_side) {
-    p.width = decoded->width;
-    p.height = decoded->height;
+  sketch::draw::Fitted fitted = sketch::draw::fit_side(decoded->width, decoded->height, decoded->rgba, max_side);
+  p.width = fitted.width;
+  p.height = fitted.height;
+  if (fitted.borrowed()) {
     p.pixels = std::move(decoded->rgba);
   } else {
-    p.pixels = shrunk(*decoded, max_side, p.width, p.height);
+    p.pixels = std::move(std::get<std::vector<std::uint8_t>>(fitted.pixels));
   }
   return p;
 }

@@ -1,0 +1,88 @@
+// The sketch canvas: painting an open sketch of 2,500 dimensioned rectangles (10,000 lines, 5,000 dimensions)
+// through a painter that only counts, and fitting an 8000 × 8000 picture under a 2048 side.
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ombric_core/camera.hpp"
+#include "ombric_core/form.hpp"
+#include "ombric_core/sketch_mode/session.hpp"
+#include "ombric_part/part.hpp"
+#include "ombric_sketch/solver.hpp"
+#include "tarnel_fe/sketch/fit_side.hpp"
+#include "tarnel_fe/sketch/paint.hpp"
+
+namespace {
+
+namespace vr = tarnel_fe::viewport::renderer;
+namespace draw = tarnel_fe::sketch::draw;
+using C = ombric_sketch::model::Constraint;
+
+class CountingPainter final : public vr::Painter {
+ public:
+  std::size_t calls = 0;
+  float pixels_per_point() const override { return 1; }
+  void mesh(const vr::Mesh&) override { ++calls; }
+  vr::V2 text_size(std::string_view t, const vr::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
+  void text(float, float, std::string_view, const vr::TypeStyle&, vr::Rgba8) override { ++calls; }
+  void text_up(float, float, std::string_view, const vr::TypeStyle&, vr::Rgba8) override { ++calls; }
+  vr::FontMetrics metrics(const vr::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
+  void fill_rect(const tarnel_fe::layout::Rect&, float, vr::Rgba8) override { ++calls; }
+  void stroke_rect(const tarnel_fe::layout::Rect&, float, float, vr::Rgba8) override { ++calls; }
+  void elevation(const tarnel_fe::layout::Rect&, int, float) override { ++calls; }
+  void disc(float, float, float, vr::Rgba8) override { ++calls; }
+  void ring(float, float, float, float, vr::Rgba8) override { ++calls; }
+  void polyline(std::span<const vr::V2>, bool, float, vr::Rgba8) override { ++calls; }
+  void convex(std::span<const vr::V2>, vr::Rgba8) override { ++calls; }
+  void icon(std::string_view, const tarnel_fe::layout::Rect&, vr::Rgba8, vr::Rgba8) override { ++calls; }
+};
+
+void BM_SketchPaintRectangles(benchmark::State& state) {
+  const auto part = ombric_part::part::Part::new_();
+  auto session = *ombric_core::sketch_mode::SketchSession::start(part, ombric_core::form::StandardPlane::placement(1));
+  auto& s = session.editor.sketch;
+  for (int i = 0; i < 50; ++i)
+    for (int j = 0; j < 50; ++j) {
+      const double x = i * 30.0, y = j * 20.0;
+      const auto bottom = s.add_line(x, y, x + 20, y);
+      s.add_line(x + 20, y, x + 20, y + 10);
+      s.add_line(x + 20, y + 10, x, y + 10);
+      const auto left = s.add_line(x, y + 10, x, y);
+      s.add_constraint(C::Length{bottom, 20}).value();
+      s.add_constraint(C::Length{left, 10}).value();
+    }
+  session.editor.report = ombric_sketch::solver::solve(s, 100, 1e-7);
+  ++session.editor.revision;
+  auto camera = ombric_core::camera::Camera::default_();
+  camera.rotation = ombric_core::camera::look({0, 0, 1}, {0, 1, 0});
+  camera.size_px = {1440, 900};
+  camera.view_height = 1100;
+  camera.target = {750, 500, 0};
+  ImGuiContext* context = ImGui::CreateContext();
+  std::optional<double> repaint;
+  const draw::Mapping mapping{camera, {0, 0}, session};
+  const tarnel_fe::layout::Rect canvas{0, 0, 1440, 900};
+  const draw::Pointer pointer{vr::V2{700, 450}, std::nullopt};
+  CountingPainter painter;
+  for (auto _ : state) {
+    draw::paint(painter, canvas, mapping, pointer, nullptr, vr::palette_of(false), {*context, repaint}, 1.0, false);
+    benchmark::DoNotOptimize(painter.calls);
+  }
+  ImGui::DestroyContext(context);
+}
+BENCHMARK(BM_SketchPaintRectangles)->Unit(benchmark::kMillisecond);
+
+void BM_SketchFitSide(benchmark::State& state) {
+  std::vector<std::uint8_t> pixels(std::size_t{8000} * 8000 * 4);
+  for (std::size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<std::uint8_t>(k * 131);
+  for (auto _ : state) {
+    auto fitted = draw::fit_side(8000, 8000, pixels, 2048);
+    benchmark::DoNotOptimize(fitted.bytes().data());
+  }
+}
+BENCHMARK(BM_SketchFitSide)->Unit(benchmark::kMillisecond);
+
+}  // namespace
