@@ -74,16 +74,16 @@ constexpr Line kLines[] = {
 #define CELL(slot)
 #define RULE(kind)
 #define TOOLCELL(id)
-#define FAMILY(mode, slot) Line{Op::Family, mode, slot},
+#define FAMILY(mode, slot) Line{Op::Family, mode, slot, {}, {}, nullptr},
 #define FAMILY_TOOL(mode, id) Line{Op::FamilyTool, mode, 0, {}, {}, tools_find(id)},
-#define END_FAMILY Line{Op::EndFamily},
-#define TABLE(mode) Line{Op::Table, mode},
-#define END_TABLE Line{Op::EndTable},
-#define GROUP(name) Line{Op::Group, 0, 0, name},
-#define PLAIN(name) Line{Op::Entry, 0, 0, {}, Entry{Entry::Shape::Plain, name, {}, {}, nullptr}},
-#define TITLED(name, shown) Line{Op::Entry, 0, 0, {}, Entry{Entry::Shape::Titled, name, shown, {}, nullptr}},
-#define TOOL(id) Line{Op::Entry, 0, 0, {}, Entry{Entry::Shape::Tool, tools_find(id)->name, {}, tools_find(id)->key, tools_find(id)}},
-#define KEYED(key, name) Line{Op::Entry, 0, 0, {}, Entry{Entry::Shape::Key, name, {}, key, nullptr}},
+#define END_FAMILY Line{Op::EndFamily, 0, 0, {}, {}, nullptr},
+#define TABLE(mode) Line{Op::Table, mode, 0, {}, {}, nullptr},
+#define END_TABLE Line{Op::EndTable, 0, 0, {}, {}, nullptr},
+#define GROUP(name) Line{Op::Group, 0, 0, name, {}, nullptr},
+#define PLAIN(name) Line{Op::Entry, 0, 0, {}, Entry{Entry::Shape::Plain, name, {}, {}, nullptr}, nullptr},
+#define TITLED(name, shown) Line{Op::Entry, 0, 0, {}, Entry{Entry::Shape::Titled, name, shown, {}, nullptr}, nullptr},
+#define TOOL(id) Line{Op::Entry, 0, 0, {}, Entry{Entry::Shape::Tool, tools_find(id)->name, {}, tools_find(id)->key, tools_find(id)}, nullptr},
+#define KEYED(key, name) Line{Op::Entry, 0, 0, {}, Entry{Entry::Shape::Key, name, {}, key, nullptr}, nullptr},
 #include "../tools_table.def"
 };
 
