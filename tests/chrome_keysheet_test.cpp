@@ -367,6 +367,13 @@ TEST(ChromeKeysheet, CloseButtonAndToggleQueueTheirActions) {
   KeysheetRig rig;
   rig.settle();
   EXPECT_EQ(rig.click_at(1440 - 32, rig.title_y()), (std::vector<ac::Action>{ac::ToggleKeySheet{}}));
+  // The frame that queued it asks for another, in which the sheet starts to slide out.
+  EXPECT_TRUE(rig.frame.repaint);
+  // The queued press closes it.
+  rig.w.s.queue = {ac::ToggleKeySheet{}};
+  rig.w.s.flush();
+  EXPECT_FALSE(rig.w.s.ui.key_sheet);
+  rig.w.s.ui.key_sheet = true;
   // The F-keys segment ends 10 left of the close button's left edge (8 to the track, 2 inside it).
   const float fkeys_x = 1440 - 44 - 8 - 2 - 6;
   EXPECT_EQ(rig.click_at(fkeys_x, rig.title_y()),
@@ -374,10 +381,12 @@ TEST(ChromeKeysheet, CloseButtonAndToggleQueueTheirActions) {
   // The current segment does nothing.
   rig.w.s.settings.keys = tarnel_fe::commands::KeysMode::FKeys;
   EXPECT_TRUE(rig.click_at(fkeys_x, rig.title_y()).empty());
-  // With the menus drawn in the window there is no toggle.
+  // The program draws its menus in the window (chrome kind 1), and the function keys still reach it: the toggle
+  // stays.
   rig.w.s.settings.keys = tarnel_fe::commands::KeysMode::Letters;
   rig.chrome = 1;
-  EXPECT_TRUE(rig.click_at(fkeys_x, rig.title_y()).empty());
+  EXPECT_EQ(rig.click_at(fkeys_x, rig.title_y()),
+            (std::vector<ac::Action>{ac::SetKeys{tarnel_fe::commands::KeysMode::FKeys}}));
 }
 
 }  // namespace

@@ -275,9 +275,10 @@ void show(ImGuiContext& ctx, app::Cx& cx) {
   status::tooltip::show(closing, {"Close", "esc closes it too", std::string("?")}, p);
   if (closing.clicked) queued.push_back(ac::ToggleKeySheet{});
 
-  // 5. Letters / F-keys.
+  // 5. Letters / F-keys, in every chrome kind: the function keys reach this window (only a browser host, which this
+  // program never is, would leave the toggle out).
   float right_of_legend = close.x0 - 8.0f;
-  if (cx.chrome != 1) {
+  {
     struct Seg {
       std::string_view label, cap, tip;
       commands::KeysMode mode;
@@ -340,7 +341,8 @@ void show(ImGuiContext& ctx, app::Cx& cx) {
   list.PopClipRect();
   ImGui::End();
 
-  // 7. What the presses asked for.
+  // 7. What the presses asked for; the frame after the flush shows what they changed (the slide out).
+  if (!queued.empty()) cx.frame.repaint = true;
   for (auto& action : queued) app.queue_action(std::move(action));
 }
 
