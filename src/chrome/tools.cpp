@@ -110,7 +110,8 @@ Built tools_build() {
   b.entries.reserve(std::size(kLines));
   std::vector<std::pair<std::size_t, Range>> families, groups;
   std::vector<std::uint8_t> group_modes;
-  std::optional<std::uint8_t> table;
+  // The mode of the table being read; past the tables while outside one.
+  std::size_t table = SIZE_MAX;
   const auto close = [&](std::vector<std::pair<std::size_t, Range>>& open) {
     if (!open.empty() && open.back().second.end == SIZE_MAX) open.back().second.end = b.entries.size();
   };
@@ -129,13 +130,13 @@ Built tools_build() {
         break;
       case Op::Group:
         close(groups);
-        if (!table || *table >= b.tables.size()) throw base::InternalError("a tool group outside a table");
+        if (table >= b.tables.size()) throw base::InternalError("a tool group outside a table");
         groups.emplace_back(i, Range{b.entries.size(), SIZE_MAX});
-        group_modes.push_back(*table);
+        group_modes.push_back(static_cast<std::uint8_t>(table));
         break;
       case Op::EndTable:
         close(groups);
-        table.reset();
+        table = SIZE_MAX;
         break;
       case Op::Entry:
         b.entries.push_back(line.entry);
