@@ -25,6 +25,7 @@
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/chrome/header.hpp"
+#include "tarnel_fe/chrome/keysheet.hpp"
 #include "tarnel_fe/chrome/settings.hpp"
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
@@ -336,6 +337,7 @@ void install_overlays(app::TnApp& app) {
   };
   for (auto& [name, draw] : app.panels.overlays) {
     if (name == "notices") draw = [](app::Cx& cx) { status::toasts::show(*ImGui::GetCurrentContext(), cx); };
+    if (name == "key sheet") draw = [](app::Cx& cx) { chrome::keysheet::show(*ImGui::GetCurrentContext(), cx); };
     if (name == "sheet") {
       draw = [&app](app::Cx& cx) {
         chrome::sheet::show(*ImGui::GetCurrentContext(), cx, std::exchange(app.file_panels.sheet_enter, false));

@@ -13,6 +13,11 @@
 #include "tarnel_fe/terminal/shell.hpp"
 #include "events.hpp"
 
+// GCC 12 at -O3 takes the core's event, moved into the wake-up call, for uninitialised once inlined into the
+// session's start (a false report that comes and goes with what shares its unity batch).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace tarnel_fe::terminal {
 
 namespace {
@@ -305,3 +310,5 @@ std::string label(const Session& session) {
 }
 
 }  // namespace tarnel_fe::terminal
+
+#pragma GCC diagnostic pop
