@@ -313,12 +313,12 @@ TEST(AgentSketch3d, PointsJoinedInOrderAndClosedOnAsk) {
   } refused[] = {
       {"0,0,0", "feature.sketch3d needs two points or more"},
       {"", "feature.sketch3d needs two points or more"},
-      {"0,0,0 1,2", "1,2 is not x,y,z (plain numbers, the design's length unit: 10,5,0)"},
-      {"0,0,0 1,2,3,4", "1,2,3,4 is not x,y,z (plain numbers, the design's length unit: 10,5,0)"},
-      {"0,0,0 1,2,nan", "1,2,nan is not x,y,z (plain numbers, the design's length unit: 10,5,0)"},
-      {"0,0,0 1,2,1e400", "1,2,1e400 is not x,y,z (plain numbers, the design's length unit: 10,5,0)"},
-      {"0,0,0 1,,2", "1,,2 is not x,y,z (plain numbers, the design's length unit: 10,5,0)"},
-      {"0,0,0 1,2,3mm", "1,2,3mm is not x,y,z (plain numbers, the design's length unit: 10,5,0)"},
+      {"0,0,0 1,2", "\"1,2\" is not x,y,z"},
+      {"0,0,0 1,2,3,4", "\"1,2,3,4\" is not x,y,z"},
+      {"0,0,0 1,2,nan", "\"1,2,nan\" is not x,y,z"},
+      {"0,0,0 1,2,1e400", "\"1,2,1e400\" is not x,y,z"},
+      {"0,0,0 1,,2", "\"1,,2\" is not x,y,z"},
+      {"0,0,0 1,2,3mm", "\"1,2,3mm\" is not x,y,z"},
   };
   for (const auto& c : refused) {
     const auto out = b.run(line("feature.sketch3d", {{"points", c.points}}));

@@ -295,23 +295,4 @@ std::optional<Usage> described(std::string_view call) {
   return agent_sketch::described(call);
 }
 
-std::optional<std::string_view> verb_of(std::string_view call) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kVerbs = {{
-      {"part.extrude", "Extrude"},
-      {"part.extrude.cut", "Extrude"},
-      {"part.revolve", "Revolve"},
-      {"part.revolve.cut", "Revolve"},
-      {"part.fillet", "Fillet"},
-      {"part.chamfer", "Chamfer"},
-      {"part.shell", "Shell"},
-      {"part.hole", "Hole"},
-      {"part.pattern", "Pattern"},
-      {"part.pattern.mirror", "Mirror"},
-      {"part.plane", "Plane"},
-  }};
-  for (const auto& [verb, name] : kVerbs)
-    if (verb == call) return name;
-  return std::nullopt;
-}
-
 }  // namespace tarnel_fe::engine::agent

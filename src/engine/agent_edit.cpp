@@ -8,6 +8,7 @@
 #include "ombric_core/commands/host.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/params.hpp"
+#include "ombric_sketch/model.hpp"
 #include "params/units.hpp"
 #include "tarnel_fe/engine/agent.hpp"
 #include "tarnel_fe/engine/params.hpp"

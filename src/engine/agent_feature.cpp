@@ -3,7 +3,6 @@
 #include "tarnel_fe/engine/agent_feature.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "ombric_core/commands/host.hpp"
 #include "ombric_part/schema.hpp"
 #include "ombric_sketch/sketch3d/model.hpp"
+#include "tarnel_fe/engine/agent_sketch.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/engine/params.hpp"
@@ -36,58 +36,16 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// A finite decimal number and nothing around it.
-std::optional<double> finite(std::string_view text) {
-  text = trimmed(text);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
-  if (ec != std::errc{} || ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-// Words separated by white space, each "x,y,z" of three finite numbers.
-std::expected<std::vector<s3::Vec3>, std::string> points(std::string_view text) {
-  std::vector<s3::Vec3> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && blank(text[at])) ++at;
-    std::size_t end = at;
-    while (end < text.size() && !blank(text[end])) ++end;
-    if (end == at) break;
-    const std::string_view word = text.substr(at, end - at);
-    at = end;
-    std::optional<double> xyz[3];
-    std::size_t from = 0;
-    bool three = true;
-    for (int i = 0; i < 3; ++i) {
-      const std::size_t comma = i < 2 ? word.find(',', from) : std::string_view::npos;
-      if (i < 2 && comma == std::string_view::npos) {
-        three = false;
-        break;
-      }
-      xyz[i] = finite(word.substr(from, comma == std::string_view::npos ? word.npos : comma - from));
-      from = comma + 1;
-    }
-    if (!three || !xyz[0] || !xyz[1] || !xyz[2])
-      return std::unexpected(std::string(word) + " is not x,y,z (plain numbers, the design's length unit: 10,5,0)");
-    out.push_back({*xyz[0], *xyz[1], *xyz[2]});
-  }
-  return out;
-}
-
 agent::Outcome sketch3d(Part& part, const agent::Invocation& line) {
   const auto given = arg(line, "points");
   if (!given) return std::unexpected("feature.sketch3d needs points=x,y,z x,y,z ...");
-  const auto read = points(*given);
+  const auto read = agent_sketch::xyz_list(*given);
   if (!read) return std::unexpected(read.error());
   if (read->size() < 2) return std::unexpected("feature.sketch3d needs two points or more");
   s3::Sketch3 sketch;
   std::vector<std::uint64_t> ids;
   ids.reserve(read->size());
-  for (const auto& p : *read) ids.push_back(sketch.add_point(p));
+  for (const auto& p : *read) ids.push_back(sketch.add_point(s3::Vec3{p.x, p.y, p.z}));
   const auto join = [&](std::uint64_t a, std::uint64_t b) -> std::expected<void, std::string> {
     const auto made = sketch.add_entity(s3::Entity3::Line{a, b});
     if (!made) return std::unexpected(made.error());

@@ -58,10 +58,6 @@ std::string agents_words(std::string_view text);
 std::expected<Item, std::string> item(const ombric_part::part::Part& part, std::string_view word,
                                       const Resolver& resolve);
 
-// The feature a part call makes directly ("Extrude" for part.extrude and part.extrude.cut, ...); none for
-// other calls.
-std::optional<std::string_view> verb_of(std::string_view call);
-
 // A call's usage and example, as the agent help prints them.
 struct Usage {
   std::string_view call;

@@ -106,22 +106,16 @@ std::expected<Open, std::string> reopen(Part& part, const Invocation& line, std:
               .line = number};
 }
 
-// The offset plane through agent::apply; made here while "part.plane" is a later build's.
-std::expected<std::uint64_t, std::string> offset_plane(Part& part, const fk::Placement& base, std::string_view on,
-                                                       std::string_view offset, const agent::Resolver& resolve) {
+// The offset plane, made by the agent's own "part.plane".
+std::expected<std::uint64_t, std::string> offset_plane(Part& part, std::string_view on, std::string_view offset,
+                                                       const agent::Resolver& resolve) {
   const Invocation plane{.id = "part.plane",
                          .args = {{"plane", std::string(on)}, {"offset", std::string(offset)}},
                          .actor = {}};
   const auto applied = agent::apply(part, plane, resolve);
-  if (applied) {
-    if (!applied->feature) return std::unexpected(std::string("the offset plane wasn't made"));
-    return *applied->feature;
-  }
-  if (applied.error() != "no verb part.plane") return std::unexpected(applied.error());
-  const auto distance = params::field_entry(part, offset, params::Kind::Length);
-  if (!distance) return std::unexpected("offset=" + std::string(offset) + ": " + distance.error());
-  const fk::FeatureKind kind = fk::FeatureKind::Datum{base, distance->value};
-  return part.add(generic::name_for(part, kind), kind);
+  if (!applied) return std::unexpected(applied.error());
+  if (!applied->feature) return std::unexpected(std::string("the offset plane wasn't made"));
+  return *applied->feature;
 }
 
 }  // namespace
@@ -200,7 +194,7 @@ std::expected<Open, std::string> open(Part& part, const Invocation& line, std::u
     return no_plane();
   }
   if (const auto offset = arg(line.args, "offset")) {
-    const auto made = offset_plane(part, placement, on, *offset, resolve);
+    const auto made = offset_plane(part, on, *offset, resolve);
     if (!made) return std::unexpected(made.error());
     agent_feature::up_to_date(part);
     placement = fk::Placement::Datum{*made};
