@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ombric_core/sketch_mode.hpp"
+#include "ombric_core/slots.hpp"
 #include "ombric_part/part.hpp"
 #include "support/command_part.hpp"
 #include "support/overlay_window.hpp"
@@ -213,6 +214,38 @@ TEST(FormHead, DonesRefusalPulsesForSixTenthsOfASecondWhileBlocked) {
   }
   ModelDesk none("Extrude");
   EXPECT_FALSE(none.panel().alarm) << "no refusal yet";
+}
+
+TEST(FormHead, AFailedPreviewSaysWhyItCantBeMadeFirst) {
+  DesignDesk d;
+  d.arm("Extrude");
+  d.doc().armed->inputs = std::make_shared<const ombric_core::slots::Fill>();
+  auto& dd = d.design();
+  const auto command = d.w->s.seams.command_engine->on_design(dd, *d.doc().armed);
+  ASSERT_TRUE(command);
+  dd.previewed = *command;
+  dd.previewed_at = dd.part().revision;
+  dd.shown = engine::design::Shown{ombric_core::preview::Failure{std::nullopt, "failed", {}}, {}};
+  struct Case {
+    const char* problem;
+    bool shown;
+  };
+  const Case cases[] = {{"The profile is open", true}, {"Extrude needs at least 1 profile", false}};
+  for (const Case& c : cases) {
+    dd.problem = c.problem;
+    const Panel p = d.panel();
+    const auto* s = section(p, "Can't be made");
+    EXPECT_EQ(s != nullptr, c.shown) << c.problem;
+    if (s != nullptr) {
+      EXPECT_EQ(s, &p.sections.front());
+      EXPECT_EQ(kind_of<Row::Text>(s->rows.at(0)).text, c.problem);
+    }
+  }
+  // A preview that succeeded says nothing of the kind.
+  dd.problem = "The profile is open";
+  dd.shown = engine::design::Shown{std::make_shared<const ombric_core::preview::Change>(), {}};
+  const Panel fine = d.panel();
+  EXPECT_FALSE(section(fine, "Can't be made"));
 }
 
 TEST(FormHead, TheCardShowsTheFormOfTheArmedCommand) {
